@@ -1,0 +1,47 @@
+# Entry points: `make test`, `make run`, `make bench`, `make test-sanitize`.
+JOBS    ?= $(shell nproc)
+BUILD   ?= build
+ASAN    ?= build-sanitize
+BENCHD  ?= build-bench
+CMAKE_GEN = -G Ninja
+
+.PHONY: all deps configure build test run bench test-sanitize clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target r7v_drv r7v_kernel_object r7v-run
+	$(BUILD)/testbed/run/r7v-run
+
+$(ASAN)/build.ninja: | deps
+	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR7V_SANITIZE=ON
+
+test-sanitize: deps $(ASAN)/build.ninja
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+$(BENCHD)/build.ninja: | deps
+	cmake -S . -B $(BENCHD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR7V_BENCH=ON
+
+bench: deps $(BENCHD)/build.ninja
+	cmake --build $(BENCHD) -j $(JOBS) --target r7v-bench
+	$(BENCHD)/bench/r7v-bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(BENCHD)

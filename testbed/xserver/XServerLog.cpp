@@ -1,0 +1,37 @@
+// Stand-in for the X server's log functions: messages are kept for tests.
+#include "Linux/xdrv/XServerHeaders.h"
+#include "testbed/xserver/XServerLog.h"
+
+#include <cstdio>
+
+namespace tb {
+namespace {
+bool g_echo = false;
+}
+std::vector<XLogMessage>& XLogMessages() {
+    static std::vector<XLogMessage> messages;
+    return messages;
+}
+void XLogClear() { XLogMessages().clear(); }
+void XLogEcho(bool on) { g_echo = on; }
+}  // namespace tb
+
+extern "C" void xf86VDrvMsgVerb(int scrnIndex, MessageType type, int verb, const char* format, va_list args) {
+    char buf[4096];
+    vsnprintf(buf, sizeof buf, format, args);
+    tb::XLogMessages().push_back({scrnIndex, static_cast<int>(type), verb, buf});
+    if (tb::g_echo) {
+        const char* tag = "";
+        switch (type) {
+        case X_PROBED:  tag = "(--) "; break;
+        case X_CONFIG:  tag = "(**) "; break;
+        case X_DEFAULT: tag = "(==) "; break;
+        case X_ERROR:   tag = "(EE) "; break;
+        case X_WARNING: tag = "(WW) "; break;
+        case X_INFO:    tag = "(II) "; break;
+        default: break;
+        }
+        std::printf("    X log: %s%s", tag, buf);
+        std::fflush(stdout);
+    }
+}
