@@ -1,0 +1,66 @@
+// Simulated register aperture of the board: sparse 32-bit registers addressed
+// by byte offset, a log of every write, and hooks by register or by range so
+// that simulated devices (I2C lines, engines, DisplayPort) can attach
+// themselves without this file knowing them. 8-bit accesses reach the byte of
+// the aligned 32-bit register, little-endian.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace tb {
+
+class RegisterFile {
+public:
+    // A read hook may replace the value read; a write hook sees the old and
+    // new value and returns the value to store.
+    using ReadHook = std::function<std::uint32_t(std::uint32_t offset, std::uint32_t stored)>;
+    using WriteHook = std::function<std::uint32_t(std::uint32_t offset, std::uint32_t oldValue, std::uint32_t newValue)>;
+
+    struct Write {
+        std::uint32_t offset;  // byte offset of the access
+        std::uint32_t value;
+        std::uint8_t size;     // 1 or 4
+    };
+
+    std::uint32_t Read32(std::uint32_t offset);
+    std::uint8_t Read8(std::uint32_t offset);
+    void Write32(std::uint32_t offset, std::uint32_t value);
+    void Write8(std::uint32_t offset, std::uint8_t value);
+
+    // Stored value without hooks or logging (for tests and devices).
+    std::uint32_t Peek(std::uint32_t offset) const;
+    void Poke(std::uint32_t offset, std::uint32_t value);
+
+    void OnRead(std::uint32_t offset, ReadHook hook) { readHooks_[offset & ~3u] = std::move(hook); }
+    void OnWrite(std::uint32_t offset, WriteHook hook) { writeHooks_[offset & ~3u] = std::move(hook); }
+    // Hooks for every register in [base, base + size).
+    void OnReadRange(std::uint32_t base, std::uint32_t size, ReadHook hook);
+    void OnWriteRange(std::uint32_t base, std::uint32_t size, WriteHook hook);
+
+    const std::vector<Write>& Writes() const { return writes_; }
+    std::uint64_t ReadCount() const { return reads_; }
+    void ClearLog() { writes_.clear(); reads_ = 0; }
+    void Reset();
+
+private:
+    struct Range {
+        std::uint32_t base, size;
+        ReadHook read;
+        WriteHook write;
+    };
+    std::uint32_t ReadAligned(std::uint32_t aligned);
+    void WriteAligned(std::uint32_t aligned, std::uint32_t value);
+
+    std::unordered_map<std::uint32_t, std::uint32_t> regs_;
+    std::unordered_map<std::uint32_t, ReadHook> readHooks_;
+    std::unordered_map<std::uint32_t, WriteHook> writeHooks_;
+    std::vector<Range> ranges_;
+    std::vector<Write> writes_;
+    std::uint64_t reads_ = 0;
+};
+
+}  // namespace tb
