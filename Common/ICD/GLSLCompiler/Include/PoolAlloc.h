@@ -1,0 +1,121 @@
+// The compiler's memory pool: a bump allocator over whole pages that frees
+// nothing item by item. Everything one compilation makes (strings, types,
+// symbols, tree nodes) comes from the compiling thread's pool and goes back
+// at once when the compilation pops its mark.
+#pragma once
+
+#include <stddef.h>
+#include <vector>
+#include "core/MTypes.h"
+
+// Header at the start of every page and every oversized block.
+struct TPoolPageHeader {
+    TPoolPageHeader* nextPage;  // next entry of the same list, null at the end
+    MUINT32 pageCount;          // 1 for a page; pages spanned by a block, rounded up
+};
+
+// A position in the pool, restored by pop().
+struct TPoolMark {
+    MUINT32 pageOffset;
+    TPoolPageHeader* activePage;  // head of the active list when pushed, may be null
+};
+
+class TMemoryPool {
+public:
+    // keepsActivePages: the destructor leaves the pages in use alone (empty the
+    // pool with popAll() first). growthIncrement: wanted page size, at least
+    // 4096. allocationAlignment: rounded to a power of two, at least 4.
+    TMemoryPool(MBOOL keepsActivePages, MUINT32 growthIncrement, MUINT32 allocationAlignment);
+    ~TMemoryPool();
+
+    TMemoryPool(const TMemoryPool&) = delete;
+    TMemoryPool& operator=(const TMemoryPool&) = delete;
+
+    // n bytes aligned to alignBytes within their page, or null when the heap
+    // has no memory left. Memory is not cleared.
+    void* allocate(MUINT32 n);
+
+    void push();    // records a mark; the next allocation opens a fresh page
+    void pop();     // returns everything allocated since the last mark
+    void popAll();  // pops every mark
+
+    MUINT32 getPageBytes() const { return pageBytes; }
+    MUINT32 getAlignBytes() const { return alignBytes; }
+    MUINT32 getPageHeaderBytes() const { return pageHeaderBytes; }
+    MUINT32 getPageOffset() const { return pageOffset; }
+    MUINT32 getAllocCount() const { return allocCount; }
+    MUINT32 getAllocBytes() const { return allocBytes; }
+    size_t getMarkCount() const { return marks.size(); }
+    const TPoolPageHeader* getActiveList() const { return activeList; }
+    const TPoolPageHeader* getSpareList() const { return spareList; }
+
+private:
+    MBOOL keepsActivePages;
+    MUINT32 pageBytes;
+    MUINT32 alignBytes;
+    MUINT32 alignMask;
+    MUINT32 pageHeaderBytes;
+    MUINT32 pageOffset;
+    TPoolPageHeader* spareList;
+    TPoolPageHeader* activeList;
+    std::vector<TPoolMark> marks;
+    MUINT32 allocCount;
+    MUINT32 allocBytes;
+};
+
+// The calling thread's pool record, held in the thread's ThreadPoolSlot.
+struct TThreadPoolRecord {
+    TMemoryPool* pool;
+};
+
+MBOOL AllocatePoolIndex();       // creates ThreadPoolSlot; true when valid
+MBOOL ReleasePoolIndex();        // deletes ThreadPoolSlot
+void CreateThreadMemoryPool();   // record and pool with one mark, unless present
+void DestroyThreadMemoryPool();  // pops and frees the pool and the record
+TMemoryPool* GetThreadMemoryPool();
+void SetThreadMemoryPool(TMemoryPool* pPool);
+
+// Allocation from the calling thread's current pool; null when out of memory.
+void* PoolNew(size_t n);
+
+// Stops the process: a pooled container could not get memory.
+[[noreturn]] void PoolExhausted();
+
+// Standard-container allocator over a TMemoryPool. Made without an argument
+// it records the calling thread's current pool. Deallocation does nothing.
+template <class T>
+class TPoolAdapter {
+public:
+    typedef T value_type;
+
+    TPoolAdapter() : pool(GetThreadMemoryPool()) {}
+    explicit TPoolAdapter(TMemoryPool& rPool) : pool(&rPool) {}
+    template <class U>
+    TPoolAdapter(const TPoolAdapter<U>& other) : pool(other.getPool()) {}
+
+    T* allocate(size_t n) {
+        if (n > 0xFFFFFFFFu / sizeof(T)) PoolExhausted();
+        void* pv = pool->allocate(static_cast<MUINT32>(n * sizeof(T)));
+        if (pv == nullptr) PoolExhausted();
+        return static_cast<T*>(pv);
+    }
+    void deallocate(T*, size_t) {}
+
+    TMemoryPool* getPool() const { return pool; }
+
+    template <class U>
+    bool operator==(const TPoolAdapter<U>& other) const { return pool == other.getPool(); }
+    template <class U>
+    bool operator!=(const TPoolAdapter<U>& other) const { return pool != other.getPool(); }
+
+private:
+    TMemoryPool* pool;
+};
+
+// Makes a class's objects live in the calling thread's pool: new takes the
+// bytes from the pool, delete frees nothing (destructors still run).
+#define GLSL_POOL_OBJECT                                                        \
+    static void* operator new(size_t n) noexcept { return PoolNew(n); }         \
+    static void* operator new(size_t, void* pvPlace) noexcept { return pvPlace; } \
+    static void operator delete(void*) {}                                       \
+    static void operator delete(void*, void*) {}

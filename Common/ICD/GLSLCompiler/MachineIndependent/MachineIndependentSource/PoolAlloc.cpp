@@ -1,0 +1,175 @@
+#include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <new>
+#include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
+#include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
+
+namespace {
+
+OS_TLSIndex s_ThreadPoolSlot = OS_INVALID_TLS_INDEX;
+
+// Pages and blocks come from the C heap; null when it is exhausted.
+TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(malloc(cb)); }
+
+}  // namespace
+
+TMemoryPool::TMemoryPool(MBOOL bKeepsActivePages, MUINT32 growthIncrement, MUINT32 allocationAlignment)
+    : keepsActivePages(bKeepsActivePages),
+      pageBytes(growthIncrement < 4096 ? 4096 : growthIncrement),
+      spareList(nullptr),
+      activeList(nullptr),
+      allocCount(0),
+      allocBytes(0) {
+    pageOffset = pageBytes;
+    MUINT32 a = allocationAlignment & ~3u;
+    if (a <= 3) a = 4;
+    // Smallest power of two not below a; a is at most 2^32 - 4, so cap the
+    // doubling at 2^31 instead of letting it wrap to 0.
+    MUINT32 p = 2;
+    while (p < a && p < 0x80000000u) p <<= 1;
+    alignBytes = p;
+    alignMask = alignBytes - 1;
+    // Room for the page header at the start of every page and block, rounded
+    // up to the alignment (16 bytes for the x86_64 header with alignment 16).
+    pageHeaderBytes = static_cast<MUINT32>((sizeof(TPoolPageHeader) + alignMask) & ~static_cast<size_t>(alignMask));
+}
+
+TMemoryPool::~TMemoryPool() {
+    if (!keepsActivePages) {
+        while (activeList != nullptr) {
+            TPoolPageHeader* pNext = activeList->nextPage;
+            free(activeList);
+            activeList = pNext;
+        }
+    }
+    while (spareList != nullptr) {
+        TPoolPageHeader* pNext = spareList->nextPage;
+        free(spareList);
+        spareList = pNext;
+    }
+}
+
+void* TMemoryPool::allocate(MUINT32 n) {
+    allocCount += 1;
+    allocBytes += n;  // a statistic; wraps harmlessly
+
+    // Sizes are summed in 64 bits so that no request near 4 GiB can wrap
+    // into a small one.
+    const MUINT64 ullEnd = static_cast<MUINT64>(pageOffset) + n;
+    if (activeList != nullptr && ullEnd <= pageBytes) {
+        void* pv = reinterpret_cast<MUINT8*>(activeList) + pageOffset;
+        pageOffset = static_cast<MUINT32>((ullEnd + alignMask) & ~static_cast<MUINT64>(alignMask));
+        if (pageOffset > pageBytes) pageOffset = pageBytes;
+        return pv;
+    }
+
+    const MUINT64 ullWithHeader = static_cast<MUINT64>(n) + pageHeaderBytes;
+    if (ullWithHeader > pageBytes) {
+        TPoolPageHeader* pBlock = HeapPage(static_cast<size_t>(ullWithHeader));
+        if (pBlock == nullptr) return nullptr;
+        pBlock->nextPage = activeList;
+        pBlock->pageCount = static_cast<MUINT32>((ullWithHeader + pageBytes - 1) / pageBytes);
+        activeList = pBlock;
+        pageOffset = pageBytes;  // never bump-allocate into a block
+        return reinterpret_cast<MUINT8*>(pBlock) + pageHeaderBytes;
+    }
+
+    TPoolPageHeader* pPage = spareList;
+    if (pPage != nullptr) {
+        spareList = pPage->nextPage;
+    } else {
+        pPage = HeapPage(pageBytes);
+        if (pPage == nullptr) return nullptr;
+    }
+    pPage->nextPage = activeList;
+    pPage->pageCount = 1;
+    activeList = pPage;
+    pageOffset = static_cast<MUINT32>((ullWithHeader + alignMask) & ~static_cast<MUINT64>(alignMask));
+    if (pageOffset > pageBytes) pageOffset = pageBytes;
+    return reinterpret_cast<MUINT8*>(pPage) + pageHeaderBytes;
+}
+
+void TMemoryPool::push() {
+    marks.push_back(TPoolMark{pageOffset, activeList});
+    pageOffset = pageBytes;
+}
+
+void TMemoryPool::pop() {
+    if (marks.empty()) return;
+    const TPoolMark& m = marks.back();
+    pageOffset = m.pageOffset;
+    while (activeList != m.activePage) {
+        TPoolPageHeader* pPage = activeList;
+        activeList = pPage->nextPage;
+        if (pPage->pageCount > 1) {
+            free(pPage);
+        } else {
+            pPage->nextPage = spareList;
+            spareList = pPage;
+        }
+    }
+    marks.pop_back();
+}
+
+void TMemoryPool::popAll() {
+    while (!marks.empty()) pop();
+}
+
+MBOOL AllocatePoolIndex() {
+    s_ThreadPoolSlot = OS_AllocTLSIndex();
+    return s_ThreadPoolSlot != OS_INVALID_TLS_INDEX ? MTRUE : MFALSE;
+}
+
+MBOOL ReleasePoolIndex() { return OS_FreeTLSIndex(s_ThreadPoolSlot) ? MTRUE : MFALSE; }
+
+void CreateThreadMemoryPool() {
+    if (OS_GetTLSValue(s_ThreadPoolSlot) != nullptr) return;
+    void* pvPool = malloc(sizeof(TMemoryPool));
+    void* pvRecord = malloc(sizeof(TThreadPoolRecord));
+    if (pvPool == nullptr || pvRecord == nullptr) {
+        free(pvPool);
+        free(pvRecord);
+        PoolExhausted();
+    }
+    TMemoryPool* pPool = ::new (pvPool) TMemoryPool(MTRUE, 8192, 16);
+    TThreadPoolRecord* pRecord = ::new (pvRecord) TThreadPoolRecord{pPool};
+    OS_SetTLSValue(s_ThreadPoolSlot, pRecord);
+    pPool->push();
+}
+
+void DestroyThreadMemoryPool() {
+    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    if (pRecord == nullptr) return;
+    if (pRecord->pool != nullptr) {
+        pRecord->pool->popAll();
+        pRecord->pool->~TMemoryPool();
+        free(pRecord->pool);
+    }
+    free(pRecord);
+    OS_SetTLSValue(s_ThreadPoolSlot, nullptr);
+}
+
+TMemoryPool* GetThreadMemoryPool() {
+    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    GLSL_ASSERT(pRecord != nullptr);
+    return pRecord->pool;
+}
+
+void SetThreadMemoryPool(TMemoryPool* pPool) {
+    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    GLSL_ASSERT(pRecord != nullptr);
+    pRecord->pool = pPool;
+}
+
+void* PoolNew(size_t n) {
+    if (n > 0xFFFFFFFFu) return nullptr;
+    return GetThreadMemoryPool()->allocate(static_cast<MUINT32>(n));
+}
+
+void PoolExhausted() {
+    fprintf(stderr, "GLSL compiler: out of memory in the compiler's pool\n");
+    fflush(stderr);
+    abort();
+}

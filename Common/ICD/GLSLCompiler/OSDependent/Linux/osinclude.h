@@ -1,0 +1,18 @@
+// Thread-local slots of the GLSL compiler, over POSIX thread-specific data.
+#pragma once
+
+#include "core/MTypes.h"
+
+typedef MUINT32 OS_TLSIndex;
+#define OS_INVALID_TLS_INDEX (static_cast<OS_TLSIndex>(0xFFFFFFFFu))
+
+// A new slot without a destructor function; a failure stops the process.
+OS_TLSIndex OS_AllocTLSIndex();
+// The calling thread's value of a slot (null when never set).
+bool OS_SetTLSValue(OS_TLSIndex nIndex, void* pvValue);
+bool OS_FreeTLSIndex(OS_TLSIndex nIndex);
+void* OS_GetTLSValue(OS_TLSIndex nIndex);
+
+// Runs DetachThread for the calling thread as a cancellation clean-up handler.
+void OS_ThreadCleanup();
+void OS_ThreadCleanupHandler(void* pvIgnored);

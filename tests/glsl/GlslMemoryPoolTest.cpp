@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include "Common/ICD/GLSLCompiler/Include/Common.h"
+#include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
+#include "GlslTestSupport.h"
+
+namespace {
+
+uintptr_t Addr(const void* pv) { return reinterpret_cast<uintptr_t>(pv); }
+
+TEST(GlslMemoryPool, ConstructionRoundsPageAndAlignment) {
+    // The page header is a pointer and a 32-bit count: 16 bytes on x86_64, so
+    // the header room is 16 even for alignment 4 (it would be 8 with an
+    // 8-byte header).
+    static_assert(sizeof(TPoolPageHeader) == 16);
+    struct Row { MUINT32 growth, align, pageBytes, alignBytes, headerBytes; };
+    const Row rows[] = {
+        {8192, 16, 8192, 16, 16},  // the system's pools
+        {100, 16, 4096, 16, 16},   // growth below 4096 is raised
+        {8192, 6, 8192, 4, 16},    // low bits cleared: 4
+        {8192, 0, 8192, 4, 16},    // at least 4
+        {8192, 3, 8192, 4, 16},
+        {8192, 32, 8192, 32, 32},
+        {8192, 24, 8192, 32, 32},  // next power of two
+    };
+    for (const Row& r : rows) {
+        TMemoryPool pool(1, r.growth, r.align);
+        EXPECT_EQ(pool.getPageBytes(), r.pageBytes) << r.growth;
+        EXPECT_EQ(pool.getAlignBytes(), r.alignBytes) << r.align;
+        EXPECT_EQ(pool.getPageHeaderBytes(), r.headerBytes) << r.align;
+        EXPECT_EQ(pool.getPageOffset(), r.pageBytes) << "no current page";
+    }
+}
+
+TEST(GlslMemoryPool, PageEdgesAndBlocks) {
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+
+    // 16 + 8176 = 8192: exactly one fresh page.
+    void* pvFull = pool.allocate(8176);
+    ASSERT_NE(pvFull, nullptr);
+    EXPECT_EQ(pool.getPageOffset(), 8192u);
+    EXPECT_EQ(Addr(pvFull) - Addr(pool.getActiveList()), 16u);
+    EXPECT_EQ(pool.getActiveList()->pageCount, 1u);
+
+    // One byte more needs a block of its own: 8193 bytes over two pages.
+    void* pvBlock = pool.allocate(8177);
+    ASSERT_NE(pvBlock, nullptr);
+    EXPECT_EQ(pool.getActiveList()->pageCount, 2u);
+    EXPECT_EQ(pool.getPageOffset(), 8192u) << "a block is never bump-allocated into";
+    memset(pvBlock, 0xA5, 8177);
+
+    // Small requests open a page; 1-byte requests are 16 apart; 0 bytes take no room.
+    char* p1 = static_cast<char*>(pool.allocate(1));
+    char* p2 = static_cast<char*>(pool.allocate(1));
+    EXPECT_EQ(p2 - p1, 16);
+    const MUINT32 uiOffset = pool.getPageOffset();
+    pool.allocate(0);
+    EXPECT_EQ(pool.getPageOffset(), uiOffset);
+
+    EXPECT_EQ(pool.getAllocCount(), 5u);
+    EXPECT_EQ(pool.getAllocBytes(), 8176u + 8177u + 2u);
+    pool.popAll();
+}
+
+TEST(GlslMemoryPool, RequestNearFourGigabytesDoesNotWrap) {
+    // 100 + 0xFFFFFFF0 wraps to 84 in 32 bits; it must not be served from the
+    // current page.
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+    ASSERT_NE(pool.allocate(84), nullptr);
+    const TPoolPageHeader* pPage = pool.getActiveList();
+    void* pv = pool.allocate(0xFFFFFFF0u);
+    if (pv != nullptr) {
+        EXPECT_NE(pool.getActiveList(), pPage);
+        EXPECT_EQ(pool.getActiveList()->pageCount, (0xFFFFFFF0ull + 16 + 8191) / 8192);
+    } else {
+        EXPECT_EQ(pool.getActiveList(), pPage);
+    }
+    EXPECT_EQ(pool.getPageOffset(), 8192u);
+    pool.popAll();
+}
+
+TEST(GlslMemoryPool, PushPopRecyclesPages) {
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+    char* pFirst = static_cast<char*>(pool.allocate(32));
+    const TPoolPageHeader* pFirstPage = pool.getActiveList();
+    const MUINT32 uiOffset = pool.getPageOffset();
+
+    pool.push();
+    // The current page is nearly empty, yet the mark opens a fresh page.
+    char* pAfterMark = static_cast<char*>(pool.allocate(16));
+    const TPoolPageHeader* pMarkedPage = pool.getActiveList();
+    EXPECT_NE(pMarkedPage, pFirstPage);
+    EXPECT_EQ(Addr(pAfterMark) - Addr(pMarkedPage), 16u);
+    pool.allocate(9000);  // a block, freed at pop
+    pool.allocate(8000);  // a second single page
+
+    pool.pop();
+    EXPECT_EQ(pool.getActiveList(), pFirstPage);
+    EXPECT_EQ(pool.getPageOffset(), uiOffset);
+    size_t cSpare = 0;
+    for (const TPoolPageHeader* p = pool.getSpareList(); p != nullptr; p = p->nextPage) {
+        EXPECT_EQ(p->pageCount, 1u) << "blocks go back to the heap, never to the spare list";
+        ++cSpare;
+    }
+    EXPECT_EQ(cSpare, 2u);
+
+    // Bump allocation continues after the first allocation of the old page.
+    char* pNext = static_cast<char*>(pool.allocate(8));
+    EXPECT_EQ(pNext - pFirst, 32);
+
+    // A new page comes from the spare list, not from the heap.
+    const TPoolPageHeader* pSpareHead = pool.getSpareList();
+    pool.allocate(8150);  // 56 + 8150 does not fit the current page
+    EXPECT_EQ(pool.getActiveList(), pSpareHead);
+
+    pool.popAll();
+    EXPECT_EQ(pool.getActiveList(), nullptr);
+    EXPECT_EQ(pool.getMarkCount(), 0u);
+    pool.popAll();  // no marks: nothing happens
+    pool.pop();
+    EXPECT_EQ(pool.getActiveList(), nullptr);
+}
+
+TEST(GlslMemoryPool, PoolWithoutKeptPagesFreesThemItself) {
+    // Run under the sanitizers, this shows the destructor returns active pages.
+    TMemoryPool* pPool = new TMemoryPool(0, 4096, 8);
+    pPool->allocate(100);
+    pPool->allocate(5000);
+    delete pPool;
+}
+
+using GlslThreadPool = GlslPoolTest;
+
+TEST_F(GlslThreadPool, CreatingTwiceKeepsOnePoolWithOneMark) {
+    TMemoryPool* pPool = GetThreadMemoryPool();
+    const size_t cMarks = pPool->getMarkCount();  // the thread's mark and the test's
+    CreateThreadMemoryPool();
+    EXPECT_EQ(GetThreadMemoryPool(), pPool);
+    EXPECT_EQ(pPool->getMarkCount(), cMarks);
+    EXPECT_EQ(cMarks, 2u);
+}
+
+TEST_F(GlslThreadPool, StringsAndContainersFollowTheirAdapterPool) {
+    TMemoryPool* pThreadPool = GetThreadMemoryPool();
+    TString sThread("a string longer than the small-string buffer");
+    EXPECT_EQ(sThread.get_allocator().getPool(), pThreadPool);
+
+    TMemoryPool other(1, 8192, 16);
+    other.push();
+    SetThreadMemoryPool(&other);
+    TString sOther("text made while another pool is current, long enough");
+    TVector<int> v;
+    v.push_back(1);
+    TString sCopy(sThread);  // copy construction records the source's pool
+    SetThreadMemoryPool(pThreadPool);
+
+    EXPECT_EQ(sOther.get_allocator().getPool(), &other);
+    EXPECT_EQ(v.get_allocator().getPool(), &other);
+    EXPECT_EQ(sCopy.get_allocator().getPool(), pThreadPool);
+    EXPECT_NE(TPoolAdapter<char>(other), TPoolAdapter<char>(*pThreadPool));
+    EXPECT_EQ(TPoolAdapter<char>(), TPoolAdapter<int>(*pThreadPool));
+
+    // Assignment copies the text into the target's own pool.
+    sThread = sOther;
+    EXPECT_EQ(sThread.get_allocator().getPool(), pThreadPool);
+    EXPECT_EQ(sThread, sOther);
+    EXPECT_NE(sThread.data(), sOther.data());
+    other.popAll();
+    EXPECT_EQ(sThread, "text made while another pool is current, long enough");
+}
+
+TEST_F(GlslThreadPool, PoolObjectsComeFromTheThreadPool) {
+    struct Pooled {
+        GLSL_POOL_OBJECT
+        int iValue = 7;
+    };
+    TMemoryPool* pPool = GetThreadMemoryPool();
+    const MUINT32 uiCount = pPool->getAllocCount();
+    Pooled* p = new Pooled;
+    EXPECT_EQ(p->iValue, 7);
+    EXPECT_EQ(pPool->getAllocCount(), uiCount + 1);
+    delete p;  // runs the destructor only; the memory stays until the pop
+    EXPECT_EQ(PoolNew(size_t(1) << 33), nullptr) << "sizes past 32 bits fail";
+}
+
+}  // namespace
