@@ -1,0 +1,10 @@
+#include "Linux/lib/services/IServices.h"
+
+#include <stdlib.h>
+
+#include "core/LogPrintf.h"
+
+void ServicesAssertFailed(const char* pszExpression, const char* pszSource, const char* pszFunction) {
+    LogPrintf(LOG_LEVEL_ERROR, "Assertion failed: %s, %s, %s\n", pszExpression, pszSource, pszFunction);
+    abort();
+}

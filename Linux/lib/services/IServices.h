@@ -1,0 +1,177 @@
+// The platform-services interface of the render core: memory allocations for
+// surfaces and buffers, command buffers and their submission, CPU locks,
+// escapes and the DMA-tag tests and waits on a board's drawing buffer. The
+// render core's device keeps one IServices pointer and never learns which
+// implementation stands behind it: LinuxServices drives one board,
+// GlobalServices several boards as one.
+//
+// The interface lives beside its two implementations because all of them
+// belong to the X-side module only; the render core and the GL side include
+// it from here.
+#pragma once
+
+#include "core/GlobalAllocator.h"
+#include "core/MTypes.h"
+
+typedef MUINT32 MResult;          // 0 success, else one of the kServices* codes
+typedef MUINT32 MLOCK_RESULT;     // 1 success, 0 failure
+typedef MUINT32 PRESENT_RESULT;   // no implementation produces one
+
+struct MRECT32 {
+    MINT32 left, top, right, bottom;
+};
+
+enum : MResult {
+    kServicesOk = 0,
+    kServicesMapFailed = 2,       // the CPU mapping of a system-memory allocation failed
+    kServicesRefused = 5,         // the requester (or the layout) refused the surface
+};
+
+// The command buffer as the render core writes it and the services read it:
+// the first eight bytes hold the address of the segment table, the command
+// data follows; patch offsets and segment offsets count from the data.
+struct ServicesSegment {
+    MUINT32 m_uiStartWord;        // bits 0-23: start offset
+    MUINT32 m_uiEndWord;          // bits 0-23: end offset, bit 24 trailer, bit 25 passed on
+
+    MUINT32 Start() const { return m_uiStartWord & 0xFFFFFF; }
+    MUINT32 End() const { return m_uiEndWord & 0xFFFFFF; }
+    MUINT32 Trailer() const { return (m_uiEndWord >> 24) & 1; }
+    MUINT32 Bit25() const { return (m_uiEndWord >> 25) & 1; }
+};
+struct ServicesSegmentTable {
+    static constexpr MUINT32 kMaxSegments = 128;
+    MUINT32 m_uiReserved;
+    MUINT32 m_uiCount;            // at most kMaxSegments
+    ServicesSegment m_aoSegments[kMaxSegments];
+};
+static_assert(sizeof(ServicesSegment) == 8 && sizeof(ServicesSegmentTable) == 8 + 128 * 8);
+
+struct ServicesCommandHeader {
+    ServicesSegmentTable* m_poSegments;
+};
+static_assert(sizeof(ServicesCommandHeader) == 8, "command data starts at byte 8");
+constexpr MUINT32 kServicesCommandDataOffset = 8;
+
+// The surface request behind AllocationInfo::pPrivateDriverData, as the
+// render core fills it for LinuxServices::Allocate.
+struct RsSurfaceRequest {
+    MUINT32 m_uiType;             // resource type; 14 sets option flag bit 6
+    MUINT32 m_uiFormat;           // render-core format number
+    MUINT32 m_uiWidth;
+    MUINT32 m_uiHeight;
+    MUINT32 m_uiDepth;
+    MUINT32 m_uiLevels;           // mip levels, at least 1
+    MUINT32 m_uiHwFormat : 7;     // register format of the first plane
+    MUINT32 m_uiSurfMode : 3;     // 0 linear
+    MUINT32 m_uiLayoutFlags : 8;  // bits 2-3 level kind (1 cube, 2 volume), 4 border, 5 and 6 options
+    MUINT32 m_uiMemoryType : 2;   // 3 asks for system memory
+    MUINT32 m_uiUnused : 12;
+    MUINT32 m_uiExistingHandle;   // requester handle supplied by the caller
+    MUINT8 m_ucRequestFlags;      // bit 4 keep the handle, bit 5 open it, bit 7 primary
+    MUINT8 m_aucStatus[3];
+    MUINT32 m_uiResultCount;      // 52-byte result entries (the options of each image)
+    MUINT32 m_uiResultOffset;     // byte offset of the result table from this record
+
+    enum : MUINT32 {
+        kLevelKindCube = 1,
+        kLevelKindVolume = 2,
+        kFlagKeepHandle = 1u << 4,
+        kFlagOpenHandle = 1u << 5,
+        kFlagPrimary = 1u << 7,
+    };
+    MUINT32 LevelKind() const { return (m_uiLayoutFlags >> 2) & 3; }
+    MUINT32 Border() const { return (m_uiLayoutFlags >> 4) & 1; }
+    MUINT32 LayoutBit5() const { return (m_uiLayoutFlags >> 5) & 1; }
+    MUINT32 LayoutBit6() const { return (m_uiLayoutFlags >> 6) & 1; }
+};
+static_assert(sizeof(RsSurfaceRequest) == 44);
+
+class IServices : public MObject {
+public:
+    struct AllocationInfo {
+        MHANDLE hAllocation;          // out: the allocation handle
+        MUINT32 uiSpare0;
+        void* pPrivateDriverData;     // in: the RsSurfaceRequest
+        MUINT32 uiSpare1;
+        MUINT32 uiSpare2;
+        MUINT32 uiLocation;           // out: memory type of the main descriptor
+        void* pvUserMemory;           // in: system memory given by the caller (not mapped by the services)
+        MUINT32 uiUserMemoryTag;      // in: the value stored with it
+    };
+    struct AllocationList {
+        MHANDLE hAllocation;          // entry 0 is reserved by the caller
+        MUINT32 uiFlags;              // not read by the services
+    };
+    struct PatchAllocationList {
+        MUINT32 uiAllocationIndex;    // 0 no patch; kDrawingBuffer; kHandleAtLocation
+        MUINT32 uiPatchType;          // bits 0-23
+        MUINT32 uiSpare;
+        MUINT32 uiAddend;
+        MUINT32 uiPatchOffset;        // of the dword, from the command data
+        MUINT32 uiFirstValidOffset;
+    };
+    static_assert(sizeof(PatchAllocationList) == 24);
+    static constexpr MUINT32 kPatchDrawingBuffer = 0xFFFFFFFF;
+    static constexpr MUINT32 kPatchHandleAtLocation = 0x7FFFFFFF;
+
+    struct ResidencyStatus {
+        MUINT32 uiStatus;
+    };
+    enum LockFlags : MUINT32 {
+        kLockRead = 1u << 0,          // the caller needs the current contents
+    };
+
+    virtual ~IServices() = default;
+    virtual MResult Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInfo* poInfo, MHANDLE* phValue) = 0;
+    virtual MBOOL Deallocate(MHANDLE hAllocation) = 0;
+    virtual MBOOL Deallocate(MUINT32 uiCount, MHANDLE* phAllocations) = 0;
+    virtual MBOOL SetPriority(MHANDLE, MUINT32) = 0;
+    virtual MBOOL SetPriority(MUINT32, MHANDLE*, MUINT32*) = 0;
+    virtual MBOOL QueryResidency(MHANDLE, ResidencyStatus*) = 0;
+    virtual MBOOL QueryResidency(MUINT32, MHANDLE*, ResidencyStatus*) = 0;
+    virtual MResult SetDisplayMode(MHANDLE, MUINT32) = 0;
+    virtual MBOOL SetDisplayPrivateDriverFormat(MUINT32, MUINT32) = 0;
+    virtual PRESENT_RESULT Present(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*) = 0;
+    virtual PRESENT_RESULT Present(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*) = 0;
+    virtual MBOOL Render(MUINT32 uiCommandLength, MUINT32, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,
+                         void*& pvCommandBuffer, MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
+                         MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList, MUINT32& uiPatchCapacity,
+                         MHANDLE hContext, MUINT32*, MUINT32, MHANDLE*) = 0;
+    virtual MLOCK_RESULT Lock(MHANDLE& hAllocation, MUINT32 uiSurfIdx, void*& pvData, LockFlags eFlags, MUINT32,
+                              const MUINT32*) = 0;
+    virtual MBOOL Unlock(MUINT32 uiCount, MHANDLE* phAllocations) = 0;
+    virtual MBOOL Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32, void*) = 0;
+    virtual MHANDLE CreateOverlay(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32) = 0;
+    virtual MResult UpdateOverlay(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32) = 0;
+    virtual MResult FlipOverlay(MHANDLE, MHANDLE, void*, MUINT32) = 0;
+    virtual MBOOL DestroyOverlay(MHANDLE) = 0;
+    virtual MHANDLE AcquireCommandBuffers(MUINT32, MUINT32, MUINT32, MUINT32, void*& pvCommandBuffer,
+                                          MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
+                                          MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
+                                          MUINT32& uiPatchCapacity) = 0;
+    virtual MBOOL ReleaseCommandBuffers(MHANDLE hContext) = 0;
+    virtual MHANDLE Reserved1() = 0;
+    virtual MHANDLE CreateSemaphore(MUINT32, MUINT32) = 0;
+    virtual MBOOL Reserved2() = 0;
+    virtual MBOOL WaitForSynchronizationObject(MHANDLE, MUINT32, MHANDLE*) = 0;
+    virtual MBOOL SignalSynchronizationObject(MHANDLE, MUINT32, MHANDLE*, MBOOL) = 0;
+    virtual MBOOL SetAsyncCallbacks(MBOOL) = 0;
+    virtual MBOOL SetDrawOnSync(MINT32 iMonitor, MUINT8 uiDosBuffer, MUINT32 uiSyncValue) = 0;
+    virtual MUINT32 FlushDOSBuffers(MUINT32 uiMonitor) = 0;
+    virtual void GetDrawingBufferLocation(MUINT32& uiOffset, MUINT32& uiFlags) = 0;
+    virtual MUINT32 WaitForTag(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 uiCounter) = 0;
+    virtual MBOOL IsTagPending(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 uiCounter) = 0;
+    virtual void KickEngine() = 0;
+    virtual void ClearEngineControl() = 0;
+    virtual MUINT32 GetMemConfig() = 0;
+    virtual MBOOL IsBoardPresent() = 0;
+    virtual MBOOL IsVirtualMachine() = 0;
+    virtual void SetCurrentDevice(MUINT32 uiDevice) = 0;
+    virtual MUINT32 DumpAllocationLog() = 0;
+    virtual MUINT32 Reserved3() { return 0; }
+};
+
+// A broken calling contract: logs "Assertion failed: <expression>, <source>,
+// <function>" at level 3 and stops the process.
+[[noreturn]] void ServicesAssertFailed(const char* pszExpression, const char* pszSource, const char* pszFunction);
