@@ -25,7 +25,8 @@ target_include_directories(r7v_driver_flags SYSTEM INTERFACE ${XORG_INCLUDE_DIRS
 set(R7V_KERNEL_FLAGS
   -DR7V_KERNEL=1 -ffreestanding -fno-builtin -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-use-cxa-atexit -fno-asynchronous-unwind-tables
-  -fno-unwind-tables -fno-stack-protector -mno-red-zone -fno-common)
+  -fno-unwind-tables -fno-stack-protector -mno-red-zone -fno-common
+  -include ${PROJECT_SOURCE_DIR}/kernel/KmVisibility.h)
 
 set_property(GLOBAL PROPERTY R7V_DRV_OBJECT_LIBS "")
 set_property(GLOBAL PROPERTY R7V_KERNEL_SOURCES "")

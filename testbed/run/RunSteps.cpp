@@ -1,4 +1,6 @@
 #include "testbed/run/RunSteps.h"
+#include "testbed/run/KernelSteps.h"
+#include "testbed/run/CoreRuntimeSteps.h"
 
 #include <cstdio>
 
@@ -6,24 +8,13 @@
 #include "core/LogPrintf.h"
 
 namespace tb {
-namespace {
-
-bool RunAllocator() {
-    GlobalAllocator::Acquire();
-    void* pv = g_poAllocator->Alloc(64);
-    std::printf("   allocator live (count %u), 64-byte block %s\n", GlobalAllocator::ReferenceCount(),
-                pv ? "obtained" : "NOT obtained");
-    g_poAllocator->Free(pv);
-    LogPrintf(LOG_LEVEL_INFO, "r7v: core runtime up\n");
-    GlobalAllocator::Release();
-    return pv != nullptr;
-}
-
-}  // namespace
 
 const std::vector<RunStep>& RunSteps() {
     static const std::vector<RunStep> steps = {
-        {"Core runtime: global allocator", RunAllocator},
+        {"Core runtime: allocator, options and derived settings", RunCoreRuntime},
+        {"Kernel build: OS services on the stand-in shim", RunKernelServices},
+        {"Display library: timing standards", [] { bool RunDispTimings(void); return RunDispTimings(); }},
+        {"Memory manager: sessions, surfaces, command and draw-on-sync buffers", [] { bool RunSessions(void); return RunSessions(); }},
     };
     return steps;
 }

@@ -1,0 +1,340 @@
+#include "testbed/board/SimEngine.h"
+
+#include <cstring>
+
+namespace tb {
+
+namespace {
+
+// Registers the engine answers.
+constexpr std::uint32_t kStreamStart = 0x400;
+constexpr std::uint32_t kStreamWrite = 0x404;
+constexpr std::uint32_t kKick = 0x314;
+constexpr std::uint32_t kStatus = 0x8F0;
+constexpr std::uint32_t kSecondCounter = 0x106C;
+constexpr std::uint32_t kIrqRaised = 0x8E0;
+constexpr std::uint32_t kIrqAck = 0x8E4;
+constexpr std::uint32_t kIrqEnable = 0x8E8;
+constexpr std::uint32_t kIrqSummary = 0x8F4;
+constexpr std::uint32_t kIrq2Ack = 0x8F8;
+constexpr std::uint32_t kIrq2Enable = 0x8FC;
+constexpr std::uint32_t kBusyBits = 3u << 16;
+
+// Packet headers.
+constexpr std::uint32_t kTag = 0x4545421A, kTagSeparate = 0x4545401C, kJump = 0x453E421A;
+constexpr std::uint32_t kDrainTarget = 0x4545451B, kDrainTag = 0x4545E3E6, kDrainTag2 = 0x45E3E6E6;
+constexpr std::uint32_t kWait = 0x45454543, kCall = 0x45452D2C, kCallNested = 0x04000001, kCallTail = 0xE6E6E6E6;
+
+// Packets the engine only steps over, with their lengths in words.
+struct Skip {
+    std::uint32_t header, words;
+};
+constexpr Skip kSkips[] = {{0x45454524, 2}, {0x453CE6E6, 4}, {0x44444444, 10}, {0x45452F2E, 3}, {kCallTail, 9}};
+
+constexpr std::size_t kMaxCallDepth = 8;
+
+}  // namespace
+
+struct SimEngine::State {
+    struct Mapping {
+        std::uint32_t gpu, bytes;
+        std::uint8_t* cpu;
+    };
+    struct Frame {
+        std::uint32_t pos, end;
+        bool lengthWords;  // packets carry a length word in front
+    };
+    struct Step {
+        std::uint32_t next = 0;
+        std::uint32_t words = 1;
+        bool blocked = false;
+        bool jump = false;
+        std::uint32_t jumpTo = 0;
+        bool call = false;
+        Frame callee{};
+    };
+
+    RegisterFile& regs;
+    Translate translate;
+    std::vector<Mapping> maps;
+    bool alive = true, stalled = false, faulted = false;
+    std::uint32_t read = 0, write = 0, drainTarget = 0;
+    std::vector<Frame> frames;
+    std::uint32_t wordsPerUs = 4096;
+    bool tickArmed = false;
+    std::uint64_t tickDeadline = 0, tickId = 0;
+    std::uint32_t vsyncPeriod = 0, vsyncMask = 0;
+    std::uint64_t vsyncId = 0;
+    std::uint32_t raised2 = 0;
+    InterruptHandler irq;
+    Stats stats;
+    int inCallback = 0;
+
+    State(RegisterFile& r, Translate t) : regs(r), translate(std::move(t)) {}
+
+    std::uint8_t* At(std::uint32_t gpu, std::uint32_t bytes) {
+        for (const Mapping& m : maps)
+            if (gpu >= m.gpu && gpu - m.gpu <= m.bytes && m.bytes - (gpu - m.gpu) >= bytes) return m.cpu + (gpu - m.gpu);
+        return translate ? translate(gpu, bytes) : nullptr;
+    }
+    std::uint32_t Word(std::uint32_t gpu) {
+        std::uint8_t* p = At(gpu & ~3u, 4);
+        if (p == nullptr) {
+            faulted = true;
+            return 0;
+        }
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    void Store(std::uint32_t gpu, std::uint32_t v) {
+        std::uint8_t* p = At(gpu & ~3u, 4);
+        if (p == nullptr) {
+            faulted = true;
+            return;
+        }
+        std::memcpy(p, &v, 4);
+    }
+
+    bool Idle() const { return frames.empty() && read == write; }
+
+    void Raise() {
+        if (irq) {
+            ++inCallback;
+            irq();
+            --inCallback;
+        }
+    }
+
+    void WriteTag(std::uint32_t addr, std::uint32_t value) {
+        Store(addr, value);
+        ++stats.tagWrites;
+        raised2 |= kEngineTagSource;
+        if (regs.Peek(kIrq2Enable) & kEngineTagSource) Raise();
+    }
+
+    // One packet whose header is at p.
+    Step Packet(std::uint32_t p) {
+        Step s;
+        const std::uint32_t h = Word(p);
+        auto w = [&](std::uint32_t i) { return Word(p + 4 * i); };
+        switch (h) {
+        case kTag:
+        case kTagSeparate:
+            WriteTag(w(1) & ~3u, w(2));
+            s.words = 3;
+            break;
+        case kJump:
+            WriteTag(w(1) & ~3u, w(2));
+            s.jump = true;
+            s.jumpTo = w(3) & ~3u;
+            s.words = 4;
+            break;
+        case kDrainTarget:
+            drainTarget = w(1) & ~3u;
+            s.words = 2;
+            break;
+        case kDrainTag:
+            WriteTag(drainTarget, w(2));
+            s.words = 3;
+            break;
+        case kDrainTag2:
+            WriteTag(drainTarget, w(3));
+            s.words = 4;
+            break;
+        case kWait: {
+            std::uint32_t counter = regs.Peek(kSecondCounter) & ~3u;
+            if (counter == 0) counter = drainTarget;
+            const std::uint32_t value = Word(counter) & ~15u;
+            if (static_cast<std::int32_t>(value - (w(1) & ~15u)) < 0) {
+                s.blocked = true;
+                return s;
+            }
+            ++stats.waits;
+            s.words = 2;
+            break;
+        }
+        case kCall:
+        case kCallNested:
+            s.call = true;
+            s.callee = Frame{w(1) & ~3u, w(2) & ~3u, h == kCall && (w(2) & 2) != 0};
+            s.words = 3;
+            break;
+        default:
+            for (const Skip& k : kSkips)
+                if (k.header == h) s.words = k.words;
+            break;
+        }
+        return s;
+    }
+
+    Step Decode(std::uint32_t p, bool lengthWords) {
+        const std::uint32_t w0 = Word(p);
+        if (lengthWords && w0 < 0x100) {
+            Step s = Packet(p + 4);
+            s.words = w0 + 2;
+            s.next = p + 4 * s.words;
+            return s;
+        }
+        Step s = Packet(p);
+        s.next = p + 4 * s.words;
+        return s;
+    }
+
+    // Runs at most `budget` words; stops when idle, blocked or stalled.
+    void Run(std::uint32_t budget) {
+        while (budget > 0 && !stalled && !faulted) {
+            const bool inCall = !frames.empty();
+            if (inCall && frames.back().pos >= frames.back().end) {
+                frames.pop_back();
+                continue;
+            }
+            if (!inCall && read == write) break;
+            const std::uint32_t at = inCall ? frames.back().pos : read;
+            Step s = Decode(at, inCall && frames.back().lengthWords);
+            if (s.blocked || faulted) break;
+            if (inCall) frames.back().pos = s.next; else read = s.next;
+            if (s.jump && !inCall) {
+                read = s.jumpTo;
+                ++stats.jumps;
+            }
+            if (s.call) {
+                if (frames.size() >= kMaxCallDepth) {
+                    faulted = true;
+                    break;
+                }
+                frames.push_back(s.callee);
+                ++stats.calls;
+            }
+            budget -= s.words < budget ? s.words : budget;
+        }
+    }
+};
+
+namespace {
+
+void ArmTick(const std::shared_ptr<SimEngine::State>& s);
+
+void Tick(const std::weak_ptr<SimEngine::State>& weak) {
+    auto s = weak.lock();
+    if (!s || !s->alive) return;
+    s->tickArmed = false;
+    ++s->inCallback;
+    s->Run(s->wordsPerUs);
+    --s->inCallback;
+    if (!s->Idle() && !s->stalled && !s->faulted) ArmTick(s);
+}
+
+void ArmTick(const std::shared_ptr<SimEngine::State>& s) {
+    SimClock& clock = SimClock::Instance();
+    // A clock reset forgets our timer: a deadline that is not the next
+    // microsecond is stale.
+    if (s->tickArmed && s->tickDeadline >= clock.NowUs() && s->tickDeadline <= clock.NowUs() + 1) return;
+    std::weak_ptr<SimEngine::State> weak = s;
+    s->tickId = clock.At(1, [weak](std::uint64_t) { Tick(weak); });
+    s->tickDeadline = clock.NowUs() + 1;
+    s->tickArmed = true;
+}
+
+void VSync(const std::weak_ptr<SimEngine::State>& weak) {
+    auto s = weak.lock();
+    if (!s || !s->alive || s->vsyncPeriod == 0) return;
+    std::uint32_t bits = 0;
+    for (std::uint32_t m = 0; m < 4; ++m)
+        if (s->vsyncMask & (1u << m)) bits |= SimEngine::kVSyncBits[m];
+    s->regs.Poke(kIrqRaised, s->regs.Peek(kIrqRaised) | bits);
+    ++s->stats.vsyncs;
+    s->vsyncId = SimClock::Instance().At(s->vsyncPeriod, [weak](std::uint64_t) { VSync(weak); });
+    if (s->regs.Peek(kIrqEnable) & bits) s->Raise();
+}
+
+}  // namespace
+
+SimEngine::SimEngine(SimBoard& board)
+    : SimEngine(board.Registers(), [&board](std::uint32_t gpu, std::uint32_t bytes) -> std::uint8_t* {
+          auto& m = board.Memory();
+          if (gpu > m.size() || m.size() - gpu < bytes) return nullptr;
+          return m.data() + gpu;
+      }) {}
+
+SimEngine::SimEngine(RegisterFile& regs, Translate translate) : s_(std::make_shared<State>(regs, std::move(translate))) {
+    std::weak_ptr<State> weak = s_;
+    auto live = [weak]() { auto s = weak.lock(); return s && s->alive ? s : nullptr; };
+    regs.OnWrite(kStreamStart, [live](std::uint32_t, std::uint32_t, std::uint32_t v) {
+        if (auto s = live()) {
+            s->read = s->write = v & ~3u;
+            s->frames.clear();
+        }
+        return v;
+    });
+    regs.OnWrite(kStreamWrite, [live](std::uint32_t, std::uint32_t, std::uint32_t v) {
+        if (auto s = live()) {
+            s->write = v & ~3u;
+            if (!s->stalled) ArmTick(s);
+        }
+        return v;
+    });
+    regs.OnWrite(kKick, [live](std::uint32_t, std::uint32_t, std::uint32_t v) {
+        if (auto s = live(); s && !s->Idle() && !s->stalled) ArmTick(s);
+        return v;
+    });
+    regs.OnRead(kStatus, [live](std::uint32_t, std::uint32_t stored) {
+        auto s = live();
+        if (!s) return stored;
+        // A status read takes the reader a microsecond, in which the engine runs on.
+        if (s->inCallback == 0) SimClock::Instance().AdvanceUs(1);
+        return (stored & ~kBusyBits) | (s->Idle() ? 0u : kBusyBits);
+    });
+    regs.OnWrite(kIrqAck, [live, &regs](std::uint32_t, std::uint32_t, std::uint32_t v) {
+        if (!live()) return v;
+        regs.Poke(kIrqRaised, regs.Peek(kIrqRaised) & ~v);
+        return 0u;
+    });
+    regs.OnRead(kIrqSummary, [live, &regs](std::uint32_t, std::uint32_t stored) {
+        auto s = live();
+        if (!s) return stored;
+        const bool vsync = (regs.Peek(kIrqRaised) & regs.Peek(kIrqEnable)) != 0;
+        return (vsync ? 0x80000000u : 0u) | s->raised2;
+    });
+    regs.OnWrite(kIrq2Ack, [live](std::uint32_t, std::uint32_t, std::uint32_t v) {
+        auto s = live();
+        if (!s) return v;
+        s->raised2 &= ~v;
+        return 0u;
+    });
+}
+
+SimEngine::~SimEngine() {
+    s_->alive = false;
+    SimClock& clock = SimClock::Instance();
+    if (s_->tickArmed) clock.Cancel(s_->tickId);
+    if (s_->vsyncPeriod != 0) clock.Cancel(s_->vsyncId);
+}
+
+void SimEngine::Map(std::uint32_t gpu, std::uint32_t bytes, std::uint8_t* cpu) { s_->maps.push_back({gpu, bytes, cpu}); }
+
+void SimEngine::Stall(bool on) {
+    s_->stalled = on;
+    if (!on && !s_->Idle()) ArmTick(s_);
+}
+
+bool SimEngine::Stalled() const { return s_->stalled; }
+bool SimEngine::Faulted() const { return s_->faulted; }
+bool SimEngine::Idle() const { return s_->Idle(); }
+void SimEngine::RunNow(std::uint32_t maxWords) { s_->Run(maxWords); }
+
+void SimEngine::SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask) {
+    SimClock& clock = SimClock::Instance();
+    if (s_->vsyncPeriod != 0) clock.Cancel(s_->vsyncId);
+    s_->vsyncPeriod = periodUs;
+    s_->vsyncMask = monitorMask;
+    if (periodUs == 0) return;
+    std::weak_ptr<State> weak = s_;
+    s_->vsyncId = clock.At(periodUs, [weak](std::uint64_t) { VSync(weak); });
+}
+
+void SimEngine::OnInterrupt(InterruptHandler handler) { s_->irq = std::move(handler); }
+void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
+const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }
+
+}  // namespace tb

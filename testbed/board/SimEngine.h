@@ -1,0 +1,78 @@
+// The simulated board's command engine. It walks the command streams the
+// driver hands it (from the stream start register up to the write pointer,
+// following jumps and segment calls), writes the DMA-tag counters as the
+// streams tell it, blocks on wait packets until their tag is reached, and
+// raises the vertical-sync and engine interrupts in their registers (write
+// one to clear). Time comes from tb::SimClock: the engine runs a slice of
+// its stream each simulated microsecond while it has work, and every read of
+// the board's status register costs the reader one microsecond, so that a
+// driver spinning on a tag lets the engine catch up. It can be told to
+// stall, so that a test sees the driver's bounded waits give up.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "testbed/board/SimBoard.h"
+
+namespace tb {
+
+class SimEngine {
+public:
+    // Reaches `bytes` bytes at a GPU address; null outside every mapping.
+    using Translate = std::function<std::uint8_t*(std::uint32_t gpu, std::uint32_t bytes)>;
+    using InterruptHandler = std::function<void()>;
+
+    // VSync sources of the raised/acknowledge/enable registers, by monitor.
+    static constexpr std::uint32_t kVSyncBits[4] = {0x1, 0x2, 0x100, 0x200};
+    // Second-group source raised each time the engine writes a tag counter.
+    static constexpr std::uint32_t kEngineTagSource = 0x1;
+
+    // GPU addresses 0 up to the board's memory size reach its memory.
+    explicit SimEngine(SimBoard& board);
+    SimEngine(RegisterFile& regs, Translate translate);
+    ~SimEngine();
+    SimEngine(const SimEngine&) = delete;
+    SimEngine& operator=(const SimEngine&) = delete;
+
+    // Further GPU ranges (system memory behind the aperture, for instance).
+    void Map(std::uint32_t gpu, std::uint32_t bytes, std::uint8_t* cpu);
+
+    // A stalled engine reads nothing; releasing it lets it go on.
+    void Stall(bool on);
+    bool Stalled() const;
+    // The engine met an address it cannot reach or calls nested too deep.
+    bool Faulted() const;
+    // No words between the read and the write pointer and no call open.
+    bool Idle() const;
+    // Runs until idle, blocked or stalled, at most `maxWords` words, without
+    // advancing the clock.
+    void RunNow(std::uint32_t maxWords = 1u << 20);
+
+    // Vertical syncs every `periodUs` on the monitors of `monitorMask`
+    // (bits 0..3); 0 stops them. Off until set.
+    void SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask = 0xF);
+    // Called whenever an enabled source is raised.
+    void OnInterrupt(InterruptHandler handler);
+
+    // Words the engine can read per simulated microsecond.
+    void SetWordsPerUs(std::uint32_t words);
+
+    struct Stats {
+        std::uint64_t tagWrites = 0;   // counter writes of tag packets
+        std::uint64_t waits = 0;       // wait packets met
+        std::uint64_t calls = 0;       // segments called
+        std::uint64_t jumps = 0;
+        std::uint64_t vsyncs = 0;
+    };
+    const Stats& GetStats() const;
+
+    struct State;  // shared with the register hooks and clock timers
+
+private:
+    std::shared_ptr<State> s_;
+};
+
+}  // namespace tb

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "testbed/board/SimClock.h"
+#include "testbed/board/SimEngine.h"
+
+namespace {
+
+// Registers and 64 KiB of memory at GPU address 0, with streams written
+// straight into memory.
+struct Rig : ::testing::Test {
+    tb::RegisterFile regs;
+    std::vector<std::uint8_t> mem = std::vector<std::uint8_t>(0x10000, 0);
+    tb::SimEngine* eng = nullptr;
+    std::uint32_t at = 0x1000;  // where the next stream word goes
+
+    void SetUp() override {
+        tb::SimClock::Instance().Reset();
+        eng = new tb::SimEngine(regs, [this](std::uint32_t gpu, std::uint32_t bytes) -> std::uint8_t* {
+            return gpu <= mem.size() && mem.size() - gpu >= bytes ? mem.data() + gpu : nullptr;
+        });
+        regs.Write32(0x106C, 0x100);  // the second counter
+        regs.Write32(0x400, at);
+    }
+    void TearDown() override {
+        delete eng;
+        tb::SimClock::Instance().Reset();
+    }
+    std::uint32_t W(std::uint32_t gpu) {
+        std::uint32_t v;
+        std::memcpy(&v, &mem[gpu], 4);
+        return v;
+    }
+    void Put(std::uint32_t gpu, std::uint32_t v) { std::memcpy(&mem[gpu], &v, 4); }
+    void Emit(std::initializer_list<std::uint32_t> words) {
+        for (std::uint32_t w : words) Put(at, w), at += 4;
+    }
+    void Submit() { regs.Write32(0x404, at); }
+    void Run(std::uint64_t us) { tb::SimClock::Instance().AdvanceUs(us); }
+};
+
+TEST_F(Rig, TheEngineRunsFromTheClockAndFollowsJumpsCallsAndWaits) {
+    Emit({0x4545421A, 0x200, 0x21});           // first-counter tag
+    Emit({0x453E421A, 0x200, 0x31, 0x3000});   // tag, then jump
+    // The stream continues at the jump target: a call of a segment whose
+    // packets carry length words, then a drain tag and a wait for it.
+    at = 0x3000;
+    const std::uint32_t seg = 0x5000;
+    Put(seg + 0, 2), Put(seg + 4, 0x4545401C), Put(seg + 8, 0x204), Put(seg + 12, 0x41);
+    Put(seg + 16, 0x22222222);                 // an unknown word is stepped over
+    Emit({0x45452D2C, seg | 2, (seg + 20) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
+    Emit({0x4545451B, 0x100, 0x4545E3E6, 3, 0x51, 0x45454543, 0x50});
+    Emit({0x45454543, 0x60});                  // never satisfied: the engine blocks here
+    Emit({0x4545421A, 0x200, 0x71});
+    Submit();
+    EXPECT_EQ(W(0x200), 0u);                   // nothing before time passes
+    Run(10);
+    EXPECT_EQ(W(0x204), 0x41u);
+    EXPECT_EQ(W(0x100), 0x51u);
+    EXPECT_EQ(W(0x200), 0x31u);
+    EXPECT_FALSE(eng->Idle());
+    EXPECT_EQ(regs.Read32(0x8F0) & (3u << 16), 3u << 16);  // busy while blocked
+    Put(0x100, 0x60);                          // someone else reaches the tag
+    Run(2);
+    EXPECT_EQ(W(0x200), 0x71u);
+    EXPECT_TRUE(eng->Idle());
+    EXPECT_EQ(regs.Read32(0x8F0) & (3u << 16), 0u);
+    EXPECT_EQ(eng->GetStats().calls, 1u);
+    EXPECT_EQ(eng->GetStats().jumps, 1u);
+    EXPECT_FALSE(eng->Faulted());
+}
+
+TEST_F(Rig, StatusReadsCostTimeAndAStallHoldsTheEngine) {
+    Emit({0x4545421A, 0x200, 0x21});
+    eng->Stall(true);
+    Submit();
+    for (int i = 0; i < 10; ++i) regs.Read32(0x8F0);
+    EXPECT_EQ(tb::SimClock::Instance().NowUs(), 10u);
+    EXPECT_EQ(W(0x200), 0u);
+    eng->Stall(false);
+    regs.Read32(0x8F0);
+    EXPECT_EQ(W(0x200), 0x21u);
+    // An address outside memory faults the engine instead of touching anything.
+    Emit({0x4545421A, 0xFFFF0000, 0x31});
+    Submit();
+    Run(1);
+    EXPECT_TRUE(eng->Faulted());
+}
+
+TEST_F(Rig, InterruptsAreRaisedEnabledAndClearedByWritingOne) {
+    int calls = 0;
+    eng->OnInterrupt([&] { ++calls; });
+    eng->SetVSync(1000, 0b0101);  // monitors 0 and 2
+    Run(999);
+    EXPECT_EQ(regs.Read32(0x8E0), 0u);
+    Run(1);
+    EXPECT_EQ(regs.Read32(0x8E0), 0x101u);
+    EXPECT_EQ(regs.Read32(0x8F4) >> 31, 0u);  // not enabled: no interrupt
+    EXPECT_EQ(calls, 0);
+    regs.Write32(0x8E8, 0x100);
+    EXPECT_EQ(regs.Read32(0x8F4), 0x80000000u);
+    regs.Write32(0x8E4, 0x100);
+    EXPECT_EQ(regs.Read32(0x8E0), 0x1u);
+    EXPECT_EQ(regs.Read32(0x8F4), 0u);
+    Run(1000);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(eng->GetStats().vsyncs, 2u);
+    eng->SetVSync(0);
+    Run(5000);
+    EXPECT_EQ(eng->GetStats().vsyncs, 2u);
+
+    // The engine's tag writes raise a second-group source.
+    regs.Write32(0x8FC, tb::SimEngine::kEngineTagSource);
+    Emit({0x4545421A, 0x200, 0x21});
+    Submit();
+    Run(1);
+    EXPECT_EQ(regs.Read32(0x8F4) & 1u, 1u);
+    EXPECT_EQ(calls, 2);
+    regs.Write32(0x8F8, 1);
+    EXPECT_EQ(regs.Read32(0x8F4) & 1u, 0u);
+}
+
+TEST_F(Rig, ADestroyedEngineLeavesPlainRegistersBehind) {
+    Emit({0x4545421A, 0x200, 0x21});
+    eng->SetVSync(10);
+    delete eng;
+    eng = nullptr;
+    Submit();
+    Run(100);
+    EXPECT_EQ(W(0x200), 0u);
+    regs.Write32(0x8E4, 5);
+    EXPECT_EQ(regs.Read32(0x8E4), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+# The memory-manager board model (driver-independent parts of the simulated
+# board) built into this kernel test program.
+target_sources(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/testbed/board/RegisterFile.cpp
+                                     ${PROJECT_SOURCE_DIR}/testbed/board/SimMmBoard.cpp)
