@@ -74,6 +74,9 @@ function(r7v_assemble_deliverables)
   add_library(r7v_drv SHARED ${objs})
   set_target_properties(r7v_drv PROPERTIES PREFIX "" OUTPUT_NAME r7v_drv)
   target_link_libraries(r7v_drv PRIVATE PkgConfig::PCIACCESS m)
+  set(map ${PROJECT_SOURCE_DIR}/Linux/xdrv/r7v_drv.map)
+  target_link_options(r7v_drv PRIVATE -Wl,--version-script=${map})
+  set_property(TARGET r7v_drv APPEND PROPERTY LINK_DEPENDS ${map})
 
   # The kernel-side core: one relocatable object.
   get_property(ksrcs GLOBAL PROPERTY R7V_KERNEL_SOURCES)
