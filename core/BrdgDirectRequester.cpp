@@ -378,8 +378,7 @@ MBOOL BrdgDirectRequester::GetDrawingBuffer(MUINT32 uiSession, MUINT32* puiOffse
     poDesc->m_uiWidth = kDrawingBufferWidth;
     poDesc->m_uiHeight = 1;
     poDesc->m_uiDepth = 1;
-    BrdgSurfaceRequest oRequest;
-    BrdgSurfaceRequest::Reset(&oRequest);
+    BrdgSurfaceRequest oRequest = {};
     BrdgHandleRecord oHandle = {};
     const MUINT32 uiResult = RequestSurfaceCreation(uiSession, poDesc, &oRequest, &oHandle);
     g_poAllocator->Free(poDesc);
@@ -545,28 +544,19 @@ MBOOL BrdgDirectRequester::SetCommandBufferSize(MUINT32 uiSession, MUINT32 uiSiz
         return MFALSE;
     }
     DrainEngine(poSession);
-    // Replaced buffers leave the handle table with their ids.
     MmCommandBufferRing* poRing = poSession->m_poClientRing;
-    MmBuffer* apoBefore[64];
-    MUINT32 uiBefore = 0;
-    for (MmBuffer* poBuffer = poRing->Current(); poBuffer != nullptr && uiBefore < 64;) {
-        apoBefore[uiBefore++] = poBuffer;
-        poBuffer = poBuffer->m_poNext;
-        if (poBuffer == poRing->Current()) break;
-    }
     const MBOOL bReplaced = MmCommandBufferRing::SetBufferSize(poRing, uiSize);
-    if (bReplaced) {
-        for (MUINT32 i = 0; i < uiBefore; ++i) {
-            MmBuffer* poOld = apoBefore[i];
-            MBOOL bStill = MFALSE;
-            MmBuffer* poBuffer = poRing->Current();
+    // Replaced buffers are gone: their ids must not name them any more.
+    if (bReplaced)
+        m_oHandles.RemoveWhere(BRDG_HANDLE_BUFFER, poSession, [poRing](const void* pvObject) {
+            MmBuffer* poFirst = poRing->Current();
+            MmBuffer* poBuffer = poFirst;
             do {
-                if (poBuffer == poOld) bStill = MTRUE;
+                if (poBuffer == pvObject) return false;
                 poBuffer = poBuffer != nullptr ? poBuffer->m_poNext : nullptr;
-            } while (!bStill && poBuffer != nullptr && poBuffer != poRing->Current());
-            if (!bStill) m_oHandles.Remove(m_oHandles.IdOf(poOld, BRDG_HANDLE_BUFFER));
-        }
-    }
+            } while (poBuffer != nullptr && poBuffer != poFirst);
+            return true;
+        });
     return bReplaced;
 }
 

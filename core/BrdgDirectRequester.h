@@ -43,6 +43,16 @@ public:
     // The id of an object already in the table, 0 when it is not.
     MUINT32 IdOf(const void* pvObject, MUINT32 uiKind) const;
     void Remove(MUINT32 uiId);
+    // Drops the entries of a kind and session whose object `pred` answers true for.
+    template <class Pred>
+    void RemoveWhere(MUINT32 uiKind, const CoreSession* poSession, Pred pred) {
+        for (MUINT32 i = 0; i < m_uiCapacity; ++i) {
+            Entry& roEntry = m_poEntries[i];
+            if (roEntry.m_uiKind != uiKind || roEntry.m_poSession != poSession || !pred(roEntry.m_pvObject)) continue;
+            roEntry = Entry{nullptr, nullptr, 0, roEntry.m_uiGeneration};
+            m_uiUsed -= 1;
+        }
+    }
     // Drops every entry of the session (its own id included).
     void RemoveSession(const CoreSession* poSession);
     void Clear();
@@ -79,6 +89,23 @@ public:
     }
     // The set-up step table of the sessions this requester opens.
     void SetSetupSteps(const CoreSetupStep* poSteps) { m_poSetupSteps = poSteps; }
+    // Opens a session for an owner value and names it by an id; 0 when it
+    // could not be opened (nothing left behind). The kernel's clients use it.
+    MUINT32 OpenOwnedSession(MUINT32 uiOwner, MUINT32 uiCommandBuffers) {
+        CoreSession* poSession = CreateSession(uiOwner, uiCommandBuffers);
+        if (poSession == nullptr) return 0;
+        const MUINT32 uiId = m_oHandles.Add(poSession, BRDG_HANDLE_SESSION, poSession);
+        if (uiId == 0) {
+            poSession->Close();
+            MDelete(poSession);
+        }
+        return uiId;
+    }
+    // The object an id of the kind names when it belongs to the session, else null.
+    void* Owned(MUINT32 uiSession, MUINT32 uiId, MUINT32 uiKind) const {
+        const CoreSession* poSession = Session(uiSession);
+        return poSession != nullptr ? m_oHandles.Find(uiId, uiKind, poSession) : nullptr;
+    }
 
     void DestroySurface(MUINT32 uiSession, MUINT32 uiSurface) override;
     MUINT32 IsDeviceInitialized() override { return 0; }

@@ -69,8 +69,7 @@ void MmCommandBufferRing::DestroyBuffers() {
         delete b;
         b = poNext;
     }
-    m_uiBuffers = 0;
-    m_uiBufferCount = 0;
+    m_uiBuffers = 0;  // the template's count stays: a later acquire builds the ring again
     m_ullTotalSize = 0;
     m_poCurrent = nullptr;
     m_pvBase = m_pvWrite = m_pvEnd = m_pvHeader = nullptr;

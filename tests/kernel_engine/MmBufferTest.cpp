@@ -219,6 +219,9 @@ TEST_F(Board, ACommandBufferRingCountsItsAcquiresAndWalksItsBuffers) {
     EXPECT_EQ(ring->Release(), 0u);
     EXPECT_EQ(ring->m_uiBuffers, 0u);
     EXPECT_EQ(ring->Current(), nullptr);
+    EXPECT_EQ(ring->Release(), 0u);  // not below 0
+    ASSERT_TRUE(ring->Acquire());    // built again
+    EXPECT_EQ(ring->m_uiBuffers, 3u);
     delete ring;
     EXPECT_EQ(tb::KernelLiveBlocks(), blocks);
 }

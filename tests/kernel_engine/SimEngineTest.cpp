@@ -135,3 +135,26 @@ TEST_F(Rig, ADestroyedEngineLeavesPlainRegistersBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimEngineOnBoard, ReachesTheBoardMemoryAtGpuAddressZero) {
+    tb::SimClock::Instance().Reset();
+    tb::SimBoard board(0x2000);
+    tb::SimEngine eng(board);
+    const std::uint32_t stream[] = {0x4545421A, 0x1F00, 0x21, 0x4545421A, 0x2000, 0x31};
+    std::memcpy(&board.Memory()[0x100], stream, sizeof stream);
+    board.Registers().Write32(0x400, 0x100);
+    board.Registers().Write32(0x404, 0x100 + 12);
+    tb::SimClock::Instance().AdvanceUs(1);
+    std::uint32_t v;
+    std::memcpy(&v, &board.Memory()[0x1F00], 4);
+    EXPECT_EQ(v, 0x21u);
+    EXPECT_FALSE(eng.Faulted());
+    board.Registers().Write32(0x404, 0x100 + 24);  // a counter past the end of memory
+    tb::SimClock::Instance().AdvanceUs(1);
+    EXPECT_TRUE(eng.Faulted());
+    tb::SimClock::Instance().Reset();
+}
+
+}  // namespace

@@ -125,6 +125,37 @@ TEST_F(RequesterTest, SurfaceWrittenThroughItsHostMappingReachesBoardMemory) {
     EXPECT_EQ(offset, 0u);
 }
 
+TEST_F(RequesterTest, HostAccessWithoutASurfaceIsTheSessionsUntilEnded) {
+    BrdgHandleRecord rec;
+    ASSERT_NE(CreateSurface(session, 1024, 8, &rec), 0u);
+    desc->Init(requester->GetMemConfig(), 48, 0, 0, 1024, 8, 1, 0, 0, 0);
+    desc->m_uiLocationBase = rec.m_uiGpuAddress;
+    MUINT32 offset = 0, access = 0;
+    ASSERT_TRUE(requester->StartHostAccessNoSurf(session, desc, &offset, &access));
+    EXPECT_NE(offset, 0u);
+    EXPECT_EQ(offset & 0xFFF, rec.m_uiGpuAddress & 0xFFF);
+    EXPECT_EQ(Sess()->m_oHostDescs.m_uiCount, 1u);
+    EXPECT_FALSE(requester->EndHostAccessNoSurf(session, access + 1)) << "an id that was never handed out";
+    EXPECT_TRUE(requester->EndHostAccessNoSurf(session, access));
+    EXPECT_EQ(Sess()->m_oHostDescs.m_uiCount, 0u);
+    EXPECT_FALSE(requester->EndHostAccessNoSurf(session, access)) << "ended once only";
+    // One left open is released with the session.
+    ASSERT_TRUE(requester->StartHostAccessNoSurf(session, desc, &offset, &access));
+}
+
+TEST_F(RequesterTest, DrawingBufferIsASurfaceOfTheSession) {
+    MUINT32 offset = 0, handle = 0, location = 9;
+    ASSERT_TRUE(requester->GetDrawingBuffer(session, &offset, &handle, &location));
+    EXPECT_EQ(location, 0u) << "command memory is board memory on this board";
+    EXPECT_NE(offset, 0u);
+    MmAllocation* a = requester->Surface(handle);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_poBlock->m_uiGpu, offset);
+    EXPECT_GE(a->m_uiSize, 128u);
+    requester->DestroySurface(session, handle);
+    EXPECT_EQ(Sess()->m_oAllocations.m_uiCount, 0u);
+}
+
 TEST_F(RequesterTest, HandlesOfOneSessionAreRefusedInAnother) {
     MUINT32 other = 0;
     ASSERT_TRUE(requester->OpenSession(&other, 2));
@@ -216,18 +247,28 @@ TEST_F(RequesterTest, ChunksAreCutAtTheBufferEndAndAnEmptyListStillTakesATag) {
     requester->ReleaseBmBuffer(&buf, &cpu);
 }
 
-TEST_F(RequesterTest, ASizeNoBufferHoldsFailsAtOnce) {
+TEST_F(RequesterTest, ASizeNoBufferHoldsFailsAtOnceAndGrowingServesIt) {
     BmBuffer buf{};
     void* cpu = reinterpret_cast<void*>(1);
     requester->GetBmBufferAddr(session, &buf, &cpu, 0x100000);
     EXPECT_EQ(buf.m_poBuffer, 0u);
     EXPECT_EQ(cpu, nullptr);
     EXPECT_TRUE(Logged("no command buffer holds"));
-    // After growing the buffers the same size is served.
+
+    requester->GetBmBufferAddr(session, &buf, &cpu, 0);
+    BmBuffer old = buf;
+    requester->ReleaseBmBuffer(&buf, &cpu);
     EXPECT_TRUE(requester->SetCommandBufferSize(session, 0x100000));
     requester->GetBmBufferAddr(session, &buf, &cpu, 0x100000);
-    EXPECT_NE(buf.m_poBuffer, 0u);
+    ASSERT_NE(buf.m_poBuffer, 0u);
     EXPECT_GE(buf.m_uiSize, 0x100000u);
+    // The replaced buffer is gone: its id no longer names anything.
+    void* oldCpu = nullptr;
+    BrdgChunkList none{};
+    requester->ExecuteDma(session, &old, &oldCpu, 64, 0, &none);
+    EXPECT_TRUE(Logged("is not the session's"));
+    requester->ExecuteDma(session, &buf, &cpu, 64, 0, &none);
+    EXPECT_NE(buf.m_poBuffer, 0u);
     requester->ReleaseBmBuffer(&buf, &cpu);
     EXPECT_FALSE(requester->SetCommandBufferSize(session, 0xFFFFFFF0u));
 }
