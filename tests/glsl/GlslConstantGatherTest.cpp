@@ -134,9 +134,11 @@ TEST_F(GlslConstantGather, ConstantVariablesAreConverted) {
         {"ivec3 to vec3", T(BasicInt, 3), {0xFFFFFFFDu, 0, 16777217}, T(BasicFloat, 3), {F(-3), F(0), F(16777216)}},
         {"ivec2 to bvec2", T(BasicInt, 2), {0, 0x80000000u}, T(BasicBool, 2), {0, 1}},
         {"NaN is true, and 0 as int", T(BasicFloat, 2), {F(fNaN), F(-0.0f)}, T(BasicBool, 2), {1, 0}},
-        // Out-of-range floats saturate instead of converting with undefined behaviour.
-        {"float to int limits", T(BasicFloat, 4), {F(fNaN), F(3e9f), F(-3e9f), F(-2147483648.0f)}, T(BasicInt, 4),
-         {0, 0x7FFFFFFFu, 0x80000000u, 0x80000000u}},
+        // The rule of every constant conversion: NaN and out-of-range floats give the smallest int.
+        {"float to int limits", T(BasicFloat, 4), {F(fNaN), F(3e9f), F(-3e9f), F(2147483648.0f)}, T(BasicInt, 4),
+         {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}},
+        {"float to int at the edges of the range", T(BasicFloat, 3), {F(2147483520.0f), F(-2147483648.0f), F(-0.99f)},
+         T(BasicInt, 3), {2147483520u, 0x80000000u, 0}},
         {"mat2 into vec3 stops at the target", T(BasicFloat, 2, true), {F(1), F(2), F(3), F(4)}, T(BasicFloat, 3),
          {F(1), F(2), F(3)}},
     };

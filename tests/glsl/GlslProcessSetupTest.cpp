@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -86,21 +87,32 @@ TEST(GlslProcessSetup, CleanupHandlerDetachesTheThread) {
     EXPECT_EQ(cMarksAfter, 1u);
 }
 
-TEST(GlslProcessSetupDeathTest, MisuseStopsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            ShutdownProcess();
-            InitThread();
-        },
-        "OGLCompilersDLL/InitializeDll.cpp:[0-9]+: .*InitThread\\(\\): Assertion "
-        "`0 && \"InitThread\\(\\): Process hasn't been initalised\\.\"' failed");
-    EXPECT_DEATH(OS_GetTLSValue(OS_INVALID_TLS_INDEX),
-                 "OSDependent/Linux/ossource.cpp:[0-9]+: void\\* OS_GetTLSValue\\(OS_TLSIndex\\): "
-                 "Assertion `nIndex != 0xFFFFFFFF' failed");
-    EXPECT_DEATH(OS_SetTLSValue(OS_INVALID_TLS_INDEX, nullptr), "OS_SetTLSValue\\(\\): Invalid TLS Index");
-    EXPECT_DEATH(OS_FreeTLSIndex(OS_INVALID_TLS_INDEX),
-                 "bool OS_FreeTLSIndex\\(OS_TLSIndex\\).*OS_SetTLSValue\\(\\): Invalid TLS Index");
+// The thread's recorded internal fault, taken (empty when none).
+std::string TakeFault() {
+    char text[512];
+    return GlslTakeInternalFault(text, sizeof text) ? std::string(text) : std::string();
+}
+
+// Misuse fails with a recorded fault that names the check, and the process goes on.
+TEST(GlslProcessSetup, MisuseFailsWithoutStoppingTheProcess) {
+    TakeFault();
+    ASSERT_TRUE(InitProcess());
+    ShutdownProcess();
+    EXPECT_FALSE(InitThread());
+    EXPECT_THAT(TakeFault(), ::testing::MatchesRegex(
+                                 "Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.cpp:[0-9]+: .*InitThread\\(\\): "
+                                 "Assertion `0 && \"InitThread\\(\\): Process hasn't been initalised\\.\"' failed\\."));
+    EXPECT_TRUE(InitProcess()) << "set-up works again after the failure";
+
+    EXPECT_EQ(OS_GetTLSValue(OS_INVALID_TLS_INDEX), nullptr);
+    EXPECT_THAT(TakeFault(), ::testing::MatchesRegex(".*OSDependent/Linux/ossource.cpp:[0-9]+: void\\* "
+                                                     "OS_GetTLSValue\\(OS_TLSIndex\\): Assertion `nIndex != "
+                                                     "0xFFFFFFFF' failed\\."));
+    EXPECT_FALSE(OS_SetTLSValue(OS_INVALID_TLS_INDEX, nullptr));
+    EXPECT_THAT(TakeFault(), ::testing::HasSubstr("OS_SetTLSValue(): Invalid TLS Index"));
+    EXPECT_FALSE(OS_FreeTLSIndex(OS_INVALID_TLS_INDEX));
+    EXPECT_THAT(TakeFault(), ::testing::HasSubstr("bool OS_FreeTLSIndex(OS_TLSIndex)"));
+    EXPECT_EQ(TakeFault(), "") << "a taken fault is cleared";
 }
 
 }  // namespace

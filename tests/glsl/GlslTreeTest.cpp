@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,13 +90,17 @@ TEST_F(GlslTree, PragmaTableIsCopiedOnceAndOwned) {
     ASSERT_NE(pDefinition->getPragmaTable(), nullptr);
     EXPECT_EQ(pDefinition->getPragmaTable()->size(), 2u);
     EXPECT_EQ(pDefinition->getPragmaTable()->begin()->first, "a");
-    DestroyTree(pDefinition);  // frees the copy (the sanitizers check it)
+    DestroyTree(pDefinition);
 
+    // A second copy is refused as an internal fault; the first one stays.
     TIntermAggregate* pTwice = new TIntermAggregate(OpFunctionDefinition);
-    pTwice->addToPragmaTable(TPragmaTable());
+    EXPECT_TRUE(pTwice->addToPragmaTable(TPragmaTable()));
+    char fault[512];
+    GlslTakeInternalFault(fault, sizeof fault);
+    EXPECT_FALSE(pTwice->addToPragmaTable(pragmas));
     EXPECT_EQ(pTwice->getPragmaTable()->size(), 0u);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(pTwice->addToPragmaTable(pragmas), "Assertion `!pragmaTable' failed");
+    ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
+    EXPECT_THAT(fault, ::testing::HasSubstr("Assertion `!pragmaTable' failed."));
     DestroyTree(pTwice);
 }
 

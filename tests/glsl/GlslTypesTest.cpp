@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,11 +141,17 @@ TEST_F(GlslTypes, StructureComponentCounts) {
     EXPECT_EQ(Describe(declared), "uniform array of structure");
 }
 
-TEST_F(GlslTypes, MissingNamesStopTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(GlslTypes, MissingNamesAreAnInternalFaultAndEmpty) {
     const TType t(BasicFloat);
-    EXPECT_DEATH(t.getTypeName(), "Include/Types.h:[0-9]+: .*TType::getTypeName\\(\\) const: Assertion `typeName' failed");
-    EXPECT_DEATH(t.getFieldName(), "TType::getFieldName\\(\\) const: Assertion `fieldName' failed");
+    char fault[512];
+    GlslTakeInternalFault(fault, sizeof fault);
+    EXPECT_EQ(t.getTypeName(), "");
+    ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
+    EXPECT_THAT(fault, ::testing::MatchesRegex(
+                           ".*Include/Types.h:[0-9]+: .*TType::getTypeName\\(\\) const: Assertion `typeName' failed\\."));
+    EXPECT_EQ(t.getFieldName(), "");
+    ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
+    EXPECT_THAT(fault, ::testing::HasSubstr("TType::getFieldName() const: Assertion `fieldName' failed"));
 }
 
 }  // namespace

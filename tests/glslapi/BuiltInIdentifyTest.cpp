@@ -1,5 +1,6 @@
 // Identification of the built-ins: the special variables entered per
 // language and the operator codes bound to the built-in functions of level 0.
+#include <gmock/gmock.h>
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/Initialize.h"
 #include "GlslApiSupport.h"
 
@@ -179,11 +180,12 @@ TEST_F(GlslBuiltInIdentifyTest, ResourceIdentificationSizesFragDataForFragmentsO
     }
 }
 
-using GlslBuiltInIdentifyDeathTest = GlslBuiltInIdentifyTest;
-
-TEST_F(GlslBuiltInIdentifyDeathTest, UnknownLanguageStopsAfterTheCommonBindings) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH(IdentifyBuiltIns(static_cast<EShLanguage>(4), *table), "Language not supported");
+TEST_F(GlslBuiltInIdentifyTest, UnknownLanguageIsAnInternalFaultAfterTheCommonBindings) {
+    char fault[512];
+    GlslTakeInternalFault(fault, sizeof fault);
+    IdentifyBuiltIns(static_cast<EShLanguage>(4), *table);
+    ASSERT_TRUE(GlslTakeInternalFault(fault, sizeof fault));
+    EXPECT_THAT(fault, ::testing::HasSubstr("Assertion `0 && \"Language not supported\"' failed."));
 }
 
 }  // namespace

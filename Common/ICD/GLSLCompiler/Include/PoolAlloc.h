@@ -70,7 +70,7 @@ struct TThreadPoolRecord {
 
 MBOOL AllocatePoolIndex();       // creates ThreadPoolSlot; true when valid
 MBOOL ReleasePoolIndex();        // deletes ThreadPoolSlot
-void CreateThreadMemoryPool();   // record and pool with one mark, unless present
+MBOOL CreateThreadMemoryPool();  // record and pool with one mark, unless present; false without memory
 void DestroyThreadMemoryPool();  // pops and frees the pool and the record
 TMemoryPool* GetThreadMemoryPool();
 void SetThreadMemoryPool(TMemoryPool* pPool);
@@ -78,8 +78,10 @@ void SetThreadMemoryPool(TMemoryPool* pPool);
 // Allocation from the calling thread's current pool; null when out of memory.
 void* PoolNew(size_t n);
 
-// Stops the process: a pooled container could not get memory.
-[[noreturn]] void PoolExhausted();
+// The pool could not give memory: an internal fault "out of memory in the
+// compiler's pool" (see InternalAssert.h). Under the recovery point that the
+// compiler interface holds it does not return; otherwise it answers null.
+void* PoolExhausted();
 
 // Standard-container allocator over a TMemoryPool. Made without an argument
 // it records the calling thread's current pool. Deallocation does nothing.
@@ -94,10 +96,10 @@ public:
     TPoolAdapter(const TPoolAdapter<U>& other) : pool(other.getPool()) {}
 
     T* allocate(size_t n) {
-        if (n > 0xFFFFFFFFu / sizeof(T)) PoolExhausted();
-        void* pv = pool->allocate(static_cast<MUINT32>(n * sizeof(T)));
-        if (pv == nullptr) PoolExhausted();
-        return static_cast<T*>(pv);
+        void* pv = pool != nullptr && n <= 0xFFFFFFFFu / sizeof(T)
+                       ? pool->allocate(static_cast<MUINT32>(n * sizeof(T)))
+                       : nullptr;
+        return static_cast<T*>(pv != nullptr ? pv : PoolExhausted());
     }
     void deallocate(T*, size_t) {}
 

@@ -11,7 +11,14 @@
 #pragma once
 
 #include "core/MTypes.h"
-#include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"
+
+// The kinds of shader the compiler knows.
+enum EShLanguage : MUINT32 {
+    LanguageVertex   = 0,
+    LanguageFragment = 1,
+    LanguagePack     = 2,
+    LanguageUnpack   = 3,
+};
 
 // The limits that size the built-in constants of a compilation, each the
 // value of the built-in constant named beside it.

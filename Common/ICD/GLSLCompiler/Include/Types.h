@@ -57,6 +57,10 @@ const char* GetQualifierName(MUINT32 uiQualifier); // "unknown qualifier" above 
 
 class TType;
 
+// The empty name that a type without a type or field name answers after the
+// failed check (an internal fault).
+const TString& NoTypeName();
+
 // One field of a structure: its type (which carries the field name) and the
 // location of its declarator.
 struct TStructField {
@@ -135,11 +139,11 @@ public:
     virtual void storeTypeName(const TString& name) { typeName = NewPoolString(name); }
     virtual void storeFieldName(const TString& name) { fieldName = NewPoolString(name); }
     virtual const TString& getTypeName() const {
-        GLSL_ASSERT(typeName);
+        if (!GLSL_ASSERT(typeName)) return NoTypeName();
         return *typeName;
     }
     virtual const TString& getFieldName() const {
-        GLSL_ASSERT(fieldName);
+        if (!GLSL_ASSERT(fieldName)) return NoTypeName();
         return *fieldName;
     }
     virtual MUINT32 getBasic() const { return bits.f.basic; }

@@ -239,6 +239,17 @@ private:
 };
 static_assert(sizeof(TConstantCell) == 4, "a constant cell is one 32-bit word");
 
+// A constant float converted to int: truncation toward zero; NaN and values
+// outside the int range give the smallest int. The one rule for every
+// constant conversion (explicit conversions and constant variables gathered
+// into a constructor), computed without the undefined out-of-range cast.
+constexpr MINT32 ConstantFloatToInt(MFLOAT32 f) {
+    return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<MINT32>(f) : INT32_MIN;
+}
+static_assert(ConstantFloatToInt(-2.75f) == -2 && ConstantFloatToInt(2.75f) == 2);
+static_assert(ConstantFloatToInt(3.0e9f) == INT32_MIN && ConstantFloatToInt(-3.0e9f) == INT32_MIN);
+static_assert(ConstantFloatToInt(__builtin_nanf("")) == INT32_MIN);
+
 class TTreeNode;
 class TTreeTypedNode;
 class TTreeOperatorNode;
@@ -374,7 +385,6 @@ public:
         : TTreeOperatorNode(EOpNull), userDefined(0), optimizeOn(0), debugOn(0), pragmaTable(nullptr) {}
     explicit TIntermAggregate(MUINT32 uiOp)
         : TTreeOperatorNode(uiOp), userDefined(0), optimizeOn(0), debugOn(0), pragmaTable(nullptr) {}
-    ~TIntermAggregate() override;
 
     void traverse(TTreeTraverser* pTraverser) override;
     TIntermAggregate* asAggregate() override { return this; }
@@ -395,17 +405,24 @@ public:
     const TPragmaTable* getPragmaTable() const { return pragmaTable; }
 
     // Gives the aggregate (a function definition) its own copy of the
-    // compilation's pragma table; a second call stops the process.
-    void addToPragmaTable(const TPragmaTable& table) {
-        GLSL_ASSERT(!pragmaTable);
-        void* pv = malloc(sizeof(TPragmaTable));
-        if (pv == nullptr) PoolExhausted();
+    // compilation's pragma table, in the pool like the aggregate itself, so a
+    // definition that never reaches the tree's root leaks nothing. A second
+    // call is an internal fault and keeps the first copy; false then and
+    // when the pool has no memory.
+    MBOOL addToPragmaTable(const TPragmaTable& table) {
+        if (!GLSL_ASSERT(!pragmaTable)) return MFALSE;
+        void* pv = PoolNew(sizeof(TPragmaTable));
+        if (pv == nullptr) {
+            PoolExhausted();
+            return MFALSE;
+        }
         pragmaTable = ::new (pv) TPragmaTable();
         for (const auto& entry : table) {
             pragmaTable->emplace_hint(pragmaTable->end(),
                                       TString(entry.first.data(), entry.first.size(), TPoolAdapter<char>()),
                                       TString(entry.second.data(), entry.second.size(), TPoolAdapter<char>()));
         }
+        return MTRUE;
     }
 
 protected:
@@ -415,7 +432,7 @@ protected:
     MUINT32 userDefined;
     MBOOL optimizeOn;
     MBOOL debugOn;
-    TPragmaTable* pragmaTable;  // owned; on the C heap, its entries in the pool
+    TPragmaTable* pragmaTable;  // in the pool, like its entries
 };
 
 class TTreeConstantNode : public TTreeTypedNode {

@@ -22,16 +22,21 @@ MBOOL IsProcessInitialized() { return s_InitFlagSlot != OS_INVALID_TLS_INDEX ? M
 MBOOL InitProcess() {
     if (s_InitFlagSlot != OS_INVALID_TLS_INDEX) return MTRUE;
 
-    s_InitFlagSlot = OS_AllocTLSIndex();
-    if (s_InitFlagSlot == OS_INVALID_TLS_INDEX) {
-        GLSL_ASSERT(0 && "InitProcess(): Failed to allocate TLS area for init flag");
+    // A failed step undoes the earlier ones, so a later call can try again.
+    const OS_TLSIndex flagSlot = OS_AllocTLSIndex();
+    if (flagSlot == OS_INVALID_TLS_INDEX) {
+        return GLSL_ASSERT(0 && "InitProcess(): Failed to allocate TLS area for init flag");
     }
     if (!AllocatePoolIndex()) {
-        GLSL_ASSERT(0 && "InitProcess(): Failed to initalize global pool");
+        OS_FreeTLSIndex(flagSlot);
+        return GLSL_ASSERT(0 && "InitProcess(): Failed to initalize global pool");
     }
     if (!InitializeParseContextIndex()) {
-        GLSL_ASSERT(0 && "InitProcess(): Failed to initalize parse context");
+        ReleasePoolIndex();
+        OS_FreeTLSIndex(flagSlot);
+        return GLSL_ASSERT(0 && "InitProcess(): Failed to initalize parse context");
     }
+    s_InitFlagSlot = flagSlot;
     Crc32::BuildTable();
     InitThread();
     return MTRUE;
@@ -39,14 +44,19 @@ MBOOL InitProcess() {
 
 MBOOL InitThread() {
     if (s_InitFlagSlot == OS_INVALID_TLS_INDEX) {
-        GLSL_ASSERT(0 && "InitThread(): Process hasn't been initalised.");
+        return GLSL_ASSERT(0 && "InitThread(): Process hasn't been initalised.");
     }
     if (OS_GetTLSValue(s_InitFlagSlot) != nullptr) return MTRUE;
 
-    CreateThreadMemoryPool();
-    if (!InitializeGlobalParseContext()) return MFALSE;
+    if (!CreateThreadMemoryPool()) return MFALSE;
+    if (!InitializeGlobalParseContext()) {
+        DestroyThreadMemoryPool();
+        return MFALSE;
+    }
     if (!OS_SetTLSValue(s_InitFlagSlot, kThreadInitialised)) {
-        GLSL_ASSERT(0 && "InitThread(): Unable to set init flag.");
+        FreeParseContext();
+        DestroyThreadMemoryPool();
+        return GLSL_ASSERT(0 && "InitThread(): Unable to set init flag.");
     }
     return MTRUE;
 }
@@ -56,7 +66,7 @@ MBOOL DetachThread() {
     if (OS_GetTLSValue(s_InitFlagSlot) == nullptr) return MTRUE;
 
     if (!OS_SetTLSValue(s_InitFlagSlot, nullptr)) {
-        GLSL_ASSERT(0 && "DetachThread(): Unable to clear init flag.");
+        return GLSL_ASSERT(0 && "DetachThread(): Unable to clear init flag.");
     }
     DestroyThreadMemoryPool();
     return FreeParseContext() ? MTRUE : MFALSE;

@@ -8,6 +8,10 @@
 
 namespace {
 
+bool IsScalarBasic(MUINT32 uiBasic) {
+    return uiBasic == BasicFloat || uiBasic == BasicInt || uiBasic == BasicBool;
+}
+
 struct TConstantGatherer : TTreeTraverser {
     MINT32 nextIndex = 0;
     TConstantCell* values = nullptr;
@@ -59,15 +63,6 @@ void AssigningNonConstant(TConstantGatherer& g, TTreeNode* pNode, bool bQuoted) 
     g.failed = 1;
 }
 
-// Float to int by truncation toward zero. Values outside the int range
-// saturate and NaN gives 0, instead of the undefined conversion.
-MINT32 FloatToInt(MFLOAT32 f) {
-    if (f != f) return 0;
-    if (f >= 2147483648.0f) return 2147483647;
-    if (f < -2147483648.0f) return static_cast<MINT32>(0x80000000u);
-    return static_cast<MINT32>(f);
-}
-
 void GatherFromSymbol(TTreeSymbolNode* pNode, TTreeTraverser* it) {
     TConstantGatherer& g = GathererOf(it);
     const MINT32 S = TargetSize(g.targetType);
@@ -94,18 +89,8 @@ void GatherFromSymbol(TTreeSymbolNode* pNode, TTreeTraverser* it) {
         TConstantCell& dst = g.values[g.nextIndex];
         if (uiFrom == uiTo || uiTo == BasicStruct) {
             dst = src;
-        } else if (uiFrom == BasicFloat && uiTo == BasicInt) {
-            dst.setInt(FloatToInt(src.getFloat()));
-        } else if (uiFrom == BasicFloat && uiTo == BasicBool) {
-            dst.setBool(src.getFloat() != 0.0f ? MTRUE : MFALSE);  // NaN counts as not 0.0
-        } else if (uiFrom == BasicInt && uiTo == BasicFloat) {
-            dst.setFloat(static_cast<MFLOAT32>(src.getInt()));
-        } else if (uiFrom == BasicInt && uiTo == BasicBool) {
-            dst.setBool(src.getInt() != 0 ? MTRUE : MFALSE);
-        } else if (uiFrom == BasicBool && uiTo == BasicFloat) {
-            dst.setFloat(src.getBool() ? 1.0f : 0.0f);
-        } else if (uiFrom == BasicBool && uiTo == BasicInt) {
-            dst = src;
+        } else if (IsScalarBasic(uiFrom) && IsScalarBasic(uiTo)) {
+            dst = ConvertConstantCell(src, uiFrom, uiTo);  // the rule of every constant conversion
         } else {
             Message(g, SeverityInternalError, pNode, "Incorrect type, cannot parse symbol");
             g.failed = 1;

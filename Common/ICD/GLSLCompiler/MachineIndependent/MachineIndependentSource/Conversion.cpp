@@ -41,15 +41,7 @@ TConstantCell ConvertConstantCell(TConstantCell cell, MUINT32 uiFrom, MUINT32 ui
     if (uiFrom == uiTo) return result;
     switch (uiTo) {
     case BasicInt:
-        if (uiFrom == BasicFloat) {
-            // Truncation toward zero; NaN and values outside the int range
-            // give the smallest int without relying on undefined behaviour.
-            const MFLOAT32 f = cell.getFloat();
-            if (f >= -2147483648.0f && f < 2147483648.0f)
-                result.setInt(static_cast<MINT32>(f));
-            else
-                result.setInt(INT32_MIN);
-        }
+        if (uiFrom == BasicFloat) result.setInt(ConstantFloatToInt(cell.getFloat()));
         break;  // from bool: the 0 or 1 stays
     case BasicBool:
         if (uiFrom == BasicFloat)

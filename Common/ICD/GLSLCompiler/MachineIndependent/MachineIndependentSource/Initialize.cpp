@@ -615,7 +615,7 @@ void IdentifyBuiltIns(EShLanguage language, TSymbolTable& symbols) {
         case LanguageFragment: BindAll(symbols, kFragmentBindings); break;
         case LanguagePack:
         case LanguageUnpack: BindAll(symbols, kPackBindings); break;
-        default: GLSL_ASSERT(0 && "Language not supported");
+        default: GLSL_ASSERT(0 && "Language not supported"); break;
     }
 }
 

@@ -39,7 +39,7 @@ void InitializeResourceBuiltInStrings(TBuiltInStrings* pStrings, const TBuiltInR
 
 // Enters the special variables of the language into the innermost level and
 // binds the operator codes of the built-in functions of level 0. A language
-// outside 0..3 is a programming error that stops the process.
+// outside 0..3 is an internal fault ("Language not supported") and binds nothing more.
 void IdentifyBuiltIns(EShLanguage language, TSymbolTable& symbols);
 
 // Enters gl_FragData (sized by maxDrawBuffers) into the innermost level of a

@@ -245,7 +245,7 @@ void ActTypeSpecifier(TContext& c, TValue& r, int iToken, const TValue& v) {
     const TypeKeyword* pRow = nullptr;
     for (const TypeKeyword& row : kTypeKeywords)
         if (row.token == iToken) pRow = &row;
-    GLSL_ASSERT(pRow != nullptr);
+    if (!GLSL_ASSERT(pRow != nullptr)) return;
     const MUINT32 uiQualifier = AtGlobalLevel(c) ? QualGlobal : QualTemporary;
     const MUINT32 uiLine = iToken == STRUCT ? v.typeSpec.line : v.line;
 

@@ -413,7 +413,7 @@ void ActBinary(TContext& c, TValue& r, MUINT32 uiOp, const TValue& left, const T
     const BinaryOperator* pRow = nullptr;
     for (const BinaryOperator& row : kBinaryOperators)
         if (row.op == uiOp) pRow = &row;
-    GLSL_ASSERT(pRow != nullptr);
+    if (!GLSL_ASSERT(pRow != nullptr)) return;
     const MUINT32 uiLine = op.line;
     ApplyRestriction(c, pRow->restriction, uiLine, pRow->text);
     r.node = c.builder.makeBinary(uiOp, Typed(left.node), Typed(right.node), uiLine, c.symbols);

@@ -55,17 +55,17 @@ OS_TLSIndex g_parseContextIndex = OS_INVALID_TLS_INDEX;
 
 MBOOL InitializeParseContextIndex() {
     if (g_parseContextIndex != OS_INVALID_TLS_INDEX)
-        GLSL_ASSERT(0 && "InitializeParseContextIndex(): Parse Context already initalised");
+        return GLSL_ASSERT(0 && "InitializeParseContextIndex(): Parse Context already initalised");
     const OS_TLSIndex index = OS_AllocTLSIndex();
     if (index == OS_INVALID_TLS_INDEX)
-        GLSL_ASSERT(0 && "InitializeParseContextIndex(): Parse Context already initalised");
+        return GLSL_ASSERT(0 && "InitializeParseContextIndex(): Parse Context already initalised");
     g_parseContextIndex = index;
     return MTRUE;
 }
 
 MBOOL FreeParseContextIndex() {
     if (g_parseContextIndex == OS_INVALID_TLS_INDEX)
-        GLSL_ASSERT(0 && "FreeParseContextIndex(): Parse Context index not initalised");
+        return GLSL_ASSERT(0 && "FreeParseContextIndex(): Parse Context index not initalised");
     const OS_TLSIndex index = g_parseContextIndex;
     g_parseContextIndex = OS_INVALID_TLS_INDEX;
     return OS_FreeTLSIndex(index) ? MTRUE : MFALSE;
@@ -73,19 +73,22 @@ MBOOL FreeParseContextIndex() {
 
 MBOOL InitializeGlobalParseContext() {
     if (g_parseContextIndex == OS_INVALID_TLS_INDEX)
-        GLSL_ASSERT(0 && "InitializeGlobalParseContext(): Parse Context index not initalised");
-    GLSL_ASSERT(OS_GetTLSValue(g_parseContextIndex) == nullptr);
+        return GLSL_ASSERT(0 && "InitializeGlobalParseContext(): Parse Context index not initalised");
+    if (!GLSL_ASSERT(OS_GetTLSValue(g_parseContextIndex) == nullptr)) return MFALSE;
     TParseContextSlot* pSlot = static_cast<TParseContextSlot*>(malloc(sizeof(TParseContextSlot)));
     if (pSlot == nullptr)
-        GLSL_ASSERT(0 && "InitializeGlobalParseContext(): Unable to create thread parse context");
+        return GLSL_ASSERT(0 && "InitializeGlobalParseContext(): Unable to create thread parse context");
     pSlot->context = nullptr;
-    OS_SetTLSValue(g_parseContextIndex, pSlot);
+    if (!OS_SetTLSValue(g_parseContextIndex, pSlot)) {
+        free(pSlot);
+        return MFALSE;
+    }
     return MTRUE;
 }
 
 MBOOL FreeParseContext() {
     if (g_parseContextIndex == OS_INVALID_TLS_INDEX)
-        GLSL_ASSERT(0 && "FreeParseContext(): Parse Context index not initalised");
+        return GLSL_ASSERT(0 && "FreeParseContext(): Parse Context index not initalised");
     void* pvSlot = OS_GetTLSValue(g_parseContextIndex);
     if (pvSlot != nullptr) {
         free(pvSlot);

@@ -11,18 +11,11 @@
 #include "core/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Include/Types.h"
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/Intermediate.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
-
-// The kinds of shader the compiler knows.
-enum EShLanguage : MUINT32 {
-    LanguageVertex   = 0,
-    LanguageFragment = 1,
-    LanguagePack     = 2,
-    LanguageUnpack   = 3,
-};
 
 // Behaviour of an extension, from the words of the extension directive.
 enum TExtensionBehavior : MUINT32 {

@@ -124,19 +124,26 @@ MBOOL AllocatePoolIndex() {
 
 MBOOL ReleasePoolIndex() { return OS_FreeTLSIndex(s_ThreadPoolSlot) ? MTRUE : MFALSE; }
 
-void CreateThreadMemoryPool() {
-    if (OS_GetTLSValue(s_ThreadPoolSlot) != nullptr) return;
+MBOOL CreateThreadMemoryPool() {
+    if (OS_GetTLSValue(s_ThreadPoolSlot) != nullptr) return MTRUE;
     void* pvPool = malloc(sizeof(TMemoryPool));
     void* pvRecord = malloc(sizeof(TThreadPoolRecord));
     if (pvPool == nullptr || pvRecord == nullptr) {
         free(pvPool);
         free(pvRecord);
         PoolExhausted();
+        return MFALSE;
     }
     TMemoryPool* pPool = ::new (pvPool) TMemoryPool(MTRUE, 8192, 16);
     TThreadPoolRecord* pRecord = ::new (pvRecord) TThreadPoolRecord{pPool};
-    OS_SetTLSValue(s_ThreadPoolSlot, pRecord);
+    if (!OS_SetTLSValue(s_ThreadPoolSlot, pRecord)) {
+        pPool->~TMemoryPool();
+        free(pvPool);
+        free(pvRecord);
+        return MFALSE;
+    }
     pPool->push();
+    return MTRUE;
 }
 
 void DestroyThreadMemoryPool() {
@@ -153,23 +160,23 @@ void DestroyThreadMemoryPool() {
 
 TMemoryPool* GetThreadMemoryPool() {
     TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
-    GLSL_ASSERT(pRecord != nullptr);
+    if (!GLSL_ASSERT(pRecord != nullptr)) return nullptr;
     return pRecord->pool;
 }
 
 void SetThreadMemoryPool(TMemoryPool* pPool) {
     TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
-    GLSL_ASSERT(pRecord != nullptr);
+    if (!GLSL_ASSERT(pRecord != nullptr)) return;
     pRecord->pool = pPool;
 }
 
 void* PoolNew(size_t n) {
     if (n > 0xFFFFFFFFu) return nullptr;
-    return GetThreadMemoryPool()->allocate(static_cast<MUINT32>(n));
+    TMemoryPool* pPool = GetThreadMemoryPool();
+    return pPool != nullptr ? pPool->allocate(static_cast<MUINT32>(n)) : nullptr;
 }
 
-void PoolExhausted() {
-    fprintf(stderr, "GLSL compiler: out of memory in the compiler's pool\n");
-    fflush(stderr);
-    abort();
+void* PoolExhausted() {
+    GlslInternalFault("out of memory in the compiler's pool");
+    return nullptr;
 }

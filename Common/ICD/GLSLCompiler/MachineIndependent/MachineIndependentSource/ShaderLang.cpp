@@ -1,6 +1,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 
 #include <pthread.h>
+#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -22,10 +23,9 @@ namespace {
 // The shared built-in scope of each language: one level each for the vertex
 // and fragment languages, none for pack and unpack. Built once, then only read.
 TSymbolTable g_SharedSymbolTables[kBuiltInLanguageCount];
-// The last symbol id of each shared table, held by a table without levels:
-// a compilation's table starts from it, so the shader's ids continue after
-// those of the built-ins.
-TSymbolTable g_SharedLastIds[kBuiltInLanguageCount];
+// The last symbol id of each shared table: a compilation's table starts from
+// it, so the shader's ids continue after those of the built-ins.
+MUINT32 g_SharedLastIds[kBuiltInLanguageCount];
 // Holds everything of the shared scopes; null until they are built.
 TMemoryPool* g_pBuiltInTablePool = nullptr;
 
@@ -93,25 +93,41 @@ MBOOL BuildSharedTables() {
     TMemoryPool* pPrevious = GetThreadMemoryPool();
     pBuildPool->push();
     SetThreadMemoryPool(pBuildPool);
-    {
-        TSymbolTable locals[kBuiltInLanguageCount];
+    TSymbolTable locals[kBuiltInLanguageCount];
+    TFaultRecovery recovery;
+    if (setjmp(recovery.target) == 0) {
+        recovery.arm();
         BuildBuiltInSymbolTables(nullptr, sink, locals, static_cast<EShLanguage>(kBuiltInLanguageCount));
 
-        g_pBuiltInTablePool = pSharedPool;
         pSharedPool->push();
         SetThreadMemoryPool(pSharedPool);
         g_SharedSymbolTables[LanguageVertex].copyFrom(locals[LanguageVertex]);
         g_SharedSymbolTables[LanguageFragment].copyFrom(locals[LanguageFragment]);
         SetThreadMemoryPool(pPrevious);
+        g_pBuiltInTablePool = pSharedPool;
 
-        for (EShLanguage language : {LanguageVertex, LanguageFragment}) {
-            while (!locals[language].isEmpty()) locals[language].pop();
-            g_SharedLastIds[language].copyFrom(locals[language]);  // takes the id only
-        }
+        for (EShLanguage language : {LanguageVertex, LanguageFragment})
+            g_SharedLastIds[language] = locals[language].getLastSymbolId();
+    }
+    recovery.disarm();
+    for (TSymbolTable& table : locals) {
+        while (!table.isEmpty()) table.pop();
     }
     pBuildPool->popAll();
     DeletePool(pBuildPool);
-    return MTRUE;
+    if (g_pBuiltInTablePool != nullptr) return MTRUE;
+
+    // An internal fault: the parse it broke off is dropped and nothing is
+    // kept, so a later call builds the tables afresh.
+    SetThreadMemoryPool(pPrevious);
+    StopPreprocessor();
+    GetThreadParseContext()->context = nullptr;
+    for (TSymbolTable& table : g_SharedSymbolTables) {
+        while (!table.isEmpty()) table.pop();
+    }
+    pSharedPool->popAll();
+    DeletePool(pSharedPool);
+    return MFALSE;
 }
 
 // One compilation on a prepared thread, between the pool mark's push and pop.
@@ -127,27 +143,31 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
         return 0;
     }
 
-    // Level 0: the language's shared scope itself, never copied or popped.
-    // The pack and unpack languages have none and get an empty level instead.
+    // Made before the recovery point, they outlive a jump back to it.
     TSymbolTable symbols;
-    symbols.copyFrom(g_SharedLastIds[language]);
-    if (g_SharedSymbolTables[language].isEmpty())
-        symbols.push();
-    else
-        symbols.pushLevel(g_SharedSymbolTables[language].getLevel(0));
-
-    // Level 1: the built-ins made from the resource record.
-    BuildBuiltInSymbolTables(&resources, sink, &symbols, language);
-
-    MINT32 iAnswer = 0;
+    TTreeBuilder builder(sink);
+    TParseHelper context(builder, symbols, sink, language);
     TParseContextSlot* pSlot = GetThreadParseContext();
-    {
-        TTreeBuilder builder(sink);
-        TParseHelper context(builder, symbols, sink, language);
+    volatile MINT32 iAnswer = 0;
+    TFaultRecovery recovery;
+    if (setjmp(recovery.target) == 0) {
+        recovery.arm();
+
+        // Level 0: the language's shared scope itself, never copied or popped.
+        // The pack and unpack languages have none and get an empty level instead.
+        symbols.setLastSymbolId(g_SharedLastIds[language]);
+        if (g_SharedSymbolTables[language].isEmpty())
+            symbols.push();
+        else
+            symbols.pushLevel(g_SharedSymbolTables[language].getLevel(0));
+
+        // Level 1: the built-ins made from the resource record.
+        BuildBuiltInSymbolTables(&resources, sink, &symbols, language);
+
         context.initExtensionBehavior();
         pSlot->context = &context;
         ResetLexerStart();
-        StartPreprocessor();
+        if (StartPreprocessor() != 0) GlslInternalFault("Unable to intialize the Preprocessor");
 
         // Level 2: the shader's globals.
         symbols.push();
@@ -183,9 +203,17 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
         }
 
         builder.removeTree(context.root);
-        while (symbols.getLevelCount() > 1) symbols.pop();
-        StopPreprocessor();
-        pSlot->context = nullptr;
+    }
+    recovery.disarm();
+    while (symbols.getLevelCount() > 1) symbols.pop();
+    StopPreprocessor();
+    pSlot->context = nullptr;
+
+    // An internal fault broke the compilation off (or was met on its way).
+    char fault[512];
+    if (GlslTakeInternalFault(fault, sizeof fault)) {
+        WriteInternalError(sink, fault);
+        return 0;
     }
     return iAnswer;
 }
@@ -205,7 +233,10 @@ MBOOL InitializeSymbolTable(TBuiltInStrings* pStrings, EShLanguage language, TIn
     pSlot->context = &context;
     ResetLexerStart();
 
-    GLSL_ASSERT(symbols.isEmpty() || symbols.atSharedBuiltInLevel());
+    if (!GLSL_ASSERT(symbols.isEmpty() || symbols.atSharedBuiltInLevel())) {
+        pSlot->context = nullptr;
+        return MFALSE;
+    }
     symbols.push();
 
     if (StartPreprocessor() != 0) {
@@ -330,6 +361,7 @@ MINT32 ShCompileShader(ShHandle handle, const char* const* ppszStrings, MINT32 i
     sink.debug.erase();
     pCompiler->discardCode();
 
+    GlslTakeInternalFault(nullptr, 0);  // a fault left from outside a compilation is not this one's
     MINT32 iAnswer;
     if (iCount == 0) {
         iAnswer = 1;
@@ -379,7 +411,18 @@ MINT32 ShLink(ShHandle linker, const ShHandle* pHandles, MINT32 iCount) {
     if (!InitThread() || LinkerOf(linker) == nullptr) return 0;
     TMemoryPool* pPool = GetThreadMemoryPool();
     pPool->push();
-    const MBOOL bLinked = LinkShaderHandles(linker, pHandles, iCount);
+    volatile MBOOL bLinked = MFALSE;
+    TFaultRecovery recovery;
+    if (setjmp(recovery.target) == 0) {
+        recovery.arm();
+        bLinked = LinkShaderHandles(linker, pHandles, iCount);
+    }
+    recovery.disarm();
+    char fault[512];
+    if (GlslTakeInternalFault(fault, sizeof fault)) {
+        WriteInternalError(LinkerOf(linker)->getInfoSink(), fault);
+        bLinked = MFALSE;
+    }
     pPool->pop();
     return bLinked ? 1 : 0;
 }

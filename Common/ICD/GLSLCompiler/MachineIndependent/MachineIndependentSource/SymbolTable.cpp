@@ -246,7 +246,7 @@ bool TSymbolTable::insert(TSymbol* pSymbol) {
 }
 
 TSymbol* TSymbolTable::find(const TString& name, MBOOL* pBuiltIn, MBOOL* pSameScope) const {
-    GLSL_ASSERT(table.size() != 0);
+    if (!GLSL_ASSERT(table.size() != 0)) return nullptr;
     size_t level = table.size();
     TSymbol* pSymbol = nullptr;
     do {
@@ -259,7 +259,7 @@ TSymbol* TSymbolTable::find(const TString& name, MBOOL* pBuiltIn, MBOOL* pSameSc
 }
 
 TSymbol* TSymbolTable::findBuiltinSymbol(const TString& name) const {
-    GLSL_ASSERT(table.size() != 0);
+    if (!GLSL_ASSERT(table.size() != 0)) return nullptr;
     size_t level = table.size() > 1 ? 2 : 1;
     while (level > 0) {
         --level;
@@ -269,11 +269,12 @@ TSymbol* TSymbolTable::findBuiltinSymbol(const TString& name) const {
 }
 
 TSymbolTableLevel* TSymbolTable::getGlobalLevel() const {
-    GLSL_ASSERT(table.size() >= 3);
+    if (!GLSL_ASSERT(table.size() >= 3)) return nullptr;
     return table[2];
 }
 
 void TSymbolTable::bindOperator(const char* pszName, MUINT32 uiOp) {
+    if (!GLSL_ASSERT(table.size() != 0)) return;
     table[0]->bindOperator(pszName, uiOp);
 }
 

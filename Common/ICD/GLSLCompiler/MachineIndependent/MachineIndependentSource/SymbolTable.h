@@ -199,6 +199,9 @@ public:
     void writeDump(TInfoSink& sink) const;
 
     MUINT32 getLastSymbolId() const { return lastSymbolId; }
+    // The next insertion takes id + 1: a compilation's table continues after
+    // the ids of the shared built-in tables.
+    void setLastSymbolId(MUINT32 id) { lastSymbolId = id; }
 
 private:
     std::vector<TSymbolTableLevel*> table;  // outermost first; global heap

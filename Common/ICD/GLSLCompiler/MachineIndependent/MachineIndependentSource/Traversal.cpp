@@ -3,14 +3,6 @@
 
 #include <stdlib.h>
 
-TIntermAggregate::~TIntermAggregate() {
-    if (pragmaTable != nullptr) {
-        pragmaTable->~TPragmaTable();
-        free(pragmaTable);
-        pragmaTable = nullptr;
-    }
-}
-
 void TTreeSymbolNode::traverse(TTreeTraverser* it) {
     if (it->onSymbol != nullptr) it->onSymbol(this, it);
 }

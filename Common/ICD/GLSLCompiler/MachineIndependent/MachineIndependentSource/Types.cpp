@@ -19,6 +19,13 @@ static_assert(sizeof(kQualifierNames) / sizeof(kQualifierNames[0]) == QualFragDe
 
 }  // namespace
 
+const TString& NoTypeName() {
+    // An empty string never allocates, so its pool is never used.
+    static TMemoryPool s_unusedPool(MFALSE, 4096, 4);
+    static const TString s_empty{TPoolAdapter<char>(s_unusedPool)};
+    return s_empty;
+}
+
 const char* GetBasicTypeName(MUINT32 uiBasic) {
     if (uiBasic <= BasicStruct && kBasicTypeNames[uiBasic] != nullptr) return kBasicTypeNames[uiBasic];
     return "unknown type";

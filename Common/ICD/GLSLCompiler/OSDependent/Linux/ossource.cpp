@@ -10,11 +10,13 @@ OS_TLSIndex OS_AllocTLSIndex() {
     pthread_key_t key;
     if (pthread_key_create(&key, nullptr) != 0) {
         GLSL_ASSERT(0 && "OS_AllocTLSIndex(): Unable to allocate Thread Local Storage");
+        return OS_INVALID_TLS_INDEX;
     }
     // A key that happens to equal the invalid index could never be used.
     if (static_cast<OS_TLSIndex>(key) == OS_INVALID_TLS_INDEX) {
         pthread_key_delete(key);
         GLSL_ASSERT(0 && "OS_AllocTLSIndex(): Unable to allocate Thread Local Storage");
+        return OS_INVALID_TLS_INDEX;
     }
     return static_cast<OS_TLSIndex>(key);
 }
@@ -22,6 +24,7 @@ OS_TLSIndex OS_AllocTLSIndex() {
 bool OS_SetTLSValue(OS_TLSIndex nIndex, void* pvValue) {
     if (nIndex == OS_INVALID_TLS_INDEX) {
         GLSL_ASSERT(0 && "OS_SetTLSValue(): Invalid TLS Index");
+        return false;
     }
     return pthread_setspecific(static_cast<pthread_key_t>(nIndex), pvValue) == 0;
 }
@@ -29,12 +32,13 @@ bool OS_SetTLSValue(OS_TLSIndex nIndex, void* pvValue) {
 bool OS_FreeTLSIndex(OS_TLSIndex nIndex) {
     if (nIndex == OS_INVALID_TLS_INDEX) {
         GLSL_ASSERT(0 && "OS_SetTLSValue(): Invalid TLS Index");
+        return false;
     }
     return pthread_key_delete(static_cast<pthread_key_t>(nIndex)) == 0;
 }
 
 void* OS_GetTLSValue(OS_TLSIndex nIndex) {
-    GLSL_ASSERT(nIndex != 0xFFFFFFFF);
+    if (!GLSL_ASSERT(nIndex != 0xFFFFFFFF)) return nullptr;
     return pthread_getspecific(static_cast<pthread_key_t>(nIndex));
 }
 
