@@ -1,40 +1,144 @@
+// Host access through the board's CPU window on the simulated board: the
+// window's pages follow the window table, so what the CPU writes through a
+// surface's mapping lands at the surface's board address, and what the
+// engine writes there is what the CPU reads back through it.
+#include <cstring>
+#include <memory>
+
 #include "SessionFixture.h"
 #include "core/BrdgSurface.h"
 #include "core/MmAllocation.h"
-#include "core/MmManager.h"
-#include "core/MmPageTable.h"
-#include "core/MmSurfaceMapper.h"
-#include "core/MmRegion.h"
-#include "core/MmHostDesc.h"
-#include <cstdio>
-namespace sess { namespace {
-class Probe : public Board {};
-TEST_F(Probe, Dump) {
-    MUINT32 session = 0;
-    ASSERT_TRUE(requester->OpenSession(&session, 4));
-    CoreSession* s = requester->Session(session);
-    MmPageTableSet* t = s->m_poManager->m_poPageTables;
-    for (int g = 0; g < 5; ++g) {
-        auto& gr = t->GetGroup(g);
-        for (int i = 0; i < 2; ++i) if (gr.m_aoSlot[i].m_poBlock) std::printf("g%d s%d start %x size %x blockgpu %x cpuoff %lx\n", g, i, gr.m_aoSlot[i].m_uiStart, gr.m_aoSlot[i].m_uiSize, gr.m_aoSlot[i].m_poBlock->m_uiGpu, (long)(gr.m_aoSlot[i].m_poBlock->m_pvCpu - board->Memory()));
+#include "testbed/board/SimCpuWindow.h"
+
+namespace sess {
+namespace {
+
+// The kernel build's services with the CPU window as the board memory they map.
+class WindowOs : public CountingOs {
+public:
+    WindowOs(tb::SimMmBoard& b, tb::SimCpuWindow& w) : CountingOs(b), window(w) {}
+    void* GetBoardMemory() override { return window.Cpu(); }
+    tb::SimCpuWindow& window;
+};
+
+class CpuWindowTest : public Board {
+protected:
+    void SetUp() override {
+        Board::SetUp();
+        // The window takes over the board memory the engine already reads.
+        window = std::make_unique<tb::SimCpuWindow>(board->Registers(), tb::kBoardMemoryBytes, board->WindowSize(),
+                                                    board->Memory());
+        delete requester;
+        delete os;
+        os = MNew<WindowOs>(*board, *window);
+        requester = MNew<BrdgDirectRequester>(os);
+        ASSERT_TRUE(requester->OpenSession(&session, 4));
+        desc = static_cast<BrdgSurfDesc*>(g_poAllocator->Alloc(sizeof(BrdgSurfDesc)));
+        BrdgSurface::ConstructDesc(desc);
     }
-    std::printf("group2pages %u entries %u reg360 %x 364 %x 30c %x\n", t->m_uiGroup2Pages, t->EntryCount(2), Reg(0x360), Reg(0x364), Reg(0x30C));
-    BrdgSurfDesc* desc = static_cast<BrdgSurfDesc*>(g_poAllocator->Alloc(sizeof(BrdgSurfDesc)));
-    BrdgSurface::ConstructDesc(desc);
-    desc->Init(requester->GetMemConfig(), 48, 0, 0, 256, 64, 1, 0, 0, 0);
-    BrdgSurfaceRequest req; BrdgSurfaceRequest::Reset(&req);
-    BrdgHandleRecord rec{};
-    ASSERT_NE(requester->RequestSurfaceCreation(session, desc, &req, &rec), 0u);
-    MUINT32 off = 0;
-    ASSERT_TRUE(requester->StartHostAccess(rec.m_uiSurface, &off));
-    std::printf("gpu %x aperture %x offset %x\n", rec.m_uiGpuAddress, rec.m_uiApertureAddress, off);
-    for (MUINT32 p = (off >> 12) - 1; p < (off >> 12) + 6; ++p) std::printf(" e2[%x]=%x", p, t->Entry(2, p));
-    std::printf("\n e0 at gpu: %x\n", t->Entry(0, rec.m_uiGpuAddress>>12));
-    for (MUINT32 p = 0; p < 4; ++p) std::printf(" e2[%x]=%x", p, t->Entry(2, p));
-    std::printf("\n");
-    requester->EndHostAccess(rec.m_uiSurface);
-    requester->DestroySurface(session, rec.m_uiSurface);
-    g_poAllocator->Free(desc);
-    requester->CloseSession(session);
+    void TearDown() override {
+        g_poAllocator->Free(desc);
+        if (session != 0) requester->CloseSession(session);
+        delete requester;
+        requester = nullptr;
+        window.reset();
+        Board::TearDown();
+    }
+
+    MUINT32 CreateSurface(MUINT32 width, MUINT32 height, BrdgHandleRecord* rec) {
+        desc->Init(requester->GetMemConfig(), 48, 0, 0, width, height, 1, 0, 0, 0);
+        BrdgSurfaceRequest req;
+        BrdgSurfaceRequest::Reset(&req);
+        req.m_uiType = 0;
+        req.m_uiPool = 0;
+        *rec = BrdgHandleRecord{};
+        return requester->RequestSurfaceCreation(session, desc, &req, rec);
+    }
+    std::uint8_t* Window(MUINT32 offset) { return window->Cpu() + offset; }
+    std::uint8_t* Board(MUINT32 gpu) { return window->Board() + gpu; }
+
+    // Runs a command buffer whose tag packet stores `value` at `target`, and
+    // waits for its tag.
+    bool EngineWrites(MUINT32 target, MUINT32 value) {
+        BmBuffer buf{};
+        void* cpu = nullptr;
+        requester->GetBmBufferAddr(session, &buf, &cpu, 0);
+        if (cpu == nullptr) return false;
+        const MUINT32 words[3] = {0x4545421A, target, value};
+        std::memcpy(static_cast<std::uint8_t*>(cpu) + 8, words, sizeof words);
+        BrdgChunkList chunks{};
+        chunks.m_uiCount = 1;
+        chunks.m_aoChunks[0] = BrdgChunk{0, sizeof words, 0, 0};
+        requester->ExecuteDma(session, &buf, &cpu, 8 + sizeof words + 8, 0, &chunks);
+        CoreDevice* dev = Device();
+        const bool done = WaitFirst(dev->m_poTagRecord, dev, dev->m_poTagRecord->m_oFirst.m_ullEmitted, MFALSE);
+        requester->ReleaseBmBuffer(&buf, &cpu);
+        return done && !engine->Faulted();
+    }
+
+    std::unique_ptr<tb::SimCpuWindow> window;
+    MUINT32 session = 0;
+    BrdgSurfDesc* desc = nullptr;
+};
+
+// Both ways of host access: the surface's own descriptor, and a descriptor
+// made for one image of it.
+TEST_F(CpuWindowTest, WritesThroughTheMappingLandAtTheSurfacesBoardAddress) {
+    for (const bool ownDescriptor : {true, false}) {
+        SCOPED_TRACE(ownDescriptor ? "surface descriptor" : "descriptor without surface");
+        BrdgHandleRecord rec;
+        ASSERT_NE(CreateSurface(256, 64, &rec), 0u);
+        const MUINT32 bytes = 256 * 64;
+        const MUINT32 baseline = window->RedirectedPages();
+
+        MUINT32 offset = 0, access = 0;
+        if (ownDescriptor) {
+            ASSERT_TRUE(requester->StartHostAccess(rec.m_uiSurface, &offset));
+        } else {
+            desc->Init(requester->GetMemConfig(), 48, 0, 0, 256, 64, 1, 0, 0, 0);
+            desc->m_uiLocationBase = rec.m_uiGpuAddress;
+            ASSERT_TRUE(requester->StartHostAccessNoSurf(session, desc, &offset, &access));
+        }
+        ASSERT_NE(offset, rec.m_uiGpuAddress) << "the window must redirect for this test to mean anything";
+        ASSERT_LT(offset, window->WindowBytes());
+        EXPECT_EQ(window->BoardAddress(offset), rec.m_uiGpuAddress);
+        EXPECT_GE(window->RedirectedPages(), baseline + bytes / 4096);
+
+        // The engine's data is what the CPU reads through the mapping.
+        ASSERT_TRUE(EngineWrites(rec.m_uiGpuAddress + 4, 0x600DF00D));
+        MUINT32 seen = 0;
+        std::memcpy(&seen, Window(offset + 4), 4);
+        EXPECT_EQ(seen, 0x600DF00Du);
+
+        // The CPU's bytes land at the surface, on every page it spans, and
+        // nowhere near the window offset's own board page.
+        for (MUINT32 i = 0; i < bytes; ++i) Window(offset)[i] = static_cast<std::uint8_t>(i * 13 + 1);
+        if (ownDescriptor) {
+            EXPECT_TRUE(requester->EndHostAccess(rec.m_uiSurface));
+        } else {
+            EXPECT_TRUE(requester->EndHostAccessNoSurf(session, access));
+        }
+        for (MUINT32 i = 0; i < bytes; ++i)
+            ASSERT_EQ(Board(rec.m_uiGpuAddress)[i], static_cast<std::uint8_t>(i * 13 + 1)) << i;
+        if (offset + bytes <= rec.m_uiGpuAddress || rec.m_uiGpuAddress + bytes <= offset)
+            EXPECT_NE(std::memcmp(Board(offset), Board(rec.m_uiGpuAddress), bytes), 0)
+                << "the bytes also reached the board page behind the bare window offset";
+
+        requester->DestroySurface(session, rec.m_uiSurface);
+        EXPECT_EQ(window->BoardAddress(offset), offset) << "the window page is given back with the surface";
+    }
 }
-}}
+
+TEST_F(CpuWindowTest, CommandBuffersWrittenThroughTheWindowStillReachTheEngine) {
+    // Low memory (command buffers, tags) keeps the window's untranslated view.
+    BrdgHandleRecord rec;
+    ASSERT_NE(CreateSurface(64, 1, &rec), 0u);
+    ASSERT_TRUE(EngineWrites(rec.m_uiGpuAddress, 0xC0FFEE02));
+    MUINT32 seen = 0;
+    std::memcpy(&seen, Board(rec.m_uiGpuAddress), 4);
+    EXPECT_EQ(seen, 0xC0FFEE02u);
+    requester->DestroySurface(session, rec.m_uiSurface);
+}
+
+}  // namespace
+}  // namespace sess

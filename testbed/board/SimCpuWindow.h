@@ -1,0 +1,87 @@
+// The board's CPU window (host aperture) with its redirection, and the board
+// memory behind it.
+//
+// The host reaches board memory through a window of the board's memory
+// range. A window page whose entry in the window table (page-table groups 2
+// and 3, one table the board finds through registers 0x360 and 0x364) is
+// valid and names a board page lands on that page; the other pages show the
+// board memory at their own offset, which is how the low memory the driver
+// uses directly stays reachable. Register 0x30C switches the translation on
+// (non-zero) and off. Window offsets at or beyond the window size are never
+// translated.
+//
+// Board memory is a shared memory file, and the window is a second mapping
+// of the same file whose pages are mapped onto the pages their entries name,
+// so CPU writes through the window land in board memory at once, exactly as
+// the engine and the tests see it. The window follows the table whenever
+// the driver writes one of the registers above or the cache-control register
+// 0x31C that brackets every CPU write into a table.
+//
+// Hardware descriptors (the registers of tiled host descriptors) are not
+// modelled: their window ranges keep the untranslated view.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "testbed/board/RegisterFile.h"
+
+namespace tb {
+
+class SimCpuWindow {
+public:
+    static constexpr std::uint32_t kPage = 4096;
+    static constexpr std::uint32_t kEnableRegister = 0x30C;
+    static constexpr std::uint32_t kCacheControlRegister = 0x31C;
+    static constexpr std::uint32_t kTableLowRegister = 0x360;
+    static constexpr std::uint32_t kTableHighRegister = 0x364;
+    static constexpr std::uint32_t kEntryValid = 1u << 3;
+    static constexpr std::uint32_t kEntryScatter = 1u << 1;
+
+    // Board memory of `boardBytes` (a multiple of the page size; sparse:
+    // untouched pages cost nothing) and a window over its first
+    // `windowBytes`, driven by the board's registers. With `place` the board
+    // memory takes over that existing mapping of `boardBytes` (its contents
+    // are dropped, as on a board that was just powered), so that everything
+    // already holding the address sees the same memory; the destructor gives
+    // the range back as fresh anonymous memory. Aborts when the host refuses
+    // the mappings.
+    SimCpuWindow(RegisterFile& registers, std::uint64_t boardBytes, std::uint32_t windowBytes,
+                 std::uint8_t* place = nullptr);
+    ~SimCpuWindow();
+    SimCpuWindow(const SimCpuWindow&) = delete;
+    SimCpuWindow& operator=(const SimCpuWindow&) = delete;
+
+    // Board memory as the engine reaches it (board address 0 first).
+    std::uint8_t* Board() const { return board_; }
+    std::uint64_t BoardBytes() const { return boardBytes_; }
+    // CPU address of window offset 0: the whole board range, of which the
+    // first WindowBytes() are translated.
+    std::uint8_t* Cpu() const { return cpu_; }
+    std::uint32_t WindowBytes() const { return windowBytes_; }
+
+    // Board address that window offset `offset` reaches now.
+    std::uint64_t BoardAddress(std::uint64_t offset) const;
+    // Window pages redirected away from their own offset.
+    std::uint32_t RedirectedPages() const { return redirected_; }
+
+    // Re-reads the window table (the register hooks call it).
+    void Refresh();
+
+private:
+    std::uint32_t TargetPage(std::uint32_t page, std::uint64_t tableBase, std::uint64_t tableEntries, bool on) const;
+    void MapPage(std::uint32_t page, std::uint32_t target);
+
+    RegisterFile& regs_;
+    std::uint64_t boardBytes_;
+    std::uint32_t windowBytes_;
+    bool placed_;
+    int fd_ = -1;
+    std::uint8_t* board_ = nullptr;
+    std::uint8_t* cpu_ = nullptr;
+    std::vector<std::uint32_t> target_;   // board page of each window page
+    std::uint32_t redirected_ = 0;
+};
+
+}  // namespace tb

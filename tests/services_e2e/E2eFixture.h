@@ -1,0 +1,228 @@
+// Simulated boards driven in-process through the real direct requester:
+// each board has its registers, its board memory behind the CPU window, the
+// command engine, and the board's operating-system services over them; a
+// client with a session on it and its single-board services.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "Linux/lib/services/GlobalServices.h"
+#include "Linux/lib/services/LinuxServices.h"
+#include "core/BrdgClient.h"
+#include "core/BrdgDirectRequester.h"
+#include "core/BrdgSurface.h"
+#include "core/CoreSession.h"
+#include "core/GlobalAllocator.h"
+#include "core/MmTagCounter.h"
+#include "testbed/board/SimClock.h"
+#include "testbed/board/SimCpuWindow.h"
+#include "testbed/board/SimEngine.h"
+#include "testbed/board/SimMmBoard.h"
+
+namespace e2e {
+
+constexpr MUINT32 MiB = 1u << 20;
+
+// The board object's services on the simulated board: registers and PCI
+// space of the board, board memory through the CPU window, registry answers.
+// Reading the presence register takes the reader a microsecond of board
+// time, so a driver polling the board lets the engine go on.
+class SimOs : public IOsServices {
+public:
+    SimOs(tb::SimMmBoard& b, tb::SimCpuWindow& w) : board(b), window(w) {}
+
+    MUINT64 GetFrameBufferBusAddress() override { return 0xD0000000ull; }
+    MUINT32 GetWindowSize() override { return window.WindowBytes(); }
+    void* GetBoardMemory() override { return window.Cpu(); }
+    void WriteMemory32(MUINT32 o, MUINT32 v) override {
+        if (o < window.BoardBytes() - 3) std::memcpy(window.Cpu() + o, &v, 4);
+    }
+    void ReadMemory8(MUINT32 o, MUINT8* v) override { *v = o < window.BoardBytes() ? window.Cpu()[o] : 0xFF; }
+    void ReadMemory32(MUINT32 o, MUINT32* v) override {
+        *v = 0xFFFFFFFFu;
+        if (o < window.BoardBytes() - 3) std::memcpy(v, window.Cpu() + o, 4);
+    }
+    void WriteMemory8(MUINT32 o, MUINT8 v) override {
+        if (o < window.BoardBytes()) window.Cpu()[o] = v;
+    }
+    MBOOL IsBoardPresent() override {
+        tb::SimClock::Instance().AdvanceUs(1);
+        return board.Registers().Read32(tb::SimMmBoard::kPresenceRegister) != 0xFFFFFFFFu;
+    }
+    void WriteConfig32(MUINT32 o, MUINT32 v) override { board.Config().Write32(o, v); }
+    void ReadConfig8(MUINT32 o, MUINT8* v) override { *v = board.Config().Read8(o); }
+    void ReadConfig32(MUINT32 o, MUINT32* v) override { *v = board.Config().Read32(o); }
+    void WriteConfig8(MUINT32 o, MUINT8 v) override { board.Config().Write8(o, v); }
+    void WriteRegister32(MUINT32 o, MUINT32 v) override { board.Registers().Write32(o, v); }
+    void ReadRegister8(MUINT32 o, MUINT8* v) override { *v = board.Registers().Read8(o); }
+    void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board.Registers().Read32(o); }
+    void WriteRegister8(MUINT32 o, MUINT8 v) override { board.Registers().Write8(o, v); }
+    MUINT64 GetRegisterBusAddress() override { return 0xE0000000ull; }
+    void* GetRegisterAddress() override { return nullptr; }
+    MUINT32 GetRegisterRangeSize() override { return 0x80000; }
+    MUINT32 GetMemorySize() override { return board.MemorySize(); }
+    MUINT32 QueryCapabilities(MUINT32* flags) override {
+        *flags = 0x300004;
+        return 0;
+    }
+    MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 0; }
+    void FreeLockedPages(MUINT32, void*) override {}
+    MUINT32 Unsupported1() override { return 0; }
+    MUINT32 Unsupported2() override { return 0; }
+    MUINT32 Unsupported3() override { return 0; }
+    MUINT32 Unsupported4() override { return 0; }
+    MINT32 AllocScatter(const OsScatterRequest*, OsScatterResult*) override { return -1; }
+    MINT32 FreeScatter(const OsScatterRecord*) override { return -1; }
+    void MapBoardMemory(MUINT64, MUINT64) override {}
+    void UnmapBoardMemory(void*) override {}
+    MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
+        return board.QueryRegistry(key, value) ? MTRUE : MFALSE;
+    }
+
+    tb::SimMmBoard& board;
+    tb::SimCpuWindow& window;
+};
+
+// One simulated board with a session and its services.
+struct Rig {
+    explicit Rig(MUINT32 memoryBytes = 512 * MiB, MUINT32 windowBytes = 128 * MiB)
+        : board(memoryBytes, windowBytes), window(board.Registers(), memoryBytes, windowBytes) {
+        board.Registry()["MmFlags"] = 0x10028;       // page tables, CPU-window table
+        board.Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
+        board.Registry()["TlbPrefCnt"] = 5;
+        board.Registers().Poke(tb::SimMmBoard::kPresenceRegister, 0);
+        std::uint8_t* memory = window.Board();
+        const std::uint64_t bytes = window.BoardBytes();
+        engine = std::make_unique<tb::SimEngine>(board.Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
+            return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
+        });
+        os = MNew<SimOs>(board, window);
+        requester = MNew<BrdgDirectRequester>(os);
+        client = MNew<BrdgClient>(os, requester);
+        opened = client->OpenSession();
+        services = MNew<LinuxServices>(client);
+    }
+    ~Rig() {
+        services->ReleaseDrawingBuffer();
+        delete services;
+        if (opened) client->CloseSession();
+        delete client;
+        delete requester;
+        EXPECT_EQ(os->m_poDevice, nullptr) << "the board record outlived its sessions";
+        delete os;
+    }
+
+    CoreSession* Session() const { return requester->Device() != nullptr ? requester->Device()->m_poRing : nullptr; }
+    MUINT32 LiveAllocations() const { return Session() != nullptr ? Session()->m_oAllocations.m_uiCount : 0; }
+    std::uint8_t* Board(MUINT32 gpu) { return window.Board() + gpu; }
+
+    tb::SimMmBoard board;
+    tb::SimCpuWindow window;
+    std::unique_ptr<tb::SimEngine> engine;
+    SimOs* os = nullptr;
+    BrdgDirectRequester* requester = nullptr;
+    BrdgClient* client = nullptr;
+    LinuxServices* services = nullptr;
+    MBOOL opened = MFALSE;
+};
+
+// Allocator, clock and bounded waits for one test.
+class Scope : public ::testing::Test {
+protected:
+    Scope() {
+        GlobalAllocator::Acquire();
+        tb::SimClock::Instance().Reset();
+        saved_ = g_uiMmMaxWaitPasses;
+        g_uiMmMaxWaitPasses = 20000;
+    }
+    ~Scope() override {
+        g_uiMmMaxWaitPasses = saved_;
+        tb::SimClock::Instance().Reset();
+        GlobalAllocator::Release();
+    }
+
+private:
+    MUINT32 saved_ = 0;
+};
+
+// A render-core surface request with room for its result table behind it.
+struct Request {
+    RsSurfaceRequest request{};
+    Zor::SurfDescInitOpt results[16];
+
+    Request(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 levels, MUINT32 layout) {
+        request.m_uiType = 3;
+        request.m_uiFormat = format;
+        request.m_uiHwFormat = hwFormat;
+        request.m_uiSurfMode = mode;
+        request.m_uiWidth = w;
+        request.m_uiHeight = h;
+        request.m_uiDepth = 1;
+        request.m_uiLevels = levels;
+        request.m_uiLayoutFlags = layout;
+        request.m_uiResultCount = 16;
+        request.m_uiResultOffset =
+            static_cast<MUINT32>(reinterpret_cast<MUINT8*>(results) - reinterpret_cast<MUINT8*>(&request));
+    }
+    // Offset and bytes of image i within the allocation.
+    MUINT32 Offset(MUINT32 i) const { return results[i].m_auiWord[3]; }
+    MUINT32 Bytes(MUINT32 i) const {
+        BrdgSurfDesc d;
+        BrdgSurface::ConstructDesc(&d);
+        d.Init(results[i]);
+        return d.m_uiSize;
+    }
+    bool Packed(MUINT32 i) const { return (results[i].m_auiWord[11] & 0x8) != 0; }
+};
+
+// Allocates through any services object; the handle, or null.
+inline MHANDLE Allocate(IServices* s, Request& r, MResult* result = nullptr) {
+    IServices::AllocationInfo info{};
+    info.pPrivateDriverData = &r.request;
+    MHANDLE unused = nullptr, value = nullptr;
+    const MResult res = s->Allocate(nullptr, 0, unused, 0, &info, &value);
+    if (result != nullptr) *result = res;
+    return res == kServicesOk ? info.hAllocation : nullptr;
+}
+inline MUINT32 GpuOf(MHANDLE h) { return static_cast<BrdgSurface*>(h)->m_oRequest.m_uiOffset; }
+
+// The render core's side of a command buffer: the segment table and the
+// buffer and lists the services hand out.
+struct CommandBuffer {
+    ServicesSegmentTable table{};
+    void* buffer = nullptr;
+    MUINT32 size = 0, allocCap = 0, patchCap = 0;
+    IServices::AllocationList* allocs = nullptr;
+    IServices::PatchAllocationList* patches = nullptr;
+
+    bool Acquire(IServices* s) {
+        return s->AcquireCommandBuffers(0, 0, 0, 0, buffer, size, allocs, allocCap, patches, patchCap) != nullptr;
+    }
+    MUINT32* Data() { return reinterpret_cast<MUINT32*>(static_cast<MUINT8*>(buffer) + kServicesCommandDataOffset); }
+    // Tag packet n of the data: the engine stores `value` at GPU address `target`.
+    void TagPacket(MUINT32 n, MUINT32 target, MUINT32 value) {
+        Data()[3 * n] = 0x4545421A;
+        Data()[3 * n + 1] = target;
+        Data()[3 * n + 2] = value;
+    }
+    // Submits `packets` tag packets as one segment.
+    MBOOL Render(IServices* s, MUINT32 packets, MUINT32 nAllocs = 0, MUINT32 nPatches = 0) {
+        static_cast<ServicesCommandHeader*>(buffer)->m_poSegments = &table;
+        table.m_uiCount = 1;
+        table.m_aoSegments[0] = ServicesSegment{0, packets * 12};
+        return s->Render(kServicesCommandDataOffset + packets * 12, 0, nAllocs, nPatches, buffer, size, allocs,
+                         allocCap, patches, patchCap, reinterpret_cast<MHANDLE>(1), nullptr, 0, nullptr);
+    }
+};
+
+// Runs the simulated boards until `done` holds or a simulated second has passed.
+template <class F>
+bool RunUntil(F done) {
+    for (int i = 0; i < 1000000 && !done(); ++i) tb::SimClock::Instance().AdvanceUs(1);
+    return done();
+}
+
+}  // namespace e2e
