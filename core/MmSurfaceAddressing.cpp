@@ -577,6 +577,42 @@ namespace {
 
 constexpr MUINT32 kChunk = 4096;
 
+// The region copy's table of one period of a band of rows: at most this many
+// pieces, from at most this many rows, sorted over at most kBlocks surface
+// blocks (each at least a cache line).
+constexpr MUINT32 kBandPieces = 256;
+constexpr MUINT32 kMaxBandRows = 32;
+constexpr MUINT32 kBlocks = 256;
+
+// Copies a 32-byte piece to d; on x86-64 with non-temporal stores of plain
+// 64-bit registers, which need no vector state and so build into the
+// kernel-side core as well. Ordered by StreamFence.
+inline void StreamPiece32(MUINT8* d, const MUINT8* s) {
+#if defined(__x86_64__)
+    MUINT64 v[4];
+    __builtin_memcpy(v, s, 32);
+    for (MUINT32 i = 0; i < 4; ++i)
+        __asm__ __volatile__("movnti %1, %0" : "=m"(*reinterpret_cast<MUINT64*>(d + 8 * i)) : "r"(v[i]));
+#else
+    __builtin_memcpy(d, s, 32);
+#endif
+}
+
+// Makes streamed stores visible to every later load and store, of this CPU
+// and any other agent, before the copy returns.
+inline void StreamFence() {
+#if defined(__x86_64__)
+    __asm__ __volatile__("sfence" ::: "memory");
+#endif
+}
+
+// One piece of a band's period: its offsets from the band's lowest surface
+// address and from the band's first linear row.
+struct PieceRef {
+    MUINT32 surf;
+    MUINT32 lin;
+};
+
 struct Region {
     MINT64 left, top, right, bottom, front, back;  // surface side
     MINT64 linLeft, linTop, linFront;              // linear origin
@@ -630,35 +666,42 @@ public:
     }
 
     // Whole pieces straight from memory to memory, every address already
-    // known to lie inside the surface memory. Whole periods of the swizzle
-    // along a row come from one period's addresses, evaluated once per row:
-    // a period further along x is the same pattern whole 4 KiB blocks on.
-    // Rows go in bands, a period of every row of the band at a time, so the
-    // surface is walked tile by tile.
+    // known to lie inside the surface memory.
+    //
+    // A period further along x is the same swizzle pattern whole 4 KiB
+    // blocks on, so the addresses of one period of a band of rows are
+    // evaluated once and reused for every whole period along the band. The
+    // band's pieces are put in surface order, block by block (rows in order
+    // inside a block): the surface is then walked densely, cache line after
+    // cache line, instead of a row at a time touching a few bytes of every
+    // tile it crosses, while each linear row still gets whole runs of bytes.
     void Fast() {
         const MUINT32 span = m_a.m_uiSpan;
         const MUINT32 period = m_a.m_uiPeriod;
         const MUINT32 left = static_cast<MUINT32>(m_g.left), right = static_cast<MUINT32>(m_g.right);
-        const MUINT32 bpp = m_a.m_uiBpp;
-        const MUINT32 spanBytes = static_cast<MUINT32>(MUINT64(span) * m_rowStep * bpp / 8);
+        const MUINT32 spanBytes = static_cast<MUINT32>(MUINT64(span) * m_rowStep * m_a.m_uiBpp / 8);
         const bool pow2 = span != 0 && (span & (span - 1)) == 0 && span <= period && spanBytes != 0;
         const MUINT32 entries = pow2 ? period / span : 0;
-        constexpr MUINT32 kTable = 256;
-        constexpr MUINT32 kMaxBand = 2;
         // Leading pieces up to a period boundary, whole periods, trailing pieces.
         MUINT32 start = left, whole = 0;
-        if (entries != 0 && entries <= kTable) {
+        if (entries != 0 && entries <= kBandPieces) {
             start = (left + period - 1) & ~(period - 1);
             if (start < right) whole = (right - start) / period;
             if (whole < 2) whole = 0;
         }
-        const MUINT32 band = whole != 0 ? (kTable / entries < kMaxBand ? kTable / entries : kMaxBand) : 1;
         const MUINT32 end = whole != 0 ? start + whole * period : left;
-        MUINT64 table[kTable];
-        MUINT8* lins[kMaxBand];
+        // Linear distance between two rows of a band; a band's linear
+        // offsets must fit the 32-bit table.
+        const MUINT64 rowBytes = MUINT64(m_r.m_uiLinearPitch) * m_rowStep;
+        MUINT32 band = whole != 0 ? kBandPieces / entries : 1;
+        if (band > kMaxBandRows) band = kMaxBandRows;
+        while (band > 1 && rowBytes * (band - 1) + MUINT64(entries) * spanBytes > 0xFFFFFFFFull) band /= 2;
+        const MUINT64 periodLinBytes = MUINT64(entries) * spanBytes;
+
         for (MINT64 z = m_g.front; z < m_g.back; ++z) {
             for (MINT64 y0 = m_g.top; y0 < m_g.bottom; y0 += MINT64(band) * m_rowStep) {
                 MUINT32 rows = 0;
+                MUINT8* lin0 = nullptr;
                 for (MINT64 y = y0; y < m_g.bottom && rows < band; y += m_rowStep, ++rows) {
                     MUINT8* lin = m_r.m_pbLinear + LinearRow(y, z);
                     if (whole == 0) {
@@ -666,37 +709,93 @@ public:
                         continue;
                     }
                     lin = Pieces(left, start, y, z, lin);
-                    for (MUINT32 j = 0; j < entries; ++j)
-                        table[rows * entries + j] = m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, j * span,
-                                                                     static_cast<MUINT32>(y), static_cast<MUINT32>(z));
-                    lins[rows] = lin;
+                    if (rows == 0) lin0 = lin;
                 }
                 if (whole == 0) continue;
-                MUINT8* base = m_r.m_pbSurfaceMemory + m_offset + MUINT64(start / period) * m_a.m_ullPeriodStep;
-                for (MUINT32 p = 0; p < whole; ++p, base += m_a.m_ullPeriodStep) {
-                    for (MUINT32 r = 0; r < rows; ++r) {
-                        const MUINT64* t = &table[r * entries];
-                        MUINT8* lin = lins[r];
-                        if (spanBytes == 32) {
-                            // The common span: 8 elements of 32 bits, 16 of 16 bits.
-                            if (m_toLinear) {
-                                for (MUINT32 j = 0; j < entries; ++j, lin += 32) __builtin_memcpy(lin, base + t[j], 32);
-                            } else {
-                                for (MUINT32 j = 0; j < entries; ++j, lin += 32) __builtin_memcpy(base + t[j], lin, 32);
-                            }
-                        } else if (m_toLinear) {
-                            for (MUINT32 j = 0; j < entries; ++j, lin += spanBytes) CopyBytes(lin, base + t[j], spanBytes);
-                        } else {
-                            for (MUINT32 j = 0; j < entries; ++j, lin += spanBytes) CopyBytes(base + t[j], lin, spanBytes);
-                        }
-                        lins[r] = lin;
-                    }
+                if (!Periods(y0, z, rows, entries, lin0, rowBytes, MUINT64(start / period), whole, spanBytes,
+                             periodLinBytes)) {
+                    // Addresses too far apart for the table: piece by piece.
+                    MINT64 y = y0;
+                    for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep)
+                        Pieces(start, end, y, z, lin0 + r * rowBytes);
                 }
                 MINT64 y = y0;
-                for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep) Pieces(end, right, y, z, lins[r]);
+                for (MUINT32 r = 0; r < rows; ++r, y += m_rowStep)
+                    Pieces(end, right, y, z, lin0 + r * rowBytes + whole * periodLinBytes);
             }
         }
+        if (m_streamed) StreamFence();
         m_a.m_ullLastAddress = 0;
+    }
+
+    // The whole periods of a band of `rows` rows from row y0: `whole`
+    // periods from period `first` on, the band's first linear row at lin0.
+    // False, with nothing copied, when the band's addresses within a period
+    // lie too far apart for 32-bit offsets.
+    bool Periods(MINT64 y0, MINT64 z, MUINT32 rows, MUINT32 entries, MUINT8* lin0, MUINT64 rowBytes, MUINT64 first,
+                 MUINT32 whole, MUINT32 spanBytes, MUINT64 periodLinBytes) {
+        const MUINT32 n = rows * entries;
+        // Surface offsets of the band's pieces from the first one's, in
+        // two's complement: a band spans far less than 2 GiB either way.
+        MUINT32 rel[kBandPieces];
+        MUINT64 origin = 0;
+        MINT64 lo = 0, hi = 0;
+        for (MUINT32 r = 0, i = 0; r < rows; ++r) {
+            const MUINT32 y = static_cast<MUINT32>(y0 + MINT64(r) * m_rowStep);
+            for (MUINT32 j = 0; j < entries; ++j, ++i) {
+                const MUINT64 A = m_a.m_pfnAddress(m_a, m_r.m_uiSurfaceAddress, j * m_a.m_uiSpan, y,
+                                                   static_cast<MUINT32>(z));
+                if (i == 0) origin = A;
+                const MINT64 d = static_cast<MINT64>(A - origin);
+                if (d < lo) lo = d;
+                if (d > hi) hi = d;
+                rel[i] = static_cast<MUINT32>(d);
+            }
+        }
+        if (hi - lo > MINT64(0x7FFFFFFF)) return false;
+        // Stable counting sort of the pieces by surface block: cache lines,
+        // larger blocks when the band spreads over more than kBlocks lines.
+        MUINT32 shift = 6;
+        while (((hi - lo) >> shift) >= MINT64(kBlocks)) ++shift;
+        MUINT16 first16[kBlocks + 1] = {};
+        const MUINT32 base = static_cast<MUINT32>(lo);
+        for (MUINT32 i = 0; i < n; ++i) ++first16[((rel[i] - base) >> shift) + 1];
+        for (MUINT32 b = 1; b <= kBlocks; ++b) first16[b] = static_cast<MUINT16>(first16[b] + first16[b - 1]);
+        PieceRef table[kBandPieces];
+        for (MUINT32 r = 0, i = 0; r < rows; ++r) {
+            for (MUINT32 j = 0; j < entries; ++j, ++i) {
+                PieceRef& e = table[first16[(rel[i] - base) >> shift]++];
+                e.surf = rel[i] - base;
+                e.lin = static_cast<MUINT32>(r * rowBytes + MUINT64(j) * spanBytes);
+            }
+        }
+        MUINT8* surf = m_r.m_pbSurfaceMemory + m_offset + (origin + static_cast<MUINT64>(lo)) +
+                       first * m_a.m_ullPeriodStep;
+        MUINT8* lin = lin0;
+        for (MUINT32 p = 0; p < whole; ++p, surf += m_a.m_ullPeriodStep, lin += periodLinBytes) {
+            if (spanBytes == 32) {
+                // The common span: 8 elements of 32 bits, 16 of 16 bits, 4 of 64 bits.
+                if (m_toLinear) {
+                    // The reads wait on memory: ask for the next period's
+                    // lines while this one is copied.
+                    const MUINT64 ahead = p + 1 < whole ? m_a.m_ullPeriodStep : 0;
+                    for (MUINT32 i = 0; i < n; ++i) {
+                        __builtin_prefetch(surf + ahead + table[i].surf, 0);
+                        __builtin_memcpy(lin + table[i].lin, surf + table[i].surf, 32);
+                    }
+                } else {
+                    // In surface order the pieces fill whole cache lines one
+                    // after another: streamed past the caches.
+                    for (MUINT32 i = 0; i < n; ++i) StreamPiece32(surf + table[i].surf, lin + table[i].lin);
+                    m_streamed = true;
+                }
+            } else if (m_toLinear) {
+                for (MUINT32 i = 0; i < n; ++i) CopyBytes(lin + table[i].lin, surf + table[i].surf, spanBytes);
+            } else {
+                for (MUINT32 i = 0; i < n; ++i) CopyBytes(surf + table[i].surf, lin + table[i].lin, spanBytes);
+            }
+        }
+        return true;
     }
 
     // The pieces of row y, slice z from x up to `to`, each through the
@@ -791,6 +890,7 @@ private:
     const MUINT32 m_rowStep;
     const bool m_toLinear, m_swap, m_translate, m_halves;
     const MUINT64 m_offset;
+    bool m_streamed = false;
 };
 
 }  // namespace

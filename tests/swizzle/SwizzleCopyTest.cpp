@@ -344,3 +344,67 @@ TEST(SwizzleCopy, BadRequestsAreRefusedBeforeAnyByteMoves) {
 }
 
 }  // namespace
+
+// The banded copy of whole swizzle periods against the piece-by-piece walk
+// (taken here through an identity page table): the same bytes in the same
+// places, for every element size and both tile shapes, regions starting and
+// ending inside periods and bands, clipped regions and a surface offset.
+TEST(SwizzleCopy, BandedCopyMatchesPieceByPieceWalk) {
+    const CopyCase cases[] = {
+        {0, 0, 2, 1, 1024, 40, 1, 0},  {2, 0, 2, 1, 1024, 40, 1, 0},  {1, 1, 2, 1, 640, 24, 1, 0},
+        {0, 1, 70, 1, 768, 40, 1, 0},  {0, 0, 48, 1, 1024, 24, 1, 0}, {2, 0, 48, 1, 1024, 40, 1, 0},
+        {0, 0, 56, 1, 512, 24, 1, 0},  {2, 0, 56, 1, 512, 40, 1, 0},  {2, 0, 52, 1, 512, 24, 1, 0},
+        {0, 0, 2, 1, 512, 24, 1, MM_INIT_CLASS3}, {0, 1, 16, 1, 512, 72, 1, 0}, {2, 0, 21, 1, 512, 40, 1, 0},
+    };
+    struct Region {
+        Rect32 rect;
+        MUINT32 flags;
+    };
+    std::mt19937 rng(29);
+    for (const CopyCase& c : cases) {
+        Rig s(c.m, c.q, c.format, c.mode, c.w, c.h, c.d, c.flags);
+        const MINT32 w = MINT32(c.w), h = MINT32(c.h);
+        const Region regions[] = {
+            {{0, 0, w, h}, 0},
+            {{37, 5, w - 19, h - 3}, 0},
+            {{-40, -7, w + 50, h + 9}, MM_COPY_CLIP},
+            {{8, 1, w - 8, h - 1}, MM_COPY_ADD_OFFSET},
+        };
+        constexpr MUINT32 kOffset = 4096 + 640;
+        const MUINT32 pitch = (c.w + 64) * 16;
+        const size_t surfaceBytes = s.surface.size() + kOffset;
+        const MUINT32 pages = static_cast<MUINT32>((surfaceBytes + 4095) / 4096);
+        std::vector<MUINT32> identity(pages);
+        for (MUINT32 i = 0; i < pages; ++i) identity[i] = (i << 12) | 8;
+        const std::vector<MUINT8> surface = Random(surfaceBytes, rng());
+        const std::vector<MUINT8> linear = Random(size_t(pitch) * (c.h + 16), rng());
+        for (const Region& g : regions) {
+            for (MUINT32 dir : {0u, 1u}) {
+                std::vector<MUINT8> results[2][2];  // [walk][surface, linear]
+                for (int walk = 0; walk < 2; ++walk) {
+                    std::vector<MUINT8> surf = surface;
+                    s.linear = linear;
+                    MmSurfaceCopyRequest r = s.Request(dir, g.rect, 3, 2, pitch);
+                    r.m_uiFlags = g.flags;
+                    r.m_uiSurfaceOffset = kOffset;
+                    r.m_pbSurfaceMemory = surf.data();
+                    r.m_ullSurfaceBytes = surf.size();
+                    if (walk) {
+                        r.m_uiFlags |= MM_COPY_PAGE_TABLE;
+                        r.m_puiPageTable = identity.data();
+                        r.m_uiPageCount = pages;
+                    }
+                    ASSERT_EQ(CopySurfaceRegion(&s.dev.device, &r), MTRUE)
+                        << "format " << c.format << " M " << c.m << " walk " << walk;
+                    results[walk][0] = std::move(surf);
+                    results[walk][1] = s.linear;
+                }
+                const bool same = results[0][0] == results[1][0] && results[0][1] == results[1][1];
+                EXPECT_TRUE(same) << "format " << c.format << " M " << c.m << " direction " << dir << " region "
+                                  << g.rect.left << "," << g.rect.top << " flags " << g.flags;
+                // The copy did move bytes.
+                EXPECT_NE(dir == 1 ? results[0][1] : results[0][0], dir == 1 ? linear : surface);
+            }
+        }
+    }
+}
