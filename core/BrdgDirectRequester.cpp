@@ -341,7 +341,8 @@ MBOOL BrdgDirectRequester::StartHostAccessNoSurf(MUINT32 uiSession, void* pvDesc
     if (!poMapper->AllocateAperture(poHost, MTRUE) || poHost->m_poBlock == nullptr) poMapper->AllocateAperture(poHost, MTRUE);
     poHost->m_uiUseCount += 1;
     poHost->m_bIdle = 0;
-    *puiOffset = poHost->m_poBlock != nullptr ? poHost->m_poBlock->m_uiAddress + poHost->m_uiBlockOffset : 0;
+    // The surface's own first byte in the window, not the start of its range.
+    *puiOffset = poHost->m_poBlock != nullptr ? poHost->m_poBlock->m_uiAddress + poHost->SurfaceOffset() : 0;
     *puiHostAccess = uiId;
     return *puiOffset != 0 ? MTRUE : MFALSE;
 }

@@ -290,8 +290,8 @@ void* MmAllocation::Lock(MUINT32* puiGpu) {
             break;
         d->m_uiUseCount += 1;
         d->m_bIdle = 0;
-        pvCpu = d->m_poBlock->m_pvCpu != nullptr ? d->m_poBlock->m_pvCpu + d->m_uiBlockOffset : nullptr;
-        if (puiGpu != nullptr) *puiGpu = d->m_poBlock->m_uiGpu + d->m_uiBlockOffset;
+        pvCpu = d->m_poBlock->m_pvCpu != nullptr ? d->m_poBlock->m_pvCpu + d->SurfaceOffset() : nullptr;
+        if (puiGpu != nullptr) *puiGpu = d->m_poBlock->m_uiGpu + d->SurfaceOffset();
         break;
     }
     case 2:

@@ -52,5 +52,13 @@ public:
     MUINT32 m_uiVectorIndex = 0;
     MmManagerRecord* m_poMmRecord = nullptr;
     MmHostDescGroup* m_poGroup = nullptr;  // group the descriptor is mapped with
-    MUINT32 m_uiBlockOffset = 0;        // offset of the surface within m_poBlock
+    MUINT32 m_uiBlockOffset = 0;        // offset of the surface's window range within m_poBlock
+    // A linear descriptor's window pages are pointed at the pages holding the
+    // surface, so its first byte sits at the GPU address's offset within its
+    // page; 0 for every other kind of mapping.
+    MUINT32 m_uiPageOffset = 0;
+
+    // Offset of the surface's first byte within m_poBlock: what the CPU
+    // address and the window offset handed to a CPU user must add.
+    MUINT32 SurfaceOffset() const { return m_uiBlockOffset + m_uiPageOffset; }
 };

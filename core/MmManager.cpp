@@ -151,7 +151,7 @@ MBOOL MmManager::BuildPools() {
         m_oPrimaryDesc.m_bEvictable = 0;
         if (!m_poMapper->AllocateAperture(&m_oPrimaryDesc, MTRUE)) return MFALSE;
 
-        MUINT8* pucCpu = m_poMapper->WindowCpuBase() + m_oPrimaryDesc.m_poBlock->m_uiAddress + m_oPrimaryDesc.m_uiBlockOffset;
+        MUINT8* pucCpu = m_poMapper->WindowCpuBase() + m_oPrimaryDesc.m_poBlock->m_uiAddress + m_oPrimaryDesc.SurfaceOffset();
         if (!AddHeapPool(MM_HOLDER_RESERVED_LOW, MM_REGION_HAS_GPU | MM_REGION_HAS_CPU, m_poDevice, uiBase, pucCpu,
                          uiTotal, uiGranularity))
             return MFALSE;

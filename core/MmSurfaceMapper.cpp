@@ -189,7 +189,10 @@ MmBlock* MmSurfaceMapper::ReserveAperture(MUINT32 uiFlags, MUINT64 ullSize, MUIN
 MmBlock* MmSurfaceMapper::ReserveAperture(MmHostDesc* poDesc) {
     const MmSurfaceLayout& roLayout = poDesc->m_oLayout;
     MUINT64 ullSize = (poDesc->m_uiDescFlags & MM_DESC_EXPLICIT_SIZE) ? poDesc->m_uiExplicitSize : roLayout.m_uiSize;
-    if (roLayout.m_uiMemoryType == 1) ullSize += roLayout.m_uiGpuAddress & 0xFFC;
+    if (!NeedsHardware(poDesc))
+        ullSize += roLayout.m_uiGpuAddress & 0xFFF;   // the window pages start at the surface's page
+    else if (roLayout.m_uiMemoryType == 1)
+        ullSize += roLayout.m_uiGpuAddress & 0xFFC;
     return ReserveAperture(poDesc->m_uiDescFlags, ullSize, poDesc->m_uiFixedOffset);
 }
 
@@ -222,6 +225,7 @@ void MmSurfaceMapper::RecordMapping(MmHostDesc* poDesc, MmBlock* poBlock) {
     poDesc->m_uiUseCount = 0;
     poDesc->m_poDevice = m_poDevice;
     poDesc->m_poBlock = poBlock;
+    poDesc->m_uiPageOffset = 0;
     poDesc->m_uiMappedSize = roLayout.m_uiSize;
     poDesc->m_uiRowBytes = roLayout.m_uiRowBytes;
     poDesc->m_uiBytesPerElement = roLayout.m_uiBitsPerElement / 8;
@@ -344,8 +348,11 @@ MBOOL MmSurfaceMapper::AllocateAperture(MmHostDesc* poDesc, MBOOL bActive) {
             poBlock->Release();
             return MFALSE;
         }
-        if (m_poDevice->m_poMmRecord != nullptr && m_poDevice->m_poMmRecord->m_poManager != nullptr)
+        if (m_poDevice->m_poMmRecord != nullptr && m_poDevice->m_poMmRecord->m_poManager != nullptr &&
+            WindowPagesMapped()) {
             MapWindowPages(poDesc);
+            poDesc->m_uiPageOffset = poDesc->m_oLayout.m_uiGpuAddress & 0xFFF;
+        }
     }
     poDesc->m_iDescIndex = iIndex;
     return MTRUE;
@@ -429,6 +436,7 @@ void MmSurfaceMapper::ReleaseAperture(MmHostDesc* poDesc) {
         bHadWindow = MTRUE;
         poDesc->m_poBlock->Release();
         poDesc->m_poBlock = nullptr;
+        poDesc->m_uiPageOffset = 0;
     }
     MBOOL bWasUnindexed = MFALSE;
     if (poDesc->m_iDescIndex == kNone) {

@@ -11,6 +11,7 @@ void RegisterFile::Poke(std::uint32_t offset, std::uint32_t value) { regs_[offse
 
 std::uint32_t RegisterFile::ReadAligned(std::uint32_t aligned) {
     ++reads_;
+    if (!present_) return 0xFFFFFFFFu;
     std::uint32_t v = Peek(aligned);
     if (auto it = readHooks_.find(aligned); it != readHooks_.end()) return it->second(aligned, v);
     for (const Range& r : ranges_)
@@ -19,6 +20,7 @@ std::uint32_t RegisterFile::ReadAligned(std::uint32_t aligned) {
 }
 
 void RegisterFile::WriteAligned(std::uint32_t aligned, std::uint32_t value) {
+    if (!present_) return;
     const std::uint32_t old = Peek(aligned);
     if (auto it = writeHooks_.find(aligned); it != writeHooks_.end()) {
         value = it->second(aligned, old, value);
@@ -63,6 +65,7 @@ void RegisterFile::Reset() {
     readHooks_.clear();
     writeHooks_.clear();
     ranges_.clear();
+    present_ = true;
     ClearLog();
 }
 

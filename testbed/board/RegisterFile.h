@@ -41,6 +41,11 @@ public:
     void OnReadRange(std::uint32_t base, std::uint32_t size, ReadHook hook);
     void OnWriteRange(std::uint32_t base, std::uint32_t size, WriteHook hook);
 
+    // A pulled board: every read answers all ones and writes go nowhere,
+    // whatever device hooks the registers carry.
+    void Unplug() { present_ = false; }
+    bool Present() const { return present_; }
+
     const std::vector<Write>& Writes() const { return writes_; }
     std::uint64_t ReadCount() const { return reads_; }
     void ClearLog() { writes_.clear(); reads_ = 0; }
@@ -61,6 +66,7 @@ private:
     std::vector<Range> ranges_;
     std::vector<Write> writes_;
     std::uint64_t reads_ = 0;
+    bool present_ = true;
 };
 
 }  // namespace tb

@@ -41,8 +41,8 @@ public:
     void QueueWorkUpTo(std::uint32_t target) { target_ = target; }
     std::uint32_t Kicks() const { return kicks_; }
 
-    // Pulls the board: every register reads all ones.
-    void Unplug() { present_ = false; }
+    // Pulls the board: every register reads all ones, the engine's too.
+    void Unplug() { regs_.Unplug(); }
 
     // Hardware descriptor n of the aperture mapper: its four registers.
     std::uint32_t DescRange(std::uint32_t n) { return regs_.Peek(n * 16); }
@@ -55,7 +55,6 @@ private:
     volatile std::uint32_t counter_ = 0;
     std::uint32_t target_ = 0;
     std::uint32_t kicks_ = 0;
-    bool present_ = true;
 };
 
 }  // namespace tb

@@ -129,6 +129,36 @@ TEST_F(CpuWindowTest, WritesThroughTheMappingLandAtTheSurfacesBoardAddress) {
     }
 }
 
+// An image inside a surface that does not start on a page boundary: the
+// window pages are mapped from the page holding its first byte, so the window
+// offset handed out carries the same offset within the page, and the bytes
+// land at the image and nowhere before it.
+TEST_F(CpuWindowTest, AnImageOffThePageBoundaryIsReachedAtItsOwnAddress) {
+    BrdgHandleRecord rec;
+    ASSERT_NE(CreateSurface(256, 64, &rec), 0u);
+    for (const MUINT32 inPage : {0x340u, 0xFFCu}) {
+        SCOPED_TRACE(inPage);
+        const MUINT32 gpu = rec.m_uiGpuAddress + 0x1000 + inPage;
+        std::memset(Board(gpu - inPage), 0xEE, 0x3000);
+        desc->Init(requester->GetMemConfig(), 48, 0, 0, 64, 64, 1, 0, 0, 0);
+        desc->m_uiLocationBase = gpu;
+        const MUINT32 bytes = desc->m_uiSize;
+        ASSERT_GT(bytes, 4096u - inPage) << "the image must cross a page for this test";
+
+        MUINT32 offset = 0, access = 0;
+        ASSERT_TRUE(requester->StartHostAccessNoSurf(session, desc, &offset, &access));
+        EXPECT_EQ(offset & 0xFFF, inPage);
+        EXPECT_EQ(window->BoardAddress(offset), gpu);
+        EXPECT_EQ(window->BoardAddress(offset + bytes - 1), gpu + bytes - 1) << "the last page is mapped too";
+        for (MUINT32 i = 0; i < bytes; ++i) Window(offset)[i] = static_cast<std::uint8_t>(i * 5 + 3);
+        EXPECT_TRUE(requester->EndHostAccessNoSurf(session, access));
+
+        for (MUINT32 i = 0; i < bytes; ++i) ASSERT_EQ(Board(gpu)[i], static_cast<std::uint8_t>(i * 5 + 3)) << i;
+        for (MUINT32 i = 0; i < inPage; ++i) ASSERT_EQ(Board(gpu - inPage)[i], 0xEE) << "written below the image at " << i;
+    }
+    requester->DestroySurface(session, rec.m_uiSurface);
+}
+
 TEST_F(CpuWindowTest, CommandBuffersWrittenThroughTheWindowStillReachTheEngine) {
     // Low memory (command buffers, tags) keeps the window's untranslated view.
     BrdgHandleRecord rec;

@@ -382,7 +382,7 @@ TEST_F(LinuxTags, WaitEndsWhenTheTagPassesOrTheBoardIsGone) {
     b.requester.DrawingBuffer()[1] = 0x40;
     EXPECT_EQ(0u, b.services->WaitForTag(0x40, 0, 0));
     b.requester.present = 0;
-    EXPECT_EQ(0u, b.services->WaitForTag(0x1000, 0, 0));
+    EXPECT_EQ(1u, b.services->WaitForTag(0x1000, 0, 0)) << "a pulled board fails the wait";
 }
 
 TEST_F(LinuxTags, DrawOnSyncMarksTheNextSubmission) {

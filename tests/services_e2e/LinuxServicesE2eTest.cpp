@@ -42,6 +42,18 @@ TEST_F(OneBoard, EveryImageRoundTripsThroughItsMapping) {
         for (MUINT32 i = 0; i < s.images; ++i) packed += r.Packed(i) ? 1 : 0;
         EXPECT_EQ(packed, s.packed);
 
+        // A linear image is redirected by the window table, so every image
+        // is written before any is read back: one that spills over another
+        // shows. The window ranges of tiled images are not redirected (the
+        // board's hardware descriptors are not modelled) and are handed out
+        // again once unlocked, so those round-trip one at a time.
+        const bool linear = s.mode == 0;
+        auto readBack = [&](MUINT32 i) {
+            void* pv = nullptr;
+            ASSERT_EQ(rig.services->Lock(h, i, pv, IServices::kLockRead, 0, nullptr), 1u);
+            for (MUINT32 b = 0; b < r.Bytes(i); ++b) ASSERT_EQ(static_cast<std::uint8_t*>(pv)[b], Pattern(i, b)) << b;
+            ASSERT_TRUE(rig.services->Unlock(1, &h));
+        };
         for (MUINT32 i = 0; i < s.images; ++i) {
             SCOPED_TRACE(i);
             const MUINT32 bytes = r.Bytes(i);
@@ -50,14 +62,13 @@ TEST_F(OneBoard, EveryImageRoundTripsThroughItsMapping) {
             ASSERT_EQ(rig.services->Lock(h, i, pv, IServices::kLockRead, 0, nullptr), 1u);
             for (MUINT32 b = 0; b < bytes; ++b) static_cast<std::uint8_t*>(pv)[b] = Pattern(i, b);
             ASSERT_TRUE(rig.services->Unlock(1, &h));
-            // A linear image is redirected by the window table: its bytes are
-            // at the image's board address.
-            if (s.mode == 0 && ((gpu + r.Offset(i)) & 0xFFF) == 0) {
-                for (MUINT32 b = 0; b < bytes; ++b) ASSERT_EQ(*rig.Board(gpu + r.Offset(i) + b), Pattern(i, b)) << b;
-            }
-            ASSERT_EQ(rig.services->Lock(h, i, pv, IServices::kLockRead, 0, nullptr), 1u);
-            for (MUINT32 b = 0; b < bytes; ++b) ASSERT_EQ(static_cast<std::uint8_t*>(pv)[b], Pattern(i, b)) << b;
-            ASSERT_TRUE(rig.services->Unlock(1, &h));
+            if (!linear) readBack(i);
+        }
+        for (MUINT32 i = 0; linear && i < s.images; ++i) {
+            SCOPED_TRACE(i);
+            // At the image's own board address, on a page boundary or not.
+            for (MUINT32 b = 0; b < r.Bytes(i); ++b) ASSERT_EQ(*rig.Board(gpu + r.Offset(i) + b), Pattern(i, b)) << b;
+            readBack(i);
         }
         EXPECT_TRUE(rig.services->Deallocate(1, &h));
         EXPECT_EQ(rig.LiveAllocations(), before);
@@ -121,11 +132,9 @@ TEST_F(OneBoard, AStalledEngineHoldsTheTagUntilItRuns) {
 // The CPU address of an image must be the image's own byte in the window:
 // the window pages are mapped from the image's GPU address including its
 // offset within the page, so the offset handed out must carry it too.
-// Disabled until the direct requester's host access without a surface
-// returns that offset (today it returns the bare window block, so an image
-// that does not start on a page boundary is written below its own address,
-// over the image before it).
-TEST_F(OneBoard, DISABLED_ImageNotOnAPageBoundaryIsWrittenAtItsOwnAddress) {
+// Otherwise an image that does not start on a page boundary is written
+// below its own address, over the image before it.
+TEST_F(OneBoard, ImageNotOnAPageBoundaryIsWrittenAtItsOwnAddress) {
     Rig rig;
     Request r(1, kFmt32, 0, 256, 256, 9, 0);
     MHANDLE h = Allocate(rig.services, r);
@@ -142,6 +151,29 @@ TEST_F(OneBoard, DISABLED_ImageNotOnAPageBoundaryIsWrittenAtItsOwnAddress) {
     EXPECT_EQ(*rig.Board(gpu), 0x5A);
     EXPECT_EQ(*rig.Board(gpu + r.Bytes(i) - 1), 0x5A);
     rig.services->Deallocate(h);
+}
+
+// A board pulled while work is outstanding: the wait ends at once and fails,
+// and so does every later one; nothing waits out its pass count.
+TEST_F(OneBoard, APulledBoardEndsTheWaitWithFailure) {
+    Rig rig;
+    ASSERT_TRUE(rig.services->AcquireDrawingBuffer());
+    MUINT32 drawing = 0, flags = 0;
+    rig.services->GetDrawingBufferLocation(drawing, flags);
+    rig.engine->Stall(true);   // the tag is never written
+    CommandBuffer cb;
+    ASSERT_TRUE(cb.Acquire(rig.services));
+    cb.TagPacket(0, drawing + 4 * 2, 0x100);
+    ASSERT_TRUE(cb.Render(rig.services, 1));
+    ASSERT_TRUE(rig.services->IsTagPending(0x100, 0, 1));
+
+    rig.board.Unplug();
+    EXPECT_FALSE(rig.services->IsBoardPresent());
+    const std::uint64_t start = tb::SimClock::Instance().NowUs();
+    EXPECT_NE(rig.services->WaitForTag(0x100, 0, 1), 0u) << "the tag never passed";
+    EXPECT_NE(rig.services->WaitForTag(0x10, 0, 1), 0u);
+    EXPECT_LE(tb::SimClock::Instance().NowUs() - start, 10u) << "the wait polled a pulled board";
+    rig.services->ReleaseCommandBuffers(nullptr);
 }
 
 }  // namespace

@@ -68,9 +68,11 @@ MBOOL LinuxServices::IsTagPending(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 u
 }
 
 MUINT32 LinuxServices::WaitForTag(MUINT32 uiTagLow, MUINT32 uiTagHigh, MUINT32 uiCounter) {
+    // A pulled board never completes the tag: the wait ends at once and says
+    // the tag did not pass, so that nobody takes the work for done.
     MBOOL bPending = MTRUE;
     for (MUINT32 i = 0; i < kWaitPasses; ++i) {
-        if (!IsBoardPresent()) return 0;
+        if (!IsBoardPresent()) return 1;
         bPending = IsTagPending(uiTagLow, uiTagHigh, uiCounter);
         if (!bPending) return 0;
     }
