@@ -5,7 +5,7 @@ ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench test-sanitize clean
+.PHONY: all deps configure build test run bench test-sanitize fuzz clean
 
 all: build
 
@@ -42,6 +42,13 @@ $(BENCHD)/build.ninja: | deps
 bench: deps $(BENCHD)/build.ninja
 	cmake --build $(BENCHD) -j $(JOBS) --target r7v-bench
 	$(BENCHD)/bench/r7v-bench
+
+FUZZD ?= build-fuzz
+# The libFuzzer target over the kernel request dispatch (clang only), for long runs.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR7V_SANITIZE=ON
+	cmake --build $(FUZZD) -j $(JOBS) --target r7v-dispatch-fuzz
+	$(FUZZD)/fuzz/r7v-dispatch-fuzz -max_total_time=$${FUZZ_SECONDS:-600}
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHD)

@@ -134,13 +134,22 @@ struct AddrDesc {
     SwizzleBit h[4];
 };
 
-constexpr AddrDesc Rows(MUINT8 shape, MUINT8 S, MUINT8 fam, MUINT8 rot, MUINT8 s, const char* h1, const char* h2,
-                        MUINT8 p = 0, MUINT8 q = 0) {
+// The parts every shape has; the row and tile forms add their own.
+constexpr AddrDesc Simple(MUINT8 shape, MUINT8 S = 0, MUINT8 fam = kFamNone, MUINT8 rot = kRotNone, MUINT8 hy = 0,
+                          MUINT8 tw = 0) {
     AddrDesc d;
     d.shape = shape;
     d.S = S;
     d.family = fam;
     d.rotation = rot;
+    d.hy = hy;
+    d.tw = tw;
+    return d;
+}
+
+constexpr AddrDesc Rows(MUINT8 shape, MUINT8 S, MUINT8 fam, MUINT8 rot, MUINT8 s, const char* h1, const char* h2,
+                        MUINT8 p = 0, MUINT8 q = 0) {
+    AddrDesc d = Simple(shape, S, fam, rot);
     d.s = s;
     d.p = p;
     d.q = q;
@@ -151,30 +160,12 @@ constexpr AddrDesc Rows(MUINT8 shape, MUINT8 S, MUINT8 fam, MUINT8 rot, MUINT8 s
 
 constexpr AddrDesc Tiles(MUINT8 shape, MUINT8 S, MUINT8 fam, MUINT8 rot, MUINT8 hy, MUINT8 tw, const char* h1,
                          const char* h2, const char* h3, const char* h4 = "", MUINT8 clearBits = 0) {
-    AddrDesc d;
-    d.shape = shape;
-    d.S = S;
-    d.family = fam;
-    d.rotation = rot;
-    d.hy = hy;
-    d.tw = tw;
+    AddrDesc d = Simple(shape, S, fam, rot, hy, tw);
     d.clearBits = clearBits;
     d.h[0] = Swz(h1);
     d.h[1] = Swz(h2);
     d.h[2] = Swz(h3);
     d.h[3] = Swz(h4);
-    return d;
-}
-
-constexpr AddrDesc Simple(MUINT8 shape, MUINT8 S = 0, MUINT8 fam = kFamNone, MUINT8 rot = kRotNone, MUINT8 hy = 0,
-                          MUINT8 tw = 0) {
-    AddrDesc d;
-    d.shape = shape;
-    d.S = S;
-    d.family = fam;
-    d.rotation = rot;
-    d.hy = hy;
-    d.tw = tw;
     return d;
 }
 

@@ -12,6 +12,7 @@
 #include "core/LogPrintf.h"
 #include "core/RegOptionSet.h"
 #include "core/RegSettings.h"
+#include "testbed/board/InertOsServices.h"
 
 namespace tb {
 namespace {
@@ -21,7 +22,7 @@ enum class Answers { XBuild, Kernel, KernelVm };
 // OS services whose only live operation is the registry query: the X
 // build's board answers, or the kernel build's (keys compared by prefix and
 // with regard to case; "MmFlags" depends on the virtual-machine switch).
-class RegistryStandIn : public IOsServices {
+class RegistryStandIn : public InertOsServices {
 public:
     explicit RegistryStandIn(Answers eAnswers) : m_eAnswers(eAnswers) {}
     MBOOL QueryRegistryValue(const char* pszKey, MUINT32* puiValue, MUINT32* puiSize) override {
@@ -36,38 +37,6 @@ public:
         }
         return 0;
     }
-
-    MUINT64 GetFrameBufferBusAddress() override { return 0; }
-    MUINT32 GetWindowSize() override { return 0; }
-    void* GetBoardMemory() override { return nullptr; }
-    void WriteMemory32(MUINT32, MUINT32) override {}
-    void ReadMemory8(MUINT32, MUINT8*) override {}
-    void ReadMemory32(MUINT32, MUINT32*) override {}
-    void WriteMemory8(MUINT32, MUINT8) override {}
-    MBOOL IsBoardPresent() override { return 1; }
-    void WriteConfig32(MUINT32, MUINT32) override {}
-    void ReadConfig8(MUINT32, MUINT8*) override {}
-    void ReadConfig32(MUINT32, MUINT32*) override {}
-    void WriteConfig8(MUINT32, MUINT8) override {}
-    void WriteRegister32(MUINT32, MUINT32) override {}
-    void ReadRegister8(MUINT32, MUINT8*) override {}
-    void ReadRegister32(MUINT32, MUINT32*) override {}
-    void WriteRegister8(MUINT32, MUINT8) override {}
-    MUINT64 GetRegisterBusAddress() override { return 0; }
-    void* GetRegisterAddress() override { return nullptr; }
-    MUINT32 GetRegisterRangeSize() override { return 0; }
-    MUINT32 GetMemorySize() override { return 0; }
-    MUINT32 QueryCapabilities(MUINT32* puiFlags) override { *puiFlags = 0; return 0; }
-    MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 1; }
-    void FreeLockedPages(MUINT32, void*) override {}
-    MUINT32 Unsupported1() override { return 0; }
-    MUINT32 Unsupported2() override { return 0; }
-    MUINT32 Unsupported3() override { return 0; }
-    MUINT32 Unsupported4() override { return 0; }
-    MINT32 AllocScatter(const OsScatterRequest*, OsScatterResult*) override { return -1; }
-    MINT32 FreeScatter(const OsScatterRecord*) override { return 0; }
-    void MapBoardMemory(MUINT64, MUINT64) override {}
-    void UnmapBoardMemory(void*) override {}
 
 private:
     Answers m_eAnswers;

@@ -5,6 +5,7 @@
 
 #include "core/BitSet.h"
 #include "core/GlobalAllocator.h"
+#include "tests/core/RationedAllocator.h"
 
 namespace {
 
@@ -253,15 +254,7 @@ TEST_F(BitSetTest, CopyingKeepsOrReplacesStorage) {
     EXPECT_TRUE(owner.IsEmpty());
 }
 
-// An allocator that fails once its ration is spent.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* real, int n) : real(real), left(n) {}
-    void* Alloc(MUINT32 size) override { return left-- > 0 ? real->Alloc(size) : nullptr; }
-    void Free(void* p) override { real->Free(p); }
-    IAllocator* real;
-    int left;
-};
+using coretest::RationedAllocator;
 
 TEST_F(BitSetTest, AllocationFailureIsReportedAndHarmless) {
     BitSet keep = Of(64, {7, 50});

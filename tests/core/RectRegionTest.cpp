@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/RectRegion.h"
+#include "tests/core/RationedAllocator.h"
 #include "tests/core/RectTestPrint.h"
 
 namespace {
@@ -314,15 +315,7 @@ TEST_F(RectRegionTest, NodeCreationFailureIsReported) {
     EXPECT_EQ(NodeRects(keep), before);
 }
 
-// An allocator that fails once its ration is spent.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* real, int n) : real(real), left(n) {}
-    void* Alloc(MUINT32 size) override { return left-- > 0 ? real->Alloc(size) : nullptr; }
-    void Free(void* p) override { real->Free(p); }
-    IAllocator* real;
-    int left;
-};
+using coretest::RationedAllocator;
 
 TEST_F(RectRegionTest, DefaultFactoryReportsAllocationFailure) {
     RectRegion region(nullptr);

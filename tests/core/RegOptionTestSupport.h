@@ -15,6 +15,7 @@
 #include "core/GlobalAllocator.h"
 #include "core/IOsServices.h"
 #include "core/RegOptionSet.h"
+#include "testbed/board/InertOsServices.h"
 
 namespace regtest {
 
@@ -86,7 +87,7 @@ inline RegistryFn MapRegistry(const std::map<std::string, MUINT32>* poMap) {
 }
 
 // OS services whose only live operation is the registry query.
-class RegistryOs : public IOsServices {
+class RegistryOs : public tb::InertOsServices {
 public:
     explicit RegistryOs(RegistryFn fnRegistry) : m_fnRegistry(std::move(fnRegistry)) {}
     MBOOL QueryRegistryValue(const char* pszKey, MUINT32* puiValue, MUINT32*) override {
@@ -94,38 +95,6 @@ public:
         return m_fnRegistry(pszKey, puiValue);
     }
     unsigned queries = 0;
-
-    MUINT64 GetFrameBufferBusAddress() override { return 0; }
-    MUINT32 GetWindowSize() override { return 0; }
-    void* GetBoardMemory() override { return nullptr; }
-    void WriteMemory32(MUINT32, MUINT32) override {}
-    void ReadMemory8(MUINT32, MUINT8*) override {}
-    void ReadMemory32(MUINT32, MUINT32*) override {}
-    void WriteMemory8(MUINT32, MUINT8) override {}
-    MBOOL IsBoardPresent() override { return 1; }
-    void WriteConfig32(MUINT32, MUINT32) override {}
-    void ReadConfig8(MUINT32, MUINT8*) override {}
-    void ReadConfig32(MUINT32, MUINT32*) override {}
-    void WriteConfig8(MUINT32, MUINT8) override {}
-    void WriteRegister32(MUINT32, MUINT32) override {}
-    void ReadRegister8(MUINT32, MUINT8*) override {}
-    void ReadRegister32(MUINT32, MUINT32*) override {}
-    void WriteRegister8(MUINT32, MUINT8) override {}
-    MUINT64 GetRegisterBusAddress() override { return 0; }
-    void* GetRegisterAddress() override { return nullptr; }
-    MUINT32 GetRegisterRangeSize() override { return 0; }
-    MUINT32 GetMemorySize() override { return 0; }
-    MUINT32 QueryCapabilities(MUINT32* puiFlags) override { *puiFlags = 0; return 0; }
-    MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 1; }
-    void FreeLockedPages(MUINT32, void*) override {}
-    MUINT32 Unsupported1() override { return 0; }
-    MUINT32 Unsupported2() override { return 0; }
-    MUINT32 Unsupported3() override { return 0; }
-    MUINT32 Unsupported4() override { return 0; }
-    MINT32 AllocScatter(const OsScatterRequest*, OsScatterResult*) override { return -1; }
-    MINT32 FreeScatter(const OsScatterRecord*) override { return 0; }
-    void MapBoardMemory(MUINT64, MUINT64) override {}
-    void UnmapBoardMemory(void*) override {}
 
 private:
     RegistryFn m_fnRegistry;

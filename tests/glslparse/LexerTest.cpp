@@ -11,25 +11,6 @@
 
 namespace {
 
-// The preprocessor's messages go to the context, as the parse entry's host does.
-class ForwardingHost : public PpHost {
-public:
-    explicit ForwardingHost(TParseHelper& c) : context(c) {}
-    void ReportError(int location, const char* reason, const char* token, const char* text) override {
-        context.reportError(static_cast<MUINT32>(location), reason, token, "%s", text);
-    }
-    void MarkErrorRecovered() override { context.markErrorRecovered(); }
-    void WriteInfo(const char* text) override { context.sink.info.write(text); }
-    void WriteDebug(const char* text) override { context.sink.debug.write(text); }
-    void HandlePragma(const char* const* texts, int count) override { HandlePragmaTokens(context, texts, count); }
-    void UpdateExtensionBehavior(const char* name, const char* behavior) override {
-        ::UpdateExtensionBehavior(context, name, behavior);
-    }
-
-private:
-    TParseHelper& context;
-};
-
 struct Lexed {
     int token;
     TParserValue value;
@@ -39,7 +20,7 @@ struct Lexed {
 class LexerTest : public ParseTest {
 protected:
     std::vector<Lexed> Lex(const char* text) {
-        host = std::make_unique<ForwardingHost>(*context);
+        host = std::make_unique<LexerHost>(*context);
         sources = {text};
         EXPECT_EQ(PpBeginSourceStrings(sources.data(), nullptr, 1, host.get()), 1);
         RestartLexerInput();
@@ -60,7 +41,7 @@ protected:
         return codes;
     }
 
-    std::unique_ptr<ForwardingHost> host;
+    std::unique_ptr<LexerHost> host;
 };
 
 TEST_F(LexerTest, TokenCodesFollowTheGrammarsSymbolList) {

@@ -19,7 +19,7 @@
 #include "core/MmTagCounter.h"
 #include "core/RegOptionSet.h"
 #include "core/RegSettings.h"
-#include "kernel/KmOsServices.h"
+#include "kernel_place/PlaceFixture.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
@@ -29,24 +29,12 @@ namespace engtest {
 
 constexpr MUINT32 MiB = 1u << 20;
 
-// The kernel build's services over the simulated board.
-class BoardOs : public KmOsServices {
+// The kernel build's services over the simulated board, on a board that is
+// always present.
+class BoardOs : public place::SimMmOs {
 public:
-    explicit BoardOs(tb::SimMmBoard& b)
-        : KmOsServices(KmBoardInfo{nullptr, 0, b.WindowSize(), 0xD0000000u, nullptr, 0x80000, 0xE0000000u}, &b.Config()),
-          board(b) {}
-    void WriteRegister32(MUINT32 o, MUINT32 v) override { board.Registers().Write32(o, v); }
-    void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board.Registers().Read32(o); }
-    void WriteRegister8(MUINT32 o, MUINT8 v) override { board.Registers().Write8(o, v); }
-    void ReadRegister8(MUINT32 o, MUINT8* v) override { *v = board.Registers().Read8(o); }
-    MUINT32 GetMemorySize() override { return board.MemorySize(); }
-    MUINT32 GetWindowSize() override { return board.WindowSize(); }
-    void* GetBoardMemory() override { return board.Memory(); }
+    using place::SimMmOs::SimMmOs;
     MBOOL IsBoardPresent() override { return MTRUE; }
-    MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        return board.QueryRegistry(key, value) ? MTRUE : MFALSE;
-    }
-    tb::SimMmBoard& board;
 };
 
 struct Options {
@@ -160,11 +148,7 @@ protected:
         return v;
     }
     MUINT32 FreeBytes() { return manager->ApertureFreeBytes(); }
-    static bool Logged(const char* text) {
-        for (const tb::KernelLogLine& l : tb::KernelLog())
-            if (l.text.find(text) != std::string::npos) return true;
-        return false;
-    }
+    static bool Logged(const char* text) { return place::Board::Logged(text); }
 
     std::unique_ptr<tb::SimMmBoard> board;
     std::unique_ptr<tb::SimEngine> sim;

@@ -10,18 +10,11 @@
 #include "core/MmDevice.h"
 #include "core/MmSurfaceAddressing.h"
 #include "core/MmSurfaceLayout.h"
+#include "swizzle/SwizzleDevice.h"
 
 namespace {
 
-struct Dev {
-    MmManagerRecord rec;
-    CoreDevice device;
-    Dev(MUINT32 m, MUINT32 q) {
-        rec.m_uiMemConfigType = m;
-        rec.m_uiAlignSelector = q;
-        device.m_poMmRecord = &rec;
-    }
-};
+using swiztest::Dev;
 
 std::vector<MUINT8> Random(size_t n, MUINT32 seed) {
     std::vector<MUINT8> v(n);

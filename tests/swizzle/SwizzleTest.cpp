@@ -13,19 +13,11 @@
 #include "core/MmDevice.h"
 #include "core/MmSurfaceAddressing.h"
 #include "core/MmSurfaceLayout.h"
+#include "swizzle/SwizzleDevice.h"
 
 namespace {
 
-// A device whose memory record carries M and Q.
-struct Dev {
-    MmManagerRecord rec;
-    CoreDevice device;
-    Dev(MUINT32 m, MUINT32 q) {
-        rec.m_uiMemConfigType = m;
-        rec.m_uiAlignSelector = q;
-        device.m_poMmRecord = &rec;
-    }
-};
+using swiztest::Dev;
 
 struct LayoutSpec {
     MUINT32 format, mode, width, height, depth, flags;

@@ -111,20 +111,9 @@ const char* LogicalMessage(MUINT32 uiOp) {
     return uiOp == OpLogicalOr ? kOrMessage : uiOp == OpLogicalXor ? kXorMessage : kAndMessage;
 }
 
-// The six comparisons on two scalar cells of one kind (ints signed).
-bool CompareCells(MUINT32 uiOp, MUINT32 uiBasic, TConstantCell a, TConstantCell b) {
-    if (uiBasic == BasicFloat) {
-        const MFLOAT32 x = a.getFloat(), y = b.getFloat();
-        switch (uiOp) {
-        case OpCompareEqual: return x == y;
-        case OpCompareNotEqual: return x != y;
-        case OpCompareLessThan: return x < y;
-        case OpCompareGreaterThan: return x > y;
-        case OpCompareLessThanOrEqual: return x <= y;
-        default: return x >= y;
-        }
-    }
-    const MINT32 x = a.getInt(), y = b.getInt();
+// One of the six comparisons on two values of one type.
+template <typename T>
+bool Compare(MUINT32 uiOp, T x, T y) {
     switch (uiOp) {
     case OpCompareEqual: return x == y;
     case OpCompareNotEqual: return x != y;
@@ -133,6 +122,12 @@ bool CompareCells(MUINT32 uiOp, MUINT32 uiBasic, TConstantCell a, TConstantCell 
     case OpCompareLessThanOrEqual: return x <= y;
     default: return x >= y;
     }
+}
+
+// The six comparisons on two scalar cells of one kind (ints signed).
+bool CompareCells(MUINT32 uiOp, MUINT32 uiBasic, TConstantCell a, TConstantCell b) {
+    if (uiBasic == BasicFloat) return Compare<MFLOAT32>(uiOp, a.getFloat(), b.getFloat());
+    return Compare<MINT32>(uiOp, a.getInt(), b.getInt());
 }
 
 bool IsComparison(MUINT32 uiOp) {

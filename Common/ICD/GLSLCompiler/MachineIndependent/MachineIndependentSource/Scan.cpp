@@ -452,27 +452,6 @@ int ScanToken(TParserValue* value, TParseHelper& context) {
     }
 }
 
-// What the preprocessor reaches of the parse: its messages go to the context's
-// info log, pragmas and extension lines to the handlers below.
-class LexerHost final : public PpHost {
-public:
-    explicit LexerHost(TParseHelper& rContext) : context(rContext) {}
-
-    void ReportError(int location, const char* reason, const char* token, const char* text) override {
-        context.reportError(static_cast<MUINT32>(location), reason, token, "%s", text);
-    }
-    void MarkErrorRecovered() override { context.markErrorRecovered(); }
-    void WriteInfo(const char* text) override { context.sink.info.write(text); }
-    void WriteDebug(const char* text) override { context.sink.debug.write(text); }
-    void HandlePragma(const char* const* texts, int count) override { HandlePragmaTokens(context, texts, count); }
-    void UpdateExtensionBehavior(const char* name, const char* behavior) override {
-        ::UpdateExtensionBehavior(context, name, behavior);
-    }
-
-private:
-    TParseHelper& context;
-};
-
 // Sets one of the optimize/debug flags from "name ( on|off )".
 void HandleSwitchPragma(const char* const* texts, int count, MBOOL& flag, const char* const messages[4]) {
     if (count != 4) {

@@ -12,6 +12,7 @@
 #include "core/MTypes.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParserValue.h"
+#include "Common/ICD/GLSLCompiler/MachineIndependent/preprocessor/PpHost.h"
 
 enum : int {
     LexerBufferSize = 16384,  // room for one preprocessed token text and its blank
@@ -46,6 +47,28 @@ MUINT32 ParseExtensionBehavior(const char* word);
 
 // One "#extension name : behavior" line.
 void UpdateExtensionBehavior(TParseHelper& context, const char* name, const char* behavior);
+
+// What the preprocessor reaches of the parse: its messages go to the context's
+// info log, pragmas and extension lines to the handlers above. The parse
+// entry hands one to the preprocessor; tests of the lexer do the same.
+class LexerHost final : public PpHost {
+public:
+    explicit LexerHost(TParseHelper& rContext) : context(rContext) {}
+
+    void ReportError(int location, const char* reason, const char* token, const char* text) override {
+        context.reportError(static_cast<MUINT32>(location), reason, token, "%s", text);
+    }
+    void MarkErrorRecovered() override { context.markErrorRecovered(); }
+    void WriteInfo(const char* text) override { context.sink.info.write(text); }
+    void WriteDebug(const char* text) override { context.sink.debug.write(text); }
+    void HandlePragma(const char* const* texts, int count) override { HandlePragmaTokens(context, texts, count); }
+    void UpdateExtensionBehavior(const char* name, const char* behavior) override {
+        ::UpdateExtensionBehavior(context, name, behavior);
+    }
+
+private:
+    TParseHelper& context;
+};
 
 // The generated parser over the lexer: 0 accepted, 1 syntax error or an
 // action's abort, 2 when the parser's stacks could not grow.

@@ -1,0 +1,37 @@
+#include "kernel/KmInterrupt.h"
+
+#include "core/BrdgDirectRequester.h"
+#include "core/CoreSession.h"
+#include "core/MmDos.h"
+#include "kernel/KmDevice.h"
+
+MINT32 KmInterruptService(BrdgDirectRequester* poRequester, CoreDevice* poDevice, MBOOL bClaimOnly) {
+    // Before the first session there is no board state to read the sources with.
+    if (poRequester == nullptr || poDevice == nullptr) return -1;
+    MUINT32 uiStatus = 0, uiVSync = 0;
+    if (!DosReadInterruptStatus(poDevice, &uiStatus, &uiVSync)) return -1;
+    if ((uiStatus & kIrqStatusRaised) == 0) return -1;
+    for (MUINT32 m = 0; m < kDosMonitors; ++m)
+        if (uiVSync & kVSyncSource[m]) poRequester->m_uiVSyncPending |= 1u << m;
+    if (bClaimOnly) return 1;
+    poRequester->DosPass(poDevice);
+    return 0;
+}
+
+void KmDeferredService(BrdgDirectRequester* poRequester, CoreDevice* poDevice) {
+    if (poRequester != nullptr && poDevice != nullptr) poRequester->DosPass(poDevice);
+}
+
+extern "C" {
+
+int KmInterrupt(KmDevice* poDevice, MUINT32 bClaimOnly) {
+    if (poDevice == nullptr || poDevice->m_poRequester == nullptr) return -1;
+    return KmInterruptService(poDevice->m_poRequester, poDevice->Core(), bClaimOnly != 0 ? MTRUE : MFALSE);
+}
+
+void KmDeferredWork(KmDevice* poDevice) {
+    if (poDevice != nullptr && poDevice->m_poRequester != nullptr)
+        KmDeferredService(poDevice->m_poRequester, poDevice->Core());
+}
+
+}  // extern "C"
