@@ -34,29 +34,103 @@ void Kick(CoreDevice* poDevice) { poDevice->m_poOs->WriteRegister32(kMmKickRegis
 
 // ---- handle table
 
-MUINT32 BrdgHandleTable::Add(void* pvObject, MUINT32 uiKind, CoreSession* poSession) {
-    MUINT32 i = 0;
-    while (i < m_uiCapacity && m_poEntries[i].m_uiKind != 0) ++i;
-    if (i == m_uiCapacity) {
-        const MUINT32 uiGrown = m_uiCapacity == 0 ? 64 : m_uiCapacity * 2;
-        if (uiGrown > kMaxEntries || g_poAllocator == nullptr) return 0;
-        Entry* poGrown = static_cast<Entry*>(g_poAllocator->Alloc(uiGrown * static_cast<MUINT32>(sizeof(Entry))));
-        if (poGrown == nullptr) return 0;
-        MemFill(poGrown, 0, uiGrown * sizeof(Entry));
-        if (m_poEntries != nullptr) {
-            MemCopy(poGrown, m_poEntries, m_uiCapacity * sizeof(Entry));
-            g_poAllocator->Free(m_poEntries);
-        }
-        m_poEntries = poGrown;
-        m_uiCapacity = uiGrown;
+MBOOL BrdgHandleTable::Grow() {
+    const MUINT32 uiGrown = m_uiCapacity == 0 ? 64 : m_uiCapacity * 2;
+    if (uiGrown > kMaxEntries || g_poAllocator == nullptr) return MFALSE;
+    Entry* poGrown = static_cast<Entry*>(g_poAllocator->Alloc(uiGrown * static_cast<MUINT32>(sizeof(Entry))));
+    MUINT64* apullGrown[kLevels] = {};
+    MUINT32 auiWords[kLevels];
+    MBOOL bOk = poGrown != nullptr;
+    for (MUINT32 uiLevel = 0, uiBits = uiGrown; uiLevel < kLevels; ++uiLevel) {
+        auiWords[uiLevel] = (uiBits + 63) / 64;
+        uiBits = auiWords[uiLevel];
+        if (bOk) apullGrown[uiLevel] = static_cast<MUINT64*>(g_poAllocator->Alloc(auiWords[uiLevel] * 8));
+        bOk = bOk && apullGrown[uiLevel] != nullptr;
     }
+    if (!bOk) {
+        if (poGrown != nullptr) g_poAllocator->Free(poGrown);
+        for (MUINT64* pull : apullGrown)
+            if (pull != nullptr) g_poAllocator->Free(pull);
+        return MFALSE;
+    }
+    MemFill(poGrown, 0, uiGrown * sizeof(Entry));
+    for (MUINT32 uiLevel = 0; uiLevel < kLevels; ++uiLevel) MemFill(apullGrown[uiLevel], 0, auiWords[uiLevel] * 8);
+    if (m_poEntries != nullptr) {
+        MemCopy(poGrown, m_poEntries, m_uiCapacity * sizeof(Entry));
+        MemCopy(apullGrown[0], m_apullFree[0], (m_uiCapacity / 64) * 8);
+        g_poAllocator->Free(m_poEntries);
+        for (MUINT64*& pull : m_apullFree) g_poAllocator->Free(pull);
+    }
+    // The new entries are free; the upper levels follow from level 0.
+    for (MUINT32 w = m_uiCapacity / 64; w < auiWords[0]; ++w) apullGrown[0][w] = ~MUINT64(0);
+    for (MUINT32 uiLevel = 1; uiLevel < kLevels; ++uiLevel)
+        for (MUINT32 w = 0; w < auiWords[uiLevel - 1]; ++w)
+            if (apullGrown[uiLevel - 1][w] != 0) apullGrown[uiLevel][w / 64] |= MUINT64(1) << (w % 64);
+    m_poEntries = poGrown;
+    for (MUINT32 uiLevel = 0; uiLevel < kLevels; ++uiLevel) m_apullFree[uiLevel] = apullGrown[uiLevel];
+    m_uiCapacity = uiGrown;
+    return MTRUE;
+}
+
+void BrdgHandleTable::SetFree(MUINT32 uiIndex, MBOOL bFree) {
+    for (MUINT32 uiLevel = 0; uiLevel < kLevels; ++uiLevel) {
+        MUINT64& rullWord = m_apullFree[uiLevel][uiIndex / 64];
+        const MUINT64 ullBit = MUINT64(1) << (uiIndex % 64);
+        const MBOOL bWasEmpty = rullWord == 0;
+        rullWord = bFree ? rullWord | ullBit : rullWord & ~ullBit;
+        // A level above changes only when this word turns empty or non-empty.
+        if (bFree ? !bWasEmpty : rullWord != 0) return;
+        uiIndex /= 64;
+    }
+}
+
+MUINT32 BrdgHandleTable::LowestFree() const {
+    if (m_uiCapacity == 0) return 0;
+    const MUINT32 uiTopWords = (((m_uiCapacity + 63) / 64 + 63) / 64 + 63) / 64;
+    MUINT32 uiIndex = 0;
+    MUINT32 w = 0;
+    while (w < uiTopWords && m_apullFree[kLevels - 1][w] == 0) ++w;
+    if (w == uiTopWords) return m_uiCapacity;
+    uiIndex = w * 64 + static_cast<MUINT32>(__builtin_ctzll(m_apullFree[kLevels - 1][w]));
+    for (MUINT32 uiLevel = kLevels - 1; uiLevel-- > 0;)
+        uiIndex = uiIndex * 64 + static_cast<MUINT32>(__builtin_ctzll(m_apullFree[uiLevel][uiIndex]));
+    return uiIndex;
+}
+
+MUINT32 BrdgHandleTable::Add(void* pvObject, MUINT32 uiKind, CoreSession* poSession) {
+    if (uiKind == 0 || uiKind > kKinds) return 0;
+    MUINT32 i = LowestFree();
+    if (i == m_uiCapacity && !Grow()) return 0;
     Entry& roEntry = m_poEntries[i];
     roEntry.m_pvObject = pvObject;
     roEntry.m_poSession = poSession;
     roEntry.m_uiKind = uiKind;
     roEntry.m_uiGeneration = (roEntry.m_uiGeneration + 1) & ((1u << (32 - kIndexBits)) - 1);
+    roEntry.m_uiPrev = 0;
+    roEntry.m_uiNext = 0;
+    if (poSession != nullptr) {
+        MUINT32& ruiHead = poSession->m_auiHandleHead[uiKind - 1];
+        roEntry.m_uiNext = ruiHead;
+        if (ruiHead != 0) m_poEntries[ruiHead - 1].m_uiPrev = i + 1;
+        ruiHead = i + 1;
+    }
+    SetFree(i, MFALSE);
     m_uiUsed += 1;
     return (roEntry.m_uiGeneration << kIndexBits) | (i + 1);
+}
+
+void BrdgHandleTable::Release(MUINT32 uiIndex) {
+    Entry& roEntry = m_poEntries[uiIndex];
+    if (roEntry.m_poSession != nullptr) {
+        if (roEntry.m_uiPrev != 0)
+            m_poEntries[roEntry.m_uiPrev - 1].m_uiNext = roEntry.m_uiNext;
+        else
+            roEntry.m_poSession->m_auiHandleHead[roEntry.m_uiKind - 1] = roEntry.m_uiNext;
+        if (roEntry.m_uiNext != 0) m_poEntries[roEntry.m_uiNext - 1].m_uiPrev = roEntry.m_uiPrev;
+    }
+    roEntry = Entry{nullptr, nullptr, 0, roEntry.m_uiGeneration, 0, 0};
+    SetFree(uiIndex, MTRUE);
+    m_uiUsed -= 1;
 }
 
 const BrdgHandleTable::Entry* BrdgHandleTable::Lookup(MUINT32 uiId) const {
@@ -74,37 +148,35 @@ void* BrdgHandleTable::Find(MUINT32 uiId, MUINT32 uiKind, const CoreSession* poS
     return poEntry->m_pvObject;
 }
 
-MUINT32 BrdgHandleTable::IdOf(const void* pvObject, MUINT32 uiKind) const {
-    for (MUINT32 i = 0; i < m_uiCapacity; ++i) {
-        const Entry& roEntry = m_poEntries[i];
-        if (roEntry.m_uiKind == uiKind && roEntry.m_pvObject == pvObject) return (roEntry.m_uiGeneration << kIndexBits) | (i + 1);
+MUINT32 BrdgHandleTable::IdOf(const void* pvObject, MUINT32 uiKind, const CoreSession* poSession) const {
+    if (poSession == nullptr || uiKind == 0 || uiKind > kKinds) return 0;
+    for (MUINT32 uiAt = poSession->m_auiHandleHead[uiKind - 1]; uiAt != 0; uiAt = m_poEntries[uiAt - 1].m_uiNext) {
+        // A session of another table has heads that are not ours.
+        if (uiAt > m_uiCapacity || m_poEntries[uiAt - 1].m_poSession != poSession) return 0;
+        const Entry& roEntry = m_poEntries[uiAt - 1];
+        if (roEntry.m_pvObject == pvObject) return (roEntry.m_uiGeneration << kIndexBits) | uiAt;
     }
     return 0;
 }
 
 void BrdgHandleTable::Remove(MUINT32 uiId) {
-    Entry* poEntry = const_cast<Entry*>(Lookup(uiId));
-    if (poEntry == nullptr) return;
-    poEntry->m_uiKind = 0;
-    poEntry->m_pvObject = nullptr;
-    poEntry->m_poSession = nullptr;
-    m_uiUsed -= 1;
+    if (Lookup(uiId) != nullptr) Release((uiId & kMaxEntries) - 1);
 }
 
-void BrdgHandleTable::RemoveSession(const CoreSession* poSession) {
-    for (MUINT32 i = 0; i < m_uiCapacity; ++i) {
-        Entry& roEntry = m_poEntries[i];
-        if (roEntry.m_uiKind == 0 || (roEntry.m_poSession != poSession && roEntry.m_pvObject != poSession)) continue;
-        roEntry.m_uiKind = 0;
-        roEntry.m_pvObject = nullptr;
-        roEntry.m_poSession = nullptr;
-        m_uiUsed -= 1;
-    }
+void BrdgHandleTable::RemoveSession(CoreSession* poSession) {
+    if (poSession == nullptr) return;
+    for (MUINT32 uiKind = 0; uiKind < kKinds; ++uiKind)
+        while (poSession->m_auiHandleHead[uiKind] != 0) Release(poSession->m_auiHandleHead[uiKind] - 1);
 }
 
 void BrdgHandleTable::Clear() {
-    if (m_poEntries != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(m_poEntries);
+    if (g_poAllocator != nullptr) {
+        if (m_poEntries != nullptr) g_poAllocator->Free(m_poEntries);
+        for (MUINT64* pull : m_apullFree)
+            if (pull != nullptr) g_poAllocator->Free(pull);
+    }
     m_poEntries = nullptr;
+    for (MUINT64*& pull : m_apullFree) pull = nullptr;
     m_uiCapacity = m_uiUsed = 0;
 }
 
@@ -116,7 +188,7 @@ BrdgDirectRequester::~BrdgDirectRequester() {
         CoreDevice* poDevice = Device();
         if (poDevice == nullptr || poDevice->m_poRing == nullptr) break;
         CoreSession* poSession = poDevice->m_poRing;
-        MUINT32 uiId = m_oHandles.IdOf(poSession, BRDG_HANDLE_SESSION);
+        MUINT32 uiId = m_oHandles.IdOf(poSession, BRDG_HANDLE_SESSION, poSession);
         if (uiId == 0) break;   // not one of ours
         CloseSession(uiId);
     }
@@ -442,7 +514,7 @@ void BrdgDirectRequester::GetBmBufferAddr(MUINT32 uiSession, BmBuffer* poRecord,
             return;
         }
     }
-    MUINT32 uiId = m_oHandles.IdOf(poTaken, BRDG_HANDLE_BUFFER);
+    MUINT32 uiId = m_oHandles.IdOf(poTaken, BRDG_HANDLE_BUFFER, poSession);
     if (uiId == 0) uiId = m_oHandles.Add(poTaken, BRDG_HANDLE_BUFFER, poSession);
     if (uiId == 0) return;
     poTaken->AddUse();

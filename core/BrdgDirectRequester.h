@@ -29,32 +29,41 @@ enum : MUINT32 {
 // Ids of the objects handed across the requester interface. An id is the
 // entry index + 1 in its low 20 bits and a generation in its high 12 bits,
 // so a stale id of a freed entry does not name its next user.
+//
+// Lookups by id are one index and a generation check. A new entry takes the
+// lowest free index, found through a three-level bitmap of free entries;
+// each session's entries of a kind are linked in a list whose head the
+// session keeps, so asking for an object's id, or dropping a session's
+// entries, walks that session's entries only.
 class BrdgHandleTable {
 public:
     static constexpr MUINT32 kIndexBits = 20;
     static constexpr MUINT32 kMaxEntries = (1u << kIndexBits) - 1;
+    static constexpr MUINT32 kKinds = 4;   // kinds 1 to 4
 
     ~BrdgHandleTable() { Clear(); }
-    // The id of a new entry; 0 when the table cannot grow.
+    // The id of a new entry; 0 when the table cannot grow or the kind is not
+    // one of the four.
     MUINT32 Add(void* pvObject, MUINT32 uiKind, CoreSession* poSession);
     // The object of an id of the kind, null when the id is unknown, of
     // another kind, or (with a session given) of another session.
     void* Find(MUINT32 uiId, MUINT32 uiKind, const CoreSession* poSession = nullptr) const;
-    // The id of an object already in the table, 0 when it is not.
-    MUINT32 IdOf(const void* pvObject, MUINT32 uiKind) const;
+    // The id of an object of the kind among the session's entries, 0 when it
+    // is not there.
+    MUINT32 IdOf(const void* pvObject, MUINT32 uiKind, const CoreSession* poSession) const;
     void Remove(MUINT32 uiId);
     // Drops the entries of a kind and session whose object `pred` answers true for.
     template <class Pred>
-    void RemoveWhere(MUINT32 uiKind, const CoreSession* poSession, Pred pred) {
-        for (MUINT32 i = 0; i < m_uiCapacity; ++i) {
-            Entry& roEntry = m_poEntries[i];
-            if (roEntry.m_uiKind != uiKind || roEntry.m_poSession != poSession || !pred(roEntry.m_pvObject)) continue;
-            roEntry = Entry{nullptr, nullptr, 0, roEntry.m_uiGeneration};
-            m_uiUsed -= 1;
+    void RemoveWhere(MUINT32 uiKind, CoreSession* poSession, Pred pred) {
+        if (poSession == nullptr || uiKind == 0 || uiKind > kKinds) return;
+        for (MUINT32 uiAt = poSession->m_auiHandleHead[uiKind - 1]; uiAt != 0;) {
+            const MUINT32 uiIndex = uiAt - 1;
+            uiAt = m_poEntries[uiIndex].m_uiNext;
+            if (pred(m_poEntries[uiIndex].m_pvObject)) Release(uiIndex);
         }
     }
     // Drops every entry of the session (its own id included).
-    void RemoveSession(const CoreSession* poSession);
+    void RemoveSession(CoreSession* poSession);
     void Clear();
     MUINT32 Count() const { return m_uiUsed; }
 
@@ -64,9 +73,19 @@ private:
         CoreSession* m_poSession;
         MUINT32 m_uiKind;        // 0: free
         MUINT32 m_uiGeneration;
+        MUINT32 m_uiNext;        // the session's list of this kind: index + 1, 0 none
+        MUINT32 m_uiPrev;
     };
+    static constexpr MUINT32 kLevels = 3;   // 64^3 bits cover every index
     const Entry* Lookup(MUINT32 uiId) const;
+    MBOOL Grow();
+    // Bit i of level 0 is set while entry i is free; a bit of a higher level
+    // while its word below has a bit set.
+    void SetFree(MUINT32 uiIndex, MBOOL bFree);
+    MUINT32 LowestFree() const;   // m_uiCapacity when none
+    void Release(MUINT32 uiIndex);
     Entry* m_poEntries = nullptr;
+    MUINT64* m_apullFree[kLevels] = {};
     MUINT32 m_uiCapacity = 0;
     MUINT32 m_uiUsed = 0;
 };

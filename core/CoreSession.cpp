@@ -237,10 +237,8 @@ void CoreSession::ReleaseClientObjects() {
         if (poMapper != nullptr) poMapper->ReleaseAperture(poDesc);
         MDelete(poDesc);
     }
-    while (MmAllocation* poAllocation = m_oAllocations.PopFront()) {
-        m_oAllocations.Remove(poAllocation);   // an allocation listed twice goes once
-        ReleaseAllocation(m_poManager, poAllocation);
-    }
+    // Each allocation enters the list once, when it is made for the client.
+    while (MmAllocation* poAllocation = m_oAllocations.PopFront()) ReleaseAllocation(m_poManager, poAllocation);
 }
 
 void CoreSession::Close() {
@@ -331,7 +329,10 @@ MBOOL CoreSession::MapBoardMemory() {
     if (IsSole() && poDevice->m_pvBoardMemory == nullptr) {
         IOsServices* poOs = poDevice->m_poOs;
         const MUINT64 ullLength = m_poMemoryMap != nullptr ? m_poMemoryMap->SumPageRounded() : 0;
-        poOs->MapBoardMemory(m_uiRequester, ullLength);
+        // Every CPU address of board memory is this base plus a board offset
+        // (the memory map, the mapper's window, the tag counters), so the map
+        // starts at board offset 0 whatever the client's requester value is.
+        poOs->MapBoardMemory(0, ullLength);
         poDevice->m_pvBoardMemory = static_cast<MUINT8*>(poOs->GetBoardMemory());
         m_poTagRecord->m_uiWindowSize = poOs->GetWindowSize();
     }

@@ -154,6 +154,9 @@ struct CoreSession {
     MmCommandBufferRing* m_poClientRing = nullptr;      // the client's command buffers
     CoreList<MmAllocation> m_oAllocations;              // allocations made for the client
     CoreList<MmHostDesc> m_oHostDescs;                  // host-aperture descriptors made for the client
+    // Heads of the direct requester's id lists of this session, one per
+    // handle kind (entry index + 1, 0 when empty).
+    MUINT32 m_auiHandleHead[4] = {};
 
     // Runs the set-up: ok is 1 only when every step succeeded and the board
     // has its tag counters. A failed open leaves the session partly built,

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/KernelShim.h"
@@ -19,6 +20,66 @@ bool FromUser(void* dst, const void* user, unsigned long bytes) { return KernelC
 bool ToUser(void* user, const void* src, unsigned long bytes) { return KernelClientCopyToUser(user, src, bytes) == 0; }
 
 }  // namespace
+
+void ShimDevice::PageRuns::Reset(std::uint32_t pages) {
+    pages_ = pages;
+    leaves_ = 1;
+    while (leaves_ < pages) leaves_ *= 2;
+    nodes_.assign(2 * std::size_t(leaves_), Node{0, 0, 0});
+    for (std::uint32_t i = 0; i < pages; ++i) nodes_[leaves_ + i] = Node{1, 1, 1};
+    // Node n lies 63 - clz(n) levels below the root and spans leaves_ >> that.
+    for (std::size_t n = leaves_ - 1; n >= 1; --n) Pull(n, static_cast<std::uint32_t>(leaves_ >> (63 - __builtin_clzll(n))));
+}
+
+void ShimDevice::PageRuns::Pull(std::size_t node, std::uint32_t width) {
+    const Node& l = nodes_[2 * node];
+    const Node& r = nodes_[2 * node + 1];
+    const std::uint32_t half = width / 2;
+    Node& n = nodes_[node];
+    n.prefix = l.prefix == half ? half + r.prefix : l.prefix;
+    n.suffix = r.suffix == half ? half + l.suffix : r.suffix;
+    n.best = std::max({l.best, r.best, l.suffix + r.prefix});
+}
+
+std::int64_t ShimDevice::PageRuns::FindFirst(std::uint32_t count) const {
+    if (count == 0 || nodes_.empty() || nodes_[1].best < count) return -1;
+    std::size_t node = 1;
+    std::uint32_t start = 0, width = leaves_;
+    while (node < leaves_) {
+        const Node& l = nodes_[2 * node];
+        const Node& r = nodes_[2 * node + 1];
+        width /= 2;
+        if (l.best >= count) {
+            node = 2 * node;
+        } else if (l.suffix + r.prefix >= count) {
+            return std::int64_t(start) + width - l.suffix;
+        } else {
+            node = 2 * node + 1;
+            start += width;
+        }
+    }
+    return start;
+}
+
+void ShimDevice::PageRuns::Mark(std::uint32_t first, std::uint32_t count, bool used) {
+    if (first >= pages_) return;
+    if (count > pages_ - first) count = pages_ - first;
+    if (count == 0) return;
+    const Node leaf = used ? Node{0, 0, 0} : Node{1, 1, 1};
+    for (std::uint32_t i = 0; i < count; ++i) nodes_[leaves_ + first + i] = leaf;
+    // Rebuild the nodes above the changed leaves, one level at a time.
+    std::size_t lo = leaves_ + first, hi = leaves_ + first + count - 1;
+    for (std::uint32_t width = 2; lo > 1; width *= 2) {
+        lo /= 2;
+        hi /= 2;
+        for (std::size_t n = lo; n <= hi; ++n) Pull(n, width);
+    }
+}
+
+void ShimDevice::ResetSharedPages() {
+    sharedPages_.Reset(sharedBytes_ / kPage);
+    for (const auto& [offset, block] : sharedBlocks_) sharedPages_.Mark(offset / kPage, block.bytes / kPage, true);
+}
 
 ShimDevice::ShimDevice() { initialised_ = r7v_driver.m_pfnInit() == 0; }
 
@@ -67,8 +128,14 @@ int ShimDevice::Open(unsigned node) {
 void ShimDevice::Close(int file) {
     auto it = files_.find(file);
     if (it == files_.end()) return;
-    for (auto s = sharedBlocks_.begin(); s != sharedBlocks_.end();)
-        s = s->second.file == file ? sharedBlocks_.erase(s) : std::next(s);
+    for (auto s = sharedBlocks_.begin(); s != sharedBlocks_.end();) {
+        if (s->second.file != file) {
+            ++s;
+            continue;
+        }
+        sharedPages_.Mark(s->first / kPage, s->second.bytes / kPage, false);
+        s = sharedBlocks_.erase(s);
+    }
     r7v_driver.m_pfnReleaseClient(it->second.client);
     files_.erase(it);
 }
@@ -122,6 +189,7 @@ void ShimDevice::UseSharedMemoryFd(int fd, std::uint32_t bytes) {
     sharedBytes_ = bytes;
     sharedFd_ = fd;
     sharedOwned_ = true;
+    ResetSharedPages();
 }
 
 void* ShimDevice::SharedMemory(int file, std::uint32_t handle, std::uint32_t bytes) const {
@@ -168,20 +236,19 @@ int ShimDevice::ShimRequest(int file, std::uint32_t number, void* user) {
             shared_ = static_cast<std::uint8_t*>(p);
             sharedBytes_ = kSharedPoolBytes;
             sharedOwned_ = true;
+            ResetSharedPages();
         }
         if (r.m_uiSize == 0 || r.m_uiSize > sharedBytes_) return -1;
         const std::uint32_t bytes = (r.m_uiSize + kPage - 1) & ~(kPage - 1);
-        // First fit between the blocks handed out.
-        std::uint32_t at = 0;
-        for (const auto& [offset, block] : sharedBlocks_) {
-            if (offset - at >= bytes) break;
-            at = offset + ((block.bytes + kPage - 1) & ~(kPage - 1));
-        }
-        if (at > sharedBytes_ || sharedBytes_ - at < bytes) return -1;
+        // First fit: the lowest free run of pages that holds the block.
+        const std::int64_t page = sharedPages_.FindFirst(bytes / kPage);
+        if (page < 0) return -1;
+        const std::uint32_t at = static_cast<std::uint32_t>(page) * kPage;
         r.m_uiHandle = kSharedBase + at;
         if (!ToUser(user, &r, sizeof r)) return -1;
         std::memset(shared_ + at, 0, bytes);
         sharedBlocks_[at] = SharedBlock{bytes, file};
+        sharedPages_.Mark(at / kPage, bytes / kPage, true);
         return 0;
     }
     case KM_REQ_FreeSharedMemory: {
@@ -189,6 +256,7 @@ int ShimDevice::ShimRequest(int file, std::uint32_t number, void* user) {
         if (!FromUser(&r, user, sizeof r) || r.m_uiHandle < kSharedBase) return -1;
         auto it = sharedBlocks_.find(r.m_uiHandle - kSharedBase);
         if (it == sharedBlocks_.end() || it->second.file != file) return -1;
+        sharedPages_.Mark(it->first / kPage, it->second.bytes / kPage, false);
         sharedBlocks_.erase(it);
         return 0;
     }

@@ -87,6 +87,25 @@ private:
         std::uint32_t bytes;
         int file;
     };
+    // Free pages of the shared pool, for first-fit placement in O(log n):
+    // a segment tree whose nodes keep the free run at their start, at their
+    // end and the longest one inside.
+    class PageRuns {
+    public:
+        void Reset(std::uint32_t pages);
+        // First page of the lowest run of `count` free pages, or -1.
+        std::int64_t FindFirst(std::uint32_t count) const;
+        void Mark(std::uint32_t first, std::uint32_t count, bool used);
+
+    private:
+        struct Node {
+            std::uint32_t prefix, suffix, best;
+        };
+        void Pull(std::size_t node, std::uint32_t width);
+        std::uint32_t pages_ = 0, leaves_ = 0;
+        std::vector<Node> nodes_;   // 1-based heap order; leaves at [leaves_, 2 * leaves_)
+    };
+    void ResetSharedPages();
     int ShimRequest(int file, std::uint32_t number, void* user);
     bool initialised_ = false;
     std::vector<Board> boards_;
@@ -94,6 +113,7 @@ private:
     int nextFile_ = 3;
     int dispatching_ = -1;               // board whose request runs, -1 none
     std::map<std::uint32_t, SharedBlock> sharedBlocks_;  // offset in the pool -> block
+    PageRuns sharedPages_;
     std::uint8_t* shared_ = nullptr;
     std::uint32_t sharedBytes_ = 0;
     int sharedFd_ = -1;

@@ -15,7 +15,10 @@ namespace {
 ShimSimBoard* g_board = nullptr;
 
 // The kernel build's services with the register space of the simulated
-// board; memory, configuration space and locked pages stay the kernel's.
+// board (its registers have hooks that a memory window cannot simulate) and
+// its sizes and options. Board memory, configuration space and locked pages
+// stay the kernel's: the shim's board-memory map is the simulated board's
+// memory, as on a real board.
 class SimBoardServices : public KmOsServices {
 public:
     SimBoardServices(const KmBoardInfo& info, void* pci, SimMmBoard& board)
@@ -26,7 +29,6 @@ public:
     void ReadRegister8(MUINT32 o, MUINT8* v) override { *v = board_.Registers().Read8(o); }
     MUINT32 GetMemorySize() override { return board_.MemorySize(); }
     MUINT32 GetWindowSize() override { return board_.WindowSize(); }
-    void* GetBoardMemory() override { return board_.Memory(); }
     MBOOL IsBoardPresent() override { return board_.Registers().Read32(SimMmBoard::kPresenceRegister) != 0xFFFFFFFFu; }
     MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32* size) override {
         return board_.QueryRegistry(key, value) ? MTRUE : KmOsServices::QueryRegistryValue(key, value, size);
