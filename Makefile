@@ -25,7 +25,7 @@ test: build
 
 run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target r7v_drv r7v_kernel_object r7v-run
-	$(BUILD)/testbed/run/r7v-run
+	R7V_RUN_MODE=$(MODE) $(BUILD)/testbed/run/r7v-run
 
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR7V_SANITIZE=ON

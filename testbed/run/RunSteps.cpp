@@ -3,18 +3,36 @@
 #include "testbed/run/CoreRuntimeSteps.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/GlobalAllocator.h"
 #include "core/LogPrintf.h"
 
 namespace tb {
 
+bool DirectRequesterAsked() {
+    const char* mode = std::getenv("R7V_RUN_MODE");
+    return mode != nullptr && std::strcmp(mode, "direct") == 0;
+}
+
+namespace {
+bool RunDirectRoad() {
+    if (!DirectRequesterAsked()) {
+        std::printf("   the kernel requester is in use (the default): this road runs with make run MODE=direct\n");
+        return true;
+    }
+    return RunSessions();
+}
+}  // namespace
+
 const std::vector<RunStep>& RunSteps() {
     static const std::vector<RunStep> steps = {
         {"Core runtime: allocator, options and derived settings", RunCoreRuntime},
         {"Kernel build: OS services on the stand-in shim", RunKernelServices},
-        {"Display library: timing standards", [] { bool RunDispTimings(void); return RunDispTimings(); }},
-        {"Memory manager: sessions, surfaces, command and draw-on-sync buffers", [] { bool RunSessions(void); return RunSessions(); }},
+        {"Display library: timing standards", RunDispTimings},
+        {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
+        {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
     };
     return steps;
 }

@@ -12,4 +12,13 @@ struct RunStep {
 
 const std::vector<RunStep>& RunSteps();
 
+// The road of the requester goes through the kernel core (the X driver's
+// default) unless R7V_RUN_MODE=direct asks for the direct requester.
+bool DirectRequesterAsked();
+
+// Steps defined by the areas' own files.
+bool RunDispTimings();
+bool RunSessions();
+bool RunKernelRoad();
+
 }  // namespace tb

@@ -1,0 +1,39 @@
+// The messages between the X process and r7v-kdevice, the process that runs
+// the kernel-side core on the stand-in shim and the simulated board. One
+// message a datagram on a SOCK_SEQPACKET socket pair; the request's record
+// follows the header.
+#pragma once
+
+#include <cstdint>
+
+namespace tb {
+
+enum KdOp : std::uint32_t {
+    kKdOpen = 1,      // value: node number -> result: file or -1
+    kKdClose = 2,     // file
+    kKdIoctl = 3,     // file, word, record -> result and the record after the call
+    kKdAdvance = 4,   // value: microseconds of simulated time to let pass
+    kKdMemory = 5,    // -> board memory and shared memory descriptors (SCM_RIGHTS)
+    kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
+    kKdQuit = 7,      // -> result: blocks the core still holds
+};
+
+struct KdRequest {
+    std::uint32_t op;
+    std::int32_t file;
+    std::uint32_t word;
+    std::uint32_t bytes;     // record bytes that follow
+    std::uint64_t value;
+};
+struct KdReply {
+    std::int64_t result;
+    std::uint32_t bytes;     // record bytes that follow
+    std::uint32_t reserved;
+};
+static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
+
+// Records are at most the request word's 14-bit size.
+constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
+constexpr std::uint32_t kKdSharedBytes = 16u << 20;
+
+}  // namespace tb

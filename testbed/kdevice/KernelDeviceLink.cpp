@@ -1,0 +1,193 @@
+#include "testbed/kdevice/KernelDeviceLink.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kernel/KmProtocol.h"
+#include "testbed/kdevice/KdeviceWire.h"
+#include "testbed/shim/ShimDevice.h"
+
+namespace tb {
+namespace {
+
+constexpr std::uint64_t kPage = 4096;
+
+}  // namespace
+
+KernelDeviceLink::~KernelDeviceLink() { Stop(); }
+
+bool KernelDeviceLink::Start(const char* serverPath) {
+    if (sock_ >= 0) return true;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    std::fflush(nullptr);
+    child_ = fork();
+    if (child_ < 0) {
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
+    if (child_ == 0) {
+        // The child keeps only its end, across exec.
+        close(pair[0]);
+        fcntl(pair[1], F_SETFD, 0);
+        char arg[16];
+        std::snprintf(arg, sizeof arg, "%d", pair[1]);
+        execl(serverPath, serverPath, arg, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pair[1]);
+    sock_ = pair[0];
+    std::int64_t bytes = 0;
+    int fds[2] = {-1, -1};
+    if (!Call(kKdMemory, 0, 0, 0, nullptr, 0, &bytes, nullptr, 0, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0) {
+        if (fds[0] >= 0) close(fds[0]);
+        if (fds[1] >= 0) close(fds[1]);
+        Stop();
+        return false;
+    }
+    boardFd_ = fds[0];
+    sharedFd_ = fds[1];
+    boardBytes_ = static_cast<std::uint32_t>(bytes);
+    void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
+    if (p == MAP_FAILED) {
+        Stop();
+        return false;
+    }
+    board_ = static_cast<std::uint8_t*>(p);
+    return true;
+}
+
+long long KernelDeviceLink::Stop() {
+    long long left = -1;
+    if (sock_ >= 0) {
+        std::int64_t result = -1;
+        if (Call(kKdQuit, 0, 0, 0, nullptr, 0, &result, nullptr, 0)) left = result;
+        close(sock_);
+        sock_ = -1;
+    }
+    if (child_ > 0) {
+        int status = 0;
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+    for (auto& [address, m] : mappings_) munmap(m.base, m.bytes);
+    mappings_.clear();
+    if (board_ != nullptr) munmap(board_, boardBytes_);
+    board_ = nullptr;
+    if (boardFd_ >= 0) close(boardFd_);
+    if (sharedFd_ >= 0) close(sharedFd_);
+    boardFd_ = sharedFd_ = -1;
+    return left;
+}
+
+bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value,
+                            const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
+                            std::uint32_t backBytes, int* fds) {
+    if (sock_ < 0 || bytes > kKdMaxRecord) return false;
+    std::vector<std::uint8_t> out(sizeof(KdRequest) + bytes);
+    const KdRequest rq{op, file, word, bytes, value};
+    std::memcpy(out.data(), &rq, sizeof rq);
+    if (bytes != 0) std::memcpy(out.data() + sizeof rq, record, bytes);
+    if (send(sock_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return false;
+
+    std::vector<std::uint8_t> in(sizeof(KdReply) + kKdMaxRecord);
+    iovec io{in.data(), in.size()};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(sock_, &msg, MSG_CMSG_CLOEXEC);
+    if (n < static_cast<ssize_t>(sizeof(KdReply))) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        int got[2] = {-1, -1};
+        std::memcpy(got, CMSG_DATA(c), (count < 2 ? count : 2) * sizeof(int));
+        if (fds != nullptr) {
+            fds[0] = got[0];
+            fds[1] = got[1];
+        } else {
+            for (int fd : got)
+                if (fd >= 0) close(fd);
+        }
+    }
+    KdReply reply;
+    std::memcpy(&reply, in.data(), sizeof reply);
+    if (reply.bytes != static_cast<std::size_t>(n) - sizeof reply) return false;
+    if (back != nullptr && reply.bytes != 0) std::memcpy(back, in.data() + sizeof reply, reply.bytes < backBytes ? reply.bytes : backBytes);
+    *result = reply.result;
+    return true;
+}
+
+MINT32 KernelDeviceLink::OpenDevice(MUINT32 uiNumber) {
+    std::int64_t file = -1;
+    return Call(kKdOpen, 0, 0, uiNumber, nullptr, 0, &file, nullptr, 0) ? static_cast<MINT32>(file) : -1;
+}
+
+void KernelDeviceLink::CloseDevice(MINT32 iNode) {
+    std::int64_t result = 0;
+    Call(kKdClose, iNode, 0, 0, nullptr, 0, &result, nullptr, 0);
+}
+
+MINT32 KernelDeviceLink::Ioctl(MINT32 iNode, MUINT32 uiRequest, void* pvArgument) {
+    const std::uint32_t bytes = KmRequestSize(uiRequest);
+    // A record the caller does not have is a fault, as in the system call.
+    if (bytes != 0 && pvArgument == nullptr && KmRequestDir(uiRequest) != 0) return -1;
+    std::int64_t result = -1;
+    if (!Call(kKdIoctl, iNode, uiRequest, 0, pvArgument, pvArgument != nullptr ? bytes : 0, &result, pvArgument,
+              pvArgument != nullptr ? bytes : 0))
+        return -1;
+    return result == 0 ? 0 : -1;
+}
+
+void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
+    // Offsets from the shim's shared base are its shared memory; the others
+    // board memory. Mappings start on a page, as mmap does.
+    int fd = boardFd_;
+    std::uint64_t offset = uiOffset, limit = boardBytes_;
+    if (uiOffset >= ShimDevice::kSharedBase) {
+        fd = sharedFd_;
+        offset = uiOffset - ShimDevice::kSharedBase;
+        limit = kKdSharedBytes;
+    }
+    if (fd < 0 || uiLength == 0 || offset > limit || limit - offset < uiLength) return nullptr;
+    const std::uint64_t start = offset & ~(kPage - 1);
+    const std::size_t bytes = ((offset - start + uiLength + kPage - 1) & ~(kPage - 1));
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(start));
+    if (base == MAP_FAILED) return nullptr;
+    void* address = static_cast<std::uint8_t*>(base) + (offset - start);
+    mappings_[address] = Mapping{base, bytes};
+    return address;
+}
+
+void KernelDeviceLink::UnmapDevice(void* pvAddress, MUINT32) {
+    auto it = mappings_.find(pvAddress);
+    if (it == mappings_.end()) return;
+    munmap(it->second.base, it->second.bytes);
+    mappings_.erase(it);
+}
+
+bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {
+    std::int64_t result = -1;
+    return Call(kKdAdvance, 0, 0, us, nullptr, 0, &result, nullptr, 0) && result == 0;
+}
+
+bool KernelDeviceLink::SetInterrupt(bool installed) {
+    std::int64_t result = -1;
+    return Call(kKdInterrupt, 0, 0, installed ? 1 : 0, nullptr, 0, &result, nullptr, 0) && result == 0;
+}
+
+}  // namespace tb

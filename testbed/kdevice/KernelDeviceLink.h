@@ -1,0 +1,94 @@
+// The X process's end of the testbed's device connection: the kernel
+// requester's device seam, served by r7v-kdevice (the kernel-side core on the
+// stand-in shim and a simulated board) in a child process. Each ioctl sends
+// the request word and its record and takes the record back; mmap of a node
+// maps the child's board memory or shared memory, passed as memfds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+
+#include "core/BrdgSurface.h"
+#include "core/KernelRequester.h"
+#include "testbed/board/InertOsServices.h"
+
+namespace tb {
+
+class KernelDeviceLink final : public KmDeviceSeam {
+public:
+    KernelDeviceLink() = default;
+    ~KernelDeviceLink();
+    KernelDeviceLink(const KernelDeviceLink&) = delete;
+    KernelDeviceLink& operator=(const KernelDeviceLink&) = delete;
+
+    // Starts the kernel process and maps its memory; false on any failure.
+    bool Start(const char* serverPath = R7V_KDEVICE_PATH);
+    // Ends the kernel process: every open node is released there, the board
+    // detached and the module unloaded. The blocks the module still held
+    // afterwards, -1 when the process did not answer.
+    long long Stop();
+
+    // Lets simulated time pass on the kernel's side (the engine runs, the
+    // interrupt's deferred work follows).
+    bool AdvanceUs(std::uint64_t us);
+    bool SetInterrupt(bool installed);
+    // The board memory as the kernel process sees it.
+    std::uint8_t* BoardMemory() const { return board_; }
+    std::uint32_t BoardBytes() const { return boardBytes_; }
+    std::size_t Mappings() const { return mappings_.size(); }
+
+    MBOOL LoadKernelModule() override { return sock_ >= 0 ? MTRUE : MFALSE; }
+    MINT32 OpenDevice(MUINT32 uiNumber) override;
+    void CloseDevice(MINT32 iNode) override;
+    MINT32 Ioctl(MINT32 iNode, MUINT32 uiRequest, void* pvArgument) override;
+    void* MapDevice(MINT32 iNode, MUINT32 uiLength, MUINT32 uiOffset) override;
+    void UnmapDevice(void* pvAddress, MUINT32 uiLength) override;
+
+private:
+    // One exchange: false when the kernel process is gone.
+    bool Call(std::uint32_t op, std::int32_t file, std::uint32_t word, std::uint64_t value, const void* record,
+              std::uint32_t bytes, std::int64_t* result, void* back, std::uint32_t backBytes, int* fds = nullptr);
+    struct Mapping {
+        void* base;
+        std::size_t bytes;
+    };
+    int sock_ = -1;
+    pid_t child_ = -1;
+    int boardFd_ = -1, sharedFd_ = -1;
+    std::uint8_t* board_ = nullptr;
+    std::uint32_t boardBytes_ = 0;
+    std::map<void*, Mapping> mappings_;
+};
+
+// The X side's board object when the kernel module runs the board: memory
+// through the kernel process's board memory, registers only through requests.
+class KernelLinkBoard : public InertOsServices {
+public:
+    explicit KernelLinkBoard(KernelDeviceLink& link) : link_(link) {}
+    void* GetBoardMemory() override { return link_.BoardMemory(); }
+    MUINT32 GetMemorySize() override { return link_.BoardBytes(); }
+    MUINT32 GetWindowSize() override { return link_.BoardBytes(); }
+    MBOOL HasDirectRegisterAccess() override { return 0; }
+
+private:
+    KernelDeviceLink& link_;
+};
+
+// A linear client descriptor of `bytes` bytes (format 48, one row) built as
+// the X driver builds one: the option words filled, then the options-form
+// initialiser. The kernel requester sends only the options and the location
+// base and the kernel lays the surface out again from them, so a descriptor
+// laid out by the full-form initialiser alone (options left zero) would reach
+// the kernel as an empty surface.
+inline void InitLinearDesc(BrdgSurfDesc* desc, MUINT32 memConfig, MUINT32 bytes) {
+    Zor::SurfDescInitOpt& o = desc->Options();
+    for (MUINT32& w : o.m_auiWord) w = 0;
+    o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(bytes, 0, 0, 48);
+    o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(1, 1, 0);
+    o.m_auiWord[12] = memConfig;
+    desc->Init(o);
+}
+
+}  // namespace tb

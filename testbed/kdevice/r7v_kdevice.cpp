@@ -1,0 +1,134 @@
+// r7v-kdevice: the kernel-side core (r7v.o) on the stand-in shim and a
+// simulated board, in a process of its own, serving one X process over the
+// socket pair whose end is given as the first argument. The core and the X
+// driver each have their own allocator and log, so they never share a
+// process; records are copied into this process's memory, dispatched as the
+// shim dispatches an ioctl, and copied back. Board memory and the shim's
+// shared memory are memfds that the X process maps.
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "kernel/KmProtocol.h"
+#include "testbed/board/SimClock.h"
+#include "testbed/kdevice/KdeviceWire.h"
+#include "testbed/shim/KernelShimStandIn.h"
+#include "testbed/shim/ShimDevice.h"
+#include "testbed/shim/ShimSimBoard.h"
+
+namespace {
+
+bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t bytes, const int* fds = nullptr,
+               int fdCount = 0) {
+    std::vector<std::uint8_t> out(sizeof(tb::KdReply) + bytes);
+    const tb::KdReply reply{result, bytes, 0};
+    std::memcpy(out.data(), &reply, sizeof reply);
+    if (bytes != 0) std::memcpy(out.data() + sizeof reply, record, bytes);
+    iovec io{out.data(), out.size()};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    if (fdCount > 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(fdCount * sizeof(int));
+        std::memcpy(CMSG_DATA(c), fds, fdCount * sizeof(int));
+    }
+    return sendmsg(sock, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: r7v-kdevice <socket descriptor>\n");
+        return 2;
+    }
+    const int sock = std::atoi(argv[1]);
+    tb::KernelShimReset();
+    tb::SimClock::Instance().Reset();
+
+    int sharedFd = memfd_create("r7v-shared-memory", 0);
+    if (sharedFd < 0 || ftruncate(sharedFd, tb::kKdSharedBytes) != 0) {
+        std::perror("r7v-kdevice: shared memory");
+        return 1;
+    }
+    std::int64_t leftBlocks = 0;
+    {
+        tb::ShimSimBoard board(true);
+        tb::ShimDevice shim;
+        shim.UseSharedMemoryFd(sharedFd, tb::kKdSharedBytes);
+        const int index = shim.AddBoard(board.Spec());
+        if (index != 0) {
+            std::fprintf(stderr, "r7v-kdevice: the core refused the simulated board\n");
+            return 1;
+        }
+        board.Connect(shim, index);
+
+        std::vector<std::uint8_t> in(sizeof(tb::KdRequest) + tb::kKdMaxRecord);
+        // The record the core sees: this process's own memory, sized exactly.
+        std::vector<std::uint8_t> record;
+        bool running = true;
+        while (running) {
+            const ssize_t n = recv(sock, in.data(), in.size(), 0);
+            if (n <= 0) break;   // the X process went away: release everything
+            tb::KdRequest rq;
+            if (static_cast<std::size_t>(n) < sizeof rq) break;
+            std::memcpy(&rq, in.data(), sizeof rq);
+            if (rq.bytes != static_cast<std::size_t>(n) - sizeof rq) break;
+            switch (rq.op) {
+            case tb::kKdOpen:
+                running = SendReply(sock, shim.Open(static_cast<unsigned>(rq.value)), nullptr, 0);
+                break;
+            case tb::kKdClose:
+                shim.Close(rq.file);
+                running = SendReply(sock, 0, nullptr, 0);
+                break;
+            case tb::kKdIoctl: {
+                record.assign(in.begin() + sizeof rq, in.begin() + n);
+                const int result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
+                const bool back = (KmRequestDir(rq.word) & 2) != 0;
+                running = SendReply(sock, result, record.data(), back ? rq.bytes : 0);
+                break;
+            }
+            case tb::kKdAdvance:
+                tb::SimClock::Instance().AdvanceUs(rq.value);
+                shim.RunDeferred();
+                running = SendReply(sock, 0, nullptr, 0);
+                break;
+            case tb::kKdMemory: {
+                const int fds[2] = {board.MemoryFd(), sharedFd};
+                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 2);
+                break;
+            }
+            case tb::kKdInterrupt:
+                if (rq.value != 0) shim.InterruptOn(index);
+                else shim.InterruptOff(index);
+                running = SendReply(sock, 0, nullptr, 0);
+                break;
+            case tb::kKdQuit:
+                running = false;
+                break;
+            default:
+                running = SendReply(sock, -1, nullptr, 0);
+                break;
+            }
+        }
+        board.Disconnect();
+    }
+    // Everything is released with the shim: what the module still holds leaked.
+    leftBlocks = static_cast<std::int64_t>(tb::KernelLiveBlocks());
+    SendReply(sock, leftBlocks, nullptr, 0);
+    close(sock);
+    close(sharedFd);
+    return 0;
+}
