@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/IOsServices.h"
+#include "testbed/board/InertOsServices.h"
 #include "testbed/board/PciConfigSpace.h"
 #include "testbed/board/RegisterFile.h"
 #include "testbed/board/SimClock.h"
@@ -38,7 +39,7 @@ void SimDelayUs(std::uint32_t microseconds);
 
 // The board's operating-system services on the simulated board. Memory
 // manager services (locked pages, scatter lists, mappings) are not offered.
-class SimBoardOsServices : public IOsServices {
+class SimBoardOsServices : public InertOsServices {
 public:
     explicit SimBoardOsServices(SimBoard& board) : board_(board) {}
 
@@ -59,7 +60,6 @@ public:
     void ReadRegister32(MUINT32 uiOffset, MUINT32* puiValue) override;
     void WriteRegister8(MUINT32 uiOffset, MUINT8 ucValue) override;
     MUINT64 GetRegisterBusAddress() override { return 0xE0000000ull; }
-    void* GetRegisterAddress() override { return nullptr; }
     MUINT32 GetRegisterRangeSize() override { return 0x80000; }
     MUINT32 GetMemorySize() override { return static_cast<MUINT32>(board_.Memory().size()); }
     MUINT32 QueryCapabilities(MUINT32* puiFlags) override {
@@ -67,16 +67,7 @@ public:
         return 0;
     }
     MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 0; }
-    void FreeLockedPages(MUINT32, void*) override {}
-    MUINT32 Unsupported1() override { return 0; }
-    MUINT32 Unsupported2() override { return 0; }
-    MUINT32 Unsupported3() override { return 0; }
-    MUINT32 Unsupported4() override { return 0; }
-    MINT32 AllocScatter(const OsScatterRequest*, OsScatterResult*) override { return -1; }
     MINT32 FreeScatter(const OsScatterRecord*) override { return -1; }
-    void MapBoardMemory(MUINT64, MUINT64) override {}
-    void UnmapBoardMemory(void*) override {}
-    MBOOL QueryRegistryValue(const char*, MUINT32*, MUINT32*) override { return 0; }
 
 private:
     SimBoard& board_;

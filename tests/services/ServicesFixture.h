@@ -17,11 +17,13 @@
 #include "core/BrdgClient.h"
 #include "core/BrdgSurface.h"
 #include "core/GlobalAllocator.h"
+#include "testbed/board/InertRequester.h"
+#include "tests/services/SurfaceRequestFill.h"
 #include "testbed/board/SimBoard.h"
 
 namespace svc_test {
 
-class FakeRequester : public BrdgRequester {
+class FakeRequester : public tb::InertRequester {
 public:
     static constexpr MUINT32 kDrawingBufferOffset = 0x1000;
     MUINT32 drawingOffset = kDrawingBufferOffset;
@@ -61,15 +63,11 @@ public:
         destroyed.push_back(uiSurface);
         surfaces_.erase(uiSurface);
     }
-    MUINT32 IsDeviceInitialized() override { return 0; }
     MUINT32 SetDeviceInitialized() override { return 1; }
     MBOOL OpenSession(MUINT32* puiSession, MUINT32) override {
         *puiSession = 1;
         return 1;
     }
-    MBOOL CloseSession(MUINT32) override { return 1; }
-    MUINT32 GetExaHeapSize(MUINT32) override { return 0; }
-    MUINT32 GetRequesterType() override { return BRDG_REQUESTER_DIRECT; }
     MUINT32 IsVirtualMachine() override { return virtualMachine; }
     MUINT32 GetInternalBuffer(MUINT32, MUINT32 uiIndex) override { return gpuBase_ + 0x100000 + uiIndex * 0x1000; }
     MBOOL StartHostAccess(MUINT32 uiSurface, MUINT32* puiOffset) override {
@@ -114,7 +112,6 @@ public:
         *ppvCpu = loseBufferOnSubmit ? nullptr : buffers_[current_].data();
         poBuffer->m_uiSize = bufferSize;
     }
-    void DumpAllocationLog() override {}
     MUINT32 RequestSurfaceCreation(MUINT32, void* pvDesc, BrdgSurfaceRequest* poRequest,
                                    BrdgHandleRecord* poHandle) override {
         ++creations;
@@ -152,24 +149,10 @@ public:
     }
     void UnmapMemory(void*, MUINT32) override { ++unmaps; }
     void KickEngineForSurface(MUINT32) override { ++kicks; }
-    void ClearEngineControlForSurface(MUINT32) override {}
     void KickEngine() override { ++kicks; }
-    void ClearEngineControl() override {}
     MUINT32 IsBoardPresent() override { return present; }
     MUINT32 AllocDOSBuffer(MUINT32, MUINT32) override { return 0; }
-    void FreeDOSBuffer(MUINT32, MUINT32, MUINT32) override {}
-    void FlushDOSBuffers(MUINT32, MUINT32) override {}
-    MBOOL SetCommandBufferSize(MUINT32, MUINT32) override { return 1; }
-    MUINT32 IsInterruptAvailable(MUINT32) override { return 0; }
     MUINT32 GetMemConfig() override { return memConfig; }
-    void GetKernelVersion(MUINT32* a, MUINT32* b, MUINT32* c) override { *a = 1, *b = 4, *c = 0; }
-    MBOOL ShimRequest82(MUINT32*) override { return 0; }
-    MUINT32 ShimRequest83(MUINT32*) override { return 0; }
-    MBOOL AllocSharedMemory(MUINT32*, MUINT32) override { return 0; }
-    MBOOL FreeSharedMemory(MUINT32) override { return 0; }
-    MUINT32 ShimRequest87() override { return 1; }
-    MUINT32 ShimRequest86() override { return 1; }
-    MUINT32 QueryBoardConfig(BrdgBoardConfig*) override { return 0; }
 
     MUINT32 LiveSurfaces() const { return static_cast<MUINT32>(surfaces_.size()); }
     MUINT32 SurfaceOffset(MUINT32 id) const { return surfaces_.at(id).offset; }
@@ -218,18 +201,7 @@ struct RequestWithResults {
     RequestWithResults(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 d,
                        MUINT32 levels, MUINT32 layoutFlags = 0) {
         std::memset(results, 0xEE, sizeof results);
-        request.m_uiType = 3;
-        request.m_uiFormat = format;
-        request.m_uiHwFormat = hwFormat;
-        request.m_uiSurfMode = mode;
-        request.m_uiWidth = w;
-        request.m_uiHeight = h;
-        request.m_uiDepth = d;
-        request.m_uiLevels = levels;
-        request.m_uiLayoutFlags = layoutFlags;
-        request.m_uiResultCount = 64;
-        request.m_uiResultOffset = static_cast<MUINT32>(reinterpret_cast<MUINT8*>(results) -
-                                                        reinterpret_cast<MUINT8*>(&request));
+        FillSurfaceRequest(request, results, 64, format, hwFormat, mode, w, h, d, levels, layoutFlags);
     }
 };
 

@@ -17,10 +17,12 @@
 #include "core/CoreSession.h"
 #include "core/GlobalAllocator.h"
 #include "core/MmTagCounter.h"
+#include "testbed/board/InertOsServices.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimCpuWindow.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
+#include "tests/services/SurfaceRequestFill.h"
 
 namespace e2e {
 
@@ -30,7 +32,7 @@ constexpr MUINT32 MiB = 1u << 20;
 // space of the board, board memory through the CPU window, registry answers.
 // Reading the presence register takes the reader a microsecond of board
 // time, so a driver polling the board lets the engine go on.
-class SimOs : public IOsServices {
+class SimOs : public tb::InertOsServices {
 public:
     SimOs(tb::SimMmBoard& b, tb::SimCpuWindow& w) : board(b), window(w) {}
 
@@ -61,7 +63,6 @@ public:
     void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board.Registers().Read32(o); }
     void WriteRegister8(MUINT32 o, MUINT8 v) override { board.Registers().Write8(o, v); }
     MUINT64 GetRegisterBusAddress() override { return 0xE0000000ull; }
-    void* GetRegisterAddress() override { return nullptr; }
     MUINT32 GetRegisterRangeSize() override { return 0x80000; }
     MUINT32 GetMemorySize() override { return board.MemorySize(); }
     MUINT32 QueryCapabilities(MUINT32* flags) override {
@@ -69,15 +70,7 @@ public:
         return 0;
     }
     MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 0; }
-    void FreeLockedPages(MUINT32, void*) override {}
-    MUINT32 Unsupported1() override { return 0; }
-    MUINT32 Unsupported2() override { return 0; }
-    MUINT32 Unsupported3() override { return 0; }
-    MUINT32 Unsupported4() override { return 0; }
-    MINT32 AllocScatter(const OsScatterRequest*, OsScatterResult*) override { return -1; }
     MINT32 FreeScatter(const OsScatterRecord*) override { return -1; }
-    void MapBoardMemory(MUINT64, MUINT64) override {}
-    void UnmapBoardMemory(void*) override {}
     MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
         return board.QueryRegistry(key, value) ? MTRUE : MFALSE;
     }
@@ -154,18 +147,7 @@ struct Request {
     Zor::SurfDescInitOpt results[16];
 
     Request(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 levels, MUINT32 layout) {
-        request.m_uiType = 3;
-        request.m_uiFormat = format;
-        request.m_uiHwFormat = hwFormat;
-        request.m_uiSurfMode = mode;
-        request.m_uiWidth = w;
-        request.m_uiHeight = h;
-        request.m_uiDepth = 1;
-        request.m_uiLevels = levels;
-        request.m_uiLayoutFlags = layout;
-        request.m_uiResultCount = 16;
-        request.m_uiResultOffset =
-            static_cast<MUINT32>(reinterpret_cast<MUINT8*>(results) - reinterpret_cast<MUINT8*>(&request));
+        FillSurfaceRequest(request, results, 16, format, hwFormat, mode, w, h, 1, levels, layout);
     }
     // Offset and bytes of image i within the allocation.
     MUINT32 Offset(MUINT32 i) const { return results[i].m_auiWord[3]; }

@@ -5,6 +5,7 @@
 #include "core/BrdgClient.h"
 #include "core/BrdgSurface.h"
 #include "testbed/board/InertOsServices.h"
+#include "testbed/board/InertRequester.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Board : tb::InertOsServices {
 };
 
 // A requester that records what the client asks of it.
-struct Requester : BrdgRequester {
+struct Requester : tb::InertRequester {
     std::vector<std::pair<MUINT32, MUINT32>> destroyed;  // session, surface
     MUINT32 offset = 0, create = 1, location = 0;
     MUINT32 openedWith = 0, lastHostSurface = 0xFFFFFFFF;
@@ -25,12 +26,8 @@ struct Requester : BrdgRequester {
     std::vector<std::pair<void*, MUINT32>> unmapped;
 
     void DestroySurface(MUINT32 s, MUINT32 h) override { destroyed.push_back({s, h}); }
-    MUINT32 IsDeviceInitialized() override { return 0; }
     MUINT32 SetDeviceInitialized() override { return 0; }
     MBOOL OpenSession(MUINT32* s, MUINT32 n) override { openedWith = n; *s = 77; return 1; }
-    MBOOL CloseSession(MUINT32) override { return 1; }
-    MUINT32 GetExaHeapSize(MUINT32) override { return 0; }
-    MUINT32 GetRequesterType() override { return BRDG_REQUESTER_DIRECT; }
     MUINT32 IsVirtualMachine() override { return 0; }
     MUINT32 GetInternalBuffer(MUINT32, MUINT32) override { return 0; }
     MBOOL StartHostAccess(MUINT32 h, MUINT32* o) override { lastHostSurface = h; *o = offset; return 1; }
@@ -49,7 +46,6 @@ struct Requester : BrdgRequester {
         return 1;
     }
     void ExecuteDma(MUINT32, BmBuffer*, void**, MUINT32, MUINT32, BrdgChunkList*) override {}
-    void DumpAllocationLog() override {}
     MUINT32 RequestSurfaceCreation(MUINT32, void*, BrdgSurfaceRequest* r, BrdgHandleRecord* h) override {
         lastRequest = r;
         h->m_uiSurface = 0x1234;
@@ -60,24 +56,10 @@ struct Requester : BrdgRequester {
     void* MapMemory(MUINT32, MUINT32) override { return &mapped; }
     void UnmapMemory(void* p, MUINT32 n) override { unmapped.push_back({p, n}); }
     void KickEngineForSurface(MUINT32) override {}
-    void ClearEngineControlForSurface(MUINT32) override {}
     void KickEngine() override {}
-    void ClearEngineControl() override {}
     MUINT32 IsBoardPresent() override { return 1; }
     MUINT32 AllocDOSBuffer(MUINT32, MUINT32) override { return 0xFFFFFFFF; }
-    void FreeDOSBuffer(MUINT32, MUINT32, MUINT32) override {}
-    void FlushDOSBuffers(MUINT32, MUINT32) override {}
-    MBOOL SetCommandBufferSize(MUINT32, MUINT32) override { return 1; }
-    MUINT32 IsInterruptAvailable(MUINT32) override { return 0; }
     MUINT32 GetMemConfig() override { return 0xFFFFFFFF; }
-    void GetKernelVersion(MUINT32* a, MUINT32* b, MUINT32* c) override { *a = 1, *b = 4, *c = 0; }
-    MBOOL ShimRequest82(MUINT32*) override { return 0; }
-    MUINT32 ShimRequest83(MUINT32*) override { return 0; }
-    MBOOL AllocSharedMemory(MUINT32*, MUINT32) override { return 0; }
-    MBOOL FreeSharedMemory(MUINT32) override { return 0; }
-    MUINT32 ShimRequest87() override { return 1; }
-    MUINT32 ShimRequest86() override { return 1; }
-    MUINT32 QueryBoardConfig(BrdgBoardConfig*) override { return 0; }
     int mapped = 0;
 };
 

@@ -527,50 +527,5 @@ MBOOL GlobalServices::Render(MUINT32 uiCommandLength, MUINT32 a2, MUINT32 uiAllo
 // ---------------------------------------------------------------------------
 // Operations this platform does not offer
 
-MBOOL GlobalServices::Deallocate(MHANDLE) { Unsupported("virtual MBOOL GlobalServices::Deallocate(MHANDLE)"); }
-MBOOL GlobalServices::SetPriority(MHANDLE, MUINT32) {
-    Unsupported("virtual MBOOL GlobalServices::SetPriority(MHANDLE, MUINT32)");
-}
-MBOOL GlobalServices::SetPriority(MUINT32, MHANDLE*, MUINT32*) {
-    Unsupported("virtual MBOOL GlobalServices::SetPriority(MUINT32, MHANDLE*, MUINT32*)");
-}
-MBOOL GlobalServices::QueryResidency(MHANDLE, ResidencyStatus*) {
-    Unsupported("virtual MBOOL GlobalServices::QueryResidency(MHANDLE, IServices::ResidencyStatus*)");
-}
-MBOOL GlobalServices::QueryResidency(MUINT32, MHANDLE*, ResidencyStatus*) {
-    Unsupported("virtual MBOOL GlobalServices::QueryResidency(MUINT32, MHANDLE*, IServices::ResidencyStatus*)");
-}
-MResult GlobalServices::SetDisplayMode(MHANDLE, MUINT32) {
-    Unsupported("virtual MResult GlobalServices::SetDisplayMode(MHANDLE, MUINT32)");
-}
-MBOOL GlobalServices::SetDisplayPrivateDriverFormat(MUINT32, MUINT32) {
-    Unsupported("virtual MBOOL GlobalServices::SetDisplayPrivateDriverFormat(MUINT32, MUINT32)");
-}
-PRESENT_RESULT GlobalServices::Present(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*) {
-    Unsupported("virtual PRESENT_RESULT GlobalServices::Present(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*)");
-}
-PRESENT_RESULT GlobalServices::Present(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*) {
-    Unsupported(
-        "virtual PRESENT_RESULT GlobalServices::Present(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, "
-        "MUINT32, MHANDLE*)");
-}
-MHANDLE GlobalServices::CreateOverlay(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32) {
-    Unsupported("virtual MHANDLE GlobalServices::CreateOverlay(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32)");
-}
-MResult GlobalServices::UpdateOverlay(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32) {
-    Unsupported("virtual MResult GlobalServices::UpdateOverlay(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32)");
-}
-MResult GlobalServices::FlipOverlay(MHANDLE, MHANDLE, void*, MUINT32) {
-    Unsupported("virtual MResult GlobalServices::FlipOverlay(MHANDLE, MHANDLE, void*, MUINT32)");
-}
-MBOOL GlobalServices::DestroyOverlay(MHANDLE) { Unsupported("virtual MBOOL GlobalServices::DestroyOverlay(MHANDLE)"); }
-MHANDLE GlobalServices::CreateSemaphore(MUINT32, MUINT32) {
-    Unsupported("virtual MHANDLE GlobalServices::CreateSemaphore(MUINT32, MUINT32)");
-}
-MBOOL GlobalServices::WaitForSynchronizationObject(MHANDLE, MUINT32, MHANDLE*) {
-    Unsupported("virtual MBOOL GlobalServices::WaitForSynchronizationObject(MHANDLE, MUINT32, MHANDLE*)");
-}
-MBOOL GlobalServices::SignalSynchronizationObject(MHANDLE, MUINT32, MHANDLE*, MBOOL) {
-    Unsupported("virtual MBOOL GlobalServices::SignalSynchronizationObject(MHANDLE, MUINT32, MHANDLE*, MBOOL)");
-}
-MBOOL GlobalServices::SetAsyncCallbacks(MBOOL) { Unsupported("virtual MBOOL GlobalServices::SetAsyncCallbacks(MBOOL)"); }
+R7V_SERVICES_DEFINE_UNSUPPORTED(GlobalServices, MBOOL, Deallocate, (MHANDLE), "(MHANDLE)")
+R7V_SERVICES_UNSUPPORTED(R7V_SERVICES_DEFINE_UNSUPPORTED, GlobalServices)

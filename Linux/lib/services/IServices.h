@@ -175,3 +175,40 @@ public:
 // A broken calling contract: logs "Assertion failed: <expression>, <source>,
 // <function>" at level 3 and stops the process.
 [[noreturn]] void ServicesAssertFailed(const char* pszExpression, const char* pszSource, const char* pszFunction);
+
+// The IServices operations neither implementation offers on this platform.
+// Each entry is X(Class, return type, name, parameter list, parameter text as
+// the assertion quotes it); calling one is a broken contract and stops the
+// process with "virtual <return type> <Class>::<name><parameter text>" as the
+// failing function.
+#define R7V_SERVICES_UNSUPPORTED(X, Class)                                                                      \
+    X(Class, MBOOL, SetPriority, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                     \
+    X(Class, MBOOL, SetPriority, (MUINT32, MHANDLE*, MUINT32*), "(MUINT32, MHANDLE*, MUINT32*)")               \
+    X(Class, MBOOL, QueryResidency, (MHANDLE, ResidencyStatus*), "(MHANDLE, IServices::ResidencyStatus*)")     \
+    X(Class, MBOOL, QueryResidency, (MUINT32, MHANDLE*, ResidencyStatus*),                                     \
+      "(MUINT32, MHANDLE*, IServices::ResidencyStatus*)")                                                      \
+    X(Class, MResult, SetDisplayMode, (MHANDLE, MUINT32), "(MHANDLE, MUINT32)")                                \
+    X(Class, MBOOL, SetDisplayPrivateDriverFormat, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                   \
+    X(Class, PRESENT_RESULT, Present, (MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*),                          \
+      "(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*)")                                                        \
+    X(Class, PRESENT_RESULT, Present, (MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*), \
+      "(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*)")                            \
+    X(Class, MHANDLE, CreateOverlay, (MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                     \
+      "(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                  \
+    X(Class, MResult, UpdateOverlay, (MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32),                     \
+      "(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32)")                                                  \
+    X(Class, MResult, FlipOverlay, (MHANDLE, MHANDLE, void*, MUINT32), "(MHANDLE, MHANDLE, void*, MUINT32)")   \
+    X(Class, MBOOL, DestroyOverlay, (MHANDLE), "(MHANDLE)")                                                    \
+    X(Class, MHANDLE, CreateSemaphore, (MUINT32, MUINT32), "(MUINT32, MUINT32)")                               \
+    X(Class, MBOOL, WaitForSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*), "(MHANDLE, MUINT32, MHANDLE*)") \
+    X(Class, MBOOL, SignalSynchronizationObject, (MHANDLE, MUINT32, MHANDLE*, MBOOL),                          \
+      "(MHANDLE, MUINT32, MHANDLE*, MBOOL)")                                                                   \
+    X(Class, MBOOL, SetAsyncCallbacks, (MBOOL), "(MBOOL)")
+
+// The override declaration of one unsupported operation inside a class.
+#define R7V_SERVICES_DECLARE_UNSUPPORTED(Class, Ret, Name, Params, Text) Ret Name Params override;
+
+// The definition of one unsupported operation; the source file provides
+// Unsupported(const char* pszFunction), which reports and stops.
+#define R7V_SERVICES_DEFINE_UNSUPPORTED(Class, Ret, Name, Params, Text) \
+    Ret Class::Name Params { Unsupported("virtual " #Ret " " #Class "::" #Name Text); }

@@ -50,14 +50,8 @@ public:
     MResult Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInfo* poInfo, MHANDLE* phValue) override;
     MBOOL Deallocate(MHANDLE hAllocation) override;
     MBOOL Deallocate(MUINT32 uiCount, MHANDLE* phAllocations) override;
-    MBOOL SetPriority(MHANDLE, MUINT32) override;
-    MBOOL SetPriority(MUINT32, MHANDLE*, MUINT32*) override;
-    MBOOL QueryResidency(MHANDLE, ResidencyStatus*) override;
-    MBOOL QueryResidency(MUINT32, MHANDLE*, ResidencyStatus*) override;
-    MResult SetDisplayMode(MHANDLE, MUINT32) override;
-    MBOOL SetDisplayPrivateDriverFormat(MUINT32, MUINT32) override;
-    PRESENT_RESULT Present(MHANDLE, MHANDLE, MHANDLE, MUINT32, MHANDLE*) override;
-    PRESENT_RESULT Present(MHANDLE, MHANDLE, MHANDLE, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE*) override;
+    // Operations this platform does not offer (they stop the process).
+    R7V_SERVICES_UNSUPPORTED(R7V_SERVICES_DECLARE_UNSUPPORTED, LinuxServices)
     MBOOL Render(MUINT32 uiCommandLength, MUINT32, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,
                  void*& pvCommandBuffer, MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
                  MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList, MUINT32& uiPatchCapacity,
@@ -66,21 +60,13 @@ public:
                       const MUINT32*) override;
     MBOOL Unlock(MUINT32 uiCount, MHANDLE* phAllocations) override;
     MBOOL Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32, void*) override;
-    MHANDLE CreateOverlay(MUINT32, MHANDLE, MRECT32, MRECT32, void*, MUINT32) override;
-    MResult UpdateOverlay(MHANDLE, MHANDLE, MRECT32, MRECT32, void*, MUINT32) override;
-    MResult FlipOverlay(MHANDLE, MHANDLE, void*, MUINT32) override;
-    MBOOL DestroyOverlay(MHANDLE) override;
     MHANDLE AcquireCommandBuffers(MUINT32, MUINT32, MUINT32, MUINT32, void*& pvCommandBuffer,
                                   MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
                                   MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
                                   MUINT32& uiPatchCapacity) override;
     MBOOL ReleaseCommandBuffers(MHANDLE hContext) override;
     MHANDLE Reserved1() override { return nullptr; }
-    MHANDLE CreateSemaphore(MUINT32, MUINT32) override;
     MBOOL Reserved2() override { return MTRUE; }
-    MBOOL WaitForSynchronizationObject(MHANDLE, MUINT32, MHANDLE*) override;
-    MBOOL SignalSynchronizationObject(MHANDLE, MUINT32, MHANDLE*, MBOOL) override;
-    MBOOL SetAsyncCallbacks(MBOOL) override;
     MBOOL SetDrawOnSync(MINT32 iMonitor, MUINT8 uiDosBuffer, MUINT32 uiSyncValue) override;
     MUINT32 FlushDOSBuffers(MUINT32 uiMonitor) override;
     void GetDrawingBufferLocation(MUINT32& uiOffset, MUINT32& uiFlags) override;
