@@ -224,11 +224,6 @@ MBOOL TTreeBuilder::gatherConstants(MUINT32, TTreeNode* pRoot, TConstantCell* pV
     g.onAggregate = GatherFromAggregate;
     g.onLoop = GatherFromLoop;
     g.onBranch = GatherFromBranch;
-    g.depth = 0;
-    g.visitBefore = 1;
-    g.visitAfter = 0;
-    g.reverseOrder = 0;
-    g.spareWord = 0;
     g.values = pValues;
     g.constructorOp = uiOp;
     g.targetType = target;

@@ -126,8 +126,6 @@ MBOOL FindQualifierInTree(TTreeNode* pRoot, MUINT32 uiQualifier) {
     TQualifierSearch search;
     search.onSymbol = MatchSymbolQualifier;
     search.onSelection = StopOnceFound;
-    search.visitBefore = 1;
-    search.visitAfter = 0;
     search.reverseOrder = 1;
     search.qualifier = uiQualifier;
     if (pRoot == nullptr) return MFALSE;

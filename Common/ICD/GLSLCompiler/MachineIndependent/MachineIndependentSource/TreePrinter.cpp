@@ -262,11 +262,6 @@ void PrintTree(TInfoSink& sink, TTreeNode* pRoot) {
     printer.onAggregate = PrintAggregateNode;
     printer.onLoop = PrintLoopNode;
     printer.onBranch = PrintBranchNode;
-    printer.depth = 0;
-    printer.visitBefore = 1;
-    printer.visitAfter = 0;
-    printer.reverseOrder = 0;
-    printer.spareWord = 0;
     printer.sink = &sink;
     pRoot->traverse(&printer);
 }
