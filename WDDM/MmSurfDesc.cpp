@@ -1,8 +1,8 @@
 #include "WDDM/MmSurfDesc.h"
 
 #include "WDDM/RsFormats.h"
-#include "core/LogPrintf.h"
-#include "core/MmSurfaceTables.h"
+#include "core/runtime/LogPrintf.h"
+#include "core/mm/MmSurfaceTables.h"
 
 using namespace MmSurfaceTables;
 

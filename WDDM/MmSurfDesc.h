@@ -14,8 +14,8 @@
 
 #include <stddef.h>
 
-#include "core/MmSlot.h"
-#include "core/MTypes.h"
+#include "core/mm/MmSlot.h"
+#include "core/runtime/MTypes.h"
 
 // One hardware surface register image (three words): address with memory
 // field, width/pitch, mode, level, large-tile and guard bits, format; height,

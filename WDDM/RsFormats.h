@@ -2,7 +2,7 @@
 // need: bits per pixel of a register format, and the planar resource formats.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 namespace Zor {
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/BrdgDirectRequester.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmTagCounter.h"
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"

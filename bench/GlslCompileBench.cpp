@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "tests/glslapi/RealShaders.h"
 

@@ -4,13 +4,13 @@
 // variant writes the commands as a level-1 segment that the main stream calls.
 #include <benchmark/benchmark.h>
 
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmAllocation.h"
-#include "core/MmEngine.h"
-#include "core/MmManager.h"
-#include "core/MmRegion.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmAllocation.h"
+#include "core/mm/MmEngine.h"
+#include "core/mm/MmManager.h"
+#include "core/mm/MmRegion.h"
+#include "core/mm/MmTagCounter.h"
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/shim/KernelShimStandIn.h"

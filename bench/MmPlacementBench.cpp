@@ -8,14 +8,14 @@
 #include <random>
 #include <vector>
 
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmAllocation.h"
-#include "core/MmManager.h"
-#include "core/MmMemoryMap.h"
-#include "core/MmRegion.h"
-#include "core/MmSurfaceMapper.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmAllocation.h"
+#include "core/mm/MmManager.h"
+#include "core/mm/MmMemoryMap.h"
+#include "core/mm/MmRegion.h"
+#include "core/mm/MmSurfaceMapper.h"
+#include "core/mm/MmTagCounter.h"
 #include "testbed/board/SimBoard.h"
 #include "testbed/shim/KernelShimStandIn.h"
 

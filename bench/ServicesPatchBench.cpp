@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Linux/lib/services/GlobalServices.h"
-#include "core/BrdgSurface.h"
-#include "core/GlobalAllocator.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/runtime/GlobalAllocator.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/MmDevice.h"
-#include "core/MmSurfaceAddressing.h"
-#include "core/MmSurfaceLayout.h"
+#include "core/mm/MmDevice.h"
+#include "core/mm/MmSurfaceAddressing.h"
+#include "core/mm/MmSurfaceLayout.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/MmTagCounter.h"
+#include "core/mm/MmTagCounter.h"
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/shim/KernelShimStandIn.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <stdarg.h>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 extern "C" {
 void* KernelClientKmalloc(size_t size, MUINT32 flags);

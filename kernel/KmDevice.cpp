@@ -1,9 +1,9 @@
 #include "kernel/KmDevice.h"
 
-#include "core/BrdgDirectRequester.h"
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmDos.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmDos.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // entries that create, attach and release them.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "kernel/KmOsServices.h"
 
 class BrdgDirectRequester;

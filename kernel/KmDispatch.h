@@ -5,7 +5,7 @@
 // request changes nothing and copies nothing back.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 struct KmClient;
 struct KmDevice;

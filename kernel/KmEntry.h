@@ -1,7 +1,7 @@
 // The table of entries through which the outside kernel shim drives the core.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "kernel/KmOsServices.h"
 
 struct KmClient;

@@ -1,8 +1,8 @@
 #include "kernel/KmInterrupt.h"
 
-#include "core/BrdgDirectRequester.h"
-#include "core/CoreSession.h"
-#include "core/MmDos.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/CoreSession.h"
+#include "core/mm/MmDos.h"
 #include "kernel/KmDevice.h"
 
 MINT32 KmInterruptService(BrdgDirectRequester* poRequester, CoreDevice* poDevice, MBOOL bClaimOnly) {

@@ -1,7 +1,7 @@
 // Interrupt service and deferred work of an attached board.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 class BrdgDirectRequester;
 struct CoreDevice;

@@ -1,6 +1,6 @@
 #include "kernel/KmOsServices.h"
 
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 #include "kernel/KernelShim.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // answers of the kernel build.
 #pragma once
 
-#include "core/IOsServices.h"
+#include "core/runtime/IOsServices.h"
 
 // What the shim tells about a board when it attaches it.
 struct KmBoardInfo {

@@ -4,9 +4,9 @@
 // 32-bit ids, never by addresses. Shared by both deliverables (header only).
 #pragma once
 
-#include "core/BrdgRequester.h"
-#include "core/BrdgSurface.h"
-#include "core/MTypes.h"
+#include "core/mm/BrdgRequester.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/runtime/MTypes.h"
 
 // Device nodes: "%s/%s%u" from these two and the node number (0 control node).
 #define KM_NODE_DIRECTORY "/dev"

@@ -1,6 +1,6 @@
 // The kernel build's allocator primitives and log, over the kernel shim.
-#include "core/GlobalAllocator.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/LogPrintf.h"
 #include "kernel/KernelShim.h"
 #include "kernel/KmRuntime.h"
 

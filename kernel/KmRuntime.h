@@ -2,7 +2,7 @@
 // entry and checked copies between kernel and user memory.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // Kernel log levels, in the kernel's own numbering.
 enum : MUINT32 {

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 #include "kernel/KmProtocol.h"
 
 // The server's kernel-module loader (its OS-support layer, outside the

@@ -2,8 +2,8 @@
 // seam of the kernel requester that goes through them.
 #pragma once
 
-#include "core/KernelRequester.h"
-#include "core/MTypes.h"
+#include "core/mm/KernelRequester.h"
+#include "core/runtime/MTypes.h"
 
 // Non-zero when the kernel module is present: listed in /proc/modules, or
 // loaded by the X server on request.

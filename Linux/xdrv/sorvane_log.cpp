@@ -1,6 +1,6 @@
 // The X build's print function: one message into the X server log.
 #include "Linux/xdrv/XServerHeaders.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 MessageType MessageTypeOfLevel(MUINT32 uiLevel) {

@@ -5,7 +5,7 @@
 // lists or mappings, and no registry keys. Derive and override what is live.
 #pragma once
 
-#include "core/IOsServices.h"
+#include "core/runtime/IOsServices.h"
 
 namespace tb {
 

@@ -5,7 +5,7 @@
 // Derive, implement the rest and override what is live.
 #pragma once
 
-#include "core/BrdgRequester.h"
+#include "core/mm/BrdgRequester.h"
 
 namespace tb {
 

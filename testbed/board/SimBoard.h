@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/IOsServices.h"
+#include "core/runtime/IOsServices.h"
 #include "testbed/board/InertOsServices.h"
 #include "testbed/board/PciConfigSpace.h"
 #include "testbed/board/RegisterFile.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <map>
 
-#include "core/BrdgSurface.h"
-#include "core/KernelRequester.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/mm/KernelRequester.h"
 #include "testbed/board/InertOsServices.h"
 
 namespace tb {

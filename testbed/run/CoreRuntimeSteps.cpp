@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "Linux/lib/libqarn/PBoardRegistry.h"
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/IOsServices.h"
-#include "core/LogPrintf.h"
-#include "core/RegOptionSet.h"
-#include "core/RegSettings.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/IOsServices.h"
+#include "core/runtime/LogPrintf.h"
+#include "core/runtime/RegOptionSet.h"
+#include "core/runtime/RegSettings.h"
 #include "testbed/board/InertOsServices.h"
 
 namespace tb {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/BrdgSurface.h"
-#include "core/GlobalAllocator.h"
-#include "core/KernelRequester.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/KernelRequester.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/run/RunSteps.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/GlobalAllocator.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace tb {
 

@@ -3,8 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "core/BitSet.h"
-#include "core/GlobalAllocator.h"
+#include "core/runtime/BitSet.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "tests/core/RationedAllocator.h"
 
 namespace {

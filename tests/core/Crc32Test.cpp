@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "core/Crc32.h"
+#include "core/runtime/Crc32.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "core/FixedPoint.h"
+#include "core/runtime/FixedPoint.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "testbed/xserver/XServerLog.h"
 
 extern "C" void __cxa_pure_virtual();

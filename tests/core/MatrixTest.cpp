@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/MathMatrix.h"
+#include "core/runtime/MathMatrix.h"
 
 namespace {
 

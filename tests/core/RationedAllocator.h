@@ -2,7 +2,7 @@
 // allocations on to the real allocator and fails every one after them.
 #pragma once
 
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 
 namespace coretest {
 

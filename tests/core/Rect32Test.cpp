@@ -3,7 +3,7 @@
 #include <climits>
 #include <random>
 
-#include "core/Rect32.h"
+#include "core/runtime/Rect32.h"
 #include "tests/core/RectTestPrint.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "core/RectRegion.h"
+#include "core/runtime/RectRegion.h"
 #include "tests/core/RationedAllocator.h"
 #include "tests/core/RectTestPrint.h"
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "core/Rect32.h"
+#include "core/runtime/Rect32.h"
 
 inline std::ostream& operator<<(std::ostream& os, const Rect32& r) {
     return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";

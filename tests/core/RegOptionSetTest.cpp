@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/RegOptionSet.h"
+#include "core/runtime/RegOptionSet.h"
 #include "tests/core/RegOptionTestSupport.h"
 
 namespace {

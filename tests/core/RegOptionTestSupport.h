@@ -11,10 +11,10 @@
 #include <string>
 
 #include "Linux/lib/libqarn/PBoardRegistry.h"
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/IOsServices.h"
-#include "core/RegOptionSet.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/IOsServices.h"
+#include "core/runtime/RegOptionSet.h"
 #include "testbed/board/InertOsServices.h"
 
 namespace regtest {

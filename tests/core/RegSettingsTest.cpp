@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "core/RegSettings.h"
+#include "core/runtime/RegSettings.h"
 #include "tests/core/RegOptionTestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/StringUtils.h"
+#include "core/runtime/StringUtils.h"
 
 namespace {
 

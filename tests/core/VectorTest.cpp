@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/MathVector.h"
+#include "core/runtime/MathVector.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/GlobalAllocator.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/LogPrintf.h"
 #include "kernel/KernelShim.h"
 #include "kernel/KmRuntime.h"
 #include "testbed/shim/KernelShimStandIn.h"

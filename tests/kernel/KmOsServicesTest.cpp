@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "kernel/KmOsServices.h"
 #include "testbed/shim/KernelShimStandIn.h"
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/BrdgDirectRequester.h"
-#include "core/CoreSession.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/CoreSession.h"
+#include "core/mm/MmTagCounter.h"
 #include "kernel/KmDevice.h"
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimClock.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/BrdgDirectRequester.h"
-#include "core/CoreSession.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/CoreSession.h"
 #include "testbed/shim/ShimDevice.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/MmBuffer.h"
-#include "core/MmBufferChain.h"
-#include "core/MmCommandBufferRing.h"
-#include "core/MmDmaChannel.h"
+#include "core/mm/MmBuffer.h"
+#include "core/mm/MmBufferChain.h"
+#include "core/mm/MmCommandBufferRing.h"
+#include "core/mm/MmDmaChannel.h"
 #include "tests/kernel_engine/EngineFixture.h"
 
 namespace {

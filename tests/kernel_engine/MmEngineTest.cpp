@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/MmCommandRing.h"
+#include "core/mm/MmCommandRing.h"
 #include "tests/kernel_engine/EngineFixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/MmAllocation.h"
-#include "core/MmHostDesc.h"
-#include "core/MmRegion.h"
+#include "core/mm/MmAllocation.h"
+#include "core/mm/MmHostDesc.h"
+#include "core/mm/MmRegion.h"
 #include "tests/kernel_mm/MmFixture.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/GlobalAllocator.h"
-#include "core/MmDevice.h"
-#include "core/MmTagCounter.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmDevice.h"
+#include "core/mm/MmTagCounter.h"
 #include "kernel/KmOsServices.h"
 #include "testbed/shim/KernelShimStandIn.h"
 

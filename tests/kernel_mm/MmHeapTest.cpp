@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "core/MmRegion.h"
+#include "core/mm/MmRegion.h"
 #include "tests/kernel_mm/MmFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/MmSurfaceLayout.h"
+#include "core/mm/MmSurfaceLayout.h"
 #include "tests/kernel_mm/MmFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Linux/lib/resmgr/MmAllocLogger.h"
 #include "WDDM/MmSurfDesc.h"
 #include "WDDM/RsFormats.h"
-#include "core/BrdgSurface.h"
+#include "core/mm/BrdgSurface.h"
 #include "tests/kernel_mm/MmFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Host-descriptor groups: members mapped into one common window range.
 #include "PlaceFixture.h"
 
-#include "core/MmHostDescGroup.h"
+#include "core/mm/MmHostDescGroup.h"
 
 namespace place {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "SessionFixture.h"
-#include "core/BrdgSurface.h"
-#include "core/MmAllocation.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/mm/MmAllocation.h"
 #include "testbed/board/SimCpuWindow.h"
 
 namespace sess {

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmDos.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmDos.h"
+#include "core/mm/MmTagCounter.h"
 #include "kernel_place/PlaceFixture.h"
 #include "testbed/board/SimMmBoard.h"
 #include "testbed/shim/KernelShimStandIn.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "SessionFixture.h"
-#include "core/BrdgSurface.h"
-#include "core/MmAllocation.h"
-#include "core/MmBuffer.h"
-#include "core/MmEngine.h"
-#include "core/MmRegion.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/mm/MmAllocation.h"
+#include "core/mm/MmBuffer.h"
+#include "core/mm/MmEngine.h"
+#include "core/mm/MmRegion.h"
 
 namespace sess {
 namespace {

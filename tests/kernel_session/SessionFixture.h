@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "core/BrdgDirectRequester.h"
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/MmTagCounter.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/MmTagCounter.h"
 #include "kernel_place/PlaceFixture.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"

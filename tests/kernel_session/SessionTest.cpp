@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "SessionFixture.h"
-#include "core/MmEngine.h"
+#include "core/mm/MmEngine.h"
 
 namespace sess {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/BrdgDirectRequester.h"
-#include "core/BrdgSurface.h"
-#include "core/GlobalAllocator.h"
-#include "core/KernelRequester.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/mm/KernelRequester.h"
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"

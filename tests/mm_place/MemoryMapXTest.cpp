@@ -2,7 +2,7 @@
 // region 2 (the kernel-side core keeps 4 MiB).
 #include <gtest/gtest.h>
 
-#include "core/MmMemoryMap.h"
+#include "core/mm/MmMemoryMap.h"
 
 namespace {
 

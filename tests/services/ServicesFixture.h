@@ -14,9 +14,9 @@
 
 #include "Linux/lib/services/GlobalServices.h"
 #include "Linux/lib/services/LinuxServices.h"
-#include "core/BrdgClient.h"
-#include "core/BrdgSurface.h"
-#include "core/GlobalAllocator.h"
+#include "core/mm/BrdgClient.h"
+#include "core/mm/BrdgSurface.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/InertRequester.h"
 #include "tests/services/SurfaceRequestFill.h"
 #include "testbed/board/SimBoard.h"

@@ -2,7 +2,7 @@
 // which carries the memory configuration M and the alignment selector Q.
 #pragma once
 
-#include "core/MmDevice.h"
+#include "core/mm/MmDevice.h"
 
 namespace swiztest {
 

@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "core/MmDevice.h"
-#include "core/MmSurfaceAddressing.h"
-#include "core/MmSurfaceLayout.h"
+#include "core/mm/MmDevice.h"
+#include "core/mm/MmSurfaceAddressing.h"
+#include "core/mm/MmSurfaceLayout.h"
 #include "swizzle/SwizzleDevice.h"
 
 namespace {

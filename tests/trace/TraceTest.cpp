@@ -13,7 +13,7 @@
 
 #include "Linux/lib/resmgr/LogManager.h"
 #include "Linux/lib/resmgr/MmAllocLogger.h"
-#include "core/GlobalAllocator.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "testbed/xserver/XServerLog.h"
 
 namespace {

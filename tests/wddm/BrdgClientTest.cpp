@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/BrdgClient.h"
-#include "core/BrdgSurface.h"
+#include "core/mm/BrdgClient.h"
+#include "core/mm/BrdgSurface.h"
 #include "testbed/board/InertOsServices.h"
 #include "testbed/board/InertRequester.h"
 

@@ -3,7 +3,7 @@
 // compact identifier text.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 enum : MUINT32 {
     DISP_MONITOR_NAME_SIZE   = 40,  // at most 39 characters and the zero

@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <time.h>
 
-#include "core/IOsServices.h"
+#include "core/runtime/IOsServices.h"
 
 namespace {
 

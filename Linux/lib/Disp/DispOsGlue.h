@@ -9,7 +9,7 @@
 // absent (no services) reads as all ones and drops writes.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 class IOsServices;
 

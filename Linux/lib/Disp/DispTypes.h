@@ -4,7 +4,7 @@
 // mode list and the CRTC programming.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 struct LLOSGlue;
 

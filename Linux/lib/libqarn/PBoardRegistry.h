@@ -2,7 +2,7 @@
 // whose values differ from the option defaults on the X side.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // Answers a registry-style key, compared without regard to case: on a known
 // key the value is written and the result is non-zero; any other key (or no

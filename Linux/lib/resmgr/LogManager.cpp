@@ -5,7 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 LogManager* s_poLogManager = nullptr;

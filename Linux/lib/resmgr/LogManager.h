@@ -9,8 +9,8 @@
 #include <stdio.h>
 
 #include "Linux/lib/resmgr/Trace.h"
-#include "core/GlobalAllocator.h"
-#include "core/MTypes.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/MTypes.h"
 
 class LogManager : public MObject {
 public:

@@ -3,8 +3,8 @@
 // order.
 #pragma once
 
-#include "core/GlobalAllocator.h"
-#include "core/MTypes.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/MTypes.h"
 
 struct MmAllocRecord {
     MUINT64 ullAddress;     // the block's address

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "Linux/lib/resmgr/LogManager.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // that the environment selects (LogManager.h).
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // One traced scope: its message (usually the function's name) and its source
 // file. Both are copied; texts of 1024 characters or more are a programming

@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "Linux/lib/services/LinuxServices.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 void ServicesAssertFailed(const char* pszExpression, const char* pszSource, const char* pszFunction) {
     LogPrintf(LOG_LEVEL_ERROR, "Assertion failed: %s, %s, %s\n", pszExpression, pszSource, pszFunction);

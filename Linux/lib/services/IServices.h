@@ -10,8 +10,8 @@
 // it from here.
 #pragma once
 
-#include "core/GlobalAllocator.h"
-#include "core/MTypes.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/MTypes.h"
 
 typedef MUINT32 MResult;          // 0 success, else one of the kServices* codes
 typedef MUINT32 MLOCK_RESULT;     // 1 success, 0 failure

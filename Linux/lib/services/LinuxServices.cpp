@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 

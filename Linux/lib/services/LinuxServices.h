@@ -5,8 +5,8 @@
 
 #include "Linux/lib/services/IServices.h"
 #include "WDDM/MmSurfDesc.h"
-#include "core/BrdgClient.h"
-#include "core/BrdgSurface.h"
+#include "core/mm/BrdgClient.h"
+#include "core/mm/BrdgSurface.h"
 
 // Escape codes that the render core sends.
 enum : MUINT32 {

@@ -6,7 +6,7 @@
 
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/RsFormats.h"
-#include "core/LogPrintf.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 

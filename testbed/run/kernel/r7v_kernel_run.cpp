@@ -5,9 +5,9 @@
 // allocator and log and cannot share one process.
 #include <cstdio>
 
-#include "core/CoreSession.h"
-#include "core/GlobalAllocator.h"
-#include "core/RegOptionSet.h"
+#include "core/mm/CoreSession.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/RegOptionSet.h"
 #include "kernel/KmOsServices.h"
 #include "testbed/shim/KernelShimStandIn.h"
 

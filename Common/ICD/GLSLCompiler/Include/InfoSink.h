@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 
 enum TInfoSeverity : MUINT32 {

@@ -18,7 +18,7 @@
 
 #include <setjmp.h>
 #include <stddef.h>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // Records and logs a fault; jumps to the thread's recovery point when one is
 // set, else returns false.

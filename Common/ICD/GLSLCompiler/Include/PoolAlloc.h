@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 #include <vector>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // Header at the start of every page and every oversized block.
 struct TPoolPageHeader {

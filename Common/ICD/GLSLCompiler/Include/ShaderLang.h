@@ -10,7 +10,7 @@
 // state is process-wide, run under one lock inside this interface.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 // The kinds of shader the compiler knows.
 enum EShLanguage : MUINT32 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <map>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 
 // Basic-type codes (6 bits). 4 and 13 only bound the sampler range.

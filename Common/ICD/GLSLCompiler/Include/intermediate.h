@@ -4,7 +4,7 @@
 
 #include <stdlib.h>
 #include <string.h>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/Types.h"

@@ -1,6 +1,6 @@
 #include "Common/ICD/GLSLCompiler/OGLCompilersDLL/InitializeDll.h"
 
-#include "core/Crc32.h"
+#include "core/runtime/Crc32.h"
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/Include/PoolAlloc.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"

@@ -2,7 +2,7 @@
 // compiler has its own init flag, memory pool and parse-context slot.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
 
 MBOOL InitProcess();      // safe to call again

@@ -10,8 +10,8 @@
 // code, and a link fails.
 #pragma once
 
-#include "core/GlobalAllocator.h"
-#include "core/MTypes.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"

@@ -8,7 +8,7 @@
 // folding are written by the builder itself, into the info stream of its sink.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/Types.h"

@@ -5,7 +5,7 @@
 // goes on; only a syntax error (or the one action that asks for it) ends it.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParserValue.h"
 

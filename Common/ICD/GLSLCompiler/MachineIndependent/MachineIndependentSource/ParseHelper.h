@@ -8,7 +8,7 @@
 // caller decides.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"

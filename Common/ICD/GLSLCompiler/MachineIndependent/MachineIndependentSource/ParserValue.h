@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Types.h"
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"

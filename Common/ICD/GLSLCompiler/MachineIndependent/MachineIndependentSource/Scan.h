@@ -9,7 +9,7 @@
 // preprocessor's state: one parse runs at a time.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParserValue.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/preprocessor/PpHost.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include <vector>
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 #include "Common/ICD/GLSLCompiler/Include/Common.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/Types.h"

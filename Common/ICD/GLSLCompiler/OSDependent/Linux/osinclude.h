@@ -1,7 +1,7 @@
 // Thread-local slots of the GLSL compiler, over POSIX thread-specific data.
 #pragma once
 
-#include "core/MTypes.h"
+#include "core/runtime/MTypes.h"
 
 typedef MUINT32 OS_TLSIndex;
 #define OS_INVALID_TLS_INDEX (static_cast<OS_TLSIndex>(0xFFFFFFFFu))
