@@ -365,7 +365,9 @@ TEST_F(TranslatorTest, ChainsDeeperThanTheBudgetStop) {
         builder->end();
         IrOperand next = MakeLabelOperand(101 + i);
         next.variableFlag = 1;
-        if (i < 39) ASSERT_TRUE(t().recordAccess(100 + i, next, 0));
+        if (i < 39) {
+            ASSERT_TRUE(t().recordAccess(100 + i, next, 0));
+        }
     }
     ASSERT_TRUE(t().recordAccess(139, Variable(IrRegOutput, 7), 1));
     IrFunctionGroup* pTop = *t().functionMap.find(100);
