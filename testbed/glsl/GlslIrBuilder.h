@@ -5,7 +5,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <string.h>
 #include <vector>
 
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
@@ -36,16 +35,8 @@ inline IrOperand IrScalar(MUINT32 uiKind, MUINT32 uiNumber, MUINT32 uiComponent 
 // A swizzle from four component letters' numbers.
 constexpr MUINT32 IrSwizzle(MUINT32 x, MUINT32 y, MUINT32 z, MUINT32 w) { return x | y << 2 | z << 4 | w << 6; }
 
-inline MUINT32 IrFloatWord(float f) {
-    MUINT32 w;
-    memcpy(&w, &f, sizeof w);
-    return w;
-}
-inline float IrWordFloat(MUINT32 w) {
-    float f;
-    memcpy(&f, &w, sizeof f);
-    return f;
-}
+inline MUINT32 IrFloatWord(float f) { return IrWordOf(f); }
+inline float IrWordFloat(MUINT32 w) { return IrFloatOf(w); }
 
 // A program under construction: a translator that holds the constant table
 // and the function map, its root group (id 1) and the stack of open groups.

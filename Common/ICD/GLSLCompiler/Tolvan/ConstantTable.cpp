@@ -39,17 +39,11 @@ bool ConstantKind(MUINT32 uiKind) {
     return uiKind == IrRegConst || uiKind == IrRegConstInt || uiKind == IrRegConstBool;
 }
 
-MFLOAT32 AsFloat(MUINT32 uiWord) {
-    MFLOAT32 f;
-    memcpy(&f, &uiWord, sizeof f);
-    return f;
-}
-
 // Float constants compare as floats (+0 equals -0, a NaN equals nothing),
 // the others bit for bit.
 bool SameValues(MUINT32 uiKind, const MUINT32* puiA, const MUINT32* puiB) {
     for (MUINT32 c = 0; c < 4; ++c) {
-        if (uiKind == IrRegConst ? !(AsFloat(puiA[c]) == AsFloat(puiB[c])) : puiA[c] != puiB[c]) return false;
+        if (uiKind == IrRegConst ? !(IrFloatOf(puiA[c]) == IrFloatOf(puiB[c])) : puiA[c] != puiB[c]) return false;
     }
     return true;
 }

@@ -1,7 +1,7 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
 
+#include <algorithm>
 #include <stdio.h>
-#include <string.h>
 
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 
@@ -71,17 +71,10 @@ static_assert(SortedByOpcode(), "looked up by binary search");
 static_assert(sizeof(kOpcodes) / sizeof(kOpcodes[0]) == 70);
 
 const OpcodeText* FindOpcode(MUINT32 uiOpcode) {
-    size_t lo = 0;
-    size_t hi = sizeof(kOpcodes) / sizeof(kOpcodes[0]);
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (kOpcodes[mid].opcode < uiOpcode) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo < sizeof(kOpcodes) / sizeof(kOpcodes[0]) && kOpcodes[lo].opcode == uiOpcode ? &kOpcodes[lo] : nullptr;
+    const OpcodeText* pEnd = kOpcodes + sizeof(kOpcodes) / sizeof(kOpcodes[0]);
+    const OpcodeText* p = std::lower_bound(kOpcodes, pEnd, uiOpcode,
+                                           [](const OpcodeText& row, MUINT32 op) { return row.opcode < op; });
+    return p != pEnd && p->opcode == uiOpcode ? p : nullptr;
 }
 
 constexpr char kComponentLetters[] = "xyzw";
@@ -244,9 +237,7 @@ void formatOperand(const IrOperand& op, TInfoSink& sink, MUINT32 uiModifier, MUI
             sink.debug.writeFormatted(" { %s : 0x%x }", op.value != 0 ? "true" : "false", op.value);
             break;
         case IrRegConst: {
-            MFLOAT32 f;
-            memcpy(&f, &op.value, sizeof f);
-            sink.debug.writeFormatted(" { %f : 0x%x }", static_cast<double>(f), op.value);
+            sink.debug.writeFormatted(" { %f : 0x%x }", static_cast<double>(IrFloatOf(op.value)), op.value);
             break;
         }
         default:

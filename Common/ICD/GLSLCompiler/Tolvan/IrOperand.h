@@ -139,6 +139,10 @@ static_assert(WordsOf(kFieldProbe).w[1] == (1u | 4u) && WordsOf(kFieldProbe).w[2
               WordsOf(kFieldProbe).w[9] == 9 && WordsOf(kFieldProbe).w[13] == 13);
 }  // namespace IrOperandLayout
 
+// A component word read as a single-precision float, and back.
+inline MFLOAT32 IrFloatOf(MUINT32 uiWord) { return std::bit_cast<MFLOAT32>(uiWord); }
+inline MUINT32 IrWordOf(MFLOAT32 f) { return std::bit_cast<MUINT32>(f); }
+
 // The gp operand: the group predicate whose value is the conditional stack.
 // Register kind 29, scalar, write mask x, internal (variable) flag set,
 // register number and index both uiNumber, one register.

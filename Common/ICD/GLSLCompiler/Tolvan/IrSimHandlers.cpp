@@ -4,9 +4,9 @@
 // Float arithmetic rounds every step to single precision (no fused
 // multiply-add); library functions run in double on the single-precision
 // input and are rounded once. Integer arithmetic wraps modulo 2^32.
+#include <algorithm>
 #include <math.h>
 #include <stdio.h>
-#include <string.h>
 
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
@@ -16,17 +16,9 @@
 namespace IrSimulator {
 namespace {
 
-MFLOAT32 F(MUINT32 uiWord) {
-    MFLOAT32 f;
-    memcpy(&f, &uiWord, sizeof f);
-    return f;
-}
-
-MUINT32 W(MFLOAT32 f) {
-    MUINT32 uiWord;
-    memcpy(&uiWord, &f, sizeof uiWord);
-    return uiWord;
-}
+// Short names for the handler bodies.
+MFLOAT32 F(MUINT32 uiWord) { return IrFloatOf(uiWord); }
+MUINT32 W(MFLOAT32 f) { return IrWordOf(f); }
 
 MINT32 I(MUINT32 uiWord) { return static_cast<MINT32>(uiWord); }
 
@@ -229,17 +221,9 @@ static_assert(SortedByOpcode(), "looked up by binary search");
 static_assert(kOperationCount == 60);
 
 const Operation* FindOperation(MUINT32 uiOpcode) {
-    size_t lo = 0;
-    size_t hi = kOperationCount;
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (kOperations[mid].opcode < uiOpcode) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
-    return lo < kOperationCount && kOperations[lo].opcode == uiOpcode ? &kOperations[lo] : nullptr;
+    const Operation* p = std::lower_bound(kOperations, kOperations + kOperationCount, uiOpcode,
+                                          [](const Operation& row, MUINT32 op) { return row.opcode < op; });
+    return p != kOperations + kOperationCount && p->opcode == uiOpcode ? p : nullptr;
 }
 
 constexpr const char* kCompareLetters[] = {nullptr, "GT\n", "EQ\n", "GE\n", "LT\n", "NE\n", "LE\n"};

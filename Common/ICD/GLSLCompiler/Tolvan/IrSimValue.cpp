@@ -1,20 +1,6 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimValue.h"
 
-#include <string.h>
-
 namespace {
-
-MFLOAT32 AsFloat(MUINT32 uiWord) {
-    MFLOAT32 f;
-    memcpy(&f, &uiWord, sizeof f);
-    return f;
-}
-
-MUINT32 AsWord(MFLOAT32 f) {
-    MUINT32 uiWord;
-    memcpy(&uiWord, &f, sizeof uiWord);
-    return uiWord;
-}
 
 // Register k of a fresh executor value for a register of this kind and
 // number: every register of every kind gets distinct, recognisable contents.
@@ -27,8 +13,8 @@ IrSimQuad TestPattern(MUINT32 uiKind, MUINT32 uiNumber, MUINT32 k) {
     case IrRegMiscInput: {
         const MFLOAT32 fBase = (k & 1) ? -static_cast<MFLOAT32>(uiNumber) : static_cast<MFLOAT32>(uiNumber);
         const MFLOAT32 fStep = static_cast<MFLOAT32>(k) * 0.000244140625f;
-        return {{AsWord((fBase + 0.5f) + fStep), AsWord((fBase + 0.25f) + fStep), AsWord((fBase + 0.125f) + fStep),
-                 AsWord((fBase + 0.0625f) + fStep)}};
+        return {{IrWordOf((fBase + 0.5f) + fStep), IrWordOf((fBase + 0.25f) + fStep), IrWordOf((fBase + 0.125f) + fStep),
+                 IrWordOf((fBase + 0.0625f) + fStep)}};
     }
     case IrRegConstInt:
     case IrRegTempInt: {
@@ -66,7 +52,7 @@ bool IrSimValue::equals(const IrSimValue* pA, const IrSimValue* pB) {
     if (pB->count() < pA->count()) return pA->count() == 0;
     for (MUINT32 i = 0; i < pA->count(); ++i) {
         for (MUINT32 c = 0; c < 4; ++c) {
-            if (!(AsFloat(pA->entries[i].c[c]) == AsFloat(pB->entries[i].c[c]))) return false;
+            if (!(IrFloatOf(pA->entries[i].c[c]) == IrFloatOf(pB->entries[i].c[c]))) return false;
         }
     }
     return true;
@@ -77,8 +63,8 @@ void IrSimValue::dump(TInfoSink& sink, bool bFloat) const {
         const IrSimQuad& q = entries[i];
         const char* pszSeparator = i == 0 ? "" : ", ";
         if (bFloat) {
-            sink.debug.writeFormatted("%s(%f, %f, %f, %f)", pszSeparator, AsFloat(q.c[0]), AsFloat(q.c[1]),
-                                      AsFloat(q.c[2]), AsFloat(q.c[3]));
+            sink.debug.writeFormatted("%s(%f, %f, %f, %f)", pszSeparator, IrFloatOf(q.c[0]), IrFloatOf(q.c[1]),
+                                      IrFloatOf(q.c[2]), IrFloatOf(q.c[3]));
         } else {
             sink.debug.writeFormatted("%s(0x%x, 0x%x, 0x%x, 0x%x)", pszSeparator, q.c[0], q.c[1], q.c[2], q.c[3]);
         }

@@ -2,7 +2,7 @@
 // store, the trace lines, result modifiers and the conditional stack.
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
 
-#include <string.h>
+#include <stdio.h>
 
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
@@ -14,18 +14,6 @@ std::atomic<MUINT32> evaluatorTrace{0};
 std::atomic<MUINT32> executorTrace{0};
 
 namespace {
-
-MFLOAT32 AsFloat(MUINT32 uiWord) {
-    MFLOAT32 f;
-    memcpy(&f, &uiWord, sizeof f);
-    return f;
-}
-
-MUINT32 AsWord(MFLOAT32 f) {
-    MUINT32 uiWord;
-    memcpy(&uiWord, &f, sizeof uiWord);
-    return uiWord;
-}
 
 bool IsExecutor(const IrWalkContext& ctx) { return ctx.mode == IrWalkExecute; }
 
@@ -81,10 +69,10 @@ bool LoadConstants(IrWalkContext& ctx, const IrOperand& op, IrSimValue* pValue) 
                 break;
             case IrRegConstInt:
                 if (bFloatMode && static_cast<MINT32>(uiWord) > 65535) return false;
-                quad.c[c] = bFloatMode ? AsWord(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
+                quad.c[c] = bFloatMode ? IrWordOf(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
                 break;
             case IrRegConstBool:
-                quad.c[c] = bFloatMode ? AsWord(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
+                quad.c[c] = bFloatMode ? IrWordOf(static_cast<MFLOAT32>(static_cast<MINT32>(uiWord))) : uiWord;
                 break;
             default:
                 return false;
@@ -125,7 +113,7 @@ bool RegisterIndex(IrWalkContext& ctx, const IrOperand& op, const IrSimValue* pV
             const MUINT32 uiWord = (*ppAddress)->element(0)->c[op.addressComponent];
             MINT32 iAddress;
             if (ctx.valueMode == kIrValueModeFloat) {
-                const MFLOAT32 f = AsFloat(uiWord);
+                const MFLOAT32 f = IrFloatOf(uiWord);
                 if (!(f <= 65535.0f)) return false;  // also a NaN
                 iAddress = ConstantFloatToInt(f);
             } else {
@@ -144,9 +132,9 @@ bool RegisterIndex(IrWalkContext& ctx, const IrOperand& op, const IrSimValue* pV
 void ValueLine(TInfoSink& sink, const MUINT32* w, IrSimFormat eFormat) {
     switch (eFormat) {
     case IrSimFormat::Float:
-        sink.debug.writeFormatted("    %f, %f, %f, %f\n", static_cast<double>(AsFloat(w[0])),
-                                  static_cast<double>(AsFloat(w[1])), static_cast<double>(AsFloat(w[2])),
-                                  static_cast<double>(AsFloat(w[3])));
+        sink.debug.writeFormatted("    %f, %f, %f, %f\n", static_cast<double>(IrFloatOf(w[0])),
+                                  static_cast<double>(IrFloatOf(w[1])), static_cast<double>(IrFloatOf(w[2])),
+                                  static_cast<double>(IrFloatOf(w[3])));
         break;
     case IrSimFormat::Signed:
         sink.debug.writeFormatted("    %d, %d, %d, %d\n", static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]),
@@ -274,7 +262,7 @@ bool RewriteDestination(IrWalkContext& ctx, const IrOperand& dest, IrSourceLoc l
     if (!fetchSource(ctx, dest, w)) return false;
     traceSource(ctx, dest, w, IrSimFormat::Float);
     for (MUINT32 c = 0; c < 4; ++c) {
-        if ((dest.writeMask >> c) & 1u) w[c] = AsWord(change(AsFloat(w[c])));
+        if ((dest.writeMask >> c) & 1u) w[c] = IrWordOf(change(IrFloatOf(w[c])));
     }
     traceDestination(ctx, dest, w, IrSimFormat::Float);
     return storeResult(ctx, dest, w);

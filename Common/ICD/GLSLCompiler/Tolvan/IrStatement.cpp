@@ -114,13 +114,54 @@ bool IrGroup::appendBoundaryNode(IrWalkContext& ctx, MUINT32 uiNodeKind, bool bO
     return true;
 }
 
-bool IrGroup::executeConditionalEntry(IrWalkContext& ctx, const IrOperand& condition, MUINT32 uiModifier) {
-    conditionFlag = 1;
-    const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
-    const MUINT32 uiInvert = (uiModifier & IrModifierCodeMask) == IrModNot ? 1 : 0;
-    if (!IrSimulator::pushCondition(ctx, gp, condition, uiInvert, getSourceLoc())) return false;
-    if (IrSimulator::readCondition(ctx, gp, 0) == 0) repeatCount = 0;
-    return true;
+bool IrGroup::enterWithCondition(IrWalkContext& ctx, MUINT32 uiNodeKind, const IrOperand& condition,
+                                 MUINT32 uiModifier) {
+    repeatCount = 1;
+    switch (ctx.mode) {
+    case IrWalkBuildGroupNodes:
+        conditionFlag = 1;
+        return appendBoundaryNode(ctx, uiNodeKind, true, &condition);
+    case IrWalkExecute: {
+        conditionFlag = 1;
+        const IrOperand gp = MakeGroupPredicateOperand(ctx.groupPredicateNumber);
+        const MUINT32 uiInvert = (uiModifier & IrModifierCodeMask) == IrModNot ? 1 : 0;
+        if (!IrSimulator::pushCondition(ctx, gp, condition, uiInvert, getSourceLoc())) return false;
+        if (IrSimulator::readCondition(ctx, gp, 0) == 0) repeatCount = 0;
+        return true;
+    }
+    default:
+        return IrGroup::enter(ctx);
+    }
+}
+
+bool IrGroup::leaveAs(IrWalkContext& ctx, MUINT32 uiNodeKind) {
+    repeatCount = 1;
+    if (ctx.mode == IrWalkBuildGroupNodes) return appendBoundaryNode(ctx, uiNodeKind, false, nullptr);
+    return IrGroup::leave(ctx);
+}
+
+bool IrGroup::writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const IrOperand& condition,
+                                   MUINT32 uiModifier, const IrOperand* pSource0) {
+    IrInstruction* pMarker = newMarker(uiOpcode, true);
+    if (pMarker == nullptr) return false;
+    pMarker->predicate = condition;
+    pMarker->predicateModifier = (pMarker->predicateModifier & ~IrModifierCodeMask) | (uiModifier & IrModifierCodeMask);
+    if (pSource0 != nullptr) {
+        pMarker->src[0] = *pSource0;
+        pMarker->srcModifier[0] &= ~IrModifierCodeMask;
+    }
+    return pMarker->writeTokens(tokens);
+}
+
+IrInstruction* IrGroup::readConditionMarker(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA,
+                                           MUINT32 uiOpcodeB, IrOperand& condition, MUINT32& uiModifier) {
+    IrInstruction* pMarker = readMarkerInstruction(tokens, uiCursor, uiOpcodeA, uiOpcodeB);
+    if (pMarker == nullptr) return nullptr;
+    conditionFlag = pMarker->markFlag;
+    condition = pMarker->predicate;
+    uiModifier = (uiModifier & ~IrModifierCodeMask) | (pMarker->predicateModifier & IrModifierCodeMask);
+    setSourceLoc(pMarker->line, pMarker->stringIndex);
+    return pMarker;
 }
 
 bool IrGroup::executeConditionalExit(IrWalkContext& ctx) {
@@ -240,11 +281,7 @@ bool IrFunctionGroup::enter(IrWalkContext& ctx) {
     }
 }
 
-bool IrFunctionGroup::leave(IrWalkContext& ctx) {
-    repeatCount = 1;
-    if (ctx.mode == IrWalkBuildGroupNodes) return appendBoundaryNode(ctx, IrNodeFunction, false, nullptr);
-    return IrGroup::leave(ctx);
-}
+bool IrFunctionGroup::leave(IrWalkContext& ctx) { return leaveAs(ctx, IrNodeFunction); }
 
 bool IrFunctionGroup::writeBegin(IrWordVector& tokens) {
     IrInstruction* pMarker = newMarker(IrOpFunctionBegin, true);
@@ -320,31 +357,13 @@ bool IrSelectionGroup::print(TInfoSink& sink, MINT32 iIndent) {
 bool IrSelectionGroup::updateFromNode(IrGroupNode* pNode) { return TakeConditionFromNode(this, condition, pNode); }
 
 bool IrSelectionGroup::enter(IrWalkContext& ctx) {
-    repeatCount = 1;
-    switch (ctx.mode) {
-    case IrWalkBuildGroupNodes:
-        conditionFlag = 1;
-        return appendBoundaryNode(ctx, IrNodeSelection, true, &condition);
-    case IrWalkExecute:
-        return executeConditionalEntry(ctx, condition, conditionModifier);
-    default:
-        return IrGroup::enter(ctx);
-    }
+    return enterWithCondition(ctx, IrNodeSelection, condition, conditionModifier);
 }
 
-bool IrSelectionGroup::leave(IrWalkContext& ctx) {
-    repeatCount = 1;
-    if (ctx.mode == IrWalkBuildGroupNodes) return appendBoundaryNode(ctx, IrNodeSelection, false, nullptr);
-    return IrGroup::leave(ctx);
-}
+bool IrSelectionGroup::leave(IrWalkContext& ctx) { return leaveAs(ctx, IrNodeSelection); }
 
 bool IrSelectionGroup::writeBegin(IrWordVector& tokens) {
-    IrInstruction* pMarker = newMarker(IrOpSelectionBegin, true);
-    if (pMarker == nullptr) return false;
-    pMarker->predicate = condition;
-    pMarker->predicateModifier = (pMarker->predicateModifier & ~IrModifierCodeMask) |
-                                 (conditionModifier & IrModifierCodeMask);
-    return pMarker->writeTokens(tokens);
+    return writeConditionMarker(tokens, IrOpSelectionBegin, condition, conditionModifier, nullptr);
 }
 
 bool IrSelectionGroup::writeEnd(IrWordVector& tokens) {
@@ -353,12 +372,9 @@ bool IrSelectionGroup::writeEnd(IrWordVector& tokens) {
 }
 
 bool IrSelectionGroup::readBegin(IrTokenSpan tokens, MUINT32& uiCursor) {
-    IrInstruction* pMarker = readMarkerInstruction(tokens, uiCursor, IrOpSelectionBegin, IrOpElseBegin);
+    IrInstruction* pMarker =
+        readConditionMarker(tokens, uiCursor, IrOpSelectionBegin, IrOpElseBegin, condition, conditionModifier);
     if (pMarker == nullptr) return false;
-    conditionFlag = pMarker->markFlag;
-    condition = pMarker->predicate;
-    conditionModifier = (conditionModifier & ~IrModifierCodeMask) | (pMarker->predicateModifier & IrModifierCodeMask);
-    setSourceLoc(pMarker->line, pMarker->stringIndex);
     isElse = pMarker->opcode == IrOpElseBegin ? 1 : 0;
     return true;
 }
@@ -387,16 +403,7 @@ bool IrLoopGroup::print(TInfoSink& sink, MINT32 iIndent) {
 bool IrLoopGroup::updateFromNode(IrGroupNode* pNode) { return TakeConditionFromNode(this, condition, pNode); }
 
 bool IrLoopGroup::enter(IrWalkContext& ctx) {
-    repeatCount = 1;
-    switch (ctx.mode) {
-    case IrWalkBuildGroupNodes:
-        conditionFlag = 1;
-        return appendBoundaryNode(ctx, IrNodeLoop, true, &condition);
-    case IrWalkExecute:
-        return executeConditionalEntry(ctx, condition, conditionModifier);
-    default:
-        return IrGroup::enter(ctx);
-    }
+    return enterWithCondition(ctx, IrNodeLoop, condition, conditionModifier);
 }
 
 bool IrLoopGroup::endIteration(IrWalkContext& ctx) {
@@ -410,23 +417,11 @@ bool IrLoopGroup::endIteration(IrWalkContext& ctx) {
     return true;
 }
 
-bool IrLoopGroup::leave(IrWalkContext& ctx) {
-    repeatCount = 1;
-    if (ctx.mode == IrWalkBuildGroupNodes) return appendBoundaryNode(ctx, IrNodeLoop, false, nullptr);
-    return IrGroup::leave(ctx);
-}
+bool IrLoopGroup::leave(IrWalkContext& ctx) { return leaveAs(ctx, IrNodeLoop); }
 
 bool IrLoopGroup::writeBegin(IrWordVector& tokens) {
-    IrInstruction* pMarker = newMarker(IrOpLoopBegin, true);
-    if (pMarker == nullptr) return false;
-    pMarker->predicate = condition;
-    pMarker->predicateModifier = (pMarker->predicateModifier & ~IrModifierCodeMask) |
-                                 (conditionModifier & IrModifierCodeMask);
-    if (countOperand.present()) {
-        pMarker->src[0] = countOperand;
-        pMarker->srcModifier[0] &= ~IrModifierCodeMask;
-    }
-    return pMarker->writeTokens(tokens);
+    return writeConditionMarker(tokens, IrOpLoopBegin, condition, conditionModifier,
+                                countOperand.present() ? &countOperand : nullptr);
 }
 
 bool IrLoopGroup::writeEnd(IrWordVector& tokens) {
@@ -435,13 +430,10 @@ bool IrLoopGroup::writeEnd(IrWordVector& tokens) {
 }
 
 bool IrLoopGroup::readBegin(IrTokenSpan tokens, MUINT32& uiCursor) {
-    IrInstruction* pMarker = readMarkerInstruction(tokens, uiCursor, IrOpLoopBegin, IrOpLoopBegin);
+    IrInstruction* pMarker =
+        readConditionMarker(tokens, uiCursor, IrOpLoopBegin, IrOpLoopBegin, condition, conditionModifier);
     if (pMarker == nullptr) return false;
-    conditionFlag = pMarker->markFlag;
-    condition = pMarker->predicate;
-    conditionModifier = (conditionModifier & ~IrModifierCodeMask) | (pMarker->predicateModifier & IrModifierCodeMask);
     countOperand = pMarker->src[0];
-    setSourceLoc(pMarker->line, pMarker->stringIndex);
     return true;
 }
 

@@ -159,9 +159,21 @@ protected:
     // when given, the gp operand as input and output under the condition
     // flag, statement and parent; appended to the context's node list.
     bool appendBoundaryNode(IrWalkContext& ctx, MUINT32 uiNodeKind, bool bOpening, const IrOperand* pCondition);
-    // Executes the entry of a group whose condition is a value: pushes it on
-    // the conditional stack and skips the body when the new top is 0.
-    bool executeConditionalEntry(IrWalkContext& ctx, const IrOperand& condition, MUINT32 uiModifier);
+    // The enter and leave hooks of a group whose condition is a value
+    // (selections and loops): the boundary nodes in mode 2; in mode 3 the
+    // condition pushed on the conditional stack, the body skipped when the
+    // new top is 0, and the stack popped again.
+    bool enterWithCondition(IrWalkContext& ctx, MUINT32 uiNodeKind, const IrOperand& condition, MUINT32 uiModifier);
+    // The leave hook of every group kind with its own node kind.
+    bool leaveAs(IrWalkContext& ctx, MUINT32 uiNodeKind);
+    // A begin marker carrying a condition in its predicate slot (and, when
+    // given, a source 0 with its modifier cleared), written.
+    bool writeConditionMarker(IrWordVector& tokens, MUINT32 uiOpcode, const IrOperand& condition,
+                              MUINT32 uiModifier, const IrOperand* pSource0);
+    // Reads such a marker (one of two opcodes) into the flag, the condition,
+    // the low bits of the modifier and the location; null on failure.
+    IrInstruction* readConditionMarker(IrTokenSpan tokens, MUINT32& uiCursor, MUINT32 uiOpcodeA, MUINT32 uiOpcodeB,
+                                       IrOperand& condition, MUINT32& uiModifier);
     // Pops the conditional stack when the group runs under a condition.
     bool executeConditionalExit(IrWalkContext& ctx);
     // The marker instruction of this group at its location.
