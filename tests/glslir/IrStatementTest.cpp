@@ -367,6 +367,18 @@ TEST_F(IrStatementTest, GroupPrints) {
     EXPECT_EQ(takeDebug(), "\nREP SCALAR rb8.x___ // [-1:-1]\n") << "the modifier is not printed";
 }
 
+TEST_F(IrStatementTest, PrintWalkIndentsEachGroupsChildren) {
+    builder->beginLoop(IrScalarOf(2))->setSourceLoc(3, 0);
+    builder->emit(IrOpAdd, IrTemp(1, IrMaskX), {IrTemp(1), IrTemp(2)}, 4);
+    builder->end();
+    IrWalkContext ctx(&sink);
+    prepare(ctx, IrWalkPrint);
+    ASSERT_TRUE(builder->root->visit(ctx));
+    EXPECT_EQ(ctx.printIndent, 0);
+    EXPECT_EQ(takeDebug(), "\n    REP SCALAR r2.x___ // [0:3]\n"
+                           "        add VECTOR r1.x, VECTOR r1.xyzw, VECTOR r2.xyzw // [0:4]\n");
+}
+
 TEST_F(IrStatementTest, UpdateFromNodeTakesTheConditionBack) {
     IrSelectionGroup* pIf = builder->beginIf(IrScalarOf(5));
     builder->end();
