@@ -1,0 +1,272 @@
+// The flow form of the IR that the optimisation passes work on: one flat,
+// doubly linked list of group nodes, built by a walk in mode BuildGroupNodes.
+// Each node lists the operands its statement reads (inputs) and the registers
+// it writes (outputs); every operand slot names the nodes that define the
+// values it reads.
+//
+// Storage differs by kind: the group kinds and calls keep their records in
+// growable pool arrays, instructions in six inputs and two outputs inside the
+// node, implicit definitions and element merges in one of each. Every record
+// accessor clamps its index into the records present (a growable node) or the
+// storage (a fixed node); a growable node asked for a record it does not have
+// is an internal fault, answered with a scratch record, never memory outside
+// the node.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/runtime/MTypes.h"
+#include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrOperand.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPool.h"
+
+class IrStatement;
+class IrGroup;
+class IrFunctionGroup;
+
+enum IrGroupNodeKind : MUINT32 {
+    IrNodeSelection   = 0,  // "I"
+    IrNodeLoop        = 1,  // "R"
+    IrNodeFunction    = 2,  // "F"
+    IrNodeGroup       = 3,  // "G"
+    IrNodeInstruction = 4,  // " "
+    IrNodeCall        = 5,  // "C"
+    IrNodeDefinition  = 6,  // "D"
+    IrNodeMerge       = 7,  // "M"
+};
+
+// Node flag bits.
+enum : MUINT32 {
+    IrNodeFlagShared      = 1u << 0,  // "M": two or more referrers
+    IrNodeFlagPredicated  = 1u << 1,  // "P"
+    IrNodeFlagConditional = 1u << 2,  // "C": reads and writes the gp operand
+};
+
+// Which word of a slot: the definer of the value, or of its address register.
+enum IrSlotWord : MUINT32 {
+    IrSlotDef = 0,
+    IrSlotAddressDef = 1,
+};
+
+class IrGroupNode;
+
+struct IrOperandSlot {
+    IrOperand operand;
+    IrGroupNode* defNode = nullptr;
+    IrGroupNode* addressDefNode = nullptr;
+
+    IrGroupNode** word(MUINT32 uiWhich) { return uiWhich == IrSlotDef ? &defNode : &addressDefNode; }
+};
+
+struct IrGroupNodeInput {
+    IrOperandSlot slot;
+    MUINT32 flags = 1;  // bit 0: P, the input may be narrowed
+};
+
+struct IrGroupNodeOutput {
+    IrOperandSlot def;      // the operand written
+    IrOperandSlot merge;    // the value merging into this definition (register 0: none)
+    IrOperandSlot deMerge;  // the value this definition splits off (register 0: none)
+    MUINT32 uses[4] = {0, 0, 0, 0};  // readers per component
+    MUINT32 mergeMask = 0;           // 4-bit component mask
+};
+
+// Flag bits of IrGroupNode::findOperand.
+enum : MUINT32 {
+    IrFindShape = 0x1,
+    IrFindKind = 0x2,
+    IrFindRegister = 0x4,
+    IrFindIndex = 0x8,
+    IrFindComponents = 0x10,     // enables the per-component tests
+    IrFindComponentX = 0x100,
+    IrFindInInputs = 0x1000,
+    IrFindInOutputs = 0x2000,
+    IrFindInMerges = 0x4000,
+    IrFindInDeMerges = 0x8000,
+};
+
+class IrGroupNode {
+public:
+    IrGroupNode() = default;
+    IrGroupNode(const IrGroupNode&) = delete;
+    IrGroupNode& operator=(const IrGroupNode&) = delete;
+    virtual ~IrGroupNode() {}
+
+    virtual MUINT32 getKind() const = 0;
+    // Appends an input made from a copy of the operand; false when nothing
+    // was added (pool failure or full fixed storage).
+    virtual bool addInput(const IrOperand& operand) = 0;
+    virtual MUINT32 inputCount() const = 0;
+    virtual void clearInputs() = 0;
+    virtual bool addOutput(const IrOperand& operand) = 0;
+    virtual MUINT32 outputCount() const = 0;
+    // Records by clamped index.
+    virtual IrGroupNodeInput& inputRecord(MUINT32 i) = 0;
+    virtual IrGroupNodeOutput& outputRecord(MUINT32 i) = 0;
+
+    // The slot operations, all through the two record accessors.
+    IrGroupNode** inputRef(MUINT32 i, MUINT32 uiWhich) { return inputRecord(i).slot.word(uiWhich); }
+    IrOperand* input(MUINT32 i) { return &inputRecord(i).slot.operand; }
+    IrGroupNode** outputRef(MUINT32 i, MUINT32 uiWhich) { return outputRecord(i).def.word(uiWhich); }
+    IrOperand* output(MUINT32 i) { return &outputRecord(i).def.operand; }
+    IrGroupNode** mergeRef(MUINT32 i, MUINT32 uiWhich) { return outputRecord(i).merge.word(uiWhich); }
+    IrOperand* merge(MUINT32 i) { return &outputRecord(i).merge.operand; }
+    IrGroupNode** deMergeRef(MUINT32 i, MUINT32 uiWhich) { return outputRecord(i).deMerge.word(uiWhich); }
+    IrOperand* deMerge(MUINT32 i) { return &outputRecord(i).deMerge.operand; }
+    void setInputPFlag(MUINT32 i, MUINT32 uiBit) {
+        IrGroupNodeInput& r = inputRecord(i);
+        r.flags = (r.flags & ~1u) | (uiBit & 1u);
+    }
+    MUINT32 inputPFlag(MUINT32 i) { return inputRecord(i).flags & 1u; }
+    void setMergeMask(MUINT32 i, MUINT32 uiMask) { outputRecord(i).mergeMask = uiMask & IrMaskXYZW; }
+    MUINT32 mergeMask(MUINT32 i) { return outputRecord(i).mergeMask; }
+    void addUse(MUINT32 i, MUINT32 c) { ++outputRecord(i).uses[c & 3]; }
+    void removeUse(MUINT32 i, MUINT32 c) {
+        MUINT32& u = outputRecord(i).uses[c & 3];
+        if (u != 0) --u;
+    }
+    void clearUse(MUINT32 i, MUINT32 c, MUINT32 uiAll) {
+        if (uiAll != 0) {
+            outputRecord(i).uses[c & 3] = 0;
+        } else {
+            removeUse(i, c);
+        }
+    }
+    MUINT32 useCount(MUINT32 i, MUINT32 c) { return outputRecord(i).uses[c & 3]; }
+
+    // True when a selected operand of the node matches (IrFind* flags).
+    bool findOperand(const IrOperand& operand, MUINT32 uiFlags);
+    // The dump line, to the sink's debug stream.
+    void dump(TInfoSink& sink);
+
+    // List operations on a list given by the addresses of its head and tail.
+    static void append(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail);
+    static void prepend(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail);
+    static void insertAfter(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail, IrGroupNode* pPosition);
+    static void insertBefore(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail, IrGroupNode* pPosition);
+    static void unlink(IrGroupNode* pNode, IrGroupNode** ppHead, IrGroupNode** ppTail);
+
+    void addReferrer() {
+        ++referrerCount;
+        setShared(referrerCount >= 2);
+    }
+    void releaseReferrer(MUINT32 uiReset) {
+        if (uiReset != 0) {
+            referrerCount = 0;
+        } else if (referrerCount != 0) {
+            --referrerCount;
+        }
+        setShared(referrerCount > 1);
+    }
+
+    // Index of the first output whose def operand names the operand's
+    // register value (number and index), or -1.
+    MINT32 findOutput(const IrOperand& operand);
+    // Whether two nodes run under the same condition: no predicate input on
+    // either, and the same gp operand or none on both.
+    static bool sameCondition(IrGroupNode* const* ppA, IrGroupNode* const* ppB, bool* pbResult);
+    // Inserts every definer the node's slots name into the set; false when
+    // an entry cannot be allocated.
+    bool collectReferences(IrSortedMap<uintptr_t, IrGroupNode*>& set);
+
+    IrStatement* statement = nullptr;  // the statement the node stands for
+    IrGroup* parent = nullptr;         // the group enclosing that statement
+    IrGroupNode* prev = nullptr;
+    IrGroupNode* next = nullptr;
+    MUINT32 referrerCount = 0;         // distinct nodes naming this one as a definer
+    MUINT32 preOrderGroupLabel = 0;
+    MUINT32 pathMark = 0;
+    MUINT32 flags = 0;
+
+private:
+    void setShared(bool b) { flags = b ? (flags | IrNodeFlagShared) : (flags & ~IrNodeFlagShared); }
+};
+
+// The orders in which the passes enumerate a node's use operands.
+enum IrUseOrder : MUINT32 {
+    IrUseAll,          // inputs, merges, de-merges
+    IrUseFirstOutput,  // inputs, merge 0, de-merge 0
+    IrUseLaterOutputs, // merge 1, de-merge 1, merge 2, ...
+};
+MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder);
+IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p);
+IrGroupNode** IrUseSlotWord(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p, MUINT32 uiWhich);
+// Whether the use operand at position p (all-uses order) may be narrowed.
+bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p);
+
+// The node of a group (kinds 0, 1, 2, 3) or a call (5): records in pool arrays.
+class IrDefaultGroupNode : public IrGroupNode {
+public:
+    static IrDefaultGroupNode* create(MUINT32 uiKind = IrNodeGroup);
+
+    MUINT32 getKind() const override { return kind; }
+    bool addInput(const IrOperand& operand) override;
+    MUINT32 inputCount() const override { return inputs.size(); }
+    void clearInputs() override { inputs.clear(); }
+    bool addOutput(const IrOperand& operand) override;
+    MUINT32 outputCount() const override { return outputs.size(); }
+    IrGroupNodeInput& inputRecord(MUINT32 i) override;
+    IrGroupNodeOutput& outputRecord(MUINT32 i) override;
+
+    MUINT32 isOpening = 1;  // cleared on the closing node of a group
+
+private:
+    explicit IrDefaultGroupNode(MUINT32 uiKind) : kind(uiKind) {}
+    template <class T, class... Args>
+    friend T* IrPoolNew(Args&&... args);
+
+    MUINT32 kind;
+    IrPoolVector<IrGroupNodeInput> inputs;
+    IrPoolVector<IrGroupNodeOutput> outputs;
+};
+
+// A node with fixed storage: instructions (six inputs, two outputs, kind 4),
+// implicit definitions (kind 6) and element merges (kind 7), one of each.
+template <MUINT32 kKind, MUINT32 kInputs, MUINT32 kOutputs>
+class IrFixedGroupNode : public IrGroupNode {
+public:
+    static IrFixedGroupNode* create() { return IrPoolNew<IrFixedGroupNode>(); }
+
+    MUINT32 getKind() const override { return kKind; }
+    bool addInput(const IrOperand& operand) override {
+        if (inputsUsed == kInputs) return false;
+        inputs[inputsUsed++].slot.operand = operand;
+        return true;
+    }
+    MUINT32 inputCount() const override { return inputsUsed; }
+    void clearInputs() override {
+        for (IrGroupNodeInput& r : inputs) r = IrGroupNodeInput{};
+        inputsUsed = 0;
+    }
+    bool addOutput(const IrOperand& operand) override {
+        if (outputsUsed == kOutputs) return false;
+        outputs[outputsUsed++].def.operand = operand;
+        return true;
+    }
+    MUINT32 outputCount() const override { return outputsUsed; }
+    IrGroupNodeInput& inputRecord(MUINT32 i) override { return inputs[i < kInputs ? i : kInputs - 1]; }
+    IrGroupNodeOutput& outputRecord(MUINT32 i) override { return outputs[i < kOutputs ? i : kOutputs - 1]; }
+
+private:
+    IrGroupNodeInput inputs[kInputs];
+    IrGroupNodeOutput outputs[kOutputs];
+    MUINT32 inputsUsed = 0;
+    MUINT32 outputsUsed = 0;
+};
+
+typedef IrFixedGroupNode<IrNodeInstruction, 6, 2> IrInstructionGroupNode;
+typedef IrFixedGroupNode<IrNodeDefinition, 1, 1> IrDefinitionGroupNode;
+typedef IrFixedGroupNode<IrNodeMerge, 1, 1> IrMergeGroupNode;
+
+// The call node (kind 5): a default node that also takes the side effects of
+// the called function.
+namespace IrCallGroupNode {
+inline IrDefaultGroupNode* create() { return IrDefaultGroupNode::create(IrNodeCall); }
+// Adds the function's side effects (ascending register order) to the node:
+// a written register as an input and an output (merging the old value under
+// a predicate or condition), a read one as an input; label entries, and with
+// bSkipInterface the function-interface registers, are skipped. *pbExpand
+// receives the "E" bit of the function's final mark (0 without a mark).
+// False when a record cannot be added.
+bool addSideEffects(IrGroupNode* pNode, IrFunctionGroup* pFunction, bool bSkipInterface, bool* pbExpand);
+}  // namespace IrCallGroupNode

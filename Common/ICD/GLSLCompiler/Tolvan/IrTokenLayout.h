@@ -1,0 +1,139 @@
+// The records of the object-code token stream that the back end writes and
+// the hardware shader code generator reads: the 93-word instruction record
+// (also the form of every group marker), the literal-constant and register
+// declaration records, and the tags around them. Words are 32 bits in host
+// (little-endian) order.
+#pragma once
+
+#include <stddef.h>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/MTypes.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrOperand.h"
+
+// A growable word array whose storage comes from the global allocator: the
+// object code and the scratch word buffers of the writer.
+class IrWordVector {
+public:
+    IrWordVector() = default;
+    ~IrWordVector() { release(); }
+    IrWordVector(const IrWordVector&) = delete;
+    IrWordVector& operator=(const IrWordVector&) = delete;
+
+    MUINT32 size() const { return count; }
+    const MUINT32* data() const { return words; }
+    MUINT32* data() { return words; }
+    MUINT32 operator[](MUINT32 i) const { return words[i]; }
+
+    // Appends one word; false (nothing appended) when the storage cannot grow.
+    bool append(MUINT32 uiWord) {
+        if (count == capacity && !grow()) return false;
+        words[count++] = uiWord;
+        return true;
+    }
+    void clear() { count = 0; }
+    // Empties the array and gives its storage back.
+    void release() {
+        if (words != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(words);
+        words = nullptr;
+        count = 0;
+        capacity = 0;
+    }
+
+private:
+    bool grow() {
+        if (g_poAllocator == nullptr || capacity > 0x0FFFFFFFu) return false;
+        const MUINT32 uiNew = capacity == 0 ? 64 : capacity * 2;
+        MUINT32* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiNew * 4));
+        if (puiNew == nullptr) return false;
+        for (MUINT32 i = 0; i < count; ++i) puiNew[i] = words[i];
+        if (words != nullptr) g_poAllocator->Free(words);
+        words = puiNew;
+        capacity = uiNew;
+        return true;
+    }
+
+    MUINT32* words = nullptr;
+    MUINT32 count = 0;
+    MUINT32 capacity = 0;
+};
+
+// The instruction record: word positions from its start.
+namespace IrTokenRecord {
+constexpr MUINT32 kOpcodeWord = 0;      // opcode bits 0-15, sub-operation 16-23, modifier byte 24-31
+constexpr MUINT32 kFlagsWord = 1;       // bit 0 marker condition flag, bit 1 predicated
+constexpr MUINT32 kPredicate = 2;       // 14 words
+constexpr MUINT32 kPredicateModifier = 16;
+constexpr MUINT32 kDestination = 17;    // 14 words
+constexpr MUINT32 kSources = 31;        // four operands of 14 words
+constexpr MUINT32 kSourceModifiers = 87;  // four words
+constexpr MUINT32 kLine = 91;
+constexpr MUINT32 kStringIndex = 92;
+constexpr MUINT32 kWords = 93;
+
+constexpr MUINT32 Source(MUINT32 i) { return kSources + i * IrOperand::kWords; }
+static_assert(kDestination == kPredicateModifier + 1 && kPredicateModifier == kPredicate + IrOperand::kWords);
+static_assert(Source(0) == kDestination + IrOperand::kWords && Source(4) == kSourceModifiers);
+static_assert(kLine == kSourceModifiers + 4 && kWords == kStringIndex + 1 && kWords == 93);
+}  // namespace IrTokenRecord
+
+// Tags of the stream.
+enum : MUINT32 {
+    IrTokenVertexVersion    = 0xFFFC0100u,
+    IrTokenFragmentVersion  = 0xFFFD0100u,
+    IrTokenLiteralConstant  = 47,
+    IrTokenSamplerDecl      = 29,
+    IrTokenInputDecl        = 0x8008,
+    IrTokenOutputDecl       = 0x8009,
+    IrTokenUniformDecl      = 0x800A,
+    IrTokenEnd              = 0x0000FFFFu,
+    IrTokenFunctionTrailer  = 0x0000FFF9u,
+    IrTokenFunctionBlock    = 0xFFFAu,  // upper 16 bits: words of the block after the header
+};
+
+// Descriptor word of a constant: the literal-constant record's word 2 and the
+// flags word of the translator's constant vectors and registers.
+namespace IrConstantDescriptor {
+constexpr MUINT32 kSingle = 1u << 0;      // defined alone
+constexpr MUINT32 kReferenced = 1u << 1;  // needs no uniform declaration of its own
+constexpr MUINT32 kKindShift = 2;         // register kind, 5 bits
+constexpr MUINT32 kCountShift = 7;        // component count, 3 bits
+constexpr MUINT32 Make(MUINT32 uiKind, MUINT32 uiComponents, bool bSingle) {
+    return (bSingle ? kSingle : 0u) | (uiKind & 31u) << kKindShift | (uiComponents & 7u) << kCountShift;
+}
+constexpr MUINT32 Kind(MUINT32 uiDescriptor) { return (uiDescriptor >> kKindShift) & 31u; }
+constexpr MUINT32 Components(MUINT32 uiDescriptor) { return (uiDescriptor >> kCountShift) & 7u; }
+static_assert(Make(IrRegConstInt, 3, true) == (1u | 7u << 2 | 3u << 7));
+}  // namespace IrConstantDescriptor
+
+// Literal constant: tag 47, register number, descriptor, four values.
+struct IrLiteralConstantRecord {
+    MUINT32 tag;
+    MUINT32 registerNumber;
+    MUINT32 descriptor;
+    MUINT32 values[4];
+};
+static_assert(sizeof(IrLiteralConstantRecord) == 7 * 4);
+
+// The five words after an input, output, uniform or sampler tag.
+struct IrRegisterDeclaration {
+    MUINT32 registerNumber;
+    MUINT32 reserved0 : 4;
+    MUINT32 noSymbol : 1;      // uniform/sampler: an immediate no uniform variable names
+    MUINT32 reserved1 : 9;
+    MUINT32 componentMask : 4;
+    MUINT32 samplerType : 4;   // 1 1D, 2 2D or rectangle, 3 cube, 4 3D; +8 shadow
+    MUINT32 usage : 5;         // declaration usage; 30 uniform, 31 sampler, 15 none
+    MUINT32 usageIndex : 5;
+    MUINT32 registerCount;
+    MUINT32 reserved2;
+    MUINT32 reserved3;
+};
+static_assert(sizeof(IrRegisterDeclaration) == 5 * 4);
+namespace IrDeclarationLayout {
+struct Words {
+    MUINT32 w[5];
+};
+constexpr IrRegisterDeclaration kProbe{1, 0, 1, 0, 0xF, 2, 30, 3, 1, 0, 0};
+static_assert(std::bit_cast<Words>(kProbe).w[1] == (1u << 4 | 0xFu << 14 | 2u << 18 | 30u << 22 | 3u << 27));
+}  // namespace IrDeclarationLayout
