@@ -83,6 +83,9 @@ MUINT32 LL_HeadOfLineKind(MUINT32 k) {
 }
 
 void LL_InitBusTables(DispContext* ctx) {
+    // The mutex counts exist before the first transfer, so that no transfer
+    // appends a record in the middle of another table.
+    if (LL_GetTableCount(ctx, DISP_KIND_MUTEX_COUNTS) == 0) LL_AllocRecord(ctx, DISP_KIND_MUTEX_COUNTS, 0, 8);
     for (MUINT32 i = 0; i < 2; ++i) {
         DispI2cDriver* d = LL_AllocRecordAs<DispI2cDriver>(ctx, DISP_KIND_I2C_DRIVER, i);
         if (d != nullptr)

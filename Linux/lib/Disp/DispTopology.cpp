@@ -146,7 +146,10 @@ void LoadEventRecord(DispContext* ctx) {
 
 }  // namespace
 
-MUINT8* LL_GetConnectorOrder(DispContext* ctx) { return Get<MUINT8>(ctx, DISP_KIND_CONNECTOR_ORDER, 0); }
+MUINT8* LL_GetConnectorOrder(DispContext* ctx) {
+    if (LL_GetTableCount(ctx, DISP_KIND_CONNECTOR_ORDER) == 0) return nullptr;
+    return static_cast<MUINT8*>(LL_GetRecord(ctx, DISP_KIND_CONNECTOR_ORDER, 0, 4));
+}
 DispConnector* LL_GetConnectorRecord(DispContext* ctx, MUINT32 i) { return Get<DispConnector>(ctx, DISP_KIND_CONNECTOR, i); }
 DispMonitorState* LL_GetMonitorRecord(DispContext* ctx, MUINT32 i) { return Get<DispMonitorState>(ctx, DISP_KIND_MONITOR_STATE, i); }
 DispLinkRecord* LL_GetLink(DispContext* ctx, MUINT32 i) { return Get<DispLinkRecord>(ctx, DISP_KIND_LINK, i); }
