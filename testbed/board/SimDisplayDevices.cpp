@@ -1,5 +1,6 @@
 #include "testbed/board/SimDisplayDevices.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "testbed/board/PciConfigSpace.h"
@@ -277,6 +278,7 @@ std::vector<std::uint8_t> BuildFlashImage(const std::vector<RomImage>& images, c
     std::uint32_t off = 0;
     for (std::size_t i = 0; i < images.size(); ++i) {
         const RomImage& r = images[i];
+        std::memset(&f[off], 0, std::min<std::size_t>(r.blocks * 512, size - off));
         f[off] = 0x55;
         f[off + 1] = 0xAA;
         f[off + 2] = std::uint8_t(r.blocks);
