@@ -210,8 +210,10 @@ DispResetLine LL_AccessTransmitterResetLine(DispContext* ctx, MUINT32 uiMode, MU
 MUINT32 LL_AccessExpanderGpio(DispContext* ctx, MUINT32 uiCode, MUINT32 uiMode, MUINT8* pucValue, MUINT32* puiFound) {
     Store(puiFound, 0);
     const MUINT8* bios = LL_GetBiosData(ctx);
+    MUINT32 uiCount = 0;
+    LL_GetBusCount(ctx, DISP_BUS_EXPANDER, &uiCount);
     DispI2cBusDesc d;
-    for (MUINT32 n = 0; LL_FindI2cBus(ctx, 7, n, &d) && d.uiFound; ++n) {
+    for (MUINT32 n = 0; n < uiCount && LL_FindI2cBus(ctx, DISP_BUS_EXPANDER, n, &d) && d.uiFound; ++n) {
         DispDeviceEntry e;
         if (!LL_GetDeviceEntry(bios, d.uiEntry, &e)) continue;
         if (d.uiKindIndex != 0) {
