@@ -269,10 +269,14 @@ void LL_BuildTopologyTables(DispContext* ctx) {
 
     LL_CreateDdcBuses(ctx);
     for (MUINT32 n = 0; n < 4; ++n) {
+        // The DDC bus whose lines belong to this output's head: with a head
+        // without DDC lines, the n-th enabled bus would be another head's.
+        MINT32 iBus = -1;
         DispI2cBusDesc d;
-        LL_FindI2cBus(ctx, DISP_BUS_DDC, n, &d);
+        for (MUINT32 i = 0; iBus < 0 && LL_FindI2cBus(ctx, DISP_BUS_DDC, i, &d) && d.uiFound; ++i)
+            if (d.uiHead == n) iBus = MINT32(d.uiIndex);
         DispMonitorState* m = LL_AllocRecordAs<DispMonitorState>(ctx, DISP_KIND_MONITOR_STATE, n);
-        if (m != nullptr) m->iDdcBus = d.uiFound ? MINT32(d.uiIndex) : -1;
+        if (m != nullptr) m->iDdcBus = iBus;
     }
     for (MUINT32 n = 0; n < 4; ++n) {
         DispMonitorState* m = LL_AllocRecordAs<DispMonitorState>(ctx, DISP_KIND_MONITOR_STATE, 4 + n);
