@@ -368,7 +368,9 @@ TEST_F(EdidTest, ModeListFoldsDuplicatesAndMarksThePreferredTiming) {
     EXPECT_EQ(flags[0] & (DISP_EDID_PREFERRED | DISP_EDID_DETAILED), DISP_EDID_PREFERRED | DISP_EDID_DETAILED);
     for (MUINT32 i = 0; i < n; ++i)
         for (MUINT32 j = i + 1; j < n; ++j)
-            if (modes[i] != 0) EXPECT_NE(modes[i], modes[j]);
+            if (modes[i] != 0) {
+                EXPECT_NE(modes[i], modes[j]);
+            }
     // Short video code 97 maps to no mode and is dropped; 16, 4, 31, 3 are listed.
     MUINT32 fromShort = 0;
     for (MUINT32 i = 0; i < n; ++i) fromShort += (flags[i] & DISP_EDID_SHORT) && (flags[i] & DISP_EDID_EXTENSION) ? 1 : 0;

@@ -105,7 +105,9 @@ TEST_F(BiosTest, TheDataBlockIsFoundThroughThePointerOrAfterTheImages) {
         SCOPED_TRACE(r.what);
         std::vector<MUINT8> data;
         EXPECT_EQ(Read(tb::BuildFlashImage(r.images, block, r.at, r.pointer), &data), r.status);
-        if (r.status == 0) EXPECT_EQ(0, std::memcmp(data.data(), block.data(), block.size()));
+        if (r.status == 0) {
+            EXPECT_EQ(0, std::memcmp(data.data(), block.data(), block.size()));
+        }
     }
 }
 
@@ -132,7 +134,9 @@ TEST_F(BiosTest, CopyLengthFollowsTheVersion) {
         std::vector<MUINT8> data;
         ASSERT_EQ(Read(tb::BuildFlashImage({tb::RomImage{}}, block, 0xC000, true), &data), 0u);
         EXPECT_EQ(data[r.copied - 1], block[r.copied - 1]);
-        if (r.copied < DISP_BIOS_DATA_SIZE) EXPECT_EQ(data[r.copied], 0xEE);
+        if (r.copied < DISP_BIOS_DATA_SIZE) {
+            EXPECT_EQ(data[r.copied], 0xEE);
+        }
     }
 }
 

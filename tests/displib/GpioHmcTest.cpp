@@ -121,10 +121,14 @@ TEST_F(GpioTest, FunctionAccessOnTheBankRegister) {
         const DispResetLine rl = LL_AccessTransmitterResetLine(&ctx_, 0, &v, r.output);
         EXPECT_EQ(rl.uiFound, 1u);
         EXPECT_EQ(rl.uiCode, r.code);
-        if (r.expander) EXPECT_TRUE(dev_.expander.Output(r.output));
+        if (r.expander) {
+            EXPECT_TRUE(dev_.expander.Output(r.output));
+        }
         v = 0;
         LL_AccessTransmitterResetLine(&ctx_, 0, &v, r.output);
-        if (r.expander) EXPECT_FALSE(dev_.expander.Output(r.output));
+        if (r.expander) {
+            EXPECT_FALSE(dev_.expander.Output(r.output));
+        }
     }
     EXPECT_EQ(LL_AccessTransmitterResetLine(&ctx_, 0, &v, 4).uiFound, 0u);
     EXPECT_EQ(Status(), MUINT32(DISP_ERR_BAD_ARGUMENT));

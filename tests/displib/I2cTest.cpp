@@ -170,7 +170,9 @@ TEST_F(I2cTest, ScriptStepsSendTheirBytes) {
             continue;
         }
         EXPECT_EQ(c, r.result);
-        if (r.result != 0) EXPECT_EQ(t.uiStatus & 0xFFF, r.result);
+        if (r.result != 0) {
+            EXPECT_EQ(t.uiStatus & 0xFFF, r.result);
+        }
         EXPECT_EQ(EngineBytes(), r.bytes);
     }
 }
