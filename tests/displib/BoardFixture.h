@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Linux/lib/Disp/DispBringUp.h"
+#include "Linux/lib/Disp/DispI2cBus.h"
+#include "Linux/lib/Disp/DispTopology.h"
 #include "Linux/lib/Disp/DispOsGlue.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "testbed/board/SimDisplayBoard.h"
@@ -30,6 +32,28 @@ protected:
         LL_ClearStatus(&ctx_);
         MUINT32 size = 0;
         LL_LoadBios(&ctx_, &size);
+    }
+
+    // Identification, BIOS and empty record tables with the bus tables;
+    // properties 0, but the transmitter reset pulse (9) on.
+    void PrepareBuses() {
+        if (!dev_.flash) dev_.Flash();
+        Identify();
+        for (MUINT32 p = 0; p < DISP_PROPERTY_COUNT; ++p) shared_->auiProperty[p] = 0;
+        shared_->auiProperty[9] = 1;
+        LL_ResetTables(&ctx_, MUINT32(area_.size()));
+        LL_InitBusTables(&ctx_);
+    }
+
+    // The context moved onto another display board: flashed, its buses and
+    // topology built.
+    void OnBoard(tb::SimDisplayBoard& dev, tb::SimBoardOsServices& os) {
+        dev.Flash();
+        glue_.poBoard = &os;
+        Identify();
+        LL_ResetTables(&ctx_, MUINT32(area_.size()));
+        LL_InitBusTables(&ctx_);
+        LL_BuildTopologyTables(&ctx_);
     }
 
     MUINT32 BringUp(const std::vector<DispPropertyOverride>& overrides = {}) {

@@ -11,13 +11,7 @@ namespace {
 
 class BusTest : public BoardFixture {
 protected:
-    void Prepare() {
-        if (!dev_.flash) dev_.Flash();
-        Identify();
-        for (MUINT32 p = 0; p < DISP_PROPERTY_COUNT; ++p) shared_->auiProperty[p] = 0;
-        LL_ResetTables(&ctx_, MUINT32(area_.size()));
-        LL_InitBusTables(&ctx_);
-    }
+    void Prepare() { PrepareBuses(); }
 };
 
 TEST_F(BusTest, DdcBusesOfHeadsWithoutLinesAreDisabled) {
@@ -266,12 +260,7 @@ TEST_F(TopologyTest, SecondaryFamilyHasTwoFixedConnectors) {
     tb::SimBoardOsServices os{other};
     tb::SimDisplayBoard dev{other, false};
     dev.bios.Byte(417, 21);
-    dev.Flash();
-    glue_.poBoard = &os;
-    Identify();
-    LL_ResetTables(&ctx_, MUINT32(area_.size()));
-    LL_InitBusTables(&ctx_);
-    LL_BuildTopologyTables(&ctx_);
+    OnBoard(dev, os);
     LL_CompleteConnectors(&ctx_);
     EXPECT_EQ(LL_GetConnector(&ctx_, 0)->ucEncoder, 1);
     EXPECT_EQ(LL_GetConnector(&ctx_, 1)->ucEncoder, 0);

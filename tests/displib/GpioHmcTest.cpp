@@ -147,12 +147,7 @@ TEST_F(GpioTest, DeviceOfNeitherFamilyHasNoBankRegister) {
 
 class HmcTest : public BoardFixture {
 protected:
-    void SetUp() override {
-        dev_.Flash();
-        Identify();
-        LL_ResetTables(&ctx_, MUINT32(area_.size()));
-        LL_InitBusTables(&ctx_);
-    }
+    void SetUp() override { PrepareBuses(); }
     size_t Writes(MUINT32 reg) {
         const auto& w = board_.Registers().Writes();
         return size_t(std::count_if(w.begin(), w.end(), [reg](const auto& x) { return x.offset == reg; }));
@@ -235,12 +230,7 @@ TEST_F(HmcTest, TrafficWithoutTheMutexIsDamaged) {
     tb::SimBoardOsServices os{other};
     tb::SimDisplayBoard dev{other, false};
     dev.Plug(0, tb::AnalogMonitorEdid());
-    dev.Flash();
-    glue_.poBoard = &os;
-    Identify();
-    LL_ResetTables(&ctx_, MUINT32(area_.size()));
-    LL_InitBusTables(&ctx_);
-    LL_BuildTopologyTables(&ctx_);
+    OnBoard(dev, os);
     MUINT8 buf[128];
     const MUINT32 bus = MUINT32(LL_GetMonitorState(&ctx_, 0)->iDdcBus);
     ASSERT_TRUE(LL_I2cRead(&ctx_, bus, 0, buf, 128));

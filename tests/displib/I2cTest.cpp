@@ -16,12 +16,7 @@ class I2cTest : public BoardFixture {
 protected:
     // Identification, BIOS, bus tables and the DDC buses of the topology.
     void Prepare() {
-        if (!dev_.flash) dev_.Flash();
-        Identify();
-        for (MUINT32 p = 0; p < DISP_PROPERTY_COUNT; ++p) shared_->auiProperty[p] = 0;
-        shared_->auiProperty[9] = 1;
-        LL_ResetTables(&ctx_, MUINT32(area_.size()));
-        LL_InitBusTables(&ctx_);
+        PrepareBuses();
         LL_BuildTopologyTables(&ctx_);
         ASSERT_EQ(Status(), 0u);
     }

@@ -166,36 +166,40 @@ MUINT32 AckPulse(DispContext* ctx, DispI2cTransaction* t, bool bCheck) {
     return 0;
 }
 
+// The fixed conditions as sequences of line operations; the first failing
+// line operation ends a sequence with its code.
+enum LineOp : MUINT8 { SCL0, SCL1, SDA0, SDA1, HALF, BUSY_IF_SDA_LOW };
+
+template <size_t N>
+MUINT32 RunLineOps(DispContext* ctx, DispI2cTransaction* t, const LineOp (&ops)[N]) {
+    Lines l{ctx, t};
+    for (LineOp op : ops) {
+        switch (op) {
+        case SCL0: l.Clock(0); break;
+        case SCL1: l.Clock(1); break;
+        case SDA0: l.Data(0); break;
+        case SDA1: l.Data(1); break;
+        case HALF: l.Wait(2); break;
+        case BUSY_IF_SDA_LOW:
+            // Another master or a device holds the data line.
+            if (l.ReadData() == 0 && l.Ok()) return DISP_I2C_BUS_BUSY;
+            break;
+        }
+        if (!l.Ok()) return l.uiCode;
+    }
+    return 0;
+}
+
 }  // namespace
 
 MUINT32 LL_I2cBitStart(DispContext* ctx, DispI2cTransaction* t) {
-    Lines l{ctx, t};
-    l.Clock(0);
-    if (l.Ok()) l.Data(1);
-    if (l.Ok() && l.ReadData() == 0 && l.Ok()) return Status(t, DISP_I2C_BUS_BUSY);
-    if (!l.Ok()) return Status(t, l.uiCode);
-    l.Wait(2);
-    l.Clock(1);
-    if (!l.Ok()) return Status(t, l.uiCode);
-    l.Wait(2);
-    l.Data(0);
-    if (!l.Ok()) return Status(t, l.uiCode);
-    l.Wait(2);
-    l.Clock(0);
-    return Status(t, l.uiCode);
+    static constexpr LineOp kStart[] = {SCL0, SDA1, BUSY_IF_SDA_LOW, HALF, SCL1, HALF, SDA0, HALF, SCL0};
+    return Status(t, RunLineOps(ctx, t, kStart));
 }
 
 MUINT32 LL_I2cBitStop(DispContext* ctx, DispI2cTransaction* t) {
-    Lines l{ctx, t};
-    l.Clock(0);
-    if (l.Ok()) l.Data(0);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Clock(1);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Data(1);
-    return l.uiCode;
+    static constexpr LineOp kStop[] = {SCL0, SDA0, HALF, SCL1, HALF, SDA1};
+    return RunLineOps(ctx, t, kStop);
 }
 
 MUINT32 LL_I2cBitWriteByte(DispContext* ctx, DispI2cTransaction* t, MUINT8 ucByte) {
@@ -238,32 +242,13 @@ MUINT32 LL_I2cBitWaitAck(DispContext* ctx, DispI2cTransaction* t) { return AckPu
 MUINT32 LL_I2cBitClockAck(DispContext* ctx, DispI2cTransaction* t) { return AckPulse(ctx, t, false); }
 
 MUINT32 LL_I2cBitSendAck(DispContext* ctx, DispI2cTransaction* t) {
-    Lines l{ctx, t};
-    l.Clock(0);
-    if (l.Ok()) l.Data(0);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Clock(1);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Clock(0);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Data(1);
-    return l.uiCode;
+    static constexpr LineOp kAck[] = {SCL0, SDA0, HALF, SCL1, HALF, SCL0, HALF, SDA1};
+    return RunLineOps(ctx, t, kAck);
 }
 
 MUINT32 LL_I2cBitSendNack(DispContext* ctx, DispI2cTransaction* t) {
-    Lines l{ctx, t};
-    l.Clock(0);
-    if (l.Ok()) l.Data(1);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Clock(1);
-    if (!l.Ok()) return l.uiCode;
-    l.Wait(2);
-    l.Clock(0);
-    return l.uiCode;
+    static constexpr LineOp kNack[] = {SCL0, SDA1, HALF, SCL1, HALF, SCL0};
+    return RunLineOps(ctx, t, kNack);
 }
 
 // ---------------------------------------------------------------------------
