@@ -280,3 +280,53 @@ TEST_F(I2cTest, AccessInterfaceRefusesUnknownAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(I2cTest, EntryOperationsCheckThatAccessIsAllowed) {
+    dev_.Plug(0, tb::AnalogMonitorEdid());
+    Prepare();
+    // Kinds 4 and 30 are never open to the outside; kind 2 (the EEPROM) is.
+    EXPECT_FALSE(LL_I2cAccessAllowed(&ctx_, 4, 1));
+    EXPECT_FALSE(LL_I2cAccessAllowed(&ctx_, 30, 1));
+    EXPECT_TRUE(LL_I2cAccessAllowed(&ctx_, 2, 0));
+    MUINT8 buf[4] = {};
+    EXPECT_EQ(LL_I2cReadBus(&ctx_, 2, 0, 10, buf, 2, 0), 0u);
+    EXPECT_EQ(buf[0], 44);  // the board type in the EEPROM image
+    EXPECT_EQ(LL_I2cReadBus(&ctx_, 2, 1, 10, buf, 2, 0), MUINT32(DISP_ERR_NOT_PERMITTED));  // no second EEPROM
+    EXPECT_EQ(LL_I2cReadBus(&ctx_, 4, 0, 10, buf, 2, 1), MUINT32(DISP_ERR_NOT_PERMITTED));
+    EXPECT_EQ(LL_I2cReadBus(&ctx_, 2, 0, 10, nullptr, 2, 0), MUINT32(DISP_ERR_BAD_ARGUMENT));
+    MUINT32 count = 0;
+    EXPECT_EQ(LL_I2cCountBuses(&ctx_, 5, &count, 0), 0u);
+    EXPECT_EQ(count, 4u);
+    // An output whose link state forbids access closes every bus but to an override.
+    LL_GetMonitorRecord(&ctx_, 2)->uiLinkState = 1;
+    EXPECT_EQ(LL_I2cCountBuses(&ctx_, 5, &count, 0), MUINT32(DISP_ERR_NOT_PERMITTED));
+    EXPECT_EQ(LL_I2cCountBuses(&ctx_, 5, &count, 1), 0u);
+    MUINT32 r = 0;
+    EXPECT_EQ(LL_I2cOutputOp(&ctx_, 0, 3, &r), MUINT32(DISP_ERR_NOT_PERMITTED));
+    LL_GetMonitorRecord(&ctx_, 2)->uiLinkState = 0;
+    EXPECT_EQ(LL_I2cOutputOp(&ctx_, 0, 3, &r), 0u);
+    EXPECT_EQ(r, 0u);
+    MUINT32 owner = 0;
+    EXPECT_EQ(LL_I2cEngineQuery(&ctx_, &owner), 0u);
+    EXPECT_EQ(owner, 3u);
+    EXPECT_EQ(LL_I2cEngineOp(&ctx_, &r), 0u);
+}
+
+TEST_F(I2cTest, EngineSendsTheStartWithTheFirstByteOnly) {
+    Prepare();
+    DispI2cTransaction t = EngineContext(0xA0);
+    board_.Registers().ClearLog();
+    LL_I2cHwStart(&ctx_, &t);
+    LL_I2cHwWriteByte(&ctx_, &t, 0xA0);
+    LL_I2cHwWriteByte(&ctx_, &t, 0x10);
+    std::vector<MUINT32> commands;
+    for (const auto& w : board_.Registers().Writes())
+        if (w.offset == 0x1640) commands.push_back(w.value);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0], 0xA009u);
+    EXPECT_EQ(commands[1], 0x1008u);
+}
+
+}  // namespace

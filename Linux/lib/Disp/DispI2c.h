@@ -198,3 +198,26 @@ MUINT32 LL_I2cAccessStep(DispContext* ctx, MUINT32 uiBus, MUINT32 uiOwner, MUINT
                          MUINT32 uiFlags, MUINT32* puiResult);
 MUINT32 LL_I2cAccessClose(DispContext* ctx, MUINT32* puiResult);
 MUINT32 LL_I2cAccessOwner(DispContext* ctx, MUINT32* puiOwner);
+
+// ---- entry operations of the library's external I2C access (each clears
+// the status first and returns it; refusals are code 1)
+// Access is allowed for bus kinds 2, 3, 5, 6, 8, 10, 11, 13-22, 28, 29 while
+// no output's monitor state forbids it, or with an override.
+MUINT32 LL_I2cAccessAllowed(DispContext* ctx, MUINT32 uiKind, MUINT32 uiOverride);
+// Bus index, head and sub-index of the (index + 1)-th bus of the kind.
+MUINT32 LL_I2cGetBusInfo(DispContext* ctx, MUINT32 uiKind, MUINT32 uiIndex, MUINT32* puiBus, MUINT32* puiHead,
+                         MUINT32* puiSubIndex, MUINT32 uiOverride);
+MUINT32 LL_I2cCountBuses(DispContext* ctx, MUINT32 uiKind, MUINT32* puiCount, MUINT32 uiOverride);
+MUINT32 LL_I2cWriteBus(DispContext* ctx, MUINT32 uiKind, MUINT32 uiIndex, MUINT32 uiSubAddress, MUINT8* pucBuffer,
+                       MUINT32 uiLength, MUINT32 uiOverride);
+MUINT32 LL_I2cReadBus(DispContext* ctx, MUINT32 uiKind, MUINT32 uiIndex, MUINT32 uiSubAddress, MUINT8* pucBuffer,
+                      MUINT32 uiLength, MUINT32 uiOverride);
+// Steps of the access interface on an output's DDC bus: open it for an owner,
+// one step, close it, and the owner query.
+MUINT32 LL_I2cOutputOp(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiOwner, MUINT32* puiResult);
+MUINT32 LL_I2cScriptStep(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiOwner, MUINT32 uiOperation, MUINT8* pucByte,
+                         MUINT32 uiFlags, MUINT32* puiResult);
+MUINT32 LL_I2cEngineOp(DispContext* ctx, MUINT32* puiResult);
+MUINT32 LL_I2cEngineQuery(DispContext* ctx, MUINT32* puiOwner);
+MUINT32 LL_I2cGetDriverClock(DispContext* ctx, const DispI2cDriver* drv, MUINT32* puiHz);
+MUINT32 LL_I2cGetDriverHalfPeriod(DispContext* ctx, const DispI2cDriver* drv, MUINT32* puiNs);
