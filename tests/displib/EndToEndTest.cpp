@@ -31,12 +31,13 @@ TEST_F(EndToEnd, EveryOutputGetsItsConnectorBusEdidClassAndFormat) {
         MUINT32 cls, displayType;
         MINT32 format;
         MUINT32 bitsPerComponent;
+        MUINT32 signal;  // 1 analog, 2 digital
     };
     const Row rows[] = {
-        {0, 0, 255, 255, true, 128, 3, 2, 0, 8},
-        {1, 1, 1, 1, true, 256, 2, 3, 0, 8},
-        {2, 255, 2, 255, false, 0, 3, 1, 0, 8},
-        {3, 255, 3, 1, true, 128, 2, 3, 30, 10},
+        {0, 0, 255, 255, true, 128, 3, 2, 0, 8, 1},
+        {1, 1, 1, 1, true, 256, 2, 3, 0, 8, 2},
+        {2, 255, 2, 255, false, 0, 3, 1, 0, 8, 1},
+        {3, 255, 3, 1, true, 128, 2, 3, 30, 10, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.output);
@@ -67,6 +68,7 @@ TEST_F(EndToEnd, EveryOutputGetsItsConnectorBusEdidClassAndFormat) {
         EXPECT_EQ(LL_GetDisplayType(&ctx_, r.output), r.displayType);
         EXPECT_EQ(LL_GetFormatCode(&ctx_, r.output), r.format);
         EXPECT_EQ(k->uiBitsPerComponent, r.bitsPerComponent);
+        EXPECT_EQ(k->uiSignalInEffect, r.signal);
     }
     // The EDIDs read are the monitors' own bytes.
     const auto dvi = tb::DviCeaMonitorEdid();

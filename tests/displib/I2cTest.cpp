@@ -145,7 +145,7 @@ TEST_F(I2cTest, ScriptStepsSendTheirBytes) {
         {"S0", 0xF050, 0, {0xF0, 0x50}, 0},
         {"S0 S1", 0x1234, 0, {}, 0},                 // neither 8 nor 10 bits: nothing
         {"WD WD WD", 0xA0, 2, {0x11, 0x22}, 0},       // the third finds the buffer sent
-        {"[ WD ]", 0xA0, 2, {}, DISP_I2C_LOOP_OPEN},  // empty loop without its end... below
+        {"[ WD ]", 0xA0, 2, {}, 0},                   // a loop count of 0 skips the body
         {"]", 0xA0, 1, {}, DISP_I2C_LOOP_END},
         {"[ WD", 0xA0, 1, {}, DISP_I2C_LOOP_OPEN},
     };
@@ -158,12 +158,6 @@ TEST_F(I2cTest, ScriptStepsSendTheirBytes) {
         t.uiLength = r.length;
         LL_I2cCompileText(&t, r.script);
         const MUINT32 c = LL_I2cRunSteps(&ctx_, &t);
-        if (std::strcmp(r.script, "[ WD ]") == 0) {
-            // Loop counts of 0 skip the body to its end: nothing is sent.
-            EXPECT_EQ(c, 0u);
-            EXPECT_TRUE(EngineBytes().empty());
-            continue;
-        }
         EXPECT_EQ(c, r.result);
         if (r.result != 0) {
             EXPECT_EQ(t.uiStatus & 0xFFF, r.result);

@@ -9,6 +9,8 @@
 #include "Linux/lib/Disp/DispI2cBus.h"
 #include "Linux/lib/Disp/DispTopology.h"
 
+// Words 0-14 and 20-83 hold other fields (texts, lists): they are reached by
+// name, and a word access to them lands in a scratch word.
 MUINT32& LL_BoardWord(DispBoardDesc* d, MUINT32 n) {
     static MUINT32 s_uiUnnamed;
     if (n == 15) return d->uiCheckFlags;

@@ -542,9 +542,8 @@ MUINT32 LL_I2cAccessOpen(DispContext* ctx, MUINT32 uiBus, MUINT32 uiOwner, MUINT
     a->uiInStep = 1;
     MUINT32 r = DISP_I2C_ACCESS_FAILED;
     if (bus != nullptr && AccessLineKind(bus->uiLineKind)) {
-        // The steps pass their bytes themselves; the one-byte write only sets the context up.
-        MUINT8* pucNone = reinterpret_cast<MUINT8*>(&a->uiFrequency);
-        if (Prepare(ctx, bus, 1, 0, pucNone, 1, 0, &a->oContext) == 0 &&
+        // The steps pass their bytes themselves: the context needs no buffer.
+        if (Prepare(ctx, bus, 1, 0, nullptr, 0, 0, &a->oContext) == 0 &&
             ClaimLines(ctx, bus->uiLineKind, &a->oContext) == 0) {
             a->uiActive = 1;
             a->uiResult = 0;
