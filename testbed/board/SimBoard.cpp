@@ -38,6 +38,12 @@ void SimBoardOsServices::WriteConfig32(MUINT32 off, MUINT32 v) {
 }
 void SimBoardOsServices::ReadConfig8(MUINT32 off, MUINT8* p) { *p = board_.present ? board_.Config().Read8(off) : 0xFF; }
 void SimBoardOsServices::ReadConfig32(MUINT32 off, MUINT32* p) {
+    // Offsets 0x44 and 0x48 are a window onto the registers: the register
+    // written at 0x44 reads at 0x48.
+    if (board_.present && off == 0x48) {
+        *p = board_.Registers().Read32(board_.Config().Read32(0x44));
+        return;
+    }
     *p = board_.present ? board_.Config().Read32(off) : 0xFFFFFFFFu;
 }
 void SimBoardOsServices::WriteConfig8(MUINT32 off, MUINT8 v) {

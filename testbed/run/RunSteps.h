@@ -18,6 +18,7 @@ bool DirectRequesterAsked();
 
 // Steps defined by the areas' own files.
 bool RunDispTimings();
+bool RunDispBoard();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();

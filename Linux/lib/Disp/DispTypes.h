@@ -73,6 +73,7 @@ enum DispStatusCode : MUINT32 {
     DISP_ERR_NO_FLASH_DESC   = 22,
     DISP_ERR_FRAME_BUFFER    = 26,
     DISP_ERR_NO_OS_SERVICE   = 27,
+    DISP_ERR_MEMORY_INIT     = 28,
     DISP_ERR_AREA_FULL       = 29,
     DISP_ERR_RECORD_INDEX    = 30,
     DISP_ERR_EDID_ARGUMENT   = 34,
@@ -93,21 +94,44 @@ enum : MUINT32 {
     DISP_STATUS_BIT31     = 0x80000000,
 };
 
-// Board-information block (bytes 20-247 of the shared data). The library
-// bring-up fills it; the fields named here are the ones other operations read.
+// Board-information block (bytes 20-247 of the shared data): the board's PCI
+// identification, its BIOS identity and memory sizes, filled at bring-up and
+// copied out whole.
 struct DispBoardInfo {
     MUINT16 usDeviceId;            // PCI device identifier: selects the register family
-    MUINT16 usInfo0;
-    MUINT32 auiInfo1[1];
-    MUINT32 uiLineCounterRead;     // line-counter read flag of the CRTC programming
-    MUINT32 auiInfo2[23];
+    MUINT16 usVendorId;
+    MUINT32 uiSubsystem;           // configuration offset 44
+    MUINT32 uiRevision;            // revision 0 reads the CRTC line counter twice
+    MUINT32 uiFirmwareVersion;     // BIOS version code
+    MUINT32 uiBoardWord;           // the display engine's board word
+    char    szSerial[32];
+    char    szSecondText[32];
+    MUINT32 uiMemorySize;
+    MUINT32 uiApertureSize;        // 32 MB << configuration word 64 bits 0-1
+    MUINT32 uiRegisterBase;        // masked with 0xFFFFFF00
+    MUINT32 uiRegisterBaseHigh;
+    MUINT32 uiFrameBufferBase;     // masked with 0xFF000000
     MUINT32 uiOsServiceAvailable;  // non-zero: the OS layer offers its cooperation hook
     MUINT32 uiInfo3;
     MUINT32 uiOsServiceDirect;     // 0: the OS service word is answered from uiOsServiceWord
     MUINT32 uiOsServiceWord;
-    MUINT32 auiInfo4[27];
+    MUINT32 uiBiosVersion;         // legacy and EFI image revisions
+    char    szBiosVersion[64];     // image name and revisions
+    MUINT32 uiFrameBufferBaseHigh;
+    MUINT32 uiVgaDevice;           // 1: a VGA-compatible device
+    MUINT32 uiMemoryEnabled;
+    MUINT32 uiBoardProbe;          // result of the family's board probe
+    MUINT32 uiBoardFlag;           // BIOS data byte 64 bits 0-1 equal 2
+    MUINT32 uiRateValue;
+    MUINT32 auiSpare[2];
+    MUINT32 uiFirstHalfSize;       // the memory layout pair
+    MUINT32 uiSecondHalfSize;
 };
 static_assert(sizeof(DispBoardInfo) == DISP_BOARD_INFO_SIZE);
+static_assert(offsetof(DispBoardInfo, uiFirmwareVersion) == 12 && offsetof(DispBoardInfo, uiBoardWord) == 16);
+static_assert(offsetof(DispBoardInfo, szSerial) == 20 && offsetof(DispBoardInfo, szSecondText) == 52);
+static_assert(offsetof(DispBoardInfo, uiMemorySize) == 84 && offsetof(DispBoardInfo, uiVgaDevice) == 192);
+static_assert(offsetof(DispBoardInfo, uiFirstHalfSize) == 220 && offsetof(DispBoardInfo, uiSecondHalfSize) == 224);
 
 // The board's shared data block: a fixed 1692-byte layout that the display
 // engine allocates with the size the library reports.
@@ -129,10 +153,12 @@ struct DispSharedData {
 static_assert(sizeof(DispSharedData) == 1692);
 static_assert(offsetof(DispSharedData, uiStatus) == 16);
 static_assert(offsetof(DispSharedData, oBoardInfo) == 20);
-static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiLineCounterRead) == 28);
+static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiRevision) == 28);
 static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiOsServiceAvailable) == 124);
 static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiOsServiceDirect) == 132);
 static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiOsServiceWord) == 136);
+static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, uiBiosVersion) == 140);
+static_assert(offsetof(DispSharedData, oBoardInfo) + offsetof(DispBoardInfo, szBiosVersion) == 144);
 static_assert(offsetof(DispSharedData, auiTableOffset) == 248);
 static_assert(offsetof(DispSharedData, auiTableCount) == 360);
 static_assert(offsetof(DispSharedData, auiTableSize) == 472);
