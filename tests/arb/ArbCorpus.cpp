@@ -1,0 +1,76 @@
+#include "tests/arb/ArbCorpus.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace arbtest {
+
+namespace {
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::filesystem::path> FilesUnder(const std::filesystem::path& dir, const std::string& extension) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file() && it->path().extension() == extension) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+}  // namespace
+
+std::vector<CorpusFile> AssemblerCorpus() {
+    std::vector<CorpusFile> corpus;
+    for (const char* root : {"tests/asmparsertest/shaders", "generated_tests/asmparsertest/shaders"}) {
+        const std::filesystem::path base = std::filesystem::path(kPiglitTests) / root;
+        for (const auto& p : FilesUnder(base, ".txt")) {
+            CorpusFile f;
+            f.path = p.string();
+            f.name = p.parent_path().filename().string() + "/" + p.filename().string();
+            f.text = ReadFile(p);
+            if (f.text.find("NV_") != std::string::npos) continue;  // programs of the NV extensions
+            f.vertex = f.name.rfind("ARBvp1.0", 0) == 0;
+            f.expectFail = f.text.find("# FAIL") != std::string::npos;
+            corpus.push_back(f);
+        }
+    }
+    return corpus;
+}
+
+std::vector<ExecutionProgram> ExecutionPrograms() {
+    std::vector<ExecutionProgram> programs;
+    for (const char* dir : {"arb_vertex_program", "arb_fragment_program", "arb_fragment_program_shadow"}) {
+        const std::filesystem::path base = std::filesystem::path(kPiglitTests) / "tests/spec" / dir;
+        for (const auto& p : FilesUnder(base, ".shader_test")) {
+            std::istringstream in(ReadFile(p));
+            std::string line, section, text;
+            auto flush = [&] {
+                if (section == "[vertex program]" || section == "[fragment program]") {
+                    programs.push_back({std::string(dir) + "/" + p.filename().string(), text,
+                                        section == "[vertex program]"});
+                }
+                text.clear();
+            };
+            while (std::getline(in, line)) {
+                if (!line.empty() && line[0] == '[') {
+                    flush();
+                    section = line.substr(0, line.find(']') + 1);
+                    continue;
+                }
+                text += line + "\n";
+            }
+            flush();
+        }
+    }
+    return programs;
+}
+
+}  // namespace arbtest
