@@ -218,13 +218,14 @@ ArbStatus ArbTranslator::AssembleProgram(ArbSemanticValue* result, const ArbSema
             if (line != nullptr && !Back(list, line)) return ArbFatal;
         }
     }
-    if (!sourceStrings.Reserve(sourceStrings.Size() + static_cast<MUINT32>(list->count))) {
+    MUINT32 lines = 0;
+    for (const ArbStatement* s = list->head.next; s != &list->head; s = s->next) lines += s->text != nullptr;
+    if (!sourceStrings.Reserve(sourceStrings.Size() + lines)) {
         allocationFailed = true;
         return ArbFatal;
     }
     for (const ArbStatement* s = list->head.next; s != &list->head; s = s->next) {
         if (s->text != nullptr) sourceStrings.Push(s->text);
     }
-    sourceStrings.ShrinkToFit();
     return ArbDone;
 }

@@ -27,7 +27,7 @@ void FloatLiteral(char (&out)[32], MFLOAT32 v) {
 ArbStatus ArbTranslator::InternText(const ArbSourceLocation* at, const char* text, MINT32* atom) {
     *atom = atoms.AddAtom(text);
     if (*atom != 0) return ArbDone;
-    ReportError(at, "atom table", text, nullptr);
+    ReportAtomTableFull(at, text);
     return ArbFatal;
 }
 
@@ -63,7 +63,7 @@ ArbStatus ArbTranslator::EstablishName(ArbSemanticValue* result, const ArbSemant
     if (glsl == nullptr) return ArbFatal;
     const MINT32 atom = atoms.AddAtom(glsl);
     if (atom == 0) {
-        ReportError(&id->loc, "atom table", id->slot[0].text, nullptr);
+        ReportAtomTableFull(&id->loc, id->slot[0].text);
         return ArbFatal;
     }
     if (symbols.Find(atom) != nullptr) {
@@ -103,7 +103,7 @@ ArbStatus ArbTranslator::LookUpName(ArbSemanticValue* result, const ArbSemanticV
     if (glsl == nullptr) return ArbFatal;
     const MINT32 atom = atoms.AddAtom(glsl);
     if (atom == 0) {
-        ReportError(&id->loc, "atom table", id->slot[0].text, nullptr);
+        ReportAtomTableFull(&id->loc, id->slot[0].text);
         return ArbFatal;
     }
     ArbSymbol* symbol = symbols.Find(atom);

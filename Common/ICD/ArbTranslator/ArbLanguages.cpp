@@ -45,10 +45,14 @@ class ArbLanguageTranslator final : public ArbTranslator {
 public:
     ArbLanguageTranslator(const ArbProgramLimits* pLimits, const MUINT32* pExtensionFlags)
         : ArbTranslator(pLimits, pExtensionFlags) {
-        if (L::LexInit(this, &scanner) != 0) scanner = nullptr;
+        if (L::LexInit(this, &scanner) != 0) {
+            scanner = nullptr;
+            ArbScannerReleaseAll(this);
+        }
     }
     ~ArbLanguageTranslator() override {
         if (scanner != nullptr) L::LexDestroy(scanner);
+        ArbScannerReleaseAll(this);  // what a fatal condition left unattached
     }
 
     bool Init() override {

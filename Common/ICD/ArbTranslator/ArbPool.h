@@ -76,21 +76,6 @@ public:
     }
     // Takes n elements as held; n must not pass the reserved capacity.
     void SetSize(MUINT32 n) { count = n; }
-    // Trims the storage to the elements held; keeps the old storage when
-    // the smaller block cannot be had.
-    void ShrinkToFit() {
-        if (count == capacity) return;
-        if (count == 0) {
-            Release();
-            return;
-        }
-        T* fresh = static_cast<T*>(g_poAllocator->Alloc(static_cast<MUINT32>(count * sizeof(T))));
-        if (fresh == nullptr) return;
-        memcpy(static_cast<void*>(fresh), items, count * sizeof(T));
-        g_poAllocator->Free(items);
-        items = fresh;
-        capacity = count;
-    }
     void Release() {
         if (items != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(items);
         items = nullptr;

@@ -137,3 +137,49 @@ int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const c
     if (match.keyword != nullptr) return ArbKeywordToken(match.keyword, value);
     return ArbInternedToken(translator, match.swizzleToken, text, match.length, value);
 }
+
+namespace {
+struct ScannerBlock {
+    ScannerBlock* next;
+    ScannerBlock* prev;
+    size_t size;
+    size_t pad;  // keeps the data 16-byte aligned
+};
+static_assert(sizeof(ScannerBlock) == 32, "block header");
+ScannerBlock* HeaderOf(void* data) { return reinterpret_cast<ScannerBlock*>(static_cast<char*>(data) - sizeof(ScannerBlock)); }
+}  // namespace
+
+void* ArbScannerAlloc(ArbTranslator* translator, size_t size) {
+    if (g_poAllocator == nullptr || size > 0xFFFFFF00u) return nullptr;
+    ScannerBlock* block = static_cast<ScannerBlock*>(g_poAllocator->Alloc(static_cast<MUINT32>(size + sizeof(ScannerBlock))));
+    if (block == nullptr) return nullptr;
+    ScannerBlock*& head = reinterpret_cast<ScannerBlock*&>(translator->scannerBlocks);
+    *block = {head, nullptr, size, 0};
+    if (head != nullptr) head->prev = block;
+    head = block;
+    return block + 1;
+}
+
+void ArbScannerFree(ArbTranslator* translator, void* data) {
+    if (data == nullptr) return;
+    ScannerBlock* block = HeaderOf(data);
+    ScannerBlock*& head = reinterpret_cast<ScannerBlock*&>(translator->scannerBlocks);
+    (block->prev != nullptr ? block->prev->next : head) = block->next;
+    if (block->next != nullptr) block->next->prev = block->prev;
+    g_poAllocator->Free(block);
+}
+
+void* ArbScannerRealloc(ArbTranslator* translator, void* data, size_t size) {
+    void* fresh = ArbScannerAlloc(translator, size);
+    if (fresh == nullptr || data == nullptr) return fresh;
+    const size_t old = HeaderOf(data)->size;
+    memcpy(fresh, data, old < size ? old : size);
+    ArbScannerFree(translator, data);
+    return fresh;
+}
+
+void ArbScannerReleaseAll(ArbTranslator* translator) {
+    while (translator->scannerBlocks != nullptr) {
+        ArbScannerFree(translator, static_cast<ScannerBlock*>(translator->scannerBlocks) + 1);
+    }
+}

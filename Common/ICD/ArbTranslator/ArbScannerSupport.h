@@ -40,6 +40,13 @@ ArbFieldMatch ArbMatchField(const ArbLanguage& language, const char* text, int l
 int ArbFieldToken(ArbTranslator* translator, const ArbFieldMatch& match, const char* text,
                   ArbSemanticValue* value);
 
+// The scanners' memory: blocks from the process allocator, listed in the
+// translator so that those a fatal condition left unattached are freed with it.
+void* ArbScannerAlloc(ArbTranslator* translator, size_t size);
+void* ArbScannerRealloc(ArbTranslator* translator, void* data, size_t size);
+void ArbScannerFree(ArbTranslator* translator, void* data);
+void ArbScannerReleaseAll(ArbTranslator* translator);
+
 // The prefixed scanner operations of one language, as the translator uses them.
 struct yy_buffer_state;
 #define ARB_SCANNER_OPERATIONS(P)                                                       \

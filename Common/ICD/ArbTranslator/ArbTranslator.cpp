@@ -146,17 +146,23 @@ ArbStatus ArbTranslator::HandleOption(ArbSemanticValue* result, const ArbSemanti
     result->slot[0].text = nullptr;
     const MINT32 atom = atoms.AddAtom(name->slot[0].text);
     if (atom == 0) {
-        ReportError(&name->loc, "atom table", name->slot[0].text, nullptr);
+        ReportAtomTableFull(&name->loc, name->slot[0].text);
         return ArbFatal;
     }
     result->slot[0].text = atoms.AtomText(atom);
     return result->slot[0].text != nullptr ? ArbDone : ArbFatal;
 }
 
+// The atom table can only run out of memory: the translation fails as such.
+void ArbTranslator::ReportAtomTableFull(const ArbSourceLocation* at, const char* text) {
+    ReportError(at, "atom table", text, nullptr);
+    allocationFailed = true;
+}
+
 const char* ArbTranslator::InternIdentifier(const ArbSourceLocation* at, const char* text) {
     const MINT32 atom = atoms.AddAtom(text);
     if (atom == 0) {
-        ReportError(at, "atom table", text, nullptr);
+        ReportAtomTableFull(at, text);
         return nullptr;
     }
     return atoms.AtomText(atom);

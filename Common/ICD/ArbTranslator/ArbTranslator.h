@@ -121,6 +121,7 @@ public:
     // Interns a text for the scanner; reports "atom table" and gives null
     // when the table cannot take it.
     const char* InternIdentifier(const ArbSourceLocation* at, const char* text);
+    void ReportAtomTableFull(const ArbSourceLocation* at, const char* text);
     // "__ARB__" + name, each '$' written "__dollar__"; null when the pool is exhausted.
     static const char* MangleName(const char* name, ArbPool* pool);
     // Enters key with a copy of symbol unless present; false when no node could be had.
@@ -259,6 +260,8 @@ public:
     ArbSourceLocation programLocation{};
     ArbStatementList* statements = nullptr;
 
+    // The blocks the scanner holds (freed with the translator).
+    void* scannerBlocks = nullptr;
     // An allocation of the process allocator failed during the translation.
     bool allocationFailed = false;
     MINT32 errorCount = 0;
