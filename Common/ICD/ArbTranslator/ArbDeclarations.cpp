@@ -55,17 +55,23 @@ ArbStatus ArbTranslator::CopyValueList(ArbValueList* into, const ArbValueList* f
 
 // ---- names
 
-ArbStatus ArbTranslator::EstablishName(ArbSemanticValue* result, const ArbSemanticValue* id) {
+// The atom of an identifier's GLSL name; the result starts as an empty name.
+ArbStatus ArbTranslator::NameAtom(ArbSemanticValue* result, const ArbSemanticValue* id, MINT32* atom) {
     result->slot[0].n = 0;
     result->slot[1].n = 0;
     result->slot[2].n = 1;
     const char* glsl = MangleName(id->slot[0].text, &pool);
     if (glsl == nullptr) return ArbFatal;
-    const MINT32 atom = atoms.AddAtom(glsl);
-    if (atom == 0) {
-        ReportAtomTableFull(&id->loc, id->slot[0].text);
-        return ArbFatal;
-    }
+    *atom = atoms.AddAtom(glsl);
+    if (*atom != 0) return ArbDone;
+    ReportAtomTableFull(&id->loc, id->slot[0].text);  // quoting the identifier as written
+    return ArbFatal;
+}
+
+ArbStatus ArbTranslator::EstablishName(ArbSemanticValue* result, const ArbSemanticValue* id) {
+    MINT32 atom = 0;
+    const ArbStatus named = NameAtom(result, id, &atom);
+    if (named != ArbDone) return named;
     if (symbols.Find(atom) != nullptr) {
         ReportError(&id->loc, "identifier already exist", id->slot[0].text, nullptr);
         return ArbReported;
@@ -96,16 +102,9 @@ ArbStatus ArbTranslator::ResolveAlias(const ArbSemanticValue* at, const char* qu
 }
 
 ArbStatus ArbTranslator::LookUpName(ArbSemanticValue* result, const ArbSemanticValue* id) {
-    result->slot[0].n = 0;
-    result->slot[1].n = 0;
-    result->slot[2].n = 1;
-    const char* glsl = MangleName(id->slot[0].text, &pool);
-    if (glsl == nullptr) return ArbFatal;
-    const MINT32 atom = atoms.AddAtom(glsl);
-    if (atom == 0) {
-        ReportAtomTableFull(&id->loc, id->slot[0].text);
-        return ArbFatal;
-    }
+    MINT32 atom = 0;
+    const ArbStatus named = NameAtom(result, id, &atom);
+    if (named != ArbDone) return named;
     ArbSymbol* symbol = symbols.Find(atom);
     if (symbol == nullptr) {
         ReportError(&id->loc, "identifier not found", id->slot[0].text, nullptr);

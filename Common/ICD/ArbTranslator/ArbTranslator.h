@@ -270,6 +270,7 @@ public:
     ArbSourceLocation firstErrorLocation{0, 0, -1, 0, 0, -1};
 
 private:
+    ArbStatus NameAtom(ArbSemanticValue* result, const ArbSemanticValue* id, MINT32* atom);
     ArbStatus ResolveName(const ArbSemanticValue* name, ArbSymbol** symbol);
     ArbStatus ResolveAlias(const ArbSemanticValue* at, const char* quoted, ArbSymbol** symbol);
     ArbStatus InternText(const ArbSourceLocation* at, const char* text, MINT32* atom);
