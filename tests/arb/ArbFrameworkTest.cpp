@@ -17,6 +17,17 @@ struct LogRow {
     MINT32 position;
 };
 
+template <size_t N>
+void CheckLogs(const LogRow (&rows)[N]) {
+    for (const LogRow& row : rows) {
+        SCOPED_TRACE(row.text);
+        const Translation t = Translate(row.lang, row.text);
+        EXPECT_EQ(t.result, row.result);
+        EXPECT_EQ(t.log, row.log);
+        EXPECT_EQ(t.position, row.position);
+    }
+}
+
 TEST_F(ArbFrameworkTest, OptionsAndTheirErrorLines) {
     const LogRow rows[] = {
         {Lang::Fragment, "!!ARBfp1.0\nOPTION foo;\nEND", ArbErrorsReported,
@@ -38,13 +49,7 @@ TEST_F(ArbFrameworkTest, OptionsAndTheirErrorLines) {
          "ERROR: (line 2, column 8) 'ARB_fog_exp' : unrecognized program option\n", 19},
         {Lang::Vertex, "!!ARBvp1.0\nOPTION ARB_position_invariant;\nEND", ArbTranslated, "", -1},
     };
-    for (const LogRow& row : rows) {
-        SCOPED_TRACE(row.text);
-        const Translation t = Translate(row.lang, row.text);
-        EXPECT_EQ(t.result, row.result);
-        EXPECT_EQ(t.log, row.log);
-        EXPECT_EQ(t.position, row.position);
-    }
+    CheckLogs(rows);
 }
 
 TEST_F(ArbFrameworkTest, SyntaxMessages) {
@@ -75,13 +80,7 @@ TEST_F(ArbFrameworkTest, SyntaxMessages) {
          "ERROR: (line 3, column 8) '@' : syntax error, unexpected $end\n",
          27},
     };
-    for (const LogRow& row : rows) {
-        SCOPED_TRACE(row.text);
-        const Translation t = Translate(row.lang, row.text);
-        EXPECT_EQ(t.result, row.result);
-        EXPECT_EQ(t.log, row.log);
-        EXPECT_EQ(t.position, row.position);
-    }
+    CheckLogs(rows);
 }
 
 TEST_F(ArbFrameworkTest, RecoveryGoesOnAtTheNextStatement) {

@@ -5,28 +5,10 @@
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
 
-ArbStatus ArbTranslator::EnterUniform(MINT32 atom, ArbSymbolKind kind) {
-    if (symbols.Find(atom) != nullptr) return ArbDone;  // the first registration decides
-    ArbSymbol symbol{};
-    symbol.nameAtom = atom;
-    symbol.kind = kind;
-    symbol.size = 1;
-    symbol.needsDeclaration = true;
-    symbol.binding = atom;
-    return InsertSymbol(atom, symbol, nullptr, nullptr) ? ArbDone : ArbFatal;
-}
-
-ArbStatus ArbTranslator::RegisterStateBinding(const ArbSemanticValue* value) {
-    return EnterUniform(static_cast<MINT32>(value->slot[1].n), SymbolStateUniform);
-}
-
-ArbStatus ArbTranslator::RegisterUniform(const ArbSemanticValue* value, ArbSymbolKind kind) {
-    return EnterUniform(static_cast<MINT32>(value->slot[1].n), kind);
-}
-
-ArbStatus ArbTranslator::DeclareBinding(const ArbSemanticValue* value, ArbSymbolKind kind, MINT32 builtIn,
-                                        MINT32 extraA, MINT32 extraB) {
-    const MINT32 atom = static_cast<MINT32>(value->slot[1].n);
+// Enters a binding name under its own atom; the first registration of a
+// name decides its entry.
+ArbStatus ArbTranslator::EnterSymbol(MINT32 atom, ArbSymbolKind kind, bool needsDeclaration, MINT32 extraA,
+                                     MINT32 extraB) {
     if (symbols.Find(atom) != nullptr) return ArbDone;
     ArbSymbol symbol{};
     symbol.nameAtom = atom;
@@ -35,8 +17,21 @@ ArbStatus ArbTranslator::DeclareBinding(const ArbSemanticValue* value, ArbSymbol
     symbol.binding = atom;
     symbol.attribClass = extraA;
     symbol.attribIndex = extraB;
-    symbol.needsDeclaration = builtIn == 0;
+    symbol.needsDeclaration = needsDeclaration;
     return InsertSymbol(atom, symbol, nullptr, nullptr) ? ArbDone : ArbFatal;
+}
+
+ArbStatus ArbTranslator::RegisterStateBinding(const ArbSemanticValue* value) {
+    return EnterSymbol(static_cast<MINT32>(value->slot[1].n), SymbolStateUniform, true, 0, 0);
+}
+
+ArbStatus ArbTranslator::RegisterUniform(const ArbSemanticValue* value, ArbSymbolKind kind) {
+    return EnterSymbol(static_cast<MINT32>(value->slot[1].n), kind, true, 0, 0);
+}
+
+ArbStatus ArbTranslator::DeclareBinding(const ArbSemanticValue* value, ArbSymbolKind kind, MINT32 builtIn,
+                                        MINT32 extraA, MINT32 extraB) {
+    return EnterSymbol(static_cast<MINT32>(value->slot[1].n), kind, builtIn == 0, extraA, extraB);
 }
 
 ArbStatus ArbTranslator::DeclareResultBinding(const ArbSemanticValue* value, MINT32 builtIn) {
@@ -86,11 +81,9 @@ ArbStatus ArbTranslator::DeclareRange(ArbSemanticValue* result, const ArbSemanti
         name.slot[0].text = atoms.AtomText(atom);
         name.slot[1].n = atom;
         name.slot[2].n = 1;
-        s = kind == SymbolStateUniform ? RegisterStateBinding(&name) : EnterUniform(atom, kind);
+        s = kind == SymbolStateUniform ? RegisterStateBinding(&name) : EnterSymbol(atom, kind, true, 0, 0);
         if (s != ArbDone) return s;
-        const ArbValueNode one = {nullptr, name};
-        const ArbValueList single = {const_cast<ArbValueNode*>(&one), const_cast<ArbValueNode*>(&one), 1};
-        s = CopyValueList(list, &single, 3);
+        s = AppendValue(list, name, 3);
         if (s != ArbDone) return s;
     }
     return ArbDone;

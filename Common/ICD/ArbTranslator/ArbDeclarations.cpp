@@ -37,18 +37,24 @@ ArbValueList* ArbTranslator::NewValueList() {
     return list;
 }
 
-// Appends copies of the first `words` payload slots of every value of from.
+// Appends a copy of value's location and first `words` payload slots.
+ArbStatus ArbTranslator::AppendValue(ArbValueList* into, const ArbSemanticValue& value, int words) {
+    ArbValueNode* node = static_cast<ArbValueNode*>(pool.Allocate(sizeof(ArbValueNode)));
+    if (node == nullptr) return ArbFatal;
+    node->next = nullptr;
+    node->value = ArbSemanticValue{};
+    node->value.loc = value.loc;
+    for (int i = 0; i < words; ++i) node->value.slot[i] = value.slot[i];
+    (into->tail != nullptr ? into->tail->next : into->head) = node;
+    into->tail = node;
+    into->count += 1;
+    return ArbDone;
+}
+
+// Appends copies of every value of from.
 ArbStatus ArbTranslator::CopyValueList(ArbValueList* into, const ArbValueList* from, int words) {
     for (const ArbValueNode* n = from->head; n != nullptr; n = n->next) {
-        ArbValueNode* node = static_cast<ArbValueNode*>(pool.Allocate(sizeof(ArbValueNode)));
-        if (node == nullptr) return ArbFatal;
-        node->next = nullptr;
-        node->value = ArbSemanticValue{};
-        node->value.loc = n->value.loc;
-        for (int i = 0; i < words; ++i) node->value.slot[i] = n->value.slot[i];
-        (into->tail != nullptr ? into->tail->next : into->head) = node;
-        into->tail = node;
-        into->count += 1;
+        if (AppendValue(into, n->value, words) != ArbDone) return ArbFatal;
     }
     return ArbDone;
 }
@@ -244,18 +250,14 @@ ArbStatus ArbTranslator::DeclareAddresses(ArbSemanticValue* result, const ArbSem
 ArbStatus ArbTranslator::StartNameList(ArbSemanticValue* result, const ArbSemanticValue* value) {
     ArbValueList* list = NewValueList();
     if (list == nullptr) return ArbFatal;
-    const ArbValueNode one = {nullptr, *value};
-    const ArbValueList single = {const_cast<ArbValueNode*>(&one), const_cast<ArbValueNode*>(&one), 1};
     result->slot[0].ptr = list;
-    return CopyValueList(list, &single, 3);
+    return AppendValue(list, *value, 3);
 }
 
 ArbStatus ArbTranslator::AppendName(ArbSemanticValue* result, const ArbSemanticValue* list,
                                     const ArbSemanticValue* value) {
-    const ArbValueNode one = {nullptr, *value};
-    const ArbValueList single = {const_cast<ArbValueNode*>(&one), const_cast<ArbValueNode*>(&one), 1};
     result->slot[0].ptr = ListOf(list);
-    return CopyValueList(ListOf(list), &single, 3);
+    return AppendValue(ListOf(list), *value, 3);
 }
 
 ArbStatus ArbTranslator::StartParamList(ArbSemanticValue* result, const ArbSemanticValue* list) {
@@ -306,17 +308,14 @@ ArbStatus ArbTranslator::MakeConstant(ArbSemanticValue* result, MFLOAT32 x, MFLO
     if (s != ArbDone) return s;
     result->slot[1].n = nameAtom;
     if (symbols.Find(nameAtom) == nullptr) {
-        ArbSymbol symbol{};
-        symbol.nameAtom = nameAtom;
-        symbol.kind = SymbolConstant;
-        symbol.size = 1;
-        symbol.needsDeclaration = true;
-        symbol.binding = valueAtom;
-        symbol.value[0] = x;
-        symbol.value[1] = y;
-        symbol.value[2] = z;
-        symbol.value[3] = w;
-        if (!InsertSymbol(nameAtom, symbol, nullptr, nullptr)) return ArbFatal;
+        s = EnterSymbol(nameAtom, SymbolConstant, true, 0, 0);
+        if (s != ArbDone) return s;
+        ArbSymbol* symbol = symbols.Find(nameAtom);
+        symbol->binding = valueAtom;
+        symbol->value[0] = x;
+        symbol->value[1] = y;
+        symbol->value[2] = z;
+        symbol->value[3] = w;
     }
     result->slot[0].text = atoms.AtomText(nameAtom);
     return ArbDone;

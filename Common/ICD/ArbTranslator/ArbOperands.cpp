@@ -326,9 +326,7 @@ ArbStatus ArbTranslator::MakeExtendedSwizzle(ArbSemanticValue* result, const Arb
     ArbValueList* list = NewValueList();
     if (list == nullptr) return ArbFatal;
     for (const ArbSemanticValue* c : components) {
-        const ArbValueNode one = {nullptr, *c};
-        const ArbValueList single = {const_cast<ArbValueNode*>(&one), const_cast<ArbValueNode*>(&one), 1};
-        if (CopyValueList(list, &single, 5) != ArbDone) return ArbFatal;
+        if (AppendValue(list, *c, 5) != ArbDone) return ArbFatal;
     }
     result->slot[0].ptr = list;
     return ArbDone;

@@ -283,7 +283,8 @@ private:
                            MINT32 limit, ArbSymbolKind kind, const char* format, va_list args);
     ArbStatus DeclareBinding(const ArbSemanticValue* value, ArbSymbolKind kind, MINT32 builtIn, MINT32 extraA,
                              MINT32 extraB);
-    ArbStatus EnterUniform(MINT32 atom, ArbSymbolKind kind);
+    ArbStatus EnterSymbol(MINT32 atom, ArbSymbolKind kind, bool needsDeclaration, MINT32 extraA, MINT32 extraB);
+    ArbStatus AppendValue(ArbValueList* into, const ArbSemanticValue& value, int words);
     ArbStatus CheckSuffix(ArbSemanticValue* result, const ArbSemanticValue* token, int rule);
     ArbStatus EmitStatement(ArbSemanticValue* result, const ArbSemanticValue* op, const ArbSemanticValue* dest,
                             const ArbSemanticValue* const* sources, int sourceCount, const char* const* swizzle);
