@@ -12,6 +12,10 @@
 
 using namespace arbtest;
 
+// Mesa keeps process-wide state of its own past the context; the leak
+// checker of sanitizer builds is told to leave the library alone.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
+
 namespace {
 
 class MesaCompiler {

@@ -15,19 +15,20 @@ class ArbStorageTest : public ArbTest {};
 TEST_F(ArbStorageTest, PoolBlocks) {
     struct {
         MUINT32 block, alignment, expected;
-    } sizes[] = {{0, 0, 65536}, {10, 4, 65536}, {100, 8, 65536}, {128, 8, 128}, {4096, 6, 4096}};
+    } sizes[] = {{0, 0, 65536}, {10, 4, 65536}, {100, 8, 65536}, {128, 8, 128}, {4096, 6, 4096}, {132, 4, 132}};
     for (const auto& s : sizes) EXPECT_EQ(ArbPool(s.block, s.alignment).BlockSize(), s.expected);
 
     ArbPool pool;
     char* a = static_cast<char*>(pool.Allocate(5));
     char* b = static_cast<char*>(pool.Allocate(1));
-    EXPECT_EQ(b, a + 8);  // 4-byte alignment
+    EXPECT_EQ(b, a + 8);  // aligned for the pointers that list nodes hold
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % alignof(void*), 0u);
     // A request that needs a whole block gets one of its own; the current
     // block stays current.
     char* big = static_cast<char*>(pool.Allocate(70000));
     ASSERT_NE(big, nullptr);
     char* c = static_cast<char*>(pool.Allocate(3));
-    EXPECT_EQ(c, b + 4);
+    EXPECT_EQ(c, b + 8);
     // The last allocation grows in place.
     char* d = static_cast<char*>(pool.Allocate(8));
     memcpy(d, "abcdefg", 8);

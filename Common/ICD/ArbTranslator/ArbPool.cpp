@@ -7,7 +7,8 @@ bool IsPowerOfTwo(MUINT32 n) { return n != 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 ArbPool::ArbPool(MUINT32 uiBlockSize, MUINT32 uiAlignment) {
-    const MUINT32 alignment = (uiAlignment < 4 || !IsPowerOfTwo(uiAlignment)) ? 4 : uiAlignment;
+    // By default the natural alignment of pointers: list nodes hold them.
+    const MUINT32 alignment = (uiAlignment < 4 || !IsPowerOfTwo(uiAlignment)) ? kDefaultAlignment : uiAlignment;
     alignMask = alignment - 1;
     blockSize = (uiBlockSize < 11 || (uiBlockSize & alignMask) != 0) ? 65536 : uiBlockSize;
 }
@@ -25,9 +26,9 @@ void* ArbPool::Allocate(size_t size) {
         next += aligned;
         return p;
     }
-    // Room for the header, its alignment to 4, the alignment slack and the
+    // Room for the header, its own alignment, the alignment slack and the
     // request itself.
-    const size_t need = sizeof(BlockHeader) + 3 + alignMask + aligned;
+    const size_t need = sizeof(BlockHeader) + alignof(BlockHeader) - 1 + alignMask + aligned;
     const bool own = need >= blockSize;
     const size_t bytes = own ? need : blockSize;
     if (bytes > 0xFFFFFFFFu || g_poAllocator == nullptr) {
@@ -39,7 +40,8 @@ void* ArbPool::Allocate(size_t size) {
         outOfMemory = true;
         return nullptr;
     }
-    const uintptr_t headerAt = (reinterpret_cast<uintptr_t>(base) + 3) & ~static_cast<uintptr_t>(3);
+    const uintptr_t headerAt = (reinterpret_cast<uintptr_t>(base) + alignof(BlockHeader) - 1) &
+                               ~static_cast<uintptr_t>(alignof(BlockHeader) - 1);
     BlockHeader* header = reinterpret_cast<BlockHeader*>(headerAt);
     header->base = base;
     header->next = blocks;

@@ -11,8 +11,10 @@
 // one by one; FreeAll (and the destructor) give every block back.
 class ArbPool {
 public:
-    // An alignment of 0, below 4 or not a power of two gives 4; a block size
-    // of 0, below 11 or not a multiple of the alignment gives 65536.
+    // An alignment of 0, below 4 or not a power of two gives that of a
+    // pointer; a block size of 0, below 11 or not a multiple of the alignment
+    // gives 65536.
+    static constexpr MUINT32 kDefaultAlignment = alignof(void*);
     ArbPool(MUINT32 uiBlockSize = 0, MUINT32 uiAlignment = 0);
     virtual ~ArbPool();
 
