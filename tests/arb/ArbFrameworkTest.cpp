@@ -136,6 +136,28 @@ TEST_F(ArbFrameworkTest, CountedTextIsReadNoFurtherThanItsLength) {
     }
 }
 
+TEST_F(ArbFrameworkTest, TranslateFromAStream) {
+    static char text[] = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    FILE* in = fmemopen(text, sizeof text - 1, "r");
+    ASSERT_NE(in, nullptr);
+    IArbTranslator* t = Make(Lang::Vertex);
+    EXPECT_EQ(t->TranslateStream(in), ArbTranslated) << t->GetInfoLog();
+    bool found = false;
+    for (const char* line : t->GetSourceStrings()) found = found || std::string(line) == "gl_Position = (gl_Vertex);";
+    EXPECT_TRUE(found);
+    delete t;
+    fclose(in);
+
+    // A stream that cannot be read ends the translation, not the process.
+    FILE* unreadable = fopen("/dev/null", "w");
+    ASSERT_NE(unreadable, nullptr);
+    t = Make(Lang::Vertex);
+    EXPECT_EQ(t->TranslateStream(unreadable), ArbOutOfMemory);
+    EXPECT_NE(std::string(t->GetInfoLog()).find("input in flex scanner failed"), std::string::npos) << t->GetInfoLog();
+    delete t;
+    fclose(unreadable);
+}
+
 TEST_F(ArbFrameworkTest, InitOnceAndNames) {
     IArbTranslator* t = Make(Lang::Vertex);
     ASSERT_NE(t, nullptr);
