@@ -35,6 +35,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
+        {"ARB programs: translated into GLSL and checked by our compiler", RunArbPrograms},
     };
     return steps;
 }

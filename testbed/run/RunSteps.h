@@ -22,5 +22,6 @@ bool RunDispBoard();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();
+bool RunArbPrograms();
 
 }  // namespace tb
