@@ -3,7 +3,9 @@
 // the emergency pool when nothing can be evicted.
 #include <random>
 
+#include "EmergencyCopy.h"
 #include "PlaceFixture.h"
+#include "testbed/board/SimCpuWindow.h"
 
 namespace place {
 namespace {
@@ -12,11 +14,18 @@ constexpr MUINT32 kFormat = 48;
 
 class Mapper : public ::testing::Test {
 protected:
-    explicit Mapper(MUINT32 debugFlags = 0) {
+    explicit Mapper(MUINT32 debugFlags = 0, bool cpuWindow = false) {
         BoardConfig cfg;
         cfg.window = 16 * MiB;
         cfg.debugFlags = debugFlags;
         board = std::make_unique<Board>(cfg);
+        if (cpuWindow) {
+            // The CPU reaches board memory through the window, whose pages
+            // follow the window table as on the board.
+            window = std::make_unique<tb::SimCpuWindow>(board->board.Registers(), tb::kBoardMemoryBytes, cfg.window,
+                                                        board->board.Memory());
+            board->device.m_pvBoardMemory = window->Cpu();
+        }
     }
     void SetUp() override {
         ASSERT_TRUE(board->Open());
@@ -28,6 +37,10 @@ protected:
             if (d->m_poBlock != nullptr) m->ReleaseAperture(d);
             delete d;
         }
+        // The session closes through the window; the window hands the
+        // board's registers back before they go.
+        board->Close();
+        window.reset();
     }
     // A surface of width x height elements at a GPU address; mode 0 linear.
     MmHostDesc* NewDesc(MUINT32 mode, MUINT32 memType, MUINT32 width, MUINT32 height, MUINT32 gpu, MUINT32 evictable = 1) {
@@ -53,6 +66,7 @@ protected:
         d->m_bIdle = 0;
     }
 
+    std::unique_ptr<tb::SimCpuWindow> window;
     std::unique_ptr<Board> board;
     MmSurfaceMapper* m = nullptr;
     MmPageTableSet* t = nullptr;
@@ -139,29 +153,12 @@ TEST_F(Mapper, AFullWindowEvictsIdleEvictableMappings) {
     EXPECT_FALSE(m->AllocateAperture(more, 1));
 }
 
-TEST_F(Mapper, TheEmergencyPoolServesAndKeepsTheSurfaceContents) {
-    // Everything in the window busy.
+TEST_F(Mapper, PermanentAndFixedOffsetSurfacesNeverGoToTheEmergencyPool) {
     FillWindowBusy();
     const MUINT32 gpu = 0x600000;
-    MmHostDesc* tiled = NewDesc(1, 0, 512, 256, gpu);
-    const MUINT32 size = tiled->m_oLayout.m_uiSize;
-    ASSERT_GT(size, m->m_poRegion->LargestFree());
-    MUINT8* surface = board->board.Memory() + gpu;
-    for (MUINT32 i = 0; i < size; ++i) surface[i] = static_cast<MUINT8>(i * 7 + 1);
-    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
-    EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
-    ASSERT_NE(tiled->m_poBlock, nullptr);
-    EXPECT_EQ(std::memcmp(tiled->m_poBlock->m_pvCpu, surface, size), 0);
-    // What the CPU writes into the emergency buffer reaches the surface.
-    tiled->m_poBlock->m_pvCpu[10] = 0xEE;
-    m->ReleaseAperture(tiled);
-    EXPECT_EQ(surface[10], 0xEE);
-    EXPECT_EQ(tiled->m_poBlock, nullptr);
-    EXPECT_EQ(tiled->m_iDescIndex, -1);
-
-    // Permanent surfaces and those with a fixed window offset never go there.
     tb::KernelLogClear();
     MmHostDesc* permanent = NewDesc(1, 0, 512, 256, gpu, 0);
+    ASSERT_GT(permanent->m_oLayout.m_uiSize, m->m_poRegion->LargestFree());
     EXPECT_FALSE(m->AllocateAperture(permanent, 1));
     EXPECT_TRUE(Board::Logged("r7v: MmSurfaceMapper::AllocateAperture: Permanent allocation can't go in Emergency Allocation.\n"));
     MmHostDesc* fixed = NewDesc(1, 0, 512, 256, gpu);
@@ -169,6 +166,69 @@ TEST_F(Mapper, TheEmergencyPoolServesAndKeepsTheSurfaceContents) {
     fixed->m_uiFixedOffset = 0;
     EXPECT_FALSE(m->AllocateAperture(fixed, 1));
     EXPECT_EQ(fixed->m_iDescIndex, -1);
+}
+
+class MapperOnTheCpuWindow : public Mapper {
+protected:
+    explicit MapperOnTheCpuWindow(MUINT32 debugFlags = 0) : Mapper(debugFlags, true) {}
+    // Pinned linear mappings of `bytes` each, of one surface at `gpu`, until
+    // less than `bytes` of window is left.
+    void FillWindowWith(MUINT32 gpu, MUINT32 bytes) {
+        while (m->m_poRegion->LargestFree() >= bytes) {
+            MmHostDesc* d = NewDesc(0, 0, bytes, 1, gpu);
+            ASSERT_TRUE(m->AllocateAperture(d, 1));
+            Pin(d);
+        }
+    }
+};
+
+// With every window page pinned to a neighbour surface, the window page at a
+// tiled surface's own address shows the neighbour; its emergency copy goes
+// through a window page of its own while one is left, and is refused once
+// none is.
+TEST_F(MapperOnTheCpuWindow, WithTheWindowFullTheEmergencyCopyKeepsToItsSurface) {
+    using emergency::Fill;
+    using emergency::Holds;
+    const MUINT32 neighbourGpu = 0x2000000, neighbourBytes = 0x10000;
+    emergency::EnterVideoPages(t, neighbourGpu, neighbourBytes);
+    Fill(window->Board() + neighbourGpu, neighbourBytes, 13);
+    FillWindowWith(neighbourGpu, neighbourBytes);
+    FillWindowWith(neighbourGpu, 0x1000);
+    // Give one page back: room for no surface, but for a copy page by page.
+    MmHostDesc* last = descs.back();
+    --last->m_uiUseCount;
+    last->m_bIdle = 1;
+    m->ReleaseAperture(last);
+    const MUINT32 room = m->m_poRegion->LargestFree();
+    ASSERT_GE(room, 0x1000u);
+
+    const MUINT32 gpu = 0xE00000;   // above the low memory's own window range
+    MmHostDesc* tiled = NewDesc(1, 0, 512, 256, gpu);
+    const MUINT32 size = tiled->m_oLayout.m_uiSize;
+    ASSERT_GT(size, room);
+    emergency::EnterVideoPages(t, gpu, size);
+    Fill(window->Board() + gpu, size, 7);
+    const std::uint64_t shown = window->BoardAddress(gpu);
+    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes) << "the window page must show the neighbour";
+
+    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
+    EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
+    ASSERT_NE(tiled->m_poBlock, nullptr);
+    EXPECT_TRUE(Holds(tiled->m_poBlock->m_pvCpu, size, 7));
+    Fill(tiled->m_poBlock->m_pvCpu, size, 29);
+    m->ReleaseAperture(tiled);
+    EXPECT_TRUE(Holds(window->Board() + gpu, size, 29));
+    EXPECT_TRUE(Holds(window->Board() + neighbourGpu, neighbourBytes, 13));
+    EXPECT_EQ(tiled->m_poBlock, nullptr);
+    EXPECT_EQ(tiled->m_iDescIndex, -1);
+    EXPECT_EQ(m->m_poRegion->LargestFree(), room) << "the copy's window page is given back";
+
+    // No window page left: the CPU cannot reach the surface, and the lock is refused.
+    FillWindowWith(neighbourGpu, 0x1000);
+    EXPECT_FALSE(m->AllocateAperture(tiled, 1));
+    EXPECT_EQ(tiled->m_poBlock, nullptr);
+    EXPECT_TRUE(Holds(window->Board() + gpu, size, 29));
+    EXPECT_TRUE(Holds(window->Board() + neighbourGpu, neighbourBytes, 13));
 }
 
 TEST_F(Mapper, AnEmergencyBufferForASurfaceTheCpuCannotReachIsRefused) {
@@ -196,18 +256,23 @@ TEST(MapperWithoutEmergencyPool, ATiledSurfaceWithoutWindowSpaceFails) {
     EXPECT_EQ(d.m_iDescIndex, -1);
 }
 
-class MapperDebug : public Mapper {
+class MapperDebug : public MapperOnTheCpuWindow {
 protected:
-    MapperDebug() : Mapper(kMmDebugEmergency) {}
+    MapperDebug() : MapperOnTheCpuWindow(kMmDebugEmergency) {}
 };
 
 TEST_F(MapperDebug, EvictableTiledSurfacesGoStraightToTheEmergencyPool) {
     MmHostDesc* tiled = NewDesc(1, 0, 64, 16, 0x100000);
+    emergency::EnterVideoPages(t, 0x100000, tiled->m_oLayout.m_uiSize);
     ASSERT_TRUE(m->AllocateAperture(tiled, 1));
     EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
     MmHostDesc* permanent = NewDesc(1, 0, 64, 16, 0x100000, 0);
     ASSERT_TRUE(m->AllocateAperture(permanent, 1));
     EXPECT_EQ(permanent->m_iDescIndex, 0);
+}
+
+TEST_F(MapperDebug, TheEmergencyCopyKeepsToItsSurface) {
+    emergency::CheckCopyKeepsToItsSurface(m, &board->device, *window, 0xE00000, 0x2000000);
 }
 
 // Maps and unmaps surfaces at random and checks after every step that each
