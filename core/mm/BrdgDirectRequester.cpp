@@ -1,5 +1,6 @@
 #include "core/mm/BrdgDirectRequester.h"
 
+#include "Linux/lib/resmgr/MmAllocLogger.h"
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/IOsServices.h"
 #include "core/runtime/LogPrintf.h"
@@ -269,6 +270,10 @@ void BrdgDirectRequester::DestroyAllocation(CoreSession* poSession, MmAllocation
     else if (poSession->m_poManager != nullptr)
         poSession->m_poManager->Release(poAllocation);
     delete poAllocation;
+}
+
+void BrdgDirectRequester::DumpAllocationLog() {
+    if (MmAllocLogger* poLogger = MmAllocLogger::GetInstance()) poLogger->Dump();
 }
 
 MUINT32 BrdgDirectRequester::RequestSurfaceCreation(MUINT32 uiSession, void* pvDesc456, BrdgSurfaceRequest* poRequest,

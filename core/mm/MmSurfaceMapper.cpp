@@ -173,8 +173,9 @@ MBOOL MmSurfaceMapper::NeedsHardware(const MmHostDesc* poDesc) const {
 }
 
 MmBlock* MmSurfaceMapper::ReserveAperture(MUINT32 uiFlags, MUINT64 ullSize, MUINT32 uiFixedOffset) {
-    // A size past 32 bits is refused, never cut down.
-    if (ullSize > 0xFFFFFFFFull || ullSize == 0) return nullptr;
+    // A size past 32 bits is refused, never cut down; the heap answers a
+    // size of 0 with a block that takes no room.
+    if (ullSize > 0xFFFFFFFFull) return nullptr;
     const MUINT32 uiSize = static_cast<MUINT32>(ullSize);
     MmHeapRequest oRequest = {uiSize, 1, 0, 0, 0, 0};
     if (uiFlags & MM_DESC_FIXED_OFFSET) {

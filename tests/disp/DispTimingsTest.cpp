@@ -550,6 +550,21 @@ TEST_F(DispTimings, FindModeIdSearchesTheSourcesInOrder) {
     t.uiPixelClock += 50;  // within 0.1 %
     EXPECT_EQ(LL_FindDmtRow(&ctx_, &t, &row), 1u);
     EXPECT_EQ(row, 16u);
+    // Rows carry the identifiers source 1 gives them: 1080p60 under its CEA
+    // identifier is no DMT row, under none or under DMT 81's it is row 81.
+    struct Id {
+        DispModeId id;
+        MUINT32 found, row;
+    } ids[] = {{0x60007, 0, 0}, {0, 1, 81}, {0x10051, 1, 81}};
+    for (const Id& c : ids) {
+        t = Get(0x60007);
+        t.uiModeId = c.id;
+        row = 0;
+        EXPECT_EQ(LL_FindDmtRow(&ctx_, &t, &row), c.found) << std::hex << c.id;
+        if (c.found) {
+            EXPECT_EQ(row, c.row) << std::hex << c.id;
+        }
+    }
 }
 
 TEST_F(DispTimings, TableKeysOfTelevisionAndSdiRows) {

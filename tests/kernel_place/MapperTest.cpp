@@ -94,6 +94,24 @@ TEST_F(Mapper, TiledSurfacesTakeAHardwareDescriptorLinearOnesDoNot) {
     EXPECT_EQ(tiled->m_iDescIndex, -1);
 }
 
+// A 0-byte range goes to the window heap like any other: the heap cuts a
+// head of 0 bytes off its largest free block and hands that out.
+TEST_F(Mapper, AZeroByteRangeIsTheWindowHeapsAnswer) {
+    MmHostDesc* d = NewDesc(1, 0, 64, 16, 0x100000);
+    d->m_uiDescFlags = MM_DESC_EXPLICIT_SIZE;
+    d->m_uiExplicitSize = 0;
+    const MUINT32 freeBefore = m->m_poRegion->FreeBytes(), largestBefore = m->m_poRegion->LargestFree();
+    ASSERT_TRUE(m->AllocateAperture(d, 1));
+    EXPECT_EQ(d->m_iDescIndex, 0) << "a window range and a hardware descriptor, not an emergency buffer";
+    ASSERT_NE(d->m_poBlock, nullptr);
+    EXPECT_EQ(d->m_poBlock->m_uiSize, 0u);
+    EXPECT_EQ(d->m_poBlock->m_uiRequested, 0u);
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);
+    m->ReleaseAperture(d);
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);
+    EXPECT_EQ(m->m_poRegion->LargestFree(), largestBefore) << "the cut is merged back";
+}
+
 TEST_F(Mapper, EnableProgramsOnTheFirstAndDisableOnTheLastTransition) {
     board->board.Registers().ClearLog();
     m->Disable();   // at count 0: nothing
