@@ -567,6 +567,35 @@ TEST_F(DispTimings, FindModeIdSearchesTheSourcesInOrder) {
     }
 }
 
+// The television encoder's HDTV list and the SDI list time the same
+// 1080i30 format with the front porch and the sync exchanged; each list
+// keeps its own split.
+TEST_F(DispTimings, HdtvAndSdiRowsKeepTheirOwnPorchAndSyncSplits) {
+    struct Row {
+        DispModeId id;
+        MUINT32 clock, hfp, hs, hbp, vfp, vs, vbp, flags;
+    } rows[] = {
+        {0x30010, 74250, 88, 44, 148, 2, 5, 15, 77},    // HDTV SMPTE274M 1920x1080i, 30 fps
+        {0x80000, 74250, 44, 88, 148, 2, 5, 15, 0xD},   // SDI, the same format
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.id);
+        MUINT32 ok = 0;
+        const DispModeTiming t = Get(r.id, &ok);
+        ASSERT_EQ(ok, 1u);
+        EXPECT_EQ(t.uiHActive, 1920u);
+        EXPECT_EQ(t.uiVActive, 1080u);
+        EXPECT_EQ(t.uiPixelClock, r.clock);
+        EXPECT_EQ(t.uiHFrontPorch, r.hfp);
+        EXPECT_EQ(t.uiHSync, r.hs);
+        EXPECT_EQ(t.uiHBackPorch, r.hbp);
+        EXPECT_EQ(t.uiVFrontPorch, r.vfp);
+        EXPECT_EQ(t.uiVSync, r.vs);
+        EXPECT_EQ(t.uiVBackPorch, r.vbp);
+        EXPECT_EQ(t.uiFlags, r.flags);
+    }
+}
+
 TEST_F(DispTimings, TableKeysOfTelevisionAndSdiRows) {
     const DispTimingListRow* row = nullptr;
     EXPECT_EQ(LL_GetTvParamKey(0x90000, &row), 19u);

@@ -85,6 +85,14 @@ TEST_F(Mapper, TiledSurfacesTakeAHardwareDescriptorLinearOnesDoNot) {
     const MUINT32 last = (w + tiled->m_oLayout.m_uiSize - 1) >> 12;
     EXPECT_EQ(board->board.DescRange(0), (w >> 12) | (last << 16));
     EXPECT_EQ(board->Reg(4), 0x100000u);   // the surface's address from its operation-1 slot
+    // +8 and +12: the slot's second and third words, pitch and mode byte and
+    // format byte, then height and depth.
+    const MmSurfaceLayout& l = tiled->m_oLayout;
+    EXPECT_EQ(board->Reg(8) & 0xFFFF, l.m_uiAlignedPitch);
+    EXPECT_EQ((board->Reg(8) >> 16) & 7, 1u) << "tiling mode";
+    EXPECT_EQ(board->Reg(8) >> 25, kFormat);
+    EXPECT_EQ(board->Reg(12) & 0xFFFF, l.m_uiAlignedHeight);
+    EXPECT_EQ((board->Reg(12) >> 16) & 0xFFF, 1u) << "depth";
     EXPECT_EQ(linear->m_iDescIndex, -1);
     EXPECT_TRUE(linear->m_bInVector);
     EXPECT_EQ(m->Unindexed(m->UnindexedCount() - 1), linear);
@@ -110,6 +118,18 @@ TEST_F(Mapper, AZeroByteRangeIsTheWindowHeapsAnswer) {
     m->ReleaseAperture(d);
     EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);
     EXPECT_EQ(m->m_poRegion->LargestFree(), largestBefore) << "the cut is merged back";
+}
+
+// A surface reached through the aperture (memory location 1) is addressed
+// by its window range: window offset + the low twelve bits of its slot's
+// address word, location bits included.
+TEST_F(Mapper, AnApertureSurfaceIsAddressedThroughItsWindowRange) {
+    const MUINT32 gpu = 0x1000340;
+    MmHostDesc* tiled = NewDesc(1, 1, 256, 64, gpu);
+    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
+    ASSERT_EQ(tiled->m_iDescIndex, 0);
+    EXPECT_EQ(board->Reg(4), Window(tiled) + 0x341);
+    EXPECT_GE(tiled->m_poBlock->m_uiSize, tiled->m_oLayout.m_uiSize + 0x340) << "the range holds the in-page offset";
 }
 
 TEST_F(Mapper, EnableProgramsOnTheFirstAndDisableOnTheLastTransition) {
@@ -254,6 +274,26 @@ TEST_F(Mapper, AnEmergencyBufferForASurfaceTheCpuCannotReachIsRefused) {
     MmHostDesc* outside = NewDesc(1, 0, 512, 256, 64 * MiB);   // beyond the 16 MiB window
     EXPECT_FALSE(m->AllocateAperture(outside, 1));
     EXPECT_EQ(outside->m_poBlock, nullptr);
+}
+
+// Construction turns register 0x30C off, sets bits 16-17 of 0x3A8 to 01
+// keeping its other bits, and disables all twenty descriptors.
+TEST(MapperConstruction, WritesItsControlRegisters) {
+    struct Row {
+        MUINT32 hostControl, expected;
+    } rows[] = {{0xFFFFFFFF, 0xFFFDFFFF}, {0, 0x10000}, {0x20000, 0x10000}, {0x12345678, 0x12355678}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.hostControl);
+        Board b;
+        b.board.Registers().Poke(0x30C, 0x1234);
+        b.board.Registers().Poke(0x3A8, r.hostControl);
+        MBOOL ok = 0;
+        MmSurfaceMapper mapper(&ok, 0, b.board.Memory(), 16 * MiB, &b.device);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(b.Reg(0x30C), 0u);
+        EXPECT_EQ(b.Reg(0x3A8), r.expected);
+        for (MUINT32 i = 0; i < MmSurfaceMapper::kSlots; ++i) EXPECT_EQ(b.board.DescRange(i), 0xFFFFu) << i;
+    }
 }
 
 TEST(MapperWithoutEmergencyPool, ATiledSurfaceWithoutWindowSpaceFails) {
