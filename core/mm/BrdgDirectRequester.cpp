@@ -759,7 +759,7 @@ void BrdgDirectRequester::DosPass(CoreDevice* poDevice) {
 
 MBOOL BrdgDirectRequester::ServiceInterrupt(CoreDevice* poDevice) {
     MUINT32 uiStatus = 0, uiVSync = 0;
-    const MBOOL bClaimed = DosReadInterruptStatus(poDevice, &uiStatus, &uiVSync);
+    const MBOOL bClaimed = ReadInterruptStatus(poDevice, &uiStatus, &uiVSync);
     for (MUINT32 m = 0; m < kDosMonitors; ++m)
         if (uiVSync & kVSyncSource[m]) m_uiVSyncPending |= 1u << m;
     return bClaimed;
