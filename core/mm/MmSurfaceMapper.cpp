@@ -236,7 +236,8 @@ void MmSurfaceMapper::RecordMapping(MmHostDesc* poDesc, MmBlock* poBlock) {
 
 void MmSurfaceMapper::MapWindowPages(MmHostDesc* poDesc) {
     const MUINT32 uiGpu = poDesc->m_oLayout.m_uiGpuAddress;
-    MapWindowPages(uiGpu, poDesc->m_uiMappedSize, BlockAddress(poDesc->m_poBlock) + poDesc->m_uiBlockOffset + (uiGpu & 0xFFF));
+    const MUINT32 uiWindow = BlockAddress(poDesc->m_poBlock) + poDesc->m_uiBlockOffset + (uiGpu & 0xFFF);
+    MapWindowPages(uiGpu, poDesc->m_uiMappedSize, uiWindow);
 }
 
 void MmSurfaceMapper::MapWindowPages(MUINT32 uiGpu, MUINT32 uiSize, MUINT32 uiWindow) {
@@ -287,7 +288,8 @@ MBOOL MmSurfaceMapper::CopySurface(const MmSurfaceLayout& roLayout, MUINT8* pucB
     }
     poTables->UnmapAt(kPage, uiWindow);
     if (!bOk)
-        LogPrintf(LOG_LEVEL_ERROR, "r7v: MmSurfaceMapper::CopySurface: the CPU cannot reach the surface at 0x%X\n", uiGpu);
+        LogPrintf(LOG_LEVEL_ERROR, "r7v: MmSurfaceMapper::CopySurface: the CPU cannot reach the surface at 0x%X\n",
+                  uiGpu);
     return bOk;
 }
 
@@ -573,9 +575,11 @@ MmBlock* MmEmergencyPool::Allocate(MmEmergencyPool* poPool, MmHostDesc* poDesc) 
     // The buffer stands in for the surface: it starts as a copy of it, and a
     // surface the CPU cannot reach is refused rather than shown empty or
     // shown with another surface's bytes.
-    if (poPool->m_poCopyPage == nullptr && poMapper->WindowPagesMapped()) poPool->m_poCopyPage = poMapper->ReserveWindowPage();
+    if (poPool->m_poCopyPage == nullptr && poMapper->WindowPagesMapped())
+        poPool->m_poCopyPage = poMapper->ReserveWindowPage();
     MmBlock* poBlock = poPool->m_poRegion->Allocate(uiSize, 1, 0, 0);
-    if (poBlock != nullptr && !poMapper->CopySurface(poDesc->m_oLayout, poBlock->m_pvCpu, uiSize, MFALSE, poPool->m_poCopyPage)) {
+    if (poBlock != nullptr &&
+        !poMapper->CopySurface(poDesc->m_oLayout, poBlock->m_pvCpu, uiSize, MFALSE, poPool->m_poCopyPage)) {
         poBlock->Release();
         poBlock = nullptr;
     }

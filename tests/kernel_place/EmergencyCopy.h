@@ -20,11 +20,11 @@ namespace emergency {
 
 constexpr MUINT32 kFormat = 48;   // one byte per element
 
-// A surface of width x height elements at a board address; mode 0 linear.
-inline MmHostDesc* NewDesc(MmSurfaceMapper* m, CoreDevice* dev, MUINT32 mode, MUINT32 width, MUINT32 height, MUINT32 gpu,
-                           MUINT32 evictable = 1) {
+// A surface of width x height elements at a GPU address; mode 0 linear.
+inline MmHostDesc* NewDesc(MmSurfaceMapper* m, CoreDevice* dev, MUINT32 mode, MUINT32 memType, MUINT32 width,
+                           MUINT32 height, MUINT32 gpu, MUINT32 evictable = 1) {
     MmSurfaceLayout l;
-    EXPECT_TRUE(l.Init(dev, kFormat, 0, mode, width, height, 1, 0, 0, 0));
+    EXPECT_TRUE(l.Init(dev, kFormat, memType, mode, width, height, 1, 0, 0, 0));
     l.m_uiState |= MM_LAYOUT_GPU_VALID;
     l.m_uiGpuAddress = gpu;
     return MNew<MmHostDesc>(m, evictable, l);
@@ -62,10 +62,10 @@ inline void CheckCopyKeepsToItsSurface(MmSurfaceMapper* m, CoreDevice* dev, tb::
                                        MUINT32 neighbourGpu) {
     MmPageTableSet* t = dev->m_poMmRecord->m_poManager->m_poPageTables;
     ASSERT_NE(t, nullptr);
-    MmHostDesc* target = NewDesc(m, dev, 1, 256, 64, targetGpu);
+    MmHostDesc* target = NewDesc(m, dev, 1, 0, 256, 64, targetGpu);
     const MUINT32 size = target->m_oLayout.m_uiSize;
     // Permanent: with "MmDebugFlags" bit 0 an evictable one would not be mapped.
-    MmHostDesc* neighbour = NewDesc(m, dev, 0, (size + 0xFFFF) & ~0xFFFFu, 1, neighbourGpu, 0);
+    MmHostDesc* neighbour = NewDesc(m, dev, 0, 0, (size + 0xFFFF) & ~0xFFFFu, 1, neighbourGpu, 0);
     const MUINT32 neighbourSize = neighbour->m_oLayout.m_uiSize;
     neighbour->m_uiDescFlags = MM_DESC_FIXED_OFFSET;
     neighbour->m_uiFixedOffset = targetGpu;
@@ -76,12 +76,12 @@ inline void CheckCopyKeepsToItsSurface(MmSurfaceMapper* m, CoreDevice* dev, tb::
 
     ASSERT_TRUE(m->AllocateAperture(neighbour, 1));
     Pin(neighbour);
-    ASSERT_EQ(w.BoardAddress(targetGpu), neighbourGpu) << "the window page at the target's address must show the neighbour";
+    ASSERT_EQ(w.BoardAddress(targetGpu), neighbourGpu) << "the window page at the target's address shows the neighbour";
 
     ASSERT_TRUE(m->AllocateAperture(target, 1));
     ASSERT_EQ(target->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
     ASSERT_NE(target->m_poBlock, nullptr);
-    EXPECT_TRUE(Holds(target->m_poBlock->m_pvCpu, size, 7)) << "the emergency buffer must start as a copy of its surface";
+    EXPECT_TRUE(Holds(target->m_poBlock->m_pvCpu, size, 7)) << "the buffer starts as a copy of its surface";
     Fill(target->m_poBlock->m_pvCpu, size, 29);
     m->ReleaseAperture(target);
     EXPECT_TRUE(Holds(w.Board() + targetGpu, size, 29)) << "the CPU's bytes must reach the surface";

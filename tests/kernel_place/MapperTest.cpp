@@ -10,7 +10,7 @@
 namespace place {
 namespace {
 
-constexpr MUINT32 kFormat = 48;
+using emergency::kFormat;   // one byte per element
 
 class Mapper : public ::testing::Test {
 protected:
@@ -43,12 +43,9 @@ protected:
         window.reset();
     }
     // A surface of width x height elements at a GPU address; mode 0 linear.
-    MmHostDesc* NewDesc(MUINT32 mode, MUINT32 memType, MUINT32 width, MUINT32 height, MUINT32 gpu, MUINT32 evictable = 1) {
-        MmSurfaceLayout l;
-        EXPECT_TRUE(l.Init(&board->device, kFormat, memType, mode, width, height, 1, 0, 0, 0));
-        l.m_uiState |= MM_LAYOUT_GPU_VALID;
-        l.m_uiGpuAddress = gpu;
-        MmHostDesc* d = MNew<MmHostDesc>(m, evictable, l);
+    MmHostDesc* NewDesc(MUINT32 mode, MUINT32 memType, MUINT32 width, MUINT32 height, MUINT32 gpu,
+                        MUINT32 evictable = 1) {
+        MmHostDesc* d = emergency::NewDesc(m, &board->device, mode, memType, width, height, gpu, evictable);
         descs.push_back(d);
         return d;
     }
@@ -247,7 +244,7 @@ TEST_F(MapperOnTheCpuWindow, WithTheWindowFullTheEmergencyCopyKeepsToItsSurface)
     emergency::EnterVideoPages(t, gpu, size);
     Fill(window->Board() + gpu, size, 7);
     const std::uint64_t shown = window->BoardAddress(gpu);
-    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes) << "the window page must show the neighbour";
+    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes) << "the window page shows the neighbour";
 
     ASSERT_TRUE(m->AllocateAperture(tiled, 1));
     EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);

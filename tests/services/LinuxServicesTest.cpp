@@ -322,7 +322,8 @@ TEST(LinuxServicesDeath, UnsupportedCallsStop) {
             Board b(0x40000000);
             b.services->Escape(0x1005, 0, nullptr, 0, nullptr);
         },
-        AssertionText("0", "LinuxServices", "virtual MBOOL LinuxServices::Escape(MUINT32, MUINT32, void*, MUINT32, void*)"));
+        AssertionText("0", "LinuxServices",
+                      "virtual MBOOL LinuxServices::Escape(MUINT32, MUINT32, void*, MUINT32, void*)"));
     EXPECT_DEATH(
         {
             EchoLogToStderr();

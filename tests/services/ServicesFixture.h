@@ -191,7 +191,8 @@ struct Board {
 // Keeps the global allocator live for a test.
 // What a death test of the services expects: the text of the failed
 // assertion, as the log writes it, matched literally.
-inline std::string AssertionText(const std::string& expression, const std::string& source, const std::string& function) {
+inline std::string AssertionText(const std::string& expression, const std::string& source,
+                                 const std::string& function) {
     std::string out;
     for (char c : "Assertion failed: " + expression + ", Linux/lib/services/" + source + ", " + function) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
