@@ -1,0 +1,33 @@
+// InvalidOperationDrawTable: the live draw table while a vendor fragment
+// shader is recorded. Every drawing command is refused with
+// GL_INVALID_OPERATION (unless an error is pending); nothing is drawn, no
+// primitive opens, and the operations do nothing.
+#pragma once
+
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+
+class InvalidOperationDrawTable final : public GLDrawTable {
+public:
+    explicit InvalidOperationDrawTable(GLErrorRecord* poErrorRecord) : errorRecord(poErrorRecord) {
+        FillDrawEntries<InvalidOperationDrawTable>(entries);
+    }
+    ~InvalidOperationDrawTable() override;
+
+    void ExecuteListNode(const MUINT32*) override {}
+    void Flush() override {}
+    void Validate() override {}
+    void FlushAll() override {}
+    bool InBeginEnd() override { return false; }
+    void Activate() override {}
+    void Configure(MUINT32, MUINT32) override {}
+    void ReselectEmitters() override {}
+    void EmitRenderTargets() override {}
+
+    template <auto Member, class... A>
+    void Handle(A...) {
+        errorRecord->Record(glenum::INVALID_OPERATION);
+    }
+
+    GLErrorRecord* errorRecord;
+};
