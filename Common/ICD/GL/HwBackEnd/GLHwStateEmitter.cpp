@@ -18,3 +18,7 @@ void GLHwStateEmitter::EmitRenderTargets() { NoteNeighbourCall(NeighbourCall::Em
 void GLPixelEngine::ReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {
     NoteNeighbourCall(NeighbourCall::ReadPixels);
 }
+
+void InitVertexFormatHeader(MUINT8* pucHeader, void*) {
+    for (int i = 0; i < 16; ++i) pucHeader[i] = 0;
+}

@@ -30,6 +30,10 @@ public:
     GlDeviceAggregate* m_poDevice = nullptr;
 };
 
+// Fills the packed hardware header at the start of a vertex format record
+// with its initial field values.
+void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
+
 class GLPixelEngine {
 public:
     // The core of glReadPixels; checks the read framebuffer and records its
