@@ -99,9 +99,11 @@ void GLCurrentRecord::ResetDrawEntry() {
 }
 
 void GLCurrentRecord::RestoreDefaultDispatch(MUINT8 ucFlag) {
-    if (homeCommands != nullptr) homeCommands->m_ucJournalValid = 0;
     drawTable = checkingDrawTable;
-    if (context != nullptr && context->m_poDevice != nullptr) context->m_poDevice->FinishPendingVertices(ucFlag);
+    if (homeCommands == nullptr) return;
+    homeCommands->m_ucJournalValid = 0;
+    // The context's device, as its command implementation holds it.
+    if (homeCommands->m_poDevice != nullptr) homeCommands->m_poDevice->FinishPendingVertices(ucFlag);
 }
 
 void GLCurrentRecord::SetDrawTables(GLDrawTable* p, GLDrawTable* f) {
