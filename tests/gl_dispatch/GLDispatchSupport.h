@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -134,6 +135,12 @@ struct RecordedCall {
     std::vector<double> args;
     bool operator==(const RecordedCall&) const = default;
 };
+
+inline void PrintTo(const RecordedCall& oCall, std::ostream* os) {
+    *os << oCall.index << "(";
+    for (size_t i = 0; i < oCall.args.size(); ++i) *os << (i ? ", " : "") << oCall.args[i];
+    *os << ")";
+}
 
 template <class T>
 void AppendArgument(std::vector<double>& args, T value, MUINT32 uiPointed) {
