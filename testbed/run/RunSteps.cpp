@@ -33,6 +33,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Display library: timing standards", RunDispTimings},
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
+        {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
     };
     return steps;
 }
