@@ -225,3 +225,7 @@ TEST_F(OSMesaPeerTest, AnUnknownGetStringNameIsANamedDifference) {
 
 }  // namespace
 }  // namespace gltest
+
+// OSMesa keeps the framebuffers of a make-current after the context is
+// destroyed; that memory is the reference library's, not the driver's.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }

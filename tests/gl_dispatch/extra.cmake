@@ -5,3 +5,5 @@ target_link_libraries(${area}_tests PRIVATE OSMesa ${CMAKE_DL_LIBS})
 add_test(NAME GLDispatch.ModuleExportsEveryEntryPoint
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:r7v_drv>
                  -P ${CMAKE_CURRENT_LIST_DIR}/count_gl_exports.cmake)
+# The leak checker finds the suppressions of OSMesa's own allocations in the program.
+target_link_options(${area}_tests PRIVATE -Wl,--export-dynamic-symbol=__lsan_default_suppressions)
