@@ -53,18 +53,9 @@ public:
 };
 
 // A vertex path that counts the vertices it is given.
-class CountingPath final : public GLDrawTable {
+class CountingPath final : public GLInertDrawTable {
 public:
     CountingPath() { FillDrawEntries<CountingPath>(entries); }
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return false; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
     template <auto Member, class... A>
     void Handle(A...) {
         vertices += 1;

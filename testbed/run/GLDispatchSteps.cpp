@@ -10,24 +10,12 @@
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
 
 namespace {
-// The simulated board's capability row: feature level 6 with every texture
-// and buffer capability, the only adapter, non-power-of-two textures.
-AdapterCaps BoardCaps() {
-    AdapterCaps oCaps;
-    oCaps.valid = 1;
-    oCaps.featureLevel = 6;
-    oCaps.vendorStyle = 1;
-    oCaps.floatTextures = 1;
-    oCaps.textureFormatBits = kTextureFormatDxt | kTextureFormatAnisotropic;
-    oCaps.vertexBufferObjects = 1;
-    return oCaps;
-}
-
 // The names three to a line.
 void PrintExtensions(const char* pszExtensions) {
     std::printf("   extensions:");
@@ -45,7 +33,7 @@ void PrintExtensions(const char* pszExtensions) {
 bool RunGLDispatch() {
     GlobalAllocator::Acquire();
     WGLICDLink& oLink = WGLICDLink::Instance();
-    oLink.m_oPrimaryCaps = BoardCaps();
+    oLink.m_oPrimaryCaps = BoardGlCapabilities();
     oLink.allAdaptersNonPowerOfTwo = 1;
     bool bOk = BringUpDispatch(oLink.PrimaryCaps(), oLink.allAdaptersNonPowerOfTwo, PerDrawableBackBuffers);
     ExtensionRegistry* poRegistry = ExtensionRegistry::Instance();

@@ -98,20 +98,7 @@ TEST_F(NullCommandsTest, AReleasedContextIsNotTouchedByLaterCommands) {
 
 // ---- Inside glBegin/glEnd ------------------------------------------------------
 
-class InsidePrimitiveTest : public GLDispatchTest {
-protected:
-    void SetUp() override {
-        GLDispatchTest::SetUp();
-        m_poContext = std::make_unique<TestContext>();
-        ASSERT_TRUE(m_poContext->MakeCurrent());
-    }
-    void TearDown() override {
-        m_poContext.reset();
-        GLDispatchTest::TearDown();
-    }
-    GLApiExec& Exec() { return m_poContext->Exec(); }
-    std::unique_ptr<TestContext> m_poContext;
-};
+class InsidePrimitiveTest : public GLContextTest {};
 
 TEST_F(InsidePrimitiveTest, RefusedCommandsLeaveOneInvalidOperationForAfterGlEnd) {
     GLEntry::glBegin(glenum::TRIANGLES);

@@ -82,23 +82,15 @@ TEST_F(GetStringTest, BeforeTheRegistryIsFilledTheExtensionsAreEmpty) {
 
 MUINT32 CountDrawableCallback(void* pvCount) { return ++*static_cast<MUINT32*>(pvCount); }
 
-class FlushTest : public GLDispatchTest {
+class FlushTest : public GLContextTest {
 protected:
     void SetUp() override {
-        GLDispatchTest::SetUp();
-        m_poContext = std::make_unique<TestContext>();
-        ASSERT_TRUE(m_poContext->MakeCurrent());
-        (*m_poContext)->m_pfnDrawableCallback = CountDrawableCallback;
-        (*m_poContext)->m_pvDrawableCallbackArgument = &m_uiShown;
-        ClearNeighbourCalls();
+        GLContextTest::SetUp();
+        Context()->m_pfnDrawableCallback = CountDrawableCallback;
+        Context()->m_pvDrawableCallbackArgument = &m_uiShown;
     }
-    void TearDown() override {
-        m_poContext.reset();
-        GLDispatchTest::TearDown();
-    }
-    void DrawTo(GLenum eBuffer) { m_poContext->Exec().DrawBuffer().m_aeDrawBuffers[0] = eBuffer; }
+    void DrawTo(GLenum eBuffer) { Exec().DrawBuffer().m_aeDrawBuffers[0] = eBuffer; }
 
-    std::unique_ptr<TestContext> m_poContext;
     MUINT32 m_uiShown = 0;
 };
 
@@ -146,9 +138,9 @@ TEST_F(FlushTest, InsideAPrimitiveFinishRecordsAnErrorYetShowsTheFront) {
 
 TEST_F(FlushTest, TheOsLayersFlushIfDrawingToFrontHonoursTheForceFlag) {
     DrawTo(glenum::BACK);
-    (*m_poContext)->FlushIfDrawingToFront(false);
+    Context()->FlushIfDrawingToFront(false);
     EXPECT_EQ(NeighbourCalls(), Calls{});
-    (*m_poContext)->FlushIfDrawingToFront(true);
+    Context()->FlushIfDrawingToFront(true);
     EXPECT_EQ(NeighbourCalls(), (Calls{NeighbourCall::PathFlush, NeighbourCall::DeviceFlush}));
 }
 

@@ -7,21 +7,8 @@ namespace {
 
 using Calls = std::vector<NeighbourCall>;
 
-class DrawTableTest : public GLDispatchTest {
+class DrawTableTest : public GLContextTest {
 protected:
-    void SetUp() override {
-        GLDispatchTest::SetUp();
-        m_poContext = std::make_unique<TestContext>();
-        ASSERT_TRUE(m_poContext->MakeCurrent());
-        ClearNeighbourCalls();
-    }
-    void TearDown() override {
-        m_poContext.reset();
-        GLDispatchTest::TearDown();
-    }
-    GLCurrentRecord* Record() { return m_poContext->Record(); }
-    GlDeviceAggregate* Device() { return m_poContext->Device(); }
-    GLApiExec& Exec() { return m_poContext->Exec(); }
     VertexPath* Hardware() { return Device()->GetVertexPath(); }
     void DrawTriangle() {
         GLEntry::glBegin(glenum::TRIANGLES);
@@ -32,8 +19,6 @@ protected:
         Exec().Framebuffer().m_uiBoundFramebuffer = 1;
         Exec().Framebuffer().m_ucComplete = 0;
     }
-
-    std::unique_ptr<TestContext> m_poContext;
 };
 
 // The prepare step of the hardware front, in order.

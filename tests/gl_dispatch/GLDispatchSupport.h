@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <thread>
 #include <type_traits>
@@ -27,20 +28,12 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "testbed/board/BoardGlCapabilities.h"
 
 namespace gltest {
 
 // Capability rows of the primary adapter.
-inline AdapterCaps FullCaps() {
-    AdapterCaps oCaps;
-    oCaps.valid = 1;
-    oCaps.featureLevel = 6;
-    oCaps.vendorStyle = 1;
-    oCaps.floatTextures = 1;
-    oCaps.textureFormatBits = kTextureFormatDxt | kTextureFormatAnisotropic;
-    oCaps.vertexBufferObjects = 1;
-    return oCaps;
-}
+inline AdapterCaps FullCaps() { return tb::BoardGlCapabilities(); }
 inline AdapterCaps Level5Caps() {
     AdapterCaps oCaps = FullCaps();
     oCaps.featureLevel = 5;
@@ -121,6 +114,27 @@ public:
 
 private:
     GLContext* m_poContext;
+};
+
+// The GL side brought up and one context current on this thread.
+class GLContextTest : public GLDispatchTest {
+protected:
+    void SetUp() override {
+        GLDispatchTest::SetUp();
+        m_poContext = std::make_unique<TestContext>();
+        ASSERT_TRUE(m_poContext->MakeCurrent());
+        ClearNeighbourCalls();
+    }
+    void TearDown() override {
+        m_poContext.reset();
+        GLDispatchTest::TearDown();
+    }
+    TestContext& Context() { return *m_poContext; }
+    GLCurrentRecord* Record() { return m_poContext->Record(); }
+    GlDeviceAggregate* Device() { return m_poContext->Device(); }
+    GLApiExec& Exec() { return m_poContext->Exec(); }
+
+    std::unique_ptr<TestContext> m_poContext;
 };
 
 // Runs a function on a new thread and waits for it.

@@ -146,13 +146,10 @@ constexpr void FillDrawEntries(GLDrawEntries& e) {
 #undef R7V_GL_FILL_DRAW
 }
 
-// The draw table of a thread without a context: every entry and operation
-// does nothing; InBeginEnd answers false. One static instance.
-class NoContextDrawTable final : public GLDrawTable {
+// A draw table whose nine operations do nothing (InBeginEnd answers false):
+// the base of the tables that ignore or refuse every drawing command.
+class GLInertDrawTable : public GLDrawTable {
 public:
-    constexpr NoContextDrawTable() { FillDrawEntries<NoContextDrawTable>(entries); }
-    ~NoContextDrawTable() override;
-
     void ExecuteListNode(const MUINT32*) override {}
     void Flush() override {}
     void Validate() override {}
@@ -162,6 +159,17 @@ public:
     void Configure(MUINT32, MUINT32) override {}
     void ReselectEmitters() override {}
     void EmitRenderTargets() override {}
+
+protected:
+    constexpr GLInertDrawTable() = default;
+};
+
+// The draw table of a thread without a context: every entry and operation
+// does nothing. One static instance.
+class NoContextDrawTable final : public GLInertDrawTable {
+public:
+    constexpr NoContextDrawTable() { FillDrawEntries<NoContextDrawTable>(entries); }
+    ~NoContextDrawTable() override;
 
     template <auto Member, class... A>
     void Handle(A...) {}
@@ -176,22 +184,12 @@ class GLApiExec;
 
 // The device aggregate's do-nothing table: like NoContextDrawTable, plus the
 // command implementation it was built with (kept, never used).
-class DeviceNullDrawTable final : public GLDrawTable {
+class DeviceNullDrawTable final : public GLInertDrawTable {
 public:
     explicit DeviceNullDrawTable(GLApiExec* poApiExec) : apiExec(poApiExec) {
         FillDrawEntries<DeviceNullDrawTable>(entries);
     }
     ~DeviceNullDrawTable() override;
-
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return false; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
 
     template <auto Member, class... A>
     void Handle(A...) {}

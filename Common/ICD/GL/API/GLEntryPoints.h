@@ -38,29 +38,33 @@ enum : MUINT32 {
 #undef R7V_GL_ENTRY_NO_ALIAS
 };
 
-#define R7V_GL_COUNT_KIND(...) +1
-constexpr MUINT32 kEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND,
-                      R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_SKIP);
-// By shape: command interface, draw table, attribute sink, context, fixed, do-nothing.
-constexpr MUINT32 kCommandEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                      R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
-constexpr MUINT32 kDrawEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_COUNT_KIND, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                      R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
-constexpr MUINT32 kAttributeEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND,
-                      R7V_GL_COUNT_KIND, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
-constexpr MUINT32 kDirectEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                      R7V_GL_COUNT_KIND, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP);
-constexpr MUINT32 kFixedEntryPoints =
-    0 R7V_GL_COMMANDS(R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
-                      R7V_GL_COUNT_KIND, R7V_GL_COUNT_KIND, R7V_GL_SKIP);
-#undef R7V_GL_COUNT_KIND
-static_assert(kEntryPoints == 673 && kCommandEntryPoints == 409 && kDrawEntryPoints == 54 &&
-              kAttributeEntryPoints == 180 && kDirectEntryPoints == 6 && kFixedEntryPoints == 24);
+// The shape of each entry point, in entry order.
+enum class Shape : MUINT8 { Command, Draw, Attribute, Direct, Fixed };
+constexpr Shape kShapes[] = {
+#define R7V_GL_SHAPE_COMMAND(...) Shape::Command,
+#define R7V_GL_SHAPE_DRAW(...) Shape::Draw,
+#define R7V_GL_SHAPE_ATTRIBUTE(...) Shape::Attribute,
+#define R7V_GL_SHAPE_DIRECT(...) Shape::Direct,
+#define R7V_GL_SHAPE_FIXED(...) Shape::Fixed,
+    R7V_GL_COMMANDS(R7V_GL_SHAPE_COMMAND, R7V_GL_SHAPE_COMMAND, R7V_GL_SHAPE_DRAW, R7V_GL_SHAPE_ATTRIBUTE,
+                    R7V_GL_SHAPE_ATTRIBUTE, R7V_GL_SHAPE_ATTRIBUTE, R7V_GL_SHAPE_DIRECT, R7V_GL_SHAPE_FIXED,
+                    R7V_GL_SHAPE_FIXED, R7V_GL_SKIP)
+#undef R7V_GL_SHAPE_COMMAND
+#undef R7V_GL_SHAPE_DRAW
+#undef R7V_GL_SHAPE_ATTRIBUTE
+#undef R7V_GL_SHAPE_DIRECT
+#undef R7V_GL_SHAPE_FIXED
+};
+constexpr MUINT32 kEntryPoints = sizeof(kShapes) / sizeof(kShapes[0]);
+
+constexpr MUINT32 CountShape(Shape eShape) {
+    MUINT32 uiCount = 0;
+    for (Shape e : kShapes) uiCount += e == eShape;
+    return uiCount;
+}
+// The do-nothing entry points count with the fixed ones.
+static_assert(kEntryPoints == 673 && CountShape(Shape::Command) == 409 && CountShape(Shape::Draw) == 54 &&
+              CountShape(Shape::Attribute) == 180 && CountShape(Shape::Direct) == 6 && CountShape(Shape::Fixed) == 24);
 
 // The entry numbers run 0, 1, 2, ... in list order.
 constexpr bool EntriesInOrder() {

@@ -7,22 +7,12 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 
-class InvalidOperationDrawTable final : public GLDrawTable {
+class InvalidOperationDrawTable final : public GLInertDrawTable {
 public:
     explicit InvalidOperationDrawTable(GLErrorRecord* poErrorRecord) : errorRecord(poErrorRecord) {
         FillDrawEntries<InvalidOperationDrawTable>(entries);
     }
     ~InvalidOperationDrawTable() override;
-
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return false; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
 
     template <auto Member, class... A>
     void Handle(A...) {

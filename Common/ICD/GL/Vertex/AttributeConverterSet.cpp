@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 
+#include <string.h>
+
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -283,19 +285,13 @@ void AttributeConverterSet::Install() {
     BuildElementConverters(*this, std::make_integer_sequence<MUINT32, kElementConverters>{});
     BuildArrayConverters(*this, std::make_integer_sequence<MUINT32, kArrayConverters>{});
 
-    for (auto& aaRow : positionWriters)
-        for (auto& aSize : aaRow)
-            for (AttributeConverter*& poEntry : aSize) poEntry = nullptr;
-    for (auto& aRow : normalWriters) aRow[0] = aRow[1] = nullptr;
-    for (auto& aaRow : colourWriters)
-        for (auto& aSize : aaRow)
-            for (AttributeConverter*& poEntry : aSize) poEntry = nullptr;
-    for (auto& aRow : fogWriters) aRow[0] = aRow[1] = nullptr;
-    for (auto& aaRow : texCoordWriters)
-        for (auto& aSize : aaRow)
-            for (AttributeConverter*& poEntry : aSize) poEntry = nullptr;
-    for (auto& aRow : arrayFormats)
-        for (ArrayFormatCell& oCell : aRow) oCell = ArrayFormatCell{nullptr, 0, nullptr, 0};
+    // Every entry no table row names is null (all-zero words).
+    memset(positionWriters, 0, sizeof(positionWriters));
+    memset(normalWriters, 0, sizeof(normalWriters));
+    memset(colourWriters, 0, sizeof(colourWriters));
+    memset(fogWriters, 0, sizeof(fogWriters));
+    memset(texCoordWriters, 0, sizeof(texCoordWriters));
+    memset(static_cast<void*>(arrayFormats), 0, sizeof(arrayFormats));
 
     for (const TypeRow3& oRow : kPositionClasses)
         for (MUINT32 s = 0; s < 3; ++s)
