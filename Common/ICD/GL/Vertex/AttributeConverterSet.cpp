@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -293,23 +294,25 @@ void AttributeConverterSet::Install() {
     memset(texCoordWriters, 0, sizeof(texCoordWriters));
     memset(static_cast<void*>(arrayFormats), 0, sizeof(arrayFormats));
 
-    for (const TypeRow3& oRow : kPositionClasses)
-        for (MUINT32 s = 0; s < 3; ++s)
-            for (MUINT32 f = 0; f < 4; ++f) positionWriters[T(oRow.type)][s][f] = ElementConverter(oRow.classes[s][f]);
-    for (const TypeClass& oCell : kNormalClasses) {
-        normalWriters[T(oCell.type)][0] = ElementConverter(0);
-        normalWriters[T(oCell.type)][1] = ElementConverter(oCell.cls);
-    }
-    for (const ColourRow& oRow : kColourClasses)
-        for (MUINT32 c = 0; c < 2; ++c)
-            for (MUINT32 f = 0; f < 6; ++f) colourWriters[T(oRow.type)][c][f] = ElementConverter(oRow.classes[c][f]);
-    for (const TypeClass& oCell : kFogClasses) {
-        fogWriters[T(oCell.type)][0] = ElementConverter(0);
-        fogWriters[T(oCell.type)][1] = ElementConverter(oCell.cls);
-    }
-    for (const TexCoordRow& oRow : kTexCoordClasses)
-        for (MUINT32 s = 0; s < 4; ++s)
-            for (MUINT32 f = 0; f < 5; ++f) texCoordWriters[T(oRow.type)][s][f] = ElementConverter(oRow.classes[s][f]);
+    // A table of [type][size][format] cells from its rows of class numbers.
+    auto fillCells = [this](auto& table, const auto& rows) {
+        for (const auto& oRow : rows)
+            for (MUINT32 s = 0; s < std::size(oRow.classes); ++s)
+                for (MUINT32 f = 0; f < std::size(oRow.classes[s]); ++f)
+                    table[T(oRow.type)][s][f] = ElementConverter(oRow.classes[s][f]);
+    };
+    // A [type][write?] table: the empty converter, then the row's class.
+    auto fillSwitch = [this](auto& table, const auto& cells) {
+        for (const TypeClass& oCell : cells) {
+            table[T(oCell.type)][0] = ElementConverter(0);
+            table[T(oCell.type)][1] = ElementConverter(oCell.cls);
+        }
+    };
+    fillCells(positionWriters, kPositionClasses);
+    fillSwitch(normalWriters, kNormalClasses);
+    fillCells(colourWriters, kColourClasses);
+    fillSwitch(fogWriters, kFogClasses);
+    fillCells(texCoordWriters, kTexCoordClasses);
     for (MUINT32 i = 0; i < 4; ++i) edgeFlagWriters[i] = ElementConverter(kEdgeFlagClasses[i]);
 
     for (CT eType : kArrayTypes) {
