@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "GLDispatchSupport.h"
+#include "testbed/xserver/XServerLog.h"
 
 namespace gltest {
 namespace {
@@ -27,6 +28,19 @@ TEST(CommandInterfaceTest, EveryCommandSitsAtItsSlot) {
     R7V_GL_COMMANDS(R7V_TEST_SLOT, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP,
                     R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_SKIP)
 #undef R7V_TEST_SLOT
+}
+
+extern "C" void __cxa_pure_virtual();
+extern "C" void* _ZTV5GLApi[];  // GLApi's table: offset to top, type information, then the slots
+
+TEST(CommandInterfaceTest, EverySlotOfTheBareInterfaceLogsAndReturns) {
+    void** ppvSlots = _ZTV5GLApi + 2;
+    for (MUINT32 uiSlot = 0; uiSlot < glslot::kCommandSlots; ++uiSlot)
+        ASSERT_EQ(ppvSlots[uiSlot], reinterpret_cast<void*>(&__cxa_pure_virtual)) << uiSlot;
+    tb::XLogClear();
+    reinterpret_cast<void (*)(void*)>(ppvSlots[glslot::glLoadIdentity])(nullptr);
+    ASSERT_EQ(tb::XLogMessages().size(), 1u);
+    EXPECT_EQ(tb::XLogMessages()[0].text, "ERROR: Pure virtual method called\n");
 }
 
 // 32 of the 390 commands have a result.

@@ -214,6 +214,17 @@ TEST(HeaderReferenceTest, GlProcTable11IsTheServerTablesFirst336Positions) {
     for (MUINT32 uiPosition = 0; uiPosition < 336; ++uiPosition) EXPECT_GE(ServerPositionEntry(uiPosition), 0);
 }
 
+TEST(HeaderReferenceTest, PositionsTheDriverDoesNotCarryOutHoldTheFiller) {
+    for (MUINT32 uiPosition : {340u, 341u, 347u, 370u, 424u, 561u, 606u, 772u}) {
+        EXPECT_EQ(ServerPositionEntry(uiPosition), -1) << uiPosition;
+        EXPECT_EQ(reinterpret_cast<MUINT32 (*)()>(ServerDispatchTable()[uiPosition])(), 0u) << uiPosition;
+    }
+    MUINT32 uiIgnored = 0;
+    for (MUINT32 uiPosition = 0; uiPosition < kServerDispatchPositions; ++uiPosition)
+        if (ServerPositionEntry(uiPosition) >= 0) uiIgnored += std::string_view(kEntryNames[ServerPositionEntry(uiPosition)]).starts_with("glIgnored");
+    EXPECT_EQ(uiIgnored, 14u) << "339, 342-346, 570-575 and 580-581";
+}
+
 // The GL 1.2 to 2.0 commands of glext.h.
 #define R7V_TEST_GL12_TO_20(X) \
     X(glDrawRangeElements) X(glTexImage3D) X(glTexSubImage3D) X(glCopyTexSubImage3D) X(glActiveTexture) \
