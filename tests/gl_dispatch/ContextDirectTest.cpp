@@ -176,7 +176,7 @@ TEST_F(AccumTest, TheHardwarePathCarriesItOutWhateverTheRenderModeAndFramebuffer
     GLEntry::glEnd();
     ASSERT_EQ(oContext.Record()->directDrawTable, oContext.Device()->GetSoftwareVertexPath());
 
-    oExec.Framebuffer().m_uiBoundFramebuffer = 3;
+    oExec.Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
     oExec.Framebuffer().m_ucComplete = 0;
     ClearNeighbourCalls();
     GLEntry::glAccum(glenum::ACCUM, 0.25f);

@@ -16,7 +16,7 @@ protected:
         GLEntry::glEnd();
     }
     void BindIncompleteFramebuffer() {
-        Exec().Framebuffer().m_uiBoundFramebuffer = 1;
+        Exec().Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
         Exec().Framebuffer().m_ucComplete = 0;
     }
 };
@@ -82,7 +82,7 @@ TEST_F(DrawTableTest, AnIncompleteFramebufferDropsEveryDraw) {
 
 TEST_F(DrawTableTest, TheWindowFramebufferIsNeverChecked) {
     Exec().Framebuffer().m_ucComplete = 0;
-    Exec().Framebuffer().m_uiChanged = 1;
+    Exec().Framebuffer().m_uiFlags = FramebufferState::kChanged;
     DrawTriangle();
     EXPECT_EQ(Hardware()->m_uiVertices, 3u);
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR);

@@ -137,6 +137,9 @@ protected:
     std::unique_ptr<TestContext> m_poContext;
 };
 
+// A framebuffer object without attachments.
+inline FramebufferObject kIncompleteFramebuffer{7};
+
 // Runs a function on a new thread and waits for it.
 inline void OnNewThread(const std::function<void()>& fn) { std::thread(fn).join(); }
 

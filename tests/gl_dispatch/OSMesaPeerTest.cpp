@@ -187,7 +187,7 @@ TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
             TestContext oContext(oRow.accumBits != 0 ? kFormatWithAccum : kFormatWithoutAccum);
             ASSERT_TRUE(oContext.MakeCurrent());
             if (oRow.incompleteFramebuffer) {
-                oContext.Exec().Framebuffer().m_uiBoundFramebuffer = 1;
+                oContext.Exec().Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
                 oContext.Exec().Framebuffer().m_ucComplete = 0;
             }
             ours = RunSteps(OurProc, oRow.steps);

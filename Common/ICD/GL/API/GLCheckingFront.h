@@ -84,7 +84,7 @@ protected:
     bool CheckFramebuffer() {
         FramebufferState& oFramebuffer = apiExec->Framebuffer();
         if (!oFramebuffer.IsObjectBound()) return true;
-        if (oFramebuffer.m_uiChanged) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
+        if (oFramebuffer.Changed()) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
         if (oFramebuffer.m_ucComplete) return true;
         apiExec->m_oErrorRecord.Record(glenum::INVALID_FRAMEBUFFER_OPERATION);
         return false;

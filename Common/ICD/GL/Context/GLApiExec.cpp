@@ -23,7 +23,7 @@ void GLApiExec::ClearDirtyState() {
     Lighting().m_uiDirty = 0;
     DrawBuffer().m_uiDirty = 0;
     VertexArrays().m_ucChanged = 0;
-    Framebuffer().m_uiChanged = 0;
+    Framebuffer().m_uiFlags = 0;
 }
 
 void GLApiExec::ResetCapabilityJournal() {

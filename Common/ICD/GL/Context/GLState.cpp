@@ -3,7 +3,7 @@
 #include "Common/ICD/GL/NeighbourCalls.h"
 
 GLenum FramebufferState::FramebufferStatus(GLenum) {
-    m_uiChanged = 0;
+    m_uiFlags &= ~kChanged;
     return m_ucComplete ? glenum::FRAMEBUFFER_COMPLETE_EXT : 0x8CD6;  // GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT
 }
 

@@ -30,17 +30,27 @@ public:
     MUINT32 m_uiDirty = ~0u;
 };
 
-// Framebuffer objects: which one is bound and whether it is complete.
+// A framebuffer object: its name here; its attachments come with the
+// framebuffer objects themselves.
+struct FramebufferObject {
+    GLuint name = 0;
+};
+
+// Framebuffer objects: which one is bound and whether it was complete at
+// the last check.
 class FramebufferState {
 public:
-    bool IsObjectBound() const { return m_uiBoundFramebuffer != 0; }
+    static constexpr MUINT32 kChanged = 0x1;  // a change may have altered completeness
+
+    bool IsObjectBound() const { return m_poBoundFramebuffer != nullptr; }
+    bool Changed() const { return (m_uiFlags & kChanged) != 0; }
     // Recomputes the complete flag of the bound object and clears the
     // changed flag; answers GL_FRAMEBUFFER_COMPLETE_EXT or the reason.
     GLenum FramebufferStatus(GLenum eTarget);
 
-    MUINT32 m_uiBoundFramebuffer = 0;  // 0: the window-system framebuffer
-    MUINT32 m_uiChanged = 0;
-    MUINT8  m_ucComplete = 1;
+    MUINT32            m_uiFlags = 0;
+    FramebufferObject* m_poBoundFramebuffer = nullptr;  // null: the window-system framebuffer
+    MUINT8             m_ucComplete = 0;
 };
 
 class RenderModeState {
