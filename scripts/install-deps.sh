@@ -11,6 +11,7 @@ pkgs=(
   libosmesa6-dev   # the reference compiler of the GLSL and ARB benchmarks and checks
   edid-decode      # the reference reading of EDIDs in the display tests
   piglit           # the ARB program corpus and the GLSL execution tests
+  libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
 )
 missing=()
 for p in "${pkgs[@]}"; do

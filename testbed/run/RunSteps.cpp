@@ -36,6 +36,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
         {"ARB programs: translated into GLSL and checked by our compiler", RunArbPrograms},
+        {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
     };
     return steps;
 }

@@ -23,5 +23,6 @@ bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();
 bool RunArbPrograms();
+bool RunGLDispatch();
 
 }  // namespace tb

@@ -1,0 +1,50 @@
+// GlDeviceAggregate: a context's device object with its three vertex paths
+// and the draw tables built around them: the do-nothing and refusing tables,
+// the front of each path and the flushing forwarder.
+#pragma once
+
+#include "Common/ICD/GL/API/GLCallForwarder.h"
+#include "Common/ICD/GL/API/HwDrawFront.h"
+#include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
+#include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+
+class GLContext;
+
+class GlDeviceAggregate : public MObject {
+public:
+    GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
+                      VertexPathSelector* poSelector);
+
+    // Once, at context initialisation: binds the paths and the fronts to the record.
+    void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
+    // The hardware paths finish the vertices they hold (flag: close the open primitive first).
+    void FinishPendingVertices(MUINT8 ucFlag);
+    // Submits the pending command buffer; nonzero on failure.
+    MUINT32 Flush();
+
+    // The path and the front the mode bits select.
+    VertexPath* PathFor(MUINT32 uiModeBits);
+    GLDrawTable* FrontFor(MUINT32 uiModeBits);
+
+    VertexPath* GetVertexPath() { return &m_oHardwarePath; }
+    VertexPath* GetGenericVertexPath() { return &m_oGenericPath; }
+    VertexPath* GetSoftwareVertexPath() { return &m_oSoftwarePath; }
+    DeviceNullDrawTable* GetDeviceNullDrawTable() { return &m_oNullDrawTable; }
+    InvalidOperationDrawTable* GetInvalidOperationDrawTable() { return &m_oInvalidOperationDrawTable; }
+    HwDrawFront* GetHwDrawFront() { return &m_oHwDrawFront; }
+    GLDrawFront* GetGenericDrawFront() { return &m_oGenericDrawFront; }
+    GLDrawFront* GetGLDrawFront() { return &m_oSoftwareDrawFront; }
+    GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
+
+private:
+    VertexPath                m_oHardwarePath;
+    VertexPath                m_oGenericPath;
+    VertexPath                m_oSoftwarePath;
+    DeviceNullDrawTable       m_oNullDrawTable;
+    InvalidOperationDrawTable m_oInvalidOperationDrawTable;
+    HwDrawFront               m_oHwDrawFront;
+    GLDrawFront               m_oGenericDrawFront;
+    GLDrawFront               m_oSoftwareDrawFront;
+    GLCallForwarder           m_oCallForwarder;
+};
