@@ -52,6 +52,11 @@ void Qarn2DDestroy(Qarn2DContext*) {}
 
 void Qarn2DFlushDevice(Qarn2DContext*) {}
 
+void Qarn2DFlush(PBoard* poBoard) {
+    if (poBoard == nullptr || poBoard->m_po2D == nullptr || !poBoard->IsBoardPresent()) return;
+    Qarn2DFlushDevice(poBoard->m_po2D);
+}
+
 void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
                           MINT32 iWidth, MINT32 iHeight) {
     if (po2D == nullptr || uiSlot >= QARN_SCANOUT_SLOTS) return;

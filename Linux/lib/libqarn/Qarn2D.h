@@ -43,6 +43,9 @@ void Qarn2DShutdown(Qarn2DContext* po2D);
 void Qarn2DDestroy(Qarn2DContext* po2D);
 // Submits the device's pending commands (none before the device exists).
 void Qarn2DFlushDevice(Qarn2DContext* po2D);
+// The block handler's flush of a board's pending 2D commands; nothing while
+// the board is detached.
+void Qarn2DFlush(PBoard* poBoard);
 void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
                           MINT32 iWidth, MINT32 iHeight);
 MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, MINT32 iY);
