@@ -115,6 +115,7 @@ BoardEntity* XdrvBoardEntity(int iEntity);
 inline DriverScreenPriv* XdrvPriv(ScrnInfoPtr pScrn) { return static_cast<DriverScreenPriv*>(pScrn->driverPrivate); }
 
 // Module record and probe.
+extern "C" XF86ModuleData r7vModuleData;
 extern DriverRec g_oXdrvDriver;
 const OptionInfoRec* XdrvAvailableOptions(int iChipId, int iBusType);
 void XdrvIdentify(int iFlags);

@@ -6,7 +6,8 @@
 #include "core/runtime/LogPrintf.h"
 
 MBOOL DispEngine::Init() {
-    m_uiMemorySize = m_poBoard != nullptr ? m_poBoard->GetWindowSize() : 0;
+    const MUINT32 uiWindow = m_poBoard != nullptr ? m_poBoard->GetWindowSize() : 0;
+    m_uiMemorySize = uiWindow > DISP_BOARD_MEMORY ? uiWindow : DISP_BOARD_MEMORY;
     return m_poBoard != nullptr ? MTRUE : MFALSE;
 }
 

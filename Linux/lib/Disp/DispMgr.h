@@ -3,7 +3,8 @@
 // and gamma on them. This is the least form the X side needs until the
 // display library drives the heads: every board offers four heads with one
 // output each, no monitor is detected, no EDID is read, every mode is
-// accepted, and a mode set is kept in the CRTC object.
+// accepted, a mode set is kept in the CRTC object, and the board carries
+// 512 MiB of video memory (or its whole frame-buffer window when larger).
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -32,6 +33,7 @@ enum : MUINT32 {
     DISP_DETECT_NONE = 3,
     DISP_MAX_HEADS = 4,
     DISP_GAMMA_SIZE = 256,
+    DISP_BOARD_MEMORY = 512u << 20,
 };
 
 // A CRTC object; its first word is its head index.
