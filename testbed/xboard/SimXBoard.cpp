@@ -85,7 +85,10 @@ public:
         return bar == 0 ? kWindowBytes : bar == regBar ? kRegisterBytes : 0;
     }
     void* MapAperture(const XdrvBoardLocation&, MUINT64 base, MUINT32 size, MBOOL frameBuffer) override {
-        if (frameBuffer) return base == kFrameBufferBus && size <= kWindowBytes && b_.window_ ? b_.window_->Cpu() : nullptr;
+        if (b_.options_.failMapping) return nullptr;
+        // With the kernel module present the board's memory is the kernel process's.
+        std::uint8_t* memory = b_.link_ ? b_.link_->BoardMemory() : b_.window_ ? b_.window_->Cpu() : nullptr;
+        if (frameBuffer) return base == kFrameBufferBus && size <= kWindowBytes ? memory : nullptr;
         return base == kRegisterBus && size <= kRegisterBytes ? registerPlaceholder_ : nullptr;
     }
     void UnmapAperture(const XdrvBoardLocation&, void*, MUINT32) override {}
@@ -155,13 +158,15 @@ bool SimXBoard::WriteTree() {
     PciConfigSpace c;
     c.SetIds(options_.vendor, options_.device);
     c.Write32(0x04, 0x00100002);   // memory space on, capabilities
+    const std::uint32_t fb = options_.zeroFrameBufferBar ? 0 : static_cast<std::uint32_t>(kFrameBufferBus);
+    const std::uint32_t regs = options_.zeroRegisterBar ? 0 : static_cast<std::uint32_t>(kRegisterBus);
     if (options_.bar0Is64) {
-        c.Write32(0x10, static_cast<std::uint32_t>(kFrameBufferBus) | 0xC);
+        c.Write32(0x10, fb | 0xC);
         c.Write32(0x14, 0);
-        c.Write32(0x18, static_cast<std::uint32_t>(kRegisterBus));
+        c.Write32(0x18, regs);
     } else {
-        c.Write32(0x10, static_cast<std::uint32_t>(kFrameBufferBus) | 0x8);
-        c.Write32(0x14, static_cast<std::uint32_t>(kRegisterBus));
+        c.Write32(0x10, fb | 0x8);
+        c.Write32(0x14, regs);
     }
     std::uint8_t bytes[256];
     for (std::uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = c.Read8(i);

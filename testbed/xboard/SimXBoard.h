@@ -29,6 +29,9 @@ struct SimXBoardOptions {
     std::uint32_t bus = 1, slot = 0, function = 0;
     bool shadowBios = true;         // /dev/mem holds the board's shadow BIOS
     std::int16_t primaryWord = 0x0100;      // the BIOS's word at 0x7FF6 (bus << 8 | device << 3)
+    bool zeroRegisterBar = false;   // base address registers left unassigned
+    bool zeroFrameBufferBar = false;
+    bool failMapping = false;       // the apertures cannot be mapped
 };
 
 class SimXBoard {

@@ -12,6 +12,7 @@
 #include "Linux/xdrv/XdrvSystem.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimClock.h"
+#include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"
 #include "testbed/xserver/XServerLog.h"
