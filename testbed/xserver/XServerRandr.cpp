@@ -75,6 +75,28 @@ bool Rotate(xf86CrtcPtr crtc) {
 
 }  // namespace
 
+void ProbeModes(xf86OutputPtr o) {
+    DisplayModePtr modes = o->funcs->get_modes(o);
+    if (modes == nullptr) modes = tb::DefaultModes();
+    // Modes the output refuses are dropped.
+    DisplayModePtr kept = nullptr, tail = nullptr;
+    for (DisplayModePtr m = modes; m != nullptr;) {
+        DisplayModePtr next = m->next;
+        m->next = m->prev = nullptr;
+        if (((m->Flags & V_INTERLACE) && !o->interlaceAllowed) || o->funcs->mode_valid(o, m) != MODE_OK) {
+            free(const_cast<char*>(m->name));
+            free(m);
+        } else {
+            if (tail == nullptr) kept = m;
+            else tail->next = m;
+            m->prev = tail;
+            tail = m;
+        }
+        m = next;
+    }
+    o->probed_modes = kept;
+}
+
 DisplayModePtr DefaultModes() {
     DisplayModePtr head = nullptr, tail = nullptr;
     for (const StdMode& m : kModes) {
@@ -132,6 +154,11 @@ bool XServer::SetOutputMode(int screen, const std::string& name, const std::stri
     xf86OutputPtr output = Output(screen, name);
     if (output == nullptr) return false;
     xf86CrtcConfigPtr config = ConfigOf(output->scrn);
+    if (output->probed_modes == nullptr) {
+        // The request re-probes an output that had nothing to offer.
+        output->status = output->funcs->detect(output);
+        if (output->status != XF86OutputStatusDisconnected) ProbeModes(output);
+    }
     if (mode.empty()) {
         if (output->crtc != nullptr) {
             output->crtc->funcs->dpms(output->crtc, DPMSModeOff);
@@ -233,25 +260,7 @@ Bool xf86InitialConfiguration(ScrnInfoPtr scrn, Bool) {
         o->status = o->funcs->detect(o);
         anyConnected = anyConnected || o->status == XF86OutputStatusConnected;
         if (o->status == XF86OutputStatusDisconnected) continue;
-        DisplayModePtr modes = o->funcs->get_modes(o);
-        if (modes == nullptr) modes = tb::DefaultModes();
-        // Modes the output refuses are dropped.
-        DisplayModePtr kept = nullptr, tail = nullptr;
-        for (DisplayModePtr m = modes; m != nullptr;) {
-            DisplayModePtr next = m->next;
-            m->next = m->prev = nullptr;
-            if (((m->Flags & V_INTERLACE) && !o->interlaceAllowed) || o->funcs->mode_valid(o, m) != MODE_OK) {
-                free(const_cast<char*>(m->name));
-                free(m);
-            } else {
-                if (tail == nullptr) kept = m;
-                else tail->next = m;
-                m->prev = tail;
-                tail = m;
-            }
-            m = next;
-        }
-        o->probed_modes = kept;
+        tb::ProbeModes(o);
     }
     int width = 0, height = 0;
     for (int i = 0; i < config->num_output; ++i) {

@@ -37,6 +37,9 @@ int ParseBool(const std::string& text);
 // The standard modes the RandR core offers an output without EDID.
 DisplayModePtr DefaultModes();
 void FreeModes(DisplayModePtr modes);
+// Asks an output for its modes (the standard ones when it offers none) and
+// keeps those it accepts.
+void ProbeModes(xf86OutputPtr output);
 void FreeScreenRandr(ScrnInfoPtr scrn);
 
 }  // namespace tb

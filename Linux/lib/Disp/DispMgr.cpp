@@ -67,7 +67,10 @@ MBOOL DispMgr::SetForceDvi(MUINT32 uiHead, MUINT32 uiOn) {
     return MTRUE;
 }
 
-MUINT32 DispMgr::ValidateMode(DispOutput*, const DispModeTiming*) { return 0; }
+MUINT32 DispMgr::ValidateMode(DispOutput*, const DispModeTiming* poTiming) {
+    if (poTiming == nullptr) return 1;
+    return m_uiMaxClockKHz != 0 && static_cast<MUINT32>(poTiming->iClockKHz) > m_uiMaxClockKHz ? 1 : 0;
+}
 
 MBOOL DispMgr::SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispModeTiming* poTiming, MUINT32 uiBpp,
                        MUINT32 uiScanout, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiPitch) {
@@ -83,7 +86,9 @@ MBOOL DispMgr::SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispModeTim
     return MTRUE;
 }
 
-MUINT32 DispMgr::DetectOutput(DispOutput*) { return DISP_DETECT_NONE; }
+MUINT32 DispMgr::DetectOutput(DispOutput* poOutput) {
+    return poOutput != nullptr && poOutput->bAttached ? DISP_DETECT_ATTACHED : DISP_DETECT_NONE;
+}
 
 MUINT32 DispMgr::IsDigitalOutput(DispOutput* poOutput) { return poOutput != nullptr ? poOutput->bForceDvi : 0; }
 

@@ -57,6 +57,7 @@ struct DispCrtc {
 struct DispOutput {
     MUINT32 uiHead;
     MUINT32 bForceDvi;
+    MUINT32 bAttached;        // a monitor answers on the head (none on this form)
 };
 
 // {output object, output id 1-4, CRTC mask 1 << head, clone mask}.
@@ -111,4 +112,5 @@ public:
     MUINT32 m_uiNbCrtc = 0;
     DispOutputDesc m_aoOutputs[DISP_MAX_HEADS] = {};
     MUINT32 m_uiNbOutput = 0;
+    MUINT32 m_uiMaxClockKHz = 0;   // modes above it are refused; 0 accepts every mode
 };

@@ -22,9 +22,9 @@ public:
     void* Map();
     void Unmap();
 
-    MUINT32 Width() const { return m_uiWidth; }
-    MUINT32 Height() const { return m_uiHeight; }
-    MUINT32 BitsPerPixel() const { return m_uiBitsPerPixel; }
+    MUINT32 PixelWidth() const { return m_uiWidth; }
+    MUINT32 PixelHeight() const { return m_uiHeight; }
+    MUINT32 PixelBits() const { return m_uiBitsPerPixel; }
     MUINT32 PitchPixels() const { return m_oSurface.m_poMainDesc->m_uiAlignedWidth; }
     MUINT32 ScanoutAddress() const { return m_oSurface.m_poHandle->m_uiGpuAddress; }
     MUINT32 SizeBytes() const { return m_oSurface.m_poHandle->m_uiSize; }
