@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
             case tb::kKdIoctl: {
                 record.assign(in.begin() + sizeof rq, in.begin() + n);
                 const int result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
-                const bool back = (KmRequestDir(rq.word) & 2) != 0;
+                // The shim writes its answers into the caller's record whatever
+                // the word's direction says (0x84 hands back a handle).
+                const bool back = (KmRequestDir(rq.word) & 2) != 0 || KmRequestNumber(rq.word) >= 0x80;
                 running = SendReply(sock, result, record.data(), back ? rq.bytes : 0);
                 break;
             }

@@ -25,7 +25,10 @@ void DispEngine::ReleaseHeads() {
 }
 
 void DispEngine::HandleHotPlug(MUINT32 uiHead) {
-    if (uiHead < DISP_MAX_HEADS) ++m_uiHotPlugs[uiHead];
+    if (uiHead >= DISP_MAX_HEADS) return;
+    ++m_uiHotPlugs[uiHead];
+    if (m_uiHotPlugEvents < 8) m_auiHotPlugOrder[m_uiHotPlugEvents] = uiHead;
+    ++m_uiHotPlugEvents;
 }
 
 MBOOL DispMgr::Init(IOsServices* poBoard) {

@@ -85,6 +85,8 @@ public:
     MUINT32 m_uiStarts = 0;
     MUINT32 m_uiColdStarts = 0;
     MUINT32 m_uiHotPlugs[DISP_MAX_HEADS] = {};
+    MUINT32 m_auiHotPlugOrder[8] = {};   // the first heads handled, in order
+    MUINT32 m_uiHotPlugEvents = 0;
     class DispMgr* m_poMgr = nullptr;
 };
 

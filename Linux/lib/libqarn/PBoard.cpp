@@ -256,7 +256,8 @@ MBOOL PBoard::SetUpRequester(MUINT32 uiType) {
         m_uiSharedHandle = 0;
         m_pucSharedBlock = static_cast<MUINT8*>(g_poAllocator->Alloc(kSharedBlockBytes));
     } else {
-        if (!m_poBridge->AllocSharedMemory(&m_uiSharedHandle, kSharedBlockBytes)) return MFALSE;
+        // Handle 0 names nothing: mapping it would reach board memory.
+        if (!m_poBridge->AllocSharedMemory(&m_uiSharedHandle, kSharedBlockBytes) || m_uiSharedHandle == 0) return MFALSE;
         m_pucSharedBlock = static_cast<MUINT8*>(m_poBridge->MapMemory(m_uiSharedHandle, kSharedBlockBytes));
     }
     if (m_pucSharedBlock == nullptr) return MFALSE;
