@@ -201,13 +201,16 @@ MINT32 XdrvPciConfigWrite32(MUINT32 uiTag, MUINT32 uiOffset, MUINT32 ui) {
 
 void XdrvDelayUs(MUINT32 uiMicroseconds) {
     if (uiMicroseconds == 0) return;
-    struct timeval oStart;
-    gettimeofday(&oStart, nullptr);
+    // Nanoseconds of the monotonic clock, so that at least n + 1 whole
+    // microseconds pass (a microsecond clock could end a tick early).
+    const MINT64 llWait = (static_cast<MINT64>(uiMicroseconds) + 1) * 1000;
+    struct timespec oStart;
+    clock_gettime(CLOCK_MONOTONIC, &oStart);
     for (;;) {
-        struct timeval oNow;
-        gettimeofday(&oNow, nullptr);
-        const MINT64 llElapsed = (static_cast<MINT64>(oNow.tv_sec) - oStart.tv_sec) * 1000000 + (oNow.tv_usec - oStart.tv_usec);
-        if (llElapsed < 0 || llElapsed >= static_cast<MINT64>(uiMicroseconds) + 1) return;
+        struct timespec oNow;
+        clock_gettime(CLOCK_MONOTONIC, &oNow);
+        const MINT64 llElapsed = (static_cast<MINT64>(oNow.tv_sec) - oStart.tv_sec) * 1000000000 + (oNow.tv_nsec - oStart.tv_nsec);
+        if (llElapsed < 0 || llElapsed >= llWait) return;
     }
 }
 
