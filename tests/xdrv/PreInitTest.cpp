@@ -14,6 +14,8 @@ struct DepthRow {
     const char* message;
 };
 
+void PrintTo(const DepthRow& row, std::ostream* os) { *os << "depth " << row.depth << " at " << row.bpp; }
+
 class PreInitDepth : public ::testing::TestWithParam<DepthRow> {};
 
 TEST_P(PreInitDepth, AcceptsOrRefusesWithItsMessage) {
@@ -40,6 +42,8 @@ struct FailRow {
     std::function<void(tb::SimXBoardOptions&, tb::XConfig&)> set;
     std::vector<const char*> messages;
 };
+
+void PrintTo(const FailRow& row, std::ostream* os) { *os << row.name; }
 
 class PreInitFailure : public ::testing::TestWithParam<FailRow> {};
 

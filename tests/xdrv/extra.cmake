@@ -1,1 +1,16 @@
 target_link_libraries(${area}_tests PRIVATE tb_xboard)
+
+# The production module's imports against the X server's process.
+set(R7V_XORG_BINARY /usr/lib/xorg/Xorg)
+set(R7V_MODULE_PROVIDERS ${R7V_XORG_BINARY} /usr/lib/xorg/modules/libint10.so)
+foreach(lib libpciaccess.so.0 libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2)
+  execute_process(COMMAND sh -c "ldconfig -p | awk '$1 == \"${lib}\" && /x86-64/ {print $NF; exit}'"
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(path)
+    list(APPEND R7V_MODULE_PROVIDERS ${path})
+  endif()
+endforeach()
+add_test(NAME Module.ImportsOnlyWhatTheServerProcessExports
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:r7v_drv> -DXORG=${R7V_XORG_BINARY}
+                 "-DPROVIDERS=${R7V_MODULE_PROVIDERS}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/check_module_imports.cmake)
