@@ -147,7 +147,7 @@ extern const xf86CrtcFuncsRec g_oXdrvCrtcFuncs;
 extern const xf86CrtcConfigFuncsRec g_oXdrvCrtcConfigFuncs;
 void XdrvLoadPalette(ScrnInfoPtr pScrn, int iCount, int* piIndices, LOCO* poColors, VisualPtr pVisual);
 // The display engine's 13-word timing of an X mode.
-struct DispModeTiming XdrvTimingOfMode(const DisplayModeRec* pMode);
+struct DispXTiming XdrvTimingOfMode(const DisplayModeRec* pMode);
 // Gamma ramps of 256 entries from a CRTC's palette, by screen depth.
 void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD16* pusGreen, CARD16* pusBlue);
 

@@ -76,12 +76,12 @@ int OutputModeValid(xf86OutputPtr pOutput, DisplayModePtr pMode) {
     const float fRefresh = iProduct > 0 ? 1000.0f * static_cast<float>(pMode->Clock) / static_cast<float>(iProduct) : 0.0f;
     ModeStatus eStatus = MODE_BAD;
     if (!(pMode->Flags & V_INTERLACE)) {
-        const DispModeTiming oTiming = XdrvTimingOfMode(pMode);
+        const DispXTiming oTiming = XdrvTimingOfMode(pMode);
         eStatus = poDisp->ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
     } else if (iProduct > 0 && fRefresh > 48.0f) {
         int* apiField[] = {&pMode->VDisplay, &pMode->VSyncStart, &pMode->VSyncEnd, &pMode->VTotal};
         for (int* pi : apiField) *pi *= 2;
-        const DispModeTiming oTiming = XdrvTimingOfMode(pMode);
+        const DispXTiming oTiming = XdrvTimingOfMode(pMode);
         eStatus = poDisp->ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
         if (eStatus != MODE_OK)
             for (int* pi : apiField) *pi /= 2;
@@ -108,7 +108,7 @@ void OutputModeSet(xf86OutputPtr pOutput, DisplayModePtr, DisplayModePtr pAdjust
     DriverScreenPriv* poScreen = XdrvPriv(pScrn);
     XdrvCrtcPriv* poCrtc = PrivOf(pCrtc);
     DispOutput* poOutput = PrivOf(pOutput)->poOutput;
-    const DispModeTiming oTiming = XdrvTimingOfMode(pAdjusted);
+    const DispXTiming oTiming = XdrvTimingOfMode(pAdjusted);
     if (poCrtc->poShadowSurface != nullptr) {
         DispOf(pScrn)->SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
                                poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
@@ -272,8 +272,8 @@ const xf86CrtcConfigFuncsRec g_oXdrvCrtcConfigFuncs = {
     .terminate_lease = nullptr,
 };
 
-DispModeTiming XdrvTimingOfMode(const DisplayModeRec* pMode) {
-    DispModeTiming t = {};
+DispXTiming XdrvTimingOfMode(const DisplayModeRec* pMode) {
+    DispXTiming t = {};
     t.iClockKHz = pMode->Clock;
     if (pMode->HTotal > 0 && pMode->VTotal > 0) {
         t.iRefresh = static_cast<MINT32>(1000.0 * pMode->Clock / pMode->HTotal / pMode->VTotal);

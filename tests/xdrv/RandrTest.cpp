@@ -28,7 +28,7 @@ DisplayModeRec Mode(int clock, int hd, int hss, int hse, int ht, int vd, int vss
 TEST(RandrTiming, ThirteenWordsOfACvtModeline) {
     // cvt 1920 1080 60: 173.00  1920 2048 2248 2576  1080 1083 1088 1120 -hsync +vsync
     const DisplayModeRec m = Mode(173000, 1920, 2048, 2248, 2576, 1080, 1083, 1088, 1120, V_NHSYNC | V_PVSYNC);
-    const DispModeTiming t = XdrvTimingOfMode(&m);
+    const DispXTiming t = XdrvTimingOfMode(&m);
     const MINT32 expected[13] = {173000, 59, 1920, 2048, 2248, 2576, 0, 1080, 1083, 1088, 1120, 0, DISP_SYNC_POSITIVE_V};
     EXPECT_EQ(std::memcmp(&t, expected, sizeof expected), 0);
 }
@@ -44,7 +44,7 @@ TEST(RandrTiming, SyncCodeRefreshAndDoubleScan) {
     };
     for (const Row& r : rows) {
         const DisplayModeRec m = Mode(40000, 800, 840, 968, 1056, 600, 601, 605, 628, r.flags);
-        const DispModeTiming t = XdrvTimingOfMode(&m);
+        const DispXTiming t = XdrvTimingOfMode(&m);
         EXPECT_EQ(t.iRefresh, r.refresh) << r.flags;
         EXPECT_EQ(t.iSyncCode, r.sync) << r.flags;
     }

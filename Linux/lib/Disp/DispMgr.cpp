@@ -70,12 +70,12 @@ MBOOL DispMgr::SetForceDvi(MUINT32 uiHead, MUINT32 uiOn) {
     return MTRUE;
 }
 
-MUINT32 DispMgr::ValidateMode(DispOutput*, const DispModeTiming* poTiming) {
+MUINT32 DispMgr::ValidateMode(DispOutput*, const DispXTiming* poTiming) {
     if (poTiming == nullptr) return 1;
     return m_uiMaxClockKHz != 0 && static_cast<MUINT32>(poTiming->iClockKHz) > m_uiMaxClockKHz ? 1 : 0;
 }
 
-MBOOL DispMgr::SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispModeTiming* poTiming, MUINT32 uiBpp,
+MBOOL DispMgr::SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispXTiming* poTiming, MUINT32 uiBpp,
                        MUINT32 uiScanout, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiPitch) {
     if (poOutput == nullptr || poCrtc == nullptr || poTiming == nullptr) return MFALSE;
     poCrtc->uiWidth = uiWidth;

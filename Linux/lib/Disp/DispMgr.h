@@ -12,15 +12,15 @@
 
 class IOsServices;
 
-// A mode as the display engine takes it: 13 signed words.
-struct DispModeTiming {
+// A mode as the X side hands it to the display engine: 13 signed words.
+struct DispXTiming {
     MINT32 iClockKHz;
     MINT32 iRefresh;
     MINT32 iHDisplay, iHSyncStart, iHSyncEnd, iHTotal, iHSkew;
     MINT32 iVDisplay, iVSyncStart, iVSyncEnd, iVTotal, iVScan;
     MINT32 iSyncCode;  // bit 0 +hsync, bit 1 +vsync, bit 4 interlace
 };
-static_assert(sizeof(DispModeTiming) == 13 * 4);
+static_assert(sizeof(DispXTiming) == 13 * 4);
 
 enum : MINT32 {
     DISP_SYNC_POSITIVE_H = 1,
@@ -45,7 +45,7 @@ struct DispCrtc {
     MINT32 iOriginY;
     MUINT32 uiPower;          // 0 on .. 3 off
     MUINT32 bModeSet;
-    DispModeTiming oTiming;   // the mode last set
+    DispXTiming oTiming;   // the mode last set
     MUINT32 uiBitsPerPixel;
     MUINT32 uiScanout;
     MUINT32 uiPitch;          // pixels
@@ -98,8 +98,8 @@ public:
     void Teardown();
 
     MBOOL SetForceDvi(MUINT32 uiHead, MUINT32 uiOn);
-    MUINT32 ValidateMode(DispOutput* poOutput, const DispModeTiming* poTiming);
-    MBOOL SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispModeTiming* poTiming, MUINT32 uiBpp,
+    MUINT32 ValidateMode(DispOutput* poOutput, const DispXTiming* poTiming);
+    MBOOL SetMode(DispOutput* poOutput, DispCrtc* poCrtc, const DispXTiming* poTiming, MUINT32 uiBpp,
                   MUINT32 uiScanout, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiPitch);
     MUINT32 DetectOutput(DispOutput* poOutput);
     MUINT32 IsDigitalOutput(DispOutput* poOutput);
