@@ -75,7 +75,7 @@ DriverRec g_oXdrvDriver = {
     kMatches,           XdrvPciProbe,     nullptr,
 };
 
-extern "C" R7V_EXPORT XF86ModuleData r7vModuleData = {&g_oVersion, XdrvSetup, nullptr};
+R7V_EXPORT XF86ModuleData r7vModuleData = {&g_oVersion, XdrvSetup, nullptr};
 
 const OptionInfoRec* XdrvAvailableOptions(int, int) { return kOptions; }
 

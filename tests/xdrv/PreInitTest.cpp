@@ -26,8 +26,12 @@ TEST_P(PreInitDepth, AcceptsOrRefusesWithItsMessage) {
     Rig r(tb::SimXBoardOptions(), c);
     ASSERT_EQ(r.Probe(), 1);
     EXPECT_EQ(r.server.PreInit(0) != FALSE, row.accepted);
-    if (row.message != nullptr) EXPECT_TRUE(Logged(row.message, X_ERROR)) << row.message;
-    if (row.accepted) EXPECT_EQ(r.server.Scrn(0)->bitsPerPixel, row.bpp);
+    if (row.message != nullptr) {
+        EXPECT_TRUE(Logged(row.message, X_ERROR)) << row.message;
+    }
+    if (row.accepted) {
+        EXPECT_EQ(r.server.Scrn(0)->bitsPerPixel, row.bpp);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PreInitDepth,
