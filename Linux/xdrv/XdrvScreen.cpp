@@ -342,6 +342,9 @@ void XdrvFreeScreen(ScrnInfoPtr pScrn) {
             QARNDestroyBoard(poBoard);
             poEntity->poBoard = nullptr;
             if (pScrn->vtSema) XdrvRestoreConsole(pScrn);
+        }
+        // The board's records go with its last screen, opened or not.
+        if (poEntity->uiScreenCount == 0) {
             if (poEntity->pInt10 != nullptr) xf86FreeInt10(poEntity->pInt10);
             poEntity->pInt10 = nullptr;
             free(poEntity->pEntityInfo);

@@ -168,7 +168,11 @@ void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
         return base;
     }
     if (uiOffset >= kKdFrameBufferBus && uiOffset - kKdFrameBufferBus < boardBytes_) {
+        // The frame-buffer aperture shows the whole board memory from its
+        // start, as the board's CPU window does: driver code reaches board
+        // addresses past the window at the aperture's address plus the offset.
         offset = uiOffset - kKdFrameBufferBus;
+        if (offset == 0 && uiLength < boardBytes_) uiLength = boardBytes_;
     } else if (uiOffset >= ShimDevice::kSharedBase) {
         fd = sharedFd_;
         offset = uiOffset - ShimDevice::kSharedBase;

@@ -310,9 +310,11 @@ Bool xf86CrtcSetMode(xf86CrtcPtr crtc, DisplayModePtr mode, Rotation rotation, i
     if (ok && !crtc->funcs->mode_fixup(crtc, mode, adjusted)) ok = FALSE;
     if (ok) {
         if (mode != &crtc->mode) {
+            // The new mode may be a copy of the current one: name first, then free.
+            char* name = mode->name != nullptr ? strdup(mode->name) : nullptr;
             free(const_cast<char*>(crtc->mode.name));
             crtc->mode = *mode;
-            crtc->mode.name = mode->name != nullptr ? strdup(mode->name) : nullptr;
+            crtc->mode.name = name;
             crtc->mode.next = crtc->mode.prev = nullptr;
         }
         crtc->x = x;
