@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ make pkg-config bison flex
       libboost-dev libpciaccess-dev xserver-xorg-dev
       libpixman-1-dev zlib1g-dev binutils
       libosmesa6-dev   # the GLSL compile benchmark's reference compiler
-      xserver-xorg-core x11-utils x11-xserver-utils)  # the real X server the module is checked against
+      xserver-xorg-core x11-utils x11-xserver-utils xcvt)  # the real X server the module is checked against
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -54,9 +54,9 @@ xf86CrtcConfigPtr ConfigOf(ScrnInfoPtr scrn) { return XF86_CRTC_CONFIG_PTR(scrn)
 bool Rotate(xf86CrtcPtr crtc) {
     const bool rotated = (crtc->rotation & 0xF) != RR_Rotate_0;
     if (rotated && crtc->rotatedData == nullptr) {
-        const bool quarter = (crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0;
-        const int w = quarter ? crtc->mode.VDisplay : crtc->mode.HDisplay;
-        const int h = quarter ? crtc->mode.HDisplay : crtc->mode.VDisplay;
+        // The shadow is what the CRTC scans out: the mode's own size.
+        const int w = crtc->mode.HDisplay;
+        const int h = crtc->mode.VDisplay;
         crtc->rotatedData = crtc->funcs->shadow_allocate(crtc, w, h);
         if (crtc->rotatedData == nullptr) return false;
         crtc->rotatedPixmap = crtc->funcs->shadow_create(crtc, crtc->rotatedData, w, h);

@@ -172,11 +172,11 @@ TEST(RandrModes, RotationScansOutAShadowAndPanningMovesTheOrigin) {
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90));
     XdrvCrtcPriv* p = static_cast<XdrvCrtcPriv*>(r.Config()->crtc[0]->driver_private);
     ASSERT_NE(p->poShadowSurface, nullptr);
-    EXPECT_EQ(p->uiShadowWidth, 600u);
-    EXPECT_EQ(p->uiShadowHeight, 800u);
+    EXPECT_EQ(p->uiShadowWidth, 800u);
+    EXPECT_EQ(p->uiShadowHeight, 600u);
     EXPECT_EQ(r.Crtc(0)->uiScanout, p->uiShadowScanout);
     EXPECT_NE(p->uiShadowScanout, r.Priv()->uiDesktopScanout);
-    EXPECT_EQ(r.Crtc(0)->uiWidth, 600u);
+    EXPECT_EQ(r.Crtc(0)->uiWidth, 800u);
     EXPECT_EQ(r.Crtc(0)->iOriginX, 0);
     PixmapPtr shadow = r.Config()->crtc[0]->rotatedPixmap;
     ASSERT_NE(shadow, nullptr);

@@ -14,3 +14,15 @@ add_test(NAME Module.ImportsOnlyWhatTheServerProcessExports
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:r7v_drv> -DXORG=${R7V_XORG_BINARY}
                  "-DPROVIDERS=${R7V_MODULE_PROVIDERS}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/check_module_imports.cmake)
+
+# The test build of the module in the real X server, headless on the
+# simulated board: with and without the kernel module, at depths 24 and 16.
+if(TARGET r7v_drv_testbed)
+  foreach(board kernel direct)
+    foreach(depth 24 16)
+      add_test(NAME XorgServer.${board}Depth${depth}
+               COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/xorg-test.sh ${R7V_XORG_MODULE_DIR} ${board} ${depth})
+      set_tests_properties(XorgServer.${board}Depth${depth} PROPERTIES RESOURCE_LOCK xorg TIMEOUT 120)
+    endforeach()
+  endforeach()
+endif()
