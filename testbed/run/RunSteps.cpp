@@ -34,6 +34,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"X driver: probe to close on the stand-in X server (kernel module, or MODE=direct)", RunXServer},
+        {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
     };
     return steps;
 }

@@ -21,5 +21,6 @@ bool RunDispTimings();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunXServer();
+bool RunRealXServer();
 
 }  // namespace tb

@@ -3,6 +3,7 @@
 // set and a rotation, the hardware cursor, a virtual-terminal switch, then
 // CloseScreen and FreeScreen.
 #include <cstdio>
+#include <cstdlib>
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/PBoard.h"
@@ -85,6 +86,24 @@ bool RunXServer() {
         XdrvSetSystemRoot(nullptr);
     }
     return ok;
+}
+
+}  // namespace tb
+
+namespace tb {
+
+bool RunRealXServer() {
+#ifdef R7V_XORG_MODULE_DIR
+    const char* board = DirectRequesterAsked() ? "direct" : "kernel";
+    char command[1024];
+    std::snprintf(command, sizeof command, "R7V_XORG_VERBOSE=1 bash %s %s %s 24", R7V_XORG_TEST_SCRIPT,
+                  R7V_XORG_MODULE_DIR, board);
+    std::fflush(stdout);
+    return std::system(command) == 0;
+#else
+    std::printf("   the test build of the module is not part of this build\n");
+    return true;
+#endif
 }
 
 }  // namespace tb
