@@ -11,9 +11,8 @@
 #include "Linux/lib/libqarn/QarnCmdBuf.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "core/mm/BrdgClient.h"
-#include "core/mm/BrdgSurface.h"
 #include "testbed/board/InertOsServices.h"
-#include "testbed/board/InertRequester.h"
+#include "testbed/board/RingRequester.h"
 
 namespace {
 
@@ -21,37 +20,6 @@ constexpr MUINT32 kWidth = 1024, kHeight = 768, kBytesPerPixel = 4;
 constexpr MUINT32 kRowBytes = kWidth * kBytesPerPixel;
 constexpr MUINT32 kSourcePitch = kRowBytes + 256;   // a pixmap's own pitch
 constexpr MUINT32 kRingPitch = kRowBytes;
-
-// The ring's buffer in system memory, created and mapped at once.
-class RingRequester : public tb::InertRequester {
-public:
-    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(QARN_RING_BYTES);
-    MUINT32 GetRequesterType() override { return BRDG_REQUESTER_KERNEL; }
-    MUINT32 IsVirtualMachine() override { return 0; }
-    MUINT32 GetMemConfig() override { return 0; }
-    MUINT32 RequestSurfaceCreation(MUINT32, void*, BrdgSurfaceRequest*, BrdgHandleRecord* h) override {
-        *h = BrdgHandleRecord{1, 0x400000, 0x90000000, QARN_RING_BYTES, 0, 8, 0, 0};
-        return 1;
-    }
-    void DestroySurface(MUINT32, MUINT32) override {}
-    void* MapMemory(MUINT32, MUINT32) override { return memory.data(); }
-    void UnmapMemory(void*, MUINT32) override {}
-    MUINT32 SetDeviceInitialized() override { return 0; }
-    MBOOL OpenSession(MUINT32*, MUINT32) override { return 1; }
-    MUINT32 GetInternalBuffer(MUINT32, MUINT32) override { return 0; }
-    MBOOL StartHostAccess(MUINT32, MUINT32*) override { return 0; }
-    MBOOL StartHostAccessNoSurf(MUINT32, void*, MUINT32*, MUINT32*) override { return 0; }
-    MBOOL EndHostAccess(MUINT32) override { return 0; }
-    MBOOL EndHostAccessNoSurf(MUINT32, MUINT32) override { return 0; }
-    MBOOL GetDrawingBuffer(MUINT32, MUINT32*, MUINT32*, MUINT32*) override { return 0; }
-    void ExecuteDma(MUINT32, BmBuffer*, void**, MUINT32, MUINT32, BrdgChunkList*) override {}
-    void GetBmBufferAddr(MUINT32, BmBuffer*, void**, MUINT32) override {}
-    void ReleaseBmBuffer(BmBuffer*, void**) override {}
-    void KickEngineForSurface(MUINT32) override {}
-    void KickEngine() override {}
-    MUINT32 IsBoardPresent() override { return 1; }
-    MUINT32 AllocDOSBuffer(MUINT32, MUINT32) override { return 0; }
-};
 
 // Tags pass at once: the engine is not what is measured.
 class PassedServices : public LinuxServices {
@@ -65,7 +33,7 @@ void BM_QarnRing(benchmark::State& state) {
     GlobalAllocator::Acquire();
     {
         tb::InertOsServices os;
-        RingRequester requester;
+        tb::RingRequester requester(QARN_RING_BYTES);
         BrdgClient client(&os, &requester);
         PassedServices services(&client);
         Qarn2DContext ctx = {};

@@ -11,53 +11,9 @@
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/InertOsServices.h"
-#include "testbed/board/InertRequester.h"
+#include "testbed/board/RingRequester.h"
 
 namespace {
-
-// The requester as the ring uses it: one bus-master surface, created and mapped.
-class RingRequester : public tb::InertRequester {
-public:
-    MUINT32 vm = 0;
-    bool refuse = false;
-    MUINT32 created = 0, destroyed = 0;
-    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(QARN_RING_BYTES_VM);
-    MUINT32 lastPool = 0, lastType = 0, mappedOffset = 0;
-
-    MUINT32 GetRequesterType() override { return BRDG_REQUESTER_KERNEL; }
-    MUINT32 IsVirtualMachine() override { return vm; }
-    MUINT32 GetMemConfig() override { return 0; }
-    MUINT32 RequestSurfaceCreation(MUINT32, void* desc, BrdgSurfaceRequest* rq, BrdgHandleRecord* h) override {
-        lastPool = rq->m_uiPool;
-        lastType = rq->m_uiType;
-        if (refuse) return 0;
-        ++created;
-        *h = BrdgHandleRecord{7, 0x00400000, 0x90000000, static_cast<BrdgSurfDesc*>(desc)->m_uiSize, 0, 8, 0, 0};
-        return 1;
-    }
-    void DestroySurface(MUINT32, MUINT32) override { ++destroyed; }
-    void* MapMemory(MUINT32 offset, MUINT32 size) override {
-        mappedOffset = offset;
-        return size <= memory.size() ? memory.data() : nullptr;
-    }
-    void UnmapMemory(void*, MUINT32) override {}
-    // Not reached by the ring.
-    MUINT32 SetDeviceInitialized() override { return 0; }
-    MBOOL OpenSession(MUINT32*, MUINT32) override { return 1; }
-    MUINT32 GetInternalBuffer(MUINT32, MUINT32) override { return 0; }
-    MBOOL StartHostAccess(MUINT32, MUINT32*) override { return 0; }
-    MBOOL StartHostAccessNoSurf(MUINT32, void*, MUINT32*, MUINT32*) override { return 0; }
-    MBOOL EndHostAccess(MUINT32) override { return 0; }
-    MBOOL EndHostAccessNoSurf(MUINT32, MUINT32) override { return 0; }
-    MBOOL GetDrawingBuffer(MUINT32, MUINT32*, MUINT32*, MUINT32*) override { return 0; }
-    void ExecuteDma(MUINT32, BmBuffer*, void**, MUINT32, MUINT32, BrdgChunkList*) override {}
-    void GetBmBufferAddr(MUINT32, BmBuffer*, void**, MUINT32) override {}
-    void ReleaseBmBuffer(BmBuffer*, void**) override {}
-    void KickEngineForSurface(MUINT32) override {}
-    void KickEngine() override {}
-    MUINT32 IsBoardPresent() override { return 1; }
-    MUINT32 AllocDOSBuffer(MUINT32, MUINT32) override { return 0; }
-};
 
 // The services' waits, recorded.
 class WaitRecorder : public LinuxServices {
@@ -99,7 +55,7 @@ struct RingRig : ::testing::Test {
     MUINT32 LastWait() const { return services->waits.back().low; }
 
     tb::InertOsServices os;
-    RingRequester requester;
+    tb::RingRequester requester{QARN_RING_BYTES_VM};
     BrdgClient* client = nullptr;
     WaitRecorder* services = nullptr;
     Qarn2DContext ctx;
@@ -114,8 +70,8 @@ TEST_F(RingRig, SizesByVirtualMachineFlag) {
     EXPECT_EQ(ring.uiAddressSpace, 2u);
     EXPECT_EQ(requester.lastPool, 2u);
     EXPECT_EQ(requester.lastType, 8u);
-    EXPECT_EQ(requester.mappedOffset, 0x90000000u);
-    EXPECT_EQ(ring.uiDeviceAddress, 0x00400000u);
+    EXPECT_EQ(requester.mappedOffset, tb::RingRequester::kMapOffset);
+    EXPECT_EQ(ring.uiDeviceAddress, tb::RingRequester::kDeviceAddress);
 }
 
 TEST_F(RingRig, VirtualMachinesGetTheLargeRing) {
@@ -132,7 +88,7 @@ TEST_F(RingRig, ChunksStartOnPagesAndTheFirstWaitsForNothingPending) {
     EXPECT_EQ(LastWait(), 0u);
     EXPECT_EQ(services->waits.back().counter, 0xFFFFFFFFu);
     EXPECT_EQ(Reserve(100), 4096u);
-    EXPECT_EQ(QarnCmdBufChunkDeviceAddress(&ring), 0x00400000u + 4096);
+    EXPECT_EQ(QarnCmdBufChunkDeviceAddress(&ring), tb::RingRequester::kDeviceAddress + 4096);
     EXPECT_EQ(QarnCmdBufChunkCpuAddress(&ring), requester.memory.data() + 4096);
 }
 
