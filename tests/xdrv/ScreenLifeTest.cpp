@@ -1,5 +1,7 @@
 #include "tests/xdrv/XdrvRig.h"
 
+#include <fcntl.h>
+
 #include <set>
 
 #include "Linux/lib/Disp/DispMgr.h"
@@ -283,5 +285,45 @@ TEST(ScreenLife, ScreenInitAllocationFailureSweepLeaksNothing) {
     EXPECT_TRUE(reachedTheEnd);
     GlobalAllocator::Release();
 }
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenLife, HotDetachReaderSwitchesAwayAndBack) {
+    Rig r;
+    ASSERT_TRUE(r.Up());
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    r.Entity()->iNotifyFd = fds[0];
+    int screen = 0;
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    XdrvHotDetachInput(&screen);
+    EXPECT_EQ(g_oXdrv.bHwAttached, 0u);
+    EXPECT_EQ(g_oXdrv.uiPendingVtSwitches, 1u);
+    EXPECT_FALSE(r.Board()->IsBoardPresent()) << "the board is detached";
+    EXPECT_TRUE(Logged("Received signal SIG_DISCONNECT: Detached From Hardware", X_ERROR));
+    EXPECT_TRUE(Logged("Error with VT_ACTIVATE", X_ERROR)) << "no console in the test";
+    // While switches are pending, notifications wait.
+    ASSERT_EQ(write(fds[1], "y", 1), 1);
+    XdrvHotDetachInput(&screen);
+    EXPECT_EQ(g_oXdrv.bHwAttached, 0u);
+    r.server.LeaveVT(0);   // the switch the console makes
+    EXPECT_EQ(g_oXdrv.uiPendingVtSwitches, 0u);
+    XdrvHotDetachInput(&screen);
+    EXPECT_EQ(g_oXdrv.bHwAttached, 1u);
+    EXPECT_TRUE(Logged("Received signal SIG_RECONNECT: Attached To Hardware", X_ERROR));
+    // Nothing to read: nothing happens.
+    const MUINT32 pending = g_oXdrv.uiPendingVtSwitches;
+    g_oXdrv.uiPendingVtSwitches = 0;
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    XdrvHotDetachInput(&screen);
+    EXPECT_EQ(g_oXdrv.bHwAttached, 1u);
+    g_oXdrv.uiPendingVtSwitches = pending;
+    r.Entity()->iNotifyFd = -1;
+    close(fds[0]);
+    close(fds[1]);
+}
+
 
 }  // namespace
