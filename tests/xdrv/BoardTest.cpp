@@ -279,3 +279,32 @@ TEST(Qarn, OpenFailsCleanlyWithoutMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Qarn, KernelModuleAnswersTheBoardConfigurationQueries) {
+    PreInited r(xt::Kernel());
+    ASSERT_TRUE(r.ok);
+    QarnBoardConfig c = {};
+    c.poBoard = r.Board();
+    ASSERT_EQ(QARNShimConfigQuery(&c), QARN_OK);
+    EXPECT_EQ(c.uiBus, 1u);
+    EXPECT_EQ(c.ullRegBase, tb::SimXBoard::kRegisterBus);
+    EXPECT_EQ(c.ullFbBase, tb::SimXBoard::kFrameBufferBus);
+    QarnBoardConfig again = {1, 0, 0, r.Board(), 0, 0, 0, 0};
+    // Request 0x86 goes without a record, which the stand-in shim refuses.
+    EXPECT_EQ(QARNRefreshCfg(&again), QARN_REQUESTER_FAILED);
+    EXPECT_EQ(again.ullRegBase, tb::SimXBoard::kRegisterBus) << "the members set up again from the board";
+    EXPECT_NE(r.Board()->m_poDispMgr, nullptr);
+}
+
+TEST(Qarn, DirectRequesterRefusesTheKernelQueries) {
+    PreInited r;
+    ASSERT_TRUE(r.ok);
+    QarnBoardConfig c = {};
+    c.poBoard = r.Board();
+    EXPECT_EQ(QARNShimConfigQuery(&c), QARN_INIT_FAILED);
+    EXPECT_EQ(QARNGetKernelBoardIndex(r.Board()), 0u);
+}
+
+}  // namespace

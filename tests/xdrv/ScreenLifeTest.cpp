@@ -325,5 +325,4 @@ TEST(ScreenLife, HotDetachReaderSwitchesAwayAndBack) {
     close(fds[1]);
 }
 
-
 }  // namespace

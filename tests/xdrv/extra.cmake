@@ -1,6 +1,8 @@
 target_link_libraries(${area}_tests PRIVATE tb_xboard)
 
-# The production module's imports against the X server's process.
+# The production module's imports against the X server's process (a
+# sanitizer build imports its runtime as well, so it is not checked).
+if(NOT R7V_SANITIZE)
 set(R7V_XORG_BINARY /usr/lib/xorg/Xorg)
 set(R7V_MODULE_PROVIDERS ${R7V_XORG_BINARY} /usr/lib/xorg/modules/libint10.so)
 foreach(lib libpciaccess.so.0 libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2)
@@ -14,6 +16,7 @@ add_test(NAME Module.ImportsOnlyWhatTheServerProcessExports
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:r7v_drv> -DXORG=${R7V_XORG_BINARY}
                  "-DPROVIDERS=${R7V_MODULE_PROVIDERS}"
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/check_module_imports.cmake)
+endif()
 
 # The test build of the module in the real X server, headless on the
 # simulated board: with and without the kernel module, at depths 24 and 16.

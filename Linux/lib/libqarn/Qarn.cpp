@@ -36,13 +36,14 @@ MUINT32 QARNShimConfigQuery(QarnBoardConfig* poConfig) {
     if (poConfig == nullptr || poConfig->poBoard == nullptr) return QARN_MISSING;
     PBoard* poBoard = poConfig->poBoard;
     if (poBoard->m_poRequester == nullptr) return QARN_INIT_FAILED;
-    BrdgBoardConfig oWords = {poConfig->uiBus,
-                              poConfig->uiDevice,
-                              poConfig->uiFunction,
-                              static_cast<MUINT32>(poConfig->ullRegBase),
-                              static_cast<MUINT32>(poConfig->ullRegSize),
-                              static_cast<MUINT32>(poConfig->ullFbBase),
-                              static_cast<MUINT32>(poConfig->ullFbSize)};
+    // The board's own configuration words go to the shim.
+    BrdgBoardConfig oWords = {poBoard->m_uiBus,
+                              poBoard->m_uiDevice,
+                              poBoard->m_uiFunction,
+                              static_cast<MUINT32>(poBoard->m_ullRegBase),
+                              static_cast<MUINT32>(poBoard->m_ullRegSize),
+                              static_cast<MUINT32>(poBoard->m_ullFbBase),
+                              static_cast<MUINT32>(poBoard->m_ullFbSize)};
     if (poBoard->m_poRequester->QueryBoardConfig(&oWords) != 1) return QARN_INIT_FAILED;
     poConfig->uiBus = oWords.m_uiBus;
     poConfig->uiDevice = oWords.m_uiDevice;
