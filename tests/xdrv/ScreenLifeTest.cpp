@@ -253,6 +253,38 @@ public:
     int count = 0, failAt = -1;
 };
 
+TEST(ScreenLife, FailingStepsOfScreenInitSayWhy) {
+    {
+        Rig r;
+        ASSERT_EQ(r.Probe(), 1);
+        ASSERT_TRUE(r.server.PreInit(0));
+        r.server.Scrn(0)->virtualX = 70000;   // no surface is that wide
+        EXPECT_FALSE(r.server.ScreenInit(0));
+        EXPECT_TRUE(Logged("INTERLACE: 70000 X 768", X_INFO));
+        EXPECT_TRUE(Logged("Cannot allocate desktop surface.", X_ERROR));
+        r.server.LeaveVT(0);
+    }
+    GlobalAllocator::Acquire();
+    IAllocator* real = g_poAllocator;
+    SweepAllocator sweep(real);
+    g_poAllocator = &sweep;
+    {
+        Rig r;
+        ASSERT_EQ(r.Probe(), 1);
+        ASSERT_TRUE(r.server.PreInit(0));
+        sweep.failAt = 0;
+        sweep.armed = true;
+        EXPECT_FALSE(r.server.ScreenInit(0));
+        sweep.armed = false;
+        EXPECT_TRUE(Logged("Failed to EnableHardware.", X_ERROR));
+        EXPECT_FALSE(Logged("Cannot allocate desktop surface."));
+        r.server.LeaveVT(0);
+    }
+    g_poAllocator = real;
+    EXPECT_TRUE(sweep.live.empty());
+    GlobalAllocator::Release();
+}
+
 constexpr int kSweepLimit = 4000;
 
 TEST(ScreenLife, ScreenInitAllocationFailureSweepLeaksNothing) {
