@@ -291,11 +291,14 @@ TEST(Qarn, KernelModuleAnswersTheBoardConfigurationQueries) {
     EXPECT_EQ(c.uiBus, 1u);
     EXPECT_EQ(c.ullRegBase, tb::SimXBoard::kRegisterBus);
     EXPECT_EQ(c.ullFbBase, tb::SimXBoard::kFrameBufferBus);
+    const DispMgr* disp = r.Board()->m_poDispMgr;
+    const void* regs = r.Board()->m_pvRegMap;
     QarnBoardConfig again = {1, 0, 0, r.Board(), 0, 0, 0, 0};
     // Request 0x86 goes without a record, which the stand-in shim refuses.
     EXPECT_EQ(QARNRefreshCfg(&again), QARN_REQUESTER_FAILED);
     EXPECT_EQ(again.ullRegBase, tb::SimXBoard::kRegisterBus) << "the members set up again from the board";
-    EXPECT_NE(r.Board()->m_poDispMgr, nullptr);
+    EXPECT_EQ(r.Board()->m_poDispMgr, disp) << "the screens' records still point into it";
+    EXPECT_EQ(r.Board()->m_pvRegMap, regs);
 }
 
 TEST(Qarn, DirectRequesterRefusesTheKernelQueries) {

@@ -162,23 +162,18 @@ MUINT64 PBoard::ReadBar(MUINT32 uiOffset, MUINT64* pullBase) {
 }
 
 void PBoard::SetUpMembers(QarnBoardConfig* poConfig) {
+    // On a board already set up (a configuration refresh) the objects it
+    // owns stay: the X screens' CRTC and output records point into the
+    // display manager, and the apertures stay mapped.
     m_bAttached = MTRUE;
-    m_pvRegMap = m_pvFbMap = nullptr;
-    m_uiUnused3 = 0;
-    m_po2D = nullptr;
-    for (PCursor*& poCursor : m_apoCursor) poCursor = nullptr;
-    if (m_poDispMgr != nullptr) {
-        m_poDispMgr->Teardown();
-        delete m_poDispMgr;
+    if (m_poDispMgr == nullptr) {
+        m_poDispMgr = MNew<DispMgr>();
+        if (m_poDispMgr != nullptr && !m_poDispMgr->Init(this)) {
+            delete m_poDispMgr;
+            m_poDispMgr = nullptr;
+        }
     }
-    m_poDispMgr = MNew<DispMgr>();
-    if (m_poDispMgr != nullptr && !m_poDispMgr->Init(this)) {
-        delete m_poDispMgr;
-        m_poDispMgr = nullptr;
-    }
-    delete m_poPciUtil;
-    m_poPciUtil = MNew<PciUtil>(this);
-    m_poUnitServices = m_poGLServices = nullptr;
+    if (m_poPciUtil == nullptr) m_poPciUtil = MNew<PciUtil>(this);
     m_uiBus = poConfig->uiBus;
     m_uiDevice = poConfig->uiDevice;
     m_uiFunction = poConfig->uiFunction;

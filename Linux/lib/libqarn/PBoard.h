@@ -99,8 +99,9 @@ public:
     void UnmapBoardMemory(void*) override {}
     MBOOL QueryRegistryValue(const char* pszKey, MUINT32* puiValue, MUINT32* puiSize) override;
 
-    // (Re)builds the display manager and the payload helper and fills the
-    // apertures a zero word leaves open; writes the words back.
+    // Builds the display manager and the payload helper when the board has
+    // none and fills the apertures a zero word leaves open; writes the words
+    // back.
     void SetUpMembers(QarnBoardConfig* poConfig);
     // Kernel module (type 2, falling back to direct) or direct (type 1).
     MBOOL SetUpRequester(MUINT32 uiType);
