@@ -11,6 +11,7 @@ pkgs=(
   libosmesa6-dev   # the reference compiler of the GLSL and ARB benchmarks and checks
   edid-decode      # the reference reading of EDIDs in the display tests
   piglit           # the ARB program corpus and the GLSL execution tests
+  xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
 )
 missing=()

@@ -34,6 +34,10 @@ public:
     // interrupt's deferred work follows).
     bool AdvanceUs(std::uint64_t us);
     bool SetInterrupt(bool installed);
+    // The board's registers, read and written in the kernel process (all
+    // ones when it does not answer).
+    std::uint32_t ReadRegister(std::uint32_t offset, std::uint32_t bytes = 4);
+    void WriteRegister(std::uint32_t offset, std::uint32_t value, std::uint32_t bytes = 4);
     // The board memory as the kernel process sees it.
     std::uint8_t* BoardMemory() const { return board_; }
     std::uint32_t BoardBytes() const { return boardBytes_; }

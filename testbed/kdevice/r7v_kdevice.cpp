@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
             case tb::kKdIoctl: {
                 record.assign(in.begin() + sizeof rq, in.begin() + n);
                 const int result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
-                const bool back = (KmRequestDir(rq.word) & 2) != 0;
+                // The shim writes its answers into the caller's record whatever
+                // the word's direction says (0x84 hands back a handle).
+                const bool back = (KmRequestDir(rq.word) & 2) != 0 || KmRequestNumber(rq.word) >= 0x80;
                 running = SendReply(sock, result, record.data(), back ? rq.bytes : 0);
                 break;
             }
@@ -115,6 +117,19 @@ int main(int argc, char** argv) {
                 else shim.InterruptOff(index);
                 running = SendReply(sock, 0, nullptr, 0);
                 break;
+            case tb::kKdRegRead: {
+                tb::RegisterFile& regs = board.Board().Registers();
+                const std::int64_t v = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word);
+                running = SendReply(sock, v, nullptr, 0);
+                break;
+            }
+            case tb::kKdRegWrite: {
+                tb::RegisterFile& regs = board.Board().Registers();
+                if ((rq.value >> 32) == 1) regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
+                else regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
+                running = SendReply(sock, 0, nullptr, 0);
+                break;
+            }
             case tb::kKdQuit:
                 running = false;
                 break;

@@ -24,5 +24,7 @@ bool RunKernelRoad();
 bool RunGlslIr();
 bool RunArbPrograms();
 bool RunGLDispatch();
+bool RunXServer();
+bool RunRealXServer();
 
 }  // namespace tb
