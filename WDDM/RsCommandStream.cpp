@@ -89,8 +89,9 @@ MBOOL StreamWriterSubclass::Init(const MUINT32* puiOptions, IServices* poService
     m_hSyncObject = poServices->Reserved1();
     Reset();
     m_puiPacketStart = m_puiWrite;
-    EmitStatusAddress();
+    // The status address heads the buffer's first run.
     OpenRun();
+    EmitStatusAddress();
     return MTRUE;
 }
 
@@ -160,7 +161,7 @@ void StreamWriterSubclass::SetEndReserve(MUINT32 bOn) {
 // Runs
 
 void StreamWriterSubclass::OpenRun() {
-    if (m_puiWrite == nullptr) return;
+    if (m_puiWrite == nullptr || m_bRunOpen) return;
     m_bRunOpen = 1;
     m_puiRunStart = m_puiWrite;
     m_uiRunEndFlags = 0;
@@ -285,6 +286,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
     if (bFits) {
         if (bSubmit) {
             m_puiPacketStart = m_puiWrite;
+            OpenRun();
             EmitStatusAddress();
         }
         return bResult;
@@ -311,6 +313,7 @@ MBOOL StreamWriterSubclass::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, 
     if (!CreateContext()) return MFALSE;
     Reset();
     m_puiPacketStart = m_puiWrite;
+    OpenRun();
     EmitStatusAddress();
     return bResult;
 }
@@ -595,6 +598,7 @@ MBOOL CommandStreamWriter::StartOwnedBuffer(MUINT32 uiIndex, void* pvCpu) {
     m_bEndReserve = 0;
     m_puiWrite = m_puiPacketStart = m_puiSubmissionStart = m_puiStart + 2;
     m_oDescriptor.m_oRuns.m_uiCount = 0;
+    m_bRunOpen = 0;
     OpenRun();
     EmitStatusAddress();
     // The buffer's own address, so that the commands can find it.
