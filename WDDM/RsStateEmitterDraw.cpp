@@ -337,7 +337,9 @@ MBOOL RsStateEmitter::EndPrimitive(MUINT32 bStamp) {
 
 MBOOL RsStateEmitter::WriteFillRects(const RsFillRect* poRects, MUINT32 bWait, MUINT32 bStamp) {
     const MUINT32 n = m_poBound != nullptr ? m_poBound->uiKind6Count : 0;
-    if (n == 0 || poRects == nullptr || !HasBuffer()) return n == 0 ? MTRUE : MFALSE;
+    if (!HasBuffer()) return MFALSE;
+    if (n == 0) return MTRUE;  // no rectangle, nothing written
+    if (poRects == nullptr) return MFALSE;
     BeginPrimitive(bWait);
     if (!m_poWriter->Room(2 * n + 5)) return MFALSE;
     WriteRects(*m_poWriter, kFillLayout, n, [poRects](RsPacket& p, MUINT32 i) {
@@ -349,7 +351,9 @@ MBOOL RsStateEmitter::WriteFillRects(const RsFillRect* poRects, MUINT32 bWait, M
 
 MBOOL RsStateEmitter::WriteCopyRects(const RsCopyRect* poRects, MUINT32 bWait, MUINT32 bStamp) {
     const MUINT32 n = m_poBound != nullptr ? m_poBound->uiKind6Count : 0;
-    if (n == 0 || poRects == nullptr || !HasBuffer()) return n == 0 ? MTRUE : MFALSE;
+    if (!HasBuffer()) return MFALSE;
+    if (n == 0) return MTRUE;
+    if (poRects == nullptr) return MFALSE;
     BeginPrimitive(bWait);
     if (!m_poWriter->Room(3 * n + 5)) return MFALSE;
     WriteRects(*m_poWriter, kCopyLayout, n, [poRects](RsPacket& p, MUINT32 i) { CopyDwords(p, poRects[i]); });
