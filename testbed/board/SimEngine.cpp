@@ -196,8 +196,9 @@ struct SimEngine::State {
         for (const render::LaneWrite& w : k.writes) {
             tagPacket |= w.reg == render::kRegCommand && w.value == 3;
             if (w.reg == 0x43) {
-                std::uint32_t counter = regs.Peek(kSecondCounter) & ~3u;
-                if (counter == 0) counter = drainTarget;
+                // A command buffer waits on the counter its own tag words advance.
+                std::uint32_t counter = drainTarget;
+                if (counter == 0) counter = regs.Peek(kSecondCounter) & ~3u;
                 if (static_cast<std::int32_t>((Word(counter) & ~15u) - (w.value & ~15u)) < 0) {
                     s.blocked = true;
                     return s;
