@@ -152,7 +152,9 @@ TEST_P(Road, FillsAndACopyReachTheSurfaces) {
     EXPECT_LE(tiled.record.GetTag(kDmaTagWrite, 1), road->LastTag());
     // Every relocated target address carries its patch entry.
     for (const Event& e : d.Writes(0xB0)) {
-        if (e.value != 0) EXPECT_GE(e.patch, 0);
+        if (e.value != 0) {
+            EXPECT_GE(e.patch, 0);
+        }
     }
 
     // In the upload ring's fallback a flush submits nothing and answers 0.
