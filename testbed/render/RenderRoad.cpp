@@ -99,8 +99,15 @@ namespace {
 constexpr bool IgnoresDestination(std::uint32_t rop) { return rop == 0 || rop == 3 || rop == 12 || rop == 15; }
 }  // namespace
 
+std::uint32_t RenderRoad::Offset() const {
+    return writer_->HasBuffer() ? static_cast<std::uint32_t>((writer_->m_puiWrite - writer_->m_puiStart) * 4) -
+                                      static_cast<std::uint32_t>(sizeof(ServicesCommandHeader))
+                                : 0;
+}
+
 bool RenderRoad::Fill(RoadSurface& s, const std::vector<RsFillRect>& rects, std::uint32_t value, std::uint32_t rop) {
     if (rects.empty()) return true;
+    lastFrom_ = Offset();
     ScratchRecord& k = scratch_;
     emitter_->AddPendingWork(0);
     k.g4.uiUnitCount = k.g4.uiAuxUnitCount = 0;
@@ -125,12 +132,14 @@ bool RenderRoad::Fill(RoadSurface& s, const std::vector<RsFillRect>& rects, std:
     if (!emitter_->Emit(&k.r, 1, 0)) return false;
     const bool ok = emitter_->WriteFillRects(rects.data(), 1, 1);
     k.g1.uiDirty |= 1u << 2;
+    lastTo_ = Offset();
     return ok;
 }
 
 bool RenderRoad::Copy(RoadSurface& dst, RoadSurface& src, std::uint32_t sx, std::uint32_t sy, std::uint32_t dx,
                       std::uint32_t dy, std::uint32_t w, std::uint32_t h) {
     ScratchRecord& k = scratch_;
+    lastFrom_ = Offset();
     emitter_->AddPendingWork(0);
     const bool linear = dst.desc.m_eMode == 0;
     const bool same = &dst == &src;
@@ -169,6 +178,7 @@ bool RenderRoad::Copy(RoadSurface& dst, RoadSurface& src, std::uint32_t sx, std:
     p.Index(RegIndex(0xFC)).Data(k.g1.uiRegF4);
     p.End();
     emitter_->StampReferencedResources();
+    lastTo_ = Offset();
     return true;
 }
 

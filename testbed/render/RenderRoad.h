@@ -74,6 +74,9 @@ public:
     RsStateEmitter& Emitter() { return *emitter_; }
     TestUploadRing& Ring() { return ring_; }
     std::uint64_t LastTag() const { return lastTag_; }
+    // Byte offsets in the buffer of the last fill's or copy's commands.
+    std::uint32_t LastFrom() const { return lastFrom_; }
+    std::uint32_t LastTo() const { return lastTo_; }
 
 private:
     LinuxServices* services_;
@@ -87,6 +90,8 @@ private:
     RsStateEmitter* emitter_ = nullptr;
     ScratchRecord scratch_;
     std::uint64_t lastTag_ = 0;
+    std::uint32_t lastFrom_ = 0, lastTo_ = 0;
+    std::uint32_t Offset() const;
 };
 
 }  // namespace tb::render

@@ -59,6 +59,7 @@ bool StreamDecoder::DecodeWords(const std::uint32_t* words, std::size_t count, s
             line += b;
         }
         lines_.push_back(line);
+        lineOffsets_.push_back(base + static_cast<std::uint32_t>(at * 4));
         ++packets_;
         at += p.words;
     }
@@ -101,9 +102,10 @@ std::vector<Event> StreamDecoder::OfKind(Event::Kind kind) const {
     return out;
 }
 
-std::string StreamDecoder::Listing() const {
+std::string StreamDecoder::Listing(std::uint32_t from, std::uint32_t to) const {
     std::string s;
-    for (const std::string& l : lines_) s += l + "\n";
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lineOffsets_[i] >= from && lineOffsets_[i] < to) s += lines_[i] + "\n";
     return s;
 }
 

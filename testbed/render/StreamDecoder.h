@@ -56,8 +56,9 @@ public:
     // The writes of one register, in order.
     std::vector<Event> Writes(std::uint8_t reg) const;
     std::vector<Event> OfKind(Event::Kind kind) const;
-    // One line per packet, for the runner's listing.
-    std::string Listing() const;
+    // One line per packet, for the runner's listing; of the packets that
+    // start in [from, to) bytes when given.
+    std::string Listing(std::uint32_t from = 0, std::uint32_t to = 0xFFFFFFFFu) const;
 
 private:
     const CapturedBuffer* buffer_ = nullptr;
@@ -66,6 +67,7 @@ private:
     std::string error_;
     std::uint32_t packets_ = 0;
     std::vector<std::string> lines_;
+    std::vector<std::uint32_t> lineOffsets_;
 };
 
 }  // namespace tb::render

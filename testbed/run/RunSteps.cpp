@@ -33,6 +33,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Display library: timing standards", RunDispTimings},
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
+        {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
     };
     return steps;
 }
