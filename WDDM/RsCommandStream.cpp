@@ -36,6 +36,22 @@ static_assert(TagFormOf(false, false, false).index == RegIndex(kRegCommand, kReg
 
 constexpr MUINT32 RaiseToPowerOfTwo(MUINT32 v) { return (v & (v - 1)) == 0 ? v : NextPowerOfTwoAbove(v); }
 
+// A writer's present through its services context: flag bit 1 presents the
+// source as the destination of nothing.
+PRESENT_RESULT PresentOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
+                         MHANDLE hDestination) {
+    if (s == nullptr) return 2;
+    if (uiFlags & 2) return s->Present(nullptr, hSource, hContext, uiA, phB);
+    return s->Present(hSource, hDestination, hContext, uiA, phB);
+}
+
+PRESENT_RESULT PresentRectsOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects,
+                              MUINT32 uiCount, MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
+    if (s == nullptr) return 2;
+    if (uiFlags & 2) return s->Present(nullptr, hSource, hContext, poRects, uiCount, uiC, uiD, nullptr);
+    return s->Present(hSource, hDestination, hContext, poRects, uiCount, uiC, uiD, nullptr);
+}
+
 }  // namespace
 
 CommandStreamBase::~CommandStreamBase() = default;
@@ -502,16 +518,12 @@ MBOOL StreamWriterSubclass::SignalSyncObject(MUINT32 uiA, MHANDLE* phB, MBOOL bC
 
 PRESENT_RESULT StreamWriterSubclass::Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
                                              MHANDLE hDestination) {
-    if (m_poServices == nullptr) return 2;
-    if (uiFlags & 2) return m_poServices->Present(nullptr, hSource, m_hContext, uiA, phB);
-    return m_poServices->Present(hSource, hDestination, m_hContext, uiA, phB);
+    return PresentOn(m_poServices, m_hContext, hSource, uiFlags, uiA, phB, hDestination);
 }
 
 PRESENT_RESULT StreamWriterSubclass::PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount,
                                                   MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
-    if (m_poServices == nullptr) return 2;
-    if (uiFlags & 2) return m_poServices->Present(nullptr, hSource, m_hContext, poRects, uiCount, uiC, uiD, nullptr);
-    return m_poServices->Present(hSource, hDestination, m_hContext, poRects, uiCount, uiC, uiD, nullptr);
+    return PresentRectsOn(m_poServices, m_hContext, hSource, uiFlags, poRects, uiCount, uiC, uiD, hDestination);
 }
 
 // ---------------------------------------------------------------------------
@@ -682,4 +694,80 @@ MBOOL CommandStreamWriter::SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, M
         m_poServices->ReleaseCommandBuffers(hOld);
     }
     return TakeBuffer() ? bResult : MFALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The blit code's writer
+
+StreamWriterAux::~StreamWriterAux() {
+    if (m_poServices == nullptr) return;
+    if (m_hSyncObject != nullptr) m_poServices->Reserved2();
+    if (m_hContext != nullptr) m_poServices->ReleaseCommandBuffers(m_hContext);
+}
+
+MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine,
+                            CommandWriterSet* poWriterSet) {
+    if (poServices == nullptr || m_hContext != nullptr) return MFALSE;
+    m_poServices = poServices;
+    m_uiEngineIndex = uiEngine;
+    void* pvBuffer = nullptr;
+    m_hContext = poServices->AcquireCommandBuffers(uiContextArgument, uiEngine, 0, 0, pvBuffer, m_uiBufferSize,
+                                                   m_poAllocStart, m_uiAllocSize, m_poPatchStart, m_uiPatchSize);
+    if (m_hContext == nullptr || pvBuffer == nullptr || m_poAllocStart == nullptr || m_uiBufferSize < kHeaderBytes) {
+        if (m_hContext != nullptr) poServices->ReleaseCommandBuffers(m_hContext);
+        m_hContext = nullptr;
+        return MFALSE;
+    }
+    m_pbStart = static_cast<MUINT8*>(pvBuffer);
+    m_pbCursor = m_pbStart + kHeaderBytes;
+    m_pbEnd = m_pbStart + m_uiBufferSize;
+    m_poAllocCursor = m_poAllocStart;
+    m_poAllocEnd = m_poAllocStart + m_uiAllocSize;
+    m_poPatchCursor = m_poPatchStart;
+    m_poPatchEnd = m_poPatchStart + m_uiPatchSize;
+    m_poWriterSet = poWriterSet;
+    if (poWriterSet != nullptr && !poWriterSet->Enter(this)) return MFALSE;
+    m_hSyncObject = poServices->Reserved1();
+    return MTRUE;
+}
+
+MBOOL StreamWriterAux::CopyFrom(CommandStreamBase* poOther) {
+    StreamWriterAux* o = static_cast<StreamWriterAux*>(poOther);
+    if (o == this) return MTRUE;
+    if (o == nullptr || m_pbStart == nullptr || o->m_pbStart == nullptr) return MFALSE;
+    const MUINT32 bytes = o->BytesUsed() & ~3u;
+    if (bytes > m_uiBufferSize || o->AllocationsUsed() > m_uiAllocSize || o->PatchesUsed() > m_uiPatchSize) {
+        LogPrintf(LOG_LEVEL_ERROR, "StreamWriterAux::CopyFrom: the other writer's buffer does not fit\n");
+        return MFALSE;
+    }
+    memcpy(m_pbStart, o->m_pbStart, bytes);
+    m_pbCursor = m_pbStart + bytes;
+    memcpy(m_poAllocStart, o->m_poAllocStart, o->AllocationsUsed() * sizeof(IServices::AllocationList));
+    m_poAllocCursor = m_poAllocStart + o->AllocationsUsed();
+    memcpy(m_poPatchStart, o->m_poPatchStart, o->PatchesUsed() * sizeof(IServices::PatchAllocationList));
+    m_poPatchCursor = m_poPatchStart + o->PatchesUsed();
+    return MTRUE;
+}
+
+MBOOL StreamWriterAux::WaitSync(MUINT32 uiA, MHANDLE* phB) {
+    return m_poServices != nullptr ? m_poServices->WaitForSynchronizationObject(m_hContext, uiA, phB) : MFALSE;
+}
+
+MBOOL StreamWriterAux::SignalSync(MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
+    return m_poServices != nullptr ? m_poServices->SignalSynchronizationObject(m_hContext, uiA, phB, bC) : MFALSE;
+}
+
+MBOOL StreamWriterAux::Flush(MUINT32, MUINT32, MUINT32, MUINT32*, MUINT32, MHANDLE*, MUINT32) {
+    LogPrintf(LOG_LEVEL_ERROR, "StreamWriterAux::Flush: the blit code's writers are not run on this platform\n");
+    return MFALSE;
+}
+
+PRESENT_RESULT StreamWriterAux::Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
+                                        MHANDLE hDestination) {
+    return PresentOn(m_poServices, m_hContext, hSource, uiFlags, uiA, phB, hDestination);
+}
+
+PRESENT_RESULT StreamWriterAux::PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount,
+                                             MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
+    return PresentRectsOn(m_poServices, m_hContext, hSource, uiFlags, poRects, uiCount, uiC, uiD, hDestination);
 }

@@ -360,3 +360,57 @@ private:
     MUINT32 m_uiBufferCount = 0;
     MINT32 m_iCurrent = -1;
 };
+
+// The blit code's own writer: a services context with its buffer and lists,
+// three header dwords, entered in the blit code's writer set. Its command
+// operations belong to the blit code; here it is made, copied and destroyed.
+class StreamWriterAux : public CommandStreamBase {
+public:
+    static constexpr MUINT32 kHeaderBytes = 12;
+
+    StreamWriterAux() = default;
+    ~StreamWriterAux() override;
+
+    MBOOL Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine, CommandWriterSet* poWriterSet);
+
+    MHANDLE GetContextHandle() override { return m_hContext; }
+    MHANDLE GetSyncObject() override { return m_hSyncObject; }
+    MBOOL IsEmpty() override { return m_pbCursor == m_pbStart + kHeaderBytes ? MTRUE : MFALSE; }
+    MBOOL CopyFrom(CommandStreamBase* poOther) override;
+    MBOOL Release() override { return MTRUE; }
+    MUINT64 GetCapacity() override { return MUINT64(m_pbEnd - m_pbStart) / 4; }
+    MUINT32 GetAllocationCapacity() override { return static_cast<MUINT32>(m_poAllocEnd - m_poAllocStart); }
+    MUINT32 GetEngineIndex() override { return m_uiEngineIndex; }
+    MBOOL WaitSync(MUINT32 uiA, MHANDLE* phB) override;
+    MBOOL SignalSync(MUINT32 uiA, MHANDLE* phB, MBOOL bC) override;
+    // Submission belongs to the blit code's writer set, which this platform
+    // does not run: a flush is refused.
+    MBOOL Flush(MUINT32, MUINT32, MUINT32, MUINT32*, MUINT32, MHANDLE*, MUINT32) override;
+    PRESENT_RESULT Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB, MHANDLE hDestination) override;
+    PRESENT_RESULT PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount, MUINT32 uiC,
+                                MUINT32 uiD, MHANDLE hDestination) override;
+
+    MUINT32 AllocationsUsed() const { return static_cast<MUINT32>(m_poAllocCursor - m_poAllocStart); }
+    MUINT32 PatchesUsed() const { return static_cast<MUINT32>(m_poPatchCursor - m_poPatchStart); }
+    MUINT32 BytesUsed() const { return static_cast<MUINT32>(m_pbCursor - m_pbStart); }
+    MUINT8* m_pbCursor = nullptr;
+
+private:
+    IServices* m_poServices = nullptr;
+    MHANDLE m_hContext = nullptr;
+    MUINT32 m_uiFlags = 1;
+    MUINT32 m_uiBufferSize = 0;
+    MUINT8* m_pbStart = nullptr;
+    MUINT8* m_pbEnd = nullptr;
+    MUINT32 m_uiAllocSize = 0;
+    IServices::AllocationList* m_poAllocStart = nullptr;
+    IServices::AllocationList* m_poAllocCursor = nullptr;
+    IServices::AllocationList* m_poAllocEnd = nullptr;
+    MUINT32 m_uiPatchSize = 0;
+    IServices::PatchAllocationList* m_poPatchStart = nullptr;
+    IServices::PatchAllocationList* m_poPatchCursor = nullptr;
+    IServices::PatchAllocationList* m_poPatchEnd = nullptr;
+    CommandWriterSet* m_poWriterSet = nullptr;
+    MHANDLE m_hSyncObject = nullptr;
+    MUINT32 m_uiEngineIndex = 0;
+};

@@ -30,7 +30,9 @@ protected:
     tb::render::StreamDecoder Decoded(size_t i = 0) {
         tb::render::StreamDecoder d;
         EXPECT_LT(i, services.submitted.size());
-        if (i < services.submitted.size()) EXPECT_TRUE(d.Decode(services.submitted[i])) << d.Error();
+        if (i < services.submitted.size()) {
+            EXPECT_TRUE(d.Decode(services.submitted[i])) << d.Error();
+        }
         return d;
     }
 

@@ -500,4 +500,32 @@ TEST_F(WriterTest, WriterSetHoldsAndFlushesItsWriters) {
     EXPECT_FALSE(several.Separate());
 }
 
+TEST_F(WriterTest, BlitWriterHoldsAContextAndCopies) {
+    CommandWriterSet set(1, 0);
+    auto* a = MNew<StreamWriterAux>();
+    ASSERT_TRUE(a->Init(&services, 7, 1, &set));
+    EXPECT_FALSE(a->Init(&services, 7, 1, nullptr));  // one context only
+    EXPECT_EQ(set.GetCurrentWriter(), a);
+    EXPECT_TRUE(a->IsEmpty());
+    EXPECT_EQ(a->GetCapacity(), 0x10000u / 4);
+    EXPECT_EQ(a->GetAllocationCapacity(), 64u);
+    a->m_pbCursor += 40;
+    EXPECT_FALSE(a->IsEmpty());
+    EXPECT_FALSE(a->Flush(1, 0, 0, nullptr, 0, nullptr, 0));
+    tb::render::FakeServices small(0x20, 4, 4);
+    auto* b = MNew<StreamWriterAux>();
+    ASSERT_TRUE(b->Init(&small, 0, 2, nullptr));
+    EXPECT_FALSE(b->CopyFrom(a));  // 52 bytes do not fit 32
+    EXPECT_TRUE(a->CopyFrom(a));
+    auto* c = MNew<StreamWriterAux>();
+    ASSERT_TRUE(c->Init(&services, 0, 2, nullptr));
+    EXPECT_TRUE(c->CopyFrom(a));
+    EXPECT_EQ(c->BytesUsed(), 52u);
+    delete b;
+    delete c;
+    EXPECT_EQ(small.contextsDestroyed, 1u);
+    StreamWriterAux none;
+    EXPECT_FALSE(none.Init(nullptr, 0, 1, nullptr));
+}  // the set deletes a
+
 }  // namespace
