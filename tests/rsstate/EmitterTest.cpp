@@ -13,8 +13,6 @@ using rstest::StateTest;
 using tb::render::Event;
 using Regs = std::vector<std::uint8_t>;
 
-SurfaceAddress Space(MUINT32 n, MUINT32 field = 0) { return SurfaceAddress::Make(kSurfAddrSpace, field, n); }
-
 // Synchronisation commands: 0xE6 <- 3 in a packet that writes no tag.
 size_t SyncCommands(const tb::render::StreamDecoder& d) {
     size_t n = 0;

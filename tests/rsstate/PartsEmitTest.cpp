@@ -72,7 +72,9 @@ TEST_F(StateTest, Group1RawMasks) {
         EXPECT_EQ(g1.bRawMasks, r.choice) << std::hex << r.top;
         // A change of the choice rewrites the masks though none changed.
         EXPECT_EQ(d.Writes(0xA7).size(), last != r.choice ? 1u : 0u) << std::hex << r.top;
-        if (r.choice && last != r.choice) EXPECT_EQ(d.Writes(0xA7)[0].value, g1.uiMaskA7);
+        if (r.choice && last != r.choice) {
+            EXPECT_EQ(d.Writes(0xA7)[0].value, g1.uiMaskA7);
+        }
     }
 }
 
