@@ -18,7 +18,7 @@ CapturedBuffer CaptureRender(const void* pvBuffer, std::uint32_t length, const I
     }
     const std::uint32_t n = (length - kServicesCommandDataOffset) / 4;
     c.words.resize(n);
-    std::memcpy(c.words.data(), static_cast<const std::uint8_t*>(pvBuffer) + kServicesCommandDataOffset, n * 4);
+    if (n != 0) std::memcpy(c.words.data(), static_cast<const std::uint8_t*>(pvBuffer) + kServicesCommandDataOffset, n * 4);
     if (allocations != nullptr) c.allocations.assign(allocations, allocations + allocationCount);
     if (patches != nullptr) c.patches.assign(patches, patches + patchCount);
     return c;
