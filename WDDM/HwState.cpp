@@ -235,6 +235,35 @@ void HwStateGroup10::Init(HwStateGroup9* p) {
 // ---------------------------------------------------------------------------
 // The record
 
+HwStateParts::HwStateParts() {
+    g9.Init();
+    HwStateRecord r{};
+    Attach(&r);
+    r.InitParts();
+    g1.InitFlushList();
+    for (MUINT32 u = 0; u < HwStateGroup4::kUnits; ++u) {
+        units[u].uiUnit = u;
+        units[u].Init();
+        aux[u].uiUnit = u;
+        aux[u].Init();
+        g4.apUnit[u] = &units[u];
+        g4.apAuxUnit[u] = &aux[u];
+    }
+}
+
+HwStateParts::~HwStateParts() {
+    g1.FreeFlushList();
+    g9.Release();
+}
+
+void HwStateParts::Attach(HwStateRecord* r) {
+    r->pGroup1 = &g1;
+    r->pGroup4 = &g4;
+    r->pGroup5 = &g5;
+    r->pGroup6 = &g6;
+    r->pProgramPart = &g9;
+}
+
 void HwStateRecord::Init() {
     pStateLink = nullptr;
     bFixupPending = 0;

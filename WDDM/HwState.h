@@ -286,6 +286,13 @@ struct HwStateGroup10 {
     static void Init(HwStateGroup9* poPart);
 };
 
+// A colour-target word whose bits 16-18 are 2 or 3 makes the output stage
+// ask for a synchronisation after it is written.
+constexpr bool IsSyncTargetWord(MUINT32 uiTargetReg) {
+    const MUINT32 m = (uiTargetReg >> 16) & 7;
+    return m == 2 || m == 3;
+}
+
 // The state of one draw: header and the five parts.
 struct HwStateRecord {
     static constexpr MUINT32 kDrawParams = 32;
@@ -318,4 +325,33 @@ struct HwStateRecord {
     void Release();
     MUINT32 GetDwordCount() const;
     MUINT32 GetAllocationCount() const;
+};
+
+// The five parts of a record and the four unit parts of each kind, set up as
+// an owner sets them up: initialised, the pending-flush list empty, unit
+// part u for unit u; Attach points a record at them.
+struct HwStateParts {
+    HwStateGroup1 g1{};
+    HwStateGroup4 g4{};
+    HwStateGroup5 g5{};
+    HwStateGroup6 g6{};
+    HwStateGroup9 g9{};
+    HwStateGroup2 units[HwStateGroup4::kUnits]{};
+    HwStateGroup3 aux[HwStateGroup4::kUnits]{};
+
+    HwStateParts();
+    ~HwStateParts();
+    HwStateParts(const HwStateParts&) = delete;
+    HwStateParts& operator=(const HwStateParts&) = delete;
+    void Attach(HwStateRecord* poRecord);
+};
+
+// A record with parts of its own.
+struct HwStateRecordWithParts : HwStateParts {
+    HwStateRecord r{};
+    HwStateRecordWithParts() {
+        r.Init();
+        Attach(&r);
+    }
+    ~HwStateRecordWithParts() { r.Release(); }
 };

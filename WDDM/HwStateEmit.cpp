@@ -438,10 +438,6 @@ constexpr RegBlock<G6> kOutputBlocks[] = {
     {12, RegIndex(0xF1), 1, {&G6::uiRegF1}},
 };
 
-bool IsSyncTargetWord(MUINT32 uiReg) {
-    const MUINT32 m = (uiReg >> 16) & 7;
-    return m == 2 || m == 3;
-}
 }  // namespace
 
 void HwStateGroup6::Emit(RsStateEmitter& e) {

@@ -45,6 +45,21 @@ PRESENT_RESULT PresentOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT3
     return s->Present(hSource, hDestination, hContext, uiA, phB);
 }
 
+MBOOL WaitOn(IServices* s, MHANDLE hContext, MUINT32 uiA, MHANDLE* phB) {
+    return s != nullptr ? s->WaitForSynchronizationObject(hContext, uiA, phB) : MFALSE;
+}
+
+MBOOL SignalOn(IServices* s, MHANDLE hContext, MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
+    return s != nullptr ? s->SignalSynchronizationObject(hContext, uiA, phB, bC) : MFALSE;
+}
+
+// Copies n list entries; the position after them.
+template <class T>
+T* CopyEntries(T* poTo, const T* poFrom, MUINT32 n) {
+    if (n != 0) memcpy(poTo, poFrom, n * sizeof(T));
+    return poTo + n;
+}
+
 PRESENT_RESULT PresentRectsOn(IServices* s, MHANDLE hContext, MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects,
                               MUINT32 uiCount, MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
     if (s == nullptr) return 2;
@@ -500,20 +515,16 @@ MBOOL StreamWriterSubclass::CopyFrom(CommandStreamBase* poOther) {
     memcpy(m_puiStart, o->m_puiStart, uiDwords * 4);
     m_puiWrite = m_puiStart + uiDwords;
     static_cast<ServicesCommandHeader*>(static_cast<void*>(m_puiStart))->m_poSegments = &m_oDescriptor.m_oRuns;
-    memcpy(m_poAllocStart, o->m_poAllocStart, uiEntries * sizeof(AllocationEntry));
-    m_poAllocCursor = m_poAllocStart + uiEntries;
+    m_poAllocCursor = CopyEntries(m_poAllocStart, o->m_poAllocStart, uiEntries);
     for (MUINT32 i = 0; i < uiEntries; ++i) m_poAllocStart[i].uiFlags |= 2;
-    memcpy(m_poPatchStart, o->m_poPatchStart, o->PatchesUsed() * sizeof(PatchEntry));
-    m_poPatchCursor = m_poPatchStart + o->PatchesUsed();
+    m_poPatchCursor = CopyEntries(m_poPatchStart, o->m_poPatchStart, o->PatchesUsed());
     return MTRUE;
 }
 
-MBOOL StreamWriterSubclass::WaitSyncObject(MUINT32 uiA, MHANDLE* phB) {
-    return m_poServices != nullptr ? m_poServices->WaitForSynchronizationObject(m_hContext, uiA, phB) : MFALSE;
-}
+MBOOL StreamWriterSubclass::WaitSyncObject(MUINT32 uiA, MHANDLE* phB) { return WaitOn(m_poServices, m_hContext, uiA, phB); }
 
 MBOOL StreamWriterSubclass::SignalSyncObject(MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
-    return m_poServices != nullptr ? m_poServices->SignalSynchronizationObject(m_hContext, uiA, phB, bC) : MFALSE;
+    return SignalOn(m_poServices, m_hContext, uiA, phB, bC);
 }
 
 PRESENT_RESULT StreamWriterSubclass::Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
@@ -742,19 +753,15 @@ MBOOL StreamWriterAux::CopyFrom(CommandStreamBase* poOther) {
     }
     memcpy(m_pbStart, o->m_pbStart, bytes);
     m_pbCursor = m_pbStart + bytes;
-    memcpy(m_poAllocStart, o->m_poAllocStart, o->AllocationsUsed() * sizeof(IServices::AllocationList));
-    m_poAllocCursor = m_poAllocStart + o->AllocationsUsed();
-    memcpy(m_poPatchStart, o->m_poPatchStart, o->PatchesUsed() * sizeof(IServices::PatchAllocationList));
-    m_poPatchCursor = m_poPatchStart + o->PatchesUsed();
+    m_poAllocCursor = CopyEntries(m_poAllocStart, o->m_poAllocStart, o->AllocationsUsed());
+    m_poPatchCursor = CopyEntries(m_poPatchStart, o->m_poPatchStart, o->PatchesUsed());
     return MTRUE;
 }
 
-MBOOL StreamWriterAux::WaitSync(MUINT32 uiA, MHANDLE* phB) {
-    return m_poServices != nullptr ? m_poServices->WaitForSynchronizationObject(m_hContext, uiA, phB) : MFALSE;
-}
+MBOOL StreamWriterAux::WaitSync(MUINT32 uiA, MHANDLE* phB) { return WaitOn(m_poServices, m_hContext, uiA, phB); }
 
 MBOOL StreamWriterAux::SignalSync(MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
-    return m_poServices != nullptr ? m_poServices->SignalSynchronizationObject(m_hContext, uiA, phB, bC) : MFALSE;
+    return SignalOn(m_poServices, m_hContext, uiA, phB, bC);
 }
 
 MBOOL StreamWriterAux::Flush(MUINT32, MUINT32, MUINT32, MUINT32*, MUINT32, MHANDLE*, MUINT32) {

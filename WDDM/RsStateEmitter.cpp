@@ -324,8 +324,7 @@ void RsStateEmitter::WriteShortKind8(HwStateRecord* r) {
     p.Index(0x4545FCEFu).Data(g1.uiRegEF).Data(g1.uiRegF4);
     p.End();
     g6.uiDirty = g1.uiDirty = g4.uiDirty = 0;
-    const MUINT32 m = (g6.auColorTargetReg[0] >> 16) & 7;
-    m_bPendingSync |= (m == 2 || m == 3) ? 1 : 0;
+    m_bPendingSync |= IsSyncTargetWord(g6.auColorTargetReg[0]) ? 1 : 0;
 }
 
 void RsStateEmitter::WriteShortKind7(HwStateRecord* r) {
@@ -343,64 +342,44 @@ void RsStateEmitter::WriteShortKind7(HwStateRecord* r) {
     p.Index(0x4545FCEFu).Data(g1.uiRegEF).Data(g1.uiRegF4);
     p.End();
     g6.uiDirty = g1.uiDirty = u0.uiDirty = 0;
-    const MUINT32 m = (g6.auColorTargetReg[0] >> 16) & 7;
-    m_bPendingSync |= (m == 2 || m == 3) ? 1 : 0;
+    m_bPendingSync |= IsSyncTargetWord(g6.auColorTargetReg[0]) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // The default state
 
 MBOOL RsStateEmitter::EmitDefaults() {
-    HwStateGroup9 program = {};
-    program.Init();
-    HwStateGroup2 units[HwStateGroup4::kUnits] = {};
-    HwStateGroup3 auxUnits[HwStateGroup4::kUnits] = {};
-    HwStateGroup4 g4 = {};
-    HwStateGroup6 g6 = {};
-    HwStateGroup5 g5 = {};
-    HwStateGroup1 g1 = {};
-    g1.InitFlushList();
+    HwStateParts parts;
     MBOOL bResult = MFALSE;
     HwStateRecord* r = g_poAllocator != nullptr ? static_cast<HwStateRecord*>(g_poAllocator->Alloc(sizeof(HwStateRecord))) : nullptr;
-    if (r != nullptr) {
-        *r = HwStateRecord{};
-        r->Init();
-        if (HwStateRecord::IsSupported()) {
-            r->pGroup6 = &g6;
-            r->pGroup4 = &g4;
-            r->pProgramPart = &program;
-            r->pGroup5 = &g5;
-            r->pGroup1 = &g1;
-            r->bProgramPartsChanged = 1;
-            r->bContextPartsChanged = 1;
-            r->InitParts();
-            g4.uiUnitCount = g4.uiAuxUnitCount = HwStateGroup4::kUnits;
-            for (MUINT32 u = 0; u < HwStateGroup4::kUnits; ++u) {
-                units[u].uiUnit = u;
-                units[u].Init();
-                auxUnits[u].uiUnit = u;
-                auxUnits[u].Init();
-                g4.apUnit[u] = &units[u];
-                g4.apAuxUnit[u] = &auxUnits[u];
-            }
-            g6.uiColorTargetCount = HwStateGroup6::kTargets;
-            g6.uiDirty = 0xFFFFFFFFu;
-            g4.uiDirty = ~(1u << 7);
-            for (MUINT32 u = 0; u < HwStateGroup4::kUnits; ++u) {
-                units[u].uiDirty = ~(1u << 3);
-                auxUnits[u].uiDirty = 0xFFFFFFFFu;
-            }
-            program.uiDirty = g5.uiDirty = g1.uiDirty = 0xFFFFFFFFu;
-            Emit(r, 1, 0);
-            bResult = HasBuffer() ? MTRUE : MFALSE;
-            if (bResult) bResult = Submit(1);
+    if (r == nullptr) return MFALSE;
+    *r = HwStateRecord{};
+    r->Init();
+    if (HwStateRecord::IsSupported()) {
+        parts.Attach(r);
+        r->bProgramPartsChanged = 1;
+        r->bContextPartsChanged = 1;
+        r->InitParts();
+        // Every block of every part dirty, the four units of each kind
+        // counted, all four colour targets; block 3 of the units and block 7
+        // of the pixel stage are left out.
+        parts.g4.uiUnitCount = parts.g4.uiAuxUnitCount = HwStateGroup4::kUnits;
+        for (MUINT32 u = 0; u < HwStateGroup4::kUnits; ++u) {
+            parts.g4.apUnit[u] = &parts.units[u];
+            parts.g4.apAuxUnit[u] = &parts.aux[u];
+            parts.units[u].uiDirty = ~(1u << 3);
+            parts.aux[u].uiDirty = 0xFFFFFFFFu;
         }
-        r->Release();
-        g_poAllocator->Free(r);
-        if (m_poBound == r) m_poBound = nullptr;
+        parts.g6.uiColorTargetCount = HwStateGroup6::kTargets;
+        parts.g6.uiDirty = 0xFFFFFFFFu;
+        parts.g4.uiDirty = ~(1u << 7);
+        parts.g9.uiDirty = parts.g5.uiDirty = parts.g1.uiDirty = 0xFFFFFFFFu;
+        Emit(r, 1, 0);
+        bResult = HasBuffer() ? Submit(1) : MFALSE;
     }
-    g1.FreeFlushList();
-    program.Release();
+    r->Release();
+    if (m_poBound == r) m_poBound = nullptr;
+    g_poAllocator->Free(r);
     return bResult;
 }
 

@@ -8,11 +8,6 @@ namespace {
 
 constexpr MUINT32 Field(MUINT32 v, MUINT32 low, MUINT32 bits) { return (v >> low) & ((1u << bits) - 1); }
 
-bool IsLowTarget(MUINT32 uiTargetReg) {
-    const MUINT32 m = Field(uiTargetReg, 16, 3);
-    return m == 2 || m == 3;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -22,7 +17,7 @@ void RsStateEmitter::RunDrawFixups(HwStateRecord* r) {
     HwStateGroup1& g1 = *r->pGroup1;
     const HwStateGroup4& g4 = *r->pGroup4;
     const HwStateGroup6& g6 = *r->pGroup6;
-    auto low = [&](MUINT32 c) { return IsLowTarget(g6.auColorTargetReg[c & 3]); };
+    auto low = [&](MUINT32 c) { return IsSyncTargetWord(g6.auColorTargetReg[c & 3]); };
     auto sized = [&](MUINT32 c) {
         const MUINT32 pair = (c & 3) < 2 ? g6.uiRegAB : g6.uiRegAC;
         const MUINT32 size = (c & 1) ? pair >> 16 : pair & 0xFFFF;

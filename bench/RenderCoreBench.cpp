@@ -116,32 +116,8 @@ void SearchListed(benchmark::State& state) {
 // A record with its parts, set up as the blit code sets its scratch record.
 struct EmitRig : WriterRig {
     std::unique_ptr<RsStateEmitter> emitter{MNew<RsStateEmitter>()};
-    struct Parts {
-        HwStateRecord r{};
-        HwStateGroup1 g1{};
-        HwStateGroup4 g4{};
-        HwStateGroup5 g5{};
-        HwStateGroup6 g6{};
-        HwStateGroup9 g9{};
-        HwStateGroup2 units[4]{};
-        HwStateGroup3 aux[4]{};
+    struct Parts : HwStateRecordWithParts {
         Parts() {
-            g9.Init();
-            r.Init();
-            r.pGroup1 = &g1;
-            r.pGroup4 = &g4;
-            r.pGroup5 = &g5;
-            r.pGroup6 = &g6;
-            r.pProgramPart = &g9;
-            r.InitParts();
-            g1.InitFlushList();
-            for (MUINT32 u = 0; u < 4; ++u) {
-                units[u].uiUnit = aux[u].uiUnit = u;
-                units[u].Init();
-                aux[u].Init();
-                g4.apUnit[u] = &units[u];
-                g4.apAuxUnit[u] = &aux[u];
-            }
             r.uiKind = 2;
             g4.uiUnitCount = 1;
             g6.uiDirty = 1;
@@ -150,7 +126,6 @@ struct EmitRig : WriterRig {
             units[0].uiDirty = 2;
             r.bProgramPartsChanged = r.bContextPartsChanged = 1;
         }
-        ~Parts() { r.Release(); }
     } a, b;
     DmaTagRecord target;
     EmitRig() {

@@ -6,31 +6,6 @@
 
 namespace tb::render {
 
-ScratchRecord::ScratchRecord() {
-    g9.Init();
-    r.Init();
-    r.pGroup1 = &g1;
-    r.pGroup4 = &g4;
-    r.pGroup5 = &g5;
-    r.pGroup6 = &g6;
-    r.pProgramPart = &g9;
-    r.InitParts();
-    g1.InitFlushList();
-    for (MUINT32 u = 0; u < 4; ++u) {
-        units[u].uiUnit = u;
-        units[u].Init();
-        aux[u].uiUnit = u;
-        aux[u].Init();
-        g4.apUnit[u] = &units[u];
-        g4.apAuxUnit[u] = &aux[u];
-    }
-}
-
-ScratchRecord::~ScratchRecord() {
-    g1.FreeFlushList();
-    r.Release();
-}
-
 RenderRoad::RenderRoad(LinuxServices* services, Memory memory, Tick tick)
     : services_(services), memory_(std::move(memory)), tick_(std::move(tick)) {}
 
@@ -108,7 +83,7 @@ std::uint32_t RenderRoad::Offset() const {
 bool RenderRoad::Fill(RoadSurface& s, const std::vector<RsFillRect>& rects, std::uint32_t value, std::uint32_t rop) {
     if (rects.empty()) return true;
     lastFrom_ = Offset();
-    ScratchRecord& k = scratch_;
+    HwStateRecordWithParts& k = scratch_;
     emitter_->AddPendingWork(0);
     k.g4.uiUnitCount = k.g4.uiAuxUnitCount = 0;
     k.g4.uiReg90 = value;
@@ -138,7 +113,7 @@ bool RenderRoad::Fill(RoadSurface& s, const std::vector<RsFillRect>& rects, std:
 
 bool RenderRoad::Copy(RoadSurface& dst, RoadSurface& src, std::uint32_t sx, std::uint32_t sy, std::uint32_t dx,
                       std::uint32_t dy, std::uint32_t w, std::uint32_t h) {
-    ScratchRecord& k = scratch_;
+    HwStateRecordWithParts& k = scratch_;
     lastFrom_ = Offset();
     emitter_->AddPendingWork(0);
     const bool linear = dst.desc.m_eMode == 0;

@@ -29,20 +29,6 @@ struct RoadSurface {
     SurfaceAddress Address() { return SurfaceAddress::OfResource(&record, 0); }
 };
 
-// The device's scratch state record with its parts.
-struct ScratchRecord {
-    HwStateRecord r{};
-    HwStateGroup1 g1{};
-    HwStateGroup4 g4{};
-    HwStateGroup5 g5{};
-    HwStateGroup6 g6{};
-    HwStateGroup9 g9{};
-    HwStateGroup2 units[4]{};
-    HwStateGroup3 aux[4]{};
-    ScratchRecord();
-    ~ScratchRecord();
-};
-
 class RenderRoad {
 public:
     // Reaches board memory at a GPU address; lets the board run a while
@@ -88,7 +74,7 @@ private:
     CommandWriterSet* set_ = nullptr;
     StreamWriterSubclass* writer_ = nullptr;
     RsStateEmitter* emitter_ = nullptr;
-    ScratchRecord scratch_;
+    HwStateRecordWithParts scratch_;  // the device's scratch record
     std::uint64_t lastTag_ = 0;
     std::uint32_t lastFrom_ = 0, lastTo_ = 0;
     std::uint32_t Offset() const;

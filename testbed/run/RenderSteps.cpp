@@ -5,7 +5,6 @@
 // step prints the copy's emission as the stream decoder reads it and pixels
 // read back from board memory.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "Linux/lib/services/LinuxServices.h"
@@ -17,6 +16,7 @@
 #include "testbed/board/SimEngine.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/render/RenderRoad.h"
+#include "testbed/run/RunBoard.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
@@ -26,19 +26,6 @@ bool Check(bool ok, const char* what) {
     if (!ok) std::printf("   %s: FAILED\n", what);
     return ok;
 }
-
-// The board's services of a board whose command buffers and tag counters
-// live in board memory.
-class RenderBoardServices : public SimBoardOsServices {
-public:
-    using SimBoardOsServices::SimBoardOsServices;
-    MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        if (std::strcmp(key, "MmFlags") == 0) *value = 0x10028;
-        else if (std::strcmp(key, "BmDebugFlags") == 0) *value = 0xB0;
-        else return 0;
-        return 1;
-    }
-};
 
 bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick& tick) {
     render::RenderRoad road(services, memory, tick);
@@ -73,7 +60,7 @@ bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, con
 bool DirectRoad() {
     SimBoard board(320u << 20);
     SimEngine engine(board);
-    RenderBoardServices* os = MNew<RenderBoardServices>(board);
+    RunBoardServices* os = MNew<RunBoardServices>(board);
     BrdgDirectRequester* requester = MNew<BrdgDirectRequester>(os);
     BrdgClient* client = MNew<BrdgClient>(os, requester);
     bool ok = Check(client->OpenSession(), "open session");

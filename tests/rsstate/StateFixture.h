@@ -15,40 +15,7 @@
 namespace rstest {
 
 // A record and the parts it points at, initialised as an owner sets them up.
-struct Record {
-    HwStateRecord r{};
-    HwStateGroup1 g1{};
-    HwStateGroup4 g4{};
-    HwStateGroup5 g5{};
-    HwStateGroup6 g6{};
-    HwStateGroup9 g9{};
-    HwStateGroup2 units[4]{};
-    HwStateGroup3 aux[4]{};
-
-    Record() {
-        g9.Init();
-        r.Init();
-        r.pGroup1 = &g1;
-        r.pGroup4 = &g4;
-        r.pGroup5 = &g5;
-        r.pGroup6 = &g6;
-        r.pProgramPart = &g9;
-        r.InitParts();
-        g1.InitFlushList();
-        for (MUINT32 u = 0; u < 4; ++u) {
-            units[u].uiUnit = u;
-            units[u].Init();
-            aux[u].uiUnit = u;
-            aux[u].Init();
-            g4.apUnit[u] = &units[u];
-            g4.apAuxUnit[u] = &aux[u];
-        }
-    }
-    ~Record() {
-        g1.FreeFlushList();
-        r.Release();
-    }
-};
+using Record = HwStateRecordWithParts;
 
 class StateTest : public ::testing::Test {
 protected:
