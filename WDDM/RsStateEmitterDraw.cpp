@@ -365,10 +365,10 @@ MUINT32 RsStateEmitter::WriteMonoRects(const RsCopyRect* poRects, MUINT32 bWait,
     BeginPrimitive(bWait);
     StreamWriterSubclass& w = *m_poWriter;
     const MUINT64 need = MUINT64(k) * n + 5;
-    if (w.HasBuffer() && w.FreeDwords() < need && !w.FlushForRoom(1, need > 0xFFFFFFFFull ? 0xFFFFFFFFu : MUINT32(need), 0, 0))
-        w.DropBuffer();
+    // When room cannot be made for all of them (the flush failed but left
+    // the buffer, or no buffer is that large), as many as fit are written.
+    if (w.HasBuffer() && w.FreeDwords() < need) w.FlushForRoom(1, need > 0xFFFFFFFFull ? 0xFFFFFFFFu : MUINT32(need), 0, 0);
     if (!w.HasBuffer() || w.FreeDwords() < k + 5) return 0;
-    // What does not fit even in a fresh buffer is left for the caller.
     if (w.FreeDwords() < need) n = (w.FreeDwords() - 5) / k;
     WriteRects(w, four ? kMonoLayout : kCopyLayout, n, [&](RsPacket& p, MUINT32 i) {
         if (four) p.Data((U & 0xFFFF0000u) | (poRects[i].uiWidth & 0xFFFF));

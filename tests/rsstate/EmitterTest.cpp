@@ -437,6 +437,36 @@ TEST_F(StateTest, MonoRectangleForms) {
     EXPECT_EQ(w.size(), 5u + 8);
 }
 
+TEST_F(StateTest, MonoRectanglesThatDoNotFitAreCut) {
+    Make();
+    Record rec;
+    DmaTagRecord t;
+    SetUp2d(rec, &t);
+    rec.r.uiKind = 6;
+    emitter->Emit(&rec.r, 1, 0);
+    // The ring cannot submit: no room can be made, so what fits is written.
+    ring.fallback = true;
+    while (writer->FreeDwords() > 200) {
+        RsPacket p(*writer);
+        p.Index(RegIndex(0x20)).Data(0);
+        p.End();
+    }
+    std::vector<RsCopyRect> rects(100, RsCopyRect{0, 0, 0, 0, 1, 1});
+    rec.r.uiKind6Count = 100;
+    MUINT32* from = writer->m_puiWrite;
+    const MUINT32 n = emitter->WriteMonoRects(rects.data(), 0, 0);
+    EXPECT_GT(n, 0u);
+    EXPECT_LT(n, 100u);
+    EXPECT_TRUE(writer->HasBuffer());
+    // The rectangles written are a whole packet whose draw command counts them.
+    std::vector<MUINT32> w(from, writer->m_puiWrite);
+    bool found = false;
+    for (size_t i = 0; i + 4 < w.size(); ++i)
+        if (w[i + 1] == 0x45E62A2Bu && w[i + 4] == (0x20000000u | (n - 1))) found = w[i] == 3 * n + 3;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(services.submitted.empty());
+}
+
 TEST_F(StateTest, QuadDraw) {
     Make();
     Record rec;

@@ -116,6 +116,22 @@ TEST_F(WriterTest, AFullAllocationListRefusesMore) {
     EXPECT_EQ(w.EnsurePatchRoom(3), 0u);
 }
 
+TEST_F(WriterTest, AFullPatchListDropsPatchesNotDwords) {
+    services.patchEntries = 2;
+    StreamWriterSubclass& w = Make();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(w.Room(3));
+        RsPacket p(w);
+        p.Index(RegIndex(0x20)).Address(SurfaceAddress::Make(kSurfAddrSpace, 0x40, 3), 1);
+        p.End();
+        EXPECT_EQ(w.m_puiWrite[-1], 0x40u + FakeServices::kSpaceBase[0]);  // the value is written all the same
+    }
+    EXPECT_EQ(w.PatchesUsed(), 2u);
+    // Asking for patch room flushes into a buffer that has it.
+    EXPECT_EQ(w.EnsurePatchRoom(2), 1u);
+    EXPECT_EQ(w.PatchesUsed(), 0u);
+}
+
 // The value a relocation writes, by patch type, for v and the record's
 // address bits x (where the word is 0 the rule leaves the type in bits 8+).
 struct RelocRow {
