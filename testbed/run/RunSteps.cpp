@@ -39,6 +39,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
         {"X driver: probe to close on the stand-in X server (kernel module, or MODE=direct)", RunXServer},
         {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
+        {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
     };
     return steps;
 }

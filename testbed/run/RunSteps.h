@@ -26,5 +26,6 @@ bool RunArbPrograms();
 bool RunGLDispatch();
 bool RunXServer();
 bool RunRealXServer();
+bool RunRenderRoad();
 
 }  // namespace tb
