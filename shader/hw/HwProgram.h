@@ -35,21 +35,22 @@ struct HwInputLink {
 // links the value comes through and their link slots.
 struct HwPairedInput {
     MUINT16 m_usValue;
-    MUINT8 m_ucFirstReg;   // 63 = none
-    MUINT8 m_ucSecondReg;  // 63 = none
     MUINT16 m_usFirstLink;
     MUINT16 m_usSecondLink;
-    MUINT8 m_ucSlot;            // 5 bits
-    MUINT8 m_ucFlag;            // 1 bit
-    MUINT8 m_ucCount;           // 3 bits
-    MUINT8 m_ucEffectiveCount;  // 4 when any of flags b, c, d, e is set, else count
-    MUINT8 m_ucFirstKind;       // 2 bits
-    MUINT8 m_ucSecondKind;      // 2 bits
-    MUINT8 m_aucField[4];       // f1 to f4, 4 bits each
-    MUINT8 m_ucFlagB, m_ucFlagC, m_ucFlagD, m_ucFlagE, m_ucFlagF;
     MUINT16 m_usFirstLinkSlot;   // 9 bits, all ones = unassigned
     MUINT16 m_usSecondLinkSlot;  // 9 bits
     MUINT16 m_usFieldG;          // 10 bits
+    MUINT8 m_ucFirstReg;         // 63 = none
+    MUINT8 m_ucSecondReg;        // 63 = none
+    MUINT8 m_ucSlot;             // 5 bits
+    MUINT8 m_ucFlag;             // 1 bit
+    MUINT8 m_ucCount;            // 3 bits
+    MUINT8 m_ucEffectiveCount;   // 4 when any of flags b, c, d, e is set, else count
+    MUINT8 m_ucFirstKind;        // 2 bits
+    MUINT8 m_ucSecondKind;       // 2 bits
+    MUINT8 m_aucField[4];        // f1 to f4, 4 bits each
+    MUINT8 m_ucFlagB, m_ucFlagC, m_ucFlagD, m_ucFlagE, m_ucFlagF;
+    MUINT8 m_ucSpare;
 };
 
 // An input declaration, extra input or output declaration.
@@ -69,6 +70,7 @@ struct HwUnitBinding {
     MUINT8 m_ucMode4;  // 2 bits
     MUINT8 m_ucMode5;  // 1 bit
     MUINT8 m_ucMode6;  // 1 bit
+    MUINT8 m_ucSpare;
 };
 
 struct HwSpecialRecord {
@@ -253,6 +255,12 @@ private:
 };
 
 static_assert(std::is_trivial_v<HwProgram> && std::is_standard_layout_v<HwProgram>);
+// The interface records have no padding, so equal records compare equal bytewise.
+static_assert(std::has_unique_object_representations_v<HwPairedInput> &&
+              std::has_unique_object_representations_v<HwLinkDecl> &&
+              std::has_unique_object_representations_v<HwUnitBinding> &&
+              std::has_unique_object_representations_v<HwSpecialRecord> &&
+              std::has_unique_object_representations_v<HwOutputPair> && std::has_unique_object_representations_v<HwInputLink>);
 static_assert(alignof(HwProgram) == 8);
 
 // The lowest clear bit of the mask, set and written out; 0 when it is above
