@@ -75,3 +75,28 @@ struct OwnedSet {
 };
 
 }  // namespace shadertest
+
+#include "tests/shader_common/WordFields.h"
+
+namespace shadertest {
+
+// A both-slot word of operation op over operand codes (class 10: SrcA is a
+// register, SrcE a constant register).
+inline uint64_t Op(uint32_t op, uint32_t dest, uint32_t b, uint32_t c = 0x7F, uint32_t a = 0x7F, uint32_t cls = 10,
+                   uint32_t e = 0x7F) {
+    Fields f;
+    f.slot = 28;
+    f.op = op;
+    f.cls = cls;
+    f.dest = dest;
+    f.b = b;
+    f.c = c;
+    f.a = a;
+    f.e = e;
+    f.p38 = 3;
+    return Encode(f);
+}
+
+inline Fields FieldsAt(const HwProgram& p, MUINT32 i) { return Decode(p.m_pWords[i].m_ullBits); }
+
+}  // namespace shadertest
