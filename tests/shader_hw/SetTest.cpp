@@ -345,7 +345,9 @@ TEST_F(SetTest, RandomMergesKeepTheSlotRules) {
             for (MUINT32 i = 0; i < prog.m_ucInputDeclCount; ++i) {
                 if (prog.m_aInputDecls[i].m_ucNoProducer == 0) continue;
                 for (auto& [v, l] : lives) {
-                    if (l.producer <= p && p <= l.lastReader) EXPECT_NE(SlotOf(prog.m_aInputDecls[i]), l.slot) << v;
+                    if (l.producer <= p && p <= l.lastReader) {
+                        EXPECT_NE(SlotOf(prog.m_aInputDecls[i]), l.slot) << v;
+                    }
                 }
             }
         }
