@@ -268,8 +268,12 @@ void CopyPropagation::Destination(MUINT32 i, MUINT32 origDest) {
 }
 
 // The value of register from continues in register to: its entry and alias
-// list move over, and the lists that name it name to.
+// list move over, the registers that copy it copy to, and the lists that
+// name it name to.
 void CopyPropagation::MoveValue(MUINT32 from, MUINT32 to) {
+    for (AliasNode* n = List(from)->head.next; n != &List(from)->head; n = n->next)
+        for (MUINT32 h = 0; h < 2; ++h)
+            if (E(n->Code()).base[h] == from) E(n->Code()).base[h] = static_cast<MUINT8>(to);
     CopyEntry e = E(from);
     for (MUINT32 h = 0; h < 2; ++h)
         if (e.base[h] == from) e.base[h] = static_cast<MUINT8>(to);
@@ -330,6 +334,10 @@ void CopyPropagation::RecogniseMove(MUINT32 i) {
     InstrRecord& r = R[i];
     if (!r.IsMove()) return;
     const MUINT32 d = r.m_ucDest, a = r.m_ucSrcA;
+    // A move within one register changes its own source (or, copying a half
+    // onto itself, would be a copy that a later renaming of the register
+    // turns into a real one): it is kept as an ordinary write.
+    if (a == d) return;
     const MUINT32 written = WrittenHalves(r);
     MUINT32 read = 0;
     for (MUINT32 h = 0; h < 2; ++h) {
@@ -352,6 +360,7 @@ void CopyPropagation::RecogniseMove(MUINT32 i) {
 void CopyPropagation::Run(MUINT64* pullWrittenOutputs) {
     for (MUINT32 i = 0; i < N; ++i) {
         InstrRecord& r = R[i];
+        if (r.IsEmpty()) continue;
         const MUINT32 origDest = r.m_ucDest;
         r.m_ucSrcC = W->rename[r.m_ucSrcC];
         r.m_ucSrcB = W->rename[r.m_ucSrcB];
@@ -380,6 +389,14 @@ void CopyPropagation::Run(MUINT64* pullWrittenOutputs) {
 }
 
 // ---- move folding
+
+// Whether the record keeps the holder of its mode bits with another
+// destination (a fixed register there would hold them).
+bool KeepsHolder(const InstrRecord& r, MUINT32 dest) {
+    InstrRecord moved = r;
+    moved.m_ucDest = static_cast<MUINT8>(dest);
+    return moved.Holder() == r.Holder();
+}
 
 struct FoldEntry {
     MUINT8 receiver[2];  // register whose half h a pending move below fills from this one (itself: none)
@@ -480,10 +497,20 @@ void MoveFolding::FoldHalf(MUINT32 p, MUINT32 w) {
     const MUINT32 t = e.move[0] != kNone ? 0 : e.move[1] != kNone ? 1 : 2;
     if (t == 2) return;
     InstrRecord& m = R[e.move[t]];
-    // The move must read the half the producer writes; a slot running 16
-    // cannot be copied to the other slot.
-    if (e.selector[t] != w || m.Flag(t, HwPair::P36) != w || (t != w && r.m_aSlot[w].op == 16)) return;
-    if (InstrRecord::CanFold(r, m)) {
+    // The move must read the half the producer writes. A slot whose
+    // operation reads through other operands or selectors in the other slot
+    // (16 shares the first slot's selectors, 12 and 13 read the third operand
+    // in the first slot and SrcC in the second) cannot be moved there.
+    // The producer takes the move's slot code, so the move must write half t
+    // alone (a move of both halves whose other half was given up is not
+    // folded).
+    // Copying a slot moves its operation only when the first slot runs one.
+    const MUINT32 op = r.m_aSlot[w].op;
+    const bool opMoves = r.OpA() != 0 || r.m_aSlot[0].op == r.m_aSlot[1].op;
+    if (e.selector[t] != w || m.Flag(t, HwPair::P36) != w || m.m_ucWriteSlots != (1u << t) ||
+        (t != w && (op == 16 || op == 12 || op == 13 || !opMoves)))
+        return;
+    if (InstrRecord::CanFold(r, m) && KeepsHolder(r, e.receiver[t])) {
         const MUINT32 dest = e.receiver[t];
         r.m_ucMode = static_cast<MUINT8>(r.m_ucMode | m.ModePlain());
         r.m_ucDest = static_cast<MUINT8>(dest);
@@ -509,11 +536,12 @@ void MoveFolding::FoldBoth(MUINT32 p) {
         MINT32 use = kNone;
         MUINT32 dest = d;
         if (m0 != kNone) {
-            if ((m1 == kNone || R[m1].ModePlain() == R[m0].ModePlain()) && InstrRecord::CanFold(r, R[m0])) {
+            if ((m1 == kNone || R[m1].ModePlain() == R[m0].ModePlain()) && InstrRecord::CanFold(r, R[m0]) &&
+                KeepsHolder(r, e.receiver[0])) {
                 use = m0;
                 dest = e.receiver[0];
             }
-        } else if (m1 != kNone && InstrRecord::CanFold(r, R[m1])) {
+        } else if (m1 != kNone && InstrRecord::CanFold(r, R[m1]) && KeepsHolder(r, e.receiver[1])) {
             use = m1;
             dest = e.receiver[1];
         }
@@ -522,8 +550,9 @@ void MoveFolding::FoldBoth(MUINT32 p) {
             r.m_ucDest = static_cast<MUINT8>(dest);
             if (IsAliasCode(dest)) r.m_ucSlotCode = m0 != kNone ? 29 : 30;
             r.Analyze();
-            for (MINT32 m : {m0, m1}) {
-                if (m == kNone || (m == m1 && m1 == m0)) continue;
+            const MINT32 moves[2] = {m0, m1 != m0 ? m1 : kNone};
+            for (MINT32 m : moves) {
+                if (m == kNone) continue;
                 TakeReads(R[m], -1);
                 R[m].Clear();
             }
@@ -534,10 +563,13 @@ void MoveFolding::FoldBoth(MUINT32 p) {
 
 // A move whose moved halves have no read below: a producer above may write
 // the receiver directly. A move of one half into a register registers that
-// half; a move of both halves, or into an alias, only as a straight copy.
+// half; a move of both halves, or into an alias, only as a straight copy; a
+// move within one register not at all.
 void MoveFolding::Register(MUINT32 p) {
     const InstrRecord& r = R[p];
     const MUINT32 a = r.m_ucSrcA, d = r.m_ucDest;
+    // A receiver equal to the source register would read as "no receiver".
+    if (a == d) return;
     const MUINT32 written = WrittenHalves(r);
     if (written != 3 && !IsAliasCode(d)) {
         const MUINT32 h = written == 1 ? 0 : 1;
@@ -564,6 +596,7 @@ void MoveFolding::Register(MUINT32 p) {
 
 void MoveFolding::Visit(MUINT32 p) {
     InstrRecord& r = R[p];
+    if (r.IsEmpty()) return;
     if (r.m_ucDest != kHwNoReg) {
         if (!Unpredicated(r)) ResetEntry(r.m_ucDest);
         else if (r.m_ucSlotCode == 29) FoldHalf(p, 0);
@@ -601,11 +634,13 @@ void MoveFolding::Visit(MUINT32 p) {
         }
     }
     if (d != kHwNoReg && r.IsMove(true)) Register(p);
-    if (d != kHwNoReg) {
+    // A write ends the half's reads and its live-out state; a predicated
+    // write may keep the older value, which stays read and live.
+    if (d != kHwNoReg && Unpredicated(r)) {
         for (MUINT32 h = 0; h < 2; ++h) {
             if ((written & (1u << h)) == 0) continue;
             E[d].reads[h] = 0;
-            if (Unpredicated(r)) E[d].liveOut[h] = 0;
+            E[d].liveOut[h] = 0;
         }
     }
     TakeReads(r, +1);
@@ -685,7 +720,7 @@ bool HwProgram::Sink(MUINT32 uiIndex, MUINT32 uiCount, InstrRecord* pRecs, bool 
 void HwProgram::Reorder(InstrRecord* pRecs, MUINT32* pn) {
     MUINT32 n = 0;
     for (MUINT32 i = 0; i < *pn; ++i)
-        if (pRecs[i].OpA() != 0 || pRecs[i].m_ucSecondOp != 0) pRecs[n++] = pRecs[i];
+        if (!pRecs[i].IsEmpty()) pRecs[n++] = pRecs[i];
     *pn = n;
     if (n < 2) return;
     for (MUINT32 i = 1; i < n; ++i) {
@@ -727,7 +762,7 @@ MBOOL HwProgram::Optimize(MUINT32 uiOption) {
     }
     m_uiWordCount = 0;
     for (MUINT32 i = 0; i < n; ++i)
-        if (recs[i].OpA() != 0 || recs[i].m_ucSecondOp != 0) m_pWords[m_uiWordCount++].m_ullBits = recs[i].Encode();
+        if (!recs[i].IsEmpty()) m_pWords[m_uiWordCount++].m_ullBits = recs[i].Encode();
     g_poAllocator->Free(recs);
     return MTRUE;
 }

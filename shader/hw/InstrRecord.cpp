@@ -51,20 +51,21 @@ using P = HwPair;
 
 // The selectors each source is read through, by operation row: SrcC in the
 // register form, SrcC in the constant form (where it also carries the third
-// operand), SrcB, SrcA (register form).
+// operand, so its selectors are those of SrcC and of the third operand),
+// SrcB, SrcA (register form).
 enum class Row : MUINT8 { Op5, Op6, Op7, Op8, Op9, Op10, Op12, Op14, Op16, Op20, Other, Count };
 enum Source { kSrcCReg, kSrcCConst, kSrcB, kSrcA, kSources };
 
 constexpr SubstRule kRules[static_cast<int>(Row::Count)][kSources] = {
     /* 5 */ {Sels(S(P::P40)), Sels(S(P::P40), S(P::P58)), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
     /* 6, 11 */ {Sels(S(P::P38)), Sels(S(P::P38)), Sels(S(P::P42)), Unread()},
-    /* 7 */ {Unread(), Unread(), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
+    /* 7 */ {Unread(), Sels(S(P::P58)), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
     /* 8, 19 */ {Sels(S(P::P38)), Sels(S(P::P38), S(P::P58)), Sels(S(P::P42)), Sels(S(P::P58))},
-    /* 9 */ {Identity(Sels(S(P::P38))), Identity(Sels(S(P::P38))), Sels(S(P::P42)), Identity(Sels(S(P::P58)))},
+    /* 9 */ {Identity(Sels(S(P::P38))), Identity(Sels(S(P::P38), S(P::P58))), Sels(S(P::P42)), Identity(Sels(S(P::P58)))},
     /* 10 */ {Sels(S(P::P40)), NotBoth(Sels(S(P::P40), S(P::P58))), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P58))},
-    /* 12, 13 */ {Whole(Sels(S(P::P40, 2), S(P::P58, 2))), Whole(Sels(S(P::P40, 2), S(P::P58, 2))),
+    /* 12, 13 */ {Whole(Sels(S(P::P40, 2), S(P::P58, 2))), Whole(Sels(S(P::P40), S(P::P58))),
                   NotBoth(Sels(S(P::P38), S(P::P42))), NotBoth(Sels(S(P::P40, 1), S(P::P58, 1)))},
-    /* 14, 15 */ {Unread(), Unread(), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P36))},
+    /* 14, 15 */ {Unread(), Sels(S(P::P36)), NotBoth(Sels(S(P::P38), S(P::P42))), Sels(S(P::P36))},
     /* 16 */ {{SubstKind::Op16C, 0, {}, true, false, false, false}, {SubstKind::Op16C, 0, {}, true, false, false, false},
               Whole(Sels(S(P::P42), S(P::P38, 1))), Alone(Sels(S(P::P36, 3, Q(P::P44))))},
     /* 20, 21 */ {Unread(), Sels(S(P::P36, 3, Q(P::P42))), {SubstKind::LowBase, 0, {}, false, false, false, false},
@@ -114,7 +115,7 @@ bool Rebase(InstrRecord& r, MUINT8* operand, const Selector* sels, MUINT32 n, co
         return true;
     }
     MUINT32 base;
-    MUINT32 mapped[4];
+    MUINT32 mapped[6];
     if (c.whole != 0) {
         base = c.base[0];
         for (MUINT32 i = 0; i < n; ++i) mapped[i] = c.baseHalf[r.Flag(sels[i].slot, sels[i].pair)];
@@ -366,7 +367,8 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
     const SubstRule& rule = kRules[static_cast<int>(RowOf(r.OpA()))][which];
     const MUINT8 before = *operand;
     const MUINT8 flagsBefore[2] = {r.m_aSlot[0].flags, r.m_aSlot[1].flags};
-    Selector sels[4];
+    const InstrRecord::ModeHolder holder = r.Holder();
+    Selector sels[6];
     MUINT32 n = 0;
     bool ok = true;
     switch (rule.kind) {
@@ -384,10 +386,16 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
         sels[n++] = {0, HwPair::P40, !(f0 != 0 && f1 != 0)};
         if (f0 != 0) sels[n++] = {0, HwPair::P58, false};
         if (f1 != 0) sels[n++] = {1, HwPair::P58, false};
+        if (which == kSrcCConst) {
+            // The third operand, read through SrcC here.
+            if (f0 != 0) sels[n++] = {0, HwPair::P36, false};
+            if (f1 != 0) sels[n++] = {1, HwPair::P36, false};
+        }
         ok = Rebase(r, operand, sels, n, copy, true, false, false);
         break;
     }
     case SubstKind::Selectors: {
+        // A qualified selector counts only in the slots whose flag is set.
         for (MUINT32 k = 0; k < rule.count; ++k) {
             const SelRef& ref = rule.sels[k];
             for (MUINT32 s = 0; s < 2; ++s) {
@@ -400,6 +408,13 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
         ok = Rebase(r, operand, sels, n, copy, rule.wholeOnly, rule.notBothHalves && readHalves == 3, rule.aloneWhenNone);
         break;
     }
+    }
+    if (ok && r.Holder() != holder) {
+        // A fixed operand would hold the mode bits: they would mean something else.
+        *operand = before;
+        r.m_aSlot[0].flags = flagsBefore[0];
+        r.m_aSlot[1].flags = flagsBefore[1];
+        ok = false;
     }
     if (!ok) return MFALSE;
     if (*operand != before || r.m_aSlot[0].flags != flagsBefore[0] || r.m_aSlot[1].flags != flagsBefore[1]) r.Analyze();
@@ -424,20 +439,26 @@ void InstrRecord::CopySlot(MUINT32 uiFrom, MUINT32 uiTo) {
     m_aSlot[uiTo].modeBit = m_aSlot[uiFrom].modeBit;
 }
 
+// A producer whose mode bits are held elsewhere than as plain mode bits (a
+// fixed operand, SrcC included, a wide operation or a special write) takes
+// no plain mode bits from a move.
 bool InstrRecord::CanFold(const InstrRecord& producer, const InstrRecord& move) {
-    if (producer.IsFixed() || producer.WritesSpecial() || producer.IsWide()) return move.ModePlain() == 0;
+    if (producer.IsFixed() || producer.WritesSpecial() || producer.IsWide() || producer.Holder() != ModeHolder::Plain)
+        return move.ModePlain() == 0;
     const MUINT32 p = producer.ModePlain(), m = move.ModePlain();
     return p == 0 || m == 0 || (p == 4 && m == 4);
 }
 
 MBOOL InstrRecord::PackMove(MUINT32 uiSlot, const InstrRecord& move, MUINT32 uiReg, MUINT32 uiHalf) {
     if (uiSlot > 1) return MFALSE;
-    if (IsFixed() || WritesSpecial() || IsWide()) {
+    if (IsFixed() || WritesSpecial() || IsWide() || Holder() != ModeHolder::Plain) {
         if (move.ModePlain() != 0) return MFALSE;
     } else if (ModePlain() != move.ModePlain()) {
         return MFALSE;
     }
     const bool srcAFree = m_ucSrcA == kHwNoReg || m_ucSrcA == uiReg;
+    // A fixed register in SrcA would hold the mode bits.
+    if (uiReg >= 117 && uiReg <= 120 && Holder() != ModeHolder::Special) return MFALSE;
     bool keepOps = false;
     switch (m_ucClass) {
     case 8:

@@ -67,6 +67,8 @@ struct InstrRecord {
     // Empty: dropped at write-back.
     void Clear();
 
+    // A record that write-back drops: it takes part in no pass.
+    bool IsEmpty() const { return OpA() == 0 && m_ucSecondOp == 0; }
     bool IsDual() const { return m_ucClass == 8 || m_ucClass == 9 || m_ucClass == 12 || m_ucClass == 13; }
     bool IsRegisterForm() const { return m_ucClass >= 4 && (m_ucClass & 1) == 0; }
 
