@@ -298,7 +298,7 @@ MUINT32 SlotAssignment::Program(HwProgram& p) {
         LinkSlotEntry* e = table.Find(p.m_aOutputDecls[i].m_usValue);
         if (e == nullptr) return 3;
         MUINT32 slot = 0;
-        if (e->m_ucAssigned == 0 && !e->AcquireSlot(table, mask, &slot)) return 1;
+        if (e->m_uiAssigned == 0 && !e->AcquireSlot(table, mask, &slot)) return 1;
     }
     used.bits[0] |= mask.bits[0];
     used.bits[1] |= mask.bits[1];

@@ -97,13 +97,6 @@ struct Selector {
     bool identity;  // must map to itself
 };
 
-bool IsFixedFlag(const InstrRecord& r, MUINT32 slot, HwPair pair) {
-    const MUINT32 op = r.m_aSlot[slot].op;
-    if (InstrRecord::IsSelectOp(op)) return pair == P::P58 || pair == P::P44 || pair == P::P40 || pair == P::P38;
-    if (InstrRecord::IsSpecialWrite(op)) return pair == P::P44 || pair == P::P42 || pair == P::P36;
-    return false;
-}
-
 // Rebases an operand through a copy, mapping the selectors: a whole copy
 // maps each through its half map; a copy from different bases needs every
 // selector to name the same half. A selector the slot holds fixed, or one
@@ -128,7 +121,7 @@ bool Rebase(InstrRecord& r, MUINT8* operand, const Selector* sels, MUINT32 n, co
         for (MUINT32 i = 0; i < n; ++i) mapped[i] = c.baseHalf[h];
     }
     for (MUINT32 i = 0; i < n; ++i) {
-        const bool keep = sels[i].identity || IsFixedFlag(r, sels[i].slot, sels[i].pair);
+        const bool keep = sels[i].identity || r.IsFieldFlag(sels[i].slot, sels[i].pair);
         if (keep && mapped[i] != r.Flag(sels[i].slot, sels[i].pair)) return false;
     }
     *operand = static_cast<MUINT8>(base);
@@ -225,15 +218,8 @@ bool InstrRecord::IsWide() const {
 
 // ---- flags
 
-MUINT32 InstrRecord::Flag(MUINT32 uiSlot, HwPair pair) const {
-    const MUINT32 op = m_aSlot[uiSlot].op;
-    if (IsSelectOp(op) && IsFixedFlag(*this, uiSlot, pair)) return pair == HwPair::P58 ? 1 : 0;
-    if (IsSpecialWrite(op) && IsFixedFlag(*this, uiSlot, pair)) return pair == HwPair::P42 ? 1 : 0;
-    return RawFlag(uiSlot, pair);
-}
-
 void InstrRecord::SetFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v) {
-    if (!IsFixedFlag(*this, uiSlot, pair)) SetRawFlag(uiSlot, pair, v);
+    if (!IsFieldFlag(uiSlot, pair)) SetRawFlag(uiSlot, pair, v);
 }
 
 void InstrRecord::SetRawFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v) {

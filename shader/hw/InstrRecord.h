@@ -83,7 +83,21 @@ struct InstrRecord {
     // A slot's flag as the operation reads it: a select slot reads its Pair58,
     // Pair44, Pair40 and Pair38 as 1, 0, 0, 0, a special slot its Pair44,
     // Pair42 and Pair36 as 0, 1, 0; setting such a flag changes nothing.
-    MUINT32 Flag(MUINT32 uiSlot, HwPair pair) const;
+    MUINT32 Flag(MUINT32 uiSlot, HwPair pair) const {
+        const MUINT32 op = m_aSlot[uiSlot].op;
+        if (IsSelectOp(op) && (pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38))
+            return pair == HwPair::P58 ? 1 : 0;
+        if (IsSpecialWrite(op) && (pair == HwPair::P44 || pair == HwPair::P42 || pair == HwPair::P36))
+            return pair == HwPair::P42 ? 1 : 0;
+        return RawFlag(uiSlot, pair);
+    }
+    // Whether the slot's operation holds this flag in a select or special field.
+    bool IsFieldFlag(MUINT32 uiSlot, HwPair pair) const {
+        const MUINT32 op = m_aSlot[uiSlot].op;
+        if (IsSelectOp(op)) return pair == HwPair::P58 || pair == HwPair::P44 || pair == HwPair::P40 || pair == HwPair::P38;
+        if (IsSpecialWrite(op)) return pair == HwPair::P44 || pair == HwPair::P42 || pair == HwPair::P36;
+        return false;
+    }
     void SetFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v);
     MUINT32 RawFlag(MUINT32 uiSlot, HwPair pair) const { return (m_aSlot[uiSlot].flags >> static_cast<int>(pair)) & 1; }
     void SetRawFlag(MUINT32 uiSlot, HwPair pair, MUINT32 v);

@@ -73,9 +73,8 @@ MBOOL LinkSlotTable::Allocate() {
         auto* block = static_cast<MUINT8*>(g_poAllocator->Alloc(bytes));
         if (block == nullptr) return MFALSE;
         *reinterpret_cast<MUINT32*>(block) = m_auiSize[r];
-        auto* cells = reinterpret_cast<LinkSlotEntry*>(block + kCountHeader);
-        for (MUINT32 i = 0; i < m_auiSize[r]; ++i) ::new (&cells[i]) LinkSlotEntry{};
-        m_apCells[r] = cells;
+        MemFill(block + kCountHeader, 0, m_auiSize[r] * sizeof(LinkSlotEntry));
+        m_apCells[r] = reinterpret_cast<LinkSlotEntry*>(block + kCountHeader);
     }
     return MTRUE;
 }
@@ -101,46 +100,46 @@ MUINT32 LinkSlotEntry::Mask::LowestFree(MUINT32 n) const {
 }
 
 MBOOL LinkSlotEntry::SetProducer(LinkSlotTable& table, MUINT32 uiPaired, MUINT32 uiOwn, MUINT32 uiPartner) {
-    m_ucProduced = 1;
-    m_ucLeader = 1;
-    m_ucPaired = uiPaired != 0 ? 1 : 0;
-    m_usPartner = static_cast<MUINT16>(uiPartner);
+    m_uiProduced = 1;
+    m_uiLeader = 1;
+    m_uiPaired = uiPaired != 0 ? 1 : 0;
+    m_uiPartner = uiPartner & 0xFFFF;
     if (uiPaired == 0) return MTRUE;
     LinkSlotEntry* partner = table.Find(uiPartner);
     if (partner == nullptr) return MFALSE;
-    partner->m_ucProduced = 1;
-    partner->m_ucLeader = 0;
-    partner->m_ucPaired = 1;
-    partner->m_usPartner = static_cast<MUINT16>(uiOwn);
+    partner->m_uiProduced = 1;
+    partner->m_uiLeader = 0;
+    partner->m_uiPaired = 1;
+    partner->m_uiPartner = uiOwn & 0xFFFF;
     return MTRUE;
 }
 
 MBOOL LinkSlotEntry::AcquireSlot(LinkSlotTable& table, Mask& mask, MUINT32* puiSlot) {
-    if (m_ucProduced == 0) {
+    if (m_uiProduced == 0) {
         *puiSlot = kNoProducerSlot;
         return MTRUE;
     }
-    if (m_ucAssigned == 0) {
+    if (m_uiAssigned == 0) {
         LinkSlotEntry* partner = nullptr;
-        if (m_ucPaired != 0 && (partner = table.Find(m_usPartner)) == nullptr) return MFALSE;
+        if (m_uiPaired != 0 && (partner = table.Find(m_uiPartner)) == nullptr) return MFALSE;
         const MUINT32 n = partner != nullptr ? 2 : 1;
         const MUINT32 k = mask.LowestFree(n);
         if (k + n > kLinkSlotCount) return MFALSE;
         for (MUINT32 i = 0; i < n; ++i) mask.Set(k + i);
-        m_ucAssigned = 1;
-        m_usSlot = static_cast<MUINT16>(m_ucLeader != 0 ? k : k + 1);
+        m_uiAssigned = 1;
+        m_uiSlot = m_uiLeader != 0 ? k : k + 1;
         if (partner != nullptr) {
-            partner->m_ucAssigned = 1;
-            partner->m_usSlot = static_cast<MUINT16>(partner->m_ucLeader != 0 ? k : k + 1);
+            partner->m_uiAssigned = 1;
+            partner->m_uiSlot = partner->m_uiLeader != 0 ? k : k + 1;
         }
     }
-    *puiSlot = m_usSlot;
+    *puiSlot = m_uiSlot;
     return MTRUE;
 }
 
 MBOOL LinkSlotEntry::ReleaseSlot(Mask& mask, MUINT32* puiSlot) {
-    if (m_ucProduced == 0 || m_ucAssigned == 0) return MFALSE;
-    mask.Clear(m_usSlot);
-    *puiSlot = m_usSlot;
+    if (m_uiProduced == 0 || m_uiAssigned == 0) return MFALSE;
+    mask.Clear(m_uiSlot);
+    *puiSlot = m_uiSlot;
     return MTRUE;
 }

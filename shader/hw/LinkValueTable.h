@@ -58,14 +58,15 @@ struct LinkValueTable : LinkValueTableOf<MUINT32> {
     void Free();
 };
 
-// One value during link-slot assignment.
+// One value during link-slot assignment: a 32-bit cell.
 struct LinkSlotEntry {
-    MUINT8 m_ucProduced;  // some program outputs this value
-    MUINT8 m_ucLeader;    // first value of an output pair, or an unpaired output
-    MUINT8 m_ucPaired;    // the partner needs the next slot
-    MUINT8 m_ucAssigned;
-    MUINT16 m_usPartner;
-    MUINT16 m_usSlot;
+    MUINT32 m_uiProduced : 1;  // some program outputs this value
+    MUINT32 m_uiLeader : 1;    // first value of an output pair, or an unpaired output
+    MUINT32 m_uiPaired : 1;    // the partner needs the next slot
+    MUINT32 m_uiPartner : 16;  // partner link value
+    MUINT32 m_uiAssigned : 1;
+    MUINT32 m_uiSlot : 10;
+    MUINT32 m_uiZero : 2;
 
     LinkSlotEntry() = default;
     ~LinkSlotEntry() = default;
@@ -85,6 +86,8 @@ struct LinkSlotEntry {
     MBOOL AcquireSlot(LinkSlotTable& table, Mask& mask, MUINT32* puiSlot);
     MBOOL ReleaseSlot(Mask& mask, MUINT32* puiSlot);
 };
+
+static_assert(sizeof(LinkSlotEntry) == 4);
 
 inline constexpr MUINT32 kLinkSlotCount = 127;
 inline constexpr MUINT32 kNoProducerSlot = 65535;

@@ -33,6 +33,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Display library: timing standards", RunDispTimings},
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
+        {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
     };
     return steps;
 }

@@ -20,5 +20,6 @@ bool DirectRequesterAsked();
 bool RunDispTimings();
 bool RunSessions();
 bool RunKernelRoad();
+bool RunShaderPrograms();
 
 }  // namespace tb

@@ -140,7 +140,7 @@ inline void AppendCode(std::mt19937& rng, HwProgram& p, int words, std::vector<M
 }
 
 // Two linked sets: the programs of S (a vertex stage) read attributes nobody
-// produces and the outputs of earlier programs of S; the programs of O (a
+// produces (link values from 65480) and the outputs of earlier programs of S; the programs of O (a
 // pixel stage) read what S's last programs write and what earlier programs
 // of O write. Outputs come in pairs where possible. Every program has about
 // the given number of words.
@@ -156,7 +156,7 @@ inline void LinkedSets(std::mt19937& rng, HwProgramSet& s, HwProgramSet& o, int 
             for (int i = 0; i < nIn; ++i) {
                 MUINT32 v;
                 std::vector<MUINT32>& pool = pixel ? (oOut.empty() || Pick(rng, 0, 1) == 0 ? sOut : oOut) : sOut;
-                if (pool.empty() || (!pixel && Pick(rng, 0, 2) == 0)) v = 30000 + static_cast<MUINT32>(Pick(rng, 0, 30));
+                if (pool.empty() || (!pixel && Pick(rng, 0, 2) == 0)) v = 65480 + static_cast<MUINT32>(Pick(rng, 0, 30));
                 else v = pool[static_cast<size_t>(Pick(rng, 0, static_cast<int>(pool.size()) - 1))];
                 bool again = false;
                 for (MUINT32 j = 0; j < p->m_ucInputDeclCount; ++j) again |= p->m_aInputDecls[j].m_usValue == v;
