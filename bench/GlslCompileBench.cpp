@@ -173,18 +173,12 @@ void MesaCompile(benchmark::State& state, const TBenchShader& shader) {
     compileShader(s);
     GLint ok = GL_FALSE;
     getShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        static char s_log[4096];
-        getInfoLog(s, sizeof s_log, nullptr, s_log);
-        state.SkipWithError(s_log);
-    } else {
-        for (auto _ : state) {
-            compileShader(s);
-            getShaderiv(s, GL_COMPILE_STATUS, &ok);
-            benchmark::DoNotOptimize(ok);
-        }
-        ReportPerCompile(state, shader);
-    }
+    const bool ran = bench::RunOrSkip(state, ok, getInfoLog, s, [&] {
+        compileShader(s);
+        getShaderiv(s, GL_COMPILE_STATUS, &ok);
+        benchmark::DoNotOptimize(ok);
+    });
+    if (ran) ReportPerCompile(state, shader);
     deleteShader(s);
 }
 

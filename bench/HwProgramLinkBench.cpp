@@ -88,18 +88,12 @@ void MesaLink(benchmark::State& state) {
     linkProgram(program);
     GLint ok = GL_FALSE;
     getProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        static char s_log[4096];
-        getInfoLog(program, sizeof s_log, nullptr, s_log);
-        state.SkipWithError(s_log);
-    } else {
-        for (auto _ : state) {
-            linkProgram(program);
-            getProgramiv(program, GL_LINK_STATUS, &ok);
-            benchmark::DoNotOptimize(ok);
-        }
-        state.counters["links/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    }
+    const bool ran = RunOrSkip(state, ok, getInfoLog, program, [&] {
+        linkProgram(program);
+        getProgramiv(program, GL_LINK_STATUS, &ok);
+        benchmark::DoNotOptimize(ok);
+    });
+    if (ran) state.counters["links/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     deleteProgram(program);
     deleteShader(v);
     deleteShader(f);

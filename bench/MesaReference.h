@@ -4,6 +4,8 @@
 // really runs.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -27,6 +29,20 @@ inline bool MesaContextReady() {
 template <class Fn>
 Fn MesaEntry(const char* pszName) {
     return reinterpret_cast<Fn>(OSMesaGetProcAddress(pszName));
+}
+
+// Runs the benchmark loop over body when Mesa compiled or linked the object
+// (ok); otherwise skips the benchmark with Mesa's info log. True when it ran.
+template <class GetLog, class Body>
+bool RunOrSkip(benchmark::State& state, GLint ok, GetLog getLog, GLuint object, Body body) {
+    if (ok != GL_TRUE) {
+        static char s_log[4096];
+        getLog(object, sizeof s_log, nullptr, s_log);
+        state.SkipWithError(s_log);
+        return false;
+    }
+    for (auto _ : state) body();
+    return true;
 }
 
 }  // namespace bench

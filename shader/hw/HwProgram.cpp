@@ -19,7 +19,23 @@ void CopyRecords(T (&dst)[N], const T (&src)[N], MUINT32 n) {
     for (MUINT32 i = 0; i < n; ++i) dst[i] = src[i];
 }
 
+// A record list with its count.
+template <class T, size_t N>
+void CopyList(MUINT8& dstCount, T (&dst)[N], MUINT8 srcCount, const T (&src)[N]) {
+    dstCount = srcCount;
+    CopyRecords(dst, src, srcCount);
+}
+
 bool IsConflict(MUINT64 mask, MUINT32 r) { return (mask & HwBit(r)) != 0; }
+
+// Appends a declaration while the list has room and the eight interface
+// slots, in which a pair counts twice, have one left.
+template <size_t N>
+bool AppendDecl(HwLinkDecl (&list)[N], MUINT8& count, MUINT32 pairs, MUINT32 reg, MUINT32 value, MUINT32 kind) {
+    if (count >= N || count + 2u * pairs > HwProgram::kInterfaceSlots - 1) return false;
+    list[count++] = {static_cast<MUINT16>(value), static_cast<MUINT8>(reg & 0x3F), 0, static_cast<MUINT16>(kind & 0x1FF)};
+    return true;
+}
 
 }  // namespace
 
@@ -104,20 +120,13 @@ MBOOL HwProgram::CopyFrom(const HwProgram& src) {
     m_ullOutputMask = src.m_ullOutputMask;
     CopyRecords(m_aInputLinks, src.m_aInputLinks, kHwRegisterLimit + 1);
     CopyRecords(m_auiConstValues, src.m_auiConstValues, kHwOwnedConstants);
-    m_ucPairedCount = src.m_ucPairedCount;
-    CopyRecords(m_aPaired, src.m_aPaired, src.m_ucPairedCount);
-    m_ucInputDeclCount = src.m_ucInputDeclCount;
-    CopyRecords(m_aInputDecls, src.m_aInputDecls, src.m_ucInputDeclCount);
-    m_ucExtraCount = src.m_ucExtraCount;
-    CopyRecords(m_aExtra, src.m_aExtra, src.m_ucExtraCount);
-    m_ucUnitCount = src.m_ucUnitCount;
-    CopyRecords(m_aUnits, src.m_aUnits, src.m_ucUnitCount);
-    m_ucSpecialCount = src.m_ucSpecialCount;
-    CopyRecords(m_aSpecials, src.m_aSpecials, src.m_ucSpecialCount);
-    m_ucOutputPairCount = src.m_ucOutputPairCount;
-    CopyRecords(m_aOutputPairs, src.m_aOutputPairs, src.m_ucOutputPairCount);
-    m_ucOutputDeclCount = src.m_ucOutputDeclCount;
-    CopyRecords(m_aOutputDecls, src.m_aOutputDecls, src.m_ucOutputDeclCount);
+    CopyList(m_ucPairedCount, m_aPaired, src.m_ucPairedCount, src.m_aPaired);
+    CopyList(m_ucInputDeclCount, m_aInputDecls, src.m_ucInputDeclCount, src.m_aInputDecls);
+    CopyList(m_ucExtraCount, m_aExtra, src.m_ucExtraCount, src.m_aExtra);
+    CopyList(m_ucUnitCount, m_aUnits, src.m_ucUnitCount, src.m_aUnits);
+    CopyList(m_ucSpecialCount, m_aSpecials, src.m_ucSpecialCount, src.m_aSpecials);
+    CopyList(m_ucOutputPairCount, m_aOutputPairs, src.m_ucOutputPairCount, src.m_aOutputPairs);
+    CopyList(m_ucOutputDeclCount, m_aOutputDecls, src.m_ucOutputDeclCount, src.m_aOutputDecls);
     m_ucConstEntryCount = src.m_ucConstEntryCount;
     if (m_ucConstEntryCount != 0) MemCopy(m_puiBlock, src.m_puiBlock, 4u * m_ucConstEntryCount);
     m_uiSavedWordCount = src.m_uiSavedWordCount;
@@ -216,10 +225,7 @@ MBOOL HwProgram::MarkRegisterUsed(MUINT32 uiReg) {
 }
 
 MBOOL HwProgram::DeclareRegister(MUINT32 uiReg, MUINT32 uiLinkValue, MUINT32 uiKind) {
-    if (m_ucInputDeclCount >= kMaxInputDecls || m_ucInputDeclCount + 2u * m_ucPairedCount > kInterfaceSlots - 1)
-        return MFALSE;
-    m_aInputDecls[m_ucInputDeclCount++] = {static_cast<MUINT16>(uiLinkValue), static_cast<MUINT8>(uiReg & 0x3F), 0,
-                                           static_cast<MUINT16>(uiKind & 0x1FF)};
+    if (!AppendDecl(m_aInputDecls, m_ucInputDeclCount, m_ucPairedCount, uiReg, uiLinkValue, uiKind)) return MFALSE;
     return BindInput(uiReg, uiLinkValue & 0xFFFF, 0);
 }
 
@@ -254,9 +260,7 @@ MBOOL HwProgram::AddPairedInput(const HwPairedInput& rec) {
 }
 
 MBOOL HwProgram::AddExtraInput(MUINT32 uiReg, MUINT32 uiLinkValue, MUINT32 uiKind) {
-    if (m_ucExtraCount >= kMaxExtra) return MFALSE;
-    m_aExtra[m_ucExtraCount++] = {static_cast<MUINT16>(uiLinkValue), static_cast<MUINT8>(uiReg & 0x3F), 0,
-                                  static_cast<MUINT16>(uiKind & 0x1FF)};
+    if (!AppendDecl(m_aExtra, m_ucExtraCount, 0, uiReg, uiLinkValue, uiKind)) return MFALSE;
     return BindInput(uiReg, uiLinkValue & 0xFFFF, 0);
 }
 
@@ -357,10 +361,7 @@ MBOOL HwProgram::AddOutputPair(MUINT32 uiFirst, MUINT32 uiSecond, MUINT32 uiValu
 }
 
 MBOOL HwProgram::AddOutputDeclaration(MUINT32 uiReg, MUINT32 uiLinkValue, MUINT32 uiKind) {
-    if (m_ucOutputDeclCount >= kMaxOutputDecls || m_ucOutputDeclCount + 2u * m_ucOutputPairCount > kInterfaceSlots - 1)
-        return MFALSE;
-    m_aOutputDecls[m_ucOutputDeclCount++] = {static_cast<MUINT16>(uiLinkValue), static_cast<MUINT8>(uiReg & 0x3F), 0,
-                                             static_cast<MUINT16>(uiKind & 0x1FF)};
+    if (!AppendDecl(m_aOutputDecls, m_ucOutputDeclCount, m_ucOutputPairCount, uiReg, uiLinkValue, uiKind)) return MFALSE;
     if (uiReg > kHwRegisterLimit || IsConflict(m_ullInputMask | m_ullOutputMask, uiReg)) return MFALSE;
     m_ullOutputMask |= HwBit(uiReg);
     return MTRUE;

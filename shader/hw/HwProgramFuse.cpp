@@ -20,6 +20,15 @@
 namespace {
 
 constexpr MUINT64 kRegisterBits = (MUINT64{1} << (kHwRegisterLimit + 1)) - 1;
+constexpr MUINT32 kNotFound = ~0u;
+
+// The first record of a list whose value is v.
+template <class T, size_t N>
+MUINT32 FindValue(const T (&list)[N], MUINT32 count, MUINT32 v) {
+    for (MUINT32 j = 0; j < count && j < N; ++j)
+        if (list[j].m_usValue == v) return j;
+    return kNotFound;
+}
 
 // Exchanges bits x and y of a mask (positions beyond 63 hold nothing).
 MUINT64 ExchangeBits(MUINT64 m, MUINT32 x, MUINT32 y) {
@@ -62,9 +71,11 @@ private:
     bool FuseOutputs();
     bool PlaceTemporaries();
     MUINT32 UnitAt(MUINT32 u) const;
-    bool FuseUnits();
-    bool FuseConstants();
-    bool FuseSpecials();
+    struct Units;
+    struct Constants;
+    struct Specials;
+    template <class Kind>
+    bool FuseBound(Kind k);
 
     HwProgram& A;
     const HwProgram& B;
@@ -93,9 +104,8 @@ bool Fusion::FuseInputs() {
     MUINT32 nShared = 0;
     for (MUINT32 i = 0; i < B.m_ucInputDeclCount; ++i) {
         const HwLinkDecl& d = B.m_aInputDecls[i];
-        MUINT32 k = 0;
-        while (k < A.m_ucOutputDeclCount && A.m_aOutputDecls[k].m_usValue != d.m_usValue) ++k;
-        if (k < A.m_ucOutputDeclCount) {
+        const MUINT32 k = FindValue(A.m_aOutputDecls, A.m_ucOutputDeclCount, d.m_usValue);
+        if (k != kNotFound) {
             // B reads what A writes: B's register becomes A's output register,
             // which leaves A's interface.
             const MUINT32 out = A.m_aOutputDecls[k].m_ucRegister;
@@ -106,10 +116,7 @@ bool Fusion::FuseInputs() {
             A.m_ullOutputMask &= ~HwBit(out);
             continue;
         }
-        bool declaredByA = false;
-        for (MUINT32 j = 0; j < A.m_ucInputDeclCount && !declaredByA; ++j)
-            declaredByA = A.m_aInputDecls[j].m_usValue == d.m_usValue;
-        if (declaredByA) {
+        if (FindValue(A.m_aInputDecls, A.m_ucInputDeclCount, d.m_usValue) != kNotFound) {
             shared[nShared++] = i;
             continue;
         }
@@ -124,8 +131,7 @@ bool Fusion::FuseInputs() {
     // Shared inputs: B's register reads A's register.
     for (MUINT32 s = 0; s < nShared; ++s) {
         const HwLinkDecl& d = B.m_aInputDecls[shared[s]];
-        MUINT32 j = 0;
-        while (j + 1 < A.m_ucInputDeclCount && A.m_aInputDecls[j].m_usValue != d.m_usValue) ++j;
+        const MUINT32 j = FindValue(A.m_aInputDecls, A.m_ucInputDeclCount, d.m_usValue);
         const MUINT32 old = reg.Forward(d.m_ucRegister);
         reg.Move(old, A.m_aInputDecls[j].m_ucRegister, true, 1);
         vacated |= HwBit(old);
@@ -177,102 +183,97 @@ MUINT32 Fusion::UnitAt(MUINT32 u) const {
     return 2 * (e / 8) + e % 2;
 }
 
-bool Fusion::FuseUnits() {
-    MUINT32 shared[HwProgram::kMaxUnits];
-    MUINT32 nShared = 0;
-    for (MUINT32 i = 0; i < B.m_ucUnitCount; ++i) {
-        const HwUnitBinding& b = B.m_aUnits[i];
-        bool found = false;
-        for (MUINT32 j = 0; j < A.m_ucUnitCount && !found; ++j) found = A.m_aUnits[j].m_usValue == b.m_usValue;
-        if (found) {
-            shared[nShared++] = i;
-            continue;
-        }
-        if (b.m_ucUnit > 11) return false;
-        const MUINT32 u = UnitAt(b.m_ucUnit);
-        if (u > 11) return false;
-        const MUINT32 t = (A.m_ullUnitMask & HwBit(u)) == 0 ? u : static_cast<MUINT32>(std::countr_one(A.m_ullUnitMask));
-        if (t > 11) return false;
-        const UnitEntries eu = EntriesOfUnit(u), et = EntriesOfUnit(t);
-        reg.Swap(eu.pair, et.pair, false, 2);
-        reg.Swap(eu.read, et.read, false, 1);
-        reg.Swap(eu.write, et.write, false, 1);
-        HwUnitBinding nb = b;
-        nb.m_ucUnit = static_cast<MUINT8>(t);
-        if (!A.AddUnitBinding(nb)) return false;
-    }
-    for (MUINT32 s = 0; s < nShared; ++s) {
-        const HwUnitBinding& b = B.m_aUnits[shared[s]];
-        MUINT32 j = 0;
-        while (j + 1 < A.m_ucUnitCount && A.m_aUnits[j].m_usValue != b.m_usValue) ++j;
-        const MUINT32 u = UnitAt(b.m_ucUnit);
-        if (u > 11) return false;
-        const UnitEntries eu = EntriesOfUnit(u), ea = EntriesOfUnit(A.m_aUnits[j].m_ucUnit);
-        reg.Move(eu.pair, ea.pair, false, 2);
-        reg.Move(eu.read, ea.read, false, 1);
-        reg.Move(eu.write, ea.write, false, 1);
-    }
-    return true;
-}
-
-bool Fusion::FuseConstants() {
+// Units, constant registers and special registers: B's records whose value
+// A binds already share A's place; the others keep their place when A has
+// it free, else take A's lowest free one.
+template <class Kind>
+bool Fusion::FuseBound(Kind k) {
     MUINT32 shared[kHwOwnedConstants];
     MUINT32 nShared = 0;
-    const MUINT32* entries = B.ConstantEntries();
-    for (MUINT32 i = 0; i < B.m_ucConstEntryCount; ++i) {
-        const MUINT32 value = entries[i] & 0x3FFFFF;
-        const MUINT32 creg = entries[i] >> 22;
-        if (creg >= kHwOwnedConstants) return false;
-        bool found = false;
-        for (MUINT32 j = 0; j < A.m_ucConstEntryCount && !found; ++j) found = (A.ConstantEntries()[j] & 0x3FFFFF) == value;
-        if (found) {
+    for (MUINT32 i = 0; i < k.Count(); ++i) {
+        if (k.Own(i) > Kind::kLast) return false;
+        if (k.FindInA(k.Value(i)) != kNotFound) {
             shared[nShared++] = i;
             continue;
         }
-        const MUINT32 c = cons.Forward(creg);
-        const MUINT32 t = c < kHwOwnedConstants && (A.m_ullConstMask & HwBit(c)) == 0
-                              ? c
-                              : static_cast<MUINT32>(std::countr_one(A.m_ullConstMask));
-        if (t >= kHwOwnedConstants) return false;
-        cons.Swap(c, t, false, 1);
-        if (!A.MapConstant(t, value)) return false;
+        const MUINT32 at = k.Position(k.Own(i));
+        if (at > Kind::kLast) return false;
+        const MUINT32 t = (k.AMask() & HwBit(at)) == 0 ? at : static_cast<MUINT32>(std::countr_one(k.AMask()));
+        if (t > Kind::kLast) return false;
+        k.Swap(at, t);
+        if (!k.Add(i, t)) return false;
     }
     for (MUINT32 s = 0; s < nShared; ++s) {
-        const MUINT32 value = entries[shared[s]] & 0x3FFFFF;
-        MUINT32 j = 0;
-        while (j + 1 < A.m_ucConstEntryCount && (A.ConstantEntries()[j] & 0x3FFFFF) != value) ++j;
-        cons.Move(cons.Forward(entries[shared[s]] >> 22), A.ConstantEntries()[j] >> 22, false, 1);
+        const MUINT32 at = k.Position(k.Own(shared[s]));
+        if (at > Kind::kLast) return false;
+        k.Move(at, k.AOwn(k.FindInA(k.Value(shared[s]))));
     }
     return true;
 }
 
-bool Fusion::FuseSpecials() {
-    MUINT32 shared[HwProgram::kMaxSpecials];
-    MUINT32 nShared = 0;
-    for (MUINT32 i = 0; i < B.m_ucSpecialCount; ++i) {
-        const HwSpecialRecord& r = B.m_aSpecials[i];
-        if (r.m_usIndex > 15) return false;
-        bool found = false;
-        for (MUINT32 j = 0; j < A.m_ucSpecialCount && !found; ++j) found = A.m_aSpecials[j].m_usValue == r.m_usValue;
-        if (found) {
-            shared[nShared++] = i;
-            continue;
-        }
-        const MUINT32 s = special.Forward(r.m_usIndex);
-        const MUINT32 t =
-            s <= 15 && (A.m_ullSpecialMask & HwBit(s)) == 0 ? s : static_cast<MUINT32>(std::countr_one(A.m_ullSpecialMask));
-        if (t > 15) return false;
-        special.Swap(s, t, false, 1);
-        if (!A.AddSpecialRegister(32 + t, r.m_usValue)) return false;
+// Unit u owns four entries of the register map, which move together.
+struct Fusion::Units {
+    static constexpr MUINT32 kLast = 11;
+    Fusion& f;
+    MUINT32 Count() const { return f.B.m_ucUnitCount; }
+    MUINT32 Value(MUINT32 i) const { return f.B.m_aUnits[i].m_usValue; }
+    MUINT32 Own(MUINT32 i) const { return f.B.m_aUnits[i].m_ucUnit; }
+    MUINT32 FindInA(MUINT32 v) const { return FindValue(f.A.m_aUnits, f.A.m_ucUnitCount, v); }
+    MUINT32 AOwn(MUINT32 j) const { return f.A.m_aUnits[j].m_ucUnit; }
+    MUINT32 Position(MUINT32 u) const { return f.UnitAt(u); }
+    MUINT64 AMask() const { return f.A.m_ullUnitMask; }
+    void Swap(MUINT32 u, MUINT32 t) {
+        const UnitEntries eu = EntriesOfUnit(u), et = EntriesOfUnit(t);
+        f.reg.Swap(eu.pair, et.pair, false, 2);
+        f.reg.Swap(eu.read, et.read, false, 1);
+        f.reg.Swap(eu.write, et.write, false, 1);
     }
-    for (MUINT32 k = 0; k < nShared; ++k) {
-        const HwSpecialRecord& r = B.m_aSpecials[shared[k]];
-        MUINT32 j = 0;
-        while (j + 1 < A.m_ucSpecialCount && A.m_aSpecials[j].m_usValue != r.m_usValue) ++j;
-        special.Move(special.Forward(r.m_usIndex), A.m_aSpecials[j].m_usIndex, false, 1);
+    void Move(MUINT32 u, MUINT32 a) {
+        const UnitEntries eu = EntriesOfUnit(u), ea = EntriesOfUnit(a);
+        f.reg.Move(eu.pair, ea.pair, false, 2);
+        f.reg.Move(eu.read, ea.read, false, 1);
+        f.reg.Move(eu.write, ea.write, false, 1);
     }
-    return true;
-}
+    bool Add(MUINT32 i, MUINT32 t) {
+        HwUnitBinding b = f.B.m_aUnits[i];
+        b.m_ucUnit = static_cast<MUINT8>(t);
+        return f.A.AddUnitBinding(b) != 0;
+    }
+};
+
+struct Fusion::Constants {
+    static constexpr MUINT32 kLast = kHwOwnedConstants - 1;
+    Fusion& f;
+    MUINT32 Count() const { return f.B.m_ucConstEntryCount; }
+    MUINT32 Value(MUINT32 i) const { return f.B.ConstantEntries()[i] & 0x3FFFFF; }
+    MUINT32 Own(MUINT32 i) const { return f.B.ConstantEntries()[i] >> 22; }
+    MUINT32 FindInA(MUINT32 v) const {
+        for (MUINT32 j = 0; j < f.A.m_ucConstEntryCount; ++j)
+            if ((f.A.ConstantEntries()[j] & 0x3FFFFF) == v) return j;
+        return kNotFound;
+    }
+    MUINT32 AOwn(MUINT32 j) const { return f.A.ConstantEntries()[j] >> 22; }
+    MUINT32 Position(MUINT32 c) const { return f.cons.Forward(c); }
+    MUINT64 AMask() const { return f.A.m_ullConstMask; }
+    void Swap(MUINT32 c, MUINT32 t) { f.cons.Swap(c, t, false, 1); }
+    void Move(MUINT32 c, MUINT32 a) { f.cons.Move(c, a, false, 1); }
+    bool Add(MUINT32 i, MUINT32 t) { return f.A.MapConstant(t, Value(i)) != 0; }
+};
+
+struct Fusion::Specials {
+    static constexpr MUINT32 kLast = 15;
+    Fusion& f;
+    MUINT32 Count() const { return f.B.m_ucSpecialCount; }
+    MUINT32 Value(MUINT32 i) const { return f.B.m_aSpecials[i].m_usValue; }
+    MUINT32 Own(MUINT32 i) const { return f.B.m_aSpecials[i].m_usIndex; }
+    MUINT32 FindInA(MUINT32 v) const { return FindValue(f.A.m_aSpecials, f.A.m_ucSpecialCount, v); }
+    MUINT32 AOwn(MUINT32 j) const { return f.A.m_aSpecials[j].m_usIndex; }
+    MUINT32 Position(MUINT32 s) const { return f.special.Forward(s); }
+    MUINT64 AMask() const { return f.A.m_ullSpecialMask; }
+    void Swap(MUINT32 s, MUINT32 t) { f.special.Swap(s, t, false, 1); }
+    void Move(MUINT32 s, MUINT32 a) { f.special.Move(s, a, false, 1); }
+    bool Add(MUINT32 i, MUINT32 t) { return f.A.AddSpecialRegister(32 + t, Value(i)) != 0; }
+};
 
 bool Fusion::Run() {
     if (!Ready()) return false;
@@ -283,8 +284,8 @@ bool Fusion::Run() {
     const MUINT64 oldTemp = A.m_ullTempMask;
     alloc = A.m_ullInputMask | A.m_ullTempMask | A.m_ullOutputMask;
     pending = B.m_ullTempMask & ~(B.m_ullInputMask | B.m_ullOutputMask);
-    if (!FusePairedInputs() || !FuseInputs() || !FuseOutputs() || !PlaceTemporaries() || !FuseUnits() ||
-        !FuseConstants() || !FuseSpecials())
+    if (!FusePairedInputs() || !FuseInputs() || !FuseOutputs() || !PlaceTemporaries() || !FuseBound(Units{*this}) ||
+        !FuseBound(Constants{*this}) || !FuseBound(Specials{*this}))
         return false;
     const MUINT32 oldCount = A.m_uiWordCount;
     if (!A.AppendProgramWords(B)) return false;

@@ -72,24 +72,19 @@ void RsObjectLinkList::Unlink(Node* pNode, bool bAsSource) {
     Remove(pNode);
 }
 
+RsObjectLinkList::Node* RsObjectLinkList::FindNode(const void* pObject, bool bAsSource) const {
+    if (m_pHead == nullptr) return nullptr;
+    for (Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next)
+        if ((bAsSource ? static_cast<const void*>(n->source) : static_cast<const void*>(n->target)) == pObject) return n;
+    return nullptr;
+}
+
 void RsObjectLinkList::UnlinkSource(RsLinkSource* pObject) {
-    if (m_pHead == nullptr) return;
-    for (Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next) {
-        if (n->source == pObject) {
-            Unlink(n, true);
-            return;
-        }
-    }
+    if (Node* n = FindNode(pObject, true)) Unlink(n, true);
 }
 
 void RsObjectLinkList::UnlinkTarget(RsLinkTarget* pObject) {
-    if (m_pHead == nullptr) return;
-    for (Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next) {
-        if (n->target == pObject) {
-            Unlink(n, false);
-            return;
-        }
-    }
+    if (Node* n = FindNode(pObject, false)) Unlink(n, false);
 }
 
 RsObjectLinkList::Node* RsObjectLinkList::FindEquivalentPair(RsLinkSource* pSource, RsLinkTarget* pTarget) {
@@ -106,9 +101,4 @@ MUINT32 RsObjectLinkList::HasEquivalentPair(RsLinkSource* pSource, RsLinkTarget*
     return FindEquivalentPair(pSource, pTarget) != &m_oSentinel ? 1 : 0;
 }
 
-MUINT32 RsObjectLinkList::HasSource(RsLinkSource* pObject) const {
-    if (m_pHead == nullptr) return 0;
-    for (const Node* n = m_oSentinel.next; n != &m_oSentinel; n = n->next)
-        if (n->source == pObject) return 1;
-    return 0;
-}
+MUINT32 RsObjectLinkList::HasSource(RsLinkSource* pObject) const { return FindNode(pObject, true) != nullptr ? 1 : 0; }

@@ -78,6 +78,8 @@ private:
     void Remove(Node* pNode);
     bool Append(RsLinkSource* pSource, RsLinkTarget* pTarget);
     void Unlink(Node* pNode, bool bAsSource);
+    // The first node holding the object as its source (or target).
+    Node* FindNode(const void* pObject, bool bAsSource) const;
 
     Node* m_pHead;
     Node m_oSentinel;

@@ -21,6 +21,11 @@ struct Shape {
 
 inline int Pick(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
+// Every flag pair of a word at random.
+inline void RandomPairs(std::mt19937& rng, Fields& f) {
+    for (uint32_t* pair : {&f.p36, &f.p38, &f.p40, &f.p42, &f.p44, &f.p58}) *pair = static_cast<uint32_t>(Pick(rng, 0, 3));
+}
+
 inline Shape RandomShape(std::mt19937& rng) {
     Shape s;
     s.words = Pick(rng, 0, 3) == 0 ? Pick(rng, 100, 200) : Pick(rng, 0, 40);
@@ -79,9 +84,7 @@ inline ProgramPtr RandomProgram(std::mt19937& rng, const Shape& s) {
         f.b = static_cast<uint32_t>(Pick(rng, 0, 50));
         f.c = static_cast<uint32_t>(Pick(rng, 0, 127));
         f.e = static_cast<uint32_t>(Pick(rng, 0, 127));
-        f.p36 = static_cast<uint32_t>(Pick(rng, 0, 3));
-        f.p38 = static_cast<uint32_t>(Pick(rng, 0, 3));
-        f.p42 = static_cast<uint32_t>(Pick(rng, 0, 3));
+        RandomPairs(rng, f);
         p->AppendInstruction(Encode(f));
     }
     p->m_ucFlags = s.flags;
@@ -121,11 +124,8 @@ inline void AppendCode(std::mt19937& rng, HwProgram& p, int words, std::vector<M
             f.op = static_cast<uint32_t>(std::array<int, 8>{1, 2, 3, 4, 8, 10, 17, 19}[static_cast<size_t>(Pick(rng, 0, 7))]);
             f.b = live.empty() ? 127 : any(live);
             f.c = live.empty() ? 127 : any(live);
-            f.p38 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p40 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p58 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p42 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p36 = static_cast<uint32_t>(Pick(rng, 0, 3));
+            RandomPairs(rng, f);
+            f.p44 = 0;
             if (f.cls == 11) {
                 f.a = static_cast<uint32_t>(Pick(rng, 0, 7));
                 f.e = static_cast<uint32_t>(Pick(rng, 0, 7));

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_common/ProgramGen.h"
 #include "tests/shader_common/ProgramKit.h"
 
@@ -12,10 +13,8 @@ namespace {
 
 using namespace shadertest;
 
-class FuseTest : public ::testing::Test {
+class FuseTest : public WithAllocator {
 protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
 
     // Fuses and checks that A is either fused or exactly as it was.
     static MUINT32 FuseChecked(HwProgram& a, const HwProgram& b) {

@@ -2,17 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_common/ProgramKit.h"
 
 namespace {
 
 using namespace shadertest;
 
-class NormalizeTest : public ::testing::Test {
-protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
-};
+class NormalizeTest : public WithAllocator {};
 
 constexpr uint64_t kFiller = 0xA01FC00FFFFF801Cull;
 

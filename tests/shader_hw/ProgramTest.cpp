@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/hw/RegisterMap.h"
 #include "tests/core/RationedAllocator.h"
@@ -12,11 +13,7 @@ namespace {
 
 using namespace shadertest;
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
-};
+class ProgramTest : public WithAllocator {};
 
 TEST_F(ProgramTest, CreateGivesAnOwnedBlock) {
     ProgramPtr p = NewProgram();

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/LinkValueTable.h"
 #include "tests/shader_common/ProgramGen.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -14,10 +15,8 @@ namespace {
 
 using namespace shadertest;
 
-class SetTest : public ::testing::Test {
+class SetTest : public WithAllocator {
 protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
 
     // A program that reads the given values and writes the given values.
     static ProgramPtr Stage(std::initializer_list<MUINT32> reads, std::initializer_list<MUINT32> writes, MUINT8 flags = 0) {

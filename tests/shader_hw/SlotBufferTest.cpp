@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/InstructionSlotBuffer.h"
 #include "tests/core/RationedAllocator.h"
 #include "tests/shader_common/WordFields.h"
@@ -14,10 +15,8 @@ namespace {
 using shadertest::Decode;
 using shadertest::Fields;
 
-class SlotBufferTest : public ::testing::Test {
+class SlotBufferTest : public shadertest::WithAllocator {
 protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
 
     static MUINT32 Index(const InstructionSlotBuffer& b, const HwInstructionWord* slot) {
         return static_cast<MUINT32>(slot - b.Slots());

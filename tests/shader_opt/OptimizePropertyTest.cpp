@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/InstrRecord.h"
 #include "tests/shader_common/ProgramGen.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -229,12 +230,7 @@ ProgramPtr RandomStraightLine(std::mt19937& rng) {
             f.c = any(sources);
             f.a = f.cls == 11 ? static_cast<uint32_t>(Pick(rng, 0, 9)) : any(sources);
             f.e = static_cast<uint32_t>(Pick(rng, 0, 3) == 0 ? Pick(rng, 0, 9) : 127);
-            f.p36 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p38 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p40 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p42 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p44 = static_cast<uint32_t>(Pick(rng, 0, 3));
-            f.p58 = static_cast<uint32_t>(Pick(rng, 0, 3));
+            RandomPairs(rng, f);
             f.mode = static_cast<uint32_t>(Pick(rng, 0, 3) == 0 ? Pick(rng, 0, 7) : (Pick(rng, 0, 3) == 0 ? 4 : 0));
             if (kind == 7) {
                 // A dual word: the second slot's operation in bits 46-50.
@@ -286,11 +282,7 @@ std::string Minimised(const HwProgram& program, MUINT32 option) {
     return os.str();
 }
 
-class OptimizeProperty : public ::testing::Test {
-protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
-};
+class OptimizeProperty : public WithAllocator {};
 
 TEST_F(OptimizeProperty, OutputsKeepTheirValues) {
     std::mt19937 rng(2024);

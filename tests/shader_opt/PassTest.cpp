@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/AliasList.h"
 #include "shader/hw/InstrRecord.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -34,10 +35,10 @@ Fields Alu(uint32_t op, uint32_t dest, uint32_t b, uint32_t c = 127, uint32_t sl
     return {.slot = slot, .dest = dest, .b = b, .c = c, .p38 = 1, .p40 = 1, .op = op, .p58 = c != 127 ? 3u : 0u, .cls = 10};
 }
 
-class PassTest : public ::testing::Test {
+class PassTest : public WithAllocator {
 protected:
     void SetUp() override {
-        GlobalAllocator::Acquire();
+        WithAllocator::SetUp();
         program = NewProgram();
         program->DeclareRegister(0, 1, 0);
         program->MarkRegisterUsed(2);
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override {
         program.reset();
-        GlobalAllocator::Release();
+        WithAllocator::TearDown();
     }
 
     std::vector<InstrRecord> Records(std::initializer_list<Fields> words) {

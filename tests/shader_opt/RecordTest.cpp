@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/hw/InstrRecord.h"
 #include "tests/shader_common/ListedWords.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -140,11 +141,7 @@ TEST(InstrRecordTest, ReadHalvesBySlotOperation) {
     }
 }
 
-class DriverTest : public ::testing::Test {
-protected:
-    void SetUp() override { GlobalAllocator::Acquire(); }
-    void TearDown() override { GlobalAllocator::Release(); }
-};
+class DriverTest : public WithAllocator {};
 
 TEST_F(DriverTest, DecodeAndEncodeOnly) {
     ProgramPtr p = NewProgram();

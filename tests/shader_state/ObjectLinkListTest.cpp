@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/shader_common/AllocatorFixture.h"
 #include "shader/link/RsObjectLinkList.h"
 #include "tests/core/RationedAllocator.h"
 
@@ -37,15 +38,15 @@ void Source::OnLinkedAsSource(RsLinkSource*, RsLinkTarget* t, RsObjectLinkList*)
     g_events.push_back(name + " linked to " + static_cast<Target*>(t)->name);
 }
 
-class LinkListTest : public ::testing::Test {
+class LinkListTest : public shadertest::WithAllocator {
 protected:
     void SetUp() override {
-        GlobalAllocator::Acquire();
+        WithAllocator::SetUp();
         g_events.clear();
     }
     void TearDown() override {
         list.Clear();
-        GlobalAllocator::Release();
+        WithAllocator::TearDown();
     }
     std::vector<std::string> Take() {
         std::vector<std::string> e;
