@@ -434,7 +434,10 @@ void SetMerge::TryFuse(Placed& cand) {
     if (!cand.fromS) {
         target = HwProgram::Create();
         if (target == nullptr) return;
-        target->CopyFrom(*cand.program);
+        if (!target->CopyFrom(*cand.program)) {
+            HwProgram::Destroy(target);
+            return;
+        }
         target->m_uiWordCapacity = cand.program->m_uiWordCapacity < kHwOwnedWords ? cand.program->m_uiWordCapacity
                                                                                  : kHwOwnedWords;
         target->m_ucConstLimit = cand.program->m_ucConstLimit;
