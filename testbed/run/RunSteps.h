@@ -27,5 +27,6 @@ bool RunGLDispatch();
 bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
+bool RunShaderPrograms();
 
 }  // namespace tb
