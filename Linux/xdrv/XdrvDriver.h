@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Linux/xdrv/XdrvCompat.h"
+#include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/xdrv/XdrvPlatform.h"
 #include "core/runtime/MTypes.h"
 
@@ -15,9 +16,10 @@ struct DispOutput;
 #define XDRV_DRIVER_NAME "r7v"
 #define XDRV_SCREEN_NAME "R7V"
 constexpr int kXdrvDriverVersion = 4000;
-// The boards' PCI identifiers (one device in this product line).
-constexpr MUINT16 kXdrvVendorId = 0x1D17;
-constexpr MUINT16 kXdrvDeviceId = 0x0A27;
+// The boards' PCI identifiers: one device in this product line, the display
+// library's primary family.
+constexpr MUINT16 kXdrvVendorId = DISP_PCI_VENDOR_ID;
+constexpr MUINT16 kXdrvDeviceId = DISP_PRIMARY_DEVICE_ID;
 
 // Option indices of the per-screen option table.
 enum XdrvOption : int {
