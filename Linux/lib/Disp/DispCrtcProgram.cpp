@@ -466,11 +466,9 @@ void LL_SetOutputBlank(DispContext* ctx, MUINT32 uiOutput, MUINT32 bBlank) {
 
 void LL_StopHead(DispContext* ctx, MUINT32 uiSlot, MUINT32 uiMode) {
     DispConnector* k = SlotConnector(ctx, uiSlot);
-    if (k == nullptr || k->ucHead > 3) {
-        LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT);
-        return;
-    }
-    const MUINT32 h = k->ucHead, p = kHeads[h].uiIndex;
+    if (k == nullptr) return;
+    // A connector that no commit has given a head stops head 0's registers.
+    const MUINT32 h = k->ucHead < 4 ? k->ucHead : 0, p = kHeads[h].uiIndex;
     if (uiMode == 0) UpdateControl(ctx, p, true);
     LL_ModifyReg32(ctx, kHeads[h].uiScanout, 1, 0);
     LL_ModifyReg32(ctx, kHeads[h].uiSecondControl, 1, 0);

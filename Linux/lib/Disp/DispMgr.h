@@ -17,15 +17,13 @@
 class IOsServices;
 class DispMgr;
 
-enum : MUINT32 {
-    DISP_MAX_CRTCS   = 4,
-    DISP_MAX_OUTPUTS = 4,
-    DISP_GAMMA_SIZE  = 256,
-    DISP_EDID_BUFFER = 256,
-    // Output detection answers of the RandR hooks.
-    DISP_OUTPUT_CONNECTED    = 2,
-    DISP_OUTPUT_DISCONNECTED = 3,
-};
+inline constexpr MUINT32 DISP_MAX_CRTCS = 4;
+inline constexpr MUINT32 DISP_MAX_OUTPUTS = 4;
+inline constexpr MUINT32 DISP_GAMMA_SIZE = 256;
+inline constexpr MUINT32 DISP_EDID_BUFFER = 256;
+// Output detection answers of the RandR hooks.
+inline constexpr MUINT32 DISP_OUTPUT_CONNECTED = 2;
+inline constexpr MUINT32 DISP_OUTPUT_DISCONNECTED = 3;
 
 // The CRTC object of one head.
 struct DispCrtc : public MObject {
@@ -52,11 +50,9 @@ struct DispModeDesc {
 };
 static_assert(sizeof(DispModeDesc) == 13 * 4);
 
-enum : MUINT32 {
-    DISP_MODE_HSYNC_POSITIVE = 1u << 0,
-    DISP_MODE_VSYNC_POSITIVE = 1u << 1,
-    DISP_MODE_INTERLACED     = 1u << 4,
-};
+inline constexpr MUINT32 DISP_MODE_HSYNC_POSITIVE = 1u << 0;
+inline constexpr MUINT32 DISP_MODE_VSYNC_POSITIVE = 1u << 1;
+inline constexpr MUINT32 DISP_MODE_INTERLACED = 1u << 4;
 
 // The request of one mode change.
 struct DispModeSet {
