@@ -17,7 +17,7 @@
 
 class BoardFixture : public ::testing::Test {
 protected:
-    BoardFixture() : area_(DISP_RECORD_AREA_SIZE, 0xCD) {
+    explicit BoardFixture(bool primary = true) : dev_(board_, primary), area_(DISP_RECORD_AREA_SIZE, 0xCD) {
         tb::SimClock::Instance().Reset();
         shared_ = std::make_unique<DispSharedData>();
         *shared_ = DispSharedData{};
@@ -66,7 +66,7 @@ protected:
 
     tb::SimBoard board_;
     tb::SimBoardOsServices os_{board_};
-    tb::SimDisplayBoard dev_{board_};
+    tb::SimDisplayBoard dev_;
     LLOSGlue glue_;
     std::vector<MUINT8> area_;
     std::unique_ptr<DispSharedData> shared_;

@@ -101,8 +101,11 @@ void OutputEnable(DispContext* ctx, const DispFamilyOps* f, MUINT32 uiSlot, cons
     if (k != nullptr) k->uiOff = 0;
 }
 
+// The sink type asked for at this commit becomes the connector's; a
+// connector for which none was asked (all ones) keeps its own.
 void TakeRequestedSink(DispContext* ctx, MUINT32 uiSlot) {
-    if (DispConnector* k = LL_GetConnector(ctx, uiSlot)) k->uiSignalChosen = k->uiSignalInEffect;
+    DispConnector* k = LL_GetConnector(ctx, uiSlot);
+    if (k != nullptr && k->uiSignalInEffect >= 1 && k->uiSignalInEffect <= 4) k->uiSignalChosen = k->uiSignalInEffect;
 }
 
 struct SlotView {
@@ -189,7 +192,7 @@ void Program(DispContext* ctx, const DispFamilyOps* f, const DispCrtcRecord* O, 
             const DispConnector* k = LL_GetConnector(ctx, i);
             const bool bSame = SameTimingRecord(o[i].pTiming, n[i].pTiming) && SameScanout(o[i].pScanout, n[i].pScanout) &&
                                SameScale(o[i].pTiming, n[i].pTiming) && SameViewport(o[i].pViewport, n[i].pViewport) &&
-                               (k == nullptr || k->uiSignalInEffect == k->uiSignalChosen);
+                               (k == nullptr || k->uiSignalInEffect > 4 || k->uiSignalInEffect == k->uiSignalChosen);
             A[i] = bSame ? 3 : 1;
             if (!bSame) B[h] = 1;
             else if (B[h] == 0) B[h] = 3;
