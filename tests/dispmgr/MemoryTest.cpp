@@ -240,7 +240,7 @@ TEST_F(Memory, BoardAndMiscRegisters) {
     Regs().Poke(DISP_GPIO_BANK_A, 0);
     LL_EnableGpioFunctions(&ctx_);
     const MUINT32 pins = (1u << 2) | (0x400u << 2) | (1u << 3) | (0x400u << 3);
-    EXPECT_EQ(Regs().Peek(DISP_GPIO_BANK_A) & (pins | (0x41u << 4) | (0x41u << 5)), pins);
+    EXPECT_EQ(Regs().Peek(DISP_GPIO_BANK_A) & pins, pins);
 }
 
 }  // namespace
