@@ -321,6 +321,45 @@ TEST_F(Commit, OutputControlsDacBitsAndBandwidth) {
     EXPECT_FALSE(Regs().Peek(DISP_DAC_CONTROL0) & DISP_DAC_BLANK);
 }
 
+class DualLink : public Commit {
+protected:
+    void SetUp() override {
+        dev_.bios.Connector(3, 0, 20, 18, 0);  // transmitter 3, second transmitter 1
+        dev_.Plug(3, tb::DeepColourMonitorEdid());
+        Commit::SetUp();
+    }
+};
+
+TEST_F(DualLink, ADigitalModeAbove165MHzDrivesBothTransmitters) {
+    DispModeTiming t;
+    ASSERT_TRUE(LL_ComputeCvtTiming(&t, 2560, 1600, 60, 1));
+    ASSERT_GT(t.uiPixelClock, 165000u);
+    ASSERT_EQ(LL_GetConnector(&ctx_, 3)->uiSignalChosen, 2u);
+    MUINT32 cur = 0, crtc = 0;
+    LL_GetCurrentCrtcId(&ctx_, &cur);
+    ASSERT_EQ(LL_ReserveCrtc(&ctx_, &crtc), 0u);
+    LL_CopyCrtcRecord(&ctx_, cur, crtc);
+    LL_SetScanoutFormat(&ctx_, crtc, 3, 5);
+    LL_SetScanoutSize(&ctx_, crtc, 3, 2560, 1600);
+    LL_SetScanoutPitch(&ctx_, crtc, 3, 2560);
+    LL_SetViewport(&ctx_, crtc, 3, 0, 0, 2560, 1600);
+    const MUINT32 src[1] = {3}, slot[1] = {3};
+    LL_RouteOutputs(&ctx_, crtc, src, slot, 1);
+    ASSERT_EQ(LL_SetCrtcTiming(&ctx_, crtc, 3, &t), 0u);
+    ASSERT_EQ(LL_CommitCrtc(&ctx_, crtc), 0u);
+    const MUINT32 tx3 = Regs().Peek(DISP_TRANSMITTER0 + 12), tx1 = Regs().Peek(DISP_TRANSMITTER0 + 4);
+    EXPECT_EQ(tx3 & 31, 9u) << "head 3's source code";
+    EXPECT_TRUE(tx3 & DISP_TX_DUAL_LINK);
+    EXPECT_EQ(tx3 & DISP_TX_POWER_BITS, 0u);
+    EXPECT_EQ(tx1 & 31, 9u) << "the second transmitter takes the same source";
+    const tb::SimOutputRoute r = dev_.pipe.Route(3);
+    EXPECT_EQ(r.transmitter, 3);
+    EXPECT_TRUE(r.dualLink);
+    EXPECT_TRUE(r.hsyncPositive) << "reduced blanking: positive horizontal sync";
+    EXPECT_FALSE(r.vsyncPositive);
+    EXPECT_NEAR(dev_.pipe.Timing(3).clockKhz, t.uiPixelClock, t.uiPixelClock / 100.0);
+}
+
 TEST_F(Commit, ZoomCodes) {
     MUINT32 crtc = Prepare(0, kXga);
     EXPECT_EQ(LL_SetTimingScale(&ctx_, crtc, 0, 2, 4), 0u);

@@ -639,17 +639,7 @@ void LL_IsVgaMode(DispContext* ctx, MUINT32* puiVga) {
 
 namespace {
 
-MUINT8 ReadVgaCrtc(DispContext* ctx, MUINT8 index) {
-    MUINT8 v = 0;
-    LL_WriteReg8(ctx, DISP_VGA_CRTC_INDEX, index);
-    LL_ReadReg8(ctx, DISP_VGA_CRTC_INDEX + 1, &v);
-    return v;
-}
-
-void WriteVgaIndexed(DispContext* ctx, MUINT32 port, MUINT8 index, MUINT8 value) {
-    LL_WriteReg8(ctx, port, index);
-    LL_WriteReg8(ctx, port + 1, value);
-}
+MUINT8 ReadVgaCrtc(DispContext* ctx, MUINT8 index) { return LL_ReadIndexed8(ctx, DISP_VGA_CRTC_INDEX, index); }
 
 // Waits while bit 3 of the input status register equals the given level.
 void WhileRetrace(DispContext* ctx, bool bSet) {
@@ -720,9 +710,9 @@ void LL_ReturnToVgaRegs(DispContext* ctx) {
     LL_WriteReg8(ctx, DISP_VGA_MISC_WRITE, 0x67);
     LL_ModifyReg32(ctx, DISP_MODE_REGISTER, 2, 1);
     LL_ModifyReg32(ctx, DISP_NATIVE_FLAG, 1u << 16, 0);
-    WriteVgaIndexed(ctx, DISP_VGA_CRTC_INDEX, 0x11, MUINT8(ReadVgaCrtc(ctx, 0x11) & 0x7F));
-    for (MUINT8 i : {0x01, 0x00, 0x12, 0x07, 0x06}) WriteVgaIndexed(ctx, DISP_VGA_CRTC_INDEX, i, 0);
-    WriteVgaIndexed(ctx, DISP_VGA_SEQ_INDEX, 1, 0x20);
+    LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, 0x11, MUINT8(ReadVgaCrtc(ctx, 0x11) & 0x7F));
+    for (MUINT8 i : {0x01, 0x00, 0x12, 0x07, 0x06}) LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, i, 0);
+    LL_WriteIndexed8(ctx, DISP_VGA_SEQ_INDEX, 1, 0x20);
     LL_ModifyReg32(ctx, 0x1900, 1, 0);
     LL_ModifyReg32(ctx, 0x1B00, 1, 0);
     if (DispConnector* k = LL_GetConnector(ctx, 0)) {
@@ -734,7 +724,7 @@ void LL_ReturnToVgaRegs(DispContext* ctx) {
 void LL_LoadVgaRegisters(DispContext* ctx, const MUINT16* table) {
     for (; table != nullptr && table[0] != 0; table += 3) {
         if (table[0] == DISP_VGA_MISC_WRITE) LL_WriteReg8(ctx, table[0], MUINT8(table[2]));
-        else WriteVgaIndexed(ctx, table[0], MUINT8(table[1]), MUINT8(table[2]));
+        else LL_WriteIndexed8(ctx, table[0], MUINT8(table[1]), MUINT8(table[2]));
     }
 }
 

@@ -408,24 +408,23 @@ void LL_SecondaryScanoutRecord(const DispCrtcTiming* m, const DispScanout* s, MU
 }
 
 void LL_SecondaryProgramScanout(DispContext* ctx, MUINT32 hw, const DispCrtcTiming* m, const DispSecScanout* r) {
+    // The scan-out registers of the first and the second register set: two
+    // addresses, start offset, end column (twice in the second set), last
+    // line and field select.
+    struct Layout {
+        MUINT16 usAddress, usSecond, usStart, usEnd, usEnd2, usLast, usField;
+    };
+    static constexpr Layout kSets[2] = {{0x1824, 0x1828, 0x1804, 0x1808, 0x1808, 0x1848, 0x184C},
+                                        {0x19C8, 0x19CC, 0x19AC, 0x19B0, 0x19B4, 0x19F0, 0x19F4}};
+    const Layout& l = kSets[(r->uiKind == 2 || r->uiKind == 3) ? 1 : 0];
     const MUINT32 base = 0x200 * (hw & 1);
-    const bool bInt = Interlaced(m);
-    if (r->uiKind == 2 || r->uiKind == 3) {
-        LL_WriteReg32(ctx, 0x19C8 + base, r->uiAddress);
-        if (bInt) LL_WriteReg32(ctx, 0x19CC + base, r->uiSecondAddress);
-        LL_WriteReg32(ctx, 0x19AC + base, r->uiStartOffset);
-        LL_WriteReg32(ctx, 0x19B0 + base, r->uiEndColumn);
-        LL_WriteReg32(ctx, 0x19B4 + base, r->uiEndColumn);
-        LL_WriteReg32(ctx, 0x19F0 + base, r->uiLastLine);
-        LL_WriteReg32(ctx, 0x19F4 + base, r->uiFieldSelect);
-    } else {
-        LL_WriteReg32(ctx, 0x1824 + base, r->uiAddress);
-        if (bInt) LL_WriteReg32(ctx, 0x1828 + base, r->uiSecondAddress);
-        LL_WriteReg32(ctx, 0x1804 + base, r->uiStartOffset);
-        LL_WriteReg32(ctx, 0x1808 + base, r->uiEndColumn);
-        LL_WriteReg32(ctx, 0x1848 + base, r->uiLastLine);
-        LL_WriteReg32(ctx, 0x184C + base, r->uiFieldSelect);
-    }
+    LL_WriteReg32(ctx, l.usAddress + base, r->uiAddress);
+    if (Interlaced(m)) LL_WriteReg32(ctx, l.usSecond + base, r->uiSecondAddress);
+    LL_WriteReg32(ctx, l.usStart + base, r->uiStartOffset);
+    LL_WriteReg32(ctx, l.usEnd + base, r->uiEndColumn);
+    if (l.usEnd2 != l.usEnd) LL_WriteReg32(ctx, l.usEnd2 + base, r->uiEndColumn);
+    LL_WriteReg32(ctx, l.usLast + base, r->uiLastLine);
+    LL_WriteReg32(ctx, l.usField + base, r->uiFieldSelect);
 }
 
 void LL_SecondaryModeSet(DispContext* ctx, MUINT32 uiOutput, const DispCrtcTiming* m, const DispScanout* s,
@@ -455,18 +454,6 @@ enum : MUINT32 {
     kVgaGraphics = 0x1FCE,
 };
 
-MUINT8 ReadIndexed(DispContext* ctx, MUINT32 port, MUINT8 index) {
-    MUINT8 v = 0;
-    LL_WriteReg8(ctx, port, index);
-    LL_ReadReg8(ctx, port + 1, &v);
-    return v;
-}
-
-void WriteIndexed(DispContext* ctx, MUINT32 port, MUINT8 index, MUINT8 value) {
-    LL_WriteReg8(ctx, port, index);
-    LL_WriteReg8(ctx, port + 1, value);
-}
-
 void ResetFlipFlop(DispContext* ctx) {
     MUINT8 s = 0;
     LL_ReadReg8(ctx, DISP_VGA_STATUS, &s);
@@ -489,8 +476,8 @@ const MUINT8* LL_GetVgaTextState() { return kTextState; }
 
 void LL_SecondaryVgaSave(DispContext* ctx, MUINT8 st[DISP_SEC_VGA_STATE]) {
     LL_ReadReg8(ctx, kVgaMiscRead, &st[4]);
-    for (MUINT8 i = 1; i <= 4; ++i) st[i - 1] = ReadIndexed(ctx, DISP_VGA_SEQ_INDEX, i);
-    for (MUINT8 i = 0; i <= 24; ++i) st[5 + i] = ReadIndexed(ctx, DISP_VGA_CRTC_INDEX, i);
+    for (MUINT8 i = 1; i <= 4; ++i) st[i - 1] = LL_ReadIndexed8(ctx, DISP_VGA_SEQ_INDEX, i);
+    for (MUINT8 i = 0; i <= 24; ++i) st[5 + i] = LL_ReadIndexed8(ctx, DISP_VGA_CRTC_INDEX, i);
     for (MUINT8 i = 0; i <= 19; ++i) {
         ResetFlipFlop(ctx);
         LL_WriteReg8(ctx, kVgaAttribute, i);
@@ -498,14 +485,14 @@ void LL_SecondaryVgaSave(DispContext* ctx, MUINT8 st[DISP_SEC_VGA_STATE]) {
     }
     ResetFlipFlop(ctx);
     LL_WriteReg8(ctx, kVgaAttribute, 0x20);
-    for (MUINT8 i = 0; i <= 8; ++i) st[50 + i] = ReadIndexed(ctx, kVgaGraphics, i);
+    for (MUINT8 i = 0; i <= 8; ++i) st[50 + i] = LL_ReadIndexed8(ctx, kVgaGraphics, i);
 }
 
 void LL_SecondaryVgaRestore(DispContext* ctx, const MUINT8 st[DISP_SEC_VGA_STATE]) {
     LL_WriteReg8(ctx, DISP_VGA_MISC_WRITE, st[4]);
-    for (MUINT8 i = 1; i <= 4; ++i) WriteIndexed(ctx, DISP_VGA_SEQ_INDEX, i, st[i - 1]);
-    WriteIndexed(ctx, DISP_VGA_CRTC_INDEX, 17, 0);
-    for (MUINT8 i = 0; i <= 24; ++i) WriteIndexed(ctx, DISP_VGA_CRTC_INDEX, i, st[5 + i]);
+    for (MUINT8 i = 1; i <= 4; ++i) LL_WriteIndexed8(ctx, DISP_VGA_SEQ_INDEX, i, st[i - 1]);
+    LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, 17, 0);
+    for (MUINT8 i = 0; i <= 24; ++i) LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, i, st[5 + i]);
     for (MUINT8 i = 0; i <= 19; ++i) {
         ResetFlipFlop(ctx);
         LL_WriteReg8(ctx, kVgaAttribute, i);
@@ -513,7 +500,7 @@ void LL_SecondaryVgaRestore(DispContext* ctx, const MUINT8 st[DISP_SEC_VGA_STATE
     }
     ResetFlipFlop(ctx);
     LL_WriteReg8(ctx, kVgaAttribute, 0x20);
-    for (MUINT8 i = 0; i <= 8; ++i) WriteIndexed(ctx, kVgaGraphics, i, st[50 + i]);
+    for (MUINT8 i = 0; i <= 8; ++i) LL_WriteIndexed8(ctx, kVgaGraphics, i, st[50 + i]);
 }
 
 void LL_SecondaryVgaTextState(DispContext* ctx) {
@@ -530,9 +517,9 @@ void LL_SecondaryVgaTextState(DispContext* ctx) {
     LL_WriteReg32(ctx, DISP_SEC_LINE_SELECT0, 0x303);
     LL_ModifyReg32(ctx, DISP_SEC_CONTROLLER_A, DISP_SEC_DISABLE, 0);
     LL_SecondaryVgaRestore(ctx, kTextState);
-    WriteIndexed(ctx, DISP_VGA_CRTC_INDEX, 17, MUINT8(ReadIndexed(ctx, DISP_VGA_CRTC_INDEX, 17) & 0x7F));
-    for (MUINT8 i : {1, 0, 18, 7, 6}) WriteIndexed(ctx, DISP_VGA_CRTC_INDEX, i, 0);
-    WriteIndexed(ctx, DISP_VGA_SEQ_INDEX, 1, 0x20);
+    LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, 17, MUINT8(LL_ReadIndexed8(ctx, DISP_VGA_CRTC_INDEX, 17) & 0x7F));
+    for (MUINT8 i : {1, 0, 18, 7, 6}) LL_WriteIndexed8(ctx, DISP_VGA_CRTC_INDEX, i, 0);
+    LL_WriteIndexed8(ctx, DISP_VGA_SEQ_INDEX, 1, 0x20);
     LL_WriteReg32(ctx, DISP_SEC_DAC0, 0);
 }
 

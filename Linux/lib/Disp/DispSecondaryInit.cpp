@@ -201,23 +201,27 @@ MUINT32 LL_SecondaryBoardProbe(DispContext* ctx) {
     return v >> 31;
 }
 
-void LL_ReadBankedRegister(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiBank, MUINT32* puiValue) {
+namespace {
+// Runs an access with the bank selection set to bank, then puts the old
+// selection back when the access left another one.
+template <class Access>
+void InBank(DispContext* ctx, MUINT32 uiBank, Access access) {
     MUINT32 saved = 0, now = 0;
     LL_ReadReg32(ctx, DISP_SEC_BANK_SELECT, &saved);
-    *puiValue = 0;
     LL_WriteReg32(ctx, DISP_SEC_BANK_SELECT, uiBank & 3);
-    LL_ReadReg32(ctx, uiRegister, puiValue);
+    access();
     LL_ReadReg32(ctx, DISP_SEC_BANK_SELECT, &now);
     if (now != saved) LL_WriteReg32(ctx, DISP_SEC_BANK_SELECT, saved);
 }
+}  // namespace
+
+void LL_ReadBankedRegister(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiBank, MUINT32* puiValue) {
+    *puiValue = 0;
+    InBank(ctx, uiBank, [&] { LL_ReadReg32(ctx, uiRegister, puiValue); });
+}
 
 void LL_WriteBankedRegister(DispContext* ctx, MUINT32 uiRegister, MUINT32 uiBank, MUINT32 uiValue) {
-    MUINT32 saved = 0, now = 0;
-    LL_ReadReg32(ctx, DISP_SEC_BANK_SELECT, &saved);
-    LL_WriteReg32(ctx, DISP_SEC_BANK_SELECT, uiBank & 3);
-    LL_WriteReg32(ctx, uiRegister, uiValue);
-    LL_ReadReg32(ctx, DISP_SEC_BANK_SELECT, &now);
-    if (now != saved) LL_WriteReg32(ctx, DISP_SEC_BANK_SELECT, saved);
+    InBank(ctx, uiBank, [&] { LL_WriteReg32(ctx, uiRegister, uiValue); });
 }
 
 void LL_WaitBankIdle(DispContext* ctx) {
