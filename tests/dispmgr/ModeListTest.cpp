@@ -260,6 +260,21 @@ TEST_F(LibraryEntries, PropertiesBiosDataAndState) {
     EXPECT_EQ(LL_SaveState(&ctx_, sharedCopy.data(), 2000, nullptr, 0), 4u) << "not this maker's board";
 }
 
+TEST_F(LibraryEntries, EdidCodes) {
+    PrepareBuses();
+    const std::vector<unsigned char> analog = tb::AnalogMonitorEdid(), digital = tb::DviCeaMonitorEdid();
+    MUINT32 code = 0;
+    EXPECT_EQ(LL_ReadEdidCode(&ctx_, analog.data(), &code), 0u);
+    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(LL_ReadEdidCode(&ctx_, digital.data(), &code), 0u);
+    EXPECT_EQ(code, 3u);
+    std::vector<unsigned char> broken = analog;
+    broken[127] ^= 1;
+    EXPECT_EQ(LL_ReadEdidCode(&ctx_, broken.data(), &code), 0u);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(LL_ReadEdidCode(&ctx_, analog.data(), nullptr), MUINT32(DISP_ERR_BAD_ARGUMENT));
+}
+
 TEST_F(LibraryEntries, DdcCiFraming) {
     MUINT8 msg[4] = {0x6E, 0x51, 0x81, 0};
     EXPECT_EQ(LL_DdcCiChecksum(msg, 4, 0, nullptr), 0u);

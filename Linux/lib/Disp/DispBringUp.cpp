@@ -369,6 +369,15 @@ MUINT32 LL_GetOutputOrderFlag(DispContext* ctx, MUINT32* puiFlag) {
     return Done(ctx);
 }
 
+MUINT32 LL_ReadEdidCode(DispContext* ctx, const MUINT8* edid, MUINT32* puiCode) {
+    LL_ClearStatus(ctx);
+    if (puiCode == nullptr) return FailWith(ctx, DISP_ERR_BAD_ARGUMENT);
+    MUINT32 code = 0;
+    if (edid != nullptr && LL_EdidIsValid(edid, DISP_EDID_BLOCK, 0)) code = LL_EdidIsDigital(edid) ? 3 : 2;
+    *puiCode = code;
+    return Done(ctx);
+}
+
 MUINT32 LL_DelayUs(DispContext* ctx, MUINT32 uiMicroseconds) {
     LL_ClearStatus(ctx);
     LL_Delay(ctx, uiMicroseconds);

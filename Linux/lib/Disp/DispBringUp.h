@@ -61,6 +61,9 @@ MUINT32 LL_GetMonitorStateEntry(DispContext* ctx, MUINT32 uiOutput, DispMonitorD
 MUINT32 LL_GetMonitorPresence(DispContext* ctx, MUINT32 uiOutput, MUINT32* puiPresent);
 MUINT32 LL_DetectMonitorChange(DispContext* ctx, MUINT32 uiOutput, MUINT32* puiChange, MUINT32 bForce);
 MUINT32 LL_GetOutputOrderFlag(DispContext* ctx, MUINT32* puiFlag);
+// The class an EDID gives an output by itself: 3 for a digital input, 2 for
+// an analog one, 0 without a valid base block.
+MUINT32 LL_ReadEdidCode(DispContext* ctx, const MUINT8* edid, MUINT32* puiCode);
 MUINT32 LL_DelayUs(DispContext* ctx, MUINT32 uiMicroseconds);
 
 // DDC/CI framing: the XOR check byte of a message (written, or verified
