@@ -1,7 +1,8 @@
 // r7v-run step of the X driver: the module on the stand-in X server and the
-// simulated board, from probe to close: PreInit, ScreenInit, a RandR mode
-// set and a rotation, the hardware cursor, a virtual-terminal switch, then
-// CloseScreen and FreeScreen.
+// simulated board with its monitors, from probe to close: PreInit,
+// ScreenInit, a RandR mode set and a rotation, the hardware cursor, a
+// virtual-terminal switch, then CloseScreen and FreeScreen; after each mode
+// change what every head's registers show.
 #include <cstdio>
 #include <cstdlib>
 

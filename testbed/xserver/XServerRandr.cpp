@@ -118,9 +118,13 @@ DisplayModePtr DetailedMode(const Uchar* d) {
     const bool interlaced = (d[17] & 0x80) != 0;
     int flags = interlaced ? V_INTERLACE : 0;
     if (((d[17] >> 3) & 3) == 3) flags |= ((d[17] & 4) ? V_PVSYNC : V_NVSYNC) | ((d[17] & 2) ? V_PHSYNC : V_NHSYNC);
+    // The server counts an interlaced mode in frame lines: the field's
+    // values doubled, the total one line more.
+    const int f = interlaced ? 2 : 1;
     char name[32];
-    std::snprintf(name, sizeof name, "%dx%d%s", ha, va, interlaced ? "i" : "");
-    return NewMode(StdMode{name, clock, ha, ha + hso, ha + hso + hsw, ha + hb, va, va + vso, va + vso + vsw, va + vb, flags});
+    std::snprintf(name, sizeof name, "%dx%d%s", ha, f * va, interlaced ? "i" : "");
+    return NewMode(StdMode{name, clock, ha, ha + hso, ha + hso + hsw, ha + hb, f * va, f * (va + vso), f * (va + vso + vsw),
+                           f * (va + vb) + (interlaced ? 1 : 0), flags});
 }
 
 double Refresh(const DisplayModeRec* m) {
