@@ -4,11 +4,12 @@
 
 namespace tb {
 
-SimXDisplay::SimXDisplay(SimBoard& base) : board(base, true) {
+SimXDisplay::SimXDisplay(SimBoard& base, bool bios) : board(base, true) {
     // Connector 1 drives the on-chip transmitter only, connector 2 DAC 1.
     board.bios.Connector(1, 0, 18, 0, 0).Connector(2, 2, 0, 0, 0);
     for (unsigned h = 0; h < kHeads; ++h) board.Plug(h, SimXMonitorEdid(h));
-    board.Flash();
+    if (bios) board.Flash();
+    else board.flash = std::make_unique<SimFlash>(base.Registers(), SimFlash::St, std::vector<std::uint8_t>(0x10000, 0xFF));
 }
 
 bool SimXDisplay::Plug(unsigned head, bool monitor) {

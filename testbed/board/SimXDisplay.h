@@ -27,7 +27,8 @@ class SimXDisplay {
 public:
     static constexpr unsigned kHeads = 4;
 
-    explicit SimXDisplay(SimBoard& base);
+    // Without `bios` the flash holds nothing.
+    explicit SimXDisplay(SimBoard& base, bool bios = true);
     SimXDisplay(const SimXDisplay&) = delete;
     SimXDisplay& operator=(const SimXDisplay&) = delete;
 

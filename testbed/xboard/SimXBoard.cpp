@@ -128,7 +128,7 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
     } else {
         board_ = std::make_unique<SimMmBoard>(kMemoryBytes, kWindowBytes);
         board_->Registers().Poke(SimMmBoard::kPresenceRegister, 0);
-        display_ = std::make_unique<SimXDisplay>(board_->Base());
+        display_ = std::make_unique<SimXDisplay>(board_->Base(), options_.displayBios);
         window_ = std::make_unique<SimCpuWindow>(board_->Registers(), kMemoryBytes, kWindowBytes);
         std::uint8_t* memory = window_->Board();
         const std::uint64_t bytes = window_->BoardBytes();

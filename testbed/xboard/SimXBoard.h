@@ -35,6 +35,7 @@ struct SimXBoardOptions {
     bool zeroRegisterBar = false;   // base address registers left unassigned
     bool zeroFrameBufferBar = false;
     bool failMapping = false;       // the apertures cannot be mapped
+    bool displayBios = true;        // direct mode: the flash holds the display BIOS (else it is blank)
 };
 
 class SimXBoard {

@@ -83,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"Xinerama is not compatible with the Independant option"}},
         FailRow{"IndependentWithoutMonitors", [](auto&, auto& c) { c.options["Independent"] = "on"; }, {"No valid modes."}},
+        FailRow{"BlankDisplayBios", [](auto& o, auto&) { o.displayBios = false; }, {"No valid modes."}},
         FailRow{"NoFb", [](auto&, auto& c) { c.missingModules.insert("fb"); }, {}},
         FailRow{"NoRamdac", [](auto&, auto& c) { c.missingModules.insert("ramdac"); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
