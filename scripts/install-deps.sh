@@ -6,7 +6,8 @@ pkgs=(cmake ninja-build g++ make pkg-config bison flex
       libgtest-dev libgmock-dev googletest libbenchmark-dev
       libboost-dev libpciaccess-dev xserver-xorg-dev
       libpixman-1-dev zlib1g-dev binutils
-      libosmesa6-dev)  # the GLSL compile benchmark's reference compiler
+      libosmesa6-dev   # the GLSL compile benchmark's reference compiler
+      piglit)          # GLSL 1.10 execution tests run through the compiler and its executor
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

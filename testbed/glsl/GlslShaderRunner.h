@@ -21,20 +21,35 @@ typedef std::array<float, 4> GlslQuad;
 inline constexpr const char kGlslRawFragCoord[] = "@FragCoord";
 inline constexpr const char kGlslRawFace[] = "@Face";
 
+// Values of variables by name, one quad per register. "name[k]" names
+// element k of an array.
+typedef std::map<std::string, std::vector<GlslQuad>> GlslValues;
+
+// One run of the executor.
+struct GlslRunResult {
+    bool executed = false;   // the executor ran the program to its end
+    bool simulable = true;   // and met nothing it cannot simulate
+    bool killed = false;     // a discard ran
+    std::string message;     // the debug text when a run failed
+    // The watched variables after the run; missing when the program never
+    // touched the variable.
+    GlslValues values;
+};
+
 struct GlslRun {
     MINT32 answer = 0;
     std::string info;
     std::string debug;
-    std::vector<MUINT32> code;      // the object-code token stream
+    std::vector<MUINT32> code;  // the object-code token stream
     MUINT32 outputFlags[4] = {0, 0, 0, 0};
     TResourceCounts counts{0, 0, 0, 0};
-    bool executed = false;          // the executor ran the program
-    bool simulable = true;          // and met nothing it cannot simulate
-    bool killed = false;            // a discard ran
-    std::string runMessage;         // why a run did not happen
-    // The watched variables after the run: one quad per register; missing
-    // when the program never wrote nor read the variable.
-    std::map<std::string, std::vector<GlslQuad>> values;
+    std::vector<GlslRunResult> results;  // one per run asked for
+
+    // The first run's result (an empty one when there was no run).
+    const GlslRunResult& first() const {
+        static const GlslRunResult kNone;
+        return results.empty() ? kNone : results[0];
+    }
 };
 
 class GlslShaderRunner {
@@ -45,16 +60,17 @@ public:
     GlslShaderRunner(const GlslShaderRunner&) = delete;
     GlslShaderRunner& operator=(const GlslShaderRunner&) = delete;
 
-    // Values given to a variable before each run (one quad per register).
+    // Values given to a variable before the run of compile(text).
     void seed(const std::string& name, std::vector<GlslQuad> quads);
     void clearSeeds();
     // Variables read back after each run.
     void watch(const std::string& name);
-    // Off: compile only.
-    void setExecute(bool bExecute);
 
+    // Compiles and runs the program once with the seeds.
     GlslRun compile(const std::string& text);
-    GlslRun compile(const std::vector<const char*>& strings);
+    // Compiles and runs the program once per seed set (no run for an empty list).
+    GlslRun compile(const std::string& text, const std::vector<GlslValues>& runs);
+    GlslRun compile(const std::vector<const char*>& strings, const std::vector<GlslValues>& runs);
 
     ShHandle handle() const;
 

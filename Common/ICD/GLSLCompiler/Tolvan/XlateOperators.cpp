@@ -495,6 +495,7 @@ MBOOL TreeToIrTranslator::writeIndirectComponent(TTreeNode* pNode, const XlateNo
         pPut->src[0] = value;
         pPut->src[0].swizzle = ReplicateFirst(value);
         pPut->src[0].writeMask = pPut->dest.writeMask;
+        pPut->predicate.writeMask = pPut->dest.writeMask;  // p.x decides the written component
         if (!appendStatement(pSetp) || !appendStatement(pPut)) return 0;
     }
     return 1;
