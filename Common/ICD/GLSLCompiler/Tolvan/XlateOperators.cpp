@@ -278,7 +278,7 @@ MBOOL TreeToIrTranslator::closeIndexDirect(TTreeOperatorNode* pNode) {
         b.writeMask = IrMaskX;
         break;
     case IrShapeMatrix:
-        if (b.registerCount < k + 1) return 0;
+        if (k >= b.registerCount) return 0;
         SelectRegister(b, k);
         break;
     case IrShapeArray: {
