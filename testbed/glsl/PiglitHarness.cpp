@@ -437,6 +437,7 @@ bool Harness::runVertex() {
         for (const std::string& name : varyings) runner.watch(name);
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
+        result.streams.emplace_back(run.code.begin(), run.code.end());
         results = run.results;
     }
     for (size_t i = 0; i < results.size(); ++i) {
@@ -592,6 +593,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
             runner.watch("gl_FragData");
             const GlslRun run = runner.compile(fragment, runs);
             if (run.answer != 1) return fail("fragment shader does not compile: " + run.info);
+            result.streams.emplace_back(run.code.begin(), run.code.end());
             results = run.results;
         }
     }

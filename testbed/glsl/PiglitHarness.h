@@ -21,6 +21,7 @@ struct PiglitResult {
     PiglitOutcome outcome = PiglitOutcome::Skip;
     std::string reason;               // why it failed or was left out
     std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
+    std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
 };
 
 struct PiglitOptions {

@@ -15,6 +15,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "testbed/glsl/PiglitHarness.h"
+#include "glslxlate/TokenStreamChecker.h"
 
 namespace {
 
@@ -75,6 +76,12 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
                    r.reason.c_str());
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
             ++counts[static_cast<int>(r.outcome)];
+            // Every stream the compiles wrote reads back soundly.
+            for (const auto& stream : r.streams) {
+                const std::string error = glsl_xlate_test::CheckTokenStream(
+                    std::vector<uint32_t>(stream.begin(), stream.end())).error;
+                if (!error.empty()) unexpected.push_back(name + ": object code: " + error);
+            }
             const bool bKnown = kKnownFailures.count(BaseName(path)) != 0;
             if ((r.outcome == tb::PiglitOutcome::Fail) != bKnown) unexpected.push_back(name + ": " + r.reason);
         }

@@ -29,6 +29,7 @@ struct StreamSummary {
     std::vector<uint32_t> opcodes;
     struct Function {
         uint32_t id, flags, parameters, sideEffects, length;
+        std::vector<uint32_t> signatureFlags;  // return value first, then the parameters in list order
     };
     std::vector<Function> functions;
 };
@@ -93,7 +94,8 @@ inline StreamSummary CheckTokenStream(const std::vector<uint32_t>& w) {
         f.parameters = w[j++];
         j += f.parameters;
         if (j >= end || w[j] != f.parameters + 1) return fail("signature count is not parameters + 1");
-        j += 1 + 15u * (f.parameters + 1);
+        ++j;
+        for (uint32_t k = 0; k <= f.parameters && j + 15 <= end; ++k, j += 15) f.signatureFlags.push_back(w[j + 14]);
         if (j >= end) return fail("cut signature");
         f.sideEffects = w[j++];
         j += 15u * f.sideEffects;
