@@ -34,6 +34,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
+        {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
     };
     return steps;
 }

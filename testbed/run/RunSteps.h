@@ -21,5 +21,6 @@ bool RunDispTimings();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();
+bool RunGlslShaders();
 
 }  // namespace tb
