@@ -270,12 +270,7 @@ MBOOL BackEndCompiler::exportAttributes() {
 
 namespace {
 
-bool AppendWords(IrWordVector& to, const MUINT32* puiWords, MUINT32 uiCount) {
-    for (MUINT32 i = 0; i < uiCount; ++i) {
-        if (!to.append(puiWords[i])) return false;
-    }
-    return true;
-}
+bool AppendWords(IrWordVector& to, const MUINT32* puiWords, MUINT32 uiCount) { return to.append(puiWords, uiCount); }
 
 bool AppendDeclarations(IrWordVector& to, MUINT32 uiTag, const IrSortedMap<MUINT32, IrRegisterDeclaration>& map) {
     for (const auto& e : map) {

@@ -393,4 +393,4 @@ enum : MUINT32 {
 constexpr MUINT32 kXlateCallDepth = 32;
 // Instructions that inlined calls may add to one compile; calls past it stay
 // calls (a fan-out call chain would otherwise double its code per level).
-constexpr MUINT32 kXlateInlineBudget = 1u << 14;
+constexpr MUINT32 kXlateInlineBudget = 1u << 12;
