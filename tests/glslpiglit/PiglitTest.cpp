@@ -16,6 +16,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "testbed/glsl/PiglitHarness.h"
 #include "glslxlate/TokenStreamChecker.h"
+#include "glslxlate/XlateTestSupport.h"
 
 namespace {
 
@@ -34,15 +35,7 @@ const std::set<std::string> kKnownFailures = {
 // The files run in shards that CTest runs side by side.
 constexpr int kShards = 8;
 
-class PiglitGlsl110 : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        GlobalAllocator::Acquire();
-        ASSERT_TRUE(ShBuildBuiltInTables());
-        ASSERT_TRUE(ShStartup());
-    }
-    void TearDown() override { GlobalAllocator::Release(); }
-};
+class PiglitGlsl110 : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.rfind('/');

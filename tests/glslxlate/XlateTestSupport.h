@@ -22,7 +22,9 @@ namespace glsl_xlate_test {
 // Object code, the listing of the program before its passes, into the debug log.
 constexpr MUINT32 kListingOptions = BackEndEmitObjectCode | BackEndDumpProgram | BackEndDebugToDebugger;
 
-class XlateTest : public ::testing::Test {
+// The compiler prepared as the GL side prepares it, around each test.
+template <class Base>
+class CompilerSetUp : public Base {
 protected:
     void SetUp() override {
         GlobalAllocator::Acquire();
@@ -30,8 +32,9 @@ protected:
         ASSERT_TRUE(ShStartup());
     }
     void TearDown() override { GlobalAllocator::Release(); }
-
 };
+
+class XlateTest : public CompilerSetUp<::testing::Test> {};
 
 // The "PROGRAM" listing of a compile and the functions printed after it,
 // up to the program after its passes.

@@ -162,6 +162,8 @@ public:
     // The n entries above the topmost marker, oldest first; false unless
     // exactly n lie there and the top entry is no marker.
     bool operandsAboveMarker(MUINT32 n, XlateNode** ppOut) const;
+    // The same, each entry carrying a type.
+    bool typedOperands(MUINT32 n, XlateNode** ppOut) const;
     // The number of entries above the topmost marker and the marker; -1 when
     // there is no marker.
     MINT32 countAboveMarker(XlateNode** ppMarker = nullptr) const;
@@ -169,6 +171,8 @@ public:
     bool popOperands(MUINT32 uiCode);
     // Pushes a result entry.
     MBOOL pushResult(const IrOperand& operand, const TType* pType, TTreeNode* pProducer = nullptr);
+    // The end of an operator: its operands and marker popped, its result pushed with the node's type.
+    MBOOL finishOperator(TTreeOperatorNode* pNode, const IrOperand& result);
     // The thread's front-end symbol table, or null outside a compile.
     static TSymbolTable* symbolTable();
 

@@ -5,7 +5,7 @@
 
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
-#include "Common/ICD/GLSLCompiler/Tolvan/XlateSupport.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/XlateEmitter.h"
 
 using namespace XlateSupport;
 
@@ -15,32 +15,6 @@ const TType& NodeType(TTreeOperatorNode* pNode) { return static_cast<const TTree
 MUINT32 SizeOf(const XlateNode* p) { return static_cast<MUINT32>(p->type->getVectorSize()); }
 
 bool ScalarOrVector(const IrOperand& op) { return op.shape == IrShapeScalar || op.shape == IrShapeVector; }
-
-// Builds and appends instructions at one node.
-struct Emitter {
-    TreeToIrTranslator& t;
-    TTreeNode* node;
-
-    IrInstruction* make(MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources,
-                        MUINT32 uiNegate = 0, MUINT32 uiCompare = 0) {
-        IrInstruction* pInsn = t.newInstruction(uiOpcode, node);
-        if (pInsn == nullptr) return nullptr;
-        pInsn->compare = static_cast<MUINT8>(uiCompare);
-        pInsn->dest = d;
-        MUINT32 i = 0;
-        for (const IrOperand& s : sources) {
-            pInsn->src[i] = s;
-            if (uiNegate & (1u << i)) pInsn->srcModifier[i] = kNegatedSource;
-            ++i;
-        }
-        return pInsn;
-    }
-    bool emit(MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources, MUINT32 uiNegate = 0,
-              MUINT32 uiCompare = 0) {
-        IrInstruction* pInsn = make(uiOpcode, d, sources, uiNegate, uiCompare);
-        return pInsn != nullptr && t.appendStatement(pInsn);
-    }
-};
 
 IrOperand WithMask(IrOperand op, MUINT32 uiMask) {
     op.writeMask = uiMask;
@@ -63,13 +37,13 @@ MBOOL TreeToIrTranslator::rejectVendorOperator(TTreeOperatorNode*) { return 0; }
 
 MBOOL TreeToIrTranslator::closeUnaryBuiltin(TTreeOperatorNode* pNode) {
     XlateNode* e[1];
-    if (!operandsAboveMarker(1, e) || e[0]->type == nullptr) return 0;
+    if (!typedOperands(1, e)) return 0;
     const IrOperand x = e[0]->operand;
     if (!ScalarOrVector(x) || !IsFloatClass(x.registerKind)) return 0;
     const IrOperand t = newResult(pNode);
     if (!ScalarOrVector(t) || !IsFloatClass(t.registerKind) || SizeOf(e[0]) != static_cast<MUINT32>(NodeType(pNode).getVectorSize()))
         return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     const MUINT32 uiCode = pNode->getOperator();
     bool bOk = false;
     auto scale = [&](const IrOperand& a, MUINT32 uiBits, MUINT32 uiMask) {
@@ -166,8 +140,7 @@ MBOOL TreeToIrTranslator::closeAnyAll(TTreeOperatorNode* pNode) {
     const MUINT32 n = SizeOf(e[0]);
     const bool bAny = pNode->getOperator() == OpAny;
     if (!emitVectorTest(pNode, bAny ? IrCmpNe : IrCmpEq, n, bAny ? 0 : n, e[0]->operand, t)) return 0;
-    if (!popOperands(pNode->getOperator())) return 0;
-    return pushResult(t, &NodeType(pNode));
+    return finishOperator(pNode, t);
 }
 
 // ---- comparison built-ins
@@ -188,7 +161,7 @@ MUINT32 RelationOf(MUINT32 uiCode) {
 
 MBOOL VectorRelation(TreeToIrTranslator& t, TTreeOperatorNode* pNode, bool bEquality) {
     XlateNode* e[2];
-    if (!t.operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!t.typedOperands(2, e)) return 0;
     const IrOperand& a = e[0]->operand;
     const IrOperand& b = e[1]->operand;
     if (a.shape != IrShapeVector || b.shape != IrShapeVector || SizeOf(e[0]) < 2 || SizeOf(e[0]) != SizeOf(e[1]))
@@ -201,7 +174,7 @@ MBOOL VectorRelation(TreeToIrTranslator& t, TTreeOperatorNode* pNode, bool bEqua
         return 0;
     const MUINT32 uiCompare = RelationOf(pNode->getOperator());
     if (uiCompare == 0) return 0;
-    Emitter em{t, pNode};
+    XlateEmitter em{t, pNode};
     if (!em.emit(IrOpSetCompare, r, {a, b}, 0, uiCompare) || !t.popOperands(pNode->getOperator())) return 0;
     return t.pushResult(r, &NodeType(pNode));
 }
@@ -220,7 +193,7 @@ MBOOL TreeToIrTranslator::translateVectorEquality(TTreeOperatorNode* pNode) {
 
 MBOOL TreeToIrTranslator::translateTwoArgumentBuiltin(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand x = e[0]->operand;
     const IrOperand y = e[1]->operand;
     if (!ScalarOrVector(x) || !ScalarOrVector(y) || !IsFloatClass(x.registerKind) || !IsFloatClass(y.registerKind))
@@ -243,7 +216,7 @@ MBOOL TreeToIrTranslator::translateTwoArgumentBuiltin(TTreeOperatorNode* pNode) 
     if (!ScalarOrVector(r) || !IsFloatClass(r.registerKind) ||
         static_cast<MUINT32>(NodeType(pNode).getVectorSize()) != s0)
         return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     bool bOk = false;
     switch (uiCode) {
     case OpMod: {
@@ -286,7 +259,7 @@ MBOOL TreeToIrTranslator::translateTwoArgumentBuiltin(TTreeOperatorNode* pNode) 
 
 MBOOL TreeToIrTranslator::translateDotOrDistance(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand& a = e[0]->operand;
     const IrOperand& b = e[1]->operand;
     if (!ScalarOrVector(a) || !ScalarOrVector(b) || !IsFloatClass(a.registerKind) || !IsFloatClass(b.registerKind) ||
@@ -298,18 +271,18 @@ MBOOL TreeToIrTranslator::translateDotOrDistance(TTreeOperatorNode* pNode) {
     bool bOk;
     if (pNode->getOperator() == OpDistance) {
         const IrOperand t = newTemporaryLike(a);
-        Emitter em{*this, pNode};
+        XlateEmitter em{*this, pNode};
         bOk = em.emit(IrOpSub, t, {a, b}) && emitDot(pNode, n, t, t, r) && lowerSqrt(pNode, r, r);
     } else {
         bOk = emitDot(pNode, n, a, b, r);
     }
-    if (!bOk || !popOperands(pNode->getOperator())) return 0;
-    return pushResult(r, &NodeType(pNode));
+    if (!bOk) return 0;
+    return finishOperator(pNode, r);
 }
 
 MBOOL TreeToIrTranslator::translateCross(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand& a = e[0]->operand;
     const IrOperand& b = e[1]->operand;
     if (a.shape != IrShapeVector || b.shape != IrShapeVector || !IsFloatClass(a.registerKind) ||
@@ -320,7 +293,7 @@ MBOOL TreeToIrTranslator::translateCross(TTreeOperatorNode* pNode) {
     auto perm = [](const IrOperand& v, MUINT32 i0, MUINT32 i1, MUINT32 i2) {
         return WithSwizzle(v, Selector(v.swizzle, i0) | Selector(v.swizzle, i1) << 2 | Selector(v.swizzle, i2) << 4);
     };
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     if (!em.emit(IrOpMul, r, {perm(a, 2, 0, 1), perm(b, 1, 2, 0)}) ||
         !em.emit(IrOpMad, r, {perm(a, 1, 2, 0), perm(b, 2, 0, 1), r}, 1u << 2) || !popOperands(OpCrossProduct))
         return 0;
@@ -329,7 +302,7 @@ MBOOL TreeToIrTranslator::translateCross(TTreeOperatorNode* pNode) {
 
 MBOOL TreeToIrTranslator::translateMatrixCompMult(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand& a = e[0]->operand;
     const IrOperand& b = e[1]->operand;
     if (a.shape != IrShapeMatrix || b.shape != IrShapeMatrix || !IsFloatClass(a.registerKind) ||
@@ -337,7 +310,7 @@ MBOOL TreeToIrTranslator::translateMatrixCompMult(TTreeOperatorNode* pNode) {
         return 0;
     const IrOperand r = newResult(pNode);
     if (r.shape != IrShapeMatrix || !IsFloatClass(r.registerKind) || r.registerCount != a.registerCount) return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     IrInstruction* pMul = em.make(IrOpMul, r, {a, b});
     if (pMul == nullptr || !emitInstruction(pMul, 2) || !popOperands(OpComponentWiseMultiply)) return 0;
     return pushResult(r, &NodeType(pNode));
@@ -360,7 +333,7 @@ MBOOL TreeToIrTranslator::translateThreeArgumentBuiltin(TTreeOperatorNode* pNode
     auto same = [](const XlateNode* p, const XlateNode* q) {
         return p->operand.shape == q->operand.shape && SizeOf(p) == SizeOf(q);
     };
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     const MUINT32 uiCode = pNode->getOperator();
     bool bOk = false;
     switch (uiCode) {
@@ -438,7 +411,7 @@ MBOOL TreeToIrTranslator::translateRefract(TTreeOperatorNode* pNode) {
     if (r.shape != i.shape || !IsFloatClass(r.registerKind) ||
         static_cast<MUINT32>(NodeType(pNode).getVectorSize()) != SizeOf(e[0]))
         return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     IrOperand d;
     d.shape = IrShapeScalar;
     d.writeMask = IrMaskX;
@@ -545,7 +518,7 @@ MBOOL TreeToIrTranslator::translateTextureLookup(TTreeOperatorNode* pNode) {
         (sampler.registerKind != IrRegSampler && sampler.registerKind != IrRegTempInt) ||
         e[0]->type->getBasic() != row.samplerType)
         return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     auto emitOne = [&](MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources) {
         IrInstruction* pInsn = em.make(uiOpcode, d, sources);
         return pInsn != nullptr && emitInstruction(pInsn, 1);
@@ -633,7 +606,7 @@ MBOOL TreeToIrTranslator::translateFtransform(TTreeOperatorNode* pNode) {
     if (!namedBuiltinOperand("gl_ModelViewProjectionMatrixTranspose", IrRegConst, &m) ||
         !namedBuiltinOperand("gl_Vertex", IrRegInput, &v))
         return 0;
-    Emitter em{*this, pNode};
+    XlateEmitter em{*this, pNode};
     IrInstruction* pInsn = em.make(IrOpM4x4, r, {v, m});
     if (pInsn == nullptr) return 0;
     pInsn->srcModifier[0] = 0;

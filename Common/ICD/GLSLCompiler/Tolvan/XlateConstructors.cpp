@@ -69,8 +69,7 @@ MBOOL TreeToIrTranslator::closeScalarConstructor(TTreeOperatorNode* pNode) {
     IrOperand op = e[0]->operand;
     setOperandType(NodeType(pNode), op);
     FirstColumn(op, e[0]->operand);
-    if (!popOperands(pNode->getOperator())) return 0;
-    return pushResult(op, &NodeType(pNode));
+    return finishOperator(pNode, op);
 }
 
 MBOOL TreeToIrTranslator::closeVectorConstructor(TTreeOperatorNode* pNode) {

@@ -224,7 +224,20 @@ bool TreeToIrTranslator::operandsAboveMarker(MUINT32 n, XlateNode** ppOut) const
     return true;
 }
 
+bool TreeToIrTranslator::typedOperands(MUINT32 n, XlateNode** ppOut) const {
+    if (!operandsAboveMarker(n, ppOut)) return false;
+    for (MUINT32 i = 0; i < n; ++i) {
+        if (ppOut[i]->type == nullptr) return false;
+    }
+    return true;
+}
+
 bool TreeToIrTranslator::popOperands(MUINT32 uiCode) { return operandStack.popToLabel(uiCode); }
+
+MBOOL TreeToIrTranslator::finishOperator(TTreeOperatorNode* pNode, const IrOperand& result) {
+    if (!popOperands(pNode->getOperator())) return 0;
+    return pushResult(result, &static_cast<const TTreeTypedNode*>(pNode)->getNodeType());
+}
 
 MBOOL TreeToIrTranslator::pushResult(const IrOperand& operand, const TType* pType, TTreeNode* pProducer) {
     if (!XlateNode::create(operandStack)) return 0;

@@ -4,7 +4,7 @@
 // the trigonometric functions the IR has no instruction for.
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
-#include "Common/ICD/GLSLCompiler/Tolvan/XlateSupport.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/XlateEmitter.h"
 
 using namespace XlateSupport;
 
@@ -24,43 +24,6 @@ constexpr MUINT32 kTanQ[3] = {0x3E2DD0E6u, 0xC0941A7Cu, 0x41262E4Eu};
 
 static_assert(std::bit_cast<float>(kAcos6[5]) == 1.57079506f && std::bit_cast<float>(kHalfPi) == 1.57079637f);
 static_assert(std::bit_cast<float>(kTanP[2]) == 10.3863058f && std::bit_cast<float>(kAtan7[6]) == 0.999999344f);
-
-// Source i negated.
-constexpr MUINT32 kNegated = kNegatedSource;
-
-}  // namespace
-
-// One instruction of a lowering: destination, up to three sources, each
-// given its destination's mask unless the step set one, optional negations.
-namespace {
-
-struct Step {
-    TreeToIrTranslator& t;
-    TTreeNode* node;
-
-    IrInstruction* make(MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources,
-                        MUINT32 uiNegate = 0, MUINT32 uiCompare = 0, bool bKeepMasks = false) {
-        IrInstruction* pInsn = t.newInstruction(uiOpcode, node);
-        if (pInsn == nullptr) return nullptr;
-        pInsn->compare = static_cast<MUINT8>(uiCompare);
-        pInsn->dest = d;
-        MUINT32 i = 0;
-        for (const IrOperand& s : sources) {
-            pInsn->src[i] = s;
-            if (!bKeepMasks) pInsn->src[i].writeMask = d.writeMask;
-            if (uiNegate & (1u << i)) pInsn->srcModifier[i] = kNegated;
-            ++i;
-        }
-        return pInsn;
-    }
-    bool emit(MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources, MUINT32 uiNegate = 0,
-              MUINT32 uiCompare = 0) {
-        IrInstruction* pInsn = make(uiOpcode, d, sources, uiNegate, uiCompare);
-        return pInsn != nullptr && t.appendStatement(pInsn);
-    }
-    // k(v) with a mask.
-    IrOperand k(MUINT32 uiBits, MUINT32 uiMask) { return t.floatImmediate(uiBits, uiMask); }
-};
 
 }  // namespace
 
@@ -99,7 +62,7 @@ MBOOL TreeToIrTranslator::lowerSqrt(TTreeNode* pNode, const IrOperand& x, const 
     IrOperand t = d;
     if (x.registerNumber == d.registerNumber) SetRegister(t, ++registerCounter);
     if (!emitReciprocalSqrt(pNode, x, t)) return 0;
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     IrInstruction* pMul = s.make(IrOpMul, t, {t, x}, 0, 0, true);
     if (pMul == nullptr || !appendStatement(pMul)) return 0;
     IrInstruction* pCmp = s.make(IrOpCmp, d, {x, x, t}, 0, IrCmpEq, true);
@@ -146,7 +109,7 @@ MBOOL TreeToIrTranslator::emitPolynomial(TTreeNode* pNode, const IrOperand& x, c
 
 MBOOL TreeToIrTranslator::emitPolynomialHorner(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
                                                const MUINT32* puiCoefficients, MUINT32 n) {
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     for (MUINT32 i = 1; i < n; ++i) {
         const IrOperand c = s.k(puiCoefficients[i], x.writeMask);
         if (!c.present()) return 0;
@@ -167,7 +130,7 @@ MBOOL TreeToIrTranslator::emitPolynomialHorner(TTreeNode* pNode, const IrOperand
 MBOOL TreeToIrTranslator::emitPolynomialTwoLane(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
                                                 const MUINT32* puiCoefficients, MUINT32 n) {
     const MUINT32 k = static_cast<MUINT32>(std::countr_zero(x.writeMask | 0x10u)) & 3u;
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand u = newTemporaryLike(x);
     if (!s.emit(IrOpMul, u, {x, x})) return 0;
     // The padded list: an odd count gets a leading 0.
@@ -221,7 +184,7 @@ MBOOL TreeToIrTranslator::emitRangeReduce(TTreeNode* pNode, const IrOperand& x, 
     const MFLOAT32 r = static_cast<MFLOAT32>(hi - lo);
     const MFLOAT32 inv = static_cast<MFLOAT32>(1.0L / static_cast<long double>(r));
     const MFLOAT32 off = static_cast<MFLOAT32>(-lo / static_cast<long double>(r));
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand kInv = s.k(IrWordOf(inv), x.writeMask);
     const IrOperand kOff = s.k(IrWordOf(off), x.writeMask);
     const IrOperand kR = s.k(IrWordOf(r), d.writeMask);
@@ -235,7 +198,7 @@ MBOOL TreeToIrTranslator::emitRangeReduce(TTreeNode* pNode, const IrOperand& x, 
 // ---- trigonometric lowerings
 
 MBOOL TreeToIrTranslator::emitAtanCore(TTreeNode* pNode, const IrOperand& x, const IrOperand& d) {
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand t1 = newTemporaryLike(x);
     if (!s.emit(IrOpMul, t1, {x, x})) return 0;
     if (!emitPolynomial(pNode, t1, d, kAtan7, 7)) return 0;
@@ -243,7 +206,7 @@ MBOOL TreeToIrTranslator::emitAtanCore(TTreeNode* pNode, const IrOperand& x, con
 }
 
 MBOOL TreeToIrTranslator::lowerAtan(TTreeNode* pNode, const IrOperand& x, const IrOperand& d) {
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand t1 = newTemporaryLike(x);
     if (!s.emit(IrOpAbs, t1, {x})) return 0;
     const IrOperand t2 = newTemporaryLike(x);
@@ -260,7 +223,7 @@ MBOOL TreeToIrTranslator::lowerAtan(TTreeNode* pNode, const IrOperand& x, const 
 }
 
 MBOOL TreeToIrTranslator::lowerAtan2(TTreeNode* pNode, const IrOperand& y, const IrOperand& x, const IrOperand& d) {
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand t1 = newTemporaryLike(y);
     const IrOperand t2 = newTemporaryLike(y);
     const IrOperand t3 = newTemporaryLike(y);
@@ -283,7 +246,7 @@ MBOOL TreeToIrTranslator::lowerAtan2(TTreeNode* pNode, const IrOperand& y, const
 
 MBOOL TreeToIrTranslator::lowerAsinAcos(TTreeNode* pNode, MUINT32 uiCode, const IrOperand& x, const IrOperand& d) {
     const bool bAsin = uiCode == OpArcSine;
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand t1 = newTemporaryLike(x);
     if (!s.emit(IrOpAbs, t1, {x})) return 0;
     const IrOperand t2 = newTemporaryLike(x);
@@ -302,7 +265,7 @@ MBOOL TreeToIrTranslator::lowerAsinAcos(TTreeNode* pNode, MUINT32 uiCode, const 
 }
 
 MBOOL TreeToIrTranslator::lowerTan(TTreeNode* pNode, const IrOperand& x, const IrOperand& d) {
-    Step s{*this, pNode};
+    XlateEmitter s{*this, pNode, true};
     const IrOperand t1 = newTemporaryLike(x);
     if (!emitRangeReduce(pNode, x, t1, 0xBFC90FDBu, 0x3FC90FDBu)) return 0;
     const IrOperand t2 = newTemporaryLike(x);

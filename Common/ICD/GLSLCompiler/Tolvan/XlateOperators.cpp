@@ -4,7 +4,7 @@
 // innermost open group and pushes its result.
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
-#include "Common/ICD/GLSLCompiler/Tolvan/XlateSupport.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/XlateEmitter.h"
 
 using namespace XlateSupport;
 
@@ -75,7 +75,7 @@ namespace {
 // The common body of add, sub, multiply and matrix scale.
 MBOOL CloseArithmetic(TreeToIrTranslator& t, TTreeOperatorNode* pNode, const ArithmeticRule& rule, MUINT32 uiOpcode) {
     XlateNode* e[2];
-    if (!t.operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!t.typedOperands(2, e)) return 0;
     const IrOperand l = e[0]->operand;
     const IrOperand r = e[1]->operand;
     if (!ArithmeticOperandsFit(rule, l, r)) return 0;
@@ -86,8 +86,8 @@ MBOOL CloseArithmetic(TreeToIrTranslator& t, TTreeOperatorNode* pNode, const Ari
     pInsn->src[0] = l;
     pInsn->src[1] = r;
     BroadcastScalars(pInsn, l, r);
-    if (!t.emitInstruction(pInsn, 2) || !t.popOperands(pNode->getOperator())) return 0;
-    return t.pushResult(result, &NodeType(pNode));
+    if (!t.emitInstruction(pInsn, 2)) return 0;
+    return t.finishOperator(pNode, result);
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ MBOOL TreeToIrTranslator::closeMatrixScale(TTreeOperatorNode* pNode) {
 
 MBOOL TreeToIrTranslator::closeDivide(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand l = e[0]->operand;
     const IrOperand r = e[1]->operand;
     if (!ArithmeticOperandsFit(kDivideRule, l, r)) return 0;
@@ -139,21 +139,9 @@ MBOOL TreeToIrTranslator::closeDivide(TTreeOperatorNode* pNode) {
         IrOperand rb = r;
         if (r.shape == IrShapeScalar && l.shape != IrShapeScalar) Broadcast(rb, l.writeMask);
         const IrOperand qf = result;
+        XlateEmitter em{*this, pNode, true};
         auto emit = [&](MUINT32 uiOpcode, const IrOperand& d, std::initializer_list<IrOperand> sources,
-                        MUINT32 uiCompare = 0, MUINT32 uiNegateMask = 0) -> bool {
-            IrInstruction* pInsn = newInstruction(uiOpcode, pNode);
-            if (pInsn == nullptr) return false;
-            pInsn->compare = static_cast<MUINT8>(uiCompare);
-            pInsn->dest = d;
-            MUINT32 i = 0;
-            for (const IrOperand& s : sources) {
-                pInsn->src[i] = s;
-                pInsn->src[i].writeMask = d.writeMask;
-                if (uiNegateMask & (1u << i)) pInsn->srcModifier[i] = kNegatedSource;
-                ++i;
-            }
-            return appendStatement(pInsn) != 0;
-        };
+                        MUINT32 uiCompare = 0) { return em.emit(uiOpcode, d, sources, 0, uiCompare); };
         auto intTemporary = [&]() {
             IrOperand t = newTemporaryLike(qf);
             t.registerKind = IrRegTempInt;
@@ -180,15 +168,14 @@ MBOOL TreeToIrTranslator::closeDivide(TTreeOperatorNode* pNode) {
             emit(IrOpCmp, qf, {rb, zero, qf}, IrCmpEq);
         if (!bOk) return 0;
     }
-    if (!popOperands(pNode->getOperator())) return 0;
-    return pushResult(result, &NodeType(pNode));
+    return finishOperator(pNode, result);
 }
 
 // ---- assignment
 
 MBOOL TreeToIrTranslator::closeAssign(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand w = e[0]->operand;
     const IrOperand v = e[1]->operand;
     if (w.shape == IrShapeNone || v.shape == IrShapeNone || w.shape == IrShapeArray || v.shape == IrShapeArray)
@@ -263,7 +250,7 @@ MBOOL TreeToIrTranslator::closeCompoundAssignment(TTreeOperatorNode* pNode) {
 
 MBOOL TreeToIrTranslator::closeIndexDirect(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     IrOperand b = e[0]->operand;
     const IrOperand& i = e[1]->operand;
     if (i.shape != IrShapeScalar || b.shape == IrShapeNone || b.shape == IrShapeScalar || b.shape == IrShapeStruct ||
@@ -301,7 +288,7 @@ MBOOL TreeToIrTranslator::closeIndexDirect(TTreeOperatorNode* pNode) {
 
 MBOOL TreeToIrTranslator::closeIndexStruct(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     IrOperand b = e[0]->operand;
     const IrOperand& i = e[1]->operand;
     if (i.shape != IrShapeScalar || b.shape != IrShapeStruct || !IsIndexEntry(i)) return 0;
@@ -353,7 +340,7 @@ MBOOL TreeToIrTranslator::closeSwizzleIndices(TTreeOperatorNode*) {
 
 MBOOL TreeToIrTranslator::closeIndexIndirect(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand b = e[0]->operand;
     const IrOperand i = e[1]->operand;
     const TType* e0Type = e[0]->type;
@@ -532,16 +519,19 @@ bool EmitColumnCombination(TreeToIrTranslator& t, TTreeOperatorNode* pNode, cons
     return true;
 }
 
+// The operands of a product: typed, of the float class, with the given shapes.
+bool FloatPair(const TreeToIrTranslator& t, MUINT32 uiLeftShape, MUINT32 uiRightShape, XlateNode** e) {
+    return t.typedOperands(2, e) && e[0]->operand.shape == uiLeftShape && e[1]->operand.shape == uiRightShape &&
+           IsFloatClass(e[0]->operand.registerKind) && IsFloatClass(e[1]->operand.registerKind);
+}
+
 }  // namespace
 
 MBOOL TreeToIrTranslator::closeVectorTimesMatrix(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!FloatPair(*this, IrShapeVector, IrShapeMatrix, e)) return 0;
     const IrOperand& l = e[0]->operand;
     const IrOperand& r = e[1]->operand;
-    if (r.shape != IrShapeMatrix || l.shape != IrShapeVector || !IsFloatClass(l.registerKind) ||
-        !IsFloatClass(r.registerKind))
-        return 0;
     static constexpr MUINT32 kOpcodes[5] = {0, 0, IrOpM2x2, IrOpM3x3, IrOpM4x4};
     if (r.registerCount < 2 || r.registerCount > 4) return 0;
     const IrOperand result = newTemporary(NodeType(pNode));
@@ -552,31 +542,25 @@ MBOOL TreeToIrTranslator::closeVectorTimesMatrix(TTreeOperatorNode* pNode) {
     pInsn->src[1] = r;
     pInsn->srcModifier[0] = 0;
     pInsn->srcModifier[1] = 0;
-    if (!appendStatement(pInsn) || !popOperands(pNode->getOperator())) return 0;
-    return pushResult(result, &NodeType(pNode));
+    if (!appendStatement(pInsn)) return 0;
+    return finishOperator(pNode, result);
 }
 
 MBOOL TreeToIrTranslator::closeMatrixTimesVector(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!FloatPair(*this, IrShapeMatrix, IrShapeVector, e)) return 0;
     const IrOperand& l = e[0]->operand;
     const IrOperand& r = e[1]->operand;
-    if (l.shape != IrShapeMatrix || r.shape != IrShapeVector || !IsFloatClass(l.registerKind) ||
-        !IsFloatClass(r.registerKind))
-        return 0;
     const IrOperand result = newTemporary(NodeType(pNode));
-    if (!EmitColumnCombination(*this, pNode, l, r, result) || !popOperands(pNode->getOperator())) return 0;
-    return pushResult(result, &NodeType(pNode));
+    if (!EmitColumnCombination(*this, pNode, l, r, result)) return 0;
+    return finishOperator(pNode, result);
 }
 
 MBOOL TreeToIrTranslator::closeMatrixMultiply(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!FloatPair(*this, IrShapeMatrix, IrShapeMatrix, e)) return 0;
     const IrOperand& l = e[0]->operand;
     const IrOperand& r = e[1]->operand;
-    if (l.shape != IrShapeMatrix || r.shape != IrShapeMatrix || !IsFloatClass(l.registerKind) ||
-        !IsFloatClass(r.registerKind))
-        return 0;
     const IrOperand result = newTemporary(NodeType(pNode));
     for (MUINT32 j = 0; j < result.registerCount; ++j) {
         if (!EmitColumnCombination(*this, pNode, l, Column(r, j), Column(result, j))) return 0;
@@ -610,7 +594,7 @@ MUINT32 CompareOf(MUINT32 uiCode) {
 
 MBOOL TreeToIrTranslator::closeCompare(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand l = e[0]->operand;
     const IrOperand r = e[1]->operand;
     const MUINT32 uiCode = pNode->getOperator();
@@ -712,7 +696,7 @@ MBOOL TreeToIrTranslator::accumulateDifferences(TTreeOperatorNode* pNode, const 
 
 MBOOL TreeToIrTranslator::closeLogical(TTreeOperatorNode* pNode) {
     XlateNode* e[2];
-    if (!operandsAboveMarker(2, e) || e[0]->type == nullptr || e[1]->type == nullptr) return 0;
+    if (!typedOperands(2, e)) return 0;
     const IrOperand& l = e[0]->operand;
     const IrOperand& r = e[1]->operand;
     if (l.shape != IrShapeScalar || r.shape != IrShapeScalar || !IsBoolClass(l.registerKind) ||
@@ -832,8 +816,7 @@ MBOOL TreeToIrTranslator::closePostIncrement(TTreeOperatorNode* pNode) {
     IrInstruction* pUpdate = IncrementUpdate(*this, pNode, x->operand);
     if (pUpdate == nullptr || !emitInstruction(pUpdate, 2)) return 0;
     if (x->records != nullptr && !writeIndirectComponent(pNode, x->records, x->operand)) return 0;
-    if (!popOperands(pNode->getOperator())) return 0;
-    return pushResult(t, &NodeType(pNode));
+    return finishOperator(pNode, t);
 }
 
 MBOOL TreeToIrTranslator::closePreIncrement(TTreeOperatorNode* pNode) {
@@ -844,8 +827,7 @@ MBOOL TreeToIrTranslator::closePreIncrement(TTreeOperatorNode* pNode) {
     IrInstruction* pUpdate = IncrementUpdate(*this, pNode, x->operand);
     if (pUpdate == nullptr || !emitInstruction(pUpdate, 2)) return 0;
     if (x->records != nullptr && !writeIndirectComponent(pNode, x->records, x->operand)) return 0;
-    if (!popOperands(pNode->getOperator())) return 0;
-    return pushResult(y, &NodeType(pNode));
+    return finishOperator(pNode, y);
 }
 
 MBOOL TreeToIrTranslator::closeConversion(TTreeOperatorNode* pNode) {
