@@ -171,7 +171,7 @@ GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const
     if (compiler == nullptr) return out;
     // The runs of one compile keep their values in its pool: many runs go
     // in batches, one compile each.
-    constexpr size_t kRunsPerCompile = 4096;
+    constexpr size_t kRunsPerCompile = 1024;
     size_t uiDone = 0;
     do {
         const size_t uiCount = std::min(kRunsPerCompile, runs.size() - uiDone);
