@@ -187,8 +187,7 @@ TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
             TestContext oContext(oRow.accumBits != 0 ? kFormatWithAccum : kFormatWithoutAccum);
             ASSERT_TRUE(oContext.MakeCurrent());
             if (oRow.incompleteFramebuffer) {
-                oContext.Exec().Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
-                oContext.Exec().Framebuffer().m_ucComplete = 0;
+                BindIncompleteFramebuffer(oContext.Exec());
             }
             ours = RunSteps(OurProc, oRow.steps);
             oContext.Release();
