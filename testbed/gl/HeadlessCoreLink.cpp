@@ -5,6 +5,7 @@
 #include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "WDDM/RsContext.h"
 
 namespace tb {
 
@@ -18,7 +19,11 @@ bool Fails(MUINT32& uiCountdown) {
 
 MUINT32 HeadlessCoreLink::AllocateSurfaceId() {
     std::lock_guard oGuard(m_oLock);
-    if (Fails(m_uiFailIdAt)) return 0;
+    if (m_bFailIdsOn && m_uiFailIdAt <= 1) return 0;
+    if (Fails(m_uiFailIdAt)) {
+        if (m_bFailIdsOn) m_uiFailIdAt = 1;
+        return 0;
+    }
     for (MUINT32 uiId = 1; uiId < kSurfaceIds; ++uiId) {
         if (m_oUsedIds.count(uiId)) continue;
         m_oUsedIds.insert(uiId);
@@ -139,7 +144,13 @@ void HeadlessCoreLink::PrepareRenderContext(RsContext*) {}
 
 void HeadlessCoreLink::ReleaseRenderContext(RsContext* poContext) {
     std::lock_guard oGuard(m_oLock);
+    m_oReleasedShadowStates.push_back(poContext->RenderState(62));
     if (m_poCurrent == poContext) m_poCurrent = nullptr;
+}
+
+std::vector<MUINT32> HeadlessCoreLink::ReleasedShadowStates() const {
+    std::lock_guard oGuard(m_oLock);
+    return m_oReleasedShadowStates;
 }
 
 void HeadlessCoreLink::SetCurrentContext(RsContext* poContext) {
@@ -212,8 +223,8 @@ GLContext* ICDCreateContext(MINT32 iPixelFormat) {
     if (WGLPixelFormatMgr::Instance().Describe(iPixelFormat) == nullptr) return nullptr;
     GLContext* poContext = MNew<GLContext>();
     if (poContext == nullptr) return nullptr;
-    RsContext* poRenderContext = poContext->m_poDevice != nullptr ? poContext->m_poDevice->RenderContext() : nullptr;
-    if (poRenderContext == nullptr || !poContext->m_oBinding.Attach(poContext, poRenderContext, iPixelFormat) ||
+    if (!poContext->Constructed() ||
+        !poContext->m_oBinding.Attach(poContext, poContext->m_poDevice->RenderContext(), iPixelFormat) ||
         !poContext->Initialise()) {
         MDelete(poContext);
         return nullptr;

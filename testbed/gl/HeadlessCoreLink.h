@@ -44,7 +44,15 @@ public:
     MUINT32 Submit() override;
 
     // The n-th next surface id request (1 = the next one) fails; 0 never.
-    void FailSurfaceIdAt(MUINT32 uiNth) { m_uiFailIdAt = uiNth; }
+    void FailSurfaceIdAt(MUINT32 uiNth) {
+        m_uiFailIdAt = uiNth;
+        m_bFailIdsOn = false;
+    }
+    // Every surface id request from the n-th next one on fails; 0 never.
+    void FailSurfaceIdsFrom(MUINT32 uiNth) {
+        m_uiFailIdAt = uiNth;
+        m_bFailIdsOn = uiNth != 0;
+    }
     // The n-th next surface creation is refused by the device.
     void FailSurfaceCreationAt(MUINT32 uiNth) { m_uiFailCreateAt = uiNth; }
     // A query that ends finishes with this many samples at the next flush
@@ -60,6 +68,8 @@ public:
     // The hardware query calls in order: 'C'reate, 'B'egin, 'E'nd, 'D'elete with the handle.
     std::vector<std::pair<char, MUINT32>> QueryCalls() const;
     RsContext* CurrentRenderContext() const { return m_poCurrent; }
+    // Render state 62 of every render context released so far, in order.
+    std::vector<MUINT32> ReleasedShadowStates() const;
     const GLSurfaceDesc* SurfaceDesc(MUINT32 uiId) const;
 
 private:
@@ -80,9 +90,11 @@ private:
     std::map<MUINT32, Query> m_oQueries;
     std::vector<std::pair<MUINT32, MUINT32>> m_oFinished;  // handle, samples
     std::vector<std::pair<char, MUINT32>> m_oQueryCalls;
+    std::vector<MUINT32> m_oReleasedShadowStates;
     RsContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiFailIdAt = 0;
+    bool    m_bFailIdsOn = false;
     MUINT32 m_uiFailCreateAt = 0;
     MUINT32 m_uiScriptedSamples = 0;
     bool    m_bHold = false;

@@ -34,6 +34,7 @@ GLDrawableRecord::~GLDrawableRecord() = default;
 // ---- Binding ------------------------------------------------------------------
 
 bool GLContextBinding::Attach(GLContext* poContext, RsContext* poRenderContext, MINT32 iPixelFormatIndex) {
+    if (!poContext->Constructed()) return false;
     WGLICDLink& oLink = WGLICDLink::Instance();
     oLink.PrepareRenderContext(poRenderContext);
     GLCurrentRecord* poRecord = MNew<GLCurrentRecord>();
@@ -98,6 +99,8 @@ GLContext::GLContext()
 
 GLContext::~GLContext() {
     GLCurrentRecord* poRecord = m_poCurrentRecord;
+    // A construction that could not allocate the state has no groups to tear down.
+    const bool bState = m_oExec.m_poState != nullptr;
     // A context torn down while bound on this thread leaves the thread without one.
     if (m_oBinding.m_poCurrentRecord != nullptr && ThreadKeyValue(CurrentRecordKey) == m_oBinding.m_poCurrentRecord)
         MakeCurrent(&m_oBinding, false);
@@ -111,13 +114,13 @@ GLContext::~GLContext() {
         if (m_oListCompiler.Compiling()) m_oListCompiler.EndList();
     }
     if (ThreadCurrentRecord()->context != nullptr && m_ucDeviceNoted) m_poDevice->Flush();
-    m_oExec.Query().ReleaseAll();
+    if (bState) m_oExec.Query().ReleaseAll();
     m_poCurrentRecord = nullptr;
     for (HwStateShadow*& poShadow : m_apoShadows) {
         MDelete(poShadow);
         poShadow = nullptr;
     }
-    if (m_poShareGroup != nullptr) {
+    if (m_poShareGroup != nullptr) {  // made only with the state
         m_oExec.Texture().DetachRegistry();
         if (m_poShareGroup->MemberCount() < 2) m_oExec.FragShader().DestroyAll();
         m_poShareGroup->RemoveContext(this);
@@ -130,7 +133,7 @@ GLContext::~GLContext() {
     SetDrawable(nullptr);
     m_oPixelEngine.Release();
     m_oEmitter.Release();
-    m_oExec.Framebuffer().ReleaseScratchSurface();
+    if (bState) m_oExec.Framebuffer().ReleaseScratchSurface();
     MDelete(m_poDevice);
     m_poDevice = nullptr;
     m_oBinding.Release();
@@ -142,8 +145,7 @@ GLContext::~GLContext() {
 
 bool GLContext::Initialise() {
     GLCurrentRecord* poRecord = m_oBinding.m_poCurrentRecord;
-    if (m_poDevice == nullptr || poRecord == nullptr || !m_oExec.HasState() || !m_oListCompiler.Allocated())
-        return false;
+    if (poRecord == nullptr || !Constructed()) return false;
     m_ucDeviceNoted = 1;
 
     GLShareStores oStores;

@@ -92,6 +92,9 @@ public:
     // The teardown.
     ~GLContext();
 
+    // Everything the constructor allocates is there: without it neither the
+    // attach nor the initialisation can run, and creation fails at once.
+    bool Constructed() const { return m_poDevice != nullptr && m_oExec.HasState() && m_oListCompiler.Allocated(); }
     // Device attachment of every member once the binding is attached; false
     // when something cannot be made (the teardown copes with what was).
     bool Initialise();
