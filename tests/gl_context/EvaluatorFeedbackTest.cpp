@@ -139,6 +139,11 @@ TEST_F(RenderModeTest, ModeChangesAndTheirCounts) {
     Exec().Feedback().WriteTriangle(Vertex(1, 2, 0), Vertex(3, 4, 0), Vertex(5, 6, 0));  // 8 floats: fits
     EXPECT_EQ(Values(afBuffer, 8), (std::vector<GLfloat>{1795, 3, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Exec().glRenderMode(glenum::RENDER), 8);
+    Exec().glRenderMode(glenum::FEEDBACK);
+    Exec().Feedback().WriteLineReset(Vertex(1, 2, 0), Vertex(3, 4, 0));
+    Exec().glPassThrough(5.0f);
+    EXPECT_EQ(Exec().glRenderMode(glenum::RENDER), 7);
+    EXPECT_EQ(Values(afBuffer, 7), (std::vector<GLfloat>{1799, 1, 2, 3, 4, 1792, 5}));
     Exec().glPassThrough(5.0f);
     EXPECT_EQ(Exec().Feedback().m_iCount, 0) << "nothing outside feedback mode";
 }

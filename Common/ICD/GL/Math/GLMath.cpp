@@ -12,7 +12,14 @@ void Assign(GLMatrix& oDest, const GLMatrix& oSource) {
     if (&oDest != &oSource) oDest = oSource;
 }
 
-void Invert(GLMatrix& oDest, const GLMatrix& oSource) { oDest = oSource.Inverse(); }
+// In double precision, rounded once: the single-precision adjugate loses
+// digits to cancellation on the translations of ordinary model-view matrices.
+void Invert(GLMatrix& oDest, const GLMatrix& oSource) {
+    Mat4d oWide;
+    oWide.Load(&oSource[0]);
+    const Mat4d oInverse = oWide.Inverse();
+    oDest.Load(&oInverse[0]);
+}
 
 void Transpose(GLMatrix& oDest, const GLMatrix& oSource) { oDest = oSource.Transposed(); }
 
