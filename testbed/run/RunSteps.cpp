@@ -37,6 +37,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
         {"ARB programs: translated into GLSL and checked by our compiler", RunArbPrograms},
         {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
+        {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
     };
     return steps;
 }

@@ -24,5 +24,6 @@ bool RunKernelRoad();
 bool RunGlslIr();
 bool RunArbPrograms();
 bool RunGLDispatch();
+bool RunGLContext();
 
 }  // namespace tb
