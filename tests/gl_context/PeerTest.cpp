@@ -561,7 +561,9 @@ TEST_F(PeerTest, FeedbackWritersGiveMesasBuffersAndCounts) {
             tb::ICDMakeCurrent(nullptr, 0, 0);
             tb::ICDDeleteContext(poContext);
             EXPECT_EQ(iCount, oTheirs.count) << std::hex << eType << " " << iSize;
-            if (iCount >= 0) EXPECT_EQ(afOurs, oTheirs.buffer) << std::hex << eType << " " << iSize;
+            if (iCount >= 0) {
+                EXPECT_EQ(afOurs, oTheirs.buffer) << std::hex << eType << " " << iSize;
+            }
         }
     }
 }

@@ -173,10 +173,36 @@ constexpr bool JournalCoversEveryEntry() {
 static_assert(kCapabilities.size() == 75, "75 capabilities");
 static_assert(JournalCoversEveryEntry(), "sorted, one row per journal entry 16-90");
 
+// A perfect hash of the capability values into 1024 slots: one multiply and
+// a table load find a row (the multiplier is searched at compile time).
+constexpr MUINT32 kHashSlots = 1024;
+constexpr MUINT32 HashSlot(GLenum eCap, MUINT32 uiMultiplier) { return (eCap * uiMultiplier) >> 22; }
+
+constexpr MUINT32 FindMultiplier() {
+    for (MUINT32 uiMultiplier = 0x9E3779B1u;; uiMultiplier += 2) {
+        bool abUsed[kHashSlots] = {};
+        bool bClash = false;
+        for (const CapabilityRow& oRow : kCapabilities) {
+            const MUINT32 uiSlot = HashSlot(oRow.cap, uiMultiplier);
+            bClash = bClash || abUsed[uiSlot];
+            abUsed[uiSlot] = true;
+        }
+        if (!bClash) return uiMultiplier;
+    }
+}
+constexpr MUINT32 kMultiplier = FindMultiplier();
+
+constexpr auto MakeHashTable() {
+    std::array<MUINT8, kHashSlots> aucSlots{};
+    for (MUINT8& uc : aucSlots) uc = 0xFF;
+    for (MUINT32 i = 0; i < kCapabilities.size(); ++i) aucSlots[HashSlot(kCapabilities[i].cap, kMultiplier)] = static_cast<MUINT8>(i);
+    return aucSlots;
+}
+constexpr auto kHashTable = MakeHashTable();
+
 const CapabilityRow* FindCapability(GLenum eCap) {
-    const auto it = std::lower_bound(kCapabilities.begin(), kCapabilities.end(), eCap,
-                                     [](const CapabilityRow& oRow, GLenum e) { return oRow.cap < e; });
-    return it != kCapabilities.end() && it->cap == eCap ? &*it : nullptr;
+    const MUINT8 ucRow = kHashTable[HashSlot(eCap, kMultiplier)];
+    return ucRow != 0xFF && kCapabilities[ucRow].cap == eCap ? &kCapabilities[ucRow] : nullptr;
 }
 
 bool IsIgnoredImaging(GLenum eCap) {
@@ -212,6 +238,22 @@ constexpr auto MakeEnableRecordLayout() {
     return std::pair{aoLayout, i};
 }
 constexpr auto kEnableRecordLayout = MakeEnableRecordLayout().first;
+
+// The layout as rows of the capability table, found at compile time.
+struct EnableRow {
+    MUINT8 row;
+    MUINT8 unit;
+};
+constexpr auto MakeEnableRows() {
+    std::array<EnableRow, kEnableRecordBytes> aoRows{};
+    for (MUINT32 i = 0; i < kEnableRecordBytes; ++i) {
+        MUINT32 r = 0;
+        while (kCapabilities[r].cap != kEnableRecordLayout[i].cap) ++r;
+        aoRows[i] = {static_cast<MUINT8>(r), kEnableRecordLayout[i].unit};
+    }
+    return aoRows;
+}
+constexpr auto kEnableRows = MakeEnableRows();
 static_assert(MakeEnableRecordLayout().second == kEnableRecordBytes, "97 enable bytes");
 static_assert(kEnableRecordLayout[57].cap == 0x0DE0 && kEnableRecordLayout[76].cap == 0x84F5 &&
               kEnableRecordLayout[77].cap == 0x0C60 && kEnableRecordLayout[92].cap == 0x0C63 &&
@@ -261,12 +303,16 @@ void GLApiExec::PushEnableBits() {
     if (m_uiEnableDepth >= kAttribStackDepth) return;
     EnableRecord& oRecord = m_poEnableRecords[m_uiEnableDepth++];
     for (MUINT32 i = 0; i < kEnableRecordBytes; ++i)
-        oRecord.bytes[i] = FindCapability(kEnableRecordLayout[i].cap)->get(*this, kEnableRecordLayout[i].unit);
+        oRecord.bytes[i] = kCapabilities[kEnableRows[i].row].get(*this, kEnableRows[i].unit);
 }
 
 void GLApiExec::PopEnableBits() {
     if (m_uiEnableDepth == 0) return;
     const EnableRecord& oRecord = m_poEnableRecords[--m_uiEnableDepth];
-    for (MUINT32 i = 0; i < kEnableRecordBytes; ++i)
-        FindCapability(kEnableRecordLayout[i].cap)->set(*this, kEnableRecordLayout[i].unit, oRecord.bytes[i]);
+    // Only what differs goes through its setter; glPopAttrib marks the areas of all.
+    for (MUINT32 i = 0; i < kEnableRecordBytes; ++i) {
+        const CapabilityRow& oRow = kCapabilities[kEnableRows[i].row];
+        if (oRow.get(*this, kEnableRows[i].unit) != oRecord.bytes[i])
+            oRow.set(*this, kEnableRows[i].unit, oRecord.bytes[i]);
+    }
 }

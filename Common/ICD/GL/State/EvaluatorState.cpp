@@ -1,7 +1,8 @@
 #include "Common/ICD/GL/State/EvaluatorState.h"
 
-#include <cmath>
 #include <cfloat>
+#include <cmath>
+#include <new>
 
 namespace {
 
@@ -98,6 +99,67 @@ EvaluatorRecord::EvaluatorRecord() {
             maps2[i].uCoefficients[p] = maps2[i].vCoefficients[p] = 0.0f;
             maps2[i].uBasis[p] = maps2[i].vBasis[p] = maps2[i].uDerivative[p] = maps2[i].vDerivative[p] = 0.0f;
         }
+    }
+}
+
+EvaluatorState::EvaluatorState(GLErrorRecord* poErrors) : m_poErrors(poErrors) {
+    if (g_poAllocator == nullptr) return;
+    void* pv = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(EvaluatorRecord) * kAttribStackDepth));
+    if (pv == nullptr) return;
+    m_poEntries = static_cast<EvaluatorRecord*>(pv);
+    for (MUINT32 i = 0; i < kAttribStackDepth; ++i) ::new (&m_poEntries[i]) EvaluatorRecord();
+}
+
+EvaluatorState::~EvaluatorState() {
+    if (m_poEntries != nullptr) g_poAllocator->Free(m_poEntries);
+}
+
+namespace {
+// The fields of a record other than the maps.
+void CopySmallFields(EvaluatorRecord& oTo, const EvaluatorRecord& oFrom) {
+    oTo.autoNormal = oFrom.autoNormal;
+    oTo.selectors1 = oFrom.selectors1;
+    oTo.grid1Un = oFrom.grid1Un;
+    oTo.grid1U1 = oFrom.grid1U1;
+    oTo.grid1U2 = oFrom.grid1U2;
+    oTo.selectors2 = oFrom.selectors2;
+    oTo.grid2Un = oFrom.grid2Un;
+    oTo.grid2Vn = oFrom.grid2Vn;
+    oTo.grid2U1 = oFrom.grid2U1;
+    oTo.grid2U2 = oFrom.grid2U2;
+    oTo.grid2V1 = oFrom.grid2V1;
+    oTo.grid2V2 = oFrom.grid2V2;
+}
+void CopyMap(EvaluatorRecord& oTo, const EvaluatorRecord& oFrom, MUINT32 uiMap) {
+    if (uiMap < kEvaluatorMaps) oTo.maps1[uiMap] = oFrom.maps1[uiMap];
+    else oTo.maps2[uiMap - kEvaluatorMaps] = oFrom.maps2[uiMap - kEvaluatorMaps];
+}
+}  // namespace
+
+void EvaluatorState::Save() {
+    if (m_poEntries == nullptr || m_uiDepth >= kAttribStackDepth) return;
+    CopySmallFields(m_poEntries[m_uiDepth], *this);
+    m_auiCaptured[m_uiDepth++] = 0;
+}
+
+bool EvaluatorState::Restore() {
+    if (m_poEntries == nullptr || m_uiDepth == 0) return false;
+    const EvaluatorRecord& oSaved = m_poEntries[--m_uiDepth];
+    CopySmallFields(*this, oSaved);
+    for (MUINT32 uiMap = 0; uiMap < 2 * kEvaluatorMaps; ++uiMap) {
+        if (!(m_auiCaptured[m_uiDepth] & (1u << uiMap))) continue;
+        CopyMap(*this, oSaved, uiMap);
+        if (uiMap >= kEvaluatorMaps) maps2[uiMap - kEvaluatorMaps].ForgetParameters();
+    }
+    return true;
+}
+
+void EvaluatorState::CaptureMap(MUINT32 uiMap) {
+    // A save that holds the map has all saves below it holding it too.
+    for (MUINT32 d = m_uiDepth; d-- > 0;) {
+        if (m_auiCaptured[d] & (1u << uiMap)) return;
+        CopyMap(m_poEntries[d], *this, uiMap);
+        m_auiCaptured[d] |= 1u << uiMap;
     }
 }
 
@@ -224,6 +286,7 @@ void EvaluatorState::Map1From(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iS
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    CaptureMap(eTarget - kFirstMap1);
     oMap.order = iOrder;
     oMap.u1 = fU1;
     oMap.u2 = fU2;
@@ -244,6 +307,7 @@ void EvaluatorState::Map2From(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iU
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    CaptureMap(kEvaluatorMaps + eTarget - kFirstMap2);
     oMap.uorder = iUOrder;
     oMap.vorder = iVOrder;
     oMap.u1 = fU1;
@@ -319,11 +383,15 @@ void UpdateSelectors(EvaluatorSelectors& oSelectors, const Map* poMaps, MUINT32 
 }  // namespace
 
 void EvaluatorState::SetMap1Enabled(MUINT32 uiIndex, MUINT8 ucFlag) {
+    if (maps1[uiIndex].enabled == ucFlag) return;
+    CaptureMap(uiIndex);
     maps1[uiIndex].enabled = ucFlag;
     UpdateSelectors(selectors1, maps1, uiIndex, ucFlag);
 }
 
 void EvaluatorState::SetMap2Enabled(MUINT32 uiIndex, MUINT8 ucFlag) {
+    if (maps2[uiIndex].enabled == ucFlag) return;
+    CaptureMap(kEvaluatorMaps + uiIndex);
     maps2[uiIndex].enabled = ucFlag;
     UpdateSelectors(selectors2, maps2, uiIndex, ucFlag);
 }

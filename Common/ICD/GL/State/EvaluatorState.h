@@ -76,9 +76,17 @@ struct EvaluatorRecord {
     GLfloat            grid2U1 = 0.0f, grid2U2 = 1.0f, grid2V1 = 0.0f, grid2V2 = 1.0f;
 };
 
-class EvaluatorState : public SavedGroup<EvaluatorRecord> {
+// The saves of glPushAttrib(GL_EVAL_BIT) copy the small fields at once and a
+// map only when it is about to change while saved (its control points are
+// most of the record), so a push and pop that change no map copy no map.
+class EvaluatorState : public EvaluatorRecord {
 public:
-    explicit EvaluatorState(GLErrorRecord* poErrors) : SavedGroup(EvaluatorRecord{}), m_poErrors(poErrors) {}
+    explicit EvaluatorState(GLErrorRecord* poErrors);
+    ~EvaluatorState();
+    bool Allocated() const { return m_poEntries != nullptr; }
+    void Save();
+    bool Restore();
+    const EvaluatorRecord& AttributeRecord() const { return *this; }
 
     void Map1(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iStride, GLint iOrder, const GLfloat* pfPoints);
     void Map1(GLenum eTarget, GLdouble dU1, GLdouble dU2, GLint iStride, GLint iOrder, const GLdouble* pdPoints);
@@ -97,6 +105,13 @@ public:
     GLErrorRecord* m_poErrors;
 
 private:
+    // Map i (maps2: 9 + i) about to change: every save that does not hold it yet takes it now.
+    void CaptureMap(MUINT32 uiMap);
+
+    EvaluatorRecord* m_poEntries = nullptr;
+    MUINT32          m_auiCaptured[kAttribStackDepth] = {};
+    MUINT32          m_uiDepth = 0;
+
     template <class T>
     void Map1From(GLenum eTarget, GLfloat fU1, GLfloat fU2, GLint iStride, GLint iOrder, const T* pPoints);
     template <class T>

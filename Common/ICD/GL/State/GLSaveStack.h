@@ -60,6 +60,7 @@ public:
     explicit SavedGroup(const Record& oInitial) : Record(oInitial), m_oSaved(oInitial) {}
 
     bool Allocated() const { return m_oSaved.Allocated(); }
+    MUINT32 SaveDepth() const { return m_oSaved.Depth(); }
     void Save() { m_oSaved.Push(AttributeRecord()); }
     bool Restore() { return m_oSaved.Pop(AttributeRecord()); }
     Record& AttributeRecord() { return *this; }

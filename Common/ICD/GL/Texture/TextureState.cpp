@@ -234,6 +234,13 @@ void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poOb
     if (poBound != m_apoDefaults[t]) poBound->Release();
     poBound = poObject;
     units[uiUnit].boundNames[t] = poObject->name;
+    m_uiBindings += 1;
+}
+
+void TextureState::Save() {
+    const MUINT32 uiDepth = SaveDepth();
+    if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
+    SavedGroup::Save();
 }
 
 void TextureState::SetRegistry(TextureRegistry* poRegistry) {
@@ -375,10 +382,17 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
 }
 
 void TextureState::RestoreAttributes() {
+    const MUINT32 uiDepth = SaveDepth();
     if (!Restore()) return;
-    for (MUINT32 u = 0; u < kTextureUnitCount; ++u) {
+    // Bindings unchanged since the save, and no object of theirs deleted, stay as they are.
+    bool bSame = m_auiSavedBindings[uiDepth - 1] == m_uiBindings;
+    for (MUINT32 u = 0; u < kTextureUnitCount && bSame; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) bSame = bSame && !m_apoBound[u][t]->Deleted();
+    for (MUINT32 u = 0; u < kTextureUnitCount && !bSame; ++u) {
         for (MUINT32 t = 0; t < kTextureTargets; ++t) {
             const GLuint uiName = units[u].boundNames[t];
+            // A binding still in place is looked up no further.
+            if (m_apoBound[u][t]->name == uiName && !m_apoBound[u][t]->Deleted()) continue;
             TextureObject* poObject = uiName != 0 ? m_poRegistry->FindReferenced(uiName) : nullptr;
             Bind(u, static_cast<TextureTarget>(t), poObject != nullptr ? poObject : m_apoDefaults[t]);
             if (poObject != nullptr) poObject->Release();

@@ -163,7 +163,9 @@ public:
                     GLint iBorder, GLenum eFormat);
     void DeleteTextures(GLsizei n, const GLuint* puiNames);
 
-    // glPopAttrib(GL_TEXTURE_BIT): the saved units, bindings found again by name.
+    // glPushAttrib(GL_TEXTURE_BIT) and its restore: the saved units, bindings
+    // found again by name when any changed since the save.
+    void Save();
     void RestoreAttributes();
 
     // Other contexts of the share group mark it too, from their threads.
@@ -178,5 +180,7 @@ private:
     TextureObject*   m_apoDefaults[kTextureTargets] = {};
     TextureObject*   m_apoBound[kTextureUnitCount][kTextureTargets] = {};
     MUINT32          m_uiCheckedUnit = 0;
+    MUINT32          m_uiBindings = 0;  // counts binding changes
+    MUINT32          m_auiSavedBindings[kAttribStackDepth] = {};
     bool             m_bOwnsRegistry = false;
 };
