@@ -15,6 +15,7 @@
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/State/DrawBufferState.h"
 #include "Common/ICD/GL/State/SharedGLObject.h"
+#include "Common/ICD/GL/State/SharedNameTable.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
@@ -88,48 +89,8 @@ public:
     GLenum                 readBuffer = glenum::COLOR_ATTACHMENT0_EXT;
 };
 
-// A shared name table of one object kind: 100 buckets of doubly linked
-// lists, each operation under the table's critical section. The table holds
-// one reference of every object it lists.
-template <class Object>
-class FboNameTable : public MObject {
-public:
-    static constexpr MUINT32 kBuckets = 100;
-    FboNameTable();
-    ~FboNameTable();
-
-    bool Contains(GLuint uiName);
-    // The object with one more reference, or null.
-    Object* FindReferenced(GLuint uiName);
-    // A new object for a name not in the table, with one more reference for
-    // the caller; null when it cannot be made.
-    Object* Create(GLuint uiName);
-    // Off the table and marked deleted; the table's reference goes to the
-    // caller (null when the name is not held). Counts a deletion.
-    Object* Remove(GLuint uiName);
-    // The n smallest names from 1 that the table does not hold, each with
-    // its object; false (nothing kept) when an object cannot be made.
-    bool Generate(GLsizei n, GLuint* puiNames);
-    MUINT32 Deletions() const { return m_uiDeletions.load(std::memory_order_acquire); }
-    MUINT32 Count() const { return m_uiCount; }
-
-private:
-    struct Node {
-        Node* prev;
-        Node* next;
-        Object* object;
-    };
-    Node* FindNode(GLuint uiName);
-    bool Insert(Object* poObject);
-
-    CRITICAL_SECTION     m_oLock;
-    MUINT32              m_uiCount = 0;
-    Node*                m_apoBuckets[kBuckets] = {};
-    std::atomic<MUINT32> m_uiDeletions{0};
-};
-
-using RenderbufferTable = FboNameTable<RenderbufferObject>;
-using FramebufferTable = FboNameTable<FramebufferObject>;
+using RenderbufferTable = SharedNameTable<RenderbufferObject>;
+using FramebufferTable = SharedNameTable<FramebufferObject>;
 
 class FramebufferState {
 public:

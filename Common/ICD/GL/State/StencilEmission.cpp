@@ -7,6 +7,31 @@ MUINT32 CompareFunctionCode(MUINT32 eFunc) {
     return eFunc >= glenum::NEVER && eFunc <= glenum::ALWAYS ? eFunc - glenum::NEVER + 1 : 8;
 }
 
+namespace {
+
+// The registers of one face, in the order they are written.
+struct StencilFaceRegisters {
+    MUINT32 reference, valueMask, func, fail, depthFail, depthPass, writeMask;
+};
+constexpr StencilFaceRegisters kFrontRegisters = {kRegStencilRef,  kRegStencilMask,      kRegStencilFunc,
+                                                  kRegStencilFail, kRegStencilDepthFail, kRegStencilPass,
+                                                  kRegStencilWriteMask};
+constexpr StencilFaceRegisters kBackRegisters = {kRegBackStencilRef,  kRegBackStencilMask,  kRegBackStencilFunc,
+                                                 kRegBackStencilFail, kRegBackStencilDFail, kRegBackStencilPass,
+                                                 kRegBackStencilWMask};
+
+void EmitStencilFace(GLHwStateEmitter& oEmitter, const StencilFace& oFace, const StencilFaceRegisters& oRegisters) {
+    oEmitter.SetRegister(oRegisters.reference, static_cast<MUINT32>(oFace.reference));
+    oEmitter.SetRegister(oRegisters.valueMask, oFace.valueMask);
+    oEmitter.SetRegister(oRegisters.func, CompareFunctionCode(oFace.func));
+    oEmitter.SetRegister(oRegisters.fail, oFace.failCode);
+    oEmitter.SetRegister(oRegisters.depthFail, oFace.depthFailCode);
+    oEmitter.SetRegister(oRegisters.depthPass, oFace.depthPassCode);
+    oEmitter.SetRegister(oRegisters.writeMask, oFace.writeMask);
+}
+
+}  // namespace
+
 void EmitStencilState(GLHwStateEmitter& oEmitter, GLApiExec& oExec) {
     const StencilState& oStencil = oExec.Stencil();
     const bool bTwoSided = oStencil.separateFacesUsed != 0;
@@ -16,25 +41,11 @@ void EmitStencilState(GLHwStateEmitter& oEmitter, GLApiExec& oExec) {
         if (bTwoSided) oEmitter.SetRegister(kRegBackStencilMask, 0);
         return;
     }
-    const StencilFace& oFront = oStencil.front;
     oEmitter.SetRegister(kRegStencilEnable, oStencil.testEnabled);
-    oEmitter.SetRegister(kRegStencilRef, static_cast<MUINT32>(oFront.reference));
-    oEmitter.SetRegister(kRegStencilMask, oFront.valueMask);
-    oEmitter.SetRegister(kRegStencilFunc, CompareFunctionCode(oFront.func));
-    oEmitter.SetRegister(kRegStencilFail, oFront.failCode);
-    oEmitter.SetRegister(kRegStencilDepthFail, oFront.depthFailCode);
-    oEmitter.SetRegister(kRegStencilPass, oFront.depthPassCode);
-    oEmitter.SetRegister(kRegStencilWriteMask, oFront.writeMask);
+    EmitStencilFace(oEmitter, oStencil.front, kFrontRegisters);
     if (!bTwoSided) return;
-    const StencilFace& oBack = oStencil.back;
     oEmitter.SetRegister(kRegTwoSidedStencil, 1);
-    oEmitter.SetRegister(kRegBackStencilRef, static_cast<MUINT32>(oBack.reference));
-    oEmitter.SetRegister(kRegBackStencilMask, oBack.valueMask);
-    oEmitter.SetRegister(kRegBackStencilFunc, CompareFunctionCode(oBack.func));
-    oEmitter.SetRegister(kRegBackStencilFail, oBack.failCode);
-    oEmitter.SetRegister(kRegBackStencilDFail, oBack.depthFailCode);
-    oEmitter.SetRegister(kRegBackStencilPass, oBack.depthPassCode);
-    oEmitter.SetRegister(kRegBackStencilWMask, oBack.writeMask);
+    EmitStencilFace(oEmitter, oStencil.back, kBackRegisters);
 }
 
 bool BoxTouches(const MINT32* a, const MINT32* b) {

@@ -140,73 +140,8 @@ void TextureObject::Validate() {
     m_oHardwareImage.Assign(CreateGLSurface(oDesc));
 }
 
-TextureRegistry::TextureRegistry() { InitializeCriticalSection(&m_oLock); }
-
-TextureRegistry::~TextureRegistry() {
-    for (Node*& poHead : m_apoBuckets) {
-        while (poHead != nullptr) {
-            Node* poNode = poHead;
-            poHead = poNode->next;
-            poNode->object->MarkDeleted();
-            poNode->object->Release();
-            g_poAllocator->Free(poNode);
-        }
-    }
-    DeleteCriticalSection(&m_oLock);
-}
-
-TextureObject* TextureRegistry::Find(GLuint uiName) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    for (Node* poNode = m_apoBuckets[uiName % kBuckets]; poNode != nullptr; poNode = poNode->next)
-        if (poNode->object->name == uiName) return poNode->object;
-    return nullptr;
-}
-
-TextureObject* TextureRegistry::FindReferenced(GLuint uiName) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    TextureObject* poObject = Find(uiName);
-    if (poObject != nullptr) poObject->AddRef();
-    return poObject;
-}
-
-TextureObject* TextureRegistry::Create(GLenum eTarget, GLuint uiName) {
-    Node* poNode = static_cast<Node*>(g_poAllocator->Alloc(sizeof(Node)));
-    if (poNode == nullptr) return nullptr;
-    TextureObject* poObject = MNew<TextureObject>(eTarget, uiName);
-    if (poObject == nullptr) {
-        g_poAllocator->Free(poNode);
-        return nullptr;
-    }
-    CriticalSectionGuard oGuard(&m_oLock);
-    poNode->object = poObject;
-    poNode->next = m_apoBuckets[uiName % kBuckets];
-    m_apoBuckets[uiName % kBuckets] = poNode;
-    m_uiCount += 1;
-    return poObject;
-}
-
-bool TextureRegistry::Remove(GLuint uiName) {
-    TextureObject* poObject = nullptr;
-    {
-        CriticalSectionGuard oGuard(&m_oLock);
-        for (Node** ppoLink = &m_apoBuckets[uiName % kBuckets]; *ppoLink != nullptr; ppoLink = &(*ppoLink)->next) {
-            Node* poNode = *ppoLink;
-            if (poNode->object->name != uiName) continue;
-            *ppoLink = poNode->next;
-            poObject = poNode->object;
-            g_poAllocator->Free(poNode);
-            m_uiCount -= 1;
-            break;
-        }
-    }
-    if (poObject == nullptr) return false;
-    poObject->MarkDeleted();
-    poObject->Release();
-    return true;
-}
-
 TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}), m_poErrors(poErrors) {
-    for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoDefaults[i] = MNew<TextureObject>(kTargetEnums[i], 0u);
+    for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoDefaults[i] = MNew<TextureObject>(0u, kTargetEnums[i]);
     for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t) m_apoBound[u][t] = m_apoDefaults[t];
     m_poRegistry = MNew<TextureRegistry>();
@@ -310,12 +245,11 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
     if (uiName != 0) {
         poObject = m_poRegistry->FindReferenced(uiName);
         if (poObject == nullptr) {
-            poObject = m_poRegistry->Create(eTarget, uiName);
+            poObject = m_poRegistry->Create(uiName, eTarget);
             if (poObject == nullptr) {
                 m_poErrors->Record(glenum::OUT_OF_MEMORY);
                 return false;
             }
-            poObject->AddRef();
         }
         if (poObject->target != eTarget) {
             poObject->Release();
@@ -376,7 +310,7 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
                 if (m_apoBound[u][t] == poObject) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
         if (m_poContext != nullptr && m_poContext->m_oExec.Framebuffer().IsObjectBound())
             m_poContext->m_oExec.Framebuffer().OnTextureDeleted(poObject);
-        m_poRegistry->Remove(uiName);
+        if (TextureObject* poListed = m_poRegistry->Remove(uiName)) poListed->Release();
         poObject->Release();
     }
 }

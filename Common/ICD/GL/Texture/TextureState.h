@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/State/GLSaveStack.h"
 #include "Common/ICD/GL/State/SharedGLObject.h"
+#include "Common/ICD/GL/State/SharedNameTable.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -59,7 +60,7 @@ struct TextureImage {
 
 class TextureObject : public SharedGLObject {
 public:
-    TextureObject(GLenum eTarget, GLuint uiName) : SharedGLObject(uiName), target(eTarget) {}
+    TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiName), target(eTarget) {}
     ~TextureObject() override;
 
     // The base level is defined (every face of a cube map, all of one size).
@@ -82,33 +83,8 @@ private:
     GLSurfaceRef m_oHardwareImage;
 };
 
-// Named texture objects of a share group, by name modulo the bucket count.
-class TextureRegistry : public MObject {
-public:
-    static constexpr MUINT32 kBuckets = 64;
-    TextureRegistry();
-    ~TextureRegistry();
-
-    // The object of a name, with one more reference (the caller releases it), or null.
-    TextureObject* FindReferenced(GLuint uiName);
-    // The object of a name without a reference: only for the owner thread's
-    // short look-ups while the object is bound or attached.
-    TextureObject* Find(GLuint uiName);
-    // A new object in the registry (which holds its reference); null when it cannot be made.
-    TextureObject* Create(GLenum eTarget, GLuint uiName);
-    // The registry's reference dropped; false when it does not hold the name.
-    bool Remove(GLuint uiName);
-    MUINT32 Count() const { return m_uiCount; }
-
-private:
-    struct Node {
-        Node* next;
-        TextureObject* object;
-    };
-    CRITICAL_SECTION m_oLock;
-    Node* m_apoBuckets[kBuckets] = {};
-    MUINT32 m_uiCount = 0;
-};
+// Named texture objects of a share group.
+using TextureRegistry = SharedNameTable<TextureObject>;
 
 struct TextureUnit {
     GLuint  boundNames[kTextureTargets] = {};

@@ -12,21 +12,21 @@ class DisplayListTable;
 class GLBufferObjectStore;
 class GLContext;
 class GLObjectTable;
-class TextureRegistry;
 template <class Object>
-class FboNameTable;
+class SharedNameTable;
+class TextureObject;
 class RenderbufferObject;
 class FramebufferObject;
 
 struct GLShareStores {
     DisplayListTable*                 lists = nullptr;
-    TextureRegistry*                  textures = nullptr;
+    SharedNameTable<TextureObject>*   textures = nullptr;
     BufferRegionManager*              regions = nullptr;
     GLBufferObjectStore*              buffers = nullptr;  // made by the group
     GLObjectTable*                    fragmentShaders = nullptr;
     GLObjectTable*                    glsl[2] = {};
-    FboNameTable<RenderbufferObject>* renderbuffers = nullptr;
-    FboNameTable<FramebufferObject>*  framebuffers = nullptr;
+    SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
+    SharedNameTable<FramebufferObject>*  framebuffers = nullptr;
 };
 
 class GLShareGroup : public MObject {
