@@ -391,5 +391,44 @@ TEST_F(PixelTest, AFailedMapAllocationKeepsTheMap) {
     EXPECT_EQ(f, 0.75f);
 }
 
+TEST_F(PixelTest, PixelPathPushesShareTheAttributeStack) {
+    PixelModeState& oMode = Exec().PixelMode();
+    Exec().glPixelTransferf(0x0D14, 2.0f);
+    oMode.Push();                    // around a pixel operation
+    Exec().glPixelTransferf(0x0D14, 3.0f);
+    Exec().glPushAttrib(0x20);       // GL_PIXEL_MODE_BIT
+    Exec().glPixelTransferf(0x0D14, 4.0f);
+    Exec().glPopAttrib();
+    EXPECT_EQ(oMode.scale[0], 3.0f);
+    oMode.Pop();
+    EXPECT_EQ(oMode.scale[0], 2.0f);
+    EXPECT_FALSE(oMode.identity);
+    EXPECT_EQ(Error(), glenum::NO_ERROR);
+}
+
+TEST_F(PixelTest, SurfaceHoldersReleaseTheirReference) {
+    const MUINT32 uiLive = Link().LiveSurfaces();
+    GLSurfaceDesc oDesc{SurfaceFlags(kSurfaceKindColour), 0, 0, 20, 4, 4, 0, 0};
+    GLSurface* poFirst = CreateGLSurface(oDesc);
+    GLSurface* poSecond = CreateGLSurface(oDesc);
+    ASSERT_NE(poFirst, nullptr);
+    ASSERT_NE(poSecond, nullptr);
+    EXPECT_EQ(Link().LiveSurfaces(), uiLive + 2);
+    {
+        GLSurfaceRef oHolder, oOther;
+        oHolder.Assign(poFirst);
+        oOther.Assign(poFirst);
+        oHolder.Assign(poFirst);
+        EXPECT_EQ(poFirst->References(), 2) << "the same surface again adds nothing";
+        oHolder.Assign(poSecond);
+        EXPECT_EQ(poFirst->References(), 1);
+        oOther.Release();
+        EXPECT_EQ(oOther.Get(), nullptr);
+        EXPECT_EQ(Link().LiveSurfaces(), uiLive + 1) << "the last reference destroys the surface";
+        oOther.Release();  // empty: nothing
+    }
+    EXPECT_EQ(Link().LiveSurfaces(), uiLive);
+}
+
 }  // namespace
 }  // namespace ctxtest
