@@ -29,5 +29,6 @@ bool RunRealXServer();
 bool RunRenderRoad();
 bool RunShaderPrograms();
 bool RunGlslShaders();
+bool RunGLContext();
 
 }  // namespace tb
