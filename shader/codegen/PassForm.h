@@ -105,6 +105,7 @@ struct IrInstr {
     // Operand k, or the empty word when there is none.
     OperandWord Operand(MUINT32 k) const { return k + 1 < EntryCount() ? m_operands.Entry(k).m_uiWord : kEmptyOperand; }
     OperandEntry& OpenEntry() { return m_operands.Entry(EntryCount() - 1); }
+    const OperandEntry& OpenEntry() const { return m_operands.Entry(EntryCount() - 1); }
 
     // Fills the open entry and opens a new one (kind 1 for a word of kind
     // 7); 0 when the new entry cannot be had.
