@@ -251,6 +251,11 @@ public:
 
     void ExpandIndexedSource(OperandWord* puiSource, OperandWord* puiIndex, MUINT32 uiDestMask, MUINT32 uiFloat,
                              MUINT32 uiInteger, MUINT32 n);
+    // The relatively addressed sources 0-3 of a decoded record: each kept
+    // one read through a select chain into a fresh temporary, each one out
+    // of reach dropped (source and index empty).
+    void ExpandRelativeSources(CodeGenInstr& rec, const Sm4Instruction& instr, MUINT32 uiDestMask, MUINT32 uiFloat,
+                               MUINT32 uiInteger);
     void ScatterIndexedDest(MUINT32 uiArray, OperandWord dest, OperandWord index, OperandWord value, MUINT32 uiFloat,
                             MUINT32 uiInteger, MUINT32 uiModeWord);
     void SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiModeWord, MUINT32 uiToInteger,
