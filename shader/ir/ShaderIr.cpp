@@ -304,7 +304,9 @@ MBOOL ShaderIrInstruction::DecodeOperands(TokenReader& reader, MUINT32 uiDests, 
 
 // ---- programs
 
-ShaderIrProgram::~ShaderIrProgram() {
+ShaderIrProgram::~ShaderIrProgram() { DeleteInstructions(); }
+
+void ShaderIrProgram::DeleteInstructions() {
     for (MUINT32 i = 0; i < m_uiCount; ++i) {
         delete m_apInstructions[i];
         m_apInstructions[i] = nullptr;
@@ -345,6 +347,8 @@ MBOOL ShaderIrProgram::RemoveInstruction(MUINT32 uiIndex) {
 }
 
 MBOOL ShaderIrProgram::ParseTokens(TokenReader& reader) {
+    // A program parsed again drops what an earlier parse listed.
+    DeleteInstructions();
     Reset();
     MUINT32 version;
     if (!reader.Take(&version)) return MFALSE;

@@ -245,6 +245,8 @@ public:
     // instruction cannot be made, decoded or inserted; the instructions read
     // before stay.
     MBOOL ParseTokens(TokenReader& reader);
+    // Deletes every listed instruction; the count becomes 0.
+    void DeleteInstructions();
 
     ShaderIrProgram(const ShaderIrProgram&) = delete;
     ShaderIrProgram& operator=(const ShaderIrProgram&) = delete;
