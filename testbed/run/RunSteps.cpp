@@ -41,6 +41,7 @@ const std::vector<RunStep>& RunSteps() {
         {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
         {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
         {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
+        {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
     };
     return steps;
 }
