@@ -58,13 +58,11 @@ protected:
     // block or its child list cannot be allocated.
     template <class B>
     static B* CreateBlock() {
-        B* b = MNew<B>();
-        if (b == nullptr) return nullptr;
-        if (b->m_pChildren == nullptr) {
-            delete b;
+        B* b = CreateRefCounted<B>();
+        if (b != nullptr && b->m_pChildren == nullptr) {
+            b->Release();
             return nullptr;
         }
-        b->AddRef();
         return b;
     }
 

@@ -125,12 +125,6 @@ bool IsPredicateSecondary(MUINT32 s) { return s == 129 || s == 130 || s == 131 |
 
 // ---- creation
 
-CodeGenHwInstr* CodeGenHwInstr::Create() {
-    CodeGenHwInstr* p = MNew<CodeGenHwInstr>();
-    if (p != nullptr) p->AddRef();
-    return p;
-}
-
 CodeGenHwInstr::CodeGenHwInstr(const CodeGenHwInstr& o)
     : RefCounted(FreshCount{}),
       m_uiControl(o.m_uiControl),
@@ -155,12 +149,6 @@ CodeGenHwInstr::CodeGenHwInstr(const CodeGenHwInstr& o)
 
 CodeGenHwInstr::~CodeGenHwInstr() {
     if (m_pLink != nullptr) m_pLink->Release();
-}
-
-CodeGenHwInstrEx* CodeGenHwInstrEx::Create() {
-    CodeGenHwInstrEx* p = MNew<CodeGenHwInstrEx>();
-    if (p != nullptr) p->AddRef();
-    return p;
 }
 
 void CodeGenHwInstr::LinkTo(RefCounted* pBlock) {
@@ -327,12 +315,6 @@ MUINT32 CodeGenHwInstr::Encode(HwProgram& program) {
 
 // ---- sample nodes
 
-CodeGenSampleInstr* CodeGenSampleInstr::Create() {
-    CodeGenSampleInstr* p = MNew<CodeGenSampleInstr>();
-    if (p != nullptr) p->AddRef();
-    return p;
-}
-
 CodeGenSampleInstr::CodeGenSampleInstr(const CodeGenSampleInstr& o)
     : RefCounted(FreshCount{}),
       m_usSampleFlags(o.m_usSampleFlags),
@@ -380,12 +362,6 @@ MUINT32 CodeGenSampleInstr::Encode(HwProgram& program) {
 }
 
 // ---- flow nodes
-
-CodeGenFlowInstr* CodeGenFlowInstr::Create() {
-    CodeGenFlowInstr* p = MNew<CodeGenFlowInstr>();
-    if (p != nullptr) p->AddRef();
-    return p;
-}
 
 CodeGenFlowInstr::CodeGenFlowInstr(const CodeGenFlowInstr& o)
     : RefCounted(FreshCount{}),

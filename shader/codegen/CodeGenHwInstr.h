@@ -77,7 +77,7 @@ public:
     RefCounted* m_pLink = nullptr;  // the block the node belongs to (counted)
 
     // A new node holding its first reference, or null.
-    static CodeGenHwInstr* Create();
+    static CodeGenHwInstr* Create() { return CreateRefCounted<CodeGenHwInstr>(); }
     CodeGenHwInstr() = default;
     // Every field, with a reference of its own on the link; the copy starts
     // without references.
@@ -163,7 +163,7 @@ class CodeGenHwInstrEx : public CodeGenHwInstr {
 public:
     MUINT32 m_uiExMode = 0;  // 1 the head node (writes nothing), 0 a component node (seven words)
 
-    static CodeGenHwInstrEx* Create();
+    static CodeGenHwInstrEx* Create() { return CreateRefCounted<CodeGenHwInstrEx>(); }
     CodeGenHwInstrEx() = default;
     CodeGenHwInstrEx(const CodeGenHwInstrEx& o) : CodeGenHwInstr(o), m_uiExMode(o.m_uiExMode) {}
 
@@ -186,7 +186,7 @@ public:
     MUINT32 m_uiDescriptor0 = 0;        // fields at bits 0-3, 4-5, 6-9, 10-11
     MUINT32 m_uiDescriptor1 = 0;
 
-    static CodeGenSampleInstr* Create();
+    static CodeGenSampleInstr* Create() { return CreateRefCounted<CodeGenSampleInstr>(); }
     CodeGenSampleInstr() = default;
     CodeGenSampleInstr(const CodeGenSampleInstr& o);
 
@@ -209,7 +209,7 @@ public:
     OperandWord m_uiOperand1 = kEmptyOperand;
     OperandWord m_uiOperand2 = kEmptyOperand;
 
-    static CodeGenFlowInstr* Create();
+    static CodeGenFlowInstr* Create() { return CreateRefCounted<CodeGenFlowInstr>(); }
     CodeGenFlowInstr() = default;
     CodeGenFlowInstr(const CodeGenFlowInstr& o);
 

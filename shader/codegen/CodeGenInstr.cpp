@@ -30,38 +30,46 @@ constexpr OperandWord Reg16(MUINT32 r) { return r & 0xFFFF; }
 
 OperandWord SourceBits(const ShaderIrOperand& o) { return (o.SwizzleBits() << 16) | (o.SourceMod() << 24); }
 
+// The register part of an operand of a given register type: kind, base and
+// scale of the register number (scale 0: the base alone). Types without a
+// row keep their number.
+struct IrRegisterRule {
+    MUINT32 type;
+    MUINT32 kind;
+    MUINT32 base;
+    MUINT32 scale;
+};
+inline constexpr IrRegisterRule kDestRules[] = {
+    {kIrRegTemp, kKindGeneral, 0, 2},           {kIrRegInput, kKindInput, 0, 2},
+    {kIrRegAddress, kKindGeneral, kAddressRegister, 0}, {kIrRegOutput, kKindGeneral, kOutputBase, 2},
+    {kIrRegColorOut, kKindGeneral, kOutputBase, 2}, {kIrRegDepthOut, kKindGeneral, kDepthOutput, 0},
+};
+inline constexpr IrRegisterRule kSourceRules[] = {
+    {kIrRegTemp, kKindGeneral, 0, 2},  {kIrRegInput, kKindInput, 0, 2},  {kIrRegConst, kKindConstant, 0, 2},
+    {kIrRegSampler, kKindSampler, 0, 1}, {kIrRegMisc, kKindMisc, 0, 1},
+};
+
+template <size_t N>
+OperandWord RegisterPart(const IrRegisterRule (&rules)[N], const ShaderIrOperand& o) {
+    for (const IrRegisterRule& r : rules)
+        if (r.type == o.Type()) return MakeOperand(r.kind, Reg16(r.base + r.scale * o.Register()));
+    return Reg16(o.Register());
+}
+
 }  // namespace
 
 OperandWord ConvertIrDestOperand(const ShaderIrOperand* p) {
     if (p == nullptr) return 0;
-    const MUINT32 n = p->Register();
-    OperandWord w;
-    switch (p->Type()) {
-    case kIrRegTemp: w = Reg16(2 * n); break;
-    case kIrRegInput: w = MakeOperand(kKindInput, 2 * n); break;
-    case kIrRegAddress: w = kAddressRegister; break;
-    case kIrRegOutput:
-    case kIrRegColorOut: w = Reg16(kOutputBase + 2 * n); break;
-    case kIrRegDepthOut: w = kDepthOutput; break;
-    case kIrRegPredicate: w = n == 0 ? MakeOperand(kKindPredicate, 0) : MakeOperand(kKindSecondPredicate, 0); break;
-    default: w = Reg16(n); break;
-    }
+    // Predicate register 0 is p0; any other the second predicate register.
+    const OperandWord w = p->Type() != kIrRegPredicate ? RegisterPart(kDestRules, *p)
+                          : p->Register() == 0       ? MakeOperand(kKindPredicate, 0)
+                                                     : MakeOperand(kKindSecondPredicate, 0);
     return w | (p->Mask() << 16) | (p->ResultMod() << 20) | (p->Shift() << 24);
 }
 
 OperandWord ConvertIrSourceOperand(const ShaderIrOperand* p) {
     if (p == nullptr) return 0;
-    const MUINT32 n = p->Register();
-    OperandWord w;
-    switch (p->Type()) {
-    case kIrRegTemp: w = Reg16(2 * n); break;
-    case kIrRegInput: w = MakeOperand(kKindInput, 2 * n); break;
-    case kIrRegConst: w = MakeOperand(kKindConstant, 2 * n); break;
-    case kIrRegSampler: w = MakeOperand(kKindSampler, n); break;
-    case kIrRegMisc: w = MakeOperand(kKindMisc, n); break;
-    default: w = Reg16(n); break;
-    }
-    return w | SourceBits(*p);
+    return RegisterPart(kSourceRules, *p) | SourceBits(*p);
 }
 
 OperandWord ConvertIrPredicateOperand(const ShaderIrOperand* p) {

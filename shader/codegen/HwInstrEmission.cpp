@@ -97,14 +97,31 @@ MUINT32 EmitSelectSplit(HwProgram& program, const CodeGenHwInstr& Q) {
 
 // ---- the walk's visits
 
-MUINT32 CodeGenHwInstr::Accept(PassContext& P) {
-    if (P.m_uiWalkKind == PassContext::kWalkBuild) return BuildPassInstr(P);
+namespace {
+
+// Walk kind 2 builds the node's records; kind 3 gives the node the
+// registers of the one record in the context.
+template <class Node>
+MUINT32 AcceptNode(Node& n, PassContext& P) {
+    if (P.m_uiWalkKind == PassContext::kWalkBuild) return n.BuildPassInstr(P);
     if (P.m_uiWalkKind == PassContext::kWalkApply) {
         if (P.m_passForm.Size() == 0) return 0;
-        ApplyPassInstr(P.m_passForm[0]);
+        n.ApplyPassInstr(P.m_passForm[0]);
     }
     return 1;
 }
+
+// A copy with the record's registers, encoded.
+template <class Node>
+MUINT32 ExpandCopy(const Node& n, HwProgram& program, const IrInstr& I) {
+    Node Q(n);
+    Q.ApplyPassInstr(I);
+    return Q.Encode(program);
+}
+
+}  // namespace
+
+MUINT32 CodeGenHwInstr::Accept(PassContext& P) { return AcceptNode(*this, P); }
 
 MUINT32 CodeGenHwInstrEx::Accept(PassContext& P) {
     const MUINT32 r = CodeGenHwInstr::Accept(P);
@@ -112,23 +129,9 @@ MUINT32 CodeGenHwInstrEx::Accept(PassContext& P) {
     return r;
 }
 
-MUINT32 CodeGenSampleInstr::Accept(PassContext& P) {
-    if (P.m_uiWalkKind == PassContext::kWalkBuild) return BuildPassInstr(P);
-    if (P.m_uiWalkKind == PassContext::kWalkApply) {
-        if (P.m_passForm.Size() == 0) return 0;
-        ApplyPassInstr(P.m_passForm[0]);
-    }
-    return 1;
-}
+MUINT32 CodeGenSampleInstr::Accept(PassContext& P) { return AcceptNode(*this, P); }
 
-MUINT32 CodeGenFlowInstr::Accept(PassContext& P) {
-    if (P.m_uiWalkKind == PassContext::kWalkBuild) return BuildPassInstr(P);
-    if (P.m_uiWalkKind == PassContext::kWalkApply) {
-        if (P.m_passForm.Size() == 0) return 0;
-        ApplyPassInstr(P.m_passForm[0]);
-    }
-    return 1;
-}
+MUINT32 CodeGenFlowInstr::Accept(PassContext& P) { return AcceptNode(*this, P); }
 
 // ---- taking the registers of a record
 
@@ -220,17 +223,9 @@ MUINT32 CodeGenHwInstr::Expand(HwProgram& program, const IrInstr& I) {
     return Q.Encode(program);
 }
 
-MUINT32 CodeGenSampleInstr::Expand(HwProgram& program, const IrInstr& I) {
-    CodeGenSampleInstr Q(*this);
-    Q.ApplyPassInstr(I);
-    return Q.Encode(program);
-}
+MUINT32 CodeGenSampleInstr::Expand(HwProgram& program, const IrInstr& I) { return ExpandCopy(*this, program, I); }
 
-MUINT32 CodeGenFlowInstr::Expand(HwProgram& program, const IrInstr& I) {
-    CodeGenFlowInstr Q(*this);
-    Q.ApplyPassInstr(I);
-    return Q.Encode(program);
-}
+MUINT32 CodeGenFlowInstr::Expand(HwProgram& program, const IrInstr& I) { return ExpandCopy(*this, program, I); }
 
 // ---- the extended node
 

@@ -55,6 +55,14 @@ private:
     MUINT32 m_uiRefCount = 0;
 };
 
+// A new node of the class holding its first reference, or null.
+template <class T>
+T* CreateRefCounted() {
+    T* p = MNew<T>();
+    if (p != nullptr) p->AddRef();
+    return p;
+}
+
 // Takes a reference on the node in the target cell's place: the old node is
 // released, the new one referenced (null allowed on both sides).
 inline void RefPtrAssign(RefCounted** ppTarget, RefCounted* pSource) {

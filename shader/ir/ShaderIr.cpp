@@ -87,16 +87,20 @@ ShaderIrOperand* ShaderIrOperand::Create() {
     return p;
 }
 
-void ShaderIrOperand::TakeRegister(MUINT32 t) {
-    const MUINT32 type = ((t >> 28) & 7) | (((t >> 11) & 3) << 3);
-    SetRegister(type, t & 0x7FF);
-}
+namespace {
+
+// The register type of a token: bits 28-30, and bits 11-12 above them.
+constexpr MUINT32 TokenRegisterType(MUINT32 t) { return ((t >> 28) & 7) | (((t >> 11) & 3) << 3); }
+
+}  // namespace
+
+void ShaderIrOperand::TakeRegister(MUINT32 t) { SetRegister(TokenRegisterType(t), t & 0x7FF); }
 
 MBOOL ShaderIrOperand::DecodeSource(const TokenReader& reader, bool bAddressToken) {
     MUINT32 t;
     if (!reader.Peek(&t)) return MFALSE;
     const MUINT32 modifier = (t >> 24) & 0xF;
-    const MUINT32 type = ((t >> 28) & 7) | (((t >> 11) & 3) << 3);
+    const MUINT32 type = TokenRegisterType(t);
     if (bAddressToken) {
         if ((modifier != 0 && modifier != 11) || (type != kIrRegAddress && type != kIrRegLoop)) return MFALSE;
     } else {
@@ -113,7 +117,7 @@ MBOOL ShaderIrOperand::DecodeDestination(const TokenReader& reader, bool bAddres
     MUINT32 t;
     if (!reader.Peek(&t)) return MFALSE;
     const MUINT32 resultModifier = (t >> 20) & 0xF;
-    const MUINT32 type = ((t >> 28) & 7) | (((t >> 11) & 3) << 3);
+    const MUINT32 type = TokenRegisterType(t);
     if (bAddressToken) {
         if (resultModifier != 0 || (type != kIrRegAddress && type != kIrRegLoop)) return MFALSE;
     } else {
