@@ -39,6 +39,17 @@ bool Inert(const CodeGenBlock& b, const PassContext& P) {
 
 MINT32 Clamp(MINT32 v, MINT32 lo, MINT32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// The compile's constant records and options (none without a compile).
+CgVectorConst* VectorConst(const PassContext& P, MUINT32 reg) {
+    return P.m_pContext != nullptr ? P.m_pContext->FindVectorConst(reg) : nullptr;
+}
+CgScalarConst* ScalarConst(const PassContext& P, MUINT32 reg) {
+    return P.m_pContext != nullptr ? P.m_pContext->FindScalarConst(reg) : nullptr;
+}
+MUINT32 Option(const PassContext& P, MUINT32 bit) {
+    return P.m_pContext != nullptr ? P.m_pContext->GetOption(bit) : 0;
+}
+
 }  // namespace
 
 MUINT32 CodeGenBlock::StackRule(const PassContext& P) const {
@@ -104,7 +115,7 @@ MUINT32 CodeGenCondBlock::Enter(PassContext& P) {
     const OperandWord dest = m_uiRegister | 0xF0000000;
     switch (m_uiMode) {
     case 0: {
-        if (CgScalarConst* rec = P.m_pContext->FindScalarConst(m_uiRegister)) {
+        if (CgScalarConst* rec = ScalarConst(P, m_uiRegister)) {
             const bool holds = rec->m_uiValue != 0;
             m_uiPassCount = (m_uiSense != 0) == holds ? 1 : 0;
             rec->m_uiUsed |= 1;
@@ -130,7 +141,7 @@ MUINT32 CodeGenCondBlock::Leave(PassContext& P) {
     const OperandWord dest = m_uiRegister | 0xF0000000;
     switch (m_uiMode) {
     case 0:
-        if (CgScalarConst* rec = P.m_pContext->FindScalarConst(m_uiRegister)) {
+        if (CgScalarConst* rec = ScalarConst(P, m_uiRegister)) {
             rec->m_uiUsed |= 1;
             return 1;
         }
@@ -152,8 +163,8 @@ MUINT32 CodeGenCondBlock::Leave(PassContext& P) {
 
 MUINT32 CodeGenLoopBlock::SettleCount(PassContext& P, MUINT32 uiHardwareKind, MUINT32 uiInlineKind,
                                       bool bCheckRegister, MUINT32* puiKind) {
-    const MUINT32 staticLoops = P.m_pContext->GetOption(CodeGenContext::kOptionStaticLoops);
-    CgVectorConst* rec = P.m_pContext->FindVectorConst(m_uiRegister);
+    const MUINT32 staticLoops = Option(P, CodeGenContext::kOptionStaticLoops);
+    CgVectorConst* rec = VectorConst(P, m_uiRegister);
     if (rec != nullptr && (staticLoops != 0 || rec->m_aiValues[0] <= 1)) m_uiStaticCount = 1;
     if (m_uiStaticCount != 0 && rec != nullptr) {
         const MINT32 c = rec->m_aiValues[0];
@@ -217,7 +228,7 @@ MUINT32 CodeGenLoopBlock::Leave(PassContext& P) {
 MUINT32 CodeGenRegionBlock::Enter(PassContext& P) {
     m_uiPassCount = 1;
     if (Inert(*this, P)) return 1;
-    CgVectorConst* rec = P.m_pContext->FindVectorConst(m_uiRegister);
+    CgVectorConst* rec = VectorConst(P, m_uiRegister);
     if (rec == nullptr) return 0;
     m_uiStaticCount = 1;
     m_uiIterationCount = static_cast<MUINT32>(Clamp(rec->m_aiValues[0], 0, 255));
@@ -246,7 +257,7 @@ MUINT32 CodeGenRegionBlock::EndPass(PassContext& P) {
 
 MUINT32 CodeGenRegionBlock::Leave(PassContext& P) {
     if (Inert(*this, P)) return 1;
-    CgVectorConst* rec = P.m_pContext->FindVectorConst(m_uiRegister);
+    CgVectorConst* rec = VectorConst(P, m_uiRegister);
     if (rec == nullptr) return 0;
     P.PopCounter();
     rec->m_uiUsed |= 1;
