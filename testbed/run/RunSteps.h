@@ -30,5 +30,6 @@ bool RunRenderRoad();
 bool RunShaderPrograms();
 bool RunGlslShaders();
 bool RunGLContext();
+bool RunCodeGen();
 
 }  // namespace tb
