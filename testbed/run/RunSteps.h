@@ -29,5 +29,8 @@ bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
 bool RunShaderPrograms();
+bool RunGlslShaders();
+bool RunGLContext();
+bool RunCodeGen();
 
 }  // namespace tb
