@@ -17,7 +17,6 @@ enum class NeighbourCall : MUINT8 {
     EmitterRelease,
     UpdateChangedFlags,
     CheckActiveUnitChange,
-    SinkRevalidate,
     ReadPixels,
     DeviceFlush,
     FinishPendingVertices,
@@ -27,6 +26,9 @@ enum class NeighbourCall : MUINT8 {
     PathAccum,
     PathVertex,
     PathDraw,
+    DeviceLockAcquire,
+    DeviceLockRelease,
+    BindShadowContext,
 };
 
 struct NeighbourCallLog {

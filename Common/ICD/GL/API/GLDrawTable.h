@@ -124,6 +124,15 @@ R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_INDEX)
 #undef R7V_GL_DRAW_INDEX
 static_assert(kDrawEntryIndex<&GLDrawEntries::Vertex3fv> == 31 && kDrawEntryIndex<&GLDrawEntries::Accum> == 16);
 
+// The entry of an index: kDrawEntryMember<31> == &GLDrawEntries::Vertex3fv.
+template <MUINT32 Index>
+inline constexpr int kDrawEntryMember = 0;
+#define R7V_GL_DRAW_MEMBER_OF(Index, Entry, Params) \
+    template <>                                     \
+    inline constexpr auto kDrawEntryMember<Index> = &GLDrawEntries::Entry;
+R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_MEMBER_OF)
+#undef R7V_GL_DRAW_MEMBER_OF
+
 // Calls entry Member of a table with the given arguments.
 template <auto Member, class... A>
 inline void CallDrawEntry(GLDrawTable* poTable, A... args) {

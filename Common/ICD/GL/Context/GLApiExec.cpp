@@ -56,3 +56,11 @@ bool GLApiExec::IsSoftwareVertexPathActive() const {
 }
 
 GLenum GLApiExec::glGetError() { return m_oErrorRecord.Take(); }
+
+void GLApiExec::SetEdgeFlag(MUINT8 ucFlag) {
+    m_ucEdgeFlag = ucFlag;
+    if (ucFlag != 0 || m_ucEdgeFlagUsed != 0) return;
+    m_ucEdgeFlagUsed = 1;
+    GLDrawTable* poLive = m_poCurrentRecord != nullptr ? m_poCurrentRecord->drawTable : nullptr;
+    if (poLive != nullptr && poLive->InBeginEnd()) poLive->ReselectEmitters();
+}

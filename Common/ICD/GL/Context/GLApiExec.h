@@ -46,6 +46,15 @@ public:
 
     GLenum glGetError() override;
 
+    // ---- Immediate mode: the edge flag ----
+    // glEdgeFlag: stores the flag; the first GL_FALSE of the context sets the
+    // edge-flag-used flag (never cleared) and, inside glBegin/glEnd, has the
+    // live vertex path reinstall its generic vertex emitters.
+    void SetEdgeFlag(MUINT8 ucFlag);
+    MUINT8 m_ucEdgeFlag = 1;
+    MUINT8 m_ucEdgeFlagUsed = 0;
+    // ---- end of the immediate-mode block ----
+
     LightingState&    Lighting() { return m_poState->m_oLighting; }
     DrawBufferState&  DrawBuffer() { return m_poState->m_oDrawBuffer; }
     TextureState&     Texture() { return m_poState->m_oTexture; }

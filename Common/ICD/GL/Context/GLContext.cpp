@@ -20,7 +20,12 @@ void GLContextBinding::Release() {
     m_poCurrentRecord = nullptr;
 }
 
-GLContext::GLContext() : m_oExec(&m_oAttribSink), m_oAttribSink(&m_oExec), m_oWrapper(&m_oExec), m_oEmitter(&m_oExec) {
+GLContext::GLContext()
+    : m_oExec(&m_oAttribSink),
+      m_oAttribSink(&m_oExec),
+      m_oWrapper(&m_oExec),
+      m_oInvalidOperationSink(&m_oExec.m_oErrorRecord),
+      m_oEmitter(&m_oExec) {
     m_poDevice = MNew<GlDeviceAggregate>(&m_oExec, &m_oAttribSink, &m_oEmitter, &m_oSelection);
     VertexPath::InitSelection(&m_oSelection, &m_oExec, &m_oAttribSink);
 }
@@ -28,7 +33,7 @@ GLContext::GLContext() : m_oExec(&m_oAttribSink), m_oAttribSink(&m_oExec), m_oWr
 GLContext::~GLContext() {
     GLCurrentRecord* poRecord = m_oBinding.m_poCurrentRecord;
     // A context destroyed while current on this thread leaves the thread without one.
-    if (poRecord != nullptr && ThreadKeyValue(CurrentRecordKey) == poRecord) MakeCurrent(&m_oBinding, false);
+    if (poRecord != nullptr && ThreadBoundRecord() == poRecord) MakeCurrent(&m_oBinding, false);
     m_poCurrentRecord = nullptr;
     MDelete(m_poDevice);
     m_oBinding.Release();
@@ -43,6 +48,8 @@ bool GLContext::Initialise() {
     m_oEmitter.AttachDevice(poRecord, m_poDevice);
     m_poDevice->Attach(this, poRecord);
     VertexPath::SelectForContext(&m_oSelection, nullptr, poRecord, m_poDevice);
+    // Immediate mode: the sink learns its device and record and installs its first modes.
+    m_oAttribSink.Bind(&m_poDevice, poRecord);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Immediate/InvalidOperationAttribSink.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 
 class GLContext;
@@ -60,6 +61,9 @@ public:
     GLApiWrapper        m_oWrapper;
     GlDeviceAggregate*  m_poDevice = nullptr;
     GLCurrentRecord*    m_poCurrentRecord = nullptr;
+    // ---- Immediate mode: the sink that refuses attributes while a vendor
+    // fragment shader is defined ----
+    InvalidOperationAttribSink m_oInvalidOperationSink;
     GLHwStateEmitter    m_oEmitter;
     GLPixelEngine       m_oPixelEngine;
     VertexPathSelector  m_oSelection;

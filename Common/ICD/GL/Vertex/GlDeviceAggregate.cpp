@@ -17,6 +17,7 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
 void GlDeviceAggregate::Attach(GLContext*, GLCurrentRecord* poRecord) {
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
+    m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
     m_oGenericPath.Bind(poExec, poRecord);
     m_oSoftwarePath.Bind(poExec, poRecord);
     m_oHwDrawFront.Bind(poRecord);
@@ -31,6 +32,8 @@ MUINT32 GlDeviceAggregate::Flush() {
     NoteNeighbourCall(NeighbourCall::DeviceFlush);
     return 0;
 }
+
+void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
 VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {
     if (uiModeBits == 0) return &m_oHardwarePath;

@@ -22,6 +22,9 @@ public:
     void FinishPendingVertices(MUINT8 ucFlag);
     // Submits the pending command buffer; nonzero on failure.
     MUINT32 Flush();
+    // Binds a hardware state shadow's hardware context; the caller holds the
+    // device lock. Nothing to do on this platform.
+    void BindShadowContext(MUINT32 uiHwContext);
 
     // The path and the front the mode bits select.
     VertexPath* PathFor(MUINT32 uiModeBits);
