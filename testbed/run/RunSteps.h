@@ -24,6 +24,7 @@ bool RunKernelRoad();
 bool RunGlslIr();
 bool RunArbPrograms();
 bool RunGLDispatch();
+bool RunImmediate();
 bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
