@@ -412,5 +412,68 @@ TEST_F(ModeTest, TheGenericResetStoresEverythingAndNotifiesNothing) {
     EXPECT_EQ(ColorBits(), Bits({0, 1, 0, 1}));
 }
 
+// ---- Every re-issue reaches a store ------------------------------------------------------
+
+// Calls a form with the components 1, 2, 5, 7 (as many as it has).
+template <class T>
+constexpr T kWidening[4] = {1, 2, 5, 7};
+template <class... A, size_t... I>
+void CallWidening(AttributeSinkTable* s, void (AttributeSinkTable::*e)(A...), std::index_sequence<I...>) {
+    if constexpr (sizeof...(A) == 1 && (std::is_pointer_v<A> && ...)) {
+        (s->*e)(kWidening<std::remove_cv_t<std::remove_pointer_t<A>>>...);
+    } else {
+        (s->*e)(kWidening<A>[I]...);
+    }
+}
+template <class... A>
+void CallWidening(AttributeSinkTable* s, void (AttributeSinkTable::*e)(A...)) {
+    CallWidening(s, e, std::index_sequence_for<A...>{});
+}
+
+TEST_F(ModeTest, EveryReissueReachesAStoreInOneStep) {
+    for (MUINT32 uiGroup = 0; uiGroup <= 8; ++uiGroup) {
+        const MUINT32 uiUnit = uiGroup == 0 ? 0 : uiGroup - 1;
+        for (MUINT32 uiMode = 0; uiMode <= 3; ++uiMode) {
+            for (MUINT32 uiForm = 0; uiForm < 32; ++uiForm) {
+                Sink().SetTexCoordMode(uiUnit, uiMode);
+                Published();
+                TexCoordForms& f = uiGroup == 0 ? Sink().texCoord : Sink().multiTexCoord[uiUnit];
+                auto call = [&] {
+                    switch (uiForm) {
+#define R7V_TEST_FORM(Form, Entry, Params) \
+    case Form: CallWidening(&Sink(), f.Entry); break;
+                        R7V_GL_TEXCOORD_FORMS(R7V_TEST_FORM)
+#undef R7V_TEST_FORM
+                    }
+                };
+                call();
+                const MUINT32 n = uiForm / 8 + 1;
+                const GLfloat afExpected[4] = {1, n > 1 ? 2.0f : 0.0f, n > 2 ? 5.0f : 0.0f, n > 3 ? 7.0f : 1.0f};
+                EXPECT_EQ(TexBits(uiUnit), Bits(afExpected, 4)) << "group " << uiGroup << " mode " << uiMode << " form " << uiForm;
+                EXPECT_LE(Published(), 1u) << "one switch at most";
+                call();
+                EXPECT_EQ(Published(), 0u) << "the entry now stores: group " << uiGroup << " mode " << uiMode << " form " << uiForm;
+            }
+        }
+    }
+    for (MINT32 iMode : {kColorModeRgb, kColorModeRgba, kColorModeStoreOnly}) {
+        for (MUINT32 uiEntry = 0; uiEntry < 32; ++uiEntry) {
+            Sink().SetColorMode(iMode, 1);
+            auto call = [&] {
+                switch (uiEntry) {
+#define R7V_TEST_COLOUR(Index, Entry, Params) \
+    case Index: CallWidening(&Sink(), Sink().Entry); break;
+                    R7V_GL_COLOR_ENTRIES(R7V_TEST_COLOUR)
+#undef R7V_TEST_COLOUR
+                }
+            };
+            call();
+            Published();
+            call();
+            EXPECT_EQ(Published(), 0u) << "mode " << iMode << " entry " << uiEntry;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace gltest

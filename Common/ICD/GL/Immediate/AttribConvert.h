@@ -20,17 +20,35 @@
 namespace attrib {
 
 struct Normalized {
+    // The quotient of an integer component, rounded once to float.
+    template <class T>
+    static constexpr GLfloat Quotient(T c) {
+        constexpr double dMax = sizeof(T) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(T))) - 1);
+        if constexpr (std::is_signed_v<T>) {
+            return static_cast<GLfloat>((2.0 * c + 1.0) / dMax);
+        } else {
+            return static_cast<GLfloat>(c / dMax);
+        }
+    }
+    // The 256 values of a byte type, computed by the same rule.
+    template <class T>
+    struct ByteTable {
+        GLfloat values[256];
+        constexpr ByteTable() : values() {
+            for (int i = 0; i < 256; ++i) values[i] = Quotient(static_cast<T>(i));
+        }
+    };
+    template <class T>
+    static constexpr ByteTable<T> kByteTable{};
+
     template <class T>
     static constexpr GLfloat Of(T c) {
         if constexpr (std::is_floating_point_v<T>) {
             return static_cast<GLfloat>(c);
+        } else if constexpr (sizeof(T) == 1) {
+            return kByteTable<T>.values[static_cast<MUINT8>(c)];
         } else {
-            constexpr double dMax = sizeof(T) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(T))) - 1);
-            if constexpr (std::is_signed_v<T>) {
-                return static_cast<GLfloat>((2.0 * c + 1.0) / dMax);
-            } else {
-                return static_cast<GLfloat>(c / dMax);
-            }
+            return Quotient(c);
         }
     }
 };
@@ -42,7 +60,8 @@ struct ByValue {
     }
 };
 
-static_assert(Normalized::Of<GLbyte>(127) == 1.0f && Normalized::Of<GLbyte>(-128) == -1.0f);
+static_assert(Normalized::Of<GLbyte>(127) == 1.0f && Normalized::Of<GLbyte>(-128) == -1.0f &&
+              Normalized::Of<GLbyte>(-1) == Normalized::Quotient<GLbyte>(-1));
 static_assert(Normalized::Of<GLshort>(32767) == 1.0f && Normalized::Of<GLint>(-2147483647 - 1) == -1.0f);
 static_assert(Normalized::Of<GLuint>(4294967295u) == 1.0f && Normalized::Of<GLubyte>(0) == 0.0f);
 
