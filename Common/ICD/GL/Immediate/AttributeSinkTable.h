@@ -14,6 +14,8 @@
 // whole blocks of it (the 32 colour forms, a unit's 32 texture forms).
 #pragma once
 
+#include <tuple>
+
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/MTypes.h"
 
@@ -220,21 +222,16 @@ constexpr MUINT32 TexFormComponents(MUINT32 uiForm) { return uiForm / 8 + 1; }
 
 // The entry Index of a table as a pointer to its member (Index 0-72), and a
 // texture form of a TexCoordForms group.
+#define R7V_GL_SINK_ADDRESS(Index, Entry, Params) &AttributeSinkTable::Entry,
+#define R7V_GL_TEXFORM_ADDRESS(Form, Entry, Params) &TexCoordForms::Entry,
+inline constexpr std::tuple kSinkMembers{R7V_GL_SINK_ENTRIES(R7V_GL_SINK_ADDRESS) nullptr};
+inline constexpr std::tuple kTexFormMembers{R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_ADDRESS) nullptr};
+#undef R7V_GL_SINK_ADDRESS
+#undef R7V_GL_TEXFORM_ADDRESS
 template <MUINT32 Index>
-inline constexpr int kSinkMember = 0;
-#define R7V_GL_SINK_MEMBER_OF(Index, Entry, Params) \
-    template <>                                     \
-    inline constexpr auto kSinkMember<Index> = &AttributeSinkTable::Entry;
-R7V_GL_SINK_ENTRIES(R7V_GL_SINK_MEMBER_OF)
-#undef R7V_GL_SINK_MEMBER_OF
-
+inline constexpr auto kSinkMember = std::get<Index>(kSinkMembers);
 template <MUINT32 Form>
-inline constexpr int kTexFormMember = 0;
-#define R7V_GL_TEXFORM_MEMBER_OF(Form, Entry, Params) \
-    template <>                                       \
-    inline constexpr auto kTexFormMember<Form> = &TexCoordForms::Entry;
-R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_MEMBER_OF)
-#undef R7V_GL_TEXFORM_MEMBER_OF
+inline constexpr auto kTexFormMember = std::get<Form>(kTexFormMembers);
 
 // Calls entry Index of a sink (the sink's own table, read at the time of the
 // call) with the given arguments.

@@ -43,11 +43,10 @@ constexpr std::array<std::array<LinkFn, 3>, 15> GenericGroups(std::integer_seque
 }
 constexpr auto kGenericLinks = GenericGroups(std::make_integer_sequence<MUINT32, 15>{});
 
-constexpr LinkFn kNormal = &GeometryCapture::Capture<offsetof(Block, normal), 3>;
-constexpr LinkFn kColor3 = &GeometryCapture::Capture<offsetof(Block, color), 3>;
-constexpr LinkFn kColor4 = &GeometryCapture::Capture<offsetof(Block, color), 4>;
-constexpr LinkFn kSecondaryColor = &GeometryCapture::Capture<offsetof(Block, secondaryColor), 3>;
-constexpr LinkFn kFogCoord = &GeometryCapture::Capture<offsetof(Block, fogCoord), 1>;
+constexpr SingleAttributeLinks<LinkFn> kSingles = {
+    &GeometryCapture::Capture<offsetof(Block, normal), 3>, &GeometryCapture::Capture<offsetof(Block, color), 3>,
+    &GeometryCapture::Capture<offsetof(Block, color), 4>, &GeometryCapture::Capture<offsetof(Block, secondaryColor), 3>,
+    &GeometryCapture::Capture<offsetof(Block, fogCoord), 1>};
 
 // The storage group of a generic format code: 0 floats, 1 bytes, 2 shorts (-1: none).
 constexpr MINT32 GenericGroupOf(MUINT8 ucCode) {
@@ -74,14 +73,7 @@ constinit const GeometryCapture::LinkFn GeometryCapture::EmitStageLinkTableB[16]
     UnitGroup<3>()[0], UnitGroup<3>()[1], UnitGroup<3>()[2], UnitGroup<3>()[3]};
 
 GeometryCapture::LinkFn GeometryCapture::AttributeCaptureLink(MUINT32 uiSlot, MUINT8 ucCode) {
-    if (ucCode == attribslot::kAbsent) return nullptr;
-    switch (uiSlot) {
-        case attribslot::kNormal: return kNormal;
-        case attribslot::kColor: return ucCode == attribcode::kFloat3 ? kColor3 : ucCode == attribcode::kFloat4 ? kColor4 : nullptr;
-        case attribslot::kSecondaryColor: return ucCode == attribcode::kFloat3 ? kSecondaryColor : nullptr;
-        case attribslot::kFogCoord: return kFogCoord;
-        default: return nullptr;
-    }
+    return kSingles.For(uiSlot, ucCode);
 }
 
 GeometryCapture::LinkFn GeometryCapture::GenericCaptureLink(MUINT32 uiAttribute, MUINT8 ucCode) {

@@ -96,10 +96,10 @@ constexpr std::array<std::array<LinkFn, kGenericFormCount>, 15> GenericRows(std:
 }
 constexpr auto kGenericLinks = GenericRows(std::make_integer_sequence<MUINT32, 15>{});
 
-constexpr LinkFn kNormal = &GeometryOptimizer::Emit<sinkentry::Normal3fv, 3, 0>;
-constexpr LinkFn kColor3 = &GeometryOptimizer::Emit<sinkentry::Color3fv, 3, 0>;
-constexpr LinkFn kColor4 = &GeometryOptimizer::Emit<sinkentry::Color4fv, 4, 0>;
-constexpr LinkFn kSecondaryColor = &GeometryOptimizer::Emit<sinkentry::SecondaryColor3fv, 3, 0>;
+constexpr SingleAttributeLinks<LinkFn> kSingles = {
+    &GeometryOptimizer::Emit<sinkentry::Normal3fv, 3, 0>, &GeometryOptimizer::Emit<sinkentry::Color3fv, 3, 0>,
+    &GeometryOptimizer::Emit<sinkentry::Color4fv, 4, 0>, &GeometryOptimizer::Emit<sinkentry::SecondaryColor3fv, 3, 0>,
+    &GeometryOptimizer::EmitFogCoordf};
 
 constexpr MUINT32 CountLinks() {
     MUINT32 n = 5;  // normal, two colours, secondary colour, fog coordinate
@@ -121,14 +121,7 @@ constinit const GeometryOptimizer::LinkFn GeometryOptimizer::EmitStageLinkTableA
     kTableA[24], kTableA[25], kTableA[26], kTableA[27], kTableA[28], kTableA[29], kTableA[30], kTableA[31]};
 
 GeometryOptimizer::LinkFn GeometryOptimizer::AttributeEmitLink(MUINT32 uiSlot, MUINT8 ucCode) {
-    if (ucCode == attribslot::kAbsent) return nullptr;
-    switch (uiSlot) {
-        case attribslot::kNormal: return kNormal;
-        case attribslot::kColor: return ucCode == attribcode::kFloat3 ? kColor3 : ucCode == attribcode::kFloat4 ? kColor4 : nullptr;
-        case attribslot::kSecondaryColor: return ucCode == attribcode::kFloat3 ? kSecondaryColor : nullptr;
-        case attribslot::kFogCoord: return &GeometryOptimizer::EmitFogCoordf;
-        default: return nullptr;
-    }
+    return kSingles.For(uiSlot, ucCode);
 }
 
 GeometryOptimizer::LinkFn GeometryOptimizer::GenericEmitLink(MUINT32 uiAttribute, MUINT8 ucCode) {

@@ -19,10 +19,25 @@ Fn Proc(MUINT32 uiIndex) {
 constexpr MUINT32 kSingleSlots[] = {attribslot::kNormal, attribslot::kColor, attribslot::kSecondaryColor,
                                     attribslot::kFogCoord};
 
-// Links each of the first n links to the one after it.
-template <class Link>
-void ChainUp(Link* poLinks, MUINT32 n) {
+// Fills a chain in chain order: the single attributes, texture units 0 to
+// uiUnits - 1 through their table (entry 4u + code), generic attributes 1-15,
+// then the end link; each link's next is the one after it. Returns the count.
+template <class Link, class LinkFn = decltype(Link::function)>
+MUINT32 FillChain(Link* poLinks, MUINT32 uiCapacity, const MUINT8* pucCodes, MUINT32 uiUnits, const LinkFn* pTable,
+                  LinkFn (*pfnSingle)(MUINT32, MUINT8), LinkFn (*pfnGeneric)(MUINT32, MUINT8), LinkFn pfnEnd) {
+    MUINT32 n = 0;
+    auto append = [&](LinkFn pfn) {
+        if (pfn != nullptr && n < uiCapacity) poLinks[n++] = {pfn, nullptr};
+    };
+    for (MUINT32 uiSlot : kSingleSlots) append(pfnSingle(uiSlot, pucCodes[uiSlot]));
+    for (MUINT32 u = 0; u < uiUnits; ++u) {
+        const MUINT8 ucCode = pucCodes[attribslot::kTexCoord0 + u];
+        if (ucCode >= 1 && ucCode <= 3) append(pTable[4 * u + ucCode]);
+    }
+    for (MUINT32 i = 1; i <= 15; ++i) append(pfnGeneric(i, pucCodes[attribslot::kGeneric1 + i - 1]));
+    append(pfnEnd);
     for (MUINT32 i = 0; i + 1 < n; ++i) poLinks[i].next = &poLinks[i + 1];
+    return n;
 }
 
 }  // namespace
@@ -47,22 +62,12 @@ MUINT32 GeometryOptimizer::Stride() const {
 }
 
 void GeometryOptimizer::BuildEmitChain() {
-    MUINT32 n = 0;
-    auto append = [&](LinkFn pfn) {
-        if (pfn != nullptr && n < kMaxLinks) m_aoLinks[n++] = {pfn, nullptr};
-    };
-    for (MUINT32 uiSlot : kSingleSlots) append(AttributeEmitLink(uiSlot, m_aucCodes[uiSlot]));
-    for (MUINT32 u = 0; u < 8; ++u) {
-        const MUINT8 ucCode = m_aucCodes[attribslot::kTexCoord0 + u];
-        if (ucCode >= 1 && ucCode <= 3) append(EmitStageLinkTableA[4 * u + ucCode]);
-    }
-    for (MUINT32 i = 1; i <= 15; ++i) append(GenericEmitLink(i, m_aucCodes[attribslot::kGeneric1 + i - 1]));
     const MUINT8 ucPosition = m_aucCodes[attribslot::kPosition];
-    append(ucPosition == attribcode::kFloat3 ? &GeometryOptimizer::PositionStage3
-           : ucPosition == attribcode::kFloat4 ? &GeometryOptimizer::PositionStage4
-                                               : nullptr);
-    ChainUp(m_aoLinks, n);
-    m_uiLinkCount = n;
+    const LinkFn pfnPosition = ucPosition == attribcode::kFloat3   ? &GeometryOptimizer::PositionStage3
+                               : ucPosition == attribcode::kFloat4 ? &GeometryOptimizer::PositionStage4
+                                                                   : nullptr;
+    m_uiLinkCount = FillChain(m_aoLinks, kMaxLinks, m_aucCodes, 8, EmitStageLinkTableA, &AttributeEmitLink,
+                              &GenericEmitLink, pfnPosition);
 }
 
 void GeometryOptimizer::Bind(AttributeSinkTable* poSink) {
@@ -115,19 +120,8 @@ bool GeometryCapture::BuildCaptureChain() {
     m_uiLinkCount = 0;
     for (MUINT32 u = 4; u < 8; ++u)
         if (pucCodes[attribslot::kTexCoord0 + u] != attribslot::kAbsent) return false;
-    MUINT32 n = 0;
-    auto append = [&](LinkFn pfn) {
-        if (pfn != nullptr && n < kMaxLinks) m_aoLinks[n++] = {pfn, nullptr};
-    };
-    for (MUINT32 uiSlot : kSingleSlots) append(AttributeCaptureLink(uiSlot, pucCodes[uiSlot]));
-    for (MUINT32 u = 0; u < 4; ++u) {
-        const MUINT8 ucCode = pucCodes[attribslot::kTexCoord0 + u];
-        if (ucCode >= 1 && ucCode <= 3) append(EmitStageLinkTableB[4 * u + ucCode]);
-    }
-    for (MUINT32 i = 1; i <= 15; ++i) append(GenericCaptureLink(i, pucCodes[attribslot::kGeneric1 + i - 1]));
-    append(&GeometryCapture::CaptureEnd);
-    ChainUp(m_aoLinks, n);
-    m_uiLinkCount = n;
+    m_uiLinkCount = FillChain(m_aoLinks, kMaxLinks, pucCodes, 4, EmitStageLinkTableB, &AttributeCaptureLink,
+                              &GenericCaptureLink, &GeometryCapture::CaptureEnd);
     return true;
 }
 

@@ -32,6 +32,25 @@ constexpr MUINT8 kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3, kUByte4 = 5
 constexpr MUINT8 kBytes[23] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 0, 0, 4, 8, 8, 4, 4, 4, 8, 0};
 }  // namespace attribcode
 
+// The link of a single attribute slot for its code: the normal (any code),
+// the colour (code 2: three words, 3: four), the secondary colour (code 2),
+// the fog coordinate (any code); null otherwise.
+template <class LinkFn>
+struct SingleAttributeLinks {
+    LinkFn normal, color3, color4, secondaryColor, fogCoord;
+    LinkFn For(MUINT32 uiSlot, MUINT8 ucCode) const {
+        if (ucCode == attribslot::kAbsent) return nullptr;
+        switch (uiSlot) {
+            case attribslot::kNormal: return normal;
+            case attribslot::kColor:
+                return ucCode == attribcode::kFloat3 ? color3 : ucCode == attribcode::kFloat4 ? color4 : nullptr;
+            case attribslot::kSecondaryColor: return ucCode == attribcode::kFloat3 ? secondaryColor : nullptr;
+            case attribslot::kFogCoord: return fogCoord;
+            default: return nullptr;
+        }
+    }
+};
+
 // A primitive of the converted geometry: its mode, its vertex count and,
 // when the geometry is indexed, its indices.
 struct GeometryPrimitive {
