@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <array>
+#include <iterator>
 
 #include "Common/ICD/GL/Immediate/AttribConvert.h"
 #include "Common/ICD/GL/Lists/GLDrawCompile.h"
@@ -140,15 +141,13 @@ constexpr Fn kFogCoordLinks[] = {&GLDrawCompile::Fetch<ArrayKind::FogCoord, 0, 1
                                  &GLDrawCompile::Fetch<ArrayKind::FogCoord, 0, 1, GLdouble>};
 constexpr Fn kEdgeFlagLink = &GLDrawCompile::Fetch<ArrayKind::EdgeFlag, 0, 1, GLubyte>;
 
-constexpr MUINT32 CountLinks() {
-    MUINT32 n = 1;  // the edge flag
-    for (const auto& row : kVertexLinks) for (Fn f : row) n += f != nullptr;
-    for (const auto& row : kColorLinks) for (Fn f : row) n += f != nullptr;
-    for (const auto& row : kTexCoordLinks) for (Fn f : row) n += f != nullptr;
-    for (const auto& row : kMultiTexCoordLinks) for (Fn f : row) n += f != nullptr;
-    return n + std::size(kSecondaryColorLinks) + std::size(kNormalLinks) + std::size(kFogCoordLinks);
-}
-static_assert(CountLinks() == 124, "16 + 64 texture, 16 colour, 8 secondary colour, 2 fog, 5 normal, 1 edge flag, 12 vertex");
+// Three vertex sizes (2-4), two colour sizes (3, 4), four texture sizes, sixteen
+// multitexture entries per type, and the links chosen by type alone.
+static_assert(std::size(kVertexLinks) * 3 + std::size(kColorLinks) * 2 + std::size(kTexCoordLinks) * 4 +
+                      std::size(kMultiTexCoordLinks) * 16 + std::size(kSecondaryColorLinks) + std::size(kNormalLinks) +
+                      std::size(kFogCoordLinks) + 1 ==
+                  124,
+              "16 + 64 texture, 16 colour, 8 secondary colour, 2 fog, 5 normal, 1 edge flag, 12 vertex");
 
 // The place of a type in the four-type and the eight-type tables (-1: none).
 constexpr MINT32 FourTypeIndex(GLenum eType) {

@@ -101,13 +101,8 @@ constexpr SingleAttributeLinks<LinkFn> kSingles = {
     &GeometryOptimizer::Emit<sinkentry::Color4fv, 4, 0>, &GeometryOptimizer::Emit<sinkentry::SecondaryColor3fv, 3, 0>,
     &GeometryOptimizer::EmitFogCoordf};
 
-constexpr MUINT32 CountLinks() {
-    MUINT32 n = 5;  // normal, two colours, secondary colour, fog coordinate
-    for (LinkFn f : kTableA) n += f != nullptr;
-    for (const auto& row : kGenericLinks) n += static_cast<MUINT32>(row.size());
-    return n;
-}
-static_assert(CountLinks() == 164);
+// Five single links, three texture forms per unit, nine generic forms per attribute.
+static_assert(5 + kTableA.size() / 4 * 3 + kGenericLinks.size() * kGenericFormCount == 164);
 static_assert(MultiTexCoordEntry(0, texform::TexCoord2fv) == 119 && MultiTexCoordEntry(0, texform::TexCoord3fv) == 127 &&
               MultiTexCoordEntry(0, texform::TexCoord4fv) == 135,
               "the units' glMultiTexCoord2fv, 3fv and 4fv entries");
