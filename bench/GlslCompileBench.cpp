@@ -1,4 +1,5 @@
-// GLSL compile time: our front end through ShCompileShader against Debian's
+// GLSL compile time: our compiler (front end and back end, object code as the
+// GL side asks for it) through ShCompileShader against Debian's
 // Mesa through OSMesa's glCompileShader, on the same shaders, side by side.
 // Each benchmark reports microseconds per compile; Mesa's shader cache is off
 // so that every compile really parses and checks the text.

@@ -6,16 +6,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "Common/ICD/GL/API/ExtensionRegistry.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
-#include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Lists/GLDrawCompile.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
-#include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/BoardGlCapabilities.h"
+#include "testbed/gl/HeadlessCoreLink.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
@@ -43,15 +40,12 @@ struct Batches {
 }  // namespace
 
 bool RunImmediate() {
-    GlobalAllocator::Acquire();
-    WGLICDLink& oLink = WGLICDLink::Instance();
-    oLink.m_oPrimaryCaps = BoardGlCapabilities();
-    bool bOk = BringUpDispatch(oLink.PrimaryCaps(), 1, PerDrawableBackBuffers);
-    GLContext* poContext = MNew<GLContext>();
-    bOk = bOk && poContext != nullptr && poContext->m_oBinding.Attach(poContext, 1) && poContext->Initialise() &&
-          GLContext::MakeCurrent(&poContext->m_oBinding, true);
+    HeadlessGL oGL(BoardGlCapabilities());
+    GLContext* poContext = oGL.Up() ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
+    bool bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
     if (!bOk) {
         std::printf("   no context could be made current\n");
+        ICDDeleteContext(poContext);
         return false;
     }
     GLAttribSink& s = poContext->m_oAttribSink;
@@ -140,11 +134,8 @@ bool RunImmediate() {
                 eError, c.color[0], c.color[1], c.color[2], c.color[3]);
     bOk = bOk && eError == 0x502;
 
-    GLContext::MakeCurrent(&poContext->m_oBinding, false);
-    MDelete(poContext);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    GlobalAllocator::Release();
+    ICDMakeCurrent(nullptr, 0, 0);
+    ICDDeleteContext(poContext);
     return bOk;
 }
 

@@ -29,5 +29,7 @@ bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
 bool RunShaderPrograms();
+bool RunGlslShaders();
+bool RunGLContext();
 
 }  // namespace tb

@@ -4,8 +4,8 @@
 // immediate-mode machinery uses (the hardware state shadow).
 #include <atomic>
 
-#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
-#include "Common/ICD/OS/WDDM/DeviceLock.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "ImmediateSupport.h"
 
 namespace gltest {
@@ -139,16 +139,15 @@ TEST_F(SinkKindsTest, ARefusingSinkSurvivesReleaseAndMakeCurrent) {
 }
 
 TEST_F(SinkKindsTest, BindingAStateShadowFlushesAndLocksOnlyForANewShadow) {
-    HwStateShadow oShadow;
-    oShadow.hwContext = 7;
+    HwStateShadow oShadow(Device());
+    oShadow.m_uiHardwareContextId = 7;
     ClearNeighbourCalls();
     BindHwStateShadow(Record(), &oShadow);
     EXPECT_EQ(Record()->hwShadow, &oShadow);
-    const std::vector<NeighbourCall> expected = {NeighbourCall::PathFlush, NeighbourCall::DeviceLockAcquire,
-                                                 NeighbourCall::BindShadowContext, NeighbourCall::DeviceLockRelease};
+    const std::vector<NeighbourCall> expected = {NeighbourCall::PathFlush, NeighbourCall::BindShadowContext};
     // The live table is the front (nothing drawn yet) or the path; either flushes the path.
     EXPECT_EQ(NeighbourCalls(), expected);
-    EXPECT_EQ(DeviceLock::HeldByThisThread(), 0u);
+    EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
     ClearNeighbourCalls();
     BindHwStateShadow(Record(), &oShadow);
     EXPECT_EQ(NeighbourCalls(), std::vector<NeighbourCall>{}) << "already bound: no flush, no lock";

@@ -176,7 +176,7 @@ TEST_F(VertexCommandTest, TheWritersTakeTheCurrentAttributesInOrder) {
 
 TEST_F(VertexCommandTest, TheColourMaterialRoutesTheColourSource) {
     GLEntry::glColor3f(1, 0, 0);
-    Exec().Lighting().m_afFrontDiffuse[0] = 0.5f;
+    Exec().Lighting().front.diffuse[0] = 0.5f;
     Hardware()->SetColorSource(1);
     GLEntry::glBegin(glenum::POINTS);
     GLEntry::glVertex2f(0, 0);

@@ -26,8 +26,6 @@ enum class NeighbourCall : MUINT8 {
     PathAccum,
     PathVertex,
     PathDraw,
-    DeviceLockAcquire,
-    DeviceLockRelease,
     BindShadowContext,
 };
 

@@ -3,8 +3,8 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/API/NullGlCommands.h"
 #include "Common/ICD/GL/Context/GLContext.h"
-#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
-#include "Common/ICD/OS/WDDM/DeviceLock.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 
@@ -147,6 +147,11 @@ void GLCurrentRecord::SwitchToAlternateSink() {
     commands = overrideCommands;
 }
 
+namespace {
+// The device-lock request of a shadow binding.
+constexpr MUINT32 kDeviceLockBindShadow = 81;
+}  // namespace
+
 bool GLCurrentRecord::InBeginEndWhileCompiling() const {
     if (overrideActive == 0 || baseDrawTable == nullptr) return false;
     return baseDrawTable->InBeginEnd();
@@ -157,9 +162,8 @@ void BindHwStateShadow(GLCurrentRecord* poRecord, HwStateShadow* poShadow) {
     if (poRecord->drawTable != nullptr) poRecord->drawTable->Flush();
     GlDeviceAggregate* poDevice = poRecord->context != nullptr ? poRecord->context->m_poDevice : nullptr;
     if (poDevice != nullptr && poShadow != nullptr) {
-        DeviceLock::Acquire(poDevice, DeviceLock::kBindShadow);
-        poDevice->BindShadowContext(poShadow->hwContext);
-        DeviceLock::Release();
+        DeviceLockGuard oLock(poDevice, kDeviceLockBindShadow);
+        poDevice->BindShadowContext(poShadow->m_uiHardwareContextId);
     }
     poRecord->hwShadow = poShadow;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/State/GLSaveStack.h"
 #include "core/runtime/MTypes.h"
 
 class GLContext;
@@ -41,29 +42,20 @@ static_assert(offsetof(CurrentAttribRecord, secondaryColor) == 4 * 4 && offsetof
               offsetof(CurrentAttribRecord, rasterPosition) == 106 * 4,
               "the attributes lead the block in this order");
 
-// The block with its stack of 16 saved records. The attribute-stack commands
-// decide whether a push or pop is accepted; the block itself never writes or
-// reads outside its stack.
-class CurrentAttribStack : public CurrentAttribRecord {
+// The block with its stack of 16 saved records (the attribute-stack
+// commands decide whether a push or pop is accepted), the context's error
+// record and the context.
+class CurrentAttribStack : public SavedGroup<CurrentAttribRecord> {
 public:
-    static constexpr MUINT32 kDepth = 16;
+    explicit CurrentAttribStack(GLErrorRecord* poErrors) : SavedGroup(CurrentAttribRecord{}), m_poErrors(poErrors) {}
 
-    explicit CurrentAttribStack(GLErrorRecord* poErrors) : m_poErrors(poErrors) {}
-
-    void Push() {
-        if (m_uiDepth < kDepth) m_aoSaved[m_uiDepth++] = *this;
-    }
-    void Pop() {
-        if (m_uiDepth > 0) static_cast<CurrentAttribRecord&>(*this) = m_aoSaved[--m_uiDepth];
-    }
-    MUINT32 Depth() const { return m_uiDepth; }
+    void Push() { Save(); }
+    void Pop() { Restore(); }
     void SetContext(GLContext* poContext) { m_poContext = poContext; }
     GLContext* Context() const { return m_poContext; }
     GLErrorRecord* Errors() const { return m_poErrors; }
 
 private:
-    GLErrorRecord*      m_poErrors;
-    GLContext*          m_poContext = nullptr;
-    MUINT32             m_uiDepth = 0;
-    CurrentAttribRecord m_aoSaved[kDepth];
+    GLErrorRecord* m_poErrors;
+    GLContext*     m_poContext = nullptr;
 };

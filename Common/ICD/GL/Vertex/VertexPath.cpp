@@ -266,7 +266,12 @@ void VertexPath::ValidateState() {
 
 void VertexPath::SetColorSource(MUINT8 ucRouted) {
     m_ucColorRouted = ucRouted;
-    m_pfColorSource = ucRouted && m_poExec != nullptr ? m_poExec->Lighting().m_afFrontDiffuse : m_poCurrent->color;
+    m_pfColorSource = m_poCurrent->color;
+    if (ucRouted && m_poExec != nullptr) {
+        // The material colour the vertex path feeds itself (front diffuse).
+        LightingState& oLighting = m_poExec->Lighting();
+        m_pfColorSource = oLighting.routedTarget != nullptr ? oLighting.routedTarget : oLighting.front.diffuse;
+    }
 }
 
 void VertexPath::MarkAttribStateDirty(GlDeviceAggregate** ppoDevice) {
@@ -370,11 +375,11 @@ MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec
                                           GLenum ePname) {
     poDevice->FinishPendingVertices(0);
     LightingState& oLighting = poExec->Lighting();
-    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.m_ucRouted) return 1;
-    oLighting.m_ucRouted = 1;
-    oLighting.m_pfRoutedTarget = oLighting.m_afFrontDiffuse;
-    oLighting.m_eRoutedFace = glenum::FRONT;
-    oLighting.m_eRoutedMode = glenum::DIFFUSE;
+    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.routed) return 1;
+    oLighting.routed = 1;
+    oLighting.routedTarget = oLighting.front.diffuse;
+    oLighting.routedFace = glenum::FRONT;
+    oLighting.routedMode = glenum::DIFFUSE;
     oLighting.m_uiDirty |= 0x12;
     poExec->m_uiDirtyA |= kDirtyLighting;
     return 0;
