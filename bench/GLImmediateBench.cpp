@@ -14,33 +14,22 @@
 
 #include <vector>
 
-#include "Common/ICD/GL/API/ExtensionRegistry.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
-#include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Lists/GLDrawCompile.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
-#include "core/runtime/GlobalAllocator.h"
+#include "bench/GLBenchContext.h"
 
 namespace {
 
 // The GL side brought up once, and one context current on the calling thread.
 GLContext* OurContext() {
     static GLContext* s_poContext = [] {
-        GlobalAllocator::Acquire();
-        AdapterCaps oCaps;
-        oCaps.valid = 1;
-        oCaps.featureLevel = 6;
-        WGLICDLink::Instance().m_oPrimaryCaps = oCaps;
-        BringUpDispatch(oCaps, 1, 1);
-        GLContext* poContext = MNew<GLContext>();
-        poContext->m_oBinding.Attach(poContext, 1);
-        poContext->Initialise();
-        return poContext;
+        BenchHeadlessGL();
+        return tb::ICDCreateContext(tb::kFormatDoubleD24S8);
     }();
-    if (ThreadBoundRecord() != s_poContext->m_poCurrentRecord) GLContext::MakeCurrent(&s_poContext->m_oBinding, true);
+    if (ThreadBoundRecord() != s_poContext->m_poCurrentRecord) tb::ICDMakeCurrent(s_poContext, 64, 48);
     return s_poContext;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -69,9 +70,21 @@ struct BatchRecorder {
     std::vector<SubmittedBatch> batches;
 };
 
-// One context current, its sink and hardware path.
+// One context current, its sink and hardware path. A handler that re-issues
+// its command after a switch that did not install a storing handler would
+// call itself for ever (as a loop once the call is a tail call): the alarm
+// ends such a test program within a minute instead of leaving it hanging.
 class ImmediateTest : public GLContextTest {
 protected:
+    static constexpr unsigned kLoopGuardSeconds = 60;
+    void SetUp() override {
+        alarm(kLoopGuardSeconds);
+        GLContextTest::SetUp();
+    }
+    void TearDown() override {
+        GLContextTest::TearDown();
+        alarm(0);
+    }
     GLAttribSink& Sink() { return m_poContext->Get()->m_oAttribSink; }
     CurrentAttribRecord& Current() { return *Sink().CurrentAttributes(); }
     VertexPath* Hardware() { return Device()->GetVertexPath(); }

@@ -88,47 +88,23 @@ enum class Kind { Color, Secondary, Normal, Fog, Index, Edge, TexCoord, MultiTex
 // ---- Argument values: extremes, zeros and ordinary values of each type -----------
 
 template <class T>
-const std::vector<T>& Values();
+const std::vector<T> kValues;
 template <>
-const std::vector<GLbyte>& Values() {
-    static const std::vector<GLbyte> v = {-128, 127, 0, 1, -1, 37, -100};
-    return v;
-}
+const std::vector<GLbyte> kValues<GLbyte> = {-128, 127, 0, 1, -1, 37, -100};
 template <>
-const std::vector<GLubyte>& Values() {
-    static const std::vector<GLubyte> v = {0, 255, 1, 128, 254, 17};
-    return v;
-}
+const std::vector<GLubyte> kValues<GLubyte> = {0, 255, 1, 128, 254, 17};
 template <>
-const std::vector<GLshort>& Values() {
-    static const std::vector<GLshort> v = {-32768, 32767, 0, 1, -1, 1234, -255};
-    return v;
-}
+const std::vector<GLshort> kValues<GLshort> = {-32768, 32767, 0, 1, -1, 1234, -255};
 template <>
-const std::vector<GLushort>& Values() {
-    static const std::vector<GLushort> v = {0, 65535, 1, 32768, 257, 4000};
-    return v;
-}
+const std::vector<GLushort> kValues<GLushort> = {0, 65535, 1, 32768, 257, 4000};
 template <>
-const std::vector<GLint>& Values() {
-    static const std::vector<GLint> v = {INT_MIN, INT_MAX, 0, 1, -1, 16777217, 12345678, -99999};
-    return v;
-}
+const std::vector<GLint> kValues<GLint> = {INT_MIN, INT_MAX, 0, 1, -1, 16777217, 12345678, -99999};
 template <>
-const std::vector<GLuint>& Values() {
-    static const std::vector<GLuint> v = {0, UINT_MAX, 1, 2147483648u, 16777217, 123456789};
-    return v;
-}
+const std::vector<GLuint> kValues<GLuint> = {0, UINT_MAX, 1, 2147483648u, 16777217, 123456789};
 template <>
-const std::vector<GLfloat>& Values() {
-    static const std::vector<GLfloat> v = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e30f, FLT_MIN / 4, 0.5f, 255.0f};
-    return v;
-}
+const std::vector<GLfloat> kValues<GLfloat> = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, 1e30f, FLT_MIN / 4, 0.5f, 255.0f};
 template <>
-const std::vector<GLdouble>& Values() {
-    static const std::vector<GLdouble> v = {0.0, -0.0, 1.0, -1.0, 0.1, 1e39, 1 + std::ldexp(1.0, -40), 1e-50, 0.3};
-    return v;
-}
+const std::vector<GLdouble> kValues<GLdouble> = {0.0, -0.0, 1.0, -1.0, 0.1, 1e39, 1 + std::ldexp(1.0, -40), 1e-50, 0.3};
 
 // Component k of a call: the k-th value, or four of them behind a pointer.
 template <class C>
@@ -136,10 +112,10 @@ C Arg(MUINT32 k) {
     if constexpr (std::is_pointer_v<C>) {
         using T = std::remove_cv_t<std::remove_pointer_t<C>>;
         static T s_a[4];
-        for (MUINT32 j = 0; j < 4; ++j) s_a[j] = Values<T>()[(k + j) % Values<T>().size()];
+        for (MUINT32 j = 0; j < 4; ++j) s_a[j] = kValues<T>[(k + j) % kValues<T>.size()];
         return s_a;
     } else {
-        return Values<C>()[k % Values<C>().size()];
+        return kValues<C>[k % kValues<C>.size()];
     }
 }
 template <class... C, size_t... I>
@@ -156,7 +132,7 @@ template <class... C>
 MUINT32 CallsOf(void (*)(C...)) {
     MUINT32 n = 1;
     ((n = std::max<MUINT32>(n, static_cast<MUINT32>(
-                                   Values<std::remove_cv_t<std::remove_pointer_t<C>>>().size()))), ...);
+                                   kValues<std::remove_cv_t<std::remove_pointer_t<C>>>.size()))), ...);
     return n;
 }
 
@@ -319,7 +295,7 @@ void Compare(const char* pszWhat, const std::string& oCall, const GLfloat* pfOur
 // The exact normalised values a form's call k stores into its first n components.
 template <class T>
 void ExactComponents(MUINT32 k, MUINT32 n, GLfloat* pfOut) {
-    for (MUINT32 i = 0; i < n; ++i) pfOut[i] = ExactNormalized(Values<T>()[(k + i) % Values<T>().size()]);
+    for (MUINT32 i = 0; i < n; ++i) pfOut[i] = ExactNormalized(kValues<T>[(k + i) % kValues<T>.size()]);
 }
 
 template <class T>
