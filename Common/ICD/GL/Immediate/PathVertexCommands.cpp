@@ -104,8 +104,12 @@ void VertexPath::EmitVertex(const GLfloat* pfPosition) {
     const GLfloat* apfSources[kWriterCount] = {pfPosition,       c->normal,       m_pfColorSource,  c->secondaryColor,
                                                &c->fogCoord,     c->texCoords[0], c->texCoords[1],  c->texCoords[2],
                                                c->texCoords[3],  afEdgePair};
-    m_apoWriters[0]->Write(apfSources[0], pucVertex);
-    for (MUINT32 s = 1; s < kWriterCount; ++s) m_apoWriters[s]->Write(apfSources[s], pucVertex + m_auiOffsets[s - 1]);
+    m_apoWriters[kWriterPosition]->Write(pfPosition, pucVertex);
+    // The writers of absent attributes write nothing: only the layout's own are called.
+    for (MUINT32 i = 0; i < m_uiLiveSlots; ++i) {
+        const MUINT32 s = m_aucLiveSlots[i];
+        m_apoWriters[s]->Write(apfSources[s], pucVertex + m_auiOffsets[OffsetIndex(static_cast<WriterSlot>(s))]);
+    }
 }
 
 template <MUINT32 Row, class T>

@@ -231,7 +231,11 @@ void VertexPath::UpdateLayout() {
     LayoutOffsets(l, m_auiOffsets);
     MUINT32 auiSizes[kWriterCount];
     SlotSizes(l, auiSizes);
-    for (MUINT32 i = 0; i < kWriterCount; ++i) m_apoWriters[i] = kFloatWriters[auiSizes[i] <= 4 ? auiSizes[i] : 0];
+    m_uiLiveSlots = 0;
+    for (MUINT32 i = 0; i < kWriterCount; ++i) {
+        m_apoWriters[i] = kFloatWriters[auiSizes[i] <= 4 ? auiSizes[i] : 0];
+        if (i != kWriterPosition && auiSizes[i] != 0) m_aucLiveSlots[m_uiLiveSlots++] = static_cast<MUINT8>(i);
+    }
 }
 
 void VertexPath::SyncLayout() {

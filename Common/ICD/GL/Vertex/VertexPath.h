@@ -249,6 +249,10 @@ public:
     VertexBuffer         m_oBuffer;
     const AttributeWriter* m_apoWriters[kWriterCount];
     MUINT32              m_auiOffsets[kDestinationOffsets] = {};
+    // The attribute slots (1 to 9) the layout carries, in slot order: a
+    // vertex command calls only their writers.
+    MUINT8               m_aucLiveSlots[kDestinationOffsets] = {};
+    MUINT32              m_uiLiveSlots = 0;
     AttributePresence    m_oPresence;
     VertexLayout         m_oLayout;         // of the vertices written from now on
     VertexLayout         m_oWrittenLayout;  // of the vertices in the buffer
