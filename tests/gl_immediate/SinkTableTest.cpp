@@ -25,7 +25,7 @@ void ExpectFilled(const AttributeSinkTable& t, const char* pszSink) {
 
 // The entries lie in index order.
 TEST(SinkTableLayout, EntriesLieInIndexOrder) {
-    AttributeSinkTable t;
+    AttributeSinkTable t{};
     auto at = [&](const void* pv) { return (static_cast<const char*>(pv) - reinterpret_cast<const char*>(&t)) / 16; };
     EXPECT_EQ(at(&t.Color3b), 0);
     EXPECT_EQ(at(&t.Color4dv), 31);
