@@ -84,6 +84,8 @@ void BM_Vertex_OSMesa(benchmark::State& state) {
     auto pfnVertex3f = MesaProc<void (*)(GLfloat, GLfloat, GLfloat)>("glVertex3f");
     GLfloat f = 0;
     glBegin(GL_TRIANGLES);
+    // A primitive Mesa refused would time vertices outside glBegin/glEnd.
+    if (glGetError() != GL_NO_ERROR) state.SkipWithError("Mesa refused glBegin");
     for (auto _ : state) {
         pfnColor3f(f, 0.5f, 0.25f);
         pfnTexCoord2f(f, 1.0f);
