@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/API/GLEntryPoints.h"
-#include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "bench/GLBenchContext.h"
 
 namespace {
 
@@ -18,8 +17,7 @@ namespace {
 // brought up once for the process.
 struct OurContextThread {
     OurContextThread() {
-        static tb::HeadlessGL* s_poGL = new tb::HeadlessGL(tb::BoardGlCapabilities());
-        (void)s_poGL;
+        BenchHeadlessGL();
         context = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
         tb::ICDMakeCurrent(context, 64, 48);
     }

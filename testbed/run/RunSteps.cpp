@@ -38,6 +38,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
         {"ARB programs: translated into GLSL and checked by our compiler", RunArbPrograms},
         {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
+        {"GL immediate mode: attribute commands and their formats, a primitive, a compiled list, refusals", RunImmediate},
         {"X driver: probe to close on the stand-in X server (kernel module, or MODE=direct)", RunXServer},
         {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
         {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},

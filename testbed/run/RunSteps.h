@@ -25,6 +25,7 @@ bool RunKernelRoad();
 bool RunGlslIr();
 bool RunArbPrograms();
 bool RunGLDispatch();
+bool RunImmediate();
 bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();

@@ -246,7 +246,7 @@ TEST_F(WrapperTest, OtherMaterialsAndTheListCommandsReachTheCommandImplementatio
 }
 
 TEST_F(WrapperTest, AScalarMaterialSendsTheHeldVerticesFirst) {
-    GLEntry::glVertex3f(1, 2, 3);
+    GLEntry::glVertex2f(1, 2);  // fits the path's XY position: the path stays live
     ASSERT_EQ(m_oRecord.drawTable, m_oRecord.directDrawTable);
     GLEntry::glMaterialf(glenum::FRONT, 0x1601, 10.0f);  // GL_SHININESS
     EXPECT_EQ(m_oRecord.drawTable, m_oRecord.checkingDrawTable);

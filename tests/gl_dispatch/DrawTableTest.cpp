@@ -28,16 +28,27 @@ const Calls kPrepare = {NeighbourCall::PathFlush,
                         NeighbourCall::EmitProgramConstants,
                         NeighbourCall::PathValidate};
 
-TEST_F(DrawTableTest, TheFirstDrawAfterAPathSwitchPreparesOnceAndRevalidatesTheSink) {
-    DrawTriangle();
-    Calls expected = kPrepare;
-    expected.insert(expected.end() - 1, NeighbourCall::SinkRevalidate);
-    EXPECT_EQ(NeighbourCalls(), expected);
-    EXPECT_EQ(m_poContext->Get()->m_oAttribSink.m_ucRevalidate, 0);
+TEST_F(DrawTableTest, TheFirstDrawAfterAPathSwitchPreparesAndRevalidatesTheSink) {
+    GLAttribSink& oSink = m_poContext->Get()->m_oAttribSink;
+    oSink.ResetForGenericPath();  // a mode only revalidation leaves
+    const MUINT32 uiFormatsBefore = Hardware()->m_uiFormatUpdates;
+    GLEntry::glBegin(glenum::TRIANGLES);
+    EXPECT_EQ(NeighbourCalls(), kPrepare);
+    EXPECT_EQ(oSink.m_ucRevalidate, 0);
+    EXPECT_EQ(oSink.ColorModeInstalled(), kColorModeRgb) << "revalidated";
+    EXPECT_EQ(Hardware()->m_uiFormatUpdates - uiFormatsBefore, 9u) << "colour and eight units published";
     EXPECT_EQ(Record()->drawTable, Hardware());
-    EXPECT_EQ(Hardware()->m_uiVertices, 3u);
     EXPECT_EQ(Exec().m_uiDirtyA, 0u);
     EXPECT_EQ(Exec().m_ucJournalValid, 1);
+    // The first glVertex3f widens the position to XYZ, which resets the
+    // record's draw entry: the next vertex prepares once more.
+    ClearNeighbourCalls();
+    for (int i = 0; i < 3; ++i) GLEntry::glVertex3f(static_cast<GLfloat>(i), 0, 0);
+    GLEntry::glEnd();
+    EXPECT_EQ(NeighbourCalls(), kPrepare);
+    EXPECT_EQ(Hardware()->m_uiPositionMode, kPositionXYZ);
+    EXPECT_EQ(Hardware()->m_uiVertices, 3u);
+    EXPECT_EQ(Record()->drawTable, Hardware());
 }
 
 TEST_F(DrawTableTest, OnePreparePerRunOfDraws) {

@@ -17,7 +17,6 @@ enum class NeighbourCall : MUINT8 {
     EmitterRelease,
     UpdateChangedFlags,
     CheckActiveUnitChange,
-    SinkRevalidate,
     ReadPixels,
     DeviceFlush,
     FinishPendingVertices,
@@ -27,6 +26,7 @@ enum class NeighbourCall : MUINT8 {
     PathAccum,
     PathVertex,
     PathDraw,
+    BindShadowContext,
 };
 
 struct NeighbourCallLog {

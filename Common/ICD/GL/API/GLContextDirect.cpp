@@ -63,7 +63,7 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
 
 GLboolean glValidBackBufferHint() {
     if (PerDrawableBackBuffers == 0) return 0;
-    void* pvRecord = ThreadKeyValue(CurrentRecordKey);
+    void* pvRecord = ThreadBoundRecord();
     if (pvRecord == nullptr || pvRecord == &DefaultCurrentRecord) return 0;
     GLContext* poContext = static_cast<GLCurrentRecord*>(pvRecord)->context;
     if (poContext == nullptr || !poContext->m_oBinding.m_ucCurrent) return 0;

@@ -3,21 +3,31 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/API/NullGlCommands.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 
 pthread_key_t CurrentRecordKey = kNoThreadKey;
 pthread_key_t AttribSinkKey = kNoThreadKey;
+thread_local GLCurrentRecord* t_poBoundRecord = nullptr;
+thread_local AttributeSinkTable* t_poBoundSink = nullptr;
 
 namespace {
 GLBufferSetPool* g_poBufferSetPool = nullptr;
 
-bool IsCallingThreadRecord(const GLCurrentRecord* poRecord) {
-    return ThreadKeyValue(CurrentRecordKey) == poRecord;
+bool IsCallingThreadRecord(const GLCurrentRecord* poRecord) { return ThreadBoundRecord() == poRecord; }
+
+void SetThreadRecord(GLCurrentRecord* poRecord) {
+    if (CurrentRecordKey == kNoThreadKey) return;
+    pthread_setspecific(CurrentRecordKey, poRecord);
+    t_poBoundRecord = poRecord;
 }
 
 void SetThreadSink(AttributeSinkTable* poSink) {
-    if (AttribSinkKey != kNoThreadKey) pthread_setspecific(AttribSinkKey, poSink);
+    if (AttribSinkKey == kNoThreadKey) return;
+    pthread_setspecific(AttribSinkKey, poSink);
+    t_poBoundSink = poSink;
 }
 }  // namespace
 
@@ -137,6 +147,27 @@ void GLCurrentRecord::SwitchToAlternateSink() {
     commands = overrideCommands;
 }
 
+namespace {
+// The device-lock request of a shadow binding.
+constexpr MUINT32 kDeviceLockBindShadow = 81;
+}  // namespace
+
+bool GLCurrentRecord::InBeginEndWhileCompiling() const {
+    if (overrideActive == 0 || baseDrawTable == nullptr) return false;
+    return baseDrawTable->InBeginEnd();
+}
+
+void BindHwStateShadow(GLCurrentRecord* poRecord, HwStateShadow* poShadow) {
+    if (poRecord->hwShadow == poShadow) return;
+    if (poRecord->drawTable != nullptr) poRecord->drawTable->Flush();
+    GlDeviceAggregate* poDevice = poRecord->context != nullptr ? poRecord->context->m_poDevice : nullptr;
+    if (poDevice != nullptr && poShadow != nullptr) {
+        DeviceLockGuard oLock(poDevice, kDeviceLockBindShadow);
+        poDevice->BindShadowContext(poShadow->m_uiHardwareContextId);
+    }
+    poRecord->hwShadow = poShadow;
+}
+
 bool CreateContextKeys() {
     // A bring-up after a shutdown replaces what the earlier one made.
     DeleteContextKeys();
@@ -152,6 +183,8 @@ void DeleteContextKeys() {
         MDelete(g_poBufferSetPool);
         g_poBufferSetPool = nullptr;
     }
+    t_poBoundRecord = nullptr;
+    t_poBoundSink = nullptr;
     for (pthread_key_t* pKey : {&CurrentRecordKey, &AttribSinkKey}) {
         if (*pKey == kNoThreadKey) continue;
         pthread_key_delete(*pKey);
@@ -162,7 +195,7 @@ void DeleteContextKeys() {
 GLBufferSetPool* ContextBufferSetPool() { return g_poBufferSetPool; }
 
 void BindCurrentContext(GLCurrentRecord* poRecord) {
-    if (CurrentRecordKey != kNoThreadKey) pthread_setspecific(CurrentRecordKey, poRecord);
+    SetThreadRecord(poRecord);
     poRecord->drawTable = poRecord->savedDrawTable;
     poRecord->commands = poRecord->savedCommands;
     SetThreadSink(poRecord->savedSink);

@@ -73,6 +73,9 @@ struct GLCurrentRecord {
     // Compile-and-execute: what the executed command left live becomes the
     // base command set; the compile command set is live again.
     void SwitchToAlternateSink();
+    // While a display list is compiled: whether the executing vertex path
+    // (the base draw table) is inside glBegin/glEnd; false when not compiling.
+    bool InBeginEndWhileCompiling() const;
 };
 
 static_assert(sizeof(GLCurrentRecord) == 20 * sizeof(void*), "twenty pointer-width words");
@@ -96,22 +99,34 @@ inline void* ThreadKeyValue(pthread_key_t key) {
     return key == kNoThreadKey ? nullptr : pthread_getspecific(key);
 }
 
+// Each key is mirrored in a thread-local word of the initial-exec model: the
+// entry points read the mirror, one load off the thread pointer, where
+// pthread_getspecific is a call. Every write of a key writes its mirror too,
+// and only a key that exists is written, so the mirror holds exactly what
+// the key holds (null on a thread that never bound a record).
+extern thread_local GLCurrentRecord* t_poBoundRecord __attribute__((tls_model("initial-exec")));
+extern thread_local AttributeSinkTable* t_poBoundSink __attribute__((tls_model("initial-exec")));
+
+// The record the calling thread bound, or null.
+inline GLCurrentRecord* ThreadBoundRecord() { return t_poBoundRecord; }
+
 // The calling thread's record and sink; a thread that holds none has the
 // default record and the do-nothing sink.
 inline GLCurrentRecord* ThreadCurrentRecord() {
-    void* pv = ThreadKeyValue(CurrentRecordKey);
-    return pv != nullptr ? static_cast<GLCurrentRecord*>(pv) : &DefaultCurrentRecord;
+    GLCurrentRecord* poRecord = t_poBoundRecord;
+    return poRecord != nullptr ? poRecord : &DefaultCurrentRecord;
 }
 inline AttributeSinkTable* ThreadAttribSink() {
-    void* pv = ThreadKeyValue(AttribSinkKey);
-    return pv != nullptr ? static_cast<AttributeSinkTable*>(pv) : &NullAttribSink;
+    AttributeSinkTable* poSink = t_poBoundSink;
+    return poSink != nullptr ? poSink : &NullAttribSink;
 }
 
 // Creates both keys (no destructor function) and the buffer-set pool; true
 // when all three exist. A second call (bring-up again after a shutdown)
 // first gives back what the first one made.
 bool CreateContextKeys();
-// Destroys the pool and deletes the keys.
+// Destroys the pool and deletes the keys; the calling thread's mirrors are
+// cleared with them.
 void DeleteContextKeys();
 // The pool made by CreateContextKeys, or null.
 GLBufferSetPool* ContextBufferSetPool();
@@ -123,3 +138,7 @@ void BindCurrentContext(GLCurrentRecord* poRecord);
 // Vendor fragment-shader recording: one saved triple.
 void PushAttribSink(GLCurrentRecord* poRecord, GLApi* c, GLDrawTable* d, AttributeSinkTable* s);
 void PopAttribSink(GLCurrentRecord* poRecord);
+// Makes a hardware state shadow the record's current one: the live draw
+// table's pending vertices are flushed and the shadow's hardware context is
+// bound under the device lock; nothing happens when it is current already.
+void BindHwStateShadow(GLCurrentRecord* poRecord, HwStateShadow* poShadow);

@@ -12,6 +12,8 @@
 // DeviceNullDrawTable) or refuse (InvalidOperationDrawTable) everything.
 #pragma once
 
+#include <tuple>
+
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/GlobalAllocator.h"
 
@@ -123,6 +125,13 @@ inline constexpr MUINT32 kDrawEntryIndex = ~0u;
 R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_INDEX)
 #undef R7V_GL_DRAW_INDEX
 static_assert(kDrawEntryIndex<&GLDrawEntries::Vertex3fv> == 31 && kDrawEntryIndex<&GLDrawEntries::Accum> == 16);
+
+// The entry of an index: kDrawEntryMember<31> == &GLDrawEntries::Vertex3fv.
+#define R7V_GL_DRAW_ADDRESS(Index, Entry, Params) &GLDrawEntries::Entry,
+inline constexpr std::tuple kDrawEntryMembers{R7V_GL_DRAW_ENTRIES(R7V_GL_DRAW_ADDRESS) nullptr};
+#undef R7V_GL_DRAW_ADDRESS
+template <MUINT32 Index>
+inline constexpr auto kDrawEntryMember = std::get<Index>(kDrawEntryMembers);
 
 // Calls entry Member of a table with the given arguments.
 template <auto Member, class... A>

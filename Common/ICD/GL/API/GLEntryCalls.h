@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
+#include "Common/ICD/GL/Immediate/AttribConvert.h"
 
 namespace GLEntry {
 
@@ -239,21 +240,10 @@ inline Float4 Widened4(const T* v) {
              static_cast<GLfloat>(v[3])}};
 }
 
-// Normalised fixed point: an unsigned b-bit c becomes c / (2^b - 1), a signed
-// one (2c + 1) / (2^b - 1).
-template <class T>
-constexpr GLfloat Normalized(T c) {
-    constexpr double dMax = static_cast<double>(sizeof(T) == 4 ? 4294967295.0 : (1u << (8 * sizeof(T))) - 1);
-    if constexpr (static_cast<T>(-1) < 0) {
-        return static_cast<GLfloat>((2.0 * c + 1.0) / dMax);
-    } else {
-        return static_cast<GLfloat>(c / dMax);
-    }
-}
-
 template <class T>
 inline Float4 Normalized4(const T* v) {
-    return {{Normalized(v[0]), Normalized(v[1]), Normalized(v[2]), Normalized(v[3])}};
+    using attrib::Normalized;
+    return {{Normalized::Of(v[0]), Normalized::Of(v[1]), Normalized::Of(v[2]), Normalized::Of(v[3])}};
 }
 
 inline void Vertex4fFrom(const Float4& f) { glVertex4f(f.data[0], f.data[1], f.data[2], f.data[3]); }

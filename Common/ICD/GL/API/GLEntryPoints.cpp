@@ -26,7 +26,7 @@ namespace GLEntry {
     }
 // Reads the record key like every entry point and does nothing with it.
 #define R7V_GL_DEFINE_NOOP(Entry, Name, Pos) \
-    void Name() { (void)ThreadKeyValue(CurrentRecordKey); }
+    void Name() { (void)ThreadBoundRecord(); }
 
 R7V_GL_COMMANDS(R7V_GL_DEFINE_SLOT, R7V_GL_DEFINE_CMD, R7V_GL_DEFINE_DRAW, R7V_GL_DEFINE_ATTR, R7V_GL_DEFINE_TEXC,
                 R7V_GL_DEFINE_VATTR, R7V_GL_SKIP, R7V_GL_SKIP, R7V_GL_DEFINE_NOOP, R7V_GL_SKIP)

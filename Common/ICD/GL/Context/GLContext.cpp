@@ -102,7 +102,7 @@ GLContext::~GLContext() {
     // A construction that could not allocate the state has no groups to tear down.
     const bool bState = m_oExec.m_poState != nullptr;
     // A context torn down while bound on this thread leaves the thread without one.
-    if (m_oBinding.m_poCurrentRecord != nullptr && ThreadKeyValue(CurrentRecordKey) == m_oBinding.m_poCurrentRecord)
+    if (m_oBinding.m_poCurrentRecord != nullptr && ThreadBoundRecord() == m_oBinding.m_poCurrentRecord)
         MakeCurrent(&m_oBinding, false);
     if (poRecord != nullptr) {
         HwStateShadow* poBound = poRecord->hwShadow;
@@ -168,7 +168,6 @@ bool GLContext::Initialise() {
     m_oExec.Framebuffer().GiveUpTables();
 
     m_oExec.VertexArrays().AttachSharedObjects(m_poShareGroup->Stores().buffers);
-    m_oAttribSink.SetSoftwareVertexPath(m_poDevice->GetSoftwareVertexPath());
     m_apoShadows[0] = MNew<HwStateShadow>(m_poDevice);
     m_apoShadows[1] = MNew<HwStateShadow>(m_poDevice);
     m_poCurrentRecord = poRecord;
@@ -185,12 +184,13 @@ bool GLContext::Initialise() {
     m_oDmaB.SetTag(this);
 
     m_oExec.AttachContext(this, &m_oListCompiler, poRecord, nullptr, m_poDevice);
-    m_oAttribSink.AttachDevice(&m_poDevice, poRecord);
     m_oEmitter.AttachDevice(poRecord, m_poDevice);
     m_oListCompiler.Attach(poRecord);
     m_poDevice->Attach(this, poRecord);
     m_oPixelEngine.AttachDevice(m_poDevice);
     VertexPath::SelectForContext(&m_oSelection, &m_oListCompiler, poRecord, m_poDevice);
+    // Immediate mode: the sink learns its device and record and installs its first modes.
+    m_oAttribSink.Bind(&m_poDevice, poRecord);
     UpdateMonitorList();
     return true;
 }
@@ -214,7 +214,7 @@ bool GLContext::MakeCurrent(GLContextBinding* poBinding, bool bBind) {
         BindCurrentContext(poRecord);
         return true;
     }
-    if (ThreadKeyValue(CurrentRecordKey) == poRecord) {
+    if (ThreadBoundRecord() == poRecord) {
         // Everything the thread keeps in the record is saved before another thread may bind it.
         poRecord->ReleaseBufferSet();
         poRecord->SaveLiveDispatch();

@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Immediate/InvalidOperationAttribSink.h"
 #include "Common/ICD/GL/Lists/GLDisplayListCompiler.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"

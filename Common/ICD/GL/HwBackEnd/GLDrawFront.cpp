@@ -1,5 +1,6 @@
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 
 GLDrawFront::~GLDrawFront() = default;
@@ -12,5 +13,10 @@ void GLDrawFront::Prepare() {
     }
     record->directDrawTable->Flush();
     emitter->ValidateAndEmitState();
+    // These paths read the current attributes themselves: the sink only stores.
+    if (sink->m_ucRevalidate) {
+        sink->ResetForGenericPath();
+        sink->m_ucRevalidate = 0;
+    }
     InstallValidatedPath(record, apiExec);
 }

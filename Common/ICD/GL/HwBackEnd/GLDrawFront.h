@@ -2,7 +2,8 @@
 // generic path has its own, of the generic path): the framebuffer check of
 // every front, then its own prepare: hand over to another path when the
 // render-mode bits now call for one, else flush the path, emit the changed
-// state and make the path the live table.
+// state, reset the attribute sink to storing only after a path switch and
+// make the path the live table.
 #pragma once
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"

@@ -51,8 +51,5 @@ void InitVertexFormatHeader(MUINT8* pucHeader, void*) {
 
 void HwStateShadow::Initialize(GLCurrentRecord* poRecord, MUINT32 uiHardwareContextId) {
     m_uiHardwareContextId = uiHardwareContextId;
-    if (poRecord->hwShadow == this) return;
-    // What the record's live table holds is drawn with the old shadow.
-    if (poRecord->drawTable != nullptr) poRecord->drawTable->Flush();
-    poRecord->hwShadow = this;
+    BindHwStateShadow(poRecord, this);
 }

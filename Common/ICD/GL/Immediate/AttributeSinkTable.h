@@ -1,23 +1,30 @@
 // The attribute-sink table: the 361 {member function, this-adjust} entries at
 // the head of every attribute sink, through which the attribute entry points
 // reach the thread's current sink (the context's immediate-mode sink, the
-// display-list compiler's, the fragment-shader recording sink, or the
-// do-nothing NullAttribSink of a thread without a context).
+// display-list compiler's, the sink that refuses attributes while a vendor
+// fragment shader is defined, or the do-nothing NullAttribSink of a thread
+// without a context).
 //
 // Each entry is a native pointer to a member function of the table's class;
 // a sink class fills it with its own handlers (the pointer carries the
 // this-adjust to the handler's class and, for a virtual handler, its slot).
 // Entry i receives the arguments of its GL commands; its meaning is fixed by
-// the entry points (GLCommandList.h).
+// the entry points (GLCommandList.h). The entries lie in index order, so the
+// table is an array of 361 two-word entries; sinks switch modes by copying
+// whole blocks of it (the 32 colour forms, a unit's 32 texture forms).
 #pragma once
+
+#include <tuple>
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "core/runtime/MTypes.h"
 
 struct AttributeSinkTable;
 
-// Entries 0-72, in index order: X(Index, Entry, Params).
-#define R7V_GL_SINK_ENTRIES(X) \
+// Entries 0-31, the colour forms, in index order: X(Index, Entry, Params).
+// Entry 16 (n - 3) + 8 v + k: n components, v 1 for the pointer forms, k the
+// type in the order b, ub, s, us, i, ui, f, d.
+#define R7V_GL_COLOR_ENTRIES(X) \
     X( 0, Color3b,            (GLbyte red, GLbyte green, GLbyte blue)) \
     X( 1, Color3ub,           (GLubyte red, GLubyte green, GLubyte blue)) \
     X( 2, Color3s,            (GLshort red, GLshort green, GLshort blue)) \
@@ -49,7 +56,11 @@ struct AttributeSinkTable;
     X(28, Color4iv,           (const GLint *v)) \
     X(29, Color4uiv,          (const GLuint *v)) \
     X(30, Color4fv,           (const GLfloat *v)) \
-    X(31, Color4dv,           (const GLdouble *v)) \
+    X(31, Color4dv,           (const GLdouble *v))
+
+// Entries 32-72, the forms whose handlers never change in the immediate-mode
+// sink: X(Index, Entry, Params).
+#define R7V_GL_FIXED_ENTRIES(X) \
     X(32, SecondaryColor3b,   (GLbyte red, GLbyte green, GLbyte blue)) \
     X(33, SecondaryColor3ub,  (GLubyte red, GLubyte green, GLubyte blue)) \
     X(34, SecondaryColor3s,   (GLshort red, GLshort green, GLshort blue)) \
@@ -92,6 +103,9 @@ struct AttributeSinkTable;
     X(71, VertexAttrib4Nuiv,  (GLuint index, const GLuint *v)) \
     X(72, VertexAttrib4Nusv,  (GLuint index, const GLushort *v))
 
+// Entries 0-72, in index order.
+#define R7V_GL_SINK_ENTRIES(X) R7V_GL_COLOR_ENTRIES(X) R7V_GL_FIXED_ENTRIES(X)
+
 // The 32 texture-coordinate forms, f = 8 (size - 1) + type with the types in
 // the order s, i, f, d, sv, iv, fv, dv: X(Form, Entry, Params).
 #define R7V_GL_TEXCOORD_FORMS(X) \
@@ -130,20 +144,26 @@ struct AttributeSinkTable;
 
 #define R7V_GL_SINK_MEMBER(Index, Entry, Params) void (AttributeSinkTable::*Entry) Params;
 
+// Entries 0-31: the block the colour modes of the immediate-mode sink swap.
+struct SinkColorEntries {
+    R7V_GL_COLOR_ENTRIES(R7V_GL_SINK_MEMBER)
+};
+
 // One group of the 32 texture-coordinate forms: entries 73-104 for the plain
 // glTexCoord commands, 105 + 32u + f for texture unit u.
 struct TexCoordForms {
     R7V_GL_TEXCOORD_FORMS(R7V_GL_SINK_MEMBER)
 };
 
-constexpr MUINT32 kSinkTexCoordFormCount = 32;
-constexpr MUINT32 kSinkTextureUnitCount  = 8;
-constexpr MUINT32 kSinkFirstTexCoord     = 73;
+constexpr MUINT32 kSinkColorEntryCount    = 32;
+constexpr MUINT32 kSinkTexCoordFormCount  = 32;
+constexpr MUINT32 kSinkTextureUnitCount   = 8;
+constexpr MUINT32 kSinkFirstTexCoord      = 73;
 constexpr MUINT32 kSinkFirstMultiTexCoord = 105;
-constexpr MUINT32 kSinkEntryCount        = 361;
+constexpr MUINT32 kSinkEntryCount         = 361;
 
-struct AttributeSinkTable {
-    R7V_GL_SINK_ENTRIES(R7V_GL_SINK_MEMBER)
+struct AttributeSinkTable : SinkColorEntries {
+    R7V_GL_FIXED_ENTRIES(R7V_GL_SINK_MEMBER)
     TexCoordForms texCoord;
     TexCoordForms multiTexCoord[kSinkTextureUnitCount];
 
@@ -153,15 +173,94 @@ struct AttributeSinkTable {
 };
 
 using SinkEntryWord = void (AttributeSinkTable::*)();
+static_assert(sizeof(SinkColorEntries) == kSinkColorEntryCount * sizeof(SinkEntryWord));
 static_assert(sizeof(TexCoordForms) == kSinkTexCoordFormCount * sizeof(SinkEntryWord));
 static_assert(sizeof(AttributeSinkTable) == kSinkEntryCount * sizeof(SinkEntryWord),
               "361 entries of two pointer-width words");
 static_assert(sizeof(SinkEntryWord) == 2 * sizeof(void*));
 static_assert(kSinkFirstMultiTexCoord + kSinkTextureUnitCount * kSinkTexCoordFormCount == kSinkEntryCount);
 
-// Fills every entry with Sink::Handle<A...>, the sink's handler template
-// instantiated for the entry's parameter types (sinks whose handlers do the
-// same for every entry).
+// Entry numbers: sinkentry::Color4f is 22, sinkentry::TexCoord2f 83.
+namespace sinkentry {
+enum : MUINT32 {
+#define R7V_GL_SINK_NUMBER(Index, Entry, Params) Entry = Index,
+#define R7V_GL_TEXCOORD_NUMBER(Form, Entry, Params) Entry = kSinkFirstTexCoord + Form,
+    R7V_GL_SINK_ENTRIES(R7V_GL_SINK_NUMBER)
+    R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXCOORD_NUMBER)
+#undef R7V_GL_SINK_NUMBER
+#undef R7V_GL_TEXCOORD_NUMBER
+};
+}  // namespace sinkentry
+
+// Texture forms: texform::TexCoord2f is 10 (form f = 8 (n - 1) + 4 v + k).
+namespace texform {
+enum : MUINT32 {
+#define R7V_GL_TEXFORM_NUMBER(Form, Entry, Params) Entry = Form,
+    R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_NUMBER)
+#undef R7V_GL_TEXFORM_NUMBER
+};
+}  // namespace texform
+
+constexpr MUINT32 MultiTexCoordEntry(MUINT32 uiUnit, MUINT32 uiForm) {
+    return kSinkFirstMultiTexCoord + kSinkTexCoordFormCount * uiUnit + uiForm;
+}
+
+// The examples the entry numbering is read from.
+static_assert(sinkentry::Color3b == 0 && sinkentry::Color4dv == 31 && sinkentry::SecondaryColor3b == 32 &&
+              sinkentry::EdgeFlag == 48 && sinkentry::Index == 50 && sinkentry::FogCoord == 51 &&
+              sinkentry::Normal3fv == 60 && sinkentry::VertexAttrib4fv == 62 &&
+              sinkentry::VertexAttrib4Nusv == 72 && sinkentry::TexCoord1s == 73 && sinkentry::TexCoord4dv == 104);
+static_assert(sinkentry::TexCoord2f == 83 && MultiTexCoordEntry(0, texform::TexCoord2f) == 115,
+              "glTexCoord2f and glMultiTexCoord2f(GL_TEXTURE0) store into the same coordinate");
+static_assert(MultiTexCoordEntry(3, texform::TexCoord2f) == 211 && MultiTexCoordEntry(3, texform::TexCoord2fv) == 215);
+static_assert(texform::TexCoord3f == 18 && texform::TexCoord4dv == 31 && MultiTexCoordEntry(7, 31) == 360);
+
+// The shape of a form from its number: component count, pointer form, and
+// the type's place (colour: b ub s us i ui f d; texture: s i f d).
+constexpr MUINT32 ColorFormComponents(MUINT32 uiEntry) { return uiEntry < 16 ? 3 : 4; }
+constexpr MUINT32 TexFormComponents(MUINT32 uiForm) { return uiForm / 8 + 1; }
+
+// The entry Index of a table as a pointer to its member (Index 0-72), and a
+// texture form of a TexCoordForms group.
+#define R7V_GL_SINK_ADDRESS(Index, Entry, Params) &AttributeSinkTable::Entry,
+#define R7V_GL_TEXFORM_ADDRESS(Form, Entry, Params) &TexCoordForms::Entry,
+inline constexpr std::tuple kSinkMembers{R7V_GL_SINK_ENTRIES(R7V_GL_SINK_ADDRESS) nullptr};
+inline constexpr std::tuple kTexFormMembers{R7V_GL_TEXCOORD_FORMS(R7V_GL_TEXFORM_ADDRESS) nullptr};
+#undef R7V_GL_SINK_ADDRESS
+#undef R7V_GL_TEXFORM_ADDRESS
+template <MUINT32 Index>
+inline constexpr auto kSinkMember = std::get<Index>(kSinkMembers);
+template <MUINT32 Form>
+inline constexpr auto kTexFormMember = std::get<Form>(kTexFormMembers);
+
+// Calls entry Index of a sink (the sink's own table, read at the time of the
+// call) with the given arguments.
+template <MUINT32 Index, class... A>
+inline void CallSinkEntry(AttributeSinkTable* poSink, A... args) {
+    (poSink->*(poSink->*kSinkMember<Index>))(args...);
+}
+
+// Fills every entry with the handler Pick chooses for the entry's type
+// (Pick(entry) returns a handler of the same type).
+template <class Pick>
+constexpr void FillSinkFormsWith(TexCoordForms& forms, Pick pick) {
+#define R7V_GL_FILL_FORM(Form, Entry, Params) forms.Entry = pick(forms.Entry);
+    R7V_GL_TEXCOORD_FORMS(R7V_GL_FILL_FORM)
+#undef R7V_GL_FILL_FORM
+}
+
+template <class Pick>
+constexpr void FillSinkEntriesWith(AttributeSinkTable& t, Pick pick) {
+#define R7V_GL_FILL_ENTRY(Index, Entry, Params) t.Entry = pick(t.Entry);
+    R7V_GL_SINK_ENTRIES(R7V_GL_FILL_ENTRY)
+#undef R7V_GL_FILL_ENTRY
+    FillSinkFormsWith(t.texCoord, pick);
+    for (TexCoordForms& forms : t.multiTexCoord) FillSinkFormsWith(forms, pick);
+}
+
+// Sink::Handle<A...>, the sink's handler template instantiated for the
+// entry's parameter types, in every entry (sinks whose handlers do the same
+// for every entry).
 template <class Sink, class... A>
 constexpr auto SinkHandlerFor(void (AttributeSinkTable::*)(A...)) {
     return static_cast<void (AttributeSinkTable::*)(A...)>(&Sink::template Handle<A...>);
@@ -169,25 +268,28 @@ constexpr auto SinkHandlerFor(void (AttributeSinkTable::*)(A...)) {
 
 template <class Sink>
 constexpr void FillSinkEntries(AttributeSinkTable& t) {
-#define R7V_GL_FILL_ENTRY(Index, Entry, Params) t.Entry = SinkHandlerFor<Sink>(t.Entry);
-#define R7V_GL_FILL_FORM(Form, Entry, Params) \
-    forms.Entry = SinkHandlerFor<Sink>(forms.Entry);
-    R7V_GL_SINK_ENTRIES(R7V_GL_FILL_ENTRY)
-    for (MUINT32 u = 0; u <= kSinkTextureUnitCount; ++u) {
-        TexCoordForms& forms = u == 0 ? t.texCoord : t.multiTexCoord[u - 1];
-        R7V_GL_TEXCOORD_FORMS(R7V_GL_FILL_FORM)
-    }
-#undef R7V_GL_FILL_ENTRY
-#undef R7V_GL_FILL_FORM
+    FillSinkEntriesWith(t, [](auto entry) { return SinkHandlerFor<Sink>(entry); });
 }
 
-// The sink of a thread without a context: every entry does nothing.
+// The sink of a thread without a context: every entry accepts its arguments
+// and does nothing (NullAttribSink::Ignore, one instance per parameter
+// list). One instance for the process, filled at compile time, so it is
+// complete before any code of the module runs, and never written again.
 class NullAttributeSink : public AttributeSinkTable {
 public:
-    constexpr NullAttributeSink() : AttributeSinkTable() { FillSinkEntries<NullAttributeSink>(*this); }
+    constexpr NullAttributeSink() : AttributeSinkTable() { FillTable(); }
+
     template <class... A>
-    void Handle(A...) {}
+    void Ignore(A...) {}
+
+private:
+    template <class... A>
+    static constexpr auto IgnoreFor(void (AttributeSinkTable::*)(A...)) {
+        return static_cast<void (AttributeSinkTable::*)(A...)>(&NullAttributeSink::Ignore<A...>);
+    }
+    constexpr void FillTable() {
+        FillSinkEntriesWith(*this, [](auto entry) { return IgnoreFor(entry); });
+    }
 };
 
-// The one static do-nothing sink, filled before any GL command can run.
 extern constinit NullAttributeSink NullAttribSink;

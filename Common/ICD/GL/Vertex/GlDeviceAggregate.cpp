@@ -20,6 +20,7 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     m_poContext = poContext;
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
+    m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
     m_oGenericPath.Bind(poExec, poRecord);
     m_oSoftwarePath.Bind(poExec, poRecord);
     m_oHwDrawFront.Bind(poRecord);
@@ -87,6 +88,8 @@ void GlDeviceAggregate::CollectQueryResults() {
         uiUsed += kEntryBytes;
     }
 }
+
+void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
 VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {
     if (uiModeBits == 0) return &m_oHardwarePath;

@@ -24,6 +24,9 @@ public:
     // Submits the pending command buffer, collecting the finished occlusion
     // queries of the context around it; nonzero on failure.
     MUINT32 Flush();
+    // Binds a hardware state shadow's hardware context; the caller holds the
+    // device lock. Nothing to do on this platform.
+    void BindShadowContext(MUINT32 uiHwContext);
     // The device's state made again after a device change.
     void Reset();
     // Shares the device data of another context.

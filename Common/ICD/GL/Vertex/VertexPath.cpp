@@ -1,18 +1,148 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 
+#include <string.h>
+
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 
-VertexPath::~VertexPath() = default;
+namespace {
+
+// Copies the first N floats of the source.
+template <MUINT32 N>
+class FloatWriter final : public AttributeWriter {
+public:
+    constexpr FloatWriter() = default;
+    void Write(const GLfloat* pfSource, MUINT8* pucDest) const override {
+        if constexpr (N > 0) memcpy(pucDest, pfSource, N * sizeof(GLfloat));
+    }
+};
+
+constinit const FloatWriter<0> g_oWriter0;
+constinit const FloatWriter<1> g_oWriter1;
+constinit const FloatWriter<2> g_oWriter2;
+constinit const FloatWriter<3> g_oWriter3;
+constinit const FloatWriter<4> g_oWriter4;
+// The writer of an attribute of n float components (0: not in the layout).
+const AttributeWriter* const kFloatWriters[] = {&g_oWriter0, &g_oWriter1, &g_oWriter2, &g_oWriter3, &g_oWriter4};
+
+// The component counts of a layout in writer-slot order.
+void SlotSizes(const VertexLayout& oLayout, MUINT32* puiSizes) {
+    const MUINT8 aucSizes[kWriterCount] = {oLayout.position,    oLayout.normal,      oLayout.color,
+                                           oLayout.secondaryColor, oLayout.fogCoord, oLayout.texCoord[0],
+                                           oLayout.texCoord[1], oLayout.texCoord[2], oLayout.texCoord[3],
+                                           oLayout.edgeFlag};
+    for (MUINT32 i = 0; i < kWriterCount; ++i) puiSizes[i] = aucSizes[i];
+}
+
+// Vertices of an open primitive that later vertices still need: whether the
+// first one is, and how many of the last ones.
+void CarriedVertices(GLenum eMode, MUINT32 uiCount, bool* pbFirst, MUINT32* puiTail) {
+    *pbFirst = false;
+    switch (eMode) {
+        case 1: *puiTail = uiCount % 2; break;                 // lines
+        case 2: case 6: case 9: *pbFirst = true; *puiTail = 1; break;  // line loop, fan, polygon
+        case 3: *puiTail = 1; break;                           // line strip
+        case 4: *puiTail = uiCount % 3; break;                 // triangles
+        case 5: *puiTail = 2; break;                           // triangle strip
+        case 7: *puiTail = uiCount % 4; break;                 // quads
+        case 8: *puiTail = 2 + uiCount % 2; break;             // quad strip
+        default: *puiTail = 0; break;                          // points
+    }
+}
+
+}  // namespace
+
+MUINT32 LayoutOffsets(const VertexLayout& oLayout, MUINT32* puiOffsets) {
+    MUINT32 auiSizes[kWriterCount];
+    SlotSizes(oLayout, auiSizes);
+    MUINT32 uiOffset = auiSizes[kWriterPosition] * 4;
+    for (MUINT32 i = 1; i < kWriterCount; ++i) {
+        puiOffsets[i - 1] = uiOffset;
+        uiOffset += auiSizes[i] * 4;
+    }
+    return uiOffset;
+}
+
+void DecodeVertex(const VertexLayout& oLayout, const MUINT8* pucVertex, GLfloat (*pafOut)[4]) {
+    MUINT32 auiSizes[kWriterCount];
+    MUINT32 auiOffsets[kDestinationOffsets];
+    SlotSizes(oLayout, auiSizes);
+    LayoutOffsets(oLayout, auiOffsets);
+    for (MUINT32 i = 0; i < kWriterCount; ++i) {
+        GLfloat* pf = pafOut[i];
+        pf[0] = pf[1] = pf[2] = 0.0f;
+        pf[3] = i == kWriterEdgeFlag ? 0.0f : 1.0f;
+        memcpy(pf, pucVertex + (i == 0 ? 0 : auiOffsets[i - 1]), auiSizes[i] * sizeof(GLfloat));
+    }
+}
+
+// ---- Construction ------------------------------------------------------------------
+
+VertexPath::VertexPath(Kind eKind) : m_eKind(eKind) {
+    FillDrawEntries<VertexPath>(entries);
+    for (const AttributeWriter*& poWriter : m_apoWriters) poWriter = kFloatWriters[0];
+    if (eKind != Kind::Hardware) return;
+    InstallEntries(PositionSet(kIdleSet));
+    if (g_poAllocator != nullptr)
+        m_pucMemory = static_cast<MUINT8*>(g_poAllocator->Alloc(kDefaultCapacity * kMaxVertexBytes));
+    m_uiAllocated = m_pucMemory != nullptr ? kDefaultCapacity : 0;
+    m_oBuffer.base = m_pucMemory;
+    m_oBuffer.capacity = m_uiAllocated;
+    m_oPresence.color = true;
+}
+
+VertexPath::~VertexPath() {
+    if (m_pucMemory != nullptr) g_poAllocator->Free(m_pucMemory);
+}
+
+void VertexPath::AttachSink(GLAttribSink* poSink) {
+    m_poSink = poSink;
+    m_poCurrent = poSink->CurrentAttributes();
+    SetColorSource(0);
+    UpdateLayout();
+    m_oWrittenLayout = m_oLayout;
+}
+
+void VertexPath::SetCapacity(MUINT32 uiCapacity) {
+    m_oBuffer.capacity = uiCapacity < m_uiAllocated ? uiCapacity : m_uiAllocated;
+}
+
+void VertexPath::SetAttributePresence(const AttributePresence& oPresence) {
+    m_oPresence = oPresence;
+    m_uiDirty |= kDirtyVertexFormat;
+}
+
+// ---- Draw-table operations ------------------------------------------------------
 
 void VertexPath::ExecuteListNode(const MUINT32*) { m_uiDraws += 1; }
-void VertexPath::Flush() { NoteNeighbourCall(NeighbourCall::PathFlush); }
-void VertexPath::Validate() { NoteNeighbourCall(NeighbourCall::PathValidate); }
+
+void VertexPath::Flush() {
+    NoteNeighbourCall(NeighbourCall::PathFlush);
+    if (m_eKind == Kind::Hardware) FlushVertices(0);
+}
+
+void VertexPath::Validate() {
+    NoteNeighbourCall(NeighbourCall::PathValidate);
+    if (m_eKind == Kind::Hardware) ValidateState();
+}
+
 void VertexPath::Activate() { NoteNeighbourCall(NeighbourCall::PathActivate); }
 void VertexPath::Accum() { NoteNeighbourCall(NeighbourCall::PathAccum); }
 
-void VertexPath::BeginPrimitive(GLenum eMode) {
+void VertexPath::Configure(MUINT32 uiWord0, MUINT32 uiWord1) {
+    if (m_eKind == Kind::Hardware) SetVertexFormat(uiWord0, uiWord1);
+}
+
+void VertexPath::ReselectEmitters() {
+    if (m_eKind != Kind::Hardware) return;
+    const GLDrawEntries& oSet = PositionSet(m_uiPositionMode);
+    m_oSaved = {oSet.Vertex3fv, oSet.Vertex3dv, oSet.Vertex4fv};
+    InstallSavedEmitters();
+    entries.ArrayElement = DrawHandlerFor<VertexPath, &GLDrawEntries::ArrayElement>(entries.ArrayElement);
+}
+
+void VertexPath::Begin(GLenum eMode) {
     if (m_ucOpen) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
@@ -21,16 +151,193 @@ void VertexPath::BeginPrimitive(GLenum eMode) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    m_ucOpen = 1;
     m_eMode = eMode;
+    if (m_eKind == Kind::Hardware && m_poCurrent != nullptr) {
+        SetPositionMode(m_uiPositionMode, 1);
+        ValidateState();
+        InstallSavedEmitters();
+    }
     m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
+    m_ucOpen = 1;
 }
 
-void VertexPath::EndPrimitive() {
+void VertexPath::End() {
     if (!m_ucOpen) m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
     m_ucOpen = 0;
+    if (m_eKind == Kind::Hardware) {
+        FlushVertices(0);
+        InstallEntries(PositionSet(kIdleSet));
+    }
     m_poRecord->commands = m_poRecord->outsidePrimitiveCommands;
 }
+
+// ---- Format, layout and emitters -------------------------------------------------
+
+void VertexPath::InstallEntries(const GLDrawEntries& oSet) {
+#define R7V_GL_COPY_VERTEX_ENTRY(Index, Entry, Params)                                      \
+    if (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> && Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) \
+        entries.Entry = oSet.Entry;
+    R7V_GL_DRAW_ENTRIES(R7V_GL_COPY_VERTEX_ENTRY)
+#undef R7V_GL_COPY_VERTEX_ENTRY
+}
+
+void VertexPath::InstallSavedEmitters() {
+    entries.Vertex3fv = m_oSaved.vertex3fv;
+    entries.Vertex3dv = m_oSaved.vertex3dv;
+    entries.Vertex4fv = m_oSaved.vertex4fv;
+}
+
+void VertexPath::SetVertexFormat(MUINT32 uiWord0, MUINT32 uiWord1) {
+    m_uiFormatUpdates += 1;
+    m_auiFormat[0] = (uiWord0 & ~attribformat::kPositionMask) | (m_auiFormat[0] & attribformat::kPositionMask);
+    m_auiFormat[1] = uiWord1;
+    if (!m_ucOpen) {
+        m_uiDirty |= kDirtyVertexFormat;
+        return;
+    }
+    const VertexLayout oBefore = m_oWrittenLayout;
+    FlushVertices(0);
+    if (m_oLayout != oBefore) {
+        // A fixed-layout emitter knows only the layout it was chosen for.
+        ReselectEmitters();
+    }
+}
+
+void VertexPath::SetPositionMode(MUINT32 uiMode, MUINT8 ucInstallOnly) {
+    if (uiMode > kPositionXYZW) return;
+    const GLDrawEntries& oSet = PositionSet(uiMode);
+    InstallEntries(oSet);
+    m_uiPositionMode = uiMode;
+    if (ucInstallOnly) return;
+    m_oSaved = {oSet.Vertex3fv, oSet.Vertex3dv, oSet.Vertex4fv};
+    m_auiFormat[0] = (m_auiFormat[0] & ~attribformat::kPositionMask) | (kPositionFormatCodeXY + uiMode);
+    if (m_poRecord != nullptr) m_poRecord->ResetDrawEntry();
+    SetVertexFormat(m_auiFormat[0], m_auiFormat[1]);
+}
+
+void VertexPath::UpdateLayout() {
+    using namespace attribformat;
+    VertexLayout l;
+    l.position = static_cast<MUINT8>(2 + m_uiPositionMode);
+    l.normal = m_oPresence.normal ? 3 : 0;
+    l.color = m_oPresence.color ? ((m_auiFormat[0] & kColorRgbaBit) != 0 ? 4 : 3) : 0;
+    l.secondaryColor = m_oPresence.secondaryColor ? 3 : 0;
+    l.fogCoord = m_oPresence.fogCoord ? 1 : 0;
+    const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
+    for (MUINT32 u = 0; u < 4; ++u)
+        l.texCoord[u] = m_oPresence.texCoord[u] ? static_cast<MUINT8>((uiCounts >> TexCountShift(u)) & kTexCountMask) : 0;
+    l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 2 : 0;
+    m_oLayout = l;
+    LayoutOffsets(l, m_auiOffsets);
+    MUINT32 auiSizes[kWriterCount];
+    SlotSizes(l, auiSizes);
+    m_uiLiveSlots = 0;
+    for (MUINT32 i = 0; i < kWriterCount; ++i) {
+        m_apoWriters[i] = kFloatWriters[auiSizes[i] <= 4 ? auiSizes[i] : 0];
+        if (i != kWriterPosition && auiSizes[i] != 0) m_aucLiveSlots[m_uiLiveSlots++] = static_cast<MUINT8>(i);
+    }
+}
+
+void VertexPath::SyncLayout() {
+    UpdateLayout();
+    if (m_oBuffer.count == 0) {
+        m_oWrittenLayout = m_oLayout;
+        m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
+    } else if (m_oWrittenLayout != m_oLayout) {
+        FlushVertices(0);
+    }
+}
+
+void VertexPath::SelectEmitters() {
+    SyncLayout();
+    const GLDrawEntries& oSet = PositionSet(m_uiPositionMode);
+    m_oSaved = {oSet.Vertex3fv, oSet.Vertex3dv, oSet.Vertex4fv};
+    if (m_uiPositionMode == kPositionXYZ) FixedLayoutEmitters(m_oLayout, &m_oSaved);
+    m_uiDirty &= ~kDirtyVertexFormat;
+}
+
+void VertexPath::ValidateState() {
+    if (m_uiColorRequest & kColorRequestPending) {
+        const MUINT32 uiRequest = m_uiColorRequest;
+        m_uiColorRequest = 0;
+        if (uiRequest & kColorStateBit)
+            m_poSink->SetColorMode(uiRequest & 1 ? kColorModeSwitchingConstant : kColorModeFixedConstant, 0);
+        else
+            m_poSink->SetColorMode(m_auiFormat[0] & attribformat::kColorRgbaBit ? kColorModeRgba : kColorModeRgb, 0);
+    }
+    if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
+}
+
+void VertexPath::SetColorSource(MUINT8 ucRouted) {
+    m_ucColorRouted = ucRouted;
+    m_pfColorSource = m_poCurrent->color;
+    if (ucRouted && m_poExec != nullptr) {
+        // The material colour the vertex path feeds itself (front diffuse).
+        LightingState& oLighting = m_poExec->Lighting();
+        m_pfColorSource = oLighting.routedTarget != nullptr ? oLighting.routedTarget : oLighting.front.diffuse;
+    }
+}
+
+void VertexPath::MarkAttribStateDirty(GlDeviceAggregate** ppoDevice) {
+    if (ppoDevice == nullptr || *ppoDevice == nullptr) return;
+    (*ppoDevice)->GetVertexPath()->m_ucStateFlags |= kAttribStateChanged;
+}
+
+void VertexPath::SelectVertexPipeline() {
+    if (m_poExec->m_ucEdgeFlagUsed && !m_oPipeline.m_ucEdgeFlag) m_oPipeline.m_ucEdgeFlag = 1;
+    m_uiDirty |= kDirtyVertexFormat;
+    SyncLayout();
+}
+
+// ---- The vertex buffer -----------------------------------------------------------
+
+void VertexPath::Submit(MUINT32 uiCount) {
+    if (m_pfnObserver != nullptr)
+        m_pfnObserver(m_pvObserverContext, {m_eMode, m_oWrittenLayout, m_oBuffer.stride, uiCount, m_oBuffer.base});
+}
+
+void VertexPath::FlushVertices(MUINT8) {
+    VertexBuffer& b = m_oBuffer;
+    // What the open primitive still needs: all of it while no primitive is
+    // complete (nothing is submitted then), else the vertices the next ones
+    // build on.
+    bool bFirst = false;
+    MUINT32 uiTail = 0;
+    if (m_ucOpen) CarriedVertices(m_eMode, b.count, &bFirst, &uiTail);
+    MUINT32 auiCarried[4];
+    MUINT32 uiCarried = 0;
+    const MUINT32 uiFrom = b.count > uiTail ? b.count - uiTail : 0;
+    if (bFirst && uiFrom > 0) auiCarried[uiCarried++] = 0;
+    for (MUINT32 i = uiFrom; i < b.count; ++i) auiCarried[uiCarried++] = i;
+    if (b.count > uiCarried) Submit(b.count);
+    // Read back in the layout they were written in, written again at the
+    // start of the buffer in the current one.
+    GLfloat aafVertices[4][kWriterCount][4];
+    for (MUINT32 i = 0; i < uiCarried; ++i)
+        DecodeVertex(m_oWrittenLayout, b.base + auiCarried[i] * b.stride, aafVertices[i]);
+    UpdateLayout();
+    b.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
+    m_oWrittenLayout = m_oLayout;
+    b.count = uiCarried <= b.capacity ? uiCarried : 0;
+    for (MUINT32 i = 0; i < b.count; ++i) {
+        MUINT8* pucVertex = b.base + i * b.stride;
+        m_apoWriters[0]->Write(aafVertices[i][0], pucVertex);
+        for (MUINT32 s = 1; s < kWriterCount; ++s)
+            m_apoWriters[s]->Write(aafVertices[i][s], pucVertex + m_auiOffsets[s - 1]);
+    }
+}
+
+MUINT8* VertexPath::ReserveVertices(MUINT32 uiCount) {
+    FlushVertices(0);
+    VertexBuffer& b = m_oBuffer;
+    if (b.count + uiCount > b.capacity) return nullptr;
+    MUINT8* pucFirst = b.base + b.count * b.stride;
+    b.count += uiCount;
+    m_uiVertices += uiCount;
+    return pucFirst;
+}
+
+// ---- Path selection --------------------------------------------------------------
 
 void VertexPath::InitSelection(VertexPathSelector* poSelector, GLApiExec* poExec, GLAttribSink* poSink) {
     *poSelector = VertexPathSelector{};

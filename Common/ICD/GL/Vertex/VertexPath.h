@@ -1,9 +1,17 @@
-// Vertex submission as the dispatch layer drives it: the per-context record
-// that chooses the vertex path by the render-mode bits, the choice itself,
-// and the vertex path's draw table. The path here keeps the glBegin/glEnd
-// contract (glBegin makes the record's inside-primitive command set live,
-// glEnd the command implementation) and counts what reaches it; gathering
-// vertices into buffers comes with vertex submission.
+// Vertex submission as the dispatch layer and immediate mode drive it: the
+// per-context record that chooses the vertex path by the render-mode bits,
+// the choice itself, and the vertex paths' draw tables.
+//
+// The hardware path builds every vertex of a primitive into its vertex
+// buffer: its glVertex entries (installed at glBegin, by position mode) read
+// the current attributes of the context's immediate-mode sink and hand them
+// to the attribute writers of the current vertex layout. The layout follows
+// the sink's format words, the path's position mode and which attributes the
+// state lets the vertex carry; a full buffer, a format change inside a
+// primitive and glEnd submit the gathered vertices. Submission to the render
+// core comes with the back end: a submitted batch goes to the observer set
+// with SetSubmitObserver. The generic and software paths keep the
+// glBegin/glEnd contract and count what reaches them.
 #pragma once
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"
@@ -11,6 +19,7 @@
 
 class GLAttribSink;
 class GlDeviceAggregate;
+struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
 struct VertexPathSelector {
@@ -27,17 +36,99 @@ struct VertexPathSelector {
 constexpr MUINT32 kModeBitRenderMode = 0x10;  // a render mode other than GL_RENDER
 constexpr MUINT32 kModeBitGeneric = 0x80000000u;
 
+// The width of the position in the hardware path's vertex format.
+enum PositionMode : MUINT32 { kPositionXY = 0, kPositionXYZ = 1, kPositionXYZW = 2 };
+constexpr MUINT32 kPositionFormatCodeXY = 24;  // + mode: the low six bits of the first format word
+
+// One attribute of the current vertex layout, written at its place in a
+// vertex from four (or fewer) floats.
+class AttributeWriter {
+public:
+    virtual void Write(const GLfloat* pfSource, MUINT8* pucDest) const = 0;
+};
+
+// Which attributes a vertex carries, as float component counts (0: absent).
+struct VertexLayout {
+    MUINT8 position = 2;
+    MUINT8 normal = 0;
+    MUINT8 color = 0;
+    MUINT8 secondaryColor = 0;
+    MUINT8 fogCoord = 0;
+    MUINT8 texCoord[4] = {};
+    MUINT8 edgeFlag = 0;
+    bool operator==(const VertexLayout&) const = default;
+};
+
+// The attributes the state lets a vertex carry (set by state validation).
+struct AttributePresence {
+    bool normal = false;
+    bool color = true;
+    bool secondaryColor = false;
+    bool fogCoord = false;
+    bool texCoord[4] = {};
+};
+
+// Writer slots, in the order the vertex commands call them.
+enum WriterSlot : MUINT32 {
+    kWriterPosition, kWriterNormal, kWriterColor, kWriterSecondaryColor, kWriterFogCoord,
+    kWriterTexCoord0, kWriterTexCoord1, kWriterTexCoord2, kWriterTexCoord3, kWriterEdgeFlag,
+    kWriterCount
+};
+// Destination offsets: one per writer slot after the position.
+constexpr MUINT32 kDestinationOffsets = kWriterCount - 1;
+constexpr MUINT32 OffsetIndex(WriterSlot eSlot) { return eSlot - 1; }
+
+// The largest vertex: 33 floats.
+constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 2);
+
+// A run of submitted vertices, in the layout they were written in.
+struct VertexBatch {
+    GLenum        mode;
+    VertexLayout  layout;
+    MUINT32       stride;
+    MUINT32       count;
+    const MUINT8* data;
+};
+using VertexBatchObserver = void (*)(void* pvContext, const VertexBatch& oBatch);
+
+// The vertex buffer of a path.
+struct VertexBuffer {
+    MUINT32 count = 0;
+    MUINT32 capacity = 0;
+    MUINT32 stride = 0;
+    MUINT8* base = nullptr;
+};
+
+// The pipeline choice of a path, as far as vertices see it.
+struct PipelineSelection {
+    MUINT8 m_ucEdgeFlag = 0;  // set once the selected pipeline handles edge flags
+};
+
+// The saved glVertex3fv, glVertex3dv and glVertex4fv emitters.
+struct SavedVertexEmitters {
+    decltype(GLDrawEntries::Vertex3fv) vertex3fv = nullptr;
+    decltype(GLDrawEntries::Vertex3dv) vertex3dv = nullptr;
+    decltype(GLDrawEntries::Vertex4fv) vertex4fv = nullptr;
+};
+
 class VertexPath final : public GLDrawTable {
 public:
     enum class Kind : MUINT8 { Hardware, Generic, Software };
 
-    explicit VertexPath(Kind eKind) : m_eKind(eKind) { FillDrawEntries<VertexPath>(entries); }
+    static constexpr MUINT32 kDefaultCapacity = 192;
+    static constexpr MUINT8 kAttribStateChanged = 16;  // m_ucStateFlags
+    static constexpr MUINT32 kDirtyVertexFormat = 0x300;  // m_uiDirty
+
+    explicit VertexPath(Kind eKind);
     ~VertexPath() override;
 
     void Bind(GLApiExec* poExec, GLCurrentRecord* poRecord) {
         m_poExec = poExec;
         m_poRecord = poRecord;
     }
+    // The context's immediate-mode sink, whose current attributes the
+    // hardware path's vertices carry.
+    void AttachSink(GLAttribSink* poSink);
 
     void ExecuteListNode(const MUINT32*) override;
     void Flush() override;
@@ -45,17 +136,20 @@ public:
     void FlushAll() override { Flush(); }
     bool InBeginEnd() override { return m_ucOpen != 0; }
     void Activate() override;
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
+    // The hardware path's SetVertexFormat; the other paths ignore it.
+    void Configure(MUINT32 uiWord0, MUINT32 uiWord1) override;
+    // The hardware path's ReinstallGenericEmitters.
+    void ReselectEmitters() override;
     void EmitRenderTargets() override {}
 
+    // Counting handler of the entries the paths do not carry out themselves.
     template <auto Member, class... A>
     void Handle(A... args) {
         constexpr MUINT32 uiIndex = kDrawEntryIndex<Member>;
         if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::Begin>) {
-            BeginPrimitive(args...);
+            Begin(args...);
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::End>) {
-            EndPrimitive();
+            End();
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::Accum>) {
             Accum();
         } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&
@@ -65,6 +159,64 @@ public:
             m_uiDraws += 1;
         }
     }
+
+    // ---- The hardware path's format and emitters ----
+    // Stores the first word except its low six bits, and the second word;
+    // inside a primitive the gathered vertices are submitted at once (those
+    // the primitive still needs carried over in the new layout), otherwise
+    // the format is validated again before the next draw.
+    void SetVertexFormat(MUINT32 uiWord0, MUINT32 uiWord1);
+    // Installs mode uiMode's vertex commands (0-2); unless ucInstallOnly,
+    // also makes it the format's position and publishes the format to itself.
+    void SetPositionMode(MUINT32 uiMode, MUINT8 ucInstallOnly);
+    // Chooses the layout, the writers and the saved emitters (a fixed-layout
+    // emitter when the layout is one of the thirteen).
+    void SelectEmitters();
+    // The colour the colour writer reads: the colour-material colour (1) or
+    // the sink's current colour (0).
+    void SetColorSource(MUINT8 ucRouted);
+    // Sets the attribute-state-changed flag of the hardware path of the device.
+    static void MarkAttribStateDirty(GlDeviceAggregate** ppoDevice);
+    // Decides the pipeline again; with the context's edge flag in use the
+    // pipeline handles edge flags from then on.
+    void SelectVertexPipeline();
+    // A colour-state validation to run with the next state validation:
+    // bit kColorStateBit asks for a constant colour (mode 4 with bit 0, else 5).
+    static constexpr MUINT32 kColorStateBit = 0x2;
+    void RequestColorState(MUINT32 uiRequest) { m_uiColorRequest = uiRequest | kColorRequestPending; }
+    void SetAttributePresence(const AttributePresence& oPresence);
+    void SetSubmitObserver(VertexBatchObserver pfnObserver, void* pvContext) {
+        m_pfnObserver = pfnObserver;
+        m_pvObserverContext = pvContext;
+    }
+    // Vertices the buffer holds (at most its allocation).
+    void SetCapacity(MUINT32 uiCapacity);
+
+    // ---- The vertex buffer ----
+    // Submits every gathered vertex and carries over, converted to the current
+    // layout, those the open primitive still needs.
+    void FlushVertices(MUINT8 ucFlag);
+    // Makes room by submitting and returns the first of n reserved vertices,
+    // or null when the buffer cannot hold them (nothing is reserved).
+    MUINT8* ReserveVertices(MUINT32 uiCount);
+
+    // ---- Vertex commands (entries 17-40) and emitters ----
+    // The command of entry Entry in the set of position mode Mode.
+    template <MUINT32 Mode, MUINT32 Entry, class... A>
+    void PathVertex(A... args);
+    // What the vertex entries hold outside a primitive.
+    template <class... A>
+    void IgnoreVertex(A...) {}
+    // The glVertex3fv (T = GLfloat) and glVertex3dv emitter of fixed layout Row (0-12).
+    template <MUINT32 Row, class T>
+    void FixedLayoutVertex(const T* v);
+    // The position quadruple done: edge-flag check, reservation, the ten writers.
+    void EmitVertex(const GLfloat* pfPosition);
+    // The vertex commands of mode 0-2; set 3 does nothing (outside a primitive).
+    static const GLDrawEntries& PositionSet(MUINT32 uiSet);
+    static constexpr MUINT32 kIdleSet = 3;
+    // The fixed-layout emitters of a layout, when it is one of the thirteen.
+    static bool FixedLayoutEmitters(const VertexLayout& oLayout, SavedVertexEmitters* poEmitters);
 
     // The record of a context: zeroed with its command implementation and sink.
     static void InitSelection(VertexPathSelector* poSelector, GLApiExec* poExec, GLAttribSink* poSink);
@@ -85,11 +237,67 @@ public:
     GLCurrentRecord* m_poRecord = nullptr;
     MUINT8           m_ucOpen = 0;
     GLenum           m_eMode = 0;
-    MUINT32          m_uiVertices = 0;
+    MUINT32          m_uiVertices = 0;  // vertices built since the path was made
     MUINT32          m_uiDraws = 0;
+    MUINT32          m_uiFormatUpdates = 0;  // SetVertexFormat calls since the path was made
+
+    // The hardware path's state.
+    GLAttribSink*        m_poSink = nullptr;
+    CurrentAttribRecord* m_poCurrent = nullptr;
+    const GLfloat*       m_pfColorSource = nullptr;
+    MUINT8               m_ucColorRouted = 0;
+    VertexBuffer         m_oBuffer;
+    const AttributeWriter* m_apoWriters[kWriterCount];
+    MUINT32              m_auiOffsets[kDestinationOffsets] = {};
+    // The attribute slots (1 to 9) the layout carries, in slot order: a
+    // vertex command calls only their writers.
+    MUINT8               m_aucLiveSlots[kDestinationOffsets] = {};
+    MUINT32              m_uiLiveSlots = 0;
+    AttributePresence    m_oPresence;
+    VertexLayout         m_oLayout;         // of the vertices written from now on
+    VertexLayout         m_oWrittenLayout;  // of the vertices in the buffer
+    PipelineSelection    m_oPipeline;
+    MUINT32              m_uiPositionMode = kPositionXY;
+    MUINT32              m_auiFormat[2] = {kPositionFormatCodeXY, 0};
+    SavedVertexEmitters  m_oSaved;
+    MUINT8               m_ucStateFlags = 0;
+    MUINT32              m_uiDirty = kDirtyVertexFormat;
 
 private:
-    void BeginPrimitive(GLenum eMode);
-    void EndPrimitive();
+    static constexpr MUINT32 kColorRequestPending = 0x80000000u;
+
+    void Begin(GLenum eMode);
+    void End();
     void Accum();
+    void ValidateState();
+    void InstallEntries(const GLDrawEntries& oSet);
+    void InstallSavedEmitters();
+    // Recomputes m_oLayout, the offsets and the writers from the state.
+    void UpdateLayout();
+    // UpdateLayout, then brings the buffer's vertices into the new layout.
+    void SyncLayout();
+    MUINT8* ReserveOne() {
+        VertexBuffer& b = m_oBuffer;
+        if (b.count + 1 <= b.capacity) {
+            MUINT8* pucVertex = b.base + b.count * b.stride;
+            b.count += 1;
+            m_uiVertices += 1;
+            return pucVertex;
+        }
+        return ReserveVertices(1);
+    }
+    void Submit(MUINT32 uiCount);
+
+    MUINT8*             m_pucMemory = nullptr;
+    MUINT32             m_uiAllocated = 0;
+    MUINT32             m_uiColorRequest = 0;
+    VertexBatchObserver m_pfnObserver = nullptr;
+    void*               m_pvObserverContext = nullptr;
 };
+
+// Reads the vertex at pucVertex, written in oLayout, back into a quadruple of
+// each attribute (absent components as their defaults: z 0, w 1, alpha 1,
+// r 0, q 1), in the writer-slot order; the edge pair in slot 9.
+void DecodeVertex(const VertexLayout& oLayout, const MUINT8* pucVertex, GLfloat (*pafOut)[4]);
+// The byte offset of each slot's attribute within a vertex of the layout, and its size.
+MUINT32 LayoutOffsets(const VertexLayout& oLayout, MUINT32* puiOffsets);

@@ -1,0 +1,298 @@
+#include "Common/ICD/GL/Lists/GLDrawCompile.h"
+
+#include <string.h>
+
+#include <tuple>
+
+#include "Common/ICD/GL/API/GLCheckingFront.h"
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Immediate/AttribConvert.h"
+
+GLDrawCompile::GLDrawCompile(GLApiExec* poExec, ClientArraySet* poArrays) : m_poExec(poExec), m_poArrays(poArrays) {
+    FillDrawEntries<GLDrawCompile>(entries);
+}
+
+GLDrawCompile::~GLDrawCompile() = default;
+
+void GLDrawCompile::SetTargetList(DisplayList* poList, MUINT8 ucExecute, DisplayListCompileSink* poSink) {
+    m_poList = poList;
+    m_ucExecute = ucExecute;
+    m_poSink = poSink;
+    m_ucDropped = 0;
+}
+
+GLDrawTable* GLDrawCompile::Executing() const { return m_poRecord != nullptr ? m_poRecord->baseDrawTable : nullptr; }
+
+void GLDrawCompile::Flush() {
+    if (GLDrawTable* poTable = Executing()) poTable->Flush();
+}
+void GLDrawCompile::Validate() {
+    if (GLDrawTable* poTable = Executing()) poTable->Validate();
+}
+void GLDrawCompile::FlushAll() {
+    if (GLDrawTable* poTable = Executing()) poTable->FlushAll();
+}
+bool GLDrawCompile::InBeginEnd() {
+    GLDrawTable* poTable = Executing();
+    return poTable != nullptr && poTable->InBeginEnd();
+}
+void GLDrawCompile::ReselectEmitters() {
+    if (GLDrawTable* poTable = Executing()) poTable->ReselectEmitters();
+}
+
+void GLDrawCompile::ReinstateCompileApi() {
+    if (m_poRecord != nullptr) m_poRecord->SwitchToAlternateSink();
+}
+
+// ---- Drawing commands ----------------------------------------------------------------
+
+namespace {
+constexpr MUINT32 kFirstVertex = kDrawEntryIndex<&GLDrawEntries::Vertex2s>;
+constexpr MUINT32 kLastVertex = kDrawEntryIndex<&GLDrawEntries::Vertex4dv>;
+}  // namespace
+
+template <auto Member, class... A>
+void GLDrawCompile::Handle(A... args) {
+    constexpr MUINT32 uiIndex = kDrawEntryIndex<Member>;
+    if constexpr (uiIndex >= kFirstVertex && uiIndex <= kLastVertex) {
+        constexpr MUINT32 N = (uiIndex - kFirstVertex) / 8 + 2;
+        if constexpr (sizeof...(A) == 1) {
+            CompileVertex<N>(args...);
+        } else {
+            using T = attrib::FormTypeOf<A...>;
+            const T v[N] = {args...};
+            CompileVertex<N>(v);
+        }
+        return;
+    } else {
+        // The command first runs through the executing table in compile-and-execute mode.
+        GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr;
+        if constexpr (kSameMember<Member, &GLDrawEntries::Begin>) {
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
+            RecordBegin(args...);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::End>) {
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
+            RecordEnd();
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::ArrayElement>) {
+            ArrayElement(args...);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::DrawArrays>) {
+            DrawArrays(args...);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::DrawElements>) {
+            DrawElements(args...);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::DrawRangeElements>) {
+            auto [eMode, uiStart, uiEnd, iCount, eType, pvIndices] = std::make_tuple(args...);
+            (void)uiStart;
+            (void)uiEnd;
+            DrawElements(eMode, iCount, eType, pvIndices);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawArrays>) {
+            auto [eMode, piFirst, piCount, iPrimitives] = std::make_tuple(args...);
+            for (GLsizei i = 0; i < iPrimitives; ++i) DrawArrays(eMode, piFirst[i], piCount[i]);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawElements>) {
+            auto [eMode, piCount, eType, ppvIndices, iPrimitives] = std::make_tuple(args...);
+            for (GLsizei i = 0; i < iPrimitives; ++i) DrawElements(eMode, piCount[i], eType, ppvIndices[i]);
+        } else if (poExecuting != nullptr) {
+            // Recording these comes with the display-list compiler.
+            CallDrawEntry<Member>(poExecuting, args...);
+            ReinstateCompileApi();
+        }
+    }
+}
+
+void GLDrawCompile::RecordBegin(GLenum eMode) {
+    m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
+    if (m_ucDropped || m_poList == nullptr) return;
+    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin, -1);
+    if (puiPayload != nullptr) puiPayload[0] = eMode;
+}
+
+void GLDrawCompile::RecordEnd() {
+    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd, -1);
+    m_ucDropped = 0;
+}
+
+template <MUINT32 N, class T>
+void GLDrawCompile::CompileVertex(const T* v) {
+    if (m_ucDropped) return;
+    GLfloat afVertex[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    attrib::ReadComponents<N, attrib::ByValue>(afVertex, v);
+    if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
+        if constexpr (N == 4)
+            CallDrawEntry<&GLDrawEntries::Vertex4fv>(poExecuting, static_cast<const GLfloat*>(afVertex));
+        else
+            CallDrawEntry<&GLDrawEntries::Vertex3fv>(poExecuting, static_cast<const GLfloat*>(afVertex));
+    }
+    if (m_poList == nullptr) return;
+    constexpr MUINT32 uiHeader = N == 4 ? listnode::kVertex4f : listnode::kVertex3f;
+    MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1);
+    if (puiPayload == nullptr) return;
+    memcpy(puiPayload, afVertex, listnode::Words(uiHeader) * sizeof(GLfloat));
+    m_poList->NoteVertex();
+}
+
+void GLDrawCompile::ArrayElement(GLint iIndex) {
+    if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
+        CallDrawEntry<&GLDrawEntries::ArrayElement>(poExecuting, iIndex);
+        ReinstateCompileApi();
+    }
+    BuildArrayElementChain();
+    RunArrayElementChain(static_cast<MUINT32>(iIndex));
+}
+
+void GLDrawCompile::DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
+        CallDrawEntry<&GLDrawEntries::DrawArrays>(poExecuting, eMode, iFirst, iCount);
+        ReinstateCompileApi();
+    }
+    if (eMode > 9 || iCount < 1) return;
+    BuildArrayElementChain();
+    RecordBegin(eMode);
+    for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst + i));
+    RecordEnd();
+}
+
+void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
+        CallDrawEntry<&GLDrawEntries::DrawElements>(poExecuting, eMode, iCount, eType, pvIndices);
+        ReinstateCompileApi();
+    }
+    if (eMode > 9 || iCount < 1 || pvIndices == nullptr) return;
+    if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) return;
+    BuildArrayElementChain();
+    RecordBegin(eMode);
+    for (GLsizei i = 0; i < iCount; ++i) {
+        MUINT32 uiIndex;
+        if (eType == glenum::UNSIGNED_BYTE)
+            uiIndex = static_cast<const GLubyte*>(pvIndices)[i];
+        else if (eType == glenum::UNSIGNED_SHORT)
+            uiIndex = static_cast<const GLushort*>(pvIndices)[i];
+        else
+            uiIndex = static_cast<const GLuint*>(pvIndices)[i];
+        RunArrayElementChain(uiIndex);
+    }
+    RecordEnd();
+}
+
+// ---- Records ---------------------------------------------------------------------------
+
+void GLDrawCompile::RecordColor3f(const GLfloat* pfColor) {
+    if (m_poList == nullptr) return;
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor3f, -1)) memcpy(puiPayload, pfColor, 3 * 4);
+    m_poList->NoteColor(3);
+}
+
+void GLDrawCompile::RecordColor4f(const GLfloat* pfColor) {
+    if (m_poList == nullptr) return;
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor4f, -1)) memcpy(puiPayload, pfColor, 4 * 4);
+    m_poList->NoteColor(4);
+}
+
+namespace {
+constexpr MUINT32 kTexCoordHeaders[] = {listnode::kTexCoord2f, listnode::kTexCoord2f, listnode::kTexCoord3f,
+                                        listnode::kTexCoord4f};
+constexpr MUINT32 kMultiTexCoordHeaders[] = {listnode::kMultiTexCoord2f, listnode::kMultiTexCoord2f,
+                                             listnode::kMultiTexCoord3f, listnode::kMultiTexCoord4f};
+}  // namespace
+
+template <MUINT32 N>
+void GLDrawCompile::RecordTexCoord(const GLfloat* pfCoord) {
+    if (m_poList == nullptr) return;
+    constexpr MUINT32 uiHeader = kTexCoordHeaders[N - 1];
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+        // The one-component form records s and 0.
+        const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
+        memcpy(puiPayload, afCoord, listnode::Words(uiHeader) * 4);
+    }
+    m_poList->NoteTexCoord(0, N);
+}
+
+template <MUINT32 N>
+void GLDrawCompile::RecordMultiTexCoord(MUINT32 uiUnit, const GLfloat* pfCoord) {
+    if (m_poList == nullptr) return;
+    constexpr MUINT32 uiHeader = kMultiTexCoordHeaders[N - 1];
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+        puiPayload[0] = glenum::TEXTURE0 + uiUnit;
+        const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
+        memcpy(puiPayload + 1, afCoord, (listnode::Words(uiHeader) - 1) * 4);
+    }
+    m_poList->NoteTexCoord(uiUnit, N);
+}
+
+// ---- The chain -----------------------------------------------------------------------
+
+void GLDrawCompile::BuildArrayElementChain() {
+    const ClientArraySet& a = *m_poArrays;
+    MUINT32 n = 0;
+    auto append = [&](ArrayElementFn pfn) {
+        if (pfn == nullptr || n >= kChainCapacity) return;
+        m_aoChain[n++].function = pfn;
+    };
+    MUINT32 uiEnabledUnits = 0;
+    for (MUINT32 u = 0; u < 8; ++u) uiEnabledUnits |= a.texCoord[u].enabled ? 1u << u : 0;
+    if (uiEnabledUnits == 1) {
+        append(LinkFor(ArrayKind::TexCoord, 0, a.texCoord[0].type, a.texCoord[0].size));
+    } else {
+        for (MUINT32 u = 0; u < 4; ++u)
+            if (a.texCoord[u].enabled) append(LinkFor(ArrayKind::MultiTexCoord, u, a.texCoord[u].type, a.texCoord[u].size));
+    }
+    const struct {
+        ArrayKind kind;
+        const ClientArray& array;
+    } kRows[] = {{ArrayKind::Color, a.color},       {ArrayKind::SecondaryColor, a.secondaryColor},
+                 {ArrayKind::FogCoord, a.fogCoord}, {ArrayKind::Normal, a.normal},
+                 {ArrayKind::EdgeFlag, a.edgeFlag}};
+    for (const auto& r : kRows)
+        if (r.array.enabled) append(LinkFor(r.kind, 0, r.array.type, r.array.size));
+    ArrayElementFn pfnVertex = a.vertex.enabled ? LinkFor(ArrayKind::Vertex, 0, a.vertex.type, a.vertex.size) : nullptr;
+    append(pfnVertex != nullptr ? pfnVertex : &GLDrawCompile::EndArrayElement);
+    for (MUINT32 k = 0; k + 1 < n; ++k) m_aoChain[k].successor = &m_aoChain[k + 1];
+    m_uiChainLength = n;
+}
+
+void GLDrawCompile::RunArrayElementChain(MUINT32 uiIndex) {
+    if (m_uiChainLength == 0) return;
+    const MUINT8 ucExecute = m_ucExecute;
+    if (ucExecute) {
+        m_ucExecute = 0;
+        if (m_poSink != nullptr) m_poSink->SetList(m_poList, 0);
+    }
+    (this->*m_aoChain[0].function)(uiIndex, m_aoChain[0].successor);
+    if (ucExecute) {
+        m_ucExecute = 1;
+        if (m_poSink != nullptr) m_poSink->SetList(m_poList, 1);
+    }
+}
+
+const MUINT8* GLDrawCompile::ElementAddress(const ClientArray& oArray, MUINT32 uiIndex, MUINT32 uiBytes) const {
+    const size_t uiAt = static_cast<size_t>(uiIndex) * oArray.stride;
+    if (oArray.pointer != nullptr) return static_cast<const MUINT8*>(oArray.pointer) + uiAt;
+    MUINT32 uiSize = 0;
+    const MUINT8* pucData = ResolveArrayPointer(m_poArrays, oArray.buffer, &uiSize);
+    // An element must lie inside the buffer object's data.
+    if (pucData == nullptr || oArray.offset + uiAt + uiBytes > uiSize) return nullptr;
+    return pucData + oArray.offset + uiAt;
+}
+
+// The forms the array-element links call.
+template void GLDrawCompile::RecordTexCoord<1>(const GLfloat*);
+template void GLDrawCompile::RecordTexCoord<2>(const GLfloat*);
+template void GLDrawCompile::RecordTexCoord<3>(const GLfloat*);
+template void GLDrawCompile::RecordTexCoord<4>(const GLfloat*);
+template void GLDrawCompile::RecordMultiTexCoord<1>(MUINT32, const GLfloat*);
+template void GLDrawCompile::RecordMultiTexCoord<2>(MUINT32, const GLfloat*);
+template void GLDrawCompile::RecordMultiTexCoord<3>(MUINT32, const GLfloat*);
+template void GLDrawCompile::RecordMultiTexCoord<4>(MUINT32, const GLfloat*);
+#define R7V_GL_COMPILE_VERTEX(N)                                               \
+    template void GLDrawCompile::CompileVertex<N, GLshort>(const GLshort*);   \
+    template void GLDrawCompile::CompileVertex<N, GLint>(const GLint*);       \
+    template void GLDrawCompile::CompileVertex<N, GLfloat>(const GLfloat*);   \
+    template void GLDrawCompile::CompileVertex<N, GLdouble>(const GLdouble*);
+R7V_GL_COMPILE_VERTEX(2)
+R7V_GL_COMPILE_VERTEX(3)
+R7V_GL_COMPILE_VERTEX(4)
+#undef R7V_GL_COMPILE_VERTEX
