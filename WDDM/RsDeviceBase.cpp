@@ -87,31 +87,32 @@ MBOOL RsDeviceBase::Init(IServices* poServices, RsDeviceOptions* poOptions, MUIN
     m_uiMemConfig = uiMemConfig;
     if (uiEngineCount < 2) SetSurfaceKeyTable(kKeys56, 56);
     else SetSurfaceKeyTable(kKeys70, 70);
-    auto fail = [this] {
+    auto fail = [this](const char* pszStep) {
+        LogPrintf(LOG_LEVEL_ERROR, "RsDeviceBase::Init: %s failed\n", pszStep);
         Shutdown();
         return MFALSE;
     };
 
     const MUINT32 device = OptionWord(kOptWordDevice);
-    if ((device & 1) && !CreateStatusSurface()) return fail();
+    if ((device & 1) && !CreateStatusSurface()) return fail("the status surface");
     m_poUploadRing = MNew<RsEngine>();
     m_poWriterSet = MNew<CommandWriterSet>(uiEngineCount, OptionWord(kOptWordJoinNegated) == 0 ? 1u : 0u);
-    if (m_poUploadRing == nullptr || m_poWriterSet == nullptr) return fail();
-    if (!CreateWriters(m_poStatusSurface != nullptr ? &m_oStatusAddress : nullptr)) return fail();
+    if (m_poUploadRing == nullptr || m_poWriterSet == nullptr) return fail("an allocation");
+    if (!CreateWriters(m_poStatusSurface != nullptr ? &m_oStatusAddress : nullptr)) return fail("a writer");
     (void)uiBlitCompanion;  // no blit companion on this platform
 
     m_poEmitter = MNew<RsStateEmitter>();
     const MUINT32 flags = 3u | (OptionWord(kOptWordEmitterA) & 1) << 3 | (OptionWord(kOptWordEmitterB) & 1) << 2 |
                           (OptionWord(kOptWordEmitterC) & 1) << 4;
-    if (m_poEmitter == nullptr || !m_poEmitter->Init(GetMainWriter(), flags)) return fail();
+    if (m_poEmitter == nullptr || !m_poEmitter->Init(GetMainWriter(), flags)) return fail("the state emitter");
 
     const MUINT32 ring = OptionWord(kOptWordUploadRing);
     const MUINT32 kib = (ring >> 16) & 0xFF, count = ring >> 24;
-    if (kib == 0 || count == 0 || !m_poUploadRing->Init(this, kib * 1024, count)) return fail();
-    if (!m_poEmitter->EmitDefaults()) return fail();
+    if (kib == 0 || count == 0 || !m_poUploadRing->Init(this, kib * 1024, count)) return fail("the upload ring");
+    if (!m_poEmitter->EmitDefaults()) return fail("the default state");
     for (MUINT32 i = 0; i < BuiltinProgram::kPrograms; ++i)
-        if (!m_aoPrograms[i].Init(this, i)) return fail();
-    if (!CreateConstantTexture() || !FillConstantTexture()) return fail();
+        if (!m_aoPrograms[i].Init(this, i)) return fail("a built-in program");
+    if (!CreateConstantTexture() || !FillConstantTexture()) return fail("the constant texture");
     m_bInitialised = 1;
     return MTRUE;
 }
