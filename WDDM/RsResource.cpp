@@ -253,6 +253,11 @@ MUINT32 RsResourceBase::AllocateSurface(RsDeviceBase* poDevice, const RsResource
         return 0;
     }
 
+    // Kinds 8, 9 and 28 carry the allocation-information flag; the private
+    // data holds the flag word with it, as the answer is compared with it.
+    const bool bInfo = d.uiKind == 8 || d.uiKind == 9 || d.uiKind == 28;
+    m_uiFlags = bInfo ? m_uiFlags | kFlagInfo : m_uiFlags & ~kFlagInfo;
+
     // The private allocation data.
     const MUINT64 ullPlanes = MUINT64(uiPlaneCount) * RsAllocationData::kImageBytes;
     const MUINT64 ullPatches = MUINT64(uiPatchCount) * RsAllocationData::kPatchEntryBytes;
@@ -311,12 +316,9 @@ MUINT32 RsResourceBase::AllocateSurface(RsDeviceBase* poDevice, const RsResource
     info.pPrivateDriverData = pbData;
     info.uiPrivateDataSize = a.uiTotalSize;
     info.uiSizeWord = m_auiSizeWords[0];
-    if (d.uiKind == 8 || d.uiKind == 9 || d.uiKind == 28) {
+    if (bInfo) {
         info.uiAllocationFlags = 1;
         info.uiExtraWord = m_auiCopied[2];
-        m_uiFlags |= kFlagInfo;
-    } else {
-        m_uiFlags &= ~kFlagInfo;
     }
     RsResourceDescImage& img = *reinterpret_cast<RsResourceDescImage*>(pbImage);
     memcpy(img.auiWord, &d.uiFormatId, 8 * sizeof(MUINT32));
