@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/RsWriterSet.h"
@@ -18,6 +19,25 @@
 #include "tests/services_e2e/E2eFixture.h"
 
 namespace rsdev {
+
+// A surface over caller memory.
+struct CallerSurface {
+    CallerSurface(const CallerSurface&) = delete;
+    std::vector<MUINT8> bytes;
+    RsSurface surface;
+    MBOOL ok = 0;
+    CallerSurface(RsDeviceBase* d, MUINT32 fmt, MUINT32 w, MUINT32 h, MUINT32 pitch, MUINT32 size, MUINT32 flags2 = 0)
+        : bytes(size + 64) {
+        RsSurfaceMemory m = RsSurfaceMemory::Of(w, h, 1);
+        m.SetData(bytes.data());
+        m.uiPitch = pitch;
+        m.uiSize = size;
+        RsResourceDesc desc = RsResourceDesc::Make(fmt, 1, 16, &m);
+        desc.uiFlags2 = flags2;
+        ok = surface.Init(d, nullptr, &desc, &m, nullptr, nullptr);
+    }
+};
+
 
 class DeviceTest : public e2e::Scope {
 protected:

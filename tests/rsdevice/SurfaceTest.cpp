@@ -9,24 +9,8 @@
 
 namespace {
 
+using rsdev::CallerSurface;
 using rsdev::DeviceTest;
-
-// A surface over caller memory.
-struct CallerSurface {
-    std::vector<MUINT8> bytes;
-    RsSurface surface;
-    MBOOL ok = 0;
-    CallerSurface(RsDeviceBase* d, MUINT32 fmt, MUINT32 w, MUINT32 h, MUINT32 pitch, MUINT32 size, MUINT32 flags2 = 0)
-        : bytes(size + 64) {
-        RsSurfaceMemory m = RsSurfaceMemory::Of(w, h, 1);
-        m.SetData(bytes.data());
-        m.uiPitch = pitch;
-        m.uiSize = size;
-        RsResourceDesc desc = RsResourceDesc::Make(fmt, 1, 16, &m);
-        desc.uiFlags2 = flags2;
-        ok = surface.Init(d, nullptr, &desc, &m, nullptr, nullptr);
-    }
-};
 
 TEST(Surface, CallerMemoryPlanesAndLocations) {
     GlobalAllocator::Acquire();
