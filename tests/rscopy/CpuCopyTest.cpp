@@ -245,7 +245,9 @@ TEST_F(CpuCopy, StretchSamplesAtTruncatedSteps) {
             MUINT32 v;
             std::memcpy(&v, dst.s->bytes.data() + 4 * x, 4);
             EXPECT_EQ(v, MUINT32((MUINT64(x) * c.step) >> 19)) << c.sw << " to " << c.dw << " column " << x;
-            if (x < 6) EXPECT_EQ(v, c.samples[x]) << c.sw << " to " << c.dw << " column " << x;
+            if (x < 6) {
+                EXPECT_EQ(v, c.samples[x]) << c.sw << " to " << c.dw << " column " << x;
+            }
         }
     }
 }
