@@ -252,6 +252,44 @@ TEST_F(CpuCopy, StretchSamplesAtTruncatedSteps) {
     }
 }
 
+// Two three-plane surfaces of format 60: plane 0 with the box widened to even
+// coordinates (one pixel each side for this odd box), planes 1 and 2 with
+// that box halved to their size.
+TEST_F(CpuCopy, ThreePlaneCopiesAlignPlaneZeroAndScaleThePlanes) {
+    std::mt19937 rng(31);
+    constexpr MUINT32 kPlaneBytes[3] = {64 * 32, 32 * 16, 32 * 16};
+    auto make = [&] {
+        auto s = std::make_unique<rsdev::CallerSurface>(&device, 60, 64, 32, 64, 3072, kDesc2Planes);
+        for (MUINT8& b : s->bytes) b = static_cast<MUINT8>(rng());
+        return s;
+    };
+    auto src = make(), dst = make();
+    ASSERT_TRUE(src->ok && dst->ok);
+    const std::vector<MUINT8> before = dst->bytes;
+    RsCopyRequest q = RsCopyRequest::Plain(&src->surface, RsBox{3, 5, 0, 10, 12, 1}, RsBox{7, 9, 0, 14, 16, 1});
+    ASSERT_EQ(dst->surface.Copy(&q), 1u);
+    struct Plane {
+        MUINT32 offset, pitch;
+        RsBox s, d;
+    };
+    const Plane kPlanes[3] = {{0, 64, {2, 4, 0, 10, 12, 1}, {6, 8, 0, 14, 16, 1}},
+                              {kPlaneBytes[0], 32, {1, 2, 0, 5, 6, 1}, {3, 4, 0, 7, 8, 1}},
+                              {kPlaneBytes[0] + kPlaneBytes[1], 32, {1, 2, 0, 5, 6, 1}, {3, 4, 0, 7, 8, 1}}};
+    for (MUINT32 p = 0; p < 3; ++p) {
+        const Plane& pl = kPlanes[p];
+        for (MUINT32 i = 0; i < kPlaneBytes[p]; ++i) {
+            const MINT32 x = static_cast<MINT32>(i % pl.pitch), y = static_cast<MINT32>(i / pl.pitch);
+            const bool in = x >= pl.d.x0 && x < pl.d.x1 && y >= pl.d.y0 && y < pl.d.y1;
+            const MUINT8 want = in ? src->bytes[pl.offset + (y - pl.d.y0 + pl.s.y0) * pl.pitch + x - pl.d.x0 + pl.s.x0]
+                                   : before[pl.offset + i];
+            ASSERT_EQ(dst->bytes[pl.offset + i], want) << "plane " << p << " " << x << "," << y;
+        }
+    }
+    // Rectangle lists are not the plane strategy's.
+    q.uiFlags = kCopyRectList;
+    EXPECT_EQ(RsSurfaceOps::CopyMultiPlane(&dst->surface, &q), 0u);
+}
+
 TEST_F(CpuCopy, ClampsMirrorsAndOutsideBoxes) {
     std::mt19937 rng(23);
     Image src(&device, 12, PIXMAN_a8r8g8b8, 16, 16, rng), dst(&device, 12, PIXMAN_a8r8g8b8, 16, 16, rng);
