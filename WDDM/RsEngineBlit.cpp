@@ -363,12 +363,12 @@ MUINT32 FillByEngine(RsSurface* poSurface, RsFillRequest* q) {
         !poSurface->IsLocationValid(8) || poSurface->Allocation() == nullptr)
         return 0;
     RsBox b = q->oBox;
-    OffsetByOrigin(poSurface, b);
     if (b.z1 > static_cast<MINT32>(poSurface->GetDepth())) b.z1 = static_cast<MINT32>(poSurface->GetDepth());
     if (b.z1 <= b.z0) return 1;
     const bool list = (q->uiFlags & kFillRectList) != 0;
     // The engine does not clip: boxes and rectangles that leave the surface go to the CPU.
     if (!list && !Inside(b, poSurface)) return 0;
+    OffsetByOrigin(poSurface, b);
     if (list) {
         if (q->puiRects == nullptr) return q->uiRectCount == 0 ? 1 : 0;
         for (MUINT32 i = 0; i < q->uiRectCount; ++i) {

@@ -511,17 +511,30 @@ MUINT32 RsBitmapSubSurface::Convert(bool bToTiled) {
             MUINT8* tiled = static_cast<MUINT8*>(tl.pvData);
             MUINT8* linear = static_cast<MUINT8*>(sl.pvData);
             const MUINT64 tp = tl.uiPitch, lp = sl.uiPitch & ~3u;
-            for (MUINT32 y = 0; y < GetHeight(); y += 4) {
-                MUINT8* rows[4] = {linear + y * lp, linear + (y + 1) * lp, linear + (y + 2) * lp, linear + (y + 3) * lp};
-                MUINT32* blocks = reinterpret_cast<MUINT32*>(tiled + MUINT64(y / 4) * 4 * tp);
-                for (MUINT32 x = 0; x < GetWidth(); x += 32) {
-                    MUINT32* b = blocks + (x / 32) * 4;
-                    if (bToTiled) PackBlock(rows, x / 8, b);
-                    else UnpackBlock(b, rows, x / 8);
-                }
+            const MUINT32 h = GetHeight();
+            // The rows of a last, partial block row come from (and go to) a
+            // spare zero row, never past the linear copy's last row.
+            MUINT8* spare = nullptr;
+            if (h % 4 != 0) {
+                const MUINT64 bytes = (MUINT64(GetWidth()) + 31) / 32 * 4;
+                spare = static_cast<MUINT8*>(g_poAllocator->Alloc(bytes));
+                if (spare != nullptr) memset(spare, 0, bytes);
             }
+            if (h % 4 == 0 || spare != nullptr) {
+                for (MUINT32 y = 0; y < h; y += 4) {
+                    MUINT8* rows[4];
+                    for (MUINT32 r = 0; r < 4; ++r) rows[r] = y + r < h ? linear + (y + r) * lp : spare;
+                    MUINT32* blocks = reinterpret_cast<MUINT32*>(tiled + MUINT64(y / 4) * 4 * tp);
+                    for (MUINT32 x = 0; x < GetWidth(); x += 32) {
+                        MUINT32* b = blocks + (x / 32) * 4;
+                        if (bToTiled) PackBlock(rows, x / 8, b);
+                        else UnpackBlock(b, rows, x / 8);
+                    }
+                }
+                ok = 1;
+            }
+            g_poAllocator->Free(spare);
             m_oShadow.Unlock(&sl);
-            ok = 1;
         }
         RsSurface::Unlock(&tl);
     }
