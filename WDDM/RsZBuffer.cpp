@@ -281,7 +281,7 @@ MUINT32 RsZBuffer::UpdateTilesAfterClear(const RsDepthClearRequest& q) {
                 m = (q.uiStencilMask & 1) ? 0xFF800000u : 0;
             } else {
                 v |= 0x80000000u | (q.uiStencil & 0xFF) << 23;
-                m = (q.uiStencilMask & 0xFF) << 23;
+                m = 0x80000000u | (q.uiStencilMask & 0xFF) << 23;
             }
             if (q.bDepth) m |= 0x7FFFFF;
         }

@@ -17,7 +17,9 @@
 // (21) and register format (25-31). Linear surfaces of 8, 16, 32, 64 and 128
 // bits and tiled 32-bit surfaces are drawn (the raster operation applies to
 // each 32-bit word of a wide element, the plane mask to elements of up to
-// 32 bits only); anything else stops the engine.
+// 32 bits only). Tiled surfaces of other element sizes, whose layout this
+// model does not know, are left undrawn and counted; a copy between element
+// sizes, or an element outside memory, stops the engine.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -122,9 +124,10 @@ public:
         return r;
     }
 
-    // Runs the operation for one size word; false when it reached outside
-    // memory or a surface the engine cannot draw.
-    static bool Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
+    enum class Result { Drawn, Undrawn, Fault };
+
+    // Runs the operation for one size word.
+    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
         const std::uint32_t control = st.Reg(0xF0);
         const std::uint32_t rop = control & 15;
         const Surface dst = Surface::From(st.Reg(0xB0), st.Reg(0xB1));
@@ -134,7 +137,8 @@ public:
         const std::uint32_t sx0 = st.Reg(0xF2) & 0xFFFF, sy0 = st.Reg(0xF2) >> 16;
         const bool fill = (control >> 26) & 1;
         const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79));
-        if (!fill && src.bpp != dst.bpp) return false;
+        if (!fill && src.bpp != dst.bpp) return Result::Fault;
+        if ((dst.mode != 0 && dst.bpp != 32) || (!fill && src.mode != 0 && src.bpp != 32)) return Result::Undrawn;
         const std::uint32_t bytes = dst.bpp / 8;
         const std::uint32_t words = bytes < 4 ? 1 : bytes / 4;
         const std::uint32_t mask = words > 1 ? 0xFFFFFFFFu : st.Window(24, 0x92);
@@ -148,14 +152,14 @@ public:
                 const std::uint32_t col = w < 0 ? i : aw - 1 - i;
                 const std::uint64_t da = PixelAddress(dst, dx0 + col, dy0 + row, memConfig);
                 std::uint8_t* d = da >> 32 ? nullptr : at(static_cast<std::uint32_t>(da), bytes);
-                if (d == nullptr) return false;
+                if (d == nullptr) return Result::Fault;
                 std::uint32_t s[4] = {0, 0, 0, 0};
                 if (fill) {
                     std::memcpy(s, value, sizeof s);
                 } else {
                     const std::uint64_t sa = PixelAddress(src, sx0 + col, sy0 + row, memConfig);
                     const std::uint8_t* p = sa >> 32 ? nullptr : at(static_cast<std::uint32_t>(sa), bytes);
-                    if (p == nullptr) return false;
+                    if (p == nullptr) return Result::Fault;
                     std::memcpy(s, p, bytes);
                 }
                 for (std::uint32_t k = 0; k < words; ++k) {
@@ -167,7 +171,7 @@ public:
                 }
             }
         }
-        return true;
+        return Result::Drawn;
     }
 };
 
