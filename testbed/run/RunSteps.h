@@ -27,6 +27,7 @@ bool RunGLDispatch();
 bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
+bool RunRenderDevice();
 bool RunShaderPrograms();
 
 }  // namespace tb

@@ -147,6 +147,11 @@ TEST_P(DeviceRoad, ResourcesEngineWorkTransfersAndRelease) {
             const bool copied = x >= 40 && x < 104 && y >= 8 && y < 72;
             const MUINT32 want = copied ? Pixel(level0, x - 40 + 16, y - 8 + 32) : kFill;
             ASSERT_EQ(Pixel(rts, x, y), want) << x << "," << y;
+            // The direct requester's CPU window reaches board memory: the
+            // engine copied what the CPU wrote through the texture's lock.
+            if (rig && copied) {
+                ASSERT_EQ(want, Pattern(0, x - 40 + 16, y - 8 + 32)) << x << "," << y;
+            }
         }
 
     // Upload into level 1 and download from level 0 through linear staging surfaces.

@@ -103,7 +103,9 @@ TEST_F(Staged, CallerMemoryIntoABusySurfaceGoesThroughTheEngine) {
     EXPECT_EQ(f4, 6u << 16 | 10u);
     for (MUINT32 y = 0; y < 16; ++y)
         for (MUINT32 x = 0; x < 32; ++x)
-            if (!(x >= 20 && x < 30 && y >= 1 && y < 7)) ASSERT_EQ(Pixel32(video, x, y), 0x0D000000u | y << 8 | x) << x << "," << y;
+            if (!(x >= 20 && x < 30 && y >= 1 && y < 7)) {
+                ASSERT_EQ(Pixel32(video, x, y), 0x0D000000u | y << 8 | x) << x << "," << y;
+            }
 }
 
 TEST_F(Staged, VideoMemoryIntoCallerMemoryAndWithinOneSurfaceUseATemporary) {
