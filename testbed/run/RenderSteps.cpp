@@ -13,8 +13,8 @@
 #include "core/mm/KernelRequester.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/SimEngine.h"
-#include "testbed/board/SimWindowOsServices.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/render/DirectRenderBoard.h"
 #include "testbed/render/RenderRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
@@ -63,36 +63,11 @@ bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const
 // A board whose memory the CPU reaches through its window, as the direct
 // requester maps surfaces: what the CPU writes is what the engine reads.
 bool DirectRoad(RenderRoadFn road) {
-    constexpr std::uint32_t kMemory = 512u << 20, kWindow = 128u << 20;
-    SimMmBoard board(kMemory, kWindow);
-    SimCpuWindow window(board.Registers(), kMemory, kWindow);
-    board.Registry()["MmFlags"] = 0x10028;       // page tables, CPU-window table
-    board.Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
-    board.Registry()["TlbPrefCnt"] = 5;
-    board.Registers().Poke(SimMmBoard::kPresenceRegister, 0);
-    std::uint8_t* memory = window.Board();
-    const std::uint64_t bytes = window.BoardBytes();
-    const auto at = [memory, bytes](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-        return std::uint64_t{gpu} + n <= bytes ? memory + gpu : nullptr;
-    };
-    SimEngine engine(board.Registers(), at);
-    SimWindowOsServices* os = MNew<SimWindowOsServices>(board, window);
-    BrdgDirectRequester* requester = MNew<BrdgDirectRequester>(os);
-    BrdgClient* client = MNew<BrdgClient>(os, requester);
-    bool ok = Check(client->OpenSession(), "open session");
-    if (ok) {
-        RunServices* services = MNew<RunServices>(client);
-        ok = road(services, at, [] {
-            SimClock::Instance().AdvanceUs(1);
-            return true;
-        });
-        delete services;
-        client->CloseSession();
-    }
-    delete client;
-    delete requester;
-    delete os;
-    return ok;
+    render::DirectRenderBoard<RunServices> board;
+    if (!Check(board.Services() != nullptr, "open session")) return false;
+    return road(
+        board.Services(), [&board](std::uint32_t gpu, std::uint32_t n) { return board.At(gpu, n); },
+        render::DirectRenderBoard<RunServices>::Tick);
 }
 
 bool KernelRoad(RenderRoadFn road) {
