@@ -149,7 +149,7 @@ MUINT32 RsSubSurface::GetLocation(MUINT32 uiSelector, SurfaceAddress* poAddress,
 // Locks, copies and fills
 
 MUINT32 RsSubSurface::Lock(RsSubLockRequest* q) {
-    if (q == nullptr) return 0;
+    if (q == nullptr || ((q->uiFlags & kLockSubRect) && !HoldsOrigin(q->uiLeft, q->uiTop))) return 0;
     RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
     const MUINT32 r = Lock(&l);
     if (r != kLockDone) return r;
@@ -545,18 +545,21 @@ MUINT32 RsBitmapSubSurface::Convert(bool bToTiled) {
 
 MUINT32 RsBitmapSubSurface::LinearToTiled() {
     if (m_uiPool == 1 || !(m_oShadow.m_uiAccessState & kNewer)) return 1;
-    m_oShadow.m_uiAccessState &= ~kNewer;
-    const MUINT32 ok = Convert(true);
-    m_uiAccessState &= ~kNewer;
-    if (!ok) m_oShadow.m_uiAccessState |= kNewer;
+    // The marks are cleared after a conversion that succeeded, not before:
+    // its own locks copy through the engine, which marks the linear copy as
+    // changed, and a stale mark would convert again over the engine's work.
+    if (Convert(true)) {
+        m_oShadow.m_uiAccessState &= ~kNewer;
+        m_uiAccessState &= ~kNewer;
+    }
     return 1;
 }
 
 MUINT32 RsBitmapSubSurface::TiledToLinear() {
     if (m_uiPool == 1 || !(m_uiAccessState & kNewer)) return 1;
-    m_uiAccessState &= ~kNewer;
-    const MUINT32 ok = Convert(false);
-    m_oShadow.m_uiAccessState &= ~kNewer;
-    if (!ok) m_uiAccessState |= kNewer;
+    if (Convert(false)) {
+        m_uiAccessState &= ~kNewer;
+        m_oShadow.m_uiAccessState &= ~kNewer;
+    }
     return 1;
 }

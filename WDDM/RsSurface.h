@@ -104,6 +104,11 @@ public:
     virtual MUINT32 GetFormat() { return m_uiFormatId; }
     virtual MUINT32 GetFormatClass() { return m_uiFormatClass; }
     virtual MUINT32 GetBitsPerPixel() { return m_uiBitsPerPixel; }
+    // Whether a lock origin lies inside the surface: an origin outside would
+    // hand the caller an address past its memory.
+    bool HoldsOrigin(MUINT32 x, MUINT32 y, MUINT32 z = 0) {
+        return x < GetWidth() && y < GetHeight() && z < (GetDepth() != 0 ? GetDepth() : 1);
+    }
     virtual MUINT32 GetLocation(MUINT32 uiSelector, SurfaceAddress* poAddress, MUINT32* puiWord1, MUINT32* puiWord2);
     virtual Zor::MmSurfDescEx* GetDescriptor() { return &m_oDesc; }
     virtual MUINT32 Lock(RsLockRequest* poRequest);

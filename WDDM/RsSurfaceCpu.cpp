@@ -93,6 +93,43 @@ void CopyBits(const RsBox& sb, const RsBox& db, RsLockRequest& s, RsLockRequest&
     }
 }
 
+// One row of a fill: rowBytes bytes of elements of bpp bits (8 and up); word
+// k of an element takes value and mask word k. Unmasked rows only store.
+template <bool kMasked>
+void FillRow(MUINT8* p, MUINT64 rowBytes, MUINT64 bpp, const MUINT32 value[4], const MUINT32 mask[4]) {
+    auto put = [](MUINT8* at, auto v, decltype(v) keep) {
+        if constexpr (kMasked) {
+            decltype(v) old;
+            memcpy(&old, at, sizeof old);
+            v = static_cast<decltype(v)>((old & ~keep) | (v & keep));
+        }
+        memcpy(at, &v, sizeof v);
+    };
+    switch (bpp) {
+    case 8:
+        if constexpr (!kMasked) {
+            memset(p, static_cast<int>(value[0] & 0xFF), rowBytes);
+        } else {
+            for (MUINT64 i = 0; i < rowBytes; ++i) put(p + i, MUINT8(value[0]), MUINT8(mask[0]));
+        }
+        break;
+    case 16:
+        for (MUINT64 i = 0; i + 2 <= rowBytes; i += 2) put(p + i, MUINT16(value[0]), MUINT16(mask[0]));
+        break;
+    case 32:
+        for (MUINT64 i = 0; i + 4 <= rowBytes; i += 4) put(p + i, value[0], mask[0]);
+        break;
+    default: {
+        const MUINT32 words = static_cast<MUINT32>(bpp / 32 != 0 ? bpp / 32 : 1);
+        for (MUINT64 i = 0; i + 4 <= rowBytes; i += 4) {
+            const MUINT32 k = static_cast<MUINT32>((i / 4) % words) & 3;
+            put(p + i, value[k], mask[k]);
+        }
+        break;
+    }
+    }
+}
+
 }  // namespace
 
 namespace RsSurfaceOps {
@@ -236,14 +273,47 @@ MUINT32 CopyByCpuStretch(RsSurface* poDst, RsCopyRequest* q) {
         const MINT64 v = ((origin << 19) + (d - dOrigin) * step) >> 19;
         return v < origin ? origin : v > last ? last : v;
     };
+    const bool linear = !swizzled[0] && !swizzled[1];
+    const MUINT64 areaBytes = MUINT64(area.x1 - area.x0) * bytes;
     for (MINT64 z = area.z0; z < area.z1; ++z) {
         const MINT64 sz = source(sb.z0, z, db.z0, stepZ, sb.z1 - 1);
+        const MUINT8* previous = nullptr;
+        MINT64 previousY = -1;
         for (MINT64 y = area.y0; y < area.y1; ++y) {
             const MINT64 sy = source(sb.y0, y, db.y0, stepY, sb.y1 - 1);
-            for (MINT64 x = area.x0; x < area.x1; ++x) {
-                const MINT64 sx = source(sb.x0, x, db.x0, stepX, sb.x1 - 1);
-                memcpy(address(1, x, y, z), address(0, sx, sy, sz), bytes);
+            if (!linear) {
+                for (MINT64 x = area.x0; x < area.x1; ++x) {
+                    const MINT64 sx = source(sb.x0, x, db.x0, stepX, sb.x1 - 1);
+                    memcpy(address(1, x, y, z), address(0, sx, sy, sz), bytes);
+                }
+                continue;
             }
+            // Linear on both sides: a row that reads the source row its
+            // predecessor read copies that row; the others walk the columns.
+            MUINT8* row = address(1, area.x0, y, z);
+            if (sy == previousY) {
+                memcpy(row, previous, areaBytes);
+                continue;
+            }
+            const MUINT8* from = address(0, 0, sy, sz);
+            auto columns = [&](auto element) {
+                using E = decltype(element);
+                for (MINT64 x = area.x0; x < area.x1; ++x)
+                    memcpy(row + (x - area.x0) * sizeof(E), from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * sizeof(E),
+                           sizeof(E));
+            };
+            switch (bytes) {
+            case 1: columns(MUINT8{}); break;
+            case 2: columns(MUINT16{}); break;
+            case 4: columns(MUINT32{}); break;
+            case 8: columns(MUINT64{}); break;
+            default:
+                for (MINT64 x = area.x0; x < area.x1; ++x)
+                    memcpy(row + (x - area.x0) * bytes, from + source(sb.x0, x, db.x0, stepX, sb.x1 - 1) * bytes, bytes);
+                break;
+            }
+            previous = row;
+            previousY = sy;
         }
     }
     return 1;
@@ -277,45 +347,33 @@ MUINT32 FillByCpu(RsSurface* poSurface, RsFillRequest* q) {
         value[i] = q->auiValue[i];
         mask[i] = masked ? q->auiMask[i] : 0xFFFFFFFFu;
     }
+    const MUINT8* first = nullptr;
     for (MINT64 z = b.z0; z < b.z1; ++z) {
         for (MUINT64 r = 0; r < rows; ++r) {
             MUINT8* row = static_cast<MUINT8*>(l.pvData) + (b.y0 / gh + r) * l.uiPitch + z * MINT64(l.uiSlicePitch);
             if (bpp == 1) {
                 const bool set = ((value[0] & mask[0]) & 1) != 0;
-                for (MINT64 j = b.x0 / 8; j <= b.x1 / 8; ++j) {
+                // Bytes x0 / 8 to (x1 - 1) / 8: a box ending on a byte edge leaves the next byte alone.
+                const MINT64 last = (b.x1 - 1) / 8;
+                for (MINT64 j = b.x0 / 8; j <= last; ++j) {
                     MUINT32 m = 0xFF;
                     if (j == b.x0 / 8) m &= 0xFFu << (b.x0 % 8);
-                    if (j == b.x1 / 8) m &= (1u << (b.x1 % 8)) - 1;
+                    if (j == last && b.x1 % 8 != 0) m &= (1u << (b.x1 % 8)) - 1;
                     row[j] = static_cast<MUINT8>(set ? row[j] | m : row[j] & ~m);
                 }
                 continue;
             }
             MUINT8* p = row + (MUINT64(b.x0) * gh * bpp) / 8;
-            switch (bpp) {
-            case 8:
-                for (MUINT64 i = 0; i < rowBytes; ++i)
-                    p[i] = static_cast<MUINT8>((p[i] & ~mask[0]) | (value[0] & mask[0]));
-                break;
-            case 16:
-                for (MUINT64 i = 0; i + 2 <= rowBytes; i += 2) {
-                    MUINT16 v;
-                    memcpy(&v, p + i, 2);
-                    v = static_cast<MUINT16>((v & ~mask[0]) | (value[0] & mask[0]));
-                    memcpy(p + i, &v, 2);
-                }
-                break;
-            default: {
-                // 32 bits and more: word k of an element takes value and mask word k.
-                const MUINT32 words = static_cast<MUINT32>(bpp / 32 != 0 ? bpp / 32 : 1);
-                for (MUINT64 i = 0; i + 4 <= rowBytes; i += 4) {
-                    const MUINT32 k = static_cast<MUINT32>((i / 4) % words) & 3;
-                    MUINT32 v;
-                    memcpy(&v, p + i, 4);
-                    v = (v & ~mask[k]) | (value[k] & mask[k]);
-                    memcpy(p + i, &v, 4);
-                }
-                break;
+            // Unmasked rows are all alike: the first is written, the others copy it.
+            if (first != nullptr) {
+                memcpy(p, first, rowBytes);
+                continue;
             }
+            if (masked) {
+                FillRow<true>(p, rowBytes, bpp, value, mask);
+            } else {
+                FillRow<false>(p, rowBytes, bpp, value, mask);
+                first = p;
             }
         }
     }

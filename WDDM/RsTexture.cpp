@@ -266,13 +266,15 @@ MUINT32 RsTexture::Lock(RsTextureLockRequest* q) {
     if (q == nullptr) return 0;
     RsSurface* s = GetSubresourceSurface(q->uiSubresource);
     if (s == nullptr) return 0;
+    const bool origin = (q->uiFlags & (kLockSubRect | 0x400)) != 0;
+    if (origin && !s->HoldsOrigin(q->uiX, q->uiY, (q->uiFlags & kLockSubRect) ? 0 : q->uiZ)) return 0;
     RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
     const MUINT32 r = s->Lock(&l);
     if (r != kLockDone) return r;
     q->pvData = l.pvData;
     q->uiRowPitch = l.uiPitch;
     q->uiSlicePitch = l.uiSlicePitch;
-    if ((q->uiFlags & (kLockSubRect | 0x400)) && q->pvData != nullptr) {
+    if (origin && q->pvData != nullptr) {
         const MUINT64 row = GetFormatClass() == 1 ? q->uiY / 4 : q->uiY;
         MUINT64 off = row * q->uiRowPitch + MUINT64(q->uiX) * s->GetBitsPerPixel() / 8;
         if (!(q->uiFlags & kLockSubRect)) off += MUINT64(q->uiZ) * q->uiSlicePitch;

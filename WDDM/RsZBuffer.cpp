@@ -187,7 +187,7 @@ MUINT32 RsZBufferCompanion::InitCompanion(RsDeviceBase* poDevice, RsZBuffer* poO
 }
 
 MUINT32 RsZBuffer::Lock(RsSubLockRequest* q) {
-    if (q == nullptr) return 0;
+    if (q == nullptr || ((q->uiFlags & kLockSubRect) && !HoldsOrigin(q->uiLeft, q->uiTop))) return 0;
     RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
     const MUINT32 r = RsSurface::Lock(&l);
     if (r != kLockDone) return r;

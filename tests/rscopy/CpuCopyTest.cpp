@@ -226,14 +226,18 @@ TEST_F(CpuCopy, IntegerStretchesEqualNearestFiltering) {
 // The source coordinate is the destination offset times the step, truncated:
 // a reduction reads the top-left pixel of each group (not its centre, as
 // nearest filtering does), and a step of one third, truncated to
-// 174762 / 2^19, lets destination column 3 still read source column 0.
+// 174762 / 2^19, lets destination column 3 still read source column 0;
+// steps are exact for widths past 8192.
 TEST_F(CpuCopy, StretchSamplesAtTruncatedSteps) {
     std::mt19937 rng(29);
     struct Case {
         MUINT32 sw, dw, step;
         MUINT32 samples[6];  // source columns of destination columns 0 .. 5
     };
-    static constexpr Case kCases[] = {{10, 30, 174762, {0, 0, 0, 0, 1, 1}}, {40, 20, 1u << 20, {0, 2, 4, 6, 8, 10}}};
+    // 9000 << 19 passes 2^32: a 32-bit step would wrap to a fraction of a pixel.
+    static constexpr Case kCases[] = {{10, 30, 174762, {0, 0, 0, 0, 1, 1}},
+                                      {40, 20, 1u << 20, {0, 2, 4, 6, 8, 10}},
+                                      {9000, 18000, 1u << 18, {0, 0, 1, 1, 2, 2}}};
     for (const Case& c : kCases) {
         static_assert((10u << 19) / 30 == 174762);
         Image src(&device, 12, PIXMAN_a8r8g8b8, c.sw, 1, rng), dst(&device, 12, PIXMAN_a8r8g8b8, c.dw, 1, rng);

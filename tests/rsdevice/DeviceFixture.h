@@ -13,6 +13,7 @@
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/RsWriterSet.h"
 #include "WDDM/SurfaceAddressWalker.h"
+#include "testbed/render/CallerSurface.h"
 #include "testbed/render/RenderDevice.h"
 #include "testbed/render/RenderStandIns.h"
 #include "testbed/xserver/XServerLog.h"
@@ -20,24 +21,7 @@
 
 namespace rsdev {
 
-// A surface over caller memory.
-struct CallerSurface {
-    CallerSurface(const CallerSurface&) = delete;
-    std::vector<MUINT8> bytes;
-    RsSurface surface;
-    MBOOL ok = 0;
-    CallerSurface(RsDeviceBase* d, MUINT32 fmt, MUINT32 w, MUINT32 h, MUINT32 pitch, MUINT32 size, MUINT32 flags2 = 0)
-        : bytes(size + 64) {
-        RsSurfaceMemory m = RsSurfaceMemory::Of(w, h, 1);
-        m.SetData(bytes.data());
-        m.uiPitch = pitch;
-        m.uiSize = size;
-        RsResourceDesc desc = RsResourceDesc::Make(fmt, 1, 16, &m);
-        desc.uiFlags2 = flags2;
-        ok = surface.Init(d, nullptr, &desc, &m, nullptr, nullptr);
-    }
-};
-
+using tb::render::CallerSurface;
 
 class DeviceTest : public e2e::Scope {
 protected:

@@ -1,6 +1,7 @@
 // Sub-surfaces: clear-value packing (channel rounding, plane formats, half
 // floats against the compiler's half type under truncation), the masked
 // colour fill of chosen channels, and locks of a sub-rectangle.
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -191,6 +192,14 @@ TEST_F(SubSurface, LockOfASubRectangle) {
     ASSERT_EQ(sub.s.Lock(&plain), 1u);
     EXPECT_EQ(plain.pvData, sub.bytes.data()) << "without bit 9 the origin";
     sub.s.Unlock(&plain);
+    // An origin outside the 32 x 4 surface is refused.
+    for (const auto& xy : {std::array<MUINT32, 2>{32, 0}, std::array<MUINT32, 2>{0, 4}}) {
+        RsSubLockRequest o{};
+        o.uiFlags = kLockSubRect;
+        o.uiLeft = xy[0], o.uiTop = xy[1];
+        EXPECT_EQ(sub.s.Lock(&o), 0u) << xy[0] << "," << xy[1];
+        EXPECT_EQ(o.pvData, nullptr);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,9 @@ TEST_F(Depth, PackedRangesAndClearValues) {
 
 TEST_F(Depth, CompanionBuffersOfAFragmentListTarget) {
     EXPECT_EQ(RsSubSurfaceBuffers::FirstBufferElements(640, 480), 610944u);
+    // 10000 x 10000 x 43 passes 2^32: the estimate caps instead of wrapping to 232763.
+    EXPECT_EQ(RsSubSurfaceBuffers::FirstBufferElements(10000, 10000), RsSubSurfaceBuffers::kMaxFirstElements);
+    EXPECT_EQ(RsSubSurfaceBuffers::FirstBufferElements(1, 1), 2u) << "trunc(7.955) + 3 = 10, / 4";
     RsSurface* target = device->CreateSurface(16, 12, 640, 480, 1, 1, nullptr);
     ASSERT_NE(target, nullptr);
     RsSubSurfaceBuffers b;

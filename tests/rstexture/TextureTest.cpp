@@ -197,6 +197,27 @@ TEST_F(Texture, LocksOfACornerAndSamplerWords) {
     RsTextureLockRequest out{};
     out.uiSubresource = 1;
     EXPECT_EQ(bc->Lock(&out), 0u);
+    // Origins outside the 128 x 64 level are refused, the last pixel is not;
+    // a 2D level has one slice for the slice-origin form (flag 0x400).
+    struct Origin {
+        MUINT32 flags, x, y, z, result;
+    };
+    static constexpr Origin kOrigins[] = {{kLockSubRect, 127, 63, 0, 1}, {kLockSubRect, 128, 0, 0, 0},
+                                          {kLockSubRect, 0, 64, 0, 0},    {kLockSubRect, 0xFFFFFFFFu, 0, 0, 0},
+                                          {kLockSubRect, 0, 0, 5, 1},     {0x400, 0, 0, 0, 1},
+                                          {0x400, 0, 0, 1, 0}};
+    for (const Origin& o : kOrigins) {
+        RsTextureLockRequest r{};
+        r.uiFlags = o.flags;
+        r.uiX = o.x, r.uiY = o.y, r.uiZ = o.z;
+        ASSERT_EQ(bc->Lock(&r), o.result) << o.flags << " " << o.x << "," << o.y << "," << o.z;
+        if (o.result) {
+            EXPECT_LT(static_cast<MUINT8*>(r.pvData), bytes.data() + bytes.size());
+            bc->Unlock(&r);
+        } else {
+            EXPECT_EQ(r.pvData, nullptr);
+        }
+    }
 
     struct Word {
         MUINT32 fmt, callerFlag, word;
@@ -290,6 +311,14 @@ TEST_F(Texture, OneBitBlocksAndTheirConversions) {
     const MUINT32* row1 = reinterpret_cast<const MUINT32*>(static_cast<const MUINT8*>(tiled.pvData) + 4 * tiled.uiPitch);
     EXPECT_EQ(row1[0], 0x00005040u);
     level->RsSurface::Unlock(&tiled);
+    level->EndEngineAccess();
+    // The blocks are current: the next engine use converts nothing, so what
+    // the engine drew into them stays.
+    MUINT32 drawn = 0xC0FFEE00u;
+    std::memcpy(At(level, 0, 0), &drawn, 4);
+    level->BeginEngineAccess();
+    EXPECT_EQ(level->Conversions(), before + 1) << "no second conversion";
+    EXPECT_EQ(Pixel32(level, 0, 0), drawn);
     level->EndEngineAccess();
 
     // After the engine: the first read-only lock converts back, the second does not.
