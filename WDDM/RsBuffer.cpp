@@ -57,18 +57,23 @@ bool RsLinkGroupHandle::IsLinked() const { return poGroup != nullptr && poGroup-
 
 RsBuffer::~RsBuffer() { RsBuffer::Release(); }
 
-MUINT32 RsBuffer::Init(RsDeviceBase* poDevice, RsResourceDesc* poDesc) {
+MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource, RsSurface& roSurface,
+                             Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize) {
     if (poDevice == nullptr || poDesc == nullptr || poDesc->poMemory == nullptr) return 0;
     const RsSurfaceMemory& m = poDesc->poMemory[0];
     const MUINT64 bytes = MUINT64(m.uiWidth) * m.uiHeight * 4;
     if (bytes > 0xFFFFFFFFull) return 0;
-    m_uiByteSize = static_cast<MUINT32>(bytes);
+    ruiByteSize = static_cast<MUINT32>(bytes);
     RsResourceBase* r = nullptr;
     if (poDesc->uiPool != 1) {
-        if (m_oResource.AllocateSurface(poDevice, poDesc, &m, 1, &m_oInitOpt, 0, nullptr, 0) != 0) return 0;
-        r = &m_oResource;
+        if (roResource.AllocateSurface(poDevice, poDesc, &m, 1, &roInitOpt, 0, nullptr, 0) != 0) return 0;
+        r = &roResource;
     }
-    if (!m_oSurface.Init(poDevice, r, poDesc, &m, r != nullptr ? &m_oInitOpt : nullptr, nullptr)) return 0;
+    return roSurface.Init(poDevice, r, poDesc, &m, r != nullptr ? &roInitOpt : nullptr, nullptr) ? 1 : 0;
+}
+
+MUINT32 RsBuffer::Init(RsDeviceBase* poDevice, RsResourceDesc* poDesc) {
+    if (!RsInitElementSurface(poDevice, poDesc, m_oResource, m_oSurface, m_oInitOpt, m_uiByteSize)) return 0;
     poDesc->pvOwner = static_cast<RsObject*>(this);
     poDesc->uiOwnerWord = 0;
     return 1;

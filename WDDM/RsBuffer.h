@@ -35,6 +35,12 @@ struct RsLinkGroupHandle {
     bool IsLinked() const;
 };
 
+// Lays 4-byte elements of a one-record description over one allocation
+// (none in pool 1): the byte size, the allocation and the surface. 1 on
+// success; 0 when the size passes 32 bits or either step fails.
+MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource, RsSurface& roSurface,
+                             Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize);
+
 class RsBuffer : public RsObject {
 public:
     RsBuffer() = default;

@@ -148,18 +148,20 @@ MUINT32 RsSubSurface::GetLocation(MUINT32 uiSelector, SurfaceAddress* poAddress,
 // ---------------------------------------------------------------------------
 // Locks, copies and fills
 
-MUINT32 RsSubSurface::Lock(RsSubLockRequest* q) {
-    if (q == nullptr || ((q->uiFlags & kLockSubRect) && !HoldsOrigin(q->uiLeft, q->uiTop))) return 0;
+MUINT32 RsLockSubRequest(RsSurface& roSurface, RsSubLockRequest* q) {
+    if (q == nullptr || ((q->uiFlags & kLockSubRect) && !roSurface.HoldsOrigin(q->uiLeft, q->uiTop))) return 0;
     RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
-    const MUINT32 r = Lock(&l);
+    const MUINT32 r = roSurface.Lock(&l);
     if (r != kLockDone) return r;
     q->pvData = l.pvData;
     q->uiPitch = l.uiPitch;
     if ((q->uiFlags & kLockSubRect) && q->pvData != nullptr)
-        q->pvData = static_cast<MUINT8*>(q->pvData) + (MUINT64(GetBitsPerPixel()) * q->uiLeft) / 8 +
+        q->pvData = static_cast<MUINT8*>(q->pvData) + (MUINT64(roSurface.GetBitsPerPixel()) * q->uiLeft) / 8 +
                     MUINT64(q->uiTop) * q->uiPitch;
     return 1;
 }
+
+MUINT32 RsSubSurface::Lock(RsSubLockRequest* q) { return RsLockSubRequest(*this, q); }
 
 MUINT32 RsSubSurface::Unlock(RsSubLockRequest* q) {
     RsLockRequest l{q != nullptr ? q->uiFlags : 0, nullptr, nullptr, 0, 0, {0, 0}};

@@ -76,6 +76,10 @@ struct RsSubLockRequest {
     MUINT32 uiPitch;
 };
 
+// A lock of a surface through the short request: with kLockSubRect the
+// address of (left, top), refused (0) when that lies outside the surface.
+MUINT32 RsLockSubRequest(RsSurface& roSurface, RsSubLockRequest* poRequest);
+
 class RsSubSurface : public RsObject, public RsEmbeddedSurface, public RsLinkSource {
 public:
     RsSubSurface();

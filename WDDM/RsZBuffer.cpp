@@ -186,17 +186,7 @@ MUINT32 RsZBufferCompanion::InitCompanion(RsDeviceBase* poDevice, RsZBuffer* poO
     return RsSurface::Init(poDevice, &m_oResource, &d, &m, &m_oInitOpt, nullptr) ? 0 : 1;
 }
 
-MUINT32 RsZBuffer::Lock(RsSubLockRequest* q) {
-    if (q == nullptr || ((q->uiFlags & kLockSubRect) && !HoldsOrigin(q->uiLeft, q->uiTop))) return 0;
-    RsLockRequest l{q->uiFlags, nullptr, nullptr, 0, 0, {0, 0}};
-    const MUINT32 r = RsSurface::Lock(&l);
-    if (r != kLockDone) return r;
-    q->pvData = l.pvData;
-    q->uiPitch = l.uiPitch;
-    if ((q->uiFlags & kLockSubRect) && q->pvData != nullptr)
-        q->pvData = static_cast<MUINT8*>(q->pvData) + MUINT64(q->uiLeft) * GetBitsPerPixel() / 8 + MUINT64(q->uiTop) * q->uiPitch;
-    return r;
-}
+MUINT32 RsZBuffer::Lock(RsSubLockRequest* q) { return RsLockSubRequest(*this, q); }
 
 MUINT32 RsZBuffer::Unlock(RsSubLockRequest* q) {
     RsLockRequest l{q != nullptr ? q->uiFlags : 0, nullptr, nullptr, 0, 0, {0, 0}};
@@ -375,17 +365,7 @@ MUINT32 RsZBuffer::PendingPass(const MINT32* piRect) {
 RsFragPtrsBuffer::~RsFragPtrsBuffer() { RsFragPtrsBuffer::Release(); }
 
 MUINT32 RsFragPtrsBuffer::Init(RsDeviceBase* poDevice, RsResourceDesc* poDesc) {
-    if (poDevice == nullptr || poDesc == nullptr || poDesc->poMemory == nullptr) return 0;
-    const RsSurfaceMemory& m = poDesc->poMemory[0];
-    const MUINT64 bytes = MUINT64(m.uiWidth) * m.uiHeight * 4;
-    if (bytes > 0xFFFFFFFFull) return 0;
-    m_uiByteSize = static_cast<MUINT32>(bytes);
-    RsResourceBase* r = nullptr;
-    if (poDesc->uiPool != 1) {
-        if (m_oResource.AllocateSurface(poDevice, poDesc, &m, 1, &m_oInitOpt, 0, nullptr, 0) != 0) return 0;
-        r = &m_oResource;
-    }
-    if (!m_oSurface.Init(poDevice, r, poDesc, &m, r != nullptr ? &m_oInitOpt : nullptr, nullptr)) return 0;
+    if (!RsInitElementSurface(poDevice, poDesc, m_oResource, m_oSurface, m_oInitOpt, m_uiByteSize)) return 0;
     m_poDevice = poDevice;
     poDesc->pvOwner = static_cast<RsObject*>(this);
     return 1;
