@@ -1,6 +1,7 @@
 // The allocation back ends: the factory's choice, the staging copy and its
-// lock cycles, the system copy's sizes, the linear view behind the
-// secondary back end, and the origin of packed levels.
+// lock cycles, the system copy's sizes and its copies, the mirror of devices
+// with several engines, the linear view behind the secondary back end, and
+// the origin of packed levels.
 #include "WDDM/RsTexture.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
@@ -158,6 +159,77 @@ TEST_F(DeviceTest, SecondaryLinearViewAndItsRelease) {
     EXPECT_EQ(s->Backends().Primary()->GetLockCount(), 0u);
     EXPECT_TRUE(s->Release());
     delete s;
+}
+
+// A copy in system memory set up over a linear surface: the lock answers
+// the copy, the last unlock copies it into the surface, and the next lock
+// copies the engine's work back in.
+TEST_F(DeviceTest, SystemCopyOverASurface) {
+    RsSurface* s = device->CreateSurface(3, 12, 32, 16, 1, 1, nullptr);
+    ASSERT_NE(s, nullptr);
+    RsSurfaceMemory m = RsSurfaceMemory::Of(32, 16, 1);
+    const RsResourceDesc d = RsResourceDesc::Make(12, 3, 16, &m, 1, 1);
+    RsSystemCopyBackend copy;
+    copy.SetUp(device, &d, &m, s);
+    RsLockRequest q{};
+    ASSERT_EQ(copy.Lock(&q), kLockDone);
+    ASSERT_NE(copy.GetStagingSurface(), nullptr);
+    EXPECT_EQ(copy.GetStagingSurface()->Allocation(), nullptr) << "the copy is in system memory";
+    EXPECT_EQ(copy.BlockBytes(), 32u * 16 * 4);
+    EXPECT_EQ(q.uiPitch, 128u);
+    for (MUINT32 y = 0; y < 16; ++y)
+        for (MUINT32 x = 0; x < 32; ++x) static_cast<MUINT32*>(q.pvData)[y * 32 + x] = 0x7000000u | y << 8 | x;
+    ASSERT_EQ(copy.Unlock(&q), 1u);
+    ASSERT_TRUE(SubmitAndWait());
+    for (MUINT32 y = 0; y < 16; y += 3)
+        for (MUINT32 x = 0; x < 32; x += 5) ASSERT_EQ(Pixel32(s, x, y), 0x7000000u | y << 8 | x) << x << "," << y;
+    RsFillRequest f{};
+    f.oBox = RsBox{4, 2, 0, 12, 6, 1};
+    f.auiValue[0] = 0xFEEDu;
+    ASSERT_EQ(s->Fill(&f), 1u);
+    RsLockRequest r{};
+    r.uiFlags = kLockReadOnly;
+    ASSERT_EQ(copy.Lock(&r), kLockDone);
+    EXPECT_EQ(static_cast<MUINT32*>(r.pvData)[3 * 32 + 5], 0xFEEDu) << "the engine's fill copied in";
+    EXPECT_EQ(static_cast<MUINT32*>(r.pvData)[3 * 32 + 12], 0x7000000u | 3u << 8 | 12u);
+    ASSERT_EQ(copy.Unlock(&r), 1u);
+    EXPECT_EQ(copy.Release(), 1u);
+    EXPECT_TRUE(s->Release());
+    delete s;
+}
+
+// The mirror of devices with several engines (this platform offers one, so
+// the back end is set up by hand): a written lock cycle ends with a copy
+// into the linear mirror and back, submitted at once; a read-only one copies
+// nothing.
+TEST_F(DeviceTest, MirroredLockCopiesThroughTheMirror) {
+    RsTexture* t = device->CreateTexture(32, 16, 1, 1, 12, 3);
+    ASSERT_NE(t, nullptr);
+    RsSurface* s = t->GetSubresourceSurface(0);
+    RsMirroredLockBackend mirror(s);
+    ASSERT_TRUE(mirror.SetUp(device));
+    const size_t before = capture->submitted.size();
+    RsLockRequest q{};
+    ASSERT_EQ(mirror.Lock(&q), kLockDone);
+    for (MUINT32 y = 0; y < 16; ++y)
+        for (MUINT32 x = 0; x < 32; ++x) static_cast<MUINT32*>(q.pvData)[y * (q.uiPitch / 4) + x] = 0x5000000u | y << 8 | x;
+    EXPECT_EQ(mirror.GetLockCount(), 1u);
+    ASSERT_EQ(mirror.Unlock(&q), 1u);
+    EXPECT_GT(capture->submitted.size(), before) << "the two copies go at once";
+    ASSERT_TRUE(SubmitAndWait());
+    // The two copies are inverse: the memory holds what the CPU wrote.
+    const size_t after = capture->submitted.size();
+    RsLockRequest r{};
+    r.uiFlags = kLockReadOnly;
+    ASSERT_EQ(mirror.Lock(&r), kLockDone);
+    for (MUINT32 y = 0; y < 16; ++y)
+        for (MUINT32 x = 0; x < 32; ++x)
+            ASSERT_EQ(static_cast<MUINT32*>(r.pvData)[y * (r.uiPitch / 4) + x], 0x5000000u | y << 8 | x) << x << "," << y;
+    ASSERT_EQ(mirror.Unlock(&r), 1u);
+    EXPECT_EQ(capture->submitted.size(), after);
+    EXPECT_EQ(mirror.Release(), 1u);
+    EXPECT_TRUE(t->ReleaseAll());
+    delete t;
 }
 
 }  // namespace

@@ -23,6 +23,22 @@ namespace rsdev {
 
 using tb::render::CallerSurface;
 
+// The memory manager here places no surfaces of types above 24: those kinds
+// (status and fence surfaces 26 and 27, video surfaces 25) go to it as plain
+// surfaces and come back as asked.
+class PlacesHighKinds : public tb::render::CapturingServices {
+public:
+    using CapturingServices::CapturingServices;
+    MResult Allocate(void* a, MUINT32 b, MHANDLE& c, MUINT32 d, AllocationInfo* info, MHANDLE* value) override {
+        auto* p = static_cast<RsAllocationData*>(info->pPrivateDriverData);
+        const MUINT32 kind = p->uiKind;
+        if (kind > 24) p->uiKind = 3;
+        const MResult r = CapturingServices::Allocate(a, b, c, d, info, value);
+        p->uiKind = kind;
+        return r;
+    }
+};
+
 class DeviceTest : public e2e::Scope {
 protected:
     void SetUp() override {
@@ -30,7 +46,7 @@ protected:
         rig = std::make_unique<e2e::Rig>();
         ASSERT_TRUE(rig->opened);
         ASSERT_TRUE(rig->services->AcquireDrawingBuffer());
-        capture = MNew<tb::render::CapturingServices>(rig->services);
+        capture = placeHighKinds ? MNew<PlacesHighKinds>(rig->services) : MNew<tb::render::CapturingServices>(rig->services);
         baseAllocations = rig->LiveAllocations();
         device = MNew<tb::render::StandInDevice>(glSide);
         Configure(device->Config());
@@ -95,6 +111,7 @@ protected:
     MUINT32 baseAllocations = 0;
     bool glSide = false;
     bool start = true;
+    bool placeHighKinds = false;  // the services place kinds above 24 as plain surfaces
 };
 
 }  // namespace rsdev

@@ -142,33 +142,10 @@ TEST_F(SmallRing, BacklogAddressesAndFallback) {
     EXPECT_TRUE(SubmitAndWait());
 }
 
-// The memory manager here places no surfaces of types above 24: the status
-// and fence kinds (26, 27) go to it as plain surfaces and come back as asked.
-class PlacesStatusKinds : public tb::render::CapturingServices {
-public:
-    using CapturingServices::CapturingServices;
-    MResult Allocate(void* a, MUINT32 b, MHANDLE& c, MUINT32 d, AllocationInfo* info, MHANDLE* value) override {
-        auto* p = static_cast<RsAllocationData*>(info->pPrivateDriverData);
-        const MUINT32 kind = p->uiKind;
-        if (kind == 26 || kind == 27) p->uiKind = 3;
-        const MResult r = CapturingServices::Allocate(a, b, c, d, info, value);
-        p->uiKind = kind;
-        return r;
-    }
-};
-
 class StatusSurface : public DeviceTest {
 protected:
+    StatusSurface() { placeHighKinds = true; }
     void Configure(RsDeviceConfig& c) override { c.Word(kOptWordDevice) = 1; }
-    IServices* Services() override {
-        if (places == nullptr) places = MNew<PlacesStatusKinds>(rig->services);
-        return places;
-    }
-    void TearDown() override {
-        DeviceTest::TearDown();
-        delete places;
-    }
-    PlacesStatusKinds* places = nullptr;
 };
 
 TEST_F(StatusSurface, FencedReleasesDeferAndDrain) {
@@ -191,7 +168,7 @@ TEST_F(StatusSurface, FencedReleasesDeferAndDrain) {
     EXPECT_EQ(rig->LiveAllocations(), live);
     // The fence packets address the fence surfaces with patch type 65.
     bool fencePatch = false;
-    for (const tb::render::CapturedBuffer& c : places->submitted)
+    for (const tb::render::CapturedBuffer& c : capture->submitted)
         for (const IServices::PatchAllocationList& p : c.patches) fencePatch |= p.uiPatchType == 65;
     EXPECT_TRUE(fencePatch);
     a->ReleaseRef();
