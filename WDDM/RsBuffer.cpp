@@ -125,20 +125,24 @@ MUINT32 RsDwordBuffer::FillMarker() {
     return m_oSurface.Fill(&f);
 }
 
-MUINT32 RsRawBuffer::Fill(const MUINT32 w[10]) {
+MUINT32 RsFillBoxWords(RsSurface& roSurface, const MUINT32 w[10]) {
     RsFillRequest f{};
     f.oBox = RsBox{static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]), static_cast<MINT32>(w[2]),
                    static_cast<MINT32>(w[3]), static_cast<MINT32>(w[4]), static_cast<MINT32>(w[5])};
     memcpy(f.auiValue, w + 6, sizeof f.auiValue);
-    return m_oSurface.Fill(&f);
+    return roSurface.Fill(&f);
 }
 
-MUINT32 RsRawBuffer::Lock(void** ppvOut, MUINT32 bWait) {
+MUINT32 RsLockWhole(RsSurface& roSurface, void** ppvOut, MUINT32 bWait) {
     RsLockRequest q{bWait ? 0u : kLockNoWait, nullptr, nullptr, 0, 0, {0, 0}};
-    const MUINT32 r = m_oSurface.Lock(&q);
+    const MUINT32 r = roSurface.Lock(&q);
     if (ppvOut != nullptr) *ppvOut = r == kLockDone ? q.pvData : nullptr;
     return r;
 }
+
+MUINT32 RsRawBuffer::Fill(const MUINT32 w[10]) { return RsFillBoxWords(m_oSurface, w); }
+
+MUINT32 RsRawBuffer::Lock(void** ppvOut, MUINT32 bWait) { return RsLockWhole(m_oSurface, ppvOut, bWait); }
 
 // ---------------------------------------------------------------------------
 // Buffer views

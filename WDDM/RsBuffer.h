@@ -41,6 +41,12 @@ struct RsLinkGroupHandle {
 MUINT32 RsInitElementSurface(RsDeviceBase* poDevice, RsResourceDesc* poDesc, RsResourceBase& roResource, RsSurface& roSurface,
                              Zor::SurfDescInitOpt& roInitOpt, MUINT32& ruiByteSize);
 
+// A fill of a box by ten words: x0, y0, z0, x1, y1, z1 and the four value words.
+MUINT32 RsFillBoxWords(RsSurface& roSurface, const MUINT32 auiWords[10]);
+// Locks the whole surface (waiting when bWait) and answers the lock's result;
+// *ppvOut gets the address, null when the lock failed.
+MUINT32 RsLockWhole(RsSurface& roSurface, void** ppvOut, MUINT32 bWait);
+
 class RsBuffer : public RsObject {
 public:
     RsBuffer() = default;

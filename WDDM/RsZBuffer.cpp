@@ -74,20 +74,9 @@ MUINT32 RsDepthTileBuffer::Reset() {
     return m_poDepth != nullptr ? FillWords(PackRange(m_poDepth->GetFormat(), 0.0f, 1.0f), 0xFFFFFFFFu) : 0;
 }
 
-MUINT32 RsDepthTileBuffer::Fill(const MUINT32 w[10]) {
-    RsFillRequest f{};
-    f.oBox = RsBox{static_cast<MINT32>(w[0]), static_cast<MINT32>(w[1]), static_cast<MINT32>(w[2]),
-                   static_cast<MINT32>(w[3]), static_cast<MINT32>(w[4]), static_cast<MINT32>(w[5])};
-    memcpy(f.auiValue, w + 6, sizeof f.auiValue);
-    return m_oSurface.Fill(&f);
-}
+MUINT32 RsDepthTileBuffer::Fill(const MUINT32 w[10]) { return RsFillBoxWords(m_oSurface, w); }
 
-MUINT32 RsDepthTileBuffer::Lock(void** ppvOut, MUINT32 bWait) {
-    RsLockRequest q{bWait ? 0u : kLockNoWait, nullptr, nullptr, 0, 0, {0, 0}};
-    const MUINT32 r = m_oSurface.Lock(&q);
-    if (ppvOut != nullptr) *ppvOut = r == kLockDone ? q.pvData : nullptr;
-    return r;
-}
+MUINT32 RsDepthTileBuffer::Lock(void** ppvOut, MUINT32 bWait) { return RsLockWhole(m_oSurface, ppvOut, bWait); }
 
 MUINT32 RsDepthTileBuffer::Unlock() {
     RsLockRequest q{};

@@ -53,16 +53,11 @@ TEST(ResourceRules, LevelAndTilingSelection) {
 
 // Services that keep a copy of every private allocation data record and
 // can change an answer.
-class Recording : public tb::render::CapturingServices {
+class Recording : public rsdev::PlacesHighKinds {
 public:
-    using CapturingServices::CapturingServices;
+    using PlacesHighKinds::PlacesHighKinds;
     MResult Allocate(void* a, MUINT32 b, MHANDLE& c, MUINT32 d, AllocationInfo* info, MHANDLE* value) override {
-        // The memory manager here places no types above 24: those go to it as plain surfaces.
-        auto* data = static_cast<RsAllocationData*>(info->pPrivateDriverData);
-        const MUINT32 kind = data->uiKind;
-        if (kind > 24) data->uiKind = 3;
-        const MResult r = CapturingServices::Allocate(a, b, c, d, info, value);
-        data->uiKind = kind;
+        const MResult r = PlacesHighKinds::Allocate(a, b, c, d, info, value);
         const auto* p = static_cast<const MUINT8*>(info->pPrivateDriverData);
         last.assign(p, p + info->uiPrivateDataSize);
         lastInfo = *info;
