@@ -12,22 +12,25 @@
 #include "core/mm/BrdgDirectRequester.h"
 #include "core/mm/KernelRequester.h"
 #include "core/runtime/GlobalAllocator.h"
-#include "testbed/board/SimBoard.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/render/DirectRenderBoard.h"
 #include "testbed/render/RenderRoad.h"
-#include "testbed/run/RunBoard.h"
+#include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
-namespace {
 
-bool Check(bool ok, const char* what) {
+bool RenderCheck(bool ok, const char* what) {
     if (!ok) std::printf("   %s: FAILED\n", what);
     return ok;
 }
 
-bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick& tick) {
+namespace {
+
+bool Check(bool ok, const char* what) { return RenderCheck(ok, what); }
+
+bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick& tick) {
     render::RenderRoad road(services, memory, tick);
     if (!Check(road.Start(), "writer, emitter and default state")) return false;
     render::RoadSurface lin, tiled;
@@ -57,34 +60,17 @@ bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, con
     return ok;
 }
 
-bool DirectRoad() {
-    SimBoard board(320u << 20);
-    SimEngine engine(board);
-    RunBoardServices* os = MNew<RunBoardServices>(board);
-    BrdgDirectRequester* requester = MNew<BrdgDirectRequester>(os);
-    BrdgClient* client = MNew<BrdgClient>(os, requester);
-    bool ok = Check(client->OpenSession(), "open session");
-    if (ok) {
-        LinuxServices* services = MNew<LinuxServices>(client);
-        ok = Road(
-            services,
-            [&board](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-                return std::uint64_t{gpu} + n <= board.Memory().size() ? board.Memory().data() + gpu : nullptr;
-            },
-            [] {
-                SimClock::Instance().AdvanceUs(1);
-                return true;
-            });
-        delete services;
-        client->CloseSession();
-    }
-    delete client;
-    delete requester;
-    delete os;
-    return ok;
+// A board whose memory the CPU reaches through its window, as the direct
+// requester maps surfaces: what the CPU writes is what the engine reads.
+bool DirectRoad(RenderRoadFn road) {
+    render::DirectRenderBoard<RunServices> board;
+    if (!Check(board.Services() != nullptr, "open session")) return false;
+    return road(
+        board.Services(), [&board](std::uint32_t gpu, std::uint32_t n) { return board.At(gpu, n); },
+        render::DirectRenderBoard<RunServices>::Tick);
 }
 
-bool KernelRoad() {
+bool KernelRoad(RenderRoadFn road) {
     KernelDeviceLink link;
     if (!Check(link.Start(), "start the kernel process")) return false;
     KernelLinkBoard* board = MNew<KernelLinkBoard>(link);
@@ -98,8 +84,8 @@ bool KernelRoad() {
         ok = Check(client->OpenSession(), "open session");
     }
     if (ok) {
-        LinuxServices* services = MNew<LinuxServices>(client);
-        ok = Road(
+        RunServices* services = MNew<RunServices>(client);
+        ok = road(
             services,
             [&link](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
                 return std::uint64_t{gpu} + n <= link.BoardBytes() ? link.BoardMemory() + gpu : nullptr;
@@ -117,14 +103,16 @@ bool KernelRoad() {
 
 }  // namespace
 
-bool RunRenderRoad() {
+bool RunOnRenderBoard(RenderRoadFn road) {
     GlobalAllocator::Acquire();
     SimClock::Instance().Reset();
     std::printf("   through the %s requester\n", DirectRequesterAsked() ? "direct" : "kernel");
-    const bool ok = DirectRequesterAsked() ? DirectRoad() : KernelRoad();
+    const bool ok = DirectRequesterAsked() ? DirectRoad(road) : KernelRoad(road);
     SimClock::Instance().Reset();
     GlobalAllocator::Release();
     return ok;
 }
+
+bool RunRenderRoad() { return RunOnRenderBoard(Road); }
 
 }  // namespace tb

@@ -42,6 +42,7 @@ const std::vector<RunStep>& RunSteps() {
         {"X driver: probe to close on the stand-in X server (kernel module, or MODE=direct)", RunXServer},
         {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
         {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
+        {"Render core device: textures, engine fills, a copy and a download, all given back", RunRenderDevice},
         {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
         {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
         {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},

@@ -29,6 +29,7 @@ bool RunImmediate();
 bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
+bool RunRenderDevice();
 bool RunShaderPrograms();
 bool RunGlslShaders();
 bool RunGLContext();

@@ -22,62 +22,14 @@
 #include "testbed/board/SimCpuWindow.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
+#include "testbed/board/SimWindowOsServices.h"
 #include "tests/services/SurfaceRequestFill.h"
 
 namespace e2e {
 
 constexpr MUINT32 MiB = 1u << 20;
 
-// The board object's services on the simulated board: registers and PCI
-// space of the board, board memory through the CPU window, registry answers.
-// Reading the presence register takes the reader a microsecond of board
-// time, so a driver polling the board lets the engine go on.
-class SimOs : public tb::InertOsServices {
-public:
-    SimOs(tb::SimMmBoard& b, tb::SimCpuWindow& w) : board(b), window(w) {}
-
-    MUINT64 GetFrameBufferBusAddress() override { return 0xD0000000ull; }
-    MUINT32 GetWindowSize() override { return window.WindowBytes(); }
-    void* GetBoardMemory() override { return window.Cpu(); }
-    void WriteMemory32(MUINT32 o, MUINT32 v) override {
-        if (o < window.BoardBytes() - 3) std::memcpy(window.Cpu() + o, &v, 4);
-    }
-    void ReadMemory8(MUINT32 o, MUINT8* v) override { *v = o < window.BoardBytes() ? window.Cpu()[o] : 0xFF; }
-    void ReadMemory32(MUINT32 o, MUINT32* v) override {
-        *v = 0xFFFFFFFFu;
-        if (o < window.BoardBytes() - 3) std::memcpy(v, window.Cpu() + o, 4);
-    }
-    void WriteMemory8(MUINT32 o, MUINT8 v) override {
-        if (o < window.BoardBytes()) window.Cpu()[o] = v;
-    }
-    MBOOL IsBoardPresent() override {
-        tb::SimClock::Instance().AdvanceUs(1);
-        return board.Registers().Read32(tb::SimMmBoard::kPresenceRegister) != 0xFFFFFFFFu;
-    }
-    void WriteConfig32(MUINT32 o, MUINT32 v) override { board.Config().Write32(o, v); }
-    void ReadConfig8(MUINT32 o, MUINT8* v) override { *v = board.Config().Read8(o); }
-    void ReadConfig32(MUINT32 o, MUINT32* v) override { *v = board.Config().Read32(o); }
-    void WriteConfig8(MUINT32 o, MUINT8 v) override { board.Config().Write8(o, v); }
-    void WriteRegister32(MUINT32 o, MUINT32 v) override { board.Registers().Write32(o, v); }
-    void ReadRegister8(MUINT32 o, MUINT8* v) override { *v = board.Registers().Read8(o); }
-    void ReadRegister32(MUINT32 o, MUINT32* v) override { *v = board.Registers().Read32(o); }
-    void WriteRegister8(MUINT32 o, MUINT8 v) override { board.Registers().Write8(o, v); }
-    MUINT64 GetRegisterBusAddress() override { return 0xE0000000ull; }
-    MUINT32 GetRegisterRangeSize() override { return 0x80000; }
-    MUINT32 GetMemorySize() override { return board.MemorySize(); }
-    MUINT32 QueryCapabilities(MUINT32* flags) override {
-        *flags = 0x300004;
-        return 0;
-    }
-    MUINT32 AllocLockedPages(MUINT32, OsLockedPagesRequest*) override { return 0; }
-    MINT32 FreeScatter(const OsScatterRecord*) override { return -1; }
-    MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        return board.QueryRegistry(key, value) ? MTRUE : MFALSE;
-    }
-
-    tb::SimMmBoard& board;
-    tb::SimCpuWindow& window;
-};
+using SimOs = tb::SimWindowOsServices;
 
 // One simulated board with a session and its services.
 struct Rig {
@@ -146,12 +98,14 @@ private:
 
 // A render-core surface request with room for its result table behind it.
 struct Request {
-    RsSurfaceRequest request{};
-    Zor::SurfDescInitOpt results[16];
+    RsAllocationRequest<16> record;
+    RsAllocationData& request = record.oHeader;
+    Zor::SurfDescInitOpt* results = record.aoImages;
 
     Request(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 levels, MUINT32 layout) {
-        FillSurfaceRequest(request, results, 16, format, hwFormat, mode, w, h, 1, levels, layout);
+        FillSurfaceRequest(request, format, hwFormat, mode, w, h, 1, levels, layout);
     }
+    Request(const Request&) = delete;
     // Offset and bytes of image i within the allocation.
     MUINT32 Offset(MUINT32 i) const { return results[i].m_auiWord[3]; }
     MUINT32 Bytes(MUINT32 i) const {
@@ -167,6 +121,7 @@ struct Request {
 inline MHANDLE Allocate(IServices* s, Request& r, MResult* result = nullptr) {
     IServices::AllocationInfo info{};
     info.pPrivateDriverData = &r.request;
+    info.uiPrivateDataSize = sizeof r.record;
     MHANDLE unused = nullptr, value = nullptr;
     const MResult res = s->Allocate(nullptr, 0, unused, 0, &info, &value);
     if (result != nullptr) *result = res;
