@@ -10,7 +10,7 @@
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispHmc.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
 #include "Linux/lib/Disp/DispOsGlue.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"
@@ -358,7 +358,7 @@ MUINT32 ClaimLines(DispContext* ctx, MUINT32 k, DispI2cTransaction* t) {
     } else if (e.ucType == 26) {
         const MUINT32 uiBus = LL_FindBusOfEntry(ctx, idx);
         if (uiBus != 0xFFFFFFFFu)
-            if (const MUINT32 c = LL_ClaimLinkI2c(ctx, uiBus)) return c;
+            if (const MUINT32 c = LL_DpBridgeOpen(ctx, uiBus)) return c;
     }
     Route(ctx, uiOwner);
     return 0;
@@ -375,7 +375,7 @@ void ReleaseLines(DispContext* ctx, MUINT32 k, const DispI2cTransaction* t) {
         HandshakeRelease(ctx, e.usValue, uiOwner, e.ucHighNibble - 1u, t);
     } else if (e.ucType == 26) {
         const MUINT32 uiBus = LL_FindBusOfEntry(ctx, idx);
-        if (uiBus != 0xFFFFFFFFu) LL_ReleaseLinkI2c(ctx, uiBus);
+        if (uiBus != 0xFFFFFFFFu) LL_DpBridgeClose(ctx, uiBus);
     }
     RestoreRoute(ctx, uiOwner);
 }
