@@ -22,7 +22,13 @@ bool SimI2cRegisters::Write(std::uint8_t b) {
         ++pointerBytes_;
         return true;
     }
-    const std::uint32_t r = pointer_++ % regs.size();
+    const std::uint32_t r = pointer_ % regs.size();
+    const auto refused = refuseWrites.find(r);
+    if (refused != refuseWrites.end() && refused->second > 0) {
+        --refused->second;
+        return false;
+    }
+    ++pointer_;
     regs[r] = b;
     writes.emplace_back(r, b);
     if (onWrite) onWrite(r, b);

@@ -1,0 +1,75 @@
+// The display library on a simulated board with the devices behind its
+// links: a DisplayPort transmitter and sink on head 3 (its DDC through the
+// transmitter's bridge), a TV encoder on head 2, a serial-digital
+// serializer, and the library's reports collected as they are made.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "displib/BoardFixture.h"
+#include "Linux/lib/Disp/DispDp.h"
+#include "Linux/lib/Disp/DispTopology.h"
+#include "testbed/board/SimDisplayPort.h"
+#include "testbed/board/SimLinkDevices.h"
+
+struct Report {
+    std::string where, what;
+    MUINT32 a, b;
+};
+
+// Collects the library's diagnostics of a glue record.
+class ReportLog {
+public:
+    void Attach(LLOSGlue& glue) {
+        glue.pfnReport = [](void* user, const char* w, const char* m, MUINT32 a, MUINT32 b) {
+            static_cast<ReportLog*>(user)->reports.push_back({w, m, a, b});
+        };
+        glue.pvReportUser = this;
+    }
+    unsigned Count(const std::string& what) const {
+        unsigned n = 0;
+        for (const Report& r : reports) n += r.what == what;
+        return n;
+    }
+    const Report* Find(const std::string& what) const {
+        for (const Report& r : reports)
+            if (r.what == what) return &r;
+        return nullptr;
+    }
+    std::vector<Report> reports;
+};
+
+// The BIOS entries of a DisplayPort output on head 3: the transmitter's three
+// pages on line 9 (code 69, on-chip transmitter 2), the DDC of the head
+// through it; the head's own DDC pins and the transmitter that served it
+// before are gone.
+inline void AddDisplayPort(tb::SimDisplayBoard& dev, tb::SimDpTransmitter& tx) {
+    dev.bios.RemoveDevice(5, 20);
+    dev.bios.GpioB(6, 0).GpioB(7, 0);
+    dev.bios.Connector(3, 0, 69, 0, 0);
+    dev.bios.AddDevice({.type = 26, .id = 69, .highNibble = 4, .value = 0x90, .byte6 = 1});
+    dev.bios.AddDevice({.type = 27, .id = 69, .value = 0x92, .byte6 = 1});
+    dev.bios.AddDevice({.type = 28, .id = 69, .value = 0x94, .byte6 = 1});
+    tx.AttachTo(dev.internal);
+}
+
+// A TV encoder of a variant on head 2 (code 19, connector flags 8), a
+// forced television display when property 16 is set.
+inline void AddTvEncoder(tb::SimDisplayBoard& dev, tb::SimTvEncoder& enc) {
+    dev.bios.Connector(2, 19, 0, 0, 8);
+    dev.bios.AddDevice({.type = 4, .id = 19, .lowNibble = 3, .value = 0xEC, .byte6 = 1});
+    dev.internal.Attach(&enc);
+}
+
+class LinkFixture : public BoardFixture {
+protected:
+    LinkFixture() {
+        AddDisplayPort(dev_, tx_);
+        log_.Attach(glue_);
+    }
+    DispLinkRecord* Dp() { return LL_GetOutputDpLink(&ctx_, 3); }
+
+    tb::SimDpTransmitter tx_{0x90, 0x92, 0x94};
+    ReportLog log_;
+};
