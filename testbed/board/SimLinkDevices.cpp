@@ -26,7 +26,11 @@ SimTvEncoder::SimTvEncoder(std::uint8_t address, unsigned variant) : SimI2cRegis
             const bool bLocked = bEnabled && !neverLocks && ++sinceRelock_ >= lockAfterReads;
             return std::uint8_t(bLocked ? (v | 4) : (v & ~4));
         }
-        if (r == 0x20 && sensed_) return senseValue;
+        if (r == 0x20 && sensed_) {
+            // The read right after a sense pulse gives the sensed levels.
+            sensed_ = false;
+            return senseValue;
+        }
         return v;
     };
 }

@@ -20,7 +20,7 @@ public:
     SimTvEncoder(std::uint8_t address, unsigned variant);
     unsigned lockAfterReads = 3;
     bool neverLocks = false;
-    std::uint8_t senseValue = 0;  // register 0x20 as read after a sense pulse
+    std::uint8_t senseValue = 0;  // register 0x20 as read right after a sense pulse
     void HotPlug(bool asserted) { regs[0x20] = std::uint8_t(asserted ? regs[0x20] | 0x20 : regs[0x20] & ~0x20); }
     unsigned relocks = 0, secondRelocks = 0, lockReads = 0;
 

@@ -62,6 +62,38 @@ inline void AddTvEncoder(tb::SimDisplayBoard& dev, tb::SimTvEncoder& enc) {
     dev.internal.Attach(&enc);
 }
 
+// A serial-digital link (bus kind 29, serializer index 1) on line 9.
+inline void AddSerializer(tb::SimDisplayBoard& dev, tb::SimSdiSerializer& sdi) {
+    dev.bios.AddDevice({.type = 33, .id = 40, .lowNibble = 1, .value = 0xE8, .byte6 = 1});
+    dev.internal.Attach(&sdi);
+}
+
+// Head 0 as a dual-link DVI output on two variant-4 transmitters (codes 17
+// and 22, up to 330 MHz); the first owns the head's DDC bus, on which the
+// monitor answers.
+struct DualLinkDvi {
+    explicit DualLinkDvi(tb::SimDisplayBoard& dev) {
+        dev.bios.GpioB(0, 0).GpioB(1, 0);
+        dev.bios.Connector(0, 0, 17, 22, 0);
+        dev.bios.AddDevice({.type = 8, .id = 17, .highNibble = 1, .value = 0x76, .byte6 = 1, .w1 = {33000u << 16}});
+        dev.bios.AddDevice({.type = 8, .id = 22, .highNibble = 1, .value = 0x78, .byte6 = 1, .w1 = {33000u << 16}});
+        for (tb::SimI2cRegisters* t : {static_cast<tb::SimI2cRegisters*>(&first), static_cast<tb::SimI2cRegisters*>(&second)}) {
+            t->regs[27] = 176;
+            t->regs[28] = 0x30;
+            dev.internal.Attach(t);
+        }
+        ddc.Attach(&monitor);
+    }
+    void Plug(const std::vector<std::uint8_t>& edid) { std::copy(edid.begin(), edid.end(), monitor.regs.begin()); }
+    // The mode bytes a transmitter holds: pixel clock / 10 kHz, refresh, totals.
+    static unsigned Word(const tb::SimI2cRegisters& t, unsigned i) { return t.regs[2 * i] | t.regs[2 * i + 1] << 8; }
+
+    tb::SimI2cBus ddc;
+    tb::SimI2cRegisters monitor{0xA0, 256};
+    tb::SimI2cBusOwner first{0x76, &ddc};
+    tb::SimI2cRegisters second{0x78};
+};
+
 class LinkFixture : public BoardFixture {
 protected:
     LinkFixture() {

@@ -80,7 +80,8 @@ struct TransactionRow {
 constexpr TransactionRow kRows[] = {
     {0, 0, 1, 3, 50000, 1, 1}, {0, 1, 1, 3, 50000, 1, 1}, {0, 2, 1, 3, 50000, 1, 1}, {0, 3, 1, 3, 50000, 1, 1},
     {0, 4, 1, 3, 100000, 1, 1}, {0, 5, 10, 11, 100000, 1, 1}, {0, 6, kNoScript, kNoScript, 0, 0, 1},
-    {1, 0, 1, 3, 400000, 1, 1}, {1, 1, 1, 3, 400000, 1, 1},
+    // The encoder probe also names variant 2 (index 2): it is driven as the others.
+    {1, 0, 1, 3, 400000, 1, 1}, {1, 1, 1, 3, 400000, 1, 1}, {1, 2, 1, 3, 400000, 1, 1},
     {2, 2, 1, 3, 50000, 1, 1},
     {3, 3, 1, 4, kNoDelay, 1, 1},
     {4, 4, 1, 3, 50000, 1, 1},
@@ -99,7 +100,7 @@ constexpr TransactionRow kRows[] = {
     {27, 27, 1, 3, 36000, 1, 1},
     {28, 28, 1, 3, kNoDelay, 1, 2}, {29, 29, 1, 3, kNoDelay, 1, 2},
 };
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == 7 + 2 + 2 + 27);
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == 7 + 3 + 2 + 27);
 
 // The row of a bus record: by index for kinds 0, 1 and 5 (kind 5's second
 // row is selected by index 1), by the kind itself otherwise.
