@@ -19,7 +19,7 @@ bool SimI2cRegisters::Write(std::uint8_t b) {
     ++written_;
     if (pointerBytes_ < subBytes_) {
         pointer_ = pointerBytes_ == 0 ? b : (pointer_ << 8 | b);
-        ++pointerBytes_;
+        if (++pointerBytes_ == subBytes_) pointers.push_back(pointer_);
         return true;
     }
     const std::uint32_t r = pointer_ % regs.size();

@@ -75,7 +75,11 @@ MUINT32 LL_BitBangTransfer(DispContext* ctx, MUINT32 uiBus, MUINT32 uiAddress, M
                            MUINT32 uiLength, MUINT32 bRead) {
     const DispI2cBus* b = LL_GetBus(ctx, uiBus);
     if (b == nullptr || pucBuffer == nullptr || uiLength == 0) return 0;
+    // The device is a serial EEPROM on the bus's lines: its own address and
+    // the EEPROM's one-byte word addresses.
     DispI2cBus device = *b;
+    device.uiKind = DISP_BUS_EEPROM;
+    device.uiKindIndex = DISP_BUS_EEPROM;
     device.uiAddress = uiAddress & 0xFE;
     return LL_I2cDirectTransaction(ctx, &device, uiOffset, pucBuffer, uiLength, bRead ? 1 : 0) == 0 ? 1 : 0;
 }

@@ -45,7 +45,8 @@ MUINT32 LL_IsClientContext(DispContext* ctx, const void* pvContext);
 // The board-link features a board has (DispBoardLinkFeature), 0 without the record.
 MUINT32 LL_BoardLinkHas(DispContext* ctx, MUINT32 uiFeature);
 
-// One transfer on a bus record's lines with another device address.
+// One transfer with a serial EEPROM at another device address on a bus
+// record's lines.
 MUINT32 LL_BitBangTransfer(DispContext* ctx, MUINT32 uiBus, MUINT32 uiAddress, MUINT32 uiOffset, MUINT8* pucBuffer,
                            MUINT32 uiLength, MUINT32 bRead);
 
