@@ -40,20 +40,6 @@ public:
     std::vector<Report> reports;
 };
 
-// The BIOS entries of a DisplayPort output on head 3: the transmitter's three
-// pages on line 9 (code 69, on-chip transmitter 2), the DDC of the head
-// through it; the head's own DDC pins and the transmitter that served it
-// before are gone.
-inline void AddDisplayPort(tb::SimDisplayBoard& dev, tb::SimDpTransmitter& tx) {
-    dev.bios.RemoveDevice(5, 20);
-    dev.bios.GpioB(6, 0).GpioB(7, 0);
-    dev.bios.Connector(3, 0, 69, 0, 0);
-    dev.bios.AddDevice({.type = 26, .id = 69, .highNibble = 4, .value = 0x90, .byte6 = 1});
-    dev.bios.AddDevice({.type = 27, .id = 69, .value = 0x92, .byte6 = 1});
-    dev.bios.AddDevice({.type = 28, .id = 69, .value = 0x94, .byte6 = 1});
-    tx.AttachTo(dev.internal);
-}
-
 // A TV encoder of a variant on head 2 (code 19, connector flags 8), a
 // forced television display when property 16 is set.
 inline void AddTvEncoder(tb::SimDisplayBoard& dev, tb::SimTvEncoder& enc) {
@@ -97,7 +83,7 @@ struct DualLinkDvi {
 class LinkFixture : public BoardFixture {
 protected:
     LinkFixture() {
-        AddDisplayPort(dev_, tx_);
+        dev_.AttachDisplayPort(tx_);
         log_.Attach(glue_);
     }
     DispLinkRecord* Dp() { return LL_GetOutputDpLink(&ctx_, 3); }

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> DisplayPortEdid() {
-    tb::EdidBuilder e("NEC", 0x6855, 4);
-    e.Input(0xB5).Preferred(true);
-    e.Detailed(0, {148500, 1920, 88, 44, 148, 1080, 4, 5, 36});
-    e.Name(3, "EA244UHD");
-    return e.Bytes();
-}
-
 std::vector<std::uint8_t> DualLinkEdid() {
     tb::EdidBuilder e("DEL", 0xA0B0, 3);
     e.Input(0x80).Preferred(true);
@@ -34,10 +26,10 @@ std::vector<std::uint8_t> DualLinkEdid() {
 class Road : public MgrFixture {
 protected:
     void SetUp() override {
-        AddDisplayPort(dev_, tx_);
+        dev_.AttachDisplayPort(tx_);
         dev_.bios.Word32(88, 0x01000000);  // display code 1 at position 3
         dvi_.Plug(DualLinkEdid());
-        const std::vector<std::uint8_t> e = DisplayPortEdid();
+        const std::vector<std::uint8_t> e = tb::DisplayPortMonitorEdid();
         std::copy(e.begin(), e.end(), sink_.edid.regs.begin());
         tx_.Plug(&sink_);
     }
@@ -61,7 +53,7 @@ protected:
 
 TEST_F(Road, MonitorsBehindTheTransmittersAreReadThroughThem) {
     Bring();
-    for (const auto& [head, edid] : {std::pair(3u, DisplayPortEdid()), std::pair(0u, DualLinkEdid())}) {
+    for (const auto& [head, edid] : {std::pair(3u, tb::DisplayPortMonitorEdid()), std::pair(0u, DualLinkEdid())}) {
         MUINT8 buf[DISP_EDID_BUFFER] = {};
         ASSERT_EQ(DispMgr::ReadEdid(Output(head), buf, sizeof(buf)), 1u) << head;
         EXPECT_EQ(0, std::memcmp(buf, edid.data(), edid.size())) << "byte for byte, head " << head;
@@ -77,7 +69,7 @@ TEST_F(Road, ModesOnTheDisplayPortAndDualLinkDviOutputs) {
     if (!edidref::HaveEdidDecode()) GTEST_SKIP() << "edid-decode is not installed";
     Bring();
     sink_.Sleep();
-    const DispModeDesc dp = Preferred(DisplayPortEdid()), dvi = Preferred(DualLinkEdid());
+    const DispModeDesc dp = Preferred(tb::DisplayPortMonitorEdid()), dvi = Preferred(DualLinkEdid());
     ASSERT_EQ(SetMode(3, dp, 0x1000000), 1u) << "status " << Status();
     EXPECT_FALSE(sink_.Asleep()) << "the sink was woken";
     ASSERT_NE(log_.Find("Monitor was in D3 state"), nullptr);
@@ -108,7 +100,7 @@ TEST_F(Road, ModesOnTheDisplayPortAndDualLinkDviOutputs) {
 TEST_F(Road, UnplugAndReplugTheSink) {
     if (!edidref::HaveEdidDecode()) GTEST_SKIP() << "edid-decode is not installed";
     Bring();
-    ASSERT_EQ(SetMode(3, Preferred(DisplayPortEdid()), 0x1000000), 1u);
+    ASSERT_EQ(SetMode(3, Preferred(tb::DisplayPortMonitorEdid()), 0x1000000), 1u);
     EXPECT_NE(mgr_->GetEngine()->HasDisplayPort(), 0u) << "the BIOS display codes name it";
     log_.reports.clear();
 
