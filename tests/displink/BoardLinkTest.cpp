@@ -10,6 +10,7 @@
 #include "Linux/lib/Disp/DispBoardLink.h"
 #include "Linux/lib/Disp/DispCrtcProgram.h"
 #include "Linux/lib/Disp/DispEscape.h"
+#include "testbed/board/SimDisplayLibrary.h"
 #include "testbed/xserver/ClientService.h"
 
 namespace {
@@ -17,13 +18,7 @@ namespace {
 // One board of the pair: its own registers, buses and library instance, its
 // link device and the gate of its EEPROM behind the shared controller.
 struct LinkedBoard {
-    LinkedBoard(unsigned index, tb::SimLinkController* controller)
-        : dev(board), area(DISP_RECORD_AREA_SIZE, 0), gate(controller, index) {
-        shared = std::make_unique<DispSharedData>();
-        *shared = DispSharedData{};
-        glue.poBoard = &os;
-        glue.pfnDelayUs = tb::SimDelayUs;
-        ctx = {shared.get(), area.data(), MUINT32(area.size()), &glue};
+    LinkedBoard(unsigned index, tb::SimLinkController* controller) : dev(board), gate(controller, index) {
         const std::uint8_t nibble = std::uint8_t(index + 1);
         dev.bios.AddDevice({.type = 13, .id = 1, .value = 0xE2, .byte6 = 1});
         dev.bios.AddDevice({.type = 14, .id = 1, .value = 0xE0, .byte6 = 1});
@@ -37,18 +32,13 @@ struct LinkedBoard {
     }
     MUINT32 BringUp() {
         dev.Flash();
-        LL_InitSharedHeader(&ctx);
-        MUINT32 size = 0;
-        LL_InitBiosData(&ctx, &size);
-        return LL_InitLibrary(&ctx, MUINT32(area.size()), nullptr, 0);
+        return lib.BringUp();
     }
     tb::SimBoard board;
     tb::SimBoardOsServices os{board};
     tb::SimDisplayBoard dev;
-    LLOSGlue glue;
-    std::vector<MUINT8> area;
-    std::unique_ptr<DispSharedData> shared;
-    DispContext ctx{};
+    tb::SimDisplayLibrary lib{os};
+    DispContext& ctx = lib.ctx;
     tb::SimLinkDevice device{0xE2, 0x41, 3};
     tb::SimEepromGate gate;
     tb::SimI2cRegisters direct{0xA6, 256};
