@@ -283,7 +283,7 @@ bool OverrideValue(MUINT32 uiSetting, MUINT32 uiClass, MUINT32* puiValue) {
     return true;
 }
 
-MUINT32 OverrideState(DispContext* ctx, const DispEscapeOverride& in, MUINT32 P, const DispMonitorState* S,
+MUINT32 OverrideState(DispContext* ctx, const DispEscapeOverride& in, MUINT32 P, DispMonitorState* S,
                       const MUINT8* data, MUINT32 uiSize) {
     const MUINT32 uiClass = S != nullptr ? S->uiClass : 0;
     if (uiClass != 2 && uiClass != 3) return uiClass;
@@ -301,10 +301,32 @@ MUINT32 OverrideState(DispContext* ctx, const DispEscapeOverride& in, MUINT32 P,
     case 2: return 3;
     case 3: return 2;
     default: {
-        const MUINT32 c = LL_GetSignalKind(ctx, P, const_cast<DispMonitorState*>(S));
+        const MUINT32 c = LL_GetSignalKind(ctx, P, S);
         return c == 2 ? 3 : c != 0 ? 2 : actionOne();
     }
     }
+}
+
+// Positions without a display follow the attached ones when all attached
+// ones are overridden, or none: 1, or 0 when the OS layer refused one.
+MUINT32 OverrideDetached(DispContext* ctx) {
+    bool bAnyDetached = false, bNone = true, bAll = true;
+    for (MUINT32 p = 0; p < 4; ++p) {
+        const DispConnector* k = LL_GetConnectorRecord(ctx, p);
+        const DispMonitorState* m = LL_GetMonitorRecord(ctx, p);
+        if (k == nullptr || m == nullptr) continue;
+        if (!k->uiEnabled) bAnyDetached = true;
+        else if (m->uiOsResult) bNone = false;
+        else bAll = false;
+    }
+    if (!bAnyDetached || !(bNone || bAll)) return 1;
+    MUINT32 W = bNone ? 0xFFFFFFFFu : 0xFFFF0001u, uiResult = 1;
+    for (MUINT32 p = 0; p < 4; ++p) {
+        const DispConnector* k = LL_GetConnectorRecord(ctx, p);
+        if (k != nullptr && LL_GetMonitorRecord(ctx, p) != nullptr && !k->uiEnabled && LL_OverrideMonitor(ctx, p, &W, 4) != 0)
+            uiResult = 0;
+    }
+    return uiResult;
 }
 
 void Override(DispContext* ctx, const void* pvIn, void* pvOut) {
@@ -319,25 +341,21 @@ void Override(DispContext* ctx, const void* pvIn, void* pvOut) {
     const MUINT32 P = order[in.uiOutput];
     DispMonitorState* S = LL_GetMonitorRecord(ctx, P);
     const MUINT32 uiClass = S != nullptr ? S->uiClass : 0;
-    MUINT32 uiSize = in.pucData != nullptr ? in.uiDataSize : DISP_EDID_SIZE;
-    MUINT8* data = static_cast<MUINT8*>(LL_ScratchAlloc(ctx, uiSize));
+    const MUINT32 uiGiven = in.pucData != nullptr ? in.uiDataSize : DISP_EDID_SIZE;
+    MUINT8* data = static_cast<MUINT8*>(LL_ScratchAlloc(ctx, uiGiven));
     if (data == nullptr) return;
-    if (in.pucData != nullptr) LL_MemCpy(data, in.pucData, uiSize);
-    const MUINT32 uiGiven = uiSize;
-    MUINT32 V = 0xFFFFFFFFu, uiResult = 1;
+    if (in.pucData != nullptr) LL_MemCpy(data, in.pucData, uiGiven);
+    MUINT32 V = 0xFFFFFFFFu, uiSize = uiGiven;
     bool bOk = true;
-    if (in.uiAction == 1) {
-        uiSize = 4;
-    } else if (in.uiAction == 3) {
+    if (in.uiAction == 3) {
         bOk = EditEdid(data, uiSize, in.uiSetting, uiClass);
     } else {
-        bOk = OverrideValue(in.uiSetting, uiClass, &V);
+        if (in.uiAction != 1) bOk = OverrideValue(in.uiSetting, uiClass, &V);
         uiSize = 4;
     }
     if (bOk) {
         const MUINT32 uiState = OverrideState(ctx, in, P, S, data, uiGiven);
-        r[1] = uiState;
-        r[0] = LL_IsDigitalClass(uiState);
+        MUINT32 uiResult = 1;
         if (in.uiKind == 1) {
             if (uiSize == 4) LL_MemCpy(data, &V, 4);
             if (S != nullptr) {
@@ -345,35 +363,11 @@ void Override(DispContext* ctx, const void* pvIn, void* pvOut) {
                 if (in.uiAction == 1) LL_ReportMonitor(ctx, P, data, uiSize);
             }
             if (LL_OverrideMonitor(ctx, P, data, uiSize) != 0) uiResult = 0;
+            if (uiResult == 1) uiResult = OverrideDetached(ctx);
         }
-        if (in.uiKind == 1 && uiResult == 1) {
-            // Positions without a display follow the attached ones: all
-            // attached ones overridden, or none.
-            bool bAnyDetached = false, bNone = true, bAll = true;
-            for (MUINT32 p = 0; p < 4; ++p) {
-                const DispConnector* k = LL_GetConnectorRecord(ctx, p);
-                const DispMonitorState* m = LL_GetMonitorRecord(ctx, p);
-                if (k == nullptr || m == nullptr) continue;
-                if (!k->uiEnabled) {
-                    bAnyDetached = true;
-                    continue;
-                }
-                if (m->uiOsResult) bNone = false;
-                else bAll = false;
-            }
-            if (bAnyDetached && (bNone || bAll)) {
-                MUINT32 W = bNone ? 0xFFFFFFFFu : 0xFFFF0001u;
-                for (MUINT32 p = 0; p < 4; ++p) {
-                    const DispConnector* k = LL_GetConnectorRecord(ctx, p);
-                    if (k != nullptr && LL_GetMonitorRecord(ctx, p) != nullptr && !k->uiEnabled &&
-                        LL_OverrideMonitor(ctx, p, &W, 4) != 0)
-                        uiResult = 0;
-                }
-            }
-        }
+        r[0] = LL_IsDigitalClass(uiState);
+        r[1] = uiState;
         r[2] = uiResult;
-    } else {
-        r[0] = r[1] = r[2] = 0;
     }
     LL_ScratchSetTop(ctx, data);
 }
