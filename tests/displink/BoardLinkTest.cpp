@@ -282,7 +282,7 @@ TEST(OptionBlocks, EntriesAndGapsOfABlock) {
     };
     for (const BlockCase& c : cases) {
         MUINT8 b[128] = {};
-        std::memcpy(b, c.bytes.data(), c.bytes.size());
+        if (!c.bytes.empty()) std::memcpy(b, c.bytes.data(), c.bytes.size());
         EXPECT_EQ(LL_FindOptionBlock(b, c.kind, c.n), c.block);
         EXPECT_EQ(LL_FindOptionGap(b, c.gapSize), c.gap);
     }
