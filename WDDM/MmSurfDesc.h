@@ -80,12 +80,14 @@ struct RenderCoreForm {
     static constexpr MUINT32 kHeaderWords = 0;
     static constexpr MUINT32 kMemoryTypeWord = 2;
     static constexpr bool kRequireMemConfig = true;
+    static constexpr bool kHasLocations = true;
     using Location = SurfaceLocation;
 };
 struct ClientForm {
     static constexpr MUINT32 kHeaderWords = 1;
     static constexpr MUINT32 kMemoryTypeWord = 4;
     static constexpr bool kRequireMemConfig = false;
+    static constexpr bool kHasLocations = false;
     using Location = MmSlot;
 };
 
@@ -117,6 +119,25 @@ public:
     MBOOL IsInitialised() const { return (m_uiStatus & SURFDESC_INITIALISED) ? MTRUE : MFALSE; }
     InitOpt& Options() { return m_oHead.m_oOpt; }
     const InitOpt& Options() const { return m_oHead.m_oOpt; }
+
+    // The hardware locations of the render core's form (0-22), each filled
+    // when first asked for.
+    void ComputeLocation(MUINT32 uiLocation) requires Form::kHasLocations;
+    const Location& GetLocationRecord(MUINT32 uiLocation) requires Form::kHasLocations;
+    // Tests whether the format, mode and memory type can take the location.
+    void CheckLocation(MUINT32 uiLocation) requires Form::kHasLocations;
+    // CheckLocation once, then the answer.
+    MBOOL IsLocationSupported(MUINT32 uiLocation) requires Form::kHasLocations;
+    bool FitsLocationLimits(MUINT32 uiLocation) requires Form::kHasLocations;
+    // Byte offset of layer m_uiLayer.
+    MUINT32 LayerOffset() const requires Form::kHasLocations;
+    MUINT32 BuildLocationAddress2(MUINT32 uiAddress) const requires Form::kHasLocations;
+    MUINT32 BuildLocationAddress3(MUINT32 uiAddress) const requires Form::kHasLocations;
+    // Byte offset of the large tile holding (x, y), and the tile's origin.
+    MUINT32 TileOrigin(MUINT32 uiX, MUINT32 uiY, MUINT32* puiTileX, MUINT32* puiTileY) const
+        requires Form::kHasLocations;
+    MUINT32 BuildRawModeWord() const requires Form::kHasLocations;
+    static constexpr MUINT32 LocationBit(MUINT32 uiLocation) { return 1u << (8 + uiLocation); }
 
     SurfDescHead<Form::kHeaderWords> m_oHead;
     MUINT32 m_uiMEMCONFIG;
@@ -154,6 +175,28 @@ public:
 };
 
 using MmSurfDescEx = MmSurfDesc<RenderCoreForm>;
+
+// The location operations exist for the render core's form only.
+template <> void MmSurfDescEx::ComputeLocation(MUINT32);
+template <> const SurfaceLocation& MmSurfDescEx::GetLocationRecord(MUINT32);
+template <> MBOOL MmSurfDescEx::IsLocationSupported(MUINT32);
+template <> void MmSurfDescEx::CheckLocation(MUINT32);
+template <> bool MmSurfDescEx::FitsLocationLimits(MUINT32);
+template <> MUINT32 MmSurfDescEx::LayerOffset() const;
+template <> MUINT32 MmSurfDescEx::BuildLocationAddress2(MUINT32) const;
+template <> MUINT32 MmSurfDescEx::BuildLocationAddress3(MUINT32) const;
+template <> MUINT32 MmSurfDescEx::TileOrigin(MUINT32, MUINT32, MUINT32*, MUINT32*) const;
+template <> MUINT32 MmSurfDescEx::BuildRawModeWord() const;
+
+// The register format, memory type and base address a location uses.
+struct LocationFormat {
+    MUINT32 m_uiFormat;
+    MUINT32 m_uiMemoryType;
+    MUINT32 m_uiBase;
+};
+LocationFormat FormatForLocation(const MmSurfDescEx& roDesc, MUINT32 uiLocation);
+// Some location can take the register format in a tiled mode.
+bool FormatHasTiledSupport(MUINT32 uiFormat);
 
 // Tile class (alignment-table row) of a register format.
 MUINT32 SurfTileClass(MUINT32 uiBitsPerPixel, MUINT32 uiFormat, MUINT32 uiFlags);

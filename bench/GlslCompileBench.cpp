@@ -1,19 +1,14 @@
-// GLSL compile time: our front end through ShCompileShader against Debian's
+// GLSL compile time: our compiler (front end and back end, object code as the
+// GL side asks for it) through ShCompileShader against Debian's
 // Mesa through OSMesa's glCompileShader, on the same shaders, side by side.
 // Each benchmark reports microseconds per compile; Mesa's shader cache is off
 // so that every compile really parses and checks the text.
 #include <benchmark/benchmark.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/osmesa.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
-#include <stdlib.h>
-
 #include <string>
 #include <vector>
 
+#include "bench/MesaReference.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "tests/glslapi/RealShaders.h"
@@ -155,16 +150,7 @@ void OurCompile(benchmark::State& state, const TBenchShader& shader) {
 
 // ---- Mesa through OSMesa
 
-// One off-screen context for the whole run, made current on the benchmark thread.
-bool MesaContextReady() {
-    static const bool s_ready = [] {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);  // before the context exists
-        OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        static unsigned char s_pixels[16 * 16 * 4];
-        return ctx != nullptr && OSMesaMakeCurrent(ctx, s_pixels, GL_UNSIGNED_BYTE, 16, 16);
-    }();
-    return s_ready;
-}
+using bench::MesaContextReady;
 
 void MesaCompile(benchmark::State& state, const TBenchShader& shader) {
     if (!MesaContextReady()) {
@@ -188,18 +174,12 @@ void MesaCompile(benchmark::State& state, const TBenchShader& shader) {
     compileShader(s);
     GLint ok = GL_FALSE;
     getShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        static char s_log[4096];
-        getInfoLog(s, sizeof s_log, nullptr, s_log);
-        state.SkipWithError(s_log);
-    } else {
-        for (auto _ : state) {
-            compileShader(s);
-            getShaderiv(s, GL_COMPILE_STATUS, &ok);
-            benchmark::DoNotOptimize(ok);
-        }
-        ReportPerCompile(state, shader);
-    }
+    const bool ran = bench::RunOrSkip(state, ok, getInfoLog, s, [&] {
+        compileShader(s);
+        getShaderiv(s, GL_COMPILE_STATUS, &ok);
+        benchmark::DoNotOptimize(ok);
+    });
+    if (ran) ReportPerCompile(state, shader);
     deleteShader(s);
 }
 

@@ -10,9 +10,9 @@ struct KmDevice;
 // -1: not this board's interrupt (nothing recorded); 1: claimed, the VSync
 // flags recorded and the DOS pass left to the deferred work; 0: claimed and
 // the DOS pass done.
-MINT32 KmInterruptService(BrdgDirectRequester* poRequester, CoreDevice* poDevice, MBOOL bClaimOnly);
+MINT32 InterruptService(BrdgDirectRequester* poRequester, CoreDevice* poDevice, MBOOL bClaimOnly);
 // The DOS pass alone.
-void KmDeferredService(BrdgDirectRequester* poRequester, CoreDevice* poDevice);
+void DeferredWork(BrdgDirectRequester* poRequester, CoreDevice* poDevice);
 
 extern "C" {
 int KmInterrupt(KmDevice* poDevice, MUINT32 bClaimOnly);

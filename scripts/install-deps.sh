@@ -2,12 +2,20 @@
 # Installs the Debian packages the build, the tests and the benchmarks need,
 # asking apt only for the ones that are absent.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ make pkg-config bison flex
-      libgtest-dev libgmock-dev googletest libbenchmark-dev
-      libboost-dev libpciaccess-dev xserver-xorg-dev
-      libpixman-1-dev zlib1g-dev binutils
-      libosmesa6-dev   # the GLSL compile benchmark's reference compiler
-      edid-decode)     # the reference reading of EDIDs in the display tests
+# One package a line, so that additions merge cleanly.
+pkgs=(
+  cmake ninja-build g++ make pkg-config bison flex binutils
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libboost-dev libpciaccess-dev xserver-xorg-dev
+  libpixman-1-dev zlib1g-dev
+  libosmesa6-dev   # the reference compiler of the GLSL and ARB benchmarks and checks
+  edid-decode      # the reference reading of EDIDs in the display tests
+  pciutils         # lspci, the reference reading of configuration images in the payload tests
+  piglit           # the ARB program corpus and the GLSL execution tests
+  xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
+  libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
+  mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests
+)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

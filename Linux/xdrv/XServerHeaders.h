@@ -38,6 +38,26 @@ extern "C" {
 #include <xorg-server.h>
 #include <xf86.h>
 #include <xf86str.h>
+#include <xf86_OSproc.h>
+#include <xf86Priv.h>
+#include <xf86Pci.h>
+#include <xf86Crtc.h>
+#include <xf86Modes.h>
+#include <xf86RandR12.h>
+#include <xf86int10.h>
+#include <vbe.h>
+#include <xf86DDC.h>
+#include <xf86cmap.h>
+#include <xf86Cursor.h>
+#include <micmap.h>
+#include <mipointer.h>
+#include <fb.h>
+#include <picturestr.h>
+#include <randrstr.h>
+#include <extinit.h>
+#include <dgaproc.h>
+#include <privates.h>
+#include <regionstr.h>
 }
 #undef class
 #undef private

@@ -1,5 +1,6 @@
 #include "core/mm/BrdgDirectRequester.h"
 
+#include "Linux/lib/resmgr/MmAllocLogger.h"
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/IOsServices.h"
 #include "core/runtime/LogPrintf.h"
@@ -269,6 +270,10 @@ void BrdgDirectRequester::DestroyAllocation(CoreSession* poSession, MmAllocation
     else if (poSession->m_poManager != nullptr)
         poSession->m_poManager->Release(poAllocation);
     delete poAllocation;
+}
+
+void BrdgDirectRequester::DumpAllocationLog() {
+    if (MmAllocLogger* poLogger = MmAllocLogger::GetInstance()) poLogger->Dump();
 }
 
 MUINT32 BrdgDirectRequester::RequestSurfaceCreation(MUINT32 uiSession, void* pvDesc456, BrdgSurfaceRequest* poRequest,
@@ -754,7 +759,7 @@ void BrdgDirectRequester::DosPass(CoreDevice* poDevice) {
 
 MBOOL BrdgDirectRequester::ServiceInterrupt(CoreDevice* poDevice) {
     MUINT32 uiStatus = 0, uiVSync = 0;
-    const MBOOL bClaimed = DosReadInterruptStatus(poDevice, &uiStatus, &uiVSync);
+    const MBOOL bClaimed = ReadInterruptStatus(poDevice, &uiStatus, &uiVSync);
     for (MUINT32 m = 0; m < kDosMonitors; ++m)
         if (uiVSync & kVSyncSource[m]) m_uiVSyncPending |= 1u << m;
     return bClaimed;

@@ -143,7 +143,7 @@ public:
     MBOOL GetDrawingBuffer(MUINT32 uiSession, MUINT32* puiOffset, MUINT32* puiSurface, MUINT32* puiLocation) override;
     void ExecuteDma(MUINT32 uiSession, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize, MUINT32 uiNextSize,
                     BrdgChunkList* poChunks) override;
-    void DumpAllocationLog() override {}
+    void DumpAllocationLog() override;
     MUINT32 RequestSurfaceCreation(MUINT32 uiSession, void* pvDesc456, BrdgSurfaceRequest* poRequest,
                                    BrdgHandleRecord* poHandle) override;
     void GetBmBufferAddr(MUINT32 uiSession, BmBuffer* poBuffer, void** ppvCpu, MUINT32 uiSize) override;

@@ -417,8 +417,7 @@ MBOOL CoreSession::PlaceTagCounter(MUINT32 uiIndex, MBOOL bLocal) {
     MmTagCounter* poCounter = uiIndex == 0 ? &m_poTagRecord->m_oFirst : &m_poTagRecord->m_oSecond;
     MmBlock* poBlock = poAllocation->m_poBlock;
     if (bPlaced && poBlock != nullptr &&
-        MmTagCounterInit(poCounter, poBlock->m_uiGpu, reinterpret_cast<volatile MUINT32*>(poBlock->m_pvCpu),
-                         uiMemoryType)) {
+        poCounter->Init(poBlock->m_uiGpu, reinterpret_cast<volatile MUINT32*>(poBlock->m_pvCpu), uiMemoryType)) {
         poDevice->m_apoTagAlloc[uiIndex] = poAllocation;
         return MTRUE;
     }
@@ -451,20 +450,20 @@ void CoreSession::ReleaseTagCounters() {
 
 // ---- tag counters bound to their words
 
-MBOOL MmTagCounterInit(MmTagCounter* poCounter, MUINT32 uiGpu, volatile MUINT32* puiCpu, MUINT32 uiNoKick) {
+MBOOL MmTagCounter::Init(MUINT32 uiGpu, volatile MUINT32* puiCpu, MUINT32 uiNoKick) {
     if ((uiGpu & 3) != 0 || puiCpu == nullptr) return MFALSE;
-    poCounter->m_uiGpuAddress = uiGpu;
-    poCounter->m_puiCounter = puiCpu;
-    poCounter->m_ullEmitted = 16;
-    poCounter->m_bNoKick = uiNoKick;
-    poCounter->m_uiLastValue = 16;
-    poCounter->m_uiEpoch = 0;
+    m_uiGpuAddress = uiGpu;
+    m_puiCounter = puiCpu;
+    m_ullEmitted = 16;
+    m_bNoKick = uiNoKick;
+    m_uiLastValue = 16;
+    m_uiEpoch = 0;
     *puiCpu = 16;
     return MTRUE;
 }
 
-void MmTagCounterForceComplete(MmTagCounter* poCounter) {
-    poCounter->m_uiLastValue = static_cast<MUINT32>(poCounter->m_ullEmitted);
-    poCounter->m_uiEpoch = static_cast<MUINT32>(poCounter->m_ullEmitted >> 32);
-    *poCounter->m_puiCounter = static_cast<MUINT32>(poCounter->m_ullEmitted);
+void MmTagCounter::ForceComplete() {
+    m_uiLastValue = static_cast<MUINT32>(m_ullEmitted);
+    m_uiEpoch = static_cast<MUINT32>(m_ullEmitted >> 32);
+    *m_puiCounter = static_cast<MUINT32>(m_ullEmitted);
 }

@@ -211,10 +211,3 @@ private:
 MBOOL CoreSystemCommandMemory(const CoreDevice* poDevice);
 MUINT32 CoreBmDebugFlags(const CoreDevice* poDevice);
 
-// Binds a tag counter to its word: fails (nothing changed) for a GPU address
-// that is not a multiple of 4 or a null CPU address; otherwise the counter
-// and its word start at 16.
-struct MmTagCounter;
-MBOOL MmTagCounterInit(MmTagCounter* poCounter, MUINT32 uiGpu, volatile MUINT32* puiCpu, MUINT32 uiNoKick);
-// Every tag emitted so far counts as passed.
-void MmTagCounterForceComplete(MmTagCounter* poCounter);

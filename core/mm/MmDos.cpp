@@ -155,7 +155,7 @@ void DosDisableVSync(CoreDevice* poDevice, MUINT32 uiFlags) {
     }
 }
 
-MBOOL DosReadInterruptStatus(CoreDevice* poDevice, MUINT32* puiStatus, MUINT32* puiVSync) {
+MBOOL ReadInterruptStatus(CoreDevice* poDevice, MUINT32* puiStatus, MUINT32* puiVSync) {
     if (poDevice == nullptr) return MFALSE;
     MUINT32 uiStatus = ReadReg(poDevice, kIrqStatus);
     *puiStatus = uiStatus;

@@ -77,5 +77,5 @@ void DosEnableVSync(CoreDevice* poDevice, MUINT32 uiFlags);
 void DosDisableVSync(CoreDevice* poDevice, MUINT32 uiFlags);
 // Reads and acknowledges the board's interrupt state: true when the board
 // raised something this driver handles; *puiVSync gets the VSync sources.
-MBOOL DosReadInterruptStatus(CoreDevice* poDevice, MUINT32* puiStatus, MUINT32* puiVSync);
+MBOOL ReadInterruptStatus(CoreDevice* poDevice, MUINT32* puiStatus, MUINT32* puiVSync);
 void DosDisableAllInterrupts(CoreDevice* poDevice);

@@ -331,15 +331,26 @@ void MmPageTableSet::UnmapRange(const MmApertureRange* poRange) {
     if (bSwitch) Apply(MFALSE);
 }
 
-void MmPageTableSet::UnmapAt(MUINT32 uiSize, MUINT32 uiOffset) {
-    if (uiOffset == 0xFFFFFFFC || Current(2) == nullptr) return;
-    MUINT32 uiGroup = 2;
+MBOOL MmPageTableSet::WindowPlace(MUINT32* puiOffset, MUINT32* puiGroup) const {
+    if (Current(2) == nullptr) return MFALSE;
+    *puiGroup = 2;
     const MUINT64 ullGroup2 = MUINT64(EntryCount(2)) * kPage;
-    if (uiOffset >= ullGroup2) {
-        if (Current(3) == nullptr) return;
-        uiOffset -= static_cast<MUINT32>(ullGroup2);
-        uiGroup = 3;
+    if (*puiOffset >= ullGroup2) {
+        if (Current(3) == nullptr) return MFALSE;
+        *puiOffset -= static_cast<MUINT32>(ullGroup2);
+        *puiGroup = 3;
     }
+    return MTRUE;
+}
+
+MUINT32 MmPageTableSet::WindowEntry(MUINT32 uiOffset) const {
+    MUINT32 uiGroup = 0;
+    return WindowPlace(&uiOffset, &uiGroup) ? Entry(uiGroup, uiOffset / kPage) : 0;
+}
+
+void MmPageTableSet::UnmapAt(MUINT32 uiSize, MUINT32 uiOffset) {
+    MUINT32 uiGroup = 0;
+    if (uiOffset == 0xFFFFFFFC || !WindowPlace(&uiOffset, &uiGroup)) return;
     MmApertureRange oRange;
     oRange.m_uiFirstEntry = uiOffset / kPage;
     oRange.m_uiPageCount = PageCount(MUINT64(uiSize) + (uiOffset & 0xFFF));
@@ -361,14 +372,8 @@ void MmPageTableSet::MapGroup2(const MmApertureRange& roRange) {
 }
 
 void MmPageTableSet::CopyPages(MUINT32 uiSource, MUINT32 uiSize, MUINT32 uiTarget) {
-    if (uiTarget == 0xFFFFFFFC || Current(2) == nullptr || Current(0) == nullptr) return;
-    MUINT32 uiGroup = 2;
-    const MUINT64 ullGroup2 = MUINT64(EntryCount(2)) * kPage;
-    if (uiTarget >= ullGroup2) {
-        if (Current(3) == nullptr) return;
-        uiTarget -= static_cast<MUINT32>(ullGroup2);
-        uiGroup = 3;
-    }
+    MUINT32 uiGroup = 0;
+    if (uiTarget == 0xFFFFFFFC || Current(0) == nullptr || !WindowPlace(&uiTarget, &uiGroup)) return;
     const MUINT32 uiFrom = uiSource / kPage;
     MUINT32 uiCount = PageCount(MUINT64(uiSize) + (uiTarget & 0xFFF));
     const MUINT32 uiSourceEntries = EntryCount(0);

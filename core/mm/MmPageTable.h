@@ -106,6 +106,9 @@ public:
     // (0 outside the table).
     MUINT32 EntryCount(MUINT32 uiGroup) const;
     MUINT32 Entry(MUINT32 uiGroup, MUINT32 uiIndex) const;
+    // Entry of the CPU-window table (group 2, then group 3) for a window
+    // offset; 0 outside the tables.
+    MUINT32 WindowEntry(MUINT32 uiOffset) const;
     const Group& GetGroup(MUINT32 uiGroup) const { return m_aoGroup[uiGroup]; }
     MUINT32 PreSequence(MUINT32 uiId) const { return m_auiPre[uiId]; }
     MUINT32 PostSequence(MUINT32 uiId) const { return m_auiPost[uiId]; }
@@ -127,6 +130,9 @@ private:
     void RunSequence(MUINT32 uiSeq);
     void WriteRegister(MUINT32 uiOffset, MUINT32 uiValue);
     void RefreshWindows();
+    // The window-table group of a window offset, and the offset within that
+    // group's range; false outside the tables.
+    MBOOL WindowPlace(MUINT32* puiOffset, MUINT32* puiGroup) const;
     // Writes uiCount entries from uiFirst of a group's current table, each
     // from the generator, between the id's sequences; clipped to the table.
     template <class Gen>

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr MUINT32 kPage = 4096;
+constexpr MUINT32 kPage = MmSurfaceMapper::kPage;
 constexpr MUINT32 kRegDescBase = 0x000;     // descriptor n at n * 16
 constexpr MUINT32 kRegGroup2Enable = 0x30C;
 constexpr MUINT32 kRegHostControl = 0x3A8;
@@ -83,7 +83,7 @@ MmSurfaceMapper::MmSurfaceMapper(MBOOL* pbOk, MUINT32 uiWindowGpu, MUINT8* pucWi
     m_poRegion = MNew<MmHeapRegion>(&bOk, nullptr, MM_REGION_HAS_GPU | MM_REGION_HAS_CPU, uiWindowGpu, pucWindowCpu,
                                     uiWindowSize, kPage);
     if (m_poRegion == nullptr || !bOk) return;
-    m_poEmergency = MNew<MmEmergencyPool>(poDevice);
+    m_poEmergency = MNew<MmEmergencyPool>(this, poDevice);
     if (m_poEmergency == nullptr) return;
     WriteRegister(kRegGroup2Enable, 0);
     WriteRegister(kRegHostControl, (ReadRegister(kRegHostControl) & ~0x30000u) | 0x10000u);
@@ -173,8 +173,9 @@ MBOOL MmSurfaceMapper::NeedsHardware(const MmHostDesc* poDesc) const {
 }
 
 MmBlock* MmSurfaceMapper::ReserveAperture(MUINT32 uiFlags, MUINT64 ullSize, MUINT32 uiFixedOffset) {
-    // A size past 32 bits is refused, never cut down.
-    if (ullSize > 0xFFFFFFFFull || ullSize == 0) return nullptr;
+    // A size past 32 bits is refused, never cut down; the heap answers a
+    // size of 0 with a block that takes no room.
+    if (ullSize > 0xFFFFFFFFull) return nullptr;
     const MUINT32 uiSize = static_cast<MUINT32>(ullSize);
     MmHeapRequest oRequest = {uiSize, 1, 0, 0, 0, 0};
     if (uiFlags & MM_DESC_FIXED_OFFSET) {
@@ -234,19 +235,62 @@ void MmSurfaceMapper::RecordMapping(MmHostDesc* poDesc, MmBlock* poBlock) {
 }
 
 void MmSurfaceMapper::MapWindowPages(MmHostDesc* poDesc) {
-    MmPageTableSet* poTables = PageTables();
-    if (!MmHasFlags(m_poDevice, MM_FLAG_PAGE_TABLES | MM_FLAG_WINDOW_TABLE) || poTables == nullptr) return;
     const MUINT32 uiGpu = poDesc->m_oLayout.m_uiGpuAddress;
     const MUINT32 uiWindow = BlockAddress(poDesc->m_poBlock) + poDesc->m_uiBlockOffset + (uiGpu & 0xFFF);
+    MapWindowPages(uiGpu, poDesc->m_uiMappedSize, uiWindow);
+}
+
+void MmSurfaceMapper::MapWindowPages(MUINT32 uiGpu, MUINT32 uiSize, MUINT32 uiWindow) {
+    MmPageTableSet* poTables = PageTables();
+    if (!MmHasFlags(m_poDevice, MM_FLAG_PAGE_TABLES | MM_FLAG_WINDOW_TABLE) || poTables == nullptr) return;
     if (MmFlagsExtraWord(m_poDevice) == 0 && MmHasFlags(m_poDevice, MM_FLAG_DMA_ENTRIES)) {
         MmApertureRange oRange;
         oRange.m_uiFirstEntry = uiWindow >> 12;
-        oRange.m_uiPageCount = static_cast<MUINT32>((MUINT64(poDesc->m_uiMappedSize) + (uiGpu & 0xFFF) + 4095) >> 12);
+        oRange.m_uiPageCount = static_cast<MUINT32>((MUINT64(uiSize) + (uiGpu & 0xFFF) + 4095) >> 12);
         oRange.m_uiBasePage = (uiGpu >> 12) - (uiWindow >> 12);
         poTables->MapGroup2(oRange);
     } else {
-        poTables->CopyPages(uiGpu, poDesc->m_uiMappedSize, uiWindow);
+        poTables->CopyPages(uiGpu, uiSize, uiWindow);
     }
+}
+
+MBOOL MmSurfaceMapper::CopySurface(const MmSurfaceLayout& roLayout, MUINT8* pucBuffer, MUINT32 uiSize, MBOOL bToSurface,
+                                   const MmBlock* poPage) {
+    const MUINT32 uiGpu = roLayout.m_uiGpuAddress;
+    const MUINT64 ullEnd = MUINT64(uiGpu) + uiSize;
+    if (roLayout.m_uiMemoryType != 0 || WindowCpuBase() == nullptr || ullEnd > 0x100000000ull) return MFALSE;
+    const auto copy = [&](MUINT8* pucSurface, MUINT32 uiAt, MUINT32 uiBytes) {
+        if (bToSurface)
+            MemCopy(pucSurface, pucBuffer + uiAt, uiBytes);
+        else
+            MemCopy(pucBuffer + uiAt, pucSurface, uiBytes);
+    };
+    if (!WindowPagesMapped()) {
+        // An untranslated window shows board memory at its own offsets.
+        if (ullEnd > m_poRegion->m_uiSize) return MFALSE;
+        copy(WindowCpuBase() + uiGpu, 0, uiSize);
+        return MTRUE;
+    }
+    if (poPage == nullptr || poPage->m_pvCpu == nullptr) return MFALSE;
+    MmPageTableSet* poTables = PageTables();
+    const MUINT32 uiWindow = BlockAddress(poPage);
+    MBOOL bOk = MTRUE;
+    for (MUINT32 uiAt = 0; uiAt < uiSize && bOk;) {
+        const MUINT32 uiBoard = uiGpu + uiAt;
+        const MUINT32 uiInPage = uiBoard & (kPage - 1);
+        const MUINT32 uiBytes = uiSize - uiAt < kPage - uiInPage ? uiSize - uiAt : kPage - uiInPage;
+        MapWindowPages(uiBoard - uiInPage, kPage, uiWindow);
+        // Only a valid entry naming the surface's page makes the window page show it.
+        const MUINT32 uiEntry = poTables->WindowEntry(uiWindow);
+        bOk = (uiEntry & (MM_PTE_VALID | MM_PTE_SCATTER)) == MM_PTE_VALID && (uiEntry >> 12) == (uiBoard >> 12);
+        if (bOk) copy(poPage->m_pvCpu + uiInPage, uiAt, uiBytes);
+        uiAt += uiBytes;
+    }
+    poTables->UnmapAt(kPage, uiWindow);
+    if (!bOk)
+        LogPrintf(LOG_LEVEL_ERROR, "r7v: MmSurfaceMapper::CopySurface: the CPU cannot reach the surface at 0x%X\n",
+                  uiGpu);
+    return bOk;
 }
 
 void MmSurfaceMapper::UnmapWindowPages(MmHostDesc* poDesc, MUINT32 uiWindow) {
@@ -508,6 +552,8 @@ MBOOL MmEmergencyPool::Create(MmEmergencyPool* poPool) {
 }
 
 void MmEmergencyPool::Destroy(MmEmergencyPool* poPool) {
+    DropCopyPage(poPool);
+    poPool->m_uiBuffers = 0;
     if (poPool->m_poReservedBlock != nullptr) poPool->m_poReservedBlock->Release();
     poPool->m_poReservedBlock = nullptr;
     if (poPool->m_poRegion != nullptr) delete poPool->m_poRegion;
@@ -516,37 +562,41 @@ void MmEmergencyPool::Destroy(MmEmergencyPool* poPool) {
     poPool->m_bOk = 0;
 }
 
-MUINT8* MmEmergencyPool::SurfaceBytes(const MmHostDesc* poDesc, MUINT32 uiSize) {
-    const MmSurfaceLayout& roLayout = poDesc->m_oLayout;
-    CoreDevice* poDevice = poDesc->m_poDevice;
-    if (poDevice == nullptr || poDevice->m_poMmRecord == nullptr || roLayout.m_uiMemoryType != 0) return nullptr;
-    MmSurfaceMapper* poMapper = poDevice->m_poMmRecord->m_poMapper;
-    if (poMapper == nullptr || poMapper->m_poRegion == nullptr || poMapper->WindowCpuBase() == nullptr) return nullptr;
-    if (MUINT64(roLayout.m_uiGpuAddress) + uiSize > poMapper->m_poRegion->m_uiSize) return nullptr;
-    return poMapper->WindowCpuBase() + roLayout.m_uiGpuAddress;
+void MmEmergencyPool::DropCopyPage(MmEmergencyPool* poPool) {
+    if (poPool->m_poCopyPage != nullptr) poPool->m_poCopyPage->Release();
+    poPool->m_poCopyPage = nullptr;
 }
 
 MmBlock* MmEmergencyPool::Allocate(MmEmergencyPool* poPool, MmHostDesc* poDesc) {
     if (poPool == nullptr || poPool->m_poReservedBlock == nullptr || poPool->m_poRegion == nullptr) return nullptr;
+    MmSurfaceMapper* poMapper = poPool->m_poMapper;
     const MUINT32 uiSize = poDesc->m_oLayout.m_uiSize;
     poDesc->m_poDevice = poPool->m_poDevice;
     // The buffer stands in for the surface: it starts as a copy of it, and a
-    // surface the CPU cannot reach is refused rather than shown empty.
-    const MUINT8* pucSurface = SurfaceBytes(poDesc, uiSize);
-    if (pucSurface == nullptr) return nullptr;
+    // surface the CPU cannot reach is refused rather than shown empty or
+    // shown with another surface's bytes.
+    if (poPool->m_poCopyPage == nullptr && poMapper->WindowPagesMapped())
+        poPool->m_poCopyPage = poMapper->ReserveWindowPage();
     MmBlock* poBlock = poPool->m_poRegion->Allocate(uiSize, 1, 0, 0);
-    if (poBlock == nullptr) return nullptr;
-    MemCopy(poBlock->m_pvCpu, pucSurface, uiSize);
+    if (poBlock != nullptr &&
+        !poMapper->CopySurface(poDesc->m_oLayout, poBlock->m_pvCpu, uiSize, MFALSE, poPool->m_poCopyPage)) {
+        poBlock->Release();
+        poBlock = nullptr;
+    }
+    if (poBlock == nullptr) {
+        if (poPool->m_uiBuffers == 0) DropCopyPage(poPool);
+        return nullptr;
+    }
+    ++poPool->m_uiBuffers;
     return poBlock;
 }
 
-MBOOL MmEmergencyPool::Sync(MmEmergencyPool*, MmHostDesc* poDesc) {
-    if (poDesc->m_poBlock == nullptr) return MFALSE;
+MBOOL MmEmergencyPool::Sync(MmEmergencyPool* poPool, MmHostDesc* poDesc) {
+    if (poPool == nullptr || poDesc->m_poBlock == nullptr) return MFALSE;
     const MUINT32 uiSize = poDesc->m_uiMappedSize;
-    MUINT8* pucSurface = SurfaceBytes(poDesc, uiSize);
-    if (pucSurface == nullptr || uiSize > poDesc->m_poBlock->m_uiRequested) return MFALSE;
-    MemCopy(pucSurface, poDesc->m_poBlock->m_pvCpu, uiSize);
-    return MTRUE;
+    if (uiSize > poDesc->m_poBlock->m_uiRequested) return MFALSE;
+    return poPool->m_poMapper->CopySurface(poDesc->m_oLayout, poDesc->m_poBlock->m_pvCpu, uiSize, MTRUE,
+                                           poPool->m_poCopyPage);
 }
 
 void MmEmergencyPool::Release(MmEmergencyPool* poPool, MmHostDesc* poDesc) {
@@ -555,4 +605,5 @@ void MmEmergencyPool::Release(MmEmergencyPool* poPool, MmHostDesc* poDesc) {
     poDesc->m_poBlock = nullptr;
     poDesc->m_iDescIndex = MM_HOSTDESC_NO_INDEX;
     if (poBlock != nullptr) poBlock->Release();
+    if (poPool != nullptr && poPool->m_uiBuffers != 0 && --poPool->m_uiBuffers == 0) DropCopyPage(poPool);
 }

@@ -54,6 +54,7 @@ public:
 class MmSurfaceMapper : public MmHostMapper, public MObject {
 public:
     static constexpr MUINT32 kSlots = 20;
+    static constexpr MUINT32 kPage = 4096;
     static constexpr MINT32 kNone = -1;
 
     MmSurfaceMapper(MBOOL* pbOk, MUINT32 uiWindowGpu, MUINT8* pucWindowCpu, MUINT32 uiWindowSize,
@@ -75,6 +76,20 @@ public:
     void Disable();
     void Program();
     MUINT8* WindowCpuBase() const { return m_poRegion != nullptr ? m_poRegion->m_pvCpuBase : nullptr; }
+    // Whether window pages follow the window table ("MmFlags" bits 3 and 5
+    // with page tables): the window then shows at a surface's own offset
+    // whatever its table names there.
+    MBOOL WindowPagesMapped() const;
+    // One page of window for the caller, evicting idle mappings for room;
+    // null when there is none.
+    MmBlock* ReserveWindowPage() { return ReserveAperture(0, kPage, 0); }
+    // Copies uiSize bytes between a CPU buffer and a surface in board memory
+    // (memory type 0), to the surface with bToSurface. On a translated window
+    // every page of the surface is reached through `poPage` (a window page
+    // the caller holds), pointed at that page for the copy. False when the
+    // CPU cannot reach the surface's own bytes.
+    MBOOL CopySurface(const MmSurfaceLayout& roLayout, MUINT8* pucBuffer, MUINT32 uiSize, MBOOL bToSurface,
+                      const MmBlock* poPage);
 
     // Mapped descriptors without a hardware descriptor.
     MUINT32 UnindexedCount() const { return m_uiUnindexedCount; }
@@ -103,10 +118,12 @@ private:
     MBOOL EmergencyPath(MmHostDesc* poDesc, MBOOL bNeedsHw);
     // Points the window pages of a linear descriptor at its surface.
     void MapWindowPages(MmHostDesc* poDesc);
+    // Points window pages from `uiWindow` (which carries uiGpu & 0xFFF) at
+    // the pages holding uiSize bytes from uiGpu.
+    void MapWindowPages(MUINT32 uiGpu, MUINT32 uiSize, MUINT32 uiWindow);
     void UnmapWindowPages(MmHostDesc* poDesc, MUINT32 uiWindow);
     MBOOL AppendUnindexed(MmHostDesc* poDesc);
     void RemoveUnindexed(MmHostDesc* poDesc);
-    MBOOL WindowPagesMapped() const;
     MmPageTableSet* PageTables() const;
     void WriteRegister(MUINT32 uiOffset, MUINT32 uiValue);
     MUINT32 ReadRegister(MUINT32 uiOffset);
@@ -115,12 +132,12 @@ private:
 
 class MmEmergencyPool : public MObject {
 public:
-    explicit MmEmergencyPool(CoreDevice* poDevice) : m_poDevice(poDevice) {}
+    MmEmergencyPool(MmSurfaceMapper* poMapper, CoreDevice* poDevice) : m_poDevice(poDevice), m_poMapper(poMapper) {}
 
     static MBOOL Create(MmEmergencyPool* poPool);
     static void Destroy(MmEmergencyPool* poPool);
     // A CPU buffer holding a copy of the descriptor's surface; null when the
-    // pool is not set up or the surface cannot be copied.
+    // pool is not set up or the CPU cannot reach the surface.
     static MmBlock* Allocate(MmEmergencyPool* poPool, MmHostDesc* poDesc);
     // Writes the buffer back to the surface, then frees it.
     static void Release(MmEmergencyPool* poPool, MmHostDesc* poDesc);
@@ -132,9 +149,13 @@ public:
     CoreDevice* m_poDevice;
     MUINT32 m_uiPages = 0;
     MUINT32 m_bOk = 0;
+    MmSurfaceMapper* m_poMapper;
+    // The window page the copies go through: taken with the first buffer
+    // handed out and given back with the last, so that a buffer can always
+    // be written back.
+    MmBlock* m_poCopyPage = nullptr;
+    MUINT32 m_uiBuffers = 0;
 
 private:
-    // The surface's bytes in board memory as the CPU reaches them (null when
-    // they do not lie wholly in the window).
-    static MUINT8* SurfaceBytes(const MmHostDesc* poDesc, MUINT32 uiSize);
+    static void DropCopyPage(MmEmergencyPool* poPool);
 };

@@ -32,6 +32,13 @@ struct MmTagCounter {
     MUINT32 m_bNoKick = 0;                      // 0: every wait pass writes 1 to register 0x314
     MUINT32 m_uiLastValue = 0;                  // value at the last reading, low 4 bits cleared
     MUINT32 m_uiEpoch = 0;                      // times the counter went backwards
+
+    // Binds the counter to its word: fails (nothing changed) for a GPU
+    // address that is not a multiple of 4 or a null CPU address; otherwise
+    // the counter and its word start at 16.
+    MBOOL Init(MUINT32 uiGpu, volatile MUINT32* puiCpu, MUINT32 uiNoKick);
+    // Every tag emitted so far counts as passed.
+    void ForceComplete();
 };
 
 // The device's tag record: the two counters, then the words other layers

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "testbed/board/Sim2dEngine.h"
+#include "testbed/render/PacketDecode.h"
+
 namespace tb {
 
 namespace {
@@ -19,6 +22,7 @@ constexpr std::uint32_t kIrqSummary = 0x8F4;
 constexpr std::uint32_t kIrq2Ack = 0x8F8;
 constexpr std::uint32_t kIrq2Enable = 0x8FC;
 constexpr std::uint32_t kBusyBits = 3u << 16;
+constexpr std::uint32_t kMemConfig = 0xF04;
 
 // Packet headers.
 constexpr std::uint32_t kTag = 0x4545421A, kTagSeparate = 0x4545401C, kJump = 0x453E421A;
@@ -69,6 +73,8 @@ struct SimEngine::State {
     InterruptHandler irq;
     Stats stats;
     int inCallback = 0;
+    // The registers of the render core's counted packets.
+    render::RegisterState state;
 
     State(RegisterFile& r, Translate t) : regs(r), translate(std::move(t)) {}
 
@@ -168,11 +174,64 @@ struct SimEngine::State {
         return s;
     }
 
+    // A counted packet of register lanes: waits block before anything is
+    // applied; tag words, stores and 2D operations act as they are written.
+    Step Lanes(std::uint32_t p) {
+        Step s;
+        const std::uint32_t count = Word(p);
+        if (count > (1u << 20)) {
+            faulted = true;  // no command buffer is that long
+            return s;
+        }
+        std::vector<std::uint32_t> words(std::size_t(count) + 2);
+        for (std::uint32_t i = 0; i < words.size() && !faulted; ++i) words[i] = Word(p + 4 * i);
+        render::Packet k;
+        if (faulted) return s;
+        if (!render::DecodePacket(words.data(), words.size(), true, &k)) {
+            // Not register lanes: stepped over by its count, as padding is.
+            s.words = count + 2;
+            return s;
+        }
+        bool tagPacket = false;
+        for (const render::LaneWrite& w : k.writes) {
+            tagPacket |= w.reg == render::kRegCommand && w.value == 3;
+            if (w.reg == 0x43) {
+                // A command buffer waits on the counter its own tag words advance.
+                std::uint32_t counter = drainTarget;
+                if (counter == 0) counter = regs.Peek(kSecondCounter) & ~3u;
+                if (static_cast<std::int32_t>((Word(counter) & ~15u) - (w.value & ~15u)) < 0) {
+                    s.blocked = true;
+                    return s;
+                }
+                ++stats.waits;
+            }
+        }
+        for (const render::LaneWrite& w : k.writes) {
+            state.Apply(w.reg, w.value);
+            switch (w.reg) {
+            case 0x1B: drainTarget = w.value & ~3u; break;
+            case 0x42: WriteTag(state.Reg(0x1A) & ~3u, w.value); break;
+            case 0x40: WriteTag(state.Reg(0x1C) & ~3u, w.value); break;
+            case render::kRegTagValue:
+                if (tagPacket) WriteTag(drainTarget, w.value);
+                break;
+            case 0xFC:
+                if (!Sim2dEngine::Run(state, w.value, regs.Peek(kMemConfig),
+                                      [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); }))
+                    faulted = true;
+                break;
+            default: break;
+            }
+            if (faulted) return s;
+        }
+        s.words = k.words;
+        return s;
+    }
+
     Step Decode(std::uint32_t p, bool lengthWords) {
         const std::uint32_t w0 = Word(p);
-        if (lengthWords && w0 < 0x100) {
-            Step s = Packet(p + 4);
-            s.words = w0 + 2;
+        if (lengthWords && render::IsCountWord(w0)) {
+            Step s = Lanes(p);
             s.next = p + 4 * s.words;
             return s;
         }

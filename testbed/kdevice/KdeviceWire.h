@@ -16,6 +16,10 @@ enum KdOp : std::uint32_t {
     kKdMemory = 5,    // -> board memory and shared memory descriptors (SCM_RIGHTS)
     kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
     kKdQuit = 7,      // -> result: blocks the core still holds
+    kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
+    kKdRegWrite = 9,  // word: register offset, value: the value | bytes << 32
+    kKdHeadState = 10, // value: head -> record: SimHeadState, what the head's registers show
+    kKdPlug = 11,      // word: head, value: 1 plugs the head's monitor in, 0 pulls it
 };
 
 struct KdRequest {
@@ -35,5 +39,9 @@ static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
 // Records are at most the request word's 14-bit size.
 constexpr std::uint32_t kKdMaxRecord = 0x3FFF;
 constexpr std::uint32_t kKdSharedBytes = 16u << 20;
+// The simulated board's apertures on the bus, as the kernel core knows them.
+constexpr std::uint32_t kKdFrameBufferBus = 0xD0000000u;
+constexpr std::uint32_t kKdRegisterBus = 0xE0000000u;
+constexpr std::uint32_t kKdRegisterBytes = 0x80000u;
 
 }  // namespace tb

@@ -95,13 +95,14 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
                             const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
                             std::uint32_t backBytes, int* fds) {
     if (sock_ < 0 || bytes > kKdMaxRecord) return false;
-    std::vector<std::uint8_t> out(sizeof(KdRequest) + bytes);
+    out_.resize(sizeof(KdRequest) + bytes);
     const KdRequest rq{op, file, word, bytes, value};
-    std::memcpy(out.data(), &rq, sizeof rq);
-    if (bytes != 0) std::memcpy(out.data() + sizeof rq, record, bytes);
-    if (send(sock_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return false;
+    std::memcpy(out_.data(), &rq, sizeof rq);
+    if (bytes != 0) std::memcpy(out_.data() + sizeof rq, record, bytes);
+    if (send(sock_, out_.data(), out_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out_.size())) return false;
 
-    std::vector<std::uint8_t> in(sizeof(KdReply) + kKdMaxRecord);
+    in_.resize(sizeof(KdReply) + kKdMaxRecord);
+    std::vector<std::uint8_t>& in = in_;
     iovec io{in.data(), in.size()};
     msghdr msg{};
     msg.msg_iov = &io;
@@ -154,11 +155,26 @@ MINT32 KernelDeviceLink::Ioctl(MINT32 iNode, MUINT32 uiRequest, void* pvArgument
 }
 
 void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
-    // Offsets from the shim's shared base are its shared memory; the others
-    // board memory. Mappings start on a page, as mmap does.
+    // The board's apertures at their bus addresses: the frame buffer is board
+    // memory; the register aperture a placeholder (registers travel as
+    // messages). Other offsets from the shim's shared base are its shared
+    // memory; the rest board memory. Mappings start on a page, as mmap does.
     int fd = boardFd_;
     std::uint64_t offset = uiOffset, limit = boardBytes_;
-    if (uiOffset >= ShimDevice::kSharedBase) {
+    if (uiOffset >= kKdRegisterBus && uiOffset - kKdRegisterBus < kKdRegisterBytes) {
+        if (uiLength == 0 || uiLength > kKdRegisterBytes) return nullptr;
+        void* base = mmap(nullptr, uiLength, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) return nullptr;
+        mappings_[base] = Mapping{base, uiLength};
+        return base;
+    }
+    if (uiOffset >= kKdFrameBufferBus && uiOffset - kKdFrameBufferBus < boardBytes_) {
+        // The frame-buffer aperture shows the whole board memory from its
+        // start, as the board's CPU window does: driver code reaches board
+        // addresses past the window at the aperture's address plus the offset.
+        offset = uiOffset - kKdFrameBufferBus;
+        if (offset == 0 && uiLength < boardBytes_) uiLength = boardBytes_;
+    } else if (uiOffset >= ShimDevice::kSharedBase) {
         fd = sharedFd_;
         offset = uiOffset - ShimDevice::kSharedBase;
         limit = kKdSharedBytes;
@@ -183,6 +199,29 @@ void KernelDeviceLink::UnmapDevice(void* pvAddress, MUINT32) {
 bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {
     std::int64_t result = -1;
     return Call(kKdAdvance, 0, 0, us, nullptr, 0, &result, nullptr, 0) && result == 0;
+}
+
+std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t bytes) {
+    std::int64_t result = -1;
+    if (!Call(kKdRegRead, 0, offset, bytes, nullptr, 0, &result, nullptr, 0)) return bytes == 1 ? 0xFF : 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(result);
+}
+
+void KernelDeviceLink::WriteRegister(std::uint32_t offset, std::uint32_t value, std::uint32_t bytes) {
+    std::int64_t result = -1;
+    Call(kKdRegWrite, 0, offset, static_cast<std::uint64_t>(bytes) << 32 | value, nullptr, 0, &result, nullptr, 0);
+}
+
+bool KernelDeviceLink::Plug(unsigned head, bool monitor) {
+    std::int64_t result = -1;
+    return Call(kKdPlug, 0, head, monitor ? 1 : 0, nullptr, 0, &result, nullptr, 0) && result == 0;
+}
+
+SimHeadState KernelDeviceLink::HeadState(unsigned head) {
+    SimHeadState state;
+    std::int64_t result = -1;
+    if (!Call(kKdHeadState, 0, 0, head, nullptr, 0, &result, &state, sizeof state) || result != 0) return SimHeadState{};
+    return state;
 }
 
 bool KernelDeviceLink::SetInterrupt(bool installed) {

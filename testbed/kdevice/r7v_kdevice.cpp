@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimClock.h"
+#include "testbed/board/SimXDisplay.h"
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/KernelShimStandIn.h"
 #include "testbed/shim/ShimDevice.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     std::int64_t leftBlocks = 0;
     {
         tb::ShimSimBoard board(true);
+        // The display board with its monitors on the board's registers.
+        tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;
         shim.UseSharedMemoryFd(sharedFd, tb::kKdSharedBytes);
         const int index = shim.AddBoard(board.Spec());
@@ -96,7 +100,9 @@ int main(int argc, char** argv) {
             case tb::kKdIoctl: {
                 record.assign(in.begin() + sizeof rq, in.begin() + n);
                 const int result = shim.Ioctl(rq.file, rq.word, record.empty() ? nullptr : record.data());
-                const bool back = (KmRequestDir(rq.word) & 2) != 0;
+                // The shim writes its answers into the caller's record whatever
+                // the word's direction says (0x84 hands back a handle).
+                const bool back = (KmRequestDir(rq.word) & 2) != 0 || KmRequestNumber(rq.word) >= 0x80;
                 running = SendReply(sock, result, record.data(), back ? rq.bytes : 0);
                 break;
             }
@@ -114,6 +120,28 @@ int main(int argc, char** argv) {
                 if (rq.value != 0) shim.InterruptOn(index);
                 else shim.InterruptOff(index);
                 running = SendReply(sock, 0, nullptr, 0);
+                break;
+            case tb::kKdRegRead: {
+                tb::RegisterFile& regs = board.Board().Registers();
+                const std::int64_t v = rq.value == 1 ? regs.Read8(rq.word) : regs.Read32(rq.word);
+                running = SendReply(sock, v, nullptr, 0);
+                break;
+            }
+            case tb::kKdRegWrite: {
+                tb::RegisterFile& regs = board.Board().Registers();
+                if ((rq.value >> 32) == 1) regs.Write8(rq.word, static_cast<std::uint8_t>(rq.value));
+                else regs.Write32(rq.word, static_cast<std::uint32_t>(rq.value));
+                running = SendReply(sock, 0, nullptr, 0);
+                break;
+            }
+            case tb::kKdHeadState: {
+                static_assert(std::is_trivially_copyable_v<tb::SimHeadState>);
+                const tb::SimHeadState state = display.Head(static_cast<unsigned>(rq.value));
+                running = SendReply(sock, 0, &state, sizeof state);
+                break;
+            }
+            case tb::kKdPlug:
+                running = SendReply(sock, display.Plug(rq.word, rq.value != 0) ? 0 : -1, nullptr, 0);
                 break;
             case tb::kKdQuit:
                 running = false;

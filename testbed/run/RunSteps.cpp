@@ -37,6 +37,15 @@ const std::vector<RunStep>& RunSteps() {
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},
+        {"ARB programs: translated into GLSL and checked by our compiler", RunArbPrograms},
+        {"GL dispatch: the extension registry at the board's capabilities, and calls without a context", RunGLDispatch},
+        {"X driver: probe to close on the stand-in X server (kernel module, or MODE=direct)", RunXServer},
+        {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
+        {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
+        {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
+        {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
+        {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
+        {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
     };
     return steps;
 }

@@ -24,5 +24,14 @@ bool RunDispLinks();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();
+bool RunArbPrograms();
+bool RunGLDispatch();
+bool RunXServer();
+bool RunRealXServer();
+bool RunRenderRoad();
+bool RunShaderPrograms();
+bool RunGlslShaders();
+bool RunGLContext();
+bool RunCodeGen();
 
 }  // namespace tb

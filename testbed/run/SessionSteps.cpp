@@ -19,25 +19,13 @@
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimClock.h"
 #include "testbed/board/SimEngine.h"
+#include "testbed/run/RunBoard.h"
 
 namespace tb {
 namespace {
 
 constexpr std::uint32_t kBoardBytes = 320u << 20;
 constexpr std::uint32_t kVSyncPeriodUs = 16667;
-
-// The board's services with the registry answers of a board whose command
-// buffers and tag counters live in board memory.
-class RunBoardServices : public SimBoardOsServices {
-public:
-    using SimBoardOsServices::SimBoardOsServices;
-    MBOOL QueryRegistryValue(const char* key, MUINT32* value, MUINT32*) override {
-        if (std::strcmp(key, "MmFlags") == 0) *value = 0x10028;
-        else if (std::strcmp(key, "BmDebugFlags") == 0) *value = 0xB0;
-        else return 0;
-        return 1;
-    }
-};
 
 bool Check(bool ok, const char* what) {
     if (!ok) std::printf("   %s: FAILED\n", what);

@@ -35,3 +35,17 @@ extern "C" void xf86VDrvMsgVerb(int scrnIndex, MessageType type, int verb, const
         std::fflush(stdout);
     }
 }
+
+extern "C" void xf86DrvMsg(int scrnIndex, MessageType type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    xf86VDrvMsgVerb(scrnIndex, type, 1, format, args);
+    va_end(args);
+}
+
+extern "C" void xf86Msg(MessageType type, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    xf86VDrvMsgVerb(-1, type, 1, format, args);
+    va_end(args);
+}

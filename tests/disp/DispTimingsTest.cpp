@@ -550,6 +550,50 @@ TEST_F(DispTimings, FindModeIdSearchesTheSourcesInOrder) {
     t.uiPixelClock += 50;  // within 0.1 %
     EXPECT_EQ(LL_FindDmtRow(&ctx_, &t, &row), 1u);
     EXPECT_EQ(row, 16u);
+    // Rows carry the identifiers source 1 gives them: 1080p60 under its CEA
+    // identifier is no DMT row, under none or under DMT 81's it is row 81.
+    struct Id {
+        DispModeId id;
+        MUINT32 found, row;
+    } ids[] = {{0x60007, 0, 0}, {0, 1, 81}, {0x10051, 1, 81}};
+    for (const Id& c : ids) {
+        t = Get(0x60007);
+        t.uiModeId = c.id;
+        row = 0;
+        EXPECT_EQ(LL_FindDmtRow(&ctx_, &t, &row), c.found) << std::hex << c.id;
+        if (c.found) {
+            EXPECT_EQ(row, c.row) << std::hex << c.id;
+        }
+    }
+}
+
+// The television encoder's HDTV list and the SDI list time the same
+// 1080i30 format with the front porch and the sync exchanged; each list
+// keeps its own split.
+TEST_F(DispTimings, HdtvAndSdiRowsKeepTheirOwnPorchAndSyncSplits) {
+    struct Row {
+        DispModeId id;
+        MUINT32 clock, hfp, hs, hbp, vfp, vs, vbp, flags;
+    } rows[] = {
+        {0x30010, 74250, 88, 44, 148, 2, 5, 15, 77},    // HDTV SMPTE274M 1920x1080i, 30 fps
+        {0x80000, 74250, 44, 88, 148, 2, 5, 15, 0xD},   // SDI, the same format
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.id);
+        MUINT32 ok = 0;
+        const DispModeTiming t = Get(r.id, &ok);
+        ASSERT_EQ(ok, 1u);
+        EXPECT_EQ(t.uiHActive, 1920u);
+        EXPECT_EQ(t.uiVActive, 1080u);
+        EXPECT_EQ(t.uiPixelClock, r.clock);
+        EXPECT_EQ(t.uiHFrontPorch, r.hfp);
+        EXPECT_EQ(t.uiHSync, r.hs);
+        EXPECT_EQ(t.uiHBackPorch, r.hbp);
+        EXPECT_EQ(t.uiVFrontPorch, r.vfp);
+        EXPECT_EQ(t.uiVSync, r.vs);
+        EXPECT_EQ(t.uiVBackPorch, r.vbp);
+        EXPECT_EQ(t.uiFlags, r.flags);
+    }
 }
 
 TEST_F(DispTimings, TableKeysOfTelevisionAndSdiRows) {

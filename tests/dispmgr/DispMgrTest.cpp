@@ -197,6 +197,30 @@ TEST_F(PrimaryBoard, RestoreHeadsGivesTheDisplayBackAndTheNextModeReprogramsEver
     ExpectHeadShows(dev_.pipe, 2, kXga);
 }
 
+// 800 x 600 at 60 Hz (DMT), a second clock beside the 65 MHz of kXga.
+const DispModeDesc kSvga = [] {
+    const unsigned h[4] = {800, 840, 968, 1056}, v[4] = {600, 601, 605, 628};
+    return ModeFromLine(40.0, h, v, true, true);
+}();
+
+TEST_F(PrimaryBoard, BothHeadsOfAPairKeepTheirOwnClocks) {
+    Bring();
+    ASSERT_EQ(SetMode(0, kXga), 1u);
+    ASSERT_EQ(SetMode(1, kSvga), 1u);
+    // Back from the console, one commit programs both heads of the first pair.
+    ASSERT_EQ(mgr_->GetEngine()->RestoreHeads(), 1u);
+    ASSERT_EQ(SetMode(0, kXga), 1u);
+    ExpectHeadShows(dev_.pipe, 0, kXga);
+    ExpectHeadShows(dev_.pipe, 1, kSvga);
+    // A head switched off keeps its clock while its partner changes mode.
+    ASSERT_EQ(DispMgr::SetCrtcPower(Crtc(0), 3), 0u);
+    ASSERT_EQ(SetMode(1, kXga), 1u);
+    ASSERT_EQ(SetMode(1, kSvga), 1u);
+    ASSERT_EQ(DispMgr::SetCrtcPower(Crtc(0), 0), 0u);
+    ExpectHeadShows(dev_.pipe, 0, kXga);
+    ExpectHeadShows(dev_.pipe, 1, kSvga);
+}
+
 TEST_F(PrimaryBoard, AStuckMemoryBitRetriesTheBringUp) {
     dev_.pipe.stuckBitBringUps = 1;
     Bring();

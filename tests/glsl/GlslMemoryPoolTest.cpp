@@ -64,6 +64,17 @@ TEST(GlslMemoryPool, PageEdgesAndBlocks) {
     pool.popAll();
 }
 
+TEST(GlslMemoryPool, ZeroBytesWithoutACurrentPageOpenNone) {
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+    EXPECT_NE(pool.allocate(0), nullptr) << "null would read as an exhausted heap";
+    EXPECT_EQ(pool.getPageOffset(), 8192u);
+    EXPECT_EQ(pool.getActiveList(), nullptr);
+    EXPECT_EQ(pool.getSpareList(), nullptr);
+    EXPECT_EQ(pool.getAllocCount(), 1u);
+    pool.popAll();
+}
+
 TEST(GlslMemoryPool, RequestNearFourGigabytesDoesNotWrap) {
     // 100 + 0xFFFFFFF0 wraps to 84 in 32 bits; it must not be served from the
     // current page.

@@ -30,7 +30,7 @@ TEST_F(GlslCompilerInterfaceTest, CompilerKeepsLanguageOptionsAndVertexFlag) {
     };
     for (const Row& row : {Row{LanguageVertex, CompilerFlagVertex}, Row{LanguageFragment, 0},
                            Row{LanguagePack, 0}, Row{LanguageUnpack, 0}}) {
-        BackEndCompiler* c = static_cast<THandleBase*>(Compiler(row.language))->compilerView();
+        BackEndCompiler* c = static_cast<CompilerHandleBase*>(Compiler(row.language))->asCompiler();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->getLanguage(), row.language);
         EXPECT_EQ(c->getOptions(), 4u);
@@ -74,7 +74,7 @@ TEST_F(GlslCompilerInterfaceTest, HandlesTellTheirKindByTheirViewsAlone) {
     EXPECT_EQ(ShSetAttributeBindings(linker, &kTable), 1);
     EXPECT_EQ(ShSetFixedBindings(linker, &kTable), 1);
     EXPECT_EQ(ShSetExcludedAttributes(linker, excluded, 2), 1);
-    LinkerHandle* l = static_cast<THandleBase*>(linker)->linkerView();
+    LinkerHandle* l = static_cast<CompilerHandleBase*>(linker)->asLinker();
     EXPECT_EQ(l->getAttributeBindings(), &kTable);
     EXPECT_EQ(l->getFixedBindings(), &kTable);
     EXPECT_EQ(l->getExcludedAttributes(), excluded);

@@ -258,9 +258,11 @@ TEST_F(IrSimulatorTest, AddressRegisterIndexing) {
     element.offset = 1;
     MUINT32 w[4];
     EXPECT_FALSE(IrSimulator::fetchSource(ctx, element, w)) << "no address register yet";
+    // An address outside the object drops the write (and reads zeros): a
+    // program may compute an access it does not use.
     struct Row {
         float address;
-        bool ok;
+        bool inside;
         MUINT32 index;
     };
     const Row rows[] = {{3.7f, true, 4}, {65534.0f, true, 65535}, {65535.0f, false, 0}, {65535.5f, false, 0},
@@ -268,8 +270,13 @@ TEST_F(IrSimulatorTest, AddressRegisterIndexing) {
     for (const Row& r : rows) {
         putFloats(ctx, 41, 0, r.address, 0, 0);
         const MUINT32 auiMark[4] = {r.index + 1, 0, 0, 0};
-        EXPECT_EQ(IrSimulator::storeResult(ctx, element, auiMark), r.ok) << r.address;
-        if (!r.ok) continue;
+        EXPECT_TRUE(IrSimulator::storeResult(ctx, element, auiMark)) << r.address;
+        if (!r.inside) {
+            MUINT32 auiRead[4] = {1, 1, 1, 1};
+            ASSERT_TRUE(IrSimulator::fetchSource(ctx, element, auiRead));
+            EXPECT_EQ(auiRead[0] | auiRead[1] | auiRead[2] | auiRead[3], 0u) << r.address;
+            continue;
+        }
         IrOperand direct = IrTemp(40);
         direct.relative = 1;
         direct.rangeSize = 65536;

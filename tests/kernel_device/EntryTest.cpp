@@ -15,6 +15,36 @@ TEST_F(Device, SecondAttachIsRefusedAndChangesNothing) {
     EXPECT_EQ(Dev()->m_uiOwner, before.m_uiOwner);
 }
 
+// Attach keeps the owner it is given; when it cannot build everything it
+// answers 1 and keeps what it built, and detach gives all of that back.
+TEST_F(Device, AnIncompleteAttachKeepsWhatItBuiltUntilDetach) {
+    const tb::ShimBoardSpec spec = board.Spec();
+    EXPECT_EQ(Dev()->m_uiOwner, spec.owner);
+    int incomplete = 0;
+    for (unsigned n = 1; n < 64; ++n) {
+        SCOPED_TRACE(n);
+        KmDevice* d = r7v_driver.m_pfnCreateDevice();
+        ASSERT_NE(d, nullptr);
+        const std::size_t live = tb::KernelLiveBlocks();
+        tb::KernelFailAllocation(n);
+        const int result = r7v_driver.m_pfnAttach(d, spec.pciDevice, 0x1234, &spec.info);
+        tb::KernelFailAllocation(0);
+        EXPECT_EQ(d->m_uiOwner, 0x1234u);
+        if (result == 1) {
+            ++incomplete;
+            EXPECT_EQ(d->m_poRequester, nullptr);
+        }
+        r7v_driver.m_pfnDetach(d);
+        EXPECT_EQ(d->m_poRequester, nullptr);
+        EXPECT_EQ(d->m_poOs, nullptr);
+        EXPECT_EQ(tb::KernelLiveBlocks(), live) << "detach leaves nothing of the attach";
+        r7v_driver.m_pfnDestroyDevice(d);
+        if (result == 0) break;
+        ASSERT_EQ(result, 1);
+    }
+    EXPECT_EQ(incomplete, 2) << "the services object, then the requester";
+}
+
 TEST_F(Device, NullAndUnattachedRecordsAreRefused) {
     EXPECT_EQ(r7v_driver.m_pfnAttach(nullptr, nullptr, 0, nullptr), -1);
     EXPECT_EQ(r7v_driver.m_pfnOpenClient(nullptr, 1), nullptr);

@@ -255,6 +255,27 @@ TEST_F(AllocTest, BusyTestsFollowTheBlocksTags) {
     delete a;
 }
 
+// PollBusy kicks the engine (register 0x314) unless both counters are marked no-kick.
+TEST_F(AllocTest, PollBusyKicksUnlessBothCountersSayNoKick) {
+    MmAllocation* a = New();
+    a->m_uiMemoryKind = 2;
+    a->AttachPlacement(&block);
+    block.m_ullLastUse = 0x40;
+    b.counters[0] = 0x30;
+    struct Row {
+        MUINT32 firstNoKick, secondNoKick, kick;
+    } rows[] = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.firstNoKick << r.secondNoKick);
+        b.tags.m_oFirst.m_bNoKick = r.firstNoKick;
+        b.tags.m_oSecond.m_bNoKick = r.secondNoKick;
+        b.SetReg(kMmKickRegister, 0);
+        EXPECT_TRUE(a->PollBusy());
+        EXPECT_EQ(b.Reg(kMmKickRegister), r.kick);
+    }
+    delete a;
+}
+
 TEST_F(AllocTest, FindSiblingWithAddressWalksTheRing) {
     MmAllocation* p = New();
     MmAllocation* c1 = New();

@@ -3,20 +3,29 @@
 // the emergency pool when nothing can be evicted.
 #include <random>
 
+#include "EmergencyCopy.h"
 #include "PlaceFixture.h"
+#include "testbed/board/SimCpuWindow.h"
 
 namespace place {
 namespace {
 
-constexpr MUINT32 kFormat = 48;
+using emergency::kFormat;   // one byte per element
 
 class Mapper : public ::testing::Test {
 protected:
-    explicit Mapper(MUINT32 debugFlags = 0) {
+    explicit Mapper(MUINT32 debugFlags = 0, bool cpuWindow = false) {
         BoardConfig cfg;
         cfg.window = 16 * MiB;
         cfg.debugFlags = debugFlags;
         board = std::make_unique<Board>(cfg);
+        if (cpuWindow) {
+            // The CPU reaches board memory through the window, whose pages
+            // follow the window table as on the board.
+            window = std::make_unique<tb::SimCpuWindow>(board->board.Registers(), tb::kBoardMemoryBytes, cfg.window,
+                                                        board->board.Memory());
+            board->device.m_pvBoardMemory = window->Cpu();
+        }
     }
     void SetUp() override {
         ASSERT_TRUE(board->Open());
@@ -28,14 +37,15 @@ protected:
             if (d->m_poBlock != nullptr) m->ReleaseAperture(d);
             delete d;
         }
+        // The session closes through the window; the window hands the
+        // board's registers back before they go.
+        board->Close();
+        window.reset();
     }
     // A surface of width x height elements at a GPU address; mode 0 linear.
-    MmHostDesc* NewDesc(MUINT32 mode, MUINT32 memType, MUINT32 width, MUINT32 height, MUINT32 gpu, MUINT32 evictable = 1) {
-        MmSurfaceLayout l;
-        EXPECT_TRUE(l.Init(&board->device, kFormat, memType, mode, width, height, 1, 0, 0, 0));
-        l.m_uiState |= MM_LAYOUT_GPU_VALID;
-        l.m_uiGpuAddress = gpu;
-        MmHostDesc* d = MNew<MmHostDesc>(m, evictable, l);
+    MmHostDesc* NewDesc(MUINT32 mode, MUINT32 memType, MUINT32 width, MUINT32 height, MUINT32 gpu,
+                        MUINT32 evictable = 1) {
+        MmHostDesc* d = emergency::NewDesc(m, &board->device, mode, memType, width, height, gpu, evictable);
         descs.push_back(d);
         return d;
     }
@@ -53,6 +63,7 @@ protected:
         d->m_bIdle = 0;
     }
 
+    std::unique_ptr<tb::SimCpuWindow> window;
     std::unique_ptr<Board> board;
     MmSurfaceMapper* m = nullptr;
     MmPageTableSet* t = nullptr;
@@ -71,6 +82,14 @@ TEST_F(Mapper, TiledSurfacesTakeAHardwareDescriptorLinearOnesDoNot) {
     const MUINT32 last = (w + tiled->m_oLayout.m_uiSize - 1) >> 12;
     EXPECT_EQ(board->board.DescRange(0), (w >> 12) | (last << 16));
     EXPECT_EQ(board->Reg(4), 0x100000u);   // the surface's address from its operation-1 slot
+    // +8 and +12: the slot's second and third words, pitch and mode byte and
+    // format byte, then height and depth.
+    const MmSurfaceLayout& l = tiled->m_oLayout;
+    EXPECT_EQ(board->Reg(8) & 0xFFFF, l.m_uiAlignedPitch);
+    EXPECT_EQ((board->Reg(8) >> 16) & 7, 1u) << "tiling mode";
+    EXPECT_EQ(board->Reg(8) >> 25, kFormat);
+    EXPECT_EQ(board->Reg(12) & 0xFFFF, l.m_uiAlignedHeight);
+    EXPECT_EQ((board->Reg(12) >> 16) & 0xFFF, 1u) << "depth";
     EXPECT_EQ(linear->m_iDescIndex, -1);
     EXPECT_TRUE(linear->m_bInVector);
     EXPECT_EQ(m->Unindexed(m->UnindexedCount() - 1), linear);
@@ -78,6 +97,36 @@ TEST_F(Mapper, TiledSurfacesTakeAHardwareDescriptorLinearOnesDoNot) {
     EXPECT_EQ(board->board.DescRange(0), 0xFFFFu);
     EXPECT_EQ(m->m_apoSlot[0], nullptr);
     EXPECT_EQ(tiled->m_iDescIndex, -1);
+}
+
+// A 0-byte range goes to the window heap like any other: the heap cuts a
+// head of 0 bytes off its largest free block and hands that out.
+TEST_F(Mapper, AZeroByteRangeIsTheWindowHeapsAnswer) {
+    MmHostDesc* d = NewDesc(1, 0, 64, 16, 0x100000);
+    d->m_uiDescFlags = MM_DESC_EXPLICIT_SIZE;
+    d->m_uiExplicitSize = 0;
+    const MUINT32 freeBefore = m->m_poRegion->FreeBytes(), largestBefore = m->m_poRegion->LargestFree();
+    ASSERT_TRUE(m->AllocateAperture(d, 1));
+    EXPECT_EQ(d->m_iDescIndex, 0) << "a window range and a hardware descriptor, not an emergency buffer";
+    ASSERT_NE(d->m_poBlock, nullptr);
+    EXPECT_EQ(d->m_poBlock->m_uiSize, 0u);
+    EXPECT_EQ(d->m_poBlock->m_uiRequested, 0u);
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);
+    m->ReleaseAperture(d);
+    EXPECT_EQ(m->m_poRegion->FreeBytes(), freeBefore);
+    EXPECT_EQ(m->m_poRegion->LargestFree(), largestBefore) << "the cut is merged back";
+}
+
+// A surface reached through the aperture (memory location 1) is addressed
+// by its window range: window offset + the low twelve bits of its slot's
+// address word, location bits included.
+TEST_F(Mapper, AnApertureSurfaceIsAddressedThroughItsWindowRange) {
+    const MUINT32 gpu = 0x1000340;
+    MmHostDesc* tiled = NewDesc(1, 1, 256, 64, gpu);
+    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
+    ASSERT_EQ(tiled->m_iDescIndex, 0);
+    EXPECT_EQ(board->Reg(4), Window(tiled) + 0x341);
+    EXPECT_GE(tiled->m_poBlock->m_uiSize, tiled->m_oLayout.m_uiSize + 0x340) << "the range holds the in-page offset";
 }
 
 TEST_F(Mapper, EnableProgramsOnTheFirstAndDisableOnTheLastTransition) {
@@ -139,29 +188,12 @@ TEST_F(Mapper, AFullWindowEvictsIdleEvictableMappings) {
     EXPECT_FALSE(m->AllocateAperture(more, 1));
 }
 
-TEST_F(Mapper, TheEmergencyPoolServesAndKeepsTheSurfaceContents) {
-    // Everything in the window busy.
+TEST_F(Mapper, PermanentAndFixedOffsetSurfacesNeverGoToTheEmergencyPool) {
     FillWindowBusy();
     const MUINT32 gpu = 0x600000;
-    MmHostDesc* tiled = NewDesc(1, 0, 512, 256, gpu);
-    const MUINT32 size = tiled->m_oLayout.m_uiSize;
-    ASSERT_GT(size, m->m_poRegion->LargestFree());
-    MUINT8* surface = board->board.Memory() + gpu;
-    for (MUINT32 i = 0; i < size; ++i) surface[i] = static_cast<MUINT8>(i * 7 + 1);
-    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
-    EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
-    ASSERT_NE(tiled->m_poBlock, nullptr);
-    EXPECT_EQ(std::memcmp(tiled->m_poBlock->m_pvCpu, surface, size), 0);
-    // What the CPU writes into the emergency buffer reaches the surface.
-    tiled->m_poBlock->m_pvCpu[10] = 0xEE;
-    m->ReleaseAperture(tiled);
-    EXPECT_EQ(surface[10], 0xEE);
-    EXPECT_EQ(tiled->m_poBlock, nullptr);
-    EXPECT_EQ(tiled->m_iDescIndex, -1);
-
-    // Permanent surfaces and those with a fixed window offset never go there.
     tb::KernelLogClear();
     MmHostDesc* permanent = NewDesc(1, 0, 512, 256, gpu, 0);
+    ASSERT_GT(permanent->m_oLayout.m_uiSize, m->m_poRegion->LargestFree());
     EXPECT_FALSE(m->AllocateAperture(permanent, 1));
     EXPECT_TRUE(Board::Logged("r7v: MmSurfaceMapper::AllocateAperture: Permanent allocation can't go in Emergency Allocation.\n"));
     MmHostDesc* fixed = NewDesc(1, 0, 512, 256, gpu);
@@ -171,11 +203,94 @@ TEST_F(Mapper, TheEmergencyPoolServesAndKeepsTheSurfaceContents) {
     EXPECT_EQ(fixed->m_iDescIndex, -1);
 }
 
+class MapperOnTheCpuWindow : public Mapper {
+protected:
+    explicit MapperOnTheCpuWindow(MUINT32 debugFlags = 0) : Mapper(debugFlags, true) {}
+    // Pinned linear mappings of `bytes` each, of one surface at `gpu`, until
+    // less than `bytes` of window is left.
+    void FillWindowWith(MUINT32 gpu, MUINT32 bytes) {
+        while (m->m_poRegion->LargestFree() >= bytes) {
+            MmHostDesc* d = NewDesc(0, 0, bytes, 1, gpu);
+            ASSERT_TRUE(m->AllocateAperture(d, 1));
+            Pin(d);
+        }
+    }
+};
+
+// With every window page pinned to a neighbour surface, the window page at a
+// tiled surface's own address shows the neighbour; its emergency copy goes
+// through a window page of its own while one is left, and is refused once
+// none is.
+TEST_F(MapperOnTheCpuWindow, WithTheWindowFullTheEmergencyCopyKeepsToItsSurface) {
+    using emergency::Fill;
+    using emergency::Holds;
+    const MUINT32 neighbourGpu = 0x2000000, neighbourBytes = 0x10000;
+    emergency::EnterVideoPages(t, neighbourGpu, neighbourBytes);
+    Fill(window->Board() + neighbourGpu, neighbourBytes, 13);
+    FillWindowWith(neighbourGpu, neighbourBytes);
+    FillWindowWith(neighbourGpu, 0x1000);
+    // Give one page back: room for no surface, but for a copy page by page.
+    MmHostDesc* last = descs.back();
+    --last->m_uiUseCount;
+    last->m_bIdle = 1;
+    m->ReleaseAperture(last);
+    const MUINT32 room = m->m_poRegion->LargestFree();
+    ASSERT_GE(room, 0x1000u);
+
+    const MUINT32 gpu = 0xE00000;   // above the low memory's own window range
+    MmHostDesc* tiled = NewDesc(1, 0, 512, 256, gpu);
+    const MUINT32 size = tiled->m_oLayout.m_uiSize;
+    ASSERT_GT(size, room);
+    emergency::EnterVideoPages(t, gpu, size);
+    Fill(window->Board() + gpu, size, 7);
+    const std::uint64_t shown = window->BoardAddress(gpu);
+    ASSERT_TRUE(shown >= neighbourGpu && shown < neighbourGpu + neighbourBytes) << "the window page shows the neighbour";
+
+    ASSERT_TRUE(m->AllocateAperture(tiled, 1));
+    EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
+    ASSERT_NE(tiled->m_poBlock, nullptr);
+    EXPECT_TRUE(Holds(tiled->m_poBlock->m_pvCpu, size, 7));
+    Fill(tiled->m_poBlock->m_pvCpu, size, 29);
+    m->ReleaseAperture(tiled);
+    EXPECT_TRUE(Holds(window->Board() + gpu, size, 29));
+    EXPECT_TRUE(Holds(window->Board() + neighbourGpu, neighbourBytes, 13));
+    EXPECT_EQ(tiled->m_poBlock, nullptr);
+    EXPECT_EQ(tiled->m_iDescIndex, -1);
+    EXPECT_EQ(m->m_poRegion->LargestFree(), room) << "the copy's window page is given back";
+
+    // No window page left: the CPU cannot reach the surface, and the lock is refused.
+    FillWindowWith(neighbourGpu, 0x1000);
+    EXPECT_FALSE(m->AllocateAperture(tiled, 1));
+    EXPECT_EQ(tiled->m_poBlock, nullptr);
+    EXPECT_TRUE(Holds(window->Board() + gpu, size, 29));
+    EXPECT_TRUE(Holds(window->Board() + neighbourGpu, neighbourBytes, 13));
+}
+
 TEST_F(Mapper, AnEmergencyBufferForASurfaceTheCpuCannotReachIsRefused) {
     FillWindowBusy();
     MmHostDesc* outside = NewDesc(1, 0, 512, 256, 64 * MiB);   // beyond the 16 MiB window
     EXPECT_FALSE(m->AllocateAperture(outside, 1));
     EXPECT_EQ(outside->m_poBlock, nullptr);
+}
+
+// Construction turns register 0x30C off, sets bits 16-17 of 0x3A8 to 01
+// keeping its other bits, and disables all twenty descriptors.
+TEST(MapperConstruction, WritesItsControlRegisters) {
+    struct Row {
+        MUINT32 hostControl, expected;
+    } rows[] = {{0xFFFFFFFF, 0xFFFDFFFF}, {0, 0x10000}, {0x20000, 0x10000}, {0x12345678, 0x12355678}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.hostControl);
+        Board b;
+        b.board.Registers().Poke(0x30C, 0x1234);
+        b.board.Registers().Poke(0x3A8, r.hostControl);
+        MBOOL ok = 0;
+        MmSurfaceMapper mapper(&ok, 0, b.board.Memory(), 16 * MiB, &b.device);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(b.Reg(0x30C), 0u);
+        EXPECT_EQ(b.Reg(0x3A8), r.expected);
+        for (MUINT32 i = 0; i < MmSurfaceMapper::kSlots; ++i) EXPECT_EQ(b.board.DescRange(i), 0xFFFFu) << i;
+    }
 }
 
 TEST(MapperWithoutEmergencyPool, ATiledSurfaceWithoutWindowSpaceFails) {
@@ -196,18 +311,23 @@ TEST(MapperWithoutEmergencyPool, ATiledSurfaceWithoutWindowSpaceFails) {
     EXPECT_EQ(d.m_iDescIndex, -1);
 }
 
-class MapperDebug : public Mapper {
+class MapperDebug : public MapperOnTheCpuWindow {
 protected:
-    MapperDebug() : Mapper(kMmDebugEmergency) {}
+    MapperDebug() : MapperOnTheCpuWindow(kMmDebugEmergency) {}
 };
 
 TEST_F(MapperDebug, EvictableTiledSurfacesGoStraightToTheEmergencyPool) {
     MmHostDesc* tiled = NewDesc(1, 0, 64, 16, 0x100000);
+    emergency::EnterVideoPages(t, 0x100000, tiled->m_oLayout.m_uiSize);
     ASSERT_TRUE(m->AllocateAperture(tiled, 1));
     EXPECT_EQ(tiled->m_iDescIndex, MM_HOSTDESC_EMERGENCY);
     MmHostDesc* permanent = NewDesc(1, 0, 64, 16, 0x100000, 0);
     ASSERT_TRUE(m->AllocateAperture(permanent, 1));
     EXPECT_EQ(permanent->m_iDescIndex, 0);
+}
+
+TEST_F(MapperDebug, TheEmergencyCopyKeepsToItsSurface) {
+    emergency::CheckCopyKeepsToItsSurface(m, &board->device, *window, 0xE00000, 0x2000000);
 }
 
 // Maps and unmaps surfaces at random and checks after every step that each

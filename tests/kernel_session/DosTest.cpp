@@ -124,12 +124,12 @@ TEST_F(DosTest, VSyncInterruptRegisters) {
     board->Registers().Poke(0x8F4, 0x80000000u);
     board->Registers().Poke(0x8E0, 0x201);
     MUINT32 status = 0, vsync = 0;
-    EXPECT_TRUE(DosReadInterruptStatus(&device, &status, &vsync));
+    EXPECT_TRUE(ReadInterruptStatus(&device, &status, &vsync));
     EXPECT_EQ(vsync, 0x200u);
     // Nothing raised: not claimed.
     board->Registers().Poke(0x8F4, 0);
-    EXPECT_FALSE(DosReadInterruptStatus(&device, &status, &vsync));
-    EXPECT_FALSE(DosReadInterruptStatus(nullptr, &status, &vsync));
+    EXPECT_FALSE(ReadInterruptStatus(&device, &status, &vsync));
+    EXPECT_FALSE(ReadInterruptStatus(nullptr, &status, &vsync));
 
     tags.m_uiIrqEnable2 = 0x1;
     DosDisableAllInterrupts(&device);

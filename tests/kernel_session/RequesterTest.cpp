@@ -88,6 +88,13 @@ TEST_F(RequesterTest, DirectAnswersOfTheInterface) {
     MUINT32 shared = 7;
     EXPECT_FALSE(requester->AllocSharedMemory(&shared, 4096));
     EXPECT_EQ(shared, 0u);
+    // The engine kick stores 1 in register 0x314, the engine-control clear 0 in 0x31C.
+    board->Registers().Poke(0x314, 0);
+    board->Registers().Poke(0x31C, 0xFFFFFFFF);
+    requester->KickEngine();
+    requester->ClearEngineControl();
+    EXPECT_EQ(Reg(0x314), 1u);
+    EXPECT_EQ(Reg(0x31C), 0u);
 }
 
 TEST_F(RequesterTest, SurfaceWrittenThroughItsHostMappingReachesBoardMemory) {

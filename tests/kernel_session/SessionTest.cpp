@@ -132,17 +132,17 @@ TEST(TagCounterInit, RefusesMisalignedOrMissingWordsAndForceCompletes) {
     volatile MUINT32 word = 0x55;
     MmTagCounter c;
     c.m_uiGpuAddress = 0x40;
-    EXPECT_FALSE(MmTagCounterInit(&c, 0x1002, &word, 0));
-    EXPECT_FALSE(MmTagCounterInit(&c, 0x1000, nullptr, 0));
+    EXPECT_FALSE(c.Init(0x1002, &word, 0));
+    EXPECT_FALSE(c.Init(0x1000, nullptr, 0));
     EXPECT_EQ(c.m_uiGpuAddress, 0x40u);
     EXPECT_EQ(word, 0x55u);
 
-    ASSERT_TRUE(MmTagCounterInit(&c, 0x1000, &word, 2));
+    ASSERT_TRUE(c.Init(0x1000, &word, 2));
     EXPECT_EQ(word, 16u);
     EXPECT_EQ(c.m_ullEmitted, 16u);
     EXPECT_EQ(c.m_bNoKick, 2u);
     c.m_ullEmitted = 0x100000040ull;
-    MmTagCounterForceComplete(&c);
+    c.ForceComplete();
     EXPECT_EQ(word, 0x40u);
     EXPECT_EQ(c.m_uiEpoch, 1u);
     EXPECT_EQ(c.m_uiLastValue, 0x40u);

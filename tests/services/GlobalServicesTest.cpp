@@ -136,8 +136,12 @@ TEST_F(TwoBoards, EveryPatchTypeWritesItsForm) {
     struct Row {
         MUINT32 type, expected;
     } rows[] = {
-        {0, 0xDEADBEEF}, {15, 0x3F86}, {19, 0x3002}, {20, 0x1F8}, {23, 0x3FC6},
-        {45, 0x3FC4},    {46, 0x3FC4}, {47, 0x3FC5}, {61, 0x3FC2}, {99, 0x3FC6},
+        {0, 0xDEADBEEF},
+        {15, 0x3F86}, {16, 0x3F86}, {17, 0x3F86}, {18, 0x3F86},   // (A & ~0x7F) | 4 | L
+        {19, 0x3002}, {21, 0x3002}, {25, 0x3002},                 // (A & ~0xFFF) | L
+        {20, 0x1F8},  {22, 0x1F8},                                // (A & 0xFFF) >> 3
+        {23, 0x3FC6}, {24, 0x3FC6}, {26, 0x3FC6},                 // (A & ~3) | L
+        {45, 0x3FC4}, {46, 0x3FC4}, {47, 0x3FC5}, {61, 0x3FC2}, {99, 0x3FC6},
     };
     constexpr MUINT32 kRows = sizeof rows / sizeof rows[0];
     MUINT32 offset = 0, flags = 0;
@@ -185,6 +189,42 @@ TEST_F(TwoBoards, AllocationsAndInternalBuffersAreTranslated) {
     EXPECT_EQ(0x11111111u, out1[0]);
     EXPECT_EQ(Gpu(H1) + 0x40, out1[1]);
     EXPECT_EQ(0x80000000u + 0x103000 + 0x10, out1[2]);
+    g->ReleaseCommandBuffers(nullptr);
+    MHANDLE h = G;
+    g->Deallocate(1, &h);
+}
+
+// An allocation's patches carry the memory type of the board's surface in
+// their low bits: system memory (type 1) here, as a virtual machine places it.
+TEST_F(TwoBoards, AllocationPatchesCarryTheSurfacesMemoryType) {
+    for (Board* b : {&b0, &b1}) b->requester.virtualMachine = 1;
+    RequestWithResults r(1, kFmt32, 0, 64, 64, 1, 1);
+    r.request.m_uiMemoryType = 3;
+    const MHANDLE G = Allocate(r);
+    const MHANDLE H1 = g->FindRecord(1, G)->hAllocation;
+    ASSERT_EQ(static_cast<BrdgSurface*>(H1)->m_poMainDesc->m_eMemoryType, 1u);
+    const MUINT32 kAddend = 0x1267;   // every low bit a form may drop is set
+    const MUINT32 A = Gpu(H1) + kAddend;
+
+    struct Row {
+        MUINT32 type, expected;
+    } rows[] = {
+        {15, (A & ~0x7Fu) | 4 | 1}, {16, (A & ~0x7Fu) | 4 | 1}, {17, (A & ~0x7Fu) | 4 | 1}, {18, (A & ~0x7Fu) | 4 | 1},
+        {19, (A & ~0xFFFu) | 1},    {21, (A & ~0xFFFu) | 1},    {25, (A & ~0xFFFu) | 1},
+        {20, (A & 0xFFF) >> 3},     {22, (A & 0xFFF) >> 3},
+        {23, (A & ~3u) | 1},        {24, (A & ~3u) | 1},        {26, (A & ~3u) | 1},
+        {45, A},                    {46, (A | 1) & ~3u},        {47, (A & ~3u) | 1},        {61, (A & ~0x1Fu) | 1},
+        {99, A | 1},
+    };
+    constexpr MUINT32 kRows = sizeof rows / sizeof rows[0];
+    CommandBufferUser cb;
+    ASSERT_NE(nullptr, cb.Acquire(g));
+    cb.allocs[1].hAllocation = G;
+    for (MUINT32 i = 0; i < kRows; ++i) cb.patches[i] = {1, rows[i].type, 0, kAddend, i * 4, 0};
+    ASSERT_TRUE(cb.Render(g, 8 + kRows * 4, 2, kRows));
+    ASSERT_EQ(1u, b1.requester.submissions.size());
+    const MUINT32* out1 = reinterpret_cast<const MUINT32*>(b1.requester.submissions[0].data.data() + 8);
+    for (MUINT32 i = 0; i < kRows; ++i) EXPECT_EQ(rows[i].expected, out1[i]) << "type " << rows[i].type;
     g->ReleaseCommandBuffers(nullptr);
     MHANDLE h = G;
     g->Deallocate(1, &h);
@@ -252,17 +292,29 @@ TEST_F(TwoBoards, InvalidPatchEntriesStop) {
     struct Case {
         const char* name;
         IServices::PatchAllocationList entry;
+        const char* expression;
     } cases[] = {
-        {"index past the list", {3, 45, 0, 0, 0, 0}},
-        {"dword past the command data", {IServices::kPatchDrawingBuffer, 45, 0, 0, 8, 0}},
-        {"below the first valid offset", {IServices::kPatchDrawingBuffer, 45, 0, 0, 0, 4}},
+        {"index past the list", {3, 45, 0, 0, 0, 0}, "0"},
+        {"dword past the command data", {IServices::kPatchDrawingBuffer, 45, 0, 0, 8, 0}, "0"},
+        {"below the first valid offset", {IServices::kPatchDrawingBuffer, 45, 0, 0, 0, 4}, "0"},
+        {"a handle board 1 does not know", {IServices::kPatchHandleAtLocation, 45, 0, 0, 0, 0},
+         "iterator != m_mapHAllocation[uiDevice].End()"},
     };
+    const std::string function =
+        "MBOOL GlobalServices::PatchCmdBuff(MUINT32, MUINT32, MUINT32, void*, IServices::AllocationList*, "
+        "IServices::PatchAllocationList*, MHANDLE, MUINT32)";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandBufferUser cb;
         ASSERT_NE(nullptr, cb.Acquire(g));
         cb.patches[0] = c.entry;
-        EXPECT_DEATH(cb.Render(g, 16, 1, 1), "");
+        cb.Data()[0] = 0x5A5A5A5A;   // no global handle
+        EXPECT_DEATH(
+            {
+                EchoLogToStderr();
+                cb.Render(g, 16, 1, 1);
+            },
+            AssertionText(c.expression, "GlobalServices", function));
         g->ReleaseCommandBuffers(nullptr);
     }
 }

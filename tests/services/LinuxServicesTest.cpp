@@ -317,18 +317,21 @@ TEST(LinuxServicesDeath, UnsupportedCallsStop) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
+            EchoLogToStderr();
             GlobalAllocator::Acquire();
             Board b(0x40000000);
             b.services->Escape(0x1005, 0, nullptr, 0, nullptr);
         },
-        "");
+        AssertionText("0", "LinuxServices",
+                      "virtual MBOOL LinuxServices::Escape(MUINT32, MUINT32, void*, MUINT32, void*)"));
     EXPECT_DEATH(
         {
+            EchoLogToStderr();
             GlobalAllocator::Acquire();
             Board b(0x40000000);
             b.services->SetPriority(nullptr, 0);
         },
-        "");
+        AssertionText("false", "LinuxServices", "virtual MBOOL LinuxServices::SetPriority(MHANDLE, MUINT32)"));
 }
 
 // ---------------------------------------------------------------------------

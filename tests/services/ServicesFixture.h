@@ -7,9 +7,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "Linux/lib/services/GlobalServices.h"
@@ -20,6 +22,7 @@
 #include "testbed/board/InertRequester.h"
 #include "tests/services/SurfaceRequestFill.h"
 #include "testbed/board/SimBoard.h"
+#include "testbed/xserver/XServerLog.h"
 
 namespace svc_test {
 
@@ -186,6 +189,23 @@ struct Board {
 };
 
 // Keeps the global allocator live for a test.
+// What a death test of the services expects: the text of the failed
+// assertion, as the log writes it, matched literally.
+inline std::string AssertionText(const std::string& expression, const std::string& source,
+                                 const std::string& function) {
+    std::string out;
+    for (char c : "Assertion failed: " + expression + ", Linux/lib/services/" + source + ", " + function) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+// In the dying child the log goes to stderr, where the death test reads it.
+inline void EchoLogToStderr() {
+    dup2(2, 1);
+    tb::XLogEcho(true);
+}
+
 class AllocatorScope : public ::testing::Test {
 protected:
     AllocatorScope() { GlobalAllocator::Acquire(); }

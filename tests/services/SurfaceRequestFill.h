@@ -9,8 +9,8 @@ inline void FillSurfaceRequest(RsSurfaceRequest& roRequest, const void* pvResult
                                MUINT32 levels, MUINT32 layoutFlags) {
     roRequest.m_uiType = 3;
     roRequest.m_uiFormat = format;
-    roRequest.m_uiHwFormat = hwFormat;
-    roRequest.m_uiSurfMode = mode;
+    roRequest.Format = hwFormat;
+    roRequest.Mode = mode;
     roRequest.m_uiWidth = w;
     roRequest.m_uiHeight = h;
     roRequest.m_uiDepth = d;

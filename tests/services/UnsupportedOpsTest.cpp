@@ -1,11 +1,8 @@
 // The operations this platform does not offer: on either services class each
 // one stops the process and names itself, with its class, in the assertion.
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
-#include "testbed/xserver/XServerLog.h"
 #include "tests/services/ServicesFixture.h"
 
 namespace svc_test {
@@ -17,15 +14,6 @@ using ResidencyStatus = IServices::ResidencyStatus;
 template <class R, class... A>
 void CallWithZeros(IServices* poServices, R (IServices::*pfnOp)(A...)) {
     (poServices->*pfnOp)(A{}...);
-}
-
-std::string EscapeRegex(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 class UnsupportedOps : public AllocatorScope {
@@ -40,13 +28,8 @@ protected:
         b.services->ReleaseDrawingBuffer();
     }
 
-    // The log goes to stderr in the dying child, where the death test reads it.
-    static void EchoLogToStderr() {
-        dup2(2, 1);
-        tb::XLogEcho(true);
-    }
     static std::string Expected(const std::string& source, const std::string& function) {
-        return EscapeRegex(std::string("Assertion failed: false, Linux/lib/services/") + source + ", " + function);
+        return AssertionText("false", source, function);
     }
 
     Board b{0x40000000};

@@ -81,9 +81,12 @@ public:
 
 // One simulated board with a session and its services.
 struct Rig {
-    explicit Rig(MUINT32 memoryBytes = 512 * MiB, MUINT32 windowBytes = 128 * MiB)
+    // "MmFlags" 0x10028: page tables, CPU-window table.
+    explicit Rig(MUINT32 memoryBytes = 512 * MiB, MUINT32 windowBytes = 128 * MiB, MUINT32 mmFlags = 0x10028,
+                 MUINT32 mmDebugFlags = 0)
         : board(memoryBytes, windowBytes), window(board.Registers(), memoryBytes, windowBytes) {
-        board.Registry()["MmFlags"] = 0x10028;       // page tables, CPU-window table
+        board.Registry()["MmFlags"] = mmFlags;
+        board.Registry()["MmDebugFlags"] = mmDebugFlags;
         board.Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
         board.Registry()["TlbPrefCnt"] = 5;
         board.Registers().Poke(tb::SimMmBoard::kPresenceRegister, 0);

@@ -43,29 +43,45 @@ TEST_F(TwoBoards, PatchedCommandsRunOnEachBoardAtItsOwnAddresses) {
     EXPECT_EQ(*b0.Board(A0 + 100), 0x3C);
     EXPECT_EQ(*b1.Board(A1 + 100), 0x3C);
 
-    // Packet i stores the patch value of type i's form at word 32 + i of
-    // the allocation; the caller writes board 0's values.
-    const MUINT32 types[] = {0, 15, 19, 20, 23, 45, 46, 47, 61, 99};
-    constexpr MUINT32 n = sizeof types / sizeof types[0];
+    // Packet i stores the value of form i for the allocation's address plus
+    // kAddend at word 32 + i of the allocation; the caller writes board 0's
+    // values. Type 0 is no patch: board 1 runs board 0's value as written.
+    constexpr MUINT32 kAddend = 0x7E7;   // every low bit a form may drop is set
+    struct Form {
+        MUINT32 type;
+        MUINT32 (*value)(MUINT32 A, MUINT32 L);
+    };
+    const Form forms[] = {
+        {0, [](MUINT32, MUINT32) { return 0x0BADC0DEu; }},
+        {15, [](MUINT32 A, MUINT32 L) { return (A & ~0x7Fu) | 4 | (L & 3); }},
+        {19, [](MUINT32 A, MUINT32 L) { return (A & ~0xFFFu) | (L & 3); }},
+        {20, [](MUINT32 A, MUINT32) { return (A & 0xFFF) >> 3; }},
+        {23, [](MUINT32 A, MUINT32 L) { return (A & ~3u) | (L & 3); }},
+        {45, [](MUINT32 A, MUINT32) { return A; }},
+        {46, [](MUINT32 A, MUINT32 L) { return (A | L) & ~3u; }},
+        {47, [](MUINT32 A, MUINT32) { return (A & ~3u) | 1; }},
+        {61, [](MUINT32 A, MUINT32 L) { return (A & ~0x1Fu) | (L & 3); }},
+        {99, [](MUINT32 A, MUINT32 L) { return A | L; }},
+    };
+    constexpr MUINT32 n = sizeof forms / sizeof forms[0];
     CommandBuffer cb;
     ASSERT_TRUE(cb.Acquire(g));
     cb.allocs[1].hAllocation = G;
     for (MUINT32 i = 0; i < n; ++i) {
         const MUINT32 target = 4 * (32 + i);
-        cb.TagPacket(i, A0 + target, ServicesPatchValue(types[i], A0, L0));
+        cb.TagPacket(i, A0 + target, forms[i].value(A0 + kAddend, L0));
         cb.patches[2 * i] = {1, 45, 0, target, (3 * i + 1) * 4, 0};
-        cb.patches[2 * i + 1] = {1, types[i], 0, 0, (3 * i + 2) * 4, 0};
+        cb.patches[2 * i + 1] = {1, forms[i].type, 0, kAddend, (3 * i + 2) * 4, 0};
     }
     ASSERT_TRUE(cb.Render(g, n, 2, 2 * n));
     ASSERT_TRUE(RunUntil([&] { return b0.engine->Idle() && b1.engine->Idle(); }));
     for (MUINT32 i = 0; i < n; ++i) {
-        SCOPED_TRACE(types[i]);
+        SCOPED_TRACE(forms[i].type);
         MUINT32 v0 = 0, v1 = 0;
         std::memcpy(&v0, b0.Board(A0 + 4 * (32 + i)), 4);
         std::memcpy(&v1, b1.Board(A1 + 4 * (32 + i)), 4);
-        EXPECT_EQ(v0, ServicesPatchValue(types[i], A0, L0));
-        // Type 0 is no patch: board 1 runs board 0's value as written.
-        EXPECT_EQ(v1, types[i] == 0 ? ServicesPatchValue(0, A0, L0) : ServicesPatchValue(types[i], A1, L1));
+        EXPECT_EQ(v0, forms[i].value(A0 + kAddend, L0));
+        EXPECT_EQ(v1, forms[i].value(A1 + kAddend, L1));
     }
 
     // Submitted to board 1 only: the submission after the selection runs there.

@@ -20,7 +20,8 @@ struct Board : tb::InertOsServices {
 struct Requester : tb::InertRequester {
     std::vector<std::pair<MUINT32, MUINT32>> destroyed;  // session, surface
     MUINT32 offset = 0, create = 1, location = 0;
-    MUINT32 openedWith = 0, lastHostSurface = 0xFFFFFFFF;
+    MUINT32 openedWith = 0, lastHostSurface = 0xFFFFFFFF, mappedBytes = 0;
+    const char* lastEnd = "";
     BrdgSurfDesc lastDesc = {};
     void* lastRequest = nullptr;
     std::vector<std::pair<void*, MUINT32>> unmapped;
@@ -37,8 +38,16 @@ struct Requester : tb::InertRequester {
         *a = 0x99;
         return 1;
     }
-    MBOOL EndHostAccess(MUINT32 h) override { lastHostSurface = h; return 1; }
-    MBOOL EndHostAccessNoSurf(MUINT32, MUINT32 a) override { lastHostSurface = a; return 1; }
+    MBOOL EndHostAccess(MUINT32 h) override {
+        lastEnd = "surface";
+        lastHostSurface = h;
+        return 1;
+    }
+    MBOOL EndHostAccessNoSurf(MUINT32, MUINT32 a) override {
+        lastEnd = "descriptor";
+        lastHostSurface = a;
+        return 1;
+    }
     MBOOL GetDrawingBuffer(MUINT32, MUINT32* o, MUINT32* h, MUINT32* f) override {
         *o = 0x100;
         *h = 5;
@@ -53,7 +62,10 @@ struct Requester : tb::InertRequester {
     }
     void GetBmBufferAddr(MUINT32, BmBuffer*, void**, MUINT32) override {}
     void ReleaseBmBuffer(BmBuffer*, void**) override {}
-    void* MapMemory(MUINT32, MUINT32) override { return &mapped; }
+    void* MapMemory(MUINT32, MUINT32 n) override {
+        mappedBytes = n;
+        return &mapped;
+    }
     void UnmapMemory(void* p, MUINT32 n) override { unmapped.push_back({p, n}); }
     void KickEngineForSurface(MUINT32) override {}
     void KickEngine() override {}
@@ -103,20 +115,29 @@ TEST_F(ClientTest, HostAccessGivesBoardAddressesOnlyForAnOffset) {
     EXPECT_EQ(req.lastHostSurface, 0x55u);
     req.offset = 0x800;
     EXPECT_EQ(client.StartHostAccess(&one, &off), board.memory + 0x800);
+    req.lastHostSurface = 0;
+    client.EndHostAccess(&one);
+    EXPECT_STREQ(req.lastEnd, "surface");
+    EXPECT_EQ(req.lastHostSurface, 0x55u);
     BrdgSurface::Free(&one);
 
     BrdgSurface many;
     BrdgSurface::Init(&many, 3);
     many.m_poHandle->m_uiGpuAddress = 0x100000;
     many.m_poDescs[2].Options().m_auiWord[3] = 0x3002;
-    many.m_poDescs[2].m_uiLocationsComputed = 0xFF00;
+    many.m_poDescs[2].m_uiLocationsComputed = 0xFF00;   // bytes 340, 344 and 448 are cleared
+    many.m_poDescs[2].m_uiLocationsTested = 0xFF01;
+    many.m_poDescs[2].m_uiAddressSubField = 0xFF02;
     EXPECT_EQ(client.StartHostAccess(&many, &off, 2), board.memory + 0x800);
     EXPECT_EQ(req.lastDesc.m_uiLocationBase, 0x103002u);
     EXPECT_EQ(req.lastDesc.m_eMemoryType, 2u);
     EXPECT_TRUE(req.lastDesc.m_uiStatus & Zor::SURFDESC_BASE_VALID);
     EXPECT_EQ(req.lastDesc.m_uiLocationsComputed, 0u);
+    EXPECT_EQ(req.lastDesc.m_uiLocationsTested, 0u);
+    EXPECT_EQ(req.lastDesc.m_uiAddressSubField, 0u);
     EXPECT_EQ(many.m_uiHostAccess, 0x99u);
     client.EndHostAccess(&many);
+    EXPECT_STREQ(req.lastEnd, "descriptor");
     EXPECT_EQ(req.lastHostSurface, 0x99u);
     EXPECT_EQ(client.StartHostAccess(&many, &off, 3), nullptr);  // no such image
     BrdgSurface::Free(&many);
@@ -130,6 +151,7 @@ TEST_F(ClientTest, DrawingBufferIsMappedOrInBoardMemory) {
     req.location = 1;
     client.GetDrawingBuffer(&off, &p, &h, &flag);
     EXPECT_EQ(p, &req.mapped);
+    EXPECT_EQ(req.mappedBytes, 4096u);
     client.ReleaseDrawingBuffer(p, h, 1);
     ASSERT_EQ(req.unmapped.size(), 1u);
     EXPECT_EQ(req.unmapped[0].second, 4096u);

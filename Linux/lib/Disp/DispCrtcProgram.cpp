@@ -306,8 +306,13 @@ void LL_ProgramCrtcTiming(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming
     k->ucClockSelect = MUINT8(select);
     if (puiClockSelect != nullptr) *puiClockSelect = select;
     LL_SetOutputClock(ctx, h, select);
+    // An idle partner output follows this clock. A partner that scans out is
+    // not idle even before its output is switched on: a commit that programs
+    // both heads of a pair (after a return from VGA) must leave the first
+    // head its own clock.
     const MUINT32 partner = h ^ 1;
-    if (ActiveConnectorOfHead(ctx, partner) == nullptr) LL_SetOutputClock(ctx, partner, select);
+    if (ActiveConnectorOfHead(ctx, partner) == nullptr && !(Read(ctx, kHeads[partner].uiScanout) & 1))
+        LL_SetOutputClock(ctx, partner, select);
 
     TimingImage im;
     LL_GetCrtcSyncPositions(ctx, DISP_DIR_HORIZONTAL, t, v->uiWidth, v->uiHeight, &im.h);

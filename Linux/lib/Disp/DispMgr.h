@@ -17,6 +17,7 @@
 class IOsServices;
 class DispMgr;
 
+inline constexpr MUINT32 DISP_MAX_HEADS = 4;
 inline constexpr MUINT32 DISP_MAX_CRTCS = 4;
 inline constexpr MUINT32 DISP_MAX_OUTPUTS = 4;
 inline constexpr MUINT32 DISP_GAMMA_SIZE = 256;
@@ -70,7 +71,7 @@ struct DispOutputDesc {
     DispOutput* poOutput;
     MUINT32 uiId;
     MUINT32 uiCrtcMask;
-    MUINT32 uiReserved;
+    MUINT32 uiCloneMask;  // 0: an output clones no other
 };
 
 // The display engine's operations.

@@ -558,8 +558,10 @@ MUINT32 LL_GetSdiParamKey(DispModeId id, MUINT32* puiKey) {
 MUINT32 LL_FindDmtRow(DispContext* ctx, const DispModeTiming* t, MUINT32* puiRow) {
     if (ctx == nullptr || t == nullptr || puiRow == nullptr) return 0;
     for (MUINT32 i = 0; i < DISP_DMT_ROWS; ++i) {
+        // Each row as source 1 gives it, its identifier included.
         DispModeTiming row = {};
         LL_FillFromParamRow(&row, &kDmtParams[i]);
+        row.uiModeId = DispMakeModeId(DISP_SRC_DMT, i);
         if (LL_SameTiming(t, &row)) {
             *puiRow = i;
             return 1;

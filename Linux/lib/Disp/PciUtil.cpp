@@ -129,7 +129,7 @@ bool PciUtil::InChain(MUINT32 uiNode) const {
 
 MBOOL PciUtil::Detect() {
     if (m_uiCurrent == kPciNoNode) {
-        LogPrintf(LOG_LEVEL_ERROR, " PciUtil::Detect : current r7v device not set !\n");
+        XdrvLog(LOG_LEVEL_ERROR, " PciUtil::Detect : current r7v device not set !\n");
         return MFALSE;
     }
     m_uiMinPayloadCapability = kNoPayloadLimit;
@@ -179,27 +179,27 @@ MBOOL PciUtil::Apply() {
 void PciUtil::DumpNodes() const {
     for (MUINT32 i = 0; i < m_uiNodeCount; ++i) {
         const PciNode& n = m_poNodes[i];
-        LogPrintf(LOG_LEVEL_INFO, " [%02lX:%02lX:%02lX] devid=%08lX, header=%08lX, businfo=%08lX\n", Wide(n.uiBus),
-                  Wide(n.uiDevice), Wide(n.uiFunction), Wide(n.uiDeviceId), Wide(n.uiHeader), Wide(n.uiBusInfo));
+        XdrvLog(LOG_LEVEL_INFO, " [%02lX:%02lX:%02lX] devid=%08lX, header=%08lX, businfo=%08lX\n", Wide(n.uiBus),
+                Wide(n.uiDevice), Wide(n.uiFunction), Wide(n.uiDeviceId), Wide(n.uiHeader), Wide(n.uiBusInfo));
     }
 }
 
 void PciUtil::DumpPayload() const {
-    LogPrintf(LOG_LEVEL_INFO, "  | m_uiMinPayloadCapability   = %d\n", PayloadBytes(m_uiMinPayloadCapability));
-    LogPrintf(LOG_LEVEL_INFO, "  | m_uiRootPayloadControl     = %d\n", PayloadBytes(m_uiRootPayloadControl));
-    LogPrintf(LOG_LEVEL_INFO, "  | m_uiSelectedPayloadControl = %d\n", PayloadBytes(m_uiSelectedPayloadControl));
+    XdrvLog(LOG_LEVEL_INFO, "  | m_uiMinPayloadCapability   = %d\n", PayloadBytes(m_uiMinPayloadCapability));
+    XdrvLog(LOG_LEVEL_INFO, "  | m_uiRootPayloadControl     = %d\n", PayloadBytes(m_uiRootPayloadControl));
+    XdrvLog(LOG_LEVEL_INFO, "  | m_uiSelectedPayloadControl = %d\n", PayloadBytes(m_uiSelectedPayloadControl));
     const PciNode* c = CurrentDevice();
     if (c == nullptr) return;
-    LogPrintf(LOG_LEVEL_INFO, "  | r7v    = [%02lX:%02lX:%02lX] \n", Wide(c->uiBus), Wide(c->uiDevice),
-              Wide(c->uiFunction));
+    XdrvLog(LOG_LEVEL_INFO, "  | r7v    = [%02lX:%02lX:%02lX] \n", Wide(c->uiBus), Wide(c->uiDevice),
+            Wide(c->uiFunction));
     MUINT32 uiSteps = 0;
     for (const PciNode* n = c; n != nullptr && uiSteps++ < m_uiNodeCount; n = Node(n->uiParent)) {
-        LogPrintf(LOG_LEVEL_INFO, "  | | m_uiOffsetPE          = %02X\n", n->m_uiOffsetPE);
-        LogPrintf(LOG_LEVEL_INFO, "  | | m_uiPayloadCapability = %d\n", PayloadBytes(n->m_uiPayloadCapability));
-        LogPrintf(LOG_LEVEL_INFO, "  | | m_uiPayloadControl    = %d\n", PayloadBytes(n->m_uiPayloadControl));
+        XdrvLog(LOG_LEVEL_INFO, "  | | m_uiOffsetPE          = %02X\n", n->m_uiOffsetPE);
+        XdrvLog(LOG_LEVEL_INFO, "  | | m_uiPayloadCapability = %d\n", PayloadBytes(n->m_uiPayloadCapability));
+        XdrvLog(LOG_LEVEL_INFO, "  | | m_uiPayloadControl    = %d\n", PayloadBytes(n->m_uiPayloadControl));
         if (const PciNode* p = Node(n->uiParent))
-            LogPrintf(LOG_LEVEL_INFO, "  | parent = [%02lX:%02lX:%02lX] \n", Wide(p->uiBus), Wide(p->uiDevice),
-                      Wide(p->uiFunction));
+            XdrvLog(LOG_LEVEL_INFO, "  | parent = [%02lX:%02lX:%02lX] \n", Wide(p->uiBus), Wide(p->uiDevice),
+                    Wide(p->uiFunction));
     }
 }
 

@@ -62,9 +62,11 @@ struct RsSurfaceRequest {
     MUINT32 m_uiHeight;
     MUINT32 m_uiDepth;
     MUINT32 m_uiLevels;           // mip levels, at least 1
-    MUINT32 m_uiHwFormat : 7;     // register format of the first plane
-    MUINT32 m_uiSurfMode : 3;     // 0 linear
-    MUINT32 m_uiLayoutFlags : 8;  // bits 2-3 level kind (1 cube, 2 volume), 4 border, 5 and 6 options
+    // The surface-mode fields (Zor::RegSURFMODE): register format of the
+    // first plane, tiling mode (0 linear); the level is in the layout flags.
+    MUINT32 Format : 7;
+    MUINT32 Mode : 3;
+    MUINT32 m_uiLayoutFlags : 8;  // bits 2-3 level (1 cube, 2 volume), 4 border, 5 and 6 options
     MUINT32 m_uiMemoryType : 2;   // 3 asks for system memory
     MUINT32 m_uiUnused : 12;
     MUINT32 m_uiExistingHandle;   // requester handle supplied by the caller
@@ -80,7 +82,7 @@ struct RsSurfaceRequest {
         kFlagOpenHandle = 1u << 5,
         kFlagPrimary = 1u << 7,
     };
-    MUINT32 LevelKind() const { return (m_uiLayoutFlags >> 2) & 3; }
+    MUINT32 Level() const { return (m_uiLayoutFlags >> 2) & 3; }  // Zor::RegSURFMODE::Level
     MUINT32 Border() const { return (m_uiLayoutFlags >> 4) & 1; }
     MUINT32 LayoutBit5() const { return (m_uiLayoutFlags >> 5) & 1; }
     MUINT32 LayoutBit6() const { return (m_uiLayoutFlags >> 6) & 1; }

@@ -74,16 +74,16 @@ Zor::MmSurfDescEx* AllocCoreDescs(MUINT32 n) {
 }  // namespace
 
 MUINT32 LinuxServices::CountImages(const RsSurfaceRequest& r) {
-    const MUINT64 faces = r.LevelKind() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
-    const MUINT64 slices = (r.m_uiSurfMode == 0 && r.m_uiDepth > 1) ? r.m_uiDepth : 1;
+    const MUINT64 faces = r.Level() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
+    const MUINT64 slices = (r.Mode == 0 && r.m_uiDepth > 1) ? r.m_uiDepth : 1;
     const MUINT64 n = faces * r.m_uiLevels * slices * Planes(r.m_uiFormat);
     return n <= 0xFFFFFFFFull ? static_cast<MUINT32>(n) : 0;
 }
 
 MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* poDescs, MUINT32 uiCount) {
     const MUINT32 b = r.Border();
-    const MUINT32 uiFaces = r.LevelKind() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
-    const bool bSlices = r.m_uiSurfMode == 0 && r.m_uiDepth > 1;
+    const MUINT32 uiFaces = r.Level() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
+    const bool bSlices = r.Mode == 0 && r.m_uiDepth > 1;
     const MUINT32 uiSlices = bSlices ? r.m_uiDepth : 1;
     const MUINT32 uiPlanes = Planes(r.m_uiFormat);
     const PlanarFormat* poPlanar = FindPlanar(r.m_uiFormat);
@@ -94,12 +94,12 @@ MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* 
     MUINT32 uiOffset = 0, uiAligned = 0, uiPacked = 0, uiTailDepth = 0, uiTailX = 0, uiTailY = 0;
     MUINT32 uiSavedOffset = 0, uiSavedAligned = 0;
     MUINT32 d = bSlices ? 1 : r.m_uiDepth;  // halvings carry over from one plane to the next
-    MUINT32 uiFormat = r.m_uiHwFormat, w = r.m_uiWidth, h = r.m_uiHeight;
+    MUINT32 uiFormat = r.Format, w = r.m_uiWidth, h = r.m_uiHeight;
     MUINT32 uiImage = 0;
 
     for (MUINT32 p = 0; p < uiPlanes; ++p) {
         if (p == 0) {
-            uiFormat = r.m_uiHwFormat;
+            uiFormat = r.Format;
             w = r.m_uiWidth;
             h = r.m_uiHeight;
             uiOffset = uiAligned = 0;
@@ -110,7 +110,7 @@ MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* 
         }  // formats 70 and 71: as the previous plane's levels left them
         for (MUINT32 l = 1; l <= r.m_uiLevels; ++l) {
             const bool bSmall = r.m_uiLevels > 1 && w <= 16 - 3 * b && h <= 16 - 3 * b && d <= 15 - 2 * b;
-            const bool bPackedLevel = r.m_uiSurfMode != 0 && bSmall;
+            const bool bPackedLevel = r.Mode != 0 && bSmall;
             MUINT32 uiBase = p;
             for (MUINT32 s = 1; s <= uiSlices; ++s) {
                 for (MUINT32 f = 1; f <= uiFaces; ++f) {
@@ -150,8 +150,8 @@ MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* 
 
                     Zor::SurfDescInitOpt o{};
                     const MUINT32 uiDepth = (d > uiTailDepth ? d : uiTailDepth) +
-                                            (r.LevelKind() == RsSurfaceRequest::kLevelKindVolume && b ? 2 : 0);
-                    o.m_auiWord[0] = ((w + 2 * b) & 0xFFFF) | r.m_uiSurfMode << 16 | r.LevelKind() << 19 | b << 22 |
+                                            (r.Level() == RsSurfaceRequest::kLevelKindVolume && b ? 2 : 0);
+                    o.m_auiWord[0] = ((w + 2 * b) & 0xFFFF) | r.Mode << 16 | r.Level() << 19 | b << 22 |
                                      r.LayoutBit5() << 23 | r.LayoutBit6() << 24 | (uiFormat & 0x7F) << 25;
                     o.m_auiWord[1] = ((h + 2 * b) & 0xFFFF) | (uiDepth & 0xFFF) << 16 | ((r.m_uiLevels - l) & 15) << 28;
                     o.m_auiWord[3] = uiOffset;

@@ -1,13 +1,18 @@
-// The back end's handle objects, as the compiler interface sees them.
+// The back end's handle objects, as the compiler interface sees them, and the
+// compile pipeline behind the compiler handle.
 //
 // Every handle the interface gives out is one of three objects: a compiler
 // (BackEndCompiler), a linker (LinkerHandle) or a uniform map
-// (UniformMapHandle). Each answers the three views of THandleBase; exactly
-// one of them is the object itself, and the interface tells the kinds apart
-// by these views alone.
+// (UniformMapHandle). Each answers the three views of CompilerHandleBase;
+// exactly one of them is the object itself, and the interface tells the kinds
+// apart by these views alone.
 //
-// This back end compiles nothing yet: a compile succeeds and makes no object
-// code, and a link fails.
+// A compile translates the tree into the IR, walks it into group nodes, and
+// writes the object-code token stream that the hardware shader code
+// generator reads: the version token, the declarations of literal constants,
+// inputs, outputs, uniforms and samplers, the instruction records of the
+// program and of every separately compiled function, the end token and the
+// function trailer.
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -16,139 +21,246 @@
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 #include "Common/ICD/GLSLCompiler/Include/intermediate.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/ParseHelper.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrTokenLayout.h"
 
 class BackEndCompiler;
 class LinkerHandle;
 class UniformMapHandle;
-class THandleBase;
+class CompilerHandleBase;
+class TreeToIrTranslator;
+class IrFunctionGroup;
+class IrGroupNode;
+class IrWalkContext;
 
 // The compiler and linker views of the handles of one link, in the pool.
-typedef TVector<THandleBase*> THandleList;
+typedef TVector<CompilerHandleBase*> THandleList;
 
-class THandleBase : public MObject {
+class CompilerHandleBase : public MObject {
 public:
-    virtual ~THandleBase() {}
-    virtual BackEndCompiler* compilerView() { return nullptr; }
-    virtual LinkerHandle* linkerView() { return nullptr; }
-    virtual UniformMapHandle* uniformMapView() { return nullptr; }
+    virtual ~CompilerHandleBase() {}
+    virtual BackEndCompiler* asCompiler() { return nullptr; }
+    virtual LinkerHandle* asLinker() { return nullptr; }
+    virtual UniformMapHandle* asUniformMap() { return nullptr; }
 };
 
-// Records of a compiled shader that the GL side's link checks read. A list
-// record is a count followed by that many entries; this back end fills none.
-struct TShaderRecordList {
+// An attribute the compiled vertex shader reads, in declaration order.
+struct AttributeRecord {
+    char* name;  // owned, from the global allocator
+    MUINT32 usageIndex;
+    MUINT32 isVector;
+    MUINT32 isMatrix;
+    MINT32 nominalSize;
+};
+
+// A list of records the GL side's link reads in place: the count and the
+// first record.
+template <class R>
+struct TRecordList {
     MUINT32 count;
+    const R* records;
 };
+typedef TRecordList<AttributeRecord> TAttributeList;
+// The varying and uniform lists of the link are filled by the export step,
+// which this back end does not make yet: they stay empty.
+typedef TRecordList<void> TShaderRecordList;
 
-// Resource use of a compiled shader.
+// Register use of a compiled shader, in the order the GL side reads them.
 struct TResourceCounts {
-    MUINT32 attributes;
-    MUINT32 varyingFloats;
-    MUINT32 uniformComponents;
     MUINT32 samplers;
+    MUINT32 inputs;
+    MUINT32 outputs;
+    MUINT32 constants;
 };
 
-// Bits of the output-flag word: the special outputs a shader writes.
+// Bits of the output-flag word (the first output-usage word): the special
+// outputs a shader writes, and whether it discards.
 enum : MUINT32 {
-    OutputWritesPosition  = 1,
-    OutputWritesPointSize = 2,
-    OutputWritesClipVertex = 4,
-    OutputWritesFragColor = 8,
-    OutputWritesFragDepth = 16,
-    OutputWritesFragData  = 32,
+    OutputWritesPosition   = 1u << 0,
+    OutputWritesPointSize  = 1u << 1,
+    OutputWritesClipVertex = 1u << 2,
+    OutputWritesFragColor  = 1u << 3,
+    OutputWritesFragData   = 1u << 4,
+    OutputWritesFragDepth  = 1u << 5,
+    OutputDiscards         = 1u << 6,
 };
 
-// Bits of a compiler's flag word.
+// Bits of a compiler's state byte.
 enum : MUINT32 {
-    CompilerFlagVertex = 4,  // the compiler's language is the vertex language
+    CompilerStateDoNotExportFunctions = 0x2,
+    CompilerStateVertexShader = 0x4,
+    CompilerFlagVertex = CompilerStateVertexShader,
 };
 
-class BackEndCompiler : public THandleBase {
+// Option bits of a compiler (the GL side uses EmitObjectCode alone; the
+// others are development switches).
+enum : MUINT32 {
+    BackEndDumpProgram = 0x2,
+    BackEndEmitObjectCode = 0x4,
+    BackEndDumpGlobalSymbols = 0x8,
+    BackEndSimulate = 0x10,
+    BackEndTraceExecution = 0x20,
+    BackEndDumpPasses = 0x40,
+    BackEndNoOptimize = 0x80,
+    BackEndNoUseless = 0x100,
+    BackEndNoFold = 0x200,
+    BackEndNoUnroll = 0x400,
+    BackEndWriteDebugObject = 0x800,
+    BackEndDebugToStdout = 0x1000,
+    BackEndDebugToDebugger = 0x2000,
+};
+
+// The abstract compiler handle: the sink, the language and whether the last
+// compile made code.
+class CompilerHandle : public CompilerHandleBase {
 public:
-    BackEndCompiler(EShLanguage language, MUINT32 uiOptions);
-    ~BackEndCompiler() override {}
+    virtual TInfoSink& getInfoSink() { return *infoSink; }
+    // Takes the root of a finished tree; non-zero when the compile succeeded.
+    virtual MBOOL compile(TTreeNode* pRoot) = 0;
+    virtual MUINT32 linkable() const { return validObjectCode; }
 
-    BackEndCompiler* compilerView() override { return this; }
-    virtual TInfoSink& getInfoSink() { return m_oInfoSink; }
-    // Takes the root of a finished tree; true when object code was made. Runs
-    // while the compilation's parse context is installed on the thread.
-    virtual MBOOL compile(TTreeNode* pRoot);
-    virtual MBOOL hasValidCode() const { return m_bValidCode; }
+protected:
+    CompilerHandle(TInfoSink* pSink, EShLanguage eLanguage) : infoSink(pSink), language(eLanguage) {}
+
+    TInfoSink* infoSink;
+    EShLanguage language;
+    MUINT32 validObjectCode = 0;
+};
+
+class BackEndCompiler : public CompilerHandle {
+public:
+    BackEndCompiler(EShLanguage eLanguage, MUINT32 uiOptions);
+    ~BackEndCompiler() override;
+    BackEndCompiler(const BackEndCompiler&) = delete;
+    BackEndCompiler& operator=(const BackEndCompiler&) = delete;
+
+    BackEndCompiler* asCompiler() override { return this; }
+    // Runs while the compilation's parse context is installed on the thread.
+    MBOOL compile(TTreeNode* pRoot) override;
+    virtual MBOOL hasValidCode() const { return validObjectCode != 0; }
     // Forgets the code of an earlier compile; called when a new compile starts,
     // so a failed compile never leaves the previous shader's code valid.
-    void discardCode() { m_bValidCode = MFALSE; }
+    void discardCode() { validObjectCode = 0; }
     // The size in bytes of the object code through pSizeBytes, and its first
     // word; null when there is none.
     virtual const MUINT32* getObjectCode(MUINT32* pSizeBytes) const;
-    virtual const TShaderRecordList* getAttributeMap() const { return &m_oAttributes; }
-    virtual const TShaderRecordList* getSymbolMapB() const { return &m_oSymbolMapB; }
-    virtual const TShaderRecordList* getVaryingMap() const { return &m_oVaryings; }
-    virtual const MUINT32* getOutputFlags() const { return &m_uiOutputFlags; }
-    virtual const TResourceCounts* getResourceCounts() const { return &m_oResourceCounts; }
+    virtual const TAttributeList* getAttributeMap() const { return &attributeList; }
+    virtual const TShaderRecordList* getSymbolMapB() const { return &uniformList; }
+    virtual const TShaderRecordList* getVaryingMap() const { return &varyingList; }
+    virtual const MUINT32* getOutputFlags() const { return outputUsage; }
+    virtual const TResourceCounts* getResourceCounts() const { return &registerCounts; }
 
-    EShLanguage getLanguage() const { return m_eLanguage; }
-    MUINT32 getOptions() const { return m_uiOptions; }
-    MUINT32 getFlags() const { return m_uiFlags; }
+    EShLanguage getLanguage() const { return language; }
+    MUINT32 getOptions() const { return options; }
+    MUINT32 getFlags() const { return state; }
+
+    // The compile's steps that stand alone.
+    MBOOL readExportPragma();
+    MBOOL readInlinePragma();
+    MBOOL isReachableFromMain(IrFunctionGroup* pCandidate, MUINT32* puiAnswer);
+    MBOOL writeObjectCode(const IrWordVector& code);
+    MBOOL writeFunctionTrailer(IrWordVector& words);
+    MBOOL exportAttributes();
+    MBOOL writeDebugObjectFile();
+
+protected:
+    // Called with the translated program before its passes run, while the
+    // compile's pool and parse context are live; false fails the compile.
+    // The default does nothing.
+    virtual bool inspectProgram(TreeToIrTranslator& program) {
+        (void)program;
+        return true;
+    }
+    // The walk set-up of this compile (mode, program, condition register, value mode).
+    void prepareWalk(IrWalkContext& ctx, MUINT32 uiMode) const;
 
 private:
-    TInfoSink m_oInfoSink;
-    EShLanguage m_eLanguage;
-    MUINT32 m_uiOptions;
-    MUINT32 m_uiFlags;
-    MBOOL m_bValidCode;
-    TShaderRecordList m_oAttributes;
-    TShaderRecordList m_oSymbolMapB;
-    TShaderRecordList m_oVaryings;
-    MUINT32 m_uiOutputFlags;
-    TResourceCounts m_oResourceCounts;
+    // The compile after the translator exists; false fails it.
+    bool compileProgram(TTreeNode* pRoot, IrWordVector& code);
+    bool printProgram(const char* pszTitle, IrFunctionGroup* pFunction);
+    bool compileFunctions(IrWordVector& code);
+    void releaseAttributes();
+
+    TInfoSink ownInfoSink;
+    MUINT32 options;
+    TreeToIrTranslator* program = nullptr;
+    IrWordVector objectCode;
+    IrGroupNode* groupNodeHead = nullptr;
+    IrGroupNode* groupNodeTail = nullptr;
+    MUINT32 state = 0;
+    IrFunctionGroup* currentFunction = nullptr;
+    MUINT32 valueMode = 0x100;
+    MUINT32 groupPredicateNumber = 0;
+    AttributeRecord* attributes = nullptr;
+    TAttributeList attributeList{0, nullptr};
+    TShaderRecordList varyingList{0, nullptr};
+    TShaderRecordList uniformList{0, nullptr};
+    MUINT32 outputUsage[4] = {0, 0, 0, 0};
+    TResourceCounts registerCounts{0, 0, 0, 0};
 };
 
-class LinkerHandle : public THandleBase {
+class LinkerHandleBase : public CompilerHandleBase {
 public:
-    LinkerHandle(MUINT32 uiValueA, MUINT32 uiValueB);
+    LinkerHandle* asLinker() override = 0;
+    // The back end links nothing: the GL side links with its own code.
+    virtual MBOOL link(THandleList& handles) = 0;
+    virtual void setAttributeBindings(const void* pTable) { attributeBindings = pTable; }
+    virtual void setFixedBindings(const void* pTable) { fixedBindings = pTable; }
+    virtual void setExcludedAttributes(const MINT32* pList, MINT32 iCount) {
+        excludedAttributes = pList;
+        excludedCount = iCount;
+    }
+    virtual const void* getUniformBindings() const { return uniformBindings; }
+    virtual const void* getLinkedCode() const { return nullptr; }
+    virtual TInfoSink& getInfoSink() { return *infoSink; }
+
+    const void* getAttributeBindings() const { return attributeBindings; }
+    const void* getFixedBindings() const { return fixedBindings; }
+    const MINT32* getExcludedAttributes() const { return excludedAttributes; }
+    MINT32 getExcludedCount() const { return excludedCount; }
+
+protected:
+    LinkerHandleBase(TInfoSink* pSink, MUINT32 uiKind) : infoSink(pSink), kind(uiKind) {}
+
+    TInfoSink* infoSink;
+    MUINT32 kind;
+    const void* attributeBindings = nullptr;
+    const void* fixedBindings = nullptr;
+    const MINT32* excludedAttributes = nullptr;
+    MINT32 excludedCount = 0;
+    const void* uniformBindings = nullptr;
+};
+
+class LinkerHandle : public LinkerHandleBase {
+public:
+    LinkerHandle(MUINT32 uiKind, MUINT32 uiOptions);
     ~LinkerHandle() override {}
 
-    LinkerHandle* linkerView() override { return this; }
-    virtual MBOOL isUsable() const { return MTRUE; }
-    // Links the compiler and linker views of the list; this back end cannot.
-    virtual MBOOL link(THandleList& handles);
-    virtual void setAttributeBindings(const void* pTable) { m_pvAttributeBindings = pTable; }
-    virtual void setFixedBindings(const void* pTable) { m_pvFixedBindings = pTable; }
-    virtual void reserved() {}
-    virtual void setExcludedAttributes(const MINT32* pList, MINT32 iCount) {
-        m_piExcludedAttributes = pList;
-        m_iExcludedCount = iCount;
-    }
-    virtual const void* getUniformBindings() const { return m_pvUniformBindings; }
-    virtual const void* getLinkedCode() const { return nullptr; }
-    virtual TInfoSink& getInfoSink() { return m_oInfoSink; }
+    LinkerHandle* asLinker() override { return this; }
+    MBOOL link(THandleList& handles) override;
 
-    MUINT32 getValueA() const { return m_uiValueA; }
-    MUINT32 getValueB() const { return m_uiValueB; }
-    const void* getAttributeBindings() const { return m_pvAttributeBindings; }
-    const void* getFixedBindings() const { return m_pvFixedBindings; }
-    const MINT32* getExcludedAttributes() const { return m_piExcludedAttributes; }
-    MINT32 getExcludedCount() const { return m_iExcludedCount; }
+    MUINT32 getValueA() const { return kind; }
+    MUINT32 getValueB() const { return linkOptions; }
 
 private:
-    TInfoSink m_oInfoSink;
-    MUINT32 m_uiValueA;
-    MUINT32 m_uiValueB;
-    const void* m_pvAttributeBindings;
-    const void* m_pvFixedBindings;
-    const MINT32* m_piExcludedAttributes;
-    MINT32 m_iExcludedCount;
-    const void* m_pvUniformBindings;
+    TInfoSink ownInfoSink;
+    MUINT32 linkOptions;
 };
 
-class UniformMapHandle : public THandleBase {
+class UniformMapHandleBase : public CompilerHandleBase {
+public:
+    UniformMapHandle* asUniformMap() override = 0;
+    virtual MINT32 lookup(const char* pszName) const = 0;
+    virtual TInfoSink& getInfoSink() { return ownInfoSink; }
+
+private:
+    TInfoSink ownInfoSink;
+};
+
+class UniformMapHandle : public UniformMapHandleBase {
 public:
     UniformMapHandle() {}
     ~UniformMapHandle() override {}
 
-    UniformMapHandle* uniformMapView() override { return this; }
-    virtual MINT32 lookup(const char*) const { return 0; }
-    virtual TInfoSink& getInfoSink() { return m_oInfoSink; }
-
-private:
-    TInfoSink m_oInfoSink;
+    UniformMapHandle* asUniformMap() override { return this; }
+    MINT32 lookup(const char*) const override { return 0; }
 };

@@ -31,10 +31,7 @@ bool IrInstruction::writeTokens(IrWordVector& tokens) {
     }
     auiRecord[IrTokenRecord::kLine] = static_cast<MUINT32>(line);
     auiRecord[IrTokenRecord::kStringIndex] = static_cast<MUINT32>(stringIndex);
-    for (MUINT32 uiWord : auiRecord) {
-        if (!tokens.append(uiWord)) return false;
-    }
-    return true;
+    return tokens.append(auiRecord, IrTokenRecord::kWords);
 }
 
 bool IrInstruction::readTokens(IrTokenSpan tokens, MUINT32& uiCursor) {

@@ -378,6 +378,7 @@ bool executeInstruction(IrInstruction& insn, IrWalkContext& ctx) {
     }
     case IrOpBreak: {
         MUINT32 uiLevels = 0;
+        if (insn.compare == IrBreakKill && readCondition(ctx, gp, 0) != 0) ctx.killed = true;
         if (insn.compare != IrBreakKill) {
             const MUINT32 uiKind = insn.compare == IrBreakGroup      ? IrKindGroup
                                    : insn.compare == IrBreakFunction ? IrKindFunction

@@ -99,8 +99,10 @@ IrSimValue* FindOrMakeValue(IrWalkContext& ctx, const IrOperand& op, bool bFetch
     return pKept;
 }
 
-// The register of the value the operand addresses.
-bool RegisterIndex(IrWalkContext& ctx, const IrOperand& op, const IrSimValue* pValue, MUINT32* puiIndex) {
+// The register of the value the operand addresses. An address register
+// that points outside the object sets *pbOutside (when given) and fails.
+bool RegisterIndex(IrWalkContext& ctx, const IrOperand& op, const IrSimValue* pValue, MUINT32* puiIndex,
+                   bool* pbOutside = nullptr) {
     MUINT32 uiIndex = 0;
     if (op.relative) {
         if (op.rangeSize == 0) return false;
@@ -114,12 +116,16 @@ bool RegisterIndex(IrWalkContext& ctx, const IrOperand& op, const IrSimValue* pV
             MINT32 iAddress;
             if (ctx.valueMode == kIrValueModeFloat) {
                 const MFLOAT32 f = IrFloatOf(uiWord);
-                if (!(f <= 65535.0f)) return false;  // also a NaN
+                if (!(f <= 65535.0f)) {  // also a NaN
+                    if (pbOutside != nullptr) *pbOutside = true;
+                    return false;
+                }
                 iAddress = ConstantFloatToInt(f);
             } else {
                 iAddress = static_cast<MINT32>(uiWord);
             }
             uiIndex = static_cast<MUINT32>(iAddress) + op.offset;
+            if (uiIndex >= pValue->count() && pbOutside != nullptr) *pbOutside = true;
         } else {
             return false;
         }
@@ -195,7 +201,15 @@ bool fetchSource(IrWalkContext& ctx, const IrOperand& op, MUINT32* puiOut) {
     if (!UsableOperand(op)) return false;
     IrSimValue* pValue = FindOrMakeValue(ctx, op, true);
     MUINT32 uiIndex = 0;
-    if (pValue == nullptr || !RegisterIndex(ctx, op, pValue, &uiIndex)) return false;
+    bool bOutside = false;
+    if (pValue == nullptr) return false;
+    if (!RegisterIndex(ctx, op, pValue, &uiIndex, &bOutside)) {
+        // A run-time index past the object reads zeros, as a program may
+        // compute an access it does not use (both sides of a selection).
+        if (!bOutside) return false;
+        for (MUINT32 c = 0; c < 4; ++c) puiOut[c] = 0;
+        return true;
+    }
     const IrSimQuad& q = *pValue->element(uiIndex);
     for (MUINT32 c = 0; c < 4; ++c) puiOut[c] = (op.writeMask >> c) & 1u ? q.c[op.selector(c)] : q.c[c];
     return true;
@@ -205,7 +219,9 @@ bool storeResult(IrWalkContext& ctx, const IrOperand& op, const MUINT32* puiIn) 
     if (!UsableOperand(op) || ReadOnlyKind(op.registerKind)) return false;
     IrSimValue* pValue = FindOrMakeValue(ctx, op, false);
     MUINT32 uiIndex = 0;
-    if (pValue == nullptr || !RegisterIndex(ctx, op, pValue, &uiIndex)) return false;
+    bool bOutside = false;
+    if (pValue == nullptr) return false;
+    if (!RegisterIndex(ctx, op, pValue, &uiIndex, &bOutside)) return bOutside;  // a write past the object is dropped
     IrSimQuad& q = *pValue->element(uiIndex);
     for (MUINT32 c = 0; c < 4; ++c) {
         if ((op.writeMask >> c) & 1u) q.c[c] = puiIn[c];

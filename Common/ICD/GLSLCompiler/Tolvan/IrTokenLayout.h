@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <string.h>
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
@@ -31,6 +32,16 @@ public:
         words[count++] = uiWord;
         return true;
     }
+    // Appends n words at once; false (nothing appended) when the storage cannot grow.
+    bool append(const MUINT32* puiWords, MUINT32 n) {
+        if (n > 0x0FFFFFFFu - count) return false;
+        while (capacity - count < n) {
+            if (!grow()) return false;
+        }
+        if (n != 0) memcpy(words + count, puiWords, static_cast<size_t>(n) * sizeof(MUINT32));
+        count += n;
+        return true;
+    }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
     void release() {
@@ -46,7 +57,7 @@ private:
         const MUINT32 uiNew = capacity == 0 ? 64 : capacity * 2;
         MUINT32* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiNew * 4));
         if (puiNew == nullptr) return false;
-        for (MUINT32 i = 0; i < count; ++i) puiNew[i] = words[i];
+        if (count != 0) memcpy(puiNew, words, static_cast<size_t>(count) * sizeof(MUINT32));
         if (words != nullptr) g_poAllocator->Free(words);
         words = puiNew;
         capacity = uiNew;

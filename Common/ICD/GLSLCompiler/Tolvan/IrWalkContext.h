@@ -88,4 +88,5 @@ public:
     MUINT32 stepsTaken = 0;
     MUINT32 conditionDepth = 0;
     bool notSimulable = false;
+    bool killed = false;  // a break_kill ran under a true condition
 };

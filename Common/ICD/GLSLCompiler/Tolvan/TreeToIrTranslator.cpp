@@ -8,69 +8,149 @@
 
 namespace {
 
-typedef TreeToIrTranslator::AggregateHandler AggregateHandler;
+typedef TreeToIrTranslator::NodeHandler NodeHandler;
+typedef MBOOL (TreeToIrTranslator::*MemberHandler)(TTreeOperatorNode*);
 
-// A construct this translator has no translation for fails the translation.
-MBOOL Untranslated() { return 0; }
-MBOOL UntranslatedAggregate(TreeToIrTranslator*, TIntermAggregate*, TTreeTraverser*) { return Untranslated(); }
-
-// A sequence only holds its children: nothing to emit.
-MBOOL AcceptNode(TreeToIrTranslator*, TIntermAggregate*, TTreeTraverser*) { return 1; }
-
-MBOOL PushMarker(TreeToIrTranslator* pTranslator, TIntermAggregate* pNode, TTreeTraverser*) {
-    return pTranslator->pushOperatorMarker(pNode->getOperator());
+// A table entry calling a member handler.
+template <MemberHandler F>
+MBOOL Call(TreeToIrTranslator* t, TTreeOperatorNode* n) {
+    return (t->*F)(n);
 }
 
+// A sequence only holds its children: nothing to emit.
+MBOOL AcceptNode(TreeToIrTranslator*, TTreeOperatorNode*) { return 1; }
+
+MBOOL PushMarker(TreeToIrTranslator* t, TTreeOperatorNode* pNode) { return t->pushOperatorMarker(pNode->getOperator()); }
+
 struct HandlerPair {
-    AggregateHandler pre = nullptr;
-    AggregateHandler post = nullptr;
+    NodeHandler pre = nullptr;
+    NodeHandler post = nullptr;
 };
 
-constexpr MUINT32 kLastAggregateCode = OpConstructStructure;
-
-struct AggregateRows {
+struct HandlerRows {
     MUINT32 first;
     MUINT32 last;
     HandlerPair handlers;
 };
 
-// The aggregate codes with handlers; every other code up to 145 has none.
-constexpr HandlerPair kMarkerThenUntranslated{PushMarker, UntranslatedAggregate};
-constexpr AggregateRows kAggregateRows[] = {
-    {OpSequence, OpSequence, {AcceptNode, AcceptNode}},
-    {OpFunctionCall, OpFunctionCall, kMarkerThenUntranslated},
-    {OpFunctionDefinition, OpFunctionDefinition, {UntranslatedAggregate, UntranslatedAggregate}},
-    {OpFunctionParameters, OpFunctionParameters, kMarkerThenUntranslated},
-    {OpSwizzlingIndices, OpSwizzlingIndices, kMarkerThenUntranslated},
-    {OpComponentWiseMultiply, OpComponentWiseMultiply, kMarkerThenUntranslated},
-    {OpMod, OpMod, kMarkerThenUntranslated},
-    {OpEqual, OpComma, kMarkerThenUntranslated},
-    {OpArcTangent, OpPow, kMarkerThenUntranslated},
-    {OpMin, OpSmoothstep, kMarkerThenUntranslated},
-    {OpFtransform, OpFtransform, kMarkerThenUntranslated},
-    {OpDistance, OpCrossProduct, kMarkerThenUntranslated},
-    {OpFaceForward, OpShadow2DRectProj, kMarkerThenUntranslated},
-    {OpItof, OpReadPixel, {UntranslatedAggregate, UntranslatedAggregate}},
-    {OpConstructInt, OpConstructStructure, kMarkerThenUntranslated},
-};
+template <MemberHandler F>
+constexpr HandlerPair Marked() {
+    return {PushMarker, &Call<F>};
+}
+template <MemberHandler F>
+constexpr HandlerPair Both() {
+    return {&Call<F>, &Call<F>};
+}
 
-constexpr std::array<HandlerPair, kLastAggregateCode + 1> BuildAggregateTable() {
-    std::array<HandlerPair, kLastAggregateCode + 1> table{};
-    for (const AggregateRows& rows : kAggregateRows) {
-        for (MUINT32 code = rows.first; code <= rows.last; ++code) table[code] = rows.handlers;
+typedef TreeToIrTranslator X;
+
+// One table per node class, indexed by operator code; rows of codes.
+template <size_t N, size_t R>
+constexpr std::array<HandlerPair, N> BuildTable(const HandlerRows (&rows)[R]) {
+    std::array<HandlerPair, N> table{};
+    for (const HandlerRows& row : rows) {
+        for (MUINT32 code = row.first; code <= row.last; ++code) table[code] = row.handlers;
     }
     return table;
 }
-constexpr std::array<HandlerPair, kLastAggregateCode + 1> kAggregateTable = BuildAggregateTable();
+
+constexpr HandlerRows kAggregateRows[] = {
+    {OpSequence, OpSequence, {AcceptNode, AcceptNode}},
+    {OpFunctionCall, OpFunctionCall, Marked<&X::endFunctionCall>()},
+    {OpFunctionDefinition, OpFunctionDefinition, {&Call<&X::beginFunctionDefinition>, &Call<&X::endFunctionDefinition>}},
+    {OpFunctionParameters, OpFunctionParameters, Marked<&X::endFunctionParameters>()},
+    {OpSwizzlingIndices, OpSwizzlingIndices, Marked<&X::closeSwizzleIndices>()},
+    {OpComponentWiseMultiply, OpComponentWiseMultiply, Marked<&X::translateMatrixCompMult>()},
+    {OpMod, OpMod, Marked<&X::translateTwoArgumentBuiltin>()},
+    {OpEqual, OpNotEqual, Marked<&X::translateVectorEquality>()},
+    {OpCompareLessThan, OpCompareGreaterThanOrEqual, Marked<&X::translateVectorCompare>()},
+    {OpComma, OpComma, Marked<&X::closeComma>()},
+    {OpArcTangent, OpPow, Marked<&X::translateTwoArgumentBuiltin>()},
+    {OpMin, OpMax, Marked<&X::translateTwoArgumentBuiltin>()},
+    {OpClamp, OpMix, Marked<&X::translateThreeArgumentBuiltin>()},
+    {OpStep, OpStep, Marked<&X::translateTwoArgumentBuiltin>()},
+    {OpSmoothstep, OpSmoothstep, Marked<&X::translateThreeArgumentBuiltin>()},
+    {OpFtransform, OpFtransform, Marked<&X::translateFtransform>()},
+    {OpDistance, OpDotProduct, Marked<&X::translateDotOrDistance>()},
+    {OpCrossProduct, OpCrossProduct, Marked<&X::translateCross>()},
+    {OpFaceForward, OpFaceForward, Marked<&X::translateThreeArgumentBuiltin>()},
+    {OpReflect, OpReflect, Marked<&X::translateTwoArgumentBuiltin>()},
+    {OpRefract, OpRefract, Marked<&X::translateRefract>()},
+    {OpTexture1D, OpShadow2DRectProj, Marked<&X::translateTextureLookup>()},
+    {OpItof, OpReadPixel, Both<&X::rejectVendorOperator>()},
+    {OpConstructInt, OpConstructFloat, Marked<&X::closeScalarConstructor>()},
+    {OpConstructVec2, OpConstructIVec4, Marked<&X::closeVectorConstructor>()},
+    {OpConstructMat2, OpConstructMat4, Marked<&X::closeMatrixConstructor>()},
+    {OpConstructStructure, OpConstructStructure, Marked<&X::closeStructConstructor>()},
+};
+
+constexpr HandlerRows kBinaryRows[] = {
+    {OpAdd, OpSubtract, Marked<&X::closeAddSub>()},
+    {OpComponentWiseMultiply, OpComponentWiseMultiply, Marked<&X::closeMultiply>()},
+    {OpDivide, OpDivide, Marked<&X::closeDivide>()},
+    {OpMod, OpExclusiveOr, Both<&X::rejectOperator>()},
+    {OpCompareEqual, OpCompareNotEqual, Marked<&X::closeCompare>()},
+    {OpCompareLessThan, OpCompareGreaterThanOrEqual, Marked<&X::closeCompare>()},
+    {OpVectorScale, OpVectorScale, Marked<&X::closeMultiply>()},
+    {OpVectorTimesMatrix, OpVectorTimesMatrix, Marked<&X::closeVectorTimesMatrix>()},
+    {OpMatrixTimesVector, OpMatrixTimesVector, Marked<&X::closeMatrixTimesVector>()},
+    {OpMatrixScale, OpMatrixScale, Marked<&X::closeMatrixScale>()},
+    {OpLogicalOr, OpLogicalAnd, Marked<&X::closeLogical>()},
+    {OpDirectIndex, OpDirectIndex, Marked<&X::closeIndexDirect>()},
+    {OpIndirectIndex, OpIndirectIndex, Marked<&X::closeIndexIndirect>()},
+    {OpDirectIndexForStructure, OpDirectIndexForStructure, Marked<&X::closeIndexStruct>()},
+    {OpVectorSwizzle, OpVectorSwizzle, Marked<&X::closeVectorSwizzle>()},
+    {OpMatrixMultiply, OpMatrixMultiply, Marked<&X::closeMatrixMultiply>()},
+    {OpAssign, OpAssign, Marked<&X::closeAssign>()},
+    {OpAddAssign, OpDivideAssign, {&Call<&X::openCompoundAssignment>, &Call<&X::closeCompoundAssignment>}},
+    {OpModAssign, OpRightShiftAssign, Both<&X::rejectOperator>()},
+};
+
+constexpr HandlerRows kUnaryRows[] = {
+    {OpNegateValue, OpNegateValue, Marked<&X::closeNegate>()},
+    {OpNegateConditional, OpNegateConditional, Marked<&X::closeLogicalNot>()},
+    {OpVectorNegateConditional, OpVectorNegateConditional, Marked<&X::closeVectorNot>()},
+    {OpBitwiseNot, OpBitwiseNot, Both<&X::rejectOperator>()},
+    {OpPostIncrement, OpPostDecrement, Marked<&X::closePostIncrement>()},
+    {OpPreIncrement, OpPreDecrement, Marked<&X::closePreIncrement>()},
+    {OpConvertIntToBool, OpConvertFloatToBool, Marked<&X::closeConversion>()},
+    {OpConvertBoolToFloat, OpConvertIntToFloat, Marked<&X::closeRefiling>()},
+    {OpConvertFloatToInt, OpConvertFloatToInt, Marked<&X::closeConversion>()},
+    {OpConvertBoolToInt, OpConvertBoolToInt, Marked<&X::closeRefiling>()},
+    {OpRadians, OpArcTangent, Marked<&X::closeUnaryBuiltin>()},
+    {OpExp, OpFraction, Marked<&X::closeUnaryBuiltin>()},
+    {OpLength, OpLength, Marked<&X::closeLength>()},
+    {OpNormalize, OpNormalize, Marked<&X::closeUnaryBuiltin>()},
+    {OpDPdx, OpFwidth, Marked<&X::closeUnaryBuiltin>()},
+    {OpAny, OpAll, Marked<&X::closeAnyAll>()},
+};
+
+constexpr MUINT32 kLastAggregateCode = OpConstructStructure;
+constexpr std::array<HandlerPair, kLastAggregateCode + 1> kAggregateTable =
+    BuildTable<kLastAggregateCode + 1>(kAggregateRows);
+constexpr std::array<HandlerPair, OpCodeCount> kBinaryTable = BuildTable<OpCodeCount>(kBinaryRows);
+constexpr std::array<HandlerPair, OpAll + 1> kUnaryTable = BuildTable<OpAll + 1>(kUnaryRows);
 
 static_assert(kAggregateTable[OpSequence].pre == AcceptNode && kAggregateTable[OpEqual].pre == PushMarker);
 static_assert(kAggregateTable[OpCompareGreaterThanOrEqual].pre == PushMarker && kAggregateTable[OpComma].pre == PushMarker);
 static_assert(kAggregateTable[OpAdd].pre == nullptr && kAggregateTable[OpLength].pre == nullptr);
 static_assert(kAggregateTable[OpNormalize].pre == nullptr && kAggregateTable[OpDPdx].pre == nullptr);
 static_assert(kAggregateTable[OpTexture1D].pre == PushMarker && kAggregateTable[OpKill].pre == nullptr);
+static_assert(kAggregateTable[OpFtransform].post == &Call<&X::translateFtransform>);
+static_assert(kBinaryTable[OpEqual].pre == nullptr && kBinaryTable[OpComma].pre == nullptr);
+static_assert(kBinaryTable[OpRightShift].pre == &Call<&X::rejectOperator>);
+static_assert(kBinaryTable[OpDivideAssign].post == &Call<&X::closeCompoundAssignment>);
+static_assert(kUnaryTable[OpPow].pre == nullptr && kUnaryTable[OpFtransform].pre == nullptr);
+static_assert(kUnaryTable[OpArcTangent].post == &Call<&X::closeUnaryBuiltin>);
 
 // Folds a handler's result into the success flag.
 void Fold(TreeToIrTranslator* pTranslator, MBOOL bResult) { pTranslator->success &= bResult ? 1u : 0u; }
+
+template <size_t N>
+NodeHandler Lookup(const std::array<HandlerPair, N>& table, MUINT32 uiCode, bool bPreVisit) {
+    if (uiCode >= N) return nullptr;
+    return bPreVisit ? table[uiCode].pre : table[uiCode].post;
+}
 
 }  // namespace
 
@@ -118,9 +198,16 @@ MBOOL TreeToIrTranslator::pushOperatorMarker(MUINT32 uiCode) {
     return 1;
 }
 
-TreeToIrTranslator::AggregateHandler TreeToIrTranslator::aggregateHandler(MUINT32 uiCode, bool bPreVisit) {
-    if (uiCode > kLastAggregateCode) return nullptr;
-    return bPreVisit ? kAggregateTable[uiCode].pre : kAggregateTable[uiCode].post;
+TreeToIrTranslator::NodeHandler TreeToIrTranslator::aggregateHandler(MUINT32 uiCode, bool bPreVisit) {
+    return Lookup(kAggregateTable, uiCode, bPreVisit);
+}
+
+TreeToIrTranslator::NodeHandler TreeToIrTranslator::binaryHandler(MUINT32 uiCode, bool bPreVisit) {
+    return uiCode < OpAdd ? nullptr : Lookup(kBinaryTable, uiCode, bPreVisit);
+}
+
+TreeToIrTranslator::NodeHandler TreeToIrTranslator::unaryHandler(MUINT32 uiCode, bool bPreVisit) {
+    return uiCode < OpNegateValue ? nullptr : Lookup(kUnaryTable, uiCode, bPreVisit);
 }
 
 MBOOL TreeToIrTranslator::visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNode, TTreeTraverser* pTraverser) {
@@ -128,56 +215,29 @@ MBOOL TreeToIrTranslator::visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNod
     const MUINT32 uiCode = pNode->getOperator();
     if (uiCode == EOpNull) return 1;
     traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
-    if (AggregateHandler pHandler = aggregateHandler(uiCode, bPreVisit != 0)) {
-        Fold(pTranslator, pHandler(pTranslator, pNode, pTraverser));
-    }
+    if (NodeHandler pHandler = aggregateHandler(uiCode, bPreVisit != 0)) Fold(pTranslator, pHandler(pTranslator, pNode));
     return 1;
 }
-
-void TreeToIrTranslator::visitSymbol(TTreeSymbolNode* pNode, TTreeTraverser* pTraverser) {
-    TreeToIrTranslator* pTranslator = fromTraverser(pTraverser);
-    traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
-    Fold(pTranslator, Untranslated());
-}
-
-void TreeToIrTranslator::visitConstant(TTreeConstantNode* pNode, TTreeTraverser* pTraverser) {
-    TreeToIrTranslator* pTranslator = fromTraverser(pTraverser);
-    traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
-    Fold(pTranslator, Untranslated());
-}
-
-namespace {
-
-// The frame of the operator callbacks whose handlers are not there: the
-// node is traced and fails the translation once (in its pre-visit); the
-// walk goes on.
-MBOOL UntranslatedOperator(MBOOL bPreVisit, TTreeNode* pNode, TTreeTraverser* pTraverser) {
-    TreeToIrTranslator* pTranslator = TreeToIrTranslator::fromTraverser(pTraverser);
-    TreeToIrTranslator::traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
-    if (bPreVisit) Fold(pTranslator, Untranslated());
-    return 1;
-}
-
-}  // namespace
 
 MBOOL TreeToIrTranslator::visitBinary(MBOOL bPreVisit, TTreeBinaryNode* pNode, TTreeTraverser* pTraverser) {
-    return UntranslatedOperator(bPreVisit, pNode, pTraverser);
+    TreeToIrTranslator* pTranslator = fromTraverser(pTraverser);
+    traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
+    const MUINT32 uiCode = pNode->getOperator();
+    if (bPreVisit && (uiCode == OpLogicalAnd || uiCode == OpLogicalOr) && hasSideEffects(pNode->getRightOperand())) {
+        // The right side runs only when the left does not decide the result.
+        Fold(pTranslator, pTranslator->translateGuardedLogical(pNode));
+        return 0;
+    }
+    if (NodeHandler pHandler = binaryHandler(uiCode, bPreVisit != 0)) Fold(pTranslator, pHandler(pTranslator, pNode));
+    return 1;
 }
 
 MBOOL TreeToIrTranslator::visitUnary(MBOOL bPreVisit, TTreeUnaryNode* pNode, TTreeTraverser* pTraverser) {
-    return UntranslatedOperator(bPreVisit, pNode, pTraverser);
-}
-
-MBOOL TreeToIrTranslator::visitSelection(MBOOL bPreVisit, TTreeSelectionNode* pNode, TTreeTraverser* pTraverser) {
-    return UntranslatedOperator(bPreVisit, pNode, pTraverser);
-}
-
-MBOOL TreeToIrTranslator::visitLoop(MBOOL bPreVisit, TTreeLoopNode* pNode, TTreeTraverser* pTraverser) {
-    return UntranslatedOperator(bPreVisit, pNode, pTraverser);
-}
-
-MBOOL TreeToIrTranslator::visitBranch(MBOOL bPreVisit, TTreeBranchNode* pNode, TTreeTraverser* pTraverser) {
-    return UntranslatedOperator(bPreVisit, pNode, pTraverser);
+    TreeToIrTranslator* pTranslator = fromTraverser(pTraverser);
+    traceNode(pTranslator->compilerView, pNode, pTranslator->depth);
+    if (NodeHandler pHandler = unaryHandler(pNode->getOperator(), bPreVisit != 0))
+        Fold(pTranslator, pHandler(pTranslator, pNode));
+    return 1;
 }
 
 // ---- the compile's steps around the walk

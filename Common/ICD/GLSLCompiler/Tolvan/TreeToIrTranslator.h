@@ -20,6 +20,9 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrTokenLayout.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/XlateNodeList.h"
 
+class TSymbolTable;
+class IrInstruction;
+
 class BackEndCompiler;
 
 // Marker codes of the translator's own constructs (beside the tree's codes).
@@ -98,7 +101,9 @@ struct XlateVariableName {
 
 class TreeToIrTranslator : public TTreeTraverser {
 public:
-    typedef MBOOL (*AggregateHandler)(TreeToIrTranslator*, TIntermAggregate*, TTreeTraverser*);
+    // A pre-visit or post-visit handler of an operator node.
+    typedef MBOOL (*NodeHandler)(TreeToIrTranslator*, TTreeOperatorNode*);
+    typedef NodeHandler AggregateHandler;
 
     explicit TreeToIrTranslator(BackEndCompiler* pCompilerView);
     virtual ~TreeToIrTranslator();
@@ -120,8 +125,171 @@ public:
     static MBOOL visitAggregate(MBOOL bPreVisit, TIntermAggregate* pNode, TTreeTraverser* pTraverser);
     static MBOOL visitLoop(MBOOL bPreVisit, TTreeLoopNode* pNode, TTreeTraverser* pTraverser);
     static MBOOL visitBranch(MBOOL bPreVisit, TTreeBranchNode* pNode, TTreeTraverser* pTraverser);
-    // The aggregate dispatch table: pre-visit and post-visit handler by code.
-    static AggregateHandler aggregateHandler(MUINT32 uiCode, bool bPreVisit);
+    // The dispatch tables: pre-visit and post-visit handler by code, or null.
+    static NodeHandler aggregateHandler(MUINT32 uiCode, bool bPreVisit);
+    static NodeHandler binaryHandler(MUINT32 uiCode, bool bPreVisit);
+    static NodeHandler unaryHandler(MUINT32 uiCode, bool bPreVisit);
+
+    // ---- operand typing and emission
+    // Shape, register file (within its family), mask and register counts
+    // from a front-end type; always 1.
+    static MBOOL setOperandType(const TType& type, IrOperand& operand);
+    // The type of field n and, added to *puiCounter, the registers of the
+    // fields before it; n = ~0u adds the whole structure and gives null.
+    static const TType* findStructField(const TStructFieldList* pFields, MUINT32 n, MUINT32* puiCounter);
+    static MUINT32 structRegisterCount(const TType& type);
+    static MBOOL matchesLayout(const TType& type, MUINT32 uiShape, MUINT32 uiElementShape);
+    // Appends the instruction to the innermost open group, one copy per
+    // register when the destination spans several.
+    MBOOL emitInstruction(IrInstruction* pInsn, MUINT32 uiSourceCount);
+    static MBOOL isWriteMarker(const IrOperand& operand);
+
+    // ---- shared pieces of the handlers
+    // A new instruction at the node's source position; null when the pool fails.
+    IrInstruction* newInstruction(MUINT32 uiOpcode, const TTreeNode* pNode);
+    // Appends a statement to the innermost open group.
+    MBOOL appendStatement(IrStatement* pStatement);
+    // A new temporary of the type (the file picks the family: r, or a constant file).
+    IrOperand newTemporary(const TType& type, MUINT32 uiKind = IrRegTemp);
+    // A new float temporary with the shape and write mask of another operand.
+    IrOperand newTemporaryLike(const IrOperand& like);
+    // Scalar immediates of the constant files (read .xxxx), and a float
+    // vector constant; a register number of 0 reports a constant-table failure.
+    IrOperand floatImmediate(MUINT32 uiBits, MUINT32 uiMask);
+    IrOperand intImmediate(MINT32 iValue, MUINT32 uiMask);
+    IrOperand boolImmediate(MUINT32 uiValue, MUINT32 uiMask);
+    IrOperand floatVectorConstant(const MUINT32* puiBits, MUINT32 uiCount);
+    // The n entries above the topmost marker, oldest first; false unless
+    // exactly n lie there and the top entry is no marker.
+    bool operandsAboveMarker(MUINT32 n, XlateNode** ppOut) const;
+    // The same, each entry carrying a type.
+    bool typedOperands(MUINT32 n, XlateNode** ppOut) const;
+    // The number of entries above the topmost marker and the marker; -1 when
+    // there is no marker.
+    MINT32 countAboveMarker(XlateNode** ppMarker = nullptr) const;
+    // Pops the entries above the topmost marker and the marker, which must carry the code.
+    bool popOperands(MUINT32 uiCode);
+    // Pushes a result entry.
+    MBOOL pushResult(const IrOperand& operand, const TType* pType, TTreeNode* pProducer = nullptr);
+    // The end of an operator: its operands and marker popped, its result pushed with the node's type.
+    MBOOL finishOperator(TTreeOperatorNode* pNode, const IrOperand& result);
+    // The thread's front-end symbol table, or null outside a compile.
+    static TSymbolTable* symbolTable();
+
+    // ---- symbols, constants and the built-in variable mapping
+    MBOOL translateSymbol(TTreeSymbolNode* pNode);
+    MBOOL translateConstant(TTreeConstantNode* pNode);
+    MBOOL recordWrittenOutput(const TType& type, MUINT32 uiWritten);
+    MBOOL mapSymbolStorage(const TType& type, const TString* pName, const IrOperand& operand);
+    MBOOL mapVariable(const TType& type, const TString* pName, const IrOperand& operand);
+    // The operand of a built-in uniform (kind c) or attribute (kind v), mapped.
+    MBOOL namedBuiltinOperand(const char* pszName, MUINT32 uiKind, IrOperand* pOut);
+
+    // ---- functions and calls
+    MBOOL beginFunctionDefinition(TTreeOperatorNode* pNode);
+    MBOOL endFunctionDefinition(TTreeOperatorNode* pNode);
+    MBOOL endFunctionParameters(TTreeOperatorNode* pNode);
+    MBOOL endFunctionCall(TTreeOperatorNode* pNode);
+    MBOOL declareCalledFunction(TTreeOperatorNode* pNode);
+
+    // ---- operators
+    MBOOL rejectOperator(TTreeOperatorNode* pNode);
+    MBOOL closeAddSub(TTreeOperatorNode* pNode);
+    MBOOL closeMultiply(TTreeOperatorNode* pNode);
+    MBOOL closeDivide(TTreeOperatorNode* pNode);
+    MBOOL closeMatrixScale(TTreeOperatorNode* pNode);
+    MBOOL closeAssign(TTreeOperatorNode* pNode);
+    MBOOL openCompoundAssignment(TTreeOperatorNode* pNode);
+    MBOOL closeCompoundAssignment(TTreeOperatorNode* pNode);
+    MBOOL closeIndexDirect(TTreeOperatorNode* pNode);
+    MBOOL closeIndexStruct(TTreeOperatorNode* pNode);
+    MBOOL closeVectorSwizzle(TTreeOperatorNode* pNode);
+    MBOOL closeSwizzleIndices(TTreeOperatorNode* pNode);
+    MBOOL closeIndexIndirect(TTreeOperatorNode* pNode);
+    // Writes the value into the vector component an index chose at run time.
+    MBOOL writeIndirectComponent(TTreeNode* pNode, const XlateNodeRecord* pTarget, const IrOperand& value);
+    MBOOL closeVectorTimesMatrix(TTreeOperatorNode* pNode);
+    MBOOL closeMatrixTimesVector(TTreeOperatorNode* pNode);
+    MBOOL closeMatrixMultiply(TTreeOperatorNode* pNode);
+    MBOOL closeCompare(TTreeOperatorNode* pNode);
+    MBOOL accumulateDifferences(TTreeOperatorNode* pNode, const IrOperand& difference, const IrOperand& accumulator,
+                                const TType& type, MUINT32 uiOffset, bool bInElement, MUINT32* puiWidest);
+    MBOOL closeLogical(TTreeOperatorNode* pNode);
+    MBOOL closeNegate(TTreeOperatorNode* pNode);
+    MBOOL closeLogicalNot(TTreeOperatorNode* pNode);
+    MBOOL closeVectorNot(TTreeOperatorNode* pNode);
+    MBOOL closePostIncrement(TTreeOperatorNode* pNode);
+    MBOOL closePreIncrement(TTreeOperatorNode* pNode);
+    MBOOL closeConversion(TTreeOperatorNode* pNode);
+    MBOOL closeRefiling(TTreeOperatorNode* pNode);
+    MBOOL closeComma(TTreeOperatorNode* pNode);
+    MBOOL closeScalarConstructor(TTreeOperatorNode* pNode);
+    MBOOL closeVectorConstructor(TTreeOperatorNode* pNode);
+    MBOOL closeMatrixConstructor(TTreeOperatorNode* pNode);
+    MBOOL closeStructConstructor(TTreeOperatorNode* pNode);
+
+    // ---- control flow
+    MBOOL openIfGroup(TTreeNode* pNode);
+    MBOOL closeIfGroup(TTreeNode* pNode);
+    MBOOL openElseGroup(TTreeNode* pNode);
+    MBOOL closeElseGroup(TTreeNode* pNode);
+    MBOOL closeConditional(TTreeSelectionNode* pNode);
+    MBOOL openLoopGroups(TTreeLoopNode* pNode);
+    MBOOL closeLoopBody();
+    MBOOL closeLoop(TTreeLoopNode* pNode);
+    MBOOL closeBranchJump(TTreeBranchNode* pNode);
+    MBOOL closeReturn(TTreeBranchNode* pNode);
+    // Walks a subtree with this translator.
+    void walkChild(TTreeNode* pChild, TTreeNode* pParent);
+    // Whether evaluating the subtree may change state (an assignment, an
+    // increment, a discard or a call of a user function).
+    static bool hasSideEffects(TTreeNode* pNode);
+    // The && and || whose right operand changes state, and the conditional
+    // expression whose alternatives do: the operand runs in a selection.
+    MBOOL translateGuardedLogical(TTreeBinaryNode* pNode);
+    MBOOL translateGuardedConditional(TTreeSelectionNode* pNode);
+
+    // ---- lowering library
+    MBOOL emitPerComponent(TTreeNode* pNode, MUINT32 uiOpcode, const IrOperand& x, const IrOperand& d);
+    MBOOL emitReciprocal(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL emitReciprocalSqrt(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL emitExp2(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL emitLog2(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL lowerSqrt(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL emitDot(TTreeNode* pNode, MUINT32 n, const IrOperand& a, const IrOperand& b, const IrOperand& d);
+    MBOOL emitVectorTest(TTreeNode* pNode, MUINT32 uiCompare, MUINT32 n, MUINT32 k, const IrOperand& x,
+                         const IrOperand& d);
+    MBOOL emitPolynomial(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, const MUINT32* puiCoefficients,
+                         MUINT32 n);
+    MBOOL emitPolynomialHorner(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
+                               const MUINT32* puiCoefficients, MUINT32 n);
+    MBOOL emitPolynomialTwoLane(TTreeNode* pNode, const IrOperand& x, const IrOperand& d,
+                                const MUINT32* puiCoefficients, MUINT32 n);
+    MBOOL emitRangeReduce(TTreeNode* pNode, const IrOperand& x, const IrOperand& d, MUINT32 uiLoBits,
+                          MUINT32 uiHiBits);
+    MBOOL emitAtanCore(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL lowerAtan(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+    MBOOL lowerAtan2(TTreeNode* pNode, const IrOperand& y, const IrOperand& x, const IrOperand& d);
+    MBOOL lowerAsinAcos(TTreeNode* pNode, MUINT32 uiCode, const IrOperand& x, const IrOperand& d);
+    MBOOL lowerTan(TTreeNode* pNode, const IrOperand& x, const IrOperand& d);
+
+    // ---- built-in functions
+    MBOOL closeUnaryBuiltin(TTreeOperatorNode* pNode);
+    MBOOL closeLength(TTreeOperatorNode* pNode);
+    MBOOL closeAnyAll(TTreeOperatorNode* pNode);
+    MBOOL rejectVendorOperator(TTreeOperatorNode* pNode);
+    MBOOL translateVectorCompare(TTreeOperatorNode* pNode);
+    MBOOL translateVectorEquality(TTreeOperatorNode* pNode);
+    MBOOL translateTwoArgumentBuiltin(TTreeOperatorNode* pNode);
+    MBOOL translateDotOrDistance(TTreeOperatorNode* pNode);
+    MBOOL translateCross(TTreeOperatorNode* pNode);
+    MBOOL translateMatrixCompMult(TTreeOperatorNode* pNode);
+    MBOOL translateThreeArgumentBuiltin(TTreeOperatorNode* pNode);
+    MBOOL translateRefract(TTreeOperatorNode* pNode);
+    MBOOL translateTextureLookup(TTreeOperatorNode* pNode);
+    MBOOL translateFtransform(TTreeOperatorNode* pNode);
+    // The result operand of a built-in call, typed from the node.
+    IrOperand newResult(TTreeOperatorNode* pNode);
 
     // ---- the compile's steps around the walk
     // Sets the do-not-inline bit from the pragma (exactly "true" sets it).
@@ -201,11 +369,32 @@ public:
     MUINT32 frontFacingDone = 0;
     MUINT32 fragCoordDone = 0;
     MUINT8 samplerCounter = 0;
+    // Instructions in the bodies of the defined functions, by function id,
+    // and the instructions that inlined copies have added to this compile.
+    IrSortedMap<MUINT32, MUINT32> functionSizes;
+    MUINT32 inlinedInstructions = 0;
+    MUINT32 emittedInstructions = 0;  // appended to groups by this translation
+    // The info sink of the compile, for the few failures that say why.
+    TInfoSink* infoSink = nullptr;
 };
 
 enum : MUINT8 {
     XlateOptionDoNotInline = 1,
 };
 
+// Bits of the written-outputs word.
+enum : MUINT32 {
+    kXlateWritesPosition = 1u << 0,
+    kXlateWritesPointSize = 1u << 1,
+    kXlateWritesClipVertex = 1u << 2,
+    kXlateWritesFragColor = 1u << 3,
+    kXlateWritesFragData = 1u << 4,
+    kXlateWritesFragDepth = 1u << 5,
+    kXlateDiscardUsed = 1u << 6,  // a discard was translated
+};
+
 // The depth to which the compile follows call chains.
 constexpr MUINT32 kXlateCallDepth = 32;
+// Instructions that inlined calls may add to one compile; calls past it stay
+// calls (a fan-out call chain would otherwise double its code per level).
+constexpr MUINT32 kXlateInlineBudget = 1u << 12;

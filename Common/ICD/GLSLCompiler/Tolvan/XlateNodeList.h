@@ -55,6 +55,8 @@ public:
     XlateNode* last() const { return count != 0 ? sentinel.prev : nullptr; }
     XlateNode* first() const { return count != 0 ? sentinel.next : nullptr; }
     MUINT32 size() const { return count; }
+    // True for the end of a walk down (or up) the list: null or the list head.
+    bool isEnd(const XlateNode* pNode) const { return pNode == nullptr || pNode == &sentinel; }
 
     // Removes up to n nodes from the top; true when exactly n were removed.
     bool pop(MUINT32 n);

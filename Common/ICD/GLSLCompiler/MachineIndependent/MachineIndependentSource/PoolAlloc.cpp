@@ -13,6 +13,10 @@ OS_TLSIndex s_ThreadPoolSlot = OS_INVALID_TLS_INDEX;
 // Pages and blocks come from the C heap; null when it is exhausted.
 TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(malloc(cb)); }
 
+// What a request of 0 bytes gets while the pool has no current page: an
+// address that is not null and is never accessed.
+alignas(16) MUINT8 s_aucNoRoom[16];
+
 }  // namespace
 
 TMemoryPool::TMemoryPool(MBOOL bKeepsActivePages, MUINT32 growthIncrement, MUINT32 allocationAlignment)
@@ -54,6 +58,9 @@ TMemoryPool::~TMemoryPool() {
 void* TMemoryPool::allocate(MUINT32 n) {
     allocCount += 1;
     allocBytes += n;  // a statistic; wraps harmlessly
+
+    // A request of 0 bytes takes no room: without a current page it opens none.
+    if (activeList == nullptr && n == 0) return s_aucNoRoom;
 
     // Sizes are summed in 64 bits so that no request near 4 GiB can wrap
     // into a small one.

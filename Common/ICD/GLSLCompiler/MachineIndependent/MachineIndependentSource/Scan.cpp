@@ -550,6 +550,17 @@ int ParseSourceStrings(const char* const* strings, const int* lengths, int count
 
 // ---------------------------------------------------------------------------
 
+// Any other pragma "name(value)" goes into the compilation's pragma table,
+// the value being the tokens between the parentheses ("" for "name" and
+// "name()"); a later pragma of the same name replaces the value.
+static void RecordPragma(TParseHelper& context, const char* const* texts, int count) {
+    TString value;
+    if (count >= 3 && strcmp(texts[1], "(") == 0 && strcmp(texts[count - 1], ")") == 0) {
+        for (int i = 2; i < count - 1; ++i) value += texts[i];
+    }
+    context.pragmas[TString(texts[0])] = value;
+}
+
 void HandlePragmaTokens(TParseHelper& context, const char* const* texts, int count) {
     static const char* const kOptimize[4] = {
         "optimize pragma syntax is incorrect",
@@ -568,6 +579,8 @@ void HandlePragmaTokens(TParseHelper& context, const char* const* texts, int cou
         HandleSwitchPragma(texts, count, context.pragmaOptimize, kOptimize);
     else if (strcmp(texts[0], "debug") == 0)
         HandleSwitchPragma(texts, count, context.pragmaDebug, kDebug);
+    else
+        RecordPragma(context, texts, count);
 }
 
 MUINT32 ParseExtensionBehavior(const char* word) {

@@ -51,14 +51,14 @@ void DeletePool(TMemoryPool* pPool) {
     free(pPool);
 }
 
-THandleBase* AsHandle(ShHandle handle) { return static_cast<THandleBase*>(handle); }
+CompilerHandleBase* AsHandle(ShHandle handle) { return static_cast<CompilerHandleBase*>(handle); }
 
 BackEndCompiler* CompilerOf(ShHandle handle) {
-    return handle == nullptr ? nullptr : AsHandle(handle)->compilerView();
+    return handle == nullptr ? nullptr : AsHandle(handle)->asCompiler();
 }
 
 LinkerHandle* LinkerOf(ShHandle handle) {
-    return handle == nullptr ? nullptr : AsHandle(handle)->linkerView();
+    return handle == nullptr ? nullptr : AsHandle(handle)->asLinker();
 }
 
 // The sink of a compiler, else of a linker; null for a uniform map.
@@ -317,30 +317,30 @@ MBOOL ShReleaseBuiltInTables() {
 ShHandle ShCreateCompiler(EShLanguage language, MUINT32 uiOptions) {
     if (!InitThread()) return nullptr;
     if (static_cast<MUINT32>(language) >= kBuiltInLanguageCount) return nullptr;
-    THandleBase* pHandle = MNew<BackEndCompiler>(language, uiOptions);
+    CompilerHandleBase* pHandle = MNew<BackEndCompiler>(language, uiOptions);
     return pHandle;
 }
 
 ShHandle ShCreateLinker(MUINT32 uiValueA, MUINT32 uiValueB) {
     if (!InitThread()) return nullptr;
-    THandleBase* pHandle = MNew<LinkerHandle>(uiValueA, uiValueB);
+    CompilerHandleBase* pHandle = MNew<LinkerHandle>(uiValueA, uiValueB);
     return pHandle;
 }
 
 ShHandle ShCreateUniformMap() {
     if (!InitThread()) return nullptr;
-    THandleBase* pHandle = MNew<UniformMapHandle>();
+    CompilerHandleBase* pHandle = MNew<UniformMapHandle>();
     return pHandle;
 }
 
 void ShDeleteHandle(ShHandle handle) {
     if (handle == nullptr) return;
-    THandleBase* pHandle = AsHandle(handle);
-    if (BackEndCompiler* pCompiler = pHandle->compilerView())
+    CompilerHandleBase* pHandle = AsHandle(handle);
+    if (BackEndCompiler* pCompiler = pHandle->asCompiler())
         delete pCompiler;
-    else if (LinkerHandle* pLinker = pHandle->linkerView())
+    else if (LinkerHandle* pLinker = pHandle->asLinker())
         delete pLinker;
-    else if (UniformMapHandle* pMap = pHandle->uniformMapView())
+    else if (UniformMapHandle* pMap = pHandle->asUniformMap())
         delete pMap;
 }
 
@@ -382,9 +382,9 @@ MBOOL LinkShaderHandles(ShHandle linker, const ShHandle* pHandles, MINT32 iCount
     THandleList list;
     for (MINT32 i = 0; i < iCount; ++i) {
         if (pHandles == nullptr || pHandles[i] == nullptr) return MFALSE;
-        THandleBase* pHandle = AsHandle(pHandles[i]);
-        LinkerHandle* pLinkerView = pHandle->linkerView();
-        BackEndCompiler* pCompilerView = pHandle->compilerView();
+        CompilerHandleBase* pHandle = AsHandle(pHandles[i]);
+        LinkerHandle* pLinkerView = pHandle->asLinker();
+        BackEndCompiler* pCompilerView = pHandle->asCompiler();
         if (pLinkerView != nullptr) list.push_back(pLinkerView);
         if (pCompilerView != nullptr) list.push_back(pCompilerView);
         if (pLinkerView == nullptr && pCompilerView == nullptr) return MFALSE;
@@ -396,7 +396,7 @@ MBOOL LinkShaderHandles(ShHandle linker, const ShHandle* pHandles, MINT32 iCount
     info.erase();
 
     for (size_t i = 0; i < list.size() && i < static_cast<size_t>(iCount > 0 ? iCount : 0); ++i) {
-        BackEndCompiler* pCompiler = list[i]->compilerView();
+        BackEndCompiler* pCompiler = list[i]->asCompiler();
         if (pCompiler != nullptr && !pCompiler->hasValidCode()) {
             info.write("ERROR: ");
             info.write("Not all shaders have valid object code.");
@@ -523,6 +523,6 @@ MINT32 ShSetExcludedAttributes(ShHandle handle, const MINT32* pList, MINT32 iCou
 MINT32 ShLookupUniform(ShHandle handle, const char* pszName) {
     if (!InitThread()) return 0;
     if (handle == nullptr) return -1;
-    UniformMapHandle* pMap = AsHandle(handle)->uniformMapView();
+    UniformMapHandle* pMap = AsHandle(handle)->asUniformMap();
     return pMap == nullptr ? -1 : pMap->lookup(pszName);
 }

@@ -1,0 +1,3 @@
+#include "Common/ICD/GL/API/GLApi.h"
+
+GLApi::~GLApi() = default;

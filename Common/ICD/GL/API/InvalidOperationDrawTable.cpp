@@ -1,0 +1,3 @@
+#include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
+
+InvalidOperationDrawTable::~InvalidOperationDrawTable() = default;

@@ -1,0 +1,65 @@
+// The attribute converters of the hardware vertex paths: small objects, one
+// per combination of source representation, component count and hardware
+// output format, that write one attribute (AttributeConverter) or a run of
+// array elements (AttributeArrayConverter) into the hardware vertex layout.
+// Every class comes from one template over its shape; the shapes are read
+// from the selection tables of AttributeConverterSet.
+#pragma once
+
+#include "Common/ICD/GL/API/GLTypes.h"
+#include "core/runtime/MTypes.h"
+
+class AttributeConverter {
+public:
+    // Reads one attribute value at pvSource and writes it at pvDestination.
+    virtual void Convert(const void* pvSource, void* pvDestination) const = 0;
+    virtual ~AttributeConverter();
+
+protected:
+    constexpr AttributeConverter() = default;
+};
+
+class AttributeArrayConverter {
+public:
+    // Element puiIndices[i] of the array at pvBase (elements uiSourceStride
+    // bytes apart) into the hardware element i (uiDestinationStride apart).
+    virtual void GatherIndexed(const void* pvBase, const GLuint* puiIndices, MUINT32 uiCount, MUINT32 uiSourceStride,
+                               MUINT32 uiDestinationStride, void* pvDestination) const = 0;
+    // Elements 0 to uiCount - 1 of the array at pvSource.
+    virtual void ConvertStrided(const void* pvSource, MUINT32 uiCount, MUINT32 uiSourceStride,
+                                MUINT32 uiDestinationStride, void* pvDestination) const = 0;
+    virtual ~AttributeArrayConverter();
+
+protected:
+    constexpr AttributeArrayConverter() = default;
+};
+
+// The GL component types by type index (GL type - GL_BYTE), GL_2_BYTES to
+// GL_4_BYTES included so that indices match the tables' rows.
+enum class ComponentType : MUINT8 { Byte, UByte, Short, UShort, Int, UInt, Float, TwoBytes, ThreeBytes, FourBytes, Double };
+constexpr MUINT32 kComponentTypes = 11;
+
+// What a converter writes.
+enum class ConverterOutput : MUINT8 {
+    Nothing,    // the attribute is not in the layout
+    Float32,    // 32-bit floats
+    UNorm8,     // unsigned bytes, 0.0-1.0 scaled to 0-255 and rounded
+    UNorm16,    // unsigned 16-bit values, 0.0-1.0 scaled to 0-65535
+    SNorm16,    // signed 16-bit values, -1.0-1.0 scaled to -32767-32767
+    Int16,      // signed 16-bit integers, rounded
+    ZeroWord,   // one 32-bit zero
+    CopyWord,   // one 32-bit word copied
+};
+
+// The vertex attribute a converter serves: it decides how integer sources
+// become floats (colours and normals are normalised) and what a missing
+// component is (a missing w or alpha is 1).
+enum class ConverterAttribute : MUINT8 { None, Position, Normal, Colour, Fog, TexCoord, EdgeFlag };
+
+struct ConverterShape {
+    ConverterAttribute attribute = ConverterAttribute::None;
+    ComponentType      source = ComponentType::Float;
+    MUINT8             components = 0;
+    ConverterOutput    output = ConverterOutput::Nothing;
+    MUINT8             outputComponents = 0;
+};

@@ -1,0 +1,68 @@
+// GlDeviceAggregate: a context's device object with its three vertex paths
+// and the draw tables built around them: the do-nothing and refusing tables,
+// the front of each path and the flushing forwarder.
+#pragma once
+
+#include "Common/ICD/GL/API/GLCallForwarder.h"
+#include "Common/ICD/GL/API/HwDrawFront.h"
+#include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
+#include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "WDDM/RsContext.h"
+
+class GLContext;
+
+class GlDeviceAggregate : public MObject {
+public:
+    GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
+                      VertexPathSelector* poSelector);
+
+    // Once, at context initialisation: binds the paths and the fronts to the record.
+    void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
+    // The hardware paths finish the vertices they hold (flag: close the open primitive first).
+    void FinishPendingVertices(MUINT8 ucFlag);
+    // Submits the pending command buffer, collecting the finished occlusion
+    // queries of the context around it; nonzero on failure.
+    MUINT32 Flush();
+    // The device's state made again after a device change.
+    void Reset();
+    // Shares the device data of another context.
+    void ShareWith(GLContext* poOther);
+
+    // Hardware occlusion queries (called under the device lock).
+    void CreateHwQuery(MUINT32 uiHandle);
+    void BeginHwQuery(MUINT32 uiHandle);
+    void EndHwQuery(MUINT32 uiHandle);
+    void DeleteHwQuery(MUINT32 uiHandle);
+    // The finished queries of the context's handle map into its readback area.
+    void CollectQueryResults();
+
+    RsContext* RenderContext() { return &m_oRenderContext; }
+
+    // The path and the front the mode bits select.
+    VertexPath* PathFor(MUINT32 uiModeBits);
+    GLDrawTable* FrontFor(MUINT32 uiModeBits);
+
+    VertexPath* GetVertexPath() { return &m_oHardwarePath; }
+    VertexPath* GetGenericVertexPath() { return &m_oGenericPath; }
+    VertexPath* GetSoftwareVertexPath() { return &m_oSoftwarePath; }
+    DeviceNullDrawTable* GetDeviceNullDrawTable() { return &m_oNullDrawTable; }
+    InvalidOperationDrawTable* GetInvalidOperationDrawTable() { return &m_oInvalidOperationDrawTable; }
+    HwDrawFront* GetHwDrawFront() { return &m_oHwDrawFront; }
+    GLDrawFront* GetGenericDrawFront() { return &m_oGenericDrawFront; }
+    GLDrawFront* GetGLDrawFront() { return &m_oSoftwareDrawFront; }
+    GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
+
+private:
+    GLContext*                m_poContext = nullptr;
+    RsContext                 m_oRenderContext;
+    VertexPath                m_oHardwarePath;
+    VertexPath                m_oGenericPath;
+    VertexPath                m_oSoftwarePath;
+    DeviceNullDrawTable       m_oNullDrawTable;
+    InvalidOperationDrawTable m_oInvalidOperationDrawTable;
+    HwDrawFront               m_oHwDrawFront;
+    GLDrawFront               m_oGenericDrawFront;
+    GLDrawFront               m_oSoftwareDrawFront;
+    GLCallForwarder           m_oCallForwarder;
+};

@@ -1,0 +1,203 @@
+#include "testbed/glsl/GlslShaderRunner.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
+
+namespace tb {
+
+// A variable of the program: its register and its registers per element.
+struct VariableRegisters {
+    MUINT32 id = 0;
+    MUINT32 count = 1;        // registers of the whole variable
+    MUINT32 elementSize = 0;  // of an array element; 0 for no array
+};
+
+class GlslShaderRunner::Compiler : public BackEndCompiler {
+public:
+    Compiler(EShLanguage language, MUINT32 uiOptions) : BackEndCompiler(language, uiOptions) {}
+
+    GlslValues seeds;
+    std::vector<std::string> watched;
+    const std::vector<GlslValues>* runs = nullptr;
+    GlslRun* out = nullptr;
+
+protected:
+    bool inspectProgram(TreeToIrTranslator& program) override;
+
+private:
+    bool runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet, GlslRunResult& result);
+
+    // Names resolved in this compile.
+    std::map<std::string, VariableRegisters> resolved;
+    const VariableRegisters& lookup(TreeToIrTranslator& program, const std::string& name);
+};
+
+namespace {
+
+// "name" or "name[k]": the base name and k (-1 without an index).
+std::string SplitIndex(const std::string& name, MINT32* piIndex) {
+    *piIndex = -1;
+    const size_t uiOpen = name.find('[');
+    if (uiOpen == std::string::npos || name.back() != ']') return name;
+    *piIndex = atoi(name.c_str() + uiOpen + 1);
+    return name.substr(0, uiOpen);
+}
+
+VariableRegisters Find(TreeToIrTranslator& program, const std::string& name) {
+    VariableRegisters v;
+    if (name == kGlslRawFragCoord || name == kGlslRawFace) {
+        const MUINT32 uiIndex = name == kGlslRawFace ? 1 : 0;
+        for (const auto& e : program.inputMap) {
+            if (e.value.usage == 31 && e.value.usageIndex == uiIndex) v.id = e.key;
+        }
+        return v;
+    }
+    TSymbolTable* pTable = TreeToIrTranslator::symbolTable();
+    TSymbol* pSymbol = pTable != nullptr ? pTable->find(TString(name.c_str())) : nullptr;
+    TVariable* pVariable = pSymbol != nullptr ? pSymbol->asVariable() : nullptr;
+    if (pVariable == nullptr) return v;
+    IrOperand shape;
+    TreeToIrTranslator::setOperandType(pVariable->getType(), shape);
+    v.id = pVariable->getSymbolId();
+    v.count = shape.registerCount != 0 ? shape.registerCount : 1;
+    v.elementSize = shape.shape == IrShapeArray ? shape.elementSize : 0;
+    return v;
+}
+
+}  // namespace
+
+const VariableRegisters& GlslShaderRunner::Compiler::lookup(TreeToIrTranslator& program, const std::string& name) {
+    auto found = resolved.find(name);
+    if (found != resolved.end()) return found->second;
+    VariableRegisters v = Find(program, name);
+    // Only what the program declares can be given a value.
+    if (v.id != 0 && !program.inputMap.contains(v.id) && !program.uniformMap.contains(v.id) &&
+        !program.samplerMap.contains(v.id) && !program.outputMap.contains(v.id))
+        v.id = 0;
+    return resolved[name] = v;
+}
+
+bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
+                                         GlslRunResult& result) {
+    IrWalkContext ctx(&getInfoSink());
+    prepareWalk(ctx, IrWalkExecute);
+    // Gather the seeds by register: whole variables and array elements.
+    std::map<MUINT32, std::vector<GlslQuad>> byRegister;
+    for (const auto& seed : seedSet) {
+        MINT32 iIndex = -1;
+        const VariableRegisters& v = lookup(program, SplitIndex(seed.first, &iIndex));
+        if (v.id == 0) continue;  // a variable the shader does not use
+        std::vector<GlslQuad>& quads = byRegister[v.id];
+        if (quads.size() < v.count) quads.resize(v.count, GlslQuad{0, 0, 0, 0});
+        const MUINT32 uiFirst = iIndex < 0 ? 0 : static_cast<MUINT32>(iIndex) * (v.elementSize ? v.elementSize : 1);
+        for (size_t r = 0; r < seed.second.size(); ++r) {
+            if (uiFirst + r >= quads.size()) quads.resize(uiFirst + r + 1, GlslQuad{0, 0, 0, 0});
+            quads[uiFirst + r] = seed.second[r];
+        }
+    }
+    for (const auto& e : byRegister) {
+        IrOperand shape;
+        shape.registerCount = static_cast<MUINT32>(e.second.size());
+        IrSimValue* pValue = nullptr;
+        if (IrSimulator::newExecutorValue(pValue, shape) == nullptr) return false;
+        for (MUINT32 r = 0; r < shape.registerCount; ++r) {
+            for (MUINT32 c = 0; c < 4; ++c) pValue->element(r)->c[c] = IrWordOf(e.second[r][c]);
+        }
+        pValue->undefined = 0;
+        IrSimStoreResult stored;
+        const bool bStored = IrSimulator::storeValue(ctx.executionValues, e.first, pValue, &stored);
+        IrSimValueRef::release(pValue);
+        if (!bStored) return false;
+    }
+    const size_t uiTextBefore = getInfoSink().debug.size();
+    result.executed = pRoot->visit(ctx);
+    result.simulable = !ctx.notSimulable;
+    result.killed = ctx.killed;
+    if (!result.executed) result.message = getInfoSink().debug.getText().substr(uiTextBefore);
+    for (const std::string& name : watched) {
+        const VariableRegisters v = Find(program, name);  // outputs and temporaries too
+        IrSimValue** ppValue = v.id != 0 ? ctx.executionValues.find(v.id) : nullptr;
+        if (ppValue == nullptr) continue;
+        std::vector<GlslQuad>& quads = result.values[name];
+        for (MUINT32 r = 0; r < (*ppValue)->count(); ++r) {
+            GlslQuad q;
+            for (MUINT32 c = 0; c < 4; ++c) q[c] = IrFloatOf((*ppValue)->element(r)->c[c]);
+            quads.push_back(q);
+        }
+    }
+    return true;
+}
+
+bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program) {
+    if (runs == nullptr || out == nullptr) return true;
+    IrGroup** ppRoot = program.blockMap.find(1);
+    if (ppRoot == nullptr) return false;
+    resolved.clear();
+    out->results.resize(runs->size());
+    for (size_t i = 0; i < runs->size(); ++i) {
+        if (!runOnce(program, *ppRoot, (*runs)[i], out->results[i])) return false;
+    }
+    return true;
+}
+
+GlslShaderRunner::GlslShaderRunner(EShLanguage language, MUINT32 uiOptions)
+    : compiler(MNew<Compiler>(language, uiOptions)) {}
+
+GlslShaderRunner::~GlslShaderRunner() { ShDeleteHandle(compiler); }
+
+ShHandle GlslShaderRunner::handle() const { return static_cast<CompilerHandleBase*>(compiler); }
+
+void GlslShaderRunner::seed(const std::string& name, std::vector<GlslQuad> quads) {
+    compiler->seeds[name] = std::move(quads);
+}
+void GlslShaderRunner::clearSeeds() { compiler->seeds.clear(); }
+void GlslShaderRunner::watch(const std::string& name) { compiler->watched.push_back(name); }
+
+GlslRun GlslShaderRunner::compile(const std::string& text) {
+    return compile(std::vector<const char*>{text.c_str()}, std::vector<GlslValues>{compiler->seeds});
+}
+
+GlslRun GlslShaderRunner::compile(const std::string& text, const std::vector<GlslValues>& runs) {
+    return compile(std::vector<const char*>{text.c_str()}, runs);
+}
+
+GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const std::vector<GlslValues>& runs) {
+    GlslRun out;
+    if (compiler == nullptr) return out;
+    // The runs of one compile keep their values in its pool: many runs go
+    // in batches, one compile each.
+    constexpr size_t kRunsPerCompile = 1024;
+    size_t uiDone = 0;
+    do {
+        const size_t uiCount = std::min(kRunsPerCompile, runs.size() - uiDone);
+        const std::vector<GlslValues> batch(runs.begin() + static_cast<long>(uiDone),
+                                            runs.begin() + static_cast<long>(uiDone + uiCount));
+        GlslRun part;
+        compiler->runs = &batch;
+        compiler->out = &part;
+        out.answer = ShCompileShader(handle(), strings.data(), static_cast<MINT32>(strings.size()), 1,
+                                     &kDefaultBuiltInResource, 0);
+        compiler->runs = nullptr;
+        compiler->out = nullptr;
+        out.results.insert(out.results.end(), part.results.begin(), part.results.end());
+        uiDone += uiCount;
+    } while (out.answer == 1 && uiDone < runs.size());
+    const char* pszInfo = ShGetInfoLogText(handle());
+    const char* pszDebug = ShGetDebugLogText(handle());
+    out.info = pszInfo != nullptr ? pszInfo : "";
+    out.debug = pszDebug != nullptr ? pszDebug : "";
+    MUINT32 uiBytes = 0;
+    const MUINT32* puiCode = ShGetObjectCodeEntry(handle(), &uiBytes);
+    if (puiCode != nullptr) out.code.assign(puiCode, puiCode + uiBytes / 4);
+    const MUINT32* puiFlags = static_cast<const MUINT32*>(ShGetOutputFlags(handle()));
+    for (int i = 0; i < 4 && puiFlags != nullptr; ++i) out.outputFlags[i] = puiFlags[i];
+    if (const void* pv = ShGetResourceCounts(handle())) out.counts = *static_cast<const TResourceCounts*>(pv);
+    return out;
+}
+
+}  // namespace tb

@@ -1,0 +1,82 @@
+// Compiles GLSL through the compiler interface and, with the program still
+// live inside the compile, runs it in the IR executor: variables are seeded
+// by name before the run and read back by name after it. Tests, the piglit
+// harness and r7v-run use it.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+
+namespace tb {
+
+typedef std::array<float, 4> GlslQuad;
+
+// Names of the raw special inputs, seeded in place of gl_FragCoord's and
+// gl_FrontFacing's hardware inputs.
+inline constexpr const char kGlslRawFragCoord[] = "@FragCoord";
+inline constexpr const char kGlslRawFace[] = "@Face";
+
+// Values of variables by name, one quad per register. "name[k]" names
+// element k of an array.
+typedef std::map<std::string, std::vector<GlslQuad>> GlslValues;
+
+// One run of the executor.
+struct GlslRunResult {
+    bool executed = false;   // the executor ran the program to its end
+    bool simulable = true;   // and met nothing it cannot simulate
+    bool killed = false;     // a discard ran
+    std::string message;     // the debug text when a run failed
+    // The watched variables after the run; missing when the program never
+    // touched the variable.
+    GlslValues values;
+};
+
+struct GlslRun {
+    MINT32 answer = 0;
+    std::string info;
+    std::string debug;
+    std::vector<MUINT32> code;  // the object-code token stream
+    MUINT32 outputFlags[4] = {0, 0, 0, 0};
+    TResourceCounts counts{0, 0, 0, 0};
+    std::vector<GlslRunResult> results;  // one per run asked for
+
+    // The first run's result (an empty one when there was no run).
+    const GlslRunResult& first() const {
+        static const GlslRunResult kNone;
+        return results.empty() ? kNone : results[0];
+    }
+};
+
+class GlslShaderRunner {
+public:
+    // The compiler is made with the options word (4: object code, as the GL side).
+    GlslShaderRunner(EShLanguage language, MUINT32 uiOptions = BackEndEmitObjectCode);
+    ~GlslShaderRunner();
+    GlslShaderRunner(const GlslShaderRunner&) = delete;
+    GlslShaderRunner& operator=(const GlslShaderRunner&) = delete;
+
+    // Values given to a variable before the run of compile(text).
+    void seed(const std::string& name, std::vector<GlslQuad> quads);
+    void clearSeeds();
+    // Variables read back after each run.
+    void watch(const std::string& name);
+
+    // Compiles and runs the program once with the seeds.
+    GlslRun compile(const std::string& text);
+    // Compiles and runs the program once per seed set (no run for an empty list).
+    GlslRun compile(const std::string& text, const std::vector<GlslValues>& runs);
+    GlslRun compile(const std::vector<const char*>& strings, const std::vector<GlslValues>& runs);
+
+    ShHandle handle() const;
+
+private:
+    class Compiler;
+    Compiler* compiler;
+};
+
+}  // namespace tb

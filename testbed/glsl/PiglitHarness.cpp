@@ -1,0 +1,697 @@
+#include "testbed/glsl/PiglitHarness.h"
+
+#include <dirent.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <sstream>
+
+#include "testbed/glsl/GlslShaderRunner.h"
+
+namespace tb {
+
+namespace {
+
+typedef std::array<float, 4> Vec4;
+typedef std::array<float, 16> Mat4;  // column-major
+
+Mat4 Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+Mat4 Ortho(float l, float r, float b, float t) {
+    Mat4 m = Identity();
+    m[0] = 2 / (r - l);
+    m[5] = 2 / (t - b);
+    m[10] = -1;
+    m[12] = -(r + l) / (r - l);
+    m[13] = -(t + b) / (t - b);
+    return m;
+}
+
+Mat4 Transpose(const Mat4& m) {
+    Mat4 t;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) t[c * 4 + r] = m[r * 4 + c];
+    return t;
+}
+
+Vec4 Apply(const Mat4& m, const Vec4& v) {
+    Vec4 o{0, 0, 0, 0};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) o[r] += m[c * 4 + r] * v[c];
+    return o;
+}
+
+std::vector<GlslQuad> Columns(const Mat4& m) {
+    return {{m[0], m[1], m[2], m[3]}, {m[4], m[5], m[6], m[7]}, {m[8], m[9], m[10], m[11]}, {m[12], m[13], m[14], m[15]}};
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The words of a command line, parentheses and commas read as blanks.
+std::vector<std::string> Words(std::string line) {
+    for (char& c : line) {
+        if (c == '(' || c == ')' || c == ',' || c == ';') c = ' ';
+    }
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Reads count numbers from words[first]; like the reference runner, further
+// words are ignored.
+bool Numbers(const std::vector<std::string>& words, size_t first, size_t count, float* pOut) {
+    if (words.size() < first + count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        char* end = nullptr;
+        pOut[i] = strtof(words[first + i].c_str(), &end);
+        if (end == nullptr || *end != 0) return false;
+    }
+    return true;
+}
+
+// A uniform command's value as registers: vectors one register each,
+// matrices one register per column.
+bool UniformQuads(const std::string& type, const std::vector<std::string>& words, std::vector<GlslQuad>* pOut) {
+    struct Shape {
+        const char* name;
+        int columns;
+        int rows;
+        int kind;  // 0 float, 1 int, 2 bool
+    };
+    static const Shape kShapes[] = {
+        {"float", 1, 1, 0}, {"vec2", 1, 2, 0},  {"vec3", 1, 3, 0},  {"vec4", 1, 4, 0},  {"int", 1, 1, 1},
+        {"ivec2", 1, 2, 1}, {"ivec3", 1, 3, 1}, {"ivec4", 1, 4, 1}, {"bool", 1, 1, 2}, {"bvec2", 1, 2, 2},
+        {"bvec3", 1, 3, 2}, {"bvec4", 1, 4, 2}, {"mat2", 2, 2, 0},  {"mat3", 3, 3, 0},  {"mat4", 4, 4, 0},
+        {"mat2x2", 2, 2, 0}, {"mat3x3", 3, 3, 0}, {"mat4x4", 4, 4, 0},
+    };
+    for (const Shape& s : kShapes) {
+        if (type != s.name) continue;
+        // Missing values read as 0, further ones are ignored, as the reference runner reads them.
+        const size_t n = std::min(static_cast<size_t>(s.columns * s.rows), words.size() - 3);
+        pOut->assign(static_cast<size_t>(s.columns), GlslQuad{0, 0, 0, 0});
+        for (size_t i = 0; i < n; ++i) {
+            const std::string& w = words[3 + i];
+            float v = 0;
+            if (s.kind == 2) {
+                v = w == "true" || w == "1" ? 1.0f : 0.0f;
+            } else {
+                char* end = nullptr;
+                if (s.kind == 1) {
+                    v = static_cast<float>(strtol(w.c_str(), &end, 0));
+                } else if (w.compare(0, 2, "0x") == 0) {
+                    // A float given as its bits.
+                    const uint32_t bits = static_cast<uint32_t>(strtoul(w.c_str(), &end, 16));
+                    memcpy(&v, &bits, sizeof v);
+                } else {
+                    v = strtof(w.c_str(), &end);
+                }
+                if (end == nullptr || *end != 0) return false;
+            }
+            (*pOut)[i / static_cast<size_t>(s.rows)][i % static_cast<size_t>(s.rows)] = v;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Names declared with the storage keyword in a shader's text (arrays by their base name).
+std::vector<std::string> DeclaredNames(const std::string& text, const std::string& keyword) {
+    std::vector<std::string> names;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(keyword);
+        if (at == std::string::npos || (at > 0 && (isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_')))
+            continue;
+        const size_t end = at + keyword.size();
+        if (end >= line.size() || !isspace(static_cast<unsigned char>(line[end]))) continue;
+        std::string rest = line.substr(end);
+        for (char& c : rest) {
+            if (c == ',' || c == ';' || c == '[') c = ' ';
+        }
+        std::istringstream words(rest);
+        std::string word;
+        std::vector<std::string> list;
+        while (words >> word) list.push_back(word);
+        // "varying [qualifier] type name[, name...]"
+        size_t i = 0;
+        if (i < list.size() && (list[i] == "highp" || list[i] == "mediump" || list[i] == "lowp")) ++i;
+        for (++i; i < list.size(); ++i) {
+            if (isalpha(static_cast<unsigned char>(list[i][0])) || list[i][0] == '_') names.push_back(list[i]);
+        }
+    }
+    return names;
+}
+
+struct Draw {
+    float x, y, w, h;  // in the coordinates of gl_Vertex
+    GlslValues uniforms;
+    Mat4 projection;
+};
+
+struct Event {
+    bool clear;
+    Vec4 clearColor;
+    size_t draw;  // index of the draw
+};
+
+struct Probe {
+    size_t events;  // events before the probe
+    int x, y, w, h;
+    int components;  // 3 or 4
+    Vec4 expected;
+    std::string text;
+};
+
+// A triangle of a drawn rectangle in window coordinates.
+struct Corner {
+    float x, y, z, invW;
+    GlslValues varyings;
+};
+
+constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor",
+                                            "gl_BackSecondaryColor", "gl_TexCoord", "gl_FogFragCoord"};
+
+struct Harness {
+    std::string vertex;
+    std::string fragment;
+    bool passthrough = false;
+    int width = 250;
+    int height = 250;
+    std::vector<Draw> draws;
+    std::vector<Event> events;
+    std::vector<Probe> probes;
+    std::vector<std::array<Corner, 4>> corners;  // per draw
+    PiglitResult result;
+
+    bool skip(const std::string& why) {
+        result.outcome = PiglitOutcome::Skip;
+        result.reason = why;
+        return false;
+    }
+    bool fail(const std::string& why) {
+        result.outcome = PiglitOutcome::Fail;
+        result.reason = why;
+        return false;
+    }
+
+    bool parse(const std::string& text);
+    bool parseRequire(const std::string& line);
+    bool parseTest(const std::vector<std::string>& lines);
+    bool runVertex();
+    bool evaluate(const PiglitOptions& options);
+};
+
+bool Harness::parseRequire(const std::string& line) {
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) return true;
+    if (w[0] == "GLSL") {
+        if (w.size() >= 3 && w[1] == "ES") return skip("needs GLSL ES");
+        if (w.size() == 3 && (w[1] == ">=" || w[1] == ">") && w[2] != "1.10" && w[2] != "1.00")
+            return skip("needs GLSL " + w[2]);
+        return true;
+    }
+    if (w[0] == "GL") {
+        if (w.size() == 3 && w[1] == ">=" && atof(w[2].c_str()) > 2.05) return skip("needs GL " + w[2]);
+        if (w.size() >= 2 && w[1] == "ES") return skip("needs GL ES");
+        return true;
+    }
+    if (w[0] == "SIZE" && w.size() == 3) {
+        width = atoi(w[1].c_str());
+        height = atoi(w[2].c_str());
+        return true;
+    }
+    if (w[0].compare(0, 3, "GL_") == 0 && w.size() == 1) return skip("needs extension " + w[0]);
+    if (w[0] == "!" || w[0].compare(0, 1, "!") == 0) return true;  // a feature that must be absent
+    return true;  // limits
+}
+
+bool Harness::parse(const std::string& text) {
+    std::istringstream in(text);
+    std::string section;
+    std::vector<std::string> testLines;
+    for (std::string raw; std::getline(in, raw);) {
+        const std::string line = Trim(raw);
+        if (!line.empty() && line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            if (section == "vertex shader passthrough") passthrough = true;
+            if ((section == "vertex shader" && !vertex.empty()) || (section == "fragment shader" && !fragment.empty()))
+                return skip("links several shaders of one stage");
+            if (section != "require" && section != "vertex shader" && section != "fragment shader" &&
+                section != "test" && section != "vertex shader passthrough") {
+                if (section == "vertex data") return skip("needs vertex data");
+                return skip("has a [" + section + "] section");
+            }
+            continue;
+        }
+        if (section == "vertex shader") {
+            vertex += raw + "\n";
+        } else if (section == "fragment shader") {
+            fragment += raw + "\n";
+        } else if (section == "require") {
+            const std::string cut = Trim(line.substr(0, line.find('#')));
+            if (!parseRequire(cut)) return false;
+        } else if (section == "test") {
+            const std::string cut = Trim(line.substr(0, line.find('#')));
+            if (!cut.empty()) testLines.push_back(cut);
+        }
+    }
+    for (const std::string* pText : {&vertex, &fragment}) {
+        for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
+            if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
+        }
+        for (const char* fn : {"texture1D", "texture2D", "texture3D", "textureCube", "shadow1D", "shadow2D", "sampler"}) {
+            if (pText->find(fn) != std::string::npos) return skip(std::string("uses textures (") + fn + ")");
+        }
+        if (pText->find("#extension") != std::string::npos) return skip("enables an extension");
+    }
+    return parseTest(testLines);
+}
+
+bool Harness::parseTest(const std::vector<std::string>& lines) {
+    // Uniforms the test never sets keep GL's initial 0.
+    GlslValues uniforms;
+    for (const std::string* pText : {&vertex, &fragment}) {
+        for (const std::string& name : DeclaredNames(*pText, "uniform")) uniforms[name] = {};
+    }
+    Mat4 projection = Identity();
+    Vec4 clearColor{0, 0, 0, 0};
+    for (const std::string& line : lines) {
+        const std::vector<std::string> w = Words(line);
+        if (w[0] == "clear" && w.size() == 6 && w[1] == "color") {
+            if (!Numbers(w, 2, 4, clearColor.data())) return skip("cannot read: " + line);
+        } else if (w[0] == "clear" && w.size() == 1) {
+            events.push_back({true, clearColor, 0});
+        } else if (w[0] == "uniform" && w.size() >= 4) {
+            if (w[2].find('.') != std::string::npos) return skip("sets a structure uniform: " + line);
+            std::vector<GlslQuad> quads;
+            if (!UniformQuads(w[1], w, &quads)) return skip("cannot read: " + line);
+            uniforms[w[2]] = quads;
+        } else if (w[0] == "ortho") {
+            float v[4] = {0, static_cast<float>(width), 0, static_cast<float>(height)};
+            if (w.size() != 1 && !Numbers(w, 1, 4, v)) return skip("cannot read: " + line);
+            projection = Ortho(v[0], v[1], v[2], v[3]);
+        } else if (w[0] == "draw" && w.size() >= 2 && w[1] == "rect") {
+            const bool bOrtho = w.size() == 7 && w[2] == "ortho";
+            float r[4];
+            if (!Numbers(w, bOrtho ? 3 : 2, 4, r)) return skip("cannot read: " + line);
+            if (bOrtho) {
+                r[0] = -1 + 2 * r[0] / width;
+                r[1] = -1 + 2 * r[1] / height;
+                r[2] = 2 * r[2] / width;
+                r[3] = 2 * r[3] / height;
+            }
+            events.push_back({false, clearColor, draws.size()});
+            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection});
+        } else if (w[0] == "probe" || (w[0] == "relative" && w.size() > 1 && w[1] == "probe")) {
+            const bool bRelative = w[0] == "relative";
+            std::vector<std::string> p(w.begin() + (bRelative ? 1 : 0), w.end());
+            Probe probe{events.size(), 0, 0, 1, 1, 4, {0, 0, 0, 0}, line};
+            size_t at = 1;
+            bool bRect = false, bAll = false;
+            if (p.size() > at && p[at] == "all") bAll = true, ++at;
+            if (p.size() > at && p[at] == "rect") bRect = true, ++at;
+            if (p.size() <= at || (p[at] != "rgba" && p[at] != "rgb")) return skip("cannot read: " + line);
+            probe.components = p[at] == "rgba" ? 4 : 3;
+            ++at;
+            float pos[4] = {0, 0, 1, 1};
+            const size_t posCount = bAll ? 0 : bRect ? 4 : 2;
+            if (p.size() < at + posCount + static_cast<size_t>(probe.components)) return skip("cannot read: " + line);
+            if (!Numbers(std::vector<std::string>(p.begin() + static_cast<long>(at), p.begin() + static_cast<long>(at + posCount)), 0, posCount, pos) ||
+                !Numbers(std::vector<std::string>(p.begin() + static_cast<long>(at + posCount),
+                                                  p.begin() + static_cast<long>(at + posCount) + probe.components), 0,
+                         static_cast<size_t>(probe.components), probe.expected.data()))
+                return skip("cannot read: " + line);
+            if (bAll) {
+                pos[2] = static_cast<float>(width);
+                pos[3] = static_cast<float>(height);
+            } else if (bRelative) {
+                pos[0] *= width;
+                pos[1] *= height;
+                if (bRect) {
+                    pos[2] *= width;
+                    pos[3] *= height;
+                }
+            }
+            // A relative position of 1.0 is the last pixel.
+            probe.x = std::min(static_cast<int>(pos[0]), width - 1);
+            probe.y = std::min(static_cast<int>(pos[1]), height - 1);
+            probe.w = static_cast<int>(pos[2]);
+            probe.h = static_cast<int>(pos[3]);
+            probes.push_back(probe);
+        } else {
+            return skip("uses the command '" + w[0] + (w.size() > 1 ? " " + w[1] : "") + "'");
+        }
+    }
+    if (probes.empty()) return skip("probes nothing");
+    return true;
+}
+
+// The built-in uniforms of the GL state at a draw.
+void AddStateUniforms(GlslValues& values, const Mat4& projection) {
+    const Mat4 id = Identity();
+    const Mat4 pinv = [&] {
+        // The inverse of an orthographic projection (or the identity).
+        Mat4 m = Identity();
+        m[0] = 1 / projection[0];
+        m[5] = 1 / projection[5];
+        m[10] = 1 / projection[10];
+        m[12] = -projection[12] / projection[0];
+        m[13] = -projection[13] / projection[5];
+        m[14] = -projection[14] / projection[10];
+        return m;
+    }();
+    values["gl_ModelViewMatrix"] = Columns(id);
+    values["gl_ModelViewMatrixTranspose"] = Columns(id);
+    values["gl_ModelViewMatrixInverse"] = Columns(id);
+    values["gl_ModelViewMatrixInverseTranspose"] = Columns(id);
+    values["gl_ProjectionMatrix"] = Columns(projection);
+    values["gl_ProjectionMatrixTranspose"] = Columns(Transpose(projection));
+    values["gl_ProjectionMatrixInverse"] = Columns(pinv);
+    values["gl_ProjectionMatrixInverseTranspose"] = Columns(Transpose(pinv));
+    values["gl_ModelViewProjectionMatrix"] = Columns(projection);
+    values["gl_ModelViewProjectionMatrixTranspose"] = Columns(Transpose(projection));
+    values["gl_ModelViewProjectionMatrixInverse"] = Columns(pinv);
+    values["gl_ModelViewProjectionMatrixInverseTranspose"] = Columns(Transpose(pinv));
+    values["gl_NormalMatrix"] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    // The initial state of the lights: ambient, diffuse, specular, position,
+    // half vector, spot direction and exponent, cut-off and its cosine,
+    // constant, linear and quadratic attenuation.
+    std::vector<GlslQuad> lights;
+    for (int i = 0; i < 8; ++i) {
+        const float on = i == 0 ? 1.0f : 0.0f;
+        const std::vector<GlslQuad> light = {{0, 0, 0, 1}, {on, on, on, 1}, {on, on, on, 1}, {0, 0, 1, 0},
+                                             {0, 0, 1, 0}, {0, 0, -1, 0}, {0, 0, 0, 0},       {180, 0, 0, 0},
+                                             {-1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0},       {0, 0, 0, 0}};
+        lights.insert(lights.end(), light.begin(), light.end());
+    }
+    values["gl_LightSource"] = lights;
+}
+
+bool Harness::runVertex() {
+    const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
+    corners.resize(draws.size());
+    std::vector<GlslValues> runs;
+    for (const Draw& d : draws) {
+        const float vx[4] = {d.x, d.x + d.w, d.x, d.x + d.w};
+        const float vy[4] = {d.y, d.y, d.y + d.h, d.y + d.h};
+        for (int k = 0; k < 4; ++k) {
+            GlslValues values = d.uniforms;
+            AddStateUniforms(values, d.projection);
+            values["gl_Vertex"] = {{vx[k], vy[k], 0, 1}};
+            values["piglit_vertex"] = {{vx[k], vy[k], 0, 1}};
+            values["gl_Color"] = {{1, 1, 1, 1}};
+            values["gl_SecondaryColor"] = {{0, 0, 0, 1}};
+            values["gl_Normal"] = {{0, 0, 1, 0}};
+            for (int t = 0; t < 8; ++t) values["gl_MultiTexCoord" + std::to_string(t)] = {{0, 0, 0, 1}};
+            runs.push_back(values);
+        }
+    }
+    std::vector<GlslRunResult> results(runs.size());
+    if (vertex.empty() || passthrough) {
+        // The fixed-function transform: gl_Position from the matrices, the
+        // colour and texture coordinates passed on.
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Draw& d = draws[i / 4];
+            results[i].executed = true;
+            const GlslQuad& v = runs[i]["gl_Vertex"][0];
+            results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
+            results[i].values["gl_FrontColor"] = {{1, 1, 1, 1}};
+            results[i].values["gl_TexCoord"] = std::vector<GlslQuad>(8, GlslQuad{0, 0, 0, 1});
+        }
+    } else {
+        GlslShaderRunner runner(LanguageVertex);
+        runner.watch("gl_Position");
+        for (const char* name : kBuiltinVaryings) runner.watch(name);
+        for (const std::string& name : varyings) runner.watch(name);
+        const GlslRun run = runner.compile(vertex, runs);
+        if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
+        result.streams.emplace_back(run.code.begin(), run.code.end());
+        results = run.results;
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        const GlslRunResult& r = results[i];
+        if (!r.executed) return fail(std::string("vertex shader run failed") + (r.simulable ? "" : " (not simulable)"));
+        auto found = r.values.find("gl_Position");
+        if (found == r.values.end() || found->second.empty()) return fail("vertex shader writes no gl_Position");
+        const GlslQuad& p = found->second[0];
+        Corner& c = corners[i / 4][i % 4];
+        const float w = p[3];
+        c.x = (p[0] / w + 1) * 0.5f * static_cast<float>(width);
+        c.y = (p[1] / w + 1) * 0.5f * static_cast<float>(height);
+        c.z = (p[2] / w + 1) * 0.5f;
+        c.invW = 1 / w;
+        c.varyings = r.values;
+        c.varyings.erase("gl_Position");
+        // Vertex colours are clamped to [0, 1] before they are interpolated.
+        for (const char* name : {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor", "gl_BackSecondaryColor"}) {
+            auto found = c.varyings.find(name);
+            if (found == c.varyings.end()) continue;
+            for (GlslQuad& q : found->second)
+                for (float& v : q) v = fminf(fmaxf(v, 0.0f), 1.0f);
+        }
+    }
+    return true;
+}
+
+// Barycentric coordinates of a point in a triangle; false outside.
+bool Barycentric(const Corner& a, const Corner& b, const Corner& c, float px, float py, float* l, bool* pFront) {
+    const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (area == 0) return false;
+    l[0] = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / area;
+    l[1] = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / area;
+    l[2] = 1 - l[0] - l[1];
+    *pFront = area > 0;
+    return l[0] >= 0 && l[1] >= 0 && l[2] >= 0;
+}
+
+// The fragment inputs of a pixel of a draw; false when the draw misses it.
+bool FragmentInputs(const std::array<Corner, 4>& quad, float px, float py, int height, GlslValues* pOut) {
+    static const int kTriangles[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    for (const auto& t : kTriangles) {
+        const Corner& a = quad[t[0]];
+        const Corner& b = quad[t[1]];
+        const Corner& c = quad[t[2]];
+        float l[3];
+        bool bFront = true;
+        if (!Barycentric(a, b, c, px, py, l, &bFront)) continue;
+        const Corner* v[3] = {&a, &b, &c};
+        const float q = l[0] * a.invW + l[1] * b.invW + l[2] * c.invW;
+        GlslValues& out = *pOut;
+        for (const auto& e : a.varyings) {
+            const std::vector<GlslQuad>* at[3] = {&e.second, nullptr, nullptr};
+            for (int k = 1; k < 3; ++k) {
+                auto found = v[k]->varyings.find(e.first);
+                at[k] = found != v[k]->varyings.end() ? &found->second : &e.second;
+            }
+            std::vector<GlslQuad> mixed = e.second;
+            for (size_t r = 0; r < mixed.size(); ++r) {
+                for (int i = 0; i < 4; ++i) {
+                    float f[3];
+                    for (int k = 0; k < 3; ++k) f[k] = r < at[k]->size() ? (*at[k])[r][i] : 0.0f;
+                    // A value equal at the three corners is that value at every pixel.
+                    if (f[0] == f[1] && f[1] == f[2]) continue;
+                    float sum = 0;
+                    for (int k = 0; k < 3; ++k) sum += l[k] * v[k]->invW * f[k];
+                    mixed[r][i] = sum / q;
+                }
+            }
+            out[e.first] = mixed;
+        }
+        const float z = l[0] * a.z + l[1] * b.z + l[2] * c.z;
+        out[kGlslRawFragCoord] = {{px, static_cast<float>(height) - py, z, q}};
+        out[kGlslRawFace] = {{bFront ? 1.0f : -1.0f, 0, 0, 0}};
+        out["__Tolvan_FragCoordCorrection"] = {{0, static_cast<float>(height), 0, 0}};
+        out["__Tolvan_FaceConversion"] = {{0.5f, 0.5f, 0, 0}};
+        // The front or back colours become the fragment's gl_Color.
+        auto pick = [&](const char* front, const char* back, const char* name) {
+            auto f = out.find(bFront ? front : back);
+            if (f != out.end()) out[name] = f->second;
+        };
+        pick("gl_FrontColor", "gl_BackColor", "gl_Color");
+        pick("gl_FrontSecondaryColor", "gl_BackSecondaryColor", "gl_SecondaryColor");
+        return true;
+    }
+    return false;
+}
+
+std::string Key(size_t uiDraw, const GlslValues& values) {
+    std::string key = std::to_string(uiDraw);
+    for (const auto& e : values) {
+        key += e.first;
+        for (const GlslQuad& q : e.second) key.append(reinterpret_cast<const char*>(q.data()), sizeof(GlslQuad));
+    }
+    return key;
+}
+
+bool Harness::evaluate(const PiglitOptions& options) {
+    if (!runVertex()) return false;
+    const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
+    // The fragment runs every probed pixel needs, without repeats.
+    std::map<std::string, size_t> runIndex;
+    std::vector<GlslValues> runs;
+    struct Sample {
+        int x, y;
+        std::vector<std::pair<size_t, size_t>> layers;  // (event, run), newest first, up to a clear
+        Vec4 base;
+    };
+    std::vector<std::vector<Sample>> samples(probes.size());
+    for (size_t p = 0; p < probes.size(); ++p) {
+        const Probe& probe = probes[p];
+        for (int y = probe.y; y < probe.y + probe.h; ++y) {
+            for (int x = probe.x; x < probe.x + probe.w; ++x) {
+                Sample s{x, y, {}, {0, 0, 0, 0}};
+                const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+                for (size_t e = probe.events; e-- > 0;) {
+                    const Event& ev = events[e];
+                    if (ev.clear) {
+                        s.base = ev.clearColor;
+                        break;
+                    }
+                    GlslValues inputs;
+                    if (!FragmentInputs(corners[ev.draw], px, py, height, &inputs)) continue;
+                    if (!bUsesFragCoord) inputs.erase(kGlslRawFragCoord);
+                    const std::string key = Key(ev.draw, inputs);
+                    auto found = runIndex.find(key);
+                    size_t r = runs.size();
+                    if (found == runIndex.end()) {
+                        runIndex[key] = r;
+                        for (const auto& u : draws[ev.draw].uniforms) inputs[u.first] = u.second;
+                        AddStateUniforms(inputs, draws[ev.draw].projection);
+                        runs.push_back(std::move(inputs));
+                    } else {
+                        r = found->second;
+                    }
+                    s.layers.push_back({e, r});
+                }
+                samples[p].push_back(s);
+            }
+        }
+    }
+    std::vector<GlslRunResult> results(runs.size());
+    if (!runs.empty()) {
+        if (fragment.empty()) {
+            for (size_t i = 0; i < runs.size(); ++i) {
+                results[i].executed = true;
+                auto c = runs[i].find("gl_Color");
+                results[i].values["gl_FragColor"] = {c != runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
+            }
+        } else {
+            GlslShaderRunner runner(LanguageFragment);
+            runner.watch("gl_FragColor");
+            runner.watch("gl_FragData");
+            const GlslRun run = runner.compile(fragment, runs);
+            if (run.answer != 1) return fail("fragment shader does not compile: " + run.info);
+            result.streams.emplace_back(run.code.begin(), run.code.end());
+            results = run.results;
+        }
+    }
+    for (const GlslRunResult& r : results) {
+        if (!r.executed) return fail(std::string("fragment shader run failed") + (r.simulable ? "" : " (not simulable)"));
+    }
+    bool bPassed = true;
+    for (size_t p = 0; p < probes.size(); ++p) {
+        const Probe& probe = probes[p];
+        for (const Sample& s : samples[p]) {
+            Vec4 colour = s.base;
+            for (const auto& layer : s.layers) {
+                const GlslRunResult& r = results[layer.second];
+                if (r.killed) continue;
+                auto c = r.values.find("gl_FragColor");
+                if (c == r.values.end() || c->second.empty()) c = r.values.find("gl_FragData");
+                colour = c != r.values.end() && !c->second.empty() ? c->second[0] : GlslQuad{0, 0, 0, 0};
+                break;
+            }
+            bool bOk = true;
+            for (int i = 0; i < probe.components; ++i) {
+                const float clamped = fminf(fmaxf(colour[static_cast<size_t>(i)], 0.0f), 1.0f);
+                const float stored = roundf(clamped * 255.0f) / 255.0f;
+                if (!(fabsf(stored - probe.expected[static_cast<size_t>(i)]) <= 3.0f / 256.0f)) bOk = false;
+            }
+            if (options.verbose) {
+                char line[200];
+                snprintf(line, sizeof line, "  probe (%d, %d): %s (%g, %g, %g, %g), expected (%g, %g, %g, %g)", s.x, s.y,
+                         bOk ? "ok" : "WRONG", colour[0], colour[1], colour[2], colour[3], probe.expected[0],
+                         probe.expected[1], probe.expected[2], probe.expected[3]);
+                result.probes.push_back(line);
+            }
+            if (!bOk && bPassed) {
+                char why[240];
+                snprintf(why, sizeof why, "%s: pixel (%d, %d) is (%g, %g, %g, %g)", probe.text.c_str(), s.x, s.y,
+                         colour[0], colour[1], colour[2], colour[3]);
+                fail(why);
+                bPassed = false;
+            }
+        }
+    }
+    if (bPassed) result.outcome = PiglitOutcome::Pass;
+    return bPassed;
+}
+
+}  // namespace
+
+PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
+    Harness h;
+    if (h.parse(text)) h.evaluate(options);
+    return h.result;
+}
+
+const char* PiglitOutcomeName(PiglitOutcome outcome) {
+    switch (outcome) {
+    case PiglitOutcome::Pass: return "PASS";
+    case PiglitOutcome::Fail: return "FAIL";
+    default: return "SKIP";
+    }
+}
+
+std::vector<std::string> PiglitGlsl110Directories() {
+    std::vector<std::string> dirs;
+    for (const char* root : {"/usr/lib/x86_64-linux-gnu/piglit", "/usr/lib/piglit"}) {
+        for (const char* sub : {"/tests/spec/glsl-1.10/execution", "/generated_tests/spec/glsl-1.10/execution"}) {
+            struct stat st;
+            const std::string dir = std::string(root) + sub;
+            if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dirs.push_back(dir);
+        }
+        if (!dirs.empty()) break;
+    }
+    return dirs;
+}
+
+std::vector<std::string> PiglitFilesBelow(const std::string& directory) {
+    std::vector<std::string> files;
+    std::vector<std::string> pending{directory};
+    while (!pending.empty()) {
+        const std::string dir = pending.back();
+        pending.pop_back();
+        DIR* d = opendir(dir.c_str());
+        if (d == nullptr) continue;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = dir + "/" + name;
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                pending.push_back(path);
+            } else if (name.size() > 12 && name.compare(name.size() - 12, 12, ".shader_test") == 0) {
+                files.push_back(path);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace tb

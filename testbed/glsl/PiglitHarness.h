@@ -1,0 +1,43 @@
+// Runs piglit's shader_test files through the GLSL compiler and the IR
+// executor instead of a GL implementation: the vertex shader at the corners
+// of each drawn rectangle, its outputs interpolated to the centre of each
+// probed pixel of the window, the fragment shader there, and the clamped
+// 8-bit colour compared with the probe's.
+//
+// A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
+// commands clear, uniform, ortho, draw rect and probe; it is left out (with
+// the reason) when it needs textures, vertex data, an extension or
+// derivatives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tb {
+
+enum class PiglitOutcome { Pass, Fail, Skip };
+
+struct PiglitResult {
+    PiglitOutcome outcome = PiglitOutcome::Skip;
+    std::string reason;               // why it failed or was left out
+    std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
+    std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
+};
+
+struct PiglitOptions {
+    bool verbose = false;  // record the colour computed at each probe
+};
+
+// Runs one file's text. The shader compiler must be set up (ShStartup,
+// ShBuildBuiltInTables) with the global allocator acquired.
+PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options);
+
+// The directories of the installed piglit's GLSL 1.10 execution tests, or an
+// empty list when piglit is not installed.
+std::vector<std::string> PiglitGlsl110Directories();
+// Every *.shader_test below a directory, sorted.
+std::vector<std::string> PiglitFilesBelow(const std::string& directory);
+
+const char* PiglitOutcomeName(PiglitOutcome outcome);
+
+}  // namespace tb

@@ -1,0 +1,130 @@
+// r7v-run step of the render core: on the simulated board, through
+// LinuxServices and the kernel requester (or the direct requester with
+// R7V_RUN_MODE=direct), the state emitter sends the default state, fills a
+// linear and a tiled 32-bit surface, copies between them and submits; the
+// step prints the copy's emission as the stream decoder reads it and pixels
+// read back from board memory.
+#include <cstdio>
+#include <memory>
+
+#include "Linux/lib/services/LinuxServices.h"
+#include "core/mm/BrdgClient.h"
+#include "core/mm/BrdgDirectRequester.h"
+#include "core/mm/KernelRequester.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "testbed/board/SimBoard.h"
+#include "testbed/board/SimEngine.h"
+#include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/render/RenderRoad.h"
+#include "testbed/run/RunBoard.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+bool Check(bool ok, const char* what) {
+    if (!ok) std::printf("   %s: FAILED\n", what);
+    return ok;
+}
+
+bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick& tick) {
+    render::RenderRoad road(services, memory, tick);
+    if (!Check(road.Start(), "writer, emitter and default state")) return false;
+    render::RoadSurface lin, tiled;
+    if (!Check(road.Allocate(&lin, 128, 64, false) && road.Allocate(&tiled, 128, 64, true), "allocate two surfaces"))
+        return false;
+    std::printf("   linear surface 128x64 at GPU 0x%08X, tiled surface 128x64 at GPU 0x%08X (large tiles %u)\n", lin.gpu,
+                tiled.gpu, (tiled.desc.m_uiStatus & Zor::SURFDESC_LARGE_TILES) ? 1u : 0u);
+    constexpr std::uint32_t A = 0x11223344, B = 0x55667788;
+    bool ok = Check(road.Fill(lin, {{0, 0, 128, 64}}, A) && road.Fill(tiled, {{0, 0, 128, 64}}, B), "fills") &&
+              Check(road.Copy(tiled, lin, 16, 8, 64, 32, 32, 16), "copy") && Check(road.SubmitAndWait(), "submit and wait");
+    if (ok) {
+        render::StreamDecoder d;
+        ok = Check(d.Decode(road.Capture().submitted.back()), "decode the submission");
+        std::printf("   submission: %u packets, tag 0x%llX completed; the copy's emission decoded (* relocated):\n",
+                    d.Packets(), static_cast<unsigned long long>(road.LastTag()));
+        std::printf("%s", d.Listing(road.LastFrom(), road.LastTo()).c_str());
+        const std::uint32_t samples[][2] = {{0, 0}, {63, 31}, {64, 32}, {95, 47}, {96, 48}};
+        for (const auto& p : samples)
+            std::printf("   tiled (%3u,%2u) = 0x%08X   linear (%3u,%2u) = 0x%08X\n", p[0], p[1],
+                        road.Pixel(tiled, p[0], p[1]), p[0], p[1], road.Pixel(lin, p[0], p[1]));
+        ok &= Check(road.Pixel(tiled, 64, 32) == A && road.Pixel(tiled, 95, 47) == A && road.Pixel(tiled, 96, 48) == B &&
+                        road.Pixel(lin, 0, 0) == A,
+                    "pixels read back");
+    }
+    road.Free(&lin);
+    road.Free(&tiled);
+    return ok;
+}
+
+bool DirectRoad() {
+    SimBoard board(320u << 20);
+    SimEngine engine(board);
+    RunBoardServices* os = MNew<RunBoardServices>(board);
+    BrdgDirectRequester* requester = MNew<BrdgDirectRequester>(os);
+    BrdgClient* client = MNew<BrdgClient>(os, requester);
+    bool ok = Check(client->OpenSession(), "open session");
+    if (ok) {
+        LinuxServices* services = MNew<LinuxServices>(client);
+        ok = Road(
+            services,
+            [&board](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+                return std::uint64_t{gpu} + n <= board.Memory().size() ? board.Memory().data() + gpu : nullptr;
+            },
+            [] {
+                SimClock::Instance().AdvanceUs(1);
+                return true;
+            });
+        delete services;
+        client->CloseSession();
+    }
+    delete client;
+    delete requester;
+    delete os;
+    return ok;
+}
+
+bool KernelRoad() {
+    KernelDeviceLink link;
+    if (!Check(link.Start(), "start the kernel process")) return false;
+    KernelLinkBoard* board = MNew<KernelLinkBoard>(link);
+    KernelRequester* requester = MNew<KernelRequester>(board, &link);
+    const MUINT32 location[3] = {1, 0, 0};
+    bool ok = Check(requester->Open(location) && requester->OpenBoardNode(), "open the board's node");
+    BrdgClient* client = nullptr;
+    if (ok) {
+        requester->SetDeviceInitialized();
+        client = MNew<BrdgClient>(board, requester);
+        ok = Check(client->OpenSession(), "open session");
+    }
+    if (ok) {
+        LinuxServices* services = MNew<LinuxServices>(client);
+        ok = Road(
+            services,
+            [&link](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+                return std::uint64_t{gpu} + n <= link.BoardBytes() ? link.BoardMemory() + gpu : nullptr;
+            },
+            [&link] { return link.AdvanceUs(10); });
+        delete services;
+        client->CloseSession();
+    }
+    delete client;
+    delete requester;
+    delete board;
+    ok &= Check(link.Stop() == 0, "the kernel core released everything");
+    return ok;
+}
+
+}  // namespace
+
+bool RunRenderRoad() {
+    GlobalAllocator::Acquire();
+    SimClock::Instance().Reset();
+    std::printf("   through the %s requester\n", DirectRequesterAsked() ? "direct" : "kernel");
+    const bool ok = DirectRequesterAsked() ? DirectRoad() : KernelRoad();
+    SimClock::Instance().Reset();
+    GlobalAllocator::Release();
+    return ok;
+}
+
+}  // namespace tb

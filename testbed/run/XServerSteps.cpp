@@ -1,0 +1,100 @@
+// r7v-run step of the X driver: the module on the stand-in X server and the
+// simulated board with its monitors, from probe to close: PreInit,
+// ScreenInit, a RandR mode set and a rotation, the hardware cursor, a
+// virtual-terminal switch, then CloseScreen and FreeScreen; after each mode
+// change what every head's registers show.
+#include <cstdio>
+#include <cstdlib>
+
+#include "Linux/lib/Disp/DispMgr.h"
+#include "Linux/lib/libqarn/PBoard.h"
+#include "Linux/lib/libqarn/PCursor.h"
+#include "Linux/xdrv/XdrvDriver.h"
+#include "Linux/xdrv/XdrvSystem.h"
+#include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/run/RunSteps.h"
+#include "testbed/xboard/SimXBoard.h"
+#include "testbed/xserver/XServer.h"
+
+namespace tb {
+namespace {
+
+// What each head's registers show.
+void PrintHeads(SimXBoard& board) {
+    for (unsigned h = 0; h < DISP_MAX_HEADS; ++h) std::printf("   %s\n", DescribeHead(h, board.Head(h)).c_str());
+}
+
+bool Step(bool ok, const char* what) {
+    std::printf("   %s: %s\n", what, ok ? "ok" : "FAILED");
+    return ok;
+}
+
+}  // namespace
+
+bool RunXServer() {
+    SimXBoardOptions options;
+    options.kernel = !DirectRequesterAsked();
+    bool ok = true;
+    {
+        SimXBoard board(options);
+        if (!board.Ready()) return Step(false, "simulated board");
+        XdrvResetProcessState();
+        XdrvSetSystemRoot(board.Root().c_str());
+        XdrvSetPlatform(board.Platform());
+        {
+            XServer server;
+            server.LoadModule(&r7vModuleData);
+            server.AddPciBoard(options.bus, options.slot, options.function, kXdrvVendorId, kXdrvDeviceId, true);
+            ok = Step(server.Probe() == 1, "probe") && ok;
+            ok = ok && Step(server.PreInit(0), "PreInit");
+            ok = ok && Step(server.ScreenInit(0), "ScreenInit");
+            if (ok) {
+                PrintHeads(board);
+                ok = Step(server.SetOutputMode(0, "mon0", "800x600"), "xrandr --output mon0 --mode 800x600") && ok;
+                PrintHeads(board);
+                ok = Step(server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90), "xrandr --output mon0 --rotate left") && ok;
+                PrintHeads(board);
+                ok = Step(server.SetOutputMode(0, "mon0", "1024x768", RR_Rotate_0), "xrandr --output mon0 --mode 1024x768 --rotate normal") && ok;
+                std::vector<CARD32> arrow(64 * 64, 0xFFFFFFFFu);
+                server.ShowCursorArgb(0, arrow, 300, 200);
+                std::printf("   cursor on head 0: control %u, position 0x%08X, image at 0x%08X\n",
+                            board.ReadRegister(PCursorBase(0) + PCURSOR_REG_CONTROL),
+                            board.ReadRegister(PCursorBase(0) + PCURSOR_REG_POSITION),
+                            board.ReadRegister(PCursorBase(0) + PCURSOR_REG_ADDRESS));
+                server.LeaveVT(0);
+                std::printf("   LeaveVT: console VBE mode restored through int10 (%zu calls)\n", server.Int10Calls().size());
+                ok = Step(server.EnterVT(0), "EnterVT") && ok;
+                PrintHeads(board);
+                ok = Step(server.CloseScreen(0), "CloseScreen") && ok;
+                server.FreeScreen(0);
+                std::printf("   FreeScreen: board released\n");
+            }
+        }
+        if (board.Link() != nullptr) {
+            const long long left = board.Link()->Stop();
+            ok = Step(left == 0, "the kernel core holds no block") && ok;
+        }
+        XdrvSetSystemRoot(nullptr);
+    }
+    return ok;
+}
+
+}  // namespace tb
+
+namespace tb {
+
+bool RunRealXServer() {
+#ifdef R7V_XORG_MODULE_DIR
+    const char* board = DirectRequesterAsked() ? "direct" : "kernel";
+    char command[1024];
+    std::snprintf(command, sizeof command, "R7V_XORG_VERBOSE=1 bash %s %s %s 24", R7V_XORG_TEST_SCRIPT,
+                  R7V_XORG_MODULE_DIR, board);
+    std::fflush(stdout);
+    return std::system(command) == 0;
+#else
+    std::printf("   the test build of the module is not part of this build\n");
+    return true;
+#endif
+}
+
+}  // namespace tb

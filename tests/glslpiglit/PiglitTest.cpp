@@ -1,0 +1,89 @@
+// Piglit's GLSL 1.10 execution tests through the compiler and the IR
+// executor. One line per file: its result, or why it is left out. With
+// PIGLIT_VERBOSE set, the colour computed at each probe; PIGLIT_FILTER runs
+// only the files whose path holds the text.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "testbed/glsl/PiglitHarness.h"
+#include "glslxlate/TokenStreamChecker.h"
+#include "glslxlate/XlateTestSupport.h"
+
+namespace {
+
+// Files that fail, each with its cause.
+const std::set<std::string> kKnownFailures = {
+    // tan(1.57) must come within 0.001 of 1255.8: at the pole the reduction
+    // into [-pi/2, pi/2) rounds its argument by about 1e-7, which moves the
+    // result by about 0.16.
+    "glsl-fs-tan-2",
+    // The front end refuses ?: with void operands.
+    "void-ternary",
+    // min of two ints is no GLSL 1.10 built-in; the front end refuses it.
+    "vs-loop-variable-iteration-limit-unroll",
+};
+
+// The files run in shards that CTest runs side by side.
+constexpr int kShards = 8;
+
+class PiglitGlsl110 : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.substr(0, name.size() - 12);
+}
+
+TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
+    const std::vector<std::string> dirs = tb::PiglitGlsl110Directories();
+    if (dirs.empty()) GTEST_SKIP() << "piglit is not installed";
+    tb::PiglitOptions options;
+    options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
+    const char* pszFilter = getenv("PIGLIT_FILTER");
+    int counts[3] = {0, 0, 0};
+    std::vector<std::string> unexpected;
+    int index = 0;
+    for (const std::string& dir : dirs) {
+        for (const std::string& path : tb::PiglitFilesBelow(dir)) {
+            if (index++ % kShards != GetParam()) continue;
+            if (pszFilter != nullptr && path.find(pszFilter) == std::string::npos) continue;
+            std::ifstream in(path);
+            std::stringstream text;
+            text << in.rdbuf();
+            const auto start = std::chrono::steady_clock::now();
+            const tb::PiglitResult r = tb::RunPiglitShaderTest(text.str(), options);
+            if (getenv("PIGLIT_TIMES") != nullptr)
+                fprintf(stderr, "%8.3f %s\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), path.c_str());
+            const std::string name = path.substr(dir.size() + 1);
+            printf("%s %s%s%s\n", tb::PiglitOutcomeName(r.outcome), name.c_str(), r.reason.empty() ? "" : ": ",
+                   r.reason.c_str());
+            for (const std::string& line : r.probes) printf("%s\n", line.c_str());
+            ++counts[static_cast<int>(r.outcome)];
+            // Every stream the compiles wrote reads back soundly.
+            for (const auto& stream : r.streams) {
+                const std::string error = glsl_xlate_test::CheckTokenStream(
+                    std::vector<uint32_t>(stream.begin(), stream.end())).error;
+                if (!error.empty()) unexpected.push_back(name + ": object code: " + error);
+            }
+            const bool bKnown = kKnownFailures.count(BaseName(path)) != 0;
+            if ((r.outcome == tb::PiglitOutcome::Fail) != bKnown) unexpected.push_back(name + ": " + r.reason);
+        }
+    }
+    printf("piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out\n", GetParam() + 1, kShards,
+           counts[0], counts[1], counts[2]);
+    for (const std::string& u : unexpected) ADD_FAILURE() << u;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PiglitGlsl110, ::testing::Range(0, kShards));
+
+}  // namespace

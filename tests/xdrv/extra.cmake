@@ -1,0 +1,31 @@
+target_link_libraries(${area}_tests PRIVATE tb_xboard)
+
+# The production module's imports against the X server's process (a
+# sanitizer build imports its runtime as well, so it is not checked).
+if(NOT R7V_SANITIZE)
+set(R7V_XORG_BINARY /usr/lib/xorg/Xorg)
+set(R7V_MODULE_PROVIDERS ${R7V_XORG_BINARY} /usr/lib/xorg/modules/libint10.so)
+foreach(lib libpciaccess.so.0 libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2)
+  execute_process(COMMAND sh -c "ldconfig -p | awk '$1 == \"${lib}\" && /x86-64/ {print $NF; exit}'"
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(path)
+    list(APPEND R7V_MODULE_PROVIDERS ${path})
+  endif()
+endforeach()
+add_test(NAME Module.ImportsOnlyWhatTheServerProcessExports
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:r7v_drv> -DXORG=${R7V_XORG_BINARY}
+                 "-DPROVIDERS=${R7V_MODULE_PROVIDERS}"
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/check_module_imports.cmake)
+endif()
+
+# The test build of the module in the real X server, headless on the
+# simulated board: with and without the kernel module, at depths 24 and 16.
+if(TARGET r7v_drv_testbed)
+  foreach(board kernel direct)
+    foreach(depth 24 16)
+      add_test(NAME XorgServer.${board}Depth${depth}
+               COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xdrv/xorg-test.sh ${R7V_XORG_MODULE_DIR} ${board} ${depth})
+      set_tests_properties(XorgServer.${board}Depth${depth} PROPERTIES RESOURCE_LOCK xorg TIMEOUT 120)
+    endforeach()
+  endforeach()
+endif()
