@@ -16,6 +16,21 @@ void Put32(std::vector<std::uint8_t>& c, unsigned at, std::uint32_t v) {
     for (unsigned i = 0; i < 4; ++i) c[at + i] = std::uint8_t(v >> (8 * i));
 }
 
+// Status: capability list; power management at 0x40, then PCI Express.
+void PutExpress(std::vector<std::uint8_t>& c, const SimPciFunction& f) {
+    c[0x06] |= 0x10;
+    c[0x34] = SimPciTree::kPmOffset;
+    const unsigned pm = SimPciTree::kPmOffset, pe = SimPciTree::kExpressOffset;
+    c[pm] = 0x01;
+    c[pm + 1] = std::uint8_t(pe);
+    Put16(c, pm + 2, 0x0003);
+    c[pe] = 0x10;
+    c[pe + 1] = 0;
+    Put16(c, pe + 2, std::uint16_t(0x0002 | (f.expressType & 0xF) << 4));
+    Put32(c, pe + 4, f.payloadCapability & 7u);
+    Put16(c, pe + 8, std::uint16_t((f.payloadControl & 7u) << 5 | (f.readRequest & 7u) << 12));
+}
+
 std::vector<std::uint8_t> Image(const SimPciFunction& f) {
     std::vector<std::uint8_t> c(SimPciTree::kSize, 0);
     Put16(c, 0x00, f.vendor);
@@ -27,19 +42,7 @@ std::vector<std::uint8_t> Image(const SimPciFunction& f) {
         c[0x19] = f.secondary;
         c[0x1A] = f.subordinate;
     }
-    if (f.expressType < 0) return c;
-    // Status: capability list; power management, then PCI Express.
-    Put16(c, 0x06, 0x0010);
-    c[0x34] = SimPciTree::kPmOffset;
-    const unsigned pm = SimPciTree::kPmOffset, pe = SimPciTree::kExpressOffset;
-    c[pm] = 0x01;
-    c[pm + 1] = std::uint8_t(pe);
-    Put16(c, pm + 2, 0x0003);
-    c[pe] = 0x10;
-    c[pe + 1] = 0;
-    Put16(c, pe + 2, std::uint16_t(0x0002 | (f.expressType & 0xF) << 4));
-    Put32(c, pe + 4, f.payloadCapability & 7u);
-    Put16(c, pe + 8, std::uint16_t((f.payloadControl & 7u) << 5 | (f.readRequest & 7u) << 12));
+    if (f.expressType >= 0) PutExpress(c, f);
     return c;
 }
 
@@ -51,9 +54,13 @@ SimPciTree::SimPciTree() {
     std::filesystem::create_directories(root_ + "/sys/bus/pci/devices");
 }
 
+SimPciTree::SimPciTree(const std::string& root) : root_(root), owned_(false) {
+    std::filesystem::create_directories(root_ + "/sys/bus/pci/devices");
+}
+
 SimPciTree::~SimPciTree() {
     std::error_code ec;
-    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+    if (owned_ && !root_.empty()) std::filesystem::remove_all(root_, ec);
 }
 
 std::string SimPciTree::Path(unsigned bus, unsigned device, unsigned function) const {
@@ -68,6 +75,13 @@ void SimPciTree::Add(const SimPciFunction& f) {
     const std::vector<std::uint8_t> c = Image(f);
     std::ofstream(dir + "/config", std::ios::binary).write(reinterpret_cast<const char*>(c.data()), c.size());
     functions_.push_back(f);
+}
+
+void SimPciTree::AddExpress(const SimPciFunction& f) {
+    std::vector<std::uint8_t> c = Config(f.bus, f.device, f.function);
+    PutExpress(c, f);
+    std::ofstream(Path(f.bus, f.device, f.function) + "/config", std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.data()), c.size());
 }
 
 std::vector<std::uint8_t> SimPciTree::Config(unsigned bus, unsigned device, unsigned function) const {

@@ -30,12 +30,16 @@ public:
 
     // Makes a fresh tree below a new directory in the temporary folder.
     SimPciTree();
+    // A tree below an existing root, which stays when the tree goes.
+    explicit SimPciTree(const std::string& root);
     ~SimPciTree();
     SimPciTree(const SimPciTree&) = delete;
     SimPciTree& operator=(const SimPciTree&) = delete;
 
     const std::string& Root() const { return root_; }
     void Add(const SimPciFunction& f);
+    // Gives a function already in the tree the capabilities of `f`.
+    void AddExpress(const SimPciFunction& f);
 
     std::vector<std::uint8_t> Config(unsigned bus, unsigned device, unsigned function) const;
     std::uint32_t Read32(unsigned bus, unsigned device, unsigned function, unsigned offset) const;
@@ -49,6 +53,7 @@ private:
     std::string Path(unsigned bus, unsigned device, unsigned function) const;
 
     std::string root_;
+    bool owned_ = true;
     std::vector<SimPciFunction> functions_;
 };
 
