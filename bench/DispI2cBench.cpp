@@ -3,15 +3,13 @@
 // engine. Counters give the register accesses per byte read.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-#include <vector>
-
 #include "Linux/lib/Disp/DispBringUp.h"
 #include "Linux/lib/Disp/DispI2c.h"
 #include "Linux/lib/Disp/DispOsGlue.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTopology.h"
 #include "testbed/board/SimDisplayBoard.h"
+#include "testbed/board/SimDisplayLibrary.h"
 
 namespace {
 
@@ -19,23 +17,15 @@ struct Board {
     tb::SimBoard board;
     tb::SimBoardOsServices os{board};
     tb::SimDisplayBoard dev{board};
-    std::unique_ptr<DispSharedData> shared = std::make_unique<DispSharedData>();
-    std::vector<MUINT8> area = std::vector<MUINT8>(DISP_RECORD_AREA_SIZE);
-    LLOSGlue glue;
-    DispContext ctx{};
+    tb::SimDisplayLibrary lib{os};
+    DispContext& ctx = lib.ctx;
     MUINT32 bus = 0;
 
     Board() {
         tb::SimClock::Instance().Reset();
         dev.Plug(0, tb::DviCeaMonitorEdid());
         dev.Flash();
-        glue.poBoard = &os;
-        glue.pfnDelayUs = tb::SimDelayUs;
-        ctx = {shared.get(), area.data(), MUINT32(area.size()), &glue};
-        LL_InitSharedHeader(&ctx);
-        MUINT32 size = 0;
-        LL_InitBiosData(&ctx, &size);
-        LL_InitLibrary(&ctx, size, nullptr, 0);
+        lib.BringUp();
         bus = MUINT32(LL_GetMonitorState(&ctx, 0)->iDdcBus);
     }
 };

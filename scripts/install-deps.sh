@@ -10,6 +10,7 @@ pkgs=(
   libpixman-1-dev zlib1g-dev
   libosmesa6-dev   # the reference compiler of the GLSL and ARB benchmarks and checks
   edid-decode      # the reference reading of EDIDs in the display tests
+  pciutils         # lspci, the reference reading of configuration images in the payload tests
   piglit           # the ARB program corpus and the GLSL execution tests
   xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests

@@ -102,6 +102,16 @@ void SimDisplayBoard::SetEeprom(std::uint16_t type, const std::vector<std::uint1
     }
 }
 
+void SimDisplayBoard::AttachDisplayPort(SimDpTransmitter& tx) {
+    bios.RemoveDevice(5, 20);
+    bios.GpioB(6, 0).GpioB(7, 0);
+    bios.Connector(3, 0, 69, 0, 0);
+    bios.AddDevice({.type = 26, .id = 69, .highNibble = 4, .value = 0x90, .byte6 = 1});
+    bios.AddDevice({.type = 27, .id = 69, .value = 0x92, .byte6 = 1});
+    bios.AddDevice({.type = 28, .id = 69, .value = 0x94, .byte6 = 1});
+    tx.AttachTo(internal);
+}
+
 std::vector<std::uint8_t> AnalogMonitorEdid() {
     // 1280x1024@60 (DMT) as its detailed timing, analog input.
     EdidBuilder e("DEL", 0x4014, 3);
@@ -129,6 +139,14 @@ std::vector<std::uint8_t> DeepColourMonitorEdid() {
     e.Standard(0, 0xD1, 0x00).Standard(1, 0xB3, 0x00);
     e.Detailed(0, {268500, 2560, 48, 32, 80, 1600, 3, 6, 37, false, true, false});
     e.Name(3, "PA301W");
+    return e.Bytes();
+}
+
+std::vector<std::uint8_t> DisplayPortMonitorEdid() {
+    EdidBuilder e("NEC", 0x6855, 4);
+    e.Input(0xB5).Preferred(true);
+    e.Detailed(0, {148500, 1920, 88, 44, 148, 1080, 4, 5, 36});
+    e.Name(3, "EA244UHD");
     return e.Bytes();
 }
 

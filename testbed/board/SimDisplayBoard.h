@@ -21,6 +21,7 @@
 
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimDisplayDevices.h"
+#include "testbed/board/SimDisplayPort.h"
 #include "testbed/board/SimDisplayPipe.h"
 #include "testbed/board/SimI2c.h"
 
@@ -38,6 +39,11 @@ public:
     void Plug(unsigned head, const std::vector<std::uint8_t>& edid);
     // The board EEPROM's image: signature, board type, text and feature codes.
     void SetEeprom(std::uint16_t type, const std::vector<std::uint16_t>& features);
+    // Head 3 as a DisplayPort output: the transmitter's three pages (0x90,
+    // 0x92, 0x94) on the internal bus (code 69, on-chip transmitter 2), the
+    // head's DDC through its bridge; the head's own DDC pins and the
+    // transmitter that served it in the standard layout are gone.
+    void AttachDisplayPort(SimDpTransmitter& tx);
 
     SimBoard& board;
     SimGpio gpio;
@@ -55,9 +61,11 @@ public:
 };
 
 // Test monitors: an analog EDID 1.3, a DVI EDID 1.3 with a CEA-861
-// extension, and a deep-colour DisplayPort EDID 1.4.
+// extension, a deep-colour DisplayPort EDID 1.4 (2560 x 1600), and a
+// 10-bit DisplayPort EDID 1.4 whose preferred mode is 1920 x 1080 at 60 Hz.
 std::vector<std::uint8_t> AnalogMonitorEdid();
 std::vector<std::uint8_t> DviCeaMonitorEdid();
 std::vector<std::uint8_t> DeepColourMonitorEdid();
+std::vector<std::uint8_t> DisplayPortMonitorEdid();
 
 }  // namespace tb

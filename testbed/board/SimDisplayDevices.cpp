@@ -227,28 +227,41 @@ BiosDataBuilder& BiosDataBuilder::Word16(unsigned off, std::uint16_t v) { Put16(
 BiosDataBuilder& BiosDataBuilder::Word32(unsigned off, std::uint32_t v) { Put32(fixed_, off, v); return *this; }
 
 BiosDataBuilder& BiosDataBuilder::AddDevice(const Device& d) {
+    devices_.push_back(d);
+    return *this;
+}
+
+BiosDataBuilder& BiosDataBuilder::RemoveDevice(std::uint8_t type, std::uint8_t id) {
+    devices_.erase(std::remove_if(devices_.begin(), devices_.end(),
+                                  [&](const Device& d) { return d.type == type && d.id == id; }),
+                   devices_.end());
+    return *this;
+}
+
+namespace {
+void AppendDevice(std::vector<std::uint8_t>& out, const BiosDataBuilder::Device& d) {
     std::uint8_t flags = 0;
     if (!d.w1.empty()) flags |= 1;
     if (!d.w2.empty()) flags |= 2;
     if (!d.w3.empty()) flags |= 4;
     if (!d.lines.empty()) flags |= 8;
     if (!d.w4.empty()) flags |= 16;
-    const std::size_t at = devices_.size();
-    devices_.resize(at + 8, 0);
-    devices_[at] = d.type;
-    devices_[at + 1] = d.id;
-    devices_[at + 2] = std::uint8_t(d.lowNibble | d.highNibble << 4);
-    devices_[at + 3] = flags;
-    Put16(devices_, at + 4, d.value);
-    devices_[at + 6] = d.byte6;
-    devices_[at + 7] = d.byte7;
-    if (!d.w1.empty()) Append32(devices_, d.w1[0]);
-    if (!d.w2.empty()) Append32(devices_, d.w2[0]);
-    if (!d.w3.empty()) Append32(devices_, d.w3[0]);
-    if (!d.lines.empty()) Append32(devices_, d.lines[0] | (d.lines.size() > 1 ? std::uint32_t(d.lines[1]) << 8 : 0));
-    if (!d.w4.empty()) Append32(devices_, d.w4[0]);
-    return *this;
+    const std::size_t at = out.size();
+    out.resize(at + 8, 0);
+    out[at] = d.type;
+    out[at + 1] = d.id;
+    out[at + 2] = std::uint8_t(d.lowNibble | d.highNibble << 4);
+    out[at + 3] = flags;
+    Put16(out, at + 4, d.value);
+    out[at + 6] = d.byte6;
+    out[at + 7] = d.byte7;
+    if (!d.w1.empty()) Append32(out, d.w1[0]);
+    if (!d.w2.empty()) Append32(out, d.w2[0]);
+    if (!d.w3.empty()) Append32(out, d.w3[0]);
+    if (!d.lines.empty()) Append32(out, d.lines[0] | (d.lines.size() > 1 ? std::uint32_t(d.lines[1]) << 8 : 0));
+    if (!d.w4.empty()) Append32(out, d.w4[0]);
 }
+}  // namespace
 
 BiosDataBuilder& BiosDataBuilder::AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b, std::uint32_t alt) {
     const std::size_t at = values_.size();
@@ -262,9 +275,11 @@ BiosDataBuilder& BiosDataBuilder::AddValue(std::uint16_t id, std::uint16_t flags
 
 std::vector<std::uint8_t> BiosDataBuilder::Bytes() const {
     std::vector<std::uint8_t> v = fixed_;
+    std::vector<std::uint8_t> devices;
+    for (const Device& d : devices_) AppendDevice(devices, d);
     // Fields written past the usual start push the chains behind them.
-    const std::size_t devStart = fixed_.size(), valStart = devStart + devices_.size();
-    v.insert(v.end(), devices_.begin(), devices_.end());
+    const std::size_t devStart = fixed_.size(), valStart = devStart + devices.size();
+    v.insert(v.end(), devices.begin(), devices.end());
     v.insert(v.end(), values_.begin(), values_.end());
     const std::size_t end = v.size();
     v.resize(end + 4, 0);  // terminator

@@ -140,12 +140,14 @@ public:
         std::vector<std::uint8_t> lines = {};      // L1, L2 when present
     };
     BiosDataBuilder& AddDevice(const Device& d);
+    BiosDataBuilder& RemoveDevice(std::uint8_t type, std::uint8_t id);
     BiosDataBuilder& AddValue(std::uint16_t id, std::uint16_t flags, std::uint32_t a, std::uint32_t b, std::uint32_t alt);
     std::vector<std::uint8_t> Bytes() const;  // the block, chains at 200 and after
 
 private:
     std::vector<std::uint8_t> fixed_;
-    std::vector<std::uint8_t> devices_, values_;
+    std::vector<Device> devices_;
+    std::vector<std::uint8_t> values_;
     std::uint16_t version_ = 0x800;
 };
 

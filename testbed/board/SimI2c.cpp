@@ -19,10 +19,16 @@ bool SimI2cRegisters::Write(std::uint8_t b) {
     ++written_;
     if (pointerBytes_ < subBytes_) {
         pointer_ = pointerBytes_ == 0 ? b : (pointer_ << 8 | b);
-        ++pointerBytes_;
+        if (++pointerBytes_ == subBytes_) pointers.push_back(pointer_);
         return true;
     }
-    const std::uint32_t r = pointer_++ % regs.size();
+    const std::uint32_t r = pointer_ % regs.size();
+    const auto refused = refuseWrites.find(r);
+    if (refused != refuseWrites.end() && refused->second > 0) {
+        --refused->second;
+        return false;
+    }
+    ++pointer_;
     regs[r] = b;
     writes.emplace_back(r, b);
     if (onWrite) onWrite(r, b);

@@ -48,7 +48,9 @@ public:
     // Replaces the value read from a register.
     std::function<std::uint8_t(std::uint32_t, std::uint8_t)> onRead;
     std::vector<std::pair<std::uint32_t, std::uint8_t>> writes;  // every stored byte
+    std::vector<std::uint32_t> pointers;  // every register pointer a master set
     unsigned nackAfter = ~0u;   // bytes acknowledged in one transfer before a refusal
+    std::map<std::uint32_t, unsigned> refuseWrites;  // data bytes refused at a register, counted down
     bool present = true;
 
 private:

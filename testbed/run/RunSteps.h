@@ -20,6 +20,7 @@ bool DirectRequesterAsked();
 bool RunDispTimings();
 bool RunDispBoard();
 bool RunDispMgr();
+bool RunDispLinks();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();

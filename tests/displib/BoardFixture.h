@@ -14,6 +14,7 @@
 #include "Linux/lib/Disp/DispOsGlue.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "testbed/board/SimDisplayBoard.h"
+#include "testbed/board/SimDisplayLibrary.h"
 
 class BoardFixture : public ::testing::Test {
 protected:
@@ -58,8 +59,7 @@ protected:
 
     MUINT32 BringUp(const std::vector<DispPropertyOverride>& overrides = {}) {
         if (!dev_.flash) dev_.Flash();
-        Identify();
-        return LL_InitLibrary(&ctx_, MUINT32(area_.size()), overrides.data(), MUINT32(overrides.size()));
+        return tb::BringUpDisplayLibrary(&ctx_, overrides.data(), MUINT32(overrides.size()));
     }
 
     MUINT32 Status() const { return LL_GetStatus(&ctx_); }

@@ -170,10 +170,12 @@ TEST_F(PrimaryBoard, PowerOffAndOn) {
         EXPECT_EQ(DispMgr::SetCrtcPower(Crtc(0), 0), 0u);
         EXPECT_TRUE(dev_.pipe.Route(0).driven) << level;
     }
+    // The DVI output goes through its external transmitter (variant 3),
+    // whose power register switches: 0x30 off, 0x37 on.
     EXPECT_EQ(DispMgr::SetCrtcPower(Crtc(1), 3), 0u);
-    EXPECT_FALSE(dev_.pipe.Route(1).driven);
+    EXPECT_EQ(dev_.tmds1.regs[8], 0x30);
     EXPECT_EQ(DispMgr::SetCrtcPower(Crtc(1), 0), 0u);
-    EXPECT_TRUE(dev_.pipe.Route(1).driven);
+    EXPECT_EQ(dev_.tmds1.regs[8], 0x37);
     EXPECT_TRUE(dev_.pipe.Timing(0).hTotal != 0) << "the head keeps its timing";
 }
 

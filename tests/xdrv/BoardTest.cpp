@@ -7,6 +7,7 @@
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/lib/services/LinuxServices.h"
+#include "testbed/board/SimPciTree.h"
 
 namespace {
 
@@ -121,6 +122,25 @@ TEST(Board, EnableSetsBusMasterAndInitialisesTheDisplayHardware) {
     EXPECT_EQ(LL_GetInitFlag(r.Board()->DisplayEngine()->GetContext()), 1u);
     EXPECT_NE(r.Board()->m_poUnitServices->DrawingBufferHandle(), 0u);
     EXPECT_NE(r.Board()->m_poGLServices->DrawingBufferHandle(), 0u);
+}
+
+// The board (bus 1) below a root port set to 256 bytes: enabling the
+// hardware sets the board's payload from 512 to 256 bytes and leaves the
+// rest of its device control word.
+TEST(Board, EnableTunesThePayloadOfTheBoardsBridgeChain) {
+    Rig r;
+    tb::SimPciTree tree(r.board.Root());
+    tree.Add({.bus = 0, .device = 1, .classCode = 0x060400, .headerType = 1, .secondary = 1, .subordinate = 1,
+              .expressType = 4, .payloadCapability = 2, .payloadControl = 1});
+    tree.AddExpress({.bus = 1, .expressType = 0, .payloadCapability = 2, .payloadControl = 2, .readRequest = 5});
+    ASSERT_EQ(r.Probe(), 1);
+    ASSERT_TRUE(r.server.PreInit(0));
+    constexpr unsigned kControl = tb::SimPciTree::kExpressOffset + 8;
+    EXPECT_EQ(tree.Read32(1, 0, 0, kControl), 2u << 5 | 5u << 12);
+    ASSERT_TRUE(r.server.ScreenInit(0));
+    EXPECT_EQ(tree.Read32(1, 0, 0, kControl), 1u << 5 | 5u << 12);
+    EXPECT_EQ(tree.Read32(0, 1, 0, kControl), 1u << 5 | 2u << 12) << "the root port already agreed";
+    EXPECT_EQ(r.board.Config().Read32(4) & 4u, 4u);
 }
 
 TEST(Board, KernelDeviceContextIsCreatedOnce) {

@@ -280,7 +280,10 @@ TEST(ScreenLife, FailingStepsOfScreenInitSayWhy) {
         Rig r;
         ASSERT_EQ(r.Probe(), 1);
         ASSERT_TRUE(r.server.PreInit(0));
-        sweep.failAt = 0;
+        // The first allocation is the payload helper's list of PCI functions,
+        // which a failure only leaves without the function; the next one
+        // belongs to a step that fails.
+        sweep.failAt = 1;
         sweep.armed = true;
         EXPECT_FALSE(r.server.ScreenInit(0));
         sweep.armed = false;

@@ -7,7 +7,8 @@
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispHmc.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
+#include "Linux/lib/Disp/DispEncoder.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispSecondary.h"
 #include "Linux/lib/Disp/DispShared.h"
@@ -113,7 +114,7 @@ void LL_InitHardware(DispContext* ctx) {
     const DispConnector* k = LL_GetConnector(ctx, 0);
     const DispLinkRecord* l = (k != nullptr && k->ucLink != DISP_NONE8) ? LL_GetLink(ctx, k->ucLink) : nullptr;
     if (l != nullptr && l->uiLinkKind == DISP_LINK_DP && LL_LinkPreTest(ctx)) {
-        LL_SetupOutputLink(ctx, 0);
+        LL_SetOutputLinkPower(ctx, 0, 0);
         if ((LL_GetStatus(ctx) & DISP_STATUS_CODE_MASK) == DISP_ERR_I2C_TRANSFER) LL_ClearStatus(ctx);
     }
     bool bMemory = false;
@@ -244,7 +245,7 @@ void LL_SenseOutputLoad(DispContext* ctx, MUINT32 n, MUINT32* puiOut) {
         if (LL_IsPrimaryFamily(ctx)) LL_SenseDacLoad(ctx, n, DISP_SENSE_LEVEL, &a);
     } else if (k->ucAnalogLink != DISP_NONE8) {
         const DispLinkRecord* l = LL_GetLink(ctx, k->ucAnalogLink);
-        if (l != nullptr && l->uiLinkKind == DISP_LINK_ENCODER) LL_SenseEncoderLoad(ctx, l->uiBus, &a);
+        if (l != nullptr && l->uiLinkKind == DISP_LINK_ENCODER) LLCHR_SenseLoad(ctx, l->uiBus, &a);
     }
     *puiOut = a != 0 ? 1 : 0;
 }

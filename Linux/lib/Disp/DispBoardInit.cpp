@@ -37,14 +37,31 @@ constexpr MUINT32 kStoppedScanouts[4] = {0x1800, 0x1A00, 0x1980, 0x1B80};
 
 constexpr MUINT32 kBiosRegisterKeys[4] = {0x1C9C, 0x1CA0, 0x1CA4, 0x1CA8};
 
-void CopyText(char* dst, const MUINT8* src, MUINT32 n) {
-    LL_MemCpy(dst, src, n);
-    dst[n - 1] = 0;
-}
 
 MUINT32 Mhz(const MUINT8* bios, MUINT32 uiOffset) { return LL_BiosRead16(bios, uiOffset) * 1000; }
 
 }  // namespace
+
+MUINT32 LL_FirmwareVersionWord(MUINT32 v) {
+    MUINT32 w = ((v & 0xFFF0) << 12) + (v & 0xF);
+    if ((v >> 4) > 1000) w += 6000u << 16;
+    return w;
+}
+
+void LL_CopyBoardTexts(DispBoardInfo* bi, const MUINT8* pucSerial, const MUINT8* pucSecond) {
+    // A serial number is printable text; anything else is no serial number.
+    const MUINT8 c = pucSerial[0];
+    if (c >= 0x20 && c <= 0x80) {
+        LL_MemCpy(bi->szSerial, pucSerial, sizeof(bi->szSerial));
+    } else {
+        static constexpr char kNoSerial[16] = "* No Serial # *";
+        LL_MemSet(bi->szSerial, 0, sizeof(bi->szSerial));
+        LL_MemCpy(bi->szSerial, kNoSerial, sizeof(kNoSerial));
+    }
+    bi->szSerial[sizeof(bi->szSerial) - 1] = 0;
+    LL_MemCpy(bi->szSecondText, pucSecond, sizeof(bi->szSecondText));
+    bi->szSecondText[sizeof(bi->szSecondText) - 1] = 0;
+}
 
 void LL_InitBoardInfoFromBios(DispContext* ctx) {
     const MUINT8* bios = LL_GetBiosData(ctx);
@@ -54,18 +71,8 @@ void LL_InitBoardInfoFromBios(DispContext* ctx) {
     }
     DispBoardInfo& bi = ctx->poShared->oBoardInfo;
     bi.uiBoardWord = LL_BiosRead16(bios, kBiosBoardWord);
-    const MUINT32 v = LL_BiosRead16(bios, kBiosVersionCode);
-    bi.uiFirmwareVersion = ((v & 0xFFF0) << 12) + (v & 0xF);
-    if ((v >> 4) > 1000) bi.uiFirmwareVersion += 6000u << 16;
-    const MUINT8 c = bios[kBiosSerial];
-    if (c >= 0x20 && c <= 0x80) {
-        CopyText(bi.szSerial, bios + kBiosSerial, sizeof(bi.szSerial));
-    } else {
-        static constexpr char kNoSerial[16] = "* No Serial # *";
-        LL_MemCpy(bi.szSerial, kNoSerial, sizeof(kNoSerial));
-        bi.szSerial[sizeof(bi.szSerial) - 1] = 0;
-    }
-    CopyText(bi.szSecondText, bios + kBiosSecondText, sizeof(bi.szSecondText));
+    bi.uiFirmwareVersion = LL_FirmwareVersionWord(LL_BiosRead16(bios, kBiosVersionCode));
+    LL_CopyBoardTexts(&bi, bios + kBiosSerial, bios + kBiosSecondText);
     const MUINT32 sizes = LL_BiosRead32(bios, kBiosMemorySizes);
     if (sizes == 0xFFFFFFFFu) {
         bi.uiMemorySize = 0x20000000;

@@ -16,6 +16,12 @@ inline constexpr MUINT32 DISP_SYNTH_REGISTER0 = 0xE30;       // synthesisers 0-8
 inline constexpr MUINT32 DISP_SYNTHESISERS = 9;
 
 void LL_InitBoardInfoFromBios(DispContext* ctx);
+// The board identification word of a BIOS version code: bits 4-15 (plus 6000
+// above 1000) in the high half, bits 0-3 in the low half.
+MUINT32 LL_FirmwareVersionWord(MUINT32 uiCode);
+// The serial text (or "* No Serial # *" when it is not printable) and the
+// second text, 32 bytes each, always terminated.
+void LL_CopyBoardTexts(DispBoardInfo* bi, const MUINT8* pucSerial, const MUINT8* pucSecond);
 MUINT32 LL_IsClockMuxConfigured(DispContext* ctx);
 void LL_ResetBoardKeepConfig(DispContext* ctx);
 void LL_InitBoardRegisters(DispContext* ctx);

@@ -11,7 +11,7 @@
 #include "Linux/lib/Disp/DispFormats.h"
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispBoardText.h"
 #include "Linux/lib/Disp/DispModeList.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispScratch.h"
@@ -143,7 +143,7 @@ MUINT32 LL_InitBiosData(DispContext* ctx, MUINT32* puiAreaSize) {
         if (LL_HasCurrentLayout(LL_GetBiosData(ctx))) LL_InitBoardInfoFromBios(ctx);
         else LL_Fail(ctx, DISP_ERR_BIOS_TOO_OLD);
     } else {
-        LL_InitOtherDeviceBios(ctx);
+        LL_ReadSecondaryBoardInfo(ctx);
     }
     if (puiAreaSize != nullptr) *puiAreaSize = DISP_RECORD_AREA_SIZE;
     return Done(ctx);
@@ -174,7 +174,7 @@ MUINT32 LL_InitLibrary(DispContext* ctx, MUINT32 uiAreaSize, const DispPropertyO
         else LL_SetModeListSource(ctx, n, DISP_MONITOR_VALUE_FALLBACK);
         LL_SetBitsPerComponent(ctx, n, edid);
     }
-    LL_RunFamilyFinalStep(ctx);
+    LL_AppendFirmwareTextPrimary(ctx);
     return Done(ctx);
 }
 

@@ -10,7 +10,9 @@
 #include "Linux/lib/Disp/DispGamma.h"
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispHmc.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
+#include "Linux/lib/Disp/DispLinks.h"
+#include "Linux/lib/Disp/DispProcessor.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTimings.h"
@@ -233,6 +235,7 @@ MUINT32 ClockSelect(DispContext* ctx, MUINT32 uiSlot, DispConnector* k, const Di
 struct TimingImage {
     DispSyncPositions h, v;
     bool bInterlaced;
+    bool bExtra;  // the output's transmitter device wants the extra timing words
 };
 
 MUINT32 Pair15(MUINT32 a, MUINT32 b) { return ((a - 1) & 0x7FFF) | (((b - 1) & 0x7FFF) << 16); }
@@ -244,12 +247,15 @@ void WriteTimingRegisters(DispContext* ctx, MUINT32 crtc, const TimingImage& im,
     LL_WriteReg32(ctx, crtc + DISP_CRTC_HTOTAL, Pair15(im.h.uiTotal, im.h.uiActive));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_HBLANK, Pair15(im.h.uiBlankStart, im.h.uiBlankEnd));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_HSYNC, Pair15(im.h.uiSyncStart, im.h.uiSyncEnd));
+    if (im.bExtra) LL_WriteReg32(ctx, crtc + DISP_CRTC_EXTRA_H, ((im.h.uiActive - 1) & 0x7FFF) << 16);
     Field(ctx, crtc + DISP_CRTC_VTOTAL, 0x3FFFFFFF, Pair14(im.v.uiTotal, im.v.uiActive));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_VBLANK, Pair14(im.v.uiBlankStart, im.v.uiBlankEnd));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_VSYNC, Pair14(im.v.uiSyncStart, im.v.uiSyncEnd));
     LL_WriteReg32(ctx, crtc + DISP_CRTC_VSYNC_END, im.v.uiSyncEnd & 0x3FFF);
     Field(ctx, crtc + DISP_CRTC_HALFLINE, 0x7FFF, im.bInterlaced ? (im.h.uiTotal / 2 - 1) : 0);
     Field(ctx, crtc + DISP_CRTC_VTOTAL_HI, 0x3FFF0000, im.v.uiTotal << 16);
+    if (im.bExtra)
+        LL_WriteReg32(ctx, crtc + DISP_CRTC_EXTRA_V, ((im.v.uiSyncEnd + 1) & 0x3FFF) | ((im.v.uiBlankEnd - 1) & 0x3FFF) << 16);
     if (bInterlaceReg) Field(ctx, crtc + DISP_CRTC_INTERLACE, 1u << 30, im.bInterlaced ? 1u << 30 : 0);
 }
 
@@ -312,6 +318,8 @@ void LL_ProgramCrtcTiming(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming
     LL_GetCrtcSyncPositions(ctx, DISP_DIR_HORIZONTAL, t, v->uiWidth, v->uiHeight, &im.h);
     LL_GetCrtcSyncPositions(ctx, DISP_DIR_VERTICAL, t, v->uiWidth, v->uiHeight, &im.v);
     im.bInterlaced = (t->uiFlags & DISP_FLAG_INTERLACED) != 0;
+    MUINT32 uiDeviceValue = 0;
+    im.bExtra = LL_GetOutputDeviceValue(ctx, uiSlot, &uiDeviceValue) != 0;
     MUINT32 control = Read(ctx, r.uiCrtc);
     control = (control & ~(1u | (1u << 28))) | (im.bInterlaced ? 1u : 0) | (Property(ctx, 18) ? 1u << 28 : 0);
 
@@ -389,7 +397,7 @@ void LL_ProgramOutput(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t,
         LL_ModifyReg32(ctx, ctl2, 31u | (31u << 13), c & (31u | (31u << 13)));
         overrides(k->ucSecondEncoder);
     }
-    if (k->ucProcessor != DISP_NONE8) LL_ProgramTransmitterDevice(ctx, k->ucProcessor, s->uiFormat, v->uiWidth, v->uiHeight);
+    if (k->ucProcessor != DISP_NONE8) LL_ProgramTransmitterDevice(ctx, k->ucProcessor, uiSlot, s->uiFormat, v, t);
 }
 
 void LL_EnableOutput(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* t) {
@@ -595,7 +603,7 @@ void LL_SyncHeads(DispContext* ctx, const DispSyncGroups* g, const MUINT32 auiCl
 
 void LL_SetBridgeBit(DispContext* ctx) {
     const DispControllerRecord* c = LL_GetController(ctx);
-    const bool bMode4 = c != nullptr && c->auiFurther[1] != 0;
+    const bool bMode4 = c != nullptr && c->uiSyncMode4 != 0;
     Field(ctx, DISP_MODE_REGISTER, 1u << 10, bMode4 ? 1u << 10 : 0);
     if (!bMode4) return;
     LL_ModifyReg32(ctx, DISP_MODE_REGISTER, (1u << 10) | (1u << 31), 0);
@@ -605,7 +613,7 @@ void LL_SetBridgeBit(DispContext* ctx) {
 
 void LL_SetupBoardSync(DispContext* ctx, const DispSyncGroups* g) {
     const DispControllerRecord* c = LL_GetController(ctx);
-    if (c == nullptr || c->auiCapability[3] == 0) return;
+    if (c == nullptr || c->auiCapability[DISP_LINK_FEATURE_SYNC] == 0) return;
     static constexpr MUINT32 kClockControl[4] = {0x0E3C, 0x0E40, 0x0E44, 0x0E48};
     auto named = [&](MUINT32 reg) -> MUINT32 {
         const MUINT32 sel = (Read(ctx, reg) >> 1) & 15;

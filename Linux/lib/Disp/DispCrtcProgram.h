@@ -65,6 +65,8 @@ inline constexpr MUINT32 DISP_CRTC_VTOTAL = 0x2C;
 inline constexpr MUINT32 DISP_CRTC_VSYNC = 0x30;
 inline constexpr MUINT32 DISP_CRTC_HALFLINE = 0x34;
 inline constexpr MUINT32 DISP_CRTC_VSYNC_END = 0x5C;
+inline constexpr MUINT32 DISP_CRTC_EXTRA_H = 0x60;   // written for a transmitter device that asks for them
+inline constexpr MUINT32 DISP_CRTC_EXTRA_V = 0x64;
 inline constexpr MUINT32 DISP_CRTC_HOLD = 3u << 16;
 
 // Hardware pixel-format code of a scan-out format (0 for other formats) and

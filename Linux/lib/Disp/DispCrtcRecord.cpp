@@ -8,7 +8,8 @@
 #include "Linux/lib/Disp/DispFamilyOps.h"
 #include "Linux/lib/Disp/DispGamma.h"
 #include "Linux/lib/Disp/DispHelpers.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispBoardLink.h"
+#include "Linux/lib/Disp/DispDp.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTopology.h"
@@ -242,7 +243,7 @@ void Program(DispContext* ctx, const DispFamilyOps* f, const DispCrtcRecord* O, 
     CloneFlags(ctx, n, clone);
     if (f->pfnHeadSync != nullptr) f->pfnHeadSync(ctx, &groups, clone);
     const DispControllerRecord* link = LL_GetController(ctx);
-    if (link != nullptr && link->auiCapability[3] != 0) {
+    if (link != nullptr && link->auiCapability[DISP_LINK_FEATURE_SYNC] != 0) {
         LL_ApplyBoardSync(ctx);
         groups.aucHead[0][0] = 0;
         groups.aucHead[0][1] = 1;
@@ -289,6 +290,22 @@ DispHeadActivity* LL_GetHeadActivity(DispContext* ctx, const DispCrtcRecord* r, 
 DispCrtcTiming* LL_GetTimingRecord(DispContext* ctx, const DispCrtcRecord* r, MUINT32 t) {
     return (r != nullptr && t < 4) ? Sub<DispCrtcTiming>(ctx, DISP_KIND_CRTC_TIMING, r->aucTiming[t]) : nullptr;
 }
+DispCrtcRecord* LL_FindCurrentRecord(DispContext* ctx) {
+    const MUINT32 uiId = ctx->poShared->uiCurrentCrtcId;
+    if (uiId == DISP_CRTC_NONE) return nullptr;
+    for (MUINT32 i = 0; i < LL_GetTableCount(ctx, DISP_KIND_CRTC); ++i) {
+        DispCrtcRecord* rec = RecordAt(ctx, i);
+        if (rec == nullptr || rec->uiId == uiId) return rec;
+    }
+    return nullptr;
+}
+
+DispCrtcTiming* LL_FindCurrentSlotTiming(DispContext* ctx, MUINT32 uiSlot) {
+    const DispCrtcRecord* rec = LL_FindCurrentRecord(ctx);
+    if (rec == nullptr || uiSlot > 3 || rec->aucTiming[uiSlot] >= LL_GetTableCount(ctx, DISP_KIND_CRTC_TIMING)) return nullptr;
+    return LL_GetTimingRecord(ctx, rec, uiSlot);
+}
+
 DispBandwidth* LL_GetBandwidth(DispContext* ctx) {
     if (LL_GetTableCount(ctx, DISP_KIND_BANDWIDTH) == 0) return nullptr;
     return LL_GetRecordAs<DispBandwidth>(ctx, DISP_KIND_BANDWIDTH, 0);

@@ -85,6 +85,10 @@ DispRouting* LL_GetRouting(DispContext* ctx, const DispCrtcRecord* rec, MUINT32 
 DispHeadActivity* LL_GetHeadActivity(DispContext* ctx, const DispCrtcRecord* rec, MUINT32 uiHead);
 DispCrtcTiming* LL_GetTimingRecord(DispContext* ctx, const DispCrtcRecord* rec, MUINT32 uiTiming);
 DispBandwidth* LL_GetBandwidth(DispContext* ctx);
+// The current record, and the timing of an output slot in it; null, without
+// a status code, when there is no current record or the slot has no timing.
+DispCrtcRecord* LL_FindCurrentRecord(DispContext* ctx);
+DispCrtcTiming* LL_FindCurrentSlotTiming(DispContext* ctx, MUINT32 uiSlot);
 
 // Pool and state.
 void LL_CreateCrtcRecords(DispContext* ctx);

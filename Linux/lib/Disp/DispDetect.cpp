@@ -6,7 +6,7 @@
 #include "Linux/lib/Disp/DispEdid.h"
 #include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/lib/Disp/DispHelpers.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
 #include "Linux/lib/Disp/DispMonitorNames.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"

@@ -379,9 +379,14 @@ MUINT32 LL_ListDdcLines(DispContext* ctx, MUINT32* puiLines, MUINT32 uiCapacity)
     for (MUINT32 i = 0; i < 4 && n < uiCapacity; ++i)
         if (LL_GetDdcPins(bios, i, nullptr, nullptr, nullptr)) puiLines[n++] = i + 1;
     DispDeviceEntry e;
-    for (MUINT32 i = 0; n < uiCapacity && LL_GetDeviceEntry(bios, i, &e); ++i)
-        if ((e.ucType == 8 || e.ucType == 26) && e.ucHighNibble >= 1 && e.ucHighNibble <= 4)
-            puiLines[n++] = 16 + e.ucHighNibble;
+    for (MUINT32 i = 0; n < uiCapacity && LL_GetDeviceEntry(bios, i, &e); ++i) {
+        if ((e.ucType != 8 && e.ucType != 26) || e.ucHighNibble < 1 || e.ucHighNibble > 4) continue;
+        // Two devices of one connector (a dual link) share its line: listed once.
+        const MUINT32 k = 16 + e.ucHighNibble;
+        bool bListed = false;
+        for (MUINT32 j = 0; j < n; ++j) bListed = bListed || puiLines[j] == k;
+        if (!bListed) puiLines[n++] = k;
+    }
     return n;
 }
 

@@ -4,7 +4,7 @@
 #include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/lib/Disp/DispGpio.h"
 #include "Linux/lib/Disp/DispHelpers.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTmds.h"
 #include "Linux/lib/Disp/DispTopology.h"

@@ -10,7 +10,7 @@
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispHmc.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispDp.h"
 #include "Linux/lib/Disp/DispOsGlue.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"
@@ -80,7 +80,8 @@ struct TransactionRow {
 constexpr TransactionRow kRows[] = {
     {0, 0, 1, 3, 50000, 1, 1}, {0, 1, 1, 3, 50000, 1, 1}, {0, 2, 1, 3, 50000, 1, 1}, {0, 3, 1, 3, 50000, 1, 1},
     {0, 4, 1, 3, 100000, 1, 1}, {0, 5, 10, 11, 100000, 1, 1}, {0, 6, kNoScript, kNoScript, 0, 0, 1},
-    {1, 0, 1, 3, 400000, 1, 1}, {1, 1, 1, 3, 400000, 1, 1},
+    // The encoder probe also names variant 2 (index 2): it is driven as the others.
+    {1, 0, 1, 3, 400000, 1, 1}, {1, 1, 1, 3, 400000, 1, 1}, {1, 2, 1, 3, 400000, 1, 1},
     {2, 2, 1, 3, 50000, 1, 1},
     {3, 3, 1, 4, kNoDelay, 1, 1},
     {4, 4, 1, 3, 50000, 1, 1},
@@ -99,7 +100,7 @@ constexpr TransactionRow kRows[] = {
     {27, 27, 1, 3, 36000, 1, 1},
     {28, 28, 1, 3, kNoDelay, 1, 2}, {29, 29, 1, 3, kNoDelay, 1, 2},
 };
-static_assert(sizeof(kRows) / sizeof(kRows[0]) == 7 + 2 + 2 + 27);
+static_assert(sizeof(kRows) / sizeof(kRows[0]) == 7 + 3 + 2 + 27);
 
 // The row of a bus record: by index for kinds 0, 1 and 5 (kind 5's second
 // row is selected by index 1), by the kind itself otherwise.
@@ -358,7 +359,7 @@ MUINT32 ClaimLines(DispContext* ctx, MUINT32 k, DispI2cTransaction* t) {
     } else if (e.ucType == 26) {
         const MUINT32 uiBus = LL_FindBusOfEntry(ctx, idx);
         if (uiBus != 0xFFFFFFFFu)
-            if (const MUINT32 c = LL_ClaimLinkI2c(ctx, uiBus)) return c;
+            if (const MUINT32 c = LL_DpBridgeOpen(ctx, uiBus)) return c;
     }
     Route(ctx, uiOwner);
     return 0;
@@ -375,7 +376,7 @@ void ReleaseLines(DispContext* ctx, MUINT32 k, const DispI2cTransaction* t) {
         HandshakeRelease(ctx, e.usValue, uiOwner, e.ucHighNibble - 1u, t);
     } else if (e.ucType == 26) {
         const MUINT32 uiBus = LL_FindBusOfEntry(ctx, idx);
-        if (uiBus != 0xFFFFFFFFu) LL_ReleaseLinkI2c(ctx, uiBus);
+        if (uiBus != 0xFFFFFFFFu) LL_DpBridgeClose(ctx, uiBus);
     }
     RestoreRoute(ctx, uiOwner);
 }

@@ -8,7 +8,7 @@
 #include "Linux/lib/Disp/DispDetect.h"
 #include "Linux/lib/Disp/DispGamma.h"
 #include "Linux/lib/Disp/DispHelpers.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispEscape.h"
 #include "Linux/lib/Disp/DispModeList.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "core/runtime/LogPrintf.h"

@@ -92,11 +92,15 @@ MINT32 LLOS_Delay(LLOSGlue* glue, MUINT32 uiMicroseconds) {
 }
 
 MINT32 LLOS_ReturnSuccess(LLOSGlue*) { return 0; }
-MINT32 LLOS_ReportError(LLOSGlue*, const char*, const char*, MUINT32, MUINT32) { return 0; }
+MINT32 LLOS_ReportError(LLOSGlue* glue, const char* pszWhere, const char* pszWhat, MUINT32 uiLine, MUINT32 uiCode) {
+    if (glue != nullptr && glue->pfnReport != nullptr) glue->pfnReport(glue->pvReportUser, pszWhere, pszWhat, uiLine, uiCode);
+    return 0;
+}
 MINT32 LLOS_DebugBreak(LLOSGlue*) { return 0; }
 MINT32 LLOS_NotifyEvent(LLOSGlue*, MUINT32) { return 0; }
 MINT32 LLOS_NotifyEdid(LLOSGlue*, MUINT32, const void*, MUINT32) { return 0; }
 MINT32 LLOS_NotifyDisplayPort(LLOSGlue*, MUINT32) { return 0; }
+MINT32 LLOS_OverrideMonitor(LLOSGlue*, MUINT32, const void*, MUINT32, MUINT32) { return 0; }
 MINT32 LLOS_ReadDdc(LLOSGlue*, MUINT32, void*, MUINT32, MUINT32*) { return 0; }
 
 MINT32 LLOS_ReadEdidOverride(LLOSGlue*, MUINT32, MUINT32, MUINT32, MUINT32* puiOut) {

@@ -13,10 +13,17 @@
 
 class IOsServices;
 
+// An observer of the library's diagnostics: routine, message and two values.
+typedef void (*LLOS_ReportFn)(void* pvUser, const char* pszRoutine, const char* pszWhat, MUINT32 a, MUINT32 b);
+
 struct LLOSGlue {
     IOsServices* poBoard = nullptr;        // register, memory and configuration access
     void (*pfnDelayUs)(MUINT32) = nullptr; // busy wait; null: wait on the system clock
     MUINT32 auiForceDvi[4] = {0, 0, 0, 0}; // per head: 0 none, 1 or 2 forced
+    // Diagnostics are dropped on this platform unless an observer is set (a
+    // tool or a test that watches training and hot plug).
+    LLOS_ReportFn pfnReport = nullptr;
+    void* pvReportUser = nullptr;
 };
 
 enum : MUINT32 {
@@ -41,6 +48,8 @@ MINT32 LLOS_DebugBreak(LLOSGlue* glue);
 MINT32 LLOS_NotifyEvent(LLOSGlue* glue, MUINT32 uiEvent);
 MINT32 LLOS_NotifyEdid(LLOSGlue* glue, MUINT32 uiOutput, const void* pvMonitorState, MUINT32 uiLength);
 MINT32 LLOS_NotifyDisplayPort(LLOSGlue* glue, MUINT32 uiOutput);
+// Offers the OS an override of a connector position's monitor data.
+MINT32 LLOS_OverrideMonitor(LLOSGlue* glue, MUINT32 uiPosition, const void* pvData, MUINT32 uiSize, MUINT32 uiFlags);
 // Offers the OS the chance to supply DDC data; nothing is supplied.
 MINT32 LLOS_ReadDdc(LLOSGlue* glue, MUINT32 uiSelector, void* pvBuffer, MUINT32 uiLength, MUINT32* puiRequested);
 // Asks for an EDID override; the out value is set to 0 (none).

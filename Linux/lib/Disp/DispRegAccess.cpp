@@ -104,6 +104,10 @@ void LL_ReportMonitor(DispContext* ctx, MUINT32 uiOutput, const void* pvMonitorS
     StoreAnswer(ctx, LLOS_NotifyEdid(ctx->poGlue, uiOutput, pvMonitorState, uiLength));
 }
 
+MUINT32 LL_OverrideMonitor(DispContext* ctx, MUINT32 uiPosition, const void* pvData, MUINT32 uiSize) {
+    return MUINT32(LLOS_OverrideMonitor(ctx->poGlue, uiPosition, pvData, uiSize, 0));
+}
+
 void LL_QueryOs(DispContext* ctx, MUINT32 uiA, MUINT32 uiB, MUINT32 uiC, MUINT32* puiOut) {
     if (!LL_NoError(ctx)) return;
     StoreOptionalAnswer(ctx, LLOS_ReadEdidOverride(ctx->poGlue, uiA, uiB, uiC, puiOut));

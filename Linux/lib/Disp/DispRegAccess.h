@@ -50,6 +50,9 @@ enum : MUINT32 {
 };
 void LL_NotifyOs(DispContext* ctx, MUINT32 uiEvent);
 void LL_ReportMonitor(DispContext* ctx, MUINT32 uiOutput, const void* pvMonitorState, MUINT32 uiLength);
+// The OS layer's override of a connector position's monitor data: its answer
+// (0 taken; this platform takes every override and does nothing with it).
+MUINT32 LL_OverrideMonitor(DispContext* ctx, MUINT32 uiPosition, const void* pvData, MUINT32 uiSize);
 void LL_QueryOs(DispContext* ctx, MUINT32 uiA, MUINT32 uiB, MUINT32 uiC, MUINT32* puiOut);
 void LL_ReadOsBlock(DispContext* ctx, MUINT32 uiSelector, void* pvDestination, MUINT32 uiLength, MUINT32* puiRequested);
 void LL_GetOutputOsSetting(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiIgnored, MUINT32* puiSetting);

@@ -8,7 +8,7 @@
 #include "Linux/lib/Disp/DispFamilyOps.h"
 #include "Linux/lib/Disp/DispGamma.h"
 #include "Linux/lib/Disp/DispHelpers.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispLinks.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispScratch.h"
 #include "Linux/lib/Disp/DispSecondary.h"

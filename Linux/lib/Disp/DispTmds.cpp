@@ -4,7 +4,7 @@
 #include "Linux/lib/Disp/DispGpio.h"
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispI2c.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispBoardLink.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTopology.h"
@@ -181,7 +181,7 @@ void LLSIL_HI(DispContext* ctx, const DispLinkRecord* link, MUINT32 uiOutput) {
 void LLSIL_SetResetLine(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiLevel) {
     MUINT8 v = uiLevel ? 1 : 0;
     const DispResetLine r = LL_AccessTransmitterResetLine(ctx, 0, &v, uiOutput);
-    if (!r.uiFound && uiOutput < 2) LL_ControllerSetResetBit(ctx, uiOutput, v);
+    if (!r.uiFound && uiOutput < 2) LL_SetBoardLinkBit(ctx, uiOutput, v);
 }
 
 void LLSIL_ResetOutput(DispContext* ctx, MUINT32 uiOutput) {

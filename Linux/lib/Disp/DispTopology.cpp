@@ -5,7 +5,10 @@
 #include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
-#include "Linux/lib/Disp/DispLinkSeams.h"
+#include "Linux/lib/Disp/DispBoardLink.h"
+#include "Linux/lib/Disp/DispBoardText.h"
+#include "Linux/lib/Disp/DispDp.h"
+#include "Linux/lib/Disp/DispProcessor.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTmds.h"
 
@@ -69,9 +72,9 @@ void BuildLinks(DispContext* ctx) {
         LL_FindI2cBus(ctx, DISP_BUS_DP_THIRD, i, &third);
         l->uiAuxBus = aux.uiFound ? aux.uiIndex : 0xFFFFFFFFu;
         l->uiThirdBus = third.uiFound ? third.uiIndex : 0xFFFFFFFFu;
-        if (l->ucDigitalConnector >= 1 && l->ucDigitalConnector <= 4 && (auiLines[i] == 0 || LL_LinkStatusTest(ctx, l) == 0))
+        if (l->ucDigitalConnector >= 1 && l->ucDigitalConnector <= 4 && (auiLines[i] == 0 || LL_DpIsPoweredUp(ctx, l) == 0))
             LLDP_Reinitialize(ctx, l, l->ucDigitalConnector - 1u);
-        l->uiMaxClock = LL_GetLinkMaxClock(ctx, l);
+        l->uiMaxClock = LL_DpGetMaxPixelClock(ctx, l);
     }
 
     Count(ctx, DISP_BUS_ENCODER);
@@ -121,27 +124,15 @@ void BuildController(DispContext* ctx) {
     if (LL_FindI2cBus(ctx, c->uiKind, 0, &d) && d.uiFound) c->uiBus = d.uiIndex;
     c->uiControllerBus = 0xFFFFFFFFu;
     Count(ctx, DISP_BUS_CONTROLLER_LINK);
-    LL_ControllerSetupBus(ctx);
-    LL_ControllerReadVersion(ctx);
+    LL_FindLinkController(ctx, nullptr, nullptr);
+    LL_DetectBoardLink(ctx);
     if (Count(ctx, DISP_BUS_LANES) != 0) {
-        c->auiCapability[3] = 0;
-        c->auiFurther[0] = c->auiFurther[1] = 0;
+        c->auiCapability[DISP_LINK_FEATURE_SYNC] = 0;
+        c->uiSyncCached = c->uiSyncMode4 = 0;
     } else {
-        c->auiFurther[0] = c->auiFurther[1] = 0;
-        if (c->auiCapability[3]) LL_ControllerFinishSetup(ctx);
+        c->uiSyncCached = c->uiSyncMode4 = 0;
+        if (c->auiCapability[DISP_LINK_FEATURE_SYNC]) LL_ClearBoardLinkSync(ctx);
     }
-}
-
-void LoadEventRecord(DispContext* ctx) {
-    DispEventRecord* r = LL_AllocRecordAs<DispEventRecord>(ctx, DISP_KIND_EVENT_LOG, 0);
-    if (r == nullptr) return;
-    // The defaults of an event record that nothing has loaded.
-    r->iBus = -1;
-    r->iOffset = -1;
-    r->aucBlock[0] = 0x98;
-    r->aucBlock[1] = 0x36;
-    r->aucBlock[2] = 2;
-    r->aucBlock[3] = 12;
 }
 
 }  // namespace
@@ -298,5 +289,5 @@ void LL_BuildTopologyTables(DispContext* ctx) {
     static constexpr MUINT32 kCounted[] = {15, 16, 17};
     for (MUINT32 k : kCounted) Count(ctx, k);
     LL_AllocRecordAs<DispHeadState>(ctx, DISP_KIND_BANDWIDTH, 0);
-    LoadEventRecord(ctx);
+    LL_LoadEepromEventRecord(ctx, LL_AllocRecordAs<DispEventRecord>(ctx, DISP_KIND_EVENT_LOG, 0));
 }

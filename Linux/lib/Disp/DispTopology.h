@@ -48,21 +48,25 @@ struct DispLinkRecord {
     MUINT32 uiBus;
     MUINT32 uiLinkKind;
     MUINT32 uiEntryType;
-    MUINT32 uiKindIndex;
+    MUINT32 uiKindIndex;       // the bus kind index; an encoder link's variant
     MUINT32 uiWord4;
-    MUINT32 uiMaxClock;
+    MUINT32 uiMaxClock;        // kHz; a DisplayPort link's limit after each hot plug
     MUINT32 uiSecondClock;
     MUINT8 ucCode;
-    MUINT8 ucDigitalConnector;
+    MUINT8 ucDigitalConnector; // 1 + the output slot whose timing the link carries
     MUINT8 ucAnalogConnector;
-    MUINT8 ucLaneA;
-    MUINT8 ucLaneB;
+    MUINT8 ucLaneA;            // serial-digital links: the serializer index
+    MUINT8 ucLaneB;            // serial-digital links: the link rate code
     MUINT8 aucKept[3];
-    MUINT32 uiAuxBus;
-    MUINT32 uiThirdBus;
-    MUINT32 auiKept[2];
+    MUINT32 uiAuxBus;          // DisplayPort: the transmitter's second register page
+    MUINT32 uiThirdBus;        // DisplayPort: its third register page
+    MUINT32 uiLinkState;       // DisplayPort: 1 trained or awaited, 2 link configured
+    MUINT32 uiDdcTaken;        // DisplayPort: the DDC lines were taken from the controller
 };
 static_assert(sizeof(DispLinkRecord) == 52);
+static_assert(offsetof(DispLinkRecord, uiMaxClock) == 20 && offsetof(DispLinkRecord, ucDigitalConnector) == 29);
+static_assert(offsetof(DispLinkRecord, ucLaneA) == 31 && offsetof(DispLinkRecord, uiAuxBus) == 36);
+static_assert(offsetof(DispLinkRecord, uiLinkState) == 44 && offsetof(DispLinkRecord, uiDdcTaken) == 48);
 
 // Display processor record (record kind 11).
 struct DispProcessorRecord {
@@ -92,23 +96,34 @@ struct DispHeadProcessor {
 };
 static_assert(sizeof(DispHeadProcessor) == 48);
 
-// Board-controller record (record kind 26).
+// Board-link record (record kind 26): the board's own link device and the
+// board-link controller that selects the boards' EEPROMs and sets their
+// synchronisation mode.
+enum DispBoardLinkFeature : MUINT32 {
+    DISP_LINK_FEATURE_EEPROM = 0,  // EEPROM access through the controller
+    DISP_LINK_FEATURE_PULSE  = 1,  // line pulses and EEPROM write enable
+    DISP_LINK_FEATURE_ID     = 2,  // the link identifier
+    DISP_LINK_FEATURE_SYNC   = 3,  // synchronisation
+};
 struct DispControllerRecord {
-    MUINT32 uiBus;
-    MUINT32 uiKind;            // 13 or 28
-    MUINT32 uiControllerBus;   // all ones at creation
+    MUINT32 uiBus;             // bus of the board's own link device
+    MUINT32 uiKind;            // device kind 13 or 28
+    MUINT32 uiControllerBus;   // bus of the controller on this board; all ones: not on this board
     MUINT32 uiControllerBusKind;
-    MUINT32 uiFirmwareValue;
-    MUINT16 usVersion28;
-    MUINT8 ucVersion28A, ucVersion28B;
-    MUINT8 aucVersion13[3];
+    MUINT32 uiFirmwareValue;   // the manufacturing date: year << 16 | month << 8 | day
+    MUINT16 usVersion28;       // year
+    MUINT8 ucVersion28A, ucVersion28B;  // month, day
+    MUINT8 aucVersion13[3];    // device version: major, minor, revision
     MUINT8 ucByte;
     MUINT32 uiWord;
-    MUINT32 auiCapability[4];
-    MUINT32 auiFurther[2];
-    MUINT32 uiRest;
+    MUINT32 auiCapability[4];  // DispBoardLinkFeature, set together
+    MUINT32 uiSyncCached;      // uiSyncValue holds the controller's synchronisation register
+    MUINT32 uiSyncMode4;       // synchronisation mode 4 in force
+    MUINT32 uiSyncValue;
 };
 static_assert(sizeof(DispControllerRecord) == 60);
+static_assert(offsetof(DispControllerRecord, usVersion28) == 20 && offsetof(DispControllerRecord, aucVersion13) == 24);
+static_assert(offsetof(DispControllerRecord, auiCapability) == 32 && offsetof(DispControllerRecord, uiSyncValue) == 56);
 
 // Monitor state record (record kind 16; 0-3 live, 4-7 working copies).
 struct DispMonitorState {

@@ -345,9 +345,9 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
     ReadConfig32(kConfigCommand, &uiCommand);
     WriteConfig32(kConfigCommand, uiCommand | kCommandBusMaster);
     if (m_poPciUtil != nullptr) {
-        m_poPciUtil->Scan();
+        m_poPciUtil->Enumerate();
         m_poPciUtil->SelectDevice(m_uiBus, m_uiDevice, m_uiFunction);
-        if (m_poPciUtil->Detect()) m_poPciUtil->SetMaxPayload();
+        if (m_poPciUtil->Detect()) m_poPciUtil->Apply();
     }
     if (!m_poBridge->OpenSession()) return MFALSE;
     if (m_poGLServices == nullptr || !m_poGLServices->AcquireDrawingBuffer()) {
