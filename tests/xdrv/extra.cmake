@@ -29,3 +29,7 @@ if(TARGET r7v_drv_testbed)
     endforeach()
   endforeach()
 endif()
+
+# The allocation-failure sweep runs ScreenInit once per allocation point, each
+# with a full bus scan; under the sanitizers on two cores it needs longer.
+set(test_timeout 1800)
