@@ -102,6 +102,8 @@ MBOOL RsContext::AllocateStores(MUINT32 uiPixel, MUINT32 uiVertex) {
 }
 
 MBOOL RsContext::Init(RsContextHolder* poHolder) {
+    // A context initialised before (by another holder) gives back what it holds first.
+    if (m_poHolder != nullptr) Release();
     memset(m_apUserWord, 0, sizeof m_apUserWord);
     m_poPipeline = nullptr;
     m_poDrawSetup = nullptr;
