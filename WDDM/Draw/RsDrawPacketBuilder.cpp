@@ -329,8 +329,11 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
     if (d.bCpuFetch) return d.bFanConversion ? CopyVerticesStrided() : CopyVertices();
     if (HwIndexed()) {
         if (oRoutines.pfnIndexCopy != nullptr && !oRoutines.pfnIndexCopy(*this)) return MFALSE;
+        const MUINT32 copied = uiBatchCount;
         if (bIndexedOutputPass) RewindPartialPrimitive();
-        uiRemaining -= uiBatchCount < uiRemaining ? uiBatchCount : uiRemaining;
+        // The last batch drops an incomplete trailing primitive; an earlier
+        // one leaves it to the next batch.
+        uiRemaining -= copied >= uiRemaining ? uiRemaining : uiBatchCount;
         return MTRUE;
     }
     uiRemaining -= uiBatchCount;
