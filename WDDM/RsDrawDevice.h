@@ -12,6 +12,7 @@
 
 class StreamWriterSubclass;
 class RsObjectLinkList;
+class RsLinkTarget;
 
 // One CPU mapping: flags, a byte range (buffers), and the address and row
 // pitch the resource answers.
@@ -98,6 +99,8 @@ public:
     // The kind query (render targets: 0 none, 4 a kind without alternate
     // programs; the draw engine unlinks kinds 41 and 42).
     virtual MUINT32 GetKind(MUINT32) { return 0; }
+    // The object as a link target of the device's link list (kinds 41 and 42), or null.
+    virtual RsLinkTarget* GetLinkTarget() { return nullptr; }
     // Texture queries of the sampler key: three descriptor bytes, the count
     // value, the format code of the first surface (all ones without), the
     // texture kind and the packed-colour query.

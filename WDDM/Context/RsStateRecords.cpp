@@ -59,9 +59,8 @@ void SamplerRecord::Init() {
     uiElementValue = 0xFFFFFFFFu;
     uiLastWord = keep;
 }
-static_assert(SamplerBits::kAddressU.Put(0, 1) | SamplerBits::kAddressV.Put(0, 1) | SamplerBits::kAddressW.Put(0, 1) |
-                  SamplerBits::kParam12.Put(0, 4) | SamplerBits::kMagFilter.Put(0, 1) |
-                  SamplerBits::kMinFilter.Put(0, 1) ==
+static_assert((SamplerBits::kAddressU.Put(0, 1) | SamplerBits::kAddressV.Put(0, 1) | SamplerBits::kAddressW.Put(0, 1) |
+               SamplerBits::kParam12.Put(0, 4) | SamplerBits::kMagFilter.Put(0, 1) | SamplerBits::kMinFilter.Put(0, 1)) ==
               0x00088849u);
 
 void SamplerRecord::InitSpare(MUINT32 uiAddress, MUINT32 uiFilter, MUINT32 uiMip) {

@@ -61,7 +61,8 @@ void RsDrawEngine::OnObjectEvent(RsDrawResource* o) {
     if (k != 41 && k != 42) return;
     RsContextHolder* h = m_poHolder->Companion() != nullptr ? m_poHolder->Companion()->poHolder : m_poHolder;
     RsObjectLinkList* list = h->Device() != nullptr ? h->Device()->GetDeviceValue() : nullptr;
-    if (list != nullptr) list->UnlinkTarget(reinterpret_cast<RsLinkTarget*>(o));
+    RsLinkTarget* t = o->GetLinkTarget();
+    if (list != nullptr && t != nullptr) list->UnlinkTarget(t);
 }
 
 // ---------------------------------------------------------------------------

@@ -258,10 +258,13 @@ void RsDrawPacketBuilder::RewindPartialPrimitive() {
 // ---------------------------------------------------------------------------
 // Main passes
 
+// The last batch of a type-4 range draw: its k vertices from the batch
+// start (which a continued batch already moved back over the vertex it takes
+// over), as a range of whole groups of four, then the last k mod 4 vertex
+// numbers padded with vertex 0, which closes the strip.
 void RsDrawPacketBuilder::EmitLineStripTail() {
-    const MUINT32 s = uiBatchStart;
-    const MUINT32 from = s == 0 ? 0 : s - 1;
-    const MUINT32 k = uiRemaining > 0 ? uiRemaining - 1 : 0;
+    const MUINT32 from = uiBatchStart;
+    const MUINT32 k = uiBatchCount;
     const MUINT32 flag = m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u;
     if (k > 3) {
         const MUINT32 r[2] = {from, from + k - k % 4};
@@ -293,9 +296,8 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
         first = false;
         m_poDrawEngine->EmitPrimitiveSetup(m_poEngine, f + i, d.uiType);
         const MUINT32 s = uiBatchStart, n = uiBatchCount + uiPadding, t = d.uiType;
-        const bool ranges = (!HwIndexed() && uiSubDrawCount == 0) || (t == 4 && uiRemaining == 0);
-        if (ranges) {
-            if (t == 4 && uiRemaining == 0 && uiBatchCount == 0) {
+        if (!HwIndexed() && uiSubDrawCount == 0) {
+            if (t == 4 && uiRemaining == 0) {
                 EmitLineStripTail();
             } else if (t == 7 || t == 8 || t == 13) {
                 const MUINT32 list[4] = {0, s - 1, s, s + 1};
@@ -388,7 +390,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
             const MUINT32 limit = (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
             if (d.bFanConversion) ComputeFanBatch(limit);
             else ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
-            if (uiBatchCount == 0 && !(d.uiType == 4 && uiRemaining != 0)) break;
+            if (uiBatchCount == 0) break;
             if ((HwIndexed() || d.bCpuFetch) && !m_poEngine->Room(uiIndexDwords + 8)) {
                 ok = false;
                 break;
