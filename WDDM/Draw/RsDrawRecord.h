@@ -6,6 +6,7 @@
 #include "WDDM/Context/RsStateGroups.h"
 
 struct OutputPassProgram;
+class Sm4Program;
 
 // One record of a record-list draw (seven words).
 struct DrawSubRecord {
@@ -77,5 +78,5 @@ struct DrawRecord {
     OutputPassProgram* apOutputProgram[2];
     const void* pvDrawConstants;
     MUINT32 bLargeVertexStore;
-    void* poSm4Program;
+    Sm4Program* poSm4Program;
 };

@@ -48,8 +48,10 @@ void IndexedDraw(RsDrawPacketBuilder& b, MUINT32 uiOp, MUINT32 uiPass, MUINT32 n
     }
 }
 
-// Copies count indices (8-bit ones widened to 16 bits) into a data block.
+// Copies count indices (8-bit ones widened to 16 bits) into a data block;
+// an index outside the draw's valid index bytes reads 0.
 MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUINT32 count, MUINT32 total, MUINT32 uiRebase) {
+    const DrawRecord& d = *b.GetDrawRecord();
     const MUINT32 outSize = uiSize == 4 ? 4 : 2;
     const MUINT32 dwords = outSize == 4 ? total : (total + 1) / 2;
     MUINT32* p = OpenDataBlock(b, dwords == 0 ? 1 : dwords, &b.oBatchData);
@@ -60,15 +62,16 @@ MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUI
         MUINT32 v = last;
         if (i < count) {
             const MUINT8* at = src + MUINT64(i) * uiSize;
-            if (uiSize == 1) v = at[0];
+            if (at < d.pbIndexFirst || at > d.pbIndexLast) v = 0;
+            else if (uiSize == 1) v = at[0] - uiRebase;
             else if (uiSize == 2) {
                 MUINT16 h;
                 memcpy(&h, at, 2);
-                v = h;
+                v = h - uiRebase;
             } else {
                 memcpy(&v, at, 4);
+                v -= uiRebase;
             }
-            v -= uiRebase;
             last = v;
         }
         if (outSize == 4) p[i] = v;

@@ -4,6 +4,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "shader/sw/GsStageUnit.h"
 
 void StageTableGroup::Init() { memset(this, 0, sizeof *this); }
 
@@ -16,6 +17,13 @@ void StageTableGroup::MarkAll() {
 ShaderStageSet::~ShaderStageSet() {
     if (oPixel.poFixed != nullptr) g_poAllocator->Free(oPixel.poFixed);
     oPixel.poFixed = nullptr;
+    ResetDraw();
+}
+
+// The draw information starts over; the parsed CPU program goes with it.
+void ShaderStageSet::ResetDraw() {
+    delete oDraw.poSm4Program;
+    oDraw = PipelineDrawInfo{};
 }
 
 MBOOL ShaderStageSet::Init(RsPipeline* p) {
@@ -35,7 +43,7 @@ MBOOL ShaderStageSet::Init(RsPipeline* p) {
         c->LinkPixelStores(&oPixel);
     }
     oVertexPasses.Reset();
-    oDraw = PipelineDrawInfo{};
+    ResetDraw();
     return MTRUE;
 }
 
@@ -48,7 +56,7 @@ MBOOL ShaderStageSet::Prepare() {
 // pipeline's main group.
 MBOOL ShaderStageSet::Link() {
     oVertexPasses.uiCount = 1;
-    oDraw = PipelineDrawInfo{};
+    ResetDraw();
     oDraw.uiMainPassCount = 1;
     oDraw.bHasMainProgram = 1;
     oDraw.bHasVertexOutputRecord = 1;

@@ -8,6 +8,8 @@
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Context/RsStateGroups.h"
 
+class Sm4Program;
+
 class RsPipeline;
 
 // One entry of the stage table: ten flag words and the textures it samples.
@@ -56,7 +58,7 @@ struct PipelineDrawInfo {
     RsDrawResource* poNullStream;
     MUINT8 ucShadowMask;          // bit i: colour target i is shadowed
     RsDrawResource* poShadowDepth;
-    void* poSm4Program;           // the parsed program of the CPU path
+    Sm4Program* poSm4Program;     // the parsed program of the CPU path (owned)
     MUINT32 bGeometryActive;
     MUINT32 uiGeometryOutputTarget;
 };
@@ -73,6 +75,7 @@ public:
     MBOOL Init(RsPipeline* poPipeline);
     MBOOL Prepare();
     MBOOL Link();
+    void ResetDraw();
     MBOOL Finish() { return MTRUE; }
 
     VertexStageGroup oVertex{};

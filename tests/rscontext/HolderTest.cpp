@@ -155,7 +155,7 @@ TEST_F(ContextTest, InternalResourcesAndTheirContents) {
 }
 
 TEST_F(ContextTest, BlankTextureIsOpaqueBlackBelowLevelSixAndWithExtendedConstants) {
-    for (const auto [level, ext, fill] : {std::tuple{5u, 0u, 0xFF000000u}, {6u, 1u, 0xFF000000u}, {7u, 0u, 0u}}) {
+    for (const auto& [level, ext, fill] : {std::tuple{5u, 0u, 0xFF000000u}, {6u, 1u, 0xFF000000u}, {7u, 0u, 0u}}) {
         Make(level, ext);
         auto* blank = static_cast<TestResource*>(h->holder->InternalResource(RsContextHolder::kBlankTexture));
         EXPECT_EQ(blank->fills[0], fill) << level << ext;

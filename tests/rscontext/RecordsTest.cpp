@@ -115,7 +115,7 @@ TEST_F(ContextTest, AlternateDependenciesFollowTargetKinds) {
     Make();
     auto* t = tb::render::NewResource(tb::render::ResourceKind::Texture, 0, 4, 4, 1, 12);
     C().SetRenderTarget(1, t);
-    for (const auto [kind, alt] : {std::pair{4u, false}, {0u, false}, {2u, true}}) {
+    for (const auto& [kind, alt] : {std::pair{4u, false}, {0u, false}, {2u, true}}) {
         t->kindQuery = kind;
         EXPECT_EQ(M().NeedsAlternateDependencies() != 0, alt) << kind;
     }
@@ -169,7 +169,7 @@ TEST_F(PassTables, PixelRecordWithoutPredecessorTakesPendingValues) {
 
 TEST_F(PassTables, LimitIsTheSmallerNonZeroWord) {
     vt->Reset();
-    for (const auto [a, b, limit] : {std::tuple{0u, 0u, 0u}, {3u, 0u, 3u}, {0u, 5u, 5u}, {7u, 2u, 2u}}) {
+    for (const auto& [a, b, limit] : {std::tuple{0u, 0u, 0u}, {3u, 0u, 3u}, {0u, 5u, 5u}, {7u, 2u, 2u}}) {
         vt->auiLimit[0] = a;
         vt->auiLimit[1] = b;
         EXPECT_EQ(vt->Limit(), limit);

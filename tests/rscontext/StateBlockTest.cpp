@@ -18,7 +18,9 @@ protected:
     RsStateBlock* New(MUINT32 kind, MUINT32 level = 5) {
         b = RsStateBlock::Create(c, level);
         EXPECT_NE(b, nullptr);
-        if (kind != 99) EXPECT_TRUE(b->MarkKind(kind));
+        if (kind != 99) {
+            EXPECT_TRUE(b->MarkKind(kind));
+        }
         return b;
     }
     RsStateBlock* b = nullptr;
