@@ -72,18 +72,21 @@ TEST_F(Maps, RandomUseMatchesStdMap) {
                 auto it = ref.lower_bound(k);
                 EXPECT_EQ(next == t.End(), it == ref.end());
                 if (it != ref.end() && next != t.End()) {
-EXPECT_EQ(next->uiKey, it->first); }
+                    EXPECT_EQ(next->uiKey, it->first);
+                }
             }
         } else {
             auto* lb = t.LowerBound(k);
             auto it = ref.lower_bound(k);
             ASSERT_EQ(lb == t.End(), it == ref.end());
             if (lb != t.End()) {
-EXPECT_EQ(lb->uiKey, it->first); }
+                EXPECT_EQ(lb->uiKey, it->first);
+            }
         }
         ASSERT_EQ(t.Size(), ref.size());
         if (i % 97 == 0) {
-ASSERT_NO_FATAL_FAILURE(CheckTree(t)); }
+            ASSERT_NO_FATAL_FAILURE(CheckTree(t));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(CheckTree(t));
     auto it = ref.begin();
