@@ -203,12 +203,12 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
 
 MBOOL RsDrawPacketBuilder::PrepareEmulation() {
     GsEmulator* gs = m_poHolder->Emulator();
-    if (gs == nullptr || !gs->HasShader() || uiRemaining == 0) {
-        uiRemaining = 0;
+    if (gs == nullptr || !gs->HasShader() || uiEmulationRemaining == 0) {
+        uiEmulationRemaining = 0;
         return MTRUE;
     }
     if (!gs->SetInput(poCurrentOutput) || !gs->SetLayout(poCurrentOutput)) return MFALSE;
-    if (!gs->VerticesPerPrimitive(m_oRecord.uiClass, &uiRemaining) || !gs->Finish()) return MFALSE;
+    if (!gs->VerticesPerPrimitive(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->Finish()) return MFALSE;
     return MTRUE;
 }
 
@@ -265,11 +265,11 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             uiEmulationCount = uiProcessed;
         }
         if (draw && !info.bPreTransform) EmitOutputPasses();
-        if (uiRemaining != 0) {
+        if (uiEmulationRemaining != 0) {
             uiDrawFlag = 1;
             if (info.bPreTransform || geometry) ++uiOpenedPasses;
         }
-    } while (uiRemaining != 0);
+    } while (uiEmulationRemaining != 0);
     return MTRUE;
 }
 
@@ -325,7 +325,7 @@ void RsDrawPacketBuilder::DrawCpu() {
             return;
         }
     }
-    uiRemaining = d.uiMaxIndex - d.uiMinIndex + 1;
+    uiEmulationRemaining = d.uiMaxIndex - d.uiMinIndex + 1;
     uiProcessed = d.uiCount;
     if (!RunOutputPasses(0, 0)) {
         end();

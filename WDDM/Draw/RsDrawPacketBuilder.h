@@ -124,6 +124,7 @@ public:
     const MUINT32* puiEmulationCounts = nullptr;
     MUINT32 uiEmulationCount = 0;
     MUINT32 uiProcessed = 0;
+    MUINT32 uiEmulationRemaining = 0;  // vertices the geometry-shader emulation still has to take
     MUINT32 uiOutputPosition = 0;
 
     RsContextHolder* Holder() const { return m_poHolder; }
