@@ -173,31 +173,43 @@ MBOOL RsDrawPacketBuilder::CopyVerticesStrided() {
 
 MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
     DrawRecord& d = m_oRecord;
-    for (MUINT32 s = 0; s < d.uiStreamCount; ++s)
-        if (d.poStreams[s].pbData == nullptr && d.poStreams[s].pvClient == nullptr) return MFALSE;
     if (poCurrentOutput == nullptr) return MFALSE;
-    RsDrawLock out{};
-    if (poCurrentOutput->Lock(&out) != 1) {
-        poCurrentOutput->Unlock();
-        return MFALSE;
-    }
-    RsContext* c = m_poHolder->Context();
-    RsDrawResource* locked[RsContext::kUserWords] = {};
+    // Every stream's CPU pointer: client data and system memory directly,
+    // video memory by locking.
+    RsDrawResource* lockedStreams[VertexFetchRecord::kStreams] = {};
+    RsDrawResource* lockedWords[RsContext::kUserWords] = {};
+    bool outputLocked = false;
     bool ok = true;
+    for (MUINT32 s = 0; ok && s < d.uiStreamCount && s < VertexFetchRecord::kStreams; ++s) {
+        const FetchStream& f = d.poStreams[s];
+        if (f.pbData != nullptr || f.pvClient != nullptr) continue;
+        if (f.poBuffer == nullptr) ok = false;
+        else if (f.poBuffer->GetMemoryKind() == 1) ok = f.poBuffer->GetSystemAddress() != nullptr;
+        else {
+            RsDrawLock l{};
+            ok = f.poBuffer->Lock(&l) == 1 && l.pvData != nullptr;
+            if (ok) lockedStreams[s] = f.poBuffer;
+        }
+    }
+    RsDrawLock out{};
+    if (ok) ok = outputLocked = poCurrentOutput->Lock(&out) == 1;
+    RsContext* c = m_poHolder->Context();
     for (MUINT32 i = 0; ok && i < RsContext::kUserWords; ++i) {
         RsDrawResource* r = c != nullptr ? c->GetUserWord(i) : nullptr;
         if (r == nullptr) continue;
         RsDrawLock l{};
         if (r->Lock(&l) != 1) ok = false;
-        else locked[i] = r;
+        else lockedWords[i] = r;
     }
     // The CPU execution of the vertex program: not available here, so the
     // draw is skipped rather than drawn from stale output.
     SwShaderHooks* hooks = m_poHolder->Hooks();
     if (ok) ok = hooks != nullptr && hooks->Run();
-    for (RsDrawResource* r : locked)
+    for (RsDrawResource* r : lockedWords)
         if (r != nullptr) r->Unlock();
-    const MBOOL unlocked = poCurrentOutput->Unlock();
+    for (RsDrawResource* r : lockedStreams)
+        if (r != nullptr) r->Unlock();
+    const MBOOL unlocked = outputLocked ? poCurrentOutput->Unlock() : MFALSE;
     return ok ? unlocked : MFALSE;
 }
 

@@ -34,3 +34,20 @@ void ProgramGenerator::CompleteSetupRecord(const VertexPassRecord* poPass, MUINT
     if (poPass != nullptr) puiFrom3[0] |= poPass->oVertexStage.uiRegF1 & 0x00FF0000u;
     if (uiLineStyle) puiFrom3[0] |= 1u << 26;
 }
+
+MBOOL ProgramGenerator::Finish() {
+    OutputBindingGroup& o = oOutput;
+    o.ucCount = 0;
+    for (MUINT32 i = 0; i < OutputBindingGroup::kTargets; ++i) {
+        RsDrawResource* t = oMain.apTarget[i];
+        o.apTarget[i] = t;
+        o.aoTarget[i] = kDefaultSurfaceAddress;
+        if (t == nullptr) continue;
+        t->GetAddress(0, &o.aoTarget[i]);
+        o.ucCount = static_cast<MUINT8>(i + 1);
+    }
+    o.poFurther = oMain.poDepth;
+    o.oFurther = kDefaultSurfaceAddress;
+    if (o.poFurther != nullptr) o.poFurther->GetAddress(0, &o.oFurther);
+    return MTRUE;
+}

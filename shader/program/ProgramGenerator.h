@@ -22,7 +22,9 @@ public:
     // missing), points group pointers 1-4 at the records and sets their defaults.
     MBOOL Init(RsPipeline* poPipeline);
     MBOOL Generate() { return MTRUE; }
-    MBOOL Finish() { return MTRUE; }
+    // Binds the main group's colour targets and depth surface as the
+    // surfaces the programs write.
+    MBOOL Finish();
 
     // Viewport and scissor rectangles {left, top, right, bottom} into the
     // vertex-stage part of a pass.
