@@ -220,9 +220,10 @@ bool RsQueryTable::ReadValues(RsQuery* q, bool* pbBusy) {
             continue;
         }
         RsDrawLock lock{};
-        if (s.poBuffer != nullptr && s.poBuffer->Lock(&lock) == 1 && lock.pvData != nullptr)
-            memcpy(s.pValue, lock.pvData, 8);
-        if (s.poBuffer != nullptr) s.poBuffer->Unlock();
+        if (s.poBuffer != nullptr && s.poBuffer->Lock(&lock) == 1) {
+            if (lock.pvData != nullptr) memcpy(s.pValue, lock.pvData, 8);
+            s.poBuffer->Unlock();
+        }
     }
     return Known(q->ullBegin) && Known(q->ullEnd);
 }
@@ -332,8 +333,9 @@ MBOOL RsQueryTable::PrepareMarker() {
     if (m_poMarker == nullptr && m_poHolder != nullptr && m_poHolder->Device() != nullptr)
         m_poMarker = m_poHolder->Device()->CreateRawBuffer(3, 3);
     RsDrawLock lock{1, 0, 12, nullptr, 0};
-    if (m_poMarker == nullptr || m_poMarker->Lock(&lock) != 1 || lock.pvData == nullptr) {
-        if (m_poMarker != nullptr) m_poMarker->Unlock();
+    const bool locked = m_poMarker != nullptr && m_poMarker->Lock(&lock) == 1;
+    if (!locked || lock.pvData == nullptr) {
+        if (locked) m_poMarker->Unlock();
         m_bSuspended = 1;
         return MFALSE;
     }
