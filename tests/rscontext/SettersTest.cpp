@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BlendEnable, ::testing::Values(BlendRow{5, 1, 15}
 
 TEST_F(ContextTest, MultisampleModeAndRasterOperationTranslations) {
     Make();
-    for (const auto [value, mode] : {std::pair{1u, 0u}, {2u, 1u}, {0u, 2u}, {3u, 2u}}) {
+    for (const auto& [value, mode] : {std::pair{1u, 0u}, {2u, 1u}, {0u, 2u}, {3u, 2u}}) {
         C().SetRenderState(2, 5);
         C().SetRenderState(2, value);
         EXPECT_EQ(M().uiMultisampleMode, mode) << value;

@@ -2,6 +2,7 @@
 // ranges, strips, fans, closed strips and indexed draws.
 #include <vector>
 
+#include "testbed/render/StreamDecoder.h"
 #include "tests/rsdraw/DrawFixture.h"
 
 namespace {
@@ -203,6 +204,29 @@ TEST_F(DrawTest, RangeDrawsStampTheirStreamsAndEndTheirUse) {
     stream->memoryKind = 1;
     ASSERT_TRUE(E().DrawB(ranges, 1));
     EXPECT_EQ(stream->stamps.size(), 1u);
+}
+
+// The testbed's stream decoder reads what a draw wrote: register packets as
+// writes (the primitive setup among them) and draw packets as draws.
+TEST_F(IndexedDraw, TheStreamDecoderListsSetupAndDrawPackets) {
+    MakeIndexed({0, 1, 2, 2, 1, 3});
+    DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, 5}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    const MUINT32 ranges[2] = {0, 12};
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    const std::vector<std::uint32_t> words = h->WrittenSince(from);
+    tb::render::StreamDecoder dec;
+    ASSERT_TRUE(dec.DecodeWords(words.data(), words.size())) << dec.Error();
+    const auto& draws = dec.Draws();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].header, 0x24000003u);
+    EXPECT_EQ(draws[1].header, kPacketIndex16);
+    EXPECT_EQ(draws[2].header, kPacketRange);
+    EXPECT_EQ(draws[2].data, (W{0, 12}));
+    // The setup packet's first lane group: registers 0x22 and 0x6A.
+    EXPECT_FALSE(dec.Writes(0x6A).empty());
+    EXPECT_NE(dec.Listing(0, 0xFFFFFFFFu).find("draw 23000001: 0 12"), std::string::npos);
 }
 
 }  // namespace
