@@ -116,6 +116,7 @@ MBOOL RsContext::Init(RsContextHolder* poHolder) {
     m_uiSerial = 0;
     if (poHolder == nullptr) return MFALSE;
     m_poHolder = poHolder;
+    poHolder->LinkContext(this);
 
     // The constant arrays' sizes.
     MUINT32 uiPixel = 224, uiVertex = 256;
@@ -218,6 +219,7 @@ void RsContext::Release() {
     m_poPixel = nullptr;
     m_poGeometry = nullptr;
     m_poRaster = nullptr;
+    if (m_poHolder != nullptr) m_poHolder->UnlinkContext(this);
     m_poHolder = nullptr;
 }
 

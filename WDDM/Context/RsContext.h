@@ -262,6 +262,10 @@ private:
     bool VertexProgramQualifies() const;
 
     RsContextHolder* m_poHolder = nullptr;
+    // The holder's list of the contexts it initialised.
+    friend class RsContextHolder;
+    RsContext* m_poHolderNext = nullptr;
+    RsContext* m_poHolderPrev = nullptr;
     MUINT32 m_auiRenderStates[kRenderStates];
     MUINT32 m_auiExtendedStates[kExtendedStates];
     MUINT32 m_auiLockMask[8];

@@ -268,9 +268,23 @@ MBOOL RsContextHolder::Shutdown() {
     SwShaderHooks::Release(m_poHooks);
     m_poHooks = nullptr;
     m_poEmitter = nullptr;
-    if (m_poContext != nullptr) {
-        if (m_poContext->Holder() == this) m_poContext->Release();
-        m_poContext = nullptr;
-    }
+    while (m_poFirstContext != nullptr) m_poFirstContext->Release();
+    m_poContext = nullptr;
     return result;
+}
+
+void RsContextHolder::LinkContext(RsContext* c) {
+    c->m_poHolderPrev = nullptr;
+    c->m_poHolderNext = m_poFirstContext;
+    if (m_poFirstContext != nullptr) m_poFirstContext->m_poHolderPrev = c;
+    m_poFirstContext = c;
+}
+
+void RsContextHolder::UnlinkContext(RsContext* c) {
+    if (c->m_poHolderPrev != nullptr) c->m_poHolderPrev->m_poHolderNext = c->m_poHolderNext;
+    else if (m_poFirstContext == c) m_poFirstContext = c->m_poHolderNext;
+    if (c->m_poHolderNext != nullptr) c->m_poHolderNext->m_poHolderPrev = c->m_poHolderPrev;
+    c->m_poHolderNext = c->m_poHolderPrev = nullptr;
+    // A released context is no longer the bound one.
+    if (m_poContext == c) m_poContext = nullptr;
 }

@@ -104,6 +104,13 @@ public:
     // times half the side (B); the smaller levels are stored tables.
     static void DiscLevel(MUINT32 uiTexture, MUINT32 uiLevel, MUINT8* pbOut);
 
+    // Contexts initialised by this holder: a context's Init links it, its
+    // Release unlinks it; the holder's shutdown releases those still linked,
+    // so that no context outlives its holder pointing at it.
+    void LinkContext(RsContext* poContext);
+    void UnlinkContext(RsContext* poContext);
+    RsContext* FirstContext() const { return m_poFirstContext; }
+
 private:
     MBOOL GiveResources(RsContext* poContext);
     RsDrawResource* CreateFilledBuffer(MUINT32 uiBytes, const void* pvData, MUINT32 uiCopyBytes);
@@ -113,6 +120,7 @@ private:
     RsDeviceConfig* m_poConfig = nullptr;
     const MUINT32* m_puiConfigWord = nullptr;
     RsContext* m_poContext = nullptr;
+    RsContext* m_poFirstContext = nullptr;
     RsHolderCompanion* m_poCompanion = nullptr;
     ShaderStore* m_poShaderStore = nullptr;
     ProgramLibrary* m_poProgramLibrary = nullptr;

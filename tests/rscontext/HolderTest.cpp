@@ -115,6 +115,25 @@ TEST_F(ContextTest, AContextOfAnotherHolderIsInitialisedAgain) {
     EXPECT_EQ(M().uiTargetVersion, 0xFFFFFFFFu);
     ASSERT_TRUE(h->holder->Bind(c));
     EXPECT_EQ(C().Holder(), h->holder);
+    EXPECT_EQ(other.holder->Context(), nullptr) << "the context it lost is no longer its bound one";
+    // The other holder's first context, no longer bound, is released with
+    // its holder; the context bound here is not.
+    ASSERT_EQ(other.holder->FirstContext(), other.context);
+    delete other.holder;
+    other.holder = nullptr;
+    EXPECT_EQ(other.context->Holder(), nullptr);
+    EXPECT_EQ(C().Holder(), h->holder);
+}
+
+TEST_F(ContextTest, AContextDeletedBeforeItsHolderIsForgotten) {
+    Make();
+    RsContext* second = MNew<RsContext>();
+    ASSERT_TRUE(h->holder->Bind(second));
+    EXPECT_EQ(h->holder->Context(), second);
+    delete second;
+    EXPECT_EQ(h->holder->Context(), nullptr);
+    EXPECT_EQ(h->holder->FirstContext(), c);
+    ASSERT_TRUE(h->holder->Bind(c));
 }
 
 TEST_F(ContextTest, InternalResourcesAndTheirContents) {
@@ -204,7 +223,8 @@ TEST_F(Listeners, DetachDestroysOnlyAfterRemovingALink) {
     a->Attach(b);
     a->Attach(other);
     // A stray detach (no node of that listener) leaves the object alive.
-    a->Detach(MNew<Probe>());
+    Probe* stray = MNew<Probe>();
+    a->Detach(stray);
     EXPECT_EQ(Probe::s_destroyed, 0);
     EXPECT_EQ(a->Count(), 2u);
     a->Detach(b);  // a destroys itself although `other` remains
@@ -214,6 +234,7 @@ TEST_F(Listeners, DetachDestroysOnlyAfterRemovingALink) {
     empty->Detach(b);
     EXPECT_EQ(Probe::s_destroyed, 1);
     delete empty;
+    delete stray;
     delete b;
     delete other;
 }
