@@ -227,22 +227,23 @@ private:
         else if (x == x->pParent->pLeft) x->pParent->pLeft = y;
         else x->pParent->pRight = y;
     }
-    void RotateLeft(Node* x) {
-        Node* y = x->pRight;
-        x->pRight = y->pLeft;
-        if (!IsNil(y->pLeft)) y->pLeft->pParent = x;
+    // One side of a node and its mirror: the left-hand forms of the
+    // rotation and the repairs, with the sides exchanged, are their
+    // right-hand forms.
+    using Side = Node* Node::*;
+    static constexpr Side kLeft = &Node::pLeft;
+    static constexpr Side kRight = &Node::pRight;
+    static constexpr Side Other(Side a) { return a == kLeft ? kRight : kLeft; }
+
+    // Rotates x towards side a: its child on the other side takes its place.
+    void Rotate(Node* x, Side a) {
+        const Side b = Other(a);
+        Node* y = x->*b;
+        x->*b = y->*a;
+        if (!IsNil(y->*a)) (y->*a)->pParent = x;
         y->pParent = x->pParent;
         SetParentLink(x, y);
-        y->pLeft = x;
-        x->pParent = y;
-    }
-    void RotateRight(Node* x) {
-        Node* y = x->pLeft;
-        x->pLeft = y->pRight;
-        if (!IsNil(y->pRight)) y->pRight->pParent = x;
-        y->pParent = x->pParent;
-        SetParentLink(x, y);
-        y->pRight = x;
+        y->*a = x;
         x->pParent = y;
     }
 
@@ -262,25 +263,21 @@ private:
         while (x->pParent != End() && x->pParent->uiColour == kRed) {
             Node* p = x->pParent;
             Node* g = p->pParent;
-            const bool pLeft = p == g->pLeft;
-            Node* uncle = pLeft ? g->pRight : g->pLeft;
+            const Side a = p == g->pLeft ? kLeft : kRight, b = Other(a);
+            Node* uncle = g->*b;
             if (uncle->uiColour == kRed) {
                 p->uiColour = uncle->uiColour = kBlack;
                 g->uiColour = kRed;
                 x = g;
                 continue;
             }
-            if (pLeft && x == p->pRight) {
+            if (x == p->*b) {
                 x = p;
-                RotateLeft(x);
-            } else if (!pLeft && x == p->pLeft) {
-                x = p;
-                RotateRight(x);
+                Rotate(x, a);
             }
             x->pParent->uiColour = kBlack;
             x->pParent->pParent->uiColour = kRed;
-            if (pLeft) RotateRight(x->pParent->pParent);
-            else RotateLeft(x->pParent->pParent);
+            Rotate(x->pParent->pParent, b);
         }
         m_oHead.pParent->uiColour = kBlack;
     }
@@ -337,54 +334,29 @@ private:
     void EraseRepair(Node* x) {
         while (x != Root() && x->uiColour == kBlack) {
             Node* p = x->pParent;
-            if (x == p->pLeft) {
-                Node* w = p->pRight;
-                if (w->uiColour == kRed) {
-                    w->uiColour = kBlack;
-                    p->uiColour = kRed;
-                    RotateLeft(p);
-                    w = p->pRight;
-                }
-                if (w->pLeft->uiColour == kBlack && w->pRight->uiColour == kBlack) {
-                    w->uiColour = kRed;
-                    x = p;
-                } else {
-                    if (w->pRight->uiColour == kBlack) {
-                        w->pLeft->uiColour = kBlack;
-                        w->uiColour = kRed;
-                        RotateRight(w);
-                        w = p->pRight;
-                    }
-                    w->uiColour = p->uiColour;
-                    p->uiColour = kBlack;
-                    w->pRight->uiColour = kBlack;
-                    RotateLeft(p);
-                    x = Root();
-                }
+            const Side a = x == p->pLeft ? kLeft : kRight, b = Other(a);
+            Node* w = p->*b;
+            if (w->uiColour == kRed) {
+                w->uiColour = kBlack;
+                p->uiColour = kRed;
+                Rotate(p, a);
+                w = p->*b;
+            }
+            if ((w->*a)->uiColour == kBlack && (w->*b)->uiColour == kBlack) {
+                w->uiColour = kRed;
+                x = p;
             } else {
-                Node* w = p->pLeft;
-                if (w->uiColour == kRed) {
-                    w->uiColour = kBlack;
-                    p->uiColour = kRed;
-                    RotateRight(p);
-                    w = p->pLeft;
-                }
-                if (w->pRight->uiColour == kBlack && w->pLeft->uiColour == kBlack) {
+                if ((w->*b)->uiColour == kBlack) {
+                    (w->*a)->uiColour = kBlack;
                     w->uiColour = kRed;
-                    x = p;
-                } else {
-                    if (w->pLeft->uiColour == kBlack) {
-                        w->pRight->uiColour = kBlack;
-                        w->uiColour = kRed;
-                        RotateLeft(w);
-                        w = p->pLeft;
-                    }
-                    w->uiColour = p->uiColour;
-                    p->uiColour = kBlack;
-                    w->pLeft->uiColour = kBlack;
-                    RotateRight(p);
-                    x = Root();
+                    Rotate(w, b);
+                    w = p->*b;
                 }
+                w->uiColour = p->uiColour;
+                p->uiColour = kBlack;
+                (w->*b)->uiColour = kBlack;
+                Rotate(p, a);
+                x = Root();
             }
         }
         x->uiColour = kBlack;

@@ -79,6 +79,7 @@ public:
     // The values SetSamplerState would have stored, by type number (35 words).
     void CaptureStageState(MUINT32 n, MUINT32* puiRecord, RsDrawResource** ppoTexture) const;
     void CaptureVertexSamplerState(MUINT32 n, MUINT32* puiRecord, RsDrawResource** ppoTexture) const;
+    void CaptureSamplerWords(MUINT32 n, const SamplerRecord& roSampler, MUINT32* puiRecord) const;
 
     // -- Surfaces and textures -----------------------------------------------
     MBOOL SetRenderTarget(MUINT32 n, RsDrawResource* poSurface);
@@ -260,6 +261,7 @@ private:
     void StoreClipPlane(MUINT32 i, bool bZero);
     MBOOL ProgramPrimitiveCounts(MUINT32 n, MUINT32* puiCount, MUINT32* puiExtra);
     bool VertexProgramQualifies() const;
+    MBOOL SetSourceBuffer(RsDrawResource* DrawSetupRecord::IndexSource::*pField, RsDrawResource* poBuffer);
 
     RsContextHolder* m_poHolder = nullptr;
     // The holder's list of the contexts it initialised.

@@ -168,24 +168,22 @@ MBOOL RsContext::SetStreamOffset(MUINT32 n, MUINT32 uiOffset, MUINT32 uiSource) 
     return MTRUE;
 }
 
-MBOOL RsContext::SetIndexSource(RsDrawResource* b) {
+// One buffer of the index source (the index buffer or the vertex source):
+// the source becomes the buffers.
+MBOOL RsContext::SetSourceBuffer(RsDrawResource* DrawSetupRecord::IndexSource::*pField, RsDrawResource* b) {
     if (m_poDrawSetup == nullptr) return MFALSE;
     DrawSetupRecord::IndexSource& s = m_poDrawSetup->oSource;
-    if (s.uiKind == 0 && s.poIndexBuffer == b) return MTRUE;
+    if (s.uiKind == 0 && s.*pField == b) return MTRUE;
     s.uiKind = 0;
-    s.poIndexBuffer = b;
+    s.*pField = b;
     m_poDrawSetup->RaiseFlag(0);
     return MTRUE;
 }
 
+MBOOL RsContext::SetIndexSource(RsDrawResource* b) { return SetSourceBuffer(&DrawSetupRecord::IndexSource::poIndexBuffer, b); }
+
 MBOOL RsContext::SetVertexSource(RsDrawResource* v) {
-    if (m_poDrawSetup == nullptr) return MFALSE;
-    DrawSetupRecord::IndexSource& s = m_poDrawSetup->oSource;
-    if (s.uiKind == 0 && s.poVertexSource == v) return MTRUE;
-    s.uiKind = 0;
-    s.poVertexSource = v;
-    m_poDrawSetup->RaiseFlag(0);
-    return MTRUE;
+    return SetSourceBuffer(&DrawSetupRecord::IndexSource::poVertexSource, v);
 }
 
 MBOOL RsContext::SetIndexClientData(const void* pv, MUINT32 uiSize) {

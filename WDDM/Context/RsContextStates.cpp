@@ -221,16 +221,8 @@ struct EffectIndex {
 constexpr EffectIndex<sizeof kRenderEffects / sizeof kRenderEffects[0], 221> kRenderIndex(kRenderEffects);
 constexpr EffectIndex<sizeof kExtendedEffects / sizeof kExtendedEffects[0], 32> kExtendedIndex(kExtendedEffects);
 
-MUINT32 Bits(float f) {
-    MUINT32 u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-float Float(MUINT32 u) {
-    float f;
-    memcpy(&f, &u, 4);
-    return f;
-}
+using RsFloatBits::Bits;
+using RsFloatBits::Float;
 // A float comparison in which a NaN on either side counts as a change.
 bool FloatChanged(float a, float b) { return !(a == b); }
 
@@ -797,6 +789,24 @@ void RsContext::SetSamplerParameter(MUINT32 uiSampler, MUINT32 uiParameter, MUIN
 // ---------------------------------------------------------------------------
 // Capture
 
+// The words of a state-block record a sampler's state gives, and the
+// coordinate-index word of stage n.
+void RsContext::CaptureSamplerWords(MUINT32 n, const SamplerRecord& r, MUINT32* rec) const {
+    using namespace SamplerBits;
+    rec[11] = (n < 21 ? MUINT32((m_poPixel->ullTexCoordIndex >> (3 * n)) & 7) : 0) |
+              StageBits::kGenMode.Get(m_poPixel->oStages[n].uiTexCoord) << 16;
+    rec[13] = kAddressU.Get(r.uiPacked);
+    rec[14] = kAddressV.Get(r.uiPacked);
+    rec[25] = kAddressW.Get(r.uiPacked);
+    rec[15] = r.auiBorder[0];
+    rec[16] = kMagFilter.Get(r.uiPacked);
+    rec[17] = kMinFilter.Get(r.uiPacked);
+    rec[18] = kMipFilter.Get(r.uiPacked);
+    rec[19] = r.uiLodBias;
+    rec[20] = r.uiMaxMipLevel;
+    rec[29] = kSrgb.Get(r.uiLastWord);
+}
+
 void RsContext::CaptureStageState(MUINT32 n, MUINT32* rec, RsDrawResource** ppoTexture) const {
     using namespace SamplerBits;
     using namespace StageBits;
@@ -816,21 +826,12 @@ void RsContext::CaptureStageState(MUINT32 n, MUINT32* rec, RsDrawResource** ppoT
     rec[8] = Bits(t.afBump[2]);
     rec[9] = Bits(t.afBump[1]);
     rec[10] = Bits(t.afBump[3]);
-    rec[11] = (n < 21 ? MUINT32((m_poPixel->ullTexCoordIndex >> (3 * n)) & 7) : 0) | kGenMode.Get(t.uiTexCoord) << 16;
-    rec[12] = rec[13] = kAddressU.Get(r.uiPacked);
-    rec[14] = kAddressV.Get(r.uiPacked);
-    rec[25] = kAddressW.Get(r.uiPacked);
-    rec[15] = r.auiBorder[0];
-    rec[16] = kMagFilter.Get(r.uiPacked);
-    rec[17] = kMinFilter.Get(r.uiPacked);
-    rec[18] = kMipFilter.Get(r.uiPacked);
-    rec[19] = r.uiLodBias;
-    rec[20] = r.uiMaxMipLevel;
+    CaptureSamplerWords(n, r, rec);
+    rec[12] = rec[13];
     rec[21] = kMaxAnisotropy.Get(r.uiLastWord);
     rec[22] = Bits(t.fLuminanceScale);
     rec[23] = Bits(t.fLuminanceOffset);
     rec[24] = kTransformCount.Get(t.uiTexCoord) | (kProjected.Get(t.uiTexCoord) ? 0x100 : 0);
-    rec[29] = kSrgb.Get(r.uiLastWord);
     auto byte = [](float c) { return static_cast<MUINT32>(static_cast<MINT32>(c * 255.0f)) & 255; };
     rec[32] = byte(t.afConstant[3]) << 24 | byte(t.afConstant[0]) << 16 | byte(t.afConstant[1]) << 8 | byte(t.afConstant[2]);
     rec[33] = kBorder.Get(r.uiPacked) == 0 ? 1 : 0;
@@ -842,17 +843,6 @@ void RsContext::CaptureVertexSamplerState(MUINT32 n, MUINT32* rec, RsDrawResourc
     using namespace SamplerBits;
     if (m_poVertex == nullptr || n >= kVertexSamplers) return;
     const SamplerRecord& r = m_poVertex->oSamplers[n];
-    rec[13] = kAddressU.Get(r.uiPacked);
-    rec[14] = kAddressV.Get(r.uiPacked);
-    rec[25] = kAddressW.Get(r.uiPacked);
-    rec[15] = r.auiBorder[0];
-    rec[16] = kMagFilter.Get(r.uiPacked);
-    rec[17] = kMinFilter.Get(r.uiPacked);
-    rec[18] = kMipFilter.Get(r.uiPacked);
-    rec[19] = r.uiLodBias;
-    rec[20] = r.uiMaxMipLevel;
-    rec[29] = kSrgb.Get(r.uiLastWord);
-    rec[11] = (n < 21 ? MUINT32((m_poPixel->ullTexCoordIndex >> (3 * n)) & 7) : 0) |
-              StageBits::kGenMode.Get(m_poPixel->oStages[n].uiTexCoord) << 16;
+    CaptureSamplerWords(n, r, rec);
     if (ppoTexture != nullptr) *ppoTexture = r.poTexture;
 }

@@ -159,17 +159,15 @@ void MainStateGroup::UpdateFrom(const MainStateGroup& s) {
         poDepth = s.poDepth;
         raise(18, true);
     }
-    if (uiTargetVersion != s.uiTargetVersion) {
-        // All eight targets travel with the version.
-        uiTargetVersion = s.uiTargetVersion;
-        memcpy(apTarget, s.apTarget, sizeof apTarget);
-        raise(0, true);
-    }
-    if (uiDepthRangeVersion != s.uiDepthRangeVersion) {
-        uiDepthRangeVersion = s.uiDepthRangeVersion;
-        memcpy(afDepthRange, s.afDepthRange, sizeof afDepthRange);
-        raise(19, true);
-    }
+    // A block that travels with its version: copied whole when the version differs.
+    auto versioned = [&](MUINT32& ver, MUINT32 sourceVer, auto& block, const auto& source, MUINT32 bit) {
+        if (ver == sourceVer) return;
+        ver = sourceVer;
+        memcpy(&block, &source, sizeof block);
+        raise(bit, true);
+    };
+    versioned(uiTargetVersion, s.uiTargetVersion, apTarget, s.apTarget, 0);  // all eight targets
+    versioned(uiDepthRangeVersion, s.uiDepthRangeVersion, afDepthRange, s.afDepthRange, 19);
     if (uiWindowVersion != s.uiWindowVersion) {
         uiWindowVersion = s.uiWindowVersion;
         if (memcmp(aiWindow, s.aiWindow, sizeof aiWindow) != 0) {
@@ -185,16 +183,8 @@ void MainStateGroup::UpdateFrom(const MainStateGroup& s) {
             raise(23, true);
         }
     }
-    if (uiScissorVersion != s.uiScissorVersion) {
-        uiScissorVersion = s.uiScissorVersion;
-        memcpy(aiScissor, s.aiScissor, sizeof aiScissor);
-        raise(22, true);
-    }
-    if (uiWindowClipVersion != s.uiWindowClipVersion) {
-        uiWindowClipVersion = s.uiWindowClipVersion;
-        memcpy(aiWindowClip, s.aiWindowClip, sizeof aiWindowClip);
-        raise(22, true);
-    }
+    versioned(uiScissorVersion, s.uiScissorVersion, aiScissor, s.aiScissor, 22);
+    versioned(uiWindowClipVersion, s.uiWindowClipVersion, aiWindowClip, s.aiWindowClip, 22);
     if (uiBlendFactorVersion != s.uiBlendFactorVersion) {
         uiBlendFactorVersion = s.uiBlendFactorVersion;
         uiBlendFactor = s.uiBlendFactor;

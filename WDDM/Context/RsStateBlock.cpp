@@ -238,22 +238,19 @@ MBOOL RsStateBlock::Capture() {
     RsContext& c = *m_poContext;
     for (auto* n = renderStates.First(); n != nullptr; n = renderStates.Next(n))
         if (n->uiKey < RsContext::kRenderStates) n->oValue = c.RenderState(n->uiKey);
-    for (MUINT32 i = 0; i < RsContext::kPixelSamplers; ++i) {
-        MUINT32 rec[RsContext::kCaptureWords] = {};
-        RsDrawResource* t = nullptr;
-        c.CaptureStageState(i, rec, &t);
-        for (auto* n = samplerStates[i].First(); n != nullptr; n = samplerStates[i].Next(n))
-            n->oValue = n->uiKey < RsContext::kCaptureWords ? rec[n->uiKey] : 0;
-        if (RsDrawResource** v = Covered(samplerTextures[i], 0)) *v = t;
-    }
-    for (MUINT32 i = 0; i < RsContext::kVertexSamplers; ++i) {
-        MUINT32 rec[RsContext::kCaptureWords] = {};
-        RsDrawResource* t = nullptr;
-        c.CaptureVertexSamplerState(i, rec, &t);
-        for (auto* n = vertexSamplerStates[i].First(); n != nullptr; n = vertexSamplerStates[i].Next(n))
-            n->oValue = n->uiKey < RsContext::kCaptureWords ? rec[n->uiKey] : 0;
-        if (RsDrawResource** v = Covered(vertexTextures[i], 0)) *v = t;
-    }
+    // Each sampler's recorded words and texture, from its captured record.
+    auto samplers = [&](MUINT32 count, auto* states, auto* textures, auto capture) {
+        for (MUINT32 i = 0; i < count; ++i) {
+            MUINT32 rec[RsContext::kCaptureWords] = {};
+            RsDrawResource* t = nullptr;
+            (c.*capture)(i, rec, &t);
+            for (auto* n = states[i].First(); n != nullptr; n = states[i].Next(n))
+                n->oValue = n->uiKey < RsContext::kCaptureWords ? rec[n->uiKey] : 0;
+            if (RsDrawResource** v = Covered(textures[i], 0)) *v = t;
+        }
+    };
+    samplers(RsContext::kPixelSamplers, samplerStates, samplerTextures, &RsContext::CaptureStageState);
+    samplers(RsContext::kVertexSamplers, vertexSamplerStates, vertexTextures, &RsContext::CaptureVertexSamplerState);
     const MainStateGroup& m = *c.Main();
     if (StateWindowRect* v = Covered(windowRect, 0)) *v = StateWindowRect{m.aiWindow[0], m.aiWindow[1], m.aiWindow[2], m.aiWindow[3]};
     if (StateScissorRect* v = Covered(scissorRect, 0))

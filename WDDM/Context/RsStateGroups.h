@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include <bit>
+
 #include "WDDM/Context/RecordArray.h"
 #include "WDDM/HwState.h"
 #include "WDDM/RsDrawDevice.h"
@@ -18,6 +20,12 @@
 #include "shader/fixed/FixedFragmentState.h"
 
 class RsContextHolder;
+
+// Float state is stored and compared by its bit pattern.
+namespace RsFloatBits {
+constexpr MUINT32 Bits(float f) { return std::bit_cast<MUINT32>(f); }
+constexpr float Float(MUINT32 u) { return std::bit_cast<float>(u); }
+}  // namespace RsFloatBits
 
 using Mat4f = Matrix<float, 4>;
 using Mat4d = Matrix<double, 4>;

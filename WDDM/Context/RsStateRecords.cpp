@@ -13,16 +13,8 @@ namespace {
 constexpr MUINT32 kOne = 0x3F800000u;  // 1.0f
 constexpr MUINT32 kMinus1000 = 0xC47A0000u, kPlus1000 = 0x447A0000u;
 
-MUINT32 Bits(float f) {
-    MUINT32 u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-float Float(MUINT32 u) {
-    float f;
-    memcpy(&f, &u, 4);
-    return f;
-}
+using RsFloatBits::Bits;
+using RsFloatBits::Float;
 // All n values are exactly the bit pattern.
 bool AllBits(const float* pf, MUINT32 n, MUINT32 uiPattern) {
     for (MUINT32 i = 0; i < n; ++i)
@@ -228,21 +220,29 @@ void MaterialRecord::UpdateFrom(const MaterialRecord& s) {
     }
 }
 
+namespace {
+// The fields of a light's 26-word description: word, record offset, bytes.
+struct LightField {
+    MUINT32 uiWord;
+    MUINT32 uiOffset;
+    MUINT32 uiBytes;
+};
+constexpr LightField kLightFields[] = {
+    {0, offsetof(LightRecord, uiType), 4},         {1, offsetof(LightRecord, afDiffuse), 16},
+    {5, offsetof(LightRecord, afSpecular), 16},    {9, offsetof(LightRecord, afAmbient), 16},
+    {13, offsetof(LightRecord, afPosition), 12},   {16, offsetof(LightRecord, afDirection), 12},
+    {19, offsetof(LightRecord, fRange), 4},        {20, offsetof(LightRecord, fFalloff), 4},
+    {21, offsetof(LightRecord, afAttenuation), 12}, {24, offsetof(LightRecord, fTheta), 4},
+    {25, offsetof(LightRecord, fPhi), 4},
+};
+static_assert(kLightFields[10].uiWord + 1 == LightRecord::kDescriptionWords);
+}  // namespace
+
 void LightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
     uiFlags = 0;
-    uiType = p[0];
-    memcpy(afDiffuse, p + 1, 16);
-    memcpy(afSpecular, p + 5, 16);
-    memcpy(afAmbient, p + 9, 16);
-    memcpy(afPosition, p + 13, 12);
+    for (const LightField& f : kLightFields) memcpy(reinterpret_cast<MUINT8*>(this) + f.uiOffset, p + f.uiWord, f.uiBytes);
     afPosition[3] = 1.0f;
-    memcpy(afDirection, p + 16, 12);
     afDirection[3] = 1.0f;
-    memcpy(&fRange, p + 19, 4);
-    memcpy(&fFalloff, p + 20, 4);
-    memcpy(afAttenuation, p + 21, 12);
-    memcpy(&fTheta, p + 24, 4);
-    memcpy(&fPhi, p + 25, 4);
     ++uiVersion;
     uiIndex = uiLightIndex;
     uiFlags = 0x3FEu;
@@ -250,17 +250,7 @@ void LightRecord::Set(MUINT32 uiLightIndex, const MUINT32* p) {
 }
 
 void LightRecord::Get(MUINT32* p, MUINT32* puiIndex) const {
-    p[0] = uiType;
-    memcpy(p + 1, afDiffuse, 16);
-    memcpy(p + 5, afSpecular, 16);
-    memcpy(p + 9, afAmbient, 16);
-    memcpy(p + 13, afPosition, 12);
-    memcpy(p + 16, afDirection, 12);
-    memcpy(p + 19, &fRange, 4);
-    memcpy(p + 20, &fFalloff, 4);
-    memcpy(p + 21, afAttenuation, 12);
-    memcpy(p + 24, &fTheta, 4);
-    memcpy(p + 25, &fPhi, 4);
+    for (const LightField& f : kLightFields) memcpy(p + f.uiWord, reinterpret_cast<const MUINT8*>(this) + f.uiOffset, f.uiBytes);
     if (puiIndex != nullptr) *puiIndex = uiIndex;
 }
 

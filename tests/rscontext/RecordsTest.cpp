@@ -61,6 +61,24 @@ TEST_F(Records, LightDerivedBitsAndUpdates) {
     l.Get(back, &index);
     EXPECT_EQ(std::memcmp(back, desc, sizeof desc), 0);
     EXPECT_EQ(index, 4u);
+    // Each word of the description lands in its field: word i holds float i.
+    for (MUINT32 i = 1; i < 26; ++i) desc[i] = Bits(float(i));
+    l.Set(7, desc);
+    EXPECT_EQ(l.uiType, 1u);
+    EXPECT_EQ(l.afDiffuse[3], 4.0f);
+    EXPECT_EQ(l.afSpecular[0], 5.0f);
+    EXPECT_EQ(l.afAmbient[3], 12.0f);
+    EXPECT_EQ(l.afPosition[0], 13.0f);
+    EXPECT_EQ(l.afPosition[3], 1.0f);
+    EXPECT_EQ(l.afDirection[2], 18.0f);
+    EXPECT_EQ(l.afDirection[3], 1.0f);
+    EXPECT_EQ(l.fRange, 19.0f);
+    EXPECT_EQ(l.fFalloff, 20.0f);
+    EXPECT_EQ(l.afAttenuation[2], 23.0f);
+    EXPECT_EQ(l.fTheta, 24.0f);
+    EXPECT_EQ(l.fPhi, 25.0f);
+    l.Get(back, &index);
+    EXPECT_EQ(std::memcmp(back, desc, sizeof desc), 0);
 }
 
 TEST_F(Records, GrowingAnArrayOfThirtyTwoByOneGivesSixtyFour) {
