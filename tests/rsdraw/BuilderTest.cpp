@@ -167,6 +167,20 @@ TEST_F(IndexedDraw, IndicesAreCopiedIntoTheStreamAheadOfTheirPacket) {
     EXPECT_EQ(indices->unlocks, indices->locks);
 }
 
+TEST_F(IndexedDraw, AnIndexedFanCopiesItsIndicesAheadOfItsPacket) {
+    MakeIndexed({0, 1, 2, 3, 4, 5});
+    const MUINT32 fan = RsDrawEngine::kModeToType[kModeFan];
+    C().SetPrimitiveType(fan);
+    DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, fan}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    auto packets = Indexed(Packets(from));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].header, 0x24000003u);
+    EXPECT_EQ(packets[0].data, (W{0x00010000, 0x00030002, 0x00050004, 0x00050005}));
+    EXPECT_EQ(packets[1].header, kPacketIndex16);
+}
+
 TEST_F(IndexedDraw, ABatchOfSevenListIndicesRewindsOverTheIncompleteTriangle) {
     MakeIndexed({0, 1, 2, 3, 4, 5, 6});
     DrawSubRecord rec[1] = {{0, 7, 0, 0, 2, 0, 5}};
