@@ -16,6 +16,7 @@
 #include "testbed/board/SimEngine.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/render/RenderRoad.h"
+#include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunBoard.h"
 #include "testbed/run/RunSteps.h"
 
@@ -57,7 +58,7 @@ bool Road(LinuxServices* services, const render::RenderRoad::Memory& memory, con
     return ok;
 }
 
-bool DirectRoad() {
+bool DirectRoad(RenderRoadFn road) {
     SimBoard board(320u << 20);
     SimEngine engine(board);
     RunBoardServices* os = MNew<RunBoardServices>(board);
@@ -66,7 +67,7 @@ bool DirectRoad() {
     bool ok = Check(client->OpenSession(), "open session");
     if (ok) {
         LinuxServices* services = MNew<LinuxServices>(client);
-        ok = Road(
+        ok = road(
             services,
             [&board](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
                 return std::uint64_t{gpu} + n <= board.Memory().size() ? board.Memory().data() + gpu : nullptr;
@@ -84,7 +85,7 @@ bool DirectRoad() {
     return ok;
 }
 
-bool KernelRoad() {
+bool KernelRoad(RenderRoadFn road) {
     KernelDeviceLink link;
     if (!Check(link.Start(), "start the kernel process")) return false;
     KernelLinkBoard* board = MNew<KernelLinkBoard>(link);
@@ -99,7 +100,7 @@ bool KernelRoad() {
     }
     if (ok) {
         LinuxServices* services = MNew<LinuxServices>(client);
-        ok = Road(
+        ok = road(
             services,
             [&link](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
                 return std::uint64_t{gpu} + n <= link.BoardBytes() ? link.BoardMemory() + gpu : nullptr;
@@ -117,14 +118,16 @@ bool KernelRoad() {
 
 }  // namespace
 
-bool RunRenderRoad() {
+bool RunOnRenderBoard(RenderRoadFn road) {
     GlobalAllocator::Acquire();
     SimClock::Instance().Reset();
     std::printf("   through the %s requester\n", DirectRequesterAsked() ? "direct" : "kernel");
-    const bool ok = DirectRequesterAsked() ? DirectRoad() : KernelRoad();
+    const bool ok = DirectRequesterAsked() ? DirectRoad(road) : KernelRoad(road);
     SimClock::Instance().Reset();
     GlobalAllocator::Release();
     return ok;
 }
+
+bool RunRenderRoad() { return RunOnRenderBoard(Road); }
 
 }  // namespace tb

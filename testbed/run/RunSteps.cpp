@@ -41,6 +41,7 @@ const std::vector<RunStep>& RunSteps() {
         {"X driver: the test build of the module in the real X server, xdpyinfo and xrandr", RunRealXServer},
         {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
         {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
+        {"Render contexts and draw engine: two contexts draw a list, a split strip and a fan", RunRenderDraw},
     };
     return steps;
 }

@@ -28,5 +28,6 @@ bool RunXServer();
 bool RunRealXServer();
 bool RunRenderRoad();
 bool RunShaderPrograms();
+bool RunRenderDraw();
 
 }  // namespace tb
