@@ -253,6 +253,8 @@ private:
     void SetConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const void* pvData, MUINT32 uiZeroCount);
     void SetBoolConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MUINT32* puiValues);
     void SetIntConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MINT32* piVectors);
+    void NoteConstants(bool bPixel, MUINT32 uiKind);
+    ShaderConstantBlock* RegisterBlock(bool bPixel, MUINT32* puiStart, MUINT32* puiCount);
     Mat4f* TransformTarget(MUINT32 uiType, Mat4d** ppoDouble, MUINT32* puiCount, MUINT32* puiFlag, MUINT32* puiMaskBit);
     void NoteTransform(MUINT32 uiCount, MUINT32 uiFlag, MUINT32 uiMaskBit);
     void SetRect(MINT32* piRect, MUINT32* puiVersion, MUINT32 uiVersionKind, MINT32 x, MINT32 y, MINT32 w, MINT32 h,

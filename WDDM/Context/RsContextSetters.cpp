@@ -610,6 +610,44 @@ MUINT32 RsContext::ForwardGsOperationB(MUINT32 a, MUINT32 b) { return CreateGsMo
 // ---------------------------------------------------------------------------
 // Constants
 
+namespace {
+// What a change of float (0), boolean (1) or integer (2) shader constants
+// marks: the pixel stage's version word, its version kind and flag bit; the
+// vertex stage's counter and flag bit.
+struct ConstantMarks {
+    MUINT32 PixelStageGroup::*pPixelVersion;
+    StateVersionKind eVersionKind;
+    MUINT32 uiPixelBit;
+    MUINT32 VertexStageGroup::*pVertexCount;
+    MUINT32 uiVertexBit;
+};
+constexpr ConstantMarks kConstantMarks[3] = {
+    {&PixelStageGroup::uiConstantVersion, kVerPixelConstant, 1, &VertexStageGroup::uiConstantCount, 8},
+    {&PixelStageGroup::uiBoolVersion, kVerPixelBool, 2, &VertexStageGroup::uiBoolCount, 9},
+    {&PixelStageGroup::uiIntVersion, kVerPixelInt, 3, &VertexStageGroup::uiIntCount, 10},
+};
+}  // namespace
+
+void RsContext::NoteConstants(bool bPixel, MUINT32 uiKind) {
+    const ConstantMarks& k = kConstantMarks[uiKind];
+    if (bPixel) {
+        m_poPixel->*k.pPixelVersion = StateGroupVersion::Next(k.eVersionKind);
+        m_poPixel->Flags() |= 1u << k.uiPixelBit;
+    } else {
+        ++(m_poVertex->*k.pVertexCount);
+        m_poVertex->uiFlags |= 1u << k.uiVertexBit;
+    }
+}
+
+// A side's block of boolean and integer constants with the range clamped
+// to its 16 registers; null when there is none or nothing to set.
+ShaderConstantBlock* RsContext::RegisterBlock(bool bPixel, MUINT32* puiStart, MUINT32* puiCount) {
+    ShaderConstantBlock* b = bPixel ? m_poPixelBlock : m_poVertexBlock;
+    if (*puiStart > 15) *puiStart = 15;
+    if (*puiCount > 16 - *puiStart) *puiCount = 16 - *puiStart;
+    return *puiCount != 0 ? b : nullptr;
+}
+
 void RsContext::SetConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const void* pvData, MUINT32 uiZero) {
     ConstantArray* a = bPixel ? m_poPixelConstants : m_poVertexConstants;
     if (a == nullptr) return;
@@ -622,60 +660,36 @@ void RsContext::SetConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, cons
     if (uiCount != 0) memcpy(v, pvData, 16 * uiCount);
     if (uiZero != 0) memset(v + uiCount, 0, 16 * uiZero);
     if (uiCount == 0 && uiZero == 0) return;
-    if (bPixel) {
-        m_poPixel->uiConstantVersion = StateGroupVersion::Next(kVerPixelConstant);
-        m_poPixel->Flags() |= 1u << 1;
-    } else {
-        ++m_poVertex->uiConstantCount;
-        m_poVertex->uiFlags |= 1u << 8;
-    }
+    NoteConstants(bPixel, 0);
 }
 
 void RsContext::SetPixelShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) { SetConstants(true, s, c, pv, z); }
 void RsContext::SetVertexShaderConstants(MUINT32 s, MUINT32 c, const void* pv, MUINT32 z) { SetConstants(false, s, c, pv, z); }
 
 void RsContext::SetBoolConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MUINT32* puiValues) {
-    ShaderConstantBlock* b = bPixel ? m_poPixelBlock : m_poVertexBlock;
+    ShaderConstantBlock* b = RegisterBlock(bPixel, &uiStart, &uiCount);
     if (b == nullptr) return;
-    if (uiStart > 15) uiStart = 15;
-    if (uiCount > 16 - uiStart) uiCount = 16 - uiStart;
-    if (uiCount == 0) return;
     for (MUINT32 i = 0; i < uiCount; ++i) {
         const MUINT32 n = uiStart + i, on = puiValues[i] != 0;
         b->auiBool[n] = on;
         b->uiBoolMask = (b->uiBoolMask & ~(1u << n)) | (on << n);
     }
-    if (bPixel) {
-        m_poPixel->uiBoolVersion = StateGroupVersion::Next(kVerPixelBool);
-        m_poPixel->Flags() |= 1u << 2;
-    } else {
-        ++m_poVertex->uiBoolCount;
-        m_poVertex->uiFlags |= 1u << 9;
-    }
+    NoteConstants(bPixel, 1);
 }
 
 void RsContext::SetPixelShaderBoolConstants(MUINT32 s, MUINT32 c, const MUINT32* p) { SetBoolConstants(true, s, c, p); }
 void RsContext::SetVertexShaderBoolConstants(MUINT32 s, MUINT32 c, const MUINT32* p) { SetBoolConstants(false, s, c, p); }
 
 void RsContext::SetIntConstants(bool bPixel, MUINT32 uiStart, MUINT32 uiCount, const MINT32* pi) {
-    ShaderConstantBlock* b = bPixel ? m_poPixelBlock : m_poVertexBlock;
+    ShaderConstantBlock* b = RegisterBlock(bPixel, &uiStart, &uiCount);
     if (b == nullptr) return;
-    if (uiStart > 15) uiStart = 15;
-    if (uiCount > 16 - uiStart) uiCount = 16 - uiStart;
-    if (uiCount == 0) return;
     for (MUINT32 i = 0; i < uiCount; ++i) {
         const MUINT32 n = uiStart + i;
         memcpy(b->aaiInt[n], pi + 4 * i, 16);
         const MUINT32 x = pi[4 * i] & 0xFF, y = pi[4 * i + 1] & 0xFF, z = pi[4 * i + 2] & 0xFF;
         b->auiPackedInt[n] = x | y << 8 | z << 16 | x << 24;
     }
-    if (bPixel) {
-        m_poPixel->uiIntVersion = StateGroupVersion::Next(kVerPixelInt);
-        m_poPixel->Flags() |= 1u << 3;
-    } else {
-        ++m_poVertex->uiIntCount;
-        m_poVertex->uiFlags |= 1u << 10;
-    }
+    NoteConstants(bPixel, 2);
 }
 
 void RsContext::SetPixelShaderIntConstants(MUINT32 s, MUINT32 c, const MINT32* p) { SetIntConstants(true, s, c, p); }
