@@ -36,6 +36,10 @@ TEST_F(QueryTest, CreationGrowsTheTableAndRefusesBadRequests) {
     EXPECT_EQ(Q().Query(5)->uiState, RsQuery::kCreated);
     EXPECT_FALSE(Q().Create(5, RsQuery::kEvent)) << "occupied";
     EXPECT_FALSE(Q().Create(1, 10)) << "unknown type";
+    // A number whose table would not fit 32 bits is refused, not wrapped.
+    EXPECT_FALSE(Q().Create(0xFFFFFFFFu, RsQuery::kOcclusion));
+    EXPECT_FALSE(Q().Create(0x40000000u, RsQuery::kOcclusion));
+    EXPECT_EQ(Q().EntryCount(), 6u);
     EXPECT_EQ(Q().Query(1), nullptr);
     // A refused result buffer stores nothing.
     h->device->failAt = h->device->made;
