@@ -105,10 +105,12 @@ MBOOL RsContextHolder::Bind(RsContext* c) {
 }
 
 RsDrawResource* RsContextHolder::CreateFilledBuffer(MUINT32 uiBytes, const void* pvData, MUINT32 uiCopyBytes) {
-    RsDrawResource* b = m_poDevice->CreateBuffer(uiBytes, 3);
-    if (b == nullptr) b = m_poDevice->CreateBuffer(uiBytes, 4);
+    // Devices refuse empty buffers: an empty list still gets one dword.
+    const MUINT32 bytes = uiBytes != 0 ? uiBytes : 4;
+    RsDrawResource* b = m_poDevice->CreateBuffer(bytes, 3);
+    if (b == nullptr) b = m_poDevice->CreateBuffer(bytes, 4);
     if (b == nullptr) return nullptr;
-    RsDrawLock lock{0, 0, uiBytes, nullptr, 0};
+    RsDrawLock lock{0, 0, bytes, nullptr, 0};
     if (b->Lock(&lock) != 1 || (lock.pvData == nullptr && uiCopyBytes != 0)) {
         b->Unlock();
         RsDrawResource::Drop(b);

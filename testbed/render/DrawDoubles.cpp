@@ -115,7 +115,8 @@ bool TestDevice::Refuse() { return failAt >= 0 && made++ == failAt; }
 
 RsDrawResource* TestDevice::Make(ResourceKind kind, std::uint32_t bytes, std::uint32_t pool) {
     requests.emplace_back(kind, pool);
-    if (Refuse()) return nullptr;
+    // A device allocates no empty buffer.
+    if (Refuse() || bytes == 0) return nullptr;
     return NewResource(kind, bytes, 0, 0, 1, 0, pool);
 }
 

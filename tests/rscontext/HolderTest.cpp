@@ -149,6 +149,9 @@ TEST_F(ContextTest, InternalResourcesAndTheirContents) {
     const MUINT32* words = reinterpret_cast<const MUINT32*>(pattern->levels[0].data());
     for (MUINT32 i = 0; i < 32; ++i) EXPECT_EQ(words[i], RsContextHolder::kPattern[i % 16]) << i;
     EXPECT_EQ(P().oSlot5.poValue, blank);
+    // The device makes no empty buffer: an empty program library still
+    // gets a buffer of one dword.
+    EXPECT_EQ(holder.InternalResource(RsContextHolder::kProgramDataBuffer)->GetSize(), 4u);
     EXPECT_EQ(M().poSlot8, holder.InternalResource(RsContextHolder::kEngineScratchBuffer));
     // Disc textures: the small levels are the stored tables.
     auto* a = static_cast<TestResource*>(holder.InternalResource(RsContextHolder::kDiscTextureA));
