@@ -35,5 +35,6 @@ bool RunShaderPrograms();
 bool RunGlslShaders();
 bool RunGLContext();
 bool RunCodeGen();
+bool RunRenderDraw();
 
 }  // namespace tb
