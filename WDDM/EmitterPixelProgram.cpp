@@ -48,7 +48,7 @@ EmitterPixelProgram::EmitterPixelProgram() : afConstant0{0.0f, 1.0f}, afConstant
     // whose node cannot be made is left out.
     for (const FlagEntry& f : kFlags) {
         StateMapTree::Node* n = oInstructionFlags.Emplace(f.uiKey, 0);
-        if (n != nullptr) n->uiValue = f.uiValue;
+        if (n != nullptr) n->oValue = f.uiValue;
     }
 }
 

@@ -634,6 +634,17 @@ MBOOL CommandStreamWriter::StartOwnedBuffer(MUINT32 uiIndex, void* pvCpu) {
     return MTRUE;
 }
 
+MBOOL CommandStreamWriter::GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut) {
+    *poOut = kDefaultSurfaceAddress;
+    if (m_iCurrent < 0 || static_cast<MUINT32>(m_iCurrent) >= m_uiBuffersMade || m_puiStart == nullptr ||
+        puiAt < m_puiStart || puiAt > m_puiEnd)
+        return MFALSE;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (!m_ppoBuffers[m_iCurrent]->GetAddress(&a)) return MFALSE;
+    *poOut = a.Plus(static_cast<MUINT32>(puiAt - m_puiStart) * 4);
+    return MTRUE;
+}
+
 MBOOL CommandStreamWriter::TakeBuffer() {
     if (m_uiBuffersMade == 0) return MFALSE;
     for (MUINT32 i = 0; i < m_uiBuffersMade; ++i) {

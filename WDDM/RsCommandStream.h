@@ -168,6 +168,12 @@ public:
     virtual MBOOL SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, MUINT32* puiA, MUINT32 uiB, MHANDLE* phC);
     virtual void EmitStatusAddress();
     virtual void SetUploadRing(IRsEngine* poRing) { m_poUploadRing = poRing; }
+    // The address of a position of the current buffer, for commands that
+    // read data written into the stream; 0 when the buffer has none.
+    virtual MBOOL GetBufferAddress(const MUINT32*, SurfaceAddress* poOut) {
+        *poOut = kDefaultSurfaceAddress;
+        return MFALSE;
+    }
 
     // Room for n dwords at the write position, flushing for room when they
     // do not fit. False when the writer has no buffer (a failed flush for
@@ -338,6 +344,7 @@ public:
                CommandWriterSet* poWriterSet, IRsEngine* poUploadRing);
     MBOOL IsUnsubmittable() override { return MFALSE; }
     MBOOL ReleaseBuffers() override;
+    MBOOL GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut) override;
     MBOOL SubmitAndRenew(MUINT32 uiDwords, MUINT32 uiPatches, MUINT32* puiA, MUINT32 uiB, MHANDLE* phC) override;
 
     MUINT32 BufferCount() const { return m_uiBuffersMade; }

@@ -9,6 +9,12 @@
 // lane order. After an index group that writes a draw command to register
 // 0xE6 (0x2000nnnn: n + 1 rectangles) the rectangles' dwords follow, one
 // dword per lane of the layout word in register 0x2A.
+//
+// Draw packets are counted too, but carry a header instead of an index
+// dword: the operation in the top byte (0x22 vertex list, 0x23 vertex range,
+// 0x24 data block, 0x26 and 0x27 16- and 32-bit index draws; bit 30 the
+// per-draw fetch flag) and the count of data dwords minus one in the low 24
+// bits, which the count dword repeats.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +32,12 @@ constexpr std::uint8_t kRegWindow = 0x8F;
 constexpr std::uint8_t kRegSelect = 0xF0;
 
 inline bool IsDrawCommand(std::uint32_t v) { return (v & 0xFFFF0000u) == 0x20000000u; }
+// Whether a counted packet whose count dword is `count` starts with a draw
+// packet header.
+inline bool IsDrawHeader(std::uint32_t count, std::uint32_t header) {
+    const std::uint32_t op = (header >> 24) & ~0x40u;
+    return (op == 0x22 || op == 0x23 || op == 0x24 || op == 0x26 || op == 0x27) && count == (header & 0xFFFFFFu) + 1;
+}
 inline bool IsCountWord(std::uint32_t v) { return (v >> 24) == 0; }
 
 // One register write of a packet: the register, the value and the dword's
@@ -40,6 +52,8 @@ struct Packet {
     std::uint32_t words = 0;  // dwords of the packet, count dword included
     bool counted = false;
     std::vector<LaneWrite> writes;
+    std::uint32_t drawHeader = 0;         // a draw packet's header (no register writes)
+    std::vector<std::uint32_t> drawData;  // and its data dwords
     std::string error;
 };
 
@@ -70,6 +84,12 @@ inline bool DecodePacket(const std::uint32_t* p, std::size_t avail, bool counted
         total = std::size_t(p[0]) + 2;
         if (total > avail) return fail("packet of " + std::to_string(total) + " dwords runs past the end");
         pos = 1;
+        if (IsDrawHeader(p[0], p[1])) {
+            out->drawHeader = p[1];
+            out->drawData.assign(p + 2, p + total);
+            out->words = static_cast<std::uint32_t>(total);
+            return true;
+        }
     }
     std::uint32_t layout = 0;
     do {

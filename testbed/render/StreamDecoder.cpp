@@ -38,6 +38,21 @@ bool StreamDecoder::DecodeWords(const std::uint32_t* words, std::size_t count, s
         char b[64];
         std::snprintf(b, sizeof b, "%06zX [%u]", base + at * 4, words[at]);
         line = b;
+        if (p.drawHeader != 0) {
+            draws_.push_back({p.drawHeader, p.drawData, base + static_cast<std::uint32_t>(at * 4), packets_});
+            std::snprintf(b, sizeof b, " draw %08X:", p.drawHeader);
+            line += b;
+            // A data block is listed by its size, the other draws by their words.
+            if (((p.drawHeader >> 24) & ~0x40u) == 0x24) {
+                std::snprintf(b, sizeof b, " %zu dwords", p.drawData.size());
+                line += b;
+            } else {
+                for (std::uint32_t w : p.drawData) {
+                    std::snprintf(b, sizeof b, " %u", w);
+                    line += b;
+                }
+            }
+        }
         bool tag = false;
         for (const LaneWrite& w : p.writes) tag |= w.reg == kRegCommand && w.value == 3;
         for (const LaneWrite& w : p.writes) {
@@ -79,6 +94,9 @@ bool StreamDecoder::Decode(const CapturedBuffer& buffer) {
     for (const IServices::PatchAllocationList& p : buffer.patches) {
         bool found = false;
         for (const Event& e : events_) found |= e.offset == p.uiPatchOffset;
+        // Data words of draw packets (index data addresses) are patched too.
+        for (const DrawPacket& d : draws_)
+            found |= p.uiPatchOffset >= d.offset + 8 && p.uiPatchOffset < d.offset + 8 + 4 * d.data.size();
         if (!found) {
             error_ = "patch at byte " + std::to_string(p.uiPatchOffset) + " names no data dword";
             return false;

@@ -40,6 +40,14 @@ struct Event {
     std::uint32_t packet;  // the packet's number in the buffer
 };
 
+// One draw packet of the stream.
+struct DrawPacket {
+    std::uint32_t header;
+    std::vector<std::uint32_t> data;
+    std::uint32_t offset;  // byte offset of the packet from the first command dword
+    std::uint32_t packet;  // the packet's number in the buffer
+};
+
 class StreamDecoder {
 public:
     // Decodes every run of the buffer, in order; false with Error() when a
@@ -49,6 +57,7 @@ public:
     bool DecodeWords(const std::uint32_t* words, std::size_t count, std::uint32_t base = 0);
 
     const std::vector<Event>& Events() const { return events_; }
+    const std::vector<DrawPacket>& Draws() const { return draws_; }
     const RegisterState& State() const { return state_; }
     const std::string& Error() const { return error_; }
     std::uint32_t Packets() const { return packets_; }
@@ -63,6 +72,7 @@ public:
 private:
     const CapturedBuffer* buffer_ = nullptr;
     std::vector<Event> events_;
+    std::vector<DrawPacket> draws_;
     RegisterState state_;
     std::string error_;
     std::uint32_t packets_ = 0;

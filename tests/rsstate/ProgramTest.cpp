@@ -42,7 +42,7 @@ TEST(StateMap, OrdersLikeAStdMap) {
         for (const auto& [k, v] : ref) {
             ASSERT_NE(n, nullptr);
             EXPECT_EQ(n->uiKey, k);
-            EXPECT_EQ(n->uiValue, v);  // the first value of a key stays
+            EXPECT_EQ(n->oValue, v);  // the first value of a key stays
             n = t.Next(n);
         }
         EXPECT_EQ(n, nullptr);
@@ -66,7 +66,7 @@ TEST_F(StateTest, EmitterProgramAndItsBinding) {
     for (MUINT32 k : keys) {
         ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->uiKey, k);
-        EXPECT_EQ(n->uiValue, (k == 41 || k == 47 || k == 55) ? 1u : 0u) << k;
+        EXPECT_EQ(n->oValue, (k == 41 || k == 47 || k == 55) ? 1u : 0u) << k;
         n = p.oInstructionFlags.Next(n);
     }
     EXPECT_EQ(Bits(p.afConstant1[0]), 0x40888889u);

@@ -1,0 +1,386 @@
+// The pipeline's life, its copy and update from the context's pipeline,
+// the generation and finish of its programs and the resources it references.
+#include "WDDM/Context/RsPipeline.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+
+RsPipeline::RsPipeline() {
+    oState.Init();
+    oState.InitParts();
+}
+
+RsPipeline::~RsPipeline() {
+    if (m_poHolder != nullptr && m_poHolder->GetDrawEngine() != nullptr) m_poHolder->GetDrawEngine()->ForgetPipeline(this);
+    Reset();
+    oResources.FreeStorage();
+    oState.Release();
+}
+
+void RsPipeline::Reset() {
+    m_poHolder = nullptr;
+    m_uiInitValue = 0;
+    pMain = nullptr;
+    pOutput = nullptr;
+    pFog = nullptr;
+    pAux = nullptr;
+    pRaster = nullptr;
+    pRasterTable = nullptr;
+    pGeometry = nullptr;
+}
+
+MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
+    m_poHolder = poHolder;
+    m_uiInitValue = uiInitValue;
+    if (!oGenerator.Init(this) || !oStages.Init(this) || !oRaster.Init(this) || !oGs.Init(this)) {
+        Reset();
+        return MFALSE;
+    }
+    MarkAll(false);
+    // The record of the pipeline's passes: parts re-initialised, contributions merged.
+    oState.Init();
+    oState.pStateLink = this;
+    oResources.Reserve(64);
+    return MTRUE;
+}
+
+void RsPipeline::MarkAll(bool bVersions) {
+    pMain->ullFlags |= 0xFFFFFFFFull;
+    pOutput->uiFlags = 0xFFFFFFFFu;
+    pFog->uiFlags = 0xFFFFFFFFu;
+    pAux->auiWord[0] = 0xFFFFFFFFu;
+    pVertex->RaiseFlags();
+    pLighting->RaiseFlags();
+    pPixel->RaiseFlags();
+    oStages.oStageTable.MarkAll();
+    pRaster->uiFlags = 0xFFFFFFFFu;
+    for (MUINT32& f : pRasterTable->auiFlags) f = 0xFFFFFFFFu;
+    VertexPasses().MarkAll();
+    PixelPasses().MarkAll();
+    oGs.MarkAll();
+    if (!bVersions) return;
+    // Every version word: the next comparison against a mirror copies everything.
+    MainStateGroup& m = *pMain;
+    for (MUINT32* v : {&m.uiTargetVersion, &m.uiDepthVersion, &m.uiSlot8Version, &m.uiSlot4Version,
+                       &m.uiDepthRangeVersion, &m.uiStencilVersion, &m.uiWindowVersion, &m.uiScissorVersion,
+                       &m.uiWindowClipVersion, &m.uiBlendFactorVersion})
+        *v = 0xFFFFFFFFu;
+    pFog->uiVersion = 0xFFFFFFFFu;
+    PixelStageGroup& p = *pPixel;
+    for (PixelStageGroup::Slot* s : {&p.oSlot5, &p.oSlot7, &p.oSlot1, &p.oSlot2, &p.oSlot3, &p.oStipple, &p.oSlot9})
+        s->uiVersion = 0xFFFFFFFFu;
+    p.uiConstantVersion = p.uiBoolVersion = p.uiIntVersion = p.uiFixedVersion = 0xFFFFFFFFu;
+    for (SamplerRecord& r : p.oSamplers) r.uiTextureVersion = r.uiLodVersion = 0xFFFFFFFFu;
+    for (TextureStageRecord& t : p.oStages) t.uiVersion = 0xFFFFFFFFu;
+    for (SamplerRecord& r : pVertex->oSamplers) r.uiTextureVersion = r.uiLodVersion = 0xFFFFFFFFu;
+    pLighting->oFront.uiVersion = pLighting->oBack.uiVersion = 0xFFFFFFFFu;
+    pRaster->uiSlot6Version = pRaster->uiSlot10Version = 0xFFFFFFFFu;
+}
+
+void RsPipeline::ClearMarks() {
+    pMain->ullFlags &= ~0xFFFFFFFFull;
+    pOutput->uiFlags = 0;
+    pFog->uiFlags = 0;
+    pAux->auiWord[0] = 0;
+    pVertex->ClearFlags();
+    pLighting->ClearFlags();
+    for (MUINT32& w : pPixel->auiFlagWords) w = 0;
+    for (SamplerRecord& r : pPixel->oSamplers) r.auiFlags[0] = r.auiFlags[1] = 0;
+    for (TextureStageRecord& t : pPixel->oStages) t.uiFlags = 0;
+    oStages.oStageTable.uiFlags = 0;
+    for (MUINT32 i = 0; i < oStages.oStageTable.uiCount; ++i)
+        for (MUINT32& f : oStages.oStageTable.aEntries[i].auiFlags) f = 0;
+    pRaster->uiFlags = 0;
+    for (MUINT32& f : pRasterTable->auiFlags) f = 0;
+    VertexPasses().ClearMarks();
+    PixelPasses().ClearMarks();
+    oGs.ClearFlags();
+}
+
+MBOOL RsPipeline::CopyFrom(RsPipeline& s) {
+    if (!pPixel->CopyFrom(*s.pPixel) || !pVertex->CopyFrom(*s.pVertex) || !pLighting->CopyFrom(*s.pLighting))
+        return MFALSE;
+    oGs.CopyFrom(s.oGs);
+    *pFog = *s.pFog;
+    *pMain = *s.pMain;
+    *pRaster = *s.pRaster;
+    for (MUINT32 k : {kKeyMain, kKeyFog, kKeyVertex, kKeyLighting, kKeyPixel, kKeyRaster, kKeyGeometry})
+        m_aoKey[k] = s.m_aoKey[k];
+    uiWrittenCount = s.uiWrittenCount;
+    uiOtherCount = s.uiOtherCount;
+    MarkAll(false);
+    return MTRUE;
+}
+
+void RsPipeline::UpdateFog(const FogStateGroup& s) {
+    FogStateGroup& f = *pFog;
+    f.uiFlags = 0;
+    if (f.uiVersion == s.uiVersion) return;
+    f.uiVersion = s.uiVersion;
+    f.fRangeStart = s.fRangeStart;
+    f.fRangeEnd = s.fRangeEnd;
+    f.uiStart = s.uiStart;
+    f.uiEnd = s.uiEnd;
+    f.uiDensity = s.uiDensity;
+    f.fDepthScale = s.fDepthScale;
+    f.uiFlags |= 1u << 2;
+    if (f.uiColour != s.uiColour) f.uiFlags |= 1;
+    f.uiColour = s.uiColour;
+}
+
+void MainStateGroup::UpdateFrom(const MainStateGroup& s) {
+    using namespace MainBits;
+    ullFlags &= ~0xFFFFFFFFull;
+    auto raise = [this](MUINT32 bit, bool on) {
+        if (on) ullFlags |= MUINT64(1) << bit;
+    };
+    if (uiDepthBits != s.uiDepthBits) {
+        const MUINT32 d = uiDepthBits ^ s.uiDepthBits;
+        raise(1, d & kDither.Mask());
+        raise(20, d & (kDepthWrite.Mask() | kDepthEnable.Mask() | kDepthFunc.Mask()));
+        raise(22, d & kScissorTest.Mask());
+        raise(21, d & (kStencil.Mask() | kTwoSided.Mask()));
+        raise(27, d & kFill.Mask());
+        raise(33, d & (kExt23Bit2.Mask() | kExtended24.Mask()));
+        raise(36, d & kState213.Mask());
+        uiDepthBits = s.uiDepthBits;
+    }
+    if (memcmp(aucStencilOps, s.aucStencilOps, 4) != 0 || uiStencilVersion != s.uiStencilVersion) {
+        memcpy(aucStencilOps, s.aucStencilOps, 4);
+        uiStencilVersion = s.uiStencilVersion;
+        memcpy(auiStencil, s.auiStencil, sizeof auiStencil);
+        raise(21, true);
+    }
+    if (uiDepthVersion != s.uiDepthVersion) {
+        uiDepthVersion = s.uiDepthVersion;
+        poDepth = s.poDepth;
+        raise(18, true);
+    }
+    if (uiTargetVersion != s.uiTargetVersion) {
+        // All eight targets travel with the version.
+        uiTargetVersion = s.uiTargetVersion;
+        memcpy(apTarget, s.apTarget, sizeof apTarget);
+        raise(0, true);
+    }
+    if (uiDepthRangeVersion != s.uiDepthRangeVersion) {
+        uiDepthRangeVersion = s.uiDepthRangeVersion;
+        memcpy(afDepthRange, s.afDepthRange, sizeof afDepthRange);
+        raise(19, true);
+    }
+    if (uiWindowVersion != s.uiWindowVersion) {
+        uiWindowVersion = s.uiWindowVersion;
+        if (memcmp(aiWindow, s.aiWindow, sizeof aiWindow) != 0) {
+            memcpy(aiWindow, s.aiWindow, sizeof aiWindow);
+            raise(23, true);
+        }
+        if (memcmp(aiWindowOffset, s.aiWindowOffset, sizeof aiWindowOffset) != 0) {
+            memcpy(aiWindowOffset, s.aiWindowOffset, sizeof aiWindowOffset);
+            raise(24, true);
+        }
+        if (uiWindowValue != s.uiWindowValue) {
+            uiWindowValue = s.uiWindowValue;
+            raise(23, true);
+        }
+    }
+    if (uiScissorVersion != s.uiScissorVersion) {
+        uiScissorVersion = s.uiScissorVersion;
+        memcpy(aiScissor, s.aiScissor, sizeof aiScissor);
+        raise(22, true);
+    }
+    if (uiWindowClipVersion != s.uiWindowClipVersion) {
+        uiWindowClipVersion = s.uiWindowClipVersion;
+        memcpy(aiWindowClip, s.aiWindowClip, sizeof aiWindowClip);
+        raise(22, true);
+    }
+    if (uiBlendFactorVersion != s.uiBlendFactorVersion) {
+        uiBlendFactorVersion = s.uiBlendFactorVersion;
+        uiBlendFactor = s.uiBlendFactor;
+        memcpy(afBlendColour, s.afBlendColour, sizeof afBlendColour);
+        raise(15, true);
+    }
+    if (uiAlphaRef != s.uiAlphaRef) {
+        uiAlphaRef = s.uiAlphaRef;
+        raise(13, true);
+    }
+    float a, b;
+    memcpy(&a, &uiExtended25, 4);
+    memcpy(&b, &s.uiExtended25, 4);
+    if (!(a == b)) {
+        uiExtended25 = s.uiExtended25;
+        raise(33, true);
+    }
+    if (uiMultisampleMode != s.uiMultisampleMode) {
+        uiMultisampleMode = s.uiMultisampleMode;
+        raise(12, true);
+    }
+    if (uiMultisampleMask != s.uiMultisampleMask) {
+        uiMultisampleMask = s.uiMultisampleMask;
+        raise(12, true);
+    }
+}
+
+MBOOL MainStateGroup::NeedsAlternateDependencies() const {
+    for (RsDrawResource* t : apTarget) {
+        if (t == nullptr) continue;
+        const MUINT32 k = t->GetKind(0);
+        if (k != 0 && k != 4) return MTRUE;
+    }
+    return MFALSE;
+}
+
+MBOOL MainStateGroup::IsTriangleInPolygonMode() const {
+    const MUINT32 t = MainBits::kPrimClass.Get(uiDepthBits);
+    const bool tri = t == 5 || t == 6 || t == 7 || t == 9 || t == 10 || t == 13;
+    return tri && MainBits::kFill.Get(uiDepthBits) < 3 ? MTRUE : MFALSE;
+}
+
+void RsPipeline::UpdateRaster(const RasterGroup& s) {
+    using namespace RasterBits;
+    RasterGroup& r = *pRaster;
+    r.uiFlags = 0;
+    const MUINT32 d = (r.uiRasterBits ^ s.uiRasterBits) & 0xFF;
+    if (d & kCull.Mask()) r.uiFlags |= 1u << 2;
+    if (d & kDepthEnable.Mask()) r.uiFlags |= 1u << 4;
+    if (d & kClipping.Mask()) r.uiFlags |= 1u << 6;
+    if (d & (kExtended.Mask() | kExtended16.Mask() | kExtended17.Mask() | kExtended18.Mask())) r.uiFlags |= 1u << 12;
+    r.uiRasterBits = (r.uiRasterBits & ~0xFFu) | (s.uiRasterBits & 0xFF);
+    if (memcmp(r.afPointSize, s.afPointSize, sizeof r.afPointSize) != 0 ||
+        memcmp(r.afPointScale, s.afPointScale, sizeof r.afPointScale) != 0) {
+        memcpy(r.afPointSize, s.afPointSize, sizeof r.afPointSize);
+        memcpy(r.afPointScale, s.afPointScale, sizeof r.afPointScale);
+        r.uiFlags |= 1u << 8;
+    }
+    if (r.uiSlopeBias != s.uiSlopeBias || r.uiDepthBias != s.uiDepthBias) {
+        r.uiSlopeBias = s.uiSlopeBias;
+        r.uiDepthBias = s.uiDepthBias;
+        r.uiFlags |= 1u << 12;
+    }
+    if (r.uiSlopeBias != 0 || r.uiDepthBias != 0) {
+        if (r.uiState220 != s.uiState220 || memcmp(&r.fDepthScale, &s.fDepthScale, 4) != 0) {
+            r.uiState220 = s.uiState220;
+            r.fDepthScale = s.fDepthScale;
+            r.uiFlags |= 1u << 12;
+        }
+    }
+    if (r.uiRasterValue != s.uiRasterValue) {
+        r.uiRasterValue = s.uiRasterValue;
+        r.uiFlags |= 1u << 17;
+    }
+    if (memcmp(&r.fLineWidth, &s.fLineWidth, 4) != 0) {
+        r.fLineWidth = s.fLineWidth;
+        r.uiFlags |= 1u << 13;
+    }
+    if (r.uiSlot6Version != s.uiSlot6Version) {
+        r.uiSlot6Version = s.uiSlot6Version;
+        r.poSlot6 = s.poSlot6;
+        r.uiFlags |= 1u << 18;
+    }
+    if (r.uiSlot10Version != s.uiSlot10Version) {
+        r.uiSlot10Version = s.uiSlot10Version;
+        r.poSlot10 = s.poSlot10;
+        r.uiFlags |= 1u << 20;
+    }
+}
+
+MBOOL RsPipeline::UpdateFrom(RsPipeline& s) {
+    UpdateFog(*s.pFog);
+    pMain->UpdateFrom(*s.pMain);
+    pVertex->UpdateFrom(*s.pVertex);
+    pLighting->UpdateFrom(*s.pLighting);
+    pPixel->UpdateFrom(*s.pPixel);
+    UpdateRaster(*s.pRaster);
+    oGs.UpdateFrom(s.oGs);
+    return MTRUE;
+}
+
+MBOOL RsPipeline::KeysEqual(const RsPipeline& o) const {
+    for (MUINT32 k : {kKeyMain, kKeyFog, kKeyVertex, kKeyLighting, kKeyPixel, kKeyRaster, kKeyGeometry})
+        if (m_aoKey[k].m_uiValue != o.m_aoKey[k].m_uiValue) return MFALSE;
+    return MTRUE;
+}
+
+MBOOL RsPipeline::GeneratePrograms() {
+    return oStages.Prepare() && oGenerator.Generate() && oGs.Generate() && oStages.Link() && oRaster.Generate() ? MTRUE
+                                                                                                                : MFALSE;
+}
+
+MBOOL RsPipeline::ClearChangeFlags() {
+    if (!oGenerator.Finish() || !oGs.Finish() || !oStages.Finish() || !oRaster.Finish() || !CollectReferencedResources())
+        return MFALSE;
+    ClearMarks();
+    return MTRUE;
+}
+
+MBOOL RsPipeline::HasResource(const RsDrawResource* r) const {
+    for (const ReferencedResource& e : oResources)
+        if (e.poResource == r) return MTRUE;
+    return MFALSE;
+}
+
+MBOOL RsPipeline::AddResource(RsDrawResource* r, MUINT32 bWritten, bool bUnique) {
+    if (r == nullptr || (bUnique && HasResource(r))) return MTRUE;
+    return oResources.Append(ReferencedResource{r, bWritten});
+}
+
+MBOOL RsPipeline::CollectReferencedResources() {
+    oResources.Clear();
+    uiWrittenCount = uiOtherCount = 0;
+    const OutputBindingGroup& o = *pOutput;
+    bool ok = true;
+    for (MUINT32 i = 0; i < o.ucCount && i < OutputBindingGroup::kTargets; ++i) {
+        RsDrawResource* t = o.apTarget[i];
+        if (t != nullptr && !HasResource(t)) {
+            ok &= AddResource(t, 1, true) != 0;
+            if (t->IsWriteTarget()) ++uiWrittenCount;
+        }
+        if (o.ucSecondMask & (1u << i)) ok &= AddResource(o.apSecond[i], 1, true) != 0;
+    }
+    ok &= AddResource(o.poFurther, 1, false) != 0;
+    if (o.bFlagged) ok &= AddResource(o.poFlagged, 1, false) != 0;
+    const StageTableGroup& st = oStages.oStageTable;
+    for (MUINT32 i = 0; i < st.uiCount && i < StageTableGroup::kMaxEntries; ++i)
+        for (RsDrawResource* t : st.aEntries[i].apTexture) {
+            if (t == nullptr || HasResource(t)) continue;
+            ok &= AddResource(t, 0, true) != 0;
+            if (t->IsWritten()) {
+                if (oStages.bCountWritten && i < oStages.uiWrittenLimit) ++uiWrittenCount;
+                else ++uiOtherCount;
+            }
+        }
+    for (RsDrawResource* b : oStages.apBound) ok &= AddResource(b, 0, false) != 0;
+    for (RsDrawResource* b : oRaster.apBound) ok &= AddResource(b, 0, false) != 0;
+    return ok ? MTRUE : MFALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Binary16 to binary32
+
+float HalfToFloat(MUINT16 h) {
+    const MUINT32 sign = MUINT32(h & 0x8000) << 16;
+    MUINT32 exp = (h >> 10) & 31;
+    MUINT32 man = h & 0x3FF;
+    MUINT32 bits;
+    if (exp == 31) {
+        bits = sign | 0x7F800000u | man << 13;
+    } else if (exp == 0) {
+        if (man == 0) {
+            bits = sign;
+        } else {
+            // A denormal: normalise until bit 10 is set.
+            MINT32 e = -14;
+            while ((man & 0x400) == 0) {
+                man <<= 1;
+                --e;
+            }
+            bits = sign | MUINT32(e + 127) << 23 | (man & 0x3FF) << 13;
+        }
+    } else {
+        bits = sign | (exp + 112) << 23 | man << 13;
+    }
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}

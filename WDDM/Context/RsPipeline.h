@@ -1,0 +1,112 @@
+// A pipeline: one snapshot of the drawing state (the state groups, held by
+// its stage objects) with the hardware programs generated for it and the
+// program key it was built under. Every render context owns one, which its
+// setters write; the draw engine keeps a cache of further ones, each a
+// mirror of the state its programs were generated for.
+#pragma once
+
+#include "WDDM/Context/ListenerList.h"
+#include "WDDM/Context/RsStateGroups.h"
+#include "core/runtime/Crc32.h"
+#include "shader/pipeline/RasterStageUnit.h"
+#include "shader/pipeline/ShaderStageSet.h"
+#include "shader/program/ProgramGenerator.h"
+#include "shader/sw/GsStageUnit.h"
+
+class RsContextHolder;
+
+class RsPipeline : public ListenerList {
+public:
+    // The sub-key registers, in order.
+    enum : MUINT32 {
+        kKeyMain,
+        kKeyFog,
+        kKeyReserved,
+        kKeyVertex,
+        kKeyLighting,
+        kKeyPixel,
+        kKeyRaster,
+        kKeyGeometry,
+        kKeys,
+    };
+    struct ReferencedResource {
+        RsDrawResource* poResource;
+        MUINT32 bWritten;
+    };
+
+    RsPipeline();
+    ~RsPipeline() override;
+
+    MBOOL Init(RsContextHolder* poHolder, MUINT32 uiInitValue);
+    void Reset();
+    // A full copy for a new cached pipeline; every flag marked afterwards.
+    MBOOL CopyFrom(RsPipeline& roSource);
+    // Brings a cached pipeline up to date; 1.
+    MBOOL UpdateFrom(RsPipeline& roSource);
+    // The sub-keys (recomputed where their flags ask) and the combined key.
+    MBOOL ComputeProgramKey(Crc32* poKeyOut);
+    MBOOL KeysEqual(const RsPipeline& roOther) const;
+    MBOOL GeneratePrograms();
+    // Finishes the generation and clears every flag that Init marks.
+    MBOOL ClearChangeFlags();
+    MBOOL CollectReferencedResources();
+    MBOOL HasResource(const RsDrawResource* poResource) const;
+    // Marks every change flag (and, for a context bind, every version word).
+    void MarkAll(bool bVersions);
+    // Clears what MarkAll marks.
+    void ClearMarks();
+
+    MUINT32 SubKey(MUINT32 k) const { return m_aoKey[k].m_uiValue; }
+    RsContextHolder* Holder() const { return m_poHolder; }
+    MUINT32 InitValue() const { return m_uiInitValue; }
+
+    HwStateRecord oState{};
+    MainStateGroup* pMain = nullptr;
+    OutputBindingGroup* pOutput = nullptr;
+    FogStateGroup* pFog = nullptr;
+    AuxBindingGroup* pAux = nullptr;
+    ProgramGenerator oGenerator;
+    VertexStageGroup* pVertex = nullptr;
+    LightingGroup* pLighting = nullptr;
+    PixelStageGroup* pPixel = nullptr;
+    StageTableGroup* pStageTable = nullptr;
+    ShaderStageSet oStages;
+    GeometryStageGroup* pGeometry = nullptr;
+    GsStageUnit oGs;
+    RasterGroup* pRaster = nullptr;
+    RasterTable* pRasterTable = nullptr;
+    RasterStageUnit oRaster;
+    RecordArray<ReferencedResource> oResources;
+    MUINT32 uiWrittenCount = 0;
+    MUINT32 uiOtherCount = 0;
+    MUINT64 ullLatestTag = 0;
+
+    VertexPassTable& VertexPasses() { return oStages.oVertexPasses; }
+    PixelPassTable& PixelPasses() { return oRaster.oPixelPasses; }
+    PipelineDrawInfo& Draw() { return oStages.oDraw; }
+
+private:
+    friend class RsProgramKey;
+    MBOOL ComputeMainKey();
+    MBOOL ComputeVertexKey();
+    void UpdateFog(const FogStateGroup& s);
+    void UpdateRaster(const RasterGroup& s);
+    MBOOL AddResource(RsDrawResource* poResource, MUINT32 bWritten, bool bUnique);
+
+    RsContextHolder* m_poHolder = nullptr;
+    MUINT32 m_uiInitValue = 0;
+    Crc32 m_aoKey[kKeys];
+};
+
+// Inline operations other code calls.
+// Binary16 to binary32.
+float HalfToFloat(MUINT16 usHalf);
+// The blit engine's class of a format code: 2, 1 or 0.
+constexpr MUINT32 BlitFormatClass(MUINT32 uiFormat) {
+    switch (uiFormat) {
+    case 52: case 56: case 60: return 2;
+    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
+    default: return 0;
+    }
+}
+static_assert(BlitFormatClass(56) == 2 && BlitFormatClass(117) == 1 && BlitFormatClass(12) == 0);

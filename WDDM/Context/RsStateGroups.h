@@ -1,0 +1,644 @@
+// The render state as the render context keeps it: the seven state groups
+// of a pipeline, the records inside them, and the draw-side records of a
+// context. Every group begins with its change flags; a setter that stores a
+// changed value raises the flag bit of what it changed, and versioned
+// sub-blocks carry a version word stamped from a process-wide counter.
+//
+// Packed words whose bytes feed the program key keep their fields at the
+// bit positions given by the BitField constants next to them.
+#pragma once
+
+#include <stddef.h>
+
+#include "WDDM/Context/RecordArray.h"
+#include "WDDM/HwState.h"
+#include "WDDM/RsDrawDevice.h"
+#include "core/runtime/MathMatrix.h"
+#include "core/runtime/MathVector.h"
+#include "shader/fixed/FixedFragmentState.h"
+
+class RsContextHolder;
+
+using Mat4f = Matrix<float, 4>;
+using Mat4d = Matrix<double, 4>;
+
+// A field of a packed 32-bit word.
+struct BitField {
+    MUINT32 uiShift;
+    MUINT32 uiWidth;
+    constexpr MUINT32 Ones() const { return uiWidth >= 32 ? 0xFFFFFFFFu : (1u << uiWidth) - 1; }
+    constexpr MUINT32 Mask() const { return Ones() << uiShift; }
+    constexpr MUINT32 Get(MUINT32 w) const { return (w >> uiShift) & Ones(); }
+    constexpr MUINT32 Put(MUINT32 w, MUINT32 v) const { return (w & ~Mask()) | ((v & Ones()) << uiShift); }
+};
+
+// ---------------------------------------------------------------------------
+// Version counters
+
+// The kinds of versioned sub-block, in the counters' declaration order.
+enum StateVersionKind : MUINT32 {
+    kVerNone = 0,
+    kVerBlendFactor,
+    kVerStencilRef,
+    kVerFog,
+    kVerStipple,
+    kVerStageConstant,
+    kVerSamplerLod,
+    kVerPixelConstant,
+    kVerPixelBool,
+    kVerPixelInt,
+    kVerFixedFragment,
+    kVerScissor,
+    kVerWindowClip,
+    kVerWindow,
+    kVerDepthRange,
+    kVerRenderTarget,
+    kVerDepthSurface,
+    kVerTexture,
+    kVerSlot1,  // kVerSlot1 + n - 1 is the counter of slot object n
+    kVerSlot10 = kVerSlot1 + 9,
+    kVerCount = kVerSlot10 + 1,
+};
+static_assert(kVerCount == 28, "27 counters after the none entry");
+
+// 27 process-wide counters, zero at load, only pre-incremented; versions
+// are only compared for equality, so wrapping is harmless.
+struct StateGroupVersion {
+    static MUINT32 s_auiCounter[kVerCount];
+    static MUINT32 Next(MUINT32 uiKind) { return ++s_auiCounter[uiKind]; }
+};
+
+// ---------------------------------------------------------------------------
+// Sampler and texture-stage records
+
+// The packed sampler word.
+namespace SamplerBits {
+inline constexpr BitField kAddressU{0, 3}, kAddressV{3, 3}, kAddressW{6, 3}, kParam12{9, 4}, kParam11{13, 1},
+    kBorder{14, 1}, kMagFilter{15, 4}, kMinFilter{19, 4}, kMipFilter{23, 2};
+inline constexpr MUINT32 kAddressModes = 0x1FF;
+// The last word: level-clamp byte, then the flag byte.
+inline constexpr BitField kMaxAnisotropy{0, 5}, kSrgb{5, 1}, kParam10{6, 2}, kParam9{8, 1}, kParam13{9, 1},
+    kType35{10, 1}, kType36{11, 1}, kType37NonZero{12, 1}, kType37LowNonZero{13, 1}, kFlagByte{8, 8};
+}  // namespace SamplerBits
+
+struct SamplerRecord {
+    // Second flag word: bit 0 texture, 1 address modes, 2 border colour, 3
+    // filters/anisotropy/sRGB, 4 level-of-detail block, 5 parameters 9-12,
+    // 6 border flag, 7 parameter 13.
+    MUINT32 auiFlags[2];
+    MUINT32 uiPacked;
+    MUINT32 uiTextureVersion;
+    RsDrawResource* poTexture;
+    MUINT32 uiLodVersion;
+    MUINT32 uiLodBias;     // float bits
+    MUINT32 uiMaxMipLevel;
+    MUINT32 uiParam5;
+    float fParam6, fParam7;
+    MUINT8 ucSmallA;       // low 6 bits of type 37
+    MUINT8 ucSmallB;       // top 2 bits of type 37's low byte
+    MUINT32 auiBorder[4];
+    MUINT32 uiBorderKind;  // 0 packed colour, 1 four floats
+    MUINT32 uiElementValue;
+    MUINT32 uiLastWord;    // level-clamp byte, flag byte, two zero bytes
+
+    void Init();
+    // The defaults of the spare records: address modes, magnification and
+    // minification filter, mip filter.
+    void InitSpare(MUINT32 uiAddress, MUINT32 uiFilter, MUINT32 uiMip);
+    void UpdateFrom(const SamplerRecord& s);
+};
+
+// The operation words and the texture-coordinate word of a texture stage.
+namespace StageBits {
+inline constexpr BitField kColourOp{0, 5}, kColourArg0{5, 6}, kColourArg1{11, 6}, kColourArg2{17, 6}, kResultArg{23, 3};
+inline constexpr BitField kAlphaOp{0, 5}, kAlphaArg0{5, 6}, kAlphaArg1{11, 6}, kAlphaArg2{17, 6};
+inline constexpr BitField kTransformCount{0, 3}, kProjected{3, 1}, kGenMode{4, 3};
+// Sampler parameters 0-4 in the texture-coordinate word.
+inline constexpr BitField kParam[5] = {{7, 4}, {11, 4}, {15, 4}, {19, 4}, {23, 4}};
+}  // namespace StageBits
+
+struct TextureStageRecord {
+    // Bit 0 operations and arguments; 1 bump matrix, luminance scale and
+    // offset; 2 texture-coordinate and transform fields; 3 constant colour.
+    MUINT32 uiFlags;
+    MUINT32 uiVersion;
+    float afBump[4];  // elements 00, 10, 01, 11
+    float fLuminanceScale, fLuminanceOffset;
+    float afConstant[4];
+    MUINT32 uiOp1, uiOp2, uiTexCoord;
+
+    void Init();
+    void UpdateFrom(const TextureStageRecord& s);
+};
+
+// ---------------------------------------------------------------------------
+// Material and light records
+
+struct MaterialRecord {
+    float afDiffuse[4];
+    float afAmbient[4];
+    float afSpecular[3];
+    float fPower;
+    float afEmissive[4];
+    MUINT32 uiFlags;    // bit 0 derived word, 1 power, 2 diffuse, 3 specular, 4 ambient, 5 emissive
+    MUINT32 uiVersion;
+    MUINT32 uiDerived;
+
+    // 17 floats: diffuse 4, ambient 4, specular 4 (alpha not kept), emissive 4, power.
+    void Set(const float* pf);
+    void Get(float* pf) const;
+    void Derive();
+    void Reset();
+    void ClearFlags() { uiFlags = 0; }
+    void RaiseFlags() { uiFlags = 0xFFFFFFFFu; }
+    void UpdateFrom(const MaterialRecord& s);
+};
+
+struct LightRecord {
+    static constexpr MUINT32 kPoint = 1, kSpot = 2;
+    static constexpr MUINT32 kDescriptionWords = 26;
+
+    MUINT32 uiType;
+    float afDiffuse[4];
+    float afSpecular[4];
+    float afAmbient[4];
+    float afPosition[4];
+    float afDirection[4];
+    float fRange;
+    float fFalloff;
+    float afAttenuation[3];
+    float fTheta, fPhi;
+    MUINT32 uiFlags;    // bit 0 derived, 1 diffuse, 2 specular, 3 ambient, 4 position, 5 direction,
+                        // 6 range, 7 falloff, 8 attenuation, 9 theta and phi
+    MUINT32 uiVersion;
+    MUINT32 uiIndex;
+    MUINT32 uiDerived;
+
+    // A 26-word description: type, diffuse 4, specular 4, ambient 4,
+    // position 3, direction 3, range, falloff, attenuation 3, theta, phi.
+    void Set(MUINT32 uiLightIndex, const MUINT32* puiDescription);
+    void Get(MUINT32* puiDescription, MUINT32* puiIndex) const;
+    void Derive();
+    void Reset();
+    void ClearFlags() { uiFlags = 0; }
+    void RaiseFlags() { uiFlags = 0xFFFFFFFFu; }
+    void UpdateFrom(const LightRecord& s);
+};
+static_assert(sizeof(LightRecord) == 128);
+static_assert(offsetof(LightRecord, uiIndex) == 30 * 4);
+
+// ---------------------------------------------------------------------------
+// Constant blocks
+
+struct ShaderConstantBlock {
+    MUINT32 auiBool[16];
+    MUINT32 uiBoolMask;
+    MINT32 aaiInt[16][4];
+    MUINT32 auiPackedInt[16];  // bytes x, y, z, x of integer constant n
+};
+
+// ---------------------------------------------------------------------------
+// The seven state groups and the generator's two binding groups
+
+struct FogStateGroup {
+    MUINT32 uiFlags;  // bit 0 fog colour, bit 2 any other fog value
+    float fRangeStart, fRangeEnd;
+    MUINT32 uiVersion;
+    MUINT32 uiColour;
+    MUINT32 uiStart, uiEnd, uiDensity;  // float bits as passed
+    float fDepthScale;
+    MUINT32 uiMode;
+    MUINT32 uiExtendedFlag;
+
+    void SetDefaults(RsContextHolder* poHolder);
+};
+namespace FogBits {
+inline constexpr BitField kEnable{0, 1}, kRange{1, 1}, kUnitRange{2, 1}, kTableMode{3, 2}, kVertexMode{5, 2},
+    kExtended19{7, 1};
+}
+
+struct MainStateGroup {
+    static constexpr MUINT32 kTargets = 8;
+    // Flag bits 0-31 are marked and cleared as a whole; 32-39 by their setters.
+    MUINT64 ullFlags;
+    MUINT32 uiDepthBits;
+    MUINT8 aucStencilOps[4];  // front fail | depth-fail << 4, front pass | function << 4, then back
+    MUINT32 uiTargetVersion;
+    RsDrawResource* apTarget[kTargets];
+    MUINT32 uiDepthVersion;
+    RsDrawResource* poDepth;
+    MUINT32 uiSlot8Version;
+    RsDrawResource* poSlot8;
+    MUINT32 uiSlot4Version;
+    RsDrawResource* poSlot4;
+    RsDrawResource* poSlotWord;
+    MUINT32 uiDepthRangeVersion;
+    float afDepthRange[4];  // pair A (scale, offset), pair B
+    MUINT32 uiStencilVersion;
+    MUINT32 auiStencil[6];  // front reference, mask, write mask; back ones
+    MUINT32 uiWindowVersion;
+    MINT32 aiWindow[4];
+    MINT32 aiWindowOffset[2];
+    MUINT32 uiScissorVersion;
+    MINT32 aiScissor[4];
+    MUINT32 uiWindowClipVersion;
+    MINT32 aiWindowClip[4];
+    MUINT32 uiWindowValue;
+    MUINT32 uiBlendFactorVersion;
+    MUINT32 uiBlendFactor;
+    float afBlendColour[4];
+    MUINT32 uiMultisampleMode;
+    MUINT32 uiMultisampleMask;
+    MUINT32 uiAlphaRef;
+    MUINT32 uiExtended25;  // float bits
+    MUINT32 uiOutputBits;
+    MUINT8 ucBlendEnable;
+    MUINT32 uiBlendBits;
+    MUINT32 auiWriteMask[kTargets];
+    MUINT32 uiPlaneMask;
+    MUINT32 uiRasterOp;
+    const MUINT32* puiHolderWord;
+    MUINT32 uiHardwareLevel;
+    MUINT32 uiExtendedFlag;
+    MUINT8 ucModeByte;  // bits 0-1 set at default initialisation: the depth-stencil mode
+
+    void SetDefaults(RsContextHolder* poHolder);
+    void UpdateFrom(const MainStateGroup& s);
+    MBOOL NeedsAlternateDependencies() const;
+    MBOOL IsTriangleInPolygonMode() const;
+};
+namespace MainBits {
+inline constexpr BitField kDither{0, 1}, kDepthWrite{1, 1}, kScissorTest{2, 1}, kStencil{3, 1}, kTwoSided{4, 1},
+    kDepthEnable{5, 2}, kDepthFunc{7, 4}, kPrimClass{11, 4}, kFill{15, 2}, kExtended9{17, 1}, kExt23Bit2{18, 1},
+    kExtended24{19, 1}, kState213{20, 1}, kBiasNonZero{21, 1}, kSlopeNonZero{22, 1};
+inline constexpr BitField kMsaa{0, 1}, kWriteMaskMode{1, 1}, kPlaneMaskMode{2, 1}, kNonCopy{3, 1}, kAlphaTest{4, 1},
+    kState219{5, 1}, kSpare{6, 1}, kAlphaFunc{7, 4}, kSrgbWrite{11, 1}, kExtended7{12, 1}, kExtended8{13, 1},
+    kExt23Bit0{14, 1}, kExt23Bit3{15, 1}, kExt23Bit1{16, 1}, kExtended5{17, 2}, kNoPixelShader{19, 1};
+inline constexpr BitField kSeparateAlpha{0, 1}, kBlendOp{1, 3}, kAlphaBlendOp{4, 3}, kSrcAlpha{7, 5}, kSrc{12, 5},
+    kDstAlpha{17, 5}, kDst{22, 5};
+}  // namespace MainBits
+
+struct VertexStageGroup {
+    // Flags: 0 vertex program; 1 vertex shader and record; 2 samplers; 3
+    // world; 4 view; 5 projection; 6 auxiliary; 7 texture matrices; 8, 9, 10
+    // float, boolean, integer constants; 11 blend and tween; 12 clip
+    // planes; 17-20, 23 the flag bits.
+    MUINT32 uiFlags;
+    MUINT32 uiWorldChanged;
+    MUINT32 auiSamplerFlags[2];
+    RecordArray<SamplerRecord> oSamplers;
+    Mat4f* pWorld;
+    Mat4f* pView;
+    Mat4f* pProjection;
+    Mat4f* pAux;
+    Mat4f* pTexture;
+    Mat4d* pWorldD;
+    Mat4d* pViewD;
+    Mat4d* pProjectionD;
+    Mat4d* pAuxD;
+    Mat4d* pTextureD;
+    MUINT32 auiMatrixCount[5];  // world, view, projection, auxiliary, texture
+    MUINT32 uiConstantCount;
+    Vec4f* pConstants;
+    MUINT32 uiBoolCount;
+    MUINT32* puiBool;
+    MUINT32* puiBoolMask;
+    MUINT32 uiIntCount;
+    MINT32 (*paiInt)[4];
+    MUINT32* puiPackedInt;
+    MUINT32 uiClipCount;
+    MUINT32 uiClipEnable;
+    Vec4f avClipPlane[6];
+    Vec4d avClipPlaneD[6];
+    float fTween;
+    MUINT32 uiVertexFlags;
+    MUINT32 uiProgram;
+    MUINT32 uiShader;
+    MUINT32 auiRecord[7];
+    MUINT32 uiBlend;
+    MUINT32 auiUsedMask[2];
+    MUINT32 uiHardwareLevel;
+    MUINT32 uiSamplerCapability;
+
+    void Init(RsContextHolder* poHolder);
+    void ClearFlags() { uiFlags = uiWorldChanged = auiSamplerFlags[0] = auiSamplerFlags[1] = 0; }
+    void RaiseFlags();
+    void SetClipPlaneEnable(MUINT32 uiValue);
+    void UpdateFrom(const VertexStageGroup& s);
+    MBOOL CopyFrom(const VertexStageGroup& s);
+};
+namespace VertexBits {
+inline constexpr BitField kIndexedBlend{0, 1}, kClipPlanes{1, 6}, kExtended{7, 1}, kFlagA{8, 1}, kDepthEnable{9, 1},
+    kGroupFlag{10, 1}, kFlagC{11, 1}, kFlagB{12, 1};
+}
+
+struct LightingGroup {
+    static constexpr MUINT32 kMaxActive = 12;
+    // Flags: 0 enable; 1 light list; 2 ambient; 3 local viewer; 4 normalize;
+    // 5, 6, 7 extended states 4, 1, 2; 8 colour material; 9 materials; 10
+    // extended state 5.
+    MUINT32 uiFlags;
+    MUINT32 uiEnabledLights;
+    float afAmbient[4];
+    MaterialRecord oFront;
+    MaterialRecord oBack;
+    RecordArray<LightRecord> oActive;
+    MUINT32 uiBits;
+
+    void Init(RsContextHolder* poHolder);
+    void ClearFlags();
+    void RaiseFlags();
+    void UpdateFrom(const LightingGroup& s);
+    MBOOL CopyFrom(const LightingGroup& s);
+};
+namespace LightingBits {
+inline constexpr BitField kEnable{0, 1}, kCount{1, 5}, kAmbientZero{6, 1}, kLocalViewer{7, 1}, kNormalize{8, 1},
+    kExtended4{9, 1}, kExtended1{10, 1}, kExtended2{11, 1}, kColourVertex{12, 1}, kExtended5{13, 2}, kDiffuse{15, 2},
+    kSpecular{17, 2}, kAmbient{19, 2}, kEmissive{21, 2}, kBackDiffuse{23, 2}, kBackSpecular{25, 2},
+    kBackAmbient{27, 2}, kBackEmissive{29, 2};
+inline constexpr MUINT32 kDefault = 0x1494B4C1u;
+}  // namespace LightingBits
+
+struct PixelStageGroup {
+    static constexpr MUINT32 kSamplers = 28;
+    // Six flag words: the change flags, the accumulated stage flags, the
+    // two accumulated sampler words and two spare words.
+    MUINT32 auiFlagWords[6];
+    MUINT32& Flags() { return auiFlagWords[0]; }
+    MUINT32& StageFlags() { return auiFlagWords[1]; }
+    MUINT32* SamplerFlags() { return &auiFlagWords[2]; }
+    MUINT32 uiModeBits;
+    MUINT32 uiTextureFactor;
+    MUINT64 ullWrap;
+    RecordArray<SamplerRecord> oSamplers;
+    RecordArray<TextureStageRecord> oStages;
+    MUINT64 ullTexCoordIndex;
+    struct Slot {
+        MUINT32 uiVersion;
+        RsDrawResource* poValue;
+    };
+    Slot oSlot5, oSlot7, oSlot1, oSlot2, oSlot3;
+    Slot oStipple;  // its value is the context's default texture
+    Slot oSlot9;
+    MUINT32 uiConstantVersion;
+    Vec4f* pConstants;
+    MUINT32 uiBoolVersion;
+    MUINT32* puiBool;
+    MUINT32* puiBoolMask;
+    MUINT32 uiIntVersion;
+    MINT32 (*paiInt)[4];
+    MUINT32* puiPackedInt;
+    MUINT32 uiFixedVersion;
+    FixedFragmentState* poFixed;
+    Vec4f* pStageConstants;
+    RsDrawResource* apSlotPair[2];
+    MUINT32 uiPixelShader;
+    MUINT8 aucModeBytes[2];
+    MUINT32 uiPrimitiveType;
+    MUINT32 uiPixelShaderObject;
+    MUINT32 uiPixelFlags;
+    MUINT32 uiActiveStages;
+    MUINT32 uiActiveSamplers;
+    // Holder word, hardware level, extended-constant flag, capability word,
+    // sampler-capability word.
+    const MUINT32* puiHolderWord;
+    MUINT32 uiHardwareLevel;
+    MUINT32 uiExtendedFlag;
+    MUINT32 uiCapability;
+    MUINT32 uiSamplerCapability;
+    MUINT32 auiStipple[32];
+    MUINT32 auiCapabilityCopy[3];
+
+    void Init(RsContextHolder* poHolder);
+    void RaiseFlags();
+    void UpdateFrom(const PixelStageGroup& s);
+    MBOOL CopyFrom(const PixelStageGroup& s);
+};
+namespace PixelBits {
+inline constexpr BitField kFlat{0, 1}, kSpecular{1, 1}, kState41{2, 1}, kState144{3, 1}, kExtended1{4, 1},
+    kState213{5, 1}, kOverLimit{6, 1};
+inline constexpr BitField kFlagA{0, 1}, kFlagB{1, 1}, kExt29Bit0{2, 1}, kExt29Bit1{3, 1}, kExtended6{4, 1},
+    kExtended10{5, 1}, kExtended27{6, 1}, kExtended28{7, 1}, kMultisample{8, 1}, kExtended30{9, 1},
+    kExtended31{10, 1};
+}  // namespace PixelBits
+
+struct GeometryStageGroup {
+    static constexpr MUINT32 kViewports = 16;
+    struct Target {
+        RsDrawResource* poBuffer;
+        MUINT32 uiOffset;
+        MUINT32 uiSize;
+    };
+    struct Viewport {
+        MINT32 aiRect[4];
+        float fMinDepth, fMaxDepth;
+    };
+    // Flags: 0 program; 5 stream-output targets; 6 viewports and window; 7 scissors.
+    MUINT32 uiFlags;
+    MUINT32 uiProgram;
+    Target aTargets[4];
+    Viewport aViewports[kViewports];
+    MINT32 aaiScissor[kViewports][4];
+    MUINT32 uiViewportCount;
+    MUINT32 uiScissorCount;
+
+    void Init();
+};
+
+struct RasterGroup {
+    // Flags: 0 primitive type; 1 fill; 2 cull; 3 shade; 4 depth enable; 5
+    // last pixel; 6 clipping; 7 state 214; 8 point sizes; 9 sprite; 10
+    // extended 26; 11 point scale; 12 depth bias and neighbours; 13 line
+    // width; 17 raster value; 18 slot 6; 19 extended 21; 20 slot 10.
+    MUINT32 uiFlags;
+    MUINT32 uiRasterBits;  // low byte: cull, depth enable, clipping, extended flag, extended 16-18
+    float afPointSize[3];
+    float afPointScale[3];
+    MUINT32 uiSlopeBias;  // float bits
+    MUINT32 uiDepthBias;  // float bits
+    MUINT32 uiState220;
+    float fDepthScale;
+    MUINT32 uiRasterValue;
+    float fLineWidth;
+    MUINT32 uiSlot6Version;
+    RsDrawResource* poSlot6;
+    MUINT32 uiSlot10Version;
+    RsDrawResource* poSlot10;
+    MUINT32 uiWord;
+
+    void Init(RsContextHolder* poHolder);
+};
+namespace RasterBits {
+inline constexpr BitField kCull{0, 2}, kDepthEnable{2, 1}, kClipping{3, 1}, kExtended{4, 1}, kExtended16{5, 1},
+    kExtended17{6, 1}, kExtended18{7, 1};
+inline constexpr BitField kType{0, 4}, kFill{4, 2}, kShade{6, 2}, kSprite{8, 1}, kExtended26{9, 1},
+    kPointScale{10, 1}, kLastPixel{11, 1}, kExt21NonZero{12, 1}, kExtended21{13, 2}, kState214{15, 1};
+inline constexpr MUINT32 kDefaultWord = 0x0000E0B0u;
+static_assert(kFill.Put(kShade.Put(kExtended21.Put(kState214.Put(0, 1), 3), 2), 3) == kDefaultWord);
+}  // namespace RasterBits
+
+// The generator's output-binding group: render-target surfaces and the
+// register images of the output stage.
+struct OutputBindingGroup {
+    static constexpr MUINT32 kTargets = 8;
+    MUINT32 uiFlags;
+    MUINT8 ucCount;
+    MUINT8 ucSecondMask;
+    RsDrawResource* apTarget[kTargets];
+    RsDrawResource* apSecond[kTargets];
+    RsDrawResource* poFurther;
+    MUINT32 bFlagged;
+    RsDrawResource* poFlagged;
+    MUINT8 aucTable[256];
+    MUINT32 auiAllOnes[3];
+    MUINT8 ucWidth;
+    MUINT8 aucModes[4];
+    MUINT32 auiTargetReg[6];
+    MUINT32 uiRegB9, uiRegBB, uiAuxWord;
+    MUINT16 ausLimit[4];
+    SurfaceAddress aoTarget[kTargets];
+    SurfaceAddress aoSecond[kTargets];
+    SurfaceAddress oFurther, oFlagged;
+
+    void SetDefaults(RsContextHolder* poHolder);
+};
+
+struct AuxBindingGroup {
+    MUINT32 auiWord[11];  // word 0: the change flags
+    void SetDefaults() {
+        for (MUINT32& w : auiWord) w = 0;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Draw-side records of a context
+
+struct DrawSetupRecord {
+    // The first word: stream change mask (bits 0-15) and change flags (16-23):
+    // 0 index or vertex source; 1 primitive type; 2 fill mode; 3 shade
+    // mode; 4 draw bounds, stream offsets, source pair.
+    MUINT32 uiChange;
+    MUINT32 uiPrimitiveType;
+    MUINT32 uiProgramPrimitiveType;
+    MUINT32 uiModeBits;  // fill 2 bits, shade 2 bits, program-primitive flag
+    struct Stream {
+        MUINT32 uiKind;  // 0 buffer, 1 client data
+        RsDrawResource* poBuffer;
+        const void* pvClient;
+        MUINT32 uiStride;
+        MUINT32 uiClientSize;
+        MUINT32 uiSecond;
+        MUINT32 uiValue;
+    };
+    Stream aStreams[16];
+    struct IndexSource {
+        MUINT32 uiKind;  // 0 buffers, 1 client data
+        RsDrawResource* poVertexSource;
+        RsDrawResource* poIndexBuffer;
+        const void* pvClient;
+        MUINT32 uiClientSize;
+        uintptr_t uCheck;  // complement of the client address
+    } oSource;
+    MUINT32 auiStreamSource[16];
+    MUINT32 auiStreamOffset[16];
+    // Draw bounds block: SetDrawBounds' fifth, second and first argument,
+    // SetDrawSourcePair's second and first, SetDrawBounds' fourth and third.
+    MUINT32 auiBounds[7];
+    MUINT32 uiElementCount;
+    MUINT32 uiExtraCount;
+    MUINT32 auiInstance[2];  // instance count, start instance
+    const MUINT32* puiHolderWord;
+    MUINT32 uiHardwareLevel;
+    MUINT32 uiExtendedFlag;
+
+    // Names of the bounds block's words.
+    MUINT32 DefaultVertexCount() const { return auiBounds[0]; }
+    MUINT32 IndexByteMinimum() const { return auiBounds[1]; }
+    MUINT32 IndexCount() const { return auiBounds[2]; }
+    MUINT32 StartOffset() const { return auiBounds[3]; }
+    MUINT32 StartWord() const { return auiBounds[4]; }
+    MINT32 BaseVertex() const { return static_cast<MINT32>(auiBounds[5]); }
+    MUINT32 InstanceCount() const { return auiInstance[0]; }
+    MUINT32 StartInstance() const { return auiInstance[1]; }
+
+    void Init(RsContextHolder* poHolder);
+    MUINT32 Flag(MUINT32 n) const { return (uiChange >> (16 + n)) & 1; }
+    void RaiseFlag(MUINT32 n) { uiChange |= 1u << (16 + n); }
+};
+namespace DrawSetupBits {
+inline constexpr BitField kFill{0, 2}, kShade{2, 2}, kProgramPrimitive{4, 1};
+}
+
+// One fetch stream as the vertex stage binder lays it out for a draw.
+struct FetchStream {
+    RsDrawResource* poBuffer;
+    const void* pvClient;       // client data (kind 1), or null
+    SurfaceAddress oAddress;    // the stream's base address
+    SurfaceAddress oSecond;     // the second address of a stream read from streams
+    MUINT32 uiSize;
+    MUINT32 uiStride;
+    MUINT32 uiElementBytes;
+    MUINT32 auiOffset[2];       // first and second offset words
+    MUINT32 bPerInstance;
+    MUINT32 uiDivisor;
+    MUINT32 uiFrequency;
+    MUINT32 uiFlagByte;         // low 5 bits: the register the stream feeds
+    // Filled by the draw: the valid window, the CPU pointer, the input offset.
+    uintptr_t auWindow[2];
+    const MUINT8* pbData;
+    MUINT32 uiInputOffset;
+    MUINT32 bLocked;
+};
+
+struct VertexFetchRecord {
+    static constexpr MUINT32 kStreams = 16;
+    HwStateGroup5 oPart;  // its two bound words are the active bounds; change bit 0
+    MUINT32 uiMark;       // the word after the part
+    MUINT32 uiStreamCount;
+    FetchStream aStreams[kStreams];
+    MUINT32 uiIndexKind;  // 0 buffer object, 1 immediate pointer
+    RsDrawResource* poIndexObject;
+    const void* pvIndexData;
+    MUINT32 uiIndexLength;
+    MUINT32 uiIndexExtra;
+    MUINT32 uiIndexSize;  // 3 bits
+    MUINT32 auiBound[2];
+    MUINT32 uiFetchLimit;
+    MUINT32 uiFetchMode;  // bit 0 the fetch flag
+    MUINT32 auiCpuFetch[2];  // the second is the fan-conversion word
+    MUINT32 uiMainSelector;
+    MUINT32 uiOutputSelector;
+    MUINT32 uiSelector;
+    MUINT8 aucSelectorBytes[9];
+    MUINT8 aucRegisterStream[34];
+
+    void Init();
+};
+
+struct PixelSetupRecord {
+    MUINT32 uiVersion;
+    MUINT32 uiExtendedFlag;
+    MUINT32 uiBits;        // bit 0 extended state 9
+    MUINT16 usField;       // extended state 22's high half
+    MUINT16 usFieldHigh;
+    MUINT32 uiFlags;       // bit 0 extended state 22, bit 1 extended state 9
+    MUINT32 uiByte;        // extended state 22's low byte
+
+    void Init(RsContextHolder* poHolder);
+};
+static_assert(sizeof(PixelSetupRecord) == 24);
+
+struct OutputSetupRecord {
+    HwStateGroup1 oPart;  // its pending-flush list holds the query locations in flight
+    MUINT8 ucCountingMask;
+    MUINT8 ucCountingMode;
+    MUINT32 uiCountingEnable;
+    SurfaceAddress oMarker;
+    MUINT32 uiRasterizerWord;
+    MUINT32 uiPassFlags;  // bit 2 first output pass, bit 3 last output pass
+    MUINT32 uiLast;
+
+    // The part's defaults and the counting fields; the pending list is
+    // set up once by the record's owner.
+    void Init();
+};

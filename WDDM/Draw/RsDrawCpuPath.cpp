@@ -1,0 +1,350 @@
+// The draw packet builder's routine selection, its copies of CPU-fetched
+// vertices and sub-draw indices into the command stream, and the CPU and
+// geometry-shader paths with their output passes.
+#include <string.h>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsCommandStream.h"
+#include "WDDM/RsStateEmitter.h"
+#include "shader/pipeline/DrawRoutines.h"
+
+namespace {
+
+constexpr MUINT32 kOne = 0x3F800000u;
+
+MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
+    if (uiSize == 1) return p[0];
+    if (uiSize == 2) {
+        MUINT16 v;
+        memcpy(&v, p, 2);
+        return v;
+    }
+    MUINT32 v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+// The primitive number of element e (types 1, 2, 3, 5, 6; 0 for the others).
+MUINT32 PrimitiveNumber(MUINT32 t, MUINT32 e) {
+    switch (t) {
+    case 1: case 3: case 6: return e;
+    case 2: return e / 2;
+    case 5: return e / 3;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Routine table
+
+void RsDrawPacketBuilder::SelectRoutines(MUINT32 bIndexedOutputPass) {
+    using namespace DrawRoutines;
+    const DrawRecord& d = m_oRecord;
+    RoutineTable& r = oRoutines;
+    r = RoutineTable{};
+    const bool hw = HwIndexed();
+    const DrawRoutine indexed = d.uiIndexSize == 4 ? &Indexed32 : &Indexed16;
+    if (d.uiSubDrawCount != 0) {
+        r.pfnSubDrawIndex = &SubDrawIndex;
+        r.pfnSubDrawFit = &SubDrawFit;
+        if (!hw) {
+            r.pfnMain = r.pfnOutput = &SubDrawRanges;
+        } else {
+            r.pfnIndexCopy = [](RsDrawPacketBuilder& b) { return b.CopySubDrawIndices(); };
+            r.pfnMain = indexed;
+            r.pfnOutput = bIndexedOutputPass ? indexed : &SubDrawRanges;
+        }
+        return;
+    }
+    if (!hw) {
+        r.pfnMain = r.pfnOutput = &PlainRange;
+        return;
+    }
+    r.pfnMain = indexed;
+    r.pfnIndexCopy = d.uiIndexSize == 4 ? &IndexCopy32 : d.uiIndexSize == 2 ? &IndexCopy16 : &IndexCopyGeneric;
+    r.pfnOutput = bIndexedOutputPass ? indexed : &PlainRange;
+}
+
+// The indices of the sub-draw records, one after another, each record's
+// part padded to whole dwords; word 2 of a record takes the dwords it used.
+MBOOL RsDrawPacketBuilder::CopySubDrawIndices() {
+    const DrawRecord& d = m_oRecord;
+    DrawSubRecord* r = static_cast<DrawSubRecord*>(const_cast<void*>(d.pvSubDraws));
+    if (r == nullptr || d.pbIndexFirst == nullptr) return MFALSE;
+    MUINT64 total = 0;
+    for (MUINT32 i = 0; i < uiSubDrawCount; ++i) {
+        const MUINT32 size = r[i].uiIndexSize != 0 ? r[i].uiIndexSize : 2;
+        const MUINT32 bytes = size == 4 ? 4 * r[i].uiCount : 2 * r[i].uiCount;
+        r[i].uiDwordsUsed = ((bytes + 3) / 4 + 3) & ~3u;
+        total += r[i].uiDwordsUsed;
+    }
+    if (total > 0xFFFFFF) return MFALSE;
+    MUINT32* p = DrawRoutines::OpenDataBlock(*this, total == 0 ? 1 : static_cast<MUINT32>(total), &oBatchData);
+    if (p == nullptr) return MFALSE;
+    memset(p, 0, 4 * (total == 0 ? 1 : total));
+    for (MUINT32 i = 0; i < uiSubDrawCount; ++i) {
+        const MUINT32 size = r[i].uiIndexSize != 0 ? r[i].uiIndexSize : 2;
+        const MUINT8* src = d.pbIndexFirst + r[i].uiStart;
+        for (MUINT32 k = 0; k < r[i].uiCount; ++k) {
+            const MUINT8* at = src + MUINT64(k) * size;
+            const MUINT32 v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, size) : 0;
+            if (size == 4) p[k] = v;
+            else p[k / 2] |= (v & 0xFFFF) << (16 * (k & 1));
+        }
+        p += r[i].uiDwordsUsed;
+    }
+    uiBatchCount = uiRemaining;
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// CPU-fetched vertices
+
+MBOOL RsDrawPacketBuilder::CopyVertices() {
+    DrawRecord& d = m_oRecord;
+    const MUINT32 N = uiBatchCount + uiPadding;
+    const MUINT32 dwords = d.uiVertexDwords * N;
+    MUINT32* block = DrawRoutines::OpenDataBlock(*this, dwords == 0 ? 1 : dwords, &oBatchData);
+    if (block == nullptr) return MFALSE;
+    memset(block, 0, 4 * (dwords == 0 ? 1 : dwords));
+    static const MUINT8 s_aucZero[256] = {};
+    const MUINT32 restart = d.uiIndexSize == 2 ? 0xFFFF : 0xFFFFFFFFu;
+    MUINT32 written = 0;
+    for (MUINT32 e = 0; e < uiBatchCount; ++e) {
+        MUINT32 v = uiBatchStart + e;
+        if (d.bRecordMode && d.uiIndexSize != 0) {
+            const MUINT8* at = pbIndexCursor + MUINT64(e) * d.uiIndexSize;
+            v = (at >= d.pbIndexFirst && at <= d.pbIndexLast) ? ReadIndex(at, d.uiIndexSize) : 0;
+            if (IsLevel6() && v == restart) continue;
+            if (v < d.auiBounds[0]) v = d.auiBounds[0];
+            else if (v >= d.auiBounds[1]) v = d.auiBounds[1] - 1;
+        }
+        for (MUINT32 s = 0; s < d.uiStreamCount; ++s) {
+            const FetchStream& st = d.poStreams[s];
+            const MUINT32 sd = (st.uiElementBytes + 3) / 4;
+            const MUINT64 element = st.bPerInstance ? (st.uiDivisor != 0 ? d.uiInstance / st.uiDivisor : 0) : v;
+            const MUINT8* src = st.pbData != nullptr ? st.pbData + element * st.uiStride : nullptr;
+            const uintptr_t a = reinterpret_cast<uintptr_t>(src);
+            if (src == nullptr || a < st.auWindow[0] || a > st.auWindow[1]) src = s_aucZero;
+            memcpy(block + st.uiInputOffset * N + written * sd, src, st.uiElementBytes < 256 ? st.uiElementBytes : 256);
+        }
+        if (d.bEdgeFlag) block[d.uiEdgeOffset * N + written] = kOne;
+        if (d.bSystemValues) {
+            MUINT32* sv = block + d.uiSystemOffset * N + 3 * written;
+            sv[0] = d.bRecordMode ? v : e;
+            sv[1] = PrimitiveNumber(d.uiType, e);
+            sv[2] = d.uiInstance;
+        }
+        ++written;
+    }
+    uiRemaining -= uiBatchCount < uiRemaining ? uiBatchCount : uiRemaining;
+    return MTRUE;
+}
+
+// Fans drawn as triangle lists: every third vertex is the fan's centre.
+MBOOL RsDrawPacketBuilder::CopyVerticesStrided() {
+    DrawRecord& d = m_oRecord;
+    const MUINT32 N = uiBatchCount + uiPadding;
+    const MUINT32 dw = d.uiVertexDwords != 0 ? d.uiVertexDwords : 1;
+    MUINT32* block = DrawRoutines::OpenDataBlock(*this, dw * N == 0 ? 1 : dw * N, &oBatchData);
+    if (block == nullptr) return MFALSE;
+    memset(block, 0, 4 * (dw * N == 0 ? 1 : dw * N));
+    for (MUINT32 e = 0; e < uiBatchCount; ++e) {
+        const MUINT32 tri = e / 3, corner = e % 3;
+        const MUINT32 v = uiBatchStart + (corner == 0 ? 0 : tri + corner);
+        MUINT32* out = block + e * dw;
+        for (MUINT32 s = 0; s < d.uiStreamCount; ++s) {
+            const FetchStream& st = d.poStreams[s];
+            const MUINT8* src = st.pbData != nullptr ? st.pbData + MUINT64(v) * st.uiStride : nullptr;
+            const uintptr_t a = reinterpret_cast<uintptr_t>(src);
+            if (src != nullptr && a >= st.auWindow[0] && a <= st.auWindow[1]) memcpy(out + st.uiInputOffset, src, st.uiElementBytes & ~3u);
+        }
+        if (d.bEdgeFlag) out[d.uiEdgeOffset] = kOne;
+    }
+    uiRemaining -= uiBatchCount < uiRemaining ? uiBatchCount : uiRemaining;
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The CPU path
+
+MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
+    DrawRecord& d = m_oRecord;
+    if (poCurrentOutput == nullptr) return MFALSE;
+    // Every stream's CPU pointer: client data and system memory directly,
+    // video memory by locking.
+    RsDrawResource* lockedStreams[VertexFetchRecord::kStreams] = {};
+    RsDrawResource* lockedWords[RsContext::kUserWords] = {};
+    bool outputLocked = false;
+    bool ok = true;
+    for (MUINT32 s = 0; ok && s < d.uiStreamCount && s < VertexFetchRecord::kStreams; ++s) {
+        const FetchStream& f = d.poStreams[s];
+        if (f.pbData != nullptr || f.pvClient != nullptr) continue;
+        if (f.poBuffer == nullptr) ok = false;
+        else if (f.poBuffer->GetMemoryKind() == 1) ok = f.poBuffer->GetSystemAddress() != nullptr;
+        else {
+            RsDrawLock l{};
+            ok = f.poBuffer->Lock(&l) == 1 && l.pvData != nullptr;
+            if (ok) lockedStreams[s] = f.poBuffer;
+        }
+    }
+    RsDrawLock out{};
+    if (ok) ok = outputLocked = poCurrentOutput->Lock(&out) == 1;
+    RsContext* c = m_poHolder->Context();
+    for (MUINT32 i = 0; ok && i < RsContext::kUserWords; ++i) {
+        RsDrawResource* r = c != nullptr ? c->GetUserWord(i) : nullptr;
+        if (r == nullptr) continue;
+        RsDrawLock l{};
+        if (r->Lock(&l) != 1) ok = false;
+        else lockedWords[i] = r;
+    }
+    // The CPU execution of the vertex program: not available here, so the
+    // draw is skipped rather than drawn from stale output.
+    SwShaderHooks* hooks = m_poHolder->Hooks();
+    if (ok) ok = hooks != nullptr && hooks->Run();
+    for (RsDrawResource* r : lockedWords)
+        if (r != nullptr) r->Unlock();
+    for (RsDrawResource* r : lockedStreams)
+        if (r != nullptr) r->Unlock();
+    const MBOOL unlocked = outputLocked ? poCurrentOutput->Unlock() : MFALSE;
+    return ok ? unlocked : MFALSE;
+}
+
+MBOOL RsDrawPacketBuilder::PrepareEmulation() {
+    GsEmulator* gs = m_poHolder->Emulator();
+    if (gs == nullptr || !gs->HasShader() || uiEmulationRemaining == 0) {
+        uiEmulationRemaining = 0;
+        return MTRUE;
+    }
+    if (!gs->SetInput(poCurrentOutput) || !gs->SetLayout(poCurrentOutput)) return MFALSE;
+    if (!gs->VerticesPerPrimitive(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->Finish()) return MFALSE;
+    return MTRUE;
+}
+
+void RsDrawPacketBuilder::EmitOutputPasses() {
+    RsPipeline* p = Pipeline();
+    if (p == nullptr || poEmulationBuffer == nullptr || puiEmulationCounts == nullptr) return;
+    SurfaceAddress base = kDefaultSurfaceAddress;
+    if (!poEmulationBuffer->GetAddress(0, &base)) return;
+    const PipelineDrawInfo& info = p->Draw();
+    const MUINT32 P = info.uiOutputPassCount;
+    SetPassSetting(PassCount(info.uiMainPassCount));
+    const MUINT32 flag = m_oRecord.bFetchFlag ? kDrawFlagOn : kDrawFlagOff;
+    for (MUINT32 i = 0; i < P; ++i) {
+        m_poWriter->BeginPass(0, i, P);
+        m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, m_oRecord.bInstancing, 1, i == 0 ? 1 : 0);
+        if (oRoutines.pfnOutput != nullptr) oRoutines.pfnOutput(*this, 0, i, i + 1 == P, uiEmulationCount, flag);
+        m_poWriter->EndPass(i, P);
+    }
+}
+
+MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
+    RsPipeline* p = Pipeline();
+    if (p == nullptr) return MFALSE;
+    const PipelineDrawInfo& info = p->Draw();
+    GsEmulator* gs = m_poHolder->Emulator();
+    const bool geometry = gs != nullptr && gs->HasShader();
+    if (bFirst) {
+        uiDrawFlag = info.uiOutputMode != 3 ? 1 : 0;
+        if (info.bPreTransform || geometry) {
+            ++uiOpenedPasses;
+            if (poCurrentOutput != nullptr) poCurrentOutput->NotifyUse(kUseEndKeep);
+        }
+    }
+    VertexFetchRecord* f = m_poDrawEngine->VertexFetch();
+    do {
+        if (!PrepareEmulation()) return MFALSE;
+        bool draw = true;
+        if (info.uiOutputPassCount != 0 && info.uiOutputMode != 3 && !info.bPreTransform) {
+            SetPassSetting(PassCount(info.uiOutputPassCount));
+            draw = Reserve(auiStateSize[2], auiStateSize[3], info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0);
+        }
+        const MUINT32 hi = bBounded ? uiCapacity : 0x7FFFFFFF;
+        if (f->oPart.uiReg19 != 0 || f->oPart.uiReg18 != hi) {
+            f->oPart.uiReg19 = 0;
+            f->oPart.uiReg18 = hi;
+            f->oPart.uiDirty |= 1;
+        }
+        if (geometry && gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr) {
+            puiEmulationCounts = info.apOutputProgram[1]->puiCountList;
+            uiEmulationCount = gs->VertexCount();
+        } else {
+            puiEmulationCounts = info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->puiCountList : nullptr;
+            poEmulationBuffer = poCurrentOutput;
+            uiEmulationCount = uiProcessed;
+        }
+        if (draw && !info.bPreTransform) EmitOutputPasses();
+        if (uiEmulationRemaining != 0) {
+            uiDrawFlag = 1;
+            if (info.bPreTransform || geometry) ++uiOpenedPasses;
+        }
+    } while (uiEmulationRemaining != 0);
+    return MTRUE;
+}
+
+void RsDrawPacketBuilder::FlushEmulationOutput(RsDrawResource* poBuffer, MUINT32 uiCount) {
+    poEmulationBuffer = poBuffer;
+    uiEmulationCount = uiCount;
+    RsPipeline* p = Pipeline();
+    if (p == nullptr) return;
+    const PipelineDrawInfo& info = p->Draw();
+    SetPassSetting(PassCount(info.uiOutputPassCount));
+    if (!Reserve(auiStateSize[2], auiStateSize[3], info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))
+        return;
+    EmitOutputPasses();
+    uiClosedDraws += 2;
+}
+
+void RsDrawPacketBuilder::DrawCpu() {
+    DrawRecord& d = m_oRecord;
+    RsPipeline* p = Pipeline();
+    if (p == nullptr) return;
+    const MUINT32 t = d.uiType;
+    const MUINT32 need = (t == 5 || t == 6) ? 3 : (t == 2 || t == 3) ? 2 : 1;
+    if (d.uiCount < need) return;
+    if (d.bPreTransform) m_oCpu.ProcessVertices(p);
+    GsEmulator* gs = m_poHolder->Emulator();
+    const bool geometry = gs != nullptr && gs->HasShader();
+    bCpuPath = 1;
+    auiSubDrawExtra[0] = auiSubDrawExtra[1] = 0;
+    poCurrentOutput = (geometry || d.bPreTransform) ? apOutput[1] : apOutput[0];
+    BeginExtraResources();
+    CountOutputPassState(0);
+    SelectRoutines(1);
+    if (gs != nullptr) {
+        gs->MapStreamOutputBuffers(t);
+        gs->ResetDrawCounter();
+    }
+    auto end = [&]() {
+        if (gs != nullptr) gs->UnmapStreamOutputBuffers();
+        EndExtraResources();
+    };
+    const PipelineDrawInfo& info = p->Draw();
+    if (info.uiVertexOutputCount != 0 && !RunCpuVertexProgram()) {
+        end();
+        return;
+    }
+    if (d.bRecordMode && !(geometry || d.bPreTransform)) {
+        // The indices, rebased by the minimum index.
+        uiBatchCount = d.uiCount;
+        uiPadding = 0;
+        pbIndexCursor = d.pbIndexData;
+        if (!DrawRoutines::IndexCopy16(*this)) {
+            end();
+            return;
+        }
+    }
+    uiEmulationRemaining = d.uiMaxIndex - d.uiMinIndex + 1;
+    uiProcessed = d.uiCount;
+    if (!RunOutputPasses(0, 0)) {
+        end();
+        return;
+    }
+    if (!d.bPreTransform) uiClosedDraws += 2;
+    end();
+    StampAfterDraw(p);
+    SetPassSetting(1);
+}

@@ -1,0 +1,461 @@
+// The draw packet builder's hardware path: batching, the passes' state and
+// the draw packets of each batch, and the stamps after the draw.
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+
+#include <string.h>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsCommandStream.h"
+#include "WDDM/RsStateEmitter.h"
+#include "shader/pipeline/DrawRoutines.h"
+
+namespace {
+// Vertices a continued primitive takes over from the batch before.
+MUINT32 Overlap(MUINT32 t, bool bFanConversion) {
+    if (t == 6 || t == 7 || t == 8 || t == 10 || t == 13) return bFanConversion ? 0 : 2;
+    return (t == 3 || t == 4) ? 1 : 0;
+}
+}  // namespace
+
+RsDrawPacketBuilder::~RsDrawPacketBuilder() {
+    if (m_pbMarkTable != nullptr) g_poAllocator->Free(m_pbMarkTable);
+    m_pbMarkTable = nullptr;
+    for (RsDrawResource*& b : apOutput) {
+        RsDrawResource::Drop(b);
+        b = nullptr;
+    }
+    m_oExtra.FreeStorage();
+}
+
+bool RsDrawPacketBuilder::IsLevel6() const {
+    return ConfigWord(RsDeviceConfig::kHardwareLevel) >= 6 && ConfigWord(RsDeviceConfig::kExtendedConstants) == 0;
+}
+
+RsPipeline* RsDrawPacketBuilder::Pipeline() const { return m_poDrawEngine != nullptr ? m_poDrawEngine->CurrentPipeline() : nullptr; }
+
+MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass* poEngine, RsStateEmitter* poWriter,
+                                RsDrawEngine* poDrawEngine, RsDeviceConfig* poConfig) {
+    if (poHolder == nullptr || poEngine == nullptr || poWriter == nullptr || poDrawEngine == nullptr || poConfig == nullptr)
+        return MFALSE;
+    m_poHolder = poHolder;
+    m_poEngine = poEngine;
+    m_poWriter = poWriter;
+    m_poDrawEngine = poDrawEngine;
+    m_poConfig = poConfig;
+    const bool ext = ConfigWord(RsDeviceConfig::kExtendedConstants) != 0;
+    const MUINT32 mark = ConfigWord(RsDeviceConfig::kMarkParameter);
+    MUINT32 count = ConfigWord(RsDeviceConfig::kMarkCount);
+    if (count != 0) {
+        if (ext && mark == 0) return MFALSE;
+        if (ext && mark > 8) count /= 2;
+        const MUINT32 pool = (ext && mark < 5) ? 0 : 2;
+        const MUINT64 bytes = MUINT64(count) * 12;
+        m_pbMarkTable = bytes <= 0xFFFFFFFFull ? static_cast<MUINT8*>(g_poAllocator->AllocTagged(static_cast<MUINT32>(bytes), pool, kRenderPoolTag))
+                                                : nullptr;
+        if (m_pbMarkTable == nullptr) return MFALSE;
+        m_uiMarkCount = count;
+    }
+    if (!IsLevel6()) return MTRUE;
+    static constexpr MUINT32 kPools[3] = {5, 1, 1};
+    for (MUINT32 i = 0; i < 3; ++i) {
+        apOutput[i] = poHolder->Device()->CreateVec4Store(kOutputBufferBytes, kPools[i]);
+        if (apOutput[i] == nullptr) break;
+    }
+    if (apOutput[2] == nullptr || !m_oCpu.Init(poHolder, this)) {
+        g_poAllocator->Free(m_pbMarkTable);
+        m_pbMarkTable = nullptr;
+        m_uiMarkCount = 0;
+        for (RsDrawResource*& b : apOutput) {
+            RsDrawResource::Drop(b);
+            b = nullptr;
+        }
+        return MFALSE;
+    }
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Packets, reservations, resources
+
+bool RsDrawPacketBuilder::WritePacket(MUINT32 uiHeader, const MUINT32* puiData, MUINT32 uiCount) {
+    StreamWriterSubclass& w = *m_poEngine;
+    const bool counted = w.IsCounting();
+    if (!w.Room(uiCount + 1 + (counted ? 1 : 0))) return false;
+    MUINT32* p = w.m_puiWrite;
+    // The packet start as the writer's relocations count from it: the
+    // count dword, or the dword before the header.
+    w.m_puiPacketStart = p;
+    if (counted) *p++ = uiCount;
+    else w.m_puiPacketStart = p - 1;
+    *p++ = uiHeader;
+    for (MUINT32 i = 0; i < uiCount; ++i) *p++ = puiData[i];
+    w.m_puiWrite = p;
+    return true;
+}
+
+MBOOL RsDrawPacketBuilder::Reserve(MUINT32 uiDwords, MUINT32 uiExtra, MUINT32 uiProgramWord) {
+    const MUINT32 need = uiDwords + (ConfigWord(RsDeviceConfig::kExtraState) != 0 ? uiExtra : 0);
+    m_poWriter->Reserve(need, 0, 0);
+    if (!m_poEngine->HasBuffer() || m_poEngine->FreeDwords() < need) return MFALSE;
+    this->uiProgramWord = uiProgramWord;
+    return MTRUE;
+}
+
+MBOOL RsDrawPacketBuilder::AddExtraResource(RsDrawResource* r, MUINT32 bKeep) {
+    return r != nullptr ? m_oExtra.Append(ExtraResource{r, bKeep}) : MFALSE;
+}
+
+MBOOL RsDrawPacketBuilder::BeginExtraResources() {
+    bool flush = false;
+    for (ExtraResource& e : m_oExtra) flush |= e.poResource->NotifyUse(kUseBegin) != 0;
+    if (flush) m_poEngine->FlushNow(1);
+    return MTRUE;
+}
+
+void RsDrawPacketBuilder::EndExtraResources() {
+    for (ExtraResource& e : m_oExtra) e.poResource->NotifyUse(e.bKeep ? kUseEndKeep : kUseEnd);
+    m_oExtra.Clear();
+}
+
+void RsDrawPacketBuilder::CountMainPassState() {
+    const DrawRecord& d = m_oRecord;
+    const MUINT32 M = d.uiPassCount, f = d.uiFirstPass;
+    auiStateSize[0] = auiStateSize[1] = 0;
+    if (M == 0) return;
+    const MUINT32 t = d.uiType;
+    const MUINT32 k = d.bRecordMode ? 7 : (t == 4 || t == 7 || t == 8 || t == 13) ? 8 : 3;
+    const MUINT32 x = d.bRecordMode ? 3 : 0;
+    MUINT32 size = 16 * M + k * M, extra = x * M;
+    for (MUINT32 i = f; i < f + M; ++i) {
+        size += m_poDrawEngine->GetPassStateSize(i);
+        extra += m_poDrawEngine->GetPassExtraSize(i);
+    }
+    auiStateSize[0] = size;
+    auiStateSize[1] = extra;
+}
+
+void RsDrawPacketBuilder::CountOutputPassState(MUINT32 bIndexedOutputPass) {
+    const DrawRecord& d = m_oRecord;
+    RsPipeline* p = Pipeline();
+    const MUINT32 P = p != nullptr ? p->Draw().uiOutputPassCount : 0;
+    MUINT32 k, x;
+    if (d.uiPassCount != 0) {
+        k = 3;
+        x = bIndexedOutputPass ? 2 : 0;
+    } else {
+        const MUINT32 t = d.uiType;
+        k = d.bRecordMode ? 7 : (t == 4 || t == 7 || t == 8 || t == 13) ? 8 : 3;
+        x = d.bRecordMode ? 3 : 0;
+    }
+    MUINT32 size = 16 * P + 12 + k * P, extra = x * P;
+    for (MUINT32 i = 0; i < P; ++i) {
+        size += m_poDrawEngine->GetPassStateSize(i);
+        extra += m_poDrawEngine->GetPassExtraSize(i);
+    }
+    auiStateSize[2] = size;
+    auiStateSize[3] = extra;
+}
+
+// ---------------------------------------------------------------------------
+// Batches
+
+MUINT32 RsDrawPacketBuilder::DwordLimit(bool bHalve) const {
+    MUINT32 free = m_poEngine->FreeDwords();
+    if (bHalve) free /= 2;
+    return free < kMinDwordLimit ? kMinDwordLimit : free;
+}
+
+void RsDrawPacketBuilder::ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit) {
+    const DrawRecord& d = m_oRecord;
+    const MUINT32 c = uiRemaining, t = d.uiType;
+    const bool main = d.uiPassCount != 0, sub = uiSubDrawCount != 0;
+    MUINT32 p = main ? (sub ? 3 * uiSubDrawCount : (0u - c) & 3) : 0;
+    if (!main && bUnlimited) {
+        uiBatchCount = c;
+        uiPadding = 0;
+        uiIndexDwords = 0;
+        return;
+    }
+    const MUINT32 limit = bUnlimited ? 0x7FFFFFFF : uiDwordLimit;
+    // Dwords per element, in quarters.
+    MUINT32 f4 = 0;
+    if (d.bCpuFetch) f4 = 4 * d.uiVertexDwords;
+    else f4 = d.uiIndexSize == 4 ? 4 : d.uiIndexSize == 0 ? 0 : 2;
+    if (bFit) {
+        const MUINT32 factor = d.uiIndexSize == 4 ? 1 : 2;
+        const MUINT64 elements = (MUINT64(limit) * factor) & ~MUINT64(3);
+        const MUINT64 room = elements > p ? elements - p : 0;
+        uiBatchCount = static_cast<MUINT32>(room < c ? room : c);
+        uiPadding = p;
+        uiIndexDwords = (uiBatchCount + uiPadding) / factor;
+        return;
+    }
+    const MUINT64 need = (MUINT64(c) + p) * f4 + f4;
+    const bool overDwords = !bUnlimited && need > MUINT64(limit) * 4;
+    const bool overCapacity = main && uiCapacity != kUnlimited && MUINT64(c) + p > uiCapacity;
+    MUINT32 n = c;
+    bool cut = false;
+    if (overDwords || overCapacity) {
+        cut = true;
+        MUINT64 m = uiCapacity;
+        if (overDwords && f4 != 0) {
+            const MUINT64 fit = ((MUINT64(limit) * 4 / f4) & ~MUINT64(3));
+            if (fit < m) m = fit;
+        }
+        if (sub && main && oRoutines.pfnSubDrawFit != nullptr) m = oRoutines.pfnSubDrawFit(*this, static_cast<MUINT32>(m));
+        m = m > p ? m - p : 0;
+        switch (t) {
+        case 2: case 6: case 10: case 11: case 14: m &= ~MUINT64(1); break;
+        case 5: case 12: m -= m % 3; break;
+        case 9: m &= ~MUINT64(3); break;
+        case 4: m = RangeDraw() ? (m > 4 ? m - 4 : 0) : (m > 1 ? m - 1 : 0); break;
+        default: break;
+        }
+        n = static_cast<MUINT32>(m < c ? m : c);
+    }
+    uiBatchCount = n;
+    if (main && !sub) p = (0u - n) & 3;
+    if (t == 4 && main && !cut) p = (p + 3) & 3;
+    uiPadding = p;
+    uiIndexDwords = static_cast<MUINT32>(((MUINT64(uiBatchCount) + uiPadding) * f4 + 2) / 4);
+}
+
+void RsDrawPacketBuilder::ComputeFanBatch(MUINT32 uiDwordLimit) {
+    const DrawRecord& d = m_oRecord;
+    const MUINT32 c = uiRemaining, dw = d.uiVertexDwords != 0 ? d.uiVertexDwords : 1;
+    const bool main = d.uiPassCount != 0;
+    MUINT32 p = main ? (0u - c) & 3 : 0;
+    MUINT32 count = c;
+    if (MUINT64(dw) * (c + p + 1) > uiDwordLimit || (main && uiCapacity != kUnlimited && MUINT64(c) + p > uiCapacity)) {
+        if (d.uiType == 7 || d.uiType == 8) {
+            const MUINT32 n = ((uiDwordLimit / dw) & ~3u) * dw / (3 * dw);
+            MUINT64 cap = uiCapacity == kUnlimited ? c : (uiCapacity > p ? uiCapacity - p : 0);
+            cap -= cap % 3;
+            MUINT64 m = MUINT64(3) * n;
+            if (c < m) m = c;
+            if (cap < m) m = cap;
+            count = static_cast<MUINT32>(m);
+            p = main ? (0u - count) & 3 : 0;
+        }
+    }
+    uiBatchCount = count;
+    uiPadding = p;
+    uiIndexDwords = dw * (count + p);
+}
+
+void RsDrawPacketBuilder::RewindPartialPrimitive() {
+    const MUINT32 t = m_oRecord.uiType, c = uiBatchCount;
+    MUINT32 back = 0;
+    if (t == 2 || t == 6 || t == 10 || t == 11 || t == 14) back = c & 1;
+    else if (t == 5 || t == 12) back = c % 3;
+    else if (t == 9) back = c % 4;
+    if (back == 0 || pbIndexCursor == nullptr) return;
+    pbIndexCursor -= back * (m_oRecord.uiIndexSize != 0 ? m_oRecord.uiIndexSize : 2);
+    uiBatchCount -= back;
+}
+
+// ---------------------------------------------------------------------------
+// Main passes
+
+// The last batch of a type-4 range draw: its k vertices from the batch
+// start (which a continued batch already moved back over the vertex it takes
+// over), as a range of whole groups of four, then the last k mod 4 vertex
+// numbers padded with vertex 0, which closes the strip.
+void RsDrawPacketBuilder::EmitLineStripTail() {
+    const MUINT32 from = uiBatchStart;
+    const MUINT32 k = uiBatchCount;
+    const MUINT32 flag = m_oRecord.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u;
+    if (k > 3) {
+        const MUINT32 r[2] = {from, from + k - k % 4};
+        WritePacket(kPacketRange | flag, r, 2);
+    }
+    MUINT32 v[4] = {0, 0, 0, 0};
+    for (MUINT32 i = 0; i < k % 4; ++i) v[i] = from + k - k % 4 + i;
+    WritePacket(kPacketVertices | flag, v, 4);
+}
+
+void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
+    DrawRecord& d = m_oRecord;
+    if (d.bCpuFetch) {
+        // The streams read the batch's block of CPU-fetched vertices.
+        const MUINT32 N = uiBatchCount + uiPadding;
+        for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
+            FetchStream& s = d.poStreams[i];
+            s.oSecond = oBatchData.Plus(s.uiInputOffset * 4 * N);
+        }
+    }
+    SetPassSetting(PassCount(M));
+    const MUINT32 flag = d.bFetchFlag ? kDrawFlagOn : kDrawFlagOff;
+    const MUINT32 header = d.bFetchFlag ? MUINT32(kPacketFetchFlag) : 0u;
+    bool first = true;
+    for (MUINT32 i = 0; i < M; ++i) {
+        if (M > 1 && ConfigWord(RsDeviceConfig::kMultiPass) == 0 && f == 0 && i + 1 != M) continue;
+        m_poWriter->BeginPass(a, i, M);
+        m_poDrawEngine->BindPassInputs(f + i, d.bCpuFetch, d.bInstancing, 0, first ? 1 : 0);
+        first = false;
+        m_poDrawEngine->EmitPrimitiveSetup(m_poEngine, f + i, d.uiType);
+        const MUINT32 s = uiBatchStart, n = uiBatchCount + uiPadding, t = d.uiType;
+        if (!HwIndexed() && uiSubDrawCount == 0) {
+            if (t == 4 && uiRemaining == 0) {
+                EmitLineStripTail();
+            } else if (t == 7 || t == 8 || t == 13) {
+                const MUINT32 list[4] = {0, s - 1, s, s + 1};
+                WritePacket(kPacketVertices | header, list, 4);
+                if (uiBatchCount > 4) {
+                    const MUINT32 r[2] = {s + 2, s + uiBatchCount - 2};
+                    WritePacket(kPacketRange | header, r, 2);
+                }
+            } else {
+                const MUINT32 r[2] = {s, s + n};
+                WritePacket(kPacketRange | header, r, 2);
+            }
+        } else if (oRoutines.pfnMain != nullptr) {
+            oRoutines.pfnMain(*this, 0, f + i, i + 1 == M, n, flag);
+        }
+        m_poWriter->EndPass(i, M);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The hardware path
+
+void RsDrawPacketBuilder::ContinuePrimitives() {
+    const MUINT32 o = Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
+    uiRemaining += o;
+    if (RangeDraw()) uiBatchStart -= o;
+}
+
+MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
+    DrawRecord& d = m_oRecord;
+    if (d.bCpuFetch) return d.bFanConversion ? CopyVerticesStrided() : CopyVertices();
+    if (HwIndexed()) {
+        if (oRoutines.pfnIndexCopy != nullptr && !oRoutines.pfnIndexCopy(*this)) return MFALSE;
+        const MUINT32 copied = uiBatchCount;
+        if (bIndexedOutputPass) RewindPartialPrimitive();
+        // The last batch drops an incomplete trailing primitive; an earlier
+        // one leaves it to the next batch.
+        uiRemaining -= copied >= uiRemaining ? uiRemaining : uiBatchCount;
+        return MTRUE;
+    }
+    uiRemaining -= uiBatchCount;
+    return MTRUE;
+}
+
+void RsDrawPacketBuilder::StampAfterDraw(RsPipeline* p) {
+    if (p == nullptr) return;
+    const MUINT64 tag = m_poEngine->GetNextTag();
+    if (ConfigWord(RsDeviceConfig::kExtraState) == 0)
+        for (const RsPipeline::ReferencedResource& e : p->oResources) e.poResource->StampTag(tag, e.bWritten, 1);
+    const DrawRecord& d = m_oRecord;
+    for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
+        RsDrawResource* b = d.poStreams[i].poBuffer;
+        if (b != nullptr && b->GetMemoryKind() != 1) b->StampTag(tag, 0, 1);
+    }
+}
+
+MBOOL RsDrawPacketBuilder::DrawHardware() {
+    DrawRecord& d = m_oRecord;
+    RsPipeline* p = Pipeline();
+    if (p == nullptr) return MFALSE;
+    if (d.uiCount < MinimumCount(d.uiType)) return MTRUE;
+    bCpuPath = 0;
+    if (d.bPreTransform) m_oCpu.ProcessVertices(p);
+    BeginExtraResources();
+    const PipelineDrawInfo& info = p->Draw();
+    const bool main = d.uiPassCount != 0;
+    const MUINT32 mode = info.uiOutputMode;
+    const MUINT32 indexedOutputPass = (HwIndexed() && main && mode != 1 && mode != 2 && m_uiMarkCount != 0) ? 1 : 0;
+    const bool vertexOutput = info.bHasVertexOutputRecord && info.uiVertexOutputCount != 0;
+    uiCapacity = main && info.uiVertexOutputCount != 0
+                     ? (info.uiVertexOutputBytes / (16 * info.uiVertexOutputCount + 4)) & ~63u
+                     : kUnlimited;
+    if (main && info.uiVertexOutputCount == 0) uiCapacity = kUnlimited;
+    CountMainPassState();
+    CountOutputPassState(indexedOutputPass);
+    SelectRoutines(indexedOutputPass);
+    GsEmulator* gs = m_poHolder->Emulator();
+    if (gs != nullptr) gs->MapStreamOutputBuffers(d.uiType);
+    bool ok = true;
+    for (d.uiInstance = d.uiFirstInstance; ok && d.uiInstance < d.uiInstanceCount; ++d.uiInstance) {
+        if (gs != nullptr) gs->ResetDrawCounter();
+        uiRemaining = d.uiCount;
+        uiBatchStart = d.uiFirstElement;
+        uiSubDraw = 0;
+        uiSubDrawCount = d.uiSubDrawCount;
+        pbIndexCursor = d.pbIndexData;
+        bool firstBatch = true;
+        while (ok && uiRemaining > 0) {
+            if (!firstBatch) ContinuePrimitives();
+            const MUINT32 limit = (HwIndexed() || d.bCpuFetch) ? DwordLimit(indexedOutputPass && d.bRecordMode && main) : 0;
+            if (d.bFanConversion) ComputeFanBatch(limit);
+            else ComputeBatch(RangeDraw() ? 1 : 0, limit, indexedOutputPass && !main ? 1 : 0);
+            if (uiBatchCount == 0) break;
+            if ((HwIndexed() || d.bCpuFetch) && !m_poEngine->Room(uiIndexDwords + 8)) {
+                ok = false;
+                break;
+            }
+            SetPassSetting(1);
+            auiSubDrawExtra[0] = auiSubDrawExtra[1] = 0;
+            if (uiSubDrawCount != 0 && oRoutines.pfnSubDrawIndex != nullptr && !HwIndexed()) oRoutines.pfnSubDrawIndex(*this);
+            if (mode == 3 && !Reserve(auiStateSize[0] + auiStateSize[2] + auiSubDrawExtra[0],
+                                      auiStateSize[1] + auiStateSize[3] + auiSubDrawExtra[1],
+                                      info.uiMainProgramWord + (info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0))) {
+                ok = false;
+                break;
+            }
+            if (!PlaceBatchData(indexedOutputPass)) {
+                ok = false;
+                break;
+            }
+            if (!main) {
+                const MUINT32 P = info.uiOutputPassCount;
+                if (mode != 3) {
+                    SetPassSetting(PassCount(P));
+                    if (!Reserve(auiStateSize[2], auiStateSize[3],
+                                 info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->uiProgramWord : 0)) {
+                        ok = false;
+                        break;
+                    }
+                }
+                EmitMainPasses(0, P, 0);
+            } else {
+                if (vertexOutput && mode != 3) {
+                    SetPassSetting(PassCount(d.uiPassCount));
+                    if (!Reserve(auiStateSize[0], auiStateSize[1], info.uiMainProgramWord)) {
+                        ok = false;
+                        break;
+                    }
+                }
+                EmitMainPasses(d.uiFirstPass, d.uiPassCount, 0);
+                if (!RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass)) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (RangeDraw()) uiBatchStart += uiBatchCount;
+            if (d.bPreTransform) {
+                uiDrawFlag = 1;
+                if (IsLevel6()) ++uiOpenedPasses;
+            }
+            firstBatch = false;
+            if (HwIndexed()) {
+                VertexFetchRecord* f = m_poDrawEngine->VertexFetch();
+                if (f->oPart.uiReg19 != d.auiBounds[0] || f->oPart.uiReg18 != d.auiBounds[1]) {
+                    f->oPart.uiReg19 = d.auiBounds[0];
+                    f->oPart.uiReg18 = d.auiBounds[1];
+                    f->oPart.uiDirty |= 1;
+                }
+            }
+        }
+    }
+    if (gs != nullptr) gs->UnmapStreamOutputBuffers();
+    if (!ok) {
+        EndExtraResources();
+        return MFALSE;
+    }
+    StampAfterDraw(p);
+    EndExtraResources();
+    SetPassSetting(1);
+    return MTRUE;
+}

@@ -1,0 +1,164 @@
+// The draw packet builder: writes one validated draw into the main engine's
+// command stream. It repeats the draw once per instance, splits it into
+// batches that fit the command buffer and the pipeline's vertex output
+// buffer, emits the state of each program pass and the draw packets of every
+// batch, and afterwards stamps what the draw read.
+//
+// Draw packets: a header word (top byte the operation, bit 30 the per-draw
+// fetch flag, the low bits the count of data words minus one), then the
+// data words; in the writer's counted framing a count word goes first.
+#pragma once
+
+#include "WDDM/Context/RecordArray.h"
+#include "WDDM/Draw/RsDrawRecord.h"
+#include "WDDM/RsDeviceConfig.h"
+#include "shader/sw/GsStageUnit.h"
+
+class RsContextHolder;
+class RsDrawEngine;
+class RsStateEmitter;
+class StreamWriterSubclass;
+class RsPipeline;
+
+// Draw packet headers.
+enum : MUINT32 {
+    kPacketRange = 0x23000001u,      // {first, end}: the vertex range [first, end)
+    kPacketVertices = 0x22000003u,   // four vertex numbers
+    kPacketIndex16 = 0x26000001u,    // {index data, end of index data}: 16-bit indices
+    kPacketIndex32 = 0x27000001u,    // the same with 32-bit indices
+    kPacketFetchFlag = 0x40000000u,  // bit 30: the draw's fetch flag
+    kDrawFlagOn = 0x60000000u,
+    kDrawFlagOff = 0x20000000u,
+};
+
+class RsDrawPacketBuilder : public MObject {
+public:
+    static constexpr MUINT32 kOutputBufferBytes = 0x80000;
+    static constexpr MUINT32 kMinDwordLimit = 2048;
+    static constexpr MUINT32 kUnlimited = 0xFFFFFFFFu;
+
+    // One entry of the routine table: main-pass draw, output-pass draw,
+    // index copy, sub-draw index and sub-draw fit.
+    using DrawRoutine = void (*)(RsDrawPacketBuilder&, MUINT32 bOutputPass, MUINT32 uiPass, MUINT32 bLast, MUINT32 n,
+                                 MUINT32 uiFlag);
+    using CopyRoutine = MBOOL (*)(RsDrawPacketBuilder&);
+    using FitRoutine = MUINT32 (*)(RsDrawPacketBuilder&, MUINT32 n);
+    struct RoutineTable {
+        DrawRoutine pfnMain;
+        DrawRoutine pfnOutput;
+        CopyRoutine pfnIndexCopy;
+        CopyRoutine pfnSubDrawIndex;
+        FitRoutine pfnSubDrawFit;
+    };
+    struct ExtraResource {
+        RsDrawResource* poResource;
+        MUINT32 bKeep;
+    };
+
+    RsDrawPacketBuilder() = default;
+    ~RsDrawPacketBuilder();
+
+    MBOOL Init(RsContextHolder* poHolder, StreamWriterSubclass* poEngine, RsStateEmitter* poWriter,
+               RsDrawEngine* poDrawEngine, RsDeviceConfig* poConfig);
+    DrawRecord* GetDrawRecord() { return &m_oRecord; }
+
+    MBOOL DrawHardware();
+    void DrawCpu();
+
+    // Batch sizing and the routine table.
+    void SelectRoutines(MUINT32 bIndexedOutputPass);
+    void ComputeBatch(MUINT32 bUnlimited, MUINT32 uiDwordLimit, MUINT32 bFit);
+    void ComputeFanBatch(MUINT32 uiDwordLimit);
+    void RewindPartialPrimitive();
+    MBOOL Reserve(MUINT32 uiDwords, MUINT32 uiExtra, MUINT32 uiProgramWord);
+    void CountMainPassState();
+    void CountOutputPassState(MUINT32 bIndexedOutputPass);
+    MBOOL BeginExtraResources();
+    void EndExtraResources();
+    MBOOL AddExtraResource(RsDrawResource* poResource, MUINT32 bKeep);
+    void EmitMainPasses(MUINT32 uiFirstPass, MUINT32 uiCount, MUINT32 uiArgument);
+    void EmitLineStripTail();
+    MBOOL CopyVertices();
+    MBOOL CopyVerticesStrided();
+    MBOOL CopySubDrawIndices();
+    // The CPU and geometry-shader paths.
+    MBOOL RunCpuVertexProgram();
+    MBOOL PrepareEmulation();
+    MBOOL RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded);
+    void EmitOutputPasses();
+    void FlushEmulationOutput(RsDrawResource* poBuffer, MUINT32 uiCount);
+
+    // Writes a draw packet (header and data words) at the writer's position;
+    // false when no room could be made.
+    bool WritePacket(MUINT32 uiHeader, const MUINT32* puiData, MUINT32 uiCount);
+    // The minimum element count of a primitive type.
+    static constexpr MUINT32 MinimumCount(MUINT32 t) {
+        return t <= 1 ? 1 : (t == 2 || t == 3 || t == 4 || t == 11 || t == 14) ? 2 : t <= 14 ? 3 : 0;
+    }
+
+    // Batch state, read by the routines.
+    MUINT32 uiRemaining = 0;
+    MUINT32 uiBatchStart = 0;
+    MUINT32 uiBatchCount = 0;
+    MUINT32 uiPadding = 0;
+    MUINT32 uiIndexDwords = 0;
+    MUINT32 uiSubDraw = 0;
+    MUINT32 uiSubDrawCount = 0;
+    MUINT32 uiCapacity = kUnlimited;
+    SurfaceAddress oBatchData = kDefaultSurfaceAddress;
+    const MUINT8* pbIndexCursor = nullptr;
+    MUINT32 auiStateSize[4] = {};  // main size, main extra, output size, output extra
+    MUINT32 auiSubDrawExtra[2] = {};
+    RoutineTable oRoutines{};
+    // The engine's pass setting, the writer's draw flag and program word.
+    MUINT32 auiPassSetting[2] = {1, 1};
+    MUINT32 uiDrawFlag = 0;
+    MUINT32 uiProgramWord = 0;
+    MUINT32 uiClosedDraws = 0;
+    MUINT32 uiOpenedPasses = 0;
+    // The CPU path's state.
+    MUINT32 bCpuPath = 0;
+    RsDrawResource* apOutput[3] = {};
+    RsDrawResource* poCurrentOutput = nullptr;
+    RsDrawResource* poEmulationBuffer = nullptr;
+    const MUINT32* puiEmulationCounts = nullptr;
+    MUINT32 uiEmulationCount = 0;
+    MUINT32 uiProcessed = 0;
+    MUINT32 uiEmulationRemaining = 0;  // vertices the geometry-shader emulation still has to take
+    MUINT32 uiOutputPosition = 0;
+
+    RsContextHolder* Holder() const { return m_poHolder; }
+    StreamWriterSubclass* Engine() const { return m_poEngine; }
+    RsStateEmitter* Writer() const { return m_poWriter; }
+    RsDrawEngine* DrawEngine() const { return m_poDrawEngine; }
+    RsDeviceConfig* Config() const { return m_poConfig; }
+    MUINT32 ConfigWord(MUINT32 n) const { return m_poConfig->Word(n); }
+    bool IsLevel6() const;
+    bool HwIndexed() const { return m_oRecord.bRecordMode && !m_oRecord.bCpuFetch; }
+    bool RangeDraw() const { return !m_oRecord.bRecordMode && !m_oRecord.bCpuFetch; }
+    MUINT32 MarkCount() const { return m_uiMarkCount; }
+    RsPipeline* Pipeline() const;
+
+private:
+    void StampAfterDraw(RsPipeline* poPipeline);
+    MUINT32 PassCount(MUINT32 uiPasses) const { return uiPasses < 2 ? 1 : 2; }
+    void SetPassSetting(MUINT32 b) {
+        auiPassSetting[0] = 1;
+        auiPassSetting[1] = b;
+    }
+    MUINT32 DwordLimit(bool bHalve) const;
+    MBOOL PlaceBatchData(MUINT32 bIndexedOutputPass);
+    // A continued primitive takes over the last vertices of the batch before.
+    void ContinuePrimitives();
+
+    RsContextHolder* m_poHolder = nullptr;
+    StreamWriterSubclass* m_poEngine = nullptr;
+    RsStateEmitter* m_poWriter = nullptr;
+    RsDrawEngine* m_poDrawEngine = nullptr;
+    RsDeviceConfig* m_poConfig = nullptr;
+    DrawRecord m_oRecord{};
+    RecordArray<ExtraResource> m_oExtra;
+    MUINT8* m_pbMarkTable = nullptr;
+    MUINT32 m_uiMarkCount = 0;
+    CpuVertexProcessor m_oCpu;
+};

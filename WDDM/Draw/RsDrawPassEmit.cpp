@@ -1,0 +1,268 @@
+// Per-pass state, vertex inputs, primitive setup packets and the stream-
+// output binding of the draw engine.
+#include <string.h>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsCommandStream.h"
+#include "WDDM/RsStateEmitter.h"
+#include "shader/pipeline/StageBinders.h"
+
+namespace {
+
+struct TypeRow {
+    MUINT8 uiRasterClass;
+    MUINT8 uiSecondClass;
+    MUINT8 uiSetupMode;
+};
+// Hardware primitive types 0-14 (type 8's second class depends on the fill mode).
+constexpr TypeRow kTypes[15] = {
+    {0, 0, 97}, {0, 0, 97}, {1, 1, 101}, {2, 2, 101}, {2, 2, 101}, {3, 3, 98}, {4, 4, 98},  {5, 5, 98},
+    {5, 3, 98}, {6, 6, 98}, {7, 7, 98},  {1, 1, 101}, {3, 3, 98},  {13, 13, 98}, {1, 1, 103},
+};
+
+// Serial differences: one step takes the changes, any other the whole.
+template <class Part>
+void Advance(Part& p, MUINT32 uiLast) {
+    const MUINT32 d = p.uiCacheStamp - uiLast;
+    if (d == 1) p.uiDirty |= p.uiChanged;
+    else if (d != 0) p.uiDirty |= p.uiInUse;
+}
+
+MUINT32 Mode(bool bWide, bool bLastPixel) { return bWide ? (bLastPixel ? 103 : 102) : (bLastPixel ? 101 : 100); }
+
+}  // namespace
+
+void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
+    RsPipeline* p = m_poCurrent;
+    if (p == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    VertexPassRecord& vp = p->VertexPasses().aRecords[uiPass];
+    HwStateGroup6& vs = vp.oVertexStage;
+    PixelPassRecord& pp = p->PixelPasses().aRecords[uiPass];
+    vp.oRecord.uiDirty |= VertexPassRecord::kChanged;
+    vp.uiElementCount = pp.uiElementCount;
+    Advance(vs, m_auiLastSerial[0]);
+    const MUINT32 d = vp.oRecord.uiCacheStamp - m_auiLastSerial[1];
+    Advance(vp.oRecord, m_auiLastSerial[1]);
+    for (MUINT32 u = 0; u < vp.oRecord.uiUnitCount && u < VertexPassRecord::kUnits; ++u) {
+        HwStateGroup2& a = vp.aA[u].oPart;
+        if (d == 1) a.uiDirty |= a.uiChanged;
+        else if (d != 0) a.uiDirty |= a.uiInUse;
+    }
+    for (MUINT32 u = 0; u < vp.oRecord.uiAuxUnitCount && u < VertexPassRecord::kUnits; ++u) {
+        HwStateGroup3& b = vp.aB[u].oPart;
+        if (d == 1) b.uiDirty |= b.uiChanged;
+        else if (d != 0) b.uiDirty |= b.uiInUse;
+    }
+    const MUINT32 dp = pp.oPart.uiSpare - m_auiLastSerial[2];
+    if (dp == 1) pp.oPart.uiDirty |= pp.oPart.uiChanged;
+    else if (dp != 0) pp.oPart.uiDirty |= pp.oPart.uiInUse;
+    if (pp.oPart.uiDirty & (1u << 15)) pp.TakePending();
+    const PipelineDrawInfo& info = p->Draw();
+    m_poFetch->uiSelector = uiPass < info.uiOutputPassCount ? m_poFetch->uiOutputSelector : m_poFetch->uiMainSelector;
+    m_poFetch->aucSelectorBytes[0] |= 2;
+    m_poFetch->aucSelectorBytes[8] |= 2;
+    PointStateRecord(p, uiPass);
+    p->oState.uiKind = 0;
+    m_auiLastSerial[0] = vs.uiCacheStamp;
+    m_auiLastSerial[1] = vp.oRecord.uiCacheStamp;
+    m_auiLastSerial[2] = pp.oPart.uiSpare;
+    vp.uiLastOutputPass = uiPass > 0 && m_poHolder->ConfigWord(RsDeviceConfig::kMultiPass) == 0 &&
+                          uiPass + 1 == info.uiOutputPassCount;
+    if (RsStateEmitter* e = m_poHolder->Emitter()) e->Emit(&p->oState, uiArgument, 0);
+    m_uiLastRasterizer = m_poOutputSetup->uiRasterizerWord;
+    const MUINT32 t = m_poBuilder->GetDrawRecord()->uiType;
+    m_uiSpriteState = t <= 1 ? 1 : 0;
+    m_uiSetupMask = 0;
+    m_uiSetupPass = uiPass;
+}
+
+void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bAlternate, MUINT32 bFixed,
+                                  MUINT32 uiArgument) {
+    RsPipeline* p = m_poCurrent;
+    if (p == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    VertexPassRecord& vp = p->VertexPasses().aRecords[uiPass];
+    const PixelPassRecord& pp = p->PixelPasses().aRecords[uiPass];
+    const VertexFetchRecord& f = *m_poFetch;
+    const MUINT32 k = pp.uiElementCount < VertexPassRecord::kElements ? pp.uiElementCount : VertexPassRecord::kElements;
+    for (MUINT32 i = 0; i < k; ++i) {
+        const MUINT32 code = pp.aucElement[i];
+        PassElement e{0, kDefaultSurfaceAddress, 0};
+        if (code <= 33 && !bFixed && code < sizeof f.aucRegisterStream) {
+            const MUINT32 s = f.aucRegisterStream[code];
+            if (s < f.uiStreamCount) {
+                const FetchStream& st = f.aStreams[s];
+                if (bFromStreams) {
+                    e = PassElement{st.uiSize, st.oSecond, (st.uiElementBytes + 3) & ~3u};
+                } else {
+                    e = PassElement{st.uiSize, st.oAddress.Plus(st.auiOffset[bAlternate ? 1 : 0]), st.uiStride & 0xFFFF};
+                }
+                if (st.bPerInstance) e.uiStride = 0;
+            }
+        }
+        vp.aElements[i] = e;
+    }
+    if (k == 0) {
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        if (p->Draw().poNullStream != nullptr) p->Draw().poNullStream->GetAddress(8, &a);
+        vp.aElements[0] = PassElement{0, a, 0};
+    }
+    const PipelineDrawInfo& info = p->Draw();
+    if (info.apOutputProgram[0] != nullptr) {
+        if (uiPass == 0) m_poOutputSetup->uiPassFlags |= 1u << 2;
+        if (uiPass + 1 == info.uiOutputPassCount) m_poOutputSetup->uiPassFlags |= 1u << 3;
+    }
+    EmitPassState(uiPass, uiArgument);
+}
+
+MUINT32 RsDrawEngine::GetPassStateSize(MUINT32 uiPass) {
+    if (m_poCurrent == nullptr) return 0;
+    PointStateRecord(m_poCurrent, uiPass);
+    return m_poCurrent->oState.GetDwordCount();
+}
+
+MUINT32 RsDrawEngine::GetPassExtraSize(MUINT32 uiPass) {
+    if (m_poCurrent == nullptr || m_poHolder->ConfigWord(RsDeviceConfig::kExtraState) == 0) return 0;
+    PointStateRecord(m_poCurrent, uiPass);
+    return m_poCurrent->oState.GetAllocationCount();
+}
+
+void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
+    RsPipeline& p = *m_poCurrent;
+    const RasterGroup& r = *p.pRaster;
+    const MUINT32 fill = RasterBits::kFill.Get(r.uiWord);
+    const bool lastPixel = RasterBits::kLastPixel.Get(r.uiWord) != 0;
+    const bool wide = r.fLineWidth >= 1.5f;
+    const MUINT32 cull = RasterBits::kCull.Get(r.uiRasterBits);
+    const MUINT32 e21 = RasterBits::kExtended21.Get(r.uiWord);
+    const MUINT8 flags = p.oRaster.ucFlags;
+    const bool f3 = (flags & RasterStageUnit::kFlagBit3) != 0, f7 = (flags & RasterStageUnit::kFlagBit7) != 0;
+    const bool P = t <= 1 || (fill == 1 && t != 2 && t != 3 && t != 4 && t != 11 && t != 14) || (f7 && e21 == 1);
+    const VertexPassRecord& vp = p.VertexPasses().aRecords[uiPass];
+    const PixelPassRecord& pp = p.PixelPasses().aRecords[uiPass];
+    MUINT32* w = m_aoSetup[t].auiWord;
+    const bool lineStyle = t == 2 || t == 3 || t == 4 || t == 14 || (t > 1 && MainBits::kFill.Get(p.pMain->uiDepthBits) == 2);
+    const bool point = t <= 1 || m_poHolder->VertexBinder()->uiPointMode == 1;
+    w[0] = ((m_poFetch->uiOutputSelector | pp.oPart.uiReg22Part) & ~0xFu & ~(1u << 14)) | kTypes[t].uiRasterClass |
+           (point ? 1u << 14 : 0);
+    p.oRaster.ComputeSetupWord(t, &w[1], 0);
+    MUINT32 mode = kTypes[t].uiSetupMode;
+    if (t == 2 || t == 11) mode = lastPixel ? 101 : 100;
+    else if (t == 3 || t == 4) mode = Mode(wide, lastPixel);
+    else if (t == 14) mode = lastPixel ? 103 : 102;
+    if (f3 || f7) {
+        if (fill == 1 || e21 == 1) mode = 97;
+        else if (fill == 2 || e21 == 2) mode = Mode(wide, lastPixel);
+    }
+    mode &= 0x7F;
+    w[2] = ((vp.oRecord.uiRegF0Part | vp.oVertexStage.uiRegF0Part | pp.oPart.uiRegF0Part) & 0x01FFFFFFu) | mode << 25;
+    const bool polygon = ((t >= 5 && t <= 10) || t == 12 || t == 13) && cull != 1;
+    w[3] = ((vp.oRecord.uiRegEFPart | vp.oVertexStage.uiRegEFPart | pp.oPart.uiRegEFPart) & ~(1u << 25)) |
+           (polygon ? 1u << 25 : 0);
+    const MUINT32 second = t == 8 ? (fill == 3 ? 13 : 3) : kTypes[t].uiSecondClass;
+    w[4] = (pp.oPart.uiRegD7Part & ~0xFu) | second;
+    const MUINT32 bit1 = (t == 14 || (wide && (t == 3 || t == 4 || fill == 2)) || (f7 && e21 == 2)) ? 1 : 0;
+    const MUINT32* block = pp.auiSetup[P ? 0 : bit1 ? 1 : 2];
+    w[5] = block[0];
+    w[6] = block[2];
+    w[7] = block[3];
+    w[8] = block[1];
+    w[9] = (P ? 1u : 0) | bit1 << 1 | (lineStyle ? 1u << 2 : 0) | (P ? 1u << 3 : 0) | (pp.uiSpriteWord & 31) << 4;
+    w[10] = (pp.uiSpriteWord >> 5) & 0xFFFFFF;
+    ProgramGenerator::CompleteSetupRecord(&vp, &w[3], lineStyle ? 1 : 0);
+    m_uiSetupMask |= 1u << t;
+}
+
+const PrimitiveSetupRecord& RsDrawEngine::SetupRecord(MUINT32 uiPass, MUINT32 uiType) {
+    if (!(m_uiSetupMask & (1u << uiType))) BuildSetupRecord(uiPass, uiType);
+    return m_aoSetup[uiType];
+}
+
+MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, MUINT32 t) {
+    if (m_poCurrent == nullptr || w == nullptr || t > 14 || uiPass >= VertexPassTable::kMaxRecords) return MFALSE;
+    const MUINT32* s = SetupRecord(uiPass, t).auiWord;
+    if (((s[3] ^ m_uiLastRasterizer) & 0x3000u) != 0) {
+        w->EmitTagWait(w->EmitTagWrite(0));
+        m_uiLastRasterizer = s[3];
+    }
+    const MUINT32 sprite = (s[9] >> 3) & 1, spriteCount = (s[9] >> 4) & 31;
+    const bool sprites = spriteCount != 0 && sprite != m_uiSpriteState;
+    if (sprites) m_uiSpriteState = sprite;
+    MUINT32 n = 8 + (s[5] != 0 ? 4 : 0);
+    const MUINT32 mask = sprites ? s[10] : 0;
+    for (MUINT32 i = 0; i < 24; ++i)
+        if (mask & (1u << i)) n += 3;
+    if (!w->Room(n + 1)) return MFALSE;
+    const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
+    RsPacket p(*w);
+    p.Index(0x45456A22u).Data(s[0]).Data(s[1]);
+    p.Index(0xF4D7EFF0u).Data(s[2]).Data(s[3]).Data(s[4]).Data(s[5]);
+    if (s[5] != 0) p.Index(0x45ECEBEAu).Data(s[6]).Data(s[7]).Data(s[8]);
+    for (MUINT32 i = 0; i < 24; ++i)
+        if (mask & (1u << i)) p.Index(0x45452328u).Data(i).Data((pp.oPart.auStream[i] & 0x7FFFFFFFu) | sprite << 31);
+    p.End();
+    return MTRUE;
+}
+
+MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
+    m_uiStreamSlot = 16;
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiStreamCount == 0) return MFALSE;
+    const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
+    const MUINT32 code = m_poFetch->aStreams[0].uiFlagByte & 31;
+    for (MUINT32 i = 0; i < pp.uiElementCount && i < PixelPassRecord::kElements; ++i)
+        if (pp.aucElement[i] == code) {
+            m_uiStreamSlot = i;
+            break;
+        }
+    return m_uiStreamSlot <= 15 ? MTRUE : MFALSE;
+}
+
+MBOOL RsDrawEngine::BuildStreamAddress(StreamWriterSubclass* w, MUINT32 uiOffset) {
+    if (m_uiStreamSlot > 15 || w == nullptr || m_poFetch->uiStreamCount == 0) return MFALSE;
+    const FetchStream& s = m_poFetch->aStreams[0];
+    MUINT64 size = s.uiSize;
+    if (s.poBuffer != nullptr && s.poBuffer->GetMemoryKind() == 1) size += s.poBuffer->GetExtraSize();
+    if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
+    const MUINT32 count = (size > uiOffset && s.uiStride != 0) ? static_cast<MUINT32>((size - uiOffset) / s.uiStride) : 0;
+    const SurfaceAddress a = s.oAddress.Plus(uiOffset);
+    if (RsStateEmitter* e = m_poHolder->Emitter()) e->ReferenceResource(a, 1);
+    if (!w->Room(4)) return MFALSE;
+    RsPacket p(*w);
+    p.Index(0x45451800u | m_uiStreamSlot).Address(a, 27 + m_uiStreamSlot).Data(count);
+    p.End();
+    return MTRUE;
+}
+
+void RsDrawEngine::MarkStreamDirty(MUINT32 uiPass) {
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    m_poCurrent->VertexPasses().aRecords[uiPass].oRecord.uiDirty |= 1u << 6;
+    m_poFetch->oPart.uiDirty |= 1;
+}
+
+void RsDrawEngine::MarkNextRecordDirty(MUINT32 uiPass) {
+    if (m_poCurrent == nullptr) return;
+    const PipelineDrawInfo& info = m_poCurrent->Draw();
+    const MUINT32 total = info.uiOutputPassCount + info.uiMainPassCount;
+    MUINT32 next = uiPass + 1 >= total ? 0 : uiPass + 1;
+    if (next >= PixelPassTable::kMaxRecords) next = 0;
+    m_poCurrent->PixelPasses().aRecords[next].oPart.uiDirty |= 0x89;
+    m_poOutputSetup->oPart.uiDirty |= 0x11;
+}
+
+void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, const MINT32* piRects) {
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
+    VertexPassRecord& vp = m_poCurrent->VertexPasses().aRecords[uiPass];
+    for (MUINT32 i = 0; i < 4; ++i) {
+        PassElement& e = vp.aElements[i];
+        if (e.oAddress.Kind() == 4) {
+            e.oAddress = e.oAddress.At((e.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
+            vp.oVertexStage.uiDirty |= 1u << i;
+        }
+    }
+    if (vp.oExtraElement.oAddress.Kind() == 4) {
+        vp.oExtraElement.oAddress = vp.oExtraElement.oAddress.At((vp.oExtraElement.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
+        vp.oVertexStage.uiDirty |= 1u << 4;
+    }
+    ProgramGenerator::ApplySelectorRects(piRects, &vp.oVertexStage);
+    vp.oVertexStage.uiDirty |= 1u << 10;
+}

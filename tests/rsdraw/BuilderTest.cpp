@@ -1,0 +1,232 @@
+// The draw packet builder: minimum counts, batches and the draw packets of
+// ranges, strips, fans, closed strips and indexed draws.
+#include <vector>
+
+#include "testbed/render/StreamDecoder.h"
+#include "tests/rsdraw/DrawFixture.h"
+
+namespace {
+
+using rdtest::DrawTest;
+using rdtest::Words;
+using W = std::vector<std::uint32_t>;
+
+// GL modes of the draw inputs' list form.
+constexpr MUINT32 kModeLineStrip = 3, kModeStrip = 5, kModeFan = 6;
+
+struct MinimumCase {
+    MUINT32 type, count;
+    bool drawn;
+};
+
+class MinimumCounts : public DrawTest, public ::testing::WithParamInterface<MinimumCase> {};
+
+TEST_P(MinimumCounts, TooFewElementsDrawNothingAndSucceed) {
+    const MinimumCase& k = GetParam();
+    MakeDraw();
+    C().SetPrimitiveType(k.type);
+    const MUINT32 ranges[2] = {0, k.count};
+    const MUINT32* from = Mark();
+    EXPECT_TRUE(E().DrawB(ranges, 1));
+    EXPECT_EQ(!DrawPackets(Packets(from)).empty(), k.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, MinimumCounts,
+                         ::testing::Values(MinimumCase{0, 1, true}, MinimumCase{1, 1, true}, MinimumCase{2, 1, false},
+                                           MinimumCase{2, 2, true}, MinimumCase{11, 1, false},
+                                           MinimumCase{14, 2, true}, MinimumCase{5, 2, false}, MinimumCase{5, 3, true},
+                                           MinimumCase{6, 2, false}, MinimumCase{9, 2, false},
+                                           MinimumCase{13, 3, true}, MinimumCase{12, 2, false}));
+
+TEST_F(DrawTest, AStripSplitAcrossBatchesRestartsTwoVerticesBack) {
+    // The pipeline's output buffer holds 0x80000 / (16 * 4 + 4) vertices,
+    // rounded down to 64: 7,680 a batch.
+    MakeDraw(6, 0, 8100);
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeStrip]);
+    const MUINT32 ranges[2] = {0, 8000};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    auto draws = DrawPackets(Packets(from));
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].header, kPacketRange);
+    EXPECT_EQ(draws[0].data, (W{0, 7680}));
+    // 320 left plus the two that continue the strip, padded to 324.
+    EXPECT_EQ(draws[1].data, (W{7678, 7678 + 324}));
+}
+
+TEST_F(DrawTest, AFanStartsWithAVertexListThenARange) {
+    MakeDraw();
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
+    const MUINT32 s = 10;
+    const MUINT32 ranges[2] = {s, s + 6};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    auto draws = DrawPackets(Packets(from));
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].header, kPacketVertices);
+    EXPECT_EQ(draws[0].data, (W{0, s - 1, s, s + 1}));
+    EXPECT_EQ(draws[1].header, kPacketRange);
+    EXPECT_EQ(draws[1].data, (W{s + 2, s + 4}));
+}
+
+TEST_F(DrawTest, AFanOfFourWritesTheVertexListOnly) {
+    MakeDraw();
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeFan]);
+    const MUINT32 ranges[2] = {3, 7};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    auto draws = DrawPackets(Packets(from));
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].data, (W{0, 2, 3, 4}));
+}
+
+struct TailCase {
+    MUINT32 count;
+    std::vector<Words> packets;
+};
+
+class LineStripTail : public DrawTest, public ::testing::WithParamInterface<TailCase> {};
+
+// The last batch of a type-4 range draw closes with the closing packets: a
+// range of whole groups of four, then the rest padded with vertex 0.
+TEST_P(LineStripTail, ClosingPacketsInsteadOfARange) {
+    const TailCase& k = GetParam();
+    MakeDraw();
+    C().SetPrimitiveType(RsDrawEngine::kModeToType[kModeLineStrip]);
+    const MUINT32 ranges[2] = {0, k.count};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    auto draws = DrawPackets(Packets(from));
+    ASSERT_EQ(draws.size(), k.packets.size());
+    for (size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].header, k.packets[i].header) << i;
+        EXPECT_EQ(draws[i].data, k.packets[i].data) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LineStripTail,
+                         ::testing::Values(TailCase{6, {{kPacketRange, {0, 4}}, {kPacketVertices, {4, 5, 0, 0}}}},
+                                           TailCase{3, {{kPacketVertices, {0, 1, 2, 0}}}},
+                                           TailCase{8, {{kPacketRange, {0, 8}}, {kPacketVertices, {0, 0, 0, 0}}}}));
+
+TEST_F(DrawTest, OnlyTheLastOfSeveralMainPassesIsDrawnWhenTheMultiPassWordIsClear) {
+    MakeDraw();
+    C().SetPrimitiveType(5);
+    const MUINT32 ranges[2] = {0, 12};
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    E().CurrentPipeline()->Draw().uiMainPassCount = 2;
+    for (MUINT32 word : {1u, 0u}) {
+        h->config->Word(RsDeviceConfig::kMultiPass) = word;
+        const MUINT32* from = Mark();
+        ASSERT_TRUE(E().DrawB(ranges, 1));
+        EXPECT_EQ(DrawPackets(Packets(from)).size(), word == 1 ? 2u : 1u) << word;
+        // The pass emitted last is pass 1 either way.
+        EXPECT_EQ(E().LastSerials()[1], E().CurrentPipeline()->VertexPasses().aRecords[1].oRecord.uiCacheStamp);
+    }
+}
+
+// Indexed draws: the fixture's index buffer and the fetch record's index size.
+class IndexedDraw : public DrawTest {
+protected:
+    void MakeIndexed(const std::vector<std::uint16_t>& idx, MUINT32 vertices = 64) {
+        MakeDraw(6, 0, vertices);
+        std::vector<std::uint32_t> words((idx.size() + 1) / 2, 0);
+        for (size_t i = 0; i < idx.size(); ++i) words[i / 2] |= std::uint32_t(idx[i]) << (16 * (i & 1));
+        indices = tb::render::NewResource(tb::render::ResourceKind::Buffer, 0);
+        indices->SetWords(words);
+        indices->levels[0].resize(idx.size() * 2);
+        C().SetIndexSource(indices);
+        C().SetPrimitiveType(5);
+        E().VertexFetch()->uiIndexSize = 2;
+    }
+    // The data block (0x24) and index packets among `all`.
+    static std::vector<Words> Indexed(const std::vector<Words>& all) {
+        std::vector<Words> out;
+        for (const Words& p : all) {
+            const std::uint32_t op = (p.header >> 24) & ~0x40u;
+            if (op == 0x24 || op == 0x26 || op == 0x27) out.push_back(p);
+        }
+        return out;
+    }
+};
+
+TEST_F(IndexedDraw, IndicesAreCopiedIntoTheStreamAheadOfTheirPacket) {
+    MakeIndexed({0, 1, 2, 2, 1, 3});
+    DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, 5}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    auto packets = Indexed(Packets(from));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].header, 0x24000003u);
+    // Six indices padded to eight with the last one.
+    EXPECT_EQ(packets[0].data, (W{0x00010000, 0x00020002, 0x00030001, 0x00030003}));
+    EXPECT_EQ(packets[1].header, kPacketIndex16);
+    EXPECT_EQ(packets[1].data.size(), 2u);
+    EXPECT_EQ(indices->notifies.front(), kUseBegin);
+    EXPECT_EQ(indices->notifies.back(), kUseEnd);
+    EXPECT_EQ(indices->unlocks, indices->locks);
+}
+
+TEST_F(IndexedDraw, ABatchOfSevenListIndicesRewindsOverTheIncompleteTriangle) {
+    MakeIndexed({0, 1, 2, 3, 4, 5, 6});
+    DrawSubRecord rec[1] = {{0, 7, 0, 0, 2, 0, 5}};
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    const DrawRecord& d = *E().Builder()->GetDrawRecord();
+    ASSERT_NE(E().Builder()->MarkCount(), 0u) << "the indexed output-pass flag needs the mark table";
+    EXPECT_EQ(E().Builder()->pbIndexCursor - d.pbIndexData, 6 * 2) << "rewound by 7 mod 3 indices";
+    EXPECT_EQ(E().Builder()->uiBatchCount, 6u);
+    EXPECT_EQ(E().Builder()->uiRemaining, 0u);
+}
+
+TEST_F(IndexedDraw, IndicesBeyondTheBufferReadZero) {
+    // Six indices asked of a buffer of five: the draw is flagged and goes on,
+    // and the sixth index copied is 0, not what lies after the buffer.
+    MakeIndexed({1, 2, 3, 4, 5});
+    DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, 5}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    EXPECT_EQ(E().Builder()->GetDrawRecord()->bOutOfRange, 1u);
+    auto packets = Indexed(Packets(from));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].data[2], 0x00000005u);
+    EXPECT_EQ(packets[1].header, kPacketIndex16);
+}
+
+TEST_F(DrawTest, RangeDrawsStampTheirStreamsAndEndTheirUse) {
+    MakeDraw();
+    C().SetPrimitiveType(5);
+    const MUINT32 ranges[2] = {0, 12};
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    ASSERT_EQ(stream->stamps.size(), 1u);
+    EXPECT_EQ(stream->stamps[0], h->writer->GetNextTag());
+    EXPECT_EQ(stream->notifies, (std::vector<std::uint32_t>{kUseBegin, kUseEnd}));
+    // System-memory streams are not stamped.
+    stream->memoryKind = 1;
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    EXPECT_EQ(stream->stamps.size(), 1u);
+}
+
+// The testbed's stream decoder reads what a draw wrote: register packets as
+// writes (the primitive setup among them) and draw packets as draws.
+TEST_F(IndexedDraw, TheStreamDecoderListsSetupAndDrawPackets) {
+    MakeIndexed({0, 1, 2, 2, 1, 3});
+    DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, 5}};
+    const MUINT32* from = Mark();
+    ASSERT_TRUE(E().DrawA(rec, 1));
+    const MUINT32 ranges[2] = {0, 12};
+    ASSERT_TRUE(E().DrawB(ranges, 1));
+    const std::vector<std::uint32_t> words = h->WrittenSince(from);
+    tb::render::StreamDecoder dec;
+    ASSERT_TRUE(dec.DecodeWords(words.data(), words.size())) << dec.Error();
+    const auto& draws = dec.Draws();
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].header, 0x24000003u);
+    EXPECT_EQ(draws[1].header, kPacketIndex16);
+    EXPECT_EQ(draws[2].header, kPacketRange);
+    EXPECT_EQ(draws[2].data, (W{0, 12}));
+    // The setup packet's first lane group: registers 0x22 and 0x6A.
+    EXPECT_FALSE(dec.Writes(0x6A).empty());
+    EXPECT_NE(dec.Listing(0, 0xFFFFFFFFu).find("draw 23000001: 0 12"), std::string::npos);
+}
+
+}  // namespace
