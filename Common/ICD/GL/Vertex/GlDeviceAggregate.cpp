@@ -42,7 +42,7 @@ MUINT32 GlDeviceAggregate::Flush() {
     return uiStatus;
 }
 
-void GlDeviceAggregate::Reset() { m_oRenderContext = RsContext(); }
+void GlDeviceAggregate::Reset() { m_oRenderContext = GlRenderContext(); }
 
 void GlDeviceAggregate::ShareWith(GLContext*) {}
 
