@@ -57,18 +57,22 @@ MBOOL BuildVertexVariantKey(const VertexStageGroup& g, ShaderVariantKey* k) {
     return k->BuildVertexTextures(&st);
 }
 
-MBOOL PixelProgramMatches(const NotifierC& o, const PixelStageGroup& g) {
+namespace {
+// The object's key against a key built from the group, and its folded
+// constants against the group's integer and boolean constants.
+template <class Group>
+MBOOL ProgramMatches(const NotifierC& o, const Group& g, MBOOL (*build)(const Group&, ShaderVariantKey*),
+                     MBOOL (*match)(const ShaderVariantKey&, const ShaderVariantKey*)) {
     ShaderVariantKey k;
-    return BuildPixelVariantKey(g, &k) && ShaderVariantKey::Matches(o.oKey, &k) &&
-                   ConstantDependencyKey::Matches(o.oConstKey, g.paiInt, g.puiBool)
-               ? MTRUE
-               : MFALSE;
+    return build(g, &k) && match(o.oKey, &k) && ConstantDependencyKey::Matches(o.oConstKey, g.paiInt, g.puiBool) ? MTRUE
+                                                                                                               : MFALSE;
+}
+}  // namespace
+
+MBOOL PixelProgramMatches(const NotifierC& o, const PixelStageGroup& g) {
+    return ProgramMatches(o, g, &BuildPixelVariantKey, &ShaderVariantKey::Matches);
 }
 
 MBOOL VertexProgramMatches(const NotifierC& o, const VertexStageGroup& g) {
-    ShaderVariantKey k;
-    return BuildVertexVariantKey(g, &k) && ShaderVariantKey::MatchesVertexTextures(o.oKey, &k) &&
-                   ConstantDependencyKey::Matches(o.oConstKey, g.paiInt, g.puiBool)
-               ? MTRUE
-               : MFALSE;
+    return ProgramMatches(o, g, &BuildVertexVariantKey, &ShaderVariantKey::MatchesVertexTextures);
 }
