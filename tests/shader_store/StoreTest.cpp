@@ -235,19 +235,20 @@ TEST_F(StoreTest, ProgramConstantsReachTheRenderContext) {
         const StoreConstantRange range{20, 2, rangeValues};
         o->poConstantRanges = &range;
         o->uiConstantRangeCount = 1;
+        const Vec4f* c = stage == 0 ? h->context->Pixel()->pConstants : h->context->Vertex()->pConstants;
+        const float before3 = c[3].y, before21 = c[21].x;
         if (stage == 0) {
             store->AddPixelShader(11, o);
             store->ApplyPixelShaderConstants(0);
-            EXPECT_EQ(h->context->Pixel()->pConstants[3].y, 0.0f);
             store->ApplyPixelShaderConstants(12);  // no entry
+            EXPECT_EQ(std::memcmp(&c[3].y, &before3, 4), 0);
             store->ApplyPixelShaderConstants(11);
         } else {
             store->AddVertexProgram(11, o);
             store->ApplyVertexShaderConstants(0);
-            EXPECT_EQ(h->context->Vertex()->pConstants[3].y, 0.0f);
+            EXPECT_EQ(std::memcmp(&c[3].y, &before3, 4), 0);
             store->ApplyVertexShaderConstants(11);
         }
-        const Vec4f* c = stage == 0 ? h->context->Pixel()->pConstants : h->context->Vertex()->pConstants;
         const MUINT32* bools = stage == 0 ? h->context->Pixel()->puiBool : h->context->Vertex()->puiBool;
         MINT32(*ints)[4] = stage == 0 ? h->context->Pixel()->paiInt : h->context->Vertex()->paiInt;
         EXPECT_EQ(c[3].y, 2.0f);
@@ -256,7 +257,8 @@ TEST_F(StoreTest, ProgramConstantsReachTheRenderContext) {
         EXPECT_EQ(bools[6], 0u);
         EXPECT_EQ(ints[4][3], 10);
         // Only the vertex stage applies the declaration's ranges.
-        EXPECT_EQ(c[21].x, stage == 0 ? 0.0f : 9.0f) << stage;
+        if (stage == 0) EXPECT_EQ(std::memcmp(&c[21].x, &before21, 4), 0);
+        else EXPECT_EQ(c[21].x, 9.0f);
         o->poConstantRanges = nullptr;
         o->uiConstantRangeCount = 0;
     }
