@@ -192,3 +192,138 @@ void GenProgramTemplate30::Emit(HwProgram* p) const {
     if (m_uiFlags & 1) Bind(p, kFull, 9);
     if (m_uiFlags & 8) Bind(p, kPlane, 2);
 }
+
+// ---------------------------------------------------------------------------
+// Template 192: the device-dependent first word.
+
+void GenProgramTemplate192::Generate(MUINT8 kindByte, const FragmentState& s, MUINT32 bMode) {
+    m_oSlots.Reset();
+    SlotWriter next{m_oSlots};
+    if (bMode) {
+        if (s.uiProgramControl & 0x80) next.Fixed(0xA29FFF3FFFFF921Eull);
+        return;
+    }
+    const MUINT32 first = (s.uiProgramControl >> 4) & 1, second = (s.uiProgramControl >> 5) & 1;
+    if (!first && !second) return;
+    const MUINT32 k = kindByte & 15, c = (kindByte >> 4) & 3;
+    MUINT32 bit = 0;
+    switch (k) {
+    case 5: case 6: case 7: case 9: case 10: case 13: bit = c == 3 ? second : c == 2 ? first : 0; break;
+    case 2: case 3: case 4: case 14: bit = first; break;
+    default: break;
+    }
+    if (bit) next.Fixed(0xAC3FC3025F3F921Eull);
+}
+
+// ---------------------------------------------------------------------------
+// The program encoder (template 40): output adjustment and the factor stage.
+
+void ProgramEncoderBase::WriteConstants(ProgramConstantBlock* b) const {
+    if (!m_bUsesConstant) return;
+    b->SetBits(62, m_auiWords[0]);
+    b->SetBits(63, m_auiWords[1]);
+}
+
+void ProgramEncoderBase::Generate(const FragmentState& s, const FragmentTarget* t, MUINT32 bExtraSelect, MUINT32 uiIndex) {
+    m_oSlots.Reset();
+    m_bUsesConstant = 0;
+    SlotWriter next{m_oSlots};
+    if (t != nullptr && s.bOutputAdjust) {
+        switch (t->uiFormat) {
+        case 21: case 22: case 23: case 24: case 25: case 26: case 88: break;
+        default:
+            HwInstructionWord::EncodeOp20D(next(), 9, 9, 0, 2, 2, 2);
+            HwInstructionWord::EncodeOp20D(next(), 8, 8, 0, 2, 2, 2);
+            break;
+        }
+    }
+    if (uiIndex != 0) return;
+    if (s.bFactorStage) {
+        HwInstructionWord::EncodeOp25C(next(), 4, 4, 43, 1, 0, 2, 2);
+        HwInstructionWord::EncodeOp25B(next(), 4, 4, 43, 1, 3, 2, 2);
+        m_bUsesConstant = 1;
+    }
+    if (s.bFactorStage || bExtraSelect) HwInstructionWord::EncodeSelectWord(next(), s.bFactorStage, s.uiSelectBit & 1);
+}
+
+void ProgramEncoderBase::Emit(HwProgram* p) const {
+    if (IsEmpty() || p == nullptr) return;
+    EmitTo(p);
+    if (m_bUsesConstant) p->MapConstant(43, 63932);
+}
+
+// ---------------------------------------------------------------------------
+// Template 29: format conversion and the output moves.
+
+void GenProgramTemplate29::Generate(const FragmentState& s, const FragmentTarget* t, MUINT32 i, MUINT32 g, MUINT32 f1,
+                                    MUINT32 f2, MUINT32 o) {
+    if (t == nullptr) return;
+    m_oSlots.Reset();
+    m_uiFlags = 0;
+    SlotWriter next{m_oSlots};
+    const bool alphaTest = s.bAlphaTest && s.uiAlphaFunction != 8;
+    if (i == 0 && g == 0 && s.bFinalStage) HwInstructionWord::EncodeOp30C(next(), s.bDiscard || alphaTest ? 1 : 0);
+    switch (t->uiConversionKind) {
+    case 1:
+        HwInstructionWord::EncodeOp20D(next(), 8, 8, 0, 2, 2, 2);
+        HwInstructionWord::EncodeOp20D(next(), 9, 9, 0, 2, 2, 2);
+        break;
+    case 2:
+        HwInstructionWord::EncodeOp25B(next(), 8, 8, 0, 0, 3, 2, 2);
+        HwInstructionWord::EncodeOp25B(next(), 9, 9, 0, 0, 3, 2, 2);
+        HwInstructionWord::EncodeOp25C(next(), 8, 8, 4, 0, 3, 2, 2);
+        HwInstructionWord::EncodeOp25C(next(), 9, 9, 4, 0, 3, 2, 2);
+        m_uiFlags |= 4;
+        break;
+    case 3:
+        HwInstructionWord::EncodeOp25C(next(), 8, 8, 0, 0, 0, 2, 2);
+        HwInstructionWord::EncodeOp25C(next(), 9, 9, 0, 0, 0, 2, 2);
+        HwInstructionWord::EncodeOp25B(next(), 8, 8, 44, 0, 0, 2, 2);
+        HwInstructionWord::EncodeOp25B(next(), 9, 9, 44, 0, 1, 2, 2);
+        HwInstructionWord::EncodeOp20A(next(), 0, 1, 0, 2, 2, 2);
+        HwInstructionWord::EncodeOp22(next(), 1, 8, 0, 8, 0, 2, 2, 0);
+        HwInstructionWord::EncodeOp22(next(), 2, 9, 0, 8, 0, 2, 2, 0);
+        HwInstructionWord::EncodeOp2B(next(), 8, 45, 1, 8, 0, 0, 0, 2, 2, 0, 0, 0, 1);
+        HwInstructionWord::EncodeOp2B(next(), 9, 45, 2, 9, 0, 0, 1, 2, 2, 0, 0, 0, 1);
+        HwInstructionWord::EncodeOp2B(next(), 8, 45, 1, 8, 0, 0, 0, 2, 2, 1, 1, 0, 1);
+        HwInstructionWord::EncodeOp2B(next(), 9, 45, 2, 9, 0, 0, 1, 2, 2, 1, 1, 0, 1);
+        m_uiFlags |= 8;
+        break;
+    default: break;
+    }
+    const MUINT32 fmt = t->uiFormat;
+    if (f1 && (fmt == 18 || fmt == 11 || fmt == 59 || fmt == 57)) {
+        const MUINT32 p = fmt == 59 || fmt == 57 ? 3 : 0;
+        HwInstructionWord::EncodeOp2B(next(), 8, 40, 8, 42, 0, 0, p, 0, 2, 0, 0, 0, 0);
+        if (fmt == 18 || fmt == 59) HwInstructionWord::EncodeOp2B(next(), 9, 40, 9, 42, 0, 0, p, 0, 2, 0, 0, 0, 0);
+        m_uiFlags |= 1;
+    }
+    if (f2 && fmt >= 12 && fmt <= 15) {
+        HwInstructionWord::EncodeOp2B(next(), 8, 41, 8, 42, 0, 0, 0, 3, 2, 0, 0, 0, 0);
+        HwInstructionWord::EncodeOp2B(next(), 9, 41, 9, 42, 0, 0, 0, 3, 2, 0, 0, 0, 0);
+        m_uiFlags |= 2;
+    }
+    if (!t->bSeparateOutputs) {
+        next.Fixed(0xA29FFF1FFFC8301Dull);
+        next.Fixed(0xA29FFF1FFFC9301Eull);
+    } else if (!o) {
+        next.Fixed(0xA29FFF1FFFC8141Cull);
+        next.Fixed(0xA29FFF1FFFC9161Cull);
+    } else {
+        next.Fixed(0xAE9FCF1FFFC8141Cull);
+        next.Fixed(0xAE9FCF1FFFC9161Cull);
+    }
+}
+
+void GenProgramTemplate29::Emit(HwProgram* p) const {
+    if (IsEmpty() || p == nullptr) return;
+    EmitTo(p);
+    if (m_uiFlags & 1) p->MapConstant(40, 63986);
+    if (m_uiFlags & 2) p->MapConstant(41, 63988);
+    if (m_uiFlags & 3) p->MapConstant(42, 63930);
+    if (m_uiFlags & 4) p->MapConstant(4, 63985);
+    if (m_uiFlags & 8) {
+        p->MapConstant(44, 63552);
+        p->MapConstant(45, 63554);
+    }
+}

@@ -1,6 +1,8 @@
 // Fixed-function fragments of a render target's program: the alpha test
 // (160), the final-stage words (26, 27), the colour write mask, plane mask
-// and raster operation (30), and the fixed 25-word block of template 28.
+// and raster operation (30), the fixed 25-word block of template 28, the
+// device-dependent word (192), the output adjustment and factor stage of the
+// program encoder, and the format conversion and output moves (29).
 #pragma once
 
 #include "shader/program/GenProgramTemplate.h"
@@ -18,6 +20,19 @@ struct FragmentState {
     MUINT32 uiRasterOp;       // 1 to 16
     MUINT32 auiWriteMask[8];
     MUINT32 bFinalStage;
+    MUINT32 bOutputAdjust;
+    MUINT32 bFactorStage;
+    MUINT32 uiSelectBit;
+    MUINT32 auiFactorWords[2];
+    MUINT32 uiProgramControl;  // bits 4 and 5 the device-word bits, bit 7 the state-word bit
+};
+
+// The render target as the fragments ask it: format code, conversion kind
+// (1, 2 or 3; others none) and whether the colour leaves through two outputs.
+struct FragmentTarget {
+    MUINT32 uiFormat;
+    MUINT32 uiConversionKind;
+    MUINT32 bSeparateOutputs;
 };
 
 namespace PackedColour {
@@ -72,6 +87,39 @@ public:
     GenProgramTemplate28() : GenProgramTemplate(28) {}
     void Generate(MUINT32 bEnable);
     void Emit(HwProgram* p) const;
+};
+
+class GenProgramTemplate192 final : public GenProgramTemplate {
+public:
+    GenProgramTemplate192() : GenProgramTemplate(192) {}
+    // ucDeviceKind: the pipeline's device kind byte (code in bits 0-3, class in 4-5).
+    void Generate(MUINT8 ucDeviceKind, const FragmentState& s, MUINT32 bMode);
+    void Emit(HwProgram* p) const { EmitTo(p); }
+};
+
+class ProgramEncoderBase final : public GenProgramTemplate {
+public:
+    ProgramEncoderBase() : GenProgramTemplate(kBaseNumber) {}
+    void Prepare(const FragmentState& s) {
+        m_auiWords[0] = s.auiFactorWords[0];
+        m_auiWords[1] = s.auiFactorWords[1];
+    }
+    void WriteConstants(ProgramConstantBlock* b) const;
+    void Generate(const FragmentState& s, const FragmentTarget* poTarget, MUINT32 bExtraSelect, MUINT32 uiIndex);
+    void Emit(HwProgram* p) const;
+    MUINT32 m_bUsesConstant = 0;
+    MUINT32 m_auiWords[2] = {0, 0};
+};
+
+class GenProgramTemplate29 final : public GenProgramTemplate {
+public:
+    GenProgramTemplate29() : GenProgramTemplate(29) {}
+    // g: the auxiliary program was built; f1, f2: the device-kind format
+    // bits; o: the output-mode flag.
+    void Generate(const FragmentState& s, const FragmentTarget* poTarget, MUINT32 uiIndex, MUINT32 g, MUINT32 f1, MUINT32 f2,
+                  MUINT32 o);
+    void Emit(HwProgram* p) const;
+    MUINT32 m_uiFlags = 0;
 };
 
 class GenProgramTemplate30 final : public GenProgramTemplate {

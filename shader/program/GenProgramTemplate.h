@@ -38,12 +38,6 @@ public:
     MUINT32 m_uiNumber;
 };
 
-// The program encoder member of the generator: a base template.
-class ProgramEncoderBase final : public GenProgramTemplate {
-public:
-    ~ProgramEncoderBase() override = default;
-};
-
 // The generator's block of 64 32-bit constants, rebuilt by every constant pass.
 struct ProgramConstantBlock {
     static constexpr MUINT32 kEntries = 64;

@@ -164,4 +164,105 @@ TEST_F(FragmentTest, WriteMaskPlaneMaskAndRasterOp) {
     EXPECT_EQ(b.auiEntry[61], 0u);
 }
 
+TEST_F(FragmentTest, DeviceWord) {
+    GenProgramTemplate192 t;
+    s.uiProgramControl = 0x80;
+    t.Generate(0, s, 1);
+    ASSERT_EQ(t.m_oSlots.SlotCount(), 1u);
+    EXPECT_EQ(Word(t, 0), 0xA29FFF3FFFFF921Eull);
+    s.uiProgramControl = 0x30;
+    t.Generate(0, s, 1);
+    EXPECT_TRUE(t.IsEmpty());  // mode set: only the state-word bit counts
+    // {kind byte, device-word bits, words}
+    struct Row {
+        MUINT8 kind;
+        MUINT32 bits, words;
+    } rows[] = {
+        {0x35, 0x20, 1}, {0x35, 0x10, 0}, {0x25, 0x10, 1}, {0x25, 0x20, 0}, {0x15, 0x30, 0},
+        {0x02, 0x10, 1}, {0x3E, 0x20, 0}, {0x0E, 0x10, 1}, {0x08, 0x30, 0}, {0x0D, 0x00, 0},
+    };
+    for (const Row& r : rows) {
+        s.uiProgramControl = r.bits;
+        t.Generate(r.kind, s, 0);
+        ASSERT_EQ(t.m_oSlots.SlotCount(), r.words) << int(r.kind) << " " << r.bits;
+        if (r.words) {
+            EXPECT_EQ(Word(t, 0), 0xAC3FC3025F3F921Eull);
+        }
+    }
+}
+
+TEST_F(FragmentTest, ProgramEncoder) {
+    ProgramEncoderBase t;
+    EXPECT_EQ(t.m_uiNumber, 40u);
+    const FragmentTarget plain{12, 0, 0}, noAdjust{21, 0, 0};
+    s.bOutputAdjust = 1;
+    t.Generate(s, &plain, 0, 1);
+    EXPECT_EQ(t.m_oSlots.SlotCount(), 2u);
+    t.Generate(s, &noAdjust, 0, 1);
+    EXPECT_TRUE(t.IsEmpty());
+    // Without a render target only the index-0 words.
+    s.bFactorStage = 1;
+    s.uiSelectBit = 1;
+    s.auiFactorWords[0] = 0x11;
+    s.auiFactorWords[1] = 0x22;
+    t.Generate(s, nullptr, 0, 0);
+    ASSERT_EQ(t.m_oSlots.SlotCount(), 3u);
+    EXPECT_EQ(Word(t, 2), kHwSelectWords[3]);
+    EXPECT_EQ(t.m_bUsesConstant, 1u);
+    t.Prepare(s);
+    ProgramConstantBlock b;
+    b.Clear();
+    t.WriteConstants(&b);
+    EXPECT_EQ(b.auiEntry[62], 0x11u);
+    EXPECT_EQ(b.auiEntry[63], 0x22u);
+    shadertest::ProgramPtr p = shadertest::NewProgram();
+    t.Emit(p.get());
+    EXPECT_EQ(shadertest::ConstantsOf(*p), (std::vector<uint32_t>{HwConstantEntry(63932, 43)}));
+    // The extra select alone: only the select word, no constants.
+    s.bFactorStage = 0;
+    t.Generate(s, nullptr, 1, 0);
+    ASSERT_EQ(t.m_oSlots.SlotCount(), 1u);
+    EXPECT_EQ(Word(t, 0), kHwSelectWords[1]);
+    b.Clear();
+    t.WriteConstants(&b);
+    EXPECT_EQ(b.auiEntry[62], 0u);
+}
+
+TEST_F(FragmentTest, ConversionAndOutputMoves) {
+    GenProgramTemplate29 t;
+    t.Generate(s, nullptr, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(t.IsEmpty());
+    struct Row {
+        FragmentTarget target;
+        MUINT32 index, g, f1, f2, o, finalStage, words, flags;
+        MUINT64 last;
+    } rows[] = {
+        {{12, 0, 0}, 1, 0, 0, 0, 0, 0, 2, 0, 0xA29FFF1FFFC9301Eull},
+        {{12, 0, 1}, 1, 0, 0, 0, 0, 0, 2, 0, 0xA29FFF1FFFC9161Cull},
+        {{12, 0, 1}, 1, 0, 0, 0, 1, 0, 2, 0, 0xAE9FCF1FFFC9161Cull},
+        {{12, 1, 0}, 0, 0, 0, 0, 0, 1, 5, 0, 0xA29FFF1FFFC9301Eull},  // with the final-stage word
+        {{12, 1, 0}, 0, 1, 0, 0, 0, 1, 4, 0, 0xA29FFF1FFFC9301Eull},  // g set: no final-stage word
+        {{12, 2, 0}, 1, 0, 0, 0, 0, 0, 6, 4, 0xA29FFF1FFFC9301Eull},
+        {{12, 3, 0}, 1, 0, 0, 0, 0, 0, 13, 8, 0xA29FFF1FFFC9301Eull},
+        {{12, 7, 0}, 1, 0, 0, 1, 0, 0, 4, 2, 0xA29FFF1FFFC9301Eull},
+        {{18, 0, 0}, 1, 0, 1, 0, 0, 0, 4, 1, 0xA29FFF1FFFC9301Eull},
+        {{57, 0, 0}, 1, 0, 1, 0, 0, 0, 3, 1, 0xA29FFF1FFFC9301Eull},
+        {{57, 0, 0}, 1, 0, 0, 1, 0, 0, 2, 0, 0xA29FFF1FFFC9301Eull},
+    };
+    for (const Row& r : rows) {
+        s.bFinalStage = r.finalStage;
+        t.Generate(s, &r.target, r.index, r.g, r.f1, r.f2, r.o);
+        ASSERT_EQ(t.m_oSlots.SlotCount(), r.words) << r.target.uiFormat << " " << r.target.uiConversionKind;
+        EXPECT_EQ(t.m_uiFlags, r.flags);
+        EXPECT_EQ(Word(t, r.words - 1), r.last);
+    }
+    // Conversion kind 3 and format 18 with f1: the bindings of both.
+    const FragmentTarget both{18, 3, 0};
+    t.Generate(s, &both, 1, 0, 1, 0, 0);
+    shadertest::ProgramPtr p = shadertest::NewProgram();
+    t.Emit(p.get());
+    EXPECT_EQ(shadertest::ConstantsOf(*p), (std::vector<uint32_t>{HwConstantEntry(63986, 40), HwConstantEntry(63930, 42),
+                                                                   HwConstantEntry(63552, 44), HwConstantEntry(63554, 45)}));
+}
+
 }  // namespace

@@ -257,8 +257,11 @@ TEST_F(StoreTest, ProgramConstantsReachTheRenderContext) {
         EXPECT_EQ(bools[6], 0u);
         EXPECT_EQ(ints[4][3], 10);
         // Only the vertex stage applies the declaration's ranges.
-        if (stage == 0) EXPECT_EQ(std::memcmp(&c[21].x, &before21, 4), 0);
-        else EXPECT_EQ(c[21].x, 9.0f);
+        if (stage == 0) {
+            EXPECT_EQ(std::memcmp(&c[21].x, &before21, 4), 0);
+        } else {
+            EXPECT_EQ(c[21].x, 9.0f);
+        }
         o->poConstantRanges = nullptr;
         o->uiConstantRangeCount = 0;
     }
