@@ -4,17 +4,6 @@
 
 namespace {
 
-// A word slot; a buffer that cannot grow writes into the scratch word.
-struct SlotWriter {
-    InstructionSlotBuffer& s;
-    HwInstructionWord scratch{};
-    HwInstructionWord* operator()() {
-        HwInstructionWord* w = s.AllocateSlot();
-        return w != nullptr ? w : &scratch;
-    }
-    void Fixed(MUINT64 v) { (*this)()->m_ullBits = v; }
-};
-
 template <size_t M, size_t C>
 void EmitBound(const GenProgramTemplate& t, HwProgram* p, const MUINT8 (&marks)[M], const FragmentConstant (&constants)[C]) {
     if (t.IsEmpty() || p == nullptr) return;

@@ -40,11 +40,7 @@ void FogProgramTemplate::Generate(const FogStateGroup& f, MUINT32 bPathSelect) {
     const MUINT32 flags = Flags(f);
     if (!(flags & 1)) return;
     const MUINT32 mode = (flags >> 3) & 3;
-    HwInstructionWord scratch;
-    auto next = [&s, &scratch] {
-        HwInstructionWord* w = s.AllocateSlot();
-        return w != nullptr ? w : &scratch;  // a buffer that cannot grow keeps the words it has
-    };
+    SlotWriter next{s};
     if (mode == 0) {
         m_bVertexFogOnly = 1;
         HwInstructionWord::EncodeOp16(next(), 6, 90, 121, 93, 4, 0);
@@ -59,7 +55,7 @@ void FogProgramTemplate::Generate(const FogStateGroup& f, MUINT32 bPathSelect) {
         m_bPixelDepthPrefix = 1;
         p = 0;
         HwInstructionWord::EncodeOp4A(next(), 0, 122, 92, 0, 2, 2, 0);
-        next()->m_ullBits = 0xA95FDE2B202C021Cull;
+        next.Fixed(0xA95FDE2B202C021Cull);
         HwInstructionWord::EncodeOp10(next(), 6, 88, 89, 1, 2, 2, 1);
         s.EmitSequenceB(5, 6, 0, 0);
         HwInstructionWord::EncodeOp1C(next(), 1, 1, 5, 0, 2, 0, 0, 1);

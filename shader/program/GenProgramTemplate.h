@@ -19,6 +19,18 @@ struct FragmentConstant {
     MUINT32 uiValue;
 };
 
+// The next word slot of a fragment; a buffer that cannot grow writes into
+// the scratch word, so the fragment keeps the words it has.
+struct SlotWriter {
+    InstructionSlotBuffer& s;
+    HwInstructionWord scratch{};
+    HwInstructionWord* operator()() {
+        HwInstructionWord* w = s.AllocateSlot();
+        return w != nullptr ? w : &scratch;
+    }
+    void Fixed(MUINT64 v) { (*this)()->m_ullBits = v; }
+};
+
 class GenProgramTemplate : public MObject {
 public:
     static constexpr MUINT32 kBaseNumber = 40;
