@@ -121,10 +121,10 @@ struct ShaderCompilePaths {
         program.CollectConstantBuffers(poBinding);
         if (!program.Prepare(poBinding)) return kCompileFailed;
         if (program.NeedsCpuExecution()) {
-            // The memory must hold all fifteen windows.
-            if (poMemory == nullptr || poMemory->pbBase == nullptr) return kCompileNeedsCpuMemory;
-            if (poMemory->uiBytes < Sm4ExecutionMemory::kWindows * Sm4ExecutionMemory::kWindowBytes)
-                return kCompileFailed;
+            // Memory that cannot hold all fifteen windows counts as none.
+            if (poMemory == nullptr || poMemory->pbBase == nullptr ||
+                poMemory->uiBytes < Sm4ExecutionMemory::kWindows * Sm4ExecutionMemory::kWindowBytes)
+                return kCompileNeedsCpuMemory;
             MUINT8* windows[Sm4ExecutionMemory::kWindows];
             for (MUINT32 i = 0; i < Sm4ExecutionMemory::kWindows; ++i)
                 windows[i] = poMemory->pbBase + i * Sm4ExecutionMemory::kWindowBytes;

@@ -366,7 +366,7 @@ TEST_F(CompileTest, Sm4PathChecksAndCpuExecution) {
     // Less memory than the fifteen windows need.
     std::vector<MUINT8> memory(15 * 32768);
     Sm4ExecutionMemory small{memory.data(), 15 * 32768 - 1};
-    EXPECT_EQ(Paths::CompileSm4Program(stream, &size, &binding, &stage, &o, &small, vectors), 3u);
+    EXPECT_EQ(Paths::CompileSm4Program(stream, &size, &binding, &stage, &o, &small, vectors), 2u);
     EXPECT_TRUE(sm4.windows.empty());
     Sm4ExecutionMemory whole{memory.data(), 15 * 32768};
     sm4.load = false;
