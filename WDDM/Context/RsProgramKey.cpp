@@ -5,6 +5,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/pipeline/ShaderStageSet.h"
 #include "shader/program/ShaderStore.h"
+#include "shader/program/StageVariantKeys.h"
 
 namespace {
 
@@ -114,17 +115,14 @@ MBOOL ComputePixelStageKey(PixelStageGroup& g, Crc32* poKeyOut, ShaderStore* poS
     const bool bShader = g.uiPixelShader != 0;
     if (bShader) {
         bool found = false;
-        ShaderObject* o = poStore != nullptr ? poStore->FindPixelShader(g.uiPixelShader, &found) : nullptr;
+        NotifierC* o = poStore != nullptr ? poStore->FindPixelShader(g.uiPixelShader, &found) : nullptr;
         if (o == nullptr) return MFALSE;
+        if (o->poSet == nullptr) return MFALSE;
         c.Add(reinterpret_cast<uintptr_t>(o));
-        ProgramDesc desc{};
-        desc.Build(g);
-        const bool alternate = ProgramDesc::Matches(o->oDesc, desc) &&
-                               ConstantDependencyKey::Matches(o->oDependencies, g.paiInt, g.puiBool) &&
-                               bAlternateRefused == 0;
+        const bool alternate = PixelProgramMatches(*o, g) && bAlternateRefused == 0;
         const MUINT32* masks = alternate ? o->auiAlternateMasks : o->auiPrimaryMasks;
-        if (alternate) o->oSet.GatherUsage(&g.uiActiveStages, &g.uiActiveSamplers, 1);
-        else o->oSet.GetBindingMasks(&g.uiActiveStages, &g.uiActiveSamplers);
+        if (alternate) o->poSet->GatherUsage(&g.uiActiveStages, &g.uiActiveSamplers, 1);
+        else o->poSet->GetBindingMasks(&g.uiActiveStages, &g.uiActiveSamplers);
         FeedSubKey(c, DependentConstants(masks, g.puiPackedInt, g.puiBool));
     } else {
         c.Add(0u);
@@ -305,17 +303,15 @@ MBOOL RsPipeline::ComputeVertexKey() {
         return MTRUE;
     }
     bool found = false;
-    ShaderObject* o = store != nullptr ? store->FindVertexProgram(h, &found) : nullptr;
-    if (o == nullptr) return MFALSE;
+    NotifierC* o = store != nullptr ? store->FindVertexProgram(h, &found) : nullptr;
+    if (o == nullptr || o->poSet == nullptr) return MFALSE;
     c.Add(reinterpret_cast<uintptr_t>(o));
-    ProgramDesc desc{};
-    desc.BuildFromUnits(v);
-    const bool matched = ProgramDesc::Matches(o->oDesc, desc) && ConstantDependencyKey::Matches(o->oDependencies, v.paiInt, v.puiBool);
+    const bool matched = VertexProgramMatches(*o, v);
     bool objectFound = false;
     ShaderObject* shader = store->FindShaderObject(v.uiShader, &objectFound);
     if (matched && (shader == nullptr || shader->uiDeclarationKind != 14))
-        o->oSet.GatherUsage(&v.auiUsedMask[0], &v.auiUsedMask[1], 1);
-    else o->oSet.GetBindingMasks(&v.auiUsedMask[0], &v.auiUsedMask[1]);
+        o->poSet->GatherUsage(&v.auiUsedMask[0], &v.auiUsedMask[1], 1);
+    else o->poSet->GetBindingMasks(&v.auiUsedMask[0], &v.auiUsedMask[1]);
     c.Add(v.auiUsedMask[0]);
     c.Add(v.auiUsedMask[1]);
     const MUINT32 cap1 = (v.uiSamplerCapability >> 1) & 1, cap2 = (v.uiSamplerCapability >> 2) & 1;

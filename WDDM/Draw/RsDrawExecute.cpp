@@ -243,7 +243,7 @@ MBOOL RsDrawEngine::ChooseCpuPath(RsPipeline* p, bool* pbRun) {
         return MTRUE;
     if (d.poSm4Program == nullptr) {
         bool found = false;
-        ShaderObject* o = m_poHolder->Store() != nullptr ? m_poHolder->Store()->FindVertexProgram(p->pVertex->uiProgram, &found)
+        NotifierC* o = m_poHolder->Store() != nullptr ? m_poHolder->Store()->FindVertexProgram(p->pVertex->uiProgram, &found)
                                                          : nullptr;
         Sm4Program* s = MNew<Sm4Program>();
         if (s == nullptr || o == nullptr || !s->Parse(o->puiTokens, o->uiTokenBytes)) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "WDDM/Context/RsStateGroups.h"
-#include "shader/program/GenProgramTemplate.h"
+#include "shader/program/FixedFragments.h"
 
 class RsPipeline;
 class RsContextHolder;

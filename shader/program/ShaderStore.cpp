@@ -2,52 +2,400 @@
 
 #include <string.h>
 
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsShaderSubstitution.h"
-#include "WDDM/Context/RsStateGroups.h"
+#include "shader/ir/ShaderIr.h"
+#include "shader/program/CompileSeams.h"
+#include "shader/program/VertexDeclaration.h"
 
-void ProgramDesc::Build(const PixelStageGroup& g) {
-    memset(this, 0, sizeof *this);
-    uiStageCount = g.uiActiveStages;
-    for (MUINT32 i = 0; i < 16 && i < g.oSamplers.Size(); ++i) {
-        RsDrawResource* t = g.oSamplers[i].poTexture;
-        auiSamplerFormat[i] = t != nullptr ? t->GetFormatCode() : 0xFFFFFFFFu;
+// ---------------------------------------------------------------------------
+// Program objects
+
+NotifierC::~NotifierC() {
+    ReleaseContents();
+    oConstKey.Release();
+}
+
+void NotifierC::ReleaseContents() {
+    if (poSet != nullptr) poSet->Release();
+    if (poLinkTables != nullptr) {
+        poLinkTables->Release();
+        g_poAllocator->Free(poLinkTables);
     }
+    if (puiTokens != nullptr) g_poAllocator->Free(puiTokens);
+    poSet = nullptr;
+    poLinkTables = nullptr;
+    puiTokens = nullptr;
+    poConstantRanges = nullptr;
+    uiConstantRangeCount = 0;
+    pvBindingInfo = nullptr;
+    uiSubstituted = uiDeclaredInputs = 0;
+    uiTokenBytes = 0;
+    uiOutputFlagA = uiOutputFlagB = 0;
 }
 
-void ProgramDesc::BuildFromUnits(const VertexStageGroup& g) {
-    memset(this, 0, sizeof *this);
-    for (MUINT32 i = 0; i < 16 && i < g.oSamplers.Size(); ++i) {
-        RsDrawResource* t = g.oSamplers[i].poTexture;
-        auiSamplerFormat[i] = t != nullptr ? t->GetFormatCode() : 0xFFFFFFFFu;
-    }
+NotifierC* NewProgramObject(MUINT32 uiOutputBytes, MUINT32 uiPrograms, MUINT8** ppCursor) {
+    *ppCursor = nullptr;
+    if (g_poAllocator == nullptr || uiPrograms > HwProgramSet::kMaxPrograms) return nullptr;
+    // Room for the header, the output, and the 8-byte alignment of the set,
+    // its records and each block.
+    const MUINT64 size = MUINT64{kProgramObjectHeaderBytes} + sizeof(HwProgramSet) + uiOutputBytes + 8 * (MUINT64{uiPrograms} + 2);
+    if (size > 0xFFFFFFFFu) return nullptr;
+    void* block = g_poAllocator->Alloc(static_cast<MUINT32>(size));
+    if (block == nullptr) return nullptr;
+    NotifierC* o = ::new (block) NotifierC();
+    MUINT8* cursor = o->Storage();
+    HwProgramSet* set = ::new (cursor) HwProgramSet{};
+    cursor += sizeof(HwProgramSet);
+    set->Init(&cursor, uiPrograms);
+    o->poSet = set;
+    *ppCursor = cursor;
+    return o;
 }
 
-MBOOL ProgramDesc::Matches(const ProgramDesc& a, const ProgramDesc& b) {
-    return memcmp(a.auiSamplerFormat, b.auiSamplerFormat, sizeof a.auiSamplerFormat) == 0 ? MTRUE : MFALSE;
-}
+// ---------------------------------------------------------------------------
+// Store
 
-MBOOL ConstantDependencyKey::Matches(const ConstantDependencyKey& k, const MINT32 (*paiInt)[4], const MUINT32* puiBool) {
-    if ((k.uiIntUsed != 0 && paiInt == nullptr) || (k.uiBoolUsed != 0 && puiBool == nullptr)) return MFALSE;
-    for (MUINT32 i = 0; i < 16; ++i)
-        if ((k.uiIntUsed & (1u << i)) && memcmp(k.aaiInt[i], paiInt[i], 16) != 0) return MFALSE;
+namespace {
+
+MBOOL AttachNode(ShaderStore::SizeList* l, NotifierC* o) {
+    auto* n = static_cast<ShaderStore::SizeNode*>(g_poAllocator->Alloc(sizeof(ShaderStore::SizeNode)));
+    if (n == nullptr) return MFALSE;
+    n->poObject = o;
+    n->pNext = &l->oRing;
+    n->pPrev = l->oRing.pPrev;
+    l->oRing.pPrev->pNext = n;
+    l->oRing.pPrev = n;
+    ++l->uiCount;
     return MTRUE;
 }
 
-ShaderStore::~ShaderStore() {
-    Empty(m_oPixelShaders);
-    Empty(m_oVertexPrograms);
-    Empty(m_oObjects);
-    Empty(m_oPixelObjects);
+void FreeList(ShaderStore::SizeList* l) {
+    for (ShaderStore::SizeNode* n = l->oRing.pNext; n != &l->oRing;) {
+        ShaderStore::SizeNode* next = n->pNext;
+        g_poAllocator->Free(n);
+        n = next;
+    }
+    g_poAllocator->Free(l);
 }
 
-void ShaderStore::Empty(Map& m) {
-    for (Map::Node* n = m.First(); n != nullptr; n = m.Next(n)) delete n->oValue;
+// Drops one reference of a program object; the last takes it out of its
+// size list and deletes it.
+void DropReference(ShaderStore::SizeMap& s, NotifierC* o) {
+    if (o == nullptr) return;
+    if (o->uiRefCount <= 1) {
+        ShaderStore::RemoveFromSizeMap(s, o);
+        delete o;
+        return;
+    }
+    --o->uiRefCount;
+}
+
+template <class T>
+void DeleteValues(RbMap<T*>& m) {
+    for (typename RbMap<T*>::Node* n = m.First(); n != nullptr; n = m.Next(n)) delete n->oValue;
     m.Clear();
 }
 
-MBOOL ShaderStore::Add(Map& m, MUINT32 uiHandle, ShaderObject* poObject) {
+}  // namespace
+
+ShaderStore::~ShaderStore() {
+    DeleteValues(m_oDeclarations);
+    DeleteValues(m_oValueLists);
+    for (ProgramMap* m : {&m_oPixelPrograms, &m_oVertexPrograms}) {
+        SizeMap& s = m == &m_oPixelPrograms ? m_oPixelSizes : m_oVertexSizes;
+        for (ProgramMap::Node* n = m->First(); n != nullptr; n = m->Next(n)) DropReference(s, n->oValue);
+        m->Clear();
+    }
+    for (SizeMap* s : {&m_oPixelSizes, &m_oVertexSizes}) {
+        for (SizeMap::Node* n = s->First(); n != nullptr; n = s->Next(n)) FreeList(n->oValue);
+        s->Clear();
+    }
+    DeleteValues(m_oObjects);
+    DeleteValues(m_oPixelObjects);
+}
+
+MBOOL ShaderStore::Init(RsContextHolder* poOwner) {
+    if (poOwner == nullptr) return MFALSE;
+    m_poOwner = poOwner;
+    m_uiMaxVertexPrograms = m_uiMaxPixelPrograms = 0;
+    return MTRUE;
+}
+
+NotifierC* ShaderStore::LookupEntry(SizeMap& m, const void* pvTokens, MUINT32 uiBytes) {
+    SizeMap::Node* n = m.Find(uiBytes);
+    if (n == nullptr || pvTokens == nullptr) return nullptr;
+    const SizeList* l = n->oValue;
+    for (const SizeNode* x = l->oRing.pNext; x != &l->oRing; x = x->pNext) {
+        NotifierC* o = x->poObject;
+        if (o->puiTokens != nullptr && memcmp(o->puiTokens, pvTokens, uiBytes) == 0) {
+            ++o->uiRefCount;
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+MBOOL ShaderStore::AddToSizeMap(SizeMap& m, NotifierC* o) {
     bool inserted = false;
-    Map::Node* n = m.Insert(uiHandle, poObject, &inserted);
+    SizeMap::Node* n = m.Insert(o->uiTokenBytes, nullptr, &inserted);
+    if (n == nullptr) return MFALSE;
+    if (n->oValue == nullptr) {
+        auto* l = static_cast<SizeList*>(g_poAllocator->Alloc(sizeof(SizeList)));
+        if (l == nullptr) {
+            m.Erase(n);
+            return MFALSE;
+        }
+        l->oRing = SizeNode{&l->oRing, &l->oRing, nullptr};
+        l->uiCount = 0;
+        n->oValue = l;
+    }
+    if (AttachNode(n->oValue, o)) return MTRUE;
+    if (n->oValue->uiCount == 0) {
+        FreeList(n->oValue);
+        m.Erase(n);
+    }
+    return MFALSE;
+}
+
+void ShaderStore::RemoveFromSizeMap(SizeMap& m, NotifierC* o) {
+    SizeMap::Node* n = m.Find(o->uiTokenBytes);
+    if (n == nullptr) return;
+    SizeList* l = n->oValue;
+    for (SizeNode* x = l->oRing.pNext; x != &l->oRing;) {
+        SizeNode* next = x->pNext;
+        if (x->poObject == o) {
+            x->pPrev->pNext = x->pNext;
+            x->pNext->pPrev = x->pPrev;
+            g_poAllocator->Free(x);
+            --l->uiCount;
+        }
+        x = next;
+    }
+    if (l->uiCount == 0) {
+        FreeList(l);
+        m.Erase(n);
+    }
+}
+
+MBOOL ShaderStore::AddProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle, NotifierC* o) {
+    bool inserted = false;
+    ProgramMap::Node* n = m.Insert(uiHandle, o, &inserted);
+    if (n == nullptr) return MFALSE;
+    if (!inserted && n->oValue != o) {
+        DropReference(s, n->oValue);
+        n->oValue = o;
+    }
+    return MTRUE;
+}
+
+// The handle's node always goes, so no handle is left naming an object that
+// a later destruction frees; the object lives while other handles hold it.
+MBOOL ShaderStore::DestroyProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle) {
+    ProgramMap::Node* n = m.Find(uiHandle);
+    if (n == nullptr) return MTRUE;
+    NotifierC* o = n->oValue;
+    m.Erase(n);
+    DropReference(s, o);
+    return MTRUE;
+}
+
+MUINT32 ShaderStore::CreateVertexShader(MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
+    SubstituteVertexShader(&uiBytes, &puiTokens);
+    return CreateShader(1, uiKind, d, puiTokens, uiBytes);
+}
+
+MUINT32 ShaderStore::CreatePixelShader(MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
+    SubstitutePixelShader(&uiBytes, &puiTokens);
+    return CreateShader(0, uiKind, d, puiTokens, uiBytes);
+}
+
+MUINT32 ShaderStore::CreateShader(MUINT32 uiStage, MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens,
+                                  MUINT32 uiBytes) {
+    if (d == nullptr || puiTokens == nullptr || uiBytes < 4) return kCompileFailed;
+    ProgramMap& map = uiStage != 0 ? m_oVertexPrograms : m_oPixelPrograms;
+    SizeMap& sizes = uiStage != 0 ? m_oVertexSizes : m_oPixelSizes;
+    ShaderVariantKey key;
+    key.Reset(m_poOwner != nullptr ? m_poOwner->Level() : 0);
+    if (NotifierC* shared = LookupEntry(sizes, puiTokens, uiBytes)) {
+        shared->uiExclusive = 0;
+        if (AddProgram(map, sizes, d->uiHandle, shared)) return kCompileOk;
+        DropReference(sizes, shared);
+        return kCompileFailed;
+    }
+    NotifierC* o = nullptr;
+    MUINT32 r;
+    if (uiKind == 1) {
+        r = ShaderCompiler::CompileTokenStream(uiBytes, puiTokens, &key, &key, &o, nullptr, nullptr);
+    } else {
+        ShaderIrProgram* ir = MNew<ShaderIrProgram>();
+        TokenReader reader;
+        reader.Init(puiTokens, uiBytes);
+        r = ir != nullptr && ir->ParseTokens(reader) ? ShaderCompiler::CompileIrProgram(ir, &key, &o, nullptr, nullptr)
+                                                     : MUINT32{kCompileFailed};
+        delete ir;
+    }
+    if (r != kCompileOk) return r;
+    if (o == nullptr) return kCompileFailed;
+    o->oKey = key;
+    o->oKey.uiVersion = o->poSet->m_uiVersion;
+    o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
+    o->puiTokens = static_cast<MUINT32*>(g_poAllocator->Alloc(uiBytes));
+    if (o->puiTokens == nullptr) {
+        delete o;
+        return kCompileFailed;
+    }
+    memcpy(o->puiTokens, puiTokens, uiBytes);
+    o->uiTokenBytes = uiBytes;
+    if (!AddToSizeMap(sizes, o)) {
+        delete o;
+        return kCompileFailed;
+    }
+    if (!AddProgram(map, sizes, d->uiHandle, o)) {
+        DropReference(sizes, o);
+        return kCompileFailed;
+    }
+    MUINT32& most = uiStage != 0 ? m_uiMaxVertexPrograms : m_uiMaxPixelPrograms;
+    if (o->poSet->m_usCount > most) most = o->poSet->m_usCount;
+    return kCompileOk;
+}
+
+// ---------------------------------------------------------------------------
+// Declarations and value lists
+
+template <class T>
+MUINT32 ShaderStore::FreshHandle(const RbMap<T>& m) {
+    // Odd ids from the store's own counter, never 0 nor a key in use.
+    do m_uiNextHandle += 2;
+    while (m.Find(m_uiNextHandle | 1) != nullptr);
+    return m_uiNextHandle | 1;
+}
+
+namespace {
+// Enters an owned value under the handle (a zero handle takes a fresh one),
+// deleting what the handle held before; on failure the value is deleted.
+template <class T, class Fresh>
+MBOOL EnterOwned(RbMap<T*>& m, MUINT32* puiHandle, T* v, Fresh fresh) {
+    if (*puiHandle == 0) *puiHandle = fresh();
+    bool inserted = false;
+    typename RbMap<T*>::Node* n = m.Insert(*puiHandle, v, &inserted);
+    if (n == nullptr) {
+        delete v;
+        return MFALSE;
+    }
+    if (!inserted) {
+        delete n->oValue;
+        n->oValue = v;
+    }
+    return MTRUE;
+}
+
+template <class T>
+void RemoveOwned(RbMap<T*>& m, MUINT32 uiHandle) {
+    typename RbMap<T*>::Node* n = m.Find(uiHandle);
+    if (n == nullptr) return;
+    delete n->oValue;
+    m.Erase(n);
+}
+}  // namespace
+
+MBOOL ShaderStore::CreateVertexDeclaration(MUINT32* puiHandle, MUINT32 uiCount, const void* pvElements) {
+    if (puiHandle == nullptr) return MFALSE;
+    NotifierB* d = MNew<NotifierB>();
+    if (d == nullptr) return MFALSE;
+    const bool filled = pvElements != nullptr && uiCount != 0
+                            ? d->SetElements(static_cast<const VertexElement9*>(pvElements), uiCount) == MTRUE
+                            : m_poOwner != nullptr && m_poOwner->IsLevel6();
+    if (!filled) {
+        delete d;
+        return MFALSE;
+    }
+    return EnterOwned(m_oDeclarations, puiHandle, d, [this] { return FreshHandle(m_oDeclarations); });
+}
+
+MBOOL ShaderStore::DestroyVertexDeclaration(MUINT32 uiHandle) {
+    RemoveOwned(m_oDeclarations, uiHandle);
+    return MTRUE;
+}
+
+NotifierB* ShaderStore::FindVertexDeclaration(MUINT32 uiHandle) const { return Lookup(m_oDeclarations, uiHandle, nullptr); }
+
+MBOOL ShaderStore::CreateValueList(MUINT32* puiHandle, const MUINT32* puiValues, MUINT32 uiCount) {
+    if (puiHandle == nullptr) return MFALSE;
+    if (*puiHandle != 0) RemoveOwned(m_oValueLists, *puiHandle);
+    if (uiCount > NotifierD::kMaxValues || (uiCount != 0 && puiValues == nullptr)) return MFALSE;
+    NotifierD* l = MNew<NotifierD>();
+    if (l == nullptr) return MFALSE;
+    if (uiCount != 0) memcpy(l->auiValues, puiValues, uiCount * 4);
+    l->uiCount = uiCount;
+    return EnterOwned(m_oValueLists, puiHandle, l, [this] { return FreshHandle(m_oValueLists); });
+}
+
+MBOOL ShaderStore::DestroyValueList(MUINT32 uiHandle) {
+    RemoveOwned(m_oValueLists, uiHandle);
+    return MTRUE;
+}
+
+NotifierD* ShaderStore::FindValueList(MUINT32 uiHandle) const { return Lookup(m_oValueLists, uiHandle, nullptr); }
+
+// ---------------------------------------------------------------------------
+// Constants and units
+
+namespace {
+// The context's float, boolean and integer setters of one stage.
+struct StageSetters {
+    void (RsContext::*pfnFloat)(MUINT32, MUINT32, const void*, MUINT32);
+    void (RsContext::*pfnBool)(MUINT32, MUINT32, const MUINT32*);
+    void (RsContext::*pfnInt)(MUINT32, MUINT32, const MINT32*);
+};
+constexpr StageSetters kPixelSetters{&RsContext::SetPixelShaderConstants, &RsContext::SetPixelShaderBoolConstants,
+                                     &RsContext::SetPixelShaderIntConstants};
+constexpr StageSetters kVertexSetters{&RsContext::SetVertexShaderConstants, &RsContext::SetVertexShaderBoolConstants,
+                                      &RsContext::SetVertexShaderIntConstants};
+
+// The object's own constants to the context: floats, booleans, integers.
+const NotifierC* ApplyLinkTables(RsContextHolder* h, const NotifierC* o, const StageSetters& s) {
+    RsContext* c = h != nullptr ? h->Context() : nullptr;
+    if (c == nullptr || o == nullptr) return nullptr;
+    if (const ProgramLinkTables* t = o->poLinkTables) {
+        for (MUINT32 i = 0; i < t->uiFloatCount; ++i) (c->*s.pfnFloat)(t->pFloats[i].uiRegister, 1, t->pFloats[i].auiValue, 0);
+        for (MUINT32 i = 0; i < t->uiBoolCount; ++i) (c->*s.pfnBool)(t->pBools[i].uiRegister, 1, &t->pBools[i].uiValue);
+        for (MUINT32 i = 0; i < t->uiIntCount; ++i) (c->*s.pfnInt)(t->pInts[i].uiRegister, 1, t->pInts[i].aiValue);
+    }
+    return o;
+}
+}  // namespace
+
+void ShaderStore::ApplyPixelShaderConstants(MUINT32 uiHandle) {
+    if (uiHandle != 0) ApplyLinkTables(m_poOwner, FindPixelShader(uiHandle, nullptr), kPixelSetters);
+}
+
+void ShaderStore::ApplyVertexShaderConstants(MUINT32 uiHandle) {
+    if (uiHandle == 0) return;
+    const NotifierC* o = ApplyLinkTables(m_poOwner, FindVertexProgram(uiHandle, nullptr), kVertexSetters);
+    if (o == nullptr) return;
+    for (MUINT32 i = 0; i < o->uiConstantRangeCount; ++i) {
+        const StoreConstantRange& r = o->poConstantRanges[i];
+        m_poOwner->Context()->SetVertexShaderConstants(r.uiStart, r.uiCount, r.pvValues, 0);
+    }
+}
+
+MUINT32 ShaderStore::TestBoundUnits(MUINT32 bHasShader, MUINT32 uiFixedFunctionAnswer, const BoundUnitState* poUnits,
+                                    MUINT32 uiUnitCount) const {
+    if (m_poOwner == nullptr) return 2;
+    if (!bHasShader) return uiFixedFunctionAnswer;
+    for (MUINT32 i = 0; i < uiUnitCount && i < 8 && poUnits != nullptr; ++i)
+        if (poUnits[i].bBound && poUnits[i].uiUnitValue < 2) return 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Shader objects
+
+MBOOL ShaderStore::Add(ObjectMap& m, MUINT32 uiHandle, ShaderObject* poObject) {
+    bool inserted = false;
+    ObjectMap::Node* n = m.Insert(uiHandle, poObject, &inserted);
     if (n == nullptr) return MFALSE;
     if (!inserted) {
         delete n->oValue;
@@ -56,54 +404,20 @@ MBOOL ShaderStore::Add(Map& m, MUINT32 uiHandle, ShaderObject* poObject) {
     return MTRUE;
 }
 
-MBOOL ShaderStore::Remove(Map& m, MUINT32 uiHandle) {
-    Map::Node* n = m.Find(uiHandle);
+MBOOL ShaderStore::Remove(ObjectMap& m, MUINT32 uiHandle) {
+    ObjectMap::Node* n = m.Find(uiHandle);
     if (n == nullptr) return MFALSE;
     delete n->oValue;
     m.Erase(n);
     return MTRUE;
 }
 
-namespace {
-ShaderObject* NewObject(MUINT32 uiHandle, const MUINT32* puiTokens, MUINT32 uiBytes) {
-    ShaderObject* o = MNew<ShaderObject>();
-    if (o == nullptr) return nullptr;
-    o->uiHandle = uiHandle;
-    o->oSet.Init(nullptr, 0);
-    o->puiTokens = puiTokens;
-    o->uiTokenBytes = uiBytes;
-    return o;
-}
-}  // namespace
-
-MUINT32 ShaderStore::CreateVertexShader(MUINT32, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
-    SubstituteVertexShader(&uiBytes, &puiTokens);
-    if (d == nullptr) return 3;
-    ShaderObject* o = NewObject(d->uiHandle, puiTokens, uiBytes);
-    if (o == nullptr) return 1;
-    if (!AddVertexProgram(d->uiHandle, o)) {
-        delete o;
-        return 1;
-    }
-    return 0;
-}
-
-MUINT32 ShaderStore::CreatePixelShader(MUINT32, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
-    SubstitutePixelShader(&uiBytes, &puiTokens);
-    if (d == nullptr) return 3;
-    ShaderObject* o = NewObject(d->uiHandle, puiTokens, uiBytes);
-    if (o == nullptr) return 1;
-    if (!AddPixelShader(d->uiHandle, o)) {
-        delete o;
-        return 1;
-    }
-    return 0;
-}
-
 MBOOL ShaderStore::CreateShaderObject(MUINT32* puiHandle, const ShaderDescriptor* d, const void*) {
     if (d == nullptr) return MFALSE;
-    ShaderObject* o = NewObject(d->uiHandle, nullptr, 0);
-    if (o == nullptr || !AddShaderObject(d->uiHandle, o)) {
+    ShaderObject* o = MNew<ShaderObject>();
+    if (o == nullptr) return MFALSE;
+    o->uiHandle = d->uiHandle;
+    if (!AddShaderObject(d->uiHandle, o)) {
         delete o;
         return MFALSE;
     }

@@ -1,49 +1,29 @@
-// The shader store as the render context and the program key use it: the
-// pixel-shader, vertex-program and shader-object maps by handle, the shader
-// objects with their program description, constant dependencies, dependency
-// masks and program set, and the store's create, update and delete paths.
-// Compilation belongs to the program generation; a created object here
-// carries no programs.
+// The shader store of a render context: compiled vertex and pixel programs
+// by handle, shared between handles whose token streams are identical,
+// vertex declarations and value lists by handle, and the render context's
+// shader objects. It compiles token streams, intermediate programs and
+// shader-model-4.0 programs into program objects (ShaderCompile.h) and
+// applies a program's own constants when the program is made current.
 #pragma once
 
 #include "WDDM/StateMapTree.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/hw/HwProgramSet.h"
+#include "shader/program/ProgramObject.h"
+#include "shader/program/ShaderVariantKey.h"
 
+class RsContextHolder;
+class NotifierB;
 struct PixelStageGroup;
 struct VertexStageGroup;
+class ShaderIrProgram;
 
-// The description of a group's fixed-function and sampler state that a
-// program was built for.
-struct ProgramDesc {
-    MUINT32 uiStageCount;
-    MUINT32 auiSamplerFormat[16];
-
-    void Build(const PixelStageGroup& roGroup);
-    void BuildFromUnits(const VertexStageGroup& roGroup);
-    static MBOOL Matches(const ProgramDesc& roStored, const ProgramDesc& roRequested);
-};
-
-// The constants a program was specialised for: integer slots whose value is
-// baked in (used mask, values) and the boolean slots it reads.
-struct ConstantDependencyKey {
-    MUINT32 uiIntUsed;
-    MINT32 aaiInt[16][4];
-    MUINT32 uiBoolUsed;
-    static MBOOL Matches(const ConstantDependencyKey& roStored, const MINT32 (*paiInt)[4], const MUINT32* puiBool);
-};
-
+// A render context's shader object (its vertex shader binding): the
+// declaration kind the link step reads and its program record class.
 struct ShaderObject : public MObject {
     MUINT32 uiHandle = 0;
-    ProgramDesc oDesc{};
-    ConstantDependencyKey oDependencies{};
-    MUINT32 auiPrimaryMasks[2] = {0, 0};
-    MUINT32 auiAlternateMasks[2] = {0, 0};
-    HwProgramSet oSet{};
-    MUINT32 uiDeclarationKind = 0;     // a vertex shader object's declaration element kind
-    const MUINT32* puiTokens = nullptr;  // the shader's token stream
-    MUINT32 uiTokenBytes = 0;
-    MUINT32 uiProgramClass = 0;        // 2-bit class of the program record
+    MUINT32 uiDeclarationKind = 0;  // a vertex shader object's declaration element kind
+    MUINT32 uiProgramClass = 0;     // 2-bit class of the program record
     MUINT32 bHasProgramRecord = 0;
 };
 
@@ -52,64 +32,139 @@ struct ShaderDescriptor {
     MUINT32 uiHandle;
 };
 
+// One unit of a stage's state as the unit test reads it: the bound
+// object's unit query, or no object.
+struct BoundUnitState {
+    MUINT32 bBound;
+    MUINT32 uiUnitValue;
+};
+
 class ShaderStore : public MObject {
 public:
+    // A list of the program objects with one token size, oldest first.
+    struct SizeNode {
+        SizeNode* pNext;
+        SizeNode* pPrev;
+        NotifierC* poObject;
+    };
+    struct SizeList {
+        SizeNode oRing;
+        MUINT32 uiCount;
+    };
+    using ProgramMap = RbMap<NotifierC*>;
+    using SizeMap = RbMap<SizeList*>;
+
     ShaderStore() = default;
     ~ShaderStore();
+    ShaderStore(const ShaderStore&) = delete;
+    ShaderStore& operator=(const ShaderStore&) = delete;
 
-    MBOOL Init(void* pvHolder) { return pvHolder != nullptr ? MTRUE : MFALSE; }
+    MBOOL Init(RsContextHolder* poOwner);
+    RsContextHolder* Owner() const { return m_poOwner; }
 
-    // Creation from bytecode (kind 2) or an object-code stream (kind 1):
-    // 0 success, else a compile result.
+    // ---- program objects by handle
+
+    // The first object of the size map whose saved tokens equal the bytes;
+    // its reference count grows by one.
+    static NotifierC* LookupEntry(SizeMap& roMap, const void* pvTokens, MUINT32 uiBytes);
+    // Enters the object in the list of its token size; 0 without memory.
+    static MBOOL AddToSizeMap(SizeMap& roMap, NotifierC* poObject);
+    static void RemoveFromSizeMap(SizeMap& roMap, NotifierC* poObject);
+    // Drops the handle's reference (always 1; see the source).
+    MBOOL DestroyPixelShader(MUINT32 uiHandle) { return DestroyProgram(m_oPixelPrograms, m_oPixelSizes, uiHandle); }
+    MBOOL DestroyVertexShader(MUINT32 uiHandle) { return DestroyProgram(m_oVertexPrograms, m_oVertexSizes, uiHandle); }
+    // Enters a program object under a handle (a null object marks a handle
+    // without one); a handle that held an object drops its reference first.
+    MBOOL AddPixelShader(MUINT32 uiHandle, NotifierC* poObject) { return AddProgram(m_oPixelPrograms, m_oPixelSizes, uiHandle, poObject); }
+    MBOOL AddVertexProgram(MUINT32 uiHandle, NotifierC* poObject) {
+        return AddProgram(m_oVertexPrograms, m_oVertexSizes, uiHandle, poObject);
+    }
+    NotifierC* FindPixelShader(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oPixelPrograms, uiHandle, pbFound); }
+    NotifierC* FindVertexProgram(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oVertexPrograms, uiHandle, pbFound); }
+    SizeMap& PixelSizes() { return m_oPixelSizes; }
+    SizeMap& VertexSizes() { return m_oVertexSizes; }
+    MUINT32 VertexShaderCount() const { return m_oVertexPrograms.Size(); }
+
+    // Shader creation from bytecode (kind 2) or an object-code stream (kind
+    // 1): identical tokens share the existing object; otherwise the stream
+    // is compiled. 0 success, else the compile's result.
     MUINT32 CreateVertexShader(MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes);
     MUINT32 CreatePixelShader(MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes);
+
+    // ---- declarations and value lists
+
+    // A zero handle is given a fresh id of the store.
+    MBOOL CreateVertexDeclaration(MUINT32* puiHandle, MUINT32 uiCount, const void* pvElements);
+    MBOOL DestroyVertexDeclaration(MUINT32 uiHandle);
+    NotifierB* FindVertexDeclaration(MUINT32 uiHandle) const;
+    MBOOL CreateValueList(MUINT32* puiHandle, const MUINT32* puiValues, MUINT32 uiCount);
+    MBOOL DestroyValueList(MUINT32 uiHandle);
+    NotifierD* FindValueList(MUINT32 uiHandle) const;
+
+    // ---- constants and units
+
+    void ApplyPixelShaderConstants(MUINT32 uiHandle);
+    void ApplyVertexShaderConstants(MUINT32 uiHandle);
+    // 2 without an owner; without a shader the fixed-function answer; else
+    // 1 as soon as one of the first 8 units' bound objects answers its
+    // unit query below 2, 0 when none does.
+    MUINT32 TestBoundUnits(MUINT32 bHasShader, MUINT32 uiFixedFunctionAnswer, const BoundUnitState* poUnits,
+                           MUINT32 uiUnitCount) const;
+    MBOOL Touch(MUINT32) { return MTRUE; }
+
+    // ---- the render context's shader objects
+
     MBOOL CreateShaderObject(MUINT32* puiHandle, const ShaderDescriptor* poDesc, const void* pvData);
     MBOOL DeleteShaderObject(MUINT32 uiHandle) { return Remove(m_oObjects, uiHandle); }
     MBOOL UpdateShaderObject(MUINT32 uiHandle, const void*, MUINT32) { return m_oObjects.Find(uiHandle) != nullptr; }
     MBOOL DeletePixelObject(MUINT32 uiHandle) { return Remove(m_oPixelObjects, uiHandle); }
     MBOOL UpdatePixelObject(MUINT32 uiHandle, const void*, MUINT32) { return m_oPixelObjects.Find(uiHandle) != nullptr; }
-    MBOOL DestroyVertexShader(MUINT32 uiHandle) { return Remove(m_oVertexPrograms, uiHandle); }
-    MBOOL DestroyPixelShader(MUINT32 uiHandle) { return Remove(m_oPixelShaders, uiHandle); }
+    ShaderObject* FindShaderObject(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oObjects, uiHandle, pbFound); }
+    MBOOL AddShaderObject(MUINT32 uiHandle, ShaderObject* poObject) { return Add(m_oObjects, uiHandle, poObject); }
+
     void SetCurrentVertexProgram(MUINT32 uiHandle) {
         if (uiHandle != 0) m_uiCurrentVertexProgram = uiHandle;
     }
     void SetCurrentPixelShader(MUINT32 uiHandle) {
         if (uiHandle != 0) m_uiCurrentPixelShader = uiHandle;
     }
-    // 2 when the store has no shader table, else the check of the group's bindings.
-    MUINT32 CheckPixelBindings(const PixelStageGroup&) { return 1; }
-
-    // The maps: handle to object (null for an entry without an object).
-    ShaderObject* FindPixelShader(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oPixelShaders, uiHandle, pbFound); }
-    ShaderObject* FindVertexProgram(MUINT32 uiHandle, bool* pbFound) const {
-        return Lookup(m_oVertexPrograms, uiHandle, pbFound);
-    }
-    ShaderObject* FindShaderObject(MUINT32 uiHandle, bool* pbFound) const { return Lookup(m_oObjects, uiHandle, pbFound); }
-    // Adds an object (or, with null, an entry without one) under a handle; the store owns it.
-    MBOOL AddPixelShader(MUINT32 uiHandle, ShaderObject* poObject) { return Add(m_oPixelShaders, uiHandle, poObject); }
-    MBOOL AddVertexProgram(MUINT32 uiHandle, ShaderObject* poObject) { return Add(m_oVertexPrograms, uiHandle, poObject); }
-    MBOOL AddShaderObject(MUINT32 uiHandle, ShaderObject* poObject) { return Add(m_oObjects, uiHandle, poObject); }
-
-    // The vertex shader store's count word.
-    MUINT32 VertexShaderCount() const { return m_oVertexPrograms.Size(); }
     MUINT32 CurrentVertexProgram() const { return m_uiCurrentVertexProgram; }
     MUINT32 CurrentPixelShader() const { return m_uiCurrentPixelShader; }
+    // The check of a pixel group's bindings: 1.
+    MUINT32 CheckPixelBindings(const PixelStageGroup&) { return 1; }
+
+    // The largest program counts of any vertex and pixel program object.
+    MUINT32 m_uiMaxVertexPrograms = 0;
+    MUINT32 m_uiMaxPixelPrograms = 0;
 
 private:
-    using Map = RbMap<ShaderObject*>;
-    static ShaderObject* Lookup(const Map& m, MUINT32 uiHandle, bool* pbFound) {
-        Map::Node* n = m.Find(uiHandle);
+    template <class T>
+    static T* Lookup(const RbMap<T*>& m, MUINT32 uiHandle, bool* pbFound) {
+        typename RbMap<T*>::Node* n = m.Find(uiHandle);
         if (pbFound != nullptr) *pbFound = n != nullptr;
         return n != nullptr ? n->oValue : nullptr;
     }
-    static MBOOL Add(Map& m, MUINT32 uiHandle, ShaderObject* poObject);
-    static MBOOL Remove(Map& m, MUINT32 uiHandle);
-    static void Empty(Map& m);
+    using ObjectMap = RbMap<ShaderObject*>;
+    static MBOOL Add(ObjectMap& m, MUINT32 uiHandle, ShaderObject* poObject);
+    static MBOOL Remove(ObjectMap& m, MUINT32 uiHandle);
+    static MBOOL AddProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle, NotifierC* poObject);
+    static MBOOL DestroyProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle);
+    MUINT32 CreateShader(MUINT32 uiStage, MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens,
+                         MUINT32 uiBytes);
+    // A fresh handle of the store: never 0, never a key the map holds.
+    template <class T>
+    MUINT32 FreshHandle(const RbMap<T>& m);
 
-    Map m_oPixelShaders;
-    Map m_oVertexPrograms;
-    Map m_oObjects;
-    Map m_oPixelObjects;
+    RsContextHolder* m_poOwner = nullptr;
+    RbMap<NotifierB*> m_oDeclarations;
+    ProgramMap m_oPixelPrograms;
+    SizeMap m_oPixelSizes;
+    ProgramMap m_oVertexPrograms;
+    SizeMap m_oVertexSizes;
+    RbMap<NotifierD*> m_oValueLists;
+    ObjectMap m_oObjects;
+    ObjectMap m_oPixelObjects;
+    MUINT32 m_uiNextHandle = 0;
     MUINT32 m_uiCurrentVertexProgram = 0;
     MUINT32 m_uiCurrentPixelShader = 0;
 };

@@ -5,7 +5,7 @@
 #include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "WDDM/RsContext.h"
+#include "WDDM/GlRenderContext.h"
 
 namespace tb {
 
@@ -140,9 +140,9 @@ DrawableSurfaces HeadlessCoreLink::FindDrawable(GLContext* poContext) {
 
 void HeadlessCoreLink::NotifyReclaim() { m_uiReclaims += 1; }
 
-void HeadlessCoreLink::PrepareRenderContext(RsContext*) {}
+void HeadlessCoreLink::PrepareRenderContext(GlRenderContext*) {}
 
-void HeadlessCoreLink::ReleaseRenderContext(RsContext* poContext) {
+void HeadlessCoreLink::ReleaseRenderContext(GlRenderContext* poContext) {
     std::lock_guard oGuard(m_oLock);
     m_oReleasedShadowStates.push_back(poContext->RenderState(62));
     if (m_poCurrent == poContext) m_poCurrent = nullptr;
@@ -153,7 +153,7 @@ std::vector<MUINT32> HeadlessCoreLink::ReleasedShadowStates() const {
     return m_oReleasedShadowStates;
 }
 
-void HeadlessCoreLink::SetCurrentContext(RsContext* poContext) {
+void HeadlessCoreLink::SetCurrentContext(GlRenderContext* poContext) {
     std::lock_guard oGuard(m_oLock);
     m_poCurrent = poContext;
 }

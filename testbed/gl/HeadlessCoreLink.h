@@ -32,9 +32,9 @@ public:
     void ReleaseContextSurfaces(GLContext* poContext) override;
     DrawableSurfaces FindDrawable(GLContext* poContext) override;
     void NotifyReclaim() override;
-    void PrepareRenderContext(RsContext* poContext) override;
-    void ReleaseRenderContext(RsContext* poContext) override;
-    void SetCurrentContext(RsContext* poContext) override;
+    void PrepareRenderContext(GlRenderContext* poContext) override;
+    void ReleaseRenderContext(GlRenderContext* poContext) override;
+    void SetCurrentContext(GlRenderContext* poContext) override;
     MUINT32 NewQueryHandle(MUINT32 uiContextId) override;
     void CreateHwQuery(MUINT32 uiHandle, MUINT32 uiKind) override;
     void BeginHwQuery(MUINT32 uiHandle) override;
@@ -67,7 +67,7 @@ public:
     MUINT32 ReclaimNotices() const { return m_uiReclaims; }
     // The hardware query calls in order: 'C'reate, 'B'egin, 'E'nd, 'D'elete with the handle.
     std::vector<std::pair<char, MUINT32>> QueryCalls() const;
-    RsContext* CurrentRenderContext() const { return m_poCurrent; }
+    GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     // Render state 62 of every render context released so far, in order.
     std::vector<MUINT32> ReleasedShadowStates() const;
     const GLSurfaceDesc* SurfaceDesc(MUINT32 uiId) const;
@@ -91,7 +91,7 @@ private:
     std::vector<std::pair<MUINT32, MUINT32>> m_oFinished;  // handle, samples
     std::vector<std::pair<char, MUINT32>> m_oQueryCalls;
     std::vector<MUINT32> m_oReleasedShadowStates;
-    RsContext* m_poCurrent = nullptr;
+    GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiFailIdAt = 0;
     bool    m_bFailIdsOn = false;

@@ -12,7 +12,7 @@
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
-#include "WDDM/RsContext.h"
+#include "WDDM/GlRenderContext.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
 #include "testbed/run/RunSteps.h"
@@ -39,7 +39,7 @@ bool DrawChecked(GLContext* poContext) {
 bool RunContextThread(GLContext* poContext, const char* pszName, bool bDoubleBuffered) {
     bool bOk = ICDMakeCurrent(poContext, 64, 48);
     GLApiExec& e = poContext->m_oExec;
-    const RsContext& oRender = *poContext->m_poDevice->RenderContext();
+    const GlRenderContext& oRender = *poContext->m_poDevice->RenderContext();
     Mat4f oIdentity;
     oIdentity.SetIdentity();
     const bool bIdentity = std::memcmp(&oRender.Transform(2)[0], &oIdentity[0], 64) == 0;

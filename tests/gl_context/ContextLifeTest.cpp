@@ -7,7 +7,7 @@
 #include "ContextTestSupport.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
-#include "WDDM/RsContext.h"
+#include "WDDM/GlRenderContext.h"
 
 namespace ctxtest {
 namespace {
@@ -46,7 +46,7 @@ TEST_F(ContextLifeTest, CreationSetsUpTheRenderContextAndTheInitialBuffers) {
     EXPECT_EQ(poDouble->m_oExec.PixelMode().readBuffer, glenum::BACK_LEFT);
     EXPECT_EQ(poSingle->m_oExec.DrawBuffer().GetDrawBuffer(0), glenum::FRONT_LEFT);
     EXPECT_EQ(poSingle->m_oExec.PixelMode().readBuffer, glenum::FRONT_LEFT);
-    const RsContext& oRender = *poDouble->m_poDevice->RenderContext();
+    const GlRenderContext& oRender = *poDouble->m_poDevice->RenderContext();
     Mat4f oIdentity;
     oIdentity.SetIdentity();
     EXPECT_EQ(Values(&oRender.Transform(2)[0], 16), Values(&oIdentity[0], 16));

@@ -6,7 +6,9 @@
 
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Context/RsProgramKey.h"
+#include "shader/program/ShaderCompile.h"
 #include "shader/program/ShaderStore.h"
+#include "shader/program/StageVariantKeys.h"
 #include "tests/rscontext/ContextFixture.h"
 
 namespace {
@@ -194,10 +196,11 @@ TEST_F(KeyTest, PixelStageKeyOfFixedFunctionStages) {
 TEST_F(KeyTest, PixelShaderKeysItsDependentConstantsOnly) {
     Make(6);
     ShaderStore& store = *h->holder->Store();
-    ShaderObject* o = MNew<ShaderObject>();
-    o->oSet.Init(nullptr, 0);
+    MUINT8* cursor = nullptr;
+    NotifierC* o = NewProgramObject(0, 0, &cursor);
+    ASSERT_NE(o, nullptr);
     o->auiPrimaryMasks[0] = o->auiAlternateMasks[0] = 1;  // integer constant 0
-    o->oDesc.Build(P());
+    BuildPixelVariantKey(P(), &o->oKey);
     store.AddPixelShader(7, o);
     C().SetPixelShader(7);
     Compute();

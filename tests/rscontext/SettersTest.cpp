@@ -435,7 +435,7 @@ TEST_F(ContextTest, TransformsStoreTheTransposeAndMultiply) {
 TEST_F(ContextTest, ShaderBindingsAndStoreResults) {
     Make();
     ShaderDescriptor d{42};
-    EXPECT_EQ(C().CreatePixelShader(&d, nullptr, 0, 0, 0, 0), 0u);
+    EXPECT_EQ(C().CreatePixelShader(&d, nullptr, 0, 0, 0, 0), 3u);  // nothing to compile
     M().ullFlags = 0;
     C().SetPixelShader(42);
     EXPECT_EQ(P().uiPixelShader, 42u);
@@ -443,7 +443,7 @@ TEST_F(ContextTest, ShaderBindingsAndStoreResults) {
     EXPECT_EQ(P().uiPixelShader, 0u);
     EXPECT_EQ(MainBits::kNoPixelShader.Get(M().uiOutputBits), 1u);
     EXPECT_NE(M().ullFlags & (MUINT64(1) << 37), 0u);
-    EXPECT_FALSE(C().DeletePixelShader(42));
+    EXPECT_TRUE(C().DeletePixelShader(42));  // a handle without an entry is ignored
     EXPECT_EQ(C().CheckPixelBindings(), 1u);
 }
 

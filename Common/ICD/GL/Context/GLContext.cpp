@@ -33,7 +33,7 @@ GLDrawableRecord::~GLDrawableRecord() = default;
 
 // ---- Binding ------------------------------------------------------------------
 
-bool GLContextBinding::Attach(GLContext* poContext, RsContext* poRenderContext, MINT32 iPixelFormatIndex) {
+bool GLContextBinding::Attach(GLContext* poContext, GlRenderContext* poRenderContext, MINT32 iPixelFormatIndex) {
     if (!poContext->Constructed()) return false;
     WGLICDLink& oLink = WGLICDLink::Instance();
     oLink.PrepareRenderContext(poRenderContext);

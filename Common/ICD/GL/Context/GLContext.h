@@ -22,14 +22,14 @@
 
 class GLContext;
 class GLShareGroup;
-class RsContext;
+class GlRenderContext;
 struct GLBufferSet;
 
 // The context's identity towards the OS layer and its current record.
 class GLContextBinding {
 public:
     // Registration and device set-up; false (nothing kept) on failure.
-    bool Attach(GLContext* poContext, RsContext* poRenderContext, MINT32 iPixelFormatIndex);
+    bool Attach(GLContext* poContext, GlRenderContext* poRenderContext, MINT32 iPixelFormatIndex);
     // Frees the context id, the hardware-context ids and the current record.
     void Release();
 

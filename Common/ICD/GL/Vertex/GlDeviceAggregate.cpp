@@ -43,7 +43,7 @@ MUINT32 GlDeviceAggregate::Flush() {
     return uiStatus;
 }
 
-void GlDeviceAggregate::Reset() { m_oRenderContext = RsContext(); }
+void GlDeviceAggregate::Reset() { m_oRenderContext = GlRenderContext(); }
 
 void GlDeviceAggregate::ShareWith(GLContext*) {}
 

@@ -8,7 +8,7 @@
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
-#include "WDDM/RsContext.h"
+#include "WDDM/GlRenderContext.h"
 
 class GLContext;
 
@@ -40,7 +40,7 @@ public:
     // The finished queries of the context's handle map into its readback area.
     void CollectQueryResults();
 
-    RsContext* RenderContext() { return &m_oRenderContext; }
+    GlRenderContext* RenderContext() { return &m_oRenderContext; }
 
     // The path and the front the mode bits select.
     VertexPath* PathFor(MUINT32 uiModeBits);
@@ -58,7 +58,7 @@ public:
 
 private:
     GLContext*                m_poContext = nullptr;
-    RsContext                 m_oRenderContext;
+    GlRenderContext                 m_oRenderContext;
     VertexPath                m_oHardwarePath;
     VertexPath                m_oGenericPath;
     VertexPath                m_oSoftwarePath;

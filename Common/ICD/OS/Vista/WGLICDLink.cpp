@@ -7,11 +7,11 @@ WGLICDLink& WGLICDLink::Instance() {
     return s_oLink;
 }
 
-void WGLICDLink::PrepareRenderContext(RsContext* poContext) {
+void WGLICDLink::PrepareRenderContext(GlRenderContext* poContext) {
     if (m_poDevice != nullptr) m_poDevice->PrepareRenderContext(poContext);
 }
 
-void WGLICDLink::ReleaseRenderContext(RsContext* poContext) {
+void WGLICDLink::ReleaseRenderContext(GlRenderContext* poContext) {
     if (m_poDevice != nullptr) m_poDevice->ReleaseRenderContext(poContext);
 }
 

@@ -47,8 +47,8 @@ public:
 
     // No restore is ever pending on this platform.
     bool RestoreIfNeeded() { return false; }
-    void PrepareRenderContext(RsContext* poContext);
-    void ReleaseRenderContext(RsContext* poContext);
+    void PrepareRenderContext(GlRenderContext* poContext);
+    void ReleaseRenderContext(GlRenderContext* poContext);
     bool CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight);
     void ReleaseContextSurfaces(GLContext* poContext);
     DrawableSurfaces FindDrawable(GLContext* poContext);

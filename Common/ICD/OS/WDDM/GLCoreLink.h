@@ -12,7 +12,7 @@
 
 class GLContext;
 class GlDeviceAggregate;
-class RsContext;
+class GlRenderContext;
 
 // The surfaces a drawable lookup yields for a context (null where absent).
 struct DrawableSurfaces {
@@ -57,9 +57,9 @@ public:
     virtual void NotifyReclaim() = 0;
 
     // Render contexts.
-    virtual void PrepareRenderContext(RsContext* poContext) = 0;
-    virtual void ReleaseRenderContext(RsContext* poContext) = 0;
-    virtual void SetCurrentContext(RsContext* poContext) = 0;
+    virtual void PrepareRenderContext(GlRenderContext* poContext) = 0;
+    virtual void ReleaseRenderContext(GlRenderContext* poContext) = 0;
+    virtual void SetCurrentContext(GlRenderContext* poContext) = 0;
 
     // Hardware occlusion queries.
     virtual MUINT32 NewQueryHandle(MUINT32 uiContextId) = 0;  // 0 when none can be made

@@ -8,12 +8,12 @@
 #include "core/runtime/MathMatrix.h"
 #include "core/runtime/MTypes.h"
 
-class RsContext : public MObject {
+class GlRenderContext : public MObject {
 public:
     static constexpr MUINT32 kRenderStates = 256;
     static constexpr MUINT32 kTransforms = 8;
 
-    RsContext();
+    GlRenderContext();
 
     // Stores the matrix in the transform group and marks it dirty.
     void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix);
