@@ -44,3 +44,9 @@ void DmaTagRecord::SetListIndex(MUINT32 uiIndex, MUINT32 uiEngine) {
 MUINT32 DmaTagRecord::GetListIndex(MUINT32 uiEngine) const {
     return uiEngine <= kEngines ? m_auiListIndex[Slot(uiEngine)] : 0;
 }
+
+void DmaTagRecord::CopyTagsFrom(const DmaTagRecord& o) {
+    memcpy(m_auiListIndex, o.m_auiListIndex, sizeof m_auiListIndex);
+    memcpy(m_aullListedTag, o.m_aullListedTag, sizeof m_aullListedTag);
+    memcpy(m_aullTag, o.m_aullTag, sizeof m_aullTag);
+}

@@ -30,6 +30,8 @@ public:
     MUINT64 GetListedTag(MUINT32 uiEngine) const;
     void SetListIndex(MUINT32 uiIndex, MUINT32 uiEngine);
     MUINT32 GetListIndex(MUINT32 uiEngine) const;
+    // Takes over another record's tags and list bookkeeping (not its header).
+    void CopyTagsFrom(const DmaTagRecord& roOther);
 
     // The header: the allocation handle, the address relocations add to an
     // offset, and the low bits they keep from it (memory field).

@@ -136,10 +136,12 @@ public:
     const Snapshot& PreviousDraw() const { return m_oSnapshot; }
     EmitterPixelProgram& PixelProgram() { return m_oProgram; }
 
-private:
     // Every part of the record marks what is dirty as in use, or what is in
-    // use as dirty (bToDirty).
+    // use as dirty (bToDirty): the program side (output stage, pixel stage
+    // with its units, program part) or the context side.
     static void FoldMasks(HwStateRecord* poRecord, bool bProgramSide, bool bToDirty);
+
+private:
     void WriteByKind(HwStateRecord* r, bool bRebound);
     void WriteGeneral(HwStateRecord* r);
     void WriteShortKind8(HwStateRecord* r);

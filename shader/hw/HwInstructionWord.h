@@ -187,6 +187,26 @@ struct HwInstructionWord {
     // returns 5.
     static MUINT32 EncodeFiveWords(HwInstructionWord* const slots[5], MUINT32 x, MUINT32 flag, MUINT32 y);
 
+    // Steps the synchronisation nibble (the top four bits) of a word. With a
+    // step: 1 and 12-15 stay, 8-11 become 12-15, 0 becomes 1 (answer 1);
+    // 2-7 stay (answer 0). Without: 1 becomes 0, 12-15 become 8-11, the
+    // others stay (answer 1).
+    static constexpr MUINT32 StepSyncNibble(HwInstructionWord* w, MUINT32 step) {
+        const MUINT64 n = w->m_ullBits >> 60;
+        MUINT64 to = n;
+        MUINT32 answer = 1;
+        if (step != 0) {
+            if (n >= 8 && n <= 11) to = n + 4;
+            else if (n == 0) to = 1;
+            else if (n >= 2 && n <= 7) answer = 0;
+        } else {
+            if (n == 1) to = 0;
+            else if (n >= 12) to = n - 4;
+        }
+        w->m_ullBits = (w->m_ullBits & 0x0FFFFFFFFFFFFFFFull) | to << 60;
+        return answer;
+    }
+
     // Marker bit: bit 60 in classes 0 and 1, bit 62 in classes 8 to 15;
     // classes 2 to 7 have none. Setting answers false only for those classes;
     // clearing always answers true.

@@ -3,7 +3,8 @@
 // (source) and 0xF3 (destination) and the size written, into colour target
 // 0 (0xB0/0xB1):
 //   - bit 26 set: a fill with the value of window 24's 0x90 under the plane
-//     mask in window 24's 0x92;
+//     mask in window 24's 0x92 (64- and 128-bit elements take their two or
+//     four value words from window 24's 0x94 to 0x97);
 //   - otherwise a copy from texture unit 0's surface (0x78-0x7A) under the
 //     same plane mask.
 // Bits 0-3 are the raster operation: result bit = bit ((s << 1) | d) of the
@@ -13,8 +14,12 @@
 //
 // Surfaces are described by their location words: address with the memory
 // field in bits 0-1; width field, tiling mode (bits 16-18), large-tile bit
-// (21) and register format (25-31). Linear surfaces of 8, 16 and 32 bits and
-// tiled 32-bit surfaces are drawn; anything else stops the engine.
+// (21) and register format (25-31). Linear surfaces of 8, 16, 32, 64 and 128
+// bits and tiled 32-bit surfaces are drawn (the raster operation applies to
+// each 32-bit word of a wide element, the plane mask to elements of up to
+// 32 bits only). Tiled surfaces of other element sizes, whose layout this
+// model does not know, are left undrawn and counted; a copy between element
+// sizes, or an element outside memory, stops the engine.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -60,10 +65,10 @@ public:
         }
     };
 
-    // Element sizes the engine draws (8, 16 and 32 bits); 0 for the others.
+    // Element sizes the engine draws (8 to 128 bits); 0 for the others.
     static std::uint32_t BitsOf(std::uint32_t f) {
         const std::uint32_t b = Zor::BitsPerPixel(f);
-        return (b == 8 || b == 16 || b == 32) ? b : 0;
+        return (b == 8 || b == 16 || b == 32 || b == 64 || b == 128) ? b : 0;
     }
 
     // Byte address of pixel (x, y) of a 32-bit surface in large or thin tiles,
@@ -119,9 +124,10 @@ public:
         return r;
     }
 
-    // Runs the operation for one size word; false when it reached outside
-    // memory or a surface the engine cannot draw.
-    static bool Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
+    enum class Result { Drawn, Undrawn, Fault };
+
+    // Runs the operation for one size word.
+    static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
         const std::uint32_t control = st.Reg(0xF0);
         const std::uint32_t rop = control & 15;
         const Surface dst = Surface::From(st.Reg(0xB0), st.Reg(0xB1));
@@ -129,35 +135,43 @@ public:
         const std::uint32_t aw = static_cast<std::uint32_t>(w < 0 ? -w : w), ah = static_cast<std::uint32_t>(h < 0 ? -h : h);
         const std::uint32_t dx0 = st.Reg(0xF3) & 0xFFFF, dy0 = st.Reg(0xF3) >> 16;
         const std::uint32_t sx0 = st.Reg(0xF2) & 0xFFFF, sy0 = st.Reg(0xF2) >> 16;
-        const std::uint32_t mask = st.Window(24, 0x92);
         const bool fill = (control >> 26) & 1;
         const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79));
-        if (!fill && src.bpp != dst.bpp) return false;
+        if (!fill && src.bpp != dst.bpp) return Result::Fault;
+        if ((dst.mode != 0 && dst.bpp != 32) || (!fill && src.mode != 0 && src.bpp != 32)) return Result::Undrawn;
         const std::uint32_t bytes = dst.bpp / 8;
-        const std::uint32_t elementMask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+        const std::uint32_t words = bytes < 4 ? 1 : bytes / 4;
+        const std::uint32_t mask = words > 1 ? 0xFFFFFFFFu : st.Window(24, 0x92);
+        const std::uint32_t elementMask = bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+        std::uint32_t value[4] = {st.Window(24, 0x90), 0, 0, 0};
+        if (words > 1)
+            for (std::uint32_t k = 0; k < 4; ++k) value[k] = st.Window(24, static_cast<std::uint8_t>(0x94 + k));
         for (std::uint32_t j = 0; j < ah; ++j) {
             const std::uint32_t row = h < 0 ? j : ah - 1 - j;
             for (std::uint32_t i = 0; i < aw; ++i) {
                 const std::uint32_t col = w < 0 ? i : aw - 1 - i;
                 const std::uint64_t da = PixelAddress(dst, dx0 + col, dy0 + row, memConfig);
                 std::uint8_t* d = da >> 32 ? nullptr : at(static_cast<std::uint32_t>(da), bytes);
-                if (d == nullptr) return false;
-                std::uint32_t s = 0;
+                if (d == nullptr) return Result::Fault;
+                std::uint32_t s[4] = {0, 0, 0, 0};
                 if (fill) {
-                    s = st.Window(24, 0x90);
+                    std::memcpy(s, value, sizeof s);
                 } else {
                     const std::uint64_t sa = PixelAddress(src, sx0 + col, sy0 + row, memConfig);
                     const std::uint8_t* p = sa >> 32 ? nullptr : at(static_cast<std::uint32_t>(sa), bytes);
-                    if (p == nullptr) return false;
-                    std::memcpy(&s, p, bytes);
+                    if (p == nullptr) return Result::Fault;
+                    std::memcpy(s, p, bytes);
                 }
-                std::uint32_t old = 0;
-                std::memcpy(&old, d, bytes);
-                const std::uint32_t v = ((old & ~mask) | (Rop(rop, s, old) & mask)) & elementMask;
-                std::memcpy(d, &v, bytes);
+                for (std::uint32_t k = 0; k < words; ++k) {
+                    const std::uint32_t n = bytes < 4 ? bytes : 4;
+                    std::uint32_t old = 0;
+                    std::memcpy(&old, d + 4 * k, n);
+                    const std::uint32_t v = ((old & ~mask) | (Rop(rop, s[k], old) & mask)) & elementMask;
+                    std::memcpy(d + 4 * k, &v, n);
+                }
             }
         }
-        return true;
+        return Result::Drawn;
     }
 };
 

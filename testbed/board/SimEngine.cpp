@@ -216,9 +216,12 @@ struct SimEngine::State {
                 if (tagPacket) WriteTag(drainTarget, w.value);
                 break;
             case 0xFC:
-                if (!Sim2dEngine::Run(state, w.value, regs.Peek(kMemConfig),
-                                      [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); }))
-                    faulted = true;
+                switch (Sim2dEngine::Run(state, w.value, regs.Peek(kMemConfig),
+                                         [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
+                case Sim2dEngine::Result::Drawn: break;
+                case Sim2dEngine::Result::Undrawn: ++stats.undrawn; break;
+                case Sim2dEngine::Result::Fault: faulted = true; break;
+                }
                 break;
             default: break;
             }

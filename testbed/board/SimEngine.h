@@ -66,6 +66,7 @@ public:
         std::uint64_t calls = 0;       // segments called
         std::uint64_t jumps = 0;
         std::uint64_t vsyncs = 0;
+        std::uint64_t undrawn = 0;     // 2D operations on surfaces the model does not lay out
     };
     const Stats& GetStats() const;
 

@@ -34,32 +34,27 @@ bool RenderRoad::Start() {
 }
 
 bool RenderRoad::Allocate(RoadSurface* s, std::uint32_t w, std::uint32_t h, bool tiled) {
-    struct {
-        RsSurfaceRequest request;
-        Zor::SurfDescInitOpt results[1];
-    } req{};
-    RsSurfaceRequest& r = req.request;
-    r.m_uiType = 3;
-    r.m_uiFormat = 12;  // 8:8:8:8
-    r.Format = 102;
-    r.Mode = tiled ? 1 : 0;
-    r.m_uiWidth = w;
-    r.m_uiHeight = h;
-    r.m_uiDepth = 1;
-    r.m_uiLevels = 1;
-    r.m_uiResultCount = 1;
-    r.m_uiResultOffset = static_cast<MUINT32>(reinterpret_cast<std::uint8_t*>(req.results) - reinterpret_cast<std::uint8_t*>(&r));
+    RsAllocationRequest<1> req;
+    RsAllocationData& r = req.oHeader;
+    r.uiKind = 3;
+    r.uiFormatId = 12;  // 8:8:8:8
+    r.uiAttributes = RsAllocationData::PackAttributes(102, tiled ? 1 : 0, 0, 0, 0, 0);
+    r.uiWidth = w;
+    r.uiHeight = h;
+    r.uiDepth = 1;
+    r.uiCount = 1;
     IServices::AllocationInfo info{};
     info.pPrivateDriverData = &r;
+    info.uiPrivateDataSize = sizeof req;
     MHANDLE unused = nullptr, value = nullptr;
     if (services_->Allocate(nullptr, 0, unused, 0, &info, &value) != kServicesOk) return false;
     s->handle = info.hAllocation;
     s->gpu = static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(value));
     std::memset(&s->desc, 0, sizeof s->desc);
     for (SurfaceLocation& l : s->desc.m_aoLocations) SurfaceLocation::Reset(&l);
-    s->desc.Init(req.results[0]);
+    s->desc.Init(req.aoImages[0]);
     s->record.m_hAllocation = s->handle;
-    s->record.m_uiBaseAddress = s->gpu + req.results[0].m_auiWord[3];
+    s->record.m_uiBaseAddress = s->gpu + req.aoImages[0].m_auiWord[3];
     s->record.m_uiAddressBits = s->desc.m_eMemoryType & 3;
     return s->desc.IsInitialised();
 }

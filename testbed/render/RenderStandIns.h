@@ -110,8 +110,10 @@ class CapturingServices : public IServices {
 public:
     explicit CapturingServices(IServices* inner) : inner_(inner) {}
     std::vector<CapturedBuffer> submitted;
+    std::uint32_t allocateCalls = 0;
 
     MResult Allocate(void* a, MUINT32 b, MHANDLE& c, MUINT32 d, AllocationInfo* e, MHANDLE* f) override {
+        ++allocateCalls;
         return inner_->Allocate(a, b, c, d, e, f);
     }
     MBOOL Deallocate(MHANDLE h) override { return inner_->Deallocate(h); }

@@ -10,85 +10,25 @@
 #include <cstring>
 #include <memory>
 
-#include "core/mm/KernelRequester.h"
-#include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/render/RenderRoad.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
 
+using rsroad::Mode;
+using rsroad::Road;
 using tb::render::Event;
 using tb::render::RenderRoad;
 using tb::render::RoadSurface;
 
-enum class Mode { Direct, Kernel };
-
-// One board with its services, whichever requester drives it.
-class Road : public ::testing::TestWithParam<Mode> {
+// The road of the writer and the emitter without a device.
+class WriterRoad : public Road {
 protected:
-    void SetUp() override {
-        GlobalAllocator::Acquire();
-        tb::SimClock::Instance().Reset();
-        savedPasses = g_uiMmMaxWaitPasses;
-        g_uiMmMaxWaitPasses = 20000;
-        if (GetParam() == Mode::Direct) {
-            rig = std::make_unique<e2e::Rig>();
-            ASSERT_TRUE(rig->opened);
-            services = rig->services;
-            memory = [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-                return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
-            };
-            tick = [] {
-                tb::SimClock::Instance().AdvanceUs(1);
-                return true;
-            };
-        } else {
-            ASSERT_TRUE(link.Start());
-            board = MNew<tb::KernelLinkBoard>(link);
-            requester = MNew<KernelRequester>(board, &link);
-            const MUINT32 location[3] = {1, 0, 0};
-            ASSERT_TRUE(requester->Open(location) && requester->OpenBoardNode());
-            requester->SetDeviceInitialized();
-            client = MNew<BrdgClient>(board, requester);
-            ASSERT_TRUE(client->OpenSession());
-            opened = true;
-            services = MNew<LinuxServices>(client);
-            memory = [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-                return std::uint64_t{gpu} + n <= link.BoardBytes() ? link.BoardMemory() + gpu : nullptr;
-            };
-            tick = [this] { return link.AdvanceUs(10); };
-        }
-    }
-    void TearDown() override {
-        road.reset();
-        if (GetParam() == Mode::Kernel) {
-            delete services;
-            if (opened) client->CloseSession();
-            delete client;
-            delete requester;
-            delete board;
-            EXPECT_EQ(link.Stop(), 0) << "the kernel core kept blocks after the last close";
-        }
-        rig.reset();
-        g_uiMmMaxWaitPasses = savedPasses;
-        tb::SimClock::Instance().Reset();
-        GlobalAllocator::Release();
-    }
-
-    std::unique_ptr<e2e::Rig> rig;
-    tb::KernelDeviceLink link;
-    tb::KernelLinkBoard* board = nullptr;
-    KernelRequester* requester = nullptr;
-    BrdgClient* client = nullptr;
-    bool opened = false;
-    LinuxServices* services = nullptr;
-    RenderRoad::Memory memory;
-    RenderRoad::Tick tick;
+    void Finish() override { road.reset(); }
     std::unique_ptr<RenderRoad> road;
-    MUINT32 savedPasses = 0;
 };
 
-TEST_P(Road, FillsAndACopyReachTheSurfaces) {
+TEST_P(WriterRoad, FillsAndACopyReachTheSurfaces) {
     road = std::make_unique<RenderRoad>(services, memory, tick);
     ASSERT_TRUE(road->Start());
     RoadSurface lin, tiled;
@@ -170,7 +110,6 @@ TEST_P(Road, FillsAndACopyReachTheSurfaces) {
     road->Free(&tiled);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRequesters, Road, ::testing::Values(Mode::Direct, Mode::Kernel),
-                         [](const ::testing::TestParamInfo<Mode>& i) { return i.param == Mode::Direct ? "Direct" : "Kernel"; });
+INSTANTIATE_TEST_SUITE_P(BothRequesters, WriterRoad, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

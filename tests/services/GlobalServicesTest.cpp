@@ -76,7 +76,7 @@ TEST_F(TwoBoards, SystemMemoryIsSharedFromBoardZero) {
     for (Board* b : {&b0, &b1}) b->requester.virtualMachine = 1;
     const MUINT32 maps0 = b0.requester.maps, maps1 = b1.requester.maps;
     RequestWithResults r(1, kFmt32, 0, 64, 64, 1, 1);
-    r.request.m_uiMemoryType = 3;
+    r.request.uiFlags = 3;  // system memory
     auto info = InfoFor(r);
     MHANDLE value = nullptr;
     ASSERT_EQ(kServicesOk, AllocateOn(g, info, &value));
@@ -199,7 +199,7 @@ TEST_F(TwoBoards, AllocationsAndInternalBuffersAreTranslated) {
 TEST_F(TwoBoards, AllocationPatchesCarryTheSurfacesMemoryType) {
     for (Board* b : {&b0, &b1}) b->requester.virtualMachine = 1;
     RequestWithResults r(1, kFmt32, 0, 64, 64, 1, 1);
-    r.request.m_uiMemoryType = 3;
+    r.request.uiFlags = 3;  // system memory
     const MHANDLE G = Allocate(r);
     const MHANDLE H1 = g->FindRecord(1, G)->hAllocation;
     ASSERT_EQ(static_cast<BrdgSurface*>(H1)->m_poMainDesc->m_eMemoryType, 1u);

@@ -54,7 +54,7 @@ TEST_F(LinuxAllocate, TiledMipChainPacksTheSmallLevelsIntoTheTail) {
     EXPECT_EQ(s->m_poHandle->m_uiGpuAddress, s->m_oRequest.m_uiOffset);
     EXPECT_EQ(o[8].m_auiWord[8] + s->m_poDescs[8].m_uiSize, s->m_oRequest.m_uiExplicitSize);
     EXPECT_EQ(r.sentinel, 0xA5A5A5A5u);
-    EXPECT_EQ(4, r.request.m_aucStatus[0]);
+    EXPECT_EQ(4, r.request.aucStatus[0]);
     EXPECT_TRUE(b.services->Deallocate(1, &info.hAllocation));
     EXPECT_EQ(0u, b.requester.LiveSurfaces());
 }
@@ -153,8 +153,8 @@ TEST_F(LinuxAllocate, RefusalsKeepNothing) {
 TEST_F(LinuxAllocate, OpeningAnExistingHandleAsksNothingOfTheRequester) {
     Board b(0x40000000);
     RequestWithResults r(1, kFmt32, kTiled, 64, 64, 1, 1);
-    r.request.m_uiExistingHandle = 0xABCD000;
-    r.request.m_ucRequestFlags = RsSurfaceRequest::kFlagOpenHandle | RsSurfaceRequest::kFlagKeepHandle;
+    r.request.uiValue = 0xABCD000;
+    r.request.ucRequestFlags = RsAllocationData::kOpenHandle | RsAllocationData::kKeepHandle;
     auto info = InfoFor(r);
     MHANDLE value = nullptr;
     ASSERT_EQ(kServicesOk, AllocateOn(b.services, info, &value));
@@ -173,7 +173,7 @@ TEST_F(LinuxAllocate, SystemMemoryInAVirtualMachineIsMappedOrReported) {
         b.requester.virtualMachine = 1;
         b.requester.failMap = failMap;
         RequestWithResults r(1, kFmt32, 0, 64, 64, 1, 1);
-        r.request.m_uiMemoryType = 3;
+        r.request.uiFlags = 3;  // system memory
         auto info = InfoFor(r);
         MHANDLE value = nullptr;
         const MResult res = AllocateOn(b.services, info, &value);

@@ -212,22 +212,25 @@ protected:
     ~AllocatorScope() override { GlobalAllocator::Release(); }
 };
 
-// A surface request with room for its result table right behind it.
+// A private allocation data record with room for its image results.
 struct RequestWithResults {
-    RsSurfaceRequest request{};
-    Zor::SurfDescInitOpt results[64];
+    RsAllocationRequest<64> record;
     MUINT32 sentinel = 0xA5A5A5A5;
+    RsAllocationData& request = record.oHeader;
+    Zor::SurfDescInitOpt* results = record.aoImages;
 
     RequestWithResults(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 d,
                        MUINT32 levels, MUINT32 layoutFlags = 0) {
-        std::memset(results, 0xEE, sizeof results);
-        FillSurfaceRequest(request, results, 64, format, hwFormat, mode, w, h, d, levels, layoutFlags);
+        std::memset(record.aoImages, 0xEE, sizeof record.aoImages);
+        FillSurfaceRequest(request, format, hwFormat, mode, w, h, d, levels, layoutFlags);
     }
+    RequestWithResults(const RequestWithResults&) = delete;
 };
 
 inline IServices::AllocationInfo InfoFor(RequestWithResults& r) {
     IServices::AllocationInfo info{};
     info.pPrivateDriverData = &r.request;
+    info.uiPrivateDataSize = sizeof r.record;
     return info;
 }
 

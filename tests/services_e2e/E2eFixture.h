@@ -146,12 +146,14 @@ private:
 
 // A render-core surface request with room for its result table behind it.
 struct Request {
-    RsSurfaceRequest request{};
-    Zor::SurfDescInitOpt results[16];
+    RsAllocationRequest<16> record;
+    RsAllocationData& request = record.oHeader;
+    Zor::SurfDescInitOpt* results = record.aoImages;
 
     Request(MUINT32 format, MUINT32 hwFormat, MUINT32 mode, MUINT32 w, MUINT32 h, MUINT32 levels, MUINT32 layout) {
-        FillSurfaceRequest(request, results, 16, format, hwFormat, mode, w, h, 1, levels, layout);
+        FillSurfaceRequest(request, format, hwFormat, mode, w, h, 1, levels, layout);
     }
+    Request(const Request&) = delete;
     // Offset and bytes of image i within the allocation.
     MUINT32 Offset(MUINT32 i) const { return results[i].m_auiWord[3]; }
     MUINT32 Bytes(MUINT32 i) const {
@@ -167,6 +169,7 @@ struct Request {
 inline MHANDLE Allocate(IServices* s, Request& r, MResult* result = nullptr) {
     IServices::AllocationInfo info{};
     info.pPrivateDriverData = &r.request;
+    info.uiPrivateDataSize = sizeof r.record;
     MHANDLE unused = nullptr, value = nullptr;
     const MResult res = s->Allocate(nullptr, 0, unused, 0, &info, &value);
     if (result != nullptr) *result = res;

@@ -53,53 +53,19 @@ struct ServicesCommandHeader {
 static_assert(sizeof(ServicesCommandHeader) == 8, "command data starts at byte 8");
 constexpr MUINT32 kServicesCommandDataOffset = 8;
 
-// The surface request behind AllocationInfo::pPrivateDriverData, as the
-// render core fills it for LinuxServices::Allocate.
-struct RsSurfaceRequest {
-    MUINT32 m_uiType;             // resource type; 14 sets option flag bit 6
-    MUINT32 m_uiFormat;           // render-core format number
-    MUINT32 m_uiWidth;
-    MUINT32 m_uiHeight;
-    MUINT32 m_uiDepth;
-    MUINT32 m_uiLevels;           // mip levels, at least 1
-    // The surface-mode fields (Zor::RegSURFMODE): register format of the
-    // first plane, tiling mode (0 linear); the level is in the layout flags.
-    MUINT32 Format : 7;
-    MUINT32 Mode : 3;
-    MUINT32 m_uiLayoutFlags : 8;  // bits 2-3 level (1 cube, 2 volume), 4 border, 5 and 6 options
-    MUINT32 m_uiMemoryType : 2;   // 3 asks for system memory
-    MUINT32 m_uiUnused : 12;
-    MUINT32 m_uiExistingHandle;   // requester handle supplied by the caller
-    MUINT8 m_ucRequestFlags;      // bit 4 keep the handle, bit 5 open it, bit 7 primary
-    MUINT8 m_aucStatus[3];
-    MUINT32 m_uiResultCount;      // 52-byte result entries (the options of each image)
-    MUINT32 m_uiResultOffset;     // byte offset of the result table from this record
-
-    enum : MUINT32 {
-        kLevelKindCube = 1,
-        kLevelKindVolume = 2,
-        kFlagKeepHandle = 1u << 4,
-        kFlagOpenHandle = 1u << 5,
-        kFlagPrimary = 1u << 7,
-    };
-    MUINT32 Level() const { return (m_uiLayoutFlags >> 2) & 3; }  // Zor::RegSURFMODE::Level
-    MUINT32 Border() const { return (m_uiLayoutFlags >> 4) & 1; }
-    MUINT32 LayoutBit5() const { return (m_uiLayoutFlags >> 5) & 1; }
-    MUINT32 LayoutBit6() const { return (m_uiLayoutFlags >> 6) & 1; }
-};
-static_assert(sizeof(RsSurfaceRequest) == 44);
 
 class IServices : public MObject {
 public:
     struct AllocationInfo {
         MHANDLE hAllocation;          // out: the allocation handle
-        MUINT32 uiSpare0;
-        void* pPrivateDriverData;     // in: the RsSurfaceRequest
-        MUINT32 uiSpare1;
-        MUINT32 uiSpare2;
+        MUINT32 uiExtraWord;          // in: a word of the resource kept with the allocation
+        void* pPrivateDriverData;     // in: the private allocation data (RsAllocationData)
+        MUINT32 uiPrivateDataSize;    // in: its bytes
+        MUINT32 uiSizeWord;           // in: the resource's first further size word
         MUINT32 uiLocation;           // out: memory type of the main descriptor
         void* pvUserMemory;           // in: system memory given by the caller (not mapped by the services)
         MUINT32 uiUserMemoryTag;      // in: the value stored with it
+        MUINT32 uiAllocationFlags;    // in: bit 0 set for the resource kinds that keep a further word
     };
     struct AllocationList {
         MHANDLE hAllocation;          // entry 0 is reserved by the caller

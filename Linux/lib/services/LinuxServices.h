@@ -5,6 +5,7 @@
 
 #include "Linux/lib/services/IServices.h"
 #include "WDDM/MmSurfDesc.h"
+#include "WDDM/RsAllocationData.h"
 #include "core/mm/BrdgClient.h"
 #include "core/mm/BrdgSurface.h"
 
@@ -45,7 +46,7 @@ public:
 
     // The images of a request: faces x levels x slices x planes (0 when the
     // product does not fit 32 bits).
-    static MUINT32 CountImages(const RsSurfaceRequest& roRequest);
+    static MUINT32 CountImages(const RsAllocationData& roRequest);
 
     MResult Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInfo* poInfo, MHANDLE* phValue) override;
     MBOOL Deallocate(MHANDLE hAllocation) override;
@@ -92,7 +93,7 @@ private:
     // Lays the images of a request out into n render-core descriptors;
     // false when the request has more packed levels than the tail holds or
     // a descriptor could not be laid out.
-    MBOOL LayOutImages(const RsSurfaceRequest& roRequest, Zor::MmSurfDescEx* poDescs, MUINT32 uiCount);
+    MBOOL LayOutImages(const RsAllocationData& roRequest, Zor::MmSurfDescEx* poDescs, MUINT32 uiCount);
     // Destroys (when created), unmaps and frees one allocation.
     void FreeSurface(ServicesSurface* poSurface, MBOOL bDestroy);
 

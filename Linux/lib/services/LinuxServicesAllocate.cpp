@@ -1,10 +1,11 @@
-// LinuxServices::Allocate: turns a render-core surface request into a client
-// surface. Every image (plane, face, slice, mip level) gets a descriptor; the
+// LinuxServices::Allocate: turns the render core's private allocation data
+// into a client surface. Every image (plane, face, slice, mip level) gets a descriptor; the
 // images follow one another in one allocation, and on tiled surfaces the
 // smallest levels share one packed tail.
 #include <string.h>
 
 #include "Linux/lib/services/LinuxServices.h"
+#include "WDDM/RsAllocationData.h"
 #include "WDDM/RsFormats.h"
 #include "core/runtime/LogPrintf.h"
 
@@ -73,49 +74,50 @@ Zor::MmSurfDescEx* AllocCoreDescs(MUINT32 n) {
 
 }  // namespace
 
-MUINT32 LinuxServices::CountImages(const RsSurfaceRequest& r) {
-    const MUINT64 faces = r.Level() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
-    const MUINT64 slices = (r.Mode == 0 && r.m_uiDepth > 1) ? r.m_uiDepth : 1;
-    const MUINT64 n = faces * r.m_uiLevels * slices * Planes(r.m_uiFormat);
+MUINT32 LinuxServices::CountImages(const RsAllocationData& r) {
+    const MUINT64 faces = r.LevelKind() == RsAllocationData::kLevelCube ? 6 : 1;
+    const MUINT64 slices = (r.Mode() == 0 && r.uiDepth > 1) ? r.uiDepth : 1;
+    const MUINT64 n = faces * r.uiCount * slices * Planes(r.uiFormatId);
     return n <= 0xFFFFFFFFull ? static_cast<MUINT32>(n) : 0;
 }
 
-MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* poDescs, MUINT32 uiCount) {
+MBOOL LinuxServices::LayOutImages(const RsAllocationData& r, Zor::MmSurfDescEx* poDescs, MUINT32 uiCount) {
     const MUINT32 b = r.Border();
-    const MUINT32 uiFaces = r.Level() == RsSurfaceRequest::kLevelKindCube ? 6 : 1;
-    const bool bSlices = r.Mode == 0 && r.m_uiDepth > 1;
-    const MUINT32 uiSlices = bSlices ? r.m_uiDepth : 1;
-    const MUINT32 uiPlanes = Planes(r.m_uiFormat);
-    const PlanarFormat* poPlanar = FindPlanar(r.m_uiFormat);
+    const MUINT32 uiFaces = r.LevelKind() == RsAllocationData::kLevelCube ? 6 : 1;
+    const MUINT32 uiMode = r.Mode(), uiLevelKind = r.LevelKind(), uiLevels = r.uiCount;
+    const bool bSlices = uiMode == 0 && r.uiDepth > 1;
+    const MUINT32 uiSlices = bSlices ? r.uiDepth : 1;
+    const MUINT32 uiPlanes = Planes(r.uiFormatId);
+    const PlanarFormat* poPlanar = FindPlanar(r.uiFormatId);
     const MUINT32 uiMemConfig = m_poServices->GetMemConfig();
-    const MUINT32 uiBaseFlags = b * kOptBorder | r.LayoutBit6() * kOptLayout6 | r.LayoutBit5() * kOptLayout5 |
-                                (r.m_uiType == 14 ? MUINT32(kOptType14) : 0u);
+    const MUINT32 uiBaseFlags = b * kOptBorder | r.Option6() * kOptLayout6 | r.Option5() * kOptLayout5 |
+                                (r.uiKind == 14 ? MUINT32(kOptType14) : 0u);
 
     MUINT32 uiOffset = 0, uiAligned = 0, uiPacked = 0, uiTailDepth = 0, uiTailX = 0, uiTailY = 0;
     MUINT32 uiSavedOffset = 0, uiSavedAligned = 0;
-    MUINT32 d = bSlices ? 1 : r.m_uiDepth;  // halvings carry over from one plane to the next
-    MUINT32 uiFormat = r.Format, w = r.m_uiWidth, h = r.m_uiHeight;
+    MUINT32 d = bSlices ? 1 : r.uiDepth;  // halvings carry over from one plane to the next
+    MUINT32 uiFormat = r.HwFormat(), w = r.uiWidth, h = r.uiHeight;
     MUINT32 uiImage = 0;
 
     for (MUINT32 p = 0; p < uiPlanes; ++p) {
         if (p == 0) {
-            uiFormat = r.Format;
-            w = r.m_uiWidth;
-            h = r.m_uiHeight;
+            uiFormat = r.HwFormat();
+            w = r.uiWidth;
+            h = r.uiHeight;
             uiOffset = uiAligned = 0;
         } else if (poPlanar->uiChromaFormat != 0) {
             uiFormat = poPlanar->uiChromaFormat;
-            w = r.m_uiWidth / poPlanar->uiWidthDiv;
-            h = r.m_uiHeight / poPlanar->uiHeightDiv;
+            w = r.uiWidth / poPlanar->uiWidthDiv;
+            h = r.uiHeight / poPlanar->uiHeightDiv;
         }  // formats 70 and 71: as the previous plane's levels left them
-        for (MUINT32 l = 1; l <= r.m_uiLevels; ++l) {
-            const bool bSmall = r.m_uiLevels > 1 && w <= 16 - 3 * b && h <= 16 - 3 * b && d <= 15 - 2 * b;
-            const bool bPackedLevel = r.Mode != 0 && bSmall;
+        for (MUINT32 l = 1; l <= uiLevels; ++l) {
+            const bool bSmall = uiLevels > 1 && w <= 16 - 3 * b && h <= 16 - 3 * b && d <= 15 - 2 * b;
+            const bool bPackedLevel = uiMode != 0 && bSmall;
             MUINT32 uiBase = p;
             for (MUINT32 s = 1; s <= uiSlices; ++s) {
                 for (MUINT32 f = 1; f <= uiFaces; ++f) {
                     MUINT32 uiFlags = uiBaseFlags;
-                    if (!bSmall && l == r.m_uiLevels && s == uiSlices && f == uiFaces && p == uiPlanes - 1)
+                    if (!bSmall && l == uiLevels && s == uiSlices && f == uiFaces && p == uiPlanes - 1)
                         uiFlags |= kOptLastImage;
                     MUINT32 uiTailIndex;
                     if (bPackedLevel) {
@@ -150,10 +152,10 @@ MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* 
 
                     Zor::SurfDescInitOpt o{};
                     const MUINT32 uiDepth = (d > uiTailDepth ? d : uiTailDepth) +
-                                            (r.Level() == RsSurfaceRequest::kLevelKindVolume && b ? 2 : 0);
-                    o.m_auiWord[0] = ((w + 2 * b) & 0xFFFF) | r.Mode << 16 | r.Level() << 19 | b << 22 |
-                                     r.LayoutBit5() << 23 | r.LayoutBit6() << 24 | (uiFormat & 0x7F) << 25;
-                    o.m_auiWord[1] = ((h + 2 * b) & 0xFFFF) | (uiDepth & 0xFFF) << 16 | ((r.m_uiLevels - l) & 15) << 28;
+                                            (uiLevelKind == RsAllocationData::kLevelVolume && b ? 2 : 0);
+                    o.m_auiWord[0] = ((w + 2 * b) & 0xFFFF) | uiMode << 16 | uiLevelKind << 19 | b << 22 |
+                                     r.Option5() << 23 | r.Option6() << 24 | (uiFormat & 0x7F) << 25;
+                    o.m_auiWord[1] = ((h + 2 * b) & 0xFFFF) | (uiDepth & 0xFFF) << 16 | ((uiLevels - l) & 15) << 28;
                     o.m_auiWord[3] = uiOffset;
                     o.m_auiWord[5] = uiTailIndex;
                     o.m_auiWord[6] = uiTailX;
@@ -181,16 +183,30 @@ MBOOL LinuxServices::LayOutImages(const RsSurfaceRequest& r, Zor::MmSurfDescEx* 
 
 MResult LinuxServices::Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInfo* poInfo, MHANDLE* phValue) {
     if (poInfo == nullptr || poInfo->pPrivateDriverData == nullptr || phValue == nullptr) return kServicesRefused;
-    RsSurfaceRequest& r = *static_cast<RsSurfaceRequest*>(poInfo->pPrivateDriverData);
-    r.m_aucStatus[0] = 4;
-    r.m_aucStatus[1] &= 1;
-    r.m_aucStatus[2] &= static_cast<MUINT8>(~1u);
+    RsAllocationData& r = *static_cast<RsAllocationData*>(poInfo->pPrivateDriverData);
+    // The record must say what it is and how long it is before anything in it is believed.
+    if (poInfo->uiPrivateDataSize < RsAllocationData::kHeaderBytes || r.uiTotalSize > poInfo->uiPrivateDataSize ||
+        !r.HasFormatGuid()) {
+        LogPrintf(LOG_LEVEL_ERROR, "LinuxServices::Allocate: private allocation data of %u bytes refused\n",
+                  poInfo->uiPrivateDataSize);
+        return kServicesRefused;
+    }
+    r.aucStatus[0] = 4;
+    r.aucStatus[1] &= 1;
+    r.aucStatus[2] &= static_cast<MUINT8>(~1u);
 
     // Image count and descriptor bytes must fit the 32-bit allocator.
     const MUINT32 n = CountImages(r);
     if (n == 0 || MUINT64(n) * sizeof(Zor::MmSurfDescEx) > 0xFFFFFFFFull) {
-        LogPrintf(LOG_LEVEL_ERROR, "LinuxServices::Allocate: request of %u levels and depth %u refused\n",
-                  r.m_uiLevels, r.m_uiDepth);
+        LogPrintf(LOG_LEVEL_ERROR, "LinuxServices::Allocate: request of %u levels and depth %u refused\n", r.uiCount,
+                  r.uiDepth);
+        return kServicesRefused;
+    }
+    // The images the caller gets back must lie inside its record.
+    const MUINT32 uiResults = r.uiImageCount < n ? r.uiImageCount : n;
+    Zor::SurfDescInitOpt* poOut = r.Images();
+    if (uiResults != 0 && poOut == nullptr) {
+        LogPrintf(LOG_LEVEL_ERROR, "LinuxServices::Allocate: image records outside the private data\n");
         return kServicesRefused;
     }
     Zor::MmSurfDescEx* poCore = AllocCoreDescs(n);
@@ -213,10 +229,10 @@ MResult LinuxServices::Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInf
     BrdgSurfaceRequest& q = poSurface->m_oRequest;
     q.m_uiExplicitSize = n > 1 ? rLast.Options().m_auiWord[8] + rLast.m_uiSize : 0;
     q.m_uiPool = 4;
-    q.m_uiType = r.m_uiType;
+    q.m_uiType = r.uiKind;
 
-    const bool bOpen = (r.m_ucRequestFlags & RsSurfaceRequest::kFlagOpenHandle) != 0;
-    if (n == 1 && !bOpen && r.m_uiMemoryType == 3 && IsVirtualMachine()) {
+    const bool bOpen = (r.ucRequestFlags & RsAllocationData::kOpenHandle) != 0;
+    if (n == 1 && !bOpen && r.MemoryType() == 3 && IsVirtualMachine()) {
         Zor::SurfDescInitOpt o = poSurface->m_poMainDesc->Options();
         o.m_auiWord[4] = 1;  // system memory
         poSurface->m_poMainDesc->Init(o);
@@ -225,15 +241,15 @@ MResult LinuxServices::Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInf
         q.m_uiValue = poInfo->uiUserMemoryTag;
     }
     poInfo->uiLocation = poSurface->m_poMainDesc->m_eMemoryType;
-    if (r.m_ucRequestFlags & RsSurfaceRequest::kFlagPrimary) q.m_uiPool = 5;
-    if (r.m_ucRequestFlags & RsSurfaceRequest::kFlagKeepHandle) {
+    if (r.ucRequestFlags & RsAllocationData::kPrimary) q.m_uiPool = 5;
+    if (r.ucRequestFlags & RsAllocationData::kKeepHandle) {
         q.m_bFixedOffset = 1;
-        q.m_uiOffset = r.m_uiExistingHandle;
+        q.m_uiOffset = r.uiValue;
     }
 
     if (bOpen) {
         poInfo->hAllocation = static_cast<BrdgSurface*>(poSurface);
-        *phValue = reinterpret_cast<MHANDLE>(static_cast<uintptr_t>(r.m_uiExistingHandle));
+        *phValue = reinterpret_cast<MHANDLE>(static_cast<uintptr_t>(r.uiValue));
     } else {
         if (!m_poClient->CreateSurface(poSurface)) {
             FreeSurface(poSurface, MFALSE);
@@ -257,12 +273,8 @@ MResult LinuxServices::Allocate(void*, MUINT32, MHANDLE&, MUINT32, AllocationInf
     }
 
     // The caller gets the options of its images back, no more entries than
-    // there are images.
-    const MUINT32 uiResults = r.m_uiResultCount < n ? r.m_uiResultCount : n;
-    if (uiResults != 0) {
-        auto* poOut = reinterpret_cast<Zor::SurfDescInitOpt*>(reinterpret_cast<MUINT8*>(&r) + r.m_uiResultOffset);
-        for (MUINT32 i = 0; i < uiResults; ++i) memcpy(&poOut[i], &poCore[i].Options(), sizeof(Zor::SurfDescInitOpt));
-    }
+    // there are images; the memory class it asked for is granted as it is.
+    for (MUINT32 i = 0; i < uiResults; ++i) memcpy(&poOut[i], &poCore[i].Options(), sizeof(Zor::SurfDescInitOpt));
     g_poAllocator->Free(poCore);
     return kServicesOk;
 }
