@@ -11,12 +11,7 @@ namespace {
 constexpr MUINT32 K = kKeepOperand;
 
 constexpr MUINT64 Op(MUINT64 base, MUINT32 dest, MUINT32 a = K, MUINT32 b = K, MUINT32 c = K, MUINT32 e = K) {
-    if (dest != K) base = SetHwField(base, HwField::Dest, dest);
-    if (a != K) base = SetHwField(base, HwField::SrcA, a);
-    if (b != K) base = SetHwField(base, HwField::SrcB, b);
-    if (c != K) base = SetHwField(base, HwField::SrcC, c);
-    if (e != K) base = SetHwField(base, HwField::SrcE, e);
-    return base;
+    return StageWord(base, dest, a, b, c, e);
 }
 
 // The matrix stage: three word pairs (offset row plus input times row 0,

@@ -7,14 +7,8 @@ namespace {
 
 constexpr MUINT32 K = kKeepOperand;
 
-// A stage word: a base word with some operand fields replaced (K keeps one).
 constexpr MUINT64 Op(MUINT64 base, MUINT32 dest, MUINT32 a = K, MUINT32 b = K, MUINT32 c = K, MUINT32 e = K) {
-    if (dest != K) base = SetHwField(base, HwField::Dest, dest);
-    if (a != K) base = SetHwField(base, HwField::SrcA, a);
-    if (b != K) base = SetHwField(base, HwField::SrcB, b);
-    if (c != K) base = SetHwField(base, HwField::SrcC, c);
-    if (e != K) base = SetHwField(base, HwField::SrcE, e);
-    return base;
+    return StageWord(base, dest, a, b, c, e);
 }
 
 constexpr MUINT64 kPrefix[BuiltinColorProgram::kPrefixWords] = {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "WDDM/BuiltinProgram.h"
+#include "shader/hw/HwWordForm.h"
 
 class RsSurface;
 
@@ -135,5 +136,14 @@ private:
     }
 };
 
-// The constant registers a stage binds and the temporaries it takes.
+// A stage word: a base word with some of its operand fields replaced
+// (kKeepOperand keeps one).
 inline constexpr MUINT32 kKeepOperand = 0xFFFFFFFFu;
+constexpr MUINT64 StageWord(MUINT64 base, MUINT32 dest, MUINT32 a = kKeepOperand, MUINT32 b = kKeepOperand,
+                            MUINT32 c = kKeepOperand, MUINT32 e = kKeepOperand) {
+    const HwField fields[5] = {HwField::Dest, HwField::SrcA, HwField::SrcB, HwField::SrcC, HwField::SrcE};
+    const MUINT32 values[5] = {dest, a, b, c, e};
+    for (int i = 0; i < 5; ++i)
+        if (values[i] != kKeepOperand) base = SetHwField(base, fields[i], values[i]);
+    return base;
+}

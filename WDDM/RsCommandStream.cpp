@@ -729,6 +729,14 @@ MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MU
         m_hContext = nullptr;
         return MFALSE;
     }
+    TakeBuffers(pvBuffer);
+    m_poWriterSet = poWriterSet;
+    if (poWriterSet != nullptr && !poWriterSet->Enter(this)) return MFALSE;
+    m_hSyncObject = poServices->Reserved1();
+    return MTRUE;
+}
+
+void StreamWriterAux::TakeBuffers(void* pvBuffer) {
     m_pbStart = static_cast<MUINT8*>(pvBuffer);
     m_pbCursor = m_pbStart + kHeaderBytes;
     m_pbEnd = m_pbStart + m_uiBufferSize;
@@ -736,10 +744,6 @@ MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MU
     m_poAllocEnd = m_poAllocStart + m_uiAllocSize;
     m_poPatchCursor = m_poPatchStart;
     m_poPatchEnd = m_poPatchStart + m_uiPatchSize;
-    m_poWriterSet = poWriterSet;
-    if (poWriterSet != nullptr && !poWriterSet->Enter(this)) return MFALSE;
-    m_hSyncObject = poServices->Reserved1();
-    return MTRUE;
 }
 
 MBOOL StreamWriterAux::CopyFrom(CommandStreamBase* poOther) {
@@ -779,13 +783,7 @@ MBOOL StreamWriterAux::Submit(MUINT32* puiResult, MUINT32 uiBroadcastCount, MHAN
                                           m_poAllocStart, m_uiAllocSize, m_poPatchStart, m_uiPatchSize, m_hContext,
                                           puiResult, uiBroadcastCount, phBroadcast);
     // The buffer and lists the services handed back (maybe new ones) start empty.
-    m_pbStart = static_cast<MUINT8*>(pvBuffer);
-    m_pbCursor = m_pbStart + kHeaderBytes;
-    m_pbEnd = m_pbStart + m_uiBufferSize;
-    m_poAllocCursor = m_poAllocStart;
-    m_poAllocEnd = m_poAllocStart + m_uiAllocSize;
-    m_poPatchCursor = m_poPatchStart;
-    m_poPatchEnd = m_poPatchStart + m_uiPatchSize;
+    TakeBuffers(pvBuffer);
     return ok;
 }
 

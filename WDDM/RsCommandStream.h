@@ -411,6 +411,9 @@ public:
     MUINT8* m_pbCursor = nullptr;
 
 private:
+    // Starts on a buffer (and the lists) the services handed over, empty.
+    void TakeBuffers(void* pvBuffer);
+
     IServices* m_poServices = nullptr;
     MHANDLE m_hContext = nullptr;
     MUINT32 m_uiFlags = 1;
