@@ -252,3 +252,35 @@ MUINT32 WritePairs(const Tables& t, MUINT32 (*out)[2]) {
 }
 
 }  // namespace ScalerFilter
+
+namespace VideoScaling {
+
+MBOOL ComputeStep(MUINT32 n, MUINT32 m, MUINT32* puiStep, MUINT32* puiCorrection) {
+    if (m == 0) return MFALSE;
+    const MUINT64 k = m >= 2 ? 1 : 0;
+    if (n < k) return MFALSE;
+    const MUINT64 step = ((MUINT64(n) - k) << 16) / (MUINT64(m) - k);
+    if (step < 1 || step > 0x1FFFFF) return MFALSE;
+    MUINT32 correction = 0;
+    if (((MUINT64(m) - 1) * step >> 16) < MUINT64(n) - k) {
+        const MINT64 e = static_cast<MINT64>(((MUINT64(n) - k) << 27) / (MUINT64(m) - k)) + 1 -
+                         static_cast<MINT64>(step << 11);
+        if (e > 0) correction = static_cast<MUINT32>((static_cast<MUINT64>(e) * m >> 11) + 2);
+    }
+    *puiStep = static_cast<MUINT32>(step);
+    *puiCorrection = correction;
+    return MTRUE;
+}
+
+MBOOL ChooseChunkWidth(MUINT32 w, MUINT32 uiLines, bool bYCbCr, MUINT32* puiChunk) {
+    const MUINT32 m = uiLines > 16 ? uiLines : 16;
+    if (2 * m >= 336 - 32) return MFALSE;
+    MUINT32 c = 336 - 2 * m;
+    // The search stops at the smallest valid chunk (no chunk of 0).
+    if (c < w)
+        while (c >= 32 && (w % c < m || (bYCbCr && (c & 1) != 0))) --c;
+    *puiChunk = c;
+    return c >= 32 ? MTRUE : MFALSE;
+}
+
+}  // namespace VideoScaling

@@ -78,3 +78,17 @@ inline constexpr MUINT32 kIndexRegister = 0x157C, kDataRegister = 0x1580;
 MUINT32 WritePairs(const Tables& roTables, MUINT32 (*puiOut)[2]);
 
 }  // namespace ScalerFilter
+
+// The scaler's stepping and the source's processing chunks.
+namespace VideoScaling {
+
+// The 16.16 source step of n source pixels over m destination pixels and
+// its end correction; 0 for an empty destination or a step outside
+// 1 to 0x1FFFFF (a reduction of 32:1 or more).
+MBOOL ComputeStep(MUINT32 n, MUINT32 m, MUINT32* puiStep, MUINT32* puiCorrection);
+// The widest chunk of at most 336 - 2 max(lines, 16) pixels whose last
+// piece of a row of w pixels keeps at least that many pixels (even for a
+// YCbCr source); 0 when no chunk of 32 pixels or more does.
+MBOOL ChooseChunkWidth(MUINT32 w, MUINT32 uiLines, bool bYCbCr, MUINT32* puiChunk);
+
+}  // namespace VideoScaling

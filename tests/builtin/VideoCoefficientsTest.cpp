@@ -145,3 +145,40 @@ TEST(Scaler, WrittenPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scaling, Steps) {
+    struct Case {
+        MUINT32 n, m;
+        bool ok;
+        MUINT32 step, correction;
+    };
+    const Case cases[] = {
+        {720, 720, true, 0x10000, 0},  {720, 1920, true, 24554, 1261}, {31, 1, true, 31u << 16, 2},
+        {32, 1, false, 0, 0},          {64, 0, false, 0, 0},           {3200, 100, false, 0, 0},
+        {280, 10, true, 0x1F0000, 0},
+    };
+    for (const Case& c : cases) {
+        MUINT32 step = 0, correction = 0;
+        ASSERT_EQ(VideoScaling::ComputeStep(c.n, c.m, &step, &correction) != 0, c.ok) << c.n << ":" << c.m;
+        if (!c.ok) continue;
+        EXPECT_EQ(step, c.step) << c.n << ":" << c.m;
+        EXPECT_EQ(correction, c.correction) << c.n << ":" << c.m;
+    }
+}
+
+TEST(Scaling, ChunkWidths) {
+    MUINT32 c = 0;
+    ASSERT_TRUE(VideoScaling::ChooseChunkWidth(200, 6, false, &c));
+    EXPECT_EQ(c, 304u) << "the row fits one chunk";
+    ASSERT_TRUE(VideoScaling::ChooseChunkWidth(1920, 6, false, &c));
+    EXPECT_GE(1920 % c, 16u);
+    EXPECT_LE(c, 304u);
+    ASSERT_TRUE(VideoScaling::ChooseChunkWidth(1921, 6, true, &c));
+    EXPECT_EQ(c % 2, 0u);
+    EXPECT_GE(1921 % c, 16u);
+    EXPECT_FALSE(VideoScaling::ChooseChunkWidth(4000, 200, false, &c)) << "too many filter lines";
+}
+
+}  // namespace
