@@ -12,25 +12,14 @@
 #include <vector>
 
 #include "WDDM/BuiltinColorProgram.h"
+#include "tests/builtin/WordList.h"
 #include "WDDM/ColorConverter.h"
 #include "WDDM/RsSurface.h"
 #include "shader/hw/HwWordForm.h"
 
 namespace {
 
-std::vector<MUINT64> Words(const std::string& s) {
-    std::vector<MUINT64> out;
-    std::istringstream in(s);
-    std::string w;
-    while (in >> w) out.push_back(std::strtoull(w.c_str(), nullptr, 16));
-    return out;
-}
 
-std::vector<MUINT64> TailWords(const BuiltinProgram& p) {
-    std::vector<MUINT64> out;
-    for (MUINT32 i = 56; i < p.InstructionCount(); ++i) out.push_back(p.Word(i));
-    return out;
-}
 
 struct Side {
     MUINT32 cls;
@@ -71,7 +60,7 @@ TEST(ColourMaths, StageWords) {
         for (float& g : p.m_afGammaExponent) g = c.gamma;
         p.m_bTailDirty = 1;
         ASSERT_TRUE(p.BuildTail(0)) << kRows[i].name;
-        EXPECT_EQ(TailWords(p), Words(kRows[i].words)) << kRows[i].name;
+        EXPECT_EQ(ProgramWords(p, 56), Words(kRows[i].words)) << kRows[i].name;
     }
 }
 
@@ -368,7 +357,7 @@ TEST(BlitSetup, ShiftedCopyChains) {
     for (int i = 0; i < 6; ++i) q.aiSourceBox[i] = sb[i], q.aiDestBox[i] = db[i];
     BlitRequest scratch[5];
     ASSERT_TRUE(p.PrepareShiftedCopy(&dst, &q, scratch));
-    EXPECT_EQ(TailWords(p), Words("AC85C00F5FFF941D A2C6310FE53F951C AC85C1F2BFFF961C B04640DFE588171C AC9FCC12DFCB941C "
+    EXPECT_EQ(ProgramWords(p, 56), Words("AC85C00F5FFF941D A2C6310FE53F951C AC85C1F2BFFF961C B04640DFE588171C AC9FCC12DFCB941C "
                                   "A3C6814FE5FF831C AE9FCF1FFFC11100 AE9FCF1FFFC31110 AE9FCF1FFFC41301 AE9FCF1FFFC61311 "
                                   "E3C5804FE53F8C1C A3C5834FE53F8C2F AE9FCF1FFFCC1102 AE9FCF1FFFCD1303"));
     for (MUINT32 i = 0; i < 5; ++i) EXPECT_EQ(p.ConstantRegister(6 + i), 22 + i);

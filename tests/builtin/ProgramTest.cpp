@@ -8,23 +8,12 @@
 #include <vector>
 
 #include "WDDM/BuiltinColorProgram.h"
+#include "tests/builtin/WordList.h"
 #include "shader/hw/HwWordForm.h"
 
 namespace {
 
-std::vector<MUINT64> Words(const std::string& s) {
-    std::vector<MUINT64> out;
-    std::istringstream in(s);
-    std::string w;
-    while (in >> w) out.push_back(std::strtoull(w.c_str(), nullptr, 16));
-    return out;
-}
 
-std::vector<MUINT64> ProgramWords(const BuiltinProgram& p, MUINT32 from) {
-    std::vector<MUINT64> out;
-    for (MUINT32 i = from; i < p.InstructionCount(); ++i) out.push_back(p.Word(i));
-    return out;
-}
 
 struct Programs : ::testing::Test {
     BuiltinBlitProgram blit;
