@@ -4,7 +4,7 @@
 
 #include "Linux/lib/services/GlobalServices.h"
 #include "Linux/lib/services/LinuxServices.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "core/runtime/FixedPoint.h"
 #include "core/runtime/LogPrintf.h"
 
@@ -89,7 +89,7 @@ StreamWriterSubclass::~StreamWriterSubclass() {
 // Set-up and buffers
 
 MBOOL StreamWriterSubclass::Init(const MUINT32* puiOptions, IServices* poServices, const SurfaceAddress* poStatusAddress,
-                                 DmaTagRecord* poStatusResource, MUINT32 uiEngine, CommandWriterSet* poWriterSet,
+                                 DmaTagRecord* poStatusResource, MUINT32 uiEngine, EngineContextGroup* poWriterSet,
                                  IRsEngine* poUploadRing) {
     if (puiOptions == nullptr || poServices == nullptr) return MFALSE;
     if (uiEngine == 0 || uiEngine > DmaTagRecord::kEngines) {
@@ -247,7 +247,7 @@ MUINT32 StreamWriterSubclass::EnsurePatchRoom(MUINT32 n) {
 // Flush and submission
 
 MBOOL StreamWriterSubclass::FlushForRoom(MUINT32 bEnd, MUINT32 uiDwords, MUINT32 uiPatches, MUINT32 uiKept) {
-    if (m_poWriterSet != nullptr) return m_poWriterSet->FlushWriter(this, bEnd, uiDwords, uiPatches, uiKept);
+    if (m_poWriterSet != nullptr) return m_poWriterSet->Render(this, 0, bEnd, uiDwords, uiPatches, uiKept);
     return Flush(bEnd, uiDwords, uiPatches, nullptr, 0, nullptr, uiKept);
 }
 
@@ -549,7 +549,7 @@ CommandStreamWriter::~CommandStreamWriter() { DestroyBuffers(); }
 
 MBOOL CommandStreamWriter::Init(const MUINT32* puiOptions, IRsCommandBufferMaker* poMaker, MUINT32 uiBufferCount,
                                 const SurfaceAddress* poStatusAddress, DmaTagRecord* poStatusResource,
-                                MUINT32 uiEngine, CommandWriterSet* poWriterSet, IRsEngine* poUploadRing) {
+                                MUINT32 uiEngine, EngineContextGroup* poWriterSet, IRsEngine* poUploadRing) {
     if (poMaker == nullptr || uiBufferCount == 0) return MFALSE;
     m_poMaker = poMaker;
     if (!StreamWriterSubclass::Init(puiOptions, poMaker->GetServices(), poStatusAddress, poStatusResource, uiEngine,
@@ -728,7 +728,7 @@ StreamWriterAux::~StreamWriterAux() {
 }
 
 MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine,
-                            CommandWriterSet* poWriterSet) {
+                            EngineContextGroup* poWriterSet) {
     if (poServices == nullptr || m_hContext != nullptr) return MFALSE;
     m_poServices = poServices;
     m_uiEngineIndex = uiEngine;
@@ -740,6 +740,14 @@ MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MU
         m_hContext = nullptr;
         return MFALSE;
     }
+    TakeBuffers(pvBuffer);
+    m_poWriterSet = poWriterSet;
+    if (poWriterSet != nullptr && !poWriterSet->Enter(this)) return MFALSE;
+    m_hSyncObject = poServices->Reserved1();
+    return MTRUE;
+}
+
+void StreamWriterAux::TakeBuffers(void* pvBuffer) {
     m_pbStart = static_cast<MUINT8*>(pvBuffer);
     m_pbCursor = m_pbStart + kHeaderBytes;
     m_pbEnd = m_pbStart + m_uiBufferSize;
@@ -747,10 +755,6 @@ MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MU
     m_poAllocEnd = m_poAllocStart + m_uiAllocSize;
     m_poPatchCursor = m_poPatchStart;
     m_poPatchEnd = m_poPatchStart + m_uiPatchSize;
-    m_poWriterSet = poWriterSet;
-    if (poWriterSet != nullptr && !poWriterSet->Enter(this)) return MFALSE;
-    m_hSyncObject = poServices->Reserved1();
-    return MTRUE;
 }
 
 MBOOL StreamWriterAux::CopyFrom(CommandStreamBase* poOther) {
@@ -775,9 +779,63 @@ MBOOL StreamWriterAux::SignalSync(MUINT32 uiA, MHANDLE* phB, MBOOL bC) {
     return SignalOn(m_poServices, m_hContext, uiA, phB, bC);
 }
 
-MBOOL StreamWriterAux::Flush(MUINT32, MUINT32, MUINT32, MUINT32*, MUINT32, MHANDLE*, MUINT32) {
-    LogPrintf(LOG_LEVEL_ERROR, "StreamWriterAux::Flush: the blit code's writers are not run on this platform\n");
-    return MFALSE;
+MBOOL StreamWriterAux::Flush(MUINT32, MUINT32, MUINT32, MUINT32* puiResult, MUINT32 uiBroadcastCount,
+                             MHANDLE* phBroadcast, MUINT32) {
+    return Submit(puiResult, uiBroadcastCount, phBroadcast);
+}
+
+MBOOL StreamWriterAux::Submit(MUINT32* puiResult, MUINT32 uiBroadcastCount, MHANDLE* phBroadcast) {
+    if (m_poServices == nullptr || m_pbStart == nullptr) return MFALSE;
+    const MUINT32 bytes = BytesUsed() & ~3u;
+    const MUINT32 header[3] = {bytes, 0x334C4551u, 0x56524444u};  // length, "QEL3", "DDRV"
+    memcpy(m_pbStart, header, sizeof header);
+    void* pvBuffer = m_pbStart;
+    const MBOOL ok = m_poServices->Render(bytes, 0, AllocationsUsed(), PatchesUsed(), pvBuffer, m_uiBufferSize,
+                                          m_poAllocStart, m_uiAllocSize, m_poPatchStart, m_uiPatchSize, m_hContext,
+                                          puiResult, uiBroadcastCount, phBroadcast);
+    // The buffer and lists the services handed back (maybe new ones) start empty.
+    TakeBuffers(pvBuffer);
+    return ok;
+}
+
+MBOOL StreamWriterAux::Wait(MUINT32 uiCount, MHANDLE* phHandles) { return WaitSync(uiCount, phHandles); }
+MBOOL StreamWriterAux::Signal(MUINT32 uiCount, MHANDLE* phHandles, MBOOL bFlag) {
+    return SignalSync(uiCount, phHandles, bFlag);
+}
+
+MBOOL StreamWriterAux::WriteRegister(MUINT32 uiRegister, MUINT32 uiValue) {
+    if (m_pbCursor == nullptr || m_pbEnd - m_pbCursor < 8) return MFALSE;
+    const MUINT32 pair[2] = {uiRegister, uiValue};
+    memcpy(m_pbCursor, pair, sizeof pair);
+    if (m_uiFlags & 1) m_pbCursor += sizeof pair;
+    return MTRUE;
+}
+
+MBOOL StreamWriterAux::WriteRegisterAt(MUINT32 uiRegister, MUINT32 uiValue, MUINT32* puiOffset) {
+    if (m_pbCursor == nullptr) return MFALSE;
+    *puiOffset = static_cast<MUINT32>(m_pbCursor - m_pbStart) + 4;
+    return WriteRegister(uiRegister, uiValue);
+}
+
+MBOOL StreamWriterAux::AddRelocation(MUINT32 uiOffset, const SurfaceAddress& a, MUINT32 uiSlot, bool bReadOnly) {
+    if (m_poAllocCursor == nullptr || m_poAllocCursor >= m_poAllocEnd || m_poPatchCursor == nullptr ||
+        m_poPatchCursor >= m_poPatchEnd)
+        return MFALSE;
+    const DmaTagRecord* r = a.Kind() == kSurfAddrResource ? a.Record() : nullptr;
+    m_poAllocCursor->hAllocation = r != nullptr ? r->m_hAllocation : nullptr;
+    m_poAllocCursor->uiFlags = bReadOnly ? 0 : 1;
+    IServices::PatchAllocationList p{};
+    p.uiAllocationIndex = static_cast<MUINT32>(m_poAllocCursor - m_poAllocStart);
+    p.uiPatchType = uiSlot & 0xFFFFFF;
+    p.uiAddend = static_cast<MUINT32>(a.SignedField());
+    p.uiPatchOffset = p.uiFirstValidOffset = uiOffset;
+    *m_poPatchCursor++ = p;
+    ++m_poAllocCursor;
+    return MTRUE;
+}
+
+MBOOL StreamWriterAux::FlushThroughGroup() {
+    return m_poWriterSet != nullptr ? m_poWriterSet->Render(this, 0, 1, 0, 0) : Submit(nullptr, 0, nullptr);
 }
 
 PRESENT_RESULT StreamWriterAux::Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,

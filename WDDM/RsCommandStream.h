@@ -17,7 +17,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 
-class CommandWriterSet;
+class EngineContextGroup;
 
 // The index dword of registers a, b, c, d (0x45: unused lane).
 constexpr MUINT32 RegIndex(MUINT32 a, MUINT32 b = 0x45, MUINT32 c = 0x45, MUINT32 d = 0x45) {
@@ -105,7 +105,7 @@ public:
 
     // Gets the services' command buffer and lists for engine uiEngine (1-64).
     MBOOL Init(const MUINT32* puiOptions, IServices* poServices, const SurfaceAddress* poStatusAddress,
-               DmaTagRecord* poStatusResource, MUINT32 uiEngine, CommandWriterSet* poWriterSet, IRsEngine* poUploadRing);
+               DmaTagRecord* poStatusResource, MUINT32 uiEngine, EngineContextGroup* poWriterSet, IRsEngine* poUploadRing);
 
     // CommandStreamBase
     MHANDLE GetContextHandle() override { return m_hContext; }
@@ -128,7 +128,7 @@ public:
                                 MUINT32 uiD, MHANDLE hDestination) override;
 
     // The writer's own operations.
-    virtual CommandWriterSet* GetWriterSet() { return m_poWriterSet; }
+    virtual EngineContextGroup* GetWriterSet() { return m_poWriterSet; }
     // 0 when n more patch entries (and allocation entries) fit; else flushes for room and 1.
     virtual MUINT32 EnsurePatchRoom(MUINT32 n);
     // 0 when n more runs fit; else flushes for room and 1.
@@ -234,7 +234,7 @@ protected:
     MHANDLE m_hContext = nullptr;
     DmaTagRecord* m_poStatusResource = nullptr;
     SurfaceAddress m_oStatusAddress = kDefaultSurfaceAddress;
-    CommandWriterSet* m_poWriterSet = nullptr;
+    EngineContextGroup* m_poWriterSet = nullptr;
     MUINT32 m_uiBufferSize = 0;  // dwords
     MUINT32 m_auiEndPacketWords[2] = {0, 0};
     MUINT32 m_uiAllocSize = 0;
@@ -341,7 +341,7 @@ public:
 
     MBOOL Init(const MUINT32* puiOptions, IRsCommandBufferMaker* poMaker, MUINT32 uiBufferCount,
                const SurfaceAddress* poStatusAddress, DmaTagRecord* poStatusResource, MUINT32 uiEngine,
-               CommandWriterSet* poWriterSet, IRsEngine* poUploadRing);
+               EngineContextGroup* poWriterSet, IRsEngine* poUploadRing);
     MBOOL IsUnsubmittable() override { return MFALSE; }
     MBOOL ReleaseBuffers() override;
     MBOOL GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut) override;
@@ -368,9 +368,8 @@ private:
     MINT32 m_iCurrent = -1;
 };
 
-// The blit code's own writer: a services context with its buffer and lists,
-// three header dwords, entered in the blit code's writer set. Its command
-// operations belong to the blit code; here it is made, copied and destroyed.
+// A video-processing engine's context: a services context with its buffer
+// and lists, three header dwords, entered in its engine's context group.
 class StreamWriterAux : public CommandStreamBase {
 public:
     static constexpr MUINT32 kHeaderBytes = 12;
@@ -378,7 +377,7 @@ public:
     StreamWriterAux() = default;
     ~StreamWriterAux() override;
 
-    MBOOL Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine, CommandWriterSet* poWriterSet);
+    MBOOL Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine, EngineContextGroup* poWriterSet);
 
     MHANDLE GetContextHandle() override { return m_hContext; }
     MHANDLE GetSyncObject() override { return m_hSyncObject; }
@@ -390,9 +389,25 @@ public:
     MUINT32 GetEngineIndex() override { return m_uiEngineIndex; }
     MBOOL WaitSync(MUINT32 uiA, MHANDLE* phB) override;
     MBOOL SignalSync(MUINT32 uiA, MHANDLE* phB, MBOOL bC) override;
-    // Submission belongs to the blit code's writer set, which this platform
-    // does not run: a flush is refused.
-    MBOOL Flush(MUINT32, MUINT32, MUINT32, MUINT32*, MUINT32, MHANDLE*, MUINT32) override;
+    // Submits the buffer (its header: bytes used, "QEL3", "DDRV") with the
+    // broadcast list; the context continues in the buffer the services hand back.
+    MBOOL Flush(MUINT32, MUINT32, MUINT32, MUINT32* puiResult, MUINT32 uiBroadcastCount, MHANDLE* phBroadcast,
+                MUINT32) override;
+    MBOOL Submit(MUINT32* puiResult, MUINT32 uiBroadcastCount, MHANDLE* phBroadcast);
+    MBOOL Wait(MUINT32 uiCount, MHANDLE* phHandles);
+    MBOOL Signal(MUINT32 uiCount, MHANDLE* phHandles, MBOOL bFlag);
+    // Submits through the context's group.
+    MBOOL FlushThroughGroup();
+
+    // A register pair at the write position; the position moves on only
+    // while the context is active, else the next write takes the same place.
+    MBOOL WriteRegister(MUINT32 uiRegister, MUINT32 uiValue);
+    // The same, recording the byte offset of the value word first.
+    MBOOL WriteRegisterAt(MUINT32 uiRegister, MUINT32 uiValue, MUINT32* puiOffset);
+    // An allocation entry for the address's allocation and a patch entry at
+    // a byte offset; 0 when a list is full.
+    MBOOL AddRelocation(MUINT32 uiOffset, const SurfaceAddress& roAddress, MUINT32 uiSlot, bool bReadOnly);
+    void SetActive(bool bActive) { m_uiFlags = bActive ? (m_uiFlags | 1) : (m_uiFlags & ~1u); }
     PRESENT_RESULT Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB, MHANDLE hDestination) override;
     PRESENT_RESULT PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount, MUINT32 uiC,
                                 MUINT32 uiD, MHANDLE hDestination) override;
@@ -403,6 +418,9 @@ public:
     MUINT8* m_pbCursor = nullptr;
 
 private:
+    // Starts on a buffer (and the lists) the services handed over, empty.
+    void TakeBuffers(void* pvBuffer);
+
     IServices* m_poServices = nullptr;
     MHANDLE m_hContext = nullptr;
     MUINT32 m_uiFlags = 1;
@@ -417,7 +435,7 @@ private:
     IServices::PatchAllocationList* m_poPatchStart = nullptr;
     IServices::PatchAllocationList* m_poPatchCursor = nullptr;
     IServices::PatchAllocationList* m_poPatchEnd = nullptr;
-    CommandWriterSet* m_poWriterSet = nullptr;
+    EngineContextGroup* m_poWriterSet = nullptr;
     MHANDLE m_hSyncObject = nullptr;
     MUINT32 m_uiEngineIndex = 0;
 };

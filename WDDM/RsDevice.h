@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Linux/lib/services/IServices.h"
+#include "WDDM/BuiltinColorProgram.h"
 #include "WDDM/BuiltinProgram.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsDeviceConfig.h"
@@ -16,7 +17,7 @@
 #include "WDDM/RsResource.h"
 #include "core/runtime/PtrVector.h"
 
-class CommandWriterSet;
+class EngineContextGroup;
 class RsEngine;
 class RsStateEmitter;
 class RsSurface;
@@ -185,8 +186,16 @@ public:
     MUINT32 MemConfig() const { return m_uiMemConfig; }
     RsStateEmitter* Emitter() const { return m_poEmitter; }
     RsEngine* UploadRing() const { return m_poUploadRing; }
-    CommandWriterSet* WriterSet() const { return m_poWriterSet; }
-    BuiltinProgram& Program(MUINT32 i) { return m_aoPrograms[i < BuiltinProgram::kPrograms ? i : 0]; }
+    EngineContextGroup* WriterSet() const { return m_poWriterSet; }
+    // The five built-in programs in their order: blit, colour, depth A,
+    // depth B, sub-surface.
+    BuiltinProgram& Program(MUINT32 i) {
+        BuiltinProgram* const programs[BuiltinProgram::kPrograms] = {&m_oBlitProgram, &m_oColorProgram, &m_oDepthProgramA,
+                                                                     &m_oDepthProgramB, &m_oSubSurfaceProgram};
+        return *programs[i < BuiltinProgram::kPrograms ? i : 0];
+    }
+    BuiltinColorProgram& ColorProgram() { return m_oColorProgram; }
+    BuiltinSubSurfaceProgram& SubSurfaceProgram() { return m_oSubSurfaceProgram; }
     // The record of the one-off engine operations: the first program's.
     HwStateRecordWithParts& ScratchState() { return Program(0).State(); }
     RsTexture* ConstantTexture() const { return m_poConstantTexture; }
@@ -246,7 +255,11 @@ private:
 
     RsEngine* m_poUploadRing = nullptr;
     IServices* m_poServices = nullptr;
-    BuiltinProgram m_aoPrograms[BuiltinProgram::kPrograms];
+    BuiltinBlitProgram m_oBlitProgram;
+    BuiltinColorProgram m_oColorProgram;
+    BuiltinDepthProgramA m_oDepthProgramA;
+    BuiltinDepthProgramB m_oDepthProgramB;
+    BuiltinSubSurfaceProgram m_oSubSurfaceProgram;
     RsStateEmitter* m_poEmitter = nullptr;
     RsTexture* m_poConstantTexture = nullptr;
     RsResourceBase* m_poStatusResource = nullptr;
@@ -254,7 +267,7 @@ private:
     SurfaceAddress m_oStatusAddress = kDefaultSurfaceAddress;
     RsDeviceOptions* m_poOptions = nullptr;
     MUINT32 m_uiConstructorWord = 1;
-    CommandWriterSet* m_poWriterSet = nullptr;
+    EngineContextGroup* m_poWriterSet = nullptr;
     DeferredNode m_oDeferred;
     MUINT32 m_uiDeferredCount = 0;
     MBOOL m_bInitialised = 0;

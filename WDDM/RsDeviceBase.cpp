@@ -6,7 +6,7 @@
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsSurface.h"
 #include "WDDM/RsTexture.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "core/runtime/LogPrintf.h"
 
 RsDevice::~RsDevice() = default;
@@ -96,7 +96,7 @@ MBOOL RsDeviceBase::Init(IServices* poServices, RsDeviceOptions* poOptions, MUIN
     const MUINT32 device = OptionWord(kOptWordDevice);
     if ((device & 1) && !CreateStatusSurface()) return fail("the status surface");
     m_poUploadRing = MNew<RsEngine>();
-    m_poWriterSet = MNew<CommandWriterSet>(uiEngineCount, OptionWord(kOptWordJoinNegated) == 0 ? 1u : 0u);
+    m_poWriterSet = MNew<EngineContextGroup>(uiEngineCount, OptionWord(kOptWordJoinNegated) == 0 ? 1u : 0u);
     if (m_poUploadRing == nullptr || m_poWriterSet == nullptr) return fail("an allocation");
     if (!CreateWriters(m_poStatusSurface != nullptr ? &m_oStatusAddress : nullptr)) return fail("a writer");
     (void)uiBlitCompanion;  // no blit companion on this platform
@@ -110,8 +110,9 @@ MBOOL RsDeviceBase::Init(IServices* poServices, RsDeviceOptions* poOptions, MUIN
     const MUINT32 kib = (ring >> 16) & 0xFF, count = ring >> 24;
     if (kib == 0 || count == 0 || !m_poUploadRing->Init(this, kib * 1024, count)) return fail("the upload ring");
     if (!m_poEmitter->EmitDefaults()) return fail("the default state");
-    for (MUINT32 i = 0; i < BuiltinProgram::kPrograms; ++i)
-        if (!m_aoPrograms[i].Init(this, i)) return fail("a built-in program");
+    if (!m_oBlitProgram.Init() || !m_oColorProgram.Init() || !m_oDepthProgramA.Init() || !m_oDepthProgramB.Init() ||
+        !m_oSubSurfaceProgram.Init())
+        return fail("a built-in program");
     if (!CreateConstantTexture() || !FillConstantTexture()) return fail("the constant texture");
     m_bInitialised = 1;
     return MTRUE;
@@ -127,7 +128,7 @@ MBOOL RsDeviceBase::CreateWriters(const SurfaceAddress* poStatusAddress) {
             if (!w->Init(puiWriterOptions, m_poServices, poStatusAddress, m_poStatusResource, e, m_poWriterSet,
                          m_poUploadRing)) {
                 // Entered writers belong to the set; one that failed before is ours.
-                if (m_poWriterSet->WriterCount() < e) delete w;
+                if (m_poWriterSet->ContextCount() < e) delete w;
                 return MFALSE;
             }
         } else {
@@ -137,7 +138,7 @@ MBOOL RsDeviceBase::CreateWriters(const SurfaceAddress* poStatusAddress) {
             if (w == nullptr) return MFALSE;
             if (!w->Init(puiWriterOptions, this, buffers, poStatusAddress, m_poStatusResource, e, m_poWriterSet,
                          m_poUploadRing)) {
-                if (m_poWriterSet->WriterCount() < e) delete w;
+                if (m_poWriterSet->ContextCount() < e) delete w;
                 return MFALSE;
             }
         }
@@ -181,7 +182,7 @@ MBOOL RsDeviceBase::Shutdown() {
 // Writers, tags and keys
 
 CommandStreamBase* RsDeviceBase::GetMainEngine() const {
-    return m_poWriterSet != nullptr ? m_poWriterSet->GetCurrentWriter() : nullptr;
+    return m_poWriterSet != nullptr ? m_poWriterSet->GetCurrent() : nullptr;
 }
 
 MUINT32 RsDeviceBase::GetCurrentEngineIndex() const {

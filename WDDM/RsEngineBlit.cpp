@@ -8,7 +8,7 @@
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/RsSurface.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "core/runtime/LogPrintf.h"
 
 namespace {
@@ -108,9 +108,9 @@ MUINT32 EmitBatches(RsDeviceBase* d, HwStateRecordWithParts& s, MUINT32 uiCount,
 namespace RsSurfaceOps {
 
 MUINT32 JoinFor(RsDeviceBase* d, RsSurface* poDst) {
-    CommandWriterSet* set = d->WriterSet();
+    EngineContextGroup* set = d->WriterSet();
     RsResourceBase* r = poDst->Allocation();
-    if (set == nullptr || !set->HasSeveralEngines() || r == nullptr) return 0;
+    if (set == nullptr || !set->IsMultiEngine() || r == nullptr) return 0;
     return (r->m_uiMemoryClass & 0x18000) == 0x18000 && !(r->m_uiMemoryClass & (1u << 18)) ? 1 : 0;
 }
 
@@ -463,18 +463,22 @@ MUINT32 FillByProgram(RsSurface* poSurface, RsFillRequest* q) {
     if (d == nullptr) return 0;
     RsStateEmitter* em = d->Emitter();
     em->AddPendingWork(AllocationsWithInfo(poSurface, nullptr));
-    BuiltinProgram& program = d->Program(1);
-    MUINT32 rect[4];
-    if (!poSurface->GetDescriptor()->IsInitialised() || !poSurface->IsLocationValid(9) ||
-        poSurface->Allocation() == nullptr || !BuiltinProgram::PrepareFill(&program, poSurface, q, rect))
-        return 0;
+    BuiltinColorProgram& program = d->ColorProgram();
+    // The fill's four 16-bit components are the two value words' halves.
+    BuiltinColorProgram::FillRequest fill{};
+    fill.x0 = q->oBox.x0, fill.y0 = q->oBox.y0, fill.z0 = q->oBox.z0;
+    fill.x1 = q->oBox.x1, fill.y1 = q->oBox.y1, fill.z1 = q->oBox.z1;
+    for (MUINT32 i = 0; i < 4; ++i) fill.ausColor[i] = static_cast<MUINT16>(q->auiValue[i >> 1] >> (16 * (i & 1)));
+    fill.ucFlags = (q->uiFlags & (kFillMask | kFillRop | kFillRectList)) ? 1 : 0;
+    fill.uiFormat = poSurface->GetFormat();
+    MINT32 rect[4];
+    if (poSurface->Allocation() == nullptr || !program.BuildFill(poSurface, fill, rect)) return 0;
     poSurface->BeginEngineAccess();
     HwStateRecordWithParts& s = program.State();
     s.r.uiKind = 5;
-    s.r.uiKind5Count = 0;
+    program.SetSourceCount(0);
     BuiltinProgram::SetQuad(s.r, static_cast<float>(rect[0]), static_cast<float>(rect[1]),
-                            static_cast<float>(static_cast<MINT32>(rect[2] - rect[0])),
-                            static_cast<float>(static_cast<MINT32>(rect[3] - rect[1])));
+                            static_cast<float>(rect[2] - rect[0]), static_cast<float>(rect[3] - rect[1]));
     s.g4.uiUnitCount = s.g4.uiAuxUnitCount = 0;
     poSurface->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr);
     s.g6.uiDirty |= 1;

@@ -215,7 +215,7 @@ MUINT32 LinkedColourFill(RsSurface* poSurface, const LinkedFillRecord* a, RsLink
         return 0;
     RsDeviceBase* d = poSurface->Device();
     if (d == nullptr || d->Emitter() == nullptr || d->GetMainWriter() == nullptr || g->poMarker == nullptr) return 0;
-    BuiltinProgram& program = d->Program(4);
+    BuiltinSubSurfaceProgram& program = d->SubSurfaceProgram();
     HwStateRecordWithParts& s = program.State();
     g->poMarker->GetLocation(5, &s.g1.oSyncSurfaceB, nullptr, nullptr);
     float* c0 = program.VectorConstant(0);

@@ -2,6 +2,7 @@
 // device's second built-in program, with up to four source surfaces as its
 // texture units. It stretches, filters, converts formats, rotates, keys on
 // the source, and takes the plane chains the multi-plane strategy builds.
+#include "WDDM/ColorConverter.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsStateEmitter.h"
 #include "WDDM/RsSurface.h"
@@ -25,6 +26,31 @@ MUINT32 FilterBits(MUINT32 uiFilter) {
     default: return 9;
     }
 }
+
+// The colour program's view of a copy request: its four flag bytes, key,
+// rotation, conversion word and parameters.
+BlitRequest ToBlitRequest(const RsCopyRequest& q) {
+    BlitRequest b{};
+    b.poSource = q.poSource;
+    const RsBox* boxes[2] = {&q.oSrc, &q.oDst};
+    MINT32* out[2] = {b.aiSourceBox, b.aiDestBox};
+    for (int k = 0; k < 2; ++k) {
+        const RsBox& x = *boxes[k];
+        out[k][0] = x.x0, out[k][1] = x.y0, out[k][2] = x.z0, out[k][3] = x.x1, out[k][4] = x.y1, out[k][5] = x.z1;
+    }
+    b.ucFlags0 = static_cast<MUINT8>(q.uiFlags);
+    b.ucFlags1 = static_cast<MUINT8>(q.uiFlags >> 8);
+    b.ucFlags2 = static_cast<MUINT8>(q.uiFlags >> 16);
+    b.ucFlags3 = static_cast<MUINT8>(q.uiFlags >> 24);
+    b.uiKeyColor = q.auiKey[0];
+    b.uiRotation = q.uiRotation;
+    b.auiParams[0] = q.uiConversion;
+    for (int i = 1; i < 6; ++i) b.auiParams[i] = q.auiReserved[i - 1];
+    b.adProcAmp[1] = b.adProcAmp[3] = 1.0;
+    return b;
+}
+
+MRECT32 RectOf(const RsBox& b) { return MRECT32{b.x0, b.y0, b.x1, b.y1}; }
 
 bool Same(MUINT32 a, MUINT32 b) { return a == b; }
 bool Same(const SurfaceAddress& a, const SurfaceAddress& b) { return a.SameAs(b); }
@@ -52,14 +78,26 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
     RsSurface* first = q->poSource;
     if (first == nullptr) return 0;
     if ((f & kCopyFormatsMayDiffer) && first->GetFormat() != poDst->GetFormat()) return 0;
-    BuiltinProgram& program = d->Program(1);
+    BuiltinColorProgram& program = d->ColorProgram();
     const MUINT32 dstFmt = poDst->GetFormat();
     MUINT32 flag = 0;
     if ((dstFmt == 41 || dstFmt == 42) && !(f & kCopyNoConvert)) {
-        RsCopyRequest converted{};
-        if (!BuiltinProgram::PrepareConversion(&program, poDst, q, &converted)) return 0;
-        converted.uiFlags |= kCopyNoConvert;
-        return ProgramCopy(poDst, &converted);
+        // A shifted copy: up to four fetches of the source, chained.
+        const BlitRequest b = ToBlitRequest(*q);
+        BlitRequest scratch[5];
+        program.SetSourceCount(1);
+        if (!program.PrepareShiftedCopy(poDst, &b, scratch)) return 0;
+        RsCopyRequest chain[5];
+        MUINT32 n = 0;
+        for (const BlitRequest* r = &scratch[0]; r != nullptr && n < kMaxSources; r = r->poNext, ++n) {
+            chain[n] = *q;
+            chain[n].oSrc.x0 = r->aiSourceBox[0], chain[n].oSrc.x1 = r->aiSourceBox[3];
+            chain[n].oDst.x0 = r->aiDestBox[0], chain[n].oDst.x1 = r->aiDestBox[3];
+            chain[n].uiFlags = (q->uiFlags & ~kCopyChain) | (r->poNext != nullptr ? kCopyChain : 0);
+            chain[n].poNext = r->poNext != nullptr ? &chain[n + 1] : nullptr;
+        }
+        chain[0].uiFlags |= kCopyNoConvert;
+        return ProgramCopy(poDst, &chain[0]);
     }
     // The chain of sources (at most four).
     const RsCopyRequest* members[kMaxSources];
@@ -74,8 +112,9 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
             if (m.poSource == nullptr) return 0;
             if (m.poSource->GetFormatClass() == 3 || ((m.uiFlags & kCopyFilter) && m.uiFilter != 0)) flag = 1;
         }
-        program.m_uiSourceCount = n;
-        if (!BuiltinProgram::PrepareSources(&program, poDst, q, &flag)) return 0;
+        program.SetSourceCount(n);
+        const BlitRequest b = ToBlitRequest(*q);
+        if (!program.Prepare(poDst, &b, &flag)) return 0;
     }
     if (poDst->Allocation() == nullptr || first->Allocation() == nullptr || first == poDst) return 0;
     for (MUINT32 i = 1; i < n; ++i)
@@ -88,13 +127,14 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         dst.x0 += static_cast<MINT32>(dOpt.m_auiWord[6]), dst.x1 += static_cast<MINT32>(dOpt.m_auiWord[6]);
         dst.y0 += static_cast<MINT32>(dOpt.m_auiWord[7]), dst.y1 += static_cast<MINT32>(dOpt.m_auiWord[7]);
     }
-    MINT32 clipX = 0, clipY = 0, clipZ = 0;
+    const RsBox full = dst;
+    MINT32 clipZ = 0;
     if (f & kCopyClip) {
         const RsBox& c = q->oClip;
         const RsBox i{dst.x0 > c.x0 ? dst.x0 : c.x0, dst.y0 > c.y0 ? dst.y0 : c.y0, dst.z0 > c.z0 ? dst.z0 : c.z0,
                       dst.x1 < c.x1 ? dst.x1 : c.x1, dst.y1 < c.y1 ? dst.y1 : c.y1, dst.z1 < c.z1 ? dst.z1 : c.z1};
         if (i.x1 <= i.x0 || i.y1 <= i.y0 || i.z1 <= i.z0) return 1;
-        clipX = i.x0 - dst.x0, clipY = i.y0 - dst.y0, clipZ = i.z0 - dst.z0;
+        clipZ = i.z0 - dst.z0;
         dst = i;
     }
     const MINT32 depth = dst.z1 - dst.z0;
@@ -154,7 +194,7 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         }
         MUINT32 key = 0, keyMask = 0;
         if (f & kCopyKey) {
-            key = ColorToArgb(q->auiKey[0], src->GetFormat()) & 0xFFFFFF;
+            key = ColorConverter::TexelToArgb(src->GetFormat(), q->auiKey[0]) & 0xFFFFFF;
             keyMask = 0xFFFFFF;
         }
         SetIfChanged(u.uiUnitReg, mode, u.uiDirty, 1u << 0);
@@ -165,11 +205,9 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         SetIfChanged(u.oAuxSurface, aux, u.uiDirty, 1u << 3);
         SetIfChanged(u.uiReg80, key, u.uiDirty, 1u << 2);
         SetIfChanged(u.uiReg81, keyMask, u.uiDirty, 1u << 2);
-        const RsBox dRect{dst.x0, dst.y0, dst.z0, dst.x1, dst.y1, dst.z1};
-        const RsBox sRect{m.oSrc.x0 + clipX, m.oSrc.y0 + clipY, m.oSrc.z0 + clipZ, m.oSrc.x1, m.oSrc.y1, m.oSrc.z1};
-        if (!BuiltinProgram::SetSource(&program, i, dRect, sRect, (w1 & 0xFFFF) / divisor, (w2 & 0xFFFF) / divisor,
-                                       m.oSrc, (f & kCopyOrientFlag) ? 1 : 0, (f & kCopyMirror) ? 1 : 0, rotation,
-                                       filter, (f & (1u << 18)) ? 1 : 0)) {
+        if (!program.ComputeSourceCoords(i, RectOf(full), RectOf(dst), (w1 & 0xFFFF) / divisor, (w2 & 0xFFFF) / divisor,
+                                         RectOf(m.oSrc), (f & kCopyOrientFlag) ? 1 : 0, (f & kCopyMirror) ? 1 : 0,
+                                         rotation, filter, (f & (1u << 18)) ? 1 : 0)) {
             poDst->EndEngineAccess();
             return 0;
         }
@@ -177,6 +215,7 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
     }
     for (MUINT32 i = s.g4.uiUnitCount; i < n; ++i) s.units[i].uiChanged = 0xFFFFFFFFu;
     s.g4.uiUnitCount = n;
+    program.SetSourceCount(n);
     s.g4.uiAuxUnitCount = 0;
     s.g4.uiReg88 = enables | ((f & kCopyNoConvert) ? 1u << 19 : 0);
     s.g4.uiDirty |= 1;
@@ -207,8 +246,7 @@ MUINT32 ProgramCopy(RsSurface* poDst, RsCopyRequest* q) {
         s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | element;
         const MUINT32 slices = s.r.uiKind5Count < n ? s.r.uiKind5Count : n;
         for (MUINT32 i = 0; i < slices; ++i)
-            BuiltinProgram::SetSourceSlice(&program, i, static_cast<MUINT32>(clipZ + members[i]->oSrc.z0 + z),
-                                           members[i]->poSource->GetDepth());
+            program.SetSourceSlice(i, static_cast<MUINT32>(clipZ + members[i]->oSrc.z0 + z), members[i]->poSource->GetDepth());
         s.r.bFixupPending = 1;
         ok = em->Emit(&s.r, 1, JoinFor(d, poDst)) && em->WriteQuadDraw((f & kCopyNoWait) ? 0 : 1, 1) ? 1 : 0;
     }

@@ -1,6 +1,6 @@
 #include "WDDM/RsStateEmitter.h"
 
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "core/runtime/GlobalAllocator.h"
 
 namespace {
@@ -184,19 +184,19 @@ void RsStateEmitter::BindRecord(HwStateRecord* r) {
 
 MBOOL RsStateEmitter::SeparateEngines() {
     if (m_poWriter == nullptr) return MFALSE;
-    CommandWriterSet* set = m_poWriter->GetWriterSet();
-    if (set == nullptr || !set->HasSeveralEngines()) return MFALSE;
-    if (set->IsJoined() && (m_uiOptions & kOptRebindOnFlush)) {
+    EngineContextGroup* set = m_poWriter->GetWriterSet();
+    if (set == nullptr || !set->IsMultiEngine()) return MFALSE;
+    if (set->IsInSection() && (m_uiOptions & kOptRebindOnFlush)) {
         m_poWriter->SetEndReserve(1);
         Unbind();
     }
-    return set->Separate();
+    return set->EndSection();
 }
 
 MBOOL RsStateEmitter::JoinEngines() {
     if (m_poWriter == nullptr) return MFALSE;
-    CommandWriterSet* set = m_poWriter->GetWriterSet();
-    return (set != nullptr && set->HasSeveralEngines()) ? set->Join() : MFALSE;
+    EngineContextGroup* set = m_poWriter->GetWriterSet();
+    return (set != nullptr && set->IsMultiEngine()) ? set->BeginSection() : MFALSE;
 }
 
 MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinEngines) {
@@ -204,9 +204,9 @@ MBOOL RsStateEmitter::Emit(HwStateRecord* r, MUINT32 bClearLists, MUINT32 bJoinE
     if (r->pGroup1 == nullptr || r->pGroup4 == nullptr || r->pGroup5 == nullptr || r->pGroup6 == nullptr ||
         r->pProgramPart == nullptr)
         return MFALSE;
-    CommandWriterSet* set = m_poWriter->GetWriterSet();
-    if (set != nullptr && set->HasSeveralEngines()) {
-        if (bJoinEngines) set->Join();
+    EngineContextGroup* set = m_poWriter->GetWriterSet();
+    if (set != nullptr && set->IsMultiEngine()) {
+        if (bJoinEngines) set->BeginSection();
         else SeparateEngines();
     }
     m_uiWorkaroundRequests = 0;

@@ -2,7 +2,7 @@
 // written (draw-state fix-ups, hardware workarounds, the synchronisation
 // decision), and the rectangle and quad packets written after an emission.
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 
 namespace {
 
@@ -219,8 +219,8 @@ void RsStateEmitter::ApplyWorkarounds() {
 
 MUINT64 RsStateEmitter::WriteSyncFence(MUINT32 uiVariant) {
     const MUINT64 tag = m_poWriter->EmitTagWrite(uiVariant ? 1 : 0);
-    CommandWriterSet* set = m_poWriter->GetWriterSet();
-    if (set != nullptr && set->IsJoined()) set->PropagateTag(tag, uiVariant);
+    EngineContextGroup* set = m_poWriter->GetWriterSet();
+    if (set != nullptr && set->IsInSection()) set->WaitOthers(tag, uiVariant);
     return tag;
 }
 

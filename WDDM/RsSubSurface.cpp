@@ -2,8 +2,9 @@
 
 #include <string.h>
 
+#include "WDDM/ColorConverter.h"
 #include "WDDM/RsDevice.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "WDDM/RsZBuffer.h"
 
 namespace {
@@ -266,22 +267,10 @@ MUINT32 RsSubSurface::Unlink(MUINT32) {
 // Clear values
 
 MUINT16 RsSubSurface::HalfBits(float f) {
+    // Finite values truncate; a NaN keeps a payload built from its mantissa.
     const MUINT32 x = FloatBits(f);
-    const MUINT32 s = (x & 0x80000000u) ? 0x8000 : 0;
-    const MUINT32 e = x & 0x7F800000u, u = x & 0x7FFFFFFFu;
-    MUINT32 h;
-    if (e == 0x7F800000u) {
-        h = s | 0x7C00;
-        if (x & 0x7FFFFF) h |= (x >> 3 | x >> 13 | x) & 0x3FF;
-    } else if (u > 0x477FE000u) {
-        h = s | 0x7BFF;
-    } else if (u > 0x387FFFFFu) {
-        h = s | (u - 0x38000000u) >> 13;
-    } else {
-        const MUINT32 k = 113 - (u >> 23);
-        h = k < 24 ? s | ((x & 0x7FFFFF) | 0x800000) >> k >> 13 : s;
-    }
-    return static_cast<MUINT16>(h);
+    if ((x & 0x7FFFFFFFu) <= 0x7F800000u) return FloatToHalfTruncate(f);
+    return static_cast<MUINT16>(((x >> 16) & 0x8000) | 0x7C00 | ((x >> 3 | x >> 13 | x) & 0x3FF));
 }
 
 MUINT32 RsSubSurface::PackClearValue(MUINT32 c, RsClearValue* poOut) {
@@ -372,7 +361,7 @@ MUINT32 RsSubSurface::PackFloatClearValue(float a, float r, float g, float b, Rs
 MUINT32 RsSubSurface::ColorFill(MUINT32 v0, MUINT32 v1, MUINT32 v2, MUINT32 v3, MINT32 x0, MINT32 y0, MINT32 x1,
                                 MINT32 y1, MUINT32 uiChannels) {
     if (m_oLink.IsLinked() && m_uiSuppressLinkedFill == 0) {
-        const MUINT32 argb = ColorToArgb(v0, GetFormat());
+        const MUINT32 argb = ColorConverter::TexelToArgb(GetFormat(), v0);
         LinkedFillRecord rec{};
         rec.iX0 = x0, rec.iY0 = y0, rec.iX1 = x1, rec.iY1 = y1;
         rec.fGreen = static_cast<float>(argb >> 8 & 0xFF) / 255.0f;
@@ -416,9 +405,9 @@ MUINT32 RsSubSurface::PresentRects(MUINT32 uiFlags, MRECT32* poRects, MUINT32 ui
     const MHANDLE hDestination = poDestination != nullptr && poDestination->m_poAllocation != nullptr
                                      ? poDestination->m_poAllocation->m_hAllocation
                                      : nullptr;
-    CommandWriterSet* set = m_poDevice->WriterSet();
+    EngineContextGroup* set = m_poDevice->WriterSet();
     if (set == nullptr) return 2;
-    return set->PresentRects(set->GetCurrentWriter(), m_poAllocation->m_hAllocation, uiFlags, poRects, uiCount, uiC,
+    return set->PresentRects(set->GetCurrent(), m_poAllocation->m_hAllocation, uiFlags, poRects, uiCount, uiC,
                              hDestination);
 }
 

@@ -20,7 +20,7 @@ bool RenderRoad::Start() {
     if (!services_->AcquireDrawingBuffer()) return false;
     capture_.reset(MNew<CapturingServices>(services_));
     if (capture_ == nullptr) return false;
-    set_ = MNew<CommandWriterSet>(1u, 1u);
+    set_ = MNew<EngineContextGroup>(1u, 1u);
     writer_ = MNew<StreamWriterSubclass>();
     if (set_ == nullptr || writer_ == nullptr) return false;
     if (!writer_->Init(options_, capture_.get(), nullptr, nullptr, 1, set_, &ring_)) {

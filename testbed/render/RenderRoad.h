@@ -14,7 +14,7 @@
 #include "WDDM/HwState.h"
 #include "WDDM/MmSurfDesc.h"
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "testbed/render/RenderStandIns.h"
 
 namespace tb::render {
@@ -71,7 +71,7 @@ private:
     std::unique_ptr<CapturingServices> capture_;
     TestUploadRing ring_;
     MUINT32 options_[40] = {};
-    CommandWriterSet* set_ = nullptr;
+    EngineContextGroup* set_ = nullptr;
     StreamWriterSubclass* writer_ = nullptr;
     RsStateEmitter* emitter_ = nullptr;
     HwStateRecordWithParts scratch_;  // the device's scratch record

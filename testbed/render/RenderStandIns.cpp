@@ -39,9 +39,22 @@ MBOOL FakeServices::ReleaseCommandBuffers(MHANDLE) {
 MBOOL FakeServices::Render(MUINT32 uiCommandLength, MUINT32, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,
                            void*& pvCommandBuffer, MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
                            MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList, MUINT32& uiPatchCapacity,
-                           MHANDLE, MUINT32*, MUINT32, MHANDLE*) {
-    submitted.push_back(CaptureRender(pvCommandBuffer, uiCommandLength, poAllocationList, uiAllocationCount,
-                                      poPatchList, uiPatchCount));
+                           MHANDLE hContext, MUINT32*, MUINT32 uiBroadcastCount, MHANDLE* phBroadcast) {
+    // A video-processing context's buffer starts with its own header
+    // (length, "QEL3", "DDRV"): kept as it stands with its lists.
+    const auto* words = static_cast<const std::uint32_t*>(pvCommandBuffer);
+    if (words != nullptr && uiCommandLength >= 12 && words[1] == 0x334C4551u && words[2] == 0x56524444u) {
+        RawSubmission r;
+        r.context = hContext;
+        r.words.assign(words, words + uiCommandLength / 4);
+        r.allocations.assign(poAllocationList, poAllocationList + uiAllocationCount);
+        r.patches.assign(poPatchList, poPatchList + uiPatchCount);
+        if (phBroadcast != nullptr) r.broadcast.assign(phBroadcast, phBroadcast + uiBroadcastCount);
+        raw.push_back(std::move(r));
+    } else {
+        submitted.push_back(CaptureRender(pvCommandBuffer, uiCommandLength, poAllocationList, uiAllocationCount,
+                                          poPatchList, uiPatchCount));
+    }
     std::fill(buffer_.begin(), buffer_.end(), 0xDEADBEEFu);
     pvCommandBuffer = buffer_.data();
     uiCommandBufferSize = static_cast<MUINT32>(buffer_.size() * 4);

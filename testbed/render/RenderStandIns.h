@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Linux/lib/services/IServices.h"
@@ -27,6 +28,14 @@ public:
 
     // What the services were asked.
     std::vector<CapturedBuffer> submitted;
+    struct RawSubmission {
+        MHANDLE context = nullptr;
+        std::vector<std::uint32_t> words;  // from the header on
+        std::vector<AllocationList> allocations;
+        std::vector<PatchAllocationList> patches;
+        std::vector<MHANDLE> broadcast;
+    };
+    std::vector<RawSubmission> raw;
     std::uint32_t contextsCreated = 0, contextsDestroyed = 0, kicks = 0, syncDestroyed = 0;
     std::vector<std::uint32_t> escapes;       // codes in order
     std::vector<std::vector<std::uint32_t>> escapeData;
@@ -57,7 +66,7 @@ public:
     MBOOL Render(MUINT32 uiCommandLength, MUINT32, MUINT32 uiAllocationCount, MUINT32 uiPatchCount,
                  void*& pvCommandBuffer, MUINT32& uiCommandBufferSize, AllocationList*& poAllocationList,
                  MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList, MUINT32& uiPatchCapacity,
-                 MHANDLE hContext, MUINT32*, MUINT32, MHANDLE*) override;
+                 MHANDLE hContext, MUINT32*, MUINT32 uiBroadcastCount, MHANDLE* phBroadcast) override;
     MLOCK_RESULT Lock(MHANDLE&, MUINT32, void*&, LockFlags, MUINT32, const MUINT32*) override { return 0; }
     MBOOL Unlock(MUINT32, MHANDLE*) override { return MFALSE; }
     MBOOL Escape(MUINT32 uiCode, MUINT32 uiSize, void* pvData, MUINT32, void*) override;
@@ -76,8 +85,17 @@ public:
         ++syncDestroyed;
         return MTRUE;
     }
-    MBOOL WaitForSynchronizationObject(MHANDLE, MUINT32, MHANDLE*) override { return MFALSE; }
-    MBOOL SignalSynchronizationObject(MHANDLE, MUINT32, MHANDLE*, MBOOL) override { return MFALSE; }
+    // Waits ('W') and signals ('S') in order, with the first handle.
+    std::vector<std::pair<char, MHANDLE>> syncLog;
+    bool syncResult = false;
+    MBOOL WaitForSynchronizationObject(MHANDLE, MUINT32 n, MHANDLE* h) override {
+        syncLog.emplace_back('W', n != 0 && h != nullptr ? h[0] : nullptr);
+        return syncResult ? MTRUE : MFALSE;
+    }
+    MBOOL SignalSynchronizationObject(MHANDLE, MUINT32 n, MHANDLE* h, MBOOL) override {
+        syncLog.emplace_back('S', n != 0 && h != nullptr ? h[0] : nullptr);
+        return syncResult ? MTRUE : MFALSE;
+    }
     MBOOL SetAsyncCallbacks(MBOOL) override { return MFALSE; }
     MBOOL SetDrawOnSync(MINT32, MUINT8, MUINT32) override { return MFALSE; }
     MUINT32 FlushDOSBuffers(MUINT32) override { return 0; }

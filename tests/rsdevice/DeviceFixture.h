@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "WDDM/SurfaceAddressWalker.h"
 #include "testbed/render/CallerSurface.h"
 #include "testbed/render/RenderDevice.h"

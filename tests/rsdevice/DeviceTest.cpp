@@ -58,7 +58,7 @@ TEST_F(DeviceTest, XSideBringUp) {
     EXPECT_EQ(ring->BufferCount(), 24u);
     EXPECT_EQ(ring->BufferSize(), 131072u);
     for (MUINT32 i = 0; i < 24; ++i) EXPECT_EQ(ring->Buffer(i)->GetCapacity(), 131072u) << i;
-    EXPECT_EQ(device->WriterSet()->WriterCount(), 1u);
+    EXPECT_EQ(device->WriterSet()->ContextCount(), 1u);
     EXPECT_EQ(device->GetCurrentEngineIndex(), 1u);
     EXPECT_EQ(device->SurfaceKeyCount(), 56u);
     EXPECT_EQ(device->StatusSurface(), nullptr) << "the X side keeps no status surface";

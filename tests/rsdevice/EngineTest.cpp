@@ -351,15 +351,18 @@ TEST_F(Engine, EmptyAndWideFills) {
     RsSurface* tiled = Make(114, 16, 16, 16);
     RsSurface* w = Make(114, 16, 16);
     ASSERT_TRUE(tiled != nullptr && w != nullptr);
-    BuiltinProgram& program = device->Program(1);
-    const MUINT32 fills = program.LastCalls().uiPrepareFill;
+    BuiltinColorProgram& program = device->ColorProgram();
     RsFillRequest two{};
     two.oBox = RsBox{1, 2, 0, 9, 12, 1};
     two.auiValue[0] = 1, two.auiValue[1] = 2;
     ASSERT_EQ(RsSurfaceOps::FillByEngine(tiled, &two), 1u);
-    EXPECT_EQ(program.LastCalls().uiPrepareFill, fills + 1);
+    // The colour program's fill tail: the span widened to 0..16, the pixels
+    // outside 1..9 kept by the span test.
+    EXPECT_EQ(program.InstructionCount(), 71u);
+    EXPECT_EQ(program.State().g1.uiRegF0 & 0xFFFF0000u, 0xC1380000u) << "the emitter sets the low bits";
     EXPECT_EQ(program.Record().uiKind, 5u);
-    EXPECT_EQ(FloatOf(program.Record().auDrawParams[BuiltinProgram::kQuadParam + 2]), 8.0f);
+    EXPECT_EQ(FloatOf(program.Record().auDrawParams[BuiltinProgram::kQuadParam + 0]), 0.0f);
+    EXPECT_EQ(FloatOf(program.Record().auDrawParams[BuiltinProgram::kQuadParam + 2]), 16.0f);
     EXPECT_EQ(FloatOf(program.Record().auDrawParams[BuiltinProgram::kQuadParam + 3]), 10.0f);
     ASSERT_TRUE(SubmitAndWait());
     for (MUINT32 y = 0; y < 16; ++y)
@@ -371,8 +374,9 @@ TEST_F(Engine, EmptyAndWideFills) {
     RsFillRequest same{};
     same.oBox = RsBox{1, 2, 0, 9, 12, 1};
     same.auiValue[0] = 5, same.auiValue[1] = 5;
+    program.SetInstructionCount(56);
     ASSERT_EQ(RsSurfaceOps::FillByEngine(w, &same), 1u);
-    EXPECT_EQ(program.LastCalls().uiPrepareFill, fills + 1);
+    EXPECT_EQ(program.InstructionCount(), 56u) << "equal words: the engine fills";
     EXPECT_EQ(Scratch().g4.uiReg94, 5u);
     EXPECT_EQ(Scratch().g4.uiReg95, 5u);
     EXPECT_EQ(Scratch().g4.uiReg89 & 7, 1u);
@@ -454,7 +458,7 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
     RsSurface* src[5];
     for (RsSurface*& s : src) s = Make(12, 32, 32);
     ASSERT_NE(dst, nullptr);
-    BuiltinProgram& program = device->Program(1);
+    BuiltinColorProgram& program = device->ColorProgram();
     auto quad = [&](MUINT32 i) { return FloatOf(program.Record().auDrawParams[BuiltinProgram::kQuadParam + i]); };
 
     struct Rotation {
@@ -471,7 +475,10 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
         EXPECT_EQ(quad(1), 6.0f);
         EXPECT_EQ(quad(2), r.w) << r.rotation;
         EXPECT_EQ(quad(3), r.h) << r.rotation;
-        EXPECT_EQ(program.LastCalls().aoSource[0].uiRotation, r.rotation);
+        // The first two corners share a row (or, turned, a column) of the source.
+        const SourceCoordRecord c = program.GetSourceRecord(0);
+        if (r.rotation & 1) EXPECT_EQ(c.s0, c.s1) << r.rotation;
+        else EXPECT_EQ(c.t0, c.t1) << r.rotation;
     }
 
     // A chain of five sources: the first four are units 0 to 3.
@@ -481,11 +488,11 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
         chain[i].uiFlags = kCopyChain;
         chain[i].poNext = i < 4 ? &chain[i + 1] : nullptr;
     }
-    const MUINT32 sets = program.LastCalls().uiSetSource;
+    for (MUINT32 i = 0; i < 4; ++i) program.SetSourceRecord(i, SourceCoordRecord{});
     ASSERT_EQ(RsSurfaceOps::ProgramCopy(dst, &chain[0]), 1u);
-    EXPECT_EQ(program.m_uiSourceCount, 4u);
+    EXPECT_EQ(program.SourceCount(), 4u);
     EXPECT_EQ(program.State().g4.uiUnitCount, 4u);
-    EXPECT_EQ(program.LastCalls().uiSetSource, sets + 4);
+    for (MUINT32 i = 0; i < 4; ++i) EXPECT_GT(program.GetSourceRecord(i).s1, 0.0f) << "record " << i;
     EXPECT_EQ(program.State().g4.uiReg88 & 0xF000FFu, 0xF000FFu) << "four units enabled";
     SurfaceAddress a;
     ASSERT_TRUE(src[3]->GetLocation(3, &a, nullptr, nullptr));
@@ -496,12 +503,14 @@ TEST_F(Engine, ProgramCopyQuadsAndChains) {
     chain[1].uiRotation = 1;
     EXPECT_EQ(RsSurfaceOps::ProgramCopy(dst, &chain[0]), 0u);
     RsSurface* depth = Make(41, 32, 32, 16);
+    RsSurface* depthSource = Make(41, 32, 32);
     ASSERT_NE(depth, nullptr);
-    const MUINT32 conversions = program.LastCalls().uiPrepareConversion, prepared = program.LastCalls().uiPrepareSources;
-    RsCopyRequest d = RsCopyRequest::Plain(src[0], RsBox{0, 0, 0, 8, 8, 1}, RsBox{0, 0, 0, 8, 8, 1});
-    RsSurfaceOps::ProgramCopy(depth, &d);
-    EXPECT_EQ(program.LastCalls().uiPrepareConversion, conversions + 1);
-    EXPECT_EQ(program.LastCalls().uiPrepareSources, prepared) << "never the direct chain";
+    ASSERT_NE(depthSource, nullptr);
+    // A copy from x 3 to x 0 draws from four shifted fetches.
+    RsCopyRequest d = RsCopyRequest::Plain(depthSource, RsBox{3, 0, 0, 11, 8, 1}, RsBox{0, 0, 0, 8, 8, 1});
+    ASSERT_EQ(RsSurfaceOps::ProgramCopy(depth, &d), 1u);
+    EXPECT_EQ(program.InstructionCount(), 70u);
+    EXPECT_EQ(program.SourceCount(), 4u);
     EXPECT_TRUE(program.State().g4.uiReg88 & (1u << 19));
 
     // Refusals.

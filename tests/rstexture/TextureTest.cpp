@@ -159,19 +159,21 @@ TEST_F(Texture, FillLevelsHalvesTheBox) {
 TEST_F(Texture, GenerateMipmapsFilterCodes) {
     RsTexture* t = Make(12, 3, {RsSurfaceMemory::Of(16, 16, 1)}, 1, kGenerated);
     ASSERT_NE(t, nullptr);
-    BuiltinProgram& program = device->Program(1);
+    BuiltinColorProgram& program = device->ColorProgram();
     struct Code {
         MUINT32 filter, code;
     };
     static constexpr Code kCodes[] = {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 4}, {5, 5}, {9, 0}};
     for (const Code& c : kCodes) {
-        const MUINT32 sets = program.LastCalls().uiSetSource;
+        program.SetSourceRecord(0, SourceCoordRecord{});
         ASSERT_EQ(t->GenerateMipmaps(c.filter), 1u) << c.filter;
-        EXPECT_EQ(program.LastCalls().uiSetSource, sets + 4) << "one program copy per level below the top";
-        EXPECT_EQ(program.LastCalls().aoSource[0].uiFiltering, c.code) << c.filter;
-        const BuiltinProgram::SourceCall& last = program.LastCalls().aoSource[0];
-        EXPECT_EQ(last.oSourceBox.x1 - last.oSourceBox.x0, 2);
-        EXPECT_EQ(last.oDestination.x1 - last.oDestination.x0, 1) << "the last copy draws level 4 from level 3";
+        // The last copy draws level 4 (one pixel) from level 3 (two texels
+        // wide, t = one texel's width): it samples at texel 1, exactly with a
+        // filter, else half a texel further.
+        const SourceCoordRecord r = program.GetSourceRecord(0);
+        const float t = (r.s1 - r.s0) / 2;
+        EXPECT_GT(t, 0.0f);
+        EXPECT_FLOAT_EQ(r.s0, (c.code != 0 ? 1.0f : 1.5f) * t) << c.filter;
     }
     RsTexture* volume = Make(12, 3, {RsSurfaceMemory::Of(8, 8, 8)}, 1, kGenerated | kDesc1Volume);
     ASSERT_NE(volume, nullptr);

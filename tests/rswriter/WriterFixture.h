@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "WDDM/RsCommandStream.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/render/RenderStandIns.h"
 

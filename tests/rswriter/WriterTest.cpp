@@ -492,42 +492,56 @@ TEST_F(WriterTest, DestructionGivesTheContextBack) {
 }
 
 TEST_F(WriterTest, WriterSetHoldsAndFlushesItsWriters) {
-    CommandWriterSet* set = MNew<CommandWriterSet>(1u, 0u);
+    EngineContextGroup* set = MNew<EngineContextGroup>(1u, 0u);
     auto* w = MNew<StreamWriterSubclass>();
     ASSERT_TRUE(w->Init(options, &services, nullptr, nullptr, 1, set, &ring));
     auto* w2 = MNew<StreamWriterSubclass>();
     ASSERT_TRUE(w2->Init(options, &services, nullptr, nullptr, 2, set, &ring));
-    EXPECT_EQ(set->GetCurrentWriter(), w);  // the first one entered
-    EXPECT_EQ(set->WriterCount(), 2u);
-    EXPECT_FALSE(set->HasSeveralEngines());
-    EXPECT_FALSE(set->IsJoined());
-    EXPECT_FALSE(set->Join());
-    EXPECT_FALSE(set->PropagateTag(32, 0));
+    EXPECT_EQ(set->GetCurrent(), w);  // the first one entered
+    EXPECT_EQ(set->ContextCount(), 2u);
+    EXPECT_FALSE(set->IsMultiEngine());
+    EXPECT_FALSE(set->IsInSection());
+    EXPECT_FALSE(set->BeginSection());
+    EXPECT_FALSE(set->WaitOthers(32, 0));
     One(*w, 0x20, 1);
     EXPECT_TRUE(w->FlushNow(1));  // through the set's flush
     EXPECT_EQ(services.submitted.size(), 1u);
-    EXPECT_TRUE(set->SetCurrentWriter(w2));  // flushes the old current writer
-    EXPECT_EQ(set->GetCurrentWriter(), w2);
+    EXPECT_TRUE(set->SetCurrent(w2));  // flushes the old current writer
+    EXPECT_EQ(set->GetCurrent(), w2);
     EXPECT_EQ(set->Present(w, nullptr, 0, 0, nullptr), 7u);
     delete set;  // releases and deletes both writers
-    CommandWriterSet several(2, 0);
-    EXPECT_TRUE(several.HasSeveralEngines());
-    EXPECT_FALSE(several.Join());
-    EXPECT_FALSE(several.Separate());
+    EngineContextGroup several(2, 0);
+    EXPECT_TRUE(several.IsMultiEngine());
+    EXPECT_FALSE(several.BeginSection());
+    EXPECT_FALSE(several.EndSection());
 }
 
 TEST_F(WriterTest, BlitWriterHoldsAContextAndCopies) {
-    CommandWriterSet set(1, 0);
+    EngineContextGroup set(1, 0);
     auto* a = MNew<StreamWriterAux>();
     ASSERT_TRUE(a->Init(&services, 7, 1, &set));
     EXPECT_FALSE(a->Init(&services, 7, 1, nullptr));  // one context only
-    EXPECT_EQ(set.GetCurrentWriter(), a);
+    EXPECT_EQ(set.GetCurrent(), a);
     EXPECT_TRUE(a->IsEmpty());
     EXPECT_EQ(a->GetCapacity(), 0x10000u / 4);
     EXPECT_EQ(a->GetAllocationCapacity(), 64u);
     a->m_pbCursor += 40;
     EXPECT_FALSE(a->IsEmpty());
-    EXPECT_FALSE(a->Flush(1, 0, 0, nullptr, 0, nullptr, 0));
+    // A submission writes the header and leaves an empty buffer.
+    ASSERT_TRUE(a->FlushThroughGroup());
+    ASSERT_EQ(services.raw.size(), 1u);
+    ASSERT_GE(services.raw[0].words.size(), 3u);
+    EXPECT_EQ(services.raw[0].words[0], 52u);
+    EXPECT_EQ(services.raw[0].words[1], 0x334C4551u);  // "QEL3"
+    EXPECT_EQ(services.raw[0].words[2], 0x56524444u);  // "DDRV"
+    EXPECT_TRUE(a->IsEmpty());
+    EXPECT_EQ(a->BytesUsed(), 12u);
+    services.renderResult = false;
+    a->m_pbCursor += 40;
+    EXPECT_FALSE(a->Submit(nullptr, 0, nullptr)) << "a failed Render fails the submission";
+    EXPECT_TRUE(a->IsEmpty());
+    services.renderResult = true;
+    a->m_pbCursor += 40;
     tb::render::FakeServices small(0x20, 4, 4);
     auto* b = MNew<StreamWriterAux>();
     ASSERT_TRUE(b->Init(&small, 0, 2, nullptr));
