@@ -70,6 +70,44 @@ struct CgIndexableArray {
     MUINT32 m_uiLength;
 };
 
+// A sampler binding of the program: the texture-unit slot and three words.
+struct CgSamplerBinding {
+    MUINT32 m_uiSlot;
+    MUINT32 m_auiWords[3];
+};
+static_assert(sizeof(CgSamplerBinding) == 16);
+
+// An observer of the lowering: told of every record an appender or a fixed
+// sequence lowers (before its nodes are made) and of every node linked into
+// a block outside such a record. Tools that check what lowered code
+// computes install one; a compile without it pays one null test per node.
+enum CgTraceForm : MUINT32 {
+    kTraceUnary,
+    kTraceMulMinMax,
+    kTraceBinary,
+    kTraceTernaryB,
+    kTraceSetPredicate,
+    kTraceDot,
+    kTraceLogic,
+    kTraceWithTemp,
+    kTraceReciprocal,
+    kTraceRsq,
+    kTraceExp,
+    kTraceLog,
+    kTraceLogPartial,
+    kTraceSinCos,
+    kTraceCross,
+    kTraceSinCosHalves,
+};
+class CodeGenTrace {
+public:
+    virtual void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) = 0;
+    virtual void OnNode(RefCounted* pNode) = 0;
+
+protected:
+    ~CodeGenTrace() = default;
+};
+
 // Construct number to a block (one counted reference per entry), with the
 // number being lowered and the number the next construct receives.
 class ConstructMap {
@@ -158,6 +196,8 @@ public:
     MUINT32 m_uiIcbEntries = 0;
     MINT32 m_iPositionInput = -1;
     MUINT32 m_auiTranslatorFlags[3] = {};
+    CgVector<CgSamplerBinding> m_vSamplerBindings;
+    CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
     CodeGenContext();
@@ -266,6 +306,61 @@ public:
     void SplitFloatView(CodeGenInstr& rec, MUINT32 uiFirst, MUINT32 uiSecond);
     void JoinIntegerHalves(CodeGenInstr& rec);
 
+    // ---- sample nodes
+
+    // One texture-path read of register d (slice k) into the current block,
+    // with the unit's binding and the address's input description copied.
+    void EmitSampleNode(const CodeGenInstr& rec, MUINT32 d, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                        MUINT32 uiGradients, MUINT32 uiSecondFetch, MUINT32 k);
+
+    // ---- source preparation and the basic arithmetic builders
+
+    // Sources 0 to n - 1 that are addressed relatively become temporaries
+    // loaded from the constant store; three address temporaries are taken
+    // on every call.
+    void LowerRelativeSources(CodeGenInstr& rec, MUINT32 n);
+    // Sources 0 to n - 1 with an absolute-value modifier are moved into
+    // temporaries; uiKeepMask chooses the destination's write mask for an
+    // identity swizzle (else all four components).
+    void LowerSourceModifiers(CodeGenInstr& rec, MUINT32 n, MUINT32 uiKeepMask);
+    void EmitMov(CodeGenInstr& rec);
+    void EmitAdd(CodeGenInstr& rec);
+    void EmitMul(CodeGenInstr& rec);
+    void EmitMad(CodeGenInstr& rec);
+    void EmitReaderMinMax(CodeGenInstr& rec);
+    void EmitAbs(CodeGenInstr& rec);
+    void EmitSgn(CodeGenInstr& rec);
+    void EmitFrc(CodeGenInstr& rec);
+
+    // The kinds of source move: an absolute-value source, a negated source,
+    // a source that takes a port another source needs.
+    enum SourceMove : MUINT32 { kModifierMove, kNegateMove, kPortMove };
+    // Moves source i of rec through the move record M into a fresh
+    // temporary and rewrites the source to read it.
+    void MoveSource(CodeGenInstr& rec, MUINT32 i, SourceMove kind, const CodeGenInstr& M, MUINT32 uiKeepMask);
+    // The move record of rec: tag words cleared, opcode MOV.
+    static CodeGenInstr MoveRecord(const CodeGenInstr& rec);
+    // When one of sources 0 to n - 1 names the destination, the record is
+    // redirected into a temporary and *pFinal receives the move that writes
+    // the destination afterwards (1); else 0 and nothing changes.
+    MBOOL RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr* pFinal);
+
+    // Scope of one traced record: nodes made inside it belong to it.
+    class TraceScope {
+    public:
+        TraceScope(CodeGenContext& ctx, MUINT32 uiForm, const CodeGenInstr& rec) : m_ctx(ctx) {
+            if (ctx.m_pTrace != nullptr && ctx.m_uiTraceDepth == 0) ctx.m_pTrace->OnRecord(uiForm, rec);
+            ++ctx.m_uiTraceDepth;
+        }
+        ~TraceScope() { --m_ctx.m_uiTraceDepth; }
+        TraceScope(const TraceScope&) = delete;
+        TraceScope& operator=(const TraceScope&) = delete;
+
+    private:
+        CodeGenContext& m_ctx;
+    };
+
 private:
     MUINT32 m_uiFailed = 0;
+    MUINT32 m_uiTraceDepth = 0;
 };

@@ -100,6 +100,7 @@ void ForFinalHalves(const SeqInput& in, F f) {
 // ---- reciprocal
 
 void CodeGenContext::EmitReciprocalSequence(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceReciprocal, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -179,6 +180,7 @@ void AppendMoveToLane0(CodeGenContext& ctx, const SeqInput& in, MUINT32 T) {
 }  // namespace
 
 void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceRsq, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -232,6 +234,7 @@ void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) {
 // ---- exponential
 
 void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceExp, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -278,6 +281,7 @@ void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
 // ---- logarithm
 
 void CodeGenContext::EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial) {
+    const TraceScope trace(*this, uiPartial != 0 ? kTraceLogPartial : kTraceLog, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const bool partial = uiPartial != 0;
@@ -355,6 +359,7 @@ void CodeGenContext::EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial) {
 // ---- sine and cosine of the shader-IR form
 
 void CodeGenContext::EmitSinCosSequence(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceSinCos, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -408,6 +413,7 @@ void CodeGenContext::EmitSinCosSequence(CodeGenInstr& rec) {
 // ---- cross product
 
 void CodeGenContext::EmitCrossSequence(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceCross, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     // Orientation: keep the constant out of the second place, and the sign
@@ -526,6 +532,7 @@ SinCosPlan SinCosPlanLanes(const CodeGenInstr& rec) {
 }
 
 void CodeGenContext::EmitSinCosHalves(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceSinCosHalves, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     static constexpr MUINT8 kFirstResult[2] = {1, 0};  // sine for 285, cosine for 286

@@ -1,0 +1,362 @@
+#include "testbed/shaderunit/ShaderUnit.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "shader/codegen/CodeGenHwInstr.h"
+
+namespace shaderunit {
+
+namespace {
+
+float FromBits(uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+}
+
+uint64_t Key(MUINT32 kind, MUINT32 half, MUINT32 lane) {
+    return (uint64_t{kind & 15} << 20) | (uint64_t{half & 0xFFFF} << 1) | (lane & 1);
+}
+
+// The class of a node, told by its table of virtual operations.
+template <class T>
+bool IsA(const RefCounted* p) {
+    static const T probe;
+    return *reinterpret_cast<void* const*>(p) == *reinterpret_cast<void* const*>(&probe);
+}
+
+constexpr MUINT32 Selector(OperandWord w, MUINT32 c) { return (w >> (16 + 2 * c)) & 3; }
+
+// Comparison of a record's code: 1 GT, 2 EQ, 3 GE, 4 LT, 5 NE, 6 LE.
+bool Compare(MUINT32 code, float a, float b) {
+    switch (code) {
+    case 1: return a > b;
+    case 2: return a == b;
+    case 3: return a >= b;
+    case 4: return a < b;
+    case 5: return a != b;
+    case 6: return a <= b;
+    default: return false;
+    }
+}
+
+// The result modifier of a destination: saturate, or a scale.
+float ResultModifier(OperandWord dest, float v) {
+    if (((dest >> 20) & 1) != 0) return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN saturates to 0
+    switch ((dest >> 24) & 15) {
+    case 1: return v * 2.0f;
+    case 2: return v * 4.0f;
+    case 3: return v * 8.0f;
+    case 13: return v / 8.0f;
+    case 14: return v / 4.0f;
+    case 15: return v / 2.0f;
+    default: return v;
+    }
+}
+
+struct BuiltinRow {
+    MUINT32 code;
+    uint32_t bits[4];
+};
+inline constexpr BuiltinRow kBuiltins[] = {
+    {31969, {0x00000000, 0x3F800000, 0x3F800000, 0x3F000000}},
+    {31970, {0x40000000, 0x40400000, 0x40800000, 0x40A00000}},
+    {31971, {0x3EAAAAAB, 0x00000000, 0x00000000, 0x00000000}},
+    {31972, {0x00000000, 0x3F800000, 0x00000000, 0x40400000}},
+    {31973, {0x00000000, 0x40000000, 0x00000000, 0x00000000}},
+    {31974, {0x7F800000, 0xFF800000, 0x7FC00000, 0x80000000}},
+    {31975, {0x3AF71C15, 0x3C130514, 0x3D64B436, 0x3E75EA9E}},
+    {31976, {0x3F317271, 0x3F800000, 0x00000000, 0x00000000}},
+    {31977, {0xBC188576, 0x3D553BD2, 0xBE0CD266, 0x3E77AB67}},
+    {31978, {0xBEB1D173, 0x3EF51608, 0xBF389E52, 0x3FB8AA10}},
+    {31979, {0xB5C08E8A, 0x35902424, 0x39881741, 0xB8CA0212}},
+    {31980, {0xBCAAA5D9, 0x3B882268, 0x3EFFFFC7, 0xBDAA9F95}},
+    {31981, {0x00000000, 0x3F7FFEA6, 0x00000000, 0x00000000}},
+    {31982, {0x40490FDB, 0x40C90FDB, 0x3E22F983, 0x3F000000}},
+    {31983, {0xBF000000, 0xBD810625, 0xBF000000, 0x00000000}},
+    {31984, {0x00000000, 0x3F94FDF4, 0x3FCC49BA, 0x00000000}},
+    {31985, {0xBEC8B439, 0x3F94FDF4, 0xBF5020C5, 0x00000000}},
+    {31986, {0x40011687, 0x3F94FDF4, 0x00000000, 0x00000000}},
+    {31987, {0x42FFFE01, 0xC2FFFE01, 0x44820000, 0x44860000}},
+    {31988, {0x00002000, 0x00002000, 0x40000001, 0x3F800000}},
+    {31989, {0x3A000000, 0x39800000, 0x3A000000, 0x39800000}},
+    {31990, {0x3D000000, 0xBD000000, 0xC2040000, 0x42040000}},
+    {31991, {0x44800000, 0x00000000, 0x44800000, 0x00000000}},
+    {31992, {0x00800000, 0x3F3C0000, 0x7F7FFFFF, 0xBF800000}},
+    {31993, {0x3F7FFF00, 0x3F7FFE00, 0x3F800080, 0x3F800100}},
+    {31994, {0x3F7F0000, 0x3F808081, 0x3F7F0000, 0x3F808081}},
+    {31995, {0x00002000, 0x39000000, 0x41000000, 0x00000000}},
+    {31996, {0x43800000, 0x3B800000, 0x47800000, 0x37800000}},
+    {31997, {0x41800000, 0x42000000, 0x3D000000, 0x47000000}},
+    {31998, {0x47FFFF80, 0x477FFF00, 0x4F800000, 0x34000000}},
+    {31999, {0x43000000, 0x3C000000, 0x42FE0000, 0x437F0000}},
+    {32000, {0x46FFFE00, 0x2F800000, 0x37800080, 0x3B808081}},
+    {32001, {0x44800000, 0x447FC000, 0x3A800000, 0xC7000000}},
+    {32002, {0x00000000, 0x4F800000, 0xCF000000, 0x4F000000}},
+    {32003, {0x477F8000, 0x477F0000, 0x45000000, 0x00000000}},
+};
+static_assert(sizeof(kBuiltins) / sizeof(kBuiltins[0]) == 32003 - 31969 + 1);
+static_assert(kBuiltins[0].code == 31969 && kBuiltins[0].bits[3] == 0x3F000000);  // c[0xF9C2].w = 0.5
+
+// What each appender and sequence promises of a record, by form and opcode.
+// A row: how many sources it reads, which source modifiers its nodes apply
+// (the others are the builders' business), whether two constant sources are
+// refused, whether the destination's saturation and scale apply, and the
+// value of one component.
+struct Operands {
+    float a, b, c;
+    MUINT32 control;
+};
+using ComponentFn = float (*)(const Operands&);
+
+struct OpRow {
+    MUINT32 form;
+    MUINT32 opcode;     // kAny: every opcode of the form
+    MUINT32 sources;
+    MUINT32 negates;    // bit i: a negate modifier of source i is applied
+    bool absolute;      // modifiers 0xB, 0xC are applied (MOV only)
+    bool oneConstant;   // two constant (or, in vertex programs, input) sources are refused
+    bool resultFlags;   // saturation and scale apply
+    ComponentFn fn;
+    const char* name;
+};
+
+float Sign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : x; }
+
+inline constexpr MUINT32 kAny = 0xFFFFFFFF;
+inline constexpr OpRow kOps[] = {
+    // AppendUnary: MOV applies every modifier; SGN a negate; the others none.
+    {kTraceUnary, 1, 1, 1, true, false, true, [](const Operands& o) { return o.a; }, "MOV"},
+    {kTraceUnary, 19, 1, 0, false, false, true, [](const Operands& o) { return o.a - std::floor(o.a); }, "FRC"},
+    {kTraceUnary, 34, 1, 1, false, false, true, [](const Operands& o) { return Sign(o.a); }, "SGN"},
+    {kTraceUnary, 35, 1, 0, false, false, true, [](const Operands& o) { return std::fabs(o.a); }, "ABS"},
+    {kTraceUnary, 46, 1, 0, false, false, true, [](const Operands& o) { return std::floor(o.a); }, "MOVA"},
+    {kTraceUnary, 0x8000, 1, 0, false, false, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
+    {kTraceUnary, 0x8001, 1, 0, false, false, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
+    {kTraceUnary, 0x8002, 1, 0, false, false, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
+    // AppendBinary: the negates of both sources choose the signs.
+    {kTraceBinary, 2, 2, 3, false, false, true, [](const Operands& o) { return o.a + o.b; }, "ADD"},
+    {kTraceBinary, 3, 2, 3, false, false, true, [](const Operands& o) { return o.a - o.b; }, "SUB"},
+    // AppendTernary: MIN and MAX are selects on GE and LT, and the selects
+    // take no result flags.
+    {kTraceMulMinMax, 5, 2, 3, false, true, true, [](const Operands& o) { return o.a * o.b; }, "MUL"},
+    {kTraceMulMinMax, 10, 2, 0, false, true, false, [](const Operands& o) { return o.a >= o.b ? o.b : o.a; }, "MIN"},
+    {kTraceMulMinMax, 11, 2, 0, false, true, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
+    {kTraceMulMinMax, 0x8003, 2, 0, false, true, false,
+     [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETCMP"},
+    // AppendTernaryB.
+    {kTraceTernaryB, 4, 3, 7, false, true, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
+    {kTraceTernaryB, 88, 3, 0, false, false, false,
+     [](const Operands& o) {
+         const MUINT32 k = (o.control >> 16) & 7;
+         return Compare(k == 0 ? 3 : k, o.a, 0.0f) ? o.b : o.c;
+     },
+     "CMP"},
+    {kTraceTernaryB, 0x800B, 3, 0, false, false, false,
+     [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? o.b : o.c; }, "SELCMP"},
+    // The scalar sequences: the named function of source x, exactly.
+    {kTraceReciprocal, kAny, 1, 0, false, false, true, [](const Operands& o) { return 1.0f / o.a; }, "RCP"},
+    {kTraceRsq, kAny, 1, 0, false, false, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
+    {kTraceExp, kAny, 1, 0, false, false, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
+    {kTraceLog, kAny, 1, 0, false, false, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
+};
+
+const OpRow* FindOp(MUINT32 form, MUINT32 opcode) {
+    for (const OpRow& r : kOps)
+        if (r.form == form && (r.opcode == kAny || r.opcode == opcode)) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsBlock(const RefCounted* p) {
+    return !IsA<CodeGenHwInstr>(p) && !IsA<CodeGenHwInstrEx>(p) && !IsA<CodeGenSampleInstr>(p) &&
+           !IsA<CodeGenFlowInstr>(p);
+}
+
+Machine::Machine() { LoadBuiltinConstants(*this); }
+
+Machine::~Machine() { DropEvents(); }
+
+void Machine::DropEvents() {
+    for (Event& e : m_events)
+        if (e.node != nullptr) e.node->Release();
+    m_events.clear();
+}
+
+void Machine::OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) { m_events.push_back({uiForm, rec, nullptr}); }
+
+void Machine::OnNode(RefCounted* pNode) {
+    pNode->AddRef();
+    m_events.push_back({kNodeEvent, CodeGenInstr(), pNode});
+}
+
+void Machine::Error(const char* fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    errors.emplace_back(buf);
+}
+
+std::string Machine::Errors() const {
+    std::string s;
+    for (const std::string& e : errors) s += e + "\n";
+    return s;
+}
+
+void Machine::Set(MUINT32 uiKind, MUINT32 n, Vec4 v) {
+    for (MUINT32 c = 0; c < 4; ++c) SetLane(uiKind, 2 * n + (c >> 1), c & 1, v.v[c]);
+}
+
+Vec4 Machine::Get(MUINT32 uiKind, MUINT32 n) {
+    Vec4 v;
+    for (MUINT32 c = 0; c < 4; ++c) v.v[c] = Lane(uiKind, 2 * n + (c >> 1), c & 1);
+    return v;
+}
+
+void Machine::SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f) { m_regs[Key(uiKind, uiHalf, uiLane)] = f; }
+
+bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
+    return m_regs.count(Key(uiKind, uiHalf, uiLane)) != 0;
+}
+
+float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
+    const auto it = m_regs.find(Key(uiKind, uiHalf, uiLane));
+    if (it != m_regs.end()) return it->second;
+    Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
+    return std::nanf("");
+}
+
+void Machine::LoadConstantBases(MUINT32 n, float unit) {
+    addressUnit = unit;
+    for (MUINT32 r = 0; r < n; ++r)
+        SetLane(kKindConstant, 0xFA08 + 2 * (r >> 2) + ((r & 3) >> 1), r & 1, static_cast<float>(r) * unit);
+    for (MUINT32 b = 0; b < 16; ++b)
+        SetLane(kKindConstant, 0xFE08 + 2 * (b >> 2) + ((b & 3) >> 1), b & 1, static_cast<float>(b));
+}
+
+void LoadBuiltinConstants(Machine& m) {
+    for (const BuiltinRow& r : kBuiltins)
+        for (MUINT32 c = 0; c < 4; ++c) m.SetLane(kKindConstant, 2 * r.code + (c >> 1), c & 1, FromBits(r.bits[c]));
+}
+
+void Machine::Run() {
+    std::vector<Event> events;
+    events.swap(m_events);
+    for (Event& e : events) {
+        if (e.form == kNodeEvent) {
+            RunNode(e.node);
+            e.node->Release();
+        } else {
+            RunRecord(e.form, e.rec);
+        }
+    }
+}
+
+// ---- records
+
+void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
+    const MUINT32 op = rec.Opcode();
+    const OpRow* row = FindOp(uiForm, op);
+    if (row == nullptr) {
+        Error("no operation for form %u opcode 0x%X", uiForm, op);
+        return;
+    }
+    const OperandWord dest = rec.m_auiDest[0];
+    const MUINT32 M = OperandWriteMask(dest);
+    if (M == 0) return;
+    for (MUINT32 i = 0; i < row->sources; ++i) {
+        const MUINT32 mod = OperandModifier(rec.m_auiSrc[i]);
+        const bool applied = mod == 0 || (mod == 1 && ((row->negates >> i) & 1) != 0) ||
+                             ((mod == 0xB || mod == 0xC) && row->absolute);
+        if (!applied) Error("%s: modifier 0x%X of source %u is not applied by its nodes", row->name, mod, i);
+    }
+    if (row->oneConstant && IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
+        Error("%s reads two constants", row->name);
+    if (row->oneConstant && m_vertexInputs && OperandKindOf(rec.m_auiSrc[0]) == kKindInput &&
+        OperandKindOf(rec.m_auiSrc[1]) == kKindInput)
+        Error("%s reads two inputs in a vertex program", row->name);
+
+    const auto read = [&](MUINT32 i, MUINT32 c) {
+        const OperandWord s = rec.m_auiSrc[i];
+        const MUINT32 sel = Selector(s, c);
+        float v = Lane(OperandKindOf(s), OperandRegister(s) + (sel >> 1), sel & 1);
+        switch (OperandModifier(s)) {
+        case 1: v = -v; break;
+        case 0xB: v = std::fabs(v); break;
+        case 0xC: v = -std::fabs(v); break;
+        default: break;
+        }
+        return v;
+    };
+    const auto write = [&](MUINT32 c, float v) {
+        if (row->resultFlags) v = ResultModifier(dest, v);
+        SetLane(OperandKindOf(dest), OperandRegister(dest) + (c >> 1), c & 1, v);
+    };
+    if (uiForm >= kTraceReciprocal) {
+        // A scalar function of source x into every written component.
+        const float v = row->fn({read(0, 0), 0.0f, 0.0f, rec.m_uiControl});
+        for (MUINT32 c = 0; c < 4; ++c)
+            if (((M >> c) & 1) != 0) write(c, v);
+        return;
+    }
+    // The appenders make one node per written half, or one per component
+    // where the half's two components read different halves of a source; a
+    // node reads its sources before it writes, later nodes see its result.
+    for (MUINT32 p = 0; p < 2; ++p) {
+        const MUINT32 pm = (M >> (2 * p)) & 3;
+        if (pm == 0) continue;
+        bool joint = pm == 3;
+        for (MUINT32 i = 0; i < row->sources && joint; ++i)
+            joint = (Selector(rec.m_auiSrc[i], 2 * p) >> 1) == (Selector(rec.m_auiSrc[i], 2 * p + 1) >> 1);
+        float r[2] = {0.0f, 0.0f};
+        for (MUINT32 k = 0; k < 2; ++k) {
+            const MUINT32 c = 2 * p + k;
+            if (((pm >> k) & 1) == 0) continue;
+            r[k] = row->fn({read(0, c), row->sources > 1 ? read(1, c) : 0.0f, row->sources > 2 ? read(2, c) : 0.0f,
+                            rec.m_uiControl});
+            if (!joint) write(c, r[k]);
+        }
+        if (joint) {
+            write(2 * p, r[0]);
+            write(2 * p + 1, r[1]);
+        }
+    }
+}
+
+// ---- nodes made outside a record
+
+void Machine::RunNode(RefCounted* pNode) {
+    if (IsA<CodeGenSampleInstr>(pNode)) {
+        const CodeGenSampleInstr& s = *static_cast<const CodeGenSampleInstr*>(pNode);
+        const MUINT32 unit = s.m_uiResource & 0xFFFF;
+        if (OperandKindOf(s.m_uiResource) != kKindSampler || (unit != 0x10 && unit != 0x1F)) {
+            Error("sample node of unit 0x%X: no texture in the model", unit);
+            return;
+        }
+        // A constant-store load: lane x of the address is the position,
+        // lane y (when written) the bank row.
+        const MUINT32 a = OperandRegister(s.m_uiCoord0);
+        const MUINT32 kind = OperandKindOf(s.m_uiCoord0);
+        const float position = Lane(kind, a, 0);
+        const float bank = Written(kind, a, 1) ? Lane(kind, a, 1) : 0.0f;
+        const long r = std::lround(position / addressUnit);
+        const uint32_t key = (static_cast<uint32_t>(bank) << 16) | static_cast<uint32_t>(r & 0xFFFF);
+        const auto it = constantStore.find(key);
+        if (r < 0 || it == constantStore.end()) {
+            Error("load of constant %ld (bank %g) outside the store", r, static_cast<double>(bank));
+            return;
+        }
+        const MUINT32 d = OperandRegister(s.m_uiDest);
+        for (MUINT32 c = 0; c < 4; ++c) SetLane(kKindGeneral, d + (c >> 1), c & 1, it->second.v[c]);
+        return;
+    }
+    Error("node outside a record that the model does not know");
+}
+
+}  // namespace shaderunit
