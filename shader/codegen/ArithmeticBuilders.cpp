@@ -67,68 +67,69 @@ void CodeGenContext::LowerRelativeSources(CodeGenInstr& rec, MUINT32 n) {
     CodeGenInstr A = rec;
     A.m_uiModeWord = A.m_uiPredicated = 0;
     const MUINT32 T0 = TakeTemporaries(6);
-    const MUINT32 T1 = T0 + 2, T2 = T0 + 4;
-    const bool sm4 = m_uiVersion > 0x3FF;
     for (MUINT32 i = 0; i < n && i < 4; ++i) {
         if (IsEmptyOperand(rec.m_auiSrcIndex[i])) continue;
-        const OperandWord S = rec.m_auiSrc[i];
-        const MUINT32 c = OperandRegister(S);
-        OperandWord X = rec.m_auiSrcIndex[i];
-
-        // The index: in shader-model-4.0 programs an index register whose
-        // following register is not 0 reads 65535, and 2048 or more wraps.
-        if (sm4) {
-            CodeGenInstr r = Step(A, 88, 0x20000, T0 | kMaskX, WithRegister(X, X + 2), X, kIndexNotSet);
-            AppendTernaryB(r);
-            r = Step(A, 3, 0, T1 | kMaskX, T0, kIndexWrap);
-            AppendBinary(r);
-            r = Step(A, 88, 0x40000, T2 | kMaskX, T1, T0, T1);
-            AppendTernaryB(r);
-            X = T2;
-        } else if (OperandModifier(X) == 0xB) {
-            CodeGenInstr r = Step(A, 35, 0, T0 | kMaskX, X);
-            AppendUnary(r);
-            X = T0;
-        }
-
-        // The address of the register: index x scale + base, or (programs
-        // of the intermediate form) index + base.
-        OperandWord address;
-        if (m_uiObjectCodeVersion != 0 || sm4) {
-            const MUINT32 c2 = sm4 ? c & 0xFFF : c;
-            CodeGenInstr r =
-                Step(A, 4, 0, T0 | kMaskX, kIndexScale, X, ConstantComponent(kRegisterBase + 2 * (c2 >> 3), c2 >> 1));
-            AppendTernaryB(r);
-            address = T0;
-        } else if (c != 0) {
-            CodeGenInstr r = Step(A, 2, 0, T0 | kMaskX, X, ConstantComponent(kRegisterBase + 2 * (c >> 3), c >> 1));
-            AppendBinary(r);
-            address = T0;
-        } else if (OperandSwizzle(X) != 0) {
-            CodeGenInstr r = Step(A, 1, 0, T0 | kMaskX, X);
-            AppendUnary(r);
-            address = T0;
-        } else {
-            address = OperandRegister(X);
-        }
-        if (sm4) {
-            const MUINT32 b = (S >> 12) & 0xF;
-            CodeGenInstr r = Step(A, 1, 0, T0 | kMaskY, ConstantComponent(kBankBase + 2 * (b >> 2), b));
-            AppendUnary(r);
-        }
-
-        // The load of the whole register.
-        const MUINT32 N = TakeTemporaries(2);
-        CodeGenInstr B = A;
-        B.m_auiSrc[0] = address;
-        if (m_iProgramKind == 1) B.m_auiSrc[1] = kVertexConstantStore;
-        else if (m_iProgramKind == 0) B.m_auiSrc[1] = kPixelConstantStore;
-        B.m_auiDest[0] = N;
-        EmitSampleNode(B, N, 0, 0, 0, 0, 0, 0);
-
-        rec.m_auiSrc[i] = (S & 0x0FFF0000u) | N;
+        rec.m_auiSrc[i] = LoadRelative(A, rec.m_auiSrc[i], rec.m_auiSrcIndex[i], T0);
         rec.m_auiSrcIndex[i] = kEmptyOperand;
     }
+}
+
+OperandWord CodeGenContext::LoadRelative(const CodeGenInstr& A, OperandWord S, OperandWord X, MUINT32 T0) {
+    const MUINT32 T1 = T0 + 2, T2 = T0 + 4;
+    const bool sm4 = m_uiVersion > 0x3FF;
+    const MUINT32 c = OperandRegister(S);
+
+    // The index: in shader-model-4.0 programs an index register whose
+    // following register is not 0 reads 65535, and 2048 or more wraps.
+    if (sm4) {
+        CodeGenInstr r = Step(A, 88, 0x20000, T0 | kMaskX, WithRegister(X, X + 2), X, kIndexNotSet);
+        AppendTernaryB(r);
+        r = Step(A, 3, 0, T1 | kMaskX, T0, kIndexWrap);
+        AppendBinary(r);
+        r = Step(A, 88, 0x40000, T2 | kMaskX, T1, T0, T1);
+        AppendTernaryB(r);
+        X = T2;
+    } else if (OperandModifier(X) == 0xB) {
+        CodeGenInstr r = Step(A, 35, 0, T0 | kMaskX, X);
+        AppendUnary(r);
+        X = T0;
+    }
+
+    // The address of the register: index x scale + base, or (programs of
+    // the intermediate form) index + base.
+    OperandWord address;
+    if (m_uiObjectCodeVersion != 0 || sm4) {
+        const MUINT32 c2 = sm4 ? c & 0xFFF : c;
+        CodeGenInstr r =
+            Step(A, 4, 0, T0 | kMaskX, kIndexScale, X, ConstantComponent(kRegisterBase + 2 * (c2 >> 3), c2 >> 1));
+        AppendTernaryB(r);
+        address = T0;
+    } else if (c != 0) {
+        CodeGenInstr r = Step(A, 2, 0, T0 | kMaskX, X, ConstantComponent(kRegisterBase + 2 * (c >> 3), c >> 1));
+        AppendBinary(r);
+        address = T0;
+    } else if (OperandSwizzle(X) != 0) {
+        CodeGenInstr r = Step(A, 1, 0, T0 | kMaskX, X);
+        AppendUnary(r);
+        address = T0;
+    } else {
+        address = OperandRegister(X);
+    }
+    if (sm4) {
+        const MUINT32 b = (S >> 12) & 0xF;
+        CodeGenInstr r = Step(A, 1, 0, T0 | kMaskY, ConstantComponent(kBankBase + 2 * (b >> 2), b));
+        AppendUnary(r);
+    }
+
+    // The load of the whole register.
+    const MUINT32 N = TakeTemporaries(2);
+    CodeGenInstr B = A;
+    B.m_auiSrc[0] = address;
+    if (m_iProgramKind == 1) B.m_auiSrc[1] = kVertexConstantStore;
+    else if (m_iProgramKind == 0) B.m_auiSrc[1] = kPixelConstantStore;
+    B.m_auiDest[0] = N;
+    EmitSampleNode(B, N, 0, 0, 0, 0, 0, 0);
+    return (S & 0x0FFF0000u) | N;
 }
 
 CodeGenInstr CodeGenContext::MoveRecord(const CodeGenInstr& rec) {

@@ -301,10 +301,11 @@ public:
     void SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiModeWord, MUINT32 uiToInteger,
                        const Sm4StageRecord* pStage);
     MBOOL PlanValueConversions(const Sm4Program& program, const Sm4StageRecord* pStage, Sm4BindingInfo* pBinding);
-    // The second-view builders of the integer lowering (nothing is appended
-    // until the lowering supplies them).
-    void SplitFloatView(CodeGenInstr& rec, MUINT32 uiFirst, MUINT32 uiSecond);
-    void JoinIntegerHalves(CodeGenInstr& rec);
+    // The halves of the float view in source 0 into word 5 (high) and
+    // word 6 (low); s: signed high halves; g: the value negated.
+    void SplitFloatView(const CodeGenInstr& rec, MUINT32 s, MUINT32 g);
+    // The float view (word 5) of the halves in source 0 (high) and 1 (low).
+    void JoinIntegerHalves(const CodeGenInstr& rec);
 
     // ---- sample nodes
 
@@ -331,6 +332,31 @@ public:
     void EmitAbs(CodeGenInstr& rec);
     void EmitSgn(CodeGenInstr& rec);
     void EmitFrc(CodeGenInstr& rec);
+
+    // The constant-store load of source S addressed by index X through the
+    // work record A and the address temporaries from T0: the operand that
+    // reads the loaded register (S's swizzle and modifier kept).
+    OperandWord LoadRelative(const CodeGenInstr& A, OperandWord S, OperandWord X, MUINT32 T0);
+
+    // ---- the split-integer form: 32-bit integers as two 16-bit halves
+
+    // The first-reader mask F and remap swizzle R of a source read under a
+    // write mask; the source's selectors of the other components are filled.
+    static void DedupSwizzle(OperandWord* puiSource, MUINT32 uiMask, MUINT32* puiFirst, MUINT32* puiRemap);
+    // dest = source 0 + source 2 where source 0 compares true against
+    // source 1, else source 0.
+    void EmitConditionalAdd(const CodeGenInstr& rec);
+    // A half of 65536 or more loses 65536; a negative half gains 65536.
+    void EmitCarryWrap(const CodeGenInstr& rec);
+    void EmitBorrowWrap(const CodeGenInstr& rec);
+    // An unsigned half of 32768 or more loses 65536.
+    void EmitSignWrap(const CodeGenInstr& rec);
+    // Sources 0 to n - 1 in split form in fresh temporaries; s: signed high
+    // halves.
+    void SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s);
+    // Word 5 (high halves) and word 6 (low halves) of the negated split
+    // integer source 0 (high), source 1 (low).
+    void NegateHalves(const CodeGenInstr& rec);
 
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.

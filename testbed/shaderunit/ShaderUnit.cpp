@@ -356,6 +356,38 @@ void Machine::RunNode(RefCounted* pNode) {
         for (MUINT32 c = 0; c < 4; ++c) SetLane(kKindGeneral, d + (c >> 1), c & 1, it->second.v[c]);
         return;
     }
+    if (IsA<CodeGenHwInstrEx>(pNode)) {
+        const CodeGenHwInstrEx& n = *static_cast<const CodeGenHwInstrEx*>(pNode);
+        const MUINT32 lane = OperandLanes(n.m_uiDest) == 2 ? 1 : 0;
+        const MUINT32 kind = OperandKindOf(n.m_uiDest), d = OperandRegister(n.m_uiDest);
+        if (n.m_uiExMode != 0) {
+            // The scale load: 65536 into its lane.
+            SetLane(kind, d, lane, 65536.0f);
+            return;
+        }
+        // The join: high x scale + low, the halves in the lanes of one
+        // register, the scale in lane 0 of another; one rounding.
+        const OperandWord h = n.m_uiSrcC, sc = n.m_uiSrcB;
+        const double low = Lane(OperandKindOf(h), OperandRegister(h), 0);
+        const double high = Lane(OperandKindOf(h), OperandRegister(h), 1);
+        const double scale = Lane(OperandKindOf(sc), OperandRegister(sc), 0);
+        SetLane(kind, d, lane, static_cast<float>(high * scale + low));
+        return;
+    }
+    if (IsA<CodeGenHwInstr>(pNode)) {
+        const CodeGenHwInstr& n = *static_cast<const CodeGenHwInstr*>(pNode);
+        if (n.Unit() == 10 && n.GetOpcode() == 20 && OperandLanes(n.m_uiDest) == 3) {
+            // The split of a float view: a whole number v into low = v mod
+            // 65536 (lane 0) and high = floor(v / 65536) (lane 1).
+            const OperandWord o = (n.m_ucPlacement & kPlaceSrcD) != 0 ? n.m_uiSrcD : n.m_uiSrcC;
+            const double v = Lane(OperandKindOf(o), OperandRegister(o), OperandLanes(o) == 2 ? 1 : 0);
+            if (v != std::floor(v)) Error("split of %g: not a whole number", v);
+            const double high = std::floor(v / 65536.0);
+            SetLane(OperandKindOf(n.m_uiDest), OperandRegister(n.m_uiDest), 0, static_cast<float>(v - high * 65536.0));
+            SetLane(OperandKindOf(n.m_uiDest), OperandRegister(n.m_uiDest), 1, static_cast<float>(high));
+            return;
+        }
+    }
     Error("node outside a record that the model does not know");
 }
 

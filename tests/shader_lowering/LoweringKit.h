@@ -89,9 +89,33 @@ protected:
         EXPECT_TRUE(m->errors.empty()) << m->Errors();
         EXPECT_FALSE(ctx->HasFailed());
     }
+    // The split form of register n (kind 0): low halves in L(2n), high
+    // halves two numbers above.
+    static uint32_t HalfRegister(uint32_t n) { return OperandRegister(IntegerAlias(2 * n)) / 2; }
+    void SetInt(uint32_t n, const uint32_t v[4], bool signedHigh = false) {
+        Vec4 lo, hi;
+        for (int c = 0; c < 4; ++c) {
+            lo.v[c] = static_cast<float>(v[c] & 0xFFFF);
+            const uint32_t h = v[c] >> 16;
+            hi.v[c] = static_cast<float>(signedHigh && h >= 0x8000 ? static_cast<int>(h) - 65536 : static_cast<int>(h));
+        }
+        m->Set(0, HalfRegister(n), lo);
+        m->Set(0, HalfRegister(n) + 1, hi);
+    }
+    // Component c of register n's split form as 32 bits; the halves must be
+    // whole numbers, the low one 0 to 65535, the high one -32768 to 65535.
+    uint32_t GetInt(uint32_t n, int c) {
+        const float lo = m->Get(0, HalfRegister(n)).v[c], hi = m->Get(0, HalfRegister(n) + 1).v[c];
+        EXPECT_TRUE(lo >= 0 && lo <= 65535 && lo == std::floor(lo)) << "low half " << lo;
+        EXPECT_TRUE(hi >= -32768 && hi <= 65535 && hi == std::floor(hi)) << "high half " << hi;
+        return (static_cast<uint32_t>(static_cast<int32_t>(hi)) << 16) + static_cast<uint32_t>(lo);
+    }
     CodeGenContext* ctx = nullptr;
     Machine* m = nullptr;
 };
+
+// Boundary values of the integer tests.
+inline constexpr uint32_t kBoundaries[] = {0, 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 
 inline std::ostream& operator<<(std::ostream& os, const Step& s) {
     char buf[96];
