@@ -358,6 +358,28 @@ public:
     // integer source 0 (high), source 1 (low).
     void NegateHalves(const CodeGenInstr& rec);
 
+    // ---- integer arithmetic and conversions (sources in the opcode word's
+    // shader-model-4.0 numbering)
+
+    // Word 5 = floor(source 0 x source 2), word 6 = source 0 - source 1 x
+    // that: division by a power of two (source 2 its reciprocal).
+    void EmitFloorDivMod(const CodeGenInstr& rec);
+    // Word 6 = source 1 mod 65536, word 5 = source 0 + the carry.
+    void NormalizeHalves(const CodeGenInstr& rec);
+    // The exact product of two 16-bit values as halves (word 5 high).
+    void EmitMulHalves(const CodeGenInstr& rec);
+    void EmitIntegerAdd(CodeGenInstr& rec);
+    void EmitIntegerMul(CodeGenInstr& rec);
+    void EmitIntegerMad(CodeGenInstr& rec);
+    void EmitIntegerNegate(CodeGenInstr& rec);
+    void EmitIntegerMove(CodeGenInstr& rec);
+    void EmitIntToFloat(CodeGenInstr& rec);
+    void EmitFloatToInt(CodeGenInstr& rec);
+    // Set on comparison: mode 0 legalises and appends, mode 1 builds the
+    // compare from direct nodes.
+    void EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode);
+    void EmitCompareNodes(const CodeGenInstr& rec);
+
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.
     enum SourceMove : MUINT32 { kModifierMove, kNegateMove, kPortMove };

@@ -376,6 +376,30 @@ void Machine::RunNode(RefCounted* pNode) {
     }
     if (IsA<CodeGenHwInstr>(pNode)) {
         const CodeGenHwInstr& n = *static_cast<const CodeGenHwInstr*>(pNode);
+        if (n.Unit() == 10 && n.GetOpcode() == 30) {
+            // A compare of two register halves into the predicate's lanes
+            // (hardware comparison codes: GT, LE, GE, LT, EQ, NE).
+            static constexpr MUINT32 kCodes[6] = {1, 6, 3, 4, 2, 5};
+            const MUINT32 hw = n.m_ucSelector >> 5;
+            for (MUINT32 lane = 0; lane < 2; ++lane) {
+                if (((n.m_ucDestMask >> lane) & 1) == 0) continue;
+                const float a = Lane(OperandKindOf(n.m_uiSrcA), OperandRegister(n.m_uiSrcA), lane);
+                const float b = Lane(OperandKindOf(n.m_uiSrcB), OperandRegister(n.m_uiSrcB), lane);
+                SetLane(kKindPredicate, 0, lane, hw < 6 && Compare(kCodes[hw], a, b) ? 1.0f : 0.0f);
+            }
+            return;
+        }
+        if (n.Unit() == 10 && n.GetOpcode() == 20 && (n.m_ucStatus & kStatusConditional) != 0 &&
+            OperandKindOf(n.m_uiImplicitSrcReg) == kKindPredicate) {
+            // The predicated move of the compare: 1.0 into each lane whose
+            // predicate lane holds.
+            for (MUINT32 lane = 0; lane < 2; ++lane) {
+                if (((OperandLanes(n.m_uiDest) >> lane) & 1) == 0) continue;
+                if (Lane(kKindPredicate, 0, lane) != 0.0f)
+                    SetLane(OperandKindOf(n.m_uiDest), OperandRegister(n.m_uiDest), lane, 1.0f);
+            }
+            return;
+        }
         if (n.Unit() == 10 && n.GetOpcode() == 20 && OperandLanes(n.m_uiDest) == 3) {
             // The split of a float view: a whole number v into low = v mod
             // 65536 (lane 0) and high = floor(v / 65536) (lane 1).

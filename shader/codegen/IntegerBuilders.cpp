@@ -1,0 +1,352 @@
+// Integer arithmetic and conversions of shader-model-4.0 programs on the
+// split-integer form: every intermediate value is a whole number that a
+// float holds exactly (below 2^24 in magnitude, or a 16-bit value times a
+// power of two). Records that compute into temporaries carry no tag word;
+// only the steps that write the destination's halves do.
+#include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/CodeGenHwInstr.h"
+
+namespace {
+
+inline constexpr OperandWord kZero = 0x2000F9C2;          // 0
+inline constexpr OperandWord k256 = 0x2000F9F8;           // 256
+inline constexpr OperandWord kInv256 = 0x2055F9F8;        // 1/256
+inline constexpr OperandWord kTwo16 = 0x20AAF9F8;         // 65536
+inline constexpr OperandWord kInvTwo16 = 0x20FFF9F8;      // 1/65536
+inline constexpr OperandWord k65535 = 0x2055F9FC;         // 65535
+inline constexpr OperandWord kOneHalfZW = 0x2800F9C3;     // the z, w half of c[0xF9C2]: 1.0
+inline constexpr MUINT32 kIdentity = 0xE40000;
+
+constexpr MUINT32 Mask(OperandWord w) { return w & 0xF0000; }
+constexpr OperandWord Lo(OperandWord w) { return IntegerAlias(w); }
+constexpr OperandWord Hi(OperandWord w) { return (IntegerAlias(w) & 0xFFFF0000u) | ((IntegerAlias(w) + 2) & 0xFFFF); }
+constexpr OperandWord Negated(OperandWord w) { return (w & ~0x0F000000u) | 0x01000000u; }
+constexpr OperandWord Id(MUINT32 t) { return t | kIdentity; }
+
+// The bounds of the float-to-integer clamp, by form.
+struct ClampBounds {
+    OperandWord low, highAtLow, high, highAtHigh;
+};
+inline constexpr ClampBounds kFtoiBounds = {0x20AAFA04, 0x20FFF9FA, 0x20FFFA04, 0x2000FA00};  // -2^31, 32768, 2^31, 32767
+inline constexpr ClampBounds kFtouBounds = {0x2000FA04, kZero, 0x2055FA04, k65535};            // 0, 0, 2^32, 65535
+
+// One operation of a builder: rec with the opcode, destinations and
+// sources given (control word as given), appended through its appender.
+struct Op {
+    CodeGenContext& ctx;
+    const CodeGenInstr& base;
+
+    CodeGenInstr Make(MUINT32 opcode, OperandWord d, OperandWord s0, OperandWord s1, OperandWord s2, MUINT32 control,
+                      OperandWord d2) const {
+        CodeGenInstr r = base;
+        r.m_uiOpcode = opcode;
+        r.m_uiControl = control;
+        r.m_auiDest[0] = d;
+        r.m_auiDest[1] = d2;
+        r.m_auiSrc[0] = s0;
+        r.m_auiSrc[1] = s1;
+        r.m_auiSrc[2] = s2;
+        return r;
+    }
+    void Mov(OperandWord d, OperandWord s) const {
+        CodeGenInstr r = Make(1, d, s, kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
+        ctx.AppendUnary(r);
+    }
+    void Unary(MUINT32 opcode, OperandWord d, OperandWord s) const {
+        CodeGenInstr r = Make(opcode, d, s, kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
+        ctx.AppendUnary(r);
+    }
+    void Add(OperandWord d, OperandWord a, OperandWord b) const {
+        CodeGenInstr r = Make(2, d, a, b, kEmptyOperand, 0, kEmptyOperand);
+        ctx.AppendBinary(r);
+    }
+    void Mul(OperandWord d, OperandWord a, OperandWord b) const {
+        CodeGenInstr r = Make(5, d, a, b, kEmptyOperand, 0, kEmptyOperand);
+        ctx.AppendMulMinMax(r);
+    }
+    void Mad(OperandWord d, OperandWord a, OperandWord b, OperandWord c) const {
+        CodeGenInstr r = Make(4, d, a, b, c, 0, kEmptyOperand);
+        ctx.AppendTernaryB(r);
+    }
+    // source 1 where source 0 is 0, else source 2.
+    void CmpEq(OperandWord d, OperandWord a, OperandWord b, OperandWord c) const {
+        CodeGenInstr r = Make(88, d, a, b, c, 0x20000, kEmptyOperand);
+        ctx.AppendTernaryB(r);
+    }
+    // A helper taking its operands in a record: (hi dest, lo dest) and
+    // sources.
+    void Call(void (CodeGenContext::*helper)(const CodeGenInstr&), OperandWord d5, OperandWord d6, OperandWord s0,
+              OperandWord s1 = kEmptyOperand, OperandWord s2 = kEmptyOperand) const {
+        const CodeGenInstr r = Make(base.m_uiOpcode, d5, s0, s1, s2, base.m_uiControl, d6);
+        (ctx.*helper)(r);
+    }
+};
+
+CodeGenInstr Untagged(const CodeGenInstr& rec) {
+    CodeGenInstr r = rec;
+    r.m_uiModeWord = 0;
+    return r;
+}
+
+}  // namespace
+
+// ---- helpers
+
+void CodeGenContext::EmitFloorDivMod(const CodeGenInstr& rec) {
+    const MUINT32 M = (rec.m_auiDest[0] | rec.m_auiDest[1]) & 0xF0000;
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const MUINT32 t = TakeTemporaries(4);
+    const OperandWord x = rec.m_auiSrc[0], y = rec.m_auiSrc[1], z = rec.m_auiSrc[2];
+    A.Mul(t | M, x, z);
+    A.Unary(0x8000, (t + 2) | M, Id(t));
+    B.Mad(rec.m_auiDest[1], Negated(y), Id(t + 2), x);
+    B.Mov(rec.m_auiDest[0], Id(t + 2));
+}
+
+void CodeGenContext::NormalizeHalves(const CodeGenInstr& rec) {
+    const MUINT32 m5 = Mask(rec.m_auiDest[0]);
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const bool tagged = rec.m_uiModeWord != 0;
+    const MUINT32 u = TakeTemporaries(tagged ? 4 : 2);
+    const OperandWord l = rec.m_auiSrc[1];
+    if (!tagged) {
+        A.Call(&CodeGenContext::EmitFloorDivMod, u | m5, rec.m_auiDest[1], l, kTwo16, kInvTwo16);
+    } else {
+        A.Call(&CodeGenContext::EmitFloorDivMod, u | m5, (u + 2) | m5, l, kTwo16, kInvTwo16);
+        B.Mov(rec.m_auiDest[1], Id(u + 2));
+    }
+    B.Add(rec.m_auiDest[0], rec.m_auiSrc[0], Id(u));
+}
+
+void CodeGenContext::EmitMulHalves(const CodeGenInstr& rec) {
+    const MUINT32 M = (rec.m_auiDest[0] | rec.m_auiDest[1]) & 0xF0000;
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const MUINT32 t = TakeTemporaries(8);
+    const OperandWord a = rec.m_auiSrc[0], b = rec.m_auiSrc[1];
+    // b = 256 x floor(b / 256) + its low byte; each product below 2^24.
+    A.Call(&CodeGenContext::EmitFloorDivMod, t | M, (t + 2) | M, b, k256, kInv256);
+    A.Mul((t + 4) | M, a, Id(t));
+    A.Mul((t + 6) | M, a, Id(t + 2));
+    A.Call(&CodeGenContext::EmitFloorDivMod, t | M, (t + 2) | M, Id(t + 4), k256, kInv256);
+    A.Mad((t + 4) | M, k256, Id(t + 2), Id(t + 6));
+    B.Call(&CodeGenContext::NormalizeHalves, rec.m_auiDest[0], rec.m_auiDest[1], Id(t), Id(t + 4));
+}
+
+// ---- builders
+
+void CodeGenContext::EmitIntegerAdd(CodeGenInstr& rec) {
+    SplitIntegerSources(rec, 2, 0);
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const bool tagged = rec.m_uiModeWord != 0;
+    const MUINT32 t = TakeTemporaries(tagged ? 8 : 6);
+    const OperandWord D = rec.m_auiDest[0];
+    const MUINT32 m = Mask(D);
+    const OperandWord s0 = rec.m_auiSrc[0], s1 = rec.m_auiSrc[1];
+    A.Add(t | m, Lo(s0), Lo(s1));
+    A.Add((t + 2) | m, Hi(s0), Hi(s1));
+    A.Call(&CodeGenContext::NormalizeHalves, (t + 4) | m, tagged ? (t + 6) | m : Lo(D), Id(t + 2), Id(t));
+    if (tagged) B.Mov(Lo(D), Id(t + 6));
+    CodeGenInstr r = B.Make(rec.m_uiOpcode, Hi(D), Id(t + 4), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
+    EmitCarryWrap(r);
+}
+
+void CodeGenContext::EmitIntegerMul(CodeGenInstr& rec) {
+    const OperandWord DH = rec.m_auiDest[0], DL = rec.m_auiDest[1];
+    const MUINT32 mH = Mask(DH), mA = Mask(DH | DL);
+    SplitIntegerSources(rec, 2, rec.Opcode() == 38 ? 1 : 0);
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const bool tagged = rec.m_uiModeWord != 0;
+    const MUINT32 t = TakeTemporaries(16);
+    const OperandWord s0 = rec.m_auiSrc[0], s1 = rec.m_auiSrc[1];
+    const auto mulHalves = [&](OperandWord d5, OperandWord d6, OperandWord a, OperandWord b) {
+        A.Call(&CodeGenContext::EmitMulHalves, d5, d6, a, b);
+    };
+    // The four 16 x 16 products, summed by 16-bit columns.
+    mulHalves(t | mA, tagged ? (t + 2) | mA : Lo(DL), Lo(s0), Lo(s1));
+    if (tagged) B.Mov(Lo(DL), Id(t + 2));
+    mulHalves((t + 2) | mH, (t + 4) | mA, Hi(s0), Lo(s1));
+    mulHalves((t + 6) | mH, (t + 8) | mA, Lo(s0), Hi(s1));
+    mulHalves((t + 10) | mH, (t + 12) | mH, Hi(s0), Hi(s1));
+    A.Add((t + 14) | mA, Id(t), Id(t + 4));
+    A.Add(t | mH, Id(t + 12), Id(t + 2));
+    A.Add((t + 2) | mA, Id(t + 14), Id(t + 8));
+    A.Add((t + 4) | mH, Id(t), Id(t + 6));
+    A.Call(&CodeGenContext::NormalizeHalves, (t + 6) | mH, tagged ? (t + 8) | mA : Hi(DL), Id(t + 4), Id(t + 2));
+    if (tagged) B.Mov(Hi(DL), Id(t + 8));
+    B.Call(&CodeGenContext::NormalizeHalves, Hi(DH), Lo(DH), Id(t + 10), Id(t + 6));
+}
+
+void CodeGenContext::EmitIntegerMad(CodeGenInstr& rec) {
+    CodeGenInstr A = Untagged(rec);
+    const MUINT32 t = TakeTemporaries(2);
+    A.m_uiOpcode = rec.Opcode() == 35 ? 38 : 81;
+    A.m_auiDest[0] = kEmptyOperand;
+    A.m_auiDest[1] = t | Mask(rec.m_auiDest[0]);
+    EmitIntegerMul(A);
+    CodeGenInstr B = rec;
+    B.m_auiSrc[0] = Id(t);
+    B.m_auiSrc[1] = rec.m_auiSrc[2];
+    B.m_auiSrcIndex[0] = kEmptyOperand;
+    B.m_auiSrcIndex[1] = rec.m_auiSrcIndex[2];
+    EmitIntegerAdd(B);
+}
+
+void CodeGenContext::EmitIntegerNegate(CodeGenInstr& rec) {
+    SplitIntegerSources(rec, 1, 1);
+    const Op B{*this, rec};
+    const OperandWord D = rec.m_auiDest[0], s0 = rec.m_auiSrc[0];
+    B.Call(&CodeGenContext::NegateHalves, Hi(D), Lo(D), Hi(s0), Lo(s0));
+}
+
+void CodeGenContext::EmitIntegerMove(CodeGenInstr& rec) {
+    SplitIntegerSources(rec, 1, 1);
+    const Op B{*this, rec};
+    B.Mov(Lo(rec.m_auiDest[0]), Lo(rec.m_auiSrc[0]));
+    B.Mov(Hi(rec.m_auiDest[0]), Hi(rec.m_auiSrc[0]));
+}
+
+void CodeGenContext::EmitIntToFloat(CodeGenInstr& rec) {
+    SplitIntegerSources(rec, 1, rec.Opcode() == 43 ? 1 : 0);
+    const Op B{*this, rec};
+    B.Mad(rec.m_auiDest[0], Hi(rec.m_auiSrc[0]), kTwo16, Lo(rec.m_auiSrc[0]));
+}
+
+void CodeGenContext::EmitFloatToInt(CodeGenInstr& rec) {
+    const ClampBounds& bounds = rec.Opcode() == 27 ? kFtoiBounds : kFtouBounds;
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const MUINT32 t = TakeTemporaries(10);
+    const OperandWord D = rec.m_auiDest[0];
+    const MUINT32 m = Mask(D);
+
+    // The source: loaded when addressed relatively, then a negated or
+    // absolute value moved into a temporary (both forms: the comparisons
+    // below must see the value the truncation sees).
+    CodeGenInstr W = rec;
+    W.m_uiModeWord = W.m_uiPredicated = 0;
+    const MUINT32 T0 = TakeTemporaries(6);
+    if (!IsEmptyOperand(rec.m_auiSrcIndex[0])) {
+        rec.m_auiSrc[0] = LoadRelative(W, rec.m_auiSrc[0], rec.m_auiSrcIndex[0], T0);
+        rec.m_auiSrcIndex[0] = kEmptyOperand;
+    }
+    const MUINT32 mod = OperandModifier(rec.m_auiSrc[0]);
+    if (mod == 0xB || mod == 0xC) MoveSource(rec, 0, kModifierMove, MoveRecord(rec), 1);
+    if (OperandModifier(rec.m_auiSrc[0]) == 1) MoveSource(rec, 0, kNegateMove, MoveRecord(rec), 1);
+    const OperandWord s = rec.m_auiSrc[0];
+
+    A.Unary(0x8002, t | m, s);
+    A.Call(&CodeGenContext::EmitFloorDivMod, (t + 2) | m, (t + 4) | m, Id(t), kTwo16, kInvTwo16);
+    CodeGenInstr r = A.Make(0x8003, t | m, s, bounds.low, kEmptyOperand, 0x60000, kEmptyOperand);
+    EmitSetCompare(r, 1);
+    A.CmpEq((t + 6) | m, Id(t), Id(t + 2), bounds.highAtLow);
+    A.CmpEq((t + 8) | m, Id(t), Id(t + 4), kZero);
+    r = A.Make(0x8003, t | m, s, bounds.high, kEmptyOperand, 0x30000, kEmptyOperand);
+    EmitSetCompare(r, 1);
+    B.CmpEq(Hi(D), Id(t), Id(t + 6), bounds.highAtHigh);
+    B.CmpEq(Lo(D), Id(t), Id(t + 8), k65535);
+}
+
+// ---- set on comparison
+
+void CodeGenContext::EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode) {
+    if (uiMode != 0) {
+        EmitCompareNodes(rec);
+        return;
+    }
+    // The legalisation of a two-source operation: register 1 reads .x,
+    // relative sources loaded, absolute and negated sources moved, a
+    // second constant moved, a destination that a source names (or that
+    // carries result flags) written through a temporary.
+    for (MUINT32 i = 0; i < 2; ++i)
+        if (OperandRegister(rec.m_auiSrc[i]) == 1) rec.m_auiSrc[i] &= ~0x00FF0000u;
+    LowerRelativeSources(rec, 2);
+    LowerSourceModifiers(rec, 2, 1);
+    const CodeGenInstr M = MoveRecord(rec);
+    for (MUINT32 i = 0; i < 2; ++i)
+        if (OperandModifier(rec.m_auiSrc[i]) == 1) MoveSource(rec, i, kNegateMove, M, 1);
+    if (IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
+        MoveSource(rec, 0, kPortMove, MoveRecord(rec), 1);
+    const bool guard = (rec.m_auiSrc[0] & kIdentityMask) == (rec.m_auiDest[0] & kIdentityMask) ||
+                       (rec.m_auiSrc[1] & kIdentityMask) == (rec.m_auiDest[0] & kIdentityMask) ||
+                       (rec.m_auiDest[0] & 0x0FF00000u) != 0;
+    if (!guard) {
+        AppendMulMinMax(rec);
+        return;
+    }
+    CodeGenInstr F = rec;
+    const MUINT32 t = TakeTemporaries(2);
+    rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x000F0000u) | t;
+    rec.m_uiModeWord = rec.m_uiPredicated = 0;
+    AppendMulMinMax(rec);
+    F.m_uiOpcode = 1;
+    F.m_auiSrc[0] = Id(t);
+    AppendUnary(F);
+}
+
+void CodeGenContext::EmitCompareNodes(const CodeGenInstr& rec) {
+    CodeGenInstr A = rec;
+    A.m_uiModeWord = A.m_uiPredicated = 0;
+    const MUINT32 t = TakeTemporaries(6);
+    const MUINT32 m = Mask(rec.m_auiDest[0]);
+    const MUINT32 hw = MapCompareCode(0, rec.CompareCode());
+    A.m_uiOpcode = 1;
+    for (MUINT32 i = 0; i < 2; ++i) {
+        CodeGenInstr a = A;
+        a.m_auiSrc[0] = rec.m_auiSrc[i];
+        a.m_auiSrcIndex[0] = rec.m_auiSrcIndex[i];
+        a.m_auiDest[0] = (t + 2 * i) | m;
+        EmitMov(a);
+    }
+    A.m_auiSrc[0] = kZero;
+    A.m_auiDest[0] = (t + 4) | m;
+    AppendUnary(A);
+    for (MUINT32 h = 0; h < 2; ++h) {
+        const MUINT32 p = (m >> (16 + 2 * h)) & 3;
+        if (p == 0) continue;
+        const OperandWord lanes = p << 26;
+        // The compare into the predicate's lanes p.
+        CodeGenHwInstr* C = NewHwInstr();
+        if (C == nullptr) return;
+        C->m_ucStatus = kStatusDest | kStatusMade;
+        C->SetUnit(10);
+        C->SetOpcode(30);
+        C->SetSecondarySelector(hw);
+        C->m_uiSrcA = ((t + h) & 0xFFFF) | lanes;
+        C->m_uiSrcB = ((t + 2 + h) & 0xFFFF) | lanes;
+        C->m_ucPlacement = kPlaceSrcA | kPlaceSrcB;
+        C->m_ucDestMask = static_cast<MUINT8>(p);
+        C->m_uiImplicitDstReg = 0x60000000u | lanes;
+        C->SetLaneCode(SelectOperandLane(0, 0, 0, p));
+        C->SetSrcAModifier(0, 1, p);
+        C->SetSrcBModifier(0, 1, p);
+        C->SetControl(3u << 26, 1);
+        C->SetControl(1u << 8, 1);
+        C->SetControl(1u << 9, 0);
+        C->SetControl(1u << 6, 1);
+        C->SetControl(1u << 7, 0);
+        AppendNode(C);
+        C->Release();
+        // 1.0 where the predicate holds.
+        CodeGenHwInstr* V = NewHwInstr();
+        if (V == nullptr) return;
+        V->m_ucStatus = kStatusDest | kStatusMade | kStatusConditional | kStatusSelectorMod;
+        V->SetUnit(10);
+        V->SetOpcode(20);
+        V->m_uiSrcD = kOneHalfZW;
+        V->m_uiImplicitSrcReg = 0x60000000u | lanes;
+        V->m_uiDest = ((t + 4 + h) & 0xFFFF) | lanes;
+        V->m_ucPlacement = kPlaceSrcD | kPlaceDest;
+        V->SetLaneCode(SelectOperandLane(0, 1, 0xE40000, p));
+        V->SetSecondarySelector(0);
+        V->SetControl(3u << 26, 0);
+        V->SetControl(3u << 8, 1);
+        V->SetControl(3u << 12, 1);
+        V->SetControl(3u << 10, 0);
+        V->SetControl(0xFu << 4, 0);
+        AppendNode(V);
+        V->Release();
+    }
+    CodeGenInstr B = rec;
+    B.m_uiOpcode = 1;
+    B.m_auiSrc[0] = Id(t + 4);
+    AppendUnary(B);
+}
