@@ -375,6 +375,11 @@ public:
     void EmitIntegerMove(CodeGenInstr& rec);
     void EmitIntToFloat(CodeGenInstr& rec);
     void EmitFloatToInt(CodeGenInstr& rec);
+    void EmitIntegerCompare(CodeGenInstr& rec);
+    void EmitIntegerMinMax(CodeGenInstr& rec);
+    void EmitBitwiseLogic(CodeGenInstr& rec);
+    void EmitShiftLeft(CodeGenInstr& rec);
+    void EmitShiftRight(CodeGenInstr& rec);
     // Set on comparison: mode 0 legalises and appends, mode 1 builds the
     // compare from direct nodes.
     void EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode);

@@ -3,25 +3,13 @@
 // float holds exactly (below 2^24 in magnitude, or a 16-bit value times a
 // power of two). Records that compute into temporaries carry no tag word;
 // only the steps that write the destination's halves do.
-#include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/CodeGenHwInstr.h"
 
+#include "shader/codegen/IntegerOps.h"
+
+using namespace intops;
+
 namespace {
-
-inline constexpr OperandWord kZero = 0x2000F9C2;          // 0
-inline constexpr OperandWord k256 = 0x2000F9F8;           // 256
-inline constexpr OperandWord kInv256 = 0x2055F9F8;        // 1/256
-inline constexpr OperandWord kTwo16 = 0x20AAF9F8;         // 65536
-inline constexpr OperandWord kInvTwo16 = 0x20FFF9F8;      // 1/65536
-inline constexpr OperandWord k65535 = 0x2055F9FC;         // 65535
-inline constexpr OperandWord kOneHalfZW = 0x2800F9C3;     // the z, w half of c[0xF9C2]: 1.0
-inline constexpr MUINT32 kIdentity = 0xE40000;
-
-constexpr MUINT32 Mask(OperandWord w) { return w & 0xF0000; }
-constexpr OperandWord Lo(OperandWord w) { return IntegerAlias(w); }
-constexpr OperandWord Hi(OperandWord w) { return (IntegerAlias(w) & 0xFFFF0000u) | ((IntegerAlias(w) + 2) & 0xFFFF); }
-constexpr OperandWord Negated(OperandWord w) { return (w & ~0x0F000000u) | 0x01000000u; }
-constexpr OperandWord Id(MUINT32 t) { return t | kIdentity; }
 
 // The bounds of the float-to-integer clamp, by form.
 struct ClampBounds {
@@ -29,64 +17,6 @@ struct ClampBounds {
 };
 inline constexpr ClampBounds kFtoiBounds = {0x20AAFA04, 0x20FFF9FA, 0x20FFFA04, 0x2000FA00};  // -2^31, 32768, 2^31, 32767
 inline constexpr ClampBounds kFtouBounds = {0x2000FA04, kZero, 0x2055FA04, k65535};            // 0, 0, 2^32, 65535
-
-// One operation of a builder: rec with the opcode, destinations and
-// sources given (control word as given), appended through its appender.
-struct Op {
-    CodeGenContext& ctx;
-    const CodeGenInstr& base;
-
-    CodeGenInstr Make(MUINT32 opcode, OperandWord d, OperandWord s0, OperandWord s1, OperandWord s2, MUINT32 control,
-                      OperandWord d2) const {
-        CodeGenInstr r = base;
-        r.m_uiOpcode = opcode;
-        r.m_uiControl = control;
-        r.m_auiDest[0] = d;
-        r.m_auiDest[1] = d2;
-        r.m_auiSrc[0] = s0;
-        r.m_auiSrc[1] = s1;
-        r.m_auiSrc[2] = s2;
-        return r;
-    }
-    void Mov(OperandWord d, OperandWord s) const {
-        CodeGenInstr r = Make(1, d, s, kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
-        ctx.AppendUnary(r);
-    }
-    void Unary(MUINT32 opcode, OperandWord d, OperandWord s) const {
-        CodeGenInstr r = Make(opcode, d, s, kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
-        ctx.AppendUnary(r);
-    }
-    void Add(OperandWord d, OperandWord a, OperandWord b) const {
-        CodeGenInstr r = Make(2, d, a, b, kEmptyOperand, 0, kEmptyOperand);
-        ctx.AppendBinary(r);
-    }
-    void Mul(OperandWord d, OperandWord a, OperandWord b) const {
-        CodeGenInstr r = Make(5, d, a, b, kEmptyOperand, 0, kEmptyOperand);
-        ctx.AppendMulMinMax(r);
-    }
-    void Mad(OperandWord d, OperandWord a, OperandWord b, OperandWord c) const {
-        CodeGenInstr r = Make(4, d, a, b, c, 0, kEmptyOperand);
-        ctx.AppendTernaryB(r);
-    }
-    // source 1 where source 0 is 0, else source 2.
-    void CmpEq(OperandWord d, OperandWord a, OperandWord b, OperandWord c) const {
-        CodeGenInstr r = Make(88, d, a, b, c, 0x20000, kEmptyOperand);
-        ctx.AppendTernaryB(r);
-    }
-    // A helper taking its operands in a record: (hi dest, lo dest) and
-    // sources.
-    void Call(void (CodeGenContext::*helper)(const CodeGenInstr&), OperandWord d5, OperandWord d6, OperandWord s0,
-              OperandWord s1 = kEmptyOperand, OperandWord s2 = kEmptyOperand) const {
-        const CodeGenInstr r = Make(base.m_uiOpcode, d5, s0, s1, s2, base.m_uiControl, d6);
-        (ctx.*helper)(r);
-    }
-};
-
-CodeGenInstr Untagged(const CodeGenInstr& rec) {
-    CodeGenInstr r = rec;
-    r.m_uiModeWord = 0;
-    return r;
-}
 
 }  // namespace
 

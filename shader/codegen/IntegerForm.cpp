@@ -3,27 +3,19 @@
 // number in a float register: the low half of component c of register r in
 // component c of L(r), the high half in component c of L(r) + 2. Every
 // step below computes on whole numbers a float holds exactly.
-#include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/CodeGenHwInstr.h"
+#include "shader/codegen/IntegerOps.h"
+
+using namespace intops;
 
 namespace {
 
-inline constexpr OperandWord kZero = 0x2000F9C2;        // c[0xF9C2].x = 0
-inline constexpr OperandWord kTwo16 = 0x20AAF9F8;       // c[0xF9F8].z = 65536
 inline constexpr OperandWord kMinusTwo16 = 0x21AAF9F8;  // -65536
 inline constexpr OperandWord kTwo15 = 0x20FFF9FA;       // c[0xF9FA].w = 32768
 inline constexpr OperandWord kMinusTwo15 = 0x20FFFA02;  // c[0xFA02].w = -32768
-inline constexpr MUINT32 kIdentity = 0xE40000;
 inline constexpr MUINT32 kMaskXY = 0x30000;
 inline constexpr MUINT32 kMaskZW = 0xC0000;
 
-constexpr MUINT32 Mask(OperandWord w) { return w & 0xF0000; }
-// A half register as an operand: L(r) or L(r) + 2 of an operand's register.
-constexpr OperandWord LowHalf(OperandWord w) { return IntegerAlias(w); }
-constexpr OperandWord HighHalf(OperandWord w) { return (IntegerAlias(w) & 0xFFFF0000u) | ((IntegerAlias(w) + 2) & 0xFFFF); }
-static_assert(OperandRegister(LowHalf(5)) == 0x400A && OperandRegister(LowHalf(0x8003)) == 0xC006 &&
-              OperandRegister(LowHalf(0x2000)) == 0x8000 && OperandRegister(HighHalf(5)) == 0x400C);
-constexpr OperandWord Negated(OperandWord w) { return (w & ~0x0F000000u) | 0x01000000u; }
 constexpr OperandWord SetSelector(OperandWord w, MUINT32 c, MUINT32 sel) {
     return (w & ~(3u << (16 + 2 * c))) | ((sel & 3) << (16 + 2 * c));
 }
@@ -173,10 +165,10 @@ void CodeGenContext::SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s
         MUINT32 F, Q;
         DedupSwizzle(&S, M, &F, &Q);
         const OperandWord X = rec.m_auiSrcIndex[j];
-        const OperandWord lo = LowHalf(tj) | F, hi = HighHalf(tj) | F;
+        const OperandWord lo = Lo(tj) | F, hi = Hi(tj) | F;
         const MUINT32 kind = OperandKindOf(S);
         if (kind == kKindGeneral || kind == kKindInput) {
-            OperandWord A = LowHalf(S), B = HighHalf(S);
+            OperandWord A = Lo(S), B = Hi(S);
             for (OperandWord* half : {&A, &B}) {
                 const MUINT32 T0 = TakeTemporaries(6);
                 if (!IsEmptyOperand(X)) *half = LoadRelative(W, *half, X, T0);

@@ -261,6 +261,10 @@ void Machine::Run() {
 // ---- records
 
 void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
+    if (uiForm == kTraceLogic || uiForm == kTraceWithTemp) {
+        RunPairRecord(uiForm, rec);
+        return;
+    }
     const MUINT32 op = rec.Opcode();
     const OpRow* row = FindOp(uiForm, op);
     if (row == nullptr) {
@@ -325,6 +329,46 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         if (joint) {
             write(2 * p, r[0]);
             write(2 * p + 1, r[1]);
+        }
+    }
+}
+
+// The appenders that read their sources' halves as they stand (no swizzle):
+// the bitwise combination of two biased halves, and the two powers of two.
+void Machine::RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
+    const auto at = [](OperandWord w, MUINT32 c) { return OperandRegister(w) + (c >> 1); };
+    if (uiForm == kTraceLogic) {
+        // 65536 + p and 65536 + q give 65536 + r, bit k of r being bit
+        // (2 x bit k of p + bit k of q) of the truth table.
+        const OperandWord a = rec.m_auiSrc[0], b = rec.m_auiSrc[1], d = rec.m_auiDest[0];
+        const MUINT32 table = rec.m_uiControl & 15;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (((OperandWriteMask(d) >> c) & 1) == 0) continue;
+            const float fa = Lane(OperandKindOf(a), at(a, c), c & 1);
+            const float fb = IsConstantOperand(b) ? Lane(kKindConstant, at(b, Selector(b, 0)), Selector(b, 0) & 1)
+                                                  : Lane(OperandKindOf(b), at(b, c), c & 1);
+            if (fa < 65536 || fa > 131071 || fa != std::floor(fa) || fb < 65536 || fb > 131071 || fb != std::floor(fb)) {
+                Error("logic operands %g, %g outside 65536 + a 16-bit value", fa, fb);
+                continue;
+            }
+            const MUINT32 p = static_cast<MUINT32>(fa) - 65536, q = static_cast<MUINT32>(fb) - 65536;
+            MUINT32 r = 0;
+            for (MUINT32 k = 0; k < 16; ++k)
+                r |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
+            SetLane(OperandKindOf(d), at(d, c), c & 1, static_cast<float>(65536 + r));
+        }
+        return;
+    }
+    // Word 5 receives 2 to the power of source 0, word 6 2 to the power of
+    // minus it, component by component.
+    const OperandWord s = rec.m_auiSrc[0];
+    for (MUINT32 w = 0; w < 2; ++w) {
+        const OperandWord d = rec.m_auiDest[w];
+        if (IsEmptyOperand(d)) continue;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (((OperandWriteMask(d) >> c) & 1) == 0) continue;
+            const float x = Lane(OperandKindOf(s), at(s, c), c & 1);
+            SetLane(OperandKindOf(d), at(d, c), c & 1, std::exp2(w == 0 ? x : -x));
         }
     }
 }

@@ -74,6 +74,7 @@ public:
 private:
 
     void RunRecord(MUINT32 uiForm, const CodeGenInstr& rec);
+    void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunNode(RefCounted* pNode);
     void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 

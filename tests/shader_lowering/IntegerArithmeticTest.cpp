@@ -223,6 +223,107 @@ TEST_F(IntegerTest, FloatToIntClampsAndTruncates) {
         }
 }
 
+// What a shader-model-4.0 integer instruction computes.
+uint32_t Native(uint32_t op, uint32_t a, uint32_t b) {
+    const int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
+    const uint32_t n = b & 31;
+    switch (op) {
+    case 32: return a == b ? ~0u : 0u;
+    case 33: return sa >= sb ? ~0u : 0u;
+    case 34: return sa < sb ? ~0u : 0u;
+    case 39: return a != b ? ~0u : 0u;
+    case 79: return a < b ? ~0u : 0u;
+    case 80: return a >= b ? ~0u : 0u;
+    case 36: return static_cast<uint32_t>(sa > sb ? sa : sb);
+    case 37: return static_cast<uint32_t>(sa < sb ? sa : sb);
+    case 83: return a > b ? a : b;
+    case 84: return a < b ? a : b;
+    case 1: return a & b;
+    case 59: return ~a;
+    case 60: return a | b;
+    case 87: return a ^ b;
+    case 41: return a << n;
+    case 42: return static_cast<uint32_t>(sa >> n);
+    case 85: return a >> n;
+    default: return 0xDEADBEEF;
+    }
+}
+
+struct LogicRow {
+    uint32_t opcode;
+    void (CodeGenContext::*emit)(CodeGenInstr&);
+};
+inline const LogicRow kLogicRows[] = {
+    {32, &CodeGenContext::EmitIntegerCompare}, {33, &CodeGenContext::EmitIntegerCompare},
+    {34, &CodeGenContext::EmitIntegerCompare}, {39, &CodeGenContext::EmitIntegerCompare},
+    {79, &CodeGenContext::EmitIntegerCompare}, {80, &CodeGenContext::EmitIntegerCompare},
+    {36, &CodeGenContext::EmitIntegerMinMax},  {37, &CodeGenContext::EmitIntegerMinMax},
+    {83, &CodeGenContext::EmitIntegerMinMax},  {84, &CodeGenContext::EmitIntegerMinMax},
+    {1, &CodeGenContext::EmitBitwiseLogic},    {59, &CodeGenContext::EmitBitwiseLogic},
+    {60, &CodeGenContext::EmitBitwiseLogic},   {87, &CodeGenContext::EmitBitwiseLogic},
+    {41, &CodeGenContext::EmitShiftLeft},      {42, &CodeGenContext::EmitShiftRight},
+    {85, &CodeGenContext::EmitShiftRight},
+};
+
+TEST_F(IntegerTest, CompareMinMaxLogicShiftAgainstNative) {
+    std::vector<uint32_t> ops = Operands();
+    for (uint32_t shift : {32u, 33u, 0x00010004u, 31u, 16u, 8u}) ops.push_back(shift);
+    int checked = 0;
+    for (const LogicRow& row : kLogicRows)
+        for (SourceForm form : {kPlain, kNegated, kSwizzled, kConstant})
+            for (size_t i = 0; i < ops.size(); i += 3)
+                for (size_t k = 0; k < ops.size(); k += 2) {
+                    uint32_t a[4], b[4];
+                    for (int q = 0; q < 4; ++q) {
+                        a[q] = ops[(i + q) % ops.size()];
+                        b[q] = ops[(k + 5 * q) % ops.size()];
+                        if (form == kConstant) b[q] = FloatExact(b[q]);
+                    }
+                    Restart();
+                    uint32_t xa[4], xb[4];
+                    const uint32_t s0 = Source(0, form == kConstant ? kPlain : form, a, xa);
+                    const uint32_t s1 = Source(1, form, b, xb);
+                    CodeGenInstr rec = Record(row.opcode, D(0, 0xF), s0, s1);
+                    (ctx->*row.emit)(rec);
+                    RunClean();
+                    if (!m->errors.empty()) return;
+                    for (int q = 0; q < 4; ++q, ++checked)
+                        EXPECT_EQ(GetInt(0, q), Native(row.opcode, xa[q], xb[q]))
+                            << "opcode " << row.opcode << std::hex << " " << xa[q] << " " << xb[q];
+                }
+    EXPECT_GT(checked, 3000);
+}
+
+TEST_F(IntegerTest, LogicEdgeCases) {
+    const struct {
+        uint32_t opcode, a, b, want;
+    } rows[] = {
+        {33, 0xFFFFFFFF, 1, 0},           {80, 0xFFFFFFFF, 1, ~0u},         {34, 0x80000000, 0x7FFFFFFF, ~0u},
+        {79, 0x80000000, 0x7FFFFFFF, 0},  {33, 0x00010000, 0x0000FFFF, ~0u}, {39, 0x12340001, 0x12340002, ~0u},
+        {32, 0x12345678, 0x12345678, ~0u}, {37, 0xFFFFFFFF, 0, 0xFFFFFFFF},   {84, 0xFFFFFFFF, 0, 0},
+        {36, 0x00020001, 0x00020005, 0x00020005}, {59, 0, 0, 0xFFFFFFFF},  {87, 0x0000FFFF, 0xFFFFFFFF, 0xFFFF0000},
+        {1, 0x0000FFFF, 0x12345678, 0x5678}, {41, 5, 32, 5},               {41, 5, 33, 10},
+        {41, 5, 0x00010004, 80},          {41, 0x0000FFFF, 16, 0xFFFF0000}, {41, 1, 31, 0x80000000},
+        {42, 0x80000000, 31, 0xFFFFFFFF}, {85, 0x80000000, 31, 1},          {42, 0xFFFF0000, 8, 0xFFFFFF00},
+        {85, 0x00018000, 16, 1},
+    };
+    for (const auto& r : rows) {
+        const LogicRow* row = nullptr;
+        for (const LogicRow& l : kLogicRows)
+            if (l.opcode == r.opcode) row = &l;
+        ASSERT_NE(row, nullptr);
+        Restart();
+        const uint32_t a[4] = {r.a, r.a, r.a, r.a}, b[4] = {r.b, r.b, r.b, r.b};
+        uint32_t x[4];
+        CodeGenInstr rec = Record(r.opcode, D(0, 0xF), Source(0, kPlain, a, x), Source(1, kPlain, b, x));
+        (ctx->*row->emit)(rec);
+        RunClean();
+        EXPECT_EQ(GetInt(0, 2), r.want) << "opcode " << r.opcode << std::hex << " " << r.a << " " << r.b;
+        // Only the halves are written, never the float view.
+        EXPECT_FALSE(m->Written(0, 0, 0));
+    }
+}
+
 TEST(LoweringAllocation, IntegerBuilders) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
         CodeGenInstr rec;
@@ -237,6 +338,15 @@ TEST(LoweringAllocation, IntegerBuilders) {
         f.m_auiDest[0] = D(4, 0x3);
         f.m_auiSrc[0] = Abs(R(5));
         ctx.EmitFloatToInt(f);
+        for (uint32_t op : {33u, 36u, 87u, 41u, 42u}) {
+            CodeGenInstr l;
+            l.m_uiOpcode = op;
+            l.m_auiDest[0] = D(6, 0xF);
+            l.m_auiSrc[0] = R(7);
+            l.m_auiSrc[1] = C(8, 0x00);
+            for (const LogicRow& row : kLogicRows)
+                if (row.opcode == op) (ctx.*row.emit)(l);
+        }
     });
 }
 
