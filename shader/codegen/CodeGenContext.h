@@ -384,6 +384,20 @@ public:
     // compare from direct nodes.
     void EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode);
     void EmitCompareNodes(const CodeGenInstr& rec);
+    void EmitSge(CodeGenInstr& rec);
+    void EmitSlt(CodeGenInstr& rec);
+
+    // ---- selects and comparisons with their operand legalisation
+
+    void EmitCmp(CodeGenInstr& rec);
+    void EmitDerivative(CodeGenInstr& rec);
+    void EmitReaderBinary(CodeGenInstr& rec);
+    // The shader-model-4.0 MIN and MAX: a NaN result gives source 1.
+    void EmitMinMax(CodeGenInstr& rec);
+    // The shader-model-4.0 EQ, GE, LT, NE: all ones or 0 in split form.
+    void EmitFloatCompare(CodeGenInstr& rec);
+    // d = s clamped to [0, 1], NaN to 0.
+    void EmitSaturate(OperandWord s, OperandWord d);
 
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.

@@ -118,7 +118,7 @@ struct OpRow {
     MUINT32 sources;
     MUINT32 negates;    // bit i: a negate modifier of source i is applied
     bool absolute;      // modifiers 0xB, 0xC are applied (MOV only)
-    bool oneConstant;   // two constant (or, in vertex programs, input) sources are refused
+    MUINT8 constantPort;  // n x 16 + k: at most k constants among the first n sources (and, for k = 1, inputs in vertex programs)
     bool resultFlags;   // saturation and scale apply
     ComponentFn fn;
     const char* name;
@@ -129,39 +129,43 @@ float Sign(float x) { return x > 0.0f ? 1.0f : x < 0.0f ? -1.0f : x; }
 inline constexpr MUINT32 kAny = 0xFFFFFFFF;
 inline constexpr OpRow kOps[] = {
     // AppendUnary: MOV applies every modifier; SGN a negate; the others none.
-    {kTraceUnary, 1, 1, 1, true, false, true, [](const Operands& o) { return o.a; }, "MOV"},
-    {kTraceUnary, 19, 1, 0, false, false, true, [](const Operands& o) { return o.a - std::floor(o.a); }, "FRC"},
-    {kTraceUnary, 34, 1, 1, false, false, true, [](const Operands& o) { return Sign(o.a); }, "SGN"},
-    {kTraceUnary, 35, 1, 0, false, false, true, [](const Operands& o) { return std::fabs(o.a); }, "ABS"},
-    {kTraceUnary, 46, 1, 0, false, false, true, [](const Operands& o) { return std::floor(o.a); }, "MOVA"},
-    {kTraceUnary, 0x8000, 1, 0, false, false, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
-    {kTraceUnary, 0x8001, 1, 0, false, false, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
-    {kTraceUnary, 0x8002, 1, 0, false, false, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
+    {kTraceUnary, 1, 1, 1, true, 0x00, true, [](const Operands& o) { return o.a; }, "MOV"},
+    {kTraceUnary, 19, 1, 0, false, 0x00, true, [](const Operands& o) { return o.a - std::floor(o.a); }, "FRC"},
+    {kTraceUnary, 34, 1, 1, false, 0x00, true, [](const Operands& o) { return Sign(o.a); }, "SGN"},
+    {kTraceUnary, 35, 1, 0, false, 0x00, true, [](const Operands& o) { return std::fabs(o.a); }, "ABS"},
+    {kTraceUnary, 46, 1, 0, false, 0x00, true, [](const Operands& o) { return std::floor(o.a); }, "MOVA"},
+    {kTraceUnary, 0x8000, 1, 0, false, 0x00, true, [](const Operands& o) { return std::floor(o.a); }, "FLOOR"},
+    {kTraceUnary, 0x8001, 1, 0, false, 0x00, true, [](const Operands& o) { return std::ceil(o.a); }, "CEIL"},
+    {kTraceUnary, 0x8002, 1, 0, false, 0x00, true, [](const Operands& o) { return std::trunc(o.a); }, "TRUNC"},
+    // DSX, DSY: a node of unit 8 that takes no constant; one pixel of the
+    // model has no neighbours, so its derivatives are 0.
+    {kTraceUnary, 91, 1, 0, false, 0x10, true, [](const Operands&) { return 0.0f; }, "DSX"},
+    {kTraceUnary, 92, 1, 0, false, 0x10, true, [](const Operands&) { return 0.0f; }, "DSY"},
     // AppendBinary: the negates of both sources choose the signs.
-    {kTraceBinary, 2, 2, 3, false, false, true, [](const Operands& o) { return o.a + o.b; }, "ADD"},
-    {kTraceBinary, 3, 2, 3, false, false, true, [](const Operands& o) { return o.a - o.b; }, "SUB"},
+    {kTraceBinary, 2, 2, 3, false, 0x00, true, [](const Operands& o) { return o.a + o.b; }, "ADD"},
+    {kTraceBinary, 3, 2, 3, false, 0x00, true, [](const Operands& o) { return o.a - o.b; }, "SUB"},
     // AppendTernary: MIN and MAX are selects on GE and LT, and the selects
     // take no result flags.
-    {kTraceMulMinMax, 5, 2, 3, false, true, true, [](const Operands& o) { return o.a * o.b; }, "MUL"},
-    {kTraceMulMinMax, 10, 2, 0, false, true, false, [](const Operands& o) { return o.a >= o.b ? o.b : o.a; }, "MIN"},
-    {kTraceMulMinMax, 11, 2, 0, false, true, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
-    {kTraceMulMinMax, 0x8003, 2, 0, false, true, false,
+    {kTraceMulMinMax, 5, 2, 3, false, 0x21, true, [](const Operands& o) { return o.a * o.b; }, "MUL"},
+    {kTraceMulMinMax, 10, 2, 0, false, 0x21, false, [](const Operands& o) { return o.a >= o.b ? o.b : o.a; }, "MIN"},
+    {kTraceMulMinMax, 11, 2, 0, false, 0x21, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
+    {kTraceMulMinMax, 0x8003, 2, 0, false, 0x21, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETCMP"},
     // AppendTernaryB.
-    {kTraceTernaryB, 4, 3, 7, false, true, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
-    {kTraceTernaryB, 88, 3, 0, false, false, false,
+    {kTraceTernaryB, 4, 3, 7, false, 0x21, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
+    {kTraceTernaryB, 88, 3, 0, false, 0x32, false,
      [](const Operands& o) {
          const MUINT32 k = (o.control >> 16) & 7;
          return Compare(k == 0 ? 3 : k, o.a, 0.0f) ? o.b : o.c;
      },
      "CMP"},
-    {kTraceTernaryB, 0x800B, 3, 0, false, false, false,
+    {kTraceTernaryB, 0x800B, 3, 0, false, 0x32, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? o.b : o.c; }, "SELCMP"},
     // The scalar sequences: the named function of source x, exactly.
-    {kTraceReciprocal, kAny, 1, 0, false, false, true, [](const Operands& o) { return 1.0f / o.a; }, "RCP"},
-    {kTraceRsq, kAny, 1, 0, false, false, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
-    {kTraceExp, kAny, 1, 0, false, false, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
-    {kTraceLog, kAny, 1, 0, false, false, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
+    {kTraceReciprocal, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / o.a; }, "RCP"},
+    {kTraceRsq, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
+    {kTraceExp, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
+    {kTraceLog, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
 };
 
 const OpRow* FindOp(MUINT32 form, MUINT32 opcode) {
@@ -280,11 +284,16 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
                              ((mod == 0xB || mod == 0xC) && row->absolute);
         if (!applied) Error("%s: modifier 0x%X of source %u is not applied by its nodes", row->name, mod, i);
     }
-    if (row->oneConstant && IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1]))
-        Error("%s reads two constants", row->name);
-    if (row->oneConstant && m_vertexInputs && OperandKindOf(rec.m_auiSrc[0]) == kKindInput &&
-        OperandKindOf(rec.m_auiSrc[1]) == kKindInput)
-        Error("%s reads two inputs in a vertex program", row->name);
+    if (row->constantPort != 0) {
+        const MUINT32 n = row->constantPort >> 4, k = row->constantPort & 15;
+        MUINT32 constants = 0, inputs = 0;
+        for (MUINT32 i = 0; i < n; ++i) {
+            constants += IsConstantOperand(rec.m_auiSrc[i]) ? 1 : 0;
+            inputs += OperandKindOf(rec.m_auiSrc[i]) == kKindInput ? 1 : 0;
+        }
+        if (constants > k) Error("%s reads %u constants", row->name, constants);
+        if (k == 1 && m_vertexInputs && inputs > 1) Error("%s reads two inputs in a vertex program", row->name);
+    }
 
     const auto read = [&](MUINT32 i, MUINT32 c) {
         const OperandWord s = rec.m_auiSrc[i];
