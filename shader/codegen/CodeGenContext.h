@@ -399,6 +399,18 @@ public:
     // d = s clamped to [0, 1], NaN to 0.
     void EmitSaturate(OperandWord s, OperandWord d);
 
+    // ---- reciprocal, roots, logarithm, sine and cosine
+
+    // RCP (6), RSQ (7), EXP (14) or LOG (15) per component; another opcode
+    // word fails the compile.
+    void EmitExp(CodeGenInstr& rec);
+    void EmitLog(CodeGenInstr& rec);
+    void EmitDiv(CodeGenInstr& rec);
+    void EmitRsq(CodeGenInstr& rec);
+    void EmitSqrt(CodeGenInstr& rec);
+    // Word 5 the sine, word 6 the cosine of source 0.
+    void EmitSinCos(CodeGenInstr& rec);
+
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.
     enum SourceMove : MUINT32 { kModifierMove, kNegateMove, kPortMove };

@@ -166,6 +166,9 @@ inline constexpr OpRow kOps[] = {
     {kTraceRsq, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
     {kTraceExp, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
     {kTraceLog, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
+    // The sine and cosine halves: per component, of an angle in [-pi, pi].
+    {kTraceSinCosHalves, 285, 1, 0, false, 0x00, true, [](const Operands& o) { return std::sin(o.a); }, "SIN"},
+    {kTraceSinCosHalves, 286, 1, 0, false, 0x00, true, [](const Operands& o) { return std::cos(o.a); }, "COS"},
 };
 
 const OpRow* FindOp(MUINT32 form, MUINT32 opcode) {
@@ -311,7 +314,11 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         if (row->resultFlags) v = ResultModifier(dest, v);
         SetLane(OperandKindOf(dest), OperandRegister(dest) + (c >> 1), c & 1, v);
     };
-    if (uiForm >= kTraceReciprocal) {
+    if (uiForm == kTraceSinCosHalves)
+        for (MUINT32 c = 0; c < 4; ++c)
+            if (((M >> c) & 1) != 0 && !(std::fabs(read(0, c)) <= 3.14159274f))
+                Error("%s of %g: the angle is not reduced", row->name, static_cast<double>(read(0, c)));
+    if (uiForm >= kTraceReciprocal && uiForm != kTraceSinCosHalves) {
         // A scalar function of source x into every written component.
         const float v = row->fn({read(0, 0), 0.0f, 0.0f, rec.m_uiControl});
         for (MUINT32 c = 0; c < 4; ++c)
@@ -429,6 +436,15 @@ void Machine::RunNode(RefCounted* pNode) {
     }
     if (IsA<CodeGenHwInstr>(pNode)) {
         const CodeGenHwInstr& n = *static_cast<const CodeGenHwInstr*>(pNode);
+        if (n.Unit() == 10 && n.GetOpcode() == 273) {
+            // The unit's own reciprocal square root of a register half.
+            for (MUINT32 lane = 0; lane < 2; ++lane) {
+                if (((OperandLanes(n.m_uiDest) >> lane) & 1) == 0) continue;
+                const float a = Lane(OperandKindOf(n.m_uiSrcA), OperandRegister(n.m_uiSrcA), lane);
+                SetLane(OperandKindOf(n.m_uiDest), OperandRegister(n.m_uiDest), lane, 1.0f / std::sqrt(a));
+            }
+            return;
+        }
         if (n.Unit() == 10 && n.GetOpcode() == 30) {
             // A compare of two register halves into the predicate's lanes
             // (hardware comparison codes: GT, LE, GE, LT, EQ, NE).
