@@ -411,6 +411,17 @@ public:
     // Word 5 the sine, word 6 the cosine of source 0.
     void EmitSinCos(CodeGenInstr& rec);
 
+    // ---- composite arithmetic and rounding
+
+    void EmitPow(CodeGenInstr& rec);
+    void EmitLit(CodeGenInstr& rec);
+    void EmitLrp(CodeGenInstr& rec);
+    // FLOOR (0x8000), CEIL (0x8001), TRUNC (0x8002): the record's own opcode.
+    void EmitRoundDown(CodeGenInstr& rec);
+    void EmitRoundUp(CodeGenInstr& rec) { EmitRoundDown(rec); }
+    void EmitRoundToZero(CodeGenInstr& rec) { EmitRoundDown(rec); }
+    void EmitRoundNearestEven(CodeGenInstr& rec);
+
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.
     enum SourceMove : MUINT32 { kModifierMove, kNegateMove, kPortMove };
