@@ -163,6 +163,11 @@ MBOOL CodeGenContext::RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr
     bool overlap = false;
     for (MUINT32 i = 0; i < n; ++i) overlap = overlap || NamesSameRegister(rec.m_auiSrc[i], rec.m_auiDest[0]);
     if (!overlap) return MFALSE;
+    RedirectToTemporary(rec, pFinal);
+    return MTRUE;
+}
+
+void CodeGenContext::RedirectToTemporary(CodeGenInstr& rec, CodeGenInstr* pFinal) {
     *pFinal = rec;
     const MUINT32 t = TakeTemporaries(2);
     rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t;
@@ -170,7 +175,6 @@ MBOOL CodeGenContext::RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr
     pFinal->m_uiOpcode = (pFinal->m_uiOpcode & 0xFFFF0000u) | 1;
     pFinal->m_auiDest[0] &= 0xF00FFFFFu;
     pFinal->m_auiSrc[0] = t | kIdentity;
-    return MTRUE;
 }
 
 // ---- builders

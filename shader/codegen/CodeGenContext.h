@@ -278,14 +278,15 @@ public:
 
     // ---- fixed node sequences (scalar functions of source x)
 
-    void EmitReciprocalSequence(CodeGenInstr& rec);
-    void EmitRsqSequence(CodeGenInstr& rec);
-    void EmitExpSequence(CodeGenInstr& rec);
-    void EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial);
-    void EmitLogSequenceFull(CodeGenInstr& rec) { EmitLogSequence(rec, 0); }
-    void EmitSinCosSequence(CodeGenInstr& rec);
-    void EmitCrossSequence(CodeGenInstr& rec);
-    void EmitSinCosHalves(CodeGenInstr& rec);
+    void EmitTempSequence2(CodeGenInstr& rec);
+    void EmitTempSequence2B(CodeGenInstr& rec);
+    void EmitTempSequenceExp(CodeGenInstr& rec);
+    void EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial);
+    void EmitTempSequenceLog(CodeGenInstr& rec) { EmitTempSequence3(rec, 0); }
+    void EmitTempSequenceLogPartial(CodeGenInstr& rec) { EmitTempSequence3(rec, 1); }
+    void EmitTempSequenceSinCos(CodeGenInstr& rec);
+    void EmitTempSequenceCrs(CodeGenInstr& rec);
+    void EmitTempSequenceSinOrCos(CodeGenInstr& rec);
 
     // ---- shader-model-4.0 relative addressing and value views
 
@@ -399,6 +400,32 @@ public:
     // d = s clamped to [0, 1], NaN to 0.
     void EmitSaturate(OperandWord s, OperandWord d);
 
+    // ---- dot products, matrix rows and the function-sequence builders
+
+    void EmitDp2(CodeGenInstr& rec);
+    void EmitDp3(CodeGenInstr& rec);
+    void EmitDp4(CodeGenInstr& rec);
+    void EmitM4x4(CodeGenInstr& rec);
+    void EmitM4x3(CodeGenInstr& rec);
+    void EmitM3x4(CodeGenInstr& rec);
+    void EmitM3x3(CodeGenInstr& rec);
+    void EmitM3x2(CodeGenInstr& rec);
+    void EmitDst(CodeGenInstr& rec);
+    void EmitNrm(CodeGenInstr& rec);
+    void EmitCrs(CodeGenInstr& rec);
+    void EmitRcpSequence(CodeGenInstr& rec);
+    void EmitRsqSequence(CodeGenInstr& rec);
+    void EmitExpSequence(CodeGenInstr& rec);
+    void EmitLogSequence(CodeGenInstr& rec);
+    void EmitReaderSinCos(CodeGenInstr& rec);
+    void EmitSinCosSequence(CodeGenInstr& rec);
+    // A source whose x and y selectors name different halves, gathered
+    // into a half temporary for the two-lane dot product.
+    void GatherHalf(CodeGenInstr& rec, MUINT32 i);
+    // The constant pair and (vertex programs) input pair rules on sources
+    // 0 and 1: source 0 moves.
+    void ApplyPortRules(CodeGenInstr& rec, bool bInputPair);
+
     // ---- reciprocal, roots, logarithm, sine and cosine
 
     // RCP (6), RSQ (7), EXP (14) or LOG (15) per component; another opcode
@@ -434,6 +461,9 @@ public:
     // redirected into a temporary and *pFinal receives the move that writes
     // the destination afterwards (1); else 0 and nothing changes.
     MBOOL RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr* pFinal);
+    // The redirection itself: the record computes into a fresh temporary
+    // (tag words cleared, flags kept) and *pFinal moves it into place.
+    void RedirectToTemporary(CodeGenInstr& rec, CodeGenInstr* pFinal);
 
     // Scope of one traced record: nodes made inside it belong to it.
     class TraceScope {

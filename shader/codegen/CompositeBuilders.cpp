@@ -46,7 +46,7 @@ void CodeGenContext::EmitPow(CodeGenInstr& rec) {
     const MUINT32 t = TakeTemporaries(2);
     // 2 to the power (exponent x log2 base); a zero base gives 0.
     CodeGenInstr r = Inner(rec, rec.m_uiOpcode, t | kX, rec.m_auiSrc[0], 0);
-    EmitLogSequence(r, 0);
+    EmitLogSequence(r);
     r = Inner(rec, 5, t | kX, t, rec.m_auiSrc[1]);
     EmitMul(r);
     r = Inner(rec, 14, t | kX, t, rec.m_auiSrc[1]);

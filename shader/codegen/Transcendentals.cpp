@@ -35,10 +35,10 @@ void PrepareSources(CodeGenContext& ctx, CodeGenInstr& rec, MUINT32 n, MUINT32 u
 void CodeGenContext::EmitExp(CodeGenInstr& rec) {
     void (CodeGenContext::*sequence)(CodeGenInstr&);
     switch (rec.m_uiOpcode) {
-    case 6: sequence = &CodeGenContext::EmitReciprocalSequence; break;
-    case 7: sequence = &CodeGenContext::EmitRsqSequence; break;
-    case 14: sequence = &CodeGenContext::EmitExpSequence; break;
-    case 15: sequence = &CodeGenContext::EmitLogSequenceFull; break;
+    case 6: sequence = &CodeGenContext::EmitTempSequence2; break;
+    case 7: sequence = &CodeGenContext::EmitTempSequence2B; break;
+    case 14: sequence = &CodeGenContext::EmitTempSequenceExp; break;
+    case 15: sequence = &CodeGenContext::EmitTempSequenceLog; break;
     default: MarkFailed(); return;  // no sequence for the operation
     }
     PrepareSources(*this, rec, 1, 1, false);
@@ -158,7 +158,7 @@ void CodeGenContext::EmitSinCos(CodeGenInstr& rec) {
     A.Unary(19, (t + 2) | m, Id(t));
     A.Mad(t | m, Id(t + 2), kTwoPi, kMinusPi);
     CodeGenInstr a = A.Make(285, (t + 2) | m, Id(t), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
-    EmitSinCosHalves(a);
+    EmitSinCosSequence(a);
     // The sine of a zero keeps the zero's sign.
     CodeGenInstr B = rec;
     B.m_uiOpcode = 88;
@@ -167,5 +167,5 @@ void CodeGenContext::EmitSinCos(CodeGenInstr& rec) {
     B.m_auiSrc[2] = Id(t + 2);
     EmitCmp(B);
     a = A.Make(286, rec.m_auiDest[1], Id(t), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
-    EmitSinCosHalves(a);
+    EmitSinCosSequence(a);
 }

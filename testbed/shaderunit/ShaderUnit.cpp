@@ -166,6 +166,7 @@ inline constexpr OpRow kOps[] = {
     {kTraceRsq, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return 1.0f / std::sqrt(o.a); }, "RSQ"},
     {kTraceExp, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::exp2(o.a); }, "EXP"},
     {kTraceLog, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOG"},
+    {kTraceLogPartial, kAny, 1, 0, false, 0x00, true, [](const Operands& o) { return std::log2(o.a); }, "LOGP"},
     // The sine and cosine halves: per component, of an angle in [-pi, pi].
     {kTraceSinCosHalves, 285, 1, 0, false, 0x00, true, [](const Operands& o) { return std::sin(o.a); }, "SIN"},
     {kTraceSinCosHalves, 286, 1, 0, false, 0x00, true, [](const Operands& o) { return std::cos(o.a); }, "COS"},
@@ -270,6 +271,10 @@ void Machine::Run() {
 void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
     if (uiForm == kTraceLogic || uiForm == kTraceWithTemp) {
         RunPairRecord(uiForm, rec);
+        return;
+    }
+    if (uiForm == kTraceDot || uiForm == kTraceSinCos || uiForm == kTraceCross) {
+        RunVectorRecord(uiForm, rec);
         return;
     }
     const MUINT32 op = rec.Opcode();
@@ -387,6 +392,51 @@ void Machine::RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
             SetLane(OperandKindOf(d), at(d, c), c & 1, std::exp2(w == 0 ? x : -x));
         }
     }
+}
+
+// The operations that read several components of a source: the two-lane
+// dot product (plus source 2's x for DP2ADD), SINCOS (x the cosine, y the
+// sine of source x) and the cross product.
+void Machine::RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
+    const OperandWord d = rec.m_auiDest[0];
+    const MUINT32 M = OperandWriteMask(d);
+    const auto read = [&](MUINT32 i, MUINT32 c, bool negates) {
+        const OperandWord s = rec.m_auiSrc[i];
+        const MUINT32 sel = Selector(s, c);
+        float v = Lane(OperandKindOf(s), OperandRegister(s) + (sel >> 1), sel & 1);
+        const MUINT32 mod = OperandModifier(s);
+        if (mod == 1 && negates) v = -v;
+        else if (mod != 0) Error("form %u: modifier 0x%X of source %u is not applied", uiForm, mod, i);
+        return v;
+    };
+    const auto write = [&](MUINT32 c, float v) {
+        SetLane(OperandKindOf(d), OperandRegister(d) + (c >> 1), c & 1, ResultModifier(d, v));
+    };
+    float r[4] = {0, 0, 0, 0};
+    if (uiForm == kTraceDot) {
+        const bool dp2add = rec.Opcode() == 90;
+        for (MUINT32 i = 0; i < 2; ++i)
+            if ((Selector(rec.m_auiSrc[i], 0) >> 1) != (Selector(rec.m_auiSrc[i], 1) >> 1))
+                Error("dot product source %u does not read one register half", i);
+        if (IsConstantOperand(rec.m_auiSrc[0]) && IsConstantOperand(rec.m_auiSrc[1])) Error("dot product of two constants");
+        const float v = read(0, 0, dp2add) * read(1, 0, dp2add) + read(0, 1, dp2add) * read(1, 1, dp2add) +
+                        (dp2add ? read(2, 0, true) : 0.0f);
+        r[0] = r[1] = r[2] = r[3] = v;
+    } else if (uiForm == kTraceSinCos) {
+        const float x = read(0, 0, false);
+        r[0] = std::cos(x);
+        r[1] = std::sin(x);
+        if ((M & 0xC) != 0) Error("SINCOS writes x and y only");
+    } else {
+        float a[3], b[3];
+        for (MUINT32 c = 0; c < 3; ++c) a[c] = read(0, c, false), b[c] = read(1, c, false);
+        r[0] = a[1] * b[2] - a[2] * b[1];
+        r[1] = a[2] * b[0] - a[0] * b[2];
+        r[2] = a[0] * b[1] - a[1] * b[0];
+        if ((M & 8) != 0) Error("CRS writes x, y and z only");
+    }
+    for (MUINT32 c = 0; c < 4; ++c)
+        if (((M >> c) & 1) != 0) write(c, r[c]);
 }
 
 // ---- nodes made outside a record

@@ -75,6 +75,7 @@ private:
 
     void RunRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
+    void RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunNode(RefCounted* pNode);
     void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
