@@ -438,6 +438,17 @@ public:
     // Word 5 the sine, word 6 the cosine of source 0.
     void EmitSinCos(CodeGenInstr& rec);
 
+    // ---- moves at the start and the end of a program
+
+    // The kill and address registers cleared.
+    void EmitFixedMove();
+    // The depth register cleared and a kill result forced.
+    void EmitDepthKillInit();
+    // The depth and kill result into the hardware's depth-and-kill register.
+    void EmitDepthKillOutput();
+    // The written outputs into the hardware output file.
+    void EmitOutputMoves();
+
     // ---- composite arithmetic and rounding
 
     void EmitPow(CodeGenInstr& rec);

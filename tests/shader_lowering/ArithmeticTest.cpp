@@ -317,3 +317,75 @@ TEST(LoweringAllocation, ArithmeticBuilders) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lowertest;
+
+TEST_F(LoweringTest, ProgramStartAndEndMoves) {
+    // The start clears the kill and the address register.
+    ctx->EmitFixedMove();
+    RunClean();
+    EXPECT_EQ(m->Lane(0, 0xFFF9, 0), 0.0f);
+    EXPECT_EQ(m->Lane(0, 0xFFFA, 1), 0.0f);
+
+    // Kill only: ADD into 0xFFFE.y (kind 3), nothing into x.
+    const struct {
+        int kills, depthWrites;
+        bool x, y;
+    } rows[] = {{1, 0, false, true}, {1, 2, true, true}, {0, 1, true, false}, {0, 0, false, false}};
+    for (const auto& r : rows) {
+        Restart();
+        ctx->m_iKillTestCount = r.kills;
+        ctx->m_iDepthWriteCount = r.depthWrites;
+        ctx->EmitDepthKillOutput();
+        m->SetLane(0, 0xFFF9, 0, 1.0f);
+        m->SetLane(0, 0xFFF9, 1, 0.0f);
+        m->SetLane(0, 0xFFF8, 0, 0.25f);
+        RunClean();
+        EXPECT_EQ(m->Written(3, 0xFFFE, 0), r.x) << r.kills << r.depthWrites;
+        EXPECT_EQ(m->Written(3, 0xFFFE, 1), r.y) << r.kills << r.depthWrites;
+        if (r.y) {
+            EXPECT_EQ(m->Lane(3, 0xFFFE, 1), 1.0f);
+        }
+        if (r.x) {
+            EXPECT_EQ(m->Lane(3, 0xFFFE, 0), 0.25f);
+        }
+    }
+    // The forced kill result: the zeroed kill register is added.
+    Restart();
+    ctx->EmitDepthKillInit();
+    ctx->EmitDepthKillOutput();
+    m->SetLane(0, 0xFFF9, 1, 0.0f);
+    RunClean();
+    EXPECT_EQ(m->Lane(3, 0xFFFE, 1), 0.0f);
+}
+
+TEST_F(LoweringTest, OutputMoves) {
+    const struct {
+        int stage;
+        uint32_t version, masks0, masks1;
+        std::vector<Step> steps;
+    } rows[] = {
+        // A vertex program's output 1 with mask x, z.
+        {1, 0x300, 0x50, 0, {{kTraceUnary, 1, 0x30050002, 0x00A0FFDA, 0, 0}}},
+        // A version-3.0 pixel program moves the whole register.
+        {0, 0x300, 0x3, 0, {{kTraceUnary, 1, 0x300F0000, 0x00E4FFD8, 0, 0}}},
+        // Shader model 4.0: the mask and its swizzle.
+        {0, 0x400, 0x3, 0, {{kTraceUnary, 1, 0x30030000, 0x0054FFD8, 0, 0}}},
+        // Output 15 of a pixel program is never moved; of a vertex program it is.
+        {0, 0x400, 0, 0xF0000000, {}},
+        {1, 0x400, 0, 0xF0000000, {{kTraceUnary, 1, 0x300F001E, 0x00E4FFF6, 0, 0}}},
+    };
+    for (const auto& r : rows) {
+        Restart();
+        ctx->m_iProgramKind = r.stage;
+        ctx->m_uiVersion = r.version;
+        ctx->m_auiOutputMasks[0] = r.masks0;
+        ctx->m_auiOutputMasks[1] = r.masks1;
+        ctx->EmitOutputMoves();
+        EXPECT_EQ(Steps(), r.steps) << r.stage << " " << r.version;
+    }
+}
+
+}  // namespace
