@@ -13,12 +13,19 @@ inline constexpr OperandWord kInv32 = 0x20AAF9FA;     // 1/32
 inline constexpr OperandWord kAllOnes = 0x2000F9FC;   // 131071: a half of all ones, biased
 inline constexpr MUINT32 kEq = 0x20000, kGe = 0x30000;
 
-// The shift counts n: each component's count, its low half mod 32, into t;
-// 2 to the power n (or -n) into t + 2.
-void ShiftFactors(const Op& A, MUINT32 t, MUINT32 m, OperandWord count, bool right) {
-    A.Call(&CodeGenContext::EmitFloorDivMod, kEmptyOperand, t | m, Lo(count), k32, kInv32);
+// The common start of the shifts: each component's count n (its low half
+// mod 32) into t, 2 to the power n (or -n) into t + 2, and the halves of
+// source 0 times that into t + 4 (low) and t + 6 (high).
+MUINT32 ShiftedHalves(CodeGenContext& ctx, const Op& A, const CodeGenInstr& rec, bool right) {
+    const MUINT32 t = ctx.TakeTemporaries(8);
+    const MUINT32 m = Mask(rec.m_auiDest[0]);
+    const OperandWord s0 = rec.m_auiSrc[0];
+    A.Call(&CodeGenContext::EmitFloorDivMod, kEmptyOperand, t | m, Lo(rec.m_auiSrc[1]), k32, kInv32);
     if (right) A.Power(kEmptyOperand, (t + 2) | m, Id(t));
     else A.Power((t + 2) | m, kEmptyOperand, Id(t));
+    A.Mul((t + 4) | m, Lo(s0), Id(t + 2));
+    A.Mul((t + 6) | m, Hi(s0), Id(t + 2));
+    return t;
 }
 
 }  // namespace
@@ -97,12 +104,9 @@ void CodeGenContext::EmitShiftLeft(CodeGenInstr& rec) {
     SplitIntegerSources(rec, 2, 0);
     const Op A{*this, Untagged(rec)}, B{*this, rec};
     const bool tagged = rec.m_uiModeWord != 0;
-    const MUINT32 t = TakeTemporaries(8);
+    const MUINT32 t = ShiftedHalves(*this, A, rec, false);
     const MUINT32 m = Mask(rec.m_auiDest[0]);
-    const OperandWord D = rec.m_auiDest[0], s0 = rec.m_auiSrc[0];
-    ShiftFactors(A, t, m, rec.m_auiSrc[1], false);
-    A.Mul((t + 4) | m, Lo(s0), Id(t + 2));
-    A.Mul((t + 6) | m, Hi(s0), Id(t + 2));
+    const OperandWord D = rec.m_auiDest[0];
     // The low half's product split at 65536: its carry goes to the high half.
     A.Call(&CodeGenContext::EmitFloorDivMod, t | m, tagged ? (t + 2) | m : Lo(D), Id(t + 4), kTwo16, kInvTwo16);
     if (tagged) B.Mov(Lo(D), Id(t + 2));
@@ -114,12 +118,9 @@ void CodeGenContext::EmitShiftLeft(CodeGenInstr& rec) {
 void CodeGenContext::EmitShiftRight(CodeGenInstr& rec) {
     SplitIntegerSources(rec, 2, rec.Opcode() == 42 ? 1 : 0);
     const Op A{*this, Untagged(rec)}, B{*this, rec};
-    const MUINT32 t = TakeTemporaries(8);
+    const MUINT32 t = ShiftedHalves(*this, A, rec, true);
     const MUINT32 m = Mask(rec.m_auiDest[0]);
-    const OperandWord D = rec.m_auiDest[0], s0 = rec.m_auiSrc[0];
-    ShiftFactors(A, t, m, rec.m_auiSrc[1], true);
-    A.Mul((t + 4) | m, Lo(s0), Id(t + 2));
-    A.Mul((t + 6) | m, Hi(s0), Id(t + 2));
+    const OperandWord D = rec.m_auiDest[0];
     A.Unary(0x8000, t | m, Id(t + 6));
     B.Mov(Hi(D), Id(t));
     // The bits that leave the high half, in the low half's scale.

@@ -44,6 +44,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
         {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
+        {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
     };
     return steps;
 }

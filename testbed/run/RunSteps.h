@@ -31,5 +31,6 @@ bool RunShaderPrograms();
 bool RunGlslShaders();
 bool RunGLContext();
 bool RunCodeGen();
+bool RunLowering();
 
 }  // namespace tb

@@ -300,18 +300,10 @@ TEST_F(LoweringTest, BuildersComputeTheirOperations) {
 TEST(LoweringAllocation, ArithmeticBuilders) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
         ctx.m_uiVersion = 0x400;
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 4;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = C(5);
-        rec.m_auiSrc[1] = C(2);
-        rec.m_auiSrc[2] = R(0);
+        CodeGenInstr rec = MakeRecord(4, D(0, 0xF), C(5), C(2), R(0));
         rec.m_auiSrcIndex[0] = R(2, 0x00);
         ctx.EmitMad(rec);
-        CodeGenInstr mov;
-        mov.m_uiOpcode = 1;
-        mov.m_auiDest[0] = 0x0001FFFA;
-        mov.m_auiSrc[0] = Abs(R(1));
+        CodeGenInstr mov = MakeRecord(1, 0x0001FFFA, Abs(R(1)));
         ctx.EmitMov(mov);
     });
 }

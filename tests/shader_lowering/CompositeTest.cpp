@@ -90,15 +90,9 @@ TEST_F(CompositeTest, PowLitLrp) {
 
 TEST(LoweringAllocation, Composites) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 16;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = R(1);
+        CodeGenInstr rec = MakeRecord(16, D(0, 0xF), R(1));
         ctx.EmitLit(rec);
-        CodeGenInstr rn;
-        rn.m_uiOpcode = 64;
-        rn.m_auiDest[0] = D(2, 0xF);
-        rn.m_auiSrc[0] = Neg(R(3));
+        CodeGenInstr rn = MakeRecord(64, D(2, 0xF), Neg(R(3)));
         ctx.EmitRoundNearestEven(rn);
     });
 }

@@ -214,16 +214,9 @@ TEST_F(LoweringTest, ExppOfVersionOneVertexPrograms) {
 
 TEST(LoweringAllocation, DotProducts) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 20;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = R(0, 0xD8);
-        rec.m_auiSrc[1] = C(4);
+        CodeGenInstr rec = MakeRecord(20, D(0, 0xF), R(0, 0xD8), C(4));
         ctx.EmitM4x4(rec);
-        CodeGenInstr n;
-        n.m_uiOpcode = 36;
-        n.m_auiDest[0] = D(1, 0x7);
-        n.m_auiSrc[0] = R(1);
+        CodeGenInstr n = MakeRecord(36, D(1, 0x7), R(1));
         ctx.EmitNrm(n);
     });
 }

@@ -326,24 +326,12 @@ TEST_F(IntegerTest, LogicEdgeCases) {
 
 TEST(LoweringAllocation, IntegerBuilders) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 35;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = R(1);
-        rec.m_auiSrc[1] = Neg(C(2));
-        rec.m_auiSrc[2] = R(3, 0x1B);
+        CodeGenInstr rec = MakeRecord(35, D(0, 0xF), R(1), Neg(C(2)), R(3, 0x1B));
         ctx.EmitIntegerMad(rec);
-        CodeGenInstr f;
-        f.m_uiOpcode = 27;
-        f.m_auiDest[0] = D(4, 0x3);
-        f.m_auiSrc[0] = Abs(R(5));
+        CodeGenInstr f = MakeRecord(27, D(4, 0x3), Abs(R(5)));
         ctx.EmitFloatToInt(f);
         for (uint32_t op : {33u, 36u, 87u, 41u, 42u}) {
-            CodeGenInstr l;
-            l.m_uiOpcode = op;
-            l.m_auiDest[0] = D(6, 0xF);
-            l.m_auiSrc[0] = R(7);
-            l.m_auiSrc[1] = C(8, 0x00);
+            CodeGenInstr l = MakeRecord(op, D(6, 0xF), R(7), C(8, 0x00));
             for (const LogicRow& row : kLogicRows)
                 if (row.opcode == op) (ctx.*row.emit)(l);
         }

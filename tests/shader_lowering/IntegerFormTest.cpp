@@ -151,11 +151,7 @@ TEST_F(LoweringTest, JoinHalvesIntoTheFloatView) {
 
 TEST(LoweringAllocation, IntegerForm) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 30;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = Neg(R(1));
-        rec.m_auiSrc[1] = Neg(C(2));
+        CodeGenInstr rec = MakeRecord(30, D(0, 0xF), Neg(R(1)), Neg(C(2)));
         ctx.SplitIntegerSources(rec, 2, 0);
         CodeGenInstr join;
         join.m_auiDest[0] = D(3, 0x3);

@@ -28,6 +28,17 @@ constexpr uint32_t I(uint32_t n, uint32_t sw = 0xE4) { return 0x10000000u | (sw 
 constexpr uint32_t Neg(uint32_t w) { return (w & ~0x0F000000u) | 0x01000000u; }
 constexpr uint32_t Abs(uint32_t w) { return (w & ~0x0F000000u) | 0x0B000000u; }
 
+// A record: opcode, destination, sources.
+inline CodeGenInstr MakeRecord(uint32_t opcode, uint32_t dest, uint32_t s0, uint32_t s1 = 0, uint32_t s2 = 0) {
+    CodeGenInstr r;
+    r.m_uiOpcode = opcode;
+    r.m_auiDest[0] = dest;
+    r.m_auiSrc[0] = s0;
+    r.m_auiSrc[1] = s1;
+    r.m_auiSrc[2] = s2;
+    return r;
+}
+
 inline uint32_t Bits(float f) {
     uint32_t b;
     std::memcpy(&b, &f, 4);
@@ -65,13 +76,7 @@ protected:
         m->Attach(*ctx);
     }
     CodeGenInstr Record(uint32_t opcode, uint32_t dest, uint32_t s0, uint32_t s1 = 0, uint32_t s2 = 0) const {
-        CodeGenInstr r;
-        r.m_uiOpcode = opcode;
-        r.m_auiDest[0] = dest;
-        r.m_auiSrc[0] = s0;
-        r.m_auiSrc[1] = s1;
-        r.m_auiSrc[2] = s2;
-        return r;
+        return MakeRecord(opcode, dest, s0, s1, s2);
     }
     std::vector<Step> Steps() const {
         std::vector<Step> v;

@@ -193,24 +193,11 @@ TEST_F(LoweringTest, SetCompareBothModes) {
 
 TEST(LoweringAllocation, SelectsAndCompares) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 88;
-        rec.m_auiDest[0] = D(0, 0xF) | 0x00100000;
-        rec.m_auiSrc[0] = C(1);
-        rec.m_auiSrc[1] = C(2);
-        rec.m_auiSrc[2] = Neg(C(3));
+        CodeGenInstr rec = MakeRecord(88, D(0, 0xF) | 0x00100000, C(1), C(2), Neg(C(3)));
         ctx.EmitCmp(rec);
-        CodeGenInstr f;
-        f.m_uiOpcode = 49;
-        f.m_auiDest[0] = D(4, 0xF);
-        f.m_auiSrc[0] = Abs(R(5));
-        f.m_auiSrc[1] = R(6);
+        CodeGenInstr f = MakeRecord(49, D(4, 0xF), Abs(R(5)), R(6));
         ctx.EmitFloatCompare(f);
-        CodeGenInstr mm;
-        mm.m_uiOpcode = 11;
-        mm.m_auiDest[0] = D(7, 0x3);
-        mm.m_auiSrc[0] = R(8);
-        mm.m_auiSrc[1] = Neg(R(9));
+        CodeGenInstr mm = MakeRecord(11, D(7, 0x3), R(8), Neg(R(9)));
         ctx.EmitMinMax(mm);
     });
 }

@@ -143,10 +143,7 @@ TEST_F(TranscendentalTest, SineAndCosine) {
 
 TEST(LoweringAllocation, Transcendentals) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
-        CodeGenInstr rec;
-        rec.m_uiOpcode = 75;
-        rec.m_auiDest[0] = D(0, 0xF);
-        rec.m_auiSrc[0] = Neg(C(1));
+        CodeGenInstr rec = MakeRecord(75, D(0, 0xF), Neg(C(1)));
         ctx.EmitSqrt(rec);
         CodeGenInstr sc;
         sc.m_uiOpcode = 77;
