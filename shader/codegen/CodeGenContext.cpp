@@ -60,6 +60,7 @@ void CodeGenContext::Reset() {
     m_iIndexableBase = kIndexableBase;
     m_vTranslatorWords.Clear();
     m_vSamplerBindings.Clear();
+    m_uiBoolConstsUsed = 0;
     for (MINT32& r : m_aiCachedRegisters) r = -1;
     m_iPositionInput = -1;
     for (MUINT32& f : m_auiTranslatorFlags) f = 0;

@@ -23,6 +23,7 @@ struct Sm4BindingInfo;
 struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
+class ShaderIrInstruction;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
 // on: bits 2-5, 9-13 and 14-18.
@@ -98,6 +99,7 @@ enum CgTraceForm : MUINT32 {
     kTraceSinCos,
     kTraceCross,
     kTraceSinCosHalves,
+    kTraceCompare,  // the comparison of a conditional block
 };
 class CodeGenTrace {
 public:
@@ -197,6 +199,7 @@ public:
     MINT32 m_iPositionInput = -1;
     MUINT32 m_auiTranslatorFlags[3] = {};
     CgVector<CgSamplerBinding> m_vSamplerBindings;
+    MUINT32 m_uiBoolConstsUsed = 0;       // bit n: boolean constant n is tested by a condition
     CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
@@ -437,6 +440,27 @@ public:
     void EmitSqrt(CodeGenInstr& rec);
     // Word 5 the sine, word 6 the cosine of source 0.
     void EmitSinCos(CodeGenInstr& rec);
+
+    // ---- the block discipline and the conditional blocks (1 done, 0 failed)
+
+    MUINT32 BlockDepth() const;
+    // The id of the innermost open block of the kind, 0 when none.
+    MINT32 InnermostId(MUINT32 uiKind) const;
+    // Takes the kind's next id as the current one and stores the block (the
+    // factory's reference) under it: the map's block, or null when the id
+    // is taken or the block could not be made or stored.
+    CodeGenBlock* MapNewBlock(ConstructMap& map, CodeGenBlock* pBlock);
+    // The block as the current block's next node, then on the stack.
+    MBOOL AttachAndPush(CodeGenBlock* pBlock);
+    // Pops the block the kind's current id names (or, unchecked, the top
+    // when no block of the kind is open) and recomputes the current id;
+    // *puiFlag the popped block's divergence flag. Null when it may not.
+    CodeGenBlock* PopMappedBlock(ConstructMap& map, MUINT32 uiKind, bool bUncheckedClose, MUINT32* puiFlag);
+    MBOOL EmitIf(const ShaderIrInstruction& instr);
+    MBOOL EmitIfObjectCode(CodeGenInstr& rec);
+    MBOOL EmitElse();
+    MBOOL EmitEndIf();
+    MBOOL EmitEndIfObjectCode() { return EmitEndIf(); }
 
     // ---- moves at the start and the end of a program
 

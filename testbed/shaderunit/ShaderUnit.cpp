@@ -442,6 +442,7 @@ void Machine::RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
 // ---- nodes made outside a record
 
 void Machine::RunNode(RefCounted* pNode) {
+    if (IsBlock(pNode)) return;  // straight-line code only: a block's structure is not run
     if (IsA<CodeGenSampleInstr>(pNode)) {
         const CodeGenSampleInstr& s = *static_cast<const CodeGenSampleInstr*>(pNode);
         const MUINT32 unit = s.m_uiResource & 0xFFFF;

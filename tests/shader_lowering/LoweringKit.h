@@ -80,12 +80,14 @@ protected:
     }
     std::vector<Step> Steps() const {
         std::vector<Step> v;
-        for (const auto& e : m->Events())
+        for (const auto& e : m->Events()) {
+            if (e.node != nullptr && shaderunit::IsBlock(e.node)) continue;  // a block linked into its parent
             if (e.node == nullptr)
                 v.push_back({e.form, e.rec.m_uiOpcode & 0xFFFF, e.rec.m_auiDest[0], e.rec.m_auiSrc[0], e.rec.m_auiSrc[1],
                              e.rec.m_auiSrc[2]});
             else
                 v.push_back({0xFFFF, 0, 0, 0, 0, 0});
+        }
         return v;
     }
     // Runs the lowering on the model; no model error may remain.
