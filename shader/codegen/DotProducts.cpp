@@ -148,23 +148,17 @@ void CodeGenContext::EmitDst(CodeGenInstr& rec) {
     LowerRelativeSources(rec, 2);
     CodeGenInstr F;
     const MBOOL redirect = RedirectOverlap(rec, 2, &F);
-    const struct {
-        MUINT32 opcode;
-        bool constantOne, secondSource;
-        void (CodeGenContext::*emit)(CodeGenInstr&);
-    } parts[4] = {{1, true, false, &CodeGenContext::EmitMov},
-                  {5, false, false, &CodeGenContext::EmitMul},
-                  {1, false, false, &CodeGenContext::EmitMov},
-                  {1, false, true, &CodeGenContext::EmitMov}};
+    // x = 1.0, y = source 0 x source 1, z = source 0, w = source 1.
     for (MUINT32 c = 0; c < 4; ++c) {
         const MUINT32 mask = rec.m_auiDest[0] & (0x10000u << c);
         if (mask == 0) continue;
         CodeGenInstr r = rec;
-        r.m_uiOpcode = parts[c].opcode;
+        r.m_uiOpcode = c == 1 ? 5 : 1;
         r.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | mask;
-        if (parts[c].constantOne) r.m_auiSrc[0] = kOneZ;
-        if (parts[c].secondSource) r.m_auiSrc[0] = rec.m_auiSrc[1];
-        (this->*parts[c].emit)(r);
+        if (c == 0) r.m_auiSrc[0] = kOneZ;
+        if (c == 3) r.m_auiSrc[0] = rec.m_auiSrc[1];
+        if (c == 1) EmitMul(r);
+        else EmitMov(r);
     }
     if (redirect) AppendUnary(F);
 }
