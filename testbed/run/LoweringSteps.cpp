@@ -60,7 +60,7 @@ bool Step(const char* what, void (CodeGenContext::*emit)(CodeGenInstr&), CodeGen
     PrintEvents(m);
     setup(m);
     m.Run();
-    const bool ok = !ctx->HasFailed() && m.errors.empty() && check(m);
+    const bool ok = !ctx->HasFailed() && m.errors.empty() && check(m) && m.errors.empty();
     if (!m.errors.empty()) std::printf("%s", m.Errors().c_str());
     MDelete(ctx);
     return ok;
@@ -132,8 +132,9 @@ bool RunLowering() {
             m.Set(0, 2, {{2.0f, 0, 0, 0}});
         },
         [](shaderunit::Machine& m) {
-            std::printf("    max(NaN, 2) = %g\n", static_cast<double>(m.Get(0, 0).v[0]));
-            return m.Get(0, 0).v[0] == 2.0f;
+            const float v = m.Lane(0, 0, 0);
+            std::printf("    max(NaN, 2) = %g\n", static_cast<double>(v));
+            return v == 2.0f;
         });
     GlobalAllocator::Release();
     std::printf("  lowering %s\n", ok ? "computes the native results" : "FAILED");
