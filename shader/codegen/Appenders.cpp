@@ -170,6 +170,7 @@ HalfForm UnaryForm(const CodeGenContext& ctx, const CodeGenInstr& rec) {
 }  // namespace
 
 void CodeGenContext::AppendUnary(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceUnary, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     rec.m_auiSrc[0] = NormalizeSwizzleForMask(M, rec.m_auiSrc[0]);
@@ -177,6 +178,7 @@ void CodeGenContext::AppendUnary(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::AppendMulMinMax(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceMulMinMax, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     NormalizeSwizzlesForMask2(M, &rec.m_auiSrc[0], &rec.m_auiSrc[1]);
@@ -220,6 +222,7 @@ void CodeGenContext::AppendMulMinMax(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::AppendBinary(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceBinary, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     NormalizeSwizzlesForMask2(M, &rec.m_auiSrc[0], &rec.m_auiSrc[1]);
@@ -243,6 +246,7 @@ void CodeGenContext::AppendBinary(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::AppendTernaryB(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceTernaryB, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     NormalizeSwizzlesForMask3(M, &rec.m_auiSrc[0], &rec.m_auiSrc[1], &rec.m_auiSrc[2]);
@@ -293,6 +297,7 @@ void CodeGenContext::AppendTernaryB(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::AppendSetPredicate(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceSetPredicate, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     NormalizeSwizzlesForMask2(M, &rec.m_auiSrc[0], &rec.m_auiSrc[1]);
@@ -315,6 +320,7 @@ void CodeGenContext::AppendSetPredicate(CodeGenInstr& rec) {
 // ---- two-lane dot product
 
 void CodeGenContext::AppendDot(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceDot, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     MUINT32 n = 0, f = 0;
@@ -386,6 +392,7 @@ void CodeGenContext::AppendDot(CodeGenInstr& rec) {
 // ---- bitwise logic
 
 void CodeGenContext::AppendLogicOp(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceLogic, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     const MUINT32 m = ModeOf(rec.m_uiModeWord);
     const OperandWord S1 = rec.m_auiSrc[1];
@@ -425,6 +432,7 @@ void CodeGenContext::AppendLogicOp(CodeGenInstr& rec) {
 // ---- two destinations from one source
 
 void CodeGenContext::AppendWithTemp(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceWithTemp, rec);
     const MUINT32 t = TakeTemporaries(2);
     CodeGenInstr copy = rec;
     copy.m_uiModeWord = 0;

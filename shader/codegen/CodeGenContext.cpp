@@ -59,6 +59,8 @@ void CodeGenContext::Reset() {
     m_mIndexableTemps.Clear();
     m_iIndexableBase = kIndexableBase;
     m_vTranslatorWords.Clear();
+    m_vSamplerBindings.Clear();
+    m_uiBoolConstsUsed = 0;
     for (MINT32& r : m_aiCachedRegisters) r = -1;
     m_iPositionInput = -1;
     for (MUINT32& f : m_auiTranslatorFlags) f = 0;
@@ -83,6 +85,7 @@ void CodeGenContext::Clear() {
     while (m_blockList.Last() != nullptr) PopBlock();
     m_mIndexableTemps.Clear();
     m_vTranslatorWords.FreeStorage();
+    m_vSamplerBindings.FreeStorage();
     for (HwProgram* p : m_vSubPrograms) HwProgram::Destroy(p);
     m_vSubPrograms.FreeStorage();
     for (CgVector<CgDeclRecord>* v : {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
@@ -107,6 +110,7 @@ void CodeGenContext::PopBlock() {
 }
 
 void CodeGenContext::AppendNode(RefCounted* pNode) {
+    if (m_pTrace != nullptr && m_uiTraceDepth == 0) m_pTrace->OnNode(pNode);
     CodeGenBlock* b = CurrentBlock();
     if (b == nullptr || b->AppendChild(pNode) == 0) MarkFailed();
 }

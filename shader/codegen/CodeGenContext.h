@@ -23,6 +23,7 @@ struct Sm4BindingInfo;
 struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
+class ShaderIrInstruction;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
 // on: bits 2-5, 9-13 and 14-18.
@@ -68,6 +69,45 @@ struct CgTempRecord {
 struct CgIndexableArray {
     MUINT32 m_uiFirstRegister;
     MUINT32 m_uiLength;
+};
+
+// A sampler binding of the program: the texture-unit slot and three words.
+struct CgSamplerBinding {
+    MUINT32 m_uiSlot;
+    MUINT32 m_auiWords[3];
+};
+static_assert(sizeof(CgSamplerBinding) == 16);
+
+// An observer of the lowering: told of every record an appender or a fixed
+// sequence lowers (before its nodes are made) and of every node linked into
+// a block outside such a record. Tools that check what lowered code
+// computes install one; a compile without it pays one null test per node.
+enum CgTraceForm : MUINT32 {
+    kTraceUnary,
+    kTraceMulMinMax,
+    kTraceBinary,
+    kTraceTernaryB,
+    kTraceSetPredicate,
+    kTraceDot,
+    kTraceLogic,
+    kTraceWithTemp,
+    kTraceReciprocal,
+    kTraceRsq,
+    kTraceExp,
+    kTraceLog,
+    kTraceLogPartial,
+    kTraceSinCos,
+    kTraceCross,
+    kTraceSinCosHalves,
+    kTraceCompare,  // the comparison of a conditional block
+};
+class CodeGenTrace {
+public:
+    virtual void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) = 0;
+    virtual void OnNode(RefCounted* pNode) = 0;
+
+protected:
+    ~CodeGenTrace() = default;
 };
 
 // Construct number to a block (one counted reference per entry), with the
@@ -158,6 +198,9 @@ public:
     MUINT32 m_uiIcbEntries = 0;
     MINT32 m_iPositionInput = -1;
     MUINT32 m_auiTranslatorFlags[3] = {};
+    CgVector<CgSamplerBinding> m_vSamplerBindings;
+    MUINT32 m_uiBoolConstsUsed = 0;       // bit n: boolean constant n is tested by a condition
+    CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
     CodeGenContext();
@@ -238,14 +281,15 @@ public:
 
     // ---- fixed node sequences (scalar functions of source x)
 
-    void EmitReciprocalSequence(CodeGenInstr& rec);
-    void EmitRsqSequence(CodeGenInstr& rec);
-    void EmitExpSequence(CodeGenInstr& rec);
-    void EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial);
-    void EmitLogSequenceFull(CodeGenInstr& rec) { EmitLogSequence(rec, 0); }
-    void EmitSinCosSequence(CodeGenInstr& rec);
-    void EmitCrossSequence(CodeGenInstr& rec);
-    void EmitSinCosHalves(CodeGenInstr& rec);
+    void EmitTempSequence2(CodeGenInstr& rec);
+    void EmitTempSequence2B(CodeGenInstr& rec);
+    void EmitTempSequenceExp(CodeGenInstr& rec);
+    void EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial);
+    void EmitTempSequenceLog(CodeGenInstr& rec) { EmitTempSequence3(rec, 0); }
+    void EmitTempSequenceLogPartial(CodeGenInstr& rec) { EmitTempSequence3(rec, 1); }
+    void EmitTempSequenceSinCos(CodeGenInstr& rec);
+    void EmitTempSequenceCrs(CodeGenInstr& rec);
+    void EmitTempSequenceSinOrCos(CodeGenInstr& rec);
 
     // ---- shader-model-4.0 relative addressing and value views
 
@@ -261,11 +305,217 @@ public:
     void SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiModeWord, MUINT32 uiToInteger,
                        const Sm4StageRecord* pStage);
     MBOOL PlanValueConversions(const Sm4Program& program, const Sm4StageRecord* pStage, Sm4BindingInfo* pBinding);
-    // The second-view builders of the integer lowering (nothing is appended
-    // until the lowering supplies them).
-    void SplitFloatView(CodeGenInstr& rec, MUINT32 uiFirst, MUINT32 uiSecond);
-    void JoinIntegerHalves(CodeGenInstr& rec);
+    // The halves of the float view in source 0 into word 5 (high) and
+    // word 6 (low); s: signed high halves; g: the value negated.
+    void SplitFloatView(const CodeGenInstr& rec, MUINT32 s, MUINT32 g);
+    // The float view (word 5) of the halves in source 0 (high) and 1 (low).
+    void JoinIntegerHalves(const CodeGenInstr& rec);
+
+    // ---- sample nodes
+
+    // One texture-path read of register d (slice k) into the current block,
+    // with the unit's binding and the address's input description copied.
+    void EmitSampleNode(const CodeGenInstr& rec, MUINT32 d, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                        MUINT32 uiGradients, MUINT32 uiSecondFetch, MUINT32 k);
+
+    // ---- source preparation and the basic arithmetic builders
+
+    // Sources 0 to n - 1 that are addressed relatively become temporaries
+    // loaded from the constant store; three address temporaries are taken
+    // on every call.
+    void LowerRelativeSources(CodeGenInstr& rec, MUINT32 n);
+    // Sources 0 to n - 1 with an absolute-value modifier are moved into
+    // temporaries; uiKeepMask chooses the destination's write mask for an
+    // identity swizzle (else all four components).
+    void LowerSourceModifiers(CodeGenInstr& rec, MUINT32 n, MUINT32 uiKeepMask);
+    void EmitMov(CodeGenInstr& rec);
+    void EmitAdd(CodeGenInstr& rec);
+    void EmitMul(CodeGenInstr& rec);
+    void EmitMad(CodeGenInstr& rec);
+    void EmitReaderMinMax(CodeGenInstr& rec);
+    void EmitAbs(CodeGenInstr& rec);
+    void EmitSgn(CodeGenInstr& rec);
+    void EmitFrc(CodeGenInstr& rec);
+
+    // The constant-store load of source S addressed by index X through the
+    // work record A and the address temporaries from T0: the operand that
+    // reads the loaded register (S's swizzle and modifier kept).
+    OperandWord LoadRelative(const CodeGenInstr& A, OperandWord S, OperandWord X, MUINT32 T0);
+
+    // ---- the split-integer form: 32-bit integers as two 16-bit halves
+
+    // The first-reader mask F and remap swizzle R of a source read under a
+    // write mask; the source's selectors of the other components are filled.
+    static void DedupSwizzle(OperandWord* puiSource, MUINT32 uiMask, MUINT32* puiFirst, MUINT32* puiRemap);
+    // dest = source 0 + source 2 where source 0 compares true against
+    // source 1, else source 0.
+    void EmitConditionalAdd(const CodeGenInstr& rec);
+    // A half of 65536 or more loses 65536; a negative half gains 65536.
+    void EmitCarryWrap(const CodeGenInstr& rec);
+    void EmitBorrowWrap(const CodeGenInstr& rec);
+    // An unsigned half of 32768 or more loses 65536.
+    void EmitSignWrap(const CodeGenInstr& rec);
+    // Sources 0 to n - 1 in split form in fresh temporaries; s: signed high
+    // halves.
+    void SplitIntegerSources(CodeGenInstr& rec, MUINT32 n, MUINT32 s);
+    // Word 5 (high halves) and word 6 (low halves) of the negated split
+    // integer source 0 (high), source 1 (low).
+    void NegateHalves(const CodeGenInstr& rec);
+
+    // ---- integer arithmetic and conversions (sources in the opcode word's
+    // shader-model-4.0 numbering)
+
+    // Word 5 = floor(source 0 x source 2), word 6 = source 0 - source 1 x
+    // that: division by a power of two (source 2 its reciprocal).
+    void EmitFloorDivMod(const CodeGenInstr& rec);
+    // Word 6 = source 1 mod 65536, word 5 = source 0 + the carry.
+    void NormalizeHalves(const CodeGenInstr& rec);
+    // The exact product of two 16-bit values as halves (word 5 high).
+    void EmitMulHalves(const CodeGenInstr& rec);
+    void EmitIntegerAdd(CodeGenInstr& rec);
+    void EmitIntegerMul(CodeGenInstr& rec);
+    void EmitIntegerMad(CodeGenInstr& rec);
+    void EmitIntegerNegate(CodeGenInstr& rec);
+    void EmitIntegerMove(CodeGenInstr& rec);
+    void EmitIntToFloat(CodeGenInstr& rec);
+    void EmitFloatToInt(CodeGenInstr& rec);
+    void EmitIntegerCompare(CodeGenInstr& rec);
+    void EmitIntegerMinMax(CodeGenInstr& rec);
+    void EmitBitwiseLogic(CodeGenInstr& rec);
+    void EmitShiftLeft(CodeGenInstr& rec);
+    void EmitShiftRight(CodeGenInstr& rec);
+    // Set on comparison: mode 0 legalises and appends, mode 1 builds the
+    // compare from direct nodes.
+    void EmitSetCompare(CodeGenInstr& rec, MUINT32 uiMode);
+    void EmitCompareNodes(const CodeGenInstr& rec);
+    void EmitSge(CodeGenInstr& rec);
+    void EmitSlt(CodeGenInstr& rec);
+
+    // ---- selects and comparisons with their operand legalisation
+
+    void EmitCmp(CodeGenInstr& rec);
+    void EmitDerivative(CodeGenInstr& rec);
+    void EmitReaderBinary(CodeGenInstr& rec);
+    // The shader-model-4.0 MIN and MAX: a NaN result gives source 1.
+    void EmitMinMax(CodeGenInstr& rec);
+    // The shader-model-4.0 EQ, GE, LT, NE: all ones or 0 in split form.
+    void EmitFloatCompare(CodeGenInstr& rec);
+    // d = s clamped to [0, 1], NaN to 0.
+    void EmitSaturate(OperandWord s, OperandWord d);
+
+    // ---- dot products, matrix rows and the function-sequence builders
+
+    void EmitDp2(CodeGenInstr& rec);
+    void EmitDp3(CodeGenInstr& rec);
+    void EmitDp4(CodeGenInstr& rec);
+    void EmitM4x4(CodeGenInstr& rec);
+    void EmitM4x3(CodeGenInstr& rec);
+    void EmitM3x4(CodeGenInstr& rec);
+    void EmitM3x3(CodeGenInstr& rec);
+    void EmitM3x2(CodeGenInstr& rec);
+    void EmitDst(CodeGenInstr& rec);
+    void EmitNrm(CodeGenInstr& rec);
+    void EmitCrs(CodeGenInstr& rec);
+    void EmitRcpSequence(CodeGenInstr& rec);
+    void EmitRsqSequence(CodeGenInstr& rec);
+    void EmitExpSequence(CodeGenInstr& rec);
+    void EmitLogSequence(CodeGenInstr& rec);
+    void EmitReaderSinCos(CodeGenInstr& rec);
+    void EmitSinCosSequence(CodeGenInstr& rec);
+    // A source whose x and y selectors name different halves, gathered
+    // into a half temporary for the two-lane dot product.
+    void GatherHalf(CodeGenInstr& rec, MUINT32 i);
+    // The constant pair and (vertex programs) input pair rules on sources
+    // 0 and 1: source 0 moves.
+    void ApplyPortRules(CodeGenInstr& rec, bool bInputPair);
+
+    // ---- reciprocal, roots, logarithm, sine and cosine
+
+    // RCP (6), RSQ (7), EXP (14) or LOG (15) per component; another opcode
+    // word fails the compile.
+    void EmitExp(CodeGenInstr& rec);
+    void EmitLog(CodeGenInstr& rec);
+    void EmitDiv(CodeGenInstr& rec);
+    void EmitRsq(CodeGenInstr& rec);
+    void EmitSqrt(CodeGenInstr& rec);
+    // Word 5 the sine, word 6 the cosine of source 0.
+    void EmitSinCos(CodeGenInstr& rec);
+
+    // ---- the block discipline and the conditional blocks (1 done, 0 failed)
+
+    MUINT32 BlockDepth() const;
+    // The id of the innermost open block of the kind, 0 when none.
+    MINT32 InnermostId(MUINT32 uiKind) const;
+    // Takes the kind's next id as the current one and stores the block (the
+    // factory's reference) under it: the map's block, or null when the id
+    // is taken or the block could not be made or stored.
+    CodeGenBlock* MapNewBlock(ConstructMap& map, CodeGenBlock* pBlock);
+    // The block as the current block's next node, then on the stack.
+    MBOOL AttachAndPush(CodeGenBlock* pBlock);
+    // Pops the block the kind's current id names (or, unchecked, the top
+    // when no block of the kind is open) and recomputes the current id;
+    // *puiFlag the popped block's divergence flag. Null when it may not.
+    CodeGenBlock* PopMappedBlock(ConstructMap& map, MUINT32 uiKind, bool bUncheckedClose, MUINT32* puiFlag);
+    MBOOL EmitIf(const ShaderIrInstruction& instr);
+    MBOOL EmitIfObjectCode(CodeGenInstr& rec);
+    MBOOL EmitElse();
+    MBOOL EmitEndIf();
+    MBOOL EmitEndIfObjectCode() { return EmitEndIf(); }
+
+    // ---- moves at the start and the end of a program
+
+    // The kill and address registers cleared.
+    void EmitFixedMove();
+    // The depth register cleared and a kill result forced.
+    void EmitDepthKillInit();
+    // The depth and kill result into the hardware's depth-and-kill register.
+    void EmitDepthKillOutput();
+    // The written outputs into the hardware output file.
+    void EmitOutputMoves();
+
+    // ---- composite arithmetic and rounding
+
+    void EmitPow(CodeGenInstr& rec);
+    void EmitLit(CodeGenInstr& rec);
+    void EmitLrp(CodeGenInstr& rec);
+    // FLOOR (0x8000), CEIL (0x8001), TRUNC (0x8002): the record's own opcode.
+    void EmitRoundDown(CodeGenInstr& rec);
+    void EmitRoundUp(CodeGenInstr& rec) { EmitRoundDown(rec); }
+    void EmitRoundToZero(CodeGenInstr& rec) { EmitRoundDown(rec); }
+    void EmitRoundNearestEven(CodeGenInstr& rec);
+
+    // The kinds of source move: an absolute-value source, a negated source,
+    // a source that takes a port another source needs.
+    enum SourceMove : MUINT32 { kModifierMove, kNegateMove, kPortMove };
+    // Moves source i of rec through the move record M into a fresh
+    // temporary and rewrites the source to read it.
+    void MoveSource(CodeGenInstr& rec, MUINT32 i, SourceMove kind, const CodeGenInstr& M, MUINT32 uiKeepMask);
+    // The move record of rec: tag words cleared, opcode MOV.
+    static CodeGenInstr MoveRecord(const CodeGenInstr& rec);
+    // When one of sources 0 to n - 1 names the destination, the record is
+    // redirected into a temporary and *pFinal receives the move that writes
+    // the destination afterwards (1); else 0 and nothing changes.
+    MBOOL RedirectOverlap(CodeGenInstr& rec, MUINT32 n, CodeGenInstr* pFinal);
+    // The redirection itself: the record computes into a fresh temporary
+    // (tag words cleared, flags kept) and *pFinal moves it into place.
+    void RedirectToTemporary(CodeGenInstr& rec, CodeGenInstr* pFinal);
+
+    // Scope of one traced record: nodes made inside it belong to it.
+    class TraceScope {
+    public:
+        TraceScope(CodeGenContext& ctx, MUINT32 uiForm, const CodeGenInstr& rec) : m_ctx(ctx) {
+            if (ctx.m_pTrace != nullptr && ctx.m_uiTraceDepth == 0) ctx.m_pTrace->OnRecord(uiForm, rec);
+            ++ctx.m_uiTraceDepth;
+        }
+        ~TraceScope() { --m_ctx.m_uiTraceDepth; }
+        TraceScope(const TraceScope&) = delete;
+        TraceScope& operator=(const TraceScope&) = delete;
+
+    private:
+        CodeGenContext& m_ctx;
+    };
 
 private:
     MUINT32 m_uiFailed = 0;
+    MUINT32 m_uiTraceDepth = 0;
 };

@@ -245,6 +245,7 @@ void CodeGenContext::AppendPredicateCondition(OperandWord p) {
 }
 
 void CodeGenContext::AppendCompare(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceCompare, rec);
     const MUINT32 code = CompareCodeExchanging(rec);
     AppendInitOnce(*this);
     AppendCompareNode(*this, rec, code, 131, 0);

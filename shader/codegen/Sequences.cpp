@@ -99,7 +99,8 @@ void ForFinalHalves(const SeqInput& in, F f) {
 
 // ---- reciprocal
 
-void CodeGenContext::EmitReciprocalSequence(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequence2(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceReciprocal, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -178,7 +179,8 @@ void AppendMoveToLane0(CodeGenContext& ctx, const SeqInput& in, MUINT32 T) {
 
 }  // namespace
 
-void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequence2B(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceRsq, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -231,7 +233,8 @@ void CodeGenContext::EmitRsqSequence(CodeGenInstr& rec) {
 
 // ---- exponential
 
-void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequenceExp(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceExp, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -277,7 +280,8 @@ void CodeGenContext::EmitExpSequence(CodeGenInstr& rec) {
 
 // ---- logarithm
 
-void CodeGenContext::EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial) {
+void CodeGenContext::EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial) {
+    const TraceScope trace(*this, uiPartial != 0 ? kTraceLogPartial : kTraceLog, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const bool partial = uiPartial != 0;
@@ -354,7 +358,8 @@ void CodeGenContext::EmitLogSequence(CodeGenInstr& rec, MUINT32 uiPartial) {
 
 // ---- sine and cosine of the shader-IR form
 
-void CodeGenContext::EmitSinCosSequence(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequenceSinCos(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceSinCos, rec);
     const SeqInput in(rec);
     if (in.M == 0) return;
     const MUINT32 T = TakeTemporaries(2);
@@ -407,7 +412,8 @@ void CodeGenContext::EmitSinCosSequence(CodeGenInstr& rec) {
 
 // ---- cross product
 
-void CodeGenContext::EmitCrossSequence(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequenceCrs(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceCross, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     // Orientation: keep the constant out of the second place, and the sign
@@ -525,7 +531,8 @@ SinCosPlan SinCosPlanLanes(const CodeGenInstr& rec) {
     return plan;
 }
 
-void CodeGenContext::EmitSinCosHalves(CodeGenInstr& rec) {
+void CodeGenContext::EmitTempSequenceSinOrCos(CodeGenInstr& rec) {
+    const TraceScope trace(*this, kTraceSinCosHalves, rec);
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     if (M == 0) return;
     static constexpr MUINT8 kFirstResult[2] = {1, 0};  // sine for 285, cosine for 286

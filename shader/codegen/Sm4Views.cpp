@@ -243,9 +243,6 @@ void CodeGenContext::ScatterIndexedDest(MUINT32 uiArray, OperandWord dest, Opera
 
 // ---- the second view
 
-void CodeGenContext::SplitFloatView(CodeGenInstr&, MUINT32, MUINT32) {}
-void CodeGenContext::JoinIntegerHalves(CodeGenInstr&) {}
-
 void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiModeWord, MUINT32 uiToInteger,
                                    const Sm4StageRecord* pStage) {
     if (uiMask == 0 || IsEmptyOperand(dest)) return;

@@ -37,7 +37,7 @@ bool Lower(CodeGenContext& ctx) {
     CodeGenInstr cmp = Record(88, Dest(6, 0xF), Temp(1), Temp(2), Temp(4));
     ctx.AppendTernaryB(cmp);
     CodeGenInstr rcp = Record(6, Dest(5, 0x5), Temp(1));
-    ctx.EmitReciprocalSequence(rcp);
+    ctx.EmitTempSequence2(rcp);
 
     ctx.m_vVectorConsts.PushBack(CgVectorConst{2, 2, {3, 0, 1, 0}, 1, 0});
     ctx.SetOption(CodeGenContext::kOptionStaticLoops, 1);

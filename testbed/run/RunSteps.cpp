@@ -49,6 +49,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
         {"Render contexts and draw engine: two contexts draw a list, a split strip and a fan", RunRenderDraw},
+        {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
     };
     return steps;
 }

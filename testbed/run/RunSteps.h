@@ -36,5 +36,6 @@ bool RunGlslShaders();
 bool RunGLContext();
 bool RunCodeGen();
 bool RunRenderDraw();
+bool RunLowering();
 
 }  // namespace tb

@@ -251,7 +251,7 @@ TEST_F(CodeGenTest, EmptyWriteMask) {
     using Appender = void (CodeGenContext::*)(CodeGenInstr&);
     for (Appender a : {&CodeGenContext::AppendUnary, &CodeGenContext::AppendMulMinMax, &CodeGenContext::AppendBinary,
                        &CodeGenContext::AppendTernaryB, &CodeGenContext::AppendSetPredicate, &CodeGenContext::AppendDot,
-                       &CodeGenContext::AppendLogicOp, &CodeGenContext::EmitReciprocalSequence}) {
+                       &CodeGenContext::AppendLogicOp, &CodeGenContext::EmitTempSequence2}) {
         ctx->Reset();
         CodeGenInstr rec = Record(2, Dest(1, 0), Temp(2), Temp(3), Temp(4));
         (ctx->*a)(rec);

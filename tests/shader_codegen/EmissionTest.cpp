@@ -302,8 +302,8 @@ TEST_F(EmissionTest, ExpandOfAnUnchangedRecordIsTheEncoding) {
                  {&CodeGenContext::AppendBinary, 3},    {&CodeGenContext::AppendTernaryB, 4},
                  {&CodeGenContext::AppendTernaryB, 88}, {&CodeGenContext::AppendSetPredicate, 94},
                  {&CodeGenContext::AppendDot, 90},      {&CodeGenContext::AppendLogicOp, 0},
-                 {&CodeGenContext::EmitReciprocalSequence, 6}, {&CodeGenContext::EmitLogSequenceFull, 15},
-                 {&CodeGenContext::EmitSinCosHalves, 286}, {&CodeGenContext::EmitCrossSequence, 33}};
+                 {&CodeGenContext::EmitTempSequence2, 6}, {&CodeGenContext::EmitTempSequenceLog, 15},
+                 {&CodeGenContext::EmitTempSequenceSinOrCos, 286}, {&CodeGenContext::EmitTempSequenceCrs, 33}};
     for (int round = 0; round < 300; ++round) {
         ctx->Reset();
         for (int k = 0; k < 12; ++k) {

@@ -22,7 +22,7 @@ void Lower(CodeGenContext& ctx) {
     rcp.m_uiOpcode = 6;
     rcp.m_auiDest[0] = Dest(5, 0x5);
     rcp.m_auiSrc[0] = Temp(1);
-    ctx.EmitReciprocalSequence(rcp);
+    ctx.EmitTempSequence2(rcp);
     CodeGenLoopBlock* loop = CodeGenLoopBlock::Create();
     if (loop == nullptr) {
         ctx.MarkFailed();

@@ -15,7 +15,7 @@ uint32_t Reg(OperandWord w) { return w & 0xFFFF; }
 TEST_F(CodeGenTest, ReciprocalByMask) {
     // .xz: six nodes; the last two write half 0 lane 0 and half 1 lane 0.
     CodeGenInstr rec = Record(6, Dest(1, 0x5), Temp(4, 0xAA));
-    ctx->EmitReciprocalSequence(rec);
+    ctx->EmitTempSequence2(rec);
     auto nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 6u);
     EXPECT_EQ(nodes[4]->m_uiDest, 0x04000002u);
@@ -28,7 +28,7 @@ TEST_F(CodeGenTest, ReciprocalByMask) {
     // .w alone: half 1, no second final node.
     ctx->Reset();
     rec = Record(6, Dest(1, 0x8), Temp(4));
-    ctx->EmitReciprocalSequence(rec);
+    ctx->EmitTempSequence2(rec);
     nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 5u);
     EXPECT_EQ(nodes[4]->m_uiDest, 0x08000003u);
@@ -37,7 +37,7 @@ TEST_F(CodeGenTest, ReciprocalByMask) {
     // nodes 2 and 4 on unit 9.
     ctx->Reset();
     rec = Record(6, Dest(1, 0x1), Const(4));
-    ctx->EmitReciprocalSequence(rec);
+    ctx->EmitTempSequence2(rec);
     nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 5u);
     EXPECT_EQ(nodes[0]->m_ucPlacement & (kPlaceSrcD | kPlaceSrcA), kPlaceSrcD);
@@ -55,10 +55,10 @@ TEST_F(CodeGenTest, RootExpAndSinCosNodeCounts) {
         size_t nodes;
         uint32_t temporaries;
     } rows[] = {
-        {&CodeGenContext::EmitRsqSequence, 0xF, 7, 2},    {&CodeGenContext::EmitRsqSequence, 0x3, 6, 2},
-        {&CodeGenContext::EmitExpSequence, 0xF, 6, 2},    {&CodeGenContext::EmitExpSequence, 0x4, 5, 2},
-        {&CodeGenContext::EmitSinCosSequence, 0x3, 6, 2}, {&CodeGenContext::EmitLogSequenceFull, 0xF, 8, 3},
-        {&CodeGenContext::EmitLogSequenceFull, 0x1, 7, 3},
+        {&CodeGenContext::EmitTempSequence2B, 0xF, 7, 2},    {&CodeGenContext::EmitTempSequence2B, 0x3, 6, 2},
+        {&CodeGenContext::EmitTempSequenceExp, 0xF, 6, 2},    {&CodeGenContext::EmitTempSequenceExp, 0x4, 5, 2},
+        {&CodeGenContext::EmitTempSequenceSinCos, 0x3, 6, 2}, {&CodeGenContext::EmitTempSequenceLog, 0xF, 8, 3},
+        {&CodeGenContext::EmitTempSequenceLog, 0x1, 7, 3},
     };
     for (const auto& r : rows) {
         ctx->Reset();
@@ -71,14 +71,14 @@ TEST_F(CodeGenTest, RootExpAndSinCosNodeCounts) {
     // destination's result modifier.
     ctx->Reset();
     CodeGenInstr rec = Record(7, Dest(1, 0x1) | 0x00100000, Temp(4));
-    ctx->EmitRsqSequence(rec);
+    ctx->EmitTempSequence2B(rec);
     EXPECT_EQ(HwNodes().back()->m_ucSelector >> 5, 7u);
 }
 
 // LOGP to .xyzw: nodes 1 to 8, node 8 on half 1; no node 10.
 TEST_F(CodeGenTest, PartialLogarithm) {
     CodeGenInstr rec = Record(79, Dest(1, 0xF), Temp(4));
-    ctx->EmitLogSequence(rec, 1);
+    ctx->EmitTempSequence3(rec, 1);
     auto nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 8u);
     EXPECT_EQ(nodes[2]->m_uiDest, 0x0C000002u);  // node 3: x and y
@@ -89,7 +89,7 @@ TEST_F(CodeGenTest, PartialLogarithm) {
     // w without z: node 10 only after nodes 1-3.
     ctx->Reset();
     rec = Record(79, Dest(1, 0xB), Temp(4));
-    ctx->EmitLogSequence(rec, 1);
+    ctx->EmitTempSequence3(rec, 1);
     nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 4u);
     EXPECT_EQ(nodes[3]->m_uiDest, 0x08000003u);
@@ -99,7 +99,7 @@ TEST_F(CodeGenTest, PartialLogarithm) {
 
 TEST_F(CodeGenTest, CrossProductOrientation) {
     CodeGenInstr rec = Record(33, Dest(1, 0x7), Temp(2), Const(3));
-    ctx->EmitCrossSequence(rec);
+    ctx->EmitTempSequenceCrs(rec);
     EXPECT_EQ(rec.m_auiSrc[0] & kIdentityMask, Const(3) & kIdentityMask);
     const auto nodes = HwNodes();
     ASSERT_EQ(nodes.size(), 3u);
@@ -199,7 +199,7 @@ TEST(SinCosPlanTest, EveryMaskAndSwizzle) {
 
 TEST_F(CodeGenTest, SinCosHalvesFollowThePlan) {
     CodeGenInstr rec = Record(285, Dest(1, 0xF), Temp(4, 0x50));  // x x y y
-    ctx->EmitSinCosHalves(rec);
+    ctx->EmitTempSequenceSinOrCos(rec);
     const auto nodes = HwNodes();
     // Half 0 plans x and y: one square, four polynomial nodes, and finals for
     // both destination halves.

@@ -143,7 +143,10 @@ TEST_F(Sm4ViewTest, IntegerOutputClassConversion) {
     ctx->Reset();
     ctx->m_iProgramKind = 1;
     ctx->SyncValueView(0x000FFFDA, 0xF, 0, 1, &stage);
-    EXPECT_EQ(HwNodes().size(), 0u);
+    const auto split = HwNodes();
+    ASSERT_FALSE(split.empty());
+    EXPECT_EQ(split[0]->GetOpcode(), 20u);  // the split of component x
+    EXPECT_EQ(split[0]->m_uiSrcC & kIdentityMask & ~1u, 0xFFDAu);  // a half of the output register
 }
 
 TEST_F(Sm4ViewTest, ConversionPlanning) {

@@ -1,0 +1,98 @@
+// A model of the board's shader unit for checking what lowered code
+// computes. It watches a compile context's lowering (every record an
+// appender or a fixed sequence lowers, every node made outside one) and
+// runs it on virtual registers: one table of what each operation computes,
+// taken from what the code generator's appenders, sequences and node
+// factories promise, never from their code.
+//
+// The model is strict where the board is: an appender that cannot apply a
+// source modifier, a node that would read two constants, a read of a
+// register nothing wrote are reported as errors, so that a lowering which
+// leaves such a case behind fails its test instead of computing by luck.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shader/codegen/CodeGenContext.h"
+
+namespace shaderunit {
+
+struct Vec4 {
+    float v[4];
+};
+
+class Machine final : public CodeGenTrace {
+public:
+    Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    void Attach(CodeGenContext& ctx) { ctx.m_pTrace = this; }
+
+    void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) override;
+    void OnNode(RefCounted* pNode) override;
+
+    // Runs every event seen since the last run, in order.
+    void Run();
+    // Forgets the events not yet run (registers are kept).
+    void DropEvents();
+    size_t EventCount() const { return m_events.size(); }
+
+    // Four-component register n of a kind (halves 2n and 2n + 1).
+    void Set(MUINT32 uiKind, MUINT32 n, Vec4 v);
+    Vec4 Get(MUINT32 uiKind, MUINT32 n);
+    // One lane of a half register number.
+    void SetLane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane, float f);
+    float Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane);
+    bool Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const;
+
+    // The constant store that loads read: register r of bank b.
+    std::map<uint32_t, Vec4> constantStore;
+    // An address value a names constant register round(a / addressUnit);
+    // the drawn base addresses c[0xFA08 ...] hold r x addressUnit.
+    float addressUnit = 1.0f / 2048.0f;
+    // Writes the drawn base addresses of constant registers 0 to n - 1 and
+    // the bank rows for the given unit.
+    void LoadConstantBases(MUINT32 n, float unit);
+
+    std::vector<std::string> errors;
+    std::string Errors() const;
+
+    struct Event {
+        MUINT32 form;  // a CgTraceForm, or kNodeEvent
+        CodeGenInstr rec;
+        RefCounted* node;
+    };
+    static constexpr MUINT32 kNodeEvent = 0xFFFF;
+    // The events not yet run, in order.
+    const std::vector<Event>& Events() const { return m_events; }
+
+private:
+
+    void RunRecord(MUINT32 uiForm, const CodeGenInstr& rec);
+    void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
+    void RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec);
+    void RunNode(RefCounted* pNode);
+    void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    std::vector<Event> m_events;
+    std::map<uint64_t, float> m_regs;
+
+public:
+    // The program is a vertex program: two input sources are refused where
+    // the board has one input port.
+    bool m_vertexInputs = false;
+};
+
+// Whether a node of the tree is a block (not one of the four node classes).
+bool IsBlock(const RefCounted* p);
+
+// The built-in constant vectors of the constant source table, as the board
+// reads them from registers 2 x code (halves x, y) and 2 x code + 1 (z, w).
+void LoadBuiltinConstants(Machine& m);
+
+}  // namespace shaderunit
