@@ -27,9 +27,12 @@ public:
     GlslRun* out = nullptr;
 
 protected:
-    bool inspectProgram(TreeToIrTranslator& program) override;
+    bool inspectProgram(TreeToIrTranslator& program, bool bOptimized) override;
+    // The compile's own runs (Simulate) take the first run's seeds.
+    bool seedSimulation(IrWalkContext& run) override;
 
 private:
+    bool seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet);
     bool runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet, GlslRunResult& result);
 
     // Names resolved in this compile.
@@ -82,10 +85,7 @@ const VariableRegisters& GlslShaderRunner::Compiler::lookup(TreeToIrTranslator& 
     return resolved[name] = v;
 }
 
-bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
-                                         GlslRunResult& result) {
-    IrWalkContext ctx(&getInfoSink());
-    prepareWalk(ctx, IrWalkExecute);
+bool GlslShaderRunner::Compiler::seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet) {
     // Gather the seeds by register: whole variables and array elements.
     std::map<MUINT32, std::vector<GlslQuad>> byRegister;
     for (const auto& seed : seedSet) {
@@ -114,6 +114,20 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
         IrSimValueRef::release(pValue);
         if (!bStored) return false;
     }
+    return true;
+}
+
+bool GlslShaderRunner::Compiler::seedSimulation(IrWalkContext& run) {
+    if (runs == nullptr || runs->empty() || program == nullptr) return true;
+    resolved.clear();
+    return seedRun(*program, run, (*runs)[0]);
+}
+
+bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
+                                         GlslRunResult& result) {
+    IrWalkContext ctx(&getInfoSink());
+    prepareWalk(ctx, IrWalkExecute);
+    if (!seedRun(program, ctx, seedSet)) return false;
     const size_t uiTextBefore = getInfoSink().debug.size();
     result.executed = pRoot->visit(ctx);
     result.simulable = !ctx.notSimulable;
@@ -133,14 +147,35 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
     return true;
 }
 
-bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program) {
-    if (runs == nullptr || out == nullptr) return true;
+namespace {
+
+MUINT32 CountInstructions(const IrGroup& group) {
+    MUINT32 n = 0;
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        n += pChild->getKind() == IrKindInstruction ? 1 : CountInstructions(*static_cast<IrGroup*>(pChild));
+    }
+    return n;
+}
+
+}  // namespace
+
+bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program, bool bOptimized) {
+    if (out == nullptr) return true;
     IrGroup** ppRoot = program.blockMap.find(1);
     if (ppRoot == nullptr) return false;
-    resolved.clear();
-    out->results.resize(runs->size());
+    MUINT32 uiInstructions = CountInstructions(**ppRoot);
+    for (const auto& e : program.functionMap) {
+        if (!(e.value->flags & (IrFunctionMain | IrFunctionDeclaredOnly | IrFunctionInline)))
+            uiInstructions += CountInstructions(*e.value);
+    }
+    (bOptimized ? out->instructionsAfter : out->instructionsBefore) = uiInstructions;
+    if (runs == nullptr) return true;
+    if (!bOptimized) resolved.clear();
+    std::vector<GlslRunResult>& results = bOptimized ? out->results : out->resultsBefore;
+    results.resize(runs->size());
     for (size_t i = 0; i < runs->size(); ++i) {
-        if (!runOnce(program, *ppRoot, (*runs)[i], out->results[i])) return false;
+        if (!runOnce(program, *ppRoot, (*runs)[i], results[i])) return false;
     }
     return true;
 }
@@ -185,6 +220,9 @@ GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const
         compiler->runs = nullptr;
         compiler->out = nullptr;
         out.results.insert(out.results.end(), part.results.begin(), part.results.end());
+        out.resultsBefore.insert(out.resultsBefore.end(), part.resultsBefore.begin(), part.resultsBefore.end());
+        out.instructionsBefore = part.instructionsBefore;
+        out.instructionsAfter = part.instructionsAfter;
         uiDone += uiCount;
     } while (out.answer == 1 && uiDone < runs.size());
     const char* pszInfo = ShGetInfoLogText(handle());

@@ -1,7 +1,7 @@
 // Compiles GLSL through the compiler interface and, with the program still
-// live inside the compile, runs it in the IR executor: variables are seeded
-// by name before the run and read back by name after it. Tests, the piglit
-// harness and r7v-run use it.
+// live inside the compile, runs it in the IR executor twice, as translated and
+// as optimised: variables are seeded by name before each run and read back by
+// name after it. Tests, the piglit harness and r7v-run use it.
 #pragma once
 
 #include <array>
@@ -43,7 +43,14 @@ struct GlslRun {
     std::vector<MUINT32> code;  // the object-code token stream
     MUINT32 outputFlags[4] = {0, 0, 0, 0};
     TResourceCounts counts{0, 0, 0, 0};
-    std::vector<GlslRunResult> results;  // one per run asked for
+    // One per run asked for: of the program as compiled (after the
+    // optimisation passes), and of the program as translated (before them).
+    std::vector<GlslRunResult> results;
+    std::vector<GlslRunResult> resultsBefore;
+    // Instructions of the program (every separately compiled function
+    // included) before and after the optimisation passes.
+    MUINT32 instructionsBefore = 0;
+    MUINT32 instructionsAfter = 0;
 
     // The first run's result (an empty one when there was no run).
     const GlslRunResult& first() const {
@@ -78,5 +85,17 @@ private:
     class Compiler;
     Compiler* compiler;
 };
+
+}  // namespace tb
+
+namespace tb {
+
+// Plain values for everything a compiled shader reads from outside, taken
+// from its handle's lists: every uniform leaf (floats positive and below 1,
+// integers 1, booleans true; matrices the identity scaled by a half), every
+// attribute and the built-in vertex inputs, or every varying and the
+// built-in fragment inputs. Values that keep the usual shading arithmetic
+// away from NaN, for runs whose outputs are compared exactly.
+GlslValues PlainInputSeeds(ShHandle compiled, EShLanguage language);
 
 }  // namespace tb

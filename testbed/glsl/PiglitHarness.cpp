@@ -184,6 +184,7 @@ constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor", "gl_BackColor", "gl
                                             "gl_BackSecondaryColor", "gl_TexCoord", "gl_FogFragCoord"};
 
 struct Harness {
+    bool useBefore = false;  // probe the programs as translated, not as optimised
     std::string vertex;
     std::string fragment;
     bool passthrough = false;
@@ -209,7 +210,9 @@ struct Harness {
     bool parse(const std::string& text);
     bool parseRequire(const std::string& line);
     bool parseTest(const std::vector<std::string>& lines);
-    bool runVertex();
+    bool runVertex(const PiglitOptions& options);
+    // The comparison lines of a simulated compile that found differences.
+    void noteMismatches(const char* pszStage, const GlslRun& run);
     bool evaluate(const PiglitOptions& options);
 };
 
@@ -399,7 +402,19 @@ void AddStateUniforms(GlslValues& values, const Mat4& projection) {
     values["gl_LightSource"] = lights;
 }
 
-bool Harness::runVertex() {
+MUINT32 RunnerOptions(const PiglitOptions& options) {
+    return options.simulate ? BackEndEmitObjectCode | BackEndSimulate | BackEndDebugToDebugger
+                            : BackEndEmitObjectCode;
+}
+
+void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
+    std::istringstream in(run.debug);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("### MISMATCH ###") != std::string::npos) result.mismatches.push_back(std::string(pszStage) + ": " + line);
+    }
+}
+
+bool Harness::runVertex(const PiglitOptions& options) {
     const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
     corners.resize(draws.size());
     std::vector<GlslValues> runs;
@@ -431,14 +446,15 @@ bool Harness::runVertex() {
             results[i].values["gl_TexCoord"] = std::vector<GlslQuad>(8, GlslQuad{0, 0, 0, 1});
         }
     } else {
-        GlslShaderRunner runner(LanguageVertex);
+        GlslShaderRunner runner(LanguageVertex, RunnerOptions(options));
         runner.watch("gl_Position");
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
         result.streams.emplace_back(run.code.begin(), run.code.end());
-        results = run.results;
+        noteMismatches("vertex shader", run);
+        results = useBefore ? run.resultsBefore : run.results;
     }
     for (size_t i = 0; i < results.size(); ++i) {
         const GlslRunResult& r = results[i];
@@ -536,7 +552,7 @@ std::string Key(size_t uiDraw, const GlslValues& values) {
 }
 
 bool Harness::evaluate(const PiglitOptions& options) {
-    if (!runVertex()) return false;
+    if (!runVertex(options)) return false;
     const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
     // The fragment runs every probed pixel needs, without repeats.
     std::map<std::string, size_t> runIndex;
@@ -588,13 +604,14 @@ bool Harness::evaluate(const PiglitOptions& options) {
                 results[i].values["gl_FragColor"] = {c != runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
             }
         } else {
-            GlslShaderRunner runner(LanguageFragment);
+            GlslShaderRunner runner(LanguageFragment, RunnerOptions(options));
             runner.watch("gl_FragColor");
             runner.watch("gl_FragData");
             const GlslRun run = runner.compile(fragment, runs);
             if (run.answer != 1) return fail("fragment shader does not compile: " + run.info);
             result.streams.emplace_back(run.code.begin(), run.code.end());
-            results = run.results;
+            noteMismatches("fragment shader", run);
+            results = useBefore ? run.resultsBefore : run.results;
         }
     }
     for (const GlslRunResult& r : results) {
@@ -642,9 +659,25 @@ bool Harness::evaluate(const PiglitOptions& options) {
 }  // namespace
 
 PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
-    Harness h;
-    if (h.parse(text)) h.evaluate(options);
-    return h.result;
+    Harness after;
+    if (!after.parse(text)) return after.result;
+    after.evaluate(options);
+    Harness before;
+    before.useBefore = true;
+    PiglitOptions beforeOptions = options;
+    beforeOptions.simulate = false;
+    beforeOptions.verbose = false;
+    if (before.parse(text)) before.evaluate(beforeOptions);
+    PiglitResult result = after.result;
+    result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
+    result.passedBefore = before.result.outcome == PiglitOutcome::Pass;
+    if (result.passedAfter && !result.passedBefore) {
+        result.outcome = PiglitOutcome::Fail;
+        result.reason = "passes only after optimisation; before it: " + before.result.reason;
+    } else if (!result.passedAfter && result.passedBefore) {
+        result.reason = "passes only before optimisation; after it: " + result.reason;
+    }
+    return result;
 }
 
 const char* PiglitOutcomeName(PiglitOutcome outcome) {

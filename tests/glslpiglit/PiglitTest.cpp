@@ -48,6 +48,7 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     if (dirs.empty()) GTEST_SKIP() << "piglit is not installed";
     tb::PiglitOptions options;
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
+    options.simulate = true;
     const char* pszFilter = getenv("PIGLIT_FILTER");
     int counts[3] = {0, 0, 0};
     std::vector<std::string> unexpected;
@@ -68,6 +69,7 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             printf("%s %s%s%s\n", tb::PiglitOutcomeName(r.outcome), name.c_str(), r.reason.empty() ? "" : ": ",
                    r.reason.c_str());
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
+            for (const std::string& line : r.mismatches) printf("  MISMATCH %s: %s\n", name.c_str(), line.c_str());
             ++counts[static_cast<int>(r.outcome)];
             // Every stream the compiles wrote reads back soundly.
             for (const auto& stream : r.streams) {
