@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
 
@@ -132,6 +133,7 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
     result.executed = pRoot->visit(ctx);
     result.simulable = !ctx.notSimulable;
     result.killed = ctx.killed;
+    for (const IrLoopRun& r : ctx.loopRuns) result.loopRuns.emplace_back(r.loop, r.iterations);
     if (!result.executed) result.message = getInfoSink().debug.getText().substr(uiTextBefore);
     for (const std::string& name : watched) {
         const VariableRegisters v = Find(program, name);  // outputs and temporaries too
@@ -149,6 +151,38 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
 
 namespace {
 
+// Whether a break instruction lies anywhere below the group.
+bool HasBreak(const IrGroup& group) {
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        if (pChild->getKind() != IrKindInstruction) {
+            if (HasBreak(*static_cast<IrGroup*>(pChild))) return true;
+            continue;
+        }
+        const IrInstruction* pInsn = static_cast<const IrInstruction*>(pChild);
+        if (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm) return true;
+    }
+    return false;
+}
+
+void CollectLoops(const IrGroup& group, std::map<const void*, GlslLoopInfo>& loops) {
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        if (pChild->getKind() == IrKindInstruction) continue;
+        const IrGroup& inner = *static_cast<IrGroup*>(pChild);
+        if (pChild->getKind() == IrKindLoop) {
+            const IrLoopGroup& loop = static_cast<const IrLoopGroup&>(inner);
+            GlslLoopInfo info;
+            info.groupId = loop.groupId;
+            info.count = loop.countOperand.registerNumber != 0 ? static_cast<MINT32>(loop.countOperand.value) : -1;
+            info.exact = loop.countExact != 0;
+            info.hasBreak = HasBreak(loop);
+            loops[&loop] = info;
+        }
+        CollectLoops(inner, loops);
+    }
+}
+
 MUINT32 CountInstructions(const IrGroup& group) {
     MUINT32 n = 0;
     for (MUINT32 i = 0; i < group.children.size(); ++i) {
@@ -165,9 +199,11 @@ bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program, boo
     IrGroup** ppRoot = program.blockMap.find(1);
     if (ppRoot == nullptr) return false;
     MUINT32 uiInstructions = CountInstructions(**ppRoot);
+    if (bOptimized) CollectLoops(**ppRoot, out->loops);
     for (const auto& e : program.functionMap) {
-        if (!(e.value->flags & (IrFunctionMain | IrFunctionDeclaredOnly | IrFunctionInline)))
-            uiInstructions += CountInstructions(*e.value);
+        if (e.value->flags & (IrFunctionMain | IrFunctionDeclaredOnly | IrFunctionInline)) continue;
+        uiInstructions += CountInstructions(*e.value);
+        if (bOptimized) CollectLoops(*e.value, out->loops);
     }
     (bOptimized ? out->instructionsAfter : out->instructionsBefore) = uiInstructions;
     if (runs == nullptr) return true;
@@ -223,6 +259,7 @@ GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const
         out.resultsBefore.insert(out.resultsBefore.end(), part.resultsBefore.begin(), part.resultsBefore.end());
         out.instructionsBefore = part.instructionsBefore;
         out.instructionsAfter = part.instructionsAfter;
+        out.loops.insert(part.loops.begin(), part.loops.end());
         uiDone += uiCount;
     } while (out.answer == 1 && uiDone < runs.size());
     const char* pszInfo = ShGetInfoLogText(handle());

@@ -34,6 +34,19 @@ struct GlslRunResult {
     // The watched variables after the run; missing when the program never
     // touched the variable.
     GlslValues values;
+    // Each entry of a loop: the loop (a key of GlslRun::loops) and how often
+    // its body ran.
+    std::vector<std::pair<const void*, MUINT32>> loopRuns;
+};
+
+// A loop of the compiled program: the iteration count the passes gave it
+// (-1 for none, 255 for no bound), whether it is exact or a bound, and
+// whether a break can leave it early.
+struct GlslLoopInfo {
+    MUINT32 groupId = 0;
+    MINT32 count = -1;
+    bool exact = false;
+    bool hasBreak = false;
 };
 
 struct GlslRun {
@@ -51,6 +64,8 @@ struct GlslRun {
     // included) before and after the optimisation passes.
     MUINT32 instructionsBefore = 0;
     MUINT32 instructionsAfter = 0;
+    // The loops of the optimised program.
+    std::map<const void*, GlslLoopInfo> loops;
 
     // The first run's result (an empty one when there was no run).
     const GlslRunResult& first() const {

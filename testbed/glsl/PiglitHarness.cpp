@@ -408,6 +408,22 @@ MUINT32 RunnerOptions(const PiglitOptions& options) {
 }
 
 void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
+    // An exact count is what a loop without break runs; any count bounds it.
+    for (const GlslRunResult& r : run.results) {
+        for (const auto& entry : r.loopRuns) {
+            const auto found = run.loops.find(entry.first);
+            if (found == run.loops.end() || found->second.count < 0 || found->second.count == 255) continue;
+            const GlslLoopInfo& loop = found->second;
+            const MUINT32 uiCount = static_cast<MUINT32>(loop.count);
+            const bool bExact = loop.exact && !loop.hasBreak;
+            if (bExact) ++result.loopChecks;
+            if (bExact ? entry.second != uiCount : entry.second > uiCount) {
+                result.loopMismatches.push_back(std::string(pszStage) + ": loop " + std::to_string(loop.groupId) +
+                                                (bExact ? " counted " : " bounded by ") + std::to_string(uiCount) +
+                                                ", ran " + std::to_string(entry.second));
+            }
+        }
+    }
     std::istringstream in(run.debug);
     for (std::string line; std::getline(in, line);) {
         if (line.find("### MISMATCH ###") != std::string::npos) result.mismatches.push_back(std::string(pszStage) + ": " + line);

@@ -28,6 +28,11 @@ struct PiglitResult {
     // With simulated compiles: the comparison lines of each compile that
     // found a difference between the runs before and after optimisation.
     std::vector<std::string> mismatches;
+    // Loop entries whose loop has an exact iteration count and no break,
+    // checked against the executor; and those whose body ran another number
+    // of times.
+    unsigned loopChecks = 0;
+    std::vector<std::string> loopMismatches;
     std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
     std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
 };

@@ -309,7 +309,7 @@ private:
     bool boundLoop();
     bool makeContext();
     void dropContext();
-    bool storeCount(IrGroupNode* pLoop, MUINT32 uiCount);
+    bool storeCount(IrGroupNode* pLoop, MUINT32 uiCount, bool bExact);
     bool failStage();
 
     BackEndCompiler& compiler;

@@ -89,13 +89,15 @@ bool LoopCountPass::failStage() {
     return false;
 }
 
-bool LoopCountPass::storeCount(IrGroupNode* pLoop, MUINT32 uiCount) {
+bool LoopCountPass::storeCount(IrGroupNode* pLoop, MUINT32 uiCount, bool bExact) {
     const MUINT32 auiValues[4] = {uiCount, uiCount, uiCount, uiCount};
     ConstantVectorList list;
     if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 1, true), auiValues) == nullptr) return false;
     const MUINT32 uiRegister = compiler.program->internConstants(list);
     if (uiRegister == 0) return false;
-    IrOperand& count = static_cast<IrLoopGroup*>(pLoop->statement)->countOperand;
+    IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(pLoop->statement);
+    pGroup->countExact = bExact && uiCount != kUnbounded ? 1 : 0;
+    IrOperand& count = pGroup->countOperand;
     count.registerKind = IrRegConstInt;
     count.immediate = 1;
     count.shape = IrShapeScalar;
@@ -220,7 +222,7 @@ bool LoopCountPass::assignExactCounts() {
             FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
             compiler.ownInfoSink.debug.writeFormatted(" Iteration Count %u\n", uiCount);
         }
-        if (!storeCount(current, uiCount)) return failStage();
+        if (!storeCount(current, uiCount, true)) return failStage();
         dropContext();
     }
     return true;
@@ -408,5 +410,5 @@ bool LoopCountPass::boundLoop() {
         FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
         compiler.ownInfoSink.debug.writeFormatted(" Max Iteration Count %u\n", uiBest);
     }
-    return storeCount(current, uiBest);
+    return storeCount(current, uiBest, false);
 }
