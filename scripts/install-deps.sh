@@ -13,6 +13,7 @@ pkgs=(
   piglit           # the ARB program corpus and the GLSL execution tests
   xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
+  mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -42,6 +42,8 @@ const std::vector<RunStep>& RunSteps() {
         {"Render core: default state, fills and a copy through the state emitter", RunRenderRoad},
         {"Shader unit: a vertex and a pixel stage merged, given link slots and optimised", RunShaderPrograms},
         {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
+        {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
+        {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
     };
     return steps;
 }

@@ -29,5 +29,7 @@ bool RunRealXServer();
 bool RunRenderRoad();
 bool RunShaderPrograms();
 bool RunGlslShaders();
+bool RunGLContext();
+bool RunCodeGen();
 
 }  // namespace tb

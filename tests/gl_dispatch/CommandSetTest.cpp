@@ -176,7 +176,7 @@ protected:
         GLDispatchTest::SetUp();
         m_oRecord.Init(nullptr, nullptr, nullptr);
         m_oRecord.AttachContext(nullptr, &m_oExec, &m_oSink, m_oDevice.GetVertexPath(), &m_oWrapper);
-        m_oExec.AttachContext(nullptr, &m_oRecord, &m_oDevice);
+        m_oExec.AttachContext(nullptr, nullptr, &m_oRecord, nullptr, &m_oDevice);
         m_oDevice.Attach(nullptr, &m_oRecord);
         VertexPath::InitSelection(&m_oSelection, &m_oExec, &m_oSink);
         VertexPath::SelectForContext(&m_oSelection, nullptr, &m_oRecord, &m_oDevice);
@@ -198,10 +198,10 @@ protected:
 TEST_F(WrapperTest, AVectorMaterialFeedsTheActiveTrackingWithoutLeavingThePrimitive) {
     LightingState& oLighting = m_oExec.Lighting();
     GLfloat afTracked[4] = {};
-    oLighting.m_ucRouted = 1;
-    oLighting.m_eRoutedFace = glenum::FRONT;
-    oLighting.m_eRoutedMode = glenum::DIFFUSE;
-    oLighting.m_pfRoutedTarget = afTracked;
+    oLighting.routed = 1;
+    oLighting.routedFace = glenum::FRONT;
+    oLighting.routedMode = glenum::DIFFUSE;
+    oLighting.routedTarget = afTracked;
     const GLfloat afColour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     GLEntry::glMaterialfv(glenum::FRONT, glenum::DIFFUSE, afColour);
     EXPECT_EQ(std::vector<GLfloat>(afTracked, afTracked + 4), std::vector<GLfloat>(afColour, afColour + 4));
@@ -225,9 +225,9 @@ TEST_F(WrapperTest, FrontDiffuseWithoutTrackingIsTakenOnByTheHardwarePath) {
     const GLfloat afColour[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     GLEntry::glMaterialfv(glenum::FRONT, glenum::DIFFUSE, afColour);
     LightingState& oLighting = m_oExec.Lighting();
-    EXPECT_EQ(oLighting.m_ucRouted, 1);
-    EXPECT_EQ(oLighting.m_pfRoutedTarget, oLighting.m_afFrontDiffuse);
-    EXPECT_EQ(std::vector<GLfloat>(oLighting.m_afFrontDiffuse, oLighting.m_afFrontDiffuse + 4),
+    EXPECT_EQ(oLighting.routed, 1);
+    EXPECT_EQ(oLighting.routedTarget, oLighting.front.diffuse);
+    EXPECT_EQ(std::vector<GLfloat>(oLighting.front.diffuse, oLighting.front.diffuse + 4),
               std::vector<GLfloat>(afColour, afColour + 4));
     EXPECT_EQ(oLighting.m_uiDirty, 0x12u);
     EXPECT_EQ(m_oExec.m_uiDirtyA, kDirtyLighting);
@@ -262,7 +262,7 @@ TEST_F(WrapperTest, OnTheSoftwarePathAMaterialMarksItForTheSoftwarePipeline) {
     EXPECT_EQ(m_oExec.m_ucMaterialPending, 1);
     EXPECT_EQ(m_oExec.m_uiDirtyA, kDirtyLighting);
     EXPECT_EQ(m_oExec.calls, (std::vector<RecordedCall>{{33, {glenum::FRONT, glenum::DIFFUSE, 1}}}));
-    EXPECT_EQ(m_oExec.Lighting().m_ucRouted, 0);
+    EXPECT_EQ(m_oExec.Lighting().routed, 0);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ protected:
         Context()->m_pfnDrawableCallback = CountDrawableCallback;
         Context()->m_pvDrawableCallbackArgument = &m_uiShown;
     }
-    void DrawTo(GLenum eBuffer) { Exec().DrawBuffer().m_aeDrawBuffers[0] = eBuffer; }
+    void DrawTo(GLenum eBuffer) { Exec().DrawBuffer().windowDrawBuffers[0] = eBuffer; }
 
     MUINT32 m_uiShown = 0;
 };
@@ -176,8 +176,7 @@ TEST_F(AccumTest, TheHardwarePathCarriesItOutWhateverTheRenderModeAndFramebuffer
     GLEntry::glEnd();
     ASSERT_EQ(oContext.Record()->directDrawTable, oContext.Device()->GetSoftwareVertexPath());
 
-    oExec.Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
-    oExec.Framebuffer().m_ucComplete = 0;
+    BindIncompleteFramebuffer(oExec);
     ClearNeighbourCalls();
     GLEntry::glAccum(glenum::ACCUM, 0.25f);
     EXPECT_EQ(oContext.Record()->directDrawTable, oContext.Device()->GetVertexPath());

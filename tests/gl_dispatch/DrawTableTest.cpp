@@ -15,10 +15,7 @@ protected:
         for (int i = 0; i < 3; ++i) GLEntry::glVertex3f(static_cast<GLfloat>(i), 0, 0);
         GLEntry::glEnd();
     }
-    void BindIncompleteFramebuffer() {
-        Exec().Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
-        Exec().Framebuffer().m_ucComplete = 0;
-    }
+    void BindIncompleteFramebuffer() { gltest::BindIncompleteFramebuffer(Exec()); }
 };
 
 // The prepare step of the hardware front, in order.

@@ -29,6 +29,7 @@
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/board/BoardGlCapabilities.h"
+#include "testbed/gl/HeadlessCoreLink.h"
 
 namespace gltest {
 
@@ -46,21 +47,15 @@ inline AdapterCaps InvalidCaps() {
 }
 
 // Pixel formats: index 1 without, index 2 with an accumulation buffer.
-inline void AddPixelFormats() {
-    WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
-    oFormats.Clear();
-    PixelFormatDescriptor oFormat;
-    oFormat.flags = kPixelFormatDoubleBuffer;
-    oFormat.colorBits = 32;
-    oFormat.depthBits = 24;
-    oFormat.stencilBits = 8;
-    oFormats.Add(oFormat);
-    oFormat.accumBits = 64;
-    oFormat.accumRedBits = oFormat.accumGreenBits = oFormat.accumBlueBits = oFormat.accumAlphaBits = 16;
-    oFormats.Add(oFormat);
+inline void AddPixelFormats() { tb::AddStandardPixelFormats(); }
+constexpr MINT32 kFormatWithoutAccum = tb::kFormatDoubleD24S8;
+constexpr MINT32 kFormatWithAccum = tb::kFormatDoubleAccum;
+
+// The headless link device every GL test brings up.
+inline tb::HeadlessCoreLink& TestLink() {
+    static tb::HeadlessCoreLink s_oLink;
+    return s_oLink;
 }
-constexpr MINT32 kFormatWithoutAccum = 1;
-constexpr MINT32 kFormatWithAccum = 2;
 
 // The GL side brought up on this thread with the full capability row.
 class GLDispatchTest : public ::testing::Test {
@@ -81,6 +76,7 @@ protected:
     }
     void BringUp(const AdapterCaps& oCaps, MUINT8 ucNonPowerOfTwo = 1, MUINT8 ucPerDrawable = 1) {
         WGLICDLink::Instance().m_oPrimaryCaps = oCaps;
+        WGLICDLink::Instance().SetDevice(&TestLink());
         WGLICDLink::Instance().allAdaptersNonPowerOfTwo = ucNonPowerOfTwo;
         ASSERT_TRUE(BringUpDispatch(oCaps, ucNonPowerOfTwo, ucPerDrawable));
         ClearNeighbourCalls();
@@ -98,9 +94,8 @@ public:
 class TestContext {
 public:
     explicit TestContext(MINT32 iPixelFormat = kFormatWithoutAccum) {
-        m_poContext = MNew<GLContext>();
-        EXPECT_TRUE(m_poContext->m_oBinding.Attach(m_poContext, iPixelFormat));
-        EXPECT_TRUE(m_poContext->Initialise());
+        m_poContext = tb::ICDCreateContext(iPixelFormat);
+        EXPECT_NE(m_poContext, nullptr);
     }
     ~TestContext() { MDelete(m_poContext); }
     bool MakeCurrent() { return GLContext::MakeCurrent(&m_poContext->m_oBinding, true); }
@@ -137,8 +132,8 @@ protected:
     std::unique_ptr<TestContext> m_poContext;
 };
 
-// A framebuffer object without attachments.
-inline FramebufferObject kIncompleteFramebuffer{7};
+// Binds a new framebuffer object without attachments: incomplete.
+inline void BindIncompleteFramebuffer(GLApiExec& oExec) { oExec.glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 7); }
 
 // Runs a function on a new thread and waits for it.
 inline void OnNewThread(const std::function<void()>& fn) { std::thread(fn).join(); }

@@ -8,35 +8,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "Common/ICD/GL/API/GLCommandColumns.h"
-#include "Common/ICD/GL/API/GLExportTables.h"
 #include "GLDispatchSupport.h"
+#include "GLPeerResolver.h"
 
 namespace gltest {
 namespace {
 
-// Our entry point of a GL name, looked up the way a loader would find the
-// exported function.
-void* OurProc(const char* pszName) {
-    static const char* const kNames[] = {
-#define R7V_GL_COLUMN(Entry, Name, Reg, Pos) #Name,
-        R7V_GL_EACH_ENTRY
-#undef R7V_GL_COLUMN
-    };
-    for (MUINT32 i = 0; i < std::size(kNames); ++i)
-        if (std::strcmp(kNames[i], pszName) == 0) return reinterpret_cast<void*>(GLEntryProcs[i]);
-    return nullptr;
-}
-
-void* PeerProc(const char* pszName) { return reinterpret_cast<void*>(OSMesaGetProcAddress(pszName)); }
-
-using Resolver = void* (*)(const char*);
-
-template <auto Ours>
-auto Resolve(Resolver pfnResolve, const char* pszName) {
-    return reinterpret_cast<decltype(Ours)>(pfnResolve(pszName));
-}
-#define R7V_PROC(resolve, name) Resolve<&GLEntry::name>(resolve, #name)
+using glpeer::OurProc;
+using glpeer::PeerProc;
+using glpeer::Resolver;
 
 // Each command with a result, called through a resolver with fixed arguments;
 // every pointer argument is an array the call must leave as it is.
@@ -187,8 +167,7 @@ TEST_F(OSMesaPeerTest, ErrorSequencesEqualOSMesas) {
             TestContext oContext(oRow.accumBits != 0 ? kFormatWithAccum : kFormatWithoutAccum);
             ASSERT_TRUE(oContext.MakeCurrent());
             if (oRow.incompleteFramebuffer) {
-                oContext.Exec().Framebuffer().m_poBoundFramebuffer = &kIncompleteFramebuffer;
-                oContext.Exec().Framebuffer().m_ucComplete = 0;
+                BindIncompleteFramebuffer(oContext.Exec());
             }
             ours = RunSteps(OurProc, oRow.steps);
             oContext.Release();

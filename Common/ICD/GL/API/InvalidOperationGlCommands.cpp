@@ -53,12 +53,12 @@ bool GLApiWrapper::TakeMaterialFastPath(GLenum face, GLenum pname, const T* para
     // Without values there is nothing to feed; the command implementation judges the call.
     if (params == nullptr) return false;
     LightingState& oLighting = inner->Lighting();
-    if (oLighting.m_ucRouted && oLighting.m_eRoutedFace == face && oLighting.m_eRoutedMode == pname) {
-        StoreMaterial(oLighting.m_pfRoutedTarget, params);
+    if (oLighting.routed && oLighting.routedFace == face && oLighting.routedMode == pname) {
+        StoreMaterial(oLighting.routedTarget, params);
         return true;
     }
     if (VertexPath::OnColorMaterialChange(inner->m_poDevice, inner, face, pname) != 0) return false;
-    StoreMaterial(oLighting.m_pfRoutedTarget, params);
+    StoreMaterial(oLighting.routedTarget, params);
     return true;
 }
 

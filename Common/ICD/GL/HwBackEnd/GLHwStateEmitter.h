@@ -1,20 +1,49 @@
-// The hardware back end as the dispatch layer drives it: the state emitter
-// that validates the context state and emits what changed before a draw, the
-// pixel engine behind glReadPixels, and the software path's front table.
-// Until the back end is built, each operation notes its call (NeighbourCalls.h).
+// The hardware back end as the context and the dispatch layer drive it: the
+// state emitter with its register shadow and command stream (validation of
+// the context state before a draw, and what it emits, come with the back
+// end; until then each of those operations notes its call, NeighbourCalls.h),
+// the hardware state shadows of a context, the pixel engine and the
+// buffer-region object.
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 
 class GLApiExec;
+class GLAttribSink;
 class GlDeviceAggregate;
+class GLContextBinding;
 struct GLCurrentRecord;
+
+// The command stream register writes go to: packets of a register and a
+// value, three words each (header, register, value).
+class GLCommandStream {
+public:
+    static constexpr MUINT32 kWords = 1024;
+    static constexpr MUINT32 kRegisterPacket = 0xC0000001u;
+
+    // Room for a packet; the stream is sent and started again when full.
+    MUINT32* Reserve(MUINT32 uiBytes);
+    void Commit(MUINT32 uiBytes) { m_uiUsed += uiBytes / 4; }
+    MUINT32 Used() const { return m_uiUsed; }
+    const MUINT32* Words() const { return m_auiWords; }
+    void Reset() { m_uiUsed = 0; }
+
+private:
+    MUINT32 m_auiWords[kWords] = {};
+    MUINT32 m_uiUsed = 0;
+};
 
 class GLHwStateEmitter {
 public:
+    static constexpr MUINT32 kRegisters = 256;
+    // Process-wide: a register write equal to its shadow is skipped.
+    static MUINT8 s_ucRegisterCaching;
+
     explicit GLHwStateEmitter(GLApiExec* poExec) : m_poExec(poExec) {}
 
+    // Attaches to the record and device; cached registers invalid, all state dirty.
     void AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice);
     // Frees the emitter's work buffers.
     void Release();
@@ -25,18 +54,61 @@ public:
     void EmitProgramConstants();
     void EmitRenderTargets();
 
+    // The register through the shadow: written when it differs from the
+    // shadow or caching is off.
+    void SetRegister(MUINT32 uiRegister, MUINT32 uiValue);
+    void InvalidateRegisters();
+    MUINT32 Shadow(MUINT32 uiRegister) const { return m_auiShadow[uiRegister]; }
+
     GLApiExec*         m_poExec;
     GLCurrentRecord*   m_poRecord = nullptr;
     GlDeviceAggregate* m_poDevice = nullptr;
+    GLCommandStream    m_oStream;
+
+private:
+    MUINT32 m_auiShadow[kRegisters] = {};
+    MUINT8  m_aucValid[kRegisters] = {};
 };
 
 // Fills the packed hardware header at the start of a vertex format record
 // with its initial field values.
 void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
 
+// One hardware state shadow of a context: the register set of one hardware
+// context, bound into the context's current record.
+class HwStateShadow : public MObject {
+public:
+    explicit HwStateShadow(GlDeviceAggregate* poDevice) : m_poDevice(poDevice) {}
+    // Resets the shadow, emits the default register set and binds it to the record.
+    void Initialize(GLCurrentRecord* poRecord, MUINT32 uiHardwareContextId);
+
+    GlDeviceAggregate* m_poDevice;
+    MUINT32            m_uiHardwareContextId = 0;
+    MUINT8             m_ucSetUp = 0;  // render state 62 set for it
+};
+
 class GLPixelEngine {
 public:
+    GLPixelEngine(GLApiExec* poExec, GLAttribSink* poSink, GLContextBinding* poBinding)
+        : m_poExec(poExec), m_poSink(poSink), m_poBinding(poBinding) {}
+
+    void AttachDevice(GlDeviceAggregate* poDevice) { m_poDevice = poDevice; }
+    void Release() { m_poDevice = nullptr; }
     // The core of glReadPixels; checks the read framebuffer and records its
     // own errors.
     void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
+    // The engine's cached state is marked stale.
+    void InvalidateCache() { m_ucCacheValid = 0; }
+
+    GLApiExec*         m_poExec;
+    GLAttribSink*      m_poSink;
+    GLContextBinding*  m_poBinding;
+    GlDeviceAggregate* m_poDevice = nullptr;
+    MUINT8             m_ucCacheValid = 0;
+};
+
+// The buffer regions of a share group (glNewBufferRegion and its kin).
+class BufferRegionManager : public MObject {
+public:
+    MUINT32 m_uiRegions = 0;
 };

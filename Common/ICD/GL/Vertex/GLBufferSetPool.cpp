@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 
+#include "Common/ICD/GL/Context/GLContext.h"
+
 namespace {
 class PoolLock {
 public:
@@ -39,6 +41,7 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
         poPool->m_poSets = poSet;
     }
     poSet->m_poOwner = poContext;
+    poContext->TakeDmaBuffers(poSet);
     return poSet;
 }
 

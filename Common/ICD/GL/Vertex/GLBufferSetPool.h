@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
 
 class GLContext;
@@ -12,6 +13,8 @@ class GLContext;
 struct GLBufferSet {
     GLBufferSet* m_poNext = nullptr;
     GLContext*   m_poOwner = nullptr;  // the context using the set, or null when free
+    GLDmaBuffer  m_aoDma[2];
+    MUINT32      m_uiDmaCount = 1;
 };
 
 class GLBufferSetPool : public MObject {

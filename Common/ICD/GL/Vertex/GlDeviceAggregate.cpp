@@ -1,6 +1,8 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
@@ -14,7 +16,8 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oSoftwareDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oCallForwarder(poExec, this) {}
 
-void GlDeviceAggregate::Attach(GLContext*, GLCurrentRecord* poRecord) {
+void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
+    m_poContext = poContext;
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
     m_oGenericPath.Bind(poExec, poRecord);
@@ -29,7 +32,60 @@ void GlDeviceAggregate::FinishPendingVertices(MUINT8) { NoteNeighbourCall(Neighb
 
 MUINT32 GlDeviceAggregate::Flush() {
     NoteNeighbourCall(NeighbourCall::DeviceFlush);
-    return 0;
+    DeviceLockGuard oLock(this, 14);
+    QueryState* poQueries = m_poContext != nullptr ? &m_poContext->m_oExec.Query() : nullptr;
+    const bool bWaiting = poQueries != nullptr && poQueries->HasWaiting();
+    if (bWaiting) CollectQueryResults();
+    IGLCoreLink* poLink = WGLICDLink::Instance().Device();
+    const MUINT32 uiStatus = poLink != nullptr ? poLink->Submit() : 0;
+    if (uiStatus == 0 && bWaiting) poQueries->ReportReadback();
+    return uiStatus;
+}
+
+void GlDeviceAggregate::Reset() { m_oRenderContext = RsContext(); }
+
+void GlDeviceAggregate::ShareWith(GLContext*) {}
+
+namespace {
+template <class F>
+void WithLink(F f) {
+    if (IGLCoreLink* poLink = WGLICDLink::Instance().Device()) f(poLink);
+}
+}  // namespace
+
+void GlDeviceAggregate::CreateHwQuery(MUINT32 uiHandle) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->CreateHwQuery(uiHandle, 9); });
+}
+void GlDeviceAggregate::BeginHwQuery(MUINT32 uiHandle) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->BeginHwQuery(uiHandle); });
+}
+void GlDeviceAggregate::EndHwQuery(MUINT32 uiHandle) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->EndHwQuery(uiHandle); });
+}
+void GlDeviceAggregate::DeleteHwQuery(MUINT32 uiHandle) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->DeleteHwQuery(uiHandle); });
+}
+
+void GlDeviceAggregate::CollectQueryResults() {
+    QueryState& oQueries = m_poContext->m_oExec.Query();
+    MUINT32* puiArea = oQueries.m_puiReadback;
+    IGLCoreLink* poLink = WGLICDLink::Instance().Device();
+    if (puiArea == nullptr || poLink == nullptr) return;
+    puiArea[0] = 0;
+    // Entries of 64 bytes after the count until the used part plus 8 reaches 500 bytes.
+    constexpr MUINT32 kEntryBytes = kReadbackEntryWords * 4;
+    const MUINT32 uiContextId = m_poContext->m_oBinding.m_uiContextId;
+    MUINT32 uiUsed = 4;
+    FinishedQuery oFinished;
+    while (uiUsed + 8 < 500 && poLink->FinishedQueries(uiContextId, &oFinished, 1) == 1) {
+        if (!oQueries.m_oHandles.Contains(oFinished.handle)) continue;
+        MUINT32* puiEntry = puiArea + 1 + puiArea[0] * kReadbackEntryWords;
+        for (MUINT32 w = 0; w < kReadbackEntryWords; ++w) puiEntry[w] = 0;
+        puiEntry[0] = oFinished.handle;
+        puiEntry[1] = oFinished.samples;
+        puiArea[0] += 1;
+        uiUsed += kEntryBytes;
+    }
 }
 
 VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {

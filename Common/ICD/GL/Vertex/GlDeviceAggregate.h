@@ -8,6 +8,7 @@
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "WDDM/RsContext.h"
 
 class GLContext;
 
@@ -20,8 +21,23 @@ public:
     void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
     // The hardware paths finish the vertices they hold (flag: close the open primitive first).
     void FinishPendingVertices(MUINT8 ucFlag);
-    // Submits the pending command buffer; nonzero on failure.
+    // Submits the pending command buffer, collecting the finished occlusion
+    // queries of the context around it; nonzero on failure.
     MUINT32 Flush();
+    // The device's state made again after a device change.
+    void Reset();
+    // Shares the device data of another context.
+    void ShareWith(GLContext* poOther);
+
+    // Hardware occlusion queries (called under the device lock).
+    void CreateHwQuery(MUINT32 uiHandle);
+    void BeginHwQuery(MUINT32 uiHandle);
+    void EndHwQuery(MUINT32 uiHandle);
+    void DeleteHwQuery(MUINT32 uiHandle);
+    // The finished queries of the context's handle map into its readback area.
+    void CollectQueryResults();
+
+    RsContext* RenderContext() { return &m_oRenderContext; }
 
     // The path and the front the mode bits select.
     VertexPath* PathFor(MUINT32 uiModeBits);
@@ -38,6 +54,8 @@ public:
     GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
 
 private:
+    GLContext*                m_poContext = nullptr;
+    RsContext                 m_oRenderContext;
     VertexPath                m_oHardwarePath;
     VertexPath                m_oGenericPath;
     VertexPath                m_oSoftwarePath;

@@ -72,11 +72,11 @@ MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec
                                           GLenum ePname) {
     poDevice->FinishPendingVertices(0);
     LightingState& oLighting = poExec->Lighting();
-    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.m_ucRouted) return 1;
-    oLighting.m_ucRouted = 1;
-    oLighting.m_pfRoutedTarget = oLighting.m_afFrontDiffuse;
-    oLighting.m_eRoutedFace = glenum::FRONT;
-    oLighting.m_eRoutedMode = glenum::DIFFUSE;
+    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.routed) return 1;
+    oLighting.routed = 1;
+    oLighting.routedTarget = oLighting.front.diffuse;
+    oLighting.routedFace = glenum::FRONT;
+    oLighting.routedMode = glenum::DIFFUSE;
     oLighting.m_uiDirty |= 0x12;
     poExec->m_uiDirtyA |= kDirtyLighting;
     return 0;

@@ -1,0 +1,336 @@
+#include "Common/ICD/GL/Texture/TextureState.h"
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLApi.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
+#include "Common/ICD/OS/WDDM/GLShareGroup.h"
+
+namespace {
+
+constexpr GLenum kTargetEnums[kTextureTargets] = {glenum::TEXTURE_1D, glenum::TEXTURE_2D, glenum::TEXTURE_3D,
+                                                  glenum::TEXTURE_CUBE_MAP, glenum::TEXTURE_RECTANGLE_ARB};
+
+// Storage formats: the sized format kept for a request, and its record.
+struct FormatRow {
+    GLenum  requested;
+    GLenum  kept;
+    MUINT8  depth;   // needs a depth-capable target
+    MUINT8  floats;  // needs float texture support
+};
+constexpr FormatRow kFormatRows[] = {
+    {1, 0x8040, 0, 0},      {0x1909, 0x8040, 0, 0}, {0x8040, 0x8040, 0, 0}, {2, 0x8045, 0, 0},
+    {0x190A, 0x8045, 0, 0}, {0x8045, 0x8045, 0, 0}, {0x1906, 0x803C, 0, 0}, {0x803C, 0x803C, 0, 0},
+    {0x8049, 0x804B, 0, 0}, {0x804B, 0x804B, 0, 0}, {3, 0x8051, 0, 0},      {0x1907, 0x8051, 0, 0},
+    {4, 0x8058, 0, 0},      {0x1908, 0x8058, 0, 0}, {0x2A10, 0x8050, 0, 0}, {0x804F, 0x8050, 0, 0},
+    {0x8050, 0x8050, 0, 0}, {0x8051, 0x8051, 0, 0}, {0x8053, 0x8051, 0, 0}, {0x8054, 0x8051, 0, 0},
+    {0x8052, 0x8051, 0, 0}, {0x8055, 0x8056, 0, 0}, {0x8056, 0x8056, 0, 0}, {0x8057, 0x8057, 0, 0},
+    {0x8058, 0x8058, 0, 0}, {0x805A, 0x8058, 0, 0}, {0x805B, 0x8058, 0, 0}, {0x8059, 0x8058, 0, 0},
+    {0x1902, 0x81A6, 1, 0}, {0x81A5, 0x81A5, 1, 0}, {0x81A6, 0x81A6, 1, 0}, {0x81A7, 0x81A7, 1, 0},
+    {0x88F0, 0x81A6, 0, 0}, {0x8814, 0x8814, 0, 1}, {0x8815, 0x8815, 0, 1}, {0x881A, 0x881A, 0, 1},
+    {0x881B, 0x881B, 0, 1},
+};
+
+// DestFormatCode and bit counts of a kept format (RGB8 and RGBA8 in the
+// byte order of the client format).
+struct KeptRow {
+    GLenum kept;
+    TextureFormatRecord record;
+    TextureFormatRecord bgrRecord;
+};
+constexpr KeptRow kKeptRows[] = {
+    {0x8040, {50, 0, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 0, 0}},
+    {0x8045, {51, 0, 0, 0, 8, 0, 0}, {51, 0, 0, 0, 8, 0, 0}},
+    {0x803C, {28, 0, 0, 0, 8, 0, 0}, {28, 0, 0, 0, 8, 0, 0}},
+    {0x804B, {90, 0, 0, 0, 0, 0, 0}, {90, 0, 0, 0, 0, 0, 0}},
+    {0x8050, {23, 5, 6, 5, 0, 0, 0}, {23, 5, 6, 5, 0, 0, 0}},
+    {0x8051, {32, 8, 8, 8, 0, 0, 0}, {22, 8, 8, 8, 0, 0, 0}},
+    {0x8056, {26, 4, 4, 4, 4, 0, 0}, {26, 4, 4, 4, 4, 0, 0}},
+    {0x8057, {25, 5, 5, 5, 1, 0, 0}, {25, 5, 5, 5, 1, 0, 0}},
+    {0x8058, {31, 8, 8, 8, 8, 0, 0}, {21, 8, 8, 8, 8, 0, 0}},
+    {0x81A5, {81, 0, 0, 0, 0, 16, 0}, {81, 0, 0, 0, 0, 16, 0}},
+    {0x81A6, {75, 0, 0, 0, 0, 24, 8}, {75, 0, 0, 0, 0, 24, 8}},
+    {0x81A7, {73, 0, 0, 0, 0, 32, 0}, {73, 0, 0, 0, 0, 32, 0}},
+    {0x8814, {104, 32, 32, 32, 32, 0, 0}, {104, 32, 32, 32, 32, 0, 0}},
+    {0x8815, {106, 32, 32, 32, 0, 0, 0}, {106, 32, 32, 32, 0, 0, 0}},
+    {0x881A, {103, 16, 16, 16, 16, 0, 0}, {103, 16, 16, 16, 16, 0, 0}},
+    {0x881B, {105, 16, 16, 16, 0, 0, 0}, {105, 16, 16, 16, 0, 0, 0}},
+};
+
+bool DepthCapableTarget(GLenum eTarget) {
+    return eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB ||
+           eTarget == 0x8063 || eTarget == 0x8064 || eTarget == 0x84F7;
+}
+
+}  // namespace
+
+bool TextureTargetSlot(GLenum eTarget, TextureTarget* peSlot) {
+    for (MUINT32 i = 0; i < kTextureTargets; ++i) {
+        if (kTargetEnums[i] != eTarget) continue;
+        *peSlot = static_cast<TextureTarget>(i);
+        return true;
+    }
+    return false;
+}
+
+const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
+                                               GLenum* peError, GLenum eClientFormat) {
+    *peError = glenum::INVALID_VALUE;
+    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    const PixelFormatDescriptor* poFormat =
+        poContext != nullptr ? WGLPixelFormatMgr::Instance().Describe(poContext->m_oBinding.m_iPixelFormatIndex)
+                             : nullptr;
+    const bool b16Bit = poFormat != nullptr && poFormat->colorBits == 16;
+    for (const FormatRow& oRow : kFormatRows) {
+        if (oRow.requested != *peInternalFormat) continue;
+        if (oRow.floats && !(oCaps.valid && oCaps.floatTextures)) return nullptr;
+        if (oRow.depth && !DepthCapableTarget(eTarget)) {
+            *peError = glenum::INVALID_OPERATION;
+            return nullptr;
+        }
+        GLenum eKept = oRow.kept;
+        if (b16Bit && (oRow.requested == glenum::RGB || oRow.requested == 3)) eKept = 0x8050;
+        if (b16Bit && (oRow.requested == glenum::RGBA || oRow.requested == 4)) eKept = 0x8056;
+        for (const KeptRow& oKept : kKeptRows) {
+            if (oKept.kept != eKept) continue;
+            *peInternalFormat = eKept;
+            const bool bBgr = eClientFormat == glenum::BGR || eClientFormat == glenum::BGRA;
+            return bBgr ? &oKept.bgrRecord : &oKept.record;
+        }
+    }
+    return nullptr;
+}
+
+TextureObject::~TextureObject() = default;
+
+const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
+    return &images[uiFace][iLevel];
+}
+
+void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureImage& oImage) {
+    images[uiFace][iLevel] = oImage;
+    m_oHardwareImage.Release();
+}
+
+bool TextureObject::IsComplete() const {
+    const TextureImage& oBase = images[0][0];
+    if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
+    for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
+        const TextureImage& oFace = images[uiFace][0];
+        if (!oFace.defined || oFace.width != oBase.width || oFace.height != oBase.height) return false;
+    }
+    return true;
+}
+
+void TextureObject::Validate() {
+    if (m_oHardwareImage.Get() != nullptr || !IsComplete()) return;
+    const TextureImage& oBase = images[0][0];
+    const bool bDepth = oBase.format->depthBits != 0;
+    const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
+                              1,
+                              1,
+                              oBase.format->destFormat,
+                              static_cast<MUINT32>(oBase.width),
+                              static_cast<MUINT32>(oBase.height),
+                              0,
+                              0};
+    m_oHardwareImage.Assign(CreateGLSurface(oDesc));
+}
+
+TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}), m_poErrors(poErrors) {
+    for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoDefaults[i] = MNew<TextureObject>(0u, kTargetEnums[i]);
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) m_apoBound[u][t] = m_apoDefaults[t];
+    m_poRegistry = MNew<TextureRegistry>();
+    m_bOwnsRegistry = true;
+}
+
+TextureState::~TextureState() {
+    DetachRegistry();
+    for (TextureObject* poDefault : m_apoDefaults)
+        if (poDefault != nullptr) poDefault->Release();
+    if (m_bOwnsRegistry) MDelete(m_poRegistry);
+}
+
+bool TextureState::Allocated() const {
+    for (const TextureObject* poDefault : m_apoDefaults)
+        if (poDefault == nullptr) return false;
+    return m_poRegistry != nullptr && SavedGroup::Allocated();
+}
+
+void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject) {
+    const MUINT32 t = static_cast<MUINT32>(eSlot);
+    TextureObject*& poBound = m_apoBound[uiUnit][t];
+    if (poBound == poObject) return;
+    if (poObject != m_apoDefaults[t]) poObject->AddRef();
+    if (poBound != m_apoDefaults[t]) poBound->Release();
+    poBound = poObject;
+    units[uiUnit].boundNames[t] = poObject->name;
+    m_uiBindings += 1;
+}
+
+void TextureState::Save() {
+    const MUINT32 uiDepth = SaveDepth();
+    if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
+    SavedGroup::Save();
+}
+
+void TextureState::SetRegistry(TextureRegistry* poRegistry) {
+    DetachRegistry();
+    if (m_bOwnsRegistry) MDelete(m_poRegistry);
+    m_bOwnsRegistry = false;
+    m_poRegistry = poRegistry;
+}
+
+void TextureState::DetachRegistry() {
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t)
+            if (m_apoDefaults[t] != nullptr) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
+}
+
+void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag) {
+    MUINT8& ucEnables = units[uiUnit].enables;
+    ucEnables = ucFlag ? (ucEnables | ucBit) : (ucEnables & ~ucBit);
+}
+
+void TextureState::SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag) {
+    units[uiUnit].texGenEnabled[eCoord - glenum::S] = ucFlag;
+}
+
+void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
+    GLShareGroup* poGroup = m_poContext != nullptr ? m_poContext->m_poShareGroup : nullptr;
+    if (!bPropagate || poGroup == nullptr) {
+        m_uiDirty.fetch_or(uiBits, std::memory_order_relaxed);
+        return;
+    }
+    poGroup->ForEachMember([uiBits](GLContext* poMember) {
+        poMember->m_oExec.Texture().m_uiDirty.fetch_or(uiBits, std::memory_order_relaxed);
+    });
+}
+
+void TextureState::CheckActiveUnitChange() {
+    NoteNeighbourCall(NeighbourCall::CheckActiveUnitChange);
+    if (activeUnit == m_uiCheckedUnit) return;
+    m_uiCheckedUnit = activeUnit;
+    m_uiDirty.fetch_or(~0u, std::memory_order_relaxed);
+}
+
+void TextureState::ActiveTexture(GLenum eTexture) {
+    MUINT32 uiUnit;
+    if (eTexture >= glenum::TEXTURE0 && eTexture < glenum::TEXTURE0 + kTextureUnitCount) {
+        uiUnit = eTexture - glenum::TEXTURE0;
+    } else if (eTexture >= glenum::TEXTURE0_SGIS && eTexture < glenum::TEXTURE0_SGIS + 4) {
+        uiUnit = eTexture - glenum::TEXTURE0_SGIS;
+    } else {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    activeUnit = uiUnit;
+    // The current texture matrix follows the unit.
+    if (m_poContext != nullptr && m_poContext->m_oExec.Transform().matrixMode == glenum::TEXTURE)
+        ThreadCurrentRecord()->commands->glMatrixMode(glenum::TEXTURE);
+}
+
+bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
+    TextureTarget eSlot;
+    if (!TextureTargetSlot(eTarget, &eSlot)) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return false;
+    }
+    const MUINT32 t = static_cast<MUINT32>(eSlot);
+    TextureObject* poObject = m_apoDefaults[t];
+    if (uiName != 0) {
+        poObject = m_poRegistry->FindReferenced(uiName);
+        if (poObject == nullptr) {
+            poObject = m_poRegistry->Create(uiName, eTarget);
+            if (poObject == nullptr) {
+                m_poErrors->Record(glenum::OUT_OF_MEMORY);
+                return false;
+            }
+        }
+        if (poObject->target != eTarget) {
+            poObject->Release();
+            m_poErrors->Record(glenum::INVALID_OPERATION);
+            return false;
+        }
+    }
+    const bool bChanged = m_apoBound[activeUnit][t] != poObject;
+    Bind(activeUnit, eSlot, poObject);
+    if (uiName != 0) poObject->Release();
+    return bChanged;
+}
+
+void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                              GLint iBorder, GLenum eFormat) {
+    const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
+    TextureTarget eSlot = TextureTarget::Cube;
+    if (!bFace && (!TextureTargetSlot(eTarget, &eSlot) || eSlot == TextureTarget::Tex1D ||
+                   eSlot == TextureTarget::Tex3D || eSlot == TextureTarget::Cube)) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iBorder != 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    GLenum eInternal = static_cast<GLenum>(iInternalFormat);
+    GLenum eError;
+    const TextureFormatRecord* poFormat =
+        ChooseTextureFormat(m_poContext, &eInternal, bFace ? glenum::TEXTURE_CUBE_MAP : eTarget, &eError, eFormat);
+    if (poFormat == nullptr) {
+        m_poErrors->Record(eError);
+        return;
+    }
+    TextureImage oImage;
+    oImage.width = iWidth;
+    oImage.height = iHeight;
+    oImage.internalFormat = eInternal;
+    oImage.format = poFormat;
+    oImage.defined = 1;
+    Bound(activeUnit, eSlot)->DefineImage(bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel, oImage);
+}
+
+void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        const GLuint uiName = puiNames[i];
+        if (uiName == 0) continue;
+        TextureObject* poObject = m_poRegistry->FindReferenced(uiName);
+        if (poObject == nullptr) continue;
+        // Bindings of this context fall back to the defaults; attachments of
+        // the bound framebuffer object let it go.
+        for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+            for (MUINT32 t = 0; t < kTextureTargets; ++t)
+                if (m_apoBound[u][t] == poObject) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
+        if (m_poContext != nullptr && m_poContext->m_oExec.Framebuffer().IsObjectBound())
+            m_poContext->m_oExec.Framebuffer().OnTextureDeleted(poObject);
+        if (TextureObject* poListed = m_poRegistry->Remove(uiName)) poListed->Release();
+        poObject->Release();
+    }
+}
+
+void TextureState::RestoreAttributes() {
+    const MUINT32 uiDepth = SaveDepth();
+    if (!Restore()) return;
+    // Bindings unchanged since the save, and no object of theirs deleted, stay as they are.
+    bool bSame = m_auiSavedBindings[uiDepth - 1] == m_uiBindings;
+    for (MUINT32 u = 0; u < kTextureUnitCount && bSame; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) bSame = bSame && !m_apoBound[u][t]->Deleted();
+    for (MUINT32 u = 0; u < kTextureUnitCount && !bSame; ++u) {
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) {
+            const GLuint uiName = units[u].boundNames[t];
+            // A binding still in place is looked up no further.
+            if (m_apoBound[u][t]->name == uiName && !m_apoBound[u][t]->Deleted()) continue;
+            TextureObject* poObject = uiName != 0 ? m_poRegistry->FindReferenced(uiName) : nullptr;
+            Bind(u, static_cast<TextureTarget>(t), poObject != nullptr ? poObject : m_apoDefaults[t]);
+            if (poObject != nullptr) poObject->Release();
+        }
+    }
+    MarkDirty(~0u, false);
+}

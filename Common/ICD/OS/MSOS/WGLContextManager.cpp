@@ -1,0 +1,61 @@
+#include "Common/ICD/OS/MSOS/WGLContextManager.h"
+
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "core/runtime/GlobalAllocator.h"
+
+WGLContextManager& WGLContextManager::Instance() {
+    static WGLContextManager s_oManager;
+    return s_oManager;
+}
+
+WGLContextManager::WGLContextManager() { InitializeCriticalSection(&m_oLock); }
+
+WGLContextManager::~WGLContextManager() {
+    if (m_ppoSlots != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(m_ppoSlots);
+    DeleteCriticalSection(&m_oLock);
+}
+
+MUINT32 WGLContextManager::AddContext(GLContext* poContext) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    for (MUINT32 i = 0; i < m_uiSlots; ++i) {
+        if (m_ppoSlots[i] != nullptr) continue;
+        m_ppoSlots[i] = poContext;
+        return i + 1;
+    }
+    if (g_poAllocator == nullptr) return 0;
+    const MUINT32 uiGrown = m_uiSlots == 0 ? 8 : m_uiSlots * 2;
+    void* pv = g_poAllocator->Alloc(uiGrown * static_cast<MUINT32>(sizeof(GLContext*)));
+    if (pv == nullptr) return 0;
+    GLContext** ppoSlots = static_cast<GLContext**>(pv);
+    for (MUINT32 i = 0; i < uiGrown; ++i) ppoSlots[i] = i < m_uiSlots ? m_ppoSlots[i] : nullptr;
+    if (m_ppoSlots != nullptr) g_poAllocator->Free(m_ppoSlots);
+    m_ppoSlots = ppoSlots;
+    const MUINT32 uiId = m_uiSlots + 1;
+    m_uiSlots = uiGrown;
+    m_ppoSlots[uiId - 1] = poContext;
+    return uiId;
+}
+
+GLContext* WGLContextManager::Find(MUINT32 uiId) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    return uiId >= 1 && uiId <= m_uiSlots ? m_ppoSlots[uiId - 1] : nullptr;
+}
+
+void WGLContextManager::RemoveContext(GLContext* poContext) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    const MUINT32 uiId = poContext->m_oBinding.m_uiContextId;
+    if (uiId >= 1 && uiId <= m_uiSlots && m_ppoSlots[uiId - 1] == poContext) m_ppoSlots[uiId - 1] = nullptr;
+    // The last context gone: the slots go too, so nothing outlives the contexts.
+    for (MUINT32 i = 0; i < m_uiSlots; ++i)
+        if (m_ppoSlots[i] != nullptr) return;
+    if (m_ppoSlots != nullptr) g_poAllocator->Free(m_ppoSlots);
+    m_ppoSlots = nullptr;
+    m_uiSlots = 0;
+}
+
+MUINT32 WGLContextManager::Count() {
+    CriticalSectionGuard oGuard(&m_oLock);
+    MUINT32 uiCount = 0;
+    for (MUINT32 i = 0; i < m_uiSlots; ++i) uiCount += m_ppoSlots[i] != nullptr;
+    return uiCount;
+}

@@ -1,0 +1,33 @@
+// The process-wide register of GL contexts: it hands out context ids, the
+// smallest one not in use from 1 upwards, and finds contexts by id.
+#pragma once
+
+#include "Common/ICD/OS/Vista/linux.h"
+#include "core/runtime/MTypes.h"
+
+class GLContext;
+
+class WGLContextManager {
+public:
+    static WGLContextManager& Instance();
+
+    WGLContextManager();
+    ~WGLContextManager();
+    WGLContextManager(const WGLContextManager&) = delete;
+    WGLContextManager& operator=(const WGLContextManager&) = delete;
+
+    // The new id of the context; 0 when none can be recorded.
+    MUINT32 AddContext(GLContext* poContext);
+    GLContext* Find(MUINT32 uiId);
+    // Removes the entry of the context's id (none when it has no id).
+    void RemoveContext(GLContext* poContext);
+    MUINT32 Count();
+
+    // State filter: the state emitter may skip a value equal to the last one sent.
+    MUINT8 m_ucStateFilter = 1;
+
+private:
+    CRITICAL_SECTION m_oLock;
+    GLContext** m_ppoSlots = nullptr;  // slot id - 1
+    MUINT32 m_uiSlots = 0;
+};

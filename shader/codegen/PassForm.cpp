@@ -1,0 +1,224 @@
+#include "shader/codegen/PassForm.h"
+
+#include "shader/codegen/CodeGenBlock.h"
+
+// ---- operand lists
+
+void OperandList::Init() {
+    m_uiInlineCount = 0;
+    for (OperandEntry& e : m_aInline) e = kDefaultEntry;
+    m_pOverBegin = m_pOverEnd = m_pOverCap = nullptr;
+}
+
+MBOOL OperandList::Append(const OperandEntry& e) {
+    if (m_uiInlineCount < kInline) {
+        m_aInline[m_uiInlineCount++] = e;
+        return MTRUE;
+    }
+    if (m_pOverEnd == m_pOverCap) {
+        const MUINT32 size = OverflowSize();
+        const MUINT32 capacity = CgGrownCapacity(size);
+        OperandEntry* p = static_cast<OperandEntry*>(CgAlloc(capacity * sizeof(OperandEntry)));
+        if (p == nullptr) return MFALSE;
+        for (MUINT32 i = 0; i < size; ++i) p[i] = m_pOverBegin[i];
+        CgFree(m_pOverBegin);
+        m_pOverBegin = p;
+        m_pOverEnd = p + size;
+        m_pOverCap = p + capacity;
+    }
+    *m_pOverEnd++ = e;
+    return MTRUE;
+}
+
+void OperandList::FreeOverflow() {
+    CgFree(m_pOverBegin);
+    m_pOverBegin = m_pOverEnd = m_pOverCap = nullptr;
+}
+
+// ---- records
+
+void IrInstr::Init() {
+    m_pNode = nullptr;
+    m_operands.Init();
+    Reset();
+}
+
+void IrInstr::Reset() {
+    SetNode(nullptr);
+    m_operands.m_pOverEnd = m_operands.m_pOverBegin;
+    m_uiKind = 0;
+    m_usMarkerFlag = 0;
+    m_uiDest = kEmptyOperand;
+    m_usTreeId = m_usTreeDepth = m_usRegisterNeed = m_usGroupOrdinal = m_usSpareLabel = 0xFFFF;
+    m_usReaderCount = 0;
+    m_uiMultipleReaders = 0;
+    m_uiPairing = 0;
+    m_usPartner = 0;
+    m_sLiveFirst = 0x7FFF;
+    m_sLiveLast = 0;
+    m_uiAssignedDest = kEmptyOperand;
+    m_usMergeEntry = 0xFFFF;
+    m_usLane0Uses = m_usLane1Uses = 0;
+    m_uiSharedSource = kEmptyOperand;
+    m_uiLaneOverride = kEmptyOperand;
+    m_usTieEntry = 0xFFFF;
+    m_uiMergeWord = m_uiInvertedSense = m_uiMergeFlag = m_uiConditional = m_uiBlockIdentifier = 0;
+    m_uiLaneOverrideFlag = m_uiKindOneNumber = m_uiModeCopy = m_uiSecondaryOp = 0;
+    m_operands.m_uiInlineCount = 1;
+    m_operands.m_aInline[0] = kDefaultEntry;
+}
+
+void IrInstr::Clear() {
+    RefCounted* node = m_pNode;
+    const MUINT16 readers = m_usReaderCount, lane0 = m_usLane0Uses, lane1 = m_usLane1Uses;
+    m_pNode = nullptr;  // kept: Reset must not release it
+    Reset();
+    m_pNode = node;
+    m_usReaderCount = readers;
+    m_usLane0Uses = lane0;
+    m_usLane1Uses = lane1;
+    m_uiKind = 0xFFFF;
+}
+
+void IrInstr::Destroy() {
+    m_operands.FreeOverflow();
+    SetNode(nullptr);
+}
+
+MBOOL IrInstr::CopyFrom(const IrInstr& src) {
+    if (&src == this) return MTRUE;
+    m_operands.m_uiInlineCount = 0;
+    m_operands.m_pOverEnd = m_operands.m_pOverBegin;
+    SetNode(src.m_pNode);
+    // Every field but the node and the operand list.
+    RefCounted* const node = m_pNode;
+    const OperandList list = m_operands;
+    *this = src;
+    m_pNode = node;
+    m_operands = list;
+    MBOOL ok = MTRUE;
+    const MUINT32 n = src.EntryCount();
+    for (MUINT32 k = 0; k < n && ok; ++k) ok = m_operands.Append(src.m_operands.Entry(k));
+    return ok;
+}
+
+MBOOL IrInstr::AddOperand(OperandWord w) {
+    if (OperandKindOf(w) == kKindSampler) m_uiKind = 1;
+    if (EntryCount() == 0 && !m_operands.Append(kDefaultEntry)) return MFALSE;
+    OpenEntry().m_uiWord = w;
+    return m_operands.Append(kDefaultEntry);
+}
+
+OperandWord IrInstr::GetMergeOperand() const {
+    const MUINT32 k = m_usMergeEntry;
+    return k + 1 >= EntryCount() ? kEmptyOperand : m_operands.Entry(k).m_uiWord;
+}
+
+MBOOL IrInstr::SetMergeOperand(OperandWord w, MUINT32 uiMergeWord) {
+    m_uiMergeWord = uiMergeWord;
+    if (m_usMergeEntry == 0xFFFF) {
+        if (EntryCount() == 0 && !m_operands.Append(kDefaultEntry)) return MFALSE;
+        m_usMergeEntry = static_cast<MUINT16>(EntryCount() - 1);
+        OpenEntry().m_uiWord = w;
+        return m_operands.Append(kDefaultEntry);
+    }
+    if (m_usMergeEntry + 1u < EntryCount()) m_operands.Entry(m_usMergeEntry).m_uiWord = w;
+    return MTRUE;
+}
+
+bool IrInstr::MatchesRegister(OperandWord r, MUINT32 uiFlags) const {
+    MUINT32 mask = 0;
+    if ((uiFlags & kMatchKind) != 0) mask |= 0xF0000000;
+    if ((uiFlags & kMatchRegister) != 0) mask |= 0x0000FFFF;
+    if ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane0) != 0) mask |= kLane0;
+    if ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane1) != 0) mask |= kLane1;
+    if ((uiFlags & kMatchDest) != 0 && ((m_uiDest ^ r) & mask) == 0) return true;
+    if ((uiFlags & kMatchOperands) != 0) {
+        const MUINT32 n = OperandCount();
+        for (MUINT32 k = 0; k < n; ++k)
+            if (((m_operands.Entry(k).m_uiWord ^ r) & mask) == 0) return true;
+    }
+    return false;
+}
+
+// ---- the vector of records
+
+MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
+    IrInstr copy;
+    copy.Init();
+    if (!copy.CopyFrom(src) || !m_v.InsertAt(uiIndex, copy)) {
+        copy.Destroy();
+        return MFALSE;
+    }
+    return MTRUE;  // the vector owns the copy's node reference and storage now
+}
+
+void IrInstrVector::EraseAt(MUINT32 uiIndex) {
+    if (uiIndex >= m_v.Size()) return;
+    m_v[uiIndex].Destroy();
+    m_v.EraseAt(uiIndex);
+}
+
+void IrInstrVector::Clear() {
+    for (IrInstr& r : m_v) r.Destroy();
+    m_v.Clear();
+}
+
+// ---- groups
+
+InstrGroup* InstrGroup::Create() {
+    InstrGroup* g = MNew<InstrGroup>();
+    if (g != nullptr) g->m_vInstructions.Reserve(256);  // a failed reservation leaves the list without room
+    return g;
+}
+
+void InstrGroup::Release() {
+    if (m_uiRefCount != 0 && --m_uiRefCount == 0) MDelete(this);
+}
+
+// ---- pass context
+
+PassContext::~PassContext() {
+    m_passForm.FreeStorage();
+    while (CgList<CodeGenBlock*>::Node* n = m_blockStack.Last()) {
+        n->value->Release();
+        m_blockStack.Erase(n);
+    }
+    for (CgList<InstrGroup*>* list : {&m_regionList, &m_groupList})
+        while (CgList<InstrGroup*>::Node* n = list->Last()) {
+            n->value->Release();
+            list->Erase(n);
+        }
+}
+
+CodeGenBlock* PassContext::BlockBelowTop() const {
+    const CgList<CodeGenBlock*>::Node* top = m_blockStack.Last();
+    if (top == nullptr) return nullptr;
+    const CgList<CodeGenBlock*>::Node* below = m_blockStack.Prev(top);
+    return below != nullptr ? below->value : nullptr;
+}
+
+// ---- searches
+
+MINT32 IrSearchForward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags) {
+    const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
+    for (MINT32 j = i < 0 ? 0 : i; j < n; ++j)
+        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+    return -1;
+}
+
+MINT32 IrSearchBackward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags) {
+    const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
+    for (MINT32 j = i < n ? i : n - 1; j >= 0; --j)
+        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+    return -1;
+}
+
+MINT32 IrSearchRange(const PassContext& P, MINT32 lo, MINT32 hi, OperandWord r, MUINT32 uiFlags) {
+    const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
+    if (lo < 0) lo = 0;
+    if (hi >= n) hi = n - 1;
+    for (MINT32 j = lo; j <= hi; ++j)
+        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+    return -1;
+}

@@ -1,0 +1,242 @@
+// The pass form: the flat program between the block tree and the final
+// emission, one record (IrInstr) per hardware node and per block boundary,
+// in program order; the pass context that the tree walk and the passes work
+// with; the register match flags and the three register searches.
+#pragma once
+
+#include "shader/codegen/CgContainers.h"
+#include "shader/codegen/CodeGenInstr.h"
+#include "shader/codegen/RefCounted.h"
+
+class CodeGenBlock;
+class CodeGenContext;
+
+// One operand of a record.
+struct OperandEntry {
+    // Bits 0-3: the modifier field routing lanes (bits 2-3 the destination
+    // lanes reading this operand, bit 0 and bit 1 the operand lane read for
+    // destination lane 0 and lane 1; bits 2-3 clear: no routing).
+    MUINT32 m_uiFlags;
+    OperandWord m_uiWord;
+    MUINT16 m_usLink0;  // the instruction defining lane 0 (0xFFFF none)
+    MUINT16 m_usLink1;
+};
+inline constexpr OperandEntry kDefaultEntry = {0, kEmptyOperand, 0xFFFF, 0xFFFF};
+
+// The operand entries of a record: six inside, the rest in an overflow array
+// from the global allocator. The last entry is the open entry, a default
+// entry that the next append fills.
+struct OperandList {
+    static constexpr MUINT32 kInline = 6;
+
+    MUINT32 m_uiInlineCount;
+    OperandEntry m_aInline[kInline];
+    OperandEntry* m_pOverBegin;
+    OperandEntry* m_pOverEnd;
+    OperandEntry* m_pOverCap;
+
+    // No entry at all (not even an open one), no overflow storage.
+    void Init();
+    MUINT32 OverflowSize() const { return static_cast<MUINT32>(m_pOverEnd - m_pOverBegin); }
+    MUINT32 EntryCount() const { return m_uiInlineCount + OverflowSize(); }
+    OperandEntry& Entry(MUINT32 k) { return k < kInline ? m_aInline[k] : m_pOverBegin[k - kInline]; }
+    const OperandEntry& Entry(MUINT32 k) const { return k < kInline ? m_aInline[k] : m_pOverBegin[k - kInline]; }
+    // Appends an entry: inline while there is room, then to the overflow
+    // array (which grows by the vector rule); 0 when it cannot grow.
+    MBOOL Append(const OperandEntry& e);
+    void FreeOverflow();
+};
+
+// One record of the pass form. A plain record with explicit life: Init
+// before first use, Destroy at the end; copies go through CopyFrom.
+struct IrInstr {
+    RefCounted* m_pNode;             // the node or block (one reference)
+    MUINT32 m_uiKind;
+    MUINT16 m_usMarkerFlag;          // set by the block markers
+    OperandWord m_uiDest;
+    MUINT16 m_usTreeId;              // the four ordering fields of the late passes
+    MUINT16 m_usTreeDepth;
+    MUINT16 m_usRegisterNeed;
+    MUINT16 m_usGroupOrdinal;
+    MUINT16 m_usSpareLabel;          // reset and copied only
+    MUINT16 m_usReaderCount;         // distinct instructions reading the destination
+    MUINT32 m_uiMultipleReaders;     // the reader count exceeds 1
+    MUINT32 m_uiPairing;             // first of the two records of a sample node
+    MUINT16 m_usPartner;             // the paired kind-1 instruction
+    MINT16 m_sLiveFirst;             // live interval of the emission: first and last use stamps
+    MINT16 m_sLiveLast;
+    OperandWord m_uiAssignedDest;    // the register the emission assigns to the destination
+    MUINT16 m_usMergeEntry;          // entry of the merge operand, 0xFFFF none
+    MUINT16 m_usLane0Uses;
+    MUINT16 m_usLane1Uses;
+    OperandWord m_uiSharedSource;    // the emission's shared-source register
+    OperandWord m_uiLaneOverride;    // lanes replacing the destination's when the flag is set
+    MUINT16 m_usTieEntry;            // closing marker: first entry appended by the tying pass
+    MUINT32 m_uiMergeWord;           // 1: the merge operand is the enclosing opener's register
+    MUINT32 m_uiInvertedSense;
+    MUINT32 m_uiMergeFlag;
+    MUINT32 m_uiConditional;         // the node executes conditionally
+    MUINT32 m_uiBlockIdentifier;
+    MUINT32 m_uiLaneOverrideFlag;
+    MUINT32 m_uiKindOneNumber;
+    MUINT32 m_uiModeCopy;            // nonzero: emission splits the select into two moves
+    MUINT32 m_uiSecondaryOp;         // the node is a secondary 136/137 (two pad words before it)
+    OperandList m_operands;
+
+    // An empty list, no node, then Reset.
+    void Init();
+    // Releases the node; every field to its reset value; one open entry.
+    void Reset();
+    // Empty in place (kind 0xFFFF); keeps the node, the reader count and
+    // the lane use counts.
+    void Clear();
+    // Frees the overflow storage and releases the node.
+    void Destroy();
+    // Assignment from another record: the same node (with a reference of
+    // its own), the same entries in order (in its own storage) and fields.
+    // 0 when the overflow storage cannot be had (the record then holds the
+    // entries that fit).
+    MBOOL CopyFrom(const IrInstr& src);
+    void SetNode(RefCounted* pNode) { RefPtrAssign(&m_pNode, pNode); }
+
+    MUINT32 EntryCount() const { return m_operands.EntryCount(); }
+    // Operands are the entries but the open one.
+    MUINT32 OperandCount() const { return EntryCount() - 1; }
+    // Operand k, or the empty word when there is none.
+    OperandWord Operand(MUINT32 k) const { return k + 1 < EntryCount() ? m_operands.Entry(k).m_uiWord : kEmptyOperand; }
+    OperandEntry& OpenEntry() { return m_operands.Entry(EntryCount() - 1); }
+    const OperandEntry& OpenEntry() const { return m_operands.Entry(EntryCount() - 1); }
+
+    // Fills the open entry and opens a new one (kind 1 for a word of kind
+    // 7); 0 when the new entry cannot be had.
+    MBOOL AddOperand(OperandWord w);
+    OperandWord GetMergeOperand() const;
+    // Makes w the merge operand: the open entry becomes the merge entry when
+    // there is none, else the merge entry's word is replaced.
+    MBOOL SetMergeOperand(OperandWord w, MUINT32 uiMergeWord);
+    // The register match of the searches (flags below).
+    bool MatchesRegister(OperandWord r, MUINT32 uiFlags) const;
+};
+
+// Match flags: candidates and compared fields.
+inline constexpr MUINT32 kMatchDest = 0x200;
+inline constexpr MUINT32 kMatchOperands = 0x100;
+inline constexpr MUINT32 kMatchKind = 0x001;
+inline constexpr MUINT32 kMatchLanes = 0x002;
+inline constexpr MUINT32 kMatchRegister = 0x004;
+inline constexpr MUINT32 kMatchLane0 = 0x010;
+inline constexpr MUINT32 kMatchLane1 = 0x020;
+
+// A record on the stack: Init on construction, Destroy at the end.
+class IrInstrTemp {
+public:
+    IrInstrTemp() { m_instr.Init(); }
+    ~IrInstrTemp() { m_instr.Destroy(); }
+    IrInstr& Get() { return m_instr; }
+    IrInstr* operator->() { return &m_instr; }
+    IrInstrTemp(const IrInstrTemp&) = delete;
+    IrInstrTemp& operator=(const IrInstrTemp&) = delete;
+
+private:
+    IrInstr m_instr;
+};
+
+// The vector of records. It owns them: every record leaves through Destroy.
+class IrInstrVector {
+public:
+    IrInstrVector() = default;
+    ~IrInstrVector() { FreeStorage(); }
+    IrInstrVector(const IrInstrVector&) = delete;
+    IrInstrVector& operator=(const IrInstrVector&) = delete;
+
+    MUINT32 Size() const { return m_v.Size(); }
+    IrInstr& operator[](MUINT32 i) { return m_v[i]; }
+    const IrInstr& operator[](MUINT32 i) const { return m_v[i]; }
+    IrInstr& Back() { return m_v.Back(); }
+    MBOOL Reserve(MUINT32 n) { return m_v.Reserve(n); }
+    // A copy of the record at the end or before the index; 0, with the
+    // vector unchanged, when the storage cannot be had.
+    MBOOL PushBack(const IrInstr& src) { return InsertAt(m_v.Size(), src); }
+    MBOOL InsertAt(MUINT32 uiIndex, const IrInstr& src);
+    void EraseAt(MUINT32 uiIndex);
+    void Clear();
+    void FreeStorage() {
+        Clear();
+        m_v.FreeStorage();
+    }
+
+private:
+    CgVector<IrInstr> m_v;
+};
+
+// The counted group record of the late passes.
+struct InstrGroup {
+    MUINT32 m_uiRefCount = 1;
+    MUINT16 m_usOpener = 0xFFFF;
+    MUINT16 m_usCloser = 0xFFFF;
+    CgVector<MUINT16> m_vInstructions;  // room for 256 reserved when it can be had
+    CgVector<MUINT16> m_vDependencies;  // tree ids of the groups this one depends on
+    MUINT16 m_usDependents = 0;
+    MUINT16 m_usTreeId = 0xFFFF;
+    MUINT16 m_usLevel = 0xFFFF;
+    MUINT16 m_usRank = 0xFFFF;
+    MUINT16 m_usFirstInstruction = 0xFFFF;
+    MUINT16 m_usKindOne = 0;
+
+    // A new group with count 1, or null.
+    static InstrGroup* Create();
+    void AddRef() { ++m_uiRefCount; }
+    void Release();
+};
+
+class PassContext {
+public:
+    static constexpr MUINT32 kWalkBuild = 2;  // the walk builds the pass form
+    static constexpr MUINT32 kWalkApply = 3;  // the walk gives nodes their final registers
+
+    MUINT32 m_uiWalkKind = kWalkBuild;
+    CgList<CodeGenBlock*> m_blockStack;  // enclosing blocks, innermost last (one reference each)
+    IrInstrVector m_passForm;
+    CgList<MUINT32> m_counterStack;      // counter values of the regions walked per iteration
+    CgList<MUINT32> m_condStack;         // one word per enclosing block that pushes one
+    CodeGenContext* m_pContext = nullptr;
+    CgList<InstrGroup*> m_regionList;
+    CgList<InstrGroup*> m_groupList;
+    MUINT64 m_ullOutputLanes = 0;        // two lane bits per output register 0xFFD8 to 0xFFF7
+    MUINT32 m_auiAverages[6] = {};
+    MUINT32 m_uiRestart = 0;
+    MUINT16 m_usNewRegisters = 0;
+    CgVector<MUINT32> m_vDependencyMatrix;
+    MUINT32 m_uiRowLength = 0;
+
+    PassContext() = default;
+    ~PassContext();
+    PassContext(const PassContext&) = delete;
+    PassContext& operator=(const PassContext&) = delete;
+
+    // Top values of the stacks (0 for an empty stack), pushes (0 when the
+    // node cannot be had) and pops.
+    MUINT32 CounterTop() const { return Top(m_counterStack); }
+    MUINT32 CondTop() const { return Top(m_condStack); }
+    MBOOL PushCounter(MUINT32 v) { return m_counterStack.PushBack(v); }
+    MBOOL PushCond(MUINT32 v) { return m_condStack.PushBack(v); }
+    void PopCounter() { Pop(m_counterStack); }
+    void PopCond() { Pop(m_condStack); }
+    void SetCounterTop(MUINT32 v) {
+        if (CgList<MUINT32>::Node* n = m_counterStack.Last()) n->value = v;
+    }
+    // The block below the top of the block stack, or null.
+    CodeGenBlock* BlockBelowTop() const;
+
+private:
+    static MUINT32 Top(const CgList<MUINT32>& l) { return l.Last() != nullptr ? l.Last()->value : 0; }
+    static void Pop(CgList<MUINT32>& l) {
+        if (CgList<MUINT32>::Node* n = l.Last()) l.Erase(n);
+    }
+};
+
+// The first matching record from i upward, from i downward, or in [lo, hi];
+// -1 when none matches or the range is empty.
+MINT32 IrSearchForward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags);
+MINT32 IrSearchBackward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags);
+MINT32 IrSearchRange(const PassContext& P, MINT32 lo, MINT32 hi, OperandWord r, MUINT32 uiFlags);

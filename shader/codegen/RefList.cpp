@@ -1,0 +1,84 @@
+#include "shader/codegen/RefCounted.h"
+
+#include "core/runtime/MemOps.h"
+#include "shader/codegen/CgContainers.h"
+
+MBOOL RefList::Reserve(MINT32 n) {
+    if (m_iCapacity >= n) return MTRUE;
+    const MINT32 c = RefListCapacityFor(m_iCapacity, n);
+    RefCounted** p = static_cast<RefCounted**>(CgAlloc(static_cast<size_t>(c) * sizeof(RefCounted*)));
+    if (p == nullptr) return MFALSE;
+    if (m_iCount != 0) MemCopy(p, m_ppData, static_cast<size_t>(m_iCount) * sizeof(RefCounted*));
+    CgFree(m_ppData);
+    m_ppData = p;
+    m_iCapacity = c;
+    return MTRUE;
+}
+
+MBOOL RefList::PushBack(RefCounted* p) { return InsertAt(p, m_iCount); }
+
+MBOOL RefList::PushFront(RefCounted* p) { return InsertAt(p, 0); }
+
+MBOOL RefList::InsertAt(RefCounted* p, MINT32 iIndex) {
+    if (iIndex < 0) iIndex = 0;
+    if (iIndex > m_iCount) iIndex = m_iCount;
+    if (!Reserve(m_iCount + 1)) return MFALSE;
+    if (iIndex < m_iCount)
+        MemMove(&m_ppData[iIndex + 1], &m_ppData[iIndex], static_cast<size_t>(m_iCount - iIndex) * sizeof(RefCounted*));
+    m_ppData[iIndex] = p;
+    ++m_iCount;
+    return MTRUE;
+}
+
+RefCounted* RefList::RemoveAt(MINT32 iIndex) {
+    if (m_iCount == 0 || iIndex < 0 || iIndex >= m_iCount) return nullptr;
+    RefCounted* p = m_ppData[iIndex];
+    MemMove(&m_ppData[iIndex], &m_ppData[iIndex + 1], static_cast<size_t>(m_iCount - iIndex - 1) * sizeof(RefCounted*));
+    --m_iCount;
+    return p;
+}
+
+RefCounted* RefList::PopBack() { return RemoveAt(m_iCount - 1); }
+
+RefCounted* RefList::PopFront() { return RemoveAt(0); }
+
+MINT32 RefList::Find(const RefCounted* p) const {
+    for (MINT32 i = 0; i < m_iCount; ++i)
+        if (m_ppData[i] == p) return i;
+    return -1;
+}
+
+MBOOL RefList::MoveRange(MINT32 iDest, MINT32 iSource, MINT32 n) {
+    if (n <= 0 || iDest < 0 || iSource < 0 || iSource + n > m_iCapacity) return n == 0 ? MTRUE : MFALSE;
+    if (iDest > iSource && !Reserve(iDest + n)) return MFALSE;
+    if (iDest + n > m_iCapacity) return MFALSE;
+    MemMove(&m_ppData[iDest], &m_ppData[iSource], static_cast<size_t>(n) * sizeof(RefCounted*));
+    return MTRUE;
+}
+
+void RefList::FreeStorage() { CgFree(m_ppData); }
+
+MBOOL RefList::AppendRef(RefCounted* p) {
+    if (!PushBack(p)) return MFALSE;
+    p->AddRef();
+    return MTRUE;
+}
+
+MBOOL RefList::PrependRef(RefCounted* p) {
+    if (!PushFront(p)) return MFALSE;
+    p->AddRef();
+    return MTRUE;
+}
+
+MBOOL RefList::InsertRefAt(RefCounted* p, MINT32 iIndex) {
+    if (!InsertAt(p, iIndex)) return MFALSE;
+    p->AddRef();
+    return MTRUE;
+}
+
+void RefList::ReleaseAll() {
+    // A release may destroy a node whose destructor changes this list, so
+    // the count is read afresh every step.
+    for (MINT32 i = 0; i < m_iCount; ++i) ReleaseIf(m_ppData[i]);
+    m_iCount = 0;
+}

@@ -1,0 +1,17 @@
+// Value types of shader-model-4.0 instructions and the register-touch test
+// of the conversion planning.
+#pragma once
+
+#include "shader/codegen/CodeGenContext.h"
+
+// The float and integer types of an instruction's sources (uiForSources
+// nonzero) or result; the result's float components as a write mask in bits
+// 16-19 for the resource loads and samples, 0xF0000 for another float
+// result, else 0.
+MUINT32 Sm4ValueTypes(const CodeGenContext& ctx, const Sm4Instruction& instr, MUINT32* puiFloat, MUINT32* puiInteger,
+                      MUINT32 uiForSources, const Sm4StageRecord* pStage, const Sm4BindingInfo* pBinding);
+
+// Whether the later instruction J reads register R in the asked view
+// (*puiRead set, result 0) or fully overwrites it (result 1).
+MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operand& R, const Sm4Instruction& J,
+                                      MUINT32 uiView, MUINT32* puiRead);

@@ -1,0 +1,320 @@
+#include "testbed/gl/HeadlessCoreLink.h"
+
+#include "Common/ICD/GL/API/ExtensionRegistry.h"
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDispatchBringUp.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "WDDM/RsContext.h"
+
+namespace tb {
+
+namespace {
+// Whether the countdown of an n-th failure reaches its request.
+bool Fails(MUINT32& uiCountdown) {
+    if (uiCountdown == 0) return false;
+    return --uiCountdown == 0;
+}
+}  // namespace
+
+MUINT32 HeadlessCoreLink::AllocateSurfaceId() {
+    std::lock_guard oGuard(m_oLock);
+    if (m_bFailIdsOn && m_uiFailIdAt <= 1) return 0;
+    if (Fails(m_uiFailIdAt)) {
+        if (m_bFailIdsOn) m_uiFailIdAt = 1;
+        return 0;
+    }
+    for (MUINT32 uiId = 1; uiId < kSurfaceIds; ++uiId) {
+        if (m_oUsedIds.count(uiId)) continue;
+        m_oUsedIds.insert(uiId);
+        return uiId;
+    }
+    return 0;
+}
+
+void HeadlessCoreLink::FreeSurfaceId(MUINT32 uiId) {
+    std::lock_guard oGuard(m_oLock);
+    m_oUsedIds.erase(uiId);
+}
+
+bool HeadlessCoreLink::CreateSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc) {
+    std::lock_guard oGuard(m_oLock);
+    if (Fails(m_uiFailCreateAt)) return false;
+    m_oSurfaces[uiId] = oDesc;
+    m_uiSurfacesCreated += 1;
+    return true;
+}
+
+void HeadlessCoreLink::DestroySurface(MUINT32 uiId) {
+    std::lock_guard oGuard(m_oLock);
+    m_oSurfaces.erase(uiId);
+}
+
+MUINT32 HeadlessCoreLink::LiveSurfaces() const {
+    std::lock_guard oGuard(m_oLock);
+    return static_cast<MUINT32>(m_oSurfaces.size());
+}
+
+const GLSurfaceDesc* HeadlessCoreLink::SurfaceDesc(MUINT32 uiId) const {
+    std::lock_guard oGuard(m_oLock);
+    const auto it = m_oSurfaces.find(uiId);
+    return it != m_oSurfaces.end() ? &it->second : nullptr;
+}
+
+MUINT32 HeadlessCoreLink::AllocateHardwareContextId() {
+    std::lock_guard oGuard(m_oLock);
+    for (MUINT32 uiId = 1;; ++uiId) {
+        if (m_oHardwareIds.count(uiId)) continue;
+        m_oHardwareIds.insert(uiId);
+        return uiId;
+    }
+}
+
+void HeadlessCoreLink::FreeHardwareContextId(MUINT32 uiId) {
+    std::lock_guard oGuard(m_oLock);
+    m_oHardwareIds.erase(uiId);
+}
+
+MUINT32 HeadlessCoreLink::LiveHardwareContextIds() const {
+    std::lock_guard oGuard(m_oLock);
+    return static_cast<MUINT32>(m_oHardwareIds.size());
+}
+
+bool HeadlessCoreLink::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight) {
+    const PixelFormatDescriptor* poFormat =
+        WGLPixelFormatMgr::Instance().Describe(poContext->m_oBinding.m_iPixelFormatIndex);
+    if (poFormat == nullptr) return false;
+    const MUINT32 w = uiWidth != 0 ? uiWidth : 32, h = uiHeight != 0 ? uiHeight : 32;
+    auto* poSurfaces = new ContextSurfaces;
+    auto make = [&](GLSurfaceRef& oRef, MUINT32 uiKind, MUINT32 uiFormat) {
+        oRef.Assign(CreateGLSurface({SurfaceFlags(uiKind), 1, 1, uiFormat, w, h, 0, 0}));
+        return oRef.Get() != nullptr;
+    };
+    bool bMade = make(poSurfaces->front, kSurfaceKindColour, 31);
+    if (poFormat->flags & kPixelFormatDoubleBuffer) bMade = bMade && make(poSurfaces->back, kSurfaceKindColour, 31);
+    bMade = bMade && make(poSurfaces->depth, kSurfaceKindDepth, 75);
+    if (poFormat->sampleBuffers) bMade = bMade && make(poSurfaces->multisampleDepth, kSurfaceKindDepth, 75);
+    if (poFormat->accumBits) bMade = bMade && make(poSurfaces->accumulation, kSurfaceKindColour, 104);
+    if (!bMade) {
+        delete poSurfaces;
+        return false;
+    }
+    std::lock_guard oGuard(m_oLock);
+    if (poContext->m_oBinding.m_uiMainHardwareId == 0) {
+        poContext->m_oBinding.m_uiMainHardwareId = AllocateHardwareContextId();
+        poContext->m_oBinding.m_uiAuxHardwareId = AllocateHardwareContextId();
+    }
+    delete m_oContexts[poContext];
+    m_oContexts[poContext] = poSurfaces;
+    poContext->m_auiSurfaceHandles[kHandleFront] = poSurfaces->front.Get()->Id();
+    poContext->m_auiSurfaceHandles[kHandleBack] = poSurfaces->back.Get() ? poSurfaces->back.Get()->Id() : 0;
+    poContext->m_auiSurfaceHandles[kHandleDepth] = poSurfaces->depth.Get()->Id();
+    poContext->m_auiSurfaceHandles[kHandleMultisampleDepth] =
+        poSurfaces->multisampleDepth.Get() ? poSurfaces->multisampleDepth.Get()->Id() : 0;
+    poContext->m_auiSurfaceHandles[kHandleAccumulation] =
+        poSurfaces->accumulation.Get() ? poSurfaces->accumulation.Get()->Id() : 0;
+    return true;
+}
+
+void HeadlessCoreLink::ReleaseContextSurfaces(GLContext* poContext) {
+    ContextSurfaces* poSurfaces = nullptr;
+    {
+        std::lock_guard oGuard(m_oLock);
+        const auto it = m_oContexts.find(poContext);
+        if (it != m_oContexts.end()) {
+            poSurfaces = it->second;
+            m_oContexts.erase(it);
+        }
+    }
+    delete poSurfaces;
+    for (MUINT32& uiHandle : poContext->m_auiSurfaceHandles) uiHandle = 0;
+}
+
+DrawableSurfaces HeadlessCoreLink::FindDrawable(GLContext* poContext) {
+    std::lock_guard oGuard(m_oLock);
+    const auto it = m_oContexts.find(poContext);
+    if (it == m_oContexts.end()) return {};
+    ContextSurfaces& o = *it->second;
+    return {o.front.Get(), o.back.Get(), o.depth.Get(), nullptr, o.accumulation.Get()};
+}
+
+void HeadlessCoreLink::NotifyReclaim() { m_uiReclaims += 1; }
+
+void HeadlessCoreLink::PrepareRenderContext(RsContext*) {}
+
+void HeadlessCoreLink::ReleaseRenderContext(RsContext* poContext) {
+    std::lock_guard oGuard(m_oLock);
+    m_oReleasedShadowStates.push_back(poContext->RenderState(62));
+    if (m_poCurrent == poContext) m_poCurrent = nullptr;
+}
+
+std::vector<MUINT32> HeadlessCoreLink::ReleasedShadowStates() const {
+    std::lock_guard oGuard(m_oLock);
+    return m_oReleasedShadowStates;
+}
+
+void HeadlessCoreLink::SetCurrentContext(RsContext* poContext) {
+    std::lock_guard oGuard(m_oLock);
+    m_poCurrent = poContext;
+}
+
+MUINT32 HeadlessCoreLink::NewQueryHandle(MUINT32 uiContextId) {
+    std::lock_guard oGuard(m_oLock);
+    const MUINT32 uiHandle = m_uiNextQuery++;
+    m_oQueries[uiHandle] = Query{uiContextId, 0, false};
+    return uiHandle;
+}
+
+void HeadlessCoreLink::CreateHwQuery(MUINT32 uiHandle, MUINT32) {
+    std::lock_guard oGuard(m_oLock);
+    m_oQueryCalls.push_back({'C', uiHandle});
+}
+
+void HeadlessCoreLink::BeginHwQuery(MUINT32 uiHandle) {
+    std::lock_guard oGuard(m_oLock);
+    m_oQueryCalls.push_back({'B', uiHandle});
+    m_oQueries[uiHandle].ended = false;
+}
+
+void HeadlessCoreLink::EndHwQuery(MUINT32 uiHandle) {
+    std::lock_guard oGuard(m_oLock);
+    m_oQueryCalls.push_back({'E', uiHandle});
+    Query& oQuery = m_oQueries[uiHandle];
+    oQuery.ended = true;
+    oQuery.samples = m_uiScriptedSamples;
+    m_oFinished.push_back({uiHandle, m_uiScriptedSamples});
+}
+
+void HeadlessCoreLink::DeleteHwQuery(MUINT32 uiHandle) {
+    std::lock_guard oGuard(m_oLock);
+    m_oQueryCalls.push_back({'D', uiHandle});
+    m_oQueries.erase(uiHandle);
+}
+
+MUINT32 HeadlessCoreLink::FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) {
+    std::lock_guard oGuard(m_oLock);
+    if (m_bHold) return 0;
+    MUINT32 uiTaken = 0;
+    for (auto it = m_oFinished.begin(); it != m_oFinished.end() && uiTaken < uiMax;) {
+        const auto oQuery = m_oQueries.find(it->first);
+        if (oQuery == m_oQueries.end() || oQuery->second.contextId != uiContextId) {
+            ++it;
+            continue;
+        }
+        poOut[uiTaken++] = FinishedQuery{it->first, it->second};
+        it = m_oFinished.erase(it);
+    }
+    return uiTaken;
+}
+
+MUINT32 HeadlessCoreLink::Submit() {
+    m_uiSubmissions += 1;
+    return 0;
+}
+
+std::vector<std::pair<char, MUINT32>> HeadlessCoreLink::QueryCalls() const {
+    std::lock_guard oGuard(m_oLock);
+    return m_oQueryCalls;
+}
+
+// ---- The OS layer's context operations --------------------------------------------
+
+GLContext* ICDCreateContext(MINT32 iPixelFormat) {
+    if (WGLPixelFormatMgr::Instance().Describe(iPixelFormat) == nullptr) return nullptr;
+    GLContext* poContext = MNew<GLContext>();
+    if (poContext == nullptr) return nullptr;
+    if (!poContext->Constructed() ||
+        !poContext->m_oBinding.Attach(poContext, poContext->m_poDevice->RenderContext(), iPixelFormat) ||
+        !poContext->Initialise()) {
+        MDelete(poContext);
+        return nullptr;
+    }
+    poContext->SelectInitialBuffers();
+    return poContext;
+}
+
+void ICDDeleteContext(GLContext* poContext) {
+    if (poContext == nullptr) return;
+    if (poContext->m_oBinding.m_ucCurrent.load()) {
+        if (ThreadCurrentRecord()->context != poContext) return;
+        poContext->Flush();
+        GLContext::MakeCurrent(&poContext->m_oBinding, false);
+    }
+    if (GLBufferSetPool* poPool = ContextBufferSetPool()) GLBufferSetPool::Remove(poPool, poContext);
+    MDelete(poContext);
+}
+
+void ICDSetDrawableGeometry(GLContext* poContext, MINT32 iWidth, MINT32 iHeight, MINT32 iSurfaceWidth,
+                            MINT32 iSurfaceHeight) {
+    GLApiExec& oExec = poContext->m_oExec;
+    if (iWidth < 0 || iHeight < 0) {
+        oExec.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    oExec.SetDrawableSize(iSurfaceWidth >= 0 ? iSurfaceWidth : iWidth, iSurfaceHeight >= 0 ? iSurfaceHeight : iHeight);
+    oExec.SetWindowSize(iWidth, iHeight);
+    oExec.Viewport().Request(0, 0, iWidth, iHeight);
+    ScissorState& oScissor = oExec.Scissor();
+    oScissor.x = oScissor.y = 0;
+    oScissor.width = ScaleToSurface(iWidth, oExec.ScaleX());
+    oScissor.height = ScaleToSurface(iHeight, oExec.ScaleY());
+}
+
+bool ICDMakeCurrent(GLContext* poContext, MINT32 iWidth, MINT32 iHeight) {
+    GLCurrentRecord* poRecord = ThreadCurrentRecord();
+    if (poRecord != &DefaultCurrentRecord && poRecord->context != nullptr) {
+        poRecord->context->Flush();
+        if (!GLContext::MakeCurrent(&poRecord->context->m_oBinding, false)) return false;
+    }
+    if (poContext == nullptr) return true;
+    if (IGLCoreLink* poLink = WGLICDLink::Instance().Device())
+        poLink->SetCurrentContext(poContext->m_poDevice->RenderContext());
+    if (!GLContext::MakeCurrent(&poContext->m_oBinding, true)) return false;
+    ICDSetDrawableGeometry(poContext, iWidth, iHeight);
+    poContext->m_oExec.FragShader().InvalidateHardware();
+    return true;
+}
+
+void AddStandardPixelFormats() {
+    WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
+    oFormats.Clear();
+    PixelFormatDescriptor oFormat;
+    oFormat.flags = kPixelFormatDoubleBuffer;
+    oFormat.colorBits = 32;
+    oFormat.redBits = oFormat.greenBits = oFormat.blueBits = oFormat.alphaBits = 8;
+    oFormat.depthBits = 24;
+    oFormat.stencilBits = 8;
+    oFormats.Add(oFormat);
+    PixelFormatDescriptor oAccum = oFormat;
+    oAccum.accumBits = 64;
+    oAccum.accumRedBits = oAccum.accumGreenBits = oAccum.accumBlueBits = oAccum.accumAlphaBits = 16;
+    oFormats.Add(oAccum);
+    PixelFormatDescriptor oSingle = oFormat;
+    oSingle.flags = 0;
+    oFormats.Add(oSingle);
+    oSingle.sampleBuffers = 1;
+    oFormats.Add(oSingle);
+    PixelFormatDescriptor oStereo = oFormat;
+    oStereo.flags = kPixelFormatDoubleBuffer | kPixelFormatStereo;
+    oFormats.Add(oStereo);
+}
+
+HeadlessGL::HeadlessGL(const AdapterCaps& oCaps) {
+    GlobalAllocator::Acquire();
+    AddStandardPixelFormats();
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    oLink.m_oPrimaryCaps = oCaps;
+    oLink.allAdaptersNonPowerOfTwo = 1;
+    oLink.SetDevice(&link);
+    m_bUp = BringUpDispatch(oCaps, 1, 1);
+}
+
+HeadlessGL::~HeadlessGL() {
+    BindCurrentContext(&DefaultCurrentRecord);
+    ExtensionRegistry::DestroyInstance();
+    DeleteContextKeys();
+    WGLICDLink::Instance() = WGLICDLink();
+    GlobalAllocator::Release();
+}
+
+}  // namespace tb
