@@ -69,6 +69,10 @@ public:
     IrSortedMap<MUINT32, CyclicPathNameSet*> paths;
 };
 
+// Writes the table: a title, then one line per loop-carried value in index
+// order, "Offset = 12 : Names = (3, 1), (5, 2)", and an empty line.
+void WriteCyclicPathReport(TInfoSink& sink, const CyclicPathInfo& paths);
+
 // ---- helpers shared by the passes
 
 // The scalar operand naming the index source of a relative operand: the

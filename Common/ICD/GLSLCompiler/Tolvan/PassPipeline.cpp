@@ -291,6 +291,22 @@ static_assert(sizeof(kPipeline) / sizeof(kPipeline[0]) == 10, "ten steps, then t
 
 }  // namespace
 
+void WriteCyclicPathReport(TInfoSink& sink, const CyclicPathInfo& paths) {
+    sink.debug.write("\nCYCLIC PATH INFO\n\n");
+    for (const auto& e : paths.paths) {
+        sink.debug.writeFormatted("Offset = %u : Names =", e.key);
+        const char* pszSeparator = "";
+        if (e.value != nullptr) {
+            for (const auto& n : e.value->names) {
+                sink.debug.writeFormatted("%s (%u, %u)", pszSeparator, n.key, n.value);
+                pszSeparator = ",";
+            }
+        }
+        sink.debug.write("\n");
+    }
+    sink.debug.write("\n");
+}
+
 MBOOL BackEndCompiler::runPassPipeline() {
     TMemoryPool* pPool = GetThreadMemoryPool();
     ssaVersions = MNew<SsaVersionMap>(pPool);
@@ -310,22 +326,7 @@ MBOOL BackEndCompiler::runPassPipeline() {
         }
         if (bDump && row.titleAfter != nullptr) dumpGroupNodes(row.titleAfter);
     }
-    if (bDump) {
-        ownInfoSink.debug.write("\nCYCLIC PATH INFO\n\n");
-        for (const auto& e : cyclicPaths->paths) {
-            ownInfoSink.debug.writeFormatted("Offset = %i : Names =", static_cast<int>(e.key));
-            const char* pszSeparator = "";
-            if (e.value != nullptr) {
-                for (const auto& n : e.value->names) {
-                    ownInfoSink.debug.writeFormatted("%s (%i, %i)", pszSeparator, static_cast<int>(n.key),
-                                                     static_cast<int>(n.value));
-                    pszSeparator = ",";
-                }
-            }
-            ownInfoSink.debug.write("\n");
-        }
-        ownInfoSink.debug.write("\n");
-    }
+    if (bDump) WriteCyclicPathReport(ownInfoSink, *cyclicPaths);
     releasePassState();
     return 1;
 }
