@@ -185,5 +185,34 @@ TEST_F(PipelineOnIrTest, AFailingStepEndsThePipelineAndEmptiesTheList) {
     delete pCompiler;
 }
 
+// A sampler handed through a move of one component: a read of that
+// component is forwarded to the sampler, a read that mixes it with
+// components the move does not write fails the run.
+TEST_F(PipelineOnIrTest, SamplerReadsThroughAPartialMove) {
+    struct Row {
+        MUINT32 swizzle;
+        MBOOL result;
+    };
+    static const Row kRows[] = {{tb::IrSwizzle(0, 0, 0, 0), 1}, {tb::IrSwizzle(0, 1, 1, 1), 0}};
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.swizzle);
+        delete builder;
+        builder = new tb::GlslIrBuilder();
+        ASSERT_TRUE(builder->ok());
+        const IrOperand coordinates = builder->floatConstant({0.5f, 0.5f});
+        builder->emit(IrOpMov, tb::IrTemp(10, IrMaskX), {tb::IrScalar(IrRegSampler, 5)});
+        IrOperand sampler = tb::IrTemp(10, IrMaskXYZW, row.swizzle);
+        IrInstruction* pTexld = builder->emit(IrOpTexld, tb::IrReg(IrRegOutput, 30), {coordinates, sampler});
+        BackEndCompiler* pCompiler = MNew<BackEndCompiler>(LanguageFragment, BackEndNoOptimize);
+        ASSERT_NE(pCompiler, nullptr);
+        EXPECT_EQ(run(*pCompiler), row.result);
+        // Written back: the instruction names the sampler register itself.
+        if (row.result) {
+            EXPECT_EQ(pTexld->src[1].registerKind, MUINT32(IrRegSampler));
+        }
+        delete pCompiler;
+    }
+}
+
 }  // namespace
 }  // namespace glsl_pass_test
