@@ -67,17 +67,6 @@ bool IsSingleDefinition(IrGroupNode* pNode) {
     return pNode->getKind() == IrNodeInstruction && pNode->inputCount() >= 1 && pNode->outputCount() == 1;
 }
 
-// The identity of an operand: its register, value and flags.
-void TakeIdentity(IrOperand& to, const IrOperand& from) {
-    to.registerNumber = from.registerNumber;
-    to.index = from.index;
-    to.value = from.value;
-    to.registerKind = from.registerKind;
-    to.valueKnown = from.valueKnown;
-    to.immediate = from.immediate;
-    to.variableFlag = from.variableFlag;
-    to.parameterFlag = from.parameterFlag;
-}
 
 }  // namespace
 
@@ -170,7 +159,7 @@ bool FoldPass::foldValue(IrOperand& operand, IrGroupNode** ppDefNode, IrGroupNod
     bool bFolded = false;
     if (!evaluateDefinition(pDef, out, &t, &bFolded)) return false;
     if (!bFolded) return true;
-    TakeIdentity(operand, t);
+    IrTakeRegister(operand, t);
     if (operand.relative) {
         // The element read becomes a read of the constant register.
         operand.offset = t.offset;

@@ -79,6 +79,9 @@ void WriteCyclicPathReport(TInfoSink& sink, const CyclicPathInfo& paths);
 // address register (or the loop counter, or the constant offset) as a read
 // of one component. The default operand for an operand that is not relative.
 IrOperand IrAddressOperand(const IrOperand& relative);
+// Copies the identity of an operand (its register, SSA index, value and
+// flags) and leaves its addressing, swizzle and mask.
+void IrTakeRegister(IrOperand& to, const IrOperand& from);
 // Takes one use of each component the operand reads from its definer, and of
 // the address component from its address definer; false when a definer has
 // no output for what the operand names.
@@ -298,8 +301,11 @@ private:
         MUINT32 kind;
     };
 
-    bool collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGroupNode* pY, IrGroupNode* pZ);
-    bool collectIndexDefinitions(IrGroupNode* pEntry, IrGroupNode* pY, IrGroupNode* pZ);
+    // Gathers the instructions that compute pZ under the condition of pX or
+    // pY, following loop-carried reads around pStop when it is given; pSkip
+    // (a node whose value the run already holds) is not followed.
+    bool collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGroupNode* pY, IrGroupNode* pZ,
+                            IrGroupNode* pSkip = nullptr);
     bool collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry);
     bool executeDefinitions();
     bool runInitialValue(IrGroupNode* pEntry);

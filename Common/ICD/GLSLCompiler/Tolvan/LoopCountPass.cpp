@@ -117,8 +117,9 @@ bool LoopCountPass::belongsToLoop(IrGroupNode* pNode, IrGroupNode* pLoop) const 
 
 // ---- gathering and running the instructions of one step
 
-bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGroupNode* pY, IrGroupNode* pZ) {
-    if (pX == nullptr || pY == nullptr || pZ == nullptr) return true;
+bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGroupNode* pY, IrGroupNode* pZ,
+                                       IrGroupNode* pSkip) {
+    if (pX == nullptr || pY == nullptr || pZ == nullptr || pZ == pSkip) return true;
     IrPoolVector<IrGroupNode*> pending;
     if (!pending.pushBack(pZ)) return false;
     while (!pending.empty()) {
@@ -134,7 +135,7 @@ bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGr
             if (op.registerKind == IrRegGroupPredicate) continue;
             if ((op.relative && op.relativeMode == IrRelAddress) || !IsCountableSource(op)) return false;
             IrGroupNode* pS = *pD->inputRef(s, IrSlotDef);
-            if (pS == nullptr) continue;
+            if (pS == nullptr || pS == pSkip) continue;
             bool bX = false, bY = false;
             if (!IrGroupNode::sameCondition(&pX, &pS, &bX) || !IrGroupNode::sameCondition(&pY, &pS, &bY)) return false;
             if ((bX || bY) && !pending.pushBack(pS)) return false;
@@ -249,33 +250,6 @@ bool LoopCountPass::recordIndexRanges(IrGroupNode* pNode) {
     return true;
 }
 
-bool LoopCountPass::collectIndexDefinitions(IrGroupNode* pEntry, IrGroupNode* pY, IrGroupNode* pZ) {
-    if (pEntry == nullptr || pY == nullptr || pZ == nullptr || pZ == pEntry) return true;
-    IrPoolVector<IrGroupNode*> pending;
-    if (!pending.pushBack(pZ)) return false;
-    while (!pending.empty()) {
-        IrGroupNode* pD = pending.back();
-        pending.popBack();
-        IrInstruction* pInsn = IrInstructionOf(pD);
-        if (pD->getKind() != IrNodeInstruction || pInsn == nullptr || (pD->flags & IrNodeFlagPredicated)) return false;
-        bool bInserted = false;
-        if (definitions.findOrInsert(pD->output(0)->index, pInsn, &bInserted) == nullptr) return false;
-        if (!bInserted) continue;
-        for (MUINT32 s = 0; s < 4 && s < pD->inputCount(); ++s) {
-            const IrOperand& op = *pD->input(s);
-            if (op.registerKind == IrRegGroupPredicate) continue;
-            if ((op.relative && op.relativeMode == IrRelAddress) || !IsCountableSource(op)) return false;
-            IrGroupNode* pS = *pD->inputRef(s, IrSlotDef);
-            if (pS == nullptr || pS == pEntry) continue;
-            bool bX = false, bY = false;
-            if (!IrGroupNode::sameCondition(&pEntry, &pS, &bX) || !IrGroupNode::sameCondition(&pY, &pS, &bY))
-                return false;
-            if ((bX || bY) && !pending.pushBack(pS)) return false;
-        }
-    }
-    return true;
-}
-
 bool LoopCountPass::collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry) {
     bool bAny = false;
     for (const auto& e : indexRanges) {
@@ -283,7 +257,7 @@ bool LoopCountPass::collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode*
         if (pK->getKind() != IrNodeInstruction || pK->statement == nullptr) return false;
         if (!belongsToLoop(pK, pLoop)) continue;
         bAny = true;
-        if (!collectIndexDefinitions(pEntry, pK, pK)) return false;
+        if (!collectDefinitions(nullptr, pEntry, pK, pK, pEntry)) return false;
     }
     return bAny;
 }

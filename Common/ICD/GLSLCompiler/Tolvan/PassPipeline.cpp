@@ -112,20 +112,20 @@ bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, 
     return true;
 }
 
-namespace {
-
-// The fields a retargeted read takes from its replacement.
-void TakeRegister(IrOperand& q, const IrOperand& n) {
-    q.registerNumber = n.registerNumber;
-    q.index = n.index;
-    q.value = n.value;
-    q.registerKind = n.registerKind;
-    q.valueKnown = n.valueKnown;
-    q.immediate = n.immediate;
-    q.variableFlag = n.variableFlag;
-    q.parameterFlag = n.parameterFlag;
+void IrTakeRegister(IrOperand& to, const IrOperand& from) {
+    to.registerNumber = from.registerNumber;
+    to.index = from.index;
+    to.value = from.value;
+    to.registerKind = from.registerKind;
+    to.valueKnown = from.valueKnown;
+    to.immediate = from.immediate;
+    to.variableFlag = from.variableFlag;
+    to.parameterFlag = from.parameterFlag;
 }
 
+namespace {
+
+// The fields a retargeted read takes from its replacement, beside its register.
 void TakeAddressRegister(IrOperand& q, const IrOperand& n) {
     q.addressRegisterNumber = n.addressRegisterNumber;
     q.addressIndex = n.addressIndex;
@@ -158,7 +158,7 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
     // A read of an element through a constant index on one side: the
     // offsets add up; the other side's index source is kept.
     auto offsetRule = [&](MUINT32 uiOffsetBase) {
-        TakeRegister(q, n);
+        IrTakeRegister(q, n);
         q.offset = uiOffsetBase + n.offset;
         q.rangeSize = n.rangeSize;
         if (n.relativeMode != IrRelConstant) {
@@ -167,7 +167,7 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
         }
     };
     auto takeAll = [&]() {
-        TakeRegister(q, n);
+        IrTakeRegister(q, n);
         TakeAddressing(q, n);
         pNewAddress = pN1;
     };
@@ -179,14 +179,14 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
         if (bN) {
             takeAll();
         } else {
-            TakeRegister(q, n);
+            IrTakeRegister(q, n);
         }
     } else if (!bOut) {
         // An element of a range that the definer wrote whole.
         if (dOut.registerCount != use.rangeSize) return IrRetarget::Failed;
         if (!bN) {
             if (n.registerCount != use.rangeSize) return IrRetarget::Failed;
-            TakeRegister(q, n);
+            IrTakeRegister(q, n);
         } else if (n.registerCount == use.rangeSize) {
             if (use.relativeMode != IrRelConstant && n.relativeMode != IrRelConstant) return IrRetarget::Unchanged;
             offsetRule(use.offset);
@@ -209,7 +209,7 @@ IrRetarget IrRetargetRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode**
             if (bN) {
                 offsetRule(use.offset - dOut.offset);
             } else {
-                TakeRegister(q, n);
+                IrTakeRegister(q, n);
                 q.offset = use.offset - dOut.offset;
                 q.rangeSize = n.registerCount;
             }
