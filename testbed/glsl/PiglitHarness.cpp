@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 
 namespace tb {
@@ -154,11 +155,66 @@ std::vector<std::string> DeclaredNames(const std::string& text, const std::strin
     return names;
 }
 
+// The two stages of a program; ARB programs keep their parameters apart.
+enum Stage { kVertexStage, kFragmentStage };
+
 struct Draw {
     float x, y, w, h;  // in the coordinates of gl_Vertex
     GlslValues uniforms;
     Mat4 projection;
+    GlslValues stageUniforms[2];  // the ARB programs' parameters, constants and arrays
+    GlslValues attributes;        // the current colour and texture coordinates
 };
+
+// The current vertex attributes the test sets (GL's initial values first).
+GlslValues InitialAttributes() {
+    GlslValues a;
+    a["gl_Color"] = {{1, 1, 1, 1}};
+    for (int t = 0; t < 8; ++t) a["gl_MultiTexCoord" + std::to_string(t)] = {{0, 0, 0, 1}};
+    return a;
+}
+
+// What the GLSL of a translated ARB program reads beside the GL state: its
+// literal constants and the arrays it addresses relatively, each element
+// named by the uniform that holds it.
+struct ArbProgramTables {
+    GlslValues constants;
+    std::vector<std::pair<std::string, std::vector<std::string>>> arrays;
+    std::vector<std::string> positionAliases;  // generic attribute 0, the vertex position
+};
+
+// Translates an ARB program into GLSL, one translated line a line; false
+// with the translator's log when it refuses the program.
+bool TranslateArbProgram(Stage stage, const std::string& text, std::string* pGlsl, ArbProgramTables* pTables,
+                         std::string* pLog) {
+    MUINT32 uiExtensions = kArbProgramExtensions;
+    IArbTranslator* pTranslator = stage == kVertexStage
+                                      ? CreateArbVertexTranslator(&kArbVertexProgramLimits, &uiExtensions)
+                                      : CreateArbFragmentTranslator(&kArbFragmentProgramLimits, &uiExtensions);
+    if (pTranslator == nullptr) {
+        *pLog = "no translator";
+        return false;
+    }
+    const bool bOk = pTranslator->Translate(text.c_str(), static_cast<MINT32>(text.size())) == ArbTranslated;
+    *pLog = pTranslator->GetInfoLog();
+    if (bOk) {
+        for (const char* pszLine : pTranslator->GetSourceStrings()) *pGlsl += std::string(pszLine) + "\n";
+        for (const ArbConstant& c : pTranslator->GetConstants())
+            pTables->constants[c.name] = {{c.value[0], c.value[1], c.value[2], c.value[3]}};
+        for (const ParamArrayBinding& a : pTranslator->GetParamArrays()) {
+            std::vector<std::string> elements;
+            if (a.elements != nullptr) {
+                for (const char* pszElement : *a.elements) elements.push_back(pszElement);
+            }
+            pTables->arrays.emplace_back(a.name, elements);
+        }
+        for (const AttribBinding& a : pTranslator->GetAttribBindings()) {
+            if (a.attribClass == 3 && a.index == 0) pTables->positionAliases.push_back(a.name);
+        }
+    }
+    delete pTranslator;
+    return bOk;
+}
 
 struct Event {
     bool clear;
@@ -187,6 +243,8 @@ struct Harness {
     bool useBefore = false;  // probe the programs as translated, not as optimised
     std::string vertex;
     std::string fragment;
+    std::string programs[2];          // ARB program texts
+    ArbProgramTables tables[2];       // and what their GLSL reads
     bool passthrough = false;
     int width = 250;
     int height = 250;
@@ -208,6 +266,9 @@ struct Harness {
     }
 
     bool parse(const std::string& text);
+    bool translatePrograms();
+    // The values an ARB program stage reads at a draw.
+    GlslValues stageValues(Stage stage, const GlslValues& parameters) const;
     bool parseRequire(const std::string& line);
     bool parseTest(const std::vector<std::string>& lines);
     bool runVertex(const PiglitOptions& options);
@@ -235,6 +296,8 @@ bool Harness::parseRequire(const std::string& line) {
         height = atoi(w[2].c_str());
         return true;
     }
+    // The ARB program extensions run here: their programs become GLSL.
+    if (w[0] == "GL_ARB_vertex_program" || w[0] == "GL_ARB_fragment_program") return true;
     if (w[0].compare(0, 3, "GL_") == 0 && w.size() == 1) return skip("needs extension " + w[0]);
     if (w[0] == "!" || w[0].compare(0, 1, "!") == 0) return true;  // a feature that must be absent
     return true;  // limits
@@ -252,7 +315,8 @@ bool Harness::parse(const std::string& text) {
             if ((section == "vertex shader" && !vertex.empty()) || (section == "fragment shader" && !fragment.empty()))
                 return skip("links several shaders of one stage");
             if (section != "require" && section != "vertex shader" && section != "fragment shader" &&
-                section != "test" && section != "vertex shader passthrough") {
+                section != "test" && section != "vertex shader passthrough" && section != "vertex program" &&
+                section != "fragment program") {
                 if (section == "vertex data") return skip("needs vertex data");
                 return skip("has a [" + section + "] section");
             }
@@ -262,6 +326,8 @@ bool Harness::parse(const std::string& text) {
             vertex += raw + "\n";
         } else if (section == "fragment shader") {
             fragment += raw + "\n";
+        } else if (section == "vertex program" || section == "fragment program") {
+            programs[section == "vertex program" ? kVertexStage : kFragmentStage] += raw + "\n";
         } else if (section == "require") {
             const std::string cut = Trim(line.substr(0, line.find('#')));
             if (!parseRequire(cut)) return false;
@@ -270,6 +336,7 @@ bool Harness::parse(const std::string& text) {
             if (!cut.empty()) testLines.push_back(cut);
         }
     }
+    if (!translatePrograms()) return false;
     for (const std::string* pText : {&vertex, &fragment}) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
@@ -282,6 +349,36 @@ bool Harness::parse(const std::string& text) {
     return parseTest(testLines);
 }
 
+bool Harness::translatePrograms() {
+    static const char* const kNames[] = {"vertex program", "fragment program"};
+    for (Stage stage : {kVertexStage, kFragmentStage}) {
+        if (programs[stage].empty()) continue;
+        std::string& glsl = stage == kVertexStage ? vertex : fragment;
+        if (!glsl.empty()) return skip("has both a shader and a program of one stage");
+        std::string log;
+        if (!TranslateArbProgram(stage, programs[stage], &glsl, &tables[stage], &log))
+            return fail(std::string(kNames[stage]) + " does not translate: " + log);
+    }
+    return true;
+}
+
+GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters) const {
+    GlslValues values = parameters;
+    for (const auto& c : tables[stage].constants) values[c.first] = c.second;
+    // Uniforms of the translated program that no parameter line sets hold 0.
+    const std::string& glsl = stage == kVertexStage ? vertex : fragment;
+    for (const std::string& name : DeclaredNames(glsl, "uniform")) values.emplace(name, std::vector<GlslQuad>{});
+    for (const auto& a : tables[stage].arrays) {
+        std::vector<GlslQuad> quads;
+        for (const std::string& element : a.second) {
+            const auto found = values.find(element);
+            quads.push_back(found != values.end() && !found->second.empty() ? found->second[0] : GlslQuad{0, 0, 0, 0});
+        }
+        values[a.first] = quads;
+    }
+    return values;
+}
+
 bool Harness::parseTest(const std::vector<std::string>& lines) {
     // Uniforms the test never sets keep GL's initial 0.
     GlslValues uniforms;
@@ -290,8 +387,29 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
     }
     Mat4 projection = Identity();
     Vec4 clearColor{0, 0, 0, 0};
+    GlslValues parameters[2];  // program.env and program.local of each stage, GL's 0 until set
+    GlslValues attributes = InitialAttributes();
     for (const std::string& line : lines) {
         const std::vector<std::string> w = Words(line);
+        if (w[0] == "color" || (w[0] == "texcoord" && w.size() == 6)) {
+            const bool bColor = w[0] == "color";
+            GlslQuad q{0, 0, 0, 1};
+            if (w.size() != (bColor ? 5u : 6u) || !Numbers(w, bColor ? 1 : 2, 4, q.data()))
+                return skip("cannot read: " + line);
+            const int unit = bColor ? 0 : atoi(w[1].c_str());
+            if (unit < 0 || unit > 7) return skip("cannot read: " + line);
+            attributes[bColor ? std::string("gl_Color") : "gl_MultiTexCoord" + std::to_string(unit)] = {q};
+            continue;
+        }
+        if (w[0] == "parameter" && w.size() >= 7) {
+            static const char* const kKinds[] = {"env_vp", "local_vp", "env_fp", "local_fp"};
+            const size_t k = static_cast<size_t>(std::find(kKinds, kKinds + 4, w[1]) - kKinds);
+            GlslQuad q;
+            if (k == 4 || !Numbers(w, 3, 4, q.data())) return skip("cannot read: " + line);
+            const char* pszSpace = k % 2 == 0 ? "program_env_" : "program_local_";
+            parameters[k < 2 ? kVertexStage : kFragmentStage][pszSpace + w[2]] = {q};
+            continue;
+        }
         if (w[0] == "clear" && w.size() == 6 && w[1] == "color") {
             if (!Numbers(w, 2, 4, clearColor.data())) return skip("cannot read: " + line);
         } else if (w[0] == "clear" && w.size() == 1) {
@@ -316,7 +434,10 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
                 r[3] = 2 * r[3] / height;
             }
             events.push_back({false, clearColor, draws.size()});
-            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection});
+            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection,
+                             {stageValues(kVertexStage, parameters[kVertexStage]),
+                              stageValues(kFragmentStage, parameters[kFragmentStage])},
+                             attributes});
         } else if (w[0] == "probe" || (w[0] == "relative" && w.size() > 1 && w[1] == "probe")) {
             const bool bRelative = w[0] == "relative";
             std::vector<std::string> p(w.begin() + (bRelative ? 1 : 0), w.end());
@@ -440,12 +561,13 @@ bool Harness::runVertex(const PiglitOptions& options) {
         for (int k = 0; k < 4; ++k) {
             GlslValues values = d.uniforms;
             AddStateUniforms(values, d.projection);
+            for (const auto& u : d.stageUniforms[kVertexStage]) values[u.first] = u.second;
             values["gl_Vertex"] = {{vx[k], vy[k], 0, 1}};
             values["piglit_vertex"] = {{vx[k], vy[k], 0, 1}};
-            values["gl_Color"] = {{1, 1, 1, 1}};
             values["gl_SecondaryColor"] = {{0, 0, 0, 1}};
             values["gl_Normal"] = {{0, 0, 1, 0}};
-            for (int t = 0; t < 8; ++t) values["gl_MultiTexCoord" + std::to_string(t)] = {{0, 0, 0, 1}};
+            for (const auto& a : d.attributes) values[a.first] = a.second;
+            for (const std::string& name : tables[kVertexStage].positionAliases) values[name] = values["gl_Vertex"];
             runs.push_back(values);
         }
     }
@@ -458,8 +580,9 @@ bool Harness::runVertex(const PiglitOptions& options) {
             results[i].executed = true;
             const GlslQuad& v = runs[i]["gl_Vertex"][0];
             results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
-            results[i].values["gl_FrontColor"] = {{1, 1, 1, 1}};
-            results[i].values["gl_TexCoord"] = std::vector<GlslQuad>(8, GlslQuad{0, 0, 0, 1});
+            results[i].values["gl_FrontColor"] = d.attributes.at("gl_Color");
+            std::vector<GlslQuad>& texCoords = results[i].values["gl_TexCoord"];
+            for (int t = 0; t < 8; ++t) texCoords.push_back(d.attributes.at("gl_MultiTexCoord" + std::to_string(t))[0]);
         }
     } else {
         GlslShaderRunner runner(LanguageVertex, RunnerOptions(options));
@@ -601,6 +724,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
                         runIndex[key] = r;
                         for (const auto& u : draws[ev.draw].uniforms) inputs[u.first] = u.second;
                         AddStateUniforms(inputs, draws[ev.draw].projection);
+                        for (const auto& u : draws[ev.draw].stageUniforms[kFragmentStage]) inputs[u.first] = u.second;
                         runs.push_back(std::move(inputs));
                     } else {
                         r = found->second;
