@@ -180,7 +180,9 @@ GlslValues InitialAttributes() {
 struct ArbProgramTables {
     GlslValues constants;
     std::vector<std::pair<std::string, std::vector<std::string>>> arrays;
-    std::vector<std::string> positionAliases;  // generic attribute 0, the vertex position
+    // Generic attributes by index: 0 is the vertex position, the others
+    // keep GL's initial (0, 0, 0, 1).
+    std::vector<std::pair<std::string, int>> genericAttributes;
 };
 
 // Translates an ARB program into GLSL, one translated line a line; false
@@ -209,7 +211,7 @@ bool TranslateArbProgram(Stage stage, const std::string& text, std::string* pGls
             pTables->arrays.emplace_back(a.name, elements);
         }
         for (const AttribBinding& a : pTranslator->GetAttribBindings()) {
-            if (a.attribClass == 3 && a.index == 0) pTables->positionAliases.push_back(a.name);
+            if (a.attribClass == 3) pTables->genericAttributes.emplace_back(a.name, a.index);
         }
     }
     delete pTranslator;
@@ -238,6 +240,8 @@ struct Corner {
 
 constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor",
                                             "gl_BackSecondaryColor", "gl_TexCoord", "gl_FogFragCoord"};
+
+void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
 
 struct Harness {
     bool useBefore = false;  // probe the programs as translated, not as optimised
@@ -268,7 +272,7 @@ struct Harness {
     bool parse(const std::string& text);
     bool translatePrograms();
     // The values an ARB program stage reads at a draw.
-    GlslValues stageValues(Stage stage, const GlslValues& parameters) const;
+    GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
     bool parseRequire(const std::string& line);
     bool parseTest(const std::vector<std::string>& lines);
     bool runVertex(const PiglitOptions& options);
@@ -362,8 +366,10 @@ bool Harness::translatePrograms() {
     return true;
 }
 
-GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters) const {
-    GlslValues values = parameters;
+GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const {
+    GlslValues values;
+    if (!programs[stage].empty()) AddArbStateUniforms(values, projection);
+    for (const auto& p : parameters) values[p.first] = p.second;
     for (const auto& c : tables[stage].constants) values[c.first] = c.second;
     // Uniforms of the translated program that no parameter line sets hold 0.
     const std::string& glsl = stage == kVertexStage ? vertex : fragment;
@@ -435,8 +441,8 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
             }
             events.push_back({false, clearColor, draws.size()});
             draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection,
-                             {stageValues(kVertexStage, parameters[kVertexStage]),
-                              stageValues(kFragmentStage, parameters[kFragmentStage])},
+                             {stageValues(kVertexStage, parameters[kVertexStage], projection),
+                              stageValues(kFragmentStage, parameters[kFragmentStage], projection)},
                              attributes});
         } else if (w[0] == "probe" || (w[0] == "relative" && w.size() > 1 && w[1] == "probe")) {
             const bool bRelative = w[0] == "relative";
@@ -482,20 +488,55 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
     return true;
 }
 
+// The inverse of an orthographic projection (or the identity).
+Mat4 InverseOrtho(const Mat4& projection) {
+    Mat4 m = Identity();
+    m[0] = 1 / projection[0];
+    m[5] = 1 / projection[5];
+    m[10] = 1 / projection[10];
+    m[12] = -projection[12] / projection[0];
+    m[13] = -projection[13] / projection[5];
+    m[14] = -projection[14] / projection[10];
+    return m;
+}
+
+// The GL state that an ARB program's state bindings read, under the names
+// the translator gives them: the rows of the modelview, projection and
+// modelview-projection matrices (and their inverse, transpose and inverse
+// transpose), the texture matrices, and the lights' initial properties.
+void AddArbStateUniforms(GlslValues& values, const Mat4& projection) {
+    struct Matrix {
+        std::string name;
+        Mat4 m;
+        Mat4 inverse;
+    };
+    std::vector<Matrix> matrices = {{"modelview", Identity(), Identity()},
+                                    {"projection", projection, InverseOrtho(projection)},
+                                    {"mvp", projection, InverseOrtho(projection)}};
+    for (int t = 0; t < 8; ++t) matrices.push_back({"texture_" + std::to_string(t), Identity(), Identity()});
+    for (const Matrix& matrix : matrices) {
+        for (const char* modifier : {"", "inverse", "transpose", "invtrans"}) {
+            const bool bInverse = modifier[0] == 'i';
+            const bool bTranspose = modifier[0] == 't' || modifier[3] == 't';
+            const Mat4 m = bTranspose ? Transpose(bInverse ? matrix.inverse : matrix.m) : bInverse ? matrix.inverse : matrix.m;
+            const std::string prefix = matrix.name + (modifier[0] != 0 ? std::string("_") + modifier : "");
+            for (int r = 0; r < 4; ++r) values[prefix + "_" + std::to_string(r)] = {{m[r], m[4 + r], m[8 + r], m[12 + r]}};
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        const float on = i == 0 ? 1.0f : 0.0f;
+        const std::string n = "_" + std::to_string(i);
+        values["light_ambient" + n] = {{0, 0, 0, 1}};
+        values["light_diffuse" + n] = {{on, on, on, 1}};
+        values["light_specular" + n] = {{on, on, on, 1}};
+        values["light_position" + n] = {{0, 0, 1, 0}};
+    }
+}
+
 // The built-in uniforms of the GL state at a draw.
 void AddStateUniforms(GlslValues& values, const Mat4& projection) {
     const Mat4 id = Identity();
-    const Mat4 pinv = [&] {
-        // The inverse of an orthographic projection (or the identity).
-        Mat4 m = Identity();
-        m[0] = 1 / projection[0];
-        m[5] = 1 / projection[5];
-        m[10] = 1 / projection[10];
-        m[12] = -projection[12] / projection[0];
-        m[13] = -projection[13] / projection[5];
-        m[14] = -projection[14] / projection[10];
-        return m;
-    }();
+    const Mat4 pinv = InverseOrtho(projection);
     values["gl_ModelViewMatrix"] = Columns(id);
     values["gl_ModelViewMatrixTranspose"] = Columns(id);
     values["gl_ModelViewMatrixInverse"] = Columns(id);
@@ -567,7 +608,8 @@ bool Harness::runVertex(const PiglitOptions& options) {
             values["gl_SecondaryColor"] = {{0, 0, 0, 1}};
             values["gl_Normal"] = {{0, 0, 1, 0}};
             for (const auto& a : d.attributes) values[a.first] = a.second;
-            for (const std::string& name : tables[kVertexStage].positionAliases) values[name] = values["gl_Vertex"];
+            for (const auto& a : tables[kVertexStage].genericAttributes)
+                values[a.first] = a.second == 0 ? values["gl_Vertex"] : std::vector<GlslQuad>{{0, 0, 0, 1}};
             runs.push_back(values);
         }
     }
@@ -704,8 +746,13 @@ bool Harness::evaluate(const PiglitOptions& options) {
     std::vector<std::vector<Sample>> samples(probes.size());
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
-        for (int y = probe.y; y < probe.y + probe.h; ++y) {
-            for (int x = probe.x; x < probe.x + probe.w; ++x) {
+        // Every stride-th pixel of each row and column, and the last ones.
+        const int stride = std::max(options.probeStride, 1);
+        const auto next = [stride](int v, int first, int size) {
+            return v + 1 == first + size ? v + 1 : std::min(v + stride, first + size - 1);
+        };
+        for (int y = probe.y; y < probe.y + probe.h; y = next(y, probe.y, probe.h)) {
+            for (int x = probe.x; x < probe.x + probe.w; x = next(x, probe.x, probe.w)) {
                 Sample s{x, y, {}, {0, 0, 0, 0}};
                 const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 for (size_t e = probe.events; e-- > 0;) {

@@ -40,6 +40,9 @@ struct PiglitResult {
 struct PiglitOptions {
     bool verbose = false;   // record the colour computed at each probe
     bool simulate = false;  // compile with the compiler's own before/after comparison
+    // Probes of many pixels look at every stride-th pixel of each row and
+    // column and at the last ones (1: every pixel).
+    int probeStride = 1;
 };
 
 // Runs one file's text. The shader compiler must be set up (ShStartup,

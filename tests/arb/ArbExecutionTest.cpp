@@ -60,6 +60,7 @@ TEST_F(ArbExecutionTest, ExecutionTestsPassWhereMesaPasses) {
         const std::string text = corpus_detail::ReadFile(path);
         tb::PiglitOptions options;
         options.simulate = true;
+        options.probeStride = 5;  // the rectangles drawn span dozens of pixels each way
         const tb::PiglitResult r = tb::RunPiglitShaderTest(text, options);
         std::string mesaWhy;
         const MesaOutcome m = r.outcome == tb::PiglitOutcome::Skip ? MesaOutcome::Unsupported : mesa.run(text, &mesaWhy);
