@@ -32,11 +32,10 @@ struct Board {
         glue.poBoard = &os;
         glue.pfnDelayUs = tb::SimDelayUs;
         ctx = {shared.get(), area.data(), MUINT32(area.size()), &glue};
-        LL_InitSharedData(&ctx);
-        LL_ClearStatus(&ctx);
+        LL_InitSharedHeader(&ctx);
         MUINT32 size = 0;
-        LL_LoadBios(&ctx, &size);
-        LL_BringUp(&ctx, size, nullptr, 0);
+        LL_InitBiosData(&ctx, &size);
+        LL_InitLibrary(&ctx, size, nullptr, 0);
         bus = MUINT32(LL_GetMonitorState(&ctx, 0)->iDdcBus);
     }
 };

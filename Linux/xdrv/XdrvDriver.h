@@ -11,6 +11,7 @@
 class PBoard;
 class QarnSurface;
 struct DispCrtc;
+struct DispModeDesc;
 struct DispOutput;
 
 #define XDRV_DRIVER_NAME "r7v"
@@ -148,8 +149,8 @@ extern const xf86OutputFuncsRec g_oXdrvOutputFuncs;
 extern const xf86CrtcFuncsRec g_oXdrvCrtcFuncs;
 extern const xf86CrtcConfigFuncsRec g_oXdrvCrtcConfigFuncs;
 void XdrvLoadPalette(ScrnInfoPtr pScrn, int iCount, int* piIndices, LOCO* poColors, VisualPtr pVisual);
-// The display engine's 13-word timing of an X mode.
-struct DispXTiming XdrvTimingOfMode(const DisplayModeRec* pMode);
+// The display manager's 13-word mode record of an X mode.
+DispModeDesc XdrvTimingOfMode(const DisplayModeRec* pMode);
 // Gamma ramps of 256 entries from a CRTC's palette, by screen depth.
 void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD16* pusGreen, CARD16* pusBlue);
 

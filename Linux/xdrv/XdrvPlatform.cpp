@@ -71,3 +71,5 @@ void XdrvPlatform::WriteReg8(volatile void* pvRegisters, MUINT32 uiOffset, MUINT
 }
 
 KmDeviceSeam* XdrvPlatform::DeviceSeam() { return XdrvDeviceSeam(); }
+
+void XdrvPlatform::DelayUs(MUINT32 uiMicroseconds) { XdrvDelayUs(uiMicroseconds); }

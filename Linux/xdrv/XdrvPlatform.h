@@ -1,6 +1,7 @@
 // How the driver reaches the board beneath the X server: where the board sits
 // on the bus, its apertures and their mapping, register access through the
-// mapped register aperture, and the kernel module's device node. The module
+// mapped register aperture, the kernel module's device node, and the time
+// the display library waits on the board. The module
 // uses the server's PCI entities, libpciaccess and plain loads and stores; a
 // test build of the module installs another platform before the server
 // calls it.
@@ -49,6 +50,10 @@ public:
 
     // The kernel module's device nodes.
     virtual KmDeviceSeam* DeviceSeam();
+
+    // The busy wait of the display library (register settle times, I2C bit
+    // timing, PLL and memory-controller waits).
+    virtual void DelayUs(MUINT32 uiMicroseconds);
 
 protected:
     ~XdrvPlatform() = default;

@@ -177,12 +177,12 @@ Bool OpenBoard(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
 Bool CreateOutputs(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
     BoardEntity* poEntity = poPriv->poEntity;
     MUINT32 uiCrtcs = 0, uiOutputs = 0;
-    DispCrtc* apoCrtc[DISP_MAX_HEADS] = {};
-    DispOutputDesc aoOutputs[DISP_MAX_HEADS] = {};
+    DispCrtc* apoCrtc[DISP_MAX_CRTCS] = {};
+    DispOutputDesc aoOutputs[DISP_MAX_OUTPUTS] = {};
     QARNGetDisplayObjects(poEntity->poBoard, &uiCrtcs, apoCrtc, &uiOutputs, aoOutputs);
     int iMade = 0;
     for (MUINT32 i = 0; i < uiOutputs; ++i) {
-        const MUINT32 uiId = aoOutputs[i].uiOutputId;
+        const MUINT32 uiId = aoOutputs[i].uiId;
         xf86OutputPtr pOutput = xf86OutputCreate(pScrn, &g_oXdrvOutputFuncs, kOutputNames[uiId <= 4 ? uiId : 0]);
         if (pOutput == nullptr) {
             XDRV_MSG(X_ERROR, "Cannot create output objects\n");

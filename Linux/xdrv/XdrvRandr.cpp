@@ -11,7 +11,6 @@ constexpr int kEdidCompareBytes = 128;
 constexpr int kGammaSize = 256;
 
 PBoard* BoardOf(ScrnInfoPtr pScrn) { return XdrvPriv(pScrn)->poEntity->poBoard; }
-DispMgr* DispOf(ScrnInfoPtr pScrn) { return BoardOf(pScrn)->m_poDispMgr; }
 XdrvOutputPriv* PrivOf(xf86OutputPtr pOutput) { return static_cast<XdrvOutputPriv*>(pOutput->driver_private); }
 XdrvCrtcPriv* PrivOf(xf86CrtcPtr pCrtc) { return static_cast<XdrvCrtcPriv*>(pCrtc->driver_private); }
 
@@ -30,8 +29,7 @@ void OutputDpms(xf86OutputPtr, int) {}
 
 xf86OutputStatus OutputDetect(xf86OutputPtr pOutput) {
     ScrnInfoPtr pScrn = pOutput->scrn;
-    const MUINT32 uiState = DispOf(pScrn)->DetectOutput(PrivOf(pOutput)->poOutput);
-    const bool bAttached = uiState == DISP_DETECT_ATTACHED;
+    const bool bAttached = DispMgr::DetectOutput(PrivOf(pOutput)->poOutput) == DISP_OUTPUT_CONNECTED;
     if (XdrvPriv(pScrn)->poEntity->bIndependent) {
         if (pOutput->conf_monitor == nullptr) return XF86OutputStatusDisconnected;
         return bAttached ? XF86OutputStatusConnected : XF86OutputStatusUnknown;
@@ -45,15 +43,15 @@ xf86OutputStatus OutputDetect(xf86OutputPtr pOutput) {
 
 DisplayModePtr OutputGetModes(xf86OutputPtr pOutput) {
     ScrnInfoPtr pScrn = pOutput->scrn;
-    DispMgr* poDisp = DispOf(pScrn);
+    DispOutput* poOutput = PrivOf(pOutput)->poOutput;
     Uchar* pucEdid = static_cast<Uchar*>(calloc(1, kEdidBytes));
     if (pucEdid == nullptr) return nullptr;
-    if (!poDisp->ReadEdid(PrivOf(pOutput)->poOutput, pucEdid, kEdidBytes)) {
+    if (!DispMgr::ReadEdid(poOutput, pucEdid, kEdidBytes)) {
         free(pucEdid);
         return nullptr;
     }
     xf86DrvMsg(pScrn->scrnIndex, X_INFO,
-               poDisp->IsDigitalOutput(PrivOf(pOutput)->poOutput) ? "Digital monitor detected\n" : "Analog monitor detected\n");
+               DispMgr::IsDigitalOutput(poOutput) ? "Digital monitor detected\n" : "Analog monitor detected\n");
     xf86MonPtr pMonitor = xf86InterpretEDID(pScrn->scrnIndex, pucEdid);
     if (pMonitor == nullptr) {
         free(pucEdid);
@@ -70,19 +68,18 @@ DisplayModePtr OutputGetModes(xf86OutputPtr pOutput) {
 
 int OutputModeValid(xf86OutputPtr pOutput, DisplayModePtr pMode) {
     ScrnInfoPtr pScrn = pOutput->scrn;
-    DispMgr* poDisp = DispOf(pScrn);
     DispOutput* poOutput = PrivOf(pOutput)->poOutput;
     const int iProduct = pMode->HTotal * pMode->VTotal;
     const float fRefresh = iProduct > 0 ? 1000.0f * static_cast<float>(pMode->Clock) / static_cast<float>(iProduct) : 0.0f;
     ModeStatus eStatus = MODE_BAD;
     if (!(pMode->Flags & V_INTERLACE)) {
-        const DispXTiming oTiming = XdrvTimingOfMode(pMode);
-        eStatus = poDisp->ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
+        const DispModeDesc oTiming = XdrvTimingOfMode(pMode);
+        eStatus = DispMgr::ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
     } else if (iProduct > 0 && fRefresh > 48.0f) {
         int* apiField[] = {&pMode->VDisplay, &pMode->VSyncStart, &pMode->VSyncEnd, &pMode->VTotal};
         for (int* pi : apiField) *pi *= 2;
-        const DispXTiming oTiming = XdrvTimingOfMode(pMode);
-        eStatus = poDisp->ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
+        const DispModeDesc oTiming = XdrvTimingOfMode(pMode);
+        eStatus = DispMgr::ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
         if (eStatus != MODE_OK)
             for (int* pi : apiField) *pi /= 2;
     }
@@ -108,15 +105,15 @@ void OutputModeSet(xf86OutputPtr pOutput, DisplayModePtr, DisplayModePtr pAdjust
     DriverScreenPriv* poScreen = XdrvPriv(pScrn);
     XdrvCrtcPriv* poCrtc = PrivOf(pCrtc);
     DispOutput* poOutput = PrivOf(pOutput)->poOutput;
-    const DispXTiming oTiming = XdrvTimingOfMode(pAdjusted);
+    const DispModeDesc oTiming = XdrvTimingOfMode(pAdjusted);
     if (poCrtc->poShadowSurface != nullptr) {
-        DispOf(pScrn)->SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
-                               poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
+        DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
+                         poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
         QARNSetScanout(BoardOf(pScrn), poCrtc->uiShadowScanout, poOutput, poCrtc->poCrtc);
     } else {
-        DispOf(pScrn)->SetMode(poOutput, poCrtc->poCrtc, &oTiming, static_cast<MUINT32>(pScrn->bitsPerPixel),
-                               poScreen->uiDesktopScanout, static_cast<MUINT32>(pScrn->virtualX),
-                               static_cast<MUINT32>(pScrn->virtualY), static_cast<MUINT32>(pScrn->displayWidth));
+        DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, static_cast<MUINT32>(pScrn->bitsPerPixel),
+                         poScreen->uiDesktopScanout, static_cast<MUINT32>(pScrn->virtualX),
+                         static_cast<MUINT32>(pScrn->virtualY), static_cast<MUINT32>(pScrn->displayWidth));
         QARNSetScanout(BoardOf(pScrn), poScreen->uiDesktopScanout, poOutput, poCrtc->poCrtc);
     }
     ApplyPalette(pCrtc);
@@ -135,16 +132,16 @@ Bool CrtcModeFixup(xf86CrtcPtr, DisplayModePtr, DisplayModePtr) { return TRUE; }
 
 void CrtcDpms(xf86CrtcPtr pCrtc, int iMode) {
     const MUINT32 uiLevel = iMode >= DPMSModeStandby && iMode <= DPMSModeOff ? static_cast<MUINT32>(iMode) : 0;
-    DispOf(pCrtc->scrn)->SetCrtcPower(PrivOf(pCrtc)->poCrtc, uiLevel);
+    DispMgr::SetCrtcPower(PrivOf(pCrtc)->poCrtc, uiLevel);
 }
 
 void CrtcModeSet(xf86CrtcPtr pCrtc, DisplayModePtr, DisplayModePtr, int iX, int iY) {
     const bool bRotated = (pCrtc->rotation & 0xF) != RR_Rotate_0;
-    DispOf(pCrtc->scrn)->SetCrtcOrigin(PrivOf(pCrtc)->poCrtc, bRotated ? 0 : iX, bRotated ? 0 : iY);
+    DispMgr::SetCrtcOrigin(PrivOf(pCrtc)->poCrtc, bRotated ? 0 : static_cast<MUINT32>(iX), bRotated ? 0 : static_cast<MUINT32>(iY));
 }
 
 void CrtcGammaSet(xf86CrtcPtr pCrtc, CARD16* pusRed, CARD16* pusGreen, CARD16* pusBlue, int iSize) {
-    DispOf(pCrtc->scrn)->SetGamma(PrivOf(pCrtc)->poCrtc, pusRed, pusGreen, pusBlue, static_cast<MUINT32>(iSize));
+    DispMgr::SetGamma(PrivOf(pCrtc)->poCrtc, pusRed, pusGreen, pusBlue, static_cast<MUINT32>(iSize));
 }
 
 void* CrtcShadowAllocate(xf86CrtcPtr pCrtc, int iWidth, int iHeight) {
@@ -272,26 +269,28 @@ const xf86CrtcConfigFuncsRec g_oXdrvCrtcConfigFuncs = {
     .terminate_lease = nullptr,
 };
 
-DispXTiming XdrvTimingOfMode(const DisplayModeRec* pMode) {
-    DispXTiming t = {};
-    t.iClockKHz = pMode->Clock;
+DispModeDesc XdrvTimingOfMode(const DisplayModeRec* pMode) {
+    DispModeDesc t = {};
+    auto word = [](int i) { return static_cast<MUINT32>(i); };
+    t.uiClock = word(pMode->Clock);
     if (pMode->HTotal > 0 && pMode->VTotal > 0) {
-        t.iRefresh = static_cast<MINT32>(1000.0 * pMode->Clock / pMode->HTotal / pMode->VTotal);
-        if (pMode->Flags & V_DBLSCAN) t.iRefresh /= 2;
+        int iRefresh = static_cast<int>(1000.0 * pMode->Clock / pMode->HTotal / pMode->VTotal);
+        if (pMode->Flags & V_DBLSCAN) iRefresh /= 2;
+        t.uiRefresh = word(iRefresh);
     }
-    t.iHDisplay = pMode->HDisplay;
-    t.iHSyncStart = pMode->HSyncStart;
-    t.iHSyncEnd = pMode->HSyncEnd;
-    t.iHTotal = pMode->HTotal;
-    t.iHSkew = pMode->HSkew;
-    t.iVDisplay = pMode->VDisplay;
-    t.iVSyncStart = pMode->VSyncStart;
-    t.iVSyncEnd = pMode->VSyncEnd;
-    t.iVTotal = pMode->VTotal;
-    t.iVScan = pMode->VScan;
-    t.iSyncCode = ((pMode->Flags & V_PHSYNC) ? DISP_SYNC_POSITIVE_H : 0) |
-                  ((pMode->Flags & V_PVSYNC) ? DISP_SYNC_POSITIVE_V : 0) |
-                  ((pMode->Flags & V_INTERLACE) ? DISP_SYNC_INTERLACE : 0);
+    t.uiHDisplay = word(pMode->HDisplay);
+    t.uiHSyncStart = word(pMode->HSyncStart);
+    t.uiHSyncEnd = word(pMode->HSyncEnd);
+    t.uiHTotal = word(pMode->HTotal);
+    t.uiHSkew = word(pMode->HSkew);
+    t.uiVDisplay = word(pMode->VDisplay);
+    t.uiVSyncStart = word(pMode->VSyncStart);
+    t.uiVSyncEnd = word(pMode->VSyncEnd);
+    t.uiVTotal = word(pMode->VTotal);
+    t.uiVScan = word(pMode->VScan);
+    t.uiFlags = ((pMode->Flags & V_PHSYNC) ? DISP_MODE_HSYNC_POSITIVE : 0) |
+                ((pMode->Flags & V_PVSYNC) ? DISP_MODE_VSYNC_POSITIVE : 0) |
+                ((pMode->Flags & V_INTERLACE) ? DISP_MODE_INTERLACED : 0);
     return t;
 }
 

@@ -37,6 +37,10 @@ void RegisterFile::WriteAligned(std::uint32_t aligned, std::uint32_t value) {
 std::uint32_t RegisterFile::Read32(std::uint32_t offset) { return ReadAligned(offset & ~3u); }
 
 std::uint8_t RegisterFile::Read8(std::uint32_t offset) {
+    if (auto it = byteHooks_.find(offset); it != byteHooks_.end() && it->second.read) {
+        ++reads_;
+        return present_ ? it->second.read() : 0xFF;
+    }
     return static_cast<std::uint8_t>(ReadAligned(offset & ~3u) >> (8 * (offset & 3)));
 }
 
@@ -47,6 +51,10 @@ void RegisterFile::Write32(std::uint32_t offset, std::uint32_t value) {
 
 void RegisterFile::Write8(std::uint32_t offset, std::uint8_t value) {
     writes_.push_back({offset, value, 1});
+    if (auto it = byteHooks_.find(offset); it != byteHooks_.end() && it->second.write) {
+        if (present_) it->second.write(value);
+        return;
+    }
     const std::uint32_t shift = 8 * (offset & 3);
     const std::uint32_t word = (Peek(offset) & ~(0xFFu << shift)) | (std::uint32_t(value) << shift);
     WriteAligned(offset & ~3u, word);
@@ -65,6 +73,7 @@ void RegisterFile::Reset() {
     readHooks_.clear();
     writeHooks_.clear();
     ranges_.clear();
+    byteHooks_.clear();
     present_ = true;
     ClearLog();
 }

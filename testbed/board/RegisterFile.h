@@ -41,6 +41,14 @@ public:
     void OnReadRange(std::uint32_t base, std::uint32_t size, ReadHook hook);
     void OnWriteRange(std::uint32_t base, std::uint32_t size, WriteHook hook);
 
+    // Hooks of single bytes (index/data register pairs and the like): an
+    // 8-bit access to the offset goes to the hook instead of the word.
+    using ByteReadHook = std::function<std::uint8_t()>;
+    using ByteWriteHook = std::function<void(std::uint8_t value)>;
+    void OnByte(std::uint32_t offset, ByteReadHook read, ByteWriteHook write) {
+        byteHooks_[offset] = {std::move(read), std::move(write)};
+    }
+
     // A pulled board: every read answers all ones and writes go nowhere,
     // whatever device hooks the registers carry.
     void Unplug() { present_ = false; }
@@ -64,6 +72,11 @@ private:
     std::unordered_map<std::uint32_t, ReadHook> readHooks_;
     std::unordered_map<std::uint32_t, WriteHook> writeHooks_;
     std::vector<Range> ranges_;
+    struct ByteHook {
+        ByteReadHook read;
+        ByteWriteHook write;
+    };
+    std::unordered_map<std::uint32_t, ByteHook> byteHooks_;
     std::vector<Write> writes_;
     std::uint64_t reads_ = 0;
     bool present_ = true;

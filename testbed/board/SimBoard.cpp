@@ -11,6 +11,7 @@ void SimDelayUs(std::uint32_t microseconds) {
 void SimBoardOsServices::WriteMemory32(MUINT32 off, MUINT32 v) {
     auto& m = board_.Memory();
     if (!board_.present || off > m.size() || m.size() - off < 4) return;
+    if (board_.memoryWriteFilter) v = board_.memoryWriteFilter(off, v);
     std::memcpy(&m[off], &v, 4);
 }
 
@@ -34,7 +35,9 @@ void SimBoardOsServices::WriteMemory8(MUINT32 off, MUINT8 v) {
 }
 
 void SimBoardOsServices::WriteConfig32(MUINT32 off, MUINT32 v) {
-    if (board_.present) board_.Config().Write32(off, v);
+    if (!board_.present) return;
+    board_.Config().Write32(off, v);
+    if (board_.onConfigWrite) board_.onConfigWrite(off, v);
 }
 void SimBoardOsServices::ReadConfig8(MUINT32 off, MUINT8* p) { *p = board_.present ? board_.Config().Read8(off) : 0xFF; }
 void SimBoardOsServices::ReadConfig32(MUINT32 off, MUINT32* p) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/runtime/IOsServices.h"
@@ -26,6 +27,11 @@ public:
 
     // An absent board reads all ones and drops writes.
     bool present = true;
+    // Devices that watch the board: configuration writes (a chip reset
+    // through configuration space), and words written to video memory (a
+    // memory with faulty bits), which the filter may change.
+    std::function<void(std::uint32_t offset, std::uint32_t value)> onConfigWrite;
+    std::function<std::uint32_t(std::uint32_t offset, std::uint32_t value)> memoryWriteFilter;
 
 private:
     RegisterFile regs_;

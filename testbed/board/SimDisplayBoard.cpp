@@ -4,10 +4,40 @@ namespace tb {
 
 namespace {
 constexpr std::uint16_t kVendor = 0x1F7C, kPrimary = 0x0740, kSecondary = 0x0750;
+
+// Board facts, clock synthesisers and memory of the primary family.
+void PrimaryClockAndMemory(BiosDataBuilder& b) {
+    b.Word16(20, 0x1234);
+    const char serial[] = "R7V-0001";
+    for (unsigned i = 0; i < sizeof(serial); ++i) b.Byte(22 + i, std::uint8_t(serial[i]));
+    b.Word16(44, 0x0125);
+    b.Word32(64, 1).Word32(68, 0x44).Byte(70, 1);
+    const std::uint16_t limits[6] = {400, 1600, 400, 1600, 10, 400};  // VCO1, VCO2, FOUT1 (MHz)
+    for (unsigned i = 0; i < 6; ++i) b.Word16(224 + 4 * i, limits[i]);
+    b.Word32(248, 200000);  // memory clock on synthesiser 0
+    b.Word32(284, 0x06);    // clock select 0 takes synthesiser 0
+    b.Word32(320, 0);
+    b.Byte(168, 0x25).Byte(169, 0x03).Byte(172, 0x25).Byte(173, 0x03);
+}
+
+// The secondary family's BIOS: synthesisers 0 and 1 paired with heads 0 and
+// 1 (their values at 36-75; synthesisers 2 and 3 would lie on the connector
+// and GPIO tables), the oscillator running, the memory-controller table.
+void SecondaryClockAndMemory(BiosDataBuilder& b) {
+    const std::uint16_t limits[6] = {400, 1600, 400, 1600, 10, 400};
+    for (unsigned n = 0; n < 2; ++n) {
+        b.Word32(36 + 20 * n, n == 0 ? 25175 : 65000);
+        b.Word32(40 + 20 * n, 0);
+        for (unsigned i = 0; i < 6; ++i) b.Word16(44 + 20 * n + 2 * i, limits[i]);
+    }
+    b.Word32(372, 0x1FF | (0x0AB << 9)).Word32(400, 0x1200).Word32(404, 0x77).Word32(412, 0x5A);
+    b.Word32(512, 0x10).Word32(516, 0x14).Word32(520, 0).Word32(524, 0x40000000);
+    for (unsigned w = 132; w <= 175; ++w) b.Word32(4 * w, 0x1000 + w);
+}
 }
 
 SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
-    : board(b), gpio(b.Registers()), hmc(b.Registers()), engine(b.Registers(), &ddc[0]) {
+    : board(b), gpio(b.Registers()), hmc(b.Registers()), engine(b.Registers(), &ddc[0]), pipe(b, primary) {
     SimPciSetup pci{kVendor, primary ? kPrimary : kSecondary};
     ConfigurePci(b.Config(), pci);
     for (unsigned i = 0; i < 4; ++i) {
@@ -32,6 +62,8 @@ SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
     bios.AddDevice({.type = 5, .id = 20, .highNibble = 4, .value = 0x72, .byte6 = 1});
     bios.AddDevice({.type = 2, .id = 2, .value = 0x40, .byte6 = 1, .w2 = {0x0A090807u}, .w3 = {0}});
     bios.AddValue(0x1C68, 0x0107, 0x11, 0x22, 0x33);
+    if (primary) PrimaryClockAndMemory(bios);
+    else SecondaryClockAndMemory(bios);
 }
 
 void SimDisplayBoard::Flash(SimFlash::Chip chip) {

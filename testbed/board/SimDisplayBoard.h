@@ -9,6 +9,10 @@
 //   outputs 0 and 1 (functions 21, 22)
 //   connector 0: DAC 0; 1: DAC 1 and TMDS variant 3 (code 18); 2: encoder 2;
 //   3: TMDS variant 2 (code 20)
+// The BIOS data also carries the clock synthesiser limits (VCO 400-1600 MHz,
+// FOUT1 10-400 MHz), a 200 MHz memory clock on synthesiser 0 and 512 MiB of
+// memory. A secondary-family board has its synthesiser, clock-source and
+// memory-controller values instead.
 #pragma once
 
 #include <array>
@@ -17,6 +21,7 @@
 
 #include "testbed/board/SimBoard.h"
 #include "testbed/board/SimDisplayDevices.h"
+#include "testbed/board/SimDisplayPipe.h"
 #include "testbed/board/SimI2c.h"
 
 namespace tb {
@@ -46,6 +51,7 @@ public:
     SimTmds tmds3{0x72, 2};
     SimIoExpander expander{0x40};
     std::array<std::unique_ptr<SimI2cRegisters>, 4> monitors;
+    SimDisplayPipe pipe;
 };
 
 // Test monitors: an analog EDID 1.3, a DVI EDID 1.3 with a CEA-861

@@ -218,7 +218,11 @@ BiosDataBuilder& BiosDataBuilder::Connector(unsigned n, std::uint8_t a, std::uin
 }
 BiosDataBuilder& BiosDataBuilder::GpioB(unsigned pin, std::uint8_t f) { fixed_[80 + pin] = f; return *this; }
 BiosDataBuilder& BiosDataBuilder::GpioA(unsigned pin, std::uint8_t f) { fixed_[108 + pin] = f; return *this; }
-BiosDataBuilder& BiosDataBuilder::Byte(unsigned off, std::uint8_t v) { fixed_[off] = v; return *this; }
+BiosDataBuilder& BiosDataBuilder::Byte(unsigned off, std::uint8_t v) {
+    if (fixed_.size() <= off) fixed_.resize(off + 1, 0);
+    fixed_[off] = v;
+    return *this;
+}
 BiosDataBuilder& BiosDataBuilder::Word16(unsigned off, std::uint16_t v) { Put16(fixed_, off, v); return *this; }
 BiosDataBuilder& BiosDataBuilder::Word32(unsigned off, std::uint32_t v) { Put32(fixed_, off, v); return *this; }
 
@@ -258,7 +262,8 @@ BiosDataBuilder& BiosDataBuilder::AddValue(std::uint16_t id, std::uint16_t flags
 
 std::vector<std::uint8_t> BiosDataBuilder::Bytes() const {
     std::vector<std::uint8_t> v = fixed_;
-    const std::size_t devStart = kChainStart, valStart = devStart + devices_.size();
+    // Fields written past the usual start push the chains behind them.
+    const std::size_t devStart = fixed_.size(), valStart = devStart + devices_.size();
     v.insert(v.end(), devices_.begin(), devices_.end());
     v.insert(v.end(), values_.begin(), values_.end());
     const std::size_t end = v.size();

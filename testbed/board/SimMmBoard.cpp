@@ -8,8 +8,9 @@ SimMmBoard::SimMmBoard(std::uint32_t memoryBytes, std::uint32_t windowBytes)
     : memory_(memoryBytes), window_(windowBytes) {
     // MEMCONFIG: configuration type 1, placement-alignment selector 2, and
     // the two bits the driver must clear at bring-up.
-    regs_.Poke(kMemConfigRegister, 0x30000000u | (2u << 19) | 1u);
-    regs_.OnWrite(kKickRegister, [this](std::uint32_t, std::uint32_t, std::uint32_t value) {
+    RegisterFile& regs = Registers();
+    regs.Poke(kMemConfigRegister, 0x30000000u | (2u << 19) | 1u);
+    regs.OnWrite(kKickRegister, [this](std::uint32_t, std::uint32_t, std::uint32_t value) {
         ++kicks_;
         if (counter_ < target_) counter_ = counter_ + 16;
         return value;

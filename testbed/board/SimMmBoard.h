@@ -4,7 +4,8 @@
 // board memory over the stand-in shim's sparse map, a configurable memory
 // size and CPU-window size, PCI identity, and the registry answers the
 // board's options read. Driver-independent: an OS-services adapter (in the
-// tests) forwards the driver's calls here.
+// tests) forwards the driver's calls here. Its registers and configuration
+// space are those of a simulated board on which display devices can sit.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "testbed/board/PciConfigSpace.h"
 #include "testbed/board/RegisterFile.h"
+#include "testbed/board/SimBoard.h"
 
 namespace tb {
 
@@ -24,8 +26,11 @@ public:
 
     SimMmBoard(std::uint32_t memoryBytes, std::uint32_t windowBytes);
 
-    RegisterFile& Registers() { return regs_; }
-    PciConfigSpace& Config() { return config_; }
+    RegisterFile& Registers() { return base_.Registers(); }
+    PciConfigSpace& Config() { return base_.Config(); }
+    // The board as display devices meet it: the same registers and
+    // configuration space (board memory stays this board's).
+    SimBoard& Base() { return base_; }
     // Board memory (sparse: untouched pages cost nothing).
     std::uint8_t* Memory();
     std::uint32_t MemorySize() const { return memory_; }
@@ -42,14 +47,13 @@ public:
     std::uint32_t Kicks() const { return kicks_; }
 
     // Pulls the board: every register reads all ones, the engine's too.
-    void Unplug() { regs_.Unplug(); }
+    void Unplug() { Registers().Unplug(); }
 
     // Hardware descriptor n of the aperture mapper: its four registers.
-    std::uint32_t DescRange(std::uint32_t n) { return regs_.Peek(n * 16); }
+    std::uint32_t DescRange(std::uint32_t n) { return Registers().Peek(n * 16); }
 
 private:
-    RegisterFile regs_;
-    PciConfigSpace config_;
+    SimBoard base_{0};
     std::uint32_t memory_, window_;
     std::map<std::string, std::uint32_t> registry_;
     volatile std::uint32_t counter_ = 0;

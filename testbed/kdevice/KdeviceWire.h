@@ -18,6 +18,8 @@ enum KdOp : std::uint32_t {
     kKdQuit = 7,      // -> result: blocks the core still holds
     kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
     kKdRegWrite = 9,  // word: register offset, value: the value | bytes << 32
+    kKdHeadState = 10, // value: head -> record: SimHeadState, what the head's registers show
+    kKdPlug = 11,      // word: head, value: 1 plugs the head's monitor in, 0 pulls it
 };
 
 struct KdRequest {

@@ -95,13 +95,14 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
                             const void* record, std::uint32_t bytes, std::int64_t* result, void* back,
                             std::uint32_t backBytes, int* fds) {
     if (sock_ < 0 || bytes > kKdMaxRecord) return false;
-    std::vector<std::uint8_t> out(sizeof(KdRequest) + bytes);
+    out_.resize(sizeof(KdRequest) + bytes);
     const KdRequest rq{op, file, word, bytes, value};
-    std::memcpy(out.data(), &rq, sizeof rq);
-    if (bytes != 0) std::memcpy(out.data() + sizeof rq, record, bytes);
-    if (send(sock_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return false;
+    std::memcpy(out_.data(), &rq, sizeof rq);
+    if (bytes != 0) std::memcpy(out_.data() + sizeof rq, record, bytes);
+    if (send(sock_, out_.data(), out_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out_.size())) return false;
 
-    std::vector<std::uint8_t> in(sizeof(KdReply) + kKdMaxRecord);
+    in_.resize(sizeof(KdReply) + kKdMaxRecord);
+    std::vector<std::uint8_t>& in = in_;
     iovec io{in.data(), in.size()};
     msghdr msg{};
     msg.msg_iov = &io;
@@ -209,6 +210,18 @@ std::uint32_t KernelDeviceLink::ReadRegister(std::uint32_t offset, std::uint32_t
 void KernelDeviceLink::WriteRegister(std::uint32_t offset, std::uint32_t value, std::uint32_t bytes) {
     std::int64_t result = -1;
     Call(kKdRegWrite, 0, offset, static_cast<std::uint64_t>(bytes) << 32 | value, nullptr, 0, &result, nullptr, 0);
+}
+
+bool KernelDeviceLink::Plug(unsigned head, bool monitor) {
+    std::int64_t result = -1;
+    return Call(kKdPlug, 0, head, monitor ? 1 : 0, nullptr, 0, &result, nullptr, 0) && result == 0;
+}
+
+SimHeadState KernelDeviceLink::HeadState(unsigned head) {
+    SimHeadState state;
+    std::int64_t result = -1;
+    if (!Call(kKdHeadState, 0, 0, head, nullptr, 0, &result, &state, sizeof state) || result != 0) return SimHeadState{};
+    return state;
 }
 
 bool KernelDeviceLink::SetInterrupt(bool installed) {

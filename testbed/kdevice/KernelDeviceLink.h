@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "core/mm/BrdgSurface.h"
 #include "core/mm/KernelRequester.h"
 #include "testbed/board/InertOsServices.h"
+#include "testbed/board/SimXDisplay.h"
 
 namespace tb {
 
@@ -38,6 +40,11 @@ public:
     // ones when it does not answer).
     std::uint32_t ReadRegister(std::uint32_t offset, std::uint32_t bytes = 4);
     void WriteRegister(std::uint32_t offset, std::uint32_t value, std::uint32_t bytes = 4);
+    // What a head's registers show, decoded where the board lives (all zero
+    // when the process does not answer).
+    SimHeadState HeadState(unsigned head);
+    // Plugs the X board's monitor of a head in or pulls it.
+    bool Plug(unsigned head, bool monitor);
     // The board memory as the kernel process sees it.
     std::uint8_t* BoardMemory() const { return board_; }
     std::uint32_t BoardBytes() const { return boardBytes_; }
@@ -64,6 +71,8 @@ private:
     std::uint8_t* board_ = nullptr;
     std::uint32_t boardBytes_ = 0;
     std::map<void*, Mapping> mappings_;
+    // One message each way, kept between calls: register accesses are many.
+    std::vector<std::uint8_t> out_, in_;
 };
 
 // The X side's board object when the kernel module runs the board: memory

@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimClock.h"
+#include "testbed/board/SimXDisplay.h"
 #include "testbed/kdevice/KdeviceWire.h"
 #include "testbed/shim/KernelShimStandIn.h"
 #include "testbed/shim/ShimDevice.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     std::int64_t leftBlocks = 0;
     {
         tb::ShimSimBoard board(true);
+        // The display board with its monitors on the board's registers.
+        tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;
         shim.UseSharedMemoryFd(sharedFd, tb::kKdSharedBytes);
         const int index = shim.AddBoard(board.Spec());
@@ -130,6 +134,15 @@ int main(int argc, char** argv) {
                 running = SendReply(sock, 0, nullptr, 0);
                 break;
             }
+            case tb::kKdHeadState: {
+                static_assert(std::is_trivially_copyable_v<tb::SimHeadState>);
+                const tb::SimHeadState state = display.Head(static_cast<unsigned>(rq.value));
+                running = SendReply(sock, 0, &state, sizeof state);
+                break;
+            }
+            case tb::kKdPlug:
+                running = SendReply(sock, display.Plug(rq.word, rq.value != 0) ? 0 : -1, nullptr, 0);
+                break;
             case tb::kKdQuit:
                 running = false;
                 break;

@@ -35,11 +35,10 @@ bool RunDispBoard() {
     glue.poBoard = &os;
     glue.pfnDelayUs = SimDelayUs;
     DispContext ctx{shared.get(), area.data(), MUINT32(area.size()), &glue};
-    LL_InitSharedData(&ctx);
-    LL_ClearStatus(&ctx);
+    LL_InitSharedHeader(&ctx);
     MUINT32 size = 0;
-    LL_LoadBios(&ctx, &size);
-    const MUINT32 status = LL_BringUp(&ctx, size, nullptr, 0);
+    LL_InitBiosData(&ctx, &size);
+    const MUINT32 status = LL_InitLibrary(&ctx, size, nullptr, 0);
 
     const DispBoardInfo& bi = shared->oBoardInfo;
     std::printf("   board %04X:%04X revision %u, BIOS \"%s\" (0x%08X), status %u\n", bi.usVendorId, bi.usDeviceId,

@@ -32,6 +32,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Kernel build: OS services on the stand-in shim", RunKernelServices},
         {"Display library: timing standards", RunDispTimings},
         {"Display library: BIOS, buses, topology and monitors of a simulated board", RunDispBoard},
+        {"Display manager: bring-up, hardware initialisation and mode sets on both device families", RunDispMgr},
         {"Direct requester: sessions, surfaces, command and draw-on-sync buffers in this process", RunDirectRoad},
         {"Kernel requester: the same road through the kernel core in its own process", RunKernelRoad},
         {"GLSL back end: a hand-built program's listing, token records and execution", RunGlslIr},

@@ -19,6 +19,7 @@ bool DirectRequesterAsked();
 // Steps defined by the areas' own files.
 bool RunDispTimings();
 bool RunDispBoard();
+bool RunDispMgr();
 bool RunSessions();
 bool RunKernelRoad();
 bool RunGlslIr();

@@ -1,7 +1,8 @@
 // r7v-run step of the X driver: the module on the stand-in X server and the
-// simulated board, from probe to close: PreInit, ScreenInit, a RandR mode
-// set and a rotation, the hardware cursor, a virtual-terminal switch, then
-// CloseScreen and FreeScreen.
+// simulated board with its monitors, from probe to close: PreInit,
+// ScreenInit, a RandR mode set and a rotation, the hardware cursor, a
+// virtual-terminal switch, then CloseScreen and FreeScreen; after each mode
+// change what every head's registers show.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,18 +19,9 @@
 namespace tb {
 namespace {
 
-void PrintHeads(PBoard* board) {
-    const DispMgr* m = board->m_poDispMgr;
-    for (MUINT32 i = 0; i < m->m_uiNbCrtc; ++i) {
-        const DispCrtc* c = m->m_apoCrtc[i];
-        if (!c->bModeSet) {
-            std::printf("   head %u: off\n", c->uiHead);
-            continue;
-        }
-        std::printf("   head %u: %dx%d clock %d kHz refresh %d Hz, scan-out 0x%08X pitch %u, %ux%u at (%d,%d), power %u\n",
-                    c->uiHead, c->oTiming.iHDisplay, c->oTiming.iVDisplay, c->oTiming.iClockKHz, c->oTiming.iRefresh,
-                    c->uiScanout, c->uiPitch, c->uiWidth, c->uiHeight, c->iOriginX, c->iOriginY, c->uiPower);
-    }
+// What each head's registers show.
+void PrintHeads(SimXBoard& board) {
+    for (unsigned h = 0; h < DISP_MAX_HEADS; ++h) std::printf("   %s\n", DescribeHead(h, board.Head(h)).c_str());
 }
 
 bool Step(bool ok, const char* what) {
@@ -57,12 +49,11 @@ bool RunXServer() {
             ok = ok && Step(server.PreInit(0), "PreInit");
             ok = ok && Step(server.ScreenInit(0), "ScreenInit");
             if (ok) {
-                PBoard* b = XdrvPriv(server.Scrn(0))->poEntity->poBoard;
-                PrintHeads(b);
+                PrintHeads(board);
                 ok = Step(server.SetOutputMode(0, "mon0", "800x600"), "xrandr --output mon0 --mode 800x600") && ok;
-                PrintHeads(b);
+                PrintHeads(board);
                 ok = Step(server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90), "xrandr --output mon0 --rotate left") && ok;
-                PrintHeads(b);
+                PrintHeads(board);
                 ok = Step(server.SetOutputMode(0, "mon0", "1024x768", RR_Rotate_0), "xrandr --output mon0 --mode 1024x768 --rotate normal") && ok;
                 std::vector<CARD32> arrow(64 * 64, 0xFFFFFFFFu);
                 server.ShowCursorArgb(0, arrow, 300, 200);
@@ -73,7 +64,7 @@ bool RunXServer() {
                 server.LeaveVT(0);
                 std::printf("   LeaveVT: console VBE mode restored through int10 (%zu calls)\n", server.Int10Calls().size());
                 ok = Step(server.EnterVT(0), "EnterVT") && ok;
-                PrintHeads(b);
+                PrintHeads(board);
                 ok = Step(server.CloseScreen(0), "CloseScreen") && ok;
                 server.FreeScreen(0);
                 std::printf("   FreeScreen: board released\n");

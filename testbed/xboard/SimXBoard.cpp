@@ -12,6 +12,7 @@
 #include "Linux/xdrv/XdrvDriver.h"
 #include "kernel/KmProtocol.h"
 #include "testbed/board/SimCpuWindow.h"
+#include "testbed/board/SimDisplayDevices.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
 #include "testbed/kdevice/KdeviceWire.h"
@@ -103,6 +104,11 @@ public:
         else b_.board_->Registers().Write8(offset, value);
     }
     KmDeviceSeam* DeviceSeam() override { return &seam_; }
+    // The display library's waits let simulated time pass where the board lives.
+    void DelayUs(MUINT32 us) override {
+        if (b_.link_) b_.link_->AdvanceUs(std::uint64_t(us) + 1);
+        else SimDelayUs(us);
+    }
 
 private:
     SimXBoard& b_;
@@ -122,6 +128,7 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
     } else {
         board_ = std::make_unique<SimMmBoard>(kMemoryBytes, kWindowBytes);
         board_->Registers().Poke(SimMmBoard::kPresenceRegister, 0);
+        display_ = std::make_unique<SimXDisplay>(board_->Base(), options_.displayBios);
         window_ = std::make_unique<SimCpuWindow>(board_->Registers(), kMemoryBytes, kWindowBytes);
         std::uint8_t* memory = window_->Board();
         const std::uint64_t bytes = window_->BoardBytes();
@@ -139,6 +146,7 @@ SimXBoard::~SimXBoard() {
     if (link_) link_->Stop();
     engine_.reset();
     window_.reset();
+    display_.reset();
     board_.reset();
     if (!root_.empty()) {
         const std::string cmd = "rm -rf '" + root_ + "'";
@@ -155,19 +163,15 @@ bool SimXBoard::WriteTree() {
         return false;
     if (!WriteText(root_ + "/proc/devices", options_.kernel ? "Character devices:\n  1 mem\n226 r7v\n" : "Character devices:\n  1 mem\n"))
         return false;
+    // The display board's configuration space at the X board's apertures.
     PciConfigSpace c;
-    c.SetIds(options_.vendor, options_.device);
-    c.Write32(0x04, 0x00100002);   // memory space on, capabilities
-    const std::uint32_t fb = options_.zeroFrameBufferBar ? 0 : static_cast<std::uint32_t>(kFrameBufferBus);
-    const std::uint32_t regs = options_.zeroRegisterBar ? 0 : static_cast<std::uint32_t>(kRegisterBus);
-    if (options_.bar0Is64) {
-        c.Write32(0x10, fb | 0xC);
-        c.Write32(0x14, 0);
-        c.Write32(0x18, regs);
-    } else {
-        c.Write32(0x10, fb | 0x8);
-        c.Write32(0x14, regs);
-    }
+    SimPciSetup pci{options_.vendor, options_.device};
+    pci.command = 0x02;   // memory space on; the driver turns bus mastering on
+    pci.bars64 = options_.bar0Is64;
+    pci.frameBuffer = options_.zeroFrameBufferBar ? 0 : kFrameBufferBus;
+    pci.registers = options_.zeroRegisterBar ? 0 : kRegisterBus;
+    ConfigurePci(c, pci);
+    c.Write16(0x06, 0x0010);  // capabilities list
     std::uint8_t bytes[256];
     for (std::uint32_t i = 0; i < sizeof bytes; ++i) bytes[i] = c.Read8(i);
     if (!WriteFile(dir + "/config", bytes, sizeof bytes)) return false;
@@ -211,6 +215,15 @@ PciConfigSpace SimXBoard::Config() const {
     std::fclose(f);
     for (std::size_t i = 0; i < n; ++i) c.Write8(static_cast<std::uint32_t>(i), bytes[i]);
     return c;
+}
+
+bool SimXBoard::Plug(unsigned head, bool monitor) {
+    return link_ ? link_->Plug(head, monitor) : display_->Plug(head, monitor);
+}
+
+SimHeadState SimXBoard::Head(unsigned head) {
+    if (link_) return link_->HeadState(head);
+    return display_->Head(head);
 }
 
 std::uint8_t* SimXBoard::Memory(std::uint32_t address) {

@@ -1,9 +1,11 @@
 // The simulated board as the X driver meets it beneath a stand-in X server:
 // a testbed tree for /proc, /sys and /dev/mem (the board's PCI configuration
 // file, the module and device lists, a shadow BIOS), and a driver platform
-// whose apertures, registers and device node reach the simulated board,
-// either in this process with the direct requester's engine, or in the
-// kernel core's own process through the device link.
+// whose apertures, registers, device node and display waits reach the
+// simulated board, either in this process with the direct requester's
+// engine, or in the kernel core's own process through the device link. The
+// board is a display board with its monitors (SimXDisplay) wherever its
+// registers live.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "Linux/xdrv/XdrvPlatform.h"
 #include "testbed/board/PciConfigSpace.h"
 #include "testbed/board/RegisterFile.h"
+#include "testbed/board/SimXDisplay.h"
 
 namespace tb {
 
@@ -32,6 +35,7 @@ struct SimXBoardOptions {
     bool zeroRegisterBar = false;   // base address registers left unassigned
     bool zeroFrameBufferBar = false;
     bool failMapping = false;       // the apertures cannot be mapped
+    bool displayBios = true;        // direct mode: the flash holds the display BIOS (else it is blank)
 };
 
 class SimXBoard {
@@ -62,6 +66,13 @@ public:
     PciConfigSpace Config() const;
     // Board memory at a board address (either mode).
     std::uint8_t* Memory(std::uint32_t address);
+    // What a head's registers show (either mode).
+    SimHeadState Head(unsigned head);
+    // Plugs a head's monitor in or pulls it (heads 0 and 1 have one); the
+    // driver sees it at its next detection.
+    bool Plug(unsigned head, bool monitor);
+    // Direct mode only: the display board with its pipeline and monitors.
+    SimXDisplay* Display() { return display_.get(); }
     KernelDeviceLink* Link() { return link_.get(); }
     // Pulls the board off the bus: registers read all ones.
     void Unplug();
@@ -75,6 +86,7 @@ private:
     std::string root_;
     bool ready_ = false;
     std::unique_ptr<SimMmBoard> board_;
+    std::unique_ptr<SimXDisplay> display_;
     std::unique_ptr<SimCpuWindow> window_;
     std::unique_ptr<SimEngine> engine_;
     std::unique_ptr<KernelDeviceLink> link_;

@@ -8,8 +8,9 @@
 // from the CPU window or the link's shared memory.
 //
 // R7V_XORG_BOARD=direct keeps the board in the server (no kernel module);
-// R7V_XORG_REPORT names a file that receives the heads' state whenever it
-// changes, and the kernel core's blocks left when the server ends.
+// R7V_XORG_REPORT names a file that receives the heads' state, decoded from
+// the board's registers, whenever it changes, and the kernel core's blocks
+// left when the server ends.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,28 +37,15 @@ std::string& LastReport() {
 
 const char* ReportPath() { return std::getenv("R7V_XORG_REPORT"); }
 
-// The heads' state as the board shows it.
+// The heads' state as the board's registers show it, with each head's
+// cursor control word.
 std::string HeadsReport() {
     std::string out;
     BoardEntity* e = XdrvBoardEntity(0);
     if (e == nullptr || e->poBoard == nullptr || e->poBoard->m_poDispMgr == nullptr) return out;
-    const DispMgr* m = e->poBoard->m_poDispMgr;
-    for (MUINT32 i = 0; i < m->m_uiNbCrtc; ++i) {
-        const DispCrtc* c = m->m_apoCrtc[i];
-        char line[512];
-        const DispXTiming& t = c->oTiming;
-        if (!c->bModeSet || c->uiPower != 0) {
-            std::snprintf(line, sizeof line, "head %u off\n", c->uiHead);
-        } else {
-            std::snprintf(line, sizeof line,
-                          "head %u mode %d %d %d %d %d %d %d %d %d %d %d %d %d scanout 0x%08X bpp %u size %ux%u pitch %u "
-                          "origin %d,%d cursor %u\n",
-                          c->uiHead, t.iClockKHz, t.iRefresh, t.iHDisplay, t.iHSyncStart, t.iHSyncEnd, t.iHTotal, t.iHSkew,
-                          t.iVDisplay, t.iVSyncStart, t.iVSyncEnd, t.iVTotal, t.iVScan, t.iSyncCode, c->uiScanout,
-                          c->uiBitsPerPixel, c->uiWidth, c->uiHeight, c->uiPitch, c->iOriginX, c->iOriginY,
-                          g_board->ReadRegister(PCursorBase(c->uiHead) + PCURSOR_REG_CONTROL));
-        }
-        out += line;
+    for (unsigned h = 0; h < DISP_MAX_HEADS; ++h) {
+        out += tb::DescribeHead(h, g_board->Head(h));
+        out += " cursor " + std::to_string(g_board->ReadRegister(PCursorBase(h) + PCURSOR_REG_CONTROL)) + "\n";
     }
     return out;
 }

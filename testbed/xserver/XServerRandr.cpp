@@ -1,10 +1,14 @@
 // The stand-in X server's RandR 1.2 core: CRTC and output records, the
 // initial configuration, mode sets in the server's order of hooks, the
-// resize hook, gamma, and the EDID helpers.
+// resize hook, gamma, and the EDID helpers (the modes of an EDID's detailed
+// timings and established timings, named and sorted as the server does).
 #include "testbed/xserver/XServerState.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace tb {
 namespace {
@@ -20,6 +24,28 @@ constexpr StdMode kModes[] = {
     {"800x600", 40000, 800, 840, 968, 1056, 600, 601, 605, 628, V_PHSYNC | V_PVSYNC},
     {"640x480", 25175, 640, 656, 752, 800, 480, 490, 492, 525, V_NHSYNC | V_NVSYNC},
     {"1920x1080i", 74250, 1920, 2008, 2052, 2200, 540, 542, 547, 562, V_PHSYNC | V_PVSYNC | V_INTERLACE},
+};
+
+// The established timings of an EDID (bytes 0x23-0x25, most significant bit
+// first) with their timings as edid-decode lists them.
+constexpr StdMode kEstablished[17] = {
+    {"720x400", 28320, 720, 738, 846, 900, 400, 421, 423, 449, V_NHSYNC | V_PVSYNC},
+    {"720x400", 35500, 720, 738, 846, 900, 400, 412, 414, 449, V_NHSYNC | V_PVSYNC},
+    {"640x480", 25175, 640, 656, 752, 800, 480, 490, 492, 525, V_NHSYNC | V_NVSYNC},
+    {"640x480", 30240, 640, 704, 768, 864, 480, 483, 486, 525, V_NHSYNC | V_NVSYNC},
+    {"640x480", 31500, 640, 664, 704, 832, 480, 489, 492, 520, V_NHSYNC | V_NVSYNC},
+    {"640x480", 31500, 640, 656, 720, 840, 480, 481, 484, 500, V_NHSYNC | V_NVSYNC},
+    {"800x600", 36000, 800, 824, 896, 1024, 600, 601, 603, 625, V_PHSYNC | V_PVSYNC},
+    {"800x600", 40000, 800, 840, 968, 1056, 600, 601, 605, 628, V_PHSYNC | V_PVSYNC},
+    {"800x600", 50000, 800, 856, 976, 1040, 600, 637, 643, 666, V_PHSYNC | V_PVSYNC},
+    {"800x600", 49500, 800, 816, 896, 1056, 600, 601, 604, 625, V_PHSYNC | V_PVSYNC},
+    {"832x624", 57284, 832, 864, 928, 1152, 624, 625, 628, 667, V_NHSYNC | V_NVSYNC},
+    {"1024x768i", 44900, 1024, 1032, 1208, 1264, 768, 768, 776, 817, V_PHSYNC | V_PVSYNC | V_INTERLACE},
+    {"1024x768", 65000, 1024, 1048, 1184, 1344, 768, 771, 777, 806, V_NHSYNC | V_NVSYNC},
+    {"1024x768", 75000, 1024, 1048, 1184, 1328, 768, 771, 777, 806, V_NHSYNC | V_NVSYNC},
+    {"1024x768", 78750, 1024, 1040, 1136, 1312, 768, 769, 772, 800, V_PHSYNC | V_PVSYNC},
+    {"1280x1024", 135000, 1280, 1296, 1440, 1688, 1024, 1025, 1028, 1066, V_PHSYNC | V_PVSYNC},
+    {"1152x870", 100000, 1152, 1200, 1328, 1456, 870, 873, 876, 915, V_PHSYNC | V_PVSYNC},
 };
 
 DisplayModePtr NewMode(const StdMode& m) {
@@ -73,13 +99,46 @@ bool Rotate(xf86CrtcPtr crtc) {
     return true;
 }
 
+void Append(DisplayModePtr* head, DisplayModePtr* tail, DisplayModePtr p) {
+    if (*tail == nullptr) *head = p;
+    else (*tail)->next = p;
+    p->prev = *tail;
+    *tail = p;
+}
+
+// The mode of an 18-byte detailed timing descriptor; null for another kind
+// of descriptor.
+DisplayModePtr DetailedMode(const Uchar* d) {
+    const int clock = (d[0] | d[1] << 8) * 10;
+    if (clock == 0) return nullptr;
+    const int ha = d[2] | (d[4] & 0xF0) << 4, hb = d[3] | (d[4] & 0x0F) << 8;
+    const int va = d[5] | (d[7] & 0xF0) << 4, vb = d[6] | (d[7] & 0x0F) << 8;
+    const int hso = d[8] | ((d[11] >> 6) & 3) << 8, hsw = d[9] | ((d[11] >> 4) & 3) << 8;
+    const int vso = (d[10] >> 4) | ((d[11] >> 2) & 3) << 4, vsw = (d[10] & 0x0F) | (d[11] & 3) << 4;
+    const bool interlaced = (d[17] & 0x80) != 0;
+    int flags = interlaced ? V_INTERLACE : 0;
+    if (((d[17] >> 3) & 3) == 3) flags |= ((d[17] & 4) ? V_PVSYNC : V_NVSYNC) | ((d[17] & 2) ? V_PHSYNC : V_NHSYNC);
+    // The server counts an interlaced mode in frame lines: the field's
+    // values doubled, the total one line more.
+    const int f = interlaced ? 2 : 1;
+    char name[32];
+    std::snprintf(name, sizeof name, "%dx%d%s", ha, f * va, interlaced ? "i" : "");
+    return NewMode(StdMode{name, clock, ha, ha + hso, ha + hso + hsw, ha + hb, f * va, f * (va + vso), f * (va + vso + vsw),
+                           f * (va + vb) + (interlaced ? 1 : 0), flags});
+}
+
+double Refresh(const DisplayModeRec* m) {
+    return m->HTotal > 0 && m->VTotal > 0 ? 1000.0 * m->Clock / m->HTotal / m->VTotal : 0;
+}
+
 }  // namespace
 
 void ProbeModes(xf86OutputPtr o) {
     DisplayModePtr modes = o->funcs->get_modes(o);
     if (modes == nullptr) modes = tb::DefaultModes();
-    // Modes the output refuses are dropped.
-    DisplayModePtr kept = nullptr, tail = nullptr;
+    // Modes the output refuses are dropped; the others are kept in the
+    // server's order: preferred first, then larger, then faster.
+    std::vector<DisplayModePtr> order;
     for (DisplayModePtr m = modes; m != nullptr;) {
         DisplayModePtr next = m->next;
         m->next = m->prev = nullptr;
@@ -87,25 +146,25 @@ void ProbeModes(xf86OutputPtr o) {
             free(const_cast<char*>(m->name));
             free(m);
         } else {
-            if (tail == nullptr) kept = m;
-            else tail->next = m;
-            m->prev = tail;
-            tail = m;
+            order.push_back(m);
         }
         m = next;
     }
-    o->probed_modes = kept;
+    std::stable_sort(order.begin(), order.end(), [](const DisplayModeRec* a, const DisplayModeRec* b) {
+        const bool pa = (a->type & M_T_PREFERRED) != 0, pb = (b->type & M_T_PREFERRED) != 0;
+        if (pa != pb) return pa;
+        const long sa = long(a->HDisplay) * a->VDisplay, sb = long(b->HDisplay) * b->VDisplay;
+        if (sa != sb) return sa > sb;
+        return Refresh(a) > Refresh(b);
+    });
+    DisplayModePtr head = nullptr, tail = nullptr;
+    for (DisplayModePtr m : order) Append(&head, &tail, m);
+    o->probed_modes = head;
 }
 
 DisplayModePtr DefaultModes() {
     DisplayModePtr head = nullptr, tail = nullptr;
-    for (const StdMode& m : kModes) {
-        DisplayModePtr p = NewMode(m);
-        if (tail == nullptr) head = p;
-        else tail->next = p;
-        p->prev = tail;
-        tail = p;
-    }
+    for (const StdMode& m : kModes) Append(&head, &tail, NewMode(m));
     return head;
 }
 
@@ -406,6 +465,22 @@ void xf86OutputSetEDID(xf86OutputPtr output, xf86MonPtr edid_mon) {
     output->MonInfo = edid_mon;
 }
 
-DisplayModePtr xf86OutputGetEDIDModes(xf86OutputPtr) { return tb::DefaultModes(); }
+DisplayModePtr xf86OutputGetEDIDModes(xf86OutputPtr output) {
+    const xf86MonPtr mon = output->MonInfo;
+    if (mon == nullptr || mon->rawData == nullptr) return nullptr;
+    const Uchar* e = mon->rawData;
+    DisplayModePtr head = nullptr, tail = nullptr;
+    const bool preferred = (e[0x18] & 0x02) != 0;
+    for (int i = 0; i < 4; ++i) {
+        DisplayModePtr m = tb::DetailedMode(e + 0x36 + 18 * i);
+        if (m == nullptr) continue;
+        if (head == nullptr && preferred) m->type |= M_T_PREFERRED;
+        tb::Append(&head, &tail, m);
+    }
+    const unsigned bits = unsigned(e[0x23]) << 16 | unsigned(e[0x24]) << 8 | e[0x25];
+    for (int i = 0; i < 17; ++i)
+        if (bits & (0x800000u >> i)) tb::Append(&head, &tail, tb::NewMode(tb::kEstablished[i]));
+    return head;
+}
 
 }  // extern "C"

@@ -17,7 +17,7 @@
 
 class BoardFixture : public ::testing::Test {
 protected:
-    BoardFixture() : area_(DISP_RECORD_AREA_SIZE, 0xCD) {
+    explicit BoardFixture(bool primary = true) : dev_(board_, primary), area_(DISP_RECORD_AREA_SIZE, 0xCD) {
         tb::SimClock::Instance().Reset();
         shared_ = std::make_unique<DispSharedData>();
         *shared_ = DispSharedData{};
@@ -28,10 +28,10 @@ protected:
 
     // Identification, BIOS and the library's tables; no detection.
     void Identify() {
-        LL_InitSharedData(&ctx_);
-        LL_ClearStatus(&ctx_);
+        LL_InitSharedHeader(&ctx_);
         MUINT32 size = 0;
-        LL_LoadBios(&ctx_, &size);
+        LL_InitBiosData(&ctx_, &size);
+        LL_ClearStatus(&ctx_);
     }
 
     // Identification, BIOS and empty record tables with the bus tables;
@@ -59,14 +59,14 @@ protected:
     MUINT32 BringUp(const std::vector<DispPropertyOverride>& overrides = {}) {
         if (!dev_.flash) dev_.Flash();
         Identify();
-        return LL_BringUp(&ctx_, MUINT32(area_.size()), overrides.data(), MUINT32(overrides.size()));
+        return LL_InitLibrary(&ctx_, MUINT32(area_.size()), overrides.data(), MUINT32(overrides.size()));
     }
 
     MUINT32 Status() const { return LL_GetStatus(&ctx_); }
 
     tb::SimBoard board_;
     tb::SimBoardOsServices os_{board_};
-    tb::SimDisplayBoard dev_{board_};
+    tb::SimDisplayBoard dev_;
     LLOSGlue glue_;
     std::vector<MUINT8> area_;
     std::unique_ptr<DispSharedData> shared_;

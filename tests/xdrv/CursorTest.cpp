@@ -12,7 +12,7 @@ struct CursorRig : Rig {
     CursorRig() { up = Up(); }
     MUINT32 Reg(MUINT32 head, MUINT32 offset) { return board.ReadRegister(PCursorBase(head) + offset); }
     PCursor* Cursor(int head) { return Board()->m_apoCursor[head]; }
-    DispCrtc* Crtc(int head) { return Board()->m_poDispMgr->m_apoCrtc[head]; }
+    DispCrtc* Crtc(int head) { return Board()->m_poDispMgr->GetCrtc(static_cast<MUINT32>(head)); }
     bool up = false;
 };
 

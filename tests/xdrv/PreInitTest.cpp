@@ -1,6 +1,7 @@
 #include "tests/xdrv/XdrvRig.h"
 
 #include "Linux/lib/Disp/DispMgr.h"
+#include "Linux/lib/Disp/DispTopology.h"
 #include "Linux/lib/libqarn/Qarn.h"
 
 namespace {
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"Xinerama is not compatible with the Independant option"}},
         FailRow{"IndependentWithoutMonitors", [](auto&, auto& c) { c.options["Independent"] = "on"; }, {"No valid modes."}},
+        FailRow{"BlankDisplayBios", [](auto& o, auto&) { o.displayBios = false; }, {"No valid modes."}},
         FailRow{"NoFb", [](auto&, auto& c) { c.missingModules.insert("fb"); }, {}},
         FailRow{"NoRamdac", [](auto&, auto& c) { c.missingModules.insert("ramdac"); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -243,9 +245,15 @@ TEST(PreInit, ForceDviOptionsReachTheHeads) {
     Rig r(tb::SimXBoardOptions(), c);
     ASSERT_EQ(r.Probe(), 1);
     ASSERT_TRUE(r.server.PreInit(0));
-    const DispMgr* m = r.Board()->m_poDispMgr;
-    for (MUINT32 i = 0; i < m->m_uiNbOutput; ++i)
-        EXPECT_EQ(m->m_aoOutputs[i].poOutput->bForceDvi, i == 2 ? 1u : 0u) << i;
+    DispMgr* m = r.Board()->m_poDispMgr;
+    DispContext* ctx = m->GetEngine()->GetContext();
+    for (MUINT32 head = 0; head < DISP_MAX_HEADS; ++head) {
+        const MUINT32 forced = head == 2 ? 1u : 0u;
+        EXPECT_EQ(m->GetGlue().auiForceDvi[head], forced) << head;
+        // Detection asked for it: the head's monitor counts as digital.
+        ASSERT_NE(LL_GetMonitorState(ctx, head), nullptr) << head;
+        EXPECT_EQ(LL_GetMonitorState(ctx, head)->uiForcedKind, forced) << head;
+    }
 }
 
 TEST(PreInit, DeviceNodeAccessComesFromTheDriSection) {

@@ -21,7 +21,9 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     ASSERT_TRUE(r.server.PreInit(0));
     ASSERT_TRUE(r.server.ScreenInit(0));
     EXPECT_TRUE(Logged("GL not available screen 0.", X_WARNING));
-    EXPECT_TRUE(Logged("INTERLACE: 1024 X 768 FLAGS=0000000A"));
+    // mon0 starts in 1024x768 (-hsync -vsync), mon1 in its preferred
+    // 1920x1080: the desktop holds both.
+    EXPECT_TRUE(Logged("INTERLACE: 1920 X 1080 FLAGS=0000000A"));
     EXPECT_TRUE(Logged("Initializing HW Cursor"));
     EXPECT_TRUE(r.server.CursorsInitialised(0));
     EXPECT_TRUE(r.server.ColormapsHandled(0));
@@ -34,15 +36,23 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     DriverScreenPriv* p = r.Priv();
     ASSERT_NE(p->poDesktopSurface, nullptr);
     ScrnInfoPtr s = r.server.Scrn(0);
-    EXPECT_EQ(s->displayWidth, 1024);
+    EXPECT_EQ(static_cast<MUINT32>(s->displayWidth), p->poDesktopSurface->PitchPixels());
+    EXPECT_GE(s->displayWidth, 1920);
     EXPECT_EQ(p->pvDesktopMap, static_cast<MUINT8*>(r.Entity()->pvFbMap) + s->fbOffset);
     // The desktop is the screen pixmap's memory and the CRTC scans it out.
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
     EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
-    const DispCrtc* c0 = r.Board()->m_poDispMgr->m_apoCrtc[0];
-    EXPECT_EQ(c0->uiScanout, p->uiDesktopScanout);
-    EXPECT_EQ(c0->oTiming.iHDisplay, 1024);
-    EXPECT_EQ(c0->uiPower, 0u);
+    const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};
+    for (unsigned h = 0; h < 2; ++h) {
+        const tb::SimHeadState head = r.board.Head(h);
+        xt::ExpectHeadShows(head, modes[h]);
+        EXPECT_EQ(head.scanout.address, p->uiDesktopScanout) << h;
+        EXPECT_EQ(head.scanout.pitch, static_cast<MUINT32>(s->displayWidth)) << h;
+    }
+    EXPECT_EQ(r.board.Head(0).route.dac, 0);
+    EXPECT_EQ(r.board.Head(1).route.transmitter, 1);
+    EXPECT_FALSE(r.board.Head(2).route.driven);
+    EXPECT_FALSE(r.board.Head(3).route.driven);
     // What the CPU writes on the desktop lands at its scan-out address.
     static_cast<MUINT32*>(p->pvDesktopMap)[5] = 0xCAFEF00D;
     MUINT32 seen = 0;
@@ -90,7 +100,8 @@ struct TwoScreens : Rig {
         XdrvPciProbe(server.Driver(), 0, &server.entities_[0].pci, 0);
         XdrvPciProbe(server.Driver(), 0, &server.entities_[0].pci, 0);
     }
-    DispEngine* Engine() { return Board()->m_poDispMgr->m_poEngine; }
+    // Full bring-ups of the board's memory controller.
+    unsigned MemoryBringUps() { return board.Display()->board.pipe.memoryBringUps; }
     int ConsoleRestores() const {
         int n = 0;
         for (const auto& c : server.Int10Calls()) n += c.ax == 0x4F02 ? 1 : 0;
@@ -104,7 +115,7 @@ TEST(ScreenLife, TwoScreensEnableOnceAndTheLastToLeaveRestoresTheConsole) {
     ASSERT_TRUE(r.server.PreInit(1));
     ASSERT_TRUE(r.server.ScreenInit(0));
     ASSERT_TRUE(r.server.ScreenInit(1));
-    EXPECT_EQ(r.Engine()->m_uiStarts, 1u) << "the hardware is enabled once";
+    EXPECT_EQ(r.MemoryBringUps(), 1u) << "the hardware is initialised once";
     EXPECT_EQ(r.Entity()->uiActiveScreens, 2u);
     r.server.LeaveVT(0);
     EXPECT_EQ(r.Entity()->uiActiveScreens, 1u);
@@ -124,7 +135,8 @@ TEST(ScreenLife, TwoScreensEnableOnceAndTheLastToLeaveRestoresTheConsole) {
     EXPECT_EQ(r.Entity()->uiActiveScreens, 2u);
     EXPECT_NE(r.Priv(1)->poDesktopSurface, nullptr);
     EXPECT_TRUE(r.server.BlockHandlerRegistered(r.server.Screen(1)));
-    EXPECT_EQ(r.Board()->m_poDispMgr->m_apoCrtc[1]->uiScanout, r.Priv(1)->uiDesktopScanout);
+    EXPECT_EQ(r.board.Head(1).scanout.address, r.Priv(1)->uiDesktopScanout) << "the last screen entered set mon1";
+    EXPECT_EQ(r.MemoryBringUps(), 1u) << "the hardware stays initialised across the switch";
     EXPECT_TRUE(r.server.CloseScreen(0));
     EXPECT_TRUE(r.server.CloseScreen(1));
     r.server.FreeScreen(0);
@@ -162,7 +174,7 @@ TEST(ScreenLife, ResizeToTheCurrentSizeDoesNothing) {
     Rig r;
     ASSERT_TRUE(r.Up());
     QarnSurface* before = r.Priv()->poDesktopSurface;
-    EXPECT_TRUE(r.server.ResizeScreen(0, 1024, 768));
+    EXPECT_TRUE(r.server.ResizeScreen(0, 1920, 1080));
     EXPECT_EQ(r.Priv()->poDesktopSurface, before);
     EXPECT_FALSE(Logged("reallocate new desktop surface"));
 }
@@ -170,29 +182,34 @@ TEST(ScreenLife, ResizeToTheCurrentSizeDoesNothing) {
 TEST(ScreenLife, ResizeReallocatesTheDesktopAndSetsTheModesAgain) {
     Rig r;
     ASSERT_TRUE(r.Up());
-    ASSERT_TRUE(r.server.ResizeScreen(0, 1280, 1024));
-    EXPECT_TRUE(Logged("reallocate new desktop surface 1280 X 1024."));
+    ASSERT_TRUE(r.server.ResizeScreen(0, 2560, 1600));
+    EXPECT_TRUE(Logged("reallocate new desktop surface 2560 X 1600."));
     DriverScreenPriv* p = r.Priv();
-    EXPECT_EQ(p->poDesktopSurface->PixelWidth(), 1280u);
-    EXPECT_EQ(r.server.Scrn(0)->displayWidth, 1280);
+    EXPECT_EQ(p->poDesktopSurface->PixelWidth(), 2560u);
+    EXPECT_EQ(r.server.Scrn(0)->displayWidth, 2560);
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
-    EXPECT_EQ(root->drawable.width, 1280);
+    EXPECT_EQ(root->drawable.width, 2560);
     EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
-    EXPECT_EQ(root->devKind, 1280 * 4);
-    const DispCrtc* c0 = r.Board()->m_poDispMgr->m_apoCrtc[0];
-    EXPECT_EQ(c0->uiScanout, p->uiDesktopScanout);
-    EXPECT_EQ(c0->uiWidth, 1280u);
+    EXPECT_EQ(root->devKind, 2560 * 4);
+    // The lit heads are set again on the new desktop.
+    const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};
+    for (unsigned h = 0; h < 2; ++h) {
+        const tb::SimHeadState head = r.board.Head(h);
+        xt::ExpectHeadShows(head, modes[h]);
+        EXPECT_EQ(head.scanout.address, p->uiDesktopScanout) << h;
+        EXPECT_EQ(head.scanout.pitch, 2560u) << h;
+    }
 }
 
-TEST(ScreenLife, DisplayPortTimerPollsAfterTwoSecondsThenEverySecond) {
+TEST(ScreenLife, DisplayPortTimerPollsEverySecondWhileAttached) {
+    // The board has no DisplayPort output: no timer is armed and nothing is
+    // said about monitoring.
     Rig r;
-    ASSERT_EQ(r.Probe(), 1);
-    ASSERT_TRUE(r.server.PreInit(0));
-    DispEngine* e = r.Board()->m_poDispMgr->m_poEngine;
-    e->m_uiDisplayPortHeads = 1;
-    ASSERT_TRUE(r.server.ScreenInit(0));
-    EXPECT_TRUE(Logged("Start DisplayPort's monitoring"));
-    ASSERT_EQ(r.server.ArmedTimers(), 1);
+    ASSERT_TRUE(r.Up());
+    EXPECT_FALSE(QARNHasDisplayPort(r.Board()));
+    EXPECT_FALSE(Logged("Start DisplayPort's monitoring"));
+    EXPECT_EQ(r.server.ArmedTimers(), 0);
+    // The timer's poll: every second, the hot-plug bits read and acknowledged.
     tb::RegisterFile* regs = r.board.Registers();
     int polls = 0;
     regs->OnRead(QARN_REG_HOTPLUG_STATUS, [&polls](std::uint32_t, std::uint32_t stored) {
@@ -200,22 +217,13 @@ TEST(ScreenLife, DisplayPortTimerPollsAfterTwoSecondsThenEverySecond) {
         return stored;
     });
     regs->Poke(QARN_REG_HOTPLUG_STATUS, (1u << 5) | (1u << 27) | 0x3);
-    r.server.AdvanceMs(1999);
-    EXPECT_EQ(polls, 0);
-    r.server.AdvanceMs(1);
+    EXPECT_EQ(XdrvDpTimer(nullptr, 2000, r.Board()), 1000u);
     EXPECT_EQ(polls, 1);
-    EXPECT_EQ(e->m_uiHotPlugs[0], 1u);
-    EXPECT_EQ(e->m_uiHotPlugs[3], 1u);
-    EXPECT_EQ(e->m_uiHotPlugs[1] + e->m_uiHotPlugs[2], 0u);
     EXPECT_EQ(regs->Peek(QARN_REG_HOTPLUG_STATUS), 0x3u) << "all four hot-plug bits acknowledged, nothing else";
-    r.server.AdvanceMs(3000);
-    EXPECT_EQ(polls, 4);
     g_oXdrv.bHwAttached = 0;   // detached: the timer keeps firing without polling
-    r.server.AdvanceMs(2000);
-    EXPECT_EQ(polls, 4);
-    EXPECT_EQ(r.server.ArmedTimers(), 1);
-    r.server.LeaveVT(0);
-    EXPECT_EQ(r.server.ArmedTimers(), 0);
+    EXPECT_EQ(XdrvDpTimer(nullptr, 3000, r.Board()), 1000u);
+    EXPECT_EQ(polls, 1);
+    g_oXdrv.bHwAttached = 1;
 }
 
 TEST(ScreenLife, CloseWhileExitingAlsoFreesAndChains) {
@@ -260,7 +268,7 @@ TEST(ScreenLife, FailingStepsOfScreenInitSayWhy) {
         ASSERT_TRUE(r.server.PreInit(0));
         r.server.Scrn(0)->virtualX = 70000;   // no surface is that wide
         EXPECT_FALSE(r.server.ScreenInit(0));
-        EXPECT_TRUE(Logged("INTERLACE: 70000 X 768", X_INFO));
+        EXPECT_TRUE(Logged("INTERLACE: 70000 X 1080", X_INFO));
         EXPECT_TRUE(Logged("Cannot allocate desktop surface.", X_ERROR));
         r.server.LeaveVT(0);
     }

@@ -34,6 +34,38 @@ inline int LogCount(const std::string& text, int type = -1) {
 }
 inline bool Logged(const std::string& text, int type = -1) { return LogCount(text, type) > 0; }
 
+// A mode as edid-decode, the VESA tables and cvt give it (clock in kHz).
+struct XMode {
+    int clock, hd, hss, hse, ht, vd, vss, vse, vt;
+    bool hpos, vpos;
+};
+// The monitors' preferred timings and the standard modes the tests set.
+constexpr XMode kDmt1280x1024 = {108000, 1280, 1328, 1440, 1688, 1024, 1025, 1028, 1066, true, true};
+constexpr XMode kDmt1024x768 = {65000, 1024, 1048, 1184, 1344, 768, 771, 777, 806, false, false};
+constexpr XMode kDmt1024x768at75 = {78750, 1024, 1040, 1136, 1312, 768, 769, 772, 800, true, true};
+constexpr XMode kDmt800x600 = {40000, 800, 840, 968, 1056, 600, 601, 605, 628, true, true};
+constexpr XMode kCea1080p60 = {148500, 1920, 2008, 2052, 2200, 1080, 1084, 1089, 1125, true, true};
+
+// A head's registers show the mode: active area, sync and totals, sync
+// polarity, progressive scan, and the pixel clock within the synthesiser's
+// 1 % search limit.
+inline void ExpectHeadShows(const tb::SimHeadState& s, const XMode& m) {
+    SCOPED_TRACE(testing::Message() << "mode " << m.hd << "x" << m.vd << " at " << m.clock << " kHz");
+    EXPECT_TRUE(s.route.driven);
+    EXPECT_EQ(s.timing.hActive, unsigned(m.hd));
+    EXPECT_EQ(s.timing.hSyncStart, unsigned(m.hss));
+    EXPECT_EQ(s.timing.hSyncEnd, unsigned(m.hse));
+    EXPECT_EQ(s.timing.hTotal, unsigned(m.ht));
+    EXPECT_EQ(s.timing.vActive, unsigned(m.vd));
+    EXPECT_EQ(s.timing.vSyncStart, unsigned(m.vss));
+    EXPECT_EQ(s.timing.vSyncEnd, unsigned(m.vse));
+    EXPECT_EQ(s.timing.vTotal, unsigned(m.vt));
+    EXPECT_FALSE(s.timing.interlaced);
+    EXPECT_EQ(s.route.hsyncPositive, m.hpos);
+    EXPECT_EQ(s.route.vsyncPositive, m.vpos);
+    EXPECT_NEAR(s.timing.clockKhz, m.clock, m.clock / 100.0);
+}
+
 // Puts the system functions and the platform back when a rig ends.
 struct SystemGuard {
     ~SystemGuard() {

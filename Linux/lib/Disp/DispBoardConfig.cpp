@@ -1,6 +1,7 @@
 #include "Linux/lib/Disp/DispBoardConfig.h"
 
 #include "Linux/lib/Disp/DispBoardId.h"
+#include "Linux/lib/Disp/DispBringUp.h"
 #include "Linux/lib/Disp/DispDetect.h"
 #include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/lib/Disp/DispGpio.h"
@@ -554,15 +555,6 @@ MUINT32 LL_MatchSystem(DispContext*, const char*, const char*) {
     return 1;
 }
 
-MUINT32 LL_CheckHeadConfig(DispContext* ctx, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiClock, MUINT32 uiValue,
-                           MUINT32 uiFlag) {
-    DispBoardDesc* d = LL_GetBoardDesc(ctx);
-    if (d == nullptr) return 1;
-    DispHeadCheck e[8] = {};
-    e[0] = {1, uiWidth, uiHeight, uiFlag, uiValue, 0, 0, uiClock};
-    return LL_CheckBoardConfig(d, e);
-}
-
 void LL_CheckModeOnOutput(DispContext* ctx, MUINT32 uiSlot, const DispModeTiming* t, MUINT8* pucResult) {
     if (pucResult == nullptr || t == nullptr) return;
     const DispConnector* k = LL_GetConnector(ctx, uiSlot);
@@ -584,7 +576,7 @@ void LL_CheckModeOnOutput(DispContext* ctx, MUINT32 uiSlot, const DispModeTiming
         *pucResult = 2;
         return;
     }
-    *pucResult = LL_CheckHeadConfig(ctx, t->uiHActive, t->uiVActive, clk, 0, 0) ? 1 : 3;
+    *pucResult = LL_CheckHeadConfig(ctx, uiSlot, t->uiHActive, t->uiVActive, clk, 0, 0) ? 1 : 3;
 }
 
 MUINT32 LL_ApplyOutputPairing(DispContext* ctx) {

@@ -83,7 +83,4 @@ MUINT32 LL_MatchSystem(DispContext* ctx, const char* pszManufacturer, const char
 // Judges a timing on output slot: 1 possible, 2 the link or DAC cannot carry
 // the clock, 3 the board refuses it.
 void LL_CheckModeOnOutput(DispContext* ctx, MUINT32 uiSlot, const DispModeTiming* t, MUINT8* pucResult);
-// The one-head configuration check.
-MUINT32 LL_CheckHeadConfig(DispContext* ctx, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiClock, MUINT32 uiValue,
-                           MUINT32 uiFlag);
 MUINT32 LL_ApplyOutputPairing(DispContext* ctx);

@@ -1,12 +1,15 @@
 #include "Linux/lib/Disp/DispBoardId.h"
 
 #include "Linux/lib/Disp/DispBios.h"
+#include "Linux/lib/Disp/DispBoardInit.h"
+#include "Linux/lib/Disp/DispCrtcProgram.h"
 #include "Linux/lib/Disp/DispFamily.h"
 #include "Linux/lib/Disp/DispHelpers.h"
 #include "Linux/lib/Disp/DispHmc.h"
 #include "Linux/lib/Disp/DispI2cBus.h"
 #include "Linux/lib/Disp/DispLinkSeams.h"
 #include "Linux/lib/Disp/DispRegAccess.h"
+#include "Linux/lib/Disp/DispSecondary.h"
 #include "Linux/lib/Disp/DispShared.h"
 #include "Linux/lib/Disp/DispTopology.h"
 
@@ -119,29 +122,40 @@ void LL_InitHardware(DispContext* ctx) {
         LL_ResetOutputRoutes(ctx, 4);
         LL_MemoryStep2(ctx);
         LL_MemoryStep3(ctx);
-        bMemory = LL_MemoryTest(ctx) != 0;
+        bMemory = LL_MemoryTestStep(ctx) != 0;
         LL_MemoryStep4(ctx);
         if (!LL_NoError(ctx)) break;
     }
     LL_FinalStep(ctx, Extended(ctx));
+    LL_PrimaryOnlySteps(ctx);
     LL_InitAllBuses(ctx);
     if (!bMemory) LL_Fail(ctx, DISP_ERR_MEMORY_INIT);
     LL_SetInitFlag(ctx, 1);
 }
 
 MUINT32 LL_LinkPreTest(DispContext* ctx) {
-    return LL_GetFamily(ctx) == DISP_FAMILY_SECONDARY ? LL_IsOscillatorRunning(ctx) : 1;
+    switch (LL_GetFamily(ctx)) {
+    case DISP_FAMILY_PRIMARY: return LL_IsClockMuxConfigured(ctx);
+    case DISP_FAMILY_SECONDARY: return LL_IsOscillatorRunning(ctx);
+    default: return 1;
+    }
 }
 
 void LL_MemoryClockStep(DispContext* ctx) {
-    Dispatch(ctx, [] {}, [ctx] {
+    Dispatch(ctx, [ctx] {
+        if (!LL_LinkPreTest(ctx)) LL_ResetBoardKeepConfig(ctx);
+    }, [ctx] {
         if (!LL_LinkPreTest(ctx)) LL_ResetSecondaryChip(ctx);
     });
 }
-void LL_MemoryStep2(DispContext* ctx) { Dispatch(ctx, [] {}, [ctx] { LL_SecondaryMemoryStep2(ctx); }); }
-void LL_MemoryStep3(DispContext* ctx) { Dispatch(ctx, [] {}, [ctx] { LL_SecondaryMemoryStep3(ctx); }); }
+void LL_MemoryStep2(DispContext* ctx) {
+    Dispatch(ctx, [ctx] { LL_InitBoardRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep2(ctx); });
+}
+void LL_MemoryStep3(DispContext* ctx) {
+    Dispatch(ctx, [ctx] { LL_InitMiscRegisters(ctx); }, [ctx] { LL_SecondaryMemoryStep3(ctx); });
+}
 void LL_ResetOutputRoutes(DispContext* ctx, MUINT32 uiKind) {
-    Dispatch(ctx, [] {}, [ctx, uiKind] { LL_SecondaryRouteReset(ctx, uiKind); });
+    Dispatch(ctx, [ctx, uiKind] { LL_ResetClockGenerator(ctx, uiKind); }, [ctx, uiKind] { LL_SecondaryRouteReset(ctx, uiKind); });
 }
 MUINT32 LL_MemoryStep4(DispContext* ctx) {
     MUINT32 r = 0;
@@ -149,24 +163,29 @@ MUINT32 LL_MemoryStep4(DispContext* ctx) {
     return r;
 }
 void LL_PowerDownOutputs(DispContext* ctx) { Dispatch(ctx, [] {}, [ctx] { LL_SecondaryPowerDown(ctx); }); }
-MUINT32 LL_MemoryTest(DispContext* ctx) {
+MUINT32 LL_MemoryTestStep(DispContext* ctx) {
     MUINT32 r = 0;
-    Dispatch(ctx, [&] { r = LL_PrimaryInitSteps(ctx); }, [&] {
+    Dispatch(ctx, [&] { r = LL_InitMemory(ctx); }, [&] {
         LL_SecondaryMemoryProgram(ctx);
         r = 1;
     });
     return r;
 }
+void LL_PrimaryOnlySteps(DispContext* ctx) {
+    if (!LL_IsPrimaryFamily(ctx)) return;
+    LL_EnableGpioFunctions(ctx);
+    LL_SetOutputPairGpio(ctx);
+}
 void LL_FinalStep(DispContext* ctx, MUINT32 uiExtended) {
     switch (LL_GetFamily(ctx)) {
-    case DISP_FAMILY_PRIMARY: break;
+    case DISP_FAMILY_PRIMARY: LL_SetReg318Bit31(ctx, uiExtended); break;
     case DISP_FAMILY_SECONDARY: LL_SecondaryFinalStep(ctx, uiExtended); break;
     default: LL_Fail(ctx, DISP_ERR_NOT_PERMITTED); break;
     }
 }
 MUINT32 LL_FamilyBoardProbe(DispContext* ctx) {
     switch (LL_GetFamily(ctx)) {
-    case DISP_FAMILY_PRIMARY: return 0;
+    case DISP_FAMILY_PRIMARY: return LL_GetReg318Bit31(ctx);
     case DISP_FAMILY_SECONDARY: return LL_SecondaryBoardProbe(ctx);
     default: LL_Fail(ctx, DISP_ERR_NOT_PERMITTED); return 0;
     }
@@ -222,7 +241,7 @@ void LL_SenseOutputLoad(DispContext* ctx, MUINT32 n, MUINT32* puiOut) {
     }
     MUINT32 a = 0;
     if (k->ucDac != DISP_NONE8) {
-        if (LL_IsPrimaryFamily(ctx)) LL_PrimarySenseLoad(ctx, n, 558, &a);
+        if (LL_IsPrimaryFamily(ctx)) LL_SenseDacLoad(ctx, n, DISP_SENSE_LEVEL, &a);
     } else if (k->ucAnalogLink != DISP_NONE8) {
         const DispLinkRecord* l = LL_GetLink(ctx, k->ucAnalogLink);
         if (l != nullptr && l->uiLinkKind == DISP_LINK_ENCODER) LL_SenseEncoderLoad(ctx, l->uiBus, &a);
@@ -234,12 +253,12 @@ void LL_IsDacActive(DispContext* ctx, MUINT32 n, MUINT32* puiOut) {
     if (puiOut == nullptr) return;
     const DispConnector* k = LL_GetConnector(ctx, n);
     *puiOut = 0;
-    if (k != nullptr && k->ucDac != DISP_NONE8 && LL_IsPrimaryFamily(ctx)) LL_PrimaryDacActive(ctx, n, puiOut);
+    if (k != nullptr && k->ucDac != DISP_NONE8 && LL_IsPrimaryFamily(ctx)) LL_IsDac0Driven(ctx, puiOut);
 }
 
 void LL_IsConsoleActive(DispContext* ctx, MUINT32* puiOut) {
     switch (LL_GetFamily(ctx)) {
-    case DISP_FAMILY_PRIMARY: LL_PrimaryConsoleActive(ctx, puiOut); break;
+    case DISP_FAMILY_PRIMARY: LL_IsVgaMode(ctx, puiOut); break;
     case DISP_FAMILY_SECONDARY: break;
     default: LL_Fail(ctx, DISP_ERR_BAD_ARGUMENT); break;
     }

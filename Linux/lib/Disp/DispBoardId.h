@@ -21,7 +21,10 @@ void LL_MemoryStep3(DispContext* ctx);
 void LL_ResetOutputRoutes(DispContext* ctx, MUINT32 uiKind);
 MUINT32 LL_MemoryStep4(DispContext* ctx);
 void LL_PowerDownOutputs(DispContext* ctx);
-MUINT32 LL_MemoryTest(DispContext* ctx);
+MUINT32 LL_MemoryTestStep(DispContext* ctx);
+// The primary family's two steps after the final step: the GPIO functions
+// and the output-pair line.
+void LL_PrimaryOnlySteps(DispContext* ctx);
 void LL_FinalStep(DispContext* ctx, MUINT32 uiExtended);
 MUINT32 LL_FamilyBoardProbe(DispContext* ctx);
 
@@ -40,15 +43,3 @@ MUINT32 LL_GetSecondaryGpioRegisterC(MUINT32* puiOut);  // 0x308
 MUINT32 LL_GetSecondaryGpioRegisterB(MUINT32* puiOut);  // 0x1C48
 MUINT32 LL_ReadRegValue(DispContext* ctx, MUINT32 uiRegister);
 MUINT32 LL_IsPairedPin(MUINT32 uiIgnored, MUINT32 uiCode, MUINT32 uiOther, MUINT32 uiHead);
-
-// The secondary family's steps that the dispatch reaches.
-MUINT32 LL_IsOscillatorRunning(DispContext* ctx);
-void LL_ResetSecondaryChip(DispContext* ctx);
-void LL_SecondaryMemoryStep2(DispContext* ctx);
-void LL_SecondaryMemoryStep3(DispContext* ctx);
-MUINT32 LL_SecondaryMemoryStep4(DispContext* ctx);
-void LL_SecondaryMemoryProgram(DispContext* ctx);
-void LL_SecondaryFinalStep(DispContext* ctx, MUINT32 uiExtended);
-MUINT32 LL_SecondaryBoardProbe(DispContext* ctx);
-void LL_SecondaryRouteReset(DispContext* ctx, MUINT32 uiKind);
-void LL_SecondaryPowerDown(DispContext* ctx);

@@ -5,6 +5,7 @@
 #include "Linux/lib/Disp/DispLinkSeams.h"
 
 #include "Linux/lib/Disp/DispBoardId.h"
+#include "Linux/lib/Disp/DispCrtcProgram.h"
 #include "Linux/lib/Disp/DispGpio.h"
 #include "Linux/lib/Disp/DispHmc.h"
 #include "Linux/lib/Disp/DispI2c.h"
@@ -128,19 +129,9 @@ MUINT32 LL_BoardControllerPresent(DispContext* ctx, MUINT32* puiVersion, MUINT32
     return LL_GetHmcStatus(ctx, puiVersion, puiDifference);
 }
 
-void LL_PrimarySenseLoad(DispContext*, MUINT32, MUINT32, MUINT32* puiOut) {
-    if (puiOut != nullptr) *puiOut = 0;
-}
-void LL_PrimaryDacActive(DispContext*, MUINT32, MUINT32* puiOut) {
-    if (puiOut != nullptr) *puiOut = 0;
-}
-void LL_PrimaryConsoleActive(DispContext*, MUINT32* puiOut) {
-    if (puiOut != nullptr) *puiOut = 0;
-}
 void LL_SenseEncoderLoad(DispContext*, MUINT32, MUINT32* puiOut) {
     if (puiOut != nullptr) *puiOut = 0;
 }
-MUINT32 LL_PrimaryInitSteps(DispContext*) { return 1; }
 
 MUINT32 LL_ReadProcessorVersion(DispContext* ctx, MUINT32 uiProcessor, MUINT32* puiVersion) {
     const DispProcessorRecord* p = LL_GetProcessor(ctx, uiProcessor);
@@ -152,21 +143,31 @@ MUINT32 LL_ReadProcessorVersion(DispContext* ctx, MUINT32 uiProcessor, MUINT32* 
     return 1;
 }
 
-// Secondary family.
-MUINT32 LL_IsOscillatorRunning(DispContext*) { return 1; }
-void LL_ResetSecondaryChip(DispContext*) {}
-void LL_SecondaryMemoryStep2(DispContext*) {}
-void LL_SecondaryMemoryStep3(DispContext*) {}
-MUINT32 LL_SecondaryMemoryStep4(DispContext*) { return 0; }
-void LL_SecondaryMemoryProgram(DispContext*) {}
-void LL_SecondaryFinalStep(DispContext*, MUINT32) {}
-void LL_SecondaryRouteReset(DispContext*, MUINT32) {}
-void LL_SecondaryPowerDown(DispContext*) {}
+void LL_ProgramConnectorLinks(DispContext*, MUINT32, const DispCrtcTiming*, MUINT32, MUINT32) {}
+void LL_DisableConnectorLinks(DispContext*, MUINT32) {}
+void LL_DpRetrainOutput(DispContext*, MUINT32) {}
+void LL_TransmitterSyncSetup(DispContext*, MUINT32, const DispCrtcTiming*) {}
+void LL_TransmitterEnable(DispContext*, MUINT32) {}
 
-MUINT32 LL_SecondaryBoardProbe(DispContext* ctx) {
-    // Register 0x31C through the configuration-space window.
-    MUINT32 v = 0;
-    LL_WriteConfig32(ctx, 0x44, 0x31C);
-    LL_ReadConfig32(ctx, 0x48, &v);
-    return v >> 31;
+// Without a DisplayPort transmitter a digital output's power is its on-chip
+// transmitter's.
+MUINT32 LL_SetOutputLinkPower(DispContext* ctx, MUINT32 uiSlot, MUINT32 bOn) {
+    LL_SetOutputPowerState(ctx, uiSlot, bOn);
+    return LL_GetStatus(ctx);
+}
+MUINT32 LL_SetTransmitterDevicePower(DispContext*, MUINT32, MUINT32) { return 0; }
+MUINT32 LL_ProgramTransmitterDevice(DispContext*, MUINT32, MUINT32, MUINT32, MUINT32) { return 0; }
+MUINT32 LL_GetOutputDeviceValue(DispContext*, MUINT32, MUINT32*) { return 0; }
+void LL_InitOtherDeviceBios(DispContext*) {}
+void LL_RunFamilyFinalStep(DispContext*) {}
+void LL_ApplyBoardSync(DispContext*) {}
+
+MUINT32 LL_Escape(DispContext* ctx, MUINT32 uiCode, const void*, MUINT32, void* pvOut, MUINT32 uiOutSize) {
+    LL_ClearStatus(ctx);
+    // Code 4: whether DisplayPort monitoring is needed (no).
+    if (uiCode == 4 && pvOut != nullptr && uiOutSize >= 8) {
+        MUINT32* reply = static_cast<MUINT32*>(pvOut);
+        reply[0] = reply[1] = 0;
+    }
+    return LL_GetStatus(ctx);
 }

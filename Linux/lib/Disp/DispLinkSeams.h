@@ -32,13 +32,35 @@ MUINT32 LL_ControllerFinishSetup(DispContext* ctx);
 MUINT32 LL_ControllerSetResetBit(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiLevel);
 MUINT32 LL_BoardControllerPresent(DispContext* ctx, MUINT32* puiVersion, MUINT32* puiDifference);
 
-// Load sensing and console tests of the primary family.
-void LL_PrimarySenseLoad(DispContext* ctx, MUINT32 uiOutput, MUINT32 uiParameter, MUINT32* puiOut);
-void LL_PrimaryDacActive(DispContext* ctx, MUINT32 uiOutput, MUINT32* puiOut);
-void LL_PrimaryConsoleActive(DispContext* ctx, MUINT32* puiOut);
+// Load sensing of an external encoder's analog output.
 void LL_SenseEncoderLoad(DispContext* ctx, MUINT32 uiBus, MUINT32* puiOut);
-// The primary family's initialisation steps: 1 when the memory is up.
-MUINT32 LL_PrimaryInitSteps(DispContext* ctx);
+
+// Transmitter links of a connector (TV, DVI and serial-digital encoders),
+// the DisplayPort transmitter's power and retraining, the transmitter
+// devices, the board-link synchronisation and the escape commands. Until
+// those are driven: links are programmed and switched off by the on-chip
+// transmitters alone, no device asks for extra timing words, escapes answer
+// that no DisplayPort monitoring is needed.
+void LL_ProgramConnectorLinks(DispContext* ctx, MUINT32 uiSlot, const DispCrtcTiming* timing, MUINT32 uiSetting,
+                              MUINT32 uiOutput);
+void LL_DisableConnectorLinks(DispContext* ctx, MUINT32 uiSlot);
+void LL_DpRetrainOutput(DispContext* ctx, MUINT32 uiSlot);
+// The digital link set-up and enable of a connector's transmitter.
+void LL_TransmitterSyncSetup(DispContext* ctx, MUINT32 uiOutput, const DispCrtcTiming* mode);
+void LL_TransmitterEnable(DispContext* ctx, MUINT32 uiOutput);
+MUINT32 LL_SetOutputLinkPower(DispContext* ctx, MUINT32 uiSlot, MUINT32 bOn);
+// Transmitter device (record kind 11) operations: 0 or a code.
+MUINT32 LL_SetTransmitterDevicePower(DispContext* ctx, MUINT32 uiDevice, MUINT32 bOn);
+MUINT32 LL_ProgramTransmitterDevice(DispContext* ctx, MUINT32 uiDevice, MUINT32 uiFormat, MUINT32 uiWidth,
+                                    MUINT32 uiHeight);
+// 1 and a board value when the output's transmitter device wants the extra
+// CRTC timing words.
+MUINT32 LL_GetOutputDeviceValue(DispContext* ctx, MUINT32 uiOutput, MUINT32* puiValue);
+void LL_InitOtherDeviceBios(DispContext* ctx);
+void LL_RunFamilyFinalStep(DispContext* ctx);
+void LL_ApplyBoardSync(DispContext* ctx);
+// The display library's command dispatcher: returns the status.
+MUINT32 LL_Escape(DispContext* ctx, MUINT32 uiCode, const void* pvIn, MUINT32 uiInSize, void* pvOut, MUINT32 uiOutSize);
 
 // The display processor's firmware version read: 0 on a failed read.
 MUINT32 LL_ReadProcessorVersion(DispContext* ctx, MUINT32 uiProcessor, MUINT32* puiVersion);

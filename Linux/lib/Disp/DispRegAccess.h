@@ -11,6 +11,26 @@ void LL_ReadReg32(DispContext* ctx, MUINT32 uiOffset, MUINT32* puiValue);
 void LL_WriteReg32(DispContext* ctx, MUINT32 uiOffset, MUINT32 uiValue);
 void LL_ReadReg8(DispContext* ctx, MUINT32 uiOffset, MUINT8* pucValue);
 void LL_WriteReg8(DispContext* ctx, MUINT32 uiOffset, MUINT8 ucValue);
+// Read-modify-write: (value & ~clear) | set; answers the value written.
+inline MUINT32 LL_ModifyReg32(DispContext* ctx, MUINT32 uiOffset, MUINT32 uiClear, MUINT32 uiSet) {
+    MUINT32 v = 0;
+    LL_ReadReg32(ctx, uiOffset, &v);
+    v = (v & ~uiClear) | uiSet;
+    LL_WriteReg32(ctx, uiOffset, v);
+    return v;
+}
+// An indexed 8-bit register pair (index at port, data at port + 1): the VGA's
+// sequencer, CRTC and graphics registers.
+inline MUINT8 LL_ReadIndexed8(DispContext* ctx, MUINT32 uiPort, MUINT8 ucIndex) {
+    MUINT8 v = 0;
+    LL_WriteReg8(ctx, uiPort, ucIndex);
+    LL_ReadReg8(ctx, uiPort + 1, &v);
+    return v;
+}
+inline void LL_WriteIndexed8(DispContext* ctx, MUINT32 uiPort, MUINT8 ucIndex, MUINT8 ucValue) {
+    LL_WriteReg8(ctx, uiPort, ucIndex);
+    LL_WriteReg8(ctx, uiPort + 1, ucValue);
+}
 // Words of video memory through the frame-buffer aperture: a glue answer of 1
 // is warning 26, any other failure error 26.
 void LL_ReadFrameBuffer32(DispContext* ctx, MUINT32 uiOffset, MUINT32* puiValue);

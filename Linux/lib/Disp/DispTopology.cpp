@@ -264,7 +264,7 @@ void LL_BuildTopologyTables(DispContext* ctx) {
         k->auiUnread[0] = k->auiUnread[1] = 0;
         k->uiOn = 0;
         k->uiBitsPerComponent = 0xFFFFFFFFu;
-        k->uiState = 0;
+        k->uiBlank = 0;
     }
 
     LL_CreateDdcBuses(ctx);

@@ -14,7 +14,7 @@ enum : MUINT8 { DISP_NONE8 = 255 };
 struct DispConnector {
     MUINT8 ucHead;
     MUINT8 ucAux1;
-    MUINT8 ucAux2;
+    MUINT8 ucClockSelect;   // clock select of the head's output control (CRTC programming)
     MUINT8 ucDac;
     MUINT8 ucEncoder;
     MUINT8 ucSecondEncoder;
@@ -31,7 +31,7 @@ struct DispConnector {
     MUINT32 auiUnread[2];
     MUINT32 uiOn;
     MUINT32 uiBitsPerComponent;
-    MUINT32 uiState;
+    MUINT32 uiBlank;         // blank request: DAC and transmitter stay blanked
 };
 static_assert(sizeof(DispConnector) == 52);
 static_assert(offsetof(DispConnector, uiSignalChosen) == 24);

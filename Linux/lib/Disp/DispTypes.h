@@ -256,7 +256,9 @@ struct DispCrtcTiming {
     MUINT32 uiVBackPorch;
     MUINT32 uiVBorder;      // 0 when split
     MUINT32 uiFlags;        // CRTC flags, bits 0, 2, 3, and bits 16/17 for split borders
-    MUINT32 auiOther[3];    // written by the CRTC programming
+    MUINT32 uiWord14;
+    MUINT32 uiHScale;       // horizontal zoom 1, 2 or 4 (0 counts as 1)
+    MUINT32 uiVScale;       // vertical zoom
     MUINT32 uiLeftBorder;
     MUINT32 uiRightBorder;
     MUINT32 uiTopBorder;

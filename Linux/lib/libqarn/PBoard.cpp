@@ -22,6 +22,9 @@ constexpr MUINT32 kCommandIoSpace = 1u << 0;
 constexpr MUINT32 kCommandBusMaster = 1u << 2;
 constexpr MUINT32 kConfigBar0 = 0x10;
 
+// The display library's busy wait: the platform's.
+void DisplayDelayUs(MUINT32 uiMicroseconds) { XdrvGetPlatform()->DelayUs(uiMicroseconds); }
+
 // Whether `n` bytes at `uiOffset` lie inside an aperture of `ullSize` bytes.
 bool Inside(MUINT32 uiOffset, MUINT32 n, MUINT64 ullSize) { return ullSize >= n && uiOffset <= ullSize - n; }
 
@@ -110,8 +113,11 @@ void PBoard::ReadConfig8(MUINT32 uiOffset, MUINT8* pucValue) {
     if (!m_bAttached || XdrvPciConfigRead8(m_uiPciTag, uiOffset, pucValue) != 0) *pucValue = 0xFF;
 }
 
+IDispEngine* PBoard::DisplayEngine() const { return m_poDispMgr != nullptr ? m_poDispMgr->GetEngine() : nullptr; }
+
 MUINT32 PBoard::GetMemorySize() {
-    return m_poDispMgr != nullptr && m_poDispMgr->m_poEngine != nullptr ? m_poDispMgr->m_poEngine->GetMemorySize() : 0;
+    IDispEngine* poEngine = DisplayEngine();
+    return poEngine != nullptr ? poEngine->GetMemorySize() : 0;
 }
 
 MUINT32 PBoard::QueryCapabilities(MUINT32* puiFlags) {
@@ -167,11 +173,8 @@ void PBoard::SetUpMembers(QarnBoardConfig* poConfig) {
     // display manager, and the apertures stay mapped.
     m_bAttached = MTRUE;
     if (m_poDispMgr == nullptr) {
-        m_poDispMgr = MNew<DispMgr>();
-        if (m_poDispMgr != nullptr && !m_poDispMgr->Init(this)) {
-            delete m_poDispMgr;
-            m_poDispMgr = nullptr;
-        }
+        m_poDispMgr = MNew<DispMgr>(this);
+        if (m_poDispMgr != nullptr) m_poDispMgr->GetGlue().pfnDelayUs = DisplayDelayUs;
     }
     if (m_poPciUtil == nullptr) m_poPciUtil = MNew<PciUtil>(this);
     m_uiBus = poConfig->uiBus;
@@ -288,7 +291,8 @@ MBOOL PBoard::InitSharedMutex() {
 MBOOL PBoard::InitBoard(void* pvRegMap, void* pvFbMap) {
     m_pvRegMap = pvRegMap;
     m_pvFbMap = pvFbMap;
-    if (m_poDispMgr == nullptr || m_poDispMgr->m_poEngine == nullptr || !m_poDispMgr->m_poEngine->Init()) {
+    IDispEngine* poEngine = DisplayEngine();
+    if (poEngine == nullptr || !poEngine->Init()) {
         LogPrintf(LOG_LEVEL_ERROR, "Cannot Init DispMgr\n");
         return MFALSE;
     }
@@ -317,8 +321,8 @@ void PBoard::DisposeCursors() {
 }
 
 MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
-    if (m_poDispMgr == nullptr || m_poDispMgr->m_poEngine == nullptr || m_poBridge == nullptr) return MFALSE;
-    DispEngine* poEngine = m_poDispMgr->m_poEngine;
+    IDispEngine* poEngine = DisplayEngine();
+    if (poEngine == nullptr || m_poBridge == nullptr) return MFALSE;
     if (!bEnable) {
         if (m_po2D != nullptr) Qarn2DShutdown(m_po2D);
         DisposeCursors();
@@ -326,14 +330,16 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
             m_poGLServices->ReleaseDrawingBuffer();
         if (m_poUnitServices != nullptr) m_poUnitServices->ReleaseDrawingBuffer();
         m_poBridge->CloseSession();
-        poEngine->ReleaseHeads();
+        poEngine->RestoreHeads();
         return MTRUE;
     }
+    // The display hardware is initialised in full the first time the memory
+    // manager comes up on the board; later enables find it initialised.
     if (m_poBridge->IsDeviceInitialized() == 0) {
-        poEngine->Start(1);
+        poEngine->EnableHardware(1);
         m_poBridge->SetDeviceInitialized();
     } else {
-        poEngine->Start(0);
+        poEngine->EnableHardware(0);
     }
     MUINT32 uiCommand = 0;
     ReadConfig32(kConfigCommand, &uiCommand);
@@ -358,15 +364,16 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
 }
 
 void PBoard::AcquireHardware(MUINT32 bAcquire) {
-    if (m_poDispMgr == nullptr || m_poDispMgr->m_poEngine == nullptr || m_poBridge == nullptr) return;
+    IDispEngine* poEngine = DisplayEngine();
+    if (poEngine == nullptr || m_poBridge == nullptr) return;
     if (bAcquire) {
-        m_poDispMgr->m_poEngine->Start(1);
+        poEngine->EnableHardware(1);
         m_poBridge->OpenSession();
         CreateCursors();
     } else {
         DisposeCursors();
         m_poBridge->CloseSession();
-        m_poDispMgr->m_poEngine->ReleaseHeads();
+        poEngine->RestoreHeads();
     }
 }
 
@@ -383,11 +390,8 @@ void PBoard::ReleaseBoardObjects() {
         delete *ppoServices;
         *ppoServices = nullptr;
     }
-    if (m_poDispMgr != nullptr) {
-        m_poDispMgr->Teardown();
-        delete m_poDispMgr;
-        m_poDispMgr = nullptr;
-    }
+    delete m_poDispMgr;
+    m_poDispMgr = nullptr;
 }
 
 void PBoard::FreeSharedBlock() {

@@ -18,6 +18,7 @@
 #include "core/runtime/MTypes.h"
 
 class DispMgr;
+class IDispEngine;
 class PciUtil;
 class PCursor;
 class LinuxServices;
@@ -112,6 +113,9 @@ public:
     void ReleaseRequester();
     void SetAttached() { m_bAttached = MTRUE; }
     void SetDetached() { m_bAttached = MFALSE; }
+
+    // The display manager's engine; null without one.
+    IDispEngine* DisplayEngine() const;
 
     pthread_mutex_t* SharedMutex() const {
         return m_pucSharedBlock != nullptr ? reinterpret_cast<pthread_mutex_t*>(m_pucSharedBlock + kSharedMutexOffset)

@@ -146,10 +146,10 @@ void QARNGetDisplayObjects(PBoard* poBoard, MUINT32* puiCrtcCount, DispCrtc** pp
                            DispOutputDesc* poOutputs) {
     if (poBoard == nullptr || poBoard->m_poDispMgr == nullptr) return;
     const DispMgr& m = *poBoard->m_poDispMgr;
-    *puiCrtcCount = m.m_uiNbCrtc;
-    for (MUINT32 i = 0; i < m.m_uiNbCrtc; ++i) ppoCrtcs[i] = m.m_apoCrtc[i];
-    *puiOutputCount = m.m_uiNbOutput;
-    for (MUINT32 i = 0; i < m.m_uiNbOutput; ++i) poOutputs[i] = m.m_aoOutputs[i];
+    *puiCrtcCount = m.GetCrtcCount();
+    for (MUINT32 i = 0; i < m.GetCrtcCount(); ++i) ppoCrtcs[i] = m.GetCrtcDescriptors()[i];
+    *puiOutputCount = m.GetOutputCount();
+    for (MUINT32 i = 0; i < m.GetOutputCount(); ++i) poOutputs[i] = m.GetOutputDescriptors()[i];
 }
 
 MUINT32 QARNForceDvi(PBoard* poBoard, MUINT32 uiHead) {
@@ -160,8 +160,9 @@ MUINT32 QARNForceDvi(PBoard* poBoard, MUINT32 uiHead) {
 
 void QARNSetScanout(PBoard* poBoard, MUINT32 uiScanout, DispOutput* poOutput, DispCrtc* poCrtc) {
     if (poBoard == nullptr || poOutput == nullptr || poCrtc == nullptr || poOutput->uiHead >= DISP_MAX_HEADS) return;
-    Qarn2DSetScanoutSlot(poBoard->m_po2D, poOutput->uiHead, uiScanout, poCrtc->iOriginX, poCrtc->iOriginY,
-                         static_cast<MINT32>(poCrtc->uiWidth), static_cast<MINT32>(poCrtc->uiHeight));
+    Qarn2DSetScanoutSlot(poBoard->m_po2D, poOutput->uiHead, uiScanout, static_cast<MINT32>(poCrtc->uiPanX),
+                         static_cast<MINT32>(poCrtc->uiPanY), static_cast<MINT32>(poCrtc->uiWidth),
+                         static_cast<MINT32>(poCrtc->uiHeight));
 }
 
 MINT32 QARNFindScanoutHead(PBoard* poBoard, MUINT32 uiScanout, MINT32 iX, MINT32 iY) {
@@ -169,13 +170,12 @@ MINT32 QARNFindScanoutHead(PBoard* poBoard, MUINT32 uiScanout, MINT32 iX, MINT32
 }
 
 MBOOL QARNHasDisplayPort(PBoard* poBoard) {
-    if (poBoard == nullptr || poBoard->m_poDispMgr == nullptr || poBoard->m_poDispMgr->m_poEngine == nullptr) return MFALSE;
-    return poBoard->m_poDispMgr->m_poEngine->QueryDisplayPort();
+    IDispEngine* poEngine = poBoard != nullptr ? poBoard->DisplayEngine() : nullptr;
+    return poEngine != nullptr && poEngine->HasDisplayPort() != 0 ? MTRUE : MFALSE;
 }
 
 void QARNHandleHotPlug(PBoard* poBoard, MUINT32 uiHead) {
-    if (poBoard != nullptr && poBoard->m_poDispMgr != nullptr && poBoard->m_poDispMgr->m_poEngine != nullptr)
-        poBoard->m_poDispMgr->m_poEngine->HandleHotPlug(uiHead);
+    if (IDispEngine* poEngine = poBoard != nullptr ? poBoard->DisplayEngine() : nullptr) poEngine->HandleHotPlug(uiHead);
 }
 
 namespace {
@@ -185,12 +185,13 @@ static_assert((kHotPlugBit[0] | kHotPlugBit[1] | kHotPlugBit[2] | kHotPlugBit[3]
 }  // namespace
 
 MUINT32 QarnDpMonitorPoll(PBoard* poBoard) {
-    if (poBoard == nullptr || poBoard->m_poDispMgr == nullptr || poBoard->m_poDispMgr->m_poEngine == nullptr) return 0;
+    IDispEngine* poEngine = poBoard != nullptr ? poBoard->DisplayEngine() : nullptr;
+    if (poEngine == nullptr) return 0;
     MUINT32 uiStatus = 0;
     poBoard->ReadRegister32(QARN_REG_HOTPLUG_STATUS, &uiStatus);
     if ((uiStatus & QARN_HOTPLUG_BITS) == 0) return 0;
     for (MUINT32 uiHead = 0; uiHead < DISP_MAX_HEADS; ++uiHead)
-        if (uiStatus & kHotPlugBit[uiHead]) poBoard->m_poDispMgr->m_poEngine->HandleHotPlug(uiHead);
+        if (uiStatus & kHotPlugBit[uiHead]) poEngine->HandleHotPlug(uiHead);
     poBoard->WriteRegister32(QARN_REG_HOTPLUG_ACK, QARN_HOTPLUG_BITS);
     return 0;
 }
