@@ -368,7 +368,8 @@ bool Harness::translatePrograms() {
 
 GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const {
     GlslValues values;
-    if (!programs[stage].empty()) AddArbStateUniforms(values, projection);
+    if (programs[stage].empty()) return values;  // a GLSL shader: its uniforms come from uniform lines
+    AddArbStateUniforms(values, projection);
     for (const auto& p : parameters) values[p.first] = p.second;
     for (const auto& c : tables[stage].constants) values[c.first] = c.second;
     // Uniforms of the translated program that no parameter line sets hold 0.
@@ -515,11 +516,15 @@ void AddArbStateUniforms(GlslValues& values, const Mat4& projection) {
                                     {"mvp", projection, InverseOrtho(projection)}};
     for (int t = 0; t < 8; ++t) matrices.push_back({"texture_" + std::to_string(t), Identity(), Identity()});
     for (const Matrix& matrix : matrices) {
-        for (const char* modifier : {"", "inverse", "transpose", "invtrans"}) {
-            const bool bInverse = modifier[0] == 'i';
-            const bool bTranspose = modifier[0] == 't' || modifier[3] == 't';
-            const Mat4 m = bTranspose ? Transpose(bInverse ? matrix.inverse : matrix.m) : bInverse ? matrix.inverse : matrix.m;
-            const std::string prefix = matrix.name + (modifier[0] != 0 ? std::string("_") + modifier : "");
+        static const struct {
+            const char* name;
+            bool inverse, transpose;
+        } kModifiers[] = {{"", false, false}, {"_inverse", true, false}, {"_transpose", false, true},
+                          {"_invtrans", true, true}};
+        for (const auto& modifier : kModifiers) {
+            const Mat4& base = modifier.inverse ? matrix.inverse : matrix.m;
+            const Mat4 m = modifier.transpose ? Transpose(base) : base;
+            const std::string prefix = matrix.name + modifier.name;
             for (int r = 0; r < 4; ++r) values[prefix + "_" + std::to_string(r)] = {{m[r], m[4 + r], m[8 + r], m[12 + r]}};
         }
     }

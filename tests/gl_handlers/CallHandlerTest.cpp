@@ -13,7 +13,6 @@ namespace {
 // Counts the blocks handed out and returned through the global allocator.
 class CountingAllocator : public IAllocator {
 public:
-    explicit CountingAllocator(IAllocator* poInner) : inner(poInner) {}
     void* Alloc(MUINT32 uiSize) override {
         void* pv = inner->Alloc(uiSize);
         live += pv != nullptr;
@@ -26,7 +25,7 @@ public:
         }
         inner->Free(pvBlock);
     }
-    IAllocator* inner;
+    IAllocator* inner = nullptr;
     int live = 0;
     int frees = 0;
 };
@@ -36,13 +35,12 @@ protected:
     void SetUp() override {
         GlobalAllocator::Acquire();
         saved = g_poAllocator;
-        counting = new CountingAllocator(saved);
-        g_poAllocator = counting;
+        counting.inner = saved;
+        g_poAllocator = &counting;
         ThreadNeighbourCalls().uiCount = 0;
     }
     void TearDown() override {
         g_poAllocator = saved;
-        delete counting;
         GlobalAllocator::Release();
     }
     static MUINT32 Noted(NeighbourCall eCall) {
@@ -52,7 +50,7 @@ protected:
         return n;
     }
     IAllocator* saved = nullptr;
-    CountingAllocator* counting = nullptr;
+    CountingAllocator counting;
 };
 
 TEST_F(CallHandlerTest, ReleaseReturnsBothBuffersAndEveryMapNode) {
@@ -64,17 +62,17 @@ TEST_F(CallHandlerTest, ReleaseReturnsBothBuffersAndEveryMapNode) {
     for (MUINT32 k = 0; k < 200; ++k) ASSERT_TRUE(emitter.RecordState(k * 2, k));
     for (MUINT32 k = 0; k < 50; ++k) ASSERT_TRUE(emitter.RecordState(k * 8 + 1, 1000 + k));
     ASSERT_TRUE(emitter.RecordState(10, 77));  // an update takes no node
-    EXPECT_EQ(counting->live, 2 + 200 + 50);
+    EXPECT_EQ(counting.live, 2 + 200 + 50);
     ASSERT_NE(emitter.EmittedState(10), nullptr);
     EXPECT_EQ(*emitter.EmittedState(10), 77u);
     EXPECT_EQ(*emitter.EmittedState(9), 1001u);
     EXPECT_EQ(emitter.EmittedState(3), nullptr);
     emitter.Release();
-    EXPECT_EQ(counting->live, 0);
+    EXPECT_EQ(counting.live, 0);
     EXPECT_EQ(emitter.EmittedState(10), nullptr);
-    const int frees = counting->frees;
+    const int frees = counting.frees;
     emitter.Release();  // nothing left: nothing freed twice
-    EXPECT_EQ(counting->frees, frees);
+    EXPECT_EQ(counting.frees, frees);
 }
 
 TEST_F(CallHandlerTest, DestroyingTheForwarderReleasesItsEmitterOnce) {
@@ -90,7 +88,7 @@ TEST_F(CallHandlerTest, DestroyingTheForwarderReleasesItsEmitterOnce) {
     }
     EXPECT_EQ(Noted(NeighbourCall::EmitterRelease), 1u);
     EXPECT_EQ(ThreadNeighbourCalls().uiCount, 1u) << "nothing but the release";
-    EXPECT_EQ(counting->live, 0);
+    EXPECT_EQ(counting.live, 0);
 }
 
 TEST_F(CallHandlerTest, TheNullTableDoesNothingAndOwnsNothing) {
@@ -107,8 +105,8 @@ TEST_F(CallHandlerTest, TheNullTableDoesNothingAndOwnsNothing) {
         EXPECT_FALSE(table.InBeginEnd());
     }
     EXPECT_EQ(ThreadNeighbourCalls().uiCount, 0u);
-    EXPECT_EQ(counting->live, 0);
-    EXPECT_EQ(counting->frees, 0);
+    EXPECT_EQ(counting.live, 0);
+    EXPECT_EQ(counting.frees, 0);
 }
 
 }  // namespace
