@@ -308,6 +308,9 @@ private:
                             IrGroupNode* pSkip = nullptr);
     bool collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry);
     bool executeDefinitions();
+    // Runs the gathered step until the loop's condition is false (or, without
+    // one, an index leaves its array): the count, or kUnbounded after 254.
+    bool iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount);
     bool runInitialValue(IrGroupNode* pEntry);
     bool countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack, const IrOperand& condition,
                          MUINT32* puiCount);

@@ -184,20 +184,36 @@ bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrG
         definitions.clear();
         bOk = collectDefinitions(pLoop, pBack, pBack, pBack);
     }
-    for (MUINT32 n = 1; bOk; ++n) {
-        if (!ReadTruth(*context, condition, &bTrue)) break;
-        if (!bTrue) {
-            *puiCount = n;
-            return true;
+    if (bOk && iterate(pLoop, &condition, puiCount)) return true;
+    definitions.clear();
+    return false;
+}
+
+bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount) {
+    for (MUINT32 n = 1;; ++n) {
+        // Left after n - 1 runs of the body: the condition is false, or an
+        // index has left its array (the n-th run would read outside it).
+        if (pCondition != nullptr) {
+            bool bTrue = false;
+            if (!ReadTruth(*context, *pCondition, &bTrue)) return false;
+            if (!bTrue) {
+                *puiCount = n;
+                return true;
+            }
+        } else {
+            bool bOut = false;
+            if (!indexOutOfRange(pLoop, &bOut)) return false;
+            if (bOut) {
+                *puiCount = n - 1;
+                return true;
+            }
         }
-        bOk = executeDefinitions();
-        if (bOk && n + 1 == kUnbounded) {
+        if (!executeDefinitions()) return false;
+        if (n + 1 == kUnbounded) {
             *puiCount = kUnbounded;
             return true;
         }
     }
-    definitions.clear();
-    return false;
 }
 
 bool LoopCountPass::assignExactCounts() {
@@ -297,19 +313,7 @@ bool LoopCountPass::countIterationsInRange(IrGroupNode* pLoop, IrGroupNode* pEnt
         definitions.clear();
         bOk = collectDefinitions(pLoop, pBack, pBack, pBack) && collectLoopIndexDefinitions(pLoop, pEntry);
     }
-    for (MUINT32 n = 1; bOk; ++n) {
-        bool bOut = false;
-        if (!indexOutOfRange(pLoop, &bOut)) break;
-        if (bOut) {
-            *puiCount = n - 1;
-            return true;
-        }
-        bOk = executeDefinitions();
-        if (bOk && n + 1 == kUnbounded) {
-            *puiCount = kUnbounded;
-            return true;
-        }
-    }
+    if (bOk && iterate(pLoop, nullptr, puiCount)) return true;
     definitions.clear();
     return false;
 }
