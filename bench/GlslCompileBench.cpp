@@ -1,16 +1,23 @@
-// GLSL compile time: our compiler (front end and back end, object code as the
-// GL side asks for it) through ShCompileShader against Debian's
-// Mesa through OSMesa's glCompileShader, on the same shaders, side by side.
-// Each benchmark reports microseconds per compile; Mesa's shader cache is off
-// so that every compile really parses and checks the text.
+// GLSL compile and link time: vertex and fragment shader pairs through our
+// compiler (front end and back end, object code as the GL side asks for it,
+// then the code and the attribute, uniform and varying lists read back and
+// the varyings matched as the GL link matches them) against Debian's Mesa through OSMesa's glCompileShader
+// and glLinkProgram, on the same pairs, side by side. Each benchmark reports
+// microseconds per pair; Mesa's shader cache is off so that every compile
+// really parses and checks the text. Our figures carry the time of the
+// translation into the back end's IR and of the optimisation passes (with
+// the code they write) as counters.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/MesaReference.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "tests/glslapi/RealShaders.h"
 
 namespace {
@@ -97,19 +104,76 @@ const std::string& LargeFragmentShader() {
     return s_text;
 }
 
-struct TBenchShader {
+// A vertex shader of the large fragment shader's varyings.
+const char kLargePartnerVertexShader[] = R"(#version 110
+varying vec3 position;
+varying vec2 uv;
+void main()
+{
+    position = gl_Vertex.xyz;
+    uv = gl_MultiTexCoord0.xy;
+    gl_Position = ftransform();
+}
+)";
+
+// Fragment shaders that read what the real vertex shaders write, and a
+// vertex shader for the real post-processing shader.
+const char kSmallPartnerFragmentShader[] = R"(#version 110
+uniform sampler2D tex;
+varying vec2 uv;
+void main()
+{
+    gl_FragColor = texture2D(tex, uv);
+}
+)";
+const char kLightingPartnerFragmentShader[] = R"(#version 110
+uniform sampler2D tex;
+varying vec3 eyePosition;
+varying vec3 eyeNormal;
+void main()
+{
+    vec3 n = normalize(eyeNormal);
+    float d = max(dot(n, normalize(-eyePosition)), 0.0);
+    gl_FragColor = texture2D(tex, gl_TexCoord[0].st) * d + gl_TexCoord[1] * 0.1;
+}
+)";
+const char kSkinningPartnerFragmentShader[] = R"(#version 110
+uniform sampler2D baseMap;
+uniform sampler2D normalMap;
+varying vec3 tangentLight;
+varying vec3 tangentView;
+varying vec2 baseUV;
+varying float rimFactor;
+void main()
+{
+    vec3 n = normalize(texture2D(normalMap, baseUV).xyz * 2.0 - 1.0);
+    vec3 h = normalize(normalize(tangentLight) + normalize(tangentView));
+    float d = max(dot(n, normalize(tangentLight)), 0.0);
+    float s = pow(max(dot(n, h), 0.0), 16.0);
+    gl_FragColor = texture2D(baseMap, baseUV) * gl_Color * d + vec4(s + rimFactor);
+}
+)";
+const char kPostProcessPartnerVertexShader[] = R"(#version 110
+void main()
+{
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+}
+)";
+
+struct TBenchPair {
     const char* name;
-    bool vertex;
-    const char* text;
+    const char* vertex;
+    const char* fragment;
 };
 
-std::vector<TBenchShader> Shaders() {
+std::vector<TBenchPair> Pairs() {
     return {
-        {"small", true, kSmallVertexShader},
-        {"lighting", true, glsl_api_test::kLightingVertexShader},
-        {"skinning", true, glsl_api_test::kSkinningVertexShader},
-        {"postprocess", false, glsl_api_test::kPostProcessFragmentShader},
-        {"large", false, LargeFragmentShader().c_str()},
+        {"small", kSmallVertexShader, kSmallPartnerFragmentShader},
+        {"lighting", glsl_api_test::kLightingVertexShader, kLightingPartnerFragmentShader},
+        {"skinning", glsl_api_test::kSkinningVertexShader, kSkinningPartnerFragmentShader},
+        {"postprocess", kPostProcessPartnerVertexShader, glsl_api_test::kPostProcessFragmentShader},
+        {"large", kLargePartnerVertexShader, LargeFragmentShader().c_str()},
     };
 }
 
@@ -119,32 +183,112 @@ size_t LineCount(const char* pszText) {
     return n;
 }
 
-// One iteration is one compile, so the time columns (in microseconds) are the
-// time per compile; the line count says how big the shader is.
-void ReportPerCompile(benchmark::State& state, const TBenchShader& shader) {
-    state.counters["lines"] = static_cast<double>(LineCount(shader.text));
+// One iteration compiles and links one pair, so the time columns (in
+// microseconds) are the time per pair; the line count says how big it is.
+void ReportPerPair(benchmark::State& state, const TBenchPair& pair) {
+    state.counters["lines"] = static_cast<double>(LineCount(pair.vertex) + LineCount(pair.fragment));
 }
 
 // ---- ours
 
-void OurCompile(benchmark::State& state, const TBenchShader& shader) {
+typedef std::chrono::steady_clock Clock;
+
+// The compiler the GL side makes, timing its back end: from the start of
+// the back end to the translated program, and from there to the optimised
+// program with its code.
+class TimedCompiler : public BackEndCompiler {
+public:
+    TimedCompiler(EShLanguage language) : BackEndCompiler(language, BackEndEmitObjectCode) {}
+    MBOOL compile(TTreeNode* pRoot) override {
+        start = Clock::now();
+        return BackEndCompiler::compile(pRoot);
+    }
+    double translation = 0;  // seconds, summed over compiles
+    double passes = 0;
+
+protected:
+    bool inspectProgram(TreeToIrTranslator&, bool bOptimized) override {
+        const Clock::time_point now = Clock::now();
+        (bOptimized ? passes : translation) += std::chrono::duration<double>(now - start).count();
+        start = now;
+        return true;
+    }
+
+private:
+    Clock::time_point start;
+};
+
+// Compiles one shader of the pair and reads back what the GL link reads.
+bool CompileAndReadBack(ShHandle h, const char* pszText) {
+    const char* const strings[] = {pszText};
+    if (ShCompileShader(h, strings, 1, 1, &kDefaultBuiltInResource, 0) != 1) return false;
+    MUINT32 uiBytes = 0;
+    benchmark::DoNotOptimize(ShGetObjectCodeEntry(h, &uiBytes));
+    benchmark::DoNotOptimize(ShGetAttributeMap(h));
+    benchmark::DoNotOptimize(ShGetSymbolMapB(h));
+    benchmark::DoNotOptimize(ShGetVaryingMap(h));
+    benchmark::DoNotOptimize(ShGetOutputFlags(h));
+    benchmark::DoNotOptimize(ShGetResourceCounts(h));
+    return uiBytes != 0;
+}
+
+// The link's matching of the two lists: each fragment-shader varying found
+// by a binary search of the vertex shader's list (sorted by name, byte by
+// byte) and its type key compared.
+bool MatchVaryings(ShHandle vertex, ShHandle fragment) {
+    const auto* pVertex = static_cast<const TVaryingList*>(ShGetVaryingMap(vertex));
+    const auto* pFragment = static_cast<const TVaryingList*>(ShGetVaryingMap(fragment));
+    if (pVertex == nullptr || pFragment == nullptr) return false;
+    for (MUINT32 i = 0; i < pFragment->count; ++i) {
+        const VaryingExportRecord& f = pFragment->records[i];
+        MUINT32 lo = 0, hi = pVertex->count;
+        while (lo < hi) {
+            const MUINT32 mid = (lo + hi) / 2;
+            if (strcmp(pVertex->records[mid].name, f.name) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == pVertex->count || strcmp(pVertex->records[lo].name, f.name) != 0 ||
+            strcmp(pVertex->records[lo].typeKey, f.typeKey) != 0)
+            return false;
+    }
+    return true;
+}
+
+void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
         state.SkipWithError("the compiler could not start");
         GlobalAllocator::Release();
         return;
     }
-    ShHandle h = ShCreateCompiler(shader.vertex ? LanguageVertex : LanguageFragment, 4);
-    const char* const strings[] = {shader.text};
-    if (h == nullptr || ShCompileShader(h, strings, 1, 1, &kDefaultBuiltInResource, 0) != 1) {
-        state.SkipWithError(h == nullptr ? "no compiler handle" : ShGetInfoLogText(h));
+    TimedCompiler* pVertex = MNew<TimedCompiler>(LanguageVertex);
+    TimedCompiler* pFragment = MNew<TimedCompiler>(LanguageFragment);
+    ShHandle handles[2] = {static_cast<CompilerHandleBase*>(pVertex), static_cast<CompilerHandleBase*>(pFragment)};
+    const auto pass = [&] {
+        return CompileAndReadBack(handles[0], pair.vertex) && CompileAndReadBack(handles[1], pair.fragment) &&
+               MatchVaryings(handles[0], handles[1]);
+    };
+    if (pVertex == nullptr || pFragment == nullptr) {
+        state.SkipWithError("no compiler handle");
+    } else if (!CompileAndReadBack(handles[0], pair.vertex) || !CompileAndReadBack(handles[1], pair.fragment)) {
+        state.SkipWithError("the pair does not compile");
+    } else if (!MatchVaryings(handles[0], handles[1])) {
+        state.SkipWithError("a fragment varying has no vertex varying of its name and type");
     } else {
-        for (auto _ : state) {
-            benchmark::DoNotOptimize(ShCompileShader(h, strings, 1, 1, &kDefaultBuiltInResource, 0));
-        }
-        ReportPerCompile(state, shader);
+        pVertex->translation = pVertex->passes = pFragment->translation = pFragment->passes = 0;
+        for (auto _ : state) benchmark::DoNotOptimize(pass());
+        ReportPerPair(state, pair);
+        const auto perPair = [](double seconds) {
+            return benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
+        };
+        state.counters["translate_us"] = perPair(pVertex->translation + pFragment->translation);
+        state.counters["passes_us"] = perPair(pVertex->passes + pFragment->passes);
     }
-    if (h != nullptr) ShDeleteHandle(h);
+    for (ShHandle h : handles) {
+        if (h != nullptr) ShDeleteHandle(h);
+    }
     GlobalAllocator::Release();
 }
 
@@ -152,43 +296,63 @@ void OurCompile(benchmark::State& state, const TBenchShader& shader) {
 
 using bench::MesaContextReady;
 
-void MesaCompile(benchmark::State& state, const TBenchShader& shader) {
+void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     if (!MesaContextReady()) {
         state.SkipWithError("no OSMesa context");
         return;
     }
-    auto createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(OSMesaGetProcAddress("glCreateShader"));
-    auto shaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(OSMesaGetProcAddress("glShaderSource"));
-    auto compileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(OSMesaGetProcAddress("glCompileShader"));
-    auto getShaderiv = reinterpret_cast<PFNGLGETSHADERIVPROC>(OSMesaGetProcAddress("glGetShaderiv"));
-    auto getInfoLog = reinterpret_cast<PFNGLGETSHADERINFOLOGPROC>(OSMesaGetProcAddress("glGetShaderInfoLog"));
-    auto deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(OSMesaGetProcAddress("glDeleteShader"));
-    if (createShader == nullptr || shaderSource == nullptr || compileShader == nullptr || getShaderiv == nullptr ||
-        getInfoLog == nullptr || deleteShader == nullptr) {
+    using bench::MesaEntry;
+    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
+    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
+    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
+    auto createProgram = MesaEntry<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
+    auto attachShader = MesaEntry<PFNGLATTACHSHADERPROC>("glAttachShader");
+    auto linkProgram = MesaEntry<PFNGLLINKPROGRAMPROC>("glLinkProgram");
+    auto getProgramiv = MesaEntry<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
+    auto getProgramInfoLog = MesaEntry<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
+    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
+    auto deleteProgram = MesaEntry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
+    if (createShader == nullptr || shaderSource == nullptr || compileShader == nullptr || createProgram == nullptr ||
+        attachShader == nullptr || linkProgram == nullptr || getProgramiv == nullptr || getProgramInfoLog == nullptr ||
+        deleteShader == nullptr || deleteProgram == nullptr) {
         state.SkipWithError("OSMesa lacks the GL 2.0 shader entries");
         return;
     }
-    const GLuint s = createShader(shader.vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const GLchar* strings[] = {shader.text};
-    shaderSource(s, 1, strings, nullptr);
-    compileShader(s);
+    const GLuint vs = createShader(GL_VERTEX_SHADER);
+    const GLuint fs = createShader(GL_FRAGMENT_SHADER);
+    const GLchar* vertex[] = {pair.vertex};
+    const GLchar* fragment[] = {pair.fragment};
+    shaderSource(vs, 1, vertex, nullptr);
+    shaderSource(fs, 1, fragment, nullptr);
+    const GLuint program = createProgram();
+    attachShader(program, vs);
+    attachShader(program, fs);
     GLint ok = GL_FALSE;
-    getShaderiv(s, GL_COMPILE_STATUS, &ok);
-    const bool ran = bench::RunOrSkip(state, ok, getInfoLog, s, [&] {
-        compileShader(s);
-        getShaderiv(s, GL_COMPILE_STATUS, &ok);
+    const auto compileAndLink = [&] {
+        compileShader(vs);
+        compileShader(fs);
+        linkProgram(program);
+        getProgramiv(program, GL_LINK_STATUS, &ok);
+    };
+    compileAndLink();
+    const bool ran = bench::RunOrSkip(state, ok, getProgramInfoLog, program, [&] {
+        compileAndLink();
         benchmark::DoNotOptimize(ok);
     });
-    if (ran) ReportPerCompile(state, shader);
-    deleteShader(s);
+    if (ran) ReportPerPair(state, pair);
+    deleteProgram(program);
+    deleteShader(vs);
+    deleteShader(fs);
 }
 
-// Ours and Mesa's figure of each shader are registered next to each other.
+// Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
-    for (const TBenchShader& shader : Shaders()) {
-        benchmark::RegisterBenchmark((std::string("GlslCompile/ours/") + shader.name).c_str(), OurCompile, shader)
+    for (const TBenchPair& pair : Pairs()) {
+        benchmark::RegisterBenchmark((std::string("GlslCompileLink/ours/") + pair.name).c_str(), OurCompileAndLink,
+                                     pair)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("GlslCompile/mesa/") + shader.name).c_str(), MesaCompile, shader)
+        benchmark::RegisterBenchmark((std::string("GlslCompileLink/mesa/") + pair.name).c_str(), MesaCompileAndLink,
+                                     pair)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;

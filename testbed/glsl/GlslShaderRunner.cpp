@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
 
@@ -27,9 +28,12 @@ public:
     GlslRun* out = nullptr;
 
 protected:
-    bool inspectProgram(TreeToIrTranslator& program) override;
+    bool inspectProgram(TreeToIrTranslator& program, bool bOptimized) override;
+    // The compile's own runs (Simulate) take the first run's seeds.
+    bool seedSimulation(IrWalkContext& run) override;
 
 private:
+    bool seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet);
     bool runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet, GlslRunResult& result);
 
     // Names resolved in this compile.
@@ -82,10 +86,7 @@ const VariableRegisters& GlslShaderRunner::Compiler::lookup(TreeToIrTranslator& 
     return resolved[name] = v;
 }
 
-bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
-                                         GlslRunResult& result) {
-    IrWalkContext ctx(&getInfoSink());
-    prepareWalk(ctx, IrWalkExecute);
+bool GlslShaderRunner::Compiler::seedRun(TreeToIrTranslator& program, IrWalkContext& ctx, const GlslValues& seedSet) {
     // Gather the seeds by register: whole variables and array elements.
     std::map<MUINT32, std::vector<GlslQuad>> byRegister;
     for (const auto& seed : seedSet) {
@@ -114,10 +115,25 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
         IrSimValueRef::release(pValue);
         if (!bStored) return false;
     }
+    return true;
+}
+
+bool GlslShaderRunner::Compiler::seedSimulation(IrWalkContext& run) {
+    if (runs == nullptr || runs->empty() || program == nullptr) return true;
+    resolved.clear();
+    return seedRun(*program, run, (*runs)[0]);
+}
+
+bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* pRoot, const GlslValues& seedSet,
+                                         GlslRunResult& result) {
+    IrWalkContext ctx(&getInfoSink());
+    prepareWalk(ctx, IrWalkExecute);
+    if (!seedRun(program, ctx, seedSet)) return false;
     const size_t uiTextBefore = getInfoSink().debug.size();
     result.executed = pRoot->visit(ctx);
     result.simulable = !ctx.notSimulable;
     result.killed = ctx.killed;
+    for (const IrLoopRun& r : ctx.loopRuns) result.loopRuns.emplace_back(r.loop, r.iterations);
     if (!result.executed) result.message = getInfoSink().debug.getText().substr(uiTextBefore);
     for (const std::string& name : watched) {
         const VariableRegisters v = Find(program, name);  // outputs and temporaries too
@@ -133,14 +149,69 @@ bool GlslShaderRunner::Compiler::runOnce(TreeToIrTranslator& program, IrGroup* p
     return true;
 }
 
-bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program) {
-    if (runs == nullptr || out == nullptr) return true;
+namespace {
+
+// Whether a break instruction lies anywhere below the group.
+bool HasBreak(const IrGroup& group) {
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        if (pChild->getKind() != IrKindInstruction) {
+            if (HasBreak(*static_cast<IrGroup*>(pChild))) return true;
+            continue;
+        }
+        const IrInstruction* pInsn = static_cast<const IrInstruction*>(pChild);
+        if (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm) return true;
+    }
+    return false;
+}
+
+void CollectLoops(const IrGroup& group, std::map<const void*, GlslLoopInfo>& loops) {
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        if (pChild->getKind() == IrKindInstruction) continue;
+        const IrGroup& inner = *static_cast<IrGroup*>(pChild);
+        if (pChild->getKind() == IrKindLoop) {
+            const IrLoopGroup& loop = static_cast<const IrLoopGroup&>(inner);
+            GlslLoopInfo info;
+            info.groupId = loop.groupId;
+            info.count = loop.countOperand.registerNumber != 0 ? static_cast<MINT32>(loop.countOperand.value) : -1;
+            info.exact = loop.countExact != 0;
+            info.hasBreak = HasBreak(loop);
+            loops[&loop] = info;
+        }
+        CollectLoops(inner, loops);
+    }
+}
+
+MUINT32 CountInstructions(const IrGroup& group) {
+    MUINT32 n = 0;
+    for (MUINT32 i = 0; i < group.children.size(); ++i) {
+        IrStatement* pChild = group.children.at(i);
+        n += pChild->getKind() == IrKindInstruction ? 1 : CountInstructions(*static_cast<IrGroup*>(pChild));
+    }
+    return n;
+}
+
+}  // namespace
+
+bool GlslShaderRunner::Compiler::inspectProgram(TreeToIrTranslator& program, bool bOptimized) {
+    if (out == nullptr) return true;
     IrGroup** ppRoot = program.blockMap.find(1);
     if (ppRoot == nullptr) return false;
-    resolved.clear();
-    out->results.resize(runs->size());
+    MUINT32 uiInstructions = CountInstructions(**ppRoot);
+    if (bOptimized) CollectLoops(**ppRoot, out->loops);
+    for (const auto& e : program.functionMap) {
+        if (e.value->flags & (IrFunctionMain | IrFunctionDeclaredOnly | IrFunctionInline)) continue;
+        uiInstructions += CountInstructions(*e.value);
+        if (bOptimized) CollectLoops(*e.value, out->loops);
+    }
+    (bOptimized ? out->instructionsAfter : out->instructionsBefore) = uiInstructions;
+    if (runs == nullptr) return true;
+    if (!bOptimized) resolved.clear();
+    std::vector<GlslRunResult>& results = bOptimized ? out->results : out->resultsBefore;
+    results.resize(runs->size());
     for (size_t i = 0; i < runs->size(); ++i) {
-        if (!runOnce(program, *ppRoot, (*runs)[i], out->results[i])) return false;
+        if (!runOnce(program, *ppRoot, (*runs)[i], results[i])) return false;
     }
     return true;
 }
@@ -185,6 +256,10 @@ GlslRun GlslShaderRunner::compile(const std::vector<const char*>& strings, const
         compiler->runs = nullptr;
         compiler->out = nullptr;
         out.results.insert(out.results.end(), part.results.begin(), part.results.end());
+        out.resultsBefore.insert(out.resultsBefore.end(), part.resultsBefore.begin(), part.resultsBefore.end());
+        out.instructionsBefore = part.instructionsBefore;
+        out.instructionsAfter = part.instructionsAfter;
+        out.loops.insert(part.loops.begin(), part.loops.end());
         uiDone += uiCount;
     } while (out.answer == 1 && uiDone < runs.size());
     const char* pszInfo = ShGetInfoLogText(handle());

@@ -1,7 +1,7 @@
 // Compiles GLSL through the compiler interface and, with the program still
-// live inside the compile, runs it in the IR executor: variables are seeded
-// by name before the run and read back by name after it. Tests, the piglit
-// harness and r7v-run use it.
+// live inside the compile, runs it in the IR executor twice, as translated and
+// as optimised: variables are seeded by name before each run and read back by
+// name after it. Tests, the piglit harness and r7v-run use it.
 #pragma once
 
 #include <array>
@@ -34,6 +34,19 @@ struct GlslRunResult {
     // The watched variables after the run; missing when the program never
     // touched the variable.
     GlslValues values;
+    // Each entry of a loop: the loop (a key of GlslRun::loops) and how often
+    // its body ran.
+    std::vector<std::pair<const void*, MUINT32>> loopRuns;
+};
+
+// A loop of the compiled program: the iteration count the passes gave it
+// (-1 for none, 255 for no bound), whether it is exact or a bound, and
+// whether a break can leave it early.
+struct GlslLoopInfo {
+    MUINT32 groupId = 0;
+    MINT32 count = -1;
+    bool exact = false;
+    bool hasBreak = false;
 };
 
 struct GlslRun {
@@ -43,7 +56,16 @@ struct GlslRun {
     std::vector<MUINT32> code;  // the object-code token stream
     MUINT32 outputFlags[4] = {0, 0, 0, 0};
     TResourceCounts counts{0, 0, 0, 0};
-    std::vector<GlslRunResult> results;  // one per run asked for
+    // One per run asked for: of the program as compiled (after the
+    // optimisation passes), and of the program as translated (before them).
+    std::vector<GlslRunResult> results;
+    std::vector<GlslRunResult> resultsBefore;
+    // Instructions of the program (every separately compiled function
+    // included) before and after the optimisation passes.
+    MUINT32 instructionsBefore = 0;
+    MUINT32 instructionsAfter = 0;
+    // The loops of the optimised program.
+    std::map<const void*, GlslLoopInfo> loops;
 
     // The first run's result (an empty one when there was no run).
     const GlslRunResult& first() const {
@@ -78,5 +100,17 @@ private:
     class Compiler;
     Compiler* compiler;
 };
+
+}  // namespace tb
+
+namespace tb {
+
+// Plain values for everything a compiled shader reads from outside, taken
+// from its handle's lists: every uniform leaf (floats positive and below 1,
+// integers 1, booleans true; matrices the identity scaled by a half), every
+// attribute and the built-in vertex inputs, or every varying and the
+// built-in fragment inputs. Values that keep the usual shading arithmetic
+// away from NaN, for runs whose outputs are compared exactly.
+GlslValues PlainInputSeeds(ShHandle compiled, EShLanguage language);
 
 }  // namespace tb

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 
 namespace tb {
@@ -154,11 +155,68 @@ std::vector<std::string> DeclaredNames(const std::string& text, const std::strin
     return names;
 }
 
+// The two stages of a program; ARB programs keep their parameters apart.
+enum Stage { kVertexStage, kFragmentStage };
+
 struct Draw {
     float x, y, w, h;  // in the coordinates of gl_Vertex
     GlslValues uniforms;
     Mat4 projection;
+    GlslValues stageUniforms[2];  // the ARB programs' parameters, constants and arrays
+    GlslValues attributes;        // the current colour and texture coordinates
 };
+
+// The current vertex attributes the test sets (GL's initial values first).
+GlslValues InitialAttributes() {
+    GlslValues a;
+    a["gl_Color"] = {{1, 1, 1, 1}};
+    for (int t = 0; t < 8; ++t) a["gl_MultiTexCoord" + std::to_string(t)] = {{0, 0, 0, 1}};
+    return a;
+}
+
+// What the GLSL of a translated ARB program reads beside the GL state: its
+// literal constants and the arrays it addresses relatively, each element
+// named by the uniform that holds it.
+struct ArbProgramTables {
+    GlslValues constants;
+    std::vector<std::pair<std::string, std::vector<std::string>>> arrays;
+    // Generic attributes by index: 0 is the vertex position, the others
+    // keep GL's initial (0, 0, 0, 1).
+    std::vector<std::pair<std::string, int>> genericAttributes;
+};
+
+// Translates an ARB program into GLSL, one translated line a line; false
+// with the translator's log when it refuses the program.
+bool TranslateArbProgram(Stage stage, const std::string& text, std::string* pGlsl, ArbProgramTables* pTables,
+                         std::string* pLog) {
+    MUINT32 uiExtensions = kArbProgramExtensions;
+    IArbTranslator* pTranslator = stage == kVertexStage
+                                      ? CreateArbVertexTranslator(&kArbVertexProgramLimits, &uiExtensions)
+                                      : CreateArbFragmentTranslator(&kArbFragmentProgramLimits, &uiExtensions);
+    if (pTranslator == nullptr) {
+        *pLog = "no translator";
+        return false;
+    }
+    const bool bOk = pTranslator->Translate(text.c_str(), static_cast<MINT32>(text.size())) == ArbTranslated;
+    *pLog = pTranslator->GetInfoLog();
+    if (bOk) {
+        for (const char* pszLine : pTranslator->GetSourceStrings()) *pGlsl += std::string(pszLine) + "\n";
+        for (const ArbConstant& c : pTranslator->GetConstants())
+            pTables->constants[c.name] = {{c.value[0], c.value[1], c.value[2], c.value[3]}};
+        for (const ParamArrayBinding& a : pTranslator->GetParamArrays()) {
+            std::vector<std::string> elements;
+            if (a.elements != nullptr) {
+                for (const char* pszElement : *a.elements) elements.push_back(pszElement);
+            }
+            pTables->arrays.emplace_back(a.name, elements);
+        }
+        for (const AttribBinding& a : pTranslator->GetAttribBindings()) {
+            if (a.attribClass == 3) pTables->genericAttributes.emplace_back(a.name, a.index);
+        }
+    }
+    delete pTranslator;
+    return bOk;
+}
 
 struct Event {
     bool clear;
@@ -183,9 +241,14 @@ struct Corner {
 constexpr const char* kBuiltinVaryings[] = {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor",
                                             "gl_BackSecondaryColor", "gl_TexCoord", "gl_FogFragCoord"};
 
+void AddArbStateUniforms(GlslValues& values, const Mat4& projection);
+
 struct Harness {
+    bool useBefore = false;  // probe the programs as translated, not as optimised
     std::string vertex;
     std::string fragment;
+    std::string programs[2];          // ARB program texts
+    ArbProgramTables tables[2];       // and what their GLSL reads
     bool passthrough = false;
     int width = 250;
     int height = 250;
@@ -207,9 +270,14 @@ struct Harness {
     }
 
     bool parse(const std::string& text);
+    bool translatePrograms();
+    // The values an ARB program stage reads at a draw.
+    GlslValues stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const;
     bool parseRequire(const std::string& line);
     bool parseTest(const std::vector<std::string>& lines);
-    bool runVertex();
+    bool runVertex(const PiglitOptions& options);
+    // The comparison lines of a simulated compile that found differences.
+    void noteMismatches(const char* pszStage, const GlslRun& run);
     bool evaluate(const PiglitOptions& options);
 };
 
@@ -232,6 +300,8 @@ bool Harness::parseRequire(const std::string& line) {
         height = atoi(w[2].c_str());
         return true;
     }
+    // The ARB program extensions run here: their programs become GLSL.
+    if (w[0] == "GL_ARB_vertex_program" || w[0] == "GL_ARB_fragment_program") return true;
     if (w[0].compare(0, 3, "GL_") == 0 && w.size() == 1) return skip("needs extension " + w[0]);
     if (w[0] == "!" || w[0].compare(0, 1, "!") == 0) return true;  // a feature that must be absent
     return true;  // limits
@@ -249,7 +319,8 @@ bool Harness::parse(const std::string& text) {
             if ((section == "vertex shader" && !vertex.empty()) || (section == "fragment shader" && !fragment.empty()))
                 return skip("links several shaders of one stage");
             if (section != "require" && section != "vertex shader" && section != "fragment shader" &&
-                section != "test" && section != "vertex shader passthrough") {
+                section != "test" && section != "vertex shader passthrough" && section != "vertex program" &&
+                section != "fragment program") {
                 if (section == "vertex data") return skip("needs vertex data");
                 return skip("has a [" + section + "] section");
             }
@@ -259,6 +330,8 @@ bool Harness::parse(const std::string& text) {
             vertex += raw + "\n";
         } else if (section == "fragment shader") {
             fragment += raw + "\n";
+        } else if (section == "vertex program" || section == "fragment program") {
+            programs[section == "vertex program" ? kVertexStage : kFragmentStage] += raw + "\n";
         } else if (section == "require") {
             const std::string cut = Trim(line.substr(0, line.find('#')));
             if (!parseRequire(cut)) return false;
@@ -267,6 +340,7 @@ bool Harness::parse(const std::string& text) {
             if (!cut.empty()) testLines.push_back(cut);
         }
     }
+    if (!translatePrograms()) return false;
     for (const std::string* pText : {&vertex, &fragment}) {
         for (const char* fn : {"dFdx", "dFdy", "fwidth"}) {
             if (pText->find(fn) != std::string::npos) return skip(std::string("uses derivatives (") + fn + ")");
@@ -279,6 +353,39 @@ bool Harness::parse(const std::string& text) {
     return parseTest(testLines);
 }
 
+bool Harness::translatePrograms() {
+    static const char* const kNames[] = {"vertex program", "fragment program"};
+    for (Stage stage : {kVertexStage, kFragmentStage}) {
+        if (programs[stage].empty()) continue;
+        std::string& glsl = stage == kVertexStage ? vertex : fragment;
+        if (!glsl.empty()) return skip("has both a shader and a program of one stage");
+        std::string log;
+        if (!TranslateArbProgram(stage, programs[stage], &glsl, &tables[stage], &log))
+            return fail(std::string(kNames[stage]) + " does not translate: " + log);
+    }
+    return true;
+}
+
+GlslValues Harness::stageValues(Stage stage, const GlslValues& parameters, const Mat4& projection) const {
+    GlslValues values;
+    if (programs[stage].empty()) return values;  // a GLSL shader: its uniforms come from uniform lines
+    AddArbStateUniforms(values, projection);
+    for (const auto& p : parameters) values[p.first] = p.second;
+    for (const auto& c : tables[stage].constants) values[c.first] = c.second;
+    // Uniforms of the translated program that no parameter line sets hold 0.
+    const std::string& glsl = stage == kVertexStage ? vertex : fragment;
+    for (const std::string& name : DeclaredNames(glsl, "uniform")) values.emplace(name, std::vector<GlslQuad>{});
+    for (const auto& a : tables[stage].arrays) {
+        std::vector<GlslQuad> quads;
+        for (const std::string& element : a.second) {
+            const auto found = values.find(element);
+            quads.push_back(found != values.end() && !found->second.empty() ? found->second[0] : GlslQuad{0, 0, 0, 0});
+        }
+        values[a.first] = quads;
+    }
+    return values;
+}
+
 bool Harness::parseTest(const std::vector<std::string>& lines) {
     // Uniforms the test never sets keep GL's initial 0.
     GlslValues uniforms;
@@ -287,8 +394,29 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
     }
     Mat4 projection = Identity();
     Vec4 clearColor{0, 0, 0, 0};
+    GlslValues parameters[2];  // program.env and program.local of each stage, GL's 0 until set
+    GlslValues attributes = InitialAttributes();
     for (const std::string& line : lines) {
         const std::vector<std::string> w = Words(line);
+        if (w[0] == "color" || (w[0] == "texcoord" && w.size() == 6)) {
+            const bool bColor = w[0] == "color";
+            GlslQuad q{0, 0, 0, 1};
+            if (w.size() != (bColor ? 5u : 6u) || !Numbers(w, bColor ? 1 : 2, 4, q.data()))
+                return skip("cannot read: " + line);
+            const int unit = bColor ? 0 : atoi(w[1].c_str());
+            if (unit < 0 || unit > 7) return skip("cannot read: " + line);
+            attributes[bColor ? std::string("gl_Color") : "gl_MultiTexCoord" + std::to_string(unit)] = {q};
+            continue;
+        }
+        if (w[0] == "parameter" && w.size() >= 7) {
+            static const char* const kKinds[] = {"env_vp", "local_vp", "env_fp", "local_fp"};
+            const size_t k = static_cast<size_t>(std::find(kKinds, kKinds + 4, w[1]) - kKinds);
+            GlslQuad q;
+            if (k == 4 || !Numbers(w, 3, 4, q.data())) return skip("cannot read: " + line);
+            const char* pszSpace = k % 2 == 0 ? "program_env_" : "program_local_";
+            parameters[k < 2 ? kVertexStage : kFragmentStage][pszSpace + w[2]] = {q};
+            continue;
+        }
         if (w[0] == "clear" && w.size() == 6 && w[1] == "color") {
             if (!Numbers(w, 2, 4, clearColor.data())) return skip("cannot read: " + line);
         } else if (w[0] == "clear" && w.size() == 1) {
@@ -313,7 +441,10 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
                 r[3] = 2 * r[3] / height;
             }
             events.push_back({false, clearColor, draws.size()});
-            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection});
+            draws.push_back({r[0], r[1], r[2], r[3], uniforms, projection,
+                             {stageValues(kVertexStage, parameters[kVertexStage], projection),
+                              stageValues(kFragmentStage, parameters[kFragmentStage], projection)},
+                             attributes});
         } else if (w[0] == "probe" || (w[0] == "relative" && w.size() > 1 && w[1] == "probe")) {
             const bool bRelative = w[0] == "relative";
             std::vector<std::string> p(w.begin() + (bRelative ? 1 : 0), w.end());
@@ -358,20 +489,59 @@ bool Harness::parseTest(const std::vector<std::string>& lines) {
     return true;
 }
 
+// The inverse of an orthographic projection (or the identity).
+Mat4 InverseOrtho(const Mat4& projection) {
+    Mat4 m = Identity();
+    m[0] = 1 / projection[0];
+    m[5] = 1 / projection[5];
+    m[10] = 1 / projection[10];
+    m[12] = -projection[12] / projection[0];
+    m[13] = -projection[13] / projection[5];
+    m[14] = -projection[14] / projection[10];
+    return m;
+}
+
+// The GL state that an ARB program's state bindings read, under the names
+// the translator gives them: the rows of the modelview, projection and
+// modelview-projection matrices (and their inverse, transpose and inverse
+// transpose), the texture matrices, and the lights' initial properties.
+void AddArbStateUniforms(GlslValues& values, const Mat4& projection) {
+    struct Matrix {
+        std::string name;
+        Mat4 m;
+        Mat4 inverse;
+    };
+    std::vector<Matrix> matrices = {{"modelview", Identity(), Identity()},
+                                    {"projection", projection, InverseOrtho(projection)},
+                                    {"mvp", projection, InverseOrtho(projection)}};
+    for (int t = 0; t < 8; ++t) matrices.push_back({"texture_" + std::to_string(t), Identity(), Identity()});
+    for (const Matrix& matrix : matrices) {
+        static const struct {
+            const char* name;
+            bool inverse, transpose;
+        } kModifiers[] = {{"", false, false}, {"_inverse", true, false}, {"_transpose", false, true},
+                          {"_invtrans", true, true}};
+        for (const auto& modifier : kModifiers) {
+            const Mat4& base = modifier.inverse ? matrix.inverse : matrix.m;
+            const Mat4 m = modifier.transpose ? Transpose(base) : base;
+            const std::string prefix = matrix.name + modifier.name;
+            for (int r = 0; r < 4; ++r) values[prefix + "_" + std::to_string(r)] = {{m[r], m[4 + r], m[8 + r], m[12 + r]}};
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        const float on = i == 0 ? 1.0f : 0.0f;
+        const std::string n = "_" + std::to_string(i);
+        values["light_ambient" + n] = {{0, 0, 0, 1}};
+        values["light_diffuse" + n] = {{on, on, on, 1}};
+        values["light_specular" + n] = {{on, on, on, 1}};
+        values["light_position" + n] = {{0, 0, 1, 0}};
+    }
+}
+
 // The built-in uniforms of the GL state at a draw.
 void AddStateUniforms(GlslValues& values, const Mat4& projection) {
     const Mat4 id = Identity();
-    const Mat4 pinv = [&] {
-        // The inverse of an orthographic projection (or the identity).
-        Mat4 m = Identity();
-        m[0] = 1 / projection[0];
-        m[5] = 1 / projection[5];
-        m[10] = 1 / projection[10];
-        m[12] = -projection[12] / projection[0];
-        m[13] = -projection[13] / projection[5];
-        m[14] = -projection[14] / projection[10];
-        return m;
-    }();
+    const Mat4 pinv = InverseOrtho(projection);
     values["gl_ModelViewMatrix"] = Columns(id);
     values["gl_ModelViewMatrixTranspose"] = Columns(id);
     values["gl_ModelViewMatrixInverse"] = Columns(id);
@@ -399,7 +569,35 @@ void AddStateUniforms(GlslValues& values, const Mat4& projection) {
     values["gl_LightSource"] = lights;
 }
 
-bool Harness::runVertex() {
+MUINT32 RunnerOptions(const PiglitOptions& options) {
+    return options.simulate ? BackEndEmitObjectCode | BackEndSimulate | BackEndDebugToDebugger
+                            : BackEndEmitObjectCode;
+}
+
+void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
+    // An exact count is what a loop without break runs; any count bounds it.
+    for (const GlslRunResult& r : run.results) {
+        for (const auto& entry : r.loopRuns) {
+            const auto found = run.loops.find(entry.first);
+            if (found == run.loops.end() || found->second.count < 0 || found->second.count == 255) continue;
+            const GlslLoopInfo& loop = found->second;
+            const MUINT32 uiCount = static_cast<MUINT32>(loop.count);
+            const bool bExact = loop.exact && !loop.hasBreak;
+            if (bExact) ++result.loopChecks;
+            if (bExact ? entry.second != uiCount : entry.second > uiCount) {
+                result.loopMismatches.push_back(std::string(pszStage) + ": loop " + std::to_string(loop.groupId) +
+                                                (bExact ? " counted " : " bounded by ") + std::to_string(uiCount) +
+                                                ", ran " + std::to_string(entry.second));
+            }
+        }
+    }
+    std::istringstream in(run.debug);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("### MISMATCH ###") != std::string::npos) result.mismatches.push_back(std::string(pszStage) + ": " + line);
+    }
+}
+
+bool Harness::runVertex(const PiglitOptions& options) {
     const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
     corners.resize(draws.size());
     std::vector<GlslValues> runs;
@@ -409,12 +607,14 @@ bool Harness::runVertex() {
         for (int k = 0; k < 4; ++k) {
             GlslValues values = d.uniforms;
             AddStateUniforms(values, d.projection);
+            for (const auto& u : d.stageUniforms[kVertexStage]) values[u.first] = u.second;
             values["gl_Vertex"] = {{vx[k], vy[k], 0, 1}};
             values["piglit_vertex"] = {{vx[k], vy[k], 0, 1}};
-            values["gl_Color"] = {{1, 1, 1, 1}};
             values["gl_SecondaryColor"] = {{0, 0, 0, 1}};
             values["gl_Normal"] = {{0, 0, 1, 0}};
-            for (int t = 0; t < 8; ++t) values["gl_MultiTexCoord" + std::to_string(t)] = {{0, 0, 0, 1}};
+            for (const auto& a : d.attributes) values[a.first] = a.second;
+            for (const auto& a : tables[kVertexStage].genericAttributes)
+                values[a.first] = a.second == 0 ? values["gl_Vertex"] : std::vector<GlslQuad>{{0, 0, 0, 1}};
             runs.push_back(values);
         }
     }
@@ -427,18 +627,20 @@ bool Harness::runVertex() {
             results[i].executed = true;
             const GlslQuad& v = runs[i]["gl_Vertex"][0];
             results[i].values["gl_Position"] = {Apply(d.projection, Vec4{v[0], v[1], v[2], v[3]})};
-            results[i].values["gl_FrontColor"] = {{1, 1, 1, 1}};
-            results[i].values["gl_TexCoord"] = std::vector<GlslQuad>(8, GlslQuad{0, 0, 0, 1});
+            results[i].values["gl_FrontColor"] = d.attributes.at("gl_Color");
+            std::vector<GlslQuad>& texCoords = results[i].values["gl_TexCoord"];
+            for (int t = 0; t < 8; ++t) texCoords.push_back(d.attributes.at("gl_MultiTexCoord" + std::to_string(t))[0]);
         }
     } else {
-        GlslShaderRunner runner(LanguageVertex);
+        GlslShaderRunner runner(LanguageVertex, RunnerOptions(options));
         runner.watch("gl_Position");
         for (const char* name : kBuiltinVaryings) runner.watch(name);
         for (const std::string& name : varyings) runner.watch(name);
         const GlslRun run = runner.compile(vertex, runs);
         if (run.answer != 1) return fail("vertex shader does not compile: " + run.info);
         result.streams.emplace_back(run.code.begin(), run.code.end());
-        results = run.results;
+        noteMismatches("vertex shader", run);
+        results = useBefore ? run.resultsBefore : run.results;
     }
     for (size_t i = 0; i < results.size(); ++i) {
         const GlslRunResult& r = results[i];
@@ -536,7 +738,7 @@ std::string Key(size_t uiDraw, const GlslValues& values) {
 }
 
 bool Harness::evaluate(const PiglitOptions& options) {
-    if (!runVertex()) return false;
+    if (!runVertex(options)) return false;
     const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
     // The fragment runs every probed pixel needs, without repeats.
     std::map<std::string, size_t> runIndex;
@@ -549,8 +751,13 @@ bool Harness::evaluate(const PiglitOptions& options) {
     std::vector<std::vector<Sample>> samples(probes.size());
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
-        for (int y = probe.y; y < probe.y + probe.h; ++y) {
-            for (int x = probe.x; x < probe.x + probe.w; ++x) {
+        // Every stride-th pixel of each row and column, and the last ones.
+        const int stride = std::max(options.probeStride, 1);
+        const auto next = [stride](int v, int first, int size) {
+            return v + 1 == first + size ? v + 1 : std::min(v + stride, first + size - 1);
+        };
+        for (int y = probe.y; y < probe.y + probe.h; y = next(y, probe.y, probe.h)) {
+            for (int x = probe.x; x < probe.x + probe.w; x = next(x, probe.x, probe.w)) {
                 Sample s{x, y, {}, {0, 0, 0, 0}};
                 const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
                 for (size_t e = probe.events; e-- > 0;) {
@@ -569,6 +776,7 @@ bool Harness::evaluate(const PiglitOptions& options) {
                         runIndex[key] = r;
                         for (const auto& u : draws[ev.draw].uniforms) inputs[u.first] = u.second;
                         AddStateUniforms(inputs, draws[ev.draw].projection);
+                        for (const auto& u : draws[ev.draw].stageUniforms[kFragmentStage]) inputs[u.first] = u.second;
                         runs.push_back(std::move(inputs));
                     } else {
                         r = found->second;
@@ -588,13 +796,14 @@ bool Harness::evaluate(const PiglitOptions& options) {
                 results[i].values["gl_FragColor"] = {c != runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
             }
         } else {
-            GlslShaderRunner runner(LanguageFragment);
+            GlslShaderRunner runner(LanguageFragment, RunnerOptions(options));
             runner.watch("gl_FragColor");
             runner.watch("gl_FragData");
             const GlslRun run = runner.compile(fragment, runs);
             if (run.answer != 1) return fail("fragment shader does not compile: " + run.info);
             result.streams.emplace_back(run.code.begin(), run.code.end());
-            results = run.results;
+            noteMismatches("fragment shader", run);
+            results = useBefore ? run.resultsBefore : run.results;
         }
     }
     for (const GlslRunResult& r : results) {
@@ -642,9 +851,25 @@ bool Harness::evaluate(const PiglitOptions& options) {
 }  // namespace
 
 PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& options) {
-    Harness h;
-    if (h.parse(text)) h.evaluate(options);
-    return h.result;
+    Harness after;
+    if (!after.parse(text)) return after.result;
+    after.evaluate(options);
+    Harness before;
+    before.useBefore = true;
+    PiglitOptions beforeOptions = options;
+    beforeOptions.simulate = false;
+    beforeOptions.verbose = false;
+    if (before.parse(text)) before.evaluate(beforeOptions);
+    PiglitResult result = after.result;
+    result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
+    result.passedBefore = before.result.outcome == PiglitOutcome::Pass;
+    if (result.passedAfter && !result.passedBefore) {
+        result.outcome = PiglitOutcome::Fail;
+        result.reason = "passes only after optimisation; before it: " + before.result.reason;
+    } else if (!result.passedAfter && result.passedBefore) {
+        result.reason = "passes only before optimisation; after it: " + result.reason;
+    }
+    return result;
 }
 
 const char* PiglitOutcomeName(PiglitOutcome outcome) {

@@ -2,7 +2,8 @@
 // executor instead of a GL implementation: the vertex shader at the corners
 // of each drawn rectangle, its outputs interpolated to the centre of each
 // probed pixel of the window, the fragment shader there, and the clamped
-// 8-bit colour compared with the probe's.
+// 8-bit colour compared with the probe's. Every file runs twice, with the
+// programs as translated and as optimised; it passes when both runs do.
 //
 // A file is taken when it needs nothing beyond GLSL 1.10 and uses only the
 // commands clear, uniform, ortho, draw rect and probe; it is left out (with
@@ -20,12 +21,28 @@ enum class PiglitOutcome { Pass, Fail, Skip };
 struct PiglitResult {
     PiglitOutcome outcome = PiglitOutcome::Skip;
     std::string reason;               // why it failed or was left out
+    // The probes passed with the program as translated, and with the
+    // optimised program (a file passes only when both do).
+    bool passedBefore = false;
+    bool passedAfter = false;
+    // With simulated compiles: the comparison lines of each compile that
+    // found a difference between the runs before and after optimisation.
+    std::vector<std::string> mismatches;
+    // Loop entries whose loop has an exact iteration count and no break,
+    // checked against the executor; and those whose body ran another number
+    // of times.
+    unsigned loopChecks = 0;
+    std::vector<std::string> loopMismatches;
     std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
     std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
 };
 
 struct PiglitOptions {
-    bool verbose = false;  // record the colour computed at each probe
+    bool verbose = false;   // record the colour computed at each probe
+    bool simulate = false;  // compile with the compiler's own before/after comparison
+    // Probes of many pixels look at every stride-th pixel of each row and
+    // column and at the last ones (1: every pixel).
+    int probeStride = 1;
 };
 
 // Runs one file's text. The shader compiler must be set up (ShStartup,

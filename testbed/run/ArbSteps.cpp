@@ -1,13 +1,16 @@
 // r7v-run step of the ARB program translator: a vertex and a fragment program
 // (options, a relatively addressed array, state bindings, TXP, SWZ, _SAT)
 // translated as the program state does it, with the GLSL lines, the binding
-// tables, the counts and our compiler's verdict on the text.
+// tables, the counts and our compiler's verdict on the text; then the vertex
+// program drawn with a plain fragment program through the executor, and the
+// colour at the centre pixel.
 #include <cstdio>
 #include <string>
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "testbed/glsl/PiglitHarness.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
@@ -74,6 +77,24 @@ bool Show(const char* title, IArbTranslator* t, const char* text, bool vertex) {
     return compiled;
 }
 
+// The vertex program over the whole window: the normal (0, 0, 1) against
+// light 0's initial position gives 1, so the colour is program.local[1].
+bool DrawAtOnePixel() {
+    const std::string test = std::string("[require]\nGL >= 1.3\nARB_vertex_program\nARB_fragment_program\n\n"
+                                         "[vertex program]\n") +
+                             kVertexProgram +
+                             "\n[fragment program]\n!!ARBfp1.0\nMOV result.color, fragment.color;\nEND\n\n"
+                             "[test]\nparameter local_vp 1 (0.25, 0.5, 0.75, 1.0)\ndraw rect -1 -1 2 2\n"
+                             "relative probe rgba (0.5, 0.5) (0.25, 0.5, 0.75, 1.0)\n";
+    PiglitOptions options;
+    options.verbose = true;
+    const PiglitResult r = RunPiglitShaderTest(test, options);
+    std::printf("   drawn through the executor: %s%s%s\n", PiglitOutcomeName(r.outcome), r.reason.empty() ? "" : ", ",
+                r.reason.c_str());
+    for (const std::string& line : r.probes) std::printf("   %s\n", line.c_str());
+    return r.outcome == PiglitOutcome::Pass;
+}
+
 }  // namespace
 
 bool RunArbPrograms() {
@@ -85,7 +106,7 @@ bool RunArbPrograms() {
     ok = ok && vertex != nullptr && fragment != nullptr;
     ok = ok && Show("vertex", vertex, kVertexProgram, true);
     ok = ok && Show("fragment", fragment, kFragmentProgram, false);
-    std::printf("   the colour at a pixel waits for the GLSL back end's executor\n");
+    ok = ok && DrawAtOnePixel();
     delete vertex;
     delete fragment;
     GlobalAllocator::Release();

@@ -1,6 +1,9 @@
 // r7v-run step of the GLSL compiler: the real shaders of the compiler tests
-// compiled end to end, each with its listing, the declarations and a summary
-// of its object-code token stream, then run in the IR executor.
+// compiled end to end, each with its translated program and its final code,
+// the instruction counts before and after the passes, the declarations and a
+// summary of its object-code token stream, its varying and uniform lists and
+// the verdicts of the comparison of the runs before and after optimisation,
+// then run in the IR executor.
 #include <cstdio>
 #include <string>
 
@@ -51,20 +54,52 @@ void Summarize(const std::vector<MUINT32>& w) {
                 w.size(), w.empty() ? 0u : w[0], constants, records, functions);
 }
 
+// The part of the debug text from one title to the next (or to the end).
+std::string Section(const std::string& text, const char* pszFrom, const char* pszTo) {
+    const size_t uiFrom = text.find(pszFrom);
+    if (uiFrom == std::string::npos) return "";
+    const size_t uiTo = pszTo != nullptr ? text.find(pszTo, uiFrom + 1) : std::string::npos;
+    return text.substr(uiFrom, uiTo == std::string::npos ? std::string::npos : uiTo - uiFrom);
+}
+
+void PrintExports(ShHandle handle) {
+    const auto* pVaryings = static_cast<const TVaryingList*>(ShGetVaryingMap(handle));
+    std::printf("   varyings (%u):\n", pVaryings != nullptr ? pVaryings->count : 0u);
+    for (MUINT32 i = 0; pVaryings != nullptr && i < pVaryings->count; ++i) {
+        const VaryingExportRecord& v = pVaryings->records[i];
+        std::printf("      %-24s slot %2u, %u slot(s), type %s\n", v.name, v.firstSlot, v.slotCount, v.typeKey);
+    }
+    const auto* pUniforms = static_cast<const TUniformList*>(ShGetSymbolMapB(handle));
+    std::printf("   uniforms (%u):\n", pUniforms != nullptr ? pUniforms->count : 0u);
+    for (MUINT32 i = 0; pUniforms != nullptr && i < pUniforms->count; ++i) {
+        const UniformExportRecord& u = pUniforms->records[i];
+        std::printf("      %-32s register %3u + %u, type %-10s sampler %d%s%s\n", u.name, u.location, u.offset,
+                    u.typeKey, static_cast<int>(static_cast<signed char>(u.samplerWord & 0xFFu)),
+                    *u.arrayBaseName != 0 ? ", array " : "", u.arrayBaseName);
+    }
+}
+
 bool CompileAndRun(const char* title, EShLanguage language, const char* text) {
     std::printf("   == %s\n", title);
-    GlslShaderRunner runner(language, BackEndEmitObjectCode | BackEndDumpProgram | BackEndDebugToDebugger);
+    // A first compile lists what the shader reads; the second runs it on
+    // plain values of all of it, before and after the passes.
+    GlslShaderRunner lister(language);
+    if (lister.compile(text, std::vector<GlslValues>{}).answer != 1) return false;
+    const GlslValues seeds = PlainInputSeeds(lister.handle(), language);
+    GlslShaderRunner runner(language,
+                            BackEndEmitObjectCode | BackEndDumpProgram | BackEndSimulate | BackEndDebugToDebugger);
     for (const char* name : {"gl_Position", "gl_FrontColor", "gl_TexCoord", "gl_FragColor"}) runner.watch(name);
-    GlslValues seeds = {{"gl_Vertex", {{0.5f, 0.25f, 0.0f, 1.0f}}}, {"gl_Normal", {{0.0f, 0.0f, 1.0f, 0.0f}}},
-                        {"gl_Color", {{1.0f, 0.5f, 0.25f, 1.0f}}}, {"gl_TexCoord", {{0.5f, 0.5f, 0.0f, 1.0f}}}};
     const GlslRun run = runner.compile(text, {seeds});
     if (run.answer != 1) {
         std::printf("%s", run.info.c_str());
         return false;
     }
-    const size_t uiFinal = run.debug.find("\nFINAL PROGRAM");
-    std::printf("   listing:\n%s", run.debug.substr(0, uiFinal).c_str());
+    std::printf("   translated program:\n%s", Section(run.debug, "PROGRAM\n", "\nEXECUTION OF PROGRAM").c_str());
+    std::printf("   final code:%s", Section(run.debug, "\nFINAL PROGRAM", "\nEXECUTION OF FINAL PROGRAM").c_str());
+    std::printf("   instructions: %u before the passes, %u after\n", run.instructionsBefore, run.instructionsAfter);
     Summarize(run.code);
+    PrintExports(runner.handle());
+    std::printf("  %s", Section(run.debug, "\nCOMPARING GLOBAL OUTPUTS", nullptr).c_str());
     const GlslRunResult& r = run.first();
     std::printf("   executor: %s\n", r.executed ? "ran to the end" : r.simulable ? "failed" : "not simulable");
     for (const auto& v : r.values) {
@@ -73,7 +108,8 @@ bool CompileAndRun(const char* title, EShLanguage language, const char* text) {
                         v.second[k][2], v.second[k][3]);
         }
     }
-    return true;
+    return run.instructionsAfter < run.instructionsBefore &&
+           run.debug.find("### MISMATCH ###") == std::string::npos;
 }
 
 }  // namespace

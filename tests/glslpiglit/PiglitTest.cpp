@@ -1,5 +1,7 @@
 // Piglit's GLSL 1.10 execution tests through the compiler and the IR
-// executor. One line per file: its result, or why it is left out. With
+// executor, with the programs as translated and as optimised, and the
+// compiler's own comparison of the two. One line per file: its result, or
+// why it is left out. With
 // PIGLIT_VERBOSE set, the colour computed at each probe; PIGLIT_FILTER runs
 // only the files whose path holds the text.
 #include <gtest/gtest.h>
@@ -48,8 +50,10 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     if (dirs.empty()) GTEST_SKIP() << "piglit is not installed";
     tb::PiglitOptions options;
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
+    options.simulate = true;
     const char* pszFilter = getenv("PIGLIT_FILTER");
     int counts[3] = {0, 0, 0};
+    unsigned loopChecks = 0;
     std::vector<std::string> unexpected;
     int index = 0;
     for (const std::string& dir : dirs) {
@@ -68,6 +72,11 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             printf("%s %s%s%s\n", tb::PiglitOutcomeName(r.outcome), name.c_str(), r.reason.empty() ? "" : ": ",
                    r.reason.c_str());
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
+            // The passes keep meaning: the compiler's own runs before and after
+            // them agree, and a counted loop runs as often as counted.
+            for (const std::string& line : r.mismatches) unexpected.push_back(name + ": " + line);
+            for (const std::string& line : r.loopMismatches) unexpected.push_back(name + ": " + line);
+            loopChecks += r.loopChecks;
             ++counts[static_cast<int>(r.outcome)];
             // Every stream the compiles wrote reads back soundly.
             for (const auto& stream : r.streams) {
@@ -79,8 +88,9 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             if ((r.outcome == tb::PiglitOutcome::Fail) != bKnown) unexpected.push_back(name + ": " + r.reason);
         }
     }
-    printf("piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out\n", GetParam() + 1, kShards,
-           counts[0], counts[1], counts[2]);
+    printf("piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out; %u entries of counted "
+           "loops ran as counted\n",
+           GetParam() + 1, kShards, counts[0], counts[1], counts[2], loopChecks);
     for (const std::string& u : unexpected) ADD_FAILURE() << u;
 }
 

@@ -3,6 +3,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "core/runtime/GlobalAllocator.h"
 
 MUINT8 GLHwStateEmitter::s_ucRegisterCaching = 1;
 
@@ -34,7 +35,60 @@ void GLHwStateEmitter::SetRegister(MUINT32 uiRegister, MUINT32 uiValue) {
     m_oStream.Commit(12);
 }
 
-void GLHwStateEmitter::Release() { NoteNeighbourCall(NeighbourCall::EmitterRelease); }
+void GLHwStateEmitter::Release() {
+    NoteNeighbourCall(NeighbourCall::EmitterRelease);
+    for (void*& pvBuffer : m_apvWorkBuffers) {
+        if (pvBuffer != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(pvBuffer);
+        pvBuffer = nullptr;
+    }
+    // Frees the tree without a stack: a node with a left child is rotated
+    // right until the smallest node is on top, which then goes.
+    StateNode* poNode = m_poStateRoot;
+    while (poNode != nullptr) {
+        if (poNode->left != nullptr) {
+            StateNode* poLeft = poNode->left;
+            poNode->left = poLeft->right;
+            poLeft->right = poNode;
+            poNode = poLeft;
+            continue;
+        }
+        StateNode* poNext = poNode->right;
+        if (g_poAllocator != nullptr) g_poAllocator->Free(poNode);
+        poNode = poNext;
+    }
+    m_poStateRoot = nullptr;
+}
+
+bool GLHwStateEmitter::ReserveWorkBuffer(MUINT32 uiIndex, MUINT32 uiBytes) {
+    if (uiIndex >= 2 || g_poAllocator == nullptr) return false;
+    void* pvBuffer = g_poAllocator->Alloc(uiBytes);
+    if (pvBuffer == nullptr) return false;
+    if (m_apvWorkBuffers[uiIndex] != nullptr) g_poAllocator->Free(m_apvWorkBuffers[uiIndex]);
+    m_apvWorkBuffers[uiIndex] = pvBuffer;
+    return true;
+}
+
+bool GLHwStateEmitter::RecordState(MUINT32 uiKey, MUINT32 uiValue) {
+    StateNode** ppoAt = &m_poStateRoot;
+    while (*ppoAt != nullptr && (*ppoAt)->key != uiKey)
+        ppoAt = uiKey < (*ppoAt)->key ? &(*ppoAt)->left : &(*ppoAt)->right;
+    if (*ppoAt != nullptr) {
+        (*ppoAt)->value = uiValue;
+        return true;
+    }
+    StateNode* poNode = MNew<StateNode>(StateNode{uiKey, uiValue, nullptr, nullptr});
+    if (poNode == nullptr) return false;
+    *ppoAt = poNode;
+    return true;
+}
+
+const MUINT32* GLHwStateEmitter::EmittedState(MUINT32 uiKey) const {
+    for (const StateNode* poNode = m_poStateRoot; poNode != nullptr;
+         poNode = uiKey < poNode->key ? poNode->left : poNode->right) {
+        if (poNode->key == uiKey) return &poNode->value;
+    }
+    return nullptr;
+}
 void GLHwStateEmitter::ValidateAndEmitState() { NoteNeighbourCall(NeighbourCall::ValidateAndEmitState); }
 void GLHwStateEmitter::EmitFixedFunctionVertexState() { NoteNeighbourCall(NeighbourCall::EmitFixedFunctionVertexState); }
 void GLHwStateEmitter::EmitPrograms() { NoteNeighbourCall(NeighbourCall::EmitPrograms); }

@@ -45,8 +45,15 @@ public:
 
     // Attaches to the record and device; cached registers invalid, all state dirty.
     void AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice);
-    // Frees the emitter's work buffers.
+    // Returns the two work buffers and every node of the emitted-state map to
+    // the global allocator; the emitter holds nothing afterwards.
     void Release();
+    // A work buffer of the given size (0 or 1); false when memory runs out.
+    bool ReserveWorkBuffer(MUINT32 uiIndex, MUINT32 uiBytes);
+    // Records the value last emitted for a state key; false when memory runs out.
+    bool RecordState(MUINT32 uiKey, MUINT32 uiValue);
+    // The value recorded for a key, or null.
+    const MUINT32* EmittedState(MUINT32 uiKey) const;
     // Draw-time validation of the context state and emission of what changed.
     void ValidateAndEmitState();
     void EmitFixedFunctionVertexState();
@@ -66,8 +73,18 @@ public:
     GLCommandStream    m_oStream;
 
 private:
-    MUINT32 m_auiShadow[kRegisters] = {};
-    MUINT8  m_aucValid[kRegisters] = {};
+    // A node of the emitted-state map: a binary search tree by key.
+    struct StateNode {
+        MUINT32    key;
+        MUINT32    value;
+        StateNode* left;
+        StateNode* right;
+    };
+
+    MUINT32    m_auiShadow[kRegisters] = {};
+    MUINT8     m_aucValid[kRegisters] = {};
+    void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
+    StateNode* m_poStateRoot = nullptr;
 };
 
 // Fills the packed hardware header at the start of a vertex format record

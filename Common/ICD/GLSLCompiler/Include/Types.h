@@ -212,6 +212,9 @@ public:
     // and the type's part of a function's filing name.
     void copyType(const TType& copyOf, TStructureMap& remapper);
     void makeMangledName(TString& mangledName) const;
+    // The type key of the link and the dumps: the mangled name and ";", a new
+    // string in the calling thread's pool (null when the pool fails).
+    const TString* makeTypeKey() const;
 
 private:
     // The five fields of the packed word; the remaining 9 bits carry nothing

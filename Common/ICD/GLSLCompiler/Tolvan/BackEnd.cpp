@@ -8,6 +8,7 @@
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/SymbolTable.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrGroupNode.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrWalkContext.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
@@ -20,6 +21,8 @@ BackEndCompiler::BackEndCompiler(EShLanguage eLanguage, MUINT32 uiOptions)
 
 BackEndCompiler::~BackEndCompiler() {
     releaseAttributes();
+    releaseVaryings();
+    releaseUniforms();
     objectCode.release();
 }
 
@@ -124,13 +127,44 @@ MBOOL BackEndCompiler::compile(TTreeNode* pRoot) {
         program->~TreeToIrTranslator();  // pool memory: nothing is freed
         program = nullptr;
     }
-    groupNodeHead = groupNodeTail = nullptr;
-    currentFunction = nullptr;
+    releasePassState();
     validObjectCode = bOk ? 1u : 0u;
     ownInfoSink.debug.outputFlags = uiSavedTarget;
     fflush(stdout);
     fflush(stderr);
     return validObjectCode;
+}
+
+bool BackEndCompiler::executeProgram(IrWalkContext& run, const char* pszTitle) {
+    if (options & BackEndTraceExecution) IrSimulator::executorTrace = 1;
+    prepareWalk(run, IrWalkExecute);
+    if (!seedSimulation(run)) return false;
+    ownInfoSink.debug.write(pszTitle);
+    IrGroup** ppRoot = program->blockMap.find(1);
+    if (ppRoot == nullptr) return false;
+    // A run the executor cannot finish is reported and left out of the
+    // comparison; it never changes the compile's result.
+    if (!(*ppRoot)->visit(run) && !run.notSimulable) run.stopNotSimulable(-1, -1, "the execution failed");
+    if (!dumpGlobalOutputs(run)) return false;
+    ownInfoSink.debug.write("\n");
+    return true;
+}
+
+void BackEndCompiler::dumpGroupNodes(const char* pszTitle) {
+    ownInfoSink.debug.write(pszTitle);
+    for (IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) p->dump(ownInfoSink);
+}
+
+bool BackEndCompiler::compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, IrWordVector& code) {
+    IrWalkContext nodes(&ownInfoSink);
+    prepareWalk(nodes, IrWalkBuildGroupNodes);
+    if (!pUnit->visit(nodes)) return false;
+    groupNodeHead = nodes.nodeHead;
+    groupNodeTail = nodes.nodeTail;
+    currentFunction = pFunction;
+    if (options & BackEndDumpPasses) dumpGroupNodes("\nTRACE\n\n");
+    if (!runPassPipeline()) return false;
+    return !(options & BackEndEmitObjectCode) || pUnit->writeTokens(code);
 }
 
 bool BackEndCompiler::compileProgram(TTreeNode* pRoot, IrWordVector& code) {
@@ -162,6 +196,8 @@ bool BackEndCompiler::compileProgram(TTreeNode* pRoot, IrWordVector& code) {
             if (!printProgram("", pFunction)) return false;
         }
     }
+    if (options & BackEndDumpGlobalSymbols) dumpGlobalSymbols();
+    if (options & BackEndDumpPasses) dumpSideEffects();
     if (program->success != 1) return false;
     groupPredicateNumber = ++program->registerCounter;
     outputUsage[0] = program->writtenOutputs;
@@ -172,38 +208,20 @@ bool BackEndCompiler::compileProgram(TTreeNode* pRoot, IrWordVector& code) {
     IrGroup** ppRoot = program->blockMap.find(1);
     if (ppRoot == nullptr) return false;
     IrGroup* pRootGroup = *ppRoot;
-    if (options & BackEndSimulate) {
-        if (options & BackEndTraceExecution) IrSimulator::executorTrace = 1;
-        IrWalkContext run(&ownInfoSink);
-        prepareWalk(run, IrWalkExecute);
-        ownInfoSink.debug.write("\nEXECUTION OF PROGRAM\n\n");
-        if (!pRootGroup->visit(run)) return false;
-        ownInfoSink.debug.write("\n");
-    }
-    if (!inspectProgram(*program)) return false;
+    IrWalkContext before(&ownInfoSink);
+    if ((options & BackEndSimulate) && !executeProgram(before, "\nEXECUTION OF PROGRAM\n\n")) return false;
+    if (!inspectProgram(*program, false)) return false;
 
-    IrWalkContext nodes(&ownInfoSink);
-    prepareWalk(nodes, IrWalkBuildGroupNodes);
-    if (!pRootGroup->visit(nodes)) return false;
-    groupNodeHead = nodes.nodeHead;
-    groupNodeTail = nodes.nodeTail;
-    currentFunction = nullptr;
-    if (options & BackEndDumpPasses) {
-        ownInfoSink.debug.write("\nTRACE\n\n");
-        for (IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) p->dump(ownInfoSink);
-    }
-    if ((options & BackEndEmitObjectCode) && !pRootGroup->writeTokens(code)) return false;
+    if (!compileUnit(pRootGroup, nullptr, code)) return false;
     if ((options & BackEndDumpProgram) && !printProgram("\nFINAL PROGRAM\n", nullptr)) return false;
     if (!compileFunctions(code)) return false;
+    if (!inspectProgram(*program, true)) return false;
     if (options & BackEndSimulate) {
-        if (options & BackEndTraceExecution) IrSimulator::executorTrace = 1;
-        IrWalkContext run(&ownInfoSink);
-        prepareWalk(run, IrWalkExecute);
-        ownInfoSink.debug.write("\nEXECUTION OF FINAL PROGRAM\n\n");
-        if (!pRootGroup->visit(run)) return false;
-        ownInfoSink.debug.write("\n");
+        IrWalkContext after(&ownInfoSink);
+        if (!executeProgram(after, "\nEXECUTION OF FINAL PROGRAM\n\n") || !compareGlobalOutputs(before, after))
+            return false;
     }
-    if (!exportAttributes()) return false;
+    if (!exportAttributes() || !exportVaryings() || !exportUniforms()) return false;
     if (options & BackEndEmitObjectCode) {
         if (!writeObjectCode(code)) return false;
         if ((options & BackEndWriteDebugObject) && !writeDebugObjectFile()) return false;
@@ -227,17 +245,7 @@ bool BackEndCompiler::compileFunctions(IrWordVector& code) {
         MUINT32 uiReachable = 1;
         if ((state & CompilerStateDoNotExportFunctions) && !isReachableFromMain(pFunction, &uiReachable)) return false;
         if (!uiReachable) continue;
-        IrWalkContext nodes(&ownInfoSink);
-        prepareWalk(nodes, IrWalkBuildGroupNodes);
-        if (!pFunction->visit(nodes)) return false;
-        groupNodeHead = nodes.nodeHead;
-        groupNodeTail = nodes.nodeTail;
-        currentFunction = pFunction;
-        if (options & BackEndDumpPasses) {
-            ownInfoSink.debug.write("\nTRACE\n\n");
-            for (IrGroupNode* p = groupNodeHead; p != nullptr; p = p->next) p->dump(ownInfoSink);
-        }
-        if ((options & BackEndEmitObjectCode) && !pFunction->writeTokens(code)) return false;
+        if (!compileUnit(pFunction, pFunction, code)) return false;
         if ((options & BackEndDumpProgram) && !printProgram("\nFINAL CODE\n", pFunction)) return false;
     }
     return true;

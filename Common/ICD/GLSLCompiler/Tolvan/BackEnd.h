@@ -29,8 +29,11 @@ class UniformMapHandle;
 class CompilerHandleBase;
 class TreeToIrTranslator;
 class IrFunctionGroup;
+class IrGroup;
 class IrGroupNode;
 class IrWalkContext;
+class SsaVersionMap;
+class CyclicPathInfo;
 
 // The compiler and linker views of the handles of one link, in the pool.
 typedef TVector<CompilerHandleBase*> THandleList;
@@ -60,9 +63,39 @@ struct TRecordList {
     const R* records;
 };
 typedef TRecordList<AttributeRecord> TAttributeList;
-// The varying and uniform lists of the link are filled by the export step,
-// which this back end does not make yet: they stay empty.
-typedef TRecordList<void> TShaderRecordList;
+
+// A varying of the compiled shader: its registers and its name and type key
+// (both owned, from the global allocator). A vertex shader's list is sorted
+// by name, byte by byte, for the link's binary search.
+struct VaryingExportRecord {
+    MUINT32 firstSlot;
+    MUINT32 slotCount;
+    char* name;
+    char* typeKey;
+};
+static_assert(sizeof(VaryingExportRecord) == 24);
+typedef TRecordList<VaryingExportRecord> TVaryingList;
+
+// One uniform leaf of the compiled shader (a scalar, vector, matrix or
+// sampler, or one element of an array of those). Strings are owned (global
+// allocator); the register of the leaf is location + offset.
+struct UniformExportRecord {
+    char* name;           // "a", "s.f", "a[2]", "s[1].m"
+    char* arrayBaseName;  // element 0 of an array of non-structures: the array's name; else ""
+    char* typeKey;        // of the whole array for an element
+    MUINT32 samplerWord;  // low byte: the sampler ordinal, or 0xFF (-1)
+    MUINT32 location;
+    MUINT32 offset;
+    MUINT32 isVector;
+    MUINT32 isMatrix;
+    MUINT32 isArray;
+    MUINT32 elementIndex;
+    MUINT32 arraySize;
+    MUINT32 nominalSize;
+    MUINT32 basicType;
+};
+static_assert(sizeof(UniformExportRecord) == 64);
+typedef TRecordList<UniformExportRecord> TUniformList;
 
 // Register use of a compiled shader, in the order the GL side reads them.
 struct TResourceCounts {
@@ -144,8 +177,8 @@ public:
     // word; null when there is none.
     virtual const MUINT32* getObjectCode(MUINT32* pSizeBytes) const;
     virtual const TAttributeList* getAttributeMap() const { return &attributeList; }
-    virtual const TShaderRecordList* getSymbolMapB() const { return &uniformList; }
-    virtual const TShaderRecordList* getVaryingMap() const { return &varyingList; }
+    virtual const TUniformList* getSymbolMapB() const { return &uniformList; }
+    virtual const TVaryingList* getVaryingMap() const { return &varyingList; }
     virtual const MUINT32* getOutputFlags() const { return outputUsage; }
     virtual const TResourceCounts* getResourceCounts() const { return &registerCounts; }
 
@@ -162,12 +195,54 @@ public:
     MBOOL exportAttributes();
     MBOOL writeDebugObjectFile();
 
+    // The pass pipeline over the unit in groupNodeHead .. groupNodeTail;
+    // releases its tables and empties the list on every exit.
+    MBOOL runPassPipeline();
+    void releasePassState();
+
+    // Debug dumps and the comparison of the runs before and after optimisation.
+    MBOOL dumpGlobalSymbols();
+    MBOOL dumpSideEffects();
+    MBOOL dumpGlobalOutputs(IrWalkContext& run);
+    MBOOL compareGlobalOutputs(IrWalkContext& before, IrWalkContext& after);
+
+    // The varying and uniform lists.
+    MBOOL exportVaryings();
+    MBOOL exportUniforms();
+    MBOOL exportUniform(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset, const TType& type,
+                        MINT32 iSamplerOrdinal, MUINT32 uiElementIndex, const TString& baseName);
+    MBOOL exportUniformArray(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset, const TType& type);
+    MBOOL exportUniformStruct(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset, const TType& type);
+    MBOOL appendUniformRecord(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset, const TType& type,
+                              MUINT32 uiElementIndex, const TString& baseName, MINT32 iSamplerOrdinal);
+    void releaseVaryings();
+    void releaseUniforms();
+
+    // What the passes share: the unit being optimised and its tables, and
+    // the compile they belong to.
+    TreeToIrTranslator* program = nullptr;
+    IrGroupNode* groupNodeHead = nullptr;
+    IrGroupNode* groupNodeTail = nullptr;
+    SsaVersionMap* ssaVersions = nullptr;
+    CyclicPathInfo* cyclicPaths = nullptr;
+    IrFunctionGroup* currentFunction = nullptr;  // null for the top-level group
+    MUINT32 valueMode = 0x100;
+    TInfoSink ownInfoSink;
+
 protected:
-    // Called with the translated program before its passes run, while the
-    // compile's pool and parse context are live; false fails the compile.
-    // The default does nothing.
-    virtual bool inspectProgram(TreeToIrTranslator& program) {
-        (void)program;
+    // Called with the translated program before its passes run and again
+    // after them (bOptimized), while the compile's pool and parse context are
+    // live; false fails the compile. The default does nothing.
+    virtual bool inspectProgram(TreeToIrTranslator& translated, bool bOptimized) {
+        (void)translated;
+        (void)bOptimized;
+        return true;
+    }
+    // Called before each run of Simulate, with the run's walk context, to give
+    // the program's inputs values; false fails the compile. The default gives
+    // none: every register starts with the executor's pattern.
+    virtual bool seedSimulation(IrWalkContext& run) {
+        (void)run;
         return true;
     }
     // The walk set-up of this compile (mode, program, condition register, value mode).
@@ -177,23 +252,24 @@ private:
     // The compile after the translator exists; false fails it.
     bool compileProgram(TTreeNode* pRoot, IrWordVector& code);
     bool printProgram(const char* pszTitle, IrFunctionGroup* pFunction);
+    // Builds the unit's group nodes, runs its passes and writes its code.
+    bool compileUnit(IrGroup* pUnit, IrFunctionGroup* pFunction, IrWordVector& code);
     bool compileFunctions(IrWordVector& code);
+    bool executeProgram(IrWalkContext& run, const char* pszTitle);
+    void dumpGroupNodes(const char* pszTitle);
     void releaseAttributes();
 
-    TInfoSink ownInfoSink;
     MUINT32 options;
-    TreeToIrTranslator* program = nullptr;
     IrWordVector objectCode;
-    IrGroupNode* groupNodeHead = nullptr;
-    IrGroupNode* groupNodeTail = nullptr;
     MUINT32 state = 0;
-    IrFunctionGroup* currentFunction = nullptr;
-    MUINT32 valueMode = 0x100;
     MUINT32 groupPredicateNumber = 0;
     AttributeRecord* attributes = nullptr;
     TAttributeList attributeList{0, nullptr};
-    TShaderRecordList varyingList{0, nullptr};
-    TShaderRecordList uniformList{0, nullptr};
+    VaryingExportRecord* varyings = nullptr;
+    TVaryingList varyingList{0, nullptr};
+    UniformExportRecord* uniforms = nullptr;
+    TUniformList uniformList{0, nullptr};
+    MUINT32 uniformCapacity = 0;  // records the uniform storage holds
     MUINT32 outputUsage[4] = {0, 0, 0, 0};
     TResourceCounts registerCounts{0, 0, 0, 0};
 };

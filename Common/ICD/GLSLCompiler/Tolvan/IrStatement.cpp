@@ -402,8 +402,21 @@ bool IrLoopGroup::print(TInfoSink& sink, MINT32 iIndent) {
 
 bool IrLoopGroup::updateFromNode(IrGroupNode* pNode) { return TakeConditionFromNode(this, condition, pNode); }
 
+namespace {
+
+// The counter of a loop entered while the code around it does not run.
+constexpr MUINT32 kLoopNotEntered = ~0u;
+
+}  // namespace
+
 bool IrLoopGroup::enter(IrWalkContext& ctx) {
-    return enterWithCondition(ctx, IrNodeLoop, condition, conditionModifier);
+    if (!enterWithCondition(ctx, IrNodeLoop, condition, conditionModifier)) return false;
+    if (ctx.mode != IrWalkExecute) return true;
+    // Bit 1 of the conditional stack is the condition the loop was met under.
+    MUINT32 w[4];
+    const bool bReached = IrSimulator::fetchSource(ctx, MakeGroupPredicateOperand(ctx.groupPredicateNumber), w) &&
+                          (w[0] & 2u) != 0;
+    return ctx.loopIterations.pushBack(!bReached ? kLoopNotEntered : repeatCount != 0 ? 1 : 0);
 }
 
 bool IrLoopGroup::endIteration(IrWalkContext& ctx) {
@@ -414,10 +427,18 @@ bool IrLoopGroup::endIteration(IrWalkContext& ctx) {
     if (IrSimulator::readCondition(ctx, condition, 0) == 0) return true;
     if (!ctx.takeStep(stringIndex, line)) return false;
     repeatCount = 1;
+    if (!ctx.loopIterations.empty() && ctx.loopIterations.back() != kLoopNotEntered) ++ctx.loopIterations.back();
     return true;
 }
 
-bool IrLoopGroup::leave(IrWalkContext& ctx) { return leaveAs(ctx, IrNodeLoop); }
+bool IrLoopGroup::leave(IrWalkContext& ctx) {
+    if (ctx.mode == IrWalkExecute && !ctx.loopIterations.empty()) {
+        const MUINT32 uiIterations = ctx.loopIterations.back();
+        ctx.loopIterations.popBack();
+        if (uiIterations != kLoopNotEntered && !ctx.loopRuns.pushBack(IrLoopRun{this, uiIterations})) return false;
+    }
+    return leaveAs(ctx, IrNodeLoop);
+}
 
 bool IrLoopGroup::writeBegin(IrWordVector& tokens) {
     return writeConditionMarker(tokens, IrOpLoopBegin, condition, conditionModifier,

@@ -299,6 +299,9 @@ public:
     IrOperand condition;
     MUINT32 conditionModifier = 0;
     IrOperand countOperand;
+    // The count is exact (found by running the loop's own condition), not
+    // the bound of the arrays the loop indexes.
+    MUINT32 countExact = 0;
 
 private:
     IrLoopGroup() = default;

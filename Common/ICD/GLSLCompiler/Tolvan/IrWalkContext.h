@@ -12,6 +12,7 @@
 
 class IrGroup;
 class IrGroupNode;
+class IrLoopGroup;
 class TreeToIrTranslator;
 
 enum IrWalkMode : MUINT32 {
@@ -25,6 +26,12 @@ enum IrWalkMode : MUINT32 {
 
 // The value mode under which integer and boolean values are held as floats.
 constexpr MUINT32 kIrValueModeFloat = 0x100;
+
+// One entry of a loop in an executor run: how often its body ran.
+struct IrLoopRun {
+    const IrLoopGroup* loop;
+    MUINT32 iterations;
+};
 
 // Steps (instructions and loop iterations) an executor run may take before it
 // ends as not simulable.
@@ -89,4 +96,8 @@ public:
     MUINT32 conditionDepth = 0;
     bool notSimulable = false;
     bool killed = false;  // a break_kill ran under a true condition
+    // Executor runs: the iterations of each loop entered, in the order the
+    // loops were left, and the counters of the loops still running.
+    IrPoolVector<IrLoopRun> loopRuns;
+    IrPoolVector<MUINT32> loopIterations;
 };

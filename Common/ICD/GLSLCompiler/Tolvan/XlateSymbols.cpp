@@ -123,15 +123,6 @@ bool GenericIndex(const IrSortedMap<MUINT32, IrRegisterDeclaration>& map, MUINT3
     return true;
 }
 
-// The mangled type name followed by ";", in the pool.
-const TString* TypeKey(const TType& type) {
-    TString* pKey = NewPoolString(TString());
-    if (pKey == nullptr) return nullptr;
-    type.makeMangledName(*pKey);
-    *pKey += ';';
-    return pKey;
-}
-
 bool InsertDeclaration(IrSortedMap<MUINT32, IrRegisterDeclaration>& map, const IrRegisterDeclaration& decl,
                        bool bLimited) {
     bool bInserted = false;
@@ -182,7 +173,7 @@ MBOOL TreeToIrTranslator::mapVariable(const TType& type, const TString* pName, c
                                                              type.isMatrixType(), type.getVectorSize()}))
                 return 0;
         } else if (uiUsage == UsageGeneric) {
-            if (!varyingList.pushBack(XlateVaryingRecord{uiIndex, uiCount, pName, TypeKey(type)})) return 0;
+            if (!varyingList.pushBack(XlateVaryingRecord{uiIndex, uiCount, pName, type.makeTypeKey()})) return 0;
         } else if (uiUsage == UsageTexCoord) {
             texCoordCount = uiCount;
         } else if (uiUsage == UsageFog) {
@@ -212,7 +203,7 @@ MBOOL TreeToIrTranslator::mapVariable(const TType& type, const TString* pName, c
         decl.usageIndex = uiIndex;
         decl.registerCount = uiCount;
         if (uiQualifier == QualVaryingOut && uiUsage == UsageGeneric &&
-            !varyingList.pushBack(XlateVaryingRecord{uiIndex, uiCount, pName, TypeKey(type)}))
+            !varyingList.pushBack(XlateVaryingRecord{uiIndex, uiCount, pName, type.makeTypeKey()}))
             return 0;
         return InsertDeclaration(outputMap, decl, true);
     }

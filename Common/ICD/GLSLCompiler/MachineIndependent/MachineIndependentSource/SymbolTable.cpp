@@ -97,6 +97,14 @@ void TType::makeMangledName(TString& mangledName) const {
     }
 }
 
+const TString* TType::makeTypeKey() const {
+    TString* pKey = NewPoolString(TString());
+    if (pKey == nullptr) return nullptr;
+    makeMangledName(*pKey);
+    *pKey += ';';
+    return pKey;
+}
+
 // ---------------------------------------------------------------------------
 // Symbols
 

@@ -1,0 +1,355 @@
+// Dead-code elimination on the counted SSA graph.
+//
+// A sweep walks the list from the tail, so a reader is visited before its
+// definers: components of an output nobody uses leave its write mask, the
+// reads that fed only those components are dropped (their uses released on
+// their definers), and a node of kind 4 to 7 that nobody references and that
+// writes nothing pinned leaves the list and its statement the tree. A
+// selection or loop whose scope holds no work loses its condition. Values a
+// loop carries around its back edge need care, because SSA links the reads of
+// the next iteration to the definition before the loop: the body's last
+// definition of a carried register stays while the loop reads the register's
+// entry value, and the cyclic path information records which registers each
+// carried value's computation meets.
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
+
+namespace {
+
+constexpr MUINT32 kMaxSweeps = 8;
+
+bool IsCallOrDefinition(const IrGroupNode* pNode) {
+    return pNode->getKind() == IrNodeCall || pNode->getKind() == IrNodeDefinition;
+}
+
+bool AddToSet(IrNodeSet& set, IrGroupNode* pNode) {
+    return pNode == nullptr || set.findOrInsert(reinterpret_cast<uintptr_t>(pNode), pNode) != nullptr;
+}
+
+// Drops a read: the components in uiDropped are released on its definer and,
+// when it reads nothing any more, its address use too, and both links go.
+bool DropRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode, MUINT32 uiDropped,
+              bool bNothingLeft) {
+    if (uiDropped != 0 && *ppDefNode != nullptr) {
+        const MINT32 k = (*ppDefNode)->findOutput(use);
+        if (k < 0) return false;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (uiDropped & (1u << c)) (*ppDefNode)->clearUse(static_cast<MUINT32>(k), c, 0);
+        }
+    }
+    if (!bNothingLeft) return true;
+    if (*ppAddressDefNode != nullptr && !IrReleaseOperandUses(use, nullptr, *ppAddressDefNode)) return false;
+    *ppDefNode = nullptr;
+    *ppAddressDefNode = nullptr;
+    return true;
+}
+
+}  // namespace
+
+bool DeadCodePass::isPinnedOutput(const IrOperand& def) const {
+    if (!def.variableFlag) return false;
+    if (!def.parameterFlag) return true;
+    // A parameter or the return value of the function being compiled.
+    if (compiler.currentFunction == nullptr) return false;
+    const IrOperandEntry* pEntry = compiler.currentFunction->signature.find(def.registerNumber);
+    return pEntry != nullptr && pEntry->operand.registerNumber != 0 &&
+           pEntry->operand.registerNumber == def.registerNumber;
+}
+
+bool DeadCodePass::scopeHasNoWork(IrGroupNode* pNode, bool* pbEmpty) const {
+    const MUINT32 uiKind = pNode->getKind();
+    if (uiKind > IrNodeFunction) return false;
+    if (!IrIsOpeningNode(pNode)) return true;
+    if (pNode->next == nullptr) return false;
+    *pbEmpty = true;
+    MUINT32 uiOpen = 1;
+    for (IrGroupNode* p = pNode->next; p != nullptr && p->preOrderGroupLabel >= pNode->preOrderGroupLabel;
+         p = p->next) {
+        if (p->getKind() >= IrNodeInstruction) {
+            *pbEmpty = false;
+            return true;
+        }
+        uiOpen = IrIsOpeningNode(p) ? uiOpen + 1 : uiOpen - 1;
+        if (uiOpen == 0) break;  // the scope's own closing node
+    }
+    return uiOpen == 0;
+}
+
+bool DeadCodePass::isLoopLive(IrGroupNode* pNode, bool* pbLive) const {
+    if (pNode->getKind() != IrNodeLoop) return false;
+    if (IrIsOpeningNode(pNode)) {
+        *pbLive = true;
+        return true;
+    }
+    *pbLive = false;
+    for (MUINT32 j = 1; j < pNode->outputCount(); ++j) {
+        if (pNode->output(j)->writeMask != 0) {
+            *pbLive = true;
+            return true;
+        }
+    }
+    // Work inside a group nested in the loop keeps it live. Walking back, the
+    // depth counts the open levels: the loop's own, then nested groups.
+    MUINT32 uiDepth = 1;
+    for (IrGroupNode* p = pNode->prev; p != nullptr && p->preOrderGroupLabel >= pNode->preOrderGroupLabel;
+         p = p->prev) {
+        if (p->getKind() >= IrNodeInstruction) {
+            if (uiDepth >= 2) {
+                *pbLive = true;
+                return true;
+            }
+        } else if (!IrIsOpeningNode(p)) {
+            ++uiDepth;
+        } else if (uiDepth-- == 0) {
+            return false;
+        }
+    }
+    return uiDepth == 0;
+}
+
+bool DeadCodePass::loopReadsEntryValue(IrGroupNode* pLoop, MUINT32 j) const {
+    IrGroupNode* pEntry = *pLoop->mergeRef(j, IrSlotDef);
+    const MUINT32 r = pLoop->output(j)->registerNumber;
+    if (pEntry == nullptr) return false;
+    for (IrGroupNode* p = pLoop->prev; p != nullptr && p->preOrderGroupLabel >= pLoop->preOrderGroupLabel;
+         p = p->prev) {
+        for (MUINT32 q = 0; q < IrUsePositionCount(p, IrUseAll); ++q) {
+            const IrOperand& use = *IrUseOperand(p, IrUseAll, q);
+            if (*IrUseSlotWord(p, IrUseAll, q, IrSlotDef) == pEntry && use.registerNumber == r) return true;
+            if (*IrUseSlotWord(p, IrUseAll, q, IrSlotAddressDef) == pEntry && use.addressRegisterNumber == r)
+                return true;
+        }
+        for (MUINT32 i = 0; i < p->outputCount(); ++i) {
+            if (*p->outputRef(i, IrSlotAddressDef) == pEntry && p->output(i)->addressRegisterNumber == r) return true;
+        }
+    }
+    return false;
+}
+
+bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
+    if (pLoop->getKind() != IrNodeLoop || IrIsOpeningNode(pLoop)) return false;
+    for (MUINT32 j = 1; j < pLoop->outputCount(); ++j) {
+        const MUINT32 uiKey = pLoop->output(j)->index;
+        if (compiler.cyclicPaths->paths.contains(uiKey)) continue;
+        IrGroupNode* pEntry = *pLoop->mergeRef(j, IrSlotDef);
+        IrGroupNode* pBody = *pLoop->deMergeRef(j, IrSlotDef);
+        if (pEntry == nullptr || pBody == nullptr) return false;
+        CyclicPathNameSet* pSet = MNew<CyclicPathNameSet>(GetThreadMemoryPool());
+        if (pSet == nullptr) return false;
+        if (compiler.cyclicPaths->paths.findOrInsert(uiKey, pSet) == nullptr) {
+            delete pSet;
+            return false;
+        }
+        if (!traceCyclicPath(pBody, pEntry, pLoop, j)) return false;
+    }
+    return true;
+}
+
+bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGroupNode* pLoop, MUINT32 j) {
+    const MUINT32 uiKey = pLoop->output(j)->index;
+    CyclicPathNameSet** ppSet = compiler.cyclicPaths->paths.find(uiKey);
+    if (ppSet == nullptr || *ppSet == nullptr) return false;
+    IrSortedMap<MUINT32, MUINT32>& names = (*ppSet)->names;
+    auto note = [&](MUINT32 uiRegister) { return names.findOrInsert(uiRegister, 1) != nullptr; };
+
+    // A depth-first walk with an explicit stack, in the order a recursive
+    // walk takes: a node's outputs, then each link as it is met. A frame's
+    // step counts through the value links of every use position, then their
+    // address links, then the outputs' address links.
+    struct Frame {
+        IrGroupNode* node;
+        MUINT32 step;
+    };
+    IrPoolVector<Frame> stack;
+    auto enter = [&](IrGroupNode* pNode) {
+        pNode->pathMark = uiKey;
+        for (MUINT32 o = 0; o < pNode->outputCount(); ++o) {
+            IrOperand probe;
+            probe.registerNumber = pNode->output(o)->registerNumber;
+            if (!pLoop->findOperand(probe, IrFindRegister | IrFindInDeMerges)) continue;
+            MUINT32* pCount = names.findOrInsert(probe.registerNumber, 0);
+            if (pCount == nullptr) return false;
+            ++*pCount;
+        }
+        return stack.pushBack(Frame{pNode, 0});
+    };
+    if (!enter(pStart)) return false;
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        IrGroupNode* pNode = f.node;
+        const MUINT32 uiUses = IrUsePositionCount(pNode, IrUseAll);
+        const MUINT32 uiSteps = 2 * uiUses + pNode->outputCount();
+        if (f.step >= uiSteps) {
+            stack.popBack();
+            continue;
+        }
+        const MUINT32 s = f.step++;
+        IrGroupNode* pLinked;
+        MUINT32 uiName;
+        if (s < uiUses) {
+            pLinked = *IrUseSlotWord(pNode, IrUseAll, s, IrSlotDef);
+            uiName = IrUseOperand(pNode, IrUseAll, s)->registerNumber;
+        } else if (s < 2 * uiUses) {
+            const IrOperand& use = *IrUseOperand(pNode, IrUseAll, s - uiUses);
+            pLinked = *IrUseSlotWord(pNode, IrUseAll, s - uiUses, IrSlotAddressDef);
+            uiName = use.relative ? use.addressRegisterNumber : 0;
+        } else {
+            const IrOperand& def = *pNode->output(s - 2 * uiUses);
+            pLinked = *pNode->outputRef(s - 2 * uiUses, IrSlotAddressDef);
+            uiName = def.relative ? def.addressRegisterNumber : 0;
+        }
+        if (pLinked == nullptr || pLinked->pathMark == uiKey) continue;
+        if (pLinked != pStop && pLinked->preOrderGroupLabel >= pLoop->preOrderGroupLabel) {
+            if (!enter(pLinked)) return false;  // f is not used after this
+        } else if (!note(uiName)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DeadCodePass::hasPathConflict(IrGroupNode* pLoop, MUINT32 j, bool* pbConflict) const {
+    if (j >= pLoop->outputCount() || pLoop->getKind() != IrNodeLoop || IrIsOpeningNode(pLoop)) return false;
+    *pbConflict = false;
+    const MUINT32 uiRegister = pLoop->output(j)->registerNumber;
+    for (MUINT32 k = 1; k < pLoop->outputCount(); ++k) {
+        if (k == j || *pLoop->mergeRef(k, IrSlotDef) == nullptr || *pLoop->deMergeRef(k, IrSlotDef) == nullptr)
+            continue;
+        CyclicPathNameSet* const* ppSet = compiler.cyclicPaths->paths.find(pLoop->output(k)->index);
+        if (ppSet == nullptr || *ppSet == nullptr) return false;
+        if ((*ppSet)->names.contains(uiRegister)) {
+            *pbConflict = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
+    const MUINT32 uiKind = pNode->getKind();
+    const MUINT32 uiMask0 = pNode->output(0)->writeMask;
+    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseFirstOutput); ++p) {
+        const bool bNarrowed = p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
+        if (!bNarrowed || IsCallOrDefinition(pNode)) continue;
+        IrOperand& use = *IrUseOperand(pNode, IrUseFirstOutput, p);
+        IrGroupNode** ppDef = IrUseSlotWord(pNode, IrUseFirstOutput, p, IrSlotDef);
+        IrGroupNode** ppAddress = IrUseSlotWord(pNode, IrUseFirstOutput, p, IrSlotAddressDef);
+        const MUINT32 uiOld = use.readComponents();
+        use.writeMask &= uiMask0;
+        MUINT32 uiNew = use.readComponents();
+        if (p == 0 && (uiKind == IrNodeSelection || uiKind == IrNodeLoop)) {
+            bool bEmpty = false;
+            if (!scopeHasNoWork(pNode, &bEmpty)) return false;
+            if (bEmpty) {
+                use.writeMask = 0;
+                *pbChanged = true;
+                uiNew = 0;
+            }
+        }
+        if (!DropRead(use, ppDef, ppAddress, uiOld ^ uiNew, uiNew == 0)) return false;
+    }
+    return true;
+}
+
+bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
+    if (IsCallOrDefinition(pNode)) return true;
+    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseLaterOutputs); ++p) {
+        const MUINT32 j = p / 2 + 1;
+        IrOperand& use = *IrUseOperand(pNode, IrUseLaterOutputs, p);
+        const MUINT32 uiMask = use.writeMask;
+        const MUINT32 uiOld = use.readComponents();
+        use.writeMask &= pNode->output(j)->writeMask;
+        const MUINT32 uiNew = use.readComponents();
+        const MUINT32 uiDropped = uiOld ^ uiNew;
+        if (uiDropped != 0 && pNode->getKind() == IrNodeLoop) {
+            IrGroupNode* pEntry = *pNode->mergeRef(j, IrSlotDef);
+            bool bUndo = false;
+            bool bLive = true;
+            if (pEntry != nullptr && !isLoopLive(pNode, &bLive)) return false;
+            if (pEntry != nullptr && bLive) {
+                const MUINT32 n = pEntry->referrerCount;
+                if (j == 1) {
+                    bUndo = n > 2;
+                } else if (n >= 2) {
+                    if (!buildCyclicPaths(pNode) || !hasPathConflict(pNode, j, &bUndo)) return false;
+                }
+            }
+            // The next iteration reads what the body leaves in the register.
+            if (!bUndo) bUndo = loopReadsEntryValue(pNode, j);
+            if (bUndo) {
+                use.writeMask = uiMask;
+                *pbChanged = true;
+                continue;
+            }
+        }
+        if (!DropRead(use, IrUseSlotWord(pNode, IrUseLaterOutputs, p, IrSlotDef),
+                      IrUseSlotWord(pNode, IrUseLaterOutputs, p, IrSlotAddressDef), uiDropped, uiNew == 0))
+            return false;
+    }
+    return true;
+}
+
+bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
+    IrNodeSet definers;
+    bool bPinned = false;
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        bPinned = bPinned || isPinnedOutput(*pNode->output(i));
+        if (!AddToSet(definers, *pNode->outputRef(i, IrSlotAddressDef))) return false;
+    }
+    if (pNode->getKind() <= IrNodeGroup || bPinned) return true;
+    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseAll); ++p) {
+        if (!AddToSet(definers, *IrUseSlotWord(pNode, IrUseAll, p, IrSlotDef)) ||
+            !AddToSet(definers, *IrUseSlotWord(pNode, IrUseAll, p, IrSlotAddressDef)))
+            return false;
+    }
+    for (const auto& e : definers) {
+        e.value->releaseReferrer(0);
+        *pbReleased = true;
+    }
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        if (!compiler.ssaVersions->erase(pNode->output(i)->index)) return false;
+    }
+    IrGroupNode::unlink(pNode, &compiler.groupNodeHead, &compiler.groupNodeTail);
+    if (pNode->parent == nullptr) return false;
+    if (pNode->statement != nullptr &&
+        pNode->parent->children.removeAt(pNode->parent->children.indexOf(pNode->statement)) == nullptr)
+        return false;
+    return true;
+}
+
+bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
+    IrNodeSet before;
+    IrNodeSet after;
+    if (!pNode->collectReferences(before)) return false;
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        IrOperand& def = *pNode->output(i);
+        if (isPinnedOutput(def)) continue;
+        const MUINT32 uiBefore = def.writeMask;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (pNode->useCount(i, c) == 0) def.writeMask &= ~(1u << c);
+        }
+        if (uiBefore == 0 || def.writeMask != 0) continue;
+        IrGroupNode** ppAddress = pNode->outputRef(i, IrSlotAddressDef);
+        if (*ppAddress != nullptr && !IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
+        *ppAddress = nullptr;
+    }
+    if (pNode->outputCount() != 0 && !narrowFirstOutputUses(pNode, pbChanged)) return false;
+    if (pNode->outputCount() >= 2 && !narrowCarriedUses(pNode, pbChanged)) return false;
+    if (!IrSettleReferrers(pNode, before, after, pbReleased)) return false;
+    return pNode->referrerCount != 0 || deleteNode(pNode, pbReleased);
+}
+
+bool DeadCodePass::run() {
+    for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
+        bool bChanged = false;
+        bool bReleased = false;
+        for (current = compiler.groupNodeTail; current != nullptr;) {
+            IrGroupNode* pBefore = current->prev;
+            if (!visit(current, &bChanged, &bReleased)) return false;
+            current = pBefore;
+        }
+        if (!bChanged || !bReleased) break;
+    }
+    return true;
+}

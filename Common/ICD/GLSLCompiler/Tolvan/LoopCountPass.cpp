@@ -1,0 +1,392 @@
+// Loop iteration counts, found by running the instructions that decide a
+// loop's condition in the IR evaluator, iteration by iteration.
+//
+// Stage 1 follows the loop's condition register: the instructions that
+// compute its value on entry run once, those of the body again and again
+// until the condition turns false (the count), or 254 iterations have
+// passed (255: unbounded). Stage 2, for loops stage 1 could not count, runs
+// the integer values the loop carries that index arrays, until an index
+// leaves its array: the loop cannot run longer than that. The count goes to
+// the loop group, which writes it with its begin marker.
+#include <algorithm>
+
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/FinalCodePrinter.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrSimulator.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrWalkContext.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
+
+namespace {
+
+bool IsCountableSource(const IrOperand& op) {
+    switch (op.registerKind) {
+    case IrRegConstInt:
+    case IrRegConstBool:
+        return op.immediate != 0;
+    case IrRegTempInt:
+    case IrRegTempBool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBreakOfGroup(IrGroupNode* pNode) {
+    const IrInstruction* pInsn = IrInstructionOf(pNode);
+    return pInsn != nullptr && (pInsn->opcode == IrOpBreak || pInsn->opcode == IrOpBreakForm) &&
+           pInsn->compare == IrBreakGroup;
+}
+
+// The truth of a condition's first component; false when it cannot be read.
+bool ReadTruth(IrWalkContext& ctx, const IrOperand& condition, bool* pbTrue) {
+    MUINT32 w[4];
+    if (!IrSimulator::fetchSource(ctx, condition, w)) return false;
+    *pbTrue = w[0] != 0;
+    return true;
+}
+
+// The output of a closing loop node that carries the condition register.
+MINT32 ControlOutput(IrGroupNode* pLoop, const IrOperand& condition) {
+    for (MUINT32 i = 0; i < pLoop->outputCount(); ++i) {
+        if (pLoop->output(i)->sameRegister(condition)) return static_cast<MINT32>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+LoopCountPass::LoopCountPass(BackEndCompiler& c) : compiler(c) {}
+
+LoopCountPass::~LoopCountPass() {
+    groupStack.clear();
+    indexRanges.clear();
+    definitions.clear();
+    dropContext();
+}
+
+bool LoopCountPass::makeContext() {
+    dropContext();
+    context = MNew<IrWalkContext>(&compiler.ownInfoSink);
+    if (context == nullptr) return false;
+    context->program = compiler.program;
+    context->valueMode = compiler.valueMode;
+    context->mode = IrWalkEvaluate;
+    return true;
+}
+
+void LoopCountPass::dropContext() {
+    if (context != nullptr) delete context;
+    context = nullptr;
+}
+
+bool LoopCountPass::failStage() {
+    dropContext();
+    groupStack.clear();
+    indexRanges.clear();
+    definitions.clear();
+    return false;
+}
+
+bool LoopCountPass::storeCount(IrGroupNode* pLoop, MUINT32 uiCount, bool bExact) {
+    const MUINT32 auiValues[4] = {uiCount, uiCount, uiCount, uiCount};
+    ConstantVectorList list;
+    if (list.append(IrConstantDescriptor::Make(IrRegConstInt, 1, true), auiValues) == nullptr) return false;
+    const MUINT32 uiRegister = compiler.program->internConstants(list);
+    if (uiRegister == 0) return false;
+    IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(pLoop->statement);
+    pGroup->countExact = bExact && uiCount != kUnbounded ? 1 : 0;
+    IrOperand& count = pGroup->countOperand;
+    count.registerKind = IrRegConstInt;
+    count.immediate = 1;
+    count.shape = IrShapeScalar;
+    count.valueKnown = 1;
+    count.writeMask = IrMaskX;
+    count.value = uiCount;
+    count.registerNumber = uiRegister;
+    count.index = uiRegister;
+    return true;
+}
+
+bool LoopCountPass::belongsToLoop(IrGroupNode* pNode, IrGroupNode* pLoop) const {
+    if (pNode->preOrderGroupLabel == pLoop->preOrderGroupLabel) return true;
+    return pNode->preOrderGroupLabel == pLoop->preOrderGroupLabel + 1 && !groupStack.empty() &&
+           groupStack.back().breakSeen == 0;
+}
+
+// ---- gathering and running the instructions of one step
+
+bool LoopCountPass::collectDefinitions(IrGroupNode* pStop, IrGroupNode* pX, IrGroupNode* pY, IrGroupNode* pZ,
+                                       IrGroupNode* pSkip) {
+    if (pX == nullptr || pY == nullptr || pZ == nullptr || pZ == pSkip) return true;
+    IrPoolVector<IrGroupNode*> pending;
+    if (!pending.pushBack(pZ)) return false;
+    while (!pending.empty()) {
+        IrGroupNode* pD = pending.back();
+        pending.popBack();
+        IrInstruction* pInsn = IrInstructionOf(pD);
+        if (pD->getKind() != IrNodeInstruction || pInsn == nullptr || (pD->flags & IrNodeFlagPredicated)) return false;
+        bool bInserted = false;
+        if (definitions.findOrInsert(pD->output(0)->index, pInsn, &bInserted) == nullptr) return false;
+        if (!bInserted) continue;
+        for (MUINT32 s = 0; s < 4 && s < pD->inputCount(); ++s) {
+            const IrOperand& op = *pD->input(s);
+            if (op.registerKind == IrRegGroupPredicate) continue;
+            if ((op.relative && op.relativeMode == IrRelAddress) || !IsCountableSource(op)) return false;
+            IrGroupNode* pS = *pD->inputRef(s, IrSlotDef);
+            if (pS == nullptr || pS == pSkip) continue;
+            bool bX = false, bY = false;
+            if (!IrGroupNode::sameCondition(&pX, &pS, &bX) || !IrGroupNode::sameCondition(&pY, &pS, &bY)) return false;
+            if ((bX || bY) && !pending.pushBack(pS)) return false;
+            if (bY || pStop == nullptr) continue;
+            // A read of a loop-carried register: the next iteration reads
+            // what the body's last definition leaves in it.
+            const MINT32 u = ControlOutput(pStop, op);
+            if (u < 0) continue;
+            IrGroupNode* pR = *pStop->deMergeRef(static_cast<MUINT32>(u), IrSlotDef);
+            if (pR == nullptr) continue;
+            bool bR = false;
+            if (!IrGroupNode::sameCondition(&pY, &pR, &bR) || !bR) return false;
+            if (!pending.pushBack(pR)) return false;
+        }
+    }
+    return true;
+}
+
+bool LoopCountPass::executeDefinitions() {
+    for (auto& e : definitions) {
+        context->mode = IrWalkEvaluate;
+        if (!e.value->visit(*context)) return false;
+    }
+    return true;
+}
+
+bool LoopCountPass::runInitialValue(IrGroupNode* pEntry) {
+    definitions.clear();
+    if (collectDefinitions(nullptr, pEntry, pEntry, pEntry) && executeDefinitions()) return true;
+    definitions.clear();
+    return false;
+}
+
+bool LoopCountPass::countIterations(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack,
+                                    const IrOperand& condition, MUINT32* puiCount) {
+    // A condition that cannot be computed gives no count at all.
+    bool bTrue = false;
+    if (!ReadTruth(*context, condition, &bTrue)) return false;
+    if (!bTrue) {
+        *puiCount = 0;
+        return true;
+    }
+    definitions.clear();
+    bool bOk = collectDefinitions(pLoop, pEntry, pBack, pBack) && executeDefinitions();
+    if (bOk) {
+        definitions.clear();
+        bOk = collectDefinitions(pLoop, pBack, pBack, pBack);
+    }
+    if (bOk && iterate(pLoop, &condition, puiCount)) return true;
+    definitions.clear();
+    return false;
+}
+
+bool LoopCountPass::iterate(IrGroupNode* pLoop, const IrOperand* pCondition, MUINT32* puiCount) {
+    for (MUINT32 n = 1;; ++n) {
+        // Left after n - 1 runs of the body: the condition is false, or an
+        // index has left its array (the n-th run would read outside it).
+        if (pCondition != nullptr) {
+            bool bTrue = false;
+            if (!ReadTruth(*context, *pCondition, &bTrue)) return false;
+            if (!bTrue) {
+                *puiCount = n;
+                return true;
+            }
+        } else {
+            bool bOut = false;
+            if (!indexOutOfRange(pLoop, &bOut)) return false;
+            if (bOut) {
+                *puiCount = n - 1;
+                return true;
+            }
+        }
+        if (!executeDefinitions()) return false;
+        if (n + 1 == kUnbounded) {
+            *puiCount = kUnbounded;
+            return true;
+        }
+    }
+}
+
+bool LoopCountPass::assignExactCounts() {
+    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        if (current->getKind() != IrNodeLoop || IrIsOpeningNode(current) || current->statement == nullptr) continue;
+        ++loopsExamined;
+        const IrOperand condition = static_cast<IrLoopGroup*>(current->statement)->condition;
+        if (condition.registerKind != IrRegTempBool || condition.relative) return failStage();
+        const MINT32 i = ControlOutput(current, condition);
+        if (i < 0) continue;
+        IrGroupNode* pEntry = *current->mergeRef(static_cast<MUINT32>(i), IrSlotDef);
+        IrGroupNode* pBack = *current->deMergeRef(static_cast<MUINT32>(i), IrSlotDef);
+        if (pEntry == nullptr || pBack == nullptr) continue;
+        if (!makeContext()) return failStage();
+        MUINT32 uiCount = kUnbounded;
+        if (!runInitialValue(pEntry) || !countIterations(current, pEntry, pBack, condition, &uiCount)) {
+            dropContext();
+            continue;
+        }
+        if (uiCount != kUnbounded) ++loopsCounted;
+        if (compiler.getOptions() & BackEndDumpPasses) {
+            compiler.ownInfoSink.debug.write("Loop ");
+            FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
+            compiler.ownInfoSink.debug.writeFormatted(" Iteration Count %u\n", uiCount);
+        }
+        if (!storeCount(current, uiCount, true)) return failStage();
+        dropContext();
+    }
+    return true;
+}
+
+// ---- stage 2: loops bounded by the arrays they index
+
+bool LoopCountPass::recordIndexRanges(IrGroupNode* pNode) {
+    auto record = [&](const IrOperand& op, IrGroupNode* pAddressDef) {
+        if (!op.relative || op.addressRegisterNumber == 0 || op.relativeMode != IrRelAddress ||
+            op.addressComponent != 0 || pAddressDef == nullptr)
+            return true;
+        const IndexRange range{-static_cast<MINT32>(op.offset),
+                               static_cast<MINT32>(op.rangeSize) - static_cast<MINT32>(op.offset) - 1};
+        return indexRanges.findOrInsert(reinterpret_cast<uintptr_t>(pAddressDef), range) != nullptr;
+    };
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        if (!record(*pNode->output(i), *pNode->outputRef(i, IrSlotAddressDef))) return false;
+    }
+    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseAll); ++p) {
+        if (!record(*IrUseOperand(pNode, IrUseAll, p), *IrUseSlotWord(pNode, IrUseAll, p, IrSlotAddressDef)))
+            return false;
+    }
+    return true;
+}
+
+bool LoopCountPass::collectLoopIndexDefinitions(IrGroupNode* pLoop, IrGroupNode* pEntry) {
+    bool bAny = false;
+    for (const auto& e : indexRanges) {
+        IrGroupNode* pK = reinterpret_cast<IrGroupNode*>(e.key);
+        if (pK->getKind() != IrNodeInstruction || pK->statement == nullptr) return false;
+        if (!belongsToLoop(pK, pLoop)) continue;
+        bAny = true;
+        if (!collectDefinitions(nullptr, pEntry, pK, pK, pEntry)) return false;
+    }
+    return bAny;
+}
+
+bool LoopCountPass::indexOutOfRange(IrGroupNode* pLoop, bool* pbOut) {
+    *pbOut = false;
+    bool bAny = false;
+    for (const auto& e : indexRanges) {
+        IrGroupNode* pK = reinterpret_cast<IrGroupNode*>(e.key);
+        if (pK->getKind() != IrNodeInstruction || pK->statement == nullptr) return false;
+        if (!belongsToLoop(pK, pLoop)) continue;
+        bAny = true;
+        MUINT32 w[4];
+        if (!IrSimulator::fetchSource(*context, *pK->output(0), w)) return false;
+        bool bOutside;
+        if (compiler.valueMode == kIrValueModeFloat) {
+            const MFLOAT32 v = IrFloatOf(w[0]);
+            bOutside = static_cast<MFLOAT32>(e.value.lowest) > v || v > static_cast<MFLOAT32>(e.value.highest);
+        } else {
+            const MINT32 v = static_cast<MINT32>(w[0]);
+            bOutside = v < e.value.lowest || v > e.value.highest;
+        }
+        if (bOutside) {
+            *pbOut = true;
+            return true;
+        }
+    }
+    return bAny;
+}
+
+bool LoopCountPass::countIterationsInRange(IrGroupNode* pLoop, IrGroupNode* pEntry, IrGroupNode* pBack,
+                                           MUINT32* puiCount) {
+    definitions.clear();
+    bool bOk = collectDefinitions(pLoop, pEntry, pBack, pBack) && collectLoopIndexDefinitions(pLoop, pEntry) &&
+               executeDefinitions();
+    if (bOk) {
+        definitions.clear();
+        bOk = collectDefinitions(pLoop, pBack, pBack, pBack) && collectLoopIndexDefinitions(pLoop, pEntry);
+    }
+    if (bOk && iterate(pLoop, nullptr, puiCount)) return true;
+    definitions.clear();
+    return false;
+}
+
+bool LoopCountPass::assignMaximumCounts() {
+    if (loopsCounted == loopsExamined) return true;
+    groupStack.clear();
+    indexRanges.clear();
+    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        if (!recordIndexRanges(current)) return failStage();
+        const MUINT32 uiKind = current->getKind();
+        if (uiKind == IrNodeGroup) {
+            if (IrIsOpeningNode(current)) {
+                if (!groupStack.pushBack(GroupStackEntry{0, IrNodeGroup})) return failStage();
+            } else {
+                if (groupStack.empty()) return failStage();
+                const GroupStackEntry popped = groupStack.back();
+                groupStack.popBack();
+                if (!groupStack.empty() && groupStack.back().kind == IrNodeLoop)
+                    groupStack.back().breakSeen = popped.breakSeen;
+            }
+        } else if (uiKind == IrNodeInstruction && IsBreakOfGroup(current)) {
+            const bool bPlainOpen = std::any_of(groupStack.begin(), groupStack.end(),
+                                                [](const GroupStackEntry& e) { return e.kind == IrNodeGroup; });
+            if (!bPlainOpen) return failStage();
+            groupStack.back().breakSeen = 1;
+        } else if (uiKind == IrNodeLoop) {
+            if (IrIsOpeningNode(current)) {
+                if (!groupStack.pushBack(GroupStackEntry{0, IrNodeLoop})) return failStage();
+                continue;
+            }
+            if (groupStack.empty()) return failStage();
+            // A loop whose statement the passes dropped still closes its level.
+            if (current->statement != nullptr && !boundLoop()) return failStage();
+            groupStack.popBack();
+        }
+    }
+    if (!groupStack.empty()) return failStage();
+    return true;
+}
+
+bool LoopCountPass::boundLoop() {
+    IrLoopGroup* pGroup = static_cast<IrLoopGroup*>(current->statement);
+    const IrOperand& count = pGroup->countOperand;
+    if (count.registerNumber != 0 && count.value != kUnbounded) return true;
+    const IrOperand condition = pGroup->condition;
+    if (condition.registerKind != IrRegTempBool || condition.relative) return false;
+    const MINT32 i = ControlOutput(current, condition);
+    if (i < 0) return true;
+    loopsCounted = 0;
+    MUINT32 uiBest = kUnbounded;
+    for (MUINT32 u = 0; u < current->outputCount(); ++u) {
+        const IrOperand& d = *current->output(u);
+        if (static_cast<MINT32>(u) == i || d.registerKind == IrRegGroupPredicate) continue;
+        if (!compiler.cyclicPaths->paths.contains(d.index) ||
+            (d.registerKind != IrRegConstInt && d.registerKind != IrRegTempInt))
+            continue;
+        IrGroupNode* pEntry = *current->mergeRef(u, IrSlotDef);
+        IrGroupNode* pBack = *current->deMergeRef(u, IrSlotDef);
+        if (pBack == nullptr || !belongsToLoop(pBack, current)) continue;
+        if (!makeContext()) return false;
+        MUINT32 uiCount = kUnbounded;
+        if (countIterationsInRange(current, pEntry, pBack, &uiCount)) {
+            ++loopsCounted;
+            uiBest = std::min(uiBest, uiCount);
+        }
+        dropContext();
+    }
+    if (loopsCounted == 0) return true;
+    if (compiler.getOptions() & BackEndDumpPasses) {
+        compiler.ownInfoSink.debug.write("Loop ");
+        FinalCodePrinter::formatOperand(condition, compiler.ownInfoSink, IrModNone, IrPrintListing);
+        compiler.ownInfoSink.debug.writeFormatted(" Max Iteration Count %u\n", uiBest);
+    }
+    return storeCount(current, uiBest, false);
+}

@@ -1,0 +1,266 @@
+// SSA construction over the group-node list, and the write-back of the
+// nodes' state into the statements.
+//
+// The scopes of the open brackets form one sequence of definition records,
+// oldest first: a bracket's scope is the tail of the sequence from the record
+// that was newest when it opened, and closing a bracket hands its records to
+// the enclosing scope simply by forgetting where the scope began. So the
+// reaching definition of a register is its newest record, found through a
+// per-register chain in constant time.
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/TreeToIrTranslator.h"
+
+namespace {
+
+// Register kinds that never receive SSA indices: constants, inputs,
+// samplers, labels and vPos/vFace.
+bool TakesNoIndex(const IrOperand& op) {
+    switch (op.registerKind) {
+    case IrRegConstInt:
+    case IrRegConst:
+    case IrRegConstBool:
+    case IrRegInput:
+    case IrRegLabel:
+    case IrRegSampler:
+    case IrRegMiscInput:
+        return true;
+    default:
+        return op.registerNumber == 0;
+    }
+}
+
+// The operand that stands for the whole register range of a relative operand.
+IrOperand WholeRange(const IrOperand& r) {
+    IrOperand w;
+    w.registerKind = r.registerKind;
+    w.writeMask = IrMaskXYZW;
+    w.shape = IrShapeArray;
+    w.elementShape = IrShapeVector;
+    w.variableFlag = r.variableFlag;
+    w.parameterFlag = r.parameterFlag;
+    w.registerNumber = r.registerNumber;
+    w.index = r.index;
+    w.registerCount = r.rangeSize;
+    w.elementSize = 1;
+    return w;
+}
+
+bool IsBracketNode(IrGroupNode* pNode) {
+    return pNode->getKind() == IrNodeSelection || pNode->getKind() == IrNodeLoop;
+}
+
+}  // namespace
+
+SsaPass::SsaPass(BackEndCompiler& c) : compiler(c) {}
+
+const SsaPass::Record* SsaPass::findVisible(const IrOperand& operand) const {
+    const MUINT32 r = operand.registerNumber;
+    return r < newest.size() && newest[r] != kNone ? &records[newest[r]] : nullptr;
+}
+
+const SsaPass::Record* SsaPass::findOuter(const IrOperand& operand) const {
+    if (scopeStarts.size() < 2) return nullptr;
+    const MUINT32 r = operand.registerNumber;
+    MUINT32 k = r < newest.size() ? newest[r] : kNone;
+    while (k != kNone && k >= scopeStarts.back()) k = records[k].older;
+    return k != kNone ? &records[k] : nullptr;
+}
+
+bool SsaPass::append(const IrOperand& definition, IrGroupNode* pDefNode) {
+    const MUINT32 r = definition.registerNumber;
+    while (newest.size() <= r) {
+        if (!newest.pushBack(kNone)) return false;
+    }
+    if (!records.pushBack(Record{definition, pDefNode, newest[r]})) return false;
+    newest[r] = records.size() - 1;
+    return compiler.ssaVersions->insert(definition.index, pDefNode);
+}
+
+bool SsaPass::define(IrOperand& definition, MUINT32 uiCount, IrGroupNode* pDefNode) {
+    definition.index = nextIndex;
+    nextIndex += uiCount;
+    return append(definition, pDefNode);
+}
+
+bool SsaPass::defineImplicitly(IrOperand definition, MUINT32 uiCount, IrGroupNode** ppNode) {
+    IrDefinitionGroupNode* pNode = IrDefinitionGroupNode::create();
+    if (pNode == nullptr) return false;
+    definition.index = nextIndex;
+    if (!pNode->addOutput(definition)) return false;
+    pNode->parent = current->parent;
+    pNode->preOrderGroupLabel = current->preOrderGroupLabel;
+    IrGroupNode::insertBefore(pNode, &compiler.groupNodeHead, &compiler.groupNodeTail, current);
+    *ppNode = pNode;
+    return define(*pNode->output(0), uiCount, pNode);
+}
+
+bool SsaPass::resolveAddressUse(IrOperand& operand, IrGroupNode** ppAddressDefNode) {
+    if (!operand.relative || operand.relativeMode == IrRelConstant || operand.registerNumber == 0) return true;
+    const IrOperand address = IrAddressOperand(operand);
+    if (const Record* pFound = findVisible(address)) {
+        operand.addressIndex = pFound->definition.index;
+        *ppAddressDefNode = pFound->defNode;
+        return true;
+    }
+    IrGroupNode* pNode = nullptr;
+    if (!defineImplicitly(address, 1, &pNode)) return false;
+    operand.addressIndex = pNode->output(0)->index;
+    *ppAddressDefNode = pNode;
+    return true;
+}
+
+bool SsaPass::resolveUse(IrOperand& operand, IrGroupNode** ppDefNode) {
+    if (TakesNoIndex(operand)) return true;
+    if (const Record* pFound = findVisible(operand)) {
+        operand.index = pFound->definition.index;
+        *ppDefNode = pFound->defNode;
+        return true;
+    }
+    IrGroupNode* pNode = nullptr;
+    const bool bRelative = operand.relative != 0;
+    if (!defineImplicitly(bRelative ? WholeRange(operand) : operand,
+                          bRelative ? operand.rangeSize : operand.registerCount, &pNode))
+        return false;
+    operand.index = pNode->output(0)->index;
+    *ppDefNode = pNode;
+    return true;
+}
+
+bool SsaPass::defineOutput(IrGroupNode* pWriter, MUINT32 i, IrGroupNode** ppLastMerge) {
+    IrOperand& out = *pWriter->output(i);
+    if (!out.relative) return define(out, out.registerCount, pWriter);
+    // An element write: the element, then a new version of the whole range
+    // made from it and the range's previous version.
+    const Record* pPrevious = findVisible(out);
+    IrGroupNode* pImplicit = nullptr;
+    if (pPrevious == nullptr) {
+        if (!defineImplicitly(WholeRange(out), out.rangeSize, &pImplicit)) return false;
+        pPrevious = &records.back();
+    }
+    const IrOperand previous =
+        pPrevious->definition.relative ? WholeRange(pPrevious->definition) : pPrevious->definition;
+    IrGroupNode* const pPreviousNode = pPrevious->defNode;
+    if (!define(out, out.rangeSize, pWriter)) return false;
+    IrMergeGroupNode* pMerge = IrMergeGroupNode::create();
+    if (pMerge == nullptr) return false;
+    IrOperand whole = WholeRange(out);
+    if (!pMerge->addInput(out) || !pMerge->addOutput(whole)) return false;
+    *pMerge->merge(0) = previous;
+    *pMerge->mergeRef(0, IrSlotDef) = pPreviousNode;
+    *pMerge->inputRef(0, IrSlotDef) = pWriter;
+    *pMerge->inputRef(0, IrSlotAddressDef) = *pWriter->outputRef(i, IrSlotAddressDef);
+    pMerge->parent = pWriter->parent;
+    pMerge->preOrderGroupLabel = pWriter->preOrderGroupLabel;
+    IrGroupNode::insertAfter(pMerge, &compiler.groupNodeHead, &compiler.groupNodeTail,
+                             *ppLastMerge != nullptr ? *ppLastMerge : pWriter);
+    *ppLastMerge = pMerge;
+    return define(*pMerge->output(0), out.rangeSize, pMerge);
+}
+
+bool SsaPass::addMergeOutputs(IrGroupNode* pClosing) {
+    const MUINT32 uiEnd = records.size();
+    for (MUINT32 k = uiEnd; k-- > scopeStarts.back();) {
+        const Record e = records[k];
+        const MUINT32 r = e.definition.registerNumber;
+        // Only the newest definition of a register inside the bracket merges.
+        if (e.definition.registerKind == IrRegGroupPredicate || newest[r] != k) continue;
+        const Record* pOuter = findOuter(e.definition);
+        if (pOuter == nullptr) continue;
+        const Record outer = *pOuter;
+        IrOperand out = e.definition;
+        out.index = nextIndex;
+        if (!pClosing->addOutput(out)) return false;
+        const MUINT32 n = pClosing->outputCount() - 1;
+        *pClosing->deMerge(n) = e.definition;
+        *pClosing->deMergeRef(n, IrSlotDef) = e.defNode;
+        *pClosing->merge(n) = outer.definition;
+        *pClosing->mergeRef(n, IrSlotDef) = outer.defNode;
+        if (!define(*pClosing->output(n), out.registerCount, pClosing)) return false;
+    }
+    return true;
+}
+
+bool SsaPass::run() {
+    compiler.ssaVersions->clear();
+    records.clear();
+    scopeStarts.clear();
+    newest.clear();
+    nextIndex = 0;
+    if (!pushScope()) return false;
+    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        const bool bBracket = IsBracketNode(current);
+        const bool bOpening = bBracket && IrIsOpeningNode(current);
+        if (bOpening && !pushScope()) return false;
+        // Reads first: a node that reads and writes a register reads the
+        // definition before it.
+        for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
+            IrOperand& use = *IrUseOperand(current, IrUseAll, p);
+            if (!resolveAddressUse(use, IrUseSlotWord(current, IrUseAll, p, IrSlotAddressDef)) ||
+                !resolveUse(use, IrUseSlotWord(current, IrUseAll, p, IrSlotDef)))
+                return false;
+        }
+        // Every output of the node is defined, element writes included;
+        // the walk then goes on after the last element merge.
+        IrGroupNode* pWriter = current;
+        IrGroupNode* pLastMerge = nullptr;
+        for (MUINT32 i = 0; i < pWriter->outputCount(); ++i) {
+            if (!resolveAddressUse(*pWriter->output(i), pWriter->outputRef(i, IrSlotAddressDef)) ||
+                !defineOutput(pWriter, i, &pLastMerge))
+                return false;
+        }
+        if (bBracket && !bOpening) {
+            if (!addMergeOutputs(current)) return false;
+            popScope();
+        }
+        if (pLastMerge != nullptr) current = pLastMerge;
+    }
+    popScope();
+    return true;
+}
+
+// ---- the write-back
+
+bool SsaPass::writeBackStatements() {
+    // One flag per open bracket: whether its opening node was dropped.
+    IrPoolVector<MUINT32> dropped;
+    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        if (current->statement == nullptr) continue;
+        bool bDrop = current->outputCount() != 0;
+        for (MUINT32 i = 0; i < current->outputCount() && bDrop; ++i) {
+            const MUINT32 uiMerge = current->mergeMask(i);
+            bDrop = uiMerge != 0 && (uiMerge & current->output(i)->writeMask) == 0;
+        }
+        if (IsBracketNode(current)) {
+            if (IrIsOpeningNode(current)) {
+                bDrop = bDrop || current->input(0)->writeMask == 0;
+                if (!dropped.pushBack(bDrop ? 1 : 0)) return false;
+            } else {
+                if (dropped.empty()) return false;
+                bDrop = dropped.back() != 0;
+                dropped.popBack();
+                if (bDrop) {
+                    // Its opening node has taken the statement out already.
+                    current->statement = nullptr;
+                    continue;
+                }
+            }
+        }
+        if (!bDrop) {
+            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+                const IrOperand& def = *current->output(i);
+                for (const IrOperand* pOther : {current->merge(i), current->deMerge(i)}) {
+                    if (pOther->registerNumber != 0 && !pOther->sameRegister(def)) return false;
+                }
+            }
+            if (!current->statement->updateFromNode(current)) return false;
+            continue;
+        }
+        if (current->parent == nullptr) return false;
+        if (current->parent->children.removeAt(current->parent->children.indexOf(current->statement)) == nullptr)
+            return false;
+        current->statement = nullptr;
+    }
+    return true;
+}

@@ -1,0 +1,230 @@
+// Useless-code removal: plain moves made unread.
+//
+// Phase 1 merges a computation that only a plain move reads into the move:
+// the move's node takes the computing instruction and its inputs and keeps
+// its own destination, and the instruction takes the move's place in the
+// statement tree. Phase 2 retargets every read of a plain move, or of an
+// element merge, to what the move or merge itself read; the moves are then
+// unread and the next dead-code run removes them. Both keep the use counters
+// and referrer counts exact.
+//
+// A replacement is taken only while its register still holds the value the
+// move read: the walk records each register's newest definition, and SSA
+// indices grow in list order, so an index below the newest one is stale.
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
+
+namespace {
+
+constexpr MUINT32 kMaxSweeps = 8;
+
+bool IdentityOverMask(const IrOperand& op) {
+    for (MUINT32 c = 0; c < 4; ++c) {
+        if ((op.writeMask & (1u << c)) && op.selector(c) != c) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+UselessCodePass::UselessCodePass(BackEndCompiler& c) : compiler(c) {}
+
+bool UselessCodePass::recordDefinition(const IrOperand& def, MUINT32 uiKind) {
+    if (uiKind == IrNodeDefinition || uiKind == IrNodeMerge) return true;
+    bool bInserted = false;
+    MUINT32* puiLatest = definitions.findOrInsert(def.registerNumber, def.index, &bInserted);
+    if (puiLatest == nullptr) return false;
+    *puiLatest = def.index;
+    return true;
+}
+
+bool UselessCodePass::isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const {
+    const MUINT32* puiLatest = definitions.find(uiRegister);
+    return puiLatest == nullptr || uiIndex >= *puiLatest;
+}
+
+// ---- phase 1
+
+bool UselessCodePass::coalesceMoves() {
+    definitions.clear();
+    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+        IrInstruction* pInsn = IrInstructionOf(current);
+        if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) &&
+            pInsn != nullptr && pInsn->opcode == IrOpMov) {
+            if (current->inputCount() == 0) return false;
+            if (IrIsPlainMove(current) && IdentityOverMask(*current->input(0)) && !mergeIntoMove()) return false;
+        }
+        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+            const IrOperand& def = *current->output(i);
+            if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
+        }
+    }
+    return true;
+}
+
+bool UselessCodePass::mergeIntoMove() {
+    IrGroupNode* const pMove = current;
+    if (pMove->inputCount() == 0) return false;
+    const IrOperand& source = *pMove->input(0);
+    IrGroupNode* pDef = *pMove->inputRef(0, IrSlotDef);
+    if (pDef == nullptr || source.relative || source.variableFlag || pDef->getKind() != IrNodeInstruction ||
+        pDef->referrerCount != 1 || pDef->outputCount() != 1)
+        return true;
+    bool bSame = false;
+    if (!IrGroupNode::sameCondition(&pMove, &pDef, &bSame)) return false;
+    if (!bSame || pDef->parent != pMove->parent || pDef->preOrderGroupLabel != pMove->preOrderGroupLabel) return true;
+    // The computation writes every component of its definition itself (a
+    // node without a merge writes all of them).
+    const MUINT32 uiWritten = pDef->mergeMask(0) != 0 ? pDef->mergeMask(0) : IrMaskXYZW;
+    if (pDef->output(0)->writeMask & ~uiWritten) return true;
+    const MUINT32 uiDefIndex = pDef->output(0)->index;
+    for (MUINT32 i = 0; i < pDef->inputCount(); ++i) {
+        if (!isCurrent(pDef->input(i)->registerNumber, uiDefIndex)) return true;
+    }
+
+    IrNodeSet before;
+    IrNodeSet after;
+    if (!pDef->collectReferences(before)) return false;
+    if (!IrReleaseOperandUses(*pDef->merge(0), *pDef->mergeRef(0, IrSlotDef), *pDef->mergeRef(0, IrSlotAddressDef)) ||
+        !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef),
+                              *pDef->outputRef(0, IrSlotAddressDef)))
+        return false;
+    *pDef->mergeRef(0, IrSlotDef) = nullptr;
+    *pDef->mergeRef(0, IrSlotAddressDef) = nullptr;
+    *pDef->outputRef(0, IrSlotDef) = nullptr;
+    *pDef->outputRef(0, IrSlotAddressDef) = nullptr;
+    if (!IrSettleReferrers(pDef, before, after, nullptr)) return false;
+    before.clear();
+    if (!pMove->collectReferences(before)) return false;
+    for (MUINT32 j = 0; j < pMove->inputCount(); ++j) {
+        if (!IrReleaseOperandUses(*pMove->input(j), *pMove->inputRef(j, IrSlotDef),
+                                  *pMove->inputRef(j, IrSlotAddressDef)))
+            return false;
+        *pMove->inputRef(j, IrSlotDef) = nullptr;
+        *pMove->inputRef(j, IrSlotAddressDef) = nullptr;
+    }
+    return IrSettleReferrers(pMove, before, after, nullptr) && spliceDefinition(pDef);
+}
+
+bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
+    IrGroupNode* const pMove = current;
+    if (pMove->getKind() != IrNodeInstruction || pDef->getKind() != IrNodeInstruction) return false;
+    IrGroupNode::unlink(pDef, &compiler.groupNodeHead, &compiler.groupNodeTail);
+    if (pMove->statement == nullptr || pMove->parent == nullptr || pDef->statement == nullptr ||
+        pDef->parent == nullptr)
+        return false;
+    if (pMove->parent->children.replaceAt(pDef->statement, pMove->parent->children.indexOf(pMove->statement)) ==
+        nullptr)
+        return false;
+    // The computation's first occurrence is its old place, before the move.
+    if (pDef->parent->children.removeAt(pDef->parent->children.indexOf(pDef->statement)) == nullptr) return false;
+    if (pDef->outputCount() == 0 || !compiler.ssaVersions->erase(pDef->output(0)->index)) return false;
+    pMove->statement = pDef->statement;
+    pMove->parent = pDef->parent;
+    pMove->clearInputs();
+    for (MUINT32 i = 0; i < pDef->inputCount(); ++i) {
+        if (!pMove->addInput(*pDef->input(i))) return false;
+        *pMove->inputRef(i, IrSlotDef) = *pDef->inputRef(i, IrSlotDef);
+        *pMove->inputRef(i, IrSlotAddressDef) = *pDef->inputRef(i, IrSlotAddressDef);
+        pMove->setInputPFlag(i, pDef->inputPFlag(i));
+    }
+    return true;
+}
+
+// ---- phase 2
+
+bool UselessCodePass::propagateCopies() {
+    IrNodeSet before;
+    IrNodeSet after;
+    for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
+        definitions.clear();
+        bool bReleased = false;
+        for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+            before.clear();
+            if (!current->collectReferences(before)) return false;
+            for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
+                const MUINT32 n = current->inputCount();
+                const MUINT32 m = current->outputCount();
+                const bool bFirst = p == 0 || p == n || p == n + m;
+                if (!bypassOperand(*IrUseOperand(current, IrUseAll, p), IrUseSlotWord(current, IrUseAll, p, IrSlotDef),
+                                   IrUseSlotWord(current, IrUseAll, p, IrSlotAddressDef), bFirst, p >= n))
+                    return false;
+            }
+            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+                const IrOperand& def = *current->output(i);
+                if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
+            }
+            if (!IrSettleReferrers(current, before, after, &bReleased)) return false;
+        }
+        if (!bReleased) break;
+    }
+    return true;
+}
+
+bool UselessCodePass::bypassOperand(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode,
+                                    bool bFirst, bool bMergeOrDeMerge) {
+    IrGroupNode* pDef = *ppDefNode;
+    if (pDef == nullptr || use.variableFlag || use.parameterFlag) return true;
+    if ((current->getKind() == IrNodeLoop && bFirst) || current->getKind() == IrNodeMerge) return true;
+    const bool bMerge = pDef->getKind() == IrNodeMerge;
+    if (!bMerge && !IrIsPlainMove(pDef)) return true;
+    if (!use.relative && use.registerCount > 1) return bMerge;
+
+    IrOperand* pReplacement;
+    IrGroupNode** ppReplacementSlots;  // the replacement's defNode word; its address word follows by record
+    IrGroupNode* pReplacementDef;
+    IrGroupNode* pReplacementAddress;
+    if (use.relative && bMerge) {
+        if (pDef->inputCount() != 1 || pDef->outputCount() != 1) return false;
+        const IrOperand& element = *pDef->input(0);
+        if (!element.relative || element.registerNumber == 0) return false;
+        if (use.sameRelativeAddress(element)) {
+            pReplacement = pDef->input(0);
+            ppReplacementSlots = pDef->inputRef(0, IrSlotDef);
+            pReplacementAddress = *pDef->inputRef(0, IrSlotAddressDef);
+        } else if (use.relativeMode == IrRelConstant && element.relativeMode == IrRelConstant) {
+            pReplacement = pDef->merge(0);
+            ppReplacementSlots = pDef->mergeRef(0, IrSlotDef);
+            pReplacementAddress = *pDef->mergeRef(0, IrSlotAddressDef);
+        } else {
+            return true;
+        }
+    } else {
+        // A whole-register read of an element merge (a one-register
+        // structure written through its field) stays as it is.
+        if (bMerge) return true;
+        if (pDef->inputCount() == 0 || pDef->outputCount() != 1 || pDef->input(0)->registerNumber == 0) return false;
+        const MUINT32 uiRead = use.readComponents();
+        const MUINT32 uiWritten = pDef->mergeMask(0);
+        if (uiWritten != 0 && (uiRead & uiWritten) == 0) {
+            pReplacement = pDef->merge(0);
+            ppReplacementSlots = pDef->mergeRef(0, IrSlotDef);
+            pReplacementAddress = *pDef->mergeRef(0, IrSlotAddressDef);
+        } else if (uiWritten == 0 || (uiRead & ~uiWritten) == 0) {
+            bool bSame = false;
+            if (!IrGroupNode::sameCondition(&current, &pDef, &bSame)) return false;
+            if (!bSame) return true;
+            pReplacement = pDef->input(0);
+            ppReplacementSlots = pDef->inputRef(0, IrSlotDef);
+            pReplacementAddress = *pDef->inputRef(0, IrSlotAddressDef);
+        } else {
+            return true;
+        }
+    }
+    pReplacementDef = *ppReplacementSlots;
+    if (bMergeOrDeMerge && !pReplacement->sameRegister(use)) return true;
+    const IrOperand replacement = *pReplacement;
+    return retargetOperand(use, ppDefNode, ppAddressDefNode, replacement, pReplacementDef, pReplacementAddress);
+}
+
+bool UselessCodePass::retargetOperand(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode,
+                                      const IrOperand& n, IrGroupNode* pN0, IrGroupNode* pN1) {
+    if (*ppDefNode == nullptr || use.variableFlag || use.parameterFlag) return false;
+    if (!isCurrent(n.registerNumber, n.index)) return true;
+    // A replacement indexed by an address register also needs that register
+    // to hold what it held at the move.
+    if (n.relative && n.relativeMode != IrRelConstant && !isCurrent(n.addressRegisterNumber, n.addressIndex))
+        return true;
+    return IrRetargetRead(use, ppDefNode, ppAddressDefNode, n, pN0, pN1) != IrRetarget::Failed;
+}

@@ -1,0 +1,218 @@
+// The pass pipeline as a whole: its dump titles and their order, what each
+// option leaves out, the loop counts it writes back, a failing step, and the
+// cyclic path report.
+#include <algorithm>
+
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
+#include "PassTestSupport.h"
+#include "glslir/IrTestSupport.h"
+
+namespace glsl_pass_test {
+namespace {
+
+class PipelineTest : public XlateTest {};
+
+// The section titles of the debug log, in order.
+std::vector<std::string> Titles(const std::string& debug) {
+    static const char* const kTitles[] = {"\nTRACE\n\n", "\nSSA\n\n", "\nREF\n\n", "\nDEAD\n\n", "\nUSELESS\n\n",
+                                          "\nFOLD\n\n", "\nUNROLL\n\n", "\nCYCLIC PATH INFO\n\n"};
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const char* pszTitle : kTitles) {
+        for (size_t at = debug.find(pszTitle); at != std::string::npos; at = debug.find(pszTitle, at + 1)) {
+            std::string name(pszTitle);
+            name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
+            found.emplace_back(at, name);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+}
+
+TEST_F(PipelineTest, DumpTitlesInOrderWhateverTheOptions) {
+    static const std::vector<std::string> kExpected = {"TRACE",   "SSA",  "REF",     "DEAD",   "USELESS",         "DEAD",
+                                                       "FOLD",    "USELESS", "DEAD", "UNROLL", "CYCLIC PATH INFO"};
+    for (MUINT32 uiSkip : {0u, MUINT32(BackEndNoOptimize), MUINT32(BackEndNoUseless | BackEndNoFold | BackEndNoUnroll)}) {
+        const tb::GlslRun run = Compile(LanguageFragment, "varying vec4 a;\nvoid main() { gl_FragColor = a * 2.0; }\n",
+                                        kPassOptions | BackEndDumpPasses | uiSkip);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        EXPECT_EQ(Titles(run.debug), kExpected) << uiSkip;
+        // A unit without loops: the report is its title and one line break.
+        EXPECT_NE(run.debug.find("\nCYCLIC PATH INFO\n\n\n"), std::string::npos);
+    }
+}
+
+// One shader with work for every pass: an unread product (dead code), a
+// sum copied into a global (useless code), an index computed from
+// immediates (fold) and a counted loop (loop counts).
+TEST_F(PipelineTest, OptionsLeaveOutTheirPasses) {
+    static const char kShader[] =
+        "varying vec4 a;\nvarying vec4 b;\nuniform vec4 cs[8];\nvec4 g;\n"
+        "void main() {\n"
+        "  vec4 unused = a * b;\n"
+        "  vec4 t = a + b; g = t;\n"
+        "  int k = 1 + 2;\n"
+        "  vec4 s = cs[k];\n"
+        "  for (int i = 0; i < 3; ++i) s += a;\n"
+        "  gl_FragColor = s;\n"
+        "}\n";
+    struct Row {
+        MUINT32 options;
+        bool deadRemoved, moveMerged, folded;
+        MINT32 count;
+    };
+    static const Row kRows[] = {
+        {0, true, true, true, 3},
+        {BackEndNoOptimize, false, false, false, 3},
+        {BackEndNoUseless, true, false, true, 3},
+        {BackEndNoFold, true, true, false, 3},
+        {BackEndNoUnroll, true, true, true, -1},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.options);
+        const tb::GlslRun run = Compile(LanguageFragment, kShader, kPassOptions | row.options);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        const std::string listing = FinalListing(run);
+        EXPECT_EQ(listing.find("mul ") == std::string::npos, row.deadRemoved) << listing;
+        EXPECT_EQ(listing.find("add VECTOR $r#") != std::string::npos, row.moveMerged) << listing;
+        EXPECT_EQ(listing.find("[3 RANGE 0..7]") != std::string::npos, row.folded) << listing;
+        ASSERT_EQ(run.loops.size(), 1u);
+        EXPECT_EQ(run.loops.begin()->second.count, row.count);
+    }
+}
+
+// Loop counts as the loop-count pass finds them, and the executor's runs of
+// the same loops.
+TEST_F(PipelineTest, LoopCounts) {
+    struct Row {
+        const char* what;
+        const char* loop;  // adds to s
+        MINT32 count;
+        bool exact;
+        MINT32 ran;  // iterations in the executor
+    };
+    static const Row kRows[] = {
+        {"false on entry", "for (int i = 0; i < 0; ++i) s += c;", 0, true, 0},
+        {"false after k iterations", "for (int i = 0; i < 7; ++i) s += c;", 7, true, 7},
+        {"254 iterations", "for (int i = 0; i < 254; ++i) s += c;", 254, true, 254},
+        {"still running after 254: no bound", "for (int i = 0; i < 300; ++i) s += c;", 255, false, 300},
+        {"counting down by two", "for (int i = 10; i > 0; i -= 2) s += c;", 5, true, 5},
+        {"bounded by the array it indexes", "for (int i = 0; i < 1000; ++i) s += cs[i];", 8, false, 1000},
+        {"an index from -2 into the array through i + 2", "for (int j = -2; j < 1000; ++j) s += cs[j + 2];", 8, false,
+         1002},
+        {"a bound read from a uniform: passed over, no count", "for (int i = 0; i < n; ++i) s += c;", -1, false, 4},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.what);
+        tb::GlslShaderRunner runner(LanguageFragment, kPassOptions);
+        runner.seed("n", {{4, 4, 4, 4}});
+        const tb::GlslRun run = runner.compile(std::string("uniform vec4 c;\nuniform vec4 cs[8];\nuniform int n;\n"
+                                                           "void main() {\n  vec4 s = vec4(0.0);\n  ") +
+                                               row.loop + "\n  gl_FragColor = s;\n}\n");
+        ASSERT_EQ(run.answer, 1) << run.info;
+        ASSERT_EQ(run.loops.size(), 1u);
+        const tb::GlslLoopInfo& loop = run.loops.begin()->second;
+        EXPECT_EQ(loop.count, row.count);
+        EXPECT_EQ(loop.exact, row.exact);
+        ASSERT_EQ(run.first().loopRuns.size(), 1u);
+        EXPECT_EQ(static_cast<MINT32>(run.first().loopRuns[0].second), row.ran);
+    }
+}
+
+TEST(CyclicPathReport, OneLinePerValueInIndexOrder) {
+    GlobalAllocator::Acquire();
+    ASSERT_TRUE(InitProcess());
+    ASSERT_TRUE(InitThread());
+    GetThreadMemoryPool()->push();
+    {
+        TInfoSink sink;
+        CyclicPathInfo paths(GetThreadMemoryPool());
+        WriteCyclicPathReport(sink, paths);
+        EXPECT_EQ(sink.debug.getText(), "\nCYCLIC PATH INFO\n\n\n");
+        sink.debug.erase();
+        CyclicPathNameSet* pSet = MNew<CyclicPathNameSet>(GetThreadMemoryPool());
+        ASSERT_NE(pSet, nullptr);
+        ASSERT_NE(pSet->names.findOrInsert(5, 2), nullptr);
+        ASSERT_NE(pSet->names.findOrInsert(3, 1), nullptr);
+        ASSERT_NE(paths.paths.findOrInsert(12, pSet), nullptr);
+        ASSERT_NE(paths.paths.findOrInsert(7, nullptr), nullptr);
+        WriteCyclicPathReport(sink, paths);
+        EXPECT_EQ(sink.debug.getText(),
+                  "\nCYCLIC PATH INFO\n\nOffset = 7 : Names =\nOffset = 12 : Names = (3, 1), (5, 2)\n\n");
+    }
+    GetThreadMemoryPool()->pop();
+    GlobalAllocator::Release();
+}
+
+// The pipeline over hand-built IR.
+class PipelineOnIrTest : public IrTest {
+protected:
+    // Runs the pipeline over the builder's root group; its result.
+    MBOOL run(BackEndCompiler& compiler) {
+        compiler.program = builder->program;
+        IrWalkContext ctx(&compiler.ownInfoSink);
+        prepare(ctx, IrWalkBuildGroupNodes);
+        if (!builder->root->visit(ctx)) return 0;
+        compiler.groupNodeHead = ctx.nodeHead;
+        compiler.groupNodeTail = ctx.nodeTail;
+        const MBOOL bResult = compiler.runPassPipeline();
+        compiler.program = nullptr;
+        return bResult;
+    }
+};
+
+TEST_F(PipelineOnIrTest, AFailingStepEndsThePipelineAndEmptiesTheList) {
+    // A loop whose condition is a boolean constant cannot be counted.
+    const IrOperand one = builder->floatConstant({1.0f});
+    builder->emit(IrOpMov, tb::IrTemp(10), {one});
+    builder->beginLoop(tb::IrScalar(IrRegConstBool, 20));
+    builder->emit(IrOpAdd, tb::IrTemp(10), {tb::IrTemp(10), one});
+    builder->end();
+    builder->emit(IrOpMov, tb::IrReg(IrRegOutput, 30), {tb::IrTemp(10)});
+    BackEndCompiler* pCompiler = MNew<BackEndCompiler>(LanguageFragment, BackEndDumpPasses | BackEndNoOptimize);
+    ASSERT_NE(pCompiler, nullptr);
+    EXPECT_EQ(run(*pCompiler), 0);
+    const std::string debug = pCompiler->ownInfoSink.debug.getText();
+    const size_t uiUnroll = debug.rfind("\nUNROLL\n\n");
+    ASSERT_NE(uiUnroll, std::string::npos) << debug;
+    EXPECT_EQ(debug.find("CYCLIC PATH INFO"), std::string::npos) << "nothing after the failing step";
+    EXPECT_EQ(pCompiler->groupNodeHead, nullptr);
+    EXPECT_EQ(pCompiler->groupNodeTail, nullptr);
+    EXPECT_EQ(pCompiler->ssaVersions, nullptr);
+    EXPECT_EQ(pCompiler->cyclicPaths, nullptr);
+    pCompiler->releasePassState();  // nothing left to release
+    delete pCompiler;
+}
+
+// A sampler handed through a move of one component: a read of that
+// component is forwarded to the sampler, a read that mixes it with
+// components the move does not write fails the run.
+TEST_F(PipelineOnIrTest, SamplerReadsThroughAPartialMove) {
+    struct Row {
+        MUINT32 swizzle;
+        MBOOL result;
+    };
+    static const Row kRows[] = {{tb::IrSwizzle(0, 0, 0, 0), 1}, {tb::IrSwizzle(0, 1, 1, 1), 0}};
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.swizzle);
+        delete builder;
+        builder = new tb::GlslIrBuilder();
+        ASSERT_TRUE(builder->ok());
+        const IrOperand coordinates = builder->floatConstant({0.5f, 0.5f});
+        builder->emit(IrOpMov, tb::IrTemp(10, IrMaskX), {tb::IrScalar(IrRegSampler, 5)});
+        IrOperand sampler = tb::IrTemp(10, IrMaskXYZW, row.swizzle);
+        IrInstruction* pTexld = builder->emit(IrOpTexld, tb::IrReg(IrRegOutput, 30), {coordinates, sampler});
+        BackEndCompiler* pCompiler = MNew<BackEndCompiler>(LanguageFragment, BackEndNoOptimize);
+        ASSERT_NE(pCompiler, nullptr);
+        EXPECT_EQ(run(*pCompiler), row.result);
+        // Written back: the instruction names the sampler register itself.
+        if (row.result) {
+            EXPECT_EQ(pTexld->src[1].registerKind, MUINT32(IrRegSampler));
+        }
+        delete pCompiler;
+    }
+}
+
+}  // namespace
+}  // namespace glsl_pass_test
