@@ -345,32 +345,3 @@ MBOOL RsPipeline::CollectReferencedResources() {
     return ok ? MTRUE : MFALSE;
 }
 
-// ---------------------------------------------------------------------------
-// Binary16 to binary32
-
-float HalfToFloat(MUINT16 h) {
-    const MUINT32 sign = MUINT32(h & 0x8000) << 16;
-    MUINT32 exp = (h >> 10) & 31;
-    MUINT32 man = h & 0x3FF;
-    MUINT32 bits;
-    if (exp == 31) {
-        bits = sign | 0x7F800000u | man << 13;
-    } else if (exp == 0) {
-        if (man == 0) {
-            bits = sign;
-        } else {
-            // A denormal: normalise until bit 10 is set.
-            MINT32 e = -14;
-            while ((man & 0x400) == 0) {
-                man <<= 1;
-                --e;
-            }
-            bits = sign | MUINT32(e + 127) << 23 | (man & 0x3FF) << 13;
-        }
-    } else {
-        bits = sign | (exp + 112) << 23 | man << 13;
-    }
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
-}

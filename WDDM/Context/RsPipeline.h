@@ -7,6 +7,7 @@
 
 #include "WDDM/Context/ListenerList.h"
 #include "WDDM/Context/RsStateGroups.h"
+#include "WDDM/ColorConverter.h"
 #include "core/runtime/Crc32.h"
 #include "shader/pipeline/RasterStageUnit.h"
 #include "shader/pipeline/ShaderStageSet.h"
@@ -99,8 +100,6 @@ private:
 };
 
 // Inline operations other code calls.
-// Binary16 to binary32.
-float HalfToFloat(MUINT16 usHalf);
 // The blit engine's class of a format code: 2, 1 or 0.
 constexpr MUINT32 BlitFormatClass(MUINT32 uiFormat) {
     switch (uiFormat) {

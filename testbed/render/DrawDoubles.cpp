@@ -158,13 +158,13 @@ DrawHarness::~DrawHarness() { Destroy(); }
 
 bool DrawHarness::Make(std::uint32_t level, std::uint32_t extended, std::uint32_t extraState) {
     buffers = std::make_unique<MemoryCommandBuffers>(&services);
-    set = MNew<CommandWriterSet>(1u, 1u);
+    set = MNew<EngineContextGroup>(1u, 1u);
     if (set == nullptr) return false;
     writer = MNew<CommandStreamWriter>();
     if (writer == nullptr) return false;
     // A writer the set did not take is the harness's to delete.
     if (!writer->Init(options, buffers.get(), 2, nullptr, nullptr, 1, set, &ring)) {
-        if (set->WriterCount() == 0) delete writer;
+        if (set->ContextCount() == 0) delete writer;
         writer = nullptr;
         return false;
     }

@@ -14,7 +14,7 @@
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsDrawDevice.h"
 #include "WDDM/RsStateEmitter.h"
-#include "WDDM/RsWriterSet.h"
+#include "WDDM/EngineContextGroup.h"
 #include "shader/link/RsObjectLinkList.h"
 #include "testbed/render/RenderStandIns.h"
 
@@ -183,7 +183,7 @@ public:
     FakeServices services;
     MUINT32 options[40] = {};
     std::unique_ptr<MemoryCommandBuffers> buffers;
-    CommandWriterSet* set = nullptr;
+    EngineContextGroup* set = nullptr;
     CommandStreamWriter* writer = nullptr;
     RsStateEmitter* emitter = nullptr;
     RsDeviceConfig* config = nullptr;
