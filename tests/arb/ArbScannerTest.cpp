@@ -41,8 +41,8 @@ public:
         ArbSourceLocation loc{};
         const int code = lang == Lang::Fragment ? ArbFpLang_lex(&v, &loc, scanner) : ArbVpLang_lex(&v, &loc, scanner);
         Token t{code, "", v};
-        const int intCode = lang == Lang::Fragment ? ARBFP_INTCONSTANT : ARBVP_INTCONSTANT;
-        const int floatCode = lang == Lang::Fragment ? ARBFP_FLOATCONSTANT : ARBVP_FLOATCONSTANT;
+        const int intCode = lang == Lang::Fragment ? int{ARBFP_INTCONSTANT} : int{ARBVP_INTCONSTANT};
+        const int floatCode = lang == Lang::Fragment ? int{ARBFP_FLOATCONSTANT} : int{ARBVP_FLOATCONSTANT};
         const bool interned = lang == Lang::Fragment
                                   ? code == ARBFP_IDENTIFIER || code == ARBFP_XYZW_SWIZZLE || code == ARBFP_RGBA_SWIZZLE
                                   : code == ARBVP_IDENTIFIER || code == ARBVP_XYZW_SWIZZLE;
