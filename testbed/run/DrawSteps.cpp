@@ -14,7 +14,7 @@
 namespace tb {
 namespace {
 
-bool DrawRoadSteps(LinuxServices* services, const render::RenderRoad::Memory& memory,
+bool DrawRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory,
                    const render::RenderRoad::Tick& tick) {
     auto check = [](bool ok, const char* what) {
         if (!ok) std::printf("   %s: FAILED\n", what);
@@ -75,9 +75,6 @@ bool DrawRoadSteps(LinuxServices* services, const render::RenderRoad::Memory& me
 
 }  // namespace
 
-bool RunRenderDraw() {
-    return RunOnRenderBoard([](RunServices* services, const render::RenderRoad::Memory& memory,
-                               const render::RenderRoad::Tick& tick) { return DrawRoadSteps(services, memory, tick); });
-}
+bool RunRenderDraw() { return RunOnRenderBoard(DrawRoadSteps); }
 
 }  // namespace tb
