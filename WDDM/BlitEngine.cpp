@@ -274,6 +274,141 @@ MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, BlitRect* out) c
 }
 
 // ---------------------------------------------------------------------------
+// Block-transform coefficients and block records
+
+MUINT16 BlitEngine::HalfOf(float f) {
+    const MUINT32 b = __builtin_bit_cast(MUINT32, f);
+    if (f != f) return static_cast<MUINT16>((b >> 16 & 0x8000) | 0x7C00 | (((b >> 13) | (b >> 3) | b) & 0x3FF));
+    return FloatToHalfTruncate(f);
+}
+
+MBOOL BlitEngine::LockPair(RsSurface* c, const CoefficientBatch& q) {
+    m_oPair.bDirect = (q.uiFlags & CoefficientBatch::kDirect) != 0;
+    if (!m_oPair.bDirect) {
+        if (c == nullptr || q.poList == nullptr) return MFALSE;
+        m_oPair.oList = RsLockRequest{};
+        m_oPair.oList.uiFlags = kLockReadOnly;
+        if (q.poList->Lock(&m_oPair.oList) != 1) return MFALSE;
+        m_oPair.oCoefficients = RsLockRequest{};
+        m_oPair.oCoefficients.uiFlags = kLockBit1;
+        if (c->Lock(&m_oPair.oCoefficients) != 1) {
+            q.poList->Unlock(&m_oPair.oList);
+            return MFALSE;
+        }
+    }
+    m_oPair.bLocked = true;
+    return MTRUE;
+}
+
+MBOOL BlitEngine::UnlockPair(RsSurface* c, const CoefficientBatch& q) {
+    if (!m_oPair.bLocked) return MFALSE;
+    if (!m_oPair.bDirect) {
+        if (q.poList != nullptr) q.poList->Unlock(&m_oPair.oList);
+        if (c != nullptr) c->Unlock(&m_oPair.oCoefficients);
+    }
+    m_oPair.bLocked = false;
+    return MTRUE;
+}
+
+MBOOL BlitEngine::WriteCoefficients(MUINT32 bx, MUINT32 by, RsSurface* c, const CoefficientBatch& q) {
+    // The direct draw needs the coefficient-point program, which is among
+    // the stored programs this driver does not carry.
+    if (q.uiFlags & CoefficientBatch::kDirect) return SelectStoredProgram(2);
+    return ScatterCoefficients(bx, by, c, q);
+}
+
+MBOOL BlitEngine::ScatterCoefficients(MUINT32 bx, MUINT32 by, RsSurface* c, const CoefficientBatch& q) {
+    if (!m_oPair.bLocked || m_oPair.bDirect || c == nullptr || q.poList == nullptr) return MFALSE;
+    if (q.uiCount == 0) return MTRUE;
+    // The entries must lie inside the locked list, every place inside the
+    // coefficient surface; nothing is written otherwise.
+    const MUINT64 listBytes = MUINT64(q.poList->GetWidth()) * q.poList->GetBitsPerPixel() / 8 * q.poList->GetHeight();
+    if ((MUINT64(q.uiFirst) + q.uiCount) * sizeof(CoefficientEntry) > listBytes) return MFALSE;
+    const CoefficientEntry* e = static_cast<const CoefficientEntry*>(m_oPair.oList.pvData) + q.uiFirst;
+    const MUINT32 pitch = m_oPair.oCoefficients.uiPitch;
+    const MUINT64 w = c->GetWidth(), h = c->GetHeight();
+    if (pitch < 2 * w) return MFALSE;
+    for (MUINT32 i = 0; i < q.uiCount; ++i) {
+        const MUINT32 p = (e[i].usPosition >> 1) & 63;
+        if ((e[i].usPosition & 0xFF80) != 0 || (p & 7) + 8ull * bx >= w || (p >> 3) + 8ull * by >= h) return MFALSE;
+    }
+    MUINT16* out = static_cast<MUINT16*>(m_oPair.oCoefficients.pvData);
+    for (MUINT32 i = 0; i < q.uiCount; ++i) {
+        const MUINT32 p = (e[i].usPosition >> 1) & 63;
+        const MUINT64 x = (p & 7) + 8ull * bx, y = (p >> 3) + 8ull * by;
+        out[x + y * (pitch / 2)] = HalfOf(static_cast<float>(e[i].sLevel));
+    }
+    return MTRUE;
+}
+
+BlockRecord BlitEngine::MakeBlockRecord(MUINT32* d, MUINT32 s, bool bAdjust) {
+    auto lo = [&](MUINT32 k) { return d[k] & 0xFFFF; };
+    auto hi = [&](MUINT32 k) { return d[k] >> 16; };
+    auto f = [&](MUINT32 k) { return __builtin_bit_cast(float, d[k]); };
+    if (bAdjust) {
+        const MINT32 h13 = static_cast<MINT16>(hi(6));
+        const MUINT32 h17 = (hi(8) - static_cast<MUINT32>(h13 >> 1)) & 0xFFFF;
+        d[8] = lo(8) | h17 << 16;
+    }
+    BlockRecord r;
+    r.auiWord[0] = lo(1) | lo(2) << 16;
+    r.auiWord[1] = lo(3) | lo(4) << 16;
+    r.auiWord[2] = lo(0) | MUINT32(HalfOf(f(10 + 2 * s) + f(16 + 2 * s))) << 16;
+    r.auiWord[3] = d[5];
+    r.auiWord[4] = d[7];
+    r.auiWord[5] = d[6];
+    r.auiWord[6] = d[8];
+    r.auiWord[7] = MUINT32(HalfOf(f(9 + 2 * s))) | MUINT32(HalfOf(f(15 + 2 * s))) << 16;
+    return r;
+}
+
+BlockRecord BlitEngine::MakeHalfBlockRecord(const MUINT32* e) {
+    BlockRecord r;
+    r.auiWord[0] = e[13];
+    r.auiWord[1] = e[12];
+    for (MUINT32 k = 0; k < 6; ++k) r.auiWord[2 + k] = (e[2 * k] & 0xFFFF) | e[2 * k + 1] << 16;
+    return r;
+}
+
+template <class F>
+MBOOL BlitEngine::WriteBlockBuffer(MUINT32 w, MUINT32 h, MUINT32 n, F record) {
+    m_usVertexStride = 32;
+    RsSurface*& b = m_poBlockBuffer;
+    if (b == nullptr || b->GetWidth() < w || b->GetHeight() < h) {
+        const BlitSurfaceDesc d{43, 3, BlitSurfaceDesc::kLinear, {w, h, 1}, 1, 1, 1};
+        ReleaseSurface(b);
+        if (!EnsureSurface(d, &b)) return MFALSE;
+    }
+    RsLockRequest l{};
+    l.uiFlags = kLockBit1 | kLockDiscard;
+    if (b->Lock(&l) != 1) return MFALSE;
+    MUINT8* base = static_cast<MUINT8*>(l.pvData);
+    const MUINT32 rowBytes = b->GetWidth() * (b->GetBitsPerPixel() / 8);
+    for (MUINT32 i = 0; i < n; ++i) {
+        const BlockRecord r = record(i);
+        const MUINT64 at = 32ull * i;
+        std::memcpy(base + (at / rowBytes) * l.uiPitch + at % rowBytes, &r, sizeof r);
+    }
+    b->Unlock(&l);
+    return MTRUE;
+}
+
+MBOOL BlitEngine::PackBlockRecords(const BlockDrawRequest& q) {
+    if (q.uiSelector > 2 || (q.uiCount != 0 && q.puiBlocks == nullptr) || q.uiCount > 0x7FFFFFF) return MFALSE;
+    const MUINT32 n = q.uiCount;
+    return WriteBlockBuffer(n != 0 ? 32 * n : 32, 1, n, [&](MUINT32 i) {
+        return MakeBlockRecord(q.puiBlocks + 21 * i, q.uiSelector, (q.uiFlags & 1) != 0);
+    });
+}
+
+MBOOL BlitEngine::PackBlockRecordsHalf(const HalfBlockDrawRequest& q) {
+    if ((q.uiCount != 0 && q.puiBlocks == nullptr) || q.uiCount > 0x7FFFFFF) return MFALSE;
+    const MUINT32 n = q.uiCount;
+    const MUINT32 h = static_cast<MUINT32>((32ull * n + 4095) >> 12);
+    return WriteBlockBuffer(4096, h != 0 ? h : 1, n, [&](MUINT32 i) { return MakeHalfBlockRecord(q.puiBlocks + 14 * i); });
+}
+
+// ---------------------------------------------------------------------------
 // Composition helpers
 
 void RectPacker::Init(const Rect32& roArea, MUINT32 uiAlignX, MUINT32 uiAlignY) {

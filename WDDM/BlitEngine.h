@@ -76,6 +76,52 @@ constexpr MUINT32 BlitFormatClass(MUINT32 uiRegFormat) {
 }
 static_assert(BlitFormatClass(56) == 2 && BlitFormatClass(117) == 1 && BlitFormatClass(48) == 0);
 
+// One transform coefficient: position word (bits 1-6 the place p in the
+// 8 x 8 block in row order; bit 0 not read; bits 7-15 zero) and level.
+struct CoefficientEntry {
+    MUINT16 usPosition;
+    MINT16 sLevel;
+};
+static_assert(sizeof(CoefficientEntry) == 4);
+
+struct CoefficientBatch {
+    static constexpr MUINT32 kDirect = 1;
+    MUINT32 uiFlags;  // bit 0: draw directly, no CPU lock
+    MUINT32 uiFirst;
+    MUINT32 uiCount;
+    RsSurface* poList;  // the CoefficientEntry array
+    MUINT32 auiUnused[3];
+    MUINT32 uiBlockWidth, uiBlockHeight;
+};
+
+// The block draws' requests: the fields the record packing reads.
+struct BlockDrawRequest {
+    MUINT32 uiFlags;  // bit 0 two references; bit 2 with bit 0 entry 13
+    MINT32 iA, iB;
+    MUINT32 uiCount;
+    RsSurface* poDestination;
+    RsSurface* apoReference[2];
+    MUINT32 uiSelector;      // 0 to 2
+    MUINT32* puiBlocks;      // 21 words per block
+    MINT32 iLookup;
+};
+struct HalfBlockDrawRequest {
+    MUINT32 uiFlags;
+    MINT32 iA, iB;
+    MUINT32 uiCount;
+    RsSurface* poDestination;
+    RsSurface* apoReference[2];
+    const MUINT32* puiBlocks;  // 14 words per block
+    MINT32 iC, iD;
+    MINT32 aiE[4];
+};
+
+// A 32-byte record of the block draws' vertex stream.
+struct BlockRecord {
+    MUINT32 auiWord[8];
+};
+static_assert(sizeof(BlockRecord) == 32);
+
 struct BlitProgramEntry {
     MUINT32 uiStart;
     MUINT32 uiInputMask;
@@ -158,6 +204,26 @@ public:
     // its surface's pixels.
     MBOOL ComputeBlitGeometry(const BlitRectRequest& roRequest, BlitRect* poOut) const;
 
+    // The CPU path of the coefficient writes: both surfaces locked, then
+    // each batch scattered into the mapped coefficient surface.
+    MBOOL LockPair(RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    MBOOL UnlockPair(RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    MBOOL WriteCoefficients(MUINT32 bx, MUINT32 by, RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    // Levels as truncated halves at (p & 7) + 8 bx, (p >> 3) + 8 by; false,
+    // writing nothing, when a position or an entry lies outside the locked
+    // surfaces.
+    MBOOL ScatterCoefficients(MUINT32 bx, MUINT32 by, RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    // The vertex streams of the block draws.
+    MBOOL PackBlockRecords(const BlockDrawRequest& roRequest);
+    MBOOL PackBlockRecordsHalf(const HalfBlockDrawRequest& roRequest);
+    static BlockRecord MakeBlockRecord(MUINT32* puiBlock, MUINT32 uiSelector, bool bAdjust);
+    static BlockRecord MakeHalfBlockRecord(const MUINT32* puiBlock);
+    // The half of this Part: truncating, with its own NaN rule.
+    static MUINT16 HalfOf(float f);
+    RsSurface* BlockBuffer() const { return m_poBlockBuffer; }
+    MUINT16 VertexStride() const { return m_usVertexStride; }
+    bool PairLocked() const { return m_oPair.bLocked; }
+
     const BlitProgramEntry& Entry(MUINT32 i) const { return m_aoEntry[i < blit_engine::kEntries ? i : 0]; }
     MUINT64 ProgramWord(MUINT32 i) const {
         return MUINT64(m_auiProgram[2 * i + 1]) << 32 | m_auiProgram[2 * i];
@@ -177,8 +243,20 @@ public:
 private:
     static void ReleaseSurface(RsSurface*& s);
 
+    // Keeps or makes the block-record buffer and writes n records into it.
+    template <class F>
+    MBOOL WriteBlockBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 n, F record);
+
+    struct PairLock {
+        bool bLocked;
+        bool bDirect;
+        RsLockRequest oList;
+        RsLockRequest oCoefficients;
+    };
+
     RsDeviceBase* m_poDevice;
     RsSurface* m_poBlockBuffer = nullptr;
+    PairLock m_oPair{};
     MUINT16 m_usVertexStride = 0;
     BuiltinColorProgram m_oProgram;
     MUINT32 m_auiProgram[2 * BuiltinProgram::kMaxWords] = {};

@@ -408,3 +408,130 @@ TEST_F(Streams, StreamAPacksQuarterColumnsAndTwoSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+using builtin_test::DeviceTest;
+
+TEST(BlockTransform, HalvesTruncateWithTheirOwnNaNRule) {
+    struct Row {
+        MUINT32 in;
+        MUINT16 out;
+    };
+    const Row rows[] = {
+        {0x45001000, 0x6800},  // 2049.0 -> 2048
+        {0xC5001000, 0xE800},
+        {0x3F800000, 0x3C00},
+        {0x477FE001, 0x7BFF},  // above 65504: the largest finite half
+        {0x7F800000, 0x7C00},
+        {0x7FC00001, static_cast<MUINT16>(0x7C00 | ((0x7FC00001u >> 13 | 0x7FC00001u >> 3 | 0x7FC00001u) & 0x3FF))},
+        {0x33800000, 0x0001},  // 2^-24
+        {0x33000000, 0x0000},
+    };
+    for (const Row& r : rows) EXPECT_EQ(BlitEngine::HalfOf(__builtin_bit_cast(float, r.in)), r.out) << std::hex << r.in;
+}
+
+TEST(BlockTransform, BlockRecordsFromDescriptions) {
+    MUINT32 d[21];
+    for (MUINT32 k = 0; k < 21; ++k) d[k] = 0x1000u * (k + 1) + k;
+    auto put = [&](MUINT32 k, float f) { d[k] = __builtin_bit_cast(MUINT32, f); };
+    put(12, 1.5f), put(18, 2.0f), put(11, 0.25f), put(17, -3.0f);  // selector 1
+    d[6] = 0xFFFA0006;  // h13 = -6
+    d[8] = 0x00640008;  // h16 = 8, h17 = 100
+    const BlockRecord r = BlitEngine::MakeBlockRecord(d, 1, true);
+    EXPECT_EQ(r.auiWord[0], (d[1] & 0xFFFF) | (d[2] & 0xFFFF) << 16);
+    EXPECT_EQ(r.auiWord[1], (d[3] & 0xFFFF) | (d[4] & 0xFFFF) << 16);
+    EXPECT_EQ(r.auiWord[2], (d[0] & 0xFFFF) | 0x4300u << 16) << "half(1.5 + 2.0)";
+    EXPECT_EQ(r.auiWord[3], d[5]);
+    EXPECT_EQ(r.auiWord[4], d[7]);
+    EXPECT_EQ(r.auiWord[5], d[6]);
+    EXPECT_EQ(r.auiWord[6], 8u | 103u << 16) << "h17 - (h13 >> 1) = 100 + 3";
+    EXPECT_EQ(d[8], 8u | 103u << 16) << "written back";
+    EXPECT_EQ(r.auiWord[7], 0x3400u | 0xC200u << 16);
+    const BlockRecord plain = BlitEngine::MakeBlockRecord(d, 1, false);
+    EXPECT_EQ(plain.auiWord[6], d[8]);
+
+    MUINT32 e[14];
+    for (MUINT32 k = 0; k < 14; ++k) e[k] = 0x10001u * (k + 1);
+    const BlockRecord h = BlitEngine::MakeHalfBlockRecord(e);
+    EXPECT_EQ(h.auiWord[0], e[13]);
+    EXPECT_EQ(h.auiWord[1], e[12]);
+    for (MUINT32 k = 0; k < 6; ++k) EXPECT_EQ(h.auiWord[2 + k], (e[2 * k] & 0xFFFF) | e[2 * k + 1] << 16) << k;
+}
+
+class Coefficients : public DeviceTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(Start()); }
+};
+
+TEST_F(Coefficients, ScatterWritesInsideTheLockedSurfacesOnly) {
+    BlitEngine e(device);
+    RsSurface*& list = e.ScratchSlot(0);
+    RsSurface*& coeff = e.ScratchSlot(1);
+    ASSERT_TRUE(e.EnsureSurface({12, 3, BlitSurfaceDesc::kLinear, {64, 1, 1}, 1, 22, 1}, &list));
+    ASSERT_TRUE(e.EnsureSurface({45, 3, BlitSurfaceDesc::kLinear, {16, 16, 1}, 1, 22, 1}, &coeff));
+    ASSERT_EQ(coeff->GetBitsPerPixel(), 16u);
+    {
+        RsLockRequest l{};
+        ASSERT_EQ(list->Lock(&l), 1u);
+        auto* entries = static_cast<CoefficientEntry*>(l.pvData);
+        entries[0] = {0, 0};
+        entries[1] = {static_cast<MUINT16>(9 << 1 | 1), 2049};  // p 9: column 1, row 1; bit 0 not read
+        entries[2] = {static_cast<MUINT16>(63 << 1), -5};
+        entries[3] = {0x80, 7};  // bit 7 set: refused
+        list->Unlock(&l);
+    }
+    CoefficientBatch b{0, 1, 2, list, {}, 8, 8};
+    EXPECT_FALSE(e.ScatterCoefficients(0, 0, coeff, b)) << "without the pair lock";
+    ASSERT_TRUE(e.LockPair(coeff, b));
+    ASSERT_TRUE(e.WriteCoefficients(1, 0, coeff, b));
+    CoefficientBatch bad = b;
+    bad.uiCount = 3;
+    EXPECT_FALSE(e.ScatterCoefficients(0, 1, coeff, bad)) << "a position word with bits 7-15";
+    bad = b;
+    bad.uiFirst = 63;
+    EXPECT_FALSE(e.ScatterCoefficients(0, 1, coeff, bad)) << "entries past the list";
+    EXPECT_FALSE(e.ScatterCoefficients(2, 0, coeff, b)) << "a block past the surface";
+    ASSERT_TRUE(e.UnlockPair(coeff, b));
+    EXPECT_FALSE(e.UnlockPair(coeff, b));
+
+    RsLockRequest l{};
+    l.uiFlags = kLockReadOnly;
+    ASSERT_EQ(coeff->Lock(&l), 1u);
+    const MUINT16* px = static_cast<const MUINT16*>(l.pvData);
+    const MUINT32 row = l.uiPitch / 2;
+    EXPECT_EQ(px[9 + 1 * row], 0x6800u) << "2049 truncates to 2048";
+    EXPECT_EQ(px[15 + 7 * row], 0xC500u) << "-5";
+    EXPECT_NE(px[1 + 9 * row], 0x6800u) << "the refused batch wrote nothing";
+    coeff->Unlock(&l);
+
+    CoefficientBatch direct = b;
+    direct.uiFlags = CoefficientBatch::kDirect;
+    ASSERT_TRUE(e.LockPair(coeff, direct));
+    EXPECT_FALSE(e.WriteCoefficients(0, 0, coeff, direct)) << "the point program's words are absent";
+    EXPECT_TRUE(e.UnlockPair(coeff, direct));
+}
+
+TEST_F(Coefficients, BlockRecordsGoIntoTheBuffer) {
+    BlitEngine e(device);
+    MUINT32 blocks[2 * 21] = {};
+    for (MUINT32 k = 0; k < 42; ++k) blocks[k] = k * 3;
+    BlockDrawRequest q{};
+    q.uiCount = 2;
+    q.puiBlocks = blocks;
+    ASSERT_TRUE(e.PackBlockRecords(q));
+    EXPECT_EQ(e.VertexStride(), 32u);
+    ASSERT_NE(e.BlockBuffer(), nullptr);
+    RsLockRequest l{};
+    l.uiFlags = kLockReadOnly;
+    ASSERT_EQ(e.BlockBuffer()->Lock(&l), 1u);
+    BlockRecord second;
+    std::memcpy(&second, static_cast<const MUINT8*>(l.pvData) + 32, 32);
+    e.BlockBuffer()->Unlock(&l);
+    const BlockRecord expected = BlitEngine::MakeBlockRecord(blocks + 21, 0, false);
+    EXPECT_EQ(std::memcmp(&second, &expected, 32), 0);
+    q.uiSelector = 3;
+    EXPECT_FALSE(e.PackBlockRecords(q));
+}
+
+}  // namespace
