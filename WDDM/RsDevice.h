@@ -28,6 +28,7 @@ class RsDwordBuffer;
 class RsRawBuffer;
 class RsPlanarSurface;
 class RsStreamBuffer;
+class ScaledCopy;
 namespace Zor {
 class RsZBuffer;
 class RsFragPtrsBuffer;
@@ -201,6 +202,8 @@ public:
     RsTexture* ConstantTexture() const { return m_poConstantTexture; }
     RsSurface* StatusSurface() const { return m_poStatusSurface; }
     void* BlitCompanion() const { return nullptr; }
+    // The present-time scaled copy, made when Init's last argument is not 0.
+    ScaledCopy* GetScaledCopy() const { return m_poScaledCopy; }
     MUINT32 DeferredCount() const { return m_uiDeferredCount; }
     const RsSurfaceKey* SurfaceKeyTable() const { return m_poKeyTable; }
     MUINT32 SurfaceKeyCount() const { return m_uiKeyCount; }
@@ -276,4 +279,5 @@ private:
     MUINT32 m_uiEngineCount = 0;
     MUINT32 m_uiFourthWord = 0;
     MUINT32 m_uiMemConfig = 0;
+    ScaledCopy* m_poScaledCopy = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsSurface.h"
 #include "WDDM/RsTexture.h"
+#include "WDDM/ScaledCopy.h"
 #include "WDDM/EngineContextGroup.h"
 #include "core/runtime/LogPrintf.h"
 
@@ -99,7 +100,10 @@ MBOOL RsDeviceBase::Init(IServices* poServices, RsDeviceOptions* poOptions, MUIN
     m_poWriterSet = MNew<EngineContextGroup>(uiEngineCount, OptionWord(kOptWordJoinNegated) == 0 ? 1u : 0u);
     if (m_poUploadRing == nullptr || m_poWriterSet == nullptr) return fail("an allocation");
     if (!CreateWriters(m_poStatusSurface != nullptr ? &m_oStatusAddress : nullptr)) return fail("a writer");
-    (void)uiBlitCompanion;  // no blit companion on this platform
+    if (uiBlitCompanion != 0) {
+        m_poScaledCopy = MNew<ScaledCopy>(this, uiBlitCompanion);
+        if (m_poScaledCopy == nullptr) return fail("the scaled copy");
+    }
 
     m_poEmitter = MNew<RsStateEmitter>();
     const MUINT32 flags = 3u | (OptionWord(kOptWordEmitterA) & 1) << 3 | (OptionWord(kOptWordEmitterB) & 1) << 2 |
@@ -148,6 +152,11 @@ MBOOL RsDeviceBase::CreateWriters(const SurfaceAddress* poStatusAddress) {
 
 MBOOL RsDeviceBase::Shutdown() {
     MBOOL r = MTRUE;
+    if (m_poScaledCopy != nullptr) {
+        m_poScaledCopy->Release();
+        delete m_poScaledCopy;
+        m_poScaledCopy = nullptr;
+    }
     DrainDeferredReleases();
     if (m_poConstantTexture != nullptr) {
         r &= m_poConstantTexture->ReleaseAll() & 1;

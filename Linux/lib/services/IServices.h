@@ -137,7 +137,9 @@ public:
     virtual MBOOL IsVirtualMachine() = 0;
     virtual void SetCurrentDevice(MUINT32 uiDevice) = 0;
     virtual MUINT32 DumpAllocationLog() = 0;
-    virtual MUINT32 Reserved3() { return 0; }
+    // The display record query of the present-time scaled copy (claim
+    // handle, reply bytes, reply): 0, no display, on this platform.
+    virtual MUINT32 Reserved3(MUINT32, MUINT32, void*) { return 0; }
 };
 
 // A broken calling contract: logs "Assertion failed: <expression>, <source>,

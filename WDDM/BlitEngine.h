@@ -1,0 +1,277 @@
+// The blit engine: a self-contained service on one device that draws with
+// its own hardware program (164 words with 19 entry points) through the
+// state record of an embedded colour program. It keeps the program's code
+// surface, the stored vertex programs' memories, a lookup table, scratch
+// surfaces made on demand, a batch of rectangle records and three rectangle
+// vertex streams. No path of the driver creates one; the code integrating
+// the render core constructs it on a device when it wants its operations.
+#pragma once
+
+#include "WDDM/BlitEngineTables.h"
+#include "WDDM/BlitRectStream.h"
+#include "WDDM/BuiltinColorProgram.h"
+#include "core/runtime/MathVector.h"
+#include "core/runtime/Rect32.h"
+
+class RsDeviceBase;
+class RsSurface;
+
+// What a surface of the engine is made from.
+struct BlitSurfaceDesc {
+    static constexpr MUINT32 kLinear = 1u << 2;
+    MUINT32 uiFormatId;
+    MUINT32 uiPool;   // 3; 1: no memory of its own
+    MUINT32 uiFlags;  // bit 2 linear
+    MUINT32 auiSize[3];
+    MUINT32 uiCount;  // 1
+    MUINT32 uiKind;   // 1, 3, 22, 23; 36 has no surface class
+    MUINT32 uiLevels;
+};
+
+// A rectangle record of a batch: source x, y, destination x, y and the
+// width and height fields (negated extents for ordinary copies).
+struct BlitRect {
+    MINT32 iSourceX, iSourceY, iDestX, iDestY, iWidth, iHeight;
+};
+static_assert(sizeof(BlitRect) == 24);
+
+// A rectangle blit: entry, surfaces, rectangles (x0, y0, x1, y1, the far
+// edges exclusive), orientation word, byte offset and element flags.
+struct BlitRectRequest {
+    static constexpr MUINT32 kByteOffset = 1u << 0, kListMode = 1u << 1, kOwnElements = 1u << 2;
+    MUINT32 uiFlags;
+    MUINT32 uiEntry;
+    RsSurface* poSource;
+    RsSurface* poDestination;
+    const MINT32* piSourceRect;
+    const MINT32* piDestRect;
+    MUINT32 uiOrientation;
+    MUINT32 uiByteOffset;
+    MUINT32 uiElementFlags;  // bits 0-4 the source's element size, bits 16-20 the destination's
+};
+
+// Element sizes of a half of the element flags: the first set bit of
+// bits 0-4 names 128, 64, 32, 16 or 8 bits (register formats 52, 59, 120,
+// 80, 48); 0 when none is set.
+struct BlitElement {
+    MUINT32 uiBits;
+    MUINT32 uiFormat;
+};
+constexpr BlitElement BlitElementOf(MUINT32 uiHalf) {
+    constexpr BlitElement kSizes[5] = {{128, 52}, {64, 59}, {32, 120}, {16, 80}, {8, 48}};
+    for (MUINT32 i = 0; i < 5; ++i)
+        if (uiHalf & (1u << i)) return kSizes[i];
+    return BlitElement{0, 0};
+}
+static_assert(BlitElementOf(0x11).uiBits == 128 && BlitElementOf(0x18).uiFormat == 80 && BlitElementOf(0).uiBits == 0);
+
+// The class of a render target's register format: 52, 56, 60 give 2;
+// 59, 80, 84, 116, 117, 120 give 1; the others 0.
+constexpr MUINT32 BlitFormatClass(MUINT32 uiRegFormat) {
+    switch (uiRegFormat & 0x7F) {
+    case 52: case 56: case 60: return 2;
+    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
+    default: return 0;
+    }
+}
+static_assert(BlitFormatClass(56) == 2 && BlitFormatClass(117) == 1 && BlitFormatClass(48) == 0);
+
+// One transform coefficient: position word (bits 1-6 the place p in the
+// 8 x 8 block in row order; bit 0 not read; bits 7-15 zero) and level.
+struct CoefficientEntry {
+    MUINT16 usPosition;
+    MINT16 sLevel;
+};
+static_assert(sizeof(CoefficientEntry) == 4);
+
+struct CoefficientBatch {
+    static constexpr MUINT32 kDirect = 1;
+    MUINT32 uiFlags;  // bit 0: draw directly, no CPU lock
+    MUINT32 uiFirst;
+    MUINT32 uiCount;
+    RsSurface* poList;  // the CoefficientEntry array
+    MUINT32 auiUnused[3];
+    MUINT32 uiBlockWidth, uiBlockHeight;
+};
+
+// The block draws' requests: the fields the record packing reads.
+struct BlockDrawRequest {
+    MUINT32 uiFlags;  // bit 0 two references; bit 2 with bit 0 entry 13
+    MINT32 iA, iB;
+    MUINT32 uiCount;
+    RsSurface* poDestination;
+    RsSurface* apoReference[2];
+    MUINT32 uiSelector;      // 0 to 2
+    MUINT32* puiBlocks;      // 21 words per block
+    MINT32 iLookup;
+};
+struct HalfBlockDrawRequest {
+    MUINT32 uiFlags;
+    MINT32 iA, iB;
+    MUINT32 uiCount;
+    RsSurface* poDestination;
+    RsSurface* apoReference[2];
+    const MUINT32* puiBlocks;  // 14 words per block
+    MINT32 iC, iD;
+    MINT32 aiE[4];
+};
+
+// A 32-byte record of the block draws' vertex stream.
+struct BlockRecord {
+    MUINT32 auiWord[8];
+};
+static_assert(sizeof(BlockRecord) == 32);
+
+struct BlitProgramEntry {
+    MUINT32 uiStart;
+    MUINT32 uiInputMask;
+    MUINT32 uiElementFlags;
+};
+
+struct StoredProgramRef {
+    MUINT32 uiMemory;
+    MUINT32 uiStart;
+};
+
+// A 4-component constant record of the vertex-input part.
+struct BlitConstantRecord {
+    MUINT32 uiRegister;
+    float afValue[4];
+    MUINT32 uiChangeMask;
+    // Stores the values, adding a change bit for each component that
+    // changed or is a NaN.
+    void Write(const float v[4]);
+};
+
+// Places rectangles on shelves inside an area.
+class RectPacker {
+public:
+    void Init(const Rect32& roArea, MUINT32 uiAlignX, MUINT32 uiAlignY);
+    // The place of a w x h rectangle; false with an empty rectangle when
+    // the area is full.
+    bool Allocate(MUINT32 w, MUINT32 h, Rect32* poOut);
+
+private:
+    Rect32 m_oArea{0, 0, 0, 0};
+    Rect32 m_oShelf{0, 0, 0, 0};
+    MUINT32 m_uiAlignX = 1, m_uiAlignY = 1;
+};
+
+// The parameter record of ComputeScaleOffset.
+struct ScaleOffsetParams {
+    MUINT32 uiFlags;  // bit 0: a power-of-two gain
+    MUINT32 uiMode;
+    MUINT32 uiIndexA, uiIndexB;
+    MUINT32 bFlagE;
+    MINT32 iShift;
+    const float* pfPair;  // (q0, q1) or null
+};
+
+class BlitEngine : public MObject {
+public:
+    static constexpr MUINT32 kRectRecords = 5120;
+    static constexpr MUINT32 kConstantSlots = 32;
+    static constexpr MUINT32 kScratch = 7;
+    static constexpr MUINT32 kMemoryDwords = 769;  // positions 0 to 768 of a stored-program memory
+    static constexpr MUINT32 kConstantRegisters[4] = {35, 39, 43, 47};
+
+    explicit BlitEngine(RsDeviceBase* poDevice);
+    virtual ~BlitEngine();
+    BlitEngine(const BlitEngine&) = delete;
+    BlitEngine& operator=(const BlitEngine&) = delete;
+
+    // Keeps a fitting surface in the slot, else makes a new one.
+    MBOOL EnsureSurface(const BlitSurfaceDesc& roDesc, RsSurface** ppoSlot);
+    static MBOOL DescribeSurfaceLike(RsSurface* poSurface, BlitSurfaceDesc* poDesc, MUINT32* puiSizes, MUINT32 bLinear);
+    void AssembleProgram();
+    void BindTransformConstants();
+    void InitConstantRecords();
+    MBOOL LoadStoredPrograms();
+    MBOOL LoadLookupTable();
+    // Copies count dwords after the position; false at an odd position or
+    // when the memory's 769 dwords do not hold them.
+    static MBOOL AppendProgramWords(MUINT32* puiDest, MUINT32 uiDestBytes, MUINT32* puiPosition,
+                                    const MUINT32* puiSource, MUINT32 uiCount);
+    // Binds the memory of a stored program; false when the memory is
+    // missing or the program's words are not part of this driver.
+    MBOOL SelectStoredProgram(MUINT32 uiReference);
+    // The scale and offset of a composition pass from the half-float table.
+    static MBOOL ComputeScaleOffset(const MUINT16* pusHalfTable, float afOut[2], const ScaleOffsetParams& roParams);
+
+    // The record of one list-mode rectangle blit: the origins after the byte
+    // offset and the orientation, and the negated extents; false when a
+    // surface is missing, flag bit 1 is clear or an element is smaller than
+    // its surface's pixels.
+    MBOOL ComputeBlitGeometry(const BlitRectRequest& roRequest, BlitRect* poOut) const;
+
+    // The CPU path of the coefficient writes: both surfaces locked, then
+    // each batch scattered into the mapped coefficient surface.
+    MBOOL LockPair(RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    MBOOL UnlockPair(RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    MBOOL WriteCoefficients(MUINT32 bx, MUINT32 by, RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    // Levels as truncated halves at (p & 7) + 8 bx, (p >> 3) + 8 by; false,
+    // writing nothing, when a position or an entry lies outside the locked
+    // surfaces.
+    MBOOL ScatterCoefficients(MUINT32 bx, MUINT32 by, RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    // The vertex streams of the block draws.
+    MBOOL PackBlockRecords(const BlockDrawRequest& roRequest);
+    MBOOL PackBlockRecordsHalf(const HalfBlockDrawRequest& roRequest);
+    static BlockRecord MakeBlockRecord(MUINT32* puiBlock, MUINT32 uiSelector, bool bAdjust);
+    static BlockRecord MakeHalfBlockRecord(const MUINT32* puiBlock);
+    // The half of this Part: truncating, with its own NaN rule.
+    static MUINT16 HalfOf(float f);
+    RsSurface* BlockBuffer() const { return m_poBlockBuffer; }
+    MUINT16 VertexStride() const { return m_usVertexStride; }
+    bool PairLocked() const { return m_oPair.bLocked; }
+
+    const BlitProgramEntry& Entry(MUINT32 i) const { return m_aoEntry[i < blit_engine::kEntries ? i : 0]; }
+    MUINT64 ProgramWord(MUINT32 i) const {
+        return MUINT64(m_auiProgram[2 * i + 1]) << 32 | m_auiProgram[2 * i];
+    }
+    const StoredProgramRef& StoredRef(MUINT32 i) const { return m_aoStoredRef[i & 3]; }
+    RsSurface* CodeSurface() const { return m_poCodeSurface; }
+    RsSurface* StoredMemory(MUINT32 i) const { return m_apoStoredMemory[i & 1]; }
+    RsSurface* LookupSurface() const { return m_poLookupSurface; }
+    MINT32 BoundMemory() const { return m_iBoundMemory; }
+    const BlitConstantRecord& ConstantRecord(MUINT32 i) const { return m_aoConstantRecord[i & 3]; }
+    BuiltinColorProgram& Program() { return m_oProgram; }
+    const MUINT16* HalfTable() const { return m_ausHalfTable; }
+    IBlitEnginePartB* StreamB() const { return m_poStreamB; }
+    IBlitEnginePartA* StreamA(MUINT32 i) const { return m_apoStreamA[i & 1]; }
+    RsSurface*& ScratchSlot(MUINT32 i) { return m_apoScratch[i < kScratch ? i : 0]; }
+
+private:
+    static void ReleaseSurface(RsSurface*& s);
+
+    // Keeps or makes the block-record buffer and writes n records into it.
+    template <class F>
+    MBOOL WriteBlockBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 n, F record);
+
+    struct PairLock {
+        bool bLocked;
+        bool bDirect;
+        RsLockRequest oList;
+        RsLockRequest oCoefficients;
+    };
+
+    RsDeviceBase* m_poDevice;
+    RsSurface* m_poBlockBuffer = nullptr;
+    PairLock m_oPair{};
+    MUINT16 m_usVertexStride = 0;
+    BuiltinColorProgram m_oProgram;
+    MUINT32 m_auiProgram[2 * BuiltinProgram::kMaxWords] = {};
+    Vec2f m_aoConstantSlot[kConstantSlots];
+    BlitProgramEntry m_aoEntry[blit_engine::kEntries] = {};
+    RsSurface* m_poCodeSurface = nullptr;
+    StoredProgramRef m_aoStoredRef[4] = {};
+    BlitConstantRecord m_aoConstantRecord[4] = {};
+    RsSurface* m_apoStoredMemory[2] = {};
+    MINT32 m_iBoundMemory = -1;
+    MUINT32 m_auiLookupBinding[3] = {};
+    RsSurface* m_poLookupSurface = nullptr;
+    RsSurface* m_apoScratch[kScratch] = {};
+    MUINT16 m_ausHalfTable[10] = {};
+    BlitRect* m_poRects = nullptr;
+    BlitRectStreamB* m_poStreamB = nullptr;
+    BlitRectStreamA* m_apoStreamA[2] = {};
+};
