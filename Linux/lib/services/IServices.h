@@ -138,6 +138,14 @@ public:
     virtual void SetCurrentDevice(MUINT32 uiDevice) = 0;
     virtual MUINT32 DumpAllocationLog() = 0;
     virtual MUINT32 Reserved3() { return 0; }
+    // The GPU address at which the engine reads the current command buffer
+    // (its first byte, the header included), so that commands can point at
+    // data written into the stream. False when the services cannot name one
+    // address (no buffer, or one buffer per board).
+    virtual MBOOL GetCommandBufferAddress(MUINT32& uiAddress) {
+        uiAddress = 0;
+        return MFALSE;
+    }
 };
 
 // A broken calling contract: logs "Assertion failed: <expression>, <source>,
