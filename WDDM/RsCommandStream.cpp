@@ -448,6 +448,17 @@ MBOOL StreamWriterSubclass::Relocate(MUINT32 uiIndex, const SurfaceAddress& a, M
     return MTRUE;
 }
 
+MBOOL StreamWriterSubclass::GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut) {
+    *poOut = kDefaultSurfaceAddress;
+    MUINT32 uiBase = 0;
+    if (m_poServices == nullptr || m_puiStart == nullptr || puiAt < m_puiStart || puiAt >= m_puiStart + m_uiBufferSize ||
+        !m_poServices->GetCommandBufferAddress(uiBase))
+        return MFALSE;
+    m_oBufferRecord.m_uiBaseAddress = uiBase;
+    *poOut = SurfaceAddress::OfResource(&m_oBufferRecord, static_cast<MUINT32>(puiAt - m_puiStart) * 4);
+    return MTRUE;
+}
+
 void StreamWriterSubclass::NextMarker(SurfaceAddress* poOut) {
     poOut->m_uiAddress = m_uiMarkerWord;
     poOut->m_uTarget = m_uiMarkerCounter++;

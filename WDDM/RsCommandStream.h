@@ -169,11 +169,10 @@ public:
     virtual void EmitStatusAddress();
     virtual void SetUploadRing(IRsEngine* poRing) { m_poUploadRing = poRing; }
     // The address of a position of the current buffer, for commands that
-    // read data written into the stream; 0 when the buffer has none.
-    virtual MBOOL GetBufferAddress(const MUINT32*, SurfaceAddress* poOut) {
-        *poOut = kDefaultSurfaceAddress;
-        return MFALSE;
-    }
+    // read data written into the stream: the services' buffer at the board
+    // address they report for it. 0 when they report none (the caller must
+    // then not draw from the stream).
+    virtual MBOOL GetBufferAddress(const MUINT32* puiAt, SurfaceAddress* poOut);
 
     // Room for n dwords at the write position, flushing for room when they
     // do not fit. False when the writer has no buffer (a failed flush for
@@ -261,6 +260,9 @@ protected:
     MUINT64 m_ullCurrentTag = 0;
     MUINT32 m_uiEngineIndex = 0;
     MUINT32 m_auiSpaceBase[7] = {};
+    // The services' current buffer as a relocation target: its base is the
+    // board address the services report, taken afresh for every address.
+    DmaTagRecord m_oBufferRecord;
 };
 
 // One packet at the writer's position: the count dword (when the writer

@@ -171,8 +171,10 @@ MBOOL RsDrawEngine::DrawA(DrawSubRecord* poRecords, MUINT32 n) {
     if (m_poBuilder == nullptr || m_poContextPipeline == nullptr) return MFALSE;
     SetRecordInputs(poRecords, n);
     if (!Validate()) return MFALSE;
-    if (IsEnabled()) Execute();
-    return MTRUE;
+    // A draw that could not be carried out (its indices had no place in the
+    // stream, a pass could not be written) is a failure its caller sees.
+    if (!IsEnabled()) return MTRUE;
+    return Execute();
 }
 
 MBOOL RsDrawEngine::DrawB(const MUINT32* puiRanges, MUINT32 n) {

@@ -154,6 +154,8 @@ public:
                  MHANDLE hContext, MUINT32* b, MUINT32 c, MHANDLE* d) override {
         submitted.push_back(CaptureRender(pvCommandBuffer, uiCommandLength, poAllocationList, uiAllocationCount,
                                           poPatchList, uiPatchCount));
+        MUINT32 gpu = 0;
+        if (inner_->GetCommandBufferAddress(gpu)) submitted.back().gpu = gpu;
         return inner_->Render(uiCommandLength, a, uiAllocationCount, uiPatchCount, pvCommandBuffer, uiCommandBufferSize,
                               poAllocationList, uiAllocationCapacity, poPatchList, uiPatchCapacity, hContext, b, c, d);
     }
@@ -175,6 +177,7 @@ public:
         return inner_->AcquireCommandBuffers(a, b, c, d, e, f, g, h, i, j);
     }
     MBOOL ReleaseCommandBuffers(MHANDLE a) override { return inner_->ReleaseCommandBuffers(a); }
+    MBOOL GetCommandBufferAddress(MUINT32& a) override { return inner_->GetCommandBufferAddress(a); }
     MHANDLE Reserved1() override { return inner_->Reserved1(); }
     MHANDLE CreateSemaphore(MUINT32 a, MUINT32 b) override { return inner_->CreateSemaphore(a, b); }
     MBOOL Reserved2() override { return inner_->Reserved2(); }

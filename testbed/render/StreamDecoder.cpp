@@ -24,6 +24,19 @@ CapturedBuffer CaptureRender(const void* pvBuffer, std::uint32_t length, const I
     return c;
 }
 
+bool ReadBackFromBoard(const CapturedBuffer& captured,
+                       const std::function<std::uint8_t*(std::uint32_t gpu, std::uint32_t bytes)>& memory,
+                       CapturedBuffer* out) {
+    *out = captured;
+    const std::uint64_t bytes = std::uint64_t{captured.words.size()} * 4;
+    if (captured.gpu == 0 || bytes > 0xFFFFFFFFu || std::uint64_t{captured.gpu} + kServicesCommandDataOffset + bytes > 0xFFFFFFFFu)
+        return false;
+    const std::uint8_t* p = memory(captured.gpu + kServicesCommandDataOffset, static_cast<std::uint32_t>(bytes));
+    if (p == nullptr) return false;
+    if (bytes != 0) std::memcpy(out->words.data(), p, bytes);
+    return true;
+}
+
 bool StreamDecoder::DecodeWords(const std::uint32_t* words, std::size_t count, std::uint32_t base) {
     std::size_t at = 0;
     while (at < count) {

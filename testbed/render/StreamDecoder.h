@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace tb::render {
 // runs of the submission descriptor, and the two lists.
 struct CapturedBuffer {
     std::uint32_t flags = 0;
+    std::uint32_t gpu = 0;  // the board address the engine read the buffer from (0: not reported)
     std::vector<std::uint32_t> words;
     std::vector<ServicesSegment> runs;
     std::vector<IServices::AllocationList> allocations;
@@ -28,6 +30,13 @@ struct CapturedBuffer {
 CapturedBuffer CaptureRender(const void* pvBuffer, std::uint32_t length, const IServices::AllocationList* allocations,
                              std::uint32_t allocationCount, const IServices::PatchAllocationList* patches,
                              std::uint32_t patchCount);
+
+// The same submission with its command dwords read back from board memory
+// at the buffer's address (the header's 8 bytes skipped); false when the
+// buffer had no address or board memory does not hold it.
+bool ReadBackFromBoard(const CapturedBuffer& captured,
+                       const std::function<std::uint8_t*(std::uint32_t gpu, std::uint32_t bytes)>& memory,
+                       CapturedBuffer* out);
 
 struct Event {
     enum Kind { Write, TagWrite, Wait, EndOfBuffer, Rects };

@@ -48,8 +48,9 @@ const std::vector<RunStep>& RunSteps() {
         {"GLSL compiler: real shaders compiled to listings and token streams, then executed", RunGlslShaders},
         {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
-        {"Render contexts and draw engine: two contexts draw a list, a split strip and a fan", RunRenderDraw},
+        {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
+        {"GL device link: escapes create, write, lock, read back, copy and release on the device", RunGLDeviceLink},
     };
     return steps;
 }

@@ -1,14 +1,17 @@
-// Draws through the render contexts and the draw engine on the simulated
-// board, through LinuxServices with both requesters: two contexts bound in
-// turn draw a list, a strip split across batches and a fan; the
-// submission's tag passes on the engine, the resources the draws read carry
-// it, the command buffer handed to the board decodes into the setup and draw
-// packets, an identical second draw builds no pipeline, and a state block of
-// kind 4 brings back every state it covers.
+// Draws through the render contexts and the draw engine on the render
+// core's device on the simulated board, through LinuxServices with both
+// requesters: two contexts bound in turn draw a list, a strip split across
+// batches, a fan and an indexed fan; the submission's tag passes on the
+// engine, the resources the draws read carry it, the command buffer read
+// back from board memory decodes into the setup and draw packets (the
+// indexed draw's packet points at its indices there), an identical second
+// draw builds no pipeline, and a state block of kind 4 brings back every
+// state it covers.
 #include <vector>
 
 #include "WDDM/Context/RsStateBlock.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "shader/pipeline/DrawRoutines.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -17,18 +20,20 @@ namespace {
 
 using rsroad::Mode;
 using rsroad::Road;
-using tb::render::BoardDrawResource;
 using W = std::vector<std::uint32_t>;
 
 constexpr MUINT32 kStrip = 5, kFan = 6;  // GL modes
 constexpr MUINT32 kVertices = 8100;      // more than one batch of 7,680
+constexpr std::uint16_t kFanIndices[6] = {40, 7, 9, 11, 13, 15};
 
 class DrawRoadTest : public Road {
 protected:
     void Finish() override {
         Drop();
+        if (draw != nullptr) {
+            EXPECT_EQ(draw->Shutdown(), 0) << "allocations left behind";
+        }
         draw.reset();
-        EXPECT_EQ(BoardDrawResource::s_live, 0) << "board resources left behind";
     }
     void Drop() {
         for (RsDrawResource*& r : {std::ref(stream), std::ref(indices), std::ref(target)}) {
@@ -40,11 +45,12 @@ protected:
     void Start() {
         draw = std::make_unique<tb::render::DrawRoad>(services, memory, tick);
         ASSERT_TRUE(draw->Start());
-        stream = draw->Device().CreateStreamBuffer(kVertices * 16, 3);
-        indices = draw->Device().CreateBuffer(64, 3);
-        target = draw->Device().CreateTexture(64, 64, 1, 1, 12, 3);
+        stream = draw->Link().CreateStreamBuffer(kVertices * 16, 3);
+        indices = draw->Link().CreateBuffer(64, 3);
+        target = draw->Link().CreateTexture(64, 64, 1, 1, 12, 3);
         ASSERT_TRUE(stream != nullptr && indices != nullptr && target != nullptr);
-        const std::uint16_t fan[6] = {0, 1, 2, 3, 4, 5};
+        const std::uint16_t fan[6] = {kFanIndices[0], kFanIndices[1], kFanIndices[2],
+                                      kFanIndices[3], kFanIndices[4], kFanIndices[5]};
         RsDrawLock l{0, 0, sizeof fan, nullptr, 0};
         ASSERT_EQ(indices->Lock(&l), 1u);
         std::memcpy(l.pvData, fan, sizeof fan);
@@ -81,7 +87,7 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     const MUINT32 strip[2] = {0, 8000};
     ASSERT_TRUE(e.DrawB(strip, 1));
 
-    // Second context: a fan of six vertices.
+    // Second context: a fan of six vertices, then a fan of six indices.
     ASSERT_TRUE(draw->BindSecond());
     RsContext& b = draw->Context();
     ASSERT_EQ(&b, draw->Second());
@@ -89,6 +95,11 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     b.SetPrimitiveType(RsDrawEngine::kModeToType[kFan]);
     const MUINT32 fan[2] = {10, 16};
     ASSERT_TRUE(e.DrawB(fan, 1));
+    b.SetIndexSource(indices);
+    e.VertexFetch()->uiIndexSize = 2;
+    DrawSubRecord indexed[1] = {{0, 6, 0, 0, 2, 0, RsDrawEngine::kModeToType[kFan]}};
+    ASSERT_TRUE(e.DrawA(indexed, 1)) << "the indexed fan draws";
+    b.SetIndexSource(nullptr);
     // Back to the first: its pipeline is still cached.
     ASSERT_TRUE(draw->BindFirst());
     const MUINT32 cached = e.PipelineSerial();
@@ -97,7 +108,8 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     EXPECT_EQ(e.PipelineSerial(), cached);
 
     const MUINT64 before = stream->GetTagValue(1);
-    ASSERT_TRUE(draw->Road().SubmitAndWait()) << "the submission's tag passes";
+    const size_t earlier = draw->Capture().submitted.size();
+    ASSERT_TRUE(draw->SubmitAndWait()) << "the submission's tag passes";
     if (rig) {
         EXPECT_TRUE(RunUntil([&] { return rig->engine->Idle(); }));
         EXPECT_FALSE(rig->engine->Faulted());
@@ -105,15 +117,26 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     // The stream the draws read carries the submission's tag.
     EXPECT_GT(stream->GetTagValue(1), 0u);
     EXPECT_EQ(stream->GetTagValue(1), before);
-    EXPECT_LE(stream->GetTagValue(1), draw->Road().LastTag());
+    EXPECT_LE(stream->GetTagValue(1), draw->LastTag());
 
-    // The command buffer as the board received it.
-    ASSERT_EQ(draw->Road().Capture().submitted.size(), 1u);
+    // The command buffer as the engine read it from board memory: the draws
+    // went out in one submission.
+    ASSERT_EQ(draw->Capture().submitted.size(), earlier + 1);
+    tb::render::CapturedBuffer board;
+    ASSERT_TRUE(draw->LastFromBoard(&board)) << "the buffer lies in board memory";
+    EXPECT_EQ(board.words, draw->Capture().submitted.back().words) << "the board holds what was written";
     tb::render::StreamDecoder d;
-    ASSERT_TRUE(d.Decode(draw->Road().Capture().submitted[0])) << d.Error();
+    ASSERT_TRUE(d.Decode(board)) << d.Error();
     std::vector<W> packets;
+    std::vector<const tb::render::DrawPacket*> indexedPackets;
     for (const tb::render::DrawPacket& p : d.Draws()) {
-        W w{p.header & ~kPacketFetchFlag};
+        const MUINT32 op = p.header & ~kPacketFetchFlag;
+        if ((op & 0xFF000000u) == (DrawRoutines::kPacketData & 0xFF000000u)) continue;  // the copied indices
+        if (op == kPacketIndex16) {
+            indexedPackets.push_back(&p);
+            continue;
+        }
+        W w{op};
         w.insert(w.end(), p.data.begin(), p.data.end());
         packets.push_back(w);
     }
@@ -128,11 +151,28 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     };
     ASSERT_EQ(packets.size(), want.size()) << d.Listing();
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(packets[i], want[i]) << i;
+    // The indexed fan: one 16-bit index packet whose start and end addresses
+    // bound its six indices, copied into the stream and padded to eight with
+    // the last, in board memory.
+    ASSERT_EQ(indexedPackets.size(), 1u) << d.Listing();
+    const tb::render::DrawPacket& ip = *indexedPackets[0];
+    ASSERT_EQ(ip.data.size(), 2u);
+    EXPECT_EQ(ip.data[1] - ip.data[0], 8u * 2) << "end address: eight 16-bit indices on";
+    const std::uint8_t* at = memory(ip.data[0], 16);
+    ASSERT_NE(at, nullptr) << "the index address lies in board memory";
+    std::uint16_t read[8];
+    std::memcpy(read, at, sizeof read);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(read[i], kFanIndices[i < 6 ? i : 5]) << i;
+    EXPECT_GE(ip.data[0], board.gpu) << "the indices lie in the command buffer";
+    EXPECT_LT(ip.data[0], board.gpu + 8 + board.words.size() * 4);
     // Each draw has its primitive setup ahead of it.
     EXPECT_FALSE(d.Writes(0x6A).empty());
     EXPECT_LT(d.Writes(0x6A).front().offset, d.Draws().front().offset);
     // The render target's address is relocated to its allocation.
-    const MUINT32 targetAddress = static_cast<BoardDrawResource*>(target)->Level(0).record.m_uiBaseAddress;
+    SurfaceAddress ta = kDefaultSurfaceAddress;
+    ASSERT_TRUE(target->GetAddress(0, &ta));
+    ASSERT_NE(target->GetTagRecord(), nullptr);
+    const MUINT32 targetAddress = target->GetTagRecord()->m_uiBaseAddress + ta.Field();
     bool relocated = false;
     for (const tb::render::Event& w : d.Writes(0xB0)) relocated |= w.patch >= 0 && w.value == targetAddress;
     EXPECT_TRUE(relocated) << d.Listing();
@@ -181,9 +221,33 @@ TEST_P(DrawRoadTest, AStateBlockOfKindFourBringsBackWhatItCovers) {
     // The restored state keys as before: the draw finds its pipeline.
     ASSERT_TRUE(e.DrawB(list, 1));
     EXPECT_EQ(e.PipelineSerial(), serial);
-    ASSERT_TRUE(draw->Road().SubmitAndWait());
+    ASSERT_TRUE(draw->SubmitAndWait());
     c.SetSamplerTexture(0, nullptr);
     c.SetIndexSource(nullptr);
+}
+
+TEST_P(DrawRoadTest, AnIndexedDrawFailsWhereTheBufferHasNoAddress) {
+    Start();
+    RsDrawEngine& e = draw->Engine();
+    RsContext& c = draw->Context();
+    Bind(c);
+    c.SetPrimitiveType(RsDrawEngine::kModeToType[kFan]);
+    c.SetIndexSource(indices);
+    e.VertexFetch()->uiIndexSize = 2;
+    ASSERT_TRUE(draw->SubmitAndWait());
+    draw->Capture().hideBufferAddress = true;
+    DrawSubRecord indexed[1] = {{0, 6, 0, 0, 2, 0, RsDrawEngine::kModeToType[kFan]}};
+    EXPECT_FALSE(e.DrawA(indexed, 1)) << "no address for the copied indices: the draw fails";
+    draw->Capture().hideBufferAddress = false;
+    indexed[0] = DrawSubRecord{0, 6, 0, 0, 2, 0, RsDrawEngine::kModeToType[kFan]};
+    EXPECT_TRUE(e.DrawA(indexed, 1));
+    c.SetIndexSource(nullptr);
+    ASSERT_TRUE(draw->SubmitAndWait());
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(d.Decode(draw->Capture().submitted.back())) << d.Error();
+    MUINT32 indexedPackets = 0;
+    for (const tb::render::DrawPacket& p : d.Draws()) indexedPackets += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+    EXPECT_EQ(indexedPackets, 1u) << "the failed draw wrote no index packet\n" << d.Listing();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, DrawRoadTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);

@@ -150,7 +150,7 @@ TEST_F(ExecuteTest, ARecordDrawWithoutIndexDataFailsBelowLevel6) {
     MakeDraw(5);
     C().SetPrimitiveType(5);
     DrawSubRecord rec[1] = {{0, 6, 0, 0, 2, 0, 5}};
-    ASSERT_TRUE(E().DrawA(rec, 1)) << "DrawA reports only validation failures";
+    EXPECT_FALSE(E().DrawA(rec, 1)) << "a draw that could not be carried out is reported";
     EXPECT_FALSE(E().Execute());
 }
 

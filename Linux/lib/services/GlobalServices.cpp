@@ -366,6 +366,11 @@ MBOOL GlobalServices::ReleaseCommandBuffers(MHANDLE hContext) {
     return bResult;
 }
 
+MBOOL GlobalServices::GetCommandBufferAddress(MUINT32& uiAddress) {
+    uiAddress = 0;
+    return m_uiNumDevices == 1 ? m_apoDevices[0]->GetCommandBufferAddress(uiAddress) : MFALSE;
+}
+
 void GlobalServices::GetDrawingBufferLocation(MUINT32& uiOffset, MUINT32& uiFlags) {
     for (MUINT32 i = m_uiNumDevices; i-- > 0;) {
         m_apoDevices[i]->GetDrawingBufferLocation(uiOffset, uiFlags);

@@ -80,6 +80,8 @@ public:
                                   MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
                                   MUINT32& uiPatchCapacity) override;
     MBOOL ReleaseCommandBuffers(MHANDLE hContext) override;
+    // One board: its buffer's address; several boards each read their own copy, at no common address.
+    MBOOL GetCommandBufferAddress(MUINT32& uiAddress) override;
     MHANDLE Reserved1() override { return nullptr; }
     MBOOL Reserved2() override { return MTRUE; }
     MBOOL SetDrawOnSync(MINT32 iMonitor, MUINT8 uiDosBuffer, MUINT32 uiSyncValue) override;

@@ -140,6 +140,14 @@ public:
     // The display record query of the present-time scaled copy (claim
     // handle, reply bytes, reply): 0, no display, on this platform.
     virtual MUINT32 Reserved3(MUINT32, MUINT32, void*) { return 0; }
+    // The GPU address at which the engine reads the current command buffer
+    // (its first byte, the header included), so that commands can point at
+    // data written into the stream. False when the services cannot name one
+    // address (no buffer, or one buffer per board).
+    virtual MBOOL GetCommandBufferAddress(MUINT32& uiAddress) {
+        uiAddress = 0;
+        return MFALSE;
+    }
 };
 
 // A broken calling contract: logs "Assertion failed: <expression>, <source>,

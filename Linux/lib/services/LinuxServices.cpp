@@ -144,6 +144,11 @@ MBOOL LinuxServices::ReleaseCommandBuffers(MHANDLE) {
     return MFALSE;
 }
 
+MBOOL LinuxServices::GetCommandBufferAddress(MUINT32& uiAddress) {
+    uiAddress = m_oBmBuffer.m_pvCpu != nullptr ? m_oBmBuffer.m_oBuffer.m_uiAddress : 0;
+    return uiAddress != 0 ? MTRUE : MFALSE;
+}
+
 MBOOL LinuxServices::Render(MUINT32 uiCommandLength, MUINT32, MUINT32, MUINT32, void*& pvCommandBuffer,
                             MUINT32& uiCommandBufferSize, AllocationList*&, MUINT32&, PatchAllocationList*&, MUINT32&,
                             MHANDLE, MUINT32*, MUINT32, MHANDLE*) {

@@ -66,6 +66,8 @@ public:
                                   MUINT32& uiAllocationCapacity, PatchAllocationList*& poPatchList,
                                   MUINT32& uiPatchCapacity) override;
     MBOOL ReleaseCommandBuffers(MHANDLE hContext) override;
+    // The current command buffer's board address, while the services hold one.
+    MBOOL GetCommandBufferAddress(MUINT32& uiAddress) override;
     MHANDLE Reserved1() override { return nullptr; }
     MBOOL Reserved2() override { return MTRUE; }
     MBOOL SetDrawOnSync(MINT32 iMonitor, MUINT8 uiDosBuffer, MUINT32 uiSyncValue) override;

@@ -39,6 +39,16 @@ void Release() {
 
 MUINT32 HeldDepth() { return t_uiDeviceLockDepth; }
 
+void Enter() {
+    EnterCriticalSection(DeviceSection());
+    t_uiDeviceLockDepth += 1;
+}
+
+void Leave() {
+    t_uiDeviceLockDepth -= 1;
+    LeaveCriticalSection(DeviceSection());
+}
+
 }  // namespace DeviceLock
 
 MUINT32 CQelOglEscQueryResult::Execute(GlDeviceAggregate* poDevice) {

@@ -1,0 +1,721 @@
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+
+#include <string.h>
+
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsDeviceCreate.h"
+#include "WDDM/RsStateEmitter.h"
+#include "core/runtime/LogPrintf.h"
+
+namespace {
+
+// The GL side's option words 52..63 (the render core's record has no
+// further word for the GL side's field 65, which is 0).
+constexpr MUINT32 kGlWords52[12] = {3, 1, 1, 0x200, 1, 1, 0, 0x80000000u, 1, 0, 0, 0};
+
+// GL pixel formats of a read-back.
+constexpr MUINT32 kGlRgba = 0x1908, kGlBgra = 0x80E1;
+
+}  // namespace
+
+void FillGlDeviceOptions(RsDeviceConfig* poConfig, MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d) {
+    RsDeviceConfig::Fill(poConfig);
+    RsDeviceConfig::SetDefaults(poConfig, a, b, c);
+    poConfig->Word(3) = d;
+    for (MUINT32 i = 0; i < 12; ++i) poConfig->Word(52 + i) = kGlWords52[i];
+}
+
+bool ClipSurfaceCopy(const GlCopyRequest& q, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight, MUINT32 uiDestWidth,
+                     MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest) {
+    const Rect32 srcBox{q.aiSourceBox[0], q.aiSourceBox[1], q.aiSourceBox[3], q.aiSourceBox[4]};
+    const Rect32 dstBox{q.aiDestinationBox[0], q.aiDestinationBox[1], q.aiDestinationBox[3], q.aiDestinationBox[4]};
+    const Rect32 srcSurface{0, 0, static_cast<MINT32>(uiSourceWidth), static_cast<MINT32>(uiSourceHeight)};
+    const Rect32 dstSurface{0, 0, static_cast<MINT32>(uiDestWidth), static_cast<MINT32>(uiDestHeight)};
+    Rect32 src{}, dst{};
+    if (!Rect32::Intersect(dstBox, dstSurface, dst) || !Rect32::Intersect(srcBox, srcSurface, src)) return false;
+    // The clipped destination on the source's corner, cut to the clipped source.
+    dst.MoveTo(srcBox.left, srcBox.top);
+    Rect32 copy{};
+    if (!Rect32::Intersect(dst, src, copy)) return false;
+    *poSource = copy;
+    copy.MoveTo(dstBox.left, dstBox.top);
+    *poDest = copy;
+    return true;
+}
+
+GLCoreLink::GLCoreLink() : m_oDrawLink(*this, *this, m_oLinks) {
+    m_poOptions = MNew<RsDeviceConfig>();
+    if (m_poOptions != nullptr) FillGlDeviceOptions(m_poOptions, 5, 9, 5, 1);
+}
+
+GLCoreLink::~GLCoreLink() {
+    Shutdown();
+    delete m_poOptions;
+    m_poOptions = nullptr;
+    // The maps forget their resources; destroying them is their owners' part.
+    m_oBuffers.Clear();
+    m_oSurfaces.Clear();
+    m_oDmaBuffers.Clear();
+    for (MUINT32 i = 0; i < m_oBindings.Size(); ++i) delete static_cast<BindingRecord*>(m_oBindings.At(i));
+    m_oBindings.FreeStorage();
+}
+
+// ---------------------------------------------------------------------------
+// Device life
+
+MBOOL GLCoreLink::InitDevice(RsContext* poContext) {
+    if (m_poHolder != nullptr) {
+        SetCurrentContext(poContext);
+        return MTRUE;
+    }
+    if (m_poOptions == nullptr || m_poServices == nullptr) return MFALSE;
+    if (!Init(m_poServices, m_poOptions, 1, 0, m_poServices->GetMemConfig(), 0)) {
+        RsDeviceBase::Shutdown();
+        return MFALSE;
+    }
+    m_poHolder = RsContextHolder::Create(&m_oDrawLink, m_poOptions, Emitter(),
+                                         &m_poOptions->Word(RsDeviceConfig::kHolderWord), &m_oDefaultContext);
+    if (m_poHolder == nullptr) {
+        RsDeviceBase::Shutdown();
+        return MFALSE;
+    }
+    m_poDrawEngine = m_poHolder->GetDrawEngine();
+    m_poCurrent = &m_oDefaultContext;
+    if (m_poDrawEngine != nullptr) m_poDrawEngine->Enable();
+    SetCurrentContext(poContext);
+    return MTRUE;
+}
+
+MUINT32 GLCoreLink::Shutdown() {
+    if (m_poHolder == nullptr) return 1;
+    const MUINT32 r = m_poHolder->Shutdown() & 1;
+    delete m_poHolder;
+    m_poHolder = nullptr;
+    m_poDrawEngine = nullptr;
+    m_poCurrent = nullptr;
+    RsDeviceBase::Shutdown();
+    delete m_poOptions;
+    m_poOptions = nullptr;
+    return r;
+}
+
+MUINT32 GLCoreLink::SetCurrentContext(void* pvContext) {
+    DeviceLockScope oLock;
+    RsContext* c = static_cast<RsContext*>(pvContext);
+    if (m_poHolder == nullptr || (c == m_poCurrent && c != nullptr)) return 0;
+    if (c == nullptr) c = &m_oDefaultContext;
+    m_poCurrent = c;
+    return m_poHolder->Bind(c);
+}
+
+MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHANDLE* phResource, MUINT32 uiCount,
+                                        IServices::AllocationInfo* poInfo, MUINT32 uiReadBack, MHANDLE* phValue) {
+    DeviceLockScope oLock;
+    const MResult r = RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
+    if (r != kServicesOk) m_bDeviceError = MTRUE;
+    return r;
+}
+
+MUINT32 GLCoreLink::Submit(RsContext* poContext) {
+    DeviceLockScope oLock;
+    SetCurrentContext(poContext);
+    RsStateEmitter* e = Emitter();
+    if (e != nullptr && e->Submit(1)) return 1;
+    m_bDeviceError = MTRUE;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Create operations: the device base's, under the device lock.
+
+RsTexture* GLCoreLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 fmt, MUINT32 pool) {
+    DeviceLockScope oLock;
+    return NewTexture<RsTexture>(w, h, d, levels, fmt, pool);
+}
+
+RsObject* GLCoreLink::CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewBuffer(uiBytes, uiPool);
+}
+
+RsDwordBuffer* GLCoreLink::CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewEngineBuffer(uiBytes, uiPool);
+}
+
+RsDwordBuffer* GLCoreLink::CreateDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewDwordBuffer(uiBytes, uiPool);
+}
+
+RsPlanarSurface* GLCoreLink::CreatePlanarSurface(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) {
+    DeviceLockScope oLock;
+    return NewPlanarSurface(w, h, fmt, pool);
+}
+
+Zor::RsZBuffer* GLCoreLink::CreateZBuffer(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) {
+    DeviceLockScope oLock;
+    return NewZBuffer(w, h, fmt, pool);
+}
+
+RsStreamBuffer* GLCoreLink::CreateStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewStreamBuffer(uiBytes, uiPool);
+}
+
+namespace {
+// The GL side's region of space 3.
+class GLSpace3Resource final : public RsSpace3Resource {
+public:
+    void* GetElementPart() override { return &m_uiElements; }
+    void Notify() override {}
+
+private:
+    MUINT32 m_uiElements = 0;
+};
+}  // namespace
+
+RsObject* GLCoreLink::CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewVec4Store<GLSpace3Resource>(uiBytes, uiPool);
+}
+
+RsSpace5Resource* GLCoreLink::CreateSpace5Resource(MUINT32, MUINT32 uiPool) {
+    return NewSpaceResource<RsSpace5Resource>(uiPool);
+}
+
+RsSpace4Resource* GLCoreLink::CreateSpace4Resource(MUINT32, MUINT32 uiPool) {
+    return NewSpaceResource<RsSpace4Resource>(uiPool);
+}
+
+RsSpace6Resource* GLCoreLink::CreateSpace6Resource(MUINT32, MUINT32 uiPool) {
+    return NewSpaceResource<RsSpace6Resource>(uiPool);
+}
+
+RsRawBuffer* GLCoreLink::CreateRawBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewRawBuffer(uiBytes, uiPool);
+}
+
+Zor::RsFragPtrsBuffer* GLCoreLink::CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    DeviceLockScope oLock;
+    return NewFragPtrsBuffer(uiBytes, uiPool);
+}
+
+// ---------------------------------------------------------------------------
+// Resources of the escapes
+
+RsDrawObject* GLCoreLink::Wrap(RsObject* poObject, RsDrawObject::Kind eKind) {
+    StreamWriterSubclass* w = GetMainWriter();
+    return RsDrawObject::Wrap(poObject, eKind, w != nullptr ? w->GetEngineIndex() : 1);
+}
+
+RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 t, MUINT32 uiFormatCode, MUINT32 w,
+                                         MUINT32 h, MUINT32 d, MUINT32 uiLastLevel, MUINT64 ullExtra) {
+    using namespace GlResourceDesc;
+    DeviceLockScope oLock;
+    const MUINT32 format = DestFormatToResourceFormat(uiFormatCode);
+    if (format == 0xFFFFFFFFu) return nullptr;
+    SizeRecords* sizes = MNew<SizeRecords>();
+    if (sizes == nullptr) return nullptr;
+    if (!BuildSizeRecords(f, t, format, w, h, d, uiLastLevel, sizes)) {
+        delete sizes;
+        return nullptr;
+    }
+    const MUINT32 pool = ResourcePoolCode(f);
+    const MUINT32 kind = ResourceKindCode(f, uiReserved, t);
+    RsResourceDesc desc = RsResourceDesc::Make(format, pool, kind, sizes->aoRecords, sizes->uiCount,
+                                               sizes->uiLevelField != 0 ? sizes->uiLevelField : 1);
+    desc.uiWord13 = 0;
+    desc.auiCompanion[0] = (f & kFlagThirdWord) ? 1 : 0;
+    desc.uiFlags1 = BuildResourceFlagBytes(f, uiReserved, t);
+    desc.uiFlags2 &= ~kDesc2Linear;
+    if (IsTextureType(t) && (f & kFlagBorder)) desc.uiFlags2 |= kDesc2Guard;
+
+    RsDrawObject* out = nullptr;
+    void* pvSystem = nullptr;
+    if (IsTextureType(t)) {
+        if (t == 5) desc.uiFlags2 |= 1u << 7;
+        RsTexture* tex = MNew<RsTexture>();
+        if (tex != nullptr && tex->Init(this, &desc) != 0) {
+            tex->ReleaseAll();
+            delete tex;
+            tex = nullptr;
+        }
+        out = Wrap(tex, RsDrawObject::Kind::Texture);
+    } else if (!(f & (kFlagDmaA | kFlagDmaB))) {
+        if (f & kFlagBuffer) {
+            if (f & kFlagClientMemory) {
+                if (ullExtra == 0) {
+                    delete sizes;
+                    return nullptr;
+                }
+                sizes->aoRecords[0].SetData(reinterpret_cast<void*>(static_cast<uintptr_t>(ullExtra)));
+            }
+            RsStreamBuffer* b = MNew<RsStreamBuffer>();
+            if (b != nullptr && b->Init(this, &desc) != 0) {
+                delete b;
+                b = nullptr;
+            }
+            out = Wrap(b, RsDrawObject::Kind::Stream);
+        } else if (f & kFlagDepth) {
+            Zor::RsZBuffer* z = MNew<Zor::RsZBuffer>();
+            if (z != nullptr && z->InitDepth(this, &desc) != 0) {
+                delete z;
+                z = nullptr;
+            }
+            out = Wrap(z, RsDrawObject::Kind::ZBuffer);
+        } else if (f & kFlagPlanar) {
+            desc.uiFlags1 |= 1u << 2;
+            RsPlanarSurface* p = MNew<RsPlanarSurface>();
+            if (p != nullptr && p->Init(this, &desc) != 0) {
+                delete p;
+                p = nullptr;
+            }
+            out = Wrap(p, RsDrawObject::Kind::Planar);
+        } else {
+            desc.uiFlags1 |= 1u << 2;
+            RsTexture* tex = MNew<RsTexture>();
+            if (tex != nullptr && tex->Init(this, &desc) != 0) {
+                tex->ReleaseAll();
+                delete tex;
+                tex = nullptr;
+            }
+            out = Wrap(tex, RsDrawObject::Kind::Texture);
+        }
+    } else {
+        // A DMA buffer; in system memory (pool 1) a block of the CPU's own.
+        if (f & kFlagDmaA) {
+            desc.uiFlags1 |= 1u << 6;
+            if (pool == 4) desc.uiFlags1 |= 1u << 2;
+        }
+        if (pool == 1) {
+            const MUINT64 bytes = MUINT64(w) * h * (d != 0 ? d : 1);
+            pvSystem = bytes != 0 && bytes <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(bytes)) : nullptr;
+            if (pvSystem == nullptr) {
+                delete sizes;
+                return nullptr;
+            }
+            sizes->aoRecords[0].SetData(pvSystem);
+        }
+        RsStreamBuffer* b = MNew<RsStreamBuffer>();
+        if (b != nullptr && b->Init(this, &desc) != 0) {
+            delete b;
+            b = nullptr;
+        }
+        out = Wrap(b, RsDrawObject::Kind::Stream);
+        if (out == nullptr) g_poAllocator->Free(pvSystem);
+        // Otherwise the system block stays with the buffer for its life.
+    }
+    delete sizes;
+    return out;
+}
+
+MUINT32 GLCoreLink::DestroyResource(RsDrawObject* poResource) {
+    if (poResource == nullptr) return 0;
+    DeviceLockScope oLock;
+    UnbindResource(poResource);
+    const MUINT32 r = poResource->Release();
+    delete poResource;
+    return r != 0 ? 1 : 0;
+}
+
+RsDrawObject* GLCoreLink::Find(HandleMap& roMap, MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    HandleMap::Node* n = roMap.Find(uiHandle);
+    return n != nullptr ? n->oValue : nullptr;
+}
+
+bool GLCoreLink::Put(HandleMap& roMap, MUINT32 uiHandle, RsDrawObject* poValue) {
+    HandleMap::Node* n = roMap.Find(uiHandle);
+    if (n != nullptr) {
+        n->oValue = poValue;
+        return true;
+    }
+    return roMap.Insert(uiHandle, poValue) != nullptr;
+}
+
+MUINT32 GLCoreLink::DestroyByHandle(HandleMap& roMap, MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    HandleMap::Node* n = roMap.Find(uiHandle);
+    if (n == nullptr) return 0;
+    RsDrawObject* r = n->oValue;
+    roMap.Erase(n);
+    return DestroyResource(r) != 0 ? 1 : 2;
+}
+
+MUINT32 GLCoreLink::AllocBuffer(MUINT32 uiSize, const void* pvData, MUINT32 uiUsage, MUINT32 uiHandle) {
+    using namespace GlResourceDesc;
+    DeviceLockScope oLock;
+    MUINT32 f = kFlagBuffer;
+    if (uiUsage == 3) f |= kFlagStatic;
+    if (uiUsage == 2) f |= kFlagDynamic;
+    if (uiUsage == 4) f |= kFlagClientMemory;
+    RsDrawObject* b = CreateResource(f, 0, 0, uiUsage == 4 ? 102 : 100, uiSize, 1, 0, 0,
+                                     uiUsage == 4 ? reinterpret_cast<uintptr_t>(pvData) : 0);
+    if (b == nullptr) return kGlStatusFailed;
+    if (uiUsage != 4 && uiSize != 0) {
+        RsDrawLock l{0, 0, uiSize, nullptr, 0};
+        if (pvData == nullptr || b->Lock(&l) != 1) {
+            DestroyResource(b);
+            return kGlStatusLockFailed;
+        }
+        memcpy(l.pvData, pvData, uiSize);
+        b->Unlock();
+    }
+    if (!Put(m_oBuffers, uiHandle, b)) {
+        DestroyResource(b);
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::ReleaseBuffer(MUINT32 uiHandle) {
+    return DestroyByHandle(m_oBuffers, uiHandle) == 1 ? kGlStatusOk : kGlStatusFailed;
+}
+
+MUINT32 GLCoreLink::WriteResource(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData, MUINT32 bDiscard,
+                                  MUINT32 uiOffset) {
+    DeviceLockScope oLock;
+    RsDrawObject* b = FindBufferByHandle(uiHandle);
+    if (b == nullptr) return kGlStatusFailed;
+    // The range must lie in the buffer (the lock checks it in 64 bits too).
+    if (MUINT64(uiOffset) + uiSize > b->GetSize() || (uiSize != 0 && pvData == nullptr)) return kGlStatusLockFailed;
+    if (uiSize == 0) return kGlStatusOk;
+    RsDrawLock l{bDiscard ? kLockDiscard : 0u, uiOffset, uiSize, nullptr, 0};
+    if (b->Lock(&l) != 1) return kGlStatusLockFailed;
+    memcpy(l.pvData, pvData, uiSize);
+    b->Unlock();
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::CreateSurfaceResource(const MUINT32 w[8], MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = CreateResource(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], 0);
+    if (r == nullptr) return kGlStatusFailed;
+    if (!Put(m_oSurfaces, uiHandle, r)) {
+        DestroyResource(r);
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::ReleaseSurfaceResource(MUINT32 uiHandle) {
+    return DestroyByHandle(m_oSurfaces, uiHandle) == 1 ? kGlStatusOk : kGlStatusReleaseFailed;
+}
+
+MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress,
+                                   MUINT32* puiSize) {
+    using namespace GlResourceDesc;
+    DeviceLockScope oLock;
+    const MUINT32 f = uiUsage == 1 ? MUINT32{kFlagDmaA} : uiUsage == 2 ? MUINT32{kFlagDmaB} : 0u;
+    const MUINT32 code = uiUsage == 1 ? 100 : uiUsage == 2 ? 102 : 0;
+    RsDrawObject* b = CreateResource(f, 0, 0, code, uiSize, 1, 0, 0, 0);
+    if (b == nullptr) return kGlStatusFailed;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    b->GetAddress(0, &a);
+    const DmaTagRecord* r = b->GetTagRecord();
+    if (puiAddress != nullptr) *puiAddress = r != nullptr ? r->m_uiBaseAddress + a.Field() : 0;
+    if (puiSize != nullptr) *puiSize = uiSize;
+    if (!Put(m_oDmaBuffers, uiHandle, b)) {
+        DestroyResource(b);
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::ReleaseDmaBuffer(MUINT32 uiHandle) {
+    return DestroyByHandle(m_oDmaBuffers, uiHandle) == 1 ? kGlStatusOk : kGlStatusFailed;
+}
+
+MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    if (r == nullptr) return kGlStatusNoSurface;
+    RsTexture* t = r->Texture();
+    return t != nullptr && t->GenerateMipmaps(2) != 0 ? kGlStatusOk : kGlStatusFailed;
+}
+
+// ---------------------------------------------------------------------------
+// Locks, read-back and copies
+
+namespace {
+
+// A texture's sub-surface of a level and face: cubes face x levels +
+// level, volumes 0, others the level.
+MUINT32 TextureSubresource(RsTexture* t, MUINT32 uiLevel, MUINT32 uiFace) {
+    if (t->GetKind() == RsTexture::kCube) return uiFace * t->GetLevelCount() + uiLevel;
+    if (t->GetKind() == RsTexture::kVolume) return 0;
+    return uiLevel;
+}
+
+}  // namespace
+
+MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace, const MINT32* piRect, MUINT32 bWrite,
+                                GlLockResult* poResult) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    if (r == nullptr) return kGlStatusNoSurface;
+    const MUINT32 flags = bWrite ? 0 : kLockReadOnly;
+    if (RsTexture* t = r->Texture()) {
+        const MUINT32 sub = TextureSubresource(t, uiLevel, uiFace);
+        if (sub >= t->SubresourceCount()) return kGlStatusLockFailed;
+        RsTextureLockRequest q{};
+        q.uiFlags = flags;
+        q.uiSubresource = sub;
+        if (t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
+        *poResult = GlLockResult{q.pvData, q.uiRowPitch, q.uiSlicePitch, 0};
+        return kGlStatusOk;
+    }
+    RsSubLockRequest q{};
+    q.uiFlags = flags;
+    if (piRect != nullptr) {
+        if (piRect[0] < 0 || piRect[1] < 0) return kGlStatusLockFailed;
+        q.uiFlags |= kLockSubRect;
+        q.uiLeft = static_cast<MUINT32>(piRect[0]);
+        q.uiTop = static_cast<MUINT32>(piRect[1]);
+    }
+    MUINT32 result = kLockFailed;
+    if (RsPlanarSurface* p = r->Planar()) {
+        RsSubSurface* s = p->GetSubSurface(0);
+        if (s != nullptr) result = s->Lock(&q);
+    } else if (Zor::RsZBuffer* z = r->ZBuffer()) {
+        result = z->Lock(&q);
+    }
+    if (result != kLockDone) return kGlStatusLockFailed;
+    *poResult = GlLockResult{q.pvData, q.uiPitch, 0, 0};
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    if (r == nullptr) return kGlStatusNoSurface;
+    MUINT32 ok = 0;
+    if (RsTexture* t = r->Texture()) {
+        RsTextureLockRequest q{};
+        q.uiSubresource = TextureSubresource(t, uiLevel, uiFace);
+        ok = q.uiSubresource < t->SubresourceCount() ? t->Unlock(&q) : 0;
+    } else {
+        RsSubLockRequest q{};
+        if (RsPlanarSurface* p = r->Planar()) {
+            RsSubSurface* s = p->GetSubSurface(0);
+            ok = s != nullptr ? s->Unlock(&q) : 0;
+        } else if (Zor::RsZBuffer* z = r->ZBuffer()) {
+            ok = z->Unlock(&q);
+        }
+    }
+    return ok != 0 ? kGlStatusOk : kGlStatusUnlockFailed;
+}
+
+MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(q.uiHandle);
+    RsPlanarSurface* p = r != nullptr ? r->Planar() : nullptr;
+    RsSubSurface* s = p != nullptr ? p->GetSubSurface(0) : nullptr;
+    if (s == nullptr || q.auiMode[0] != 0 || q.auiMode[1] != 3 || q.auiMode[2] != 0 || q.pvDestination == nullptr)
+        return kGlStatusReadRefused;
+    const MUINT32 format = s->GetFormat();
+    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlRgba && q.uiGlFormat != kGlBgra))
+        return kGlStatusReadRefused;
+    // The rectangle must lie in the surface and the destination rows hold it.
+    const MINT64 width = s->GetWidth(), height = s->GetHeight();
+    if (q.iLeft < 0 || q.iTop < 0 || q.iLeft >= q.iRight || q.iTop >= q.iBottom || q.iRight > width ||
+        q.iBottom > height || MINT64(q.uiDestinationRowPixels) < MINT64(q.iRight) - q.iLeft)
+        return kGlStatusReadRefused;
+    if (s->GetBitsPerPixel() != 32) return kGlStatusReadRefused;
+    RsSubLockRequest l{};
+    l.uiFlags = kLockReadOnly;
+    if (s->Lock(&l) != kLockDone) return kGlStatusReadRefused;
+    const MUINT32 rows = static_cast<MUINT32>(q.iBottom - q.iTop);
+    const MUINT32 pixels = static_cast<MUINT32>(q.iRight - q.iLeft);
+    const bool swap = !((format == 12 && q.uiGlFormat == kGlBgra) || (format != 12 && q.uiGlFormat == kGlRgba));
+    const MINT64 firstRow = q.bFlip ? q.iBottom - 1 : height - q.iBottom;
+    const MINT64 step = q.bFlip ? -MINT64(l.uiPitch) : MINT64(l.uiPitch);
+    const MUINT8* src = static_cast<const MUINT8*>(l.pvData) + firstRow * l.uiPitch + MINT64(q.iLeft) * 4;
+    MUINT8* dst = static_cast<MUINT8*>(q.pvDestination);
+    for (MUINT32 y = 0; y < rows; ++y, src += step, dst += MUINT64(q.uiDestinationRowPixels) * 4) {
+        if (!swap) {
+            memcpy(dst, src, MUINT64(pixels) * 4);
+            continue;
+        }
+        for (MUINT32 x = 0; x < pixels; ++x) {
+            dst[4 * x + 0] = src[4 * x + 2];
+            dst[4 * x + 1] = src[4 * x + 1];
+            dst[4 * x + 2] = src[4 * x + 0];
+            dst[4 * x + 3] = src[4 * x + 3];
+        }
+    }
+    s->Unlock(&l);
+    return kGlStatusOk;
+}
+
+namespace {
+
+// The first sub-surface of a surface resource.
+RsSubSurface* FirstSubSurface(RsDrawObject* r) {
+    if (r == nullptr) return nullptr;
+    if (RsTexture* t = r->Texture()) return static_cast<RsSubSurface*>(t->GetSubresource(0));
+    if (RsPlanarSurface* p = r->Planar()) return p->GetSubSurface(0);
+    return nullptr;
+}
+
+}  // namespace
+
+MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
+    DeviceLockScope oLock;
+    RsSubSurface* src = FirstSubSurface(FindSurfaceByHandle(q.uiSource));
+    RsSubSurface* dst = FirstSubSurface(FindSurfaceByHandle(q.uiDestination));
+    if (src == nullptr || dst == nullptr) return kGlStatusFailed;
+    Rect32 from{}, to{};
+    if (!ClipSurfaceCopy(q, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to))
+        return kGlStatusOk;
+    const MUINT32 rect[8] = {MUINT32(from.left), MUINT32(from.top), MUINT32(from.right), MUINT32(from.bottom),
+                             MUINT32(to.left),   MUINT32(to.top),   MUINT32(to.right),   MUINT32(to.bottom)};
+    return dst->CopyFrom(src, rect) != 0 ? kGlStatusOk : kGlStatusFailed;
+}
+
+// ---------------------------------------------------------------------------
+// Bindings
+
+GLCoreLink::BindingRecord* GLCoreLink::Bindings(RsContext* c, bool bCreate) {
+    for (MUINT32 i = 0; i < m_oBindings.Size(); ++i) {
+        BindingRecord* r = static_cast<BindingRecord*>(m_oBindings.At(i));
+        if (r->poContext == c) return r;
+    }
+    if (!bCreate || c == nullptr) return nullptr;
+    BindingRecord* r = MNew<BindingRecord>();
+    if (r == nullptr) return nullptr;
+    r->poContext = c;
+    for (RsDrawObject*& p : r->apSlot) p = nullptr;
+    if (!m_oBindings.Append(r)) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+void GLCoreLink::RecordBinding(MUINT32 uiKind, RsDrawObject* poValue, MUINT32 uiIndex) {
+    if (uiKind >= kSlotKinds || uiIndex >= kGlSlots[uiKind].uiCount) return;
+    BindingRecord* r = Bindings(m_poCurrent, true);
+    if (r != nullptr) r->apSlot[kGlSlots[uiKind].uiFirst + uiIndex] = poValue;
+}
+
+bool GLCoreLink::IsBound(MUINT32 uiKind, const RsDrawObject* poValue, MUINT32 uiIndex) {
+    DeviceLockScope oLock;
+    if (poValue == nullptr || uiKind >= kSlotKinds || uiIndex >= kGlSlots[uiKind].uiCount) return false;
+    BindingRecord* r = Bindings(m_poCurrent, false);
+    return r != nullptr && r->apSlot[kGlSlots[uiKind].uiFirst + uiIndex] == poValue;
+}
+
+void GLCoreLink::Unbind(RsContext* c, MUINT32 uiSlot) {
+    MUINT32 kind = 0;
+    while (kind + 1 < kSlotKinds && uiSlot >= kGlSlots[kind + 1].uiFirst) ++kind;
+    const MUINT32 n = uiSlot - kGlSlots[kind].uiFirst;
+    switch (kind) {
+    case kSlotStream: c->SetStreamBuffer(n, nullptr); break;
+    case kSlotVertexSource: c->SetVertexSource(nullptr); break;
+    case kSlotRenderTarget: c->SetRenderTarget(n, nullptr); break;
+    case kSlotDepth: c->SetDepthSurface(nullptr); break;
+    case kSlotPixelSampler: c->SetSamplerTexture(n, nullptr); break;
+    default: c->SetVertexTexture(n, nullptr); break;
+    }
+}
+
+void GLCoreLink::UnbindResource(RsDrawObject* poValue) {
+    if (poValue == nullptr) return;
+    DeviceLockScope oLock;
+    for (MUINT32 i = 0; i < m_oBindings.Size(); ++i) {
+        BindingRecord* r = static_cast<BindingRecord*>(m_oBindings.At(i));
+        for (MUINT32 s = 0; s < kGlBindingSlots; ++s) {
+            if (r->apSlot[s] != poValue) continue;
+            Unbind(r->poContext, s);
+            r->apSlot[s] = nullptr;
+        }
+    }
+}
+
+void GLCoreLink::RemoveContext(RsContext* poContext) {
+    if (poContext == m_poCurrent) SetCurrentContext(nullptr);
+    for (MUINT32 i = 0; i < m_oBindings.Size(); ++i) {
+        BindingRecord* r = static_cast<BindingRecord*>(m_oBindings.At(i));
+        if (r->poContext != poContext) continue;
+        m_oBindings.EraseAt(i);
+        delete r;
+        return;
+    }
+}
+
+MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr) return 0;
+    RsDrawObject* t = FindSurfaceByHandle(uiHandle);
+    if (uiSampler < kGlSlots[kSlotPixelSampler].uiCount) {
+        if (t != nullptr && IsBound(kSlotPixelSampler, t, uiSampler)) return 1;
+        // The sampling parameters of the texture: one cached pair per device.
+        const MUINT32 flag = t != nullptr && t->Texture() != nullptr ? 1 : 0;
+        const MUINT32 value = flag ? t->Texture()->GetLevelCount() : 0xFFFFFFFFu;
+        if (flag != m_bSamplerCached || value != m_uiSamplerValue) {
+            if (flag) m_poCurrent->SetSamplerState(uiSampler, 34, value);
+            else m_poCurrent->SetSamplerState(uiSampler, 33, 1);
+            m_bSamplerCached = flag;
+            m_uiSamplerValue = value;
+        }
+        if (!m_poCurrent->SetSamplerTexture(uiSampler, t)) return 0;
+        RecordBinding(kSlotPixelSampler, t, uiSampler);
+        return 1;
+    }
+    if (uiSampler >= 257 && uiSampler <= 273) {
+        const MUINT32 n = uiSampler - 257;
+        if (t != nullptr && IsBound(kSlotVertexSampler, t, n)) return 1;
+        if (!m_poCurrent->SetVertexTexture(n, t)) return 0;
+        RecordBinding(kSlotVertexSampler, t, n);
+        return 1;
+    }
+    return 0;
+}
+
+MUINT32 GLCoreLink::SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    // The draw side binds a surface by its first image: other levels and
+    // faces of a texture have no target of their own here.
+    if (r != nullptr) {
+        RsTexture* t = r->Texture();
+        const MUINT32 sub = t != nullptr ? uiFace * t->GetLevelCount() + uiLevel : 0;
+        if (sub != 0 || (t != nullptr && t->SubresourceCount() == 0)) return 0;
+    }
+    m_poCurrent->SetRenderTarget(uiTarget, r);
+    RecordBinding(kSlotRenderTarget, r, uiTarget);
+    return 1;
+}
+
+MUINT32 GLCoreLink::ClearRenderTarget(MUINT32 uiTarget) {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
+    m_poCurrent->SetRenderTarget(uiTarget, nullptr);
+    RecordBinding(kSlotRenderTarget, nullptr, uiTarget);
+    return 1;
+}
+
+MUINT32 GLCoreLink::SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset) {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr || uiStream >= kGlSlots[kSlotStream].uiCount) return 0;
+    RsContext& c = *m_poCurrent;
+    if (uiStride == 0xFFFFFFFFu) c.SetStreamStride(uiStream, 0, 1);
+    else c.SetStreamStride(uiStream, uiStride, 0);
+    c.SetVertexSource(nullptr);
+    RsDrawObject* b;
+    if (uiOffset == 0xFFFFFFFFu) {
+        c.SetStreamOffset(0, 0, 0);
+        b = FindResourceByHandle(uiHandle);
+    } else {
+        c.SetStreamOffset(uiStream, 0, uiOffset);
+        b = FindBufferByHandle(uiHandle);
+    }
+    c.SetStreamBuffer(uiStream, b);
+    RecordBinding(kSlotStream, b, uiStream);
+    RecordBinding(kSlotVertexSource, nullptr, 0);
+    return 1;
+}

@@ -1,0 +1,230 @@
+// GLCoreLink, the GL side's render-core device: an RsDevice over an embedded
+// device base, the context holder with its default render context, and the
+// tables that map the GL code's 32-bit handles to the resources the escapes
+// create (buffer objects, surfaces, DMA buffers). It records which
+// resources each render context has bound, so that a resource is unbound
+// everywhere before it is destroyed, and it submits the current render
+// context's command buffer. Every operation takes the device lock itself
+// (it is recursive), except where a comment says its caller holds it.
+#pragma once
+
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/RsDevice.h"
+#include "WDDM/RsDrawLink.h"
+#include "WDDM/StateMapTree.h"
+#include "core/runtime/PtrVector.h"
+#include "core/runtime/Rect32.h"
+#include "shader/link/RsObjectLinkList.h"
+
+class RsDrawEngine;
+
+namespace DeviceLock {
+// Enters and leaves the lock alone, without preparing the render core (the
+// device's own operations and the paths that keep it across several steps).
+void Enter();
+void Leave();
+}  // namespace DeviceLock
+
+// Holds the device lock alone for its scope.
+class DeviceLockScope {
+public:
+    DeviceLockScope() { DeviceLock::Enter(); }
+    ~DeviceLockScope() { DeviceLock::Leave(); }
+    DeviceLockScope(const DeviceLockScope&) = delete;
+    DeviceLockScope& operator=(const DeviceLockScope&) = delete;
+};
+
+// Results of the GL side's driver operations (0 success).
+enum : MUINT32 {
+    kGlStatusOk = 0,
+    kGlStatusFailed = 1,
+    kGlStatusNoSurface = 13,
+    kGlStatusReleaseFailed = 14,
+    kGlStatusLockFailed = 30,
+    kGlStatusUnlockFailed = 31,
+    kGlStatusReadRefused = 45,
+};
+
+// The GL device's option record: the render core's configuration record
+// with the GL side's values (a, b, c, d: 5, 9, 5, 1).
+void FillGlDeviceOptions(RsDeviceConfig* poConfig, MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d);
+
+// Slots of a render context's binding record, by kind: 16 streams, the
+// vertex source, 4 render targets, the depth buffer, 32 pixel-sampler and
+// 17 vertex-sampler textures (71 in all).
+enum GlSlotKind : MUINT32 {
+    kSlotStream,
+    kSlotVertexSource,
+    kSlotRenderTarget,
+    kSlotDepth,
+    kSlotPixelSampler,
+    kSlotVertexSampler,
+    kSlotKinds,
+};
+struct GlSlotRange {
+    MUINT32 uiFirst, uiCount;
+};
+inline constexpr GlSlotRange kGlSlots[kSlotKinds] = {{0, 16}, {16, 1}, {17, 4}, {21, 1}, {22, 32}, {54, 17}};
+inline constexpr MUINT32 kGlBindingSlots = 71;
+static_assert(kGlSlots[kSlotVertexSampler].uiFirst + kGlSlots[kSlotVertexSampler].uiCount == kGlBindingSlots);
+
+// The answer of a surface lock: mapped address, row and slice pitch.
+struct GlLockResult {
+    void* pvData;
+    MUINT32 uiRowPitch;
+    MUINT32 uiSlicePitch;
+    MUINT32 uiZero;
+};
+
+// A read-back of a planar surface's rectangle into client memory.
+struct GlReadRequest {
+    MUINT32 uiHandle;
+    void* pvDestination;
+    MUINT32 uiDestinationRowPixels;
+    MUINT32 auiMode[3];  // must be 0, 3, 0
+    MUINT32 uiGlFormat;  // GL_RGBA or GL_BGRA
+    MINT32 iLeft, iTop, iRight, iBottom;
+    MUINT32 bFlip;
+};
+
+// A copy between two surfaces: boxes as left, top, front, right, bottom, back.
+struct GlCopyRequest {
+    MUINT32 uiSource, uiDestination;
+    MINT32 aiSourceBox[6];
+    MINT32 aiDestinationBox[6];
+};
+
+// The rectangles of a copy after clipping: false when nothing is copied.
+// Both rectangles are clipped to their surfaces, the destination moved onto
+// the source's corner and intersected with it; the result, moved back to the
+// destination box's corner, is the destination rectangle.
+bool ClipSurfaceCopy(const GlCopyRequest& roRequest, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight,
+                     MUINT32 uiDestWidth, MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest);
+
+class GLCoreLink : public RsDevice, public RsDeviceBase {
+public:
+    GLCoreLink();
+    ~GLCoreLink() override;
+    GLCoreLink(const GLCoreLink&) = delete;
+    GLCoreLink& operator=(const GLCoreLink&) = delete;
+
+    void SetServices(IServices* poServices) { m_poServices = poServices; }
+    // The render-core device, its context holder and object list, then the
+    // context made current; later calls only make their context current.
+    // The caller holds the device lock.
+    MBOOL InitDevice(RsContext* poContext);
+    // Releases the holder's contexts and shuts the device down; the result of the release.
+    MUINT32 Shutdown();
+
+    // RsDevice
+    MUINT32 SetCurrentContext(void* pvContext) override;
+    MBOOL IsGLSide() override { return MTRUE; }
+    CommandStreamBase* GetMainEngine() override { return RsDeviceBase::GetMainEngine(); }
+    RsTexture* CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 fmt, MUINT32 pool) override;
+    RsObject* CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDwordBuffer* CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDwordBuffer* CreateDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsPlanarSurface* CreatePlanarSurface(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) override;
+    Zor::RsZBuffer* CreateZBuffer(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) override;
+    RsStreamBuffer* CreateStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsObject* CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsSpace5Resource* CreateSpace5Resource(MUINT32, MUINT32 uiPool) override;
+    RsSpace4Resource* CreateSpace4Resource(MUINT32, MUINT32 uiPool) override;
+    RsRawBuffer* CreateRawBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    Zor::RsFragPtrsBuffer* CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsSpace6Resource* CreateSpace6Resource(MUINT32, MUINT32 uiPool) override;
+    void* GetDeviceValue() override { return &m_oLinks; }
+    // The device base's allocations: a failure sets the device-error flag.
+    MResult AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHANDLE* phResource, MUINT32 uiCount,
+                                IServices::AllocationInfo* poInfo, MUINT32 uiReadBack, MHANDLE* phValue) override;
+
+    // A resource of the creation words (flags, reserved, type, format code,
+    // width, height, depth, last level) and the extra word (a client memory
+    // address for buffers in client memory); null on failure.
+    RsDrawObject* CreateResource(MUINT32 uiFlags, MUINT32 uiReserved, MUINT32 uiType, MUINT32 uiFormatCode,
+                                 MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLastLevel,
+                                 MUINT64 ullExtra);
+    // Releases and destroys a resource, then unbinds it everywhere; 1 when its release succeeded.
+    MUINT32 DestroyResource(RsDrawObject* poResource);
+    void UnbindResource(RsDrawObject* poResource);
+
+    // The escapes' operations; each answers a status.
+    MUINT32 AllocBuffer(MUINT32 uiSize, const void* pvData, MUINT32 uiUsage, MUINT32 uiHandle);
+    MUINT32 ReleaseBuffer(MUINT32 uiHandle);
+    MUINT32 WriteResource(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData, MUINT32 bDiscard, MUINT32 uiOffset);
+    MUINT32 CreateSurfaceResource(const MUINT32 auiWords[8], MUINT32 uiHandle);
+    MUINT32 ReleaseSurfaceResource(MUINT32 uiHandle);
+    MUINT32 LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace, const MINT32* piRect, MUINT32 bWrite,
+                        GlLockResult* poResult);
+    MUINT32 UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
+    MUINT32 ReadSurfacePixels(const GlReadRequest& roRequest);
+    MUINT32 CopySurface(const GlCopyRequest& roRequest);
+    MUINT32 GenerateMipmaps(MUINT32 uiHandle);
+    // Writes the buffer's address word and size.
+    MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize);
+    MUINT32 ReleaseDmaBuffer(MUINT32 uiHandle);
+
+    RsDrawObject* FindBufferByHandle(MUINT32 uiHandle) { return Find(m_oBuffers, uiHandle); }
+    RsDrawObject* FindSurfaceByHandle(MUINT32 uiHandle) { return Find(m_oSurfaces, uiHandle); }
+    RsDrawObject* FindResourceByHandle(MUINT32 uiHandle) { return Find(m_oDmaBuffers, uiHandle); }
+
+    // Bindings of the current render context. Samplers 0-31 are pixel
+    // samplers, 257-273 vertex samplers 0-16.
+    MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
+    MUINT32 SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
+    MUINT32 ClearRenderTarget(MUINT32 uiTarget);
+    MUINT32 SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset);
+    bool IsBound(MUINT32 uiKind, const RsDrawObject* poValue, MUINT32 uiIndex);
+    // The caller holds the device lock.
+    void RecordBinding(MUINT32 uiKind, RsDrawObject* poValue, MUINT32 uiIndex);
+    // Makes the default context current when it was this one; forgets its bindings.
+    void RemoveContext(RsContext* poContext);
+    // Submits the context's command buffer; 1 on success (else the device-error flag is set).
+    MUINT32 Submit(RsContext* poContext);
+
+    RsContextHolder* Holder() const { return m_poHolder; }
+    RsDrawEngine* DrawEngine() const { return m_poDrawEngine; }
+    RsContext* CurrentContext() const { return m_poCurrent; }
+    RsContext* DefaultContext() { return &m_oDefaultContext; }
+    RsDrawLink& DrawLink() { return m_oDrawLink; }
+    RsDeviceConfig* DeviceOptions() const { return m_poOptions; }
+    MBOOL DeviceError() const { return m_bDeviceError; }
+    void SetDeviceError() { m_bDeviceError = MTRUE; }
+    MUINT32 BindingRecordCount() const { return m_oBindings.Size(); }
+
+private:
+    struct BindingRecord : MObject {
+        RsContext* poContext;
+        RsDrawObject* apSlot[kGlBindingSlots];
+    };
+    using HandleMap = RbMap<RsDrawObject*>;
+
+    static RsDrawObject* Find(HandleMap& roMap, MUINT32 uiHandle);
+    // Sets handle -> value, replacing an entry; false when out of memory.
+    static bool Put(HandleMap& roMap, MUINT32 uiHandle, RsDrawObject* poValue);
+    // Destroys the map's resource of a handle and erases the handle: 0 missing, 1 released, 2 release failed.
+    MUINT32 DestroyByHandle(HandleMap& roMap, MUINT32 uiHandle);
+    BindingRecord* Bindings(RsContext* poContext, bool bCreate);
+    // Unbinds a slot in a render context.
+    static void Unbind(RsContext* poContext, MUINT32 uiSlot);
+    RsDrawObject* Wrap(RsObject* poObject, RsDrawObject::Kind eKind);
+
+    IServices* m_poServices = nullptr;
+    RsContextHolder* m_poHolder = nullptr;
+    RsContext* m_poCurrent = nullptr;
+    RsDrawEngine* m_poDrawEngine = nullptr;
+    RsDeviceConfig* m_poOptions = nullptr;
+    HandleMap m_oBuffers;
+    HandleMap m_oSurfaces;
+    HandleMap m_oDmaBuffers;
+    PtrVector m_oBindings;
+    RsContext m_oDefaultContext;
+    MUINT32 m_bSamplerCached = 0;
+    MUINT32 m_uiSamplerValue = 0xFFFFFFFFu;
+    RsObjectLinkList m_oLinks;
+    RsDrawLink m_oDrawLink;
+    MBOOL m_bDeviceError = MFALSE;
+};

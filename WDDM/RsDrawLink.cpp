@@ -1,0 +1,191 @@
+#include "WDDM/RsDrawLink.h"
+
+#include "WDDM/RsStreamBuffer.h"
+#include "WDDM/RsTexture.h"
+#include "WDDM/RsZBuffer.h"
+
+RsDrawObject* RsDrawObject::Wrap(RsObject* poObject, Kind eKind, MUINT32 uiEngine) {
+    if (poObject == nullptr) return nullptr;
+    RsDrawObject* p = MNew<RsDrawObject>(poObject, eKind, uiEngine);
+    if (p == nullptr) {
+        poObject->Release();
+        delete poObject;
+    }
+    return p;
+}
+
+RsDrawObject::~RsDrawObject() { Release(); }
+
+RsTexture* RsDrawObject::Texture() const {
+    return m_eKind == Kind::Texture ? static_cast<RsTexture*>(m_poObject) : nullptr;
+}
+
+RsStreamBuffer* RsDrawObject::Stream() const {
+    return m_eKind == Kind::Stream ? static_cast<RsStreamBuffer*>(m_poObject) : nullptr;
+}
+
+RsPlanarSurface* RsDrawObject::Planar() const {
+    return m_eKind == Kind::Planar ? static_cast<RsPlanarSurface*>(m_poObject) : nullptr;
+}
+
+Zor::RsZBuffer* RsDrawObject::ZBuffer() const {
+    return m_eKind == Kind::ZBuffer ? static_cast<Zor::RsZBuffer*>(m_poObject) : nullptr;
+}
+
+MUINT32 RsDrawObject::Release() {
+    if (m_poObject == nullptr) return 1;
+    if (m_bLocked) Unlock();
+    const MUINT32 r = m_poObject->Release() ? 1 : 0;
+    delete m_poObject;
+    m_poObject = nullptr;
+    return r;
+}
+
+MUINT32 RsDrawObject::Lock(RsDrawLock* l) {
+    if (l == nullptr || m_poObject == nullptr || m_bLocked) return 0;
+    if (RsTexture* t = Texture()) {
+        RsTextureLockRequest q{};
+        q.uiFlags = l->uiFlags;
+        q.uiSubresource = l->uiOffset;
+        if (l->uiOffset >= t->SubresourceCount() || t->Lock(&q) != kLockDone) return 0;
+        l->pvData = q.pvData;
+        l->uiPitch = q.uiRowPitch;
+        m_uiLockedLevel = l->uiOffset;
+        m_uiLockedFlags = l->uiFlags;
+    } else if (RsStreamBuffer* b = Stream()) {
+        // The range must lie in the buffer; a size of 0 maps one byte's place.
+        if (MUINT64(l->uiOffset) + l->uiSize > b->GetCapacity()) return 0;
+        RsStreamLockRequest q{(l->uiFlags & ~kStreamKeepMapping) | kStreamAddOffset, l->uiOffset, l->uiSize, nullptr, 0};
+        if (b->Lock(&q) != kLockDone) return 0;
+        l->pvData = q.pvData;
+        l->uiPitch = 0;
+        m_uiLockedOffset = l->uiOffset;
+        m_uiLockedSize = l->uiSize;
+        m_uiLockedFlags = q.uiFlags;
+    } else {
+        return 0;
+    }
+    m_bLocked = 1;
+    return 1;
+}
+
+MBOOL RsDrawObject::Unlock() {
+    if (!m_bLocked) return MTRUE;
+    m_bLocked = 0;
+    if (RsTexture* t = Texture()) {
+        RsTextureLockRequest q{};
+        q.uiFlags = m_uiLockedFlags;
+        q.uiSubresource = m_uiLockedLevel;
+        return t->Unlock(&q) != 0 ? MTRUE : MFALSE;
+    }
+    if (RsStreamBuffer* b = Stream()) {
+        RsStreamLockRequest q{m_uiLockedFlags, m_uiLockedOffset, m_uiLockedSize, nullptr, 0};
+        return b->Unlock(&q) != 0 ? MTRUE : MFALSE;
+    }
+    return MTRUE;
+}
+
+MBOOL RsDrawObject::Fill(MUINT32 uiValue, MUINT32 uiOffset, MUINT32 uiSize) {
+    if (RsTexture* t = Texture()) {
+        RsTextureFillRequest q{};
+        q.oBox = RsBox{0, 0, 0, static_cast<MINT32>(t->GetWidth()), static_cast<MINT32>(t->GetHeight()), 1};
+        q.uiFirst = 0;
+        q.uiCount = 1;
+        for (MUINT32 i = 0; i < 4; ++i) {
+            q.auiValue[i] = uiValue;
+            q.auiMask[i] = 0xFFFFFFFFu;
+        }
+        q.uiRop = 12;
+        return t->FillLevels(&q) != 0 ? MTRUE : MFALSE;
+    }
+    if (RsStreamBuffer* b = Stream()) {
+        if (MUINT64(uiOffset) + uiSize > b->GetCapacity()) return MFALSE;
+        if (uiSize == 0) return MTRUE;
+        const MUINT32 range[3] = {uiOffset, uiSize, (uiValue & 0xFF) * 0x01010101u};
+        return b->FillRange(range) != 0 ? MTRUE : MFALSE;
+    }
+    return MFALSE;
+}
+
+MUINT32 RsDrawObject::GetSize() {
+    if (RsStreamBuffer* b = Stream()) return b->GetCapacity();
+    if (m_eKind == Kind::Space) return static_cast<RsSpaceResource*>(m_poObject)->GetSize();
+    return 0;
+}
+
+MUINT32 RsDrawObject::GetWidth() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetWidth() : 0;
+}
+
+MUINT32 RsDrawObject::GetHeight() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetHeight() : 0;
+}
+
+MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {
+    *poOut = kDefaultSurfaceAddress;
+    if (RsTexture* t = Texture()) return t->GetLocation(uiKind, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
+    if (RsStreamBuffer* b = Stream()) return b->GetAddress(0, poOut, nullptr, nullptr) != 0 ? MTRUE : MFALSE;
+    if (m_eKind == Kind::Space) return static_cast<RsSpaceResource*>(m_poObject)->GetAddress(0, poOut, nullptr);
+    return MFALSE;
+}
+
+DmaTagRecord* RsDrawObject::GetTagRecord() {
+    if (RsStreamBuffer* b = Stream()) return &b->Resource();
+    if (RsTexture* t = Texture()) {
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        if (t->GetLocation(0, &a, nullptr, nullptr) != 0 && a.Kind() == kSurfAddrResource) return a.Record();
+    }
+    return nullptr;
+}
+
+void RsDrawObject::StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) {
+    DmaTagRecord* r = GetTagRecord();
+    if (r != nullptr) r->SetTag(ullTag, bWritten != 0 ? kDmaTagWrite : kDmaTagRead, m_uiEngine);
+}
+
+MUINT64 RsDrawObject::GetTagValue(MUINT32) {
+    DmaTagRecord* r = GetTagRecord();
+    return r != nullptr ? r->GetTag(kDmaTagBoth, m_uiEngine) : 0;
+}
+
+MUINT32 RsDrawLink::Engine() const {
+    StreamWriterSubclass* w = m_roBase.GetMainWriter();
+    return w != nullptr ? w->GetEngineIndex() : 1;
+}
+
+// Pool 5 has no memory class of its own for allocated buffers: like a
+// texture's, it is placed in pool 3.
+constexpr MUINT32 AllocatedPool(MUINT32 uiPool) { return uiPool == 5 ? 3 : uiPool; }
+
+RsDrawResource* RsDrawLink::Stream(MUINT32 uiBytes, MUINT32 uiPool) {
+    uiPool = AllocatedPool(uiPool);
+    return RsDrawObject::Wrap(m_roDevice.CreateStreamBuffer(uiBytes, uiPool), RsDrawObject::Kind::Stream, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 format, MUINT32 pool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateTexture(w, h, d, levels, format, pool), RsDrawObject::Kind::Texture, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) {
+    uiPool = AllocatedPool(uiPool);
+    return RsDrawObject::Wrap(m_roDevice.CreateVec4Store(uiBytes, uiPool),
+                              uiPool == 6 ? RsDrawObject::Kind::Space : RsDrawObject::Kind::Stream, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateSpace4Resource(MUINT32 uiBytes, MUINT32 uiPool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateSpace4Resource(uiBytes, uiPool), RsDrawObject::Kind::Space, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateSpace5Resource(MUINT32 uiBytes, MUINT32 uiPool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateSpace5Resource(uiBytes, uiPool), RsDrawObject::Kind::Space, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateSpace6Resource(MUINT32 uiBytes, MUINT32 uiPool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateSpace6Resource(uiBytes, uiPool), RsDrawObject::Kind::Space, Engine());
+}
+
+RsDrawResource* RsDrawLink::CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
+    return RsDrawObject::Wrap(m_roDevice.CreateFragPtrsBuffer(uiBytes, uiPool), RsDrawObject::Kind::Other, Engine());
+}

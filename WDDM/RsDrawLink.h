@@ -1,0 +1,101 @@
+// The render core's device as the render contexts and the draw engine reach
+// it: RsDrawLink answers the draw side's device operations with the
+// resources an RsDevice creates (over the device base that owns the writer
+// and the state emitter), each handed out as an RsDrawObject that answers
+// the draw side's queries from the resource itself. Either implementing
+// side (the X side's device, the GL side's device link) puts one in front
+// of its device.
+#pragma once
+
+#include "WDDM/RsDevice.h"
+#include "WDDM/RsDrawDevice.h"
+
+class RsStreamBuffer;
+class RsPlanarSurface;
+namespace Zor {
+class RsZBuffer;
+}
+class RsTexture;
+class RsSpaceResource;
+class RsObjectLinkList;
+
+class RsDrawObject final : public RsDrawResource {
+public:
+    // Planar and ZBuffer: surfaces the GL side locks, copies and binds as
+    // targets; Other: a resource the draw side only holds (fragment-pointer
+    // buffers).
+    enum class Kind : MUINT32 { Texture, Stream, Space, Planar, ZBuffer, Other };
+
+    // Takes over a resource of the device; null when there is none. When
+    // the wrapper cannot be made the resource is released and deleted.
+    static RsDrawObject* Wrap(RsObject* poObject, Kind eKind, MUINT32 uiEngine);
+    ~RsDrawObject() override;
+
+    MUINT32 Release() override;
+    // Buffers: the byte range [offset, offset + size); textures: the level in the offset word.
+    MUINT32 Lock(RsDrawLock* poLock) override;
+    MBOOL Unlock() override;
+    MBOOL Fill(MUINT32 uiValue, MUINT32 uiOffset, MUINT32 uiSize) override;
+    MUINT32 GetSize() override;
+    MUINT32 GetWidth() override;
+    MUINT32 GetHeight() override;
+    MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
+    DmaTagRecord* GetTagRecord() override;
+    void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
+    MUINT64 GetTagValue(MUINT32 uiEngine) override;
+    MUINT32 GetChannelMask() override { return m_eKind == Kind::Texture ? 15 : 0; }
+    // Textures are clearable by an engine fill.
+    MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
+
+    Kind GetObjectKind() const { return m_eKind; }
+    RsObject* Object() const { return m_poObject; }
+    RsTexture* Texture() const;
+    RsStreamBuffer* Stream() const;
+    RsPlanarSurface* Planar() const;
+    Zor::RsZBuffer* ZBuffer() const;
+
+    RsDrawObject(RsObject* poObject, Kind eKind, MUINT32 uiEngine)
+        : m_poObject(poObject), m_eKind(eKind), m_uiEngine(uiEngine) {}
+
+private:
+    RsObject* m_poObject;
+    Kind m_eKind;
+    MUINT32 m_uiEngine;
+    // The lock in progress (one at a time), for its unlock.
+    MUINT32 m_bLocked = 0;
+    MUINT32 m_uiLockedLevel = 0;
+    MUINT32 m_uiLockedOffset = 0;
+    MUINT32 m_uiLockedSize = 0;
+    MUINT32 m_uiLockedFlags = 0;
+};
+
+class RsDrawLink final : public RsDrawDevice {
+public:
+    // The device creates the resources; the base owns the writers.
+    RsDrawLink(RsDevice& roDevice, RsDeviceBase& roBase, RsObjectLinkList& roLinks)
+        : m_roDevice(roDevice), m_roBase(roBase), m_roLinks(roLinks) {}
+
+    StreamWriterSubclass* GetMainEngine() override { return m_roBase.GetMainWriter(); }
+    RsDrawResource* CreateTexture(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels, MUINT32 uiFormat,
+                                  MUINT32 uiPool) override;
+    // Every buffer of the draw side is a stream buffer of the device.
+    RsDrawResource* CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return Stream(uiBytes, uiPool); }
+    RsDrawResource* CreateEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return Stream(uiBytes, uiPool); }
+    RsDrawResource* CreateStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool) override { return Stream(uiBytes, uiPool); }
+    // Pool 6: the side's region of space 3; else a buffer of 16-byte elements.
+    RsDrawResource* CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDrawResource* CreateSpace4Resource(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDrawResource* CreateSpace5Resource(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDrawResource* CreateSpace6Resource(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsDrawResource* CreateRawBuffer(MUINT32, MUINT32 uiPool) override { return Stream(16, uiPool); }
+    RsDrawResource* CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) override;
+    RsObjectLinkList* GetDeviceValue() override { return &m_roLinks; }
+
+private:
+    RsDrawResource* Stream(MUINT32 uiBytes, MUINT32 uiPool);
+    MUINT32 Engine() const;
+
+    RsDevice& m_roDevice;
+    RsDeviceBase& m_roBase;
+    RsObjectLinkList& m_roLinks;
+};

@@ -1,0 +1,151 @@
+// r7v-run step of the GL device link: GLCoreLink brought up on the
+// simulated board through LinuxServices; escapes create a 64x64 planar
+// surface of FormatID 12, a mipmapped texture, a buffer object and a DMA
+// buffer; the surface is locked, written and unlocked, read back as RGBA and
+// BGRA, copied onto a second surface with a destination box that leaves it
+// (the copy lands where the clipping says), and a released render target
+// stays bound nowhere. Every allocation is given back at the end.
+#include <cstdio>
+#include <cstring>
+
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "WDDM/RsTexture.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+using namespace GlResourceDesc;
+
+constexpr MUINT32 kPixel(MUINT32 x, MUINT32 y) { return 0xFF000000u | y << 8 | x; }
+
+bool Surface(GLCoreLink& link, MUINT32 handle, MUINT32 w, MUINT32 h) {
+    CQelOglEscCreateSurfaceResource e;
+    const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, w, h, 0, 0};
+    std::memcpy(e.auiCreate, words, sizeof words);
+    e.uiHandle = handle;
+    return RunEscape(link, e) == kGlStatusOk;
+}
+
+bool Write(GLCoreLink& link, MUINT32 handle, MUINT32 w, MUINT32 h, MUINT32 base) {
+    CQelOglEscLockSurface lock;
+    lock.uiHandle = handle;
+    lock.bWrite = 1;
+    if (RunEscape(link, lock) != kGlStatusOk) return false;
+    for (MUINT32 y = 0; y < h; ++y)
+        for (MUINT32 x = 0; x < w; ++x) {
+            const MUINT32 v = base | kPixel(x, y);
+            std::memcpy(static_cast<MUINT8*>(lock.pvData) + y * lock.uiRowPitch + 4 * x, &v, 4);
+        }
+    CQelOglEscUnlockSurface unlock;
+    unlock.uiHandle = handle;
+    return RunEscape(link, unlock) == kGlStatusOk;
+}
+
+// One pixel read back through escape 25 (BGRA: the stored order).
+MUINT32 Read(GLCoreLink& link, MUINT32 handle, MUINT32 x, MUINT32 y, MUINT32 height) {
+    MUINT32 v = 0;
+    CQelOglEscPixelBlit e;
+    e.oRequest = GlReadRequest{handle, &v, 1, {0, 3, 0}, 0x80E1, MINT32(x), MINT32(height - 1 - y), MINT32(x + 1),
+                               MINT32(height - y), 0};
+    return RunEscape(link, e) == kGlStatusOk ? v : 0xBADBAD00u;
+}
+
+bool LinkRoad(RunServices* services, const render::RenderRoad::Memory&, const render::RenderRoad::Tick& tick) {
+    if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
+    const MUINT32 before = services->LiveAllocations();
+    bool ok = true;
+    {
+        RsContext context;
+        GLCoreLink link;
+        link.SetServices(services);
+        {
+            DeviceLockScope lock;
+            ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
+        }
+        if (ok) std::printf("   device up: GL side %u, level %u, render context current\n", link.IsGLSide(),
+                            link.DeviceOptions()->Word(0));
+        ok = ok && RenderCheck(Surface(link, 1, 64, 64) && Surface(link, 2, 64, 64), "two 64x64 planar surfaces, FormatID 12");
+        CQelOglEscCreateSurfaceResource tex;
+        const MUINT32 words[8] = {kFlagMipmapped, 0, 2, 21, 64, 64, 1, 6};
+        std::memcpy(tex.auiCreate, words, sizeof words);
+        tex.uiHandle = 3;
+        ok = ok && RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a texture of seven levels");
+        const MUINT32 data[64] = {};
+        CQelOglEscBufferAlloc buffer;
+        buffer.uiSize = sizeof data;
+        buffer.pvData = data;
+        buffer.uiUsage = 1;
+        buffer.uiHandle = 4;
+        CQelOglEscDmaBufferAlloc dma;
+        dma.uiSize = 65536;
+        dma.uiUsage = 1;
+        dma.uiHandle = 5;
+        ok = ok && RenderCheck(RunEscape(link, buffer) == kGlStatusOk && RunEscape(link, dma) == kGlStatusOk,
+                               "a buffer object and a DMA buffer");
+        if (ok) std::printf("   DMA buffer of %u bytes at board address 0x%X\n", dma.uiResultSize, dma.uiAddress);
+        ok = ok && RenderCheck(Write(link, 1, 64, 64, 0) && Write(link, 2, 64, 64, 0x00110000u), "lock, write, unlock");
+        if (ok) {
+            MUINT32 rgba = 0, bgra = 0;
+            CQelOglEscPixelBlit e;
+            e.oRequest = GlReadRequest{1, &rgba, 1, {0, 3, 0}, 0x1908, 5, 63 - 7, 6, 64 - 7, 0};
+            ok = RunEscape(link, e) == kGlStatusOk;
+            e.oRequest.uiGlFormat = 0x80E1;
+            e.oRequest.pvDestination = &bgra;
+            ok = ok && RunEscape(link, e) == kGlStatusOk;
+            std::printf("   pixel (5, 7) read back: RGBA %08X, BGRA %08X (written %08X)\n", rgba, bgra, kPixel(5, 7));
+            ok = RenderCheck(ok && bgra == kPixel(5, 7) && rgba == 0xFF050700u, "read back in both pixel orders");
+        }
+        if (ok) {
+            // A 32x32 box copied to (48, 8): 16 columns land, cut from the source's corner.
+            CQelOglEscCopySurface copy;
+            copy.uiSource = 1;
+            copy.uiDestination = 2;
+            const MINT32 src[6] = {0, 0, 0, 32, 32, 1}, dst[6] = {48, 8, 0, 80, 40, 1};
+            std::memcpy(copy.aiSourceBox, src, sizeof src);
+            std::memcpy(copy.aiDestinationBox, dst, sizeof dst);
+            const MUINT64 tag = link.GetMainWriter()->GetNextTag();
+            ok = RenderCheck(RunEscape(link, copy) == kGlStatusOk && link.Submit(&context) == 1, "copy and submit");
+            bool passed = false;
+            for (int i = 0; ok && !passed && i < 100000; ++i) {
+                passed = !services->IsTagPending(static_cast<MUINT32>(tag), static_cast<MUINT32>(tag >> 32), ~0u);
+                if (!passed && !tick()) break;
+            }
+            ok = RenderCheck(ok && passed, "the copy's tag passed");
+            const MUINT32 landed = Read(link, 2, 48, 8, 64), edge = Read(link, 2, 63, 39, 64), outside = Read(link, 2, 47, 8, 64);
+            std::printf("   copy to (48, 8): (48, 8) holds %08X, (63, 39) %08X, (47, 8) kept %08X\n", landed, edge, outside);
+            // The direct requester maps surfaces through the board's CPU window, so
+            // the CPU reads what the engine wrote.
+            if (DirectRequesterAsked())
+                ok = RenderCheck(ok && landed == kPixel(0, 0) && edge == kPixel(15, 31) && outside == (0x00110000u | kPixel(47, 8)),
+                                 "the copy landed where the clipping says");
+        }
+        ok = ok && RenderCheck(link.SetRenderTarget(0, 2, 0, 0) == 1, "surface 2 bound as render target");
+        RsDrawObject* target = link.FindSurfaceByHandle(2);
+        CQelOglEscReleaseResource release(2);
+        ok = ok && RenderCheck(RunEscape(link, release) == kGlStatusOk && !link.IsBound(kSlotRenderTarget, target, 0) &&
+                                   context.Main()->apTarget[0] == nullptr,
+                               "the released render target is bound nowhere");
+        for (MUINT32 h : {1u, 3u}) {
+            CQelOglEscReleaseResource r(h);
+            RunEscape(link, r);
+        }
+        CQelOglEscBufferRelease b(4);
+        CQelOglEscDmaBufferRelease d(5);
+        RunEscape(link, b);
+        RunEscape(link, d);
+        link.RemoveContext(&context);
+    }
+    const MUINT32 after = services->LiveAllocations();
+    services->ReleaseDrawingBuffer();
+    std::printf("   allocations: %u before the link, %u after its shutdown\n", before, after);
+    return RenderCheck(ok && after == before, "every allocation given back");
+}
+
+}  // namespace
+
+bool RunGLDeviceLink() { return RunOnRenderBoard(LinkRoad); }
+
+}  // namespace tb

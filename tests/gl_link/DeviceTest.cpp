@@ -1,0 +1,258 @@
+// GLCoreLink on the simulated board through LinuxServices, with either
+// requester: the device comes up, the escapes' operations create a planar
+// surface, a mipmapped texture, buffers and a DMA buffer, write and lock
+// them, read a rectangle back in both pixel orders, copy with clipping, and
+// a released render target stays bound nowhere.
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/OS/Vista/Win32Calls.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsTexture.h"
+#include "tests/rs_e2e/RoadFixture.h"
+
+namespace {
+
+using rsroad::Mode;
+using rsroad::Road;
+using namespace GlResourceDesc;
+
+constexpr MUINT32 kPlanar = 1, kTexture = 2, kTarget = 3;
+
+class GlDeviceTest : public Road {
+protected:
+    void Finish() override {
+        if (link != nullptr) {
+            link->ReleaseSurfaceResource(kPlanar);
+            link->ReleaseSurfaceResource(kTexture);
+            link->ReleaseSurfaceResource(kTarget);
+            link->ReleaseBuffer(7);
+            link->ReleaseDmaBuffer(9);
+            delete link;
+            link = nullptr;
+        }
+        if (drawingBuffer) services->ReleaseDrawingBuffer();
+    }
+    void Start() {
+        ASSERT_TRUE(services->AcquireDrawingBuffer());
+        drawingBuffer = true;
+        link = MNew<GLCoreLink>();
+        ASSERT_NE(link, nullptr);
+        link->SetServices(services);
+        DeviceLockScope lock;
+        ASSERT_TRUE(link->InitDevice(&context));
+        ASSERT_EQ(link->CurrentContext(), &context);
+        ASSERT_NE(link->DrawEngine(), nullptr);
+    }
+    // A 64x64 planar surface of FormatID 12.
+    MUINT32 CreatePlanar(MUINT32 handle, MUINT32 w = 64, MUINT32 h = 64) {
+        const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, w, h, 0, 0};
+        return link->CreateSurfaceResource(words, handle);
+    }
+    void Fill(MUINT32 handle, MUINT32 w, MUINT32 h) {
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(handle, 0, 0, nullptr, 1, &r), kGlStatusOk);
+        for (MUINT32 y = 0; y < h; ++y)
+            for (MUINT32 x = 0; x < w; ++x) {
+                const MUINT32 v = 0x11000000u | y << 12 | x;
+                std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &v, 4);
+            }
+        ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+    }
+
+    GLCoreLink* link = nullptr;
+    RsContext context;
+    bool drawingBuffer = false;
+};
+
+TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {
+    Start();
+    ASSERT_EQ(CreatePlanar(kPlanar), kGlStatusOk);
+    RsDrawObject* planar = link->FindSurfaceByHandle(kPlanar);
+    ASSERT_NE(planar, nullptr);
+    ASSERT_NE(planar->Planar(), nullptr);
+    EXPECT_EQ(planar->Planar()->GetSubSurface(0)->GetFormat(), 12u);
+
+    const MUINT32 tex[8] = {kFlagMipmapped, 0, 2, 21, 64, 64, 1, 6};
+    ASSERT_EQ(link->CreateSurfaceResource(tex, kTexture), kGlStatusOk);
+    RsTexture* t = link->FindSurfaceByHandle(kTexture)->Texture();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->SubresourceCount(), 7u);
+    GlLockResult lr{};
+    EXPECT_EQ(link->LockSurface(kTexture, 3, 0, nullptr, 1, &lr), kGlStatusOk);
+    EXPECT_NE(lr.pvData, nullptr);
+    EXPECT_EQ(link->UnlockSurface(kTexture, 3, 0), kGlStatusOk);
+    EXPECT_EQ(link->LockSurface(99, 0, 0, nullptr, 1, &lr), kGlStatusNoSurface);
+
+    // A buffer object with its data, then a write into it; a DMA buffer.
+    std::vector<MUINT8> data(256);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<MUINT8>(i);
+    ASSERT_EQ(link->AllocBuffer(256, data.data(), 1, 7), kGlStatusOk);
+    const MUINT8 patch[16] = {0xAA, 0xBB, 0xCC, 0xDD, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(link->WriteResource(7, 16, patch, 0, 8), kGlStatusOk);
+    EXPECT_EQ(link->WriteResource(7, 16, patch, 0, 248), kGlStatusLockFailed) << "past the end";
+    EXPECT_EQ(link->WriteResource(7, 16, patch, 0, 0xFFFFFFF8u), kGlStatusLockFailed) << "no 32-bit wrap";
+    RsDrawObject* b = link->FindBufferByHandle(7);
+    ASSERT_NE(b, nullptr);
+    RsDrawLock l{kLockReadOnly, 0, 256, nullptr, 0};
+    ASSERT_EQ(b->Lock(&l), 1u);
+    const MUINT8* p = static_cast<const MUINT8*>(l.pvData);
+    EXPECT_EQ(p[7], 7);
+    EXPECT_EQ(std::memcmp(p + 8, patch, 16), 0);
+    EXPECT_EQ(p[24], 24);
+    b->Unlock();
+    MUINT32 address = 0, size = 0;
+    ASSERT_EQ(link->AllocDmaBuffer(4096, 1, 9, &address, &size), kGlStatusOk);
+    EXPECT_NE(address, 0u);
+    EXPECT_EQ(size, 4096u);
+    EXPECT_EQ(link->WriteResource(9, 16, patch, 0, 0), kGlStatusFailed) << "a DMA buffer is not a buffer object";
+    EXPECT_NE(link->FindResourceByHandle(9), nullptr);
+    EXPECT_EQ(link->ReleaseDmaBuffer(9), kGlStatusOk);
+    EXPECT_EQ(link->ReleaseDmaBuffer(9), kGlStatusFailed);
+    EXPECT_EQ(link->ReleaseBuffer(7), kGlStatusOk);
+    EXPECT_EQ(link->ReleaseSurfaceResource(kTexture), kGlStatusOk);
+    EXPECT_EQ(link->ReleaseSurfaceResource(kTexture), kGlStatusReleaseFailed);
+}
+
+TEST_P(GlDeviceTest, ReadBackInBothPixelOrders) {
+    Start();
+    ASSERT_EQ(CreatePlanar(kPlanar, 16, 8), kGlStatusOk);
+    Fill(kPlanar, 16, 8);
+    MUINT32 out[2 * 4] = {};
+    GlReadRequest q{kPlanar, out, 4, {0, 3, 0}, 0x1908, 2, 5, 4, 7, 1};
+    ASSERT_EQ(link->ReadSurfacePixels(q), kGlStatusOk);
+    // FormatID 12 read as RGBA: red and blue exchanged; flipped: row 6 first.
+    auto swapped = [](MUINT32 v) { return (v & 0xFF00FF00u) | (v >> 16 & 0xFF) | (v & 0xFF) << 16; };
+    const MUINT32 p62 = 0x11000000u | 6 << 12 | 2, p63 = 0x11000000u | 6 << 12 | 3;
+    const MUINT32 p52 = 0x11000000u | 5 << 12 | 2;
+    EXPECT_EQ(out[0], swapped(p62));
+    EXPECT_EQ(out[1], swapped(p63));
+    EXPECT_EQ(out[4], swapped(p52)) << "the next destination row is 4 pixels on";
+    q.uiGlFormat = 0x80E1;  // BGRA: bytes unchanged
+    ASSERT_EQ(link->ReadSurfacePixels(q), kGlStatusOk);
+    EXPECT_EQ(out[0], p62);
+    q.bFlip = 0;  // unflipped: first row is height - bottom = 1
+    ASSERT_EQ(link->ReadSurfacePixels(q), kGlStatusOk);
+    EXPECT_EQ(out[0], 0x11000000u | 1 << 12 | 2);
+    EXPECT_EQ(out[4], 0x11000000u | 2 << 12 | 2);
+    // Refusals: another mode, another GL format, a rectangle outside, short rows.
+    GlReadRequest bad = q;
+    bad.auiMode[1] = 2;
+    EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
+    bad = q;
+    bad.uiGlFormat = 0x1907;
+    EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
+    bad = q;
+    bad.iBottom = 9;
+    EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
+    bad = q;
+    bad.uiDestinationRowPixels = 1;
+    EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
+}
+
+TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {
+    Start();
+    ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);
+    RsDrawObject* target = link->FindSurfaceByHandle(kTarget);
+    ASSERT_EQ(link->SetRenderTarget(1, kTarget, 0, 0), 1u);
+    EXPECT_TRUE(link->IsBound(kSlotRenderTarget, target, 1));
+    // A second render context binds it too.
+    RsContext other;
+    {
+        DeviceLockScope lock;
+        link->SetCurrentContext(&other);
+    }
+    ASSERT_EQ(link->SetRenderTarget(0, kTarget, 0, 0), 1u);
+    EXPECT_EQ(other.Main()->apTarget[0], target);
+    EXPECT_EQ(link->ReleaseSurfaceResource(kTarget), kGlStatusOk);
+    EXPECT_EQ(other.Main()->apTarget[0], nullptr);
+    EXPECT_EQ(context.Main()->apTarget[1], nullptr);
+    EXPECT_FALSE(link->IsBound(kSlotRenderTarget, target, 0));
+    link->RemoveContext(&other);
+    EXPECT_EQ(link->CurrentContext(), link->DefaultContext());
+    EXPECT_EQ(link->BindingRecordCount(), 1u);
+}
+
+TEST_P(GlDeviceTest, EscapesRunTheirOperations) {
+    Start();
+    // 16 twice on one handle: the second resource replaces the first in the map.
+    CQelOglEscCreateSurfaceResource create;
+    const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, 32, 32, 0, 0};
+    std::memcpy(create.auiCreate, words, sizeof words);
+    create.uiHandle = kPlanar;
+    ASSERT_EQ(RunEscape(*link, create), kGlStatusOk);
+    RsDrawObject* first = link->FindSurfaceByHandle(kPlanar);
+    CQelOglEscCreateSurfaceResource again = create;
+    again.auiCreate[4] = 16;
+    ASSERT_EQ(RunEscape(*link, again), kGlStatusOk);
+    RsDrawObject* second = link->FindSurfaceByHandle(kPlanar);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->Planar()->GetSubSurface(0)->GetWidth(), 16u);
+    link->DestroyResource(first);  // the map no longer reaches it; its owner frees it
+
+    // 20 on a handle never created: 13, and the result words as the creator set them.
+    CQelOglEscLockSurface lock;
+    lock.uiHandle = 77;
+    lock.uiRowPitch = 0xABCD;
+    EXPECT_EQ(RunEscape(*link, lock), kGlStatusNoSurface);
+    EXPECT_EQ(lock.uiRowPitch, 0xABCDu);
+    EXPECT_EQ(lock.iStatus, -1);
+    lock.uiHandle = kPlanar;
+    lock.bWrite = 1;
+    ASSERT_EQ(RunEscape(*link, lock), kGlStatusOk);
+    EXPECT_NE(lock.pvData, nullptr);
+    EXPECT_GE(lock.uiRowPitch, 16u * 4);
+    CQelOglEscUnlockSurface unlock;
+    unlock.uiHandle = kPlanar;
+    EXPECT_EQ(RunEscape(*link, unlock), kGlStatusOk);
+
+    // 13, 15 and 14 on a buffer object; 7 and 8 on a DMA buffer.
+    const MUINT32 initial[4] = {1, 2, 3, 4};
+    CQelOglEscBufferAlloc alloc;
+    alloc.uiSize = sizeof initial;
+    alloc.pvData = initial;
+    alloc.uiUsage = 1;
+    alloc.uiHandle = 7;
+    ASSERT_EQ(RunEscape(*link, alloc), kGlStatusOk);
+    EXPECT_EQ(alloc.GetUndoCode(), 14u);
+    CQelOglEscBufferData write;
+    const MUINT32 w = 0xCAFE;
+    write.uiHandle = 7;
+    write.uiOffset = 4;
+    write.uiSize = 4;
+    write.pvData = &w;
+    EXPECT_EQ(RunEscape(*link, write), kGlStatusOk);
+    CQelOglEscDmaBufferAlloc dma;
+    dma.uiSize = 8192;
+    dma.uiUsage = 2;
+    dma.uiHandle = 9;
+    ASSERT_EQ(RunEscape(*link, dma), kGlStatusOk);
+    EXPECT_EQ(dma.uiResultSize, 8192u);
+    CQelOglEscDmaBufferRelease dmaRelease(9);
+    EXPECT_EQ(RunEscape(*link, dmaRelease), kGlStatusOk);
+    CQelOglEscBufferRelease release(7);
+    EXPECT_EQ(RunEscape(*link, release), kGlStatusOk);
+    EXPECT_EQ(RunEscape(*link, release), kGlStatusFailed);
+
+    // Escapes without a Linux meaning answer their fixed status; 42 fails without stopping.
+    CQelOglEscTexImageOp texImage;
+    EXPECT_EQ(RunEscape(*link, texImage), 1u);
+    CQelOglEscMonitorUpdate monitor;
+    EXPECT_EQ(RunEscape(*link, monitor), 0u);
+    CQelOglEscLinkInit init;
+    EXPECT_EQ(RunEscape(*link, init), 0u);
+    EXPECT_EQ(init.uiWord5, 1u);
+    const MUINT32 assertions = Win32AssertionCount();
+    VertexPathEscapeA vertex;
+    EXPECT_EQ(vertex.Execute(*link, 0, 2, 3, 4), kGlStatusFailed);
+    EXPECT_EQ(vertex.auiZero[0], 3u);
+    EXPECT_EQ(vertex.auiZero[1], 4u);
+    EXPECT_EQ(vertex.auiZero[2], 2u);
+    EXPECT_EQ(Win32AssertionCount(), assertions + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDeviceTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The GL side's resource descriptions: format translation, flag bytes,
+// kind and pool codes, and the size records of textures with borders, mip
+// levels, cube faces and block-compressed formats.
+#include <gtest/gtest.h>
+
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+
+namespace {
+
+using namespace GlResourceDesc;
+
+TEST(GlResourceDesc, FormatCodes) {
+    struct Row {
+        MUINT32 code, format;
+    } rows[] = {{21, 12}, {23, 10}, {20, 13}, {31, 14}, {32, 15}, {67, 0}, {72, 5}, {100, 92}, {104, 22},
+                {27, 0xFFFFFFFFu}, {105, 0xFFFFFFFFu}, {19, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}};
+    for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
+}
+
+TEST(GlResourceDesc, KindPoolAndFlagBytes) {
+    EXPECT_EQ(ResourcePoolCode(kFlagBuffer | kFlagClientMemory), 1u);
+    EXPECT_EQ(ResourcePoolCode(kFlagBuffer | kFlagStatic), 3u);
+    EXPECT_EQ(ResourcePoolCode(kFlagBuffer), 2u);
+    EXPECT_EQ(ResourcePoolCode(kFlagDmaA), 4u);
+    EXPECT_EQ(ResourcePoolCode(kFlagDmaA | kFlagStatic), 3u);
+    EXPECT_EQ(ResourcePoolCode(kFlagDmaB), 1u);
+    EXPECT_EQ(ResourcePoolCode(kFlagPlanar | kFlagDmaB), 2u) << "bit 8 first";
+    EXPECT_EQ(ResourcePoolCode(0), 2u);
+    EXPECT_EQ(ResourceKindCode(0, 0, 2), 16u);
+    EXPECT_EQ(ResourceKindCode(kFlagPlanar, 0, 0), 15u);
+    EXPECT_EQ(ResourceKindCode(kFlagDepth, 0, 0), 13u);
+    EXPECT_EQ(ResourceKindCode(kFlagBuffer, 0, 0), 1u);
+    EXPECT_EQ(ResourceKindCode(0, 0, 0), 17u);
+    EXPECT_EQ(ResourceKindCode(0, 0, 5), 17u) << "type 5 is not among 2, 3, 4";
+    EXPECT_EQ(BuildResourceFlagBytes(kFlagPlanar | kFlagDepth, 0, 0), 0x3u);
+    EXPECT_EQ(BuildResourceFlagBytes(0, 0, 4), 0x30000u);
+    EXPECT_EQ(BuildResourceFlagBytes(0, 0, 3), 0x50000u);
+    EXPECT_EQ(BuildResourceFlagBytes(kFlagDmaA | kFlagDmaB, 0, 0), 0x180000u);
+}
+
+TEST(GlResourceDesc, BorderedMipmappedTexture) {
+    SizeRecords r;
+    ASSERT_TRUE(BuildSizeRecords(kFlagBorder | kFlagMipmapped, 2, 12, 5, 3, 1, 3, &r));
+    ASSERT_EQ(r.uiCount, 4u);
+    EXPECT_EQ(r.uiLevelField, 4u);
+    const MUINT32 want[4][2] = {{3, 1}, {1, 1}, {1, 1}, {1, 1}};
+    for (MUINT32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.aoRecords[i].uiWidth, want[i][0]) << i;
+        EXPECT_EQ(r.aoRecords[i].uiHeight, want[i][1]) << i;
+        EXPECT_EQ(r.aoRecords[i].uiPitch, 0u);
+    }
+}
+
+TEST(GlResourceDesc, CubeFacesOneAfterAnother) {
+    SizeRecords r;
+    ASSERT_TRUE(BuildSizeRecords(kFlagMipmapped, 4, 12, 8, 8, 0, 1, &r));
+    ASSERT_EQ(r.uiCount, 12u);
+    for (MUINT32 f = 0; f < 6; ++f) {
+        EXPECT_EQ(r.aoRecords[2 * f].uiWidth, 8u) << f;
+        EXPECT_EQ(r.aoRecords[2 * f + 1].uiWidth, 4u) << f;
+        EXPECT_EQ(r.aoRecords[2 * f].uiDepth, 1u) << "depth 0 counts as 1";
+    }
+    EXPECT_FALSE(BuildSizeRecords(kFlagMipmapped, 4, 12, 8, 8, 0, 32, &r)) << "33 levels do not fit";
+}
+
+TEST(GlResourceDesc, BlockCompressedPitches) {
+    struct Row {
+        MUINT32 format, width, pitch;
+    } rows[] = {{1, 7, 16}, {0, 7, 16}, {5, 7, 32}, {3, 7, 32}, {0, 8, 16}, {3, 9, 48}};
+    for (const Row& row : rows) {
+        SizeRecords r;
+        ASSERT_TRUE(BuildSizeRecords(0, 2, row.format, row.width, 7, 1, 0, &r));
+        EXPECT_EQ(r.aoRecords[0].uiPitch, row.pitch) << row.format << " " << row.width;
+        EXPECT_EQ(r.aoRecords[0].uiSize, 2 * row.pitch) << "height 7: two block rows";
+    }
+}
+
+TEST(GlResourceDesc, OtherTypesKeepOneRecord) {
+    SizeRecords r;
+    ASSERT_TRUE(BuildSizeRecords(kFlagBuffer, 0, 92, 100, 1, 0, 5, &r));
+    EXPECT_EQ(r.uiCount, 1u);
+    EXPECT_EQ(r.uiLevelField, 0u);
+    EXPECT_EQ(r.aoRecords[0].uiDepth, 0u);
+    ASSERT_TRUE(BuildSizeRecords(0x08, 0, 92, 100, 1, 0, 5, &r));
+    EXPECT_EQ(r.uiLevelField, 1u);
+    EXPECT_EQ(r.aoRecords[0].uiDepth, 1u);
+}
+
+TEST(GlCopyClip, DestinationBoxBeyondTheSurface) {
+    // 64x64 surfaces; the destination box reaches 16 pixels past the right edge.
+    GlCopyRequest q{1, 2, {0, 0, 0, 32, 32, 1}, {48, 8, 0, 80, 40, 1}};
+    Rect32 s{}, d{};
+    ASSERT_TRUE(ClipSurfaceCopy(q, 64, 64, 64, 64, &s, &d));
+    EXPECT_EQ(s, (Rect32{0, 0, 16, 32})) << "cut to the clipped size from the source's corner";
+    EXPECT_EQ(d, (Rect32{48, 8, 64, 40})) << "lands at the destination box's corner";
+}
+
+TEST(GlCopyClip, SourceOutsideCopiesNothing) {
+    GlCopyRequest q{1, 2, {70, 0, 0, 90, 10, 1}, {0, 0, 0, 20, 10, 1}};
+    Rect32 s{}, d{};
+    EXPECT_FALSE(ClipSurfaceCopy(q, 64, 64, 64, 64, &s, &d));
+    GlCopyRequest q2{1, 2, {0, 0, 0, 20, 10, 1}, {-30, 0, 0, -10, 10, 1}};
+    EXPECT_FALSE(ClipSurfaceCopy(q2, 64, 64, 64, 64, &s, &d)) << "destination wholly outside";
+}
+
+TEST(GlDeviceOptions, GlValuesOverTheRenderCoreRecord) {
+    RsDeviceConfig c;
+    FillGlDeviceOptions(&c, 5, 9, 5, 1);
+    EXPECT_EQ(c.Word(0), 5u);
+    EXPECT_EQ(c.Word(1), 9u);
+    EXPECT_EQ(c.Word(2), 5u);
+    EXPECT_EQ(c.Word(3), 1u);
+    EXPECT_EQ(c.Word(6), 0xFEFEFEFEu);
+    EXPECT_EQ(c.Word(30), 0xFEFEFEFEu);
+    EXPECT_EQ(c.Word(43), 704u);
+    EXPECT_EQ(c.Word(52), 3u);
+    EXPECT_EQ(c.Word(55), 0x200u);
+    EXPECT_EQ(c.Word(59), 0x80000000u);
+    EXPECT_EQ(c.Word(64), 1u);
+    // Fields 66..70 of the GL record are the render core's 65..69, reached through the pointers.
+    const MUINT32 tail[5] = {3, 35, 0, 3, 0};
+    for (MUINT32 i = 0; i < 5; ++i) EXPECT_EQ(*c.Pointer(44 + i), tail[i]) << i;
+}
+
+}  // namespace
