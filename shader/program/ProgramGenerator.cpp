@@ -942,6 +942,40 @@ MBOOL ProgramGenerator::BindDepthCompanion() {
     }
 }
 
+void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) const {
+    const PipelineOutputRecord& r = oRecord;
+    if (o != nullptr) {
+        MUINT32 n = 0;
+        for (MUINT32 i = 0; i < HwStateGroup6::kTargets; ++i) {
+            o->aoColorTarget[i] = r.aoTargetDescriptor[i];
+            o->auColorTargetReg[i] = r.auiTargetFormatWord[i];
+            if (r.apBoundTargets[i] != nullptr) {
+                n = i + 1;
+                o->uiInUse |= 1u << i;
+                o->uiDirty |= 1u << i;
+            } else {
+                o->uiInUse &= ~(1u << i);
+            }
+        }
+        o->uiColorTargetCount = n;
+        o->oRegB8Surface = r.oDepthAddress;
+        o->uiRegB9 = r.uiDepthFormatWord;
+        if (r.poBoundDepth != nullptr) o->uiInUse |= 1u << 4;
+        else o->uiInUse &= ~(1u << 4);
+        o->uiDirty |= 1u << 4;
+        const MINT32 rects[8] = {r.ausDrawRect[0],    r.ausDrawRect[1],    r.ausDrawRect[2],    r.ausDrawRect[3],
+                                 r.ausScissorRect[0], r.ausScissorRect[1], r.ausScissorRect[2], r.ausScissorRect[3]};
+        ApplySelectorRects(rects, o);
+    }
+    if (p != nullptr && oProgramSet.m_usCount != 0) {
+        const HwProgram& prog = oProgramSet.m_pPrograms[0];
+        p->oProgramSurface = kDefaultSurfaceAddress;
+        p->uiProgramLength = prog.m_uiWordCount;
+        p->pProgramWords = reinterpret_cast<const MUINT32*>(prog.m_pWords);
+        p->uiDirty |= 1;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Pass helpers of the draw engine
 

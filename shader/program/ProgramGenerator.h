@@ -102,6 +102,11 @@ public:
         return f >= 27 && f <= 42 ? k[f - 27] : 0;
     }
 
+    // Hands the output record and the first program's words to the state
+    // emitter's output and program parts: colour targets 0-3 and the depth
+    // surface with their format words, the draw and scissor rectangles.
+    void FillStateParts(HwStateGroup6* poOutput, HwStateGroup4* poProgram) const;
+
     // Loads the state record from the render context's main group (and the
     // window values from the owner); the surfaces become adapters over the
     // group's resources.

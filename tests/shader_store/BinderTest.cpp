@@ -7,6 +7,7 @@
 
 #include "shader/pipeline/ProgramBinders.h"
 #include "tests/shader_common/AllocatorFixture.h"
+#include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_common/ProgramKit.h"
 
 namespace {
@@ -27,8 +28,9 @@ std::vector<MUINT32> Selectors(const FetchRecord& r) {
     return {kX.Get(r.uiControl), kY.Get(r.uiControl), kZ.Get(r.uiControl), kW.Get(r.uiControl)};
 }
 
-class BinderTest : public shadertest::WithAllocator {
+class BinderTest : public ::testing::Test {
 protected:
+    storetest::LiveAllocator live;
     ProgramStatePart part{};
     void SetUp() override { part.Reset(); }
 };
@@ -305,7 +307,6 @@ TEST_F(StageTest, SamplerRefresh) {
         HwPairedInput r = shadertest::Paired(0, 1, 0x40);
         r.m_ucSlot = 2;
         r.m_ucCount = r.m_ucEffectiveCount = 2;
-        r.m_ucFlagB = 1;
         p.AddPairedInput(r);
     });
     StageBinder sb;
@@ -313,7 +314,7 @@ TEST_F(StageTest, SamplerRefresh) {
     const SamplerSlot& s = parts[0].aSamplers[0];
     EXPECT_EQ(parts[0].uiSamplerCount, 1u);
     EXPECT_EQ(parts[0].uiUnitCount, 1u);
-    EXPECT_EQ(s.uiTextureKind, 1u);  // flag b, resource kind 1
+    EXPECT_EQ(s.uiTextureKind, 1u);  // a two-coordinate 2-D texture
     EXPECT_EQ(s.uiCoordinateMode, 1u);
     EXPECT_EQ(s.uiCoordinateSource, 4u);
     EXPECT_EQ(parts[0].aUnits[0].uiCoordinateCount, 1u);

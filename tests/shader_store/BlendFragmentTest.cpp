@@ -7,6 +7,7 @@
 
 #include "shader/program/BlendFragment.h"
 #include "tests/shader_common/AllocatorFixture.h"
+#include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_common/ProgramKit.h"
 
 namespace {
@@ -20,8 +21,9 @@ MUINT64 Enc(F f, A... a) {
 }
 #define ENC(name, ...) Enc([](HwInstructionWord* w, auto... a) { W::Encode##name(w, a...); }, __VA_ARGS__)
 
-class BlendTest : public shadertest::WithAllocator {
+class BlendTest : public ::testing::Test {
 protected:
+    storetest::LiveAllocator live;
     BlendState s{};
     GenProgramTemplate171 t;
     GeneratorInputMap map{};
@@ -116,8 +118,9 @@ TEST_F(BlendTest, FactorRules) {
     // Source factor 12 overrides the destination factor with one minus source alpha.
     EXPECT_EQ(Run(BlendState::Pack(12, 3, 1)), Run(BlendState::Pack(5, 6, 1)));
     // Formats 13 and 15: source factors 7 and 8 are one and zero and read nothing.
-    EXPECT_EQ(Run(BlendState::Pack(7, 1, 1), 13), Run(BlendState::Pack(2, 1, 1, 0, 0, 0), 13));
-    Run(BlendState::Pack(8, 2, 1), 15);
+    EXPECT_EQ(Run(BlendState::Pack(7, 2, 1), 13), Run(BlendState::Pack(2, 2, 1), 13));
+    EXPECT_FALSE(Run(BlendState::Pack(7, 1, 1), 13).empty());
+    EXPECT_TRUE(Inputs().empty());
     EXPECT_EQ(Run(BlendState::Pack(8, 2, 1), 15), Run(BlendState::Pack(1, 2, 1), 15));
     // ... as destination factors they still ask for both pairs.
     Run(BlendState::Pack(2, 7, 1), 13);

@@ -10,6 +10,7 @@
 #include "shader/link/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 #include "tests/shader_common/AllocatorFixture.h"
+#include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_common/ProgramKit.h"
 
 namespace {
@@ -84,8 +85,9 @@ public:
     MUINT32 counter = 100, windowed = 0, depthProxies = 0;
 };
 
-class GeneratorTest : public shadertest::WithAllocator {
+class GeneratorTest : public ::testing::Test {
 protected:
+    storetest::LiveAllocator live;
     FakeOwner owner;
     ProgramGenerator g;
     FakeTarget t0{30, 640, 480, 0x100000}, t1{30, 320, 200, 0x200000};
@@ -501,6 +503,36 @@ TEST_F(GeneratorTest, CompanionLink) {
     ms.format = 30;
     ASSERT_TRUE(g.BindDepthCompanion());
     EXPECT_EQ(owner.links.Count(), 0u);
+}
+
+// Every allocation of a generation failing in turn: the generation fails
+// cleanly and gives back everything it took.
+class GeneratorSweepTest : public storetest::WithCountingAllocator {};
+
+TEST_F(GeneratorSweepTest, FailedAllocationsFreeWhatTheGenerationMade) {
+    FakeOwner owner;
+    FakeTarget t0{30, 640, 480, 0x100000}, t1{30, 320, 200, 0x200000};
+    bool succeeded = false;
+    for (long n = 0; n < 400 && !succeeded; ++n) {
+        const size_t before = Live();
+        {
+            ProgramGenerator g;
+            ASSERT_TRUE(g.InitWithOwner(&owner));
+            g.oState.apRenderTargets[0] = &t0;
+            g.oState.apRenderTargets[1] = &t1;
+            g.oState.ucOutputControl = 0x10;
+            g.oState.uiAlphaFunction = 5;
+            g.oState.ucDepthControl = 0x20;
+            g.oState.uiDepthFunction = 2;
+            g.oState.uiBlendEnableMask = 3;
+            g.oState.uiBlendBits = BlendState::Pack(5, 6, 1);
+            Ration(n);
+            succeeded = g.GeneratePrograms() != 0;
+            Ration(-1);
+        }
+        EXPECT_EQ(Live(), before) << "ration " << n;
+    }
+    EXPECT_TRUE(succeeded);
 }
 
 }  // namespace
