@@ -293,12 +293,13 @@ MBOOL RsPipeline::KeysEqual(const RsPipeline& o) const {
 }
 
 MBOOL RsPipeline::GeneratePrograms() {
-    return oStages.Prepare() && oGenerator.Generate() && oGs.Generate() && oStages.Link() && oRaster.Generate() ? MTRUE
-                                                                                                                : MFALSE;
+    return oStages.Prepare() && oGenerator.GeneratePrograms() && oGs.Generate() && oStages.Link() && oRaster.Generate()
+               ? MTRUE
+               : MFALSE;
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
-    if (!oGenerator.Finish() || !oGs.Finish() || !oStages.Finish() || !oRaster.Finish() || !CollectReferencedResources())
+    if (!oGenerator.Validate() || !oGs.Finish() || !oStages.Finish() || !oRaster.Finish() || !CollectReferencedResources())
         return MFALSE;
     ClearMarks();
     return MTRUE;

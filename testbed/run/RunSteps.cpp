@@ -51,6 +51,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
         {"GL device link: escapes create, write, lock, read back, copy and release on the device", RunGLDeviceLink},
+        {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
     };
     return steps;
 }

@@ -38,5 +38,6 @@ bool RunCodeGen();
 bool RunRenderDraw();
 bool RunLowering();
 bool RunGLDeviceLink();
+bool RunProgramGenerator();
 
 }  // namespace tb

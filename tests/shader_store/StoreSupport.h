@@ -59,4 +59,10 @@ protected:
     CountingAllocator counting{nullptr};
 };
 
+// The allocator lives from before a fixture's members to after them.
+struct LiveAllocator {
+    LiveAllocator() { GlobalAllocator::Acquire(); }
+    ~LiveAllocator() { GlobalAllocator::Release(); }
+};
+
 }  // namespace storetest

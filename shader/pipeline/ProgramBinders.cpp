@@ -1,0 +1,757 @@
+#include "shader/pipeline/ProgramBinders.h"
+
+#include <string.h>
+
+#include <new>
+
+namespace {
+
+using namespace FetchBits;
+namespace IB = BinderInputBits;
+namespace EB = VertexElementBits;
+
+constexpr bool Bit(MUINT32 w, MUINT32 n) { return ((w >> n) & 1) != 0; }
+
+// Fetch format and the element components a type supplies (bit per
+// component); 0xFF: no format (defaults only).
+struct FetchType {
+    MUINT8 ucFormat, ucFixedFormat, ucComponents;
+};
+constexpr FetchType kFetchTypes[24] = {
+    {0, 0, 1},     {0, 0, 3},     {0, 0, 7},    {0, 0, 15},    {12, 12, 15}, {11, 11, 15},    {6, 6, 3},
+    {6, 6, 15},    {12, 12, 15},  {8, 7, 3},    {8, 7, 15},    {5, 5, 3},    {5, 5, 15},      {kNoFormat, kNoFormat, 0},
+    {kNoFormat, kNoFormat, 0}, {9, 9, 3}, {9, 9, 15}, {kNoFormat, kNoFormat, 0}, {13, 13, 15}, {15, 14, 15},
+    {4, 4, 3},     {4, 4, 15},    {3, 3, 15},   {4, 4, 1},
+};
+static_assert(kFetchTypes[19].ucFixedFormat == 14 && kFetchTypes[23].ucComponents == 1);
+
+MUINT32 PopCount4(MUINT32 m) { return __builtin_popcount(m & 15); }
+
+MUINT32 Control(const MUINT32* sel, MUINT32 fmt, MUINT32 reg, MUINT32 offset, MUINT32 cls) {
+    return kClass.Put(cls) | kX.Put(sel[0]) | kY.Put(sel[1]) | kZ.Put(sel[2]) | kW.Put(sel[3]) | kFormat.Put(fmt) |
+           kRegister.Put(reg) | kOffset.Put(offset);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Inputs
+
+NotifierA::Element BinderInput::Pack() const {
+    NotifierA::Element e;
+    e.uiPacked = EB::kStream.Put(uiRegister) | EB::kType.Put(uiType) | EB::kUsage.Put(uiUsage) | EB::kUsageIndex.Put(uiIndex);
+    e.uiComponents = (uiComponents & 15) | (uiDefaults & 15) << IB::kDefaultShift | (uiClassMask & 15) << IB::kClassShift |
+                     (bSwap ? IB::kSwap : 0) | (bWide ? IB::kWide : 0) | (bHigh ? IB::kHigh : 0);
+    return e;
+}
+
+BinderInput BinderInput::Unpack(const NotifierA::Element& e) {
+    const MUINT32 c = e.uiComponents;
+    return BinderInput{EB::kStream.Get(e.uiPacked), EB::kType.Get(e.uiPacked), EB::kUsage.Get(e.uiPacked),
+                       EB::kUsageIndex.Get(e.uiPacked), c & 15, (c >> IB::kDefaultShift) & 15, (c >> IB::kClassShift) & 15,
+                       (c & IB::kSwap) != 0, (c & IB::kWide) != 0, (c & IB::kHigh) != 0};
+}
+
+void ProgramStatePart::Reset() {
+    memset(static_cast<void*>(this), 0, sizeof *this);
+    oProgram.Init();
+    for (SurfaceAddress& a : aoProgramAddress) a = kDefaultSurfaceAddress;
+    for (SamplerSlot& s : aSamplers) s.oAddress = kDefaultSurfaceAddress;
+    for (UnitSlot& u : aUnits) u.oAddress = kDefaultSurfaceAddress;
+}
+
+// ---------------------------------------------------------------------------
+// Fetch records
+
+MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Element* el, const BinderInput& in,
+                                    MUINT32 bProjection, MUINT32 bFlagB, MUINT32 bSprite, MUINT32 bFixedFunction) {
+    MUINT32 sel[4];
+    for (MUINT32 c = 0; c < 4; ++c) sel[c] = Bit(in.uiDefaults, c) ? kOne : kZero;
+    const MUINT32 type = el != nullptr ? EB::kType.Get(el->uiPacked) : in.uiType;
+    MUINT32 stream = el != nullptr ? EB::kStream.Get(el->uiPacked) : 36;
+    MUINT32 offset = el != nullptr ? EB::kOffset.Get(el->uiPacked) : 0;
+    const FetchType ft = type < 24 ? kFetchTypes[type] : FetchType{kNoFormat, kNoFormat, 0};
+    MUINT32 fmt = bFixedFunction ? ft.ucFixedFormat : ft.ucFormat;
+    if (type == 22) fmt = bSprite ? 0 : 3;
+    if (el == nullptr) {
+        if (type == 20 && in.uiUsage == 17) {
+            stream = 35;
+            offset = in.uiIndex == 6 ? 0 : in.uiIndex == 7 ? 1 : 2;
+        }
+        if (type == 22) stream = 34;
+    } else {
+        const MUINT32 have = el->uiComponents & 15;
+        if (in.bWide && type <= 3) {
+            fmt = 4;
+            if (in.uiComponents & 12) offset += 2;
+            const MUINT32 xz = in.bHigh ? 1 : 0, yw = in.bHigh ? 3 : 2;
+            const MUINT32 words[4] = {xz, yw, xz, yw};
+            for (MUINT32 c = 0; c <= type; ++c) sel[c] = words[c];
+        } else if (type == 4) {
+            static constexpr MUINT32 kSwapped[4] = {2, 1, 0, 3};
+            for (MUINT32 c = 0; c < 4; ++c)
+                if (Bit(have, kSwapped[c])) sel[c] = kSwapped[c];
+        } else if (type == 22 && (in.uiComponents & 15) != 15) {
+            if (Bit(have, 0)) sel[3] = 0;
+        } else {
+            for (MUINT32 c = 0; c < 4; ++c)
+                if (Bit(ft.ucComponents, c) && Bit(have, c)) sel[c] = c;
+        }
+    }
+    if (bFlagB) sel[3] = sel[0];
+    for (MUINT32 c = 0; c < 4; ++c)
+        if (!Bit(in.uiComponents, c) && !(c == 3 && bProjection)) sel[c] = kUnwritten;
+    if (in.bSwap) {
+        const MUINT32 x = sel[0], y = sel[1];
+        sel[0] = sel[2];
+        sel[1] = sel[3];
+        sel[2] = x;
+        sel[3] = y;
+    }
+    // The class mask splits element selectors into those inside and outside it.
+    bool anyInside = false, anyOutside = false;
+    for (MUINT32 c = 0; c < 4; ++c) {
+        if (sel[c] > 3) continue;
+        if (Bit(in.uiClassMask, sel[c])) anyInside = true;
+        else anyOutside = true;
+    }
+    const MUINT32 reg = in.uiRegister & 31;
+    FetchRecord recs[2];
+    MUINT32 n = 0;
+    if (!(anyInside && anyOutside)) {
+        recs[n++] = {Control(sel, fmt, reg, offset, anyInside ? 1 : 0), stream & 63};
+    } else {
+        for (MUINT32 inside : {1u, 0u}) {
+            MUINT32 s[4];
+            for (MUINT32 c = 0; c < 4; ++c)
+                s[c] = sel[c] <= 3 && Bit(in.uiClassMask, sel[c]) == (inside != 0) ? sel[c] : kUnwritten;
+            recs[n++] = {Control(s, fmt, reg, offset, inside), stream & 63};
+        }
+    }
+    if (part->uiFetchCount + n > ProgramStatePart::kMaxFetch) return MFALSE;
+    for (MUINT32 i = 0; i < n; ++i) part->aFetch[part->uiFetchCount++] = recs[i];
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Link time
+
+MBOOL ProgramBinder::AppendInput(const BinderInput& in) {
+    if (oLayout.uiElementCount >= NotifierA::kMaxElements) return MFALSE;
+    oLayout.aElements[oLayout.uiElementCount++] = in.Pack();
+    return MTRUE;
+}
+
+namespace {
+
+const NotifierA::Element* FindElement(const NotifierA* d, MUINT32 usage, MUINT32 index) {
+    for (MUINT32 i = 0; i < d->uiElementCount && i < NotifierA::kMaxElements; ++i) {
+        const MUINT32 p = d->aElements[i].uiPacked;
+        if (EB::kUsage.Get(p) == usage && EB::kUsageIndex.Get(p) == index) return &d->aElements[i];
+    }
+    return nullptr;
+}
+
+// No user vertex shader runs: the link object's fixed-function flag, or an
+// early profile whose vertex shader handle names none.
+bool NoUserVertexShader(const BinderState& s) {
+    if (s.bLinkFixedFunction) return true;
+    if (s.uiProfile >= 6) return false;
+    if (s.bProfileFlag || s.uiProfile == 5) return s.uiVertexShaderHandle == 0;
+    return (s.uiVertexShaderHandle & 1) == 0 || !s.bVertexShaderLive;
+}
+
+}  // namespace
+
+MBOOL ProgramBinder::BindInputs(const BinderInput* paInputs, MUINT32 uiInputCount) {
+    BinderState& st = *poState;
+    auiExtraFetch[0] = st.auiExtraFetch[0];
+    auiExtraFetch[1] = st.auiExtraFetch[1];
+    bExtraFetch = st.bExtraFetch;
+    const NotifierA* decl = st.poDeclaration;
+    poPart->poDeclaration = decl;
+    if (decl == nullptr || uiInputCount > kMaxInputs || (uiInputCount != 0 && paInputs == nullptr)) return MFALSE;
+    oLayout.uiElementCount = 0;
+    for (MUINT32 i = 0; i < uiInputCount; ++i)
+        if (!AppendInput(paInputs[i])) return MFALSE;
+    const bool pixel = !bVertex;
+    // The position.
+    if (!AppendInput(BinderInput{0, bVertex ? 20u : (poProgram->m_ucFlags & 0x40) ? 2u : 3u, 9, bVertex ? 1u : 0u, 15, 8,
+                                 0, 0, 0, 0}))
+        return MFALSE;
+
+    // What the declaration holds.
+    bool has50 = false, has01 = false, pointSize = false;
+    MUINT32 idx18[2] = {}, n18 = 0;
+    const bool noUserVs = NoUserVertexShader(st);
+    for (MUINT32 i = 0; i < decl->uiElementCount && i < NotifierA::kMaxElements; ++i) {
+        const MUINT32 p = decl->aElements[i].uiPacked, u = EB::kUsage.Get(p), x = EB::kUsageIndex.Get(p);
+        has50 |= u == 5 && x == 0;
+        has01 |= u == 0 && x == 1;
+        if (u == 4 && x == 0)
+            pointSize |= !st.bFixedFunction || noUserVs || st.bPointSize || Bit(st.ucSpriteBits, 4);
+        if (u == 18 && !(n18 >= 1 && idx18[0] == x) && !(n18 == 2 && idx18[1] == x)) {
+            if (n18 == 2) return MFALSE;
+            idx18[n18++] = x;
+        }
+    }
+    const bool sprites = st.bPointSprites != 0;
+    const bool S = Bit(st.ucSpriteBits, 4) && (((st.ucSpriteMode >> 4) & 3) == 1 || ((st.ucSpriteBits >> 5) & 3) == 1);
+    const bool V = (st.uiVertexBlend & 0x7E) != 0;
+    bool reg11Free = true;
+    const auto add = [&](MUINT32 reg, MUINT32 type, MUINT32 usage, MUINT32 index, MUINT32 comps, MUINT32 defaults) {
+        if (reg == 11) reg11Free = false;
+        return AppendInput(BinderInput{reg, type, usage, index, comps, defaults, 0, 0, 0, 0});
+    };
+    bool ok = true;
+    if (pixel && pointSize) ok = ok && add(14, 0, 4, 0, 1, 1);
+    if (pixel && pointSize && sprites && (S || V) && !(S && V && has01)) ok = ok && add(11, 0, 4, 0, 1, 1);
+    if (pixel && sprites) {
+        ok = ok && add(12, 22, 16, 0, st.bSpriteCoordinates ? 15 : 8, 0);
+        ok = ok && add(13, 3, 0, 0, 15, 0);
+    }
+    if (pixel && sprites && has01 && V) ok = ok && add(11, 3, 0, 1, 15, 0);
+    if (has50 && reg11Free && uiIndex == 0 && st.bSpriteWord) ok = ok && add(11, 3, 5, 0, 15, 0);
+    if (pixel && n18 != 0) ok = ok && add(11, 3, 18, idx18[0], 15, 0);
+    if (pixel && st.bSpriteCoordinates && reg11Free) ok = ok && add(11, 3, 0, 0, 15, 0);
+    if (!ok) return MFALSE;
+
+    // The fetch records.
+    poPart->uiFetchCount = 0;
+    const bool indexTable = st.bFixedFunction && st.bIndexTable;
+    if (indexTable && st.puiIndexTable == nullptr) return MFALSE;
+    for (MUINT32 i = 0; i < oLayout.uiElementCount; ++i) {
+        const BinderInput in = BinderInput::Unpack(oLayout.aElements[i]);
+        MUINT32 u = in.uiUsage, x = in.uiIndex, proj = 0, flagB = 0, sprite = 0;
+        if (pixel && uiVersion < 0x300 && u == 5) {
+            if (st.bLinkFixedFunction || (noUserVs && !(sprites && st.bLinkStageFlags))) {
+                const MUINT32 replaced = static_cast<MUINT32>((st.ullCoordinateFields >> (3 * (x & 15))) & 7);
+                const MUINT32 y = st.bReplacedProjection ? replaced : x;
+                x = replaced;
+                if (uiVersion <= 0x103 && Bit(st.uiStageProjection, y & 31)) proj = 1;
+            }
+        } else if (pixel && uiVersion < 0x300 && u == 11) {
+            if (FindElement(decl, 11, x) != nullptr) flagB = 1;
+            else {
+                u = 10;
+                x = 1;
+            }
+        }
+        if (u == 16) sprite = (auiExtraFetch[0] || auiExtraFetch[1] || bExtraFetch) ? 1 : st.bSpriteCoordinates ? 1 : 0;
+        if (u == 15 && pixel && indexTable) {
+            if (x >= st.uiIndexCount || st.puiIndexTable[x] == 0xFFFFFFFFu) return MFALSE;
+            x = st.puiIndexTable[x];
+        }
+        if (!AddFetchRecord(poPart, FindElement(decl, u, x), in, proj, flagB, sprite, st.bFixedFunction)) return MFALSE;
+    }
+    if (auiExtraFetch[0] != 0 &&
+        !AddFetchRecord(poPart, nullptr, BinderInput{12, 22, 16, 0, 8, 0, 0, 0, 0, 0}, 0, 0, 1, st.bFixedFunction))
+        return MFALSE;
+    return MTRUE;
+}
+
+MBOOL ProgramBinder::BindSamplers() {
+    const HwProgram& p = *poProgram;
+    uiSamplerCount = uiUnitCount = 0;
+    for (MUINT32 j = 0; j < p.m_ucPairedCount && j < ProgramStatePart::kSamplers; ++j) {
+        const HwPairedInput& r = p.m_aPaired[j];
+        UnitSlot* unit = nullptr;
+        if (!r.m_ucFlag) {
+            if (uiUnitCount >= ProgramStatePart::kUnits) return MFALSE;
+            unit = &poPart->aUnits[uiUnitCount];
+            if (!aUnits[uiUnitCount].InitFromPairedInput(j, r, *poSet, unit)) return MFALSE;
+            ++uiUnitCount;
+        }
+        if (!aSamplers[j].Init(this, j, poState, &poPart->aSamplers[j], &r, unit)) return MFALSE;
+        ++uiSamplerCount;
+    }
+    for (MUINT32 d = 0, pair = 0; d < p.m_ucInputDeclCount; d += 2, ++pair) {
+        if (uiUnitCount >= ProgramStatePart::kUnits) return MFALSE;
+        const HwLinkDecl* second = d + 1 < p.m_ucInputDeclCount ? &p.m_aInputDecls[d + 1] : nullptr;
+        if (!aUnits[uiUnitCount].InitFromDeclarations(p.m_ucPairedCount + pair, p.m_aInputDecls[d], second, *poSet,
+                                                      &poPart->aUnits[uiUnitCount]))
+            return MFALSE;
+        ++uiUnitCount;
+    }
+    poPart->uiSamplerCount = uiSamplerCount;
+    poPart->uiUnitCount = uiUnitCount;
+    return MTRUE;
+}
+
+void ProgramBinder::SetPassFlags(MUINT32* pbSeen, MUINT32* puiToggle) {
+    const HwProgram& p = *poProgram;
+    poPart->uiPassMode = 0;
+    uiPassToggle = 0;
+    MUINT32 mode = 0;
+    if (uiCount > 1) {
+        if (poState->bPassWord && !bVertex) {
+            mode = p.m_ucOutputPairCount == 0 ? 1 : 0;
+        } else if (!*pbSeen) {
+            if (p.m_ucOutputDeclCount != 0) {
+                mode = 1;
+                *pbSeen = 1;
+            }
+        } else if (p.m_ucOutputPairCount != 0) {
+            mode = 3;
+            uiPassToggle = *puiToggle;
+            *puiToggle = 1 - *puiToggle;
+        } else {
+            mode = 2;
+        }
+    }
+    poPart->uiPassMode = mode;
+    if (bVertex) {
+        poPart->bModeA = poPart->bModeB = 0;
+    } else {
+        poPart->bModeA = poState->bFixedFunction ? 0 : poState->uiProfile < 6 ? 1 : 0;
+        poPart->bModeB = poState->bFixedFunction ? 0 : 1;
+        poPart->uiProgramFlag = p.m_ucFlags & 1;
+    }
+    poPart->auiDirty[0] |= 8;
+}
+
+MBOOL ProgramBinder::FinishInstructions() {
+    if (!poProgram->Finish() || poState->puiVersionCounter == nullptr) return MFALSE;
+    poPart->uiVersion = ++*poState->puiVersionCounter;
+    poPart->uiInstructionCount = poProgram->m_uiWordCount;
+    poPart->pvInstructions = poProgram->m_pWords;
+    poPart->oProgram.uiProgramLength = poProgram->m_uiWordCount;
+    poPart->oProgram.pProgramWords = reinterpret_cast<const MUINT32*>(poProgram->m_pWords);
+    return MTRUE;
+}
+
+void ProgramBinder::SetRegisterState() {
+    const HwProgram& p = *poProgram;
+    MUINT32 w = p.m_usPairMask;
+    for (MUINT32 k = 0; k < 4; ++k)
+        if ((p.m_ullInputMask >> (4 * k)) & 15) w |= 1u << (16 + k);
+    for (MUINT32 k = 0; k < 4; ++k)
+        if ((p.m_ullUnitMask >> (2 * k)) & 3) w |= 1u << (20 + k);
+    if ((p.m_ullUnitMask >> 8) & 3) w |= 1u << 25;
+    if ((p.m_ullUnitMask >> 10) & 3) w |= 1u << 24;
+    if (p.m_ucFlags & 2) w |= 1u << 26;
+    if (uiVersion <= 0x200) w |= 1u << 27;
+    poPart->uiRegisterWord = w;
+    for (MUINT32& c : poPart->auiChannel) c = 7;
+    const MUINT32 sub = poState->ucSpriteMode & 15;
+    const bool special = !bVertex && ((poState->ucSpriteMode >> 4) & 3) == 1 && sub != 0 && sub != 1 && sub != 2 &&
+                         sub != 3 && sub != 4 && sub != 11 && sub != 14;
+    if (special) {
+        poPart->uiTextureEnable = 0xF;
+        if (poState->ucSpriteBits & 1) {
+            poPart->uiSamplerBits = 0;
+        } else {
+            for (MUINT32 j = 0; j < uiSamplerCount; ++j)
+                if ((poPart->aSamplers[j].uiStateBit & 1) == 0) poPart->uiSamplerBits |= 1u << j;
+        }
+    } else {
+        poPart->uiTextureEnable = 0;
+        poPart->uiSamplerBits = 0;
+    }
+    poPart->auiDirty[1] = 3;
+    poPart->auiDirty[2] |= 3;
+}
+
+MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* set, MUINT32 index, MUINT32 count,
+                          const BinderInput* inputs, MUINT32 nInputs, MUINT32* pbSeen, MUINT32* puiToggle) {
+    if (s == nullptr || part == nullptr || set == nullptr || index >= count || count == 0 || index >= set->m_usCount)
+        return MFALSE;
+    HwProgram* p = &set->m_pPrograms[index];
+    if (p->m_ucPairedCount > 4 || p->m_ucInputDeclCount > 8) return MFALSE;
+    poState = s;
+    poPart = part;
+    poSet = set;
+    poProgram = p;
+    uiIndex = index;
+    uiCount = count;
+    bVertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 ? 1 : 0;
+    uiVersion = set->m_uiVersion;
+    afFogPair[0] = afFogPair[1] = 1.0f;
+    if (!BindInputs(inputs, nInputs) || !BindSamplers()) return MFALSE;
+    // Constant sources: the binder's own values beside the state's areas.
+    ConstantAreas areas = s->poAreas != nullptr ? *s->poAreas : ConstantAreas{};
+    areas.puiTextureFactor = reinterpret_cast<const MUINT32*>(afTextureFactor);
+    areas.puiSignPair = reinterpret_cast<const MUINT32*>(afSignPair);
+    areas.puiSamplePair = reinterpret_cast<const MUINT32*>(afSamplePair);
+    areas.puiFogPair = reinterpret_cast<const MUINT32*>(afFogPair);
+    ConstantSourceInfo info;
+    if (!BuildConstantSources(*p, bVertex, uiVersion, areas, &part->oProgram, &info)) return MFALSE;
+    SetPassFlags(pbSeen, puiToggle);
+    if (!FinishInstructions()) return MFALSE;
+    SetRegisterState();
+    // Default addresses and the constant-buffer word.
+    part->aoProgramAddress[0] = kDefaultSurfaceAddress;
+    part->auiDirty[0] |= 2;
+    part->uiConstantBuffer = 0;
+    if (s->bConstantBuffer)
+        part->uiConstantBuffer = (info.uiVectorLimit & 0x7F) << 8 | 80u << 16 | (((info.uiSpecialLimit + 1) / 2) & 0x7F) << 24;
+    part->aoProgramAddress[1] = part->aoProgramAddress[2] = kDefaultSurfaceAddress;
+    part->auiDirty[0] |= 4;
+    part->auiDirty[2] |= part->auiDirty[1];
+    uiFlags |= 1;
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+MBOOL UnitBinder::InitFromPairedInput(MUINT32 index, const HwPairedInput& r, const HwProgramSet& set, UnitSlot* s) {
+    if (r.m_ucFlag || r.m_ucEffectiveCount == 0 || s == nullptr) return MFALSE;
+    poSlot = s;
+    s->uiIndex = index;
+    s->uiCoordinateSource = (index + 4) % 8;
+    s->aucLink[0] = static_cast<MUINT8>(r.m_usFirstLinkSlot + 1);
+    s->aucLink[1] = static_cast<MUINT8>(r.m_usSecondLinkSlot);
+    s->aucLink[2] = static_cast<MUINT8>(r.m_usSecondLinkSlot + 1);
+    s->aucLink[3] = static_cast<MUINT8>(r.m_usFirstLinkSlot);
+    s->uiLinkSlotByte = (set.m_ucReservedBit & 1u) << 7 | (set.m_usLinkSlotCount & 0x7Fu);
+    s->uiCoordinateCount = (r.m_ucEffectiveCount - 1u) & 3;
+    s->uiFieldBits = 0xFFFFFFFFu;
+    uiDirty = 0xFFFFFFFFu;
+    return MTRUE;
+}
+
+MBOOL UnitBinder::InitFromDeclarations(MUINT32 index, const HwLinkDecl& a, const HwLinkDecl* b, const HwProgramSet& set,
+                                       UnitSlot* s) {
+    if (s == nullptr) return MFALSE;
+    poSlot = s;
+    s->uiIndex = index;
+    s->uiCoordinateSource = 3;
+    s->aucLink[0] = static_cast<MUINT8>(a.m_usKind + 1);
+    s->aucLink[3] = static_cast<MUINT8>(a.m_usKind);
+    const bool noProducer = a.m_ucNoProducer && (b == nullptr || b->m_ucNoProducer);
+    s->uiLinkSlotByte = noProducer ? 0 : (set.m_ucReservedBit & 1u) << 7 | (set.m_usLinkSlotCount & 0x7Fu);
+    if (b != nullptr) {
+        s->aucLink[1] = static_cast<MUINT8>(b->m_usKind);
+        s->aucLink[2] = static_cast<MUINT8>(b->m_usKind + 1);
+        s->uiCoordinateCount = 3;
+    } else {
+        s->aucLink[1] = s->aucLink[2] = 0;
+        s->uiCoordinateCount = 1;
+    }
+    s->uiFieldBits = 0xFFFFFFFFu;
+    uiDirty = 0xFFFFFFFFu;
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Samplers
+
+MBOOL SamplerBinder::Init(ProgramBinder* b, MUINT32 index, BinderState* s, SamplerSlot* slot, const HwPairedInput* r,
+                          UnitSlot* unit) {
+    if (b == nullptr || s == nullptr || slot == nullptr || r == nullptr) return MFALSE;
+    const MUINT32 n = r->m_ucSlot & 31;
+    if (b->bVertex) {
+        if (n > 17 || s->paVertexSamplers == nullptr || n >= s->uiVertexSamplerCount) return MFALSE;
+        poRecord = &s->paVertexSamplers[n];
+    } else {
+        if (s->paSamplers == nullptr || n >= s->uiSamplerCount) return MFALSE;
+        poRecord = &s->paSamplers[n];
+    }
+    poBinder = b;
+    uiIndex = index;
+    poState = s;
+    poSlot = slot;
+    poPaired = r;
+    poUnit = unit;
+    if (r->m_ucFlag) {
+        slot->uiCoordinateSource = 0;
+        slot->uiCoordinateMode = 0;
+    } else {
+        slot->uiCoordinateMode = 1;
+        slot->uiCoordinateSource = (index + 4) % 8;
+    }
+    BinderResource* res = poRecord->poResource;
+    MUINT32 nib;
+    if (res != nullptr && r->m_ucFlagB) nib = res->GetKind() == 1 ? 1 : 5;
+    else nib = r->m_ucFlagC ? 13 : r->m_ucFlagE ? 9 : r->m_ucFlagD ? 8 : 1;
+    if ((r->m_ucFlag || r->m_ucEffectiveCount >= 3) && res != nullptr) {
+        const MUINT32 kind = res->GetKind();
+        if (nib == 8) {
+            if (kind == 1) nib = 12;
+        } else {
+            nib += kind == 2 ? 1 : kind == 1 ? 2 : 0;
+        }
+    }
+    slot->uiTextureKind = nib & 15;
+    slot->uiStateBit = (poRecord->uiFlags2 >> 1) & 1;
+    slot->uiControlBits = r->m_aucField[3] & 15;
+    slot->auiDirty[0] = slot->auiDirty[1] = 0xFFFFFFFFu;
+    auiAccumulated[1] |= 1u << 16;  // full refresh
+    return MTRUE;
+}
+
+void SamplerBinder::SelectFilters() {
+    const BinderSamplerRecord& r = *poRecord;
+    FilterInput in{};
+    in.bFilterExtension = poState->bFilterExtension;
+    in.bSamplerMode = poState->bSamplerMode;
+    memcpy(in.aucOverride, poState->aucFilterOverride, 3);
+    in.uiMagnification = r.uiMagnification;
+    in.uiMinification = r.uiMinification;
+    in.uiMinificationLow = r.uiMinificationLow;
+    in.uiMip = r.uiMip;
+    in.uiFlags2 = r.uiFlags2;
+    in.bLevelFieldMatches = r.uiLevelField == poPaired->m_aucField[0];
+    in.uiMaxAnisotropy = r.uiFlags1 & 31;
+    in.bFlagE = poPaired->m_ucFlagE;
+    in.bThreeDimensional = poResource != nullptr && poResource->GetDimension() == 3;
+    const FilterChoice c = SelectFilterCodes(in);
+    memcpy(auiField, c.auiField, sizeof auiField);
+    memcpy(poSlot->auiFilterCode, c.auiCode, sizeof c.auiCode);
+    poSlot->uiKernelShape = 0;
+    if (c.auiField[0] >= 6 || c.auiField[1] >= 6)
+        poSlot->uiKernelShape = (c.auiField[0] == 6 ? 1u : 0u) | (c.auiField[1] == 6 ? 2u : 0u);
+    poSlot->bKernelAddress = c.bNeedsKernel && poState->bKernel ? 1 : 0;
+}
+
+MBOOL SamplerBinder::Update() {
+    BinderState& st = *poState;
+    BinderSamplerRecord& r = *poRecord;
+    SamplerSlot& s = *poSlot;
+    auiAccumulated[0] |= st.auiChange[0] | r.auiDirty[0];
+    auiAccumulated[1] |= st.auiChange[1] | r.auiDirty[1];
+    const MUINT32 a1 = auiAccumulated[1];
+    const bool ff = st.bFixedFunction != 0;
+    MUINT32 ran = 0;
+    if (a1 & 0x10008u) {
+        SelectFilters();
+        ran |= 1;
+    }
+    if (a1 & 0x10001u) {
+        BinderResource* res = r.poResource != nullptr ? r.poResource : st.poDefaultResource;
+        if (res == nullptr) return MFALSE;
+        if (res->GetKind() == 1 && !ff && res->GetResolved() != nullptr) res = res->GetResolved();
+        if (res->GetParentView() != nullptr) res = res->GetParentView();
+        if (res->HasSurface() != 1) return MFALSE;
+        uiFormat = res->GetFormatCode();
+        MUINT32 attr = 0, levels = 0;
+        if (!res->GetSurfaceAddress(&s.oAddress, &attr, &levels)) return MFALSE;
+        s.uiLevels = levels & 0x3FF;
+        if ((a1 & (1u << 16)) || attr != uiRememberedAttributes) {
+            uiRememberedAttributes = attr;
+            s.uiAttributes = attr;
+            s.uiAttributeField = attr & 3;
+            const MUINT32 k = s.uiTextureKind;
+            if ((s.uiAttributeField == 1 || s.uiAttributeField == 2) && (k == 1 || k == 5 || k == 8 || k == 9 || k == 13))
+                s.uiAttributeField = 0;
+        }
+        uiAttributes = attr;
+        const MUINT32 alias = res->GetAlias();
+        if (uiAlias != 0 || alias != 0) {
+            st.uiDirty |= 4;
+            auiAccumulated[0] |= 1u << 10;
+            uiAlias = alias;
+        }
+        poResource = res;
+        ran |= 2;
+    }
+    if (Bit(a1, 16) || Bit(auiAccumulated[0], 10) || Bit(a1, 0) || Bit(a1, 6)) {
+        s.uiConversion = 0;
+        s.auiConversionMask[0] = s.auiConversionMask[1] = 0;
+        if (!(st.uiProfile > 3 && !ff) && (st.auiConversionBits[0] || st.auiConversionBits[1])) {
+            s.uiConversion = st.auiConversionBits[1] ? 3 : 2;
+            if (r.bPacked) {
+                const MUINT32 m = st.pfnPacking != nullptr && st.pfnPacking(uiFormat, r.uiPackingWord) ? 0xFFFFFFFFu : 0;
+                s.auiConversionMask[0] = s.auiConversionMask[1] = m;
+            } else {
+                s.auiConversionMask[0] = 0xFFFFFFFFu;
+                s.auiConversionMask[1] = 0;
+            }
+        }
+        ran |= 4;
+    }
+    if (a1 & (3u << 16)) {
+        MUINT32 fc = 0;
+        if (uiFormat == 11 || uiFormat == 27 || uiFormat == 28 || uiFormat == 45 || uiFormat == 46 || uiFormat == 57) fc = 1;
+        else if (uiFormat >= 12 && uiFormat <= 56) {
+            const MUINT32 kinds = (poPaired->m_ucFirstKind & 3u) | (poPaired->m_ucSecondKind & 3u) << 2;
+            fc = (kinds & ~FormatChannelMask(uiFormat) & 15) != 0 ? 1 : 0;
+        }
+        if (fc != bFormatChannel) ran |= 8;
+        bFormatChannel = s.bFormatChannel = fc;
+    }
+    if (a1 & 0x10010u) {
+        LodInput in{r.iBaseLevel, r.iLevelLimit, r.afLevelOffset[0], r.afLevelOffset[1], r.fBias, r.uiFlags2,
+                    r.uiLevelField == poPaired->m_aucField[0], r.uiLevelCount, st.bFixedFunction};
+        s.oLod = ComputeLod(in);
+        ran |= 16;
+    }
+    if (a1 & 0x90002u) {
+        MUINT32 border = 0;
+        if ((uiAttributes & 3) == 1 && !ff) {
+            const MUINT32 m = (uiAttributes & 4) ? 7 : 1;
+            s.auiAddressCode[0] = s.auiAddressCode[1] = s.auiAddressCode[2] = m;
+        } else {
+            const bool all7 = uiFormat == 51 && r.uiMinification == 7;
+            for (MUINT32 i = 0; i < 3; ++i) {
+                s.auiAddressCode[i] = all7 ? 7 : AddressModeCode(r.auiAddress[i]);
+                border |= AddressUsesBorder(s.auiAddressCode[i]) ? 1 : 0;
+            }
+        }
+        if (border != bBorderTest) ran |= 32;
+        bBorderTest = s.bBorderTest = border;
+    }
+    if (a1 & 0x830004u) {
+        MUINT32 ext = 0;
+        if (bBorderTest) {
+            const BorderContext ctx{st.bFixedFunction, r.bCompare && r.bCompareEnable};
+            const MUINT32 fmt = poResource != nullptr ? poResource->GetRegisterFormat() : 0;
+            const BorderColour b = r.bFloatBorder ? ConvertBorderColourFloat(ctx, r.afBorder, fmt)
+                                                  : ConvertBorderColour(ctx, r.aucBorder, fmt);
+            // {alpha, blue, red, green} into red, green, blue, alpha.
+            static constexpr MUINT32 kOrder[4] = {2, 3, 1, 0};
+            for (MUINT32 i = 0; i < 4; ++i) {
+                const MUINT32 v = b.auiChannel[kOrder[i]];
+                s.auiBorder[i] = b.bHighHalf ? v >> 16 : v & 0xFFFF;
+            }
+            ext = b.bExtended;
+        } else {
+            memset(s.auiBorder, 0, sizeof s.auiBorder);
+        }
+        if (ext != bExtended) ran |= 64;
+        bExtended = ext;
+        s.bBorderMode = bFormatChannel || bExtended ? 1 : 0;
+    }
+    if (a1 & 0x10020u) {
+        MUINT32& k = s.uiTextureKind;
+        if (r.bCompare && r.bCompareEnable) {
+            s.uiCompareCode = ComparisonCode(r.uiComparison);
+            s.bCompare = 1;
+            if (k == 1 || k == 5 || k == 9 || k == 13) ++k;
+        } else {
+            s.uiCompareCode = s.bCompare = 0;
+            if ((k == 2 || k == 6 || k == 10 || k == 14) && !(poResource != nullptr && poResource->GetKind() == 2)) --k;
+        }
+        ran |= 128;
+    }
+    s.uiAnisotropy = AnisotropyCode(r.uiFlags1 & 31);
+    s.auiDirty[0] |= ran;
+    poBinder->poPart->auiDirty[0] |= ran != 0 ? 1u << 4 : 0;
+    return MTRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Draw time
+
+MBOOL ProgramBinder::Update() {
+    BinderState& st = *poState;
+    const bool R = (uiFlags & 1) != 0;
+    for (MUINT32 j = 0; j < uiSamplerCount; ++j)
+        if (!aSamplers[j].Update()) return MFALSE;
+    for (MUINT32 j = 0; j < uiUnitCount; ++j) aUnits[j].uiDirty = 0;
+    bool version = R;
+    if (!bVertex) {
+        if (R || Bit(st.uiDirty, 4)) {
+            afTextureFactor[0] = static_cast<float>((st.uiColour >> 16) & 0xFF) / 255.0f;
+            afTextureFactor[1] = static_cast<float>((st.uiColour >> 8) & 0xFF) / 255.0f;
+            afTextureFactor[2] = static_cast<float>(st.uiColour & 0xFF) / 255.0f;
+            afTextureFactor[3] = static_cast<float>(st.uiColour >> 24) / 255.0f;
+            version = true;
+        }
+        if (uiSamplerCount != 0 && aSamplers[0].poRecord != nullptr &&
+            (R || (aSamplers[0].poRecord->auiDirty[0] & 1)) && aSamplers[0].poRecord->poResource != nullptr) {
+            afSignPair[0] = aSamplers[0].poRecord->poResource->GetMirror() ? -1.0f : 1.0f;
+            version = true;
+        }
+        if (R || st.bMultisampleChanged) {
+            MUINT32 c[2];
+            for (MUINT32 i = 0; i < 2; ++i) {
+                const MUINT32 n = st.auiSampleCount[i];
+                c[i] = n >= 8 ? 8 : n <= 1 ? 1 : n;
+            }
+            afSamplePair[1] = 128.0f / static_cast<float>(c[0] * c[1]);
+            poPart->auiSampleCount[0] = (c[0] - 1) & 7;
+            poPart->auiSampleCount[1] = (c[1] - 1) & 7;
+            poPart->auiDirty[0] |= 1 | 4;
+        }
+    }
+    if (version && st.puiVersionCounter != nullptr) {
+        poPart->uiVersion = ++*st.puiVersionCounter;
+        poPart->auiDirty[0] |= 4;
+    }
+    for (MUINT32 j = 0; j < uiSamplerCount; ++j) aSamplers[j].auiAccumulated[0] = aSamplers[j].auiAccumulated[1] = 0;
+    uiFlags &= ~1u;
+    return MTRUE;
+}
+
+MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* parts, const BinderInput* const* inputs,
+                        const MUINT32* counts) {
+    Release();
+    if (s == nullptr || set == nullptr || parts == nullptr) return MFALSE;
+    poState = s;
+    poSet = set;
+    paParts = parts;
+    uiCount = set->m_usCount;
+    if (uiCount == 0) {
+        uiDirty = 1;
+        return MTRUE;
+    }
+    void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount)) : nullptr;
+    if (mem == nullptr) return MFALSE;
+    paBinders = static_cast<ProgramBinder*>(mem);
+    for (MUINT32 i = 0; i < uiCount; ++i) ::new (&paBinders[i]) ProgramBinder();
+    MUINT32 seen = 0, toggle = 0;
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        parts[i].Reset();
+        if (!paBinders[i].Init(s, &parts[i], set, i, uiCount, inputs != nullptr ? inputs[i] : nullptr,
+                               counts != nullptr ? counts[i] : 0, &seen, &toggle)) {
+            Release();
+            return MFALSE;
+        }
+    }
+    uiDirty = 1;
+    return MTRUE;
+}
+
+MBOOL StageBinder::Update(MUINT32 uiWatched) {
+    if (!(uiDirty & 1) && uiWatched == 0) return MTRUE;
+    for (MUINT32 i = 0; i < uiCount; ++i)
+        if (!paBinders[i].Update()) return MFALSE;
+    uiDirty &= ~1u;
+    return MTRUE;
+}
+
+void StageBinder::Release() {
+    if (paBinders == nullptr) return;
+    for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
+    g_poAllocator->Free(paBinders);
+    paBinders = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Output channels
+
+MUINT32 SelectChannelSource(MUINT32 f, MUINT32 m) {
+    if (f < 48 || f > 122) return 7;
+    switch (f) {
+    case 48: case 70: case 74: case 78: case 81: case 100: case 102: case 104: case 106: return 0;
+    case 50: case 83: return m == 0 ? 0 : 7;
+    case 52: case 56: case 60: return 2;
+    case 59: case 80: case 84: case 116: case 117: case 120: return 1;
+    case 82: case 86: return m == 0 ? 1 : 7;
+    case 118: case 122: return m == 0 ? 1 : m == 1 ? 4 : 7;
+    case 119: return m <= 1 ? 1 : 4;
+    default: return 7;
+    }
+}
+
+void SetChannelWriteModes(const ChannelWriteInput& in, MUINT32* codes) {
+    const bool p03 = in.uiPass == 0 || in.uiPass == 3;
+    const bool q03 = in.uiKind == 0 || in.uiKind == 3;
+    const bool plain = !in.bFlags4 && p03 && (in.uiBlendBits & 3) == 0;
+    for (MUINT32 k = 0; k < 4; ++k) {
+        if (in.abMasked[k]) {
+            codes[k] = 0;
+            continue;
+        }
+        const bool narrow = in.abNarrow[k] != 0, open = in.abOpen[k] != 0, ovr = k == 0 && in.bOverride;
+        MUINT32 c;
+        if (!p03) c = narrow ? 3 : 2;
+        else if (plain && !q03) c = k == 0 ? ((ovr || !open) ? 1 : 3) : (open ? 3 : 1);
+        else if (plain) c = ovr ? 1 : narrow ? (open ? 3 : 1) : 2;
+        else if (!q03) c = 1;
+        else c = ovr ? 1 : narrow ? 1 : 2;
+        codes[k] = c;
+    }
+}

@@ -1,0 +1,276 @@
+// The program binders: at link time every hardware program of a stage's
+// program set becomes a state part the state emitter can send (where its
+// words are, which vertex data or interpolated values feed which input
+// register, how each texture unit is sampled, where each constant comes
+// from, which registers are live); before draws the parts that depend on
+// the render state are refreshed.
+//
+// Inputs and declaration elements use the element layout of NotifierA: the
+// packed word holds stream (for a program input: its register), offset in
+// 4-byte units, type, usage and usage index; the second word holds the
+// components in bits 0-3 and, for program inputs, the default-1.0 bits in
+// 4-7, the class mask in 13-16, the swap flag in 17, the wide flag in 18 and
+// the high flag in 19.
+#pragma once
+
+#include "shader/hw/HwProgramSet.h"
+#include "shader/pipeline/ConstantSources.h"
+#include "shader/pipeline/SamplerState.h"
+#include "shader/program/ShaderVariantKey.h"
+
+namespace BinderInputBits {
+inline constexpr MUINT32 kDefaultShift = 4, kClassShift = 13, kSwap = 1u << 17, kWide = 1u << 18, kHigh = 1u << 19;
+}
+
+// One program input: register, type, usage, index, components and defaults.
+struct BinderInput {
+    MUINT32 uiRegister, uiType, uiUsage, uiIndex, uiComponents, uiDefaults;
+    MUINT32 uiClassMask, bSwap, bWide, bHigh;
+    NotifierA::Element Pack() const;
+    static BinderInput Unpack(const NotifierA::Element& e);
+};
+
+// A fetch record: the control word (class bit, four 3-bit selectors, fetch
+// format, destination register, element offset) and the stream word.
+namespace FetchBits {
+inline constexpr VertexElementBits::Field kClass{0, 1}, kX{1, 3}, kY{4, 3}, kZ{7, 3}, kW{10, 3}, kFormat{13, 4},
+    kRegister{17, 5}, kOffset{22, 6};
+inline constexpr VertexElementBits::Field kSelector[4] = {kX, kY, kZ, kW};
+inline constexpr MUINT32 kZero = 4, kOne = 5, kUnwritten = 6, kNoFormat = 0xF;
+}  // namespace FetchBits
+struct FetchRecord {
+    MUINT32 uiControl;
+    MUINT32 uiStream;
+};
+
+// The resource bound to a sampler, as the sampler binder asks it.
+class BinderResource : public MObject {
+public:
+    virtual ~BinderResource() = default;
+    virtual MUINT32 GetKind() { return 1; }            // 1-7 RGB-like, 8 YCbCr-like
+    virtual MUINT32 GetDimension() { return 2; }       // 3 for three-dimensional resources
+    virtual MUINT32 GetMirror() { return 0; }
+    virtual BinderResource* GetResolved() { return nullptr; }
+    virtual BinderResource* GetParentView() { return nullptr; }
+    virtual MUINT32 HasSurface() { return 1; }         // the surface query: 1 a usable surface
+    virtual MUINT32 GetFormatCode() = 0;
+    virtual MUINT32 GetRegisterFormat() = 0;
+    // Mode 2: the address with its kind, the attributes and the level range.
+    virtual MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) = 0;
+    virtual MUINT32 GetAlias() { return 0; }
+};
+
+// A sampler record of the render state (74-byte record of Part 0.8, named).
+struct BinderSamplerRecord {
+    MUINT32 auiDirty[2];
+    BinderResource* poResource;
+    MUINT32 uiMagnification, uiMinification, uiMinificationLow, uiMip;
+    MUINT32 auiAddress[3];           // u, v, w
+    MINT32 iBaseLevel, iLevelLimit;
+    float afLevelOffset[2];
+    float fBias;
+    MUINT32 uiLevelField, uiLevelCount;
+    MUINT8 aucBorder[4];             // blue, green, red, alpha
+    float afBorder[4];
+    MUINT32 bFloatBorder;
+    MUINT32 uiFlags1;                // bits 0-4 maximum anisotropy
+    MUINT32 uiFlags2;                // bits 1 state, 2-3 LOD clamp, 3 point filters, 4 level match
+    MUINT32 bCompare, bCompareEnable, uiComparison;
+    MUINT32 bPacked, uiPackingWord;
+};
+
+// The per-sampler slot of a state part.
+struct SamplerSlot {
+    MUINT32 uiCoordinateSource, uiCoordinateMode, uiTextureKind, uiStateBit, uiControlBits;
+    MUINT32 auiFilterCode[3], uiKernelShape, bKernelAddress;
+    SurfaceAddress oAddress;
+    MUINT32 uiLevels, uiAttributes, uiAttributeField;
+    MUINT32 uiConversion, auiConversionMask[2], bFormatChannel;
+    LodFields oLod;
+    MUINT32 auiAddressCode[3], bBorderTest;
+    MUINT32 auiBorder[4], bBorderMode;
+    MUINT32 uiCompareCode, bCompare, uiAnisotropy;
+    MINT32 aiStageMatrix[4];
+    MUINT32 auiDirty[2];
+};
+
+// A unit slot: where a unit's coordinates come from and its output buffer.
+struct UnitSlot {
+    MUINT32 uiIndex, uiCoordinateSource, uiCoordinateCount;
+    MUINT8 aucLink[4];       // first link + 1, second link, second link + 1 (or kind fields), first link
+    MUINT32 uiLinkSlotByte;
+    SurfaceAddress oAddress;
+    MUINT32 uiFormatBits, uiRegisterFormat;
+    MUINT32 uiFieldBits;
+};
+
+// A program's state part.
+struct ProgramStatePart {
+    static constexpr MUINT32 kMaxFetch = 64, kSamplers = 4, kUnits = 4;
+    MUINT32 auiDirty[3];
+    HwStateGroup4 oProgram;          // words, version and constant lists
+    const NotifierA* poDeclaration;
+    MUINT32 uiFetchCount;
+    FetchRecord aFetch[kMaxFetch];
+    MUINT32 uiSamplerCount;
+    SamplerSlot aSamplers[kSamplers];
+    MUINT32 uiUnitCount;
+    UnitSlot aUnits[kUnits];
+    MUINT32 uiPassMode;              // 2 bits; the bit below it cleared
+    MUINT32 bModeA, bModeB, uiProgramFlag;
+    MUINT32 uiVersion, uiInstructionCount;
+    const void* pvInstructions;
+    MUINT32 uiRegisterWord;          // pair mask, group bits 16-19, unit bits 20-25, flag 26, version bit 27
+    MUINT32 auiChannel[5];           // 3-bit channel fields
+    MUINT32 uiTextureEnable, uiSamplerBits;
+    MUINT32 uiConstantBuffer;
+    SurfaceAddress aoProgramAddress[3];
+    MUINT32 auiSampleCount[2];
+    MUINT32 uiBlendBit;
+    MUINT32 auiWriteMode[4];
+    void Reset();
+};
+
+// What the binders read of the render state and the link object.
+struct BinderState {
+    // Program state record.
+    MUINT32 uiProfile;
+    MUINT32 bFixedFunction;
+    MUINT32 bSpriteWord, bPassWord, bConstantBuffer;
+    MUINT32 auiChange[2];
+    MUINT32 uiDirty;                 // bits 4, 5, 6
+    MUINT32 bFilterExtension, bSamplerMode;
+    MUINT8 aucFilterOverride[3];
+    MUINT32 auiConversionBits[2];
+    MUINT32 uiColour;                // blue, green, red, alpha bytes
+    MUINT32 auiSampleCount[2];
+    MUINT32 bMultisampleChanged;
+    MUINT64 ullCoordinateFields;     // 3-bit fields
+    BinderSamplerRecord* paSamplers;
+    MUINT32 uiSamplerCount;
+    BinderSamplerRecord* paVertexSamplers;
+    MUINT32 uiVertexSamplerCount;
+    BinderResource* poDefaultResource;
+    MUINT32 bKernel;                 // the kernel object answers its query
+    // Sprite and texture-mode group.
+    MUINT8 ucSpriteMode, ucSpriteBits;
+    MUINT32 uiVertexBlend;           // blend byte of the vertex state group
+    // Link object.
+    const NotifierA* poDeclaration;
+    MUINT32 bLinkFixedFunction, uiVertexShaderHandle, bVertexShaderLive;
+    MUINT32 auiExtraFetch[2], bExtraFetch;
+    MUINT32 bPointSprites, bPointSize, bSpriteCoordinates;
+    MUINT32 bProfileFlag;
+    const MUINT32* puiIndexTable;    // index-table object: entries
+    MUINT32 uiIndexCount;
+    MUINT32 bIndexTable;
+    MUINT32* puiVersionCounter;      // the shader store's program-version counter
+    // Texture-coordinate replacement of early pixel programs: the link
+    // object's stage records carry flags, the device takes the replaced
+    // index for the projection test, and the stages' projection bits.
+    MUINT32 bLinkStageFlags, bReplacedProjection, uiStageProjection;
+    const ConstantAreas* poAreas;    // null: every area reads as zero
+    // The format packing test of a sampler's packed conversion.
+    MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
+};
+
+class ProgramBinder;
+
+class SamplerBinder {
+public:
+    MBOOL Init(ProgramBinder* poBinder, MUINT32 uiIndex, BinderState* poState, SamplerSlot* poSlot,
+               const HwPairedInput* poPaired, UnitSlot* poUnit);
+    void SelectFilters();
+    MBOOL Update();
+
+    MUINT32 uiIndex = 0;
+    SamplerSlot* poSlot = nullptr;
+    UnitSlot* poUnit = nullptr;
+    const HwPairedInput* poPaired = nullptr;
+    ProgramBinder* poBinder = nullptr;
+    BinderResource* poResource = nullptr;
+    BinderState* poState = nullptr;
+    BinderSamplerRecord* poRecord = nullptr;
+    MUINT32 auiField[3] = {};
+    MUINT32 uiFormat = 0xFFFFFFFFu;
+    MUINT32 uiAttributes = 0, uiRememberedAttributes = 0xFFFFFFFFu;
+    MUINT32 auiAccumulated[2] = {};
+    MUINT32 uiAlias = 0;
+    MUINT32 bFormatChannel = 0, bBorderTest = 0, bExtended = 0;
+};
+
+class UnitBinder {
+public:
+    MBOOL InitFromPairedInput(MUINT32 uiIndex, const HwPairedInput& r, const HwProgramSet& set, UnitSlot* poSlot);
+    MBOOL InitFromDeclarations(MUINT32 uiIndex, const HwLinkDecl& a, const HwLinkDecl* b, const HwProgramSet& set,
+                               UnitSlot* poSlot);
+    UnitSlot* poSlot = nullptr;
+    MUINT32 uiDirty = 0;
+};
+
+class ProgramBinder {
+public:
+    static constexpr MUINT32 kMaxInputs = 64;
+    MBOOL Init(BinderState* poState, ProgramStatePart* poPart, HwProgramSet* poSet, MUINT32 uiIndex, MUINT32 uiCount,
+               const BinderInput* paInputs, MUINT32 uiInputCount, MUINT32* pbDeclarationSeen, MUINT32* puiPassToggle);
+    MBOOL BindInputs(const BinderInput* paInputs, MUINT32 uiInputCount);
+    MBOOL AppendInput(const BinderInput& in);
+    MBOOL BindSamplers();
+    void SetPassFlags(MUINT32* pbDeclarationSeen, MUINT32* puiPassToggle);
+    MBOOL FinishInstructions();
+    void SetRegisterState();
+    MBOOL Update();
+    // Builds the fetch records of one input into the part's list.
+    static MBOOL AddFetchRecord(ProgramStatePart* poPart, const NotifierA::Element* poElement, const BinderInput& in,
+                                MUINT32 bProjection, MUINT32 bFlagB, MUINT32 bSprite, MUINT32 bFixedFunction);
+
+    MUINT32 uiFlags = 0;
+    BinderState* poState = nullptr;
+    ProgramStatePart* poPart = nullptr;
+    HwProgram* poProgram = nullptr;
+    HwProgramSet* poSet = nullptr;
+    NotifierA oLayout;
+    MUINT32 bVertex = 0, uiVersion = 0;
+    MUINT32 uiSamplerCount = 0;
+    SamplerBinder aSamplers[4];
+    MUINT32 uiUnitCount = 0;
+    UnitBinder aUnits[4];
+    MUINT32 uiIndex = 0, uiCount = 0;
+    float afFogPair[2] = {1.0f, 1.0f};
+    float afTextureFactor[4] = {};
+    float afSignPair[2] = {1.0f, 128.0f};
+    float afSamplePair[2] = {128.0f, 1.0f};
+    MUINT32 auiExtraFetch[2] = {}, bExtraFetch = 0;
+    MUINT32 uiPassToggle = 0;
+};
+
+class StageBinder {
+public:
+    StageBinder() = default;
+    ~StageBinder() { Release(); }
+    StageBinder(const StageBinder&) = delete;
+    StageBinder& operator=(const StageBinder&) = delete;
+
+    // paParts: one state part per program. paInputs/puiInputCounts: each
+    // program's input list as the link step read it.
+    MBOOL Init(BinderState* poState, HwProgramSet* poSet, ProgramStatePart* paParts, const BinderInput* const* paInputs,
+               const MUINT32* puiInputCounts);
+    MBOOL Update(MUINT32 uiWatched);
+    void Release();
+
+    MUINT32 uiDirty = 0;
+    BinderState* poState = nullptr;
+    HwProgramSet* poSet = nullptr;
+    ProgramStatePart* paParts = nullptr;
+    MUINT32 uiCount = 0;
+    ProgramBinder* paBinders = nullptr;
+};
+
+// 3-bit channel source code of a register format and mode.
+MUINT32 SelectChannelSource(MUINT32 uiFormat, MUINT32 uiMode);
+// The write-mode code of each channel x, y, z, w (0 masked).
+struct ChannelWriteInput {
+    MUINT32 abMasked[4], abNarrow[4], abOpen[4];
+    MUINT32 bOverride, uiBlendBits, bFlags4, uiPass, uiKind;
+};
+void SetChannelWriteModes(const ChannelWriteInput& in, MUINT32* puiCodes);

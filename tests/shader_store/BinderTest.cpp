@@ -1,0 +1,380 @@
+// The program binders: fetch records, the inputs appended at link time, the
+// pass modes of a set, samplers and units, the draw-time refresh, and the
+// output channel codes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "shader/pipeline/ProgramBinders.h"
+#include "tests/shader_common/AllocatorFixture.h"
+#include "tests/shader_store/StoreSupport.h"
+#include "tests/shader_common/ProgramKit.h"
+
+namespace {
+
+namespace EB = VertexElementBits;
+using namespace FetchBits;
+
+NotifierA::Element Elem(MUINT32 stream, MUINT32 offsetWords, MUINT32 type, MUINT32 usage, MUINT32 index, MUINT32 comps = 15) {
+    return NotifierA::Element{EB::kStream.Put(stream) | EB::kOffset.Put(offsetWords) | EB::kType.Put(type) |
+                                  EB::kUsage.Put(usage) | EB::kUsageIndex.Put(index),
+                              comps};
+}
+BinderInput In(MUINT32 reg, MUINT32 type, MUINT32 usage, MUINT32 index, MUINT32 comps, MUINT32 defaults = 0,
+               MUINT32 classMask = 15) {
+    return BinderInput{reg, type, usage, index, comps, defaults, classMask, 0, 0, 0};
+}
+std::vector<MUINT32> Selectors(const FetchRecord& r) {
+    return {kX.Get(r.uiControl), kY.Get(r.uiControl), kZ.Get(r.uiControl), kW.Get(r.uiControl)};
+}
+
+class BinderTest : public ::testing::Test {
+protected:
+    storetest::LiveAllocator live;
+    ProgramStatePart part{};
+    void SetUp() override { part.Reset(); }
+};
+
+TEST_F(BinderTest, FetchRecordsByElementType) {
+    // Type 4: x from the element's z, z from its x.
+    NotifierA::Element e = Elem(2, 3, 4, 10, 0);
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(5, 3, 10, 0, 15), 0, 0, 0, 0));
+    ASSERT_EQ(part.uiFetchCount, 1u);
+    EXPECT_EQ(Selectors(part.aFetch[0]), (std::vector<MUINT32>{2, 1, 0, 3}));
+    EXPECT_EQ(kFormat.Get(part.aFetch[0].uiControl), 12u);
+    EXPECT_EQ(kRegister.Get(part.aFetch[0].uiControl), 5u);
+    EXPECT_EQ(kOffset.Get(part.aFetch[0].uiControl), 3u);
+    EXPECT_EQ(part.aFetch[0].uiStream, 2u);
+    EXPECT_EQ(kClass.Get(part.aFetch[0].uiControl), 1u);
+    // Type 1 asked for x, y and z: z from its default (1.0 here), w unwritten, one record.
+    e = Elem(0, 0, 1, 3, 0);
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(6, 2, 3, 0, 7, 4), 0, 0, 0, 0));
+    ASSERT_EQ(part.uiFetchCount, 2u);
+    EXPECT_EQ(Selectors(part.aFetch[1]), (std::vector<MUINT32>{0, 1, kOne, kUnwritten}));
+    // The projection flag keeps w.
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(6, 2, 3, 0, 3), 1, 0, 0, 0));
+    EXPECT_EQ(Selectors(part.aFetch[2]), (std::vector<MUINT32>{0, 1, kUnwritten, kZero}));
+    // Types 9 and 19 take their fixed-function formats.
+    e = Elem(0, 0, 19, 3, 0);
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(1, 3, 3, 0, 15), 0, 0, 0, 1));
+    EXPECT_EQ(kFormat.Get(part.aFetch[3].uiControl), 14u);
+    // No element: defaults only, stream 36; type 20 with usage 17: stream 35, offset by index.
+    part.uiFetchCount = 0;
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, nullptr, In(3, 3, 7, 0, 15, 8), 0, 0, 0, 0));
+    EXPECT_EQ(Selectors(part.aFetch[0]), (std::vector<MUINT32>{kZero, kZero, kZero, kOne}));
+    EXPECT_EQ(part.aFetch[0].uiStream, 36u);
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, nullptr, In(3, 20, 17, 7, 3), 0, 0, 0, 0));
+    EXPECT_EQ(part.aFetch[1].uiStream, 35u);
+    EXPECT_EQ(kOffset.Get(part.aFetch[1].uiControl), 1u);
+    // Type 22: w from x unless all four are asked; sprite flag picks format 0.
+    e = Elem(1, 0, 22, 16, 0);
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(12, 22, 16, 0, 8), 0, 0, 1, 0));
+    EXPECT_EQ(Selectors(part.aFetch[2]), (std::vector<MUINT32>{kUnwritten, kUnwritten, kUnwritten, 0}));
+    EXPECT_EQ(kFormat.Get(part.aFetch[2].uiControl), 0u);
+}
+
+TEST_F(BinderTest, FetchRecordsWideSwapClassAndFog) {
+    // Wide input on a three-component element, asking z: offset + 2, the high words.
+    NotifierA::Element e = Elem(0, 4, 2, 3, 0);
+    BinderInput w = In(2, 3, 3, 0, 7);
+    w.bWide = w.bHigh = 1;
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, w, 0, 0, 0, 0));
+    EXPECT_EQ(kFormat.Get(part.aFetch[0].uiControl), 4u);
+    EXPECT_EQ(kOffset.Get(part.aFetch[0].uiControl), 6u);
+    EXPECT_EQ(Selectors(part.aFetch[0]), (std::vector<MUINT32>{1, 3, 1, kUnwritten}));
+    // Swap: x with z, y with w, after the unasked components are set.
+    e = Elem(0, 0, 3, 3, 0);
+    BinderInput s = In(2, 3, 3, 0, 15);
+    s.bSwap = 1;
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, s, 0, 0, 0, 0));
+    EXPECT_EQ(Selectors(part.aFetch[1]), (std::vector<MUINT32>{2, 3, 0, 1}));
+    // A class mask taking x and y only: two records, inside first.
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(2, 3, 3, 0, 15, 0, 3), 0, 0, 0, 0));
+    ASSERT_EQ(part.uiFetchCount, 4u);
+    EXPECT_EQ(Selectors(part.aFetch[2]), (std::vector<MUINT32>{0, 1, kUnwritten, kUnwritten}));
+    EXPECT_EQ(kClass.Get(part.aFetch[2].uiControl), 1u);
+    EXPECT_EQ(Selectors(part.aFetch[3]), (std::vector<MUINT32>{kUnwritten, kUnwritten, 2, 3}));
+    EXPECT_EQ(kClass.Get(part.aFetch[3].uiControl), 0u);
+    // Every element selector outside the mask: one record, class 0.
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(2, 3, 3, 0, 15, 0, 0), 0, 0, 0, 0));
+    EXPECT_EQ(kClass.Get(part.aFetch[4].uiControl), 0u);
+    // Flag B: w takes x's selector.
+    ASSERT_TRUE(ProgramBinder::AddFetchRecord(&part, &e, In(2, 3, 3, 0, 15), 0, 1, 0, 0));
+    EXPECT_EQ(Selectors(part.aFetch[5]), (std::vector<MUINT32>{0, 1, 2, 0}));
+    // The list holds 64 records.
+    part.uiFetchCount = 63;
+    EXPECT_FALSE(ProgramBinder::AddFetchRecord(&part, &e, In(2, 3, 3, 0, 15, 0, 3), 0, 0, 0, 0));
+    EXPECT_EQ(part.uiFetchCount, 63u);
+}
+
+// A stage's programs and the render state around them.
+class StageTest : public BinderTest {
+protected:
+    shadertest::OwnedSet set;
+    NotifierA decl;
+    BinderState st{};
+    MUINT32 versions = 0;
+    BinderSamplerRecord samplers[4]{};
+    ProgramStatePart parts[3]{};
+    void SetUp() override {
+        BinderTest::SetUp();
+        st.poDeclaration = &decl;
+        st.puiVersionCounter = &versions;
+        st.paSamplers = samplers;
+        st.uiSamplerCount = 4;
+        st.uiProfile = 6;
+    }
+    void AddProgram(void (*fill)(HwProgram&)) {
+        shadertest::ProgramPtr p = shadertest::NewProgram();
+        fill(*p);
+        ASSERT_EQ(set->AddProgram(set->m_usCount, p.get(), nullptr), 0u);
+    }
+    void Declare(std::initializer_list<NotifierA::Element> e) {
+        decl.uiElementCount = 0;
+        for (const NotifierA::Element& x : e) decl.aElements[decl.uiElementCount++] = x;
+    }
+    // The inputs the binder laid out after the program's own.
+    std::vector<std::vector<MUINT32>> Appended(const ProgramBinder& b) {
+        std::vector<std::vector<MUINT32>> v;
+        for (MUINT32 i = 1; i < b.oLayout.uiElementCount; ++i) {
+            const BinderInput in = BinderInput::Unpack(b.oLayout.aElements[i]);
+            v.push_back({in.uiRegister, in.uiType, in.uiUsage, in.uiIndex, in.uiComponents});
+        }
+        return v;
+    }
+    MBOOL Bind(ProgramBinder& b, MUINT32 index = 0) {
+        MUINT32 seen = 0, toggle = 0;
+        parts[index].Reset();
+        return b.Init(&st, &parts[index], &set.set, index, set->m_usCount, nullptr, 0, &seen, &toggle);
+    }
+};
+
+TEST_F(StageTest, ProgramLimits) {
+    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+    ProgramBinder b;
+    MUINT32 seen = 0, toggle = 0;
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 1, 1, nullptr, 0, &seen, &toggle));  // index past the count
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 0, nullptr, 0, &seen, &toggle));  // no count
+    // Five paired input records are refused before anything is written.
+    set->m_pPrograms[0].m_ucPairedCount = 5;
+    const MUINT32 before = versions;
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 1, nullptr, 0, &seen, &toggle));
+    EXPECT_EQ(versions, before);
+    EXPECT_EQ(parts[0].uiFetchCount, 0u);
+    set->m_pPrograms[0].m_ucPairedCount = 0;
+    // No current vertex declaration: refused.
+    st.poDeclaration = nullptr;
+    EXPECT_FALSE(Bind(b));
+    st.poDeclaration = &decl;
+    EXPECT_TRUE(Bind(b));
+    EXPECT_EQ(parts[0].uiVersion, versions);
+    EXPECT_EQ(parts[0].uiInstructionCount, set->m_pPrograms[0].m_uiWordCount);
+}
+
+TEST_F(StageTest, AppendedInputs) {
+    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+    st.bPointSprites = 1;
+    st.bSpriteCoordinates = 1;
+    Declare({Elem(0, 0, 2, 0, 0)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    // After the position: 12 (type 22, usage 16, xyzw), 13 (type 3, usage 0), 11 (type 3, usage 0, index 0).
+    EXPECT_EQ(Appended(b), (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 0, 0, 15}}));
+    // With usage-18 elements register 11 carries usage 18 and no usage-0 input follows.
+    Declare({Elem(0, 0, 2, 0, 0), Elem(0, 3, 2, 18, 2), Elem(0, 6, 2, 18, 5)});
+    ProgramBinder c;
+    ASSERT_TRUE(Bind(c));
+    EXPECT_EQ(Appended(c), (std::vector<std::vector<MUINT32>>{{12, 22, 16, 0, 15}, {13, 3, 0, 0, 15}, {11, 3, 18, 2, 15}}));
+    // A third usage-18 index fails the bind.
+    Declare({Elem(0, 0, 2, 18, 2), Elem(0, 3, 2, 18, 5), Elem(0, 6, 2, 18, 7)});
+    ProgramBinder d;
+    EXPECT_FALSE(Bind(d));
+    // An accepted point size: register 14 (and 11 with sprites and the sprite condition).
+    st.bSpriteCoordinates = 0;
+    st.ucSpriteBits = 0x10;
+    st.ucSpriteMode = 0x10;
+    Declare({Elem(0, 0, 0, 4, 0)});
+    ProgramBinder e;
+    ASSERT_TRUE(Bind(e));
+    EXPECT_EQ(Appended(e), (std::vector<std::vector<MUINT32>>{{14, 0, 4, 0, 1}, {11, 0, 4, 0, 1}, {12, 22, 16, 0, 8},
+                                                              {13, 3, 0, 0, 15}}));
+}
+
+TEST_F(StageTest, VertexUsageFiveOnlyOnTheFirstProgram) {
+    set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+    Declare({Elem(0, 0, 3, 5, 0)});
+    ProgramBinder a, b, c;
+    ASSERT_TRUE(Bind(a, 0));
+    EXPECT_TRUE(Appended(a).empty());  // the sprite word is clear
+    st.bSpriteWord = 1;
+    ASSERT_TRUE(Bind(b, 0));
+    EXPECT_EQ(Appended(b), (std::vector<std::vector<MUINT32>>{{11, 3, 5, 0, 15}}));
+    ASSERT_TRUE(Bind(c, 1));
+    EXPECT_TRUE(Appended(c).empty());
+    // The position of a vertex program: type 20, usage 9, index 1.
+    const BinderInput pos = BinderInput::Unpack(a.oLayout.aElements[0]);
+    EXPECT_EQ(pos.uiType, 20u);
+    EXPECT_EQ(pos.uiUsage, 9u);
+    EXPECT_EQ(pos.uiIndex, 1u);
+}
+
+TEST_F(StageTest, IndexTableLookup) {
+    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
+    const MUINT32 table[3] = {4, 0xFFFFFFFFu, 1};
+    st.bFixedFunction = 1;
+    st.bIndexTable = 1;
+    st.puiIndexTable = table;
+    st.uiIndexCount = 3;
+    Declare({Elem(3, 0, 3, 15, 4)});
+    for (const auto& [index, ok] : {std::pair{0u, true}, std::pair{1u, false}, std::pair{3u, false}}) {
+        const BinderInput in = In(4, 3, 15, index, 15);
+        ProgramBinder b;
+        MUINT32 seen = 0, toggle = 0;
+        parts[0].Reset();
+        EXPECT_EQ(b.Init(&st, &parts[0], &set.set, 0, 1, &in, 1, &seen, &toggle) != 0, ok) << index;
+        if (ok) {
+            EXPECT_EQ(parts[0].aFetch[0].uiStream, 3u);  // the element of usage 15 index 4
+        }
+    }
+}
+
+TEST_F(StageTest, PassModes) {
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(8, 100, 0);
+    });
+    for (int i = 0; i < 2; ++i)
+        AddProgram([](HwProgram& p) {
+            p.AppendInstruction(kHwEmptyWord);
+            p.AddOutputPair(20, 22, 0);
+        });
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    EXPECT_EQ(parts[0].uiPassMode, 1u);
+    EXPECT_EQ(parts[1].uiPassMode, 3u);
+    EXPECT_EQ(parts[2].uiPassMode, 3u);
+    EXPECT_EQ(sb.paBinders[1].uiPassToggle, 0u);
+    EXPECT_EQ(sb.paBinders[2].uiPassToggle, 1u);
+    EXPECT_EQ(parts[1].bModeA, 0u);  // profile 6
+    EXPECT_EQ(parts[1].bModeB, 1u);
+    // With the pass word: pixel programs without output pairs take 1, with them 0.
+    st.bPassWord = 1;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    EXPECT_EQ(parts[0].uiPassMode, 1u);
+    EXPECT_EQ(parts[1].uiPassMode, 0u);
+    EXPECT_EQ(parts[2].uiPassMode, 0u);
+    // Refreshing: first with the stage dirty, then nothing to do.
+    const MUINT32 v = versions;
+    ASSERT_TRUE(sb.Update(0));
+    EXPECT_EQ(versions, v + 3);
+    ASSERT_TRUE(sb.Update(0));
+    EXPECT_EQ(versions, v + 3);
+}
+
+class FakeResource final : public BinderResource {
+public:
+    MUINT32 GetFormatCode() override { return format; }
+    MUINT32 GetRegisterFormat() override { return registerFormat; }
+    MUINT32 GetKind() override { return kind; }
+    MUINT32 GetMirror() override { return mirror; }
+    MBOOL GetSurfaceAddress(SurfaceAddress* a, MUINT32* attr, MUINT32* levels) override {
+        *a = SurfaceAddress::Make(0, 0x4000, 0);
+        *attr = attributes;
+        *levels = 0x3FF;
+        return MTRUE;
+    }
+    MUINT32 format = 30, registerFormat = 104, kind = 1, mirror = 0, attributes = 0;
+};
+
+TEST_F(StageTest, SamplerRefresh) {
+    FakeResource tex;
+    samplers[2].poResource = &tex;
+    samplers[2].iBaseLevel = 0;
+    samplers[2].iLevelLimit = 16;
+    samplers[2].afLevelOffset[0] = -1.0f;
+    samplers[2].afLevelOffset[1] = 16.0f;
+    samplers[2].fBias = -17.0f;
+    samplers[2].auiAddress[0] = 9;  // treated as 6: the border
+    samplers[2].auiAddress[1] = samplers[2].auiAddress[2] = 1;
+    samplers[2].aucBorder[2] = samplers[2].aucBorder[3] = 255;  // red and alpha bytes
+    samplers[2].bCompare = samplers[2].bCompareEnable = 1;
+    samplers[2].uiComparison = 5;
+    samplers[2].uiFlags1 = 16;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        HwPairedInput r = shadertest::Paired(0, 1, 0x40);
+        r.m_ucSlot = 2;
+        r.m_ucCount = r.m_ucEffectiveCount = 2;
+        p.AddPairedInput(r);
+    });
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    const SamplerSlot& s = parts[0].aSamplers[0];
+    EXPECT_EQ(parts[0].uiSamplerCount, 1u);
+    EXPECT_EQ(parts[0].uiUnitCount, 1u);
+    EXPECT_EQ(s.uiTextureKind, 1u);  // a two-coordinate 2-D texture
+    EXPECT_EQ(s.uiCoordinateMode, 1u);
+    EXPECT_EQ(s.uiCoordinateSource, 4u);
+    EXPECT_EQ(parts[0].aUnits[0].uiCoordinateCount, 1u);
+    ASSERT_TRUE(sb.Update(0));
+    EXPECT_EQ(s.oAddress.Field(), 0x4000u);
+    EXPECT_EQ(s.oLod.uiMaximum, 511u);
+    EXPECT_EQ(s.oLod.uiMinimum, 0u);
+    EXPECT_EQ(s.oLod.iBias, -512);
+    EXPECT_EQ(s.bBorderTest, 1u);
+    EXPECT_EQ(s.auiAddressCode[0], 6u);
+    // Format 104: red 1023 x 64 and alpha 762 x 64, low halves.
+    EXPECT_EQ(s.auiBorder[0], 65472u);
+    EXPECT_EQ(s.auiBorder[3], 48768u);
+    EXPECT_EQ(s.uiCompareCode, 6u);
+    EXPECT_EQ(s.uiTextureKind, 2u);
+    EXPECT_EQ(s.uiAnisotropy, 3u);
+    // A sampler without a resource fails the refresh.
+    samplers[2].poResource = nullptr;
+    sb.uiDirty = 1;
+    sb.paBinders[0].aSamplers[0].auiAccumulated[1] = 1u << 16;
+    EXPECT_FALSE(sb.Update(0));
+    // The sign follows the first sampler's mirror answer.
+    samplers[2].poResource = &tex;
+    tex.mirror = 1;
+    sb.paBinders[0].uiFlags |= 1;
+    ASSERT_TRUE(sb.Update(1));
+    EXPECT_EQ(sb.paBinders[0].afSignPair[0], -1.0f);
+}
+
+TEST(BinderOutputs, ChannelSourceAndWriteModes) {
+    struct Row {
+        MUINT32 f, m, code;
+    };
+    for (const Row& r : {Row{119, 1, 1}, Row{119, 2, 4}, Row{47, 0, 7}, Row{123, 0, 7}, Row{48, 2, 0}, Row{50, 0, 0},
+                         Row{50, 1, 7}, Row{52, 0, 2}, Row{117, 3, 1}, Row{82, 0, 1}, Row{86, 1, 7}, Row{118, 1, 4},
+                         Row{122, 2, 7}, Row{90, 0, 7}}) {
+        EXPECT_EQ(SelectChannelSource(r.f, r.m), r.code) << r.f << "," << r.m;
+    }
+    ChannelWriteInput in{};
+    in.abOpen[0] = in.abOpen[2] = 1;
+    in.abNarrow[1] = in.abNarrow[2] = 1;
+    in.abMasked[3] = 1;
+    in.uiKind = 1;
+    MUINT32 codes[4];
+    SetChannelWriteModes(in, codes);
+    EXPECT_EQ(std::vector<MUINT32>(codes, codes + 4), (std::vector<MUINT32>{3, 1, 3, 0}));
+    in.uiKind = 0;
+    SetChannelWriteModes(in, codes);
+    EXPECT_EQ(std::vector<MUINT32>(codes, codes + 4), (std::vector<MUINT32>{2, 1, 3, 0}));
+    in.bOverride = 1;
+    SetChannelWriteModes(in, codes);
+    EXPECT_EQ(codes[0], 1u);
+    in.uiPass = 1;
+    SetChannelWriteModes(in, codes);
+    EXPECT_EQ(std::vector<MUINT32>(codes, codes + 4), (std::vector<MUINT32>{2, 3, 3, 0}));
+    in.uiPass = 0;
+    in.uiBlendBits = 1;
+    in.uiKind = 2;
+    SetChannelWriteModes(in, codes);
+    EXPECT_EQ(std::vector<MUINT32>(codes, codes + 4), (std::vector<MUINT32>{1, 1, 1, 0}));
+}
+
+}  // namespace
