@@ -9,7 +9,7 @@
 #include "core/runtime/MTypes.h"
 
 class PBoard;
-class QarnSurface;
+class LinuxTexture;
 struct DispCrtc;
 struct DispModeDesc;
 struct DispOutput;
@@ -70,7 +70,7 @@ struct DriverScreenPriv {
     MUINT32 uiDesktopScanout;
     MUINT32 uiDesktopAux;
     void* pvDesktopMap;
-    QarnSurface* poDesktopSurface;
+    LinuxTexture* poDesktopSurface;
     void* pvExaDriver;
     OptionInfoPtr pOptions;
     XdrvCreateScreenResourcesProc pfnSavedCreateScreenResources;
@@ -92,7 +92,7 @@ struct XdrvCrtcPriv {
     MUINT32 bPaletteLoaded;
     MUINT8 aucRed[256], aucGreen[256], aucBlue[256];
     DispCrtc* poCrtc;
-    QarnSurface* poShadowSurface;
+    LinuxTexture* poShadowSurface;
     MUINT32 uiShadowPitch;
     MUINT32 uiShadowScanout;
     MUINT32 uiShadowBpp, uiShadowWidth, uiShadowHeight;
@@ -161,8 +161,8 @@ void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD
 struct XdrvHooks {
     Bool (*pfnExaInit)(ScreenPtr pScreen);                          // EXA set-up of a screen
     void (*pfnExaFini)(ScreenPtr pScreen);                          // EXA teardown
-    void (*pfnExaSetPixmapSurface)(PixmapPtr pPixmap, QarnSurface* poSurface);
-    QarnSurface* (*pfnExaGetPixmapSurface)(PixmapPtr pPixmap);
+    void (*pfnExaSetPixmapSurface)(PixmapPtr pPixmap, LinuxTexture* poSurface);
+    LinuxTexture* (*pfnExaGetPixmapSurface)(PixmapPtr pPixmap);
     void (*pfnExaRefresh)(ScrnInfoPtr pScrn);                       // the EXA record after the desktop moved
     void (*pfnLogoShow)(ScrnInfoPtr pScrn);
     void (*pfnLogoPause)(ScrnInfoPtr pScrn);

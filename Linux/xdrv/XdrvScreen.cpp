@@ -15,6 +15,10 @@ XdrvHooks g_oXdrvHooks = {};
 
 namespace {
 
+// A failed 2D submission ends the server through its own fatal-error path,
+// which restores the console first.
+[[noreturn]] void XdrvFatal(const char* pszMessage) { FatalError("%s\n", pszMessage); }
+
 constexpr CARD32 kDpFirstPollMs = 2000;
 constexpr CARD32 kDpPollMs = 1000;
 constexpr int kDetachedVt = 60;
@@ -30,7 +34,7 @@ void TakeScreenArea(ScrnInfoPtr pScrn) {
     if (g_oXdrvHooks.pfnZelTakeScreenArea != nullptr) g_oXdrvHooks.pfnZelTakeScreenArea(pScrn);
 }
 
-void SetPixmapSurface(ScrnInfoPtr pScrn, PixmapPtr pPixmap, QarnSurface* poSurface) {
+void SetPixmapSurface(ScrnInfoPtr pScrn, PixmapPtr pPixmap, LinuxTexture* poSurface) {
     if (!XdrvPriv(pScrn)->bNoAccel && pPixmap != nullptr && g_oXdrvHooks.pfnExaSetPixmapSurface != nullptr)
         g_oXdrvHooks.pfnExaSetPixmapSurface(pPixmap, poSurface);
 }
@@ -130,6 +134,7 @@ Bool XdrvScreenInit(ScreenPtr pScreen, int, char**) {
     if (!noPanoramiXExtension)
         XDRV_MSG(X_INFO, "Xinerama is on. If the driver crash during screen init, please retry without it\n");
     pScrn->vtSema = TRUE;
+    g_pfnQarnFatalError = XdrvFatal;
     if (poEntity->uiActiveScreens == 0 && QARNEnableHardware(poEntity->poBoard, 1, 0) != QARN_OK) {
         XDRV_MSG(X_ERROR, "Failed to EnableHardware.\n");
         return FALSE;

@@ -3,6 +3,7 @@
 #include "testbed/xserver/XServerLog.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tb {
 namespace {
@@ -48,4 +49,17 @@ extern "C" void xf86Msg(MessageType type, const char* format, ...) {
     va_start(args, format);
     xf86VDrvMsgVerb(-1, type, 1, format, args);
     va_end(args);
+}
+
+// The server's fatal-error path: the message on standard error ("Fatal server
+// error:" as the server prints it), then the process ends with status 1.
+extern "C" void FatalError(const char* format, ...) {
+    char buf[4096];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    std::fprintf(stderr, "\nFatal server error:\n%s\n", buf);
+    std::fflush(stderr);
+    std::_Exit(1);
 }

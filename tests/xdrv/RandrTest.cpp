@@ -2,7 +2,7 @@
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
-#include "Linux/lib/libqarn/QarnSurface.h"
+#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "testbed/board/SimXDisplay.h"
 #include "testbed/xserver/XServerState.h"
 

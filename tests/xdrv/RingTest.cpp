@@ -111,7 +111,7 @@ TEST_F(RingRig, AfterAWrapWaitsForTheLastOverlappingChunk) {
     // Pass 1: chunks at 0, 4096, 8192, 12288 stamped with growing tags.
     for (MUINT32 i = 0; i < 4; ++i) {
         EXPECT_EQ(Reserve(4000), i * 4096);
-        QarnCmdBufTagRecord(&ring)->Stamp(QARN_RING_MAIN_ENGINE, 100 + i);
+        QarnCmdBufTagRecord(&ring)->SetTag(100 + i, kDmaTagWrite, QARN_RING_MAIN_ENGINE);
     }
     Reserve(ring.uiSize);   // no room: wraps, overlapping the whole previous pass
     EXPECT_EQ(ring.uiChunkStart, 0u);
@@ -122,7 +122,7 @@ TEST_F(RingRig, WaitsUseTheLowWordOfTheTag) {
     ASSERT_TRUE(Build());
     for (MUINT32 i = 0; i < 4; ++i) {
         Reserve(4000);
-        QarnCmdBufTagRecord(&ring)->Stamp(QARN_RING_MAIN_ENGINE, 0x500000000ull + 10 * (i + 1));
+        QarnCmdBufTagRecord(&ring)->SetTag(0x500000000ull + 10 * (i + 1), kDmaTagWrite, QARN_RING_MAIN_ENGINE);
     }
     // Wrap with a chunk of 8192: the previous pass's chunks at 0 and 4096
     // start below its end, the one at 8192 does not.
@@ -141,7 +141,7 @@ TEST_F(RingRig, ReserveOfEightKibAfterAWrap) {
     while (ring.poCurrentArray == ring.poArrayA) {
         Reserve(8192);
         if (ring.poCurrentArray != ring.poArrayA) break;
-        QarnCmdBufTagRecord(&ring)->Stamp(QARN_RING_MAIN_ENGINE, 0x700000000ull + 1000 + chunks);
+        QarnCmdBufTagRecord(&ring)->SetTag(0x700000000ull + 1000 + chunks, kDmaTagWrite, QARN_RING_MAIN_ENGINE);
         ++chunks;
     }
     // The wrap reserved [0, 8192): only the old chunk at 0 starts below it.

@@ -7,7 +7,7 @@
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
-#include "Linux/lib/libqarn/QarnSurface.h"
+#include "Linux/lib/libqarn/LinuxDevice.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     DriverScreenPriv* p = r.Priv();
     ASSERT_NE(p->poDesktopSurface, nullptr);
     ScrnInfoPtr s = r.server.Scrn(0);
-    EXPECT_EQ(static_cast<MUINT32>(s->displayWidth), p->poDesktopSurface->PitchPixels());
+    EXPECT_EQ(static_cast<MUINT32>(s->displayWidth), p->poDesktopSurface->GetPitchInPixels());
     EXPECT_GE(s->displayWidth, 1920);
     EXPECT_EQ(p->pvDesktopMap, static_cast<MUINT8*>(r.Entity()->pvFbMap) + s->fbOffset);
     // The desktop is the screen pixmap's memory and the CRTC scans it out.
@@ -173,7 +173,7 @@ TEST(ScreenLife, DetachedBoardDoesNotRestoreTheConsole) {
 TEST(ScreenLife, ResizeToTheCurrentSizeDoesNothing) {
     Rig r;
     ASSERT_TRUE(r.Up());
-    QarnSurface* before = r.Priv()->poDesktopSurface;
+    LinuxTexture* before = r.Priv()->poDesktopSurface;
     EXPECT_TRUE(r.server.ResizeScreen(0, 1920, 1080));
     EXPECT_EQ(r.Priv()->poDesktopSurface, before);
     EXPECT_FALSE(Logged("reallocate new desktop surface"));
@@ -185,7 +185,7 @@ TEST(ScreenLife, ResizeReallocatesTheDesktopAndSetsTheModesAgain) {
     ASSERT_TRUE(r.server.ResizeScreen(0, 2560, 1600));
     EXPECT_TRUE(Logged("reallocate new desktop surface 2560 X 1600."));
     DriverScreenPriv* p = r.Priv();
-    EXPECT_EQ(p->poDesktopSurface->PixelWidth(), 2560u);
+    EXPECT_EQ(p->poDesktopSurface->GetWidth(), 2560u);
     EXPECT_EQ(r.server.Scrn(0)->displayWidth, 2560);
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
     EXPECT_EQ(root->drawable.width, 2560);

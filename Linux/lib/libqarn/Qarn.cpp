@@ -4,7 +4,7 @@
 
 #include "Linux/lib/libqarn/PCursor.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
-#include "Linux/lib/libqarn/QarnSurface.h"
+#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "WDDM/MmSurfDesc.h"
 #include "core/mm/BrdgClient.h"
 #include "core/mm/KernelRequester.h"
@@ -226,31 +226,51 @@ void QARNCursorLoadARGB(PBoard* poBoard, DispCrtc* poCrtc, const MUINT32* puiIma
 
 MUINT32 QARNAllocSurface(PBoard* poBoard, QarnSurfaceRequest* poRequest) {
     if (poBoard == nullptr || poBoard->m_po2D == nullptr || poRequest == nullptr) return QARN_MISSING;
-    QarnSurface* poSurface = Qarn2DCreateSurface(poBoard->m_po2D, poRequest->uiWidth, poRequest->uiHeight,
-                                                 poRequest->uiBitsPerPixel, poRequest->uiUsage);
+    LinuxTexture* poSurface = Qarn2DCreateSurface(poBoard->m_po2D, poRequest->uiWidth, poRequest->uiHeight,
+                                                  poRequest->uiBitsPerPixel, poRequest->uiUsage);
     poRequest->poSurface = poSurface;
     if (poSurface == nullptr) return QARN_NO_SURFACE;
-    poRequest->uiScanout = poSurface->ScanoutAddress();
-    poRequest->uiPitch = poSurface->PitchPixels();
-    poRequest->uiAux = poSurface->SizeBytes();
+    poRequest->uiScanout = poSurface->GetAddress();
+    poRequest->uiPitch = poSurface->GetPitchInPixels();
+    poRequest->uiAux = poSurface->GetPitchBytes() * poRequest->uiHeight;
     return QARN_OK;
 }
 
-MUINT32 QARNMapSurface(QarnSurface* poSurface, void** ppvAddress) {
+MUINT32 QARNMapSurface(LinuxTexture* poSurface, void** ppvAddress) {
     if (poSurface == nullptr || ppvAddress == nullptr) return QARN_MISSING;
-    *ppvAddress = poSurface->Map();
+    *ppvAddress = nullptr;
+    if (!poSurface->Lock(ppvAddress, nullptr)) *ppvAddress = nullptr;
     return *ppvAddress != nullptr ? QARN_OK : QARN_NO_CPU_ADDRESS;
 }
 
-MUINT32 QARNUnmapSurface(QarnSurface* poSurface) {
+MUINT32 QARNUnmapSurface(LinuxTexture* poSurface) {
     if (poSurface == nullptr) return QARN_MISSING;
-    poSurface->Unmap();
+    poSurface->Unlock();
     return QARN_OK;
 }
 
-void QARNReleaseSurface(QarnSurface* poSurface) { delete poSurface; }
+void QARNReleaseSurface(LinuxTexture* poSurface) { LinuxDevice::DestroyResource(poSurface); }
 
-MUINT32 QARNGetSurfacePitch(QarnSurface* poSurface) { return poSurface != nullptr ? poSurface->PitchPixels() : 0; }
+MUINT32 QARNGetSurfacePitch(LinuxTexture* poSurface) { return poSurface != nullptr ? poSurface->GetPitchInPixels() : 0; }
+
+MUINT32 QarnStreamBufferMap(RsStreamBuffer* poBuffer, void** ppvCpu, MUINT32* puiDevice) {
+    if (poBuffer == nullptr) return 0;
+    RsStreamLockRequest q{0, 0, 128, nullptr, 0};
+    if (poBuffer->Lock(&q) != kLockDone) return 0;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    MUINT32 uiDevice = 0;
+    if (poBuffer->GetAddress(0, &a, nullptr, nullptr) && a.Kind() == kSurfAddrResource && a.Record() != nullptr)
+        uiDevice = a.Record()->m_uiBaseAddress + a.Field();
+    if (ppvCpu != nullptr) *ppvCpu = q.pvData;
+    if (puiDevice != nullptr) *puiDevice = uiDevice;
+    return 1;
+}
+
+MUINT32 QarnStreamBufferUnmap(RsStreamBuffer* poBuffer) {
+    if (poBuffer == nullptr) return 0;
+    RsStreamLockRequest q{0, 0, 0, nullptr, 0};
+    return poBuffer->Unlock(&q) != 0 ? 1 : 0;
+}
 
 // ---- EXA
 
@@ -277,6 +297,40 @@ void QARNEXAGetSurfaceAttribute(void* pvBoard, MUINT32 uiWidth, MUINT32 uiHeight
         *puiSize = poDesc->m_uiSize;
     }
     g_poAllocator->Free(poDesc);
+}
+
+namespace {
+constexpr int kExaMaxWidth = 16383;
+LinuxDevice* DeviceOf(void* pvBoard) {
+    PBoard* b = static_cast<PBoard*>(pvBoard);
+    return b != nullptr && b->m_po2D != nullptr ? b->m_po2D->poDevice : nullptr;
+}
+}  // namespace
+
+void* QARNEXAOffscreenAlloc(void* pvBoard, int iWidth, int iHeight, int iBpp, unsigned int uiOffset) {
+    LinuxDevice* d = DeviceOf(pvBoard);
+    const MINT32 iFormat = iBpp > 0 ? QarnFormatFromBpp(static_cast<MUINT32>(iBpp)) : -1;
+    if (d == nullptr || iFormat < 0 || iWidth <= 0 || iHeight <= 0 || iWidth > kExaMaxWidth) return nullptr;
+    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
+                              kPlaceAtOffset, uiOffset, nullptr);
+}
+
+MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int iHeight, int iBpp) {
+    LinuxDevice* d = DeviceOf(pvBoard);
+    LinuxTexture* t = static_cast<LinuxTexture*>(pvSurface);
+    const MINT32 iFormat = iBpp > 0 ? QarnFormatFromBpp(static_cast<MUINT32>(iBpp)) : -1;
+    if (d == nullptr || t == nullptr || iWidth <= 0 || iHeight <= 0 || iWidth > kExaMaxWidth) return MFALSE;
+    if (t->GetWidth() == static_cast<MUINT32>(iWidth) && t->GetHeight() == static_cast<MUINT32>(iHeight)) return MTRUE;
+    if (iFormat < 0) return MFALSE;
+    return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
+                              kPlaceAtOffset, 0, t) == t
+               ? MTRUE
+               : MFALSE;
+}
+
+void QARNEXAOffscreenFree(void* pvBoard, void* pvSurface) {
+    if (DeviceOf(pvBoard) == nullptr) return;
+    LinuxDevice::DestroyResource(static_cast<LinuxTexture*>(pvSurface));
 }
 
 MUINT32 QARNGetExaHeapSize(PBoard* poBoard) {

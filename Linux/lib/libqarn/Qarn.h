@@ -10,8 +10,9 @@
 #include "Linux/lib/libqarn/PBoard.h"
 #include "core/runtime/MTypes.h"
 
-class QarnSurface;
+class LinuxTexture;
 class LinuxServices;
+class RsStreamBuffer;
 
 enum : MUINT32 {
     QARN_OK = 0,
@@ -40,7 +41,7 @@ struct QarnSurfaceRequest {
     MUINT32 uiHeight;
     MUINT32 uiBitsPerPixel;
     MUINT32 uiUsage;
-    QarnSurface* poSurface;
+    LinuxTexture* poSurface;
     MUINT32 uiScanout;
     MUINT32 uiPitch;       // pixels
     MUINT32 uiAux;
@@ -89,12 +90,22 @@ void QARNCursorLoadARGB(PBoard* poBoard, DispCrtc* poCrtc, const MUINT32* puiIma
 
 // Surfaces.
 MUINT32 QARNAllocSurface(PBoard* poBoard, QarnSurfaceRequest* poRequest);
-MUINT32 QARNMapSurface(QarnSurface* poSurface, void** ppvAddress);
-MUINT32 QARNUnmapSurface(QarnSurface* poSurface);
-void QARNReleaseSurface(QarnSurface* poSurface);
-MUINT32 QARNGetSurfacePitch(QarnSurface* poSurface);
+MUINT32 QARNMapSurface(LinuxTexture* poSurface, void** ppvAddress);
+MUINT32 QARNUnmapSurface(LinuxTexture* poSurface);
+void QARNReleaseSurface(LinuxTexture* poSurface);
+MUINT32 QARNGetSurfacePitch(LinuxTexture* poSurface);
+
+// Stream buffers: the first 128 bytes locked (CPU and device address out); 1 on success.
+MUINT32 QarnStreamBufferMap(RsStreamBuffer* poBuffer, void** ppvCpu, MUINT32* puiDevice);
+MUINT32 QarnStreamBufferUnmap(RsStreamBuffer* poBuffer);
 
 // EXA.
+// A surface placed at a byte offset of video memory; null without a 2D back
+// end, for an unknown depth or a width of 16384 and above.
+void* QARNEXAOffscreenAlloc(void* pvBoard, int iWidth, int iHeight, int iBpp, unsigned int uiOffset);
+// Re-makes a surface in place at a new size; TRUE when the same object serves.
+MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int iHeight, int iBpp);
+void QARNEXAOffscreenFree(void* pvBoard, void* pvSurface);
 void QARNEXAGetSurfaceAttribute(void* pvBoard, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32* puiPitch,
                                 MUINT32* puiSize);
 MUINT32 QARNGetExaHeapSize(PBoard* poBoard);

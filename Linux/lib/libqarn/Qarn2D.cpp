@@ -1,17 +1,93 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Linux/lib/libqarn/PBoard.h"
-#include "Linux/lib/libqarn/QarnSurface.h"
+#include "Linux/lib/libqarn/Qarn.h"
+#include "core/runtime/LogPrintf.h"
+#include "Linux/lib/services/LinuxServices.h"
+#include "WDDM/MmSurfDesc.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "core/mm/BrdgClient.h"
+#include "shader/program/VertexDeclaration.h"
+
+void (*g_pfnQarnFatalError)(const char* pszMessage) = nullptr;
 
 namespace {
+
 constexpr MUINT32 kConfigLevel = 5;
 constexpr MUINT32 kConfigB = 1536;
 constexpr MUINT32 kConfigC = 0;
+constexpr MUINT32 kNoTimeLimit = 0xFFFFFFFFu;
+constexpr MUINT32 kVertexBufferPool = 3;
+constexpr MUINT32 kQuadPrimitive = 7;   // what DrawPrimitive is told for a quad's two triangles
+
+// Texture-stage states (Direct3D 8 numbering, the constant as in Direct3D 9).
+enum : MUINT32 {
+    kTssColorOp = 1,
+    kTssColorArg1 = 2,
+    kTssColorArg2 = 3,
+    kTssAlphaOp = 4,
+    kTssAlphaArg1 = 5,
+    kTssAlphaArg2 = 6,
+    kTssTexCoordIndex = 11,
+    kTssAddressU = 13,
+    kTssAddressV = 14,
+    kTssBorderColor = 15,
+    kTssMagFilter = 16,
+    kTssMinFilter = 17,
+    kTssMipFilter = 18,
+    kTssConstant = 32,
+};
+enum : MUINT32 { kOpDisable = 1, kOpSelectArg1 = 2, kOpSelectArg2 = 3, kOpModulate = 4, kOpBlendTextureAlpha = 13 };
+enum : MUINT32 { kArgCurrent = 1, kArgTexture = 2, kArgConstant = 6, kArgAlphaReplicate = 0x20 };
+enum : MUINT32 { kAddressWrap = 1, kAddressBorder = 4 };
+enum : MUINT32 { kRsSrcBlend = 19, kRsDestBlend = 20, kRsAlphaBlendEnable = 27 };
+
+// The composite vertex declaration: position (pre-transformed), two texture coordinates.
+constexpr VertexElement9 kCompositeDeclaration[4] = {
+    {0, 0, 3, 0, 9, 0},   // FLOAT4, POSITIONT
+    {0, 16, 1, 0, 5, 0},  // FLOAT2, TEXCOORD0
+    {0, 24, 1, 0, 5, 1},  // FLOAT2, TEXCOORD1
+    {0xFF, 0, 17, 0, 0, 0},
+};
+
+Qarn2DContext* ContextOf(PBoard* poBoard) { return poBoard != nullptr ? poBoard->m_po2D : nullptr; }
+
+// The context of a present board with its device, or null.
+Qarn2DContext* LiveContext(PBoard* poBoard) {
+    Qarn2DContext* c = ContextOf(poBoard);
+    return c != nullptr && c->poDevice != nullptr && poBoard->IsBoardPresent() ? c : nullptr;
+}
+
+void Fatal(const char* pszMessage) {
+    LogPrintf(LOG_LEVEL_ERROR, "%s\n", pszMessage);
+    if (g_pfnQarnFatalError != nullptr) g_pfnQarnFatalError(pszMessage);
+    std::abort();
+}
+
+void WaitTag(Qarn2DContext* c, MUINT64 ullTag) {
+    if (c->poServices != nullptr && ullTag != 0)
+        c->poServices->WaitForTag(static_cast<MUINT32>(ullTag), static_cast<MUINT32>(ullTag >> 32), kNoTimeLimit);
+}
+
+MBOOL SendSolid(Qarn2DContext* c) {
+    if (c->poSolidSurface == nullptr) return MFALSE;
+    return c->poSolidSurface->FillRects(c->uiSolidForeground, reinterpret_cast<const MUINT32*>(c->aiBatch), c->uiSolidCount,
+                                        c->uiSolidRop, c->uiSolidPlaneMask) != 0;
+}
+
+MBOOL SendCopy(Qarn2DContext* c) {
+    if (c->poCopyDestination == nullptr || c->poCopySource == nullptr) return MFALSE;
+    return c->poCopyDestination->CopyRects(c->poCopySource, reinterpret_cast<const MUINT32*>(c->aiBatch), c->uiCopyCount,
+                                           c->uiCopyRop, c->uiCopyPlaneMask) != 0;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
 
 void Qarn2DConstruct(Qarn2DContext* po2D, PBoard* poBoard, LinuxServices* poServices) {
     std::memset(po2D, 0, sizeof *po2D);
@@ -20,42 +96,435 @@ void Qarn2DConstruct(Qarn2DContext* po2D, PBoard* poBoard, LinuxServices* poServ
     po2D->poServices = poServices;
 }
 
-MBOOL Qarn2DInit(Qarn2DContext* po2D) {
-    if (po2D->poConfig == nullptr) {
-        po2D->poConfig = static_cast<RsDeviceConfig*>(g_poAllocator->Alloc(sizeof(RsDeviceConfig)));
-        if (po2D->poConfig == nullptr) return MFALSE;
-        RsDeviceConfig::Fill(po2D->poConfig);
-        RsDeviceConfig::SetDefaults(po2D->poConfig, kConfigLevel, kConfigB, kConfigC);
+MBOOL Qarn2DInit(Qarn2DContext* c) {
+    if (c->poDevice != nullptr) return MTRUE;
+    c->poDevice = MNew<LinuxDevice>();
+    if (c->poDevice == nullptr) return MFALSE;
+    if (c->poConfig == nullptr) {
+        c->poConfig = MNew<RsDeviceConfig>();
+        if (c->poConfig == nullptr) return MFALSE;
+        RsDeviceConfig::Fill(c->poConfig);
+        RsDeviceConfig::SetDefaults(c->poConfig, kConfigLevel, kConfigB, kConfigC);
     }
-    if (po2D->poRing == nullptr && po2D->poBridge != nullptr &&
-        po2D->poBridge->GetRequesterType() == BRDG_REQUESTER_KERNEL) {
-        po2D->poRing = MNew<QarnCmdBuf>();
-        if (po2D->poRing != nullptr) {
-            QarnCmdBufConstruct(po2D->poRing, po2D, po2D->poBridge);
-            QarnCmdBufInit(po2D->poRing);   // without a buffer, transfers refuse
+    if (!c->poDevice->Init(c->poServices, c->poConfig)) {
+        LogPrintf(LOG_LEVEL_ERROR, "Qarn2DInit: the render-core device did not come up\n");
+        return MFALSE;
+    }
+    if (c->poRing == nullptr && c->poBridge != nullptr && c->poBridge->GetRequesterType() == BRDG_REQUESTER_KERNEL) {
+        c->poRing = MNew<QarnCmdBuf>();
+        if (c->poRing != nullptr) {
+            QarnCmdBufConstruct(c->poRing, c, c->poBridge);
+            QarnCmdBufInit(c->poRing);   // without a buffer, transfers refuse
         }
     }
+    LinuxDevice* d = c->poDevice;
+    for (MUINT32 stage = 0; stage < 2; ++stage) d->SetSamplerState(stage, kTssTexCoordIndex, stage);
+    for (MUINT32 i = 0; i < 2; ++i) {
+        c->apoVertexBuffer[i] = static_cast<LinuxStreamBuffer*>(d->CreateStreamBuffer(QARN_VERTEX_BUFFER_BYTES, kVertexBufferPool));
+        MUINT32 uiDevice = 0;
+        void* pv = nullptr;
+        if (c->apoVertexBuffer[i] != nullptr && QarnStreamBufferMap(c->apoVertexBuffer[i], &pv, &uiDevice))
+            c->apucVertexCpu[i] = static_cast<MUINT8*>(pv);
+    }
+    c->aullVertexTag[0] = c->aullVertexTag[1] = 0;
+    c->uiQuads = c->uiFirstUndrawn = c->uiCurrentBuffer = 0;
+    d->CreateVertexShader(&c->uiDeclaration, 3, kCompositeDeclaration);
+    d->SetVertexShader(c->uiDeclaration);
+    d->SetRenderState(kRsAlphaBlendEnable, 1);
+    for (MUINT32 stage = 0; stage < 2; ++stage) d->SetSamplerState(stage, kTssBorderColor, 0);
     return MTRUE;
 }
 
-void Qarn2DShutdown(Qarn2DContext* po2D) {
-    if (po2D->poRing != nullptr) {
-        QarnCmdBufRelease(po2D->poRing);
-        MDelete(po2D->poRing);
-        po2D->poRing = nullptr;
+void Qarn2DShutdown(Qarn2DContext* c) {
+    if (c->poDevice != nullptr) {
+        LinuxDevice* d = c->poDevice;
+        if (d->IsInitialised()) WaitTag(c, d->Flush());
+        if (c->uiDeclaration != 0) d->DeleteVertexShader(c->uiDeclaration);
+        c->uiDeclaration = 0;
+        for (MUINT32 i = 2; i-- > 0;) {
+            if (c->apoVertexBuffer[i] == nullptr) continue;
+            QarnStreamBufferUnmap(c->apoVertexBuffer[i]);
+            LinuxDevice::DestroyResource(c->apoVertexBuffer[i]);
+            c->apoVertexBuffer[i] = nullptr;
+            c->apucVertexCpu[i] = nullptr;
+        }
     }
-    g_poAllocator->Free(po2D->poConfig);
-    po2D->poConfig = nullptr;
+    if (c->poRing != nullptr) {
+        QarnCmdBufRelease(c->poRing);
+        MDelete(c->poRing);
+        c->poRing = nullptr;
+    }
+    // The device reads the record until it is gone.
+    delete c->poDevice;
+    c->poDevice = nullptr;
+    delete c->poConfig;
+    c->poConfig = nullptr;
+    c->poSolidSurface = c->poCopySource = c->poCopyDestination = nullptr;
+    c->uiSolidCount = c->uiCopyCount = 0;
 }
 
 void Qarn2DDestroy(Qarn2DContext*) {}
 
-void Qarn2DFlushDevice(Qarn2DContext*) {}
+// ---------------------------------------------------------------------------
+// Solid fills and copies
+
+MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiForeground) {
+    Qarn2DContext* c = ContextOf(poBoard);
+    if (c == nullptr || poSurface == nullptr) return MFALSE;
+    c->poSolidSurface = poSurface;
+    c->uiSolidForeground = uiForeground;
+    c->uiSolidRop = uiRop;
+    c->uiSolidPlaneMask = uiPlaneMask;
+    c->uiSolidCount = 0;
+    return MTRUE;
+}
+
+void Qarn2DSolid(PBoard* poBoard, MINT32 iX1, MINT32 iY1, MINT32 iX2, MINT32 iY2) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr || c->poSolidSurface == nullptr) return;
+    // Empty rectangles draw nothing; the render core's entries are {x, y, width, height}.
+    if (iX2 <= iX1 || iY2 <= iY1 || iX1 < 0 || iY1 < 0) return;
+    MINT32* e = c->aiBatch + QARN_SOLID_WORDS * c->uiSolidCount;
+    e[0] = iX1, e[1] = iY1, e[2] = iX2 - iX1, e[3] = iY2 - iY1;
+    if (++c->uiSolidCount == QARN_BATCH_ENTRIES) {
+        SendSolid(c);
+        c->uiSolidCount = 0;
+    }
+}
+
+MBOOL Qarn2DDoneSolid(PBoard* poBoard) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    return c != nullptr ? SendSolid(c) : MFALSE;
+}
+
+MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTexture* poSource, MUINT32 uiRop,
+                        MUINT32 uiPlaneMask) {
+    Qarn2DContext* c = ContextOf(poBoard);
+    if (c == nullptr || poDestination == nullptr || poSource == nullptr) return MFALSE;
+    c->poCopyDestination = poDestination;
+    c->poCopySource = poSource;
+    c->uiCopyRop = uiRop;
+    c->uiCopyPlaneMask = uiPlaneMask;
+    c->uiCopyCount = 0;
+    return MTRUE;
+}
+
+void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr || c->poCopyDestination == nullptr || iWidth <= 0 || iHeight <= 0 || iSrcX < 0 || iSrcY < 0 ||
+        iDstX < 0 || iDstY < 0)
+        return;
+    MINT32* e = c->aiBatch + QARN_COPY_WORDS * c->uiCopyCount;
+    e[0] = iSrcX, e[1] = iSrcY, e[2] = iDstX, e[3] = iDstY, e[4] = iWidth, e[5] = iHeight;
+    if (++c->uiCopyCount == QARN_BATCH_ENTRIES) {
+        SendCopy(c);
+        c->uiCopyCount = 0;
+    }
+}
+
+MBOOL Qarn2DDoneCopy(PBoard* poBoard) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    return c != nullptr ? SendCopy(c) : MFALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Composites
+
+MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
+                             const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr || S == nullptr || D == nullptr || uiOperator >= 13 || S->uiFormat > 10 || D->uiFormat > 10) return MFALSE;
+    const bool bMask = M != nullptr && M->poSurface != nullptr;
+    if (bMask && M->uiFormat > 10) return MFALSE;
+    // x8b8g8r8 surfaces are read and written as such.
+    for (const QarnCompositeSurface* r : {S, bMask ? M : nullptr, D}) {
+        if (r == nullptr || r->uiFormat != QARN_PICT_X8B8G8R8) continue;
+        if (r->poSurface == nullptr) return MFALSE;
+        r->poSurface->SetRegisterFormat(kQarnPictFormats[QARN_PICT_X8B8G8R8].uiRegFormat);
+    }
+    if (S->poSurface == nullptr || D->poSurface == nullptr) return MFALSE;
+    LinuxDevice* d = c->poDevice;
+    const bool bSrcAlpha = kQarnPictFormats[S->uiFormat].bAlpha;
+    // Colour of stage 0.
+    if (D->uiFormat == QARN_PICT_A8) {
+        if (bSrcAlpha) {
+            d->SetSamplerState(0, kTssColorArg1, kArgTexture | kArgAlphaReplicate);
+            d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
+        } else {
+            d->SetSamplerState(0, kTssColorArg2, kArgConstant);
+            d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
+            d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
+        }
+    } else if (S->uiFormat == QARN_PICT_A8) {
+        d->SetSamplerState(0, kTssColorArg2, kArgConstant);
+        d->SetSamplerState(0, kTssColorOp, kOpSelectArg2);
+        d->SetSamplerState(0, kTssConstant, 0xFF000000u);
+    } else {
+        d->SetSamplerState(0, kTssColorArg1, kArgTexture);
+        d->SetSamplerState(0, kTssColorOp, kOpSelectArg1);
+    }
+    // Alpha of stage 0.
+    if (bSrcAlpha) {
+        d->SetSamplerState(0, kTssAlphaArg1, kArgTexture);
+        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg1);
+    } else {
+        d->SetSamplerState(0, kTssAlphaArg2, kArgConstant);
+        d->SetSamplerState(0, kTssAlphaOp, kOpSelectArg2);
+        d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
+    }
+    // Blend.
+    const QarnBlendOp& op = kQarnBlendOps[uiOperator];
+    MUINT32 src = op.uiSource, dst = op.uiDestination;
+    if (D->uiFormat == QARN_PICT_A8) {
+        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_DEST_COLOR;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_INV_DEST_COLOR;
+    }
+    if (!kQarnPictFormats[D->uiFormat].bAlpha && op.bReadsDestAlpha) {
+        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_ONE;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_ZERO;
+    }
+    d->SetRenderState(kRsSrcBlend, src);
+    d->SetRenderState(kRsDestBlend, dst);
+    // Stage 0 sampling.
+    d->SetSamplerState(0, kTssMinFilter, S->uiFilter);
+    d->SetSamplerState(0, kTssMipFilter, S->uiFilter);
+    d->SetSamplerState(0, kTssMagFilter, S->uiFilter);
+    const MUINT32 srcAddress = (S->uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
+    d->SetSamplerState(0, kTssAddressU, srcAddress);
+    d->SetSamplerState(0, kTssAddressV, srcAddress);
+    d->SetRenderTarget(D->poSurface, 0);
+    d->SetTexture(0, S->poSurface);
+    // Stage 1: the mask's alpha scales the current colour.
+    if (bMask && !(M->uiFlags & QARN_PICT_COMPONENT_ALPHA)) {
+        d->SetTexture(1, M->poSurface);
+        d->SetSamplerState(1, kTssColorArg1, kArgCurrent);
+        d->SetSamplerState(1, kTssColorArg2, kArgConstant);
+        d->SetSamplerState(1, kTssColorOp, kOpBlendTextureAlpha);
+        d->SetSamplerState(1, kTssConstant, 0);
+        if (bSrcAlpha) {
+            d->SetSamplerState(1, kTssAlphaArg1, kArgCurrent);
+            d->SetSamplerState(1, kTssAlphaArg2, kArgTexture);
+            d->SetSamplerState(1, kTssAlphaOp, kOpModulate);
+        } else {
+            d->SetSamplerState(1, kTssAlphaArg1, kArgTexture);
+            d->SetSamplerState(1, kTssAlphaOp, kOpSelectArg1);
+        }
+        const MUINT32 maskAddress = (M->uiFlags & QARN_PICT_REPEAT) ? kAddressWrap : kAddressBorder;
+        d->SetSamplerState(1, kTssAddressU, maskAddress);
+        d->SetSamplerState(1, kTssAddressV, maskAddress);
+        d->SetSamplerState(1, kTssMinFilter, M->uiFilter);
+        d->SetSamplerState(1, kTssMipFilter, M->uiFilter);
+        d->SetSamplerState(1, kTssMagFilter, M->uiFilter);
+    } else {
+        d->SetSamplerState(1, kTssColorOp, kOpDisable);
+    }
+    d->SetViewport(0, 0, static_cast<MINT32>(D->uiWidth), static_cast<MINT32>(D->uiHeight));
+    c->oSource = *S;
+    if (M != nullptr) c->oMask = *M;
+    else std::memset(&c->oMask, 0, sizeof c->oMask);
+    c->oDestination = *D;
+    c->uiOperator = uiOperator;
+    return MTRUE;
+}
+
+namespace {
+
+// Texture coordinates of a corner (u, v) of a picture.
+void Coords(const QarnCompositeSurface& r, float u, float v, float* s, float* t) {
+    const float w = r.uiWidth != 0 ? static_cast<float>(r.uiWidth) : 1.0f;
+    const float h = r.uiHeight != 0 ? static_cast<float>(r.uiHeight) : 1.0f;
+    if (r.bNoTransform) {
+        *s = u / w;
+        *t = v / h;
+        return;
+    }
+    const float* m = r.afTransform;
+    *s = (m[0] * u + m[1] * v + m[2]) / w;
+    *t = (m[3] * u + m[4] * v + m[5]) / h;
+}
+
+// Copies the staged quads not yet drawn into the current vertex buffer and
+// draws each of them.
+void DrawStaged(Qarn2DContext* c) {
+    const MUINT32 b = c->uiCurrentBuffer;
+    MUINT8* dst = c->apucVertexCpu[b];
+    if (dst == nullptr || c->uiFirstUndrawn >= c->uiQuads) return;
+    const MUINT32 from = c->uiFirstUndrawn * QARN_QUAD_BYTES;
+    std::memcpy(dst + from, c->aucStaging + from, (c->uiQuads - c->uiFirstUndrawn) * QARN_QUAD_BYTES);
+    for (MUINT32 q = c->uiFirstUndrawn; q < c->uiQuads; ++q) c->poDevice->DrawPrimitive(kQuadPrimitive, 4 * q, 2);
+    c->uiFirstUndrawn = c->uiQuads;
+}
+
+}  // namespace
+
+MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX, MINT32 iDstY,
+                      MINT32 iWidth, MINT32 iHeight) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr) return MFALSE;
+    const MUINT32 b = c->uiCurrentBuffer;
+    if (c->apoVertexBuffer[b] == nullptr || c->apucVertexCpu[b] == nullptr) return MFALSE;
+    if (c->uiQuads == 0) {
+        WaitTag(c, c->aullVertexTag[b]);
+        c->poDevice->SetStreamSource(0, c->apoVertexBuffer[b], QARN_VERTEX_BYTES);
+    }
+    QarnCompositeVertex* v = reinterpret_cast<QarnCompositeVertex*>(c->aucStaging + c->uiQuads * QARN_QUAD_BYTES);
+    const float x = static_cast<float>(iDstX) - 0.5f, y = static_cast<float>(iDstY) - 0.5f;
+    const float w = static_cast<float>(iWidth), h = static_cast<float>(iHeight);
+    const float cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+    const bool bMask = c->oMask.poSurface != nullptr;
+    for (MUINT32 i = 0; i < 4; ++i) {
+        QarnCompositeVertex& q = v[i];
+        q.x = x + cx[i];
+        q.y = y + cy[i];
+        q.z = q.w = 1.0f;
+        Coords(c->oSource, static_cast<float>(iSrcX) + cx[i], static_cast<float>(iSrcY) + cy[i], &q.s0, &q.t0);
+        if (bMask) Coords(c->oMask, static_cast<float>(iMaskX) + cx[i], static_cast<float>(iMaskY) + cy[i], &q.s1, &q.t1);
+        else q.s1 = q.t1 = 0.0f;
+    }
+    if (++c->uiQuads < QARN_STAGED_QUADS) return MTRUE;
+    DrawStaged(c);
+    c->aullVertexTag[b] = c->poDevice->Flush();
+    c->uiQuads = c->uiFirstUndrawn = 0;
+    c->uiCurrentBuffer = b ^ 1;
+    return MTRUE;
+}
+
+MBOOL Qarn2DDoneComposite(PBoard* poBoard) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr) return MFALSE;
+    DrawStaged(c);
+    LinuxDevice* d = c->poDevice;
+    d->SetTexture(0, nullptr);
+    d->SetTexture(1, nullptr);
+    return d->SetRenderTarget(nullptr, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Transfers
+
+namespace {
+
+// The descriptor of a rectangle of the surface's layout in the ring's address
+// space: its aligned pitch and size.
+bool RingDescriptor(Qarn2DContext* c, LinuxTexture* s, MUINT32 w, MUINT32 h, Zor::MmSurfDescEx* out) {
+    RsSurface* part = s->GetLevelSurfacePart(0);
+    if (part == nullptr) return false;
+    Zor::SurfDescInitOpt o = part->GetDescriptor()->Options();
+    o.m_auiWord[0] = (o.m_auiWord[0] & ~0x7FFFFu) | (w & 0xFFFF);   // width; the three layout-mode bits cleared
+    o.m_auiWord[1] = (o.m_auiWord[1] & ~0xFFFFu) | (h & 0xFFFF);
+    o.m_auiWord[12] = c->poBridge != nullptr ? c->poBridge->GetMemConfig() : o.m_auiWord[12];
+    std::memset(out, 0, sizeof *out);
+    for (SurfaceLocation& l : out->m_aoLocations) SurfaceLocation::Reset(&l);
+    out->Init(o);
+    return out->IsInitialised() && out->m_uiPitch != 0;
+}
+
+MBOOL Transfer(PBoard* poBoard, LinuxTexture* s, const QarnTransferRect* r, MUINT8* pbSystem, MUINT32 uiPitch, bool bUpload,
+               MUINT32 uiSubresource, MUINT32 uiLevel) {
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr || s == nullptr || r == nullptr || pbSystem == nullptr || !QarnCmdBufReady(c->poRing)) return MFALSE;
+    if (bUpload && r->uiHeight <= 1) return MFALSE;
+    if (r->uiWidth == 0 || r->uiHeight == 0 || r->iX < 0 || r->iY < 0 || r->uiBitsPerPixel == 0) return MFALSE;
+    Zor::MmSurfDescEx* desc = static_cast<Zor::MmSurfDescEx*>(g_poAllocator->Alloc(sizeof(Zor::MmSurfDescEx)));
+    if (desc == nullptr) return MFALSE;
+    MBOOL ok = RingDescriptor(c, s, r->uiWidth, r->uiHeight, desc) ? MTRUE : MFALSE;
+    QarnCmdBuf* ring = c->poRing;
+    const MUINT32 P = desc->m_uiPitch;
+    const MUINT64 rowBytes = MUINT64(r->uiWidth) * r->uiBitsPerPixel / 8;
+    if (rowBytes > P) ok = MFALSE;
+    MUINT32 band = r->uiHeight;
+    if (ok && desc->m_uiSize > ring->uiSize) band = (ring->uiSize / 2) / P;
+    if (band == 0) ok = MFALSE;
+    StreamWriterSubclass* writer = c->poDevice->Writer();
+    for (MUINT32 done = 0; ok && done < r->uiHeight;) {
+        const MUINT32 n = r->uiHeight - done < band ? r->uiHeight - done : band;
+        QarnCmdBufReserve(ring, n * P);
+        RsResourceBase* rec = QarnCmdBufTagRecord(ring);
+        MUINT8* chunk = QarnCmdBufChunkCpuAddress(ring);
+        if (rec == nullptr || chunk == nullptr) {
+            ok = MFALSE;
+            break;
+        }
+        rec->m_uiBaseAddress = QarnCmdBufChunkDeviceAddress(ring);
+        rec->m_uiAddressBits = ring->uiAddressSpace;
+        desc->m_uiHeight = n;
+        const MUINT32 y = static_cast<MUINT32>(r->iY) + done;
+        if (bUpload) {
+            for (MUINT32 row = 0; row < n; ++row)
+                std::memcpy(chunk + MUINT64(row) * P, pbSystem + MUINT64(done + row) * uiPitch, rowBytes);
+            ok = s->UploadLevel(rec, desc, static_cast<MUINT32>(r->iX), y, r->uiWidth, n, uiLevel, uiSubresource) ? MTRUE : MFALSE;
+        } else {
+            ok = s->Download(rec, desc, static_cast<MUINT32>(r->iX), y, r->uiWidth, n) ? MTRUE : MFALSE;
+        }
+        // The chunk is in use until the engine passes this submission.
+        if (ok && writer != nullptr) rec->SetTag(writer->GetNextTag(), kDmaTagBoth, QARN_RING_MAIN_ENGINE);
+        if (ok && !bUpload) {
+            WaitTag(c, Qarn2DFlushDevice(c));
+            for (MUINT32 row = 0; row < n; ++row)
+                std::memcpy(pbSystem + MUINT64(done + row) * uiPitch, chunk + MUINT64(row) * P, rowBytes);
+        }
+        done += n;
+    }
+    g_poAllocator->Free(desc);
+    if (ok) Qarn2DFlush(poBoard);
+    return ok;
+}
+
+}  // namespace
+
+MBOOL Qarn2DUpload(PBoard* poBoard, LinuxTexture* poSurface, const QarnTransferRect* poRect, const void* pvSource,
+                   MUINT32 uiSourcePitch, MUINT32 uiSubresource, MUINT32 uiLevel) {
+    return Transfer(poBoard, poSurface, poRect, static_cast<MUINT8*>(const_cast<void*>(pvSource)), uiSourcePitch, true,
+                    uiSubresource, uiLevel);
+}
+
+MBOOL Qarn2DDownload(PBoard* poBoard, LinuxTexture* poSurface, const QarnTransferRect* poRect, void* pvDestination,
+                     MUINT32 uiDestinationPitch) {
+    return Transfer(poBoard, poSurface, poRect, static_cast<MUINT8*>(pvDestination), uiDestinationPitch, false, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// CPU access
+
+void* Qarn2DBeginAccess(PBoard* poBoard, LinuxTexture* poSurface) {
+    if (ContextOf(poBoard) == nullptr || poSurface == nullptr) return nullptr;
+    void* pv = nullptr;
+    return poSurface->Lock(&pv, nullptr) ? pv : nullptr;
+}
+
+void Qarn2DEndAccess(PBoard* poBoard, LinuxTexture* poSurface) {
+    if (ContextOf(poBoard) == nullptr || poSurface == nullptr) return;
+    poSurface->Unlock();
+}
+
+// ---------------------------------------------------------------------------
+// Submission
+
+MUINT64 Qarn2DFlushDevice(Qarn2DContext* c) {
+    return c != nullptr && c->poDevice != nullptr && c->poDevice->IsInitialised() ? c->poDevice->Flush() : 0;
+}
 
 void Qarn2DFlush(PBoard* poBoard) {
-    if (poBoard == nullptr || poBoard->m_po2D == nullptr || !poBoard->IsBoardPresent()) return;
-    Qarn2DFlushDevice(poBoard->m_po2D);
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c == nullptr || !c->poDevice->IsInitialised() || c->poDevice->IsBacklogged()) return;
+    if (c->poDevice->Flush() == 0) Fatal("problem with bm flush");
 }
+
+void Qarn2DFlushAndWait(Qarn2DContext* c) {
+    if (c == nullptr || c->poDevice == nullptr || !c->poDevice->IsInitialised()) return;
+    const MUINT64 tag = c->poDevice->Flush();
+    if (tag == 0) Fatal("problem with bm flush");
+    WaitTag(c, tag);
+}
+
+void Qarn2DWaitIdle(PBoard* poBoard) {
+    Qarn2DFlush(poBoard);
+    Qarn2DContext* c = LiveContext(poBoard);
+    if (c != nullptr && c->poDevice->Writer() != nullptr) WaitTag(c, c->poDevice->Writer()->GetIssuedTag());
+}
+
+// ---------------------------------------------------------------------------
+// Scan-out slots, surfaces
 
 void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
                           MINT32 iWidth, MINT32 iHeight) {
@@ -74,9 +543,17 @@ MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, 
     return -1;
 }
 
-QarnSurface* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32) {
-    if (po2D == nullptr || QarnFormatFromBpp(uiBpp) < 0) return nullptr;
-    return QarnSurface::Create(po2D->poBridge, uiWidth, uiHeight, uiBpp);
+LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32 uiPurpose) {
+    const MINT32 iFormat = QarnFormatFromBpp(uiBpp);
+    if (po2D == nullptr || po2D->poDevice == nullptr || iFormat < 0 || uiWidth == 0 || uiHeight == 0) return nullptr;
+    MUINT32 pool = 3, placement = kPlaceDefault;
+    switch (uiPurpose) {
+    case 1: placement = kPlaceScanout; break;
+    case 3: placement = kPlaceFlagged; break;
+    case 4: pool = 4; break;
+    default: break;
+    }
+    return po2D->poDevice->CreateTextureEx(uiWidth, uiHeight, 1, 1, static_cast<MUINT32>(iFormat), pool, placement, 0, nullptr);
 }
 
 MUINT32 Qarn2DGetSurfaceAlignment(PBoard* poBoard) {

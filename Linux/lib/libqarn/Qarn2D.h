@@ -1,11 +1,14 @@
 // The board's 2D back end: one context per board, shared by the board's X
-// screens, behind the Qarn API's surface and scan-out calls. It holds the
-// render-core device configuration, the 2D command ring (with the kernel
-// module only) and the four scan-out slots, and creates the X side's
-// surfaces. Solid fills, copies, composites and transfers join it with the
-// X side's render-core device.
+// screens, behind the EXA hooks, the Qarn API's surface and scan-out calls
+// and the video path. Solid fills and copies collect in a batch of at most
+// 5000 rectangles that goes to the render core as one request; Render
+// composites are drawn as textured quads through the board's LinuxDevice;
+// pixel rectangles move between system and video memory through the 2D
+// command ring (kernel module only); the block handler's flush submits the
+// device's commands through the board's services.
 #pragma once
 
+#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "Linux/lib/libqarn/QarnCmdBuf.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
@@ -13,7 +16,6 @@
 class PBoard;
 class BrdgClient;
 class LinuxServices;
-class QarnSurface;
 class RsDeviceConfig;
 
 // A head's scan-out: the surface's scan-out address and the rectangle of it shown.
@@ -22,9 +24,46 @@ struct Qarn2DScanoutSlot {
     MINT16 sX1, sY1, sX2, sY2;   // inclusive
 };
 
+// What the composite set-up knows of a source, mask or destination picture.
+struct QarnCompositeSurface {
+    LinuxTexture* poSurface;     // null for an absent mask
+    MUINT32 uiWidth;
+    MUINT32 uiHeight;
+    MUINT32 uiFormat;            // generic format code 0-10
+    float afTransform[9];        // row by row; the third row is not used
+    MUINT32 bNoTransform;
+    MUINT32 uiFilter;            // the render core's filter value
+    MUINT32 uiFlags;             // the picture's flags: repeat bit 0, component alpha bit 8
+};
+
 enum : MUINT32 {
     QARN_SCANOUT_SLOTS = 4,
     QARN_BATCH_ENTRIES = 5000,
+    QARN_COPY_WORDS = 6,
+    QARN_SOLID_WORDS = 4,
+    QARN_VERTEX_BUFFER_BYTES = 64000,
+    QARN_STAGED_QUADS = 500,
+    QARN_QUAD_BYTES = 128,
+    QARN_VERTEX_BYTES = 32,
+    QARN_PICT_REPEAT = 1u << 0,
+    QARN_PICT_COMPONENT_ALPHA = 1u << 8,
+};
+static_assert(QARN_STAGED_QUADS * QARN_QUAD_BYTES <= QARN_VERTEX_BUFFER_BYTES && QARN_QUAD_BYTES == 4 * QARN_VERTEX_BYTES);
+
+// One corner of a composite quad: a pre-transformed position and the source
+// and mask texture coordinates.
+struct QarnCompositeVertex {
+    float x, y, z, w;
+    float s0, t0;
+    float s1, t1;
+};
+static_assert(sizeof(QarnCompositeVertex) == QARN_VERTEX_BYTES);
+
+// A transfer rectangle: position, size and the bits per pixel of the rows.
+struct QarnTransferRect {
+    MINT32 iX, iY;
+    MUINT32 uiWidth, uiHeight;
+    MUINT32 uiBitsPerPixel;
 };
 
 struct Qarn2DContext {
@@ -32,27 +71,79 @@ struct Qarn2DContext {
     BrdgClient* poBridge;
     LinuxServices* poServices;
     RsDeviceConfig* poConfig;
+    LinuxDevice* poDevice;
     QarnCmdBuf* poRing;
     Qarn2DScanoutSlot aoScanout[QARN_SCANOUT_SLOTS];
+    // The batch area: solid entries {x, y, width, height} (the render
+    // core's rectangle form), copy entries {sx, sy, dx, dy, width, height}.
+    MINT32 aiBatch[QARN_BATCH_ENTRIES * QARN_COPY_WORDS];
+    LinuxTexture* poSolidSurface;
+    MUINT32 uiSolidForeground, uiSolidRop, uiSolidPlaneMask, uiSolidCount;
+    LinuxTexture* poCopySource;
+    LinuxTexture* poCopyDestination;
+    MUINT32 uiCopyRop, uiCopyPlaneMask, uiCopyCount;
+    QarnCompositeSurface oSource, oMask, oDestination;
+    MUINT32 uiOperator;
+    MUINT32 uiDeclaration;
+    LinuxStreamBuffer* apoVertexBuffer[2];
+    MUINT8 aucStaging[QARN_STAGED_QUADS * QARN_QUAD_BYTES];
+    MUINT64 aullVertexTag[2];
+    MUINT32 uiQuads;
+    MUINT32 uiFirstUndrawn;
+    MUINT32 uiCurrentBuffer;
+    MUINT8* apucVertexCpu[2];
 };
 
+// The process's fatal-error path: the X layer installs the server's (which
+// restores the console before the process ends); without one the process
+// aborts.
+extern void (*g_pfnQarnFatalError)(const char* pszMessage);
+
 void Qarn2DConstruct(Qarn2DContext* po2D, PBoard* poBoard, LinuxServices* poServices);
-// Fills the device configuration and, with the kernel module, builds the ring.
+// Creates the device, the ring (kernel module only) and the composite resources.
 MBOOL Qarn2DInit(Qarn2DContext* po2D);
 void Qarn2DShutdown(Qarn2DContext* po2D);
 void Qarn2DDestroy(Qarn2DContext* po2D);
-// Submits the device's pending commands (none before the device exists).
-void Qarn2DFlushDevice(Qarn2DContext* po2D);
-// The block handler's flush of a board's pending 2D commands; nothing while
-// the board is detached.
+
+// Solid fills: X raster operations arrive as the render core's codes.
+MBOOL QARN2DPrepareSolid(PBoard* poBoard, LinuxTexture* poSurface, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiForeground);
+void Qarn2DSolid(PBoard* poBoard, MINT32 iX1, MINT32 iY1, MINT32 iX2, MINT32 iY2);
+MBOOL Qarn2DDoneSolid(PBoard* poBoard);
+// Copies.
+MBOOL Qarn2DPrepareCopy(PBoard* poBoard, LinuxTexture* poDestination, LinuxTexture* poSource, MUINT32 uiRop,
+                        MUINT32 uiPlaneMask);
+void Qarn2DCopy(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iDstX, MINT32 iDstY, MINT32 iWidth, MINT32 iHeight);
+MBOOL Qarn2DDoneCopy(PBoard* poBoard);
+// Render composites.
+MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* poSource,
+                             const QarnCompositeSurface* poMask, const QarnCompositeSurface* poDestination);
+MBOOL Qarn2DComposite(PBoard* poBoard, MINT32 iSrcX, MINT32 iSrcY, MINT32 iMaskX, MINT32 iMaskY, MINT32 iDstX, MINT32 iDstY,
+                      MINT32 iWidth, MINT32 iHeight);
+MBOOL Qarn2DDoneComposite(PBoard* poBoard);
+// Transfers through the ring (refused without one).
+MBOOL Qarn2DUpload(PBoard* poBoard, LinuxTexture* poSurface, const QarnTransferRect* poRect, const void* pvSource,
+                   MUINT32 uiSourcePitch, MUINT32 uiSubresource, MUINT32 uiLevel);
+MBOOL Qarn2DDownload(PBoard* poBoard, LinuxTexture* poSurface, const QarnTransferRect* poRect, void* pvDestination,
+                     MUINT32 uiDestinationPitch);
+// CPU access to a surface.
+void* Qarn2DBeginAccess(PBoard* poBoard, LinuxTexture* poSurface);
+void Qarn2DEndAccess(PBoard* poBoard, LinuxTexture* poSurface);
+// Submission and waiting.
+void Qarn2DWaitIdle(PBoard* poBoard);
+// The block handler's flush: nothing while the engine is backlogged; a
+// failed submission is fatal.
 void Qarn2DFlush(PBoard* poBoard);
+void Qarn2DFlushAndWait(Qarn2DContext* po2D);
+// Submits the device's pending commands; the tag, 0 without a device or on failure.
+MUINT64 Qarn2DFlushDevice(Qarn2DContext* po2D);
+
 void Qarn2DSetScanoutSlot(Qarn2DContext* po2D, MUINT32 uiSlot, MUINT32 uiScanout, MINT32 iX, MINT32 iY,
                           MINT32 iWidth, MINT32 iHeight);
 MINT32 Qarn2DFindScanoutSlot(Qarn2DContext* po2D, MUINT32 uiScanout, MINT32 iX, MINT32 iY);
 // A surface for `uiPurpose` (1 desktop, 2 rotation shadow, 3 and 4 back-end
 // surfaces); null on failure.
-QarnSurface* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp,
-                                 MUINT32 uiPurpose);
+LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp,
+                                  MUINT32 uiPurpose);
 // Byte alignment of offscreen pixmaps (at least 4096).
 MUINT32 Qarn2DGetSurfaceAlignment(PBoard* poBoard);
 
@@ -63,3 +154,45 @@ constexpr MINT32 QarnFormatFromBpp(MUINT32 uiBpp) {
 }
 static_assert(QarnFormatFromBpp(24) == 12 && QarnFormatFromBpp(4) == -1 && QarnFormatFromBpp(0) == -1 &&
               QarnFormatFromBpp(33) == -1);
+
+// The register format of a surface of the bits per pixel: 48 for 4 and 8,
+// 78 for 15 and 16, 102 for 24 and 32, 0 for 1; -1 for anything else.
+constexpr MINT32 QarnRegisterFormatFromBpp(MUINT32 uiBpp) {
+    return uiBpp == 1 ? 0 : (uiBpp == 4 || uiBpp == 8) ? 48 : (uiBpp == 15 || uiBpp == 16) ? 78
+         : (uiBpp == 24 || uiBpp == 32) ? 102 : -1;
+}
+static_assert(QarnRegisterFormatFromBpp(8) << 25 == 0x60000000 && static_cast<MUINT32>(QarnRegisterFormatFromBpp(16)) << 25 == 0x9C000000u &&
+              static_cast<MUINT32>(QarnRegisterFormatFromBpp(32)) << 25 == 0xCC000000u);
+
+// The composite tables.
+struct QarnPictFormat {
+    MUINT32 uiFormatId, uiRegFormat, uiBpp;
+    bool bAlpha, bColour;
+};
+inline constexpr QarnPictFormat kQarnPictFormats[11] = {
+    {51, 0, 1, true, false},   {47, 51, 8, true, false},    {6, 70, 16, true, true},   {7, 70, 16, false, true},
+    {8, 74, 16, true, true},   {9, 74, 16, false, true},    {10, 78, 16, false, true}, {12, 102, 32, true, true},
+    {13, 102, 32, false, true}, {14, 100, 32, true, true},  {15, 100, 32, false, true},
+};
+enum : MUINT32 { QARN_PICT_A8 = 1, QARN_PICT_X8B8G8R8 = 10 };
+
+struct QarnBlendOp {
+    bool bReadsDestAlpha;
+    MUINT32 uiSource, uiDestination;
+};
+// Direct3D blend factors.
+enum : MUINT32 {
+    QARN_BLEND_ZERO = 1,
+    QARN_BLEND_ONE = 2,
+    QARN_BLEND_SRC_ALPHA = 5,
+    QARN_BLEND_INV_SRC_ALPHA = 6,
+    QARN_BLEND_DEST_ALPHA = 7,
+    QARN_BLEND_INV_DEST_ALPHA = 8,
+    QARN_BLEND_DEST_COLOR = 9,
+    QARN_BLEND_INV_DEST_COLOR = 10,
+};
+inline constexpr QarnBlendOp kQarnBlendOps[13] = {
+    {false, 1, 1}, {false, 2, 1}, {false, 1, 2}, {false, 2, 6}, {true, 8, 2}, {true, 7, 1}, {false, 1, 5},
+    {true, 8, 1},  {false, 1, 6}, {true, 7, 6},  {true, 8, 5},  {true, 8, 6}, {false, 2, 2},
+};
+static_assert(kQarnBlendOps[3].uiDestination == QARN_BLEND_INV_SRC_ALPHA && kQarnBlendOps[12].uiSource == QARN_BLEND_ONE);

@@ -12,11 +12,26 @@ constexpr MUINT32 kRingRegisterFormat = 48;   // 8 bits per element
 constexpr MUINT32 kRingRequestType = 8;
 constexpr MUINT32 kNoTimeLimit = 0xFFFFFFFFu;
 
+// An array of descriptors after a count word, each record constructed.
 QarnCmdBufDescriptor* NewArray(MUINT32 uiCount) {
-    QarnCmdBufDescriptor* po =
-        static_cast<QarnCmdBufDescriptor*>(g_poAllocator->Alloc(uiCount * static_cast<MUINT32>(sizeof(QarnCmdBufDescriptor))));
-    if (po != nullptr) std::memset(po, 0, uiCount * sizeof(QarnCmdBufDescriptor));
+    const MUINT64 bytes = sizeof(QarnCmdBufDescriptor) * MUINT64(uiCount) + alignof(QarnCmdBufDescriptor);
+    MUINT8* pb = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(bytes)));
+    if (pb == nullptr) return nullptr;
+    *reinterpret_cast<MUINT32*>(pb) = uiCount;
+    QarnCmdBufDescriptor* po = reinterpret_cast<QarnCmdBufDescriptor*>(pb + alignof(QarnCmdBufDescriptor));
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        po[i].uiStart = 0;
+        ::new (&po[i].oTag) RsResourceBase();
+    }
     return po;
+}
+
+// Destroys the records, last first, and frees the array.
+void FreeArray(QarnCmdBufDescriptor* po) {
+    if (po == nullptr) return;
+    MUINT8* pb = reinterpret_cast<MUINT8*>(po) - alignof(QarnCmdBufDescriptor);
+    for (MUINT32 i = *reinterpret_cast<MUINT32*>(pb); i-- > 0;) po[i].oTag.~RsResourceBase();
+    g_poAllocator->Free(pb);
 }
 
 MUINT32 AlignChunk(MUINT32 uiOffset) {
@@ -93,8 +108,8 @@ void QarnCmdBufRelease(QarnCmdBuf* r) {
         MDelete(r->poSurface);
         r->poSurface = nullptr;
     }
-    g_poAllocator->Free(r->poArrayA);
-    g_poAllocator->Free(r->poArrayB);
+    FreeArray(r->poArrayA);
+    FreeArray(r->poArrayB);
     r->poArrayA = r->poArrayB = r->poCurrentArray = r->poOtherArray = nullptr;
 }
 
@@ -121,7 +136,7 @@ void QarnCmdBufReserve(QarnCmdBuf* r, MUINT32 uiBytes) {
     while (r->uiOlderCursor < r->uiDescriptorCount) {
         const QarnCmdBufDescriptor& d = r->poOtherArray[r->uiOlderCursor];
         if (d.uiStart >= r->uiSize || d.uiStart >= ullEnd) break;
-        r->uiWaitTag = static_cast<MUINT32>(d.oTag.GetTag(QARN_RING_MAIN_ENGINE));
+        r->uiWaitTag = static_cast<MUINT32>(d.oTag.GetTag(kDmaTagBoth, QARN_RING_MAIN_ENGINE));
         ++r->uiOlderCursor;
     }
     if (bWrap) Qarn2DFlushDevice(r->po2D);
@@ -131,13 +146,13 @@ void QarnCmdBufReserve(QarnCmdBuf* r, MUINT32 uiBytes) {
     r->poCurrentArray[r->iCurrent].uiStart = uiStart;
 }
 
-QarnTagRecord* QarnCmdBufTagRecord(QarnCmdBuf* r) {
+RsResourceBase* QarnCmdBufTagRecord(QarnCmdBuf* r) {
     return r->poCurrentArray != nullptr && r->iCurrent >= 0 ? &r->poCurrentArray[r->iCurrent].oTag : nullptr;
 }
 
 MUINT64 QarnCmdBufCurrentTag(QarnCmdBuf* r) {
-    const QarnTagRecord* poTag = QarnCmdBufTagRecord(r);
-    return poTag != nullptr ? poTag->GetTag(QARN_RING_MAIN_ENGINE) : 0;
+    const RsResourceBase* poTag = QarnCmdBufTagRecord(r);
+    return poTag != nullptr ? poTag->GetTag(kDmaTagBoth, QARN_RING_MAIN_ENGINE) : 0;
 }
 
 MUINT32 QarnCmdBufChunkDeviceAddress(QarnCmdBuf* r) { return r->uiDeviceAddress + r->uiChunkStart; }

@@ -7,27 +7,19 @@
 // The descriptors live in two arrays that swap roles at every wrap.
 #pragma once
 
+#include "WDDM/RsResource.h"
 #include "core/mm/BrdgSurface.h"
 #include "core/runtime/MTypes.h"
 
 class BrdgClient;
 struct Qarn2DContext;
 
-// DMA tags of a chunk, one per engine kind (1 and 2, 2 the main engine), and
-// the device address the copy that stamps them reads or writes.
-struct QarnTagRecord {
-    MUINT64 aullTag[2];
-    MUINT64 ullAddress;
-
-    MUINT64 GetTag(MUINT32 uiKind) const { return uiKind >= 1 && uiKind <= 2 ? aullTag[uiKind - 1] : 0; }
-    void Stamp(MUINT32 uiKind, MUINT64 ullTag) {
-        if (uiKind >= 1 && uiKind <= 2) aullTag[uiKind - 1] = ullTag;
-    }
-};
-
+// A chunk: its start offset and the render core's tag record, whose
+// address header the 2D back end points at the chunk before a copy uses it
+// (the copy then stamps it).
 struct QarnCmdBufDescriptor {
     MUINT32 uiStart;
-    QarnTagRecord oTag;
+    RsResourceBase oTag;
 };
 
 enum : MUINT32 {
@@ -36,7 +28,7 @@ enum : MUINT32 {
     QARN_RING_DESCRIPTORS_VM = 2048,
     QARN_RING_BYTES = 0xC0000,
     QARN_RING_DESCRIPTORS = 192,
-    QARN_RING_MAIN_ENGINE = 2,
+    QARN_RING_MAIN_ENGINE = 1,   // the engine index of the main engine's tags
 };
 
 struct QarnCmdBuf {
@@ -68,7 +60,7 @@ void QarnCmdBufRelease(QarnCmdBuf* poRing);
 // previous pass's copies that overlap it. Never fails: it blocks until the
 // engine has passed their tag.
 void QarnCmdBufReserve(QarnCmdBuf* poRing, MUINT32 uiBytes);
-QarnTagRecord* QarnCmdBufTagRecord(QarnCmdBuf* poRing);
+RsResourceBase* QarnCmdBufTagRecord(QarnCmdBuf* poRing);
 MUINT64 QarnCmdBufCurrentTag(QarnCmdBuf* poRing);
 MUINT32 QarnCmdBufChunkDeviceAddress(QarnCmdBuf* poRing);
 MUINT8* QarnCmdBufChunkCpuAddress(QarnCmdBuf* poRing);
