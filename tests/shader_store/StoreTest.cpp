@@ -200,7 +200,7 @@ TEST_F(BuilderTest, FailedBuildLeavesNothingAndAHandedOutDeclarationOutlivesTheB
     NotifierB* d = reinterpret_cast<NotifierB*>(1);
     {
         VertexDeclarationBuilder b;
-        EXPECT_FALSE(b.BuildFromFvf(0x102, &d));
+        EXPECT_FALSE(b.BuildFromFvf(0x103, &d));  // reserved bit 0
         EXPECT_EQ(d, nullptr);
         EXPECT_EQ(b.GetKind(), 0u);
         EXPECT_EQ(Live(), 0u);
