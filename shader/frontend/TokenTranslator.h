@@ -150,6 +150,10 @@ struct VsFixedFunctionDesc;
 struct PixelStageGroup;
 struct VertexStageGroup;
 struct LightingGroup;
+struct TextureStageRecord;
+struct SamplerRecord;
+template <class T>
+class RecordArray;
 
 class PsTranslator1x final : public TokenTranslator<TranslatorId::Ps1x> {
 public:
@@ -162,6 +166,13 @@ public:
     // fragment state.
     MBOOL BuildFromStages(const PixelStageGroup* pPixel, const ShaderInterface* pInterface);
     MBOOL BuildFromFragmentState(const PixelStageGroup* pPixel, const ShaderInterface* pInterface);
+
+    // The number of texture stages to build (0-8): up to the first disabled
+    // stage, or the first that reads an unbound texture.
+    static MUINT32 CountActiveStages(const RecordArray<TextureStageRecord>& roStages,
+                                     const RecordArray<SamplerRecord>& roSamplers, MUINT32 uiCheckLevel);
+    // Whether stage i's operations read its texture argument.
+    static MBOOL StageReadsTexture(const RecordArray<TextureStageRecord>& roStages, MUINT32 uiStage);
 };
 
 // The state of the 1.x to 2.x conversion.
