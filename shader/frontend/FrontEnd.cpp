@@ -30,7 +30,7 @@ MBOOL PixelFrontEnd::Translate(const PixelStageGroup* pPixel, TokenReader* pRead
 }
 
 MBOOL VertexFrontEnd::Translate(const VertexStageGroup* pVertex, const LightingGroup* pFixed,
-                                const NotifierB* pDeclaration, TokenReader* pReader, const VsFixedFunctionDesc* pDesc,
+                                const NotifierB* pDeclaration, TokenReader* pReader, VsFixedFunctionDesc* pDesc,
                                 VsTranslator30** ppOut) {
     if (ppOut == nullptr) return MFALSE;
     *ppOut = nullptr;

@@ -74,5 +74,5 @@ public:
     // above, fail. Without a stream the program is built from the
     // fixed-function description.
     MBOOL Translate(const VertexStageGroup* pVertex, const LightingGroup* pFixed, const NotifierB* pDeclaration,
-                    TokenReader* pReader, const VsFixedFunctionDesc* pDesc, VsTranslator30** ppOut);
+                    TokenReader* pReader, VsFixedFunctionDesc* pDesc, VsTranslator30** ppOut);
 };

@@ -7,6 +7,7 @@
 
 #include "shader/frontend/ShaderInterface.h"
 #include "shader/frontend/TranslatorLevels.h"
+#include "shader/frontend/VsFixedFunction.h"
 #include "shader/ir/ShaderIr.h"
 
 // ---- operands and instructions of a level
@@ -146,7 +147,6 @@ protected:
 // ---- the seven translators
 
 class NotifierB;
-struct VsFixedFunctionDesc;
 struct PixelStageGroup;
 struct VertexStageGroup;
 struct LightingGroup;
@@ -248,9 +248,24 @@ public:
     MBOOL ConvertProgram(VsTranslator1x& roPrev);
     MBOOL ConvertInstruction(const ShaderIrInstruction& roPrev);
     MBOOL DeclareInput(MUINT32 uiType, MUINT32 uiNumber);
-    // The program of the fixed-function vertex state.
+    // The program of the fixed-function vertex state; derives the rest of
+    // the description first.
     MBOOL BuildFixedFunction(const VertexStageGroup* pVertex, const LightingGroup* pFixed,
-                             const NotifierB* pDeclaration, const VsFixedFunctionDesc* pDesc);
+                             const NotifierB* pDeclaration, VsFixedFunctionDesc* pDesc);
+
+    // The passes of the fixed-function program.
+    MBOOL EmitPosition(const VertexStageGroup* pVertex, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    MBOOL EmitLighting(const LightingGroup* pFixed, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    MBOOL EmitTexCoords(const VertexStageGroup* pVertex, const LightingGroup* pFixed, const NotifierB* pDeclaration,
+                        const VsFixedFunctionDesc& d, bool bPassThrough);
+    MBOOL EmitEyeDistance(const VsFixedFunctionDesc& d);
+    MBOOL EmitFog(const VertexStageGroup* pVertex, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    MBOOL EmitPointSize(const VertexStageGroup* pVertex, const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    MBOOL EmitPretransformed(const VertexStageGroup* pVertex, const LightingGroup* pFixed,
+                             const NotifierB* pDeclaration, const VsFixedFunctionDesc& d);
+    // One row of a texture matrix into one component of output o, from the
+    // source of a kind (the x, y, z and w tables, indexed as the pass does).
+    MBOOL EmitTexCoordRow(MUINT32 uiComponent, MUINT32 uiIndex, MUINT32 o, MUINT32 n);
 };
 
 // Usage and index of the declaration of each 3.0 output register.
