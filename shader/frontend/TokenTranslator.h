@@ -154,6 +154,10 @@ struct TextureStageRecord;
 struct SamplerRecord;
 template <class T>
 class RecordArray;
+class Sm4Program;
+class Sm4Instruction;
+class Sm4Operand;
+struct Sm4BindingInfo;
 
 class PsTranslator1x final : public TokenTranslator<TranslatorId::Ps1x> {
 public:
@@ -292,6 +296,43 @@ public:
     }
     MBOOL DeclareOutput(MUINT32 uiType, MUINT32 uiNumber);
 };
+
+// Reads a parsed shader-model-4.0 program into the 3.0-level form.
+class Sm4Translator final : public TokenTranslator<TranslatorId::Sm4> {
+public:
+    // The translation state: the next immediate's constant register, the
+    // next temporary, and the register and component last moved into a0.
+    MUINT32 m_uiNextConstant = 0x7800;
+    MUINT32 m_uiNextTemporary = 1000;
+    MUINT32 m_uiCachedType = 0xFFFFFFFFu;
+    MUINT32 m_uiCachedNumber = 0xFFFFFFFFu;
+    MUINT32 m_uiCachedComponent = 0xFFFFFFFFu;
+
+    void Reset() override;
+    // 1 when every instruction was translated; the source is not changed.
+    MBOOL Translate(const Sm4Program* pProgram, Sm4BindingInfo* pInfo);
+    MBOOL TranslateInstruction(const Sm4Instruction& roSource, Sm4BindingInfo* pInfo);
+    // Immediates become definitions and constant-buffer reads constant
+    // registers (or temporaries loaded through a0); 0 for a slot above 14 or
+    // an element from 2048.
+    MBOOL PrepareOperands(Sm4Instruction& roWork);
+    MBOOL EmitInstruction(const Sm4Instruction& roWork, MUINT32 uiOpcode);
+    static MBOOL ConvertOperand(Operand& roNew, const Sm4Operand& roSource);
+    static MUINT32 GetRegisterType(const Sm4Operand& o);
+    static MUINT32 GetRegisterNumber(const Sm4Operand& o);
+    static MUINT32 GetSwizzle(const Sm4Operand& o);
+
+    MUINT32 NextConstantRegister() { return m_uiNextConstant++; }
+    MUINT32 NextTemporaryRegister() { return m_uiNextTemporary++; }
+    static constexpr MUINT32 PackConstantRegister(MUINT32 uiSlot, MUINT32 uiElement) { return (uiSlot << 11) + uiElement; }
+    // 0 when the register and component are those a0 already holds.
+    MBOOL SetCachedAddressSource(MUINT32 uiType, MUINT32 uiNumber, MUINT32 uiComponent);
+    void InvalidateCachedAddressSource(MUINT32 uiType, MUINT32 uiNumber);
+
+private:
+    MBOOL TranslateOpcode(Sm4Instruction& roWork, Sm4BindingInfo* pInfo);
+};
+static_assert(Sm4Translator::PackConstantRegister(1, 5) == 2053);
 
 // ---- template members
 
