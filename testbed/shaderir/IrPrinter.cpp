@@ -153,7 +153,7 @@ std::string Instruction(const ShaderIrInstruction& in) {
             const char* u = UsageName(in.m_uiUsage);
             s += "_";
             s += u != nullptr ? u : ("usage" + std::to_string(in.m_uiUsage)).c_str();
-            if (in.m_uiUsageIndex != 0 || in.m_uiUsage == 5) s += std::to_string(in.m_uiUsageIndex);
+            if (in.m_uiUsageIndex != 0 || in.m_uiUsage == 5 || in.m_uiUsage == 10) s += std::to_string(in.m_uiUsageIndex);
         }
         s += ResultSuffix(d);
         return s + " " + Operand(in, d, nullptr);
