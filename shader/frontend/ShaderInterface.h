@@ -14,7 +14,7 @@ struct ShaderInterface {
     static constexpr MUINT32 SlotProjected(MUINT32 e) { return e & 1u; }
     static constexpr MUINT32 SlotTextureType(MUINT32 e) { return (e >> 1) & 7u; }
     static constexpr MUINT32 SlotCoordIndex(MUINT32 e) { return (e >> 6) & 7u; }
-    static constexpr MUINT32 kSlotDefault = 6;  // code 6, every field clear
+    static constexpr MUINT32 kSlotDefault = 6u << 24;  // code 6 in the top byte, every field clear
 
     MUINT32 uiGeneration;    // word 0
     MINT32 iLevel;           // above 3 the stage builder takes operations 25-27

@@ -148,7 +148,7 @@ std::string Instruction(const ShaderIrInstruction& in) {
             static const char* const kTypes[] = {"t0", "t1", "2d", "cube", "volume"};
             s += "_";
             s += in.m_uiDeclValue < 5 ? kTypes[in.m_uiDeclValue] : ("t" + std::to_string(in.m_uiDeclValue)).c_str();
-            if (in.m_uiUsage != 0 && in.m_uiUsage != 13) s += "_" + std::to_string(in.m_uiUsage);
+            if (in.m_uiUsage != 0 && in.m_uiUsage != 13) s += "_u" + std::to_string(in.m_uiUsage);
         } else if (!(pixelLow && (d.Type() == 1 || d.Type() == 3))) {
             const char* u = UsageName(in.m_uiUsage);
             s += "_";

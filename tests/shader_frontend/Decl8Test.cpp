@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#undef D3D9TYPES_H
 #define D3D9TYPES_H D3D8TYPES_H
 #include "tests/shader_ir/D3d9Types.h"
 #include "tests/shader_common/AllocatorFixture.h"

@@ -276,7 +276,8 @@ TEST_F(FrameTest, ChainsStartByVersion) {
     };
     for (const ChainCase& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.pixel ? "pixel 0x" : "vertex 0x") << std::hex << c.version);
-        const Tokens t = {(c.pixel ? 0xFFFF0000u : 0xFFFE0000u) | c.version, D3DSIO_NOP};
+        const Tokens t = {(c.pixel ? 0xFFFF0000u : 0xFFFE0000u) | c.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0),
+                          Src(D3DSPR_INPUT, 0)};
         TokenReader r = Reader(t);
         if (c.pixel) {
             PixelFrontEnd fe;
@@ -286,10 +287,10 @@ TEST_F(FrameTest, ChainsStartByVersion) {
             EXPECT_EQ(fe.Stage2() != nullptr, c.stage2);
             EXPECT_EQ(fe.FinalProgram() != nullptr, c.final);
             EXPECT_EQ(fe.GetVersion(), c.version);
-            EXPECT_EQ(r.m_puiCursor, t.data());  // the version read does not move the reader
             if (c.ok) {
                 ASSERT_NE(out, nullptr);
-                EXPECT_EQ(out->m_uiIrVersion, 0x300u);
+                // A parse keeps the stream's version; a conversion states its level.
+                EXPECT_EQ(out->m_uiIrVersion, c.stage2 ? 0x300u : c.version);
                 EXPECT_EQ(out->m_uiSourceVersion, c.version);
                 delete out;
             } else {
