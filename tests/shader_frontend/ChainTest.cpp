@@ -166,14 +166,15 @@ TEST_F(ChainTest, Ps2xAndPs30Records) {
 
 // ---- 11.116: the 1.x conversion's sequences
 
-TEST_F(ChainTest, Ps1xConversionSequences) {
-    struct Case {
-        const char* name;
-        Tokens stream;
-        std::string ps2;
-    };
+struct PixelCase {
+    const char* name;
+    Tokens stream;
+    std::string ps2;
+};
+
+const std::vector<PixelCase>& PixelCases() {
     const uint32_t v11 = D3DPS_VERSION(1, 1), v14 = D3DPS_VERSION(1, 4);
-    const Case cases[] = {
+    static const std::vector<PixelCase> cases = {
         {"tex t0; mov r0, t0",
          {v11, D3DSIO_TEX, Dst(D3DSPR_TEXTURE, 0), D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEXTURE, 0)},
          Listing({"dcl_volume_u2 s0", "dcl t0", "texld r0, t0, s0", "mov_sat oC0, r0"})},
@@ -257,9 +258,45 @@ TEST_F(ChainTest, Ps1xConversionSequences) {
          {v14, D3DSIO_BEM, Dst(D3DSPR_TEMP, 0, XY), Src(D3DSPR_TEMP, 1), Src(D3DSPR_TEMP, 2)},
          Listing({"dp2add r8.x, r10, c31753.xyyy, r9.x", "dp2add r8.y, r10, c31753.zwww, r9.y", "mov_sat oC0, r8"})},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST_F(ChainTest, Ps1xConversionSequences) {
+    for (const PixelCase& c : PixelCases()) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Ps2(c.stream), c.ps2);
+    }
+}
+
+// Every truncation of every stream is read without passing its end; the
+// translation fails or succeeds, and the sanitizer run checks the rest.
+TEST_F(ChainTest, EveryTruncationIsClean) {
+    std::vector<Tokens> streams;
+    for (const PixelCase& c : PixelCases()) streams.push_back(c.stream);
+    streams.push_back({D3DVS_VERSION(1, 1), D3DSIO_DCL, Dcl(D3DDECLUSAGE_POSITION), Dst(D3DSPR_INPUT, 0), D3DSIO_M4x4,
+                       Dst(D3DSPR_RASTOUT, 0), Src(D3DSPR_INPUT, 0), Src(D3DSPR_CONST, 0), D3DSIO_MOV,
+                       Dst(D3DSPR_ATTROUT, 0), Src(D3DSPR_CONST, 4) | D3DSHADER_ADDRMODE_RELATIVE,
+                       D3DSIO_COMMENT | (2u << 16), 1, 2, D3DSIO_END});
+    streams.push_back({D3DPS_VERSION(3, 0), D3DSIO_DCL, Dcl(D3DDECLUSAGE_TEXCOORD, 1), Dst(D3DSPR_INPUT, 1),
+                       D3DSIO_DCL, Dcl(0, 0, D3DSTT_2D), Dst(D3DSPR_SAMPLER, 0), D3DSIO_DEF, Dst(D3DSPR_CONST, 0), 1, 2,
+                       3, 4, D3DSIO_TEX, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_INPUT, 1), Src(D3DSPR_SAMPLER, 0), D3DSIO_MOV,
+                       Dst(D3DSPR_COLOROUT, 0), Src(D3DSPR_TEMP, 0)});
+    for (const Tokens& full : streams) {
+        for (size_t n = 0; n <= full.size(); ++n) {
+            // A buffer of exactly n tokens, so any read past it is caught.
+            std::vector<uint32_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+            TokenReader r;
+            r.Init(cut.data(), static_cast<MUINT32>(n * 4));
+            if ((full[0] & 0xFFFF0000u) == 0xFFFF0000u) {
+                PixelFrontEnd fe;
+                PsTranslator30* out = nullptr;
+                if (fe.Translate(nullptr, n != 0 ? &r : nullptr, &iface, &out)) delete out;
+            } else {
+                VertexFrontEnd fe;
+                VsTranslator30* out = nullptr;
+                if (fe.Translate(nullptr, nullptr, nullptr, n != 0 ? &r : nullptr, nullptr, &out)) delete out;
+            }
+        }
     }
 }
 
