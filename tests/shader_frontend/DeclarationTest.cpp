@@ -137,6 +137,12 @@ TEST_F(DeclarationTest, PackedFormat) {
     EXPECT_EQ(d.ausStride[1], 8u);
     EXPECT_EQ(d.ausStride[2], 4u);
     EXPECT_EQ(d.auiFormatRecord[3], w[3]);
+    // Specular code 6 is the driver's colour type 19.
+    uint32_t driver[7] = {1u | (6u << 8), 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    NotifierB z;
+    ASSERT_EQ(z.SetFromFormat(driver), 1u);
+    ExpectElements(z, {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0}, {0, 3, 19, D3DDECLUSAGE_COLOR, 1}});
+    EXPECT_EQ(z.ausStride[0], 16u);
     // A diffuse code of 7 or a texture code above 4 is refused.
     uint32_t bad[7] = {7u << 4, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     NotifierB x;

@@ -491,6 +491,24 @@ TEST_F(FixedFunctionTest, Pretransformed) {
     delete p;
 }
 
+// Two-sided lighting writes the back colours to attribute outputs 10 and 11,
+// the 3.0 level's o13 and o14 (colours 2 and 3).
+TEST_F(FixedFunctionTest, TwoSidedBackColours) {
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}});
+    lighting->uiBits = 1 | (1u << 10) | (1u << 11);  // on, no lights, separate specular, two-sided
+    raster->uiWord = 5;                              // a triangle list
+    VertexFrontEnd fe;
+    VsTranslator30* out = nullptr;
+    ASSERT_EQ(fe.Translate(vertex, lighting, decl, nullptr, &desc, &out), 1u);
+    EXPECT_EQ(Body(*const_cast<VsTranslator2x*>(fe.Stage2())),
+              Listing({"m4x4 oPos, v0, c2", "mad oD0.xyz, c68, c75, c70", "mov oD1, c1", "mad oD10.xyz, c72, c75, c74",
+                       "mov oD11, c1", "mov oD0.w, c67", "mov oD10.w, c71"}));
+    const std::string s = irprint::Program(*out);
+    EXPECT_EQ(s.substr(0, s.find("dcl_fog")),
+              "dcl_position o0\ndcl_color0 o3\ndcl_color1 o4\ndcl_color2 o13\ndcl_color3 o14\n");
+    delete out;
+}
+
 // The whole vertex chain from fixed-function state.
 TEST_F(FixedFunctionTest, VertexChainFromState) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}});
