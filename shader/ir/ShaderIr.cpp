@@ -243,9 +243,10 @@ MBOOL ShaderIrInstruction::DecodeTokens(TokenReader& reader) {
     switch (m_uiOpcode) {
     case kIrOpComment: {
         const MUINT32 length = (t >> 16) & 0x7FFF;
-        // Skip the comment when it ends inside the stream; otherwise stay
-        // after the comment token.
-        if (length < reader.Remaining()) reader.m_puiCursor += length;
+        // The body is skipped whole; a comment that claims more tokens than
+        // the stream holds fails, so its payload is never read as code.
+        if (length > reader.Remaining()) return MFALSE;
+        reader.m_puiCursor += length;
         return MTRUE;
     }
     case kIrOpEnd:
@@ -320,7 +321,7 @@ void ShaderIrProgram::DeleteInstructions() {
 
 MUINT32 ShaderIrProgram::GetMemberCount() const { return 0; }
 
-IrMemberRef* ShaderIrProgram::GetMember(MUINT32) { return nullptr; }
+IrInputRecord* ShaderIrProgram::GetMember(MUINT32) { return nullptr; }
 
 void ShaderIrProgram::Reset() { m_uiShaderKind = m_uiIrVersion = m_uiSourceVersion = m_uiCount = 0; }
 

@@ -207,10 +207,35 @@ private:
     MBOOL DecodeLiterals(TokenReader& reader, MUINT32 uiCount);
 };
 
-// A translator's member reference (one pointer).
-struct IrMemberRef {
-    void* m_pRef;
+// The record of one input register of a program, as the front ends fill
+// it and the code generator reads it (the first three bytes):
+//   byte 0: bits 0-3 the interpolation field (8 after reset), bits 4-5 and
+//           6-7 two 2-bit fields;
+//   byte 1: bits 0-3 the colour mask, bits 4-7 the coordinate mask;
+//   byte 2: bit 0 projection, bit 1 centroid, bit 2 colour input; bits 3-7
+//           belong to the code generator;
+//   byte 3: unused.
+struct IrInputRecord {
+    static constexpr MUINT8 kProjected = 1, kCentroid = 2, kColour = 4;
+
+    MUINT8 ucField = 0;
+    MUINT8 ucMasks = 0;
+    MUINT8 ucFlags = 0;
+    MUINT8 ucUnused = 0;
+
+    // Byte 0 = 8, byte 1 = 0, the three flags cleared; the other bits stay.
+    void Reset() {
+        ucField = 8;
+        ucMasks = 0;
+        ucFlags = static_cast<MUINT8>(ucFlags & ~7u);
+    }
+    MUINT32 ColourMask() const { return ucMasks & 0xFu; }
+    MUINT32 CoordMask() const { return ucMasks >> 4; }
+    void SetMasks(MUINT32 uiColour, MUINT32 uiCoord) { ucMasks = static_cast<MUINT8>((uiColour & 0xF) | ((uiCoord & 0xF) << 4)); }
+    void SetFlag(MUINT8 ucFlag, bool bOn) { ucFlags = static_cast<MUINT8>(bOn ? (ucFlags | ucFlag) : (ucFlags & ~ucFlag)); }
+    bool HasFlag(MUINT8 ucFlag) const { return (ucFlags & ucFlag) != 0; }
 };
+static_assert(sizeof(IrInputRecord) == 4);
 
 // The instruction list: at most 1024 instructions in execution order, owned
 // by the program.
@@ -227,9 +252,10 @@ public:
     ShaderIrProgram() = default;
     // Deletes every listed instruction.
     virtual ~ShaderIrProgram();
-    // Translators answer their members; the base none.
+    // The input records a translator offers (index below the count); the
+    // base offers none.
     virtual MUINT32 GetMemberCount() const;
-    virtual IrMemberRef* GetMember(MUINT32 uiIndex);
+    virtual IrInputRecord* GetMember(MUINT32 uiIndex);
     // Header words and count 0; listed instructions are not deleted.
     virtual void Reset();
     virtual ShaderIrInstruction* CreateInstruction();

@@ -52,6 +52,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
         {"GL device link: escapes create, write, lock, read back, copy and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
+        {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
     };
     return steps;
 }

@@ -39,5 +39,6 @@ bool RunRenderDraw();
 bool RunLowering();
 bool RunGLDeviceLink();
 bool RunProgramGenerator();
+bool RunFrontEnds();
 
 }  // namespace tb

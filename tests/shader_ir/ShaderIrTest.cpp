@@ -233,14 +233,18 @@ TEST_F(ShaderIrTest, StreamEdges) {
     EXPECT_EQ(Parse(full), 0u);
     EXPECT_EQ(program->m_uiCount, 1024u);
 
-    // A comment of 2 tokens is skipped; one of 100 in a short stream is not,
-    // so its contents are read as instructions.
+    // A comment of 2 tokens is skipped; one of 100 in a short stream fails
+    // the parse, so its contents are never read as instructions. A comment
+    // that ends exactly at the end of the buffer is whole.
     ASSERT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_COMMENT | (2u << 16), 0xDEAD, 0xBEEF, D3DSIO_NOP}), 1u);
     ASSERT_EQ(program->m_uiCount, 2u);
     EXPECT_EQ(program->m_apInstructions[0]->m_uiOpcode, static_cast<uint32_t>(D3DSIO_COMMENT));
     EXPECT_EQ(program->m_apInstructions[1]->m_uiOpcode, static_cast<uint32_t>(D3DSIO_NOP));
-    ASSERT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_COMMENT | (100u << 16), D3DSIO_NOP, D3DSIO_NOP}), 1u);
-    EXPECT_EQ(program->m_uiCount, 3u);
+    EXPECT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_COMMENT | (100u << 16), D3DSIO_NOP, D3DSIO_NOP}), 0u);
+    EXPECT_EQ(program->m_uiCount, 0u);
+    EXPECT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_COMMENT | (3u << 16), D3DSIO_NOP, D3DSIO_NOP}), 0u);
+    EXPECT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_COMMENT | (2u << 16), D3DSIO_NOP, D3DSIO_NOP}), 1u);
+    EXPECT_EQ(program->m_uiCount, 1u);
 
     // A source that would lie past the end of the buffer fails the decode.
     EXPECT_EQ(Parse({D3DPS_VERSION(2, 0), D3DSIO_ADD, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 1)}), 0u);

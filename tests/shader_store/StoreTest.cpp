@@ -187,9 +187,10 @@ TEST(VertexDeclaration, ElementsStridesAndLimits) {
         many[65] = {0xFF, 0, 17, 0, 0, 0};
         EXPECT_FALSE(none.SetElements(many.data(), 100));  // a 65th element
         many[64] = {0xFF, 0, 17, 0, 0, 0};
-        EXPECT_TRUE(none.SetElements(many.data(), 100));
-        EXPECT_EQ(none.uiElementCount, 64u);
-        EXPECT_EQ(none.ausStride[0], 256u);
+        NotifierB full;  // a refused declaration keeps what it made; a fresh one takes 64
+        EXPECT_TRUE(full.SetElements(many.data(), 100));
+        EXPECT_EQ(full.uiElementCount, 64u);
+        EXPECT_EQ(full.ausStride[0], 256u);
     }
     GlobalAllocator::Release();
 }
@@ -200,7 +201,7 @@ TEST_F(BuilderTest, FailedBuildLeavesNothingAndAHandedOutDeclarationOutlivesTheB
     NotifierB* d = reinterpret_cast<NotifierB*>(1);
     {
         VertexDeclarationBuilder b;
-        EXPECT_FALSE(b.BuildFromFvf(0x102, &d));
+        EXPECT_FALSE(b.BuildFromFvf(0x103, &d));  // reserved bit 0
         EXPECT_EQ(d, nullptr);
         EXPECT_EQ(b.GetKind(), 0u);
         EXPECT_EQ(Live(), 0u);
