@@ -125,11 +125,14 @@ public:
     MUINT32 Leave(PassContext& P) override;
 };
 
-// The block of a SWITCH: four words written by its lowering; walked as a
-// plain block.
+// The block of a SWITCH: one conditional block per CASE or DEFAULT label;
+// walked as a plain block.
 class CodeGenSwitchBlock : public CodeGenBlock {
 public:
-    MUINT32 m_auiWords[4] = {};
+    MUINT32 m_uiSelector = 0;      // operand word of the selector in split-integer form
+    MUINT32 m_uiMatchedFlag = 0;   // temporary whose x holds 1 once a case body ran
+    MUINT32 m_uiSavedBase = 0;     // the temporary base when the SWITCH was lowered
+    MUINT32 m_uiCaseOpen = 0;      // a case or default body is open
 
     static CodeGenSwitchBlock* Create() { return CreateBlock<CodeGenSwitchBlock>(); }
     CodeGenSwitchBlock() { m_uiKind = kSwitchBlock; }

@@ -61,6 +61,9 @@ void CodeGenContext::Reset() {
     m_vTranslatorWords.Clear();
     m_vSamplerBindings.Clear();
     m_uiBoolConstsUsed = 0;
+    m_uiIntConstsUsed = 0;
+    for (MINT32& c : m_aiDefaultLoopConst) c = -1;
+    m_iDivisionLoopConst = -1;
     for (MINT32& r : m_aiCachedRegisters) r = -1;
     m_iPositionInput = -1;
     for (MUINT32& f : m_auiTranslatorFlags) f = 0;

@@ -100,11 +100,22 @@ enum CgTraceForm : MUINT32 {
     kTraceCross,
     kTraceSinCosHalves,
     kTraceCompare,  // the comparison of a conditional block
+    // The control-flow appenders, told through OnFlow.
+    kTraceFlowNodes,          // loop open, step and close, block entry and exit: structure only
+    kTraceElse,               // the else nodes between an if block and its else block
+    kTraceBoolCondition,      // operand: the boolean constant tested
+    kTracePredicateCondition, // operand: the predicate component tested
+    kTraceJump,               // level and crossing
+    kTracePredicateJump,      // operand, level and crossing
+    kTraceCondJump,           // the comparison record, level and crossing
 };
 class CodeGenTrace {
 public:
     virtual void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) = 0;
     virtual void OnNode(RefCounted* pNode) = 0;
+    // A control-flow appender: a jump leaves iLevel + 1 blocks.
+    virtual void OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing,
+                        const CodeGenInstr* pRec) = 0;
 
 protected:
     ~CodeGenTrace() = default;
@@ -168,8 +179,8 @@ public:
     MUINT32 m_uiOptions = 0;
     CgVector<HwProgram*> m_vSubPrograms;  // owned
     MUINT32 m_uiReaderFlags = 0;          // bit 0: a constant register is addressed relatively
-    MUINT32 m_uiLoopFlag = 0;
-    MUINT32 m_auiLabelState[2] = {};
+    MUINT32 m_uiLoopFlag = 0;             // loop-has-break: the construct being opened breaks at its own level
+    MUINT32 m_auiLabelState[2] = {};      // loop-has-continue, function-has-early-return
     MUINT32 m_uiFlowOpen = 1;             // the flow-state register still needs its set-up
     MUINT32 m_uiSampleFlag = 1;
     ConstructMap m_functions;             // number 0 is the main program; current = the current function
@@ -200,6 +211,11 @@ public:
     MUINT32 m_auiTranslatorFlags[3] = {};
     CgVector<CgSamplerBinding> m_vSamplerBindings;
     MUINT32 m_uiBoolConstsUsed = 0;       // bit n: boolean constant n is tested by a condition
+    MUINT32 m_uiIntConstsUsed = 0;        // bit n (mod 32): integer constant n drives a loop
+    // The integer constants the lowering made for loops without one: per
+    // nesting level 0, 1, 2 or deeper, and the division loop; -1 none yet.
+    MINT32 m_aiDefaultLoopConst[3] = {-1, -1, -1};
+    MINT32 m_iDivisionLoopConst = -1;
     CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
@@ -456,11 +472,78 @@ public:
     // when no block of the kind is open) and recomputes the current id;
     // *puiFlag the popped block's divergence flag. Null when it may not.
     CodeGenBlock* PopMappedBlock(ConstructMap& map, MUINT32 uiKind, bool bUncheckedClose, MUINT32* puiFlag);
+    CodeGenInstr IrComparison(const ShaderIrInstruction& instr, bool bIfRewrites);
+    void PrepareComparison(CodeGenInstr& r);
     MBOOL EmitIf(const ShaderIrInstruction& instr);
     MBOOL EmitIfObjectCode(CodeGenInstr& rec);
     MBOOL EmitElse();
     MBOOL EmitEndIf();
     MBOOL EmitEndIfObjectCode() { return EmitEndIf(); }
+    // The shader-model-4.0 IF: the integer source 0 tested against 0 by its
+    // two halves; uiNonZero: the nonzero test.
+    MBOOL EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero);
+
+    // ---- loops and plain blocks (1 done, 0 failed)
+
+    // Appends the integer-constant record {p, second, v, v, v, v, 0, 0} at
+    // position p; 0 (and the compile failed) when the array cannot grow.
+    MBOOL AppendIntConst(MUINT32 uiSecond, MINT32 iValue, MUINT32* puiRegister);
+    MBOOL EmitRep(const ShaderIrInstruction& instr);
+    MBOOL EmitLoop(const ShaderIrInstruction& instr);
+    MBOOL EmitEndRep();
+    MBOOL EmitEndLoop();
+    MBOOL EmitEndLoopObjectCode() { return EmitEndRep(); }
+    // A shader-model-4.0 LOOP at nesting depth d on integer constant c (a
+    // default constant of the depth when negative).
+    MBOOL EmitLoopSm4(const Sm4Instruction& instr, MUINT32 uiDepth, MINT32 iConst, MUINT32 uiFlag);
+    // The object code's loop: count from the reader's value table or 32,
+    // left where the exit test in word 12 holds.
+    MBOOL EmitLoopObjectCode(CodeGenInstr& rec);
+    MBOOL OpenPlainBlock();
+    MBOOL ClosePlainBlock();
+
+    // ---- functions (1 done, 0 failed)
+
+    MBOOL EmitLabel(MINT32 iLabel);
+    MBOOL EmitCall(MINT32 iLabel);
+    MBOOL EmitCallNz(const ShaderIrInstruction& instr);
+    MBOOL EmitFunctionEnd();
+    MBOOL EmitFunctionObjectCode(const CodeGenInstr& rec);
+    MBOOL EmitFunctionEndObjectCode();
+    MBOOL EmitCallObjectCode(const CodeGenInstr& rec);
+
+    // ---- switches (1 done, 0 failed); records decoded, selector in source 0
+
+    MBOOL EmitSwitch(const CodeGenInstr& rec);
+    MBOOL EmitCase(const CodeGenInstr& rec);
+    // The program's instructions after the DEFAULT at uiPosition are
+    // scanned for the CASE labels of the same switch, each decoded into a
+    // record by the translator's decoder.
+    using Sm4Decoder = void (*)(CodeGenContext& ctx, const Sm4Instruction& instr, CodeGenInstr& rec);
+    MBOOL EmitDefault(const CodeGenInstr& rec, const Sm4Program& program, MUINT32 uiPosition, Sm4Decoder decode);
+    MBOOL EmitEndSwitch();
+
+    // ---- jumps out of blocks (1 done, 0 failed)
+
+    MBOOL EmitBreak(const ShaderIrInstruction& instr);
+    MBOOL EmitBreakSm4();
+    MBOOL EmitContinueSm4();
+    MBOOL EmitReturnJump();
+    MBOOL EmitBreakObjectCode(const CodeGenInstr& rec);
+    // The distance from the top of the block stack of the innermost block
+    // of one of the kinds (bit k: kind k), or -1.
+    MINT32 DistanceTo(MUINT32 uiKinds) const;
+
+    // ---- integer division, kills, discards and integer conditions
+
+    // UDIV: quotient into word 5, remainder into word 6; 0 when the loop
+    // could not be opened or closed.
+    MBOOL EmitUnsignedDivide(CodeGenInstr& rec);
+    void EmitTexKill(const CodeGenInstr& rec);
+    void EmitDiscard(CodeGenInstr& rec);
+    void EmitMovc(CodeGenInstr& rec);
+    void EmitFrontFaceInput(MUINT32 i, MUINT32 uiMask);
+    void EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUINT32 b);
 
     // ---- moves at the start and the end of a program
 
@@ -483,6 +566,7 @@ public:
     void EmitRoundUp(CodeGenInstr& rec) { EmitRoundDown(rec); }
     void EmitRoundToZero(CodeGenInstr& rec) { EmitRoundDown(rec); }
     void EmitRoundNearestEven(CodeGenInstr& rec);
+    void EmitM2x2(CodeGenInstr& rec);
 
     // The kinds of source move: an absolute-value source, a negated source,
     // a source that takes a port another source needs.
@@ -515,7 +599,36 @@ public:
         CodeGenContext& m_ctx;
     };
 
+    // Scope of one control-flow appender: its nodes belong to it.
+    class FlowTraceScope {
+    public:
+        FlowTraceScope(CodeGenContext& ctx, MUINT32 uiForm, OperandWord operand = kEmptyOperand, MINT32 iLevel = 0,
+                       MUINT32 uiCrossing = 0, const CodeGenInstr* pRec = nullptr)
+            : m_ctx(ctx) {
+            if (ctx.m_pTrace != nullptr && ctx.m_uiTraceDepth == 0)
+                ctx.m_pTrace->OnFlow(uiForm, operand, iLevel, uiCrossing, pRec);
+            ++ctx.m_uiTraceDepth;
+        }
+        ~FlowTraceScope() { --m_ctx.m_uiTraceDepth; }
+        FlowTraceScope(const FlowTraceScope&) = delete;
+        FlowTraceScope& operator=(const FlowTraceScope&) = delete;
+
+    private:
+        CodeGenContext& m_ctx;
+    };
+
 private:
+    template <class L>
+    MBOOL OpenLoop(ConstructMap& map, MUINT32 i);
+    template <class L>
+    MBOOL CloseLoop(ConstructMap& map, MUINT32 uiKind);
+    // The function block of an id, made and stored when the map has none.
+    CodeGenFunction* FindOrMakeFunction(MINT32 iId);
+    // The switch block of the current switch id, or null.
+    CodeGenSwitchBlock* CurrentSwitch();
+    // Opens a case body on the flag in T.x (CASE and DEFAULT).
+    MBOOL OpenCaseBody(CodeGenSwitchBlock* sw, MUINT32 T);
+
     MUINT32 m_uiFailed = 0;
     MUINT32 m_uiTraceDepth = 0;
 };

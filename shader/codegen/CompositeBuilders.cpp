@@ -140,3 +140,33 @@ void CodeGenContext::EmitRoundNearestEven(CodeGenInstr& rec) {
     CodeGenInstr B = Select(rec, 0x20000, rec.m_auiDest[0], x, x, Id(t + 4));
     EmitCmp(B);
 }
+
+// M2x2: two DP2ADD rows with -0.0 added (so that a -0.0 product sum stays
+// -0.0); a vector that is its own destination is read through a temporary
+// before the first row is written.
+void CodeGenContext::EmitM2x2(CodeGenInstr& rec) {
+    constexpr OperandWord kMinusZeroTerm = 0x2100F9C2;  // -c[0xF9C2].x
+    const bool overlap = (rec.m_auiSrc[0] & kIdentityMask) == (rec.m_auiDest[0] & kIdentityMask);
+    CodeGenInstr F = rec;
+    if (overlap) {
+        const MUINT32 t = TakeTemporaries(2);
+        rec.m_auiDest[0] = (rec.m_auiDest[0] & 0x0FFF0000u) | t;
+        rec.m_uiModeWord = rec.m_uiPredicated = 0;
+    }
+    CodeGenInstr B = rec, H = rec;
+    B.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | (rec.m_auiDest[0] & kX);
+    B.m_auiSrc[2] = kMinusZeroTerm;
+    B.m_uiOpcode = 90;
+    EmitDp2(B);
+    H.m_auiSrc[1] = (rec.m_auiSrc[1] & 0xFFFF0000u) | ((rec.m_auiSrc[1] + 2) & 0xFFFF);
+    H.m_auiDest[0] = (rec.m_auiDest[0] & ~0xF0000u) | (rec.m_auiDest[0] & 0x20000);
+    H.m_auiSrc[2] = kMinusZeroTerm;
+    H.m_uiOpcode = 90;
+    EmitDp2(H);
+    if (overlap) {
+        F.m_auiDest[0] &= ~0x0FF00000u;
+        F.m_uiOpcode = 1;
+        F.m_auiSrc[0] = OperandRegister(rec.m_auiDest[0]) | kIdentity;
+        AppendUnary(F);
+    }
+}

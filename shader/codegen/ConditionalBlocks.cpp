@@ -11,6 +11,7 @@
 namespace {
 
 inline constexpr OperandWord kZero = 0x2000F9C2;
+inline constexpr OperandWord kOne = 0x2055F9C2;
 inline constexpr OperandWord kObjectCodeZero = 0x40000006;  // the value the object code's IF tests against
 
 }  // namespace
@@ -63,6 +64,54 @@ CodeGenBlock* CodeGenContext::PopMappedBlock(ConstructMap& map, MUINT32 uiKind, 
 
 // ---- conditional blocks
 
+// The comparison record of an IFC or BREAKC (or an IF on another register
+// type): its sources and their relative-address words, the comparison code
+// in the control word, no destination. The IF forms also compare a value
+// with its own negation as a comparison with 0, and read the face register
+// as x.
+CodeGenInstr CodeGenContext::IrComparison(const ShaderIrInstruction& instr, bool bIfRewrites) {
+    CodeGenInstr r;
+    r.m_uiRelative = instr.m_uiHasAddressOperands;
+    r.m_uiOpcode = instr.m_uiOpcode;
+    r.m_uiControl = (instr.m_uiControl & 7) << 16;
+    r.m_auiDest[0] = kEmptyOperand;
+    r.m_uiPredicate = kEmptyOperand;
+    r.m_uiDestIndex0 = kEmptyOperand;
+    for (MUINT32 k = 0; k < 4; ++k) {
+        r.m_auiSrc[k] = ConvertIrSourceOperand(instr.m_apSource[k]);
+        const ShaderIrOperand* a = instr.m_apSourceAddress[k];
+        r.m_auiSrcIndex[k] = instr.m_apSource[k] != nullptr && instr.m_apSource[k]->IsRelative() != 0 && a != nullptr
+                                 ? ConvertIrIndexOperand(a)
+                                 : kEmptyOperand;
+    }
+    if (!bIfRewrites) return r;
+    OperandWord& s0 = r.m_auiSrc[0];
+    OperandWord& s1 = r.m_auiSrc[1];
+    if ((s0 & kIdentityMask) == (s1 & kIdentityMask) &&
+        (r.m_auiSrcIndex[0] & kIdentityMask) == (r.m_auiSrcIndex[1] & kIdentityMask)) {
+        const MUINT32 m0 = OperandModifier(s0), m1 = OperandModifier(s1);
+        if (m0 == 1 && m1 == 0) s0 = kZero;
+        else if (m1 == 1 && m0 == 0) s1 = kZero;
+    }
+    for (OperandWord* src : {&s0, &s1})
+        if (OperandRegister(*src) == 1) *src &= ~0x00FF0000u;
+    return r;
+}
+
+// Sources 0 and 1 of a comparison made fit for the compare node: relative
+// sources loaded, absolute and negated values moved (the moves read every
+// component: the record has no destination whose mask could choose them),
+// and of two constants source 0 moved.
+void CodeGenContext::PrepareComparison(CodeGenInstr& r) {
+    LowerRelativeSources(r, 2);
+    LowerSourceModifiers(r, 2, 0);
+    const CodeGenInstr M = MoveRecord(r);
+    for (MUINT32 k = 0; k < 2; ++k)
+        if (OperandModifier(r.m_auiSrc[k]) == 1) MoveSource(r, k, kNegateMove, M, 0);
+    if (IsConstantOperand(r.m_auiSrc[0]) && IsConstantOperand(r.m_auiSrc[1])) MoveSource(r, 0, kPortMove, MoveRecord(r), 0);
+}
+
+
 MBOOL CodeGenContext::EmitIf(const ShaderIrInstruction& instr) {
     if (BlockDepth() == 0 || instr.m_apSource[0] == nullptr) return MFALSE;
     const MUINT32 parentFlag = CurrentBlock()->m_uiModeWord;
@@ -91,40 +140,8 @@ MBOOL CodeGenContext::EmitIf(const ShaderIrInstruction& instr) {
         b->m_uiModeWord = 1;
         b->m_uiMode = GetOption(kOptionRetry) != 0 ? 4 : 2;
         b->m_uiCreatorWord = instr.m_uiControl;
-        CodeGenInstr r;
-        r.m_uiRelative = instr.m_uiHasAddressOperands;
-        r.m_uiOpcode = instr.m_uiOpcode;
-        r.m_uiControl = (instr.m_uiControl & 7) << 16;
-        r.m_auiDest[0] = kEmptyOperand;
-        r.m_uiPredicate = kEmptyOperand;
-        r.m_uiDestIndex0 = kEmptyOperand;
-        for (MUINT32 k = 0; k < 4; ++k) {
-            r.m_auiSrc[k] = ConvertIrSourceOperand(instr.m_apSource[k]);
-            const ShaderIrOperand* a = instr.m_apSourceAddress[k];
-            r.m_auiSrcIndex[k] = instr.m_apSource[k] != nullptr && instr.m_apSource[k]->IsRelative() != 0 && a != nullptr
-                                     ? ConvertIrIndexOperand(a)
-                                     : kEmptyOperand;
-        }
-        // A comparison of a value with its own negation compares it with 0.
-        OperandWord& s0 = r.m_auiSrc[0];
-        OperandWord& s1 = r.m_auiSrc[1];
-        if ((s0 & kIdentityMask) == (s1 & kIdentityMask) &&
-            (r.m_auiSrcIndex[0] & kIdentityMask) == (r.m_auiSrcIndex[1] & kIdentityMask)) {
-            const MUINT32 m0 = OperandModifier(s0), m1 = OperandModifier(s1);
-            if (m0 == 1 && m1 == 0) s0 = kZero;
-            else if (m1 == 1 && m0 == 0) s1 = kZero;
-        }
-        for (OperandWord* src : {&s0, &s1})
-            if (OperandRegister(*src) == 1) *src &= ~0x00FF0000u;
-        // The moves read every component: the record has no destination
-        // whose mask could choose them.
-        LowerRelativeSources(r, 2);
-        LowerSourceModifiers(r, 2, 0);
-        const CodeGenInstr M = MoveRecord(r);
-        for (MUINT32 k = 0; k < 2; ++k)
-            if (OperandModifier(r.m_auiSrc[k]) == 1) MoveSource(r, k, kNegateMove, M, 0);
-        if (IsConstantOperand(r.m_auiSrc[0]) && IsConstantOperand(r.m_auiSrc[1]))
-            MoveSource(r, 0, kPortMove, MoveRecord(r), 0);
+        CodeGenInstr r = IrComparison(instr, true);
+        PrepareComparison(r);
         AppendCompare(r);
     }
     return AttachAndPush(b);
@@ -172,4 +189,48 @@ MBOOL CodeGenContext::EmitEndIf() {
     if (PopMappedBlock(m_conditionals, kCondBlock, true, &flag) == nullptr || BlockDepth() == 0) return MFALSE;
     AppendBlockEnd(flag);
     return MTRUE;
+}
+
+// The shader-model-4.0 IF on the decoded record: the 32-bit source tested
+// through its halves into (T + 2).x, 1 exactly when the test passes, then an
+// IF of the intermediate form on T + 2 against 0.
+MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
+    ShaderIrInstruction* test = ShaderIrInstruction::Create();
+    ShaderIrOperand* flag = test != nullptr ? ShaderIrOperand::Create() : nullptr;
+    ShaderIrOperand* zero = flag != nullptr ? ShaderIrOperand::Create() : nullptr;
+    MBOOL ok = zero != nullptr;
+    if (!ok) {
+        MarkFailed();
+    } else {
+        CodeGenInstr X = rec;
+        X.m_auiDest[0] = 0x10000;
+        SplitIntegerSources(X, 1, 0);
+        CodeGenInstr Y = X;
+        Y.m_uiModeWord = 0;
+        Y.m_uiOpcode = 88;
+        Y.m_uiControl = 0x20000;
+        const MUINT32 T = TakeTemporaries(4);
+        const OperandWord a = uiNonZero != 0 ? kZero : kOne, b = uiNonZero != 0 ? kOne : kZero;
+        const OperandWord lo = IntegerAlias(X.m_auiSrc[0]);
+        const OperandWord hi = (lo & 0xFFFF0000u) | ((lo + 2) & 0xFFFF);
+        Y.m_auiDest[0] = T | 0x10000;
+        Y.m_auiSrc[0] = lo;
+        Y.m_auiSrc[1] = a;
+        Y.m_auiSrc[2] = b;
+        AppendTernaryB(Y);
+        Y.m_auiDest[0] = (T + 2) | 0x10000;
+        Y.m_auiSrc[0] = hi;
+        Y.m_auiSrc[1] = T | 0xE40000;
+        AppendTernaryB(Y);
+        flag->SetRegister(kIrRegTemp, T / 2 + 1);
+        flag->m_uiWord3 = ShaderIrOperand::Swizzle::Set(flag->m_uiWord3, 0x00);
+        zero->SetRegister(kIrRegConst, 0x7CE1);
+        zero->m_uiWord3 = ShaderIrOperand::Swizzle::Set(zero->m_uiWord3, 0x00);
+        test->Set(40, nullptr, flag, zero, nullptr, 5);
+        ok = EmitIf(*test);
+    }
+    MDelete(zero);
+    MDelete(flag);
+    MDelete(test);
+    return ok;
 }

@@ -183,6 +183,7 @@ void AppendCounter(CodeGenContext& ctx, MUINT32 n) {
 void CodeGenContext::AppendFlowStateInit() { AppendInitOnce(*this); }
 
 void CodeGenContext::AppendFlowOpen(MUINT32 g, MUINT32 uiInherited, MINT32 iNesting, CodeGenBlock* pBlock) {
+    const FlowTraceScope trace(*this, kTraceFlowNodes);
     const MUINT32 b = TakeFlowNode(*this);
     if (iNesting == 0) {
         AppendFlow(*this, {5, 0x01000000, 0x93, LoopRegister(g), kEmptyOperand, LoopCarried(g), 0});
@@ -205,11 +206,13 @@ void CodeGenContext::AppendFlowOpen(MUINT32 g, MUINT32 uiInherited, MINT32 iNest
 }
 
 void CodeGenContext::AppendFlowStep(MUINT32 g) {
+    const FlowTraceScope trace(*this, kTraceFlowNodes);
     ++m_uiFlowNodeCounter;
     AppendFlow(*this, {5, 0x01000000, 0x93, LoopCarried(g), kEmptyOperand, LoopCarried(g), 1});
 }
 
 void CodeGenContext::AppendFlowClose(MUINT32 g, MUINT32 uiLink, MUINT32 uiNesting, CodeGenBlock* pBlock) {
+    const FlowTraceScope trace(*this, kTraceFlowNodes);
     if (uiNesting != 0) AppendFlow(*this, {14, 8, 0x93, LoopCarried(g), kEmptyOperand, LoopCarried(g), 0});
     if (uiLink == 0) return;
     FlowStateNode f(*this, kRestore);
@@ -220,6 +223,7 @@ void CodeGenContext::AppendFlowClose(MUINT32 g, MUINT32 uiLink, MUINT32 uiNestin
 }
 
 void CodeGenContext::AppendBoolBranch(OperandWord r, MUINT32 uiFlag) {
+    const FlowTraceScope trace(*this, kTraceBoolCondition, r);
     const MUINT32 b = TakeFlowNode(*this);
     AppendFlow(*this, {7, 1u << (r & 31), 0x93, 0x84000000 + (r & 0xFFFF), kEmptyOperand, kLoopCarriedNone, 1});
     if (uiFlag == 0) return;
@@ -235,6 +239,7 @@ void CodeGenContext::AppendBoolBranch(OperandWord r, MUINT32 uiFlag) {
 }
 
 void CodeGenContext::AppendPredicateCondition(OperandWord p) {
+    const FlowTraceScope trace(*this, kTracePredicateCondition, p);
     AppendInitOnce(*this);
     FlowStateNode f(*this, kPredicateTest);
     if (!f.Ok()) return;
@@ -252,6 +257,7 @@ void CodeGenContext::AppendCompare(CodeGenInstr& rec) {
 }
 
 void CodeGenContext::AppendBranchNode(MUINT32 uiFlag) {
+    const FlowTraceScope trace(*this, kTraceFlowNodes);
     if (uiFlag == 0) return;
     FlowStateNode f(*this, kRestore);
     if (!f.Ok()) return;
@@ -260,6 +266,7 @@ void CodeGenContext::AppendBranchNode(MUINT32 uiFlag) {
 }
 
 void CodeGenContext::AppendElse(MUINT32 uiFlag) {
+    const FlowTraceScope trace(*this, kTraceElse);
     if (uiFlag == 0) return;
     {
         FlowStateNode f(*this, kElseSave);
@@ -277,6 +284,7 @@ void CodeGenContext::AppendElse(MUINT32 uiFlag) {
 }
 
 void CodeGenContext::AppendJump(MUINT32, MUINT32 uiFlag, MUINT32 n) {
+    const FlowTraceScope trace(*this, kTraceJump, kEmptyOperand, static_cast<MINT32>(n), uiFlag);
     {
         FlowStateNode f(*this, kJump);
         if (!f.Ok()) return;
@@ -289,6 +297,7 @@ void CodeGenContext::AppendJump(MUINT32, MUINT32 uiFlag, MUINT32 n) {
 }
 
 void CodeGenContext::AppendPredicateJump(OperandWord p, MUINT32 uiFlag, MUINT32 n) {
+    const FlowTraceScope trace(*this, kTracePredicateJump, p, static_cast<MINT32>(n), uiFlag);
     {
         FlowStateNode f(*this, kPredicateJump);
         if (!f.Ok()) return;
@@ -301,12 +310,14 @@ void CodeGenContext::AppendPredicateJump(OperandWord p, MUINT32 uiFlag, MUINT32 
 }
 
 void CodeGenContext::AppendCondJump(CodeGenInstr& rec, MUINT32 uiFlag, MUINT32 n) {
+    const FlowTraceScope trace(*this, kTraceCondJump, kEmptyOperand, static_cast<MINT32>(n), uiFlag, &rec);
     const MUINT32 code = CompareCodeExchanging(rec);
     AppendCompareNode(*this, rec, code, 387, 1);
     if (uiFlag != 0) AppendCounter(*this, n);
 }
 
 void CodeGenContext::AppendLabel(MUINT32 uiFlag) {
+    const FlowTraceScope trace(*this, kTraceFlowNodes);
     if (uiFlag == 0) return;
     AppendInitOnce(*this);
     FlowStateNode f(*this, kLabel);

@@ -10,6 +10,8 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Sm4Input.h"
+#include "shader/ir/ShaderIr.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/shaderunit/ShaderUnit.h"
 
@@ -75,7 +77,160 @@ CodeGenInstr Rec(MUINT32 op, OperandWord d, OperandWord s0, OperandWord s1 = 0) 
     return r;
 }
 
+// The block tree under a block: kind, id, divergence flag, nodes.
+void PrintTree(const CodeGenBlock* b, int depth) {
+    static const char* const kKinds[] = {"condition", "REP loop", "LOOP region", "function", "switch", "plain block"};
+    int nodes = 0;
+    for (MINT32 i = 0; i < b->ChildCount(); ++i) nodes += shaderunit::IsBlock(b->Child(i)) ? 0 : 1;
+    std::printf("      %*s%s %d (divergent %u): %d nodes\n", 2 * depth, "", b->m_uiKind < 6 ? kKinds[b->m_uiKind] : "?",
+                b->m_iIdentifier, b->m_uiModeWord, nodes);
+    for (MINT32 i = 0; i < b->ChildCount(); ++i)
+        if (shaderunit::IsBlock(b->Child(i))) PrintTree(static_cast<const CodeGenBlock*>(b->Child(i)), depth + 1);
+}
+
+// The CASE labels of the switch step carry their value's register in the
+// first index.
+void DecodeCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
+    rec = CodeGenInstr();
+    rec.m_uiOpcode = I.m_ucOpcode;
+    rec.m_auiSrc[0] = 2 * I.m_aSrc[0].m_uiIndex0;
+}
+
+// One lowering of control flow: the builders' calls, then the tree printed
+// and run on the model, checked against the native result.
+bool FlowStep(const char* what, bool (*lower)(CodeGenContext&, shaderunit::Machine&),
+              bool (*check)(shaderunit::Machine&)) {
+    CodeGenContext* ctx = MNew<CodeGenContext>();
+    if (ctx == nullptr) return false;
+    ctx->m_uiVersion = 0x400;
+    shaderunit::Machine m;
+    m.Attach(*ctx);
+    bool ok = lower(*ctx, m) && !ctx->HasFailed();
+    const CodeGenBlock* root = ctx->FirstBlock();
+    std::printf("  %s: %zu records and nodes in the tree\n", what, m.EventCount());
+    if (root != nullptr) PrintTree(root, 0);
+    if (ok && root != nullptr) m.RunTree(root);
+    ok = ok && m.errors.empty() && check(m) && m.errors.empty();
+    if (!m.errors.empty()) std::printf("%s", m.Errors().c_str());
+    MDelete(ctx);
+    return ok;
+}
+
+void AddTo(CodeGenContext& ctx, MUINT32 r, OperandWord k) {
+    CodeGenInstr rec = Rec(2, D(r, 1), R(r), k);
+    ctx.EmitAdd(rec);
+}
+
 }  // namespace
+
+bool RunLoweringFlow() {
+    GlobalAllocator::Acquire();
+    bool ok = true;
+    // UDIV of four pairs: the 32-iteration loop on its integer constant.
+    ok &= FlowStep(
+        "UDIV",
+        [](CodeGenContext& ctx, shaderunit::Machine& m) {
+            const uint32_t a[4] = {100, 0xFFFFFFFF, 0xFFFFFFFE, 12345}, b[4] = {7, 0x10001, 0xFFFFFFFF, 0};
+            for (MUINT32 c = 0; c < 4; ++c) SetInt(m, 1, c, a[c]), SetInt(m, 2, c, b[c]);
+            CodeGenInstr rec = Rec(78, D(0, 0xF), R(1), R(2));
+            rec.m_auiDest[1] = D(3, 0xF);
+            return ctx.EmitUnsignedDivide(rec) != 0;
+        },
+        [](shaderunit::Machine& m) {
+            const uint32_t a[4] = {100, 0xFFFFFFFF, 0xFFFFFFFE, 12345}, b[4] = {7, 0x10001, 0xFFFFFFFF, 0};
+            bool good = true;
+            for (MUINT32 c = 0; c < 4; ++c) {
+                const uint32_t q = IntOf(m, 0, c), r = IntOf(m, 3, c);
+                const uint32_t wq = b[c] == 0 ? 0xFFFFFFFF : a[c] / b[c], wr = b[c] == 0 ? 0xFFFFFFFF : a[c] % b[c];
+                std::printf("    %08X / %08X = %08X rem %08X (native %08X rem %08X)\n", a[c], b[c], q, r, wq, wr);
+                good = good && q == wq && r == wr;
+            }
+            return good;
+        });
+    // switch (r9.x) { case 1: r0 += 1; case 2: r0 += 3; break; default: r0 += 5; }
+    // for r9.x = 1, then the same tree again for 2 and 7.
+    for (uint32_t sel : {1u, 2u, 7u}) {
+        static uint32_t s_sel;
+        s_sel = sel;
+        ok &= FlowStep(
+            sel == 1 ? "SWITCH (selector 1)" : sel == 2 ? "SWITCH (selector 2)" : "SWITCH (selector 7)",
+            [](CodeGenContext& ctx, shaderunit::Machine& m) {
+                m.Set(2, 20, {{1, 3, 5, 0}});
+                m.Set(0, 0, {{0, 0, 0, 0}});
+                SetInt(m, 9, 0, s_sel);
+                SetInt(m, 10, 0, 1);
+                SetInt(m, 11, 0, 2);
+                static Sm4Instruction prog[5] = {};
+                static Sm4Instruction* list[5];
+                const MUINT8 ops[5] = {kSm4Case, kSm4Case, kSm4Break, kSm4Default, kSm4EndSwitch};
+                for (int i = 0; i < 5; ++i) {
+                    prog[i].m_ucOpcode = ops[i];
+                    prog[i].m_aSrc[0].m_uiIndex0 = 10 + static_cast<MUINT32>(i);
+                    list[i] = &prog[i];
+                }
+                Sm4Program program;
+                program.m_ppInstructions = list;
+                program.m_uiCount = 5;
+                CodeGenInstr sw = Rec(76, 0, R(9) & ~0xFF0000u);
+                CodeGenInstr c1, c2, d;
+                DecodeCase(ctx, prog[0], c1);
+                DecodeCase(ctx, prog[1], c2);
+                DecodeCase(ctx, prog[3], d);
+                bool ok = ctx.EmitSwitch(sw) && ctx.EmitCase(c1);
+                AddTo(ctx, 0, 0x20000028);
+                ok = ok && ctx.EmitCase(c2);
+                AddTo(ctx, 0, 0x20550028);
+                ok = ok && ctx.EmitBreakSm4() && ctx.EmitDefault(d, program, 3, DecodeCase);
+                AddTo(ctx, 0, 0x20AA0028);
+                return ok && ctx.EmitEndSwitch();
+            },
+            [](shaderunit::Machine& m) {
+                float want = 0;
+                switch (s_sel) {
+                case 1: want += 1; [[fallthrough]];
+                case 2: want += 3; break;
+                default: want += 5;
+                }
+                const float v = m.Lane(0, 0, 0);
+                std::printf("    r0.x = %g (C++ switch: %g)\n", static_cast<double>(v), static_cast<double>(want));
+                return v == want;
+            });
+    }
+    // if (r1.x < c20.z) r0.x += 1; else r0.x += 3;  for r1.x = 2 and 9.
+    for (float x : {2.0f, 9.0f}) {
+        static float s_x;
+        s_x = x;
+        ok &= FlowStep(
+            x == 2.0f ? "IF/ELSE (r1.x = 2)" : "IF/ELSE (r1.x = 9)",
+            [](CodeGenContext& ctx, shaderunit::Machine& m) {
+                m.Set(2, 20, {{1, 3, 5, 0}});
+                m.Set(0, 0, {{0, 0, 0, 0}});
+                m.Set(0, 1, {{s_x, 0, 0, 0}});
+                ShaderIrInstruction* ifc = ShaderIrInstruction::Create();
+                if (ifc == nullptr) return false;
+                ifc->m_uiOpcode = 41;
+                ifc->m_uiControl = 4;  // LT
+                ifc->m_apSource[0]->SetRegister(kIrRegTemp, 1);
+                ifc->m_apSource[0]->m_uiWord3 = ShaderIrOperand::Swizzle::Set(0, 0x00);
+                ifc->m_apSource[1]->SetRegister(kIrRegConst, 20);
+                ifc->m_apSource[1]->m_uiWord3 = ShaderIrOperand::Swizzle::Set(0, 0xAA);
+                bool ok = ctx.EmitIf(*ifc) != 0;
+                MDelete(ifc);
+                AddTo(ctx, 0, 0x20000028);
+                ok = ok && ctx.EmitElse();
+                AddTo(ctx, 0, 0x20550028);
+                return ok && ctx.EmitEndIf();
+            },
+            [](shaderunit::Machine& m) {
+                const float want = s_x < 5.0f ? 1.0f : 3.0f, v = m.Lane(0, 0, 0);
+                std::printf("    r0.x = %g (C++: %g)\n", static_cast<double>(v), static_cast<double>(want));
+                return v == want;
+            });
+    }
+    GlobalAllocator::Release();
+    std::printf("  control flow %s\n", ok ? "runs as the C++ it was written from" : "FAILED");
+    return ok;
+}
 
 bool RunLowering() {
     GlobalAllocator::Acquire();

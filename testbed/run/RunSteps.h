@@ -40,5 +40,6 @@ bool RunLowering();
 bool RunGLDeviceLink();
 bool RunProgramGenerator();
 bool RunFrontEnds();
+bool RunLoweringFlow();
 
 }  // namespace tb

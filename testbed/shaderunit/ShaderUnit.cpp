@@ -195,11 +195,22 @@ void Machine::DropEvents() {
     m_events.clear();
 }
 
-void Machine::OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) { m_events.push_back({uiForm, rec, nullptr}); }
+namespace {
+const CodeGenBlock* CurrentOf(CodeGenContext* ctx) { return ctx != nullptr ? ctx->CurrentBlock() : nullptr; }
+}  // namespace
+
+void Machine::OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
+    m_events.push_back({uiForm, rec, nullptr, CurrentOf(m_ctx)});
+}
 
 void Machine::OnNode(RefCounted* pNode) {
     pNode->AddRef();
-    m_events.push_back({kNodeEvent, CodeGenInstr(), pNode});
+    m_events.push_back({kNodeEvent, CodeGenInstr(), pNode, CurrentOf(m_ctx)});
+}
+
+void Machine::OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing, const CodeGenInstr* pRec) {
+    m_events.push_back({uiForm, pRec != nullptr ? *pRec : CodeGenInstr(), nullptr, CurrentOf(m_ctx), operand, iLevel,
+                        uiCrossing});
 }
 
 void Machine::Error(const char* fmt, ...) {
@@ -260,7 +271,7 @@ void Machine::Run() {
         if (e.form == kNodeEvent) {
             RunNode(e.node);
             e.node->Release();
-        } else {
+        } else if (e.form < kTraceFlowNodes) {
             RunRecord(e.form, e.rec);
         }
     }
@@ -437,6 +448,123 @@ void Machine::RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
     }
     for (MUINT32 c = 0; c < 4; ++c)
         if (((M >> c) & 1) != 0) write(c, r[c]);
+}
+
+// ---- block trees
+
+namespace {
+constexpr int kNormal = -1000000;
+constexpr int kEndProgram = 1000000;  // a jump without a target leaves everything
+constexpr int kMaxDepth = 64;
+}  // namespace
+
+float Machine::ReadSource(OperandWord s, MUINT32 c) {
+    const MUINT32 sel = Selector(s, c);
+    float v = Lane(OperandKindOf(s), OperandRegister(s) + (sel >> 1), sel & 1);
+    switch (OperandModifier(s)) {
+    case 1: return -v;
+    case 0xB: return std::fabs(v);
+    case 0xC: return -std::fabs(v);
+    default: return v;
+    }
+}
+
+// The comparison of a condition or conditional jump: component x of each
+// source as its selector reads it.
+bool Machine::CompareRecord(const CodeGenInstr& rec) {
+    const MUINT32 code = rec.CompareCode();
+    if (code == 0 || code > 6) Error("comparison without a code");
+    return Compare(code, ReadSource(rec.m_auiSrc[0], 0), ReadSource(rec.m_auiSrc[1], 0));
+}
+
+// A predicate component (the operand's x selector), inverted by NOT.
+bool Machine::PredicateHolds(OperandWord p) {
+    const MUINT32 sel = Selector(p, 0);
+    const bool v = Lane(kKindPredicate, sel >> 1, sel & 1) != 0.0f;
+    return OperandModifier(p) == 0xD ? !v : v;
+}
+
+void Machine::RunTree(const CodeGenBlock* root) {
+    m_tree.clear();
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
+        m_tree[m_events[i].block].push_back(i);
+    }
+    RunBody(root, 0);
+    m_tree.clear();
+    DropEvents();
+}
+
+int Machine::RunChild(const CodeGenBlock* b, bool run, int depth) {
+    if (!run) return kNormal;
+    if (depth >= kMaxDepth) {
+        Error("blocks nested deeper than %d (a function calling itself?)", kMaxDepth);
+        return kEndProgram;
+    }
+    // e: what the body's jump asks; 0 and kNormal end the pass.
+    const auto left = [](int e) { return e == kNormal || e == 0 ? kNormal : e - 1; };
+    if (b->m_uiKind == kLoopBlock || b->m_uiKind == kRegionBlock) {
+        const MUINT32 reg = b->m_uiKind == kLoopBlock ? static_cast<const CodeGenLoopBlock*>(b)->m_uiRegister
+                                                      : static_cast<const CodeGenRegionBlock*>(b)->m_uiRegister;
+        int32_t count = 0;
+        const auto it = intConstants.find(reg);
+        if (it != intConstants.end()) {
+            count = it->second[0];
+        } else if (const CgVectorConst* c = m_ctx != nullptr ? m_ctx->FindVectorConst(reg) : nullptr) {
+            count = c->m_aiValues[0];
+        } else {
+            Error("loop on integer constant %u, which no record holds", reg);
+            return kNormal;
+        }
+        if (count < 0 || count > 255) Error("loop count %d outside the board's 0 to 255", count);
+        for (int32_t k = 0; k < count && k < 256; ++k) {
+            const int e = RunBody(b, depth + 1);
+            if (e != kNormal && e != 0) return e - 1;
+        }
+        return kNormal;
+    }
+    return left(RunBody(b, depth + 1));
+}
+
+int Machine::RunBody(const CodeGenBlock* b, int depth) {
+    const auto it = m_tree.find(b);
+    if (it == m_tree.end()) return kNormal;  // an empty block
+    bool cond = false, lastTaken = false, elsePending = false;
+    for (const size_t i : it->second) {
+        const Event& e = m_events[i];
+        switch (e.form) {
+        case kNodeEvent: {
+            if (!IsBlock(e.node)) {
+                RunNode(e.node);
+                break;
+            }
+            const auto* child = static_cast<const CodeGenBlock*>(e.node);
+            bool run = true;
+            if (child->m_uiKind == kCondBlock) {
+                run = elsePending ? !lastTaken : cond == (static_cast<const CodeGenCondBlock*>(child)->m_uiSense != 0);
+                elsePending = false;
+                lastTaken = run;
+            }
+            const int r = RunChild(child, run, depth);
+            if (r != kNormal && r != 0) return r;
+            break;
+        }
+        case kTraceCompare: cond = CompareRecord(e.rec); break;
+        case kTraceBoolCondition: cond = ((boolConstants >> (OperandRegister(e.operand) & 31)) & 1) != 0; break;
+        case kTracePredicateCondition: cond = PredicateHolds(e.operand & ~0x0F000000u); break;
+        case kTraceElse: elsePending = true; break;
+        case kTraceFlowNodes: break;
+        case kTraceJump: return e.level == -2 ? kEndProgram : e.level + 1;
+        case kTracePredicateJump:
+            if (PredicateHolds(e.operand)) return e.level == -2 ? kEndProgram : e.level + 1;
+            break;
+        case kTraceCondJump:
+            if (CompareRecord(e.rec)) return e.level == -2 ? kEndProgram : e.level + 1;
+            break;
+        default: RunRecord(e.form, e.rec); break;
+        }
+    }
+    return kNormal;
 }
 
 // ---- nodes made outside a record

@@ -11,6 +11,7 @@
 // leaves such a case behind fails its test instead of computing by luck.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,13 +32,31 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    void Attach(CodeGenContext& ctx) { ctx.m_pTrace = this; }
+    void Attach(CodeGenContext& ctx) {
+        ctx.m_pTrace = this;
+        m_ctx = &ctx;
+    }
 
     void OnRecord(MUINT32 uiForm, const CodeGenInstr& rec) override;
     void OnNode(RefCounted* pNode) override;
+    void OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32 uiCrossing, const CodeGenInstr* pRec) override;
 
-    // Runs every event seen since the last run, in order.
+    // Runs every event seen since the last run, in order: straight-line
+    // code, the control-flow events are passed over.
     void Run();
+    // Runs the events as the block tree they were appended into, from the
+    // root block (the main program's function block): a conditional block
+    // by the condition appended before it (an else block where the if block
+    // did not run), a loop or region by the x component of its integer
+    // constant, a function block where a call put it, a jump by its level
+    // count. Forgets the events afterwards.
+    void RunTree(const CodeGenBlock* root);
+
+    // The boolean constants the conditions test (bit n: constant n).
+    uint32_t boolConstants = 0;
+    // Integer constants by register; a register not given here is read
+    // from the program's integer-constant records.
+    std::map<uint32_t, std::array<int32_t, 4>> intConstants;
     // Forgets the events not yet run (registers are kept).
     void DropEvents();
     size_t EventCount() const { return m_events.size(); }
@@ -66,6 +85,10 @@ public:
         MUINT32 form;  // a CgTraceForm, or kNodeEvent
         CodeGenInstr rec;
         RefCounted* node;
+        const CodeGenBlock* block = nullptr;  // the current block when it was appended
+        OperandWord operand = kEmptyOperand;  // of a control-flow event
+        MINT32 level = 0;
+        MUINT32 crossing = 0;
     };
     static constexpr MUINT32 kNodeEvent = 0xFFFF;
     // The events not yet run, in order.
@@ -77,10 +100,22 @@ private:
     void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunNode(RefCounted* pNode);
+    // A source component as a node reads it, the modifier applied.
+    float ReadSource(OperandWord s, MUINT32 c);
+    bool CompareRecord(const CodeGenInstr& rec);
+    bool PredicateHolds(OperandWord p);
+    // The body of a block once: kNormal at its end, else the number of
+    // blocks a jump leaves counting this one (0: to the end of this one).
+    int RunBody(const CodeGenBlock* b, int depth);
+    // A child block as its parent's node; kNormal, or the blocks still to
+    // leave after it.
+    int RunChild(const CodeGenBlock* b, bool run, int depth);
     void Error(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     std::vector<Event> m_events;
     std::map<uint64_t, float> m_regs;
+    CodeGenContext* m_ctx = nullptr;
+    std::map<const CodeGenBlock*, std::vector<size_t>> m_tree;
 
 public:
     // The program is a vertex program: two input sources are refused where

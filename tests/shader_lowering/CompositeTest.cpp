@@ -97,4 +97,34 @@ TEST(LoweringAllocation, Composites) {
     });
 }
 
+TEST_F(CompositeTest, M2x2RowsOverlapAndSignedZero) {
+    // v = r1.xy, rows r2.xy and r3.xy: (v . row0, v . row1).
+    Vec4 v = Run(&CodeGenContext::EmitM2x2, Record(0x8005, D(0, 0x3), R(1), R(2)), {{1, 2, 0, 0}}, {{3, 4, 0, 0}},
+                 {{5, 6, 0, 0}});
+    EXPECT_EQ(v.v[0], 11.0f);
+    EXPECT_EQ(v.v[1], 17.0f);
+    // -0 products sum to -0 and stay -0 after the -0.0 term.
+    v = Run(&CodeGenContext::EmitM2x2, Record(0x8005, D(0, 0x3), R(1), R(2)), {{-1, -1, 0, 0}}, {{0, 0, 0, 0}},
+            {{0, 1, 0, 0}});
+    EXPECT_TRUE(Same(v.v[0], -0.0f));
+    EXPECT_TRUE(Same(v.v[1], -1.0f));
+    // The vector is its own destination, saturated: both rows read the old
+    // vector; the dot products saturate, the final move carries no flags.
+    Restart();
+    m->Set(0, 0, {{0.5f, 0.25f, 7, 7}});
+    m->Set(0, 2, {{1, 1, 0, 0}});
+    m->Set(0, 3, {{4, -16, 0, 0}});
+    CodeGenInstr rec = Record(0x8005, D(0, 0x3) | 0x100000, R(0), R(2));
+    ctx->EmitM2x2(rec);
+    const auto steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().opcode, 1u);
+    EXPECT_EQ(steps.back().dest, D(0, 0x3));
+    RunClean();
+    v = m->Get(0, 0);
+    EXPECT_EQ(v.v[0], 0.75f);
+    EXPECT_EQ(v.v[1], 0.0f);  // 2 - 4, saturated
+    EXPECT_EQ(v.v[2], 7.0f);
+}
+
 }  // namespace
