@@ -6,6 +6,7 @@
 #pragma once
 
 #include "WDDM/Context/RsStateGroups.h"
+#include "shader/sw/Sm4Program.h"
 
 class RsPipeline;
 class RsContextHolder;
@@ -69,11 +70,6 @@ public:
         return (poHolder != nullptr && poBuilder != nullptr) ? MTRUE : MFALSE;
     }
     MBOOL ProcessVertices(RsPipeline*) { return MTRUE; }
-};
-
-class Sm4Program : public MObject {
-public:
-    MBOOL Parse(const MUINT32*, MUINT32) { return MFALSE; }
 };
 
 // The CPU execution of vertex programs: not available, so every run fails
