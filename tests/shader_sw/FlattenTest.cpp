@@ -122,7 +122,9 @@ TEST_F(Flatten, CountedLoopAnnotation) {
         if (!r.annotated || lp->m_ucSourceCount == 0) continue;
         EXPECT_EQ(lp->m_aSrc[0].m_ucType, r.type) << r.name;
         EXPECT_EQ(lp->m_ucIntegerSources, r.integer) << r.name;
-        if (r.type == kSm4Immediate32) EXPECT_EQ(lp->m_aSrc[0].m_auiValue[0], r.value) << r.name;
+        if (r.type == kSm4Immediate32) {
+            EXPECT_EQ(lp->m_aSrc[0].m_auiValue[0], r.value) << r.name;
+        }
         if (r.type == kSm4ConstantBuffer) {
             EXPECT_EQ(lp->m_aSrc[0].m_aIndex[1].m_uiValue, r.value) << r.name;
             ASSERT_EQ(info.m_aLoopLimits.Size(), 1u);

@@ -210,7 +210,9 @@ TEST_P(Sm4Decode, Row) {
     // reversed at the front), else the last record.
     const Sm4Instruction* in = p.At(p.Count() - 1);
     if (p.At(0)->IsDeclaration() && p.At(0)->m_ucOpcode != kSm4DclTemps) in = p.At(0);
-    if (row.wordA != kAny) EXPECT_EQ(in->m_uiWordA, row.wordA) << row.name;
+    if (row.wordA != kAny) {
+        EXPECT_EQ(in->m_uiWordA, row.wordA) << row.name;
+    }
     if (row.outside) ExpectOutsideAccepts(b, row.name);
 }
 
