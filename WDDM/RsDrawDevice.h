@@ -122,6 +122,12 @@ public:
     virtual float GetDepthScale() { return 0.0f; }
     // A stream-output buffer's offset operation.
     virtual void SetStreamOffset(MUINT32) {}
+    // The stream write offset the buffer keeps, its vertex stride, and the
+    // catch-up with the engine around a CPU write (1 before the lock, 3
+    // after the unlock).
+    virtual MUINT32 GetStreamOffset() { return 0; }
+    virtual void SetStreamStride(MUINT32) {}
+    virtual void SyncStream(MUINT32) {}
     // The state queries of a stream buffer (1: the direct path may not use it).
     virtual MUINT32 IsBusyA() { return 0; }
     virtual MUINT32 IsBusyB() { return 0; }
@@ -166,4 +172,10 @@ public:
     virtual RsDrawResource* CreateFragPtrsBuffer(MUINT32 uiBytes, MUINT32 uiPool) = 0;
     // The device's object link list.
     virtual RsObjectLinkList* GetDeviceValue() = 0;
+    // The geometry-shader query counters the device keeps (stream-output
+    // primitives written and needed, geometry-shader output primitives and
+    // invocations): a device may store a counter's address in each.
+    virtual void GetStatisticsCounters(MUINT64**, MUINT64**, MUINT64**, MUINT64**) {}
+    // Called after each input primitive of a geometry-shader run.
+    virtual void PrimitiveHook() {}
 };

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 #include "testbed/render/DrawDoubles.h"
 
 namespace {

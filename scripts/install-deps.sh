@@ -15,6 +15,8 @@ pkgs=(
   xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
   mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests
+  vkd3d-compiler    # outside reader of shader-model-4.0 token streams, cross-check of the parser tests
+  libvkd3d-dev      # its scan and compile library, the reference of the parser benchmarks
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -16,7 +16,9 @@
 class RsContextHolder;
 class RsPipeline;
 struct ShaderDescriptor;
-struct GeometryStageGroup;
+struct GsStateBlock;
+using GeometryStageGroup = GsStateBlock;
+struct StreamOutputDeclEntry;
 
 // The pool tag of the context's tagged allocations.
 inline constexpr MUINT32 kRenderPoolTag = 0x76377220u;  // "r7v " as bytes
@@ -139,7 +141,8 @@ public:
     MBOOL DeletePixelShaderObject(MUINT32 uiHandle);
     MUINT32 CheckPixelBindings();
     MBOOL SetGeometryProgram(MUINT32 uiHandle);
-    MUINT32 CreateGeometryProgram(MUINT32 uiHandle);
+    MUINT32 CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTokens = nullptr, MUINT32 uiTokenBytes = 0xFFFFFFFCu,
+                                  StreamOutputDeclEntry* paDecl = nullptr, MUINT32 uiDeclCount = 0, MUINT32 uiStride = 0);
     MUINT32 DeleteGeometryProgram(MUINT32 uiHandle);
     MBOOL SetStreamOutputTarget(MUINT32 n, RsDrawResource* poBuffer, MUINT32 uiOffset);
     MUINT32 CreateGsModule(MUINT32 a, MUINT32 b);

@@ -11,7 +11,7 @@
 #include "shader/pipeline/ProgramLibrary.h"
 #include "shader/pipeline/StageBinders.h"
 #include "shader/program/ShaderStore.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/program/ShaderStore.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 
 namespace {
 
@@ -216,17 +216,17 @@ MBOOL RsContext::SetPrimitiveType(MUINT32 t) {
     return MTRUE;
 }
 
-// The geometry program's module when it has output primitives.
+// The geometry program's module when it has a program.
 static GsModule* OutputModule(RsContextHolder* h, const GeometryStageGroup* g) {
     if (g == nullptr || g->uiProgram == 0 || h->Emulator() == nullptr) return nullptr;
     GsModule* m = h->Emulator()->FindModule(g->uiProgram);
-    return (m != nullptr && m->uiOutputBegin != m->uiOutputEnd) ? m : nullptr;
+    return (m != nullptr && m->HasProgram()) ? m : nullptr;
 }
 
 MBOOL RsContext::SetPrimitiveTypeForProgram(MUINT32 t, MUINT32 uiFlag) {
     if (m_poDrawSetup == nullptr) return MFALSE;
     GsModule* m = OutputModule(m_poHolder, m_poGeometry);
-    SetPrimitiveType(m != nullptr ? m->uiOutputType : t);
+    SetPrimitiveType(m != nullptr ? m->GetOutputPrimitiveType() : t);
     DrawSetupRecord& d = *m_poDrawSetup;
     if (d.uiProgramPrimitiveType != t) {
         d.uiProgramPrimitiveType = t;
@@ -569,9 +569,11 @@ MBOOL RsContext::SetGeometryProgram(MUINT32 uiHandle) {
     return MTRUE;
 }
 
-MUINT32 RsContext::CreateGeometryProgram(MUINT32 uiHandle) {
+MUINT32 RsContext::CreateGeometryProgram(MUINT32 uiHandle, const MUINT32* puiTokens, MUINT32 uiTokenBytes,
+                                         StreamOutputDeclEntry* paDecl, MUINT32 uiDeclCount, MUINT32 uiStride) {
     GsEmulator* e = m_poHolder->Emulator();
-    if (e == nullptr || !e->CreateSm40Shader(uiHandle)) return 3;
+    if (e == nullptr || !e->CreateSm40Shader(&uiHandle, puiTokens, nullptr, paDecl, uiDeclCount, uiStride, uiTokenBytes))
+        return 3;
     if (uiHandle == m_poGeometry->uiProgram) m_poGeometry->uiFlags |= 1;
     return 0;
 }
@@ -582,17 +584,17 @@ MUINT32 RsContext::DeleteGeometryProgram(MUINT32 uiHandle) {
         m_poGeometry->uiFlags |= 1;
     }
     GsEmulator* e = m_poHolder->Emulator();
-    return e != nullptr ? e->Delete(uiHandle) : 0;
+    return e != nullptr ? e->DeleteShader(uiHandle) : 0;
 }
 
 MBOOL RsContext::SetStreamOutputTarget(MUINT32 n, RsDrawResource* b, MUINT32 uiOffset) {
-    if (n > 3 || m_poGeometry == nullptr) return MFALSE;
+    if (n >= GsStateBlock::kTargets || m_poGeometry == nullptr) return MFALSE;
     GeometryStageGroup::Target& t = m_poGeometry->aTargets[n];
     t.poBuffer = b;
     if (uiOffset == 0xFFFFFFFFu) {
-        // Append: the offset is cleared and the size taken from the buffer.
+        // Append: the offset is cleared and the buffer's own stream offset kept.
         t.uiOffset = 0;
-        t.uiSize = b != nullptr ? b->GetSize() : 0;
+        t.uiSize = b != nullptr ? b->GetStreamOffset() : 0;
     } else {
         t.uiOffset = uiOffset;
         if (b != nullptr) b->SetStreamOffset(uiOffset);
@@ -601,9 +603,8 @@ MBOOL RsContext::SetStreamOutputTarget(MUINT32 n, RsDrawResource* b, MUINT32 uiO
     return MTRUE;
 }
 
-MUINT32 RsContext::CreateGsModule(MUINT32 a, MUINT32 b) {
-    return m_poHolder->Emulator() != nullptr ? m_poHolder->Emulator()->Forward(a, b) : 0;
-}
+// The emulator has no further module operations.
+MUINT32 RsContext::CreateGsModule(MUINT32, MUINT32) { return 0; }
 MUINT32 RsContext::ForwardGsOperationA(MUINT32 a, MUINT32 b) { return CreateGsModule(a, b); }
 MUINT32 RsContext::ForwardGsOperationB(MUINT32 a, MUINT32 b) { return CreateGsModule(a, b); }
 

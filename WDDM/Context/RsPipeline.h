@@ -12,7 +12,7 @@
 #include "shader/pipeline/RasterStageUnit.h"
 #include "shader/pipeline/ShaderStageSet.h"
 #include "shader/program/ProgramGenerator.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsStageState.h"
 
 class RsContextHolder;
 
@@ -73,7 +73,7 @@ public:
     StageTableGroup* pStageTable = nullptr;
     ShaderStageSet oStages;
     GeometryStageGroup* pGeometry = nullptr;
-    GsStageUnit oGs;
+    GsStageState oGs;
     RasterGroup* pRaster = nullptr;
     RasterTable* pRasterTable = nullptr;
     RasterStageUnit oRaster;

@@ -18,6 +18,7 @@
 #include "core/runtime/MathMatrix.h"
 #include "core/runtime/MathVector.h"
 #include "shader/fixed/FixedFragmentState.h"
+#include "shader/sw/GsStageState.h"
 
 class RsContextHolder;
 
@@ -430,28 +431,9 @@ inline constexpr BitField kFlagA{0, 1}, kFlagB{1, 1}, kExt29Bit0{2, 1}, kExt29Bi
     kExtended31{10, 1};
 }  // namespace PixelBits
 
-struct GeometryStageGroup {
-    static constexpr MUINT32 kViewports = 16;
-    struct Target {
-        RsDrawResource* poBuffer;
-        MUINT32 uiOffset;
-        MUINT32 uiSize;
-    };
-    struct Viewport {
-        MINT32 aiRect[4];
-        float fMinDepth, fMaxDepth;
-    };
-    // Flags: 0 program; 5 stream-output targets; 6 viewports and window; 7 scissors.
-    MUINT32 uiFlags;
-    MUINT32 uiProgram;
-    Target aTargets[4];
-    Viewport aViewports[kViewports];
-    MINT32 aaiScissor[kViewports][4];
-    MUINT32 uiViewportCount;
-    MUINT32 uiScissorCount;
-
-    void Init();
-};
+// The geometry-shader stage's state block (stream-output targets,
+// viewports and scissor rectangles with change flags).
+using GeometryStageGroup = GsStateBlock;
 
 struct RasterGroup {
     // Flags: 0 primitive type; 1 fill; 2 cull; 3 shade; 4 depth enable; 5

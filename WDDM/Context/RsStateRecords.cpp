@@ -754,7 +754,6 @@ MBOOL PixelStageGroup::CopyFrom(const PixelStageGroup& s) {
     return MTRUE;
 }
 
-void GeometryStageGroup::Init() { memset(this, 0, sizeof *this); }
 
 void RasterGroup::Init(RsContextHolder* h) {
     uiFlags = 0;

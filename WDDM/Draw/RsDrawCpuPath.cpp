@@ -219,8 +219,10 @@ MBOOL RsDrawPacketBuilder::PrepareEmulation() {
         uiEmulationRemaining = 0;
         return MTRUE;
     }
-    if (!gs->SetInput(poCurrentOutput) || !gs->SetLayout(poCurrentOutput)) return MFALSE;
-    if (!gs->VerticesPerPrimitive(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->Finish()) return MFALSE;
+    // The draw engine gives no element layout of its vertex-stage outputs
+    // yet, so a geometry-shader run cannot read them and the draw fails.
+    if (!gs->SetInputBuffer(poCurrentOutput) || !gs->SetInputLayout(nullptr)) return MFALSE;
+    if (!gs->Run(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->FinishRun()) return MFALSE;
     return MTRUE;
 }
 
@@ -270,7 +272,7 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
         }
         if (geometry && gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr) {
             puiEmulationCounts = info.apOutputProgram[1]->puiCountList;
-            uiEmulationCount = gs->VertexCount();
+            uiEmulationCount = gs->VerticesSent();
         } else {
             puiEmulationCounts = info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->puiCountList : nullptr;
             poEmulationBuffer = poCurrentOutput;
@@ -316,7 +318,6 @@ void RsDrawPacketBuilder::DrawCpu() {
     SelectRoutines(1);
     if (gs != nullptr) {
         gs->MapStreamOutputBuffers(t);
-        gs->ResetDrawCounter();
     }
     auto end = [&]() {
         if (gs != nullptr) gs->UnmapStreamOutputBuffers();

@@ -6,7 +6,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "shader/program/ShaderStore.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 
 namespace {
 

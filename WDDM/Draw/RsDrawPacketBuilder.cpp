@@ -378,7 +378,6 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
     if (gs != nullptr) gs->MapStreamOutputBuffers(d.uiType);
     bool ok = true;
     for (d.uiInstance = d.uiFirstInstance; ok && d.uiInstance < d.uiInstanceCount; ++d.uiInstance) {
-        if (gs != nullptr) gs->ResetDrawCounter();
         uiRemaining = d.uiCount;
         uiBatchStart = d.uiFirstElement;
         uiSubDraw = 0;

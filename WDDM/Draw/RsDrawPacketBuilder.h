@@ -12,7 +12,8 @@
 #include "WDDM/Context/RecordArray.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/CpuVertexProcessor.h"
+#include "shader/sw/GsEmulator.h"
 
 class RsContextHolder;
 class RsDrawEngine;

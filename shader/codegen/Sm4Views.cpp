@@ -74,8 +74,8 @@ MUINT32 Sm4ValueTypes(const CodeGenContext& ctx, const Sm4Instruction& instr, MU
             *puiFloat = *puiInteger != 0 ? 0 : 1;
             return 0;
         }
-        const MUINT32 reg = instr.m_aSrc[1].m_uiIndex0;
-        const MUINT32 entry = pBinding != nullptr ? pBinding->BindRegister(reg, 1023, 0) : 0xFFFFFFFF;
+        const MUINT32 reg = instr.m_aSrc[1].m_aIndex[0].m_uiValue;
+        const MUINT32 entry = pBinding != nullptr ? pBinding->FindResource(reg) : 0xFFFFFFFF;
         if (pStage != nullptr && entry < Sm4StageRecord::kBindings && (pStage->m_aucIntegerReturn[entry] & 7) != 0) {
             *puiInteger = 1;
             return 0;
@@ -176,7 +176,7 @@ void CodeGenContext::ExpandRelativeSources(CodeGenInstr& rec, const Sm4Instructi
         } else if (o.m_ucType == kSm4ImmediateConstantBuffer) {
             const MUINT32 used = (reg - OperandRegister(m_uiIcbBase)) / 2;
             n = used < m_uiIcbEntries ? m_uiIcbEntries - used : 0;
-        } else if (const CgIndexableArray* a = m_mIndexableTemps.Find(o.m_uiIndex0)) {
+        } else if (const CgIndexableArray* a = m_mIndexableTemps.Find(o.m_aIndex[0].m_uiValue)) {
             const MUINT32 used = (reg - a->m_uiFirstRegister) / 2;
             n = used < a->m_uiLength ? a->m_uiLength - used : 0;
         }
@@ -306,15 +306,15 @@ void CodeGenContext::SyncValueView(OperandWord dest, MUINT32 uiMask, MUINT32 uiM
 MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operand& R, const Sm4Instruction& J,
                                       MUINT32 uiView, MUINT32* puiRead) {
     const auto same = [&R](const Sm4Operand& o) {
-        return o.m_ucType == R.m_ucType && o.m_uiIndex0 == R.m_uiIndex0 &&
-               (R.m_ucType != kSm4IndexableTemp || o.m_uiIndex1 == R.m_uiIndex1);
+        return o.m_ucType == R.m_ucType && o.m_aIndex[0].m_uiValue == R.m_aIndex[0].m_uiValue &&
+               (R.m_ucType != kSm4IndexableTemp || o.m_aIndex[1].m_uiValue == R.m_aIndex[1].m_uiValue);
     };
     MUINT32 f, i;
     Sm4ValueTypes(ctx, J, &f, &i, 1, nullptr, nullptr);
     const bool asked = uiView != 0 ? i != 0 : f != 0;
     for (MUINT32 s = 0; s < J.m_ucSourceCount && s < 5; ++s) {
         const Sm4Operand& o = J.m_aSrc[s];
-        const bool relativeUse = uiView != 0 && o.m_pRelative1 != nullptr && same(*o.m_pRelative1);
+        const bool relativeUse = uiView != 0 && o.m_aIndex[1].m_poRelative != nullptr && same(*o.m_aIndex[1].m_poRelative);
         if ((asked && same(o)) || relativeUse) {
             *puiRead = 1;
             return 0;
@@ -322,7 +322,7 @@ MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operan
     }
     for (MUINT32 d = 0; d < J.m_ucDestCount && d < 2; ++d) {
         const Sm4Operand& o = J.m_aDest[d];
-        if (uiView != 0 && o.m_pRelative1 != nullptr && same(*o.m_pRelative1)) {
+        if (uiView != 0 && o.m_aIndex[1].m_poRelative != nullptr && same(*o.m_aIndex[1].m_poRelative)) {
             *puiRead = 1;
             return 0;
         }
@@ -411,14 +411,14 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
             continue;
         }
         if (op == kSm4DclResource) {
-            const CgDeclRecord d = {I.m_aDest[0].m_uiIndex0, {0, (I.m_uiExtra >> 4) & 0xFFFF}, 0};
+            const CgDeclRecord d = {I.m_aDest[0].m_aIndex[0].m_uiValue, {0, (I.m_uiWordA >> 4) & 0xFFFF}, 0};
             if (m_vResourceDecls.PushBack(d) == 0) MarkFailed();
             continue;
         }
         if (op >= kSm4DclInputPs && op <= kSm4DclInputPsSiv) {
-            const MUINT32 r = I.m_aDest[0].m_uiIndex0;
+            const MUINT32 r = I.m_aDest[0].m_aIndex[0].m_uiValue;
             if (r < 32)
-                m_auiDeclTable[r][0] = (m_auiDeclTable[r][0] & ~0x3C0u) | (I.m_uiInterpolation == 1 ? 0x3C0u : 0u);
+                m_auiDeclTable[r][0] = (m_auiDeclTable[r][0] & ~0x3C0u) | (I.m_uiWordB == 1 ? 0x3C0u : 0u);
             continue;
         }
         if (I.m_ucDestCount == 0) continue;
@@ -430,7 +430,7 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
         for (MUINT32 d = 0; d < I.m_ucDestCount && d < 2 && flag == 0; ++d) {
             const Sm4Operand& o = I.m_aDest[d];
             if (o.m_ucType == kSm4Output) {
-                const MUINT32 c = pixel && pStage != nullptr ? pStage->OutputClass(o.m_uiIndex0) : 0;
+                const MUINT32 c = pixel && pStage != nullptr ? pStage->OutputClass(o.m_aIndex[0].m_uiValue) : 0;
                 if (pixel && c >= 1 && c <= 3) flag = 1;
                 else if (pixel && c == 4) flag = Iv != 0 && op != kSm4Mov ? 1 : 0;
                 else flag = Iv != 0 && !move ? 1 : 0;

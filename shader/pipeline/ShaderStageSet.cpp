@@ -4,7 +4,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 
 void StageTableGroup::Init() { memset(this, 0, sizeof *this); }
 

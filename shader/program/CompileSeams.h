@@ -1,12 +1,13 @@
 // What the store's compile paths use of the code generator and of the
 // shader-model-4.0 parser. The code generator's readers, its pass pipeline
 // and its serialisation are not part of this build yet: every reader
-// refuses its input, so a compile ends with kCompileFailed; the shader-
-// model-4.0 parse refuses likewise.
+// refuses its input, so a compile ends with kCompileFailed.
 #pragma once
 
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/program/ShaderCompile.h"
+#include "shader/sw/Sm4BindingInfo.h"
+#include "shader/sw/Sm4Flatten.h"
 
 // The code generator's compile context as the compile paths drive it.
 class CodeGenSession {
@@ -40,21 +41,40 @@ private:
     CodeGenContext m_oContext;
 };
 
-// The parsed shader-model-4.0 program of a compile.
-class Sm4Seam {
+// The parsed shader-model-4.0 program of a compile, with the store's steps
+// around the program preparation.
+class Sm4CompileProgram : public Sm4Program {
 public:
-    MBOOL Parse(TokenReader&) { return MFALSE; }
-    MUINT32 GetSize() const { return 0; }
-    template <class Binding>
-    void ResetBinding(Binding*) {}
-    template <class Binding>
-    void CollectConstantBuffers(Binding*) {}
-    template <class Binding>
-    MBOOL Prepare(Binding*) {
-        return MFALSE;
+    MBOOL Parse(TokenReader& r) {
+        const MBOOL ok = Sm4Program::Parse(&r);
+        m_uiSize = r.GetSize();
+        return ok;
     }
-    MBOOL NeedsCpuExecution() const { return MFALSE; }
-    MBOOL LoadForExecution(MUINT8* const*) { return MFALSE; }
+    MUINT32 GetSize() const { return m_uiSize; }
+    void ResetBinding(Sm4BindingInfo* poBinding) { poBinding->Reset(); }
+    using Sm4Program::Flatten;
+    // Flattens against fifteen 32 KB constant-buffer windows. Only a state
+    // that cannot be allocated fails; the walk's own failure leaves the
+    // program unflattened for the code generator.
+    MBOOL Flatten(MUINT8* const* ppWindows) {
+        Sm4FlattenState* s = MNew<Sm4FlattenState>();
+        if (s == nullptr) return MFALSE;
+        const MUINT32** table =
+            static_cast<const MUINT32**>(g_poAllocator->Alloc(Sm4FlattenState::kWindows * sizeof(void*)));
+        if (table == nullptr) {
+            delete s;
+            return MFALSE;
+        }
+        for (MUINT32 k = 0; k < Sm4FlattenState::kWindows; ++k) table[k] = reinterpret_cast<const MUINT32*>(ppWindows[k]);
+        s->m_ppWindows = table;
+        Flatten(s);
+        g_poAllocator->Free(table);
+        delete s;
+        return MTRUE;
+    }
+
+private:
+    MUINT32 m_uiSize = 0;
 };
 
-using ShaderCompiler = ShaderCompilePaths<CodeGenSession, Sm4Seam>;
+using ShaderCompiler = ShaderCompilePaths<CodeGenSession, Sm4CompileProgram>;

@@ -7,7 +7,7 @@
 //
 // The paths are written over the code generator's compile context and the
 // shader-model-4.0 program so that either can be supplied; the store's own
-// instances use CodeGenSession and Sm4Seam (CompileSeams.h).
+// instances use CodeGenSession and Sm4CompileProgram (CompileSeams.h).
 #pragma once
 
 #include <initializer_list>
@@ -114,13 +114,13 @@ struct ShaderCompilePaths {
         Sm4 program;
         // Only the version token is visible until the parse reads the length.
         TokenReader reader;
-        reader.Init(puiTokens, 4);
+        reader.InitHeader(puiTokens);
         if (!program.Parse(reader)) return kCompileFailed;
         if (puiSizeOut != nullptr) *puiSizeOut = program.GetSize();
         program.ResetBinding(poBinding);
         program.CollectConstantBuffers(poBinding);
-        if (!program.Prepare(poBinding)) return kCompileFailed;
-        if (program.NeedsCpuExecution()) {
+        if (!program.AnnotateCountedLoops(poBinding)) return kCompileFailed;
+        if (program.NeedsFlattening()) {
             // Memory that cannot hold all fifteen windows counts as none.
             if (poMemory == nullptr || poMemory->pbBase == nullptr ||
                 poMemory->uiBytes < Sm4ExecutionMemory::kWindows * Sm4ExecutionMemory::kWindowBytes)
@@ -128,8 +128,9 @@ struct ShaderCompilePaths {
             MUINT8* windows[Sm4ExecutionMemory::kWindows];
             for (MUINT32 i = 0; i < Sm4ExecutionMemory::kWindows; ++i)
                 windows[i] = poMemory->pbBase + i * Sm4ExecutionMemory::kWindowBytes;
-            // The program owns its execution state until it ends.
-            if (!program.LoadForExecution(windows)) return kCompileFailed;
+            // Flattened against the caller's constants; a walk that fails
+            // leaves the program as it was.
+            if (!program.Flatten(windows)) return kCompileFailed;
         }
         Frame f;
         auto read = [&] {

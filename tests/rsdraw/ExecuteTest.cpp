@@ -2,7 +2,7 @@
 // instancing, shadowed targets and the failures that stop a draw.
 #include <vector>
 
-#include "shader/sw/GsStageUnit.h"
+#include "shader/sw/GsEmulator.h"
 #include "tests/rsdraw/DrawFixture.h"
 
 namespace {

@@ -22,7 +22,7 @@ protected:
     static Sm4Operand Operand(uint32_t type, uint32_t index, uint32_t mask = 0xF) {
         Sm4Operand o = {};
         o.m_ucType = static_cast<MUINT8>(type);
-        o.m_uiIndex0 = index;
+        o.m_aIndex[0].m_uiValue = index;
         o.m_ucMask = static_cast<MUINT8>(mask);
         return o;
     }
@@ -169,11 +169,10 @@ TEST_F(Sm4ViewTest, ConversionPlanning) {
     Sm4Instruction over = add;
     Sm4Instruction outputWrite = add;
     outputWrite.m_aDest[0] = Operand(kSm4Output, 1);
-    Sm4Instruction* list[] = {&add, &iadd, &mov, &iadd, &add, &over, &iadd, &outputWrite};
+    const Sm4Instruction* list[] = {&add, &iadd, &mov, &iadd, &add, &over, &iadd, &outputWrite};
     Sm4Program prog;
     prog.m_uiKind = 0;
-    prog.m_ppInstructions = list;
-    prog.m_uiCount = 8;
+    for (const Sm4Instruction* i : list) ASSERT_TRUE(prog.Append(MNew<Sm4Instruction>(*i)));
     Sm4StageRecord stage = {};
     stage.m_aucOutput[1] = 2;
     ASSERT_EQ(ctx->PlanValueConversions(prog, &stage, nullptr), 1u);

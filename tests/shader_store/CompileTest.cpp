@@ -122,9 +122,9 @@ public:
     MUINT32 GetSize() const { return g_sm4->size; }
     void ResetBinding(Binding*) { ++g_sm4->bindingResets; }
     void CollectConstantBuffers(Binding*) { ++g_sm4->collected; }
-    MBOOL Prepare(Binding*) { return g_sm4->prepare; }
-    MBOOL NeedsCpuExecution() const { return g_sm4->cpu; }
-    MBOOL LoadForExecution(MUINT8* const* w) {
+    MBOOL AnnotateCountedLoops(Binding*) { return g_sm4->prepare; }
+    MBOOL NeedsFlattening() const { return g_sm4->cpu; }
+    MBOOL Flatten(MUINT8* const* w) {
         g_sm4->windows.assign(w, w + 15);
         return g_sm4->load;
     }
