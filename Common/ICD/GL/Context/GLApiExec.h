@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/API/NullGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Context/GLState.h"
+#include "Common/ICD/GL/Immediate/RasterPosForms.h"
 
 class BufferRegionManager;
 class GLAttribSink;
@@ -273,6 +274,48 @@ public:
     void glPushName(GLuint name) override;
     void glFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) override;
     void glPassThrough(GLfloat token) override;
+    // State queries.
+    void glGetBooleanv(GLenum pname, GLboolean* params) override;
+    void glGetDoublev(GLenum pname, GLdouble* params) override;
+    void glGetIntegerv(GLenum pname, GLint* params) override;
+    void glGetFloatv(GLenum pname, GLfloat* params) override;
+    void glGetTexEnvfv(GLenum target, GLenum pname, GLfloat* params) override;
+    void glGetTexEnviv(GLenum target, GLenum pname, GLint* params) override;
+    void glGetTexGendv(GLenum coord, GLenum pname, GLdouble* params) override;
+    void glGetTexGenfv(GLenum coord, GLenum pname, GLfloat* params) override;
+    void glGetTexGeniv(GLenum coord, GLenum pname, GLint* params) override;
+    void glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params) override;
+    void glGetTexParameteriv(GLenum target, GLenum pname, GLint* params) override;
+    void glGetTexLevelParameterfv(GLenum target, GLint level, GLenum pname, GLfloat* params) override;
+    void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) override;
+    void glGetMapfv(GLenum target, GLenum query, GLfloat* v) override;
+    void glGetMapdv(GLenum target, GLenum query, GLdouble* v) override;
+    void glGetMapiv(GLenum target, GLenum query, GLint* v) override;
+    void glGetClipPlane(GLenum plane, GLdouble* equation) override;
+    void glGetLightfv(GLenum light, GLenum pname, GLfloat* params) override;
+    void glGetLightiv(GLenum light, GLenum pname, GLint* params) override;
+    void glGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) override;
+    void glGetMaterialiv(GLenum face, GLenum pname, GLint* params) override;
+    void glGetPixelMapfv(GLenum map, GLfloat* values) override;
+    void glGetPixelMapuiv(GLenum map, GLuint* values) override;
+    void glGetPixelMapusv(GLenum map, GLushort* values) override;
+    void glGetPolygonStipple(GLubyte* mask) override;
+    void glGetVertexAttribdv(GLuint index, GLenum pname, GLdouble* params) override;
+    void glGetVertexAttribfv(GLuint index, GLenum pname, GLfloat* params) override;
+    void glGetVertexAttribiv(GLuint index, GLenum pname, GLint* params) override;
+    // Raster and window positions: handed to the attribute sink.
+#define R7V_DECLARE_SCALAR(Name, Op, N, T, Params, Args) void Name Params override;
+#define R7V_DECLARE_VECTOR(Name, Op, N, T) void Name(const T* v) override;
+    R7V_RASTER_POS_SCALAR_FORMS(R7V_DECLARE_SCALAR)
+    R7V_RASTER_POS_VECTOR_FORMS(R7V_DECLARE_VECTOR)
+#undef R7V_DECLARE_SCALAR
+#undef R7V_DECLARE_VECTOR
+    // Clear and the pixel rectangles.
+    void glClear(GLbitfield mask) override;
+    void glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                  const GLubyte* bitmap) override;
+    void glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) override;
+    void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override;
     // Errors and queries.
     GLenum glGetError() override;
     void glGenQueries(GLsizei n, GLuint* ids) override;

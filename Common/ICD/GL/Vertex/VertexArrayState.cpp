@@ -47,3 +47,165 @@ void VertexArrayState::UpdateChangedFlags() {
         m_ucChanged = 1;
     }
 }
+
+ClientArrayRecord::ClientArrayRecord() {
+    formats[kArrayNormal].size = 3;
+    formats[kArraySecondaryColor].size = 3;
+    formats[kArrayFogCoord].size = 1;
+    formats[kArrayIndex].size = 1;
+    formats[kArrayEdgeFlag].size = 1;
+    formats[kArrayEdgeFlag].type = glenum::UNSIGNED_BYTE;
+}
+
+namespace {
+
+// What each pointer command accepts: sizes as a bit mask (bit n: size n) and
+// the component types as a bit mask over GL_BYTE..GL_DOUBLE (bit t - GL_BYTE).
+struct PointerRule {
+    GLenum  array;
+    MUINT32 index;
+    MUINT32 sizes;
+    MUINT32 types;
+};
+constexpr MUINT32 T(GLenum eType) { return 1u << (eType - glenum::BYTE); }
+constexpr MUINT32 kSignedTypes = T(glenum::SHORT) | T(glenum::INT) | T(glenum::FLOAT) | T(glenum::DOUBLE);
+constexpr MUINT32 kColorTypes = T(glenum::BYTE) | T(glenum::UNSIGNED_BYTE) | T(glenum::SHORT) |
+                                T(glenum::UNSIGNED_SHORT) | T(glenum::INT) | T(glenum::UNSIGNED_INT) |
+                                T(glenum::FLOAT) | T(glenum::DOUBLE);
+constexpr PointerRule kPointerRules[] = {
+    {0x8074, kArrayVertex, 0x1C, kSignedTypes},                                       // GL_VERTEX_ARRAY: 2-4
+    {0x8075, kArrayNormal, 0x08, T(glenum::BYTE) | kSignedTypes},                     // GL_NORMAL_ARRAY: 3
+    {0x8076, kArrayColor, 0x18, kColorTypes},                                         // GL_COLOR_ARRAY: 3-4
+    {0x8077, kArrayIndex, 0x02, T(glenum::UNSIGNED_BYTE) | kSignedTypes},             // GL_INDEX_ARRAY
+    {0x8078, kArrayTexCoord0, 0x1E, kSignedTypes},                                    // GL_TEXTURE_COORD_ARRAY: 1-4
+    {0x8079, kArrayEdgeFlag, 0x02, T(glenum::UNSIGNED_BYTE)},                         // GL_EDGE_FLAG_ARRAY
+    {0x845E, kArraySecondaryColor, 0x08, kColorTypes},                                // GL_SECONDARY_COLOR_ARRAY: 3
+    {0x8457, kArrayFogCoord, 0x02, T(glenum::FLOAT) | T(glenum::DOUBLE)},             // GL_FOG_COORDINATE_ARRAY
+};
+
+}  // namespace
+
+void VertexArrayState::ClientActiveTexture(GLenum eTexture) {
+    if (eTexture < glenum::TEXTURE0 || eTexture >= glenum::TEXTURE0 + kClientTextureUnits) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    clientActiveUnit = eTexture - glenum::TEXTURE0;
+}
+
+void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer) {
+    for (const PointerRule& oRule : kPointerRules) {
+        if (oRule.array != eArray) continue;
+        if (iStride < 0 || iSize < 0 || iSize > 4 || !(oRule.sizes & (1u << iSize))) {
+            m_poErrors->Record(glenum::INVALID_VALUE);
+            return;
+        }
+        if (eType < glenum::BYTE || eType > glenum::DOUBLE || !(oRule.types & T(eType))) {
+            m_poErrors->Record(glenum::INVALID_ENUM);
+            return;
+        }
+        const MUINT32 uiIndex = oRule.index == kArrayTexCoord0 ? kArrayTexCoord0 + clientActiveUnit : oRule.index;
+        ClientArrayFormat& oFormat = formats[uiIndex];
+        oFormat.size = iSize;
+        oFormat.type = eType;
+        oFormat.stride = iStride;
+        oFormat.pointer = pvPointer;
+        oFormat.buffer = m_uiArrayBuffer;
+        m_ucChanged = 1;
+        return;
+    }
+    m_poErrors->Record(glenum::INVALID_ENUM);
+}
+
+void VertexArrayState::ElementPointer(GLenum eType, const void* pvPointer) {
+    if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    elementType = eType;
+    formats[kArrayElement].type = eType;
+    formats[kArrayElement].pointer = pvPointer;
+    m_ucChanged = 1;
+}
+
+void VertexArrayState::LockArrays(GLint iFirst, GLsizei iCount) {
+    if (iFirst < 0 || iCount <= 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (lockCount != 0) {
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    lockFirst = iFirst;
+    lockCount = iCount;
+}
+
+void VertexArrayState::UnlockArrays() {
+    if (lockCount == 0) {
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    lockFirst = 0;
+    lockCount = 0;
+}
+
+void VertexArrayState::GetPointerv(GLenum ePname, void** ppvParams) {
+    MUINT32 uiIndex;
+    // GL_VERTEX_ARRAY_POINTER .. GL_EDGE_FLAG_ARRAY_POINTER and the two later arrays.
+    switch (ePname) {
+    case 0x808E: uiIndex = kArrayVertex; break;
+    case 0x808F: uiIndex = kArrayNormal; break;
+    case 0x8090: uiIndex = kArrayColor; break;
+    case 0x8091: uiIndex = kArrayIndex; break;
+    case 0x8092: uiIndex = kArrayTexCoord0 + clientActiveUnit; break;
+    case 0x8093: uiIndex = kArrayEdgeFlag; break;
+    case 0x845D: uiIndex = kArraySecondaryColor; break;
+    case 0x8456: uiIndex = kArrayFogCoord; break;
+    default: m_poErrors->Record(glenum::INVALID_ENUM); return;
+    }
+    if (ppvParams != nullptr) *ppvParams = const_cast<void*>(formats[uiIndex].pointer);
+}
+
+void VertexArrayState::SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag) {
+    if (uiIndex >= kGenericArrays) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (genericEnabled[uiIndex] == ucFlag) return;
+    genericEnabled[uiIndex] = ucFlag;
+    m_ucChanged = 1;
+}
+
+void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized,
+                                           GLsizei iStride, const void* pvPointer) {
+    if (uiIndex >= kGenericArrays || iSize < 1 || iSize > 4 || iStride < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (eType < glenum::BYTE || eType > glenum::DOUBLE || eType == glenum::TWO_BYTES || eType == glenum::THREE_BYTES ||
+        eType == glenum::FOUR_BYTES) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    ClientArrayFormat& oFormat = generic[uiIndex];
+    oFormat.size = iSize;
+    oFormat.type = eType;
+    oFormat.stride = iStride;
+    oFormat.pointer = pvPointer;
+    oFormat.normalized = ucNormalized ? 1 : 0;
+    oFormat.buffer = m_uiArrayBuffer;
+    m_ucChanged = 1;
+}
+
+void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, void** ppvPointer) {
+    if (uiIndex >= kGenericArrays) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (ePname != 0x8645) {  // GL_VERTEX_ATTRIB_ARRAY_POINTER
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (ppvPointer != nullptr) *ppvPointer = const_cast<void*>(generic[uiIndex].pointer);
+}

@@ -23,9 +23,36 @@ public:
 
 // The enables glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT) saves, in
 // capability-journal order (0-15).
+// The format of one client array as its pointer command gave it.
+struct ClientArrayFormat {
+    MINT32      size = 4;
+    GLenum      type = glenum::FLOAT;
+    MINT32      stride = 0;
+    const void* pointer = nullptr;
+    GLuint      buffer = 0;      // buffer-object name recorded with the pointer
+    MUINT8      normalized = 0;  // generic attributes
+};
+
+constexpr MUINT32 kClientArrays = 16;
+constexpr MUINT32 kGenericArrays = 16;
+
+// Client-array indices (also the capability-journal entries 0-15).
+enum : MUINT32 {
+    kArrayVertex = 0, kArrayColor = 1, kArrayNormal = 2, kArrayTexCoord0 = 3, kArrayEdgeFlag = 11,
+    kArrayIndex = 12, kArrayElement = 13, kArraySecondaryColor = 14, kArrayFogCoord = 15,
+};
+
 struct ClientArrayRecord {
-    MUINT8  enabled[16] = {};
-    MUINT32 clientActiveUnit = 0;
+    ClientArrayRecord();
+
+    MUINT8            enabled[kClientArrays] = {};
+    MUINT32           clientActiveUnit = 0;
+    ClientArrayFormat formats[kClientArrays];
+    MUINT8            genericEnabled[kGenericArrays] = {};
+    ClientArrayFormat generic[kGenericArrays];
+    MINT32            lockFirst = 0;  // glLockArraysEXT
+    MINT32            lockCount = 0;
+    GLenum            elementType = 0;  // glElementPointerATI
 };
 
 class VertexArrayState : public SavedGroup<ClientArrayRecord> {
@@ -50,6 +77,21 @@ public:
     // The enable of an array enum (0 for others).
     MUINT8 IsEnabled(GLenum eArray) const;
     void UpdateChangedFlags();
+
+    // The commands the context hands on unchanged; each validates its
+    // arguments and records its own errors.
+    void ClientActiveTexture(GLenum eTexture);
+    void SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer);
+    void ElementPointer(GLenum eType, const void* pvPointer);
+    void LockArrays(GLint iFirst, GLsizei iCount);
+    void UnlockArrays();
+    void GetPointerv(GLenum ePname, void** ppvParams);
+    void SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag);
+    void VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized, GLsizei iStride,
+                             const void* pvPointer);
+    void GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, void** ppvPointer);
+    // The buffer bound to GL_ARRAY_BUFFER, recorded with every pointer.
+    GLuint m_uiArrayBuffer = 0;
     void Push() { Save(); }
     void Pop() { m_ucChanged = Restore() ? 1 : m_ucChanged; }
 
