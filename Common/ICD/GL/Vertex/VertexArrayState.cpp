@@ -209,3 +209,115 @@ void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, vo
     }
     if (ppvPointer != nullptr) *ppvPointer = const_cast<void*>(generic[uiIndex].pointer);
 }
+
+// ---- Buffer objects ---------------------------------------------------------
+
+BufferObject* GLBufferObjectStore::Find(GLuint uiName) {
+    for (BufferObject& o : m_aoObjects)
+        if (o.name == uiName && uiName != 0) return &o;
+    return nullptr;
+}
+
+bool GLBufferObjectStore::Create(GLuint uiName) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    if (uiName == 0 || Find(uiName) != nullptr) return true;
+    for (BufferObject& o : m_aoObjects) {
+        if (o.name != 0) continue;
+        o = BufferObject{m_uiNextId++, uiName, 1, 0, 0x88E4};
+        m_uiCount += 1;
+        return true;
+    }
+    return false;
+}
+
+bool GLBufferObjectStore::Generate(GLsizei n, GLuint* puiNames) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    GLuint uiCandidate = 1;
+    for (GLsizei i = 0; i < n; ++i) {
+        while (Find(uiCandidate) != nullptr) uiCandidate += 1;
+        if (!Create(uiCandidate)) return false;
+        puiNames[i] = uiCandidate++;
+    }
+    return true;
+}
+
+GLuint GLBufferObjectStore::FindBuffer(GLuint uiName) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    const BufferObject* po = Find(uiName);
+    return po != nullptr && po->kind == 1 ? po->name : 0;
+}
+
+void GLBufferObjectStore::Delete(GLuint uiName) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    if (BufferObject* po = Find(uiName)) {
+        *po = BufferObject{};
+        po->name = 0;
+        m_uiCount -= 1;
+    }
+}
+
+void VertexArrayState::GenBuffers(GLsizei n, GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (m_poBuffers == nullptr || !m_poBuffers->Generate(n, puiNames)) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+}
+
+void VertexArrayState::BindBuffer(GLenum eTarget, GLuint uiName) {
+    if (eTarget != 0x8892 && eTarget != 0x8893) {  // GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (uiName != 0 && (m_poBuffers == nullptr || !m_poBuffers->Create(uiName))) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return;
+    }
+    (eTarget == 0x8892 ? m_uiArrayBuffer : m_uiElementBuffer) = uiName;
+}
+
+void VertexArrayState::DeleteBuffers(GLsizei n, const GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        if (puiNames[i] == 0 || m_poBuffers == nullptr) continue;
+        if (m_uiArrayBuffer == puiNames[i]) m_uiArrayBuffer = 0;
+        if (m_uiElementBuffer == puiNames[i]) m_uiElementBuffer = 0;
+        m_poBuffers->Delete(puiNames[i]);
+    }
+}
+
+GLboolean VertexArrayState::IsBuffer(GLuint uiName) {
+    return m_poBuffers != nullptr && m_poBuffers->FindBuffer(uiName) != 0 ? 1 : 0;
+}
+
+MUINT32 VertexArrayState::GetVertexAttrib(GLuint uiIndex, GLenum ePname, const GLfloat* pfCurrent, double* pdOut,
+                                          bool* pbFloat) {
+    if (uiIndex >= kGenericArrays) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return 0;
+    }
+    const ClientArrayFormat& f = generic[uiIndex];
+    *pbFloat = false;
+    switch (ePname) {
+    case 0x8622: pdOut[0] = genericEnabled[uiIndex]; return 1;  // GL_VERTEX_ATTRIB_ARRAY_ENABLED
+    case 0x8623: pdOut[0] = f.size; return 1;                   // _SIZE
+    case 0x8624: pdOut[0] = f.stride; return 1;                 // _STRIDE
+    case 0x8625: pdOut[0] = f.type; return 1;                   // _TYPE
+    case 0x886A: pdOut[0] = f.normalized; return 1;             // _NORMALIZED
+    case 0x889F:                                                // _BUFFER_BINDING
+        pdOut[0] = m_poBuffers != nullptr ? m_poBuffers->FindBuffer(f.buffer) : 0;
+        return 1;
+    case 0x8626:  // GL_CURRENT_VERTEX_ATTRIB
+        if (uiIndex == 0 || pfCurrent == nullptr) {
+            m_poErrors->Record(glenum::INVALID_OPERATION);
+            return 0;
+        }
+        for (MUINT32 k = 0; k < 4; ++k) pdOut[k] = pfCurrent[k];
+        *pbFloat = true;
+        return 4;
+    default: m_poErrors->Record(glenum::INVALID_ENUM); return 0;
+    }
+}
