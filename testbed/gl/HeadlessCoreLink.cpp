@@ -207,6 +207,16 @@ MUINT32 HeadlessCoreLink::FinishedQueries(MUINT32 uiContextId, FinishedQuery* po
     return uiTaken;
 }
 
+void HeadlessCoreLink::Clear(GlRenderContext*, const GLClearRequest& oRequest) {
+    std::lock_guard<std::recursive_mutex> oGuard(m_oLock);
+    m_oClears.push_back(oRequest);
+}
+
+std::vector<GLClearRequest> HeadlessCoreLink::Clears() const {
+    std::lock_guard<std::recursive_mutex> oGuard(m_oLock);
+    return m_oClears;
+}
+
 MUINT32 HeadlessCoreLink::Submit() {
     m_uiSubmissions += 1;
     return 0;

@@ -42,6 +42,7 @@ public:
     void DeleteHwQuery(MUINT32 uiHandle) override;
     MUINT32 FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) override;
     MUINT32 Submit() override;
+    void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
 
     // The n-th next surface id request (1 = the next one) fails; 0 never.
     void FailSurfaceIdAt(MUINT32 uiNth) {
@@ -71,6 +72,8 @@ public:
     // Render state 62 of every render context released so far, in order.
     std::vector<MUINT32> ReleasedShadowStates() const;
     const GLSurfaceDesc* SurfaceDesc(MUINT32 uiId) const;
+    // The clears the device received, in order.
+    std::vector<GLClearRequest> Clears() const;
 
 private:
     struct ContextSurfaces {
@@ -91,6 +94,7 @@ private:
     std::vector<std::pair<MUINT32, MUINT32>> m_oFinished;  // handle, samples
     std::vector<std::pair<char, MUINT32>> m_oQueryCalls;
     std::vector<MUINT32> m_oReleasedShadowStates;
+    std::vector<GLClearRequest> m_oClears;
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiFailIdAt = 0;

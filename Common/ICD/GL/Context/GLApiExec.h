@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/API/NullGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Context/GLState.h"
+#include "Common/ICD/GL/Immediate/RasterPosForms.h"
 
 class BufferRegionManager;
 class GLAttribSink;
@@ -212,6 +213,55 @@ public:
     void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                       GLenum format, GLenum type, const void* pixels) override;
     void glDeleteTextures(GLsizei n, const GLuint* textures) override;
+    void glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+                          GLint border) override;
+    void glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
+                          GLsizei height, GLint border) override;
+    void glCopyTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) override;
+    void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                             GLsizei width, GLsizei height) override;
+    void glCopyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x,
+                             GLint y, GLsizei width, GLsizei height) override;
+    void glPrioritizeTextures(GLsizei n, const GLuint* textures, const GLfloat* priorities) override;
+    void glTexEnvf(GLenum target, GLenum pname, GLfloat param) override;
+    void glTexEnvfv(GLenum target, GLenum pname, const GLfloat* params) override;
+    void glTexEnvi(GLenum target, GLenum pname, GLint param) override;
+    void glTexEnviv(GLenum target, GLenum pname, const GLint* params) override;
+    void glTexGend(GLenum coord, GLenum pname, GLdouble param) override;
+    void glTexGendv(GLenum coord, GLenum pname, const GLdouble* params) override;
+    void glTexGenf(GLenum coord, GLenum pname, GLfloat param) override;
+    void glTexGenfv(GLenum coord, GLenum pname, const GLfloat* params) override;
+    void glTexGeni(GLenum coord, GLenum pname, GLint param) override;
+    void glTexGeniv(GLenum coord, GLenum pname, const GLint* params) override;
+    void glTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLint border, GLenum format,
+                      GLenum type, const void* pixels) override;
+    void glTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLsizei depth,
+                      GLint border, GLenum format, GLenum type, const void* pixels) override;
+    void glTexParameterf(GLenum target, GLenum pname, GLfloat param) override;
+    void glTexParameterfv(GLenum target, GLenum pname, const GLfloat* params) override;
+    void glTexParameteri(GLenum target, GLenum pname, GLint param) override;
+    void glTexParameteriv(GLenum target, GLenum pname, const GLint* params) override;
+    void glTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsizei width, GLenum format, GLenum type,
+                         const void* pixels) override;
+    void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
+                         GLenum format, GLenum type, const void* pixels) override;
+    void glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLsizei width,
+                         GLsizei height, GLsizei depth, GLenum format, GLenum type, const void* pixels) override;
+    void glGenTextures(GLsizei n, GLuint* textures) override;
+    GLboolean glIsTexture(GLuint texture) override;
+    void glCompressedTexImage3D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+                                GLsizei depth, GLint border, GLsizei imageSize, const void* data) override;
+    void glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height,
+                                GLint border, GLsizei imageSize, const void* data) override;
+    void glCompressedTexImage1D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLint border,
+                                GLsizei imageSize, const void* data) override;
+    void glCompressedTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
+                                   GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLsizei imageSize,
+                                   const void* data) override;
+    void glCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                   GLsizei height, GLenum format, GLsizei imageSize, const void* data) override;
+    void glCompressedTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsizei width, GLenum format,
+                                   GLsizei imageSize, const void* data) override;
     // Colour buffers and per-fragment operations.
     void glAlphaFunc(GLenum func, GLfloat ref) override;
     void glBlendFunc(GLenum sfactor, GLenum dfactor) override;
@@ -273,6 +323,102 @@ public:
     void glPushName(GLuint name) override;
     void glFeedbackBuffer(GLsizei size, GLenum type, GLfloat* buffer) override;
     void glPassThrough(GLfloat token) override;
+    // State queries.
+    void glGetBooleanv(GLenum pname, GLboolean* params) override;
+    void glGetDoublev(GLenum pname, GLdouble* params) override;
+    void glGetIntegerv(GLenum pname, GLint* params) override;
+    void glGetFloatv(GLenum pname, GLfloat* params) override;
+    void glGetTexEnvfv(GLenum target, GLenum pname, GLfloat* params) override;
+    void glGetTexEnviv(GLenum target, GLenum pname, GLint* params) override;
+    void glGetTexGendv(GLenum coord, GLenum pname, GLdouble* params) override;
+    void glGetTexGenfv(GLenum coord, GLenum pname, GLfloat* params) override;
+    void glGetTexGeniv(GLenum coord, GLenum pname, GLint* params) override;
+    void glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params) override;
+    void glGetTexParameteriv(GLenum target, GLenum pname, GLint* params) override;
+    void glGetTexLevelParameterfv(GLenum target, GLint level, GLenum pname, GLfloat* params) override;
+    void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) override;
+    void glGetMapfv(GLenum target, GLenum query, GLfloat* v) override;
+    void glGetMapdv(GLenum target, GLenum query, GLdouble* v) override;
+    void glGetMapiv(GLenum target, GLenum query, GLint* v) override;
+    void glGetClipPlane(GLenum plane, GLdouble* equation) override;
+    void glGetLightfv(GLenum light, GLenum pname, GLfloat* params) override;
+    void glGetLightiv(GLenum light, GLenum pname, GLint* params) override;
+    void glGetMaterialfv(GLenum face, GLenum pname, GLfloat* params) override;
+    void glGetMaterialiv(GLenum face, GLenum pname, GLint* params) override;
+    void glGetPixelMapfv(GLenum map, GLfloat* values) override;
+    void glGetPixelMapuiv(GLenum map, GLuint* values) override;
+    void glGetPixelMapusv(GLenum map, GLushort* values) override;
+    void glGetPolygonStipple(GLubyte* mask) override;
+    void glGetVertexAttribdv(GLuint index, GLenum pname, GLdouble* params) override;
+    void glGetVertexAttribfv(GLuint index, GLenum pname, GLfloat* params) override;
+    void glGetVertexAttribiv(GLuint index, GLenum pname, GLint* params) override;
+    // Raster and window positions: handed to the attribute sink.
+#define R7V_DECLARE_SCALAR(Name, Op, N, T, Params, Args) void Name Params override;
+#define R7V_DECLARE_VECTOR(Name, Op, N, T) void Name(const T* v) override;
+    R7V_RASTER_POS_SCALAR_FORMS(R7V_DECLARE_SCALAR)
+    R7V_RASTER_POS_VECTOR_FORMS(R7V_DECLARE_VECTOR)
+#undef R7V_DECLARE_SCALAR
+#undef R7V_DECLARE_VECTOR
+    // Clear and the pixel rectangles.
+    void glClear(GLbitfield mask) override;
+    void glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                  const GLubyte* bitmap) override;
+    void glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) override;
+    void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override;
+    // Client arrays and buffer objects.
+    void glClientActiveTexture(GLenum texture) override;
+    void glEnableClientState(GLenum cap) override;
+    void glDisableClientState(GLenum cap) override;
+    void glColorPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) override;
+    void glEdgeFlagPointer(GLsizei stride, const void* ptr) override;
+    void glIndexPointer(GLenum type, GLsizei stride, const void* ptr) override;
+    void glNormalPointer(GLenum type, GLsizei stride, const void* ptr) override;
+    void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) override;
+    void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) override;
+    void glLockArraysEXT(GLint first, GLsizei count) override;
+    void glUnlockArraysEXT() override;
+    void glGetPointerv(GLenum pname, void** params) override;
+    void glGetObjectBufferfvATI(GLuint buffer, GLenum pname, GLfloat* params) override;
+    void glGetObjectBufferivATI(GLuint buffer, GLenum pname, GLint* params) override;
+    void glGetArrayObjectfvATI(GLenum array, GLenum pname, GLfloat* params) override;
+    void glGetArrayObjectivATI(GLenum array, GLenum pname, GLint* params) override;
+    void glGenBuffers(GLsizei n, GLuint* buffers) override;
+    void glBindBuffer(GLenum target, GLuint buffer) override;
+    void glDeleteBuffers(GLsizei n, const GLuint* buffers) override;
+    GLboolean glIsBuffer(GLuint buffer) override;
+    void glElementPointerATI(GLenum type, const void* pointer) override;
+    void glSecondaryColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) override;
+    void glFogCoordPointer(GLenum type, GLsizei stride, const void* pointer) override;
+    void glGetVertexAttribPointerv(GLuint index, GLenum pname, void** pointer) override;
+    void glEnableVertexAttribArray(GLuint index) override;
+    void glDisableVertexAttribArray(GLuint index) override;
+    void glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                               const void* pointer) override;
+    // Programs.
+    GLhandleARB glGetHandleARB(GLenum pname) override;
+    void glUseProgram(GLuint program) override;
+    void glBindProgramARB(GLenum target, GLuint program) override;
+    void glBindFragShaderQEL(GLuint id) override;
+    void glEndFragShaderQEL() override;
+    void glFragProcAlphaOp3QEL(GLuint op0, GLuint op1, GLuint op2, GLuint op3, GLuint op4) override;
+    void glFragProcOpParamQEL(GLuint op, GLuint pname, GLuint value) override;
+    void glFragProcRGBAOp3QEL(GLuint op0, GLuint op1, GLuint op2, GLuint op3, GLuint op4) override;
+    GLuint glGenFragProcInvariantbvQEL(GLuint range) override;
+    GLuint glGenFragProcInvariantdvQEL(GLuint range) override;
+    GLuint glGenFragProcInvariantfvQEL(GLuint range) override;
+    GLuint glGenFragProcInvariantivQEL(GLuint range) override;
+    GLuint glGenFragProcInvariantsvQEL(GLuint range) override;
+    void glTexAddressHintsQEL(GLuint unit, GLuint hints) override;
+    void glTexAddressOp4QEL(GLuint op0, GLuint op1, GLuint op2, GLuint op3, GLuint op4) override;
+    void glTexAddressParamuiQEL(GLuint unit, GLenum pname, GLuint param) override;
+    // Display lists and buffer regions.
+    void glEndList() override;
+    GLuint glNewBufferRegion(GLenum type) override;
+    void glDeleteBufferRegion(GLenum region) override;
+    void glReadBufferRegion(GLenum region, GLint x, GLint y, GLsizei width, GLsizei height) override;
+    void glDrawBufferRegion(GLenum region, GLint x, GLint y, GLsizei width, GLsizei height, GLint xDest,
+                            GLint yDest) override;
+    GLuint glBufferRegionEnabled() override;
     // Errors and queries.
     GLenum glGetError() override;
     void glGenQueries(GLsizei n, GLuint* ids) override;

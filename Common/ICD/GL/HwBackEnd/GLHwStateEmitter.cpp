@@ -1,6 +1,10 @@
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 
+#include <cstring>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -98,6 +102,90 @@ void GLHwStateEmitter::EmitRenderTargets() { NoteNeighbourCall(NeighbourCall::Em
 void GLPixelEngine::ReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {
     NoteNeighbourCall(NeighbourCall::ReadPixels);
 }
+
+namespace {
+
+// Bytes of a tightly packed width x height image (0 for what is not known here).
+MUINT64 ImageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type) {
+    if (width <= 0 || height <= 0) return 0;
+    MUINT64 ulComponents;
+    switch (format) {
+    case glenum::RGBA:
+    case glenum::BGRA: ulComponents = 4; break;
+    case glenum::RGB:
+    case glenum::BGR: ulComponents = 3; break;
+    case glenum::LUMINANCE_ALPHA: ulComponents = 2; break;
+    default: ulComponents = 1; break;
+    }
+    MUINT64 ulPixel;
+    if (type == glenum::UNSIGNED_BYTE || type == glenum::BYTE) ulPixel = ulComponents;
+    else if (type == glenum::UNSIGNED_SHORT || type == glenum::SHORT) ulPixel = 2 * ulComponents;
+    else if (type == glenum::UNSIGNED_INT || type == glenum::INT || type == glenum::FLOAT) ulPixel = 4 * ulComponents;
+    else if (type >= 0x8032 && type <= 0x8036) ulPixel = type == 0x8032 ? 1 : (type == 0x8035 || type == 0x8036 ? 4 : 2);
+    else return 0;
+    return ulPixel * static_cast<MUINT64>(width) * static_cast<MUINT64>(height);
+}
+
+// The feedback vertex of the current raster position.
+FeedbackVertex RasterFeedbackVertex(GLAttribSink* poSink) {
+    const CurrentAttribRecord& r = *poSink->CurrentAttributes();
+    FeedbackVertex v;
+    for (MUINT32 k = 0; k < 4; ++k) {
+        v.values[k] = r.rasterPosition[k];
+        v.values[4 + k] = r.rasterColor[k];
+        v.values[8 + k] = r.rasterTexCoords[0][k];
+    }
+    return v;
+}
+
+}  // namespace
+
+void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat, GLfloat, GLfloat xmove, GLfloat ymove,
+                           const GLubyte* bitmap, MUINT32) {
+    m_oLastCall = Call{'B', width, height, 0, 0, 0, 0, {}, m_oLastCall.calls + 1};
+    if (bitmap != nullptr && width > 0 && height > 0) {
+        const MUINT64 ulBytes = static_cast<MUINT64>((width + 7) / 8) * static_cast<MUINT64>(height);
+        std::memcpy(m_oLastCall.firstBytes, bitmap, ulBytes < 16 ? ulBytes : 16);
+    }
+    if (m_poExec->RenderMode().m_eRenderMode == glenum::FEEDBACK)
+        m_poExec->Feedback().WritePixelToken(kBitmapToken, RasterFeedbackVertex(m_poSink));
+    // The raster position moves by the bitmap's advance.
+    CurrentAttribRecord& r = *m_poSink->CurrentAttributes();
+    if (r.rasterValid) {
+        r.rasterPosition[0] += xmove;
+        r.rasterPosition[1] += ymove;
+    }
+}
+
+void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                               MUINT32) {
+    const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
+    m_oLastCall = Call{'D', width, height, format, type, oUnpack.rowLength, oUnpack.alignment, {},
+                       m_oLastCall.calls + 1};
+    const MUINT64 ulBytes = ImageBytes(width, height, format, type);
+    if (pixels != nullptr) std::memcpy(m_oLastCall.firstBytes, pixels, ulBytes < 16 ? ulBytes : 16);
+    if (m_poExec->RenderMode().m_eRenderMode == glenum::FEEDBACK)
+        m_poExec->Feedback().WritePixelToken(kDrawPixelToken, RasterFeedbackVertex(m_poSink));
+}
+
+void GLPixelEngine::CopyPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum type) {
+    m_oLastCall = Call{'C', width, height, 0, type, 0, 0, {}, m_oLastCall.calls + 1};
+    if (m_poExec->RenderMode().m_eRenderMode == glenum::FEEDBACK)
+        m_poExec->Feedback().WritePixelToken(kCopyPixelToken, RasterFeedbackVertex(m_poSink));
+}
+
+GLuint BufferRegionManager::NewRegion(GLenum, GLContext*) {
+    m_uiRegions += 1;
+    return m_uiNextName++;
+}
+
+void BufferRegionManager::DeleteRegion(GLenum eRegion) {
+    if (eRegion != 0 && eRegion < m_uiNextName && m_uiRegions != 0) m_uiRegions -= 1;
+}
+
+void BufferRegionManager::ReadRegion(GLenum, GLint, GLint, GLsizei, GLsizei) { m_uiReads += 1; }
+
+void BufferRegionManager::DrawRegion(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLint) { m_uiDraws += 1; }
 
 void InitVertexFormatHeader(MUINT8* pucHeader, void*) {
     for (int i = 0; i < 16; ++i) pucHeader[i] = 0;

@@ -91,6 +91,15 @@ public:
     // 0-3) and publish. Other units or modes are ignored.
     void SetTexCoordMode(MUINT32 uiUnit, MUINT32 uiMode);
 
+    // glRasterPos and glWindowPos: N coordinates of type T become four
+    // floats (GLdouble rounded, integers converted by value; a missing z is
+    // 0, a missing w 1) for the raster-position transform or the
+    // window-position setter.
+    template <MUINT32 N, class T>
+    void RasterPos(const T* pValues);
+    template <MUINT32 N, class T>
+    void WindowPos(const T* pValues);
+
     CurrentAttribRecord* CurrentAttributes() { return &m_oCurrent; }
     MINT32 ColorModeInstalled() const { return m_iColorMode; }
 

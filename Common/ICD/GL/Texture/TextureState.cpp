@@ -41,10 +41,10 @@ struct KeptRow {
     TextureFormatRecord bgrRecord;
 };
 constexpr KeptRow kKeptRows[] = {
-    {0x8040, {50, 0, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 0, 0}},
-    {0x8045, {51, 0, 0, 0, 8, 0, 0}, {51, 0, 0, 0, 8, 0, 0}},
+    {0x8040, {50, 0, 0, 0, 0, 0, 0, 8, 0}, {50, 0, 0, 0, 0, 0, 0, 8, 0}},
+    {0x8045, {51, 0, 0, 0, 8, 0, 0, 8, 0}, {51, 0, 0, 0, 8, 0, 0, 8, 0}},
     {0x803C, {28, 0, 0, 0, 8, 0, 0}, {28, 0, 0, 0, 8, 0, 0}},
-    {0x804B, {90, 0, 0, 0, 0, 0, 0}, {90, 0, 0, 0, 0, 0, 0}},
+    {0x804B, {90, 0, 0, 0, 0, 0, 0, 0, 8}, {90, 0, 0, 0, 0, 0, 0, 0, 8}},
     {0x8050, {23, 5, 6, 5, 0, 0, 0}, {23, 5, 6, 5, 0, 0, 0}},
     {0x8051, {32, 8, 8, 8, 0, 0, 0}, {22, 8, 8, 8, 0, 0, 0}},
     {0x8056, {26, 4, 4, 4, 4, 0, 0}, {26, 4, 4, 4, 4, 0, 0}},
@@ -58,6 +58,13 @@ constexpr KeptRow kKeptRows[] = {
     {0x881A, {103, 16, 16, 16, 16, 0, 0}, {103, 16, 16, 16, 16, 0, 0}},
     {0x881B, {105, 16, 16, 16, 0, 0, 0}, {105, 16, 16, 16, 0, 0, 0}},
 };
+
+// GL_PROXY_TEXTURE_1D, _2D, _3D, _CUBE_MAP and _RECTANGLE_ARB in slot order.
+constexpr GLenum kProxyEnums[kTextureTargets] = {0x8063, 0x8064, 0x8070, 0x851B, 0x84F7};
+
+bool IsCubeFace(GLenum eTarget) {
+    return eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + kCubeFaces;
+}
 
 bool DepthCapableTarget(GLenum eTarget) {
     return eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB ||
@@ -105,6 +112,29 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
 
 TextureObject::~TextureObject() = default;
 
+GLenum TextureObject::EffectiveMagFilter() const {
+    return ((samplerWord >> sampler::kMagShift) & sampler::kMagMask) == 1 ? 0x2600 : 0x2601;
+}
+
+GLenum TextureObject::EffectiveMinFilter() const {
+    const MUINT32 uiCode = (samplerWord >> sampler::kMinShift) & sampler::kMinMask;
+    const MUINT32 uiBase = uiCode & 0x3;
+    switch (uiCode >> 2) {
+    case 1: return uiBase == 1 ? 0x2700 : 0x2701;  // GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST
+    case 2: return uiBase == 1 ? 0x2702 : 0x2703;  // GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR
+    default: return uiBase == 1 ? 0x2600 : 0x2601;  // GL_NEAREST, GL_LINEAR
+    }
+}
+
+const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return nullptr;
+    if (IsCubeFace(eTarget)) return &images[eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X][iLevel];
+    TextureTarget eSlot;
+    bool bKnown = TextureTargetSlot(eTarget, &eSlot);
+    for (GLenum eProxy : kProxyEnums) bKnown = bKnown || eProxy == eTarget;
+    return bKnown ? &images[0][iLevel] : nullptr;
+}
+
 const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
@@ -142,6 +172,7 @@ void TextureObject::Validate() {
 
 TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}), m_poErrors(poErrors) {
     for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoDefaults[i] = MNew<TextureObject>(0u, kTargetEnums[i]);
+    for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoProxies[i] = MNew<TextureObject>(0u, kProxyEnums[i]);
     for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t) m_apoBound[u][t] = m_apoDefaults[t];
     m_poRegistry = MNew<TextureRegistry>();
@@ -152,12 +183,16 @@ TextureState::~TextureState() {
     DetachRegistry();
     for (TextureObject* poDefault : m_apoDefaults)
         if (poDefault != nullptr) poDefault->Release();
+    for (TextureObject* poProxy : m_apoProxies)
+        if (poProxy != nullptr) poProxy->Release();
     if (m_bOwnsRegistry) MDelete(m_poRegistry);
 }
 
 bool TextureState::Allocated() const {
     for (const TextureObject* poDefault : m_apoDefaults)
         if (poDefault == nullptr) return false;
+    for (const TextureObject* poProxy : m_apoProxies)
+        if (poProxy == nullptr) return false;
     return m_poRegistry != nullptr && SavedGroup::Allocated();
 }
 
@@ -251,6 +286,8 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
                 return false;
             }
         }
+        // A generated name takes the target of its first binding.
+        if (poObject->target == 0) poObject->target = eTarget;
         if (poObject->target != eTarget) {
             poObject->Release();
             m_poErrors->Record(glenum::INVALID_OPERATION);
@@ -333,4 +370,129 @@ void TextureState::RestoreAttributes() {
         }
     }
     MarkDirty(~0u, false);
+}
+
+TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
+    if (IsCubeFace(eTarget)) return Bound(activeUnit, TextureTarget::Cube);
+    TextureTarget eSlot;
+    if (TextureTargetSlot(eTarget, &eSlot)) return Bound(activeUnit, eSlot);
+    for (MUINT32 i = 0; i < kTextureTargets; ++i)
+        if (kProxyEnums[i] == eTarget) return m_apoProxies[i];
+    return nullptr;
+}
+
+void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                            GLsizei iDepth, GLint iBorder, GLenum eFormat) {
+    TextureObject* poObject = eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_3D || eTarget == 0x8063 ||
+                                      eTarget == 0x8070
+                                  ? ObjectOfTarget(eTarget)
+                                  : nullptr;
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
+        (iBorder != 0 && iBorder != 1)) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    GLenum eInternal = static_cast<GLenum>(iInternalFormat);
+    GLenum eError;
+    const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eTarget, &eError, eFormat);
+    if (poFormat == nullptr) {
+        m_poErrors->Record(eError);
+        return;
+    }
+    TextureImage oImage;
+    oImage.width = iWidth;
+    oImage.height = iHeight;
+    oImage.depth = iDepth;
+    oImage.border = iBorder;
+    oImage.internalFormat = eInternal;
+    oImage.format = poFormat;
+    oImage.defined = 1;
+    poObject->DefineImage(0, iLevel, oImage);
+}
+
+void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
+    TextureObject* poObject = ObjectOfTarget(eTarget);
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
+    if (poImage == nullptr) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (!poImage->defined) m_poErrors->Record(glenum::INVALID_OPERATION);
+}
+
+void TextureState::CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth,
+                                      GLsizei iHeight, GLsizei iDepth, GLint iBorder, GLsizei iImageSize) {
+    TextureObject* poObject = ObjectOfTarget(eTarget);
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    if (eInternalFormat < 0x83F0 || eInternalFormat > 0x83F3 || !(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatDxt))) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
+        iBorder != 0 || iImageSize < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    TextureImage oImage;
+    oImage.width = iWidth;
+    oImage.height = iHeight;
+    oImage.depth = iDepth;
+    oImage.internalFormat = eInternalFormat;
+    oImage.defined = 1;
+    oImage.compressed = 1;
+    oImage.compressedSize = static_cast<MUINT32>(iImageSize);
+    poObject->DefineImage(IsCubeFace(eTarget) ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel, oImage);
+}
+
+void TextureState::GenTextures(GLsizei n, GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    GLuint uiCandidate = 1;
+    for (GLsizei i = 0; i < n; ++i) {
+        while (m_poRegistry->Contains(uiCandidate)) uiCandidate += 1;
+        // Listed without a target until its first binding.
+        TextureObject* poObject = m_poRegistry->Create(uiCandidate, GLenum{0});
+        if (poObject == nullptr) {
+            m_poErrors->Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
+        poObject->Release();
+        puiNames[i] = uiCandidate++;
+    }
+}
+
+GLboolean TextureState::IsTexture(GLuint uiName) {
+    TextureObject* poObject = uiName != 0 ? m_poRegistry->FindReferenced(uiName) : nullptr;
+    if (poObject == nullptr) return 0;
+    const GLboolean ucBound = poObject->target != 0 ? 1 : 0;
+    poObject->Release();
+    return ucBound;
+}
+
+void TextureState::PrioritizeTextures(GLsizei n, const GLuint* puiNames, const GLfloat* pfPriorities) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    for (GLsizei i = 0; i < n; ++i) {
+        TextureObject* poObject = puiNames[i] != 0 ? m_poRegistry->FindReferenced(puiNames[i]) : nullptr;
+        if (poObject == nullptr) continue;
+        const GLfloat f = pfPriorities[i];
+        poObject->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        poObject->Release();
+    }
 }

@@ -42,6 +42,13 @@ struct TextureFormatRecord {
     MUINT32 destFormat;
     MUINT32 redBits, greenBits, blueBits, alphaBits;
     MUINT32 depthBits, stencilBits;
+    MUINT32 luminanceBits = 0, intensityBits = 0;
+    // Component type of a component the format has: GL_FLOAT for the float
+    // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
+    GLenum ComponentType(MUINT32 uiBits) const {
+        if (uiBits == 0) return glenum::NONE;
+        return destFormat >= 103 && destFormat <= 106 ? glenum::FLOAT : 0x8C17;
+    }
 };
 
 // The format a texture or renderbuffer keeps for a requested internal
@@ -53,10 +60,28 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
 struct TextureImage {
     GLsizei width = 0;
     GLsizei height = 0;
-    GLenum  internalFormat = 0;
+    GLsizei depth = 0;
+    GLint   border = 0;
+    GLenum  internalFormat = 1;
     const TextureFormatRecord* format = nullptr;
     MUINT8  defined = 0;
+    MUINT8  compressed = 0;
+    MUINT32 compressedSize = 0;
+    MUINT8  refused = 0;  // cleared after a refused specification: every level parameter reads 0
 };
+
+// The sampler word of a texture object: bits 0-3 minification filter code,
+// 4-5 magnification filter code, 6-8, 9-11, 12-14 wrap S, T, R codes, bit
+// 15 set once the sampler was sent (cleared by every parameter change).
+namespace sampler {
+constexpr MUINT32 kMinShift = 0, kMinMask = 0xF;
+constexpr MUINT32 kMagShift = 4, kMagMask = 0x3;
+constexpr MUINT32 kWrapShift[3] = {6, 9, 12};
+constexpr MUINT32 kWrapMask = 0x7;
+constexpr MUINT32 kSent = 0x8000;
+// GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT on S, T and R.
+constexpr MUINT16 kInitial = 9 | 2 << 4 | 1 << 6 | 1 << 9 | 1 << 12;
+}  // namespace sampler
 
 class TextureObject : public SharedGLObject {
 public:
@@ -75,8 +100,29 @@ public:
     // A level image defined or redefined (the hardware image goes).
     void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureImage& oImage);
 
+    // GL_NEAREST or GL_LINEAR; one of the six minification filters.
+    GLenum EffectiveMagFilter() const;
+    GLenum EffectiveMinFilter() const;
+    // The image record of a level of a target's face (cube faces: their own;
+    // the other targets and their proxies: the first face); null for others.
+    const TextureImage* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
+
     GLenum       target;
+    MUINT16      samplerWord = sampler::kInitial;
+    GLfloat      borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat      priority = 1.0f;
+    GLfloat      minLod = -1000.0f;
+    GLfloat      maxLod = 1000.0f;
+    GLfloat      lodBias = 0.0f;
+    GLfloat      baseLevel = 0.0f;
     GLfloat      maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
+    MUINT32      generateMipmap = 0;
+    GLfloat      maxAnisotropy = 1.0f;
+    GLenum       depthTextureMode = glenum::LUMINANCE;
+    GLenum       compareMode = glenum::NONE;
+    GLenum       compareFunc = 0x0203;  // GL_LEQUAL
+    MUINT32      flags = 0;             // bit 0: revalidate
     TextureImage images[kCubeFaces][kTextureLevels];
 
 private:
@@ -86,10 +132,61 @@ private:
 // Named texture objects of a share group.
 using TextureRegistry = SharedNameTable<TextureObject>;
 
+// The texture environment of a unit. Mode word: bits 0-2 environment mode
+// code, 3-6 combine RGB code, 7-9 combine alpha code. Argument word: bits
+// 0-2, 3-5, 6-8 sources 0-2 RGB; 9-10, 11-12, 13-14 operands 0-2 RGB; 15-17,
+// 18-20, 21-23 sources 0-2 alpha; 24, 25, 26 operands 0-2 alpha; 27-28 RGB
+// scale code; 29-30 alpha scale code. Class word: bits 11-13 environment
+// class. The argument-use mask marks the argument-word fields the combine
+// functions use.
+namespace texenv {
+constexpr MUINT32 kModeShift = 0, kModeMask = 0x7;
+constexpr MUINT32 kCombineRgbShift = 3, kCombineRgbMask = 0xF;
+constexpr MUINT32 kCombineAlphaShift = 7, kCombineAlphaMask = 0x7;
+constexpr MUINT32 kSourceRgbShift[3] = {0, 3, 6};
+constexpr MUINT32 kOperandRgbShift[3] = {9, 11, 13};
+constexpr MUINT32 kSourceAlphaShift[3] = {15, 18, 21};
+constexpr MUINT32 kOperandAlphaShift[3] = {24, 25, 26};
+constexpr MUINT32 kRgbScaleShift = 27, kAlphaScaleShift = 29;
+constexpr MUINT32 kClassShift = 11, kClassMask = 0x7;
+// The argument-word fields of each argument and of the two halves.
+constexpr MUINT32 kRgbFields = 0x7FFF | 0x3u << 27;
+constexpr MUINT32 kAlphaFields = 0x7FF8000 | 0x3u << 29;
+constexpr MUINT32 kRgbArgument[3] = {0x7 | 0x3 << 9, 0x7 << 3 | 0x3 << 11, 0x7 << 6 | 0x3 << 13};
+constexpr MUINT32 kAlphaArgument[3] = {0x7 << 15 | 1 << 24, 0x7 << 18 | 1 << 25, 0x7 << 21 | 1 << 26};
+// GL_MODULATE, combining with GL_MODULATE; sources texture, previous,
+// constant; operands colour, colour, alpha and alpha, alpha, alpha; scale 1.
+constexpr MUINT32 kInitialMode = 1 | 2 << 3 | 2 << 7;
+constexpr MUINT32 kInitialArguments = 3 << 3 | 1 << 6 | 2 << 13 | 3 << 18 | 1 << 21;
+constexpr MUINT32 kInitialClass = 1 << 11;
+// The fields a combine function uses: GL_REPLACE argument 0, GL_INTERPOLATE
+// all three, the others arguments 0 and 1 (with the half's scale).
+constexpr MUINT32 UsedFields(MUINT32 uiCode, const MUINT32* puiArguments, MUINT32 uiHalf) {
+    if (uiCode == 1) return uiHalf & ~(puiArguments[1] | puiArguments[2]);
+    if (uiCode == 6) return uiHalf;
+    return uiHalf & ~puiArguments[2];
+}
+constexpr MUINT32 kInitialUse = UsedFields(2, kRgbArgument, kRgbFields) | UsedFields(2, kAlphaArgument, kAlphaFields);
+}  // namespace texenv
+
+struct TextureEnvRecord {
+    GLfloat color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat lodBias = 0.0f;
+    GLenum  genModes[4] = {0x2400, 0x2400, 0x2400, 0x2400};  // GL_EYE_LINEAR
+    GLfloat eyePlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    GLfloat objectPlanes[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    MUINT32 coordReplace = 0;
+    MUINT32 modeWord = texenv::kInitialMode;
+    MUINT32 argumentWord = texenv::kInitialArguments;
+    MUINT32 classWord = texenv::kInitialClass;
+    MUINT32 argumentUse = texenv::kInitialUse;
+};
+
 struct TextureUnit {
     GLuint  boundNames[kTextureTargets] = {};
     MUINT8  enables = 0;
     MUINT8  texGenEnabled[4] = {};
+    TextureEnvRecord env;
 };
 
 // What glPushAttrib(GL_TEXTURE_BIT) saves: every unit and the active unit.
@@ -137,7 +234,22 @@ public:
     // glTexImage2D as far as level records go: size and format of the level.
     void TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
                     GLint iBorder, GLenum eFormat);
+    // glTexImage1D and glTexImage3D (and their proxies) through one path.
+    void TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                  GLsizei iDepth, GLint iBorder, GLenum eFormat);
+    // The sub-image and copy commands: the level must hold an image.
+    void CheckDefinedLevel(GLenum eTarget, GLint iLevel);
+    void CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                            GLsizei iDepth, GLint iBorder, GLsizei iImageSize);
     void DeleteTextures(GLsizei n, const GLuint* puiNames);
+    void GenTextures(GLsizei n, GLuint* puiNames);
+    GLboolean IsTexture(GLuint uiName);
+    void PrioritizeTextures(GLsizei n, const GLuint* puiNames, const GLfloat* pfPriorities);
+    // The texture a target names on the active unit: the bound object of
+    // GL_TEXTURE_1D/2D/3D/RECTANGLE, the cube map for GL_TEXTURE_CUBE_MAP and
+    // its faces, the proxy object of a proxy target; null for others.
+    TextureObject* ObjectOfTarget(GLenum eTarget) const;
+    TextureEnvRecord& ActiveEnv() { return units[activeUnit].env; }
 
     // glPushAttrib(GL_TEXTURE_BIT) and its restore: the saved units, bindings
     // found again by name when any changed since the save.
@@ -154,6 +266,7 @@ private:
     GLContext*       m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
     TextureObject*   m_apoDefaults[kTextureTargets] = {};
+    TextureObject*   m_apoProxies[kTextureTargets] = {};
     TextureObject*   m_apoBound[kTextureUnitCount][kTextureTargets] = {};
     MUINT32          m_uiCheckedUnit = 0;
     MUINT32          m_uiBindings = 0;  // counts binding changes

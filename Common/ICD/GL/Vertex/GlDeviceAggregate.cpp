@@ -89,6 +89,10 @@ void GlDeviceAggregate::CollectQueryResults() {
     }
 }
 
+void GlDeviceAggregate::Clear(const GLClearRequest& oRequest) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->Clear(&m_oRenderContext, oRequest); });
+}
+
 void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
 VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {

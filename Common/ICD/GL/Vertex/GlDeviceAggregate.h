@@ -8,6 +8,7 @@
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "WDDM/GlRenderContext.h"
 
 class GLContext;
@@ -39,6 +40,10 @@ public:
     void DeleteHwQuery(MUINT32 uiHandle);
     // The finished queries of the context's handle map into its readback area.
     void CollectQueryResults();
+    // Clears colour, depth and stencil (flags & 7) of the render targets in
+    // the rectangle and, with flag 4, the accumulation surface; the caller
+    // holds the device lock.
+    void Clear(const GLClearRequest& oRequest);
 
     GlRenderContext* RenderContext() { return &m_oRenderContext; }
 

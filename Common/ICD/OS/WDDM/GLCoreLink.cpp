@@ -5,6 +5,8 @@
 
 IGLCoreLink::~IGLCoreLink() = default;
 
+void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
+
 namespace {
 
 // A critical section that exists from first use to the end of the process.

@@ -29,6 +29,19 @@ struct FinishedQuery {
     MUINT32 samples;
 };
 
+// One clear as the device receives it: which buffers (bit 0 colour, 1 depth,
+// 2 stencil, 4 accumulation), their values and the rectangle (left, top,
+// right, bottom in surface pixels, top row 0).
+struct GLClearRequest {
+    MUINT32 flags = 0;
+    MUINT32 color = 0;  // a << 24 | r << 16 | g << 8 | b
+    float   depth = 0.0f;
+    MUINT32 stencil = 0;
+    MINT32  left = 0, top = 0, right = 0, bottom = 0;
+    float   accum[4] = {};
+    MUINT32 accumHandle = 0;
+};
+
 class IGLCoreLink {
 public:
     virtual ~IGLCoreLink();
@@ -72,6 +85,10 @@ public:
 
     // Submits the pending command buffer; nonzero on failure.
     virtual MUINT32 Submit() = 0;
+
+    // Clears the buffers of the context's render targets; the caller holds
+    // the device lock. A device that cannot clear ignores the request.
+    virtual void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest);
 };
 
 // The escape that allocates a hardware occlusion query: 44 bytes with the

@@ -1,0 +1,190 @@
+// The command layers that hand their GL arguments on: client arrays and
+// buffer objects to the vertex-array state, programs to the program states,
+// buffer regions to the region object; and the commands that the executing
+// command set refuses because only another set carries them out.
+#include "Common/ICD/GL/Context/GLContext.h"
+
+// ---- Client arrays and buffer objects -------------------------------------------
+
+void GLApiExec::glClientActiveTexture(GLenum texture) { VertexArrays().ClientActiveTexture(texture); }
+void GLApiExec::glEnableClientState(GLenum cap) { VertexArrays().EnableClientState(cap); }
+void GLApiExec::glDisableClientState(GLenum cap) { VertexArrays().DisableClientState(cap); }
+void GLApiExec::glColorPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8076, size, type, stride, ptr);
+}
+void GLApiExec::glEdgeFlagPointer(GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8079, 1, glenum::UNSIGNED_BYTE, stride, ptr);
+    ResetDrawEntry();
+}
+void GLApiExec::glIndexPointer(GLenum type, GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8077, 1, type, stride, ptr);
+    ResetDrawEntry();
+}
+void GLApiExec::glNormalPointer(GLenum type, GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8075, 3, type, stride, ptr);
+}
+void GLApiExec::glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8078, size, type, stride, ptr);
+}
+void GLApiExec::glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
+    VertexArrays().SetPointer(0x8074, size, type, stride, ptr);
+}
+void GLApiExec::glLockArraysEXT(GLint first, GLsizei count) { VertexArrays().LockArrays(first, count); }
+void GLApiExec::glUnlockArraysEXT() { VertexArrays().UnlockArrays(); }
+
+void GLApiExec::glGetPointerv(GLenum pname, void** params) {
+    if (pname == 0x0DF0) {  // GL_FEEDBACK_BUFFER_POINTER
+        *params = Feedback().m_pfStart;
+        return;
+    }
+    if (pname == 0x0DF3) {  // GL_SELECTION_BUFFER_POINTER
+        *params = Selection().m_puiStart;
+        return;
+    }
+    VertexArrays().GetPointerv(pname, params);
+}
+
+namespace {
+
+// glGetObjectBuffer*ATI and glGetArrayObject*ATI: the object buffers of the
+// vertex-array-object extension are not made by this driver yet, so every
+// name is unknown and no array reads from one.
+template <class T>
+void GetObjectBuffer(GLApiExec& e, GLuint, GLenum pname, T* params) {
+    if (params == nullptr) {
+        e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (pname != 0x8764 && pname != 0x8765) {  // GL_OBJECT_BUFFER_SIZE_ATI, _USAGE_ATI
+        e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
+    e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+}
+
+template <class T>
+void GetArrayObject(GLApiExec& e, GLenum array, GLenum pname, T* params) {
+    MUINT32 uiIndex;
+    if (!e.VertexArrays().ArrayIndex(array, &uiIndex) || params == nullptr) {
+        e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (pname != 0x8766 && pname != 0x8767) {  // GL_ARRAY_OBJECT_BUFFER_ATI, _OFFSET_ATI
+        e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
+    *params = 0;  // no object buffer (kind 0) behind the array
+}
+
+}  // namespace
+
+void GLApiExec::glGetObjectBufferfvATI(GLuint buffer, GLenum pname, GLfloat* params) {
+    GetObjectBuffer(*this, buffer, pname, params);
+}
+void GLApiExec::glGetObjectBufferivATI(GLuint buffer, GLenum pname, GLint* params) {
+    GetObjectBuffer(*this, buffer, pname, params);
+}
+void GLApiExec::glGetArrayObjectfvATI(GLenum array, GLenum pname, GLfloat* params) {
+    GetArrayObject(*this, array, pname, params);
+}
+void GLApiExec::glGetArrayObjectivATI(GLenum array, GLenum pname, GLint* params) {
+    GetArrayObject(*this, array, pname, params);
+}
+
+void GLApiExec::glGenBuffers(GLsizei n, GLuint* buffers) { VertexArrays().GenBuffers(n, buffers); }
+void GLApiExec::glBindBuffer(GLenum target, GLuint buffer) { VertexArrays().BindBuffer(target, buffer); }
+void GLApiExec::glDeleteBuffers(GLsizei n, const GLuint* buffers) { VertexArrays().DeleteBuffers(n, buffers); }
+GLboolean GLApiExec::glIsBuffer(GLuint buffer) { return VertexArrays().IsBuffer(buffer); }
+void GLApiExec::glElementPointerATI(GLenum type, const void* pointer) {
+    VertexArrays().ElementPointer(type, pointer);
+    ResetDrawEntry();
+}
+void GLApiExec::glSecondaryColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    VertexArrays().SetPointer(0x845E, size, type, stride, pointer);
+    ResetDrawEntry();
+}
+void GLApiExec::glFogCoordPointer(GLenum type, GLsizei stride, const void* pointer) {
+    VertexArrays().SetPointer(0x8457, 1, type, stride, pointer);
+    ResetDrawEntry();
+}
+void GLApiExec::glGetVertexAttribPointerv(GLuint index, GLenum pname, void** pointer) {
+    VertexArrays().GetVertexAttribPointerv(index, pname, pointer);
+}
+void GLApiExec::glEnableVertexAttribArray(GLuint index) { VertexArrays().SetGenericEnabled(index, 1); }
+void GLApiExec::glDisableVertexAttribArray(GLuint index) { VertexArrays().SetGenericEnabled(index, 0); }
+void GLApiExec::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                      const void* pointer) {
+    VertexArrays().VertexAttribPointer(index, size, type, normalized, stride, pointer);
+}
+
+// ---- Programs ---------------------------------------------------------------------
+
+GLhandleARB GLApiExec::glGetHandleARB(GLenum pname) {
+    if (pname != 0x8B40) {  // GL_PROGRAM_OBJECT_ARB
+        m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return 0;
+    }
+    const GLSLProgramObject* po = GlslProgram().m_poCurrent;
+    return po != nullptr ? po->name : 0;
+}
+
+void GLApiExec::glUseProgram(GLuint program) {
+    GLSLProgramState& oGlsl = GlslProgram();
+    const GLuint uiCurrent = oGlsl.m_poCurrent != nullptr ? oGlsl.m_poCurrent->name : 0;
+    if (program == uiCurrent) {
+        // The same program again: its constants are uploaded once more.
+        if (oGlsl.m_poCurrent != nullptr) oGlsl.CommitConstants();
+        return;
+    }
+    oGlsl.UseProgramObject(0, program);
+}
+
+void GLApiExec::glBindProgramARB(GLenum target, GLuint program) { ArbProgram().BindProgram(target, program); }
+
+void GLApiExec::glBindFragShaderQEL(GLuint id) {
+    FragShader().BindFragShader(id);
+    Mark(kDirtyFragShader);
+}
+
+// Carried out only by the recording set between glBeginFragShaderQEL and
+// glEndFragShaderQEL; the executing set refuses them.
+void GLApiExec::glEndFragShaderQEL() { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
+void GLApiExec::glFragProcAlphaOp3QEL(GLuint, GLuint, GLuint, GLuint, GLuint) {
+    m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+}
+void GLApiExec::glFragProcOpParamQEL(GLuint, GLuint, GLuint) { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
+void GLApiExec::glFragProcRGBAOp3QEL(GLuint, GLuint, GLuint, GLuint, GLuint) {
+    m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+}
+#define R7V_REFUSED_GEN(Name)                             \
+    GLuint GLApiExec::Name(GLuint) {                      \
+        m_oErrorRecord.Record(glenum::INVALID_OPERATION); \
+        return 0;                                         \
+    }
+R7V_REFUSED_GEN(glGenFragProcInvariantbvQEL)
+R7V_REFUSED_GEN(glGenFragProcInvariantdvQEL)
+R7V_REFUSED_GEN(glGenFragProcInvariantfvQEL)
+R7V_REFUSED_GEN(glGenFragProcInvariantivQEL)
+R7V_REFUSED_GEN(glGenFragProcInvariantsvQEL)
+#undef R7V_REFUSED_GEN
+void GLApiExec::glTexAddressHintsQEL(GLuint, GLuint) { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
+void GLApiExec::glTexAddressOp4QEL(GLuint, GLuint, GLuint, GLuint, GLuint) {
+    m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+}
+void GLApiExec::glTexAddressParamuiQEL(GLuint, GLenum, GLuint) { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
+
+// ---- Display lists and buffer regions ---------------------------------------------
+
+// glEndList reaches the executing set only outside a list definition.
+void GLApiExec::glEndList() { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
+
+GLuint GLApiExec::glNewBufferRegion(GLenum type) { return m_poBufferRegions->NewRegion(type, m_poContext); }
+void GLApiExec::glDeleteBufferRegion(GLenum region) { m_poBufferRegions->DeleteRegion(region); }
+void GLApiExec::glReadBufferRegion(GLenum region, GLint x, GLint y, GLsizei width, GLsizei height) {
+    m_poBufferRegions->ReadRegion(region, x, y, width, height);
+}
+void GLApiExec::glDrawBufferRegion(GLenum region, GLint x, GLint y, GLsizei width, GLsizei height, GLint xDest,
+                                   GLint yDest) {
+    m_poBufferRegions->DrawRegion(region, x, y, width, height, xDest, yDest);
+}
+GLuint GLApiExec::glBufferRegionEnabled() { return 1; }

@@ -1,0 +1,123 @@
+// glBitmap, glCopyPixels and glDrawPixels: the context is prepared (the
+// vertex path that matches the render mode selected, pending state
+// validated) and the pixel engine does the work. glDrawPixels widens 3-byte
+// RGB and BGR images to 4 bytes first.
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+namespace {
+
+constexpr GLenum kUnpackRowLength = 0x0CF2;
+constexpr GLenum kUnpackSkipRows = 0x0CF3;
+constexpr GLenum kUnpackSkipPixels = 0x0CF4;
+constexpr GLenum kUnpackAlignment = 0x0CF5;
+
+// The framebuffer-object check of the copying and drawing rectangles: false
+// (GL_INVALID_FRAMEBUFFER_OPERATION recorded) when the bound object is incomplete.
+bool FramebufferReady(GLApiExec& e) {
+    FramebufferState& oFramebuffer = e.Framebuffer();
+    if (!oFramebuffer.IsObjectBound()) return true;
+    if (oFramebuffer.Changed()) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
+    if (oFramebuffer.m_ucComplete) return true;
+    e.m_oErrorRecord.Record(glenum::INVALID_FRAMEBUFFER_OPERATION);
+    return false;
+}
+
+// The vertex path of the render mode selected, pending state validated.
+void Prepare(GLApiExec& e) {
+    GLCurrentRecord* poRecord = e.m_poCurrentRecord;
+    if (poRecord == nullptr || e.m_poContext == nullptr) return;
+    poRecord->drawTable->modeWord = 255;
+    VertexPathSelector* poSelector = &e.m_poContext->m_oSelection;
+    VertexPath::DeriveRenderModeBits(poSelector, 255);
+    VertexPath::ApplyRenderModeBits(poSelector);
+    if (poRecord->drawTable == poRecord->checkingDrawTable) poRecord->drawTable->Validate();
+}
+
+}  // namespace
+
+void GLApiExec::glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                         const GLubyte* bitmap) {
+    if (width < 0 || height < 0) {
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    Prepare(*this);
+    if (m_poContext != nullptr) m_poContext->m_oPixelEngine.Bitmap(width, height, xorig, yorig, xmove, ymove, bitmap, 0);
+}
+
+void GLApiExec::glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+    if (width < 0 || height < 0) {
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (!FramebufferReady(*this)) return;
+    Prepare(*this);
+    if (m_poContext != nullptr) m_poContext->m_oPixelEngine.CopyPixels(x, y, width, height, type);
+}
+
+void GLApiExec::glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    if (width < 0 || height < 0) {
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (!FramebufferReady(*this)) return;
+    WGLICDLink::Instance().RestoreIfNeeded();
+    Prepare(*this);
+    if (m_poContext == nullptr) return;
+    GLPixelEngine& oEngine = m_poContext->m_oPixelEngine;
+    const PixelStoreHalf oUnpack = PixelStore().unpack;
+    const bool bThreeBytes = (format == glenum::RGB || format == glenum::BGR) && type == glenum::UNSIGNED_BYTE;
+    if (!bThreeBytes || oUnpack.alignment != 1 || pixels == nullptr) {
+        oEngine.DrawPixels(width, height, format, type, pixels, 0);
+        return;
+    }
+    // Sizes and offsets in 64 bits: no product of the caller's values wraps.
+    const MUINT64 ulWidth = static_cast<MUINT64>(width), ulHeight = static_cast<MUINT64>(height);
+    const MUINT64 ulNeed = ulWidth * 4 * ulHeight;
+    if (ulNeed > 0xFFFFFFFFull) {
+        m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+        return;
+    }
+    if (m_uiScratchCapacity < ulNeed) {
+        if (m_pvScratch != nullptr) g_poAllocator->Free(m_pvScratch);
+        m_uiScratchCapacity = 0;
+        m_pvScratch = ulNeed != 0 ? g_poAllocator->Alloc(static_cast<MUINT32>(ulNeed)) : nullptr;
+        if (m_pvScratch == nullptr && ulNeed != 0) {
+            m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
+        m_uiScratchCapacity = static_cast<MUINT32>(ulNeed);
+    }
+    const MUINT64 ulRowLength = oUnpack.rowLength > 0 ? static_cast<MUINT64>(oUnpack.rowLength) : ulWidth;
+    const MUINT64 ulSkipRows = oUnpack.skipRows > 0 ? static_cast<MUINT64>(oUnpack.skipRows) : 0;
+    const MUINT64 ulSkipPixels = oUnpack.skipPixels > 0 ? static_cast<MUINT64>(oUnpack.skipPixels) : 0;
+    const MUINT8* pucSource =
+        static_cast<const MUINT8*>(pixels) + (ulSkipRows * ulRowLength + ulSkipPixels) * 3;
+    MUINT8* pucDest = static_cast<MUINT8*>(m_pvScratch);
+    for (MUINT64 row = 0; row < ulHeight; ++row) {
+        const MUINT8* pucRow = pucSource + row * ulRowLength * 3;
+        for (MUINT64 col = 0; col < ulWidth; ++col) {
+            pucDest[0] = pucRow[0];
+            pucDest[1] = pucRow[1];
+            pucDest[2] = pucRow[2];
+            pucDest[3] = 255;
+            pucRow += 3;
+            pucDest += 4;
+        }
+    }
+    glPixelStorei(kUnpackSkipPixels, 0);
+    glPixelStorei(kUnpackSkipRows, 0);
+    glPixelStorei(kUnpackRowLength, 0);
+    glPixelStorei(kUnpackAlignment, 4);
+    oEngine.DrawPixels(width, height, format == glenum::RGB ? glenum::RGBA : glenum::BGRA, glenum::UNSIGNED_BYTE,
+                       m_pvScratch, 0);
+    glPixelStorei(kUnpackSkipPixels, oUnpack.skipPixels);
+    glPixelStorei(kUnpackSkipRows, oUnpack.skipRows);
+    glPixelStorei(kUnpackRowLength, oUnpack.rowLength);
+    glPixelStorei(kUnpackAlignment, 1);
+}
