@@ -93,7 +93,7 @@ void PrintTree(const CodeGenBlock* b, int depth) {
 void DecodeCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
     rec = CodeGenInstr();
     rec.m_uiOpcode = I.m_ucOpcode;
-    rec.m_auiSrc[0] = 2 * I.m_aSrc[0].m_uiIndex0;
+    rec.m_auiSrc[0] = 2 * I.m_aSrc[0].m_aIndex[0].m_uiValue;
 }
 
 // One lowering of control flow: the builders' calls, then the tree printed
@@ -165,7 +165,7 @@ bool RunLoweringFlow() {
                 const MUINT8 ops[5] = {kSm4Case, kSm4Case, kSm4Break, kSm4Default, kSm4EndSwitch};
                 for (int i = 0; i < 5; ++i) {
                     prog[i].m_ucOpcode = ops[i];
-                    prog[i].m_aSrc[0].m_uiIndex0 = 10 + static_cast<MUINT32>(i);
+                    prog[i].m_aSrc[0].m_aIndex[0].m_uiValue = 10 + static_cast<MUINT32>(i);
                     list[i] = &prog[i];
                 }
                 Sm4Program program;

@@ -77,7 +77,7 @@ struct Label {
 void DecodeTestCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
     rec = CodeGenInstr();
     rec.m_uiOpcode = I.m_ucOpcode;
-    rec.m_auiSrc[0] = R(I.m_aSrc[0].m_uiIndex0, 0x00);
+    rec.m_auiSrc[0] = R(I.m_aSrc[0].m_aIndex[0].m_uiValue, 0x00);
 }
 
 class SwitchTest : public TreeTest {
@@ -95,7 +95,7 @@ protected:
         const auto push = [&](MUINT32 op, uint32_t reg) {
             Sm4Instruction I = {};
             I.m_ucOpcode = static_cast<MUINT8>(op);
-            I.m_aSrc[0].m_uiIndex0 = reg;
+            I.m_aSrc[0].m_aIndex[0].m_uiValue = reg;
             prog.push_back(I);
         };
         push(kSm4Switch, 9);
