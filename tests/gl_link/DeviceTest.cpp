@@ -3,7 +3,10 @@
 // surface, a mipmapped texture, buffers and a DMA buffer, write and lock
 // them, read a rectangle back in both pixel orders, copy with clipping, and
 // a released render target stays bound nowhere.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Common/ICD/OS/Vista/Win32Calls.h"
@@ -60,6 +63,15 @@ protected:
                 std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &v, 4);
             }
         ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+    }
+
+    MUINT32 RunEscapeAlloc(MUINT32 handle, const void* data, MUINT32 size) {
+        CQelOglEscBufferAlloc alloc;
+        alloc.uiSize = size;
+        alloc.pvData = data;
+        alloc.uiUsage = 1;
+        alloc.uiHandle = handle;
+        return RunEscape(*link, alloc);
     }
 
     GLCoreLink* link = nullptr;
@@ -251,6 +263,50 @@ TEST_P(GlDeviceTest, EscapesRunTheirOperations) {
     EXPECT_EQ(vertex.auiZero[1], 4u);
     EXPECT_EQ(vertex.auiZero[2], 2u);
     EXPECT_EQ(Win32AssertionCount(), assertions + 1);
+}
+
+TEST_P(GlDeviceTest, FourThreadsTakeTheLockInTurn) {
+    Start();
+    constexpr int kThreads = 4;
+    RsContext contexts[kThreads];
+    std::atomic<int> wrongContext{0}, failures{0}, rounds{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    auto work = [&](int i) {
+        const MUINT32 handle = 100 + i;
+        MUINT32 data[64] = {};
+        if (RunEscapeAlloc(handle, data, sizeof data) != kGlStatusOk) {
+            ++failures;
+            return;
+        }
+        while (std::chrono::steady_clock::now() < until) {
+            DeviceLock::Acquire(nullptr, 12);  // the lock the draw paths take, recursively below
+            {
+                DeviceLockScope lock;
+                link->SetCurrentContext(&contexts[i]);
+                data[0] = static_cast<MUINT32>(i) << 16 | static_cast<MUINT32>(rounds.load() & 0xFFFF);
+                CQelOglEscBufferData write;
+                write.uiHandle = handle;
+                write.uiSize = sizeof data;
+                write.pvData = data;
+                if (RunEscape(*link, write) != kGlStatusOk) ++failures;
+                // The render context switch belongs to the thread holding the lock.
+                if (link->CurrentContext() != &contexts[i]) ++wrongContext;
+            }
+            DeviceLock::Release();
+            ++rounds;
+        }
+        CQelOglEscBufferRelease release(handle);
+        if (RunEscape(*link, release) != kGlStatusOk) ++failures;
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, i);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(wrongContext.load(), 0);
+    EXPECT_GT(rounds.load(), kThreads) << "every thread got the lock";
+    EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
+    DeviceLockScope lock;
+    for (RsContext& c : contexts) link->RemoveContext(&c);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDeviceTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);

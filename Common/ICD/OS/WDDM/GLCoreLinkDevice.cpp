@@ -13,9 +13,6 @@ namespace {
 // further word for the GL side's field 65, which is 0).
 constexpr MUINT32 kGlWords52[12] = {3, 1, 1, 0x200, 1, 1, 0, 0x80000000u, 1, 0, 0, 0};
 
-// GL pixel formats of a read-back.
-constexpr MUINT32 kGlRgba = 0x1908, kGlBgra = 0x80E1;
-
 }  // namespace
 
 void FillGlDeviceOptions(RsDeviceConfig* poConfig, MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d) {
@@ -516,7 +513,7 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s == nullptr || q.auiMode[0] != 0 || q.auiMode[1] != 3 || q.auiMode[2] != 0 || q.pvDestination == nullptr)
         return kGlStatusReadRefused;
     const MUINT32 format = s->GetFormat();
-    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlRgba && q.uiGlFormat != kGlBgra))
+    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlFormatRgba && q.uiGlFormat != kGlFormatBgra))
         return kGlStatusReadRefused;
     // The rectangle must lie in the surface and the destination rows hold it.
     const MINT64 width = s->GetWidth(), height = s->GetHeight();
@@ -529,7 +526,7 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s->Lock(&l) != kLockDone) return kGlStatusReadRefused;
     const MUINT32 rows = static_cast<MUINT32>(q.iBottom - q.iTop);
     const MUINT32 pixels = static_cast<MUINT32>(q.iRight - q.iLeft);
-    const bool swap = !((format == 12 && q.uiGlFormat == kGlBgra) || (format != 12 && q.uiGlFormat == kGlRgba));
+    const bool swap = !((format == 12 && q.uiGlFormat == kGlFormatBgra) || (format != 12 && q.uiGlFormat == kGlFormatRgba));
     const MINT64 firstRow = q.bFlip ? q.iBottom - 1 : height - q.iBottom;
     const MINT64 step = q.bFlip ? -MINT64(l.uiPitch) : MINT64(l.uiPitch);
     const MUINT8* src = static_cast<const MUINT8*>(l.pvData) + firstRow * l.uiPitch + MINT64(q.iLeft) * 4;

@@ -71,6 +71,9 @@ inline constexpr GlSlotRange kGlSlots[kSlotKinds] = {{0, 16}, {16, 1}, {17, 4}, 
 inline constexpr MUINT32 kGlBindingSlots = 71;
 static_assert(kGlSlots[kSlotVertexSampler].uiFirst + kGlSlots[kSlotVertexSampler].uiCount == kGlBindingSlots);
 
+// The GL pixel formats a read-back accepts.
+inline constexpr MUINT32 kGlFormatRgba = 0x1908, kGlFormatBgra = 0x80E1;
+
 // The answer of a surface lock: mapped address, row and slice pitch.
 struct GlLockResult {
     void* pvData;
