@@ -116,8 +116,9 @@ MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHAN
 MUINT32 GLCoreLink::Submit(RsContext* poContext) {
     DeviceLockScope oLock;
     SetCurrentContext(poContext);
+    // The buffer ends with its tag, so that a wait for that tag returns.
     RsStateEmitter* e = Emitter();
-    if (e != nullptr && e->Submit(1)) return 1;
+    if (e != nullptr && e->Flush(1)) return 1;
     m_bDeviceError = MTRUE;
     return 0;
 }
