@@ -7,6 +7,8 @@
 
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/HandleSlotTable.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -53,6 +55,30 @@ TEST_F(ListBuild, PerPrimitiveRecords) {
     EXPECT_EQ(W(b.Records(), b.Records() + 8), (W{1, 4, 0, 3, 1, 4, 3, 6}));
 }
 
+TEST_F(ListBuild, SlotTableIndices) {
+    HandleSlotTable t(4);
+    auto* a = MNew<DlListBuffer>();
+    auto* b = MNew<DlListBuffer>();
+    auto* c = MNew<DlListBuffer>();
+    EXPECT_EQ(t.Insert(a, 0), 0u) << "index 0 is never handed out";
+    EXPECT_EQ(t.Insert(a, 1), 1u);
+    EXPECT_EQ(t.Capacity(), 4u);
+    EXPECT_EQ(t.FirstFree(), 2u);
+    EXPECT_EQ(t.Insert(b, 1), 1u) << "taken: nothing stored";
+    EXPECT_EQ(t.At(1), a);
+    EXPECT_EQ(t.Insert(b, 9), 9u);
+    EXPECT_EQ(t.Capacity(), 16u) << "grown by the capacity until the index fits";
+    EXPECT_EQ(t.At(16), nullptr);
+    EXPECT_EQ(t.Insert(c, 2), 2u);
+    EXPECT_EQ(t.FirstFree(), 3u);
+    t.Remove(1);
+    EXPECT_EQ(t.FirstFree(), 1u);
+    EXPECT_EQ(t.Count(), 2u);
+    delete a;
+    t.ReleaseAll();
+    EXPECT_EQ(t.Count(), 0u);
+}
+
 class ListBufferDevice : public rsroad::Road {
 protected:
     void Finish() override {
@@ -92,6 +118,21 @@ TEST_P(ListBufferDevice, VerticesGoToAVertexBufferRoundedToWords) {
     DlListBuffer none;
     EXPECT_EQ(none.Init(link, empty), 0u) << "no vertices, no buffer";
     EXPECT_EQ(none.Resource(), nullptr);
+
+    // Escapes 11 and 12: an index taken answers 1 and makes nothing.
+    CQelOglEscListBufferAlloc alloc;
+    alloc.oRequest = q;
+    alloc.uiIndex = 3;
+    ASSERT_EQ(RunEscape(*link, alloc), kGlStatusOk);
+    DlListBuffer* made = link->GetListBuffer(3);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(RunEscape(*link, alloc), kGlStatusFailed);
+    EXPECT_EQ(link->GetListBuffer(3), made);
+    CQelOglEscListBufferRelease release(3);
+    EXPECT_EQ(RunEscape(*link, release), kGlStatusOk);
+    EXPECT_EQ(RunEscape(*link, release), kGlStatusFailed);
+    alloc.uiIndex = 4;
+    ASSERT_EQ(RunEscape(*link, alloc), kGlStatusOk) << "the link releases it at its end";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ListBufferDevice, ::testing::Values(rsroad::Mode::Direct, rsroad::Mode::Kernel),

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsStateEmitter.h"
@@ -46,6 +47,8 @@ GLCoreLink::GLCoreLink() : m_oDrawLink(*this, *this, m_oLinks) {
 }
 
 GLCoreLink::~GLCoreLink() {
+    // The list buffers give their vertex buffers back while the device still runs.
+    m_oListBuffers.ReleaseAll();
     Shutdown();
     delete m_poOptions;
     m_poOptions = nullptr;
@@ -424,6 +427,27 @@ MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHa
 
 MUINT32 GLCoreLink::ReleaseDmaBuffer(MUINT32 uiHandle) {
     return DestroyByHandle(m_oDmaBuffers, uiHandle) == 1 ? kGlStatusOk : kGlStatusFailed;
+}
+
+MUINT32 GLCoreLink::AllocListBuffer(const DlListBufferRequest& q, MUINT32 uiIndex) {
+    DeviceLockScope oLock;
+    if (m_oListBuffers.At(uiIndex) != nullptr) return kGlStatusFailed;
+    DlListBuffer* b = MNew<DlListBuffer>();
+    if (b == nullptr) return kGlStatusFailed;
+    if (!b->Init(this, q) || m_oListBuffers.Insert(b, uiIndex) != uiIndex || m_oListBuffers.At(uiIndex) != b) {
+        delete b;
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::ReleaseListBuffer(MUINT32 uiIndex) {
+    DeviceLockScope oLock;
+    DlListBuffer* b = m_oListBuffers.At(uiIndex);
+    if (b == nullptr) return kGlStatusFailed;
+    m_oListBuffers.Remove(uiIndex);
+    delete b;
+    return kGlStatusOk;
 }
 
 MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {

@@ -10,6 +10,7 @@
 
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "Common/ICD/OS/WDDM/HandleSlotTable.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDevice.h"
@@ -20,6 +21,7 @@
 #include "shader/link/RsObjectLinkList.h"
 
 class RsDrawEngine;
+struct DlListBufferRequest;
 
 namespace DeviceLock {
 // Enters and leaves the lock alone, without preparing the render core (the
@@ -170,6 +172,12 @@ public:
     MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize);
     MUINT32 ReleaseDmaBuffer(MUINT32 uiHandle);
 
+    // A list buffer at the table's index: 0 when it landed there, 1 when the
+    // index was taken or the buffer could not be made.
+    MUINT32 AllocListBuffer(const DlListBufferRequest& roRequest, MUINT32 uiIndex);
+    MUINT32 ReleaseListBuffer(MUINT32 uiIndex);
+    DlListBuffer* GetListBuffer(MUINT32 uiIndex) const { return m_oListBuffers.At(uiIndex); }
+
     RsDrawObject* FindBufferByHandle(MUINT32 uiHandle) { return Find(m_oBuffers, uiHandle); }
     RsDrawObject* FindSurfaceByHandle(MUINT32 uiHandle) { return Find(m_oSurfaces, uiHandle); }
     RsDrawObject* FindResourceByHandle(MUINT32 uiHandle) { return Find(m_oDmaBuffers, uiHandle); }
@@ -224,6 +232,7 @@ private:
     HandleMap m_oSurfaces;
     HandleMap m_oDmaBuffers;
     PtrVector m_oBindings;
+    HandleSlotTable m_oListBuffers{64};
     RsContext m_oDefaultContext;
     MUINT32 m_bSamplerCached = 0;
     MUINT32 m_uiSamplerValue = 0xFFFFFFFFu;
