@@ -11,6 +11,7 @@
 
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsTexture.h"
@@ -263,6 +264,58 @@ TEST_P(GlDeviceTest, EscapesRunTheirOperations) {
     EXPECT_EQ(vertex.auiZero[1], 4u);
     EXPECT_EQ(vertex.auiZero[2], 2u);
     EXPECT_EQ(Win32AssertionCount(), assertions + 1);
+}
+
+TEST_P(GlDeviceTest, TheSecondPassKeepsToThePixelsOfTheFirst) {
+    Start();
+    ASSERT_EQ(CreatePlanar(kPlanar), kGlStatusOk);
+    ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);
+    const MUINT32 depthWords[8] = {kFlagDepth, 0, 0, 80, 64, 64, 0, 0};
+    const bool depth = link->CreateSurfaceResource(depthWords, 5) == kGlStatusOk;
+    RsDrawObject* first = link->FindSurfaceByHandle(kPlanar);
+    RsDrawObject* second = link->FindSurfaceByHandle(kTarget);
+    const DrawPass passes[2] = {{kPlanar, 5, depth ? 1u : 0u, 0, 0, 0}, {kTarget, 5, depth ? 1u : 0u, 0, 0, 0}};
+    DrawPassList list;
+    context.SetRenderState(14, 1);  // depth writes
+    context.SetRenderState(23, 4);
+    context.SetRenderState(56, 7);
+    for (MUINT32 st = 53; st <= 55; ++st) context.SetRenderState(st, 2 + st);
+    ASSERT_EQ(link->SetRenderTarget(0, kPlanar, 0, 0), 1u);
+    list.Init(link, &context);
+    ASSERT_TRUE(list.SetPasses(2, passes));
+    struct Seen {
+        RsDrawResource* target;
+        MUINT32 s23, s56, s53, s54, s55;
+    };
+    std::vector<Seen> seen;
+    const MUINT32 failures = list.Run([&] {
+        seen.push_back({context.Main()->apTarget[0], context.RenderState(23), context.RenderState(56),
+                        context.RenderState(53), context.RenderState(54), context.RenderState(55)});
+        return seen.size() != 2;  // the second pass's draw fails: it only counts
+    });
+    EXPECT_EQ(failures, 1u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, first);
+    EXPECT_EQ(seen[0].s56, 7u);
+    EXPECT_EQ(seen[1].target, second);
+    EXPECT_EQ(seen[1].s56, 3u) << "stencil comparison equal";
+    EXPECT_EQ(seen[1].s53, 1u);
+    EXPECT_EQ(seen[1].s54, 1u);
+    EXPECT_EQ(seen[1].s55, 1u) << "stencil operations keep";
+    EXPECT_EQ(seen[1].s23, 3u) << "same depth target with depth writes: depth comparison equal";
+    // Afterwards the first pass's target and the saved states.
+    EXPECT_EQ(context.Main()->apTarget[0], first);
+    EXPECT_EQ(context.RenderState(23), 4u);
+    EXPECT_EQ(context.RenderState(56), 7u);
+    EXPECT_EQ(context.RenderState(55), 57u);
+    // One pass changes nothing.
+    ASSERT_TRUE(list.SetPasses(1, passes));
+    EXPECT_EQ(list.Run([&] { return context.RenderState(56) == 7; }), 0u);
+    ASSERT_TRUE(list.SetPasses(0, nullptr));
+    int draws = 0;
+    list.Run([&] { return ++draws != 0; });
+    EXPECT_EQ(draws, 0) << "no pass records, nothing drawn";
+    link->ReleaseSurfaceResource(5);
 }
 
 TEST_P(GlDeviceTest, FourThreadsTakeTheLockInTurn) {

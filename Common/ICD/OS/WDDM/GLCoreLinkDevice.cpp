@@ -721,6 +721,26 @@ MUINT32 GLCoreLink::ClearRenderTarget(MUINT32 uiTarget) {
     return 1;
 }
 
+MUINT32 GLCoreLink::SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel) {
+    DeviceLockScope oLock;
+    if (uiHandle == 0 || m_poCurrent == nullptr) return 0;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    if (r == nullptr) return 0;
+    // The draw side binds a texture by its first image only.
+    RsDrawObject* bound = r->ZBuffer() != nullptr || (r->Texture() != nullptr && uiLevel == 0) ? r : nullptr;
+    m_poCurrent->SetDepthSurface(bound);
+    RecordBinding(kSlotDepth, bound, 0);
+    return 1;
+}
+
+MUINT32 GLCoreLink::ClearDepthBuffer() {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr) return 0;
+    m_poCurrent->SetDepthSurface(nullptr);
+    RecordBinding(kSlotDepth, nullptr, 0);
+    return 1;
+}
+
 MUINT32 GLCoreLink::SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset) {
     DeviceLockScope oLock;
     if (m_poCurrent == nullptr || uiStream >= kGlSlots[kSlotStream].uiCount) return 0;

@@ -187,6 +187,9 @@ public:
     MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
     MUINT32 SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ClearRenderTarget(MUINT32 uiTarget);
+    // A Z buffer binds itself, a texture its first image; 0 for handle 0 or a missing handle.
+    MUINT32 SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel);
+    MUINT32 ClearDepthBuffer();
     MUINT32 SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset);
     bool IsBound(MUINT32 uiKind, const RsDrawObject* poValue, MUINT32 uiIndex);
     // The caller holds the device lock.
