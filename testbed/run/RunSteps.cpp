@@ -50,7 +50,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
-        {"GL device link: escapes create, write, lock, read back, copy and release on the device", RunGLDeviceLink},
+        {"GL device link: escapes create, write, lock, read back, clip a copy and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
         {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
         {"Shader code generator: a division loop, a switch and an IF/ELSE lowered into block trees and run", RunLoweringFlow},

@@ -3,11 +3,15 @@
 // surface, a mipmapped texture, buffers and a DMA buffer, write and lock
 // them, read a rectangle back in both pixel orders, copy with clipping, and
 // a released render target stays bound nowhere.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsTexture.h"
@@ -60,6 +64,15 @@ protected:
                 std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &v, 4);
             }
         ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+    }
+
+    MUINT32 RunEscapeAlloc(MUINT32 handle, const void* data, MUINT32 size) {
+        CQelOglEscBufferAlloc alloc;
+        alloc.uiSize = size;
+        alloc.pvData = data;
+        alloc.uiUsage = 1;
+        alloc.uiHandle = handle;
+        return RunEscape(*link, alloc);
     }
 
     GLCoreLink* link = nullptr;
@@ -251,6 +264,102 @@ TEST_P(GlDeviceTest, EscapesRunTheirOperations) {
     EXPECT_EQ(vertex.auiZero[1], 4u);
     EXPECT_EQ(vertex.auiZero[2], 2u);
     EXPECT_EQ(Win32AssertionCount(), assertions + 1);
+}
+
+TEST_P(GlDeviceTest, TheSecondPassKeepsToThePixelsOfTheFirst) {
+    Start();
+    ASSERT_EQ(CreatePlanar(kPlanar), kGlStatusOk);
+    ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);
+    const MUINT32 depthWords[8] = {kFlagDepth, 0, 0, 80, 64, 64, 0, 0};
+    const bool depth = link->CreateSurfaceResource(depthWords, 5) == kGlStatusOk;
+    RsDrawObject* first = link->FindSurfaceByHandle(kPlanar);
+    RsDrawObject* second = link->FindSurfaceByHandle(kTarget);
+    const DrawPass passes[2] = {{kPlanar, 5, depth ? 1u : 0u, 0, 0, 0}, {kTarget, 5, depth ? 1u : 0u, 0, 0, 0}};
+    DrawPassList list;
+    context.SetRenderState(14, 1);  // depth writes
+    context.SetRenderState(23, 4);
+    context.SetRenderState(56, 7);
+    for (MUINT32 st = 53; st <= 55; ++st) context.SetRenderState(st, 2 + st);
+    ASSERT_EQ(link->SetRenderTarget(0, kPlanar, 0, 0), 1u);
+    list.Init(link, &context);
+    ASSERT_TRUE(list.SetPasses(2, passes));
+    struct Seen {
+        RsDrawResource* target;
+        MUINT32 s23, s56, s53, s54, s55;
+    };
+    std::vector<Seen> seen;
+    const MUINT32 failures = list.Run([&] {
+        seen.push_back({context.Main()->apTarget[0], context.RenderState(23), context.RenderState(56),
+                        context.RenderState(53), context.RenderState(54), context.RenderState(55)});
+        return seen.size() != 2;  // the second pass's draw fails: it only counts
+    });
+    EXPECT_EQ(failures, 1u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, first);
+    EXPECT_EQ(seen[0].s56, 7u);
+    EXPECT_EQ(seen[1].target, second);
+    EXPECT_EQ(seen[1].s56, 3u) << "stencil comparison equal";
+    EXPECT_EQ(seen[1].s53, 1u);
+    EXPECT_EQ(seen[1].s54, 1u);
+    EXPECT_EQ(seen[1].s55, 1u) << "stencil operations keep";
+    EXPECT_EQ(seen[1].s23, 3u) << "same depth target with depth writes: depth comparison equal";
+    // Afterwards the first pass's target and the saved states.
+    EXPECT_EQ(context.Main()->apTarget[0], first);
+    EXPECT_EQ(context.RenderState(23), 4u);
+    EXPECT_EQ(context.RenderState(56), 7u);
+    EXPECT_EQ(context.RenderState(55), 57u);
+    // One pass changes nothing.
+    ASSERT_TRUE(list.SetPasses(1, passes));
+    EXPECT_EQ(list.Run([&] { return context.RenderState(56) == 7; }), 0u);
+    ASSERT_TRUE(list.SetPasses(0, nullptr));
+    int draws = 0;
+    list.Run([&] { return ++draws != 0; });
+    EXPECT_EQ(draws, 0) << "no pass records, nothing drawn";
+    link->ReleaseSurfaceResource(5);
+}
+
+TEST_P(GlDeviceTest, FourThreadsTakeTheLockInTurn) {
+    Start();
+    constexpr int kThreads = 4;
+    RsContext contexts[kThreads];
+    std::atomic<int> wrongContext{0}, failures{0}, rounds{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    auto work = [&](int i) {
+        const MUINT32 handle = 100 + i;
+        MUINT32 data[64] = {};
+        if (RunEscapeAlloc(handle, data, sizeof data) != kGlStatusOk) {
+            ++failures;
+            return;
+        }
+        while (std::chrono::steady_clock::now() < until) {
+            DeviceLock::Acquire(nullptr, 12);  // the lock the draw paths take, recursively below
+            {
+                DeviceLockScope lock;
+                link->SetCurrentContext(&contexts[i]);
+                data[0] = static_cast<MUINT32>(i) << 16 | static_cast<MUINT32>(rounds.load() & 0xFFFF);
+                CQelOglEscBufferData write;
+                write.uiHandle = handle;
+                write.uiSize = sizeof data;
+                write.pvData = data;
+                if (RunEscape(*link, write) != kGlStatusOk) ++failures;
+                // The render context switch belongs to the thread holding the lock.
+                if (link->CurrentContext() != &contexts[i]) ++wrongContext;
+            }
+            DeviceLock::Release();
+            ++rounds;
+        }
+        CQelOglEscBufferRelease release(handle);
+        if (RunEscape(*link, release) != kGlStatusOk) ++failures;
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) threads.emplace_back(work, i);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(wrongContext.load(), 0);
+    EXPECT_GT(rounds.load(), kThreads) << "every thread got the lock";
+    EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
+    DeviceLockScope lock;
+    for (RsContext& c : contexts) link->RemoveContext(&c);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDeviceTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);

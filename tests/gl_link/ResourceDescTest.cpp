@@ -1,6 +1,8 @@
 // The GL side's resource descriptions: format translation, flag bytes,
 // kind and pool codes, and the size records of textures with borders, mip
 // levels, cube faces and block-compressed formats.
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -102,6 +104,11 @@ TEST(GlCopyClip, SourceOutsideCopiesNothing) {
     EXPECT_FALSE(ClipSurfaceCopy(q, 64, 64, 64, 64, &s, &d));
     GlCopyRequest q2{1, 2, {0, 0, 0, 20, 10, 1}, {-30, 0, 0, -10, 10, 1}};
     EXPECT_FALSE(ClipSurfaceCopy(q2, 64, 64, 64, 64, &s, &d)) << "destination wholly outside";
+}
+
+TEST(GlEnums, EqualTheHeaders) {
+    EXPECT_EQ(kGlFormatRgba, static_cast<MUINT32>(GL_RGBA));
+    EXPECT_EQ(kGlFormatBgra, static_cast<MUINT32>(GL_BGRA));
 }
 
 TEST(GlDeviceOptions, GlValuesOverTheRenderCoreRecord) {

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsStateEmitter.h"
@@ -12,9 +13,6 @@ namespace {
 // The GL side's option words 52..63 (the render core's record has no
 // further word for the GL side's field 65, which is 0).
 constexpr MUINT32 kGlWords52[12] = {3, 1, 1, 0x200, 1, 1, 0, 0x80000000u, 1, 0, 0, 0};
-
-// GL pixel formats of a read-back.
-constexpr MUINT32 kGlRgba = 0x1908, kGlBgra = 0x80E1;
 
 }  // namespace
 
@@ -49,6 +47,8 @@ GLCoreLink::GLCoreLink() : m_oDrawLink(*this, *this, m_oLinks) {
 }
 
 GLCoreLink::~GLCoreLink() {
+    // The list buffers give their vertex buffers back while the device still runs.
+    m_oListBuffers.ReleaseAll();
     Shutdown();
     delete m_poOptions;
     m_poOptions = nullptr;
@@ -119,8 +119,9 @@ MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHAN
 MUINT32 GLCoreLink::Submit(RsContext* poContext) {
     DeviceLockScope oLock;
     SetCurrentContext(poContext);
+    // The buffer ends with its tag, so that a wait for that tag returns.
     RsStateEmitter* e = Emitter();
-    if (e != nullptr && e->Submit(1)) return 1;
+    if (e != nullptr && e->Flush(1)) return 1;
     m_bDeviceError = MTRUE;
     return 0;
 }
@@ -428,6 +429,27 @@ MUINT32 GLCoreLink::ReleaseDmaBuffer(MUINT32 uiHandle) {
     return DestroyByHandle(m_oDmaBuffers, uiHandle) == 1 ? kGlStatusOk : kGlStatusFailed;
 }
 
+MUINT32 GLCoreLink::AllocListBuffer(const DlListBufferRequest& q, MUINT32 uiIndex) {
+    DeviceLockScope oLock;
+    if (m_oListBuffers.At(uiIndex) != nullptr) return kGlStatusFailed;
+    DlListBuffer* b = MNew<DlListBuffer>();
+    if (b == nullptr) return kGlStatusFailed;
+    if (!b->Init(this, q) || m_oListBuffers.Insert(b, uiIndex) != uiIndex || m_oListBuffers.At(uiIndex) != b) {
+        delete b;
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
+MUINT32 GLCoreLink::ReleaseListBuffer(MUINT32 uiIndex) {
+    DeviceLockScope oLock;
+    DlListBuffer* b = m_oListBuffers.At(uiIndex);
+    if (b == nullptr) return kGlStatusFailed;
+    m_oListBuffers.Remove(uiIndex);
+    delete b;
+    return kGlStatusOk;
+}
+
 MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
     DeviceLockScope oLock;
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
@@ -516,7 +538,7 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s == nullptr || q.auiMode[0] != 0 || q.auiMode[1] != 3 || q.auiMode[2] != 0 || q.pvDestination == nullptr)
         return kGlStatusReadRefused;
     const MUINT32 format = s->GetFormat();
-    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlRgba && q.uiGlFormat != kGlBgra))
+    if ((format != 12 && format != 14 && format != 15) || (q.uiGlFormat != kGlFormatRgba && q.uiGlFormat != kGlFormatBgra))
         return kGlStatusReadRefused;
     // The rectangle must lie in the surface and the destination rows hold it.
     const MINT64 width = s->GetWidth(), height = s->GetHeight();
@@ -529,7 +551,7 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     if (s->Lock(&l) != kLockDone) return kGlStatusReadRefused;
     const MUINT32 rows = static_cast<MUINT32>(q.iBottom - q.iTop);
     const MUINT32 pixels = static_cast<MUINT32>(q.iRight - q.iLeft);
-    const bool swap = !((format == 12 && q.uiGlFormat == kGlBgra) || (format != 12 && q.uiGlFormat == kGlRgba));
+    const bool swap = !((format == 12 && q.uiGlFormat == kGlFormatBgra) || (format != 12 && q.uiGlFormat == kGlFormatRgba));
     const MINT64 firstRow = q.bFlip ? q.iBottom - 1 : height - q.iBottom;
     const MINT64 step = q.bFlip ? -MINT64(l.uiPitch) : MINT64(l.uiPitch);
     const MUINT8* src = static_cast<const MUINT8*>(l.pvData) + firstRow * l.uiPitch + MINT64(q.iLeft) * 4;
@@ -696,6 +718,26 @@ MUINT32 GLCoreLink::ClearRenderTarget(MUINT32 uiTarget) {
     if (m_poCurrent == nullptr || uiTarget >= kGlSlots[kSlotRenderTarget].uiCount) return 0;
     m_poCurrent->SetRenderTarget(uiTarget, nullptr);
     RecordBinding(kSlotRenderTarget, nullptr, uiTarget);
+    return 1;
+}
+
+MUINT32 GLCoreLink::SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel) {
+    DeviceLockScope oLock;
+    if (uiHandle == 0 || m_poCurrent == nullptr) return 0;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    if (r == nullptr) return 0;
+    // The draw side binds a texture by its first image only.
+    RsDrawObject* bound = r->ZBuffer() != nullptr || (r->Texture() != nullptr && uiLevel == 0) ? r : nullptr;
+    m_poCurrent->SetDepthSurface(bound);
+    RecordBinding(kSlotDepth, bound, 0);
+    return 1;
+}
+
+MUINT32 GLCoreLink::ClearDepthBuffer() {
+    DeviceLockScope oLock;
+    if (m_poCurrent == nullptr) return 0;
+    m_poCurrent->SetDepthSurface(nullptr);
+    RecordBinding(kSlotDepth, nullptr, 0);
     return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "Common/ICD/OS/WDDM/HandleSlotTable.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDevice.h"
@@ -20,6 +21,7 @@
 #include "shader/link/RsObjectLinkList.h"
 
 class RsDrawEngine;
+struct DlListBufferRequest;
 
 namespace DeviceLock {
 // Enters and leaves the lock alone, without preparing the render core (the
@@ -70,6 +72,9 @@ struct GlSlotRange {
 inline constexpr GlSlotRange kGlSlots[kSlotKinds] = {{0, 16}, {16, 1}, {17, 4}, {21, 1}, {22, 32}, {54, 17}};
 inline constexpr MUINT32 kGlBindingSlots = 71;
 static_assert(kGlSlots[kSlotVertexSampler].uiFirst + kGlSlots[kSlotVertexSampler].uiCount == kGlBindingSlots);
+
+// The GL pixel formats a read-back accepts.
+inline constexpr MUINT32 kGlFormatRgba = 0x1908, kGlFormatBgra = 0x80E1;
 
 // The answer of a surface lock: mapped address, row and slice pitch.
 struct GlLockResult {
@@ -167,6 +172,12 @@ public:
     MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize);
     MUINT32 ReleaseDmaBuffer(MUINT32 uiHandle);
 
+    // A list buffer at the table's index: 0 when it landed there, 1 when the
+    // index was taken or the buffer could not be made.
+    MUINT32 AllocListBuffer(const DlListBufferRequest& roRequest, MUINT32 uiIndex);
+    MUINT32 ReleaseListBuffer(MUINT32 uiIndex);
+    DlListBuffer* GetListBuffer(MUINT32 uiIndex) const { return m_oListBuffers.At(uiIndex); }
+
     RsDrawObject* FindBufferByHandle(MUINT32 uiHandle) { return Find(m_oBuffers, uiHandle); }
     RsDrawObject* FindSurfaceByHandle(MUINT32 uiHandle) { return Find(m_oSurfaces, uiHandle); }
     RsDrawObject* FindResourceByHandle(MUINT32 uiHandle) { return Find(m_oDmaBuffers, uiHandle); }
@@ -176,6 +187,9 @@ public:
     MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
     MUINT32 SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ClearRenderTarget(MUINT32 uiTarget);
+    // A Z buffer binds itself, a texture its first image; 0 for handle 0 or a missing handle.
+    MUINT32 SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel);
+    MUINT32 ClearDepthBuffer();
     MUINT32 SetStreamSource(MUINT32 uiStream, MUINT32 uiHandle, MUINT32 uiStride, MUINT32 uiOffset);
     bool IsBound(MUINT32 uiKind, const RsDrawObject* poValue, MUINT32 uiIndex);
     // The caller holds the device lock.
@@ -221,6 +235,7 @@ private:
     HandleMap m_oSurfaces;
     HandleMap m_oDmaBuffers;
     PtrVector m_oBindings;
+    HandleSlotTable m_oListBuffers{64};
     RsContext m_oDefaultContext;
     MUINT32 m_bSamplerCached = 0;
     MUINT32 m_uiSamplerValue = 0xFFFFFFFFu;

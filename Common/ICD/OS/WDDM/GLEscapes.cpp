@@ -49,13 +49,19 @@ MUINT32 CQelOglEscDmaBufferAlloc::Execute(GLCoreLink& roLink, MUINT32, MUINT32, 
 template <MUINT32 kCode>
 MUINT32 CQelOglEscRelease<kCode>::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
     if constexpr (kCode == 8) return roLink.ReleaseDmaBuffer(uiHandle);
+    if constexpr (kCode == 12) return roLink.ReleaseListBuffer(uiHandle);
     if constexpr (kCode == 14) return roLink.ReleaseBuffer(uiHandle);
     if constexpr (kCode == 17) return roLink.ReleaseSurfaceResource(uiHandle);
     return kGlStatusFailed;
 }
 template class CQelOglEscRelease<8>;
+template class CQelOglEscRelease<12>;
 template class CQelOglEscRelease<14>;
 template class CQelOglEscRelease<17>;
+
+MUINT32 CQelOglEscListBufferAlloc::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
+    return roLink.AllocListBuffer(oRequest, uiIndex);
+}
 
 MUINT32 CQelOglEscBufferAlloc::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
     return roLink.AllocBuffer(uiSize, pvData, uiUsage, uiHandle);

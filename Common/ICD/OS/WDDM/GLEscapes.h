@@ -7,6 +7,7 @@
 // first, the one order of the two locks on every path.
 #pragma once
 
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 
 class CQelOglEscBase {
@@ -82,8 +83,19 @@ public:
     MUINT32 uiHandle;
 };
 using CQelOglEscDmaBufferRelease = CQelOglEscRelease<8>;
+using CQelOglEscListBufferRelease = CQelOglEscRelease<12>;
 using CQelOglEscBufferRelease = CQelOglEscRelease<14>;
 using CQelOglEscReleaseResource = CQelOglEscRelease<17>;
+
+class CQelOglEscListBufferAlloc final : public CQelOglEscBase {
+public:
+    CQelOglEscListBufferAlloc() : CQelOglEscBase(11) {}
+    MUINT32 Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) override;
+    MUINT32 GetUndoCode() override { return 12; }
+    MUINT32 GetTrackedCode() override { return 11; }
+    DlListBufferRequest oRequest{};
+    MUINT32 uiIndex = 0;
+};
 
 class CQelOglEscBufferAlloc final : public CQelOglEscBase {
 public:
