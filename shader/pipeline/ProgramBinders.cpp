@@ -25,8 +25,6 @@ constexpr FetchType kFetchTypes[24] = {
 };
 static_assert(kFetchTypes[19].ucFixedFormat == 14 && kFetchTypes[23].ucComponents == 1);
 
-MUINT32 PopCount4(MUINT32 m) { return __builtin_popcount(m & 15); }
-
 MUINT32 Control(const MUINT32* sel, MUINT32 fmt, MUINT32 reg, MUINT32 offset, MUINT32 cls) {
     return kClass.Put(cls) | kX.Put(sel[0]) | kY.Put(sel[1]) | kZ.Put(sel[2]) | kW.Put(sel[3]) | kFormat.Put(fmt) |
            kRegister.Put(reg) | kOffset.Put(offset);
@@ -58,6 +56,10 @@ void ProgramStatePart::Reset() {
     for (SurfaceAddress& a : aoProgramAddress) a = kDefaultSurfaceAddress;
     for (SamplerSlot& s : aSamplers) s.oAddress = kDefaultSurfaceAddress;
     for (UnitSlot& u : aUnits) u.oAddress = kDefaultSurfaceAddress;
+    for (SurfaceAddress& a : oOutput.aoColour) a = kDefaultSurfaceAddress;
+    for (SurfaceAddress& a : oOutput.aoAux) a = kDefaultSurfaceAddress;
+    for (OutputPart::DepthSlot& d : oOutput.aDepth) d.oAddress = kDefaultSurfaceAddress;
+    oOutput.oObject = kDefaultSurfaceAddress;
 }
 
 // ---------------------------------------------------------------------------
@@ -379,6 +381,7 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     SetPassFlags(pbSeen, puiToggle);
     if (!FinishInstructions()) return MFALSE;
     SetRegisterState();
+    SetDepthOutputState();
     // Default addresses and the constant-buffer word.
     part->aoProgramAddress[0] = kDefaultSurfaceAddress;
     part->auiDirty[0] |= 2;
@@ -637,6 +640,11 @@ MBOOL SamplerBinder::Update() {
 MBOOL ProgramBinder::Update() {
     BinderState& st = *poState;
     const bool R = (uiFlags & 1) != 0;
+    if (!bVertex && st.poOutputGroup != nullptr) {
+        const BinderOutputGroup& g = *st.poOutputGroup;
+        const bool quiet = !R && !(st.uiDirty & 0x20) && !(g.ucChange1 & 0xC3) && !(g.ucChange2 & 0x0F);
+        if (!quiet && !UpdatePixelOutputs()) return MFALSE;
+    }
     for (MUINT32 j = 0; j < uiSamplerCount; ++j)
         if (!aSamplers[j].Update()) return MFALSE;
     for (MUINT32 j = 0; j < uiUnitCount; ++j) aUnits[j].uiDirty = 0;
@@ -671,7 +679,7 @@ MBOOL ProgramBinder::Update() {
         poPart->auiDirty[0] |= 4;
     }
     for (MUINT32 j = 0; j < uiSamplerCount; ++j) aSamplers[j].auiAccumulated[0] = aSamplers[j].auiAccumulated[1] = 0;
-    uiFlags &= ~1u;
+    uiFlags &= ~9u;
     return MTRUE;
 }
 
@@ -717,6 +725,244 @@ void StageBinder::Release() {
     for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
     g_poAllocator->Free(paBinders);
     paBinders = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Outputs
+
+void ProgramBinder::SetDepthOutputState() {
+    OutputPart& o = poPart->oOutput;
+    if (poProgram->m_ucOutputDeclCount != 0) o.auiEnable[0] = o.auiEnable[1] = 0xFFFFFFFFu;
+    for (MUINT32 f : {4u, 5u, 8u, 9u, 10u}) o.auiFieldBits[2] |= 1u << f;
+}
+
+namespace {
+void ClearOutputBlend(OutputPart::DepthSlot* d) {
+    d->ucFlagByte &= static_cast<MUINT8>(~0x23u);
+    d->uiWrite = d->uiOutputMode = 0;
+}
+}  // namespace
+
+void ProgramBinder::AdjustOutputMode(OutputPart::DepthSlot* d, MUINT32 p, MUINT32 q) {
+    const BinderOutputGroup& g = *poState->poOutputGroup;
+    const MUINT8 f = d->ucFlagByte;
+    const bool q03 = q == 0 || q == 3;
+    MUINT32 O;
+    if (q03 && (f & 0x21)) {
+        const MUINT32 fmt = g.uiDepthFormat;
+        if (g.uiDepthSampleClass < 2 && (fmt == 124 || fmt == 125) && !(f & 0x20) && ((f >> 2) & 7) == 7 && d->uiWrite < 2)
+            O = 2;
+        else if (!(g.ucDepthFlags & 2) && (f & 1))
+            O = 1;
+        else if ((f & 0x20) && ((g.uiDepthCount < 255 && fmt == 125) || (g.uiDepthCount != 1 && fmt == 93)))
+            O = 1;
+        else if (!(poProgram->m_ucFlags & 0x10) && d->uiWrite == 3 && (f & 1))
+            O = 3;
+        else
+            O = 1;
+    } else if (q03) {
+        O = 0;
+    } else {
+        O = p == 0 || p == 3 ? 1 : 0;
+    }
+    if (poState->bPassWord && !bVertex && p == 1) O = 0;
+    d->uiOutputMode = O;
+}
+
+void ProgramBinder::ResolveOutputFormat(OutputPart::DepthSlot* d, MUINT32* puiOut, MUINT32 bFlag) {
+    const BinderOutputGroup& g = *poState->poOutputGroup;
+    const MUINT32 p = poPart->uiPassMode, q = (g.ucKind >> 4) & 7;
+    const bool K = (g.ucKind & 8) != 0;
+    d->auiWords[0] = g.auiDepthWords[0];
+    d->auiWords[1] = g.auiDepthWords[1];
+    d->ucFlagByte = static_cast<MUINT8>(g.auiDepthWords[0]);
+    *puiOut = (*puiOut & ~0x70u) | q << 4;
+    if (g.uiFlags & 0x10) {
+        if (p < 3) {
+            ClearOutputBlend(d);
+            return;
+        }
+        d->uiWrite = 0;
+        AdjustOutputMode(d, p, q);
+        return;
+    }
+    MUINT32 W = 0;
+    if (g.ucDepthFlags & 0x21) {
+        W = K ? 3 : 0;
+        if (p == 2 || p == 3) W = K ? 2 : 0;
+    } else {
+        d->uiOutputMode = 0;
+    }
+    const bool q03 = q == 0 || q == 3;
+    const MUINT8 pf = poProgram->m_ucFlags;
+    const auto noTargetRule = [&] {
+        if (bNoTarget && poState->bPassControlOutput && W != 0) W = 2;
+    };
+    if (p != 0 && !(pf & 0x18)) {
+        if (q03) {
+            if ((p == 1 && poSet->m_ucFlags > 63) || p == 2 || p == 3) {
+                ClearOutputBlend(d);
+                W = 0;
+            }
+        } else if (p == 2) {
+            ClearOutputBlend(d);
+            W = 0;
+        } else if (p == 1) {
+            W = K && (d->ucFlagByte & 0x21) ? 1 : 0;
+        }
+        if ((W == 1 || W == 3) && bFlag) W = 0;
+        if (poState->bPassWord && !bVertex && p == 1 && (W == 2 || W == 3)) W = 1;
+        noTargetRule();
+    } else {
+        if ((W == 1 || W == 3) && bFlag) {
+            if (p == 1 || p == 2) W = 0;
+            else if (p == 0 && W == 3) W = 2;
+        }
+        if (poState->bPassWord && !bVertex && p == 1 && W == 3) W = 1;
+        noTargetRule();
+    }
+    d->uiWrite = W;
+    AdjustOutputMode(d, p, q);
+}
+
+MBOOL ProgramBinder::UpdatePixelOutputs() {
+    BinderState& st = *poState;
+    if (st.poOutputGroup == nullptr) return MFALSE;
+    const BinderOutputGroup& g = *st.poOutputGroup;
+    const HwProgram& prog = *poProgram;
+    OutputPart& o = poPart->oOutput;
+    const bool R = (uiFlags & 1) != 0;
+    const MUINT8 C1 = g.ucChange1, C2 = g.ucChange2, K = g.ucKind;
+    const bool alternate = (g.uiFlags & 0x10) != 0;
+    namespace OF = OutputFormatBits;
+    if (R) {
+        o.uiGroupCount = 0;
+        bNoTarget = 0;
+    }
+    for (MUINT32 i = 0; i < prog.m_ucOutputPairCount; ++i) {
+        const HwOutputPair& op = prog.m_aOutputPairs[i];
+        const MUINT32 grp = ((op.m_ucFirstReg - 16u) / 4) & 3;
+        if (op.m_usValue == 0xFFFE) {
+            if (R) {
+                poPart->auiChannel[grp] = 1;
+                poPart->auiDirty[1] |= 1;
+                bNoTarget = 1;
+            }
+            continue;
+        }
+        const BinderOutputGroup::Target& t = g.aTargets[op.m_usValue & 7];
+        if (R || (C1 & 0xC0)) {
+            if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
+            o.aoColour[grp] = alternate ? t.oAddress.At(uiPassToggle << 16) : t.oAddress;
+            o.auiColourFormat[grp] = t.uiFormatWord;
+            o.Mark(grp);
+            poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(t.uiFormatWord), OF::kMode.Get(t.uiFormatWord));
+            poPart->auiDirty[1] |= 1;
+        }
+        const MUINT32 kind = t.uiKind >= 1 && t.uiKind <= 3 ? 1 : 0;
+        if (kind != auiTargetKind[grp]) uiFlags |= 8;
+        auiTargetKind[grp] = kind;
+    }
+    const bool shape = R || (C1 & 3) || (C2 & 1);
+    if (prog.m_ucOutputDeclCount != 0 && shape) {
+        ResolveOutputFormat(&o.aDepth[0], &o.auiKind[1], g.uiFlags & 1);
+        o.uiMask = g.uiMask | 0x80000000u;
+        o.Mark(8);
+        o.Mark(13);
+    }
+    if (R || (C2 & 8)) {
+        o.uiControl = g.uiControl | (uiIndex == 0 && uiCount > 1 ? 1u << 28 : 0);
+    }
+    if (prog.m_ucOutputPairCount != 0) {
+        if (shape) {
+            o.auiKind[0] = o.auiKind[1] = 0;
+            o.auiKind[0] = (K & 1u) | ((K & 6) != 0 ? 2u : 0u) | (K & 0x70u);
+            o.Mark(13);
+            ResolveOutputFormat(&o.aDepth[0], &o.auiKind[1], g.uiFlags & 1);
+            o.uiMask = (g.uiMask & 0x7FFFFFFFu) | (uiPassToggle != 0 ? 0x80000000u : 0);
+            o.Mark(8);
+        }
+        if ((uiFlags & 9) || (C1 & 2)) {
+            MUINT32 codes = 0;
+            for (MUINT32 t = 0; t < 4; ++t)
+                codes |= (auiTargetKind[t] ? 2u : ((K >> 7) & 1u) + 2u * (g.ucKindNext & 1u)) << (2 * t);
+            o.auiKind[1] = (o.auiKind[1] & ~0xFF00u) | codes << 8;
+        }
+        if (R || (C2 & 8)) {
+            for (MUINT32 i = 0; i < prog.m_ucOutputPairCount; ++i) {
+                const HwOutputPair& op = prog.m_aOutputPairs[i];
+                if (op.m_usValue == 0xFFFE) continue;
+                o.ausSample[((op.m_ucFirstReg - 16u) / 4) & 3] = g.ausSample[op.m_usValue & 7];
+            }
+            o.Mark(9);
+        }
+    }
+    if (R || (C1 & 0x80)) {
+        const BinderOutputGroup::Surface& z = g.aSurfaces[0];
+        o.aDepth[0].oAddress = alternate ? z.oAddress.At(uiPassToggle << 16) : z.oAddress;
+        o.aDepth[0].uiExtra = z.uiExtra;
+        o.aDepth[1].oAddress = g.aSurfaces[1].oAddress;
+        o.aDepth[1].uiExtra = g.aSurfaces[1].uiExtra;
+        o.Mark(4);
+        o.Mark(5);
+    }
+    const MUINT32 q = (K >> 4) & 7;
+    if ((R || (C2 & 2)) && q != 0 && q != 3) {
+        for (MUINT32 i = 0; i < 3; ++i) o.aoAux[i] = g.aSurfaces[2 + i].oAddress;
+        o.uiAuxExtra = g.aSurfaces[2].uiExtra;
+        o.auiFurther[0] = g.auiFurther[0];
+        o.auiFurther[1] = g.auiFurther[1];
+        o.Mark(6);
+        o.Mark(7);
+    }
+    if (R || (C2 & 4)) {
+        for (MUINT32 i = 0; i < 4; ++i) o.auiControl[i] = g.auiControl[i];
+        o.Mark(10);
+    }
+    if (R || (C2 & 0x10)) {
+        o.auiControl[4] = g.auiControl[4];
+        o.Mark(12);
+    }
+    if (R || (st.uiDirty & 0x20)) {
+        if (st.poOutputControl == nullptr || st.poOutputBuffer == nullptr) return MFALSE;
+        o.oObject = *st.poOutputControl;
+        o.Mark(11);
+        const MUINT32 linkByte = (poSet->m_ucReservedBit & 1u) << 7 | (poSet->m_usLinkSlotCount & 0x7Fu);
+        for (MUINT32 i = 0; i < prog.m_ucOutputDeclCount; ++i) {
+            const HwLinkDecl& dcl = prog.m_aOutputDecls[i];
+            const MUINT32 grp = (dcl.m_ucRegister >= 16 ? (dcl.m_ucRegister - 16u) / 4 : dcl.m_ucRegister / 4u) & 3;
+            if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
+            if ((i & 1) == 0) {
+                o.aoColour[grp] = *st.poOutputBuffer;
+                MUINT32 w = (st.uiOutputBufferFormat & ~0xFFFFu) | linkByte | (dcl.m_usKind & 0xFFu) << 8;
+                o.auiColourFormat[grp] = OF::kMode.Put(1) | (w & ~OF::kMode.Put(3));
+            } else {
+                o.auiColourFormat[grp] = OF::kMode.Put(3) | (o.auiColourFormat[grp] & ~OF::kMode.Put(3));
+            }
+            o.Mark(grp);
+            poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(o.auiColourFormat[grp]), (i & 1) ? 3 : 1);
+            poPart->auiDirty[1] |= 1;
+        }
+    }
+    if (poPart->auiDirty[1] & 1) {
+        ChannelWriteInput in{};
+        for (MUINT32 k = 0; k < 4; ++k) {
+            in.abMasked[k] = (o.auiChannelMask[k] & 7) == 7;
+            in.abNarrow[k] = o.auiChannelClass[k] == 2 || o.auiChannelClass[k] == 3;
+            in.abOpen[k] = (o.auiChannelKey[k] & 0xFFFF) == 0xFFFF;
+        }
+        in.bOverride = o.bOverride;
+        in.uiBlendBits = o.uiBlendBits;
+        in.bFlags4 = (prog.m_ucFlags & 0x10) != 0;
+        in.uiPass = poPart->uiPassMode;
+        in.uiKind = q;
+        SetChannelWriteModes(in, poPart->auiWriteMode);
+        poPart->uiBlendBit = bNoTarget ? (st.bPassControlOutput ? 1 : (alternate ? 1 : 0)) : 0;
+        poPart->auiDirty[0] |= 8;
+    }
+    o.auiFieldBits[2] |= o.auiFieldBits[1];
+    poPart->auiDirty[2] |= poPart->auiDirty[1];
+    return MTRUE;
 }
 
 // ---------------------------------------------------------------------------

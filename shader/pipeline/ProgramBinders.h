@@ -104,6 +104,62 @@ struct UnitSlot {
     MUINT32 uiFieldBits;
 };
 
+// Format words of colour slots: the 2-bit mode field and the register format.
+namespace OutputFormatBits {
+inline constexpr VertexElementBits::Field kMode{16, 2}, kRegisterFormat{25, 7};
+}
+
+// The render state's output group.
+struct BinderOutputGroup {
+    MUINT8 ucChange1, ucChange2;  // C1, C2
+    MUINT8 ucKind, ucKindNext;    // K and the byte after it
+    MUINT32 uiFlags;              // bit 0 format flag, bit 4 alternate buffer
+    struct Target {
+        SurfaceAddress oAddress;
+        MUINT32 uiFormatWord;
+        MUINT32 uiKind;           // the target object's kind; 0 without an object
+    } aTargets[8];
+    MUINT16 ausSample[8];
+    MUINT32 uiMask, uiControl, auiFurther[2];
+    struct Surface {
+        SurfaceAddress oAddress;
+        MUINT32 uiExtra;
+    } aSurfaces[5];               // depth, second depth, three auxiliary
+    MUINT32 auiControl[5];
+    MUINT32 auiDepthWords[2];     // the low byte of the first is the depth slot's flag byte
+    MUINT8 ucDepthFlags;
+    MUINT32 uiDepthSampleClass, uiDepthFormat, uiDepthCount;
+};
+
+// The output part of a program's state part; every field written sets its
+// field bit in the first two field words.
+struct OutputPart {
+    MUINT32 auiFieldBits[3];
+    SurfaceAddress aoColour[4];
+    MUINT32 auiColourFormat[4];
+    MUINT32 uiGroupCount;
+    struct DepthSlot {
+        SurfaceAddress oAddress;
+        MUINT32 uiExtra;
+        MUINT32 auiWords[2];
+        MUINT8 ucFlagByte;
+        MUINT32 uiWrite, uiOutputMode;  // 2 bits each
+    } aDepth[2];
+    SurfaceAddress aoAux[3];
+    MUINT32 uiAuxExtra, auiFurther[2];
+    SurfaceAddress oObject;
+    MUINT32 uiMask, uiControl, auiControl[5];
+    MUINT32 auiKind[2];               // kind word 1: output kind in bits 4-6, target codes in bits 8-15
+    MUINT32 uiModeWord, auiEnable[2];
+    MUINT16 ausSample[4];
+    // Per channel x, y, z, w: write-mask bits, format class and key; the override bit and blend bits.
+    MUINT32 auiChannelMask[4], auiChannelClass[4], auiChannelKey[4], bOverride, uiBlendBits;
+    void Mark(MUINT32 uiField) {
+        auiFieldBits[0] |= 1u << uiField;
+        auiFieldBits[1] |= 1u << uiField;
+    }
+};
+
 // A program's state part.
 struct ProgramStatePart {
     static constexpr MUINT32 kMaxFetch = 64, kSamplers = 4, kUnits = 4;
@@ -128,6 +184,7 @@ struct ProgramStatePart {
     MUINT32 auiSampleCount[2];
     MUINT32 uiBlendBit;
     MUINT32 auiWriteMode[4];
+    OutputPart oOutput;
     void Reset();
 };
 
@@ -172,6 +229,14 @@ struct BinderState {
     const ConstantAreas* poAreas;    // null: every area reads as zero
     // The format packing test of a sampler's packed conversion.
     MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
+    // Outputs: the output group, the pass-control group's output bit, and
+    // the answers of the output-control object (query 13) and the
+    // output-buffer object (query 14); null objects fail the refresh.
+    BinderOutputGroup* poOutputGroup;
+    MUINT32 bPassControlOutput;
+    const SurfaceAddress* poOutputControl;
+    const SurfaceAddress* poOutputBuffer;
+    MUINT32 uiOutputBufferFormat;
 };
 
 class ProgramBinder;
@@ -220,6 +285,12 @@ public:
     MBOOL FinishInstructions();
     void SetRegisterState();
     MBOOL Update();
+    void SetDepthOutputState();
+    MBOOL UpdatePixelOutputs();
+    // The depth slot's write mode W and, through AdjustOutputMode, its
+    // output mode O; the output kind into *puiOut bits 4-6.
+    void ResolveOutputFormat(OutputPart::DepthSlot* poSlot, MUINT32* puiOut, MUINT32 bFlag);
+    void AdjustOutputMode(OutputPart::DepthSlot* poSlot, MUINT32 uiPass, MUINT32 uiKind);
     // Builds the fetch records of one input into the part's list.
     static MBOOL AddFetchRecord(ProgramStatePart* poPart, const NotifierA::Element* poElement, const BinderInput& in,
                                 MUINT32 bProjection, MUINT32 bFlagB, MUINT32 bSprite, MUINT32 bFixedFunction);
@@ -242,6 +313,8 @@ public:
     float afSamplePair[2] = {128.0f, 1.0f};
     MUINT32 auiExtraFetch[2] = {}, bExtraFetch = 0;
     MUINT32 uiPassToggle = 0;
+    MUINT32 auiTargetKind[4] = {};
+    MUINT32 bNoTarget = 0;
 };
 
 class StageBinder {

@@ -344,6 +344,75 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(sb.paBinders[0].afSignPair[0], -1.0f);
 }
 
+TEST_F(StageTest, PixelOutputs) {
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(8, 100, 0);
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(20, 22, 0);
+        p.AddOutputPair(24, 26, 0xFFFE);  // an output without a target, group 2
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(16, 18, 1);
+    });
+    BinderOutputGroup out{};
+    out.uiControl = 0x00000042;
+    out.aTargets[0] = {SurfaceAddress::Make(0, 0x5000, 0), OutputFormatBits::kRegisterFormat.Put(119) | OutputFormatBits::kMode.Put(1), 2};
+    out.aTargets[1] = {SurfaceAddress::Make(0, 0x6000, 0), OutputFormatBits::kRegisterFormat.Put(52), 0};
+    out.aSurfaces[0] = {SurfaceAddress::Make(0, 0x7000, 0), 9};
+    const SurfaceAddress control = SurfaceAddress::Make(0, 0x8000, 0), buffer = SurfaceAddress::Make(0, 0x9000, 0);
+    st.poOutputGroup = &out;
+    st.poOutputControl = &control;
+    st.poOutputBuffer = &buffer;
+    st.uiOutputBufferFormat = OutputFormatBits::kRegisterFormat.Put(48);
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    // The first program of several gets the control word with bit 28.
+    EXPECT_EQ(parts[0].oOutput.uiControl, 0x10000042u);
+    EXPECT_EQ(parts[1].oOutput.uiControl, 0x42u);
+    // The target's address, format and channel source; the target kind.
+    EXPECT_EQ(parts[1].oOutput.aoColour[1].Field(), 0x5000u);
+    EXPECT_EQ(parts[1].auiChannel[1], 1u);  // format 119, mode 1
+    EXPECT_EQ(sb.paBinders[1].auiTargetKind[1], 1u);
+    // The output without a target: channel field 1; the blend bit follows
+    // the alternate-buffer bit without the pass-control output bit.
+    EXPECT_EQ(parts[1].auiChannel[2], 1u);
+    EXPECT_EQ(sb.paBinders[1].bNoTarget, 1u);
+    EXPECT_EQ(parts[1].uiBlendBit, 0u);
+    // The output declaration of the first program: the output buffer, with
+    // the mode field 1.
+    EXPECT_EQ(parts[0].oOutput.aoColour[2].Field(), 0x9000u);
+    EXPECT_EQ(OutputFormatBits::kMode.Get(parts[0].oOutput.auiColourFormat[2]), 1u);
+    EXPECT_EQ(parts[0].oOutput.oObject.Field(), 0x8000u);
+    EXPECT_EQ(parts[0].oOutput.aDepth[0].oAddress.Field(), 0x7000u);
+
+    // The alternate-buffer bit: colour slots and the first depth slot take
+    // the pass toggle shifted left by 16.
+    out.uiFlags = 0x10;
+    for (MUINT32 i = 0; i < 3; ++i) sb.paBinders[i].uiFlags |= 1;
+    ASSERT_TRUE(sb.Update(1));
+    EXPECT_EQ(sb.paBinders[1].uiPassToggle, 0u);
+    EXPECT_EQ(sb.paBinders[2].uiPassToggle, 1u);
+    EXPECT_EQ(parts[1].oOutput.aoColour[1].Field(), 0u);
+    EXPECT_EQ(parts[2].oOutput.aoColour[0].Field(), 0x10000u);
+    EXPECT_EQ(parts[2].oOutput.aDepth[0].oAddress.Field(), 0x10000u);
+    EXPECT_EQ(parts[1].uiBlendBit, 1u);
+    // With the pass-control output bit the blend bit is 1 regardless.
+    out.uiFlags = 0;
+    st.bPassControlOutput = 1;
+    sb.paBinders[1].uiFlags |= 1;
+    ASSERT_TRUE(sb.Update(1));
+    EXPECT_EQ(parts[1].uiBlendBit, 1u);
+    // A missing output-buffer object fails the refresh.
+    st.poOutputBuffer = nullptr;
+    sb.paBinders[0].uiFlags |= 1;
+    EXPECT_FALSE(sb.Update(1));
+}
+
 TEST(BinderOutputs, ChannelSourceAndWriteModes) {
     struct Row {
         MUINT32 f, m, code;
