@@ -640,14 +640,17 @@ MBOOL SamplerBinder::Update() {
 MBOOL ProgramBinder::Update() {
     BinderState& st = *poState;
     const bool R = (uiFlags & 1) != 0;
-    if (!bVertex && st.poOutputGroup != nullptr) {
+    if (bVertex) {
+        if (st.poLinkOutput != nullptr && (R || (st.uiDirty & 0x60)) && !UpdateVertexOutputs()) return MFALSE;
+    } else if (st.poOutputGroup != nullptr) {
         const BinderOutputGroup& g = *st.poOutputGroup;
         const bool quiet = !R && !(st.uiDirty & 0x20) && !(g.ucChange1 & 0xC3) && !(g.ucChange2 & 0x0F);
         if (!quiet && !UpdatePixelOutputs()) return MFALSE;
     }
     for (MUINT32 j = 0; j < uiSamplerCount; ++j)
         if (!aSamplers[j].Update()) return MFALSE;
-    for (MUINT32 j = 0; j < uiUnitCount; ++j) aUnits[j].uiDirty = 0;
+    for (MUINT32 j = 0; j < uiUnitCount; ++j)
+        if (!aUnits[j].Update(poState)) return MFALSE;
     bool version = R;
     if (!bVertex) {
         if (R || Bit(st.uiDirty, 4)) {
@@ -927,23 +930,41 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
         if (st.poOutputControl == nullptr || st.poOutputBuffer == nullptr) return MFALSE;
         o.oObject = *st.poOutputControl;
         o.Mark(11);
-        const MUINT32 linkByte = (poSet->m_ucReservedBit & 1u) << 7 | (poSet->m_usLinkSlotCount & 0x7Fu);
-        for (MUINT32 i = 0; i < prog.m_ucOutputDeclCount; ++i) {
-            const HwLinkDecl& dcl = prog.m_aOutputDecls[i];
-            const MUINT32 grp = (dcl.m_ucRegister >= 16 ? (dcl.m_ucRegister - 16u) / 4 : dcl.m_ucRegister / 4u) & 3;
-            if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
-            if ((i & 1) == 0) {
-                o.aoColour[grp] = *st.poOutputBuffer;
-                MUINT32 w = (st.uiOutputBufferFormat & ~0xFFFFu) | linkByte | (dcl.m_usKind & 0xFFu) << 8;
-                o.auiColourFormat[grp] = OF::kMode.Put(1) | (w & ~OF::kMode.Put(3));
-            } else {
-                o.auiColourFormat[grp] = OF::kMode.Put(3) | (o.auiColourFormat[grp] & ~OF::kMode.Put(3));
-            }
-            o.Mark(grp);
-            poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(o.auiColourFormat[grp]), (i & 1) ? 3 : 1);
-            poPart->auiDirty[1] |= 1;
-        }
+        BindOutputDeclarations();
     }
+    FinishOutputs(q);
+    return MTRUE;
+}
+
+void ProgramBinder::BindOutputDeclarations() {
+    namespace OF = OutputFormatBits;
+    const BinderState& st = *poState;
+    const HwProgram& prog = *poProgram;
+    OutputPart& o = poPart->oOutput;
+    const MUINT32 linkByte = (poSet->m_ucReservedBit & 1u) << 7 | (poSet->m_usLinkSlotCount & 0x7Fu);
+    for (MUINT32 i = 0; i < prog.m_ucOutputDeclCount; ++i) {
+        const HwLinkDecl& dcl = prog.m_aOutputDecls[i];
+        const MUINT32 grp = (dcl.m_ucRegister >= 16 ? (dcl.m_ucRegister - 16u) / 4 : dcl.m_ucRegister / 4u) & 3;
+        if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
+        if ((i & 1) == 0) {
+            o.aoColour[grp] = *st.poOutputBuffer;
+            const MUINT32 w = (st.uiOutputBufferFormat & ~0xFFFFu) | linkByte | (dcl.m_usKind & 0xFFu) << 8;
+            o.auiColourFormat[grp] = OF::kMode.Put(1) | (w & ~OF::kMode.Put(3));
+        } else {
+            o.auiColourFormat[grp] = OF::kMode.Put(3) | (o.auiColourFormat[grp] & ~OF::kMode.Put(3));
+        }
+        o.Mark(grp);
+        poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(o.auiColourFormat[grp]), (i & 1) ? 3 : 1);
+        poPart->auiDirty[1] |= 1;
+    }
+}
+
+// The channel write modes after any channel field changed, the blend bit,
+// and the merge of the dirty words.
+void ProgramBinder::FinishOutputs(MUINT32 q) {
+    const BinderState& st = *poState;
+    OutputPart& o = poPart->oOutput;
+    const bool alternate = st.poOutputGroup != nullptr && (st.poOutputGroup->uiFlags & 0x10) != 0;
     if (poPart->auiDirty[1] & 1) {
         ChannelWriteInput in{};
         for (MUINT32 k = 0; k < 4; ++k) {
@@ -953,15 +974,125 @@ MBOOL ProgramBinder::UpdatePixelOutputs() {
         }
         in.bOverride = o.bOverride;
         in.uiBlendBits = o.uiBlendBits;
-        in.bFlags4 = (prog.m_ucFlags & 0x10) != 0;
+        in.bFlags4 = (poProgram->m_ucFlags & 0x10) != 0;
         in.uiPass = poPart->uiPassMode;
-        in.uiKind = q;
+        in.uiKind = bVertex ? 0 : q;
         SetChannelWriteModes(in, poPart->auiWriteMode);
-        poPart->uiBlendBit = bNoTarget ? (st.bPassControlOutput ? 1 : (alternate ? 1 : 0)) : 0;
+        if (bVertex) {
+            if (poPart->auiChannel[3] == 7 || bNoTarget) poPart->auiWriteMode[3] = 0;
+            poPart->uiBlendBit = bNoTarget;
+        } else {
+            poPart->uiBlendBit = bNoTarget ? (st.bPassControlOutput ? 1 : (alternate ? 1 : 0)) : 0;
+        }
         poPart->auiDirty[0] |= 8;
     }
     o.auiFieldBits[2] |= o.auiFieldBits[1];
     poPart->auiDirty[2] |= poPart->auiDirty[1];
+}
+
+MBOOL ProgramBinder::UpdateVertexOutputs() {
+    namespace OF = OutputFormatBits;
+    BinderState& st = *poState;
+    const HwProgram& prog = *poProgram;
+    OutputPart& o = poPart->oOutput;
+    const bool R = (uiFlags & 1) != 0;
+    if (R) {
+        o.uiGroupCount = 0;
+        bNoTarget = 0;
+    }
+    if (st.poLinkOutput == nullptr) return MFALSE;
+    const MUINT32 n = st.paOutputElements != nullptr ? st.uiOutputElementCount : 0;
+    // The stride of one element's block: (size / (16 n + 4)) / 64, per 1024 of offset.
+    const auto advanced = [&](SurfaceAddress a, MUINT32 offset) {
+        const MUINT64 unit = n != 0 ? (st.uiLinkOutputSize / (16ull * n + 4)) / 64 : 0;
+        return a.At(static_cast<MUINT32>((a.Field() + (offset & 63) * 1024ull * unit) & SurfaceAddress::kFieldMask));
+    };
+    const auto element = [&](MUINT32 index) -> const BinderState::OutputElement* {
+        for (MUINT32 i = 0; i < n; ++i)
+            if ((st.paOutputElements[i].uiIndex & 31) == index) return &st.paOutputElements[i];
+        return nullptr;
+    };
+    for (MUINT32 i = 0; i < prog.m_ucOutputPairCount; ++i) {
+        const HwOutputPair& op = prog.m_aOutputPairs[i];
+        const MUINT32 grp = ((op.m_ucFirstReg - 16u) / 4) & 3;
+        if (op.m_usValue == 0xFFFE) {
+            if (R) {
+                poPart->auiChannel[grp] = 1;
+                poPart->auiDirty[1] |= 1;
+                bNoTarget = 1;
+            }
+            continue;
+        }
+        if (!R && !(st.uiDirty & 0x40)) continue;
+        if (o.uiGroupCount < grp + 1) o.uiGroupCount = grp + 1;
+        if (n == 0 || op.m_usValue < 0xFFC2) return MFALSE;
+        const BinderState::OutputElement* e = element((((op.m_usValue & ~1u) - 0xFFC2u) / 2) & 31);
+        if (e == nullptr) return MFALSE;
+        o.aoColour[grp] = advanced(*st.poLinkOutput, e->uiOffset);
+        o.auiColourFormat[grp] = st.uiLinkOutputFormat;
+        o.Mark(grp);
+        poPart->auiChannel[grp] = SelectChannelSource(OF::kRegisterFormat.Get(st.uiLinkOutputFormat), OF::kMode.Get(st.uiLinkOutputFormat));
+        poPart->auiDirty[1] |= 1;
+    }
+    if (prog.m_ucOutputDeclCount != 0 && R) {
+        o.uiModeWord &= ~0x23u;
+        o.auiKind[0] = o.auiKind[1] = 0;
+        o.Mark(8);
+        o.Mark(13);
+    }
+    if (prog.m_ucOutputPairCount != 0) {
+        if (R) {
+            o.auiKind[0] = o.auiKind[1] = 0;
+            o.uiModeWord = 0;
+            if (bNoTarget) {
+                o.uiModeWord |= 0x1F;
+                o.auiKind[1] = (o.auiKind[1] & ~0xC000u) | 2u << 14;
+            }
+            o.auiEnable[0] = o.auiEnable[1] = 0xFFFFFFFFu;
+            o.uiControl = 0x22444442u;
+            o.uiMask = 0;
+            o.Mark(8);
+            o.Mark(9);
+            o.Mark(13);
+        }
+        const BinderState::OutputElement* d = element(17);
+        if ((R || (st.uiDirty & 0x40)) && d != nullptr) {
+            if (st.poLinkOutputDepth == nullptr) return MFALSE;
+            o.aDepth[0].oAddress = advanced(*st.poLinkOutputDepth, d->uiOffset);
+            const MUINT32 top = (auiExtraFetch[1] || bExtraFetch) ? 0xEAu : 0xB8u;
+            o.aDepth[0].uiExtra = (st.uiLinkOutputDepthWord & 0x01FFFFFFu) | top << 24;
+            o.Mark(4);
+        }
+    }
+    if (R || (st.poOutputGroup != nullptr && (st.poOutputGroup->ucChange2 & 2))) {
+        o.auiFurther[0] = 32;
+        o.auiFurther[1] = 0;
+        o.uiAuxExtra = 0;
+        o.aDepth[1].oAddress = kDefaultSurfaceAddress;
+        o.aDepth[1].uiExtra = 64u | 1u << 16 | 240u << 24;
+        o.oObject = kDefaultSurfaceAddress;
+        o.Mark(5);
+        o.Mark(7);
+        o.Mark(11);
+    }
+    if (R || (st.uiDirty & 0x20)) {
+        if (st.poOutputBuffer == nullptr) return MFALSE;
+        BindOutputDeclarations();
+    }
+    FinishOutputs(0);
+    return MTRUE;
+}
+
+MBOOL UnitBinder::Update(BinderState* st) {
+    if ((uiDirty & 1) || (st->uiDirty & 0x20)) {
+        if (st->poOutputBuffer == nullptr || poSlot == nullptr) return MFALSE;
+        poSlot->oAddress = *st->poOutputBuffer;
+        const MUINT32 f = st->uiOutputBufferFormat;
+        poSlot->uiFormatBits = ((f >> 16) & 7) | ((f >> 23) & 1) << 3;
+        poSlot->uiRegisterFormat = f >> 25;
+        poSlot->uiFieldBits |= 3;
+    }
+    uiDirty = 0;
     return MTRUE;
 }
 

@@ -237,6 +237,18 @@ struct BinderState {
     const SurfaceAddress* poOutputControl;
     const SurfaceAddress* poOutputBuffer;
     MUINT32 uiOutputBufferFormat;
+    // The link object's output object (query 8: base and format word, query
+    // 9: the depth output, and its size) and its output element table.
+    const SurfaceAddress* poLinkOutput;
+    MUINT32 uiLinkOutputFormat, uiLinkOutputSize;
+    const SurfaceAddress* poLinkOutputDepth;
+    MUINT32 uiLinkOutputDepthWord;
+    struct OutputElement {
+        MUINT32 uiOffset;  // 6 bits
+        MUINT32 uiIndex;   // 5 bits
+    };
+    const OutputElement* paOutputElements;
+    MUINT32 uiOutputElementCount;
 };
 
 class ProgramBinder;
@@ -266,6 +278,9 @@ public:
 
 class UnitBinder {
 public:
+    // The output buffer's address and format into the unit slot when its
+    // state changed; 0 without an output buffer.
+    MBOOL Update(BinderState* poState);
     MBOOL InitFromPairedInput(MUINT32 uiIndex, const HwPairedInput& r, const HwProgramSet& set, UnitSlot* poSlot);
     MBOOL InitFromDeclarations(MUINT32 uiIndex, const HwLinkDecl& a, const HwLinkDecl* b, const HwProgramSet& set,
                                UnitSlot* poSlot);
@@ -287,6 +302,9 @@ public:
     MBOOL Update();
     void SetDepthOutputState();
     MBOOL UpdatePixelOutputs();
+    MBOOL UpdateVertexOutputs();
+    void BindOutputDeclarations();
+    void FinishOutputs(MUINT32 uiKind);
     // The depth slot's write mode W and, through AdjustOutputMode, its
     // output mode O; the output kind into *puiOut bits 4-6.
     void ResolveOutputFormat(OutputPart::DepthSlot* poSlot, MUINT32* puiOut, MUINT32 bFlag);

@@ -116,8 +116,11 @@ protected:
     MUINT32 versions = 0;
     BinderSamplerRecord samplers[4]{};
     ProgramStatePart parts[3]{};
+    SurfaceAddress outputBuffer = SurfaceAddress::Make(0, 0x9000, 0);
     void SetUp() override {
         BinderTest::SetUp();
+        st.poOutputBuffer = &outputBuffer;
+        st.uiOutputBufferFormat = OutputFormatBits::kRegisterFormat.Put(48) | 5u << 16;
         st.poDeclaration = &decl;
         st.puiVersionCounter = &versions;
         st.paSamplers = samplers;
@@ -319,6 +322,10 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(s.uiCoordinateSource, 4u);
     EXPECT_EQ(parts[0].aUnits[0].uiCoordinateCount, 1u);
     ASSERT_TRUE(sb.Update(0));
+    // The unit takes the output buffer's address and format.
+    EXPECT_EQ(parts[0].aUnits[0].oAddress.Field(), 0x9000u);
+    EXPECT_EQ(parts[0].aUnits[0].uiRegisterFormat, 48u);
+    EXPECT_EQ(parts[0].aUnits[0].uiFormatBits, 5u);
     EXPECT_EQ(s.oAddress.Field(), 0x4000u);
     EXPECT_EQ(s.oLod.uiMaximum, 511u);
     EXPECT_EQ(s.oLod.uiMinimum, 0u);
@@ -409,6 +416,44 @@ TEST_F(StageTest, PixelOutputs) {
     EXPECT_EQ(parts[1].uiBlendBit, 1u);
     // A missing output-buffer object fails the refresh.
     st.poOutputBuffer = nullptr;
+    sb.paBinders[0].uiFlags |= 1;
+    EXPECT_FALSE(sb.Update(1));
+}
+
+TEST_F(StageTest, VertexOutputs) {
+    set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(16, 18, 0xFFC4);  // element index 1
+        p.AddOutputPair(20, 22, 0xFFFE);
+    });
+    const BinderState::OutputElement elements[3] = {{0, 0}, {2, 1}, {3, 17}};
+    const SurfaceAddress base = SurfaceAddress::Make(0, 0x100000, 0), depthOut = SurfaceAddress::Make(0, 0x200000, 0);
+    st.poLinkOutput = &base;
+    st.uiLinkOutputFormat = OutputFormatBits::kRegisterFormat.Put(59);
+    st.uiLinkOutputSize = 3 * (16 * 3 + 4) * 64;  // 3 units of 64 per element block
+    st.poLinkOutputDepth = &depthOut;
+    st.uiLinkOutputDepthWord = 0x55000001u;
+    st.paOutputElements = elements;
+    st.uiOutputElementCount = 3;
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    const OutputPart& o = parts[0].oOutput;
+    // Element 1 at offset 2: base + 2 x 1024 x 3.
+    EXPECT_EQ(o.aoColour[0].Field(), 0x100000u + 2 * 1024 * 3);
+    EXPECT_EQ(parts[0].auiChannel[0], 1u);  // format 59
+    EXPECT_EQ(parts[0].auiChannel[1], 1u);  // the output without a target
+    EXPECT_EQ(parts[0].uiBlendBit, 1u);
+    EXPECT_EQ(parts[0].auiWriteMode[3], 0u);
+    EXPECT_EQ(o.uiControl, 0x22444442u);
+    EXPECT_EQ(o.uiModeWord & 0x1F, 0x1Fu);
+    // Element 17: the depth output at offset 3, the extra word's top byte 0xB8.
+    EXPECT_EQ(o.aDepth[0].oAddress.Field(), 0x200000u + 3 * 1024 * 3);
+    EXPECT_EQ(o.aDepth[0].uiExtra, 0xB9000001u);
+    EXPECT_EQ(o.aDepth[1].uiExtra, 64u | 1u << 16 | 240u << 24);
+    // An output whose element is missing fails the refresh.
+    st.uiOutputElementCount = 1;
     sb.paBinders[0].uiFlags |= 1;
     EXPECT_FALSE(sb.Update(1));
 }
