@@ -451,6 +451,7 @@ MBOOL SamplerBinder::Init(ProgramBinder* b, MUINT32 index, BinderState* s, Sampl
         if (s->paSamplers == nullptr || n >= s->uiSamplerCount) return MFALSE;
         poRecord = &s->paSamplers[n];
     }
+    poStage = !b->bVertex && b->uiVersion < 0x104 && s->paStages != nullptr && n < s->uiStageCount ? &s->paStages[n] : nullptr;
     poBinder = b;
     uiIndex = index;
     poState = s;
@@ -627,6 +628,17 @@ MBOOL SamplerBinder::Update() {
             if ((k == 2 || k == 6 || k == 10 || k == 14) && !(poResource != nullptr && poResource->GetKind() == 2)) --k;
         }
         ran |= 128;
+    }
+    if (poStage != nullptr && !ff && (Bit(a1, 16) || (poStage->ucChange & 2))) {
+        // The stage's matrix, elements 0, 2, 1, 3, in 8 fraction bits.
+        static constexpr MUINT32 kOrder[4] = {0, 2, 1, 3};
+        for (MUINT32 i = 0; i < 4; ++i) {
+            const double v = static_cast<double>(poStage->afFirst[kOrder[i]]) * 256.0 + 0.5;
+            s.aiStageMatrix[i] = !(v > -2147483648.0) ? (v != v ? 0 : -0x7FFFFFFF - 1)
+                                 : v >= 2147483647.0  ? 0x7FFFFFFF
+                                                      : static_cast<MINT32>(v);
+        }
+        ran |= 256;
     }
     s.uiAnisotropy = AnisotropyCode(r.uiFlags1 & 31);
     s.auiDirty[0] |= ran;

@@ -60,6 +60,13 @@ public:
     virtual MUINT32 GetAlias() { return 0; }
 };
 
+// A texture-stage record of the render state: its change byte (bit 1 the
+// matrix) and its first vector.
+struct BinderStageRecord {
+    MUINT8 ucChange;
+    float afFirst[4];
+};
+
 // A sampler record of the render state (74-byte record of Part 0.8, named).
 struct BinderSamplerRecord {
     MUINT32 auiDirty[2];
@@ -208,6 +215,8 @@ struct BinderState {
     BinderSamplerRecord* paVertexSamplers;
     MUINT32 uiVertexSamplerCount;
     BinderResource* poDefaultResource;
+    BinderStageRecord* paStages;
+    MUINT32 uiStageCount;
     MUINT32 bKernel;                 // the kernel object answers its query
     // Sprite and texture-mode group.
     MUINT8 ucSpriteMode, ucSpriteBits;
@@ -268,6 +277,7 @@ public:
     BinderResource* poResource = nullptr;
     BinderState* poState = nullptr;
     BinderSamplerRecord* poRecord = nullptr;
+    BinderStageRecord* poStage = nullptr;
     MUINT32 auiField[3] = {};
     MUINT32 uiFormat = 0xFFFFFFFFu;
     MUINT32 uiAttributes = 0, uiRememberedAttributes = 0xFFFFFFFFu;

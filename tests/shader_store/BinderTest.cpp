@@ -338,6 +338,15 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(s.uiCompareCode, 6u);
     EXPECT_EQ(s.uiTextureKind, 2u);
     EXPECT_EQ(s.uiAnisotropy, 3u);
+    // Early pixel programs take the stage matrix of the sampler's stage.
+    BinderStageRecord stages[4] = {};
+    stages[2] = {2, {0.5f, -1.0f, 2.0f, 0.001f}};
+    st.paStages = stages;
+    st.uiStageCount = 4;
+    set->m_uiVersion = 0x103;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    EXPECT_EQ(std::vector<MINT32>(s.aiStageMatrix, s.aiStageMatrix + 4), (std::vector<MINT32>{128, 512, -255, 0}));
     // A sampler without a resource fails the refresh.
     samplers[2].poResource = nullptr;
     sb.uiDirty = 1;
