@@ -60,6 +60,13 @@ public:
     virtual MUINT32 GetAlias() { return 0; }
 };
 
+// A texture-stage record of the render state: its change byte (bit 1 the
+// matrix) and its first vector.
+struct BinderStageRecord {
+    MUINT8 ucChange;
+    float afFirst[4];
+};
+
 // A sampler record of the render state (74-byte record of Part 0.8, named).
 struct BinderSamplerRecord {
     MUINT32 auiDirty[2];
@@ -104,6 +111,62 @@ struct UnitSlot {
     MUINT32 uiFieldBits;
 };
 
+// Format words of colour slots: the 2-bit mode field and the register format.
+namespace OutputFormatBits {
+inline constexpr VertexElementBits::Field kMode{16, 2}, kRegisterFormat{25, 7};
+}
+
+// The render state's output group.
+struct BinderOutputGroup {
+    MUINT8 ucChange1, ucChange2;  // C1, C2
+    MUINT8 ucKind, ucKindNext;    // K and the byte after it
+    MUINT32 uiFlags;              // bit 0 format flag, bit 4 alternate buffer
+    struct Target {
+        SurfaceAddress oAddress;
+        MUINT32 uiFormatWord;
+        MUINT32 uiKind;           // the target object's kind; 0 without an object
+    } aTargets[8];
+    MUINT16 ausSample[8];
+    MUINT32 uiMask, uiControl, auiFurther[2];
+    struct Surface {
+        SurfaceAddress oAddress;
+        MUINT32 uiExtra;
+    } aSurfaces[5];               // depth, second depth, three auxiliary
+    MUINT32 auiControl[5];
+    MUINT32 auiDepthWords[2];     // the low byte of the first is the depth slot's flag byte
+    MUINT8 ucDepthFlags;
+    MUINT32 uiDepthSampleClass, uiDepthFormat, uiDepthCount;
+};
+
+// The output part of a program's state part; every field written sets its
+// field bit in the first two field words.
+struct OutputPart {
+    MUINT32 auiFieldBits[3];
+    SurfaceAddress aoColour[4];
+    MUINT32 auiColourFormat[4];
+    MUINT32 uiGroupCount;
+    struct DepthSlot {
+        SurfaceAddress oAddress;
+        MUINT32 uiExtra;
+        MUINT32 auiWords[2];
+        MUINT8 ucFlagByte;
+        MUINT32 uiWrite, uiOutputMode;  // 2 bits each
+    } aDepth[2];
+    SurfaceAddress aoAux[3];
+    MUINT32 uiAuxExtra, auiFurther[2];
+    SurfaceAddress oObject;
+    MUINT32 uiMask, uiControl, auiControl[5];
+    MUINT32 auiKind[2];               // kind word 1: output kind in bits 4-6, target codes in bits 8-15
+    MUINT32 uiModeWord, auiEnable[2];
+    MUINT16 ausSample[4];
+    // Per channel x, y, z, w: write-mask bits, format class and key; the override bit and blend bits.
+    MUINT32 auiChannelMask[4], auiChannelClass[4], auiChannelKey[4], bOverride, uiBlendBits;
+    void Mark(MUINT32 uiField) {
+        auiFieldBits[0] |= 1u << uiField;
+        auiFieldBits[1] |= 1u << uiField;
+    }
+};
+
 // A program's state part.
 struct ProgramStatePart {
     static constexpr MUINT32 kMaxFetch = 64, kSamplers = 4, kUnits = 4;
@@ -128,6 +191,7 @@ struct ProgramStatePart {
     MUINT32 auiSampleCount[2];
     MUINT32 uiBlendBit;
     MUINT32 auiWriteMode[4];
+    OutputPart oOutput;
     void Reset();
 };
 
@@ -151,6 +215,8 @@ struct BinderState {
     BinderSamplerRecord* paVertexSamplers;
     MUINT32 uiVertexSamplerCount;
     BinderResource* poDefaultResource;
+    BinderStageRecord* paStages;
+    MUINT32 uiStageCount;
     MUINT32 bKernel;                 // the kernel object answers its query
     // Sprite and texture-mode group.
     MUINT8 ucSpriteMode, ucSpriteBits;
@@ -172,6 +238,26 @@ struct BinderState {
     const ConstantAreas* poAreas;    // null: every area reads as zero
     // The format packing test of a sampler's packed conversion.
     MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
+    // Outputs: the output group, the pass-control group's output bit, and
+    // the answers of the output-control object (query 13) and the
+    // output-buffer object (query 14); null objects fail the refresh.
+    BinderOutputGroup* poOutputGroup;
+    MUINT32 bPassControlOutput;
+    const SurfaceAddress* poOutputControl;
+    const SurfaceAddress* poOutputBuffer;
+    MUINT32 uiOutputBufferFormat;
+    // The link object's output object (query 8: base and format word, query
+    // 9: the depth output, and its size) and its output element table.
+    const SurfaceAddress* poLinkOutput;
+    MUINT32 uiLinkOutputFormat, uiLinkOutputSize;
+    const SurfaceAddress* poLinkOutputDepth;
+    MUINT32 uiLinkOutputDepthWord;
+    struct OutputElement {
+        MUINT32 uiOffset;  // 6 bits
+        MUINT32 uiIndex;   // 5 bits
+    };
+    const OutputElement* paOutputElements;
+    MUINT32 uiOutputElementCount;
 };
 
 class ProgramBinder;
@@ -191,6 +277,7 @@ public:
     BinderResource* poResource = nullptr;
     BinderState* poState = nullptr;
     BinderSamplerRecord* poRecord = nullptr;
+    BinderStageRecord* poStage = nullptr;
     MUINT32 auiField[3] = {};
     MUINT32 uiFormat = 0xFFFFFFFFu;
     MUINT32 uiAttributes = 0, uiRememberedAttributes = 0xFFFFFFFFu;
@@ -201,6 +288,9 @@ public:
 
 class UnitBinder {
 public:
+    // The output buffer's address and format into the unit slot when its
+    // state changed; 0 without an output buffer.
+    MBOOL Update(BinderState* poState);
     MBOOL InitFromPairedInput(MUINT32 uiIndex, const HwPairedInput& r, const HwProgramSet& set, UnitSlot* poSlot);
     MBOOL InitFromDeclarations(MUINT32 uiIndex, const HwLinkDecl& a, const HwLinkDecl* b, const HwProgramSet& set,
                                UnitSlot* poSlot);
@@ -220,6 +310,15 @@ public:
     MBOOL FinishInstructions();
     void SetRegisterState();
     MBOOL Update();
+    void SetDepthOutputState();
+    MBOOL UpdatePixelOutputs();
+    MBOOL UpdateVertexOutputs();
+    void BindOutputDeclarations();
+    void FinishOutputs(MUINT32 uiKind);
+    // The depth slot's write mode W and, through AdjustOutputMode, its
+    // output mode O; the output kind into *puiOut bits 4-6.
+    void ResolveOutputFormat(OutputPart::DepthSlot* poSlot, MUINT32* puiOut, MUINT32 bFlag);
+    void AdjustOutputMode(OutputPart::DepthSlot* poSlot, MUINT32 uiPass, MUINT32 uiKind);
     // Builds the fetch records of one input into the part's list.
     static MBOOL AddFetchRecord(ProgramStatePart* poPart, const NotifierA::Element* poElement, const BinderInput& in,
                                 MUINT32 bProjection, MUINT32 bFlagB, MUINT32 bSprite, MUINT32 bFixedFunction);
@@ -242,6 +341,8 @@ public:
     float afSamplePair[2] = {128.0f, 1.0f};
     MUINT32 auiExtraFetch[2] = {}, bExtraFetch = 0;
     MUINT32 uiPassToggle = 0;
+    MUINT32 auiTargetKind[4] = {};
+    MUINT32 bNoTarget = 0;
 };
 
 class StageBinder {

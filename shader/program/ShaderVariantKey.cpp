@@ -60,6 +60,7 @@ void ShaderVariantKey::Reset(MUINT32 uiProfileValue) {
     uiVersion = 0;
     uiFlags = uiProfileValue > 5 ? 1u : 0u;
     auiStateWords[0] = auiStateWords[1] = 0;
+    uiMaskA = uiMaskB = 0;
     for (MUINT32& e : auiSlots) e = kResetEntry;
 }
 

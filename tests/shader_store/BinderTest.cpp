@@ -116,8 +116,11 @@ protected:
     MUINT32 versions = 0;
     BinderSamplerRecord samplers[4]{};
     ProgramStatePart parts[3]{};
+    SurfaceAddress outputBuffer = SurfaceAddress::Make(0, 0x9000, 0);
     void SetUp() override {
         BinderTest::SetUp();
+        st.poOutputBuffer = &outputBuffer;
+        st.uiOutputBufferFormat = OutputFormatBits::kRegisterFormat.Put(48) | 5u << 16;
         st.poDeclaration = &decl;
         st.puiVersionCounter = &versions;
         st.paSamplers = samplers;
@@ -319,6 +322,10 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(s.uiCoordinateSource, 4u);
     EXPECT_EQ(parts[0].aUnits[0].uiCoordinateCount, 1u);
     ASSERT_TRUE(sb.Update(0));
+    // The unit takes the output buffer's address and format.
+    EXPECT_EQ(parts[0].aUnits[0].oAddress.Field(), 0x9000u);
+    EXPECT_EQ(parts[0].aUnits[0].uiRegisterFormat, 48u);
+    EXPECT_EQ(parts[0].aUnits[0].uiFormatBits, 5u);
     EXPECT_EQ(s.oAddress.Field(), 0x4000u);
     EXPECT_EQ(s.oLod.uiMaximum, 511u);
     EXPECT_EQ(s.oLod.uiMinimum, 0u);
@@ -331,6 +338,15 @@ TEST_F(StageTest, SamplerRefresh) {
     EXPECT_EQ(s.uiCompareCode, 6u);
     EXPECT_EQ(s.uiTextureKind, 2u);
     EXPECT_EQ(s.uiAnisotropy, 3u);
+    // Early pixel programs take the stage matrix of the sampler's stage.
+    BinderStageRecord stages[4] = {};
+    stages[2] = {2, {0.5f, -1.0f, 2.0f, 0.001f}};
+    st.paStages = stages;
+    st.uiStageCount = 4;
+    set->m_uiVersion = 0x103;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    EXPECT_EQ(std::vector<MINT32>(s.aiStageMatrix, s.aiStageMatrix + 4), (std::vector<MINT32>{128, 512, -255, 0}));
     // A sampler without a resource fails the refresh.
     samplers[2].poResource = nullptr;
     sb.uiDirty = 1;
@@ -342,6 +358,113 @@ TEST_F(StageTest, SamplerRefresh) {
     sb.paBinders[0].uiFlags |= 1;
     ASSERT_TRUE(sb.Update(1));
     EXPECT_EQ(sb.paBinders[0].afSignPair[0], -1.0f);
+}
+
+TEST_F(StageTest, PixelOutputs) {
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(8, 100, 0);
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(20, 22, 0);
+        p.AddOutputPair(24, 26, 0xFFFE);  // an output without a target, group 2
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(16, 18, 1);
+    });
+    BinderOutputGroup out{};
+    out.uiControl = 0x00000042;
+    out.aTargets[0] = {SurfaceAddress::Make(0, 0x5000, 0), OutputFormatBits::kRegisterFormat.Put(119) | OutputFormatBits::kMode.Put(1), 2};
+    out.aTargets[1] = {SurfaceAddress::Make(0, 0x6000, 0), OutputFormatBits::kRegisterFormat.Put(52), 0};
+    out.aSurfaces[0] = {SurfaceAddress::Make(0, 0x7000, 0), 9};
+    const SurfaceAddress control = SurfaceAddress::Make(0, 0x8000, 0), buffer = SurfaceAddress::Make(0, 0x9000, 0);
+    st.poOutputGroup = &out;
+    st.poOutputControl = &control;
+    st.poOutputBuffer = &buffer;
+    st.uiOutputBufferFormat = OutputFormatBits::kRegisterFormat.Put(48);
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    // The first program of several gets the control word with bit 28.
+    EXPECT_EQ(parts[0].oOutput.uiControl, 0x10000042u);
+    EXPECT_EQ(parts[1].oOutput.uiControl, 0x42u);
+    // The target's address, format and channel source; the target kind.
+    EXPECT_EQ(parts[1].oOutput.aoColour[1].Field(), 0x5000u);
+    EXPECT_EQ(parts[1].auiChannel[1], 1u);  // format 119, mode 1
+    EXPECT_EQ(sb.paBinders[1].auiTargetKind[1], 1u);
+    // The output without a target: channel field 1; the blend bit follows
+    // the alternate-buffer bit without the pass-control output bit.
+    EXPECT_EQ(parts[1].auiChannel[2], 1u);
+    EXPECT_EQ(sb.paBinders[1].bNoTarget, 1u);
+    EXPECT_EQ(parts[1].uiBlendBit, 0u);
+    // The output declaration of the first program: the output buffer, with
+    // the mode field 1.
+    EXPECT_EQ(parts[0].oOutput.aoColour[2].Field(), 0x9000u);
+    EXPECT_EQ(OutputFormatBits::kMode.Get(parts[0].oOutput.auiColourFormat[2]), 1u);
+    EXPECT_EQ(parts[0].oOutput.oObject.Field(), 0x8000u);
+    EXPECT_EQ(parts[0].oOutput.aDepth[0].oAddress.Field(), 0x7000u);
+
+    // The alternate-buffer bit: colour slots and the first depth slot take
+    // the pass toggle shifted left by 16.
+    out.uiFlags = 0x10;
+    for (MUINT32 i = 0; i < 3; ++i) sb.paBinders[i].uiFlags |= 1;
+    ASSERT_TRUE(sb.Update(1));
+    EXPECT_EQ(sb.paBinders[1].uiPassToggle, 0u);
+    EXPECT_EQ(sb.paBinders[2].uiPassToggle, 1u);
+    EXPECT_EQ(parts[1].oOutput.aoColour[1].Field(), 0u);
+    EXPECT_EQ(parts[2].oOutput.aoColour[0].Field(), 0x10000u);
+    EXPECT_EQ(parts[2].oOutput.aDepth[0].oAddress.Field(), 0x10000u);
+    EXPECT_EQ(parts[1].uiBlendBit, 1u);
+    // With the pass-control output bit the blend bit is 1 regardless.
+    out.uiFlags = 0;
+    st.bPassControlOutput = 1;
+    sb.paBinders[1].uiFlags |= 1;
+    ASSERT_TRUE(sb.Update(1));
+    EXPECT_EQ(parts[1].uiBlendBit, 1u);
+    // A missing output-buffer object fails the refresh.
+    st.poOutputBuffer = nullptr;
+    sb.paBinders[0].uiFlags |= 1;
+    EXPECT_FALSE(sb.Update(1));
+}
+
+TEST_F(StageTest, VertexOutputs) {
+    set->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(16, 18, 0xFFC4);  // element index 1
+        p.AddOutputPair(20, 22, 0xFFFE);
+    });
+    const BinderState::OutputElement elements[3] = {{0, 0}, {2, 1}, {3, 17}};
+    const SurfaceAddress base = SurfaceAddress::Make(0, 0x100000, 0), depthOut = SurfaceAddress::Make(0, 0x200000, 0);
+    st.poLinkOutput = &base;
+    st.uiLinkOutputFormat = OutputFormatBits::kRegisterFormat.Put(59);
+    st.uiLinkOutputSize = 3 * (16 * 3 + 4) * 64;  // 3 units of 64 per element block
+    st.poLinkOutputDepth = &depthOut;
+    st.uiLinkOutputDepthWord = 0x55000001u;
+    st.paOutputElements = elements;
+    st.uiOutputElementCount = 3;
+    StageBinder sb;
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Update(0));
+    const OutputPart& o = parts[0].oOutput;
+    // Element 1 at offset 2: base + 2 x 1024 x 3.
+    EXPECT_EQ(o.aoColour[0].Field(), 0x100000u + 2 * 1024 * 3);
+    EXPECT_EQ(parts[0].auiChannel[0], 1u);  // format 59
+    EXPECT_EQ(parts[0].auiChannel[1], 1u);  // the output without a target
+    EXPECT_EQ(parts[0].uiBlendBit, 1u);
+    EXPECT_EQ(parts[0].auiWriteMode[3], 0u);
+    EXPECT_EQ(o.uiControl, 0x22444442u);
+    EXPECT_EQ(o.uiModeWord & 0x1F, 0x1Fu);
+    // Element 17: the depth output at offset 3, the extra word's top byte 0xB8.
+    EXPECT_EQ(o.aDepth[0].oAddress.Field(), 0x200000u + 3 * 1024 * 3);
+    EXPECT_EQ(o.aDepth[0].uiExtra, 0xB9000001u);
+    EXPECT_EQ(o.aDepth[1].uiExtra, 64u | 1u << 16 | 240u << 24);
+    // An output whose element is missing fails the refresh.
+    st.uiOutputElementCount = 1;
+    sb.paBinders[0].uiFlags |= 1;
+    EXPECT_FALSE(sb.Update(1));
 }
 
 TEST(BinderOutputs, ChannelSourceAndWriteModes) {
