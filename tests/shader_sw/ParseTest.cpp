@@ -221,8 +221,6 @@ TEST_P(Sm4Decode, Row) {
     if (row.outside) ExpectOutsideAccepts(b, row.name);
 }
 
-Operand R1() { return R(1).Swz("x"); }
-
 const DecodeRow kDecodeRows[] = {
     {"IfOnSwizzledFourComponents", [](Builder& b) { b.Op(kSm4If, {R(0).Swz("xyzw")}, Builder::Nz()).Op(kSm4EndIf); }, false, 0, false},
     {"IfNonzeroOnOneLane", [](Builder& b) { b.Op(kSm4EndIf).Op(kSm4If, {R(0).Swz("y")}, Builder::Nz()); }, true, 1, false},
