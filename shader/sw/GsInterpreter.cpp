@@ -299,11 +299,10 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         frames.Pop();
         return MTRUE;
     case kSm4Call:
-        if (!load(1)) return MFALSE;
-        return call(s[0].v[0]);
+        return call(in.m_aSrc[0].m_aIndex[0].m_uiValue);
     case kSm4CallC:
-        if (!load(2)) return MFALSE;
-        return Test(in, s[0]) ? call(s[1].v[0]) : MTRUE;
+        if (!load(1)) return MFALSE;
+        return Test(in, s[0]) ? call(in.m_aSrc[1].m_aIndex[0].m_uiValue) : MTRUE;
     case kSm4RetC:
         if (!load(1)) return MFALSE;
         if (!Test(in, s[0])) return MTRUE;

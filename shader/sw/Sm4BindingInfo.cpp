@@ -23,8 +23,10 @@ MUINT32 Sm4BindingInfo::BindRegister(MUINT32 uiResource, MUINT32 uiSampler, MUIN
         if (Sampler(e) == kNoSampler) e = MakeUnit(Unit(e), uiSampler, uiResource, Used(e), uiFlag);
         if (Sampler(e) == uiSampler && Flag(e) == uiFlag) return Unit(e);
     }
+    // Units 0 to 31: a 33rd distinct binding has no unit.
     const MUINT32 n = m_aUnits.Size();
-    const MUINT32 unit = n < kMaxUnit ? n : kMaxUnit;
+    if (n > kMaxUnit) return kNone;
+    const MUINT32 unit = n;
     if (!m_aUnits.Append(MakeUnit(unit, uiSampler, uiResource, 0, uiFlag))) return kNone;
     if (uiSampler == kNoSampler) m_uiSamplerlessMask |= 1u << unit;
     return unit;

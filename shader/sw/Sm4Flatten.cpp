@@ -222,9 +222,9 @@ ValueSlot* Sm4FlattenState::Pick(const Sm4Operand& o, bool bWrite, MUINT32* puiO
         return paScratch;
     case kSm4ConstantBuffer: {
         if (bWrite) return fail();
-        if (m_ppWindows == nullptr || i0 >= kWindows || m_ppWindows[i0] == nullptr)
-            return i0 >= kWindows && m_ppWindows != nullptr ? m_aZero : unknown();
-        if (i1 >= kWindowVectors) return m_aZero;
+        if (m_ppWindows == nullptr) return unknown();
+        if (i0 >= kWindows || i1 >= kWindowVectors) return m_aZero;
+        if (m_ppWindows[i0] == nullptr) return unknown();
         const MUINT32* v = m_ppWindows[i0] + 4 * i1;
         for (MUINT32 c = 0; c < 4; ++c) paScratch[c] = {ValueSlot::kKnown, -1, v[c]};
         return paScratch;

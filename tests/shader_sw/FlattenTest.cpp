@@ -372,7 +372,8 @@ TEST_F(Flatten, StraightLineProgramBecomesConstantMoves) {
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->m_aSrc[1].m_ucType, kSm4Immediate32);
     EXPECT_EQ(add->m_aSrc[1].m_auiValue[0], F(100.0f));
-    EXPECT_EQ(program->At(program->Count() - 1)->m_ucOpcode, kSm4Ret);
+    // The top-level RET is flow control the walk decided: it is not kept.
+    EXPECT_NE(program->At(program->Count() - 1)->m_ucOpcode, kSm4Ret);
 }
 
 TEST_F(Flatten, NeededLanesDecideEvaluation) {
@@ -433,8 +434,11 @@ TEST_F(Flatten, LoopsUnrollIntoIterationBlocks) {
     EXPECT_EQ(endifs, 3);
     EXPECT_EQ(adds, 3);
     // Without windows the limit is unknown: the walk fails and the program stays.
+    Parse(b);
     const MUINT32 before = program->Count();
-    ASSERT_FALSE(Run(b, false));
+    Sm4FlattenState* s = MNew<Sm4FlattenState>();
+    ASSERT_FALSE(program->Flatten(s));
+    delete s;
     EXPECT_EQ(program->Count(), before);
 }
 
@@ -453,9 +457,9 @@ TEST_F(Flatten, BranchesSwitchesAndCalls) {
         ASSERT_TRUE(Run(b));
         const std::vector<uint32_t> ops = Opcodes();
         const size_t n = ops.size();
-        ASSERT_GE(n, 2u);
-        EXPECT_EQ(ops[n - 2], kSm4Mov);
-        const Sm4Instruction& mov = *program->At(static_cast<MUINT32>(n - 2));
+        ASSERT_GE(n, 1u);
+        EXPECT_EQ(ops[n - 1], kSm4Mov);
+        const Sm4Instruction& mov = *program->At(static_cast<MUINT32>(n - 1));
         EXPECT_EQ(mov.m_aSrc[0].m_ucType, taken ? kSm4Input : kSm4Immediate32) << taken;
         for (uint32_t o : ops) EXPECT_NE(o, kSm4If);
     }

@@ -44,11 +44,15 @@ TEST_F(Sm4Parse, HeaderOnlyStreamIsAnEmptyProgram) {
 }
 
 TEST_F(Sm4Parse, OperandForms) {
-    // mov r0.x, -r1.z (select-one z, with an extended token of another kind ahead of the negate)
+    // mov r0.x, -r1.z (select-one z, with an extended token of another kind
+    // ahead of the negate). The outside reader takes one extended operand
+    // token only, so it reads the same move without the first one.
     Operand src = R(1).Swz("z").Neg();
     src.rawExtended = {0x3};
     Builder b(1);
     b.DclTemps(2).Op(kSm4Mov, {R(0).Mask(1), src}).Op(kSm4Ret);
+    Builder single(1);
+    single.DclTemps(2).Op(kSm4Mov, {R(0).Mask(1), R(1).Swz("z").Neg()}).Op(kSm4Ret);
     Sm4Program p;
     ASSERT_TRUE(Parse(b.Tokens(), &p));
     ASSERT_EQ(p.Count(), 3u);
@@ -63,7 +67,7 @@ TEST_F(Sm4Parse, OperandForms) {
     EXPECT_EQ(s.SourceComponent(3), 2u);
     EXPECT_EQ(mov.m_aDest[0].WrittenComponent(), 0u);
     EXPECT_EQ(mov.m_aDest[0].WriteMask(), 1u);
-    ExpectOutsideAccepts(b, "operand forms");
+    ExpectOutsideAccepts(single, "operand forms");
 }
 
 TEST_F(Sm4Parse, IndexForms) {
@@ -206,17 +210,16 @@ TEST_P(Sm4Decode, Row) {
     Sm4Program p;
     ASSERT_EQ(Parse(b.Tokens(), &p), row.accepted ? 1u : 0u);
     if (!row.accepted) return;
-    // The row's instruction: the last declaration when it is one (they stand
-    // reversed at the front), else the last record.
+    // The row's instruction: the last record when the row wrote one that is
+    // not a declaration, else the row's last declaration (they stand
+    // reversed at the front).
     const Sm4Instruction* in = p.At(p.Count() - 1);
-    if (p.At(0)->IsDeclaration() && p.At(0)->m_ucOpcode != kSm4DclTemps) in = p.At(0);
+    if (in->IsDeclaration()) in = p.At(0);
     if (row.wordA != kAny) {
         EXPECT_EQ(in->m_uiWordA, row.wordA) << row.name;
     }
     if (row.outside) ExpectOutsideAccepts(b, row.name);
 }
-
-Operand R1() { return R(1).Swz("x"); }
 
 const DecodeRow kDecodeRows[] = {
     {"IfOnSwizzledFourComponents", [](Builder& b) { b.Op(kSm4If, {R(0).Swz("xyzw")}, Builder::Nz()).Op(kSm4EndIf); }, false, 0, false},
@@ -226,7 +229,9 @@ const DecodeRow kDecodeRows[] = {
     {"IshlOneComponentCount", [](Builder& b) { b.Op(kSm4IShl, {R(0), R(1).Swz("xyzw"), R(2).Swz("x")}); }, true, kAny, true},
     {"IaddNegated", [](Builder& b) { b.Op(kSm4IAdd, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")}); }, true, kAny, true},
     {"AndNegated", [](Builder& b) { b.Op(kSm4And, {R(0), R(1).Swz("xyzw").Neg(), R(2).Swz("xyzw")}); }, false, 0, false},
-    {"FtouAbsolute", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}, Builder::Sat()); }, true, kAny, true},
+    {"FtouAbsolute", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}); }, true, kAny, true},
+    // The outside reader 1.2 cannot saturate an integer result.
+    {"FtouSaturatedAbsolute", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Abs()}, Builder::Sat()); }, true, kAny, false},
     {"FtouNegated", [](Builder& b) { b.Op(kSm4FtoU, {R(0), R(1).Swz("xyzw").Neg()}); }, false, 0, false},
     {"ItofNegated", [](Builder& b) { b.Op(kSm4ItoF, {R(0), R(1).Swz("xyzw").Neg()}); }, true, kAny, true},
     {"UtofNegated", [](Builder& b) { b.Op(kSm4UtoF, {R(0), R(1).Swz("xyzw").Neg()}); }, false, 0, false},

@@ -1,0 +1,155 @@
+// The shader-model-4.0 parser and the flattening walk beside vkd3d-shader's
+// scan of the same program, and a geometry-shader run per input primitive.
+#include <benchmark/benchmark.h>
+#include <vkd3d_shader.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "shader/sw/GsEmulator.h"
+#include "shader/sw/Sm4Flatten.h"
+#include "shader/sw/Sm4Program.h"
+#include "testbed/sm4/Sm4Builder.h"
+
+namespace {
+
+using namespace sm4tb;
+
+// A program of 256 arithmetic instructions in a counted loop of 8.
+Builder LoopProgram() {
+    Builder b(1);
+    b.DclConstantBuffer(0, 16).DclInput(V(0)).DclOutput(O(0)).DclTemps(8)
+        .Op(kSm4Mov, {R(1).Mask(1), ImmU(0)})
+        .Op(kSm4Loop)
+        .Op(kSm4IGe, {R(2).Mask(1), R(1).Swz("x"), CB(0, 0).Swz("x")})
+        .Op(kSm4BreakC, {R(2).Swz("x")}, Builder::Nz());
+    for (int i = 0; i < 256; ++i)
+        b.Op(i % 3 == 0 ? kSm4Mad : kSm4Add,
+             i % 3 == 0 ? std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 1) % 4).Swz("xyzw"), CB(0, 1 + i % 8).Swz("yzwx"), V(0).Swz("xyzw")}
+                        : std::initializer_list<Operand>{R(3 + i % 4), R(3 + (i + 2) % 4).Swz("xyzw"), CB(0, 1 + i % 8).Swz("xyzw")});
+    b.Op(kSm4IAdd, {R(1).Mask(1), R(1).Swz("x"), ImmU(1)}).Op(kSm4EndLoop).Op(kSm4Mov, {O(0), R(3).Swz("xyzw")}).Op(kSm4Ret);
+    return b;
+}
+
+// vkd3d-shader's notes on what it does not translate stay quiet.
+const int kQuietVkd3d = setenv("VKD3D_SHADER_DEBUG", "none", 0);
+
+struct Allocator {
+    Allocator() { GlobalAllocator::Acquire(); }
+    ~Allocator() { GlobalAllocator::Release(); }
+};
+
+void BM_Sm4Parse(benchmark::State& state) {
+    Allocator a;
+    const std::vector<uint32_t> t = LoopProgram().Tokens();
+    for (auto _ : state) {
+        Sm4Program p;
+        benchmark::DoNotOptimize(p.Parse(t.data(), static_cast<MUINT32>(t.size() * 4)));
+    }
+    state.SetBytesProcessed(state.iterations() * t.size() * 4);
+}
+BENCHMARK(BM_Sm4Parse);
+
+void BM_Vkd3dScan(benchmark::State& state) {
+    const std::vector<uint8_t> c = LoopProgram().Container();
+    vkd3d_shader_compile_info info = {};
+    info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
+    info.source = {c.data(), c.size()};
+    info.source_type = VKD3D_SHADER_SOURCE_DXBC_TPF;
+    info.target_type = VKD3D_SHADER_TARGET_SPIRV_BINARY;
+    info.log_level = VKD3D_SHADER_LOG_NONE;
+    for (auto _ : state) benchmark::DoNotOptimize(vkd3d_shader_scan(&info, nullptr));
+    state.SetBytesProcessed(state.iterations() * c.size());
+}
+BENCHMARK(BM_Vkd3dScan);
+
+void BM_Vkd3dCompile(benchmark::State& state) {
+    const std::vector<uint8_t> c = LoopProgram().Container();
+    vkd3d_shader_compile_info info = {};
+    info.type = VKD3D_SHADER_STRUCTURE_TYPE_COMPILE_INFO;
+    info.source = {c.data(), c.size()};
+    info.source_type = VKD3D_SHADER_SOURCE_DXBC_TPF;
+    info.target_type = VKD3D_SHADER_TARGET_SPIRV_BINARY;
+    info.log_level = VKD3D_SHADER_LOG_NONE;
+    for (auto _ : state) {
+        vkd3d_shader_code out = {};
+        benchmark::DoNotOptimize(vkd3d_shader_compile(&info, &out, nullptr));
+        vkd3d_shader_free_shader_code(&out);
+    }
+}
+BENCHMARK(BM_Vkd3dCompile);
+
+void BM_Sm4Flatten(benchmark::State& state) {
+    Allocator a;
+    const std::vector<uint32_t> t = LoopProgram().Tokens();
+    std::vector<uint32_t> cb(2048 * 4, 0);
+    cb[0] = 8;
+    for (int i = 4; i < 64; ++i) {
+        const float f = float(i) / 16.0f;
+        memcpy(&cb[i], &f, 4);
+    }
+    const MUINT32* windows[15] = {cb.data()};
+    Sm4FlattenState* s = MNew<Sm4FlattenState>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Sm4Program p;
+        p.Parse(t.data(), static_cast<MUINT32>(t.size() * 4));
+        s->~Sm4FlattenState();
+        ::new (s) Sm4FlattenState();
+        s->m_ppWindows = windows;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(p.Flatten(s));
+    }
+    delete s;
+}
+BENCHMARK(BM_Sm4Flatten)->Unit(benchmark::kMillisecond);
+
+// A triangle list through a pass-through geometry shader emitting a strip.
+void BM_GsRunTriangles(benchmark::State& state) {
+    Allocator a;
+    Builder b(2);
+    b.Op(kSm4DclGsInputPrimitive, {}, 3u << 11).Op(kSm4DclGsOutputTopology, {}, 5u << 11)
+        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {3}).Op(kSm4DclInput, {V2(3, 0)}).DclOutputSiv(O(0), 1);
+    for (uint32_t k = 0; k < 3; ++k) b.Op(kSm4Mov, {O(0), V2(k, 0).Swz("xyzw")}).Op(kSm4Emit);
+    b.Op(kSm4Ret);
+    const std::vector<uint32_t> t = b.Tokens();
+    class Host : public RsDrawResource {
+    public:
+        explicit Host(size_t n) : d(n) {}
+        MUINT32 Lock(RsDrawLock* l) override {
+            l->pvData = d.data();
+            return 1;
+        }
+        MUINT32 GetSize() override { return static_cast<MUINT32>(d.size()); }
+        std::vector<float> d;
+    } in(1 << 18), out(1 << 20);
+    for (size_t i = 0; i < in.d.size(); ++i) in.d[i] = float(i % 7) + 0.5f;
+    GsEmulator* gs = MNew<GsEmulator>();
+    gs->AllocateRegisters();
+    MUINT32 h = 1;
+    gs->CreateSm40Shader(&h, t.data(), nullptr, nullptr, 0, 0, static_cast<MUINT32>(t.size() * 4));
+    gs->SetShader(1);
+    const GsStateBlock::Viewport vp = {{0, 0, 640, 480}, 0, 1};
+    gs->SetViewports(1, &vp);
+    GsInputLayout layout{};
+    layout.uiCount = 1;
+    gs->SetInputBuffer(&in);
+    gs->SetInputLayout(&layout);
+    gs->SetOutputBuffer(&out);
+    const MUINT32 vertices = 3 * 1000;
+    for (auto _ : state) {
+        MUINT32 count = vertices;
+        while (count != 0) {
+            gs->Run(5, &count);
+            gs->FinishRun();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+    delete gs;
+}
+BENCHMARK(BM_GsRunTriangles);
+
+}  // namespace
