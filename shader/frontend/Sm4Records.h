@@ -124,7 +124,7 @@ private:
     MUINT32 m_uiCapacity = 0;
 };
 
-struct BindingInfo {
+struct BindingInfo : public MObject {
     static constexpr MUINT32 kNone = 0xFFFFFFFFu;
     static constexpr MUINT32 kConstantBufferSlots = 15;
     static constexpr MUINT32 kMaxEntries = 64;

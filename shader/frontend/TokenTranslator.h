@@ -100,8 +100,10 @@ public:
         return uiIndex < kLevel.uiRecordsOffered ? &m_aoRecords[uiIndex] : nullptr;
     }
     // Empty list at the level's kind and version; the vertex levels and the
-    // shader-model-4.0 translator also reset their records.
+    // shader-model-4.0 translator also reset their records. Instructions a
+    // refilled translator still lists are deleted, not dropped.
     void Reset() override {
+        DeleteInstructions();
         ShaderIrProgram::Reset();
         m_uiShaderKind = kLevel.uiKind;
         m_uiIrVersion = m_uiSourceVersion = kLevel.uiLevel;
