@@ -176,67 +176,68 @@ private:
         MUINT32 opcode = kNop, shift = 0;
         MUINT32 src[3] = {};
         MUINT32 n = 0;
-        auto blend = [&](MUINT32 x) {
-            opcode = kLrp;
-            src[0] = x | kTaAlphaReplicate;
-            src[1] = a1;
-            src[2] = a2;
-            n = 3;
-        };
-        auto mad = [&](MUINT32 x, MUINT32 y, MUINT32 z) {
-            opcode = kMad;
+        // The instruction: opcode and its sources' argument descriptors.
+        auto use = [&](MUINT32 uiOpcode, MUINT32 uiCount, MUINT32 x, MUINT32 y = 0, MUINT32 z = 0) {
+            opcode = uiOpcode;
+            n = uiCount;
             src[0] = x;
             src[1] = y;
             src[2] = z;
-            n = 3;
         };
+        auto blend = [&](MUINT32 x) { use(kLrp, 3, x | kTaAlphaReplicate, a1, a2); };
+        const MUINT32 invA1 = a1 ^ kTaComplement;
         bool dp3 = false;
         switch (op) {
-        case kTopSelectArg1: opcode = kMov, src[0] = a1, n = 1; break;
-        case kTopSelectArg2: opcode = kMov, src[0] = a2, n = 1; break;
+        case kTopSelectArg1: use(kMov, 1, a1); break;
+        case kTopSelectArg2: use(kMov, 1, a2); break;
         case kTopModulate:
         case kTopModulate2x:
-        case kTopModulate4x: opcode = kMul, src[0] = a1, src[1] = a2, n = 2, shift = op - kTopModulate; break;
-        case kTopAdd: opcode = kAdd, src[0] = a1, src[1] = a2, n = 2; break;
+        case kTopModulate4x:
+            use(kMul, 2, a1, a2);
+            shift = op - kTopModulate;
+            break;
+        case kTopAdd: use(kAdd, 2, a1, a2); break;
         case kTopAddSigned:
         case kTopAddSigned2x:
+            // a1 + a2 - 0.5; with a complemented a2, 0.5 - (2 a2 - 1) / 2 + a1.
             shift = op == kTopAddSigned2x ? 1 : 0;
-            if ((a2 & kTaComplement) == 0) opcode = kAdd, src[0] = a1, src[1] = a2 | kArgBias, n = 2;
-            else mad(kTaHalf, (a2 & ~kTaComplement) | kArgSignScale | kArgNegate, a1);
+            if ((a2 & kTaComplement) == 0) use(kAdd, 2, a1, a2 | kArgBias);
+            else use(kMad, 3, kTaHalf, (a2 & ~kTaComplement) | kArgSignScale | kArgNegate, a1);
             break;
-        case kTopSubtract: opcode = kSub, src[0] = a1, src[1] = a2, n = 2; break;
-        case kTopAddSmooth: mad(a1 ^ kTaComplement, a2, a1); break;
+        case kTopSubtract: use(kSub, 2, a1, a2); break;
+        case kTopAddSmooth: use(kMad, 3, invA1, a2, a1); break;
         case kTopBlendDiffuseAlpha: blend(kTaDiffuse); break;
         case kTopBlendTextureAlpha: blend(kTaTexture); break;
         case kTopBlendFactorAlpha: blend(kTaFactor); break;
         case kTopBlendCurrentAlpha: blend(kTaCurrent); break;
-        case kTopBlendTextureAlphaPm: mad(kTaTexture | kTaComplement | kTaAlphaReplicate, a2, a1); break;
+        case kTopBlendTextureAlphaPm: use(kMad, 3, kTaTexture | kTaComplement | kTaAlphaReplicate, a2, a1); break;
+        // Operations 18-24 have no alpha form.
         case kTopModAlphaAddColour:
-            if (!bAlpha) mad(a1 | kTaAlphaReplicate, a2, a1);
+            if (!bAlpha) use(kMad, 3, a1 | kTaAlphaReplicate, a2, a1);
             break;
         case kTopModColourAddAlpha:
-            if (!bAlpha) mad(a1, a2, a1 | kTaAlphaReplicate);
+            if (!bAlpha) use(kMad, 3, a1, a2, a1 | kTaAlphaReplicate);
             break;
         case kTopModInvAlphaAddColour:
-            if (!bAlpha) mad((a1 ^ kTaComplement) | kTaAlphaReplicate, a2, a1);
+            if (!bAlpha) use(kMad, 3, invA1 | kTaAlphaReplicate, a2, a1);
             break;
         case kTopModInvColourAddAlpha:
-            if (!bAlpha) mad(a1 ^ kTaComplement, a2, a1 | kTaAlphaReplicate);
+            if (!bAlpha) use(kMad, 3, invA1, a2, a1 | kTaAlphaReplicate);
             break;
-        case kTopDotProduct3:
+        case kTopDotProduct3: {
             if (bAlpha) break;
+            // Both arguments sign-scaled; a complement becomes a negation.
+            auto signScaled = [](MUINT32 a) {
+                return (a & ~kTaComplement) | kArgSignScale | ((a & kTaComplement) ? kArgNegate : 0u);
+            };
             dp3 = true;
-            opcode = kDp3;
-            for (MUINT32 i = 0; i < 2; ++i) {
-                const MUINT32 a = i == 0 ? a1 : a2;
-                src[i] = (a & ~kTaComplement) | kArgSignScale | ((a & kTaComplement) ? kArgNegate : 0u);
-            }
-            n = 2;
+            use(kDp3, 2, signScaled(a1), signScaled(a2));
             break;
-        case kTopMultiplyAdd: mad(a1, a2, a0); break;
-        case kTopLerp: opcode = kLrp, src[0] = a0, src[1] = a1, src[2] = a2, n = 3; break;
+        }
+        case kTopMultiplyAdd: use(kMad, 3, a1, a2, a0); break;
+        case kTopLerp: use(kLrp, 3, a0, a1, a2); break;
         case kTopCompare:
-            if (bAlpha) opcode = kCmp, src[0] = kTaCompareConst, src[1] = a1, src[2] = a2, n = 3;
+            if (bAlpha) use(kCmp, 3, kTaCompareConst, a1, a2);
             break;
         default: break;
         }

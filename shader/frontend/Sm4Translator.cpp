@@ -6,10 +6,14 @@
 // address-register load and a move into a fresh temporary.
 #include "shader/frontend/IrOperandBuilder.h"
 #include "shader/frontend/TokenTranslator.h"
-#include "shader/sw/Sm4BindingInfo.h"
-#include "shader/sw/Sm4Program.h"
+#include "shader/frontend/Sm4Records.h"
 
 using namespace frontend;
+using namespace sm4least;
+using Sm4Operand = sm4least::Operand;
+using Sm4Instruction = sm4least::Instruction;
+using Sm4Program = sm4least::Program;
+using Sm4BindingInfo = sm4least::BindingInfo;
 
 namespace {
 

@@ -100,8 +100,10 @@ public:
         return uiIndex < kLevel.uiRecordsOffered ? &m_aoRecords[uiIndex] : nullptr;
     }
     // Empty list at the level's kind and version; the vertex levels and the
-    // shader-model-4.0 translator also reset their records.
+    // shader-model-4.0 translator also reset their records. Instructions a
+    // refilled translator still lists are deleted, not dropped.
     void Reset() override {
+        DeleteInstructions();
         ShaderIrProgram::Reset();
         m_uiShaderKind = kLevel.uiKind;
         m_uiIrVersion = m_uiSourceVersion = kLevel.uiLevel;
@@ -154,10 +156,12 @@ struct TextureStageRecord;
 struct SamplerRecord;
 template <class T>
 class RecordArray;
-class Sm4Program;
-class Sm4Instruction;
-class Sm4Operand;
-struct Sm4BindingInfo;
+namespace sm4least {
+class Program;
+class Instruction;
+class Operand;
+struct BindingInfo;
+}  // namespace sm4least
 
 class PsTranslator1x final : public TokenTranslator<TranslatorId::Ps1x> {
 public:
@@ -310,17 +314,17 @@ public:
 
     void Reset() override;
     // 1 when every instruction was translated; the source is not changed.
-    MBOOL Translate(const Sm4Program* pProgram, Sm4BindingInfo* pInfo);
-    MBOOL TranslateInstruction(const Sm4Instruction& roSource, Sm4BindingInfo* pInfo);
+    MBOOL Translate(const sm4least::Program* pProgram, sm4least::BindingInfo* pInfo);
+    MBOOL TranslateInstruction(const sm4least::Instruction& roSource, sm4least::BindingInfo* pInfo);
     // Immediates become definitions and constant-buffer reads constant
     // registers (or temporaries loaded through a0); 0 for a slot above 14 or
     // an element from 2048.
-    MBOOL PrepareOperands(Sm4Instruction& roWork);
-    MBOOL EmitInstruction(const Sm4Instruction& roWork, MUINT32 uiOpcode);
-    static MBOOL ConvertOperand(Operand& roNew, const Sm4Operand& roSource);
-    static MUINT32 GetRegisterType(const Sm4Operand& o);
-    static MUINT32 GetRegisterNumber(const Sm4Operand& o);
-    static MUINT32 GetSwizzle(const Sm4Operand& o);
+    MBOOL PrepareOperands(sm4least::Instruction& roWork);
+    MBOOL EmitInstruction(const sm4least::Instruction& roWork, MUINT32 uiOpcode);
+    static MBOOL ConvertOperand(Operand& roNew, const sm4least::Operand& roSource);
+    static MUINT32 GetRegisterType(const sm4least::Operand& o);
+    static MUINT32 GetRegisterNumber(const sm4least::Operand& o);
+    static MUINT32 GetSwizzle(const sm4least::Operand& o);
 
     MUINT32 NextConstantRegister() { return m_uiNextConstant++; }
     MUINT32 NextTemporaryRegister() { return m_uiNextTemporary++; }
@@ -330,7 +334,7 @@ public:
     void InvalidateCachedAddressSource(MUINT32 uiType, MUINT32 uiNumber);
 
 private:
-    MBOOL TranslateOpcode(Sm4Instruction& roWork, Sm4BindingInfo* pInfo);
+    MBOOL TranslateOpcode(sm4least::Instruction& roWork, sm4least::BindingInfo* pInfo);
 };
 static_assert(Sm4Translator::PackConstantRegister(1, 5) == 2053);
 

@@ -139,9 +139,17 @@ void DeriveBlendMode(const VertexStageGroup* v, Desc& d) {
     case 1: d.m_uiBlendMatrices = d.m_uiBlendIndices = 2; break;
     case 2: d.m_uiBlendMatrices = d.m_uiBlendIndices = 3; break;
     case 3: d.m_uiBlendMatrices = d.m_uiBlendIndices = 4; break;
-    case 255: d.m_uiBlendMatrices = 5, d.m_uiBlendIndices = 0, indexed = false; break;
+    case 255:  // tweening
+        d.m_uiBlendMatrices = 5;
+        d.m_uiBlendIndices = 0;
+        indexed = false;
+        break;
     case 256: d.m_uiBlendMatrices = d.m_uiBlendIndices = 1; break;
-    default: d.m_uiBlendMatrices = 1, d.m_uiBlendIndices = 0, indexed = false; break;
+    default:
+        d.m_uiBlendMatrices = 1;
+        d.m_uiBlendIndices = 0;
+        indexed = false;
+        break;
     }
     const bool on = indexed && v != nullptr && VertexBits::kIndexedBlend.Get(v->uiVertexFlags) != 0;
     d.m_usFlags = static_cast<MUINT16>(on ? d.m_usFlags | Desc::kIndexedBlend : d.m_usFlags & ~Desc::kIndexedBlend);

@@ -40,6 +40,10 @@ struct VsFixedFunctionDesc {
     // vertex colour 0, 2 vertex colour 1.
     MUINT32 m_auiMaterialSource[8];
 
-    // Everything clear: no stages, no state records.
-    void Reset() { *this = VsFixedFunctionDesc{}; }
+    // Direct3D conventions, no lights, no stages, no flags, no blending, no
+    // state records.
+    void Reset() {
+        *this = VsFixedFunctionDesc{};
+        m_uiApi = kApiDirect3D;
+    }
 };

@@ -160,6 +160,23 @@ TEST_F(FixedFunctionTest, StageCases) {
     }
 }
 
+// A texbem built from stages carries its bump stage: the 2.x conversion
+// reads that stage's matrix (c31753 + 0), where a parsed texbem t1 reads its
+// own (c31754).
+TEST_F(FixedFunctionTest, BuiltTexbemReadsTheBumpStage) {
+    SetStages({{ColourField(D3DTOP_BUMPENVMAP, D3DTA_TEXTURE, D3DTA_CURRENT), AlphaField(D3DTOP_DISABLE), true},
+               {ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT), AlphaField(0), true},
+               {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});
+    PixelFrontEnd fe;
+    PsTranslator30* out = nullptr;
+    ASSERT_EQ(fe.Translate(pixel, nullptr, &iface, &out), 1u);
+    const ShaderIrInstruction* texbem = fe.Stage1()->m_apInstructions[1];
+    EXPECT_EQ(static_cast<const PsTranslator1x::Instruction*>(texbem)->m_uiBumpStage, 0u);
+    const std::string ps2 = irprint::Program(*fe.Stage2());
+    EXPECT_NE(ps2.find("dp2add r15.x, r0, c31753.xyyy, t1.x"), std::string::npos) << ps2;
+    delete out;
+}
+
 TEST_F(FixedFunctionTest, StageProgramsThroughTheChain) {
     SetStages({{ColourField(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE), AlphaField(D3DTOP_SELECTARG1, D3DTA_TEXTURE), true},
                {ColourField(D3DTOP_DISABLE), AlphaField(D3DTOP_DISABLE), true}});

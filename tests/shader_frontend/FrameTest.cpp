@@ -147,7 +147,9 @@ TEST_F(FrameTest, EachRegisterFileParsesToItsLimit) {
                 continue;
             }
             EXPECT_EQ(ParseAt(l.id, stream(l.limits[type])), 1u);
-            if (l.limits[type] != ANY) EXPECT_EQ(ParseAt(l.id, stream(l.limits[type] + 1)), 0u);
+            if (l.limits[type] != ANY) {
+                EXPECT_EQ(ParseAt(l.id, stream(l.limits[type] + 1)), 0u);
+            }
         }
         // Source modifiers up to 13 pass, 14 and 15 fail, at every level.
         EXPECT_EQ(ParseAt(l.id, {l.version, D3DSIO_MOV, Dst(D3DSPR_TEMP, 0), Src(D3DSPR_TEMP, 0, 0xE4, D3DSPSM_NOT)}), 1u);

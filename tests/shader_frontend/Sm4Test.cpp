@@ -3,11 +3,16 @@
 // binding, constant-buffer declarations, dropped and refused opcodes.
 #include "tests/shader_frontend/Encoder.h"
 
-#include "shader/sw/Sm4BindingInfo.h"
-#include "shader/sw/Sm4Program.h"
+#include "shader/frontend/Sm4Records.h"
 
 namespace fetest {
 namespace {
+
+using namespace sm4least;
+using Sm4Operand = sm4least::Operand;
+using Sm4Instruction = sm4least::Instruction;
+using Sm4Program = sm4least::Program;
+using Sm4BindingInfo = sm4least::BindingInfo;
 
 Sm4Operand Dest(uint32_t type, uint32_t reg, uint32_t mask = 15) {
     Sm4Operand o;
