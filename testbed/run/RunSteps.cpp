@@ -50,6 +50,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
         {"Render contexts and draw engine: two contexts draw a list, a split strip and a fan", RunRenderDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
+        {"GL state queries: a new context's snapshot, raster positions, a clear, texture state", RunGLQueries},
     };
     return steps;
 }

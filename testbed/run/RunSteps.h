@@ -37,5 +37,6 @@ bool RunGLContext();
 bool RunCodeGen();
 bool RunRenderDraw();
 bool RunLowering();
+bool RunGLQueries();
 
 }  // namespace tb

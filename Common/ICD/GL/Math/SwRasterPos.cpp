@@ -60,7 +60,7 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
     r.rasterPosition[0] = (fX + 1.0f) * 0.5f * static_cast<GLfloat>(aiViewport[2]) + static_cast<GLfloat>(aiViewport[0]);
     r.rasterPosition[1] = (fY + 1.0f) * 0.5f * static_cast<GLfloat>(aiViewport[3]) + static_cast<GLfloat>(aiViewport[1]);
     r.rasterPosition[2] = (fZ + 1.0f) * 0.5f * (oViewport.depthFar - oViewport.depthNear) + oViewport.depthNear;
-    r.rasterPosition[3] = 1.0f / w;
+    r.rasterPosition[3] = w;
     r.rasterValid = 1;
     TakeCurrentAttributes(r);
     if (oExec.RenderMode().m_eRenderMode == glenum::SELECT)
