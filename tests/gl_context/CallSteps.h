@@ -172,7 +172,4 @@ inline const CallStep kSteps[] = {
          GLint i; GL(glGetFramebufferAttachmentParameterivEXT)(0x8D40, 0x8CE0, 0x8CD0, &i)),
 };
 
-#undef SAME
-#undef DIFF
-
 }  // namespace ctxtest

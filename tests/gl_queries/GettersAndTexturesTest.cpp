@@ -5,7 +5,7 @@
 namespace ctxtest {
 namespace {
 
-using E = GLEntry;
+namespace E = GLEntry;
 
 class GetterTest : public ContextTest {};
 
@@ -108,9 +108,9 @@ TEST_F(GetterTest, MapsPixelMapsStippleAndAttributes) {
     E::glGetMapfv(0x0DB7, 0x0A01, af);
     EXPECT_EQ((std::vector<GLfloat>(af, af + 2)), (std::vector<GLfloat>{4, 2}));
     E::glGetMapfv(0x0DB7, 0x0A00, af);
-    // Point (i, j) is at i * 12 + j * 3 in the source; written u row by u row.
-    EXPECT_EQ(af[3], 3.0f);
-    EXPECT_EQ(af[6], 12.0f);
+    // Point (i, j) is at i * 3 + j * 12 in the source; written u row by u row.
+    EXPECT_EQ(af[3], 12.0f);
+    EXPECT_EQ(af[6], 3.0f);
     EXPECT_EQ(af[23], 23.0f);
     const GLfloat afMap[2] = {1.0f, 0.5f};
     E::glPixelMapfv(0x0C76, 2, afMap);

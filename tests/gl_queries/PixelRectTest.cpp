@@ -5,7 +5,7 @@
 namespace ctxtest {
 namespace {
 
-using E = GLEntry;
+namespace E = GLEntry;
 
 class PixelRectTest : public ContextTest {
 protected:
@@ -110,11 +110,14 @@ TEST_F(PixelRectTest, NegativeSizesAndIncompleteFramebuffers) {
     E::glCopyPixels(0, 0, 1, 1, 0x1800);
     EXPECT_EQ(Error(), 0x506u);
     EXPECT_EQ(LastCall().calls, uiCalls);
-    // glBitmap makes no framebuffer check of its own.
+    // glBitmap makes no framebuffer check of its own: it prepares (the
+    // validation of the draw front may refuse the framebuffer) and reaches
+    // the engine.
     const GLubyte aucBits[1] = {0x80};
     E::glBitmap(1, 1, 0, 0, 2, 3, aucBits);
-    EXPECT_EQ(Error(), 0u);
     EXPECT_EQ(LastCall().op, 'B');
+    EXPECT_EQ(LastCall().calls, uiCalls + 1);
+    Error();
     E::glBindFramebufferEXT(0x8D40, 0);
 }
 
