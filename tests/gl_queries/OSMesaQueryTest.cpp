@@ -143,6 +143,7 @@ const Named kNamed[] = {
     {0x8641, 0x8641, "integer form truncates matrices, 17.130", kI},
     {0x88B7, 0x88B7, "integer form truncates matrices, 17.130", kI},
     {0x0B07, 0x0B07, "integer form truncates the raster position, 17.130", kI},
+    {0x0B09, 0x0B09, "integer form truncates the raster distance, 17.130", kI},
     {0x0C21, 0x0C21, "the index mask is unsigned (kind e), 17.130", kF | kD},
     // Defaults.
     {0x0B93, 0x0B93, "stencil masks all ones, 17.113"},
@@ -216,6 +217,8 @@ const Divergence kDivergences[] = {
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x0BE0, 0x0BE0},
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x80C8, 0x80C8},
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x80CA, 0x80CA},
+    // The raster distance is measured at the query with the matrix of the query (17.130).
+    {"glTexGenfv eye plane", nullptr, 0x0B09, 0x0B09},
     // With a framebuffer object bound the alpha, depth and stencil bits stay the pixel format's (17.130).
     {"glBindFramebufferEXT(1)", "glBindFramebufferEXT(0)", 0x0D55, 0x0D57},
 };

@@ -32,7 +32,6 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
     Note('T', pfPoint);
     CurrentAttribRecord& r = poBlock->AttributeRecord();
     GLContext* poContext = poBlock->Context();
-    std::memcpy(r.rasterEyePoint, pfPoint, sizeof r.rasterEyePoint);
     if (poContext == nullptr) return;
     GLApiExec& oExec = poContext->m_oExec;
     TransformState& oTransform = oExec.Transform();
@@ -49,10 +48,12 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
         const GLfloat* pl = oTransform.clipPlanes[p];
         bInside = pl[0] * afEye[0] + pl[1] * afEye[1] + pl[2] * afEye[2] + pl[3] * afEye[3] >= 0.0f;
     }
+    // An invalid raster position leaves the rest of the raster state as it was.
     if (!bInside) {
         r.rasterValid = 0;
         return;
     }
+    std::memcpy(r.rasterEyePoint, pfPoint, sizeof r.rasterEyePoint);
     MINT32 aiViewport[4];
     oExec.Viewport().GetRect(aiViewport);
     const ViewportState& oViewport = oExec.Viewport();
