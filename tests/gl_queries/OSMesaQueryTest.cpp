@@ -374,5 +374,100 @@ TEST_F(OSMesaQueryTest, AfterEveryStepTheSnapshotIsMesasOrNamed) {
     }
 }
 
+// ---- Push and pop of every mask bit -------------------------------------------------
+
+// Changes state of every attribute group.
+void Perturb(Resolver r) {
+    GL(glColor4f)(0.1f, 0.2f, 0.3f, 0.4f);
+    GL(glPointSize)(3.0f);
+    GL(glLineWidth)(2.0f);
+    GL(glLineStipple)(2, 0x0F0F);
+    GL(glPolygonMode)(0x404, 0x1B01);
+    GL(glCullFace)(0x404);
+    const GLubyte aucStipple[128] = {0x55};
+    GL(glPolygonStipple)(aucStipple);
+    GL(glPixelTransferf)(0x0D14, 2.0f);
+    GL(glPixelZoom)(2.0f, 3.0f);
+    GL(glReadBuffer)(0x404);
+    GL(glLightf)(0x4000, 0x1206, 45.0f);
+    GL(glShadeModel)(0x1D00);
+    GL(glFogf)(0x0B62, 0.5f);
+    GL(glDepthFunc)(0x203);
+    GL(glClearDepth)(0.5);
+    GL(glDepthMask)(0);
+    GL(glClearAccum)(0.5f, 0.5f, 0.5f, 0.5f);
+    GL(glStencilFunc)(0x202, 3, 0xF);
+    GL(glClearStencil)(2);
+    GL(glViewport)(1, 2, 30, 40);
+    GL(glDepthRange)(0.25, 0.75);
+    GL(glMatrixMode)(0x1701);
+    GL(glEnable)(0x0BA1);  // GL_NORMALIZE
+    GL(glEnable)(0x0B44);  // GL_CULL_FACE
+    GL(glEnable)(0x0BE2);  // GL_BLEND
+    GL(glEnable)(0x0C11);  // GL_SCISSOR_TEST
+    GL(glBlendFunc)(0x302, 0x303);
+    GL(glClearColor)(0.5f, 0.25f, 0.75f, 1.0f);
+    GL(glColorMask)(1, 0, 1, 0);
+    GL(glHint)(0x0C50, 0x1102);
+    GL(glMapGrid1f)(4, 0.0f, 2.0f);
+    GL(glListBase)(9);
+    GL(glTexEnvi)(0x2300, 0x2200, 0x1E01);
+    GL(glTexGeni)(0x2000, 0x2500, 0x2401);
+    GL(glScissor)(1, 1, 10, 10);
+    GL(glSampleCoverage)(0.5f, 1);
+    GL(glPixelStorei)(0x0CF5, 2);
+    GL(glPixelStorei)(0x0D02, 7);
+    GL(glVertexPointer)(2, 0x1406, 8, nullptr);
+    GL(glEnableClientState)(0x8074);
+}
+
+// glPushAttrib's bits (GL_CURRENT_BIT .. GL_SCISSOR_BIT, GL_MULTISAMPLE_BIT) and glPushClientAttrib's.
+constexpr GLbitfield kServerBits[] = {0x1,    0x2,    0x4,    0x8,    0x10,    0x20,    0x40,
+                                      0x80,   0x100,  0x200,  0x400,  0x800,   0x1000,  0x2000,
+                                      0x4000, 0x8000, 0x10000, 0x20000, 0x40000, 0x80000, 0x20000000};
+constexpr GLbitfield kClientBits[] = {0x1, 0x2};
+
+struct PushPopRun {
+    std::vector<Snapshot> before, after;
+};
+
+PushPopRun PushPopEveryBit(Resolver r) {
+    PushPopRun o;
+    auto round = [&](bool bClient, GLbitfield uiBit) {
+        o.before.push_back(TakeSnapshot(r));
+        if (bClient) GL(glPushClientAttrib)(uiBit);
+        else GL(glPushAttrib)(uiBit);
+        Perturb(r);
+        if (bClient) GL(glPopClientAttrib)();
+        else GL(glPopAttrib)();
+        o.after.push_back(TakeSnapshot(r));
+    };
+    for (GLbitfield ui : kServerBits) round(false, ui);
+    for (GLbitfield ui : kClientBits) round(true, ui);
+    return o;
+}
+
+TEST_F(OSMesaQueryTest, PushAndPopOfEveryMaskBitRestoreWhatMesaRestores) {
+    const auto [oOurs, oTheirs] = OnBothSingleBuffered<PushPopRun>([](Resolver r) { return PushPopEveryBit(r); });
+    ASSERT_EQ(oOurs.after.size(), std::size(kServerBits) + std::size(kClientBits));
+    std::set<std::string> oSeen;
+    for (size_t k = 0; k < oOurs.after.size(); ++k) {
+        const bool bClient = k >= std::size(kServerBits);
+        const GLbitfield uiBit = bClient ? kClientBits[k - std::size(kServerBits)] : kServerBits[k];
+        // What Mesa restored (equal before the push and after the pop) ours restored too.
+        for (size_t n = 0; n < statequery::kTable.size(); ++n) {
+            if (!(oTheirs.before[k][n] == oTheirs.after[k][n])) continue;
+            EXPECT_TRUE(oOurs.before[k][n] == oOurs.after[k][n])
+                << (bClient ? "client " : "") << "bit 0x" << std::hex << uiBit << ": "
+                << Name(statequery::kTable[n].pname) << " before " << Show(oOurs.before[k][n]) << ", after "
+                << Show(oOurs.after[k][n]);
+        }
+        // And the state after the pop is Mesa's.
+        for (const std::string& s : Unnamed(oOurs.after[k], oTheirs.after[k]))
+            if (oSeen.insert(s.substr(0, 6)).second)
+                ADD_FAILURE() << "after the pop of bit 0x" << std::hex << uiBit << ": " << s;
+    }
+}
+
 }  // namespace
 }  // namespace ctxtest
