@@ -33,6 +33,10 @@ void GLApiExec::glLockArraysEXT(GLint first, GLsizei count) { VertexArrays().Loc
 void GLApiExec::glUnlockArraysEXT() { VertexArrays().UnlockArrays(); }
 
 void GLApiExec::glGetPointerv(GLenum pname, void** params) {
+    if (params == nullptr) {
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
     if (pname == 0x0DF0) {  // GL_FEEDBACK_BUFFER_POINTER
         *params = Feedback().m_pfStart;
         return;
