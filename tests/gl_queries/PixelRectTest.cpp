@@ -191,6 +191,41 @@ TEST_F(CommandLayerTest, ObjectBufferQueries) {
     EXPECT_EQ(Error(), 0u);
 }
 
+TEST_F(CommandLayerTest, ListNamesAndRefusals) {
+    const GLuint uiFirst = E::glGenLists(3);
+    ASSERT_NE(uiFirst, 0u);
+    EXPECT_EQ(E::glIsList(uiFirst + 2), 1);
+    EXPECT_EQ(E::glGenLists(2), uiFirst + 3);  // the next free run
+    E::glDeleteLists(uiFirst + 1, 1);
+    EXPECT_EQ(E::glIsList(uiFirst + 1), 0);
+    EXPECT_EQ(E::glIsList(uiFirst), 1);
+    EXPECT_EQ(E::glGenLists(1), uiFirst + 1);  // the freed name is used again
+    EXPECT_EQ(Error(), 0u);
+    // A range that reaches past the last name stops there.
+    E::glDeleteLists(0xFFFFFFF0u, 0x7FFFFFFF);
+    EXPECT_EQ(Error(), 0u);
+    struct Row {
+        const char* text;
+        void (*run)();
+        GLenum error;
+    };
+    const Row kRows[] = {
+        {"glGenLists(-1)", [] { E::glGenLists(-1); }, 0x501},
+        {"glNewList(0)", [] { E::glNewList(0, 0x1300); }, 0x501},
+        {"glNewList(1, 0x1234)", [] { E::glNewList(1, 0x1234); }, 0x500},
+        {"glCallLists(-1)", [] { E::glCallLists(-1, 0x1401, "a"); }, 0x501},
+        {"glCallLists(1, GL_DOUBLE)", [] { E::glCallLists(1, 0x140A, "a"); }, 0x500},
+        {"glDeleteLists range -1", [] { E::glDeleteLists(1, -1); }, 0x501},
+    };
+    for (const Row& r : kRows) {
+        r.run();
+        EXPECT_EQ(Error(), r.error) << r.text;
+    }
+    E::glCallLists(2, 0x1409, "abcdefgh");  // GL_4_BYTES
+    EXPECT_EQ(Context().m_oListCompiler.m_oLastCall.op, 'L');
+    EXPECT_EQ(Error(), 0u);
+}
+
 TEST_F(CommandLayerTest, ProgramsListsAndRegions) {
     EXPECT_EQ(E::glGetHandleARB(0x1234), 0u);
     EXPECT_EQ(Error(), 0x500u);

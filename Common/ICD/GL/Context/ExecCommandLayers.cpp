@@ -179,6 +179,13 @@ void GLApiExec::glTexAddressParamuiQEL(GLuint, GLenum, GLuint) { m_oErrorRecord.
 
 // ---- Display lists and buffer regions ---------------------------------------------
 
+void GLApiExec::glNewList(GLuint list, GLenum mode) { m_poListCompiler->NewList(list, mode); }
+void GLApiExec::glCallList(GLuint list) { m_poListCompiler->CallList(list); }
+void GLApiExec::glCallLists(GLsizei n, GLenum type, const void* lists) { m_poListCompiler->CallLists(n, type, lists); }
+GLuint GLApiExec::glGenLists(GLsizei range) { return m_poListCompiler->GenLists(range); }
+GLboolean GLApiExec::glIsList(GLuint list) { return m_poListCompiler->IsList(list); }
+void GLApiExec::glDeleteLists(GLuint list, GLsizei range) { m_poListCompiler->DeleteLists(list, range); }
+
 // glEndList reaches the executing set only outside a list definition.
 void GLApiExec::glEndList() { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
 
