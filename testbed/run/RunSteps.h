@@ -41,5 +41,6 @@ bool RunGLDeviceLink();
 bool RunProgramGenerator();
 bool RunFrontEnds();
 bool RunLoweringFlow();
+bool RunGLQueries();
 
 }  // namespace tb

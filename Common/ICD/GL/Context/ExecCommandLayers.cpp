@@ -33,6 +33,10 @@ void GLApiExec::glLockArraysEXT(GLint first, GLsizei count) { VertexArrays().Loc
 void GLApiExec::glUnlockArraysEXT() { VertexArrays().UnlockArrays(); }
 
 void GLApiExec::glGetPointerv(GLenum pname, void** params) {
+    if (params == nullptr) {
+        m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
     if (pname == 0x0DF0) {  // GL_FEEDBACK_BUFFER_POINTER
         *params = Feedback().m_pfStart;
         return;
@@ -174,6 +178,13 @@ void GLApiExec::glTexAddressOp4QEL(GLuint, GLuint, GLuint, GLuint, GLuint) {
 void GLApiExec::glTexAddressParamuiQEL(GLuint, GLenum, GLuint) { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
 
 // ---- Display lists and buffer regions ---------------------------------------------
+
+void GLApiExec::glNewList(GLuint list, GLenum mode) { m_poListCompiler->NewList(list, mode); }
+void GLApiExec::glCallList(GLuint list) { m_poListCompiler->CallList(list); }
+void GLApiExec::glCallLists(GLsizei n, GLenum type, const void* lists) { m_poListCompiler->CallLists(n, type, lists); }
+GLuint GLApiExec::glGenLists(GLsizei range) { return m_poListCompiler->GenLists(range); }
+GLboolean GLApiExec::glIsList(GLuint list) { return m_poListCompiler->IsList(list); }
+void GLApiExec::glDeleteLists(GLuint list, GLsizei range) { m_poListCompiler->DeleteLists(list, range); }
 
 // glEndList reaches the executing set only outside a list definition.
 void GLApiExec::glEndList() { m_oErrorRecord.Record(glenum::INVALID_OPERATION); }

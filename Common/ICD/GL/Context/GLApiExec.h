@@ -412,7 +412,13 @@ public:
     void glTexAddressOp4QEL(GLuint op0, GLuint op1, GLuint op2, GLuint op3, GLuint op4) override;
     void glTexAddressParamuiQEL(GLuint unit, GLenum pname, GLuint param) override;
     // Display lists and buffer regions.
+    void glNewList(GLuint list, GLenum mode) override;
     void glEndList() override;
+    void glCallList(GLuint list) override;
+    void glCallLists(GLsizei n, GLenum type, const void* lists) override;
+    GLuint glGenLists(GLsizei range) override;
+    GLboolean glIsList(GLuint list) override;
+    void glDeleteLists(GLuint list, GLsizei range) override;
     GLuint glNewBufferRegion(GLenum type) override;
     void glDeleteBufferRegion(GLenum region) override;
     void glReadBufferRegion(GLenum region, GLint x, GLint y, GLsizei width, GLsizei height) override;

@@ -169,6 +169,10 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
 }
 
 void GLPixelEngine::CopyPixels(GLint, GLint, GLsizei width, GLsizei height, GLenum type) {
+    if (type != glenum::COLOR && type != glenum::DEPTH && type != glenum::STENCIL) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
     m_oLastCall = Call{'C', width, height, 0, type, 0, 0, {}, m_oLastCall.calls + 1};
     if (m_poExec->RenderMode().m_eRenderMode == glenum::FEEDBACK)
         m_poExec->Feedback().WritePixelToken(kCopyPixelToken, RasterFeedbackVertex(m_poSink));

@@ -21,8 +21,17 @@ public:
     // The entries of all buckets, summed under the table's lock.
     MUINT32 EntryCount();
 
+    // List names until the lists themselves are kept: names 1 to kNames - 1,
+    // handed out in contiguous runs.
+    static constexpr GLuint kNames = 4096;
+    // The first name of a free run of uiCount names, now in use; 0 when no run is free.
+    GLuint Generate(GLuint uiCount);
+    bool Contains(GLuint uiName);
+    void Delete(GLuint uiFirst, GLuint uiCount);
+
     CRITICAL_SECTION m_oLock;
     MUINT32          m_auiBucketCounts[kBuckets] = {};
+    MUINT64          m_aulUsed[kNames / 64] = {};
 };
 
 class GLDisplayListCompiler {
@@ -41,6 +50,25 @@ public:
         m_eCompileMode = 0;
         m_uiListIndex = 0;
     }
+
+    // The display-list commands of the executing command set, checked as GL
+    // checks them; names are kept in the share group's table. Compiling and
+    // executing lists come with the display lists themselves: until then
+    // glNewList and the calls only note what they were asked (LastCall).
+    void NewList(GLuint uiList, GLenum eMode);
+    void CallList(GLuint uiList);
+    void CallLists(GLsizei n, GLenum eType, const void* pvLists);
+    GLuint GenLists(GLsizei iRange);
+    GLboolean IsList(GLuint uiList);
+    void DeleteLists(GLuint uiList, GLsizei iRange);
+
+    struct Call {
+        char    op = 0;  // 'N'ew, 'C'all, 'L'ists
+        GLuint  list = 0;
+        GLenum  mode = 0;
+        GLsizei count = 0;
+    };
+    Call m_oLastCall;
 
     GLenum m_eCompileMode = 0;  // GL_LIST_MODE
     GLuint m_uiListIndex = 0;   // GL_LIST_INDEX

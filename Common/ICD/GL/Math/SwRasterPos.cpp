@@ -32,7 +32,6 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
     Note('T', pfPoint);
     CurrentAttribRecord& r = poBlock->AttributeRecord();
     GLContext* poContext = poBlock->Context();
-    std::memcpy(r.rasterEyePoint, pfPoint, sizeof r.rasterEyePoint);
     if (poContext == nullptr) return;
     GLApiExec& oExec = poContext->m_oExec;
     TransformState& oTransform = oExec.Transform();
@@ -49,10 +48,12 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
         const GLfloat* pl = oTransform.clipPlanes[p];
         bInside = pl[0] * afEye[0] + pl[1] * afEye[1] + pl[2] * afEye[2] + pl[3] * afEye[3] >= 0.0f;
     }
+    // An invalid raster position leaves the rest of the raster state as it was.
     if (!bInside) {
         r.rasterValid = 0;
         return;
     }
+    std::memcpy(r.rasterEyePoint, pfPoint, sizeof r.rasterEyePoint);
     MINT32 aiViewport[4];
     oExec.Viewport().GetRect(aiViewport);
     const ViewportState& oViewport = oExec.Viewport();
@@ -60,7 +61,7 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
     r.rasterPosition[0] = (fX + 1.0f) * 0.5f * static_cast<GLfloat>(aiViewport[2]) + static_cast<GLfloat>(aiViewport[0]);
     r.rasterPosition[1] = (fY + 1.0f) * 0.5f * static_cast<GLfloat>(aiViewport[3]) + static_cast<GLfloat>(aiViewport[1]);
     r.rasterPosition[2] = (fZ + 1.0f) * 0.5f * (oViewport.depthFar - oViewport.depthNear) + oViewport.depthNear;
-    r.rasterPosition[3] = 1.0f / w;
+    r.rasterPosition[3] = w;
     r.rasterValid = 1;
     TakeCurrentAttributes(r);
     if (oExec.RenderMode().m_eRenderMode == glenum::SELECT)
