@@ -534,6 +534,23 @@ public:
     // of one of the kinds (bit k: kind k), or -1.
     MINT32 DistanceTo(MUINT32 uiKinds) const;
 
+    // ---- texture sizes
+
+    // Bit 16+i of the result is the mask bit that selector i of the swizzle
+    // (bits 16-23) names.
+    static MUINT32 SwizzleWriteMask(MUINT32 uiMask, MUINT32 uiSwizzle);
+    const CgDeclRecord* FindResourceDecl(MUINT32 uiKey) const;
+    // The constant of a texture-unit group for a slot (the compile fails
+    // for a slot the groups have no room for).
+    OperandWord UnitConstant(MUINT32 uiGroup, MUINT32 uiSlot);
+    // The size of the mip level in source 0 (a float) of the unit in source
+    // 1 (its swizzle the resource's) and the resource in source 2; the
+    // size, array and mip masks after the swizzle come back.
+    void EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciprocal, MUINT32 uiRangeCheck, MUINT32* puiSize,
+                         MUINT32* puiArray, MUINT32* puiMip);
+    // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
+    void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
+
     // ---- integer division, kills, discards and integer conditions
 
     // UDIV: quotient into word 5, remainder into word 6; 0 when the loop
