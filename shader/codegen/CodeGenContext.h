@@ -548,6 +548,27 @@ public:
     // size, array and mip masks after the swizzle come back.
     void EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciprocal, MUINT32 uiRangeCheck, MUINT32* puiSize,
                          MUINT32* puiArray, MUINT32* puiMip);
+    // ---- texture coordinates
+
+    // Address mode (1 wrap, 2 mirror, 3 clamp, 4 border, 5 mirror once;
+    // other values wrap) of source 0 into the destination's one component.
+    void EmitAddressMode(const CodeGenInstr& rec, MUINT32 uiMode);
+    // dest = source 1 + frac(source 0.x) x (source 2 - source 1).
+    void EmitLerpByFraction(const CodeGenInstr& rec);
+    // The values of sources 1 to 4 at (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+    // blended by the fractions of source 0's x and y.
+    void EmitBilinearBlend(const CodeGenInstr& rec);
+    // dest becomes the average of sources 0 to 2 where source 3 compares
+    // true against 0 under code a and source 4 under code b.
+    void EmitCornerAverage(const CodeGenInstr& rec, MUINT32 a, MUINT32 b);
+    // Per written component: s, t, major axis or face number of the cube
+    // face of direction source 1, for the vector source 0; source 2 the
+    // axis differences (|x| - |z|, |y| - |z|, |x| - |y|).
+    void EmitCubeFaceSelect(const CodeGenInstr& rec);
+    // Direction source 0 to face coordinates (word 5: s, t, face) and, with
+    // the gradients of sources 1 and 2, face gradients (word 6).
+    void EmitCubeCoordinates(const CodeGenInstr& rec);
+
     // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
     void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
 
