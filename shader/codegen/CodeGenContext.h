@@ -569,6 +569,22 @@ public:
     // the gradients of sources 1 and 2, face gradients (word 6).
     void EmitCubeCoordinates(const CodeGenInstr& rec);
 
+    // ---- level of detail
+
+    // log2 of the longer gradient (sources 1 and 2) in texels of the slot in
+    // source 0, into the destination, for a dimension class.
+    void EmitLodFromGradients(const CodeGenInstr& rec, MUINT32 uiDim);
+    // The LOD of a sampling operation (opcode 69-74): source 0 coordinate,
+    // source 1 the slot, source 2 explicit LOD, bias or x gradient, source
+    // 3 the y gradient; destination x the LOD, y (when written) the LOD
+    // plus the unit's bias; word 6 the cube face coordinate or none.
+    void EmitLevelOfDetail(const CodeGenInstr& rec, MUINT32 uiDim, MUINT32 uiClamp, MUINT32 uiNearest);
+    // The coordinate in source 0 moved by offset / level size in the size
+    // components (source 1 the slot, 2 the resource, 3 and 4 LOD or
+    // gradients); the array and mip components kept.
+    void EmitTexelOffset(const CodeGenInstr& rec, MUINT32 uiDim, OperandWord offset, MUINT32 uiNested,
+                         MUINT32* puiSize = nullptr, MUINT32* puiArray = nullptr, MUINT32* puiMip = nullptr);
+
     // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
     void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
 
