@@ -24,6 +24,7 @@ struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
 class ShaderIrInstruction;
+struct TextureUnitKeyTable;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
 // on: bits 2-5, 9-13 and 14-18.
@@ -584,6 +585,24 @@ public:
     // gradients); the array and mip components kept.
     void EmitTexelOffset(const CodeGenInstr& rec, MUINT32 uiDim, OperandWord offset, MUINT32 uiNested,
                          MUINT32* puiSize = nullptr, MUINT32* puiArray = nullptr, MUINT32* puiMip = nullptr);
+
+    // ---- sampling
+
+    // The unit's binding record, once per slot, from the resource's
+    // declaration.
+    void AddSamplerBinding(MUINT32 uiSlot, const CgDeclRecord& decl);
+    // The fetched texel in register r converted for the unit's format.
+    void ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiSlot, const TextureUnitKeyTable* pKeys);
+    void ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUINT64 key, MUINT32 uiSaturate);
+    // The sample nodes of a prepared record (source 0 coordinate, source 1
+    // the unit operand) and the move of the converted texel into the
+    // destination through the resource's swizzle.
+    void EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                          MUINT32 uiGradients, const TextureUnitKeyTable* pKeys, MUINT32 uiArray);
+    // SAMPLE, SAMPLE_L, SAMPLE_B: source 0 coordinate, 1 resource, 2
+    // sampler, 3 LOD or bias; offset the texel offset's literal or none.
+    void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,
+                    MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray);
 
     // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
     void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);

@@ -2,6 +2,8 @@
 // resource declaration, as the sampling builders read them.
 #pragma once
 
+#include <stddef.h>
+
 #include "shader/codegen/CodeGenContext.h"
 
 // Groups of per-unit constant vectors the pipeline fills for every bound
@@ -24,3 +26,43 @@ constexpr MUINT32 ResourceDimension(const CgDeclRecord& d) { return (d.m_uiField
 constexpr bool ResourceIsArray(const CgDeclRecord& d) { return ((d.m_uiFields >> 20) & 1) != 0; }
 constexpr bool ResourceIsBuffer(const CgDeclRecord& d) { return ((d.m_uiFields >> 21) & 1) != 0; }
 constexpr MUINT32 ResourceReturnType(const CgDeclRecord& d, MUINT32 c) { return (d.m_auiReaderWords[1] >> (4 * c)) & 15; }
+
+// The per-compile key of the bound texture units that the pipeline builds
+// for every compile: one 64-bit key per slot, then a flag word.
+struct TextureUnitKeyTable {
+    static constexpr MUINT32 kSlots = 36;
+    MUINT32 m_auiKeyWords[2 * kSlots];  // each key little-endian, low word first
+    MUINT32 m_uiFlags;  // bit 2 copy input coordinates, bit 9 saturate converted results, ...
+
+    MUINT64 Key(MUINT32 uiSlot) const {
+        return uiSlot < kSlots ? m_auiKeyWords[2 * uiSlot] | MUINT64{m_auiKeyWords[2 * uiSlot + 1]} << 32 : 0;
+    }
+    void SetKey(MUINT32 uiSlot, MUINT64 key) {
+        m_auiKeyWords[2 * uiSlot] = static_cast<MUINT32>(key);
+        m_auiKeyWords[2 * uiSlot + 1] = static_cast<MUINT32>(key >> 32);
+    }
+};
+static_assert(sizeof(TextureUnitKeyTable) == 292 && offsetof(TextureUnitKeyTable, m_uiFlags) == 288);
+
+// Fields of a unit's key, by bit position and width.
+struct KeyField {
+    MUINT8 lo, width;
+    constexpr MUINT32 Get(MUINT64 key) const { return static_cast<MUINT32>((key >> lo) & ((1ull << width) - 1)); }
+};
+inline constexpr KeyField kKeyConversionFlags = {0, 7};
+inline constexpr KeyField kKeyExtraFetch = {7, 1};
+inline constexpr KeyField kKeyConversionOptions = {8, 6};
+inline constexpr KeyField kKeyConversionKind = {14, 4};
+inline constexpr KeyField kKeySliceCount = {19, 10};
+inline constexpr KeyField kKeyFormatClass = {29, 3};
+inline constexpr KeyField kKeySigned = {32, 1};
+inline constexpr KeyField kKeyBlendLevels = {33, 1};
+inline constexpr KeyField kKeyCompare = {34, 4};
+inline constexpr KeyField kKeyQuantise = {38, 1};
+inline constexpr KeyField kKeyMinFilter = {39, 2};
+inline constexpr KeyField kKeyMagFilter = {41, 2};
+inline constexpr KeyField kKeyMipFilter = {43, 2};
+inline constexpr KeyField kKeyEmulate = {45, 1};
+inline constexpr KeyField kKeyBorder = {46, 1};
+inline constexpr KeyField kKeyAddressU = {47, 3};
+static_assert(kKeyFormatClass.Get(0xE0000000ull) == 7 && kKeyAddressU.Get(3ull << 53) == 0);
