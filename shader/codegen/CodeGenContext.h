@@ -604,6 +604,15 @@ public:
     void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,
                     MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray);
 
+    // SAMPLE_C, SAMPLE_C_LZ: source 3 the reference value.
+    void EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                           OperandWord offset);
+    // Depth comparison with point or 2 x 2 filtering at the LOD in source 4
+    // (x the LOD, y the LOD plus bias); the comparison code in the control
+    // word, source 3 the reference.
+    void EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MUINT32 uiMin, MUINT32 uiMag,
+                          Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset);
+
     // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
     void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
 

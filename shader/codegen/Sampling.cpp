@@ -204,7 +204,9 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     rec.m_auiSrc[3] = rec.m_auiSrc[4];
     if (op == kSampleL || op == kSampleB) {
         if (inPlace) {
-            A.Mov(t0 | 0x70000, rec.m_auiSrc[0]);
+            // The components the dimension reads (a copy of the others
+            // would read what nothing wrote).
+            A.Mov(t0 | (dim == 1 ? 0x10000u : dim == 2 ? 0x30000u : 0x70000u), rec.m_auiSrc[0]);
             rec.m_auiSrc[0] = Id(t0);
         }
         // The level or bias rides in the coordinate's w.
@@ -252,4 +254,191 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         CodeGenInstr f = B.Make(28, dst, Id(t0 + 4), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
         EmitFloatToInt(f);
     }
+}
+
+// ---- depth comparison
+
+void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MUINT32 uiMin, MUINT32 uiMag,
+                                      Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset) {
+    const Op A{*this, Untagged(rec)}, B{*this, rec};
+    const MUINT32 t = TakeTemporaries(18);
+    const OperandWord D = rec.m_auiDest[0], coord = rec.m_auiSrc[0], ref = rec.m_auiSrc[3];
+    const OperandWord L = Comp(rec.m_auiSrc[4], 0);
+    const MUINT32 m = Mask(D), k = rec.m_uiControl;
+    const bool point = uiMin < 2 && uiMag < 2, cube = uiDim == 3;
+    // A SAMPLE_L of the resource at the LOD, nested, into dest.
+    const auto fetch = [&](OperandWord c, OperandWord dest, OperandWord o) {
+        CodeGenInstr s = A.Make(kSampleL, dest, c, rec.m_auiSrc[1], rec.m_auiSrc[2], 0, kEmptyOperand);
+        s.m_auiSrc[3] = L;
+        s.m_auiSrc[4] = kEmptyOperand;
+        EmitSample(s, pBinding, pKeys, o, 0, 1, cube ? 1 : 0);
+    };
+    const auto compare = [&](const Op& o, OperandWord dest, MUINT32 texel) {
+        CodeGenInstr c = o.Make(0x8003, dest, ref, Id(texel), kEmptyOperand, k, kEmptyOperand);
+        EmitSetCompare(c, 1);
+    };
+    if (point) {
+        fetch(coord, t | m, offset);
+        compare(B, D, t);
+        return;
+    }
+    CodeGenInstr z = A.Make(1, t | kAll, L, rec.m_auiSrc[1] & 0xFFFF, rec.m_auiSrc[1], 0, kEmptyOperand);
+    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(OperandRegister(rec.m_auiSrc[1]),
+                                                                      OperandRegister(rec.m_auiSrc[2]), 0)
+                                             : 0xFFFFFFFF;
+    z.m_auiSrc[1] = slot | kIdentity;
+    MUINT32 S = 0, Y = 0, mip = 0;
+    EmitTextureSize(z, 0, 0, &S, &Y, &mip);
+    z.m_auiDest[0] = (t + 2) | kAll;
+    MUINT32 S2, Y2, mip2;
+    EmitTextureSize(z, 1, 0, &S2, &Y2, &mip2);
+    if (cube) Y = 0x40000;
+    const MUINT32 dim = cube ? 2 : uiDim;
+    // The texel-space position, half a texel back: x0 = floor(P), x1 =
+    // ceil(P), weights frac(P).
+    if (IsEmptyOperand(offset)) {
+        A.Mad((t + 4) | S, coord, Id(t), Negated(kHalf));
+    } else {
+        A.Mad((t + 6) | S, coord, Id(t), offset);
+        A.Sub((t + 4) | S, Id(t + 6), kHalf);
+    }
+    A.Unary(0x8000, (t + 6) | S, Id(t + 4));
+    A.Add((t + 10) | S, Id(t + 6), kHalf);
+    A.Mul((t + 6) | S, Id(t + 10), Id(t + 2));
+    A.Unary(0x8001, (t + 8) | S, Id(t + 4));
+    A.Add((t + 10) | S, Id(t + 8), kHalf);
+    A.Mul((t + 8) | S, Id(t + 10), Id(t + 2));
+    if (Y != 0) {
+        A.Mov((t + 6) | Y, coord);
+        A.Mov((t + 8) | Y, coord);
+    }
+    fetch(Id(t + 6), (t + 10) | m, kEmptyOperand);
+    compare(A, t | m, t + 10);
+    fetch(Id(t + 8), (t + 10) | m, kEmptyOperand);
+    compare(A, (t + 2) | m, t + 10);
+    if (dim == 1) {
+        CodeGenInstr l = A.Make(0, (t + 10) | m, Comp(t + 4, 0), Id(t), Id(t + 2), 0, kEmptyOperand);
+        EmitLerpByFraction(l);
+    } else {
+        A.Mov((t + 10) | 0x20000, Id(t + 6));
+        A.Mov((t + 6) | 0x20000, Id(t + 8));
+        A.Mov((t + 8) | 0x20000, Id(t + 10));
+        fetch(Id(t + 6), (t + 10) | m, kEmptyOperand);
+        compare(A, (t + 12) | m, t + 10);
+        fetch(Id(t + 8), (t + 10) | m, kEmptyOperand);
+        compare(A, (t + 14) | m, t + 10);
+        if (cube) {
+            A.Sub((t + 6) | 0x40000, Comp(t + 6, 1), kOneZ);
+            A.Sub((t + 8) | 0x40000, Comp(t + 8, 0), kOneZ);
+            // A texel beyond a face corner takes the average of the other
+            // three.
+            const struct {
+                MUINT32 r, a, b, ta, tb;
+                MUINT32 ca, cb;
+            } corners[] = {{t, t + 14, t + 12, Comp(t + 6, 0), Comp(t + 8, 1), 4, 4},
+                           {t + 14, t, t + 2, Comp(t + 8, 2), Comp(t + 8, 1), 3, 4},
+                           {t + 12, t, t + 2, Comp(t + 6, 0), Comp(t + 6, 2), 4, 3},
+                           {t + 2, t + 14, t + 12, Comp(t + 8, 2), Comp(t + 6, 2), 3, 3}};
+            for (const auto& c : corners) {
+                const MUINT32 third = c.r == t ? t + 2 : c.r == t + 2 ? t : c.r == t + 14 ? t + 12 : t + 14;
+                CodeGenInstr avg = A.Make(0, c.r | m, Id(c.a), Id(c.b), Id(third), 0, kEmptyOperand);
+                avg.m_auiSrc[3] = c.ta;
+                avg.m_auiSrc[4] = c.tb;
+                EmitCornerAverage(avg, c.ca, c.cb);
+            }
+        }
+        CodeGenInstr b = A.Make(0, (t + 10) | m, Id(t + 4), Id(t), Id(t + 14), 0, kEmptyOperand);
+        b.m_auiSrc[3] = Id(t + 12);
+        b.m_auiSrc[4] = Id(t + 2);
+        EmitBilinearBlend(b);
+    }
+    if (uiMin >= 2 && uiMag >= 2) {
+        B.Mov(D, Id(t + 10));
+        return;
+    }
+    // One filter point, the other linear: the nearest texel's comparison
+    // where the point filter applies, chosen by the LOD plus bias.
+    A.Unary(19, (t + 6) | S, Id(t + 4));
+    A.Sub((t + 16) | S, Id(t + 6), kHalf);
+    const auto cmpGE = [&](MUINT32 d, OperandWord test, MUINT32 a, MUINT32 b) {
+        CodeGenInstr c = A.Make(88, d | m, test, Id(a), Id(b), 0x30000, kEmptyOperand);
+        AppendTernaryB(c);
+    };
+    if (dim == 1) {
+        cmpGE(t + 4, Comp(t + 16, 0), t + 2, t);
+    } else {
+        cmpGE(t + 6, Comp(t + 16, 0), t + 14, t);
+        cmpGE(t + 8, Comp(t + 16, 0), t + 2, t + 12);
+        cmpGE(t + 4, Comp(t + 16, 1), t + 8, t + 6);
+    }
+    const bool minLinear = uiMin >= 2;
+    CodeGenInstr c = B.Make(88, D, Comp(rec.m_auiSrc[4], 1), Id(minLinear ? t + 10 : t + 4), Id(minLinear ? t + 4 : t + 10),
+                            0x10000, kEmptyOperand);
+    AppendTernaryB(c);
+}
+
+void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                                       OperandWord offset) {
+    const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
+    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]), 0)
+                                             : 0xFFFFFFFF;
+    const CgDeclRecord* decl = FindResourceDecl(resource);
+    if (decl == nullptr || slot >= TextureUnitKeyTable::kSlots) {
+        MarkFailed();
+        return;
+    }
+    const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
+    const MUINT32 f = kKeyCompare.Get(key), dim = ResourceDimension(*decl);
+    const Op A{*this, Untagged(rec)};
+    if (f == 8 || f == 1) {
+        // Always and never: no sample at all.
+        CodeGenInstr mov = rec;
+        mov.m_uiOpcode = 1;
+        mov.m_auiSrc[0] = f == 8 ? kOneZ : kZero;
+        EmitMov(mov);
+        return;
+    }
+    static constexpr MUINT8 kCodes[9] = {0, 0, 4, 2, 6, 1, 5, 3, 0};  // LT EQ LE GT NE GE
+    rec.m_uiControl = static_cast<MUINT32>(kCodes[f & 7]) << 16;
+    const MUINT32 t = TakeTemporaries(12);
+    if (kKeyQuantise.Get(key) != 0) {
+        // The reference rounded to 16 bits, as the depth texels are.
+        CodeGenInstr q = A.Make(4, t | 0x40000, rec.m_auiSrc[3], 0x20AAF9F8, kHalf, 0, kEmptyOperand);
+        EmitMad(q);
+        A.Unary(0x8000, t | kX, Comp(t, 2));
+        A.Mul(t | 0x40000, t, 0x20FFF9F8);
+        rec.m_auiSrc[3] = Comp(t, 2);
+    }
+    const MUINT32 minF = kKeyMinFilter.Get(key), magF = kKeyMagFilter.Get(key), mipF = kKeyMipFilter.Get(key);
+    CodeGenInstr l = A.Make(rec.m_uiOpcode, t | 0x30000, rec.m_auiSrc[0], slot, kEmptyOperand, 0, kEmptyOperand);
+    l.m_auiSrc[3] = kEmptyOperand;
+    if (dim == 3 && (minF == 2 || magF == 2)) {
+        l.m_auiDest[1] = (t + 10) | kAll;
+        EmitLevelOfDetail(l, 3, 1, mipF < 2 ? 1 : 0);
+        rec.m_auiSrc[0] = Id(t + 10);
+    } else {
+        EmitLevelOfDetail(l, dim, 1, mipF < 2 ? 1 : 0);
+    }
+    if (mipF < 2) {
+        CodeGenInstr s = rec;
+        s.m_auiSrc[4] = Id(t);
+        EmitShadowFilter(s, dim, minF, magF, pBinding, pKeys, offset);
+        return;
+    }
+    // Linear between two levels.
+    A.Unary(0x8000, (t + 2) | kX, t);
+    A.Mov((t + 2) | 0x20000, Comp(t, 1));
+    A.Unary(0x8001, (t + 4) | kX, t);
+    A.Mov((t + 4) | 0x20000, Comp(t, 1));
+    for (const MUINT32 level : {t + 2, t + 4}) {
+        CodeGenInstr s = Untagged(rec);
+        s.m_auiDest[0] = (level + 4) | Mask(rec.m_auiDest[0]);
+        s.m_auiSrc[4] = Id(level);
+        EmitShadowFilter(s, dim, minF, magF, pBinding, pKeys, offset);
+    }
+    CodeGenInstr b = rec;
+    b.m_auiSrc[0] = t;
+    b.m_auiSrc[1] = Id(t + 6);
+    b.m_auiSrc[2] = Id(t + 8);
+    EmitLerpByFraction(b);
 }

@@ -203,3 +203,82 @@ TEST(LoweringAllocation, TextureBuilders) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lowertest;
+
+// Depth texels of an 8 x 4 texture, in every component.
+float Depth(uint32_t i, uint32_t j) { return static_cast<float>((i * 5 + j * 3) % 8) / 8.0f; }
+
+class ShadowTest : public SamplingTest {
+protected:
+    void LoadDepth() {
+        Machine::Texture t;
+        t.width = 8;
+        t.height = 4;
+        std::vector<Vec4> level;
+        for (uint32_t j = 0; j < 4; ++j)
+            for (uint32_t i = 0; i < 8; ++i) {
+                const float d = Depth(i, j);
+                level.push_back({{d, d, d, d}});
+            }
+        t.levels.push_back(level);
+        m->textures[kSlot] = t;
+        m->Set(kKindConstant, 31797 + kSlot, {{64, 16, 1, 0}});
+        m->Set(kKindConstant, 31853 + kSlot, {{8, 4, 1, 1}});
+        m->Set(kKindConstant, 31881 + kSlot, {{0, 0.5f, 0, 100}});
+    }
+    // SAMPLE_C_LZ (LOD 0) of (u, v) against ref under the comparison
+    // function (2 LT, ..., 7 GE) with both filters point or linear.
+    float SampleC(float u, float v, float ref, uint32_t func, uint32_t filter) {
+        Restart();
+        LoadDepth();
+        keys.SetKey(kSlot, (uint64_t{func} << 34) | (uint64_t{filter} << 39) | (uint64_t{filter} << 41));
+        EXPECT_TRUE(ctx->m_vResourceDecls.PushBack({kResource, {0, 0}, 2u << 6}));
+        m->Set(0, 1, {{u, v, 0, 0}});
+        m->Set(0, 2, {{ref, 0, 0, 0}});
+        CodeGenInstr rec = Record(71, D(0, 0x1), R(1), 0x70E40000u | kResource, 0x60000000u | kSampler);
+        rec.m_auiSrc[3] = R(2, 0x00);
+        rec.m_auiSrc[4] = kEmptyOperand;
+        ctx->EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
+        RunClean();
+        return m->Lane(0, 0, 0);
+    }
+    static bool Passes(uint32_t func, float ref, float d) {
+        switch (func) {
+        case 2: return ref < d;
+        case 3: return ref == d;
+        case 4: return ref <= d;
+        case 5: return ref > d;
+        case 6: return ref != d;
+        case 7: return ref >= d;
+        default: return func == 8;
+        }
+    }
+};
+
+TEST_F(ShadowTest, PointAndPercentageCloserAgainstReference) {
+    for (uint32_t func : {2u, 4u, 5u, 7u})
+        for (float u : {0.13f, 0.4f, 0.57f, 0.81f})
+            for (float v : {0.22f, 0.49f, 0.7f}) {
+                const float ref = 0.4f;
+                // Point: the texel under the coordinate.
+                const float p = Passes(func, ref, Depth(static_cast<uint32_t>(u * 8), static_cast<uint32_t>(v * 4))) ? 1.0f : 0.0f;
+                EXPECT_EQ(SampleC(u, v, ref, func, 0), p) << func << " " << u << " " << v;
+                // Linear: four comparisons blended by the weights of the
+                // texel-space position half a texel back.
+                const float x = u * 8 - 0.5f, y = v * 4 - 0.5f;
+                const uint32_t x0 = static_cast<uint32_t>(std::floor(x)), y0 = static_cast<uint32_t>(std::floor(y));
+                const float fx = x - std::floor(x), fy = y - std::floor(y);
+                const auto c = [&](uint32_t i, uint32_t j) { return Passes(func, ref, Depth(i, j)) ? 1.0f : 0.0f; };
+                const float want = (c(x0, y0) * (1 - fx) + c(x0 + 1, y0) * fx) * (1 - fy) +
+                                   (c(x0, y0 + 1) * (1 - fx) + c(x0 + 1, y0 + 1) * fx) * fy;
+                EXPECT_NEAR(SampleC(u, v, ref, func, 2), want, 1e-6) << func << " " << u << " " << v;
+            }
+    // Always and never write 1 and 0 and sample nothing.
+    EXPECT_EQ(SampleC(0.4f, 0.4f, 0.5f, 8, 0), 1.0f);
+    EXPECT_EQ(SampleC(0.4f, 0.4f, 0.5f, 1, 0), 0.0f);
+}
+
+}  // namespace
