@@ -50,7 +50,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
         {"Render contexts and draw engine: two contexts draw a list, a split strip and a fan", RunRenderDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
-        {"Shader code generator: a division loop, a switch and an IF/ELSE lowered into block trees and run", RunLoweringFlow},
+        {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},
     };
     return steps;
 }
