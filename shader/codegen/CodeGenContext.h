@@ -625,6 +625,8 @@ public:
     void EmitDiscard(CodeGenInstr& rec);
     void EmitMovc(CodeGenInstr& rec);
     void EmitFrontFaceInput(MUINT32 i, MUINT32 uiMask);
+    void EmitPatternKill(const TextureUnitKeyTable* pKeys);
+    void EmitCoverageAlpha(const TextureUnitKeyTable* pKeys);
     void EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUINT32 b);
 
     // ---- moves at the start and the end of a program
