@@ -24,6 +24,7 @@ struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
 class ShaderIrInstruction;
+struct TextureUnitKeyTable;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
 // on: bits 2-5, 9-13 and 14-18.
@@ -534,6 +535,87 @@ public:
     // of one of the kinds (bit k: kind k), or -1.
     MINT32 DistanceTo(MUINT32 uiKinds) const;
 
+    // ---- texture sizes
+
+    // Bit 16+i of the result is the mask bit that selector i of the swizzle
+    // (bits 16-23) names.
+    static MUINT32 SwizzleWriteMask(MUINT32 uiMask, MUINT32 uiSwizzle);
+    const CgDeclRecord* FindResourceDecl(MUINT32 uiKey) const;
+    // The constant of a texture-unit group for a slot (the compile fails
+    // for a slot the groups have no room for).
+    OperandWord UnitConstant(MUINT32 uiGroup, MUINT32 uiSlot);
+    // The size of the mip level in source 0 (a float) of the unit in source
+    // 1 (its swizzle the resource's) and the resource in source 2; the
+    // size, array and mip masks after the swizzle come back.
+    void EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciprocal, MUINT32 uiRangeCheck, MUINT32* puiSize,
+                         MUINT32* puiArray, MUINT32* puiMip);
+    // ---- texture coordinates
+
+    // Address mode (1 wrap, 2 mirror, 3 clamp, 4 border, 5 mirror once;
+    // other values wrap) of source 0 into the destination's one component.
+    void EmitAddressMode(const CodeGenInstr& rec, MUINT32 uiMode);
+    // dest = source 1 + frac(source 0.x) x (source 2 - source 1).
+    void EmitLerpByFraction(const CodeGenInstr& rec);
+    // The values of sources 1 to 4 at (x0, y0), (x1, y0), (x0, y1), (x1, y1)
+    // blended by the fractions of source 0's x and y.
+    void EmitBilinearBlend(const CodeGenInstr& rec);
+    // dest becomes the average of sources 0 to 2 where source 3 compares
+    // true against 0 under code a and source 4 under code b.
+    void EmitCornerAverage(const CodeGenInstr& rec, MUINT32 a, MUINT32 b);
+    // Per written component: s, t, major axis or face number of the cube
+    // face of direction source 1, for the vector source 0; source 2 the
+    // axis differences (|x| - |z|, |y| - |z|, |x| - |y|).
+    void EmitCubeFaceSelect(const CodeGenInstr& rec);
+    // Direction source 0 to face coordinates (word 5: s, t, face) and, with
+    // the gradients of sources 1 and 2, face gradients (word 6).
+    void EmitCubeCoordinates(const CodeGenInstr& rec);
+
+    // ---- level of detail
+
+    // log2 of the longer gradient (sources 1 and 2) in texels of the slot in
+    // source 0, into the destination, for a dimension class.
+    void EmitLodFromGradients(const CodeGenInstr& rec, MUINT32 uiDim);
+    // The LOD of a sampling operation (opcode 69-74): source 0 coordinate,
+    // source 1 the slot, source 2 explicit LOD, bias or x gradient, source
+    // 3 the y gradient; destination x the LOD, y (when written) the LOD
+    // plus the unit's bias; word 6 the cube face coordinate or none.
+    void EmitLevelOfDetail(const CodeGenInstr& rec, MUINT32 uiDim, MUINT32 uiClamp, MUINT32 uiNearest);
+    // The coordinate in source 0 moved by offset / level size in the size
+    // components (source 1 the slot, 2 the resource, 3 and 4 LOD or
+    // gradients); the array and mip components kept.
+    void EmitTexelOffset(const CodeGenInstr& rec, MUINT32 uiDim, OperandWord offset, MUINT32 uiNested,
+                         MUINT32* puiSize = nullptr, MUINT32* puiArray = nullptr, MUINT32* puiMip = nullptr);
+
+    // ---- sampling
+
+    // The unit's binding record, once per slot, from the resource's
+    // declaration.
+    void AddSamplerBinding(MUINT32 uiSlot, const CgDeclRecord& decl);
+    // The fetched texel in register r converted for the unit's format.
+    void ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiSlot, const TextureUnitKeyTable* pKeys);
+    void ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUINT64 key, MUINT32 uiSaturate);
+    // The sample nodes of a prepared record (source 0 coordinate, source 1
+    // the unit operand) and the move of the converted texel into the
+    // destination through the resource's swizzle.
+    void EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                          MUINT32 uiGradients, const TextureUnitKeyTable* pKeys, MUINT32 uiArray);
+    // SAMPLE, SAMPLE_L, SAMPLE_B: source 0 coordinate, 1 resource, 2
+    // sampler, 3 LOD or bias; offset the texel offset's literal or none.
+    void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,
+                    MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray);
+
+    // SAMPLE_C, SAMPLE_C_LZ: source 3 the reference value.
+    void EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                           OperandWord offset);
+    // Depth comparison with point or 2 x 2 filtering at the LOD in source 4
+    // (x the LOD, y the LOD plus bias); the comparison code in the control
+    // word, source 3 the reference.
+    void EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MUINT32 uiMin, MUINT32 uiMag,
+                          Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset);
+
+    // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
+    void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
+
     // ---- integer division, kills, discards and integer conditions
 
     // UDIV: quotient into word 5, remainder into word 6; 0 when the loop
@@ -543,6 +625,8 @@ public:
     void EmitDiscard(CodeGenInstr& rec);
     void EmitMovc(CodeGenInstr& rec);
     void EmitFrontFaceInput(MUINT32 i, MUINT32 uiMask);
+    void EmitPatternKill(const TextureUnitKeyTable* pKeys);
+    void EmitCoverageAlpha(const TextureUnitKeyTable* pKeys);
     void EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUINT32 b);
 
     // ---- moves at the start and the end of a program

@@ -4,6 +4,7 @@
 // the end of the program reads it. The builders whose condition is a 32-bit
 // integer test it through its two halves, since the unit compares floats.
 #include "shader/codegen/IntegerOps.h"
+#include "shader/codegen/TextureUnits.h"
 
 using namespace intops;
 
@@ -134,4 +135,69 @@ void CodeGenContext::EmitIntegerInput(MUINT32 i, MUINT32 uiMask, MUINT32 a, MUIN
     }
     CodeGenInstr j = A.Make(1, r | m, Id(Hi(r)), Id(Lo(r)), kEmptyOperand, 0, kEmptyOperand);
     JoinIntegerHalves(j);
+}
+
+// The pattern kill of the start of a pixel program: the screen pattern
+// texture read at the pixel's position (scaled by 1/32 and moved by the
+// pattern origin); the pixel dies where a channel of the texel is negative.
+void CodeGenContext::EmitPatternKill(const TextureUnitKeyTable* pKeys) {
+    const MUINT32 t = TakeTemporaries(4);
+    CodeGenInstr A;
+    A.m_uiOpcode = 4;
+    A.m_auiDest[0] = t | 0x30000;
+    A.m_auiSrc[0] = 0x40440000;  // position .xyxy
+    A.m_auiSrc[1] = 0x2044F9EC;  // (1/32, -1/32)
+    A.m_auiSrc[2] = 0x2044F986;  // the pattern origin
+    EmitMad(A);
+    CodeGenInstr B;
+    B.m_uiOpcode = 66;
+    B.m_auiDest[0] = (t + 2) | 0xF0000;
+    B.m_auiSrc[0] = Id(t);
+    B.m_auiSrc[1] = 0x70E4001C;  // sampler 28, every channel
+    EmitTextureFetch(B, 0, 0, 0, 0, pKeys, 0);
+    CodeGenInstr K;
+    K.m_uiOpcode = 65;
+    K.m_auiDest[0] = (t + 2) | 0x70000;
+    EmitTexKill(K);
+}
+
+// The coverage epilogue: the coverage of the pixel from one of two
+// coverage textures, plus the per-face enable, must reach the threshold;
+// the colour's alpha is scaled by it.
+void CodeGenContext::EmitCoverageAlpha(const TextureUnitKeyTable* pKeys) {
+    const MUINT32 t0 = TakeTemporaries(4), t1 = t0 + 2;
+    const auto fetch = [&](MUINT32 d, OperandWord sampler) {
+        CodeGenInstr r;
+        r.m_uiOpcode = 66;
+        r.m_auiDest[0] = d | 0xF0000;
+        r.m_auiSrc[0] = 0x40440002;  // the coverage coordinate .xyxy
+        r.m_auiSrc[1] = sampler;
+        EmitTextureFetch(r, 0, 0, 0, 0, pKeys, 0);
+    };
+    const auto record = [](MUINT32 op, OperandWord d, OperandWord a, OperandWord b, OperandWord c) {
+        CodeGenInstr r;
+        r.m_uiOpcode = op;
+        r.m_auiDest[0] = d;
+        r.m_auiSrc[0] = a;
+        r.m_auiSrc[1] = b;
+        r.m_auiSrc[2] = c;
+        return r;
+    };
+    fetch(t0, 0x70E4001E);
+    fetch(t1, 0x70E4001D);
+    CodeGenInstr r = record(88, t0 | 0xF0000, 0x20AAF9B8, t0, t1);
+    EmitCmp(r);
+    r = record(88, t1 | 0xF0000, kFace, 0x2000F9B8, 0x2055F9B8);
+    EmitCmp(r);
+    r = record(2, t0 | 0x110000, t0, t1, 0);
+    EmitAdd(r);
+    const bool smallest = pKeys != nullptr && ((pKeys->m_uiFlags >> 8) & 1) != 0;
+    r = record(3, t1 | 0x10000, t0, smallest ? 0x2000F9F0 : 0x2055F9F0, 0);
+    EmitAdd(r);
+    r = record(65, t1 | 0x10000, 0, 0, 0);
+    EmitTexKill(r);
+    r = record(5, t1 | 0x10000, 0x00FFFFD8, t0, 0);
+    EmitMul(r);
+    r = record(1, 0x8FFD8, t1, 0, 0);
+    EmitMov(r);
 }

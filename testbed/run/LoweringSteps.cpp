@@ -11,6 +11,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Sm4Input.h"
+#include "shader/codegen/TextureUnits.h"
 #include "shader/ir/ShaderIr.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/shaderunit/ShaderUnit.h"
@@ -227,6 +228,55 @@ bool RunLoweringFlow() {
                 return v == want;
             });
     }
+    // SAMPLE_C_LZ with 2 x 2 percentage-closer filtering (LT) of an 8 x 4
+    // depth texture at (0.4, 0.49) against 0.4, beside the reference
+    // compare-and-blend.
+    ok &= FlowStep(
+        "SAMPLE_C (linear filters, LESS)",
+        [](CodeGenContext& ctx, shaderunit::Machine& m) {
+            static MUINT32 map[5] = {0, 0, 0, 0, 6u << 4};
+            static Sm4BindingInfo binding;
+            binding.m_puiMap = map;
+            binding.m_uiMapCount = 5;
+            static TextureUnitKeyTable keys;
+            keys = {};
+            keys.SetKey(4, (uint64_t{2} << 34) | (uint64_t{2} << 39) | (uint64_t{2} << 41));
+            shaderunit::Machine::Texture t;
+            t.width = 8;
+            t.height = 4;
+            std::vector<shaderunit::Vec4> level;
+            for (uint32_t j = 0; j < 4; ++j)
+                for (uint32_t i = 0; i < 8; ++i) {
+                    const float d = static_cast<float>((i * 5 + j * 3) % 8) / 8.0f;
+                    level.push_back({{d, d, d, d}});
+                }
+            t.levels.push_back(level);
+            m.textures[4] = t;
+            m.Set(2, 31797 + 4, {{64, 16, 1, 0}});
+            m.Set(2, 31853 + 4, {{8, 4, 1, 1}});
+            m.Set(2, 31881 + 4, {{0, 0.5f, 0, 100}});
+            m.Set(0, 1, {{0.4f, 0.49f, 0, 0}});
+            m.Set(0, 2, {{0.4f, 0, 0, 0}});
+            if (ctx.m_vResourceDecls.PushBack({6, {0, 0}, 2u << 6}) == 0) return false;
+            CodeGenInstr rec = Rec(71, D(0, 1), R(1), 0x70E40006);
+            rec.m_auiSrc[2] = 0x60000001;
+            rec.m_auiSrc[3] = R(2) & ~0xFF0000u;
+            rec.m_auiSrc[4] = kEmptyOperand;
+            ctx.EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
+            return true;
+        },
+        [](shaderunit::Machine& m) {
+            const auto depth = [](uint32_t i, uint32_t j) { return static_cast<float>((i * 5 + j * 3) % 8) / 8.0f; };
+            const float x = 0.4f * 8 - 0.5f, y = 0.49f * 4 - 0.5f, fx = x - std::floor(x), fy = y - std::floor(y);
+            const uint32_t x0 = static_cast<uint32_t>(x), y0 = static_cast<uint32_t>(y);
+            const auto c = [&](uint32_t i, uint32_t j) { return 0.4f < depth(i, j) ? 1.0f : 0.0f; };
+            const float want = (c(x0, y0) * (1 - fx) + c(x0 + 1, y0) * fx) * (1 - fy) +
+                               (c(x0, y0 + 1) * (1 - fx) + c(x0 + 1, y0 + 1) * fx) * fy;
+            const float v = m.Lane(0, 0, 0);
+            std::printf("    shadow = %g (reference compare-and-blend %g)\n", static_cast<double>(v),
+                        static_cast<double>(want));
+            return std::fabs(v - want) < 1e-6f;
+        });
     GlobalAllocator::Release();
     std::printf("  control flow %s\n", ok ? "runs as the C++ it was written from" : "FAILED");
     return ok;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "shader/codegen/CodeGenHwInstr.h"
 
@@ -574,6 +575,28 @@ void Machine::RunNode(RefCounted* pNode) {
     if (IsA<CodeGenSampleInstr>(pNode)) {
         const CodeGenSampleInstr& s = *static_cast<const CodeGenSampleInstr*>(pNode);
         const MUINT32 unit = s.m_uiResource & 0xFFFF;
+        const auto tex = textures.find(unit);
+        if (OperandKindOf(s.m_uiResource) == kKindSampler && tex != textures.end()) {
+            const MUINT32 flags = s.m_usSampleFlags;
+            const MUINT32 kind = OperandKindOf(s.m_uiCoord0), a = OperandRegister(s.m_uiCoord0);
+            float c[4];
+            for (MUINT32 i = 0; i < 4; ++i)
+                c[i] = i < 2 || (i == 3 && (flags & 0xA) != 0) ? Lane(kind, a + (i >> 1), i & 1) : 0.0f;
+            float lod = (flags & 8) != 0 ? c[3] : (flags & 2) != 0 ? std::fmax(c[3], 0.0f) : 0.0f;
+            if ((flags & 0x14) != 0) Error("sample node flags 0x%X: no gradients or second fetch in the model", flags);
+            const Texture& t = tex->second;
+            int level = static_cast<int>(std::floor(std::fmax(lod, 0.0f)));
+            if (level >= static_cast<int>(t.levels.size())) level = static_cast<int>(t.levels.size()) - 1;
+            const uint32_t w = std::max(t.width >> level, 1u), h = std::max(t.height >> level, 1u);
+            const auto wrap = [](float u, uint32_t n) {
+                const long i = static_cast<long>(std::floor(u * static_cast<float>(n)));
+                return static_cast<uint32_t>(((i % static_cast<long>(n)) + n) % n);
+            };
+            const Vec4 v = t.levels[level][wrap(c[1], h) * w + wrap(c[0], w)];
+            const MUINT32 d = OperandRegister(s.m_uiDest);
+            for (MUINT32 i = 0; i < 4; ++i) SetLane(kKindGeneral, d + (i >> 1), i & 1, v.v[i]);
+            return;
+        }
         if (OperandKindOf(s.m_uiResource) != kKindSampler || (unit != 0x10 && unit != 0x1F)) {
             Error("sample node of unit 0x%X: no texture in the model", unit);
             return;

@@ -52,6 +52,16 @@ public:
     // count. Forgets the events afterwards.
     void RunTree(const CodeGenBlock* root);
 
+    // Small test textures by unit: point sampled with wrapping, level
+    // floor(LOD) clamped to the last; one pixel has no derivatives, so the
+    // LOD is the coordinate's w for explicit-LOD fetches, max(w, 0) for
+    // biased ones and 0 otherwise.
+    struct Texture {
+        uint32_t width = 1, height = 1;
+        std::vector<std::vector<Vec4>> levels;  // level l: (width >> l) x (height >> l), rows of texels
+    };
+    std::map<uint32_t, Texture> textures;
+
     // The boolean constants the conditions test (bit n: constant n).
     uint32_t boolConstants = 0;
     // Integer constants by register; a register not given here is read

@@ -1,6 +1,7 @@
 // Kill folds into the kill register, DISCARD and MOVC on 32-bit conditions
 // through their halves, and the front-face and integer inputs, on the
 // shader-unit model.
+#include "shader/codegen/TextureUnits.h"
 #include "tests/shader_lowering/LoweringKit.h"
 
 namespace {
@@ -128,6 +129,54 @@ TEST_F(KillTest, FrontFaceAndIntegerInputs) {
     ctx->EmitIntegerInput(2, 0x10000, 1, 0);
     RunClean();
     EXPECT_EQ(GetInt(r, 0), 70000u);
+}
+
+// A one-texel texture on a unit.
+void OneTexel(Machine& m, uint32_t unit, Vec4 v) {
+    Machine::Texture t;
+    t.levels.push_back({v});
+    m.textures[unit] = t;
+}
+
+TEST_F(KillTest, PatternAndCoverageEpilogues) {
+    // The pattern texel (1, -0.5, 2, -9): y is negative, the pixel dies (w
+    // is not tested); (1, 0.5, 2, -9) lives.
+    TextureUnitKeyTable keys = {};
+    for (float y : {-0.5f, 0.5f}) {
+        Restart();
+        OneTexel(*m, 28, {{1, y, 2, -9}});
+        m->SetLane(kKindMisc, 0, 0, 3);
+        m->SetLane(kKindMisc, 0, 1, 5);
+        m->Set(kKindConstant, 0xF986 / 2, {{0.25f, 0.25f, 0, 0}});
+        ctx->EmitPatternKill(&keys);
+        RunClean();
+        EXPECT_EQ(Killed(0) || Killed(1), y < 0);
+    }
+    // Coverage: texture 30 or 29 by c[0xF9B8].z, plus the face's enable,
+    // against the threshold (0.734375, or the smallest normal float with
+    // flag bit 8); alpha scaled by the saturated coverage.
+    const struct {
+        float cov30, cov29, chooser, face, enable;
+        bool bit8;
+    } rows[] = {{0.5f, 0.9f, 1, 1, 0, false}, {0.5f, 0.9f, -1, 1, 0, false}, {0.5f, 0.9f, 1, 1, 0.5f, false},
+                {0.0f, 0.0f, 1, -1, 0, true},  {0.1f, 0.0f, 1, -1, 0, true}};
+    for (const auto& r : rows) {
+        Restart();
+        keys.m_uiFlags = r.bit8 ? 1u << 8 : 0;
+        OneTexel(*m, 30, {{r.cov30, 0, 0, 0}});
+        OneTexel(*m, 29, {{r.cov29, 0, 0, 0}});
+        m->SetLane(kKindMisc, 2, 0, 0.5f);
+        m->SetLane(kKindMisc, 2, 1, 0.5f);
+        m->SetLane(kKindMisc, 1, 0, r.face);
+        m->Set(kKindConstant, 0xF9B8 / 2, {{r.enable, 0, r.chooser, 0}});
+        m->Set(0, 0xFFD8 / 2, {{0, 0, 0, 0.8f}});
+        ctx->EmitCoverageAlpha(&keys);
+        RunClean();
+        const float c = std::fmin(std::fmax((r.chooser >= 0 ? r.cov30 : r.cov29) + (r.face >= 0 ? r.enable : 0), 0.0f), 1.0f);
+        const float threshold = r.bit8 ? 1.17549435e-38f : 0.734375f;
+        EXPECT_EQ(Killed(0), c - threshold < 0) << c;
+        EXPECT_FLOAT_EQ(m->Lane(0, 0xFFD9, 1), 0.8f * c);
+    }
 }
 
 TEST(LoweringAllocation, KillsAndConditions) {
