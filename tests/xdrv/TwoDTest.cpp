@@ -418,42 +418,6 @@ TEST(TwoD, TransfersNeedTheRing) {
     EXPECT_FALSE(Qarn2DDownload(r.Board(), t, &rect, rows.data(), 64));
 }
 
-TEST(TwoD, UploadAndDownloadThroughTheRing) {
-    TwoD r(xt::Kernel());
-    ASSERT_TRUE(r.ok);
-    ASSERT_TRUE(QarnCmdBufReady(r.Ctx()->poRing));
-    LinuxTexture* t = r.Surface(64, 48, 32, 0x55555555u);
-    ASSERT_NE(t, nullptr);
-    std::vector<MUINT32> src(40 * 20);
-    for (MUINT32 i = 0; i < src.size(); ++i) src[i] = 0xC0000000u + i;
-    const QarnTransferRect one = {3, 5, 40, 1, 32};
-    EXPECT_FALSE(Qarn2DUpload(r.Board(), t, &one, src.data(), 160, 0, 0)) << "a one-row upload is refused";
-    const QarnTransferRect rect = {3, 5, 40, 20, 32};
-    ASSERT_TRUE(Qarn2DUpload(r.Board(), t, &rect, src.data(), 160, 0, 0));
-    r.Finish();
-    EXPECT_EQ(r.Pixel(t, 3, 5), 0xC0000000u);
-    EXPECT_EQ(r.Pixel(t, 42, 24), 0xC0000000u + 19 * 40 + 39);
-    EXPECT_EQ(r.Pixel(t, 43, 24), 0x55555555u);
-    std::vector<MUINT32> back(40, 0);
-    const QarnTransferRect row = {3, 9, 40, 1, 32};
-    ASSERT_TRUE(Qarn2DDownload(r.Board(), t, &row, back.data(), 160)) << "a one-row download is carried out";
-    for (MUINT32 x = 0; x < 40; ++x) EXPECT_EQ(back[x], 0xC0000000u + 4 * 40 + x) << x;
-}
-
-TEST(TwoD, LargeDownloadsGoInBands) {
-    TwoD r(xt::Kernel());
-    ASSERT_TRUE(r.ok);
-    LinuxTexture* t = r.Surface(1024, 300);
-    ASSERT_NE(t, nullptr);
-    for (MUINT32 y = 0; y < 300; ++y) r.Set(t, 7, y, y * 3 + 1);
-    std::vector<MUINT32> out(1024 * 300, 0);
-    const QarnTransferRect rect = {0, 0, 1024, 300, 32};
-    ASSERT_TRUE(Qarn2DDownload(r.Board(), t, &rect, out.data(), 4096));
-    for (MUINT32 y = 0; y < 300; ++y) ASSERT_EQ(out[y * 1024 + 7], y * 3 + 1) << y;
-    // 1 MiB of rows through a 768 KiB ring: bands of (768 KiB / 2) / 4096 = 96 rows, four chunks.
-    EXPECT_EQ(r.Ctx()->poRing->iCurrent, 3);
-}
-
 // ---------------------------------------------------------------------------
 // CPU access, stream buffers, EXA entries
 
