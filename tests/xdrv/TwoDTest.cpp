@@ -348,6 +348,9 @@ TEST(TwoD, CompositeQuadsFillBuffersInTurn) {
     ASSERT_TRUE(src != nullptr && dst != nullptr);
     const QarnCompositeSurface S = Picture(src, 7, 32, 16), D = Picture(dst, 8, 64, 64);
     ASSERT_TRUE(Qarn2DPrepareComposite(r.Board(), 3, &S, nullptr, &D));
+    EXPECT_EQ(r.Dev()->Context()->RenderState(27), 1u) << "alpha blending on from initialisation";
+    EXPECT_EQ(r.Dev()->Context()->RenderState(19), QARN_BLEND_ONE);
+    EXPECT_EQ(r.Dev()->Context()->RenderState(20), QARN_BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(r.Dev()->RenderTarget(0), dst);
     EXPECT_EQ(r.Dev()->PixelTexture(0), src);
     ASSERT_TRUE(Qarn2DComposite(r.Board(), 8, 4, 0, 0, 10, 20, 16, 8));
