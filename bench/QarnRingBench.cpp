@@ -36,11 +36,11 @@ void BM_QarnRing(benchmark::State& state) {
         tb::RingRequester requester(QARN_RING_BYTES);
         BrdgClient client(&os, &requester);
         PassedServices services(&client);
-        Qarn2DContext ctx = {};
-        ctx.poBridge = &client;
-        ctx.poServices = &services;
+        Qarn2DContext* ctx = new Qarn2DContext{};   // its batch area is large for a stack
+        ctx->poBridge = &client;
+        ctx->poServices = &services;
         QarnCmdBuf ring;
-        QarnCmdBufConstruct(&ring, &ctx, &client);
+        QarnCmdBufConstruct(&ring, ctx, &client);
         QarnCmdBufInit(&ring);
         std::vector<std::uint8_t> pixmap(std::size_t(kSourcePitch) * kHeight, 0x5A);
         const MUINT32 bandRows = (ring.uiSize / 2) / kRingPitch;
@@ -61,6 +61,7 @@ void BM_QarnRing(benchmark::State& state) {
         }
         state.SetBytesProcessed(int64_t(state.iterations()) * kRowBytes * kHeight);
         QarnCmdBufRelease(&ring);
+        delete ctx;
     }
     GlobalAllocator::Release();
 }

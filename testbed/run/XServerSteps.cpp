@@ -3,12 +3,18 @@
 // ScreenInit, a RandR mode set and a rotation, the hardware cursor, a
 // virtual-terminal switch, then CloseScreen and FreeScreen; after each mode
 // change what every head's registers show.
+// The render core's headers go before the X server's, whose macros clash with them.
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/lib/libqarn/PCursor.h"
+#include "Linux/lib/libqarn/Qarn.h"
+#include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
@@ -27,6 +33,35 @@ void PrintHeads(SimXBoard& board) {
 bool Step(bool ok, const char* what) {
     std::printf("   %s: %s\n", what, ok ? "ok" : "FAILED");
     return ok;
+}
+
+// A solid fill of the desktop through the 2D back end (what EXA asks for a
+// PolyFillRect in GXcopy), submitted with the block handler's flush and
+// waited for; the pixels are read back from board memory.
+bool Fill2D(SimXBoard& board, XServer& server) {
+    DriverScreenPriv* priv = XdrvPriv(server.Scrn(0));
+    PBoard* pb = priv->poEntity->poBoard;
+    LinuxTexture* desktop = priv->poDesktopSurface;
+    if (desktop == nullptr || pb->m_po2D == nullptr || pb->m_po2D->poDevice == nullptr) return Step(false, "2D fill");
+    const MUINT32 colour = 0x00C0FFEEu;
+    bool ok = QARN2DPrepareSolid(pb, desktop, 12, 0xFFFFFFFFu, colour) != 0;
+    Qarn2DSolid(pb, 100, 50, 300, 150);
+    Qarn2DSolid(pb, 0, 0, 16, 16);
+    ok = ok && Qarn2DDoneSolid(pb);
+    server.RunBlockHandlers();
+    Qarn2DWaitIdle(pb);
+    const MUINT64 tag = pb->m_po2D->poDevice->LastSubmittedTag();
+    const MUINT32 bpp = desktop->GetBitsPerPixel(), pitch = desktop->GetPitchBytes();
+    auto pixel = [&](MUINT32 x, MUINT32 y) {
+        MUINT32 v = 0;
+        std::memcpy(&v, board.Memory(desktop->GetAddress() + y * pitch + x * bpp / 8), bpp / 8);
+        return v;
+    };
+    const MUINT32 want = bpp == 16 ? 0xFFEEu : colour;
+    std::printf("   2D fill of 2 rectangles, tag %llu passed: (100,50) 0x%08X, (299,149) 0x%08X, (300,150) 0x%08X, (0,0) 0x%08X\n",
+                static_cast<unsigned long long>(tag), pixel(100, 50), pixel(299, 149), pixel(300, 150), pixel(0, 0));
+    ok = ok && pixel(100, 50) == want && pixel(299, 149) == want && pixel(300, 150) != want && pixel(15, 15) == want;
+    return Step(ok, "2D fill read back from board memory");
 }
 
 }  // namespace
@@ -50,6 +85,7 @@ bool RunXServer() {
             ok = ok && Step(server.ScreenInit(0), "ScreenInit");
             if (ok) {
                 PrintHeads(board);
+                ok = Fill2D(board, server) && ok;
                 ok = Step(server.SetOutputMode(0, "mon0", "800x600"), "xrandr --output mon0 --mode 800x600") && ok;
                 PrintHeads(board);
                 ok = Step(server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_90), "xrandr --output mon0 --rotate left") && ok;

@@ -1,5 +1,7 @@
 #include "testbed/xboard/SimXBoard.h"
 
+#include "testbed/board/SimClock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +136,13 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
         const std::uint64_t bytes = window_->BoardBytes();
         engine_ = std::make_unique<SimEngine>(board_->Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
             return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
+        });
+        // A read of the presence register crosses the bus like any other: the
+        // reader spends a microsecond in it, in which the engine runs on (the
+        // driver's tag waits read it on every pass).
+        board_->Registers().OnRead(SimMmBoard::kPresenceRegister, [](std::uint32_t, std::uint32_t stored) {
+            SimClock::Instance().AdvanceUs(1);
+            return stored;
         });
     }
     platform_ = std::make_unique<SimPlatform>(*this);

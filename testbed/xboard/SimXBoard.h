@@ -74,6 +74,8 @@ public:
     // Direct mode only: the display board with its pipeline and monitors.
     SimXDisplay* Display() { return display_.get(); }
     KernelDeviceLink* Link() { return link_.get(); }
+    // Direct mode only: the command engine.
+    SimEngine* Engine() { return engine_.get(); }
     // Pulls the board off the bus: registers read all ones.
     void Unplug();
 

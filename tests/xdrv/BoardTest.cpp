@@ -149,6 +149,10 @@ TEST(Board, KernelDeviceContextIsCreatedOnce) {
     EXPECT_EQ(r.board.ReadRegister(kMemoryMode) & kMemoryModeDone, kMemoryModeDone) << "initialised in full";
     EXPECT_EQ(r.Board()->m_poBridge->IsDeviceInitialized(), 1u);
     // Disabled while the server stays: the GL side keeps its drawing buffer.
+    // As CloseScreen does, the desktop goes before the board's 2D device.
+    QARNUnmapSurface(r.Priv()->poDesktopSurface);
+    QARNReleaseSurface(r.Priv()->poDesktopSurface);
+    r.Priv()->poDesktopSurface = nullptr;
     ASSERT_EQ(QARNEnableHardware(r.Board(), 0, 0), QARN_OK);
     EXPECT_EQ(r.Board()->m_poUnitServices->DrawingBufferHandle(), 0u);
     EXPECT_NE(r.Board()->m_poGLServices->DrawingBufferHandle(), 0u);

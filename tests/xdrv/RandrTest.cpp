@@ -1,8 +1,9 @@
+// The render core's headers go before the X server's, whose macros clash with them.
+#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "tests/xdrv/XdrvRig.h"
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
-#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "testbed/board/SimXDisplay.h"
 #include "testbed/xserver/XServerState.h"
 

@@ -1,3 +1,5 @@
+// The render core's headers go before the X server's, whose macros clash with them.
+#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "tests/xdrv/XdrvRig.h"
 
 #include <fcntl.h>
@@ -7,7 +9,6 @@
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
-#include "Linux/lib/libqarn/LinuxDevice.h"
 
 namespace {
 

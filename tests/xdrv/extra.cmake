@@ -31,5 +31,7 @@ if(TARGET r7v_drv_testbed)
 endif()
 
 # The allocation-failure sweep runs ScreenInit once per allocation point, each
-# with a full bus scan; under the sanitizers on two cores it needs longer.
-set(test_timeout 1800)
+# with a full bus scan and the bring-up of the board's render-core device
+# (about 1050 points, 23 minutes on a loaded machine); under the sanitizers
+# on two cores it needs longer.
+set(test_timeout 3600)

@@ -59,6 +59,8 @@ for m in "$want" "Memory Size : 512M" "IO registers at addr 0xe0000000 len 0x800
          "LookupModeId: 1280 X 1024 60.0Hz \[00000005\] -- PASS" "INTERLACE: 3200 X 1080"; do
   grep -q "R7V(0): $m" "$log" || fail "log: $m"
 done
+# The block handler submits the 2D back end's commands on every pass.
+grep -q "problem with bm flush" "$log" && fail "a 2D submission failed"
 show <(grep -E "name of display|dimensions:|depth of root window|number of visuals|default visual id" "$work/xdpyinfo" | head -8)
 show <(grep "R7V(0)" "$log" | head -24)
 

@@ -197,6 +197,10 @@ MBOOL LinuxDevice::IsBacklogged() const { return UploadRing() != nullptr && Uplo
 // ---------------------------------------------------------------------------
 // Textures
 
+namespace {
+constexpr MUINT32 kLinearKind = 17;
+}  // namespace
+
 LinuxTexture* LinuxDevice::CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, MUINT32 uiLevels,
                                            MUINT32 uiFormat, MUINT32 uiPool, MUINT32 uiPlacement,
                                            MUINT32 uiPlacementValue, LinuxTexture* poReuse) {
@@ -208,7 +212,7 @@ LinuxTexture* LinuxDevice::CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MU
     for (MUINT32 n = 0; n < levels; ++n) sizes[n] = RsSurfaceMemory::Of(uiWidth >> n, uiHeight >> n, uiDepth >> n);
     RsResourceDesc d = RsResourceDesc::Make(uiFormat, uiPool == 5 ? 3 : uiPool, 16, sizes, levels, levels);
     d.uiFlags1 |= kDesc1Levels;
-    switch (uiPlacement) {
+    switch (uiPlacement & ~kPlaceLinear) {
     case kPlaceDefault:
     case kPlaceDefaultB:
         if (uiFormat == 60) d.uiFlags2 |= 1u << 5;
@@ -231,6 +235,12 @@ LinuxTexture* LinuxDevice::CreateTextureEx(MUINT32 uiWidth, MUINT32 uiHeight, MU
         break;
     default:
         break;
+    }
+    // Rows the CPU and the display read in order: the render core's linear
+    // two-dimensional kind.
+    if (uiPlacement & kPlaceLinear) {
+        d.uiFlags2 |= kDesc2Linear;
+        d.uiKind = kLinearKind;
     }
     LinuxTexture* t = poReuse;
     if (t != nullptr) {
@@ -360,8 +370,13 @@ MBOOL LinuxDevice::DrawPrimitive(MUINT32 uiType, MUINT32 uiStart, MUINT32 uiCoun
 
 MUINT64 LinuxDevice::Flush() {
     StreamWriterSubclass* w = Writer();
-    if (w == nullptr || Emitter() == nullptr || !Emitter()->Flush(1)) return 0;
-    return w->GetIssuedTag();
+    if (w == nullptr || Emitter() == nullptr) return 0;
+    // The tag the submission ends with (the writer opens its next buffer
+    // with a further one, which the engine passes only with that buffer).
+    const MUINT64 ullTag = w->GetNextTag();
+    if (!Emitter()->Flush(1)) return 0;
+    m_ullLastSubmitted = ullTag;
+    return ullTag;
 }
 
 MBOOL LinuxDevice::BeginCrtcSync(MINT32 iCrtc, MUINT32 uiSyncHandle) {

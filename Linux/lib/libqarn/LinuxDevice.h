@@ -14,6 +14,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDevice.h"
+#include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsDrawDevice.h"
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsTexture.h"
@@ -202,6 +203,9 @@ enum : MUINT32 {
     kPlaceFlagged = 4,
     kPlaceScanout = 5,
     kPlaceDefaultB = 6,
+    // Or'd into a placement: a linear layout, for surfaces the CPU and the
+    // display read row by row (the desktop, shadows, EXA pixmaps).
+    kPlaceLinear = 0x100,
 };
 
 class LinuxDevice;
@@ -313,6 +317,8 @@ public:
     LinuxTexture* PixelTexture(MUINT32 i) const { return i < kPixelSamplers ? m_apoPixelTextures[i] : nullptr; }
     LinuxStreamBuffer* Stream(MUINT32 i) const { return i < kStreams ? m_apoStreams[i] : nullptr; }
     MBOOL CrtcSyncActive() const { return m_bCrtcSyncActive; }
+    // The tag the last submission through Flush ends with.
+    MUINT64 LastSubmittedTag() const { return m_ullLastSubmitted; }
     // The main engine's writer, null before Init.
     StreamWriterSubclass* Writer() const { return IsInitialised() ? GetMainWriter() : nullptr; }
     // Whether more than a third of the main engine's command buffers are in flight.
@@ -340,6 +346,7 @@ private:
     RsObject* m_poConstantBuffer = nullptr;
     MBOOL m_bCrtcSyncActive = MFALSE;
     MUINT32 m_uiNextDeclaration = 1;
+    MUINT64 m_ullLastSubmitted = 0;
 
     LinuxDrawSide m_oDrawSide{this};
 };

@@ -366,13 +366,21 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
 void PBoard::AcquireHardware(MUINT32 bAcquire) {
     IDispEngine* poEngine = DisplayEngine();
     if (poEngine == nullptr || m_poBridge == nullptr) return;
+    // The 2D back end's device, its command buffers and the surfaces made
+    // through it (the desktop among them) live in the requester's session:
+    // while it exists the session stays open across the switch, with the
+    // device's work finished first.
+    const bool bKeepSession = m_po2D != nullptr && m_po2D->poDevice != nullptr;
     if (bAcquire) {
         poEngine->EnableHardware(1);
-        m_poBridge->OpenSession();
+        if (!m_bSessionKept) m_poBridge->OpenSession();
+        m_bSessionKept = MFALSE;
         CreateCursors();
     } else {
+        if (bKeepSession) Qarn2DFlushAndWait(m_po2D);
         DisposeCursors();
-        m_poBridge->CloseSession();
+        if (!bKeepSession) m_poBridge->CloseSession();
+        m_bSessionKept = bKeepSession ? MTRUE : MFALSE;
         poEngine->RestoreHeads();
     }
 }
@@ -384,6 +392,9 @@ void PBoard::ReleaseBoardObjects() {
         MDelete(m_po2D);
         m_po2D = nullptr;
     }
+    // A session kept over a VT switch that never came back.
+    if (m_bSessionKept && m_poBridge != nullptr) m_poBridge->CloseSession();
+    m_bSessionKept = MFALSE;
     for (LinuxServices** ppoServices : {&m_poGLServices, &m_poUnitServices}) {
         if (*ppoServices == nullptr) continue;
         (*ppoServices)->ServicesEmptyHook();

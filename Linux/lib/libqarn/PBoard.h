@@ -145,6 +145,7 @@ public:
     pthread_mutexattr_t m_oMutexAttr;
     MBOOL m_bMutexAttr = MFALSE;
     MBOOL m_bMutexLive = MFALSE;
+    MBOOL m_bSessionKept = MFALSE;   // left open over a VT switch for the 2D device
 
 private:
     MBOOL InitSharedMutex();

@@ -312,7 +312,7 @@ void* QARNEXAOffscreenAlloc(void* pvBoard, int iWidth, int iHeight, int iBpp, un
     const MINT32 iFormat = iBpp > 0 ? QarnFormatFromBpp(static_cast<MUINT32>(iBpp)) : -1;
     if (d == nullptr || iFormat < 0 || iWidth <= 0 || iHeight <= 0 || iWidth > kExaMaxWidth) return nullptr;
     return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
-                              kPlaceAtOffset, uiOffset, nullptr);
+                              kPlaceAtOffset | kPlaceLinear, uiOffset, nullptr);
 }
 
 MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int iHeight, int iBpp) {
@@ -323,7 +323,7 @@ MBOOL QARNEXAModifyPixmapHeader(void* pvBoard, void* pvSurface, int iWidth, int 
     if (t->GetWidth() == static_cast<MUINT32>(iWidth) && t->GetHeight() == static_cast<MUINT32>(iHeight)) return MTRUE;
     if (iFormat < 0) return MFALSE;
     return d->CreateTextureEx(static_cast<MUINT32>(iWidth), static_cast<MUINT32>(iHeight), 1, 1, static_cast<MUINT32>(iFormat), 3,
-                              kPlaceAtOffset, 0, t) == t
+                              kPlaceAtOffset | kPlaceLinear, 0, t) == t
                ? MTRUE
                : MFALSE;
 }

@@ -1,5 +1,7 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -149,14 +151,16 @@ void Qarn2DShutdown(Qarn2DContext* c) {
             c->apucVertexCpu[i] = nullptr;
         }
     }
+    // The device goes before the ring (its writer may still list the ring's
+    // tag records) and before its configuration record (it reads it until
+    // it is gone).
+    delete c->poDevice;
+    c->poDevice = nullptr;
     if (c->poRing != nullptr) {
         QarnCmdBufRelease(c->poRing);
         MDelete(c->poRing);
         c->poRing = nullptr;
     }
-    // The device reads the record until it is gone.
-    delete c->poDevice;
-    c->poDevice = nullptr;
     delete c->poConfig;
     c->poConfig = nullptr;
     c->poSolidSurface = c->poCopySource = c->poCopyDestination = nullptr;
@@ -230,6 +234,21 @@ MBOOL Qarn2DDoneCopy(PBoard* poBoard) {
 // ---------------------------------------------------------------------------
 // Composites
 
+void QarnCompositeBlend(MUINT32 uiOperator, MUINT32 uiDestinationFormat, MUINT32* puiSource, MUINT32* puiDestination) {
+    const QarnBlendOp& op = kQarnBlendOps[uiOperator < 13 ? uiOperator : 3];
+    MUINT32 src = op.uiSource;
+    if (uiDestinationFormat == QARN_PICT_A8) {
+        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_DEST_COLOR;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_INV_DEST_COLOR;
+    }
+    if (uiDestinationFormat < 11 && !kQarnPictFormats[uiDestinationFormat].bAlpha && op.bReadsDestAlpha) {
+        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_ONE;
+        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_ZERO;
+    }
+    *puiSource = src;
+    *puiDestination = op.uiDestination;
+}
+
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
     Qarn2DContext* c = LiveContext(poBoard);
@@ -273,16 +292,8 @@ MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnComp
         d->SetSamplerState(0, kTssConstant, 0xFFFFFFFFu);
     }
     // Blend.
-    const QarnBlendOp& op = kQarnBlendOps[uiOperator];
-    MUINT32 src = op.uiSource, dst = op.uiDestination;
-    if (D->uiFormat == QARN_PICT_A8) {
-        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_DEST_COLOR;
-        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_INV_DEST_COLOR;
-    }
-    if (!kQarnPictFormats[D->uiFormat].bAlpha && op.bReadsDestAlpha) {
-        if (src == QARN_BLEND_DEST_ALPHA) src = QARN_BLEND_ONE;
-        else if (src == QARN_BLEND_INV_DEST_ALPHA) src = QARN_BLEND_ZERO;
-    }
+    MUINT32 src = 0, dst = 0;
+    QarnCompositeBlend(uiOperator, D->uiFormat, &src, &dst);
     d->SetRenderState(kRsSrcBlend, src);
     d->SetRenderState(kRsDestBlend, dst);
     // Stage 0 sampling.
@@ -520,7 +531,7 @@ void Qarn2DFlushAndWait(Qarn2DContext* c) {
 void Qarn2DWaitIdle(PBoard* poBoard) {
     Qarn2DFlush(poBoard);
     Qarn2DContext* c = LiveContext(poBoard);
-    if (c != nullptr && c->poDevice->Writer() != nullptr) WaitTag(c, c->poDevice->Writer()->GetIssuedTag());
+    if (c != nullptr) WaitTag(c, c->poDevice->LastSubmittedTag());
 }
 
 // ---------------------------------------------------------------------------
@@ -553,7 +564,8 @@ LinuxTexture* Qarn2DCreateSurface(Qarn2DContext* po2D, MUINT32 uiWidth, MUINT32 
     case 4: pool = 4; break;
     default: break;
     }
-    return po2D->poDevice->CreateTextureEx(uiWidth, uiHeight, 1, 1, static_cast<MUINT32>(iFormat), pool, placement, 0, nullptr);
+    return po2D->poDevice->CreateTextureEx(uiWidth, uiHeight, 1, 1, static_cast<MUINT32>(iFormat), pool, placement | kPlaceLinear, 0,
+                                          nullptr);
 }
 
 MUINT32 Qarn2DGetSurfaceAlignment(PBoard* poBoard) {

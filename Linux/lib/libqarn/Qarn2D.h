@@ -8,7 +8,6 @@
 // device's commands through the board's services.
 #pragma once
 
-#include "Linux/lib/libqarn/LinuxDevice.h"
 #include "Linux/lib/libqarn/QarnCmdBuf.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
@@ -17,6 +16,9 @@ class PBoard;
 class BrdgClient;
 class LinuxServices;
 class RsDeviceConfig;
+class LinuxDevice;
+class LinuxTexture;
+class LinuxStreamBuffer;
 
 // A head's scan-out: the surface's scan-out address and the rectangle of it shown.
 struct Qarn2DScanoutSlot {
@@ -195,4 +197,8 @@ inline constexpr QarnBlendOp kQarnBlendOps[13] = {
     {false, 1, 1}, {false, 2, 1}, {false, 1, 2}, {false, 2, 6}, {true, 8, 2}, {true, 7, 1}, {false, 1, 5},
     {true, 8, 1},  {false, 1, 6}, {true, 7, 6},  {true, 8, 5},  {true, 8, 6}, {false, 2, 2},
 };
+// The blend factors of a Render operator onto a destination picture format:
+// an a8 destination reads its alpha as colour, and a destination without
+// alpha reads as opaque.
+void QarnCompositeBlend(MUINT32 uiOperator, MUINT32 uiDestinationFormat, MUINT32* puiSource, MUINT32* puiDestination);
 static_assert(kQarnBlendOps[3].uiDestination == QARN_BLEND_INV_SRC_ALPHA && kQarnBlendOps[12].uiSource == QARN_BLEND_ONE);

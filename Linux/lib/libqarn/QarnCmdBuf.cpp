@@ -5,6 +5,7 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "core/mm/BrdgClient.h"
+#include "core/runtime/LogPrintf.h"
 
 namespace {
 
@@ -76,12 +77,16 @@ MBOOL QarnCmdBufInit(QarnCmdBuf* r) {
         poSurface->m_oRequest.m_uiType = kRingRequestType;
         poSurface->m_oRequest.m_uiPool = r->uiAddressSpace;
         bOk = r->poBridge->CreateSurface(poSurface);
+        if (!bOk) LogPrintf(LOG_LEVEL_WARNING, "QarnCmdBufInit: the ring's buffer was refused; transfers go through the CPU\n");
     }
     if (bOk) {
         const BrdgHandleRecord& h = *poSurface->m_poHandle;
         r->pucCpu = static_cast<MUINT8*>(r->poBridge->MapMemory(h.m_uiApertureAddress, r->uiRequestedSize));
         bOk = r->pucCpu != nullptr && h.m_uiSize != 0;
-        if (!bOk) r->poBridge->DestroySurface(poSurface);
+        if (!bOk) {
+            LogPrintf(LOG_LEVEL_WARNING, "QarnCmdBufInit: the ring's buffer could not be mapped; transfers go through the CPU\n");
+            r->poBridge->DestroySurface(poSurface);
+        }
     }
     if (!bOk) {
         if (r->pucCpu != nullptr) r->poBridge->UnmapMemory(r->pucCpu, r->uiRequestedSize);
