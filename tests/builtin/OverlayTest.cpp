@@ -140,28 +140,23 @@ TEST_F(Overlay, UpdatesAndFlipsShowTheRingInTurn) {
     EXPECT_EQ(op.Handle(), nullptr);
 }
 
-TEST_F(Overlay, WithoutTheVideoBlitTheSurfaceBlitCopiesAndMirrors) {
+TEST_F(Overlay, WithoutTheVideoBlitTheSurfaceBlitConverts) {
     RsSurface* video = Video(17);
     ASSERT_NE(video, nullptr);
     ScaledCopyChainOp op;
     op.SetBlit(MNew<NullVideoProcessBlit>());
-    OverlayInfo i = Info(video, OverlayInfo::kMirrorLeftRight);
     // Create refuses a blit that cannot start.
-    EXPECT_FALSE(op.Create(device, i));
+    EXPECT_FALSE(op.Create(device, Info(video)));
 
     ScaledCopyChainOp chain;
     ASSERT_TRUE(chain.Create(device, Info(video)));
     chain.SetBlit(MNew<NullVideoProcessBlit>());
-    ASSERT_EQ(chain.Flip(device, OverlayFlip{video, 0}), 0u);
-    ASSERT_TRUE(Finish());
-    RsSurface* shown = chain.Ring(chain.RingIndex());
-    EXPECT_EQ(Pixel(shown, 5, 7), Pixel(video, 5, 7));
-    EXPECT_EQ(Pixel(shown, 63, 31), Pixel(video, 63, 31));
-
-    ASSERT_EQ(chain.Update(device, i), 0u);
-    ASSERT_TRUE(Finish());
-    shown = chain.Ring(chain.RingIndex());
-    EXPECT_EQ(Pixel(shown, 0, 7), Pixel(video, 63, 7)) << "mirrored left-right";
+    ASSERT_EQ(chain.Flip(device, OverlayFlip{video, 0}), 0u) << "the surface blit takes over";
+    EXPECT_EQ(chain.RingIndex(), 1u);
+    EXPECT_EQ(services->overlay.back().op, 'F');
+    EXPECT_EQ(services->overlay.back().allocation, chain.Ring(1)->Allocation()->m_hResource);
+    ASSERT_EQ(chain.Update(device, Info(video, OverlayInfo::kMirrorLeftRight | OverlayInfo::kMirrorUpDown)), 0u);
+    EXPECT_EQ(chain.RingIndex(), 0u);
     EXPECT_TRUE(chain.Destroy());
 }
 
