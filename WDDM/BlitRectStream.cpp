@@ -52,7 +52,7 @@ RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUIN
 
 void Release(RsSurface*& s) {
     if (s == nullptr) return;
-    s->Free();
+    s->Release();
     delete s;
     s = nullptr;
 }

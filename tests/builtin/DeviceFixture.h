@@ -21,7 +21,8 @@ namespace builtin_test {
 
 class BoardServices : public tb::render::CapturingServices {
 public:
-    explicit BoardServices(IServices* inner) : CapturingServices(inner) {}
+    // The video contexts' handles stay apart from LinuxServices' own (1).
+    explicit BoardServices(IServices* inner) : CapturingServices(inner) { video.contextsCreated = 0x7000; }
 
     // The video-processing contexts (engine kind 2).
     tb::render::FakeServices video;
@@ -165,7 +166,7 @@ protected:
     }
     void FreeSurfaces() {
         for (RsSurface* s : made) {
-            s->Free();
+            s->Release();
             delete s;
         }
         made.clear();
