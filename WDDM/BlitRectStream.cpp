@@ -11,6 +11,11 @@ namespace BlitSurfaces {
 RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUINT32 uiKind, bool bLinear, MUINT32 w,
                 MUINT32 h, MUINT32 d, MUINT32 uiLevels) {
     if (poDevice == nullptr || uiKind == 36) return nullptr;
+    // This platform's memory manager places no resource of kinds 22 and 23:
+    // the 2-D work surfaces take kind 17 (linear or tiled as asked), the
+    // rotating buffers kind 1.
+    if (uiKind == 22) uiKind = 17;
+    else if (uiKind == 23) uiKind = 1;
     const MUINT32 levels = uiLevels != 0 ? uiLevels : 1;
     if (levels > 16) return nullptr;
     RsSurfaceMemory sizes[16];
@@ -47,7 +52,7 @@ RsSurface* Make(RsDeviceBase* poDevice, MUINT32 uiFormatId, MUINT32 uiPool, MUIN
 
 void Release(RsSurface*& s) {
     if (s == nullptr) return;
-    s->Free();
+    s->Release();
     delete s;
     s = nullptr;
 }

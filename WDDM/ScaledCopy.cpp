@@ -12,15 +12,11 @@ ScaledCopy::ScaledCopy(RsDeviceBase* poDevice, MUINT32 uiEnable)
 }
 
 MBOOL ScaledCopy::ReleaseScratch() {
+    // The surface's release frees its memory-backed part with it.
     if (m_poScratch != nullptr) {
-        RsResourceBase* part = m_poScratch->Allocation();
         m_poScratch->Release();
         delete m_poScratch;
         m_poScratch = nullptr;
-        if (part != nullptr) {
-            part->FreeAllocation(1);
-            delete part;
-        }
     }
     return MTRUE;
 }
@@ -37,8 +33,10 @@ MBOOL ScaledCopy::CreateScratch() {
     const MUINT32 width = m_oDisplay.auiDesc[0] & 0xFFFF;
     const MUINT32 height = m_oDisplay.auiDesc[1] & 0xFFFF;
     const MUINT32 depth = (m_oDisplay.auiDesc[1] >> 16) & 0xFFF;
+    // The display's own kind (10) has no memory of its own on this platform:
+    // the scratch is an ordinary 2-D surface the engine draws into.
     RsSurfaceMemory m = RsSurfaceMemory::Of(width, height, depth != 0 ? depth : 1);
-    m_poScratch = m_poDevice->CreateSurface(10, format, width, height, m.uiDepth, 1, &m);
+    m_poScratch = m_poDevice->CreateSurface(kScratchKind, format, width, height, m.uiDepth, 1, &m);
     if (m_poScratch == nullptr) {
         ReleaseScratch();
         return MFALSE;

@@ -42,6 +42,7 @@ class ScaledCopy : public MObject {
 public:
     static constexpr MUINT32 kEnabled = 1, kClaimed = 2, kDescValid = 4;
     static constexpr MUINT32 kEscapeClaim = 4124, kEscapeUnclaim = 4125;
+    static constexpr MUINT32 kScratchKind = 16;
     // {F822C539-9541-4ADD-80F4-C53224565310} as the reply carries it.
     static constexpr MUINT8 kReplyId[16] = {0x39, 0xC5, 0x22, 0xF8, 0x41, 0x95, 0xDD, 0x4A,
                                             0x80, 0xF4, 0xC5, 0x32, 0x24, 0x56, 0x53, 0x10};

@@ -5,14 +5,14 @@
 namespace {
 
 MHANDLE AllocationOf(RsSurface* s) {
-    return s != nullptr && s->Allocation() != nullptr ? s->Allocation()->m_hResource : nullptr;
+    return s != nullptr && s->Allocation() != nullptr ? s->Allocation()->m_hAllocation : nullptr;
 }
 
 IServices* ServicesOf(RsDeviceBase* d) { return d != nullptr ? d->GetServices() : nullptr; }
 
 void FreeSurface(RsSurface*& s) {
     if (s == nullptr) return;
-    s->Free();
+    s->Release();
     delete s;
     s = nullptr;
 }

@@ -168,7 +168,7 @@ namespace {
 
 void FreeSurface(RsSurface*& s) {
     if (s == nullptr) return;
-    s->Free();
+    s->Release();
     delete s;
     s = nullptr;
 }

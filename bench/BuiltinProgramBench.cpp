@@ -33,7 +33,7 @@ struct Rig {
     ~Rig() {
         for (RsSurface* s : {source, target})
             if (s != nullptr) {
-                s->Free();
+                s->Release();
                 delete s;
             }
         delete device;

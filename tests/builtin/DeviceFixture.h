@@ -21,7 +21,8 @@ namespace builtin_test {
 
 class BoardServices : public tb::render::CapturingServices {
 public:
-    explicit BoardServices(IServices* inner) : CapturingServices(inner) {}
+    // The video contexts' handles stay apart from LinuxServices' own (1).
+    explicit BoardServices(IServices* inner) : CapturingServices(inner) { video.contextsCreated = 0x7000; }
 
     // The video-processing contexts (engine kind 2).
     tb::render::FakeServices video;
@@ -65,6 +66,19 @@ public:
     MBOOL DestroyOverlay(MHANDLE h) override {
         overlay.push_back({'D', h, nullptr, {}, {}, {}});
         return MTRUE;
+    }
+
+    // The board runs while the driver waits on it.
+    MUINT32 WaitForTag(MUINT32 lo, MUINT32 hi, MUINT32 counter) override {
+        for (int i = 0; i < 200000; ++i) {
+            if (!CapturingServices::IsTagPending(lo, hi, counter)) return 0;
+            tb::SimClock::Instance().AdvanceUs(1);
+        }
+        return 1;
+    }
+    MBOOL IsTagPending(MUINT32 lo, MUINT32 hi, MUINT32 counter) override {
+        tb::SimClock::Instance().AdvanceUs(1);
+        return CapturingServices::IsTagPending(lo, hi, counter);
     }
 
     MHANDLE AcquireCommandBuffers(MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d, void*& e, MUINT32& f, AllocationList*& g,
@@ -115,12 +129,15 @@ class DeviceTest : public e2e::Scope {
 protected:
     // Brings the device up with engine count 1 and the scaled-copy value.
     bool Start(MUINT32 scaledCopy = 0) {
-        rig = std::make_unique<e2e::Rig>(256 * e2e::MiB, 64 * e2e::MiB);
-        if (!rig->opened || !rig->services->AcquireDrawingBuffer()) return false;
+        rig = std::make_unique<e2e::Rig>();
+        EXPECT_TRUE(rig->opened);
+        if (!rig->opened) return false;
+        EXPECT_TRUE(rig->services->AcquireDrawingBuffer());
         services = MNew<BoardServices>(rig->services);
         device = MNew<tb::render::StandInDevice>();
-        return device != nullptr &&
-               device->Init(services, &device->Config(), 1, 0, rig->services->GetMemConfig(), scaledCopy);
+        const MBOOL up = device->Init(services, &device->Config(), 1, 0, rig->services->GetMemConfig(), scaledCopy);
+        EXPECT_TRUE(up) << "the device came up";
+        return up != 0;
     }
     void TearDown() override {
         FreeSurfaces();
@@ -149,7 +166,7 @@ protected:
     }
     void FreeSurfaces() {
         for (RsSurface* s : made) {
-            s->Free();
+            s->Release();
             delete s;
         }
         made.clear();

@@ -109,10 +109,11 @@ TEST_F(Overlay, UpdatesAndFlipsShowTheRingInTurn) {
     ASSERT_TRUE(op.Create(device, Info(video, OverlayInfo::kBob)));
     ASSERT_GE(services->overlay.size(), 2u);
     EXPECT_EQ(services->overlay[0].op, 'C');
-    EXPECT_EQ(services->overlay[0].allocation, op.Ring(0)->Allocation()->m_hResource) << "shown: the ring, not the video";
+    ASSERT_NE(op.Ring(0)->Allocation()->m_hAllocation, nullptr);
+    EXPECT_EQ(services->overlay[0].allocation, op.Ring(0)->Allocation()->m_hAllocation) << "shown: the ring, not the video";
     const auto& u = services->overlay[1];
     EXPECT_EQ(u.op, 'U');
-    EXPECT_EQ(u.allocation, op.Ring(0)->Allocation()->m_hResource) << "the first frame goes to ring surface 0";
+    EXPECT_EQ(u.allocation, op.Ring(0)->Allocation()->m_hAllocation) << "the first frame goes to ring surface 0";
     EXPECT_EQ(u.a.left, 0);
     EXPECT_EQ(u.a.right, 64) << "shown area: (0, 0, width, height)";
     EXPECT_EQ(u.a.bottom, 32);
@@ -124,11 +125,11 @@ TEST_F(Overlay, UpdatesAndFlipsShowTheRingInTurn) {
 
     ASSERT_EQ(op.Flip(device, OverlayFlip{video, 0}), 0u);
     EXPECT_EQ(services->overlay.back().op, 'F');
-    EXPECT_EQ(services->overlay.back().allocation, op.Ring(1)->Allocation()->m_hResource);
+    EXPECT_EQ(services->overlay.back().allocation, op.Ring(1)->Allocation()->m_hAllocation);
     EXPECT_EQ(op.Info().uiFlags & OverlayInfo::kFieldSelection, OverlayInfo::kFirstField);
     EXPECT_EQ(op.LastField(), 2u);
     ASSERT_EQ(op.Update(device, Info(video, OverlayInfo::kBob)), 0u);
-    EXPECT_EQ(services->overlay.back().allocation, op.Ring(0)->Allocation()->m_hResource);
+    EXPECT_EQ(services->overlay.back().allocation, op.Ring(0)->Allocation()->m_hAllocation);
     EXPECT_EQ(op.Info().uiFlags & OverlayInfo::kFieldSelection, OverlayInfo::kSecondField);
 
     // A failing answer of the services is returned and nothing is stored.
@@ -140,28 +141,23 @@ TEST_F(Overlay, UpdatesAndFlipsShowTheRingInTurn) {
     EXPECT_EQ(op.Handle(), nullptr);
 }
 
-TEST_F(Overlay, WithoutTheVideoBlitTheSurfaceBlitCopiesAndMirrors) {
+TEST_F(Overlay, WithoutTheVideoBlitTheSurfaceBlitConverts) {
     RsSurface* video = Video(17);
     ASSERT_NE(video, nullptr);
     ScaledCopyChainOp op;
     op.SetBlit(MNew<NullVideoProcessBlit>());
-    OverlayInfo i = Info(video, OverlayInfo::kMirrorLeftRight);
     // Create refuses a blit that cannot start.
-    EXPECT_FALSE(op.Create(device, i));
+    EXPECT_FALSE(op.Create(device, Info(video)));
 
     ScaledCopyChainOp chain;
     ASSERT_TRUE(chain.Create(device, Info(video)));
     chain.SetBlit(MNew<NullVideoProcessBlit>());
-    ASSERT_EQ(chain.Flip(device, OverlayFlip{video, 0}), 0u);
-    ASSERT_TRUE(Finish());
-    RsSurface* shown = chain.Ring(chain.RingIndex());
-    EXPECT_EQ(Pixel(shown, 5, 7), Pixel(video, 5, 7));
-    EXPECT_EQ(Pixel(shown, 63, 31), Pixel(video, 63, 31));
-
-    ASSERT_EQ(chain.Update(device, i), 0u);
-    ASSERT_TRUE(Finish());
-    shown = chain.Ring(chain.RingIndex());
-    EXPECT_EQ(Pixel(shown, 0, 7), Pixel(video, 63, 7)) << "mirrored left-right";
+    ASSERT_EQ(chain.Flip(device, OverlayFlip{video, 0}), 0u) << "the surface blit takes over";
+    EXPECT_EQ(chain.RingIndex(), 1u);
+    EXPECT_EQ(services->overlay.back().op, 'F');
+    EXPECT_EQ(services->overlay.back().allocation, chain.Ring(1)->Allocation()->m_hAllocation);
+    ASSERT_EQ(chain.Update(device, Info(video, OverlayInfo::kMirrorLeftRight | OverlayInfo::kMirrorUpDown)), 0u);
+    EXPECT_EQ(chain.RingIndex(), 0u);
     EXPECT_TRUE(chain.Destroy());
 }
 

@@ -75,10 +75,12 @@ TEST_F(VideoBlit, OneToOneConversionWritesTheRequestIntoTheEngine) {
     ASSERT_EQ(s->GetFormatClass(), 8u);
     ASSERT_EQ(d->GetFormatClass(), 2u);
     VideoProcessBlit blit;
+    const MUINT32 made = services->syncMade;
     ASSERT_TRUE(blit.Init(device));
-    EXPECT_EQ(services->syncMade, 2u) << "the context's own object and the engine's";
+    EXPECT_EQ(services->syncMade, made + 2) << "the context's own object and the engine's";
     const VideoProcessBlitRecord r = Record(s, d, {0, 0, 64, 48}, {0, 0, 64, 48});
     ASSERT_TRUE(blit.Run(&r));
+
     EXPECT_EQ(blit.Template().ConversionKind(), 1u) << "YCbCr to RGB";
 
     const Pairs p = Last();
@@ -110,13 +112,14 @@ TEST_F(VideoBlit, OneToOneConversionWritesTheRequestIntoTheEngine) {
     const auto& raw = services->video.raw.back();
     ASSERT_EQ(raw.patches.size(), 2u);
     EXPECT_EQ(raw.patches[0].uiPatchType, 49u);
-    EXPECT_EQ(raw.allocations[raw.patches[0].uiAllocationIndex].hAllocation, s->Allocation()->m_hResource);
+    EXPECT_EQ(raw.allocations[raw.patches[0].uiAllocationIndex].hAllocation, s->Allocation()->m_hAllocation);
     EXPECT_EQ(raw.allocations[raw.patches[0].uiAllocationIndex].uiFlags, 0u);
     EXPECT_EQ(raw.patches[1].uiPatchType, 58u);
-    EXPECT_EQ(raw.allocations[raw.patches[1].uiAllocationIndex].hAllocation, d->Allocation()->m_hResource);
+    EXPECT_EQ(raw.allocations[raw.patches[1].uiAllocationIndex].hAllocation, d->Allocation()->m_hAllocation);
     EXPECT_EQ(raw.allocations[raw.patches[1].uiAllocationIndex].uiFlags, 1u);
+    const MUINT32 destroyed = services->syncDestroyed;
     blit.Release();
-    EXPECT_EQ(services->syncDestroyed, 1u);
+    EXPECT_EQ(services->syncDestroyed, destroyed + 2) << "the engine's object and its context's";
 }
 
 TEST_F(VideoBlit, ScalingStepsFollowTheBoxes) {
@@ -195,7 +198,8 @@ TEST_F(VideoBlit, BoxOffTheOriginIsCopiedFirstAndAnOddTopSwapsTheField) {
     q.oSourceBox = VideoBox{10, 20, 0, 43, 45, 1};
     q.SetFieldCode(1);
     ASSERT_TRUE(blit.Engine().Prepare(&q));
-    EXPECT_NE(blit.Engine().Copy(0), copy) << "33 x 25 is another size";
+    ASSERT_NE(blit.Engine().Copy(0), nullptr);
+    EXPECT_EQ(blit.Engine().Copy(0)->GetWidth(), 33u) << "33 x 25 is another size: made again";
     EXPECT_EQ(q.FieldCode(), 1u);
     EXPECT_EQ(q.oSourceBox.Width(), 32u) << "odd YCbCr width rounded down to even";
     EXPECT_EQ(q.oSourceBox.Height(), 24u);
@@ -223,7 +227,8 @@ TEST_F(VideoBlit, DeinterlacingNeedsYCbCrAndMakesHistories) {
     EXPECT_EQ(p.Count(0x1588), 1u);
     EXPECT_EQ(p.Count(0x1584), 0u);
     EXPECT_EQ(p.Value(0x1500) & (1u << 1 | 1u << 3), 1u << 1 | 1u << 3);
-    EXPECT_EQ(p.Count(0x1510), 1u) << "mode 1 reads the source through slot 1";
+    EXPECT_EQ(p.Count(0x1518), 1u) << "mode 1 reads the source through slot 1 (entry 3)";
+    EXPECT_EQ(p.Count(0x150C), 0u);
     // The source height is not halved while deinterlacing.
     EXPECT_EQ(p.Value(0x1574), 0x10000u);
 
