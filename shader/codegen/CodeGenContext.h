@@ -614,7 +614,7 @@ public:
                           Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset);
 
     // RESINFO: return type 0 float, 1 reciprocal float, 2 unsigned integer.
-    void EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
+    void EmitResInfo(CodeGenInstr& rec, Sm4BindingInfo* pBinding, MUINT32 uiReturnType);
 
     // ---- integer division, kills, discards and integer conditions
 

@@ -118,7 +118,7 @@ void CodeGenContext::EmitTextureSize(const CodeGenInstr& rec, MUINT32 uiReciproc
     B.Mov(Restrict(D, ~(size | array | mip)), kZero);
 }
 
-void CodeGenContext::EmitResInfo(CodeGenInstr& rec, const Sm4BindingInfo* pBinding, MUINT32 uiReturnType) {
+void CodeGenContext::EmitResInfo(CodeGenInstr& rec, Sm4BindingInfo* pBinding, MUINT32 uiReturnType) {
     const Op A{*this, Untagged(rec)};
     const MUINT32 t = TakeTemporaries(uiReturnType == 2 ? 4 : 2);
     const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(OperandRegister(rec.m_auiSrc[1]), 1023, 0) : 0xFFFFFFFF;

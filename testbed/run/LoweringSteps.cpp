@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "testbed/shaderunit/BorrowedProgram.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Sm4Input.h"
 #include "shader/codegen/TextureUnits.h"
@@ -166,12 +167,11 @@ bool RunLoweringFlow() {
                 const MUINT8 ops[5] = {kSm4Case, kSm4Case, kSm4Break, kSm4Default, kSm4EndSwitch};
                 for (int i = 0; i < 5; ++i) {
                     prog[i].m_ucOpcode = ops[i];
-                    prog[i].m_aSrc[0].m_aIndex[0].m_uiValue = 10 + static_cast<MUINT32>(i);
+                    prog[i].m_aSrc[0].Set(kSm4Temp, 10 + static_cast<MUINT32>(i));
                     list[i] = &prog[i];
                 }
-                Sm4Program program;
-                program.m_ppInstructions = list;
-                program.m_uiCount = 5;
+                const shaderunit::BorrowedProgram view(list, 5);
+                const Sm4Program& program = view.Program();
                 CodeGenInstr sw = Rec(76, 0, R(9) & ~0xFF0000u);
                 CodeGenInstr c1, c2, d;
                 DecodeCase(ctx, prog[0], c1);
@@ -234,10 +234,9 @@ bool RunLoweringFlow() {
     ok &= FlowStep(
         "SAMPLE_C (linear filters, LESS)",
         [](CodeGenContext& ctx, shaderunit::Machine& m) {
-            static MUINT32 map[5] = {0, 0, 0, 0, 6u << 4};
             static Sm4BindingInfo binding;
-            binding.m_puiMap = map;
-            binding.m_uiMapCount = 5;
+            binding.Reset();
+            binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, Sm4BindingInfo::kNoSampler, 6, 0, 0));
             static TextureUnitKeyTable keys;
             keys = {};
             keys.SetKey(4, (uint64_t{2} << 34) | (uint64_t{2} << 39) | (uint64_t{2} << 41));

@@ -5,6 +5,7 @@
 
 #include "shader/codegen/Sm4Input.h"
 #include "shader/ir/ShaderIr.h"
+#include "testbed/shaderunit/BorrowedProgram.h"
 #include "tests/shader_lowering/LoweringKit.h"
 
 namespace {
@@ -95,7 +96,8 @@ protected:
         const auto push = [&](MUINT32 op, uint32_t reg) {
             Sm4Instruction I = {};
             I.m_ucOpcode = static_cast<MUINT8>(op);
-            I.m_aSrc[0].m_aIndex[0].m_uiValue = reg;
+            I.m_ucSourceCount = 1;
+            I.m_aSrc[0].Set(kSm4Temp, reg);
             prog.push_back(I);
         };
         push(kSm4Switch, 9);
@@ -118,9 +120,8 @@ protected:
         push(kSm4EndSwitch, 0);
         std::vector<Sm4Instruction*> ptrs;
         for (Sm4Instruction& I : prog) ptrs.push_back(&I);
-        Sm4Program program;
-        program.m_ppInstructions = ptrs.data();
-        program.m_uiCount = static_cast<MUINT32>(ptrs.size());
+        const shaderunit::BorrowedProgram view(ptrs.data(), static_cast<MUINT32>(ptrs.size()));
+        const Sm4Program& program = view.Program();
 
         CodeGenInstr s;
         s.m_auiSrc[0] = R(9, 0x00);
@@ -206,9 +207,8 @@ TEST_F(SwitchTest, TemporariesHeldAndFailures) {
     Sm4Instruction def = {};
     def.m_ucOpcode = kSm4Default;
     Sm4Instruction* list[] = {&def};
-    Sm4Program program;
-    program.m_ppInstructions = list;
-    program.m_uiCount = 1;
+    const shaderunit::BorrowedProgram view(list, 1);
+    const Sm4Program& program = view.Program();
     ASSERT_TRUE(ctx->EmitEndSwitch());
     EXPECT_EQ(ctx->m_uiSecondTemporary, 0x8000u);
     ASSERT_TRUE(ctx->EmitSwitch(s));
@@ -488,9 +488,8 @@ TEST(LoweringAllocation, SwitchFunctionsAndJumps) {
         cs.m_ucOpcode = kSm4Case;
         end.m_ucOpcode = kSm4EndSwitch;
         Sm4Instruction* list[] = {&def, &cs, &end};
-        Sm4Program program;
-        program.m_ppInstructions = list;
-        program.m_uiCount = 3;
+        const shaderunit::BorrowedProgram view(list, 3);
+        const Sm4Program& program = view.Program();
         CodeGenInstr s;
         s.m_auiSrc[0] = R(9, 0x00);
         Sm4Instruction sm4 = {};

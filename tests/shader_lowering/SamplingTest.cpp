@@ -17,9 +17,11 @@ protected:
     void SetUp() override {
         LoweringTest::SetUp();
         keys = {};
-        map[kSlot] = kResource << 4;
-        binding.m_puiMap = map;
-        binding.m_uiMapCount = kSlot + 1;
+        binding.Reset();
+        // The texture sits on one unit whether or not a sample carries an
+        // offset (the binding record tells the two apart by their flag).
+        binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(kSlot, Sm4BindingInfo::kNoSampler, kResource, 0, 0));
+        binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(kSlot, kSampler, kResource, 0, 1));
     }
     // An 8 x 4 texture of 4 levels; texel (i, j) of level l holds
     // (i, j, l, value) with value = fill(i, j, l).
@@ -57,7 +59,6 @@ protected:
     }
     static float Zero(uint32_t, uint32_t, uint32_t) { return 0.5f; }
     TextureUnitKeyTable keys;
-    MUINT32 map[kSlot + 1] = {};
     Sm4BindingInfo binding;
 };
 
@@ -180,11 +181,8 @@ TEST(LoweringAllocation, TextureBuilders) {
             ctx.MarkFailed();
             return;
         }
-        MUINT32 map[kSlot + 1] = {};
-        map[kSlot] = kResource << 4;
         Sm4BindingInfo binding;
-        binding.m_puiMap = map;
-        binding.m_uiMapCount = kSlot + 1;
+        binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(kSlot, Sm4BindingInfo::kNoSampler, kResource, 0, 0));
         TextureUnitKeyTable keys = {};
         keys.SetKey(kSlot, uint64_t{13} << 14);
         CodeGenInstr s = MakeRecord(72, D(0, 0xF), R(1), 0x70E40000u | kResource, 0x60000000u | kSampler);

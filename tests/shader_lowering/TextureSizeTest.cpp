@@ -25,10 +25,8 @@ protected:
         m->Set(kKindConstant, 31853 + kSlot, size);
         const uint32_t lv[4] = {level, level, level, level};
         SetInt(1, lv);
-        const MUINT32 map[4] = {0, 0, 0, kResource << 4};
         Sm4BindingInfo binding;
-        binding.m_puiMap = map;
-        binding.m_uiMapCount = 4;
+        binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(3, Sm4BindingInfo::kNoSampler, kResource, 0, 0));
         CodeGenInstr rec = Record(61, D(0, 0xF), R(1, 0x00), 0x70000000u | (swizzle << 16) | kResource);
         ctx->EmitResInfo(rec, &binding, type);
         RunClean();
@@ -67,10 +65,8 @@ TEST_F(ResInfoTest, SwizzlesAndIntegers) {
     // No declaration, or a slot beyond the groups: the compile fails.
     Restart();
     CodeGenInstr rec = Record(61, D(0, 0xF), R(1, 0x00), 0x70000000u | 0xE40000u | kResource);
-    const MUINT32 map[1] = {kResource << 4};
     Sm4BindingInfo binding;
-    binding.m_puiMap = map;
-    binding.m_uiMapCount = 1;
+    binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(0, Sm4BindingInfo::kNoSampler, kResource, 0, 0));
     ctx->EmitResInfo(rec, &binding, 0);
     EXPECT_TRUE(ctx->HasFailed());
     Restart();
