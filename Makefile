@@ -30,11 +30,17 @@ run: deps $(BUILD)/build.ninja
 $(ASAN)/build.ninja: | deps
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DR7V_SANITIZE=ON
 
+# The X driver's ScreenInit allocation-failure sweep (a full bus scan and
+# render-core bring-up at each of about a thousand allocation points, with its
+# own leak count) runs in `make test`; under the sanitizers it would take most
+# of CI's time, so the sanitizer run leaves it out.
+SANITIZE_SKIP ?= ScreenInitAllocationFailureSweep
+
 test-sanitize: deps $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
 
 $(BENCHD)/build.ninja: | deps
 	cmake -S . -B $(BENCHD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DR7V_BENCH=ON
