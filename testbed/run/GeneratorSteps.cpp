@@ -53,22 +53,6 @@ public:
     MUINT32 counter = 0;
 };
 
-void PrintWord(MUINT32 i, MUINT64 bits) {
-    InstrRecord r;
-    r.Decode(static_cast<MUINT32>(bits), static_cast<MUINT32>(bits >> 32));
-    r.Analyze();
-    auto reg = [](MUINT32 c, char* buf) {
-        if (c == 127) std::snprintf(buf, 8, "-");
-        else std::snprintf(buf, 8, "%u", c);
-        return buf;
-    };
-    char d[8], a[8], b[8], c[8];
-    std::printf("      %3u  %016llX  class %2u op %2u/%2u slot %2u  dest %-3s a %-3s b %-3s c %-3s const %3u  mode %u\n", i,
-                static_cast<unsigned long long>(bits), r.m_ucClass, r.OpA(), r.OpB(), r.m_ucSlotCode,
-                reg(r.IsSpecial() ? r.m_ucSpecialDest : r.m_ucDest, d), reg(r.m_ucSrcA, a), reg(r.m_ucSrcB, b),
-                reg(r.m_ucSrcC, c), r.m_ucConstC, r.m_ucMode);
-}
-
 void PrintProgram(MUINT32 n, const HwProgram& p) {
     std::printf("   program %u: %u words, inputs", n, p.m_uiWordCount);
     for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
@@ -83,7 +67,7 @@ void PrintProgram(MUINT32 n, const HwProgram& p) {
     for (MUINT32 i = 0; i < p.m_ucConstEntryCount; ++i)
         std::printf(" c%u=%u", p.ConstantEntries()[i] >> 22, p.ConstantEntries()[i] & 0x3FFFFF);
     std::printf("\n");
-    for (MUINT32 i = 0; i < p.m_uiWordCount; ++i) PrintWord(i, p.m_pWords[i].m_ullBits);
+    PrintWords(p);
 }
 
 }  // namespace

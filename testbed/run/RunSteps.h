@@ -3,7 +3,12 @@
 
 #include <vector>
 
+struct HwProgram;
+
 namespace tb {
+
+// A hardware program's words, one line each, as the optimiser reads them.
+void PrintWords(const HwProgram& p);
 
 struct RunStep {
     const char* title;

@@ -14,39 +14,6 @@ namespace {
 
 using W = HwInstructionWord;
 
-// One word as the optimiser reads it.
-void PrintWord(MUINT32 i, MUINT64 bits) {
-    InstrRecord r;
-    r.Decode(static_cast<MUINT32>(bits), static_cast<MUINT32>(bits >> 32));
-    r.Analyze();
-    auto reg = [](MUINT32 c, char* buf) {
-        if (c == 127) std::snprintf(buf, 8, "-");
-        else std::snprintf(buf, 8, "%u", c);
-        return buf;
-    };
-    char d[8], a[8], b[8], c[8];
-    std::printf("      %3u  %016llX  class %2u op %2u/%2u slot %2u  dest %-3s a %-3s b %-3s c %-3s const %3u  mode %u%s\n", i,
-                static_cast<unsigned long long>(bits), r.m_ucClass, r.OpA(), r.OpB(), r.m_ucSlotCode,
-                reg(r.IsSpecial() ? r.m_ucSpecialDest : r.m_ucDest, d), reg(r.m_ucSrcA, a), reg(r.m_ucSrcB, b),
-                reg(r.m_ucSrcC, c), r.m_ucConstC, r.m_ucMode, r.IsMove() ? "  (move)" : "");
-}
-
-void PrintProgram(const char* title, const HwProgram& p) {
-    std::printf("   %s: %u words, inputs", title, p.m_uiWordCount);
-    for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
-        std::printf(" %u@r%u%s", p.m_aInputDecls[i].m_usValue, p.m_aInputDecls[i].m_ucRegister,
-                    p.m_aInputDecls[i].m_ucNoProducer != 0 ? "(no producer)" : "");
-    std::printf(", outputs");
-    for (MUINT32 i = 0; i < p.m_ucOutputDeclCount; ++i)
-        std::printf(" %u@r%u", p.m_aOutputDecls[i].m_usValue, p.m_aOutputDecls[i].m_ucRegister);
-    std::printf(", %u constants, temporaries 0x%llX\n", p.m_ucConstEntryCount,
-                static_cast<unsigned long long>(p.m_ullTempMask));
-}
-
-void PrintWords(const HwProgram& p) {
-    for (MUINT32 i = 0; i < p.m_uiWordCount; ++i) PrintWord(i, p.m_pWords[i].m_ullBits);
-}
-
 MUINT64 Word(void (*encode)(W*)) {
     W w;
     encode(&w);
@@ -122,6 +89,39 @@ bool AddBuilt(HwProgramSet& set, bool (*build)(HwProgram&)) {
 }
 
 }  // namespace
+
+// One word as the optimiser reads it.
+static void PrintWord(MUINT32 i, MUINT64 bits) {
+    InstrRecord r;
+    r.Decode(static_cast<MUINT32>(bits), static_cast<MUINT32>(bits >> 32));
+    r.Analyze();
+    auto reg = [](MUINT32 c, char* buf) {
+        if (c == 127) std::snprintf(buf, 8, "-");
+        else std::snprintf(buf, 8, "%u", c);
+        return buf;
+    };
+    char d[8], a[8], b[8], c[8];
+    std::printf("      %3u  %016llX  class %2u op %2u/%2u slot %2u  dest %-3s a %-3s b %-3s c %-3s const %3u  mode %u%s\n", i,
+                static_cast<unsigned long long>(bits), r.m_ucClass, r.OpA(), r.OpB(), r.m_ucSlotCode,
+                reg(r.IsSpecial() ? r.m_ucSpecialDest : r.m_ucDest, d), reg(r.m_ucSrcA, a), reg(r.m_ucSrcB, b),
+                reg(r.m_ucSrcC, c), r.m_ucConstC, r.m_ucMode, r.IsMove() ? "  (move)" : "");
+}
+
+void PrintProgram(const char* title, const HwProgram& p) {
+    std::printf("   %s: %u words, inputs", title, p.m_uiWordCount);
+    for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
+        std::printf(" %u@r%u%s", p.m_aInputDecls[i].m_usValue, p.m_aInputDecls[i].m_ucRegister,
+                    p.m_aInputDecls[i].m_ucNoProducer != 0 ? "(no producer)" : "");
+    std::printf(", outputs");
+    for (MUINT32 i = 0; i < p.m_ucOutputDeclCount; ++i)
+        std::printf(" %u@r%u", p.m_aOutputDecls[i].m_usValue, p.m_aOutputDecls[i].m_ucRegister);
+    std::printf(", %u constants, temporaries 0x%llX\n", p.m_ucConstEntryCount,
+                static_cast<unsigned long long>(p.m_ullTempMask));
+}
+
+void PrintWords(const HwProgram& p) {
+    for (MUINT32 i = 0; i < p.m_uiWordCount; ++i) PrintWord(i, p.m_pWords[i].m_ullBits);
+}
 
 bool RunShaderPrograms() {
     GlobalAllocator::Acquire();
