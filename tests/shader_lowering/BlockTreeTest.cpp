@@ -17,17 +17,8 @@ constexpr uint32_t kAddOne = 0x20000028;    // c20.x broadcast
 constexpr uint32_t kAddThree = 0x20550028;  // c20.y
 constexpr uint32_t kFive = 0x20AA0028;      // c20.z
 
-class TreeTest : public LoweringTest {
+class TreeTest : public IrLoweringTest {
 protected:
-    void SetUp() override {
-        LoweringTest::SetUp();
-        instr = ShaderIrInstruction::Create();
-        ASSERT_NE(instr, nullptr);
-    }
-    void TearDown() override {
-        MDelete(instr);
-        LoweringTest::TearDown();
-    }
     void Start() {
         m->Set(2, 20, {{1, 3, 5, 0}});
         for (uint32_t r = 0; r < 4; ++r) m->Set(0, r, {{0, 0, 0, 0}});
@@ -61,7 +52,6 @@ protected:
                 v.emplace_back(e.level, e.crossing);
         return v;
     }
-    ShaderIrInstruction* instr = nullptr;
 };
 
 // ---- switches

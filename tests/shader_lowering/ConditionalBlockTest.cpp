@@ -10,17 +10,8 @@ using namespace lowertest;
 
 // An IF of the intermediate form on one source operand (and a second for
 // IFC).
-class IfTest : public LoweringTest {
+class IfTest : public IrLoweringTest {
 protected:
-    void SetUp() override {
-        LoweringTest::SetUp();
-        instr = ShaderIrInstruction::Create();
-        ASSERT_NE(instr, nullptr);
-    }
-    void TearDown() override {
-        MDelete(instr);
-        LoweringTest::TearDown();
-    }
     static void SetOperand(ShaderIrOperand* o, MUINT32 type, MUINT32 reg, MUINT32 swizzle = 0xE4, MUINT32 mod = 0) {
         o->m_uiWord1 = ShaderIrOperand::RegType::Set(ShaderIrOperand::RegNumber::Set(0, reg), type);
         o->m_uiWord3 = ShaderIrOperand::Swizzle::Set(ShaderIrOperand::SourceModifier::Set(0, mod), swizzle);
@@ -38,7 +29,6 @@ protected:
         return *instr;
     }
     CodeGenCondBlock* Top() const { return static_cast<CodeGenCondBlock*>(ctx->CurrentBlock()); }
-    ShaderIrInstruction* instr = nullptr;
 };
 
 TEST_F(IfTest, BooleanConditionFollowsTheParentFlag) {

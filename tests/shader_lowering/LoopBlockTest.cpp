@@ -9,17 +9,8 @@ namespace {
 
 using namespace lowertest;
 
-class LoopTest : public LoweringTest {
+class LoopTest : public IrLoweringTest {
 protected:
-    void SetUp() override {
-        LoweringTest::SetUp();
-        instr = ShaderIrInstruction::Create();
-        ASSERT_NE(instr, nullptr);
-    }
-    void TearDown() override {
-        MDelete(instr);
-        LoweringTest::TearDown();
-    }
     // REP (38) on integer constant i, or LOOP (27) with it as source 1.
     ShaderIrInstruction& Rep(MUINT32 i) {
         instr->Reset();
@@ -44,7 +35,6 @@ protected:
         CodeGenInstr rec = Record(2, D(0, 1), R(0), C(k));
         ctx->EmitAdd(rec);
     }
-    ShaderIrInstruction* instr = nullptr;
     Sm4Instruction sm4 = {};
 };
 

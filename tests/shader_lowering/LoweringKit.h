@@ -11,6 +11,7 @@
 
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/CodeGenHwInstr.h"
+#include "shader/ir/ShaderIr.h"
 #include "testbed/shaderunit/ShaderUnit.h"
 #include "tests/core/RationedAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
@@ -119,6 +120,22 @@ protected:
     }
     CodeGenContext* ctx = nullptr;
     Machine* m = nullptr;
+};
+
+// A lowering test that builds records of the intermediate form in one
+// reusable instruction.
+class IrLoweringTest : public LoweringTest {
+protected:
+    void SetUp() override {
+        LoweringTest::SetUp();
+        instr = ShaderIrInstruction::Create();
+        ASSERT_NE(instr, nullptr);
+    }
+    void TearDown() override {
+        MDelete(instr);
+        LoweringTest::TearDown();
+    }
+    ShaderIrInstruction* instr = nullptr;
 };
 
 // Boundary values of the integer tests.
