@@ -1,5 +1,7 @@
 #include "WDDM/RsDrawLink.h"
 
+#include "core/runtime/GlobalAllocator.h"
+
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsTexture.h"
 #include "WDDM/RsZBuffer.h"
@@ -14,7 +16,10 @@ RsDrawObject* RsDrawObject::Wrap(RsObject* poObject, Kind eKind, MUINT32 uiEngin
     return p;
 }
 
-RsDrawObject::~RsDrawObject() { Release(); }
+RsDrawObject::~RsDrawObject() {
+    Release();
+    if (m_pvSystemBlock != nullptr) g_poAllocator->Free(m_pvSystemBlock);
+}
 
 RsTexture* RsDrawObject::Texture() const {
     return m_eKind == Kind::Texture ? static_cast<RsTexture*>(m_poObject) : nullptr;

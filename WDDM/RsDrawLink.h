@@ -57,8 +57,13 @@ public:
     RsDrawObject(RsObject* poObject, Kind eKind, MUINT32 uiEngine)
         : m_poObject(poObject), m_eKind(eKind), m_uiEngine(uiEngine) {}
 
+    // A block of system memory the resource's storage lives in (from the
+    // global allocator), freed once the resource itself is released.
+    void AdoptSystemBlock(void* pvBlock) { m_pvSystemBlock = pvBlock; }
+
 private:
     RsObject* m_poObject;
+    void* m_pvSystemBlock = nullptr;
     Kind m_eKind;
     MUINT32 m_uiEngine;
     // The lock in progress (one at a time), for its unlock.

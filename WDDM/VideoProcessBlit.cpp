@@ -151,13 +151,13 @@ MBOOL VideoProcessEngine::Release() {
     if (m_poSync != nullptr) {
         for (MUINT32 e = 0; e < m_poSync->uiCount; ++e)
             if (m_poSync->ahObject[e] != nullptr && m_poSync->poServices != nullptr) ok = m_poSync->poServices->Reserved2() && ok;
-        delete m_poSync;
+        MDelete(m_poSync);
         m_poSync = nullptr;
     }
     m_poDevice = nullptr;
     delete m_poGroup;
     m_poGroup = nullptr;
-    delete m_poImage;
+    MDelete(m_poImage);
     m_poImage = nullptr;
     ReleaseCopies();
     ReleaseHistories();

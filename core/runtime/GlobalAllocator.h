@@ -89,3 +89,9 @@ inline void MDelete(T* p) {
     p->~T();
     g_poAllocator->Free(p);
 }
+
+// The deleter of a std::unique_ptr that holds an object made by MNew.
+struct MDeleter {
+    template <class T>
+    void operator()(T* p) const { MDelete(p); }
+};

@@ -87,7 +87,7 @@ private:
     bool drawingBuffer_ = false;
     std::unique_ptr<CountingCapture> capture_;
     StandInDevice* device_ = nullptr;
-    std::unique_ptr<RsDrawLink> link_;
+    std::unique_ptr<RsDrawLink, MDeleter> link_;
     RsContext* first_ = nullptr;
     RsContext* second_ = nullptr;
     RsContextHolder* holder_ = nullptr;

@@ -23,6 +23,12 @@ protected:
         binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(kSlot, Sm4BindingInfo::kNoSampler, kResource, 0, 0));
         binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(kSlot, kSampler, kResource, 0, 1));
     }
+    // The binding record's arrays go back before the allocator does.
+    void TearDown() override {
+        binding.m_aUnits.FreeStorage();
+        binding.m_aLoopLimits.FreeStorage();
+        LoweringTest::TearDown();
+    }
     // An 8 x 4 texture of 4 levels; texel (i, j) of level l holds
     // (i, j, l, value) with value = fill(i, j, l).
     void LoadTexture(float (*fill)(uint32_t, uint32_t, uint32_t)) {

@@ -220,7 +220,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
     SizeRecords* sizes = MNew<SizeRecords>();
     if (sizes == nullptr) return nullptr;
     if (!BuildSizeRecords(f, t, format, w, h, d, uiLastLevel, sizes)) {
-        delete sizes;
+        MDelete(sizes);
         return nullptr;
     }
     const MUINT32 pool = ResourcePoolCode(f);
@@ -248,7 +248,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
         if (f & kFlagBuffer) {
             if (f & kFlagClientMemory) {
                 if (ullExtra == 0) {
-                    delete sizes;
+                    MDelete(sizes);
                     return nullptr;
                 }
                 sizes->aoRecords[0].SetData(reinterpret_cast<void*>(static_cast<uintptr_t>(ullExtra)));
@@ -294,7 +294,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
             const MUINT64 bytes = MUINT64(w) * h * (d != 0 ? d : 1);
             pvSystem = bytes != 0 && bytes <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(bytes)) : nullptr;
             if (pvSystem == nullptr) {
-                delete sizes;
+                MDelete(sizes);
                 return nullptr;
             }
             sizes->aoRecords[0].SetData(pvSystem);
@@ -305,10 +305,11 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
             b = nullptr;
         }
         out = Wrap(b, RsDrawObject::Kind::Stream);
+        // The system block lives as long as the buffer that stands in it.
         if (out == nullptr) g_poAllocator->Free(pvSystem);
-        // Otherwise the system block stays with the buffer for its life.
+        else out->AdoptSystemBlock(pvSystem);
     }
-    delete sizes;
+    MDelete(sizes);
     return out;
 }
 
