@@ -67,7 +67,7 @@ struct BinderStageRecord {
     float afFirst[4];
 };
 
-// A sampler record of the render state (74-byte record of Part 0.8, named).
+// A sampler record of the render state (the render state's 74-byte sampler record, by field).
 struct BinderSamplerRecord {
     MUINT32 auiDirty[2];
     BinderResource* poResource;

@@ -109,7 +109,7 @@ struct Named {
 
 // Every pname whose answer differs from Mesa's by design, with its Part.
 const Named kNamed[] = {
-    // Limits (Part 17.130, implementation constants and adapter-dependent sizes).
+    // Limits (implementation constants and adapter-dependent sizes).
     {0x0D33, 0x0D33, "largest texture side 16320 (8192 reduced), 17.130"},
     {0x8073, 0x8073, "largest texture side 16320, 17.130"},
     {0x84F8, 0x84F8, "largest texture side 16320, 17.130"},
@@ -135,7 +135,7 @@ const Named kNamed[] = {
     {0x862E, 0x862E, "program matrix stacks 32, 17.130"},
     {0x8872, 0x8872, "16 texture image units, 17.130"},
     {0x8B49, 0x8B4D, "uniform, varying and image-unit limits, 17.130"},
-    // Conversions (Part 17.130): integer forms truncate floats.
+    // Conversions: integer forms truncate floats.
     {0x0B70, 0x0B70, "integer form truncates the depth range, 17.130", kI},
     {0x0B73, 0x0B73, "integer form truncates the depth clear value, 17.130", kI},
     {0x0BA6, 0x0BA8, "integer form truncates matrices, 17.130", kI},
@@ -153,7 +153,7 @@ const Named kNamed[] = {
     {0x0C01, 0x0C02, "window buffer names GL_FRONT_LEFT / GL_BACK_LEFT, 17.151"},
     {0x8825, 0x8825, "window buffer names GL_FRONT_LEFT / GL_BACK_LEFT, 17.151"},
     {0x8459, 0x8459, "current secondary colour 0, 0, 0, 0, 18.102"},
-    // Ranges and rows answered without writing (Part 17.130).
+    // Ranges and rows answered without writing.
     {0x882D, 0x8834, "draw buffers 8-15 answer GL_NONE, 17.130"},
     {0x3008, 0x300B, "clip planes 6-11 answer GL_FALSE, 17.130"},
     {0x4008, 0x401F, "lights 8-31 record GL_INVALID_ENUM and write GL_FALSE, 17.130"},

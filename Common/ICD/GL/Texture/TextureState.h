@@ -67,7 +67,7 @@ struct TextureImage {
     MUINT8  defined = 0;
     MUINT8  compressed = 0;
     MUINT32 compressedSize = 0;
-    MUINT8  refused = 0;  // cleared after a refused specification: every level parameter reads 0
+    MUINT8  refused = 0;  // the image was cleared by a refused glTexImage: every level parameter reads 0
 };
 
 // The sampler word of a texture object: bits 0-3 minification filter code,
