@@ -401,7 +401,8 @@ MBOOL CpuVertexProcessor::Run(MUINT32 type, MUINT32 viewport, MUINT32 vertices, 
     m_uiInputStride = 16 * inCapacity;
     m_uiBatch = 0;
     m_puiExtra = extra;
-    m_uiBatchCapacity = bBatchLimit ? kBatchLimit : outCapacity;
+    // A batch never holds more than the output planes do.
+    m_uiBatchCapacity = bBatchLimit && outCapacity > kBatchLimit ? kBatchLimit : outCapacity;
     CpuPrimitiveAssembler::Vertex v;
     memset(v, 0, sizeof v);
     for (MUINT32 i = 0; i < vertices; ++i) {

@@ -503,6 +503,24 @@ TEST_F(Processor, Batches) {
     target.batches.clear();
     ASSERT_TRUE(Run(5, 63, 0));
     EXPECT_EQ(target.batches, (std::vector<MUINT32>{63}));
+    // An output store whose planes hold 64 vertices: batches of at most 63
+    // (whole triangles), whatever the limit.
+    target.out.data.assign(64 * (16 * 4 + 4), 0);
+    target.batches.clear();
+    ASSERT_TRUE(Run(5, 63, 0));
+    EXPECT_EQ(target.batches, (std::vector<MUINT32>{63}));
+    for (MUINT32 t = 21; t < 30; ++t) {
+        Vertex(3 * t, 100, 100);
+        Vertex(3 * t + 1, 150, 100);
+        Vertex(3 * t + 2, 100, 150);
+    }
+    target.batches.clear();
+    ASSERT_TRUE(Run(5, 90, 0));
+    EXPECT_EQ(target.batches, (std::vector<MUINT32>{63, 27}));
+    target.out.data.assign(16, 0);  // room for no vertex: nothing is drawn
+    target.batches.clear();
+    EXPECT_FALSE(Run(5, 3, 1));
+    EXPECT_TRUE(target.batches.empty());
 }
 
 TEST_F(Processor, RefusedRunsDrawNothing) {
