@@ -604,6 +604,30 @@ public:
     void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,
                     MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray);
 
+    // The value among n (at most 64) in the registers from *puiBase that
+    // the float index *puiIndex (from 0) names: plain registers and/or
+    // their split halves (wide) under the mask, into a fresh temporary that
+    // replaces *puiBase; 0.0 when n is 0, and the index becomes none.
+    void SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, MUINT32 uiMask, MUINT32 uiPlain, MUINT32 uiWide,
+                       MUINT32 n);
+    // Sources 0 to 4 read with an index register: the constant-buffer
+    // vector the index names, fetched from the constant-buffer texture.
+    void ResolveIndexedSources(CodeGenInstr& rec);
+    // Trilinear filtering: two SAMPLE_L at the levels around the LOD,
+    // blended by its fraction.
+    void EmitSampleMipBlend(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                            OperandWord offset, MUINT32 uiClamp, MUINT32 uiSlot, MUINT32 uiDim);
+    // SAMPLE_L, SAMPLE_D, SAMPLE_B: source 3 the LOD, x gradient or bias,
+    // source 4 the y gradient.
+    void EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                            OperandWord offset);
+    // LD, LD_MS: source 0 the integer texel address (w the level), source 1
+    // the resource.
+    void EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset);
+    // A prepared sample (source 0 coordinate, 1 the unit operand) on a
+    // unit whose addressing the key has emulated: the address modes, the
+    // block of slices the texel lies in, and the fetch of that slice.
+    void EmitEmulatedFetch(CodeGenInstr& rec, const TextureUnitKeyTable* pKeys);
     // SAMPLE_C, SAMPLE_C_LZ: source 3 the reference value.
     void EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                            OperandWord offset);
