@@ -328,6 +328,24 @@ public:
     // The float view (word 5) of the halves in source 0 (high) and 1 (low).
     void JoinIntegerHalves(const CodeGenInstr& rec);
 
+    // ---- decoding of shader-model-4.0 instructions
+
+    // Literal k as constant operand 0x2000F000 + 2k (always a new entry);
+    // none, and the compile failed, when the table cannot grow.
+    OperandWord AddLiteralConstant(MUINT32 x, MUINT32 y, MUINT32 z, MUINT32 w);
+    OperandWord ConvertSm4DestOperand(const Sm4Operand* pOperand) const;
+    OperandWord ConvertSm4SourceOperand(const Sm4Operand* pOperand);
+    // The integer view of an operand's index register, or none.
+    OperandWord ConvertSm4IndexOperand(const Sm4Operand* pOperand) const;
+    // The record of an instruction: opcode, operands, index registers, the
+    // current block's mode word; relatively addressed sources 0 to 3
+    // expanded into select chains.
+    void DecodeInstruction(const Sm4Instruction& instr, CodeGenInstr& rec);
+    static void DecodeSm4(CodeGenContext& ctx, const Sm4Instruction& instr, CodeGenInstr& rec);
+    // The texel-offset operand of a load or sample: the literal (u, v, w,
+    // 0), plus 0.5 each for LD and LD_MS, or none when all three are 0.
+    OperandWord Sm4TexelOffset(const Sm4Instruction& instr);
+
     // ---- sample nodes
 
     // One texture-path read of register d (slice k) into the current block,

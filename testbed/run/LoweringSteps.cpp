@@ -93,11 +93,8 @@ void PrintTree(const CodeGenBlock* b, int depth) {
 
 // The CASE labels of the switch step carry their value's register in the
 // first index.
-void DecodeCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
-    rec = CodeGenInstr();
-    rec.m_uiOpcode = I.m_ucOpcode;
-    rec.m_auiSrc[0] = 2 * I.m_aSrc[0].m_aIndex[0].m_uiValue;
-}
+// The labels decoded as the translator decodes them.
+constexpr CodeGenContext::Sm4Decoder DecodeCase = CodeGenContext::DecodeSm4;
 
 // One lowering of control flow: the builders' calls, then the tree printed
 // and run on the model, checked against the native result.
