@@ -165,7 +165,9 @@ bool RunLoweringFlow() {
                 const MUINT8 ops[5] = {kSm4Case, kSm4Case, kSm4Break, kSm4Default, kSm4EndSwitch};
                 for (int i = 0; i < 5; ++i) {
                     prog[i].m_ucOpcode = ops[i];
+                    prog[i].m_ucSourceCount = 1;
                     prog[i].m_aSrc[0].Set(kSm4Temp, 10 + static_cast<MUINT32>(i));
+                    prog[i].m_aSrc[0].m_ucComponents = 1;
                     list[i] = &prog[i];
                 }
                 const shaderunit::BorrowedProgram view(list, 5);
