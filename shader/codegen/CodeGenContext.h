@@ -612,6 +612,11 @@ public:
     // The fetched texel in register r converted for the unit's format.
     void ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiSlot, const TextureUnitKeyTable* pKeys);
     void ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUINT64 key, MUINT32 uiSaturate);
+    // The gradients of a gradient fetch (source 0 the coordinate in a
+    // temporary c, source 1 the unit, sources 2 and 3 the x and y
+    // gradients, destination c.w) handed to the unit for a dimension class:
+    // the level into c.w for three-dimensional textures.
+    void EmitGradientSetup(const CodeGenInstr& rec, MUINT32 uiDim);
     // The sample nodes of a prepared record (source 0 coordinate, source 1
     // the unit operand) and the move of the converted texel into the
     // destination through the resource's swizzle.

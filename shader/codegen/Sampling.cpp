@@ -168,24 +168,47 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
     const MUINT32 u = OperandRegister(rec.m_auiSrc[1]);
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(u) : 0;
     const MUINT32 format = kKeyFormatClass.Get(key);
-    if (uiGradients != 0) {
-        // Gradient fetches need the gradient set-up nodes: not available,
-        // the compile fails.
-        MarkFailed();
-        return;
-    }
     const OperandWord dest = rec.m_auiDest[0];
     // The coordinate goes to the texture path from a register of its own
-    // unless it is a plain register read as it stands.
+    // unless it is a plain register read as it stands; an input register
+    // copies the components its declaration names.
     const OperandWord c = rec.m_auiSrc[0];
     const bool identity = OperandSwizzle(c) == 0xE4 && OperandModifier(c) == 0;
-    if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+    const auto copy = [&](MUINT32 mask) {
         const MUINT32 t = TakeTemporaries(2);
         CodeGenInstr mov = rec;
         mov.m_uiOpcode = 1;
-        mov.m_auiDest[0] = t | kAll;
+        mov.m_auiDest[0] = t | mask;
         EmitMov(mov);
         rec.m_auiSrc[0] = Id(t);
+        return t;
+    };
+    const bool input = OperandKindOf(c) == kKindInput;
+    const auto declaredMask = [&]() -> MUINT32 {
+        // The input's declaration record; all four components without one.
+        for (const CgDeclRecord& d : m_vType10Decls)
+            if (d.m_uiRegister == OperandRegister(c) >> 1) return ((d.m_uiFields >> 2) & 0xF) << 16;
+        return kAll;
+    };
+    if (uiGradients != 0) {
+        const MUINT32 t = copy(input ? declaredMask() : kAll);
+        rec.m_auiDest[0] = t | 0x80000;
+        MUINT32 dim = 0;
+        for (const CgSamplerBinding& b : m_vSamplerBindings)
+            if (b.m_uiSlot == u) dim = (b.m_auiWords[2] >> 6) & 7;
+        EmitGradientSetup(rec, dim);
+        if (dim == 4) {
+            // A three-dimensional texture samples at the level its
+            // gradients give.
+            uiGradients = 0;
+            uiExplicitLod = 1;
+        }
+    } else if (pKeys != nullptr && (pKeys->m_uiFlags & 4) != 0 && input) {
+        const MUINT32 a = OperandRegister(c);
+        const MUINT32 descriptor = a < 2 * 32 ? m_auiDeclTable[a >> 1][a & 1] : 0;
+        if ((descriptor & (1u << 13)) != 0 || !identity) copy(declaredMask());
+    } else if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+        copy(kAll);
     }
     const CodeGenInstr B = rec;
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
@@ -197,10 +220,10 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
         n = n < 3 ? 3 : n > kMaxSelect ? kMaxSelect : n;
     }
     MUINT32 f = TakeTemporaries(2 * n);
-    for (MUINT32 i = 0; i < n; ++i) EmitSampleNode(rec, f, uiBias, uiProjected, uiExplicitLod, 0, 0, i);
+    for (MUINT32 i = 0; i < n; ++i) EmitSampleNode(rec, f, uiBias, uiProjected, uiExplicitLod, uiGradients, 0, i);
     if (kKeyExtraFetch.Get(key) != 0) {
         const MUINT32 g = TakeTemporaries(2);
-        EmitSampleNode(rec, g, uiBias, uiProjected, uiExplicitLod, 0, 1, 0);
+        EmitSampleNode(rec, g, uiBias, uiProjected, uiExplicitLod, uiGradients, 1, 0);
         CodeGenInstr add = rec;
         add.m_uiOpcode = 2;
         add.m_auiDest[0] = f | kAll;
@@ -261,10 +284,8 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         EmitSampleMipBlend(rec, pBinding, pKeys, offset, uiClamp, slot, dim);
         return;
     }
-    if (format > 4 || op == kSampleD) {
-        // Format classes 5 to 7 mean nothing; gradients reach the unit
-        // only through SAMPLE_D's own builder.
-        MarkFailed();
+    if (format > 4) {
+        MarkFailed();  // format classes 5 to 7 mean nothing
         return;
     }
     MUINT32 I = 0;
@@ -339,7 +360,8 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     if (kKeyEmulate.Get(key) != 0)
         EmitEmulatedFetch(rec, pKeys);
     else
-        EmitTextureFetch(rec, op == kSampleB ? 1 : 0, 0, op == kSampleL ? 1 : 0, 0, pKeys, array ? 1 : 0);
+        EmitTextureFetch(rec, op == kSampleB ? 1 : 0, 0, op == kSampleL ? 1 : 0, op == kSampleD ? 1 : 0, pKeys,
+                         array ? 1 : 0);
     if (format == 0) {
         if (I == 0) return;
         CodeGenInstr f = B.Make(28, Restrict(dst, I), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);

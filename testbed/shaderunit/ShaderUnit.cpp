@@ -186,6 +186,9 @@ bool IsBlock(const RefCounted* p) {
            !IsA<CodeGenFlowInstr>(p);
 }
 
+bool IsHwNode(const RefCounted* p) { return IsA<CodeGenHwInstr>(p); }
+bool IsSampleNode(const RefCounted* p) { return IsA<CodeGenSampleInstr>(p); }
+
 Machine::Machine() { LoadBuiltinConstants(*this); }
 
 Machine::~Machine() { DropEvents(); }

@@ -147,6 +147,9 @@ public:
 
 // Whether a node of the tree is a block (not one of the four node classes).
 bool IsBlock(const RefCounted* p);
+// Whether a node is a plain hardware node, or a sample node.
+bool IsHwNode(const RefCounted* p);
+bool IsSampleNode(const RefCounted* p);
 
 // The built-in constant vectors of the constant source table, as the board
 // reads them from registers 2 x code (halves x, y) and 2 x code + 1 (z, w).

@@ -363,6 +363,102 @@ TEST_F(VariantTest, IndexedConstantBufferCoordinate) {
     EXPECT_EQ(m->Get(0, 0).v[1], 2.0f);
 }
 
+// ---- gradient fetches of the object code
+
+TEST_F(VariantTest, GradientFetchHandsTheGradientsToTheUnit) {
+    // TEXLDD of r1 with gradients r2, r3 on unit 4: the eight raw nodes in
+    // the order and with the fields of the hand-over, the two set-up nodes
+    // at the start of the program and only for the first gradient fetch.
+    struct Want {
+        uint32_t unit, opcode, secondary;
+        OperandWord srcD, srcA, srcB, dest, implicitSrc, implicitDst;
+        uint32_t lane;
+    };
+    for (uint32_t dim : {2u, 3u}) {
+        Restart(0, dim << 6);
+        ctx->AddSamplerBinding(kSlot, ctx->m_vResourceDecls[0]);
+        for (int fetch = 0; fetch < 2; ++fetch) {
+            ctx->m_uiNextTemporary = ctx->m_uiSecondTemporary;  // as before every instruction
+            CodeGenInstr rec = Record(93, D(0, 0xF), R(1), MakeOperand(kKindSampler, kSlot) | 0xE40000u, R(2));
+            rec.m_auiSrc[3] = R(3);
+            ctx->EmitTextureFetch(rec, 0, 0, 0, 1, &keys, 0);
+        }
+        ASSERT_FALSE(ctx->HasFailed());
+        // The coordinate's copy c is the first temporary, the gradients g
+        // and g + 2 come after the copy's three address temporaries; h is
+        // g + 1 after a cube's face step.
+        const uint32_t c = 0x8000, g = 0x8008, h = dim == 3 ? g + 1 : g + 2, w = (c + 1) | kLane1;
+        const Want setup[2] = {{10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000004, kEmptyOperand, kEmptyOperand, 0x6C0000C8, 0},
+                               {10, 30, 0, 0x2C00F9E7, kEmptyOperand, 0x44000005, kEmptyOperand, kEmptyOperand, 0x6C0000C9, 0}};
+        const Want handOver[6] = {
+            {10, 20, 0, 0x2400F9C2, kEmptyOperand, kEmptyOperand, g | 0xC000000u, 0x640000C8, kEmptyOperand, 16},
+            {10, 20, 0, 0x2400F9C2, kEmptyOperand, kEmptyOperand, h | 0xC000000u, 0x640000C8, kEmptyOperand, 16},
+            {8, 0, 136, kEmptyOperand, g | 0x4000000u, kEmptyOperand, w, 0x640000C8, kEmptyOperand, 16},
+            {8, 0, 136, kEmptyOperand, g | 0x8000000u, kEmptyOperand, w, 0x680000C8, kEmptyOperand, 1},
+            {8, 0, 136, kEmptyOperand, h | 0x4000000u, kEmptyOperand, w, 0x640000C9, kEmptyOperand, 18},
+            {8, 0, 136, kEmptyOperand, h | 0x8000000u, kEmptyOperand, w, 0x680000C9, kEmptyOperand, 3},
+        };
+        std::vector<const CodeGenHwInstr*> raw;
+        std::vector<MINT32> at;
+        int gradientSamples = 0;
+        const CodeGenBlock* b = ctx->FirstBlock();
+        for (MINT32 i = 0; i < b->ChildCount(); ++i) {
+            const RefCounted* n = b->Child(i);
+            if (shaderunit::IsSampleNode(n))
+                gradientSamples += static_cast<const CodeGenSampleInstr*>(n)->Flag(2) != 0 ? 1 : 0;
+            if (!shaderunit::IsHwNode(n)) continue;
+            const auto* hw = static_cast<const CodeGenHwInstr*>(n);
+            if ((hw->m_uiImplicitSrcReg & 0xFFFE) == 0xC8 || (hw->m_uiImplicitDstReg & 0xFFFE) == 0xC8) {
+                raw.push_back(hw);
+                at.push_back(i);
+            }
+        }
+        EXPECT_EQ(gradientSamples, 2);
+        ASSERT_EQ(raw.size(), 2u + 2 * 6) << "dimension " << dim;
+        EXPECT_EQ(at[0], 0);
+        EXPECT_EQ(at[1], 1);
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const Want& x = i < 2 ? setup[i] : handOver[(i - 2) % 6];
+            const CodeGenHwInstr& n = *raw[i];
+            EXPECT_EQ(n.Unit(), x.unit) << i;
+            EXPECT_EQ(n.GetOpcode(), x.opcode) << i;
+            if (x.secondary != 0) {
+                EXPECT_EQ(n.GetSecondaryOp(), x.secondary) << i;
+            }
+            EXPECT_EQ(n.m_uiSrcD, x.srcD) << i;
+            EXPECT_EQ(n.m_uiSrcA, x.srcA) << i;
+            EXPECT_EQ(n.m_uiSrcB, x.srcB) << i;
+            EXPECT_EQ(n.m_uiDest & ~0x01000000u, x.dest) << i;
+            EXPECT_EQ(n.m_uiImplicitSrcReg, x.implicitSrc) << i;
+            EXPECT_EQ(n.m_uiImplicitDstReg, x.implicitDst) << i;
+            if (x.lane != 0) {
+                EXPECT_EQ(n.m_ucSelector & 31u, x.lane) << i;
+            }
+        }
+    }
+}
+
+TEST_F(VariantTest, GradientFetchOfAVolumeSamplesAtItsLevel) {
+    // A three-dimensional texture: no raw nodes, an explicit-LOD sample at
+    // log2 of the longer gradient in texels (0.25 x 8 = 2 texels: level 1).
+    Restart(0, 4u << 6);
+    Mipmapped();
+    ctx->AddSamplerBinding(kSlot, ctx->m_vResourceDecls[0]);
+    m->Set(0, 1, {{0.3f, 0.6f, 0.5f, 0}});
+    m->Set(0, 2, {{0.25f, 0, 0, 0}});
+    m->Set(0, 3, {{0, 0.1f, 0, 0}});
+    CodeGenInstr rec = Record(93, D(0, 0xF), R(1), MakeOperand(kKindSampler, kSlot) | 0xE40000u, R(2));
+    rec.m_auiSrc[3] = R(3);
+    ctx->EmitTextureFetch(rec, 0, 0, 0, 1, &keys, 0);
+    int explicitSamples = 0;
+    for (const auto& e : m->Events())
+        if (e.node != nullptr && shaderunit::IsSampleNode(e.node))
+            explicitSamples += static_cast<const CodeGenSampleInstr*>(e.node)->Flag(3) != 0 ? 1 : 0;
+    EXPECT_EQ(explicitSamples, 1);
+    RunClean();
+    EXPECT_EQ(m->Get(0, 0).v[2], 1.0f);
+}
+
 TEST(LoweringAllocation, SamplingVariants) {
     SweepAllocationFailures([](CodeGenContext& ctx) {
         if (ctx.m_vResourceDecls.PushBack({kResource, {0, 0}, kDim2 | kArray}) == 0 ||
@@ -391,6 +487,11 @@ TEST(LoweringAllocation, SamplingVariants) {
         b.m_auiSrc[3] = kEmptyOperand;
         b.m_auiSrc[4] = kEmptyOperand;
         ctx.EmitSample(b, &binding, &keys, kEmptyOperand, 1, 0, 0);
+        // A gradient fetch of the object code on a two-dimensional unit.
+        ctx.AddSamplerBinding(9, ctx.m_vResourceDecls[1]);
+        CodeGenInstr g = MakeRecord(93, D(0, 0xF), R(1), MakeOperand(kKindSampler, 9) | 0xE40000u, R(2));
+        g.m_auiSrc[3] = R(3);
+        ctx.EmitTextureFetch(g, 0, 0, 0, 1, &keys, 0);
         binding.m_aUnits.FreeStorage();
         binding.m_aLoopLimits.FreeStorage();
     });

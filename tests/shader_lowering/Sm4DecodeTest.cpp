@@ -16,6 +16,7 @@ Sm4Operand Op(MUINT32 type, MUINT32 i0 = kSm4NoIndex, MUINT32 i1 = kSm4NoIndex) 
     Sm4Operand o;
     o.Set(type, i0, i1);
     o.m_ucComponents = 4;
+    o.m_ucSaturate = 0;  // the operand's reset leaves it as it was
     return o;
 }
 Sm4Operand Swizzled(Sm4Operand o, MUINT8 swizzle, MUINT8 modifier = kSm4ModNone) {
