@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "shader/pipeline/ShaderLinkObject.h"
+
 namespace {
 
 using namespace FetchBits;
@@ -165,17 +167,17 @@ bool NoUserVertexShader(const BinderState& s) {
 
 }  // namespace
 
-MBOOL ProgramBinder::BindInputs(const BinderInput* paInputs, MUINT32 uiInputCount) {
+MBOOL ProgramBinder::BindInputs() {
     BinderState& st = *poState;
     auiExtraFetch[0] = st.auiExtraFetch[0];
     auiExtraFetch[1] = st.auiExtraFetch[1];
     bExtraFetch = st.bExtraFetch;
     const NotifierA* decl = st.poDeclaration;
     poPart->poDeclaration = decl;
-    if (decl == nullptr || uiInputCount > kMaxInputs || (uiInputCount != 0 && paInputs == nullptr)) return MFALSE;
+    if (decl == nullptr) return MFALSE;
+    // The program's own inputs, as its set's input bindings name them.
     oLayout.uiElementCount = 0;
-    for (MUINT32 i = 0; i < uiInputCount; ++i)
-        if (!AppendInput(paInputs[i])) return MFALSE;
+    if (!oLayout.SetFromPrograms(*poSet, uiIndex, uiIndex)) return MFALSE;
     const bool pixel = !bVertex;
     // The position.
     if (!AppendInput(BinderInput{0, bVertex ? 20u : (poProgram->m_ucFlags & 0x40) ? 2u : 3u, 9, bVertex ? 1u : 0u, 15, 8,
@@ -355,7 +357,7 @@ void ProgramBinder::SetRegisterState() {
 }
 
 MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* set, MUINT32 index, MUINT32 count,
-                          const BinderInput* inputs, MUINT32 nInputs, MUINT32* pbSeen, MUINT32* puiToggle) {
+                          MUINT32* pbSeen, MUINT32* puiToggle) {
     if (s == nullptr || part == nullptr || set == nullptr || index >= count || count == 0 || index >= set->m_usCount)
         return MFALSE;
     HwProgram* p = &set->m_pPrograms[index];
@@ -369,9 +371,10 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     bVertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 ? 1 : 0;
     uiVersion = set->m_uiVersion;
     afFogPair[0] = afFogPair[1] = 1.0f;
-    if (!BindInputs(inputs, nInputs) || !BindSamplers()) return MFALSE;
+    if (!BindInputs() || !BindSamplers()) return MFALSE;
     // Constant sources: the binder's own values beside the state's areas.
     ConstantAreas areas = s->poAreas != nullptr ? *s->poAreas : ConstantAreas{};
+    if (s->poLink != nullptr) s->poLink->FillAreas(&areas);
     areas.puiTextureFactor = reinterpret_cast<const MUINT32*>(afTextureFactor);
     areas.puiSignPair = reinterpret_cast<const MUINT32*>(afSignPair);
     areas.puiSamplePair = reinterpret_cast<const MUINT32*>(afSamplePair);
@@ -698,8 +701,7 @@ MBOOL ProgramBinder::Update() {
     return MTRUE;
 }
 
-MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* parts, const BinderInput* const* inputs,
-                        const MUINT32* counts) {
+MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* parts) {
     Release();
     if (s == nullptr || set == nullptr || parts == nullptr) return MFALSE;
     poState = s;
@@ -717,8 +719,7 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
     MUINT32 seen = 0, toggle = 0;
     for (MUINT32 i = 0; i < uiCount; ++i) {
         parts[i].Reset();
-        if (!paBinders[i].Init(s, &parts[i], set, i, uiCount, inputs != nullptr ? inputs[i] : nullptr,
-                               counts != nullptr ? counts[i] : 0, &seen, &toggle)) {
+        if (!paBinders[i].Init(s, &parts[i], set, i, uiCount, &seen, &toggle)) {
             Release();
             return MFALSE;
         }
