@@ -713,7 +713,10 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
         return MTRUE;
     }
     void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount)) : nullptr;
-    if (mem == nullptr) return MFALSE;
+    if (mem == nullptr) {
+        Release();
+        return MFALSE;
+    }
     paBinders = static_cast<ProgramBinder*>(mem);
     for (MUINT32 i = 0; i < uiCount; ++i) ::new (&paBinders[i]) ProgramBinder();
     MUINT32 seen = 0, toggle = 0;
@@ -729,18 +732,25 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
 }
 
 MBOOL StageBinder::Update(MUINT32 uiWatched) {
-    if (!(uiDirty & 1) && uiWatched == 0) return MTRUE;
+    if ((!(uiDirty & 1) && uiWatched == 0) || paBinders == nullptr) return MTRUE;
     for (MUINT32 i = 0; i < uiCount; ++i)
         if (!paBinders[i].Update()) return MFALSE;
     uiDirty &= ~1u;
     return MTRUE;
 }
 
+// The binders go and the stage forgets its set: a stage whose binding
+// failed refreshes nothing.
 void StageBinder::Release() {
-    if (paBinders == nullptr) return;
-    for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
-    g_poAllocator->Free(paBinders);
-    paBinders = nullptr;
+    if (paBinders != nullptr) {
+        for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
+        g_poAllocator->Free(paBinders);
+        paBinders = nullptr;
+    }
+    uiCount = 0;
+    uiDirty = 0;
+    poSet = nullptr;
+    paParts = nullptr;
 }
 
 // ---------------------------------------------------------------------------

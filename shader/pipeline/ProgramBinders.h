@@ -196,7 +196,7 @@ struct ProgramStatePart {
     void Reset();
 };
 
-struct ShaderLinkObject;
+class ShaderLinkObject;
 
 // What the binders read of the render state and the link object.
 struct BinderState {

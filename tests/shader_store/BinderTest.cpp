@@ -275,10 +275,7 @@ TEST_F(StageTest, ConstantsReadTheLinkObjectsAreas) {
         p.MapConstant(4, 31939 << 1);
     });
     auto first = std::make_unique<ShaderLinkObject>(), second = std::make_unique<ShaderLinkObject>();
-    for (ShaderLinkObject* l : {first.get(), second.get()}) {
-        l->Clear();
-        l->poDeclaration = &decl;
-    }
+    for (ShaderLinkObject* l : {first.get(), second.get()}) l->poDeclaration = &decl;
     first->aPixelBlock[0][2] = 0x3F800000u;  // 1.0
     first->aPixelBlock[0][3] = 0x40000000u;  // 2.0
     first->auiLeading[0] = 7;
@@ -304,6 +301,59 @@ TEST_F(StageTest, ConstantsReadTheLinkObjectsAreas) {
     ProgramBinder d;
     ASSERT_TRUE(Bind(d, 0));
     EXPECT_TRUE(IsZeroSource(parts[0].oProgram.aVectorConstant[1].pfValues));
+}
+
+TEST_F(StageTest, LinkObjectBindsAndRefreshesBothStages) {
+    // Pixel set: two programs (an output declaration, then an output pair);
+    // vertex set: one program.
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(8, 100, 0);
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(20, 22, 0xFFFE);
+    });
+    shadertest::OwnedSet vertex;
+    vertex->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    shadertest::ProgramPtr v = shadertest::NewProgram();
+    v->AppendInstruction(kHwEmptyWord);
+    ASSERT_EQ(vertex->AddProgram(0, v.get(), nullptr), 0u);
+    BinderOutputGroup group{};
+    st.poOutputGroup = &group;
+    const SurfaceAddress control = SurfaceAddress::Make(0, 0xA000, 0);
+    st.poOutputControl = &control;
+
+    ShaderLinkObject link;
+    link.poDeclaration = &decl;
+    ASSERT_TRUE(link.BindStages(&st, &set.set, &vertex.set));
+    EXPECT_EQ(st.poLink, &link);
+    ASSERT_NE(link.Parts(ShaderLinkObject::kPixel), nullptr);
+    ASSERT_NE(link.Parts(ShaderLinkObject::kVertex), nullptr);
+    EXPECT_EQ(link.Stage(ShaderLinkObject::kPixel).uiCount, 2u);
+    EXPECT_EQ(link.Stage(ShaderLinkObject::kVertex).uiCount, 1u);
+    // Pass modes of the two pixel programs; each part took a program version.
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[0].uiPassMode, 1u);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].uiPassMode, 3u);
+    EXPECT_EQ(versions, 3u);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex)[0].poDeclaration, &decl);
+    // Before a draw: the output pair without a target takes channel field 1.
+    ASSERT_TRUE(link.UpdateStages(1));
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].auiChannel[1], 1u);
+    // With the output objects marked changed, a missing output buffer refuses the draw.
+    st.uiDirty = 0x20;
+    st.poOutputBuffer = nullptr;
+    EXPECT_FALSE(link.UpdateStages(1));
+    st.poOutputBuffer = &outputBuffer;
+    EXPECT_TRUE(link.UpdateStages(1));
+
+    // A pixel program the binder refuses leaves no stage bound.
+    set->m_pPrograms[1].m_ucPairedCount = 5;
+    EXPECT_FALSE(link.BindStages(&st, &set.set, &vertex.set));
+    set->m_pPrograms[1].m_ucPairedCount = 0;
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel), nullptr);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex), nullptr);
+    EXPECT_TRUE(link.UpdateStages(1)) << "nothing bound, nothing to refresh";
 }
 
 TEST_F(StageTest, IndexTableLookup) {
