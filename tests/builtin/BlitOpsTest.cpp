@@ -205,6 +205,19 @@ TEST_F(Ops, FieldsAndLineOrder) {
     EXPECT_FALSE(engine->ReorderLines(s, 1, odd));
     EXPECT_TRUE(engine->ReorderLines(s, 0, nullptr));
 
+    // One rectangle of 6000 lines needs 5998 records on the way back: they
+    // go out in batches that keep within the engine's 5120 records.
+    RsSurface* tall = Make(6, 12, 16, 6000);
+    ASSERT_NE(tall, nullptr);
+    const MINT32 lines[4] = {0, 0, 16, 6000};
+    ASSERT_TRUE(Run());
+    ASSERT_TRUE(engine->ReorderLines(tall, 1, lines));
+    ASSERT_TRUE(Run());
+    size_t records = 0;
+    for (const Event& e : decoded)
+        if (e.kind == Event::Rects) records += (e.value & 0xFFFF) + 1;
+    EXPECT_EQ(records, 1u + 5998u);
+
     ASSERT_TRUE(Run());
     const MINT32 sixteen[4] = {0, 8, 16, 24}, fifteen[4] = {0, 8, 16, 23};
     EXPECT_FALSE(engine->ReorderLinesSlow(s, fifteen));
