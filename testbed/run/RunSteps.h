@@ -47,5 +47,6 @@ bool RunProgramGenerator();
 bool RunFrontEnds();
 bool RunLoweringFlow();
 bool RunGLQueries();
+bool RunBlitEngine();
 
 }  // namespace tb
