@@ -9,6 +9,8 @@
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/lib/services/LinuxServices.h"
+#include "testbed/board/SimEngine.h"
 
 namespace {
 
@@ -138,10 +140,26 @@ TEST(ScreenLife, TwoScreensEnableOnceAndTheLastToLeaveRestoresTheConsole) {
     EXPECT_TRUE(r.server.BlockHandlerRegistered(r.server.Screen(1)));
     EXPECT_EQ(r.board.Head(1).scanout.address, r.Priv(1)->uiDesktopScanout) << "the last screen entered set mon1";
     EXPECT_EQ(r.MemoryBringUps(), 1u) << "the hardware stays initialised across the switch";
+    // Both screens entered on one session: the 2D back end's device, made
+    // before the switch, still reaches the board, and the engine passes
+    // its work.
+    LinuxTexture* desktop = r.Priv(1)->poDesktopSurface;
+    ASSERT_TRUE(QARN2DPrepareSolid(r.Board(), desktop, 12, 0xFFFFFFFF, 0x00C0FFEE));
+    Qarn2DSolid(r.Board(), 2, 1, 6, 3);
+    EXPECT_TRUE(Qarn2DDoneSolid(r.Board()));
+    const MUINT64 tag = r.Board()->m_po2D->poDevice->Flush();
+    ASSERT_NE(tag, 0u);
+    r.board.Engine()->RunNow();
+    EXPECT_FALSE(r.Board()->m_po2D->poServices->IsTagPending(static_cast<MUINT32>(tag), 0, ~0u))
+        << "the submission reached the engine";
+    MUINT32 pixel = 0;
+    std::memcpy(&pixel, r.board.Memory(desktop->GetAddress() + 2 * desktop->GetPitchBytes() + 5 * 4), 4);
+    EXPECT_EQ(pixel, 0x00C0FFEEu);
     EXPECT_TRUE(r.server.CloseScreen(0));
     EXPECT_TRUE(r.server.CloseScreen(1));
     r.server.FreeScreen(0);
     r.server.FreeScreen(1);
+    EXPECT_FALSE(Logged("of the session", X_ERROR)) << "every buffer and surface belonged to the one session";
     EXPECT_EQ(GlobalAllocator::ReferenceCount(), r.allocatorBefore);
 }
 
