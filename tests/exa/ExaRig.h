@@ -29,6 +29,8 @@ struct ModelBoard {
     std::set<Surface*> live;
     int allocs = 0, frees = 0, doubleFrees = 0, refuseAllocs = 0, copies = 0;
     int refuseCopy = 0;
+    int prepares = 0, finishes = 0, refusePrepare = 0;
+    std::vector<int> finishIndices;
     unsigned pitchAlign = 64;
     Surface* copySrc = nullptr;
     Surface* copyDst = nullptr;
@@ -102,6 +104,22 @@ inline void Copy(PixmapPtr, int sx, int sy, int dx, int dy, int w, int h) {
 }
 inline void DoneCopy(PixmapPtr) {}
 inline Bool PrepareSolid(PixmapPtr, int, Pixel, Pixel) { return FALSE; }
+// CPU access maps the surface where it lies in video memory.
+inline Bool PrepareAccess(PixmapPtr p, int) {
+    ModelBoard* b = Board();
+    Surface* s = static_cast<Surface*>(exaGetPixmapDriverPrivate(p));
+    if (s == nullptr || b->refusePrepare > 0) {
+        if (b->refusePrepare > 0) --b->refusePrepare;
+        return FALSE;
+    }
+    ++b->prepares;
+    p->devPrivate.ptr = &b->memory[s->offset];
+    return TRUE;
+}
+inline void FinishAccess(PixmapPtr, int index) {
+    ++Board()->finishes;
+    Board()->finishIndices.push_back(index);
+}
 inline void WaitMarker(ScreenPtr, int) {}
 
 inline Bool SavedCloseScreen(ScreenPtr) { return TRUE; }
