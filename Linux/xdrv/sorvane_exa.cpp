@@ -275,3 +275,13 @@ void SorvaneExaDriverFini(ScreenPtr pScreen) {
 }
 
 void SorvaneExaFlush(ScreenPtr pScreen) { Qarn2DFlush(BoardOfScreen(pScreen)); }
+
+void SorvaneExaInstallHooks() {
+    g_oXdrvHooks.pfnExaInit = SorvaneExaDriverSetup;
+    g_oXdrvHooks.pfnExaFini = SorvaneExaDriverFini;
+    g_oXdrvHooks.pfnExaRefresh = SorvaneExaDriverRefresh;
+    g_oXdrvHooks.pfnExaSetPixmapSurface = [](PixmapPtr pPixmap, LinuxTexture* poSurface) {
+        exaSetPixmapDriverPrivate(pPixmap, poSurface);
+    };
+    g_oXdrvHooks.pfnExaGetPixmapSurface = [](PixmapPtr pPixmap) { return SurfaceOf(pPixmap); };
+}

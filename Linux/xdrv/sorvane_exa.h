@@ -49,3 +49,6 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen);
 void SorvaneExaDriverRefresh(ScrnInfoPtr pScrn);
 void SorvaneExaDriverFini(ScreenPtr pScreen);
 void SorvaneExaFlush(ScreenPtr pScreen);
+// Gives the screen code the EXA set-up, teardown, refresh and the screen
+// pixmap's surface.
+void SorvaneExaInstallHooks();

@@ -5,6 +5,9 @@
 
 #include "Linux/xdrv/XServerHeaders.h"
 
+#include <map>
+#include <string>
+
 namespace tb {
 
 // Bytes of private data each screen, pixmap, GC and picture carries; keys
@@ -22,5 +25,8 @@ void AdvanceServerTimeMs(CARD32 ms);
 int RegisteredDamageCount(DrawablePtr drawable);
 // What the Damage layer does when a drawable goes: its records are unregistered and destroyed.
 void FreeDrawableDamage(DrawablePtr drawable);
+
+// How often each mi entry was called.
+std::map<std::string, int>& MiCalls();
 
 }  // namespace tb

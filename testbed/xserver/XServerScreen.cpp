@@ -67,8 +67,10 @@ PixmapPtr GetScreenPixmap(ScreenPtr pScreen) {
 Bool FbCreateScreenResources(ScreenPtr pScreen) {
     XServer::ScreenState* s = XServer::Current()->screens_[pScreen->myNum];
     if (s->screenPixmap == nullptr) {
-        s->screenPixmap = CreatePixmap(pScreen, 0, 0, pScreen->rootDepth, 0);
-        ModifyPixmapHeader(s->screenPixmap, pScreen->width, pScreen->height, pScreen->rootDepth,
+        // Through the screen's functions, as fb does: a layer that wraps
+        // them (EXA) sees the screen pixmap.
+        s->screenPixmap = pScreen->CreatePixmap(pScreen, 0, 0, pScreen->rootDepth, 0);
+        pScreen->ModifyPixmapHeader(s->screenPixmap, pScreen->width, pScreen->height, pScreen->rootDepth,
                            BitsPerPixel(pScreen->rootDepth), PixmapBytePad(s->scrn->displayWidth, pScreen->rootDepth),
                            pScreen->devPrivate);
     }
@@ -77,7 +79,7 @@ Bool FbCreateScreenResources(ScreenPtr pScreen) {
 
 Bool FbCloseScreen(ScreenPtr pScreen) {
     XServer::ScreenState* s = XServer::Current()->screens_[pScreen->myNum];
-    DestroyPixmap(s->screenPixmap);
+    pScreen->DestroyPixmap(s->screenPixmap);
     s->screenPixmap = nullptr;
     return TRUE;
 }

@@ -24,14 +24,18 @@ void ExpectWellFormed(ExaScreen& s) {
     for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next) {
         EXPECT_EQ(b->baseOffset, expectBase);
         EXPECT_GT(b->size, 0);
-        if (b != head) EXPECT_EQ(b->prev, last);
+        if (b != head) {
+            EXPECT_EQ(b->prev, last);
+        }
         if (b->state == ExaOffscreenAvail) {
             ++frees;
         } else {
             EXPECT_EQ(b->offset % b->align, 0);
             EXPECT_GE(b->offset, b->baseOffset);
             ExaPixmapPrivate* p = ExaGetPixmapPriv(b->pixmap);
-            if (p->area == b) EXPECT_LE(b->offset + static_cast<long long>(p->fbSize), b->baseOffset + static_cast<long long>(b->size));
+            if (p->area == b) {
+                EXPECT_LE(b->offset + static_cast<long long>(p->fbSize), b->baseOffset + static_cast<long long>(b->size));
+            }
         }
         expectBase += b->size;
         last = b;
@@ -170,7 +174,9 @@ TEST(Offscreen, CompactsAtMostOnceASecondThenEvictsTheCheapestWindow) {
     tb::AdvanceServerTimeMs(500);
     PixmapPtr b = s.Pixmap(16, 32);
     for (ExaOffscreenBlock* k = s.Head(); k != nullptr; k = k->next)
-        if (k->state == ExaOffscreenAvail) ASSERT_LT(k->size, 2048);
+        if (k->state == ExaOffscreenAvail) {
+            ASSERT_LT(k->size, 2048);
+        }
     ExaOffscreenBlock* bb = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, b);
     EXPECT_NE(bb, nullptr);
     EXPECT_EQ(g_tempPixmaps, 1);

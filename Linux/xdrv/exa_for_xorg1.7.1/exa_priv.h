@@ -191,6 +191,20 @@ void exaGetDrawableDeltas(DrawablePtr pDrawable, PixmapPtr pPixmap, int* piX, in
 PixmapPtr exaGetOffscreenPixmap(DrawablePtr pDrawable, int* piX, int* piY);
 void exaPixmapDirty(PixmapPtr pPixmap, int iX1, int iY1, int iX2, int iY2);
 
+// GC operations and fills.
+// The GC operation table of every GC on an EXA screen. It is exported as
+// `exaOps`; the layer itself uses the module's own name, which the server's
+// EXA (when loaded in the same process) cannot take over.
+extern "C" const GCOps exaOpsTable;
+Bool exaFillRegionSolid(DrawablePtr pDrawable, RegionPtr pRegion, Pixel pixel, CARD32 planemask, CARD32 alu,
+                        int clientClipType);
+Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTile, DDXPointPtr pPatOrg, CARD32 planemask,
+                        CARD32 alu, int clientClipType);
+Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,
+                   Bool reverse, Bool upsidedown);
+void exaCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,
+                 Bool reverse, Bool upsidedown, Pixel bitplane, void* closure);
+
 // Migration.
 void exaDoMigration_classic(ExaMigrationEntry* pEntries, int iCount, Bool bCanAccel);
 void exaClassicMoveIn(PixmapPtr pPixmap);
