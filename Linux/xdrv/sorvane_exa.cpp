@@ -226,7 +226,11 @@ Bool SorvaneExaDriverSetup(ScreenPtr pScreen) {
     poInfo->exaMinor = EXA_VERSION_MINOR;
     poInfo->offScreenBase = 0;
     poInfo->memoryBase = static_cast<CARD8*>(poEntity->pvFbMap) + poInfo->offScreenBase;
+    // The screen's share of the EXA heap, kept within the mapped frame
+    // buffer: a pixmap counts as offscreen only while its address token lies
+    // inside that mapping.
     poInfo->memorySize = QARNGetExaHeapSize(poBoard) / uiScreens;
+    if (poInfo->memorySize > poEntity->ullFbSize) poInfo->memorySize = static_cast<unsigned long>(poEntity->ullFbSize);
     poInfo->pixmapOffsetAlign = static_cast<int>(uiAlign);
     poInfo->pixmapPitchAlign = static_cast<int>(uiAlign);
     poInfo->flags = EXA_OFFSCREEN_PIXMAPS;
