@@ -270,12 +270,12 @@ void SorvaneExaDriverRefresh(ScrnInfoPtr pScrn) {
     SetTransferHooks(poInfo, poPriv->poEntity->poBoard);
 }
 
-// After the EXA layer's own close: the record goes.
-void SorvaneExaDriverFini(ScreenPtr pScreen) {
-    DriverScreenPriv* poPriv = XdrvPriv(XdrvScrnOf(pScreen));
+// After the EXA layer's own close: the record goes. The screen's private
+// may already be gone (a server exit frees it before the chain runs), so the
+// record comes as an argument.
+void SorvaneExaDriverFini(ScreenPtr pScreen, void* pvRecord) {
     exaDriverFini(pScreen);
-    free(poPriv->pvExaDriver);
-    poPriv->pvExaDriver = nullptr;
+    free(pvRecord);
 }
 
 void SorvaneExaFlush(ScreenPtr pScreen) { Qarn2DFlush(BoardOfScreen(pScreen)); }

@@ -47,7 +47,7 @@ bool SorvaneExaCheckComposite(int iOp, PicturePtr pSrc, PicturePtr pMask, Pictur
 
 Bool SorvaneExaDriverSetup(ScreenPtr pScreen);
 void SorvaneExaDriverRefresh(ScrnInfoPtr pScrn);
-void SorvaneExaDriverFini(ScreenPtr pScreen);
+void SorvaneExaDriverFini(ScreenPtr pScreen, void* pvRecord);
 void SorvaneExaFlush(ScreenPtr pScreen);
 // Gives the screen code the EXA set-up, teardown, refresh and the screen
 // pixmap's surface.
