@@ -34,6 +34,7 @@ bool RunGLDispatch();
 bool RunImmediate();
 bool RunXServer();
 bool RunRealXServer();
+bool RunExaRoad();
 bool RunRenderRoad();
 bool RunRenderDevice();
 bool RunShaderPrograms();

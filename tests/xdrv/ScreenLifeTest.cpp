@@ -1,6 +1,7 @@
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 #include "tests/xdrv/XdrvRig.h"
+#include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 
 #include <fcntl.h>
 
@@ -34,8 +35,9 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     EXPECT_EQ(r.server.Screen(0)->CloseScreen, XdrvCloseScreen);
     EXPECT_TRUE(r.server.BlockHandlerRegistered(r.server.Screen(0)));
     EXPECT_EQ(r.server.ArmedTimers(), 0) << "no DisplayPort outputs, no poll timer";
-    // Without EXA the screen runs unaccelerated.
-    EXPECT_EQ(r.Priv()->bNoAccel, 1u);
+    // EXA accelerates the screen.
+    EXPECT_EQ(r.Priv()->bNoAccel, 0u);
+    EXPECT_NE(r.Priv()->pvExaDriver, nullptr);
     DriverScreenPriv* p = r.Priv();
     ASSERT_NE(p->poDesktopSurface, nullptr);
     ScrnInfoPtr s = r.server.Scrn(0);
@@ -44,7 +46,8 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     EXPECT_EQ(p->pvDesktopMap, static_cast<MUINT8*>(r.Entity()->pvFbMap) + s->fbOffset);
     // The desktop is the screen pixmap's memory and the CRTC scans it out.
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
-    EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
+    // EXA keeps the pixmap's pixels for the access it prepares.
+    EXPECT_EQ(ExaGetPixmapPriv(root)->sysData, p->pvDesktopMap);
     const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};
     for (unsigned h = 0; h < 2; ++h) {
         const tb::SimHeadState head = r.board.Head(h);
@@ -208,7 +211,8 @@ TEST(ScreenLife, ResizeReallocatesTheDesktopAndSetsTheModesAgain) {
     EXPECT_EQ(r.server.Scrn(0)->displayWidth, 2560);
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
     EXPECT_EQ(root->drawable.width, 2560);
-    EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
+    // EXA keeps the pixmap's pixels for the access it prepares.
+    EXPECT_EQ(ExaGetPixmapPriv(root)->sysData, p->pvDesktopMap);
     EXPECT_EQ(root->devKind, 2560 * 4);
     // The lit heads are set again on the new desktop.
     const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};
