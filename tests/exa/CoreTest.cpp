@@ -96,7 +96,10 @@ TEST(ExaCore, NewPixmapsScoresLimitsAndPitches) {
     EXPECT_EQ(fresh->devPrivate.ptr, nullptr);
     EXPECT_NE(ExaGetPixmapPriv(fresh)->sysData, nullptr);
     EXPECT_EQ(s.Pixmap(40000, 10), nullptr);
-    EXPECT_EQ(s.Pixmap(20000, 10)->drawable.width, 20000);   // wider than maxX: blocked, not refused
+    PixmapPtr wide = s.Pixmap(20000, 10);   // wider than maxX: blocked, not refused
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->drawable.width, 20000);
+    s.Destroy(wide);
     s.Destroy(pinned);
     s.Destroy(fresh);
 
