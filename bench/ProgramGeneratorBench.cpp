@@ -10,40 +10,10 @@
 #include "shader/pipeline/ProgramBinders.h"
 #include "shader/program/ProgramGenerator.h"
 #include "shader/program/ShaderVariantKey.h"
+#include "testbed/render/GeneratorDoubles.h"
 
 namespace {
 
-class BenchTarget final : public RenderTargetSurface {
-public:
-    MUINT32 GetFormatCode() override { return 12; }
-    MUINT32 GetWidth() override { return 1024; }
-    MUINT32 GetHeight() override { return 768; }
-    MBOOL DescribeTarget(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::Make(0, 0x100000, 0);
-        *w = 12;
-        return MTRUE;
-    }
-};
-class BenchDepth final : public DepthSurface {
-public:
-    MUINT32 GetFormatCode() override { return 33; }
-    MUINT32 GetWidth() override { return 1024; }
-    MUINT32 GetHeight() override { return 768; }
-    MBOOL DescribeDepth(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::Make(0, 0x300000, 0);
-        *w = 33;
-        return MTRUE;
-    }
-};
-class BenchOwner final : public ProgramGeneratorOwner {
-public:
-    RenderTargetSurface* CreateTargetProxy(MUINT32, MUINT32) override { return nullptr; }
-    DepthSurface* CreateDepthProxy(MUINT32, MUINT32) override { return nullptr; }
-    RsObjectLinkList* LinkList() override { return &links; }
-    MUINT32* ConstantVersionCounter() override { return &counter; }
-    RsObjectLinkList links;
-    MUINT32 counter = 0;
-};
 
 struct Allocator {
     Allocator() { GlobalAllocator::Acquire(); }
@@ -53,9 +23,9 @@ struct Allocator {
 // A blended, alpha-tested draw on one target with a depth surface.
 struct GeneratorFixture {
     Allocator alloc;
-    BenchOwner owner;
-    BenchTarget target;
-    BenchDepth depth;
+    tb::GeneratorOwner owner;
+    tb::FixedTarget target{12, 1024, 768, 0x100000};
+    tb::FixedDepth depth{33, 1024, 768, 0x300000};
     ProgramGenerator g;
     bool ok;
     GeneratorFixture() {

@@ -501,6 +501,9 @@ public:
     // The shader-model-4.0 IF: the integer source 0 tested against 0 by its
     // two halves; uiNonZero: the nonzero test.
     MBOOL EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero);
+    // IF r.x != 0 for intermediate-form temporary r: a comparison conditional
+    // block against the form's constant 0.
+    MBOOL EmitIfTempNonZero(MUINT32 uiTemp);
 
     // ---- loops and plain blocks (1 done, 0 failed)
 
@@ -559,6 +562,11 @@ public:
     // (bits 16-23) names.
     static MUINT32 SwizzleWriteMask(MUINT32 uiMask, MUINT32 uiSwizzle);
     const CgDeclRecord* FindResourceDecl(MUINT32 uiKey) const;
+    // Binds a (resource, sampler) register pair to a unit slot and finds the
+    // resource's declaration. An undeclared resource or a slot the key table
+    // cannot hold fails the compile and answers null.
+    const CgDeclRecord* BindResource(Sm4BindingInfo* pBinding, MUINT32 uiResource, MUINT32 uiSampler,
+                                     MUINT32 uiWithOffset, MUINT32* puiSlot);
     // The constant of a texture-unit group for a slot (the compile fails
     // for a slot the groups have no room for).
     OperandWord UnitConstant(MUINT32 uiGroup, MUINT32 uiSlot);

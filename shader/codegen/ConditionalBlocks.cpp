@@ -194,7 +194,7 @@ MBOOL CodeGenContext::EmitEndIf() {
 // The shader-model-4.0 IF on the decoded record: the 32-bit source tested
 // through its halves into (T + 2).x, 1 exactly when the test passes, then an
 // IF of the intermediate form on T + 2 against 0.
-MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
+MBOOL CodeGenContext::EmitIfTempNonZero(MUINT32 uiTemp) {
     ShaderIrInstruction* test = ShaderIrInstruction::Create();
     ShaderIrOperand* flag = test != nullptr ? ShaderIrOperand::Create() : nullptr;
     ShaderIrOperand* zero = flag != nullptr ? ShaderIrOperand::Create() : nullptr;
@@ -202,27 +202,7 @@ MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
     if (!ok) {
         MarkFailed();
     } else {
-        CodeGenInstr X = rec;
-        X.m_auiDest[0] = 0x10000;
-        SplitIntegerSources(X, 1, 0);
-        CodeGenInstr Y = X;
-        Y.m_uiModeWord = 0;
-        Y.m_uiOpcode = 88;
-        Y.m_uiControl = 0x20000;
-        const MUINT32 T = TakeTemporaries(4);
-        const OperandWord a = uiNonZero != 0 ? kZero : kOne, b = uiNonZero != 0 ? kOne : kZero;
-        const OperandWord lo = IntegerAlias(X.m_auiSrc[0]);
-        const OperandWord hi = (lo & 0xFFFF0000u) | ((lo + 2) & 0xFFFF);
-        Y.m_auiDest[0] = T | 0x10000;
-        Y.m_auiSrc[0] = lo;
-        Y.m_auiSrc[1] = a;
-        Y.m_auiSrc[2] = b;
-        AppendTernaryB(Y);
-        Y.m_auiDest[0] = (T + 2) | 0x10000;
-        Y.m_auiSrc[0] = hi;
-        Y.m_auiSrc[1] = T | 0xE40000;
-        AppendTernaryB(Y);
-        flag->SetRegister(kIrRegTemp, T / 2 + 1);
+        flag->SetRegister(kIrRegTemp, uiTemp);
         flag->m_uiWord3 = ShaderIrOperand::Swizzle::Set(flag->m_uiWord3, 0x00);
         zero->SetRegister(kIrRegConst, 0x7CE1);
         zero->m_uiWord3 = ShaderIrOperand::Swizzle::Set(zero->m_uiWord3, 0x00);
@@ -233,4 +213,28 @@ MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
     MDelete(flag);
     MDelete(test);
     return ok;
+}
+
+MBOOL CodeGenContext::EmitIfSm4(const CodeGenInstr& rec, MUINT32 uiNonZero) {
+    CodeGenInstr X = rec;
+    X.m_auiDest[0] = 0x10000;
+    SplitIntegerSources(X, 1, 0);
+    CodeGenInstr Y = X;
+    Y.m_uiModeWord = 0;
+    Y.m_uiOpcode = 88;
+    Y.m_uiControl = 0x20000;
+    const MUINT32 T = TakeTemporaries(4);
+    const OperandWord a = uiNonZero != 0 ? kZero : kOne, b = uiNonZero != 0 ? kOne : kZero;
+    const OperandWord lo = IntegerAlias(X.m_auiSrc[0]);
+    const OperandWord hi = (lo & 0xFFFF0000u) | ((lo + 2) & 0xFFFF);
+    Y.m_auiDest[0] = T | 0x10000;
+    Y.m_auiSrc[0] = lo;
+    Y.m_auiSrc[1] = a;
+    Y.m_auiSrc[2] = b;
+    AppendTernaryB(Y);
+    Y.m_auiDest[0] = (T + 2) | 0x10000;
+    Y.m_auiSrc[0] = hi;
+    Y.m_auiSrc[1] = T | 0xE40000;
+    AppendTernaryB(Y);
+    return EmitIfTempNonZero(T / 2 + 1);
 }

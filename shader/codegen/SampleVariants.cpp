@@ -107,15 +107,10 @@ void CodeGenContext::EmitSampleMipBlend(CodeGenInstr& rec, Sm4BindingInfo* pBind
 void CodeGenContext::EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                                         OperandWord offset) {
     ResolveIndexedSources(rec);
-    const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
-    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]),
-                                                                      IsEmptyOperand(offset) ? 0 : 1)
-                                             : 0xFFFFFFFF;
-    const CgDeclRecord* decl = FindResourceDecl(resource);
-    if (decl == nullptr || slot >= TextureUnitKeyTable::kSlots) {
-        MarkFailed();  // an undeclared resource or an unbound slot
-        return;
-    }
+    MUINT32 slot = 0;
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]),
+                                            IsEmptyOperand(offset) ? 0 : 1, &slot);
+    if (decl == nullptr) return;
     const MUINT32 dim = ResourceDimension(*decl);
     const Op A{*this, Untagged(rec)}, B{*this, rec};
     const MUINT32 t = TakeTemporaries(10);
@@ -146,13 +141,9 @@ void CodeGenContext::EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBind
 
 void CodeGenContext::EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                               OperandWord offset) {
-    const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
-    const CgDeclRecord* decl = FindResourceDecl(resource);
-    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, kLoadSampler, 0) : 0xFFFFFFFF;
-    if (decl == nullptr || slot >= TextureUnitKeyTable::kSlots) {
-        MarkFailed();  // an undeclared resource or an unbound slot
-        return;
-    }
+    MUINT32 slot = 0;
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), kLoadSampler, 0, &slot);
+    if (decl == nullptr) return;
     const bool buffer = ResourceIsBuffer(*decl);
     const Op A{*this, Untagged(rec)};
     const MUINT32 t = TakeTemporaries(8);

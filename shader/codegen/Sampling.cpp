@@ -269,15 +269,10 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
                                 OperandWord offset, MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray) {
     ResolveIndexedSources(rec);
     const MUINT32 op = rec.Opcode();
-    const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
-    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]),
-                                                                      IsEmptyOperand(offset) ? 0 : 1)
-                                             : 0xFFFFFFFF;
-    const CgDeclRecord* decl = FindResourceDecl(resource);
-    if (decl == nullptr || slot >= TextureUnitKeyTable::kSlots) {
-        MarkFailed();  // an undeclared resource or an unbound slot
-        return;
-    }
+    MUINT32 slot = 0;
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]),
+                                            IsEmptyOperand(offset) ? 0 : 1, &slot);
+    if (decl == nullptr) return;
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
     const MUINT32 dim = ResourceDimension(*decl), format = kKeyFormatClass.Get(key);
     if (uiNested == 0 && kKeyBlendLevels.Get(key) != 0) {
@@ -521,14 +516,9 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
 void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                                        OperandWord offset) {
     ResolveIndexedSources(rec);
-    const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
-    const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]), 0)
-                                             : 0xFFFFFFFF;
-    const CgDeclRecord* decl = FindResourceDecl(resource);
-    if (decl == nullptr || slot >= TextureUnitKeyTable::kSlots) {
-        MarkFailed();
-        return;
-    }
+    MUINT32 slot = 0;
+    const CgDeclRecord* decl = BindResource(pBinding, OperandRegister(rec.m_auiSrc[1]), OperandRegister(rec.m_auiSrc[2]), 0, &slot);
+    if (decl == nullptr) return;
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
     const MUINT32 f = kKeyCompare.Get(key), dim = ResourceDimension(*decl);
     const Op A{*this, Untagged(rec)};

@@ -58,33 +58,14 @@ MBOOL CodeGenContext::EmitSwitch(const CodeGenInstr& rec) {
 }
 
 MBOOL CodeGenContext::OpenCaseBody(CodeGenSwitchBlock* sw, MUINT32 T) {
-    ShaderIrInstruction* test = ShaderIrInstruction::Create();
-    ShaderIrOperand* flag = test != nullptr ? ShaderIrOperand::Create() : nullptr;
-    ShaderIrOperand* zero = flag != nullptr ? ShaderIrOperand::Create() : nullptr;
-    MBOOL ok = zero != nullptr;
-    if (!ok) {
-        MarkFailed();
-    } else {
-        // IF T.x != 0: a comparison conditional block.
-        flag->SetRegister(kIrRegTemp, T / 2);
-        flag->m_uiWord3 = ShaderIrOperand::Swizzle::Set(flag->m_uiWord3, 0x00);
-        zero->SetRegister(kIrRegConst, 0x7CE1);
-        zero->m_uiWord3 = ShaderIrOperand::Swizzle::Set(zero->m_uiWord3, 0x00);
-        test->Set(40, nullptr, flag, zero, nullptr, 5);
-        ok = EmitIf(*test);
-        if (ok) {
-            // The body's first node: the flag that lets later bodies fall in.
-            CodeGenInstr mov;
-            mov.m_uiOpcode = 1;
-            mov.m_auiDest[0] = MaskX(sw->m_uiMatchedFlag);
-            mov.m_auiSrc[0] = kOne;
-            AppendUnary(mov);
-        }
-    }
-    MDelete(zero);
-    MDelete(flag);
-    MDelete(test);
-    return ok;
+    if (!EmitIfTempNonZero(T / 2)) return MFALSE;
+    // The body's first node: the flag that lets later bodies fall in.
+    CodeGenInstr mov;
+    mov.m_uiOpcode = 1;
+    mov.m_auiDest[0] = MaskX(sw->m_uiMatchedFlag);
+    mov.m_auiSrc[0] = kOne;
+    AppendUnary(mov);
+    return MTRUE;
 }
 
 MBOOL CodeGenContext::EmitCase(const CodeGenInstr& rec) {

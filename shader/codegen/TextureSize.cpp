@@ -43,6 +43,17 @@ const CgDeclRecord* CodeGenContext::FindResourceDecl(MUINT32 uiKey) const {
     return nullptr;
 }
 
+const CgDeclRecord* CodeGenContext::BindResource(Sm4BindingInfo* pBinding, MUINT32 uiResource, MUINT32 uiSampler,
+                                                 MUINT32 uiWithOffset, MUINT32* puiSlot) {
+    *puiSlot = pBinding != nullptr ? pBinding->BindRegister(uiResource, uiSampler, uiWithOffset) : 0xFFFFFFFF;
+    const CgDeclRecord* decl = FindResourceDecl(uiResource);
+    if (decl == nullptr || *puiSlot >= TextureUnitKeyTable::kSlots) {
+        MarkFailed();
+        return nullptr;
+    }
+    return decl;
+}
+
 OperandWord CodeGenContext::UnitConstant(MUINT32 uiGroup, MUINT32 uiSlot) {
     const bool pixel = m_iProgramKind == 0;
     if (uiSlot >= (pixel ? kPixelUnits : kOtherUnits)) {

@@ -11,47 +11,12 @@
 #include "shader/hw/InstrRecord.h"
 #include "shader/link/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
+#include "testbed/render/GeneratorDoubles.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
 namespace {
 
-// Surfaces at fixed board addresses.
-class RunTarget final : public RenderTargetSurface {
-public:
-    RunTarget(MUINT32 f, MUINT32 w, MUINT32 h, MUINT32 a) : format(f), width(w), height(h), address(a) {}
-    MUINT32 GetFormatCode() override { return format; }
-    MUINT32 GetWidth() override { return width; }
-    MUINT32 GetHeight() override { return height; }
-    MBOOL DescribeTarget(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::Make(0, address, 0);
-        *w = 0xCC010000u | format;
-        return MTRUE;
-    }
-    MUINT32 format, width, height, address;
-};
-class RunDepth final : public DepthSurface {
-public:
-    RunDepth(MUINT32 f, MUINT32 w, MUINT32 h, MUINT32 a) : format(f), width(w), height(h), address(a) {}
-    MUINT32 GetFormatCode() override { return format; }
-    MUINT32 GetWidth() override { return width; }
-    MUINT32 GetHeight() override { return height; }
-    MBOOL DescribeDepth(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::Make(0, address, 0);
-        *w = 0xB8010000u | format;
-        return MTRUE;
-    }
-    MUINT32 format, width, height, address;
-};
-class RunOwner final : public ProgramGeneratorOwner {
-public:
-    RenderTargetSurface* CreateTargetProxy(MUINT32, MUINT32) override { return nullptr; }
-    DepthSurface* CreateDepthProxy(MUINT32, MUINT32) override { return nullptr; }
-    RsObjectLinkList* LinkList() override { return &links; }
-    MUINT32* ConstantVersionCounter() override { return &counter; }
-    RsObjectLinkList links;
-    MUINT32 counter = 0;
-};
 
 void PrintProgram(MUINT32 n, const HwProgram& p) {
     std::printf("   program %u: %u words, inputs", n, p.m_uiWordCount);
@@ -76,9 +41,9 @@ bool RunProgramGenerator() {
     GlobalAllocator::Acquire();
     bool ok = false;
     {
-        RunOwner owner;
-        RunTarget target(12, 640, 480, 0x00100000);
-        RunDepth depth(33, 640, 480, 0x00200000);
+        GeneratorOwner owner;
+        FixedTarget target(12, 640, 480, 0x00100000);
+        FixedDepth depth(33, 640, 480, 0x00200000);
         ProgramGenerator g;
         if (g.InitWithOwner(&owner)) {
             ProgramGenState& s = g.oState;

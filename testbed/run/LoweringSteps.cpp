@@ -123,6 +123,26 @@ void AddTo(CodeGenContext& ctx, MUINT32 r, OperandWord k) {
 
 }  // namespace
 
+// The depth texture of the SAMPLE_C rows: resource t6 on unit 4, no sampler.
+void ResetShadowUnit(Sm4BindingInfo& binding, TextureUnitKeyTable& keys) {
+    binding.Reset();
+    binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, Sm4BindingInfo::kNoSampler, 6, 0, 0));
+    keys = {};
+}
+
+// SAMPLE_C_LZ r0.x, r1 (coordinates), t6, against r2.x = 0.4.
+bool LowerShadowSample(CodeGenContext& ctx, shaderunit::Machine& m, Sm4BindingInfo& binding,
+                       const TextureUnitKeyTable& keys) {
+    m.Set(0, 2, {{0.4f, 0, 0, 0}});
+    if (ctx.m_vResourceDecls.PushBack({6, {0, 0}, 2u << 6}) == 0) return false;
+    CodeGenInstr rec = Rec(71, D(0, 1), R(1), 0x70E40006);
+    rec.m_auiSrc[2] = 0x60000001;
+    rec.m_auiSrc[3] = R(2) & ~0xFF0000u;
+    rec.m_auiSrc[4] = kEmptyOperand;
+    ctx.EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
+    return true;
+}
+
 bool RunLoweringFlow() {
     GlobalAllocator::Acquire();
     bool ok = true;
@@ -235,10 +255,8 @@ bool RunLoweringFlow() {
         "SAMPLE_C (linear filters, LESS)",
         [](CodeGenContext& ctx, shaderunit::Machine& m) {
             static Sm4BindingInfo binding;
-            binding.Reset();
-            binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, Sm4BindingInfo::kNoSampler, 6, 0, 0));
             static TextureUnitKeyTable keys;
-            keys = {};
+            ResetShadowUnit(binding, keys);
             keys.SetKey(4, (uint64_t{2} << 34) | (uint64_t{2} << 39) | (uint64_t{2} << 41));
             shaderunit::Machine::Texture t;
             t.width = 8;
@@ -255,14 +273,7 @@ bool RunLoweringFlow() {
             m.Set(2, 31853 + 4, {{8, 4, 1, 1}});
             m.Set(2, 31881 + 4, {{0, 0.5f, 0, 100}});
             m.Set(0, 1, {{0.4f, 0.49f, 0, 0}});
-            m.Set(0, 2, {{0.4f, 0, 0, 0}});
-            if (ctx.m_vResourceDecls.PushBack({6, {0, 0}, 2u << 6}) == 0) return false;
-            CodeGenInstr rec = Rec(71, D(0, 1), R(1), 0x70E40006);
-            rec.m_auiSrc[2] = 0x60000001;
-            rec.m_auiSrc[3] = R(2) & ~0xFF0000u;
-            rec.m_auiSrc[4] = kEmptyOperand;
-            ctx.EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
-            return true;
+            return LowerShadowSample(ctx, m, binding, keys);
         },
         [](shaderunit::Machine& m) {
             const auto depth = [](uint32_t i, uint32_t j) { return static_cast<float>((i * 5 + j * 3) % 8) / 8.0f; };
@@ -284,10 +295,8 @@ bool RunLoweringFlow() {
         "SAMPLE_C (emulated addressing, mirror once, LESS)",
         [](CodeGenContext& ctx, shaderunit::Machine& m) {
             static Sm4BindingInfo binding;
-            binding.Reset();
-            binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, Sm4BindingInfo::kNoSampler, 6, 0, 0));
             static TextureUnitKeyTable keys;
-            keys = {};
+            ResetShadowUnit(binding, keys);
             keys.SetKey(4, (uint64_t{2} << 34) | (uint64_t{1} << 45) | (uint64_t{5} << 47) | (uint64_t{3} << 50) |
                                (uint64_t{3} << 53) | (uint64_t{3} << 19));
             shaderunit::Machine::Texture t;
@@ -310,14 +319,7 @@ bool RunLoweringFlow() {
             m.Set(2, 31881 + 4, {{0, 0.5f, 0, 100}});
             m.Set(2, 31909 + 4, {{3, 1, 1, 0.25f}});
             m.Set(0, 1, {{-0.62f, 0.49f, 0, 0}});
-            m.Set(0, 2, {{0.4f, 0, 0, 0}});
-            if (ctx.m_vResourceDecls.PushBack({6, {0, 0}, 2u << 6}) == 0) return false;
-            CodeGenInstr rec = Rec(71, D(0, 1), R(1), 0x70E40006);
-            rec.m_auiSrc[2] = 0x60000001;
-            rec.m_auiSrc[3] = R(2) & ~0xFF0000u;
-            rec.m_auiSrc[4] = kEmptyOperand;
-            ctx.EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
-            return true;
+            return LowerShadowSample(ctx, m, binding, keys);
         },
         [](shaderunit::Machine& m) {
             const float d = static_cast<float>((7 * 5 + 1 * 3) % 8) / 8.0f, want = 0.4f < d ? 1.0f : 0.0f;

@@ -9,54 +9,19 @@
 
 #include "shader/link/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
+#include "testbed/render/GeneratorDoubles.h"
 #include "tests/rsstate/StateFixture.h"
 
 namespace {
 
-// Surfaces backed by a tag record at a board address.
-class BoardTarget final : public RenderTargetSurface {
-public:
-    explicit BoardTarget(MUINT32 base) { record.m_uiBaseAddress = base; }
-    MUINT32 GetFormatCode() override { return 12; }
-    MUINT32 GetWidth() override { return 640; }
-    MUINT32 GetHeight() override { return 480; }
-    MBOOL DescribeTarget(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::OfResource(&record, 0);
-        *w = 0xCC010000u | 12;
-        return MTRUE;
-    }
-    DmaTagRecord record;
-};
-class BoardDepth final : public DepthSurface {
-public:
-    explicit BoardDepth(MUINT32 base) { record.m_uiBaseAddress = base; }
-    MUINT32 GetFormatCode() override { return 33; }
-    MUINT32 GetWidth() override { return 640; }
-    MUINT32 GetHeight() override { return 480; }
-    MBOOL DescribeDepth(MUINT32, SurfaceAddress* a, MUINT32* w) override {
-        *a = SurfaceAddress::OfResource(&record, 0);
-        *w = 0xB8010000u | 33;
-        return MTRUE;
-    }
-    DmaTagRecord record;
-};
-class RoadOwner final : public ProgramGeneratorOwner {
-public:
-    RenderTargetSurface* CreateTargetProxy(MUINT32, MUINT32) override { return nullptr; }
-    DepthSurface* CreateDepthProxy(MUINT32, MUINT32) override { return nullptr; }
-    RsObjectLinkList* LinkList() override { return &links; }
-    MUINT32* ConstantVersionCounter() override { return &counter; }
-    RsObjectLinkList links;
-    MUINT32 counter = 0;
-};
 
 class GeneratorRoadTest : public rstest::StateTest {};
 
 TEST_F(GeneratorRoadTest, FixedFunctionDrawGeneratesValidatesAndEmits) {
     Make(0);
-    RoadOwner owner;
-    BoardTarget target(0x00140000);
-    BoardDepth depth(0x00280000);
+    tb::GeneratorOwner owner;
+    tb::FixedTarget target(12, 640, 480, 0x00140000, true);
+    tb::FixedDepth depth(33, 640, 480, 0x00280000, true);
     ProgramGenerator g;
     ASSERT_TRUE(g.InitWithOwner(&owner));
     ProgramGenState& s = g.oState;

@@ -2,6 +2,15 @@
 // context's state reaches them (binding, level records and deletion).
 #include "Common/ICD/GL/Context/GLApiExec.h"
 
+bool GLApiExec::FramebufferReady() {
+    FramebufferState& oFramebuffer = Framebuffer();
+    if (!oFramebuffer.IsObjectBound()) return true;
+    if (oFramebuffer.Changed()) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
+    if (oFramebuffer.m_ucComplete) return true;
+    m_oErrorRecord.Record(glenum::INVALID_FRAMEBUFFER_OPERATION);
+    return false;
+}
+
 GLboolean GLApiExec::glIsRenderbufferEXT(GLuint renderbuffer) { return Framebuffer().IsRenderbuffer(renderbuffer); }
 void GLApiExec::glBindRenderbufferEXT(GLenum target, GLuint renderbuffer) {
     Framebuffer().BindRenderbuffer(target, renderbuffer);

@@ -16,17 +16,6 @@ constexpr GLenum kUnpackSkipRows = 0x0CF3;
 constexpr GLenum kUnpackSkipPixels = 0x0CF4;
 constexpr GLenum kUnpackAlignment = 0x0CF5;
 
-// The framebuffer-object check of the copying and drawing rectangles: false
-// (GL_INVALID_FRAMEBUFFER_OPERATION recorded) when the bound object is incomplete.
-bool FramebufferReady(GLApiExec& e) {
-    FramebufferState& oFramebuffer = e.Framebuffer();
-    if (!oFramebuffer.IsObjectBound()) return true;
-    if (oFramebuffer.Changed()) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
-    if (oFramebuffer.m_ucComplete) return true;
-    e.m_oErrorRecord.Record(glenum::INVALID_FRAMEBUFFER_OPERATION);
-    return false;
-}
-
 // The vertex path of the render mode selected, pending state validated.
 void Prepare(GLApiExec& e) {
     GLCurrentRecord* poRecord = e.m_poCurrentRecord;
@@ -55,7 +44,7 @@ void GLApiExec::glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
         m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
     }
-    if (!FramebufferReady(*this)) return;
+    if (!FramebufferReady()) return;
     Prepare(*this);
     if (m_poContext != nullptr) m_poContext->m_oPixelEngine.CopyPixels(x, y, width, height, type);
 }
@@ -65,7 +54,7 @@ void GLApiExec::glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenu
         m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
     }
-    if (!FramebufferReady(*this)) return;
+    if (!FramebufferReady()) return;
     WGLICDLink::Instance().RestoreIfNeeded();
     Prepare(*this);
     if (m_poContext == nullptr) return;

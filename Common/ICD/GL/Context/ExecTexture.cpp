@@ -310,48 +310,35 @@ void GLApiExec::glTexParameteriv(GLenum target, GLenum pname, const GLint* param
 
 // ---- Objects, images and bindings -------------------------------------------------------
 
-namespace {
-
 // The copy commands refuse an incomplete framebuffer object before anything.
-bool CopySourceReady(GLApiExec& e) {
-    FramebufferState& oFramebuffer = e.Framebuffer();
-    if (!oFramebuffer.IsObjectBound()) return true;
-    if (oFramebuffer.Changed()) oFramebuffer.FramebufferStatus(glenum::FRAMEBUFFER_EXT);
-    if (oFramebuffer.m_ucComplete) return true;
-    e.m_oErrorRecord.Record(glenum::INVALID_FRAMEBUFFER_OPERATION);
-    return false;
-}
-
-}  // namespace
-
 void GLApiExec::glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLint border) {
-    if (!CopySourceReady(*this)) return;
+    if (!FramebufferReady()) return;
     Texture().TexImage(target, level, static_cast<GLint>(internalformat), width, 1, 1, border, glenum::RGBA);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLsizei height, GLint border) {
-    if (!CopySourceReady(*this)) return;
+    if (!FramebufferReady()) return;
     Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border, glenum::RGBA);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexSubImage1D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei) {
-    if (!CopySourceReady(*this)) return;
+    if (!FramebufferReady()) return;
     Texture().CheckDefinedLevel(target, level);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {
-    if (!CopySourceReady(*this)) return;
+    if (!FramebufferReady()) return;
     Texture().CheckDefinedLevel(target, level);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {
-    if (!CopySourceReady(*this)) return;
+    if (!FramebufferReady()) return;
     Texture().CheckDefinedLevel(target, level);
     Mark(kDirtyTexture);
 }

@@ -138,6 +138,10 @@ public:
     ArbProgramState&       ArbProgram() { return m_poState->m_oArbProgram; }
     FramebufferState&      Framebuffer() { return m_poState->m_oFramebuffer; }
     const FramebufferState& Framebuffer() const { return m_poState->m_oFramebuffer; }
+    // The framebuffer-object check of the commands that read or draw
+    // rectangles: false (GL_INVALID_FRAMEBUFFER_OPERATION recorded) when the
+    // bound object is incomplete.
+    bool FramebufferReady();
     VertexArrayState&      VertexArrays() { return m_poState->m_oVertexArrays; }
     RenderModeState&       RenderMode() { return m_poState->m_oRenderMode; }
     SelectionState&        Selection() { return m_poState->m_oSelection; }

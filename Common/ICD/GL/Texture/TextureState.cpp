@@ -313,21 +313,27 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    TextureImage oSize;
+    oSize.width = iWidth;
+    oSize.height = iHeight;
+    DefineLevel(Bound(activeUnit, eSlot), bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel,
+                bFace ? glenum::TEXTURE_CUBE_MAP : eTarget, iInternalFormat, oSize, eFormat);
+}
+
+void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget,
+                               GLint iInternalFormat, const TextureImage& oSize, GLenum eFormat) {
     GLenum eInternal = static_cast<GLenum>(iInternalFormat);
     GLenum eError;
-    const TextureFormatRecord* poFormat =
-        ChooseTextureFormat(m_poContext, &eInternal, bFace ? glenum::TEXTURE_CUBE_MAP : eTarget, &eError, eFormat);
+    const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eFormatTarget, &eError, eFormat);
     if (poFormat == nullptr) {
         m_poErrors->Record(eError);
         return;
     }
-    TextureImage oImage;
-    oImage.width = iWidth;
-    oImage.height = iHeight;
+    TextureImage oImage = oSize;
     oImage.internalFormat = eInternal;
     oImage.format = poFormat;
     oImage.defined = 1;
-    Bound(activeUnit, eSlot)->DefineImage(bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel, oImage);
+    poObject->DefineImage(uiFace, iLevel, oImage);
 }
 
 void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
@@ -396,22 +402,12 @@ void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat,
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    GLenum eInternal = static_cast<GLenum>(iInternalFormat);
-    GLenum eError;
-    const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eTarget, &eError, eFormat);
-    if (poFormat == nullptr) {
-        m_poErrors->Record(eError);
-        return;
-    }
-    TextureImage oImage;
-    oImage.width = iWidth;
-    oImage.height = iHeight;
-    oImage.depth = iDepth;
-    oImage.border = iBorder;
-    oImage.internalFormat = eInternal;
-    oImage.format = poFormat;
-    oImage.defined = 1;
-    poObject->DefineImage(0, iLevel, oImage);
+    TextureImage oSize;
+    oSize.width = iWidth;
+    oSize.height = iHeight;
+    oSize.depth = iDepth;
+    oSize.border = iBorder;
+    DefineLevel(poObject, 0, iLevel, eTarget, iInternalFormat, oSize, eFormat);
 }
 
 void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {

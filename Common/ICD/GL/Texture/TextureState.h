@@ -262,6 +262,10 @@ public:
 
 private:
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
+    // Picks the internal format (the format target decides which apply) and
+    // defines the level of face uiFace; a format refused records its error.
+    void DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget, GLint iInternalFormat,
+                     const TextureImage& oSize, GLenum eFormat);
 
     GLContext*       m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
