@@ -85,7 +85,8 @@ bool RunProgramGenerator() {
             std::printf("   second validation unchanged: %s, constant version %u -> %u\n", again ? "ok" : "failed",
                         before, owner.counter);
             ok = validated && again && before == owner.counter && g.oProgramSet.m_usCount == 1 &&
-                 r.aoTargetDescriptor[0].Field() == target.address && r.oDepthAddress.Field() == depth.address &&
+                 r.aoTargetDescriptor[0].Field() == target.record.m_uiBaseAddress &&
+                 r.oDepthAddress.Field() == depth.record.m_uiBaseAddress &&
                  r.ausDrawRect[0] == 16 && r.ausDrawRect[2] == 616;
         }
     }
