@@ -1,0 +1,19 @@
+// The stand-in X server's Render and scratch-GC services and its fb GC.
+#pragma once
+
+#include "Linux/xdrv/XServerHeaders.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace tb {
+
+// fb's CreateGC for a screen's CreateGC slot: solid fills draw into pixmap
+// memory; the calls are counted.
+Bool FbCreateGC(GCPtr pGC);
+std::map<std::string, int>& FbCalls();
+// Scratch GCs handed out and not yet freed.
+int LiveScratchGCs();
+
+}  // namespace tb
