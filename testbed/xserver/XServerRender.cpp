@@ -22,6 +22,7 @@ PictFormatRec g_formats[] = {
 };
 
 int g_gcCalls = 0;
+int g_pictures = 0;
 
 // fb's solid fill: GXcopy of the foreground under the plane mask, clipped
 // to the drawable.
@@ -75,6 +76,23 @@ Bool FbCreateGC(GCPtr pGC) {
 }
 
 int LiveScratchGCs() { return g_gcCalls; }
+int LivePictures() { return g_pictures; }
+
+void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask, char* pDst) {
+    ++FbCalls()["GetImage"];
+    if (pDrawable->type != DRAWABLE_PIXMAP || format != ZPixmap) return;
+    PixmapPtr p = reinterpret_cast<PixmapPtr>(pDrawable);
+    const int bytes = pDrawable->bitsPerPixel / 8;
+    const int pitch = PixmapBytePad(w, pDrawable->depth);
+    const CARD8* pBase = static_cast<const CARD8*>(p->devPrivate.ptr);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            CARD32 v = 0;
+            memcpy(&v, pBase + (y + r) * p->devKind + (x + c) * bytes, static_cast<size_t>(bytes));
+            v &= static_cast<CARD32>(planeMask);
+            memcpy(pDst + r * pitch + c * bytes, &v, static_cast<size_t>(bytes));
+        }
+}
 
 }  // namespace tb
 
@@ -90,6 +108,10 @@ PictFormatPtr PictureMatchFormat(ScreenPtr, int depth, CARD32 format) {
 
 PicturePtr CreatePicture(Picture pid, DrawablePtr pDrawable, PictFormatPtr pFormat, Mask mask, XID* list, ClientPtr,
                          int* error) {
+    if (pFormat == nullptr) {
+        *error = BadMatch;
+        return nullptr;
+    }
     PicturePtr p = static_cast<PicturePtr>(calloc(1, sizeof(PictureRec)));
     if (p == nullptr) {
         *error = BadAlloc;
@@ -104,6 +126,7 @@ PicturePtr CreatePicture(Picture pid, DrawablePtr pDrawable, PictFormatPtr pForm
     if (pDrawable->type == DRAWABLE_PIXMAP) ++reinterpret_cast<PixmapPtr>(pDrawable)->refcnt;
     if ((mask & CPComponentAlpha) && list != nullptr) p->componentAlpha = list[0] != 0;
     *error = Success;
+    ++tb::g_pictures;
     return p;
 }
 
@@ -114,6 +137,7 @@ int FreePicture(void* value, XID) {
         p->pDrawable->pScreen->DestroyPixmap(reinterpret_cast<PixmapPtr>(p->pDrawable));
     free(p->devPrivates);
     free(p);
+    --tb::g_pictures;
     return Success;
 }
 

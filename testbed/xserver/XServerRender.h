@@ -13,7 +13,10 @@ namespace tb {
 // memory; the calls are counted.
 Bool FbCreateGC(GCPtr pGC);
 std::map<std::string, int>& FbCalls();
-// Scratch GCs handed out and not yet freed.
+// Scratch GCs and pictures handed out and not yet freed.
 int LiveScratchGCs();
+int LivePictures();
+// fb's GetImage of a pixmap's memory (ZPixmap, 8, 16 or 32 bits per pixel).
+void FbGetImage(DrawablePtr pDrawable, int x, int y, int w, int h, unsigned format, unsigned long planeMask, char* pDst);
 
 }  // namespace tb

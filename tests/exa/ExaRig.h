@@ -5,7 +5,9 @@
 // freed once.
 #pragma once
 
+#ifndef EXA_RIG_WITHOUT_GTEST
 #include <gtest/gtest.h>
+#endif
 
 #include <array>
 #include <cstring>
