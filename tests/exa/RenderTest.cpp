@@ -3,6 +3,10 @@
 // leaves in board memory; rectangle lists; trapezoids through a mask.
 #include "RenderRig.h"
 
+#include <pixman.h>
+
+#include <random>
+
 namespace {
 
 using et::RenderScreen;
@@ -40,6 +44,39 @@ TEST(ExaRender, PixelsSplitIntoComponentsAndJoinInTheDestinationFormat) {
     EXPECT_EQ(pixel, 0x40u);
     // Grey and indexed formats are not split.
     EXPECT_FALSE(exaGetRGBAFromPixel(0, &r, &g, &b, &a, a8, PICT_g8));
+}
+
+// The solid-fill pixel beside pixman's Src composite of the same pixel
+// between the same formats (the components the destination format has).
+TEST(ExaRender, SolidFillPixelsMatchPixmanSrcConversions) {
+    const CARD32 formats[] = {PICT_a8r8g8b8, PICT_x8r8g8b8, PICT_r5g6b5, PICT_a8};
+    auto Depth = [](CARD32 f) { return PICT_FORMAT_A(f) + PICT_FORMAT_R(f) + PICT_FORMAT_G(f) + PICT_FORMAT_B(f); };
+    auto Mask = [](CARD32 f) {
+        const int bits = PICT_FORMAT_BPP(f);
+        const CARD32 all = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        // x8r8g8b8 carries no alpha: its top byte is not compared.
+        return f == PICT_x8r8g8b8 ? 0x00FFFFFFu : all;
+    };
+    std::mt19937 rng(124);
+    for (CARD32 sf : formats)
+        for (CARD32 df : formats) {
+            PictFormatPtr srcFormat = PictureMatchFormat(nullptr, Depth(sf), sf);
+            PictFormatPtr dstFormat = PictureMatchFormat(nullptr, Depth(df), df);
+            ASSERT_TRUE(srcFormat != nullptr && dstFormat != nullptr);
+            for (int i = 0; i < 64; ++i) {
+                CARD32 in = static_cast<CARD32>(rng()) & Mask(sf), reference = 0, out = 0;
+                pixman_image_t* src = pixman_image_create_bits(static_cast<pixman_format_code_t>(sf), 1, 1, &in, 4);
+                pixman_image_t* dst = pixman_image_create_bits(static_cast<pixman_format_code_t>(df), 1, 1, &reference, 4);
+                pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, 1, 1);
+                pixman_image_unref(src);
+                pixman_image_unref(dst);
+                CARD16 r, g, b, a;
+                ASSERT_TRUE(exaGetRGBAFromPixel(in, &r, &g, &b, &a, srcFormat, static_cast<PictFormatShort>(sf)));
+                ASSERT_TRUE(exaGetPixelFromRGBA(&out, r, g, b, a, dstFormat));
+                ASSERT_EQ(out & Mask(df), reference & Mask(df))
+                    << std::hex << "0x" << in << " from 0x" << sf << " to 0x" << df;
+            }
+        }
 }
 
 TEST(ExaRender, ARepeatingOnePixelSourceIsASolidFillOfTheRegion) {
