@@ -245,9 +245,10 @@ TEST(Migration, DrawingAndMovesKeepThePixelsBesideAModel) {
         RegionUnion(&cover, &e->validSys, &e->validFb);
         ASSERT_EQ(RegionContainsRect(&cover, &whole), rgnIN) << "step " << step;
         RegionUninit(&cover);
-        if (!exaPixmapHasGpuCopy(p))
+        if (!exaPixmapHasGpuCopy(p)) {
             for (int i = 0; i < 32 * 24; ++i)
                 ASSERT_EQ(reinterpret_cast<CARD32*>(e->sysData + (i / 32) * e->sysPitch)[i % 32], model[i]) << step;
+        }
         exaPrepareAccess(&p->drawable, EXA_PREPARE_SRC);
         for (int i = 0; i < 32 * 24; ++i) {
             CARD32 v;
