@@ -1,12 +1,15 @@
 // r7v-run step of the EXA layer: on the stand-in X server and the simulated
 // board (kernel module), two pixmaps migrate into video memory, a solid
 // region fill and a box copy go through the driver's hooks to the engine,
-// and the pixels are read back from board memory.
+// and the pixels are read back from board memory; then Render: a composite
+// that becomes a copy, one through the driver's composite hooks, and a glyph
+// run through the glyph cache, with the hook calls counted.
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/xdrv/XdrvDriver.h"
@@ -16,6 +19,8 @@
 #include "testbed/run/RunSteps.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"
+
+Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr);
 
 namespace tb {
 namespace {
@@ -37,6 +42,106 @@ void Where(const char* name, PixmapPtr p) {
     std::printf("   %s %dx%d: %s, block offset %d, score %d\n", name, p->drawable.width, p->drawable.height,
                 exaPixmapHasGpuCopy(p) ? "video memory" : "system memory", e->area != nullptr ? e->area->offset : -1,
                 e->score);
+}
+
+// The driver's composite and upload hooks, counted on their way through.
+struct HookCounts {
+    int prepare = 0, accepted = 0, composite = 0, upload = 0, software = 0;
+} g_hooks;
+ExaDriverRec g_driverHooks;
+Bool CountPrepare(int op, PicturePtr s, PicturePtr m, PicturePtr d, PixmapPtr ps, PixmapPtr pm, PixmapPtr pd) {
+    ++g_hooks.prepare;
+    const Bool ok = g_driverHooks.PrepareComposite(op, s, m, d, ps, pm, pd);
+    g_hooks.accepted += ok ? 1 : 0;
+    return ok;
+}
+void CountComposite(PixmapPtr p, int sx, int sy, int mx, int my, int dx, int dy, int w, int h) {
+    ++g_hooks.composite;
+    g_driverHooks.Composite(p, sx, sy, mx, my, dx, dy, w, h);
+}
+Bool CountUpload(PixmapPtr p, int x, int y, int w, int h, char* src, int pitch) {
+    ++g_hooks.upload;
+    return g_driverHooks.UploadToScreen(p, x, y, w, h, src, pitch);
+}
+void SoftwareComposite(CARD8, PicturePtr, PicturePtr, PicturePtr, INT16, INT16, INT16, INT16, INT16, INT16, CARD16,
+                       CARD16) {
+    ++g_hooks.software;
+}
+
+struct RoadGlyph {
+    GlyphRec rec;
+    PicturePtr picture;
+};
+
+bool RenderRoad(SimXBoard& board, ScreenPtr screen, ExaScreenPrivate* exa) {
+    g_hooks = {};
+    g_driverHooks = *exa->info;
+    exa->info->PrepareComposite = CountPrepare;
+    exa->info->Composite = CountComposite;
+    if (exa->info->UploadToScreen != nullptr) exa->info->UploadToScreen = CountUpload;
+    PixmapPtr sp = screen->CreatePixmap(screen, 32, 32, 32, 0), dp = screen->CreatePixmap(screen, 64, 64, 32, 0);
+    BoxRec all = {0, 0, 32, 32};
+    RegionRec region;
+    RegionInit(&region, &all, 1);
+    bool ok = exaFillRegionSolid(&sp->drawable, &region, 0xFF00A0F0, 0xFFFFFFFF, GXcopy, CT_NONE);
+    RegionUninit(&region);
+    int error = 0;
+    PictFormatPtr argb = PictureMatchFormat(screen, 32, PICT_a8r8g8b8), a8 = PictureMatchFormat(screen, 8, PICT_a8);
+    PicturePtr src = CreatePicture(0, &sp->drawable, argb, 0, nullptr, serverClient, &error);
+    PicturePtr dst = CreatePicture(0, &dp->drawable, argb, 0, nullptr, serverClient, &error);
+    PictureScreenPtr ps = GetPictureScreen(screen);
+
+    ps->Composite(PictOpSrc, src, nullptr, dst, 0, 0, 0, 0, 16, 16, 32, 32);
+    exaWaitQueuedWork(screen);
+    std::printf("   Src composite of a matching format: copied, destination (16,16) 0x%08X (15,15) 0x%08X\n",
+                PixelAt(board, dp, 16, 16), PixelAt(board, dp, 15, 15));
+    ok = ok && PixelAt(board, dp, 16, 16) == 0xFF00A0F0 && PixelAt(board, dp, 15, 15) != 0xFF00A0F0;
+
+    PixmapPtr mp = screen->CreatePixmap(screen, 32, 32, 32, 0);
+    PicturePtr mask = CreatePicture(0, &mp->drawable, argb, 0, nullptr, serverClient, &error);
+    ps->Composite(PictOpOver, src, mask, dst, 0, 0, 0, 0, 0, 0, 32, 32);
+    std::printf("   Over with an a8r8g8b8 mask: %d preparation(s), %d accepted, %d rectangle(s), %d in software\n", g_hooks.prepare,
+                g_hooks.accepted, g_hooks.composite, g_hooks.software);
+    Where("mask", mp);
+    ok = ok && g_hooks.accepted == 1 && g_hooks.software == 0;
+
+    std::vector<RoadGlyph*> glyphs;
+    std::vector<GlyphPtr> run;
+    for (int i = 0; i < 3; ++i) {
+        RoadGlyph* g = static_cast<RoadGlyph*>(calloc(1, sizeof(RoadGlyph)));
+        g->rec.info.width = g->rec.info.height = 8;
+        g->rec.info.xOff = 9;
+        g->rec.sha1[0] = static_cast<unsigned char>(i % 2 + 1);   // the third repeats the first
+        PixmapPtr gp = screen->CreatePixmap(screen, 8, 8, 8, 0);
+        g->picture = CreatePicture(0, &gp->drawable, a8, 0, nullptr, serverClient, &error);
+        screen->DestroyPixmap(gp);
+        glyphs.push_back(g);
+        run.push_back(&g->rec);
+    }
+    GlyphListRec list{};
+    list.xOff = 4;
+    list.yOff = 40;
+    list.len = 3;
+    const HookCounts before = g_hooks;
+    ps->Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run.data());
+    std::printf("   a glyph run of 3 (2 distinct): %d cached, %d upload(s), %d preparation(s), %d rectangle(s)\n",
+                exa->glyphCaches[0].glyphCount, g_hooks.upload - before.upload, g_hooks.prepare - before.prepare,
+                g_hooks.composite - before.composite);
+    if (exa->glyphCaches[0].picture != nullptr) Where("glyph cache", reinterpret_cast<PixmapPtr>(exa->glyphCaches[0].picture->pDrawable));
+    // (8-bit pixmaps are held from the engine on this board, so the a8 cache
+    // may draw in software; the cache itself must hold the two glyphs.)
+    ok = ok && exa->glyphCaches[0].glyphCount == 2;
+
+    for (RoadGlyph* g : glyphs) {
+        FreePicture(g->picture, 0);
+        free(g);
+    }
+    for (PicturePtr p : {src, dst, mask}) FreePicture(p, 0);
+    for (PixmapPtr p : {sp, dp, mp}) screen->DestroyPixmap(p);
+    exa->info->PrepareComposite = g_driverHooks.PrepareComposite;
+    exa->info->Composite = g_driverHooks.Composite;
+    exa->info->UploadToScreen = g_driverHooks.UploadToScreen;
+    return Say(ok, "Render composites and glyphs through the driver's hooks");
 }
 
 bool Road(SimXBoard& board, XServer& server) {
@@ -65,7 +170,16 @@ bool Road(SimXBoard& board, XServer& server) {
     Where("moved out, A", a);
     screen->DestroyPixmap(a);
     screen->DestroyPixmap(b);
-    return Say(ok, "fill and copy read back from board memory");
+    ok = Say(ok, "fill and copy read back from board memory");
+    // Render: the stand-in screen has no picture screen of its own; one whose
+    // software path only counts is put in and EXA's Render set up over it.
+    static PictureScreenRec picture;
+    picture = PictureScreenRec{};
+    picture.Composite = SoftwareComposite;
+    dixRegisterPrivateKey(&PictureScreenPrivateKeyRec, PRIVATE_SCREEN, 0);
+    dixSetPrivate(&screen->devPrivates, &PictureScreenPrivateKeyRec, &picture);
+    exaRenderInit(screen, exa);
+    return RenderRoad(board, screen, exa) && ok;
 }
 
 }  // namespace
@@ -84,9 +198,11 @@ bool RunExaRoad() {
             XServer server;
             server.LoadModule(&r7vModuleData);
             server.AddPciBoard(options.bus, options.slot, options.function, kXdrvVendorId, kXdrvDeviceId, true);
-            ok = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with EXA");
-            if (ok) ok = Road(board, server);
-            if (ok) ok = Say(server.CloseScreen(0), "CloseScreen") && ok;
+            const bool up = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with EXA");
+            ok = up && Road(board, server);
+            std::fflush(stdout);
+            // A screen that came up is closed whatever the road did.
+            if (up) ok = Say(server.CloseScreen(0), "CloseScreen") && ok;
             server.FreeScreen(0);
         }
         if (board.Link() != nullptr) board.Link()->Stop();

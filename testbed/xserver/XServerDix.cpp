@@ -51,6 +51,11 @@ void ClipToDrawable(DrawablePtr d, RegionPtr r) {
 
 }  // namespace
 
+BoxRec& LastDamageAppend() {
+    static BoxRec box;
+    return box;
+}
+
 void SetServerTimeMs(CARD32 ms) { g_nowMs = ms; }
 void AdvanceServerTimeMs(CARD32 ms) { g_nowMs += ms; }
 
@@ -209,6 +214,7 @@ RegionPtr DamagePendingRegion(DamagePtr pDamage) { return &tb::Of(pDamage)->pend
 void DamageSetReportAfterOp(DamagePtr pDamage, Bool reportAfter) { tb::Of(pDamage)->reportAfter = reportAfter; }
 
 void DamageRegionAppend(DrawablePtr pDrawable, RegionPtr pRegion) {
+    tb::LastDamageAppend() = *RegionExtents(pRegion);
     auto it = tb::Registered().find(pDrawable);
     if (it == tb::Registered().end()) return;
     for (tb::StandInDamage* d : it->second) {

@@ -26,6 +26,10 @@ int RegisteredDamageCount(DrawablePtr drawable);
 // What the Damage layer does when a drawable goes: its records are unregistered and destroyed.
 void FreeDrawableDamage(DrawablePtr drawable);
 
+// The extents of the last region appended to any drawable's damage, before
+// the Damage layer clips it to the drawable.
+BoxRec& LastDamageAppend();
+
 // How often each mi entry was called.
 std::map<std::string, int>& MiCalls();
 

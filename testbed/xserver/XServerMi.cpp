@@ -74,8 +74,9 @@ Bool miComputeCompositeRegion(RegionPtr pRegion, PicturePtr, PicturePtr, Picture
                               INT16 xDst, INT16 yDst, CARD16 width, CARD16 height) {
     Count("miComputeCompositeRegion");
     DrawablePtr d = pDst->pDrawable;
-    BoxRec box = {static_cast<short>(d->x + xDst), static_cast<short>(d->y + yDst), static_cast<short>(d->x + xDst + width),
-                  static_cast<short>(d->y + yDst + height)};
+    // Coordinates beyond the 16-bit range are clamped to it, as the server does.
+    auto Clamp = [](int v) { return static_cast<short>(v < MINSHORT ? MINSHORT : v > MAXSHORT ? MAXSHORT : v); };
+    BoxRec box = {Clamp(d->x + xDst), Clamp(d->y + yDst), Clamp(d->x + xDst + width), Clamp(d->y + yDst + height)};
     RegionInit(pRegion, &box, 1);
     BoxRec dstBox = DrawableBox(d);
     RegionRec clip;

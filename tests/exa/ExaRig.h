@@ -5,7 +5,9 @@
 // freed once.
 #pragma once
 
+#ifndef EXA_RIG_WITHOUT_GTEST
 #include <gtest/gtest.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -35,6 +37,8 @@ struct ModelBoard {
     unsigned pitchAlign = 64;
     Surface* copySrc = nullptr;
     Surface* copyDst = nullptr;
+    int xdir = 1, ydir = 1;
+    std::vector<std::array<int, 2>> directions;   // of each PrepareCopy
 };
 
 inline ModelBoard*& Board() {
@@ -82,7 +86,7 @@ inline void OffscreenFree(PixmapPtr p) {
     exaSetPixmapDriverPrivate(p, nullptr);
 }
 
-inline Bool PrepareCopy(PixmapPtr src, PixmapPtr dst, int, int, int, Pixel) {
+inline Bool PrepareCopy(PixmapPtr src, PixmapPtr dst, int xdir, int ydir, int, Pixel) {
     ModelBoard* b = Board();
     if (b->refuseCopy > 0) {
         --b->refuseCopy;
@@ -90,17 +94,28 @@ inline Bool PrepareCopy(PixmapPtr src, PixmapPtr dst, int, int, int, Pixel) {
     }
     b->copySrc = static_cast<Surface*>(exaGetPixmapDriverPrivate(src));
     b->copyDst = static_cast<Surface*>(exaGetPixmapDriverPrivate(dst));
+    b->xdir = xdir;
+    b->ydir = ydir;
+    b->directions.push_back({xdir, ydir});
     return b->copySrc != nullptr && b->copyDst != nullptr;
 }
 
+// The engine walks rows and pixels in the prepared directions, one pixel
+// at a time: an overlapping copy in the wrong direction reads pixels it
+// has already written.
 inline void Copy(PixmapPtr, int sx, int sy, int dx, int dy, int w, int h) {
     ModelBoard* b = Board();
     const Surface* s = b->copySrc;
     const Surface* d = b->copyDst;
     const unsigned bpp = s->bytesPerPixel;
-    for (int y = 0; y < h; ++y)
-        std::memmove(&b->memory[d->offset + (dy + y) * d->pitch + dx * bpp], &b->memory[s->offset + (sy + y) * s->pitch + sx * bpp],
-                     static_cast<size_t>(w) * bpp);
+    for (int j = 0; j < h; ++j) {
+        const int y = b->ydir < 0 ? h - 1 - j : j;
+        for (int i = 0; i < w; ++i) {
+            const int x = b->xdir < 0 ? w - 1 - i : i;
+            std::memmove(&b->memory[d->offset + (dy + y) * d->pitch + (dx + x) * bpp],
+                         &b->memory[s->offset + (sy + y) * s->pitch + (sx + x) * bpp], bpp);
+        }
+    }
     ++b->copies;
 }
 inline void DoneCopy(PixmapPtr) {}

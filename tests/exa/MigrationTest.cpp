@@ -2,6 +2,8 @@
 // limited to what is out of date, and the serial number's wrap.
 #include "ExaRig.h"
 
+#include <random>
+
 namespace {
 
 using et::ExaScreen;
@@ -188,6 +190,73 @@ TEST(Migration, CopiesOnlyWhatIsOutOfDate) {
     // An operation that overwrites rows 10..11 whole needs nothing uploaded.
     migrateFor(BoxRec{0, 10, 32, 12}, true);
     EXPECT_EQ(e->fbAddress[10 * e->fbPitch], 0x11);
+    s.Destroy(p);
+}
+
+// Random software and engine drawing with moves in and out, beside a model
+// of the pixmap's pixels: whatever copy CPU access reaches holds the model's
+// pixels, the valid regions together cover the pixmap, and a pixmap without
+// video copy holds every pixel in its system copy.
+TEST(Migration, DrawingAndMovesKeepThePixelsBesideAModel) {
+    ExaScreen s(1024 * 1024);
+    PixmapPtr p = s.Pixmap(32, 24, 32);
+    ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
+    std::vector<CARD32> model(32 * 24, 0);
+    Fill(p, 0);
+    std::mt19937 rng(122);
+    BoxRec whole = {0, 0, 32, 24};
+    for (int step = 0; step < 400; ++step) {
+        const int x1 = static_cast<int>(rng() % 32), y1 = static_cast<int>(rng() % 24);
+        BoxRec box = {static_cast<short>(x1), static_cast<short>(y1), static_cast<short>(x1 + 1 + rng() % (32 - x1)),
+                      static_cast<short>(y1 + 1 + rng() % (24 - y1))};
+        const CARD32 value = static_cast<CARD32>(rng());
+        auto Paint = [&](CARD8* base, int pitch) {
+            for (int y = box.y1; y < box.y2; ++y)
+                for (int x = box.x1; x < box.x2; ++x) {
+                    std::memcpy(base + y * pitch + x * 4, &value, 4);
+                    model[y * 32 + x] = value;
+                }
+        };
+        switch (rng() % 4) {
+        case 0: {   // software drawing through CPU access
+            exaPrepareAccess(&p->drawable, EXA_PREPARE_DEST);   // true when it reaches video memory
+            Paint(static_cast<CARD8*>(p->devPrivate.ptr), p->devKind);
+            exaFinishAccess(&p->drawable, EXA_PREPARE_DEST);
+            exaPixmapDirty(p, box.x1, box.y1, box.x2, box.y2);
+            break;
+        }
+        case 1: {   // the engine draws what it migrated in for
+            RegionRec region;
+            RegionInit(&region, &box, 1);
+            ExaMigrationEntry d[1] = {Dest(p, rng() % 2 ? &region : nullptr)};
+            exaDoMigration(d, 1, TRUE);
+            RegionUninit(&region);
+            if (exaPixmapHasGpuCopy(p)) {
+                Paint(e->fbAddress, e->fbPitch);
+                exaPixmapDirty(p, box.x1, box.y1, box.x2, box.y2);
+            }
+            break;
+        }
+        case 2: exaMoveOutPixmap(p); break;
+        default: exaMoveInPixmap(p); break;
+        }
+        RegionRec cover;
+        RegionNull(&cover);
+        RegionUnion(&cover, &e->validSys, &e->validFb);
+        ASSERT_EQ(RegionContainsRect(&cover, &whole), rgnIN) << "step " << step;
+        RegionUninit(&cover);
+        if (!exaPixmapHasGpuCopy(p)) {
+            for (int i = 0; i < 32 * 24; ++i)
+                ASSERT_EQ(reinterpret_cast<CARD32*>(e->sysData + (i / 32) * e->sysPitch)[i % 32], model[i]) << step;
+        }
+        exaPrepareAccess(&p->drawable, EXA_PREPARE_SRC);
+        for (int i = 0; i < 32 * 24; ++i) {
+            CARD32 v;
+            std::memcpy(&v, static_cast<CARD8*>(p->devPrivate.ptr) + (i / 32) * p->devKind + (i % 32) * 4, 4);
+            ASSERT_EQ(v, model[i]) << "step " << step << " pixel " << i;
+        }
+        exaFinishAccess(&p->drawable, EXA_PREPARE_SRC);
+    }
     s.Destroy(p);
 }
 

@@ -237,6 +237,9 @@ void Unwrap(ScreenPtr pScreen, ExaScreenPrivate* pExaScr) {
 
 Bool ExaCloseScreen(ScreenPtr pScreen) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
+    // The glyph caches' pictures go first, while the layer still frees
+    // their pixmaps' video memory.
+    exaGlyphCachesFini(pScreen);
     Unwrap(pScreen, pExaScr);
     if (pExaScr->info->offScreenAreas != nullptr) exaOffscreenFini(pScreen);
     dixSetPrivate(&pScreen->devPrivates, &exaScreenPrivateKeyRec, nullptr);

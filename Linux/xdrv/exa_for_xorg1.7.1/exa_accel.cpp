@@ -617,6 +617,48 @@ Bool exaFillRegionTiled(DrawablePtr pDrawable, RegionPtr pRegion, PixmapPtr pTil
     return bRet;
 }
 
+namespace {
+
+// For engines that copy only with equal x and y directions: each box is
+// copied whole when its source and destination rows differ (the y direction
+// decides), else row by row (the x direction decides). The copy is prepared
+// again only when the direction changes.
+Bool CopyInOneDirection(ExaDriverRec* pInfo, DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, BoxPtr pBox, int nbox,
+                        int dx, int dy, int iAlu, Pixel uiPlanes) {
+    int iSrcX, iSrcY, iDstX, iDstY;
+    PixmapPtr pSrc = exaGetOffscreenPixmap(pSrcDrawable, &iSrcX, &iSrcY);
+    PixmapPtr pDst = exaGetOffscreenPixmap(pDstDrawable, &iDstX, &iDstY);
+    if (pSrc == nullptr || pDst == nullptr) return FALSE;
+    int iDir = 0;
+    auto Direction = [&](int iWant) {
+        if (iDir == iWant) return true;
+        if (iDir != 0) pInfo->DoneCopy(pDst);
+        iDir = 0;
+        if (!pInfo->PrepareCopy(pSrc, pDst, iWant, iWant, iAlu, uiPlanes)) return false;
+        iDir = iWant;
+        return true;
+    };
+    for (int i = 0; i < nbox; ++i) {
+        const BoxRec& b = pBox[i];
+        const int w = b.x2 - b.x1, h = b.y2 - b.y1;
+        const int sx = b.x1 + dx + iSrcX, sy = b.y1 + dy + iSrcY, tx = b.x1 + iDstX, ty = b.y1 + iDstY;
+        if (sy != ty) {
+            if (!Direction(dx >= 0 ? -1 : 1)) return FALSE;
+            pInfo->Copy(pDst, sx, sy, tx, ty, w, h);
+        } else if (dx >= 0) {
+            if (!Direction(1)) return FALSE;
+            for (int r = h - 1; r >= 0; --r) pInfo->Copy(pDst, sx, sy + r, tx, ty + r, w, 1);
+        } else {
+            if (!Direction(-1)) return FALSE;
+            for (int r = 0; r < h; ++r) pInfo->Copy(pDst, sx, sy + r, tx, ty + r, w, 1);
+        }
+    }
+    if (iDir != 0) pInfo->DoneCopy(pDst);
+    return TRUE;
+}
+
+}  // namespace
+
 Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,
                    Bool reverse, Bool upsidedown) {
     if (nbox == 0) return TRUE;
@@ -670,6 +712,10 @@ Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC
         }
         const int iAlu = pGC != nullptr ? pGC->alu : GXcopy;
         const Pixel uiPlanes = pGC != nullptr ? pGC->planemask : FB_ALLONES;
+        if ((pExaScr->info->flags & EXA_TWO_BITBLT_DIRECTIONS) && reverse != upsidedown) {
+            bRet = CopyInOneDirection(pExaScr->info, pSrcDrawable, pDstDrawable, pBox, nbox, dx, dy, iAlu, uiPlanes);
+            goto done;
+        }
         PixmapPtr pDstOff = exaPixmapHasGpuCopy(pDstPix) ? pDstPix : nullptr;
         if (pDstOff == nullptr) goto done;
         if (exaPixmapHasGpuCopy(pSrcPix)) {

@@ -61,8 +61,7 @@ struct ExaAccessEntry {
     Bool result;
 };
 
-struct ExaGlyphStore;
-enum : int { EXA_NUM_GLYPH_CACHES = 4 };
+enum : int { EXA_NUM_GLYPH_CACHES = 4, EXA_GLYPH_DIGEST_BYTES = 20 };
 
 struct ExaGlyphStore {
     CARD32 format;
@@ -70,7 +69,7 @@ struct ExaGlyphStore {
     int size;          // capacity in cells
     int* hashEntries;
     int hashSize;
-    CARD8 (*digests)[20];
+    CARD8 (*digests)[EXA_GLYPH_DIGEST_BYTES];
     int glyphCount;
     PicturePtr picture;
     int yOffset;
@@ -204,6 +203,36 @@ Bool exaHWCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC
                    Bool reverse, Bool upsidedown);
 void exaCopyNtoN(DrawablePtr pSrcDrawable, DrawablePtr pDstDrawable, GCPtr pGC, BoxPtr pBox, int nbox, int dx, int dy,
                  Bool reverse, Bool upsidedown, Pixel bitplane, void* closure);
+
+// Render.
+// One rectangle of a composite list; the destination picture is the list's.
+struct ExaCompositeRectEntry {
+    INT16 xSrc, ySrc;
+    INT16 xMask, yMask;
+    INT16 xDst, yDst;
+    CARD16 width, height;
+};
+Bool exaOpReadsDest(int iOp);
+void exaCompositeRectList(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst, int nrect,
+                          ExaCompositeRectEntry* pRects);
+// A component of `iBits` bits widened to 16 bits by repeating its bits.
+CARD16 exaExpandComponent(CARD32 uiValue, int iBits);
+// A pixel of a picture's format split into 16-bit red, green, blue and alpha;
+// false when the format is neither alpha-only nor a colour format.
+Bool exaGetRGBAFromPixel(CARD32 uiPixel, CARD16* puiRed, CARD16* puiGreen, CARD16* puiBlue, CARD16* puiAlpha,
+                         PictFormatPtr pFormat, PictFormatShort uiFormat);
+Bool exaGetPixelFromRGBA(CARD32* puiPixel, CARD16 uiRed, CARD16 uiGreen, CARD16 uiBlue, CARD16 uiAlpha,
+                         PictFormatPtr pFormat);
+
+// Glyphs.
+void exaGlyphCachesInit(ScreenPtr pScreen);
+void exaGlyphCachesFini(ScreenPtr pScreen);
+void exaGlyphsComposite(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskFormat, INT16 xSrc, INT16 ySrc,
+                        int nlist, GlyphListPtr list, GlyphPtr* glyphs);
+// The open-addressing table of a cache's cells, keyed by the glyph digest.
+int exaGlyphCacheHashLookup(const ExaGlyphStore* pCache, const CARD8* pDigest);
+void exaGlyphCacheHashInsert(ExaGlyphStore* pCache, const CARD8* pDigest, int iPos);
+void exaGlyphCacheHashRemove(ExaGlyphStore* pCache, int iPos);
 
 // Migration.
 void exaDoMigration_classic(ExaMigrationEntry* pEntries, int iCount, Bool bCanAccel);
