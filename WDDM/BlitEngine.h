@@ -316,7 +316,7 @@ public:
 
     // The two-pass inverse transform of the coefficient surface into the
     // request's destination, and its passes.
-    MBOOL Transform(const TransformRequest& roRequest);
+    virtual MBOOL Transform(const TransformRequest& roRequest);
     MBOOL ClearCoefficientSurface(RsSurface* poDestination);
     MBOOL TransformPass(RsSurface* poDest, RsSurface* poSource, MUINT32 uiLow, MUINT32 uiHigh);
     MBOOL BindGatherPass(RsSurface* poDest, RsSurface* poSource);
