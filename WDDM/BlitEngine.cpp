@@ -39,10 +39,11 @@ BlitEngine::BlitEngine(RsDeviceBase* poDevice) : m_poDevice(poDevice) {
     m_apoStreamA[1] = MNew<BlitRectStreamA>();
 
     m_oProgram.Init();
-    m_oProgram.Inputs().uiStreamCount = 0;
-    HwStateGroup1& out = m_oProgram.Output();
-    out.uiRegF0 = (out.uiRegF0 & ~0x1FFFFu) | 0x1FFFF;
-    m_oProgram.Shading().uiDirty |= 1;
+    // The program part: no vertex streams, every input of the entries.
+    HwStateGroup4& g4 = m_oProgram.Shading();
+    g4.uiTextureCount = 0;
+    g4.uiReg88 = (g4.uiReg88 & ~0x1FFFFu) | 0x1FFFF;
+    g4.uiDirty |= 1;
 
     AssembleProgram();
     BindTransformConstants();
@@ -68,6 +69,17 @@ BlitEngine::~BlitEngine() {
 }
 
 void BlitEngine::ReleaseSurface(RsSurface*& s) { BlitSurfaces::Release(s); }
+
+BlitAccess::BlitAccess(RsSurface* a, RsSurface* b, RsSurface* c) : m_apoSurface{a, b != a ? b : nullptr, c} {
+    if (c == a || c == b) m_apoSurface[2] = nullptr;
+    for (RsSurface* s : m_apoSurface)
+        if (s != nullptr) s->BeginEngineAccess();
+}
+
+BlitAccess::~BlitAccess() {
+    for (RsSurface* s : m_apoSurface)
+        if (s != nullptr) s->EndEngineAccess();
+}
 
 // ---------------------------------------------------------------------------
 // Surfaces
@@ -191,8 +203,9 @@ MBOOL BlitEngine::LoadStoredPrograms() {
         if ((m == nullptr || m->GetWidth() < 1024) && !EnsureSurface(mem, &m)) return MFALSE;
     // The references in the memories' order: the coefficient-point program
     // before the half-block program, the block program before the fourth.
-    // Their words are not part of this driver: nothing is written, and
-    // SelectStoredProgram refuses them.
+    // Their words are not part of this driver: the integrating code supplies
+    // them (SetStoredProgramWords); until then SelectStoredProgram refuses
+    // each program.
     static constexpr MUINT32 kOrder[4] = {2, 0, 3, 1};
     MUINT32 position[2] = {0, 0};
     for (MUINT32 r : kOrder) {
@@ -201,12 +214,6 @@ MBOOL BlitEngine::LoadStoredPrograms() {
         position[p.uiMemory] += 2 * p.uiWords;
     }
     return MTRUE;
-}
-
-MBOOL BlitEngine::SelectStoredProgram(MUINT32 uiReference) {
-    if (uiReference > 3 || m_apoStoredMemory[m_aoStoredRef[uiReference].uiMemory] == nullptr) return MFALSE;
-    // The stored programs' words do not come with this driver.
-    return MFALSE;
 }
 
 MBOOL BlitEngine::LoadLookupTable() {
@@ -311,9 +318,7 @@ MBOOL BlitEngine::UnlockPair(RsSurface* c, const CoefficientBatch& q) {
 }
 
 MBOOL BlitEngine::WriteCoefficients(MUINT32 bx, MUINT32 by, RsSurface* c, const CoefficientBatch& q) {
-    // The direct draw needs the coefficient-point program, which is among
-    // the stored programs this driver does not carry.
-    if (q.uiFlags & CoefficientBatch::kDirect) return SelectStoredProgram(2);
+    if (q.uiFlags & CoefficientBatch::kDirect) return DrawCoefficientPoints(bx, by, c, q);
     return ScatterCoefficients(bx, by, c, q);
 }
 

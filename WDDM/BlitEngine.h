@@ -17,6 +17,21 @@
 class RsDeviceBase;
 class RsSurface;
 
+// Engine access to the surfaces of one operation: begun on each surface
+// given (what the CPU wrote reaches the board first) and ended on the same
+// surfaces on every way out of the operation (their CPU copies are then
+// stale).
+class BlitAccess {
+public:
+    BlitAccess(RsSurface* a, RsSurface* b = nullptr, RsSurface* c = nullptr);
+    ~BlitAccess();
+    BlitAccess(const BlitAccess&) = delete;
+    BlitAccess& operator=(const BlitAccess&) = delete;
+
+private:
+    RsSurface* m_apoSurface[3];
+};
+
 // What a surface of the engine is made from.
 struct BlitSurfaceDesc {
     static constexpr MUINT32 kLinear = 1u << 2;
@@ -140,6 +155,21 @@ struct HalfBlockDrawRequest {
     MINT32 aiE[4];
 };
 
+// The filtered composition's request: up to 512 blocks of 21 words (d1-d4
+// the block rectangle, the halves of d5 two half-float scale factors, those
+// of d7 the motion vector in quarter samples).
+struct ComposeRequest {
+    static constexpr MUINT32 kRequired = 1u << 2, kRounding = 1u << 3;
+    static constexpr MUINT32 kMaxBlocks = 512;
+    MUINT32 uiFlags;  // bit 2 must be set; bit 3 the rounding value
+    MUINT32 uiRefWidth, uiRefHeight;
+    MUINT32 uiCount;
+    RsSurface* poDestination;
+    RsSurface* poReference;
+    const MUINT32* puiBlocks;
+    MINT32 iLookup;  // must be -1
+};
+
 // A 32-byte record of the block draws' vertex stream.
 struct BlockRecord {
     MUINT32 auiWord[8];
@@ -216,9 +246,37 @@ public:
     // when the memory's 769 dwords do not hold them.
     static MBOOL AppendProgramWords(MUINT32* puiDest, MUINT32 uiDestBytes, MUINT32* puiPosition,
                                     const MUINT32* puiSource, MUINT32 uiCount);
-    // Binds the memory of a stored program; false when the memory is
-    // missing or the program's words are not part of this driver.
+    // Binds the memory of a stored program into the vertex-input part;
+    // false when the memory is missing or the program's words were never
+    // supplied (they are not part of this driver).
     MBOOL SelectStoredProgram(MUINT32 uiReference);
+    // Supplies the words of stored program r (dword pairs, low half first):
+    // written into its memory at its place; false when the count or the
+    // first word is not the program's or the memory cannot be written.
+    MBOOL SetStoredProgramWords(MUINT32 uiReference, const MUINT32* puiWords, MUINT32 uiDwords);
+    // The vertex layouts of the coefficient points and the block draws.
+    void SetPointLayout();
+    void SetBlockLayoutHalf();
+    void SetBlockLayout();
+    // Texture record u reads the lookup table (index 0) or none (-1).
+    MBOOL SetLookupTexture(HwStateGroup2& u, MINT32 iIndex);
+    // The state of a block draw: entry, stored program, destination, the
+    // block records as vertex stream 0, one or two references.
+    MBOOL SetupBlockDraw(MUINT32 uiFlags, MINT32 a, MINT32 b, RsSurface* poDest, RsSurface* const* ppoRefs,
+                         MUINT32 uiEntry, MUINT32 uiReference);
+    // Blocks predicted from one or two references, drawn with the stored
+    // block and half-block programs.
+    virtual MBOOL DrawPredictedBlocks(const BlockDrawRequest& roRequest);
+    virtual MBOOL DrawPredictedBlocksHalf(const HalfBlockDrawRequest& roRequest);
+    // A batch of coefficients drawn as points into the coefficient surface.
+    MBOOL DrawCoefficientPoints(MUINT32 bx, MUINT32 by, RsSurface* poCoefficients, const CoefficientBatch& roBatch);
+    // The rectangles of a stream drawn from S into D with two texture taps
+    // (Pair) or one.
+    MBOOL DrawRectStreamPair(BlitRectStreamBase* poStream, RsSurface* poDest, RsSurface* poSource);
+    MBOOL DrawRectStream(BlitRectStreamBase* poStream, RsSurface* poDest, RsSurface* poSource);
+    // Blocks interpolated at quarter-sample positions from the reference
+    // with the four-tap filters, written into the destination.
+    MBOOL ComposeRequests(const ComposeRequest& roRequest);
     // The scale and offset of a composition pass from the half-float table.
     static MBOOL ComputeScaleOffset(const MUINT16* pusHalfTable, float afOut[2], const ScaleOffsetParams& roParams);
 
@@ -258,7 +316,7 @@ public:
 
     // The two-pass inverse transform of the coefficient surface into the
     // request's destination, and its passes.
-    MBOOL Transform(const TransformRequest& roRequest);
+    virtual MBOOL Transform(const TransformRequest& roRequest);
     MBOOL ClearCoefficientSurface(RsSurface* poDestination);
     MBOOL TransformPass(RsSurface* poDest, RsSurface* poSource, MUINT32 uiLow, MUINT32 uiHigh);
     MBOOL BindGatherPass(RsSurface* poDest, RsSurface* poSource);
@@ -297,6 +355,7 @@ public:
     const StoredProgramRef& StoredRef(MUINT32 i) const { return m_aoStoredRef[i & 3]; }
     RsSurface* CodeSurface() const { return m_poCodeSurface; }
     RsSurface* StoredMemory(MUINT32 i) const { return m_apoStoredMemory[i & 1]; }
+    RsSurface*& StoredMemorySlot(MUINT32 i) { return m_apoStoredMemory[i & 1]; }
     RsSurface* LookupSurface() const { return m_poLookupSurface; }
     MINT32 BoundMemory() const { return m_iBoundMemory; }
     const BlitConstantRecord& ConstantRecord(MUINT32 i) const { return m_aoConstantRecord[i & 3]; }
@@ -308,6 +367,20 @@ public:
 
 private:
     static void ReleaseSurface(RsSurface*& s);
+    // The program-start fields and program-control word of a stored program.
+    void SetProgramStart(MUINT32 uiReference);
+    // Writes constant record i (35, 39, 43, 47) and its constant slot.
+    void WriteConstantRecord(MUINT32 i, const float v[4]);
+    // Marks the constant slots of the records that changed for emission.
+    void LoadConstantRecords();
+    // After a vertex draw's emission: the marker, the draw packet, the tags;
+    // in full also the wait for all work and the output control word.
+    MBOOL DrawTail(MUINT32 uiHeader, MUINT32 uiFirst, MUINT32 uiSecond, bool bFull);
+    MBOOL DrawStream(BlitRectStreamBase* Q, RsSurface* D, RsSurface* S, bool bPair);
+    // The state both rectangle passes bind: D the target, S texture 0,
+    // entry 0's inputs, a rectangle list; the command word and the
+    // orientation word are the pass's own.
+    MBOOL BindPass(RsSurface* D, RsSurface* S, MUINT32 uiCommand, MUINT32 uiOrientation);
     // The element view of a surface: width / ratio elements of the
     // element's register format over the surface's memory layout.
     static bool MakeView(RsSurface* poSurface, const BlitElement& roElement, MUINT32 uiRatio, Zor::MmSurfDescEx* poView);
@@ -344,6 +417,7 @@ private:
     BlitConstantRecord m_aoConstantRecord[4] = {};
     RsSurface* m_apoStoredMemory[2] = {};
     MINT32 m_iBoundMemory = -1;
+    bool m_abStoredPresent[4] = {};
     MUINT32 m_auiLookupBinding[3] = {};
     RsSurface* m_poLookupSurface = nullptr;
     RsSurface* m_apoScratch[kScratch] = {};

@@ -93,7 +93,8 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     RsSurface* S = q.poSource;
     RsSurface* D = q.poDestination;
     if (S == nullptr || D == nullptr || m_poDevice == nullptr || m_poDevice->Emitter() == nullptr) return MFALSE;
-    S->BeginEngineAccess();
+    if (S == D) return MFALSE;
+    BlitAccess access(S, D);
     const bool list = (q.uiFlags & BlitRectRequest::kListMode) != 0;
     if (!list) {
         auto inside = [](const MINT32* r, RsSurface* s) {
@@ -110,7 +111,7 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
     if (S->GetFormatClass() == 1 || D->GetFormatClass() == 1 || S == D) return MFALSE;
 
     HwStateRecordWithParts& s = m_oProgram.State();
-    s.g9.uiStreamCount = 0;
+    s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
     s.units[0].uiDirty |= 1u << 1;
@@ -197,7 +198,6 @@ MBOOL BlitEngine::BlitRect(const BlitRectRequest& q) {
         if (!m_poDevice->Emitter()->Emit(&s.r, 1, 0)) return MFALSE;
         Fence();
     }
-    D->EndEngineAccess();
     return MTRUE;
 }
 
@@ -443,6 +443,7 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
     StreamWriterSubclass* w = m_poDevice != nullptr ? m_poDevice->GetMainWriter() : nullptr;
     RsStateEmitter* e = m_poDevice != nullptr ? m_poDevice->Emitter() : nullptr;
     if (S == nullptr || w == nullptr || e == nullptr) return MFALSE;
+    BlitAccess access(S);
     HwStateRecordWithParts& s = m_oProgram.State();
     s.r.uiKind = 2;
     if (!S->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
@@ -455,7 +456,7 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
     Set(s.g4.uiReg89, (s.g4.uiReg89 & ~7u) | cls, programDirty, 1);
     Set(s.g4.uiReg88, Entry(entry).uiInputMask | 0x1000000u, programDirty, 1);
     s.g4.uiDirty |= programDirty;
-    s.g9.uiStreamCount = 0;
+    s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = s.g4.uiAuxUnitCount = 0;
 
     s.g1.uiRegF0 = kFillBase | kFillCommand | Entry(entry).uiStart << 16 | SizeFlags(bpp) | (Linear(S) ? kLinearFlag : 0);
@@ -480,6 +481,5 @@ MBOOL BlitEngine::Fill(RsSurface* S, MUINT32 uiLow, MUINT32 uiHigh, const MINT32
     }
     if (!e->Emit(&s.r, 1, 0)) return MFALSE;
     Fence();
-    S->EndEngineAccess();
     return MTRUE;
 }

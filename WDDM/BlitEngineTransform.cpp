@@ -60,9 +60,9 @@ MBOOL BlitEngine::TransformPass(RsSurface* D, RsSurface* S, MUINT32 uiLow, MUINT
     if (D == nullptr || S == nullptr || D == S || D->GetFormat() != 45 || S->GetFormat() != 45 || !Plain(D, 0) ||
         !Plain(S, 0) || D->GetWidth() != S->GetWidth() || D->GetHeight() != S->GetHeight())
         return MFALSE;
-    S->BeginEngineAccess();
+    BlitAccess access(S, D);
     HwStateRecordWithParts& s = m_oProgram.State();
-    s.g9.uiStreamCount = 0;
+    s.g4.uiTextureCount = 0;
     const bool range = !(uiLow == TransformRequest::kNoRangeLow && uiHigh == TransformRequest::kNoRangeHigh);
     if (range) SetPair(s.g4, true, uiLow, uiHigh);
     const BlitProgramEntry& entry = Entry(range ? 6 : 5);
@@ -91,64 +91,47 @@ MBOOL BlitEngine::TransformPass(RsSurface* D, RsSurface* S, MUINT32 uiLow, MUINT
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
-    D->EndEngineAccess();
     return MTRUE;
 }
 
-MBOOL BlitEngine::BindGatherPass(RsSurface* D, RsSurface* S) {
-    if (D == nullptr || S == nullptr || D == S || !Format4543(S) || !Format4543(D) || !Plain(S, 0) || !Plain(D, 1))
-        return MFALSE;
-    S->BeginEngineAccess();
+MBOOL BlitEngine::BindPass(RsSurface* D, RsSurface* S, MUINT32 uiCommand, MUINT32 uiOrientation) {
+    BlitAccess access(S, D);
     HwStateRecordWithParts& s = m_oProgram.State();
-    s.g9.uiStreamCount = 0;
+    s.g4.uiTextureCount = 0;
     s.g4.uiUnitCount = 1;
     s.g4.uiAuxUnitCount = 0;
     s.units[0].uiDirty |= 1u << 1;
     if (!D->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiDirty |= 1;
-    s.g4.uiRegC1 = 0;
+    s.g4.uiRegC1 = uiOrientation;
     s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
     s.g4.uiReg88 = (s.g4.uiReg88 & ~0x1FFFFu) | Entry(0).uiInputMask;
     s.g4.uiDirty |= 1;
     s.r.uiKind = 6;
     s.g1.uiRegD7 = 0;
-    s.g1.uiRegF0 = 0x0Cu | SizeFlags(D->GetBitsPerPixel());
+    s.g1.uiRegF0 = uiCommand | SizeFlags(D->GetBitsPerPixel());
     s.g1.uiDirty |= 1;
     s.g4.uiCacheStamp = 0xFFFFFFFFu;
     HwStateGroup2& u = s.units[0];
     if (!S->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
     s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
-    D->EndEngineAccess();
     return MTRUE;
 }
 
+// Gather: a linear source into a tiled target.
+MBOOL BlitEngine::BindGatherPass(RsSurface* D, RsSurface* S) {
+    if (D == nullptr || S == nullptr || D == S || !Format4543(S) || !Format4543(D) || !Plain(S, 0) || !Plain(D, 1))
+        return MFALSE;
+    return BindPass(D, S, 0x0Cu, 0);
+}
+
+// Scatter: a tiled source into any target, read transposed.
 MBOOL BlitEngine::BindScatterPass(RsSurface* D, RsSurface* S) {
     if (D == nullptr || S == nullptr || D == S || !Format4543(S) || !Format4543(D) || !Plain(S, 1) ||
         D->GetDescriptor()->m_eLevel != 0)
         return MFALSE;
-    S->BeginEngineAccess();
-    HwStateRecordWithParts& s = m_oProgram.State();
-    s.g9.uiStreamCount = 0;
-    s.g4.uiUnitCount = 1;
-    s.g4.uiAuxUnitCount = 0;
-    s.units[0].uiDirty |= 1u << 1;
-    if (!D->GetLocation(7, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
-    s.g6.uiDirty |= 1;
-    s.g4.uiRegC1 = 0x04000000u;
-    s.g4.uiReg89 = (s.g4.uiReg89 & ~7u) | BlitFormatClass(s.g6.auColorTargetReg[0] >> 25);
-    s.g4.uiReg88 = (s.g4.uiReg88 & ~0x1FFFFu) | Entry(0).uiInputMask;
-    s.g4.uiDirty |= 1;
-    s.r.uiKind = 6;
-    s.g1.uiRegD7 = 0;
-    s.g1.uiRegF0 = Entry(0).uiStart << 16 | 0x0Cu | SizeFlags(D->GetBitsPerPixel()) |
-                   (D->GetDescriptor()->m_eMode == 0 ? 0x20000000u : 0);
-    s.g1.uiDirty |= 1;
-    s.g4.uiCacheStamp = 0xFFFFFFFFu;
-    HwStateGroup2& u = s.units[0];
-    if (!S->GetLocation(1, &u.oTexture, &u.uiReg79, &u.uiReg7A)) return MFALSE;
-    s.r.bProgramPartsChanged = s.r.bContextPartsChanged = 1;
-    D->EndEngineAccess();
-    return MTRUE;
+    const MUINT32 linear = D->GetDescriptor()->m_eMode == 0 ? 0x20000000u : 0;
+    return BindPass(D, S, Entry(0).uiStart << 16 | 0x0Cu | linear, 0x04000000u);
 }
 
 MBOOL BlitEngine::RunRectPasses(const TransformRequest& q, RsSurface* F, RsSurface* T, RsSurface* L) {
@@ -220,7 +203,7 @@ MBOOL BlitEngine::Transform(const TransformRequest& q) {
     c.uiKind = 23;
     if (!EnsureSurface(c, &m_apoScratch[kCoefficients])) return MFALSE;
     RsSurface* C = m_apoScratch[kCoefficients];
-    C->BeginEngineAccess();
+    BlitAccess access(C, D);
     HwStateGroup4& g4 = m_oProgram.Shading();
     SetPair(g4, false, Bits(1.0f), Bits(0.0f));
 
@@ -239,7 +222,6 @@ MBOOL BlitEngine::Transform(const TransformRequest& q) {
     if (!TransformPass(m_apoScratch[kWork3], m_apoScratch[kWork4], q.uiRangeLow, q.uiRangeHigh) || !rows() ||
         !RunRectPasses(q, D, m_apoScratch[kWork1], m_apoScratch[kWork3]))
         return MFALSE;
-    D->EndEngineAccess();
     return MTRUE;
 }
 
@@ -249,9 +231,8 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
         !D->IsLocationValid(9))
         return MFALSE;
     RsSurface* S[2] = {q.ppoSources[0], q.ppoSources[1]};
-    S[0]->BeginEngineAccess();
-    S[1]->BeginEngineAccess();
     if (D == S[0] || D == S[1] || S[0] == S[1]) return MFALSE;
+    BlitAccess access(S[0], S[1], D);
     for (RsSurface* x : {D, S[0], S[1]})
         if (x->GetDescriptor()->Options().Flags() & (1u << 3)) return MFALSE;
     RsStateEmitter* e = m_poDevice->Emitter();
@@ -261,7 +242,7 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
     HwStateRecordWithParts& s = m_oProgram.State();
     if (!D->GetLocation(6, &s.g6.aoColorTarget[0], &s.g6.auColorTargetReg[0], nullptr)) return MFALSE;
     s.g6.uiDirty |= 1;
-    s.g9.uiStreamCount = 0;
+    s.g4.uiTextureCount = 0;
 
     // The texture records.
     MUINT32 enables = 0;
@@ -343,6 +324,5 @@ MBOOL BlitEngine::DrawTwoSourceRects(const TwoSourceRequest& q) {
         }
         done += chunk;
     }
-    D->EndEngineAccess();
     return MTRUE;
 }

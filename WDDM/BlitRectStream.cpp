@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "WDDM/HwState.h"
 #include "WDDM/RsDevice.h"
 #include "WDDM/RsStreamBuffer.h"
 #include "WDDM/RsSurface.h"
@@ -124,6 +125,40 @@ MBOOL BlitRectStreamBase::End() {
     for (MUINT32 i = 0; i < 2; ++i) ok = (m_apoBuffer[i]->Unlock(&m_aoLock[i]) != 0) && ok;
     m_bLocked = false;
     return ok;
+}
+
+MBOOL BlitRectStreamBase::Bind(HwStateRecord* r) {
+    if (r == nullptr || m_bLocked || r->pGroup4 == nullptr || r->pProgramPart == nullptr || r->pGroup5 == nullptr)
+        return MFALSE;
+    for (MUINT32 i = 0; i < 2; ++i)
+        if (m_apoBuffer[i] == nullptr || m_auiStride[i] % 4 != 0) return MFALSE;
+    SurfaceAddress a[2];
+    for (MUINT32 i = 0; i < 2; ++i)
+        if (!m_apoBuffer[i]->GetLocation(0, &a[i], nullptr, nullptr)) return MFALSE;
+
+    // Streams 0 and 1 of the program part, their strides in the pair word.
+    HwStateGroup4& g4 = *r->pGroup4;
+    g4.aoTexture[0] = a[0];
+    g4.aoTexture[1] = a[1];
+    g4.uiTextureCount = 2;
+    g4.auTexturePairReg[0] = m_auiStride[0] | m_auiStride[1] << 16 | HwStateGroup4::kTwoStreams;
+    g4.uiDirty |= 1u << 6;
+    g4.uiInUse |= 1u << 6;
+
+    // The element layout of the vertex-input part.
+    HwStateGroup9& g9 = *r->pProgramPart;
+    g9.uiStreamCount = m_uiElements;
+    for (MUINT32 i = 0; i < m_uiElements; ++i) g9.auStream[i] = m_puiElements[i];
+    g9.uiDirty |= 1;
+
+    // The primitive part: the draw word's bits 0-3 and 28-30, the kind.
+    HwStateGroup5& g5 = *r->pGroup5;
+    const MUINT32 draw = (g5.uiReg18 & ~0x7000000Fu) | 3u | 7u << 28;
+    const MUINT32 kind = (g5.uiReg19 & ~0x1Fu) | m_uiPrimitive;
+    if (draw != g5.uiReg18 || kind != g5.uiReg19 || !(g5.uiInUse & 1)) g5.uiDirty |= 1;
+    g5.uiReg18 = draw;
+    g5.uiReg19 = kind;
+    return MTRUE;
 }
 
 void BlitRectStreamBase::Put(MUINT32 i, const void* pvData) {

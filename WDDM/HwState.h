@@ -127,6 +127,11 @@ struct HwStateGroup4 {
     MUINT32 uiDirty, uiChanged, uiInUse;
     MUINT32 uiCacheStamp;
     MUINT32 uiReg88, uiReg89, uiReg8A, uiRegC1;
+    // The vertex streams (dirty and in-use bit 6): the addresses go to
+    // registers 0-15, pair word p to register 0x10 + p. The rectangle
+    // streams' pair word holds the even stream's stride in bits 0-14, the
+    // odd one's in bits 16-30 and the two-stream flag in bit 31.
+    static constexpr MUINT32 kTwoStreams = 1u << 31;
     MUINT32 uiTextureCount;
     SurfaceAddress aoTexture[kMaxTextures];
     MUINT32 auTexturePairReg[kMaxTextures / 2];

@@ -547,8 +547,17 @@ void HwStateGroup9::Emit(RsStateEmitter& e) {
     if (!WriteBlocks(w, *this, kProgramBlocks)) return;
     if (uiDirty & (1u << 0)) {
         if (!Put(w, RegIndex(0x28), {0})) return;
-        for (MUINT32 i = 0; i + 4 <= uiStreamCount && i + 4 <= kStreamWords; i += 4)
+        const MUINT32 n = uiStreamCount < kStreamWords ? uiStreamCount : kStreamWords;
+        for (MUINT32 i = 0; i + 4 <= n; i += 4)
             if (!Put(w, 0x23232323u, {auStream[i], auStream[i + 1], auStream[i + 2], auStream[i + 3]})) return;
+        // The last one to three elements under a shorter index.
+        if (const MUINT32 r = n % 4; r != 0) {
+            if (!w.Room(r + 2)) return;
+            RsPacket p(w);
+            p.Index(RegIndex(0x23, r > 1 ? 0x23 : 0x45, r > 2 ? 0x23 : 0x45));
+            for (MUINT32 i = n - r; i < n; ++i) p.Data(auStream[i]);
+            p.End();
+        }
         uiDirty &= ~(1u << 0);
     }
     if (uiDirty & (1u << 2)) {

@@ -19,10 +19,21 @@
 
 namespace {
 
-struct Rig {
-    Rig() {
+// The allocator and the simulated clock for the span of a rig: set up
+// before its board is built and given back after the board is gone.
+struct Runtime {
+    Runtime() {
         GlobalAllocator::Acquire();
         tb::SimClock::Instance().Reset();
+    }
+    ~Runtime() {
+        tb::SimClock::Instance().Reset();
+        GlobalAllocator::Release();
+    }
+};
+
+struct Rig {
+    Rig() {
         if (board.Services() == nullptr || !board.Services()->AcquireDrawingBuffer()) return;
         device = MNew<tb::render::StandInDevice>();
         if (device == nullptr || !device->Start(board.Services())) return;
@@ -38,8 +49,6 @@ struct Rig {
             }
         delete device;
         if (board.Services() != nullptr) board.Services()->ReleaseDrawingBuffer();
-        tb::SimClock::Instance().Reset();
-        GlobalAllocator::Release();
     }
     // Submits what was emitted and lets the board finish it.
     bool Drain() {
@@ -52,6 +61,7 @@ struct Rig {
         return false;
     }
 
+    Runtime runtime;
     tb::render::DirectRenderBoard<> board;
     tb::render::StandInDevice* device = nullptr;
     RsSurface* source = nullptr;

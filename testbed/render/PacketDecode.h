@@ -12,9 +12,9 @@
 //
 // Draw packets are counted too, but carry a header instead of an index
 // dword: the operation in the top byte (0x22 vertex list, 0x23 vertex range,
-// 0x24 data block, 0x26 and 0x27 16- and 32-bit index draws; bit 30 the
-// per-draw fetch flag) and the count of data dwords minus one in the low 24
-// bits, which the count dword repeats.
+// 0x13 rectangle vertex range, 0x24 data block, 0x26 and 0x27 16- and 32-bit
+// index draws; bit 30 the per-draw fetch flag) and the count of data dwords
+// minus one in the low 24 bits, which the count dword repeats.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +36,7 @@ inline bool IsDrawCommand(std::uint32_t v) { return (v & 0xFFFF0000u) == 0x20000
 // packet header.
 inline bool IsDrawHeader(std::uint32_t count, std::uint32_t header) {
     const std::uint32_t op = (header >> 24) & ~0x40u;
-    return (op == 0x22 || op == 0x23 || op == 0x24 || op == 0x26 || op == 0x27) && count == (header & 0xFFFFFFu) + 1;
+    return (op == 0x13 || op == 0x22 || op == 0x23 || op == 0x24 || op == 0x26 || op == 0x27) && count == (header & 0xFFFFFFu) + 1;
 }
 inline bool IsCountWord(std::uint32_t v) { return (v >> 24) == 0; }
 

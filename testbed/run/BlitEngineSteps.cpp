@@ -1,8 +1,8 @@
 // r7v-run step of the blit engine: built on the render core's device on the
 // simulated board, it shows its program and stored-program places, then
 // fills, copies a rectangle, copies through 128-bit element views, sends a
-// batch of rectangle records, runs the two-pass transform and draws two
-// sources, and lists what reached the board: the command words and start
+// batch of rectangle records, runs the two-pass transform, draws two
+// sources and composes filtered blocks, and lists what reached the board: the command words and start
 // packets decoded from the submitted buffers.
 #include <cstdio>
 #include <map>
@@ -65,19 +65,34 @@ bool BlitRoad(RunServices* services, const render::RenderRoad::Memory&, const re
         const MINT32 quad[4] = {0, 0, 32, 16};
         ok = ok && RenderCheck(target != nullptr && engine->DrawTwoSourceRects({1, target, sources, quad, 1, 1.0f, 0.0f}),
                                "a rectangle of two sources (entry 11)");
+        // Two blocks of a tiled 8-bit reference interpolated at quarter
+        // samples: one inside the reference, one whose filter area crosses
+        // its corner and is copied through the edge stream.
+        RsSurface*& ref = engine->ScratchSlot(0);
+        RsSurface* blocksOut = device->CreateSurface(16, 43, 32, 32, 1, 1, nullptr);
+        MUINT32 blocks[2 * 21] = {};
+        const MUINT32 one = 0x3C00u | 0x3C00u << 16;  // scale factors 1.0
+        const MUINT32 b0[8] = {0, 8, 8, 16, 16, one, 0, 0xFFFFu | 5u << 16};
+        const MUINT32 b1[8] = {0, 0, 0, 8, 8, one, 0, 0};
+        for (MUINT32 k = 0; k < 8; ++k) blocks[k] = b0[k], blocks[21 + k] = b1[k];
+        ok = ok && RenderCheck(blocksOut != nullptr &&
+                                   engine->EnsureSurface({43, 3, 0, {64, 64, 1}, 1, 22, 1}, &ref) &&
+                                   engine->ComposeRequests({ComposeRequest::kRequired, 64, 64, 2, blocksOut, ref, blocks, -1}),
+                               "a filtered composition of two blocks (entries 14 and 18)");
 
         // What the board got.
         const MUINT64 tag = device->GetMainWriter()->GetNextTag();
         ok = ok && RenderCheck(device->Emitter()->Flush(1) != 0, "the submission");
         for (int i = 0; i < 200000 && services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); ++i) tick();
         std::map<MUINT32, MUINT32> commands;
-        MUINT32 starts = 0, rectangles = 0, quads = 0;
+        MUINT32 starts = 0, rectangles = 0, quads = 0, streamDraws = 0;
         for (const render::CapturedBuffer& buffer : capture->submitted) {
             render::StreamDecoder d;
             if (!d.Decode(buffer)) {
                 ok = RenderCheck(false, d.Error().c_str());
                 break;
             }
+            for (const render::DrawPacket& p : d.Draws()) streamDraws += p.header == 0x53000001u;
             for (const render::Event& e : d.Events()) {
                 if (e.kind == render::Event::Rects) rectangles += (e.value & 0xFFFF) + 1;
                 if (e.kind != render::Event::Write) continue;
@@ -86,12 +101,13 @@ bool BlitRoad(RunServices* services, const render::RenderRoad::Memory&, const re
                 if (e.reg == 0x5E) ++quads;
             }
         }
-        std::printf("   submitted: %zu buffers; %u start packets, %u rectangle records, %u quads\n", capture->submitted.size(),
-                    starts, rectangles, quads);
+        std::printf("   submitted: %zu buffers; %u start packets, %u rectangle records, %u quads, %u rectangle-stream "
+                    "draws\n",
+                    capture->submitted.size(), starts, rectangles, quads, streamDraws);
         for (const auto& [word, n] : commands)
             if (word & 0x20000000u || (word >> 16) != 0)
                 std::printf("   command word 0x%08X (entry at word %u) written %u times\n", word, (word >> 16) & 0xFF, n);
-        for (RsSurface* s : {dest, target})
+        for (RsSurface* s : {dest, target, blocksOut})
             if (s != nullptr) {
                 s->Release();
                 delete s;

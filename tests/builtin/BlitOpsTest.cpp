@@ -1,73 +1,53 @@
 // The blit engine's copies and fills on a device of the simulated board:
 // what each operation leaves in the draw state and what reaches the board,
 // decoded from the submitted command buffers.
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "WDDM/BlitEngine.h"
 #include "testbed/render/StreamDecoder.h"
-#include "tests/builtin/DeviceFixture.h"
+#include "tests/builtin/EngineFixture.h"
 
 namespace {
 
-using builtin_test::DeviceTest;
+using builtin_test::EngineTest;
+using builtin_test::Pack;
 using tb::render::Event;
 
-constexpr MUINT32 Pack(MINT32 lo, MINT32 hi) { return (MUINT32(lo) & 0xFFFF) | (MUINT32(hi) & 0xFFFF) << 16; }
+// A surface that forwards to one of the engine's and counts the engine
+// accesses begun and ended on it; its location query can be made to fail.
+class CountingSurface : public RsSurface {
+public:
+    explicit CountingSurface(RsSurface* inner) : inner_(inner) {}
+    MUINT32 GetWidth() override { return inner_->GetWidth(); }
+    MUINT32 GetHeight() override { return inner_->GetHeight(); }
+    MUINT32 GetDepth() override { return inner_->GetDepth(); }
+    MUINT32 GetFormat() override { return inner_->GetFormat(); }
+    MUINT32 GetFormatClass() override { return inner_->GetFormatClass(); }
+    MUINT32 GetBitsPerPixel() override { return inner_->GetBitsPerPixel(); }
+    Zor::MmSurfDescEx* GetDescriptor() override { return inner_->GetDescriptor(); }
+    MUINT32 IsLocationValid(MUINT32 n) override { return inner_->IsLocationValid(n); }
+    MUINT32 GetLocation(MUINT32 k, SurfaceAddress* a, MUINT32* w1, MUINT32* w2) override {
+        return failLocation ? 0 : inner_->GetLocation(k, a, w1, w2);
+    }
+    void BeginEngineAccess() override {
+        ++begun;
+        inner_->BeginEngineAccess();
+    }
+    void EndEngineAccess() override {
+        ++ended;
+        inner_->EndEngineAccess();
+    }
+    int begun = 0, ended = 0;
+    bool failLocation = false;
 
-class Ops : public DeviceTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(Start());
-        engine = MNew<BlitEngine>(device);
-    }
-    void TearDown() override {
-        delete engine;
-        engine = nullptr;
-        DeviceTest::TearDown();
-    }
-    // A linear surface of the engine's making in scratch slot i.
-    RsSurface* Make(MUINT32 slot, MUINT32 format, MUINT32 w, MUINT32 h) {
-        RsSurface*& s = engine->ScratchSlot(slot);
-        return engine->EnsureSurface({format, 3, BlitSurfaceDesc::kLinear, {w, h, 1}, 1, 22, 1}, &s) ? s : nullptr;
-    }
-    // Runs what was written on the board and decodes every buffer submitted
-    // since the last call.
-    bool Run() {
-        if (!Finish()) return false;
-        decoded.clear();
-        for (size_t i = seen; i < services->submitted.size(); ++i) {
-            tb::render::StreamDecoder d;
-            if (!d.Decode(services->submitted[i])) {
-                ADD_FAILURE() << d.Error();
-                return false;
-            }
-            decoded.insert(decoded.end(), d.Events().begin(), d.Events().end());
-        }
-        seen = services->submitted.size();
-        return true;
-    }
-    std::vector<Event> Writes(MUINT8 reg) const {
-        std::vector<Event> out;
-        for (const Event& e : decoded)
-            if (e.kind == Event::Write && e.reg == reg) out.push_back(e);
-        return out;
-    }
-    // The value written to a register last before the n-th start write (0xFC).
-    MUINT32 Before(MUINT8 reg, size_t n) const {
-        size_t starts = 0;
-        MUINT32 v = 0xDEADBEEF;
-        for (const Event& e : decoded) {
-            if (e.kind != Event::Write) continue;
-            if (e.reg == 0xFC && starts++ == n) return v;
-            if (e.reg == reg) v = e.value;
-        }
-        return v;
-    }
-
-    BlitEngine* engine = nullptr;
-    std::vector<Event> decoded;
-    size_t seen = 0;
+private:
+    RsSurface* inner_;
 };
+
+class Ops : public EngineTest {};
+class Passes : public EngineTest {};
 
 TEST_F(Ops, RectangleCopyDrawsItsStateAndStarts) {
     RsSurface* a = Make(1, 12, 64, 16);
@@ -244,49 +224,6 @@ TEST_F(Ops, ElementCopiesCheckTheirSizes) {
     ASSERT_TRUE(Run());
 }
 
-}  // namespace
-
-namespace {
-
-using tb::render::Event;
-
-class Passes : public builtin_test::DeviceTest {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(Start());
-        engine = MNew<BlitEngine>(device);
-    }
-    void TearDown() override {
-        delete engine;
-        engine = nullptr;
-        DeviceTest::TearDown();
-    }
-    RsSurface* Make(MUINT32 slot, MUINT32 format, MUINT32 w, MUINT32 h) {
-        RsSurface*& s = engine->ScratchSlot(slot);
-        return engine->EnsureSurface({format, 3, BlitSurfaceDesc::kLinear, {w, h, 1}, 1, 22, 1}, &s) ? s : nullptr;
-    }
-    // Every register write of the buffers submitted so far.
-    std::vector<Event> Submitted() {
-        EXPECT_TRUE(Finish());
-        std::vector<Event> all;
-        for (const tb::render::CapturedBuffer& b : services->submitted) {
-            tb::render::StreamDecoder d;
-            EXPECT_TRUE(d.Decode(b)) << d.Error();
-            for (const Event& e : d.Events())
-                if (e.kind == Event::Write) all.push_back(e);
-        }
-        return all;
-    }
-    static size_t Count(const std::vector<Event>& ev, MUINT8 reg, MUINT32 value) {
-        size_t n = 0;
-        for (const Event& e : ev) n += e.reg == reg && e.value == value;
-        return n;
-    }
-    BlitEngine* engine = nullptr;
-    // The destination lives apart from the engine's scratch slots.
-    RsSurface* dest = nullptr;
-};
-
 TEST_F(Passes, TransformRunsTwoPassesWithTheirEntries) {
     dest = Surface(45, 100, 16);
     ASSERT_NE(dest, nullptr);
@@ -346,6 +283,57 @@ TEST_F(Passes, TwoSourceRectanglesDrawQuads) {
     RsSurface* same[2] = {a, a};
     q.ppoSources = same;
     EXPECT_FALSE(engine->DrawTwoSourceRects(q));
+}
+
+
+// Every access an operation begins is ended on the same surface, on the
+// successful way out and when a location query fails half-way.
+TEST_F(Passes, EngineAccessIsEndedWhereItWasBegun) {
+    RsSurface* lin = Make(1, 45, 64, 8);
+    RsSurface* tiledInner = nullptr;
+    ASSERT_TRUE(engine->EnsureSurface({45, 3, 0, {64, 8, 1}, 1, 22, 1}, &engine->ScratchSlot(2)));
+    tiledInner = engine->ScratchSlot(2);
+    RsSurface* other = Make(3, 45, 64, 8);
+    ASSERT_NE(lin, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(tiledInner->GetDescriptor()->m_eMode, 1u);
+    const MINT32 rect[4] = {0, 0, 8, 4};
+    struct Row {
+        const char* name;
+        RsSurface* target;  // the inner surface of the destination
+        RsSurface* source;  // the inner surface of the source
+        std::function<MBOOL(BlitEngine&, RsSurface*, RsSurface*)> run;
+    };
+    const Row rows[] = {
+        {"gather", tiledInner, lin, [](BlitEngine& e, RsSurface* d, RsSurface* s) { return e.BindGatherPass(d, s); }},
+        {"scatter", lin, tiledInner, [](BlitEngine& e, RsSurface* d, RsSurface* s) { return e.BindScatterPass(d, s); }},
+        {"transform pass", other, lin,
+         [](BlitEngine& e, RsSurface* d, RsSurface* s) {
+             return e.TransformPass(d, s, TransformRequest::kNoRangeLow, TransformRequest::kNoRangeHigh);
+         }},
+        {"rectangle copy", other, lin,
+         [&rect](BlitEngine& e, RsSurface* d, RsSurface* s) {
+             return e.BlitRect({0, 0, s, d, rect, nullptr, 0, 0, 0});
+         }},
+        {"fill", other, nullptr,
+         [&rect](BlitEngine& e, RsSurface* d, RsSurface*) { return e.Fill(d, 1, 2, rect, 0); }},
+    };
+    for (const Row& r : rows) {
+        for (int fail = 0; fail < 3; ++fail) {
+            CountingSurface D(r.target);
+            std::unique_ptr<CountingSurface> S(r.source != nullptr ? MNew<CountingSurface>(r.source) : nullptr);
+            D.failLocation = fail == 1;
+            if (S) S->failLocation = fail == 2;
+            if (fail == 2 && !S) continue;
+            EXPECT_EQ(r.run(*engine, &D, S.get()) != 0, fail == 0) << r.name << " fail " << fail;
+            EXPECT_EQ(D.begun, D.ended) << r.name << " fail " << fail;
+            if (S) {
+                EXPECT_EQ(S->begun, S->ended) << r.name << " fail " << fail;
+                EXPECT_GE(S->begun, 1) << r.name << ": the source is accessed";
+            }
+        }
+    }
+    ASSERT_TRUE(Run());
 }
 
 }  // namespace
