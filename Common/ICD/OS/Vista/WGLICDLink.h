@@ -6,8 +6,24 @@
 // records and installs the link device.
 #pragma once
 
+#include "Common/ICD/OS/Vista/IdPool.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "core/runtime/MTypes.h"
+#include "core/runtime/PtrVector.h"
+#include "core/runtime/Rect32.h"
+
+class CQelOglEscBase;
+class GLCoreLink;
+class WGLMonitor;
+
+// The kinds of the link's id pools; the fifth pool, of auxiliary ids, has none.
+enum WGLIdKind : MUINT32 {
+    kIdSurface = 0,
+    kIdDmaBuffer = 1,
+    kIdBufferObject = 2,
+    kIdListBuffer = 3,
+    kIdKinds = 4,
+};
 
 // Capability record of an adapter, filled by the hardware layer; read-only
 // for the GL side.
@@ -56,6 +72,48 @@ public:
     // Runs one escape under the link's call lock; the escape's status.
     MUINT32 CallDriver(CQelOglEscQueryResult& oEscape, GlDeviceAggregate* poDevice);
 
+    // The render-core device the link's escapes run on (set at bring-up).
+    void SetCoreLink(GLCoreLink* poCore) { m_poCore = poCore; }
+    GLCoreLink* CoreLink() const { return m_poCore; }
+    // Link initialisation, once per bring-up: the five id pools, the monitor
+    // list (one pseudo monitor, display device "Minotor"), the monitors
+    // marked in use and grouped by the link-initialisation escape. 1 when the
+    // link is ready; on failure it is cleaned up. The initialised flag is set
+    // either way.
+    MBOOL Init();
+    // GL teardown: the monitors, lists and pools given back; the link is
+    // uninitialised again.
+    void Teardown();
+    // Escapes run on the core link under the device lock and the call lock;
+    // with a monitor, under its critical section with its words. 1 without a core link.
+    MUINT32 CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor = nullptr);
+
+    // Ids of a kind (0 surfaces, 1 DMA buffers, 2 buffer objects, 3 list
+    // buffers); 0 for another kind or when the pool cannot grow.
+    MUINT32 AllocateId(MUINT32 uiKind);
+    void FreeId(MUINT32 uiKind, MUINT32 uiId);
+    // Auxiliary ids of a context.
+    MUINT32 AllocateAuxId();
+    void FreeAuxId(MUINT32 uiId);
+
+    WGLMonitor* GetPrimaryMonitor() const { return m_poPrimary; }
+    WGLMonitor* GetSecondMonitor() const { return m_poSecond; }
+    // The primary monitor and the part of the rectangle on it, when they meet.
+    void GetMonitorsFromRect(const Rect32& roRect, PtrVector* poMonitors, Rect32* poRects, MUINT32* puiRects);
+    // Offers a monitor update to the monitors; 0 on this platform.
+    MUINT8 UpdateContextMonitors();
+    MUINT32 MonitorCount() const { return m_uiMonitorCount; }
+    MUINT32 GroupCount() const { return m_uiGroupCount; }
+    MUINT32 Generation() const { return m_uiGeneration; }
+    const PtrVector& Monitors() const { return m_oMonitors; }
+    const PtrVector& FirstKindMonitors() const { return m_oFirstKind; }
+    const PtrVector& SecondKindMonitors() const { return m_oSecondKind; }
+    // True when the walked list holds the reference list's monitors in its order.
+    bool MatchesReference(const PtrVector& roList) const;
+    const char* DisplayDeviceName() const { return m_szDisplayDevice; }
+    MUINT8 IsReady() const { return m_ucReady; }
+    MUINT8 IsInitialised() const { return m_ucInitialised; }
+
     AdapterCaps m_oPrimaryCaps;
     AdapterCaps m_oSecondCaps;
     MUINT8 m_ucHasSecondAdapter = 0;
@@ -69,6 +127,31 @@ public:
 private:
     IGLCoreLink* m_poDevice = nullptr;
     CRITICAL_SECTION* CallLock();
+    bool CreateMonitorList();
+    MBOOL GroupMonitors();
+    void ClearMonitorLists();
+    void Cleanup();
+
+    GLCoreLink* m_poCore = nullptr;
+    IdPool m_aoPools[5];
+    MUINT8 m_ucPoolsReady = 0;
+    MUINT8 m_ucReady = 0;
+    MUINT8 m_ucInitialised = 0;
+    MUINT8 m_ucStereo = 0;
+    MUINT32 m_uiGroupCount = 0;
+    MUINT32 m_uiCountedMonitors = 0;
+    MUINT32 m_uiMonitorCount = 0;
+    MUINT32 m_uiIncompleteMonitors = 0;
+    MUINT32 m_uiGeneration = 0;
+    WGLMonitor* m_poPrimary = nullptr;
+    WGLMonitor* m_poSecond = nullptr;
+    MUINT8 m_ucSecondFound = 0;
+    PtrVector m_oMonitors;
+    PtrVector m_oFirstKind;
+    PtrVector m_oSecondKind;
+    PtrVector m_oReference;
+    PtrVector m_oOwnedMonitors;  // every monitor made, for teardown
+    char m_szDisplayDevice[36] = {};
 };
 
 // Per-drawable back buffers: 1 from the start; nothing in the driver changes it.

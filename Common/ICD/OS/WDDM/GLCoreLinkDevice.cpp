@@ -407,7 +407,7 @@ MUINT32 GLCoreLink::ReleaseSurfaceResource(MUINT32 uiHandle) {
 }
 
 MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress,
-                                   MUINT32* puiSize) {
+                                   MUINT32* puiSize, void** ppvCpu) {
     using namespace GlResourceDesc;
     DeviceLockScope oLock;
     const MUINT32 f = uiUsage == 1 ? MUINT32{kFlagDmaA} : uiUsage == 2 ? MUINT32{kFlagDmaB} : 0u;
@@ -419,6 +419,7 @@ MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHa
     const DmaTagRecord* r = b->GetTagRecord();
     if (puiAddress != nullptr) *puiAddress = r != nullptr ? r->m_uiBaseAddress + a.Field() : 0;
     if (puiSize != nullptr) *puiSize = uiSize;
+    if (ppvCpu != nullptr) *ppvCpu = b->SystemBlock();
     if (!Put(m_oDmaBuffers, uiHandle, b)) {
         DestroyResource(b);
         return kGlStatusFailed;

@@ -168,8 +168,10 @@ public:
     MUINT32 ReadSurfacePixels(const GlReadRequest& roRequest);
     MUINT32 CopySurface(const GlCopyRequest& roRequest);
     MUINT32 GenerateMipmaps(MUINT32 uiHandle);
-    // Writes the buffer's address word and size.
-    MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize);
+    // Writes the buffer's address word and size, and its CPU address when it
+    // lies in system memory (usage 2; else null: the CPU reaches it by a lock).
+    MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize,
+                           void** ppvCpu = nullptr);
     MUINT32 ReleaseDmaBuffer(MUINT32 uiHandle);
 
     // A list buffer at the table's index: 0 when it landed there, 1 when the

@@ -1,0 +1,12 @@
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+
+WGLMonitor::WGLMonitor() { InitializeCriticalSection(&m_oLock); }
+
+WGLMonitor::~WGLMonitor() { DeleteCriticalSection(&m_oLock); }
+
+MUINT32 WGLMonitor::Escape(GLCoreLink& roLink, CQelOglEscBase& roEscape, MUINT32 uiArgument) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    return RunEscape(roLink, roEscape, uiArgument, m_uiEscapeWord1, m_uiEscapeWord2, m_uiEscapeWord3);
+}

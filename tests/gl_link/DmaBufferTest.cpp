@@ -1,0 +1,197 @@
+// The link's initialisation (id pools, the pseudo monitor and its group),
+// DMA-buffer allocation objects and GL DMA buffers on the simulated board
+// through LinuxServices, with either requester: memory comes and goes
+// through escapes 7 and 8 under ids of the DMA-buffer pool, reservations
+// commit in 8192-byte steps, a full buffer wraps or takes fresh memory.
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/DmaAllocation.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
+#include "tests/rs_e2e/RoadFixture.h"
+
+namespace {
+
+using rsroad::Mode;
+using rsroad::Road;
+
+constexpr MUINT32 kVideoMemory = 1, kSystemMemory = 2;  // the allocation flags (escape 7's usage)
+
+class GlDmaTest : public Road {
+protected:
+    void Finish() override {
+        if (link != nullptr) {
+            for (GLDmaBuffer* b : {&first, &second}) b->Release();
+            WGLICDLink::Instance().Teardown();
+            WGLICDLink::Instance().SetCoreLink(nullptr);
+            delete link;
+            link = nullptr;
+        }
+        if (drawingBuffer) services->ReleaseDrawingBuffer();
+    }
+    void Start() {
+        ASSERT_TRUE(services->AcquireDrawingBuffer());
+        drawingBuffer = true;
+        link = MNew<GLCoreLink>();
+        ASSERT_NE(link, nullptr);
+        link->SetServices(services);
+        {
+            DeviceLockScope lock;
+            ASSERT_TRUE(link->InitDevice(&context));
+        }
+        WGLICDLink::Instance().SetCoreLink(link);
+        ASSERT_TRUE(WGLICDLink::Instance().Init());
+        first.Init();
+        second.Init();
+    }
+
+    GLCoreLink* link = nullptr;
+    RsContext context;
+    GLDmaBuffer first, second;
+    bool drawingBuffer = false;
+};
+
+TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
+    Start();
+    WGLICDLink& l = WGLICDLink::Instance();
+    EXPECT_TRUE(l.IsReady());
+    EXPECT_TRUE(l.IsInitialised());
+    EXPECT_STREQ(l.DisplayDeviceName(), "Minotor");
+    ASSERT_EQ(l.MonitorCount(), 1u);
+    WGLMonitor* m = l.GetPrimaryMonitor();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(l.GetSecondMonitor(), m) << "one monitor is primary and second monitor";
+    EXPECT_EQ(m->m_ucInUse, 1);
+    EXPECT_EQ(m->m_uiGroup, 1u) << "the link-initialisation escape's group";
+    EXPECT_EQ(l.GroupCount(), 1u);
+    EXPECT_EQ(l.Generation(), 1u);
+    ASSERT_EQ(l.FirstKindMonitors().Size(), 1u);
+    EXPECT_EQ(l.SecondKindMonitors().Size(), 0u);
+    EXPECT_EQ(l.UpdateContextMonitors(), 0);
+
+    PtrVector monitors;
+    Rect32 rects[1] = {};
+    MUINT32 n = 5;
+    l.GetMonitorsFromRect(Rect32{10, 10, 10, 20}, &monitors, rects, &n);
+    EXPECT_EQ(monitors.Size(), 0u) << "an empty rectangle meets no monitor";
+    EXPECT_EQ(n, 0u);
+    l.GetMonitorsFromRect(Rect32{10, 10, 20, 20}, &monitors, rects, &n);
+    ASSERT_EQ(monitors.Size(), 1u);
+    EXPECT_EQ(monitors.At(0), m);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(rects[0], (Rect32{10, 10, 20, 20}));
+    monitors.FreeStorage();
+
+    // Ids: kind 4 takes none; two ids differ; a freed id comes back first.
+    EXPECT_EQ(l.AllocateId(4), 0u);
+    const MUINT32 a = l.AllocateId(kIdSurface), b = l.AllocateId(kIdSurface);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, a);
+    l.FreeId(kIdSurface, a);
+    EXPECT_EQ(l.AllocateId(kIdSurface), a);
+    EXPECT_NE(l.AllocateAuxId(), 0u);
+}
+
+TEST_P(GlDmaTest, AllocationsTakeTheirMemoryThroughTheEscapes) {
+    Start();
+    WGLICDLink& l = WGLICDLink::Instance();
+    DmaAllocation* a = CreateDmaAllocation(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->uiMemoryClass, 1u);
+    a->uiKind = 1;
+    ASSERT_TRUE(a->Allocate(4096, kSystemMemory));
+    EXPECT_NE(a->uiId, 0u);
+    EXPECT_EQ(a->ucOwnsId, 1);
+    EXPECT_NE(a->pvCpuAddress, nullptr) << "system memory has a CPU address";
+    EXPECT_EQ(a->pvCpuAddressCopy, a->pvCpuAddress);
+    RsDrawObject* r = link->FindResourceByHandle(a->uiId);
+    ASSERT_NE(r, nullptr) << "escape 7 made the buffer under the id";
+    EXPECT_GE(r->GetSize(), 4096u);
+    std::memset(a->pvCpuAddress, 0x5A, 4096);
+    const MUINT32 id = a->uiId;
+    a->Release();
+    EXPECT_EQ(link->FindResourceByHandle(id), nullptr) << "escape 8 released it";
+    EXPECT_EQ(a->ucAllocated, 0);
+    EXPECT_EQ(a->uiSize, 0u);
+    a->Release();  // nothing held: nothing sent
+    delete a;
+    EXPECT_EQ(l.AllocateId(kIdDmaBuffer), id) << "kind 1 gave its id back";
+
+    // Every class refuses a buffer of no usage: the fallback tries 1, 2 and 4
+    // and gives its id back.
+    for (MUINT32 selector : {0u, 1u, 4u}) {
+        DmaAllocation* f = CreateDmaAllocation(selector);
+        ASSERT_NE(f, nullptr);
+        f->uiKind = 1;
+        EXPECT_FALSE(f->Allocate(4096, 0)) << selector;
+        EXPECT_EQ(f->ucAllocated, 0) << selector;
+        delete f;
+    }
+    EXPECT_EQ(CreateDmaAllocation(5), nullptr);
+    DmaAllocation* f = CreateDmaAllocation(0);
+    f->uiKind = 1;
+    ASSERT_TRUE(f->Allocate(256, kVideoMemory));
+    EXPECT_EQ(f->uiMemoryClass, 1u) << "the first class that succeeded";
+    delete f;  // releases through its inner object
+}
+
+TEST_P(GlDmaTest, ReservationsCommitInSteps) {
+    Start();
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(kSystemMemory, 65536, 1), 1u);
+    ASSERT_NE(first.Start(), nullptr);
+    EXPECT_EQ(first.End() - first.Start(), 65536);
+    EXPECT_EQ(first.Map(kSystemMemory, 65536, 1), 0u) << "already mapped";
+    EXPECT_EQ(first.GetAllocationSubtype(), 1u);
+    struct Row {
+        MUINT32 bytes;
+        MUINT32 committed;
+    };
+    for (const Row& row : {Row{100, 8192}, Row{8192, 8192}, Row{8193, 16384}}) {
+        ASSERT_EQ(first.Reserve(row.bytes), 1u) << row.bytes;
+        EXPECT_EQ(first.CommittedLimit() - first.Start(), row.committed) << row.bytes;
+        EXPECT_EQ(first.ReservationStart(), first.Start());
+        EXPECT_TRUE(first.IsPending());
+    }
+    first.Begin();
+    EXPECT_FALSE(first.IsPending());
+    // A reservation ending exactly at the end wraps to the start (the engine is idle).
+    first.Advance(65536 - 100);
+    ASSERT_EQ(first.Reserve(100), 1u);
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    EXPECT_EQ(first.Reserve(65537), 0u) << "larger than the buffer";
+    // A borrowed view shares the memory and owns nothing.
+    second.Assign(first);
+    EXPECT_EQ(second.Start(), first.Start());
+    EXPECT_FALSE(second.IsLive());
+    EXPECT_EQ(second.Active(), first.Active());
+    second.Clear();
+    EXPECT_EQ(second.Start(), nullptr);
+    const MUINT32 handle = first.AllocationHandle();
+    first.Unmap();
+    EXPECT_EQ(link->FindResourceByHandle(handle), nullptr);
+    EXPECT_EQ(first.Start(), nullptr);
+}
+
+TEST_P(GlDmaTest, ABufferMappedByLockTakesFreshMemoryWhenFull) {
+    Start();
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(GLDmaBuffer::kMapByLock, 16384, 1), 1u);
+    EXPECT_TRUE(first.MappedByLock());
+    MUINT8* start = first.Start();
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(first.Reserve(4096), 1u);
+    std::memset(first.WritePointer(), 0x11, 4096);
+    first.Advance(16384 - 64);
+    ASSERT_EQ(first.Reserve(128), 1u) << "past the end: fresh memory";
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    EXPECT_EQ(first.End() - first.Start(), 16384) << "the same size";
+    EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDmaTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+
+}  // namespace

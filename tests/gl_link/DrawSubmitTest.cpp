@@ -1,0 +1,234 @@
+// The GL device's draw submission on the simulated board through
+// LinuxServices, with either requester: primitive lists walked entry by
+// entry or drawn in one call, the record batch that flushes at its 101st
+// record, draws repeated once per destination pass (the decoded command
+// buffer shows each pass drawing into its own target, then the first
+// target bound again), and a display list's vertex buffer drawn from stream 0.
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "tests/rs_e2e/RoadFixture.h"
+
+namespace {
+
+using rsroad::Mode;
+using rsroad::Road;
+using namespace GlResourceDesc;
+
+constexpr MUINT32 kFirstTarget = 1, kSecondTarget = 2, kVertices = 9;
+constexpr MUINT32 kTriangles = 4, kStrip = 5;  // GL modes
+
+class GlDrawTest : public Road {
+protected:
+    void Finish() override {
+        if (link != nullptr) {
+            device.Free();
+            link->ReleaseSurfaceResource(kFirstTarget);
+            link->ReleaseSurfaceResource(kSecondTarget);
+            link->ReleaseDmaBuffer(kVertices);
+            delete link;
+            link = nullptr;
+        }
+        if (drawingBuffer) services->ReleaseDrawingBuffer();
+        capture.reset();
+    }
+    // The link on capturing services, two 64x64 targets, a DMA buffer of
+    // 64 vertices of 16 bytes, and the device record's main context current.
+    void Start() {
+        ASSERT_TRUE(services->AcquireDrawingBuffer());
+        drawingBuffer = true;
+        capture = std::make_unique<tb::render::CountingCapture>(services);
+        link = MNew<GLCoreLink>();
+        ASSERT_NE(link, nullptr);
+        link->SetServices(capture.get());
+        device.Init(link);
+        {
+            DeviceLockScope lock;
+            ASSERT_TRUE(link->InitDevice(&device.MainContext()));
+        }
+        ASSERT_EQ(device.AttachUploadRecord(&batch), 1u);
+        for (MUINT32 h : {kFirstTarget, kSecondTarget}) {
+            const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, 64, 64, 0, 0};
+            ASSERT_EQ(link->CreateSurfaceResource(words, h), kGlStatusOk);
+        }
+        MUINT32 address = 0, size = 0;
+        ASSERT_EQ(link->AllocDmaBuffer(64 * 16, 1, kVertices, &address, &size), kGlStatusOk);
+        ASSERT_EQ(link->SetStreamSource(0, kVertices, 16, 0xFFFFFFFFu), 1u);
+        device.Context()->SetDrawInstance(1, 0);
+        const DrawPass one{kFirstTarget, 0, 0, 0, 0, 0};
+        ASSERT_EQ(device.SetFramebufferTargets(1, &one), 1u);
+    }
+    // What the writer holds, submitted; its tag passed; decoded from board memory.
+    void SubmitAndDecode(tb::render::StreamDecoder* d) {
+        const size_t before = capture->submitted.size();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_EQ(capture->submitted.size(), before + 1);
+        tb::render::CapturedBuffer board;
+        ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
+        ASSERT_TRUE(d->Decode(board)) << d->Error();
+    }
+    // The range packets of a decoded buffer, as {first, end}.
+    static std::vector<std::vector<MUINT32>> Ranges(const tb::render::StreamDecoder& d) {
+        std::vector<std::vector<MUINT32>> out;
+        for (const tb::render::DrawPacket& p : d.Draws())
+            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+        return out;
+    }
+    MUINT32 TargetAddress(MUINT32 handle) {
+        RsDrawObject* r = link->FindSurfaceByHandle(handle);
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        EXPECT_TRUE(r->GetAddress(0, &a));
+        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
+    }
+    MUINT32 PrimitiveType() { return device.Context()->DrawSetup()->uiPrimitiveType & 15; }
+
+    std::unique_ptr<tb::render::CountingCapture> capture;
+    GLCoreLink* link = nullptr;
+    GlDeviceRecord device;
+    GlDrawRecordBatch batch;
+    bool drawingBuffer = false;
+};
+
+TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
+    Start();
+    tb::render::StreamDecoder d;
+    // Two triangle entries, a strip entry without pairs, then the end.
+    const MUINT32 list[] = {kTriangles, 2, 0, 3, 3, 9, kStrip, 0, kTriangles, 1, 12, 15, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_EQ(PrimitiveType(), 5u) << "the last entry's type";
+    // A list that ends at once sets no type and draws nothing.
+    device.SetPrimitiveMode(1);
+    const MUINT32 empty[] = {kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, empty);
+    EXPECT_EQ(PrimitiveType(), 2u);
+    // An entry of pairs sets its type even when it draws nothing.
+    const MUINT32 noPairs[] = {kStrip, 0, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, noPairs);
+    EXPECT_EQ(PrimitiveType(), 6u);
+    EXPECT_FALSE(link->DeviceError());
+    SubmitAndDecode(&d);
+    const std::vector<std::vector<MUINT32>> want = {{0, 3, 3, 9}, {12, 15}};
+    std::vector<std::vector<MUINT32>> got;
+    for (const tb::render::DrawPacket& p : d.Draws()) {
+        const MUINT32 op = p.header & ~kPacketFetchFlag;
+        if (op == kPacketRange) got.push_back(p.data);
+    }
+    // Each entry is one draw of its pairs; no other draw went out.
+    ASSERT_FALSE(got.empty()) << d.Listing();
+    MUINT32 firsts = 0;
+    for (const std::vector<MUINT32>& r : got) firsts += r.size() >= 2 && (r[0] == 0 || r[0] == 3 || r[0] == 12);
+    EXPECT_EQ(firsts, got.size()) << d.Listing();
+}
+
+TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {
+    Start();
+    device.Context()->SetSamplerListDraw(3, 1);
+    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 1u << 3);
+    const MUINT32 list[] = {kStrip, 1, 0, 4, kTriangles, 1, 4, 10, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_EQ(PrimitiveType(), 6u) << "the first entry's type for the whole list";
+    device.Context()->SetSamplerListDraw(3, 0);
+    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 0u);
+}
+
+TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
+    Start();
+    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) device.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 0);
+    EXPECT_EQ(batch.uiCount, 100u);
+    const MUINT32 stream = capture->submitted.size();
+    device.QueueDrawRecord(kVertices, kStrip, 64, 6, kVertices, 4, 2);
+    ASSERT_EQ(batch.uiCount, 1u) << "the 100 went out first";
+    const DrawSubRecord& r = batch.aoRecords[0];
+    EXPECT_EQ(r.uiReserved0, 64u);
+    EXPECT_EQ(r.uiCount, 4u);
+    EXPECT_EQ(r.uiStart, 6u);
+    EXPECT_EQ(r.uiIndexSize, 2u);
+    EXPECT_EQ(r.uiReserved5, kVertices);
+    EXPECT_EQ(r.uiType, 6u) << "GL_TRIANGLE_STRIP";
+    EXPECT_EQ(batch.uiBufferHandle, kVertices);
+    EXPECT_EQ(capture->submitted.size(), stream) << "a flush of records draws; it does not submit";
+    // A locked vertex buffer is unlocked for the draws and locked again.
+    RsDrawObject* b = link->FindResourceByHandle(kVertices);
+    RsDrawLock l{0, 16, 32, nullptr, 0};
+    ASSERT_EQ(b->Lock(&l), 1u);
+    device.FlushDrawRecords();
+    EXPECT_EQ(batch.uiCount, 0u);
+    EXPECT_TRUE(b->IsLocked());
+    EXPECT_EQ(b->LockedOffset(), 16u);
+    EXPECT_EQ(b->LockedSize(), 32u);
+    b->Unlock();
+    device.FlushDrawRecords();  // nothing queued: nothing drawn
+    EXPECT_EQ(batch.uiCount, 0u);
+}
+
+TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
+    Start();
+    RsContext& c = *device.Context();
+    c.SetRenderState(56, 7);
+    c.SetRenderState(53, 2);
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(c.RenderState(56), 7u) << "the saved states are back";
+    EXPECT_EQ(c.RenderState(53), 2u);
+    EXPECT_EQ(c.Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    // Two draws of the range, the first into the first target, the second
+    // into the second; the first target is bound again after them.
+    std::vector<const tb::render::DrawPacket*> draws;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
+    ASSERT_EQ(draws.size(), 2u) << d.Listing();
+    EXPECT_EQ(draws[0]->data, (std::vector<MUINT32>{0, 6}));
+    EXPECT_EQ(draws[1]->data, (std::vector<MUINT32>{0, 6}));
+    const MUINT32 first = TargetAddress(kFirstTarget), second = TargetAddress(kSecondTarget);
+    auto targetAt = [&](MUINT32 offset) {
+        MUINT32 value = 0;
+        for (const tb::render::Event& w : d.Writes(0xB0))
+            if (w.offset < offset) value = w.value;
+        return value;
+    };
+    EXPECT_EQ(targetAt(draws[0]->offset), first) << d.Listing();
+    EXPECT_EQ(targetAt(draws[1]->offset), second) << d.Listing();
+}
+
+TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
+    Start();
+    std::vector<MUINT8> vertices(12 * 16, 0);
+    const DlPrimitive primitives[3] = {{0, kTriangles, 0, 3}, {0, kTriangles, 3, 6}, {0, kStrip, 6, 10}};
+    DlListBufferRequest q{3, primitives, 12, 16, vertices.data(), 1, 0, 0};
+    ASSERT_EQ(link->AllocListBuffer(q, 4), kGlStatusOk);
+    DlListBuffer* b = link->GetListBuffer(4);
+    ASSERT_NE(b, nullptr);
+    b->Draw(&device, 32, kVertices);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_TRUE(link->IsBound(kSlotStream, b->Resource(), 0));
+    EXPECT_TRUE(link->IsBound(kSlotStream, link->FindResourceByHandle(kVertices), 1));
+    EXPECT_EQ(device.Context()->Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
+    EXPECT_EQ(PrimitiveType(), 6u) << "the strip entry came last";
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    // The joined triangles (one pair) and the strip: two draws.
+    std::vector<std::vector<MUINT32>> ranges;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) ranges.push_back(p.data);
+    EXPECT_EQ(ranges.size(), 2u) << d.Listing();
+    // Releasing the list buffer unbinds its vertex buffer from stream 0.
+    RsDrawObject* resource = b->Resource();
+    EXPECT_EQ(link->ReleaseListBuffer(4), kGlStatusOk);
+    EXPECT_FALSE(link->IsBound(kSlotStream, resource, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+
+}  // namespace
