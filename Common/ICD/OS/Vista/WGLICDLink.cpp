@@ -225,4 +225,20 @@ void WGLICDLink::Teardown() {
     }
 }
 
+void WGLICDLink::Unsupported(MUINT32 uiMethod) {
+    const WGLUnsupportedMethod& m = kWGLICDLinkUnsupported[uiMethod];
+    OsLayerAssertion("false", "Common/ICD/OS/Vista/WGLICDLinkLinux", m.iLine, m.pszSignature);
+}
+
+MUINT32 WGLICDLink::SendCommandStream(const void*, MUINT32, GLContext*, MUINT8) {
+    Unsupported(kWGLSendCommandStream);
+    return kGlStatusFailed;
+}
+
+MUINT32 WGLICDLink::SendCommandStreamErrorRecovery(GLContext*, MUINT32 uiStatus, MUINT8* pucRetry) {
+    Unsupported(kWGLSendCommandStreamErrorRecovery);
+    if (pucRetry != nullptr) *pucRetry = 0;
+    return uiStatus;
+}
+
 MUINT32 DispatchFiller() { return 0; }

@@ -48,6 +48,42 @@ struct AdapterCaps {
 constexpr MUINT32 kTextureFormatDxt         = 0x1;
 constexpr MUINT32 kTextureFormatAnisotropic = 0x2;
 
+// The link's Windows methods without a Linux meaning, with the line their
+// failed assertion names; the ones a path of this platform can reach fail
+// through WGLICDLink::Unsupported.
+struct WGLUnsupportedMethod {
+    const char* pszSignature;
+    int iLine;
+};
+inline constexpr WGLUnsupportedMethod kWGLICDLinkUnsupported[] = {
+    {"static HDC WGLICDLink::CreateDCInternal(const WCHAR*)", 848},
+    {"GLuint WGLICDLink::GetMonitorIdFromName(WCHAR*)", 865},
+    {"static BOOL WGLICDLink::CreateOpenGLMonitorListCallback(HMONITOR, HDC, RECT32*, LPARAM)", 894},
+    {"GLvoid WGLICDLink::DestroyOpenGLMonitorsFromList(WGLICDLink::WGLMonitorList*)", 1044},
+    {"GLvoid WGLICDLink::DestroyOpenGLMonitors(WGLICDLink::WGLMonitorList*)", 1182},
+    {"GLvoid WGLICDLink::DestroyMonitorResources(WGLMonitor*)", 1498},
+    {"GLvoid WGLICDLink::DestroyMonitorResourcesForProcess(WGLICDLink::WGLMonitorList*, WGLMonitor*)", 1517},
+    {"GLboolean WGLICDLink::Restore()", 1568},
+    {"EQelOglStatus WGLICDLink::SendCommandStreamErrorRecovery(GLContext*, EQelOglStatus, GLboolean&)", 1608},
+    {"EQelOglStatus WGLICDLink::SendCommandStreamUseDmaList(GLubyte, GLContext*, GLbyte*, GLuint, GLboolean)", 1639},
+    {"EQelOglStatus WGLICDLink::SendCommandStream(GLbyte*, GLuint, GLContext*, GLboolean)", 1666},
+    {"GLboolean WGLICDLink::IsFlipOnVBlankEnabled(GLint)", 1815},
+    {"MUINT WGLICDLink::GetFlipInterval(MUINT)", 1834},
+    {"GLboolean WGLICDLink::CanDoFullScreen()", 1978},
+    {"GLboolean WGLICDLink::IsTopLevelWindow(HWND)", 1997},
+    {"GLvoid WGLICDLink::GetFirstMonitorFromContext(RECT&, GLContext*, GLuint&, WGLICDLink::WGLMonitorList&, WGLICDLink::WGLRectList&)", 2177},
+    {"void WGLICDLink::SwapFrontBackBuffer()", 2197},
+    {"void WGLICDLink::SwapFrontBackLayeredBuffer()", 2217},
+    {"EQelOglStatus WGLICDLink::CallDriverErrorRecovery(CQelOglEscBase*, EQelOglStatus, GLboolean&)", 2239},
+    {"EQelOglStatus WGLICDLink::DoCallDriver(CQelOglEscBase*, WGLMonitor*, GLboolean)", 2261},
+    {"GLboolean WGLICDLink::CanRestore()", 2340},
+    {"void WGLICDLink::UndoCallDriver(CQelOglEscBase*, WGLMonitor*)", 2360},
+    {"GLvoid WGLICDLink::SetDrvPresentBuffersCallback(PROC*)", 3025},
+    {"GLboolean WGLICDLink::PresentBuffers(HDC, _PRESENTBUFFERS*)", 3045},
+};
+static_assert(sizeof kWGLICDLinkUnsupported / sizeof kWGLICDLinkUnsupported[0] == 24);
+enum : MUINT32 { kWGLSendCommandStreamErrorRecovery = 8, kWGLSendCommandStream = 10 };
+
 class WGLICDLink {
 public:
     static WGLICDLink& Instance();
@@ -111,6 +147,12 @@ public:
     // True when the walked list holds the reference list's monitors in its order.
     bool MatchesReference(const PtrVector& roList) const;
     const char* DisplayDeviceName() const { return m_szDisplayDevice; }
+    // Logs the failed assertion of a method of the table.
+    static void Unsupported(MUINT32 uiMethod);
+    // The command-buffer submission and its recovery: no Linux meaning; they
+    // fail (status 1, no retry).
+    MUINT32 SendCommandStream(const void* pvStart, MUINT32 uiBytes, GLContext* poContext, MUINT8 ucFlag);
+    MUINT32 SendCommandStreamErrorRecovery(GLContext* poContext, MUINT32 uiStatus, MUINT8* pucRetry);
     MUINT8 IsReady() const { return m_ucReady; }
     MUINT8 IsInitialised() const { return m_ucInitialised; }
 

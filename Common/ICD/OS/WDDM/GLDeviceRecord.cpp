@@ -135,6 +135,39 @@ void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandl
     RunPasses([](RsDrawEngine& e) { return e.DrawA(nullptr, 0); });
 }
 
+namespace {
+// Samplers past the 28 pixel samplers name vertex samplers from 257 on.
+constexpr MUINT32 AdjustSampler(MUINT32 uiSampler) { return uiSampler >= 28 ? uiSampler + 229 : uiSampler; }
+static_assert(AdjustSampler(27) == 27 && AdjustSampler(28) == 257);
+}  // namespace
+
+MUINT32 GlDeviceRecord::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
+    return m_poLink->SetTexture(AdjustSampler(uiSampler & 0xFFFF), uiHandle);
+}
+
+void GlDeviceRecord::SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue) {
+    m_poContext->SetSamplerState(AdjustSampler(uiSampler), uiState, uiValue);
+}
+
+MUINT32 GlDeviceRecord::UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData) {
+    return m_poLink->WriteResource(uiHandle, uiSize, pvData, 1, 0);
+}
+
+MUINT32 GlDeviceRecord::Flush() {
+    DeviceLockScope oLock;
+    FlushDrawRecords();
+    return m_poLink->Submit(m_poContext) == 1 ? 0 : 1;
+}
+
+MUINT32 GlDeviceRecord::SetRenderTargets(MUINT32 uiCount, MUINT32 bDepth, MUINT32 uiDepthHandle, MUINT32 uiDepthLevel,
+                                         const TargetRecord* poTargets) {
+    for (MUINT32 i = 0; i < uiCount && i < 4 && poTargets != nullptr; ++i)
+        m_poLink->SetRenderTarget(i, poTargets[i].uiHandle, poTargets[i].uiLevel, poTargets[i].uiFace);
+    if (uiCount <= 3)
+        for (MUINT32 t = uiCount; t < 4; ++t) m_poLink->ClearRenderTarget(t);
+    return bDepth ? m_poLink->SetDepthBuffer(uiDepthHandle, uiDepthLevel) : m_poLink->ClearDepthBuffer();
+}
+
 MUINT32 GlDeviceRecord::SetFramebufferTargets(MUINT32 uiCount, const DrawPass* poPasses) {
     m_oPasses.SetPasses(uiCount, poPasses);
     if (uiCount == 0 || poPasses == nullptr) return 1;

@@ -68,6 +68,21 @@ public:
     // The destination passes; then the first pass's targets bound. The first
     // result other than 1 ends the binding and is answered.
     MUINT32 SetFramebufferTargets(MUINT32 uiCount, const DrawPass* poPasses);
+    // Targets 0 to count - 1 from the records {handle, a word not read,
+    // level, face}; with a count of at most 3 the rest cleared; then the
+    // depth buffer. The depth step's result.
+    struct TargetRecord {
+        MUINT32 uiHandle, uiUnused, uiLevel, uiFace;
+    };
+    MUINT32 SetRenderTargets(MUINT32 uiCount, MUINT32 bDepth, MUINT32 uiDepthHandle, MUINT32 uiDepthLevel,
+                             const TargetRecord* poTargets);
+    // Samplers 28 and above are vertex samplers: 28 binds vertex sampler 0 (257).
+    MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
+    void SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue);
+    // A buffer object's contents replaced from offset 0.
+    MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
+    // The submission of the render context's command buffer: 0 on success, 1 on failure.
+    MUINT32 Flush();
 
     RsContext* Context() const { return m_poContext; }
     RsContext& MainContext() { return m_oMain; }
