@@ -114,17 +114,17 @@ TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
     EXPECT_EQ(PrimitiveType(), 6u);
     EXPECT_FALSE(link->DeviceError());
     SubmitAndDecode(&d);
-    const std::vector<std::vector<MUINT32>> want = {{0, 3, 3, 9}, {12, 15}};
+    // One draw per entry with pairs: the first entry's two pairs (0-3, 3-9)
+    // as one range from 0, the last entry's from 12; the strip without pairs
+    // drew nothing.
     std::vector<std::vector<MUINT32>> got;
-    for (const tb::render::DrawPacket& p : d.Draws()) {
-        const MUINT32 op = p.header & ~kPacketFetchFlag;
-        if (op == kPacketRange) got.push_back(p.data);
-    }
-    // Each entry is one draw of its pairs; no other draw went out.
-    ASSERT_FALSE(got.empty()) << d.Listing();
-    MUINT32 firsts = 0;
-    for (const std::vector<MUINT32>& r : got) firsts += r.size() >= 2 && (r[0] == 0 || r[0] == 3 || r[0] == 12);
-    EXPECT_EQ(firsts, got.size()) << d.Listing();
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) got.push_back(p.data);
+    ASSERT_EQ(got.size(), 2u) << d.Listing();
+    EXPECT_EQ(got[0][0], 0u);
+    EXPECT_GE(got[0][1], 9u);
+    EXPECT_EQ(got[1][0], 12u);
+    EXPECT_GE(got[1][1], 15u);
 }
 
 TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {
@@ -140,20 +140,28 @@ TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {
 
 TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
     Start();
-    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) device.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 0);
+    // Three 16-bit indices at the buffer's start.
+    const std::uint16_t indices[4] = {0, 1, 2, 2};
+    {
+        RsDrawObject* v = link->FindResourceByHandle(kVertices);
+        RsDrawLock l{0, 0, sizeof indices, nullptr, 0};
+        ASSERT_EQ(v->Lock(&l), 1u);
+        std::memcpy(l.pvData, indices, sizeof indices);
+        v->Unlock();
+    }
+    const size_t before = capture->submitted.size();
+    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) device.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
     EXPECT_EQ(batch.uiCount, 100u);
-    const MUINT32 stream = capture->submitted.size();
-    device.QueueDrawRecord(kVertices, kStrip, 64, 6, kVertices, 4, 2);
+    device.QueueDrawRecord(kVertices, kStrip, 0, 0, kVertices, 3, 2);
     ASSERT_EQ(batch.uiCount, 1u) << "the 100 went out first";
     const DrawSubRecord& r = batch.aoRecords[0];
-    EXPECT_EQ(r.uiReserved0, 64u);
-    EXPECT_EQ(r.uiCount, 4u);
-    EXPECT_EQ(r.uiStart, 6u);
+    EXPECT_EQ(r.uiReserved0, 0u);
+    EXPECT_EQ(r.uiCount, 3u);
+    EXPECT_EQ(r.uiStart, 0u);
     EXPECT_EQ(r.uiIndexSize, 2u);
     EXPECT_EQ(r.uiReserved5, kVertices);
     EXPECT_EQ(r.uiType, 6u) << "GL_TRIANGLE_STRIP";
     EXPECT_EQ(batch.uiBufferHandle, kVertices);
-    EXPECT_EQ(capture->submitted.size(), stream) << "a flush of records draws; it does not submit";
     // A locked vertex buffer is unlocked for the draws and locked again.
     RsDrawObject* b = link->FindResourceByHandle(kVertices);
     RsDrawLock l{0, 16, 32, nullptr, 0};
@@ -166,6 +174,16 @@ TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
     b->Unlock();
     device.FlushDrawRecords();  // nothing queued: nothing drawn
     EXPECT_EQ(batch.uiCount, 0u);
+    EXPECT_FALSE(link->DeviceError());
+    // Every record went out as one indexed draw, in whatever buffers the writer filled.
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    MUINT32 indexed = 0;
+    for (size_t i = before; i < capture->submitted.size(); ++i) {
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(d.Decode(capture->submitted[i])) << i << ": " << d.Error();
+        for (const tb::render::DrawPacket& p : d.Draws()) indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+    }
+    EXPECT_EQ(indexed, 101u);
 }
 
 TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {

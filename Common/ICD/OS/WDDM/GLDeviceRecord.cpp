@@ -113,7 +113,10 @@ void GlDeviceRecord::SubmitRecordBatch() {
     RsContext& c = *m_poContext;
     const DrawSubRecord& first = m_poBatch->aoRecords[0];
     c.SetStreamOffset(0, 0, first.uiReserved0);
-    c.SetVertexSource(m_poLink->FindResourceByHandle(first.uiReserved5));
+    // The records draw indices held in the same buffer as the vertices.
+    RsDrawObject* b = m_poLink->FindResourceByHandle(first.uiReserved5);
+    c.SetVertexSource(b);
+    c.SetIndexSource(b);
     if (RsDrawEngine* e = Engine(); e != nullptr && first.uiIndexSize != 0 && e->VertexFetch() != nullptr)
         e->VertexFetch()->uiIndexSize = first.uiIndexSize;
     c.SetDrawSourcePair(0, 0);
