@@ -25,6 +25,7 @@ protected:
     void Finish() override {
         if (link != nullptr) {
             for (GLDmaBuffer* b : {&first, &second}) b->Release();
+            link->ReleaseSurfaceResource(50);
             WGLICDLink::Instance().Teardown();
             WGLICDLink::Instance().SetCoreLink(nullptr);
             delete link;
@@ -163,6 +164,18 @@ TEST_P(GlDmaTest, ReservationsCommitInSteps) {
     ASSERT_EQ(first.Reserve(100), 1u);
     EXPECT_EQ(first.WritePointer(), first.Start());
     EXPECT_EQ(first.Reserve(65537), 0u) << "larger than the buffer";
+    // While the engine still reads the buffer (its tag ahead of every tag the
+    // board passed) a full buffer does not wrap onto memory in use.
+    RsDrawObject* r = link->FindResourceByHandle(first.AllocationHandle());
+    ASSERT_NE(r, nullptr);
+    r->StampTag(link->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36), 0, 1);
+    first.Advance(65536 - 50);
+    MUINT8* at = first.WritePointer();
+    EXPECT_EQ(first.Reserve(100), 0u) << "the engine is not done with the start";
+    EXPECT_EQ(first.WritePointer(), at);
+    r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+    EXPECT_EQ(first.Reserve(100), 1u) << "idle again: it wraps";
+    EXPECT_EQ(first.WritePointer(), first.Start());
     // A borrowed view shares the memory and owns nothing.
     second.Assign(first);
     EXPECT_EQ(second.Start(), first.Start());
@@ -185,11 +198,22 @@ TEST_P(GlDmaTest, ABufferMappedByLockTakesFreshMemoryWhenFull) {
     ASSERT_NE(start, nullptr);
     ASSERT_EQ(first.Reserve(4096), 1u);
     std::memset(first.WritePointer(), 0x11, 4096);
+    // The engine still reads the buffer: its tag lies ahead of every tag the
+    // board has passed. Fresh memory must not be the memory the engine reads.
+    RsDrawObject* r = link->FindResourceByHandle(first.AllocationHandle());
+    ASSERT_NE(r, nullptr);
+    const MUINT64 busy = link->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36);
+    r->StampTag(busy, 0, 1);
+    MUINT8* old = first.Start();
     first.Advance(16384 - 64);
     ASSERT_EQ(first.Reserve(128), 1u) << "past the end: fresh memory";
+    EXPECT_TRUE(first.Start() + 16384 <= old || first.Start() >= old + 16384)
+        << "the fresh memory lies apart from the memory the engine reads";
     EXPECT_EQ(first.WritePointer(), first.Start());
     EXPECT_EQ(first.End() - first.Start(), 16384) << "the same size";
     EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
+    std::memset(first.WritePointer(), 0x22, 128);
+    r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDmaTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);

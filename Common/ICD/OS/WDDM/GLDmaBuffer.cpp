@@ -162,9 +162,11 @@ bool GLDmaBuffer::WaitIdle() {
     const MUINT64 tag = r->GetTagValue(1);
     if (tag == 0) return true;
     const MUINT32 lo = static_cast<MUINT32>(tag), hi = static_cast<MUINT32>(tag >> 32);
-    if (!s->IsTagPending(lo, hi, ~0u)) return true;
-    s->WaitForTag(lo, hi, ~0u);
-    return !s->IsTagPending(lo, hi, ~0u);
+    // A short poll: a GL thread does not block on a busy engine; the caller
+    // flushes and starts a new fill when the buffer cannot wrap.
+    for (MUINT32 i = 0; i < kWrapPolls; ++i)
+        if (!s->IsTagPending(lo, hi, ~0u)) return true;
+    return false;
 }
 
 MUINT32 GLDmaBuffer::Reserve(MUINT32 uiBytes) {

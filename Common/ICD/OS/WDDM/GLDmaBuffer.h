@@ -18,6 +18,9 @@ public:
     static constexpr MUINT32 kCommitStep = 8192;
     // Map modes: 1 maps by locking the resource, others take the allocation's address.
     static constexpr MUINT32 kMapByLock = 1;
+    // How often a full buffer not mapped by lock asks whether the engine
+    // passed its tag before it gives up wrapping.
+    static constexpr MUINT32 kWrapPolls = 1024;
 
     void Init();
     void SetTag(void* pvTag) { m_pvTag = pvTag; }
