@@ -248,6 +248,27 @@ TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
     EXPECT_FALSE(link->IsBound(kSlotStream, resource, 0));
 }
 
+// A copy between two planar surfaces whose destination box leaves the
+// destination is clipped and carried out; releasing the surfaces gives back
+// every allocation, the copy's included.
+TEST_P(GlDrawTest, AClippedPlanarCopyGivesBackItsAllocations) {
+    Start();
+    constexpr MUINT32 kSource = 20, kDestination = 21;
+    const int live = capture->live;
+    for (MUINT32 h : {kSource, kDestination}) {
+        const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, 64, 64, 0, 0};
+        ASSERT_EQ(link->CreateSurfaceResource(words, h), kGlStatusOk);
+    }
+    GlCopyRequest q{kSource, kDestination, {0, 0, 0, 32, 32, 1}, {48, 8, 0, 80, 40, 1}};
+    ASSERT_EQ(link->CopySurface(q), kGlStatusOk);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    EXPECT_EQ(link->ReleaseSurfaceResource(kSource), kGlStatusOk);
+    EXPECT_EQ(link->ReleaseSurfaceResource(kDestination), kGlStatusOk);
+    EXPECT_EQ(capture->live, live) << "the copy's allocations are given back";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace
