@@ -72,6 +72,8 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     ASSERT_EQ(l.FirstKindMonitors().Size(), 1u);
     EXPECT_EQ(l.SecondKindMonitors().Size(), 0u);
     EXPECT_EQ(l.UpdateContextMonitors(), 0);
+    EXPECT_TRUE(l.Init()) << "once per bring-up";
+    EXPECT_EQ(l.MonitorCount(), 1u);
 
     PtrVector monitors;
     Rect32 rects[1] = {};

@@ -269,6 +269,27 @@ TEST_P(GlDrawTest, AClippedPlanarCopyGivesBackItsAllocations) {
     EXPECT_EQ(capture->live, live) << "the copy's allocations are given back";
 }
 
+TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
+    Start();
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    device.SetPrimitiveMode(kTriangles);
+    device.DrawRange(0, 6, 6);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(device.Context()->DrawSetup()->uiPrimitiveType & 15, 5u);
+    // A buffer object of three 16-bit indices, drawn as an indexed strip.
+    const std::uint16_t indices[4] = {0, 1, 2, 2};
+    ASSERT_EQ(link->AllocBuffer(sizeof indices, indices, 1, 30), kGlStatusOk);
+    device.SubmitDraw(3, kStrip, 30, 2, 0, 1);
+    EXPECT_EQ(PrimitiveType(), 6u);
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    MUINT32 ranges = 0;
+    for (const tb::render::DrawPacket& p : d.Draws()) ranges += (p.header & ~kPacketFetchFlag) == kPacketRange;
+    EXPECT_EQ(ranges, 2u) << "the range once per pass\n" << d.Listing();
+    EXPECT_EQ(link->ReleaseBuffer(30), kGlStatusOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

@@ -81,6 +81,8 @@ void WGLICDLink::FreeAuxId(MUINT32 uiId) {
 // Link initialisation and the monitors
 
 MBOOL WGLICDLink::Init() {
+    // Once per bring-up: a second call answers the first one's outcome.
+    if (m_ucInitialised) return m_ucReady;
     if (!m_ucPoolsReady) {
         for (IdPool& p : m_aoPools) IdPool::Init(&p, 0);
         m_ucPoolsReady = 1;
