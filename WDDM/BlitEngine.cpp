@@ -33,7 +33,7 @@ void BlitConstantRecord::Write(const float v[4]) {
 BlitEngine::BlitEngine(RsDeviceBase* poDevice) : m_poDevice(poDevice) {
     for (Vec2f& s : m_aoConstantSlot) s = Vec2f(0.0, 0.0);
     std::memcpy(m_ausHalfTable, blit_engine::kHalfTable, sizeof m_ausHalfTable);
-    m_poRects = static_cast<BlitRect*>(g_poAllocator->Alloc(kRectRecords * sizeof(BlitRect)));
+    m_poRects = static_cast<::BlitRect*>(g_poAllocator->Alloc(kRectRecords * sizeof(::BlitRect)));
     m_poStreamB = MNew<BlitRectStreamB>();
     m_apoStreamA[0] = MNew<BlitRectStreamA>();
     m_apoStreamA[1] = MNew<BlitRectStreamA>();
@@ -227,7 +227,7 @@ MBOOL BlitEngine::LoadLookupTable() {
 // ---------------------------------------------------------------------------
 // Rectangle blits
 
-MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, BlitRect* out) const {
+MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, ::BlitRect* out) const {
     if (out == nullptr || q.poSource == nullptr || q.poDestination == nullptr || !(q.uiFlags & BlitRectRequest::kListMode))
         return MFALSE;
     const MUINT32 flags = (q.uiFlags & BlitRectRequest::kOwnElements) ? q.uiElementFlags
@@ -268,7 +268,7 @@ MBOOL BlitEngine::ComputeBlitGeometry(const BlitRectRequest& q, BlitRect* out) c
     MUINT32 pair[2] = {sx, sy};
     const MUINT32 extent[2] = {static_cast<MUINT32>(wf), static_cast<MUINT32>(hf)};
     RsOrientation::AddOffset(q.uiOrientation, pair, extent);
-    *out = BlitRect{static_cast<MINT32>(pair[0]), static_cast<MINT32>(pair[1]), static_cast<MINT32>(dx),
+    *out = ::BlitRect{static_cast<MINT32>(pair[0]), static_cast<MINT32>(pair[1]), static_cast<MINT32>(dx),
                     static_cast<MINT32>(dy), wf, hf};
     return MTRUE;
 }

@@ -12,6 +12,7 @@
 #include "WDDM/BuiltinColorProgram.h"
 #include "core/runtime/MathVector.h"
 #include "core/runtime/Rect32.h"
+#include "WDDM/MmSurfDesc.h"
 
 class RsDeviceBase;
 class RsSurface;
@@ -92,6 +93,29 @@ struct CoefficientBatch {
     RsSurface* poList;  // the CoefficientEntry array
     MUINT32 auiUnused[3];
     MUINT32 uiBlockWidth, uiBlockHeight;
+};
+
+// The inverse transform's request.
+struct TransformRequest {
+    static constexpr MUINT32 kOneRect = 1u << 1;
+    static constexpr MUINT32 kNoRangeLow = 0x00800000u, kNoRangeHigh = 0x7F7FFFFFu;
+    MUINT32 uiFlags;  // bit 1: the single rectangle below
+    RsSurface* poDestination;
+    float fScale, fBias;
+    MUINT32 uiRangeLow, uiRangeHigh;  // float bits; the smallest normal and the largest float: no range
+    MUINT32 uiRectCount;              // at most 5120
+    const MINT32* piRects;            // x0, y0, x1, y1 each
+    MINT32 aiRect[4];
+};
+
+// Rectangles of two sources; flags non-zero bind source 0 directly.
+struct TwoSourceRequest {
+    MUINT32 uiFlags;
+    RsSurface* poDestination;
+    RsSurface* const* ppoSources;  // two
+    const MINT32* piRects;         // x0, y0, x1, y1 each, or none
+    MUINT32 uiRectCount;
+    float fScale, fBias;
 };
 
 // The block draws' requests: the fields the record packing reads.
@@ -202,7 +226,49 @@ public:
     // offset and the orientation, and the negated extents; false when a
     // surface is missing, flag bit 1 is clear or an element is smaller than
     // its surface's pixels.
-    MBOOL ComputeBlitGeometry(const BlitRectRequest& roRequest, BlitRect* poOut) const;
+    MBOOL ComputeBlitGeometry(const BlitRectRequest& roRequest, ::BlitRect* poOut) const;
+
+    // One rectangle copy between surfaces read and written as elements of
+    // 8 to 128 bits: drawn at once, or in list mode the state for a batch
+    // of records sent with DrawRectList.
+    MBOOL BlitRect(const BlitRectRequest& roRequest);
+    // Sends a batch of rectangle records in chunks that fit the stream.
+    MBOOL DrawRectList(const ::BlitRect* poRects, MUINT32 uiCount);
+    // The three planes of a planar surface gathered into one surface (luma,
+    // then plane 2 and plane 1 side by side from chroma row r) and back.
+    MBOOL GatherPlanes(RsSurface* poDest, RsSurface* poPlanar, MUINT32 uiLineWidth, MUINT32 uiChromaRow);
+    MBOOL SplitPlanes(RsSurface* poPlanar, RsSurface* poSource, MUINT32 uiLineWidth, MUINT32 uiChromaRow);
+    // The even lines of a rectangle into the first field, the odd lines into
+    // the second, each from line y0 / 2.
+    MBOOL SplitFields(RsSurface* poField0, RsSurface* poField1, RsSurface* poSource, const MINT32* piRect);
+    // Interleaves the lines of each rectangle, which hold first the lines of
+    // the even positions and then those of the odd ones.
+    MBOOL ReorderLines(RsSurface* poSurface, MUINT32 uiCount, const MINT32* piRects);
+    // The same for one rectangle of 16 lines, one draw per line.
+    MBOOL ReorderLinesSlow(RsSurface* poSurface, const MINT32* piRect);
+    // Two copies through an intermediate of 8-, 16- or 32-bit elements: A
+    // widens into the destination, B narrows from the second source.
+    MBOOL CopyElementsA(const ::BlitRect* poSecond, const ::BlitRect* poFirst, MUINT32 uiCount, RsSurface* poDest,
+                        RsSurface* poIntermediate, RsSurface* poSource);
+    MBOOL CopyElementsB(const ::BlitRect* poSecond, const ::BlitRect* poFirst, MUINT32 uiCount, RsSurface* poDest,
+                        RsSurface* poIntermediate, RsSurface* poSource);
+    // Fills a rectangle (or the whole surface) with a 64-bit value.
+    MBOOL Fill(RsSurface* poSurface, MUINT32 uiLow, MUINT32 uiHigh, const MINT32* piRect, MUINT32 bVariant);
+    ::BlitRect* Rects() { return m_poRects; }
+
+    // The two-pass inverse transform of the coefficient surface into the
+    // request's destination, and its passes.
+    MBOOL Transform(const TransformRequest& roRequest);
+    MBOOL ClearCoefficientSurface(RsSurface* poDestination);
+    MBOOL TransformPass(RsSurface* poDest, RsSurface* poSource, MUINT32 uiLow, MUINT32 uiHigh);
+    MBOOL BindGatherPass(RsSurface* poDest, RsSurface* poSource);
+    MBOOL BindScatterPass(RsSurface* poDest, RsSurface* poSource);
+    MBOOL RunRectPasses(const TransformRequest& roRequest, RsSurface* poFinal, RsSurface* poTiled, RsSurface* poLinear);
+    MBOOL RunPassPair(const ::BlitRect* poScatter, const ::BlitRect* poGather, MUINT32 uiCount, RsSurface* poDest,
+                      RsSurface* poIntermediate, RsSurface* poGatherSource);
+    // Rectangles of two sources drawn into a destination with the sources'
+    // texture coordinates per rectangle.
+    MBOOL DrawTwoSourceRects(const TwoSourceRequest& roRequest);
 
     // The CPU path of the coefficient writes: both surfaces locked, then
     // each batch scattered into the mapped coefficient surface.
@@ -242,6 +308,17 @@ public:
 
 private:
     static void ReleaseSurface(RsSurface*& s);
+    // The element view of a surface: width / ratio elements of the
+    // element's register format over the surface's memory layout.
+    static bool MakeView(RsSurface* poSurface, const BlitElement& roElement, MUINT32 uiRatio, Zor::MmSurfDescEx* poView);
+    // After an immediate draw: wait for the last writes of what was read,
+    // start the draw, stamp the resources' tags and close the submission.
+    void Fence(bool bWaitAndStamp = true);
+    // Keeps the line scratch when it holds the surface, else makes it anew.
+    bool EnsureLineScratch(RsSurface* poSurface);
+    // Two copies through an intermediate, each a list-mode blit and a batch.
+    MBOOL CopyElements(const ::BlitRect* poSecond, const ::BlitRect* poFirst, MUINT32 uiCount, RsSurface* poDest,
+                       RsSurface* poIntermediate, RsSurface* poSource, bool bWiden);
 
     // Keeps or makes the block-record buffer and writes n records into it.
     template <class F>
@@ -271,7 +348,7 @@ private:
     RsSurface* m_poLookupSurface = nullptr;
     RsSurface* m_apoScratch[kScratch] = {};
     MUINT16 m_ausHalfTable[10] = {};
-    BlitRect* m_poRects = nullptr;
+    ::BlitRect* m_poRects = nullptr;
     BlitRectStreamB* m_poStreamB = nullptr;
     BlitRectStreamA* m_apoStreamA[2] = {};
 };

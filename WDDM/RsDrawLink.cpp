@@ -123,6 +123,11 @@ MUINT32 RsDrawObject::GetWidth() {
     return t != nullptr ? t->GetWidth() : 0;
 }
 
+MUINT32 RsDrawObject::GetFormatCode() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetFormat() : 0xFFFFFFFFu;
+}
+
 MUINT32 RsDrawObject::GetHeight() {
     RsTexture* t = Texture();
     return t != nullptr ? t->GetHeight() : 0;

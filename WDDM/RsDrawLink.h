@@ -44,6 +44,8 @@ public:
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;
     MUINT64 GetTagValue(MUINT32 uiEngine) override;
     MUINT32 GetChannelMask() override { return m_eKind == Kind::Texture ? 15 : 0; }
+    // A texture's format code; all ones for the other kinds.
+    MUINT32 GetFormatCode() override;
     // Textures are clearable by an engine fill.
     MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
 

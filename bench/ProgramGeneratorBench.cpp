@@ -164,7 +164,7 @@ void BM_BinderRefreshPerDraw(benchmark::State& state) {
     HwProgram::Destroy(p);
     ProgramStatePart part{};
     StageBinder sb;
-    if (!sb.Init(&st, &set, &part, nullptr, nullptr)) {
+    if (!sb.Init(&st, &set, &part)) {
         state.SkipWithError("binding failed");
     } else {
         for (auto _ : state) {

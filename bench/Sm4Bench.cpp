@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "core/runtime/GlobalAllocator.h"
+#include "shader/sw/CpuTexture.h"
+#include "shader/sw/CpuVertexProcessor.h"
 #include "shader/sw/GsEmulator.h"
 #include "shader/sw/Sm4Flatten.h"
 #include "shader/sw/Sm4Program.h"
 #include "testbed/sm4/Sm4Builder.h"
+#include "tests/shader_sw/HostTexture.h"
 
 namespace {
 
@@ -151,5 +154,82 @@ void BM_GsRunTriangles(benchmark::State& state) {
     delete gs;
 }
 BENCHMARK(BM_GsRunTriangles);
+
+
+// Bilinear explicit-level samples of an RGBA32F 256 x 256 texture, clamped,
+// at coordinates spread over the texture.
+void BM_SampleBilinear(benchmark::State& state) {
+    Allocator a;
+    swtest::HostTexture t(22, 4, 256, 256, 1, 1);
+    for (MUINT32 y = 0; y < 256; ++y)
+        for (MUINT32 x = 0; x < 256; ++x)
+            for (MUINT32 k = 0; k < 4; ++k) t.SetF(0, 0, x, y, 0, k, float(x + y + k));
+    CpuTextureBindings tex;
+    tex.Reset();
+    tex.SetResource(0, &t);
+    tex.DeclareResource(0, 3);
+    const MUINT32 linear[8] = {2 | 2 << 4 | 2 << 8 | 3 << 10 | 3 << 13 | 3 << 16, 0, 0, 0x447A0000u, 0, 0, 0, 0};
+    tex.SetSampler(0, linear);
+    MUINT32 i = 0;
+    for (auto _ : state) {
+        CpuOperandBlock b{};
+        const float u = float(i % 251) / 251.0f, v = float(i % 241) / 241.0f;
+        memcpy(&b.a[0].v[0], &u, 4);
+        memcpy(&b.a[0].v[1], &v, 4);
+        tex.SampleL(b);
+        benchmark::DoNotOptimize(b.a[8].v[0]);
+        ++i;
+    }
+    tex.ReleaseMappings();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SampleBilinear);
+
+// A list of 1000 triangles of about 40 pixels, a third of them crossing the
+// right edge of a 640 x 480 viewport, clipped and scan-converted on the CPU.
+void BM_ClipAndScan(benchmark::State& state) {
+    Allocator a;
+    class Store : public RsDrawResource {
+    public:
+        explicit Store(size_t n) : d(n) {}
+        MUINT32 Lock(RsDrawLock* l) override {
+            l->pvData = d.data();
+            return 1;
+        }
+        MUINT32 GetSize() override { return static_cast<MUINT32>(d.size() * 4); }
+        std::vector<float> d;
+    };
+    class Target : public CpuBatchTarget {
+    public:
+        RsDrawResource* OutputStore() override { return &out; }
+        void DrawBatch(RsDrawResource*, MUINT32 n) override { drawn += n; }
+        void PrimitiveHook() override {}
+        MUINT64* TriangleCounter() override { return nullptr; }
+        Store out{1 << 20};
+        MUINT64 drawn = 0;
+    } target;
+    Store in(1 << 18);
+    const MUINT32 regs = 3, k = static_cast<MUINT32>(in.d.size() * 4) / (16 * regs + 4) / 64 * 64;
+    for (MUINT32 v = 0; v < 3000; ++v) {
+        const MUINT32 tri = v / 3, corner = v % 3;
+        const float x0 = float(tri % 3) * 0.9f - 0.95f + 0.0013f * float(tri % 17), y0 = float(tri % 5) * 0.3f - 0.7f;
+        const float pos[4] = {x0 + (corner == 1 ? 0.1f : 0), y0 + (corner == 2 ? 0.13f : 0), 0.5f, 1};
+        memcpy(&in.d[(size_t(0) * k + v) * 4], pos, 16);
+    }
+    MUINT32 decl[1 + 2 * 3] = {3};
+    const CpuDeclEntry e[3] = {{0, 0, 0, 15, {}}, {1, 0, 9 << 5, 15, {}}, {2, 0, 16 << 5, 15, {}}};
+    memcpy(&decl[1], e, sizeof e);
+    CpuVertexProcessor p;
+    p.Init(&target);
+    CpuDrawState s{};
+    s.uiViewportCount = 1;
+    s.aViewports[0] = {0, 0, 640, 480, 0.0f, 1.0f};
+    s.oRasterizer.bDepthClip = 1;
+    p.ProcessVertices(s);
+    for (auto _ : state) benchmark::DoNotOptimize(p.Run(5, 0, 3000, &in, decl, nullptr, 0));
+    state.SetItemsProcessed(state.iterations() * 1000);
+    state.counters["vertices/run"] = double(target.drawn) / double(state.iterations());
+}
+BENCHMARK(BM_ClipAndScan);
 
 }  // namespace

@@ -7,6 +7,9 @@ pkg_check_modules(PCIACCESS REQUIRED IMPORTED_TARGET pciaccess)
 if(R7V_SANITIZE)
   set(R7V_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   add_compile_options(${R7V_SANITIZE_FLAGS})
+  # -O1 keeps the sanitizer run's stack traces readable while running several
+  # times faster than unoptimised code; assertions stay on.
+  add_compile_options(-O1)
   add_link_options(${R7V_SANITIZE_FLAGS})
 endif()
 

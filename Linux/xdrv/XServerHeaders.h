@@ -58,6 +58,11 @@ extern "C" {
 #include <dgaproc.h>
 #include <privates.h>
 #include <regionstr.h>
+#include <damage.h>
+#include <mi.h>
+#include <gcstruct.h>
+#include <mipict.h>
+#include <glyphstr.h>
 }
 #undef class
 #undef private

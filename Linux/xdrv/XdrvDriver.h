@@ -160,7 +160,7 @@ void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD
 // GL.
 struct XdrvHooks {
     Bool (*pfnExaInit)(ScreenPtr pScreen);                          // EXA set-up of a screen
-    void (*pfnExaFini)(ScreenPtr pScreen);                          // EXA teardown
+    void (*pfnExaFini)(ScreenPtr pScreen, void* pvRecord);          // EXA teardown, after EXA's close
     void (*pfnExaSetPixmapSurface)(PixmapPtr pPixmap, LinuxTexture* poSurface);
     LinuxTexture* (*pfnExaGetPixmapSurface)(PixmapPtr pPixmap);
     void (*pfnExaRefresh)(ScrnInfoPtr pScrn);                       // the EXA record after the desktop moved

@@ -2,6 +2,7 @@
 // that setup registers once, the option table and the probe that claims a
 // board for one X screen.
 #include "Linux/xdrv/XdrvDriver.h"
+#include "Linux/xdrv/sorvane_exa.h"
 
 XdrvProcessState g_oXdrv = {0, -1, -1, -1, 1, 0, nullptr};
 
@@ -63,6 +64,7 @@ void* XdrvSetup(void* pvModule, void*, int* piErrorMajor, int*) {
         return nullptr;
     }
     g_oXdrv.bRegistered = 1;
+    SorvaneExaInstallHooks();
     g_oXdrvDriver.Probe = reinterpret_cast<Bool (*)(DriverPtr, int)>(XdrvGetPlatform()->LegacyProbe());
     xf86AddDriver(&g_oXdrvDriver, pvModule, HaveDriverFuncs);
     return reinterpret_cast<void*>(1);

@@ -290,10 +290,10 @@ Bool XdrvCloseScreen(ScreenPtr pScreen) {
     if (g_oXdrvHooks.pfnZelCloseScreen != nullptr && poPriv->pvZelRecord != nullptr) g_oXdrvHooks.pfnZelCloseScreen(pScrn);
     poPriv->pvZelRecord = nullptr;
     ClearPalettes(pScrn);
-    if (!poPriv->bNoAccel && poPriv->pvExaDriver != nullptr && g_oXdrvHooks.pfnExaFini != nullptr) {
-        g_oXdrvHooks.pfnExaFini(pScreen);
-        poPriv->pvExaDriver = nullptr;
-    }
+    // EXA's own close runs further down the saved chain and still reads its
+    // driver record, so the record is only handed back once the chain is done.
+    void* const pvExaRecord = poPriv->bNoAccel ? nullptr : poPriv->pvExaDriver;
+    poPriv->pvExaDriver = nullptr;
     xf86_cursors_fini(pScreen);
     if (pScrn->vtSema) {
         SetPixmapSurface(pScrn, pScreen->GetScreenPixmap(pScreen), nullptr);
@@ -319,7 +319,9 @@ Bool XdrvCloseScreen(ScreenPtr pScreen) {
     if (xf86ServerIsExiting()) XdrvFreeScreen(pScrn);
     pScrn->vtSema = FALSE;
     pScreen->CloseScreen = pfnSaved;
-    return pfnSaved != nullptr ? pfnSaved(pScreen) : TRUE;
+    const Bool bClosed = pfnSaved != nullptr ? pfnSaved(pScreen) : TRUE;
+    if (pvExaRecord != nullptr && g_oXdrvHooks.pfnExaFini != nullptr) g_oXdrvHooks.pfnExaFini(pScreen, pvExaRecord);
+    return bClosed;
 }
 
 void XdrvFreeScreen(ScrnInfoPtr pScrn) {

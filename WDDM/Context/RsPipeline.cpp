@@ -302,6 +302,14 @@ MBOOL RsPipeline::ClearChangeFlags() {
     if (!oGenerator.Validate() || !oGs.Finish() || !oStages.Finish() || !oRaster.Finish() || !CollectReferencedResources())
         return MFALSE;
     ClearMarks();
+    // The generator's output state and program go to the main pass after
+    // the marks are cleared: what validation changed is sent at the next
+    // emission of this pipeline, on the fast path too.
+    const MUINT32 main = Draw().uiOutputPassCount;
+    if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
+        VertexPassRecord& r = VertexPasses().aRecords[main];
+        oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
+    }
     return MTRUE;
 }
 

@@ -328,6 +328,24 @@ public:
     // The float view (word 5) of the halves in source 0 (high) and 1 (low).
     void JoinIntegerHalves(const CodeGenInstr& rec);
 
+    // ---- decoding of shader-model-4.0 instructions
+
+    // Literal k as constant operand 0x2000F000 + 2k (always a new entry);
+    // none, and the compile failed, when the table cannot grow.
+    OperandWord AddLiteralConstant(MUINT32 x, MUINT32 y, MUINT32 z, MUINT32 w);
+    OperandWord ConvertSm4DestOperand(const Sm4Operand* pOperand) const;
+    OperandWord ConvertSm4SourceOperand(const Sm4Operand* pOperand);
+    // The integer view of an operand's index register, or none.
+    OperandWord ConvertSm4IndexOperand(const Sm4Operand* pOperand) const;
+    // The record of an instruction: opcode, operands, index registers, the
+    // current block's mode word; relatively addressed sources 0 to 3
+    // expanded into select chains.
+    void DecodeInstruction(const Sm4Instruction& instr, CodeGenInstr& rec);
+    static void DecodeSm4(CodeGenContext& ctx, const Sm4Instruction& instr, CodeGenInstr& rec);
+    // The texel-offset operand of a load or sample: the literal (u, v, w,
+    // 0), plus 0.5 each for LD and LD_MS, or none when all three are 0.
+    OperandWord Sm4TexelOffset(const Sm4Instruction& instr);
+
     // ---- sample nodes
 
     // One texture-path read of register d (slice k) into the current block,
@@ -594,6 +612,11 @@ public:
     // The fetched texel in register r converted for the unit's format.
     void ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUINT32 uiSlot, const TextureUnitKeyTable* pKeys);
     void ConvertTexelFormat(const CodeGenInstr& rec, MUINT32 r, MUINT64 key, MUINT32 uiSaturate);
+    // The gradients of a gradient fetch (source 0 the coordinate in a
+    // temporary c, source 1 the unit, sources 2 and 3 the x and y
+    // gradients, destination c.w) handed to the unit for a dimension class:
+    // the level into c.w for three-dimensional textures.
+    void EmitGradientSetup(const CodeGenInstr& rec, MUINT32 uiDim);
     // The sample nodes of a prepared record (source 0 coordinate, source 1
     // the unit operand) and the move of the converted texel into the
     // destination through the resource's swizzle.
@@ -604,6 +627,30 @@ public:
     void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,
                     MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray);
 
+    // The value among n (at most 64) in the registers from *puiBase that
+    // the float index *puiIndex (from 0) names: plain registers and/or
+    // their split halves (wide) under the mask, into a fresh temporary that
+    // replaces *puiBase; 0.0 when n is 0, and the index becomes none.
+    void SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, MUINT32 uiMask, MUINT32 uiPlain, MUINT32 uiWide,
+                       MUINT32 n);
+    // Sources 0 to 4 read with an index register: the constant-buffer
+    // vector the index names, fetched from the constant-buffer texture.
+    void ResolveIndexedSources(CodeGenInstr& rec);
+    // Trilinear filtering: two SAMPLE_L at the levels around the LOD,
+    // blended by its fraction.
+    void EmitSampleMipBlend(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                            OperandWord offset, MUINT32 uiClamp, MUINT32 uiSlot, MUINT32 uiDim);
+    // SAMPLE_L, SAMPLE_D, SAMPLE_B: source 3 the LOD, x gradient or bias,
+    // source 4 the y gradient.
+    void EmitSampleExplicit(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
+                            OperandWord offset);
+    // LD, LD_MS: source 0 the integer texel address (w the level), source 1
+    // the resource.
+    void EmitLoad(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset);
+    // A prepared sample (source 0 coordinate, 1 the unit operand) on a
+    // unit whose addressing the key has emulated: the address modes, the
+    // block of slices the texel lies in, and the fetch of that slice.
+    void EmitEmulatedFetch(CodeGenInstr& rec, const TextureUnitKeyTable* pKeys);
     // SAMPLE_C, SAMPLE_C_LZ: source 3 the reference value.
     void EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                            OperandWord offset);

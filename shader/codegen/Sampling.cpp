@@ -15,11 +15,14 @@ namespace {
 inline constexpr OperandWord kOneZ = 0x20AAF9C2;  // 1.0
 inline constexpr OperandWord kHalf = 0x20FFF9C2;  // 0.5
 inline constexpr MUINT32 kAll = 0xF0000, kX = 0x10000;
+inline constexpr MUINT32 kMaxSelect = 64;  // values a selection tells apart
 
 enum SampleOpcode : MUINT32 { kSample = 69, kSampleL = 72, kSampleD = 73, kSampleB = 74 };
 
 constexpr OperandWord Restrict(OperandWord d, MUINT32 mask) { return (d & ~0xF0000u) | (d & mask & 0xF0000u); }
 constexpr OperandWord Comp(OperandWord w, MUINT32 k) { return (w & ~0xFF0000u) | (k * 0x550000u); }
+// The selector of component k of a source.
+constexpr MUINT32 SelectorOf(OperandWord w, MUINT32 k) { return (w >> (16 + 2 * k)) & 3; }
 
 // Conversion kinds whose nodes are a single record on the fetched texel:
 // the source swizzle, the constant operand and its swizzle, the operation.
@@ -113,37 +116,114 @@ void CodeGenContext::ConvertTexelResult(const CodeGenInstr& rec, MUINT32 r, MUIN
     ConvertTexelFormat(base, r, key, pKeys != nullptr ? (pKeys->m_uiFlags >> 9) & 1 : 0);
 }
 
+void CodeGenContext::SelectByIndex(OperandWord* puiBase, OperandWord* puiIndex, MUINT32 uiMask, MUINT32 uiPlain,
+                                   MUINT32 uiWide, MUINT32 n) {
+    const CodeGenInstr base;
+    const Op A{*this, base};
+    const MUINT32 m = uiMask & kAll;
+    const MUINT32 T = TakeTemporaries(2);
+    const MUINT32 b = OperandRegister(*puiBase);
+    // The value of one register (and, wide, of its halves) into another.
+    const auto select = [&](MUINT32 d, OperandWord test, MUINT32 a, MUINT32 c) {
+        if (uiPlain != 0) A.CmpEq(d | m, test, Id(a), Id(c));
+        if (uiWide != 0)
+            for (MUINT32 part = 0; part < 4; part += 2)
+                A.CmpEq((Lo(d) + part) | m, test, Id(Lo(a) + part), Id(Lo(c) + part));
+    };
+    // d = register s, or 0.0 when there is none.
+    const auto move = [&](MUINT32 d, const MUINT32* s) {
+        if (uiPlain != 0) A.Mov(d | m, s != nullptr ? Id(*s) : kZero);
+        if (uiWide != 0)
+            for (MUINT32 part = 0; part < 4; part += 2)
+                A.Mov((Lo(d) + part) | m, s != nullptr ? Id(Lo(*s) + part) : kZero);
+    };
+    *puiBase = (*puiBase & ~0xFFFFu) | T;
+    if (n == 0) {
+        move(T, nullptr);
+        *puiIndex = kEmptyOperand;
+        return;
+    }
+    if (n > kMaxSelect) n = kMaxSelect;
+    if (n == 1) {
+        move(T, &b);
+        return;
+    }
+    // A counter runs down from the index; each value is taken where it
+    // reaches 0, the running choice kept elsewhere (value 0 for an index
+    // that matches none).
+    const MUINT32 W = TakeTemporaries(8);
+    const MUINT32 counter[2] = {W, W + 2}, acc[2] = {W + 4, W + 6};
+    A.Mov(counter[0] | kX, *puiIndex);
+    MUINT32 chosen = b;
+    for (MUINT32 k = 1; k < n; ++k) {
+        const MUINT32 c = counter[k & 1], d = k + 1 == n ? T : acc[k & 1];
+        A.Sub(c | kX, Comp(counter[(k - 1) & 1], 0), kOneZ);
+        select(d, Comp(c, 0), b + 2 * k, chosen);
+        chosen = d;
+    }
+}
+
 void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
                                       MUINT32 uiGradients, const TextureUnitKeyTable* pKeys, MUINT32 uiArray) {
     const MUINT32 u = OperandRegister(rec.m_auiSrc[1]);
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(u) : 0;
     const MUINT32 format = kKeyFormatClass.Get(key);
-    (void)format;
-    if (uiGradients != 0 || uiArray != 0) {
-        // Gradient fetches need the gradient set-up nodes, array fetches the
-        // selection among their slices: not available, the compile fails.
-        MarkFailed();
-        return;
-    }
+    const OperandWord dest = rec.m_auiDest[0];
     // The coordinate goes to the texture path from a register of its own
-    // unless it is a plain register read as it stands.
+    // unless it is a plain register read as it stands; an input register
+    // copies the components its declaration names.
     const OperandWord c = rec.m_auiSrc[0];
     const bool identity = OperandSwizzle(c) == 0xE4 && OperandModifier(c) == 0;
-    if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+    const auto copy = [&](MUINT32 mask) {
         const MUINT32 t = TakeTemporaries(2);
         CodeGenInstr mov = rec;
         mov.m_uiOpcode = 1;
-        mov.m_auiDest[0] = t | kAll;
+        mov.m_auiDest[0] = t | mask;
         EmitMov(mov);
         rec.m_auiSrc[0] = Id(t);
+        return t;
+    };
+    const bool input = OperandKindOf(c) == kKindInput;
+    const auto declaredMask = [&]() -> MUINT32 {
+        // The input's declaration record; all four components without one.
+        for (const CgDeclRecord& d : m_vType10Decls)
+            if (d.m_uiRegister == OperandRegister(c) >> 1) return ((d.m_uiFields >> 2) & 0xF) << 16;
+        return kAll;
+    };
+    if (uiGradients != 0) {
+        const MUINT32 t = copy(input ? declaredMask() : kAll);
+        rec.m_auiDest[0] = t | 0x80000;
+        MUINT32 dim = 0;
+        for (const CgSamplerBinding& b : m_vSamplerBindings)
+            if (b.m_uiSlot == u) dim = (b.m_auiWords[2] >> 6) & 7;
+        EmitGradientSetup(rec, dim);
+        if (dim == 4) {
+            // A three-dimensional texture samples at the level its
+            // gradients give.
+            uiGradients = 0;
+            uiExplicitLod = 1;
+        }
+    } else if (pKeys != nullptr && (pKeys->m_uiFlags & 4) != 0 && input) {
+        const MUINT32 a = OperandRegister(c);
+        const MUINT32 descriptor = a < 2 * 32 ? m_auiDeclTable[a >> 1][a & 1] : 0;
+        if ((descriptor & (1u << 13)) != 0 || !identity) copy(declaredMask());
+    } else if (OperandKindOf(c) == kKindConstant || (c & 0xF000C000u) == 0x50008000u || !identity) {
+        copy(kAll);
     }
     const CodeGenInstr B = rec;
     rec.m_uiModeWord = rec.m_uiPredicated = 0;
-    const MUINT32 f = TakeTemporaries(2);
-    EmitSampleNode(rec, f, uiBias, uiProjected, uiExplicitLod, 0, 0, 0);
+    // An array texture is fetched slice by slice (at least three, and no
+    // more than the selection can tell apart).
+    MUINT32 n = 1;
+    if (uiArray != 0) {
+        n = kKeySliceCount.Get(key);
+        n = n < 3 ? 3 : n > kMaxSelect ? kMaxSelect : n;
+    }
+    MUINT32 f = TakeTemporaries(2 * n);
+    for (MUINT32 i = 0; i < n; ++i) EmitSampleNode(rec, f, uiBias, uiProjected, uiExplicitLod, uiGradients, 0, i);
     if (kKeyExtraFetch.Get(key) != 0) {
         const MUINT32 g = TakeTemporaries(2);
-        EmitSampleNode(rec, g, uiBias, uiProjected, uiExplicitLod, 0, 1, 0);
+        EmitSampleNode(rec, g, uiBias, uiProjected, uiExplicitLod, uiGradients, 1, 0);
         CodeGenInstr add = rec;
         add.m_uiOpcode = 2;
         add.m_auiDest[0] = f | kAll;
@@ -151,18 +231,43 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
         add.m_auiSrc[1] = Id(g);
         EmitAdd(add);
     }
+    const bool halves = format == 4;
+    if (uiArray != 0) {
+        // The slice the rounded index names: 32-bit integer texels are
+        // chosen by their halves; other texels as they are (a float texel
+        // would not survive the split into whole-number halves).
+        if (halves)
+            for (MUINT32 i = 0; i < n; ++i) {
+                CodeGenInstr sp = rec;
+                sp.m_auiSrc[0] = Id(f + 2 * i);
+                sp.m_auiDest[0] = Hi(f + 2 * i) | kAll;
+                sp.m_auiDest[1] = Lo(f + 2 * i) | kAll;
+                SplitFloatView(sp, kKeySigned.Get(key), 0);
+            }
+        OperandWord base = f, index = B.m_auiSrc[4];
+        SelectByIndex(&base, &index, kAll, halves ? 0 : 1, halves ? 1 : 0, n);
+        f = OperandRegister(base);
+    }
     ConvertTexelResult(B, f, u, pKeys);
     CodeGenInstr mov = B;
     mov.m_uiOpcode = 1;
-    mov.m_auiDest[0] = B.m_auiDest[0] & ~0x0FF00000u;
-    mov.m_auiSrc[0] = f | (B.m_auiSrc[1] & 0xFF0000u);
+    const OperandWord d = dest & ~0x0FF00000u, swizzle = B.m_auiSrc[1] & 0xFF0000u;
+    if (halves && uiArray != 0) {
+        for (MUINT32 part = 0; part < 4; part += 2) {
+            mov.m_auiDest[0] = Lo(d) + part;
+            mov.m_auiSrc[0] = (Lo(f) + part) | swizzle;
+            AppendUnary(mov);
+        }
+        return;
+    }
+    mov.m_auiDest[0] = d;
+    mov.m_auiSrc[0] = f | swizzle;
     AppendUnary(mov);
 }
 
 void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                                 OperandWord offset, MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray) {
-    (void)uiClamp;
-    (void)uiNested;
+    ResolveIndexedSources(rec);
     const MUINT32 op = rec.Opcode();
     const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
     const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]),
@@ -175,11 +280,12 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     }
     const MUINT64 key = pKeys != nullptr ? pKeys->Key(slot) : 0;
     const MUINT32 dim = ResourceDimension(*decl), format = kKeyFormatClass.Get(key);
-    const bool array = ResourceIsArray(*decl) || uiForceArray != 0;
-    if (kKeyBlendLevels.Get(key) != 0 || format >= 4 || array || kKeyEmulate.Get(key) != 0 || op == kSampleD) {
-        // Mip blending, 32-bit and undefined format classes, arrays,
-        // emulated addressing and gradients are not available here.
-        MarkFailed();
+    if (uiNested == 0 && kKeyBlendLevels.Get(key) != 0) {
+        EmitSampleMipBlend(rec, pBinding, pKeys, offset, uiClamp, slot, dim);
+        return;
+    }
+    if (format > 4) {
+        MarkFailed();  // format classes 5 to 7 mean nothing
         return;
     }
     MUINT32 I = 0;
@@ -202,11 +308,14 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
     rec.m_auiSrc[1] = MakeOperand(kKindSampler, slot) | (rec.m_auiSrc[1] & 0xFF0000u);
     rec.m_auiSrc[2] = rec.m_auiSrc[3];
     rec.m_auiSrc[3] = rec.m_auiSrc[4];
+    const bool array = ResourceIsArray(*decl) || uiForceArray != 0;
+    // The coordinate components the dimension and the array index read.
+    const MUINT32 count = dim == 1 && !array ? 1 : (dim == 1 && array) || (dim == 2 && !array) ? 2 : 3;
     if (op == kSampleL || op == kSampleB) {
         if (inPlace) {
-            // The components the dimension reads (a copy of the others
-            // would read what nothing wrote).
-            A.Mov(t0 | (dim == 1 ? 0x10000u : dim == 2 ? 0x30000u : 0x70000u), rec.m_auiSrc[0]);
+            // Those components only (a copy of the others would read what
+            // nothing wrote).
+            A.Mov(t0 | (((1u << count) - 1) << 16), rec.m_auiSrc[0]);
             rec.m_auiSrc[0] = Id(t0);
         }
         // The level or bias rides in the coordinate's w.
@@ -220,24 +329,56 @@ void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, con
         rec.m_auiDest[0] = (t0 + 2) | (dst & kAll);
     }
     if (inPlace) {
-        // Only the components the dimension reads keep their selectors.
-        const MUINT32 keep = dim == 1 ? 1 : dim == 2 ? 2 : 3;
+        // Only the components the coordinate has keep their selectors.
         OperandWord c = rec.m_auiSrc[0];
-        for (MUINT32 i = keep; i < 4; ++i) c = (c & ~(3u << (16 + 2 * i))) | (i << (16 + 2 * i));
+        for (MUINT32 i = count; i < 4; ++i) c = (c & ~(3u << (16 + 2 * i))) | (i << (16 + 2 * i));
         rec.m_auiSrc[0] = c;
+    }
+    if (array) {
+        // The slice: the array coordinate rounded to the nearest whole
+        // number, and clamped to the last slice when asked.
+        CodeGenInstr r = A.Make(0x8000, (t0 + 6) | kX,
+                                dim == 1 ? Comp(rec.m_auiSrc[0], SelectorOf(rec.m_auiSrc[0], 1))
+                                : dim == 2 || dim == 3 ? Comp(rec.m_auiSrc[0], SelectorOf(rec.m_auiSrc[0], 2))
+                                                       : rec.m_auiSrc[0],
+                                kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
+        EmitRoundNearestEven(r);
+        rec.m_auiSrc[4] = Id(t0 + 6);
+        if (uiClamp != 0) {
+            A.Sub((t0 + 4) | kX, Comp(UnitConstant(kUnitSize, slot), 2), kOneZ);
+            A.Ternary(10, 0, (t0 + 8) | kX, Id(t0 + 6), Id(t0 + 4));
+            rec.m_auiSrc[4] = Id(t0 + 8);
+        }
     }
     if (dim == 1 && (op == kSampleL || op == kSampleB)) {
         A.Mov((t0 + 4) | 0x90000, rec.m_auiSrc[0]);
         A.Mov((t0 + 4) | 0x20000, kHalf);
         rec.m_auiSrc[0] = Id(t0 + 4);
     }
+    if (pBinding != nullptr) pBinding->MarkUsed(slot);
     AddSamplerBinding(slot, *decl);
-    EmitTextureFetch(rec, op == kSampleB ? 1 : 0, 0, op == kSampleL ? 1 : 0, 0, pKeys, 0);
+    if (kKeyEmulate.Get(key) != 0)
+        EmitEmulatedFetch(rec, pKeys);
+    else
+        EmitTextureFetch(rec, op == kSampleB ? 1 : 0, 0, op == kSampleL ? 1 : 0, op == kSampleD ? 1 : 0, pKeys,
+                         array ? 1 : 0);
     if (format == 0) {
         if (I == 0) return;
         CodeGenInstr f = B.Make(28, Restrict(dst, I), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0, kEmptyOperand);
         EmitFloatToInt(f);
         B.Mov(Restrict(dst, ~I), Id(t0 + 2));
+        return;
+    }
+    if (format == 4) {
+        // 32-bit integer texels: their halves into the destination's split
+        // form (an array fetch left them split already).
+        if (array) {
+            for (MUINT32 part = 0; part < 4; part += 2) B.Mov(Lo(dst & ~0x0FF00000u) + part, Id(Lo(t0 + 2) + part));
+        } else {
+            CodeGenInstr s = B.Make(1, Hi(dst & ~0x0FF00000u), Id(t0 + 2), kEmptyOperand, kEmptyOperand, 0,
+                                    Lo(dst & ~0x0FF00000u));
+            SplitFloatView(s, kKeySigned.Get(key), 0);
+        }
         return;
     }
     // 8-, 10- and 16-bit integer texels arrive normalised: scaled back,
@@ -379,6 +520,7 @@ void CodeGenContext::EmitShadowFilter(const CodeGenInstr& rec, MUINT32 uiDim, MU
 
 void CodeGenContext::EmitSampleCompare(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                                        OperandWord offset) {
+    ResolveIndexedSources(rec);
     const MUINT32 resource = OperandRegister(rec.m_auiSrc[1]);
     const MUINT32 slot = pBinding != nullptr ? pBinding->BindRegister(resource, OperandRegister(rec.m_auiSrc[2]), 0)
                                              : 0xFFFFFFFF;

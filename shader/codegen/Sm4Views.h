@@ -15,3 +15,8 @@ MUINT32 Sm4ValueTypes(const CodeGenContext& ctx, const Sm4Instruction& instr, MU
 // (*puiRead set, result 0) or fully overwrites it (result 1).
 MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operand& R, const Sm4Instruction& J,
                                       MUINT32 uiView, MUINT32* puiRead);
+
+// The swizzle field (bits 16-23) of a parsed operand: the identity, or x
+// alone for a one-component operand, without swizzle selection; its
+// selection otherwise (one selected component broadcast).
+OperandWord Sm4OperandSwizzle(const Sm4Operand& o);

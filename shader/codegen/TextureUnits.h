@@ -65,4 +65,6 @@ inline constexpr KeyField kKeyMipFilter = {43, 2};
 inline constexpr KeyField kKeyEmulate = {45, 1};
 inline constexpr KeyField kKeyBorder = {46, 1};
 inline constexpr KeyField kKeyAddressU = {47, 3};
+inline constexpr KeyField kKeyAddressV = {50, 3};
+inline constexpr KeyField kKeyAddressW = {53, 3};
 static_assert(kKeyFormatClass.Get(0xE0000000ull) == 7 && kKeyAddressU.Get(3ull << 53) == 0);

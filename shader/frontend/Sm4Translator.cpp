@@ -9,11 +9,6 @@
 #include "shader/frontend/Sm4Records.h"
 
 using namespace frontend;
-using namespace sm4least;
-using Sm4Operand = sm4least::Operand;
-using Sm4Instruction = sm4least::Instruction;
-using Sm4Program = sm4least::Program;
-using Sm4BindingInfo = sm4least::BindingInfo;
 
 namespace {
 

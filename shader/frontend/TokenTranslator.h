@@ -156,11 +156,15 @@ struct TextureStageRecord;
 struct SamplerRecord;
 template <class T>
 class RecordArray;
+class Sm4Program;
+class Sm4Instruction;
+class Sm4Operand;
+struct Sm4BindingInfo;
 namespace sm4least {
-class Program;
-class Instruction;
-class Operand;
-struct BindingInfo;
+using Program = ::Sm4Program;
+using Instruction = ::Sm4Instruction;
+using Operand = ::Sm4Operand;
+using BindingInfo = ::Sm4BindingInfo;
 }  // namespace sm4least
 
 class PsTranslator1x final : public TokenTranslator<TranslatorId::Ps1x> {

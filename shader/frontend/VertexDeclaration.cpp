@@ -1,6 +1,7 @@
 #include "shader/frontend/VertexDeclaration.h"
 
 #include "core/runtime/MemOps.h"
+#include "shader/hw/HwProgramSet.h"
 
 namespace {
 
@@ -48,6 +49,37 @@ MUINT32 FvfUnits(MUINT32 code) {
 }
 
 }  // namespace
+
+MBOOL NotifierB::SetFromPrograms(const HwProgramSet& set, MUINT32 first, MUINT32 last) {
+    if (uiElementCount != 0 || first > last || last >= set.m_usCount || set.m_pPrograms == nullptr) return MFALSE;
+    MUINT32 n = 0;
+    Element out[kMaxElements];
+    // One input: the register and the input binding of the value, once per register.
+    const auto add = [&](MUINT32 reg, MUINT32 value) {
+        MUINT32 at = 0;
+        const HwBinding* b = set.FindBinding(1, value >> 1, &at);
+        if (b == nullptr || reg > 33) return true;
+        for (MUINT32 i = 0; i < n; ++i)
+            if (B::kStream.Get(out[i].uiPacked) == reg) return true;
+        if (n >= kMaxElements) return false;
+        out[n].uiPacked = B::kStream.Put(reg) | B::kType.Put(kDeclFloat4) | B::kUsage.Put(b->m_ucKind) |
+                          B::kUsageIndex.Put(b->m_ucSlot);
+        out[n++].uiComponents = b->m_ucGroup != 0 ? b->m_ucGroup & 15u : 15u;
+        return true;
+    };
+    for (MUINT32 k = first; k <= last; ++k) {
+        const HwProgram& p = set.m_pPrograms[k];
+        for (MUINT32 d = 0; d < p.m_ucInputDeclCount && d < HwProgram::kMaxInputDecls; ++d)
+            if (!add(p.m_aInputDecls[d].m_ucRegister, p.m_aInputDecls[d].m_usValue)) return MFALSE;
+        for (MUINT32 j = 0; j < p.m_ucPairedCount && j < HwProgram::kMaxPaired; ++j) {
+            const HwPairedInput& r = p.m_aPaired[j];
+            if (r.m_ucFlag && !add(r.m_ucFirstReg, r.m_usFirstLink)) return MFALSE;
+        }
+    }
+    for (MUINT32 i = 0; i < n; ++i) aElements[i] = out[i];
+    uiElementCount = n;
+    return MTRUE;
+}
 
 NotifierB::NotifierB() {
     oBlocks.pNext = oBlocks.pPrev = &oBlocks;

@@ -9,6 +9,8 @@
 #include "shader/frontend/FrontEnd.h"
 #include "shader/program/ShaderVariantKey.h"
 
+struct HwProgramSet;
+
 // A vertex element of the bytecode interface (8 bytes).
 struct VertexElement9 {
     MUINT16 usStream;  // 0xFF ends the array
@@ -63,6 +65,15 @@ public:
     MBOOL SetDeclarationTokens(const void* pvTokens, MUINT32 uiBytes);
     // From the seven words of the packed fixed-function vertex format.
     MBOOL SetFromFormat(const MUINT32* puiRecord);
+    // The inputs of programs first..last of a set as an element layout: the
+    // register in the stream field, the usage, index and components of the
+    // input binding (type 1) that names the value. Input declarations and
+    // flagged paired inputs (coordinates a program samples through) whose
+    // link value has no input binding are the rasteriser's own values and
+    // add nothing; nor do unit bindings, which name no register. Refused
+    // when the layout is already filled, a program is out of range, or
+    // more than 64 inputs result.
+    MBOOL SetFromPrograms(const HwProgramSet& roSet, MUINT32 uiFirst, MUINT32 uiLast);
     // The vertex size of an FVF code, in bytes; 0 when refused.
     static MBOOL GetFvfVertexSize(MUINT32 uiCode, MUINT32* puiBytes);
 

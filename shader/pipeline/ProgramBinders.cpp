@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "shader/pipeline/ShaderLinkObject.h"
+
 namespace {
 
 using namespace FetchBits;
@@ -165,17 +167,17 @@ bool NoUserVertexShader(const BinderState& s) {
 
 }  // namespace
 
-MBOOL ProgramBinder::BindInputs(const BinderInput* paInputs, MUINT32 uiInputCount) {
+MBOOL ProgramBinder::BindInputs() {
     BinderState& st = *poState;
     auiExtraFetch[0] = st.auiExtraFetch[0];
     auiExtraFetch[1] = st.auiExtraFetch[1];
     bExtraFetch = st.bExtraFetch;
     const NotifierA* decl = st.poDeclaration;
     poPart->poDeclaration = decl;
-    if (decl == nullptr || uiInputCount > kMaxInputs || (uiInputCount != 0 && paInputs == nullptr)) return MFALSE;
+    if (decl == nullptr) return MFALSE;
+    // The program's own inputs, as its set's input bindings name them.
     oLayout.uiElementCount = 0;
-    for (MUINT32 i = 0; i < uiInputCount; ++i)
-        if (!AppendInput(paInputs[i])) return MFALSE;
+    if (!oLayout.SetFromPrograms(*poSet, uiIndex, uiIndex)) return MFALSE;
     const bool pixel = !bVertex;
     // The position.
     if (!AppendInput(BinderInput{0, bVertex ? 20u : (poProgram->m_ucFlags & 0x40) ? 2u : 3u, 9, bVertex ? 1u : 0u, 15, 8,
@@ -355,7 +357,7 @@ void ProgramBinder::SetRegisterState() {
 }
 
 MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* set, MUINT32 index, MUINT32 count,
-                          const BinderInput* inputs, MUINT32 nInputs, MUINT32* pbSeen, MUINT32* puiToggle) {
+                          MUINT32* pbSeen, MUINT32* puiToggle) {
     if (s == nullptr || part == nullptr || set == nullptr || index >= count || count == 0 || index >= set->m_usCount)
         return MFALSE;
     HwProgram* p = &set->m_pPrograms[index];
@@ -369,9 +371,10 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     bVertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0 ? 1 : 0;
     uiVersion = set->m_uiVersion;
     afFogPair[0] = afFogPair[1] = 1.0f;
-    if (!BindInputs(inputs, nInputs) || !BindSamplers()) return MFALSE;
+    if (!BindInputs() || !BindSamplers()) return MFALSE;
     // Constant sources: the binder's own values beside the state's areas.
     ConstantAreas areas = s->poAreas != nullptr ? *s->poAreas : ConstantAreas{};
+    if (s->poLink != nullptr) s->poLink->FillAreas(&areas);
     areas.puiTextureFactor = reinterpret_cast<const MUINT32*>(afTextureFactor);
     areas.puiSignPair = reinterpret_cast<const MUINT32*>(afSignPair);
     areas.puiSamplePair = reinterpret_cast<const MUINT32*>(afSamplePair);
@@ -698,8 +701,7 @@ MBOOL ProgramBinder::Update() {
     return MTRUE;
 }
 
-MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* parts, const BinderInput* const* inputs,
-                        const MUINT32* counts) {
+MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* parts) {
     Release();
     if (s == nullptr || set == nullptr || parts == nullptr) return MFALSE;
     poState = s;
@@ -711,14 +713,16 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
         return MTRUE;
     }
     void* mem = g_poAllocator != nullptr ? g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramBinder) * uiCount)) : nullptr;
-    if (mem == nullptr) return MFALSE;
+    if (mem == nullptr) {
+        Release();
+        return MFALSE;
+    }
     paBinders = static_cast<ProgramBinder*>(mem);
     for (MUINT32 i = 0; i < uiCount; ++i) ::new (&paBinders[i]) ProgramBinder();
     MUINT32 seen = 0, toggle = 0;
     for (MUINT32 i = 0; i < uiCount; ++i) {
         parts[i].Reset();
-        if (!paBinders[i].Init(s, &parts[i], set, i, uiCount, inputs != nullptr ? inputs[i] : nullptr,
-                               counts != nullptr ? counts[i] : 0, &seen, &toggle)) {
+        if (!paBinders[i].Init(s, &parts[i], set, i, uiCount, &seen, &toggle)) {
             Release();
             return MFALSE;
         }
@@ -728,18 +732,25 @@ MBOOL StageBinder::Init(BinderState* s, HwProgramSet* set, ProgramStatePart* par
 }
 
 MBOOL StageBinder::Update(MUINT32 uiWatched) {
-    if (!(uiDirty & 1) && uiWatched == 0) return MTRUE;
+    if ((!(uiDirty & 1) && uiWatched == 0) || paBinders == nullptr) return MTRUE;
     for (MUINT32 i = 0; i < uiCount; ++i)
         if (!paBinders[i].Update()) return MFALSE;
     uiDirty &= ~1u;
     return MTRUE;
 }
 
+// The binders go and the stage forgets its set: a stage whose binding
+// failed refreshes nothing.
 void StageBinder::Release() {
-    if (paBinders == nullptr) return;
-    for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
-    g_poAllocator->Free(paBinders);
-    paBinders = nullptr;
+    if (paBinders != nullptr) {
+        for (MUINT32 i = uiCount; i-- > 0;) paBinders[i].~ProgramBinder();
+        g_poAllocator->Free(paBinders);
+        paBinders = nullptr;
+    }
+    uiCount = 0;
+    uiDirty = 0;
+    poSet = nullptr;
+    paParts = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 // the high flag in 19.
 #pragma once
 
+#include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/pipeline/ConstantSources.h"
 #include "shader/pipeline/SamplerState.h"
@@ -195,6 +196,8 @@ struct ProgramStatePart {
     void Reset();
 };
 
+class ShaderLinkObject;
+
 // What the binders read of the render state and the link object.
 struct BinderState {
     // Program state record.
@@ -236,6 +239,7 @@ struct BinderState {
     // index for the projection test, and the stages' projection bits.
     MUINT32 bLinkStageFlags, bReplacedProjection, uiStageProjection;
     const ConstantAreas* poAreas;    // null: every area reads as zero
+    const ShaderLinkObject* poLink;  // the link object: its areas replace poAreas' link areas
     // The format packing test of a sampler's packed conversion.
     MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
     // Outputs: the output group, the pass-control group's output bit, and
@@ -302,8 +306,10 @@ class ProgramBinder {
 public:
     static constexpr MUINT32 kMaxInputs = 64;
     MBOOL Init(BinderState* poState, ProgramStatePart* poPart, HwProgramSet* poSet, MUINT32 uiIndex, MUINT32 uiCount,
-               const BinderInput* paInputs, MUINT32 uiInputCount, MUINT32* pbDeclarationSeen, MUINT32* puiPassToggle);
-    MBOOL BindInputs(const BinderInput* paInputs, MUINT32 uiInputCount);
+               MUINT32* pbDeclarationSeen, MUINT32* puiPassToggle);
+    // The input list (the program's inputs read from its set, then the
+    // appended ones) and its fetch records.
+    MBOOL BindInputs();
     MBOOL AppendInput(const BinderInput& in);
     MBOOL BindSamplers();
     void SetPassFlags(MUINT32* pbDeclarationSeen, MUINT32* puiPassToggle);
@@ -328,7 +334,7 @@ public:
     ProgramStatePart* poPart = nullptr;
     HwProgram* poProgram = nullptr;
     HwProgramSet* poSet = nullptr;
-    NotifierA oLayout;
+    NotifierB oLayout;  // the input list
     MUINT32 bVertex = 0, uiVersion = 0;
     MUINT32 uiSamplerCount = 0;
     SamplerBinder aSamplers[4];
@@ -352,10 +358,8 @@ public:
     StageBinder(const StageBinder&) = delete;
     StageBinder& operator=(const StageBinder&) = delete;
 
-    // paParts: one state part per program. paInputs/puiInputCounts: each
-    // program's input list as the link step read it.
-    MBOOL Init(BinderState* poState, HwProgramSet* poSet, ProgramStatePart* paParts, const BinderInput* const* paInputs,
-               const MUINT32* puiInputCounts);
+    // paParts: one state part per program.
+    MBOOL Init(BinderState* poState, HwProgramSet* poSet, ProgramStatePart* paParts);
     MBOOL Update(MUINT32 uiWatched);
     void Release();
 

@@ -52,8 +52,8 @@ MBOOL ShaderStageSet::Prepare() {
     return MTRUE;
 }
 
-// One main pass of default records: the pass writes render target 0 of the
-// pipeline's main group.
+// One main pass of default records; the program generator's output state
+// and program are handed to it after each validation of the pipeline.
 MBOOL ShaderStageSet::Link() {
     oVertexPasses.uiCount = 1;
     ResetDraw();
@@ -62,17 +62,6 @@ MBOOL ShaderStageSet::Link() {
     oDraw.bHasVertexOutputRecord = 1;
     oDraw.uiVertexOutputCount = 4;
     oDraw.uiVertexOutputBytes = 0x80000;
-    VertexPassRecord& r = oVertexPasses.aRecords[0];
-    HwStateGroup6& g6 = r.oVertexStage;
-    if (m_poPipeline != nullptr && m_poPipeline->pMain != nullptr) {
-        RsDrawResource* t = m_poPipeline->pMain->apTarget[0];
-        SurfaceAddress a = kDefaultSurfaceAddress;
-        if (t != nullptr && t->GetAddress(0, &a)) {
-            g6.aoColorTarget[0] = a;
-            g6.uiInUse |= 1;
-            g6.uiDirty |= 1;
-        }
-    }
     return MTRUE;
 }
 

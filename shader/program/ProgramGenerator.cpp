@@ -20,6 +20,9 @@ constexpr bool InRange(MUINT32 v, MUINT32 lo, MUINT32 hi) { return v >= lo && v 
 // Versions of the constant block: only compared for equality, so one
 // process-wide counter serves every context.
 MUINT32 s_uiConstantVersions = 0;
+// Ids of generated program sets: a new generation is a new program for the
+// state emitter's comparisons, in whatever pipeline it lies.
+MUINT32 s_uiProgramIds = 0;
 
 // A rectangle edge sum that cannot overflow: x + width saturated to 32 bits.
 MINT32 Edge(MINT32 x, MINT32 w) {
@@ -44,9 +47,11 @@ void ClipTo(MINT32* r, MINT32 bx0, MINT32 by0, MINT32 bx1, MINT32 by1) {
 // ---------------------------------------------------------------------------
 // Adapters
 
+// The format words take the form of the record's defaults (0xCC01xxxx for
+// targets, 0xB801xxxx for depth), the format code in the low half.
 MBOOL DrawTargetAdapter::DescribeTarget(MUINT32, SurfaceAddress* a, MUINT32* w) {
     *a = kDefaultSurfaceAddress;
-    *w = poResource->GetFormatCode();
+    *w = 0xCC010000u | (poResource->GetFormatCode() & 0xFFFF);
     return poResource->GetAddress(0, a);
 }
 MUINT32 DrawTargetAdapter::GetChannelMask() {
@@ -55,7 +60,7 @@ MUINT32 DrawTargetAdapter::GetChannelMask() {
 }
 MBOOL DrawDepthAdapter::DescribeDepth(MUINT32, SurfaceAddress* a, MUINT32* w) {
     *a = kDefaultSurfaceAddress;
-    *w = poResource->GetFormatCode();
+    *w = 0xB8010000u | (poResource->GetFormatCode() & 0xFFFF);
     return poResource->GetAddress(0, a);
 }
 RsObjectLinkList* PipelineGeneratorOwner::LinkList() {
@@ -252,6 +257,8 @@ MBOOL ProgramGenerator::GeneratePrograms() {
     oRecord.uiBoundTargetCount = 0;
     if (!GenerateAllPrograms()) return MFALSE;
     FinishPrograms();
+    uiProgramId = ++s_uiProgramIds;
+    if (uiProgramId == 0) uiProgramId = ++s_uiProgramIds;
     uiChangeSummary |= 1;
     return MTRUE;
 }
@@ -944,35 +951,64 @@ MBOOL ProgramGenerator::BindDepthCompanion() {
 
 void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) const {
     const PipelineOutputRecord& r = oRecord;
+    // A field that takes a new value is marked dirty (sent at the next
+    // emission) and changed (sent after another pipeline's passes).
+    const auto mark = [](auto* part, MUINT32 bit) {
+        part->uiDirty |= bit;
+        part->uiChanged |= bit;
+    };
     if (o != nullptr) {
         MUINT32 n = 0;
         for (MUINT32 i = 0; i < HwStateGroup6::kTargets; ++i) {
-            o->aoColorTarget[i] = r.aoTargetDescriptor[i];
-            o->auColorTargetReg[i] = r.auiTargetFormatWord[i];
+            const MUINT32 bit = 1u << i;
+            if (!o->aoColorTarget[i].SameAs(r.aoTargetDescriptor[i]) || o->auColorTargetReg[i] != r.auiTargetFormatWord[i]) {
+                o->aoColorTarget[i] = r.aoTargetDescriptor[i];
+                o->auColorTargetReg[i] = r.auiTargetFormatWord[i];
+                mark(o, bit);
+            }
             if (r.apBoundTargets[i] != nullptr) {
                 n = i + 1;
-                o->uiInUse |= 1u << i;
-                o->uiDirty |= 1u << i;
+                if (!(o->uiInUse & bit)) mark(o, bit);
+                o->uiInUse |= bit;
             } else {
-                o->uiInUse &= ~(1u << i);
+                o->uiInUse &= ~bit;
             }
         }
-        o->uiColorTargetCount = n;
-        o->oRegB8Surface = r.oDepthAddress;
-        o->uiRegB9 = r.uiDepthFormatWord;
+        // At least target 0's slot is written: an unbound target 0 sends its default descriptor.
+        o->uiColorTargetCount = n != 0 ? n : 1;
+        if (!o->oRegB8Surface.SameAs(r.oDepthAddress) || o->uiRegB9 != r.uiDepthFormatWord) {
+            o->oRegB8Surface = r.oDepthAddress;
+            o->uiRegB9 = r.uiDepthFormatWord;
+            mark(o, 1u << 4);
+        }
         if (r.poBoundDepth != nullptr) o->uiInUse |= 1u << 4;
         else o->uiInUse &= ~(1u << 4);
-        o->uiDirty |= 1u << 4;
         const MINT32 rects[8] = {r.ausDrawRect[0],    r.ausDrawRect[1],    r.ausDrawRect[2],    r.ausDrawRect[3],
                                  r.ausScissorRect[0], r.ausScissorRect[1], r.ausScissorRect[2], r.ausScissorRect[3]};
+        const MUINT32 before[4] = {o->uiRegF5, o->uiRegF6, o->uiRegC4, o->uiRegC5};
+        const MUINT32 dirty = o->uiDirty;
         ApplySelectorRects(rects, o);
+        o->uiDirty = dirty;
+        if (before[0] != o->uiRegF5 || before[1] != o->uiRegF6 || before[2] != o->uiRegC4 || before[3] != o->uiRegC5)
+            mark(o, 1u << 10);
+        o->uiInUse |= 1u << 10;
     }
-    if (p != nullptr && oProgramSet.m_usCount != 0) {
-        const HwProgram& prog = oProgramSet.m_pPrograms[0];
-        p->oProgramSurface = kDefaultSurfaceAddress;
-        p->uiProgramLength = prog.m_uiWordCount;
-        p->pProgramWords = reinterpret_cast<const MUINT32*>(prog.m_pWords);
-        p->uiDirty |= 1;
+    if (p != nullptr) {
+        // The first program's words, sent inline (no program surface); a new
+        // generation gives the part a new program id.
+        const HwProgram* prog = oProgramSet.m_usCount != 0 ? &oProgramSet.m_pPrograms[0] : nullptr;
+        const MUINT32 length = prog != nullptr ? prog->m_uiWordCount : 0;
+        const MUINT32* words = prog != nullptr ? reinterpret_cast<const MUINT32*>(prog->m_pWords) : nullptr;
+        if (p->uiProgramId != uiProgramId || p->pProgramWords != words || p->uiProgramLength != length ||
+            p->oProgramSurface.IsSet()) {
+            p->oProgramSurface = kDefaultSurfaceAddress;
+            p->uiProgramId = uiProgramId;
+            p->uiProgramLength = length;
+            p->pProgramWords = words;
+            mark(p, 1u << 1);
+        }
+        if (prog != nullptr) p->uiInUse |= 1u << 1;
+        else p->uiInUse &= ~(1u << 1);
     }
 }
 

@@ -103,8 +103,10 @@ public:
     }
 
     // Hands the output record and the first program's words to the state
-    // emitter's output and program parts: colour targets 0-3 and the depth
-    // surface with their format words, the draw and scissor rectangles.
+    // emitter's output and program parts (a pass record's): colour targets
+    // 0-3 and the depth surface with their format words, the draw and
+    // scissor rectangles, the program. Only what differs from the parts is
+    // written and marked dirty and changed.
     void FillStateParts(HwStateGroup6* poOutput, HwStateGroup4* poProgram) const;
 
     // Loads the state record from the render context's main group (and the
@@ -126,6 +128,7 @@ public:
     AuxBindingGroup oAux{};
 
     MUINT32 uiChangeSummary = 0;
+    MUINT32 uiProgramId = 0;  // of the last generation; 0 before the first
     MUINT32 bAuxProgramBuilt = 0;
     MUINT32 bDepthFromTarget = 0;
     MUINT32 bTargetMultisample = 0;

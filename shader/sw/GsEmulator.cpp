@@ -139,24 +139,6 @@ MUINT32 GsModule::InputVertices() const {
     }
 }
 
-// ---- texture bindings
-
-void CpuTextureBindings::Reset() {
-    for (RsDrawResource*& v : apViews) v = nullptr;
-}
-
-MBOOL CpuTextureBindings::SetResource(MUINT32 uiSlot, RsDrawResource* v) {
-    if (uiSlot >= kViews) return MFALSE;
-    apViews[uiSlot] = v;
-    return MTRUE;
-}
-
-MBOOL CpuTextureBindings::SetSampler(MUINT32 uiSlot, const MUINT32* s) {
-    if (uiSlot >= kSamplers || s == nullptr) return MFALSE;
-    memcpy(aauiSamplers[uiSlot], s, sizeof aauiSamplers[uiSlot]);
-    return MTRUE;
-}
-
 // ---- the emulator
 
 GsEmulator::GsEmulator() {

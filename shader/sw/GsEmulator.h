@@ -9,16 +9,12 @@
 #include "WDDM/RsDrawDevice.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
+#include "shader/sw/CpuTexture.h"
 #include "shader/sw/GsStageState.h"
 #include "shader/sw/Sm4Flow.h"
 #include "shader/sw/Sm4Program.h"
 
 class RsContextHolder;
-
-// One register: four 32-bit values x, y, z, w.
-struct GsVec4 {
-    MUINT32 v[4];
-};
 
 // The register block of a run.
 struct GsRegisters {
@@ -127,23 +123,6 @@ private:
     MBOOL AddOutputRecord(const Sm4Instruction& in, MUINT32 uiUsage);
 };
 
-// Texture views and samplers bound to the geometry stage. Sampling on the
-// CPU is not part of this build: the texture instructions fail, and with
-// them the run.
-class CpuTextureBindings {
-public:
-    static constexpr MUINT32 kViews = 128;
-    static constexpr MUINT32 kSamplers = 16;
-    void Reset();
-    MBOOL SetResource(MUINT32 uiSlot, RsDrawResource* poView);
-    MBOOL SetSampler(MUINT32 uiSlot, const MUINT32* puiState);
-    void DeclareResource(MUINT32, MUINT32) {}
-    void DeclareSampler(MUINT32, MUINT32) {}
-    void ReleaseMappings() {}
-    RsDrawResource* apViews[kViews] = {};
-    MUINT32 aauiSamplers[kSamplers][8] = {};
-};
-
 // Pointers to the four 64-bit query counters a device may supply.
 struct GsQueryCounters {
     MUINT64* pullStreamWritten = nullptr;
@@ -208,7 +187,7 @@ public:
 
     // Setters.
     MBOOL SetConstants(MUINT32 uiSlot, MUINT32 uiCount, const GsVec4* paValues);
-    MBOOL SetResource(MUINT32 uiSlot, RsDrawResource* poView) { return m_oTextures.SetResource(uiSlot, poView); }
+    MBOOL SetResource(MUINT32 uiSlot, RsTexture* poTexture) { return m_oTextures.SetResource(uiSlot, poTexture); }
     MBOOL SetSampler(MUINT32 uiSlot, const MUINT32* puiState) { return m_oTextures.SetSampler(uiSlot, puiState); }
     MBOOL SetStreamOutputTarget(MUINT32 uiSlot, RsDrawResource* poBuffer, MUINT32 uiOffset);
     MBOOL SetViewports(MUINT32 uiCount, const GsStateBlock::Viewport* paViewports);
@@ -247,6 +226,7 @@ public:
     // The interpreter.
     MBOOL ExecuteProgram();
     MBOOL ExecuteInstruction(const Sm4Instruction& in, MUINT32* puiPc);
+    CpuTextureBindings& Textures() { return m_oTextures; }
 
     GsRegisters* Registers() const { return m_poRegisters; }
     GsQueryCounters m_oCounters;
@@ -260,6 +240,7 @@ private:
 
     MUINT32 FindEntry(MUINT32 uiHandle) const;
     MBOOL LoadSources(GsVec4* paScratch, const Sm4Instruction& in, MUINT32 uiFirst, MUINT32 uiCount);
+    MBOOL ExecuteTexture(const Sm4Instruction& in);
     MBOOL StoreResult(GsVec4* paScratch, const Sm4Instruction& in, MUINT32 uiFirst, MUINT32 uiCount);
     MBOOL ResolveIndex(const Sm4Operand& o, MUINT32 uiIndex, MUINT32* puiOut);
     MBOOL ReadRelativeIndex(const Sm4Operand& o, MUINT32* puiOut);

@@ -176,6 +176,33 @@ MBOOL GsEmulator::ExecuteProgram() {
     return MTRUE;
 }
 
+// The texture instructions: sources into the operand block, the texel
+// offsets after the last source, the result in the resource operand's
+// component order.
+MBOOL GsEmulator::ExecuteTexture(const Sm4Instruction& in) {
+    const MUINT32 op = in.m_ucOpcode;
+    const MUINT32 n = op == kSm4SampleD ? 5 : (op == kSm4SampleL || op == kSm4SampleCLz) ? 4 : 2;
+    if (in.m_ucSourceCount < n || in.m_ucDestCount == 0 || !LoadSources(m_aScratch, in, 0, n)) return MFALSE;
+    CpuOperandBlock b;
+    memcpy(b.a, m_aScratch, sizeof b.a);
+    if (op != kSm4ResInfo)
+        for (MUINT32 i = 0; i < 3; ++i) {
+            const MUINT32 field = (in.m_uiWordA >> (4 * i)) & 0xF;
+            b.a[n].v[i] = field >= 8 ? field - 16 : field;
+        }
+    switch (op) {
+    case kSm4ResInfo: m_oTextures.ResInfo(b, in.m_uiWordA); break;
+    case kSm4SampleL: m_oTextures.SampleL(b); break;
+    case kSm4SampleD: m_oTextures.SampleD(b); break;
+    case kSm4SampleCLz: m_oTextures.SampleCLz(b); break;
+    default: m_oTextures.Load(b); break;
+    }
+    const Sm4Operand& resource = in.m_aSrc[1];
+    GsVec4& r = m_aScratch[8];
+    for (MUINT32 c = 0; c < 4; ++c) r.v[c] = b.a[CpuOperandBlock::kResult].v[Lane(resource, c)];
+    return StoreResult(&m_aScratch[8], in, 0, 1);
+}
+
 MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
     GsModule& m = *m_poCurrent;
     const Sm4Program& p = m.oProgram;
@@ -341,9 +368,10 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
     case kSm4DclGsOutputTopology: case kSm4DclGsInputPrimitive: case kSm4DclMaxOutputVertexCount:
     case kSm4DclTemps: case kSm4DclGlobalFlags:
         return m.ApplyDeclaration(in);
-    // Texture instructions need CPU sampling; derivatives, discard and the
-    // implicit-level samples have no meaning in this stage.
     case kSm4Ld: case kSm4LdMs: case kSm4ResInfo: case kSm4SampleCLz: case kSm4SampleL: case kSm4SampleD:
+        return ExecuteTexture(in);
+    // Derivatives, discard and the implicit-level samples have no meaning in
+    // this stage.
     case kSm4DerivRtx: case kSm4DerivRty: case kSm4Discard: case kSm4Sample: case kSm4SampleC: case kSm4SampleB:
         return MFALSE;
     default:

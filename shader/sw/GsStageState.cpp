@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/sw/GsEmulator.h"
 
@@ -67,4 +68,16 @@ MBOOL GsStageState::Init(RsPipeline* p) {
     oBlock.Reset();
     uiStageFlags |= kApplyAll;
     return MTRUE;
+}
+
+void GsStageState::MarkAll() {
+    oBlock.uiFlags = 0xFFFFFFFFu;
+    uiStageFlags |= kApplyAll;
+    GsEmulator* e = poHolder != nullptr ? poHolder->Emulator() : nullptr;
+    if (e != nullptr) e->RefreshOutputPrimitiveType(this);
+}
+
+MBOOL GsStageState::Finish() {
+    GsEmulator* e = poHolder != nullptr ? poHolder->Emulator() : nullptr;
+    return e == nullptr || e->UpdateFromState(this, nullptr) ? MTRUE : MFALSE;
 }

@@ -77,16 +77,16 @@ public:
     // and asks for a full application; 0 without a pipeline.
     MBOOL Init(RsPipeline* poPipeline);
 
-    // The pipeline's uses.
-    void MarkAll() {
-        oBlock.uiFlags = 0xFFFFFFFFu;
-        uiStageFlags |= kApplyAll;
-    }
+    // The pipeline's uses. Marking everything also refreshes the selected
+    // shader's output primitive type in the key.
+    void MarkAll();
     void ClearFlags() { oBlock.uiFlags = 0; }
     void CopyFrom(const GsStageState& s) { GsStateBlock::CopyHead(&oBlock, s.oBlock); }
     void UpdateFrom(const GsStageState& s) { GsStateBlock::Merge(&oBlock, s.oBlock); }
     MBOOL Generate() { return MTRUE; }
-    MBOOL Finish() { return MTRUE; }
+    // Before each draw: the emulator takes the stage's state (shader,
+    // stream-output targets, viewports, scissors).
+    MBOOL Finish();
     // The geometry sub-key of the program key (its running register).
     MBOOL ComputeKey(Crc32* poKey, GsEmulator* poEmulator) const {
         return oBlock.UpdateKey(&poKey->m_uiValue, poEmulator);

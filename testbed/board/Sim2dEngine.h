@@ -135,6 +135,8 @@ public:
         const std::uint32_t aw = static_cast<std::uint32_t>(w < 0 ? -w : w), ah = static_cast<std::uint32_t>(h < 0 ? -h : h);
         const std::uint32_t dx0 = st.Reg(0xF3) & 0xFFFF, dy0 = st.Reg(0xF3) >> 16;
         const std::uint32_t sx0 = st.Reg(0xF2) & 0xFFFF, sy0 = st.Reg(0xF2) >> 16;
+        // An empty size draws nothing, whatever the surfaces.
+        if (aw == 0 || ah == 0) return Result::Drawn;
         const bool fill = (control >> 26) & 1;
         const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79));
         if (!fill && src.bpp != dst.bpp) return Result::Fault;

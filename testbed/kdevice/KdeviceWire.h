@@ -13,7 +13,7 @@ enum KdOp : std::uint32_t {
     kKdClose = 2,     // file
     kKdIoctl = 3,     // file, word, record -> result and the record after the call
     kKdAdvance = 4,   // value: microseconds of simulated time to let pass
-    kKdMemory = 5,    // -> board memory and shared memory descriptors (SCM_RIGHTS)
+    kKdMemory = 5,    // -> board memory, shared memory and host-page descriptors (SCM_RIGHTS)
     kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
     kKdQuit = 7,      // -> result: blocks the core still holds
     kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
@@ -43,5 +43,10 @@ constexpr std::uint32_t kKdSharedBytes = 16u << 20;
 constexpr std::uint32_t kKdFrameBufferBus = 0xD0000000u;
 constexpr std::uint32_t kKdRegisterBus = 0xE0000000u;
 constexpr std::uint32_t kKdRegisterBytes = 0x80000u;
+// The host pages the core locks for the board (bus-master buffers among
+// them) at their bus addresses: the X process maps them through the device
+// as it maps the apertures, and the engine reaches them there.
+constexpr std::uint32_t kKdHostPagesBus = 0x40000000u;
+constexpr std::uint32_t kKdHostPagesBytes = 256u << 20;
 
 }  // namespace tb

@@ -20,6 +20,8 @@ namespace tb {
 namespace {
 
 constexpr std::uint64_t kPage = 4096;
+// Descriptors the memory message carries: board memory, shared memory, host pages.
+constexpr int kFds = 3;
 
 }  // namespace
 
@@ -48,15 +50,17 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     close(pair[1]);
     sock_ = pair[0];
     std::int64_t bytes = 0;
-    int fds[2] = {-1, -1};
-    if (!Call(kKdMemory, 0, 0, 0, nullptr, 0, &bytes, nullptr, 0, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0) {
-        if (fds[0] >= 0) close(fds[0]);
-        if (fds[1] >= 0) close(fds[1]);
+    int fds[kFds] = {-1, -1, -1};
+    if (!Call(kKdMemory, 0, 0, 0, nullptr, 0, &bytes, nullptr, 0, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0 ||
+        fds[2] < 0) {
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
         Stop();
         return false;
     }
     boardFd_ = fds[0];
     sharedFd_ = fds[1];
+    hostFd_ = fds[2];
     boardBytes_ = static_cast<std::uint32_t>(bytes);
     void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
     if (p == MAP_FAILED) {
@@ -87,7 +91,8 @@ long long KernelDeviceLink::Stop() {
     board_ = nullptr;
     if (boardFd_ >= 0) close(boardFd_);
     if (sharedFd_ >= 0) close(sharedFd_);
-    boardFd_ = sharedFd_ = -1;
+    if (hostFd_ >= 0) close(hostFd_);
+    boardFd_ = sharedFd_ = hostFd_ = -1;
     return left;
 }
 
@@ -107,7 +112,7 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(kFds * sizeof(int))] = {};
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
     const ssize_t n = recvmsg(sock_, &msg, MSG_CMSG_CLOEXEC);
@@ -115,11 +120,10 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        int got[2] = {-1, -1};
-        std::memcpy(got, CMSG_DATA(c), (count < 2 ? count : 2) * sizeof(int));
+        int got[kFds] = {-1, -1, -1};
+        std::memcpy(got, CMSG_DATA(c), (count < kFds ? count : kFds) * sizeof(int));
         if (fds != nullptr) {
-            fds[0] = got[0];
-            fds[1] = got[1];
+            for (int i = 0; i < kFds; ++i) fds[i] = got[i];
         } else {
             for (int fd : got)
                 if (fd >= 0) close(fd);
@@ -157,8 +161,9 @@ MINT32 KernelDeviceLink::Ioctl(MINT32 iNode, MUINT32 uiRequest, void* pvArgument
 void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
     // The board's apertures at their bus addresses: the frame buffer is board
     // memory; the register aperture a placeholder (registers travel as
-    // messages). Other offsets from the shim's shared base are its shared
-    // memory; the rest board memory. Mappings start on a page, as mmap does.
+    // messages). Host pages the core locked lie at their bus addresses;
+    // other offsets from the shim's shared base are its shared memory; the
+    // rest board memory. Mappings start on a page, as mmap does.
     int fd = boardFd_;
     std::uint64_t offset = uiOffset, limit = boardBytes_;
     if (uiOffset >= kKdRegisterBus && uiOffset - kKdRegisterBus < kKdRegisterBytes) {
@@ -174,6 +179,10 @@ void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
         // addresses past the window at the aperture's address plus the offset.
         offset = uiOffset - kKdFrameBufferBus;
         if (offset == 0 && uiLength < boardBytes_) uiLength = boardBytes_;
+    } else if (uiOffset >= kKdHostPagesBus && uiOffset - kKdHostPagesBus < kKdHostPagesBytes) {
+        fd = hostFd_;
+        offset = uiOffset - kKdHostPagesBus;
+        limit = kKdHostPagesBytes;
     } else if (uiOffset >= ShimDevice::kSharedBase) {
         fd = sharedFd_;
         offset = uiOffset - ShimDevice::kSharedBase;

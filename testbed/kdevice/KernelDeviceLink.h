@@ -67,7 +67,7 @@ private:
     };
     int sock_ = -1;
     pid_t child_ = -1;
-    int boardFd_ = -1, sharedFd_ = -1;
+    int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1;
     std::uint8_t* board_ = nullptr;
     std::uint32_t boardBytes_ = 0;
     std::map<void*, Mapping> mappings_;

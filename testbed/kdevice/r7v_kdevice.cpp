@@ -35,7 +35,7 @@ bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t 
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
     if (fdCount > 0) {
         msg.msg_control = control;
         msg.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
@@ -64,9 +64,25 @@ int main(int argc, char** argv) {
         std::perror("r7v-kdevice: shared memory");
         return 1;
     }
+    // The host pages the core locks, shared with the X process as well.
+    int hostFd = memfd_create("r7v-host-pages", 0);
+    void* hostPages = hostFd < 0 || ftruncate(hostFd, tb::kKdHostPagesBytes) != 0
+                          ? MAP_FAILED
+                          : mmap(nullptr, tb::kKdHostPagesBytes, PROT_READ | PROT_WRITE, MAP_SHARED, hostFd, 0);
+    if (hostPages == MAP_FAILED) {
+        std::perror("r7v-kdevice: host pages");
+        return 1;
+    }
+    static_assert(tb::kKdHostPagesBus == tb::kHostPagesBus);
+    tb::KernelShareHostPages(static_cast<std::uint8_t*>(hostPages), tb::kKdHostPagesBytes);
     std::int64_t leftBlocks = 0;
     {
         tb::ShimSimBoard board(true);
+        // The kernel build's own memory-manager flags, with its pool of
+        // system pages (the X build has none), and the engine reaching those
+        // pages at their bus addresses.
+        board.Board().Registry().erase("MmFlags");
+        board.Engine().Map(tb::kKdHostPagesBus, tb::kKdHostPagesBytes, static_cast<std::uint8_t*>(hostPages));
         // The display board with its monitors on the board's registers.
         tb::SimXDisplay display(board.Board().Base());
         tb::ShimDevice shim;
@@ -112,8 +128,8 @@ int main(int argc, char** argv) {
                 running = SendReply(sock, 0, nullptr, 0);
                 break;
             case tb::kKdMemory: {
-                const int fds[2] = {board.MemoryFd(), sharedFd};
-                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 2);
+                const int fds[3] = {board.MemoryFd(), sharedFd, hostFd};
+                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 3);
                 break;
             }
             case tb::kKdInterrupt:
@@ -158,5 +174,8 @@ int main(int argc, char** argv) {
     SendReply(sock, leftBlocks, nullptr, 0);
     close(sock);
     close(sharedFd);
+    tb::KernelShareHostPages(nullptr, 0);
+    munmap(hostPages, tb::kKdHostPagesBytes);
+    close(hostFd);
     return 0;
 }

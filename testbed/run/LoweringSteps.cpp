@@ -3,6 +3,7 @@
 // to nearest even, a MAX with a NaN operand) lowered into records and run on
 // the shader-unit model; the records and the values computed are printed
 // beside the native results.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,11 +93,8 @@ void PrintTree(const CodeGenBlock* b, int depth) {
 
 // The CASE labels of the switch step carry their value's register in the
 // first index.
-void DecodeCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
-    rec = CodeGenInstr();
-    rec.m_uiOpcode = I.m_ucOpcode;
-    rec.m_auiSrc[0] = 2 * I.m_aSrc[0].m_aIndex[0].m_uiValue;
-}
+// The labels decoded as the translator decodes them.
+constexpr CodeGenContext::Sm4Decoder DecodeCase = CodeGenContext::DecodeSm4;
 
 // One lowering of control flow: the builders' calls, then the tree printed
 // and run on the model, checked against the native result.
@@ -167,7 +165,9 @@ bool RunLoweringFlow() {
                 const MUINT8 ops[5] = {kSm4Case, kSm4Case, kSm4Break, kSm4Default, kSm4EndSwitch};
                 for (int i = 0; i < 5; ++i) {
                     prog[i].m_ucOpcode = ops[i];
+                    prog[i].m_ucSourceCount = 1;
                     prog[i].m_aSrc[0].Set(kSm4Temp, 10 + static_cast<MUINT32>(i));
+                    prog[i].m_aSrc[0].m_ucComponents = 1;
                     list[i] = &prog[i];
                 }
                 const shaderunit::BorrowedProgram view(list, 5);
@@ -275,6 +275,56 @@ bool RunLoweringFlow() {
             std::printf("    shadow = %g (reference compare-and-blend %g)\n", static_cast<double>(v),
                         static_cast<double>(want));
             return std::fabs(v - want) < 1e-6f;
+        });
+    // SAMPLE_C_LZ (point filters, LESS) on a unit whose addressing is
+    // emulated: a 12 x 4 depth texture kept as three blocks of 4 x 4 texels
+    // (slices of 5 x 5 with the next texel beside each block), u mirrored
+    // once: (-0.62, 0.49) reads texel (7, 1).
+    ok &= FlowStep(
+        "SAMPLE_C (emulated addressing, mirror once, LESS)",
+        [](CodeGenContext& ctx, shaderunit::Machine& m) {
+            static Sm4BindingInfo binding;
+            binding.Reset();
+            binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, Sm4BindingInfo::kNoSampler, 6, 0, 0));
+            static TextureUnitKeyTable keys;
+            keys = {};
+            keys.SetKey(4, (uint64_t{2} << 34) | (uint64_t{1} << 45) | (uint64_t{5} << 47) | (uint64_t{3} << 50) |
+                               (uint64_t{3} << 53) | (uint64_t{3} << 19));
+            shaderunit::Machine::Texture t;
+            t.width = 5, t.height = 5;
+            t.addressing = shaderunit::Machine::kClamp;
+            for (uint32_t b = 0; b < 3; ++b) {
+                std::vector<shaderunit::Vec4> slice;
+                for (uint32_t y = 0; y < 5; ++y)
+                    for (uint32_t x = 0; x < 5; ++x) {
+                        const uint32_t i = std::min(4 * b + x, 11u), j = std::min(y, 3u);
+                        const float d = static_cast<float>((i * 5 + j * 3) % 8) / 8.0f;
+                        slice.push_back({{d, d, d, d}});
+                    }
+                t.slices.push_back(slice);
+            }
+            m.textures[4] = t;
+            m.Set(2, 31797 + 4, {{144, 16, 1, 0}});
+            m.Set(2, 31825 + 4, {{0.2f, 0.2f, 1, 4}});
+            m.Set(2, 31853 + 4, {{12, 4, 1, 1}});
+            m.Set(2, 31881 + 4, {{0, 0.5f, 0, 100}});
+            m.Set(2, 31909 + 4, {{3, 1, 1, 0.25f}});
+            m.Set(0, 1, {{-0.62f, 0.49f, 0, 0}});
+            m.Set(0, 2, {{0.4f, 0, 0, 0}});
+            if (ctx.m_vResourceDecls.PushBack({6, {0, 0}, 2u << 6}) == 0) return false;
+            CodeGenInstr rec = Rec(71, D(0, 1), R(1), 0x70E40006);
+            rec.m_auiSrc[2] = 0x60000001;
+            rec.m_auiSrc[3] = R(2) & ~0xFF0000u;
+            rec.m_auiSrc[4] = kEmptyOperand;
+            ctx.EmitSampleCompare(rec, &binding, &keys, kEmptyOperand);
+            return true;
+        },
+        [](shaderunit::Machine& m) {
+            const float d = static_cast<float>((7 * 5 + 1 * 3) % 8) / 8.0f, want = 0.4f < d ? 1.0f : 0.0f;
+            const float v = m.Lane(0, 0, 0);
+            std::printf("    shadow = %g (texel (7, 1) holds %g: 0.4 < %g is %g)\n", static_cast<double>(v),
+                        static_cast<double>(d), static_cast<double>(d), static_cast<double>(want));
+            return v == want;
         });
     GlobalAllocator::Release();
     std::printf("  control flow %s\n", ok ? "runs as the C++ it was written from" : "FAILED");

@@ -34,6 +34,7 @@ bool RunGLDispatch();
 bool RunImmediate();
 bool RunXServer();
 bool RunRealXServer();
+bool RunExaRoad();
 bool RunRenderRoad();
 bool RunRenderDevice();
 bool RunShaderPrograms();
@@ -47,5 +48,6 @@ bool RunProgramGenerator();
 bool RunFrontEnds();
 bool RunLoweringFlow();
 bool RunGLQueries();
+bool RunBlitEngine();
 
 }  // namespace tb

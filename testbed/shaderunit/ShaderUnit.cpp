@@ -186,6 +186,9 @@ bool IsBlock(const RefCounted* p) {
            !IsA<CodeGenFlowInstr>(p);
 }
 
+bool IsHwNode(const RefCounted* p) { return IsA<CodeGenHwInstr>(p); }
+bool IsSampleNode(const RefCounted* p) { return IsA<CodeGenSampleInstr>(p); }
+
 Machine::Machine() { LoadBuiltinConstants(*this); }
 
 Machine::~Machine() { DropEvents(); }
@@ -570,6 +573,21 @@ int Machine::RunBody(const CodeGenBlock* b, int depth) {
 
 // ---- nodes made outside a record
 
+Vec4 Machine::Texel(const Texture& t, const std::vector<Vec4>& image, uint32_t w, uint32_t h, float u, float v) {
+    if (t.addressing == kBorder && (u < 0 || u >= 1 || v < 0 || v >= 1)) return t.border;
+    const auto index = [&](float a, uint32_t n) {
+        const long i = static_cast<long>(std::floor(a * static_cast<float>(n)));
+        if (t.addressing == kWrap) return static_cast<uint32_t>(((i % static_cast<long>(n)) + n) % n);
+        return static_cast<uint32_t>(std::clamp(i, 0L, static_cast<long>(n) - 1));
+    };
+    const size_t k = static_cast<size_t>(index(v, h)) * w + index(u, w);
+    if (k >= image.size()) {
+        Error("texel %zu of an image of %zu", k, image.size());
+        return {};
+    }
+    return image[k];
+}
+
 void Machine::RunNode(RefCounted* pNode) {
     if (IsBlock(pNode)) return;  // straight-line code only: a block's structure is not run
     if (IsA<CodeGenSampleInstr>(pNode)) {
@@ -585,14 +603,16 @@ void Machine::RunNode(RefCounted* pNode) {
             float lod = (flags & 8) != 0 ? c[3] : (flags & 2) != 0 ? std::fmax(c[3], 0.0f) : 0.0f;
             if ((flags & 0x14) != 0) Error("sample node flags 0x%X: no gradients or second fetch in the model", flags);
             const Texture& t = tex->second;
-            int level = static_cast<int>(std::floor(std::fmax(lod, 0.0f)));
-            if (level >= static_cast<int>(t.levels.size())) level = static_cast<int>(t.levels.size()) - 1;
-            const uint32_t w = std::max(t.width >> level, 1u), h = std::max(t.height >> level, 1u);
-            const auto wrap = [](float u, uint32_t n) {
-                const long i = static_cast<long>(std::floor(u * static_cast<float>(n)));
-                return static_cast<uint32_t>(((i % static_cast<long>(n)) + n) % n);
-            };
-            const Vec4 v = t.levels[level][wrap(c[1], h) * w + wrap(c[0], w)];
+            const MUINT32 slice = (flags >> 5) & 0x3FF;
+            Vec4 v{};
+            if (!t.slices.empty() || slice != 0) {
+                if (slice < t.slices.size()) v = Texel(t, t.slices[slice], t.width, t.height, c[0], c[1]);
+            } else {
+                int level = static_cast<int>(std::floor(std::fmax(lod, 0.0f)));
+                if (level >= static_cast<int>(t.levels.size())) level = static_cast<int>(t.levels.size()) - 1;
+                const uint32_t w = std::max(t.width >> level, 1u), h = std::max(t.height >> level, 1u);
+                v = Texel(t, t.levels[level], w, h, c[0], c[1]);
+            }
             const MUINT32 d = OperandRegister(s.m_uiDest);
             for (MUINT32 i = 0; i < 4; ++i) SetLane(kKindGeneral, d + (i >> 1), i & 1, v.v[i]);
             return;

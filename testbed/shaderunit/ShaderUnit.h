@@ -56,9 +56,19 @@ public:
     // floor(LOD) clamped to the last; one pixel has no derivatives, so the
     // LOD is the coordinate's w for explicit-LOD fetches, max(w, 0) for
     // biased ones and 0 otherwise.
+    //
+    // A unit with array slices (the slices of an array texture, or the
+    // blocks of an emulated one) has one level per slice: slice k of a fetch
+    // reads slices[k], a slice beyond them reads 0. The unit's addressing of
+    // coordinates outside [0, 1) is wrap, clamp to the edge texel, or the
+    // border colour.
+    enum Addressing { kWrap, kClamp, kBorder };
     struct Texture {
         uint32_t width = 1, height = 1;
         std::vector<std::vector<Vec4>> levels;  // level l: (width >> l) x (height >> l), rows of texels
+        std::vector<std::vector<Vec4>> slices;  // each width x height
+        Addressing addressing = kWrap;
+        Vec4 border{};
     };
     std::map<uint32_t, Texture> textures;
 
@@ -110,6 +120,8 @@ private:
     void RunPairRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunVectorRecord(MUINT32 uiForm, const CodeGenInstr& rec);
     void RunNode(RefCounted* pNode);
+    // The texel of a w x h image at (u, v) under the unit's addressing.
+    Vec4 Texel(const Texture& t, const std::vector<Vec4>& image, uint32_t w, uint32_t h, float u, float v);
     // A source component as a node reads it, the modifier applied.
     float ReadSource(OperandWord s, MUINT32 c);
     bool CompareRecord(const CodeGenInstr& rec);
@@ -135,6 +147,9 @@ public:
 
 // Whether a node of the tree is a block (not one of the four node classes).
 bool IsBlock(const RefCounted* p);
+// Whether a node is a plain hardware node, or a sample node.
+bool IsHwNode(const RefCounted* p);
+bool IsSampleNode(const RefCounted* p);
 
 // The built-in constant vectors of the constant source table, as the board
 // reads them from registers 2 x code (halves x, y) and 2 x code + 1 (z, w).

@@ -19,12 +19,13 @@ namespace {
 constexpr std::uint64_t kPage = 4096;
 // Bus addresses of host pages start here and stay below 4 GiB, as the
 // 32-bit address words of the memory manager expect.
-constexpr std::uint64_t kBusBase = 0x40000000ull;
+constexpr std::uint64_t kBusBase = kHostPagesBus;
 constexpr std::uint64_t kBusLimit = 0xF0000000ull;
 
 struct HostRange {
     std::uint8_t* cpu;
     std::uint64_t bytes;
+    bool shared;   // a part of the shared host-page range, not a heap block
 };
 
 struct ShimState {
@@ -43,6 +44,9 @@ struct ShimState {
     std::size_t boardMappings = 0;
     PciConfigSpace pci;
     bool useVm = false;
+    // Host pages a peer process maps too (KernelShareHostPages).
+    std::uint8_t* sharedPages = nullptr;
+    std::uint64_t sharedBytes = 0;
 };
 
 ShimState& S() {
@@ -61,14 +65,23 @@ bool UserRangeValid(const void* p, unsigned long bytes) {
 
 // Host pages with a bus address; null when the bus window is used up.
 std::uint8_t* MapHost(std::uint64_t bytes, std::uint64_t* busOut) {
+    ShimState& s = S();
     std::uint64_t rounded = (bytes + kPage - 1) & ~(kPage - 1);
-    if (rounded == 0 || S().nextBus + rounded > kBusLimit) return nullptr;
-    void* p = std::aligned_alloc(kPage, rounded);
-    if (p == nullptr) return nullptr;
-    std::memset(p, 0, rounded);
-    *busOut = S().nextBus;
-    S().bus[S().nextBus] = {static_cast<std::uint8_t*>(p), rounded};
-    S().nextBus += rounded + kPage;  // a guard page between ranges
+    const std::uint64_t limit = s.sharedPages != nullptr ? kBusBase + s.sharedBytes : kBusLimit;
+    if (rounded == 0 || s.nextBus + rounded > limit) return nullptr;
+    void* p = nullptr;
+    if (s.sharedPages != nullptr) {
+        // The pages at their bus address's place in the shared range (zero:
+        // a range is never handed out twice, and freed ones are dropped).
+        p = s.sharedPages + (s.nextBus - kBusBase);
+    } else {
+        p = std::aligned_alloc(kPage, rounded);
+        if (p == nullptr) return nullptr;
+        std::memset(p, 0, rounded);
+    }
+    *busOut = s.nextBus;
+    s.bus[s.nextBus] = {static_cast<std::uint8_t*>(p), rounded, s.sharedPages != nullptr};
+    s.nextBus += rounded + kPage;  // a guard page between ranges
     return static_cast<std::uint8_t*>(p);
 }
 
@@ -78,9 +91,12 @@ void UnmapHost(std::map<void*, std::uint64_t>& owner, void* cpu) {
         std::fprintf(stderr, "kernel shim stand-in: freeing unknown host pages %p\n", cpu);
         std::abort();
     }
+    auto range = S().bus.find(it->second);
+    const bool shared = range != S().bus.end() && range->second.shared;
+    if (shared) madvise(cpu, range->second.bytes, MADV_REMOVE);   // the memory goes back to the host
     S().bus.erase(it->second);
     owner.erase(it);
-    std::free(cpu);
+    if (!shared) std::free(cpu);
 }
 
 }  // namespace
@@ -111,6 +127,13 @@ void KernelClearUserInvalid() { S().invalidUser.clear(); }
 std::size_t KernelLockedPageAllocations() { return S().locked.size(); }
 std::size_t KernelScatterAllocations() { return S().scatter.size(); }
 void KernelFailLockedPages(bool fail) { S().failLocked = fail; }
+
+void KernelShareHostPages(std::uint8_t* pages, std::uint64_t bytes) {
+    ShimState& s = S();
+    s.sharedPages = pages;
+    s.sharedBytes = pages != nullptr ? bytes : 0;
+    if (s.nextBus < kBusBase) s.nextBus = kBusBase;
+}
 
 void* KernelBusToCpu(std::uint64_t bus) {
     auto it = S().bus.upper_bound(bus);

@@ -56,6 +56,12 @@ std::size_t KernelScatterAllocations();
 void* KernelBusToCpu(std::uint64_t bus);
 // Makes every locked-page allocation fail (bus address 0) while set.
 void KernelFailLockedPages(bool fail);
+// Bus addresses of host pages start here.
+constexpr std::uint64_t kHostPagesBus = 0x40000000ull;
+// From now on host pages are taken from `pages` (a shared mapping of `bytes`
+// that a peer process maps too): bus address kHostPagesBus + n is pages + n,
+// and no range is handed out twice. Null goes back to heap blocks.
+void KernelShareHostPages(std::uint8_t* pages, std::uint64_t bytes);
 
 // ---- board memory
 // Sparse board memory of 512 MiB: only touched pages cost host memory.

@@ -293,6 +293,11 @@ void xf86ProcessOptions(int, XF86OptionPtr options, OptionInfoPtr optinfo) {
         if (list == nullptr) continue;
         for (const auto& kv : list->values) {
             if (!tb::SameOptionName(kv.first, o->name)) continue;
+            if (o->type == OPTV_STRING || o->type == OPTV_ANYSTR) {
+                o->value.str = kv.second.c_str();
+                o->found = TRUE;
+                continue;
+            }
             const int b = tb::ParseBool(kv.second);
             if (o->type == OPTV_BOOLEAN && b >= 0) {
                 o->value.boolean = b ? TRUE : FALSE;
@@ -306,6 +311,12 @@ Bool xf86ReturnOptValBool(const OptionInfoRec* table, int token, Bool def) {
     for (const OptionInfoRec* o = table; o != nullptr && o->token >= 0; ++o)
         if (o->token == token) return o->found ? o->value.boolean : def;
     return def;
+}
+
+const char* xf86GetOptValString(const OptionInfoRec* table, int token) {
+    for (const OptionInfoRec* o = table; o != nullptr && o->token >= 0; ++o)
+        if (o->token == token && o->found) return o->value.str;
+    return nullptr;
 }
 
 Bool xf86GetOptValBool(const OptionInfoRec* table, int token, Bool* value) {

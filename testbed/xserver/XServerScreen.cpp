@@ -2,6 +2,7 @@
 // and mi set-up, visuals, colour maps, DPMS, the cursor helper and the
 // remaining screen services a driver's ScreenInit calls.
 #include "testbed/xserver/XServerState.h"
+#include "testbed/xserver/XServerDix.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,22 +12,41 @@ namespace {
 
 std::vector<int> g_visualDepths;   // depths miSetVisualTypes was given
 
+}  // namespace
+
+// fb's pixmaps: the record with its pixels after it (rows padded to 32
+// bits), and the private area of every object.
 PixmapPtr CreatePixmap(ScreenPtr pScreen, int width, int height, int depth, unsigned) {
-    PixmapPtr p = static_cast<PixmapPtr>(calloc(1, sizeof(PixmapRec)));
+    const int bpp = BitsPerPixel(depth);
+    const int pitch = depth > 0 ? PixmapBytePad(width, depth) : 0;
+    const size_t bytes = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+    PixmapPtr p = static_cast<PixmapPtr>(calloc(1, sizeof(PixmapRec) + bytes));
+    if (p == nullptr) return nullptr;
+    p->devPrivates = AllocPrivates();
     p->drawable.type = DRAWABLE_PIXMAP;
     p->drawable.pScreen = pScreen;
     p->drawable.width = static_cast<unsigned short>(width);
     p->drawable.height = static_cast<unsigned short>(height);
     p->drawable.depth = static_cast<unsigned char>(depth);
-    p->drawable.bitsPerPixel = static_cast<unsigned char>(BitsPerPixel(depth));
+    p->drawable.bitsPerPixel = static_cast<unsigned char>(bpp);
+    p->drawable.serialNumber = NEXT_SERIAL_NUMBER;
+    p->devKind = pitch;
+    p->devPrivate.ptr = bytes > 0 ? reinterpret_cast<CARD8*>(p + 1) : nullptr;
     p->refcnt = 1;
     return p;
 }
 
 Bool DestroyPixmap(PixmapPtr p) {
-    if (p != nullptr && --p->refcnt == 0) free(p);
+    if (p == nullptr) return TRUE;
+    if (p->refcnt == 1) FreeDrawableDamage(&p->drawable);
+    if (--p->refcnt == 0) {
+        free(p->devPrivates);
+        free(p);
+    }
     return TRUE;
 }
+
+namespace {
 
 Bool ModifyPixmapHeader(PixmapPtr p, int width, int height, int depth, int bitsPerPixel, int devKind, void* data) {
     if (p == nullptr) return FALSE;
@@ -47,8 +67,10 @@ PixmapPtr GetScreenPixmap(ScreenPtr pScreen) {
 Bool FbCreateScreenResources(ScreenPtr pScreen) {
     XServer::ScreenState* s = XServer::Current()->screens_[pScreen->myNum];
     if (s->screenPixmap == nullptr) {
-        s->screenPixmap = CreatePixmap(pScreen, 0, 0, pScreen->rootDepth, 0);
-        ModifyPixmapHeader(s->screenPixmap, pScreen->width, pScreen->height, pScreen->rootDepth,
+        // Through the screen's functions, as fb does: a layer that wraps
+        // them (EXA) sees the screen pixmap.
+        s->screenPixmap = pScreen->CreatePixmap(pScreen, 0, 0, pScreen->rootDepth, 0);
+        pScreen->ModifyPixmapHeader(s->screenPixmap, pScreen->width, pScreen->height, pScreen->rootDepth,
                            BitsPerPixel(pScreen->rootDepth), PixmapBytePad(s->scrn->displayWidth, pScreen->rootDepth),
                            pScreen->devPrivate);
     }
@@ -57,7 +79,7 @@ Bool FbCreateScreenResources(ScreenPtr pScreen) {
 
 Bool FbCloseScreen(ScreenPtr pScreen) {
     XServer::ScreenState* s = XServer::Current()->screens_[pScreen->myNum];
-    DestroyPixmap(s->screenPixmap);
+    pScreen->DestroyPixmap(s->screenPixmap);
     s->screenPixmap = nullptr;
     return TRUE;
 }
@@ -67,6 +89,7 @@ Bool FbCloseScreen(ScreenPtr pScreen) {
 Bool XServer::ScreenInit(int index) {
     ScreenState* s = screens_.at(index);
     s->screen = static_cast<ScreenPtr>(calloc(1, sizeof(ScreenRec)));
+    s->screen->devPrivates = AllocPrivates();
     s->screen->myNum = index;
     s->scrn->pScreen = s->screen;
     const Bool ok = s->scrn->ScreenInit(s->screen, 0, nullptr);
@@ -81,6 +104,7 @@ Bool XServer::CloseScreen(int index) {
     for (RRCrtcPtr c : s->randrCrtcs) free(c);
     s->randrCrtcs.clear();
     free(s->screen->visuals);
+    free(s->screen->devPrivates);
     free(s->screen);
     s->screen = nullptr;
     s->scrn->pScreen = nullptr;

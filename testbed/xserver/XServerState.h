@@ -30,6 +30,9 @@ struct OptionList {
 };
 
 XServer::ScreenState* StateOf(ScrnInfoPtr scrn);
+// fb's pixmap creation and destruction.
+PixmapPtr CreatePixmap(ScreenPtr pScreen, int width, int height, int depth, unsigned usage);
+Bool DestroyPixmap(PixmapPtr p);
 // X's option-name comparison: case, blanks and underscores do not count.
 bool SameOptionName(const std::string& a, const std::string& b);
 // A boolean option value: -1 when the text is not one.

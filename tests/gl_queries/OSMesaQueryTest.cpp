@@ -394,6 +394,91 @@ TEST_F(OSMesaQueryTest, AfterEveryStepTheSnapshotIsMesasOrNamed) {
     }
 }
 
+// ---- glInterleavedArrays ----------------------------------------------------------
+
+// After glInterleavedArrays, each array's enable, size, type, stride and the
+// offset of its pointer from the base, as the queries answer them.
+struct ArrayLayout {
+    GLint     values[5][4];  // vertex, normal, colour, texture coordinates, the others' enables
+    ptrdiff_t offsets[4];
+    GLenum    error;
+
+    bool operator==(const ArrayLayout&) const = default;
+};
+
+ArrayLayout Interleave(Resolver r, GLenum eFormat, GLsizei iStride) {
+    static const GLubyte s_aucBase[256] = {};
+    GL(glClientActiveTexture)(0x84C1);
+    // Arrays the layouts never carry start enabled, so that their disabling shows.
+    GL(glEnableClientState)(0x8079);
+    GL(glEnableClientState)(0x845E);
+    GL(glEnableClientState)(0x8457);
+    GL(glEnableClientState)(0x8075);
+    GL(glInterleavedArrays)(eFormat, iStride, s_aucBase + 16);
+    ArrayLayout o{};
+    o.error = GL(glGetError)();
+    // Enable, size, type, stride of vertex, normal, colour, texture coordinates.
+    const GLenum kPnames[4][4] = {{0x8074, 0x807A, 0x807B, 0x807C},
+                                  {0x8075, 0, 0x807E, 0x807F},
+                                  {0x8076, 0x8081, 0x8082, 0x8083},
+                                  {0x8078, 0x8088, 0x8089, 0x808A}};
+    const GLenum kPointers[4] = {0x808E, 0x808F, 0x8090, 0x8092};
+    for (int a = 0; a < 4; ++a) {
+        for (int k = 0; k < 4; ++k)
+            if (kPnames[a][k] != 0) GL(glGetIntegerv)(kPnames[a][k], &o.values[a][k]);
+        void* pv = nullptr;
+        GL(glGetPointerv)(kPointers[a], &pv);
+        o.offsets[a] = static_cast<const GLubyte*>(pv) - s_aucBase;
+    }
+    GL(glGetIntegerv)(0x8079, &o.values[4][0]);  // edge flags
+    GL(glGetIntegerv)(0x845E, &o.values[4][1]);  // secondary colour
+    GL(glGetIntegerv)(0x8457, &o.values[4][2]);  // fog coordinates
+    GL(glGetIntegerv)(0x84E1, &o.values[4][3]);  // the client active unit stays
+    GL(glGetError)();
+    return o;
+}
+
+TEST_F(OSMesaQueryTest, InterleavedArraysLayOutTheArraysAsMesaDoes) {
+    struct Case {
+        GLenum  format;
+        GLsizei stride;
+    };
+    std::vector<Case> aoCases;
+    for (GLenum e = 0x2A20; e <= 0x2A2D; ++e) aoCases.push_back({e, 0});  // the fourteen layouts, packed
+    aoCases.push_back({0x2A2D, 64});                                      // a wider stride
+    aoCases.push_back({0x2A22, 3});                                       // a stride below the element
+    aoCases.push_back({0x2A21, -1});                                      // refused: GL_INVALID_VALUE
+    aoCases.push_back({0x2A2E, 0});                                       // refused: GL_INVALID_ENUM
+    const auto [aOurs, aTheirs] = OnBothSingleBuffered<std::vector<ArrayLayout>>([&](Resolver r) {
+        std::vector<ArrayLayout> a;
+        for (const Case& c : aoCases) a.push_back(Interleave(r, c.format, c.stride));
+        return a;
+    });
+    auto show = [](const ArrayLayout& o) {
+        std::string s;
+        for (const auto& a : o.values)
+            for (GLint v : a) s += std::to_string(v) + " ";
+        for (ptrdiff_t d : o.offsets) s += "@" + std::to_string(d) + " ";
+        return s + "error " + std::to_string(o.error);
+    };
+    for (size_t k = 0; k < aoCases.size(); ++k) {
+        // Named difference: GL 1.4 and later define glInterleavedArrays to
+        // disable the secondary-colour and fog-coordinate arrays too; Mesa
+        // disables only the edge-flag and index arrays.
+        ArrayLayout oTheirs = aTheirs[k];
+        if (aOurs[k].error == 0) {
+            EXPECT_EQ(aOurs[k].values[4][1], 0) << "secondary colour";
+            EXPECT_EQ(aOurs[k].values[4][2], 0) << "fog coordinates";
+            oTheirs.values[4][1] = oTheirs.values[4][2] = 0;
+        }
+        EXPECT_TRUE(aOurs[k] == oTheirs) << std::hex << aoCases[k].format << std::dec << " stride "
+                                            << aoCases[k].stride << ":\n ours " << show(aOurs[k]) << "\n Mesa "
+                                            << show(aTheirs[k]);
+    }
+    EXPECT_EQ(aOurs[16].error, 0x501u);
+    EXPECT_EQ(aOurs[17].error, 0x500u);
+}
+
 // ---- Push and pop of every mask bit -------------------------------------------------
 
 // Changes state of every attribute group.

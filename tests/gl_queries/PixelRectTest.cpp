@@ -184,10 +184,107 @@ TEST_F(CommandLayerTest, ObjectBufferQueries) {
     GLuint uiBuffer;
     E::glGenBuffers(1, &uiBuffer);
     E::glBindBuffer(0x8892, uiBuffer);
-    E::glVertexPointer(3, 0x1406, 0, nullptr);
+    E::glVertexPointer(3, 0x1406, 0, reinterpret_cast<const void*>(32));
     i = 7;
     E::glGetArrayObjectivATI(0x8074, 0x8766, &i);
     EXPECT_EQ(i, 0);
+    EXPECT_EQ(Error(), 0u);
+    // The ARB buffer answers the object-buffer queries by name all the same.
+    E::glGetObjectBufferivATI(uiBuffer, 0x8765, &i);
+    EXPECT_EQ(i, 0x88E4);  // GL_STATIC_DRAW
+    E::glGetArrayObjectivATI(0x1234, 0x8766, &i);
+    EXPECT_EQ(Error(), 0x500u);
+}
+
+TEST_F(CommandLayerTest, ObjectBuffersAndTheArraysThatReadFromThem) {
+    const GLuint uiObject = E::glNewObjectBufferATI(64, nullptr, 0x8761);  // GL_DYNAMIC_ATI
+    ASSERT_NE(uiObject, 0u);
+    EXPECT_EQ(E::glIsObjectBufferATI(uiObject), 1);
+    EXPECT_EQ(E::glIsBuffer(uiObject), 0);  // not an ARB buffer
+    GLint i = 0;
+    GLfloat f = 0;
+    E::glGetObjectBufferivATI(uiObject, 0x8764, &i);
+    E::glGetObjectBufferfvATI(uiObject, 0x8765, &f);
+    EXPECT_EQ(i, 64);
+    EXPECT_EQ(f, static_cast<GLfloat>(0x8761));
+
+    // The array of the client active unit reads from the object buffer.
+    E::glClientActiveTexture(0x84C3);
+    Validated();
+    E::glArrayObjectATI(0x8078, 2, 0x1406, 8, uiObject, 24);
+    EXPECT_TRUE(Checking());
+    E::glGetArrayObjectivATI(0x8078, 0x8766, &i);
+    EXPECT_EQ(static_cast<GLuint>(i), uiObject);
+    E::glGetArrayObjectfvATI(0x8078, 0x8767, &f);
+    EXPECT_EQ(f, 24.0f);
+    E::glGetArrayObjectivATI(0x8078, 0x1234, &i);
+    EXPECT_EQ(Error(), 0x500u);
+    E::glClientActiveTexture(0x84C0);
+    i = 7;
+    E::glGetArrayObjectivATI(0x8078, 0x8766, &i);  // unit 0 reads from none
+    EXPECT_EQ(i, 0);
+    E::glArrayObjectATI(0x8768, 1, 0x1403, 0, uiObject, 4);  // the element array
+    E::glGetArrayObjectivATI(0x8768, 0x8767, &i);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(Error(), 0u);
+
+    // Refusals: the usage, the range (in 64 bits), the preserve mode, the buffer and the format.
+    struct Refusal {
+        const char* what;
+        void (*call)(GLuint);
+        GLenum error;
+    };
+    const Refusal kRefusals[] = {
+        {"usage", [](GLuint) { EXPECT_EQ(E::glNewObjectBufferATI(4, nullptr, 0x88E4), 0u); }, 0x500},
+        {"negative size", [](GLuint) { EXPECT_EQ(E::glNewObjectBufferATI(-1, nullptr, 0x8760), 0u); }, 0x501},
+        {"update past the end", [](GLuint o) { E::glUpdateObjectBufferATI(o, 60, 8, nullptr, 0x8762); }, 0x501},
+        {"offset wrapping 32 bits", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0xFFFFFFF8u, 16, nullptr, 0x8762); },
+         0x501},
+        {"preserve mode", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, nullptr, 0x1234); }, 0x500},
+        {"unknown buffer", [](GLuint) { E::glUpdateObjectBufferATI(999, 0, 8, nullptr, 0x8763); }, 0x501},
+        {"array of an ARB buffer", [](GLuint) {
+             GLuint b;
+             E::glGenBuffers(1, &b);
+             E::glArrayObjectATI(0x8074, 3, 0x1406, 0, b, 0);
+         }, 0x501},
+        {"array size", [](GLuint o) { E::glArrayObjectATI(0x8074, 5, 0x1406, 0, o, 0); }, 0x501},
+        {"array enum", [](GLuint o) { E::glArrayObjectATI(0x1234, 3, 0x1406, 0, o, 0); }, 0x500},
+        {"binding an object buffer's name", [](GLuint o) { E::glBindBuffer(0x8892, o); }, 0x502},
+    };
+    for (const Refusal& r : kRefusals) {
+        r.call(uiObject);
+        EXPECT_EQ(Error(), r.error) << r.what;
+    }
+    E::glUpdateObjectBufferATI(uiObject, 56, 8, nullptr, 0x8763);  // up to the end
+    EXPECT_EQ(Error(), 0u);
+
+    // glDeleteBuffers leaves object buffers alone; freed, the name and the arrays answer nothing.
+    E::glDeleteBuffers(1, &uiObject);
+    EXPECT_EQ(E::glIsObjectBufferATI(uiObject), 1);
+    Validated();
+    E::glDeleteObjectBufferATI(uiObject);  // glFreeObjectBufferATI
+    EXPECT_TRUE(Checking());
+    EXPECT_EQ(E::glIsObjectBufferATI(uiObject), 0);
+    E::glGetObjectBufferivATI(uiObject, 0x8764, &i);
+    EXPECT_EQ(Error(), 0x501u);
+    i = 7;
+    E::glGetArrayObjectivATI(0x8768, 0x8766, &i);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(CommandLayerTest, InterleavedArraysResetTheDrawEntry) {
+    Validated();
+    E::glInterleavedArrays(0x2A21, 0, nullptr);
+    EXPECT_TRUE(Checking());
+    // An offset into a bound ARB buffer is an offset, not an address.
+    GLuint uiBuffer;
+    E::glGenBuffers(1, &uiBuffer);
+    E::glBindBuffer(0x8892, uiBuffer);
+    E::glInterleavedArrays(0x2A2C, 0, reinterpret_cast<const void*>(8));
+    void* pv = nullptr;
+    E::glGetPointerv(0x808E, &pv);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pv), 8u + 36u);  // the vertex after 9 floats
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -34,8 +34,9 @@ const std::set<std::string> kKnownFailures = {
     "vs-loop-variable-iteration-limit-unroll",
 };
 
-// The files run in shards that CTest runs side by side.
-constexpr int kShards = 8;
+// The files run in shards that CTest runs side by side; small enough that a
+// shard stays well inside the test time limit under the sanitizers.
+constexpr int kShards = 32;
 
 class PiglitGlsl110 : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 

@@ -58,9 +58,9 @@ protected:
         translator = MNew<Sm4Translator>();
     }
     void TearDown() override {
-        delete translator;
-        delete info;
-        delete program;
+        MDelete(translator);
+        MDelete(info);
+        MDelete(program);
         FrontEndFixture::TearDown();
     }
     Sm4Instruction& Add(uint32_t opcode, std::initializer_list<Sm4Operand> dests, std::initializer_list<Sm4Operand> srcs,

@@ -65,11 +65,8 @@ struct Label {
     uint32_t add = 0;  // the body: r0.x += c20 component (0 none)
 };
 
-void DecodeTestCase(CodeGenContext&, const Sm4Instruction& I, CodeGenInstr& rec) {
-    rec = CodeGenInstr();
-    rec.m_uiOpcode = I.m_ucOpcode;
-    rec.m_auiSrc[0] = R(I.m_aSrc[0].m_aIndex[0].m_uiValue, 0x00);
-}
+// The labels are decoded as the translator decodes them.
+constexpr CodeGenContext::Sm4Decoder DecodeTestCase = CodeGenContext::DecodeSm4;
 
 class SwitchTest : public TreeTest {
 protected:

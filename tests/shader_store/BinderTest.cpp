@@ -3,9 +3,11 @@
 // output channel codes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "shader/pipeline/ProgramBinders.h"
+#include "shader/pipeline/ShaderLinkObject.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -148,7 +150,7 @@ protected:
     MBOOL Bind(ProgramBinder& b, MUINT32 index = 0) {
         MUINT32 seen = 0, toggle = 0;
         parts[index].Reset();
-        return b.Init(&st, &parts[index], &set.set, index, set->m_usCount, nullptr, 0, &seen, &toggle);
+        return b.Init(&st, &parts[index], &set.set, index, set->m_usCount, &seen, &toggle);
     }
 };
 
@@ -156,12 +158,12 @@ TEST_F(StageTest, ProgramLimits) {
     AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
     ProgramBinder b;
     MUINT32 seen = 0, toggle = 0;
-    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 1, 1, nullptr, 0, &seen, &toggle));  // index past the count
-    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 0, nullptr, 0, &seen, &toggle));  // no count
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 1, 1, &seen, &toggle));  // index past the count
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 0, &seen, &toggle));  // no count
     // Five paired input records are refused before anything is written.
     set->m_pPrograms[0].m_ucPairedCount = 5;
     const MUINT32 before = versions;
-    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 1, nullptr, 0, &seen, &toggle));
+    EXPECT_FALSE(b.Init(&st, &parts[0], &set.set, 0, 1, &seen, &toggle));
     EXPECT_EQ(versions, before);
     EXPECT_EQ(parts[0].uiFetchCount, 0u);
     set->m_pPrograms[0].m_ucPairedCount = 0;
@@ -223,20 +225,154 @@ TEST_F(StageTest, VertexUsageFiveOnlyOnTheFirstProgram) {
     EXPECT_EQ(pos.uiIndex, 1u);
 }
 
+TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
+    // Register 4 reads link value 80 (binding value 40: usage 3 index 1,
+    // x y z); register 6 reads 0xFFC2, the rasteriser's own, with no binding;
+    // a flagged paired input reads value 90 through register 2 (usage 5 index 2).
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.DeclareRegister(4, 80, 0xFFFF);
+        p.DeclareRegister(6, 0xFFC2, 0xFFFF);
+        HwPairedInput r{};
+        r.m_usValue = 90;
+        r.m_usFirstLink = 90;
+        r.m_usFirstLinkSlot = r.m_usSecondLinkSlot = kHwUnassignedLinkSlot;
+        r.m_ucFirstReg = 2;
+        r.m_ucSecondReg = 3;
+        r.m_ucFlag = 1;
+        r.m_ucCount = 2;
+        p.AddPairedInput(r);
+    });
+    ASSERT_NE(set->InsertBinding(1, 40, 7, 3, 1, 0, 0xFFFFFFFFu), 0u);
+    ASSERT_NE(set->InsertBinding(1, 45, 0, 5, 2, 0, 0xFFFFFFFFu), 0u);
+    Declare({Elem(1, 2, 2, 3, 1), Elem(0, 0, 1, 5, 2)});
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    ASSERT_EQ(b.oLayout.uiElementCount, 3u);  // the two inputs, then the position
+    const BinderInput a = BinderInput::Unpack(b.oLayout.aElements[0]), c = BinderInput::Unpack(b.oLayout.aElements[1]);
+    EXPECT_EQ((std::vector<MUINT32>{a.uiRegister, a.uiUsage, a.uiIndex, a.uiComponents}), (std::vector<MUINT32>{4, 3, 1, 7}));
+    EXPECT_EQ((std::vector<MUINT32>{c.uiRegister, c.uiUsage, c.uiIndex, c.uiComponents}), (std::vector<MUINT32>{2, 5, 2, 15}));
+    // Their fetch records read the matching elements: stream 1 at 2 words, stream 0.
+    ASSERT_GE(parts[0].uiFetchCount, 2u);
+    EXPECT_EQ(parts[0].aFetch[0].uiStream, 1u);
+    EXPECT_EQ(kRegister.Get(parts[0].aFetch[0].uiControl), 4u);
+    EXPECT_EQ(kOffset.Get(parts[0].aFetch[0].uiControl), 2u);
+    EXPECT_EQ(Selectors(parts[0].aFetch[0]), (std::vector<MUINT32>{0, 1, 2, kUnwritten}));
+    EXPECT_EQ(parts[0].aFetch[1].uiStream, 0u);
+    EXPECT_EQ(kRegister.Get(parts[0].aFetch[1].uiControl), 2u);
+    // A layout already filled is refused.
+    EXPECT_FALSE(b.oLayout.SetFromPrograms(set.set, 0, 0));
+    EXPECT_FALSE(NotifierB{}.SetFromPrograms(set.set, 0, 1));  // past the set
+}
+
+TEST_F(StageTest, ConstantsReadTheLinkObjectsAreas) {
+    // Pixel block vector 0's second half, the leading value, the value after
+    // the pixel block: codes 31797, 31968, 31939.
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.MapConstant(2, 31797 << 1 | 1);
+        p.MapConstant(3, 31968 << 1);
+        p.MapConstant(4, 31939 << 1);
+    });
+    auto first = std::make_unique<ShaderLinkObject>(), second = std::make_unique<ShaderLinkObject>();
+    for (ShaderLinkObject* l : {first.get(), second.get()}) l->poDeclaration = &decl;
+    first->aPixelBlock[0][2] = 0x3F800000u;  // 1.0
+    first->aPixelBlock[0][3] = 0x40000000u;  // 2.0
+    first->auiLeading[0] = 7;
+    first->aauiAfterPixel[0][1] = 9;
+    first->FillBinderState(&st);
+    ProgramBinder b;
+    ASSERT_TRUE(Bind(b));
+    const HwStateGroup4& g = parts[0].oProgram;
+    ASSERT_EQ(g.uiVectorConstantCount, 3u);
+    const auto words = [](const HwVectorConstant& c) { return reinterpret_cast<const MUINT32*>(c.pfValues); };
+    EXPECT_EQ(words(g.aVectorConstant[0]), &first->aPixelBlock[0][2]);
+    EXPECT_EQ(words(g.aVectorConstant[0])[1], 0x40000000u);
+    EXPECT_EQ(words(g.aVectorConstant[1]), first->auiLeading);
+    EXPECT_EQ(words(g.aVectorConstant[2])[1], 9u);
+    // A program bound under another link reads that link's storage; the first stays.
+    second->FillBinderState(&st);
+    ProgramBinder c;
+    ASSERT_TRUE(Bind(c, 0));
+    EXPECT_EQ(words(parts[0].oProgram.aVectorConstant[1]), second->auiLeading);
+    EXPECT_EQ(first->auiLeading[0], 7u);
+    // Without a link object the areas read as the static zero pair.
+    st.poLink = nullptr;
+    ProgramBinder d;
+    ASSERT_TRUE(Bind(d, 0));
+    EXPECT_TRUE(IsZeroSource(parts[0].oProgram.aVectorConstant[1].pfValues));
+}
+
+TEST_F(StageTest, LinkObjectBindsAndRefreshesBothStages) {
+    // Pixel set: two programs (an output declaration, then an output pair);
+    // vertex set: one program.
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputDeclaration(8, 100, 0);
+    });
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.AddOutputPair(20, 22, 0xFFFE);
+    });
+    shadertest::OwnedSet vertex;
+    vertex->m_ucFlags |= HwProgramSet::kFlagVertexStage;
+    shadertest::ProgramPtr v = shadertest::NewProgram();
+    v->AppendInstruction(kHwEmptyWord);
+    ASSERT_EQ(vertex->AddProgram(0, v.get(), nullptr), 0u);
+    BinderOutputGroup group{};
+    st.poOutputGroup = &group;
+    const SurfaceAddress control = SurfaceAddress::Make(0, 0xA000, 0);
+    st.poOutputControl = &control;
+
+    ShaderLinkObject link;
+    link.poDeclaration = &decl;
+    ASSERT_TRUE(link.BindStages(&st, &set.set, &vertex.set));
+    EXPECT_EQ(st.poLink, &link);
+    ASSERT_NE(link.Parts(ShaderLinkObject::kPixel), nullptr);
+    ASSERT_NE(link.Parts(ShaderLinkObject::kVertex), nullptr);
+    EXPECT_EQ(link.Stage(ShaderLinkObject::kPixel).uiCount, 2u);
+    EXPECT_EQ(link.Stage(ShaderLinkObject::kVertex).uiCount, 1u);
+    // Pass modes of the two pixel programs; each part took a program version.
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[0].uiPassMode, 1u);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].uiPassMode, 3u);
+    EXPECT_EQ(versions, 3u);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex)[0].poDeclaration, &decl);
+    // Before a draw: the output pair without a target takes channel field 1.
+    ASSERT_TRUE(link.UpdateStages(1));
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].auiChannel[1], 1u);
+    // With the output objects marked changed, a missing output buffer refuses the draw.
+    st.uiDirty = 0x20;
+    st.poOutputBuffer = nullptr;
+    EXPECT_FALSE(link.UpdateStages(1));
+    st.poOutputBuffer = &outputBuffer;
+    EXPECT_TRUE(link.UpdateStages(1));
+
+    // A pixel program the binder refuses leaves no stage bound.
+    set->m_pPrograms[1].m_ucPairedCount = 5;
+    EXPECT_FALSE(link.BindStages(&st, &set.set, &vertex.set));
+    set->m_pPrograms[1].m_ucPairedCount = 0;
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel), nullptr);
+    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex), nullptr);
+    EXPECT_TRUE(link.UpdateStages(1)) << "nothing bound, nothing to refresh";
+}
+
 TEST_F(StageTest, IndexTableLookup) {
-    AddProgram([](HwProgram& p) { p.AppendInstruction(kHwEmptyWord); });
     const MUINT32 table[3] = {4, 0xFFFFFFFFu, 1};
     st.bFixedFunction = 1;
     st.bIndexTable = 1;
     st.puiIndexTable = table;
     st.uiIndexCount = 3;
     Declare({Elem(3, 0, 3, 15, 4)});
+    AddProgram([](HwProgram& p) {
+        p.AppendInstruction(kHwEmptyWord);
+        p.DeclareRegister(4, 80, 0xFFFF);
+    });
     for (const auto& [index, ok] : {std::pair{0u, true}, std::pair{1u, false}, std::pair{3u, false}}) {
-        const BinderInput in = In(4, 3, 15, index, 15);
+        // The input: usage 15 at the index under test.
+        set->m_ucBindingCount = 0;
+        ASSERT_NE(set->InsertBinding(1, 40, 15, 15, index, 0, 0xFFFFFFFFu), 0u);
         ProgramBinder b;
-        MUINT32 seen = 0, toggle = 0;
-        parts[0].Reset();
-        EXPECT_EQ(b.Init(&st, &parts[0], &set.set, 0, 1, &in, 1, &seen, &toggle) != 0, ok) << index;
+        EXPECT_EQ(Bind(b) != 0, ok) << index;
         if (ok) {
             EXPECT_EQ(parts[0].aFetch[0].uiStream, 3u);  // the element of usage 15 index 4
         }
@@ -254,7 +390,7 @@ TEST_F(StageTest, PassModes) {
             p.AddOutputPair(20, 22, 0);
         });
     StageBinder sb;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     EXPECT_EQ(parts[0].uiPassMode, 1u);
     EXPECT_EQ(parts[1].uiPassMode, 3u);
     EXPECT_EQ(parts[2].uiPassMode, 3u);
@@ -264,7 +400,7 @@ TEST_F(StageTest, PassModes) {
     EXPECT_EQ(parts[1].bModeB, 1u);
     // With the pass word: pixel programs without output pairs take 1, with them 0.
     st.bPassWord = 1;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     EXPECT_EQ(parts[0].uiPassMode, 1u);
     EXPECT_EQ(parts[1].uiPassMode, 0u);
     EXPECT_EQ(parts[2].uiPassMode, 0u);
@@ -313,7 +449,7 @@ TEST_F(StageTest, SamplerRefresh) {
         p.AddPairedInput(r);
     });
     StageBinder sb;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     const SamplerSlot& s = parts[0].aSamplers[0];
     EXPECT_EQ(parts[0].uiSamplerCount, 1u);
     EXPECT_EQ(parts[0].uiUnitCount, 1u);
@@ -344,7 +480,7 @@ TEST_F(StageTest, SamplerRefresh) {
     st.paStages = stages;
     st.uiStageCount = 4;
     set->m_uiVersion = 0x103;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     ASSERT_TRUE(sb.Update(0));
     EXPECT_EQ(std::vector<MINT32>(s.aiStageMatrix, s.aiStageMatrix + 4), (std::vector<MINT32>{128, 512, -255, 0}));
     // A sampler without a resource fails the refresh.
@@ -385,7 +521,7 @@ TEST_F(StageTest, PixelOutputs) {
     st.poOutputBuffer = &buffer;
     st.uiOutputBufferFormat = OutputFormatBits::kRegisterFormat.Put(48);
     StageBinder sb;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     ASSERT_TRUE(sb.Update(0));
     // The first program of several gets the control word with bit 28.
     EXPECT_EQ(parts[0].oOutput.uiControl, 0x10000042u);
@@ -446,7 +582,7 @@ TEST_F(StageTest, VertexOutputs) {
     st.paOutputElements = elements;
     st.uiOutputElementCount = 3;
     StageBinder sb;
-    ASSERT_TRUE(sb.Init(&st, &set.set, parts, nullptr, nullptr));
+    ASSERT_TRUE(sb.Init(&st, &set.set, parts));
     ASSERT_TRUE(sb.Update(0));
     const OutputPart& o = parts[0].oOutput;
     // Element 1 at offset 2: base + 2 x 1024 x 3.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <vector>
 
+#include "shader/hw/InstrRecord.h"
 #include "shader/link/RsObjectLinkList.h"
 #include "shader/program/ProgramGenerator.h"
 #include "tests/shader_common/AllocatorFixture.h"
@@ -142,6 +143,56 @@ TEST_F(GeneratorTest, TargetZeroAlone) {
     ASSERT_TRUE(g.GeneratePrograms());
     EXPECT_EQ(g.oProgramSet.m_usCount, 1u);
     EXPECT_EQ(R().uiBoundTargetCount, 1u);
+}
+
+// A blended, alpha-tested, fogged target 0: the merged program is in the
+// normalised layout (inputs from register 0, the output pair at 17 and 19,
+// destination reads at 24 and 26), its words decode into instruction
+// records and encode back unchanged, and a further merge keeps it as it is.
+TEST_F(GeneratorTest, GeneratedProgramIsNormalisedAndSurvivesAMerge) {
+    S().apRenderTargets[0] = &t0;
+    t0.format = 12;
+    S().ucOutputControl = 0x10;
+    S().uiAlphaFunction = 7;
+    S().iAlphaReference = 128;
+    S().ucStageControl = 0x01;
+    S().uiBlendEnableMask = 1;
+    S().uiBlendBits = BlendState::Pack(5, 6, 1);
+    g.oFog.uiFlags = 0xFFFFFFFFu;
+    g.oFog.uiMode = FogBits::kEnable.Put(FogBits::kTableMode.Put(0, 3), 1);
+    ASSERT_TRUE(g.GeneratePrograms());
+    ASSERT_EQ(g.oProgramSet.m_usCount, 1u);
+    const HwProgram& p = g.oProgramSet.m_pPrograms[0];
+    std::vector<std::pair<MUINT32, MUINT32>> inputs, extras;
+    for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
+        inputs.emplace_back(p.m_aInputDecls[i].m_ucRegister, p.m_aInputDecls[i].m_usValue);
+    for (MUINT32 i = 0; i < p.m_ucExtraCount; ++i) extras.emplace_back(p.m_aExtra[i].m_ucRegister, p.m_aExtra[i].m_usValue);
+    std::sort(extras.begin(), extras.end());
+    using Pairs = std::vector<std::pair<MUINT32, MUINT32>>;
+    EXPECT_EQ(inputs, (Pairs{{0, 0xFFC2}, {2, 0xFFC3}}));
+    EXPECT_EQ(extras, (Pairs{{24, 0xFFEC}, {26, 0xFFED}}));
+    ASSERT_EQ(p.m_ucOutputPairCount, 1u);
+    EXPECT_EQ(p.m_aOutputPairs[0].m_ucFirstReg, 17u);
+    EXPECT_EQ(p.m_aOutputPairs[0].m_ucSecondReg, 19u);
+    EXPECT_EQ(p.m_ullInputMask & p.m_ullTempMask, 0u);
+    EXPECT_EQ(p.m_ullOutputMask & p.m_ullTempMask, 0u);
+    for (MUINT32 k = 0; k < p.m_uiWordCount; ++k) {
+        const MUINT64 w = p.m_pWords[k].m_ullBits;
+        InstrRecord r{};
+        r.Decode(static_cast<MUINT32>(w), static_cast<MUINT32>(w >> 32));
+        r.Analyze();
+        EXPECT_EQ(r.Encode(), w) << k;
+    }
+    // Merged into another set, the program keeps its words and registers.
+    shadertest::OwnedSet other;
+    ASSERT_EQ(other->Merge(&g.oProgramSet), 0u);
+    ASSERT_EQ(other->m_usCount, 1u);
+    const HwProgram& q = other->m_pPrograms[0];
+    ASSERT_EQ(q.m_uiWordCount, p.m_uiWordCount);
+    for (MUINT32 k = 0; k < p.m_uiWordCount; ++k) EXPECT_EQ(q.m_pWords[k].m_ullBits, p.m_pWords[k].m_ullBits) << k;
+    EXPECT_EQ(q.m_ullInputMask, p.m_ullInputMask);
+    EXPECT_EQ(q.m_ullOutputMask, p.m_ullOutputMask);
+    EXPECT_EQ(q.m_aOutputPairs[0].m_ucFirstReg, 17u);
 }
 
 TEST_F(GeneratorTest, EmptyProgramForAnUnboundTarget) {

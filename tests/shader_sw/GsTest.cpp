@@ -13,6 +13,7 @@
 #include "shader/sw/GsStageState.h"
 #include "shader/sw/ShaderMath.h"
 #include "tests/shader_store/StoreSupport.h"
+#include "tests/shader_sw/HostTexture.h"
 #include "testbed/sm4/Sm4Builder.h"
 
 namespace {
@@ -493,9 +494,56 @@ TEST_F(Gs, InterpreterFlowAndArithmetic) {
     }
 }
 
+// A load and an explicit-level sample from a bound texture, each result in
+// the resource operand's component order; the draw leaves nothing mapped.
+TEST_F(Gs, TextureInstructions) {
+    swtest::HostTexture t(22, 4, 4, 4, 1, 1);
+    for (MUINT32 y = 0; y < 4; ++y)
+        for (MUINT32 x = 0; x < 4; ++x)
+            for (MUINT32 k = 0; k < 4; ++k) t.SetF(0, 0, x, y, 0, k, float(x + 4 * y + 100 * k));
+    Builder b(2);
+    b.Op(kSm4DclGsInputPrimitive, {}, 1u << 11)
+        .Op(kSm4DclGsOutputTopology, {}, 1u << 11)
+        .Op(kSm4DclMaxOutputVertexCount, {}, 0, {1})
+        .DclTemps(4)
+        .DclResource(0, 3)
+        .DclSampler(0)
+        .DclOutput(O(0))
+        .DclOutput(O(1))
+        .Op(kSm4Ld, {R(1), ImmU(1, 2, 0, 0), T(0).Swz("wzyx")})
+        .Op(kSm4SampleL, {R(2), ImmF(0.25f, 0.25f, 0, 0), T(0).Swz("xyzw"), S(0), ImmF(0)})
+        .Op(kSm4Mov, {O(0), R(1).Swz("xyzw")})
+        .Op(kSm4Mov, {O(1), R(2).Swz("xyzw")})
+        .Op(kSm4Emit)
+        .Op(kSm4Ret);
+    ASSERT_TRUE(Create(1, &b));
+    ASSERT_TRUE(gs->SetShader(1));
+    ASSERT_TRUE(gs->SetResource(0, &t));
+    const MUINT32 linearClamp[8] = {2 | 2 << 4 | 2 << 8 | 3 << 10 | 3 << 13 | 3 << 16, 0, 0, 0x447A0000u, 0, 0, 0, 0};
+    ASSERT_TRUE(gs->SetSampler(0, linearClamp));
+    FillInput(1, 1);
+    MUINT32 count = 1;
+    ASSERT_TRUE(gs->Run(0, &count));
+    ASSERT_TRUE(gs->FinishRun());
+    ASSERT_EQ(gs->VerticesSent(), 1u);
+    const RecordArray<GsOutputRecord>& outs = gs->FindModule(1)->aOutputs;
+    MUINT32 record[2] = {99, 99};
+    for (MUINT32 k = 0; k < outs.Size(); ++k)
+        if (outs[k].uiUsage == kSm4UsageOther && outs[k].uiRegister < 2) record[outs[k].uiRegister] = k;
+    ASSERT_NE(record[0], 99u);
+    ASSERT_NE(record[1], 99u);
+    const float* load = Out(record[0], 0);
+    const float* sample = Out(record[1], 0);
+    EXPECT_EQ(load[0], 309.0f);
+    EXPECT_EQ(load[3], 9.0f);
+    EXPECT_EQ(sample[0], 2.5f);
+    EXPECT_EQ(sample[3], 302.5f);
+    EXPECT_EQ(t.held, 0);
+}
+
 TEST_F(Gs, InterpreterRefusals) {
     const std::function<void(Builder&)> bodies[] = {
-        [](Builder& b) { b.Op(kSm4Ld, {R(1), R(0).Swz("xyzw"), T(0).Swz("xyzw")}); },           // no CPU sampling
+        [](Builder& b) { b.Op(kSm4Sample, {R(1), R(0).Swz("xyzw"), T(0).Swz("xyzw"), S(0)}); },  // implicit level
         [](Builder& b) { b.Op(kSm4Mov, {O(34), ImmU(1, 1, 1, 1)}); },                           // output past 33
         [](Builder& b) { b.Op(kSm4DerivRtx, {R(1), R(0).Swz("xyzw")}); },                       // no derivatives
         [](Builder& b) { b.Op(kSm4Mov, {R(1), V2(0, 5).Swz("xyzw")}); },                        // input not supplied

@@ -1,6 +1,7 @@
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 #include "tests/xdrv/XdrvRig.h"
+#include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
@@ -251,7 +252,8 @@ TEST(RandrModes, RotationScansOutAShadowAndPanningMovesTheOrigin) {
     EXPECT_EQ(r.Crtc(0)->uiPanX, 0u);
     PixmapPtr shadow = r.Config()->crtc[0]->rotatedPixmap;
     ASSERT_NE(shadow, nullptr);
-    EXPECT_EQ(shadow->devPrivate.ptr, p->pvShadowMap) << "the shadow pixmap draws into the scanned-out surface";
+    // EXA keeps the pixmap's pixels for the access it prepares.
+    EXPECT_EQ(ExaGetPixmapPriv(shadow)->sysData, p->pvShadowMap) << "the shadow pixmap draws into the scanned-out surface";
     EXPECT_EQ(shadow->devKind, static_cast<int>(p->uiShadowPitch * 4));
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon0", "800x600", RR_Rotate_0));
     EXPECT_EQ(p->poShadowSurface, nullptr);

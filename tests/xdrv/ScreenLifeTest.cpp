@@ -1,6 +1,7 @@
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 #include "tests/xdrv/XdrvRig.h"
+#include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 
 #include <fcntl.h>
 
@@ -9,6 +10,8 @@
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/lib/services/LinuxServices.h"
+#include "testbed/board/SimEngine.h"
 
 namespace {
 
@@ -32,8 +35,9 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     EXPECT_EQ(r.server.Screen(0)->CloseScreen, XdrvCloseScreen);
     EXPECT_TRUE(r.server.BlockHandlerRegistered(r.server.Screen(0)));
     EXPECT_EQ(r.server.ArmedTimers(), 0) << "no DisplayPort outputs, no poll timer";
-    // Without EXA the screen runs unaccelerated.
-    EXPECT_EQ(r.Priv()->bNoAccel, 1u);
+    // EXA accelerates the screen.
+    EXPECT_EQ(r.Priv()->bNoAccel, 0u);
+    EXPECT_NE(r.Priv()->pvExaDriver, nullptr);
     DriverScreenPriv* p = r.Priv();
     ASSERT_NE(p->poDesktopSurface, nullptr);
     ScrnInfoPtr s = r.server.Scrn(0);
@@ -42,7 +46,8 @@ TEST(ScreenLife, DirectBoardComesUpAndGoesDown) {
     EXPECT_EQ(p->pvDesktopMap, static_cast<MUINT8*>(r.Entity()->pvFbMap) + s->fbOffset);
     // The desktop is the screen pixmap's memory and the CRTC scans it out.
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
-    EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
+    // EXA keeps the pixmap's pixels for the access it prepares.
+    EXPECT_EQ(ExaGetPixmapPriv(root)->sysData, p->pvDesktopMap);
     const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};
     for (unsigned h = 0; h < 2; ++h) {
         const tb::SimHeadState head = r.board.Head(h);
@@ -138,10 +143,26 @@ TEST(ScreenLife, TwoScreensEnableOnceAndTheLastToLeaveRestoresTheConsole) {
     EXPECT_TRUE(r.server.BlockHandlerRegistered(r.server.Screen(1)));
     EXPECT_EQ(r.board.Head(1).scanout.address, r.Priv(1)->uiDesktopScanout) << "the last screen entered set mon1";
     EXPECT_EQ(r.MemoryBringUps(), 1u) << "the hardware stays initialised across the switch";
+    // Both screens entered on one session: the 2D back end's device, made
+    // before the switch, still reaches the board, and the engine passes
+    // its work.
+    LinuxTexture* desktop = r.Priv(1)->poDesktopSurface;
+    ASSERT_TRUE(QARN2DPrepareSolid(r.Board(), desktop, 12, 0xFFFFFFFF, 0x00C0FFEE));
+    Qarn2DSolid(r.Board(), 2, 1, 6, 3);
+    EXPECT_TRUE(Qarn2DDoneSolid(r.Board()));
+    const MUINT64 tag = r.Board()->m_po2D->poDevice->Flush();
+    ASSERT_NE(tag, 0u);
+    r.board.Engine()->RunNow();
+    EXPECT_FALSE(r.Board()->m_po2D->poServices->IsTagPending(static_cast<MUINT32>(tag), 0, ~0u))
+        << "the submission reached the engine";
+    MUINT32 pixel = 0;
+    std::memcpy(&pixel, r.board.Memory(desktop->GetAddress() + 2 * desktop->GetPitchBytes() + 5 * 4), 4);
+    EXPECT_EQ(pixel, 0x00C0FFEEu);
     EXPECT_TRUE(r.server.CloseScreen(0));
     EXPECT_TRUE(r.server.CloseScreen(1));
     r.server.FreeScreen(0);
     r.server.FreeScreen(1);
+    EXPECT_FALSE(Logged("of the session", X_ERROR)) << "every buffer and surface belonged to the one session";
     EXPECT_EQ(GlobalAllocator::ReferenceCount(), r.allocatorBefore);
 }
 
@@ -190,7 +211,8 @@ TEST(ScreenLife, ResizeReallocatesTheDesktopAndSetsTheModesAgain) {
     EXPECT_EQ(r.server.Scrn(0)->displayWidth, 2560);
     PixmapPtr root = r.server.Screen(0)->GetScreenPixmap(r.server.Screen(0));
     EXPECT_EQ(root->drawable.width, 2560);
-    EXPECT_EQ(root->devPrivate.ptr, p->pvDesktopMap);
+    // EXA keeps the pixmap's pixels for the access it prepares.
+    EXPECT_EQ(ExaGetPixmapPriv(root)->sysData, p->pvDesktopMap);
     EXPECT_EQ(root->devKind, 2560 * 4);
     // The lit heads are set again on the new desktop.
     const xt::XMode modes[2] = {xt::kDmt1024x768, xt::kCea1080p60};

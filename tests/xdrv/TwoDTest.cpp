@@ -3,6 +3,8 @@
 // read back.
 // The render core's headers go before the X server's, whose macros clash with them.
 #include "Linux/lib/libqarn/LinuxDevice.h"
+// The board model's 2D engine (its tiled addresses) uses a name the server's macros take.
+#include "testbed/board/Sim2dEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/lib/libqarn/QarnCmdBuf.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/RsBuffer.h"
@@ -409,6 +412,116 @@ TEST(TwoD, CompositeTransformsAndMasks) {
 
 // ---------------------------------------------------------------------------
 // Transfers through the ring
+
+// A pattern value for pixel (x, y) of a transfer's source.
+MUINT32 PatternAt(MUINT32 x, MUINT32 y) { return 0xA5000000u | y << 12 | x; }
+const QarnTransferRect* QarnTransferRectPtr(const QarnTransferRect& rc) { return &rc; }
+
+// Uploads and downloads through the ring with the kernel module: the CPU
+// side moves rows between the caller's memory and a ring chunk in system
+// memory, the engine moves them between the chunk and the surface.
+struct RingTransfers : TwoD {
+    RingTransfers() : TwoD(xt::Kernel()) {}
+    // A tiled surface (the upload blit's target layout), not mapped.
+    LinuxTexture* Tiled(MUINT32 w, MUINT32 h) {
+        LinuxTexture* t = Dev()->CreateTextureEx(w, h, 1, 1, 12, 3, kPlaceDefault, 0, nullptr);
+        if (t != nullptr) made.push_back(t);
+        return t;
+    }
+    // Pixel (x, y) of a 32-bit tiled surface where the board's engine puts it.
+    MUINT32 TiledPixel(LinuxTexture* t, MUINT32 x, MUINT32 y) {
+        SurfaceAddress a{};
+        MUINT32 word1 = 0, word2 = 0;
+        t->GetLocation(7, &a, &word1, &word2);
+        tb::Sim2dEngine::Surface sf = tb::Sim2dEngine::Surface::From(t->GetAddress(), word1);
+        sf.mode = 1;   // as the upload blit sets it
+        MUINT32 v = 0;
+        std::memcpy(&v, board.Memory(static_cast<MUINT32>(tb::Sim2dEngine::PixelAddress(sf, x, y, Board()->m_poBridge->GetMemConfig()))), 4);
+        return v;
+    }
+    std::vector<MUINT32> Download(LinuxTexture* t, const QarnTransferRect& rc) {
+        std::vector<MUINT32> out(std::size_t(rc.uiWidth) * rc.uiHeight, 0);
+        EXPECT_TRUE(Qarn2DDownload(Board(), t, &rc, out.data(), rc.uiWidth * 4));
+        return out;
+    }
+};
+
+TEST(TwoD, DownloadsThroughTheRing) {
+    RingTransfers r;
+    ASSERT_TRUE(r.ok);
+    ASSERT_TRUE(QarnCmdBufReady(r.Ctx()->poRing)) << "the ring's buffer was created and mapped";
+    EXPECT_EQ(r.Ctx()->poRing->uiSize, static_cast<MUINT32>(QARN_RING_BYTES));
+    LinuxTexture* t = r.Surface(64, 40);
+    for (MUINT32 y = 0; y < 40; ++y)
+        for (MUINT32 x = 0; x < 64; ++x) r.Set(t, x, y, PatternAt(x, y));
+    // Into a destination pitch wider than the rows: the gap keeps what it held.
+    const MUINT32 dstPitch = 12 * 4 + 8;
+    std::vector<MUINT32> dst(dstPitch / 4 * 6, 0xDEADBEEFu);
+    const QarnTransferRect rc = {5, 3, 12, 6, 32};
+    ASSERT_TRUE(Qarn2DDownload(r.Board(), t, &rc, dst.data(), dstPitch));
+    for (MUINT32 y = 0; y < 6; ++y) {
+        for (MUINT32 x = 0; x < 12; ++x) EXPECT_EQ(dst[y * dstPitch / 4 + x], PatternAt(5 + x, 3 + y)) << x << "," << y;
+        EXPECT_EQ(dst[y * dstPitch / 4 + 12], 0xDEADBEEFu);
+    }
+    // One row is carried out; the rectangle's last column and row are the surface's.
+    EXPECT_EQ(r.Download(t, {0, 39, 64, 1, 32})[63], PatternAt(63, 39));
+    // A linear surface takes no upload: the upload blit writes tile mode 1.
+    std::vector<MUINT32> src(64 * 40, 0);
+    EXPECT_FALSE(Qarn2DUpload(r.Board(), t, &rc, src.data(), 64 * 4, 0, 0));
+    EXPECT_EQ(r.Pixel(t, 5, 3), PatternAt(5, 3));
+}
+
+TEST(TwoD, UploadsThroughTheRingLandInTheSurfaceAndLargeOnesGoInBands) {
+    RingTransfers r;
+    ASSERT_TRUE(r.ok);
+    QarnCmdBuf* ring = r.Ctx()->poRing;
+    ASSERT_TRUE(QarnCmdBufReady(ring));
+    // More than the ring holds: 512 rows of 2048 bytes go in bands of
+    // (768 KiB / 2) / 2048 = 192 rows. The first two fill the ring exactly;
+    // the third wraps to the ring's start once the engine passed the first.
+    LinuxTexture* big = r.Tiled(512, 512);
+    ASSERT_NE(big, nullptr);
+    std::vector<MUINT32> image(512 * 512);
+    for (MUINT32 y = 0; y < 512; ++y)
+        for (MUINT32 x = 0; x < 512; ++x) image[y * 512 + x] = PatternAt(x, y);
+    const QarnTransferRect whole = {0, 0, 512, 512, 32};
+    ASSERT_TRUE(Qarn2DUpload(r.Board(), big, &whole, image.data(), 512 * 4, 0, 0));
+    EXPECT_EQ(ring->poArrayA[1].uiStart, 192u * 2048);
+    EXPECT_EQ(ring->poArrayA[2].uiStart, static_cast<MUINT32>(QARN_RING_BYTES)) << "the first pass ended";
+    EXPECT_EQ(ring->poCurrentArray, ring->poArrayB);
+    EXPECT_EQ(ring->uiChunkStart, 0u);
+    EXPECT_EQ(ring->uiChunkEnd, 128u * 2048);
+    r.Finish();
+    for (MUINT32 y : {0u, 191u, 192u, 383u, 384u, 511u})
+        for (MUINT32 x : {0u, 300u, 511u}) EXPECT_EQ(r.TiledPixel(big, x, y), PatternAt(x, y)) << x << "," << y;
+    EXPECT_TRUE(r.Download(big, whole) == image) << "every band came back";
+
+    // A rectangle from a source with a wider pitch, onto a cleared surface.
+    LinuxTexture* t = r.Tiled(64, 40);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetLevelSurfacePart(0)->GetDescriptor()->m_eMode, 1u);
+    const std::vector<MUINT32> zero(64 * 40, 0);
+    ASSERT_TRUE(Qarn2DUpload(r.Board(), t, QarnTransferRectPtr({0, 0, 64, 40, 32}), zero.data(), 64 * 4, 0, 0));
+    const MUINT32 srcPitch = 100 * 4;
+    std::vector<MUINT32> src(srcPitch / 4 * 10);
+    for (MUINT32 y = 0; y < 10; ++y)
+        for (MUINT32 x = 0; x < 20; ++x) src[y * srcPitch / 4 + x] = PatternAt(x, y);
+    const QarnTransferRect up = {5, 3, 20, 10, 32};
+    ASSERT_TRUE(Qarn2DUpload(r.Board(), t, &up, src.data(), srcPitch, 0, 0));
+    r.Finish();
+    EXPECT_EQ(r.TiledPixel(t, 5, 3), PatternAt(0, 0));
+    EXPECT_EQ(r.TiledPixel(t, 24, 12), PatternAt(19, 9));
+    EXPECT_EQ(r.TiledPixel(t, 4, 3), 0u);
+    // Read back through the ring: the rectangle and nothing else.
+    const std::vector<MUINT32> back = r.Download(t, {0, 0, 64, 40, 32});
+    for (MUINT32 y = 0; y < 40; ++y)
+        for (MUINT32 x = 0; x < 64; ++x) {
+            const bool in = x >= 5 && x < 25 && y >= 3 && y < 13;
+            ASSERT_EQ(back[y * 64 + x], in ? PatternAt(x - 5, y - 3) : 0u) << x << "," << y;
+        }
+    // One row is never uploaded.
+    EXPECT_FALSE(Qarn2DUpload(r.Board(), t, QarnTransferRectPtr({0, 0, 64, 1, 32}), zero.data(), 64 * 4, 0, 0));
+}
 
 TEST(TwoD, TransfersNeedTheRing) {
     TwoD r;   // direct: no ring

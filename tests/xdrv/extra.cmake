@@ -5,7 +5,7 @@ target_link_libraries(${area}_tests PRIVATE tb_xboard)
 if(NOT R7V_SANITIZE)
 set(R7V_XORG_BINARY /usr/lib/xorg/Xorg)
 set(R7V_MODULE_PROVIDERS ${R7V_XORG_BINARY} /usr/lib/xorg/modules/libint10.so)
-foreach(lib libpciaccess.so.0 libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2)
+foreach(lib libpciaccess.so.0 libpixman-1.so.0 libc.so.6 libm.so.6 libstdc++.so.6 libgcc_s.so.1 ld-linux-x86-64.so.2)
   execute_process(COMMAND sh -c "ldconfig -p | awk '$1 == \"${lib}\" && /x86-64/ {print $NF; exit}'"
                   OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(path)

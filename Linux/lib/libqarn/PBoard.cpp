@@ -330,6 +330,7 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
             m_poGLServices->ReleaseDrawingBuffer();
         if (m_poUnitServices != nullptr) m_poUnitServices->ReleaseDrawingBuffer();
         m_poBridge->CloseSession();
+        m_bSessionOpen = MFALSE;
         poEngine->RestoreHeads();
         return MTRUE;
     }
@@ -350,6 +351,7 @@ MBOOL PBoard::EnableHardware(MUINT32 bEnable, MUINT32 bExiting) {
         if (m_poPciUtil->Detect()) m_poPciUtil->Apply();
     }
     if (!m_poBridge->OpenSession()) return MFALSE;
+    m_bSessionOpen = MTRUE;
     if (m_poGLServices == nullptr || !m_poGLServices->AcquireDrawingBuffer()) {
         LogPrintf(LOG_LEVEL_ERROR, "Problem with EnableHardware in GLServices");
         return MFALSE;
@@ -370,17 +372,21 @@ void PBoard::AcquireHardware(MUINT32 bAcquire) {
     // through it (the desktop among them) live in the requester's session:
     // while it exists the session stays open across the switch, with the
     // device's work finished first.
+    // Every screen that enters acquires: the first opens the session (unless
+    // it was kept), the others find it open, for a second session would
+    // orphan the objects made in the first.
     const bool bKeepSession = m_po2D != nullptr && m_po2D->poDevice != nullptr;
     if (bAcquire) {
         poEngine->EnableHardware(1);
-        if (!m_bSessionKept) m_poBridge->OpenSession();
-        m_bSessionKept = MFALSE;
+        if (!m_bSessionOpen) m_bSessionOpen = m_poBridge->OpenSession();
         CreateCursors();
     } else {
         if (bKeepSession) Qarn2DFlushAndWait(m_po2D);
         DisposeCursors();
-        if (!bKeepSession) m_poBridge->CloseSession();
-        m_bSessionKept = bKeepSession ? MTRUE : MFALSE;
+        if (!bKeepSession && m_bSessionOpen) {
+            m_poBridge->CloseSession();
+            m_bSessionOpen = MFALSE;
+        }
         poEngine->RestoreHeads();
     }
 }
@@ -393,8 +399,8 @@ void PBoard::ReleaseBoardObjects() {
         m_po2D = nullptr;
     }
     // A session kept over a VT switch that never came back.
-    if (m_bSessionKept && m_poBridge != nullptr) m_poBridge->CloseSession();
-    m_bSessionKept = MFALSE;
+    if (m_bSessionOpen && m_poBridge != nullptr) m_poBridge->CloseSession();
+    m_bSessionOpen = MFALSE;
     for (LinuxServices** ppoServices : {&m_poGLServices, &m_poUnitServices}) {
         if (*ppoServices == nullptr) continue;
         (*ppoServices)->ServicesEmptyHook();

@@ -145,7 +145,10 @@ public:
     pthread_mutexattr_t m_oMutexAttr;
     MBOOL m_bMutexAttr = MFALSE;
     MBOOL m_bMutexLive = MFALSE;
-    MBOOL m_bSessionKept = MFALSE;   // left open over a VT switch for the 2D device
+    // The requester session is open: from EnableHardware(1) or the first
+    // AcquireHardware(1) to the CloseSession that ends it. It is kept open
+    // over a VT switch while the 2D device lives in it.
+    MBOOL m_bSessionOpen = MFALSE;
 
 private:
     MBOOL InitSharedMutex();

@@ -430,11 +430,21 @@ bool RingDescriptor(Qarn2DContext* c, LinuxTexture* s, MUINT32 w, MUINT32 h, Zor
     return out->IsInitialised() && out->m_uiPitch != 0;
 }
 
+bool IsLinear(LinuxTexture* s) {
+    RsSurface* part = s->GetLevelSurfacePart(0);
+    return part != nullptr && part->GetDescriptor()->m_eMode == 0;
+}
+
 MBOOL Transfer(PBoard* poBoard, LinuxTexture* s, const QarnTransferRect* r, MUINT8* pbSystem, MUINT32 uiPitch, bool bUpload,
                MUINT32 uiSubresource, MUINT32 uiLevel) {
     Qarn2DContext* c = LiveContext(poBoard);
     if (c == nullptr || s == nullptr || r == nullptr || pbSystem == nullptr || !QarnCmdBufReady(c->poRing)) return MFALSE;
     if (bUpload && r->uiHeight <= 1) return MFALSE;
+    // The engine's upload blit writes its target in tile mode 1: a linear
+    // surface (the desktop, shadows and pixmaps) would get its rows
+    // scattered, so those take uploads through the CPU (the caller's
+    // software path) instead.
+    if (bUpload && IsLinear(s)) return MFALSE;
     if (r->uiWidth == 0 || r->uiHeight == 0 || r->iX < 0 || r->iY < 0 || r->uiBitsPerPixel == 0) return MFALSE;
     Zor::MmSurfDescEx* desc = static_cast<Zor::MmSurfDescEx*>(g_poAllocator->Alloc(sizeof(Zor::MmSurfDescEx)));
     if (desc == nullptr) return MFALSE;

@@ -48,13 +48,35 @@ void GLApiExec::glGetPointerv(GLenum pname, void** params) {
     VertexArrays().GetPointerv(pname, params);
 }
 
+void GLApiExec::glInterleavedArrays(GLenum format, GLsizei stride, const void* pointer) {
+    VertexArrays().InterleavedArrays(format, stride, pointer);
+    ResetDrawEntry();
+}
+
+GLuint GLApiExec::glNewObjectBufferATI(GLsizei size, const void* pointer, GLenum usage) {
+    return VertexArrays().NewObjectBuffer(size, pointer, usage);
+}
+void GLApiExec::glDeleteObjectBufferATI(GLuint buffer) {
+    VertexArrays().FreeObjectBuffer(buffer);
+    ResetDrawEntry();
+}
+GLboolean GLApiExec::glIsObjectBufferATI(GLuint buffer) { return VertexArrays().IsObjectBuffer(buffer); }
+void GLApiExec::glUpdateObjectBufferATI(GLuint buffer, GLuint offset, GLsizei size, const void* pointer,
+                                        GLenum preserve) {
+    VertexArrays().UpdateObjectBuffer(buffer, offset, size, pointer, preserve);
+}
+void GLApiExec::glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer,
+                                 GLuint offset) {
+    VertexArrays().ArrayObject(array, size, type, stride, buffer, offset);
+    ResetDrawEntry();
+}
+
 namespace {
 
-// glGetObjectBuffer*ATI and glGetArrayObject*ATI: the object buffers of the
-// vertex-array-object extension are not made by this driver yet, so every
-// name is unknown and no array reads from one.
+// glGetObjectBuffer*ATI: the size or usage of an object buffer (either kind
+// of buffer object answers), looked up by name under the store's locks.
 template <class T>
-void GetObjectBuffer(GLApiExec& e, GLuint, GLenum pname, T* params) {
+void GetObjectBuffer(GLApiExec& e, GLuint buffer, GLenum pname, T* params) {
     if (params == nullptr) {
         e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
@@ -63,21 +85,40 @@ void GetObjectBuffer(GLApiExec& e, GLuint, GLenum pname, T* params) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    GLBufferObjectStore* poStore = e.VertexArrays().SharedObjects();
+    BufferObject o;
+    if (poStore == nullptr || !poStore->LookupByName(buffer, &o)) {
+        e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    *params = static_cast<T>(pname == 0x8764 ? o.size : o.usage);
 }
 
+// glGetArrayObject*ATI: the object buffer an array reads from and the offset
+// into it; 0 when the array reads from none or from an ARB buffer.
 template <class T>
 void GetArrayObject(GLApiExec& e, GLenum array, GLenum pname, T* params) {
-    MUINT32 uiIndex;
-    if (!e.VertexArrays().ArrayIndex(array, &uiIndex) || params == nullptr) {
+    const ClientArrayFormat* poRecord = e.VertexArrays().ArrayRecord(array);
+    if (poRecord == nullptr) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
+    GLBufferObjectStore* poStore = e.VertexArrays().SharedObjects();
+    BufferObject o;
+    const bool bObjectBuffer = poStore != nullptr && poStore->LookupById(poRecord->objectId, &o) && o.kind == 0;
+    if (!bObjectBuffer) {
+        if (params != nullptr) *params = 0;
         return;
     }
     if (pname != 0x8766 && pname != 0x8767) {  // GL_ARRAY_OBJECT_BUFFER_ATI, _OFFSET_ATI
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    *params = 0;  // no object buffer (kind 0) behind the array
+    if (params == nullptr) {
+        e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    *params = static_cast<T>(pname == 0x8766 ? o.name : poRecord->offset);
 }
 
 }  // namespace

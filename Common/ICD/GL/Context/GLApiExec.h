@@ -378,6 +378,14 @@ public:
     void glLockArraysEXT(GLint first, GLsizei count) override;
     void glUnlockArraysEXT() override;
     void glGetPointerv(GLenum pname, void** params) override;
+    void glInterleavedArrays(GLenum format, GLsizei stride, const void* pointer) override;
+    GLuint glNewObjectBufferATI(GLsizei size, const void* pointer, GLenum usage) override;
+    void glDeleteObjectBufferATI(GLuint buffer) override;
+    GLboolean glIsObjectBufferATI(GLuint buffer) override;
+    void glUpdateObjectBufferATI(GLuint buffer, GLuint offset, GLsizei size, const void* pointer,
+                                 GLenum preserve) override;
+    void glArrayObjectATI(GLenum array, GLint size, GLenum type, GLsizei stride, GLuint buffer,
+                          GLuint offset) override;
     void glGetObjectBufferfvATI(GLuint buffer, GLenum pname, GLfloat* params) override;
     void glGetObjectBufferivATI(GLuint buffer, GLenum pname, GLint* params) override;
     void glGetArrayObjectfvATI(GLenum array, GLenum pname, GLfloat* params) override;

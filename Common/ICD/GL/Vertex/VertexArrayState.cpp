@@ -93,16 +93,17 @@ void VertexArrayState::ClientActiveTexture(GLenum eTexture) {
     clientActiveUnit = eTexture - glenum::TEXTURE0;
 }
 
-void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer) {
+bool VertexArrayState::SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer,
+                                 GLuint uiBufferName, MUINT32 uiObjectId, MUINT32 uiOffset) {
     for (const PointerRule& oRule : kPointerRules) {
         if (oRule.array != eArray) continue;
         if (iStride < 0 || iSize < 0 || iSize > 4 || !(oRule.sizes & (1u << iSize))) {
             m_poErrors->Record(glenum::INVALID_VALUE);
-            return;
+            return false;
         }
         if (eType < glenum::BYTE || eType > glenum::DOUBLE || !(oRule.types & T(eType))) {
             m_poErrors->Record(glenum::INVALID_ENUM);
-            return;
+            return false;
         }
         const MUINT32 uiIndex = oRule.index == kArrayTexCoord0 ? kArrayTexCoord0 + clientActiveUnit : oRule.index;
         ClientArrayFormat& oFormat = formats[uiIndex];
@@ -110,11 +111,94 @@ void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsi
         oFormat.type = eType;
         oFormat.stride = iStride;
         oFormat.pointer = pvPointer;
-        oFormat.buffer = m_uiArrayBuffer;
+        oFormat.buffer = uiBufferName;
+        oFormat.objectId = uiObjectId;
+        oFormat.offset = uiOffset;
         m_ucChanged = 1;
-        return;
+        return true;
     }
     m_poErrors->Record(glenum::INVALID_ENUM);
+    return false;
+}
+
+void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer) {
+    // With an ARB buffer bound the pointer is an offset into it.
+    BufferObject oBuffer;
+    const bool bBuffer = m_uiArrayBuffer != 0 && m_poBuffers != nullptr &&
+                         m_poBuffers->LookupByName(m_uiArrayBuffer, &oBuffer);
+    const MUINT32 uiOffset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
+    SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, bBuffer ? oBuffer.id : 0, uiOffset);
+}
+
+const ClientArrayFormat* VertexArrayState::ArrayRecord(GLenum eArray) const {
+    MUINT32 uiIndex;
+    return ArrayIndex(eArray, &uiIndex) ? &formats[uiIndex] : nullptr;
+}
+
+namespace {
+
+// The fourteen layouts of glInterleavedArrays: which arrays they carry, the
+// texture-coordinate, colour and vertex sizes, the colour type, the offsets
+// of colour, normal and vertex, and the stride of tightly packed elements.
+struct InterleavedLayout {
+    GLenum  format;
+    MUINT8  texCoords, colors, normals;  // carried or not
+    MINT32  texSize, colorSize, vertexSize;
+    GLenum  colorType;
+    MUINT32 colorOffset, normalOffset, vertexOffset, stride;
+};
+constexpr MUINT32 F = 4;                                  // one float
+constexpr MUINT32 C = 4;                                  // four unsigned bytes
+constexpr GLenum kUb = 0x1401, kFl = 0x1406;
+constexpr InterleavedLayout kInterleaved[] = {
+    {0x2A20, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2 * F},                           // GL_V2F
+    {0x2A21, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3 * F},                           // GL_V3F
+    {0x2A22, 0, 1, 0, 0, 4, 2, kUb, 0, 0, C, C + 2 * F},                     // GL_C4UB_V2F
+    {0x2A23, 0, 1, 0, 0, 4, 3, kUb, 0, 0, C, C + 3 * F},                     // GL_C4UB_V3F
+    {0x2A24, 0, 1, 0, 0, 3, 3, kFl, 0, 0, 3 * F, 6 * F},                     // GL_C3F_V3F
+    {0x2A25, 0, 0, 1, 0, 0, 3, 0, 0, 0, 3 * F, 6 * F},                       // GL_N3F_V3F
+    {0x2A26, 0, 1, 1, 0, 4, 3, kFl, 0, 4 * F, 7 * F, 10 * F},                // GL_C4F_N3F_V3F
+    {0x2A27, 1, 0, 0, 2, 0, 3, 0, 0, 0, 2 * F, 5 * F},                       // GL_T2F_V3F
+    {0x2A28, 1, 0, 0, 4, 0, 4, 0, 0, 0, 4 * F, 8 * F},                       // GL_T4F_V4F
+    {0x2A29, 1, 1, 0, 2, 4, 3, kUb, 2 * F, 0, C + 2 * F, C + 5 * F},         // GL_T2F_C4UB_V3F
+    {0x2A2A, 1, 1, 0, 2, 3, 3, kFl, 2 * F, 0, 5 * F, 8 * F},                 // GL_T2F_C3F_V3F
+    {0x2A2B, 1, 0, 1, 2, 0, 3, 0, 0, 2 * F, 5 * F, 8 * F},                   // GL_T2F_N3F_V3F
+    {0x2A2C, 1, 1, 1, 2, 4, 3, kFl, 2 * F, 6 * F, 9 * F, 12 * F},            // GL_T2F_C4F_N3F_V3F
+    {0x2A2D, 1, 1, 1, 4, 4, 4, kFl, 4 * F, 8 * F, 11 * F, 15 * F},           // GL_T4F_C4F_N3F_V4F
+};
+static_assert(std::size(kInterleaved) == 14);
+static_assert(kInterleaved[13].stride == 60 && kInterleaved[12].vertexOffset == 36);
+
+}  // namespace
+
+void VertexArrayState::InterleavedArrays(GLenum eFormat, GLsizei iStride, const void* pvPointer) {
+    if (iStride < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    const InterleavedLayout* po = nullptr;
+    for (const InterleavedLayout& o : kInterleaved)
+        if (o.format == eFormat) po = &o;
+    if (po == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    const GLsizei iStep = iStride != 0 ? iStride : static_cast<GLsizei>(po->stride);
+    // The pointer may be an offset into a buffer object, so no pointer arithmetic on it.
+    const uintptr_t uBase = reinterpret_cast<uintptr_t>(pvPointer);
+    auto at = [uBase](MUINT32 uiOffset) { return reinterpret_cast<const void*>(uBase + uiOffset); };
+    SetClientState(0x8079, 0);  // GL_EDGE_FLAG_ARRAY
+    SetClientState(0x8077, 0);  // GL_INDEX_ARRAY
+    SetClientState(0x845E, 0);  // GL_SECONDARY_COLOR_ARRAY
+    SetClientState(0x8457, 0);  // GL_FOG_COORDINATE_ARRAY
+    SetClientState(0x8078, po->texCoords);
+    if (po->texCoords) SetPointer(0x8078, po->texSize, kFl, iStep, pvPointer);
+    SetClientState(0x8076, po->colors);
+    if (po->colors) SetPointer(0x8076, po->colorSize, po->colorType, iStep, at(po->colorOffset));
+    SetClientState(0x8075, po->normals);
+    if (po->normals) SetPointer(0x8075, 3, kFl, iStep, at(po->normalOffset));
+    SetClientState(0x8074, 1);
+    SetPointer(0x8074, po->vertexSize, kFl, iStep, at(po->vertexOffset));
 }
 
 void VertexArrayState::ElementPointer(GLenum eType, const void* pvPointer) {
@@ -212,48 +296,199 @@ void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, vo
 
 // ---- Buffer objects ---------------------------------------------------------
 
-BufferObject* GLBufferObjectStore::Find(GLuint uiName) {
-    for (BufferObject& o : m_aoObjects)
-        if (o.name == uiName && uiName != 0) return &o;
+GLBufferObjectStore::GLBufferObjectStore() {
+    InitializeCriticalSection(&m_oOuter);
+    InitializeCriticalSection(&m_oInner);
+}
+
+GLBufferObjectStore::~GLBufferObjectStore() {
+    for (Node*& poHead : m_apoById) {
+        while (poHead != nullptr) {
+            Node* poNode = poHead;
+            poHead = poNode->nextById;
+            MDelete(poNode);
+        }
+    }
+    DeleteCriticalSection(&m_oInner);
+    DeleteCriticalSection(&m_oOuter);
+}
+
+GLBufferObjectStore::Node* GLBufferObjectStore::FindName(GLuint uiName) const {
+    if (uiName == 0) return nullptr;
+    for (Node* po = m_apoByName[uiName % kBuckets]; po != nullptr; po = po->nextByName)
+        if (po->object.name == uiName) return po;
     return nullptr;
 }
 
-bool GLBufferObjectStore::Create(GLuint uiName) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    if (uiName == 0 || Find(uiName) != nullptr) return true;
-    for (BufferObject& o : m_aoObjects) {
-        if (o.name != 0) continue;
-        o = BufferObject{m_uiNextId++, uiName, 1, 0, 0x88E4};
-        m_uiCount += 1;
-        return true;
+GLBufferObjectStore::Node* GLBufferObjectStore::FindId(MUINT32 uiId) const {
+    if (uiId == 0) return nullptr;
+    for (Node* po = m_apoById[uiId % kBuckets]; po != nullptr; po = po->nextById)
+        if (po->object.id == uiId) return po;
+    return nullptr;
+}
+
+GLBufferObjectStore::Node* GLBufferObjectStore::Insert(GLuint uiName, MUINT32 uiKind) {
+    if (m_uiNextId == 0) return nullptr;  // every internal id used
+    Node* po = MNew<Node>();
+    if (po == nullptr) return nullptr;
+    po->object.id = m_uiNextId++;
+    po->object.name = uiName;
+    po->object.kind = uiKind;
+    po->nextById = m_apoById[po->object.id % kBuckets];
+    m_apoById[po->object.id % kBuckets] = po;
+    po->nextByName = m_apoByName[uiName % kBuckets];
+    m_apoByName[uiName % kBuckets] = po;
+    m_uiCount += 1;
+    return po;
+}
+
+GLuint GLBufferObjectStore::FreeName() {
+    // Names go up from the last one given; past the top they start again at 1.
+    for (MUINT32 uiTries = 0; uiTries <= m_uiCount; ++uiTries) {
+        if (m_uiNextName == 0) m_uiNextName = 1;
+        const GLuint uiName = m_uiNextName++;
+        if (FindName(uiName) == nullptr) return uiName;
     }
-    return false;
+    return 0;
 }
 
 bool GLBufferObjectStore::Generate(GLsizei n, GLuint* puiNames) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    GLuint uiCandidate = 1;
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
     for (GLsizei i = 0; i < n; ++i) {
-        while (Find(uiCandidate) != nullptr) uiCandidate += 1;
-        if (!Create(uiCandidate)) return false;
-        puiNames[i] = uiCandidate++;
+        const GLuint uiName = FreeName();
+        if (uiName == 0 || Insert(uiName, 1) == nullptr) return false;
+        puiNames[i] = uiName;
     }
     return true;
 }
 
+bool GLBufferObjectStore::Create(GLuint uiName) {
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    if (uiName == 0) return true;
+    if (const Node* po = FindName(uiName)) return po->object.kind == 1;
+    return Insert(uiName, 1) != nullptr;
+}
+
+GLuint GLBufferObjectStore::CreateObjectBuffer(MINT64 llSize, GLenum eUsage) {
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    const GLuint uiName = FreeName();
+    Node* po = uiName != 0 ? Insert(uiName, 0) : nullptr;
+    if (po == nullptr) return 0;
+    po->object.size = llSize;
+    po->object.usage = eUsage;
+    return uiName;
+}
+
 GLuint GLBufferObjectStore::FindBuffer(GLuint uiName) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    const BufferObject* po = Find(uiName);
-    return po != nullptr && po->kind == 1 ? po->name : 0;
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    const Node* po = FindName(uiName);
+    return po != nullptr && po->object.kind == 1 ? uiName : 0;
+}
+
+bool GLBufferObjectStore::LookupByName(GLuint uiName, BufferObject* poOut) {
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    const Node* po = m_uiCount != 0 ? FindName(uiName) : nullptr;
+    if (po != nullptr) *poOut = po->object;
+    return po != nullptr;
+}
+
+bool GLBufferObjectStore::LookupById(MUINT32 uiId, BufferObject* poOut) {
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    const Node* po = m_uiCount != 0 ? FindId(uiId) : nullptr;
+    if (po != nullptr) *poOut = po->object;
+    return po != nullptr;
 }
 
 void GLBufferObjectStore::Delete(GLuint uiName) {
-    CriticalSectionGuard oGuard(&m_oLock);
-    if (BufferObject* po = Find(uiName)) {
-        *po = BufferObject{};
-        po->name = 0;
-        m_uiCount -= 1;
+    CriticalSectionGuard oOuter(&m_oOuter);
+    CriticalSectionGuard oInner(&m_oInner);
+    Node* po = FindName(uiName);
+    if (po == nullptr) return;
+    for (Node** ppo = &m_apoByName[uiName % kBuckets]; *ppo != nullptr; ppo = &(*ppo)->nextByName)
+        if (*ppo == po) {
+            *ppo = po->nextByName;
+            break;
+        }
+    for (Node** ppo = &m_apoById[po->object.id % kBuckets]; *ppo != nullptr; ppo = &(*ppo)->nextById)
+        if (*ppo == po) {
+            *ppo = po->nextById;
+            break;
+        }
+    MDelete(po);
+    m_uiCount -= 1;
+}
+
+// ---- Object buffers of GL_ATI_vertex_array_object -----------------------------
+
+GLuint VertexArrayState::NewObjectBuffer(GLsizei iSize, const void*, GLenum eUsage) {
+    if (iSize < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return 0;
     }
+    if (eUsage != 0x8760 && eUsage != 0x8761) {  // GL_STATIC_ATI, GL_DYNAMIC_ATI
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return 0;
+    }
+    const GLuint uiName = m_poBuffers != nullptr ? m_poBuffers->CreateObjectBuffer(iSize, eUsage) : 0;
+    if (uiName == 0) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    return uiName;
+}
+
+GLboolean VertexArrayState::IsObjectBuffer(GLuint uiName) {
+    BufferObject o;
+    return m_poBuffers != nullptr && m_poBuffers->LookupByName(uiName, &o) && o.kind == 0 ? 1 : 0;
+}
+
+void VertexArrayState::FreeObjectBuffer(GLuint uiName) {
+    if (IsObjectBuffer(uiName)) m_poBuffers->Delete(uiName);
+}
+
+void VertexArrayState::UpdateObjectBuffer(GLuint uiName, GLuint uiOffset, GLsizei iSize, const void*,
+                                          GLenum ePreserve) {
+    BufferObject o;
+    if (m_poBuffers == nullptr || !m_poBuffers->LookupByName(uiName, &o) || o.kind != 0 || iSize < 0 ||
+        static_cast<MINT64>(uiOffset) + iSize > o.size) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (ePreserve != 0x8762 && ePreserve != 0x8763)  // GL_PRESERVE_ATI, GL_DISCARD_ATI
+        m_poErrors->Record(glenum::INVALID_ENUM);
+}
+
+void VertexArrayState::ArrayObject(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, GLuint uiBuffer,
+                                   GLuint uiOffset) {
+    MUINT32 uiIndex;
+    if (!ArrayIndex(eArray, &uiIndex)) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    BufferObject o;
+    if (m_poBuffers == nullptr || !m_poBuffers->LookupByName(uiBuffer, &o) || o.kind != 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    const void* pvAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(uiOffset));
+    if (uiIndex == kArrayElement) {
+        if (iSize != 1) {
+            m_poErrors->Record(glenum::INVALID_VALUE);
+            return;
+        }
+        if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) {
+            m_poErrors->Record(glenum::INVALID_ENUM);
+            return;
+        }
+        ElementPointer(eType, pvAt);
+        formats[kArrayElement].objectId = o.id;
+        formats[kArrayElement].offset = uiOffset;
+        return;
+    }
+    SetFormat(eArray, iSize, eType, iStride, pvAt, 0, o.id, uiOffset);
 }
 
 void VertexArrayState::GenBuffers(GLsizei n, GLuint* puiNames) {
@@ -269,6 +504,10 @@ void VertexArrayState::BindBuffer(GLenum eTarget, GLuint uiName) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
+    if (uiName != 0 && IsObjectBuffer(uiName)) {  // an object buffer's name
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+        return;
+    }
     if (uiName != 0 && (m_poBuffers == nullptr || !m_poBuffers->Create(uiName))) {
         m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return;
@@ -282,7 +521,8 @@ void VertexArrayState::DeleteBuffers(GLsizei n, const GLuint* puiNames) {
         return;
     }
     for (GLsizei i = 0; i < n; ++i) {
-        if (puiNames[i] == 0 || m_poBuffers == nullptr) continue;
+        // Names of object buffers are left to glFreeObjectBufferATI.
+        if (puiNames[i] == 0 || m_poBuffers == nullptr || m_poBuffers->FindBuffer(puiNames[i]) == 0) continue;
         if (m_uiArrayBuffer == puiNames[i]) m_uiArrayBuffer = 0;
         if (m_uiElementBuffer == puiNames[i]) m_uiElementBuffer = 0;
         m_poBuffers->Delete(puiNames[i]);

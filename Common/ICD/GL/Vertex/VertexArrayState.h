@@ -15,8 +15,8 @@ class TransformState;
 
 constexpr MUINT32 kClientTextureUnits = 8;
 
-// The buffer objects of a share group (their storage comes with vertex submission).
-// A buffer object as the command layer sees it.
+// A buffer object as the command layer sees it; its storage comes with
+// vertex submission, the store keeps what the queries read.
 struct BufferObject {
     MUINT32 id = 0;     // internal id
     GLuint  name = 0;   // GL name
@@ -25,29 +25,53 @@ struct BufferObject {
     GLenum  usage = 0x88E4;  // GL_STATIC_DRAW
 };
 
-// The buffer objects of a share group, by GL name, under their own lock.
+// The buffer objects of a share group in two hash maps, by internal id and
+// by GL name (bucket = key modulo the bucket count), under an outer and an
+// inner critical section, always taken in that order. ARB buffers and object
+// buffers share the name space.
 class GLBufferObjectStore : public MObject {
 public:
-    static constexpr MUINT32 kCapacity = 256;
+    static constexpr MUINT32 kBuckets = 64;
 
-    GLBufferObjectStore() { InitializeCriticalSection(&m_oLock); }
-    ~GLBufferObjectStore() { DeleteCriticalSection(&m_oLock); }
+    GLBufferObjectStore();
+    ~GLBufferObjectStore();
+    GLBufferObjectStore(const GLBufferObjectStore&) = delete;
+    GLBufferObjectStore& operator=(const GLBufferObjectStore&) = delete;
 
     MUINT32 Count() const { return m_uiCount; }
-    // Names of ARB buffers: fresh ones, and the name of an existing ARB buffer (else 0).
+    // Fresh names of new ARB buffers; false when one cannot be made.
     bool Generate(GLsizei n, GLuint* puiNames);
+    // The ARB buffer of a name, made when the name is free; false when it
+    // cannot be made or the name is an object buffer's.
     bool Create(GLuint uiName);
+    // A new object buffer under a fresh name; 0 when it cannot be made.
+    GLuint CreateObjectBuffer(MINT64 llSize, GLenum eUsage);
+    // The name when it is an ARB buffer's, else 0.
     GLuint FindBuffer(GLuint uiName);
+    // A copy of the buffer of a name or of an internal id; false when none.
+    bool LookupByName(GLuint uiName, BufferObject* poOut);
+    bool LookupById(MUINT32 uiId, BufferObject* poOut);
+    // The buffer of a name forgotten (nothing for an unknown name).
     void Delete(GLuint uiName);
 
-    MUINT32 m_uiCount = 0;
-
 private:
-    BufferObject* Find(GLuint uiName);
+    struct Node : MObject {
+        BufferObject object;
+        Node*        nextById = nullptr;
+        Node*        nextByName = nullptr;
+    };
+    Node*  FindName(GLuint uiName) const;
+    Node*  FindId(MUINT32 uiId) const;
+    Node*  Insert(GLuint uiName, MUINT32 uiKind);
+    GLuint FreeName();
 
-    CRITICAL_SECTION m_oLock;
-    BufferObject     m_aoObjects[kCapacity];
+    CRITICAL_SECTION m_oOuter;
+    CRITICAL_SECTION m_oInner;
+    Node*            m_apoById[kBuckets] = {};
+    Node*            m_apoByName[kBuckets] = {};
+    MUINT32          m_uiCount = 0;
     MUINT32          m_uiNextId = 1;
+    GLuint           m_uiNextName = 1;
 };
 
 // The enables glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT) saves, in
@@ -59,6 +83,8 @@ struct ClientArrayFormat {
     MINT32      stride = 0;
     const void* pointer = nullptr;
     GLuint      buffer = 0;      // buffer-object name recorded with the pointer
+    MUINT32     objectId = 0;    // internal id of the buffer object the array reads from
+    MUINT32     offset = 0;      // offset into that buffer
     MUINT8      normalized = 0;  // generic attributes
 };
 
@@ -115,6 +141,17 @@ public:
     void LockArrays(GLint iFirst, GLsizei iCount);
     void UnlockArrays();
     void GetPointerv(GLenum ePname, void** ppvParams);
+    // glInterleavedArrays: the arrays of one of the fourteen layouts set,
+    // enabled and disabled as the layout says.
+    void InterleavedArrays(GLenum eFormat, GLsizei iStride, const void* pvPointer);
+    // The object-buffer commands of GL_ATI_vertex_array_object.
+    GLuint NewObjectBuffer(GLsizei iSize, const void* pvPointer, GLenum eUsage);
+    void FreeObjectBuffer(GLuint uiName);
+    GLboolean IsObjectBuffer(GLuint uiName);
+    void UpdateObjectBuffer(GLuint uiName, GLuint uiOffset, GLsizei iSize, const void* pvPointer, GLenum ePreserve);
+    void ArrayObject(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, GLuint uiBuffer, GLuint uiOffset);
+    // The record of an array enum (the client active unit's texture-coordinate array); null for others.
+    const ClientArrayFormat* ArrayRecord(GLenum eArray) const;
     void SetGenericEnabled(GLuint uiIndex, MUINT8 ucFlag);
     void VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized, GLsizei iStride,
                              const void* pvPointer);
@@ -139,6 +176,10 @@ public:
 
 private:
     void SetClientState(GLenum eArray, MUINT8 ucFlag);
+    // The format of an array after the pointer command's checks; false (with
+    // the error recorded) when they refuse it.
+    bool SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer,
+                   GLuint uiBufferName, MUINT32 uiObjectId, MUINT32 uiOffset);
 
     GLApiExec*           m_poExec = nullptr;
     void*                m_pvSharedArea = nullptr;

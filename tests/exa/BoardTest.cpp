@@ -1,0 +1,229 @@
+// The driver's EXA hooks on the simulated board beneath the stand-in server:
+// the record the set-up fills, the composite check, the per-screen offset
+// rule, the composite records the 2D back end receives, and fills and
+// copies drawn by the engine and read back from board memory.
+// The render core's headers go before the X server's, whose macros clash with them.
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include "Linux/lib/libqarn/Qarn.h"
+#include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
+#include "Linux/xdrv/sorvane_exa.h"
+#include "tests/xdrv/XdrvRig.h"
+
+namespace {
+
+using xt::Rig;
+
+struct Exa : Rig {
+    explicit Exa(const tb::SimXBoardOptions& o = tb::SimXBoardOptions()) : Rig(o) { up = Up(); }
+    ScreenPtr Screen() { return server.Screen(0); }
+    ExaDriverRec* Info() { return static_cast<ExaDriverRec*>(Priv()->pvExaDriver); }
+    Qarn2DContext* Ctx() { return Board()->m_po2D; }
+    // A pixmap in video memory, every pixel `clear` (the board gives offscreen
+    // pixmaps a size only with the kernel module).
+    PixmapPtr VideoPixmap(int w, int h, CARD32 clear = 0) {
+        PixmapPtr p = Screen()->CreatePixmap(Screen(), w, h, 24, 0);
+        if (p == nullptr) return nullptr;
+        exaMoveInPixmap(p);
+        if (!exaPixmapHasGpuCopy(p)) return p;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) Set(p, x, y, clear);
+        return p;
+    }
+    LinuxTexture* Surface(PixmapPtr p) { return static_cast<LinuxTexture*>(exaGetPixmapDriverPrivate(p)); }
+    std::uint8_t* At(PixmapPtr p, int x, int y) {
+        LinuxTexture* t = Surface(p);
+        return board.Memory(t->GetAddress() + y * t->GetPitchBytes() + x * 4);
+    }
+    CARD32 Pixel(PixmapPtr p, int x, int y) {
+        CARD32 v;
+        std::memcpy(&v, At(p, x, y), 4);
+        return v;
+    }
+    void Set(PixmapPtr p, int x, int y, CARD32 v) { std::memcpy(At(p, x, y), &v, 4); }
+    bool up = false;
+};
+
+TEST(ExaDriver, TheSetUpFillsTheRecordAndTransferHooksFollowTheRequester) {
+    for (bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "kernel module" : "direct");
+        Exa r(kernel ? xt::Kernel() : tb::SimXBoardOptions());
+        ASSERT_TRUE(r.up);
+        ExaDriverRec* i = r.Info();
+        ASSERT_NE(i, nullptr);
+        EXPECT_EQ(i->exaMajor, 2);
+        EXPECT_EQ(i->exaMinor, 5);
+        // The heap's share, within the mapped frame buffer that the
+        // offscreen test measures against.
+        EXPECT_EQ(i->memorySize, std::min<unsigned long>(QARNGetExaHeapSize(r.Board()), r.Entity(0)->ullFbSize));
+        EXPECT_EQ(i->memoryBase, static_cast<CARD8*>(r.Entity(0)->pvFbMap));
+        EXPECT_GE(i->pixmapOffsetAlign, 4096);
+        EXPECT_EQ(i->pixmapPitchAlign, i->pixmapOffsetAlign);
+        EXPECT_EQ(i->flags, EXA_OFFSCREEN_PIXMAPS);
+        EXPECT_EQ(i->maxX, 16382);
+        EXPECT_EQ(i->maxPitchPixels, 16382);
+        EXPECT_EQ(i->UploadToScratch, nullptr);
+        EXPECT_EQ(i->MarkSync, nullptr);
+        EXPECT_NE(i->OffscreenAlloc, nullptr);
+        EXPECT_NE(i->BoardPresent, nullptr);
+        EXPECT_TRUE(i->BoardPresent(r.Screen()));
+        EXPECT_EQ(i->UploadToScreen != nullptr, kernel);
+        EXPECT_EQ(i->DownloadFromScreen != nullptr, kernel);
+        ASSERT_TRUE(r.server.ResizeScreen(0, 2560, 1600));
+        EXPECT_EQ(r.Info(), i);
+        EXPECT_EQ(i->UploadToScreen != nullptr, kernel);
+        EXPECT_EQ(i->DownloadFromScreen != nullptr, kernel);
+        EXPECT_TRUE(xt::Logged("EXA(0): Driver registered support for the following operations:"));
+        EXPECT_TRUE(xt::Logged("Composite (RENDER acceleration)"));
+    }
+}
+
+TEST(ExaDriver, EachScreenOfABoardAllocatesInItsOwnSlice) {
+    EXPECT_EQ(SorvaneExaScreenOffset(4096, 1, 2, 0x100000, MTRUE), 4096u + 0x100000u);
+    EXPECT_EQ(SorvaneExaScreenOffset(4096, 0, 2, 0x100000, MTRUE), 4096u);
+    EXPECT_EQ(SorvaneExaScreenOffset(4096, 1, 2, 0x100000, MFALSE), 4096u);
+    EXPECT_EQ(SorvaneExaScreenOffset(4096, 3, 2, 0x100000, MTRUE), 4096u + 0x100000u);
+}
+
+// Pictures of the composite check.
+struct Pict {
+    PixmapRec pixmap{};
+    PictureRec picture{};
+    Pict(CARD32 format, int height = 16, bool drawable = true) {
+        pixmap.drawable.type = DRAWABLE_PIXMAP;
+        pixmap.drawable.width = 16;
+        pixmap.drawable.height = static_cast<unsigned short>(height);
+        picture.pDrawable = drawable ? &pixmap.drawable : nullptr;
+        picture.format = static_cast<PictFormatShort>(format);
+    }
+    PicturePtr operator&() { return &picture; }
+};
+
+TEST(ExaDriver, TheCompositeCheckRules) {
+    struct Row {
+        const char* what;
+        int op;
+        void (*setup)(Pict& src, Pict& mask, Pict& dst, bool& useMask);
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"Add accepted", PictOpAdd, [](Pict&, Pict&, Pict&, bool&) {}, true},
+        {"Saturate refused", PictOpSaturate, [](Pict&, Pict&, Pict&, bool&) {}, false},
+        {"solid source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.pDrawable = nullptr; }, false},
+        {"repeat normal accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatNormal; }, true},
+        {"repeat pad refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatPad; }, false},
+        {"repeat reflect refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.repeat = 1; s.picture.repeatType = RepeatReflect; }, false},
+        {"a8 mask accepted", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.format = PICT_a8; }, true},
+        {"r5g6b5 mask refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.format = PICT_r5g6b5; }, false},
+        {"component-alpha mask refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.componentAlpha = 1; }, false},
+        {"mask repeat pad refused", PictOpOver, [](Pict&, Pict& m, Pict&, bool& u) { u = true; m.picture.repeat = 1; m.picture.repeatType = RepeatPad; }, false},
+        {"a1r5g5b5 source refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.format = PICT_a1r5g5b5; }, false},
+        {"a8 source accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.format = PICT_a8; }, true},
+        {"x8b8g8r8 destination accepted", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_x8b8g8r8; }, true},
+        {"a4r4g4b4 destination refused", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.picture.format = PICT_a4r4g4b4; }, false},
+        {"one row high refused", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.pixmap.drawable.height = 1; }, false},
+        {"two rows high accepted", PictOpOver, [](Pict&, Pict&, Pict& d, bool&) { d.pixmap.drawable.height = 2; }, true},
+        {"a filter above Best refused", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.filter = 5; }, false},
+        {"Best accepted", PictOpOver, [](Pict& s, Pict&, Pict&, bool&) { s.picture.filter = PictFilterBest; }, true},
+    };
+    for (const Row& r : rows) {
+        Pict src(PICT_a8r8g8b8), mask(PICT_a8r8g8b8), dst(PICT_x8r8g8b8);
+        bool useMask = false;
+        r.setup(src, mask, dst, useMask);
+        EXPECT_EQ(SorvaneExaCheckComposite(r.op, &src, useMask ? &mask : nullptr, &dst), r.accepted) << r.what;
+    }
+    const int filters[5] = {0, 2, 1, 2, 3};
+    for (int f = 0; f <= 4; ++f) EXPECT_EQ(SorvaneExaFilter(f), filters[f]);
+    EXPECT_EQ(SorvaneExaGenFormat(PICT_a8r8g8b8), 7);
+    EXPECT_EQ(SorvaneExaGenFormat(PICT_a2r10g10b10), -1);
+}
+
+// The filter the composite set-up hands on: a source keeps filter 0 unless
+// it is rotated or sheared; a transformed mask always takes its filter.
+TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    PixmapPtr s = r.VideoPixmap(16, 16), m = r.VideoPixmap(16, 16), d = r.VideoPixmap(16, 16);
+    ASSERT_TRUE(exaPixmapHasGpuCopy(s) && exaPixmapHasGpuCopy(m) && exaPixmapHasGpuCopy(d));
+    PictTransform scale{}, rotate{};
+    scale.matrix[0][0] = scale.matrix[1][1] = 2 << 16;
+    scale.matrix[2][2] = 1 << 16;
+    rotate.matrix[0][1] = -(1 << 16);
+    rotate.matrix[1][0] = 1 << 16;
+    rotate.matrix[2][2] = 1 << 16;
+    PictureRec src{}, mask{}, dst{};
+    src.pDrawable = &s->drawable;
+    src.format = PICT_a8r8g8b8;
+    mask.pDrawable = &m->drawable;
+    mask.format = PICT_a8;
+    dst.pDrawable = &d->drawable;
+    dst.format = PICT_x8r8g8b8;
+    struct Row {
+        PictTransform* srcTransform;
+        PictTransform* maskTransform;
+        int filter;
+        MUINT32 srcFilter, maskFilter;
+    };
+    for (const Row& row : {Row{&scale, nullptr, PictFilterBilinear, 0, 0}, Row{&rotate, nullptr, PictFilterBilinear, 2, 0},
+                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0}}) {
+        src.transform = row.srcTransform;
+        mask.transform = row.maskTransform;
+        src.filter = mask.filter = static_cast<unsigned>(row.filter);
+        ASSERT_TRUE(r.Info()->PrepareComposite(PictOpOver, &src, &mask, &dst, s, m, d));
+        Qarn2DContext* c = r.Ctx();
+        EXPECT_EQ(c->oSource.uiFilter, row.srcFilter);
+        EXPECT_EQ(c->oMask.uiFilter, row.maskFilter);
+        EXPECT_EQ(c->oSource.bNoTransform, row.srcTransform == nullptr ? 1u : 0u);
+        if (row.srcTransform == &rotate) {
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[1], -1.0f);
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[3], 1.0f);
+        }
+        EXPECT_EQ(c->oMask.poSurface, r.Surface(m));
+        EXPECT_EQ(c->oDestination.uiFormat, 8u);
+        r.Info()->DoneComposite(d);
+    }
+    for (PixmapPtr p : {s, m, d}) r.Screen()->DestroyPixmap(p);
+}
+
+// The X raster operations on the engine: each of the 16 applied to every
+// combination of source and destination bit, under a plane mask, read back
+// from board memory.
+CARD32 XRop(int rop, CARD32 src, CARD32 dst) {
+    CARD32 out = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        const int s = (src >> bit) & 1, d = (dst >> bit) & 1;
+        out |= static_cast<CARD32>((rop >> (3 - (s * 2 + d))) & 1) << bit;
+    }
+    return out;
+}
+
+TEST(ExaDriver, FillsAndCopiesApplyEveryRasterOperationUnderThePlaneMask) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    const CARD32 dstValue = 0x00CC33AA, srcValue = 0x00F0F00F, mask = 0x00FF0FF0;
+    PixmapPtr src = r.VideoPixmap(8, 8, srcValue), dst = r.VideoPixmap(8, 8, dstValue);
+    ASSERT_TRUE(exaPixmapHasGpuCopy(src) && exaPixmapHasGpuCopy(dst));
+    ExaDriverRec* i = r.Info();
+    for (int rop = 0; rop < 16; ++rop) {
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) r.Set(dst, x, y, dstValue);
+        ASSERT_TRUE(i->PrepareSolid(dst, rop, mask, srcValue));
+        i->Solid(dst, 1, 1, 3, 3);
+        i->DoneSolid(dst);
+        ASSERT_TRUE(i->PrepareCopy(src, dst, 1, 1, rop, mask));
+        i->Copy(dst, 0, 0, 4, 4, 2, 2);
+        i->DoneCopy(dst);
+        i->WaitMarker(r.Screen(), 0);
+        const CARD32 want = (XRop(rop, srcValue, dstValue) & mask) | (dstValue & ~mask);
+        EXPECT_EQ(r.Pixel(dst, 1, 1) & 0xFFFFFF, want & 0xFFFFFF) << "fill, rop " << rop;
+        EXPECT_EQ(r.Pixel(dst, 5, 5) & 0xFFFFFF, want & 0xFFFFFF) << "copy, rop " << rop;
+        EXPECT_EQ(r.Pixel(dst, 3, 3) & 0xFFFFFF, dstValue) << "outside, rop " << rop;
+    }
+    r.Screen()->DestroyPixmap(src);
+    r.Screen()->DestroyPixmap(dst);
+}
+
+}  // namespace

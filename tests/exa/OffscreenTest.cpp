@@ -1,0 +1,344 @@
+// The offscreen memory manager: first fit at the top of free blocks,
+// alignment, the once-a-second compaction, eviction by size over age,
+// merging on release, refused driver surfaces, the framebuffer-access
+// switch, and a randomized run beside a model of the range.
+#include <random>
+
+#include "ExaRig.h"
+
+namespace {
+
+using et::ExaScreen;
+
+void NoSave(ScreenPtr, ExaOffscreenBlock*) {}
+
+// Checks the list: blocks tile [offScreenBase, memorySize) in increasing
+// offset, the head's prev is the tail, the free count is right, and every
+// allocation lies inside its block at its alignment.
+void ExpectWellFormed(ExaScreen& s) {
+    ExaOffscreenBlock* head = s.Head();
+    ASSERT_NE(head, nullptr);
+    long long expectBase = static_cast<long long>(s.info->offScreenBase);
+    int frees = 0;
+    ExaOffscreenBlock* last = nullptr;
+    for (ExaOffscreenBlock* b = head; b != nullptr; b = b->next) {
+        EXPECT_EQ(b->baseOffset, expectBase);
+        EXPECT_GT(b->size, 0);
+        if (b != head) {
+            EXPECT_EQ(b->prev, last);
+        }
+        if (b->state == ExaOffscreenAvail) {
+            ++frees;
+        } else {
+            EXPECT_EQ(b->offset % b->align, 0);
+            EXPECT_GE(b->offset, b->baseOffset);
+            ExaPixmapPrivate* p = ExaGetPixmapPriv(b->pixmap);
+            if (p->area == b) {
+                EXPECT_LE(b->offset + static_cast<long long>(p->fbSize), b->baseOffset + static_cast<long long>(b->size));
+            }
+        }
+        expectBase += b->size;
+        last = b;
+    }
+    EXPECT_EQ(expectBase, static_cast<long long>(s.info->memorySize));
+    EXPECT_EQ(head->prev, last);
+    EXPECT_EQ(s.Priv()->freeBlockCount, frees);
+}
+
+int BlockCount(ExaScreen& s) {
+    int n = 0;
+    for (ExaOffscreenBlock* b = s.Head(); b != nullptr; b = b->next) ++n;
+    return n;
+}
+
+TEST(Offscreen, RefusesEmptyAndOversizedRequestsWithoutTouchingTheList) {
+    ExaScreen s;
+    ASSERT_TRUE(s.up);
+    PixmapPtr p = s.Pixmap(4, 4);
+    for (int size : {0, 64 * 1024 + 1, -5}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(exaOffscreenAlloc(&s.screen, size, 256, NoSave, p), nullptr);
+        EXPECT_EQ(BlockCount(s), 1);
+        EXPECT_EQ(s.Priv()->freeBlockCount, 1);
+    }
+    EXPECT_EQ(s.board.allocs, 0);
+    s.Destroy(p);
+}
+
+TEST(Offscreen, AllocatesAtTheTopAlignedAndAnExactFitTakesTheWholeBlock) {
+    ExaScreen s;
+    PixmapPtr small = s.Pixmap(16, 16);   // 1024 bytes on the model board
+    // 1000 bytes at 256: the top placement 64536 rounds down to 64512.
+    ExaOffscreenBlock* a = exaOffscreenAlloc(&s.screen, 1000, 256, NoSave, small);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->offset, 64512);
+    EXPECT_EQ(a->size, 1024);
+    EXPECT_EQ(BlockCount(s), 2);
+    EXPECT_EQ(s.Head()->size, 64512);
+    EXPECT_EQ(s.Priv()->freeBlockCount, 1);
+    ExpectWellFormed(s);
+
+    PixmapPtr big = s.Pixmap(64, 252);     // 64512 bytes
+    ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 64512, 256, NoSave, big);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->offset, 0);
+    EXPECT_EQ(BlockCount(s), 2);
+    EXPECT_EQ(s.Priv()->freeBlockCount, 0);
+    ExpectWellFormed(s);
+    exaOffscreenRelease(&s.screen, a);
+    exaOffscreenRelease(&s.screen, b);
+    EXPECT_EQ(BlockCount(s), 1);
+    EXPECT_EQ(s.board.frees, 2);
+    s.Destroy(small);
+    s.Destroy(big);
+}
+
+TEST(Offscreen, ReleasingABlockBetweenTwoFreeBlocksLeavesOne) {
+    ExaScreen s(4096, 1024);
+    std::vector<PixmapPtr> px;
+    std::vector<ExaOffscreenBlock*> blocks;
+    for (int i = 0; i < 4; ++i) {
+        px.push_back(s.Pixmap(16, 16));
+        blocks.push_back(exaOffscreenAlloc(&s.screen, 1024, 1024, NoSave, px.back()));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    EXPECT_EQ(s.Priv()->freeBlockCount, 0);
+    exaOffscreenRelease(&s.screen, blocks[3]);   // offset 0
+    exaOffscreenRelease(&s.screen, blocks[1]);   // offset 2048
+    EXPECT_EQ(s.Priv()->freeBlockCount, 2);
+    ExaOffscreenBlock* merged = exaOffscreenRelease(&s.screen, blocks[2]);
+    EXPECT_EQ(s.Priv()->freeBlockCount, 1);
+    EXPECT_EQ(merged->baseOffset, 0);
+    EXPECT_EQ(merged->size, 3072);
+    ExpectWellFormed(s);
+    exaOffscreenRelease(&s.screen, blocks[0]);
+    for (PixmapPtr p : px) s.Destroy(p);
+}
+
+TEST(Offscreen, ARefusedSurfaceLeavesTheBlockFreeAndFreesNothing) {
+    ExaScreen s;
+    PixmapPtr p = s.Pixmap(16, 16);
+    s.board.refuseAllocs = 1;
+    EXPECT_EQ(exaOffscreenAlloc(&s.screen, 1024, 256, NoSave, p), nullptr);
+    EXPECT_EQ(BlockCount(s), 1);
+    EXPECT_EQ(s.Priv()->freeBlockCount, 1);
+    EXPECT_EQ(s.board.frees, 0);
+    s.Destroy(p);
+}
+
+// The model board counts the compactions: each creates one 0 x 0 pixmap of depth 0.
+int g_tempPixmaps = 0;
+PixmapPtr CountingCreatePixmap(ScreenPtr screen, int w, int h, int depth, unsigned usage) {
+    if (w == 0 && h == 0 && depth == 0) ++g_tempPixmaps;
+    return tb::CreatePixmap(screen, w, h, depth, usage);
+}
+
+struct Fragmented : ExaScreen {
+    std::vector<PixmapPtr> px;
+    std::vector<ExaOffscreenBlock*> blocks;
+    Fragmented() : ExaScreen(8192, 1024, {}, false) {
+        screen.CreatePixmap = CountingCreatePixmap;
+        up = exaDriverInit(&screen, info);
+        g_tempPixmaps = 0;
+        for (int i = 0; i < 8; ++i) {
+            px.push_back(Pixmap(16, 16));
+            blocks.push_back(exaOffscreenAlloc(&screen, 1024, 1024, exaPixmapEvictSave, px.back()));
+            ExaGetPixmapPriv(px.back())->area = blocks.back();
+            ExaGetPixmapPriv(px.back())->fbAddress = info->memoryBase + blocks.back()->offset;
+        }
+        for (int i : {1, 3, 5}) {
+            exaOffscreenRelease(&screen, blocks[i]);
+            ExaGetPixmapPriv(px[i])->area = nullptr;
+            ExaGetPixmapPriv(px[i])->fbAddress = nullptr;
+        }
+    }
+    ~Fragmented() {
+        for (PixmapPtr p : px) Destroy(p);
+    }
+};
+
+TEST(Offscreen, CompactsAtMostOnceASecondThenEvictsTheCheapestWindow) {
+    Fragmented s;
+    ASSERT_TRUE(s.up);
+    s.board.refuseCopy = 1000;   // compaction cannot move anything
+    PixmapPtr a = s.Pixmap(16, 32);
+    ExaOffscreenBlock* ba = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, a);
+    ASSERT_NE(ba, nullptr);
+    EXPECT_EQ(g_tempPixmaps, 1);
+    // The oldest pixmap (first allocated, at the top) with the free block
+    // below it was the cheapest window.
+    EXPECT_EQ(ExaGetPixmapPriv(s.px[0])->area, nullptr);
+    EXPECT_EQ(ba->offset, 6144);
+    ExpectWellFormed(s);
+
+    tb::AdvanceServerTimeMs(500);
+    PixmapPtr b = s.Pixmap(16, 32);
+    for (ExaOffscreenBlock* k = s.Head(); k != nullptr; k = k->next)
+        if (k->state == ExaOffscreenAvail) {
+            ASSERT_LT(k->size, 2048);
+        }
+    ExaOffscreenBlock* bb = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, b);
+    EXPECT_NE(bb, nullptr);
+    EXPECT_EQ(g_tempPixmaps, 1);
+    ExpectWellFormed(s);
+    exaOffscreenRelease(&s.screen, ba);
+    if (bb != nullptr) exaOffscreenRelease(&s.screen, bb);
+    s.Destroy(a);
+    s.Destroy(b);
+}
+
+TEST(Offscreen, AnEqualCostLaterInTheListDoesNotReplaceAnEarlierWindow) {
+    ExaScreen s(4096, 1024);
+    std::vector<PixmapPtr> px;
+    for (int i = 0; i < 4; ++i) {
+        px.push_back(s.Pixmap(16, 16));
+        ExaGetPixmapPriv(px.back())->area = exaOffscreenAlloc(&s.screen, 1024, 1024, exaPixmapEvictSave, px.back());
+        ASSERT_NE(ExaGetPixmapPriv(px.back())->area, nullptr);
+        ExaGetPixmapPriv(px.back())->fbAddress = s.info->memoryBase + ExaGetPixmapPriv(px.back())->area->offset;
+    }
+    // px[3] sits at offset 0, px[0] at the top; both get the oldest use.
+    ExaGetPixmapPriv(px[3])->area->lastUse = 1;
+    ExaGetPixmapPriv(px[0])->area->lastUse = 1;
+    PixmapPtr n = s.Pixmap(16, 16);
+    ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 1024, 1024, NoSave, n);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->offset, 0);
+    EXPECT_EQ(ExaGetPixmapPriv(px[3])->area, nullptr);
+    EXPECT_NE(ExaGetPixmapPriv(px[0])->area, nullptr);
+    ExpectWellFormed(s);
+    exaOffscreenRelease(&s.screen, b);
+    s.Destroy(n);
+    for (PixmapPtr p : px) s.Destroy(p);
+}
+
+// An eviction whose release merges the following free block moves the top
+// of the candidate: the needed size is measured again, and a request that
+// no longer fits is refused instead of ending past the block.
+TEST(Offscreen, AnEvictionMergeNeverPlacesAnAllocationOutsideItsBlock) {
+    ExaScreen s(8192, 1024);
+    PixmapPtr f = s.Pixmap(1, 1), x = s.Pixmap(1, 1), y = s.Pixmap(1, 1), n = s.Pixmap(1, 1);
+    ExaOffscreenBlock* bf = exaOffscreenAlloc(&s.screen, 1072, 1, NoSave, f);   // [7120, 8192)
+    ExaOffscreenBlock* bx = exaOffscreenAlloc(&s.screen, 968, 1, NoSave, x);    // [6152, 7120)
+    ExaOffscreenBlock* by = exaOffscreenAlloc(&s.screen, 6152, 1, NoSave, y);   // [0, 6152)
+    ASSERT_TRUE(bf && bx && by);
+    ASSERT_EQ(bx->baseOffset, 6152);
+    exaOffscreenRelease(&s.screen, bf);
+    s.Priv()->lastDefragmentTime = GetTimeInMillis();
+    ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 2000, 1024, NoSave, n);
+    if (b != nullptr) {
+        EXPECT_EQ(b->offset % 1024, 0);
+        EXPECT_LE(b->offset + 2000, b->baseOffset + b->size);
+    } else {
+        // x was evicted; [6152, 8192) cannot hold 2000 bytes at 1024.
+        EXPECT_EQ(s.Head()->next->state, ExaOffscreenAvail);
+        EXPECT_EQ(s.Head()->next->size, 2040);
+    }
+    ExpectWellFormed(s);
+    for (PixmapPtr p : {f, x, y, n}) {
+        ExaPixmapPrivate* pp = ExaGetPixmapPriv(p);
+        (void)pp;
+    }
+    for (ExaOffscreenBlock* k = s.Head(); k != nullptr;) {
+        ExaOffscreenBlock* next = k->next;
+        if (k->state != ExaOffscreenAvail) {
+            exaOffscreenRelease(&s.screen, k);
+            k = s.Head();
+            continue;
+        }
+        k = next;
+    }
+    for (PixmapPtr p : {f, x, y, n}) s.Destroy(p);
+}
+
+TEST(Offscreen, FramebufferAccessOffGivesUpEveryPixmapUntilTheMatchingEnable) {
+    ExaScreen s;
+    PixmapPtr a = s.Pixmap(16, 16), b = s.Pixmap(32, 8);
+    exaMoveInPixmap(a);
+    exaMoveInPixmap(b);
+    ASSERT_NE(ExaGetPixmapPriv(a)->area, nullptr);
+    EXPECT_TRUE(ExaGetPixmapPriv(a)->useGpuCopy);
+    ASSERT_TRUE(exaPixmapHasGpuCopy(a) && exaPixmapHasGpuCopy(b));
+    exaSetFramebufferAccessScreen(&s.screen, FALSE);
+    exaSetFramebufferAccessScreen(&s.screen, FALSE);
+    EXPECT_FALSE(exaPixmapHasGpuCopy(a));
+    EXPECT_EQ(ExaGetPixmapPriv(b)->area, nullptr);
+    EXPECT_TRUE(s.board.live.empty());
+    EXPECT_EQ(BlockCount(s), 1);
+    exaSetFramebufferAccessScreen(&s.screen, TRUE);
+    EXPECT_TRUE(s.Priv()->offscreenSwappedOut);
+    exaMoveInPixmap(a);
+    EXPECT_FALSE(exaPixmapHasGpuCopy(a));
+    exaSetFramebufferAccessScreen(&s.screen, TRUE);
+    EXPECT_FALSE(s.Priv()->offscreenSwappedOut);
+    exaMoveInPixmap(a);
+    EXPECT_TRUE(exaPixmapHasGpuCopy(a));
+    s.Destroy(a);
+    s.Destroy(b);
+    EXPECT_TRUE(s.board.live.empty());
+    EXPECT_EQ(s.board.doubleFrees, 0);
+}
+
+// Random churn of pixmaps moving in, being touched, destroyed and compacted:
+// after every step the list is well formed, every pixmap in video memory
+// holds its own bytes at its block, and every surface is freed exactly once.
+TEST(Offscreen, RandomChurnKeepsTheRangeTiledAndEveryPixmapsBytes) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        ExaScreen s(256 * 1024, 4096);
+        std::mt19937 rng(seed);
+        std::vector<PixmapPtr> px;
+        int movedIn = 0;
+        auto fill = [&](PixmapPtr p) {
+            ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
+            for (int y = 0; y < p->drawable.height; ++y)
+                for (int x = 0; x < e->sysPitch; ++x) e->sysData[y * e->sysPitch + x] = static_cast<CARD8>(rng());
+            // Drawn in system memory: the damage layer reports it.
+            exaPixmapDirty(p, 0, 0, p->drawable.width, p->drawable.height);
+        };
+        for (int step = 0; step < 600; ++step) {
+            const int op = static_cast<int>(rng() % 10);
+            if (op < 3 || px.empty()) {
+                PixmapPtr p = s.Pixmap(8 + static_cast<int>(rng() % 120), 1 + static_cast<int>(rng() % 100));
+                fill(p);
+                px.push_back(p);
+            } else if (op < 7) {
+                PixmapPtr p = px[rng() % px.size()];
+                exaMoveInPixmap(p);
+                if (ExaGetPixmapPriv(p)->area != nullptr) ++movedIn;
+            } else if (op < 8) {
+                exaOffscreenTouch(px[rng() % px.size()]);
+            } else if (op < 9) {
+                const size_t i = rng() % px.size();
+                s.Destroy(px[i]);
+                px.erase(px.begin() + static_cast<long>(i));
+            } else {
+                ExaOffscreenDefragment(&s.screen);
+            }
+            ExpectWellFormed(s);
+            for (PixmapPtr p : px) {
+                ExaPixmapPrivate* e = ExaGetPixmapPriv(p);
+                if (e->area == nullptr) continue;
+                ASSERT_EQ(e->area->pixmap, p);
+                ASSERT_EQ(e->fbAddress, s.info->memoryBase + e->area->offset);
+                auto* surf = static_cast<et::Surface*>(e->driverPriv);
+                ASSERT_NE(surf, nullptr);
+                ASSERT_EQ(static_cast<int>(surf->offset), e->area->offset);
+                const int row = p->drawable.width * 4;
+                for (int y = 0; y < p->drawable.height; ++y)
+                    ASSERT_EQ(std::memcmp(e->fbAddress + y * e->fbPitch, e->sysData + y * e->sysPitch, static_cast<size_t>(row)), 0)
+                        << "step " << step << " row " << y;
+            }
+            if (HasFatalFailure()) return;
+        }
+        // The run moved pixmaps in, evicted some and compacted some.
+        EXPECT_GT(movedIn, 100);
+        EXPECT_GT(s.board.copies, 0);
+        EXPECT_GT(s.board.frees, 50);
+        for (PixmapPtr p : px) s.Destroy(p);
+        EXPECT_TRUE(s.board.live.empty());
+        EXPECT_EQ(s.board.doubleFrees, 0);
+        EXPECT_EQ(s.board.allocs, s.board.frees);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// A fixed-function draw through the render context and the draw engine on
+// the render core's device, on the simulated board: a format-12 render
+// target with a depth surface, alpha blending, alpha test and fog. The new
+// pipeline generates its program; validation hands the program and the
+// output state to the draw's pass, and the command buffer read back from
+// board memory holds the target's and the depth surface's board addresses,
+// the rectangles of the view and the scissor, and the program's words. A
+// second draw with the same state sends none of it again; a new scissor and
+// a new target of the same format, on the same pipeline, are sent.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "tests/services_e2e/E2eFixture.h"
+
+namespace {
+
+class DrawEngineRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalAllocator::Acquire();
+        tb::SimClock::Instance().Reset();
+        savedPasses = g_uiMmMaxWaitPasses;
+        g_uiMmMaxWaitPasses = 20000;
+        rig = std::make_unique<e2e::Rig>();
+        ASSERT_TRUE(rig->opened);
+        road = std::make_unique<tb::render::DrawRoad>(
+            rig->services,
+            [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+                return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
+            },
+            [] {
+                tb::SimClock::Instance().AdvanceUs(1);
+                return true;
+            });
+        ASSERT_TRUE(road->Start());
+        stream = road->Link().CreateStreamBuffer(64 * 16, 3);
+        target = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
+        second = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
+        depth = road->Link().CreateTexture(64, 64, 1, 1, 33, 3);
+        ASSERT_TRUE(stream != nullptr && target != nullptr && second != nullptr && depth != nullptr);
+    }
+    void TearDown() override {
+        for (RsDrawResource*& r : {std::ref(stream), std::ref(target), std::ref(second), std::ref(depth)}) {
+            RsDrawResource::Drop(r);
+            r = nullptr;
+        }
+        if (road != nullptr) {
+            EXPECT_EQ(road->Shutdown(), 0) << "allocations left behind";
+        }
+        road.reset();
+        rig.reset();
+        g_uiMmMaxWaitPasses = savedPasses;
+        tb::SimClock::Instance().Reset();
+        GlobalAllocator::Release();
+    }
+
+    // The board address a resource's descriptor is relocated to.
+    static MUINT32 BoardAddress(RsDrawResource* r) {
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        if (!r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
+        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
+    }
+    // Submits, then decodes what the engine read from board memory.
+    bool Submitted(tb::render::StreamDecoder* d) {
+        if (!road->SubmitAndWait()) return false;
+        tb::render::CapturedBuffer board;
+        return road->LastFromBoard(&board) && d->Decode(board);
+    }
+    std::unique_ptr<e2e::Rig> rig;
+    std::unique_ptr<tb::render::DrawRoad> road;
+    RsDrawResource* stream = nullptr;
+    RsDrawResource* target = nullptr;
+    RsDrawResource* second = nullptr;
+    RsDrawResource* depth = nullptr;
+    MUINT32 savedPasses = 0;
+};
+
+TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputState) {
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    c.SetStreamBuffer(0, stream);
+    c.SetStreamStride(0, 16, 0);
+    c.SetDrawInstance(1, 0);
+    c.SetPrimitiveType(5);
+    ASSERT_TRUE(c.SetRenderTarget(0, target));
+    ASSERT_TRUE(c.SetDepthSurface(depth));
+    c.SetRenderState(7, 1);     // depth test
+    c.SetRenderState(14, 1);    // depth write
+    c.SetRenderState(23, 4);    // less or equal
+    c.SetRenderState(27, 1);    // blending: source alpha, one minus source alpha, add
+    c.SetRenderState(19, 5);
+    c.SetRenderState(20, 6);
+    c.SetRenderState(171, 1);
+    c.SetRenderState(15, 1);    // alpha test: greater or equal 128
+    c.SetRenderState(24, 128);
+    c.SetRenderState(25, 7);
+    c.SetRenderState(28, 1);    // linear table fog from 10 to 100
+    c.SetRenderState(35, 3);
+    c.SetRenderState(36, std::bit_cast<MUINT32>(10.0f));
+    c.SetRenderState(37, std::bit_cast<MUINT32>(100.0f));
+    c.SetRenderState(174, 1);   // scissor test
+    c.SetWindowRect(0, 0, 64, 64);
+    c.SetScissorRect(8, 4, 32, 26);
+
+    // Three draws in one command buffer: the state above, the same state
+    // again, then a new scissor and another target of the same format.
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    const HwProgramSet& set = p->oGenerator.oProgramSet;
+    ASSERT_EQ(set.m_usCount, 1u) << "one program for the one bound target";
+    const HwProgram& prog = set.m_pPrograms[0];
+    EXPECT_EQ(prog.m_ucExtraCount, 2u) << "blending reads the destination";
+    // Alpha test, fog and blending make a program of more than a few words.
+    ASSERT_GT(prog.m_uiWordCount, 8u);
+    const MUINT32 serial = e.PipelineSerial();
+    ASSERT_TRUE(e.DrawB(list, 1));
+    EXPECT_EQ(e.PipelineSerial(), serial) << "the same state builds no pipeline";
+    c.SetScissorRect(0, 0, 16, 16);
+    ASSERT_TRUE(c.SetRenderTarget(0, second));
+    ASSERT_TRUE(e.DrawB(list, 1));
+    EXPECT_EQ(e.PipelineSerial(), serial) << "same key, same pipeline";
+    EXPECT_EQ(e.CurrentPipeline(), p);
+
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    ASSERT_EQ(d.Draws().size(), 3u) << d.Listing();
+    const std::uint32_t draw1 = d.Draws()[0].offset, draw2 = d.Draws()[1].offset, draw3 = d.Draws()[2].offset;
+    // The writes of a register between two byte offsets.
+    const auto between = [&](std::uint8_t reg, std::uint32_t from, std::uint32_t to) {
+        std::vector<MUINT32> v;
+        for (const tb::render::Event& w : d.Writes(reg))
+            if (w.offset >= from && w.offset < to) v.push_back(w.value);
+        return v;
+    };
+    using V = std::vector<MUINT32>;
+
+    // First draw: the target's and the depth surface's board addresses with
+    // their format words; the view (0, 0)-(64, 64) within the scissor
+    // (8, 4)-(40, 30), inside the target and the depth surface, as the draw
+    // and the scissor rectangle.
+    EXPECT_EQ(between(0xB0, 0, draw1), V{BoardAddress(target)}) << d.Listing();
+    EXPECT_EQ(between(0xB1, 0, draw1), V{0xCC010000u | 12});
+    EXPECT_EQ(between(0xB8, 0, draw1), V{BoardAddress(depth)});
+    EXPECT_EQ(between(0xB9, 0, draw1), V{0xB8010000u | 33});
+    EXPECT_EQ(between(0xF5, 0, draw1), V{8u | 4u << 16});
+    EXPECT_EQ(between(0xF6, 0, draw1), V{40u | 30u << 16});
+    EXPECT_EQ(between(0xC4, 0, draw1), V{8u | 4u << 16});
+    EXPECT_EQ(between(0xC5, 0, draw1), V{40u | 30u << 16});
+    // Every word of the program, low dword then high dword, in order.
+    std::vector<const tb::render::Event*> words;
+    for (const tb::render::Event& w : d.Events())
+        if (w.kind == tb::render::Event::Write && w.reg >= 0x90 && w.reg < 0xA0 && w.offset < draw1) words.push_back(&w);
+    ASSERT_EQ(words.size(), 2u * prog.m_uiWordCount) << d.Listing();
+    for (MUINT32 k = 0; k < prog.m_uiWordCount; ++k) {
+        EXPECT_EQ(words[2 * k]->reg, 0x90 + ((2 * k) & 15)) << k;
+        EXPECT_EQ(words[2 * k]->value, static_cast<MUINT32>(prog.m_pWords[k].m_ullBits)) << k;
+        EXPECT_EQ(words[2 * k + 1]->value, static_cast<MUINT32>(prog.m_pWords[k].m_ullBits >> 32)) << k;
+    }
+
+    // Second draw: nothing of it is sent again.
+    for (std::uint8_t reg : {0xB0, 0xB8, 0xF5, 0xF6, 0x90})
+        EXPECT_TRUE(between(reg, draw1, draw2).empty()) << int(reg) << d.Listing(draw1, draw2);
+    // Third draw: the new target and rectangles (the scissor (0, 0)-(16, 16)
+    // within the view), not the program.
+    EXPECT_EQ(between(0xB0, draw2, draw3), V{BoardAddress(second)}) << d.Listing(draw2, draw3);
+    EXPECT_EQ(between(0xF5, draw2, draw3), V{0});
+    EXPECT_EQ(between(0xF6, draw2, draw3), V{16u | 16u << 16});
+    EXPECT_TRUE(between(0x90, draw2, draw3).empty());
+    EXPECT_TRUE(between(0xB8, draw2, draw3).empty()) << "the depth surface stays";
+}
+
+}  // namespace
