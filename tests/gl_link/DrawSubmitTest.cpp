@@ -215,10 +215,13 @@ TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
     // The first pass draws into the first target; the second pass's draw is
     // made with the second target bound (the bindings per pass are checked
     // on the render context in DeviceTest).
-    MUINT32 first = 0;
-    for (const tb::render::Event& w : d.Writes(0xB0))
+    MUINT32 first = 0, second = 0;
+    for (const tb::render::Event& w : d.Writes(0xB0)) {
         if (w.offset < draws[0]->offset) first = w.value;
+        if (w.offset < draws[1]->offset) second = w.value;
+    }
     EXPECT_EQ(first, TargetAddress(kFirstTarget)) << d.Listing();
+    EXPECT_EQ(second, TargetAddress(kSecondTarget)) << d.Listing();
 }
 
 TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
@@ -288,6 +291,34 @@ TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
     for (const tb::render::DrawPacket& p : d.Draws()) ranges += (p.header & ~kPacketFetchFlag) == kPacketRange;
     EXPECT_EQ(ranges, 2u) << "the range once per pass\n" << d.Listing();
     EXPECT_EQ(link->ReleaseBuffer(30), kGlStatusOk);
+}
+
+// Two draws of one program key with a render-target change between them:
+// the second draw writes into the new target (its address goes out again).
+TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
+    Start();
+    const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    ASSERT_EQ(link->SetRenderTarget(0, kSecondTarget, 0, 0), 1u);
+    device.SubmitPrimitiveList(0, list);
+    ASSERT_EQ(link->SetRenderTarget(0, kFirstTarget, 0, 0), 1u);
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_FALSE(link->DeviceError());
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    std::vector<const tb::render::DrawPacket*> draws;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
+    ASSERT_EQ(draws.size(), 3u) << d.Listing();
+    // The target address in force at each draw: the last write before it.
+    const MUINT32 expected[3] = {TargetAddress(kFirstTarget), TargetAddress(kSecondTarget), TargetAddress(kFirstTarget)};
+    ASSERT_NE(expected[0], expected[1]);
+    for (MUINT32 i = 0; i < 3; ++i) {
+        MUINT32 bound = 0;
+        for (const tb::render::Event& w : d.Writes(0xB0))
+            if (w.offset < draws[i]->offset) bound = w.value;
+        EXPECT_EQ(bound, expected[i]) << "draw " << i << "\n" << d.Listing();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
