@@ -72,6 +72,37 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     ASSERT_EQ(l.FirstKindMonitors().Size(), 1u);
     EXPECT_EQ(l.SecondKindMonitors().Size(), 0u);
     EXPECT_EQ(l.UpdateContextMonitors(), 0);
+    // The device described the monitor: the walk's outcome on this platform.
+    EXPECT_EQ(m->m_ucValid, 1);
+    EXPECT_EQ(m->m_ucCapsFilled, 1);
+    EXPECT_EQ(l.SecondMonitorFound(), 0);
+    EXPECT_EQ(l.IncompleteMonitors(), 0u);
+    EXPECT_EQ(l.DoubleSize(), 0);
+    EXPECT_EQ(l.SharedCaps(), 1);
+    EXPECT_EQ(l.Cap33(), 0);
+    EXPECT_EQ(l.Cap34(), 1);
+    EXPECT_EQ(l.Cap42(), 0);
+    // The capability block by position: constants, floats, the display
+    // format's "other" entry, words copied from the device configuration.
+    struct Cap {
+        MUINT32 position, value;
+    } caps[] = {{1, 1}, {12, 1}, {13, 1}, {15, 1}, {16, 1}, {25, 1}, {26, 1}, {32, 1}, {34, 1}, {36, 1},
+                {46, 1}, {47, 1}, {4, 0xC6700000u}, {5, 0xC6700000u}, {6, 0x466FFC00u}, {7, 0x466FFC00u},
+                {8, 16}, {9, 65535}, {48, 6}, {49, 0}, {3, 0}, {18, 0}, {27, 0}, {28, 0}, {33, 0}, {42, 0},
+                {0, 5}, {2, 5}, {10, 1}, {11, 0}, {31, 1}, {41, 2}, {45, 35}, {51, 1}, {53, 1}, {54, 1}};
+    for (const Cap& c : caps) EXPECT_EQ(m->m_auiCaps[c.position], c.value) << "word " << c.position;
+    // The adapter record the GL core reads: level 6, float textures, DXT and
+    // anisotropic filtering, buffer objects, the full texture size.
+    const AdapterCaps& adapter = l.PrimaryCaps();
+    EXPECT_EQ(adapter.valid, 1);
+    EXPECT_EQ(adapter.featureLevel, 6u);
+    EXPECT_EQ(adapter.vendorStyle, 0);
+    EXPECT_EQ(adapter.floatTextures, 1);
+    EXPECT_EQ(adapter.textureFormatBits, kTextureFormatDxt | kTextureFormatAnisotropic);
+    EXPECT_EQ(adapter.vertexBufferObjects, 1);
+    EXPECT_EQ(adapter.reducedTextureSize, 0);
+    // Without a configuration nothing is described.
+    EXPECT_EQ(link->GetDeviceCaps(nullptr), 1u);
     EXPECT_TRUE(l.Init()) << "once per bring-up";
     EXPECT_EQ(l.MonitorCount(), 1u);
 

@@ -35,9 +35,13 @@ public:
     char m_szDeviceName[32] = {};
     MUINT32 m_uiGroup = 0;
     MUINT32 m_uiGroupPosition = 0;
+    // The device's capability block (GLCoreLink::GetDeviceCaps); the link
+    // reads words 15, 18, 27, 28 (stereo), 32, 33, 34 and 42 by their low byte.
+    static constexpr MUINT32 kCapWords = 55;
+    MUINT32 m_auiCaps[kCapWords] = {};
+    MUINT8 m_ucCapsFilled = 0;
     MUINT8 m_ucValid = 0;
     MUINT8 m_ucPrimary = 0;
-    MUINT8 m_ucStereo = 0;
 
 private:
     CRITICAL_SECTION m_oLock;

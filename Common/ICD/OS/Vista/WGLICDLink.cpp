@@ -99,7 +99,9 @@ MBOOL WGLICDLink::Init() {
 }
 
 bool WGLICDLink::CreateMonitorList() {
-    // One display device, "Minotor", and one description that becomes the pseudo monitor.
+    // One display device, "Minotor", and one description that becomes the
+    // pseudo monitor, described by the device (the first one also fills the
+    // adapter record the GL core reads).
     CopyStringBounded(m_szDisplayDevice, 33, "Minotor");
     WGLMonitor* m = MNew<WGLMonitor>();
     if (m == nullptr) return false;
@@ -107,19 +109,29 @@ bool WGLICDLink::CreateMonitorList() {
         delete m;
         return false;
     }
-    m->m_ucValid = 1;
+    if (m_poCore != nullptr) m_poCore->GetDeviceCaps(m, m_oMonitors.Size() == 0 ? &m_oPrimaryCaps : nullptr);
+    else m->m_ucValid = 1;
     if (!m_oMonitors.Append(m)) return false;
     m_uiMonitorCount += 1;
-    if (m->m_ucValid && m->m_ucStereo) m_ucStereo = 1;
+    auto cap = [](const WGLMonitor* w, MUINT32 n) { return (w->m_auiCaps[n] & 0xFF) != 0; };
+    if (m->m_ucValid && cap(m, 28)) m_ucStereo = 1;
     m_uiGeneration += 1;
+    // The walk: primary and second monitor, incomplete monitors, and the
+    // capability flags as the AND over the valid monitors.
+    if (m_uiMonitorCount != 0) m_ucSharedCaps = m_ucCap33 = m_ucCap34 = 1;
     for (MUINT32 i = 0; i < m_oMonitors.Size(); ++i) {
         WGLMonitor* w = static_cast<WGLMonitor*>(m_oMonitors.At(i));
         if (m_poPrimary == nullptr && w->m_ucPrimary) m_poPrimary = w;
-        if (m_poSecond == nullptr && w->m_ucValid && w->m_ucStereo) {
+        if (m_poSecond == nullptr && w->m_ucValid && cap(w, 18)) {
             m_poSecond = w;
             m_ucSecondFound = 1;
         }
-        if (!w->m_ucValid) m_uiIncompleteMonitors += 1;
+        if (!w->m_ucValid || !cap(w, 15)) m_uiIncompleteMonitors += 1;
+        if (w->m_ucValid && cap(w, 27)) m_ucDoubleSize = 1;
+        if (w->m_ucValid && cap(w, 42)) m_ucCap42 = 1;
+        m_ucSharedCaps &= w->m_ucValid && cap(w, 32) ? 1 : 0;
+        m_ucCap33 &= w->m_ucValid && cap(w, 33) ? 1 : 0;
+        m_ucCap34 &= w->m_ucValid && cap(w, 34) ? 1 : 0;
     }
     if (m_poPrimary == nullptr) m_poPrimary = static_cast<WGLMonitor*>(m_oMonitors.At(0));
     if (m_poSecond == nullptr) m_poSecond = m_poPrimary;
@@ -146,7 +158,7 @@ MBOOL WGLICDLink::GroupMonitors() {
             counted += 1;
         } else {
             list = &m_oSecondKind;
-            if (m->m_ucValid && m->m_ucStereo) counted += 1;
+            if (m->m_ucValid && (m->m_auiCaps[28] & 0xFF) != 0) counted += 1;
         }
         const MUINT32 before = list->Size();
         PtrVector::InsertN(list, m->m_uiGroupPosition != 0 ? before : 0, 1, m);
@@ -220,6 +232,7 @@ void WGLICDLink::Teardown() {
     m_poPrimary = m_poSecond = nullptr;
     m_uiMonitorCount = m_uiIncompleteMonitors = m_uiCountedMonitors = m_uiGeneration = 0;
     m_ucSecondFound = m_ucStereo = 0;
+    m_ucDoubleSize = m_ucSharedCaps = m_ucCap33 = m_ucCap34 = m_ucCap42 = 0;
     m_szDisplayDevice[0] = 0;
     if (m_ucPoolsReady) {
         for (MUINT32 i = 5; i-- > 0;) IdPool::Destroy(&m_aoPools[i]);

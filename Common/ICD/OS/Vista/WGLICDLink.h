@@ -147,6 +147,15 @@ public:
     // True when the walked list holds the reference list's monitors in its order.
     bool MatchesReference(const PtrVector& roList) const;
     const char* DisplayDeviceName() const { return m_szDisplayDevice; }
+    MUINT32 IncompleteMonitors() const { return m_uiIncompleteMonitors; }
+    MUINT8 SecondMonitorFound() const { return m_ucSecondFound; }
+    // Capability flags of the monitor walk: double-size buffers (word 27),
+    // the shared capability (32), words 33, 34 and 42.
+    MUINT8 DoubleSize() const { return m_ucDoubleSize; }
+    MUINT8 SharedCaps() const { return m_ucSharedCaps; }
+    MUINT8 Cap33() const { return m_ucCap33; }
+    MUINT8 Cap34() const { return m_ucCap34; }
+    MUINT8 Cap42() const { return m_ucCap42; }
     // Logs the failed assertion of a method of the table.
     static void Unsupported(MUINT32 uiMethod);
     // The command-buffer submission and its recovery: no Linux meaning; they
@@ -188,6 +197,7 @@ private:
     WGLMonitor* m_poPrimary = nullptr;
     WGLMonitor* m_poSecond = nullptr;
     MUINT8 m_ucSecondFound = 0;
+    MUINT8 m_ucDoubleSize = 0, m_ucSharedCaps = 0, m_ucCap33 = 0, m_ucCap34 = 0, m_ucCap42 = 0;
     PtrVector m_oMonitors;
     PtrVector m_oFirstKind;
     PtrVector m_oSecondKind;

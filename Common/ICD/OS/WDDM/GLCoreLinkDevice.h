@@ -21,6 +21,8 @@
 #include "shader/link/RsObjectLinkList.h"
 
 class RsDrawEngine;
+class WGLMonitor;
+struct AdapterCaps;
 struct DlListBufferRequest;
 
 namespace DeviceLock {
@@ -123,6 +125,11 @@ public:
     MBOOL InitDevice(RsContext* poContext);
     // Releases the holder's contexts and shuts the device down; the result of the release.
     MUINT32 Shutdown();
+    // Describes a monitor: its 55-word capability block from constants and
+    // the device configuration, valid and filled; with poAdapter also the
+    // adapter record the GL core reads. 0, or 1 (nothing changed) without a
+    // device configuration.
+    MUINT32 GetDeviceCaps(WGLMonitor* poMonitor, AdapterCaps* poAdapter = nullptr);
 
     // RsDevice
     MUINT32 SetCurrentContext(void* pvContext) override;
