@@ -321,6 +321,62 @@ TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
     }
 }
 
+// A screen quad: four vertices of client data drawn as one quad list from
+// stream 0 at the layout's stride, corners in the order left-bottom,
+// right-bottom, right-top, left-top.
+TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
+    Start();
+    const MUINT32 layout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};  // 4 + 4 + 2 words
+    const GlDeviceRecord::ScreenQuad q{{8, 4, 0, 40, 36}, {0.5f, 1.0f}, {1, 0, 0, 1}, {0, 0, 1, 1}, {layout[0], layout[1], layout[2]}};
+    device.DrawScreenQuad(q);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(PrimitiveType(), 9u) << "GL_QUADS";
+    const DrawSetupRecord::Stream& s = device.Context()->DrawSetup()->aStreams[0];
+    ASSERT_EQ(s.uiKind, 1u) << "client data";
+    EXPECT_EQ(s.uiStride, 40u);
+    EXPECT_EQ(s.uiClientSize, 160u);
+    const float* v = static_cast<const float*>(s.pvClient);
+    const float corners[4][4] = {{8, 36, 0, 0}, {40, 36, 1, 0}, {40, 4, 1, 1}, {8, 4, 0, 1}};
+    for (MUINT32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[10 * i + 0], corners[i][0]) << i;
+        EXPECT_EQ(v[10 * i + 1], corners[i][1]) << i;
+        EXPECT_EQ(v[10 * i + 2], 0.5f);
+        EXPECT_EQ(v[10 * i + 3], 1.0f);
+        EXPECT_EQ(v[10 * i + 4], 1.0f);
+        EXPECT_EQ(v[10 * i + 8], corners[i][2]) << i;
+        EXPECT_EQ(v[10 * i + 9], corners[i][3]) << i;
+    }
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    ASSERT_EQ(d.Draws().size(), 1u) << d.Listing();
+    EXPECT_EQ(d.Draws()[0].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
+    EXPECT_EQ(d.Draws()[0].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
+}
+
+TEST(ScreenQuadLayout, VertexWordsFromTheLayoutTable) {
+    struct Row {
+        MUINT32 w1, w2, w3, words;
+    } rows[] = {
+        // Every attribute off but the first (and the always counted one, size
+        // 0 here): the first one's four sizes by field.
+        {0, 0x70077770u, 0x77777, 2}, {1, 0x70077770u, 0x77777, 3},
+        {2, 0x70077770u, 0x77777, 4}, {3, 0x70077770u, 0x77777, 2},
+        // Attribute 3 (field 5: 4 words), attribute 5 (field 6: 1 word).
+        {(5u << 4), 0x70077070u, 0x77777, 2 + 4}, {(6u << 8), 0x70007770u, 0x77777, 2 + 1},
+        // Attributes 7 to 10 (3, 4, 1, 2 words), 11 (always counted), 12.
+        {(3u << 16) | (4u << 19) | (1u << 22) | (2u << 25), 0x70077770u, 0x70000, 2 + 10},
+        {(1u << 28), 0x70077770u, 0x77777, 2 + 1}, {(1u << 31), 0x70077770u, 0x07777, 2 + 1},
+        // Attributes 2, 4 and 6 with their one non-zero entry.
+        {(1u << 2) | (1u << 7) | (1u << 29), 0x00070700u, 0x77777, 2 + 3 + 3 + 1},
+        // A set enable field keeps an attribute out whatever its size field says.
+        {(3u << 16), 0x70077770u, 0x77777, 2},
+    };
+    for (const Row& r : rows) {
+        const MUINT32 w[3] = {r.w1, r.w2, r.w3};
+        EXPECT_EQ(GlDeviceRecord::QuadVertexWords(w), r.words) << std::hex << r.w1 << " " << r.w2 << " " << r.w3;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 
+#include <string.h>
+
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
@@ -179,4 +181,87 @@ MUINT32 GlDeviceRecord::SetFramebufferTargets(MUINT32 uiCount, const DrawPass* p
     for (MUINT32 t = 1; t < 4 && r == 1; ++t) r = m_poLink->ClearRenderTarget(t);
     if (r != 1) return r;
     return p.bDepthPresent ? m_poLink->SetDepthBuffer(p.uiDepth, p.uiDepthLevel) : m_poLink->ClearDepthBuffer();
+}
+
+// ---------------------------------------------------------------------------
+// Screen quad
+
+namespace {
+
+// One attribute of the quad's vertex layout: counted when its 3-bit enable
+// field (in layout word 2 or 3; none for an attribute always counted) is 0,
+// with the size that its field of layout word 1 selects. Field values past
+// a table's entries give 0.
+struct QuadAttribute {
+    MUINT8 ucEnableWord;  // 2, 3, or 0 for none
+    MUINT8 ucEnableShift;
+    MUINT8 ucSizeShift;
+    MUINT8 ucSizeBits;
+    MUINT8 aucSizes[8];
+};
+constexpr QuadAttribute kQuadAttributes[12] = {
+    {2, 0, 0, 2, {2, 3, 4, 2}},
+    {2, 4, 2, 2, {0, 3}},
+    {2, 8, 4, 3, {0, 3, 1, 2, 2, 4, 1, 0}},
+    {2, 12, 7, 1, {0, 3}},
+    {2, 16, 8, 3, {0, 3, 1, 2, 2, 4, 1, 0}},
+    {2, 28, 29, 2, {0, 1}},
+    {3, 0, 16, 3, {0, 1, 2, 3, 4}},
+    {3, 4, 19, 3, {0, 1, 2, 3, 4}},
+    {3, 8, 22, 3, {0, 1, 2, 3, 4}},
+    {3, 12, 25, 3, {0, 1, 2, 3, 4}},
+    {0, 0, 28, 1, {0, 1}},
+    {3, 16, 31, 1, {0, 1}},
+};
+
+constexpr MUINT32 VertexWords(const MUINT32 w[3]) {
+    MUINT32 words = 0;
+    for (const QuadAttribute& a : kQuadAttributes) {
+        if (a.ucEnableWord != 0 && ((w[a.ucEnableWord - 1] >> a.ucEnableShift) & 7) != 0) continue;
+        words += a.aucSizes[(w[0] >> a.ucSizeShift) & ((1u << a.ucSizeBits) - 1)];
+    }
+    return words;
+}
+// Position 4, colour 4 (field 5), two texture coordinates: ten words.
+constexpr MUINT32 kTenWords[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};
+static_assert(VertexWords(kTenWords) == 10);
+constexpr MUINT32 kDisabled[3] = {0, 0x70000777u, 0x77777u};
+static_assert(VertexWords(kDisabled) == 0, "every attribute but the always counted one is off");
+
+}  // namespace
+
+MUINT32 GlDeviceRecord::QuadVertexWords(const MUINT32 auiLayout[3]) { return VertexWords(auiLayout); }
+
+void GlDeviceRecord::DrawScreenQuad(const ScreenQuad& q) {
+    if (m_poLink == nullptr) return;
+    RsContext& c = *m_poContext;
+    c.SetVertexRecord(q.auiLayout);
+    const float left = static_cast<float>(q.aiRect[0]), top = static_cast<float>(q.aiRect[1]);
+    const float right = static_cast<float>(q.aiRect[3]), bottom = static_cast<float>(q.aiRect[4]);
+    const float corner[4][4] = {{left, bottom, q.afTexture[0], q.afTexture[1]},
+                                {right, bottom, q.afTexture[2], q.afTexture[1]},
+                                {right, top, q.afTexture[2], q.afTexture[3]},
+                                {left, top, q.afTexture[0], q.afTexture[3]}};
+    memset(m_afQuad, 0, sizeof m_afQuad);
+    for (MUINT32 v = 0; v < 4; ++v) {
+        float* o = m_afQuad + v * kQuadVertexWords;
+        o[0] = corner[v][0];
+        o[1] = corner[v][1];
+        o[2] = q.afDepth[0];
+        o[3] = q.afDepth[1];
+        for (MUINT32 k = 0; k < 4; ++k) o[4 + k] = q.afColour[k];
+        o[8] = corner[v][2];
+        o[9] = corner[v][3];
+    }
+    c.SetStreamOffset(0, 0, 0);
+    // The vertices lie ten words apart; the stride is what the layout reads.
+    // The store holds four strides of the largest layout, so the engine never
+    // reads past it.
+    const MUINT32 stride = QuadVertexWords(q.auiLayout) * 4;
+    static_assert(4 * kQuadMaxWords >= 4 * 37, "the largest layout is 37 words");
+    c.SetStreamClientData(0, m_afQuad, stride, 4 * stride);
+    c.SetDrawCount(4);
+    SetPrimitiveMode(7);
+    RsDrawEngine* e = Engine();
+    if (e == nullptr || !e->DrawB(nullptr, 0)) m_poLink->SetDeviceError();
 }

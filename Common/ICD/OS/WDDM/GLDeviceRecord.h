@@ -84,6 +84,22 @@ public:
     // The submission of the render context's command buffer: 0 on success, 1 on failure.
     MUINT32 Flush();
 
+    // One quad over a rectangle {left, top, a word not read, right, bottom}:
+    // four vertices {x, y, z, w, a, b, c, d, s, t} (left-bottom, right-bottom,
+    // right-top, left-top; s from e or g, t from f or h) drawn as GL_QUADS
+    // from stream 0, at the stride the three layout words give. The caller
+    // holds the device lock; a failed draw marks the link.
+    struct ScreenQuad {
+        MINT32 aiRect[5];
+        float afDepth[2];
+        float afColour[4];
+        float afTexture[4];  // e, f, g, h
+        MUINT32 auiLayout[3];
+    };
+    void DrawScreenQuad(const ScreenQuad& roQuad);
+    // The vertex size in words of three layout words.
+    static MUINT32 QuadVertexWords(const MUINT32 auiLayout[3]);
+
     RsContext* Context() const { return m_poContext; }
     RsContext& MainContext() { return m_oMain; }
     RsContext& AuxContext() { return m_oAux; }
@@ -96,6 +112,11 @@ private:
     void RunPasses(Draw&& draw);
     void SubmitRecordBatch();
     RsDrawEngine* Engine() const;
+
+    // The screen quad's vertices stay here: the render context keeps their
+    // address as stream 0's client data until the stream is bound again.
+    static constexpr MUINT32 kQuadVertexWords = 10, kQuadMaxWords = 40;
+    float m_afQuad[4 * kQuadMaxWords] = {};
 
     GLCoreLink* m_poLink = nullptr;
     GlDrawRecordBatch* m_poBatch = nullptr;
