@@ -1,5 +1,6 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
+#include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
@@ -216,8 +217,12 @@ MUINT8 WGLICDLink::UpdateContextMonitors() {
     return 0;
 }
 
+void WGLICDLink::ReleaseContexts() { WGLContextManager::Instance().ReleaseAll(); }
+
 void WGLICDLink::Cleanup() {
     if (!m_ucInitialised) return;
+    ReleaseContexts();
+    // Shared-buffer ids: none is filled on this platform, so none goes back.
     m_ucReady = 0;
     m_ucInitialised = 0;
 }

@@ -120,6 +120,9 @@ public:
     // GL teardown: the monitors, lists and pools given back; the link is
     // uninitialised again.
     void Teardown();
+    // Every context of the context manager, in id order, made current
+    // nowhere, removed from the manager and torn down.
+    static void ReleaseContexts();
     // Escapes run on the core link under the device lock and the call lock;
     // with a monitor, under its critical section with its words. 1 without a core link.
     MUINT32 CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor = nullptr);
