@@ -235,7 +235,9 @@ MUINT32 GlDeviceRecord::QuadVertexWords(const MUINT32 auiLayout[3]) { return Ver
 void GlDeviceRecord::DrawScreenQuad(const ScreenQuad& q) {
     if (m_poLink == nullptr) return;
     RsContext& c = *m_poContext;
-    c.SetVertexRecord(q.auiLayout);
+    // The render context's vertex record is seven words: the layout's three, then zeros.
+    const MUINT32 record[7] = {q.auiLayout[0], q.auiLayout[1], q.auiLayout[2], 0, 0, 0, 0};
+    c.SetVertexRecord(record);
     const float left = static_cast<float>(q.aiRect[0]), top = static_cast<float>(q.aiRect[1]);
     const float right = static_cast<float>(q.aiRect[3]), bottom = static_cast<float>(q.aiRect[4]);
     const float corner[4][4] = {{left, bottom, q.afTexture[0], q.afTexture[1]},
