@@ -251,6 +251,38 @@ TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
     EXPECT_FALSE(link->IsBound(kSlotStream, resource, 0));
 }
 
+// A list buffer drawn through the device runs once per pass: two passes,
+// twice its two draws; an index without a buffer draws nothing.
+TEST_P(GlDrawTest, AListBufferDrawsOncePerPass) {
+    Start();
+    std::vector<MUINT8> vertices(12 * 16, 0);
+    const DlPrimitive primitives[2] = {{0, kTriangles, 0, 3}, {0, kStrip, 3, 7}};
+    DlListBufferRequest q{2, primitives, 12, 16, vertices.data(), 1, 0, 0};
+    ASSERT_EQ(link->AllocListBuffer(q, 5), kGlStatusOk);
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    device.DrawListBuffer(6, 0, 0);
+    device.DrawListBuffer(5, 0, 0);
+    EXPECT_FALSE(link->DeviceError());
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    EXPECT_EQ(Ranges(d).size(), 4u) << d.Listing();
+    EXPECT_EQ(link->ReleaseListBuffer(5), kGlStatusOk);
+}
+
+// Occlusion queries go to the draw engine's query table under their ids.
+TEST_P(GlDrawTest, OcclusionQueriesLiveInTheEngineTable) {
+    Start();
+    ASSERT_TRUE(device.CreateOcclusionQuery(3));
+    EXPECT_TRUE(device.BeginQuery(3));
+    const MUINT32 list[] = {kTriangles, 1, 0, 3, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_TRUE(device.EndQuery(3));
+    EXPECT_FALSE(device.BeginQuery(4)) << "no query 4";
+    EXPECT_TRUE(device.DeleteQuery(3));
+    EXPECT_FALSE(device.DeleteQuery(3));
+}
+
 // A copy between two planar surfaces whose destination box leaves the
 // destination is clipped and carried out; releasing the surfaces gives back
 // every allocation, the copy's included.

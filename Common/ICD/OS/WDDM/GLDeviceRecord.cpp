@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
@@ -181,6 +182,48 @@ MUINT32 GlDeviceRecord::SetFramebufferTargets(MUINT32 uiCount, const DrawPass* p
     for (MUINT32 t = 1; t < 4 && r == 1; ++t) r = m_poLink->ClearRenderTarget(t);
     if (r != 1) return r;
     return p.bDepthPresent ? m_poLink->SetDepthBuffer(p.uiDepth, p.uiDepthLevel) : m_poLink->ClearDepthBuffer();
+}
+
+// ---------------------------------------------------------------------------
+// Forwarders to the list buffers and the draw engine
+
+void GlDeviceRecord::DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle) {
+    DlListBuffer* b = m_poLink != nullptr ? m_poLink->GetListBuffer(uiIndex) : nullptr;
+    if (b == nullptr) return;
+    // The list buffer marks the link itself when one of its draws fails.
+    m_oPasses.Run([&] {
+        b->Draw(this, uiSecondOffset, uiSecondHandle);
+        return true;
+    });
+}
+
+void GlDeviceRecord::Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil,
+                           const RsClearRect& roRect) {
+    RunPasses([&](RsDrawEngine& e) { return e.Clear(uiFlags & 7, uiColour, uiDepth, uiStencil, 1, &roRect); });
+}
+
+namespace {
+constexpr MUINT32 kOcclusionQuery = 9;
+}
+
+bool GlDeviceRecord::CreateOcclusionQuery(MUINT32 uiId) {
+    RsDrawEngine* e = Engine();
+    return e != nullptr && e->GetQueryTable()->Create(uiId, kOcclusionQuery);
+}
+
+bool GlDeviceRecord::BeginQuery(MUINT32 uiId) {
+    RsDrawEngine* e = Engine();
+    return e != nullptr && e->GetQueryTable()->Issue(uiId, 0);
+}
+
+bool GlDeviceRecord::EndQuery(MUINT32 uiId) {
+    RsDrawEngine* e = Engine();
+    return e != nullptr && e->GetQueryTable()->Issue(uiId, 1);
+}
+
+bool GlDeviceRecord::DeleteQuery(MUINT32 uiId) {
+    RsDrawEngine* e = Engine();
+    return e != nullptr && e->GetQueryTable()->Destroy(uiId);
 }
 
 // ---------------------------------------------------------------------------

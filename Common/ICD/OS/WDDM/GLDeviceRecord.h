@@ -10,6 +10,7 @@
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Draw/RsDrawRecord.h"
+#include "WDDM/RsDrawDevice.h"
 #include "core/runtime/MTypes.h"
 
 class GLCoreLink;
@@ -83,6 +84,18 @@ public:
     MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
     // The submission of the render context's command buffer: 0 on success, 1 on failure.
     MUINT32 Flush();
+
+    // The list buffer at a list-table index draws itself once per pass
+    // (nothing when there is none); a second stream from a DMA buffer when
+    // its handle is not 0.
+    void DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle);
+    // The draw engine's clear of flags bits 0-2 over one rectangle, once per pass.
+    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect);
+    // Occlusion queries of the draw engine's query table (type 9); false when the table refuses.
+    bool CreateOcclusionQuery(MUINT32 uiId);
+    bool BeginQuery(MUINT32 uiId);
+    bool EndQuery(MUINT32 uiId);
+    bool DeleteQuery(MUINT32 uiId);
 
     // One quad over a rectangle {left, top, a word not read, right, bottom}:
     // four vertices {x, y, z, w, a, b, c, d, s, t} (left-bottom, right-bottom,
