@@ -50,6 +50,10 @@ public:
     MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
 
     Kind GetObjectKind() const { return m_eKind; }
+    // The lock in progress: whether there is one, and a buffer's byte range.
+    MUINT32 IsLocked() const { return m_bLocked; }
+    MUINT32 LockedOffset() const { return m_uiLockedOffset; }
+    MUINT32 LockedSize() const { return m_uiLockedSize; }
     RsObject* Object() const { return m_poObject; }
     RsTexture* Texture() const;
     RsStreamBuffer* Stream() const;
@@ -62,6 +66,7 @@ public:
     // A block of system memory the resource's storage lives in (from the
     // global allocator), freed once the resource itself is released.
     void AdoptSystemBlock(void* pvBlock) { m_pvSystemBlock = pvBlock; }
+    void* SystemBlock() const { return m_pvSystemBlock; }
 
 private:
     RsObject* m_poObject;

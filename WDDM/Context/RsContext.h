@@ -190,6 +190,13 @@ public:
     void SetClipPlaneDouble(MUINT32 i, const double* pd);
 
     // -- Flags and slots ----------------------------------------------------------------
+    // Pixel samplers that ask for one draw call over a whole primitive list
+    // (a bit per sampler); the draw paths read their union.
+    void SetSamplerListDraw(MUINT32 uiSampler, MUINT32 bOn) {
+        if (uiSampler >= 32) return;
+        m_uiSamplerListDraw = bOn ? m_uiSamplerListDraw | 1u << uiSampler : m_uiSamplerListDraw & ~(1u << uiSampler);
+    }
+    MUINT32 CollectSamplerFlags() const { return m_uiSamplerListDraw; }
     void SetVertexGroupFlag(MUINT32 v);
     void SetVertexFlagA(MUINT32 v);
     void SetVertexFlagB(MUINT32 v);
@@ -240,6 +247,7 @@ public:
     void RaiseGroupFlag(MUINT32 uiGroup, MUINT32 uiBit);
 
 private:
+    MUINT32 m_uiSamplerListDraw = 0;
     MBOOL AllocateStores(MUINT32 uiPixel, MUINT32 uiVertex);
     void CopyDefaultsBack();
     void ApplyStateEffects(MUINT32 uiState, MUINT32 uiValue, bool bExtended);

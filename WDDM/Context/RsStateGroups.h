@@ -542,7 +542,9 @@ struct DrawSetupRecord {
     MUINT32 uiExtendedFlag;
 
     // Names of the bounds block's words.
-    MUINT32 DefaultVertexCount() const { return auiBounds[0]; }
+    // What a draw without ranges draws: the element count of SetDrawCount
+    // or SetPrimitiveCount (the bounds block only places the draw).
+    MUINT32 DefaultVertexCount() const { return uiElementCount; }
     MUINT32 IndexByteMinimum() const { return auiBounds[1]; }
     MUINT32 IndexCount() const { return auiBounds[2]; }
     MUINT32 StartOffset() const { return auiBounds[3]; }

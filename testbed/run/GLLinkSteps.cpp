@@ -3,13 +3,23 @@
 // surface of FormatID 12, a mipmapped texture, a buffer object and a DMA
 // buffer; the surface is locked, written and unlocked, read back as RGBA and
 // BGRA; a copy whose destination box leaves the surface is clipped; a
-// released render target stays bound nowhere. Every allocation is given
-// back at the end.
+// released render target stays bound nowhere. The link singleton comes up
+// with its pseudo monitor; a GL DMA buffer mapped by lock and filled past
+// its end takes fresh memory apart from what the engine reads; a draw with
+// two destination passes goes out as two draws, decoded from board memory.
+// Every allocation is given back at the end.
 #include <cstdio>
 #include <cstring>
 
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
 #include "WDDM/RsTexture.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
@@ -44,14 +54,92 @@ bool Write(GLCoreLink& link, MUINT32 handle, MUINT32 w, MUINT32 h, MUINT32 base)
     return RunEscape(link, unlock) == kGlStatusOk;
 }
 
-bool LinkRoad(RunServices* services, const render::RenderRoad::Memory&, const render::RenderRoad::Tick&) {
+// The link singleton over the device, a DMA buffer run past its end, and a
+// draw of two destination passes decoded from board memory.
+bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(&link);
+    bool ok = RenderCheck(l.Init() && l.MonitorCount() == 1 && l.GetPrimaryMonitor() == l.GetSecondMonitor(),
+                          "the link singleton with one pseudo monitor");
+    if (ok)
+        std::printf("   link ready: display device \"%s\", %u monitor in group %u, DMA-buffer id %u\n",
+                    l.DisplayDeviceName(), l.MonitorCount(), l.GetPrimaryMonitor()->m_uiGroup, l.AllocateId(kIdDmaBuffer));
+    GlDeviceRecord device;
+    GlDrawRecordBatch batch;
+    GLDmaBuffer dma;
+    dma.Init();
+    device.Init(&link);
+    if (ok) {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&device.MainContext()) && device.AttachUploadRecord(&batch) == 1,
+                         "the device record's render context current");
+    }
+    if (ok) {
+        dma.SetKind(1);
+        ok = RenderCheck(dma.Map(GLDmaBuffer::kMapByLock, 16384, 1) == 1, "a DMA buffer of 16 KiB mapped by lock");
+    }
+    if (ok) {
+        MUINT8* old = dma.Start();
+        RsDrawObject* r = link.FindResourceByHandle(dma.AllocationHandle());
+        // The engine is still reading it: its tag lies ahead of the board's.
+        r->StampTag(link.GetMainWriter()->GetNextTag() + (MUINT64(1) << 36), 0, 1);
+        dma.Advance(16384 - 64);
+        ok = dma.Reserve(128) == 1 && (dma.Start() + 16384 <= old || dma.Start() >= old + 16384);
+        std::printf("   filled past its end: fresh memory %s the memory the engine reads, committed %u bytes\n",
+                    ok ? "apart from" : "NOT apart from", static_cast<MUINT32>(dma.CommittedLimit() - dma.Start()));
+        r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+        ok = RenderCheck(ok, "fresh memory for a full DMA buffer");
+    }
+    dma.Release();
+    // Two texture targets and a vertex buffer; one list entry, two passes.
+    MUINT32 address = 0, size = 0;
+    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    ok = ok && RenderCheck(link.CreateSurfaceResource(target, 11) == kGlStatusOk &&
+                               link.CreateSurfaceResource(target, 12) == kGlStatusOk &&
+                               link.AllocDmaBuffer(64 * 16, 1, 13, &address, &size) == kGlStatusOk &&
+                               link.SetStreamSource(0, 13, 16, 0xFFFFFFFFu) == 1,
+                           "two render targets and a vertex buffer");
+    if (ok) {
+        device.Context()->SetDrawInstance(1, 0);
+        const DrawPass passes[2] = {{11, 0, 0, 0, 0, 0}, {12, 0, 0, 0, 0, 0}};
+        device.Context()->SetRenderState(56, 7);
+        ok = RenderCheck(device.SetFramebufferTargets(2, passes) == 1, "two destination passes");
+        const MUINT32 list[] = {4, 1, 0, 6, kPrimitiveListEnd, 0};
+        device.SubmitPrimitiveList(0, list);
+        ok = ok && RenderCheck(!link.DeviceError() && device.Context()->RenderState(56) == 7,
+                               "the draw ran once per pass, the saved states back");
+        ok = ok && RenderCheck(link.Submit(device.Context()) == 1, "submitted");
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        ok = ok && RenderCheck(!capture.submitted.empty() && render::ReadBackFromBoard(capture.submitted.back(), memory, &board) &&
+                                   d.Decode(board),
+                               "the buffer read back from board memory decodes");
+        if (ok) {
+            MUINT32 draws = 0;
+            for (const render::DrawPacket& p : d.Draws())
+                if ((p.header & ~kPacketFetchFlag) == kPacketRange) {
+                    std::printf("   pass %u: range %u-%u\n", ++draws, p.data[0], p.data[1]);
+                }
+            ok = RenderCheck(draws == 2, "one draw per destination pass");
+        }
+    }
+    for (MUINT32 h : {11u, 12u}) link.ReleaseSurfaceResource(h);
+    link.ReleaseDmaBuffer(13);
+    device.Free();
+    l.Teardown();
+    l.SetCoreLink(nullptr);
+    return ok;
+}
+
+bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
     if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
     const MUINT32 before = services->LiveAllocations();
     bool ok = true;
     {
+        render::CountingCapture capture(services);
         RsContext context;
         GLCoreLink link;
-        link.SetServices(services);
+        link.SetServices(&capture);
         {
             DeviceLockScope lock;
             ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
@@ -115,6 +203,7 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory&, const re
         CQelOglEscDmaBufferRelease d(5);
         RunEscape(link, b);
         RunEscape(link, d);
+        ok = ok && LinkDrawRoad(link, capture, memory);
         link.RemoveContext(&context);
     }
     const MUINT32 after = services->LiveAllocations();

@@ -246,16 +246,32 @@ TEST_F(DrawTest, DrawARecordsConvertStartsAndNoteTypeChanges) {
     EXPECT_EQ(recs[2].uiStart, 2u);
 }
 
-TEST_F(DrawTest, NoRangesDrawTheDefaultVertexCount) {
+// A draw without ranges draws the element count its caller set: the GL
+// side's SetDrawCount (a range draw) and the X side's SetPrimitiveCount
+// (two triangles are six vertices); the bounds block only places the draw.
+TEST_F(DrawTest, NoRangesDrawTheElementCount) {
     MakeDraw();
     C().SetPrimitiveType(5);
-    C().SetDrawBounds(0, 0, 0, 0, 6);
+    struct Row {
+        bool byPrimitives;
+        MUINT32 n;
+        std::vector<std::uint32_t> range;
+    } rows[] = {{false, 6, {0, 8}}, {true, 2, {0, 8}}, {false, 9, {0, 12}}};
+    for (const Row& r : rows) {
+        C().SetDrawBounds(0, 0, 0, 0, 0);
+        if (r.byPrimitives) C().SetPrimitiveCount(r.n, 5);
+        else C().SetDrawCount(r.n);
+        const MUINT32* from = Mark();
+        ASSERT_TRUE(E().DrawB(nullptr, 0));
+        auto draws = DrawPackets(Packets(from));
+        ASSERT_EQ(draws.size(), 1u) << r.n;
+        EXPECT_EQ(draws[0].data, r.range) << "padded to a multiple of four";
+    }
+    // No element count: nothing is drawn.
+    C().SetDrawCount(0);
     const MUINT32* from = Mark();
-    ASSERT_TRUE(E().DrawB(nullptr, 0));
-    EXPECT_EQ(E().Builder()->GetDrawRecord()->uiCount, 6u);
-    auto draws = DrawPackets(Packets(from));
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].data, (std::vector<std::uint32_t>{0, 8})) << "six vertices padded to eight";
+    E().DrawB(nullptr, 0);
+    EXPECT_TRUE(DrawPackets(Packets(from)).empty());
 }
 
 TEST_F(DrawTest, AnUnusablePipelineDrawsNothingAndIsDropped) {

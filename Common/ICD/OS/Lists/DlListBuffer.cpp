@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawEngine.h"
 
 namespace {
 
@@ -110,4 +112,37 @@ MUINT32 DlListBuffer::Init(GLCoreLink* poLink, const DlListBufferRequest& q) {
         return 0;
     }
     return 1;
+}
+
+void DlListBuffer::Draw(GlDeviceRecord* poDevice, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle) {
+    if (m_poResource == nullptr || m_poLink == nullptr || poDevice == nullptr) return;
+    DeviceLockScope oLock;
+    RsContext& c = *poDevice->Context();
+    c.SetStreamBuffer(0, m_poResource);
+    c.SetStreamStride(0, m_uiStride, 0);
+    c.SetStreamOffset(0, 0, 0);
+    c.SetVertexSource(nullptr);
+    c.SetDrawBounds(0, 0, 0, 0, 0);
+    m_poLink->RecordBinding(kSlotStream, m_poResource, 0);
+    m_poLink->RecordBinding(kSlotVertexSource, nullptr, 0);
+    if (uiSecondHandle != 0) {
+        RsDrawObject* second = m_poLink->FindResourceByHandle(uiSecondHandle);
+        c.SetStreamBuffer(1, second);
+        c.SetStreamStride(1, 0, 1);
+        c.SetStreamOffset(1, 0, uiSecondOffset);
+        m_poLink->RecordBinding(kSlotStream, second, 1);
+    }
+    RsDrawEngine* e = m_poLink->DrawEngine();
+    if (m_puiList == nullptr || e == nullptr) return;
+    if (c.CollectSamplerFlags() != 0) {
+        poDevice->SetPrimitiveMode(m_puiList[0]);
+        if (!e->DrawB(m_puiList, 0)) m_poLink->SetDeviceError();
+        return;
+    }
+    for (const MUINT32* entry = m_puiList; entry[0] != kListEnd; entry += 2 + 2 * entry[1]) {
+        poDevice->SetPrimitiveMode(entry[0]);
+        if (entry[1] == 0) continue;
+        c.SetStreamOffset(0, 0, 0);
+        if (!e->DrawB(entry + 2, entry[1])) m_poLink->SetDeviceError();
+    }
 }

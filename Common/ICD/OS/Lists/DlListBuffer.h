@@ -10,6 +10,7 @@
 #include "core/runtime/MTypes.h"
 
 class GLCoreLink;
+class GlDeviceRecord;
 class RsDrawObject;
 
 // One primitive of a request: a word not read here, GL mode, first, count.
@@ -40,6 +41,10 @@ public:
     // list; 0 on failure, with everything released.
     MUINT32 Init(GLCoreLink* poLink, const DlListBufferRequest& roRequest);
     void Release();
+    // Binds the vertex buffer as stream 0 (and a DMA buffer as stream 1 when
+    // uiSecondHandle is not 0) on the device's render context and draws the
+    // merged list once; per-primitive records are drawn by the caller.
+    void Draw(GlDeviceRecord* poDevice, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle);
     // Builds the records or the merged list of the request's primitives; false when out of memory.
     bool BuildPrimitives(const DlListBufferRequest& roRequest);
 

@@ -59,3 +59,29 @@ MUINT32 WGLContextManager::Count() {
     for (MUINT32 i = 0; i < m_uiSlots; ++i) uiCount += m_ppoSlots[i] != nullptr;
     return uiCount;
 }
+
+MUINT32 WGLContextManager::IdBound() {
+    CriticalSectionGuard oGuard(&m_oLock);
+    return m_uiSlots;
+}
+
+void WGLContextManager::Destroy() {
+    CriticalSectionGuard oGuard(&m_oLock);
+    if (m_ppoSlots != nullptr) g_poAllocator->Free(m_ppoSlots);
+    m_ppoSlots = nullptr;
+    m_uiSlots = 0;
+}
+
+void WGLContextManager::ReleaseAll() {
+    // The bound shrinks to 0 once the last context leaves.
+    for (MUINT32 id = 1; id <= IdBound(); ++id) {
+        GLContext* c = Find(id);
+        if (c == nullptr) continue;
+        if (c->m_oBinding.m_ucCurrent.load(std::memory_order_acquire) != 0) GLContext::MakeCurrent(&c->m_oBinding, false);
+        // Unbinding may have let it go; look it up again.
+        c = Find(id);
+        if (c == nullptr) continue;
+        RemoveContext(c);
+        delete c;
+    }
+}

@@ -22,6 +22,13 @@ public:
     // Removes the entry of the context's id (none when it has no id).
     void RemoveContext(GLContext* poContext);
     MUINT32 Count();
+    // Ids run from 1 to this bound (0 with no context recorded).
+    MUINT32 IdBound();
+    // Every context, in id order, made current nowhere (unbound on this
+    // thread), removed and torn down.
+    void ReleaseAll();
+    // GL teardown: the register's storage given back (the contexts are the link's to release).
+    void Destroy();
 
     // State filter: the state emitter may skip a value equal to the last one sent.
     MUINT8 m_ucStateFilter = 1;

@@ -6,8 +6,24 @@
 // records and installs the link device.
 #pragma once
 
+#include "Common/ICD/OS/Vista/IdPool.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "core/runtime/MTypes.h"
+#include "core/runtime/PtrVector.h"
+#include "core/runtime/Rect32.h"
+
+class CQelOglEscBase;
+class GLCoreLink;
+class WGLMonitor;
+
+// The kinds of the link's id pools; the fifth pool, of auxiliary ids, has none.
+enum WGLIdKind : MUINT32 {
+    kIdSurface = 0,
+    kIdDmaBuffer = 1,
+    kIdBufferObject = 2,
+    kIdListBuffer = 3,
+    kIdKinds = 4,
+};
 
 // Capability record of an adapter, filled by the hardware layer; read-only
 // for the GL side.
@@ -31,6 +47,42 @@ struct AdapterCaps {
 
 constexpr MUINT32 kTextureFormatDxt         = 0x1;
 constexpr MUINT32 kTextureFormatAnisotropic = 0x2;
+
+// The link's Windows methods without a Linux meaning, with the line their
+// failed assertion names; the ones a path of this platform can reach fail
+// through WGLICDLink::Unsupported.
+struct WGLUnsupportedMethod {
+    const char* pszSignature;
+    int iLine;
+};
+inline constexpr WGLUnsupportedMethod kWGLICDLinkUnsupported[] = {
+    {"static HDC WGLICDLink::CreateDCInternal(const WCHAR*)", 848},
+    {"GLuint WGLICDLink::GetMonitorIdFromName(WCHAR*)", 865},
+    {"static BOOL WGLICDLink::CreateOpenGLMonitorListCallback(HMONITOR, HDC, RECT32*, LPARAM)", 894},
+    {"GLvoid WGLICDLink::DestroyOpenGLMonitorsFromList(WGLICDLink::WGLMonitorList*)", 1044},
+    {"GLvoid WGLICDLink::DestroyOpenGLMonitors(WGLICDLink::WGLMonitorList*)", 1182},
+    {"GLvoid WGLICDLink::DestroyMonitorResources(WGLMonitor*)", 1498},
+    {"GLvoid WGLICDLink::DestroyMonitorResourcesForProcess(WGLICDLink::WGLMonitorList*, WGLMonitor*)", 1517},
+    {"GLboolean WGLICDLink::Restore()", 1568},
+    {"EQelOglStatus WGLICDLink::SendCommandStreamErrorRecovery(GLContext*, EQelOglStatus, GLboolean&)", 1608},
+    {"EQelOglStatus WGLICDLink::SendCommandStreamUseDmaList(GLubyte, GLContext*, GLbyte*, GLuint, GLboolean)", 1639},
+    {"EQelOglStatus WGLICDLink::SendCommandStream(GLbyte*, GLuint, GLContext*, GLboolean)", 1666},
+    {"GLboolean WGLICDLink::IsFlipOnVBlankEnabled(GLint)", 1815},
+    {"MUINT WGLICDLink::GetFlipInterval(MUINT)", 1834},
+    {"GLboolean WGLICDLink::CanDoFullScreen()", 1978},
+    {"GLboolean WGLICDLink::IsTopLevelWindow(HWND)", 1997},
+    {"GLvoid WGLICDLink::GetFirstMonitorFromContext(RECT&, GLContext*, GLuint&, WGLICDLink::WGLMonitorList&, WGLICDLink::WGLRectList&)", 2177},
+    {"void WGLICDLink::SwapFrontBackBuffer()", 2197},
+    {"void WGLICDLink::SwapFrontBackLayeredBuffer()", 2217},
+    {"EQelOglStatus WGLICDLink::CallDriverErrorRecovery(CQelOglEscBase*, EQelOglStatus, GLboolean&)", 2239},
+    {"EQelOglStatus WGLICDLink::DoCallDriver(CQelOglEscBase*, WGLMonitor*, GLboolean)", 2261},
+    {"GLboolean WGLICDLink::CanRestore()", 2340},
+    {"void WGLICDLink::UndoCallDriver(CQelOglEscBase*, WGLMonitor*)", 2360},
+    {"GLvoid WGLICDLink::SetDrvPresentBuffersCallback(PROC*)", 3025},
+    {"GLboolean WGLICDLink::PresentBuffers(HDC, _PRESENTBUFFERS*)", 3045},
+};
+static_assert(sizeof kWGLICDLinkUnsupported / sizeof kWGLICDLinkUnsupported[0] == 24);
+enum : MUINT32 { kWGLSendCommandStreamErrorRecovery = 8, kWGLSendCommandStream = 10 };
 
 class WGLICDLink {
 public:
@@ -56,6 +108,66 @@ public:
     // Runs one escape under the link's call lock; the escape's status.
     MUINT32 CallDriver(CQelOglEscQueryResult& oEscape, GlDeviceAggregate* poDevice);
 
+    // The render-core device the link's escapes run on (set at bring-up).
+    void SetCoreLink(GLCoreLink* poCore) { m_poCore = poCore; }
+    GLCoreLink* CoreLink() const { return m_poCore; }
+    // Link initialisation, once per bring-up: the five id pools, the monitor
+    // list (one pseudo monitor, display device "Minotor"), the monitors
+    // marked in use and grouped by the link-initialisation escape. 1 when the
+    // link is ready; on failure it is cleaned up. The initialised flag is set
+    // either way.
+    MBOOL Init();
+    // GL teardown: the monitors, lists and pools given back; the link is
+    // uninitialised again.
+    void Teardown();
+    // Every context of the context manager, in id order, made current
+    // nowhere, removed from the manager and torn down.
+    static void ReleaseContexts();
+    // Escapes run on the core link under the device lock and the call lock;
+    // with a monitor, under its critical section with its words. 1 without a core link.
+    MUINT32 CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor = nullptr);
+
+    // Ids of a kind (0 surfaces, 1 DMA buffers, 2 buffer objects, 3 list
+    // buffers); 0 for another kind or when the pool cannot grow.
+    MUINT32 AllocateId(MUINT32 uiKind);
+    void FreeId(MUINT32 uiKind, MUINT32 uiId);
+    // Auxiliary ids of a context.
+    MUINT32 AllocateAuxId();
+    void FreeAuxId(MUINT32 uiId);
+
+    WGLMonitor* GetPrimaryMonitor() const { return m_poPrimary; }
+    WGLMonitor* GetSecondMonitor() const { return m_poSecond; }
+    // The primary monitor and the part of the rectangle on it, when they meet.
+    void GetMonitorsFromRect(const Rect32& roRect, PtrVector* poMonitors, Rect32* poRects, MUINT32* puiRects);
+    // Offers a monitor update to the monitors; 0 on this platform.
+    MUINT8 UpdateContextMonitors();
+    MUINT32 MonitorCount() const { return m_uiMonitorCount; }
+    MUINT32 GroupCount() const { return m_uiGroupCount; }
+    MUINT32 Generation() const { return m_uiGeneration; }
+    const PtrVector& Monitors() const { return m_oMonitors; }
+    const PtrVector& FirstKindMonitors() const { return m_oFirstKind; }
+    const PtrVector& SecondKindMonitors() const { return m_oSecondKind; }
+    // True when the walked list holds the reference list's monitors in its order.
+    bool MatchesReference(const PtrVector& roList) const;
+    const char* DisplayDeviceName() const { return m_szDisplayDevice; }
+    MUINT32 IncompleteMonitors() const { return m_uiIncompleteMonitors; }
+    MUINT8 SecondMonitorFound() const { return m_ucSecondFound; }
+    // Capability flags of the monitor walk: double-size buffers (word 27),
+    // the shared capability (32), words 33, 34 and 42.
+    MUINT8 DoubleSize() const { return m_ucDoubleSize; }
+    MUINT8 SharedCaps() const { return m_ucSharedCaps; }
+    MUINT8 Cap33() const { return m_ucCap33; }
+    MUINT8 Cap34() const { return m_ucCap34; }
+    MUINT8 Cap42() const { return m_ucCap42; }
+    // Logs the failed assertion of a method of the table.
+    static void Unsupported(MUINT32 uiMethod);
+    // The command-buffer submission and its recovery: no Linux meaning; they
+    // fail (status 1, no retry).
+    MUINT32 SendCommandStream(const void* pvStart, MUINT32 uiBytes, GLContext* poContext, MUINT8 ucFlag);
+    MUINT32 SendCommandStreamErrorRecovery(GLContext* poContext, MUINT32 uiStatus, MUINT8* pucRetry);
+    MUINT8 IsReady() const { return m_ucReady; }
+    MUINT8 IsInitialised() const { return m_ucInitialised; }
+
     AdapterCaps m_oPrimaryCaps;
     AdapterCaps m_oSecondCaps;
     MUINT8 m_ucHasSecondAdapter = 0;
@@ -69,6 +181,32 @@ public:
 private:
     IGLCoreLink* m_poDevice = nullptr;
     CRITICAL_SECTION* CallLock();
+    bool CreateMonitorList();
+    MBOOL GroupMonitors();
+    void ClearMonitorLists();
+    void Cleanup();
+
+    GLCoreLink* m_poCore = nullptr;
+    IdPool m_aoPools[5];
+    MUINT8 m_ucPoolsReady = 0;
+    MUINT8 m_ucReady = 0;
+    MUINT8 m_ucInitialised = 0;
+    MUINT8 m_ucStereo = 0;
+    MUINT32 m_uiGroupCount = 0;
+    MUINT32 m_uiCountedMonitors = 0;
+    MUINT32 m_uiMonitorCount = 0;
+    MUINT32 m_uiIncompleteMonitors = 0;
+    MUINT32 m_uiGeneration = 0;
+    WGLMonitor* m_poPrimary = nullptr;
+    WGLMonitor* m_poSecond = nullptr;
+    MUINT8 m_ucSecondFound = 0;
+    MUINT8 m_ucDoubleSize = 0, m_ucSharedCaps = 0, m_ucCap33 = 0, m_ucCap34 = 0, m_ucCap42 = 0;
+    PtrVector m_oMonitors;
+    PtrVector m_oFirstKind;
+    PtrVector m_oSecondKind;
+    PtrVector m_oReference;
+    PtrVector m_oOwnedMonitors;  // every monitor made, for teardown
+    char m_szDisplayDevice[36] = {};
 };
 
 // Per-drawable back buffers: 1 from the start; nothing in the driver changes it.

@@ -72,5 +72,7 @@ BOOL IntersectRect(RECT32* poDestination, const RECT32* poA, const RECT32* poB);
 R7V_WIN32_UNSUPPORTED(R7V_WIN32_DECLARE)
 #undef R7V_WIN32_DECLARE
 
-// How often an assertion of this file was logged (for the tests).
+// How often an assertion of the OS layer was logged (for the tests).
 MUINT32 Win32AssertionCount();
+// Logs the failed assertion of an OS-layer method without a Linux meaning.
+void OsLayerAssertion(const char* pszExpression, const char* pszSource, int iLine, const char* pszSignature);

@@ -34,6 +34,11 @@ void Nothing<void>() {}
 
 MUINT32 Win32AssertionCount() { return g_uiAssertions.load(std::memory_order_relaxed); }
 
+void OsLayerAssertion(const char* pszExpression, const char* pszSource, int iLine, const char* pszSignature) {
+    g_uiAssertions.fetch_add(1, std::memory_order_relaxed);
+    LogPrintf(LOG_LEVEL_ERROR, "Assertion failed: %s, %s, %d, %s\n", pszExpression, pszSource, iLine, pszSignature);
+}
+
 void InitializeCriticalSection(CRITICAL_SECTION* poSection) {
     pthread_mutexattr_t oAttributes;
     pthread_mutexattr_init(&oAttributes);

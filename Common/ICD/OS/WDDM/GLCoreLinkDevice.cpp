@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsStateEmitter.h"
@@ -114,6 +116,72 @@ MResult GLCoreLink::AllocateVideoMemory(void* pvDescImage, MUINT32 uiBytes, MHAN
     const MResult r = RsDeviceBase::AllocateVideoMemory(pvDescImage, uiBytes, phResource, uiCount, poInfo, uiReadBack, phValue);
     if (r != kServicesOk) m_bDeviceError = MTRUE;
     return r;
+}
+
+// ---------------------------------------------------------------------------
+// Device capabilities
+
+namespace {
+
+// Capability words of one value, by position; 4 to 7 are floats.
+struct CapConstant {
+    MUINT32 uiPosition, uiValue;
+};
+constexpr MUINT32 FloatBits(float f) { return __builtin_bit_cast(MUINT32, f); }
+constexpr CapConstant kCapConstants[] = {
+    {1, 1},  {12, 1}, {13, 1}, {15, 1}, {16, 1}, {25, 1}, {26, 1}, {32, 1}, {34, 1}, {36, 1}, {46, 1}, {47, 1},
+    {4, FloatBits(-15360.0f)}, {5, FloatBits(-15360.0f)}, {6, FloatBits(15359.0f)}, {7, FloatBits(15359.0f)},
+    {8, 16}, {9, 65535}, {49, 0},
+};
+static_assert(FloatBits(-15360.0f) == 0xC6700000u && FloatBits(15359.0f) == 0x466FFC00u);
+// Capability words copied from the device configuration's word of the same
+// number (45 reads through the configuration's pointer word).
+constexpr MUINT32 kCapFromConfig[] = {0, 2, 10, 11, 31, 41, 45, 51, 53, 54};
+constexpr MUINT32 kCapDisplayFormat = 48;
+// Display formats 257..261 are 1..5; any other is 6.
+constexpr MUINT32 DisplayFormatCap(MUINT32 uiFormat) { return uiFormat >= 257 && uiFormat <= 261 ? uiFormat - 256 : 6; }
+static_assert(DisplayFormatCap(257) == 1 && DisplayFormatCap(261) == 5 && DisplayFormatCap(0) == 6 && DisplayFormatCap(262) == 6);
+
+// What the GL core reads of the adapter, for the one device of this
+// platform: the overview's OpenGL 2.0 with GLSL 1.10 on a level-6 device.
+constexpr AdapterCaps GlAdapterCaps() {
+    AdapterCaps c;
+    c.valid = 1;
+    c.featureLevel = 6;
+    c.vendorStyle = 0;
+    c.floatTextures = 1;
+    c.textureFormatBits = kTextureFormatDxt | kTextureFormatAnisotropic;
+    c.vertexBufferObjects = 1;
+    c.reducedTextureSize = 0;
+    return c;
+}
+
+}  // namespace
+
+MUINT32 GLCoreLink::GetDeviceCaps(WGLMonitor* poMonitor, AdapterCaps* poAdapter) {
+    if (m_poOptions == nullptr || poMonitor == nullptr) return 1;
+    MUINT32* block = poMonitor->m_auiCaps;
+    memset(block, 0, sizeof poMonitor->m_auiCaps);
+    for (const CapConstant& c : kCapConstants) block[c.uiPosition] = c.uiValue;
+    for (MUINT32 n : kCapFromConfig) {
+        const bool pointer = n >= RsDeviceConfig::kFirstPointer && n < RsDeviceConfig::kFirstPointer + RsDeviceConfig::kPointers;
+        const MUINT32* at = pointer ? m_poOptions->Pointer(n) : nullptr;
+        block[n] = pointer ? (at != nullptr ? *at : 0) : m_poOptions->Word(n);
+    }
+    // The configuration carries no display format: the "other" entry.
+    block[kCapDisplayFormat] = DisplayFormatCap(0);
+    poMonitor->m_ucValid = 1;
+    poMonitor->m_ucCapsFilled = 1;
+    if (poAdapter != nullptr) {
+        // The GL core's record keeps its surfaces; the capabilities are the device's.
+        AdapterCaps c = GlAdapterCaps();
+        c.backSurface = poAdapter->backSurface;
+        c.alternateBackSurface = poAdapter->alternateBackSurface;
+        c.frontRightSurface = poAdapter->frontRightSurface;
+        c.multisampleDepthSurface = poAdapter->multisampleDepthSurface;
+        *poAdapter = c;
+    }
+    return 0;
 }
 
 MUINT32 GLCoreLink::Submit(RsContext* poContext) {
@@ -407,7 +475,7 @@ MUINT32 GLCoreLink::ReleaseSurfaceResource(MUINT32 uiHandle) {
 }
 
 MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress,
-                                   MUINT32* puiSize) {
+                                   MUINT32* puiSize, void** ppvCpu) {
     using namespace GlResourceDesc;
     DeviceLockScope oLock;
     const MUINT32 f = uiUsage == 1 ? MUINT32{kFlagDmaA} : uiUsage == 2 ? MUINT32{kFlagDmaB} : 0u;
@@ -419,6 +487,7 @@ MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHa
     const DmaTagRecord* r = b->GetTagRecord();
     if (puiAddress != nullptr) *puiAddress = r != nullptr ? r->m_uiBaseAddress + a.Field() : 0;
     if (puiSize != nullptr) *puiSize = uiSize;
+    if (ppvCpu != nullptr) *ppvCpu = b->SystemBlock();
     if (!Put(m_oDmaBuffers, uiHandle, b)) {
         DestroyResource(b);
         return kGlStatusFailed;

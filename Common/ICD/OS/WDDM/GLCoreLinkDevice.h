@@ -21,6 +21,8 @@
 #include "shader/link/RsObjectLinkList.h"
 
 class RsDrawEngine;
+class WGLMonitor;
+struct AdapterCaps;
 struct DlListBufferRequest;
 
 namespace DeviceLock {
@@ -123,6 +125,11 @@ public:
     MBOOL InitDevice(RsContext* poContext);
     // Releases the holder's contexts and shuts the device down; the result of the release.
     MUINT32 Shutdown();
+    // Describes a monitor: its 55-word capability block from constants and
+    // the device configuration, valid and filled; with poAdapter also the
+    // adapter record the GL core reads. 0, or 1 (nothing changed) without a
+    // device configuration.
+    MUINT32 GetDeviceCaps(WGLMonitor* poMonitor, AdapterCaps* poAdapter = nullptr);
 
     // RsDevice
     MUINT32 SetCurrentContext(void* pvContext) override;
@@ -168,8 +175,10 @@ public:
     MUINT32 ReadSurfacePixels(const GlReadRequest& roRequest);
     MUINT32 CopySurface(const GlCopyRequest& roRequest);
     MUINT32 GenerateMipmaps(MUINT32 uiHandle);
-    // Writes the buffer's address word and size.
-    MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize);
+    // Writes the buffer's address word and size, and its CPU address when it
+    // lies in system memory (usage 2; else null: the CPU reaches it by a lock).
+    MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize,
+                           void** ppvCpu = nullptr);
     MUINT32 ReleaseDmaBuffer(MUINT32 uiHandle);
 
     // A list buffer at the table's index: 0 when it landed there, 1 when the

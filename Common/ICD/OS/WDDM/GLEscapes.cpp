@@ -19,10 +19,10 @@ CRITICAL_SECTION* CallLock() {
 
 CQelOglEscBase::~CQelOglEscBase() = default;
 
-MUINT32 RunEscape(GLCoreLink& roLink, CQelOglEscBase& roEscape) {
+MUINT32 RunEscape(GLCoreLink& roLink, CQelOglEscBase& roEscape, MUINT32 a, MUINT32 b, MUINT32 c, MUINT32 d) {
     DeviceLockScope oDevice;
     CriticalSectionGuard oCall(CallLock());
-    return roEscape.Execute(roLink, 0, 0, 0, 0);
+    return roEscape.Execute(roLink, a, b, c, d);
 }
 
 MUINT32 CQelOglEscLinkInit::Execute(GLCoreLink&, MUINT32, MUINT32, MUINT32, MUINT32) {
@@ -43,7 +43,7 @@ MUINT32 CQelOglEscCopySurface::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUI
 }
 
 MUINT32 CQelOglEscDmaBufferAlloc::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
-    return roLink.AllocDmaBuffer(uiSize, uiUsage, uiHandle, &uiAddress, &uiResultSize);
+    return roLink.AllocDmaBuffer(uiSize, uiUsage, uiHandle, &uiAddress, &uiResultSize, &pvCpuAddress);
 }
 
 template <MUINT32 kCode>

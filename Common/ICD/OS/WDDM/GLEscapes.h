@@ -24,8 +24,10 @@ public:
     MUINT32 auiZero[3] = {0, 0, 0};
 };
 
-// Runs an escape on the link: device lock, then the call lock, then Execute.
-MUINT32 RunEscape(GLCoreLink& roLink, CQelOglEscBase& roEscape);
+// Runs an escape on the link: device lock, then the call lock, then Execute
+// with the four words (the monitor's argument and escape words).
+MUINT32 RunEscape(GLCoreLink& roLink, CQelOglEscBase& roEscape, MUINT32 a = 0, MUINT32 b = 0, MUINT32 c = 0,
+                  MUINT32 d = 0);
 
 // Escapes whose Execute has no Linux meaning answer a fixed status: 1
 // monitor update, 10 pixel-format query, 19 buffer region, 39 link
@@ -64,14 +66,23 @@ public:
     MUINT32 uiAccumOp = 0, uiAccumValue = 0, uiAccumSource = 0;
 };
 
+// 7: a DMA buffer of uiSize bytes under the id uiHandle; usage (the flags)
+// 1 in video memory, 2 in system memory.
 class CQelOglEscDmaBufferAlloc final : public CQelOglEscBase {
 public:
     CQelOglEscDmaBufferAlloc() : CQelOglEscBase(7) {}
     MUINT32 Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) override;
     MUINT32 GetUndoCode() override { return 8; }
-    MUINT32 uiSize = 0, uiUsage = 0, uiHandle = 0;
+    MUINT32 uiSize = 0, uiMemoryClass = 0, uiUsage = 0, uiHandle = 0, uiKind = 0;
+    MUINT32 auiZeroA[2] = {0, 0};
+    void* pvCpuAddressIn = nullptr;  // the class-4 form's block
+    MUINT32 auiZeroB[2] = {0, 0};
+    MUINT32 uiAllOnes = 0xFFFFFFFFu;
+    // Results: the CPU address (null for a buffer the CPU reaches by a lock),
+    // the board address word, the size.
+    void* pvCpuAddress = nullptr;
+    MUINT32 uiAddress = 0, uiResultSize = 0;
     MINT32 iStatus = -1;
-    MUINT32 uiAddress = 0, uiResultSize = 0;  // results
 };
 
 // The releases by handle: 8 DMA buffer, 12 list buffer, 14 buffer object, 17 surface resource.

@@ -1,0 +1,140 @@
+// The GL device's draw submission: the part of a context's device object
+// that stands between the vertex paths and the render core. It translates
+// GL primitive modes into hardware primitive types, sets the per-draw state
+// of its render context, queues small indexed draws into a batch of 100
+// records and runs every draw once per destination pass (DrawPassList).
+// Its draws run under the device lock: DrawRange and FlushDrawRecords take
+// it themselves, the other draws expect their caller to hold it.
+#pragma once
+
+#include "Common/ICD/OS/WDDM/GLDrawPasses.h"
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Draw/RsDrawRecord.h"
+#include "WDDM/RsDrawDevice.h"
+#include "core/runtime/MTypes.h"
+
+class GLCoreLink;
+class RsDrawEngine;
+
+// GL primitive modes 0-12 (10 to 12 the GL side's own) to the render core's
+// hardware primitive types.
+inline constexpr MUINT32 kGlModeCount = 13;
+inline constexpr MUINT8 kGlModeToPrimitive[kGlModeCount] = {0, 2, 3, 4, 5, 6, 7, 9, 10, 14, 5, 5, 13};
+// The mode word that ends a primitive list {mode, pair count, pairs}.
+inline constexpr MUINT32 kPrimitiveListEnd = 0x7FFFFFF;
+
+// The queued draws of a context: up to 100 records of seven words (stream
+// offset, first value, a word not set, second value, index source, buffer
+// handle, hardware primitive type), in the render core's record layout.
+struct GlDrawRecordBatch {
+    static constexpr MUINT32 kRecords = 100;
+    DrawSubRecord aoRecords[kRecords];
+    MUINT32 uiCount = 0;
+    MUINT32 uiBufferHandle = 0;
+};
+static_assert(sizeof(DrawSubRecord) == 7 * 4, "a draw record is seven words");
+
+class GlDeviceRecord {
+public:
+    GlDeviceRecord() = default;
+    ~GlDeviceRecord() { Free(); }
+    GlDeviceRecord(const GlDeviceRecord&) = delete;
+    GlDeviceRecord& operator=(const GlDeviceRecord&) = delete;
+
+    // The device part on a link: the main render context current, no passes.
+    void Init(GLCoreLink* poLink);
+    void Free();
+    // The batch the record's draws queue into; the passes start on the current context.
+    MUINT32 AttachUploadRecord(GlDrawRecordBatch* poBatch);
+    // Makes the main or the auxiliary render context current on the link.
+    MUINT32 UseMainHwContext();
+    MUINT32 UseAuxHwContext();
+
+    // Only the primitive type of a GL mode (modes past 12 are ignored).
+    void SetPrimitiveMode(MUINT32 uiMode);
+    // A primitive list of entries {GL mode, pair count n, n pairs} ending
+    // with the mode word 0x7FFFFFF, drawn from stream 0 at offset uiStream.
+    void SubmitPrimitiveList(MUINT32 uiStream, const MUINT32* puiList);
+    // The vertices first to end of the bound streams (takes the device lock).
+    void DrawRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBound);
+    // Queues one indexed draw; the 101st flushes the 100 before it first.
+    void QueueDrawRecord(MUINT32 uiHandle, MUINT32 uiMode, MUINT32 uiStreamOffset, MUINT32 uiSecond,
+                         MUINT32 uiRecordHandle, MUINT32 uiFirst, MUINT32 uiIndexSource);
+    // Draws the queued records (takes the device lock).
+    void FlushDrawRecords();
+    // One draw of a buffer object's or a DMA buffer's vertices.
+    void SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandle, MUINT32 uiIndexSource, MUINT32 uiValue,
+                    MUINT32 bBufferObject);
+
+    // The destination passes; then the first pass's targets bound. The first
+    // result other than 1 ends the binding and is answered.
+    MUINT32 SetFramebufferTargets(MUINT32 uiCount, const DrawPass* poPasses);
+    // Targets 0 to count - 1 from the records {handle, a word not read,
+    // level, face}; with a count of at most 3 the rest cleared; then the
+    // depth buffer. The depth step's result.
+    struct TargetRecord {
+        MUINT32 uiHandle, uiUnused, uiLevel, uiFace;
+    };
+    MUINT32 SetRenderTargets(MUINT32 uiCount, MUINT32 bDepth, MUINT32 uiDepthHandle, MUINT32 uiDepthLevel,
+                             const TargetRecord* poTargets);
+    // Samplers 28 and above are vertex samplers: 28 binds vertex sampler 0 (257).
+    MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
+    void SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue);
+    // A buffer object's contents replaced from offset 0.
+    MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
+    // The submission of the render context's command buffer: 0 on success, 1 on failure.
+    MUINT32 Flush();
+
+    // The list buffer at a list-table index draws itself once per pass
+    // (nothing when there is none); a second stream from a DMA buffer when
+    // its handle is not 0.
+    void DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle);
+    // The draw engine's clear of flags bits 0-2 over one rectangle, once per pass.
+    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect);
+    // Occlusion queries of the draw engine's query table (type 9); false when the table refuses.
+    bool CreateOcclusionQuery(MUINT32 uiId);
+    bool BeginQuery(MUINT32 uiId);
+    bool EndQuery(MUINT32 uiId);
+    bool DeleteQuery(MUINT32 uiId);
+
+    // One quad over a rectangle {left, top, a word not read, right, bottom}:
+    // four vertices {x, y, z, w, a, b, c, d, s, t} (left-bottom, right-bottom,
+    // right-top, left-top; s from e or g, t from f or h) drawn as GL_QUADS
+    // from stream 0, at the stride the three layout words give. The caller
+    // holds the device lock; a failed draw marks the link.
+    struct ScreenQuad {
+        MINT32 aiRect[5];
+        float afDepth[2];
+        float afColour[4];
+        float afTexture[4];  // e, f, g, h
+        MUINT32 auiLayout[3];
+    };
+    void DrawScreenQuad(const ScreenQuad& roQuad);
+    // The vertex size in words of three layout words.
+    static MUINT32 QuadVertexWords(const MUINT32 auiLayout[3]);
+
+    RsContext* Context() const { return m_poContext; }
+    RsContext& MainContext() { return m_oMain; }
+    RsContext& AuxContext() { return m_oAux; }
+    DrawPassList& Passes() { return m_oPasses; }
+    GlDrawRecordBatch* Batch() const { return m_poBatch; }
+
+private:
+    // The draw once per destination pass; a failing draw marks the link.
+    template <class Draw>
+    void RunPasses(Draw&& draw);
+    void SubmitRecordBatch();
+    RsDrawEngine* Engine() const;
+
+    // The screen quad's vertices stay here: the render context keeps their
+    // address as stream 0's client data until the stream is bound again.
+    static constexpr MUINT32 kQuadVertexWords = 10, kQuadMaxWords = 40;
+    float m_afQuad[4 * kQuadMaxWords] = {};
+
+    GLCoreLink* m_poLink = nullptr;
+    GlDrawRecordBatch* m_poBatch = nullptr;
+    RsContext* m_poContext = nullptr;
+    RsContext m_oMain;
+    RsContext m_oAux;
+    DrawPassList m_oPasses;
+};

@@ -1,0 +1,254 @@
+// The link's initialisation (id pools, the pseudo monitor and its group),
+// DMA-buffer allocation objects and GL DMA buffers on the simulated board
+// through LinuxServices, with either requester: memory comes and goes
+// through escapes 7 and 8 under ids of the DMA-buffer pool, reservations
+// commit in 8192-byte steps, a full buffer wraps or takes fresh memory.
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/DmaAllocation.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
+#include "tests/rs_e2e/RoadFixture.h"
+
+namespace {
+
+using rsroad::Mode;
+using rsroad::Road;
+
+constexpr MUINT32 kVideoMemory = 1, kSystemMemory = 2;  // the allocation flags (escape 7's usage)
+
+class GlDmaTest : public Road {
+protected:
+    void Finish() override {
+        if (link != nullptr) {
+            for (GLDmaBuffer* b : {&first, &second}) b->Release();
+            link->ReleaseSurfaceResource(50);
+            WGLICDLink::Instance().Teardown();
+            WGLICDLink::Instance().SetCoreLink(nullptr);
+            delete link;
+            link = nullptr;
+        }
+        if (drawingBuffer) services->ReleaseDrawingBuffer();
+    }
+    void Start() {
+        ASSERT_TRUE(services->AcquireDrawingBuffer());
+        drawingBuffer = true;
+        link = MNew<GLCoreLink>();
+        ASSERT_NE(link, nullptr);
+        link->SetServices(services);
+        {
+            DeviceLockScope lock;
+            ASSERT_TRUE(link->InitDevice(&context));
+        }
+        WGLICDLink::Instance().SetCoreLink(link);
+        ASSERT_TRUE(WGLICDLink::Instance().Init());
+        first.Init();
+        second.Init();
+    }
+
+    GLCoreLink* link = nullptr;
+    RsContext context;
+    GLDmaBuffer first, second;
+    bool drawingBuffer = false;
+};
+
+TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
+    Start();
+    WGLICDLink& l = WGLICDLink::Instance();
+    EXPECT_TRUE(l.IsReady());
+    EXPECT_TRUE(l.IsInitialised());
+    EXPECT_STREQ(l.DisplayDeviceName(), "Minotor");
+    ASSERT_EQ(l.MonitorCount(), 1u);
+    WGLMonitor* m = l.GetPrimaryMonitor();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(l.GetSecondMonitor(), m) << "one monitor is primary and second monitor";
+    EXPECT_EQ(m->m_ucInUse, 1);
+    EXPECT_EQ(m->m_uiGroup, 1u) << "the link-initialisation escape's group";
+    EXPECT_EQ(l.GroupCount(), 1u);
+    EXPECT_EQ(l.Generation(), 1u);
+    ASSERT_EQ(l.FirstKindMonitors().Size(), 1u);
+    EXPECT_EQ(l.SecondKindMonitors().Size(), 0u);
+    EXPECT_EQ(l.UpdateContextMonitors(), 0);
+    // The device described the monitor: the walk's outcome on this platform.
+    EXPECT_EQ(m->m_ucValid, 1);
+    EXPECT_EQ(m->m_ucCapsFilled, 1);
+    EXPECT_EQ(l.SecondMonitorFound(), 0);
+    EXPECT_EQ(l.IncompleteMonitors(), 0u);
+    EXPECT_EQ(l.DoubleSize(), 0);
+    EXPECT_EQ(l.SharedCaps(), 1);
+    EXPECT_EQ(l.Cap33(), 0);
+    EXPECT_EQ(l.Cap34(), 1);
+    EXPECT_EQ(l.Cap42(), 0);
+    // The capability block by position: constants, floats, the display
+    // format's "other" entry, words copied from the device configuration.
+    struct Cap {
+        MUINT32 position, value;
+    } caps[] = {{1, 1}, {12, 1}, {13, 1}, {15, 1}, {16, 1}, {25, 1}, {26, 1}, {32, 1}, {34, 1}, {36, 1},
+                {46, 1}, {47, 1}, {4, 0xC6700000u}, {5, 0xC6700000u}, {6, 0x466FFC00u}, {7, 0x466FFC00u},
+                {8, 16}, {9, 65535}, {48, 6}, {49, 0}, {3, 0}, {18, 0}, {27, 0}, {28, 0}, {33, 0}, {42, 0},
+                {0, 5}, {2, 5}, {10, 1}, {11, 0}, {31, 1}, {41, 2}, {45, 35}, {51, 1}, {53, 1}, {54, 1}};
+    for (const Cap& c : caps) EXPECT_EQ(m->m_auiCaps[c.position], c.value) << "word " << c.position;
+    // The adapter record the GL core reads: level 6, float textures, DXT and
+    // anisotropic filtering, buffer objects, the full texture size.
+    const AdapterCaps& adapter = l.PrimaryCaps();
+    EXPECT_EQ(adapter.valid, 1);
+    EXPECT_EQ(adapter.featureLevel, 6u);
+    EXPECT_EQ(adapter.vendorStyle, 0);
+    EXPECT_EQ(adapter.floatTextures, 1);
+    EXPECT_EQ(adapter.textureFormatBits, kTextureFormatDxt | kTextureFormatAnisotropic);
+    EXPECT_EQ(adapter.vertexBufferObjects, 1);
+    EXPECT_EQ(adapter.reducedTextureSize, 0);
+    // Without a configuration nothing is described.
+    EXPECT_EQ(link->GetDeviceCaps(nullptr), 1u);
+    EXPECT_TRUE(l.Init()) << "once per bring-up";
+    EXPECT_EQ(l.MonitorCount(), 1u);
+
+    PtrVector monitors;
+    Rect32 rects[1] = {};
+    MUINT32 n = 5;
+    l.GetMonitorsFromRect(Rect32{10, 10, 10, 20}, &monitors, rects, &n);
+    EXPECT_EQ(monitors.Size(), 0u) << "an empty rectangle meets no monitor";
+    EXPECT_EQ(n, 0u);
+    l.GetMonitorsFromRect(Rect32{10, 10, 20, 20}, &monitors, rects, &n);
+    ASSERT_EQ(monitors.Size(), 1u);
+    EXPECT_EQ(monitors.At(0), m);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(rects[0], (Rect32{10, 10, 20, 20}));
+    monitors.FreeStorage();
+
+    // Ids: kind 4 takes none; two ids differ; a freed id comes back first.
+    EXPECT_EQ(l.AllocateId(4), 0u);
+    const MUINT32 a = l.AllocateId(kIdSurface), b = l.AllocateId(kIdSurface);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, a);
+    l.FreeId(kIdSurface, a);
+    EXPECT_EQ(l.AllocateId(kIdSurface), a);
+    EXPECT_NE(l.AllocateAuxId(), 0u);
+}
+
+TEST_P(GlDmaTest, AllocationsTakeTheirMemoryThroughTheEscapes) {
+    Start();
+    WGLICDLink& l = WGLICDLink::Instance();
+    DmaAllocation* a = CreateDmaAllocation(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->uiMemoryClass, 1u);
+    a->uiKind = 1;
+    ASSERT_TRUE(a->Allocate(4096, kSystemMemory));
+    EXPECT_NE(a->uiId, 0u);
+    EXPECT_EQ(a->ucOwnsId, 1);
+    EXPECT_NE(a->pvCpuAddress, nullptr) << "system memory has a CPU address";
+    EXPECT_EQ(a->pvCpuAddressCopy, a->pvCpuAddress);
+    RsDrawObject* r = link->FindResourceByHandle(a->uiId);
+    ASSERT_NE(r, nullptr) << "escape 7 made the buffer under the id";
+    EXPECT_GE(r->GetSize(), 4096u);
+    std::memset(a->pvCpuAddress, 0x5A, 4096);
+    const MUINT32 id = a->uiId;
+    a->Release();
+    EXPECT_EQ(link->FindResourceByHandle(id), nullptr) << "escape 8 released it";
+    EXPECT_EQ(a->ucAllocated, 0);
+    EXPECT_EQ(a->uiSize, 0u);
+    a->Release();  // nothing held: nothing sent
+    delete a;
+    EXPECT_EQ(l.AllocateId(kIdDmaBuffer), id) << "kind 1 gave its id back";
+
+    // Every class refuses a buffer of no usage: the fallback tries 1, 2 and 4
+    // and gives its id back.
+    for (MUINT32 selector : {0u, 1u, 4u}) {
+        DmaAllocation* f = CreateDmaAllocation(selector);
+        ASSERT_NE(f, nullptr);
+        f->uiKind = 1;
+        EXPECT_FALSE(f->Allocate(4096, 0)) << selector;
+        EXPECT_EQ(f->ucAllocated, 0) << selector;
+        delete f;
+    }
+    EXPECT_EQ(CreateDmaAllocation(5), nullptr);
+    DmaAllocation* f = CreateDmaAllocation(0);
+    f->uiKind = 1;
+    ASSERT_TRUE(f->Allocate(256, kVideoMemory));
+    EXPECT_EQ(f->uiMemoryClass, 1u) << "the first class that succeeded";
+    delete f;  // releases through its inner object
+}
+
+TEST_P(GlDmaTest, ReservationsCommitInSteps) {
+    Start();
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(kSystemMemory, 65536, 1), 1u);
+    ASSERT_NE(first.Start(), nullptr);
+    EXPECT_EQ(first.End() - first.Start(), 65536);
+    EXPECT_EQ(first.Map(kSystemMemory, 65536, 1), 0u) << "already mapped";
+    EXPECT_EQ(first.GetAllocationSubtype(), 1u);
+    struct Row {
+        MUINT32 bytes;
+        MUINT32 committed;
+    };
+    for (const Row& row : {Row{100, 8192}, Row{8192, 8192}, Row{8193, 16384}}) {
+        ASSERT_EQ(first.Reserve(row.bytes), 1u) << row.bytes;
+        EXPECT_EQ(first.CommittedLimit() - first.Start(), row.committed) << row.bytes;
+        EXPECT_EQ(first.ReservationStart(), first.Start());
+        EXPECT_TRUE(first.IsPending());
+    }
+    first.Begin();
+    EXPECT_FALSE(first.IsPending());
+    // A reservation ending exactly at the end wraps to the start (the engine is idle).
+    first.Advance(65536 - 100);
+    ASSERT_EQ(first.Reserve(100), 1u);
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    EXPECT_EQ(first.Reserve(65537), 0u) << "larger than the buffer";
+    // While the engine still reads the buffer (its tag ahead of every tag the
+    // board passed) a full buffer does not wrap onto memory in use.
+    RsDrawObject* r = link->FindResourceByHandle(first.AllocationHandle());
+    ASSERT_NE(r, nullptr);
+    r->StampTag(link->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36), 0, 1);
+    first.Advance(65536 - 50);
+    MUINT8* at = first.WritePointer();
+    EXPECT_EQ(first.Reserve(100), 0u) << "the engine is not done with the start";
+    EXPECT_EQ(first.WritePointer(), at);
+    r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+    EXPECT_EQ(first.Reserve(100), 1u) << "idle again: it wraps";
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    // A borrowed view shares the memory and owns nothing.
+    second.Assign(first);
+    EXPECT_EQ(second.Start(), first.Start());
+    EXPECT_FALSE(second.IsLive());
+    EXPECT_EQ(second.Active(), first.Active());
+    second.Clear();
+    EXPECT_EQ(second.Start(), nullptr);
+    const MUINT32 handle = first.AllocationHandle();
+    first.Unmap();
+    EXPECT_EQ(link->FindResourceByHandle(handle), nullptr);
+    EXPECT_EQ(first.Start(), nullptr);
+}
+
+TEST_P(GlDmaTest, ABufferMappedByLockTakesFreshMemoryWhenFull) {
+    Start();
+    first.SetKind(1);
+    ASSERT_EQ(first.Map(GLDmaBuffer::kMapByLock, 16384, 1), 1u);
+    EXPECT_TRUE(first.MappedByLock());
+    MUINT8* start = first.Start();
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(first.Reserve(4096), 1u);
+    std::memset(first.WritePointer(), 0x11, 4096);
+    // The engine still reads the buffer: its tag lies ahead of every tag the
+    // board has passed. Fresh memory must not be the memory the engine reads.
+    RsDrawObject* r = link->FindResourceByHandle(first.AllocationHandle());
+    ASSERT_NE(r, nullptr);
+    const MUINT64 busy = link->GetMainWriter()->GetNextTag() + (MUINT64(1) << 36);
+    r->StampTag(busy, 0, 1);
+    MUINT8* old = first.Start();
+    first.Advance(16384 - 64);
+    ASSERT_EQ(first.Reserve(128), 1u) << "past the end: fresh memory";
+    EXPECT_TRUE(first.Start() + 16384 <= old || first.Start() >= old + 16384)
+        << "the fresh memory lies apart from the memory the engine reads";
+    EXPECT_EQ(first.WritePointer(), first.Start());
+    EXPECT_EQ(first.End() - first.Start(), 16384) << "the same size";
+    EXPECT_EQ(first.CommittedLimit() - first.Start(), 8192);
+    std::memset(first.WritePointer(), 0x22, 128);
+    r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDmaTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+
+}  // namespace

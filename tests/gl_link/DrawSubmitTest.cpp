@@ -1,0 +1,414 @@
+// The GL device's draw submission on the simulated board through
+// LinuxServices, with either requester: primitive lists walked entry by
+// entry or drawn in one call, the record batch that flushes at its 101st
+// record, draws repeated once per destination pass (the decoded command
+// buffer shows one draw per pass, the first into the first target), and a
+// display list's vertex buffer drawn from stream 0.
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "tests/rs_e2e/RoadFixture.h"
+
+namespace {
+
+using rsroad::Mode;
+using rsroad::Road;
+using namespace GlResourceDesc;
+
+constexpr MUINT32 kFirstTarget = 1, kSecondTarget = 2, kVertices = 9;
+constexpr MUINT32 kTriangles = 4, kStrip = 5;  // GL modes
+
+class GlDrawTest : public Road {
+protected:
+    void Finish() override {
+        if (link != nullptr) {
+            device.Free();
+            link->ReleaseSurfaceResource(kFirstTarget);
+            link->ReleaseSurfaceResource(kSecondTarget);
+            link->ReleaseDmaBuffer(kVertices);
+            delete link;
+            link = nullptr;
+        }
+        if (drawingBuffer) services->ReleaseDrawingBuffer();
+        capture.reset();
+    }
+    // The link on capturing services, two 64x64 texture targets, a DMA buffer of
+    // 64 vertices of 16 bytes, and the device record's main context current.
+    void Start() {
+        ASSERT_TRUE(services->AcquireDrawingBuffer());
+        drawingBuffer = true;
+        capture.reset(MNew<tb::render::CountingCapture>(services));
+        link = MNew<GLCoreLink>();
+        ASSERT_NE(link, nullptr);
+        link->SetServices(capture.get());
+        device.Init(link);
+        {
+            DeviceLockScope lock;
+            ASSERT_TRUE(link->InitDevice(&device.MainContext()));
+        }
+        ASSERT_EQ(device.AttachUploadRecord(&batch), 1u);
+        for (MUINT32 h : {kFirstTarget, kSecondTarget}) {
+            const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};  // a texture of one level
+            ASSERT_EQ(link->CreateSurfaceResource(words, h), kGlStatusOk);
+        }
+        MUINT32 address = 0, size = 0;
+        ASSERT_EQ(link->AllocDmaBuffer(64 * 16, 1, kVertices, &address, &size), kGlStatusOk);
+        ASSERT_EQ(link->SetStreamSource(0, kVertices, 16, 0xFFFFFFFFu), 1u);
+        device.Context()->SetDrawInstance(1, 0);
+        const DrawPass one{kFirstTarget, 0, 0, 0, 0, 0};
+        ASSERT_EQ(device.SetFramebufferTargets(1, &one), 1u);
+    }
+    // What the writer holds, submitted; its tag passed; decoded from board memory.
+    void SubmitAndDecode(tb::render::StreamDecoder* d) {
+        const size_t before = capture->submitted.size();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_EQ(capture->submitted.size(), before + 1);
+        tb::render::CapturedBuffer board;
+        ASSERT_TRUE(tb::render::ReadBackFromBoard(capture->submitted.back(), memory, &board));
+        ASSERT_TRUE(d->Decode(board)) << d->Error();
+    }
+    // The range packets of a decoded buffer, as {first, end}.
+    static std::vector<std::vector<MUINT32>> Ranges(const tb::render::StreamDecoder& d) {
+        std::vector<std::vector<MUINT32>> out;
+        for (const tb::render::DrawPacket& p : d.Draws())
+            if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+        return out;
+    }
+    MUINT32 TargetAddress(MUINT32 handle) {
+        RsDrawObject* r = link->FindSurfaceByHandle(handle);
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        if (r == nullptr || !r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
+        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
+    }
+    MUINT32 PrimitiveType() { return device.Context()->DrawSetup()->uiPrimitiveType & 15; }
+
+    std::unique_ptr<tb::render::CountingCapture> capture;
+    GLCoreLink* link = nullptr;
+    GlDeviceRecord device;
+    GlDrawRecordBatch batch;
+    bool drawingBuffer = false;
+};
+
+TEST_P(GlDrawTest, PrimitiveListsAreWalkedEntryByEntry) {
+    Start();
+    tb::render::StreamDecoder d;
+    // Two triangle entries, a strip entry without pairs, then the end.
+    const MUINT32 list[] = {kTriangles, 2, 0, 3, 3, 9, kStrip, 0, kTriangles, 1, 12, 15, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_EQ(PrimitiveType(), 5u) << "the last entry's type";
+    // A list that ends at once sets no type and draws nothing.
+    device.SetPrimitiveMode(1);
+    const MUINT32 empty[] = {kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, empty);
+    EXPECT_EQ(PrimitiveType(), 2u);
+    // An entry of pairs sets its type even when it draws nothing.
+    const MUINT32 noPairs[] = {kStrip, 0, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, noPairs);
+    EXPECT_EQ(PrimitiveType(), 6u);
+    EXPECT_FALSE(link->DeviceError());
+    SubmitAndDecode(&d);
+    // One draw per entry with pairs: the first entry's two pairs (0-3, 3-9)
+    // as one range from 0, the last entry's from 12; the strip without pairs
+    // drew nothing.
+    std::vector<std::vector<MUINT32>> got;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) got.push_back(p.data);
+    ASSERT_EQ(got.size(), 2u) << d.Listing();
+    EXPECT_EQ(got[0][0], 0u);
+    EXPECT_GE(got[0][1], 9u);
+    EXPECT_EQ(got[1][0], 12u);
+    EXPECT_GE(got[1][1], 15u);
+}
+
+TEST_P(GlDrawTest, SamplerFlagsDrawTheWholeListInOneCall) {
+    Start();
+    device.Context()->SetSamplerListDraw(3, 1);
+    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 1u << 3);
+    const MUINT32 list[] = {kStrip, 1, 0, 4, kTriangles, 1, 4, 10, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_EQ(PrimitiveType(), 6u) << "the first entry's type for the whole list";
+    device.Context()->SetSamplerListDraw(3, 0);
+    EXPECT_EQ(device.Context()->CollectSamplerFlags(), 0u);
+}
+
+TEST_P(GlDrawTest, TheHundredAndFirstRecordFlushesTheBatch) {
+    Start();
+    // Three 16-bit indices at the buffer's start.
+    const std::uint16_t indices[4] = {0, 1, 2, 2};
+    {
+        RsDrawObject* v = link->FindResourceByHandle(kVertices);
+        RsDrawLock l{0, 0, sizeof indices, nullptr, 0};
+        ASSERT_EQ(v->Lock(&l), 1u);
+        std::memcpy(l.pvData, indices, sizeof indices);
+        v->Unlock();
+    }
+    const size_t before = capture->submitted.size();
+    for (MUINT32 i = 0; i < GlDrawRecordBatch::kRecords; ++i) device.QueueDrawRecord(kVertices, kTriangles, 0, 0, kVertices, 3, 2);
+    EXPECT_EQ(batch.uiCount, 100u);
+    device.QueueDrawRecord(kVertices, kStrip, 0, 0, kVertices, 3, 2);
+    ASSERT_EQ(batch.uiCount, 1u) << "the 100 went out first";
+    const DrawSubRecord& r = batch.aoRecords[0];
+    EXPECT_EQ(r.uiReserved0, 0u);
+    EXPECT_EQ(r.uiCount, 3u);
+    EXPECT_EQ(r.uiStart, 0u);
+    EXPECT_EQ(r.uiIndexSize, 2u);
+    EXPECT_EQ(r.uiReserved5, kVertices);
+    EXPECT_EQ(r.uiType, 6u) << "GL_TRIANGLE_STRIP";
+    EXPECT_EQ(batch.uiBufferHandle, kVertices);
+    // A locked vertex buffer is unlocked for the draws and locked again.
+    RsDrawObject* b = link->FindResourceByHandle(kVertices);
+    RsDrawLock l{0, 16, 32, nullptr, 0};
+    ASSERT_EQ(b->Lock(&l), 1u);
+    device.FlushDrawRecords();
+    EXPECT_EQ(batch.uiCount, 0u);
+    EXPECT_TRUE(b->IsLocked());
+    EXPECT_EQ(b->LockedOffset(), 16u);
+    EXPECT_EQ(b->LockedSize(), 32u);
+    b->Unlock();
+    device.FlushDrawRecords();  // nothing queued: nothing drawn
+    EXPECT_EQ(batch.uiCount, 0u);
+    EXPECT_FALSE(link->DeviceError());
+    // Every record went out as one indexed draw, in whatever buffers the writer filled.
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    MUINT32 indexed = 0;
+    for (size_t i = before; i < capture->submitted.size(); ++i) {
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(d.Decode(capture->submitted[i])) << i << ": " << d.Error();
+        for (const tb::render::DrawPacket& p : d.Draws()) indexed += (p.header & ~kPacketFetchFlag) == kPacketIndex16;
+    }
+    EXPECT_EQ(indexed, 101u);
+}
+
+TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
+    Start();
+    RsContext& c = *device.Context();
+    c.SetRenderState(56, 7);
+    c.SetRenderState(53, 2);
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(c.RenderState(56), 7u) << "the saved states are back";
+    EXPECT_EQ(c.RenderState(53), 2u);
+    EXPECT_EQ(c.Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    // Two draws of the range, the first into the first target, the second
+    // into the second; the first target is bound again after them.
+    std::vector<const tb::render::DrawPacket*> draws;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
+    ASSERT_EQ(draws.size(), 2u) << d.Listing();
+    for (const tb::render::DrawPacket* p : draws) {
+        ASSERT_EQ(p->data.size(), 2u);
+        EXPECT_EQ(p->data[0], 0u);
+        EXPECT_GE(p->data[1], 6u) << "the range of six vertices (padded)";
+    }
+    // The first pass draws into the first target; the second pass's draw is
+    // made with the second target bound (the bindings per pass are checked
+    // on the render context in DeviceTest).
+    MUINT32 first = 0, second = 0;
+    for (const tb::render::Event& w : d.Writes(0xB0)) {
+        if (w.offset < draws[0]->offset) first = w.value;
+        if (w.offset < draws[1]->offset) second = w.value;
+    }
+    EXPECT_EQ(first, TargetAddress(kFirstTarget)) << d.Listing();
+    EXPECT_EQ(second, TargetAddress(kSecondTarget)) << d.Listing();
+}
+
+TEST_P(GlDrawTest, AListBufferDrawsItsMergedListFromStreamZero) {
+    Start();
+    std::vector<MUINT8> vertices(12 * 16, 0);
+    const DlPrimitive primitives[3] = {{0, kTriangles, 0, 3}, {0, kTriangles, 3, 6}, {0, kStrip, 6, 10}};
+    DlListBufferRequest q{3, primitives, 12, 16, vertices.data(), 1, 0, 0};
+    ASSERT_EQ(link->AllocListBuffer(q, 4), kGlStatusOk);
+    DlListBuffer* b = link->GetListBuffer(4);
+    ASSERT_NE(b, nullptr);
+    b->Draw(&device, 32, kVertices);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_TRUE(link->IsBound(kSlotStream, b->Resource(), 0));
+    EXPECT_TRUE(link->IsBound(kSlotStream, link->FindResourceByHandle(kVertices), 1));
+    EXPECT_EQ(device.Context()->Main()->apTarget[0], link->FindSurfaceByHandle(kFirstTarget));
+    EXPECT_EQ(PrimitiveType(), 6u) << "the strip entry came last";
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    // The joined triangles (one pair) and the strip: two draws.
+    std::vector<std::vector<MUINT32>> ranges;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) ranges.push_back(p.data);
+    EXPECT_EQ(ranges.size(), 2u) << d.Listing();
+    // Releasing the list buffer unbinds its vertex buffer from stream 0.
+    RsDrawObject* resource = b->Resource();
+    EXPECT_EQ(link->ReleaseListBuffer(4), kGlStatusOk);
+    EXPECT_FALSE(link->IsBound(kSlotStream, resource, 0));
+}
+
+// A list buffer drawn through the device runs once per pass: two passes,
+// twice its two draws; an index without a buffer draws nothing.
+TEST_P(GlDrawTest, AListBufferDrawsOncePerPass) {
+    Start();
+    std::vector<MUINT8> vertices(12 * 16, 0);
+    const DlPrimitive primitives[2] = {{0, kTriangles, 0, 3}, {0, kStrip, 3, 7}};
+    DlListBufferRequest q{2, primitives, 12, 16, vertices.data(), 1, 0, 0};
+    ASSERT_EQ(link->AllocListBuffer(q, 5), kGlStatusOk);
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    device.DrawListBuffer(6, 0, 0);
+    device.DrawListBuffer(5, 0, 0);
+    EXPECT_FALSE(link->DeviceError());
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    EXPECT_EQ(Ranges(d).size(), 4u) << d.Listing();
+    EXPECT_EQ(link->ReleaseListBuffer(5), kGlStatusOk);
+}
+
+// Occlusion queries go to the draw engine's query table under their ids.
+TEST_P(GlDrawTest, OcclusionQueriesLiveInTheEngineTable) {
+    Start();
+    ASSERT_TRUE(device.CreateOcclusionQuery(3));
+    EXPECT_TRUE(device.BeginQuery(3));
+    const MUINT32 list[] = {kTriangles, 1, 0, 3, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_TRUE(device.EndQuery(3));
+    EXPECT_FALSE(device.BeginQuery(4)) << "no query 4";
+    EXPECT_TRUE(device.DeleteQuery(3));
+    EXPECT_FALSE(device.DeleteQuery(3));
+}
+
+// A copy between two planar surfaces whose destination box leaves the
+// destination is clipped and carried out; releasing the surfaces gives back
+// every allocation, the copy's included.
+TEST_P(GlDrawTest, AClippedPlanarCopyGivesBackItsAllocations) {
+    Start();
+    constexpr MUINT32 kSource = 20, kDestination = 21;
+    const int live = capture->live;
+    for (MUINT32 h : {kSource, kDestination}) {
+        const MUINT32 words[8] = {kFlagPlanar, 0, 0, 21, 64, 64, 0, 0};
+        ASSERT_EQ(link->CreateSurfaceResource(words, h), kGlStatusOk);
+    }
+    GlCopyRequest q{kSource, kDestination, {0, 0, 0, 32, 32, 1}, {48, 8, 0, 80, 40, 1}};
+    ASSERT_EQ(link->CopySurface(q), kGlStatusOk);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    EXPECT_EQ(link->ReleaseSurfaceResource(kSource), kGlStatusOk);
+    EXPECT_EQ(link->ReleaseSurfaceResource(kDestination), kGlStatusOk);
+    EXPECT_EQ(capture->live, live) << "the copy's allocations are given back";
+}
+
+TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {
+    Start();
+    const DrawPass passes[2] = {{kFirstTarget, 0, 0, 0, 0, 0}, {kSecondTarget, 0, 0, 0, 0, 0}};
+    ASSERT_EQ(device.SetFramebufferTargets(2, passes), 1u);
+    device.SetPrimitiveMode(kTriangles);
+    device.DrawRange(0, 6, 6);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(device.Context()->DrawSetup()->uiPrimitiveType & 15, 5u);
+    // A buffer object of three 16-bit indices, drawn as an indexed strip.
+    const std::uint16_t indices[4] = {0, 1, 2, 2};
+    ASSERT_EQ(link->AllocBuffer(sizeof indices, indices, 1, 30), kGlStatusOk);
+    device.SubmitDraw(3, kStrip, 30, 2, 0, 1);
+    EXPECT_EQ(PrimitiveType(), 6u);
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    MUINT32 ranges = 0;
+    for (const tb::render::DrawPacket& p : d.Draws()) ranges += (p.header & ~kPacketFetchFlag) == kPacketRange;
+    EXPECT_EQ(ranges, 2u) << "the range once per pass\n" << d.Listing();
+    EXPECT_EQ(link->ReleaseBuffer(30), kGlStatusOk);
+}
+
+// Two draws of one program key with a render-target change between them:
+// the second draw writes into the new target (its address goes out again).
+TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
+    Start();
+    const MUINT32 list[] = {kTriangles, 1, 0, 6, kPrimitiveListEnd, 0};
+    device.SubmitPrimitiveList(0, list);
+    ASSERT_EQ(link->SetRenderTarget(0, kSecondTarget, 0, 0), 1u);
+    device.SubmitPrimitiveList(0, list);
+    ASSERT_EQ(link->SetRenderTarget(0, kFirstTarget, 0, 0), 1u);
+    device.SubmitPrimitiveList(0, list);
+    EXPECT_FALSE(link->DeviceError());
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    std::vector<const tb::render::DrawPacket*> draws;
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws.push_back(&p);
+    ASSERT_EQ(draws.size(), 3u) << d.Listing();
+    // The target address in force at each draw: the last write before it.
+    const MUINT32 expected[3] = {TargetAddress(kFirstTarget), TargetAddress(kSecondTarget), TargetAddress(kFirstTarget)};
+    ASSERT_NE(expected[0], expected[1]);
+    for (MUINT32 i = 0; i < 3; ++i) {
+        MUINT32 bound = 0;
+        for (const tb::render::Event& w : d.Writes(0xB0))
+            if (w.offset < draws[i]->offset) bound = w.value;
+        EXPECT_EQ(bound, expected[i]) << "draw " << i << "\n" << d.Listing();
+    }
+}
+
+// A screen quad: four vertices of client data drawn as one quad list from
+// stream 0 at the layout's stride, corners in the order left-bottom,
+// right-bottom, right-top, left-top.
+TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
+    Start();
+    const MUINT32 layout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};  // 4 + 4 + 2 words
+    const GlDeviceRecord::ScreenQuad q{{8, 4, 0, 40, 36}, {0.5f, 1.0f}, {1, 0, 0, 1}, {0, 0, 1, 1}, {layout[0], layout[1], layout[2]}};
+    device.DrawScreenQuad(q);
+    EXPECT_FALSE(link->DeviceError());
+    EXPECT_EQ(PrimitiveType(), 9u) << "GL_QUADS";
+    const DrawSetupRecord::Stream& s = device.Context()->DrawSetup()->aStreams[0];
+    ASSERT_EQ(s.uiKind, 1u) << "client data";
+    EXPECT_EQ(s.uiStride, 40u);
+    EXPECT_EQ(s.uiClientSize, 160u);
+    const float* v = static_cast<const float*>(s.pvClient);
+    const float corners[4][4] = {{8, 36, 0, 0}, {40, 36, 1, 0}, {40, 4, 1, 1}, {8, 4, 0, 1}};
+    for (MUINT32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[10 * i + 0], corners[i][0]) << i;
+        EXPECT_EQ(v[10 * i + 1], corners[i][1]) << i;
+        EXPECT_EQ(v[10 * i + 2], 0.5f);
+        EXPECT_EQ(v[10 * i + 3], 1.0f);
+        EXPECT_EQ(v[10 * i + 4], 1.0f);
+        EXPECT_EQ(v[10 * i + 8], corners[i][2]) << i;
+        EXPECT_EQ(v[10 * i + 9], corners[i][3]) << i;
+    }
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    ASSERT_EQ(d.Draws().size(), 1u) << d.Listing();
+    EXPECT_EQ(d.Draws()[0].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
+    EXPECT_EQ(d.Draws()[0].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
+}
+
+TEST(ScreenQuadLayout, VertexWordsFromTheLayoutTable) {
+    struct Row {
+        MUINT32 w1, w2, w3, words;
+    } rows[] = {
+        // Every attribute off but the first (and the always counted one, size
+        // 0 here): the first one's four sizes by field.
+        {0, 0x70077770u, 0x77777, 2}, {1, 0x70077770u, 0x77777, 3},
+        {2, 0x70077770u, 0x77777, 4}, {3, 0x70077770u, 0x77777, 2},
+        // Attribute 3 (field 5: 4 words), attribute 5 (field 6: 1 word).
+        {(5u << 4), 0x70077070u, 0x77777, 2 + 4}, {(6u << 8), 0x70007770u, 0x77777, 2 + 1},
+        // Attributes 7 to 10 (3, 4, 1, 2 words), 11 (always counted), 12.
+        {(3u << 16) | (4u << 19) | (1u << 22) | (2u << 25), 0x70077770u, 0x70000, 2 + 10},
+        {(1u << 28), 0x70077770u, 0x77777, 2 + 1}, {(1u << 31), 0x70077770u, 0x07777, 2 + 1},
+        // Attributes 2, 4 and 6 with their one non-zero entry.
+        {(1u << 2) | (1u << 7) | (1u << 29), 0x00070700u, 0x77777, 2 + 3 + 3 + 1},
+        // A set enable field keeps an attribute out whatever its size field says.
+        {(3u << 16), 0x70077770u, 0x77777, 2},
+    };
+    for (const Row& r : rows) {
+        const MUINT32 w[3] = {r.w1, r.w2, r.w3};
+        EXPECT_EQ(GlDeviceRecord::QuadVertexWords(w), r.words) << std::hex << r.w1 << " " << r.w2 << " " << r.w3;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDrawTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
+
+}  // namespace
