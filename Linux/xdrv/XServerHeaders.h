@@ -71,6 +71,7 @@ extern "C" {
 #include <panoramiXsrv.h>
 #include <xf86xv.h>
 #include <fourcc.h>
+#include <globals.h>
 }
 #undef class
 #undef private

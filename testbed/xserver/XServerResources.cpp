@@ -10,6 +10,9 @@
 ScreenInfo screenInfo;
 int PanoramiXNumScreens = 0;
 RESTYPE XRT_WINDOW = 3;
+Bool PanoramiXExtensionDisabledHack = FALSE;
+int (*ProcVector[256])(ClientPtr);
+int (*SwappedProcVector[256])(ClientPtr);
 
 namespace tb {
 namespace {
@@ -25,7 +28,6 @@ struct Db {
     std::vector<Resource> resources;
     std::vector<DeleteType> types;   // by type number - 16
     std::vector<ExtensionEntry*> extensions;
-    std::vector<std::pair<int (*)(ClientPtr), int (*)(ClientPtr)>> procs;
     std::map<ClientPtr, TestClient*> clients;
     XID nextFake = 1;
 };
@@ -127,8 +129,7 @@ ExtensionEntry* FindExtension(const std::string& name) {
 }
 
 int (*ExtensionProc(int major, bool swapped))(ClientPtr) {
-    const size_t i = static_cast<size_t>(major - EXTENSION_BASE);
-    return swapped ? D().procs.at(i).second : D().procs.at(i).first;
+    return swapped ? SwappedProcVector[major & 0xFF] : ProcVector[major & 0xFF];
 }
 
 WindowPtr NewWindow(ScreenPtr screen, XID id, int x, int y, int width, int height) {
@@ -193,7 +194,7 @@ void ResetResources() {
         free(e);
     }
     D().extensions.clear();
-    D().procs.clear();
+    for (int i = EXTENSION_BASE; i < 256; ++i) ProcVector[i] = SwappedProcVector[i] = nullptr;
     D().types.clear();
     D().nextFake = 1;
 }
@@ -281,7 +282,8 @@ ExtensionEntry* AddExtension(const char* name, int numEvents, int numErrors, int
     e->CloseDown = closeDown;
     e->MinorOpcode = minorOpcode;
     D().extensions.push_back(e);
-    D().procs.emplace_back(mainProc, swappedProc);
+    ProcVector[e->base] = mainProc;
+    SwappedProcVector[e->base] = swappedProc;
     return e;
 }
 
