@@ -3,6 +3,7 @@
 // board for one X screen.
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/sorvane_exa.h"
+#include "Linux/xdrv/sorvane_logo.h"
 #include "Linux/xdrv/sorvane_xinerama.h"
 #include "Linux/xdrv/sorvane_zel.h"
 
@@ -69,6 +70,7 @@ void* XdrvSetup(void* pvModule, void*, int* piErrorMajor, int*) {
     SorvaneExaInstallHooks();
     SorvaneZelInstallHooks();
     XdrvXineramaInstallHooks();
+    SorvaneLogoInstallHooks();
     g_oXdrvDriver.Probe = reinterpret_cast<Bool (*)(DriverPtr, int)>(XdrvGetPlatform()->LegacyProbe());
     xf86AddDriver(&g_oXdrvDriver, pvModule, HaveDriverFuncs);
     return reinterpret_cast<void*>(1);

@@ -128,6 +128,12 @@ ExtensionEntry* FindExtension(const std::string& name) {
     return nullptr;
 }
 
+int ExtensionCount(const std::string& name) {
+    int n = 0;
+    for (ExtensionEntry* e : D().extensions) n += name == e->name ? 1 : 0;
+    return n;
+}
+
 int (*ExtensionProc(int major, bool swapped))(ClientPtr) {
     return swapped ? SwappedProcVector[major & 0xFF] : ProcVector[major & 0xFF];
 }

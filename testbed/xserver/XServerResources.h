@@ -28,6 +28,7 @@ int SendRequest(TestClient* client, int major, const std::vector<CARD8>& bytes);
 
 // An extension added through AddExtension, null when none has the name.
 ExtensionEntry* FindExtension(const std::string& name);
+int ExtensionCount(const std::string& name);
 int (*ExtensionProc(int major, bool swapped))(ClientPtr);
 
 // A mapped window of a screen with its clip list (null: the whole window).

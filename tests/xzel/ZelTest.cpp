@@ -12,33 +12,13 @@
 
 #include "Linux/xdrv/sorvane_zel.h"
 #include "testbed/xserver/XServerResources.h"
+#include "xzel/Proto.h"
 
 namespace {
 
-// Request bytes in the client's byte order.
-std::vector<CARD8> Req(int minor, std::vector<CARD32> words, bool swapped = false, int extraWords = 0) {
-    const CARD16 length = static_cast<CARD16>(1 + words.size() + extraWords);
-    std::vector<CARD8> b(4u * length, 0);
-    b[1] = static_cast<CARD8>(minor);
-    const CARD16 l = swapped ? __builtin_bswap16(length) : length;
-    std::memcpy(&b[2], &l, 2);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const CARD32 w = swapped ? __builtin_bswap32(words[i]) : words[i];
-        std::memcpy(&b[4 + 4 * i], &w, 4);
-    }
-    return b;
-}
-
-CARD32 Get32(const std::vector<CARD8>& b, size_t at) {
-    CARD32 v;
-    std::memcpy(&v, &b.at(at), 4);
-    return v;
-}
-CARD16 Get16(const std::vector<CARD8>& b, size_t at) {
-    CARD16 v;
-    std::memcpy(&v, &b.at(at), 2);
-    return v;
-}
+using zt::Get16;
+using zt::Get32;
+using zt::Req;
 
 PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
