@@ -1,1 +1,1 @@
-target_link_libraries(${area}_tests PRIVATE tb_xboard)
+target_link_libraries(${area}_tests PRIVATE tb_xboard Xpm)
