@@ -9,7 +9,11 @@
 
 XdrvProcessState g_oXdrv = {0, -1, -1, -1, 1, 0, nullptr};
 
-void XdrvResetProcessState() { g_oXdrv = XdrvProcessState{0, -1, -1, -1, 1, 0, nullptr}; }
+void XdrvResetProcessState() {
+    g_oXdrv = XdrvProcessState{0, -1, -1, -1, 1, 0, nullptr};
+    ZELResetProcessState();
+    XdrvXineramaResetProcessState();
+}
 
 namespace {
 

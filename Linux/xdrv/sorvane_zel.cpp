@@ -352,6 +352,7 @@ int ZELScreenInit(ScreenPtr pScreen, ZelScreenRecord* poRecord) {
         return 0;
     if (g_iBoardIndex < 0) g_iBoardIndex = xf86AllocateEntityPrivateIndex();
     DevUnion* pEntity = xf86GetEntityPrivate(pScrn->entityList[0], g_iBoardIndex);
+    if (pEntity == nullptr) return 0;
     if (pEntity->ptr == nullptr) {
         auto* poBoard = static_cast<ZelBoardRecord*>(XNFcallocarray(1, sizeof(ZelBoardRecord)));
         void* pvArea = nullptr;
@@ -415,7 +416,7 @@ void ZELCloseScreen(ScreenPtr pScreen) {
         ZELReleaseArea(poBoard);
         if (poBoard->bClientLocked) ReleaseClientLock(poBoard);
         ScrnInfoPtr pScrn = XdrvScrnOf(pScreen);
-        xf86GetEntityPrivate(pScrn->entityList[0], g_iBoardIndex)->ptr = nullptr;
+        if (DevUnion* pEntity = xf86GetEntityPrivate(pScrn->entityList[0], g_iBoardIndex)) pEntity->ptr = nullptr;
         free(poBoard);
     }
     free(poPriv);
