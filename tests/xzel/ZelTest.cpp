@@ -538,3 +538,68 @@ TEST_F(Zel, LockAreaRequestAnswersTheOperationsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two X screens on one board under the server's Xinerama: screen 1 right of
+// screen 0; a Xinerama window with an instance on each screen.
+TEST(ZelXinerama, OneRecordOnEveryInstanceAndTheUnionOfTheirClipLists) {
+    tb::XConfig c;
+    c.options["Independent"] = "on";
+    c.monitors["mon0"] = {};
+    c.monitors["mon1"] = {};
+    xt::Rig r(tb::SimXBoardOptions(), c);
+    r.server.LoadModule(&r7vModuleData);
+    const auto& o = r.board.Options();
+    r.server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device, true);
+    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
+    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
+    ASSERT_TRUE(r.server.PreInit(0) && r.server.PreInit(1));
+    ASSERT_TRUE(r.server.ScreenInit(0) && r.server.ScreenInit(1));
+    ScreenPtr s0 = r.server.Screen(0), s1 = r.server.Screen(1);
+    s0->GetWindowPixmap = WindowPixmap;
+    s1->GetWindowPixmap = WindowPixmap;
+    s1->x = 1024;
+    noPanoramiXExtension = FALSE;
+    PanoramiXNumScreens = 2;
+    tb::TestClient* client = tb::NewClient(1, true);
+    WindowPtr w0 = tb::NewWindow(s0, 0x200001, 1000, 10, 100, 50);
+    WindowPtr w1 = tb::NewWindow(s1, 0x200002, -24, 10, 100, 50);
+    tb::SetClip(w0, {{1000, 10, 1024, 60}}, false);
+    tb::SetClip(w1, {{0, 10, 76, 60}}, false);
+    tb::AddXineramaWindow(0x200001, {0x200001, 0x200002});
+    // A per-screen instance named by its own identifier is no Xinerama window.
+    MUINT32 handle = 0;
+    EXPECT_EQ(ZELCreateDrawable(s1, &client->rec, &w1->drawable, &handle), 0);
+    EXPECT_EQ(ZELDrawableOf(w1), nullptr);
+    EXPECT_EQ(tb::ResourceCount(16), 0);   // the zel drawable type, the first this server made
+    ASSERT_EQ(ZELCreateDrawable(s0, &client->rec, &w0->drawable, &handle), 1);
+    ZelDrawableRecord* record = ZELDrawableOf(w0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(ZELDrawableOf(w1), record);
+    EXPECT_EQ(record->uiWindowCount, 2u);
+    ZelDrawableInfo info;
+    ASSERT_EQ(ZELGetDrawableInfo(s0, &client->rec, &w0->drawable, &info), 1);
+    EXPECT_EQ(info.iX, 1000);
+    // The two instances' visible parts meet at x 1024: one rectangle.
+    ASSERT_EQ(info.uiClipCount, 1u);
+    EXPECT_EQ(info.poClip[0].x1, 1000);
+    EXPECT_EQ(info.poClip[0].x2, 1100);
+    ZelDrawableArea* area = ZELGetPrivate(s0)->poArea;
+    EXPECT_EQ(area->aoEntries[info.uiSlot][1].iPixmapX, 1024);
+    EXPECT_EQ(area->aoEntries[info.uiSlot][0].iPixmapX, 0);
+    EXPECT_NE(area->aoEntries[info.uiSlot][1].uiSurfaceAddress, 0u);
+    ZELReleaseDrawableInfo(&info);
+    // Destroying both instances frees the record once.
+    tb::DestroyWindow(w1);
+    EXPECT_EQ(ZELDrawableOf(w0), record);
+    tb::DestroyWindow(w0);
+    EXPECT_EQ(ZELGetPrivate(s0)->uiDrawableCount, 0u);
+    EXPECT_EQ(ZELGetPrivate(s0)->uiVisibleCount, 0u);
+    tb::CloseClient(client);
+    tb::ResetResources();
+    noPanoramiXExtension = TRUE;
+    PanoramiXNumScreens = 0;
+}
+
+}  // namespace
