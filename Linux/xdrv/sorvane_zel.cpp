@@ -73,12 +73,6 @@ void RealPauseMs(MUINT32 uiMs) {
 const ZelClock kRealClock = {RealNowMs, RealPauseMs};
 const ZelClock* g_poClock = &kRealClock;
 
-ZelBoardRecord* BoardRecordOf(ScrnInfoPtr pScrn) {
-    if (g_iBoardIndex < 0 || pScrn == nullptr || pScrn->numEntities < 1) return nullptr;
-    DevUnion* p = xf86GetEntityPrivate(pScrn->entityList[0], g_iBoardIndex);
-    return p != nullptr ? static_cast<ZelBoardRecord*>(p->ptr) : nullptr;
-}
-
 void Stamp(ZelPrivate* poPriv, int iSlot, int iScreen) {
     poPriv->poArea->aoEntries[iSlot][iScreen].uiStamp = g_uiStamp++;
 }

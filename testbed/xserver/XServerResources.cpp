@@ -11,6 +11,8 @@ ScreenInfo screenInfo;
 int PanoramiXNumScreens = 0;
 RESTYPE XRT_WINDOW = 3;
 Bool PanoramiXExtensionDisabledHack = FALSE;
+RESTYPE TypeMask = RC_LASTPREDEF - 1;
+unsigned int ResourceClientBits(void) { return 8; }
 int (*ProcVector[256])(ClientPtr);
 int (*SwappedProcVector[256])(ClientPtr);
 

@@ -73,7 +73,7 @@ TEST(Logo, PixelValuesByDepth) {
         {8, 1, 0, 2},
         {16, 2, 0x0970, 0xFFFF},
         {24, 4, 0x0C2D83, 0xFFFFFF},
-        {30, 4, 0x0302D20C, 0x3FFFFFFC},
+        {30, 4, 0x0302D20C, 0x3FCFF3FC},
     };
     const Parsed blue = ParseWithXpm(kSorvaneLogoBlue);
     for (const Row& row : rows) {

@@ -168,6 +168,9 @@ TEST(Xinerama, TheServersXineramaOverTwoScreensListsEveryHeadAtItsOrigin) {
     ASSERT_TRUE(r.server.ScreenInit(0) && r.server.ScreenInit(1));
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon0", "1024x768"));
     ASSERT_TRUE(r.server.SetOutputMode(1, "mon1", "800x600"));
+    // Each screen shows one head.
+    ASSERT_TRUE(r.server.SetOutputMode(0, "mon1", ""));
+    ASSERT_TRUE(r.server.SetOutputMode(1, "mon0", ""));
     // The server's Xinerama puts screen 1 right of screen 0.
     ExtensionEntry* server = AddExtension("XINERAMA", 0, 0, ServerXinerama, ServerXinerama, ServerCloseDown,
                                          StandardMinorOpcode);

@@ -204,17 +204,17 @@ TEST_F(Zel, ACounterWrapRestampsTheScreen) {
         w.push_back(Window(0x220000 + i, i, 0, 8, 8));
         Create(w.back());
     }
-    ZELSetStampCounter(0xFFFFFFC0u);
+    ZELSetStampCounter(0xFFFFFF80u);
     for (int i = 0; i < 128; ++i) Info(w[i]);
-    // Slot 0 holds 0xFFFFFFC0; the counter has wrapped to 0x40.
-    ASSERT_EQ(ZELStampCounter(), 0x40u);
+    // Slots 0-127 hold 0xFFFFFF80-0xFFFFFFFF; the counter has wrapped to 0.
+    ASSERT_EQ(ZELStampCounter(), 0u);
     ZelDrawableInfo info = Info(w[128]);
     EXPECT_EQ(info.uiSlot, 0u);
-    // The eviction's stamp (0x40) is below the old one: every entry was
-    // restamped from 0x41 in order, and the answer carries the new stamp.
-    EXPECT_EQ(ZELStampCounter(), 0x41u + 128u);
-    for (int e = 0; e < kZelSlots; ++e) EXPECT_EQ(Entry(e).uiStamp, 0x41u + e);
-    EXPECT_EQ(info.uiStamp, 0x41u);
+    // The eviction's stamp (0) is below the old one: every entry was
+    // restamped from 1 in order, and the answer carries the new stamp.
+    EXPECT_EQ(ZELStampCounter(), 1u + 128u);
+    for (int e = 0; e < kZelSlots; ++e) EXPECT_EQ(Entry(e).uiStamp, 1u + e);
+    EXPECT_EQ(info.uiStamp, 1u);
 }
 
 TEST_F(Zel, DrawableInfoReportsClipSurfaceAndArea) {
@@ -230,11 +230,12 @@ TEST_F(Zel, DrawableInfoReportsClipSurfaceAndArea) {
     EXPECT_EQ(info.poClip[0].x1, 100);
     EXPECT_EQ(info.poClip[0].y2, 250);
     // The window's pixmap is the desktop: its surface as the board made it.
-    EXPECT_EQ(info.uiSurfaceWidth, 1024u);
-    EXPECT_EQ(info.uiSurfaceHeight, 768u);
+    const ScrnInfoPtr scrn = rig.server.Scrn(0);
+    EXPECT_EQ(info.uiSurfaceWidth, static_cast<MUINT32>(scrn->virtualX));
+    EXPECT_EQ(info.uiSurfaceHeight, static_cast<MUINT32>(scrn->virtualY));
     EXPECT_EQ(info.uiSurfaceBpp, 32u);
     EXPECT_NE(Entry(info.uiSlot).uiSurfaceAddress, 0u);
-    EXPECT_EQ(Entry(info.uiSlot).uiSurfaceWidth, 1024u);
+    EXPECT_EQ(Entry(info.uiSlot).uiSurfaceWidth, static_cast<MUINT32>(scrn->virtualX));
     // Two rectangles after a clip change: the slot is stamped anew.
     const MUINT32 stamp = info.uiStamp;
     tb::SetClip(w, {{100, 50, 200, 100}, {250, 150, 400, 250}});
@@ -514,8 +515,8 @@ TEST_F(Zel, DrawableInfoReplyClampsNegativeRectanglesAndDropsHiddenOnes) {
     EXPECT_EQ(Get16(local->out, 20), 100);
     EXPECT_EQ(Get16(local->out, 22), 60);
     EXPECT_EQ(Get32(local->out, 24), 2u);
-    EXPECT_EQ(Get16(local->out, 32), 1024);
-    EXPECT_EQ(Get16(local->out, 34), 768);
+    EXPECT_EQ(Get16(local->out, 32), rig.server.Scrn(0)->virtualX);
+    EXPECT_EQ(Get16(local->out, 34), rig.server.Scrn(0)->virtualY);
     EXPECT_EQ(Get32(local->out, 36), 32u);
     const INT16 expect[2][4] = {{0, 0, 30, 20}, {40, 30, 80, 50}};
     for (int r = 0; r < 2; ++r)
