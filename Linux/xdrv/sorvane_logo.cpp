@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,8 +104,12 @@ bool SorvaneLogoPaint(const char* const* ppszColours, int iDepth, const LogoTarg
     const MUINT32 uiBackground = pixelOf(oPalette.auiByChar[static_cast<unsigned char>(kSorvaneLogoRows[0][0])]);
     const int iFillW = t.iModeWidth < t.iWidth ? t.iModeWidth : t.iWidth;
     const int iFillH = t.iModeHeight < t.iHeight ? t.iModeHeight : t.iHeight;
-    for (int y = 0; y < iFillH; ++y)
-        for (int x = 0; x < iFillW; ++x) Put(t, iBytes, x, y, uiBackground);
+    for (int y = 0; iFillW > 0 && y < iFillH; ++y) {
+        MUINT8* pucRow = static_cast<MUINT8*>(t.pvOrigin) + static_cast<size_t>(y) * t.uiPitch * iBytes;
+        if (iBytes == 4) std::fill_n(reinterpret_cast<MUINT32*>(pucRow), iFillW, uiBackground);
+        else if (iBytes == 2) std::fill_n(reinterpret_cast<MUINT16*>(pucRow), iFillW, static_cast<MUINT16>(uiBackground));
+        else std::memset(pucRow, static_cast<int>(uiBackground), static_cast<size_t>(iFillW));
+    }
     const int x0 = (t.iModeWidth - kSorvaneLogoWidth) / 2;
     const int y0 = (t.iModeHeight - kSorvaneLogoHeight) / 2;
     const MUINT32 uiRotation = t.uiRotation & 0xF;
