@@ -32,10 +32,13 @@ Section "ServerLayout"
     Screen "screen"
 EndSection
 CONF
+# Servers that refuse byte-swapped clients by default are asked to take them.
+swapped=
+Xorg -help 2>&1 | grep -q "byteswappedclients" && swapped=+byteswappedclients
 display=:$((40 + RANDOM % 200))
 R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
   Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-       -nolisten tcp -noreset -novtswitch -sharevts > "$work/stdout" 2>&1 &
+       -nolisten tcp -noreset -novtswitch -sharevts $swapped > "$work/stdout" 2>&1 &
 xpid=$!
 export DISPLAY=$display
 for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
