@@ -91,6 +91,14 @@ TEST(Xinerama, OneScreenTwoHeadsAnswersEachHead) {
     EXPECT_EQ(r.Send(r.swapped, Req(3, {kRoot, 1}, true)), BadMatch);
     EXPECT_EQ(r.Send(r.client, Req(3, {0x999, 0})), BadWindow);
     EXPECT_EQ(r.Send(r.client, Req(1, {0x999})), BadWindow);
+    // A screen without a CRTC configuration counts as its known-screen record.
+    const int index = xf86CrtcConfigPrivateIndex;
+    xf86CrtcConfigPrivateIndex = -1;
+    ASSERT_EQ(r.Send(r.client, Req(2, {kRoot})), Success);
+    EXPECT_EQ(r.client->out.at(1), 1);
+    ASSERT_EQ(r.Send(r.client, Req(5, {})), Success);
+    ExpectHeads(r.client->out, false, {{0, 0, 0, 0}});
+    xf86CrtcConfigPrivateIndex = index;
     // A switched-off head is not a Xinerama screen.
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon1", ""));
     ASSERT_EQ(r.Send(r.client, Req(5, {})), Success);
