@@ -218,8 +218,14 @@ void FillSurface(ScreenPtr pScreen, WindowPtr pWindow, ZelSlotRecord* poSlot, MI
 }
 
 // Wrappers: unwrap, call the saved function, rewrap.
+// The server may pass no parent (a top-level change): the child names the screen.
+ScreenPtr ScreenOfTree(WindowPtr pParent, WindowPtr pChild) {
+    WindowPtr pWindow = pParent != nullptr ? pParent : pChild;
+    return pWindow != nullptr ? pWindow->drawable.pScreen : nullptr;
+}
+
 int ValidateTreeWrap(WindowPtr pParent, WindowPtr pChild, VTKind eKind) {
-    ScreenPtr pScreen = pParent->drawable.pScreen;
+    ScreenPtr pScreen = ScreenOfTree(pParent, pChild);
     ZelPrivate* poPriv = ZELGetPrivate(pScreen);
     if (poPriv == nullptr) return 1;
     pScreen->ValidateTree = poPriv->pfnSavedValidateTree;
@@ -230,7 +236,7 @@ int ValidateTreeWrap(WindowPtr pParent, WindowPtr pChild, VTKind eKind) {
 }
 
 void PostValidateTreeWrap(WindowPtr pParent, WindowPtr pChild, VTKind eKind) {
-    ScreenPtr pScreen = pParent->drawable.pScreen;
+    ScreenPtr pScreen = ScreenOfTree(pParent, pChild);
     ZelPrivate* poPriv = ZELGetPrivate(pScreen);
     if (poPriv == nullptr) return;
     pScreen->PostValidateTree = poPriv->pfnSavedPostValidateTree;

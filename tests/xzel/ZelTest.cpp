@@ -264,8 +264,9 @@ TEST_F(Zel, ClipNotifyTakesTheAreaAndCountsVisibility) {
     EXPECT_EQ(ZELStampCounter() - before, 128u);
     rig.server.RunBlockHandlers();
     EXPECT_EQ(priv->poArea->uiXHolds, 0u);
-    // The wrapped ClipNotify is gone at close: the screen's own comes back.
-    EXPECT_NE(screen->ClipNotify, nullptr);
+    // The server validates a top-level change without a parent.
+    screen->PostValidateTree(nullptr, a, VTMap);
+    EXPECT_EQ(screen->ValidateTree(nullptr, a, VTMap), 1);
 }
 
 TEST_F(Zel, TheAreaLockBelongsToTheClientThatTookIt) {
