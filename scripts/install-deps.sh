@@ -17,6 +17,7 @@ pkgs=(
   mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests
   vkd3d-compiler    # outside reader of shader-model-4.0 token streams, cross-check of the parser tests
   libvkd3d-dev      # its scan and compile library, the reference of the parser benchmarks
+  libxpm-dev        # reads the start-up picture, outside reference of the logo tests
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -63,6 +63,15 @@ extern "C" {
 #include <gcstruct.h>
 #include <mipict.h>
 #include <glyphstr.h>
+#include <dixstruct.h>
+#include <extnsionst.h>
+#include <windowstr.h>
+#include <resource.h>
+#include <panoramiX.h>
+#include <panoramiXsrv.h>
+#include <xf86xv.h>
+#include <fourcc.h>
+#include <globals.h>
 }
 #undef class
 #undef private

@@ -3,10 +3,17 @@
 // board for one X screen.
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/sorvane_exa.h"
+#include "Linux/xdrv/sorvane_logo.h"
+#include "Linux/xdrv/sorvane_xinerama.h"
+#include "Linux/xdrv/sorvane_zel.h"
 
 XdrvProcessState g_oXdrv = {0, -1, -1, -1, 1, 0, nullptr};
 
-void XdrvResetProcessState() { g_oXdrv = XdrvProcessState{0, -1, -1, -1, 1, 0, nullptr}; }
+void XdrvResetProcessState() {
+    g_oXdrv = XdrvProcessState{0, -1, -1, -1, 1, 0, nullptr};
+    ZELResetProcessState();
+    XdrvXineramaResetProcessState();
+}
 
 namespace {
 
@@ -65,6 +72,9 @@ void* XdrvSetup(void* pvModule, void*, int* piErrorMajor, int*) {
     }
     g_oXdrv.bRegistered = 1;
     SorvaneExaInstallHooks();
+    SorvaneZelInstallHooks();
+    XdrvXineramaInstallHooks();
+    SorvaneLogoInstallHooks();
     g_oXdrvDriver.Probe = reinterpret_cast<Bool (*)(DriverPtr, int)>(XdrvGetPlatform()->LegacyProbe());
     xf86AddDriver(&g_oXdrvDriver, pvModule, HaveDriverFuncs);
     return reinterpret_cast<void*>(1);

@@ -49,5 +49,6 @@ bool RunFrontEnds();
 bool RunLoweringFlow();
 bool RunGLQueries();
 bool RunBlitEngine();
+bool RunZelRoad();
 
 }  // namespace tb

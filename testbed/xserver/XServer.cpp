@@ -1,6 +1,7 @@
 // The stand-in X server: registration, entities, options, depths and
 // visuals, sub-modules, int10 and VBE, timers and handlers.
 #include "testbed/xserver/XServerState.h"
+#include "testbed/xserver/XServerResources.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,9 +47,13 @@ XServer::XServer(const XConfig& config) : config_(config) {
     xf86Info.consoleFd = -1;
     xf86Info.vtno = 7;
     for (int d = 0; d <= 32; ++d) PixmapWidthPaddingInfo[d] = PaddingInfo{};
+    ResetResources();
+    screenInfo = ScreenInfo{};
+    PanoramiXNumScreens = 0;
 }
 
 XServer::~XServer() {
+    ResetResources();
     for (int i = 0; i < xf86NumScreens; ++i) {
         ScreenState* s = screens_[i];
         if (s->screen != nullptr) CloseScreen(i);

@@ -44,6 +44,13 @@ extern "C" void xf86DrvMsg(int scrnIndex, MessageType type, const char* format, 
     va_end(args);
 }
 
+extern "C" void xf86DrvMsgVerb(int scrnIndex, MessageType type, int verb, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    xf86VDrvMsgVerb(scrnIndex, type, verb, format, args);
+    va_end(args);
+}
+
 extern "C" void xf86Msg(MessageType type, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -92,6 +92,8 @@ Bool XServer::ScreenInit(int index) {
     s->screen->devPrivates = AllocPrivates();
     s->screen->myNum = index;
     s->scrn->pScreen = s->screen;
+    screenInfo.screens[index] = s->screen;
+    if (screenInfo.numScreens <= index) screenInfo.numScreens = index + 1;
     const Bool ok = s->scrn->ScreenInit(s->screen, 0, nullptr);
     if (ok && s->screen->CreateScreenResources != nullptr) return s->screen->CreateScreenResources(s->screen);
     return ok;
@@ -106,6 +108,7 @@ Bool XServer::CloseScreen(int index) {
     free(s->screen->visuals);
     free(s->screen->devPrivates);
     free(s->screen);
+    screenInfo.screens[index] = nullptr;
     s->screen = nullptr;
     s->scrn->pScreen = nullptr;
     return ok;
