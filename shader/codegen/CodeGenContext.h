@@ -24,6 +24,7 @@ struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
 class ShaderIrInstruction;
+class ShaderIrProgram;
 struct TextureUnitKeyTable;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
@@ -354,6 +355,10 @@ public:
     MBOOL ReaderPrologue(const TextureUnitKeyTable* pKeys);
     MBOOL ReaderEpilogue(const TextureUnitKeyTable* pKeys);
     MBOOL SaturateMarkedOutputs();
+    // Reads a program of the intermediate form into a fresh or reset
+    // context; 1 on success, 0 on failure.
+    MBOOL ReadIrProgram(const ShaderIrProgram* pProgram, const TextureUnitKeyTable* pKeys, const void* pvVectors,
+                        const void* pvScalars);
     // The caller's integer vector and boolean constants for registers 0-15
     // the program did not define; 0 when a list cannot grow.
     MBOOL AddConstantDefaults(const void* pvVectors, const void* pvScalars);

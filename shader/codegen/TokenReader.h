@@ -85,3 +85,8 @@ struct PixelInputSettings {
     MUINT32 uiUseUsage10Mask;  // use the component mask of usage-10 inputs
     MUINT64 ulInputMask;       // four mask bits per usage index of usage-5 inputs
 };
+
+// Whether the LOOP or REP at instruction u of an intermediate-form program
+// holds a break at its own level.
+class ShaderIrProgram;
+MUINT32 IrFindLoopBreak(const ShaderIrProgram& program, MUINT32 u);
