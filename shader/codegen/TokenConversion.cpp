@@ -199,7 +199,10 @@ MBOOL ConvertTokenInstruction(CodeGenContext& ctx, const MUINT32* w, const MUINT
         if (s[kId] != 0 && !ConvertTokenSourceOperand(ctx, s, &r.m_auiSrc[i])) return MFALSE;
     }
     r.m_uiPredicate = kEmptyOperand;
-    if (pred[kId] != 0 && !ConvertTokenPredicateOperand(ctx, pred, &r.m_uiPredicate)) return MFALSE;
+    // Predicate register p0 has id 0: a predicated record's predicate is
+    // present whatever its id.
+    if ((pred[kId] != 0 || r.m_uiPredicated != 0) && !ConvertTokenPredicateOperand(ctx, pred, &r.m_uiPredicate))
+        return MFALSE;
     r.m_uiDestIndex0 = kEmptyOperand;
     if (Relative(dest) && !ConvertTokenIndexOperand(ctx, dest, &r.m_uiDestIndex0)) return MFALSE;
     for (MUINT32 i = 0; i < 4; ++i) {

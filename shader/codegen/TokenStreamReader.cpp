@@ -16,6 +16,13 @@ constexpr MUINT32 kMaxTableRegister = 32;  // the declaration table's entries
 constexpr MUINT32 kFloatMax = 0x7F7FFFFF, kFloatLowest = 0xFF7FFFFF;
 constexpr OperandWord kDp2Zero = 0x2100F9C2;  // built-in 0xF9C2.x with modifier 1: the dp2 addend
 
+// The words of a token, its tag word included.
+constexpr MUINT32 TokenLength(MUINT32 tag) {
+    return tag == kSamplerDecl || tag == kInputDecl || tag == kOutputDecl || tag == kConstantDecl ? kDeclWords
+           : tag == kConstant                                                                 ? kConstantWords
+                                                                                              : kInstrWords;
+}
+
 // The option byte of the reader options record.
 MUINT32 OptionByte(const TextureUnitKeyTable* pKeys) { return pKeys != nullptr ? pKeys->m_uiFlags & 0xFF : 0; }
 
@@ -237,15 +244,13 @@ bool Reader::EndOfMain() {
 bool Reader::Dispatch(MUINT32 i) {
     const OpcodeEntry* e = FindOpcode(rec.Opcode());
     if (e == nullptr) return true;  // converted and dropped
-    if (e->newOpcode != 0 || BuilderOf(e->act) != nullptr) {
-        if (Builder b = BuilderOf(e->act); b != nullptr) {
-            if (ctx.BlockDepth() == 0) return false;
-            if (e->newOpcode != 0) rec.m_uiOpcode = e->newOpcode;
-            if ((e->flags & kScalar) != 0) rec.ReplicateScalarSwizzle();
-            if (e->act == Act::kDp2) rec.m_auiSrc[2] = kDp2Zero;
-            (ctx.*b)(rec);
-            return true;
-        }
+    if (Builder b = BuilderOf(e->act); b != nullptr) {
+        if (ctx.BlockDepth() == 0) return false;
+        rec.m_uiOpcode = e->newOpcode;
+        if ((e->flags & kScalar) != 0) rec.ReplicateScalarSwizzle();
+        if (e->act == Act::kDp2) rec.m_auiSrc[2] = kDp2Zero;
+        (ctx.*b)(rec);
+        return true;
     }
     switch (e->act) {
     case Act::kKill:
@@ -271,19 +276,29 @@ bool Reader::Dispatch(MUINT32 i) {
     case Act::kEndIf: return ctx.EmitEndIfObjectCode() != 0;
     case Act::kBreak: return ctx.EmitBreakObjectCode(rec) != 0;
     case Act::kGroupBegin:
-    case Act::kFunctionBegin: {
-        const MUINT32 kind = e->act == Act::kGroupBegin ? 0xFF : 0xFE;
-        if (TokenFindConstructBreak(words, count, i + kInstrWords, kind, &ctx.m_uiLoopFlag) == 0) return false;
+        // A group (28 .. 26): a function block of its own inside the current
+        // block, or a function of the program once the main one has ended.
+        if (TokenFindConstructBreak(words, count, i + kInstrWords, 0xFF, &ctx.m_uiLoopFlag) == 0) return false;
         return ctx.EmitFunctionObjectCode(rec) != 0;
-    }
     case Act::kGroupEnd:
-    case Act::kFunctionEnd: {
-        // The main program's end: its outputs saturated and the pixel end
-        // sequence appended before its block closes.
-        const bool main = ctx.BlockDepth() == 1 && ctx.m_functions.m_iCurrent == 0;
-        if (main && !EndOfMain()) return false;
+        // The main program ends only with its outermost plain block.
+        if (ctx.BlockDepth() == 0 || ctx.CurrentBlock() == ctx.m_functions.Find(0)) return false;
         return ctx.EmitFunctionEndObjectCode() != 0;
-    }
+    case Act::kFunctionBegin:
+        // A plain block (0x8006 .. 0x8007); the outermost one is the main
+        // program's body.
+        if (TokenFindConstructBreak(words, count, i + kInstrWords, 0xFE, &ctx.m_uiLoopFlag) == 0) return false;
+        return ctx.OpenPlainBlock() != 0;
+    case Act::kFunctionEnd:
+        if (ctx.BlockDepth() == 0 || ctx.CurrentBlock()->m_uiKind != kPlainBlock || ctx.ClosePlainBlock() == 0)
+            return false;
+        // The outermost block of the main program closed: its outputs are
+        // saturated, the pixel end sequence appended, and the main program
+        // must be the only block left.
+        if (ctx.m_labels.m_iCurrent != 0 || ctx.m_functions.m_iCurrent != 0) return true;
+        if (!EndOfMain()) return false;
+        ctx.PopBlock();
+        return ctx.BlockDepth() == 0;
     default:
         return true;
     }
@@ -315,24 +330,29 @@ MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 ui
                               MUINT32* puiFlag) {
     *puiFlag = 0;
     MUINT32 depth = 1;
-    for (MUINT32 s = uiStart; s < uiCount; s += kInstrWords) {
+    for (MUINT32 s = uiStart; s < uiCount;) {
         const MUINT32 tag = pWords[s] & 0xFFFF;
         if (tag == kRefused || tag == kEnd) return MFALSE;
-        if (s + kInstrWords >= uiCount) return MFALSE;
-        switch (tag) {
-        case 25: case 28: case 35: case 0x8006: ++depth; break;
-        case 26: case 27: case 36: case 0x8007:
-            if (depth == 1) return MTRUE;
-            --depth;
-            break;
-        case 41: case 42:
-            if (depth == 1 && ((pWords[s] >> 16) & 0xFF) == uiKind) {
-                *puiFlag = 1;
-                return MTRUE;
+        // Each token is stepped over by its own length.
+        const MUINT32 length = TokenLength(tag);
+        if (s + length >= uiCount) return MFALSE;
+        if (length == kInstrWords) {
+            switch (tag) {
+            case 25: case 28: case 35: case 0x8006: ++depth; break;
+            case 26: case 27: case 36: case 0x8007:
+                if (depth == 1) return MTRUE;
+                --depth;
+                break;
+            case 41: case 42:
+                if (depth == 1 && ((pWords[s] >> 16) & 0xFF) == uiKind) {
+                    *puiFlag = 1;
+                    return MTRUE;
+                }
+                break;
+            default: break;
             }
-            break;
-        default: break;
         }
+        s += length;
     }
     return MTRUE;
 }
@@ -347,6 +367,9 @@ MBOOL CodeGenContext::ReadTokenStream(MUINT32 n, const MUINT32* puiStream, const
     m_iProgramKind = kind == kVertexVersion ? 1 : 0;
     // The words behind the version token, read in place: nothing is written.
     Reader r{*this, puiStream + 1, n - 1, static_cast<const PixelInputSettings*>(pvSettings), pKeys, 0, {}, {}};
+    // The conversion never fills source 4: its index word stays empty, so
+    // that relative expansion finds nothing there.
+    r.rec.m_auiSrcIndex[4] = kEmptyOperand;
     SetOption(kOptionRetry, 1);
     m_iKillTestCount = m_iDepthWriteCount = 0;
     m_auiOutputMasks[0] = m_auiOutputMasks[1] = 0;
@@ -359,10 +382,6 @@ MBOOL CodeGenContext::ReadTokenStream(MUINT32 n, const MUINT32* puiStream, const
     if (ReaderPrologue(pKeys) == 0) return MFALSE;
     for (auto& entry : m_auiDeclTable)
         for (MUINT32& half : entry) half = (half & 0xFFFF0000) | kDeclTableReset;
-    // Object-code functions are roots of the block tree: the main program
-    // (function 0, kept in the function map) is opened again by its own
-    // marker, after the start-up nodes above went into it.
-    PopBlock();
     for (MUINT32 i = 0; i < r.count;) {
         m_uiNextTemporary = kFirstTemporary;
         m_uiFlowNodeCounter = 0;
@@ -392,8 +411,9 @@ MBOOL CodeGenContext::ReadTokenStream(MUINT32 n, const MUINT32* puiStream, const
         if (!ok || HasFailed()) return MFALSE;
         i += length;
     }
-    // Every block opened by the stream must have been closed.
-    if (BlockDepth() != 0) return MFALSE;
+    // Every block the stream opened must have been closed; a stream that
+    // stops before the main program's end leaves the main program alone.
+    if (BlockDepth() > 1 || (BlockDepth() == 1 && CurrentBlock() != m_functions.Find(0))) return MFALSE;
     return AddConstantDefaults(pvVectors, pvScalars);
 }
 

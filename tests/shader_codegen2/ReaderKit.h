@@ -37,11 +37,12 @@ struct Operand {
         w[11] = last;
     }
 };
-inline Operand Reg(uint32_t kind, uint32_t id, uint32_t maskOrSwizzle = 0) {
+inline constexpr uint32_t kDefault = 0xFFFF;  // mask 0xF, swizzle 0xE4
+inline Operand Reg(uint32_t kind, uint32_t id, uint32_t maskOrSwizzle = kDefault) {
     Operand o;
     o.kind = kind;
     o.id = id;
-    if (maskOrSwizzle != 0) o.mask = o.swizzle = maskOrSwizzle;
+    if (maskOrSwizzle != kDefault) o.mask = o.swizzle = maskOrSwizzle;
     return o;
 }
 
@@ -98,9 +99,10 @@ public:
         w.insert(w.end(), r.begin(), r.end());
         return *this;
     }
-    // Function (28, label n) and its end (26).
-    Stream& Begin(uint32_t label = 0) { return Add(Op(28, {}, Reg(18, label))); }
-    Stream& End() { return Add(Op(26)); }
+    // The main program as the back end writes it: a plain block (0x8006)
+    // around a group (28, label n), and their ends (26, 0x8007).
+    Stream& Begin(uint32_t label = 0) { return Add(Op(0x8006)).Add(Op(28, {}, Reg(18, label))); }
+    Stream& End() { return Add(Op(26)).Add(Op(0x8007)); }
     Stream& Word(uint32_t x) {
         w.push_back(x);
         return *this;

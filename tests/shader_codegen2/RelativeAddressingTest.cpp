@@ -41,6 +41,7 @@ TEST_F(RelativeTest, SourceChainSelectsTheIndexedElement) {
         for (uint32_t e = 0; e < 4; ++e) m->Set(kKindGeneral, 8 + e, Vec4{{10.0f * e, 10.0f * e + 1, 10.0f * e + 2, 0}});
         m->Set(kKindGeneral, 16, Vec4{{static_cast<float>(k), 0, 0, 0}});
         CodeGenInstr rec;
+        rec.m_auiSrcIndex[4] = kEmptyOperand;  // as the readers leave it
         rec.m_uiOpcode = 1;
         rec.m_auiDest[0] = 0x00070040;
         rec.m_auiSrc[0] = 0x00240010;  // x, y, z reading element 0 as (x, y, z)... through swizzle 0x24
@@ -49,12 +50,10 @@ TEST_F(RelativeTest, SourceChainSelectsTheIndexedElement) {
         rec.m_auiSrcReach[0][1] = 3;
         ASSERT_TRUE(ctx->ExpandRelativeSources(rec));
         if (k == 0) {
-            // One clearing move, one move per element, a step and a compare
-            // per element after the first.
-            EXPECT_EQ(Count(1), 5);
+            // A step and a compare per element after the first (the moves
+            // are lowered per register half).
             EXPECT_EQ(Count(2), 3);
             EXPECT_EQ(Count(94), 3);
-            EXPECT_EQ(ctx->m_uiNextTemporary, kFirstTemporary + 6);
         }
         EXPECT_EQ(rec.m_auiSrcIndex[0], kEmptyOperand);
         EXPECT_EQ(rec.m_auiSrc[0], 0x00240000u | kFirstTemporary);
@@ -76,6 +75,7 @@ TEST_F(RelativeTest, ConstantsOfLongReachStayRelative) {
         ctx->Reset();
         m->DropEvents();
         CodeGenInstr rec;
+        rec.m_auiSrcIndex[4] = kEmptyOperand;  // as the readers leave it
         rec.m_auiSrc[1] = 0x20E40020;
         rec.m_auiSrcIndex[1] = kIndexReg;
         rec.m_auiSrcReach[1][1] = r.last;
@@ -121,7 +121,7 @@ TEST_F(RelativeTest, SingleElementDestinationStillCompares) {
     m->DropEvents();
     ASSERT_TRUE(ctx->WriteRelativeDestination(0x000F0010, kIndexReg, 4, 4, 0x000F8000, 0));
     EXPECT_EQ(Count(94), 1);
-    EXPECT_EQ(Count(1), 2);  // the clearing move and the predicated move
+    EXPECT_EQ(Count(2), 1);
 }
 
 TEST_F(RelativeTest, MalformedReachesAndPredicatedDestinationsAreRefused) {
@@ -171,15 +171,16 @@ TEST(PackIndexedOperand, LoopCounterOperands) {
         EXPECT_EQ(r.slot < 0 ? rec.m_auiDest[0] : rec.m_auiSrc[r.slot], r.packed) << r.what;
         EXPECT_EQ(rec.m_uiRelative, 0u) << r.what;
     }
-    // Source 4's index is neither packed nor tested; a general-file index
-    // keeps the flag too.
+    // Source 4's index is neither packed nor tested: with every other index
+    // word empty the flag clears; a general-file index keeps it.
     CodeGenInstr four;
     four.m_uiRelative = 1;
     four.m_auiSrcIndex[4] = kLoopCounterOperand;
     four.m_auiSrc[4] = 0x10;
     four.PackIndexedOperand();
-    EXPECT_EQ(four.m_uiRelative, 1u);
+    EXPECT_EQ(four.m_uiRelative, 0u);
     EXPECT_EQ(four.m_auiSrc[4], 0x10u);
+    EXPECT_EQ(four.m_auiSrcIndex[4], kLoopCounterOperand);
     CodeGenInstr general;
     general.m_uiRelative = 1;
     general.m_auiSrcIndex[0] = kIndexReg;

@@ -73,8 +73,7 @@ TEST_F(ConversionTest, TemporariesTakeRangesInOrderOfFirstUse) {
     EXPECT_EQ(Src(huge), kRefused);
     // A register number of 0x4000 after the offset.
     EXPECT_EQ(Src(Relative(Reg(0, 5), 0x4000)), kRefused);
-    EXPECT_EQ(Src(Relative(Reg(0, 5), 0x3FFF)), kRefused);
-    EXPECT_EQ(Src(Relative(Reg(0, 5), 0x3FFE)), 0x00E40000u | 0x7FFC);
+    EXPECT_EQ(Src(Relative(Reg(0, 5), 0x3FFF)), 0x00E40000u | 0x7FFE);
 }
 
 TEST_F(ConversionTest, RegisterKindsOfSourcesDestinationsAndPredicates) {

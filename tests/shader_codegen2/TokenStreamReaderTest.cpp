@@ -43,7 +43,8 @@ TEST_F(ReaderTest, VersionTokenAndEmptyProgram) {
     ASSERT_EQ(ctx->m_vType10Decls.Size(), 1u);
     EXPECT_EQ(ctx->m_vType10Decls[0].m_uiRegister, 16u);
     EXPECT_EQ(ctx->m_vType10Decls[0].m_uiFields, 0xFu << 2 | 1u << 6 | 13u << 9);
-    EXPECT_EQ(ctx->BlockDepth(), 0u);
+    EXPECT_EQ(ctx->BlockDepth(), 1u);  // the main program, never ended
+    EXPECT_EQ(ctx->CurrentBlock(), ctx->m_functions.Find(0));
     EXPECT_EQ(ctx->GetOption(CodeGenContext::kOptionRetry), 1u);
     // A null stream changes nothing.
     Fresh();
@@ -202,11 +203,16 @@ TEST_F(ReaderTest, MalformedStreamsFail) {
     rows.push_back({"constant with its end", Stream(kVertex).Constant(1, 2, 0).Word(0xFFFF), true});
     rows.push_back({"constant as the last words", Stream(kVertex).Constant(1, 2, 0), false});
     rows.push_back({"program with its end", Stream(kVertex).Begin().Add(mov).End().Word(0xFFFF), true});
-    rows.push_back({"program stopping without its end tag", Stream(kVertex).Begin().Add(mov).End().Word(0), true});
+    // A record must be followed by a word of the stream: the end tag.
+    rows.push_back({"program stopping without its end tag", Stream(kVertex).Begin().Add(mov).End(), false});
     rows.push_back({"instruction as the last words", Stream(kVertex).Begin().Add(mov), false});
     rows.push_back({"refused tag", Stream(kVertex).Word(0xFFFE).Word(0xFFFF), false});
     rows.push_back({"words behind the end tag", Stream(kVertex).Word(0xFFFF).Word(0xFFFE), true});
-    rows.push_back({"instruction outside any function", Stream(kVertex).Add(mov).Word(0xFFFF), false});
+    rows.push_back({"instruction straight into the main program", Stream(kVertex).Add(mov).Word(0xFFFF), true});
+    rows.push_back({"group end closing the main program", Stream(kVertex).Add(Op(26)).Word(0xFFFF), false});
+    rows.push_back({"block end without a block", Stream(kVertex).Add(Op(0x8007)).Word(0xFFFF), false});
+    rows.push_back({"block end closing a group", Stream(kVertex).Add(Op(28, {}, Reg(18, 0))).Add(Op(0x8007)).Word(0xFFFF),
+                    false});
     rows.push_back({"instruction after the main program's end",
                     Stream(kVertex).Begin().End().Add(mov).Word(0xFFFF), false});
     rows.push_back({"function left open", Stream(kVertex).Begin().Add(mov).Word(0xFFFF), false});
@@ -372,7 +378,8 @@ TEST_F(ReaderRunTest, RelativeSourceThroughTheStream) {
     for (uint32_t e = 0; e < 3; ++e) m->Set(kKindGeneral, 2 + e, Vec4{{1.0f + e, 0, 0, 0}});
     m->Set(kKindConstant, 0, Vec4{{2, 0, 0, 0}});
     ASSERT_TRUE(Read(s));
-    EXPECT_EQ(ctx->m_uiReaderFlags, 1u);
+    // The expanded source leaves no index word: the flag is not kept.
+    EXPECT_EQ(ctx->m_uiReaderFlags, 0u);
     Run();
     EXPECT_EQ(m->Lane(kKindGeneral, 2, 0), 3.0f);
 }
