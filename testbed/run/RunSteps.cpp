@@ -57,6 +57,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL state queries: a new context's snapshot, raster positions, a clear, texture state", RunGLQueries},
         {"Blit engine: a fill, rectangle and element-view copies, a record batch, the transform and two sources", RunBlitEngine},
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back", RunExaRoad},
+        {"Shader code generator: the object code of the real shaders read into block trees", RunCodeGenReaders},
     };
     return steps;
 }
