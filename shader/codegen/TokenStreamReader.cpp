@@ -69,7 +69,7 @@ struct Reader {
 };
 
 bool Reader::Declaration(MUINT32 i) {
-    if (i + kDeclWords >= count) return false;
+    if (count - i <= kDeclWords) return false;
     const MUINT32 tag = words[i] & 0xFFFF;
     const MUINT32* d = words + i + 1;
     const MUINT32 n = d[2] & 0xFFFF;
@@ -77,6 +77,9 @@ bool Reader::Declaration(MUINT32 i) {
                                    : tag == kInputDecl  ? ctx.m_vType1Decls
                                    : tag == kOutputDecl ? ctx.m_vType6Decls
                                                         : ctx.m_vConstDecls;
+    const MUINT32 limit = tag == kInputDecl    ? CodeGenContext::kMaxType1Decls
+                          : tag == kOutputDecl ? CodeGenContext::kMaxType6Decls
+                                               : CodeGenContext::kMaxConstDecls;
     MUINT32 type = (d[1] >> 18) & 7;
     if (tag == kSamplerDecl) {
         const MUINT32 v = (d[1] >> 18) & 0xF;
@@ -89,9 +92,9 @@ bool Reader::Declaration(MUINT32 i) {
         const MUINT32 reg = tag == kSamplerDecl ? sampler++ : list.Size();
         CgDeclRecord e{reg, {d[0], 0}, DeclFields(d[1], mask, type, usage, first + k)};
         if (list.PushBack(e) == 0) return false;
-        // A list past its limit fails the read, checked after the record;
-        // stop early rather than grow it further.
-        if (list.Size() > CodeGenContext::kMaxConstDecls) return false;
+        // A list past its limit fails the read: stop at once rather than
+        // grow it further.
+        if (list.Size() > limit) return false;
         if (!pixelInputs) continue;
         const MUINT32 f = e.m_uiFields;
         // The table has 32 entries: a register number beyond it is refused.
@@ -106,7 +109,7 @@ bool Reader::Declaration(MUINT32 i) {
                 CgDeclRecord second = e;
                 second.m_uiRegister = list.Size();
                 second.m_uiFields = (f & ~(31u << 14)) | (FieldIndex(f) + 2) << 14;
-                if (list.PushBack(second) == 0) return false;
+                if (list.PushBack(second) == 0 || list.Size() > limit) return false;
             }
         } else if (FieldUsage(f) == 5) {
             const MUINT32 s = 4 * FieldIndex(f);
@@ -115,10 +118,6 @@ bool Reader::Declaration(MUINT32 i) {
             t[1] = (t[1] & ~0x6C00u) | ((m >> 2) & 3) << 10;
         }
     }
-    if (ctx.m_vType1Decls.Size() > CodeGenContext::kMaxType1Decls ||
-        ctx.m_vType6Decls.Size() > CodeGenContext::kMaxType6Decls ||
-        ctx.m_vConstDecls.Size() > CodeGenContext::kMaxConstDecls)
-        return false;
     if (tag == kConstantDecl && ((d[1] >> 4) & 1) != 0 && n != 0) {
         // The constants of the declaration take its register numbers.
         const MUINT32 base = list.Size() - n;
@@ -132,7 +131,7 @@ bool Reader::Declaration(MUINT32 i) {
 }
 
 bool Reader::Constant(MUINT32 i) {
-    if (i + kConstantWords >= count) return false;
+    if (count - i <= kConstantWords) return false;
     const MUINT32 id = words[i + 1], type = (words[i + 2] >> 2) & 31;
     MUINT32 v[4];
     for (MUINT32 k = 0; k < 4; ++k) {
@@ -305,7 +304,7 @@ bool Reader::Dispatch(MUINT32 i) {
 }
 
 bool Reader::Instruction(MUINT32 i) {
-    if (i + kInstrWords >= count) return false;
+    if (count - i <= kInstrWords) return false;
     const MUINT32* w = words + i;
     if (ConvertTokenInstruction(ctx, w, w + 91, rec) == 0) return false;
     const CodeGenBlock* cur = ctx.CurrentBlock();
@@ -335,7 +334,7 @@ MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 ui
         if (tag == kRefused || tag == kEnd) return MFALSE;
         // Each token is stepped over by its own length.
         const MUINT32 length = TokenLength(tag);
-        if (s + length >= uiCount) return MFALSE;
+        if (uiCount - s <= length) return MFALSE;
         if (length == kInstrWords) {
             switch (tag) {
             case 25: case 28: case 35: case 0x8006: ++depth; break;
