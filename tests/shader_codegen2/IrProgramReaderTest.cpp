@@ -1,6 +1,8 @@
 // The intermediate-form reader: declarations, definitions, input
 // descriptors, the loop look-ahead and the generic path.
 
+#include <bit>
+
 #include "ReaderKit.h"
 #include "shader/ir/ShaderIr.h"
 
@@ -180,6 +182,76 @@ TEST_F(IrReaderTest, GenericPath) {
     program->DeleteInstructions();
     Add(43);
     EXPECT_FALSE(ReadIr());
+}
+
+}  // namespace
+}  // namespace readertest
+
+namespace readertest {
+namespace {
+
+using shaderunit::Machine;
+using shaderunit::Vec4;
+
+class IrReaderRunTest : public IrReaderTest {
+protected:
+    void SetUp() override {
+        IrReaderTest::SetUp();
+        m = new Machine;
+        m->Attach(*ctx);
+        shaderunit::LoadBuiltinConstants(*m);
+    }
+    void TearDown() override {
+        ctx->m_pTrace = nullptr;
+        delete m;
+        IrReaderTest::TearDown();
+    }
+    static void SetDest(ShaderIrOperand* o, MUINT32 type, MUINT32 reg, MUINT32 mask = 0xF) {
+        o->m_uiWord1 = ShaderIrOperand::DestFlag::Set(0, 1);
+        o->SetRegister(type, reg);
+        o->m_uiWord2 = mask;
+    }
+    static void SetSource(ShaderIrOperand* o, MUINT32 type, MUINT32 reg, MUINT32 swizzle = 0xE4) {
+        o->m_uiWord1 = 0;
+        o->SetRegister(type, reg);
+        o->m_uiWord3 = swizzle << 4;
+    }
+    ShaderIrInstruction* Arith(MUINT32 opcode, MUINT32 d, std::initializer_list<std::pair<MUINT32, MUINT32>> srcs) {
+        ShaderIrInstruction* i = Add(opcode);
+        SetDest(i->m_pDest, kIrRegTemp, d);
+        MUINT32 k = 0;
+        for (const auto& s : srcs) SetSource(i->m_apSource[k++], s.first, s.second);
+        i->m_uiSourceCount = k;
+        i->m_uiDestCount = 1;
+        return i;
+    }
+    Machine* m = nullptr;
+};
+
+TEST_F(IrReaderRunTest, DefinitionsArithmeticAndARepeatRun) {
+    // def c0, 1, 2, 3, 4; defi i0, 3, 0, 0, 0
+    // mov r0, c0; rep i0: add r1, r1, r0; endrep; mul r2, r1, c0
+    Def(81, 0, Bits(1), Bits(2), Bits(3), Bits(4));
+    Def(48, 0, 3);
+    Arith(1, 0, {{kIrRegConst, 0}});
+    Arith(1, 1, {{kIrRegConst, 1}});
+    Def(81, 1, 0, 0, 0, 0);
+    SetSource(Add(38)->m_apSource[0], kIrRegConstInt, 0);
+    Arith(2, 1, {{kIrRegTemp, 1}, {kIrRegTemp, 0}});
+    Add(39);
+    Arith(5, 2, {{kIrRegTemp, 1}, {kIrRegConst, 0}});
+    ASSERT_TRUE(ReadIr());
+    EXPECT_EQ(ctx->m_uiLoopFlag, 0u);  // the repeat holds no break
+    for (const CgConstRecord& c : ctx->m_vConstants)
+        m->Set(kKindConstant, c.m_uiRegister,
+               Vec4{{std::bit_cast<float>(c.m_auiValues[0]), std::bit_cast<float>(c.m_auiValues[1]),
+                     std::bit_cast<float>(c.m_auiValues[2]), std::bit_cast<float>(c.m_auiValues[3])}});
+    const CodeGenBlock* main = ctx->m_functions.Find(0);
+    ASSERT_NE(main, nullptr);
+    m->RunTree(main);
+    ASSERT_TRUE(m->errors.empty()) << m->Errors();
+    const Vec4 r2 = m->Get(kKindGeneral, 2);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(r2.v[c], 3.0f * (c + 1) * (c + 1)) << c;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // in shards that CTest runs side by side.
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,30 @@ namespace readertest {
 namespace {
 
 constexpr int kShards = 16;
+
+// Shaders the reader refuses, each with its cause.
+const std::set<std::string> kKnownRefusals = {
+    // A sampler member of a uniform struct is addressed as an element of
+    // the struct, which no sampler declaration names.
+    "samplers/uniform-structs.shader_test (fragment shader)",
+};
+
+// Whether a stream holds a predicated record writing a relatively addressed
+// destination through an index register: the reader refuses those (the
+// store then takes its other road).
+bool HasPredicatedRelativeWrite(const std::vector<MUINT32>& w) {
+    for (size_t i = 1; i < w.size();) {
+        const MUINT32 tag = w[i] & 0xFFFF;
+        if (tag == 0xFFFF) break;
+        const size_t length = tag == 29 || (tag >= 0x8008 && tag <= 0x800A) ? 6 : tag == 47 ? 7 : 93;
+        if (length == 93 && i + 18 < w.size()) {
+            const MUINT32 dest = w[i + 17], indexKind = (dest >> 6) & 31;
+            if ((w[i + 1] & 2) != 0 && (dest & 0x20) != 0 && indexKind != 7 && indexKind != 15) return true;
+        }
+        i += length;
+    }
+    return false;
+}
 
 // The text of a section ("[vertex shader]") of a shader_test file, or "".
 std::string Section(const std::string& text, const std::string& name) {
@@ -55,15 +80,18 @@ TEST_P(PiglitRead, AcceptedShadersRead) {
             ASSERT_NE(ctx, nullptr);
             TextureUnitKeyTable keys{};
             const PixelInputSettings settings{1, ~0ull};
-            if (!ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
-                                      nullptr, nullptr) ||
-                ctx->BlockDepth() != 0)
-                refused.push_back(files[k] + " (" + stage.section + ")");
+            const bool read = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings,
+                                                   &keys, nullptr, nullptr) != 0 &&
+                              ctx->BlockDepth() == 0;
+            const std::string dir = files[k].substr(0, files[k].rfind('/'));
+            const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
+            const bool expectRefusal = HasPredicatedRelativeWrite(run.code) || kKnownRefusals.count(name) != 0;
+            if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
             MDelete(ctx);
         }
     }
     EXPECT_GT(compiled, 0);
-    for (const std::string& f : refused) ADD_FAILURE() << "not read: " << f;
+    for (const std::string& f : refused) ADD_FAILURE() << "unexpected: " << f;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PiglitRead, ::testing::Range(0, kShards));
