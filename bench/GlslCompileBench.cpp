@@ -18,6 +18,8 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "shader/codegen/TextureUnits.h"
+#include "shader/codegen/TokenReader.h"
 #include "tests/glslapi/RealShaders.h"
 
 namespace {
@@ -345,9 +347,64 @@ void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     deleteShader(fs);
 }
 
+// ---- the code generator's read of the object code
+
+// One iteration reads the object code of both shaders of the pair into a
+// reset code-generation context (declarations, constants, every record
+// lowered into the block tree); the compile of the GLSL happens once before.
+void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
+    GlobalAllocator::Acquire();
+    if (!ShStartup() || !ShBuildBuiltInTables()) {
+        state.SkipWithError("the compiler could not start");
+        GlobalAllocator::Release();
+        return;
+    }
+    ShHandle handles[2] = {ShCreateCompiler(LanguageVertex, BackEndEmitObjectCode),
+                           ShCreateCompiler(LanguageFragment, BackEndEmitObjectCode)};
+    const char* texts[2] = {pair.vertex, pair.fragment};
+    std::vector<MUINT32> code[2];
+    bool ok = handles[0] != nullptr && handles[1] != nullptr;
+    for (int k = 0; ok && k < 2; ++k) {
+        ok = CompileAndReadBack(handles[k], texts[k]);
+        MUINT32 uiBytes = 0;
+        const MUINT32* p = ok ? ShGetObjectCodeEntry(handles[k], &uiBytes) : nullptr;
+        if (p != nullptr) code[k].assign(p, p + uiBytes / 4);
+        ok = ok && !code[k].empty();
+    }
+    CodeGenContext* ctx = ok ? MNew<CodeGenContext>() : nullptr;
+    TextureUnitKeyTable keys{};
+    const PixelInputSettings settings{0, 0};
+    const auto read = [&] {
+        bool done = true;
+        for (int k = 0; k < 2; ++k) {
+            ctx->Reset();
+            done = ctx->ReadTokenStream(static_cast<MUINT32>(code[k].size()), code[k].data(), &settings, &keys,
+                                        nullptr, nullptr) != 0 &&
+                   done;
+        }
+        return done;
+    };
+    if (ctx == nullptr) {
+        state.SkipWithError("the pair does not compile");
+    } else if (!read()) {
+        state.SkipWithError("the object code does not read");
+    } else {
+        for (auto _ : state) benchmark::DoNotOptimize(read());
+        ReportPerPair(state, pair);
+        state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
+    }
+    MDelete(ctx);
+    for (ShHandle h : handles) {
+        if (h != nullptr) ShDeleteHandle(h);
+    }
+    GlobalAllocator::Release();
+}
+
 // Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
     for (const TBenchPair& pair : Pairs()) {
+        benchmark::RegisterBenchmark((std::string("CodeGenRead/ours/") + pair.name).c_str(), CodeGenReadPair, pair)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("GlslCompileLink/ours/") + pair.name).c_str(), OurCompileAndLink,
                                      pair)
             ->Unit(benchmark::kMicrosecond);

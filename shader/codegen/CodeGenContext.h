@@ -24,6 +24,7 @@ struct Sm4Instruction;
 struct Sm4Operand;
 class Sm4Program;
 class ShaderIrInstruction;
+class ShaderIrProgram;
 struct TextureUnitKeyTable;
 
 // Declaration record. Word 3 carries three fields that serialisation hands
@@ -327,6 +328,40 @@ public:
     void SplitFloatView(const CodeGenInstr& rec, MUINT32 s, MUINT32 g);
     // The float view (word 5) of the halves in source 0 (high) and 1 (low).
     void JoinIntegerHalves(const CodeGenInstr& rec);
+
+    // ---- relative access in reader records (1 done, 0 refused)
+
+    // Sources 0-4 indexed by a general-file register (but constants of a
+    // reach above 4) become fresh temporaries filled by compare chains.
+    MBOOL ExpandRelativeSources(CodeGenInstr& rec);
+    MBOOL ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32 first, MUINT32 last, MUINT32 T);
+    // A destination indexed by a general-file register is written into a
+    // fresh temporary; 0 for a predicated record.
+    MBOOL RedirectRelativeDestination(CodeGenInstr& rec);
+    // After the builder: the chain that copies the temporary D into the
+    // element the saved record's index names.
+    MBOOL FinishRelativeDestination(const CodeGenInstr& saved, OperandWord D);
+    MBOOL WriteRelativeDestination(OperandWord d, OperandWord x, MUINT32 first, MUINT32 last, OperandWord D,
+                                   MUINT32 uiModeWord);
+
+    // ---- the object-code token-stream reader
+
+    // Reads a compiled GLSL shader (n words, the version token first) into
+    // a fresh or reset context; 1 on success, 0 on failure. pvSettings is
+    // the PixelInputSettings, pKeys the reader options record; the two
+    // default arrays may be null.
+    MBOOL ReadTokenStream(MUINT32 n, const MUINT32* puiStream, const void* pvSettings, const TextureUnitKeyTable* pKeys,
+                          const void* pvVectors, const void* pvScalars);
+    MBOOL ReaderPrologue(const TextureUnitKeyTable* pKeys);
+    MBOOL ReaderEpilogue(const TextureUnitKeyTable* pKeys);
+    MBOOL SaturateMarkedOutputs();
+    // Reads a program of the intermediate form into a fresh or reset
+    // context; 1 on success, 0 on failure.
+    MBOOL ReadIrProgram(const ShaderIrProgram* pProgram, const TextureUnitKeyTable* pKeys, const void* pvVectors,
+                        const void* pvScalars);
+    // The caller's integer vector and boolean constants for registers 0-15
+    // the program did not define; 0 when a list cannot grow.
+    MBOOL AddConstantDefaults(const void* pvVectors, const void* pvScalars);
 
     // ---- decoding of shader-model-4.0 instructions
 

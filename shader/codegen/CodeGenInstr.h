@@ -112,6 +112,15 @@ struct CodeGenInstr {
     void Reset();
 
     MUINT32 Opcode() const { return m_uiOpcode & 0xFFFF; }
+    // Operands indexed by the loop counter (index 0xA000FFFF) of the
+    // destination and sources 0-3 become kind-5 words: register capped at
+    // 0x1FE with the old kind's low bits in 14-15 (outputs 0xFFD8-0xFFF7 as
+    // their number with 3); the flag clears when no index word is left.
+    void PackIndexedOperand();
+    // Every source but the empty word reads, in all four components, what
+    // its selector of the first written component reads; 0 for an empty
+    // write mask.
+    MUINT32 ReplicateScalarSwizzle();
     // Comparison code: 1 GT, 2 EQ, 3 GE, 4 LT, 5 NE, 6 LE.
     MUINT32 CompareCode() const { return (m_uiControl >> 16) & 7; }
 };

@@ -116,7 +116,20 @@ struct IrInstr {
     MBOOL SetMergeOperand(OperandWord w, MUINT32 uiMergeWord);
     // The register match of the searches (flags below).
     bool MatchesRegister(OperandWord r, MUINT32 uiFlags) const;
+    // The lane-0 and lane-1 definition links of operand k (zero-extended);
+    // all ones for the open entry and beyond.
+    MUINT32 GetLane0Link(MUINT32 k) const;
+    MUINT32 GetLane1Link(MUINT32 k) const;
 };
+
+// The loop block behind a hardware loop marker (kinds 7 and 8): its
+// static-count flag, the low 16 bits of its iteration count, its inline-walk
+// word; 0 for every other record.
+MUINT32 LoopMarkerStaticCount(const IrInstr& instr);
+MUINT32 LoopMarkerIterationCount(const IrInstr& instr);
+MUINT32 LoopMarkerInlineWord(const IrInstr& instr);
+// RefPtrAssign from a cell, answering the target cell for chaining.
+RefCounted** RefPtrAssignCell(RefCounted** ppTarget, RefCounted* const* ppSource);
 
 // Match flags: candidates and compared fields.
 inline constexpr MUINT32 kMatchDest = 0x200;
@@ -187,6 +200,10 @@ struct InstrGroup {
     static InstrGroup* Create();
     void AddRef() { ++m_uiRefCount; }
     void Release();
+    // Assignment from another group: indices, lists (the instruction list
+    // with room for 256 at least) and fields; the reference count is this
+    // group's own. 0 when a list cannot grow.
+    MBOOL CopyFrom(const InstrGroup& src);
 };
 
 class PassContext {

@@ -28,6 +28,7 @@ bool RunDispMgr();
 bool RunDispLinks();
 bool RunSessions();
 bool RunKernelRoad();
+bool RunCodeGenReaders();
 bool RunGlslIr();
 bool RunArbPrograms();
 bool RunGLDispatch();

@@ -152,6 +152,9 @@ inline constexpr OpRow kOps[] = {
     {kTraceMulMinMax, 11, 2, 0, false, 0x21, false, [](const Operands& o) { return o.a < o.b ? o.b : o.a; }, "MAX"},
     {kTraceMulMinMax, 0x8003, 2, 0, false, 0x21, false,
      [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETCMP"},
+    // AppendSetPredicate: the comparison into a predicate register, 1 true.
+    {kTraceSetPredicate, 94, 2, 0, false, 0x21, false,
+     [](const Operands& o) { return Compare((o.control >> 16) & 7, o.a, o.b) ? 1.0f : 0.0f; }, "SETP"},
     // AppendTernaryB.
     {kTraceTernaryB, 4, 3, 7, false, 0x21, true, [](const Operands& o) { return o.a * o.b + o.c; }, "MAD"},
     {kTraceTernaryB, 88, 3, 0, false, 0x32, false,
@@ -331,6 +334,14 @@ void Machine::RunRecord(MUINT32 uiForm, const CodeGenInstr& rec) {
         return v;
     };
     const auto write = [&](MUINT32 c, float v) {
+        // A predicated record writes the components whose predicate
+        // component (through the predicate's swizzle) holds.
+        if (rec.m_uiPredicated != 0) {
+            const OperandWord p = rec.m_uiPredicate;
+            const MUINT32 sel = Selector(p, c);
+            const bool on = Lane(kKindPredicate, OperandRegister(p) + (sel >> 1), sel & 1) != 0.0f;
+            if (on == (OperandModifier(p) == 0xD)) return;
+        }
         if (row->resultFlags) v = ResultModifier(dest, v);
         SetLane(OperandKindOf(dest), OperandRegister(dest) + (c >> 1), c & 1, v);
     };
@@ -484,7 +495,7 @@ bool Machine::CompareRecord(const CodeGenInstr& rec) {
 // A predicate component (the operand's x selector), inverted by NOT.
 bool Machine::PredicateHolds(OperandWord p) {
     const MUINT32 sel = Selector(p, 0);
-    const bool v = Lane(kKindPredicate, sel >> 1, sel & 1) != 0.0f;
+    const bool v = Lane(kKindPredicate, OperandRegister(p) + (sel >> 1), sel & 1) != 0.0f;
     return OperandModifier(p) == 0xD ? !v : v;
 }
 

@@ -1,0 +1,100 @@
+// The object code of every shader of piglit's GLSL 1.10 execution tests that
+// our compiler accepts reads into the code generator's block tree. Files run
+// in shards that CTest runs side by side.
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "ReaderKit.h"
+#include "glslxlate/XlateTestSupport.h"
+#include "testbed/glsl/GlslShaderRunner.h"
+#include "testbed/glsl/PiglitHarness.h"
+
+namespace readertest {
+namespace {
+
+constexpr int kShards = 16;
+
+// Shaders the reader refuses, each with its cause.
+const std::set<std::string> kKnownRefusals = {
+    // A sampler member of a uniform struct is addressed as an element of
+    // the struct, which no sampler declaration names.
+    "samplers/uniform-structs.shader_test (fragment shader)",
+};
+
+// Whether a stream holds a predicated record writing a relatively addressed
+// destination through an index register: the reader refuses those (the
+// store then takes its other road).
+bool HasPredicatedRelativeWrite(const std::vector<MUINT32>& w) {
+    for (size_t i = 1; i < w.size();) {
+        const MUINT32 tag = w[i] & 0xFFFF;
+        if (tag == 0xFFFF) break;
+        const size_t length = tag == 29 || (tag >= 0x8008 && tag <= 0x800A) ? 6 : tag == 47 ? 7 : 93;
+        if (length == 93 && i + 18 < w.size()) {
+            const MUINT32 dest = w[i + 17], indexKind = (dest >> 6) & 31;
+            if ((w[i + 1] & 2) != 0 && (dest & 0x20) != 0 && indexKind != 7 && indexKind != 15) return true;
+        }
+        i += length;
+    }
+    return false;
+}
+
+// The text of a section ("[vertex shader]") of a shader_test file, or "".
+std::string Section(const std::string& text, const std::string& name) {
+    const std::string header = "[" + name + "]\n";
+    const size_t start = text.find(header);
+    if (start == std::string::npos) return "";
+    const size_t body = start + header.size();
+    size_t end = text.find("\n[", body);
+    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+class PiglitRead : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
+
+TEST_P(PiglitRead, AcceptedShadersRead) {
+    std::vector<std::string> files;
+    for (const std::string& dir : tb::PiglitGlsl110Directories())
+        for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
+    if (files.empty()) GTEST_SKIP() << "piglit is not installed";
+    int compiled = 0;
+    std::vector<std::string> refused;
+    for (size_t k = static_cast<size_t>(GetParam()); k < files.size(); k += kShards) {
+        std::ifstream in(files[k]);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        const struct {
+            const char* section;
+            EShLanguage language;
+        } stages[] = {{"vertex shader", LanguageVertex}, {"fragment shader", LanguageFragment}};
+        for (const auto& stage : stages) {
+            const std::string source = Section(text, stage.section);
+            if (source.empty()) continue;
+            tb::GlslShaderRunner runner(stage.language);
+            const tb::GlslRun run = runner.compile(source);
+            if (run.answer != 1 || run.code.size() < 2) continue;
+            ++compiled;
+            CodeGenContext* ctx = MNew<CodeGenContext>();
+            ASSERT_NE(ctx, nullptr);
+            TextureUnitKeyTable keys{};
+            const PixelInputSettings settings{1, ~0ull};
+            const bool read = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings,
+                                                   &keys, nullptr, nullptr) != 0 &&
+                              ctx->BlockDepth() == 0;
+            const std::string dir = files[k].substr(0, files[k].rfind('/'));
+            const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
+            const bool expectRefusal = HasPredicatedRelativeWrite(run.code) || kKnownRefusals.count(name) != 0;
+            if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
+            MDelete(ctx);
+        }
+    }
+    EXPECT_GT(compiled, 0);
+    for (const std::string& f : refused) ADD_FAILURE() << "unexpected: " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PiglitRead, ::testing::Range(0, kShards));
+
+}  // namespace
+}  // namespace readertest
