@@ -212,6 +212,14 @@ void RemoveOwned(RbMap<T*>& m, MUINT32 uiHandle) {
 }  // namespace
 
 MBOOL ShaderStore::DestroyVertexDeclaration(MUINT32 uiHandle) {
+    const NotifierB* d = FindVertexDeclaration(uiHandle);
+    if (d == nullptr) return MTRUE;
+    // No vertex object keeps pointing at the declaration.
+    for (SizeMap::Node* n = m_oVertexSizes.First(); n != nullptr; n = m_oVertexSizes.Next(n)) {
+        const SizeList* l = n->oValue;
+        for (const SizeNode* x = l->oRing.pNext; x != &l->oRing; x = x->pNext)
+            if (x->poObject->poDeclaration == d) x->poObject->poDeclaration = nullptr;
+    }
     RemoveOwned(m_oDeclarations, uiHandle);
     return MTRUE;
 }

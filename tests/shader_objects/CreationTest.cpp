@@ -207,6 +207,9 @@ TEST_F(Creation, VertexObjectsTakeTheDeclarationOfTheirHandle) {
     MUINT32 plain = 43;
     ASSERT_EQ(store->CreateVertexShader(1, &plain, 16, kObjB.data(), 1, nullptr, nullptr, nullptr, nullptr), 0u);
     EXPECT_EQ(V(43)->poDeclaration, nullptr);  // no declaration under that handle
+    // A destroyed declaration is no longer named by the object.
+    EXPECT_TRUE(store->DestroyVertexDeclaration(41));
+    EXPECT_EQ(V(41)->poDeclaration, nullptr);
 }
 
 // A shader-model-4.0 length token above the given size is refused before

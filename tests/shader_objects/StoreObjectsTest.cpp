@@ -76,6 +76,23 @@ public:
     std::vector<const ListenerList*>* log;
 };
 
+class ValueLists : public StoreFixture {};
+
+TEST_F(ValueLists, DestroyingAListNotifiesEveryListenerAndFreesTheirNodes) {
+    MUINT32 handle = 0;
+    const MUINT32 values[3] = {4, 5, 6};
+    ASSERT_TRUE(store->CreateValueList(&handle, values, 3));
+    const size_t withList = Live();
+    NotifierD* l = store->FindValueList(handle);
+    std::vector<const ListenerList*> log;
+    Watcher a(&log), b(&log);
+    ASSERT_TRUE(l->Attach(&a));
+    ASSERT_TRUE(l->Attach(&b));
+    EXPECT_TRUE(store->DestroyValueList(handle));
+    EXPECT_EQ(log, (std::vector<const ListenerList*>{l, l}));
+    EXPECT_EQ(Live(), withList - 4);  // the list, its map node and both listener nodes
+}
+
 class Teardown : public StoreFixture {};
 
 TEST_F(Teardown, EmptyStoreFreesNothing) {
