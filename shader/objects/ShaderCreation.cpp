@@ -214,7 +214,7 @@ MUINT32 ShaderStore::CreateShader(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiH
     }
 
     // The creation's reference becomes the handle's.
-    const MUINT32 handle = *puiHandle != 0 ? *puiHandle : FreshHandle(map);
+    const MUINT32 handle = *puiHandle != 0 ? *puiHandle : FreshShaderHandle(map);
     bool inserted = false;
     if (map.Insert(handle, o, &inserted) == nullptr || !inserted) {
         // Leaves the content index with its last reference.

@@ -95,9 +95,10 @@ void AppendOutputMove(HwProgram* poProgram, MUINT32 uiDestination, MUINT32 uiSou
     poProgram->AppendInstruction(VertexOutputWords::OutputMove(uiDestination, uiSource, bFlag));
 }
 
-MBOOL BuildVertexOutputPrograms(const VertexOutputState& st, VertexOutputTemplates& tpl, HwProgramSet* vs,
-                                HwProgramSet** ppOut) {
+MBOOL BuildVertexOutputMain(const VertexOutputState& st, VertexOutputTemplates& tpl, HwProgramSet* vs,
+                            HwProgramSet** ppOut, const HwBinding** ppSkip) {
     *ppOut = nullptr;
+    *ppSkip = nullptr;
     // 1. Flags.
     const MUINT32 gl = (st.ucVertexOptionA >> 7) & 1;
     const MUINT32 clipBits = (st.ucVertexOptionA >> 1) & 0x3F;
@@ -115,7 +116,6 @@ MBOOL BuildVertexOutputPrograms(const VertexOutputState& st, VertexOutputTemplat
         else if (spriteMode == 1)
             formatFlag = (0x36E0u >> t) & 1;  // t in {5, 6, 7, 9, 10, 12, 13}
     }
-    const MUINT32 newMove = gl == 0 && st.uiVertexGeneration > 5 ? 1 : 0;
     const MUINT32 gsFlag = st.uiGsFlag;
     if (vs == nullptr) return MFALSE;
 
@@ -247,12 +247,23 @@ MBOOL BuildVertexOutputPrograms(const VertexOutputState& st, VertexOutputTemplat
 
     // 9. The main program ends the set.
     if (AddAtEnd(*out.p, m) != 0) return MFALSE;
-    owned.reset();
+    *ppSkip = gsFlag == 0 ? pos : nullptr;
+    *ppOut = out.p;
+    out.p = nullptr;
+    return MTRUE;
+}
 
-    // 10, 11. Copy programs, merged after it.
+MBOOL BuildVertexOutputPrograms(const VertexOutputState& st, VertexOutputTemplates& tpl, HwProgramSet* vs,
+                                HwProgramSet** ppOut) {
+    *ppOut = nullptr;
+    SetHolder out;
+    const HwBinding* skip = nullptr;
+    if (!BuildVertexOutputMain(st, tpl, vs, &out.p, &skip)) return MFALSE;
+    // 10, 11. Copy programs, merged after the main program.
+    const MUINT32 newMove = (st.ucVertexOptionA & 0x80) == 0 && st.uiVertexGeneration > 5 ? 1 : 0;
     HwProgramSet temp{};
     temp.Init(nullptr, 0);
-    const MBOOL copied = temp.Reserve(5) && BuildOutputCopyPrograms(*vs, gsFlag == 0 ? pos : nullptr, newMove, temp);
+    const MBOOL copied = temp.Reserve(5) && BuildOutputCopyPrograms(*vs, skip, newMove, temp);
     const MUINT32 merged = copied ? out.p->Merge(&temp) : 3;
     temp.Release();
     if (merged != 0) return MFALSE;

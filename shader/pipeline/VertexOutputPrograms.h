@@ -57,6 +57,12 @@ void AppendOutputMove(HwProgram* poProgram, MUINT32 uiDestination, MUINT32 uiSou
 MBOOL BuildOutputCopyPrograms(const HwProgramSet& roVertexSet, const HwBinding* poSkip, MUINT32 bNewMove,
                               HwProgramSet& roCopies);
 
+// Steps before the copies: a new set holding the main program alone, and
+// the record the copies skip (the position, unless a geometry shader
+// supplies it). 0 with *ppOut null.
+MBOOL BuildVertexOutputMain(const VertexOutputState& roState, VertexOutputTemplates& roTemplates,
+                            HwProgramSet* poVertexSet, HwProgramSet** ppOut, const HwBinding** ppSkip);
+
 // Builds the output set for the vertex program set: one main program and
 // copy programs of at most four outputs each. 1 with the new set in *ppOut
 // (the caller releases it and frees it with MDelete); 0 with *ppOut null.

@@ -184,6 +184,13 @@ private:
     template <class FrontEnd, class Program>
     MUINT32 TranslateAndCompile(TokenReader& roReader, const void* pvPass1, const void* pvPass2, NotifierC** ppOut) const;
     // A fresh handle of the store: never 0, never a key the map holds.
+    // Odd shader handles of the store, in the upper half of the id space so
+    // that they stay clear of the small handles callers choose.
+    MUINT32 FreshShaderHandle(const ProgramMap& m) {
+        do m_uiNextShaderHandle += 2;
+        while (m.Find(m_uiNextShaderHandle | 0x80000001u) != nullptr);
+        return m_uiNextShaderHandle | 0x80000001u;
+    }
     // Odd ids from the store's own counter, never 0 nor a key in use.
     template <class T>
     MUINT32 FreshHandle(const RbMap<T>& m) {
@@ -203,6 +210,7 @@ private:
     ObjectMap m_oObjects;
     ObjectMap m_oPixelObjects;
     MUINT32 m_uiNextHandle = 0;
+    MUINT32 m_uiNextShaderHandle = 0;
     MUINT32 m_uiCurrentVertexProgram = 0;
     MUINT32 m_uiCurrentPixelShader = 0;
 };

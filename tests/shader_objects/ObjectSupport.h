@@ -98,15 +98,16 @@ protected:
     void SetUp() override {
         WithCountingAllocator::SetUp();
         g_script = &script;
-        base = Live();
+        empty = Live();
         store = MNew<ShaderStore>();
         ASSERT_NE(store, nullptr);
+        base = Live();
         store->SetCompileHooks(&kScripted);
     }
     void TearDown() override {
         delete store;
         store = nullptr;
-        EXPECT_EQ(Live(), base);  // the teardown leaves nothing
+        EXPECT_EQ(Live(), empty);  // the teardown leaves nothing
         g_script = nullptr;
         WithCountingAllocator::TearDown();
     }
@@ -123,7 +124,8 @@ protected:
 
     Script script;
     ShaderStore* store = nullptr;
-    size_t base = 0;
+    size_t empty = 0;  // before the store
+    size_t base = 0;   // the empty store
 };
 
 // Streams in the published bytecode format.

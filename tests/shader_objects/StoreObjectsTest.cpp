@@ -82,7 +82,6 @@ TEST_F(ValueLists, DestroyingAListNotifiesEveryListenerAndFreesTheirNodes) {
     MUINT32 handle = 0;
     const MUINT32 values[3] = {4, 5, 6};
     ASSERT_TRUE(store->CreateValueList(&handle, values, 3));
-    const size_t withList = Live();
     NotifierD* l = store->FindValueList(handle);
     std::vector<const ListenerList*> log;
     Watcher a(&log), b(&log);
@@ -90,7 +89,7 @@ TEST_F(ValueLists, DestroyingAListNotifiesEveryListenerAndFreesTheirNodes) {
     ASSERT_TRUE(l->Attach(&b));
     EXPECT_TRUE(store->DestroyValueList(handle));
     EXPECT_EQ(log, (std::vector<const ListenerList*>{l, l}));
-    EXPECT_EQ(Live(), withList - 4);  // the list, its map node and both listener nodes
+    EXPECT_EQ(Live(), base);  // the list, its map node and both listener nodes went
 }
 
 class Teardown : public StoreFixture {};
@@ -123,7 +122,7 @@ TEST_F(Teardown, EveryObjectOnceOldestFirstBucketsBySize) {
     delete store;
     store = nullptr;
     EXPECT_EQ(log, std::vector<const ListenerList*>(std::begin(order), std::end(order)));
-    EXPECT_EQ(Live(), base);
+    EXPECT_EQ(Live(), empty);
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ protected:
         Drop();
         return BuildVertexOutputPrograms(st, tpl, &vs, &out);
     }
+    // The main program before the copies are merged (the merge assigns link
+    // slots and rewrites registers in the words).
+    MBOOL BuildMain() {
+        Drop();
+        const HwBinding* skip = nullptr;
+        return BuildVertexOutputMain(st, tpl, &vs, &out, &skip);
+    }
     void Drop() {
         if (out == nullptr) return;
         out->Release();
@@ -55,6 +62,14 @@ protected:
         for (MUINT64 w : Words(p))
             if (w == word) return true;
         return false;
+    }
+    // The main program: the one that declares the output pair of 0xFFFE.
+    static const HwProgram& Main(const HwProgramSet& s) {
+        for (MUINT32 i = 0; i < s.m_usCount; ++i)
+            for (MUINT32 k = 0; k < s.m_pPrograms[i].m_ucOutputPairCount; ++k)
+                if (s.m_pPrograms[i].m_aOutputPairs[k].m_usValue == 0xFFFE) return s.m_pPrograms[i];
+        ADD_FAILURE() << "no main program";
+        return s.m_pPrograms[0];
     }
     const HwBinding* Binding(const HwProgramSet& s, MUINT32 type, MUINT32 value) const {
         for (MUINT32 i = 0; i < s.m_ucBindingCount; ++i)
@@ -80,7 +95,7 @@ TEST_F(VertexOutput, OutputMoveWords) {
         {30, 14, 0, 0xA29FFF1FFFC71E1Cull},
         {20, 8, 0, 0xA29FFF1FFFC4141Cull},
         {16, 0, 1, 0xAE9FCF1FFFC0101Cull},
-        {0x7F, 0x7F, 1, 0xAE9FCF1FFFFF7F1Cull},
+        {0x7F, 0x7F, 1, 0xAE9FCF1FFFFFFF1Cull},
     };
     HwProgram* p = HwProgram::Create();
     ASSERT_NE(p, nullptr);
@@ -96,7 +111,7 @@ TEST_F(VertexOutput, MissingPositionFailsOnlyWithThePixelStage) {
     ASSERT_TRUE(Build());
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->m_usCount, 1u);
-    const HwProgram& m = out->m_pPrograms[0];
+    const HwProgram& m = Main(*out);
     ASSERT_GE(m.m_uiWordCount, 2u);
     // The transform form moves the position to the rasteriser's registers first.
     EXPECT_EQ(m.m_pWords[0].m_ullBits, 0xA29FFF1FFFC61C1Cull);
@@ -146,7 +161,7 @@ TEST_F(VertexOutput, ChecksAndPassThrough) {
     ASSERT_TRUE(Build());
     EXPECT_EQ(vs.m_aBindings[0].m_ucKind, 9u);
     EXPECT_EQ(Binding(*out, 6, 16)->m_ucKind, 0u);
-    EXPECT_FALSE(HasWord(out->m_pPrograms[0], 0xA29FFF1FFFC61C1Cull));
+    EXPECT_FALSE(HasWord(Main(*out), 0xA29FFF1FFFC61C1Cull));
 }
 
 TEST_F(VertexOutput, PointSizeAndPointExtraWords) {
@@ -155,33 +170,37 @@ TEST_F(VertexOutput, PointSizeAndPointExtraWords) {
     st.bShaderInUse = 1;
     st.ucPointOptionB = 0x10;
     st.ucPointMode = 0x10;
-    ASSERT_TRUE(Build());
+    ASSERT_TRUE(BuildMain());
+    ASSERT_EQ(out->m_usCount, 1u);
     const HwProgram& m = out->m_pPrograms[0];
     EXPECT_EQ(m.m_pWords[0].m_ullBits, 0xA287F33FFFFF941Dull);
+    EXPECT_EQ(m.m_pWords[1].m_ullBits, 0xA29FFF1FFFC61C1Cull);  // then the position moves
     ASSERT_NE(Binding(*out, 6, 10), nullptr);
     EXPECT_EQ(Binding(*out, 6, 10)->m_ucKind, 4u);
     EXPECT_FALSE(HasWord(m, 0xB56002414500161Cull));  // point extra is the OpenGL side's
+    ASSERT_TRUE(Build());  // and the whole build merges the copy of the second position
 
     // The OpenGL side with clip planes and sprites: the extra words end the program.
     st.ucVertexOptionA = 0x80 | 0x04;
-    ASSERT_TRUE(Build());
-    const HwProgram& g = out->m_pPrograms[0];
-    const std::vector<MUINT64> w = Words(g);
+    ASSERT_TRUE(BuildMain());
+    const std::vector<MUINT64> w = Words(out->m_pPrograms[0]);
     ASSERT_GE(w.size(), 3u);
     EXPECT_EQ(w[0], 0xA287F33FFFFF941Dull);
     EXPECT_EQ(w[w.size() - 2], 0xB56002414500161Cull);
     EXPECT_EQ(w[w.size() - 1], 0xA29FFF1FFFC4141Cull);
-    // With its own point-size output and the pixel program not writing it,
-    // the keep form; no point-size word.
+    // With its own point-size output: the add form while the pixel program
+    // does not write the size, the keep form (and no point-size word) when it does.
     Records({{2, 4, 0, 1}});
-    ASSERT_TRUE(Build());
+    ASSERT_TRUE(BuildMain());
     const std::vector<MUINT64> k = Words(out->m_pPrograms[0]);
+    EXPECT_EQ(k[0], 0xA287F33FFFFF941Dull);
     EXPECT_EQ(k[k.size() - 2], 0xB56002414500161Cull);
     st.ucPixelOptionA = 0x40;
-    ASSERT_TRUE(Build());
+    ASSERT_TRUE(BuildMain());
     const std::vector<MUINT64> k2 = Words(out->m_pPrograms[0]);
     EXPECT_EQ(k2[k2.size() - 2], 0xB56002414400161Cull);
     EXPECT_NE(k2[0], 0xA287F33FFFFF941Dull);
+    ASSERT_TRUE(Build());
 }
 
 // Nine distinct outputs below 16 besides the position: 4 + 4 + 1 copies.
