@@ -138,6 +138,15 @@ MBOOL ShaderStore::AddToSizeMap(SizeMap& m, NotifierC* o) {
     return MFALSE;
 }
 
+MBOOL ShaderStore::InContentIndex(const SizeMap& m, const NotifierC* o) {
+    const SizeMap::Node* n = m.Find(o->uiTokenBytes);
+    if (n == nullptr) return MFALSE;
+    const SizeList* l = n->oValue;
+    for (const SizeNode* x = l->oRing.pNext; x != &l->oRing; x = x->pNext)
+        if (x->poObject == o) return MTRUE;
+    return MFALSE;
+}
+
 void ShaderStore::RemoveFromSizeMap(SizeMap& m, NotifierC* o) {
     SizeMap::Node* n = m.Find(o->uiTokenBytes);
     if (n == nullptr) return;
@@ -158,7 +167,10 @@ void ShaderStore::RemoveFromSizeMap(SizeMap& m, NotifierC* o) {
     }
 }
 
+// Every object a handle names lives in the content index, through which the
+// teardown destroys it; one entered here for the first time joins it.
 MBOOL ShaderStore::AddProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle, NotifierC* o) {
+    if (o != nullptr && !InContentIndex(s, o) && !AddToSizeMap(s, o)) return MFALSE;
     bool inserted = false;
     ProgramMap::Node* n = m.Insert(uiHandle, o, &inserted);
     if (n == nullptr) return MFALSE;

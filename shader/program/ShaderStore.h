@@ -76,6 +76,7 @@ public:
     // Enters the object in the list of its token size; 0 without memory.
     static MBOOL AddToSizeMap(SizeMap& roMap, NotifierC* poObject);
     static void RemoveFromSizeMap(SizeMap& roMap, NotifierC* poObject);
+    static MBOOL InContentIndex(const SizeMap& roMap, const NotifierC* poObject);
     // One reference less; the last unlinks the object from its size list
     // and deletes it.
     static void DropReference(SizeMap& roMap, NotifierC* poObject);
