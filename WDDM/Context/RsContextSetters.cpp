@@ -451,7 +451,9 @@ MUINT32 RsContext::CreateVertexProgram(const ShaderDescriptor* poDesc, const MUI
                                        MUINT32, MUINT32, MUINT32) {
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr) return 1;
-    const MUINT32 r = s->CreateVertexShader(2, poDesc, puiTokens, uiBytes);
+    if (poDesc == nullptr) return 3;
+    MUINT32 handle = poDesc->uiHandle;
+    const MUINT32 r = s->CreateVertexShader(2, &handle, uiBytes, puiTokens, 0, nullptr, nullptr, nullptr, nullptr);
     if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram) m_poVertex->uiFlags |= 1;
     return r;
 }
@@ -460,7 +462,9 @@ MUINT32 RsContext::CreateVertexProgramFromStream(const ShaderDescriptor* poDesc,
                                                  MUINT32 uiBytes) {
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr) return 1;
-    const MUINT32 r = s->CreateVertexShader(1, poDesc, puiTokens, uiBytes);
+    if (poDesc == nullptr) return 3;
+    MUINT32 handle = poDesc->uiHandle;
+    const MUINT32 r = s->CreateVertexShader(1, &handle, uiBytes, puiTokens, 0, nullptr, nullptr, nullptr, nullptr);
     if (r != 0) return r;
     if (poDesc != nullptr && poDesc->uiHandle == m_poVertex->uiProgram) m_poVertex->uiFlags |= 1;
     return 0;
@@ -494,7 +498,9 @@ MUINT32 RsContext::CreatePixelShader(const ShaderDescriptor* poDesc, const MUINT
                                      MUINT32, MUINT32, MUINT32) {
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr) return 1;
-    const MUINT32 r = s->CreatePixelShader(2, poDesc, puiTokens, uiBytes);
+    if (poDesc == nullptr) return 3;
+    MUINT32 handle = poDesc->uiHandle;
+    const MUINT32 r = s->CreatePixelShader(2, &handle, uiBytes, puiTokens, nullptr, nullptr, nullptr, nullptr);
     if (r == 0 && poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader) m_poPixel->Flags() |= 1;
     return r;
 }
@@ -503,7 +509,9 @@ MUINT32 RsContext::CreatePixelShaderFromStream(const ShaderDescriptor* poDesc, c
                                                MUINT32 uiBytes) {
     ShaderStore* s = m_poHolder->Store();
     if (s == nullptr) return 1;
-    const MUINT32 r = s->CreatePixelShader(1, poDesc, puiTokens, uiBytes);
+    if (poDesc == nullptr) return 3;
+    MUINT32 handle = poDesc->uiHandle;
+    const MUINT32 r = s->CreatePixelShader(1, &handle, uiBytes, puiTokens, nullptr, nullptr, nullptr, nullptr);
     if (r != 0) return r;
     if (poDesc != nullptr && poDesc->uiHandle == m_poPixel->uiPixelShader) m_poPixel->Flags() |= 1;
     return 0;

@@ -9,6 +9,7 @@
 #include "shader/program/ShaderVariantKey.h"
 
 struct StoreConstantRange;
+class NotifierB;
 
 class NotifierC : public ListenerList {
 public:
@@ -36,6 +37,7 @@ public:
     HwProgramSet* poSet = nullptr;
     ProgramLinkTables* poLinkTables = nullptr;  // owned
     void* pvBindingInfo = nullptr;
+    const NotifierB* poDeclaration = nullptr;  // vertex objects: the declaration of their handle, not owned
     const StoreConstantRange* poConstantRanges = nullptr;  // not owned
     MUINT32 uiConstantRangeCount = 0;
     // The integer (first) and boolean (second) constants the programs

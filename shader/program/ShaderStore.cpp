@@ -30,6 +30,7 @@ void NotifierC::ReleaseContents() {
     poConstantRanges = nullptr;
     uiConstantRangeCount = 0;
     pvBindingInfo = nullptr;
+    poDeclaration = nullptr;
     uiSubstituted = uiDeclaredInputs = 0;
     uiTokenBytes = 0;
     uiOutputFlagA = uiOutputFlagB = 0;
@@ -80,40 +81,18 @@ void FreeList(ShaderStore::SizeList* l) {
     g_poAllocator->Free(l);
 }
 
+}  // namespace
+
 // Drops one reference of a program object; the last takes it out of its
 // size list and deletes it.
-void DropReference(ShaderStore::SizeMap& s, NotifierC* o) {
+void ShaderStore::DropReference(SizeMap& s, NotifierC* o) {
     if (o == nullptr) return;
     if (o->uiRefCount <= 1) {
-        ShaderStore::RemoveFromSizeMap(s, o);
+        RemoveFromSizeMap(s, o);
         delete o;
         return;
     }
     --o->uiRefCount;
-}
-
-template <class T>
-void DeleteValues(RbMap<T*>& m) {
-    for (typename RbMap<T*>::Node* n = m.First(); n != nullptr; n = m.Next(n)) delete n->oValue;
-    m.Clear();
-}
-
-}  // namespace
-
-ShaderStore::~ShaderStore() {
-    DeleteValues(m_oDeclarations);
-    DeleteValues(m_oValueLists);
-    for (ProgramMap* m : {&m_oPixelPrograms, &m_oVertexPrograms}) {
-        SizeMap& s = m == &m_oPixelPrograms ? m_oPixelSizes : m_oVertexSizes;
-        for (ProgramMap::Node* n = m->First(); n != nullptr; n = m->Next(n)) DropReference(s, n->oValue);
-        m->Clear();
-    }
-    for (SizeMap* s : {&m_oPixelSizes, &m_oVertexSizes}) {
-        for (SizeMap::Node* n = s->First(); n != nullptr; n = s->Next(n)) FreeList(n->oValue);
-        s->Clear();
-    }
-    DeleteValues(m_oObjects);
-    DeleteValues(m_oPixelObjects);
 }
 
 MBOOL ShaderStore::Init(RsContextHolder* poOwner) {
@@ -159,6 +138,15 @@ MBOOL ShaderStore::AddToSizeMap(SizeMap& m, NotifierC* o) {
     return MFALSE;
 }
 
+MBOOL ShaderStore::InContentIndex(const SizeMap& m, const NotifierC* o) {
+    const SizeMap::Node* n = m.Find(o->uiTokenBytes);
+    if (n == nullptr) return MFALSE;
+    const SizeList* l = n->oValue;
+    for (const SizeNode* x = l->oRing.pNext; x != &l->oRing; x = x->pNext)
+        if (x->poObject == o) return MTRUE;
+    return MFALSE;
+}
+
 void ShaderStore::RemoveFromSizeMap(SizeMap& m, NotifierC* o) {
     SizeMap::Node* n = m.Find(o->uiTokenBytes);
     if (n == nullptr) return;
@@ -179,7 +167,10 @@ void ShaderStore::RemoveFromSizeMap(SizeMap& m, NotifierC* o) {
     }
 }
 
+// Every object a handle names lives in the content index, through which the
+// teardown destroys it; one entered here for the first time joins it.
 MBOOL ShaderStore::AddProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle, NotifierC* o) {
+    if (o != nullptr && !InContentIndex(s, o) && !AddToSizeMap(s, o)) return MFALSE;
     bool inserted = false;
     ProgramMap::Node* n = m.Insert(uiHandle, o, &inserted);
     if (n == nullptr) return MFALSE;
@@ -201,76 +192,8 @@ MBOOL ShaderStore::DestroyProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle) {
     return MTRUE;
 }
 
-MUINT32 ShaderStore::CreateVertexShader(MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
-    SubstituteVertexShader(&uiBytes, &puiTokens);
-    return CreateShader(1, uiKind, d, puiTokens, uiBytes);
-}
-
-MUINT32 ShaderStore::CreatePixelShader(MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens, MUINT32 uiBytes) {
-    SubstitutePixelShader(&uiBytes, &puiTokens);
-    return CreateShader(0, uiKind, d, puiTokens, uiBytes);
-}
-
-MUINT32 ShaderStore::CreateShader(MUINT32 uiStage, MUINT32 uiKind, const ShaderDescriptor* d, const MUINT32* puiTokens,
-                                  MUINT32 uiBytes) {
-    if (d == nullptr || puiTokens == nullptr || uiBytes < 4) return kCompileFailed;
-    ProgramMap& map = uiStage != 0 ? m_oVertexPrograms : m_oPixelPrograms;
-    SizeMap& sizes = uiStage != 0 ? m_oVertexSizes : m_oPixelSizes;
-    ShaderVariantKey key;
-    key.Reset(m_poOwner != nullptr ? m_poOwner->Level() : 0);
-    if (NotifierC* shared = LookupEntry(sizes, puiTokens, uiBytes)) {
-        shared->uiExclusive = 0;
-        if (AddProgram(map, sizes, d->uiHandle, shared)) return kCompileOk;
-        DropReference(sizes, shared);
-        return kCompileFailed;
-    }
-    NotifierC* o = nullptr;
-    MUINT32 r;
-    if (uiKind == 1) {
-        r = ShaderCompiler::CompileTokenStream(uiBytes, puiTokens, &key, &key, &o, nullptr, nullptr);
-    } else {
-        ShaderIrProgram* ir = MNew<ShaderIrProgram>();
-        TokenReader reader;
-        reader.Init(puiTokens, uiBytes);
-        r = ir != nullptr && ir->ParseTokens(reader) ? ShaderCompiler::CompileIrProgram(ir, &key, &o, nullptr, nullptr)
-                                                     : MUINT32{kCompileFailed};
-        delete ir;
-    }
-    if (r != kCompileOk) return r;
-    if (o == nullptr) return kCompileFailed;
-    o->oKey = key;
-    o->oKey.uiVersion = o->poSet->m_uiVersion;
-    o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
-    o->puiTokens = static_cast<MUINT32*>(g_poAllocator->Alloc(uiBytes));
-    if (o->puiTokens == nullptr) {
-        delete o;
-        return kCompileFailed;
-    }
-    memcpy(o->puiTokens, puiTokens, uiBytes);
-    o->uiTokenBytes = uiBytes;
-    if (!AddToSizeMap(sizes, o)) {
-        delete o;
-        return kCompileFailed;
-    }
-    if (!AddProgram(map, sizes, d->uiHandle, o)) {
-        DropReference(sizes, o);
-        return kCompileFailed;
-    }
-    MUINT32& most = uiStage != 0 ? m_uiMaxVertexPrograms : m_uiMaxPixelPrograms;
-    if (o->poSet->m_usCount > most) most = o->poSet->m_usCount;
-    return kCompileOk;
-}
-
 // ---------------------------------------------------------------------------
 // Declarations and value lists
-
-template <class T>
-MUINT32 ShaderStore::FreshHandle(const RbMap<T>& m) {
-    // Odd ids from the store's own counter, never 0 nor a key in use.
-    do m_uiNextHandle += 2;
-    while (m.Find(m_uiNextHandle | 1) != nullptr);
-    return m_uiNextHandle | 1;
-}
 
 namespace {
 // Enters an owned value under the handle (a zero handle takes a fresh one),
@@ -300,21 +223,15 @@ void RemoveOwned(RbMap<T*>& m, MUINT32 uiHandle) {
 }
 }  // namespace
 
-MBOOL ShaderStore::CreateVertexDeclaration(MUINT32* puiHandle, MUINT32 uiCount, const void* pvElements) {
-    if (puiHandle == nullptr) return MFALSE;
-    NotifierB* d = MNew<NotifierB>();
-    if (d == nullptr) return MFALSE;
-    const bool filled = pvElements != nullptr && uiCount != 0
-                            ? d->SetElements(static_cast<const VertexElement9*>(pvElements), uiCount) == MTRUE
-                            : m_poOwner != nullptr && m_poOwner->IsLevel6();
-    if (!filled) {
-        delete d;
-        return MFALSE;
-    }
-    return EnterOwned(m_oDeclarations, puiHandle, d, [this] { return FreshHandle(m_oDeclarations); });
-}
-
 MBOOL ShaderStore::DestroyVertexDeclaration(MUINT32 uiHandle) {
+    const NotifierB* d = FindVertexDeclaration(uiHandle);
+    if (d == nullptr) return MTRUE;
+    // No vertex object keeps pointing at the declaration.
+    for (SizeMap::Node* n = m_oVertexSizes.First(); n != nullptr; n = m_oVertexSizes.Next(n)) {
+        const SizeList* l = n->oValue;
+        for (const SizeNode* x = l->oRing.pNext; x != &l->oRing; x = x->pNext)
+            if (x->poObject->poDeclaration == d) x->poObject->poDeclaration = nullptr;
+    }
     RemoveOwned(m_oDeclarations, uiHandle);
     return MTRUE;
 }

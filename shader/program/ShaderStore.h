@@ -17,6 +17,10 @@ class NotifierB;
 struct PixelStageGroup;
 struct VertexStageGroup;
 class ShaderIrProgram;
+struct ShaderCompileHooks;
+struct TokenReader;
+struct Sm4BindingInfo;
+struct Sm4ExecutionMemory;
 
 // A render context's shader object (its vertex shader binding): the
 // declaration kind the link step reads and its program record class.
@@ -54,7 +58,9 @@ public:
     using ProgramMap = RbMap<NotifierC*>;
     using SizeMap = RbMap<SizeList*>;
 
-    ShaderStore() = default;
+    ShaderStore();
+    // Destroys every declaration, shader object and value list it holds
+    // (shader/objects/StoreTeardown.cpp).
     ~ShaderStore();
     ShaderStore(const ShaderStore&) = delete;
     ShaderStore& operator=(const ShaderStore&) = delete;
@@ -70,6 +76,10 @@ public:
     // Enters the object in the list of its token size; 0 without memory.
     static MBOOL AddToSizeMap(SizeMap& roMap, NotifierC* poObject);
     static void RemoveFromSizeMap(SizeMap& roMap, NotifierC* poObject);
+    static MBOOL InContentIndex(const SizeMap& roMap, const NotifierC* poObject);
+    // One reference less; the last unlinks the object from its size list
+    // and deletes it.
+    static void DropReference(SizeMap& roMap, NotifierC* poObject);
     // Drops the handle's reference (always 1; see the source).
     MBOOL DestroyPixelShader(MUINT32 uiHandle) { return DestroyProgram(m_oPixelPrograms, m_oPixelSizes, uiHandle); }
     MBOOL DestroyVertexShader(MUINT32 uiHandle) { return DestroyProgram(m_oVertexPrograms, m_oVertexSizes, uiHandle); }
@@ -85,16 +95,32 @@ public:
     SizeMap& VertexSizes() { return m_oVertexSizes; }
     MUINT32 VertexShaderCount() const { return m_oVertexPrograms.Size(); }
 
-    // Shader creation from bytecode (kind 2) or an object-code stream (kind
-    // 1): identical tokens share the existing object; otherwise the stream
-    // is compiled. 0 success, else the compile's result.
-    MUINT32 CreateVertexShader(MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes);
-    MUINT32 CreatePixelShader(MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens, MUINT32 uiBytes);
+    // Shader creation (shader/objects/ShaderCreation.cpp): kind 1 an
+    // object-code stream, kind 2 bytecode (or a shader-model-4.0 stream when
+    // binding information is given). Identical bytes share one object; a
+    // kind-2 compile answering kCompileFallback gets the built-in fallback
+    // program. *puiHandle 0 asks the store for a handle (an odd id). Every
+    // handle holds one reference. Answers a ShaderCompileResult.
+    MUINT32 CreateVertexShader(MUINT32 uiKind, MUINT32* puiHandle, MUINT32 uiBytes, const MUINT32* puiTokens,
+                               MUINT32 bAttachDeclaration, const Sm4ExecutionMemory* poMemory, const void* pvPass1,
+                               const void* pvPass2, Sm4BindingInfo* poBinding);
+    MUINT32 CreatePixelShader(MUINT32 uiKind, MUINT32* puiHandle, MUINT32 uiBytes, const MUINT32* puiTokens,
+                              const Sm4ExecutionMemory* poMemory, const void* pvPass1, const void* pvPass2,
+                              Sm4BindingInfo* poBinding);
+    // The built-in fallback programs of each stage, their substituted flag set.
+    MUINT32 CompileFallbackVertexShader(NotifierC** ppOut) const;
+    MUINT32 CompileFallbackPixelShader(NotifierC** ppOut) const;
+    // The content index under the object's token size; 0 without memory.
+    static MBOOL AddToContentIndex(SizeMap& roIndex, NotifierC* poObject) { return AddToSizeMap(roIndex, poObject); }
+    // The compile paths the creation runs (the code generator's by default).
+    void SetCompileHooks(const ShaderCompileHooks* poHooks);
+    const ShaderCompileHooks& CompileHooks() const { return *m_poCompile; }
 
     // ---- declarations and value lists
 
-    // A zero handle is given a fresh id of the store.
-    MBOOL CreateVertexDeclaration(MUINT32* puiHandle, MUINT32 uiCount, const void* pvElements);
+    // A declaration from Direct3D 9 vertex elements under an odd handle
+    // (shader/objects/StoreObjects.cpp).
+    MBOOL CreateVertexDeclaration(MUINT32 uiHandle, const void* pvElements, MUINT32 uiCount);
     MBOOL DestroyVertexDeclaration(MUINT32 uiHandle);
     NotifierB* FindVertexDeclaration(MUINT32 uiHandle) const;
     MBOOL CreateValueList(MUINT32* puiHandle, const MUINT32* puiValues, MUINT32 uiCount);
@@ -149,13 +175,33 @@ private:
     static MBOOL Remove(ObjectMap& m, MUINT32 uiHandle);
     static MBOOL AddProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle, NotifierC* poObject);
     static MBOOL DestroyProgram(ProgramMap& m, SizeMap& s, MUINT32 uiHandle);
-    MUINT32 CreateShader(MUINT32 uiStage, MUINT32 uiKind, const ShaderDescriptor* poDesc, const MUINT32* puiTokens,
-                         MUINT32 uiBytes);
+    MUINT32 CreateShader(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiHandle, MUINT32 uiBytes, const MUINT32* puiTokens,
+                         MUINT32 bAttachDeclaration, const Sm4ExecutionMemory* poMemory, const void* pvPass1,
+                         const void* pvPass2, Sm4BindingInfo* poBinding);
+    MUINT32 Compile(MUINT32 uiStage, MUINT32 uiKind, MUINT32* puiBytes, const MUINT32* puiTokens,
+                    const Sm4ExecutionMemory* poMemory, const void* pvPass1, const void* pvPass2,
+                    Sm4BindingInfo* poBinding, ShaderVariantKey* poInterface, NotifierC** ppOut) const;
+    MUINT32 DeviceGeneration() const;
+    template <class FrontEnd, class Program>
+    MUINT32 TranslateAndCompile(TokenReader& roReader, const void* pvPass1, const void* pvPass2, NotifierC** ppOut) const;
     // A fresh handle of the store: never 0, never a key the map holds.
+    // Odd shader handles of the store, in the upper half of the id space so
+    // that they stay clear of the small handles callers choose.
+    MUINT32 FreshShaderHandle(const ProgramMap& m) {
+        do m_uiNextShaderHandle += 2;
+        while (m.Find(m_uiNextShaderHandle | 0x80000001u) != nullptr);
+        return m_uiNextShaderHandle | 0x80000001u;
+    }
+    // Odd ids from the store's own counter, never 0 nor a key in use.
     template <class T>
-    MUINT32 FreshHandle(const RbMap<T>& m);
+    MUINT32 FreshHandle(const RbMap<T>& m) {
+        do m_uiNextHandle += 2;
+        while (m.Find(m_uiNextHandle | 1) != nullptr);
+        return m_uiNextHandle | 1;
+    }
 
     RsContextHolder* m_poOwner = nullptr;
+    const ShaderCompileHooks* m_poCompile;
     RbMap<NotifierB*> m_oDeclarations;
     ProgramMap m_oPixelPrograms;
     SizeMap m_oPixelSizes;
@@ -165,6 +211,7 @@ private:
     ObjectMap m_oObjects;
     ObjectMap m_oPixelObjects;
     MUINT32 m_uiNextHandle = 0;
+    MUINT32 m_uiNextShaderHandle = 0;
     MUINT32 m_uiCurrentVertexProgram = 0;
     MUINT32 m_uiCurrentPixelShader = 0;
 };

@@ -104,10 +104,10 @@ TEST_F(StoreTest, CreationWithoutACodeGeneratorFailsAndEntersNothing) {
     Make();
     const size_t before = Live();
     const MUINT32 tokens[4] = {0xFFFF0200, 0x0000FFFF, 0, 0};
-    const ShaderDescriptor d{9};
-    EXPECT_EQ(store->CreatePixelShader(2, &d, tokens, sizeof tokens), 3u);
-    EXPECT_EQ(store->CreateVertexShader(1, &d, tokens, sizeof tokens), 3u);
-    EXPECT_EQ(store->CreateVertexShader(1, nullptr, tokens, sizeof tokens), 3u);
+    MUINT32 handle = 9;
+    EXPECT_EQ(store->CreatePixelShader(2, &handle, sizeof tokens, tokens, nullptr, nullptr, nullptr, nullptr), 3u);
+    EXPECT_EQ(store->CreateVertexShader(1, &handle, sizeof tokens, tokens, 0, nullptr, nullptr, nullptr, nullptr), 3u);
+    EXPECT_EQ(store->CreateVertexShader(1, nullptr, sizeof tokens, tokens, 0, nullptr, nullptr, nullptr, nullptr), 3u);
     EXPECT_EQ(store->FindPixelShader(9, nullptr), nullptr);
     EXPECT_EQ(store->VertexShaderCount(), 0u);
     EXPECT_EQ(Live(), before);
@@ -142,15 +142,12 @@ TEST_F(StoreTest, ValueLists) {
     EXPECT_EQ(Live(), before);
 }
 
-TEST_F(StoreTest, DeclarationsFromElementsOrByProfile) {
+TEST_F(StoreTest, DeclarationsFromElements) {
     Make(5);
     const size_t before = Live();
-    MUINT32 handle = 0;
-    EXPECT_FALSE(store->CreateVertexDeclaration(&handle, 0, nullptr));  // profile below 6
-    EXPECT_EQ(Live(), before);
     const VertexElement9 e[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}, {1, 0, 1, 0, 5, 1}, {0xFF, 0, 17, 0, 0, 0}};
-    ASSERT_TRUE(store->CreateVertexDeclaration(&handle, 8, e));
-    EXPECT_EQ(handle & 1, 1u);
+    const MUINT32 handle = 7;
+    ASSERT_TRUE(store->CreateVertexDeclaration(handle, e, 8));
     const NotifierB* d = store->FindVertexDeclaration(handle);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->uiElementCount, 3u);
@@ -161,10 +158,6 @@ TEST_F(StoreTest, DeclarationsFromElementsOrByProfile) {
     EXPECT_TRUE(store->DestroyVertexDeclaration(handle));
     EXPECT_TRUE(store->DestroyVertexDeclaration(handle));
     EXPECT_EQ(Live(), before);
-
-    Make(6);
-    handle = 0;
-    EXPECT_TRUE(store->CreateVertexDeclaration(&handle, 0, nullptr));
 }
 
 TEST(VertexDeclaration, ElementsStridesAndLimits) {

@@ -1,0 +1,141 @@
+// Shader-object test support: a store whose compile paths are scripted (an
+// answer per compile, and the input registers each new object's program
+// declares), the allocator counted and rationed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "shader/frontend/TokenTranslator.h"
+#include "shader/hw/HwProgram.h"
+#include "shader/objects/ShaderCreation.h"
+#include "shader/program/ShaderCompile.h"
+#include "shader/program/ShaderStore.h"
+#include "tests/shader_store/StoreSupport.h"
+
+namespace objtest {
+
+// One scripted compile: its result, and for a result of 0 the declared
+// registers of each program of the new object.
+struct Answer {
+    MUINT32 uiResult = 0;
+    std::vector<std::vector<MUINT32>> programs = {{}};
+};
+
+struct Script {
+    std::deque<Answer> answers;  // missing: success with one empty program
+    int tokenCompiles = 0, irCompiles = 0, sm4Compiles = 0;
+    std::vector<MUINT32> irVersions;  // the source version of each translated program compiled
+    MUINT32 sm4Length = 0;            // the length a parse reports (bytes)
+};
+inline Script* g_script = nullptr;
+
+// A new object as a compile leaves it: its programs declare the registers.
+inline MUINT32 Build(const Answer& a, NotifierC** ppOut) {
+    std::vector<HwProgram*> programs;
+    MUINT32 bytes = sizeof(HwProgramSet);
+    for (const auto& regs : a.programs) {
+        HwProgram* p = HwProgram::Create();
+        if (p == nullptr) break;
+        for (MUINT32 r : regs) p->DeclareRegister(programs.size(), r, 0);
+        programs.push_back(p);
+        bytes += sizeof(HwProgram) + p->GetBlockSize(1);
+    }
+    MUINT32 r = kCompileFailed;
+    MUINT8* cursor = nullptr;
+    NotifierC* o = programs.size() == a.programs.size()
+                       ? NewProgramObject(bytes, static_cast<MUINT32>(programs.size()), &cursor)
+                       : nullptr;
+    if (o != nullptr) {
+        o->poSet->m_uiVersion = 0x300;
+        r = kCompileOk;
+        for (HwProgram* p : programs)
+            if (o->poSet->AddProgram(o->poSet->m_usCount, p, &cursor) != 0) r = kCompileFailed;
+        if (r != kCompileOk) {
+            delete o;
+            o = nullptr;
+        }
+    }
+    for (HwProgram* p : programs) HwProgram::Destroy(p);
+    *ppOut = o;
+    return r;
+}
+
+inline MUINT32 Next(NotifierC** ppOut) {
+    *ppOut = nullptr;
+    Answer a;
+    if (!g_script->answers.empty()) {
+        a = g_script->answers.front();
+        g_script->answers.pop_front();
+    }
+    return a.uiResult != kCompileOk ? a.uiResult : Build(a, ppOut);
+}
+
+inline const ShaderCompileHooks kScripted = {
+    [](MUINT32, const MUINT32*, const ShaderVariantKey*, const ProgramDesc*, NotifierC** o, const void*,
+       const void*) -> MUINT32 {
+        ++g_script->tokenCompiles;
+        return Next(o);
+    },
+    [](const ShaderIrProgram* p, const ProgramDesc*, NotifierC** o, const void*, const void*) -> MUINT32 {
+        ++g_script->irCompiles;
+        g_script->irVersions.push_back(p->m_uiSourceVersion);
+        return Next(o);
+    },
+    [](const MUINT32*, MUINT32* bytes, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o,
+       const Sm4ExecutionMemory*) -> MUINT32 {
+        ++g_script->sm4Compiles;
+        *bytes = g_script->sm4Length;
+        return Next(o);
+    },
+};
+
+class StoreFixture : public storetest::WithCountingAllocator {
+protected:
+    void SetUp() override {
+        WithCountingAllocator::SetUp();
+        g_script = &script;
+        empty = Live();
+        store = MNew<ShaderStore>();
+        ASSERT_NE(store, nullptr);
+        base = Live();
+        store->SetCompileHooks(&kScripted);
+    }
+    void TearDown() override {
+        delete store;
+        store = nullptr;
+        EXPECT_EQ(Live(), empty);  // the teardown leaves nothing
+        g_script = nullptr;
+        WithCountingAllocator::TearDown();
+    }
+    MUINT32 Vertex(MUINT32 kind, MUINT32* handle, const std::vector<MUINT32>& t, Sm4BindingInfo* b = nullptr) {
+        return store->CreateVertexShader(kind, handle, static_cast<MUINT32>(t.size() * 4), t.data(), 0, nullptr, nullptr,
+                                         nullptr, b);
+    }
+    MUINT32 Pixel(MUINT32 kind, MUINT32* handle, const std::vector<MUINT32>& t, Sm4BindingInfo* b = nullptr) {
+        return store->CreatePixelShader(kind, handle, static_cast<MUINT32>(t.size() * 4), t.data(), nullptr, nullptr,
+                                        nullptr, b);
+    }
+    NotifierC* V(MUINT32 h) const { return store->FindVertexProgram(h, nullptr); }
+    NotifierC* P(MUINT32 h) const { return store->FindPixelShader(h, nullptr); }
+
+    Script script;
+    ShaderStore* store = nullptr;
+    size_t empty = 0;  // before the store
+    size_t base = 0;   // the empty store
+};
+
+// Streams in the published bytecode format.
+// vs_2_0; dcl_position v0; mov oPos, v0; end
+inline const std::vector<MUINT32> kVs20 = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000,
+                                           0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
+// ps_2_0; mov oC0, c0; end
+inline const std::vector<MUINT32> kPs20 = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+// Object-code streams are opaque to the store: any bytes with the version token.
+inline const std::vector<MUINT32> kObjA = {0xFFFC0100, 1, 2, 3}, kObjB = {0xFFFC0100, 1, 2, 4},
+                                  kObjLong = {0xFFFC0100, 9, 9, 9, 9, 9};
+
+}  // namespace objtest
