@@ -193,19 +193,8 @@ namespace {
 using shaderunit::Machine;
 using shaderunit::Vec4;
 
-class IrReaderRunTest : public IrReaderTest {
+class IrReaderRunTest : public OnMachine<IrReaderTest> {
 protected:
-    void SetUp() override {
-        IrReaderTest::SetUp();
-        m = new Machine;
-        m->Attach(*ctx);
-        shaderunit::LoadBuiltinConstants(*m);
-    }
-    void TearDown() override {
-        ctx->m_pTrace = nullptr;
-        delete m;
-        IrReaderTest::TearDown();
-    }
     static void SetDest(ShaderIrOperand* o, MUINT32 type, MUINT32 reg, MUINT32 mask = 0xF) {
         o->m_uiWord1 = ShaderIrOperand::DestFlag::Set(0, 1);
         o->SetRegister(type, reg);
@@ -225,7 +214,6 @@ protected:
         i->m_uiDestCount = 1;
         return i;
     }
-    Machine* m = nullptr;
 };
 
 TEST_F(IrReaderRunTest, DefinitionsArithmeticAndARepeatRun) {

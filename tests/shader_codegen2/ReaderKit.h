@@ -140,4 +140,22 @@ protected:
     TextureUnitKeyTable keys;
 };
 
+// A reader fixture whose context also runs on the shader-unit model.
+template <class Base>
+class OnMachine : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        m = new shaderunit::Machine;
+        m->Attach(*this->ctx);
+        shaderunit::LoadBuiltinConstants(*m);
+    }
+    void TearDown() override {
+        this->ctx->m_pTrace = nullptr;
+        delete m;
+        Base::TearDown();
+    }
+    shaderunit::Machine* m = nullptr;
+};
+
 }  // namespace readertest

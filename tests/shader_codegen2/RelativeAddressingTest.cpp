@@ -9,19 +9,8 @@ namespace {
 using shaderunit::Machine;
 using shaderunit::Vec4;
 
-class RelativeTest : public ReaderTest {
+class RelativeTest : public OnMachine<ReaderTest> {
 protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        m = new Machine;
-        m->Attach(*ctx);
-        shaderunit::LoadBuiltinConstants(*m);
-    }
-    void TearDown() override {
-        ctx->m_pTrace = nullptr;
-        delete m;
-        ReaderTest::TearDown();
-    }
     // Records by opcode among the events not yet run.
     int Count(uint32_t opcode) const {
         int n = 0;
@@ -29,7 +18,6 @@ protected:
             if (e.form != Machine::kNodeEvent && e.form < kTraceFlowNodes && e.rec.Opcode() == opcode) ++n;
         return n;
     }
-    Machine* m = nullptr;
 };
 
 constexpr uint32_t kIndexReg = 0x20;  // the index value in register 0x20 (four-component register 16), x

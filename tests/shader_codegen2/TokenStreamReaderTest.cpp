@@ -290,26 +290,14 @@ TEST(TokenFindConstructBreak, LookAheadAtTheConstructsLevel) {
 }
 
 // Streams read into the tree and run on the shader-unit model.
-class ReaderRunTest : public ReaderTest {
+class ReaderRunTest : public OnMachine<ReaderTest> {
 protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        m = new Machine;
-        m->Attach(*ctx);
-        shaderunit::LoadBuiltinConstants(*m);
-    }
-    void TearDown() override {
-        ctx->m_pTrace = nullptr;
-        delete m;
-        ReaderTest::TearDown();
-    }
     void Run() {
         const CodeGenBlock* main = ctx->m_functions.Find(0);
         ASSERT_NE(main, nullptr);
         m->RunTree(main);
         ASSERT_TRUE(m->errors.empty()) << m->Errors();
     }
-    Machine* m = nullptr;
 };
 
 TEST_F(ReaderRunTest, Dp2ReadsItsOwnAddend) {

@@ -97,6 +97,25 @@ struct Rig {
     // Probe, PreInit and ScreenInit of screen 0.
     bool Up() { return Probe() == 1 && server.PreInit(0) && server.ScreenInit(0); }
 
+    // Two screens on one board: "Independent" with two monitors.
+    static tb::XConfig TwoScreenConfig() {
+        tb::XConfig c;
+        c.options["Independent"] = "on";
+        c.monitors["mon0"] = {};
+        c.monitors["mon1"] = {};
+        return c;
+    }
+    // The module loaded, the board (primary) probed once per screen and both
+    // screens pre-initialised.
+    bool PreInitTwoScreens() {
+        server.LoadModule(&r7vModuleData);
+        const auto& o = board.Options();
+        server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device, true);
+        XdrvPciProbe(server.Driver(), 0, &server.entities_[0].pci, 0);
+        XdrvPciProbe(server.Driver(), 0, &server.entities_[0].pci, 0);
+        return server.PreInit(0) && server.PreInit(1);
+    }
+
     DriverScreenPriv* Priv(int screen = 0) const { return XdrvPriv(server.Scrn(screen)); }
     BoardEntity* Entity(int screen = 0) const { return Priv(screen)->poEntity; }
     PBoard* Board(int screen = 0) const { return Entity(screen)->poBoard; }

@@ -175,18 +175,9 @@ TEST(Logo, TheScreensHeadShowsThePictureAtItsCentre) {
 }
 
 TEST(Logo, OnlyTheLastScreenPauses) {
-    tb::XConfig c;
-    c.options["Independent"] = "on";
-    c.monitors["mon0"] = {};
-    c.monitors["mon1"] = {};
-    xt::Rig r(tb::SimXBoardOptions(), c);
+    xt::Rig r(tb::SimXBoardOptions(), xt::Rig::TwoScreenConfig());
     ZELResetProcessState();
-    r.server.LoadModule(&r7vModuleData);
-    const auto& o = r.board.Options();
-    r.server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device, true);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    ASSERT_TRUE(r.server.PreInit(0) && r.server.PreInit(1));
+    ASSERT_TRUE(r.PreInitTwoScreens());
     void (*saved)(MUINT32) = g_pfnSorvaneLogoSleep;
     g_pfnSorvaneLogoSleep = CountPause;
     g_pauses = g_pausedSeconds = 0;

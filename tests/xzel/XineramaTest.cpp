@@ -159,20 +159,11 @@ TEST(Xinerama, RandrsExtensionIsTakenOverForOneScreen) {
 }
 
 TEST(Xinerama, TheServersXineramaOverTwoScreensListsEveryHeadAtItsOrigin) {
-    tb::XConfig c;
-    c.options["Independent"] = "on";
-    c.monitors["mon0"] = {};
-    c.monitors["mon1"] = {};
-    xt::Rig r(tb::SimXBoardOptions(), c);
+    xt::Rig r(tb::SimXBoardOptions(), xt::Rig::TwoScreenConfig());
     XdrvXineramaResetProcessState();
     ZELResetProcessState();
     for (unsigned h = 0; h < 2; ++h) r.board.Plug(h, true);
-    r.server.LoadModule(&r7vModuleData);
-    const auto& o = r.board.Options();
-    r.server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device, true);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    ASSERT_TRUE(r.server.PreInit(0) && r.server.PreInit(1));
+    ASSERT_TRUE(r.PreInitTwoScreens());
     ASSERT_TRUE(r.server.ScreenInit(0) && r.server.ScreenInit(1));
     ASSERT_TRUE(r.server.SetOutputMode(0, "mon0", "1024x768"));
     ASSERT_TRUE(r.server.SetOutputMode(1, "mon1", "800x600"));

@@ -546,17 +546,8 @@ namespace {
 // Two X screens on one board under the server's Xinerama: screen 1 right of
 // screen 0; a Xinerama window with an instance on each screen.
 TEST(ZelXinerama, OneRecordOnEveryInstanceAndTheUnionOfTheirClipLists) {
-    tb::XConfig c;
-    c.options["Independent"] = "on";
-    c.monitors["mon0"] = {};
-    c.monitors["mon1"] = {};
-    xt::Rig r(tb::SimXBoardOptions(), c);
-    r.server.LoadModule(&r7vModuleData);
-    const auto& o = r.board.Options();
-    r.server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device, true);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    XdrvPciProbe(r.server.Driver(), 0, &r.server.entities_[0].pci, 0);
-    ASSERT_TRUE(r.server.PreInit(0) && r.server.PreInit(1));
+    xt::Rig r(tb::SimXBoardOptions(), xt::Rig::TwoScreenConfig());
+    ASSERT_TRUE(r.PreInitTwoScreens());
     ASSERT_TRUE(r.server.ScreenInit(0) && r.server.ScreenInit(1));
     ScreenPtr s0 = r.server.Screen(0), s1 = r.server.Screen(1);
     s0->GetWindowPixmap = WindowPixmap;
