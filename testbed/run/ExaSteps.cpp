@@ -17,6 +17,7 @@
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/run/RunSteps.h"
+#include "testbed/run/ScreenRoad.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"
 
@@ -24,11 +25,6 @@ Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr);
 
 namespace tb {
 namespace {
-
-bool Say(bool ok, const char* what) {
-    std::printf("   %s: %s\n", what, ok ? "ok" : "FAILED");
-    return ok;
-}
 
 CARD32 PixelAt(SimXBoard& board, PixmapPtr p, int x, int y) {
     LinuxTexture* t = static_cast<LinuxTexture*>(exaGetPixmapDriverPrivate(p));
@@ -185,31 +181,8 @@ bool Road(SimXBoard& board, XServer& server) {
 }  // namespace
 
 bool RunExaRoad() {
-    SimXBoardOptions options;
-    options.kernel = true;
-    bool ok = true;
-    {
-        SimXBoard board(options);
-        if (!board.Ready()) return Say(false, "simulated board");
-        XdrvResetProcessState();
-        XdrvSetSystemRoot(board.Root().c_str());
-        XdrvSetPlatform(board.Platform());
-        {
-            XServer server;
-            server.LoadModule(&r7vModuleData);
-            server.AddPciBoard(options.bus, options.slot, options.function, kXdrvVendorId, kXdrvDeviceId, true);
-            const bool up = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with EXA");
-            ok = up && Road(board, server);
-            std::fflush(stdout);
-            // A screen that came up is closed whatever the road did.
-            if (up) ok = Say(server.CloseScreen(0), "CloseScreen") && ok;
-            server.FreeScreen(0);
-        }
-        if (board.Link() != nullptr) board.Link()->Stop();
-        XdrvSetSystemRoot(nullptr);
-        XdrvSetPlatform(nullptr);
-    }
-    return ok;
+    return RunOnOneScreen("screen up with EXA", [](SimXBoard& board, XServer& server) { return Road(board, server); },
+                          [] {});
 }
 
 }  // namespace tb

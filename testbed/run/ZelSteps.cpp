@@ -14,17 +14,13 @@
 #include "Linux/xdrv/sorvane_zel.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
 #include "testbed/run/RunSteps.h"
+#include "testbed/run/ScreenRoad.h"
 #include "testbed/xboard/SimXBoard.h"
 #include "testbed/xserver/XServer.h"
 #include "testbed/xserver/XServerResources.h"
 
 namespace tb {
 namespace {
-
-bool Say(bool ok, const char* what) {
-    std::printf("   %s: %s\n", what, ok ? "ok" : "FAILED");
-    return ok;
-}
 
 PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
@@ -72,31 +68,9 @@ bool Road(XServer& server) {
 }  // namespace
 
 bool RunZelRoad() {
-    SimXBoardOptions options;
-    options.kernel = true;
-    bool ok = true;
-    {
-        SimXBoard board(options);
-        if (!board.Ready()) return Say(false, "simulated board");
-        XdrvResetProcessState();
-        ZELResetProcessState();
-        XdrvSetSystemRoot(board.Root().c_str());
-        XdrvSetPlatform(board.Platform());
-        {
-            XServer server;
-            server.LoadModule(&r7vModuleData);
-            server.AddPciBoard(options.bus, options.slot, options.function, kXdrvVendorId, kXdrvDeviceId, true);
-            ok = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with the picture and zel");
-            if (ok) ok = Road(server);
-            ResetResources();
-            if (ok) ok = Say(server.CloseScreen(0), "CloseScreen") && ok;
-            server.FreeScreen(0);
-        }
-        if (board.Link() != nullptr) board.Link()->Stop();
-        XdrvSetSystemRoot(nullptr);
-        XdrvSetPlatform(nullptr);
-    }
-    return ok;
+    return RunOnOneScreen(
+        "screen up with the picture and zel", [](SimXBoard&, XServer& server) { return Road(server); },
+        [] { ResetResources(); });
 }
 
 }  // namespace tb

@@ -55,7 +55,7 @@ struct GcRig : ExaScreen {
         gc.pScreen = &screen;
         gc.depth = 24;
         gc.alu = GXcopy;
-        gc.planemask = ~0ul;
+        gc.planemask = ~0u;
         gc.fgPixel = 0x123456;
         gc.fillStyle = FillSolid;
         gc.lineStyle = LineSolid;
