@@ -15,7 +15,7 @@
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsTexture.h"
-#include "tests/rs_e2e/RoadFixture.h"
+#include "tests/gl_link/LinkRoad.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using namespace GlResourceDesc;
 
 constexpr MUINT32 kPlanar = 1, kTexture = 2, kTarget = 3;
 
-class GlDeviceTest : public Road {
+class GlDeviceTest : public gl_link_test::LinkRoad {
 protected:
     void Finish() override {
         if (link != nullptr) {
@@ -34,19 +34,12 @@ protected:
             link->ReleaseSurfaceResource(kTarget);
             link->ReleaseBuffer(7);
             link->ReleaseDmaBuffer(9);
-            delete link;
-            link = nullptr;
         }
-        if (drawingBuffer) services->ReleaseDrawingBuffer();
+        EndLink();
     }
     void Start() {
-        ASSERT_TRUE(services->AcquireDrawingBuffer());
-        drawingBuffer = true;
-        link = MNew<GLCoreLink>();
-        ASSERT_NE(link, nullptr);
-        link->SetServices(services);
-        DeviceLockScope lock;
-        ASSERT_TRUE(link->InitDevice(&context));
+        StartLink();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(link->CurrentContext(), &context);
         ASSERT_NE(link->DrawEngine(), nullptr);
     }
@@ -74,10 +67,6 @@ protected:
         alloc.uiHandle = handle;
         return RunEscape(*link, alloc);
     }
-
-    GLCoreLink* link = nullptr;
-    RsContext context;
-    bool drawingBuffer = false;
 };
 
 TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {

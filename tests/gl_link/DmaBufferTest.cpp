@@ -11,7 +11,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
-#include "tests/rs_e2e/RoadFixture.h"
+#include "tests/gl_link/LinkRoad.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using rsroad::Road;
 
 constexpr MUINT32 kVideoMemory = 1, kSystemMemory = 2;  // the allocation flags (escape 7's usage)
 
-class GlDmaTest : public Road {
+class GlDmaTest : public gl_link_test::LinkRoad {
 protected:
     void Finish() override {
         if (link != nullptr) {
@@ -28,31 +28,19 @@ protected:
             link->ReleaseSurfaceResource(50);
             WGLICDLink::Instance().Teardown();
             WGLICDLink::Instance().SetCoreLink(nullptr);
-            delete link;
-            link = nullptr;
         }
-        if (drawingBuffer) services->ReleaseDrawingBuffer();
+        EndLink();
     }
     void Start() {
-        ASSERT_TRUE(services->AcquireDrawingBuffer());
-        drawingBuffer = true;
-        link = MNew<GLCoreLink>();
-        ASSERT_NE(link, nullptr);
-        link->SetServices(services);
-        {
-            DeviceLockScope lock;
-            ASSERT_TRUE(link->InitDevice(&context));
-        }
+        StartLink();
+        if (HasFatalFailure()) return;
         WGLICDLink::Instance().SetCoreLink(link);
         ASSERT_TRUE(WGLICDLink::Instance().Init());
         first.Init();
         second.Init();
     }
 
-    GLCoreLink* link = nullptr;
-    RsContext context;
     GLDmaBuffer first, second;
-    bool drawingBuffer = false;
 };
 
 TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {

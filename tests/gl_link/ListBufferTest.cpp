@@ -9,7 +9,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/HandleSlotTable.h"
-#include "tests/rs_e2e/RoadFixture.h"
+#include "tests/gl_link/LinkRoad.h"
 
 namespace {
 
@@ -79,30 +79,18 @@ TEST_F(ListBuild, SlotTableIndices) {
     EXPECT_EQ(t.Count(), 0u);
 }
 
-class ListBufferDevice : public rsroad::Road {
+class ListBufferDevice : public gl_link_test::LinkRoad {
 protected:
     void Finish() override {
         buffer.Release();
-        delete link;
-        link = nullptr;
-        if (drawingBuffer) services->ReleaseDrawingBuffer();
+        EndLink();
     }
-    GLCoreLink* link = nullptr;
-    RsContext context;
     DlListBuffer buffer;
-    bool drawingBuffer = false;
 };
 
 TEST_P(ListBufferDevice, VerticesGoToAVertexBufferRoundedToWords) {
-    ASSERT_TRUE(services->AcquireDrawingBuffer());
-    drawingBuffer = true;
-    link = MNew<GLCoreLink>();
-    ASSERT_NE(link, nullptr);
-    link->SetServices(services);
-    {
-        DeviceLockScope lock;
-        ASSERT_TRUE(link->InitDevice(&context));
-    }
+    StartLink();
+    ASSERT_FALSE(HasFatalFailure());
     const MUINT8 vertices[30] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
                                  21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
     const DlPrimitive p[1] = {{0, 4, 0, 3}};

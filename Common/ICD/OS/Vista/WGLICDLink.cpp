@@ -37,12 +37,7 @@ void WGLICDLink::NotifyReclaim() {
 }
 
 CRITICAL_SECTION* WGLICDLink::CallLock() {
-    struct Section {
-        Section() { InitializeCriticalSection(&section); }
-        ~Section() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    static Section s_oLock;
+    static StaticCriticalSection s_oLock;
     return &s_oLock.section;
 }
 

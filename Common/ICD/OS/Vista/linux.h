@@ -14,6 +14,16 @@ void DeleteCriticalSection(CRITICAL_SECTION* poSection);
 void EnterCriticalSection(CRITICAL_SECTION* poSection);
 void LeaveCriticalSection(CRITICAL_SECTION* poSection);
 
+// A critical section that exists from first use to the end of the process
+// (held as a function-local static).
+struct StaticCriticalSection {
+    StaticCriticalSection() { InitializeCriticalSection(&section); }
+    ~StaticCriticalSection() { DeleteCriticalSection(&section); }
+    StaticCriticalSection(const StaticCriticalSection&) = delete;
+    StaticCriticalSection& operator=(const StaticCriticalSection&) = delete;
+    CRITICAL_SECTION section;
+};
+
 // Holds a critical section for its scope.
 class CriticalSectionGuard {
 public:

@@ -9,15 +9,8 @@ void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
 
 namespace {
 
-// A critical section that exists from first use to the end of the process.
-struct StaticSection {
-    StaticSection() { InitializeCriticalSection(&section); }
-    ~StaticSection() { DeleteCriticalSection(&section); }
-    CRITICAL_SECTION section;
-};
-
 CRITICAL_SECTION* DeviceSection() {
-    static StaticSection s_oSection;
+    static StaticCriticalSection s_oSection;
     return &s_oSection.section;
 }
 
@@ -61,7 +54,7 @@ MUINT32 CQelOglEscQueryResult::Execute(GlDeviceAggregate* poDevice) {
 }
 
 CRITICAL_SECTION* SharedObjectLock() {
-    static StaticSection s_oSection;
+    static StaticCriticalSection s_oSection;
     return &s_oSection.section;
 }
 

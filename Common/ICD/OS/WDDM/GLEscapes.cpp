@@ -6,12 +6,7 @@ namespace {
 
 // The call lock: one escape's Execute at a time.
 CRITICAL_SECTION* CallLock() {
-    struct Section {
-        Section() { InitializeCriticalSection(&section); }
-        ~Section() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    static Section s_oLock;
+    static StaticCriticalSection s_oLock;
     return &s_oLock.section;
 }
 

@@ -10,12 +10,7 @@ namespace {
 
 // The command-buffer lock: one for the process, recursive.
 CRITICAL_SECTION* BufferLock() {
-    struct Section {
-        Section() { InitializeCriticalSection(&section); }
-        ~Section() { DeleteCriticalSection(&section); }
-        CRITICAL_SECTION section;
-    };
-    static Section s_oLock;
+    static StaticCriticalSection s_oLock;
     return &s_oLock.section;
 }
 
