@@ -18,6 +18,7 @@ pkgs=(
   vkd3d-compiler    # outside reader of shader-model-4.0 token streams, cross-check of the parser tests
   libvkd3d-dev      # its scan and compile library, the reference of the parser benchmarks
   libxpm-dev        # reads the start-up picture, outside reference of the logo tests
+  python3           # the raw-protocol X client of the zel extension's real-server test
 )
 missing=()
 for p in "${pkgs[@]}"; do
