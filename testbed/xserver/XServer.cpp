@@ -4,6 +4,7 @@
 #include "testbed/xserver/XServerResources.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdlib>
 
@@ -356,8 +357,10 @@ Bool xf86SetDepthBpp(ScrnInfoPtr scrp, int, int, int, int) {
     if ((depth > 8 && bpp == 8) || depth > 32) return FALSE;
     scrp->depth = depth;
     scrp->bitsPerPixel = bpp;
+    // The server's pixmap formats: the standard depths besides the screen's.
+    for (const auto& f : {std::pair{1, 1}, {4, 8}, {8, 8}, {15, 16}, {16, 16}, {24, 32}, {32, 32}})
+        tb::SetPadding(f.first, f.second);
     tb::SetPadding(depth, bpp);
-    tb::SetPadding(32, 32);
     return TRUE;
 }
 
