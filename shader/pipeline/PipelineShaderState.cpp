@@ -311,8 +311,9 @@ MBOOL PipelineShaderState::Prepare() {
     ShaderVariantKey iface;
     if (m_bVertexStage != 0) {
         if (!BuildVertexVariantKey(m_oVertexRecord, &iface) || !LinkVertexProgram(&iface)) return MFALSE;
-        if (!SizeBlendMatrices()) return MFALSE;
+        if (!BuildVsOutputDeclaration() || !SizeBlendMatrices()) return MFALSE;
     }
+    if (m_bGeometryStage != 0 && !BuildGsOutputDeclaration()) return MFALSE;
     if (m_bPixelStage != 0 && (!BuildPixelVariantKey(m_oPixelRecord, &iface) || !LinkPixelProgram(&iface)))
         return MFALSE;
     m_uiProgramCount = MUINT32{m_oPixelPrograms.m_usCount} + m_oVertexPrograms.m_usCount;
@@ -353,6 +354,63 @@ MBOOL PipelineShaderState::Prepare() {
     }
 
     m_uiDirty |= kDirtyAll;
+    return MTRUE;
+}
+
+// The declaration of the vertex stage's outputs: those of a CPU-run
+// shader-model-4.0 program (parsed once, within its stored size), else those
+// of the linked programs.
+MBOOL PipelineShaderState::BuildVsOutputDeclaration() {
+    NotifierB* d = MNew<NotifierB>();
+    if (d == nullptr) return MFALSE;
+    MBOOL ok;
+    if (oDraw.bCpuVertex != 0) {
+        if (m_poVertexSm4 == nullptr) {
+            const NotifierC* o = m_poShaderStore->FindVertexProgram(m_oVertexRecord.uiProgram, nullptr);
+            if (o != nullptr) {
+                m_poVertexSm4 = MNew<Sm4Program>();
+                if (m_poVertexSm4 != nullptr && !m_poVertexSm4->Parse(o->puiTokens, o->uiTokenBytes)) {
+                    delete m_poVertexSm4;
+                    m_poVertexSm4 = nullptr;
+                }
+            }
+        }
+        ok = m_poVertexSm4 != nullptr && d->SetFromSm4Outputs(m_poVertexSm4);
+    } else {
+        ok = d->SetFromProgramOutputs(&m_oVertexPrograms, 0, 0xFFFFFFFFu);
+    }
+    if (!ok) {
+        delete d;
+        return MFALSE;
+    }
+    delete m_poVsOutputDecl;
+    m_poVsOutputDecl = d;
+    // Two-sided colours of the object-code side swap front and back.
+    const bool gl = m_poContextHolder->Extended();
+    if (gl && (m_oFixedRecord.uiBits & 0x60) == 0x60 && (m_oPixelRecord.uiPixelFlags & 0x80) != 0 &&
+        m_bVsPassThrough == 0 && VertexShaderInUse())
+        for (MUINT32 i = 0; i < d->uiElementCount; ++i) {
+            MUINT32& w = d->aElements[i].uiPacked;
+            if (VertexElementBits::kUsage.Get(w) == 10) w ^= VertexElementBits::kUsageIndex.Put(2);
+        }
+    return MTRUE;
+}
+
+// The declaration of the geometry stage's outputs: a CPU module's when its
+// stream outputs are declared, else the vertex programs' outputs.
+MBOOL PipelineShaderState::BuildGsOutputDeclaration() {
+    NotifierB* d = MNew<NotifierB>();
+    if (d == nullptr) return MFALSE;
+    const MUINT32 gs = m_poOwner->pGeometry != nullptr ? m_poOwner->pGeometry->uiProgram : 0;
+    const GsModule* module = m_poGsEmulator != nullptr && gs != 0 ? m_poGsEmulator->FindModule(gs) : nullptr;
+    const bool streamOut = module != nullptr && module->aDecl.Size() != 0;
+    const MBOOL ok = streamOut ? d->SetFromGsOutputs(module) : d->SetFromProgramOutputs(&m_oVertexPrograms, 0, 0xFFFFFFFFu);
+    if (!ok) {
+        delete d;
+        return MFALSE;
+    }
+    delete m_poGsOutputDecl;
+    m_poGsOutputDecl = d;
     return MTRUE;
 }
 

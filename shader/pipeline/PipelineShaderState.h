@@ -143,6 +143,8 @@ public:
     MBOOL UpdateOutputFlags();
     MBOOL UpdatePixelModeFlag();
     MBOOL UploadInstructions();
+    MBOOL BuildVsOutputDeclaration();
+    MBOOL BuildGsOutputDeclaration();
     MBOOL SizeBlendMatrices();
     // The program links (Prepare runs them with the stage's interface key):
     // the stage's programs from its shader object (reused, derived for this

@@ -15,6 +15,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgram.h"
+#include "shader/program/StageVariantKeys.h"
 #include "testbed/render/DrawDoubles.h"
 
 namespace {
@@ -405,6 +406,117 @@ TEST_F(PipelineState, VertexDescCarriesTheMethod7Mask) {
     s.BuildVertexDesc(&d);
     EXPECT_EQ(d.auiWords[72], 0x00004000u);
     for (MUINT32 w = 0; w < 72; ++w) EXPECT_EQ(d.auiWords[w], 0u) << w;
+}
+
+// A render target of a given format class.
+class ClassTarget final : public RenderTargetSurface {
+public:
+    explicit ClassTarget(MUINT32 c) : cls(c) {}
+    MUINT32 GetFormatCode() override { return 12; }
+    MUINT32 GetWidth() override { return 64; }
+    MUINT32 GetHeight() override { return 64; }
+    MBOOL DescribeTarget(MUINT32, SurfaceAddress*, MUINT32*) override { return MFALSE; }
+    MUINT32 GetFormatClass() override { return cls; }
+    MUINT32 cls;
+};
+
+// The pixel link against a ps_2_0 object of the store whose stored key is
+// the pipeline's own: reused as it is with targets of classes 0 and 4,
+// derived for a class-1 target, and replaced by the fallback when that
+// compile answers 1.
+class PixelLink : public PipelineState {
+protected:
+    void Prepare(MUINT32 targetClass) {
+        Make(6);
+        ASSERT_TRUE(store->CreateVertexDeclaration(5, kUntransformed, 3));
+        handle = 0;
+        ASSERT_EQ(store->CreatePixelShader(2, &handle, 20, kPs20.data(), nullptr, nullptr, nullptr, nullptr), 0u);
+        shader = store->FindPixelShader(handle, nullptr);
+        ASSERT_NE(shader, nullptr);
+        target.cls = targetClass;
+        p->oGenerator.oState.apRenderTargets[0] = &target;
+        PipelineShaderState& s = S();
+        s.m_oVertexRecord.uiShader = 5;
+        s.m_oPixelRecord.uiPixelShader = handle;
+        ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
+        shader->oKey = key;
+        ASSERT_TRUE(s.ResolveShaders());
+        compiles = script.irCompiles;
+    }
+    void TearDown() override {
+        if (p != nullptr) p->oGenerator.oState.apRenderTargets[0] = nullptr;
+        PipelineState::TearDown();
+    }
+    ClassTarget target{0};
+    NotifierC* shader = nullptr;
+    MUINT32 handle = 0;
+    ShaderVariantKey key;
+    int compiles = 0;
+};
+
+TEST_F(PixelLink, MatchingObjectIsReusedWithoutACompile) {
+    for (MUINT32 cls : {0u, 4u}) {
+        SCOPED_TRACE(cls);
+        Prepare(cls);
+        const MUINT32 listeners = shader->Count();
+        ASSERT_TRUE(S().LinkPixelProgram(&key));
+        EXPECT_EQ(script.irCompiles, compiles);
+        EXPECT_EQ(S().m_poPixelEntry, shader);
+        EXPECT_EQ(S().m_oPixelPrograms.m_usCount, shader->poSet->m_usCount);
+        EXPECT_EQ(shader->Count(), listeners + 1);  // the pipeline
+        EXPECT_EQ(p->uiSubstitutedProgram, 0u);
+        p.reset();
+        EXPECT_EQ(shader->Count(), listeners);
+        h.reset();
+    }
+}
+
+TEST_F(PixelLink, FormatClassOneForcesACompile) {
+    Prepare(1);
+    ProgramDesc d;
+    MUINT32 force = 0;
+    S().BuildPixelDesc(&d, &force);
+    EXPECT_EQ(force, 1u);
+    EXPECT_EQ(d.auiWords[64], 1u);
+    ASSERT_TRUE(S().LinkPixelProgram(&key));
+    EXPECT_EQ(script.irCompiles, compiles + 1);
+    ASSERT_NE(S().m_poPixelEntry, nullptr);
+    EXPECT_NE(S().m_poPixelEntry, shader);
+    EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 0u);
+}
+
+TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
+    Prepare(1);
+    script.answers = {Answer{kCompileFallback}, Answer{}};
+    ASSERT_TRUE(S().LinkPixelProgram(&key));
+    ASSERT_NE(S().m_poPixelEntry, nullptr);
+    EXPECT_NE(S().m_poPixelEntry, shader);
+    EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 1u);
+    EXPECT_EQ(p->uiSubstitutedProgram, 1u);
+    // The fallback program is the one-move 3.0 stream.
+    EXPECT_EQ(script.irVersions.back(), 0x300u);
+}
+
+TEST_F(PixelLink, FailedAllocationsLeakNothing) {
+    Prepare(1);
+    p.reset();
+    const size_t base = Live();
+    for (long n = 0;; ++n) {
+        MBOOL ok;
+        {
+            std::unique_ptr<RsPipeline> q(MNew<RsPipeline>());
+            ASSERT_TRUE(q->Init(h->holder, 0));
+            q->oGenerator.oState.apRenderTargets[0] = &target;
+            q->oShader.m_oVertexRecord.uiShader = 5;
+            q->oShader.m_oPixelRecord.uiPixelShader = handle;
+            Ration(n);
+            ok = q->oShader.ResolveShaders() && q->oShader.LinkPixelProgram(&key);
+            Ration(-1);
+            q->oGenerator.oState.apRenderTargets[0] = nullptr;
+        }
+        EXPECT_EQ(Live(), base) << "failing allocation " << n;
+        if (ok) break;
+    }
 }
 
 }  // namespace
