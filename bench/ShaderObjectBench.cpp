@@ -39,6 +39,7 @@ const ShaderCompileHooks kEmpty = {
     [](const MUINT32*, MUINT32*, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o, const Sm4ExecutionMemory*) -> MUINT32 {
         return EmptyObject(o);
     },
+    [](NotifierC*, NotifierC** o, const void*) -> MUINT32 { return EmptyObject(o); },
 };
 
 constexpr MUINT32 kShaders = 64;

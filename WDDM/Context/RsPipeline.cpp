@@ -35,7 +35,7 @@ void RsPipeline::Reset() {
 MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
     m_poHolder = poHolder;
     m_uiInitValue = uiInitValue;
-    if (!oGenerator.Init(this) || !oStages.Init(this) || !oRaster.Init(this) || !oGs.Init(this)) {
+    if (!oGenerator.Init(this) || !oShader.Init(this) || !oRaster.Init(this) || !oGs.Init(this)) {
         Reset();
         return MFALSE;
     }
@@ -55,7 +55,7 @@ void RsPipeline::MarkAll(bool bVersions) {
     pVertex->RaiseFlags();
     pLighting->RaiseFlags();
     pPixel->RaiseFlags();
-    oStages.oStageTable.MarkAll();
+    oShader.oStageTable.MarkAll();
     pRaster->uiFlags = 0xFFFFFFFFu;
     for (MUINT32& f : pRasterTable->auiFlags) f = 0xFFFFFFFFu;
     VertexPasses().MarkAll();
@@ -90,9 +90,9 @@ void RsPipeline::ClearMarks() {
     for (MUINT32& w : pPixel->auiFlagWords) w = 0;
     for (SamplerRecord& r : pPixel->oSamplers) r.auiFlags[0] = r.auiFlags[1] = 0;
     for (TextureStageRecord& t : pPixel->oStages) t.uiFlags = 0;
-    oStages.oStageTable.uiFlags = 0;
-    for (MUINT32 i = 0; i < oStages.oStageTable.uiCount; ++i)
-        for (MUINT32& f : oStages.oStageTable.aEntries[i].auiFlags) f = 0;
+    oShader.oStageTable.uiFlags = 0;
+    for (MUINT32 i = 0; i < oShader.oStageTable.uiCount; ++i)
+        for (MUINT32& f : oShader.oStageTable.aEntries[i].auiFlags) f = 0;
     pRaster->uiFlags = 0;
     for (MUINT32& f : pRasterTable->auiFlags) f = 0;
     VertexPasses().ClearMarks();
@@ -293,13 +293,13 @@ MBOOL RsPipeline::KeysEqual(const RsPipeline& o) const {
 }
 
 MBOOL RsPipeline::GeneratePrograms() {
-    return oStages.Prepare() && oGenerator.GeneratePrograms() && oGs.Generate() && oStages.Link() && oRaster.Generate()
-               ? MTRUE
-               : MFALSE;
+    oShader.BeginDrawPasses();
+    return oGenerator.GeneratePrograms() && oGs.Generate() && oShader.SetMainPass() && oRaster.Generate() ? MTRUE
+                                                                                                         : MFALSE;
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
-    if (!oGenerator.Validate() || !oGs.Finish() || !oStages.Finish() || !oRaster.Finish() || !CollectReferencedResources())
+    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !oRaster.Finish() || !CollectReferencedResources())
         return MFALSE;
     ClearMarks();
     // The generator's output state and program go to the main pass after
@@ -339,17 +339,17 @@ MBOOL RsPipeline::CollectReferencedResources() {
     }
     ok &= AddResource(o.poFurther, 1, false) != 0;
     if (o.bFlagged) ok &= AddResource(o.poFlagged, 1, false) != 0;
-    const StageTableGroup& st = oStages.oStageTable;
+    const StageTableGroup& st = oShader.oStageTable;
     for (MUINT32 i = 0; i < st.uiCount && i < StageTableGroup::kMaxEntries; ++i)
         for (RsDrawResource* t : st.aEntries[i].apTexture) {
             if (t == nullptr || HasResource(t)) continue;
             ok &= AddResource(t, 0, true) != 0;
             if (t->IsWritten()) {
-                if (oStages.bCountWritten && i < oStages.uiWrittenLimit) ++uiWrittenCount;
+                if (oShader.bCountWritten && i < oShader.uiWrittenLimit) ++uiWrittenCount;
                 else ++uiOtherCount;
             }
         }
-    for (RsDrawResource* b : oStages.apBound) ok &= AddResource(b, 0, false) != 0;
+    for (RsDrawResource* b : oShader.apBound) ok &= AddResource(b, 0, false) != 0;
     for (RsDrawResource* b : oRaster.apBound) ok &= AddResource(b, 0, false) != 0;
     return ok ? MTRUE : MFALSE;
 }

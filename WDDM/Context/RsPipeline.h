@@ -10,7 +10,7 @@
 #include "WDDM/ColorConverter.h"
 #include "core/runtime/Crc32.h"
 #include "shader/pipeline/RasterStageUnit.h"
-#include "shader/pipeline/ShaderStageSet.h"
+#include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ProgramGenerator.h"
 #include "shader/sw/GsStageState.h"
 
@@ -71,7 +71,8 @@ public:
     LightingGroup* pLighting = nullptr;
     PixelStageGroup* pPixel = nullptr;
     StageTableGroup* pStageTable = nullptr;
-    ShaderStageSet oStages;
+    PipelineProgramTable* pProgramTable = nullptr;
+    PipelineShaderState oShader;
     GeometryStageGroup* pGeometry = nullptr;
     GsStageState oGs;
     RasterGroup* pRaster = nullptr;
@@ -81,10 +82,12 @@ public:
     MUINT32 uiWrittenCount = 0;
     MUINT32 uiOtherCount = 0;
     MUINT64 ullLatestTag = 0;
+    // A program of this pipeline is a built-in fallback in place of its shader.
+    MUINT32 uiSubstitutedProgram = 0;
 
-    VertexPassTable& VertexPasses() { return oStages.oVertexPasses; }
+    VertexPassTable& VertexPasses() { return oShader.oVertexPasses; }
     PixelPassTable& PixelPasses() { return oRaster.oPixelPasses; }
-    PipelineDrawInfo& Draw() { return oStages.oDraw; }
+    PipelineDrawInfo& Draw() { return oShader.oDraw; }
 
 private:
     friend class RsProgramKey;

@@ -10,6 +10,8 @@
 #include "shader/program/ShaderVariantKey.h"
 
 struct HwProgramSet;
+class GsModule;
+class Sm4Program;
 
 // A vertex element of the bytecode interface (8 bytes).
 struct VertexElement9 {
@@ -74,6 +76,18 @@ public:
     // when the layout is already filled, a program is out of range, or
     // more than 64 inputs result.
     MBOOL SetFromPrograms(const HwProgramSet& roSet, MUINT32 uiFirst, MUINT32 uiLast);
+    // Element layouts of program outputs (shader/objects/ElementLayouts.cpp):
+    // the stream field is the output slot and the second word holds the mask
+    // (bits 0-3) and the register index (bits 4-8). Programs first..last of
+    // a set, their outputs bound by type-6 bindings; refused when filled,
+    // without a set, for first above last, for an output entry with no
+    // binding, or past 64 elements.
+    MBOOL SetFromProgramOutputs(const HwProgramSet* poSet, MUINT32 uiFirst, MUINT32 uiLast);
+    // The output records of a CPU geometry-shader module, and the output
+    // declarations of a CPU shader-model-4.0 vertex program followed by the
+    // screen position and the clip code; both append.
+    MBOOL SetFromGsOutputs(const GsModule* poModule);
+    MBOOL SetFromSm4Outputs(const Sm4Program* poProgram);
     // The vertex size of an FVF code, in bytes; 0 when refused.
     static MBOOL GetFvfVertexSize(MUINT32 uiCode, MUINT32* puiBytes);
 

@@ -38,6 +38,10 @@ MUINT32 CodeGenSm4Program(const MUINT32* puiTokens, MUINT32* puiBytes, Sm4Bindin
     return ShaderCompiler::CompileSm4Program(puiTokens, puiBytes, poBinding, poDesc, ppOut, poMemory, nullptr);
 }
 
+MUINT32 CodeGenLinkPrograms(NotifierC* poSource, NotifierC** ppOut, const void* pvVectors) {
+    return ShaderCompiler::LinkPrograms(poSource, ppOut, pvVectors);
+}
+
 enum : MUINT32 { kPixelStage = 0, kVertexStage = 1 };
 
 // A shader-model-4.0 stream whose length token does not fit the given size
@@ -48,7 +52,8 @@ bool Sm4LengthFits(const MUINT32* puiTokens, MUINT32 uiBytes) {
 
 }  // namespace
 
-const ShaderCompileHooks g_oCodeGenCompileHooks = {&CodeGenTokenStream, &CodeGenIrProgram, &CodeGenSm4Program};
+const ShaderCompileHooks g_oCodeGenCompileHooks = {&CodeGenTokenStream, &CodeGenIrProgram, &CodeGenSm4Program,
+                                                   &CodeGenLinkPrograms};
 
 ShaderStore::ShaderStore() : m_poCompile(&g_oCodeGenCompileHooks) {}
 

@@ -30,6 +30,8 @@ struct ShaderCompileHooks {
     // *puiBytes is replaced by the program's own length after a parse.
     MUINT32 (*pfnSm4Program)(const MUINT32* puiTokens, MUINT32* puiBytes, Sm4BindingInfo* poBinding,
                              const ProgramDesc* poDesc, NotifierC** ppOut, const Sm4ExecutionMemory* poMemory);
+    // A new object from a compiled one, its folded constants taken anew.
+    MUINT32 (*pfnLinkPrograms)(NotifierC* poSource, NotifierC** ppOut, const void* pvVectors);
 };
 // The code generator's paths, which a new store runs.
 extern const ShaderCompileHooks g_oCodeGenCompileHooks;

@@ -48,6 +48,10 @@ public:
     // Selector 0 or 1: 1, 2 or 3 for the three output conversions, else none.
     virtual MUINT32 GetConversionKind(MUINT32) { return 0; }
     virtual MUINT32 GetChannelMask() { return 15; }
+    // The target's format class (3 bits) and format flag, as a pixel
+    // program's compile description records them.
+    virtual MUINT32 GetFormatClass() { return 0; }
+    virtual MUINT32 GetFormatFlag() { return 0; }
     // The surface as the source of a companion link, or null.
     virtual RsLinkSource* AsLinkSource() { return nullptr; }
 };

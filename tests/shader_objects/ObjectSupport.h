@@ -27,7 +27,7 @@ struct Answer {
 
 struct Script {
     std::deque<Answer> answers;  // missing: success with one empty program
-    int tokenCompiles = 0, irCompiles = 0, sm4Compiles = 0;
+    int tokenCompiles = 0, irCompiles = 0, sm4Compiles = 0, links = 0;
     std::vector<MUINT32> irVersions;  // the source version of each translated program compiled
     MUINT32 sm4Length = 0;            // the length a parse reports (bytes)
 };
@@ -89,6 +89,10 @@ inline const ShaderCompileHooks kScripted = {
        const Sm4ExecutionMemory*) -> MUINT32 {
         ++g_script->sm4Compiles;
         *bytes = g_script->sm4Length;
+        return Next(o);
+    },
+    [](NotifierC*, NotifierC** o, const void*) -> MUINT32 {
+        ++g_script->links;
         return Next(o);
     },
 };

@@ -1,0 +1,522 @@
+// The shader half of a pipeline: its state when constructed, its binding to
+// the pipeline and the holder, the stage decision from the input
+// declaration, the declaration built from an FVF code on older devices, the
+// control block, the blend-matrix arrays, and the upload of the programs'
+// instruction words into board memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ObjectSupport.h"
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/hw/HwProgram.h"
+#include "shader/program/StageVariantKeys.h"
+#include "testbed/render/DrawDoubles.h"
+
+namespace {
+
+using namespace objtest;
+
+TEST(PipelineShaderStateFresh, ConstructedState) {
+    storetest::LiveAllocator live;
+    PipelineShaderState s;
+    Mat4f id;
+    id.SetIdentity();
+    Mat4d idd;
+    idd.SetIdentity();
+    EXPECT_EQ(memcmp(&s.m_aoTransformF[0], &id, sizeof id), 0);
+    EXPECT_EQ(memcmp(&s.m_aoTransformD[0], &idd, sizeof idd), 0);
+    EXPECT_EQ(s.m_oVsFixedDesc.m_uiApi, 2u);
+    const MUINT32 record[7] = {0x40000000u, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    EXPECT_EQ(memcmp(s.m_oVertexRecord.auiRecord, record, sizeof record), 0);
+    EXPECT_TRUE(s.m_vLightOut.IsEmpty() && s.m_vWorldView.IsEmpty() && s.m_vWorldViewInvT.IsEmpty());
+    EXPECT_TRUE(s.m_oPixelRecord.oSamplers.IsEmpty() && s.m_oVertexRecord.oSamplers.IsEmpty());
+    EXPECT_EQ(s.m_oPixelPrograms.m_usCount, 0u);
+    EXPECT_EQ(s.m_oVertexPrograms.m_usCount, 0u);
+    EXPECT_EQ(s.m_uiDirty, 0u);
+    // An object never initialised is destroyed with nothing to release.
+}
+
+class PipelineState : public storetest::WithCountingAllocator {
+protected:
+    void Make(MUINT32 level, MUINT32 extended = 0) {
+        h = std::make_unique<tb::render::DrawHarness>();
+        ASSERT_TRUE(h->Make(level, extended));
+        store = h->holder->Store();
+        store->SetCompileHooks(&kScripted);
+        h->config->Word(11) = 0;
+        p.reset(MNew<RsPipeline>());
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->Init(h->holder, 0));
+    }
+    void SetUp() override {
+        WithCountingAllocator::SetUp();
+        g_script = &script;
+    }
+    void TearDown() override {
+        p.reset();
+        h.reset();
+        g_script = nullptr;
+        WithCountingAllocator::TearDown();
+    }
+    PipelineShaderState& S() { return p->oShader; }
+
+    Script script;
+    std::unique_ptr<tb::render::DrawHarness> h;
+    std::unique_ptr<RsPipeline> p;
+    ShaderStore* store = nullptr;
+};
+
+TEST_F(PipelineState, InitPublishesTheRecordsAndReadsTheHolder) {
+    Make(6);
+    PipelineShaderState& s = S();
+    EXPECT_EQ(p->pVertex, &s.m_oVertexRecord);
+    EXPECT_EQ(p->pLighting, &s.m_oFixedRecord);
+    EXPECT_EQ(p->pPixel, &s.m_oPixelRecord);
+    EXPECT_EQ(p->pProgramTable, &s.m_oProgramTable);
+    EXPECT_EQ(s.m_poShaderStore, store);
+    EXPECT_EQ(s.m_poContextHolder, h->holder);
+    EXPECT_EQ(s.m_poGsEmulator, h->holder->Emulator());
+    EXPECT_EQ(s.m_uiDirty & 1, 1u);
+    // The Direct3D side has no fixed fragment state.
+    EXPECT_EQ(s.m_oPixelRecord.poFixed, nullptr);
+}
+
+TEST_F(PipelineState, ObjectCodeSideGetsAResetFixedFragmentState) {
+    Make(6, 1);
+    ASSERT_NE(S().m_oPixelRecord.poFixed, nullptr);
+    FixedFragmentState reset;
+    memset(static_cast<void*>(&reset), 0, sizeof reset);
+    reset.Reset();
+    EXPECT_EQ(memcmp(S().m_oPixelRecord.poFixed, &reset, sizeof reset), 0);
+}
+
+TEST_F(PipelineState, InitRefusals) {
+    Make(6);
+    PipelineShaderState lone;
+    EXPECT_FALSE(lone.Init(nullptr));
+    // A pipeline that has no holder: its record pointers stay untouched.
+    RsPipeline orphan;
+    EXPECT_FALSE(orphan.oShader.Init(&orphan));
+    EXPECT_EQ(orphan.pPixel, nullptr);
+    EXPECT_EQ(orphan.pVertex, nullptr);
+}
+
+TEST_F(PipelineState, FailedAllocationsInInitLeakNothing) {
+    Make(6, 1);
+    const size_t base = Live();
+    for (long n = 0;; ++n) {
+        Ration(n);
+        MBOOL ok;
+        {
+            RsPipeline q;
+            ok = q.Init(h->holder, 0);
+        }
+        Ration(-1);
+        EXPECT_EQ(Live(), base) << "failing allocation " << n;
+        if (ok) break;
+    }
+}
+
+// Elements: position (transformed or not) and a colour.
+const VertexElement9 kTransformed[] = {{0, 0, 3, 0, 9, 0}, {0, 16, 4, 0, 10, 0}, {0xFF, 0, 17, 0, 0, 0}};
+const VertexElement9 kUntransformed[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}, {0xFF, 0, 17, 0, 0, 0}};
+
+TEST_F(PipelineState, StageDecisionFromTheDeclaration) {
+    struct Row {
+        const char* name;
+        const VertexElement9* elements;
+        MUINT32 vertexFlags;  // option byte B in bits 8-15
+        MUINT32 pixelFlags;   // option byte B in bits 8-15
+        MUINT32 deviceWord;
+        MUINT32 vertexStage, passThrough, fog;
+    };
+    const Row rows[] = {
+        {"untransformed", kUntransformed, 0, 0, 0, 1, 0, 0},
+        {"transformed, no request", kTransformed, 0, 0, 0, 0, 0, 0},
+        {"transformed, vertex B bit 2", kTransformed, 0x0400, 0, 0, 1, 1, 0},
+        {"transformed, vertex B bit 3 carries fog", kTransformed, 0x0800, 0, 0, 1, 1, 1},
+        {"transformed, pixel B bit 2", kTransformed, 0, 0x0400, 0, 1, 1, 0},
+        {"transformed, device word set", kTransformed, 0x0800, 0, 1, 0, 0, 0},
+    };
+    Make(6);
+    ASSERT_TRUE(store->CreateVertexDeclaration(3, kTransformed, 3));
+    ASSERT_TRUE(store->CreateVertexDeclaration(5, kUntransformed, 3));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        RsPipeline q;
+        ASSERT_TRUE(q.Init(h->holder, 0));
+        PipelineShaderState& s = q.oShader;
+        s.m_oVertexRecord.uiShader = r.elements == kTransformed ? 3 : 5;
+        s.m_oVertexRecord.uiVertexFlags = r.vertexFlags;
+        s.m_oPixelRecord.uiPixelFlags = r.pixelFlags;
+        s.m_uiDeviceWord = r.deviceWord;
+        ASSERT_TRUE(s.ResolveShaders());
+        EXPECT_EQ(s.m_poVertexDecl, store->FindVertexDeclaration(s.m_oVertexRecord.uiShader));
+        EXPECT_EQ(s.m_bVertexStage, r.vertexStage);
+        EXPECT_EQ(s.m_bVsPassThrough, r.passThrough);
+        EXPECT_EQ(s.m_bVsPassThroughFog, r.fog);
+    }
+}
+
+TEST_F(PipelineState, PixelStageNeedsATargetAndOnNewDevicesAShaderOrRasterFlags) {
+    Make(6);
+    ASSERT_TRUE(store->CreateVertexDeclaration(5, kUntransformed, 3));
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 5;
+    ProgramGenState& gs = p->oGenerator.oState;
+    gs.apRenderTargets[0] = nullptr;
+    gs.poDepthSurface = nullptr;
+    gs.ucOutputControl = 0x08;
+    ASSERT_TRUE(s.ResolveShaders());
+    EXPECT_EQ(s.m_bPixelStage, 0u);  // nothing to write
+    DrawTargetAdapter target;
+    gs.apRenderTargets[0] = &target;
+    ASSERT_TRUE(s.ResolveShaders());
+    EXPECT_EQ(s.m_bPixelStage, 1u);
+    gs.ucOutputControl = 0x10;  // none of the raster bits that need a pixel program
+    ASSERT_TRUE(s.ResolveShaders());
+    EXPECT_EQ(s.m_bPixelStage, 0u);
+    gs.apRenderTargets[0] = nullptr;
+}
+
+TEST_F(PipelineState, NamedPixelShaderMissingFromTheStoreFails) {
+    Make(6);
+    ASSERT_TRUE(store->CreateVertexDeclaration(5, kUntransformed, 3));
+    S().m_oVertexRecord.uiShader = 5;
+    S().m_oPixelRecord.uiPixelShader = 9;
+    EXPECT_FALSE(S().ResolveShaders());
+    EXPECT_EQ(S().m_poPixelEntry, nullptr);
+}
+
+TEST_F(PipelineState, OlderDevicesTakeEvenHandlesAsFvfCodes) {
+    Make(4);
+    PipelineShaderState& s = S();
+    // Position and diffuse colour as an FVF code.
+    s.m_oVertexRecord.uiShader = 0x042;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_NE(s.m_poVertexDecl, nullptr);
+    EXPECT_EQ(s.m_poVertexDecl->uiFvf, 0x042u);
+    EXPECT_EQ(s.m_poVertexDecl->uiElementCount, 2u);
+    EXPECT_EQ(s.m_bVertexStage, 1u);
+    // An odd handle the store does not hold fails the pipeline.
+    RsPipeline q;
+    ASSERT_TRUE(q.Init(h->holder, 0));
+    q.oShader.m_oVertexRecord.uiShader = 0x043;
+    EXPECT_FALSE(q.oShader.ResolveShaders());
+    EXPECT_EQ(q.oShader.m_poVertexDecl, nullptr);
+}
+
+TEST_F(PipelineState, ControlBlockReset) {
+    Make(6);
+    PipelineShaderState& s = S();
+    s.m_oControlBlock.ucExtra = 0xA5;
+    ASSERT_TRUE(s.ResetControlBlock());
+    const MUINT32 words[14] = {0x00041E7E, 0,          0x0000000E, 0, 0x0000005F, 0x0FD30000, 0x00006000,
+                               0,          0,          0x0000001F, 0x000017F8, 0x00000204, 0x00020100, 0x01C00000};
+    EXPECT_EQ(memcmp(s.m_oControlBlock.auiWords, words, sizeof words), 0);
+    EXPECT_EQ(s.m_oControlBlock.ucExtra, 0xA5);
+    EXPECT_EQ(s.m_oControlBlock.uiTail, 5u);
+}
+
+TEST_F(PipelineState, BlendMatrixArrays) {
+    struct Row {
+        MUINT32 selector;
+        bool indexed;
+        MUINT32 count, entries;
+    };
+    const Row rows[] = {{0, false, 0, 0}, {3, false, 3, 3}, {4, false, 4, 4}, {5, false, 0, 1}, {2, true, 32, 32}};
+    Make(4);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.selector);
+        PipelineShaderState& s = S();
+        s.m_oVsFixedDesc.m_uiBlendMatrices = r.selector;
+        s.m_oVsFixedDesc.m_usFlags = r.indexed ? VsFixedFunctionDesc::kIndexedBlend : 0;
+        ASSERT_TRUE(s.SizeBlendMatrices());
+        EXPECT_EQ(s.m_uiMatrixCount, r.count);
+        EXPECT_EQ(s.m_vWorldView.Size(), r.entries);
+        EXPECT_EQ(s.m_vWorldViewInvT.Size(), r.entries);
+    }
+}
+
+// The fixed-function vertex link on an older device: the light outputs
+// sized to the light count, one compile, the object's programs followed by
+// the vertex output programs, one record per program, and every program's
+// words in the instruction buffer in record order.
+TEST_F(PipelineState, FixedFunctionVertexLinkAndUpload) {
+    Make(4);
+    struct Row {
+        MUINT32 before, lights;
+    };
+    for (const Row& r : {Row{8, 3}, Row{0, 2}}) {
+        SCOPED_TRACE(r.lights);
+        RsPipeline q;
+        ASSERT_TRUE(q.Init(h->holder, 0));
+        PipelineShaderState& s = q.oShader;
+        s.m_oVertexRecord.uiShader = 0x002;
+        LightOutputRecord marked{};
+        marked.auiWords[0] = 7;
+        ASSERT_TRUE(s.m_vLightOut.Resize(r.before, marked));
+        s.m_oFixedRecord.uiBits = (s.m_oFixedRecord.uiBits & ~0x3Eu) | r.lights << 1;
+        const int compiles = script.irCompiles;
+        ASSERT_TRUE(s.ResolveShaders());
+        ASSERT_TRUE(s.Prepare());
+        EXPECT_EQ(script.irCompiles, compiles + 1);
+        ASSERT_EQ(s.m_vLightOut.Size(), r.lights);
+        if (r.before == 0) {
+            for (const LightOutputRecord& l : s.m_vLightOut) EXPECT_EQ(l.auiWords[0], 0u);
+        }
+        ASSERT_NE(s.m_poVertexEntry, nullptr);
+        // The scripted object's program has no words: every word of the
+        // stage comes from the merged output programs.
+        ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
+        MUINT32 words = 0;
+        for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) words += s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount;
+        EXPECT_GT(words, 0u);
+        EXPECT_EQ(s.m_oPixelPrograms.m_usCount, 0u);
+        EXPECT_EQ(s.m_uiProgramCount, s.m_oVertexPrograms.m_usCount);
+        EXPECT_EQ(s.m_oProgramTable.m_uiRecordCount, s.m_uiProgramCount);
+        auto* buffer = static_cast<tb::render::TestResource*>(s.m_oProgramTable.m_poInstructionBuffer);
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_NE(s.m_oProgramTable.m_poConstantBuffer, nullptr);
+        std::vector<std::uint8_t> expected;
+        for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) {
+            const HwProgram& pr = s.m_oVertexPrograms.m_pPrograms[i];
+            EXPECT_EQ(s.m_oProgramTable.m_poProgramRecords[i].uiProgramLength, pr.m_uiWordCount);
+            const auto* b = reinterpret_cast<const std::uint8_t*>(pr.m_pWords);
+            expected.insert(expected.end(), b, b + 8 * pr.m_uiWordCount);
+        }
+        ASSERT_EQ(buffer->GetSize(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer->levels[0].begin()));
+        EXPECT_EQ(buffer->locks, 1u);
+        EXPECT_EQ(buffer->unlocks, 1u);
+    }
+}
+
+TEST_F(PipelineState, FixedFunctionCompileAnsweringOneFailsTheLink) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    script.answers = {Answer{kCompileFallback}};
+    EXPECT_FALSE(s.Prepare());
+    EXPECT_EQ(s.m_poVertexEntry, nullptr);
+}
+
+// Failing the n-th allocation of a preparation leaks nothing once the
+// pipeline is gone.
+TEST_F(PipelineState, FailedAllocationsInPreparationLeakNothing) {
+    Make(4);
+    const size_t base = Live();
+    for (long n = 0;; ++n) {
+        MBOOL ok;
+        {
+            RsPipeline q;
+            ASSERT_TRUE(q.Init(h->holder, 0));
+            q.oShader.m_oVertexRecord.uiShader = 0x002;
+            Ration(n);
+            ok = q.oShader.ResolveShaders() && q.oShader.Prepare();
+            Ration(-1);
+        }
+        EXPECT_EQ(Live(), base) << "failing allocation " << n;
+        if (ok) break;
+    }
+}
+
+// The sampler entry written from the bit table's rows one by one.
+MUINT64 ExpectedEntry(const SamplerRecord& r, bool pixel, MUINT32 samplerOption) {
+    if (r.poTexture == nullptr) return 0;
+    auto* t = static_cast<tb::render::TestResource*>(r.poTexture);
+    const MUINT32 d0 = t->descriptor[0], d1 = t->descriptor[1], d2 = t->descriptor[2];
+    const MUINT32 s0 = r.uiPacked & 0xFF, s1 = (r.uiPacked >> 8) & 0xFF, s2 = (r.uiPacked >> 16) & 0xFF,
+                  s3 = r.uiPacked >> 24;
+    const MUINT32 fA = r.uiLastWord & 0xFF, fB = (r.uiLastWord >> 8) & 0xFF;
+    auto bit = [](MUINT32 v, MUINT32 b) { return MUINT64{(v >> b) & 1}; };
+    MUINT64 e = 0;
+    e |= MUINT64{d0 & 0x1F};
+    e |= bit(fA, 5) << 5;
+    e |= bit(d0, 5) << 7;
+    if (pixel) {
+        e |= bit(fB, 0) << 8;
+        e |= MUINT64{(fA >> 6) & 3} << 9;
+        if (((s2 >> 3) & 0xF) == 8 && (s2 & 7) * 2 + (s1 >> 7) == 8) e |= MUINT64{1} << 11;
+    }
+    if (samplerOption & 2) e |= bit(d0, 6) << 12;
+    if (samplerOption & 4) e |= bit(d0, 7) << 13;
+    e |= MUINT64{d1 & 0xF} << 14;
+    e |= MUINT64{t->textureKind & 0x3FF} << 19;
+    e |= MUINT64{d1 >> 5} << 29;
+    e |= bit(d2, 0) << 32;
+    e |= bit(fB, 2) << 33;
+    e |= MUINT64{(s1 >> 1) & 0xF} << 34;
+    e |= MUINT64{t->formatCode == 45} << 38;
+    e |= MUINT64{(s2 >> 3) & 3} << 39;
+    e |= bit(s1, 7) << 41;
+    e |= bit(s2, 0) << 42;
+    e |= bit(s2, 7) << 43;
+    e |= bit(s3, 0) << 44;
+    e |= bit(fB, 4) << 45;
+    e |= bit(fB, 5) << 46;
+    e |= MUINT64{s0 & 7} << 47;
+    e |= MUINT64{(s0 >> 3) & 7} << 50;
+    e |= MUINT64{s0 >> 6} << 53;
+    e |= bit(s1, 0) << 55;
+    return e;
+}
+
+TEST(ProgramDescEntries, RandomBindingRecordsFollowTheBitTable) {
+    storetest::LiveAllocator live;
+    tb::render::TestResource texture(tb::render::ResourceKind::Texture, 64, 4, 4);
+    MUINT32 seed = 0x2545F491u;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int i = 0; i < 400; ++i) {
+        SamplerRecord r{};
+        r.uiPacked = next();
+        r.uiLastWord = next();
+        const MUINT32 d = next();
+        for (int k = 0; k < 4; ++k) texture.descriptor[k] = static_cast<std::uint8_t>(d >> (8 * k));
+        texture.textureKind = next() & 0xFFF;
+        texture.formatCode = (next() & 1) != 0 ? 45 : next() & 0x7F;
+        r.poTexture = (i % 7) != 0 ? &texture : nullptr;  // entries without a texture stay zero
+        const bool pixel = (i & 1) != 0;
+        const MUINT32 option = next() & 6;
+        ASSERT_EQ(SamplerDescEntry(r, pixel, 0, option), ExpectedEntry(r, pixel, option)) << "record " << i;
+    }
+}
+
+TEST_F(PipelineState, VertexDescCarriesTheMethod7Mask) {
+    Make(6);
+    // Position, and a texture coordinate fetched by method 7 at usage index 3.
+    const VertexElement9 elements[] = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 7, 5, 3}, {0xFF, 0, 17, 0, 0, 0}};
+    ASSERT_TRUE(store->CreateVertexDeclaration(5, elements, 3));
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 5;
+    ASSERT_TRUE(s.ResolveShaders());
+    ProgramDesc d;
+    s.BuildVertexDesc(&d);
+    EXPECT_EQ(d.auiWords[72], 0x00004000u);
+    for (MUINT32 w = 0; w < 72; ++w) EXPECT_EQ(d.auiWords[w], 0u) << w;
+}
+
+// A render target of a given format class.
+class ClassTarget final : public RenderTargetSurface {
+public:
+    explicit ClassTarget(MUINT32 c) : cls(c) {}
+    MUINT32 GetFormatCode() override { return 12; }
+    MUINT32 GetWidth() override { return 64; }
+    MUINT32 GetHeight() override { return 64; }
+    MBOOL DescribeTarget(MUINT32, SurfaceAddress*, MUINT32*) override { return MFALSE; }
+    MUINT32 GetFormatClass() override { return cls; }
+    MUINT32 cls;
+};
+
+// The pixel link against a ps_2_0 object of the store whose stored key is
+// the pipeline's own: reused as it is with targets of classes 0 and 4,
+// derived for a class-1 target, and replaced by the fallback when that
+// compile answers 1.
+class PixelLink : public PipelineState {
+protected:
+    void Prepare(MUINT32 targetClass) {
+        Make(6);
+        ASSERT_TRUE(store->CreateVertexDeclaration(5, kUntransformed, 3));
+        handle = 0;
+        ASSERT_EQ(store->CreatePixelShader(2, &handle, 20, kPs20.data(), nullptr, nullptr, nullptr, nullptr), 0u);
+        shader = store->FindPixelShader(handle, nullptr);
+        ASSERT_NE(shader, nullptr);
+        target.cls = targetClass;
+        p->oGenerator.oState.apRenderTargets[0] = &target;
+        PipelineShaderState& s = S();
+        s.m_oVertexRecord.uiShader = 5;
+        s.m_oPixelRecord.uiPixelShader = handle;
+        ASSERT_TRUE(BuildPixelVariantKey(s.m_oPixelRecord, &key));
+        shader->oKey = key;
+        ASSERT_TRUE(s.ResolveShaders());
+        compiles = script.irCompiles;
+    }
+    void TearDown() override {
+        if (p != nullptr) p->oGenerator.oState.apRenderTargets[0] = nullptr;
+        PipelineState::TearDown();
+    }
+    ClassTarget target{0};
+    NotifierC* shader = nullptr;
+    MUINT32 handle = 0;
+    ShaderVariantKey key;
+    int compiles = 0;
+};
+
+TEST_F(PixelLink, MatchingObjectIsReusedWithoutACompile) {
+    for (MUINT32 cls : {0u, 4u}) {
+        SCOPED_TRACE(cls);
+        Prepare(cls);
+        const MUINT32 listeners = shader->Count();
+        ASSERT_TRUE(S().LinkPixelProgram(&key));
+        EXPECT_EQ(script.irCompiles, compiles);
+        EXPECT_EQ(S().m_poPixelEntry, shader);
+        EXPECT_EQ(S().m_oPixelPrograms.m_usCount, shader->poSet->m_usCount);
+        EXPECT_EQ(shader->Count(), listeners + 1);  // the pipeline
+        EXPECT_EQ(p->uiSubstitutedProgram, 0u);
+        p.reset();
+        EXPECT_EQ(shader->Count(), listeners);
+        h.reset();
+    }
+}
+
+TEST_F(PixelLink, FormatClassOneForcesACompile) {
+    Prepare(1);
+    ProgramDesc d;
+    MUINT32 force = 0;
+    S().BuildPixelDesc(&d, &force);
+    EXPECT_EQ(force, 1u);
+    EXPECT_EQ(d.auiWords[64], 1u);
+    ASSERT_TRUE(S().LinkPixelProgram(&key));
+    EXPECT_EQ(script.irCompiles, compiles + 1);
+    ASSERT_NE(S().m_poPixelEntry, nullptr);
+    EXPECT_NE(S().m_poPixelEntry, shader);
+    EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 0u);
+}
+
+TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
+    Prepare(1);
+    script.answers = {Answer{kCompileFallback}, Answer{}};
+    ASSERT_TRUE(S().LinkPixelProgram(&key));
+    ASSERT_NE(S().m_poPixelEntry, nullptr);
+    EXPECT_NE(S().m_poPixelEntry, shader);
+    EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 1u);
+    EXPECT_EQ(p->uiSubstitutedProgram, 1u);
+    // The fallback program is the one-move 3.0 stream.
+    EXPECT_EQ(script.irVersions.back(), 0x300u);
+}
+
+TEST_F(PixelLink, FailedAllocationsLeakNothing) {
+    Prepare(1);
+    p.reset();
+    const size_t base = Live();
+    for (long n = 0;; ++n) {
+        MBOOL ok;
+        {
+            std::unique_ptr<RsPipeline> q(MNew<RsPipeline>());
+            ASSERT_TRUE(q->Init(h->holder, 0));
+            q->oGenerator.oState.apRenderTargets[0] = &target;
+            q->oShader.m_oVertexRecord.uiShader = 5;
+            q->oShader.m_oPixelRecord.uiPixelShader = handle;
+            Ration(n);
+            ok = q->oShader.ResolveShaders() && q->oShader.LinkPixelProgram(&key);
+            Ration(-1);
+            q->oGenerator.oState.apRenderTargets[0] = nullptr;
+        }
+        EXPECT_EQ(Live(), base) << "failing allocation " << n;
+        if (ok) break;
+    }
+}
+
+}  // namespace
