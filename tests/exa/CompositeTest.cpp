@@ -174,6 +174,11 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
         sources.push_back(MakeImage(r, f, kSrcW, kSrcH));
         destinations.push_back(MakeImage(r, f, kDstW, kDstH));
     }
+    // One depth-24 source pixmap carries both x8r8g8b8 and x8b8g8r8 pictures:
+    // each is read in its own order, whichever came before.
+    constexpr int kXrgb = 1, kXbgr = 2;
+    r.Screen()->DestroyPixmap(sources[kXbgr].pixmap);
+    sources[kXbgr].pixmap = sources[kXrgb].pixmap;
     masks.push_back(MakeImage(r, kFormats[kA8], kSrcW, kSrcH));
     masks.push_back(MakeImage(r, kFormats[kArgb], kSrcW, kSrcH));
     for (auto* set : {&sources, &destinations, &masks})
@@ -274,6 +279,7 @@ TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
                     }
     info->WaitMarker(r.Screen(), 0);
     EXPECT_EQ(failures, 0) << "of " << cases << " composites";
+    sources.erase(sources.begin() + kXbgr);
     for (auto* set : {&sources, &destinations, &masks})
         for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
 }
