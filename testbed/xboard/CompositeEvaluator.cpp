@@ -18,7 +18,7 @@ namespace {
 // Texture-stage and render-state numbers.
 enum : std::uint32_t {
     kColourOp = 1, kColourArg1 = 2, kColourArg2 = 3, kAlphaOp = 4, kAlphaArg1 = 5, kAlphaArg2 = 6,
-    kCoordIndex = 11, kAddressU = 13, kAddressV = 14, kBorder = 15, kMagFilter = 16, kMinFilter = 17,
+    kCoordIndex = 11, kAddressU = 13, kAddressV = 14, kBorder = 15, kMagFilter = 16,
     kConstant = 32, kStageWords = 35,
 };
 enum : std::uint32_t { kSrcBlend = 19, kDstBlend = 20, kBlendEnable = 27 };
@@ -135,7 +135,6 @@ bool CompositeEvaluator::TakeState() {
         s.addressU = rec[kAddressU];
         s.addressV = rec[kAddressV];
         s.magFilter = rec[kMagFilter];
-        s.minFilter = rec[kMinFilter];
         s.border = FromArgb(rec[kBorder]);
         s.constant = FromArgb(rec[kConstant]);
         LinuxTexture* t = device_->PixelTexture(n);

@@ -64,7 +64,7 @@ public:
         std::uint32_t colourOp = 1, colourArg1 = 2, colourArg2 = 1;
         std::uint32_t alphaOp = 1, alphaArg1 = 2, alphaArg2 = 1;
         std::uint32_t coordIndex = 0, addressU = 1, addressV = 1;
-        std::uint32_t magFilter = 1, minFilter = 1;
+        std::uint32_t magFilter = 1;
         Colour border, constant;
         LinuxTexture* texture = nullptr;
     };

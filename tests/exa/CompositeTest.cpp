@@ -156,6 +156,8 @@ const Variant kVariants[] = {
     {"mask scaled, bilinear", 3, 2, 2, 3, false, false, nullptr, &kHalf, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, true},
 };
 
+// About 7,900 composites (13 operators, 5 x 5 formats, the masks and the
+// geometry variants): some 3 s in the plain build.
 TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
     Exa r(xt::Kernel());
     ASSERT_TRUE(r.up);
