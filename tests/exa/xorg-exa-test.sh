@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# The module's test build in Debian's X server on the simulated board (kernel
-# module, depth 24) beside Debian's dummy driver (software fb), each started
-# here in turn.
+# The module's test build in Debian's X server on the simulated board (depth
+# 24, with or without the kernel module) beside Debian's dummy driver
+# (software fb), each started here in turn.
 #   compare: the client draws its scene (fills, tiles, overlapping copies,
 #     lines, PutImage, CopyPlane, composites, glyphs) in a window and a
 #     pixmap; with "EXANoComposite" on, both images equal the dummy
 #     server's; with it off, the server survives the same client.
 #   x11perf: x11perf's 2D tests on both servers, the figures printed side by
 #     side (a benchmark, not a test).
-# Usage: xorg-exa-test.sh <module dir> <client> compare|x11perf [<parts>]
+# Usage: xorg-exa-test.sh <module dir> <client> compare|x11perf [<parts> [kernel|direct]]
 # <parts>: the client's scene parts compared (its EXA_SCENE mask; all by
-# default); the survival run draws the whole scene.
+# default); the survival run draws the whole scene. The board: kernel by default.
 set -u
-moddir=$(cd "$1" && pwd) client=$2 mode=$3 parts=${4:-0xFFFFFFFF}
+moddir=$(cd "$1" && pwd) client=$2 mode=$3 parts=${4:-0xFFFFFFFF} board=${5:-kernel}
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && grep -E "\(EE\)|R7V|EXA" "$log" | tail -30; exit 1; }
 for tool in Xorg xdpyinfo; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
@@ -54,7 +54,7 @@ Section "ServerLayout"
 EndSection
 CONF
   export DISPLAY=:$((40 + RANDOM % 200))
-  R7V_XORG_BOARD=kernel R7V_XORG_REPORT=$work/$name.report \
+  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/$name.report \
     Xorg $DISPLAY -config "$work/$name.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
          -nolisten tcp -noreset -novtswitch -sharevts > "$work/$name.stdout" 2>&1 &
   xpid=$!
