@@ -95,6 +95,10 @@ void ExaOffscreenChurn(benchmark::State& state) {
     s.info->OffscreenFree = nullptr;
     s.info->GetPixmapSurfaceAttribute = nullptr;
     s.up = exaDriverInit(&s.screen, s.info);
+    // The blocks stand for pixmaps without pixels: compaction, which moves
+    // pixmaps' bytes, is held off (the server clock stands at the last one),
+    // so the churn is allocation, release and eviction, as on the heap.
+    s.Priv()->lastDefragmentTime = GetTimeInMillis();
     const std::vector<int> sizes = ChurnSizes();
     std::vector<ExaOffscreenBlock*> blocks(sizes.size(), nullptr);
     g_blocks = &blocks;

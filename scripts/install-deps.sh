@@ -19,6 +19,9 @@ pkgs=(
   libvkd3d-dev      # its scan and compile library, the reference of the parser benchmarks
   libxpm-dev        # reads the start-up picture, outside reference of the logo tests
   python3           # the raw-protocol X client of the zel extension's real-server test
+  xserver-xorg-video-dummy  # the software-fb X server the EXA real-server test compares the module's images with
+  x11-apps          # x11perf, the 2D benchmark run on the module's test build beside the dummy driver
+  libx11-dev libxrender-dev  # the X client of the EXA real-server test
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -11,41 +11,11 @@
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 #include "Linux/xdrv/sorvane_exa.h"
-#include "tests/xdrv/XdrvRig.h"
+#include "BoardRig.h"
 
 namespace {
 
-using xt::Rig;
-
-struct Exa : Rig {
-    explicit Exa(const tb::SimXBoardOptions& o = tb::SimXBoardOptions()) : Rig(o) { up = Up(); }
-    ScreenPtr Screen() { return server.Screen(0); }
-    ExaDriverRec* Info() { return static_cast<ExaDriverRec*>(Priv()->pvExaDriver); }
-    Qarn2DContext* Ctx() { return Board()->m_po2D; }
-    // A pixmap in video memory, every pixel `clear` (the board gives offscreen
-    // pixmaps a size only with the kernel module).
-    PixmapPtr VideoPixmap(int w, int h, CARD32 clear = 0) {
-        PixmapPtr p = Screen()->CreatePixmap(Screen(), w, h, 24, 0);
-        if (p == nullptr) return nullptr;
-        exaMoveInPixmap(p);
-        if (!exaPixmapHasGpuCopy(p)) return p;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) Set(p, x, y, clear);
-        return p;
-    }
-    LinuxTexture* Surface(PixmapPtr p) { return static_cast<LinuxTexture*>(exaGetPixmapDriverPrivate(p)); }
-    std::uint8_t* At(PixmapPtr p, int x, int y) {
-        LinuxTexture* t = Surface(p);
-        return board.Memory(t->GetAddress() + y * t->GetPitchBytes() + x * 4);
-    }
-    CARD32 Pixel(PixmapPtr p, int x, int y) {
-        CARD32 v;
-        std::memcpy(&v, At(p, x, y), 4);
-        return v;
-    }
-    void Set(PixmapPtr p, int x, int y, CARD32 v) { std::memcpy(At(p, x, y), &v, 4); }
-    bool up = false;
-};
+using et::Exa;
 
 TEST(ExaDriver, TheSetUpFillsTheRecordAndTransferHooksFollowTheRequester) {
     for (bool kernel : {false, true}) {

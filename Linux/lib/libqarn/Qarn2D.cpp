@@ -249,17 +249,34 @@ void QarnCompositeBlend(MUINT32 uiOperator, MUINT32 uiDestinationFormat, MUINT32
     *puiDestination = op.uiDestination;
 }
 
+namespace {
+
+// The register format level 0's descriptor holds.
+MUINT32 RegisterFormatOf(LinuxTexture* poSurface) {
+    RsSurface* s = poSurface->GetLevelSurfacePart(0);
+    return s != nullptr ? s->GetDescriptor()->Options().m_auiWord[0] >> 25 : 0;
+}
+
+}  // namespace
+
 MBOOL Qarn2DPrepareComposite(PBoard* poBoard, MUINT32 uiOperator, const QarnCompositeSurface* S,
                              const QarnCompositeSurface* M, const QarnCompositeSurface* D) {
     Qarn2DContext* c = LiveContext(poBoard);
     if (c == nullptr || S == nullptr || D == nullptr || uiOperator >= 13 || S->uiFormat > 10 || D->uiFormat > 10) return MFALSE;
     const bool bMask = M != nullptr && M->poSurface != nullptr;
     if (bMask && M->uiFormat > 10) return MFALSE;
-    // x8b8g8r8 surfaces are read and written as such.
+    // x8b8g8r8 surfaces are read and written as such. A 32-bit surface that
+    // an earlier composite left so (one depth-24 pixmap can carry pictures
+    // of both orders) is read in its own order again.
     for (const QarnCompositeSurface* r : {S, bMask ? M : nullptr, D}) {
-        if (r == nullptr || r->uiFormat != QARN_PICT_X8B8G8R8) continue;
-        if (r->poSurface == nullptr) return MFALSE;
-        r->poSurface->SetRegisterFormat(kQarnPictFormats[QARN_PICT_X8B8G8R8].uiRegFormat);
+        if (r == nullptr) continue;
+        if (r->uiFormat == QARN_PICT_X8B8G8R8) {
+            if (r->poSurface == nullptr) return MFALSE;
+            r->poSurface->SetRegisterFormat(kQarnPictFormats[QARN_PICT_X8B8G8R8].uiRegFormat);
+        } else if (r->poSurface != nullptr && r->uiFormat < 11 && kQarnPictFormats[r->uiFormat].uiBpp == 32 &&
+                   RegisterFormatOf(r->poSurface) == kQarnPictFormats[QARN_PICT_X8B8G8R8].uiRegFormat) {
+            r->poSurface->SetRegisterFormat(kQarnPictFormats[r->uiFormat].uiRegFormat);
+        }
     }
     if (S->poSurface == nullptr || D->poSurface == nullptr) return MFALSE;
     LinuxDevice* d = c->poDevice;

@@ -1,0 +1,289 @@
+// Render composites through the driver's hooks on the simulated board: the
+// quads and states the 2D back end leaves are drawn by the composite
+// evaluator into board memory, and the destination read back from there
+// equals pixman's composite of the same images, within one unit per channel
+// of the destination format and one more for each rounding pixman adds. Operators Clear to Add, the five formats the
+// board takes, no mask, a8 and a8r8g8b8 masks, repeat, and transforms
+// (translation, scale, rotation with each filter).
+#include "BoardRig.h"
+
+#include <pixman.h>
+
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "testbed/xboard/CompositeEvaluator.h"
+
+namespace {
+
+using et::Exa;
+
+struct Format {
+    const char* name;
+    CARD32 code;
+    int depth, bytes;
+};
+constexpr Format kFormats[] = {
+    {"a8r8g8b8", PICT_a8r8g8b8, 32, 4}, {"x8r8g8b8", PICT_x8r8g8b8, 24, 4}, {"x8b8g8r8", PICT_x8b8g8r8, 24, 4},
+    {"r5g6b5", PICT_r5g6b5, 16, 2},     {"a8", PICT_a8, 8, 1},
+};
+constexpr int kArgb = 0, kA8 = 4;
+constexpr int kSrcW = 12, kSrcH = 10, kDstW = 16, kDstH = 12;
+
+// The bits of a pixel that carry a channel.
+CARD32 Used(const Format& f) {
+    switch (f.code) {
+    case PICT_x8r8g8b8: case PICT_x8b8g8r8: return 0x00FFFFFF;
+    case PICT_r5g6b5: return 0xFFFF;
+    case PICT_a8: return 0xFF;
+    default: return 0xFFFFFFFF;
+    }
+}
+
+// A random pixel: premultiplied where the format has alpha (colour never
+// above alpha, as Render's pictures hold them), any bits otherwise.
+CARD32 RandomPixel(const Format& f, std::mt19937& rng) {
+    const CARD32 bits = static_cast<CARD32>(rng());
+    if (f.code != PICT_a8r8g8b8) return f.bytes == 4 ? bits : bits & ((1u << (8 * f.bytes)) - 1);
+    const CARD32 a = bits >> 24;
+    auto c = [&](int shift) { return a == 0 ? 0 : ((bits >> shift) & 255) % (a + 1); };
+    return a << 24 | c(16) << 16 | c(8) << 8 | c(0);
+}
+
+// The channels of a pixel of a format: (width, shift) per channel.
+std::vector<std::pair<int, int>> Channels(const Format& f) {
+    switch (f.code) {
+    case PICT_a8r8g8b8: return {{8, 24}, {8, 16}, {8, 8}, {8, 0}};
+    case PICT_x8r8g8b8: case PICT_x8b8g8r8: return {{8, 16}, {8, 8}, {8, 0}};
+    case PICT_r5g6b5: return {{5, 11}, {6, 5}, {5, 0}};
+    default: return {{8, 0}};
+    }
+}
+
+// An image in board memory and the same pixels for pixman.
+struct Image {
+    PixmapPtr pixmap = nullptr;
+    const Format* format = nullptr;
+    int w = 0, h = 0;
+    std::vector<CARD32> bits;   // pixman's copy, rows of w * bytes rounded to words
+    int stride = 0;
+
+    CARD32 Get(const std::uint8_t* p) const {
+        CARD32 v = 0;
+        std::memcpy(&v, p, static_cast<size_t>(format->bytes));
+        return v;
+    }
+    void Fill(Exa& r, std::mt19937& rng) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const CARD32 v = RandomPixel(*format, rng);
+                std::memcpy(r.At(pixmap, x, y, format->bytes), &v, static_cast<size_t>(format->bytes));
+                std::memcpy(reinterpret_cast<std::uint8_t*>(bits.data()) + y * stride + x * format->bytes, &v,
+                            static_cast<size_t>(format->bytes));
+            }
+    }
+    CARD32 Board(Exa& r, int x, int y) const { return Get(r.At(pixmap, x, y, format->bytes)); }
+    CARD32 Reference(int x, int y) const {
+        return Get(reinterpret_cast<const std::uint8_t*>(bits.data()) + y * stride + x * format->bytes);
+    }
+    pixman_image_t* Pixman() {
+        return pixman_image_create_bits(static_cast<pixman_format_code_t>(format->code), w, h, bits.data(), stride);
+    }
+};
+
+Image MakeImage(Exa& r, const Format& f, int w, int h) {
+    Image i;
+    i.format = &f;
+    i.w = w;
+    i.h = h;
+    i.stride = (w * f.bytes + 3) / 4 * 4;
+    i.bits.assign(static_cast<size_t>(i.stride / 4 * h), 0);
+    i.pixmap = r.Screen()->CreatePixmap(r.Screen(), w, h, f.depth, 0);
+    if (i.pixmap != nullptr) exaMoveInPixmap(i.pixmap);
+    return i;
+}
+
+// A 16.16 matrix of the first two rows (the third is 0 0 1).
+struct Matrix {
+    double m[6];
+};
+PictTransform Fixed(const Matrix& a) {
+    PictTransform t{};
+    for (int i = 0; i < 6; ++i) t.matrix[i / 3][i % 3] = static_cast<pixman_fixed_t>(a.m[i] * 65536.0);
+    t.matrix[2][2] = 1 << 16;
+    return t;
+}
+
+// One variant of the geometry: source and mask positions, repeat, a
+// transform of the source or of the mask and its filter, and the filter
+// pixman is asked for (the one the board samples with).
+struct Variant {
+    const char* what;
+    int sx, sy, mx, my;
+    bool srcRepeat, maskRepeat;
+    const Matrix* srcTransform;
+    const Matrix* maskTransform;
+    int filter;                    // the picture's Render filter
+    pixman_filter_t reference;     // what the board's sampling amounts to
+    bool alphaSourcesOnly;         // samples leave the source: only sources with alpha read transparent there
+    bool masks;                    // also with the a8 and a8r8g8b8 masks
+};
+
+constexpr Matrix kTranslate{{1, 0, 2, 0, 1, -1}};
+constexpr Matrix kHalf{{0.5, 0, 0, 0, 0.5, 0}};
+// A quarter turn moved by (10, 0.25): the samples fall a quarter texel off
+// the texel centres, inside the source.
+constexpr Matrix kRotate{{0, -1, 10, 1, 0, 0.25}};
+// A quarter turn reaching beyond the source's left edge.
+constexpr Matrix kRotateOut{{0, -1, 6, 1, 0, 0.25}};
+
+const Variant kVariants[] = {
+    {"plain", 3, 2, 2, 3, false, false, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
+    {"source repeats", 9, 7, 2, 3, true, false, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
+    {"mask repeats", 3, 2, 9, 8, false, true, nullptr, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
+    {"translated, bilinear", 3, 2, 2, 3, false, false, &kTranslate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, false},
+    {"scaled, nearest", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, false},
+    // Without rotation the source keeps filter 0: the board samples points.
+    {"scaled, bilinear asked", 3, 2, 2, 3, false, false, &kHalf, nullptr, PictFilterBilinear, PIXMAN_FILTER_NEAREST, false, false},
+    {"rotated, nearest", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterNearest, PIXMAN_FILTER_NEAREST, false, true},
+    {"rotated, bilinear", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, true},
+    {"rotated, fast", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterFast, PIXMAN_FILTER_NEAREST, false, false},
+    {"rotated, good", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterGood, PIXMAN_FILTER_BILINEAR, false, false},
+    {"rotated, best", 3, 2, 2, 3, false, false, &kRotate, nullptr, PictFilterBest, PIXMAN_FILTER_BILINEAR, false, false},
+    {"rotated beyond the source", 3, 2, 2, 3, false, false, &kRotateOut, nullptr, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, true, false},
+    // A transformed mask always takes its filter.
+    {"mask scaled, bilinear", 3, 2, 2, 3, false, false, nullptr, &kHalf, PictFilterBilinear, PIXMAN_FILTER_BILINEAR, false, true},
+};
+
+// About 7,900 composites (13 operators, 5 x 5 formats, the masks and the
+// geometry variants): some 3 s in the plain build.
+TEST(ExaComposite, EveryOperatorFormatMaskAndTransformMatchesPixman) {
+    Exa r(xt::Kernel());
+    ASSERT_TRUE(r.up);
+    // The vertex buffers are host memory: the board reads what the CPU wrote
+    // through the 2D context's mapping.
+    tb::CompositeEvaluator evaluator(
+        r.Ctx()->poDevice, [&](std::uint32_t a) { return r.board.Memory(a); },
+        [&](LinuxStreamBuffer* b) -> const std::uint8_t* {
+            for (int i = 0; i < 2; ++i)
+                if (r.Ctx()->apoVertexBuffer[i] == b) return r.Ctx()->apucVertexCpu[i];
+            return nullptr;
+        });
+    ExaDriverRec* info = r.Info();
+    std::vector<Image> sources, destinations, masks;
+    for (const Format& f : kFormats) {
+        sources.push_back(MakeImage(r, f, kSrcW, kSrcH));
+        destinations.push_back(MakeImage(r, f, kDstW, kDstH));
+    }
+    // One depth-24 source pixmap carries both x8r8g8b8 and x8b8g8r8 pictures:
+    // each is read in its own order, whichever came before.
+    constexpr int kXrgb = 1, kXbgr = 2;
+    r.Screen()->DestroyPixmap(sources[kXbgr].pixmap);
+    sources[kXbgr].pixmap = sources[kXrgb].pixmap;
+    masks.push_back(MakeImage(r, kFormats[kA8], kSrcW, kSrcH));
+    masks.push_back(MakeImage(r, kFormats[kArgb], kSrcW, kSrcH));
+    for (auto* set : {&sources, &destinations, &masks})
+        for (const Image& i : *set) ASSERT_TRUE(i.pixmap != nullptr && exaPixmapHasGpuCopy(i.pixmap)) << i.format->name;
+
+    std::mt19937 rng(27);
+    const int dx = 5, dy = 4, w = 6, h = 5;
+    int cases = 0, failures = 0;
+    for (const Variant& v : kVariants)
+        for (int m = -1; m < (v.masks ? 2 : 0); ++m)
+            for (int op = PictOpClear; op <= PictOpAdd; ++op)
+                for (Image& src : sources)
+                    for (Image& dst : destinations) {
+                        if (v.alphaSourcesOnly && PICT_FORMAT_A(src.format->code) == 0) continue;
+                        Image* mask = m < 0 ? nullptr : &masks[static_cast<size_t>(m)];
+                        std::ostringstream what;
+                        what << v.what << ", op " << op << ", " << src.format->name << " onto " << dst.format->name
+                             << (mask != nullptr ? std::string(", mask ") + mask->format->name : std::string());
+                        src.Fill(r, rng);
+                        dst.Fill(r, rng);
+                        if (mask != nullptr) mask->Fill(r, rng);
+
+                        PictTransform st{}, mt{};
+                        PictureRec sp{}, mp{}, dp{};
+                        sp.pDrawable = &src.pixmap->drawable;
+                        sp.format = static_cast<PictFormatShort>(src.format->code);
+                        sp.repeat = v.srcRepeat;
+                        sp.repeatType = v.srcRepeat ? RepeatNormal : RepeatNone;
+                        sp.filter = static_cast<unsigned>(v.filter);
+                        if (v.srcTransform != nullptr) {
+                            st = Fixed(*v.srcTransform);
+                            sp.transform = &st;
+                        }
+                        if (mask != nullptr) {
+                            mp.pDrawable = &mask->pixmap->drawable;
+                            mp.format = static_cast<PictFormatShort>(mask->format->code);
+                            mp.repeat = v.maskRepeat;
+                            mp.repeatType = v.maskRepeat ? RepeatNormal : RepeatNone;
+                            mp.filter = static_cast<unsigned>(v.filter);
+                            if (v.maskTransform != nullptr) {
+                                mt = Fixed(*v.maskTransform);
+                                mp.transform = &mt;
+                            }
+                        }
+                        dp.pDrawable = &dst.pixmap->drawable;
+                        dp.format = static_cast<PictFormatShort>(dst.format->code);
+                        PicturePtr maskPicture = mask != nullptr ? &mp : nullptr;
+
+                        ASSERT_TRUE(info->CheckComposite(op, &sp, maskPicture, &dp)) << what.str();
+                        ASSERT_TRUE(info->PrepareComposite(op, &sp, maskPicture, &dp, src.pixmap,
+                                                           mask != nullptr ? mask->pixmap : nullptr, dst.pixmap))
+                            << what.str();
+                        info->Composite(dst.pixmap, v.sx, v.sy, v.mx, v.my, dx, dy, w, h);
+                        ASSERT_TRUE(evaluator.TakeState()) << evaluator.error() << ": " << what.str();
+                        info->DoneComposite(dst.pixmap);
+                        ASSERT_TRUE(evaluator.DrawLast(1)) << evaluator.error() << ": " << what.str();
+
+                        pixman_image_t* ps = src.Pixman();
+                        pixman_image_t* pm = mask != nullptr ? mask->Pixman() : nullptr;
+                        pixman_image_t* pd = dst.Pixman();
+                        pixman_image_set_repeat(ps, v.srcRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+                        if (v.srcTransform != nullptr) {
+                            pixman_image_set_transform(ps, &st);
+                            pixman_image_set_filter(ps, v.reference, nullptr, 0);
+                        }
+                        if (pm != nullptr) {
+                            pixman_image_set_repeat(pm, v.maskRepeat ? PIXMAN_REPEAT_NORMAL : PIXMAN_REPEAT_NONE);
+                            if (v.maskTransform != nullptr) {
+                                pixman_image_set_transform(pm, &mt);
+                                pixman_image_set_filter(pm, v.reference, nullptr, 0);
+                            }
+                        }
+                        pixman_image_composite32(static_cast<pixman_op_t>(op), ps, pm, pd, v.sx, v.sy, v.mx, v.my, dx, dy,
+                                                 w, h);
+                        for (pixman_image_t* i : {ps, pm, pd})
+                            if (i != nullptr) pixman_image_unref(i);
+
+                        ++cases;
+                        // The board blends exactly and rounds once; pixman rounds
+                        // each step to the channel's bits, the source through the
+                        // mask and the bilinear filter each adding a rounding.
+                        const int slack = 1 + (mask != nullptr ? 1 : 0) + (v.reference == PIXMAN_FILTER_BILINEAR ? 1 : 0);
+                        bool bad = false;
+                        for (int y = 0; y < kDstH && !bad; ++y)
+                            for (int x = 0; x < kDstW && !bad; ++x) {
+                                const CARD32 got = dst.Board(r, x, y) & Used(*dst.format),
+                                             want = dst.Reference(x, y) & Used(*dst.format);
+                                for (const auto& [width, shift] : Channels(*dst.format)) {
+                                    const int mask_ = (1 << width) - 1;
+                                    const int a = static_cast<int>(got >> shift) & mask_, b = static_cast<int>(want >> shift) & mask_;
+                                    if (std::abs(a - b) > slack) bad = true;
+                                }
+                                if (bad && ++failures <= 20)
+                                    ADD_FAILURE() << what.str() << ": at (" << x << ", " << y << ") board 0x" << std::hex << got
+                                                  << ", pixman 0x" << want;
+                            }
+                        if (cases % 256 == 0) info->WaitMarker(r.Screen(), 0);
+                    }
+    info->WaitMarker(r.Screen(), 0);
+    EXPECT_EQ(failures, 0) << "of " << cases << " composites";
+    sources.erase(sources.begin() + kXbgr);
+    for (auto* set : {&sources, &destinations, &masks})
+        for (const Image& i : *set) r.Screen()->DestroyPixmap(i.pixmap);
+}
+
+}  // namespace

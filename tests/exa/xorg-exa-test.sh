@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The module's test build in Debian's X server on the simulated board (depth
+# 24, with or without the kernel module) beside Debian's dummy driver
+# (software fb), each started here in turn.
+#   compare: the client draws its scene (fills, tiles, overlapping copies,
+#     lines, PutImage, CopyPlane, composites, glyphs) in a window and a
+#     pixmap; with "EXANoComposite" on, both images equal the dummy
+#     server's; with it off, the server survives the same client.
+#   x11perf: x11perf's 2D tests on both servers, the figures printed side by
+#     side (a benchmark, not a test).
+# Usage: xorg-exa-test.sh <module dir> <client> compare|x11perf [<parts> [kernel|direct]]
+# <parts>: the client's scene parts compared (its EXA_SCENE mask; all by
+# default); the survival run draws the whole scene. The board: kernel by default.
+set -u
+moddir=$(cd "$1" && pwd) client=$2 mode=$3 parts=${4:-0xFFFFFFFF} board=${5:-kernel}
+fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && [ -f "$log" ] && grep -E "\(EE\)|R7V|EXA" "$log" | tail -30; exit 1; }
+for tool in Xorg xdpyinfo; do
+  command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
+done
+[ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || fail "the dummy driver is not installed (scripts/install-deps.sh installs it)"
+work=$(mktemp -d /tmp/r7v-exa-XXXXXX)
+xpid=
+trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; [ -n "${R7V_EXA_KEEP:-}" ] && cp -r "$work" "$R7V_EXA_KEEP"; rm -rf "$work"' EXIT
+
+# start <name> <Device section body> [<Screen section lines>]: a server on a
+# free display; DISPLAY set.
+start() {
+  local name=$1 device=$2 screen=${3:-}
+  log=$work/$name.log
+  cat > "$work/$name.conf" <<CONF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "board"
+$device
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5-1000
+    VertRefresh 5-200
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "board"
+    DefaultDepth 24
+$screen
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen "screen"
+EndSection
+CONF
+  export DISPLAY=:$((40 + RANDOM % 200))
+  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/$name.report \
+    Xorg $DISPLAY -config "$work/$name.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
+         -nolisten tcp -noreset -novtswitch -sharevts > "$work/$name.stdout" 2>&1 &
+  xpid=$!
+  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$name: the server did not come up"
+}
+stop() {
+  kill -TERM $xpid
+  for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $xpid 2>/dev/null && fail "the server did not end on SIGTERM"
+  xpid=
+}
+r7v() { printf '    Driver "r7v"\n    Option "EXANoComposite" "%s"\n' "$1"; }
+dummy='    Driver "dummy"
+    VideoRam 65536'
+# The dummy's screen: one 1024 x 768 mode of the server's own list.
+dummyScreen='    Monitor "monitor"
+    SubSection "Display"
+        Depth 24
+        Modes "1024x768"
+    EndSubSection'
+
+if [ "$mode" = x11perf ]; then
+  command -v x11perf > /dev/null || fail "x11perf is not installed (scripts/install-deps.sh installs it)"
+  tests="-rect10 -rect500 -tilerect10 -copywinwin10 -copypixwin10 -hseg10 -aa10text"
+  for server in r7v dummy; do
+    if [ $server = r7v ]; then start r7v "$(r7v off)"; else start dummy "$dummy" "$dummyScreen"; fi
+    x11perf -repeat 2 -time 2 $tests 2>/dev/null | grep -E "reps|trep" | sed "s/^/$server: /"
+    stop
+  done
+  exit 0
+fi
+
+start r7v-nocomposite "$(r7v on)"
+grep -q "EXA(0): Driver registered support" "$log" || fail "EXA is not up"
+EXA_SCENE=$parts "$client" > "$work/r7v.bin" || fail "the client failed on the module"
+stop
+start dummy "$dummy" "$dummyScreen"
+EXA_SCENE=$parts "$client" > "$work/dummy.bin" || fail "the client failed on the dummy driver"
+stop
+if ! cmp -s "$work/r7v.bin" "$work/dummy.bin"; then
+  # Where the images differ: image (0 window, 1 pixmap), x, y and both pixels.
+  cmp -l "$work/r7v.bin" "$work/dummy.bin" | head -8 |
+    awk '{ p = int(($1 - 1) / 4); printf "image %d at (%d, %d)\n", int(p / 49152), p % 256, int((p % 49152) / 256) }'
+  fail "the module's images differ from the dummy driver's"
+fi
+start r7v "$(r7v off)"
+EXA_SCENE=0xFFFFFFFF "$client" > "$work/r7v-composite.bin" || fail "the client failed with composites on the board"
+xdpyinfo > /dev/null 2>&1 || fail "the server did not survive the client"
+stop
+echo "PASS: the module's images equal the dummy driver's; with composites on the board the server survives"
