@@ -18,6 +18,7 @@
 struct HwProgram;
 class CodeGenHwInstr;
 class CodeGenFlowInstr;
+class PassContext;
 struct Sm4StageRecord;
 struct Sm4BindingInfo;
 struct Sm4Instruction;
@@ -123,6 +124,17 @@ protected:
     ~CodeGenTrace() = default;
 };
 
+// An observer of the compile: told after the walk, after every pass and
+// after the emission, with the pass form as it then stands. Tools that show
+// or time the pipeline install one.
+class CodeGenPassWatch {
+public:
+    virtual void OnStep(const char* pszStep, const PassContext& P, MUINT32 uiResult) = 0;
+
+protected:
+    ~CodeGenPassWatch() = default;
+};
+
 // Construct number to a block (one counted reference per entry), with the
 // number being lowered and the number the next construct receives.
 class ConstructMap {
@@ -219,6 +231,7 @@ public:
     MINT32 m_aiDefaultLoopConst[3] = {-1, -1, -1};
     MINT32 m_iDivisionLoopConst = -1;
     CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
+    CodeGenPassWatch* m_pPassWatch = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
     CodeGenContext();
@@ -265,6 +278,16 @@ public:
 
     CgVectorConst* FindVectorConst(MUINT32 uiRegister);
     CgScalarConst* FindScalarConst(MUINT32 uiRegister);
+
+    // ---- the compile
+
+    // Walks the block tree into the pass form, runs the fixed pass pipeline
+    // and hands the result to the final emission: 0 success, 3 a walk or a
+    // pass failed, else the emission's own nonzero result. A failed compile
+    // leaves the sub-program list empty.
+    MUINT32 Compile();
+    // The moves of the kill and depth registers at the end of the program.
+    void EmitSpecialMoves() { EmitDepthKillOutput(); }
 
     // ---- hardware-node appenders: one record to its scalar nodes
 
