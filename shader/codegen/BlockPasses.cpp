@@ -302,6 +302,7 @@ public:
                     continue;
                 }
                 if (force) {
+                    const OperandWord partialWord = partial != nullptr ? partial->m_uiNew : kEmptyOperand;
                     OperandWord nw;
                     if (!NewName(w, &nw)) return 0;
                     I.m_operands.Entry(k).m_uiWord = nw;
@@ -310,7 +311,7 @@ public:
                     N->m_uiKind = 10;
                     N->m_uiDest = nw;
                     N->AddOperand(0x2400F9C8);
-                    if (partial != nullptr) N->SetMergeOperand(partial->m_uiNew, 0);
+                    if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
                     if (!m_P.m_passForm.InsertAt(i, N.Get())) return 0;
                     ++i;
                     continue;
