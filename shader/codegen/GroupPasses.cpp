@@ -383,7 +383,8 @@ MUINT32 RankGroups(PassContext& P) {
         if (!index.Add(G)) return 0;
         if (G->m_usDependents == 0 && !work.PushBack({G->m_usTreeId, 0, 0})) return 0;
     }
-    while (!work.IsEmpty()) {
+    for (MUINT32 done = 0; !work.IsEmpty(); ++done) {
+        if (done == P.m_groupList.Size()) return 0;  // a group met twice: a dependency cycle
         MUINT32 w = 0;
         InstrGroup* G = nullptr;
         for (; w < work.Size(); ++w) {
@@ -497,8 +498,10 @@ MUINT32 ScheduleGroups(PassContext& P) {
         if (!G->m_vInstructions.IsEmpty()) G->m_usFirstInstruction = G->m_vInstructions[0];
         if (G->m_usDependents == 0 && !ready.PushBack(EntryFor(*G, 0))) return 0;
     }
+    const MUINT32 groups = P.m_groupList.Size();
     ClearGroups(P.m_groupList);
-    while (!ready.IsEmpty()) {
+    for (MUINT32 taken = 0; !ready.IsEmpty(); ++taken) {
+        if (taken == groups) return 0;  // a group taken twice: a dependency cycle
         scratch.Clear();
         for (const ReadyEntry& e : ready)
             if (!scratch.PushBack(e)) return 0;
