@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "PipelineCheck.h"
 #include "ReaderKit.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/GlslShaderRunner.h"
@@ -53,7 +54,10 @@ std::string Section(const std::string& text, const std::string& name) {
 
 class PiglitRead : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 
-TEST_P(PiglitRead, AcceptedShadersRead) {
+// Every shader read is compiled through the pass pipeline, checked after
+// every pass.
+TEST_P(PiglitRead, AcceptedShadersReadAndCompile) {
+    pipelinecheck::EmissionScope emission(pipelinecheck::AcceptingEmission);
     std::vector<std::string> files;
     for (const std::string& dir : tb::PiglitGlsl110Directories())
         for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
@@ -87,6 +91,13 @@ TEST_P(PiglitRead, AcceptedShadersRead) {
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
             const bool expectRefusal = HasPredicatedRelativeWrite(run.code) || kKnownRefusals.count(name) != 0;
             if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
+            if (read) {
+                pipelinecheck::PipelineChecker checker;
+                ctx->m_pPassWatch = &checker;
+                const MUINT32 r = ctx->Compile();
+                if (r != 0) refused.push_back(name + ": compile answered " + std::to_string(r));
+                for (const std::string& f : checker.failures) refused.push_back(name + ": " + f);
+            }
             MDelete(ctx);
         }
     }
