@@ -165,6 +165,8 @@ private:
 // The vector of records. It owns them: every record leaves through Destroy.
 class IrInstrVector {
 public:
+    static constexpr MUINT32 kMaxRecords = 0xFFFF;  // indices 0 to 0xFFFE
+
     IrInstrVector() = default;
     ~IrInstrVector() { FreeStorage(); }
     IrInstrVector(const IrInstrVector&) = delete;

@@ -25,6 +25,13 @@ const std::set<std::string> kKnownRefusals = {
     "samplers/uniform-structs.shader_test (fragment shader)",
 };
 
+// Shaders that read but do not compile: their pass form would outgrow the
+// 16-bit record indices of the passes (the store then takes its other road).
+const std::set<std::string> kTooLargeToCompile = {
+    "execution/glsl-fs-inline-explosion.shader_test (fragment shader)",
+    "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
+};
+
 // Whether a stream holds a predicated record writing a relatively addressed
 // destination through an index register: the reader refuses those (the
 // store then takes its other road).
@@ -95,8 +102,12 @@ TEST_P(PiglitRead, AcceptedShadersReadAndCompile) {
                 pipelinecheck::PipelineChecker checker;
                 ctx->m_pPassWatch = &checker;
                 const MUINT32 r = ctx->Compile();
-                if (r != 0) refused.push_back(name + ": compile answered " + std::to_string(r));
-                for (const std::string& f : checker.failures) refused.push_back(name + ": " + f);
+                if (kTooLargeToCompile.count(name) != 0) {
+                    if (r != 3) refused.push_back(name + ": compiled, but a refusal was expected");
+                } else {
+                    if (r != 0) refused.push_back(name + ": compile answered " + std::to_string(r));
+                    for (const std::string& f : checker.failures) refused.push_back(name + ": " + f);
+                }
             }
             MDelete(ctx);
         }
