@@ -113,7 +113,10 @@ private:
     bool TryRemove(MUINT32 i) {
         IrInstr& I = At(i);
         const OperandWord d = I.m_uiDest;
-        if (Kind(d) == kKindOutput || Kind(d) == kKindNone || Lanes(d) == 0) return false;
+        // Outputs stay, and so does whatever has no destination: besides the
+        // empty word and a word without lanes, the null-word destination of
+        // the function, plain-block and switch markers.
+        if (Kind(d) == kKindOutput || Kind(d) >= kKindLabel || Lanes(d) == 0) return false;
         Start();
         const MUINT32 n = I.OperandCount();
         for (MUINT32 k = 0; k < n; ++k) {

@@ -54,7 +54,9 @@ TEST_F(PassTest, LinkDefinitions) {
 
 TEST_F(PassTest, RemoveDeadChains) {
     PassContext P;
-    Load(P, {I(T(1), {In(0)}), I(T(2), {T(1)}), I(T(3), {In(1)}), I(T(4), {T(3)}), I(Out(0), {T(2)}), M(29), M(30)});
+    // Markers stay: the plain-block pair has the null-word destination.
+    Load(P, {I(T(1), {In(0)}), I(T(2), {T(1)}), I(T(3), {In(1)}), I(T(4), {T(3)}), I(Out(0), {T(2)}),
+             I(0xEC000000, {}, 29), I(0xEC000000, {}, 30)});
     ASSERT_EQ(LinkDefinitions(P), 1u);
     ASSERT_EQ(RemoveDeadInstructions(P), 1u);
     EXPECT_EQ(Kinds(P), (std::vector<MUINT32>{0, 0, 0xFFFF, 0xFFFF, 0, 29, 30}));

@@ -156,7 +156,7 @@ private:
             const IrInstr& I = P.m_passForm[i];
             if (I.m_uiKind == 0xFFFF) continue;
             const OperandWord d = I.m_uiDest;
-            const bool noLane = Kind(d) == 15 || (d & 0x0C000000) == 0;
+            const bool noLane = Kind(d) >= 14 || (d & 0x0C000000) == 0;
             if (I.m_usReaderCount == 0 && Kind(d) != 3 && !noLane)
                 Fail(step, "instruction " + std::to_string(i) + " is read by nobody");
         }
