@@ -16,6 +16,8 @@
 #include "shader/codegen/CodeGenInstr.h"
 
 struct HwProgram;
+struct HwProgramSet;
+struct ProgramLinkTables;
 class CodeGenHwInstr;
 class CodeGenFlowInstr;
 class PassContext;
@@ -286,6 +288,26 @@ public:
     // pass failed, else the emission's own nonzero result. A failed compile
     // leaves the sub-program list empty.
     MUINT32 Compile();
+    // ---- the output
+
+    // The room a program set needs for the sub-programs: the set header,
+    // one program record per sub-program and each one's data.
+    MUINT32 GetOutputSize() const;
+    // The number of sub-programs (0 when the list has no storage) and the
+    // list itself.
+    MUINT32 GetSubPrograms(HwProgram* const** pppList) const;
+    // Copies of the sub-programs appended to the set, their data at the
+    // cursor: 0, or the set's own result.
+    MUINT32 AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor);
+    // A new literal-constant table in the slot (null without memory): the
+    // literal constants, then the vector and boolean constants the program
+    // defines; 0 when an allocation fails.
+    MBOOL BuildConstantTable(ProgramLinkTables** ppSlot);
+    // The set written from the compile: flags, version, binding records,
+    // sub-programs, and a constant table in the slot; 0, or 3 (the slot
+    // then empty), or the set's own result.
+    MUINT32 Serialize(HwProgramSet* pSet, ProgramLinkTables** ppSlot, MUINT8** ppCursor);
+
     // The moves of the kill and depth registers at the end of the program.
     void EmitSpecialMoves() { EmitDepthKillOutput(); }
 
@@ -815,6 +837,8 @@ public:
     };
 
 private:
+    // Flags, version, binding records and the constant-declaration count; 0 or 3.
+    MUINT32 SerializeHeader(HwProgramSet* pSet) const;
     template <class L>
     MBOOL OpenLoop(ConstructMap& map, MUINT32 i);
     template <class L>

@@ -1,8 +1,9 @@
 // What the store's compile paths use of the code generator and of the
 // shader-model-4.0 parser. The token-stream and intermediate-form readers and
-// the compile run for real; the final emission, the serialisation and the
-// shader-model-4.0 translator are not part of this build yet, so a compile
-// still ends with kCompileFailed and the store falls back.
+// the compile and the serialisation run for real; the final emission, the
+// re-emission of saved sets and the shader-model-4.0 translator are not part
+// of this build yet, so a compile still ends with kCompileFailed and the
+// store falls back.
 #pragma once
 
 #include "shader/codegen/CodeGenContext.h"
@@ -38,10 +39,15 @@ public:
     }
     MUINT32 Compile() { return m_oContext.Compile(); }
     MUINT32 ReemitSaved(const HwProgramSet*, const void*) { return kCompileFailed; }
-    MUINT32 GetOutputSize() const { return 0; }
-    MUINT32 GetSubPrograms() const { return 0; }
-    MUINT32 Serialize(HwProgramSet*, MUINT8**) { return kCompileFailed; }
-    MUINT32 Serialize(HwProgramSet*, ProgramLinkTables**, MUINT8**) { return kCompileFailed; }
+    MUINT32 GetOutputSize() const { return m_oContext.GetOutputSize(); }
+    MUINT32 GetSubPrograms() const { return m_oContext.GetSubPrograms(nullptr); }
+    // The link path's form: the sub-programs alone.
+    MUINT32 Serialize(HwProgramSet* poSet, MUINT8** ppCursor) {
+        return poSet != nullptr ? m_oContext.AppendSubPrograms(poSet, ppCursor) : MUINT32{kCompileFailed};
+    }
+    MUINT32 Serialize(HwProgramSet* poSet, ProgramLinkTables** ppTables, MUINT8** ppCursor) {
+        return m_oContext.Serialize(poSet, ppTables, ppCursor);
+    }
     MUINT32 GetFolded(MUINT32, const FoldedConstant** pp) {
         *pp = nullptr;
         return 0;
