@@ -410,3 +410,22 @@ TEST_F(PassTest, RenameRegistersFailures) {
 
 }  // namespace
 }  // namespace passtest
+
+namespace passtest {
+namespace {
+
+TEST_F(PassTest, PassFormHoldsWhatItsIndicesReach) {
+    // Records are indexed in 16 bits with 0xFFFF meaning none: the form
+    // holds 0xFFFF records and refuses the next, unchanged.
+    PassContext P;
+    IrInstrTemp t;
+    t->Reset();
+    t->m_uiDest = T(1);
+    for (MUINT32 i = 0; i < IrInstrVector::kMaxRecords; ++i) ASSERT_TRUE(P.m_passForm.PushBack(t.Get())) << i;
+    EXPECT_FALSE(P.m_passForm.PushBack(t.Get()));
+    EXPECT_FALSE(P.m_passForm.InsertAt(0, t.Get()));
+    EXPECT_EQ(P.m_passForm.Size(), 0xFFFFu);
+}
+
+}  // namespace
+}  // namespace passtest
