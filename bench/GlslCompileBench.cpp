@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "shader/codegen/Passes.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
 #include "tests/glslapi/RealShaders.h"
@@ -349,10 +351,29 @@ void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
 
 // ---- the code generator's read of the object code
 
+// Time spent in each step of the compile (the walk, every pass, the
+// emission), summed over the iterations.
+class StepClock : public CodeGenPassWatch {
+public:
+    std::map<std::string, double> seconds;
+    std::chrono::steady_clock::time_point last;
+    void Start() { last = std::chrono::steady_clock::now(); }
+    void OnStep(const char* pszStep, const PassContext&, MUINT32) override {
+        const auto now = std::chrono::steady_clock::now();
+        seconds[pszStep] += std::chrono::duration<double>(now - last).count();
+        last = now;
+    }
+};
+
+// The final emission is not built: the benchmark accepts the pass form.
+MUINT32 AcceptPassForm(CodeGenContext&, PassContext&, CgVector<HwProgram*>&, MUINT32) { return 0; }
+
 // One iteration reads the object code of both shaders of the pair into a
 // reset code-generation context (declarations, constants, every record
-// lowered into the block tree); the compile of the GLSL happens once before.
-void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
+// lowered into the block tree) and, with bCompile, compiles it (walk, the
+// pass pipeline; each step's time per program is a counter); the compile of
+// the GLSL happens once before.
+void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
         state.SkipWithError("the compiler could not start");
@@ -374,6 +395,9 @@ void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
     CodeGenContext* ctx = ok ? MNew<CodeGenContext>() : nullptr;
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{0, 0};
+    StepClock clock;
+    const CodeGenEmission oldEmission = SetCodeGenEmission(AcceptPassForm);
+    if (ctx != nullptr && bCompile) ctx->m_pPassWatch = &clock;
     const auto read = [&] {
         bool done = true;
         for (int k = 0; k < 2; ++k) {
@@ -381,6 +405,10 @@ void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
             done = ctx->ReadTokenStream(static_cast<MUINT32>(code[k].size()), code[k].data(), &settings, &keys,
                                         nullptr, nullptr) != 0 &&
                    done;
+            if (bCompile && done) {
+                clock.Start();
+                done = ctx->Compile() == 0;
+            }
         }
         return done;
     };
@@ -389,10 +417,14 @@ void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
     } else if (!read()) {
         state.SkipWithError("the object code does not read");
     } else {
+        clock.seconds.clear();
         for (auto _ : state) benchmark::DoNotOptimize(read());
         ReportPerPair(state, pair);
         state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
+        const double programs = 2.0 * static_cast<double>(state.iterations());
+        for (const auto& [step, sec] : clock.seconds) state.counters["us/" + step] = 1e6 * sec / programs;
     }
+    SetCodeGenEmission(oldEmission);
     MDelete(ctx);
     for (ShHandle h : handles) {
         if (h != nullptr) ShDeleteHandle(h);
@@ -403,7 +435,9 @@ void CodeGenReadPair(benchmark::State& state, const TBenchPair& pair) {
 // Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
     for (const TBenchPair& pair : Pairs()) {
-        benchmark::RegisterBenchmark((std::string("CodeGenRead/ours/") + pair.name).c_str(), CodeGenReadPair, pair)
+        benchmark::RegisterBenchmark((std::string("CodeGenRead/ours/") + pair.name).c_str(), CodeGenPair, pair, false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("CodeGenCompile/ours/") + pair.name).c_str(), CodeGenPair, pair, true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("GlslCompileLink/ours/") + pair.name).c_str(), OurCompileAndLink,
                                      pair)

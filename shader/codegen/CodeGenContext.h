@@ -16,8 +16,11 @@
 #include "shader/codegen/CodeGenInstr.h"
 
 struct HwProgram;
+struct HwProgramSet;
+struct ProgramLinkTables;
 class CodeGenHwInstr;
 class CodeGenFlowInstr;
+class PassContext;
 struct Sm4StageRecord;
 struct Sm4BindingInfo;
 struct Sm4Instruction;
@@ -123,6 +126,17 @@ protected:
     ~CodeGenTrace() = default;
 };
 
+// An observer of the compile: told after the walk, after every pass and
+// after the emission, with the pass form as it then stands. Tools that show
+// or time the pipeline install one.
+class CodeGenPassWatch {
+public:
+    virtual void OnStep(const char* pszStep, const PassContext& P, MUINT32 uiResult) = 0;
+
+protected:
+    ~CodeGenPassWatch() = default;
+};
+
 // Construct number to a block (one counted reference per entry), with the
 // number being lowered and the number the next construct receives.
 class ConstructMap {
@@ -219,6 +233,7 @@ public:
     MINT32 m_aiDefaultLoopConst[3] = {-1, -1, -1};
     MINT32 m_iDivisionLoopConst = -1;
     CodeGenTrace* m_pTrace = nullptr;  // kept by Reset
+    CodeGenPassWatch* m_pPassWatch = nullptr;  // kept by Reset
 
     // Empty containers, a zeroed declaration table, then Reset.
     CodeGenContext();
@@ -265,6 +280,36 @@ public:
 
     CgVectorConst* FindVectorConst(MUINT32 uiRegister);
     CgScalarConst* FindScalarConst(MUINT32 uiRegister);
+
+    // ---- the compile
+
+    // Walks the block tree into the pass form, runs the fixed pass pipeline
+    // and hands the result to the final emission: 0 success, 3 a walk or a
+    // pass failed, else the emission's own nonzero result. A failed compile
+    // leaves the sub-program list empty.
+    MUINT32 Compile();
+    // ---- the output
+
+    // The room a program set needs for the sub-programs: the set header,
+    // one program record per sub-program and each one's data.
+    MUINT32 GetOutputSize() const;
+    // The number of sub-programs (0 when the list has no storage) and the
+    // list itself.
+    MUINT32 GetSubPrograms(HwProgram* const** pppList) const;
+    // Copies of the sub-programs appended to the set, their data at the
+    // cursor: 0, or the set's own result.
+    MUINT32 AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor);
+    // A new literal-constant table in the slot (null without memory): the
+    // literal constants, then the vector and boolean constants the program
+    // defines; 0 when an allocation fails.
+    MBOOL BuildConstantTable(ProgramLinkTables** ppSlot);
+    // The set written from the compile: flags, version, binding records,
+    // sub-programs, and a constant table in the slot; 0, or 3 (the slot
+    // then empty), or the set's own result.
+    MUINT32 Serialize(HwProgramSet* pSet, ProgramLinkTables** ppSlot, MUINT8** ppCursor);
+
+    // The moves of the kill and depth registers at the end of the program.
+    void EmitSpecialMoves() { EmitDepthKillOutput(); }
 
     // ---- hardware-node appenders: one record to its scalar nodes
 
@@ -792,6 +837,8 @@ public:
     };
 
 private:
+    // Flags, version, binding records and the constant-declaration count; 0 or 3.
+    MUINT32 SerializeHeader(HwProgramSet* pSet) const;
     template <class L>
     MBOOL OpenLoop(ConstructMap& map, MUINT32 i);
     template <class L>

@@ -144,6 +144,9 @@ bool IrInstr::MatchesRegister(OperandWord r, MUINT32 uiFlags) const {
 // ---- the vector of records
 
 MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
+    // Links, groups and partners index records in 16 bits, 0xFFFF meaning
+    // none: a longer program cannot be compiled.
+    if (m_v.Size() >= kMaxRecords) return MFALSE;
     IrInstr copy;
     copy.Init();
     if (!copy.CopyFrom(src) || !m_v.InsertAt(uiIndex, copy)) {

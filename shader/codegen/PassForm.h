@@ -116,6 +116,14 @@ struct IrInstr {
     MBOOL SetMergeOperand(OperandWord w, MUINT32 uiMergeWord);
     // The register match of the searches (flags below).
     bool MatchesRegister(OperandWord r, MUINT32 uiFlags) const;
+    // Appends the source, makes the merge word the merge operand and sets
+    // the merge flag.
+    void AddSourceAndMerge(OperandWord uiMerge, OperandWord uiSource);
+    // Neutralises the merge operand: with the lane override on, the merge
+    // operand takes the lanes the override does not cover (kind 17 becomes
+    // 0); otherwise it becomes the null word and the entry index none (kind
+    // 17 becomes 4). Operands of the second predicate register are nulled.
+    void DropMerge();
     // The lane-0 and lane-1 definition links of operand k (zero-extended);
     // all ones for the open entry and beyond.
     MUINT32 GetLane0Link(MUINT32 k) const;
@@ -157,6 +165,8 @@ private:
 // The vector of records. It owns them: every record leaves through Destroy.
 class IrInstrVector {
 public:
+    static constexpr MUINT32 kMaxRecords = 0xFFFF;  // indices 0 to 0xFFFE
+
     IrInstrVector() = default;
     ~IrInstrVector() { FreeStorage(); }
     IrInstrVector(const IrInstrVector&) = delete;

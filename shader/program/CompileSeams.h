@@ -1,10 +1,14 @@
 // What the store's compile paths use of the code generator and of the
-// shader-model-4.0 parser. The code generator's readers, its pass pipeline
-// and its serialisation are not part of this build yet: every reader
-// refuses its input, so a compile ends with kCompileFailed.
+// shader-model-4.0 parser. The token-stream and intermediate-form readers and
+// the compile and the serialisation run for real; the final emission, the
+// re-emission of saved sets and the shader-model-4.0 translator are not part
+// of this build yet, so a compile still ends with kCompileFailed and the
+// store falls back.
 #pragma once
 
 #include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/TextureUnits.h"
+#include "shader/codegen/TokenReader.h"
 #include "shader/program/ShaderCompile.h"
 #include "shader/sw/Sm4BindingInfo.h"
 #include "shader/sw/Sm4Flatten.h"
@@ -16,18 +20,34 @@ public:
     void Clear() { m_oContext.Clear(); }
     void SetOption(MUINT32 uiBit, MUINT32 uiOn) { m_oContext.SetOption(uiBit, uiOn); }
 
-    MBOOL ReadTokenStream(MUINT32, const MUINT32*, const void*, const void*, const void*, const void*) { return MFALSE; }
-    MBOOL ReadIrProgram(const void*, const void*, const void*, const void*) { return MFALSE; }
+    // The stage record of a compile is the texture-unit key table of the
+    // link step. The variant record carries no pixel-input selection the
+    // reader can use yet: every input is read with all its components.
+    MBOOL ReadTokenStream(MUINT32 uiWords, const MUINT32* puiStream, const void*, const void* pvStage,
+                          const void* pvVectors, const void* pvScalars) {
+        const PixelInputSettings settings{1, ~0ull};
+        return m_oContext.ReadTokenStream(uiWords, puiStream, &settings,
+                                          static_cast<const TextureUnitKeyTable*>(pvStage), pvVectors, pvScalars);
+    }
+    MBOOL ReadIrProgram(const void* pvProgram, const void* pvStage, const void* pvVectors, const void* pvScalars) {
+        return m_oContext.ReadIrProgram(static_cast<const ShaderIrProgram*>(pvProgram),
+                                        static_cast<const TextureUnitKeyTable*>(pvStage), pvVectors, pvScalars);
+    }
     template <class Program, class Binding>
     MBOOL TranslateSm4Instruction(const Program&, const void*, Binding*, const void*) {
         return MFALSE;
     }
-    MUINT32 Compile() { return kCompileFailed; }
+    MUINT32 Compile() { return m_oContext.Compile(); }
     MUINT32 ReemitSaved(const HwProgramSet*, const void*) { return kCompileFailed; }
-    MUINT32 GetOutputSize() const { return 0; }
-    MUINT32 GetSubPrograms() const { return 0; }
-    MUINT32 Serialize(HwProgramSet*, MUINT8**) { return kCompileFailed; }
-    MUINT32 Serialize(HwProgramSet*, ProgramLinkTables**, MUINT8**) { return kCompileFailed; }
+    MUINT32 GetOutputSize() const { return m_oContext.GetOutputSize(); }
+    MUINT32 GetSubPrograms() const { return m_oContext.GetSubPrograms(nullptr); }
+    // The link path's form: the sub-programs alone.
+    MUINT32 Serialize(HwProgramSet* poSet, MUINT8** ppCursor) {
+        return poSet != nullptr ? m_oContext.AppendSubPrograms(poSet, ppCursor) : MUINT32{kCompileFailed};
+    }
+    MUINT32 Serialize(HwProgramSet* poSet, ProgramLinkTables** ppTables, MUINT8** ppCursor) {
+        return m_oContext.Serialize(poSet, ppTables, ppCursor);
+    }
     MUINT32 GetFolded(MUINT32, const FoldedConstant** pp) {
         *pp = nullptr;
         return 0;

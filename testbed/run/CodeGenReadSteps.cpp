@@ -1,10 +1,15 @@
-// r7v-run step of the code generator's readers: the object code of the real
-// shaders read into block trees, with what each read filed and built.
+// r7v-run step of the code generator's readers and pass pipeline: the object
+// code of the real shaders read into block trees, with what each read filed
+// and built, then compiled: the pass form after the walk and after every
+// pass. The final emission is not built: the run accepts the pass form as
+// the pipeline leaves it.
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "shader/codegen/Passes.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
 #include "testbed/glsl/GlslShaderRunner.h"
@@ -31,6 +36,33 @@ void Count(const CodeGenBlock* b, unsigned depth, TreeCounts& c) {
     }
 }
 
+// Prints the pass form's shape after every step of the compile.
+class PassPrinter : public CodeGenPassWatch {
+public:
+    void OnStep(const char* pszStep, const PassContext& P, MUINT32 uiResult) override {
+        unsigned live = 0, markers = 0, operands = 0, merges = 0;
+        for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i) {
+            const IrInstr& r = P.m_passForm[i];
+            if (r.m_uiKind == 0xFFFF) continue;
+            ++live;
+            markers += (r.m_uiKind >= 7 && r.m_uiKind <= 8) || (r.m_uiKind >= 11 && r.m_uiKind <= 13) ||
+                       (r.m_uiKind >= 20 && r.m_uiKind <= 30);
+            operands += r.OperandCount();
+            merges += r.m_usMergeEntry != 0xFFFF;
+        }
+        std::printf("      %-28s %s %5u records (%u live, %u markers), %5u operands, %4u merges", pszStep,
+                    uiResult != 0 || std::string_view(pszStep) == "EmitProgram" ? "  " : "!!", P.m_passForm.Size(),
+                    live, markers, operands, merges);
+        if (P.m_usNewRegisters != 0) std::printf(", %u names", P.m_usNewRegisters);
+        if (P.m_regionList.Size() != 0) std::printf(", %u regions", P.m_regionList.Size());
+        if (P.m_groupList.Size() != 0) std::printf(", %u groups", P.m_groupList.Size());
+        if (P.m_uiRowLength != 0) std::printf(", rows of %u words", P.m_uiRowLength);
+        std::printf("\n");
+    }
+};
+
+MUINT32 AcceptPassForm(CodeGenContext&, PassContext&, CgVector<HwProgram*>&, MUINT32) { return 0; }
+
 bool ReadOne(const char* title, EShLanguage language, const char* text) {
     GlslShaderRunner runner(language);
     const GlslRun run = runner.compile(text);
@@ -42,7 +74,7 @@ bool ReadOne(const char* title, EShLanguage language, const char* text) {
     if (ctx == nullptr) return false;
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{1, ~0ull};
-    const MBOOL ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
+    MBOOL ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
                                           nullptr, nullptr);
     std::printf("   %s: %zu words read: %s\n", title, run.code.size(), ok ? "read" : "REFUSED");
     if (ok) {
@@ -57,6 +89,13 @@ bool ReadOne(const char* title, EShLanguage language, const char* text) {
         if (const CodeGenBlock* main = ctx->m_functions.Find(0)) Count(main, 0, c);
         std::printf("      block tree of the main program: %u blocks nested %u deep, %u nodes\n", c.blocks, c.depth,
                     c.nodes);
+        PassPrinter printer;
+        ctx->m_pPassWatch = &printer;
+        const CodeGenEmission old = SetCodeGenEmission(AcceptPassForm);
+        const MUINT32 r = ctx->Compile();
+        SetCodeGenEmission(old);
+        std::printf("      compile: %u%s\n", r, r == 0 ? " (the emission is not built: the pass form is accepted as it stands)" : " FAILED");
+        if (r != 0) ok = 0;
     }
     MDelete(ctx);
     return ok != 0;
@@ -70,7 +109,6 @@ bool RunCodeGenReaders() {
     bOk = bOk && ReadOne("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader);
     bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader);
     bOk = bOk && ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader);
-    std::printf("   (the pass pipeline and the emission of these trees are not built yet)\n");
     GlobalAllocator::Release();
     return bOk;
 }

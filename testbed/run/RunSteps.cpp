@@ -58,7 +58,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Blit engine: a fill, rectangle and element-view copies, a record batch, the transform and two sources", RunBlitEngine},
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
-        {"Shader code generator: the object code of the real shaders read into block trees", RunCodeGenReaders},
+        {"Shader code generator: the object code of the real shaders read into block trees and run through the pass pipeline", RunCodeGenReaders},
     };
     return steps;
 }

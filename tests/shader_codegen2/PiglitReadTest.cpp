@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "PipelineCheck.h"
 #include "ReaderKit.h"
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/GlslShaderRunner.h"
@@ -22,6 +23,13 @@ const std::set<std::string> kKnownRefusals = {
     // A sampler member of a uniform struct is addressed as an element of
     // the struct, which no sampler declaration names.
     "samplers/uniform-structs.shader_test (fragment shader)",
+};
+
+// Shaders that read but do not compile: their pass form would outgrow the
+// 16-bit record indices of the passes (the store then takes its other road).
+const std::set<std::string> kTooLargeToCompile = {
+    "execution/glsl-fs-inline-explosion.shader_test (fragment shader)",
+    "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
 };
 
 // Whether a stream holds a predicated record writing a relatively addressed
@@ -53,7 +61,10 @@ std::string Section(const std::string& text, const std::string& name) {
 
 class PiglitRead : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 
-TEST_P(PiglitRead, AcceptedShadersRead) {
+// Every shader read is compiled through the pass pipeline, checked after
+// every pass.
+TEST_P(PiglitRead, AcceptedShadersReadAndCompile) {
+    pipelinecheck::EmissionScope emission(pipelinecheck::AcceptingEmission);
     std::vector<std::string> files;
     for (const std::string& dir : tb::PiglitGlsl110Directories())
         for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
@@ -87,6 +98,17 @@ TEST_P(PiglitRead, AcceptedShadersRead) {
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
             const bool expectRefusal = HasPredicatedRelativeWrite(run.code) || kKnownRefusals.count(name) != 0;
             if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
+            if (read) {
+                pipelinecheck::PipelineChecker checker;
+                ctx->m_pPassWatch = &checker;
+                const MUINT32 r = ctx->Compile();
+                if (kTooLargeToCompile.count(name) != 0) {
+                    if (r != 3) refused.push_back(name + ": compiled, but a refusal was expected");
+                } else {
+                    if (r != 0) refused.push_back(name + ": compile answered " + std::to_string(r));
+                    for (const std::string& f : checker.failures) refused.push_back(name + ": " + f);
+                }
+            }
             MDelete(ctx);
         }
     }

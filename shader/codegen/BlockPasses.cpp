@@ -1,0 +1,517 @@
+// The first three passes: registers carried across loops and conditionals
+// become operands of the block markers, every definition is renamed (with
+// one-lane writes completed into whole-register writes), and the values
+// entering and leaving a block are tied together.
+#include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Passes.h"
+
+using namespace pfw;
+
+// ---- merge operations on one record
+
+void IrInstr::AddSourceAndMerge(OperandWord uiMerge, OperandWord uiSource) {
+    AddOperand(uiSource);
+    SetMergeOperand(uiMerge, 0);
+    m_uiMergeFlag = 1;
+}
+
+void IrInstr::DropMerge() {
+    if (m_uiLaneOverrideFlag != 0) {
+        const OperandWord m = GetMergeOperand();
+        const OperandWord w = (m_uiLaneOverride ^ kLanes) | (m & 0xF3FFFFFF);
+        SetMergeOperand(w, 0);
+        m_uiLaneOverrideFlag = 0;
+        if (m_uiKind == 17) m_uiKind = 0;
+    } else {
+        if (m_usMergeEntry == 0xFFFF) {
+            if (EntryCount() == 0) m_operands.Append(kDefaultEntry);
+            OpenEntry().m_uiWord = kNullOperand;
+            m_operands.Append(kDefaultEntry);
+        } else if (m_usMergeEntry + 1u < EntryCount()) {
+            m_operands.Entry(m_usMergeEntry).m_uiWord = kNullOperand;
+        }
+        m_usMergeEntry = 0xFFFF;
+        if (m_uiKind == 17) m_uiKind = 4;
+    }
+    m_uiMergeWord = 0;
+    m_uiMergeFlag = 0;
+    const MUINT32 n = OperandCount();
+    for (MUINT32 k = 0; k < n; ++k)
+        if (Kind(m_operands.Entry(k).m_uiWord) == kKindSecondPredicate) m_operands.Entry(k).m_uiWord = kNullOperand;
+}
+
+namespace {
+
+using WordList = CgVector<OperandWord>;
+
+bool CountsAsSource(MUINT32 k) { return k == 1 || IsRegisterKind(k); }
+
+// Clears from w the lanes every entry of the list with w's identity has.
+OperandWord ClearCovered(OperandWord w, const WordList& list) {
+    for (OperandWord e : list)
+        if (SameRegister(e, w)) w &= ~Lanes(e);
+    return w;
+}
+
+// ORs the word's lanes into the first entry of its register, or appends it
+// (when it has a lane).
+void Accumulate(WordList& list, OperandWord w) {
+    for (OperandWord& e : list)
+        if (SameRegister(e, w)) {
+            e |= Lanes(w);
+            return;
+        }
+    if (Lanes(w) != 0) list.PushBack(w);
+}
+
+}  // namespace
+
+// The accounting of one instruction: the lanes it reads that no earlier
+// unconditional write of the range covers are exposed; its destination is
+// a definition (of the innermost conditional when one is open).
+void RecordBlockUsesAndDefs(WordList& E, WordList& D, WordList* K, OperandWord d, const OperandWord* s, MUINT32 n) {
+    for (MUINT32 k = 0; k < n; ++k) {
+        OperandWord w = s[k];
+        if (!CountsAsSource(Kind(w))) continue;
+        w = ClearCovered(w, D);
+        if (Lanes(w) == 0) continue;
+        if (K != nullptr) w = ClearCovered(w, *K);
+        if (Lanes(w) == 0) continue;
+        Accumulate(E, w);
+    }
+    if (IsRegisterKind(Kind(d))) Accumulate(K != nullptr ? *K : D, d);
+}
+
+bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower) {
+    const MINT32 last = static_cast<MINT32>(P.m_passForm.Size()) - 1;
+    const bool ownLane0 = Lanes(r) == kLane0;
+    const OperandWord other = (r & 0xF3FFFFFF) | (ownLane0 ? kLane1 : kLane0);
+    MINT32 a = IrSearchForward(P, i + 1, other, ownLane0 ? 0x227 : 0x217);
+    if (a < 0) a = last;
+    MINT32 b = IrSearchForward(P, i + 1, r, ownLane0 ? 0x217 : 0x227);
+    if (b < 0) b = last;
+    const MINT32 m = iLower > i ? iLower : i;
+    if (!(b > m && a > m)) return false;
+    const MINT32 hi = a < b ? a : b;
+    if (bWhole) return IrSearchRange(P, m + 1, hi, other | kLanes, 0x137) >= 0;
+    return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
+}
+
+// ---- loop-carried and branch-crossing operands
+
+namespace {
+
+class BlockOperandAnalysis {
+public:
+    explicit BlockOperandAnalysis(PassContext& P) : m_P(P) {}
+    ~BlockOperandAnalysis() { ClearConditionals(); }
+
+    void Run() {
+        CgVector<MUINT32> openers;
+        const MUINT32 n = m_P.m_passForm.Size();
+        for (MUINT32 i = 0; i < n; ++i) {
+            const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
+            if (kind == 7 || kind == 11) {
+                openers.PushBack(i);
+            } else if ((kind == 8 || kind == 13) && !openers.IsEmpty()) {
+                if (kind == 8)
+                    AnalyseLoop(openers.Back(), i);
+                else
+                    AnalyseConditional(openers.Back(), i);
+                openers.PopBack();
+            }
+        }
+    }
+
+private:
+    PassContext& m_P;
+    WordList m_E, m_D, m_buf;
+    CgVector<WordList*> m_conds;
+
+    IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
+    WordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
+    void ClearConditionals() {
+        for (WordList* l : m_conds) MDelete(l);
+        m_conds.Clear();
+    }
+    void Begin() {
+        m_E.Clear();
+        m_D.Clear();
+        ClearConditionals();
+    }
+    // Kinds 7, 8, 11 and 13 inside the analysed range; true when handled.
+    bool Structure(MUINT32 kind) {
+        if (kind == 7 || kind == 8) return true;
+        if (kind == 11) {
+            WordList* l = MNew<WordList>();
+            if (l != nullptr && !m_conds.PushBack(l)) MDelete(l);
+            return true;
+        }
+        if (kind == 13) {
+            if (!m_conds.IsEmpty()) {
+                MDelete(m_conds.Back());
+                m_conds.PopBack();
+            }
+            return true;
+        }
+        return false;
+    }
+    void Record(OperandWord d) { RecordBlockUsesAndDefs(m_E, m_D, TopConditional(), d, m_buf.begin(), m_buf.Size()); }
+
+    // The lanes of d that some operand from `start` on reads (merge operands
+    // of their own instructions aside).
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) {
+        OperandWord seen = 0;
+        const MUINT32 n = m_P.m_passForm.Size();
+        for (MUINT32 x = start; x < n; ++x) {
+            const IrInstr& X = At(x);
+            const MUINT32 c = X.OperandCount();
+            for (MUINT32 k = 0; k < c; ++k) {
+                if (k == X.m_usMergeEntry) continue;
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (SameRegister(w, d) && (Lanes(w) & Lanes(d)) != 0) {
+                    seen |= Lanes(w) & Lanes(d);
+                    if (seen == Lanes(d)) return seen;
+                }
+            }
+        }
+        return seen;
+    }
+
+    void AnalyseLoop(MUINT32 o, MUINT32 i) {
+        Begin();
+        for (MUINT32 j = o + 1; j < i; ++j) {
+            const IrInstr& J = At(j);
+            if (Structure(J.m_uiKind)) continue;
+            const OperandWord d = J.m_uiDest;
+            m_buf.Clear();
+            const MUINT32 c = J.OperandCount();
+            for (MUINT32 k = 0; k < c; ++k) {
+                const OperandWord w = J.m_operands.Entry(k).m_uiWord;
+                if (k != J.m_usMergeEntry) {
+                    m_buf.PushBack(w);
+                    continue;
+                }
+                MUINT32 start = j + 1;
+                if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) {
+                    MINT32 depth = 1;
+                    MUINT32 m = j + 1;
+                    for (;;) {
+                        const MUINT32 kind = At(m).m_uiKind;
+                        if (IsOpener(kind)) ++depth;
+                        if (IsCloser(kind)) --depth;
+                        if (depth == 0 || m + 1 >= i) break;
+                        ++m;
+                    }
+                    start = m + 1;
+                }
+                const OperandWord seen = LanesReadFrom(start, d);
+                if (seen != 0) m_buf.PushBack(w & (seen | 0xF3FFFFFF));
+            }
+            const MUINT32 dk = Kind(d);
+            if ((Lanes(d) == kLane0 || Lanes(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
+                OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(i + 1)))
+                m_buf.PushBack(d ^ kLanes);
+            Record(d);
+        }
+        const bool staticLoop = LoopMarkerStaticCount(At(o)) != 0;
+        for (OperandWord w : m_E) {
+            if (Kind(w) == kKindLoopCarried && staticLoop) continue;
+            At(i).AddOperand(w);
+            At(o).AddOperand(w);
+        }
+        IrInstr& Q = At(i);
+        if (Q.m_usMarkerFlag == 1 && !Q.MatchesRegister(0xD8000000, 0x1FF)) Q.AddOperand(0xD8000000);
+        if (LoopMarkerStaticCount(Q) == 0) {
+            const OperandWord c = (Q.m_uiDest & 0x0000FFFF) | 0xC4000000;
+            if (!Q.MatchesRegister(c, 0x1FF)) Q.AddOperand(c);
+        }
+    }
+
+    void AnalyseConditional(MUINT32 o, MUINT32 i) {
+        Begin();
+        const MUINT32 n = m_P.m_passForm.Size();
+        for (MUINT32 j = i + 1; j < n; ++j) {
+            const IrInstr& J = At(j);
+            if (Structure(J.m_uiKind)) continue;
+            m_buf.Clear();
+            const MUINT32 c = J.OperandCount();
+            for (MUINT32 k = 0; k < c; ++k) {
+                const OperandWord w = J.m_operands.Entry(k).m_uiWord;
+                if (IrSearchRange(m_P, static_cast<MINT32>(o + 1), static_cast<MINT32>(i) - 1, w, 0x205) >= 0)
+                    m_buf.PushBack(w);
+            }
+            Record(J.m_uiDest);
+        }
+        for (OperandWord w : m_E) {
+            At(i).AddOperand(w);
+            At(o).AddOperand(w);
+        }
+        IrInstr& O = At(o);
+        const OperandWord cond = O.m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
+        if (!O.MatchesRegister(cond, 0x1FF)) O.AddOperand(cond);
+    }
+};
+
+}  // namespace
+
+MUINT32 AddLoopCarriedOperands(PassContext& P) {
+    BlockOperandAnalysis a(P);
+    a.Run();
+    return 1;
+}
+
+// ---- definition renaming
+
+namespace {
+
+struct RenameEntry {
+    OperandWord m_uiOld;
+    OperandWord m_uiNew;
+};
+
+class DefinitionRenamer {
+public:
+    explicit DefinitionRenamer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
+
+    MUINT32 Run() {
+        const CodeGenContext* ctx = m_P.m_pContext;
+        const bool opt4 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename4) != 0;
+        const bool opt5 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename5) != 0;
+        MINT32 depth = 0;
+        for (MUINT32 i = 0; i < m_P.m_passForm.Size(); ++i) {
+            {
+                const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
+                if (kind == 7 || kind == 11) ++depth;
+                if (kind == 8 || kind == 13) --depth;
+            }
+            for (MUINT32 k = 0; k < m_P.m_passForm[i].OperandCount(); ++k) {
+                IrInstr& I = m_P.m_passForm[i];
+                const OperandWord w = I.m_operands.Entry(k).m_uiWord;
+                if (!IsRegisterKind(Kind(w))) continue;
+                bool force = false, accumulate = false;
+                if (opt4) {
+                    force = true;
+                } else if (opt5) {
+                    force = accumulate = I.m_uiKind == 7;
+                    if (k == I.m_usMergeEntry && Lanes(w) != kLanes) force = true;
+                }
+                const RenameEntry* partial = nullptr;
+                if (const RenameEntry* R = Lookup(w, accumulate, &partial)) {
+                    I.m_operands.Entry(k).m_uiWord = (w & 0xFFFF0000) | (R->m_uiNew & 0xFFFF);
+                    continue;
+                }
+                if (force) {
+                    const OperandWord partialWord = partial != nullptr ? partial->m_uiNew : kEmptyOperand;
+                    OperandWord nw;
+                    if (!NewName(w, &nw)) return 0;
+                    I.m_operands.Entry(k).m_uiWord = nw;
+                    IrInstrTemp N;
+                    N->Reset();
+                    N->m_uiKind = 10;
+                    N->m_uiDest = nw;
+                    N->AddOperand(0x2400F9C8);
+                    if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
+                    if (!m_P.m_passForm.InsertAt(i, N.Get())) return 0;
+                    ++i;
+                    continue;
+                }
+                if (k == I.m_usMergeEntry)
+                    I.DropMerge();
+                else
+                    I.m_operands.Entry(k).m_uiWord = kNullOperand;
+            }
+            if (!Destination(i, depth)) return 0;
+        }
+        m_P.m_usNewRegisters = static_cast<MUINT16>(m_uiCounter);
+        return 1;
+    }
+
+private:
+    PassContext& m_P;
+    CgVector<RenameEntry> m_table;
+    MUINT32 m_uiCounter = 0;
+
+    // w with the next number; fails rather than let the 16-bit counter wrap.
+    bool NewName(OperandWord w, OperandWord* pNew) {
+        if (m_uiCounter >= 0xFFFF) return false;
+        *pNew = (w & 0xFFFF0000) | m_uiCounter++;
+        return m_table.PushBack({w, *pNew}) != 0;
+    }
+
+    const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {
+        const OperandWord L = Lanes(w);
+        if (L == 0) return nullptr;
+        const RenameEntry* candidate = nullptr;
+        OperandWord left = L;
+        for (MUINT32 x = m_table.Size(); x-- > 0;) {
+            const RenameEntry& R = m_table[x];
+            if (!SameRegister(R.m_uiOld, w)) continue;
+            if (L != kLanes) {
+                if ((Lanes(R.m_uiOld) & L) != 0) return &R;
+                continue;
+            }
+            if (Lanes(R.m_uiOld) == 0) continue;
+            if (!bAccumulate) return &R;
+            if (candidate == nullptr) candidate = &R;
+            left &= ~Lanes(R.m_uiOld);
+            if (left == 0) return candidate;
+        }
+        if (bAccumulate) *ppPartial = candidate;
+        return nullptr;
+    }
+
+    bool Destination(MUINT32 i, MINT32 depth) {
+        IrInstr& I = m_P.m_passForm[i];
+        const OperandWord d = I.m_uiDest;
+        if (!IsRegisterKind(Kind(d))) return true;
+        if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
+        const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
+        const RenameEntry* R = nullptr;
+        if (OtherLaneReadLater(m_P, static_cast<MINT32>(i), d, depth == 0, 0)) {
+            for (MUINT32 x = m_table.Size(); x-- > 0 && R == nullptr;)
+                if (SameRegister(m_table[x].m_uiOld, d) && (Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0)
+                    R = &m_table[x];
+        }
+        if (R == nullptr) return NewName(d, &I.m_uiDest);
+        return Complete(i, d, other, (other & 0xFFFF0000) | (R->m_uiNew & 0xFFFF));
+    }
+
+    // Whether a one-lane write keeps its own merge operand (which already
+    // names the other lane's value) rather than being split.
+    bool Carry(MUINT32 i, OperandWord c) const {
+        const IrInstr& I = m_P.m_passForm[i];
+        const OperandWord mw = I.GetMergeOperand();
+        if (!SameRegister(mw, c)) return false;
+        if (!(I.m_uiMergeFlag != 0 && I.m_uiConditional == 0 && (I.m_uiKind == 0 || I.m_uiKind == 17))) return true;
+        for (MUINT32 j = i; j-- > 0;) {
+            const IrInstr& J = m_P.m_passForm[j];
+            const OperandWord dJ = J.m_uiDest;
+            if (Kind(dJ) == kKindSecondPredicate) return true;
+            if (!SameRegister(dJ, mw) || (Lanes(dJ) & Lanes(mw)) == 0) continue;
+            if (Lanes(dJ) != Lanes(mw) && Lanes(dJ) != kLanes) return true;
+            const bool plain = Lanes(J.GetMergeOperand()) == Lanes(dJ) && J.m_uiMergeFlag != 0 &&
+                               J.m_uiConditional == 0 && (J.m_uiKind == 0 || J.m_uiKind == 17);
+            return !plain;
+        }
+        return true;
+    }
+
+    bool Complete(MUINT32 i, OperandWord d, OperandWord other, OperandWord c) {
+        IrInstr& I = m_P.m_passForm[i];
+        const bool hasMerge = I.m_usMergeEntry != 0xFFFF;
+        const bool carry = hasMerge && Carry(i, c);
+        if (I.m_uiKind == 4 || (hasMerge && !carry)) {
+            OperandWord n;
+            if (!NewName(d, &n)) return false;
+            I.m_uiDest = n;
+            IrInstrTemp N;
+            N->Reset();
+            N->m_uiKind = 2;
+            N->m_uiDest = d | kLanes;
+            N->AddOperand(d);
+            N->AddOperand(other);
+            N->AddOperand(0x2C00F9C8);
+            return m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
+        }
+        if (m_uiCounter >= 0xFFFF) return false;
+        const OperandWord mw = I.GetMergeOperand();
+        const OperandWord n = (d & 0xFFFF0000) | kLanes | m_uiCounter++;
+        I.m_uiLaneOverride = Lanes(d);
+        if (!m_table.PushBack({d | kLanes, n})) return false;
+        I.m_uiDest = n;
+        if (carry) {
+            I.SetMergeOperand(mw | kLanes, 0);
+            I.m_uiLaneOverrideFlag = 1;
+        } else {
+            I.SetMergeOperand(c, 0);
+        }
+        if (I.m_usMergeEntry + 1u < I.EntryCount()) {
+            OperandEntry& e = I.m_operands.Entry(I.m_usMergeEntry);
+            e.m_uiFlags = (e.m_uiFlags & ~0xFu) | 0xE;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+MUINT32 RenameDefinitions(PassContext& P) {
+    DefinitionRenamer r(P);
+    return r.Run();
+}
+
+// ---- block register tying
+
+namespace {
+
+bool IsTieKind(MUINT32 k) { return k == 0 || k == 6 || k == 10 || k == 11 || k == 12; }
+
+// Stores w into the open entry and opens a new one (the kind untouched).
+void StoreOperand(IrInstr& I, OperandWord w) {
+    if (I.EntryCount() == 0 && !I.m_operands.Append(kDefaultEntry)) return;
+    I.OpenEntry().m_uiWord = w;
+    I.m_operands.Append(kDefaultEntry);
+}
+
+// The closer receives the entering value, the first such entry marked.
+void TieOnCloser(IrInstr& Q, OperandWord e) {
+    if (Q.m_usTieEntry == 0xFFFF && Q.EntryCount() != 0) Q.m_usTieEntry = static_cast<MUINT16>(Q.EntryCount() - 1);
+    StoreOperand(Q, e);
+}
+
+void TieBlock(PassContext& P, MUINT32 o, MUINT32 i, WordList& entering, WordList& leaving) {
+    IrInstr& O = P.m_passForm[o];
+    IrInstr& Q = P.m_passForm[i];
+    entering.Clear();
+    leaving.Clear();
+    const bool loop = Q.m_uiKind == 8;
+    const MUINT32 count = loop ? O.OperandCount() : Q.OperandCount();
+    for (MUINT32 k = 0; k < count; ++k) {
+        const OperandWord ok = O.Operand(k), ck = Q.Operand(k);
+        if (Kind(ok) == kKindLabel) {
+            if (k < Q.OperandCount()) Q.m_operands.Entry(k).m_uiWord = kNullOperand;
+        } else if (Kind(ck) == kKindLabel) {
+            if (k < O.OperandCount()) O.m_operands.Entry(k).m_uiWord = kNullOperand;
+        } else if (loop ? IsTieKind(Kind(ok)) && !SameRegister(ok, ck) : IsTieKind(Kind(ck))) {
+            if (entering.PushBack(ok) && !leaving.PushBack(ck)) entering.PopBack();
+        }
+    }
+    for (MUINT32 j = o + 1; j < i; ++j) {
+        IrInstr& J = P.m_passForm[j];
+        MUINT32 x = 0;
+        while (x < leaving.Size() && !SameRegister(leaving[x], J.m_uiDest)) ++x;
+        if (x == leaving.Size()) continue;
+        const OperandWord e = entering[x];
+        if (J.m_usMergeEntry == 0xFFFF) {
+            J.m_uiMergeWord = 1;
+            if (J.EntryCount() == 0) J.m_operands.Append(kDefaultEntry);
+            J.m_usMergeEntry = static_cast<MUINT16>(J.EntryCount() - 1);
+            StoreOperand(J, e);
+            if (J.m_uiKind == 2)
+                TieOnCloser(Q, e);
+            else if (J.m_uiKind == 4)
+                J.m_uiKind = 0;
+        } else if (!SameRegister(J.GetMergeOperand(), e)) {
+            TieOnCloser(Q, e);
+        }
+    }
+}
+
+}  // namespace
+
+MUINT32 TieBlockRegisters(PassContext& P) {
+    CgVector<MUINT32> openers;
+    WordList entering, leaving;
+    const MUINT32 n = P.m_passForm.Size();
+    for (MUINT32 i = 0; i < n; ++i) {
+        const MUINT32 kind = P.m_passForm[i].m_uiKind;
+        if (kind == 7 || kind == 11) {
+            openers.PushBack(i);
+        } else if ((kind == 8 || kind == 13) && !openers.IsEmpty()) {
+            TieBlock(P, openers.Back(), i, entering, leaving);
+            openers.PopBack();
+        }
+    }
+    return 1;
+}

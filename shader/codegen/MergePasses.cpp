@@ -1,0 +1,337 @@
+// Merge operands that preserve dead lanes are dropped or moved onto a later
+// partial write; lane combines of which one lane is unread become copies;
+// then every definition before the first output write is renumbered densely,
+// with copies folded away.
+#include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Passes.h"
+
+using namespace pfw;
+
+namespace {
+
+bool OneLane(OperandWord w) { return Lanes(w) == kLane0 || Lanes(w) == kLane1; }
+bool Names(OperandWord op, OperandWord r) { return SameRegister(op, r) && (Lanes(op) & Lanes(r)) != 0; }
+bool HasLanes(OperandWord w) { return Kind(w) < 15 && Lanes(w) != 0; }
+
+// The last operand of I that names r's register and overlaps r.
+OperandWord LastNaming(const IrInstr& I, OperandWord r) {
+    OperandWord found = kEmptyOperand;
+    const MUINT32 n = I.OperandCount();
+    for (MUINT32 k = 0; k < n; ++k)
+        if (Names(I.m_operands.Entry(k).m_uiWord, r)) found = I.m_operands.Entry(k).m_uiWord;
+    return found;
+}
+
+bool AnyReadFrom(const PassContext& P, MUINT32 from, OperandWord d, OperandWord alt) {
+    for (MUINT32 j = from; j < P.m_passForm.Size(); ++j) {
+        const IrInstr& J = P.m_passForm[j];
+        const MUINT32 n = J.OperandCount();
+        for (MUINT32 k = 0; k < n; ++k) {
+            const OperandWord w = J.m_operands.Entry(k).m_uiWord;
+            if (Names(w, d) || Names(w, alt)) return true;
+        }
+    }
+    return false;
+}
+
+// Whether the lanes the merge operand m of instruction i preserves are
+// still written by a lane combine earlier (that is: live at i).
+bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
+    OperandWord live = Lanes(m);
+    if (live == 0) return false;
+    OperandWord prev = live;
+    for (MINT32 j = i;;) {
+        j = IrSearchBackward(P, j - 1, m, 0x205);
+        if (j < 0) break;
+        const IrInstr& J = P.m_passForm[static_cast<MUINT32>(j)];
+        const OperandWord L = Lanes(J.m_uiDest);
+        if (J.m_uiKind == 10) live &= ~L;
+        const OperandWord rest = prev & ~L;
+        if (rest == 0 || live != rest) break;
+        prev = live;
+    }
+    return live != 0;
+}
+
+void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & 0xF3FFFFFF) | Lanes(T.GetMergeOperand()), 0); }
+
+// The forward scan of one merging instruction: drops its merge operand or
+// hands it to a later partial write of the same register.
+void ForwardOne(PassContext& P, MUINT32 i, OperandWord d, OperandWord m) {
+    const MUINT32 n = P.m_passForm.Size();
+    if (i + 1 == n) {
+        P.m_passForm[i].DropMerge();
+        return;
+    }
+    OperandWord alt = kEmptyOperand;
+    MINT32 target = -1;
+    bool saw13 = false;
+    MINT32 nest = 1;
+    for (MUINT32 j = i + 1;;) {
+        IrInstr& J = P.m_passForm[j];
+        const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
+        if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
+        const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
+        if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
+        if (J.m_uiKind == 2) {
+            if (HasLanes(u)) {
+                if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
+                d = (dJ & 0xF3FFFFFF) | Lanes(u);
+            }
+            if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
+        } else if (!Names(mJ, d) && !Names(mJ, alt)) {
+            if (IsOpener(J.m_uiKind)) ++nest;
+            if (IsCloser(J.m_uiKind)) --nest;
+        } else {
+            if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
+                J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
+                return;
+            const OperandWord x = d ^ mJ;
+            if (Lanes(x) == 0 && !HasLanes(alt)) {
+                if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
+                J.SetMergeOperand(Lanes(mJ) | (m & 0xF3FFFFFF), 0);
+                P.m_passForm[i].DropMerge();
+                return;
+            }
+            if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
+            if (!HasLanes(alt)) {
+                d &= ~Lanes(dJ);
+            } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
+                alt = kEmptyOperand;
+            } else {
+                d = alt;
+                alt = kEmptyOperand;
+            }
+            target = static_cast<MINT32>(j);
+        }
+        ++j;
+        if (j == n) break;
+        if (nest == 0) {
+            if (AnyReadFrom(P, j, d, alt)) return;
+            break;
+        }
+    }
+    if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
+    P.m_passForm[i].DropMerge();
+}
+
+}  // namespace
+
+MUINT32 ForwardMergeOperands(PassContext& P) {
+    MINT32 depth = 0;
+    for (MUINT32 i = P.m_passForm.Size(); i-- > 0;) {
+        IrInstr& I = P.m_passForm[i];
+        if (Kind(I.m_uiDest) == kKindOutput) continue;
+        if (I.m_uiKind == 7) ++depth;
+        else if (I.m_uiKind == 8) --depth;
+        if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
+        const OperandWord m = I.GetMergeOperand();
+        OperandWord d = I.m_uiDest;
+        if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
+        if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
+        if (depth == 0 && !PreservedLanesLive(P, static_cast<MINT32>(i), m)) {
+            I.DropMerge();
+            continue;
+        }
+        ForwardOne(P, i, d, m);
+    }
+    return 1;
+}
+
+MUINT32 NarrowUnreadLanes(PassContext& P) {
+    const MUINT32 n = P.m_passForm.Size();
+    for (MUINT32 i = 0; i < n; ++i) {
+        IrInstr& I = P.m_passForm[i];
+        if (Kind(I.m_uiDest) == kKindOutput) break;
+        if (I.m_uiKind != 2) continue;
+        OperandWord r = I.m_uiDest;
+        for (MUINT32 j = i; j < n && Lanes(r) != 0; ++j) {
+            const IrInstr& J = P.m_passForm[j];
+            const MUINT32 c = J.OperandCount();
+            for (MUINT32 k = 0; k < c; ++k)
+                if (SameRegister(J.m_operands.Entry(k).m_uiWord, r)) r &= ~Lanes(J.m_operands.Entry(k).m_uiWord);
+        }
+        if (Lanes(r) == 0 || Lanes(r) == kLanes) continue;
+        const OperandWord nd = r ^ kLanes;
+        OperandWord s = I.Operand(0);
+        if (Lanes(s) != Lanes(nd)) s = I.Operand(1);
+        const MUINT32 c = I.OperandCount();
+        if (c >= 1) I.m_operands.Entry(0).m_uiWord = s;
+        if (c >= 2) I.m_operands.Entry(1).m_uiWord = kNullOperand;
+        if (c >= 3) I.m_operands.Entry(2).m_uiWord = kNullOperand;
+        I.m_uiDest = nd;
+        I.m_uiKind = 4;
+    }
+    return 1;
+}
+
+// ---- register renumbering
+
+namespace {
+
+struct RenumberRecord {
+    OperandWord m_uiOld;
+    OperandWord m_uiNew;
+    MUINT16 m_usDefinition;
+};
+
+class RegisterRenumberer {
+public:
+    explicit RegisterRenumberer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
+
+    MUINT32 Run() {
+        MUINT32 i = 0;
+        while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
+            const int r = Definition(i);
+            if (r < 0) return 0;
+            if (r == 0) ++i;  // 1: the record was folded and erased
+        }
+        const MUINT32 f = i;
+        for (MUINT32 x = f; x < m_P.m_passForm.Size(); ++x)
+            if (!Sources(m_P.m_passForm[x])) return 0;
+        for (i = f; i < m_P.m_passForm.Size();) {
+            const int r = OutputCopy(i);
+            if (r < 0) return 0;
+            if (r == 0) ++i;
+        }
+        m_P.m_usNewRegisters = static_cast<MUINT16>(m_uiCounter);
+        return 1;
+    }
+
+private:
+    PassContext& m_P;
+    CgVector<RenumberRecord> m_table;
+    MUINT32 m_uiCounter = 0;
+
+    const RenumberRecord* Lookup(OperandWord o) const {
+        for (MUINT32 x = m_table.Size(); x-- > 0;)
+            if (SameRegister(m_table[x].m_uiOld, o)) return &m_table[x];
+        return nullptr;
+    }
+    static OperandWord WithNumber(OperandWord w, OperandWord numbered) { return (w & 0xFFFF0000) | (numbered & 0xFFFF); }
+
+    bool Sources(IrInstr& I) const {
+        const MUINT32 n = I.OperandCount();
+        for (MUINT32 k = 0; k < n; ++k) {
+            OperandWord& w = I.m_operands.Entry(k).m_uiWord;
+            if (!IsRegisterKind(Kind(w))) continue;
+            const RenumberRecord* Q = Lookup(w);
+            if (Q == nullptr) return false;
+            w = WithNumber(w, Q->m_uiNew);
+        }
+        return true;
+    }
+
+    // Whether a copy with source record R can be folded into the readers of
+    // its destination d.
+    bool CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) const {
+        MUINT32 readers = 0;
+        for (MINT32 j = static_cast<MINT32>(i);;) {
+            j = IrSearchForward(m_P, j + 1, d, 0x105);
+            if (j < 0) return true;
+            const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
+            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return false;
+            ++readers;
+            const MUINT32 kind = J.m_uiKind;
+            if (kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25)
+                for (MUINT32 x = m_table.Size(); x-- > 0;)
+                    if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) &&
+                        J.MatchesRegister(m_table[x].m_uiOld, 0x105))
+                        return false;
+        }
+    }
+
+    // -1 failure, 1 when instruction i was folded away, 0 otherwise.
+    int Definition(MUINT32 i) {
+        IrInstr& I = m_P.m_passForm[i];
+        if ((I.m_uiKind == 4 || I.m_uiKind == 17) && I.OperandCount() >= 1 && Kind(I.Operand(0)) == 0) {
+            const RenumberRecord* R = Lookup(I.Operand(0));
+            if (R == nullptr) return -1;
+            const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, WithNumber(I.Operand(0), R->m_uiNew), 0x205);
+            if (def < 0) return -1;
+            const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == 1;
+            if (CopyFoldable(i, I.m_uiDest, *R, defIsKind1)) {
+                if (I.m_uiKind == 4) {
+                    if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
+                    m_P.m_passForm.EraseAt(i);
+                    return 1;
+                }
+                if (!defIsKind1) {
+                    const int r = FoldKind17(i, *R);
+                    if (r != 0) return r;
+                }
+            }
+        }
+        IrInstr& J = m_P.m_passForm[i];
+        if (!Sources(J)) return -1;
+        if (IsRegisterKind(Kind(J.m_uiDest))) {
+            if (m_uiCounter >= 0xFFFF) return -1;  // the 16-bit numbers would wrap
+            const OperandWord nd = (J.m_uiDest & 0xFFFF0000) | m_uiCounter;
+            if (!m_table.PushBack({J.m_uiDest, nd, static_cast<MUINT16>(i)})) return -1;
+            ++m_uiCounter;
+            J.m_uiDest = nd;
+        }
+        return 0;
+    }
+
+    // A kind-17 copy folded into the instruction that computed its source.
+    int FoldKind17(MUINT32 i, RenumberRecord R) {
+        IrInstr& I = m_P.m_passForm[i];
+        const MUINT32 k = R.m_usDefinition;
+        if (k >= i) return 0;
+        IrInstr& K = m_P.m_passForm[k];
+        const OperandWord mergeWord = I.GetMergeOperand();
+        const RenumberRecord* Rm = nullptr;
+        if (I.m_usMergeEntry != 0xFFFF) {
+            Rm = Lookup(mergeWord);
+            if (Rm == nullptr) return -1;
+        }
+        const bool cond1 = Rm != nullptr && (Rm->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
+        OperandWord p = kEmptyOperand;
+        const RenumberRecord* Rd = nullptr;
+        if (I.MatchesRegister(0xD0000000, 0x101)) {
+            for (MUINT32 x = 0; x < I.OperandCount() && p == kEmptyOperand; ++x)
+                if (Kind(I.Operand(x)) == kKindSecondPredicate) p = I.Operand(x);
+            Rd = Lookup(p);
+            if (Rd == nullptr) return -1;
+        }
+        const bool cond2 = Rd != nullptr && (Rd->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
+        if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(0xD0000000, 0x101) && cond2)) return 0;
+        const MINT32 a = IrSearchRange(m_P, static_cast<MINT32>(k) + 1, static_cast<MINT32>(i), R.m_uiNew, 0x105);
+        const MINT32 b = IrSearchForward(m_P, static_cast<MINT32>(i) + 1, R.m_uiOld, 0x105);
+        if ((a >= 0 && a != static_cast<MINT32>(i)) || b >= 0) return 0;
+        K.AddSourceAndMerge(WithNumber(mergeWord, Rm->m_uiNew), WithNumber(p, Rd->m_uiNew));
+        K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;
+        K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
+        if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
+        m_P.m_passForm.EraseAt(i);
+        return 1;
+    }
+
+    // A copy into an output folded into the instruction computing its
+    // source; -1 for a copy past the first output write that writes no
+    // output.
+    int OutputCopy(MUINT32 i) {
+        const IrInstr& I = m_P.m_passForm[i];
+        if (I.m_uiKind != 4 || I.OperandCount() < 1 || Kind(I.Operand(0)) != 0) return 0;
+        if (Kind(I.m_uiDest) != kKindOutput) return -1;
+        const OperandWord s = I.Operand(0);
+        const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x235);
+        if (def < 0) return -1;
+        IrInstr& D = m_P.m_passForm[static_cast<MUINT32>(def)];
+        if (D.m_uiKind == 1) return 0;
+        if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 ||
+            IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x135) >= 0)
+            return 0;
+        D.m_uiDest = I.m_uiDest;
+        m_P.m_passForm.EraseAt(i);
+        return 1;
+    }
+};
+
+}  // namespace
+
+MUINT32 RenameRegisters(PassContext& P) {
+    RegisterRenumberer r(P);
+    return r.Run();
+}

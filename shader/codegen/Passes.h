@@ -1,0 +1,77 @@
+// The fixed pass pipeline over the pass form, in the order the compile runs
+// it, and the seam through which a compile reaches the final emission.
+// Every pass answers nonzero for success and 0 for failure.
+#pragma once
+
+#include "shader/codegen/PassForm.h"
+
+struct HwProgram;
+
+using CodeGenPass = MUINT32 (*)(PassContext& P);
+
+// Registers read across loops and conditionals become operands of their
+// markers.
+MUINT32 AddLoopCarriedOperands(PassContext& P);
+// Every definition a number of its own; one-lane writes completed.
+MUINT32 RenameDefinitions(PassContext& P);
+// Values entering and leaving a block tied through merge operands.
+MUINT32 TieBlockRegisters(PassContext& P);
+// Merge operands of dead lanes dropped or moved onto a later partial write.
+MUINT32 ForwardMergeOperands(PassContext& P);
+// Lane combines of one unread lane become copies.
+MUINT32 NarrowUnreadLanes(PassContext& P);
+// Dense renumbering with copy folding.
+MUINT32 RenameRegisters(PassContext& P);
+// Per-lane definition links, use and reader counts, sample pairs.
+MUINT32 LinkDefinitions(PassContext& P);
+// Unread instructions emptied, unread lanes narrowed.
+MUINT32 RemoveDeadInstructions(PassContext& P);
+// The program cut into regions at its blocks.
+MUINT32 BuildRegionList(PassContext& P);
+// Tree ids, depths and register needs.
+MUINT32 ComputeTreeLabels(PassContext& P);
+MUINT32 GroupByTree(PassContext& P);
+MUINT32 GroupRegionsByTree(PassContext& P);
+MUINT32 FlattenGroups(PassContext& P);
+MUINT32 LinkGroupDependencies(PassContext& P);
+MUINT32 RankGroups(PassContext& P);
+MUINT32 MergeRootGroups(PassContext& P);
+MUINT32 ScheduleGroups(PassContext& P);
+// Kind-1 numbers and the dependency rows.
+MUINT32 ComputeKindOneDependencies(PassContext& P);
+
+// The accounting of one instruction in a block analysis: the lanes of the
+// sources not covered by the definitions D (and the open conditional's K)
+// are exposed in E; the destination joins K, or D when no conditional is open.
+void RecordBlockUsesAndDefs(CgVector<OperandWord>& E, CgVector<OperandWord>& D, CgVector<OperandWord>* K,
+                            OperandWord d, const OperandWord* s, MUINT32 n);
+
+// Whether a one-lane write's other lane is read before either lane is
+// written again (r has exactly one lane bit).
+bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower);
+
+// The final emission: register assignment and the writing of the hardware
+// sub-programs. Until it is built a compile answers 3 here (the store falls
+// back); a caller may install an emission of its own.
+using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs,
+                                    MUINT32 uiFlag);
+// Installs the emission (null: none); answers the one it replaces.
+CodeGenEmission SetCodeGenEmission(CodeGenEmission pfn);
+
+// Operand word helpers of the passes.
+namespace pfw {
+constexpr MUINT32 kIdentity = 0xF000FFFF;
+constexpr MUINT32 kLanes = 0x0C000000;
+constexpr MUINT32 Kind(OperandWord w) { return w >> 28; }
+constexpr MUINT32 Identity(OperandWord w) { return w & kIdentity; }
+constexpr MUINT32 Lanes(OperandWord w) { return w & kLanes; }
+constexpr bool SameRegister(OperandWord a, OperandWord b) { return Identity(a) == Identity(b); }
+// Kinds that instructions define and the renaming passes renumber.
+constexpr bool IsRegisterKind(MUINT32 k) { return k == 0 || k == 6 || k == 10 || k == 11 || k == 12 || k == 13; }
+constexpr bool IsOpener(MUINT32 kind) {
+    return kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25 || kind == 27 || kind == 29;
+}
+constexpr bool IsCloser(MUINT32 kind) {
+    return kind == 8 || kind == 13 || kind == 22 || kind == 24 || kind == 26 || kind == 28 || kind == 30;
+}
+}  // namespace pfw
