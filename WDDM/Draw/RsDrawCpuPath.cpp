@@ -215,7 +215,7 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
 
 MBOOL RsDrawPacketBuilder::PrepareEmulation() {
     GsEmulator* gs = m_poHolder->Emulator();
-    bEmulationDrawn = 0;
+    uiEmulationState = kEmulationNone;
     if (gs == nullptr || !gs->HasShader() || uiEmulationRemaining == 0) {
         uiEmulationRemaining = 0;
         return MTRUE;
@@ -232,9 +232,10 @@ MBOOL RsDrawPacketBuilder::PrepareEmulation() {
     // the CPU processing's own output (the first).
     gs->SetOutputBuffer(apOutput[2]);
     if (!gs->Run(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->FinishRun()) return MFALSE;
+    uiEmulationState = kEmulationRan;
     if (gs->GetOutputPrimitiveType() == 5 && gs->VerticesSent() != 0) {
         if (!ProcessEmulationOutput(gs)) return MFALSE;
-        bEmulationDrawn = 1;
+        uiEmulationState = kEmulationDrawn;
     }
     return MTRUE;
 }
@@ -328,9 +329,9 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             f->oPart.uiReg18 = hi;
             f->oPart.uiDirty |= 1;
         }
-        if (geometry && bEmulationDrawn) {
+        if (uiEmulationState == kEmulationDrawn) {
             draw = false;  // drawn in batches by the CPU processing
-        } else if (geometry) {
+        } else if (uiEmulationState == kEmulationRan) {
             // Points and lines of the geometry stage are drawn as they are.
             const OutputPassProgram* o =
                 gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr ? info.apOutputProgram[1] : info.apOutputProgram[0];

@@ -98,7 +98,10 @@ public:
     // CpuBatchTarget: the first output store takes the processed vertices,
     // each batch is drawn as emulation output.
     RsDrawResource* OutputStore() override { return apOutput[0]; }
-    void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override { FlushEmulationOutput(poStore, uiVertices); }
+    void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override {
+        ++uiEmulationBatches;
+        FlushEmulationOutput(poStore, uiVertices);
+    }
     void PrimitiveHook() override;
     MUINT64* TriangleCounter() override { return nullptr; }
 
@@ -143,7 +146,11 @@ public:
     // The geometry stage's input: the vertex-stage output register r lies
     // in plane r of the input store and feeds input register r.
     GsInputLayout oEmulationLayout{};
-    MUINT32 bEmulationDrawn = 0;  // the CPU processing drew the last run's output
+    // What the geometry stage did in the last step: nothing, a run whose
+    // output the output passes draw, or a run the CPU processing drew.
+    enum : MUINT32 { kEmulationNone, kEmulationRan, kEmulationDrawn };
+    MUINT32 uiEmulationState = kEmulationNone;
+    MUINT32 uiEmulationBatches = 0;  // batches the CPU processing handed over
 
     RsContextHolder* Holder() const { return m_poHolder; }
     StreamWriterSubclass* Engine() const { return m_poEngine; }

@@ -16,6 +16,9 @@
 
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/RsDrawLink.h"
 #include "WDDM/RsTexture.h"
 #include "shader/sw/CpuVertexProcessor.h"
@@ -138,11 +141,10 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     // The per-draw state application, as the pipeline runs it before a draw.
     GsStageState stage;
     if (ok) {
+        c.SetViewport(0, 0, 0, 64, 64, 0.0f, 1.0f);
+        c.SetViewport(1, 64, 0, 64, 64, 0.0f, 1.0f);
+        c.SetViewportCount(2);
         stage.oBlock = *c.Geometry();
-        stage.oBlock.uiViewportCount = 2;
-        stage.oBlock.aViewports[0] = {{0, 0, 64, 64}, 0.0f, 1.0f};
-        stage.oBlock.aViewports[1] = {{64, 0, 64, 64}, 0.0f, 1.0f};
-        stage.oBlock.uiFlags |= GsStateBlock::kViewportsGiven;
         MUINT32 drawWord = 0;
         ok = check(gs->RefreshOutputPrimitiveType(&stage) && gs->UpdateFromState(&stage, &drawWord), "stage state applied");
         ok = ok && check(gs->HasShader() && (drawWord & 0x4000) != 0 && gs->GetOutputPrimitiveType() == 5,
@@ -192,10 +194,7 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         if (draw == 1) {
             // The second draw re-applies the appending target: the buffer's own offset stays.
             c.SetStreamOutputTarget(0, so, 0xFFFFFFFFu);
-            const GsStateBlock kept = stage.oBlock;
             stage.oBlock = *c.Geometry();
-            stage.oBlock.uiViewportCount = kept.uiViewportCount;
-            std::memcpy(stage.oBlock.aViewports, kept.aViewports, sizeof kept.aViewports);
             stage.oBlock.uiFlags = GsStateBlock::kTargetsChanged;
             gs->UpdateFromState(&stage, nullptr);
         }
@@ -262,6 +261,74 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     std::printf("   processing: %zu batches, %llu triangles counted, %d hooks\n", target.batches.size(),
                 static_cast<unsigned long long>(target.triangles), target.hooks);
     ok = ok && check(!target.batches.empty() && target.triangles == 6, "six triangles drawn as slivers in batches");
+    // The draw engine's hand-off: an ordinary draw with the module selected
+    // builds the pipeline, then the packet builder's geometry step takes the
+    // strip from its vertex-stage store and draws the triangles' slivers
+    // through the CPU processing as emulation output.
+    RsDrawResource* vertices = link.CreateStreamBuffer(64 * 16, 3);
+    RsDrawResource* colour = link.CreateTexture(64, 64, 1, 1, 12, 3);
+    RsDrawResource* staged = link.CreateVec4Store(kStoreBytes, 3);
+    ok = ok && check(vertices != nullptr && colour != nullptr && staged != nullptr,
+                     "a vertex stream, a 64x64 target and a vertex-stage store");
+    if (ok) {
+        RsDrawEngine& e = road.Engine();
+        c.SetStreamBuffer(0, vertices);
+        c.SetStreamStride(0, 16, 0);
+        c.SetRenderTarget(0, colour);
+        c.SetDrawInstance(1, 0);
+        c.SetPrimitiveType(5);
+        c.SetRenderState(22, 1);  // no culling: the strip's triangles face away in the viewport
+        const MUINT32 list[2] = {0, 3};
+        ok = check(e.DrawB(list, 1), "an ordinary list with the module selected");
+        RsDrawPacketBuilder* pb = e.Builder();
+        RsPipeline* p = pb != nullptr ? pb->Pipeline() : nullptr;
+        ok = ok && check(p != nullptr, "the draw's pipeline");
+        const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
+        RsDrawLock l{0, 0, 0, nullptr, 0};
+        ok = ok && check(n != 0 && staged->Lock(&l) == 1 && l.pvData != nullptr, "vertex-stage store locked");
+        if (ok) {
+            // Register 0 of each vertex in plane 0 of a store of n registers.
+            const float strip[5][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.9f}};
+            for (MUINT32 v = 0; v < 5; ++v) {
+                const float w = 1.0f + float(v) * 0.25f;
+                const float pos[4] = {strip[v][0] * w, strip[v][1] * w, 0.5f * w, w};
+                std::memcpy(static_cast<std::uint8_t*>(l.pvData) + 16 * v, pos, 16);
+            }
+            staged->Unlock();
+            gs->SetStreamOutputTarget(0, nullptr, 0);
+            pb->TakeCpuDrawState(p);
+            pb->poCurrentOutput = staged;
+            pb->GetDrawRecord()->uiClass = 6;
+            pb->uiEmulationRemaining = 5;
+            // The engine's second and third stores live in the pool the
+            // simulated board gives no CPU window for (tiled local memory);
+            // the step's output goes to a store of the stream pool instead.
+            RsDrawResource* const engineOutput = pb->apOutput[2];
+            RsDrawLock t{0, 0, 0, nullptr, 0};
+            const bool windowed = engineOutput != nullptr && engineOutput->Lock(&t) == 1 && t.pvData != nullptr;
+            if (windowed) engineOutput->Unlock();
+            if (!windowed) pb->apOutput[2] = output;
+            std::printf("   the engine's geometry output store: %s\n",
+                        windowed ? "its own" : "a stream-pool store in place of its own, which has no CPU window here");
+            const MUINT32 closed = pb->uiClosedDraws, batches = pb->uiEmulationBatches;
+            MUINT32 steps = 0;
+            while (ok && pb->uiEmulationRemaining != 0 && steps < 4) {
+                ok = check(pb->PrepareEmulation(), "the packet builder's geometry step");
+                ++steps;
+                std::printf("   engine step %u: %u vertices sent, %s, %u input vertices left\n", steps, gs->VerticesSent(),
+                            pb->uiEmulationState == RsDrawPacketBuilder::kEmulationDrawn ? "drawn as slivers" : "not drawn",
+                            pb->uiEmulationRemaining);
+            }
+            std::printf("   %u vertex-stage outputs handed over; %u sliver batches handed to the emulation output, %u of "
+                        "them written into the command stream outside a draw\n",
+                        n, pb->uiEmulationBatches - batches, (pb->uiClosedDraws - closed) / 2);
+            ok = ok && check(steps == 2 && pb->uiEmulationBatches - batches >= 2, "two steps, each drawn in batches");
+            pb->poCurrentOutput = nullptr;
+            pb->apOutput[2] = engineOutput;
+        }
+    }
+    for (RsDrawResource* r : {vertices, colour, staged}) RsDrawResource::Drop(r);
+
     // Deleting the module clears the selection: draws are back on the ordinary path.
     c.DeleteGeometryProgram(7);
     stage.oBlock = *c.Geometry();
