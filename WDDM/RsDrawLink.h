@@ -48,6 +48,11 @@ public:
     MUINT32 GetFormatCode() override;
     // Textures are clearable by an engine fill.
     MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
+    // A stream buffer's write position and vertex stride for stream output.
+    MUINT32 GetStreamOffset() override { return m_uiStreamOffset; }
+    void SetStreamOffset(MUINT32 uiOffset) override { m_uiStreamOffset = uiOffset; }
+    void SetStreamStride(MUINT32 uiStride) override { m_uiStreamStride = uiStride; }
+    MUINT32 StreamStride() const { return m_uiStreamStride; }
 
     Kind GetObjectKind() const { return m_eKind; }
     // The lock in progress: whether there is one, and a buffer's byte range.
@@ -79,6 +84,8 @@ private:
     MUINT32 m_uiLockedOffset = 0;
     MUINT32 m_uiLockedSize = 0;
     MUINT32 m_uiLockedFlags = 0;
+    MUINT32 m_uiStreamOffset = 0;
+    MUINT32 m_uiStreamStride = 0;
 };
 
 class RsDrawLink final : public RsDrawDevice {

@@ -215,15 +215,74 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
 
 MBOOL RsDrawPacketBuilder::PrepareEmulation() {
     GsEmulator* gs = m_poHolder->Emulator();
+    uiEmulationState = kEmulationNone;
     if (gs == nullptr || !gs->HasShader() || uiEmulationRemaining == 0) {
         uiEmulationRemaining = 0;
         return MTRUE;
     }
-    // The draw engine gives no element layout of its vertex-stage outputs
-    // yet, so a geometry-shader run cannot read them and the draw fails.
-    if (!gs->SetInputBuffer(poCurrentOutput) || !gs->SetInputLayout(nullptr)) return MFALSE;
+    // The vertex stage's outputs lie in the planar input store, register r
+    // in plane r; each feeds the geometry stage's input register r.
+    RsPipeline* p = Pipeline();
+    const MUINT32 n = p == nullptr ? 0 : p->Draw().uiVertexOutputCount;
+    oEmulationLayout.uiCount = n < GsRegisters::kInputs ? n : GsRegisters::kInputs;
+    for (MUINT32 r = 0; r < oEmulationLayout.uiCount; ++r)
+        oEmulationLayout.aElements[r] = {static_cast<MUINT8>(r), {}, static_cast<MUINT16>(r << 4), 0};
+    if (!gs->SetInputBuffer(poCurrentOutput) || !gs->SetInputLayout(&oEmulationLayout)) return MFALSE;
+    // The output goes to the third store: never the input (the second) nor
+    // the CPU processing's own output (the first).
+    gs->SetOutputBuffer(apOutput[2]);
     if (!gs->Run(m_oRecord.uiClass, &uiEmulationRemaining) || !gs->FinishRun()) return MFALSE;
+    uiEmulationState = kEmulationRan;
+    if (gs->GetOutputPrimitiveType() == 5 && gs->VerticesSent() != 0) {
+        if (!ProcessEmulationOutput(gs)) return MFALSE;
+        uiEmulationState = kEmulationDrawn;
+    }
     return MTRUE;
+}
+
+void RsDrawPacketBuilder::TakeCpuDrawState(RsPipeline* p) {
+    CpuDrawState s{};
+    const GsStateBlock& g = p->oGs.oBlock;
+    s.uiViewportCount = g.uiViewportCount < CpuDrawState::kViewports ? g.uiViewportCount : CpuDrawState::kViewports;
+    for (MUINT32 i = 0; i < s.uiViewportCount; ++i) {
+        const GsStateBlock::Viewport& v = g.aViewports[i];
+        s.aViewports[i] = {v.aiRect[0], v.aiRect[1], v.aiRect[2], v.aiRect[3], v.fMinDepth, v.fMaxDepth};
+    }
+    if (const RasterGroup* r = p->pRaster) {
+        float slope, bias;
+        memcpy(&slope, &r->uiSlopeBias, 4);
+        memcpy(&bias, &r->uiDepthBias, 4);
+        s.oRasterizer.uiCullMode = RasterBits::kCull.Get(r->uiRasterBits);
+        // The context's depth bias is already in depth units: one unit of it.
+        s.oRasterizer.bDepthBias = (slope != 0.0f || bias != 0.0f) ? 1 : 0;
+        s.oRasterizer.fSlopeScaledBias = slope;
+        s.oRasterizer.iDepthBias = 1;
+        s.oRasterizer.fBiasUnit = bias;
+        s.oRasterizer.bDepthClip = RasterBits::kClipping.Get(r->uiRasterBits);
+    }
+    m_oCpu.ProcessVertices(s);
+}
+
+MBOOL RsDrawPacketBuilder::ProcessEmulationOutput(GsEmulator* gs) {
+    const GsModule* m = gs->CurrentModule();
+    if (m == nullptr) return MFALSE;
+    // The output declaration: one entry per output record, its plane being
+    // the register the processing reads.
+    MUINT32 decl[1 + 2 * GsRegisters::kOutputs] = {};
+    const MUINT32 n = m->aOutputs.Size() < GsRegisters::kOutputs ? m->aOutputs.Size() : GsRegisters::kOutputs;
+    decl[0] = n;
+    for (MUINT32 i = 0; i < n; ++i) {
+        const GsOutputRecord& o = m->aOutputs[i];
+        const CpuDeclEntry e{static_cast<MUINT8>(o.uiPlane & 63), 0, static_cast<MUINT16>((o.uiUsage & 0x3FF) << 5),
+                             static_cast<MUINT8>(o.uiMask & 15), {}};
+        memcpy(&decl[1 + 2 * i], &e, 8);
+    }
+    const MUINT32 vi = gs->GetViewportIndex();
+    return m_oCpu.Run(5, vi == GsEmulator::kNone ? 0 : vi, gs->VerticesSent(), gs->OutputBuffer(), decl, nullptr, 0);
+}
+
+void RsDrawPacketBuilder::PrimitiveHook() {
+    if (m_poHolder != nullptr && m_poHolder->Device() != nullptr) m_poHolder->Device()->PrimitiveHook();
 }
 
 void RsDrawPacketBuilder::EmitOutputPasses() {
@@ -270,8 +329,14 @@ MBOOL RsDrawPacketBuilder::RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded) {
             f->oPart.uiReg18 = hi;
             f->oPart.uiDirty |= 1;
         }
-        if (geometry && gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr) {
-            puiEmulationCounts = info.apOutputProgram[1]->puiCountList;
+        if (uiEmulationState == kEmulationDrawn) {
+            draw = false;  // drawn in batches by the CPU processing
+        } else if (uiEmulationState == kEmulationRan) {
+            // Points and lines of the geometry stage are drawn as they are.
+            const OutputPassProgram* o =
+                gs->HasStreamOutput() && info.apOutputProgram[1] != nullptr ? info.apOutputProgram[1] : info.apOutputProgram[0];
+            puiEmulationCounts = o != nullptr ? o->puiCountList : nullptr;
+            poEmulationBuffer = gs->OutputBuffer();
             uiEmulationCount = gs->VerticesSent();
         } else {
             puiEmulationCounts = info.apOutputProgram[0] != nullptr ? info.apOutputProgram[0]->puiCountList : nullptr;
@@ -307,9 +372,9 @@ void RsDrawPacketBuilder::DrawCpu() {
     const MUINT32 t = d.uiType;
     const MUINT32 need = (t == 5 || t == 6) ? 3 : (t == 2 || t == 3) ? 2 : 1;
     if (d.uiCount < need) return;
-    if (d.bPreTransform) m_oCpu.ProcessVertices(p);
     GsEmulator* gs = m_poHolder->Emulator();
     const bool geometry = gs != nullptr && gs->HasShader();
+    if (d.bPreTransform || geometry) TakeCpuDrawState(p);
     bCpuPath = 1;
     auiSubDrawExtra[0] = auiSubDrawExtra[1] = 0;
     poCurrentOutput = (geometry || d.bPreTransform) ? apOutput[1] : apOutput[0];

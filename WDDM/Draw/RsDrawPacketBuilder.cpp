@@ -62,7 +62,7 @@ MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass*
         apOutput[i] = poHolder->Device()->CreateVec4Store(kOutputBufferBytes, kPools[i]);
         if (apOutput[i] == nullptr) break;
     }
-    if (apOutput[2] == nullptr || !m_oCpu.Init(poHolder, this)) {
+    if (apOutput[2] == nullptr || !m_oCpu.Init(static_cast<CpuBatchTarget*>(this))) {
         g_poAllocator->Free(m_pbMarkTable);
         m_pbMarkTable = nullptr;
         m_uiMarkCount = 0;
@@ -360,7 +360,7 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
     if (p == nullptr) return MFALSE;
     if (d.uiCount < MinimumCount(d.uiType)) return MTRUE;
     bCpuPath = 0;
-    if (d.bPreTransform) m_oCpu.ProcessVertices(p);
+    if (d.bPreTransform) TakeCpuDrawState(p);
     BeginExtraResources();
     const PipelineDrawInfo& info = p->Draw();
     const bool main = d.uiPassCount != 0;

@@ -32,7 +32,7 @@ enum : MUINT32 {
     kDrawFlagOff = 0x20000000u,
 };
 
-class RsDrawPacketBuilder : public MObject {
+class RsDrawPacketBuilder final : public MObject, public CpuBatchTarget {
 public:
     static constexpr MUINT32 kOutputBufferBytes = 0x80000;
     static constexpr MUINT32 kMinDwordLimit = 2048;
@@ -88,6 +88,22 @@ public:
     MBOOL RunOutputPasses(MUINT32 bFirst, MUINT32 bBounded);
     void EmitOutputPasses();
     void FlushEmulationOutput(RsDrawResource* poBuffer, MUINT32 uiCount);
+    // The CPU primitive processing's per-draw state: the geometry stage's
+    // viewports and the raster group's cull mode, depth bias and clipping.
+    void TakeCpuDrawState(RsPipeline* poPipeline);
+    // The geometry stage's triangles through the CPU primitive processing,
+    // which draws them in batches of pre-transformed slivers.
+    MBOOL ProcessEmulationOutput(GsEmulator* poEmulator);
+
+    // CpuBatchTarget: the first output store takes the processed vertices,
+    // each batch is drawn as emulation output.
+    RsDrawResource* OutputStore() override { return apOutput[0]; }
+    void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override {
+        ++uiEmulationBatches;
+        FlushEmulationOutput(poStore, uiVertices);
+    }
+    void PrimitiveHook() override;
+    MUINT64* TriangleCounter() override { return nullptr; }
 
     // Writes a draw packet (header and data words) at the writer's position;
     // false when no room could be made.
@@ -127,6 +143,14 @@ public:
     MUINT32 uiProcessed = 0;
     MUINT32 uiEmulationRemaining = 0;  // vertices the geometry-shader emulation still has to take
     MUINT32 uiOutputPosition = 0;
+    // The geometry stage's input: the vertex-stage output register r lies
+    // in plane r of the input store and feeds input register r.
+    GsInputLayout oEmulationLayout{};
+    // What the geometry stage did in the last step: nothing, a run whose
+    // output the output passes draw, or a run the CPU processing drew.
+    enum : MUINT32 { kEmulationNone, kEmulationRan, kEmulationDrawn };
+    MUINT32 uiEmulationState = kEmulationNone;
+    MUINT32 uiEmulationBatches = 0;  // batches the CPU processing handed over
 
     RsContextHolder* Holder() const { return m_poHolder; }
     StreamWriterSubclass* Engine() const { return m_poEngine; }

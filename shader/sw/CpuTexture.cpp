@@ -169,7 +169,12 @@ void CpuResourceView::Bind(RsTexture* t) {
     // A view is rebound between draws; a mapping still held goes first.
     ReleaseMapping();
     m_uiComponents = n;
-    const MUINT32 cls = t->GetFormatClass() & 7;
+    // The three-bit class of the format: 0 and 4 keep the stored bits, the
+    // others convert float texels to integers. The render core's class 3
+    // marks its floating-point formats, whose texels a program reads as
+    // stored.
+    const MUINT32 raw = t->GetFormatClass();
+    const MUINT32 cls = raw == kFloatFormatClass ? 0 : raw & 7;
     m_bConvertToInt = cls != 0 && cls != 4 ? 1 : 0;
     m_poTexture = t;
     m_auiSize[0] = t->GetWidth();

@@ -11,6 +11,9 @@
 class RsTexture;
 
 // One register: four 32-bit values x, y, z, w.
+// The render core's format class of its floating-point formats.
+inline constexpr MUINT32 kFloatFormatClass = 3;
+
 struct GsVec4 {
     MUINT32 v[4];
 };

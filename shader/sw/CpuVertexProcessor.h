@@ -212,14 +212,8 @@ public:
 
     // Takes the draw path's output store, batch draw, hook and counter.
     MBOOL Init(CpuBatchTarget* poTarget);
-    // The draw engine's set-up before it hands over its output store; the
-    // processor then has no target and every run draws nothing.
-    MBOOL Init(RsContextHolder* poHolder, RsDrawPacketBuilder* poOwner) {
-        return poHolder != nullptr && poOwner != nullptr ? Init(static_cast<CpuBatchTarget*>(nullptr)) : MFALSE;
-    }
     // Per draw: viewports, depth clip, extra attribute, rasterizer state.
     void ProcessVertices(const CpuDrawState& roState);
-    MBOOL ProcessVertices(RsPipeline*) { return MTRUE; }
     // One run of a triangle list (5) or strip (6); 1 when it was processed
     // to its end.
     MBOOL Run(MUINT32 uiType, MUINT32 uiViewport, MUINT32 uiVertices, RsDrawResource* poInput,

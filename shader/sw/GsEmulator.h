@@ -179,6 +179,7 @@ public:
     MBOOL SetShader(MUINT32 uiHandle);
     GsModule* FindModule(MUINT32 uiHandle) const;
     MBOOL HasShader() const { return m_poCurrent != nullptr; }
+    const GsModule* CurrentModule() const { return m_poCurrent; }
     MBOOL HasProgram() const { return m_poCurrent != nullptr && m_poCurrent->HasProgram(); }
     MBOOL HasStreamOutput() const { return m_poCurrent != nullptr && m_poCurrent->aDecl.Size() != 0; }
     MBOOL WritesSelectorOutputs() const { return m_bWritesSelector; }

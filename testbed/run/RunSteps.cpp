@@ -59,6 +59,7 @@ const std::vector<RunStep>& RunSteps() {
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
         {"Shader code generator: the object code of the real shaders read into block trees and run through the pass pipeline", RunCodeGenReaders},
+        {"CPU geometry stage: a module from tokens appends a strip's vertices to a board stream buffer twice; slivers in batches", RunGsRoad},
     };
     return steps;
 }

@@ -13,6 +13,7 @@
 #include "shader/sw/GsStageState.h"
 #include "shader/sw/ShaderMath.h"
 #include "tests/shader_store/StoreSupport.h"
+#include "tests/shader_sw/HostBuffer.h"
 #include "tests/shader_sw/HostTexture.h"
 #include "testbed/sm4/Sm4Builder.h"
 
@@ -20,34 +21,7 @@ namespace {
 
 using namespace sm4tb;
 
-// A buffer in host memory: a vertex store or a stream buffer.
-class HostBuffer : public RsDrawResource {
-public:
-    explicit HostBuffer(size_t bytes) : data(bytes, 0) {}
-    MUINT32 Lock(RsDrawLock* l) override {
-        if (failLock) return 0;
-        ++locks;
-        l->pvData = data.data();
-        return 1;
-    }
-    MBOOL Unlock() override {
-        ++unlocks;
-        return MTRUE;
-    }
-    MUINT32 GetSize() override { return static_cast<MUINT32>(data.size()); }
-    MUINT32 GetStreamOffset() override { return streamOffset; }
-    void SetStreamOffset(MUINT32 o) override { streamOffset = o; }
-    void SetStreamStride(MUINT32 s) override { streamStride = s; }
-    uint32_t Word(size_t i) const {
-        uint32_t w;
-        memcpy(&w, data.data() + 4 * i, 4);
-        return w;
-    }
-    std::vector<uint8_t> data;
-    bool failLock = false;
-    int locks = 0, unlocks = 0;
-    MUINT32 streamOffset = 0, streamStride = 0;
-};
+using swtest::HostBuffer;
 
 // Planar layout: K vertices per plane of a store of S bytes with N registers.
 MUINT32 Capacity(MUINT32 bytes, MUINT32 n) { return bytes / (16 * n + 4) / 64 * 64; }

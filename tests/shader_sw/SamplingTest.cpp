@@ -411,6 +411,13 @@ TEST_F(Sampling, IntegerClassesConvertFloatTexels) {
     b.a[0].v[0] = 1;
     tex.Load(b);
     EXPECT_EQ(b.a[8].v[0], B(-2.75f));
+    // The floating-point formats of the render core keep their bits too.
+    t.formatClass = kFloatFormatClass;
+    tex.ReleaseMappings();
+    Bind(0, &t, 3);
+    b.a[0].v[0] = 1;
+    tex.Load(b);
+    EXPECT_EQ(b.a[8].v[0], B(-2.75f));
 }
 
 }  // namespace
