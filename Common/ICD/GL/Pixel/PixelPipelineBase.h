@@ -121,11 +121,12 @@ inline void ReleaseSpan(void* pv) {
     if (pv != nullptr) g_poAllocator->Free(pv);
 }
 
-// The bytes of count elements of a given size as one allocation size, or 0
-// when the count is not a usable element count (above 2^31 - 1) or the size
-// does not fit the allocator's 32-bit size.
+// The bytes of count elements of a given size as one allocation size (one
+// element at least: a span of a count of 0 or less is never read), or 0 when
+// the count is above 2^31 - 1 or the size does not fit the allocator's 32 bits.
 inline MUINT32 PixelSpanBytes(MINT64 iCount, MUINT32 uiElementSize) {
-    if (iCount < 1 || iCount > 0x7FFFFFFF) return 0;
+    if (iCount > 0x7FFFFFFF) return 0;
+    if (iCount < 1) iCount = 1;
     const MUINT64 uiBytes = static_cast<MUINT64>(iCount) * uiElementSize;
     return uiBytes > 0xFFFFFFFFu ? 0 : static_cast<MUINT32>(uiBytes);
 }
