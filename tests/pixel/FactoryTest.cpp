@@ -141,37 +141,55 @@ std::optional<Slot> Expected(unsigned type, unsigned format, unsigned code, int 
     return std::nullopt;
 }
 
-TEST(PixelFactories, EveryCombinationReachesItsEntryOrNone) {
+bool BuiltHere(K k) {
+    return k == K::PlainStencilRead || k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil;
+}
+
+TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
     const unsigned types[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406, 0x1407, 0x140B, 0x1A00,
                               0x8032, 0x8362, 0x8363, 0x8364, 0x8033, 0x8365, 0x8034, 0x8366, 0x8035, 0x8367,
                               0x8036, 0x8368, 0x84FA, 0x8037, 0};
     const unsigned formats[] = {0x1900, 0x1901, 0x1902, 0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908,
                                 0x1909, 0x190A, 0x80E0, 0x80E1, 0x84F9, 0x190B, 0};
     PixelStoreHalf store;
+    const MUINT32 mask = 0xFF;
+    PixelScissor scissor;
+    const MINT32 viewport[4] = {0, 0, 16, 16};
+    const GLfloat raster[4] = {0, 0, 0, 1};
+    PixelDrawTarget target;
     PixelRequest r;
-    r.init(&store, nullptr, nullptr);
+    r.initFull(&store, mode, &mask, &scissor, viewport, 16, raster, 16, 16, &target, 1);
     PixelBuilderLog& log = ThreadPixelBuilderLog();
-    unsigned long reached = 0;
+    unsigned long reached = 0, built = 0;
     for (unsigned type : types)
         for (unsigned format : formats)
             for (unsigned code = 0; code <= 120; ++code)
-                for (int mode = 0; mode <= 8; ++mode) {
+                for (int iMode = 0; iMode <= 8; ++iMode) {
                     const MUINT32 before = log.reached;
-                    EXPECT_EQ(CreatePixelPipeline(&r, 4, format, type, code, mode), nullptr);
-                    const std::optional<Slot> want = Expected(type, format, code, mode);
-                    if (!want) {
-                        ASSERT_EQ(log.reached, before) << std::hex << type << " " << format << std::dec << " " << code << " " << mode;
+                    PixelPipeline* p = CreatePixelPipeline(&r, 4, format, type, code, iMode);
+                    const std::optional<Slot> want = Expected(type, format, code, iMode);
+                    if (want && BuiltHere(want->kind)) {
+                        ASSERT_NE(p, nullptr) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
+                        ASSERT_EQ(log.reached, before);
+                        delete p;
+                        ++built;
                         continue;
                     }
-                    ASSERT_EQ(log.reached, before + 1) << std::hex << type << " " << format << std::dec << " " << code << " " << mode;
+                    ASSERT_EQ(p, nullptr);
+                    if (!want) {
+                        ASSERT_EQ(log.reached, before) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
+                        continue;
+                    }
+                    ASSERT_EQ(log.reached, before + 1) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
                     Slot w = *want;
-                    w.mode = static_cast<MUINT8>(mode);
-                    ASSERT_TRUE(log.last == w) << std::hex << type << " " << format << std::dec << " " << code << " " << mode
+                    w.mode = static_cast<MUINT8>(iMode);
+                    ASSERT_TRUE(log.last == w) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode
                                                << " reached kind " << int(log.last.kind) << " type " << int(log.last.type)
                                                << " format " << int(log.last.format) << " group " << int(log.last.group);
                     ++reached;
                 }
     EXPECT_GT(reached, 10000u);
+    EXPECT_EQ(built, 7u * 6 * 2 + 4 * 121 + 3 * 2);  // stencil per type; colour-index bitmaps for any code; stencil bitmaps
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

@@ -4,6 +4,7 @@
 // saturate, the rest truncate toward zero).
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "Common/ICD/GL/API/GLTypes.h"

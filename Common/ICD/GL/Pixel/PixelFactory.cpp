@@ -5,6 +5,7 @@
 
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Pixel/StencilBuilders.h"
 
 void PixelRequest::init(const PixelStoreHalf* poStore, const PixelModeState* poMode, const PixelDrawTarget* poTarget) {
     pixelStore = poStore;
@@ -64,13 +65,31 @@ template <PixelBuilderSlot S>
 inline constexpr PixelPipelineBuilder kPixelBuilder = &UnfilledBuilder<S>;
 
 namespace {
-
 using K = PixelBuilderKind;
 constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
+}  // namespace
+
+// The entry of a slot: the stencil pipelines of the plain types and the
+// GL_BITMAP pipelines are built here, the others by their builders.
+template <PixelBuilderSlot S>
+constexpr PixelPipelineBuilder BuilderFor() {
+    if constexpr (S.kind == K::PlainStencilRead)
+        return &pixelbuild::StencilReadback<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::PlainStencilDraw)
+        return &pixelbuild::StencilUnpack<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::BitmapIndex)
+        return &pixelbuild::BitmapIndex<S.mode>;
+    else if constexpr (S.kind == K::BitmapStencil)
+        return &pixelbuild::BitmapStencil<S.group, S.mode>;
+    else
+        return kPixelBuilder<S>;
+}
+
+namespace {
 
 template <MUINT32 T, std::size_t... I>
 constexpr std::array<PixelPipelineBuilder, kClientFormats * kColorGroups> PlainColorBlock(std::index_sequence<I...>) {
-    return {kPixelBuilder<PixelBuilderSlot{K::PlainColor, U8(T), U8(I / kColorGroups), U8(I % kColorGroups), 0}>...};
+    return {BuilderFor<PixelBuilderSlot{K::PlainColor, U8(T), U8(I / kColorGroups), U8(I % kColorGroups), 0}>()...};
 }
 
 struct PlainTypeBuilders {
@@ -84,16 +103,16 @@ struct PlainTypeBuilders {
 template <MUINT32 T, std::size_t... D>
 constexpr PlainTypeBuilders PlainBlock(std::index_sequence<D...>) {
     return {PlainColorBlock<T>(std::make_index_sequence<kClientFormats * kColorGroups>{}),
-            {kPixelBuilder<PixelBuilderSlot{K::PlainDepth, U8(T), 0, U8(D), 0}>...},
-            kPixelBuilder<PixelBuilderSlot{K::PlainColorIndex, U8(T), 0, 0, 0}>,
-            {kPixelBuilder<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 0, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 1, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 2, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 3, 0}>},
-            {kPixelBuilder<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 0, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 1, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 2, 0}>,
-             kPixelBuilder<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 3, 0}>}};
+            {BuilderFor<PixelBuilderSlot{K::PlainDepth, U8(T), 0, U8(D), 0}>()...},
+            BuilderFor<PixelBuilderSlot{K::PlainColorIndex, U8(T), 0, 0, 0}>(),
+            {BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 0, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 1, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 2, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 3, 0}>()},
+            {BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 0, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 1, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 2, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 3, 0}>()}};
 }
 
 template <std::size_t... T>
@@ -108,8 +127,8 @@ struct PackedTypeBuilders {
 };
 template <MUINT32 T, std::size_t... G>
 constexpr PackedTypeBuilders PackedBlock(std::index_sequence<G...>) {
-    return {{kPixelBuilder<PixelBuilderSlot{K::PackedColor, U8(T), 0, U8(G), 0}>...},
-            T >= 4 ? kPixelBuilder<PixelBuilderSlot{K::PackedRgba, U8(T), 0, 0, 0}> : nullptr};
+    return {{BuilderFor<PixelBuilderSlot{K::PackedColor, U8(T), 0, U8(G), 0}>()...},
+            T >= 4 ? BuilderFor<PixelBuilderSlot{K::PackedRgba, U8(T), 0, 0, 0}>() : nullptr};
 }
 template <std::size_t... T>
 constexpr std::array<PackedTypeBuilders, kPackedTypes> PackedTables(std::index_sequence<T...>) {
@@ -121,7 +140,7 @@ constexpr std::array<PackedTypeBuilders, kPackedTypes> kPackedBuilders =
 // Depth-stencil pipelines by kind (upload, readback, to quads) and depth group.
 template <MUINT32 M, std::size_t... G>
 constexpr std::array<PixelPipelineBuilder, kDepthGroups> DepthStencilRow(std::index_sequence<G...>) {
-    return {kPixelBuilder<PixelBuilderSlot{K::DepthStencil, 0, U8(M), U8(G), 0}>...};
+    return {BuilderFor<PixelBuilderSlot{K::DepthStencil, 0, U8(M), U8(G), 0}>()...};
 }
 constexpr std::array<PixelPipelineBuilder, kDepthGroups> kDepthStencilBuilders[3] = {
     DepthStencilRow<0>(std::make_index_sequence<kDepthGroups>{}),
@@ -132,14 +151,14 @@ constexpr std::array<PixelPipelineBuilder, kDepthGroups> kDepthStencilBuilders[3
 // GL_BITMAP: colour-index pipelines of modes 4 to 7; stencil pipelines of
 // modes 3 and 4 for the 16-bit, 32-bit and 8-bit stencil groups.
 constexpr PixelPipelineBuilder kBitmapIndexBuilders[4] = {
-    kPixelBuilder<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 4}>, kPixelBuilder<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 5}>,
-    kPixelBuilder<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 6}>, kPixelBuilder<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 7}>,
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 4}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 5}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 6}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 7}>(),
 };
 constexpr PixelPipelineBuilder kBitmapStencilBuilders[kStencilGroups][2] = {
-    {kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 3}>, kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 4}>},
-    {kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 3}>, kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 4}>},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 4}>()},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 4}>()},
     {nullptr, nullptr},  // group 79: no bitmap stencil pipelines
-    {kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 3}>, kPixelBuilder<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 4}>},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 4}>()},
 };
 
 PixelPipeline* Call(PixelPipelineBuilder pfnBuilder, const PixelRequest* poRequest) {
