@@ -61,7 +61,10 @@ void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelCon
         ++sourceRow;
         return;
     }
-    const MINT64 k = TruncFloat(y0 - fR);
+    // The first output row of this source row, relative to the row the
+    // caller's pointer is at (source row R): trunc(y0) - R, so that the row
+    // written is the row the bounds and clip tests see, for zooms below 1 too.
+    const MINT64 k = TruncFloat(y0) - r;
     const MUINT32 uiMask = *stencilMask;
 
     // Only the output rows and columns that can lie inside the destination
