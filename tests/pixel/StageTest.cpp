@@ -106,7 +106,7 @@ TEST(DestStages, ReaderAfterWriterKeepsEveryFieldValue) {
             }
             uint32_t back = 0;
             QuadToDestStage<G>(1).process(&q, &back, 0);
-            const uint32_t uiTexelMask = static_cast<uint32_t>((1ull << (8 * t.bytes)) - 1);
+            const uint32_t uiTexelMask = t.bytes >= 4 ? 0xFFFFFFFFu : (1u << (8 * (t.bytes & 3))) - 1;
             if (t.code == 90) word = (word & 0xFF) * 0x101;  // the intensity goes to both bytes
             ASSERT_EQ(back & uiTexelMask, word) << "group " << t.code << " value " << v;
         }
@@ -421,6 +421,66 @@ TEST_F(PixelTest, EveryStageHonoursReverseAndEmptyCounts) {
         delete s;
     }
     EXPECT_GT(stages.size(), 400u);
+}
+
+}  // namespace
+
+namespace {
+
+// Half-float writers, readers and the GL_BYTE direct stages into them.
+TEST(HalfStages, WriterReaderAndDirectRows) {
+    const FloatQuad q = Quad(0.5f, 0.25f, 1.0f, 0.0f);
+    const std::vector<uint8_t> t103 = Convert<QuadToDest103>(&q, 8, 1);
+    EXPECT_EQ(As<uint16_t>(t103, 0), 0x3800);
+    EXPECT_EQ(As<uint16_t>(t103, 1), 0x3400);
+    EXPECT_EQ(As<uint16_t>(t103, 2), 0x3C00);
+    EXPECT_EQ(As<uint16_t>(t103, 3), 0x0000);
+    const std::vector<uint8_t> t113 = Convert<QuadToDest113>(&q, 4, 1);
+    EXPECT_EQ(As<uint16_t>(t113, 0), 0x3800);
+    EXPECT_EQ(As<uint16_t>(t113, 1), 0x0000);
+    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest109>(&q, 2, 1)), 0x3800);
+    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest111>(&q, 2, 1)), 0x3800);
+    EXPECT_EQ(As<uint16_t>(Convert<QuadToDest107>(&q, 2, 1)), 0x0000);
+    const FloatQuad big = Quad(70000.0f, NAN, 0, 0);
+    const std::vector<uint8_t> tb = Convert<QuadToDest103>(&big, 8, 1);
+    EXPECT_EQ(As<uint16_t>(tb, 0), 0x7BFF);
+    EXPECT_EQ(As<uint16_t>(tb, 1) & 0x7C00, 0x7C00);
+    EXPECT_NE(As<uint16_t>(tb, 1) & 0x3FF, 0);
+    const uint16_t la[2] = {0x3C00, 0x3800};
+    FloatQuad r;
+    Dest113ToQuad(1).process(la, &r, 0);
+    EXPECT_EQ(r.c[kQuadR], 1.0f);
+    EXPECT_EQ(r.c[kQuadB], 1.0f);
+    EXPECT_EQ(r.c[kQuadA], 0.5f);
+    const uint16_t a = 0xBC00, tiny = 0x0001;
+    Dest107ToQuad(1).process(&a, &r, 0);
+    EXPECT_EQ(r.c[kQuadA], -1.0f);
+    EXPECT_EQ(r.c[kQuadR], 0.0f);
+    Dest111ToQuad(1).process(&tiny, &r, 0);
+    EXPECT_EQ(r.c[kQuadG], std::ldexp(1.0f, -24));
+    EXPECT_EQ(r.c[kQuadA], 1.0f);
+
+    // Byte codes to halves through the direct stage of GL_RED into group 111.
+    const struct {
+        int code;
+        uint16_t half;
+    } codes[] = {{-128, 0xBC00}, {-127, 0xBBEF}, {-1, 0x9C04}, {0, 0x1C04}, {1, 0x2206},
+                 {63, 0x37F7},   {64, 0x380C},   {126, 0x3BEF}, {127, 0x3C00}};
+    for (const auto& c : codes) {
+        const int8_t b = static_cast<int8_t>(c.code);
+        EXPECT_EQ(As<uint16_t>(Convert<ByteRedToDest111>(&b, 2, 1)), c.half) << c.code;
+    }
+    const int8_t lumA[2] = {127, -128};
+    const std::vector<uint8_t> d103 = Convert<ByteLuminanceAlphaToDest103>(lumA, 8, 1);
+    EXPECT_EQ(As<uint16_t>(d103, 0), 0x3C00);
+    EXPECT_EQ(As<uint16_t>(d103, 2), 0x3C00);
+    EXPECT_EQ(As<uint16_t>(d103, 3), 0xBC00);
+    const int8_t bgr[3] = {5, 6, -1};
+    const std::vector<uint8_t> d113 = Convert<ByteBgrToDest113>(bgr, 4, 1);
+    EXPECT_EQ(As<uint16_t>(d113, 0), 0x9C04);
+    EXPECT_EQ(As<uint16_t>(d113, 1), 0x3C00);
+    EXPECT_EQ(As<uint16_t>(Convert<ByteRgbToDest107>(bgr, 2, 1)), 0x3C00);
+    EXPECT_EQ(As<uint16_t>(Convert<ByteGreenToDest111>(bgr, 2, 1)), 0x0000);
 }
 
 }  // namespace

@@ -218,8 +218,13 @@ public:
         ConvertSpan<kClientPixelBytes<K, F>, kColorGroupLayouts[G].texelBytes>(
             pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
                 FloatQuad q = UnpackClientPixel<K, F>(s);
-                if constexpr (IsFixedGroup(G))
+                if constexpr (IsFixedGroup(G)) {
                     for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+                } else {
+                    // The identity transfer's arithmetic: -0.0 becomes +0.0
+                    // as on the quad path, so the route never shows in a texel.
+                    for (GLfloat& c : q.c) c = c + 0.0f;
+                }
                 WriteTexel<G>(q, d);
             });
     }
