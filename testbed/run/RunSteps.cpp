@@ -60,6 +60,7 @@ const std::vector<RunStep>& RunSteps() {
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
         {"Shader code generator: the object code of the real shaders read into block trees and run through the pass pipeline", RunCodeGenReaders},
         {"CPU geometry stage: a module from tokens appends a strip's vertices to a board stream buffer twice; slivers in batches", RunGsRoad},
+        {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
     };
     return steps;
 }

@@ -52,5 +52,6 @@ bool RunGLQueries();
 bool RunBlitEngine();
 bool RunZelRoad();
 bool RunGsRoad();
+bool RunPixelPaths();
 
 }  // namespace tb

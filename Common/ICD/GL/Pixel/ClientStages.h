@@ -1,0 +1,276 @@
+// Client-side stages of the seven plain GL types, each one template over the
+// component type and the client format: unpack into FloatQuads, pack from
+// them, the summing luminance writers of ReadPixels, the depth, stencil and
+// colour-index stages; the byte-order stages over component size and count;
+// and the direct stages that take client pixels straight to texels.
+#pragma once
+
+#include "Common/ICD/GL/Pixel/DestStages.h"
+
+// Client colour formats, in the order of the builder blocks.
+struct ClientFormatLayout {
+    GLenum format;
+    MUINT8 comps;       // components per pixel
+    MUINT8 order[4];    // the quad component of each, in memory order
+    MUINT8 luminance;   // the first component is a luminance (R = G = B on unpack, R on pack)
+};
+constexpr MUINT32 kClientFormats = 10;
+inline constexpr ClientFormatLayout kClientFormatLayouts[kClientFormats] = {
+    {0x1903, 1, {kQuadR}, 0},                         // GL_RED
+    {0x1904, 1, {kQuadG}, 0},                         // GL_GREEN
+    {0x1905, 1, {kQuadB}, 0},                         // GL_BLUE
+    {0x1906, 1, {kQuadA}, 0},                         // GL_ALPHA
+    {0x1907, 3, {kQuadR, kQuadG, kQuadB}, 0},         // GL_RGB
+    {0x80E0, 3, {kQuadB, kQuadG, kQuadR}, 0},         // GL_BGR
+    {0x1908, 4, {kQuadR, kQuadG, kQuadB, kQuadA}, 0}, // GL_RGBA
+    {0x80E1, 4, {kQuadB, kQuadG, kQuadR, kQuadA}, 0}, // GL_BGRA
+    {0x1909, 1, {kQuadR}, 1},                         // GL_LUMINANCE
+    {0x190A, 2, {kQuadR, kQuadA}, 1},                 // GL_LUMINANCE_ALPHA
+};
+enum : MUINT32 {
+    kFormatRed, kFormatGreen, kFormatBlue, kFormatAlpha, kFormatRgb, kFormatBgr,
+    kFormatRgba, kFormatBgra, kFormatLuminance, kFormatLuminanceAlpha
+};
+// Position of a colour format in the blocks, or -1.
+constexpr MINT32 ClientFormatOf(GLenum eFormat) {
+    for (MUINT32 f = 0; f < kClientFormats; ++f)
+        if (kClientFormatLayouts[f].format == eFormat) return static_cast<MINT32>(f);
+    return -1;
+}
+
+template <PlainType K>
+constexpr MUINT32 kComponentBytes = sizeof(typename ClientComponent<K>::T);
+template <PlainType K, MUINT32 F>
+constexpr MUINT32 kClientPixelBytes = kComponentBytes<K> * kClientFormatLayouts[F].comps;
+
+// One client pixel to a quad: missing colour components 0.0, missing alpha 1.0.
+template <PlainType K, MUINT32 F>
+inline FloatQuad UnpackClientPixel(const MUINT8* p) {
+    constexpr ClientFormatLayout L = kClientFormatLayouts[F];
+    FloatQuad q{{1.0f, 0.0f, 0.0f, 0.0f}};
+    for (MUINT32 k = 0; k < L.comps; ++k) q.c[L.order[k]] = UnpackClientComponent<K>(p + k * kComponentBytes<K>);
+    if constexpr (L.luminance) q.c[kQuadG] = q.c[kQuadB] = q.c[kQuadR];
+    return q;
+}
+
+template <PlainType K, MUINT32 F>
+inline void PackClientPixel(const FloatQuad& q, MUINT8* p) {
+    constexpr ClientFormatLayout L = kClientFormatLayouts[F];
+    for (MUINT32 k = 0; k < L.comps; ++k) PackClientComponent<K>(q.c[L.order[k]], p + k * kComponentBytes<K>);
+}
+
+template <PlainType K, MUINT32 F>
+class ClientToQuadStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kClientPixelBytes<K, F>, sizeof(FloatQuad)>(
+            pvSource, pvDest, count, ucReverse,
+            [](const MUINT8* s, MUINT8* d) { StoreQuad(d, UnpackClientPixel<K, F>(s)); });
+    }
+};
+
+template <PlainType K, MUINT32 F>
+class QuadToClientStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<sizeof(FloatQuad), kClientPixelBytes<K, F>>(
+            pvSource, pvDest, count, ucReverse,
+            [](const MUINT8* s, MUINT8* d) { PackClientPixel<K, F>(LoadQuad(s), d); });
+    }
+};
+
+// ReadPixels' luminance writers: L = (R + G) + B in single precision,
+// clamped to [0, 1], packed like any component.
+template <PlainType K, MUINT32 F>
+class QuadToClientSumStage final : public PixelConverter {
+    static_assert(F == kFormatLuminance || F == kFormatLuminanceAlpha);
+
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<sizeof(FloatQuad), kClientPixelBytes<K, F>>(
+            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+                FloatQuad q = LoadQuad(s);
+                const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
+                q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);
+                PackClientPixel<K, F>(q, d);
+            });
+    }
+};
+
+// Depth: one client component to one float and back, by the type's rule.
+template <PlainType K>
+class ClientDepthToFloatStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kComponentBytes<K>, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            StoreUnaligned(d, UnpackClientComponent<K>(s));
+        });
+    }
+};
+template <PlainType K>
+class FloatToClientDepthStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<4, kComponentBytes<K>>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            PackClientComponent<K>(LoadUnaligned<GLfloat>(s), d);
+        });
+    }
+};
+
+// Stencil: client integers widened to 32 bits, unscaled; back as the low bits
+// (a float client receives the value as a float).
+template <PlainType K>
+class ClientStencilUnpackStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kComponentBytes<K>, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            StoreUnaligned(d, WidenClientInteger<K>(s));
+        });
+    }
+};
+template <PlainType K>
+class ClientStencilPackStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<4, kComponentBytes<K>>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            using T = typename ClientComponent<K>::T;
+            const MUINT32 v = LoadUnaligned<MUINT32>(s);
+            if constexpr (ClientComponent<K>::kFloat) StoreUnaligned<T>(d, static_cast<GLfloat>(v));
+            else StoreUnaligned<T>(d, static_cast<T>(v));
+        });
+    }
+};
+
+// Colour indices: the float of the client value, unscaled.
+template <PlainType K>
+class ClientIndexStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kComponentBytes<K>, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            using T = typename ClientComponent<K>::T;
+            StoreUnaligned(d, static_cast<GLfloat>(LoadUnaligned<T>(s)));
+        });
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Byte order: the copying stage reverses every component of size Size while
+// it copies count pixels of Comps components into its own buffer; in place
+// after a pack. One-byte components only copy.
+template <MUINT32 Size, MUINT32 Comps>
+class SwapCopyStage final : public ByteSwapStage {
+public:
+    SwapCopyStage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
+    ~SwapCopyStage() override { ReleaseSpan(buffer); }
+    static constexpr MUINT32 kPixelBytes = Size * Comps;
+
+    const void* get(const void* pvClient) override {
+        const MUINT8* s = static_cast<const MUINT8*>(pvClient);
+        MUINT8* d = static_cast<MUINT8*>(buffer);
+        if (count < 1) return buffer;
+        const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
+        if constexpr (Size == 1) {
+            std::memcpy(d, s, uiComps);
+        } else {
+            for (MUINT64 i = 0; i < uiComps; ++i)
+                for (MUINT32 b = 0; b < Size; ++b) d[i * Size + b] = s[i * Size + (Size - 1 - b)];
+        }
+        return buffer;
+    }
+    void swapInPlace(void* pvClient) override {
+        if constexpr (Size > 1) {
+            MUINT8* p = static_cast<MUINT8*>(pvClient);
+            if (count < 1) return;
+            const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
+            for (MUINT64 i = 0; i < uiComps; ++i)
+                for (MUINT32 b = 0; b < Size / 2; ++b) {
+                    const MUINT8 t = p[i * Size + b];
+                    p[i * Size + b] = p[i * Size + Size - 1 - b];
+                    p[i * Size + Size - 1 - b] = t;
+                }
+        } else {
+            (void)pvClient;
+        }
+    }
+
+    void* buffer;
+};
+template <PlainType K, MUINT32 Comps>
+using ClientSwapStage = SwapCopyStage<kComponentBytes<K>, Comps>;
+
+// ---------------------------------------------------------------------------
+// Direct stages: a client pixel unpacked by the type's rule, clamped to
+// [0, 1] for fixed-point groups (float and half groups take it as it is), and
+// written by the group's writer: the quad path's texel without the quads.
+template <PlainType K, MUINT32 F, MUINT32 G>
+class DirectStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kClientPixelBytes<K, F>, kColorGroupLayouts[G].texelBytes>(
+            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+                FloatQuad q = UnpackClientPixel<K, F>(s);
+                if constexpr (IsFixedGroup(G)) {
+                    for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+                } else {
+                    // The identity transfer's arithmetic: -0.0 becomes +0.0
+                    // as on the quad path, so the route never shows in a texel.
+                    for (GLfloat& c : q.c) c = c + 0.0f;
+                }
+                WriteTexel<G>(q, d);
+            });
+    }
+};
+
+// The GL_BYTE names.
+#define R7V_BYTE_FORMAT_NAMES(X)                                                                    \
+    X(kFormatRed, Red) X(kFormatGreen, Green) X(kFormatBlue, Blue) X(kFormatAlpha, Alpha)          \
+    X(kFormatRgb, Rgb) X(kFormatBgr, Bgr) X(kFormatRgba, Rgba) X(kFormatBgra, Bgra)                \
+    X(kFormatLuminance, Luminance) X(kFormatLuminanceAlpha, LuminanceAlpha)
+#define R7V_BYTE_CLIENT_ALIAS(F, Name)                                  \
+    using Byte##Name##ToQuad = ClientToQuadStage<PlainType::Byte, F>;  \
+    using QuadToByte##Name = QuadToClientStage<PlainType::Byte, F>;
+R7V_BYTE_FORMAT_NAMES(R7V_BYTE_CLIENT_ALIAS)
+#undef R7V_BYTE_CLIENT_ALIAS
+using QuadToByteLuminanceSum = QuadToClientSumStage<PlainType::Byte, kFormatLuminance>;
+using QuadToByteLuminanceAlphaSum = QuadToClientSumStage<PlainType::Byte, kFormatLuminanceAlpha>;
+using ByteDepthToQuadsStage14 = ClientDepthToFloatStage<PlainType::Byte>;
+using ByteDepthReadbackStage15 = FloatToClientDepthStage<PlainType::Byte>;
+using ByteStencilUnpackStage14 = ClientStencilUnpackStage<PlainType::Byte>;
+using ByteStencilReadbackStage15 = ClientStencilPackStage<PlainType::Byte>;
+using ByteIndexStage14 = ClientIndexStage<PlainType::Byte>;
+// One-byte components have no byte order: every GL_BYTE format's swap stage
+// is the plain copy of its pixel size.
+using ByteSwapCopy = SwapCopyStage<1, 1>;
+using ByteGreenSwap = SwapCopyStage<1, 1>;
+using ByteBlueSwap = SwapCopyStage<1, 1>;
+using ByteAlphaSwap = SwapCopyStage<1, 1>;
+using ByteLuminanceSwap = SwapCopyStage<1, 1>;
+using ByteDepthSwap = SwapCopyStage<1, 1>;
+using ByteStencilSwap = SwapCopyStage<1, 1>;
+using ByteIndexSwap = SwapCopyStage<1, 1>;
+using ByteRgbSwap = SwapCopyStage<1, 3>;
+using ByteBgrSwap = SwapCopyStage<1, 3>;
+using ByteRgbaSwap = SwapCopyStage<1, 4>;
+using ByteBgraSwap = SwapCopyStage<1, 4>;
+using ByteLuminanceAlphaSwap = SwapCopyStage<1, 2>;
+
+#define R7V_COLOR_GROUP_CODES(X, F, Name)                                                                 \
+    X(F, Name, 0, 28) X(F, Name, 1, 50) X(F, Name, 2, 53) X(F, Name, 3, 51) X(F, Name, 4, 90)             \
+    X(F, Name, 5, 26) X(F, Name, 6, 24) X(F, Name, 7, 23) X(F, Name, 8, 20) X(F, Name, 9, 31)             \
+    X(F, Name, 10, 40) X(F, Name, 11, 42) X(F, Name, 12, 103) X(F, Name, 13, 104) X(F, Name, 14, 108)     \
+    X(F, Name, 15, 112) X(F, Name, 16, 110) X(F, Name, 17, 114) X(F, Name, 18, 107) X(F, Name, 19, 111)   \
+    X(F, Name, 20, 109) X(F, Name, 21, 113)
+#define R7V_BYTE_DIRECT_ALIAS(F, Name, G, Code) using Byte##Name##ToDest##Code = DirectStage<PlainType::Byte, F, G>;
+#define R7V_BYTE_DIRECT_FORMAT(F, Name) R7V_COLOR_GROUP_CODES(R7V_BYTE_DIRECT_ALIAS, F, Name)
+R7V_BYTE_FORMAT_NAMES(R7V_BYTE_DIRECT_FORMAT)
+#undef R7V_BYTE_DIRECT_FORMAT
+#undef R7V_BYTE_DIRECT_ALIAS

@@ -1,0 +1,148 @@
+// Run methods and destructors of the depth, depth-stencil and colour-index
+// pipelines, and the depth and stencil transfer steps.
+#include "Common/ICD/GL/Pixel/DepthIndexPipelines.h"
+
+#include "Common/ICD/GL/Pixel/PixelConvert.h"
+#include "Common/ICD/GL/State/PixelState.h"
+
+GLfloat ApplyDepthTransfer(const PixelModeState& oMode, GLfloat fDepth) {
+    const GLfloat fScaled = oMode.scale[4] * fDepth;
+    const GLfloat d = oMode.bias[4] + fScaled;
+    return ClampUnitFloat(d);
+}
+
+MUINT32 ApplyStencilTransfer(const PixelModeState& oMode, MUINT32 s) {
+    const MINT64 iShift = oMode.indexShift;
+    s = iShift > 0 ? s << (static_cast<MUINT32>(iShift) & 31) : s >> (static_cast<MUINT32>(-iShift) & 31);
+    s += static_cast<MUINT32>(oMode.indexOffset);
+    if (oMode.mapStencil) {
+        const PixelMap& oMap = oMode.Map(0x0C71);  // S_TO_S
+        if (oMap.size != 0 && oMap.entries != nullptr) s = oMap.entries[s & (oMap.size - 1)];
+    }
+    return s;
+}
+
+MUINT32 IndexFromFloat(GLfloat f) {
+    return static_cast<MUINT32>(static_cast<MUINT64>(TruncSaturate(f, INT64_MIN, INT64_MAX)));
+}
+
+void ApplyDepthStencilTransfer(const PixelModeState& oMode, DepthStencilPair& oPair) {
+    const GLfloat f = static_cast<GLfloat>(static_cast<double>(oPair.depth) / 4294967295.0);
+    const GLfloat fScaled = oMode.scale[4] * f;
+    const GLfloat d = oMode.bias[4] + fScaled;
+    if (d < 0.0f) oPair.depth = 0;
+    else if (d > 1.0f) oPair.depth = 0xFFFFFFFFu;
+    else oPair.depth = static_cast<MUINT32>(TruncSaturate(0.5 + static_cast<double>(d) * 4294967295.0, 0, 0xFFFFFFFFll));
+    oPair.stencil = ApplyStencilTransfer(oMode, oPair.stencil);
+}
+
+DepthUploadPipeline::~DepthUploadPipeline() {
+    ReleaseSpan(scratch);
+    ReleaseSlot(destWriter);
+    ReleaseSlot(clientReader);
+    ReleaseSlot(byteOrder);
+}
+
+void DepthUploadPipeline::run(void* pvClient, void* pvSurface) {
+    clientReader->process(byteOrder->get(pvClient), scratch, 0);
+    for (MINT32 i = 0; i < count; ++i) scratch[i] = ApplyDepthTransfer(*pixelMode, scratch[i]);
+    destWriter->process(scratch, pvSurface, 0);
+}
+
+DepthReadbackPipeline::~DepthReadbackPipeline() {
+    ReleaseSpan(scratch);
+    ReleaseSlot(clientWriter);
+    ReleaseSlot(destReader);
+    ReleaseSlot(byteOrder);
+}
+
+void DepthReadbackPipeline::run(void* pvClient, void* pvSurface) {
+    destReader->process(pvSurface, scratch, 0);
+    for (MINT32 i = 0; i < count; ++i) scratch[i] = ApplyDepthTransfer(*pixelMode, scratch[i]);
+    clientWriter->process(scratch, pvClient, 0);
+    byteOrder->swapInPlace(pvClient);
+}
+
+DepthToQuadsPipeline::~DepthToQuadsPipeline() {
+    ReleaseSpan(scratch);
+    ReleaseSlot(clientReader);
+    ReleaseSlot(byteOrder);
+}
+
+void DepthToQuadsPipeline::run(void* pvClient, void*) {
+    clientReader->process(byteOrder->get(pvClient), scratch, 0);
+    for (MINT32 i = 0; i < count; ++i) {
+        const GLfloat d = ApplyDepthTransfer(*pixelMode, scratch[i]);
+        scratch[i] = d;
+        rasterPos[2] = d;
+        EmitZoomedPixelSpan(this, static_cast<MUINT32>(i));
+    }
+    ++row;
+}
+
+DepthStencilUploadPipeline::~DepthStencilUploadPipeline() {
+    ReleaseSpan(scratch);
+    ReleaseSlot(destWriter);
+    ReleaseSlot(clientReader);
+    ReleaseSlot(byteOrder);
+}
+
+void DepthStencilUploadPipeline::run(void* pvClient, void* pvSurface) {
+    clientReader->process(byteOrder->get(pvClient), scratch, 0);
+    for (MINT32 i = 0; i < count; ++i) ApplyDepthStencilTransfer(*pixelMode, scratch[i]);
+    destWriter->process(scratch, pvSurface, 0);
+}
+
+void DepthStencilToQuadsPipeline::run(void* pvClient, void* pvSurface) {
+    DepthStencilUploadPipeline::run(pvClient, pvSurface);
+    ++row;
+}
+
+DepthStencilReadbackPipeline::~DepthStencilReadbackPipeline() {
+    ReleaseSpan(scratch);
+    ReleaseSlot(clientWriter);
+    ReleaseSlot(destReader);
+    ReleaseSlot(byteOrder);
+}
+
+void DepthStencilReadbackPipeline::run(void* pvClient, void* pvSurface) {
+    destReader->process(pvSurface, scratch, 0);
+    for (MINT32 i = 0; i < count; ++i) ApplyDepthStencilTransfer(*pixelMode, scratch[i]);
+    clientWriter->process(scratch, pvClient, 0);
+    byteOrder->swapInPlace(pvClient);
+}
+
+IndexPipeline::~IndexPipeline() {
+    ReleaseSpan(indices);
+    ReleaseSpan(quads);
+    ReleaseSlot(destWriter);
+    ReleaseSlot(clientReader);
+    ReleaseSlot(byteOrder);
+}
+
+void IndexPipeline::run(void* pvClient, void* pvSurface) {
+    clientReader->process(byteOrder->get(pvClient), indices, 0);
+    for (MINT32 i = 0; i < count; ++i) {
+        GLfloat afRgba[4];
+        pixelMode->MapIndex(static_cast<MINT32>(IndexFromFloat(indices[i])), afRgba);
+        quads[i] = FloatQuad{{afRgba[3], afRgba[2], afRgba[1], afRgba[0]}};
+    }
+    destWriter->process(quads, pvSurface, 0);
+}
+
+IndexMapPipeline::~IndexMapPipeline() {
+    ReleaseSpan(indices);
+    ReleaseSlot(clientReader);
+    ReleaseSlot(byteOrder);
+}
+
+void IndexMapPipeline::run(void* pvClient, void*) {
+    clientReader->process(byteOrder->get(pvClient), indices, 0);
+    for (MINT32 i = 0; i < count; ++i) {
+        GLfloat afRgba[4];
+        pixelMode->MapIndex(static_cast<MINT32>(IndexFromFloat(indices[i])), afRgba);
+        if (colorSink != nullptr) colorSink->Color4f(afRgba[0], afRgba[1], afRgba[2], afRgba[3]);
+        EmitZoomedPixelSpan(this, static_cast<MUINT32>(i));
+    }
+    ++row;
+}

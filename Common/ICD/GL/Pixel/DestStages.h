@@ -1,0 +1,329 @@
+// Destination-format stages: the colour readers and writers of the 22 colour
+// groups, generated from one table of texel layouts, and the depth and stencil
+// stages of the depth groups, from tables of their fields. Texels are
+// little-endian words read and written byte-wise, so any alignment is safe.
+#pragma once
+
+#include "Common/ICD/GL/Pixel/HalfFloat.h"
+#include "Common/ICD/GL/Pixel/PixelConvert.h"
+#include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
+
+// ---------------------------------------------------------------------------
+// Span walking shared by every stage: source element i goes to destination i,
+// or to count - 1 - i when reverse is set; a count below 1 converts nothing.
+template <MUINT32 InSize, MUINT32 OutSize, class Fn>
+inline void ConvertSpan(const void* pvSource, void* pvDest, MINT32 iCount, MUINT8 ucReverse, Fn fn) {
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    if (!ucReverse) {
+        for (MINT32 i = 0; i < iCount; ++i) fn(s + static_cast<MUINT64>(i) * InSize, d + static_cast<MUINT64>(i) * OutSize);
+    } else {
+        for (MINT32 i = 0; i < iCount; ++i)
+            fn(s + static_cast<MUINT64>(i) * InSize, d + static_cast<MUINT64>(iCount - 1 - i) * OutSize);
+    }
+}
+
+inline FloatQuad LoadQuad(const MUINT8* p) { return LoadUnaligned<FloatQuad>(p); }
+inline void StoreQuad(MUINT8* p, const FloatQuad& q) { StoreUnaligned(p, q); }
+
+// ---------------------------------------------------------------------------
+// Colour groups, in the order of every block of builders.
+enum class TexelKind : MUINT8 { Fixed, Float32, Half16 };
+
+struct TexelField {
+    MUINT8 comp;   // the quad component the writer stores (kQuadA .. kQuadR)
+    MUINT8 shift;  // fixed: first bit in the texel word; float and half: element index
+    MUINT8 width;  // fixed: bits; float and half: unused
+};
+
+// Where a reader takes each quad component from: a field, or a constant.
+enum : MINT8 { kFillZero = -1, kFillOne = -2 };
+
+struct ColorGroupLayout {
+    MUINT32    code;        // first destination code of the group
+    TexelKind  kind;
+    MUINT8     texelBytes;
+    MUINT8     fieldCount;
+    TexelField fields[4];
+    MINT8      readFrom[4];  // per quad component A, B, G, R: field index or fill
+};
+
+constexpr MUINT32 kColorGroups = 22;
+// clang-format off
+inline constexpr ColorGroupLayout kColorGroupLayouts[kColorGroups] = {
+    //  code  kind                texel fields  writer fields (comp, shift, width)                                       reader A, B, G, R
+    {  28, TexelKind::Fixed,   1, 1, {{kQuadA, 0, 8}},                                                         {0, kFillZero, kFillZero, kFillZero}},
+    {  50, TexelKind::Fixed,   1, 1, {{kQuadR, 0, 8}},                                                         {kFillOne, 0, 0, 0}},
+    {  53, TexelKind::Fixed,   2, 1, {{kQuadR, 0, 16}},                                                        {kFillOne, 0, 0, 0}},
+    {  51, TexelKind::Fixed,   2, 2, {{kQuadR, 0, 8}, {kQuadA, 8, 8}},                                         {1, 0, 0, 0}},
+    {  90, TexelKind::Fixed,   2, 2, {{kQuadR, 0, 8}, {kQuadR, 8, 8}},                                         {1, 0, 0, 0}},
+    {  26, TexelKind::Fixed,   2, 4, {{kQuadA, 12, 4}, {kQuadR, 8, 4}, {kQuadG, 4, 4}, {kQuadB, 0, 4}},        {0, 3, 2, 1}},
+    {  24, TexelKind::Fixed,   2, 4, {{kQuadA, 15, 1}, {kQuadR, 10, 5}, {kQuadG, 5, 5}, {kQuadB, 0, 5}},       {0, 3, 2, 1}},
+    {  23, TexelKind::Fixed,   2, 3, {{kQuadR, 11, 5}, {kQuadG, 5, 6}, {kQuadB, 0, 5}},                        {kFillOne, 2, 1, 0}},
+    {  20, TexelKind::Fixed,   4, 4, {{kQuadB, 0, 8}, {kQuadG, 8, 8}, {kQuadR, 16, 8}, {kQuadA, 24, 8}},       {3, 0, 1, 2}},
+    {  31, TexelKind::Fixed,   4, 4, {{kQuadR, 0, 8}, {kQuadG, 8, 8}, {kQuadB, 16, 8}, {kQuadA, 24, 8}},       {3, 2, 1, 0}},
+    {  40, TexelKind::Fixed,   4, 4, {{kQuadA, 30, 2}, {kQuadR, 20, 10}, {kQuadG, 10, 10}, {kQuadB, 0, 10}},   {0, 3, 2, 1}},
+    {  42, TexelKind::Fixed,   4, 4, {{kQuadA, 30, 2}, {kQuadB, 20, 10}, {kQuadG, 10, 10}, {kQuadR, 0, 10}},   {0, 1, 2, 3}},
+    { 103, TexelKind::Half16,  8, 4, {{kQuadR, 0, 0}, {kQuadG, 1, 0}, {kQuadB, 2, 0}, {kQuadA, 3, 0}},         {3, 2, 1, 0}},
+    { 104, TexelKind::Float32, 16, 4, {{kQuadR, 0, 0}, {kQuadG, 1, 0}, {kQuadB, 2, 0}, {kQuadA, 3, 0}},        {3, 2, 1, 0}},
+    { 108, TexelKind::Float32, 4, 1, {{kQuadA, 0, 0}},                                                         {0, kFillZero, kFillZero, kFillZero}},
+    { 112, TexelKind::Float32, 4, 1, {{kQuadR, 0, 0}},                                                         {kFillOne, 0, 0, 0}},
+    // Intensity: the stored value in all four components.
+    { 110, TexelKind::Float32, 4, 1, {{kQuadR, 0, 0}},                                                         {0, 0, 0, 0}},
+    { 114, TexelKind::Float32, 8, 2, {{kQuadR, 0, 0}, {kQuadA, 1, 0}},                                         {1, 0, 0, 0}},
+    { 107, TexelKind::Half16,  2, 1, {{kQuadA, 0, 0}},                                                         {0, kFillZero, kFillZero, kFillZero}},
+    { 111, TexelKind::Half16,  2, 1, {{kQuadR, 0, 0}},                                                         {kFillOne, 0, 0, 0}},
+    { 109, TexelKind::Half16,  2, 1, {{kQuadR, 0, 0}},                                                         {0, 0, 0, 0}},
+    { 113, TexelKind::Half16,  4, 2, {{kQuadR, 0, 0}, {kQuadA, 1, 0}},                                         {1, 0, 0, 0}},
+};
+// clang-format on
+static_assert(kColorGroupLayouts[7].code == 23 && kColorGroupLayouts[21].code == 113);
+
+// The codes of each group (a code outside every group has no pipeline).
+inline constexpr MUINT32 kColorGroupCodes[kColorGroups][3] = {
+    {28}, {50, 54}, {53, 55}, {51}, {90}, {26}, {24, 25}, {23}, {20, 21, 22}, {31, 32}, {40, 41},
+    {42, 43}, {103, 105}, {104, 106}, {108}, {112}, {110}, {114}, {107}, {111}, {109}, {113},
+};
+// Position of a colour code's group, or -1.
+constexpr MINT32 ColorGroupOf(MUINT32 uiCode) {
+    for (MUINT32 g = 0; g < kColorGroups; ++g)
+        for (MUINT32 c : kColorGroupCodes[g])
+            if (c != 0 && c == uiCode) return static_cast<MINT32>(g);
+    return -1;
+}
+static_assert(ColorGroupOf(21) == 8 && ColorGroupOf(105) == 12 && ColorGroupOf(27) == -1 && ColorGroupOf(0) == -1);
+
+constexpr bool IsFixedGroup(MUINT32 uiGroup) { return kColorGroupLayouts[uiGroup].kind == TexelKind::Fixed; }
+
+template <MUINT32 G>
+inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if constexpr (L.kind == TexelKind::Fixed) {
+        MUINT32 uiWord = 0;
+        for (MUINT32 f = 0; f < L.fieldCount; ++f)
+            uiWord |= (UnitToField(q.c[L.fields[f].comp], L.fields[f].width) & static_cast<MUINT32>(FieldMask(L.fields[f].width)))
+                      << L.fields[f].shift;
+        if constexpr (L.texelBytes == 1) t[0] = static_cast<MUINT8>(uiWord);
+        else if constexpr (L.texelBytes == 2) StoreUnaligned(t, static_cast<MUINT16>(uiWord));
+        else StoreUnaligned(t, uiWord);
+    } else if constexpr (L.kind == TexelKind::Float32) {
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) StoreUnaligned(t + 4 * L.fields[f].shift, q.c[L.fields[f].comp]);
+    } else {
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) {
+            MUINT16 h;
+            FloatToHalf(&h, &q.c[L.fields[f].comp]);
+            StoreUnaligned(t + 2 * L.fields[f].shift, h);
+        }
+    }
+}
+
+template <MUINT32 G>
+inline FloatQuad ReadTexel(const MUINT8* t) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    GLfloat afField[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if constexpr (L.kind == TexelKind::Fixed) {
+        MUINT32 uiWord;
+        if constexpr (L.texelBytes == 1) uiWord = t[0];
+        else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+        else uiWord = LoadUnaligned<MUINT32>(t);
+        for (MUINT32 f = 0; f < L.fieldCount; ++f)
+            afField[f] = FieldToUnit((uiWord >> L.fields[f].shift) & static_cast<MUINT32>(FieldMask(L.fields[f].width)),
+                                     L.fields[f].width);
+    } else if constexpr (L.kind == TexelKind::Float32) {
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) afField[f] = LoadUnaligned<GLfloat>(t + 4 * L.fields[f].shift);
+    } else {
+        for (MUINT32 f = 0; f < L.fieldCount; ++f)
+            afField[f] = HalfToFloatValue(LoadUnaligned<MUINT16>(t + 2 * L.fields[f].shift));
+    }
+    FloatQuad q;
+    for (MUINT32 c = 0; c < 4; ++c) {
+        const MINT8 iFrom = L.readFrom[c];
+        q.c[c] = iFrom == kFillZero ? 0.0f : iFrom == kFillOne ? 1.0f : afField[iFrom];
+    }
+    return q;
+}
+
+// FloatQuads to texels of group G.
+template <MUINT32 G>
+class QuadToDestStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<sizeof(FloatQuad), kTexelBytes>(pvSource, pvDest, count, ucReverse,
+                                                    [](const MUINT8* s, MUINT8* d) { WriteTexel<G>(LoadQuad(s), d); });
+    }
+};
+
+// Texels of group G to FloatQuads.
+template <MUINT32 G>
+class DestToQuadStage final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<kTexelBytes, sizeof(FloatQuad)>(pvSource, pvDest, count, ucReverse,
+                                                    [](const MUINT8* s, MUINT8* d) { StoreQuad(d, ReadTexel<G>(s)); });
+    }
+};
+
+#define R7V_COLOR_GROUP_STAGES(X)                                                                      \
+    X(0, Dest28ToQuad, QuadToDest28) X(1, Dest50ToQuad, QuadToDest50) X(2, Dest53ToQuad, QuadToDest53)   \
+    X(3, Dest51ToQuad, QuadToDest51) X(4, Dest90ToQuad, QuadToDest90)                                    \
+    X(5, Packed4444RevToQuad, QuadToDest26) X(6, Packed1555RevToQuad, QuadToDest24)                      \
+    X(7, Packed565ToQuad, QuadToDest23) X(8, Packed8888RevToQuad, QuadToDest20)                          \
+    X(9, Dest31ToQuad, QuadToDest31) X(10, Packed2101010RevToQuad, QuadToDest40)                         \
+    X(11, Dest42ToQuad, QuadToDest42) X(12, Dest103ToQuad, QuadToDest103)                                \
+    X(13, Dest104ToQuad, QuadToDest104) X(14, Dest108ToQuad, QuadToDest108)                              \
+    X(15, Dest112ToQuad, QuadToDest112) X(16, Dest110ToQuad, QuadToDest110)                              \
+    X(17, Dest114ToQuad, QuadToDest114) X(18, Dest107ToQuad, QuadToDest107)                              \
+    X(19, Dest111ToQuad, QuadToDest111) X(20, Dest109ToQuad, QuadToDest109) X(21, Dest113ToQuad, QuadToDest113)
+#define R7V_COLOR_GROUP_ALIAS(G, Reader, Writer) \
+    using Reader = DestToQuadStage<G>;           \
+    using Writer = QuadToDestStage<G>;
+R7V_COLOR_GROUP_STAGES(R7V_COLOR_GROUP_ALIAS)
+#undef R7V_COLOR_GROUP_ALIAS
+
+// ---------------------------------------------------------------------------
+// Depth groups: a depth field of some bits at a shift in a 16- or 32-bit
+// word; the writers keep the bits of the mask and clear the others.
+struct DepthFieldLayout {
+    MUINT32 code;
+    MUINT8  wordBytes;
+    MUINT8  shift;
+    MUINT8  width;
+    MUINT32 keep;
+};
+constexpr MUINT32 kDepthGroups = 6;
+inline constexpr DepthFieldLayout kDepthLayouts[kDepthGroups] = {
+    {80, 2, 0, 16, 0},        // DEPTH_COMPONENT16
+    {73, 4, 0, 32, 0},        // DEPTH_COMPONENT32
+    {74, 2, 1, 15, 0x1},      // 15-bit depth over a 1-bit stencil
+    {75, 4, 8, 24, 0},        // 24-bit depth, low byte written as 0
+    {77, 4, 8, 24, 0xFF},     // 24-bit depth over an 8-bit stencil
+    {79, 4, 0, 24, 0xFF000000u},  // 24-bit depth under the stencil byte
+};
+constexpr MINT32 DepthGroupOf(MUINT32 uiCode) {
+    if (uiCode == 81) return 0;
+    for (MUINT32 g = 0; g < kDepthGroups; ++g)
+        if (kDepthLayouts[g].code == uiCode) return static_cast<MINT32>(g);
+    return -1;
+}
+
+template <class Word>
+inline MUINT32 LoadWord(const MUINT8* p) { return LoadUnaligned<Word>(p); }
+
+// Depth texels to floats.
+template <MUINT32 G>
+class DepthTexelReader final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr DepthFieldLayout L = kDepthLayouts[G];
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<L.wordBytes, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            const MUINT32 w = L.wordBytes == 2 ? LoadUnaligned<MUINT16>(s) : LoadUnaligned<MUINT32>(s);
+            StoreUnaligned(d, FieldToUnit(static_cast<MUINT32>((w >> L.shift) & FieldMask(L.width)), L.width));
+        });
+    }
+};
+
+// Floats to depth texels, keeping the bits that belong to the stencil.
+template <MUINT32 G>
+class DepthTexelWriter final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr DepthFieldLayout L = kDepthLayouts[G];
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<4, L.wordBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            const MUINT32 uiField = UnitToField(LoadUnaligned<GLfloat>(s), L.width);
+            MUINT32 w = (uiField & static_cast<MUINT32>(FieldMask(L.width))) << L.shift;
+            if constexpr (L.keep != 0)
+                w |= (L.wordBytes == 2 ? LoadUnaligned<MUINT16>(d) : LoadUnaligned<MUINT32>(d)) & L.keep;
+            if constexpr (L.wordBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(w));
+            else StoreUnaligned(d, w);
+        });
+    }
+};
+
+using DepthReadbackStage14Dest80 = DepthTexelReader<0>;
+using DepthReadbackStage15Dest80 = DepthTexelWriter<0>;
+using DepthReadbackStage14Dest73 = DepthTexelReader<1>;
+using DepthReadbackStage15Dest73 = DepthTexelWriter<1>;
+using DepthReadbackStage14Dest74 = DepthTexelReader<2>;
+using DepthUploadStage15Dest74 = DepthTexelWriter<2>;
+using DepthReadbackStage14Dest75 = DepthTexelReader<3>;
+using DepthReadbackStage15Dest75 = DepthTexelWriter<3>;
+using DepthReadbackStage14Dest77 = DepthTexelReader<4>;
+using DepthUploadStage15Dest77 = DepthTexelWriter<4>;
+using DepthReadbackStage14Dest79 = DepthTexelReader<5>;
+using DepthReadbackStage15Dest79 = DepthTexelWriter<5>;
+
+// ---------------------------------------------------------------------------
+// Stencil groups: the stencil field of a texel and the bits its writer keeps.
+struct StencilFieldLayout {
+    MUINT32 code;
+    MUINT8  wordBytes;
+    MUINT8  shift;
+    MUINT8  width;
+    MUINT32 keep;
+};
+constexpr MUINT32 kStencilGroups = 4;
+inline constexpr StencilFieldLayout kStencilLayouts[kStencilGroups] = {
+    {73, 2, 0, 1, 0xFFFE},        // 73, 74 and 80: bit 0 of a 16-bit texel
+    {75, 4, 0, 8, 0},             // the low byte; the depth bits are cleared
+    {79, 4, 24, 7, 0x80FFFFFFu},  // bits 24-30; depth and bit 31 kept
+    {50, 1, 0, 8, 0},             // 8-bit stencil texels
+};
+constexpr MINT32 StencilGroupOf(MUINT32 uiCode) {
+    switch (uiCode) {
+    case 73: case 74: case 80: return 0;
+    case 75: return 1;
+    case 79: return 2;
+    case 50: return 3;
+    default: return -1;
+    }
+}
+
+template <MUINT32 G>
+class StencilTexelReader final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr StencilFieldLayout L = kStencilLayouts[G];
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<L.wordBytes, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            MUINT32 w;
+            if constexpr (L.wordBytes == 1) w = s[0];
+            else if constexpr (L.wordBytes == 2) w = LoadUnaligned<MUINT16>(s);
+            else w = LoadUnaligned<MUINT32>(s);
+            StoreUnaligned(d, static_cast<MUINT32>((w >> L.shift) & FieldMask(L.width)));
+        });
+    }
+};
+
+template <MUINT32 G>
+class StencilTexelWriter final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    static constexpr StencilFieldLayout L = kStencilLayouts[G];
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        ConvertSpan<4, L.wordBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+            MUINT32 w = (LoadUnaligned<MUINT32>(s) & static_cast<MUINT32>(FieldMask(L.width))) << L.shift;
+            if constexpr (L.keep != 0) {
+                if constexpr (L.wordBytes == 2) w |= LoadUnaligned<MUINT16>(d) & L.keep;
+                else w |= LoadUnaligned<MUINT32>(d) & L.keep;
+            }
+            if constexpr (L.wordBytes == 1) d[0] = static_cast<MUINT8>(w);
+            else if constexpr (L.wordBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(w));
+            else StoreUnaligned(d, w);
+        });
+    }
+};
+
+using StencilReadbackStage14Dest73 = StencilTexelReader<0>;
+using StencilUnpackStage15Dest73 = StencilTexelWriter<0>;
+using StencilReadbackStage14Dest75 = StencilTexelReader<1>;
+using StencilUnpackStage15Dest75 = StencilTexelWriter<1>;
+using StencilReadbackStage14Dest79 = StencilTexelReader<2>;
+using StencilUnpackStage15Dest79 = StencilTexelWriter<2>;
+using StencilReadbackStage14Dest50 = StencilTexelReader<3>;
+using StencilUnpackStage15Dest50 = StencilTexelWriter<3>;

@@ -1,0 +1,273 @@
+// Pipeline creation: the request's initialisers, the dispatch by GL type and
+// the factories that pick an entry of the builder tables.
+#include <array>
+#include <utility>
+
+#include "Common/ICD/GL/Pixel/ClientStages.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Pixel/StencilBuilders.h"
+
+void PixelRequest::init(const PixelStoreHalf* poStore, const PixelModeState* poMode, const PixelDrawTarget* poTarget) {
+    pixelStore = poStore;
+    pixelMode = poMode;
+    stencil = nullptr;
+    scissor = nullptr;
+    noClip = 0;
+    rasterPos = nullptr;
+    drawTarget = poTarget;
+    destPitch = destWidth = destHeight = 0;
+}
+
+void PixelRequest::initWithRange(const PixelStoreHalf* poStore, const PixelModeState* poMode, const GLfloat* pfRasterPos,
+                                 const PixelDrawTarget* poTarget) {
+    init(poStore, poMode, poTarget);
+    rasterPos = pfRasterPos;
+}
+
+void PixelRequest::initFull(const PixelStoreHalf* poStore, const PixelModeState* poMode, const MUINT32* puiStencilMask,
+                            const PixelScissor* poScissor, const MINT32* piViewport, MINT32 iDestPitch,
+                            const GLfloat* pfRasterPos, MINT32 iDestWidth, MINT32 iDestHeight,
+                            const PixelDrawTarget* poTarget, MUINT32 uiNoClip) {
+    pixelStore = poStore;
+    pixelMode = poMode;
+    stencil = puiStencilMask;
+    scissor = poScissor;
+    noClip = static_cast<MUINT8>(uiNoClip);
+    viewport = piViewport;
+    rasterPos = pfRasterPos;
+    drawTarget = poTarget;
+    destPitch = iDestPitch;
+    destWidth = iDestWidth;
+    destHeight = iDestHeight;
+}
+
+PixelBuilderLog& ThreadPixelBuilderLog() {
+    static thread_local PixelBuilderLog s_oLog;
+    return s_oLog;
+}
+
+namespace {
+
+// The entry of a slot that no builder fills: notes the slot, answers null.
+template <PixelBuilderSlot S>
+PixelPipeline* UnfilledBuilder(const PixelRequest* poRequest, MUINT32, MUINT32) {
+    PixelBuilderLog& oLog = ThreadPixelBuilderLog();
+    oLog.last = S;
+    oLog.last.mode = static_cast<MUINT8>(poRequest->pipelineMode);
+    ++oLog.reached;
+    return nullptr;
+}
+
+}  // namespace
+
+// The builder of a slot; the builder issues specialise it for their slots.
+template <PixelBuilderSlot S>
+inline constexpr PixelPipelineBuilder kPixelBuilder = &UnfilledBuilder<S>;
+
+namespace {
+using K = PixelBuilderKind;
+constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
+}  // namespace
+
+// The entry of a slot: the stencil pipelines of the plain types and the
+// GL_BITMAP pipelines are built here, the others by their builders.
+template <PixelBuilderSlot S>
+constexpr PixelPipelineBuilder BuilderFor() {
+    if constexpr (S.kind == K::PlainStencilRead)
+        return &pixelbuild::StencilReadback<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::PlainStencilDraw)
+        return &pixelbuild::StencilUnpack<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::BitmapIndex)
+        return &pixelbuild::BitmapIndex<S.mode>;
+    else if constexpr (S.kind == K::BitmapStencil)
+        return &pixelbuild::BitmapStencil<S.group, S.mode>;
+    else
+        return kPixelBuilder<S>;
+}
+
+namespace {
+
+template <MUINT32 T, std::size_t... I>
+constexpr std::array<PixelPipelineBuilder, kClientFormats * kColorGroups> PlainColorBlock(std::index_sequence<I...>) {
+    return {BuilderFor<PixelBuilderSlot{K::PlainColor, U8(T), U8(I / kColorGroups), U8(I % kColorGroups), 0}>()...};
+}
+
+struct PlainTypeBuilders {
+    std::array<PixelPipelineBuilder, kClientFormats * kColorGroups> color;
+    std::array<PixelPipelineBuilder, kDepthGroups> depth;
+    PixelPipelineBuilder colorIndex;
+    std::array<PixelPipelineBuilder, kStencilGroups> stencilRead;
+    std::array<PixelPipelineBuilder, kStencilGroups> stencilDraw;
+};
+
+template <MUINT32 T, std::size_t... D>
+constexpr PlainTypeBuilders PlainBlock(std::index_sequence<D...>) {
+    return {PlainColorBlock<T>(std::make_index_sequence<kClientFormats * kColorGroups>{}),
+            {BuilderFor<PixelBuilderSlot{K::PlainDepth, U8(T), 0, U8(D), 0}>()...},
+            BuilderFor<PixelBuilderSlot{K::PlainColorIndex, U8(T), 0, 0, 0}>(),
+            {BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 0, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 1, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 2, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilRead, U8(T), 0, 3, 0}>()},
+            {BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 0, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 1, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 2, 0}>(),
+             BuilderFor<PixelBuilderSlot{K::PlainStencilDraw, U8(T), 0, 3, 0}>()}};
+}
+
+template <std::size_t... T>
+constexpr std::array<PlainTypeBuilders, kPlainTypes> PlainTables(std::index_sequence<T...>) {
+    return {PlainBlock<T>(std::make_index_sequence<kDepthGroups>{})...};
+}
+constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders = PlainTables(std::make_index_sequence<kPlainTypes>{});
+
+struct PackedTypeBuilders {
+    std::array<PixelPipelineBuilder, kColorGroups> color;
+    PixelPipelineBuilder rgba;  // alpha-carrying types with GL_RGBA data
+};
+template <MUINT32 T, std::size_t... G>
+constexpr PackedTypeBuilders PackedBlock(std::index_sequence<G...>) {
+    return {{BuilderFor<PixelBuilderSlot{K::PackedColor, U8(T), 0, U8(G), 0}>()...},
+            T >= 4 ? BuilderFor<PixelBuilderSlot{K::PackedRgba, U8(T), 0, 0, 0}>() : nullptr};
+}
+template <std::size_t... T>
+constexpr std::array<PackedTypeBuilders, kPackedTypes> PackedTables(std::index_sequence<T...>) {
+    return {PackedBlock<T>(std::make_index_sequence<kColorGroups>{})...};
+}
+constexpr std::array<PackedTypeBuilders, kPackedTypes> kPackedBuilders =
+    PackedTables(std::make_index_sequence<kPackedTypes>{});
+
+// Depth-stencil pipelines by kind (upload, readback, to quads) and depth group.
+template <MUINT32 M, std::size_t... G>
+constexpr std::array<PixelPipelineBuilder, kDepthGroups> DepthStencilRow(std::index_sequence<G...>) {
+    return {BuilderFor<PixelBuilderSlot{K::DepthStencil, 0, U8(M), U8(G), 0}>()...};
+}
+constexpr std::array<PixelPipelineBuilder, kDepthGroups> kDepthStencilBuilders[3] = {
+    DepthStencilRow<0>(std::make_index_sequence<kDepthGroups>{}),
+    DepthStencilRow<1>(std::make_index_sequence<kDepthGroups>{}),
+    DepthStencilRow<2>(std::make_index_sequence<kDepthGroups>{}),
+};
+
+// GL_BITMAP: colour-index pipelines of modes 4 to 7; stencil pipelines of
+// modes 3 and 4 for the 16-bit, 32-bit and 8-bit stencil groups.
+constexpr PixelPipelineBuilder kBitmapIndexBuilders[4] = {
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 4}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 5}>(),
+    BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 6}>(), BuilderFor<PixelBuilderSlot{K::BitmapIndex, 0, 0, 0, 7}>(),
+};
+constexpr PixelPipelineBuilder kBitmapStencilBuilders[kStencilGroups][2] = {
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 0, 4}>()},
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 1, 4}>()},
+    {nullptr, nullptr},  // group 79: no bitmap stencil pipelines
+    {BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 3}>(), BuilderFor<PixelBuilderSlot{K::BitmapStencil, 0, 0, 3, 4}>()},
+};
+
+PixelPipeline* Call(PixelPipelineBuilder pfnBuilder, const PixelRequest* poRequest) {
+    return pfnBuilder != nullptr ? pfnBuilder(poRequest, 0, 0) : nullptr;
+}
+
+constexpr GLenum kColorIndex = 0x1900;
+constexpr GLenum kStencilIndex = 0x1901;
+constexpr GLenum kDepthComponent = 0x1902;
+constexpr GLenum kRgba = 0x1908;
+constexpr GLenum kBgra = 0x80E1;
+constexpr GLenum kDepthStencil = 0x84F9;
+
+}  // namespace
+
+PixelPipeline* CreatePixelPipeline(PixelRequest* poRequest, MUINT32 uiCount, GLenum eFormat, GLenum eType,
+                                   DestFormatCode uiDestFormat, PixelPipelineMode iMode) {
+    poRequest->count = uiCount;
+    poRequest->format = eFormat;
+    poRequest->type = eType;
+    poRequest->destFormat = uiDestFormat;
+    poRequest->pipelineMode = iMode;
+    // A span longer than a signed 32-bit count cannot be converted.
+    if (uiCount > 0x7FFFFFFFu) return nullptr;
+    if (iMode < 1 || iMode > 7) return nullptr;
+    if (eType >= 0x1400 && eType <= 0x1406) return CreatePlainPipeline(poRequest, eType - 0x1400);
+    if (eType == 0x1A00) return CreateBitmapPipeline(poRequest);
+    if (eType == 0x84FA) return CreateDepthStencilPipeline(poRequest);
+    for (GLenum ePacked : kPackedTypeEnums)
+        if (ePacked == eType) return CreatePackedPipeline(poRequest);
+    return nullptr;
+}
+
+PixelPipeline* CreateBitmapPipeline(const PixelRequest* poRequest) {
+    if (poRequest->format == kColorIndex) return CreateBitmapIndexPipeline(poRequest);
+    if (poRequest->format == kStencilIndex) return CreateBitmapStencilPipeline(poRequest);
+    return nullptr;
+}
+
+PixelPipeline* CreateBitmapIndexPipeline(const PixelRequest* poRequest) {
+    const MINT32 iMode = poRequest->pipelineMode;
+    if (iMode < 4 || iMode > 7) return nullptr;
+    return Call(kBitmapIndexBuilders[iMode - 4], poRequest);
+}
+
+PixelPipeline* CreateBitmapStencilPipeline(const PixelRequest* poRequest) {
+    const MUINT32 uiCode = poRequest->destFormat;
+    if (uiCode != 50 && uiCode != 74 && uiCode != 75) return nullptr;
+    const MINT32 iMode = poRequest->pipelineMode;
+    if (iMode != 3 && iMode != 4) return nullptr;
+    return Call(kBitmapStencilBuilders[StencilGroupOf(uiCode)][iMode - 3], poRequest);
+}
+
+PixelPipeline* CreatePlainPipeline(const PixelRequest* poRequest, MUINT32 uiPlainType) {
+    if (uiPlainType >= kPlainTypes) return nullptr;
+    const PlainTypeBuilders& oBuilders = kPlainBuilders[uiPlainType];
+    const GLenum eFormat = poRequest->format;
+    const MINT32 iFormat = ClientFormatOf(eFormat);
+    if (iFormat >= 0) {
+        const MINT32 iGroup = ColorGroupOf(poRequest->destFormat);
+        if (iGroup < 0) return nullptr;
+        // GL_BGRA bytes are the 8_8_8_8_REV pixels: that type's block serves them.
+        if (uiPlainType == static_cast<MUINT32>(PlainType::Ubyte) && eFormat == kBgra)
+            return Call(kPackedBuilders[kPacked8888Rev].color[iGroup], poRequest);
+        return Call(oBuilders.color[iFormat * kColorGroups + iGroup], poRequest);
+    }
+    if (eFormat == kDepthComponent) {
+        const MINT32 iGroup = DepthGroupOf(poRequest->destFormat);
+        return iGroup < 0 ? nullptr : Call(oBuilders.depth[iGroup], poRequest);
+    }
+    if (eFormat == kColorIndex) return Call(oBuilders.colorIndex, poRequest);
+    if (eFormat == kStencilIndex) {
+        const MINT32 iGroup = StencilGroupOf(poRequest->destFormat);
+        if (iGroup < 0) return nullptr;
+        if (poRequest->pipelineMode == 3) return Call(oBuilders.stencilRead[iGroup], poRequest);
+        if (poRequest->pipelineMode == 4) return Call(oBuilders.stencilDraw[iGroup], poRequest);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+PixelPipeline* CreateBytePipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 0); }
+PixelPipeline* CreateUbytePipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 1); }
+PixelPipeline* CreateShortPipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 2); }
+PixelPipeline* CreateUshortPipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 3); }
+PixelPipeline* CreateIntPipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 4); }
+PixelPipeline* CreateUintPipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 5); }
+PixelPipeline* CreateFloatPipeline(const PixelRequest* r) { return CreatePlainPipeline(r, 6); }
+
+PixelPipeline* CreatePackedPipeline(const PixelRequest* poRequest) {
+    MUINT32 uiType = kPackedTypes;
+    for (MUINT32 t = 0; t < kPackedTypes; ++t)
+        if (kPackedTypeEnums[t] == poRequest->type) uiType = t;
+    if (uiType == kPackedTypes) return nullptr;
+    const PackedTypeBuilders& oBuilders = kPackedBuilders[uiType];
+    if (oBuilders.rgba != nullptr && poRequest->format == kRgba) return Call(oBuilders.rgba, poRequest);
+    const MINT32 iGroup = ColorGroupOf(poRequest->destFormat);
+    return iGroup < 0 ? nullptr : Call(oBuilders.color[iGroup], poRequest);
+}
+
+PixelPipeline* CreateDepthStencilPipeline(const PixelRequest* poRequest) {
+    if (poRequest->format != kDepthStencil) return nullptr;
+    const MINT32 iGroup = DepthGroupOf(poRequest->destFormat);
+    if (iGroup < 0) return nullptr;
+    switch (poRequest->pipelineMode) {
+    case 1: return Call(kDepthStencilBuilders[0][iGroup], poRequest);
+    case 2:
+    case 3: return Call(kDepthStencilBuilders[1][iGroup], poRequest);
+    case 4: return Call(kDepthStencilBuilders[2][iGroup], poRequest);
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,60 @@
+// The pipeline base and the zoomed emission of one pixel.
+#include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
+
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/State/PixelState.h"
+
+PixelPipeline::PixelPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount,
+                             const GLfloat* pfRasterPos, const PixelDrawTarget* poTarget)
+    : pixelStore(poStore), pixelMode(poMode), count(iCount) {
+    if (pfRasterPos != nullptr) std::memcpy(rasterPos, pfRasterPos, sizeof rasterPos);
+    if (poTarget != nullptr) {
+        drawTarget = poTarget;
+        drawValue = poTarget->value;
+        colorSink = poTarget->colorSink;
+        vertexSink = poTarget->drawTable;
+    }
+    // The zoom as it is now: later changes do not reach this pipeline.
+    zoomX = poMode != nullptr ? poMode->zoomX : 1.0f;
+    zoomY = poMode != nullptr ? poMode->zoomY : 1.0f;
+}
+
+void EmitZoomedPixelSpan(PixelPipeline* poPipeline, MUINT32 uiColumn) {
+    PixelPipeline& p = *poPipeline;
+    GLDrawTable* poTable = p.vertexSink;
+    if (poTable == nullptr) return;
+    const GLfloat x0 = p.rasterPos[0];
+    const GLfloat y0 = p.rasterPos[1];
+    const GLfloat z = p.rasterPos[2];
+    const GLfloat w = p.rasterPos[3];
+    // Column and row as unsigned values, every product and sum in single precision.
+    const GLfloat fColumn = static_cast<GLfloat>(uiColumn);
+    const GLfloat fRow = static_cast<GLfloat>(static_cast<MUINT32>(p.row));
+    if (p.zoomX == 1.0f && p.zoomY == 1.0f) {
+        const GLfloat x = x0 + fColumn;
+        const GLfloat y = y0 + fRow;
+        CallDrawEntry<&GLDrawEntries::Vertex4f>(poTable, x, y, z, w);
+        return;
+    }
+    const GLfloat fColumn1 = static_cast<GLfloat>(uiColumn + 1u);
+    const GLfloat fRow1 = static_cast<GLfloat>(static_cast<MUINT32>(p.row) + 1u);
+    const GLfloat zx0 = p.zoomX * fColumn;
+    const GLfloat zx1 = p.zoomX * fColumn1;
+    const GLfloat zy0 = p.zoomY * fRow;
+    const GLfloat zy1 = p.zoomY * fRow1;
+    const GLfloat xl = x0 + zx0, xr = x0 + zx1, yb = y0 + zy0, yt = y0 + zy1;
+    CallDrawEntry<&GLDrawEntries::Vertex4f>(poTable, xl, yb, z, w);
+    CallDrawEntry<&GLDrawEntries::Vertex4f>(poTable, xr, yb, z, w);
+    CallDrawEntry<&GLDrawEntries::Vertex4f>(poTable, xr, yt, z, w);
+    CallDrawEntry<&GLDrawEntries::Vertex4f>(poTable, xl, yt, z, w);
+}
+
+void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize) {
+    const MUINT32 uiBytes = PixelSpanBytes(iCount, uiElementSize);
+    if (uiBytes == 0 || g_poAllocator == nullptr) return nullptr;
+    void* pv = g_poAllocator->Alloc(uiBytes);
+    if (pv != nullptr) std::memset(pv, 0, uiBytes);
+    return pv;
+}

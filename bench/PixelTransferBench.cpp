@@ -1,0 +1,207 @@
+// Pixel transfers of 2048 x 2048 images beside memcpy and Mesa in one run:
+// GL_UNSIGNED_BYTE and GL_BYTE RGBA rows into RGBA8, RGB5 and RGBA16F texels
+// (straight, and through quads under a red scale), ReadPixels rows with and
+// without transfer, and 512 x 512 stencil draws at zoom 1 and 2. Each reports
+// bytes of client data per second.
+#include <benchmark/benchmark.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/osmesa.h>
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Pixel/ClientStages.h"
+#include "Common/ICD/GL/Pixel/ColorPipelines.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
+
+namespace {
+
+constexpr int kSide = 2048;
+
+struct PixelBenchState {
+    PixelBenchState() {
+        GlobalAllocator::Acquire();
+        mode = new PixelModeState(&errors, nullptr);
+    }
+    ~PixelBenchState() {
+        delete mode;
+        GlobalAllocator::Release();
+    }
+    GLErrorRecord errors;
+    PixelModeState* mode;
+    PixelStoreHalf store;
+};
+
+std::vector<uint8_t> Image(size_t uiBytes) {
+    std::vector<uint8_t> v(uiBytes);
+    uint32_t s = 1;
+    for (uint8_t& b : v) b = static_cast<uint8_t>((s = s * 1103515245u + 12345u) >> 24);
+    return v;
+}
+
+// Runs a pipeline over every row of a 2048-row image.
+void RunRows(benchmark::State& state, PixelPipeline* p, uint8_t* client, size_t uiClientPitch, uint8_t* surface,
+             size_t uiSurfacePitch) {
+    for (auto _ : state) {
+        for (int y = 0; y < kSide; ++y) p->run(client + y * uiClientPitch, surface + y * uiSurfacePitch);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * uiClientPitch * kSide);
+    delete p;
+}
+
+template <PlainType K, MUINT32 G>
+void Upload(benchmark::State& state, bool bRedScale) {
+    PixelBenchState s;
+    if (bRedScale) s.mode->scale[0] = 0.5f;
+    s.mode->IsDefaultTransfer();
+    constexpr size_t uiPixel = kClientPixelBytes<K, kFormatRgba>;
+    constexpr size_t uiTexel = kColorGroupLayouts[G].texelBytes;
+    std::vector<uint8_t> client = Image(uiPixel * kSide * kSide), texels(uiTexel * kSide * kSide);
+    PixelPipeline* p;
+    if (s.mode->identity) {
+        auto* d = MNew<DirectUploadPipeline>(&s.store, s.mode, kSide);
+        d->directStage = MNew<DirectStage<K, kFormatRgba, G>>(kSide);
+        p = d;
+    } else {
+        auto* q = MNew<QuadUploadPipeline>(&s.store, s.mode, kSide);
+        q->clientReader = MNew<ClientToQuadStage<K, kFormatRgba>>(kSide);
+        q->destWriter = MNew<QuadToDestStage<G>>(kSide);
+        q->scratch = static_cast<FloatQuad*>(AllocPixelSpan(kSide, sizeof(FloatQuad)));
+        q->byteOrder = MNew<NoByteSwap>(kSide);
+        q->clampToUnit = IsFixedGroup(G) ? 1 : 0;
+        p = q;
+    }
+    RunRows(state, p, client.data(), uiPixel * kSide, texels.data(), uiTexel * kSide);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> a = Image(4 * kSide * kSide), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * a.size());
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+void BM_UbyteRgbaTo31(benchmark::State& state) { Upload<PlainType::Ubyte, 9>(state, false); }
+void BM_ByteRgbaTo31(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, false); }
+void BM_ByteRgbaTo23(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, false); }
+void BM_ByteRgbaTo103(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, false); }
+void BM_ByteRgbaTo31RedScale(benchmark::State& state) { Upload<PlainType::Byte, 9>(state, true); }
+void BM_ByteRgbaTo23RedScale(benchmark::State& state) { Upload<PlainType::Byte, 7>(state, true); }
+void BM_ByteRgbaTo103RedScale(benchmark::State& state) { Upload<PlainType::Byte, 12>(state, true); }
+BENCHMARK(BM_UbyteRgbaTo31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo23)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo103)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo31RedScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo23RedScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteRgbaTo103RedScale)->Unit(benchmark::kMillisecond);
+
+void ReadPixels(benchmark::State& state, bool bTransfer) {
+    PixelBenchState s;
+    if (bTransfer) s.mode->bias[1] = 0.125f;
+    std::vector<uint8_t> texels = Image(4 * kSide * kSide), client(texels.size());
+    auto* p = MNew<ReadbackPipeline>(&s.store, s.mode, kSide);
+    p->destReader = MNew<Dest31ToQuad>(kSide);
+    p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(kSide);
+    p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(kSide, sizeof(FloatQuad)));
+    p->byteOrder = MNew<NoByteSwap>(kSide);
+    RunRows(state, p, client.data(), 4 * kSide, texels.data(), 4 * kSide);
+}
+void BM_ReadPixelsUbyteRgba(benchmark::State& state) { ReadPixels(state, false); }
+void BM_ReadPixelsUbyteRgbaBias(benchmark::State& state) { ReadPixels(state, true); }
+BENCHMARK(BM_ReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
+
+void StencilDraw(benchmark::State& state, float fZoom) {
+    PixelBenchState s;
+    s.mode->SetZoom(fZoom, fZoom);
+    constexpr int kImage = 512, kSurface = 1024;
+    std::vector<uint8_t> client = Image(kImage * kImage), surface(kSurface * kSurface);
+    const MUINT32 mask = 0xFF;
+    PixelScissor scissor;
+    const MINT32 viewport[4] = {0, 0, kSurface, kSurface};
+    const GLfloat raster[4] = {0, 0, 0, 1};
+    PixelDrawTarget target;
+    for (auto _ : state) {
+        PixelRequest r;
+        r.initFull(&s.store, s.mode, &mask, &scissor, viewport, kSurface, raster, kSurface, kSurface, &target, 1);
+        PixelPipeline* p = CreatePixelPipeline(&r, kImage, 0x1901, 0x1401, 50, 4);
+        for (int y = 0; y < kImage; ++y) p->run(client.data() + y * kImage, surface.data() + y * kSurface);
+        delete p;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImage * kImage);
+}
+void BM_StencilDrawZoom1(benchmark::State& state) { StencilDraw(state, 1.0f); }
+void BM_StencilDrawZoom2(benchmark::State& state) { StencilDraw(state, 2.0f); }
+BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond);
+
+// ---- Mesa through OSMesa, the same data.
+struct MesaFrame {
+    MesaFrame() : pixels(4 * kSide * kSide) {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
+        ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kSide, kSide);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    }
+    ~MesaFrame() {
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (context != nullptr) OSMesaDestroyContext(context);
+    }
+    std::vector<uint8_t> pixels;
+    OSMesaContext context = nullptr;
+    bool ok = false;
+};
+
+void MesaTexImage(benchmark::State& state, GLenum eType, GLenum eInternal, float fRedScale) {
+    MesaFrame m;
+    if (!m.ok) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    glPixelTransferf(GL_RED_SCALE, fRedScale);
+    std::vector<uint8_t> client = Image(4 * kSide * kSide);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    for (auto _ : state) glTexImage2D(GL_TEXTURE_2D, 0, eInternal, kSide, kSide, 0, GL_RGBA, eType, client.data());
+    glDeleteTextures(1, &tex);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+}
+void BM_MesaTexImageUbyteRgba8(benchmark::State& state) { MesaTexImage(state, GL_UNSIGNED_BYTE, GL_RGBA8, 1.0f); }
+void BM_MesaTexImageByteRgba8(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 1.0f); }
+void BM_MesaTexImageByteRgb5(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGB5, 1.0f); }
+void BM_MesaTexImageByteRgba16f(benchmark::State& state) { MesaTexImage(state, GL_BYTE, 0x881A, 1.0f); }
+void BM_MesaTexImageByteRgba8RedScale(benchmark::State& state) { MesaTexImage(state, GL_BYTE, GL_RGBA8, 0.5f); }
+BENCHMARK(BM_MesaTexImageUbyteRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaTexImageByteRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaTexImageByteRgb5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaTexImageByteRgba16f)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaTexImageByteRgba8RedScale)->Unit(benchmark::kMillisecond);
+
+void MesaReadPixels(benchmark::State& state, float fBias) {
+    MesaFrame m;
+    if (!m.ok) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    glPixelTransferf(GL_GREEN_BIAS, fBias);
+    std::vector<uint8_t> client(4 * kSide * kSide);
+    for (auto _ : state) glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, client.data());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+}
+void BM_MesaReadPixelsUbyteRgba(benchmark::State& state) { MesaReadPixels(state, 0.0f); }
+void BM_MesaReadPixelsUbyteRgbaBias(benchmark::State& state) { MesaReadPixels(state, 0.125f); }
+BENCHMARK(BM_MesaReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
+
+}  // namespace

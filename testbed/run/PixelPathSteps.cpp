@@ -1,0 +1,180 @@
+// r7v-run step of the pixel path: GL_BYTE rows through direct and quad
+// pipelines into RGBA8, RGB5 and RGBA16F texels and back by ReadPixels'
+// readback, a zoomed draw into a recording target, and the GL_BITMAP paths
+// (points, the stipple, a zoom-2 stencil bitmap under a scissor box).
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Pixel/ClientStages.h"
+#include "Common/ICD/GL/Pixel/ColorPipelines.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+class RecordingTarget final : public GLDrawTable, public PixelColorSink {
+public:
+    RecordingTarget() {
+        entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTarget::OnVertex);
+    }
+    void ExecuteListNode(const MUINT32*) override {}
+    void Flush() override {}
+    void Validate() override {}
+    void FlushAll() override {}
+    bool InBeginEnd() override { return true; }
+    void Activate() override {}
+    void Configure(MUINT32, MUINT32) override {}
+    void ReselectEmitters() override {}
+    void EmitRenderTargets() override {}
+    void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { xy.push_back(x), xy.push_back(y); }
+    void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { rgba.insert(rgba.end(), {r, g, b, a}); }
+    std::vector<float> xy, rgba;
+};
+
+template <MUINT32 G>
+PixelPipeline* ByteRgbaUpload(const PixelStoreHalf* s, PixelModeState* m, MINT32 n) {
+    if (m->identity) {
+        auto* p = MNew<DirectUploadPipeline>(s, m, n);
+        if (p != nullptr && (p->directStage = MNew<DirectStage<PlainType::Byte, kFormatRgba, G>>(n)) == nullptr) {
+            delete p;
+            return nullptr;
+        }
+        return p;
+    }
+    auto* p = MNew<QuadUploadPipeline>(s, m, n);
+    if (p == nullptr) return nullptr;
+    p->clientReader = MNew<ClientToQuadStage<PlainType::Byte, kFormatRgba>>(n);
+    p->destWriter = MNew<QuadToDestStage<G>>(n);
+    p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
+    p->byteOrder = MNew<NoByteSwap>(n);
+    p->clampToUnit = IsFixedGroup(G) ? 1 : 0;
+    if (p->clientReader && p->destWriter && p->scratch && p->byteOrder) return p;
+    delete p;
+    return nullptr;
+}
+
+template <MUINT32 G>
+PixelPipeline* UbyteRgbaReadPixels(const PixelStoreHalf* s, PixelModeState* m, MINT32 n) {
+    auto* p = MNew<ReadbackPipeline>(s, m, n);
+    if (p == nullptr) return nullptr;
+    p->destReader = MNew<DestToQuadStage<G>>(n);
+    p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(n);
+    p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
+    p->byteOrder = MNew<NoByteSwap>(n);
+    if (p->destReader && p->clientWriter && p->scratch && p->byteOrder) return p;
+    delete p;
+    return nullptr;
+}
+
+template <MUINT32 G>
+bool UploadAndRead(const char* name, const PixelStoreHalf& s, PixelModeState& m, const int8_t* row, MINT32 n) {
+    constexpr MUINT32 kTexel = kColorGroupLayouts[G].texelBytes;
+    std::vector<uint8_t> texels(kTexel * n), back(4 * n);
+    PixelPipeline* up = ByteRgbaUpload<G>(&s, &m, n);
+    PixelPipeline* rd = UbyteRgbaReadPixels<G>(&s, &m, n);
+    if (up == nullptr || rd == nullptr) return false;
+    up->run(const_cast<int8_t*>(row), texels.data());
+    rd->run(back.data(), texels.data());
+    delete up;
+    delete rd;
+    std::printf("  GL_BYTE RGBA -> %s:", name);
+    for (uint8_t b : texels) std::printf(" %02x", b);
+    std::printf("\n    ReadPixels GL_UNSIGNED_BYTE RGBA:");
+    for (uint8_t b : back) std::printf(" %u", b);
+    std::printf("\n");
+    return true;
+}
+
+}  // namespace
+
+bool RunPixelPaths() {
+    GlobalAllocator::Acquire();
+    bool bOk = true;
+    {
+        GLErrorRecord oErrors;
+        PixelModeState oMode(&oErrors, nullptr);
+        PixelStoreHalf oStore;
+        const int8_t aRow[8] = {127, 64, 0, 127, -128, -1, 32, 96};
+        std::printf(" identity transfer (direct stages):\n");
+        bOk = bOk && UploadAndRead<9>("RGBA8 (31)", oStore, oMode, aRow, 2);
+        bOk = bOk && UploadAndRead<7>("RGB5 (23)", oStore, oMode, aRow, 2);
+        bOk = bOk && UploadAndRead<12>("RGBA16F (103)", oStore, oMode, aRow, 2);
+        oMode.scale[0] = 0.5f;
+        oMode.IsDefaultTransfer();
+        std::printf(" red scale 0.5 (quads):\n");
+        bOk = bOk && UploadAndRead<9>("RGBA8 (31)", oStore, oMode, aRow, 2);
+        oMode.scale[0] = 1.0f;
+
+        // A mode-4 style draw of two pixels at zoom 2.5 through the draw target.
+        RecordingTarget oTarget;
+        PixelDrawTarget oDraw{&oTarget, &oTarget, 0};
+        const GLfloat afRaster[4] = {10.0f, 20.0f, 0.0f, 1.0f};
+        oMode.SetZoom(2.5f, 2.5f);
+        auto* poDraw = MNew<UnpackToQuadsPipeline>(&oStore, &oMode, 2, afRaster, &oDraw);
+        if (poDraw != nullptr) {
+            poDraw->clientReader = MNew<ClientToQuadStage<PlainType::Byte, kFormatRgba>>(2);
+            poDraw->scratch = static_cast<FloatQuad*>(AllocPixelSpan(2, sizeof(FloatQuad)));
+            poDraw->byteOrder = MNew<NoByteSwap>(2);
+        }
+        if (poDraw == nullptr || !poDraw->clientReader || !poDraw->scratch || !poDraw->byteOrder) bOk = false;
+        else poDraw->run(const_cast<int8_t*>(aRow), nullptr);
+        delete poDraw;
+        std::printf(" zoom 2.5 draw: %zu vertices, pixel 1 from (%.1f, %.1f) to (%.1f, %.1f), colour %.3f %.3f %.3f %.3f\n",
+                    oTarget.xy.size() / 2, oTarget.xy.size() > 15 ? oTarget.xy[8] : 0.0, oTarget.xy.size() > 15 ? oTarget.xy[9] : 0.0,
+                    oTarget.xy.size() > 15 ? oTarget.xy[12] : 0.0, oTarget.xy.size() > 15 ? oTarget.xy[13] : 0.0,
+                    oTarget.rgba.size() > 7 ? oTarget.rgba[4] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[5] : 0.0,
+                    oTarget.rgba.size() > 7 ? oTarget.rgba[6] : 0.0, oTarget.rgba.size() > 7 ? oTarget.rgba[7] : 0.0);
+        bOk = bOk && oTarget.xy.size() == 16;
+
+        // GL_BITMAP: points of set bits, the stipple repack, a zoom-2 stencil bitmap.
+        oMode.SetZoom(1.0f, 1.0f);
+        PixelRequest oRequest;
+        oRequest.initWithRange(&oStore, &oMode, afRaster, &oDraw);
+        oTarget.xy.clear();
+        const uint8_t aucBits[2] = {0xA5, 0x80};
+        PixelPipeline* poBits = CreatePixelPipeline(&oRequest, 9, 0x1900, 0x1A00, 0, 5);
+        if (poBits == nullptr) bOk = false;
+        else poBits->run(const_cast<uint8_t*>(aucBits), nullptr);
+        delete poBits;
+        std::printf(" glBitmap 0xA5 0x80 (9 pixels): %zu points at x =", oTarget.xy.size() / 2);
+        for (size_t i = 0; i < oTarget.xy.size(); i += 2) std::printf(" %.0f", oTarget.xy[i]);
+        std::printf("\n");
+        uint8_t aucStipple[4] = {};
+        const uint8_t aucPattern[4] = {0xF0, 0x0F, 0x3C, 0xC3};
+        PixelPipeline* poStipple = CreatePixelPipeline(&oRequest, 32, 0x1900, 0x1A00, 21, 7);
+        if (poStipple == nullptr) bOk = false;
+        else poStipple->run(const_cast<uint8_t*>(aucPattern), aucStipple);
+        delete poStipple;
+        std::printf(" stipple row repacked: %02x %02x %02x %02x\n", aucStipple[0], aucStipple[1], aucStipple[2], aucStipple[3]);
+
+        constexpr int W = 12, H = 6;
+        std::vector<uint8_t> surface(W * H, 0);
+        const MUINT32 uiMask = 0xFF;
+        const PixelScissor oScissor{1, 1, 0, 8, 3};
+        const MINT32 aiViewport[4] = {0, 0, W, H};
+        const GLfloat afOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        oMode.SetZoom(2.0f, 2.0f);
+        oRequest.initFull(&oStore, &oMode, &uiMask, &oScissor, aiViewport, W, afOrigin, W, H, &oDraw, 1);
+        PixelPipeline* poStencil = CreatePixelPipeline(&oRequest, 5, 0x1901, 0x1A00, 50, 4);
+        const uint8_t aucStencilRows[2] = {0xD8, 0x70};  // 11011, 01110
+        if (poStencil == nullptr) bOk = false;
+        else
+            for (int r = 0; r < 2; ++r) poStencil->run(const_cast<uint8_t*>(&aucStencilRows[r]), surface.data() + r * W);
+        delete poStencil;
+        std::printf(" zoom-2 stencil bitmap, scissor (1, 0, 8, 3), rows bottom up:\n");
+        for (int y = 0; y < H; ++y) {
+            std::printf("   ");
+            for (int x = 0; x < W; ++x) std::printf("%c", surface[y * W + x] ? '#' : '.');
+            std::printf("\n");
+        }
+    }
+    GlobalAllocator::Release();
+    return bOk;
+}
+
+}  // namespace tb
