@@ -59,6 +59,7 @@ const std::vector<RunStep>& RunSteps() {
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
         {"Shader code generator: the object code of the real shaders read into block trees", RunCodeGenReaders},
+        {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
     };
     return steps;
 }
