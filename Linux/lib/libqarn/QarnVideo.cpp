@@ -15,8 +15,10 @@
 namespace {
 
 constexpr MINT32 kNone = -1;
-// Upload and destination surfaces: pool 3, placement 6.
-constexpr MUINT32 kPool = 3;
+// Upload and destination surfaces: pool 3, placement 6, laid out in rows:
+// the CPU fills the uploads row by row and the destinations are copied into
+// pixmaps, which are linear.
+constexpr MUINT32 kPool = 3, kPlacement = kPlaceDefaultB | kPlaceLinear;
 // The converting copy's filter mode and the plain copy's raster operation.
 constexpr MUINT32 kFilter = 3, kRopCopy = 12;
 
@@ -77,24 +79,36 @@ void CopyRows(MUINT8* pucDst, MUINT32 uiPitch, const MUINT8* pucSrc, MUINT32 uiB
     for (MUINT32 r = 0; r < uiRows; ++r) std::memcpy(pucDst + MUINT64(r) * uiPitch, pucSrc + MUINT64(r) * uiBytes, uiBytes);
 }
 
-// Plane `uiPlane` of level 0 locked for writing, rows copied, unlocked.
+// Plane `uiPlane` of level 0 locked for writing, rows copied, unlocked. A
+// plane larger than the rows (an image of odd size in a surface of even
+// size) repeats the last column and row, so that the conversion's chroma at
+// the image's right and bottom edges is the image's own.
 MBOOL CopyIntoPlane(LinuxTexture* s, MUINT32 uiPlane, const MUINT8* pucSrc, MUINT32 uiBytes, MUINT32 uiRows) {
     RsSurface* level = s->GetLevelSurfacePart(0);
     RsSurface* plane = level != nullptr ? level->GetPlane(uiPlane) : nullptr;
-    if (plane == nullptr) return MFALSE;
+    if (plane == nullptr || uiBytes == 0 || uiRows == 0 || uiBytes > plane->GetWidth() || uiRows > plane->GetHeight())
+        return MFALSE;
     RsLockRequest q{};
     if (plane->Lock(&q) != kLockDone || q.pvData == nullptr) return MFALSE;
-    CopyRows(static_cast<MUINT8*>(q.pvData), q.uiPitch, pucSrc, uiBytes, uiRows);
+    MUINT8* d = static_cast<MUINT8*>(q.pvData);
+    CopyRows(d, q.uiPitch, pucSrc, uiBytes, uiRows);
+    const MUINT32 w = plane->GetWidth(), h = plane->GetHeight();
+    for (MUINT32 r = 0; r < uiRows && uiBytes < w; ++r)
+        std::memset(d + MUINT64(r) * q.uiPitch + uiBytes, d[MUINT64(r) * q.uiPitch + uiBytes - 1], w - uiBytes);
+    for (MUINT32 r = uiRows; r < h; ++r) std::memcpy(d + MUINT64(r) * q.uiPitch, d + MUINT64(uiRows - 1) * q.uiPitch, w);
     return plane->Unlock(&q) != 0 ? MTRUE : MFALSE;
 }
+
+// The size of a planar upload surface: even, so that its chroma planes
+// cover the image's last column and row.
+MUINT32 Even(MUINT32 v) { return (v + 1) & ~1u; }
 
 // The planes a planar image's first and second chroma blocks go to: YV12
 // carries V first (plane 1), I420 U first (plane 2).
 MUINT32 FirstChromaPlane(MUINT32 uiCode) { return uiCode == QARN_VIDEO_YV12 ? 1 : 2; }
 
 // The kernel requester's upload through the 2D back end's ring.
-MBOOL UploadByRing(PBoard* poBoard, LinuxTexture* s, MUINT32 uiCode, const MUINT8* pucBuffer) {
-    const MUINT32 w = s->GetWidth(), h = s->GetHeight();
+MBOOL UploadByRing(PBoard* poBoard, LinuxTexture* s, MUINT32 uiCode, const MUINT8* pucBuffer, MUINT32 w, MUINT32 h) {
     if (uiCode == QARN_VIDEO_UYVY || uiCode == QARN_VIDEO_YUY2) {
         const QarnTransferRect r = {0, 0, w, h, s->GetBitsPerPixel()};
         return Qarn2DUpload(poBoard, s, &r, pucBuffer, 2 * w, 0, 0);
@@ -195,10 +209,12 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
     }
     if (p->apoUpload[0] == nullptr) {
         // Both surfaces first: a failure leaves the port as it was, without uploads.
+        const bool planar = uploadFormat == 60;
+        const MUINT32 w = planar ? Even(usWidth) : usWidth, h = planar ? Even(usHeight) : usHeight;
         LinuxTexture* made[2] = {};
         for (LinuxTexture*& t : made)
-            t = device->CreateTextureEx(usWidth, usHeight, 1, 1, static_cast<MUINT32>(uploadFormat), kPool,
-                                        kPlaceDefaultB, 0, nullptr);
+            t = device->CreateTextureEx(w, h, 1, 1, static_cast<MUINT32>(uploadFormat), kPool,
+                                        kPlacement, 0, nullptr);
         if (made[0] == nullptr || made[1] == nullptr) {
             ReleasePair(made);
             return QARN_VIDEO_NO_MEMORY;
@@ -212,7 +228,7 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
         const MUINT32 format = poTarget->GetFormat();
         LinuxTexture* made[2] = {};
         for (LinuxTexture*& t : made)
-            t = device->CreateTextureEx(usDrwW, usDrwH, 1, 1, format, kPool, kPlaceDefaultB, 0, nullptr);
+            t = device->CreateTextureEx(usDrwW, usDrwH, 1, 1, format, kPool, kPlacement, 0, nullptr);
         if (made[0] == nullptr || made[1] == nullptr) {
             ReleasePair(made);
             return QARN_VIDEO_NO_MEMORY;
@@ -223,14 +239,15 @@ MINT32 QarnPutImage(PBoard* poBoard, LinuxTexture* poTarget, QarnVideoPort* p, M
 
     LinuxTexture* upload = p->apoUpload[cur];
     LinuxTexture* destination = p->apoDestination[cur];
-    MBOOL uploaded;
-    if (kind == BRDG_REQUESTER_DIRECT)
+    // The kernel requester uploads through the 2D ring; a surface the ring
+    // does not take (its blit writes tiles) is filled by the CPU.
+    MBOOL uploaded =
+        kind == BRDG_REQUESTER_KERNEL ? UploadByRing(poBoard, upload, uiFormat, pucBuffer, usWidth, usHeight) : MFALSE;
+    if (!uploaded)
         uploaded = uploadFormat == 60 ? GetImage_YV12_I420(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
                                                            static_cast<MINT16>(usHeight), upload)
                                       : GetImage_UYVY_YUY2(static_cast<MINT16>(uiFormat), pucBuffer, static_cast<MINT16>(usWidth),
                                                            static_cast<MINT16>(usHeight), upload);
-    else
-        uploaded = UploadByRing(poBoard, upload, uiFormat, pucBuffer);
     if (!uploaded) return 0;   // the frame is skipped (logged by the copy)
 
     if (p->iSyncCapable == 1) {
