@@ -1,8 +1,10 @@
 // r7v-run step of the Xv road: on the stand-in X server and the simulated
-// board (kernel module), a client puts a YV12 frame into a window through
-// the driver's Xv adaptor; the frame is uploaded through the 2D ring,
-// converted with the port's colour controls and copied into the window's
-// visible part, and the pixels are read back from board memory.
+// board (direct requester: with the kernel module the simulated board's
+// memory does not show what the X process writes through surface locks), a
+// client puts a YV12 frame into a window through the driver's Xv adaptor;
+// the frame is copied into the upload surface, converted with the port's
+// colour controls and copied into the window's visible part, and the pixels
+// are read back from board memory.
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
 #include <fourcc.h>
@@ -22,6 +24,7 @@
 #include "testbed/run/ScreenRoad.h"
 #include "testbed/xserver/XServerResources.h"
 #include "testbed/xserver/XServerXv.h"
+#include "Linux/xdrv/XdrvSystem.h"
 
 namespace tb {
 namespace {
@@ -77,8 +80,27 @@ bool Road(SimXBoard& board, XServer& server) {
 }  // namespace
 
 bool RunXvRoad() {
-    return RunOnOneScreen("screen up with the Xv adaptor", [](SimXBoard& b, XServer& s) { return Road(b, s); },
-                          [] { ResetResources(); });
+    SimXBoard board;
+    if (!board.Ready()) return Say(false, "simulated board");
+    XdrvResetProcessState();
+    XdrvSetSystemRoot(board.Root().c_str());
+    XdrvSetPlatform(board.Platform());
+    bool ok;
+    {
+        XServer server;
+        server.LoadModule(&r7vModuleData);
+        const auto& o = board.Options();
+        server.AddPciBoard(o.bus, o.slot, o.function, kXdrvVendorId, kXdrvDeviceId, true);
+        const bool up = Say(server.Probe() == 1 && server.PreInit(0) && server.ScreenInit(0), "screen up with the Xv adaptor");
+        ok = up && Road(board, server);
+        std::fflush(stdout);
+        ResetResources();
+        if (up) ok = Say(server.CloseScreen(0), "CloseScreen") && ok;
+        server.FreeScreen(0);
+    }
+    XdrvSetSystemRoot(nullptr);
+    XdrvSetPlatform(nullptr);
+    return ok;
 }
 
 }  // namespace tb
