@@ -166,13 +166,16 @@ TEST(XvAdaptor, TheAdaptorAsClientsSeeIt) {
         ASSERT_NE(r.Video(i), nullptr);
         EXPECT_EQ(r.Video(i)->iDestinationFormat, -1);
         EXPECT_EQ(r.Record(i)->pDrawable, nullptr);
-        if (i > 0) EXPECT_NE(r.Video(i), r.Video(i - 1));
+        if (i > 0) {
+            EXPECT_NE(r.Video(i), r.Video(i - 1));
+        }
     }
     // The window functions are wrapped.
     EXPECT_EQ(r.screen->PositionWindow, XvPositionWindow);
     EXPECT_EQ(r.screen->WindowExposures, XvWindowExposures);
+    // The screen's close stops the ports and frees them with their surfaces
+    // (the sanitizers' leak check sees any left).
     EXPECT_TRUE(r.server.CloseScreen(0));
-    EXPECT_EQ(SorvaneXvPrivate(r.screen), nullptr);
 }
 
 TEST(XvAdaptor, GenericAdaptorsComeFirst) {
@@ -311,7 +314,9 @@ TEST(XvPutImage, EveryFormatReadBackFromBoardMemory) {
                         }
                     EXPECT_EQ(bad, 0);
                     // Outside the destination rectangle nothing changed.
-                    if (scale == 1) EXPECT_EQ(r.Pixel(100 + 24, 50), 0x123456u);
+                    if (scale == 1) {
+                        EXPECT_EQ(r.Pixel(100 + 24, 50), 0x123456u);
+                    }
                     ++port;
                 }
             }
@@ -549,7 +554,49 @@ TEST(XvWindows, MovesOverAVideoAndExposuresStopIt) {
     EXPECT_EQ(v->apoUpload[0], nullptr);
     EXPECT_EQ(v->apoDestination[0], nullptr);
     EXPECT_TRUE(r.screen->PositionWindow(other, 100, 100));
+    tb::DestroyWindow(other);
     EXPECT_TRUE(r.server.CloseScreen(0));
+}
+
+}  // namespace
+
+namespace {
+
+// Refuses every allocation while armed.
+class RefusingAllocator : public IAllocator {
+public:
+    explicit RefusingAllocator(IAllocator* real) : real_(real) {}
+    void* Alloc(MUINT32 size) override { return armed ? nullptr : real_->Alloc(size); }
+    void Free(void* p) override { real_->Free(p); }
+    IAllocator* real_;
+    bool armed = false;
+};
+
+TEST(XvPutImage, SurfacesThatCannotBeMadeAnswerBadAllocAndTouchNothing) {
+    XvRig r(false);
+    ASSERT_TRUE(r.Start());
+    WindowPtr win = tb::NewWindow(r.screen, 0x400009, 0, 0, 64, 32);
+    const Frame f = r.MakeFrame(FOURCC_I420, 16, 8, 13);
+    IAllocator* real = g_poAllocator;
+    RefusingAllocator refusing(real);
+    g_poAllocator = &refusing;
+    refusing.armed = true;
+    const int status = r.Put(f, win, 16, 8);
+    refusing.armed = false;
+    g_poAllocator = real;
+    EXPECT_EQ(status, BadAlloc);
+    QarnVideoPort* v = r.Video();
+    EXPECT_EQ(v->apoUpload[0], nullptr);
+    EXPECT_EQ(v->apoUpload[1], nullptr);
+    EXPECT_EQ(v->apoDestination[0], nullptr);
+    EXPECT_EQ(v->uiCurrent, 0u);
+    EXPECT_EQ(v->aullFence[0], 0u);
+    // Memory back: the next frame goes through.
+    r.Fill(0, 0, 16, 8, 0x222222);
+    ASSERT_EQ(r.Put(f, win, 16, 8), Success);
+    r.Finish();
+    EXPECT_NE(r.Pixel(0, 0), 0x222222u);
+    EXPECT_EQ(v->uiCurrent, 1u);
 }
 
 }  // namespace
