@@ -298,6 +298,9 @@ void QarnStopVideo(PBoard* poBoard, MBOOL bTeardown, QarnVideoPort* p) {
     if (p == nullptr || c == nullptr) return;
     const bool present = poBoard->IsBoardPresent() != 0;
     if (!bTeardown) ++p->uiPauses;
+    // A port that never put an image has no work of its own on the board.
+    const bool used = p->apoUpload[0] != nullptr || p->apoUpload[1] != nullptr || p->apoDestination[0] != nullptr ||
+                      p->apoDestination[1] != nullptr;
     if (present && p->iSyncBuffer >= 0) {
         if (c->poDevice != nullptr) c->poDevice->SignalCrtcSync(static_cast<MUINT32>(p->iCrtc));
         WaitBoth(c, p);
@@ -309,7 +312,7 @@ void QarnStopVideo(PBoard* poBoard, MBOOL bTeardown, QarnVideoPort* p) {
         p->usSourceWidth = p->usSourceHeight = p->usSourceFormat = 0;
         ResetPort(p);
     }
-    if (present && c->poDevice != nullptr && c->poDevice->IsInitialised()) {
+    if (used && present && c->poDevice != nullptr && c->poDevice->IsInitialised()) {
         MUINT64 f = c->poDevice->Flush();
         WaitFence(c, f, kNone);
     }
