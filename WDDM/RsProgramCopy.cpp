@@ -47,6 +47,8 @@ BlitRequest ToBlitRequest(const RsCopyRequest& q) {
     b.auiParams[0] = q.uiConversion;
     for (int i = 1; i < 6; ++i) b.auiParams[i] = q.auiReserved[i - 1];
     b.adProcAmp[1] = b.adProcAmp[3] = 1.0;
+    if (q.uiFlags & kCopyProcAmp)  // Flags3 bit 0 came with the flag byte
+        for (int i = 0; i < 4; ++i) b.adProcAmp[i] = q.adProcAmp[i];
     return b;
 }
 

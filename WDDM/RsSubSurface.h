@@ -80,6 +80,28 @@ struct RsSubLockRequest {
 // address of (left, top), refused (0) when that lies outside the surface.
 MUINT32 RsLockSubRequest(RsSurface& roSurface, RsSubLockRequest* poRequest);
 
+// A converting, scaling copy of a box of one level into a box of another:
+// boxes as {x, y, z, width, height, depth}, the raster operation, a plane
+// mask (flag bit 0), the operation (bit 2 when not a plain copy), a filter
+// mode (bit 9) and, with bit 24, the colour controls of a YCbCr source in
+// two blocks: {brightness, contrast} and {hue in radians, saturation}.
+struct RsBlitDescription {
+    static constexpr MUINT32 kPlaneMask = 1u << 0, kRop = 1u << 2, kFilter = 1u << 9, kColourAdjust = 1u << 24;
+    MINT32 aiSource[6];
+    MINT32 aiDestination[6];
+    MUINT32 uiRop;
+    MUINT32 uiFlags;
+    MUINT32 uiPlaneMask;
+    MUINT32 uiFilter;
+    double adColour[2][2];
+};
+
+// The CPU form of the converting copy: a YCbCr level (three planes of
+// format 60: Y, V, U; or the packed 4:2:2 formats 68 and 69) into an RGB
+// level (formats 10, 12, 13), point-sampled at pixel centres through the
+// colour matrix of the controls. 0 for other formats or a failed lock.
+MUINT32 RsConvertByCpu(RsSurface* poDestination, RsSurface* poSource, const RsBlitDescription& roDesc);
+
 class RsSubSurface : public RsObject, public RsEmbeddedSurface, public RsLinkSource {
 public:
     RsSubSurface();
@@ -104,6 +126,9 @@ public:
     virtual MUINT32 Unlock(RsSubLockRequest* poRequest);
     // rect: source x0, y0, x1, y1, destination x0, y0, x1, y1.
     virtual MUINT32 CopyFrom(RsSubSurface* poSource, const MUINT32 auiRect[8]);
+    // The converting copy from a source level: the engine's program copy
+    // first, the CPU conversion when the engine declines; 0 on failure.
+    virtual MUINT32 Blit(RsSubSurface* poSource, const RsBlitDescription* poDesc);
     // request: x0, y0, x1, y1, four values, four masks.
     virtual MUINT32 FillBox(const MUINT32 auiRequest[12]);
     virtual MUINT32 WantsCompanions(MUINT32 bByUsage);

@@ -41,6 +41,7 @@ inline constexpr MUINT32 kCopyRectList = 1u << 20;  // F2 bit 4
 inline constexpr MUINT32 kCopyNoCpu = 1u << 21;  // F2 bit 5: no CPU copy, no stretch
 inline constexpr MUINT32 kCopyStrictFormats = 1u << 22;  // F2 bit 6 with a conversion word
 inline constexpr MUINT32 kCopySync = 1u << 23;  // F2 bit 7: the synchronisation packet after the blit
+inline constexpr MUINT32 kCopyProcAmp = 1u << 24;  // F3 bit 0: colour controls in adProcAmp
 inline constexpr MUINT32 kCopyFormatsMayDiffer = 1u << 25;
 inline constexpr MUINT32 kCopyNoCpuA = 1u << 26;
 inline constexpr MUINT32 kCopyNoCpuB = 1u << 27;
@@ -64,6 +65,7 @@ struct RsCopyRequest {
     const MUINT32* puiRects;  // six words each: source x, y, destination x, y, width, height
     MUINT32 uiConversion;
     MUINT32 auiReserved[13];
+    double adProcAmp[4];  // brightness, contrast, hue (radians), saturation (kCopyProcAmp)
 
     // A plain request: the boxes, no flags, the clip box (0,0,0)-(1,1,1).
     static RsCopyRequest Plain(RsSurface* poSource, const RsBox& roSrc, const RsBox& roDst);

@@ -167,6 +167,7 @@ struct XdrvHooks {
     void (*pfnLogoShow)(ScrnInfoPtr pScrn);
     void (*pfnLogoPause)(ScrnInfoPtr pScrn);
     void (*pfnXvInit)(ScreenPtr pScreen);
+    void (*pfnXvFini)(ScreenPtr pScreen);                           // at CloseScreen, before the hardware goes
     void (*pfnXineramaInit)(ScreenPtr pScreen);
     void (*pfnZelTakeScreenArea)(ScrnInfoPtr pScrn);
     void* (*pfnZelCreateRecord)(ScrnInfoPtr pScrn);                 // registered with the screen, extension added

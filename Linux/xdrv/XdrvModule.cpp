@@ -5,6 +5,7 @@
 #include "Linux/xdrv/sorvane_exa.h"
 #include "Linux/xdrv/sorvane_logo.h"
 #include "Linux/xdrv/sorvane_xinerama.h"
+#include "Linux/xdrv/sorvane_xv.h"
 #include "Linux/xdrv/sorvane_zel.h"
 
 XdrvProcessState g_oXdrv = {0, -1, -1, -1, 1, 0, nullptr};
@@ -75,6 +76,7 @@ void* XdrvSetup(void* pvModule, void*, int* piErrorMajor, int*) {
     SorvaneZelInstallHooks();
     XdrvXineramaInstallHooks();
     SorvaneLogoInstallHooks();
+    SorvaneXvInstallHooks();
     g_oXdrvDriver.Probe = reinterpret_cast<Bool (*)(DriverPtr, int)>(XdrvGetPlatform()->LegacyProbe());
     xf86AddDriver(&g_oXdrvDriver, pvModule, HaveDriverFuncs);
     return reinterpret_cast<void*>(1);

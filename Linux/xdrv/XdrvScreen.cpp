@@ -289,6 +289,7 @@ Bool XdrvCloseScreen(ScreenPtr pScreen) {
     StopDpTimer(poPriv);
     if (g_oXdrvHooks.pfnZelCloseScreen != nullptr && poPriv->pvZelRecord != nullptr) g_oXdrvHooks.pfnZelCloseScreen(pScrn);
     poPriv->pvZelRecord = nullptr;
+    if (g_oXdrvHooks.pfnXvFini != nullptr) g_oXdrvHooks.pfnXvFini(pScreen);
     ClearPalettes(pScrn);
     // EXA's own close runs further down the saved chain and still reads its
     // driver record, so the record is only handed back once the chain is done.

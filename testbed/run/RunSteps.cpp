@@ -61,6 +61,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: the object code of the real shaders read into block trees and run through the pass pipeline", RunCodeGenReaders},
         {"CPU geometry stage: a module from tokens appends a strip's vertices to a board stream buffer twice; slivers in batches", RunGsRoad},
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
+        {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
     };
     return steps;
 }

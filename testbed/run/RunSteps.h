@@ -53,5 +53,6 @@ bool RunBlitEngine();
 bool RunZelRoad();
 bool RunGsRoad();
 bool RunPixelPaths();
+bool RunXvRoad();
 
 }  // namespace tb

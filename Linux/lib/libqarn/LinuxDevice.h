@@ -104,6 +104,14 @@ public:
     // without stretching here).
     MUINT32 CopyRect(LinuxTexture* poSource, MINT32 sx, MINT32 sy, MINT32 dx, MINT32 dy, MUINT32 sw, MUINT32 sh,
                      MUINT32 dw, MUINT32 dh, MUINT32 uiRop, MUINT32 uiPlaneMask, MUINT32 uiSrcLevel, MUINT32 uiDstLevel);
+    // The converting, scaling copy of a source rectangle {x, y, width,
+    // height} of a level of `poSource` into a destination rectangle of a
+    // level of this texture: the operation, a plane mask, a filter mode (0:
+    // none) and, when `bColourAdjust`, the colour controls (brightness,
+    // contrast, hue in radians, saturation) of a YCbCr source. 1 or 0.
+    MUINT32 ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceRect[4], const MINT32 aiDestRect[4],
+                        MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop, MUINT32 uiFilter,
+                        MUINT32 bColourAdjust, double dBrightness, double dContrast, double dHue, double dSaturation);
     // Clears a box of a level with a value.
     MUINT32 ClearRect(MUINT32 uiValue, MINT32 x, MINT32 y, MUINT32 w, MUINT32 h, MUINT32 uiLevel);
     // Re-initialises level 0's descriptor with register format `uiRegFormat`.

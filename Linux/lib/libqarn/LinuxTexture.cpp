@@ -2,6 +2,7 @@
 
 #include "Linux/lib/libqarn/LinuxDevice.h"
 #include "WDDM/RsBuffer.h"
+#include "WDDM/RsSubSurface.h"
 
 namespace {
 
@@ -131,6 +132,39 @@ MUINT32 LinuxTexture::CopyRect(LinuxTexture* poSource, MINT32 sx, MINT32 sy, MIN
     q.uiPlaneMask = uiPlaneMask;
     q.uiRop = uiRop;
     return CopySubresources(poSource, &q) != 0 ? 1 : 0;
+}
+
+MUINT32 LinuxTexture::ConvertCopy(LinuxTexture* poSource, const MINT32 aiSourceRect[4], const MINT32 aiDestRect[4],
+                                  MUINT32 uiSourceLevel, MUINT32 uiDestLevel, MUINT32 uiPlaneMask, MUINT32 uiRop,
+                                  MUINT32 uiFilter, MUINT32 bColourAdjust, double dBrightness, double dContrast,
+                                  double dHue, double dSaturation) {
+    if (poSource == nullptr || aiSourceRect == nullptr || aiDestRect == nullptr) return 0;
+    RsObject* src = poSource->GetLevelSurface(uiSourceLevel);
+    RsObject* dst = GetLevelSurface(uiDestLevel);
+    if (src == nullptr || dst == nullptr) return 0;
+    RsBlitDescription d{};
+    for (int i = 0; i < 2; ++i) {
+        d.aiSource[i] = aiSourceRect[i];
+        d.aiSource[3 + i] = aiSourceRect[2 + i];
+        d.aiDestination[i] = aiDestRect[i];
+        d.aiDestination[3 + i] = aiDestRect[2 + i];
+    }
+    d.aiSource[5] = d.aiDestination[5] = 1;
+    d.uiRop = uiRop;
+    d.uiPlaneMask = uiPlaneMask;
+    d.uiFlags = (uiPlaneMask != 0xFFFFFFFFu ? RsBlitDescription::kPlaneMask : 0) |
+                (uiRop != 12 ? RsBlitDescription::kRop : 0);
+    if (uiFilter != 0) {
+        d.uiFlags |= RsBlitDescription::kFilter;
+        d.uiFilter = uiFilter;
+    }
+    if (bColourAdjust) {
+        d.uiFlags |= RsBlitDescription::kColourAdjust;
+        d.adColour[0][0] = dBrightness, d.adColour[0][1] = dContrast;
+        d.adColour[1][0] = dHue, d.adColour[1][1] = dSaturation;
+    }
+    // Texture levels are sub-surfaces.
+    return static_cast<RsSubSurface*>(dst)->Blit(static_cast<RsSubSurface*>(src), &d) != 0 ? 1 : 0;
 }
 
 MUINT32 LinuxTexture::ClearRect(MUINT32 uiValue, MINT32 x, MINT32 y, MUINT32 w, MUINT32 h, MUINT32 uiLevel) {

@@ -1,0 +1,86 @@
+// Xv: the CPU cost of putting one 1920 x 1080 YV12 frame into a window
+// through the driver's adaptor on the simulated board (direct requester:
+// the frame is copied into the upload surface by the CPU, the conversion
+// and the copies into the window are recorded for the board and submitted),
+// beside a plain memcpy of the same frame.
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
+#include <benchmark/benchmark.h>
+#include <fourcc.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Linux/lib/libqarn/PBoard.h"
+#include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/xdrv/XdrvDriver.h"
+#include "Linux/xdrv/XdrvSystem.h"
+#include "testbed/board/SimClock.h"
+#include "testbed/xboard/SimXBoard.h"
+#include "testbed/xserver/XServer.h"
+#include "testbed/xserver/XServerLog.h"
+#include "testbed/xserver/XServerResources.h"
+#include "testbed/xserver/XServerXv.h"
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+constexpr size_t kFrameBytes = size_t(kW) * kH * 3 / 2;
+
+PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
+
+void XvPutImageYV12_1080p(benchmark::State& state) {
+    tb::SimClock::Instance().Reset();
+    tb::XLogClear();
+    XdrvResetProcessState();
+    g_oXdrvHooks = XdrvHooks{};
+    tb::SimXBoard board;
+    XdrvSetSystemRoot(board.Root().c_str());
+    XdrvSetPlatform(board.Platform());
+    {
+        tb::XConfig config;
+        config.initialMode = "1920x1080";
+        tb::XServer server(config);
+        server.LoadModule(&r7vModuleData);
+        const auto& o = board.Options();
+        server.AddPciBoard(o.bus, o.slot, o.function, o.vendor, o.device);
+        if (server.Probe() != 1 || !server.PreInit(0) || !server.ScreenInit(0)) {
+            state.SkipWithError("the screen did not come up");
+        } else {
+            ScreenPtr screen = server.Screen(0);
+            screen->GetWindowPixmap = WindowPixmap;
+            WindowPtr w = tb::NewWindow(screen, 0x600001, 0, 0, kW, kH);
+            std::vector<std::uint8_t> frame(kFrameBytes, 0x80);
+            const tb::XvPort port{screen, 0, 0};
+            PBoard* pboard = XdrvPriv(server.Scrn(0))->poEntity->poBoard;
+            for (auto _ : state) {
+                if (tb::XvPutImage(port, w, FOURCC_YV12, frame, kW, kH, 0, 0, kW, kH, 0, 0, kW, kH) != Success) {
+                    state.SkipWithError("put-image failed");
+                    break;
+                }
+            }
+            Qarn2DFlushAndWait(pboard->m_po2D);
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+            tb::XvStopVideo(port, true);
+            tb::DestroyWindow(w);
+            server.CloseScreen(0);
+        }
+        server.FreeScreen(0);
+        tb::ResetResources();
+    }
+    XdrvSetSystemRoot(nullptr);
+    XdrvSetPlatform(nullptr);
+}
+BENCHMARK(XvPutImageYV12_1080p)->Unit(benchmark::kMicrosecond);
+
+void MemcpyYV12_1080p(benchmark::State& state) {
+    std::vector<std::uint8_t> from(kFrameBytes, 0x80), to(kFrameBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(MemcpyYV12_1080p)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Xv adaptor in the real X server, headless on the simulated board (test
+# build of the module): xvinfo lists the adaptor, its 32 ports, the four
+# attributes with their ranges and the four images up to 2048 x 2048.
+# Arguments: module directory, board kind (kernel or direct).
+set -u
+moddir=$(cd "$1" && pwd) board=$2
+fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|Xv" "$log" | tail -20; exit 1; }
+for tool in Xorg xdpyinfo xvinfo; do command -v $tool > /dev/null || fail "$tool is not installed"; done
+work=$(mktemp -d /tmp/r7v-xv-XXXXXX)
+xpid=
+trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; rm -rf "$work"' EXIT
+log=$work/Xorg.log
+cat > "$work/xorg.conf" <<CONF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "board"
+    Driver "r7v"
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "board"
+    DefaultDepth 24
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen "screen"
+EndSection
+CONF
+display=:$((40 + RANDOM % 200))
+R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
+  Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
+       -nolisten tcp -noreset -novtswitch -sharevts > "$work/stdout" 2>&1 &
+xpid=$!
+export DISPLAY=$display
+for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo > /dev/null 2>&1 || fail "the server did not come up"
+xvinfo > "$work/xvinfo" 2>&1 || fail "xvinfo"
+out=$work/xvinfo
+have() { grep -q -- "$1" "$out" || fail "xvinfo: $1 (have: $(head -40 "$out"))"; }
+have 'Adaptor #0: "Tolvan R7V Blitter"'
+have "number of ports: 32"
+have "operations supported: PutImage"
+have "depth 24, visualID"
+for a in XV_BRIGHTNESS XV_CONTRAST XV_HUE XV_SATURATION; do
+  grep -A1 "\"$a\" (range -128 to 127)" "$out" > /dev/null || fail "attribute $a with its range"
+done
+grep -q "XV_COLORKEY" "$out" && fail "XV_COLORKEY is not advertised"
+have "maximum XvImage size: 2048 x 2048"
+have "Number of image formats: 4"
+for id in "0x32595559 (YUY2)" "0x32315659 (YV12)" "0x30323449 (I420)" "0x59565955 (UYVY)"; do have "id: $id"; done
+kill -TERM $xpid
+for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
+echo "PASS: Xv on the $board board"
