@@ -239,6 +239,7 @@ GLObjectBuffer* BufferObjectTable::CreateArbBuffer(GLuint uiName) {
     if (po == nullptr) return nullptr;
     {
         CriticalSectionGuard oInner(&m_oInner);
+        const bool bReserved = m_oArb.Contains(uiName);
         if (m_oArb.Insert(uiName, po)) {
             const GLuint uiId = m_oIds.InsertNew(po);
             if (uiId != 0) {
@@ -247,9 +248,9 @@ GLObjectBuffer* BufferObjectTable::CreateArbBuffer(GLuint uiName) {
                 po->m_uiName = uiName;
                 return po;
             }
-            // Back to a reservation: the name keeps what glGenBuffers gave it.
+            // The name goes back to what it was: free, or reserved by glGenBuffers.
             m_oArb.Erase(uiName);
-            m_oArb.Insert(uiName, nullptr);
+            if (bReserved) m_oArb.Insert(uiName, nullptr);
         }
     }
     po->Release();
