@@ -342,7 +342,8 @@ TEST_F(ConverterSet, WorkedExamples) {
     const GLshort asTex[1] = {-9};
     EXPECT_EQ(one(m_oSet.m_apoTexCoord[TypeIndex(GL_SHORT)][0][4], asTex, 16), BytesOf<GLfloat>(-9.0f, 0.0f, 0.0f, 1.0f));
     const GLshort asZero[3] = {0, 0, 0};
-    EXPECT_EQ(one(m_oSet.m_apoNormal[TypeIndex(GL_SHORT)][1], asZero, 4), BytesOf<GLfloat>(static_cast<float>(1.0 / 65535)));
+    const float fZero = static_cast<float>(1.0 / 65535);
+    EXPECT_EQ(one(m_oSet.m_apoNormal[TypeIndex(GL_SHORT)][1], asZero, 12), BytesOf<GLfloat>(fZero, fZero, fZero));
 }
 
 // ---- Array converters ---------------------------------------------------------
