@@ -173,6 +173,25 @@ TEST_F(ContextLifeTest, SharingJoinsTheOtherGroupOrRefuses) {
     EXPECT_EQ(Link().LiveSurfaces(), 0u);
 }
 
+TEST_F(ContextLifeTest, DeletingABufferUnbindsItInEveryContextOfTheGroup) {
+    GLContext* poA = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    GLContext* poB = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_TRUE(poB->ShareLists(poA));
+    const GLuint uiName = 3;
+    poA->m_oExec.glBindBuffer(0x8892, uiName);  // GL_ARRAY_BUFFER
+    poB->m_oExec.glBindBuffer(0x8893, uiName);  // GL_ELEMENT_ARRAY_BUFFER
+    poB->m_oExec.glBufferData(0x8893, 16, nullptr, 0x88E4);
+    EXPECT_TRUE(poB->m_oExec.VertexArrays().IsBufferBound(0x8893));
+    EXPECT_EQ(poA->m_oExec.VertexArrays().BoundBufferId(0x8892), poB->m_oExec.VertexArrays().BoundBufferId(0x8893));
+    poA->m_oExec.glDeleteBuffers(1, &uiName);
+    EXPECT_FALSE(poA->m_oExec.VertexArrays().IsBufferBound(0x8892));
+    EXPECT_FALSE(poB->m_oExec.VertexArrays().IsBufferBound(0x8893)) << "the other context's binding goes too";
+    EXPECT_EQ(poB->m_oExec.VertexArrays().m_uiElementBuffer, 0u);
+    EXPECT_FALSE(poB->m_oExec.glIsBuffer(uiName));
+    tb::ICDDeleteContext(poB);
+    tb::ICDDeleteContext(poA);
+}
+
 TEST_F(ContextLifeTest, EveryAllocationFailureDuringCreationLeavesNothing) {
     int iSucceededAt = -1;
     for (int n = 0; n < 400 && iSucceededAt < 0; ++n) {

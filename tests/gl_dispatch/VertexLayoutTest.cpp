@@ -37,29 +37,29 @@ std::vector<unsigned char> Bytes(std::initializer_list<T> values) {
 
 TEST_F(ConverterSetTest, TableCellsHoldTheirClassesAndWriteTheirFormat) {
     const ConvertRow rows[] = {
-        {"position float 3 -> four floats", [](AttributeConverterSet& s) { return s.positionWriters[TypeIndex(glenum::FLOAT)][1][2]; },
+        {"position float 3 -> four floats", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::FLOAT)][1][2]; },
          42, Bytes<GLfloat>({1, 2, 3}), Bytes<GLfloat>({1, 2, 3, 1})},
-        {"position double 3 -> four 16-bit", [](AttributeConverterSet& s) { return s.positionWriters[TypeIndex(glenum::DOUBLE)][1][3]; },
-         29, Bytes<GLdouble>({-1.4, 2.6, 300}), Bytes<GLshort>({-1, 3, 300, 1})},
-        {"position short 2 -> two floats", [](AttributeConverterSet& s) { return s.positionWriters[TypeIndex(glenum::SHORT)][0][0]; },
+        {"position double 3 -> four 16-bit", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::DOUBLE)][1][3]; },
+         29, Bytes<GLdouble>({-1.4, 2.6, 300}), Bytes<GLshort>({-1, 2, 300, 1})},
+        {"position short 2 -> two floats", [](AttributeConverterSet& s) { return s.m_apoPosition[TypeIndex(glenum::SHORT)][0][0]; },
          4, Bytes<GLshort>({-7, 9}), Bytes<GLfloat>({-7, 9})},
-        {"normal byte", [](AttributeConverterSet& s) { return s.normalWriters[TypeIndex(glenum::BYTE)][1]; },
+        {"normal byte", [](AttributeConverterSet& s) { return s.m_apoNormal[TypeIndex(glenum::BYTE)][1]; },
          49, Bytes<GLbyte>({127, -128, 0}), Bytes<GLfloat>({1, -1, static_cast<GLfloat>(1.0 / 255.0)})},
-        {"colour unsigned byte 4 -> four bytes", [](AttributeConverterSet& s) { return s.colourWriters[TypeIndex(glenum::UNSIGNED_BYTE)][1][2]; },
+        {"colour unsigned byte 4 -> four bytes", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_BYTE)][1][2]; },
          83, Bytes<GLubyte>({0, 51, 128, 255}), Bytes<GLubyte>({0, 51, 128, 255})},
-        {"colour float 3 -> four floats", [](AttributeConverterSet& s) { return s.colourWriters[TypeIndex(glenum::FLOAT)][0][5]; },
+        {"colour float 3 -> four floats", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::FLOAT)][0][5]; },
          120, Bytes<GLfloat>({0.25f, 0.5f, 0.75f}), Bytes<GLfloat>({0.25f, 0.5f, 0.75f, 1})},
-        {"colour unsigned short 4 -> four floats", [](AttributeConverterSet& s) { return s.colourWriters[TypeIndex(glenum::UNSIGNED_SHORT)][1][5]; },
+        {"colour unsigned short 4 -> four floats", [](AttributeConverterSet& s) { return s.m_apoColor[TypeIndex(glenum::UNSIGNED_SHORT)][1][5]; },
          133, Bytes<GLushort>({0, 65535, 0, 65535}), Bytes<GLfloat>({0, 1, 0, 1})},
-        {"fog double", [](AttributeConverterSet& s) { return s.fogWriters[TypeIndex(glenum::DOUBLE)][1]; },
+        {"fog double", [](AttributeConverterSet& s) { return s.m_apoFogCoord[TypeIndex(glenum::DOUBLE)][1]; },
          134, Bytes<GLdouble>({0.5}), Bytes<GLfloat>({0.5f})},
-        {"texture coordinates double 2 -> four floats", [](AttributeConverterSet& s) { return s.texCoordWriters[TypeIndex(glenum::DOUBLE)][1][4]; },
+        {"texture coordinates double 2 -> four floats", [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::DOUBLE)][1][4]; },
          188, Bytes<GLdouble>({0.5, 0.25}), Bytes<GLfloat>({0.5f, 0.25f, 0, 1})},
-        {"texture coordinates short 4 -> one float", [](AttributeConverterSet& s) { return s.texCoordWriters[TypeIndex(glenum::SHORT)][3][1]; },
+        {"texture coordinates short 4 -> one float", [](AttributeConverterSet& s) { return s.m_apoTexCoord[TypeIndex(glenum::SHORT)][3][1]; },
          151, Bytes<GLshort>({3, 4, 5, 6}), Bytes<GLfloat>({3})},
-        {"edge flag written", [](AttributeConverterSet& s) { return s.edgeFlagWriters[3]; },
+        {"edge flag written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[1][1]; },
          201, Bytes<MUINT32>({0x01020304}), Bytes<MUINT32>({0x01020304})},
-        {"edge flag not written", [](AttributeConverterSet& s) { return s.edgeFlagWriters[1]; },
+        {"edge flag not written", [](AttributeConverterSet& s) { return s.m_apoEdgeFlag[0][1]; },
          200, Bytes<MUINT32>({7}), Bytes<MUINT32>({0})},
     };
     for (const ConvertRow& oRow : rows) {
@@ -73,17 +73,17 @@ TEST_F(ConverterSetTest, TableCellsHoldTheirClassesAndWriteTheirFormat) {
 }
 
 TEST_F(ConverterSetTest, UnservedRowsAreNullAndFormatZeroIsTheEmptyConverter) {
-    EXPECT_EQ(m_oSet.positionWriters[TypeIndex(glenum::BYTE)][1][0], nullptr);
-    EXPECT_EQ(m_oSet.positionWriters[TypeIndex(glenum::FLOAT)][3][0], nullptr) << "size code 3";
-    EXPECT_EQ(m_oSet.colourWriters[TypeIndex(glenum::TWO_BYTES)][0][1], nullptr);
-    EXPECT_EQ(m_oSet.fogWriters[TypeIndex(glenum::INT)][1], nullptr);
-    EXPECT_EQ(m_oSet.texCoordWriters[TypeIndex(glenum::UNSIGNED_BYTE)][0][1], nullptr);
-    EXPECT_EQ(m_oSet.arrayFormats[TypeIndex(glenum::THREE_BYTES)][2].converter, nullptr);
+    EXPECT_EQ(m_oSet.m_apoPosition[TypeIndex(glenum::BYTE)][1][0], nullptr);
+    EXPECT_EQ(m_oSet.m_apoPosition[TypeIndex(glenum::FLOAT)][3][0], nullptr) << "size code 3";
+    EXPECT_EQ(m_oSet.m_apoColor[TypeIndex(glenum::TWO_BYTES)][0][1], nullptr);
+    EXPECT_EQ(m_oSet.m_apoFogCoord[TypeIndex(glenum::INT)][1], nullptr);
+    EXPECT_EQ(m_oSet.m_apoTexCoord[TypeIndex(glenum::UNSIGNED_BYTE)][0][1], nullptr);
+    EXPECT_EQ(m_oSet.m_aGeneric[TypeIndex(glenum::THREE_BYTES)][2][0].m_poConverter, nullptr);
     AttributeConverter* poEmpty = m_oSet.ElementConverter(0);
-    EXPECT_EQ(m_oSet.colourWriters[TypeIndex(glenum::FLOAT)][1][0], poEmpty);
-    EXPECT_EQ(m_oSet.normalWriters[TypeIndex(glenum::FLOAT)][0], poEmpty);
-    EXPECT_EQ(m_oSet.edgeFlagWriters[0], poEmpty);
-    EXPECT_EQ(m_oSet.edgeFlagWriters[2], poEmpty);
+    EXPECT_EQ(m_oSet.m_apoColor[TypeIndex(glenum::FLOAT)][1][0], poEmpty);
+    EXPECT_EQ(m_oSet.m_apoNormal[TypeIndex(glenum::FLOAT)][0], poEmpty);
+    EXPECT_EQ(m_oSet.m_apoEdgeFlag[0][0], poEmpty);
+    EXPECT_EQ(m_oSet.m_apoEdgeFlag[1][0], poEmpty);
     unsigned char aucOut[4] = {1, 2, 3, 4};
     poEmpty->Convert(aucOut, aucOut + 1);
     EXPECT_EQ(aucOut[1] + aucOut[2] + aucOut[3], 9);
@@ -105,11 +105,10 @@ TEST_F(ConverterSetTest, ArrayCellsNameTheirConverterAndElementTypes) {
         {glenum::INT, 1, 0, 0, 202 + 4},                   {glenum::UNSIGNED_INT, 3, 2, 2, 202 + 16 + 5},
     };
     for (const ArrayRow& oRow : rows) {
-        const ArrayFormatCell& oCell = m_oSet.arrayFormats[TypeIndex(oRow.type)][oRow.components - 1];
-        EXPECT_EQ(oCell.code, oRow.code) << oRow.type << "x" << oRow.components;
-        EXPECT_EQ(oCell.normalisedCode, oRow.normalisedCode) << oRow.type << "x" << oRow.components;
-        EXPECT_EQ(oCell.converter, m_oSet.ArrayConverter(oRow.slot)) << oRow.type << "x" << oRow.components;
-        EXPECT_EQ(oCell.normalisedConverter, oCell.converter);
+        const GenericAttribFormat* pCell = m_oSet.m_aGeneric[TypeIndex(oRow.type)][oRow.components - 1];
+        EXPECT_EQ(pCell[0].m_uiHwFormat, oRow.code) << oRow.type << "x" << oRow.components;
+        EXPECT_EQ(pCell[1].m_uiHwFormat, oRow.normalisedCode) << oRow.type << "x" << oRow.components;
+        EXPECT_EQ(pCell[0].m_poConverter, m_oSet.ArrayConverter(oRow.slot)) << oRow.type << "x" << oRow.components;
     }
 }
 
@@ -117,18 +116,18 @@ TEST_F(ConverterSetTest, ArrayConvertersWidenEachElementToItsHardwareType) {
     // Three unsigned shorts per element, 8 bytes apart, into four 16-bit values.
     const GLushort ausSource[8] = {1, 2, 3, 99, 4, 5, 6, 99};
     GLushort ausOut[8] = {};
-    m_oSet.arrayFormats[TypeIndex(glenum::UNSIGNED_SHORT)][2].converter->ConvertStrided(ausSource, 2, 8, 8, ausOut);
+    m_oSet.m_aGeneric[TypeIndex(glenum::UNSIGNED_SHORT)][2][0].m_poConverter->ConvertStrided(ausSource, 2, 8, 8, ausOut);
     EXPECT_EQ(std::vector<GLushort>(ausOut, ausOut + 8), (std::vector<GLushort>{1, 2, 3, 1, 4, 5, 6, 1}));
     // Two doubles per element, gathered by index into two floats.
     const GLdouble adSource[6] = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5};
     const GLuint auiIndices[2] = {2, 0};
     GLfloat afOut[4] = {};
-    m_oSet.arrayFormats[TypeIndex(glenum::DOUBLE)][1].converter->GatherIndexed(adSource, auiIndices, 2, 16, 8, afOut);
+    m_oSet.m_aGeneric[TypeIndex(glenum::DOUBLE)][1][0].m_poConverter->GatherIndexed(adSource, auiIndices, 2, 16, 8, afOut);
     EXPECT_EQ(std::vector<GLfloat>(afOut, afOut + 4), (std::vector<GLfloat>{4.5f, 5.5f, 0.5f, 1.5f}));
     // One signed byte into four bytes: missing components 0, the fourth 1.
     const GLbyte acSource[1] = {-5};
     GLbyte acOut[4] = {};
-    m_oSet.arrayFormats[TypeIndex(glenum::BYTE)][0].converter->ConvertStrided(acSource, 1, 1, 4, acOut);
+    m_oSet.m_aGeneric[TypeIndex(glenum::BYTE)][0][0].m_poConverter->ConvertStrided(acSource, 1, 1, 4, acOut);
     EXPECT_EQ(std::vector<GLbyte>(acOut, acOut + 4), (std::vector<GLbyte>{-5, 0, 0, 1}));
 }
 

@@ -144,7 +144,9 @@ TEST_F(ArrayElementTest, TheEdgeFlagByteIsCopied) {
 TEST_F(ArrayElementTest, ElementsInABufferObjectMustLieInsideItsData) {
     GLfloat afData[16];
     for (MUINT32 i = 0; i < 16; ++i) afData[i] = static_cast<GLfloat>(i);
-    ASSERT_TRUE(m_oBuffers.SetData(9, afData, sizeof afData));
+    GLObjectBuffer* poBuffer = m_oBuffers.CreateArbBuffer(9);
+    ASSERT_NE(poBuffer, nullptr);
+    ASSERT_TRUE(poBuffer->CreateStorage(sizeof afData, afData, 0x88E4));  // GL_STATIC_DRAW
     ClientArray& v = m_oArrays.vertex;
     v = {1, 3, glenum::FLOAT, 12, nullptr, 9, 16};
     EXPECT_EQ(Element(2), (std::vector<Node>{F(listnode::kVertex3f, {10, 11, 12})})) << "data + 16 + 2 x 12";
@@ -155,6 +157,7 @@ TEST_F(ArrayElementTest, ElementsInABufferObjectMustLieInsideItsData) {
     v.buffer = 10;  // no such buffer object
     m_oCompile.ArrayElement(0);
     EXPECT_EQ(Nodes(*m_poList).back(), F(listnode::kFogCoord, {0}));
+    EXPECT_TRUE(m_oBuffers.DeleteArbBuffer(9));
 }
 
 TEST_F(ArrayElementTest, TenLinksFitTheChain) {

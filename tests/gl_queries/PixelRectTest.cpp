@@ -189,12 +189,17 @@ TEST_F(CommandLayerTest, ObjectBufferQueries) {
     E::glGetArrayObjectivATI(0x8074, 0x8766, &i);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(Error(), 0u);
-    // The ARB buffer answers the object-buffer queries by name all the same.
+    // ARB buffers and object buffers have names of their own: an ARB name
+    // is no object buffer.
+    i = 7;
     E::glGetObjectBufferivATI(uiBuffer, 0x8765, &i);
-    EXPECT_EQ(i, 0x88E4);  // GL_STATIC_DRAW
+    EXPECT_EQ(Error(), 0x501u);
+    EXPECT_EQ(i, 7);
     E::glGetArrayObjectivATI(0x1234, 0x8766, &i);
     EXPECT_EQ(Error(), 0x500u);
 }
+
+constexpr GLubyte kData[16] = {};
 
 TEST_F(CommandLayerTest, ObjectBuffersAndTheArraysThatReadFromThem) {
     const GLuint uiObject = E::glNewObjectBufferATI(64, nullptr, 0x8761);  // GL_DYNAMIC_ATI
@@ -237,29 +242,37 @@ TEST_F(CommandLayerTest, ObjectBuffersAndTheArraysThatReadFromThem) {
     const Refusal kRefusals[] = {
         {"usage", [](GLuint) { EXPECT_EQ(E::glNewObjectBufferATI(4, nullptr, 0x88E4), 0u); }, 0x500},
         {"negative size", [](GLuint) { EXPECT_EQ(E::glNewObjectBufferATI(-1, nullptr, 0x8760), 0u); }, 0x501},
-        {"update past the end", [](GLuint o) { E::glUpdateObjectBufferATI(o, 60, 8, nullptr, 0x8762); }, 0x501},
-        {"offset wrapping 32 bits", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0xFFFFFFF8u, 16, nullptr, 0x8762); },
+        {"update past the end", [](GLuint o) { E::glUpdateObjectBufferATI(o, 60, 8, kData, 0x8762); }, 0x501},
+        {"offset wrapping 32 bits", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0xFFFFFFF8u, 16, kData, 0x8762); },
          0x501},
-        {"preserve mode", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, nullptr, 0x1234); }, 0x500},
-        {"unknown buffer", [](GLuint) { E::glUpdateObjectBufferATI(999, 0, 8, nullptr, 0x8763); }, 0x501},
+        {"no data", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, nullptr, 0x8762); }, 0x501},
+        {"preserve mode", [](GLuint o) { E::glUpdateObjectBufferATI(o, 0, 8, kData, 0x1234); }, 0x500},
+        {"unknown buffer", [](GLuint) { E::glUpdateObjectBufferATI(999, 0, 8, kData, 0x8763); }, 0x501},
         {"array of an ARB buffer", [](GLuint) {
-             GLuint b;
-             E::glGenBuffers(1, &b);
-             E::glArrayObjectATI(0x8074, 3, 0x1406, 0, b, 0);
+             GLuint b[2];
+             E::glGenBuffers(2, b);
+             E::glBindBuffer(0x8892, b[1]);
+             E::glBindBuffer(0x8892, 0);
+             E::glArrayObjectATI(0x8074, 3, 0x1406, 0, b[1], 0);  // no object buffer has that name
          }, 0x501},
         {"array size", [](GLuint o) { E::glArrayObjectATI(0x8074, 5, 0x1406, 0, o, 0); }, 0x501},
         {"array enum", [](GLuint o) { E::glArrayObjectATI(0x1234, 3, 0x1406, 0, o, 0); }, 0x500},
-        {"binding an object buffer's name", [](GLuint o) { E::glBindBuffer(0x8892, o); }, 0x502},
     };
     for (const Refusal& r : kRefusals) {
         r.call(uiObject);
         EXPECT_EQ(Error(), r.error) << r.what;
     }
-    E::glUpdateObjectBufferATI(uiObject, 56, 8, nullptr, 0x8763);  // up to the end
+    E::glUpdateObjectBufferATI(uiObject, 56, 8, kData, 0x8763);  // up to the end
     EXPECT_EQ(Error(), 0u);
+    // An ARB buffer of the same name is an object of its own.
+    E::glBindBuffer(0x8892, uiObject);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(E::glIsBuffer(uiObject), 1);
+    E::glBindBuffer(0x8892, 0);
 
     // glDeleteBuffers leaves object buffers alone; freed, the name and the arrays answer nothing.
     E::glDeleteBuffers(1, &uiObject);
+    EXPECT_EQ(E::glIsBuffer(uiObject), 0);
     EXPECT_EQ(E::glIsObjectBufferATI(uiObject), 1);
     Validated();
     E::glDeleteObjectBufferATI(uiObject);  // glFreeObjectBufferATI

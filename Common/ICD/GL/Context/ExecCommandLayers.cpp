@@ -85,13 +85,14 @@ void GetObjectBuffer(GLApiExec& e, GLuint buffer, GLenum pname, T* params) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    GLBufferObjectStore* poStore = e.VertexArrays().SharedObjects();
-    BufferObject o;
-    if (poStore == nullptr || !poStore->LookupByName(buffer, &o)) {
+    BufferObjectTable* poTable = e.VertexArrays().SharedObjects();
+    GLObjectBuffer* po = poTable != nullptr ? poTable->RetainObjectBuffer(buffer) : nullptr;
+    if (po == nullptr) {
         e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
     }
-    *params = static_cast<T>(pname == 0x8764 ? o.size : o.usage);
+    *params = static_cast<T>(pname == 0x8764 ? po->m_uiSize : po->m_eUsage);
+    po->Release();
 }
 
 // glGetArrayObject*ATI: the object buffer an array reads from and the offset
@@ -103,9 +104,14 @@ void GetArrayObject(GLApiExec& e, GLenum array, GLenum pname, T* params) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    GLBufferObjectStore* poStore = e.VertexArrays().SharedObjects();
-    BufferObject o;
-    const bool bObjectBuffer = poStore != nullptr && poStore->LookupById(poRecord->objectId, &o) && o.kind == 0;
+    BufferObjectTable* poTable = e.VertexArrays().SharedObjects();
+    GLObjectBuffer* po = poTable != nullptr && poRecord->objectId != 0 ? poTable->RetainId(poRecord->objectId) : nullptr;
+    GLuint uiObjectName = 0;
+    if (po != nullptr) {
+        if (po->m_uiKind == 0) uiObjectName = po->m_uiName;
+        po->Release();
+    }
+    const bool bObjectBuffer = uiObjectName != 0;
     if (!bObjectBuffer) {
         if (params != nullptr) *params = 0;
         return;
@@ -118,7 +124,7 @@ void GetArrayObject(GLApiExec& e, GLenum array, GLenum pname, T* params) {
         e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
     }
-    *params = static_cast<T>(pname == 0x8766 ? o.name : poRecord->offset);
+    *params = static_cast<T>(pname == 0x8766 ? uiObjectName : poRecord->offset);
 }
 
 }  // namespace
@@ -140,6 +146,23 @@ void GLApiExec::glGenBuffers(GLsizei n, GLuint* buffers) { VertexArrays().GenBuf
 void GLApiExec::glBindBuffer(GLenum target, GLuint buffer) { VertexArrays().BindBuffer(target, buffer); }
 void GLApiExec::glDeleteBuffers(GLsizei n, const GLuint* buffers) { VertexArrays().DeleteBuffers(n, buffers); }
 GLboolean GLApiExec::glIsBuffer(GLuint buffer) { return VertexArrays().IsBuffer(buffer); }
+void GLApiExec::glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    VertexArrays().BufferData(target, size, data, usage);
+}
+void GLApiExec::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
+    VertexArrays().BufferSubData(target, offset, size, data);
+}
+void* GLApiExec::glMapBuffer(GLenum target, GLenum access) { return VertexArrays().MapBuffer(target, access); }
+GLboolean GLApiExec::glUnmapBuffer(GLenum target) { return VertexArrays().UnmapBuffer(target); }
+void GLApiExec::glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data) {
+    VertexArrays().GetBufferSubData(target, offset, size, data);
+}
+void GLApiExec::glGetBufferParameteriv(GLenum target, GLenum pname, GLint* params) {
+    VertexArrays().GetBufferParameteriv(target, pname, params);
+}
+void GLApiExec::glGetBufferPointerv(GLenum target, GLenum pname, void** params) {
+    VertexArrays().GetBufferPointerv(target, pname, params);
+}
 void GLApiExec::glElementPointerATI(GLenum type, const void* pointer) {
     VertexArrays().ElementPointer(type, pointer);
     ResetDrawEntry();

@@ -398,6 +398,13 @@ public:
     void glBindBuffer(GLenum target, GLuint buffer) override;
     void glDeleteBuffers(GLsizei n, const GLuint* buffers) override;
     GLboolean glIsBuffer(GLuint buffer) override;
+    void glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) override;
+    void glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data) override;
+    void* glMapBuffer(GLenum target, GLenum access) override;
+    GLboolean glUnmapBuffer(GLenum target) override;
+    void glGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data) override;
+    void glGetBufferParameteriv(GLenum target, GLenum pname, GLint* params) override;
+    void glGetBufferPointerv(GLenum target, GLenum pname, void** params) override;
     void glElementPointerATI(GLenum type, const void* pointer) override;
     void glSecondaryColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) override;
     void glFogCoordPointer(GLenum type, GLsizei stride, const void* pointer) override;

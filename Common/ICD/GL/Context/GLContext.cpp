@@ -167,7 +167,7 @@ bool GLContext::Initialise() {
     m_oExec.GlslProgram().GiveUpTables();
     m_oExec.Framebuffer().GiveUpTables();
 
-    m_oExec.VertexArrays().AttachSharedObjects(m_poShareGroup->Stores().buffers);
+    m_oExec.VertexArrays().AttachSharedObjects(m_poShareGroup->Stores().buffers, m_poShareGroup);
     m_apoShadows[0] = MNew<HwStateShadow>(m_poDevice);
     m_apoShadows[1] = MNew<HwStateShadow>(m_poDevice);
     m_poCurrentRecord = poRecord;
@@ -364,7 +364,7 @@ bool GLContext::ShareLists(GLContext* poOther) {
     m_oListCompiler.SetListTable(oStores.lists);
     m_oExec.Texture().SetRegistry(oStores.textures);
     m_oExec.SetBufferRegionObject(oStores.regions);
-    m_oExec.VertexArrays().AttachSharedObjects(oStores.buffers);
+    m_oExec.VertexArrays().AttachSharedObjects(oStores.buffers, poGroup);
     m_oExec.FragShader().SetTable(oStores.fragmentShaders);
     m_oExec.GlslProgram().SetTables(oStores.glsl[0], oStores.glsl[1]);
     m_oExec.Framebuffer().ShareTables(oStores.renderbuffers, oStores.framebuffers);

@@ -63,22 +63,54 @@ void Normalized(GLfloat* pfOut, const GLfloat* v) {
 
 }  // namespace GLVec3
 
-SwVertexStream::~SwVertexStream() { Init(); }
+SwVertexStream::~SwVertexStream() { FreeOwned(); }
+
+void SwVertexStream::FreeOwned() {
+    if (m_ucOwns && m_pvBlock != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(m_pvBlock);
+    m_pvBlock = nullptr;
+    m_pucBegin = m_pucEnd = current = mark = limit = nullptr;
+}
 
 void SwVertexStream::Init() {
-    if (m_pvBlock != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(m_pvBlock);
-    m_pvBlock = nullptr;
-    m_pucBegin = m_pucEnd = current = nullptr;
+    FreeOwned();
+    m_ucExternal = 0;
+    m_ucOwns = 1;
+    m_ucValid = 1;
 }
 
 bool SwVertexStream::Allocate(MUINT32 uiSize) {
-    if (m_pvBlock != nullptr || m_pucBegin != nullptr || g_poAllocator == nullptr) return false;
+    if (m_pvBlock != nullptr || m_pucBegin != nullptr || m_ucExternal || g_poAllocator == nullptr) return false;
     void* pvBlock = g_poAllocator->Alloc(uiSize + 64);
     if (pvBlock == nullptr) return false;
     m_pvBlock = pvBlock;
     const uintptr_t uiAligned = (reinterpret_cast<uintptr_t>(pvBlock) + 63) & ~uintptr_t(63);
     m_pucBegin = reinterpret_cast<MUINT8*>(uiAligned);
-    m_pucEnd = m_pucBegin + uiSize;
-    current = m_pucBegin;
+    m_pucEnd = limit = m_pucBegin + uiSize;
+    current = mark = m_pucBegin;
+    m_ucOwns = 1;
+    m_ucValid = 1;
     return true;
+}
+
+void SwVertexStream::AttachExternal(const SwVertexStream& roOther) {
+    FreeOwned();
+    formatFlag = roOther.formatFlag;
+    components = roOther.components;
+    type = roOther.type;
+    stride = roOther.stride;
+    m_pucBegin = current = mark = roOther.m_pucBegin;
+    m_pucEnd = limit = roOther.m_pucEnd;
+    m_ucExternal = 1;
+    m_ucOwns = 0;
+    m_ucValid = 1;
+}
+
+void SwVertexStream::Reset() {
+    FreeOwned();
+    m_ucExternal = 0;
+}
+
+void SwVertexStream::Release() {
+    FreeOwned();
+    m_ucValid = 0;
 }

@@ -57,9 +57,10 @@ inline void DividedBy(GLfloat* pfOut, const GLfloat* v, GLfloat s) {
 }
 }  // namespace GLVec4
 
-// A stream of vertex elements in storage it allocates itself, aligned to 64
-// bytes. A matrix stack uses one as a fixed store: elements of 16 floats
-// with a stride of 64, the current element as the top of the stack.
+// A stream of vertex elements in storage aligned to 64 bytes, its own or
+// another stream's. The software vertex pipeline keeps one per attribute of
+// a batch; a matrix stack uses one as a fixed store (elements of 16 floats
+// with a stride of 64, the current element as the top of the stack).
 class SwVertexStream {
 public:
     SwVertexStream() = default;
@@ -67,22 +68,43 @@ public:
     SwVertexStream(const SwVertexStream&) = delete;
     SwVertexStream& operator=(const SwVertexStream&) = delete;
 
-    // An empty stream (frees what it owns).
+    // An empty, owning, valid stream (frees what it owned).
     void Init();
-    // size + 64 bytes through the allocator, begin aligned to 64; fails when
-    // the stream already has storage or the allocation fails.
+    // size + 64 bytes through the allocator, begin aligned to 64, cursor and
+    // mark at the begin; fails when the stream already has storage, uses
+    // another's or the allocation fails.
     bool Allocate(MUINT32 uiSize);
+    // The other stream's format and storage, not owned.
+    void AttachExternal(const SwVertexStream& roOther);
+    // Frees owned storage and forgets the storage and the external flag.
+    void Reset();
+    // Frees owned storage, forgets it and becomes invalid.
+    void Release();
+    // The cursor back to the mark.
+    void Rewind() { current = mark; }
 
     MUINT8* Begin() const { return m_pucBegin; }
     MUINT8* End() const { return m_pucEnd; }
+    bool HasStorage() const { return m_pucBegin != nullptr; }
+    bool Owns() const { return m_ucOwns != 0; }
+    bool IsExternal() const { return m_ucExternal != 0; }
+    bool IsValid() const { return m_ucValid != 0; }
 
+    MUINT32 formatFlag = 0;
     MUINT32 components = 16;
     GLenum  type = glenum::FLOAT;
     MUINT32 stride = 64;
-    MUINT8* current = nullptr;
+    MUINT8* current = nullptr;  // the cursor
+    MUINT8* mark = nullptr;
+    MUINT8* limit = nullptr;
 
 private:
+    void    FreeOwned();
+
     void*   m_pvBlock = nullptr;
     MUINT8* m_pucBegin = nullptr;
     MUINT8* m_pucEnd = nullptr;
+    MUINT8  m_ucExternal = 0;
+    MUINT8  m_ucValid = 0;
+    MUINT8  m_ucOwns = 0;
 };

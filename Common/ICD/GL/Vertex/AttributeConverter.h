@@ -1,9 +1,9 @@
-// The attribute converters of the hardware vertex paths: small objects, one
-// per combination of source representation, component count and hardware
-// output format, that write one attribute (AttributeConverter) or a run of
-// array elements (AttributeArrayConverter) into the hardware vertex layout.
-// Every class comes from one template over its shape; the shapes are read
-// from the selection tables of AttributeConverterSet.
+// The attribute converters of the hardware vertex paths: small stateless
+// objects, one per combination of source representation, component count and
+// hardware output format, that write one attribute (AttributeConverter) or a
+// run of array elements (AttributeArrayConverter) into the hardware vertex
+// layout. Every class comes from one template over its shape; the shapes are
+// read from the selection tables of AttributeConverterSet.
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
@@ -37,23 +37,23 @@ protected:
 // The GL component types by type index (GL type - GL_BYTE), GL_2_BYTES to
 // GL_4_BYTES included so that indices match the tables' rows.
 enum class ComponentType : MUINT8 { Byte, UByte, Short, UShort, Int, UInt, Float, TwoBytes, ThreeBytes, FourBytes, Double };
-constexpr MUINT32 kComponentTypes = 11;
+// Rows of every selection table: the low four bits of a GL type.
+constexpr MUINT32 kTypeRows = 16;
 
 // What a converter writes.
 enum class ConverterOutput : MUINT8 {
     Nothing,    // the attribute is not in the layout
     Float32,    // 32-bit floats
-    UNorm8,     // unsigned bytes, 0.0-1.0 scaled to 0-255 and rounded
-    UNorm16,    // unsigned 16-bit values, 0.0-1.0 scaled to 0-65535
-    SNorm16,    // signed 16-bit values, -1.0-1.0 scaled to -32767-32767
-    Int16,      // signed 16-bit integers, rounded
+    UNorm8,     // unsigned bytes, 255 means 1.0
+    SNorm16,    // signed 16-bit values, 32767 means 1.0
+    UNorm16,    // unsigned 16-bit values, 65535 means 1.0
+    Int16,      // signed 16-bit integers, 1 means 1.0
     ZeroWord,   // one 32-bit zero
     CopyWord,   // one 32-bit word copied
 };
 
-// The vertex attribute a converter serves: it decides how integer sources
-// become floats (colours and normals are normalised) and what a missing
-// component is (a missing w or alpha is 1).
+// The vertex attribute a converter serves: colours and normals read integer
+// sources as normalised fixed point, the others as plain values.
 enum class ConverterAttribute : MUINT8 { None, Position, Normal, Colour, Fog, TexCoord, EdgeFlag };
 
 struct ConverterShape {

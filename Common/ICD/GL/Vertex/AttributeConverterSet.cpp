@@ -99,8 +99,8 @@ constexpr ConverterShape kColourOutputs[6] = {
     {},
     {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::Float32, 3},
     {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::UNorm8, 4},
-    {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::UNorm16, 4},
     {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::SNorm16, 4},
+    {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::UNorm16, 4},
     {ConverterAttribute::Colour, CT::Float, 0, ConverterOutput::Float32, 4},
 };
 
@@ -159,25 +159,56 @@ template <> struct ComponentOf<CT::UInt> { using type = GLuint; };
 template <> struct ComponentOf<CT::Float> { using type = GLfloat; };
 template <> struct ComponentOf<CT::Double> { using type = GLdouble; };
 
-// An integer component of a colour or a normal is normalised fixed point.
 template <class C>
-constexpr GLfloat NormalisedComponent(C c) {
-    constexpr double dMax = sizeof(C) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(C))) - 1);
-    if constexpr (static_cast<C>(-1) < 0) return static_cast<GLfloat>((2.0 * c + 1.0) / dMax);
-    else return static_cast<GLfloat>(c / dMax);
+inline C Load(const void* pvSource, MUINT32 i) {
+    C c;
+    __builtin_memcpy(&c, static_cast<const MUINT8*>(pvSource) + i * sizeof(C), sizeof(C));
+    return c;
+}
+template <class C>
+inline void Store(void* pvDestination, MUINT32 i, C c) {
+    __builtin_memcpy(static_cast<MUINT8*>(pvDestination) + i * sizeof(C), &c, sizeof(C));
 }
 
+// A double rounded to the nearest float (ties to even); magnitudes past the
+// float range become infinities instead of an undefined conversion.
+inline GLfloat RoundToFloat(double d) {
+    constexpr double kOverflow = 0x1.ffffffp127;  // halfway past FLT_MAX: rounds up to infinity
+    if (d >= kOverflow) return __builtin_inff();
+    if (d <= -kOverflow) return -__builtin_inff();
+    return static_cast<GLfloat>(d);
+}
+
+// Toward zero to a signed 32-bit integer; NaN and values outside the range
+// give INT_MIN, whose low bits are 0.
+inline MINT32 Truncate(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return static_cast<MINT32>(0x80000000u);
+    return static_cast<MINT32>(d);
+}
+
+inline double Clamp(double d, double dLow, double dHigh) { return d < dLow ? dLow : (d > dHigh ? dHigh : d); }
+
+// The float a source component becomes: integers of a colour or a normal as
+// normalised fixed point ((2c + 1) / (2^b - 1) signed, c / (2^b - 1)
+// unsigned), everything else as its value; computed in double, rounded once.
 template <class C>
-constexpr GLfloat SourceFloat(C c, ConverterAttribute eAttribute) {
+inline GLfloat SourceFloat(C c, bool bNormalised) {
     if constexpr (static_cast<C>(0.5) == 0) {
-        if (eAttribute == ConverterAttribute::Colour || eAttribute == ConverterAttribute::Normal)
-            return NormalisedComponent(c);
+        if (bNormalised) {
+            constexpr double dMax = sizeof(C) == 4 ? 4294967295.0 : static_cast<double>((1u << (8 * sizeof(C))) - 1);
+            if constexpr (static_cast<C>(-1) < 0) return RoundToFloat((2.0 * c + 1.0) / dMax);
+            else return RoundToFloat(c / dMax);
+        }
+        return RoundToFloat(static_cast<double>(c));
+    } else {
+        return RoundToFloat(static_cast<double>(c));
     }
-    return static_cast<GLfloat>(c);
 }
 
-inline GLfloat Clamped(GLfloat f, GLfloat fLow, GLfloat fHigh) { return f < fLow ? fLow : (f > fHigh ? fHigh : f); }
-
+// One element converter: reads Shape.components values of Shape.source and
+// writes Shape.outputComponents elements of Shape.output. A source of the
+// output's own type is copied; the encodings of other sources work from the
+// single-precision value. Normalised encodings clamp to their range first.
 template <ConverterShape Shape>
 class AttributeConverterOf final : public AttributeConverter {
 public:
@@ -185,53 +216,96 @@ public:
         if constexpr (Shape.output == ConverterOutput::Nothing) {
             return;
         } else if constexpr (Shape.output == ConverterOutput::ZeroWord) {
-            *static_cast<MUINT32*>(pvDestination) = 0;
+            Store<MUINT32>(pvDestination, 0, 0);
         } else if constexpr (Shape.output == ConverterOutput::CopyWord) {
-            *static_cast<MUINT32*>(pvDestination) = *static_cast<const MUINT32*>(pvSource);
+            Store<MUINT32>(pvDestination, 0, Load<MUINT32>(pvSource, 0));
         } else {
-            using C = typename ComponentOf<Shape.source>::type;
-            const C* pSource = static_cast<const C*>(pvSource);
-            GLfloat afValue[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-            for (MUINT32 i = 0; i < Shape.components; ++i) afValue[i] = SourceFloat(pSource[i], Shape.attribute);
-            Write(afValue, pvDestination);
+            Components(pvSource, pvDestination, std::make_integer_sequence<MUINT32, Shape.outputComponents>{});
         }
     }
 
 private:
-    static void Write(const GLfloat* pfValue, void* pvDestination) {
-        for (MUINT32 i = 0; i < Shape.outputComponents; ++i) {
-            const GLfloat f = pfValue[i];
-            if constexpr (Shape.output == ConverterOutput::Float32) {
-                static_cast<GLfloat*>(pvDestination)[i] = f;
-            } else if constexpr (Shape.output == ConverterOutput::UNorm8) {
-                static_cast<GLubyte*>(pvDestination)[i] = static_cast<GLubyte>(Clamped(f, 0.0f, 1.0f) * 255.0f + 0.5f);
-            } else if constexpr (Shape.output == ConverterOutput::UNorm16) {
-                static_cast<GLushort*>(pvDestination)[i] =
-                    static_cast<GLushort>(Clamped(f, 0.0f, 1.0f) * 65535.0f + 0.5f);
-            } else if constexpr (Shape.output == ConverterOutput::SNorm16) {
-                const GLfloat fScaled = Clamped(f, -1.0f, 1.0f) * 32767.0f;
-                static_cast<GLshort*>(pvDestination)[i] =
-                    static_cast<GLshort>(fScaled < 0 ? fScaled - 0.5f : fScaled + 0.5f);
+    using C = typename ComponentOf<Shape.source>::type;
+    static constexpr bool kNormalised =
+        Shape.attribute == ConverterAttribute::Colour || Shape.attribute == ConverterAttribute::Normal;
+
+    template <MUINT32... I>
+    static void Components(const void* pvSource, void* pvDestination, std::integer_sequence<MUINT32, I...>) {
+        (Component<I>(pvSource, pvDestination), ...);
+    }
+
+    template <MUINT32 I>
+    static void Component(const void* pvSource, void* pvDestination) {
+        if constexpr (I < Shape.components) {
+            Encode<I>(Load<C>(pvSource, I), pvDestination);
+        } else if constexpr (I < 3) {
+            Fill<I>(pvDestination, 0);
+        } else {
+            Fill<I>(pvDestination, 1);
+        }
+    }
+
+    // A component the source does not supply: 0, or the format's one.
+    template <MUINT32 I>
+    static void Fill(void* pvDestination, int iOne) {
+        constexpr ConverterOutput O = Shape.output;
+        if constexpr (O == ConverterOutput::Float32) Store<GLfloat>(pvDestination, I, iOne ? 1.0f : 0.0f);
+        else if constexpr (O == ConverterOutput::UNorm8) Store<GLubyte>(pvDestination, I, iOne ? 255 : 0);
+        else if constexpr (O == ConverterOutput::SNorm16) Store<GLshort>(pvDestination, I, iOne ? 32767 : 0);
+        else if constexpr (O == ConverterOutput::UNorm16) Store<GLushort>(pvDestination, I, iOne ? 65535 : 0);
+        else Store<GLshort>(pvDestination, I, static_cast<GLshort>(iOne));
+    }
+
+    template <MUINT32 I>
+    static void Encode(C c, void* pvDestination) {
+        constexpr ConverterOutput O = Shape.output;
+        constexpr CT S = Shape.source;
+        if constexpr (O == ConverterOutput::Float32) {
+            if constexpr (S == CT::Float) Store<GLfloat>(pvDestination, I, c);  // bit for bit
+            else Store<GLfloat>(pvDestination, I, SourceFloat(c, kNormalised));
+        } else if constexpr (O == ConverterOutput::Int16) {
+            // Plain shorts keep the low 16 bits of the integer value.
+            if constexpr (S == CT::Short) Store<GLshort>(pvDestination, I, c);
+            else if constexpr (S == CT::Int) Store<GLushort>(pvDestination, I, static_cast<GLushort>(c));
+            else Store<GLushort>(pvDestination, I, static_cast<GLushort>(Truncate(c)));
+        } else if constexpr (O == ConverterOutput::UNorm8) {
+            if constexpr (S == CT::UByte) {
+                Store<GLubyte>(pvDestination, I, c);
             } else {
-                const GLfloat fClamped = Clamped(f, -32768.0f, 32767.0f);
-                static_cast<GLshort*>(pvDestination)[i] =
-                    static_cast<GLshort>(fClamped < 0 ? fClamped - 0.5f : fClamped + 0.5f);
+                const double f = Clamp(SourceFloat(c, kNormalised), 0.0, 1.0);
+                Store<GLubyte>(pvDestination, I, static_cast<GLubyte>(Truncate(f * 255.0 + 0.5)));
+            }
+        } else if constexpr (O == ConverterOutput::SNorm16) {
+            if constexpr (S == CT::Short) {
+                Store<GLshort>(pvDestination, I, c);
+            } else {
+                const double f = Clamp(SourceFloat(c, kNormalised), -1.0, 1.0);
+                Store<GLushort>(pvDestination, I, static_cast<GLushort>(Truncate((f * 65535.0 - 1.0) * 0.5 + 0.5)));
+            }
+        } else {
+            static_assert(O == ConverterOutput::UNorm16);
+            if constexpr (S == CT::UShort) {
+                Store<GLushort>(pvDestination, I, c);
+            } else {
+                const double f = Clamp(SourceFloat(c, kNormalised), 0.0, 1.0);
+                Store<GLushort>(pvDestination, I, static_cast<GLushort>(Truncate(f * 65535.0 + 0.5)));
             }
         }
     }
 };
 
-// An array element of n components of type Type, widened to its hardware
-// element: bytes stay four bytes, 16-bit values two or four 16-bit values,
-// everything else n floats, without scaling. Missing components are 0, a
-// missing fourth component 1.
-template <MUINT32 N, CT Type>
+// An array element of N components of type Type, packed into its hardware
+// element without scaling: bytes into four bytes, 16-bit values into two or
+// four, everything else into N floats. Missing components are 0; a missing
+// fourth is One (1, or the largest value for normalised 8- and 16-bit arrays).
+template <MUINT32 N, CT Type, int One = 1>
 class AttributeArrayConverterOf final : public AttributeArrayConverter {
 public:
     using C = typename ComponentOf<Type>::type;
     static constexpr bool kBytes = sizeof(C) == 1;
     static constexpr bool kShorts = sizeof(C) == 2;
-    using Out = std::conditional_t<kBytes, C, std::conditional_t<kShorts, C, GLfloat>>;
+    static constexpr bool kPacked = kBytes || kShorts;
+    using Out = std::conditional_t<kPacked, C, GLfloat>;
     static constexpr MUINT32 kOutComponents = kBytes ? 4 : (kShorts ? (N <= 2 ? 2 : 4) : N);
 
     void GatherIndexed(const void* pvBase, const GLuint* puiIndices, MUINT32 uiCount, MUINT32 uiSourceStride,
@@ -254,15 +328,36 @@ public:
 
 private:
     static void Element(const MUINT8* pucSource, MUINT8* pucOut) {
-        Out aOut[4] = {0, 0, 0, 1};
+        Out aOut[4] = {0, 0, 0, static_cast<Out>(One)};
         for (MUINT32 i = 0; i < N; ++i) {
-            C c;
-            __builtin_memcpy(&c, pucSource + i * sizeof(C), sizeof(C));
-            aOut[i] = static_cast<Out>(c);
+            const C c = Load<C>(pucSource, i);
+            if constexpr (kPacked) aOut[i] = c;
+            else if constexpr (Type == CT::Double) aOut[i] = RoundToFloat(c);
+            else aOut[i] = static_cast<GLfloat>(c);  // 32-bit integers and floats: nearest float, floats exact
         }
         __builtin_memcpy(pucOut, aOut, kOutComponents * sizeof(Out));
     }
 };
+
+// The normalised array converters that differ from the plain ones: size,
+// type and the format's one.
+struct NormalisedArray {
+    MUINT32 components;
+    CT type;
+    int one;
+};
+constexpr NormalisedArray kNormalisedArrays[AttributeConverterSet::kNormalisedArrayConverters] = {
+    {1, CT::Byte, 127},  {2, CT::Byte, 127},  {3, CT::Byte, 127},  {1, CT::UByte, 255},
+    {2, CT::UByte, 255}, {3, CT::UByte, 255}, {3, CT::Short, 32767}, {3, CT::UShort, 65535},
+};
+constexpr MUINT32 kNormalisedBase = AttributeConverterSet::kElementConverters + AttributeConverterSet::kArrayConverters;
+// The slot of a normalised array converter, or 0 when the plain one serves.
+constexpr MUINT32 NormalisedSlot(MUINT32 uiComponents, CT eType) {
+    for (MUINT32 i = 0; i < std::size(kNormalisedArrays); ++i)
+        if (kNormalisedArrays[i].components == uiComponents && kNormalisedArrays[i].type == eType)
+            return kNormalisedBase + i;
+    return 0;
+}
 
 template <MUINT32... N>
 void BuildElementConverters(AttributeConverterSet& oSet, std::integer_sequence<MUINT32, N...>) {
@@ -276,23 +371,50 @@ void BuildArrayConverters(AttributeConverterSet& oSet, std::integer_sequence<MUI
      ...);
 }
 
+template <MUINT32... I>
+void BuildNormalisedArrayConverters(AttributeConverterSet& oSet, std::integer_sequence<MUINT32, I...>) {
+    (::new (oSet.ArrayConverter(kNormalisedBase + I))
+         AttributeArrayConverterOf<kNormalisedArrays[I].components, kNormalisedArrays[I].type,
+                                   kNormalisedArrays[I].one>(),
+     ...);
+}
+
 static_assert(sizeof(AttributeConverterOf<ShapeOf(1)>) == sizeof(void*) &&
                   sizeof(AttributeArrayConverterOf<4, CT::Double>) == sizeof(void*),
               "a converter is its dispatch pointer alone");
+
+// The table counts: 48 position cells, 5 normal, 80 colour (16 types x sizes
+// x formats 1-5), 2 fog, 64 texture-coordinate cells and 2 edge-flag words.
+constexpr MUINT32 CountCells() {
+    MUINT32 n = 0;
+    for (const TypeRow3& oRow : kPositionClasses)
+        for (const auto& aSize : oRow.classes) n += std::size(aSize);
+    n += std::size(kNormalClasses) + std::size(kFogClasses);
+    for (const ColourRow& oRow : kColourClasses)
+        for (const auto& aSize : oRow.classes)
+            for (MUINT8 c : aSize) n += c != 0;
+    for (const TexCoordRow& oRow : kTexCoordClasses)
+        for (const auto& aSize : oRow.classes)
+            for (MUINT8 c : aSize) n += c != 0;
+    for (MUINT8 c : kEdgeFlagClasses) n += c != 0;
+    return n;
+}
+static_assert(CountCells() == 201 && CountCells() + 1 == AttributeConverterSet::kElementConverters);
 
 }  // namespace
 
 void AttributeConverterSet::Install() {
     BuildElementConverters(*this, std::make_integer_sequence<MUINT32, kElementConverters>{});
     BuildArrayConverters(*this, std::make_integer_sequence<MUINT32, kArrayConverters>{});
+    BuildNormalisedArrayConverters(*this, std::make_integer_sequence<MUINT32, kNormalisedArrayConverters>{});
 
-    // Every entry no table row names is null (all-zero words).
-    memset(positionWriters, 0, sizeof(positionWriters));
-    memset(normalWriters, 0, sizeof(normalWriters));
-    memset(colourWriters, 0, sizeof(colourWriters));
-    memset(fogWriters, 0, sizeof(fogWriters));
-    memset(texCoordWriters, 0, sizeof(texCoordWriters));
-    memset(static_cast<void*>(arrayFormats), 0, sizeof(arrayFormats));
+    // Every entry no table row names is null.
+    memset(m_apoPosition, 0, sizeof(m_apoPosition));
+    memset(m_apoNormal, 0, sizeof(m_apoNormal));
+    memset(m_apoColor, 0, sizeof(m_apoColor));
+    memset(m_apoFogCoord, 0, sizeof(m_apoFogCoord));
+    memset(m_apoTexCoord, 0, sizeof(m_apoTexCoord));
+    memset(static_cast<void*>(m_aGeneric), 0, sizeof(m_aGeneric));
 
     // A table of [type][size][format] cells from its rows of class numbers.
     auto fillCells = [this](auto& table, const auto& rows) {
@@ -301,31 +423,33 @@ void AttributeConverterSet::Install() {
                 for (MUINT32 f = 0; f < std::size(oRow.classes[s]); ++f)
                     table[T(oRow.type)][s][f] = ElementConverter(oRow.classes[s][f]);
     };
-    // A [type][write?] table: the empty converter, then the row's class.
+    // A [type][present] table: the empty converter, then the row's class.
     auto fillSwitch = [this](auto& table, const auto& cells) {
         for (const TypeClass& oCell : cells) {
             table[T(oCell.type)][0] = ElementConverter(0);
             table[T(oCell.type)][1] = ElementConverter(oCell.cls);
         }
     };
-    fillCells(positionWriters, kPositionClasses);
-    fillSwitch(normalWriters, kNormalClasses);
-    fillCells(colourWriters, kColourClasses);
-    fillSwitch(fogWriters, kFogClasses);
-    fillCells(texCoordWriters, kTexCoordClasses);
-    for (MUINT32 i = 0; i < 4; ++i) edgeFlagWriters[i] = ElementConverter(kEdgeFlagClasses[i]);
+    fillCells(m_apoPosition, kPositionClasses);
+    fillSwitch(m_apoNormal, kNormalClasses);
+    fillCells(m_apoColor, kColourClasses);
+    fillSwitch(m_apoFogCoord, kFogClasses);
+    fillCells(m_apoTexCoord, kTexCoordClasses);
+    for (MUINT32 i = 0; i < 4; ++i) m_apoEdgeFlag[i / 2][i % 2] = ElementConverter(kEdgeFlagClasses[i]);
 
     for (CT eType : kArrayTypes) {
         for (MUINT32 n = 1; n <= 4; ++n) {
-            MUINT8 aucCodes[2] = {static_cast<MUINT8>(n - 1), static_cast<MUINT8>(n - 1)};
+            MUINT32 auiCodes[2] = {n - 1, n - 1};
             for (const ArrayCodes& oCodes : kArrayCodes) {
                 if (oCodes.type != eType) continue;
                 const MUINT8* pucPair = n <= 2 ? oCodes.small : oCodes.large;
-                aucCodes[0] = pucPair[0];
-                aucCodes[1] = pucPair[1];
+                auiCodes[0] = pucPair[0];
+                auiCodes[1] = pucPair[1];
             }
-            AttributeArrayConverter* poConverter = ArrayConverter(ArraySlot(n, eType));
-            arrayFormats[T(eType)][n - 1] = ArrayFormatCell{poConverter, aucCodes[0], poConverter, aucCodes[1]};
+            AttributeArrayConverter* poPlain = ArrayConverter(ArraySlot(n, eType));
+            const MUINT32 uiNormalised = NormalisedSlot(n, eType);
+            m_aGeneric[T(eType)][n - 1][0] = {poPlain, auiCodes[0]};
+            m_aGeneric[T(eType)][n - 1][1] = {uiNormalised ? ArrayConverter(uiNormalised) : poPlain, auiCodes[1]};
         }
     }
 }

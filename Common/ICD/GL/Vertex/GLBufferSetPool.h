@@ -5,16 +5,25 @@
 
 #include <pthread.h>
 
+#include "Common/ICD/GL/Vertex/SwVertexStreamSet.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
 
 class GLContext;
 
 struct GLBufferSet {
+    GLBufferSet() { m_oStreams.Build(); }
+    ~GLBufferSet() { m_oStreams.Destroy(); }
+    GLBufferSet(const GLBufferSet&) = delete;
+    GLBufferSet& operator=(const GLBufferSet&) = delete;
+
     GLBufferSet* m_poNext = nullptr;
     GLContext*   m_poOwner = nullptr;  // the context using the set, or null when free
     GLDmaBuffer  m_aoDma[2];
     MUINT32      m_uiDmaCount = 1;
+    // The software vertex pipeline's streams; without their storage the
+    // software path draws nothing with this set.
+    SwVertexStreamSet m_oStreams;
 };
 
 class GLBufferSetPool : public MObject {

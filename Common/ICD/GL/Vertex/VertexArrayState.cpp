@@ -1,10 +1,22 @@
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 
+#include <string.h>
+
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/WDDM/GLShareGroup.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 
 VertexArrayState::VertexArrayState(GLErrorRecord* poErrors, GLSLProgramState*, TransformState*, GLAttribSink*)
-    : SavedGroup(ClientArrayRecord{}), m_poErrors(poErrors) {}
+    : SavedGroup(ClientArrayRecord{}), m_poErrors(poErrors) {
+    for (GLObjectBuffer& o : m_aoDefault) o.InitObjectBuffer();
+}
+
+VertexArrayState::~VertexArrayState() {
+    SetBinding(0, &m_aoDefault[0]);
+    SetBinding(1, &m_aoDefault[1]);
+}
 
 bool VertexArrayState::ArrayIndex(GLenum eArray, MUINT32* puiIndex) const {
     switch (eArray) {
@@ -123,11 +135,9 @@ bool VertexArrayState::SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsiz
 
 void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer) {
     // With an ARB buffer bound the pointer is an offset into it.
-    BufferObject oBuffer;
-    const bool bBuffer = m_uiArrayBuffer != 0 && m_poBuffers != nullptr &&
-                         m_poBuffers->LookupByName(m_uiArrayBuffer, &oBuffer);
+    const bool bBuffer = IsBufferBound(glbuffer::ARRAY_BUFFER);
     const MUINT32 uiOffset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
-    SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, bBuffer ? oBuffer.id : 0, uiOffset);
+    SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, BoundBufferId(glbuffer::ARRAY_BUFFER), uiOffset);
 }
 
 const ClientArrayFormat* VertexArrayState::ArrayRecord(GLenum eArray) const {
@@ -294,171 +304,51 @@ void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, vo
     if (ppvPointer != nullptr) *ppvPointer = const_cast<void*>(generic[uiIndex].pointer);
 }
 
-// ---- Buffer objects ---------------------------------------------------------
-
-GLBufferObjectStore::GLBufferObjectStore() {
-    InitializeCriticalSection(&m_oOuter);
-    InitializeCriticalSection(&m_oInner);
-}
-
-GLBufferObjectStore::~GLBufferObjectStore() {
-    for (Node*& poHead : m_apoById) {
-        while (poHead != nullptr) {
-            Node* poNode = poHead;
-            poHead = poNode->nextById;
-            MDelete(poNode);
-        }
-    }
-    DeleteCriticalSection(&m_oInner);
-    DeleteCriticalSection(&m_oOuter);
-}
-
-GLBufferObjectStore::Node* GLBufferObjectStore::FindName(GLuint uiName) const {
-    if (uiName == 0) return nullptr;
-    for (Node* po = m_apoByName[uiName % kBuckets]; po != nullptr; po = po->nextByName)
-        if (po->object.name == uiName) return po;
-    return nullptr;
-}
-
-GLBufferObjectStore::Node* GLBufferObjectStore::FindId(MUINT32 uiId) const {
-    if (uiId == 0) return nullptr;
-    for (Node* po = m_apoById[uiId % kBuckets]; po != nullptr; po = po->nextById)
-        if (po->object.id == uiId) return po;
-    return nullptr;
-}
-
-GLBufferObjectStore::Node* GLBufferObjectStore::Insert(GLuint uiName, MUINT32 uiKind) {
-    if (m_uiNextId == 0) return nullptr;  // every internal id used
-    Node* po = MNew<Node>();
-    if (po == nullptr) return nullptr;
-    po->object.id = m_uiNextId++;
-    po->object.name = uiName;
-    po->object.kind = uiKind;
-    po->nextById = m_apoById[po->object.id % kBuckets];
-    m_apoById[po->object.id % kBuckets] = po;
-    po->nextByName = m_apoByName[uiName % kBuckets];
-    m_apoByName[uiName % kBuckets] = po;
-    m_uiCount += 1;
-    return po;
-}
-
-GLuint GLBufferObjectStore::FreeName() {
-    // Names go up from the last one given; past the top they start again at 1.
-    for (MUINT32 uiTries = 0; uiTries <= m_uiCount; ++uiTries) {
-        if (m_uiNextName == 0) m_uiNextName = 1;
-        const GLuint uiName = m_uiNextName++;
-        if (FindName(uiName) == nullptr) return uiName;
-    }
-    return 0;
-}
-
-bool GLBufferObjectStore::Generate(GLsizei n, GLuint* puiNames) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    for (GLsizei i = 0; i < n; ++i) {
-        const GLuint uiName = FreeName();
-        if (uiName == 0 || Insert(uiName, 1) == nullptr) return false;
-        puiNames[i] = uiName;
-    }
-    return true;
-}
-
-bool GLBufferObjectStore::Create(GLuint uiName) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    if (uiName == 0) return true;
-    if (const Node* po = FindName(uiName)) return po->object.kind == 1;
-    return Insert(uiName, 1) != nullptr;
-}
-
-GLuint GLBufferObjectStore::CreateObjectBuffer(MINT64 llSize, GLenum eUsage) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    const GLuint uiName = FreeName();
-    Node* po = uiName != 0 ? Insert(uiName, 0) : nullptr;
-    if (po == nullptr) return 0;
-    po->object.size = llSize;
-    po->object.usage = eUsage;
-    return uiName;
-}
-
-GLuint GLBufferObjectStore::FindBuffer(GLuint uiName) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    const Node* po = FindName(uiName);
-    return po != nullptr && po->object.kind == 1 ? uiName : 0;
-}
-
-bool GLBufferObjectStore::LookupByName(GLuint uiName, BufferObject* poOut) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    const Node* po = m_uiCount != 0 ? FindName(uiName) : nullptr;
-    if (po != nullptr) *poOut = po->object;
-    return po != nullptr;
-}
-
-bool GLBufferObjectStore::LookupById(MUINT32 uiId, BufferObject* poOut) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    const Node* po = m_uiCount != 0 ? FindId(uiId) : nullptr;
-    if (po != nullptr) *poOut = po->object;
-    return po != nullptr;
-}
-
-void GLBufferObjectStore::Delete(GLuint uiName) {
-    CriticalSectionGuard oOuter(&m_oOuter);
-    CriticalSectionGuard oInner(&m_oInner);
-    Node* po = FindName(uiName);
-    if (po == nullptr) return;
-    for (Node** ppo = &m_apoByName[uiName % kBuckets]; *ppo != nullptr; ppo = &(*ppo)->nextByName)
-        if (*ppo == po) {
-            *ppo = po->nextByName;
-            break;
-        }
-    for (Node** ppo = &m_apoById[po->object.id % kBuckets]; *ppo != nullptr; ppo = &(*ppo)->nextById)
-        if (*ppo == po) {
-            *ppo = po->nextById;
-            break;
-        }
-    MDelete(po);
-    m_uiCount -= 1;
-}
-
 // ---- Object buffers of GL_ATI_vertex_array_object -----------------------------
 
-GLuint VertexArrayState::NewObjectBuffer(GLsizei iSize, const void*, GLenum eUsage) {
-    if (iSize < 0) {
+GLuint VertexArrayState::NewObjectBuffer(GLsizei iSize, const void* pvPointer, GLenum eUsage) {
+    if (iSize < 1) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return 0;
     }
-    if (eUsage != 0x8760 && eUsage != 0x8761) {  // GL_STATIC_ATI, GL_DYNAMIC_ATI
+    if (eUsage != glbuffer::STATIC_ATI && eUsage != glbuffer::DYNAMIC_ATI) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return 0;
     }
-    const GLuint uiName = m_poBuffers != nullptr ? m_poBuffers->CreateObjectBuffer(iSize, eUsage) : 0;
+    const GLuint uiName =
+        m_poBuffers != nullptr ? m_poBuffers->CreateObjectBuffer(static_cast<MUINT32>(iSize), pvPointer, eUsage) : 0;
     if (uiName == 0) m_poErrors->Record(glenum::OUT_OF_MEMORY);
     return uiName;
 }
 
 GLboolean VertexArrayState::IsObjectBuffer(GLuint uiName) {
-    BufferObject o;
-    return m_poBuffers != nullptr && m_poBuffers->LookupByName(uiName, &o) && o.kind == 0 ? 1 : 0;
+    return m_poBuffers != nullptr && m_poBuffers->IsObjectBuffer(uiName) ? 1 : 0;
 }
 
 void VertexArrayState::FreeObjectBuffer(GLuint uiName) {
-    if (IsObjectBuffer(uiName)) m_poBuffers->Delete(uiName);
-}
-
-void VertexArrayState::UpdateObjectBuffer(GLuint uiName, GLuint uiOffset, GLsizei iSize, const void*,
-                                          GLenum ePreserve) {
-    BufferObject o;
-    if (m_poBuffers == nullptr || !m_poBuffers->LookupByName(uiName, &o) || o.kind != 0 || iSize < 0 ||
-        static_cast<MINT64>(uiOffset) + iSize > o.size) {
+    if (m_poBuffers == nullptr || !m_poBuffers->FreeObjectBuffer(uiName)) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    if (ePreserve != 0x8762 && ePreserve != 0x8763)  // GL_PRESERVE_ATI, GL_DISCARD_ATI
+    m_ucChanged = 1;
+}
+
+void VertexArrayState::UpdateObjectBuffer(GLuint uiName, GLuint uiOffset, GLsizei iSize, const void* pvPointer,
+                                          GLenum ePreserve) {
+    GLObjectBuffer* po = m_poBuffers != nullptr ? m_poBuffers->RetainObjectBuffer(uiName) : nullptr;
+    const bool bInside = po != nullptr && iSize >= 0 && static_cast<MUINT64>(uiOffset) + static_cast<MUINT64>(iSize) <= po->m_uiSize;
+    if (po != nullptr) po->Release();
+    if (pvPointer == nullptr || !bInside) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    // A preserve mode of neither kind changes nothing.
+    if (ePreserve != glbuffer::PRESERVE_ATI && ePreserve != glbuffer::DISCARD_ATI) {
         m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (!m_poBuffers->UpdateObjectBuffer(uiName, uiOffset, static_cast<MUINT32>(iSize), pvPointer, ePreserve))
+        m_poErrors->Record(glenum::INVALID_VALUE);
 }
 
 void VertexArrayState::ArrayObject(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, GLuint uiBuffer,
@@ -468,11 +358,13 @@ void VertexArrayState::ArrayObject(GLenum eArray, GLint iSize, GLenum eType, GLs
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    BufferObject o;
-    if (m_poBuffers == nullptr || !m_poBuffers->LookupByName(uiBuffer, &o) || o.kind != 0) {
+    GLObjectBuffer* po = m_poBuffers != nullptr ? m_poBuffers->RetainObjectBuffer(uiBuffer) : nullptr;
+    if (po == nullptr) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    const MUINT32 uiId = po->m_uiId;
+    po->Release();
     const void* pvAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(uiOffset));
     if (uiIndex == kArrayElement) {
         if (iSize != 1) {
@@ -484,11 +376,46 @@ void VertexArrayState::ArrayObject(GLenum eArray, GLint iSize, GLenum eType, GLs
             return;
         }
         ElementPointer(eType, pvAt);
-        formats[kArrayElement].objectId = o.id;
+        formats[kArrayElement].objectId = uiId;
         formats[kArrayElement].offset = uiOffset;
         return;
     }
-    SetFormat(eArray, iSize, eType, iStride, pvAt, 0, o.id, uiOffset);
+    SetFormat(eArray, iSize, eType, iStride, pvAt, 0, uiId, uiOffset);
+}
+
+// ---- ARB buffer objects ------------------------------------------------------------
+
+GLObjectBuffer** VertexArrayState::Binding(GLenum eTarget) {
+    if (eTarget == glbuffer::ARRAY_BUFFER) return &m_apoBinding[0];
+    if (eTarget == glbuffer::ELEMENT_ARRAY_BUFFER) return &m_apoBinding[1];
+    return nullptr;
+}
+
+void VertexArrayState::SetBinding(MUINT32 uiSlot, GLObjectBuffer* poObject) {
+    GLObjectBuffer* poOld = m_apoBinding[uiSlot];
+    if (poOld == poObject) return;
+    // The default objects are the state's own and hold no references.
+    if (poObject != &m_aoDefault[uiSlot]) poObject->AddRef();
+    m_apoBinding[uiSlot] = poObject;
+    (uiSlot == 0 ? m_uiArrayBuffer : m_uiElementBuffer) = poObject->m_uiName;
+    if (poOld != &m_aoDefault[uiSlot]) poOld->Release();
+    m_ucChanged = 1;
+}
+
+bool VertexArrayState::IsBufferBound(GLenum eTarget) const {
+    const GLObjectBuffer* po = eTarget == glbuffer::ARRAY_BUFFER           ? m_apoBinding[0]
+                               : eTarget == glbuffer::ELEMENT_ARRAY_BUFFER ? m_apoBinding[1]
+                                                                           : nullptr;
+    return po != nullptr && po->m_uiName != 0 && po->m_uiKind == 1;
+}
+
+MUINT32 VertexArrayState::BoundBufferId(GLenum eTarget) const {
+    return IsBufferBound(eTarget) ? m_apoBinding[eTarget == glbuffer::ELEMENT_ARRAY_BUFFER]->m_uiId : 0;
+}
+
+void VertexArrayState::UnbindBuffer(GLObjectBuffer* poObject) {
+    for (MUINT32 uiSlot = 0; uiSlot < 2; ++uiSlot)
+        if (m_apoBinding[uiSlot] == poObject) SetBinding(uiSlot, &m_aoDefault[uiSlot]);
 }
 
 void VertexArrayState::GenBuffers(GLsizei n, GLuint* puiNames) {
@@ -496,23 +423,38 @@ void VertexArrayState::GenBuffers(GLsizei n, GLuint* puiNames) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    if (m_poBuffers == nullptr || !m_poBuffers->Generate(n, puiNames)) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+    if (n == 0) return;
+    const MUINT32 uiMade = m_poBuffers != nullptr ? m_poBuffers->GenArbNames(static_cast<MUINT32>(n), puiNames) : 0;
+    // Names that could not be had are 0, and the shortage is reported.
+    for (MUINT32 i = uiMade; i < static_cast<MUINT32>(n); ++i) puiNames[i] = 0;
+    if (uiMade < static_cast<MUINT32>(n)) m_poErrors->Record(glenum::OUT_OF_MEMORY);
 }
 
 void VertexArrayState::BindBuffer(GLenum eTarget, GLuint uiName) {
-    if (eTarget != 0x8892 && eTarget != 0x8893) {  // GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER
+    GLObjectBuffer** ppoBinding = Binding(eTarget);
+    if (ppoBinding == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    if (uiName != 0 && IsObjectBuffer(uiName)) {  // an object buffer's name
-        m_poErrors->Record(glenum::INVALID_OPERATION);
+    const MUINT32 uiSlot = static_cast<MUINT32>(ppoBinding - m_apoBinding);
+    if ((*ppoBinding)->m_uiKind == 1 && (*ppoBinding)->m_uiName == uiName && uiName != 0) return;
+    CriticalSectionGuard oShared(SharedObjectLock());
+    if (uiName == 0) {
+        SetBinding(uiSlot, &m_aoDefault[uiSlot]);
         return;
     }
-    if (uiName != 0 && (m_poBuffers == nullptr || !m_poBuffers->Create(uiName))) {
+    GLObjectBuffer* po = m_poBuffers != nullptr ? m_poBuffers->RetainArb(uiName) : nullptr;
+    if (po == nullptr && m_poBuffers != nullptr) {
+        po = m_poBuffers->CreateArbBuffer(uiName);
+        if (po != nullptr) po->AddRef();
+    }
+    if (po == nullptr) {
         m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return;
     }
-    (eTarget == 0x8892 ? m_uiArrayBuffer : m_uiElementBuffer) = uiName;
+    po->m_eTarget = eTarget;
+    SetBinding(uiSlot, po);
+    po->Release();
 }
 
 void VertexArrayState::DeleteBuffers(GLsizei n, const GLuint* puiNames) {
@@ -520,17 +462,167 @@ void VertexArrayState::DeleteBuffers(GLsizei n, const GLuint* puiNames) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    if (m_poBuffers == nullptr) return;
+    CriticalSectionGuard oShared(SharedObjectLock());
     for (GLsizei i = 0; i < n; ++i) {
-        // Names of object buffers are left to glFreeObjectBufferATI.
-        if (puiNames[i] == 0 || m_poBuffers == nullptr || m_poBuffers->FindBuffer(puiNames[i]) == 0) continue;
-        if (m_uiArrayBuffer == puiNames[i]) m_uiArrayBuffer = 0;
-        if (m_uiElementBuffer == puiNames[i]) m_uiElementBuffer = 0;
-        m_poBuffers->Delete(puiNames[i]);
+        // Names without an object (0, unknown, only reserved) stay as they are.
+        GLObjectBuffer* po = puiNames[i] != 0 ? m_poBuffers->RetainArb(puiNames[i]) : nullptr;
+        if (po == nullptr) continue;
+        if (m_poShareGroup != nullptr)
+            m_poShareGroup->ForEachMember([po](GLContext* poContext) {
+                poContext->m_oExec.VertexArrays().UnbindBuffer(po);
+            });
+        UnbindBuffer(po);
+        m_poBuffers->DeleteArbBuffer(puiNames[i]);
+        po->Release();
     }
 }
 
 GLboolean VertexArrayState::IsBuffer(GLuint uiName) {
-    return m_poBuffers != nullptr && m_poBuffers->FindBuffer(uiName) != 0 ? 1 : 0;
+    return uiName != 0 && m_poBuffers != nullptr && m_poBuffers->IsArbBuffer(uiName) ? 1 : 0;
+}
+
+namespace {
+
+// The object bound to a target, held for the command's duration; null for
+// another target. A deletion on another thread unbinds it under the shared
+// object lock, so the reference is taken under that lock.
+class BoundObject {
+public:
+    BoundObject(GLObjectBuffer* const* ppoBinding, GLObjectBuffer* poDefault) {
+        if (ppoBinding == nullptr) return;
+        CriticalSectionGuard oShared(SharedObjectLock());
+        m_po = *ppoBinding;
+        m_bHeld = m_po != poDefault;
+        if (m_bHeld) m_po->AddRef();
+    }
+    ~BoundObject() {
+        if (m_bHeld) m_po->Release();
+    }
+    BoundObject(const BoundObject&) = delete;
+    BoundObject& operator=(const BoundObject&) = delete;
+
+    GLObjectBuffer* operator->() const { return m_po; }
+    explicit operator bool() const { return m_po != nullptr; }
+    // A default object (name 0) is bound.
+    bool IsDefault() const { return m_po->m_uiId == 0; }
+
+private:
+    GLObjectBuffer* m_po = nullptr;
+    bool m_bHeld = false;
+};
+
+// A range inside a store of uiSize bytes, in 64 bits.
+bool RangeInside(GLintptr llOffset, GLsizeiptr llSize, MUINT32 uiSize) {
+    return llOffset >= 0 && llSize >= 0 && static_cast<MUINT64>(llOffset) <= uiSize &&
+           static_cast<MUINT64>(llOffset) + static_cast<MUINT64>(llSize) <= uiSize;
+}
+
+}  // namespace
+
+void VertexArrayState::BufferData(GLenum eTarget, GLsizeiptr llSize, const void* pvData, GLenum eUsage) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    BoundObject o(ppo, ppo != nullptr ? &m_aoDefault[ppo - m_apoBinding] : nullptr);
+    if (!o || o.IsDefault() || llSize < 0 || static_cast<MUINT64>(llSize) > 0xFFFFFFFFu || m_poBuffers == nullptr) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    const MUINT32 uiSize = static_cast<MUINT32>(llSize);
+    bool bDone;
+    if (o->m_pucSystem != nullptr && o->m_uiSize >= uiSize) {
+        // The store is rewritten in place and takes the new size and usage.
+        o->m_uiSize = uiSize;
+        o->m_eUsage = eUsage;
+        bDone = o->Upload(pvData, uiSize, 0, true);
+    } else {
+        bDone = o->CreateStorage(uiSize, pvData, eUsage) != 0;
+    }
+    o->m_ucMapped = 0;
+    if (!bDone) m_poErrors->Record(glenum::INVALID_VALUE);
+}
+
+void VertexArrayState::BufferSubData(GLenum eTarget, GLintptr llOffset, GLsizeiptr llSize, const void* pvData) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    BoundObject o(ppo, ppo != nullptr ? &m_aoDefault[ppo - m_apoBinding] : nullptr);
+    if (!o || o.IsDefault() || o->m_pucSystem == nullptr || !RangeInside(llOffset, llSize, o->m_uiSize) ||
+        (llSize != 0 && pvData == nullptr) ||
+        !o->Upload(pvData, static_cast<MUINT32>(llSize), static_cast<MUINT32>(llOffset), false))
+        m_poErrors->Record(glenum::INVALID_VALUE);
+}
+
+void VertexArrayState::GetBufferSubData(GLenum eTarget, GLintptr llOffset, GLsizeiptr llSize, void* pvData) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    if (ppo == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    BoundObject o(ppo, &m_aoDefault[ppo - m_apoBinding]);
+    if (o.IsDefault() || o->m_pucSystem == nullptr || !RangeInside(llOffset, llSize, o->m_uiSize) ||
+        (llSize != 0 && pvData == nullptr)) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    memcpy(pvData, o->m_pucSystem + llOffset, static_cast<size_t>(llSize));
+}
+
+void* VertexArrayState::MapBuffer(GLenum eTarget, GLenum eAccess) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    if (ppo == nullptr) return nullptr;
+    BoundObject o(ppo, &m_aoDefault[ppo - m_apoBinding]);
+    if (o.IsDefault()) return nullptr;
+    if (o->m_ucMapped) return o->m_pucSystem;
+    o->m_eAccess = eAccess;
+    o->m_ucMapped = o->m_pucSystem != nullptr ? 1 : 0;
+    return o->m_pucSystem;
+}
+
+GLboolean VertexArrayState::UnmapBuffer(GLenum eTarget) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    if (ppo == nullptr) return 0;
+    BoundObject o(ppo, &m_aoDefault[ppo - m_apoBinding]);
+    if (!o->m_ucMapped) return 1;
+    if (o->m_ucDeviceLost || o->m_uiAllocStatus == glbuffer::kAllocationFailed) {
+        o->m_ucMapped = 0;
+        return 1;
+    }
+    // The whole system copy goes to the device copy.
+    if (!o->Upload(nullptr, o->m_uiSize, 0, true)) return 0;
+    o->m_ucMapped = 0;
+    return 1;
+}
+
+void VertexArrayState::GetBufferParameteriv(GLenum eTarget, GLenum ePname, GLint* piOut) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    if (ppo == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    BoundObject o(ppo, &m_aoDefault[ppo - m_apoBinding]);
+    GLint iValue;
+    switch (ePname) {
+    case glbuffer::BUFFER_SIZE: iValue = static_cast<GLint>(o->m_uiSize); break;
+    case glbuffer::BUFFER_USAGE: iValue = static_cast<GLint>(o->m_eUsage); break;
+    case glbuffer::BUFFER_ACCESS: iValue = static_cast<GLint>(o->m_eAccess); break;
+    case glbuffer::BUFFER_MAPPED: iValue = o->m_ucMapped; break;
+    default: m_poErrors->Record(glenum::INVALID_ENUM); return;
+    }
+    if (piOut != nullptr) *piOut = iValue;
+}
+
+void VertexArrayState::GetBufferPointerv(GLenum eTarget, GLenum ePname, void** ppvOut) {
+    GLObjectBuffer** ppo = Binding(eTarget);
+    if (ppo == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    BoundObject o(ppo, &m_aoDefault[ppo - m_apoBinding]);
+    void* pv = nullptr;
+    if (ePname == glbuffer::BUFFER_MAP_POINTER) {
+        if (o->m_ucMapped) pv = o->m_pucSystem;
+    } else {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+    }
+    if (ppvOut != nullptr) *ppvOut = pv;
 }
 
 MUINT32 VertexArrayState::GetVertexAttrib(GLuint uiIndex, GLenum ePname, const GLfloat* pfCurrent, double* pdOut,
@@ -548,7 +640,7 @@ MUINT32 VertexArrayState::GetVertexAttrib(GLuint uiIndex, GLenum ePname, const G
     case 0x8625: pdOut[0] = f.type; return 1;                   // _TYPE
     case 0x886A: pdOut[0] = f.normalized; return 1;             // _NORMALIZED
     case 0x889F:                                                // _BUFFER_BINDING
-        pdOut[0] = m_poBuffers != nullptr ? m_poBuffers->FindBuffer(f.buffer) : 0;
+        pdOut[0] = m_poBuffers != nullptr && m_poBuffers->IsArbBuffer(f.buffer) ? f.buffer : 0;
         return 1;
     case 0x8626:  // GL_CURRENT_VERTEX_ATTRIB
         if (uiIndex == 0 || pfCurrent == nullptr) {

@@ -6,73 +6,16 @@
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/State/GLSaveStack.h"
+#include "Common/ICD/GL/Vertex/BufferObjects.h"
 #include "Common/ICD/OS/Vista/linux.h"
 
 class GLApiExec;
 class GLAttribSink;
 class GLSLProgramState;
+class GLShareGroup;
 class TransformState;
 
 constexpr MUINT32 kClientTextureUnits = 8;
-
-// A buffer object as the command layer sees it; its storage comes with
-// vertex submission, the store keeps what the queries read.
-struct BufferObject {
-    MUINT32 id = 0;     // internal id
-    GLuint  name = 0;   // GL name
-    MUINT32 kind = 1;   // 0 object buffer (GL_ATI_vertex_array_object), 1 ARB buffer
-    MINT64  size = 0;
-    GLenum  usage = 0x88E4;  // GL_STATIC_DRAW
-};
-
-// The buffer objects of a share group in two hash maps, by internal id and
-// by GL name (bucket = key modulo the bucket count), under an outer and an
-// inner critical section, always taken in that order. ARB buffers and object
-// buffers share the name space.
-class GLBufferObjectStore : public MObject {
-public:
-    static constexpr MUINT32 kBuckets = 64;
-
-    GLBufferObjectStore();
-    ~GLBufferObjectStore();
-    GLBufferObjectStore(const GLBufferObjectStore&) = delete;
-    GLBufferObjectStore& operator=(const GLBufferObjectStore&) = delete;
-
-    MUINT32 Count() const { return m_uiCount; }
-    // Fresh names of new ARB buffers; false when one cannot be made.
-    bool Generate(GLsizei n, GLuint* puiNames);
-    // The ARB buffer of a name, made when the name is free; false when it
-    // cannot be made or the name is an object buffer's.
-    bool Create(GLuint uiName);
-    // A new object buffer under a fresh name; 0 when it cannot be made.
-    GLuint CreateObjectBuffer(MINT64 llSize, GLenum eUsage);
-    // The name when it is an ARB buffer's, else 0.
-    GLuint FindBuffer(GLuint uiName);
-    // A copy of the buffer of a name or of an internal id; false when none.
-    bool LookupByName(GLuint uiName, BufferObject* poOut);
-    bool LookupById(MUINT32 uiId, BufferObject* poOut);
-    // The buffer of a name forgotten (nothing for an unknown name).
-    void Delete(GLuint uiName);
-
-private:
-    struct Node : MObject {
-        BufferObject object;
-        Node*        nextById = nullptr;
-        Node*        nextByName = nullptr;
-    };
-    Node*  FindName(GLuint uiName) const;
-    Node*  FindId(MUINT32 uiId) const;
-    Node*  Insert(GLuint uiName, MUINT32 uiKind);
-    GLuint FreeName();
-
-    CRITICAL_SECTION m_oOuter;
-    CRITICAL_SECTION m_oInner;
-    Node*            m_apoById[kBuckets] = {};
-    Node*            m_apoByName[kBuckets] = {};
-    MUINT32          m_uiCount = 0;
-    MUINT32          m_uiNextId = 1;
-    GLuint           m_uiNextName = 1;
-};
 
 // The enables glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT) saves, in
 // capability-journal order (0-15).
@@ -119,8 +62,13 @@ public:
         m_poExec = poExec;
         m_pvSharedArea = pvSharedArea;
     }
-    void AttachSharedObjects(GLBufferObjectStore* poStore) { m_poBuffers = poStore; }
-    GLBufferObjectStore* SharedObjects() const { return m_poBuffers; }
+    // The share group's buffer objects; with the group, deleting a buffer
+    // unbinds it in every context of the group.
+    void AttachSharedObjects(BufferObjectTable* poTable, GLShareGroup* poGroup = nullptr) {
+        m_poBuffers = poTable;
+        m_poShareGroup = poGroup;
+    }
+    BufferObjectTable* SharedObjects() const { return m_poBuffers; }
 
     // The journal index of a client array (the texture-coordinate array of
     // the client active unit); false for another enum.
@@ -161,13 +109,31 @@ public:
     void BindBuffer(GLenum eTarget, GLuint uiName);
     void DeleteBuffers(GLsizei n, const GLuint* puiNames);
     GLboolean IsBuffer(GLuint uiName);
+    // The data commands on the bound buffer.
+    void BufferData(GLenum eTarget, GLsizeiptr llSize, const void* pvData, GLenum eUsage);
+    void BufferSubData(GLenum eTarget, GLintptr llOffset, GLsizeiptr llSize, const void* pvData);
+    void GetBufferSubData(GLenum eTarget, GLintptr llOffset, GLsizeiptr llSize, void* pvData);
+    void* MapBuffer(GLenum eTarget, GLenum eAccess);
+    GLboolean UnmapBuffer(GLenum eTarget);
+    void GetBufferParameteriv(GLenum eTarget, GLenum ePname, GLint* piOut);
+    void GetBufferPointerv(GLenum eTarget, GLenum ePname, void** ppvOut);
+    // A buffer other than a default object bound to the target.
+    bool IsBufferBound(GLenum eTarget) const;
+    // The internal id of the bound object (0 for a default object).
+    MUINT32 BoundBufferId(GLenum eTarget) const;
+    GLObjectBuffer* DefaultBuffer(GLenum eTarget) { return &m_aoDefault[eTarget == glbuffer::ELEMENT_ARRAY_BUFFER]; }
+    // Every binding that holds the object goes back to name 0.
+    void UnbindBuffer(GLObjectBuffer* poObject);
     // glGetVertexAttrib: the conversion is the caller's (one value per
     // double); how many were written, 0 after a refusal.
     MUINT32 GetVertexAttrib(GLuint uiIndex, GLenum ePname, const GLfloat* pfCurrent, double* pdOut, bool* pbFloat);
 
-    // The buffer bound to GL_ARRAY_BUFFER, recorded with every pointer.
+    // The names bound to GL_ARRAY_BUFFER (recorded with every pointer) and
+    // GL_ELEMENT_ARRAY_BUFFER, and the objects behind them.
     GLuint m_uiArrayBuffer = 0;
     GLuint m_uiElementBuffer = 0;
+    GLObjectBuffer* m_apoBinding[2] = {&m_aoDefault[0], &m_aoDefault[1]};
+    ~VertexArrayState();
     void Push() { Save(); }
     void Pop() { m_ucChanged = Restore() ? 1 : m_ucChanged; }
 
@@ -183,6 +149,12 @@ private:
 
     GLApiExec*           m_poExec = nullptr;
     void*                m_pvSharedArea = nullptr;
-    GLBufferObjectStore* m_poBuffers = nullptr;
+    // The target's binding slot: 0 array, 1 element array; null for another target.
+    GLObjectBuffer** Binding(GLenum eTarget);
+    void SetBinding(MUINT32 uiSlot, GLObjectBuffer* poObject);
+
+    BufferObjectTable*   m_poBuffers = nullptr;
+    GLShareGroup*        m_poShareGroup = nullptr;
+    GLObjectBuffer       m_aoDefault[2];
     MUINT8               m_aucCachedEnabled[16] = {};
 };

@@ -29,7 +29,7 @@ GLShareGroup::~GLShareGroup() {
 GLShareGroup* GLShareGroup::Create(GLContext* poFirst, const GLShareStores& oStores) {
     GLShareGroup* poGroup = MNew<GLShareGroup>();
     if (poGroup == nullptr) return nullptr;
-    GLBufferObjectStore* poBuffers = MNew<GLBufferObjectStore>();
+    BufferObjectTable* poBuffers = MNew<BufferObjectTable>();
     if (poBuffers == nullptr || !poGroup->AddContext(poFirst)) {
         MDelete(poBuffers);
         MDelete(poGroup);  // owns no store yet

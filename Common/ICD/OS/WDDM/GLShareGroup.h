@@ -9,7 +9,7 @@
 
 class BufferRegionManager;
 class DisplayListTable;
-class GLBufferObjectStore;
+class BufferObjectTable;
 class GLContext;
 class GLObjectTable;
 template <class Object>
@@ -22,7 +22,7 @@ struct GLShareStores {
     DisplayListTable*                 lists = nullptr;
     SharedNameTable<TextureObject>*   textures = nullptr;
     BufferRegionManager*              regions = nullptr;
-    GLBufferObjectStore*              buffers = nullptr;  // made by the group
+    BufferObjectTable*                buffers = nullptr;  // made by the group
     GLObjectTable*                    fragmentShaders = nullptr;
     GLObjectTable*                    glsl[2] = {};
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
