@@ -3,6 +3,7 @@
 // window changes, the area's hand-over between the X server and GL clients,
 // and the table offered to the GLX module.
 #include "Linux/lib/libqarn/QarnGL.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
 #include "Linux/xdrv/sorvane_zel.h"
 
 #include <time.h>
@@ -782,12 +783,20 @@ void CloseScreenHook(ScrnInfoPtr pScrn) {
     auto* poRecord = static_cast<ZelScreenRecord*>(XdrvPriv(pScrn)->pvZelRecord);
     ZELCloseScreen(XdrvScreenOf(pScrn));
     ZELFreeScreenRecord(poRecord);
+    if (XdrvPriv(pScrn)->bGlAvailable) {
+        QarnGLShutdown();
+        XdrvPriv(pScrn)->bGlAvailable = 0;
+    }
 }
 
 void GlVisualConfigs(int* piCount, void** ppvConfigs, void** ppvPrivates) {
-    *piCount = 0;
-    *ppvConfigs = nullptr;
-    *ppvPrivates = nullptr;
+    MUINT32 uiCount = 0;
+    ZelVisualConfig* poConfigs = nullptr;
+    MUINT32** ppuiPointers = nullptr;
+    ICDGetVisualConfigs(&uiCount, &poConfigs, &ppuiPointers);
+    *piCount = static_cast<int>(uiCount);
+    *ppvConfigs = poConfigs;
+    *ppvPrivates = ppuiPointers;
 }
 
 }  // namespace
