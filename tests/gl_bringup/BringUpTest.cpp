@@ -27,7 +27,7 @@ protected:
         DeleteContextKeys();
         WithLedger::TearDown();
     }
-    ZelScreenTableEntry aoTable[kZelMaxScreens];
+    ZelScreenTableEntry aoTable[kZelTableScreens];
     WGLPixelFormatMgr& mgr = WGLPixelFormatMgr::Instance();
 };
 

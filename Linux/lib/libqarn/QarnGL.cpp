@@ -3,6 +3,7 @@
 
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/lib/services/LinuxServices.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
 
 ZelScreenTableEntry g_oQarnGLScreens = {};

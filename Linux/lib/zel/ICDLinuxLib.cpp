@@ -14,9 +14,13 @@
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
-#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Linux/lib/services/GlobalServices.h"
 #include "WDDM/GlRenderContext.h"
+
+// The link's render-core device (its own unit: the render core's state
+// records share names with the GL core's).
+GLCoreLink* ICDMakeCoreLink(IServices* poServices);
+void ICDFreeCoreLink(GLCoreLink* poCore);
 
 namespace {
 
@@ -62,7 +66,7 @@ void ReleaseLink() {
     WGLICDLink& oLink = WGLICDLink::Instance();
     oLink.Teardown();
     oLink.SetCoreLink(nullptr);
-    delete g_oLib.poCore;
+    ICDFreeCoreLink(g_oLib.poCore);
     g_oLib.poCore = nullptr;
     WGLContextManager::Instance().Destroy();
 }
@@ -80,10 +84,10 @@ MBOOL ICDInitScreens(ZelScreenTableEntry* poTable, MUINT32 uiBpp, MUINT32 uiOpti
     IServices* poServices = poTable[0].poServices;
     if (poTable[0].uiMultiScreen != 0) {
         const MUINT32 uiCount = poTable[0].uiScreenCount;
-        if (uiCount < 1 || uiCount > kZelMaxScreens) return 0;
+        if (uiCount < 1 || uiCount > kZelTableScreens) return 0;
         // Only the screens in use are read: the elements past the count may
         // not exist.
-        IServices* apoChildren[kZelMaxScreens] = {};
+        IServices* apoChildren[kZelTableScreens] = {};
         for (MUINT32 i = 0; i < uiCount; ++i) apoChildren[i] = poTable[i].poServices;
         if (g_oLib.uiBroughtUp) {
             // A further bring-up serves the screens of the first.
@@ -113,9 +117,8 @@ MBOOL ICDInitialize(IServices* poServices, MUINT32 uiBpp, MUINT32 uiOptionBits) 
 
     InstallWriteHooks();
     WGLICDLink& oLink = WGLICDLink::Instance();
-    g_oLib.poCore = MNew<GLCoreLink>();
+    g_oLib.poCore = ICDMakeCoreLink(poServices);
     if (g_oLib.poCore == nullptr) return 0;
-    g_oLib.poCore->SetServices(poServices);
     oLink.SetCoreLink(g_oLib.poCore);
 
     if (!ShBuildBuiltInTables() || !ShStartup() || !oLink.Init() ||

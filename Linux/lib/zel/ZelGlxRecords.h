@@ -26,7 +26,7 @@ struct ZelScreenTableEntry {
 static_assert(sizeof(ZelScreenTableEntry) == 48);
 static_assert(offsetof(ZelScreenTableEntry, uiMultiScreen) == 20);
 static_assert(offsetof(ZelScreenTableEntry, pvDrawableArea) == 32);
-constexpr MUINT32 kZelMaxScreens = 16;
+constexpr MUINT32 kZelTableScreens = 16;
 
 // One pixel format as the GLX module sees it: thirty 32-bit words.
 struct ZelVisualConfig {
