@@ -58,6 +58,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Blit engine: a fill, rectangle and element-view copies, a record batch, the transform and two sources", RunBlitEngine},
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
+        {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
         {"Shader code generator: the object code of the real shaders read into block trees", RunCodeGenReaders},
     };
     return steps;

@@ -51,5 +51,6 @@ bool RunLoweringFlow();
 bool RunGLQueries();
 bool RunBlitEngine();
 bool RunZelRoad();
+bool RunGLBringUp();
 
 }  // namespace tb
