@@ -19,6 +19,7 @@ pkgs=(
   libvkd3d-dev      # its scan and compile library, the reference of the parser benchmarks
   libxpm-dev        # reads the start-up picture, outside reference of the logo tests
   python3           # the raw-protocol X client of the zel extension's real-server test
+  khronos-api       # the registry's wgl.xml: outside reference of the pixel-format attribute codes
 )
 missing=()
 for p in "${pkgs[@]}"; do
