@@ -31,5 +31,5 @@ void Reset() {
 }  // namespace tbglx
 
 // Slots 1 and 2 (the context record and the dispatch table) are not filled yet.
-extern "C" __attribute__((visibility("default"))) void* zorglx_intf[3] = {
+__attribute__((visibility("default"))) void* zorglx_intf[3] = {
     reinterpret_cast<void*>(&tbglx::ScreenVisuals), nullptr, nullptr};

@@ -53,4 +53,8 @@ protected:
     LedgerAllocator* ledger = &oLedger;
 };
 
+// The GL side's process-lived dispatch state (thread keys, the extension
+// registry, the default record bound) given back at the end of a test.
+void ForgetProcessGL();
+
 }  // namespace bringup

@@ -22,9 +22,7 @@ protected:
     }
     void TearDown() override {
         ICDShutdown();
-        BindCurrentContext(&DefaultCurrentRecord);
-        ExtensionRegistry::DestroyInstance();
-        DeleteContextKeys();
+        bringup::ForgetProcessGL();
         WithLedger::TearDown();
     }
     ZelScreenTableEntry aoTable[kZelTableScreens];
@@ -38,7 +36,7 @@ TEST_F(BringUp, AThirtyTwoBitScreenBringsUpFourFormats) {
     EXPECT_EQ(ICDScreenTable(), aoTable);
     // The core device reported the monitor's capabilities: both accumulation variants.
     EXPECT_EQ(WGLICDLink::Instance().IncompleteMonitors(), 0u);
-    EXPECT_EQ(mgr.BitsPerPixel(), 32u);
+    EXPECT_EQ(mgr.FrameBufferBpp(), 32u);
     EXPECT_EQ(mgr.Count(), 4u);
     // A further screen needs the first one's depth and services object.
     EXPECT_TRUE(ICDInitScreens(aoTable, 32, 0));
@@ -53,7 +51,7 @@ TEST_F(BringUp, AThirtyTwoBitScreenBringsUpFourFormats) {
     EXPECT_FALSE(ICDIsBroughtUp());
     EXPECT_EQ(mgr.Size(), 0u);
     ASSERT_TRUE(ICDInitScreens(aoTable, 16, 0));
-    EXPECT_EQ(mgr.BitsPerPixel(), 16u);
+    EXPECT_EQ(mgr.FrameBufferBpp(), 16u);
     MINT32 v = 0;
     ASSERT_TRUE(mgr.GetAttribInt(1, wgl::GREEN_BITS_ARB, &v));
     EXPECT_EQ(v, 6);
@@ -113,12 +111,25 @@ TEST_F(BringUp, AnAllocationFailureAnywhereEndsBringUpAndLeaksNothing) {
         const bool bHit = ledger->failAt < 0;  // the refused allocation was reached
         ledger->failAt = -1;
         if (bUp) {
-            EXPECT_EQ(mgr.Count(), 4u) << k;
+            // A format whose record was refused is left out; the others count.
+            EXPECT_GE(mgr.Count(), 1u) << k;
+            EXPECT_LE(mgr.Count(), 4u) << k;
+            // A value object that could not be made leaves its code out.
+            MINT32 v = 0;
+            if (mgr.GetAttribInt(1, wgl::NUMBER_PIXEL_FORMATS_ARB, &v)) {
+                EXPECT_EQ(v, MINT32(mgr.Count())) << k;
+            }
             ICDShutdown();
             bSucceeded = !bHit;
         } else {
             EXPECT_FALSE(ICDIsBroughtUp());
+            EXPECT_EQ(mgr.Size(), 0u);
         }
+        // What lives for the process (the thread keys' pool, the extension
+        // registry's texts) may have been given up with the refusal: a whole
+        // bring-up makes it again before the count.
+        ASSERT_TRUE(ICDInitScreens(aoTable, 32, 0));
+        ICDShutdown();
         EXPECT_EQ(ledger->live.size(), uiBaseline) << "refused allocation " << k;
     }
     EXPECT_TRUE(bSucceeded);

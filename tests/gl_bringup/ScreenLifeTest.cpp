@@ -3,8 +3,8 @@
 // CloseScreen.
 #include "xdrv/XdrvRig.h"
 
-#include "Common/ICD/GL/API/ExtensionRegistry.h"
-#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "BringUpSupport.h"
+#include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
 #include "Linux/xdrv/sorvane_zel.h"
 #include "testbed/glx/StandInGlx.h"
@@ -19,9 +19,7 @@ protected:
     }
     void TearDown() override {
         tbglx::Reset();
-        BindCurrentContext(&DefaultCurrentRecord);
-        ExtensionRegistry::DestroyInstance();
-        DeleteContextKeys();
+        bringup::ForgetProcessGL();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurfaceMasks.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
 #include "core/runtime/GlobalAllocator.h"
 
 namespace {
@@ -50,7 +51,11 @@ TEST(SurfaceMasks, CodesGiveTheirChannelLayout) {
 
 TEST(SurfaceMasks, OptionBitCodesNeedTheValidPrimaryMonitorsBit) {
     GlobalAllocator::Acquire();
+    // The core device describes the monitor: valid, capabilities filled.
+    GLCoreLink* poCore = ICDMakeCoreLink(nullptr);
+    ASSERT_NE(poCore, nullptr);
     WGLICDLink& oLink = WGLICDLink::Instance();
+    oLink.SetCoreLink(poCore);
     ASSERT_TRUE(oLink.Init());
     WGLMonitor* poMonitor = oLink.GetPrimaryMonitor();
     ASSERT_NE(poMonitor, nullptr);
@@ -70,6 +75,8 @@ TEST(SurfaceMasks, OptionBitCodesNeedTheValidPrimaryMonitorsBit) {
     FillPixelFormatMasks(&m, 68);
     EXPECT_EQ(m.masks[kMaskAlpha], 0u);
     oLink.Teardown();
+    oLink.SetCoreLink(nullptr);
+    ICDFreeCoreLink(poCore);
     GlobalAllocator::Release();
 }
 

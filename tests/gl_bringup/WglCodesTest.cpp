@@ -36,7 +36,7 @@ const struct {
 TEST(WglCodes, EqualThePublishedRegistry) {
     std::ifstream in("/usr/share/khronos-api/wgl.xml");
     ASSERT_TRUE(in.good()) << "khronos-api's wgl.xml (scripts/install-deps.sh installs it)";
-    const std::regex re(R"(<enum\s+value="(0x[0-9A-Fa-f]+)"\s+name="(WGL_[A-Z0-9_]+)")");
+    const std::regex re(R"re(<enum\s+value="(0x[0-9A-Fa-f]+)"\s+name="(WGL_[A-Z0-9_]+)")re");
     std::map<std::string, long> registry;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;

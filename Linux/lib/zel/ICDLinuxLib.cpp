@@ -17,11 +17,6 @@
 #include "Linux/lib/services/GlobalServices.h"
 #include "WDDM/GlRenderContext.h"
 
-// The link's render-core device (its own unit: the render core's state
-// records share names with the GL core's).
-GLCoreLink* ICDMakeCoreLink(IServices* poServices);
-void ICDFreeCoreLink(GLCoreLink* poCore);
-
 namespace {
 
 // Process-wide state of the library.
@@ -110,7 +105,7 @@ MBOOL ICDInitScreens(ZelScreenTableEntry* poTable, MUINT32 uiBpp, MUINT32 uiOpti
 MBOOL ICDInitialize(IServices* poServices, MUINT32 uiBpp, MUINT32 uiOptionBits) {
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
     if (g_oLib.uiBroughtUp)
-        return uiBpp == oFormats.BitsPerPixel() && poServices == g_oLib.poServices ? 1 : 0;
+        return uiBpp == oFormats.FrameBufferBpp() && poServices == g_oLib.poServices ? 1 : 0;
     // Only the two depths the pixel formats are made for.
     if (uiBpp != 16 && uiBpp != 32) return 0;
     (void)uiOptionBits;
@@ -245,7 +240,7 @@ GLContext* ICDCreateContext(const MINT32* piAttribs) {
     WGLICDLink::Instance().RestoreIfNeeded();
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
     // With no list yet, the list of the stored depth is made first.
-    if (oFormats.Size() == 0 && oFormats.BitsPerPixel() != 0) oFormats.BuildPixelFormats();
+    if (oFormats.Size() == 0 && oFormats.FrameBufferBpp() != 0) oFormats.BuildPixelFormats();
     static const float kNoFloats[2] = {0.0f, 0.0f};
     MINT32 iFormat = 0;
     MUINT32 uiCount = 0;

@@ -11,6 +11,7 @@
 #include "core/runtime/MTypes.h"
 
 class GLContext;
+class GLCoreLink;
 class IServices;
 
 // The seven memory-write hooks. Each takes a destination and a second
@@ -34,6 +35,10 @@ MBOOL ICDInitialize(IServices* poServices, MUINT32 uiBpp, MUINT32 uiOptionBits);
 // pixel-format list and a GlobalServices made by ICDInitScreens.
 void ICDShutdown();
 MUINT32 ICDIsBroughtUp();
+// The link's render-core device over a services object, and its release;
+// null when the device or its configuration cannot be made.
+GLCoreLink* ICDMakeCoreLink(IServices* poServices);
+void ICDFreeCoreLink(GLCoreLink* poCore);
 MUINT32 ICDIsContextBound();
 // The screen table of the last bring-up.
 ZelScreenTableEntry* ICDScreenTable();

@@ -308,7 +308,7 @@ public:
     // The list's length, and the count of the last build.
     MUINT32 Size() const { return m_uiSize; }
     MUINT32 Count() const { return m_uiCount; }
-    MUINT32 BitsPerPixel() const { return m_uiBpp; }
+    MUINT32 FrameBufferBpp() const { return m_uiBpp; }
     MUINT32 RedMask() const { return m_uiRedMask; }
     MUINT32 GreenMask() const { return m_uiGreenMask; }
     MUINT32 BlueMask() const { return m_uiBlueMask; }
