@@ -4,6 +4,7 @@
 // and the table offered to the GLX module.
 #include "Linux/lib/libqarn/QarnGL.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
+#include "Linux/lib/zel/ICDZelScreen.h"
 #include "Linux/xdrv/sorvane_zel.h"
 
 #include <time.h>
@@ -295,18 +296,10 @@ int TableGetScreenValues(ScreenPtr pScreen, MUINT32* puiHandle, void** ppvArea, 
     return ZELGetScreenValues(pScreen, puiHandle, ppvArea, puiBus, puiDevice, puiFunction, pullFbBase, pullFbSize);
 }
 
-void* CallbackExchange(ScreenPtr, MUINT32, MUINT32, void** ppvCallbacks, MUINT32, MUINT32, void*, MUINT32* puiWord) {
-    // The GL side is not linked in: no callbacks, no GL screen record.
-    if (ppvCallbacks != nullptr)
-        for (int i = 0; i < 5; ++i) ppvCallbacks[i] = nullptr;
-    if (puiWord != nullptr) *puiWord = 0;
-    return nullptr;
-}
-
 }  // namespace
 
 extern "C" R7V_EXPORT const ZelInterface glxzel_intf = {
-    ZELGetIdentity,       ZELIsGLEnabled,   CallbackExchange, TableGetScreenValues, ZELBoardOperation,
+    ZELGetIdentity,       ZELIsGLEnabled,   ZELCreateGLScreen, TableGetScreenValues, ZELBoardOperation,
     ZELReserved5,         ZELGetOptionBits, ZELBlockHandler,  ZELWakeupHandler,     ZELGetDrawableInfo,
     ZELMapVisual,         ZELReserved11,    ZELCreateDrawable, ZELDestroyDrawable,
 };
