@@ -13,13 +13,17 @@ namespace {
 
 class GlScreenLife : public ::testing::Test {
 protected:
+    // The fixture holds the allocator past the rig, so that what the GL side
+    // keeps for the process is given back at the end.
     void SetUp() override {
+        GlobalAllocator::Acquire();
         ZELResetProcessState();
         tbglx::Reset();
     }
     void TearDown() override {
         tbglx::Reset();
         bringup::ForgetProcessGL();
+        GlobalAllocator::Release();
     }
 };
 
