@@ -22,6 +22,7 @@ pkgs=(
   xserver-xorg-video-dummy  # the software-fb X server the EXA real-server test compares the module's images with
   x11-apps          # x11perf, the 2D benchmark run on the module's test build beside the dummy driver
   libx11-dev libxrender-dev  # the X client of the EXA real-server test
+  khronos-api       # the registry's wgl.xml: outside reference of the pixel-format attribute codes
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -3,6 +3,8 @@
 // window changes, the area's hand-over between the X server and GL clients,
 // and the table offered to the GLX module.
 #include "Linux/lib/libqarn/QarnGL.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
+#include "Linux/lib/zel/ICDZelScreen.h"
 #include "Linux/xdrv/sorvane_zel.h"
 
 #include <time.h>
@@ -294,18 +296,10 @@ int TableGetScreenValues(ScreenPtr pScreen, MUINT32* puiHandle, void** ppvArea, 
     return ZELGetScreenValues(pScreen, puiHandle, ppvArea, puiBus, puiDevice, puiFunction, pullFbBase, pullFbSize);
 }
 
-void* CallbackExchange(ScreenPtr, MUINT32, MUINT32, void** ppvCallbacks, MUINT32, MUINT32, void*, MUINT32* puiWord) {
-    // The GL side is not linked in: no callbacks, no GL screen record.
-    if (ppvCallbacks != nullptr)
-        for (int i = 0; i < 5; ++i) ppvCallbacks[i] = nullptr;
-    if (puiWord != nullptr) *puiWord = 0;
-    return nullptr;
-}
-
 }  // namespace
 
 extern "C" R7V_EXPORT const ZelInterface glxzel_intf = {
-    ZELGetIdentity,       ZELIsGLEnabled,   CallbackExchange, TableGetScreenValues, ZELBoardOperation,
+    ZELGetIdentity,       ZELIsGLEnabled,   ZELCreateGLScreen, TableGetScreenValues, ZELBoardOperation,
     ZELReserved5,         ZELGetOptionBits, ZELBlockHandler,  ZELWakeupHandler,     ZELGetDrawableInfo,
     ZELMapVisual,         ZELReserved11,    ZELCreateDrawable, ZELDestroyDrawable,
 };
@@ -782,12 +776,20 @@ void CloseScreenHook(ScrnInfoPtr pScrn) {
     auto* poRecord = static_cast<ZelScreenRecord*>(XdrvPriv(pScrn)->pvZelRecord);
     ZELCloseScreen(XdrvScreenOf(pScrn));
     ZELFreeScreenRecord(poRecord);
+    if (XdrvPriv(pScrn)->bGlAvailable) {
+        QarnGLShutdown();
+        XdrvPriv(pScrn)->bGlAvailable = 0;
+    }
 }
 
 void GlVisualConfigs(int* piCount, void** ppvConfigs, void** ppvPrivates) {
-    *piCount = 0;
-    *ppvConfigs = nullptr;
-    *ppvPrivates = nullptr;
+    MUINT32 uiCount = 0;
+    ZelVisualConfig* poConfigs = nullptr;
+    MUINT32** ppuiPointers = nullptr;
+    ICDGetVisualConfigs(&uiCount, &poConfigs, &ppuiPointers);
+    *piCount = static_cast<int>(uiCount);
+    *ppvConfigs = poConfigs;
+    *ppvPrivates = ppuiPointers;
 }
 
 }  // namespace

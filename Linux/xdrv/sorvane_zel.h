@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "Linux/lib/libqarn/PBoard.h"
+#include "Linux/lib/zel/ZelGlxRecords.h"
 #include "Linux/xdrv/XdrvCompat.h"
 #include "core/runtime/MTypes.h"
 
@@ -131,7 +132,8 @@ struct ZelDrawableInfo {
 struct ZelInterface {
     int (*pfnGetIdentity)(ScreenPtr, int*, int*, int*, const char**);
     int (*pfnIsGLEnabled)(ScreenPtr, int*);
-    void* (*pfnCallbackExchange)(ScreenPtr, MUINT32, MUINT32, void**, MUINT32, MUINT32, void*, MUINT32*);
+    // Slot 2: the callback exchange of a GL screen (the GL side's).
+    ZelGLScreen* (*pfnCreateGLScreen)(void*, MUINT32, ZelScreenCallbacks*, MUINT32, void*, GlxCallbackTable*, MUINT32*);
     int (*pfnGetScreenValues)(ScreenPtr, MUINT32*, void**, MUINT32*, MUINT32*, MUINT32*, MUINT64*, MUINT64*);
     int (*pfnBoardOperation)(ScreenPtr, MUINT32);
     int (*pfnReserved5)(ScreenPtr);

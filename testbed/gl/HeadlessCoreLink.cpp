@@ -6,6 +6,7 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "WDDM/GlRenderContext.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
 
 namespace tb {
 
@@ -81,8 +82,8 @@ MUINT32 HeadlessCoreLink::LiveHardwareContextIds() const {
 }
 
 bool HeadlessCoreLink::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight) {
-    const PixelFormatDescriptor* poFormat =
-        WGLPixelFormatMgr::Instance().Describe(poContext->m_oBinding.m_iPixelFormatIndex);
+    const WGLPixelFormat* poFormat =
+        WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex);
     if (poFormat == nullptr) return false;
     const MUINT32 w = uiWidth != 0 ? uiWidth : 32, h = uiHeight != 0 ? uiHeight : 32;
     auto* poSurfaces = new ContextSurfaces;
@@ -91,10 +92,10 @@ bool HeadlessCoreLink::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWid
         return oRef.Get() != nullptr;
     };
     bool bMade = make(poSurfaces->front, kSurfaceKindColour, 31);
-    if (poFormat->flags & kPixelFormatDoubleBuffer) bMade = bMade && make(poSurfaces->back, kSurfaceKindColour, 31);
+    if (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER) bMade = bMade && make(poSurfaces->back, kSurfaceKindColour, 31);
     bMade = bMade && make(poSurfaces->depth, kSurfaceKindDepth, 75);
-    if (poFormat->sampleBuffers) bMade = bMade && make(poSurfaces->multisampleDepth, kSurfaceKindDepth, 75);
-    if (poFormat->accumBits) bMade = bMade && make(poSurfaces->accumulation, kSurfaceKindColour, 104);
+    if (poFormat->multisample) bMade = bMade && make(poSurfaces->multisampleDepth, kSurfaceKindDepth, 75);
+    if (poFormat->descriptor.cAccumBits) bMade = bMade && make(poSurfaces->accumulation, kSurfaceKindColour, 104);
     if (!bMade) {
         delete poSurfaces;
         return false;
@@ -227,86 +228,47 @@ std::vector<std::pair<char, MUINT32>> HeadlessCoreLink::QueryCalls() const {
     return m_oQueryCalls;
 }
 
-// ---- The OS layer's context operations --------------------------------------------
+// ---- The OS layer's context operations (the zel library's) ------------------------
 
-GLContext* ICDCreateContext(MINT32 iPixelFormat) {
-    if (WGLPixelFormatMgr::Instance().Describe(iPixelFormat) == nullptr) return nullptr;
-    GLContext* poContext = MNew<GLContext>();
-    if (poContext == nullptr) return nullptr;
-    if (!poContext->Constructed() ||
-        !poContext->m_oBinding.Attach(poContext, poContext->m_poDevice->RenderContext(), iPixelFormat) ||
-        !poContext->Initialise()) {
-        MDelete(poContext);
-        return nullptr;
-    }
-    poContext->SelectInitialBuffers();
-    return poContext;
-}
+GLContext* ICDCreateContext(MINT32 iPixelFormat) { return ::ICDCreateContextForFormat(iPixelFormat); }
 
-void ICDDeleteContext(GLContext* poContext) {
-    if (poContext == nullptr) return;
-    if (poContext->m_oBinding.m_ucCurrent.load()) {
-        if (ThreadCurrentRecord()->context != poContext) return;
-        poContext->Flush();
-        GLContext::MakeCurrent(&poContext->m_oBinding, false);
-    }
-    if (GLBufferSetPool* poPool = ContextBufferSetPool()) GLBufferSetPool::Remove(poPool, poContext);
-    MDelete(poContext);
-}
+void ICDDeleteContext(GLContext* poContext) { ::ICDDeleteContext(poContext); }
 
 void ICDSetDrawableGeometry(GLContext* poContext, MINT32 iWidth, MINT32 iHeight, MINT32 iSurfaceWidth,
                             MINT32 iSurfaceHeight) {
-    GLApiExec& oExec = poContext->m_oExec;
-    if (iWidth < 0 || iHeight < 0) {
-        oExec.m_oErrorRecord.Record(glenum::INVALID_VALUE);
-        return;
-    }
-    oExec.SetDrawableSize(iSurfaceWidth >= 0 ? iSurfaceWidth : iWidth, iSurfaceHeight >= 0 ? iSurfaceHeight : iHeight);
-    oExec.SetWindowSize(iWidth, iHeight);
-    oExec.Viewport().Request(0, 0, iWidth, iHeight);
-    ScissorState& oScissor = oExec.Scissor();
-    oScissor.x = oScissor.y = 0;
-    oScissor.width = ScaleToSurface(iWidth, oExec.ScaleX());
-    oScissor.height = ScaleToSurface(iHeight, oExec.ScaleY());
+    ::ICDUpdateDrawableGeometry(poContext, iWidth, iHeight, iSurfaceWidth, iSurfaceHeight);
 }
 
 bool ICDMakeCurrent(GLContext* poContext, MINT32 iWidth, MINT32 iHeight) {
-    GLCurrentRecord* poRecord = ThreadCurrentRecord();
-    if (poRecord != &DefaultCurrentRecord && poRecord->context != nullptr) {
-        poRecord->context->Flush();
-        if (!GLContext::MakeCurrent(&poRecord->context->m_oBinding, false)) return false;
-    }
-    if (poContext == nullptr) return true;
-    if (IGLCoreLink* poLink = WGLICDLink::Instance().Device())
-        poLink->SetCurrentContext(poContext->m_poDevice->RenderContext());
-    if (!GLContext::MakeCurrent(&poContext->m_oBinding, true)) return false;
-    ICDSetDrawableGeometry(poContext, iWidth, iHeight);
-    poContext->m_oExec.FragShader().InvalidateHardware();
-    return true;
+    return ::ICDMakeCurrent(poContext, iWidth, iHeight) != 0;
 }
 
 void AddStandardPixelFormats() {
     WGLPixelFormatMgr& oFormats = WGLPixelFormatMgr::Instance();
-    oFormats.Clear();
-    PixelFormatDescriptor oFormat;
-    oFormat.flags = kPixelFormatDoubleBuffer;
-    oFormat.colorBits = 32;
-    oFormat.redBits = oFormat.greenBits = oFormat.blueBits = oFormat.alphaBits = 8;
-    oFormat.depthBits = 24;
-    oFormat.stencilBits = 8;
-    oFormats.Add(oFormat);
-    PixelFormatDescriptor oAccum = oFormat;
-    oAccum.accumBits = 64;
-    oAccum.accumRedBits = oAccum.accumGreenBits = oAccum.accumBlueBits = oAccum.accumAlphaBits = 16;
-    oFormats.Add(oAccum);
-    PixelFormatDescriptor oSingle = oFormat;
-    oSingle.flags = 0;
-    oFormats.Add(oSingle);
-    oSingle.sampleBuffers = 1;
-    oFormats.Add(oSingle);
-    PixelFormatDescriptor oStereo = oFormat;
-    oStereo.flags = kPixelFormatDoubleBuffer | kPixelFormatStereo;
-    oFormats.Add(oStereo);
+    oFormats.ClearPixelFormats();
+    PIXELFORMATDESCRIPTOR oFormat{};
+    oFormat.nSize = 40;
+    oFormat.nVersion = 1;
+    oFormat.dwFlags = PFD_DOUBLEBUFFER | PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
+    oFormat.cColorBits = 32;
+    oFormat.cRedBits = oFormat.cGreenBits = oFormat.cBlueBits = oFormat.cAlphaBits = 8;
+    oFormat.cRedShift = 16;
+    oFormat.cGreenShift = 8;
+    oFormat.cAlphaShift = 24;
+    oFormat.cDepthBits = 24;
+    oFormat.cStencilBits = 8;
+    oFormats.AppendFormat(oFormat, 0);
+    PIXELFORMATDESCRIPTOR oAccum = oFormat;
+    oAccum.cAccumBits = 64;
+    oAccum.cAccumRedBits = oAccum.cAccumGreenBits = oAccum.cAccumBlueBits = oAccum.cAccumAlphaBits = 16;
+    oFormats.AppendFormat(oAccum, 0);
+    PIXELFORMATDESCRIPTOR oSingle = oFormat;
+    oSingle.dwFlags &= ~PFD_DOUBLEBUFFER;
+    oFormats.AppendFormat(oSingle, 0);
+    oFormats.AppendFormat(oSingle, 1);
+    PIXELFORMATDESCRIPTOR oStereo = oFormat;
+    oStereo.dwFlags |= PFD_STEREO;
+    oFormats.AppendFormat(oStereo, 0);
 }
 
 HeadlessGL::HeadlessGL(const AdapterCaps& oCaps) {
@@ -324,6 +286,7 @@ HeadlessGL::~HeadlessGL() {
     ExtensionRegistry::DestroyInstance();
     DeleteContextKeys();
     WGLICDLink::Instance() = WGLICDLink();
+    WGLPixelFormatMgr::Instance().Reset();
     GlobalAllocator::Release();
 }
 

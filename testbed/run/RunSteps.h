@@ -54,5 +54,6 @@ bool RunZelRoad();
 bool RunGsRoad();
 bool RunPixelPaths();
 bool RunXvRoad();
+bool RunGLBringUp();
 
 }  // namespace tb

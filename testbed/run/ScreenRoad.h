@@ -18,10 +18,11 @@ inline bool Say(bool ok, const char* what) {
     return ok;
 }
 
-// road(board, server) runs once screen 0 is up; settle() runs after it,
-// before the screen closes (resources the road left behind).
-template <class Road, class Settle>
-bool RunOnOneScreen(const char* upWhat, Road&& road, Settle&& settle) {
+// prepare() runs before the screen comes up (after the driver's process
+// state was reset); road(board, server) runs once screen 0 is up; settle()
+// runs after it, before the screen closes (resources the road left behind).
+template <class Prepare, class Road, class Settle>
+bool RunOnOneScreen(const char* upWhat, Prepare&& prepare, Road&& road, Settle&& settle) {
     SimXBoardOptions options;
     options.kernel = true;
     bool ok = true;
@@ -31,6 +32,7 @@ bool RunOnOneScreen(const char* upWhat, Road&& road, Settle&& settle) {
         XdrvResetProcessState();
         XdrvSetSystemRoot(board.Root().c_str());
         XdrvSetPlatform(board.Platform());
+        prepare();
         {
             XServer server;
             server.LoadModule(&r7vModuleData);
@@ -47,6 +49,11 @@ bool RunOnOneScreen(const char* upWhat, Road&& road, Settle&& settle) {
         XdrvSetPlatform(nullptr);
     }
     return ok;
+}
+
+template <class Road, class Settle>
+bool RunOnOneScreen(const char* upWhat, Road&& road, Settle&& settle) {
+    return RunOnOneScreen(upWhat, [] {}, road, settle);
 }
 
 }  // namespace tb

@@ -104,11 +104,13 @@ TEST_F(Zel, ScreenInitRegistersTheScreenOnTheBoardsArea) {
     EXPECT_EQ(glxzel_intf.pfnIsGLEnabled(screen, &gl), 1);
     EXPECT_EQ(gl, 0);   // the direct requester brings no GL up
     // The GL side is not there: no callbacks and the word cleared.
-    void* callbacks[5] = {&gl, &gl, &gl, &gl, &gl};
+    ZelScreenCallbacks callbacks;
+    callbacks.pfnQuery = reinterpret_cast<MUINT32 (*)(void*, MUINT32, MUINT32)>(&gl);
+    GlxCallbackTable table{};
     MUINT32 word = 7;
-    EXPECT_EQ(glxzel_intf.pfnCallbackExchange(screen, 0, 0, callbacks, 0, 0, nullptr, &word), nullptr);
+    EXPECT_EQ(glxzel_intf.pfnCreateGLScreen(nullptr, 0, &callbacks, 0, nullptr, &table, &word), nullptr);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(callbacks[4], nullptr);
+    EXPECT_EQ(callbacks.pfnQuery, nullptr);
 }
 
 TEST_F(Zel, CreateTwiceSameHandleAndTwoFreesBeforeTheRecordGoes) {

@@ -3,16 +3,35 @@
 
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
+#include "Linux/lib/services/LinuxServices.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
 
-QarnGLScreenTable g_oQarnGLScreens = {};
-QarnGLBringUpProc g_pfnQarnGLBringUp = nullptr;
+ZelScreenTableEntry g_oQarnGLScreens = {};
+
+namespace {
+MUINT32 g_uiGLScreens = 0;  // screens that brought the GL side up
+}
 
 MUINT32 QarnGLInit(PBoard* poBoard, MUINT32 uiBpp, MUINT32 uiOptionBits) {
-    g_oQarnGLScreens.poBoard = poBoard;
-    g_oQarnGLScreens.pvServices = poBoard != nullptr ? static_cast<void*>(poBoard->m_poGLServices) : nullptr;
-    g_oQarnGLScreens.pvReserved = nullptr;
-    g_oQarnGLScreens.uiScreenCount = 0;
-    return g_pfnQarnGLBringUp != nullptr ? g_pfnQarnGLBringUp(&g_oQarnGLScreens, uiBpp, uiOptionBits) : 0;
+    if (poBoard == nullptr || poBoard->m_poGLServices == nullptr) return 0;
+    if (!ICDIsBroughtUp()) {
+        g_oQarnGLScreens = ZelScreenTableEntry{};
+        g_oQarnGLScreens.pvDevice = poBoard;
+        g_oQarnGLScreens.poServices = poBoard->m_poGLServices;
+    }
+    // A further screen passes its own services object: it is accepted only
+    // when it is the first screen's (one board, one depth).
+    ZelScreenTableEntry oScreen = g_oQarnGLScreens;
+    oScreen.poServices = poBoard->m_poGLServices;
+    const MBOOL bUp = ICDIsBroughtUp() ? ICDInitialize(oScreen.poServices, uiBpp, uiOptionBits)
+                                       : ICDInitScreens(&g_oQarnGLScreens, uiBpp, uiOptionBits);
+    if (bUp) g_uiGLScreens += 1;
+    return bUp;
+}
+
+void QarnGLShutdown() {
+    if (g_uiGLScreens == 0) return;
+    if (--g_uiGLScreens == 0) ICDShutdown();
 }
 
 void QarnGetZelBoardValues(PBoard* poBoard, MUINT32* puiAreaHandle, void** ppvArea) {

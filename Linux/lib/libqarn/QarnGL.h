@@ -8,23 +8,16 @@
 class PBoard;
 class LinuxTexture;
 
-// The GL side's process-wide screen table: the board and its GL services
-// object in the first entry; a count of 0 makes the GL side use that
-// services object directly.
-struct QarnGLScreenTable {
-    PBoard* poBoard;
-    void* pvServices;
-    void* pvReserved;
-    MUINT32 uiScreenCount;
-};
-extern QarnGLScreenTable g_oQarnGLScreens;
+#include "Linux/lib/zel/ZelGlxRecords.h"
 
-// The GL side's bring-up; non-zero when it came up. Until the GL side is
-// linked in, it does not come up.
-typedef MUINT32 (*QarnGLBringUpProc)(QarnGLScreenTable* poTable, MUINT32 uiBpp, MUINT32 uiOptionBits);
-extern QarnGLBringUpProc g_pfnQarnGLBringUp;
+// The X side's screen table of GL bring-up: one element, the board and its GL
+// services object, the multi-screen flag 0 (that services object serves).
+extern ZelScreenTableEntry g_oQarnGLScreens;
 
+// Brings the GL side up for a screen of the board; non-zero when it came up.
 MUINT32 QarnGLInit(PBoard* poBoard, MUINT32 uiBpp, MUINT32 uiOptionBits);
+// The GL side's teardown after the board's last GL screen closed.
+void QarnGLShutdown();
 // The board's area handle (0 in direct mode) and address.
 void QarnGetZelBoardValues(PBoard* poBoard, MUINT32* puiAreaHandle, void** ppvArea);
 // Passes a value to the kernel shim: 1 success, 0 failure (always 0 with the

@@ -44,9 +44,9 @@ bool GLContextBinding::Attach(GLContext* poContext, GlRenderContext* poRenderCon
     m_uiContextId = WGLContextManager::Instance().AddContext(poContext);
     if (m_uiContextId == 0) return false;
     m_iPixelFormatIndex = iPixelFormatIndex;
-    if (const PixelFormatDescriptor* poFormat = WGLPixelFormatMgr::Instance().Describe(iPixelFormatIndex)) {
-        if (poFormat->flags & kPixelFormatStereo) poContext->m_ucStereo = 1;
-        if (poFormat->sampleBuffers != 0) {
+    if (const WGLPixelFormat* poFormat = WGLPixelFormatMgr::Instance().Format(iPixelFormatIndex)) {
+        if (poFormat->descriptor.dwFlags & PFD_STEREO) poContext->m_ucStereo = 1;
+        if (poFormat->multisample != 0) {
             poContext->m_oExec.Multisample().SetSampleBuffers(1);
             poContext->m_ucMultisample = 1;
         }
@@ -196,9 +196,9 @@ bool GLContext::Initialise() {
 }
 
 void GLContext::SelectInitialBuffers() {
-    const PixelFormatDescriptor* poFormat = WGLPixelFormatMgr::Instance().Describe(m_oBinding.m_iPixelFormatIndex);
+    const WGLPixelFormat* poFormat = WGLPixelFormatMgr::Instance().Format(m_oBinding.m_iPixelFormatIndex);
     const GLenum eBuffer =
-        poFormat != nullptr && (poFormat->flags & kPixelFormatDoubleBuffer) ? glenum::BACK_LEFT : glenum::FRONT_LEFT;
+        poFormat != nullptr && (poFormat->descriptor.dwFlags & PFD_DOUBLEBUFFER) ? glenum::BACK_LEFT : glenum::FRONT_LEFT;
     m_oExec.DrawBuffer().windowDrawBuffers[0] = eBuffer;
     m_oExec.PixelMode().readBuffer = eBuffer;
 }
@@ -408,6 +408,6 @@ MUINT32 GLContext::InvokeDrawableCallback() {
 }
 
 bool GLContext::HasAccumulationBuffer() const {
-    const PixelFormatDescriptor* poFormat = WGLPixelFormatMgr::Instance().Describe(m_oBinding.m_iPixelFormatIndex);
-    return poFormat != nullptr && poFormat->accumBits != 0;
+    const WGLPixelFormat* poFormat = WGLPixelFormatMgr::Instance().Format(m_oBinding.m_iPixelFormatIndex);
+    return poFormat != nullptr && poFormat->descriptor.cAccumBits != 0;
 }

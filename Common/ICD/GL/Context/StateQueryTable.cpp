@@ -13,11 +13,11 @@ namespace {
 
 // ---- Computed answers -------------------------------------------------------
 
-const PixelFormatDescriptor& FormatOf(GLApiExec& e) {
-    static const PixelFormatDescriptor kNone{};
+const PIXELFORMATDESCRIPTOR& FormatOf(GLApiExec& e) {
+    static const PIXELFORMATDESCRIPTOR kNone{};
     if (e.m_poContext == nullptr) return kNone;
-    const PixelFormatDescriptor* po = WGLPixelFormatMgr::Instance().Describe(e.m_poContext->m_oBinding.m_iPixelFormatIndex);
-    return po != nullptr ? *po : kNone;
+    const WGLPixelFormat* po = WGLPixelFormatMgr::Instance().Format(e.m_poContext->m_oBinding.m_iPixelFormatIndex);
+    return po != nullptr ? po->descriptor : kNone;
 }
 
 bool FramebufferBound(GLApiExec& e) { return e.Framebuffer().IsObjectBound(); }
@@ -152,11 +152,11 @@ R7V_COMPUTED(Samples) {
     return 1;
 }
 R7V_COMPUTED(AuxBuffers) {
-    pd[0] = FramebufferBound(e) ? 0 : FormatOf(e).auxBuffers;
+    pd[0] = FramebufferBound(e) ? 0 : FormatOf(e).cAuxBuffers;
     return 1;
 }
 R7V_COMPUTED(DoubleBuffer) {
-    pd[0] = FramebufferBound(e) ? 0 : (FormatOf(e).flags & kPixelFormatDoubleBuffer);
+    pd[0] = FramebufferBound(e) ? 0 : (FormatOf(e).dwFlags & PFD_DOUBLEBUFFER);
     return 1;
 }
 R7V_COMPUTED(Stereo) {
@@ -164,8 +164,8 @@ R7V_COMPUTED(Stereo) {
     return 1;
 }
 R7V_COMPUTED(ColorBits) {
-    const PixelFormatDescriptor& f = FormatOf(e);
-    const MUINT8 aucWindow[3] = {f.redBits, f.greenBits, f.blueBits};
+    const PIXELFORMATDESCRIPTOR& f = FormatOf(e);
+    const MUINT8 aucWindow[3] = {f.cRedBits, f.cGreenBits, f.cBlueBits};
     FramebufferObject* po = e.Framebuffer().BoundFramebuffer();
     if (po == nullptr) {
         pd[0] = aucWindow[oRow.index];
@@ -187,9 +187,9 @@ R7V_COMPUTED(ColorBits) {
     return 1;
 }
 R7V_COMPUTED(FormatBits) {
-    const PixelFormatDescriptor& f = FormatOf(e);
-    const MUINT8 auc[7] = {f.alphaBits,      f.depthBits,     f.stencilBits,   f.accumRedBits,
-                           f.accumGreenBits, f.accumBlueBits, f.accumAlphaBits};
+    const PIXELFORMATDESCRIPTOR& f = FormatOf(e);
+    const MUINT8 auc[7] = {f.cAlphaBits,      f.cDepthBits,     f.cStencilBits,   f.cAccumRedBits,
+                           f.cAccumGreenBits, f.cAccumBlueBits, f.cAccumAlphaBits};
     pd[0] = auc[oRow.index];
     return 1;
 }

@@ -86,10 +86,10 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
                                                GLenum* peError, GLenum eClientFormat) {
     *peError = glenum::INVALID_VALUE;
     const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    const PixelFormatDescriptor* poFormat =
-        poContext != nullptr ? WGLPixelFormatMgr::Instance().Describe(poContext->m_oBinding.m_iPixelFormatIndex)
+    const WGLPixelFormat* poFormat =
+        poContext != nullptr ? WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex)
                              : nullptr;
-    const bool b16Bit = poFormat != nullptr && poFormat->colorBits == 16;
+    const bool b16Bit = poFormat != nullptr && poFormat->descriptor.cColorBits == 16;
     for (const FormatRow& oRow : kFormatRows) {
         if (oRow.requested != *peInternalFormat) continue;
         if (oRow.floats && !(oCaps.valid && oCaps.floatTextures)) return nullptr;
