@@ -121,49 +121,10 @@ void PipelineShaderBuild(benchmark::State& state) {
 BENCHMARK(PipelineShaderBuild)->Unit(benchmark::kMicrosecond);
 
 void MesaPipelineLink(benchmark::State& state) {
-    using namespace bench;
-    if (!MesaContextReady()) {
-        state.SkipWithError("no OSMesa context");
-        return;
-    }
-    auto createShader = MesaEntry<PFNGLCREATESHADERPROC>("glCreateShader");
-    auto shaderSource = MesaEntry<PFNGLSHADERSOURCEPROC>("glShaderSource");
-    auto compileShader = MesaEntry<PFNGLCOMPILESHADERPROC>("glCompileShader");
-    auto createProgram = MesaEntry<PFNGLCREATEPROGRAMPROC>("glCreateProgram");
-    auto attachShader = MesaEntry<PFNGLATTACHSHADERPROC>("glAttachShader");
-    auto linkProgram = MesaEntry<PFNGLLINKPROGRAMPROC>("glLinkProgram");
-    auto getProgramiv = MesaEntry<PFNGLGETPROGRAMIVPROC>("glGetProgramiv");
-    auto getInfoLog = MesaEntry<PFNGLGETPROGRAMINFOLOGPROC>("glGetProgramInfoLog");
-    auto deleteProgram = MesaEntry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram");
-    auto deleteShader = MesaEntry<PFNGLDELETESHADERPROC>("glDeleteShader");
-    if (createShader == nullptr || linkProgram == nullptr || getInfoLog == nullptr || deleteProgram == nullptr) {
-        state.SkipWithError("OSMesa lacks the GL 2.0 program entries");
-        return;
-    }
     // A pass-through vertex shader and a constant-colour fragment shader,
     // the GLSL pair closest to the bytecode pair above.
-    static const GLchar* vs[] = {"void main() { gl_Position = gl_Vertex; gl_FrontColor = gl_Color; }"};
-    static const GLchar* fs[] = {"uniform vec4 c0; void main() { gl_FragColor = c0; }"};
-    const GLuint v = createShader(GL_VERTEX_SHADER), f = createShader(GL_FRAGMENT_SHADER);
-    shaderSource(v, 1, vs, nullptr);
-    shaderSource(f, 1, fs, nullptr);
-    compileShader(v);
-    compileShader(f);
-    const GLuint program = createProgram();
-    attachShader(program, v);
-    attachShader(program, f);
-    linkProgram(program);
-    GLint ok = GL_FALSE;
-    getProgramiv(program, GL_LINK_STATUS, &ok);
-    const bool ran = RunOrSkip(state, ok, getInfoLog, program, [&] {
-        linkProgram(program);
-        getProgramiv(program, GL_LINK_STATUS, &ok);
-        benchmark::DoNotOptimize(ok);
-    });
-    if (ran) state.counters["links/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    deleteProgram(program);
-    deleteShader(v);
-    deleteShader(f);
+    bench::MesaRelinkLoop(state, "void main() { gl_Position = gl_Vertex; gl_FrontColor = gl_Color; }",
+                          "uniform vec4 c0; void main() { gl_FragColor = c0; }");
 }
 BENCHMARK(MesaPipelineLink)->Unit(benchmark::kMicrosecond);
 

@@ -17,20 +17,11 @@
 namespace tb {
 namespace {
 
-class RecordingTarget final : public GLDrawTable, public PixelColorSink {
+class RecordingTarget final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingTarget() {
         entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTarget::OnVertex);
     }
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return true; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
     void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { xy.push_back(x), xy.push_back(y); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { rgba.insert(rgba.end(), {r, g, b, a}); }
     std::vector<float> xy, rgba;

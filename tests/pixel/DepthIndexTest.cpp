@@ -14,20 +14,11 @@ namespace {
 struct Emitted {
     float x, y, z, w;
 };
-class RecordingTable final : public GLDrawTable, public PixelColorSink {
+class RecordingTable final : public GLInertDrawTable, public PixelColorSink {
 public:
     RecordingTable() {
         entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&RecordingTable::OnVertex);
     }
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return true; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
     void OnVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) { vertices.push_back({x, y, z, w}); }
     void Color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) override { colors.push_back({r, g, b, a}); }
     std::vector<Emitted> vertices;

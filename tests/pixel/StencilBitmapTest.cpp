@@ -12,20 +12,11 @@ using namespace pixeltest;
 
 namespace {
 
-class PointTable final : public GLDrawTable, public PixelColorSink {
+class PointTable final : public GLInertDrawTable, public PixelColorSink {
 public:
     PointTable() {
         entries.Vertex4f = static_cast<void (GLDrawTable::*)(GLfloat, GLfloat, GLfloat, GLfloat)>(&PointTable::OnVertex);
     }
-    void ExecuteListNode(const MUINT32*) override {}
-    void Flush() override {}
-    void Validate() override {}
-    void FlushAll() override {}
-    bool InBeginEnd() override { return true; }
-    void Activate() override {}
-    void Configure(MUINT32, MUINT32) override {}
-    void ReselectEmitters() override {}
-    void EmitRenderTargets() override {}
     void OnVertex(GLfloat x, GLfloat y, GLfloat, GLfloat) { xs.push_back(x), ys.push_back(y); }
     void Color4f(GLfloat r, GLfloat, GLfloat, GLfloat) override { reds.push_back(r); }
     std::vector<float> xs, ys, reds;
