@@ -73,6 +73,7 @@ protected:
         ExtensionRegistry::DestroyInstance();
         DeleteContextKeys();
         WGLICDLink::Instance() = WGLICDLink();
+        WGLPixelFormatMgr::Instance().Reset();   // its formats live in the allocator released after the test
     }
     void BringUp(const AdapterCaps& oCaps, MUINT8 ucNonPowerOfTwo = 1, MUINT8 ucPerDrawable = 1) {
         WGLICDLink::Instance().m_oPrimaryCaps = oCaps;

@@ -64,6 +64,7 @@ void ReleaseLink() {
     ICDFreeCoreLink(g_oLib.poCore);
     g_oLib.poCore = nullptr;
     WGLContextManager::Instance().Destroy();
+    ExtensionRegistry::DestroyInstance();   // made by the dispatch bring-up; the next bring-up makes it again
 }
 
 }  // namespace
