@@ -1,4 +1,4 @@
-// An oracle of the GL 2.0 pixel rules, written from the GL specification and
+// An oracle of the GL 2.0 pixel rules, written from the published GL 2.0 rules and
 // not from the driver: component conversions of Table 2.9 (unpacking) and of
 // section 4.3.2 (packing, Table 4.7), the client layouts of Table 3.8, per-
 // component byte swapping of section 3.6.4, and the destination texel layouts

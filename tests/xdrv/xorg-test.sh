@@ -14,37 +14,10 @@ fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|R7V" "$log" | tai
 for tool in Xorg xdpyinfo xrandr cvt; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
-work=$(mktemp -d /tmp/r7v-xorg-XXXXXX)
-xpid=
-trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; rm -rf "$work"' EXIT
-log=$work/Xorg.log report=$work/report.txt
-cat > "$work/xorg.conf" <<CONF
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoAddGPU" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-    Identifier "board"
-    Driver "r7v"
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "board"
-    DefaultDepth $depth
-EndSection
-Section "ServerLayout"
-    Identifier "layout"
-    Screen "screen"
-EndSection
-CONF
-display=:$((40 + RANDOM % 200))
-R7V_XORG_BOARD=$board R7V_XORG_REPORT=$report \
-  Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-       -nolisten tcp -noreset -novtswitch -sharevts > "$work/stdout" 2>&1 &
-xpid=$!
-export DISPLAY=$display
-for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../xorg-server.sh"
+xorg_work xorg
+report=$work/report.txt
+xorg_start "$depth"
 xdpyinfo > "$work/xdpyinfo" 2>&1 || fail "the server did not come up"
 
 # The monitors' preferred modes (edid-decode: 1280x1024 and 1920x1080) side

@@ -7,37 +7,9 @@ set -u
 moddir=$(cd "$1" && pwd) board=$2
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|Xv" "$log" | tail -20; exit 1; }
 for tool in Xorg xdpyinfo xvinfo; do command -v $tool > /dev/null || fail "$tool is not installed"; done
-work=$(mktemp -d /tmp/r7v-xv-XXXXXX)
-xpid=
-trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; rm -rf "$work"' EXIT
-log=$work/Xorg.log
-cat > "$work/xorg.conf" <<CONF
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoAddGPU" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-    Identifier "board"
-    Driver "r7v"
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "board"
-    DefaultDepth 24
-EndSection
-Section "ServerLayout"
-    Identifier "layout"
-    Screen "screen"
-EndSection
-CONF
-display=:$((40 + RANDOM % 200))
-R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
-  Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-       -nolisten tcp -noreset -novtswitch -sharevts > "$work/stdout" 2>&1 &
-xpid=$!
-export DISPLAY=$display
-for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+source "$(dirname "$0")/../xorg-server.sh"
+xorg_work xv
+xorg_start 24
 xdpyinfo > /dev/null 2>&1 || fail "the server did not come up"
 xvinfo > "$work/xvinfo" 2>&1 || fail "xvinfo"
 out=$work/xvinfo

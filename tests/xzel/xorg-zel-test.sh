@@ -8,40 +8,12 @@ moddir=$(cd "$1" && pwd) board=$2
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|ZEL" "$log" | tail -20; exit 1; }
 for tool in Xorg xdpyinfo xrandr python3; do command -v $tool > /dev/null || fail "$tool is not installed"; done
-work=$(mktemp -d /tmp/r7v-zel-XXXXXX)
-xpid=
-trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; rm -rf "$work"' EXIT
-log=$work/Xorg.log
-cat > "$work/xorg.conf" <<CONF
-Section "ServerFlags"
-    Option "AutoAddDevices" "false"
-    Option "AutoAddGPU" "false"
-    Option "DontVTSwitch" "true"
-EndSection
-Section "Device"
-    Identifier "board"
-    Driver "r7v"
-EndSection
-Section "Screen"
-    Identifier "screen"
-    Device "board"
-    DefaultDepth 24
-EndSection
-Section "ServerLayout"
-    Identifier "layout"
-    Screen "screen"
-EndSection
-CONF
+source "$here/../xorg-server.sh"
+xorg_work zel
 # Servers that refuse byte-swapped clients by default are asked to take them.
 swapped=
 Xorg -help 2>&1 | grep -q "byteswappedclients" && swapped=+byteswappedclients
-display=:$((40 + RANDOM % 200))
-R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
-  Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
-       -nolisten tcp -noreset -novtswitch -sharevts $swapped > "$work/stdout" 2>&1 &
-xpid=$!
-export DISPLAY=$display
-for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+xorg_start 24 $swapped
 xdpyinfo > /dev/null 2>&1 || fail "the server did not come up"
 grep -q "\[ZEL\] installation complete" "$log" || fail "log: [ZEL] installation complete"
 python3 "$here/zel-client.py" "$display" l || fail "little-endian client"

@@ -1,0 +1,47 @@
+# Sourced by the real-server tests: the module's test build in Debian's X
+# server, headless on the simulated board. The caller sets `moddir`, `board`
+# and `fail`.
+
+# xorg_work <name>: a work folder for this run; at exit the server is killed
+# and the folder removed. Sets work, log and xpid.
+xorg_work() {
+  work=$(mktemp -d "/tmp/r7v-$1-XXXXXX")
+  xpid=
+  trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; rm -rf "$work"' EXIT
+  log=$work/Xorg.log
+}
+
+# xorg_start <depth> [<server arguments>]: one screen of the module at the
+# depth on a free display; returns once a client can connect (or after 30 s).
+# Sets DISPLAY, display and xpid; the board's head report goes to $work/report.txt.
+xorg_start() {
+  local depth=$1
+  shift
+  cat > "$work/xorg.conf" <<CONF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "board"
+    Driver "r7v"
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "board"
+    DefaultDepth $depth
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen "screen"
+EndSection
+CONF
+  display=:$((40 + RANDOM % 200))
+  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/report.txt \
+    Xorg $display -config "$work/xorg.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
+         -nolisten tcp -noreset -novtswitch -sharevts "$@" > "$work/stdout" 2>&1 &
+  xpid=$!
+  export DISPLAY=$display
+  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+}
