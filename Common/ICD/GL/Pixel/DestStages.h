@@ -95,14 +95,27 @@ static_assert(ColorGroupOf(21) == 8 && ColorGroupOf(105) == 12 && ColorGroupOf(2
 
 constexpr bool IsFixedGroup(MUINT32 uiGroup) { return kColorGroupLayouts[uiGroup].kind == TexelKind::Fixed; }
 
+// Per quad component, the 2^n - 1 of the field that takes it (every field
+// of one component has one width).
+template <MUINT32 G>
+inline constexpr QuadFieldScales kGroupFieldScales = [] {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    QuadFieldScales o{};
+    for (MUINT32 f = 0; f < L.fieldCount; ++f) {
+        o.scale[L.fields[f].comp] = FieldScale(L.fields[f].width);
+        o.high[L.fields[f].comp] = static_cast<double>(FieldMask(L.fields[f].width));
+    }
+    return o;
+}();
+
 template <MUINT32 G>
 inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     if constexpr (L.kind == TexelKind::Fixed) {
+        MUINT32 auiCode[4];
+        UnitsToFields4(q.c, kGroupFieldScales<G>, auiCode);
         MUINT32 uiWord = 0;
-        for (MUINT32 f = 0; f < L.fieldCount; ++f)
-            uiWord |= (UnitToField(q.c[L.fields[f].comp], L.fields[f].width) & static_cast<MUINT32>(FieldMask(L.fields[f].width)))
-                      << L.fields[f].shift;
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) uiWord |= auiCode[L.fields[f].comp] << L.fields[f].shift;
         if constexpr (L.texelBytes == 1) t[0] = static_cast<MUINT8>(uiWord);
         else if constexpr (L.texelBytes == 2) StoreUnaligned(t, static_cast<MUINT16>(uiWord));
         else StoreUnaligned(t, uiWord);
