@@ -75,9 +75,13 @@ OracleRgba OracleUnpack(const Variant& v, uint32_t p) {
         if (x.type == v.type) t = &x;
     const char* order = v.format == GL_RGBA ? "RGBA" : v.format == GL_BGRA ? "BGRA" : "RGB";
     OracleRgba o{{0, 0, 0, 1}};
+    // The name lists the widths from the most significant field down; a
+    // _REV type puts the format's first component in the least significant
+    // field, so its widths are taken from the end of the name.
+    const int n = t->widths[3] == 0 ? 3 : 4;
     int pos = t->rev ? 0 : t->bits;
     for (int i = 0; order[i] != 0; ++i) {
-        const int w = t->widths[i];
+        const int w = t->rev ? t->widths[n - 1 - i] : t->widths[i];
         int lo;
         if (t->rev) {
             lo = pos;

@@ -387,10 +387,28 @@ public:
             }
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse,
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
+        } else if constexpr (kPixelBytes == 1) {
+            // A one-byte pixel has 256 texels: converted once, then copied.
+            static const TexelTable s_oTable = [] {
+                TexelTable t;
+                for (MUINT32 b = 0; b < 256; ++b) {
+                    const MUINT8 ucPixel = static_cast<MUINT8>(b);
+                    PackedDirectTexel<V, G>(&ucPixel, t.texel[b]);
+                }
+                return t;
+            }();
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+                std::memcpy(d, s_oTable.texel[*s], kTexelBytes);
+            });
         } else {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, PackedDirectTexel<V, G>);
         }
     }
+
+private:
+    struct TexelTable {
+        MUINT8 texel[256][kTexelBytes];
+    };
 };
 
 // ---------------------------------------------------------------------------
