@@ -5,6 +5,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cmath>
 #include <set>
@@ -120,8 +121,9 @@ TEST_F(MesaDrawTest, StencilDrawsEqualGlDrawPixels) {
         // is checked against the rule alone.
         for (int i = 0; i < W * H; ++i) {
             ASSERT_EQ(ours[i], gl[i]) << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << "," << i / W;
-            if (c.zoom >= 1.0f)
+            if (c.zoom >= 1.0f) {
                 ASSERT_EQ(ours[i], mesa[i]) << "zoom " << c.zoom << " scissor " << c.scissor << " at " << i % W << "," << i / W;
+            }
         }
     }
     mode->SetZoom(1.0f, 1.0f);
@@ -220,6 +222,81 @@ TEST_F(MesaDrawTest, BitmapsWithSkipAndLsbFirstEqualGlBitmap) {
     }
     store.skipPixels = 0;
     store.lsbFirst = 0;
+}
+
+TEST_F(MesaDrawTest, DepthStencilReadbackAndDrawEqualMesa) {
+    if (!ready) GTEST_SKIP() << "no OSMesa context";
+    // 24_8 words drawn into Mesa's depth and stencil buffers, read raw: the
+    // group-75 texels, which are the client layout.
+    std::vector<uint32_t> words(W);
+    uint32_t seed = 5;
+    for (uint32_t& w : words) w = (seed = seed * 1103515245u + 12345u);
+    words[0] = 0xFFFFFF00u;
+    words[1] = 0x000000FFu;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glStencilMask(0xFF);
+    glRasterPos2i(0, 0);
+    glPixelZoom(1, 1);
+    glDrawPixels(W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, words.data());
+    glDisable(GL_DEPTH_TEST);
+    std::vector<uint32_t> texels(W);
+    glReadPixels(0, 0, W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, texels.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // Identity: Mesa's buffers keep the stencil and the depth within its
+    // float step (its depth goes through a float); our upload keeps every word.
+    for (int i = 0; i < W; ++i) {
+        EXPECT_EQ(texels[i] & 0xFF, words[i] & 0xFF) << i;
+        EXPECT_NEAR(static_cast<double>(texels[i] >> 8), static_cast<double>(words[i] >> 8), 1.0) << i;
+    }
+    PixelRequest r;
+    r.init(&store, mode, nullptr);
+    std::vector<uint32_t> up(W, 0);
+    PixelPipeline* p = CreatePixelPipeline(&r, W, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 75, 1);
+    ASSERT_NE(p, nullptr);
+    p->run(words.data(), up.data());
+    delete p;
+    EXPECT_EQ(up, words);
+
+    GLuint map[4] = {3, 2, 1, 0};
+    struct Setting {
+        float scale, bias;
+        int shift, offset;
+        bool stencilMap;
+    };
+    const Setting settings[] = {{0.5f, 0.25f, 0, 0, false}, {2.0f, -0.5f, 1, 3, false}, {1.0f, 0.0f, -2, 1, true},
+                                {-1.0f, 1.0f, 3, -7, true}};
+    for (const Setting& s : settings) {
+        glPixelTransferf(GL_DEPTH_SCALE, s.scale);
+        glPixelTransferf(GL_DEPTH_BIAS, s.bias);
+        glPixelTransferi(GL_INDEX_SHIFT, s.shift);
+        glPixelTransferi(GL_INDEX_OFFSET, s.offset);
+        glPixelMapuiv(GL_PIXEL_MAP_S_TO_S, 4, map);
+        glPixelTransferi(GL_MAP_STENCIL, s.stencilMap);
+        mode->SetTransfer(GL_DEPTH_SCALE, s.scale);
+        mode->SetTransfer(GL_DEPTH_BIAS, s.bias);
+        mode->SetTransfer(GL_INDEX_SHIFT, static_cast<GLint>(s.shift));
+        mode->SetTransfer(GL_INDEX_OFFSET, static_cast<GLint>(s.offset));
+        mode->SetMap(GL_PIXEL_MAP_S_TO_S, 4, map);
+        mode->SetTransfer(GL_MAP_STENCIL, static_cast<GLint>(s.stencilMap));
+        std::vector<uint32_t> mesa(W), ours(W);
+        glReadPixels(0, 0, W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, mesa.data());
+        p = CreatePixelPipeline(&r, W, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 75, 3);
+        ASSERT_NE(p, nullptr);
+        p->run(ours.data(), texels.data());
+        delete p;
+        for (int i = 0; i < W; ++i) {
+            EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF) << "stencil, setting " << &s - settings << " pixel " << i;
+            // Depth within the single-precision step of the 24-bit field.
+            EXPECT_NEAR(static_cast<double>(ours[i] >> 8), static_cast<double>(mesa[i] >> 8), 2.0)
+                << "depth, setting " << &s - settings << " pixel " << i;
+        }
+    }
+    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    glPixelTransferi(GL_INDEX_SHIFT, 0);
+    glPixelTransferi(GL_INDEX_OFFSET, 0);
+    glPixelTransferi(GL_MAP_STENCIL, 0);
 }
 
 }  // namespace

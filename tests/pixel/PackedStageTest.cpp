@@ -459,4 +459,70 @@ TEST_F(PixelTest, DepthStencilSwap) {
     EXPECT_EQ(got, 0u);
 }
 
+// The 24_8 builders: the group's writer keeps its bits, the readback swaps in
+// place, every failed allocation gives null and leaves nothing.
+TEST_F(PixelTest, DepthStencilBuilders) {
+    PixelStoreHalf store;
+    PixelRequest r;
+    r.init(&store, mode, nullptr);
+    // Codes 80 and 81 build alike; 76 and 78 have no pipeline.
+    for (MUINT32 code : {76u, 78u}) EXPECT_EQ(CreatePixelPipeline(&r, 2, 0x84F9, 0x84FA, code, 1), nullptr);
+    for (MUINT32 code : {80u, 81u}) {
+        PixelPipeline* p = CreatePixelPipeline(&r, 1, 0x84F9, 0x84FA, code, 1);
+        ASSERT_NE(p, nullptr);
+        const uint32_t w = 0x80000000u;
+        uint16_t t = 0;
+        p->run(const_cast<uint32_t*>(&w), &t);
+        EXPECT_EQ(t, 0x8000);
+        delete p;
+    }
+    // Group 79 keeps bits 24-31; the swapped client word is reversed first.
+    store.swapBytes = 1;
+    PixelPipeline* p = CreatePixelPipeline(&r, 1, 0x84F9, 0x84FA, 79, 1);
+    ASSERT_NE(p, nullptr);
+    const uint32_t client = __builtin_bswap32(0xFFFFFF00u);
+    uint32_t texel = 0xCA000000u;
+    p->run(const_cast<uint32_t*>(&client), &texel);
+    delete p;
+    EXPECT_EQ(texel, 0xCAFFFFFFu);
+    // Mode 3 reads group 79's 7 stencil bits and writes swapped words.
+    p = CreatePixelPipeline(&r, 1, 0x84F9, 0x84FA, 79, 3);
+    ASSERT_NE(p, nullptr);
+    uint32_t out = 0;
+    texel = 0xFF000000u;
+    p->run(&out, &texel);
+    delete p;
+    EXPECT_EQ(out, __builtin_bswap32(0x0000007Fu));
+    // Mode 4 counts its rows.
+    const GLfloat raster[4] = {0, 0, 0, 1};
+    PixelDrawTarget target;
+    r.initWithRange(&store, mode, raster, &target);
+    p = CreatePixelPipeline(&r, 1, 0x84F9, 0x84FA, 77, 4);
+    ASSERT_NE(p, nullptr);
+    texel = 0x123456ABu;
+    const uint32_t zero = 0;
+    p->run(const_cast<uint32_t*>(&zero), &texel);
+    EXPECT_EQ(texel, 0x000000ABu);
+    EXPECT_EQ(p->row, 1);
+    delete p;
+
+    for (MUINT8 swap : {MUINT8{0}, MUINT8{1}})
+        for (MUINT32 code : {73u, 74u, 75u, 77u, 79u, 80u})
+            for (MINT32 m : {1, 3, 4}) {
+                store.swapBytes = swap;
+                long n = 0;
+                for (;; ++n) {
+                    counting.failAt = counting.made + n;
+                    PixelPipeline* q = CreatePixelPipeline(&r, 5, 0x84F9, 0x84FA, code, m);
+                    counting.failAt = -1;
+                    if (q != nullptr) {
+                        delete q;
+                        break;
+                    }
+                    ASSERT_LT(n, 20);
+                }
+                EXPECT_GE(n, 5) << "code " << code << " mode " << m;
+            }
+}
+
 }  // namespace
