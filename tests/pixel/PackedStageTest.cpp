@@ -525,4 +525,28 @@ TEST_F(PixelTest, DepthStencilBuilders) {
             }
 }
 
+// Every half a packed field can give equals the processor's conversion of
+// the field's quotient rounding toward zero.
+__attribute__((target("f16c"))) uint16_t F16cTowardZero(float f) {
+    return static_cast<uint16_t>(_mm_extract_epi16(_mm_cvtps_ph(_mm_set_ss(f), _MM_FROUND_TO_ZERO), 0));
+}
+template <MUINT32 W>
+void CheckFieldHalves() {
+    for (uint32_t k = 0; k < (1u << W); ++k) {
+        const float f = static_cast<float>(static_cast<long double>(k) / ((1u << W) - 1));
+        ASSERT_EQ(kFieldHalf<W>.v[k], F16cTowardZero(f)) << W << "-bit field " << k;
+    }
+}
+TEST(PackedDirect, HalvesEqualF16cTowardZero) {
+    if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "no F16C on this processor";
+    CheckFieldHalves<1>();
+    CheckFieldHalves<2>();
+    CheckFieldHalves<3>();
+    CheckFieldHalves<4>();
+    CheckFieldHalves<5>();
+    CheckFieldHalves<6>();
+    CheckFieldHalves<8>();
+    CheckFieldHalves<10>();
+}
+
 }  // namespace

@@ -65,10 +65,16 @@ inline void PackClientPixel(const FloatQuad& q, MUINT8* p) {
         static constexpr QuadFieldScales kScales = {
             {FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits)},
             {FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits)}};
-        MUINT32 auiCode[4];
-        UnitsToFields4(q.c, kScales, auiCode);
-        for (MUINT32 k = 0; k < L.comps; ++k)
-            StoreUnaligned(p + k * kComponentBytes<K>, static_cast<typename C::T>(auiCode[L.order[k]]));
+        if constexpr (C::kBits == 8 && L.comps == 4) {
+            // Four bytes in client order as one store.
+            constexpr int kOrder = L.order[0] | L.order[1] << 2 | L.order[2] << 4 | L.order[3] << 6;
+            StoreUnaligned(p, UnitsToBytes4<kOrder>(q.c, kScales));
+        } else {
+            MUINT32 auiCode[4];
+            UnitsToFields4(q.c, kScales, auiCode);
+            for (MUINT32 k = 0; k < L.comps; ++k)
+                StoreUnaligned(p + k * kComponentBytes<K>, static_cast<typename C::T>(auiCode[L.order[k]]));
+        }
     } else {
         for (MUINT32 k = 0; k < L.comps; ++k) PackClientComponent<K>(q.c[L.order[k]], p + k * kComponentBytes<K>);
     }
