@@ -205,3 +205,107 @@ BENCHMARK(BM_MesaReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- Packed client layouts, 1024 x 1024, beside glTexSubImage2D of the same
+// type and format: word copies, converting stages, and 24_8 into group 75
+// (which has no direct path: client stage, transfer, writer).
+#include "Common/ICD/GL/Pixel/DepthStencilStages.h"
+#include "Common/ICD/GL/Pixel/PackedStages.h"
+
+namespace {
+
+constexpr int kPackedSide = 1024;
+
+template <MUINT32 V, MUINT32 G>
+void PackedUpload(benchmark::State& state) {
+    PixelBenchState s;
+    constexpr size_t uiPixel = kPackedLayoutTable[V].bytes;
+    constexpr size_t uiTexel = kColorGroupLayouts[G].texelBytes;
+    std::vector<uint8_t> client = Image(uiPixel * kPackedSide * kPackedSide), texels(uiTexel * kPackedSide * kPackedSide);
+    PackedDirectStage<V, G> st(kPackedSide);
+    for (auto _ : state) {
+        for (int y = 0; y < kPackedSide; ++y)
+            st.process(client.data() + y * uiPixel * kPackedSide, texels.data() + y * uiTexel * kPackedSide, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+}
+void BM_Packed565To23(benchmark::State& state) { PackedUpload<kPacked565, 7>(state); }
+void BM_Packed4444RevTo26(benchmark::State& state) { PackedUpload<kPacked4444RevL, 5>(state); }
+void BM_Packed8888RevTo20(benchmark::State& state) { PackedUpload<kPacked8888RevL, 8>(state); }
+void BM_Packed565To31(benchmark::State& state) { PackedUpload<kPacked565, 9>(state); }
+void BM_Packed8888To31(benchmark::State& state) { PackedUpload<kPacked8888, 9>(state); }
+void BM_Packed2101010RevTo31(benchmark::State& state) { PackedUpload<kPacked2101010RevL, 9>(state); }
+void BM_Packed2101010RevTo103(benchmark::State& state) { PackedUpload<kPacked2101010RevL, 12>(state); }
+void BM_Packed332To104(benchmark::State& state) { PackedUpload<kPacked332, 13>(state); }
+BENCHMARK(BM_Packed565To23)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed4444RevTo26)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed8888RevTo20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed565To31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed8888To31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed2101010RevTo31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed2101010RevTo103)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Packed332To104)->Unit(benchmark::kMillisecond);
+
+void BM_DepthStencil248To75(benchmark::State& state) {
+    PixelBenchState s;
+    std::vector<uint8_t> client = Image(4 * kPackedSide * kPackedSide), texels(client.size());
+    auto* p = MNew<DepthStencilUploadPipeline>(&s.store, s.mode, kPackedSide);
+    p->clientReader = MNew<DepthStencil248ToPair>(kPackedSide);
+    p->destWriter = MNew<PairToDepthStencil248>(kPackedSide);
+    p->scratch = static_cast<DepthStencilPair*>(AllocPixelSpan(kPackedSide, sizeof(DepthStencilPair)));
+    p->byteOrder = MNew<NoByteSwap>(kPackedSide);
+    for (auto _ : state) {
+        for (int y = 0; y < kPackedSide; ++y) p->run(client.data() + y * 4 * kPackedSide, texels.data() + y * 4 * kPackedSide);
+        benchmark::ClobberMemory();
+    }
+    delete p;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+}
+BENCHMARK(BM_DepthStencil248To75)->Unit(benchmark::kMillisecond);
+
+void MesaTexSubImage(benchmark::State& state, GLenum eInternal, GLenum eFormat, GLenum eType, int iPixelBytes) {
+    MesaFrame m;
+    if (!m.ok) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<uint8_t> client = Image(static_cast<size_t>(iPixelBytes) * kPackedSide * kPackedSide);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, eInternal, kPackedSide, kPackedSide, 0, eFormat, eType, client.data());
+    for (auto _ : state) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPackedSide, kPackedSide, eFormat, eType, client.data());
+    glDeleteTextures(1, &tex);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+}
+void BM_MesaSub565Rgb565(benchmark::State& s) { MesaTexSubImage(s, 0x8D62, GL_RGB, 0x8363, 2); }
+void BM_MesaSub4444RevRgba4(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA4, GL_BGRA, 0x8365, 2); }
+void BM_MesaSub8888RevRgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA8, GL_BGRA, 0x8367, 4); }
+void BM_MesaSub565Rgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA8, GL_RGB, 0x8363, 2); }
+void BM_MesaSub8888Rgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA8, GL_BGRA, 0x8035, 4); }
+void BM_MesaSub2101010RevRgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA8, GL_BGRA, 0x8368, 4); }
+void BM_MesaSub2101010RevRgba16f(benchmark::State& s) { MesaTexSubImage(s, 0x881A, GL_BGRA, 0x8368, 4); }
+void BM_MesaSub332Rgba32f(benchmark::State& s) { MesaTexSubImage(s, 0x8814, GL_RGB, 0x8032, 1); }
+void BM_MesaSub248Depth24Stencil8(benchmark::State& s) { MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4); }
+BENCHMARK(BM_MesaSub565Rgb565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub4444RevRgba4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub8888RevRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub565Rgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub8888Rgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub2101010RevRgba8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub2101010RevRgba16f)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub332Rgba32f)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub248Depth24Stencil8)->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy1024(benchmark::State& state) {
+    std::vector<uint8_t> a = Image(4 * kPackedSide * kPackedSide), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * a.size());
+}
+BENCHMARK(BM_Memcpy1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace

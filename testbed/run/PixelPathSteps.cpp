@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/ColorPipelines.h"
+#include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/State/PixelState.h"
 #include "testbed/run/RunSteps.h"
@@ -162,6 +163,46 @@ bool RunPixelPaths() {
             std::printf("   ");
             for (int x = 0; x < W; ++x) std::printf("%c", surface[y * W + x] ? '#' : '.');
             std::printf("\n");
+        }
+
+        // Packed pixels: a 5_6_5 row straight into RGB565 texels (a word copy)
+        // and a 2_10_10_10_REV row into RGBA8 texels.
+        const uint16_t aus565[2] = {0xF81F, 0x07E0};
+        uint16_t aus23[2] = {};
+        oMode.SetZoom(1.0f, 1.0f);
+        oRequest.init(&oStore, &oMode, nullptr);
+        PixelPipeline* poPacked = MNew<DirectUploadPipeline>(&oStore, &oMode, 2);
+        if (poPacked != nullptr && (static_cast<DirectUploadPipeline*>(poPacked)->directStage = MNew<Packed565ToDest23>(2)) != nullptr)
+            poPacked->run(const_cast<uint16_t*>(aus565), aus23);
+        else bOk = false;
+        delete poPacked;
+        const uint32_t aui1010[2] = {0xC00FFC00u, 0x3FF00000u};
+        uint32_t aui31[2] = {};
+        Packed2101010RevToDest31 oConvert(2);
+        oConvert.process(aui1010, aui31, 0);
+        std::printf(" packed: 5_6_5 %04x %04x -> RGB565 %04x %04x; 2_10_10_10_REV %08x %08x -> RGBA8 %08x %08x\n", aus565[0],
+                    aus565[1], aus23[0], aus23[1], aui1010[0], aui1010[1], aui31[0], aui31[1]);
+        bOk = bOk && aus23[0] == 0xF81F && aus23[1] == 0x07E0 && aui31[0] == 0xFF00FF00u && aui31[1] == 0x000000FFu;
+
+        // GL_DEPTH_STENCIL rows through the factory into depth-stencil texels
+        // of groups 75 and 79 (79 keeps bits 24-31) and back by ReadPixels.
+        const uint32_t auiWords[3] = {0xFFFFFF00u, 0x800000A5u, 0x00000101u};
+        for (MUINT32 uiCode : {75u, 79u}) {
+            uint32_t auiTexels[3] = {0xCA000000u, 0xCA000000u, 0xCA000000u}, auiBack[3] = {};
+            PixelPipeline* poUp = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiCode, 1);
+            PixelPipeline* poRead = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiCode, 3);
+            if (poUp == nullptr || poRead == nullptr) bOk = false;
+            else {
+                poUp->run(const_cast<uint32_t*>(auiWords), auiTexels);
+                poRead->run(auiBack, auiTexels);
+            }
+            delete poUp;
+            delete poRead;
+            std::printf(" GL_DEPTH_STENCIL into group %u: texels %08x %08x %08x, read back %08x %08x %08x\n", uiCode,
+                        auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+            if (uiCode == 75) bOk = bOk && std::memcmp(auiTexels, auiWords, sizeof auiWords) == 0 &&
+                                    std::memcmp(auiBack, auiWords, sizeof auiWords) == 0;
+            else bOk = bOk && auiTexels[0] == 0xCAFFFFFFu && (auiBack[0] >> 8) == 0xFFFFFFu && (auiBack[0] & 0xFF) == 0x4A;
         }
     }
     GlobalAllocator::Release();

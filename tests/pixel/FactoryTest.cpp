@@ -142,7 +142,8 @@ std::optional<Slot> Expected(unsigned type, unsigned format, unsigned code, int 
 }
 
 bool BuiltHere(K k) {
-    return k == K::PlainStencilRead || k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil;
+    return k == K::PlainStencilRead || k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil ||
+           k == K::DepthStencil;
 }
 
 TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
@@ -189,7 +190,9 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
                     ++reached;
                 }
     EXPECT_GT(reached, 10000u);
-    EXPECT_EQ(built, 7u * 6 * 2 + 4 * 121 + 3 * 2);  // stencil per type; colour-index bitmaps for any code; stencil bitmaps
+    // Stencil per type; colour-index bitmaps for any code; stencil bitmaps; the
+    // depth-stencil pipelines of seven codes in modes 1 to 4.
+    EXPECT_EQ(built, 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

@@ -8,9 +8,11 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
+#include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "PipelineAssembly.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -159,6 +161,110 @@ TEST_F(MesaPeerTest, ReadPixelsUnderScaleBiasMapsAndLuminanceSumEqualsGlReadPixe
                 ASSERT_NEAR(ours[i], theirs[i], 1) << "format " << std::hex << eFormat << std::dec << " maps " << iMaps << " byte " << i;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Packed client pixels of every layout into RGBA8, RGBA32F, RGBA16F, ALPHA8
+// and LUMINANCE8 (groups 31, 104, 103, 28, 50) beside Mesa's glTexImage2D,
+// read back raw. Named differences: Mesa widens a narrow field by repeating
+// its bits where GL 2.0 rounds (5-bit 3 gives 24 there, 25 here) and narrows
+// 10-bit fields by dropping bits, so integer fields agree within 1; Mesa
+// rounds halves to nearest where the pixel path truncates, within one step.
+struct MesaVariant {
+    GLenum type;
+    GLenum format;
+};
+constexpr MesaVariant kMesaVariants[kPackedLayouts] = {
+    {GL_UNSIGNED_BYTE_3_3_2, GL_RGB},          {GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB},
+    {GL_UNSIGNED_SHORT_5_6_5, GL_RGB},         {GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB},
+    {GL_UNSIGNED_SHORT_4_4_4_4, GL_BGRA},      {GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA},
+    {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA},
+    {GL_UNSIGNED_SHORT_5_5_5_1, GL_BGRA},      {GL_UNSIGNED_SHORT_5_5_5_1, GL_RGBA},
+    {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGBA},
+    {GL_UNSIGNED_INT_8_8_8_8, GL_BGRA},        {GL_UNSIGNED_INT_8_8_8_8, GL_RGBA},
+    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA},    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA},
+    {GL_UNSIGNED_INT_10_10_10_2, GL_BGRA},     {GL_UNSIGNED_INT_10_10_10_2, GL_RGBA},
+    {GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA}, {GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA},
+};
+
+struct MesaTarget {
+    GLenum internal;
+    MUINT32 group;      // position in the colour group table
+    GLenum readFormat;
+    GLenum readType;
+    MUINT32 elements;   // per texel
+};
+constexpr MesaTarget kMesaTargets[] = {
+    {GL_RGBA8, 9, GL_RGBA, GL_UNSIGNED_BYTE, 4},
+    {GL_RGBA32F_ARB, 13, GL_RGBA, GL_FLOAT, 4},
+    {GL_RGBA16F_ARB, 12, GL_RGBA, GL_FLOAT, 4},
+    {GL_ALPHA8, 0, GL_ALPHA, GL_UNSIGNED_BYTE, 1},
+    {GL_LUMINANCE8, 1, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1},
+};
+
+template <MUINT32 V, MUINT32 G>
+std::vector<uint8_t> OurTexels(const std::vector<uint8_t>& row) {
+    std::vector<uint8_t> out(kW * kColorGroupLayouts[G].texelBytes);
+    PackedDirectStage<V, G> s(kW);
+    s.process(row.data(), out.data(), 0);
+    return out;
+}
+
+template <MUINT32 V>
+void ComparePacked() {
+    const MesaVariant& mv = kMesaVariants[V];
+    std::vector<uint8_t> row(kW * kPackedLayoutTable[V].bytes);
+    uint32_t seed = 17 + V;
+    for (uint8_t& b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    // Extreme pixels first: all zeros and all ones.
+    std::memset(row.data(), 0, kPackedLayoutTable[V].bytes);
+    std::memset(row.data() + kPackedLayoutTable[V].bytes, 0xFF, kPackedLayoutTable[V].bytes);
+    for (const MesaTarget& target : kMesaTargets) {
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, target.internal, kW, 1, 0, mv.format, mv.type, row.data());
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "layout " << V;
+        const bool bFloat = target.readType == GL_FLOAT;
+        std::vector<uint8_t> mesa(kW * target.elements * (bFloat ? 4 : 1));
+        glGetTexImage(GL_TEXTURE_2D, 0, target.readFormat, target.readType, mesa.data());
+        glDeleteTextures(1, &tex);
+        std::vector<uint8_t> ours;
+        switch (target.group) {
+        case 9: ours = OurTexels<V, 9>(row); break;
+        case 13: ours = OurTexels<V, 13>(row); break;
+        case 12: ours = OurTexels<V, 12>(row); break;
+        case 0: ours = OurTexels<V, 0>(row); break;
+        default: ours = OurTexels<V, 1>(row); break;
+        }
+        for (MUINT32 i = 0; i < kW * target.elements; ++i) {
+            if (target.group == 13) {
+                uint32_t a, b;
+                std::memcpy(&a, &ours[4 * i], 4);
+                std::memcpy(&b, &mesa[4 * i], 4);
+                ASSERT_LE(a > b ? a - b : b - a, 1u) << "layout " << V << " RGBA32F element " << i;
+            } else if (target.group == 12) {
+                uint16_t h;
+                float f;
+                std::memcpy(&h, &ours[2 * i], 2);
+                std::memcpy(&f, &mesa[4 * i], 4);
+                const uint16_t m = FloatBitsToHalf(std::bit_cast<uint32_t>(f));
+                ASSERT_LE(m > h ? m - h : h - m, 1) << "layout " << V << " RGBA16F element " << i;
+            } else {
+                ASSERT_NEAR(ours[i], mesa[i], 1) << "layout " << V << " internal " << std::hex << target.internal << std::dec
+                                                 << " element " << i;
+            }
+        }
+    }
+}
+
+TEST_F(MesaPeerTest, PackedUploadsEqualGlTexImage) {
+    if (!ready) GTEST_SKIP() << "no OSMesa context";
+    [&]<MUINT32... V>(std::integer_sequence<MUINT32, V...>) {
+        (ComparePacked<V>(), ...);
+    }(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 // and the direct stages that take client pixels straight to texels.
 #pragma once
 
+#include <bit>
+#include <utility>
+
 #include "Common/ICD/GL/Pixel/DestStages.h"
 
 // Client colour formats, in the order of the builder blocks.
@@ -56,7 +59,25 @@ inline FloatQuad UnpackClientPixel(const MUINT8* p) {
 template <PlainType K, MUINT32 F>
 inline void PackClientPixel(const FloatQuad& q, MUINT8* p) {
     constexpr ClientFormatLayout L = kClientFormatLayouts[F];
-    for (MUINT32 k = 0; k < L.comps; ++k) PackClientComponent<K>(q.c[L.order[k]], p + k * kComponentBytes<K>);
+    using C = ClientComponent<K>;
+    if constexpr (!C::kSigned && C::kBits <= 16) {
+        // The unsigned rule on all four components at once.
+        static constexpr QuadFieldScales kScales = {
+            {FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits)},
+            {FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits), FieldScale(C::kBits)}};
+        if constexpr (C::kBits == 8 && L.comps == 4) {
+            // Four bytes in client order as one store.
+            constexpr int kOrder = L.order[0] | L.order[1] << 2 | L.order[2] << 4 | L.order[3] << 6;
+            StoreUnaligned(p, UnitsToBytes4<kOrder>(q.c, kScales));
+        } else {
+            MUINT32 auiCode[4];
+            UnitsToFields4(q.c, kScales, auiCode);
+            for (MUINT32 k = 0; k < L.comps; ++k)
+                StoreUnaligned(p + k * kComponentBytes<K>, static_cast<typename C::T>(auiCode[L.order[k]]));
+        }
+    } else {
+        for (MUINT32 k = 0; k < L.comps; ++k) PackClientComponent<K>(q.c[L.order[k]], p + k * kComponentBytes<K>);
+    }
 }
 
 template <PlainType K, MUINT32 F>
@@ -210,13 +231,106 @@ using ClientSwapStage = SwapCopyStage<kComponentBytes<K>, Comps>;
 // Direct stages: a client pixel unpacked by the type's rule, clamped to
 // [0, 1] for fixed-point groups (float and half groups take it as it is), and
 // written by the group's writer: the quad path's texel without the quads.
+
+// Where a writer finds quad component c in a client pixel of format F: the
+// component's place in the pixel, or -1 when the format lacks it (colour 0.0,
+// alpha 1.0).
+template <MUINT32 F>
+constexpr MINT32 ClientPlaceOf(MUINT8 c) {
+    constexpr ClientFormatLayout L = kClientFormatLayouts[F];
+    for (MUINT32 k = 0; k < L.comps; ++k)
+        if (L.order[k] == c) return static_cast<MINT32>(k);
+    if (L.luminance && (c == kQuadG || c == kQuadB)) return 0;
+    return -1;
+}
+constexpr GLfloat MissingComponent(MUINT8 c) { return c == kQuadA ? 1.0f : 0.0f; }
+
+// For the one-byte types every texel field depends on one byte of the pixel:
+// the writers' field codes and half codes of all 256 bytes, as tables.
+template <PlainType K, MUINT32 W>
+inline constexpr auto kByteFieldCodes = [] {
+    struct {
+        MUINT16 v[256];
+    } t{};
+    for (MUINT32 b = 0; b < 256; ++b)
+        t.v[b] = static_cast<MUINT16>(UnitToField(ClampUnitFloat(kByteComponentValues<K>.v[b]), W) & FieldMask(W));
+    return t;
+}();
+template <PlainType K>
+inline constexpr auto kByteHalfCodes = [] {
+    struct {
+        MUINT16 v[256];
+    } t{};
+    for (MUINT32 b = 0; b < 256; ++b)
+        t.v[b] = FloatBitsToHalf(std::bit_cast<MUINT32>(kByteComponentValues<K>.v[b] + 0.0f));
+    return t;
+}();
+
+// GL_UNSIGNED_BYTE pixels whose bytes are the texel's 8-bit fields in order:
+// the writer's code of byte b is b, so the row is a copy.
+template <PlainType K, MUINT32 F, MUINT32 G>
+constexpr bool IsByteCopy() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (K != PlainType::Ubyte || L.kind != TexelKind::Fixed || L.texelBytes != kClientPixelBytes<K, F> ||
+        L.fieldCount != L.texelBytes)
+        return false;
+    for (MUINT32 f = 0; f < L.fieldCount; ++f)
+        if (L.fields[f].width != 8 || L.fields[f].shift != 8 * ClientPlaceOf<F>(L.fields[f].comp)) return false;
+    for (MUINT32 b = 0; b < 256; ++b)
+        if (kByteFieldCodes<PlainType::Ubyte, 8>.v[b] != b) return false;
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    [&]<MUINT32... f>(std::integer_sequence<MUINT32, f...>) {
+        constexpr MINT32 aiPlace[] = {ClientPlaceOf<F>(L.fields[f].comp)...};
+        if constexpr (L.kind == TexelKind::Fixed) {
+            MUINT32 uiWord = 0;
+            auto field = [&]<MUINT32 k>() -> MUINT32 {
+                constexpr TexelField T = L.fields[k];
+                if constexpr (aiPlace[k] < 0)
+                    return (UnitToField(MissingComponent(T.comp), T.width) & FieldMask(T.width)) << T.shift;
+                else
+                    return static_cast<MUINT32>(kByteFieldCodes<K, T.width>.v[s[aiPlace[k]]]) << T.shift;
+            };
+            ((uiWord |= field.template operator()<f>()), ...);
+            if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiWord);
+            else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiWord));
+            else StoreUnaligned(d, uiWord);
+        } else if constexpr (L.kind == TexelKind::Float32) {
+            ((StoreUnaligned(d + 4 * L.fields[f].shift,
+                             aiPlace[f] < 0 ? MissingComponent(L.fields[f].comp)
+                                            : kByteComponentValues<K>.v[s[aiPlace[f] < 0 ? 0 : aiPlace[f]]] + 0.0f)),
+             ...);
+        } else {
+            ((StoreUnaligned(d + 2 * L.fields[f].shift,
+                             aiPlace[f] < 0 ? FloatBitsToHalf(std::bit_cast<MUINT32>(MissingComponent(L.fields[f].comp)))
+                                            : kByteHalfCodes<K>.v[s[aiPlace[f] < 0 ? 0 : aiPlace[f]]])),
+             ...);
+        }
+    }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
+}
+
 template <PlainType K, MUINT32 F, MUINT32 G>
 class DirectStage final : public PixelConverter {
 public:
     using PixelConverter::PixelConverter;
+    static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
+    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
-        ConvertSpan<kClientPixelBytes<K, F>, kColorGroupLayouts[G].texelBytes>(
-            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
+        if constexpr (IsByteCopy<K, F, G>()) {
+            if (!ucReverse) {
+                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                return;
+            }
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse,
+                                                  [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
+        } else if constexpr (kComponentBytes<K> == 1) {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ByteDirectTexel<K, F, G>);
+        } else {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
                 FloatQuad q = UnpackClientPixel<K, F>(s);
                 if constexpr (IsFixedGroup(G)) {
                     for (GLfloat& c : q.c) c = ClampUnitFloat(c);
@@ -227,8 +341,11 @@ public:
                 }
                 WriteTexel<G>(q, d);
             });
+        }
     }
 };
+static_assert(IsByteCopy<PlainType::Ubyte, kFormatRgba, 9>() && IsByteCopy<PlainType::Ubyte, kFormatBgra, 8>() &&
+              !IsByteCopy<PlainType::Byte, kFormatRgba, 9>() && !IsByteCopy<PlainType::Ubyte, kFormatRgb, 9>());
 
 // The GL_BYTE names.
 #define R7V_BYTE_FORMAT_NAMES(X)                                                                    \

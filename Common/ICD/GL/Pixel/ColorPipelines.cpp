@@ -25,6 +25,35 @@ void ApplyColorTransfer(const PixelModeState& oMode, FloatQuad& q, bool bClamp) 
     for (MUINT32 c = 0; c < 4; ++c) q.c[3 - c] = bClamp ? ClampUnitFloat(afRgba[c]) : afRgba[c];
 }
 
+// The transfer over a row: without maps and at unit scale and zero bias it is
+// q + 0.0 (which only turns -0.0 into +0.0) and the clamp; without maps the
+// scale and bias are taken once per row; with maps pixel by pixel.
+static void ApplyColorTransferRow(const PixelModeState& oMode, FloatQuad* poQuads, MINT32 iCount, bool bClamp) {
+    if (oMode.mapColor) {
+        for (MINT32 i = 0; i < iCount; ++i) ApplyColorTransfer(oMode, poQuads[i], bClamp);
+        return;
+    }
+    // Quad order A, B, G, R against the record's R, G, B, A.
+    const GLfloat afScale[4] = {oMode.scale[3], oMode.scale[2], oMode.scale[1], oMode.scale[0]};
+    const GLfloat afBias[4] = {oMode.bias[3], oMode.bias[2], oMode.bias[1], oMode.bias[0]};
+    const bool bIdentity = afScale[0] == 1.0f && afScale[1] == 1.0f && afScale[2] == 1.0f && afScale[3] == 1.0f &&
+                           afBias[0] == 0.0f && afBias[1] == 0.0f && afBias[2] == 0.0f && afBias[3] == 0.0f;
+    GLfloat* pf = poQuads[0].c;
+    const MINT64 iFloats = static_cast<MINT64>(iCount) * 4;
+    if (bIdentity) {
+        if (bClamp)
+            for (MINT64 i = 0; i < iFloats; ++i) pf[i] = ClampUnitFloat(pf[i] + 0.0f);
+        else
+            for (MINT64 i = 0; i < iFloats; ++i) pf[i] = pf[i] + 0.0f;
+        return;
+    }
+    for (MINT32 i = 0; i < iCount; ++i)
+        for (MUINT32 c = 0; c < 4; ++c) {
+            const GLfloat f = poQuads[i].c[c] * afScale[c] + afBias[c];
+            poQuads[i].c[c] = bClamp ? ClampUnitFloat(f) : f;
+        }
+}
+
 QuadUploadPipeline::~QuadUploadPipeline() {
     ReleaseSpan(scratch);
     ReleaseSlot(destWriter);
@@ -35,7 +64,7 @@ QuadUploadPipeline::~QuadUploadPipeline() {
 void QuadUploadPipeline::run(void* pvClient, void* pvSurface) {
     const void* pvHost = byteOrder->get(pvClient);
     clientReader->process(pvHost, scratch, 0);
-    for (MINT32 i = 0; i < count; ++i) ApplyColorTransfer(*pixelMode, scratch[i], clampToUnit != 0);
+    ApplyColorTransferRow(*pixelMode, scratch, count, clampToUnit != 0);
     destWriter->process(scratch, pvSurface, 0);
 }
 
@@ -53,10 +82,11 @@ ReadbackPipeline::~ReadbackPipeline() {
 void ReadbackPipeline::run(void* pvClient, void* pvSurface) {
     destReader->process(pvSurface, scratch, 0);
     if (applyTransfer) {
-        for (MINT32 i = 0; i < count; ++i) ApplyColorTransfer(*pixelMode, scratch[i]);
+        ApplyColorTransferRow(*pixelMode, scratch, count, true);
     } else {
-        for (MINT32 i = 0; i < count; ++i)
-            for (GLfloat& c : scratch[i].c) c = ClampUnitFloat(c);
+        GLfloat* pf = scratch[0].c;
+        const MINT64 iFloats = static_cast<MINT64>(count) * 4;
+        for (MINT64 i = 0; i < iFloats; ++i) pf[i] = ClampUnitFloat(pf[i]);
     }
     clientWriter->process(scratch, pvClient, reverse);
     byteOrder->swapInPlace(pvClient);

@@ -4,6 +4,8 @@
 // little-endian words read and written byte-wise, so any alignment is safe.
 #pragma once
 
+#include <emmintrin.h>
+
 #include "Common/ICD/GL/Pixel/HalfFloat.h"
 #include "Common/ICD/GL/Pixel/PixelConvert.h"
 #include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
@@ -95,14 +97,34 @@ static_assert(ColorGroupOf(21) == 8 && ColorGroupOf(105) == 12 && ColorGroupOf(2
 
 constexpr bool IsFixedGroup(MUINT32 uiGroup) { return kColorGroupLayouts[uiGroup].kind == TexelKind::Fixed; }
 
+// The byte of a texel that holds the field feeding quad component c.
+constexpr MINT32 FieldByteOf(const ColorGroupLayout& L, MUINT8 c) {
+    for (MUINT32 f = 0; f < L.fieldCount; ++f)
+        if (L.fields[f].comp == c) return L.fields[f].shift / 8;
+    return -1;
+}
+
+// Per quad component, the 2^n - 1 of the field that takes it (every field
+// of one component has one width).
+template <MUINT32 G>
+inline constexpr QuadFieldScales kGroupFieldScales = [] {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    QuadFieldScales o{};
+    for (MUINT32 f = 0; f < L.fieldCount; ++f) {
+        o.scale[L.fields[f].comp] = FieldScale(L.fields[f].width);
+        o.high[L.fields[f].comp] = static_cast<double>(FieldMask(L.fields[f].width));
+    }
+    return o;
+}();
+
 template <MUINT32 G>
 inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
     if constexpr (L.kind == TexelKind::Fixed) {
+        MUINT32 auiCode[4];
+        UnitsToFields4(q.c, kGroupFieldScales<G>, auiCode);
         MUINT32 uiWord = 0;
-        for (MUINT32 f = 0; f < L.fieldCount; ++f)
-            uiWord |= (UnitToField(q.c[L.fields[f].comp], L.fields[f].width) & static_cast<MUINT32>(FieldMask(L.fields[f].width)))
-                      << L.fields[f].shift;
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) uiWord |= auiCode[L.fields[f].comp] << L.fields[f].shift;
         if constexpr (L.texelBytes == 1) t[0] = static_cast<MUINT8>(uiWord);
         else if constexpr (L.texelBytes == 2) StoreUnaligned(t, static_cast<MUINT16>(uiWord));
         else StoreUnaligned(t, uiWord);
@@ -117,9 +139,40 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     }
 }
 
+// A texel of four 8-bit fields, one per byte: the four quotients at once (a
+// single-precision division of exact operands is the correctly rounded
+// quotient, which every 8-bit field's double quotient rounds to as well).
+template <MUINT32 G>
+constexpr bool IsFourByteFields() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (L.kind != TexelKind::Fixed || L.fieldCount != 4 || L.texelBytes != 4) return false;
+    for (MUINT32 f = 0; f < 4; ++f)
+        if (L.fields[f].width != 8 || L.fields[f].shift % 8 != 0 || L.readFrom[L.fields[f].comp] != static_cast<MINT8>(f))
+            return false;
+    return true;
+}
+constexpr bool ByteQuotientsAreFloatDivisions() {
+    for (MUINT32 v = 0; v < 256; ++v)
+        if (kUnitTable.v[254 + v] != static_cast<GLfloat>(v) / 255.0f) return false;
+    return true;
+}
+static_assert(ByteQuotientsAreFloatDivisions());
+
 template <MUINT32 G>
 inline FloatQuad ReadTexel(const MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if constexpr (IsFourByteFields<G>()) {
+        // Lane c of the quad takes the byte of the field that feeds component c.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(LoadUnaligned<MUINT32>(t)));
+        const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero);
+        constexpr int kOrder = FieldByteOf(L, kQuadA) | FieldByteOf(L, kQuadB) << 2 | FieldByteOf(L, kQuadG) << 4 |
+                               FieldByteOf(L, kQuadR) << 6;
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(_mm_shuffle_epi32(lanes, kOrder)), _mm_set1_ps(255.0f));
+        FloatQuad o;
+        _mm_storeu_ps(o.c, q);
+        return o;
+    }
     GLfloat afField[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if constexpr (L.kind == TexelKind::Fixed) {
         MUINT32 uiWord;

@@ -7,7 +7,7 @@
 
 #include "core/runtime/MTypes.h"
 
-inline MUINT16 FloatBitsToHalf(MUINT32 b) {
+constexpr MUINT16 FloatBitsToHalf(MUINT32 b) {
     const MUINT32 s = (b >> 16) & 0x8000u;
     const MUINT32 e = (b >> 23) & 0xFFu;
     if (e == 255) {

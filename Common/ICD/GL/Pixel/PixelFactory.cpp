@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Common/ICD/GL/Pixel/ClientStages.h"
+#include "Common/ICD/GL/Pixel/DepthStencilBuilders.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/Pixel/StencilBuilders.h"
 
@@ -81,6 +82,8 @@ constexpr PixelPipelineBuilder BuilderFor() {
         return &pixelbuild::BitmapIndex<S.mode>;
     else if constexpr (S.kind == K::BitmapStencil)
         return &pixelbuild::BitmapStencil<S.group, S.mode>;
+    else if constexpr (S.kind == K::DepthStencil)
+        return &pixelbuild::DepthStencil<S.format, S.group>;
     else
         return kPixelBuilder<S>;
 }
