@@ -684,4 +684,32 @@ TEST_F(PipelineState, PixelModeFlag) {
     }
 }
 
+// On the object-code side a pipeline whose pixel record names a value list
+// keeps it attached both ways; a name the store lacks fails the preparation.
+TEST_F(PipelineState, ValueListOfTheObjectCodeSide) {
+    Make(4, 1);
+    MUINT32 list = 0;
+    const MUINT32 values[2] = {1, 2};
+    ASSERT_TRUE(store->CreateValueList(&list, values, 2));
+    NotifierD* l = store->FindValueList(list);
+    ASSERT_NE(l, nullptr);
+    const MUINT32 before = l->Count();
+    {
+        RsPipeline q;
+        ASSERT_TRUE(q.Init(h->holder, 0));
+        q.oShader.m_oVertexRecord.uiShader = 0x002;
+        q.oShader.m_oPixelRecord.uiValueList = list;
+        ASSERT_TRUE(q.oShader.ResolveShaders());
+        ASSERT_TRUE(q.oShader.Prepare());
+        EXPECT_EQ(l->Count(), before + 1);
+    }
+    EXPECT_EQ(l->Count(), before);  // the pipeline went, its attachment with it
+    RsPipeline q;
+    ASSERT_TRUE(q.Init(h->holder, 0));
+    q.oShader.m_oVertexRecord.uiShader = 0x002;
+    q.oShader.m_oPixelRecord.uiValueList = list + 2;
+    ASSERT_TRUE(q.oShader.ResolveShaders());
+    EXPECT_FALSE(q.oShader.Prepare());
+}
+
 }  // namespace
