@@ -109,6 +109,9 @@ public:
     virtual MUINT32 GetFormatCode() { return 0xFFFFFFFFu; }
     virtual MUINT32 GetTextureKind() { return 0; }
     virtual MUINT32 IsPackedColour() { return 0; }
+    // Whether the texture's format is one of those the pixel programs
+    // filter with the extended precision path.
+    virtual MUINT32 IsFormatInSet() { return 0; }
     // Render-target queries of the main-state key.
     virtual MUINT32 GetMultisampleA() { return 0; }
     virtual MUINT32 GetMultisampleB() { return 0; }
@@ -178,4 +181,6 @@ public:
     virtual void GetStatisticsCounters(MUINT64**, MUINT64**, MUINT64**, MUINT64**) {}
     // Called after each input primitive of a geometry-shader run.
     virtual void PrimitiveHook() {}
+    // Whether the pixel unit runs point sprites in its wide mode (bit 0).
+    virtual MUINT32 QueryPixelMode() { return 0; }
 };

@@ -8,7 +8,7 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "core/runtime/Crc32.h"
-#include "shader/pipeline/ProgramLibrary.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/pipeline/StageBinders.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
@@ -68,7 +68,7 @@ MBOOL RsContextHolder::Init(RsDrawDevice* poDevice, RsDeviceConfig* poConfig, Rs
     m_puiConfigWord = puiConfigWord;
     bool ok = (m_poDrawEngine = MNew<RsDrawEngine>()) != nullptr && (m_poPixelBinder = MNew<PixelStageBinder>()) != nullptr &&
               (m_poVertexBinder = MNew<VertexStageBinder>()) != nullptr &&
-              (m_poProgramLibrary = MNew<ProgramLibrary>()) != nullptr && (m_poShaderStore = MNew<ShaderStore>()) != nullptr &&
+              (m_poProgramLibrary = MNew<ProgramFragmentLibrary>()) != nullptr && (m_poShaderStore = MNew<ShaderStore>()) != nullptr &&
               (m_poCompanion = MNew<RsHolderCompanion>()) != nullptr && (m_poGsEmulator = MNew<GsEmulator>()) != nullptr &&
               (m_poHooks = SwShaderHooks::Create()) != nullptr;
     ok = ok && m_poDrawEngine->Init(this) && m_poPixelBinder->Init(this) && m_poVertexBinder->Init(this) &&
@@ -174,19 +174,20 @@ MBOOL RsContextHolder::CreateResources() {
     ok = ok && r[kBlankStreamBuffer]->Fill(0, 0, r[kBlankStreamBuffer]->GetCapacity());
     if (ok) m_poVertexBinder->SetBlankStreamBuffer(r[kBlankStreamBuffer]);
     if (ok) {
-        // The program library's segment lists, one after another.
-        const ProgramLibrary& lib = *m_poProgramLibrary;
-        r[kProgramDataBuffer] = CreateFilledBuffer(lib.uiTotalSize, nullptr, 0);
+        // The fixed programs, one after another: program k starts at its
+        // start offset into the buffer.
+        const ProgramFragmentLibrary& lib = *m_poProgramLibrary;
+        r[kProgramDataBuffer] = CreateFilledBuffer(lib.m_uiTotalBytes, nullptr, 0);
         ok = r[kProgramDataBuffer] != nullptr;
-        if (ok && lib.uiTotalSize != 0) {
-            RsDrawLock lock{0, 0, lib.uiTotalSize, nullptr, 0};
+        if (ok && lib.m_uiTotalBytes != 0) {
+            RsDrawLock lock{0, 0, lib.m_uiTotalBytes, nullptr, 0};
             ok = r[kProgramDataBuffer]->Lock(&lock) == 1 && lock.pvData != nullptr;
             MUINT32 at = 0;
-            for (MUINT32 i = 0; ok && i < ProgramLibrary::kLists; ++i)
-                for (const ProgramLibrary::Segment& s : lib.aoLists[i]) {
-                    if (MUINT64(at) + s.uiSize > lib.uiTotalSize) break;
-                    memcpy(static_cast<MUINT8*>(lock.pvData) + at, s.pvAddress, s.uiSize);
-                    at += s.uiSize;
+            for (MUINT32 i = 0; ok && i < ProgramFragmentLibrary::kPrograms; ++i)
+                for (const FragmentRef& f : lib.m_avFragments[i]) {
+                    if (MUINT64(at) + f.uiBytes > lib.m_uiTotalBytes) break;
+                    memcpy(static_cast<MUINT8*>(lock.pvData) + at, f.pqwCode, f.uiBytes);
+                    at += f.uiBytes;
                 }
             r[kProgramDataBuffer]->Unlock();
         }
@@ -199,9 +200,10 @@ MBOOL RsContextHolder::CreateResources() {
         ok = (r[kPatternBuffer] = CreateFilledBuffer(128, pattern, 128)) != nullptr && c->SetSlotObject(9, r[kPatternBuffer]);
     }
     if (ok) {
-        const RecordArray<MUINT64>& table = m_poProgramLibrary->oTable;
-        const MUINT32 bytes = table.Size() * 8 < 256 ? table.Size() * 8 : 256;
-        ok = (r[kProgramTableBuffer] = CreateFilledBuffer(256, table.begin(), bytes)) != nullptr &&
+        // The auxiliary code words, low 32 bits first.
+        const ProgramFragmentLibrary& lib = *m_poProgramLibrary;
+        const MUINT32 n = lib.m_uiAuxCount < ProgramFragmentLibrary::kAuxWords ? lib.m_uiAuxCount : ProgramFragmentLibrary::kAuxWords;
+        ok = (r[kProgramTableBuffer] = CreateFilledBuffer(256, lib.m_aqwAuxWords, 8 * n)) != nullptr &&
              c->SetSlotObject(10, r[kProgramTableBuffer]);
     }
     ok = ok && (r[kDiscTextureA] = d->CreateTexture(32, 32, 1, 6, 43, 3)) != nullptr &&

@@ -11,7 +11,7 @@
 class RsDrawEngine;
 class RsStateEmitter;
 class ShaderStore;
-class ProgramLibrary;
+class ProgramFragmentLibrary;
 class VertexStageBinder;
 class PixelStageBinder;
 class GsEmulator;
@@ -85,7 +85,7 @@ public:
     RsContext* Context() const { return m_poContext; }
     RsHolderCompanion* Companion() const { return m_poCompanion; }
     ShaderStore* Store() const { return m_poShaderStore; }
-    ProgramLibrary* Library() const { return m_poProgramLibrary; }
+    ProgramFragmentLibrary* Library() const { return m_poProgramLibrary; }
     VertexStageBinder* VertexBinder() const { return m_poVertexBinder; }
     PixelStageBinder* PixelBinder() const { return m_poPixelBinder; }
     GsEmulator* Emulator() const { return m_poGsEmulator; }
@@ -123,7 +123,7 @@ private:
     RsContext* m_poFirstContext = nullptr;
     RsHolderCompanion* m_poCompanion = nullptr;
     ShaderStore* m_poShaderStore = nullptr;
-    ProgramLibrary* m_poProgramLibrary = nullptr;
+    ProgramFragmentLibrary* m_poProgramLibrary = nullptr;
     VertexStageBinder* m_poVertexBinder = nullptr;
     PixelStageBinder* m_poPixelBinder = nullptr;
     GsEmulator* m_poGsEmulator = nullptr;

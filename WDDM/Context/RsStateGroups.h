@@ -417,6 +417,7 @@ struct PixelStageGroup {
     MUINT32 uiSamplerCapability;
     MUINT32 auiStipple[32];
     MUINT32 auiCapabilityCopy[3];
+    MUINT32 uiValueList;        // the store's value list the pixel shader reads (object-code side)
 
     void Init(RsContextHolder* poHolder);
     void RaiseFlags();

@@ -622,6 +622,7 @@ void PixelStageGroup::Init(RsContextHolder* h) {
     auiCapabilityCopy[0] = uiCapability;
     auiCapabilityCopy[1] = (uiSamplerCapability >> 3) & 1;
     auiCapabilityCopy[2] = uiCapability & 1;
+    uiValueList = 0;
 }
 
 void PixelStageGroup::RaiseFlags() {
@@ -690,6 +691,7 @@ void PixelStageGroup::UpdateFrom(const PixelStageGroup& s) {
     }
     if (StageFlags() != 0) f |= 1u << 4;
     if (SamplerFlags()[0] != 0 || SamplerFlags()[1] != 0) f |= 1u << 5;
+    uiValueList = s.uiValueList;
 }
 
 MBOOL PixelStageGroup::CopyFrom(const PixelStageGroup& s) {
@@ -751,6 +753,7 @@ MBOOL PixelStageGroup::CopyFrom(const PixelStageGroup& s) {
     uiSamplerCapability = s.uiSamplerCapability;
     memcpy(auiStipple, s.auiStipple, sizeof auiStipple);
     memcpy(auiCapabilityCopy, s.auiCapabilityCopy, sizeof auiCapabilityCopy);
+    uiValueList = s.uiValueList;
     return MTRUE;
 }
 

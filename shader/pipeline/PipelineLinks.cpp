@@ -91,10 +91,7 @@ MUINT64 SamplerDescEntry(const SamplerRecord& r, bool bPixel, MUINT32 uiPixelOpt
     }
     const MUINT32 s1 = src[kS1], s2 = src[kS2];
     if (bPixel) {
-        // The format-set query of the option word's bit 2 has no answer on
-        // this device family beyond 0.
-        (void)uiPixelOptionWord;
-        (void)kBitFormatInSet;
+        if ((uiPixelOptionWord & 4) != 0) e |= MUINT64{t->IsFormatInSet() & 1} << kBitFormatInSet;
         if (((s2 >> 3) & 0xF) == 8 && ((s2 & 7) * 2 + (s1 >> 7)) == 8) e |= MUINT64{1} << kBitReductionPair;
     }
     if ((uiSamplerOptionWord & 2) != 0) e |= static_cast<MUINT64>((d[0] >> 6) & 1) << kBitD0Bit6;
@@ -162,6 +159,8 @@ void PipelineShaderState::BuildPixelDesc(ProgramDesc* poDesc, MUINT32* pbForce) 
     f |= ((m_oVsFixedDesc.m_usFlags >> 11) & 1) << 3;
     f |= ((a >> 7) & 1) << 4 | ((a >> 3) & 1) << 5 | ((a >> 2) & 1) << 6 | ((a >> 4) & 1) << 7;
     f |= ((b >> 1) & 1) << 9;
+    if ((a & 0x20) != 0 && PassesFormatClass(gs)) f |= 1u << 1;
+    if ((a & 0x1C) != 0) f |= ((m_poOwner->oGenerator.oRecord.ucModeByte >> 1) & 1u) << 8;
     d.auiWords[72] = f;
 }
 

@@ -191,7 +191,41 @@ MBOOL PipelineShaderState::ResolveShaders() {
         if (m_poPixelEntry == nullptr) return MFALSE;
         if (m_poPixelEntry->uiSubstituted != 0) m_poOwner->uiSubstitutedProgram = 1;
     }
-    return ResolveVertexDeclaration();
+    if (!ResolveVertexDeclaration()) return MFALSE;
+    PublishShaderFacts();
+    return MTRUE;
+}
+
+bool PassesFormatClass(const ProgramGenState& s) {
+    // Bits 3-6 of the record's format byte against the classes that take
+    // the description's format bit.
+    const MUINT32 c = (MUINT32{s.ucFormatClass} & 0xF) << 3;
+    return c == 48 || c == 40 || c == 56 || c == 80 || c == 72 || c == 104;
+}
+
+// What the program generator learns of the pixel shader: its level, its
+// register flags and declared inputs, and whether the pixel stage's options
+// ask for the same as its second register flag; and whether a vertex stage runs.
+void PipelineShaderState::PublishShaderFacts() {
+    ProgramGenState& gs = m_poOwner->oGenerator.oState;
+    const PixelStageGroup& p = m_oPixelRecord;
+    const MUINT32 a = PixelOptionA(p);
+    MUINT32 facts = 0, second = 0;
+    if (const NotifierC* o = m_poPixelEntry; o != nullptr) {
+        if (o->uiVersion <= 0x2FF) facts |= 1;
+        if (o->uiVersion == 0x200) facts |= 2;
+        facts |= (o->uiOutputFlagA & 1) << 2;
+        facts |= (o->uiDeclaredInputs & 0xF) << 4;
+        second = o->uiOutputFlagB & 1;
+    } else {
+        facts |= 1;
+    }
+    if ((p.uiModeBits & 4) != 0) second = 1;
+    else if ((a & 0x20) != 0 && PassesFormatClass(gs)) second = 1;
+    else if ((a & 0x1C) != 0) second = 1;
+    facts |= second << 3;
+    gs.ucShaderFacts = static_cast<MUINT8>(facts);
+    gs.ucStageFlags = static_cast<MUINT8>((gs.ucStageFlags & ~1u) | (m_bVertexStage & 1));
 }
 
 MBOOL PipelineShaderState::ResolveVertexDeclaration() {
@@ -294,9 +328,21 @@ MBOOL PipelineShaderState::UpdateOutputFlags() {
 }
 
 MBOOL PipelineShaderState::UpdatePixelModeFlag() {
-    // The X-side point-sprite mode of the newer devices is the only case
-    // that sets the flag; its inputs belong to the draw-time shader state.
-    const MUINT32 v = 0;
+    // Only point sprites on the X side of the newer devices, with the
+    // sampler option's bit 3 clear, run the pixel unit's wide mode: the
+    // device tells, or a pixel object too long for the narrow one, or the
+    // generator's sprite outputs when its output record joins them.
+    MUINT32 v = 0;
+    const MUINT32 mode = m_poOwner->pRaster != nullptr ? (m_poOwner->pRaster->uiWord & 0xFF) : 0;
+    const MUINT32 low = mode & 0x0F;
+    if ((VertexOptionA(m_oVertexRecord) & 0x80) == 0 && m_poContextHolder->Level() > 5 && (mode & 0x30) == 0x30 &&
+        (m_poContextHolder->ConfigWord(41) & 8) == 0 && (low == 5 || low == 6)) {
+        RsDrawDevice* dev = m_poContextHolder->Device();
+        v = (dev != nullptr ? dev->QueryPixelMode() & 1 : 0) | (m_poShaderStore->m_uiMaxPixelPrograms > 255 ? 1 : 0);
+        const ProgramGenerator& g = m_poOwner->oGenerator;
+        if ((g.oRecord.ucOptionByte & 0x10) != 0 && (g.oState.ucOutputControl & 0x60) != 0)
+            v |= ((g.oState.ucOutputFlags >> 5) | (g.oState.ucOutputFlags >> 6)) & 1;
+    }
     if (v != m_uiPixelModeFlag) {
         m_oPixelRecord.auiFlagWords[0] |= 1u << 14;
         m_uiPixelModeFlag = v;
@@ -316,6 +362,16 @@ MBOOL PipelineShaderState::Prepare() {
     if (m_bGeometryStage != 0 && !BuildGsOutputDeclaration()) return MFALSE;
     if (m_bPixelStage != 0 && (!BuildPixelVariantKey(m_oPixelRecord, &iface) || !LinkPixelProgram(&iface)))
         return MFALSE;
+    // The object-code side's value list: pipeline and list keep each other.
+    if (m_poContextHolder->Extended() && m_oPixelRecord.uiValueList != 0) {
+        NotifierD* l = m_poShaderStore->FindValueList(m_oPixelRecord.uiValueList);
+        if (l == nullptr) return MFALSE;
+        const bool first = m_poOwner->Attach(l) != 0;
+        if (!first || !l->Attach(m_poOwner)) {
+            if (first) m_poOwner->Detach(l);
+            return MFALSE;
+        }
+    }
     m_uiProgramCount = MUINT32{m_oPixelPrograms.m_usCount} + m_oVertexPrograms.m_usCount;
     UpdatePixelModeFlag();
 
@@ -329,6 +385,9 @@ MBOOL PipelineShaderState::Prepare() {
         m_oProgramTable.m_poProgramRecords = static_cast<HwStateGroup4*>(r);
     }
     m_oProgramTable.Reset();
+    if (!CreateConstantTexture(m_oVertexPrograms, &m_oProgramTable.m_poVsConstTexture, m_oVertexRecord.oSamplers, 16) ||
+        !CreateConstantTexture(m_oPixelPrograms, &m_oProgramTable.m_poPsConstTexture, m_oPixelRecord.oSamplers, 31))
+        return MFALSE;
 
     m_poCurrentDecl = m_bVertexStage != 0 ? m_poVertexDecl
                       : m_bGeometryStage != 0 && m_poGsOutputDecl != nullptr ? m_poGsOutputDecl
@@ -354,6 +413,30 @@ MBOOL PipelineShaderState::Prepare() {
     }
 
     m_uiDirty |= kDirtyAll;
+    return MTRUE;
+}
+
+// A stage whose programs read constant buffers through a texture gets one
+// (2048 texels wide, zeroed), bound to the stage's binding record `uiRecord`
+// when the stage has that many records.
+MBOOL PipelineShaderState::CreateConstantTexture(const HwProgramSet& roSet, RsDrawResource** ppTexture,
+                                                 RecordArray<SamplerRecord>& roRecords, MUINT32 uiRecord) {
+    if ((roSet.m_ucFlags & kSetConstantBufferTexture) == 0) return MTRUE;
+    RsDrawDevice* dev = m_poContextHolder->Device();
+    if (dev == nullptr) return MFALSE;
+    const bool newer = m_poContextHolder->Level() >= 6;
+    RsDrawResource* t = dev->CreateTexture(2048, newer ? 15 : 1, 1, 1, 22, newer ? 4 : 5);
+    if (t == nullptr) return MFALSE;
+    *ppTexture = t;  // the program table owns it from here
+    RsDrawLock lock{0, 0, 0, nullptr, 0};
+    if (t->Lock(&lock) == 0) return MFALSE;
+    if (lock.pvData == nullptr) {
+        t->Unlock();
+        return MFALSE;
+    }
+    memset(lock.pvData, 0, size_t{t->GetHeight() != 0 ? t->GetHeight() : 1} * lock.uiPitch);
+    t->Unlock();
+    if (roRecords.Size() > uiRecord) roRecords[uiRecord].poTexture = t;
     return MTRUE;
 }
 

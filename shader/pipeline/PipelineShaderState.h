@@ -25,6 +25,7 @@ class NotifierB;
 class NotifierC;
 class ShaderVariantKey;
 struct ProgramDesc;
+struct ProgramGenState;
 
 // The 64-bit compile-description entry of one sampler binding record: 0
 // without a texture; the pixel stage's entry carries a few bits more.
@@ -146,6 +147,14 @@ public:
     MBOOL BuildVsOutputDeclaration();
     MBOOL BuildGsOutputDeclaration();
     MBOOL SizeBlendMatrices();
+    // The pixel shader's facts and the vertex stage bit into the program
+    // generator's state record.
+    void PublishShaderFacts();
+    MBOOL CreateConstantTexture(const HwProgramSet& roSet, RsDrawResource** ppTexture,
+                                RecordArray<SamplerRecord>& roRecords, MUINT32 uiRecord);
+    // Bit 1 of a program set's flags: its programs read constant buffers
+    // through a texture.
+    static constexpr MUINT8 kSetConstantBufferTexture = 0x02;
     // The program links (Prepare runs them with the stage's interface key):
     // the stage's programs from its shader object (reused, derived for this
     // state, or the built-in fallback) or from fixed-function state, merged
@@ -260,5 +269,9 @@ private:
 // when stage 0's colour operation is 1 (disable); otherwise stages count up
 // to the next disabled stage or, from stage 1 on, a stage that would sample
 // its sampler while no texture is bound.
+// Whether the generator's state record's format class takes the
+// description's format bit (classes 5, 6, 7, 9, 10 and 13).
+bool PassesFormatClass(const ProgramGenState& roState);
+
 MUINT32 CountActiveTextureStages(const RecordArray<TextureStageRecord>& roStages,
                                  const RecordArray<SamplerRecord>& roSamplers, MUINT32 uiHardwareLevel);

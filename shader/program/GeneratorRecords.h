@@ -137,6 +137,13 @@ struct ProgramGenState {
     MUINT32 uiBlendBits;
     MUINT32 uiBlendColourPacked;
     float afBlendColour[4];
+    // Facts about the pipeline's pixel shader the shader preparation
+    // publishes: bit 0 no shader or a version up to 2.x, bit 1 version 2.0,
+    // bit 2 and bit 3 its register flags (bit 3 also the option bits that
+    // ask for the same), bits 4-7 its declared inputs.
+    MUINT8 ucShaderFacts;
+    MUINT8 ucStageFlags;        // bit 0 the vertex stage runs
+    MUINT8 ucOutputFlags;       // bits 5-6 the sprite outputs of the pixel mode
 
     // The defaults, with the window values from the owner.
     void Init(ProgramGeneratorOwner* poOwner);
@@ -179,6 +186,8 @@ struct PipelineOutputRecord {
     MUINT16 ausScissorRect[4];  // x0, y0, x1, y1
     MUINT16 ausDrawRect[4];
     MUINT32 uiWindowPhase;
+    MUINT8 ucModeByte;          // bit 1 the description's raw-output bit
+    MUINT8 ucOptionByte;        // bit 4 the sprite outputs join the pixel mode
 
     void Init();
     void SetDirty(MUINT32 uiByte, MUINT32 uiBit) { aucDirty[uiByte] |= static_cast<MUINT8>(1u << uiBit); }

@@ -246,6 +246,8 @@ MBOOL ShaderStore::CreateValueList(MUINT32* puiHandle, const MUINT32* puiValues,
     if (l == nullptr) return MFALSE;
     if (uiCount != 0) memcpy(l->auiValues, puiValues, uiCount * 4);
     l->uiCount = uiCount;
+    // The map owns the list: no pipeline detaching from it deletes it.
+    l->m_uiKeepAlive = 1;
     return EnterOwned(m_oValueLists, puiHandle, l, [this] { return FreshHandle(m_oValueLists); });
 }
 

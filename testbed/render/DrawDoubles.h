@@ -130,6 +130,8 @@ public:
     RsDrawResource* CreateRawBuffer(MUINT32 a, MUINT32) override { return Make(ResourceKind::Raw, 16, a); }
     RsDrawResource* CreateFragPtrsBuffer(MUINT32 bytes, MUINT32 pool) override { return Make(ResourceKind::FragPtrs, bytes, pool); }
     RsObjectLinkList* GetDeviceValue() override { return &links; }
+    std::uint32_t pixelMode = 0;  // the pixel-mode query's answer
+    MUINT32 QueryPixelMode() override { return pixelMode; }
 
 private:
     RsDrawResource* Make(ResourceKind kind, std::uint32_t bytes, std::uint32_t pool);

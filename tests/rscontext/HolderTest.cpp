@@ -1,9 +1,10 @@
 // The context holder, the listener lists, and set-ups that fail at any
 // allocation without leaking.
+#include <cstring>
 #include <set>
 
 #include "WDDM/Context/RsStateBlock.h"
-#include "shader/pipeline/ProgramLibrary.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
 #include "tests/rscontext/ContextFixture.h"
 
 namespace {
@@ -149,9 +150,17 @@ TEST_F(ContextTest, InternalResourcesAndTheirContents) {
     const MUINT32* words = reinterpret_cast<const MUINT32*>(pattern->levels[0].data());
     for (MUINT32 i = 0; i < 32; ++i) EXPECT_EQ(words[i], RsContextHolder::kPattern[i % 16]) << i;
     EXPECT_EQ(P().oSlot5.poValue, blank);
-    // The device makes no empty buffer: an empty program library still
-    // gets a buffer of one dword.
-    EXPECT_EQ(holder.InternalResource(RsContextHolder::kProgramDataBuffer)->GetSize(), 4u);
+    // The fixed programs end to end (the X side's defaults: neither
+    // selecting flag), the last one fragment 47's words; the auxiliary words
+    // low half first.
+    auto* code = static_cast<TestResource*>(holder.InternalResource(RsContextHolder::kProgramDataBuffer));
+    ASSERT_EQ(code->GetSize(), 115160u);
+    const MUINT32 last[4] = {0xFFFC0FFFu, 0xCBFFFFC0u, 0x8BF9E03Fu, 0x8BFFFFC0u};
+    EXPECT_EQ(memcmp(code->levels[0].data() + 115128, last, sizeof last), 0);
+    auto* aux = static_cast<TestResource*>(holder.InternalResource(RsContextHolder::kProgramTableBuffer));
+    const MUINT32 auxWords[5] = {0xFFC0291Du, 0xE29FFF1Fu, 0xFFC1291Eu, 0xA29FFF1Fu, 0};
+    ASSERT_EQ(aux->GetSize(), 256u);
+    EXPECT_EQ(memcmp(aux->levels[0].data(), auxWords, sizeof auxWords), 0);
     EXPECT_EQ(M().poSlot8, holder.InternalResource(RsContextHolder::kEngineScratchBuffer));
     // Disc textures: the small levels are the stored tables.
     auto* a = static_cast<TestResource*>(holder.InternalResource(RsContextHolder::kDiscTextureA));

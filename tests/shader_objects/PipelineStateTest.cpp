@@ -329,9 +329,16 @@ TEST_F(PipelineState, FailedAllocationsInPreparationLeakNothing) {
 }
 
 // The sampler entry written from the bit table's rows one by one.
-MUINT64 ExpectedEntry(const SamplerRecord& r, bool pixel, MUINT32 samplerOption) {
+// A texture whose format-set query answers what the test sets.
+struct SetTexture : tb::render::TestResource {
+    SetTexture() : TestResource(tb::render::ResourceKind::Texture, 64, 4, 4) {}
+    MUINT32 IsFormatInSet() override { return inSet; }
+    MUINT32 inSet = 0;
+};
+
+MUINT64 ExpectedEntry(const SamplerRecord& r, bool pixel, MUINT32 samplerOption, MUINT32 pixelOption = 0) {
     if (r.poTexture == nullptr) return 0;
-    auto* t = static_cast<tb::render::TestResource*>(r.poTexture);
+    auto* t = static_cast<SetTexture*>(r.poTexture);
     const MUINT32 d0 = t->descriptor[0], d1 = t->descriptor[1], d2 = t->descriptor[2];
     const MUINT32 s0 = r.uiPacked & 0xFF, s1 = (r.uiPacked >> 8) & 0xFF, s2 = (r.uiPacked >> 16) & 0xFF,
                   s3 = r.uiPacked >> 24;
@@ -345,6 +352,7 @@ MUINT64 ExpectedEntry(const SamplerRecord& r, bool pixel, MUINT32 samplerOption)
         e |= bit(fB, 0) << 8;
         e |= MUINT64{(fA >> 6) & 3} << 9;
         if (((s2 >> 3) & 0xF) == 8 && (s2 & 7) * 2 + (s1 >> 7) == 8) e |= MUINT64{1} << 11;
+        if (pixelOption & 4) e |= MUINT64{t->inSet & 1} << 6;
     }
     if (samplerOption & 2) e |= bit(d0, 6) << 12;
     if (samplerOption & 4) e |= bit(d0, 7) << 13;
@@ -371,7 +379,7 @@ MUINT64 ExpectedEntry(const SamplerRecord& r, bool pixel, MUINT32 samplerOption)
 
 TEST(ProgramDescEntries, RandomBindingRecordsFollowTheBitTable) {
     storetest::LiveAllocator live;
-    tb::render::TestResource texture(tb::render::ResourceKind::Texture, 64, 4, 4);
+    SetTexture texture;
     MUINT32 seed = 0x2545F491u;
     auto next = [&] {
         seed ^= seed << 13;
@@ -390,7 +398,10 @@ TEST(ProgramDescEntries, RandomBindingRecordsFollowTheBitTable) {
         r.poTexture = (i % 7) != 0 ? &texture : nullptr;  // entries without a texture stay zero
         const bool pixel = (i & 1) != 0;
         const MUINT32 option = next() & 6;
-        ASSERT_EQ(SamplerDescEntry(r, pixel, 0, option), ExpectedEntry(r, pixel, option)) << "record " << i;
+        const MUINT32 pixelOption = next() & 4;
+        texture.inSet = next() & 1;
+        ASSERT_EQ(SamplerDescEntry(r, pixel, pixelOption, option), ExpectedEntry(r, pixel, option, pixelOption))
+            << "record " << i;
     }
 }
 
@@ -517,6 +528,188 @@ TEST_F(PixelLink, FailedAllocationsLeakNothing) {
         EXPECT_EQ(Live(), base) << "failing allocation " << n;
         if (ok) break;
     }
+}
+
+// The facts the preparation publishes to the program generator: the pixel
+// shader's level, register flags and declared inputs, the option bits that
+// ask for the second register flag, and the vertex stage bit.
+TEST_F(PixelLink, ShaderFactsForTheProgramGenerator) {
+    struct Row {
+        const char* name;
+        bool shader;
+        MUINT32 version, flagA, flagB, inputs;
+        MUINT32 optionWord;  // the pixel option word (bit 2)
+        MUINT32 optionA;     // pixel option byte A
+        MUINT32 formatClass;
+        MUINT32 facts;
+    };
+    const Row rows[] = {
+        {"no shader", false, 0, 0, 0, 0, 0, 0, 0, 0x01},
+        {"no shader, option word bit 2", false, 0, 0, 0, 0, 4, 0, 0, 0x09},
+        {"ps_2_0 with register flag A and inputs", true, 0x200, 1, 0, 0x13, 0, 0, 0, 0x37},
+        {"ps_2_x", true, 0x201, 0, 0, 0, 0, 0, 0, 0x01},
+        {"ps_3_0 register flag B", true, 0x300, 0, 1, 0, 0, 0, 0, 0x08},
+        {"ps_3_0, option A bit 5, class 6", true, 0x300, 0, 0, 0, 0, 0x20, 6, 0x08},
+        {"ps_3_0, option A bit 5, class 13", true, 0x300, 0, 0, 0, 0, 0x20, 13, 0x08},
+        {"ps_3_0, option A bit 5, class 1", true, 0x300, 0, 0, 0, 0, 0x20, 1, 0x00},
+        {"ps_3_0, option A bit 3", true, 0x300, 0, 0, 0, 0, 0x08, 0, 0x08},
+        {"ps_3_0, nothing", true, 0x300, 0, 0, 0, 0, 0x02, 0, 0x00},
+    };
+    Prepare(0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        PipelineShaderState& s = S();
+        s.m_oPixelRecord.uiPixelShader = r.shader ? handle : 0;
+        shader->uiVersion = r.version;
+        shader->uiOutputFlagA = r.flagA;
+        shader->uiOutputFlagB = r.flagB;
+        shader->uiDeclaredInputs = r.inputs;
+        s.m_oPixelRecord.uiModeBits = r.optionWord;
+        s.m_oPixelRecord.uiPixelFlags = r.optionA;
+        ProgramGenState& gs = p->oGenerator.oState;
+        gs.ucFormatClass = static_cast<MUINT8>(r.formatClass);
+        gs.ucShaderFacts = 0xFF;
+        ASSERT_TRUE(s.ResolveShaders());
+        EXPECT_EQ(gs.ucShaderFacts, r.facts);
+        EXPECT_EQ(gs.ucStageFlags & 1, s.m_bVertexStage);
+        // The description's flag bit 1 follows the same format-class test.
+        ProgramDesc d;
+        MUINT32 force = 0;
+        s.BuildPixelDesc(&d, &force);
+        EXPECT_EQ((d.auiWords[72] >> 1) & 1, (r.optionA & 0x20) != 0 && r.formatClass != 0 && r.formatClass != 1 ? 1u : 0u);
+    }
+}
+
+// A stage whose programs read constant buffers through a texture: a zeroed
+// 2048-texel texture of format 22 (15 rows and pool 4 on the newer devices,
+// one row and pool 5 before), bound to the stage's record 16 (vertex) or
+// 31 (pixel) only when the stage holds more records than that.
+TEST_F(PipelineState, ConstantBufferTextures) {
+    struct Row {
+        MUINT32 level;
+        bool flag;
+        MUINT32 records;
+        MUINT32 height, pool;
+        bool bound;
+    };
+    const Row rows[] = {{6, true, 17, 15, 4, true}, {6, true, 16, 15, 4, false}, {4, true, 20, 1, 5, true},
+                        {6, false, 20, 0, 0, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.level * 100 + r.records);
+        Make(r.level);
+        PipelineShaderState& s = S();
+        HwProgramSet set;
+        set.Init(nullptr, 0);
+        set.m_ucFlags = r.flag ? PipelineShaderState::kSetConstantBufferTexture : 0;
+        SamplerRecord blank{};
+        blank.Init();
+        ASSERT_TRUE(s.m_oVertexRecord.oSamplers.Resize(r.records, blank));
+        RsDrawResource* tex = nullptr;
+        ASSERT_TRUE(s.CreateConstantTexture(set, &tex, s.m_oVertexRecord.oSamplers, 16));
+        if (!r.flag) {
+            EXPECT_EQ(tex, nullptr);
+        } else {
+            auto* t = static_cast<tb::render::TestResource*>(tex);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->width, 2048u);
+            EXPECT_EQ(t->height, r.height);
+            EXPECT_EQ(t->format, 22u);
+            EXPECT_EQ(t->pool, r.pool);
+            EXPECT_EQ(t->locks, 1u);
+            EXPECT_EQ(t->unlocks, 1u);
+            EXPECT_TRUE(std::all_of(t->levels[0].begin(), t->levels[0].end(), [](std::uint8_t b) { return b == 0; }));
+            for (MUINT32 i = 0; i < r.records; ++i)
+                EXPECT_EQ(s.m_oVertexRecord.oSamplers[i].poTexture, i == 16 && r.bound ? tex : nullptr) << i;
+            s.m_oProgramTable.m_poVsConstTexture = tex;  // the table owns and frees it
+        }
+        set.Release();
+        p.reset();
+        h.reset();
+    }
+}
+
+// A texture the device refuses, or one that will not lock, fails the step.
+TEST_F(PipelineState, ConstantBufferTextureFailures) {
+    Make(6);
+    PipelineShaderState& s = S();
+    HwProgramSet set;
+    set.Init(nullptr, 0);
+    set.m_ucFlags = PipelineShaderState::kSetConstantBufferTexture;
+    RsDrawResource* tex = nullptr;
+    h->device->failAt = h->device->made;
+    EXPECT_FALSE(s.CreateConstantTexture(set, &tex, s.m_oPixelRecord.oSamplers, 31));
+    EXPECT_EQ(tex, nullptr);
+    set.Release();
+}
+
+// The pixel unit's wide mode: only for point sprites (class bits 4-5 both
+// set, kind 5 or 6) on the X side of the newer devices with the sampler
+// option's bit 3 clear; the device's answer or a pixel object longer than
+// 255 programs turn it on, and a change marks the pixel record.
+TEST_F(PipelineState, PixelModeFlag) {
+    struct Row {
+        const char* name;
+        MUINT32 level, extended, mode, samplerOption, device, maxPrograms;
+        MUINT32 flag;
+    };
+    const Row rows[] = {
+        {"sprites, device answers 1", 6, 0, 0x35, 0, 1, 0, 1},
+        {"sprites kind 6, long pixel object", 6, 0, 0x36, 0, 0, 256, 1},
+        {"sprites, 255 programs", 6, 0, 0x36, 0, 0, 255, 0},
+        {"kind 9", 6, 0, 0x39, 0, 1, 0, 0},
+        {"class bits not both set", 6, 0, 0x15, 0, 1, 0, 0},
+        {"sampler option bit 3", 6, 0, 0x35, 8, 1, 0, 0},
+        {"older device", 5, 0, 0x35, 0, 1, 0, 0},
+        {"object-code side", 6, 1, 0x35, 0, 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Make(r.level, r.extended);
+        h->config->Word(41) = r.samplerOption;
+        h->device->pixelMode = r.device;
+        store->m_uiMaxPixelPrograms = r.maxPrograms;
+        PipelineShaderState& s = S();
+        if (r.extended != 0) s.m_oVertexRecord.uiVertexFlags |= 0x80;
+        p->pRaster->uiWord = (p->pRaster->uiWord & ~0xFFu) | r.mode;
+        s.m_oPixelRecord.auiFlagWords[0] = 0;
+        ASSERT_TRUE(s.UpdatePixelModeFlag());
+        EXPECT_EQ(s.m_uiPixelModeFlag, r.flag);
+        EXPECT_EQ((s.m_oPixelRecord.auiFlagWords[0] >> 14) & 1, r.flag);  // changed from 0
+        s.m_oPixelRecord.auiFlagWords[0] = 0;
+        ASSERT_TRUE(s.UpdatePixelModeFlag());
+        EXPECT_EQ(s.m_oPixelRecord.auiFlagWords[0], 0u);  // unchanged: no mark
+        store->m_uiMaxPixelPrograms = 0;
+        p.reset();
+        h.reset();
+    }
+}
+
+// On the object-code side a pipeline whose pixel record names a value list
+// keeps it attached both ways; a name the store lacks fails the preparation.
+TEST_F(PipelineState, ValueListOfTheObjectCodeSide) {
+    Make(4, 1);
+    MUINT32 list = 0;
+    const MUINT32 values[2] = {1, 2};
+    ASSERT_TRUE(store->CreateValueList(&list, values, 2));
+    NotifierD* l = store->FindValueList(list);
+    ASSERT_NE(l, nullptr);
+    const MUINT32 before = l->Count();
+    {
+        RsPipeline q;
+        ASSERT_TRUE(q.Init(h->holder, 0));
+        q.oShader.m_oVertexRecord.uiShader = 0x002;
+        q.oShader.m_oPixelRecord.uiValueList = list;
+        ASSERT_TRUE(q.oShader.ResolveShaders());
+        ASSERT_TRUE(q.oShader.Prepare());
+        EXPECT_EQ(l->Count(), before + 1);
+    }
+    EXPECT_EQ(l->Count(), before);  // the pipeline went, its attachment with it
+    RsPipeline q;
+    ASSERT_TRUE(q.Init(h->holder, 0));
+    q.oShader.m_oVertexRecord.uiShader = 0x002;
+    q.oShader.m_oPixelRecord.uiValueList = list + 2;
+    ASSERT_TRUE(q.oShader.ResolveShaders());
+    EXPECT_FALSE(q.oShader.Prepare());
 }
 
 }  // namespace
