@@ -1,6 +1,5 @@
 // r7v-run step of the Xv road: on the stand-in X server and the simulated
-// board (direct requester: with the kernel module the simulated board's
-// memory does not show what the X process writes through surface locks), a
+// board, with the kernel module and then in the X process alone, a
 // client puts a YV12 frame into a window through the driver's Xv adaptor;
 // the frame is copied into the upload surface, converted with the port's
 // colour controls and copied into the window's visible part, and the pixels
@@ -77,10 +76,11 @@ bool Road(SimXBoard& board, XServer& server) {
     return ok;
 }
 
-}  // namespace
-
-bool RunXvRoad() {
-    SimXBoard board;
+bool RunXvRoadOn(bool kernel) {
+    std::printf("   %s\n", kernel ? "kernel-module requester" : "direct requester");
+    SimXBoardOptions options;
+    options.kernel = kernel;
+    SimXBoard board(options);
     if (!board.Ready()) return Say(false, "simulated board");
     XdrvResetProcessState();
     XdrvSetSystemRoot(board.Root().c_str());
@@ -101,6 +101,13 @@ bool RunXvRoad() {
     XdrvSetSystemRoot(nullptr);
     XdrvSetPlatform(nullptr);
     return ok;
+}
+
+}  // namespace
+
+bool RunXvRoad() {
+    const bool kernel = RunXvRoadOn(true);
+    return RunXvRoadOn(false) && kernel;
 }
 
 }  // namespace tb

@@ -278,12 +278,10 @@ TEST(XvAdaptor, BestSizeAndImageAttributes) {
 }
 
 // Every image format, unscaled and scaled, with and without colour
-// controls: the window's pixels in board memory against the formulas. (With
-// the kernel module the simulated board's memory does not show what the X
-// process writes through its surface locks; the kernel road is run by the
-// pair test below.)
+// controls, with both requesters: the window's pixels in board memory against
+// the formulas.
 TEST(XvPutImage, EveryFormatReadBackFromBoardMemory) {
-    for (bool kernel : {false}) {
+    for (bool kernel : {false, true}) {
         SCOPED_TRACE(kernel ? "kernel module" : "direct");
         XvRig r(kernel);
         ASSERT_TRUE(r.Start());
@@ -427,7 +425,7 @@ TEST(XvPutImage, PairsAlternateAndSizeChangesRecreate) {
 }
 
 TEST(XvPutImage, I420AndYV12PlanesInTheUploadSurface) {
-    for (bool kernel : {false}) {
+    for (bool kernel : {false, true}) {
         SCOPED_TRACE(kernel ? "kernel module" : "direct");
         XvRig r(kernel);
         ASSERT_TRUE(r.Start());
