@@ -17,6 +17,8 @@ namespace emittest {
 constexpr OperandWord L0 = 0x04000000, L1 = 0x08000000, LB = 0x0C000000;
 constexpr OperandWord kNone = 0xF0000000;
 constexpr OperandWord W(MUINT32 kind, MUINT32 reg, OperandWord lanes = LB) { return (kind << 28) | lanes | reg; }
+// The register word of a value: its kind and element flags with the hardware number.
+constexpr OperandWord Reg(OperandWord x, MUINT32 hw) { return (x & 0xFC000000) | hw; }
 
 // Passes allocations to the real allocator until the ration is spent, then
 // fails every one; keeps the blocks that are out.

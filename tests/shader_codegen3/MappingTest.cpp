@@ -56,7 +56,7 @@ TEST_F(MappingTest, SpecialInputsTakeTheirFixedRegisters) {
     } rows[] = {{1, 123, 0, 1}, {2, 121, 0, 0}, {3, 124, 0, 0}, {4, 125, 1, 0}, {5, 126, 1, 0}, {6, 127, 0, 0}};
     for (const auto& r : rows) {
         rs->Reset(0, 0);
-        const OperandWord x = W(4, r.index, L1) | 0x00E40000;
+        const OperandWord x = W(4, r.index, L1);
         EXPECT_EQ(Source(x), (x & 0xFFFF0000) | r.reg) << r.index;
         EXPECT_EQ(rs->m_uiInputFlagA, r.flagA) << r.index;
         EXPECT_EQ(rs->m_uiInputFlagB, r.flagB) << r.index;
@@ -66,9 +66,9 @@ TEST_F(MappingTest, SpecialInputsTakeTheirFixedRegisters) {
     // The position takes a scratch register once; a second use finds it.
     rs->Reset(0, 0);
     const OperandWord p = Source(W(4, 0, L0));
-    EXPECT_EQ(p, L0 | 24);
+    EXPECT_EQ(p, Reg(W(4, 0, L0), 24)) << "a register word keeps the operand's kind and elements";
     EXPECT_EQ(rs->m_uiInputFlagA, 1u);
-    EXPECT_EQ(Source(W(4, 0, L1)), L1 | 24);
+    EXPECT_EQ(Source(W(4, 0, L1)), Reg(W(4, 0, L1), 24));
     EXPECT_EQ(rs->m_vExtra.Size(), 1u);
 }
 
@@ -104,7 +104,7 @@ TEST_F(MappingTest, TemporariesAreReadLowAndDefinedHigh) {
 TEST_F(MappingTest, Kind6SourceHoldsAGeneralAndASecondLevelRegister) {
     const OperandWord x = W(6, 1, L0);
     const OperandWord y = Source(x);
-    EXPECT_EQ(y, L0 | 0u) << "second-file register 0";
+    EXPECT_EQ(y, Reg(x, 0)) << "second-file register 0";
     EXPECT_NE(rs->m_general.used0 & 1u, 0u);
     EXPECT_NE(rs->m_general.locked0 & 1u, 0u);
     EXPECT_EQ(rs->m_second.slot[0], x);
@@ -122,12 +122,12 @@ TEST_F(MappingTest, UnreadKind6DefinitionNamesItsOwner) {
     const OperandWord x = W(6, 3, LB);
     OperandWord d;
     ASSERT_TRUE(rs->MapDestination(7, x, &d));
-    EXPECT_EQ(d, LB | 0u);
+    EXPECT_EQ(d, Reg(x, 0));
     EXPECT_EQ(rs->m_auiSecondOwner[0], x);
     EXPECT_EQ(rs->m_general.slot[24], x) << "the general register keeps it for the flush";
     const OperandWord z = W(13, 1, L0);
     ASSERT_TRUE(rs->MapDestination(8, z, &d));
-    EXPECT_EQ(d, L0 | 0u);
+    EXPECT_EQ(d, Reg(z, 0));
     EXPECT_EQ(rs->m_uiThirdOwner, z);
 }
 
@@ -160,9 +160,9 @@ TEST_F(MappingTest, PixelInputsReadDirectlyOrThroughAScratchRegister) {
     Decl(1, (1u << 6) | (1u << 4));  // element 0 through a scratch register
     EXPECT_EQ(Source(W(1, 0, L0)), 68u);
     const OperandWord s = Source(W(1, 1, L0));
-    EXPECT_EQ(s, L0 | 24u);
+    EXPECT_EQ(s, Reg(W(1, 1, L0), 24));
     EXPECT_EQ(rs->m_vExtra.Size(), 1u);
-    EXPECT_EQ(Source(W(1, 1, L1)), L1 | 24u) << "found again, with the new element";
+    EXPECT_EQ(Source(W(1, 1, L1)), Reg(W(1, 1, L1), 24)) << "found again, with the new element";
 }
 
 TEST_F(MappingTest, InputModesMustAgree) {
@@ -185,13 +185,13 @@ TEST_F(MappingTest, FlaggedInputReservesTheScratchOperandAndItsConstant) {
     ctx->m_iProgramKind = 0;
     Decl(2, (1u << 13) | (1u << 10));
     const OperandWord y = Source(W(1, 2, L0));
-    EXPECT_EQ(y, L0 | 24u);
-    EXPECT_EQ(rs->m_uiScratchOperand, LB | 25u);
+    EXPECT_EQ(y, Reg(W(1, 2, L0), 24));
+    EXPECT_EQ(rs->m_uiScratchOperand, Reg(W(1, 2), 25));
     EXPECT_EQ(rs->m_uiScratchConstant, (0x2800F9C3u & 0xFFFF0000) | 63);
     const RegisterRecord& q = rs->m_vExtra[0];
-    EXPECT_EQ(q.m_auiWords[0], LB | 26u);
-    EXPECT_EQ(q.m_auiWords[1], LB | 27u);
-    EXPECT_EQ(q.m_auiWords[2], LB | 28u);
+    EXPECT_EQ(q.m_auiWords[0], Reg(W(1, 2), 26));
+    EXPECT_EQ(q.m_auiWords[1], Reg(W(1, 2), 27));
+    EXPECT_EQ(q.m_auiWords[2], Reg(W(1, 2), 28));
 }
 
 TEST_F(MappingTest, FailedRecordAppendIsAHardFailure) {
