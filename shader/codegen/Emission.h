@@ -9,6 +9,7 @@
 
 struct HwProgram;
 class BlockWalkStack;
+class RegisterState;
 
 // One value and its register: the operand word, the register word assigned
 // to it and four further words (the input mappings keep their scratch
@@ -101,7 +102,38 @@ public:
     // record's operands (each once) and widens their use stamps to s.
     MUINT32 RecordUses(PassContext& P, MUINT16 usIndex, MINT16 sStamp);
 
+    // ---- auxiliary instructions of register assignment: each appends an
+    // entry (index = the instruction array's size, the tag) and the record;
+    // 1, or 0 when an append fails (the entry is then taken back).
+    MUINT32 EmitKind33(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord halves,
+                       OperandWord source);
+    MUINT32 EmitKind18(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord halves,
+                       OperandWord source);
+    MUINT32 EmitKind19(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord halves,
+                       OperandWord a, OperandWord b);
+    MUINT32 EmitKind15(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord halves,
+                       MUINT32 uiAddress);
+    // Merges into an equal kind-3 set-up of the list, else appends one.
+    MUINT32 EmitKind3(PassContext& P, EmissionList& list, MUINT16 usTag, OperandWord base, OperandWord baseReg,
+                      MUINT32 uiAddressA, MUINT32 uiAddressB, OperandWord halves, MUINT32 uiMode);
+    MUINT32 EmitKind14Sequence(PassContext& P, EmissionList& list, MUINT16 usTag, const RegisterRecord& R,
+                               OperandWord baseReg, MUINT32 uiAddressA, MUINT32 uiAddressB, OperandWord halves,
+                               MUINT32 uiMode);
+    // Sources renamed through the rename list; a companion before a kind-13
+    // instruction.
+    MUINT32 RenameEntry(PassContext& P, EmissionEntry entry, RecordList& renames, EmissionList& list);
+    // The full assignment of a placed instruction.
+    MUINT32 AssignEntry(PassContext& P, EmissionEntry entry, RecordList& dests, RecordList& renames,
+                        EmissionList& list, EmissionList& second, RegisterState& rs);
+    // Next ready list from the current one and the producers of what was
+    // placed; mode 1 at a close (samples may leave). 1, or 0 on failure.
+    MUINT32 CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 usProgram, EmissionList& K, EmissionList& N,
+                         InstrGroup* pRegion, MUINT32 uiMode);
+
+    MUINT32 m_uiNoInputSetup = 0;  // nonzero: inputs get no set-up instructions
+
 private:
+    MUINT32 Append(PassContext& P, EmissionList& list, MUINT16 usTag, IrInstr& X);
     MUINT32 Pad(PassContext& P, HwProgram& program, BlockWalkStack& stack);
     // Appends a record with the node (kind 9 for a flow node) and walks it.
     MUINT32 EmitNode(PassContext& P, HwProgram& program, BlockWalkStack& stack, RefCounted* pNode, MUINT32 uiKind);
@@ -240,11 +272,17 @@ public:
     bool MapKind9(OperandWord x, OperandWord* y);
     // Moves the value into the register the destination's word names.
     bool Coalesce(OperandWord x, OperandWord* y);
+    // The pairs that bring held kind-6 and kind-13 values of registers
+    // 24-31 into their second-level registers.
+    MUINT32 FlushHeldSpecials(PassContext& P, EmissionList& list);
 
     // The input declaration entry of an input operand, or false when its
     // index lies outside the table.
     bool InputDeclaration(OperandWord x, MUINT32* puiEntry) const;
 };
+
+// Rewrites the instruction's sources through the rename list.
+void RenameSources(IrInstr& I, const RecordList& renames);
 
 // The declaration index of an input register number: n itself up to
 // 0x3FFF, else (n - 0x4000) / 2.
