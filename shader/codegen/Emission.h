@@ -130,6 +130,10 @@ public:
     MUINT32 CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 usProgram, EmissionList& K, EmissionList& N,
                          InstrGroup* pRegion, MUINT32 uiMode);
 
+    // A held-back sample whose result a general register holds, written at
+    // the start of the program; 1 also when it needs no writing.
+    MUINT32 EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program);
+
     MUINT32 m_uiNoInputSetup = 0;  // nonzero: inputs get no set-up instructions
 
 private:
@@ -276,10 +280,23 @@ public:
     // 24-31 into their second-level registers.
     MUINT32 FlushHeldSpecials(PassContext& P, EmissionList& list);
 
+    // ---- writing a finished sub-program
+    // Register marks, declarations, input and unit bindings, the constant
+    // map and flags of the program; 0 at the first refusal.
+    MUINT32 WriteToProgram(HwProgram& program) const;
+    // The loads of second-level values held in general registers, then the
+    // six words computing the scratch operand; 0 when a word is refused.
+    MUINT32 EmitSecondLevelLoads(HwProgram& program) const;
+    MUINT32 EmitScratchSequence(HwProgram& program, OperandWord y1, OperandWord y2, OperandWord y3) const;
+
     // The input declaration entry of an input operand, or false when its
     // index lies outside the table.
     bool InputDeclaration(OperandWord x, MUINT32* puiEntry) const;
 };
+
+// The operand word of the second-level register elements a write mask
+// names (kind 6 or 13), or the empty word.
+OperandWord SecondLevelDestination(MUINT32 uiMask);
 
 // Rewrites the instruction's sources through the rename list.
 void RenameSources(IrInstr& I, const RecordList& renames);
@@ -287,3 +304,8 @@ void RenameSources(IrInstr& I, const RecordList& renames);
 // The declaration index of an input register number: n itself up to
 // 0x3FFF, else (n - 0x4000) / 2.
 constexpr MUINT32 InputDeclarationIndex(MUINT32 n) { return n <= 0x3FFF ? n : (n - 0x4000) / 2; }
+
+// The final emission of a compile attempt (the compile's emission seam):
+// 0 when every sub-program was written and listed, 1 when the list would
+// exceed 1024 programs, 3 on any other failure.
+MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode);
