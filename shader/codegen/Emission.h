@@ -134,6 +134,17 @@ public:
     // the start of the program; 1 also when it needs no writing.
     MUINT32 EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs, HwProgram& program);
 
+    // ---- loops across sub-programs (the body: reverse indices first to
+    // last, k = list length - 1 - list index): 0 done, 1 the list is full,
+    // 3 failure.
+    // The pairs copied at the back edge, the repeat count (at most 15) and
+    // the body's length, on the body's last program.
+    MUINT32 LinkLoopPairs(CgVector<HwProgram*>& list, const IrInstr& open, const IrInstr& close, MUINT32 uiLast,
+                          MUINT32 uiFirst, MUINT32 uiRepeat);
+    // Copies - 1 renumbered copies of the body in front of it.
+    MUINT32 UnrollLoop(MUINT16& usCounter, CgVector<HwProgram*>& list, const IrInstr& open, const IrInstr& close,
+                       MUINT32 uiLast, MUINT32 uiFirst, MUINT32 uiCopies);
+
     MUINT32 m_uiNoInputSetup = 0;  // nonzero: inputs get no set-up instructions
 
 private:
