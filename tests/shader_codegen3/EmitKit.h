@@ -10,7 +10,6 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
-#include "tests/shader_common/AllocatorFixture.h"
 
 namespace emittest {
 
@@ -59,7 +58,20 @@ public:
     RationedAllocator alloc;
 };
 
-class EmitTest : public shadertest::WithAllocator {};
+// The process allocator, live for as long as the object: held by the
+// fixture's base so that the fixture's own members go back to it first.
+class AllocatorHold {
+public:
+    AllocatorHold() { GlobalAllocator::Acquire(); }
+    ~AllocatorHold() { GlobalAllocator::Release(); }
+    AllocatorHold(const AllocatorHold&) = delete;
+    AllocatorHold& operator=(const AllocatorHold&) = delete;
+};
+
+class EmitTest : public ::testing::Test {
+protected:
+    AllocatorHold m_hold;
+};
 
 template <MUINT32 N>
 void ExpectSameFile(const RegisterLaneFile<N>& a, const RegisterLaneFile<N>& b, const char* what) {
