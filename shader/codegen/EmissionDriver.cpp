@@ -34,6 +34,20 @@ bool RemoveMember(InstrGroup* g, MUINT16 i) {
     return false;
 }
 
+// Block markers the walk has no word for (kinds 20 to 30: cases, inline
+// loops, regions, plain and function blocks) and that carry no operand:
+// nothing reads them and they write nothing, so no turn would ever reach
+// them; they leave their region as it becomes current.
+void DropInertMarkers(InstrGroup* g, const PassContext& P) {
+    for (MUINT32 k = 0; k < g->m_vInstructions.Size();) {
+        const MUINT16 i = g->m_vInstructions[k];
+        const bool inert = i < P.m_passForm.Size() && P.m_passForm[i].m_uiKind >= 20 &&
+                           P.m_passForm[i].m_uiKind <= 30 && P.m_passForm[i].OperandCount() == 0;
+        if (inert) g->m_vInstructions.EraseAt(k);
+        else ++k;
+    }
+}
+
 MBOOL CopyList(EmissionList& to, const EmissionList& from) {
     to.Clear();
     if (!to.Reserve(from.Size())) return MFALSE;
@@ -159,8 +173,10 @@ MUINT32 Driver::SetUp() {
         e.CopyKeys(m_P.m_passForm[static_cast<MUINT32>(i)]);
         if (!m_ready.PushBack(e)) return 3;
     }
-    if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last())
+    if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last()) {
         if (!m_pRegion->CopyFrom(*last->value)) return 3;
+        DropInertMarkers(m_pRegion, m_P);
+    }
     m_pCursor = nullptr;
     m_uiStartCount = count;
     m_live.Reset(kStartBudget, static_cast<MINT32>(count));
@@ -237,6 +253,7 @@ MUINT32 Driver::RegionStep() {
     if (before == nullptr) return 3;  // no region before the first
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
+    DropInertMarkers(m_pRegion, m_P);
     const MUINT16 lastI = m_pRegion->m_usCloser, firstI = m_pRegion->m_usOpener;
     for (int pass = 0; pass < 2; ++pass) {
         const MUINT16 i = pass == 0 ? lastI : firstI;
