@@ -356,8 +356,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
         if (br == nullptr) return 0;
         P.m_passForm[i].SetNode(br);
         br->Release();
-        if (!T->m_vHeld.PushBack(i)) return 0;
-        FlushFrame(P, stack, program);
+        if (!T->m_vHeld.PushBack(i) || !FlushFrame(P, stack, program)) return 0;
         stack.Pop();
         stack.Tail()->m_iBalance += b;
         return 1;
@@ -404,7 +403,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
             if (j1 == nullptr) return 0;
             P.m_passForm[T->m_usIndex].SetNode(j1);
             j1->Release();
-            FlushFrame(P, stack, program);
+            if (!FlushFrame(P, stack, program)) return 0;
             add = T->m_iBalance;
         }
         stack.Pop();
@@ -422,7 +421,7 @@ MUINT32 EmissionState::WalkRecord(PassContext& P, HwProgram& program, BlockWalkS
             if (j2 == nullptr) return 0;
             P.m_passForm[Pf->m_usIndex].SetNode(j2);
             j2->Release();
-            FlushFrame(P, stack, program);
+            if (!FlushFrame(P, stack, program)) return 0;
             out = Pf->m_iBalance;
         }
         stack.Pop();
