@@ -14,6 +14,7 @@ constexpr MINT32 kStartBudget = 16;
 constexpr MUINT32 kOutputScanFlags = 0x231;
 constexpr OperandWord kOutputKind = 0x3C000000;
 constexpr MUINT32 kOptionPlainOrder = 6;
+constexpr MUINT32 kMaxRestarts = 4 * 17;  // a few full descents of the budget
 
 MINT32 Window(MINT16 a, MINT16 b) { return a > b ? 0 : a == b ? b : b + 1; }
 
@@ -105,6 +106,7 @@ private:
     MINT32 m_iTargetSize = -1;
     MINT32 m_iExtraWords = 0;
     MUINT32 m_uiStartCount = 0;
+    MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
 
     MUINT32 ModeWord() const { return m_P.m_regionList.Size(); }
     MINT32 LevelWord() const { return static_cast<MINT32>(m_P.m_auiAverages[0]); }
@@ -192,6 +194,9 @@ MUINT32 Driver::SaveStart() {
 }
 
 MUINT32 Driver::Restart() {
+    // Budgets fall and the best one is tried once more: a sub-program that
+    // restarts more often than that goes round in a circle.
+    if (++m_uiRestarts > kMaxRestarts) return 3;
     if (!CopyList(m_ready, m_savedReady) || !CopyForm(m_P.m_passForm, m_savedForm)) return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
     m_placed.Clear();
@@ -370,6 +375,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     if (!CopyList(m_ready, m_next)) return 3;
     m_next.Clear();
     m_usProgram = nextNumber;
+    m_uiRestarts = 0;
     m_iBudget = kStartBudget;
     m_iBestBudget = 0;
     m_iTargetSize = -1;
