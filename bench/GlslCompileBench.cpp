@@ -19,7 +19,9 @@
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+#include "shader/codegen/Emission.h"
 #include "shader/codegen/Passes.h"
+#include "shader/hw/HwProgram.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
 #include "tests/glslapi/RealShaders.h"
@@ -365,9 +367,6 @@ public:
     }
 };
 
-// The final emission is not built: the benchmark accepts the pass form.
-MUINT32 AcceptPassForm(CodeGenContext&, PassContext&, CgVector<HwProgram*>&, MUINT32) { return 0; }
-
 // One iteration reads the object code of both shaders of the pair into a
 // reset code-generation context (declarations, constants, every record
 // lowered into the block tree) and, with bCompile, compiles it (walk, the
@@ -396,7 +395,7 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{0, 0};
     StepClock clock;
-    const CodeGenEmission oldEmission = SetCodeGenEmission(AcceptPassForm);
+    const CodeGenEmission oldEmission = SetCodeGenEmission(EmitProgram);
     if (ctx != nullptr && bCompile) ctx->m_pPassWatch = &clock;
     const auto read = [&] {
         bool done = true;
@@ -421,6 +420,13 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
         for (auto _ : state) benchmark::DoNotOptimize(read());
         ReportPerPair(state, pair);
         state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
+        if (bCompile) {
+            // What the emission wrote for the pair's second shader.
+            double words = 0;
+            for (const HwProgram* p : ctx->m_vSubPrograms) words += p->m_uiWordCount;
+            state.counters["sub-programs"] = static_cast<double>(ctx->m_vSubPrograms.Size());
+            state.counters["emitted words"] = words;
+        }
         const double programs = 2.0 * static_cast<double>(state.iterations());
         for (const auto& [step, sec] : clock.seconds) state.counters["us/" + step] = 1e6 * sec / programs;
     }

@@ -299,6 +299,13 @@ public:
     // Copies of the sub-programs appended to the set, their data at the
     // cursor: 0, or the set's own result.
     MUINT32 AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor);
+    // The link path: the sub-program list rebuilt from a saved set, the
+    // groups the link table (entries of four words, word 0 the status)
+    // does not need dropped and renumbered away, the others linked again;
+    // a link index at or beyond the table's entries fails. 0, 1 (more than
+    // 1023 programs), 3, or the link's own answer; the list is empty after
+    // a failure.
+    MUINT32 ReemitSaved(const HwProgramSet* pSet, const void* pvLinkTable, MUINT32 uiEntries);
     // A new literal-constant table in the slot (null without memory): the
     // literal constants, then the vector and boolean constants the program
     // defines; 0 when an allocation fails.

@@ -29,6 +29,23 @@ MUINT32 CodeGenContext::AppendSubPrograms(HwProgramSet* pSet, MUINT8** ppCursor)
     for (const HwProgram* p : m_vSubPrograms) {
         const MUINT32 r = pSet->AddProgram(pSet->m_usCount, p, ppCursor);
         if (r != 0) return r;
+        // The link data goes with the copy, in a buffer of its own.
+        HwProgram& q = pSet->m_pPrograms[pSet->m_usCount - 1];
+        g_poAllocator->Free(q.m_pSideList);
+        q.m_pSideList = nullptr;
+        q.m_usSideListCapacity = p->m_usSideListCapacity;
+        q.m_usSideListCount = p->m_usSideListCount;
+        q.m_ucSideListFlag = p->m_ucSideListFlag;
+        q.m_usReserved = p->m_usReserved;
+        if (q.m_usSideListCapacity == 0) continue;
+        q.m_pSideList = static_cast<HwSideEntry*>(g_poAllocator->Alloc(q.m_usSideListCapacity * sizeof(HwSideEntry)));
+        if (q.m_pSideList == nullptr) {
+            q.m_usSideListCapacity = q.m_usSideListCount = q.m_usReserved = 0;
+            q.m_ucSideListFlag = 0;
+            return 3;
+        }
+        const MUINT32 n = p->m_usSideListCount < p->m_usSideListCapacity ? p->m_usSideListCount : p->m_usSideListCapacity;
+        for (MUINT32 i = 0; i < n && p->m_pSideList != nullptr; ++i) q.m_pSideList[i] = p->m_pSideList[i];
     }
     return 0;
 }
@@ -81,7 +98,7 @@ MUINT32 CodeGenContext::Serialize(HwProgramSet* pSet, ProgramLinkTables** ppSlot
     *ppSlot = nullptr;
     MUINT32 r = pSet != nullptr ? SerializeHeader(pSet) : 3;
     if (r == 0) r = AppendSubPrograms(pSet, ppCursor);
-    if (r == 0 && !BuildConstantTable(ppSlot)) r = 3;
+    if (r == 0 && (!BuildConstantTable(ppSlot) || !pSet->CheckPrograms())) r = 3;
     if (r != 0 && *ppSlot != nullptr) {
         (*ppSlot)->Release();
         g_poAllocator->Free(*ppSlot);

@@ -219,6 +219,13 @@ struct RegisterLaneFile {
         return MTRUE;
     }
 
+    // Clears both locks of the register and stamps it.
+    void Unpin(MUINT32 r) {
+        if (r >= N) return;
+        locked0 &= ~regfile::Bit(static_cast<MINT32>(r)), locked1 &= ~regfile::Bit(static_cast<MINT32>(r));
+        PushStamp(r);
+    }
+
     // Reserves the lowest candidate slot of the range for the operand's
     // lanes without placing it.
     void ReserveFirst(OperandWord* pResult, MUINT32 uiCandidates, OperandWord op, MINT32 first, MINT32 limit) {
@@ -261,6 +268,12 @@ private:
         stamps[s][0] = stamps[s][1];
         stamps[s][1] = stamps[s][2];
     }
+    void PushStamp(MUINT32 s) {
+        stamps[s][2] = stamps[s][1];
+        stamps[s][1] = stamps[s][0];
+        stamps[s][0] = static_cast<MUINT16>(stampClock);
+        ++stampClock;
+    }
 };
 
 // A file of N slots with one mask per meaning, whose registers start at Base.
@@ -275,6 +288,7 @@ struct RegisterSlotFile {
     MUINT32 valid;
     MUINT16 owner[N];
     MUINT32 released;
+    MUINT32 stampClock;
 
     void Init() {
         for (MUINT32 i = 0; i < N; ++i) {
@@ -282,7 +296,51 @@ struct RegisterSlotFile {
             stamps[i][0] = stamps[i][1] = stamps[i][2] = 0;
             owner[i] = 0xFFFF;
         }
-        used = locked = valid = released = 0;
+        used = locked = valid = released = stampClock = 0;
+    }
+
+    // The lowest slot holding the operand, or -1.
+    MINT32 Find(OperandWord op) const { return Search(op, 0, static_cast<MINT32>(N)); }
+
+    // Frees the lowest slot holding the operand and stamps it; the result is
+    // its register word, or none (nothing changes) when it is not held.
+    OperandWord Release(OperandWord op) {
+        const MINT32 i = Find(op);
+        if (i < 0) return kNoRegister;
+        const MUINT32 b = regfile::Bit(i);
+        locked &= ~b, used &= ~b, valid &= ~b;
+        released |= b;
+        PushStamp(static_cast<MUINT32>(i));
+        owner[i] = 0xFFFF;
+        slot[i] = kNoRegister;
+        return regfile::Result(op, static_cast<MUINT32>(i) + Base);
+    }
+
+    // Moves the held operand into the free register the word names (its
+    // low 16 bits); the word becomes the new register word, or none when the
+    // operand is not held, the target is outside the file, used or locked,
+    // or the operand may no longer move.
+    void MoveTo(OperandWord op, OperandWord* pWord) {
+        const MUINT32 r = *pWord & 0xFFFF;
+        *pWord = kNoRegister;
+        const MINT32 i = Find(op);
+        if (i < 0 || r < Base || r - Base >= N) return;
+        const MUINT32 s = r - Base, bs = regfile::Bit(static_cast<MINT32>(s)), bi = regfile::Bit(i);
+        if (((used | locked) & bs) != 0 || (valid & bi) == 0) return;
+        const bool wasLocked = (locked & bi) != 0;
+        Release(op);
+        PopStamp(static_cast<MUINT32>(i));  // the move is no release of the value
+        used |= bs, valid |= bs;
+        if (wasLocked) locked |= bs;
+        slot[s] = op;
+        *pWord = (op & 0xFC000000) | r;
+    }
+
+    // Clears the slot's lock and stamps it.
+    void Unpin(MUINT32 s) {
+        if (s >= N) return;
+        locked &= ~regfile::Bit(static_cast<MINT32>(s));
+        PushStamp(s);
     }
 
     MINT32 Search(OperandWord op, MINT32 first, MINT32 limit) const {
@@ -328,6 +386,16 @@ private:
         if (!bExcluding && uiLock != 0) locked |= regfile::Bit(i);
         *pResult = regfile::Result(op, static_cast<MUINT32>(i) + Base);
         return MTRUE;
+    }
+    void PushStamp(MUINT32 s) {
+        stamps[s][2] = stamps[s][1];
+        stamps[s][1] = stamps[s][0];
+        stamps[s][0] = static_cast<MUINT16>(stampClock);
+        ++stampClock;
+    }
+    void PopStamp(MUINT32 s) {
+        stamps[s][0] = stamps[s][1];
+        stamps[s][1] = stamps[s][2];
     }
 };
 

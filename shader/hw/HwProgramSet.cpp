@@ -529,3 +529,19 @@ MUINT32 HwProgramSet::Merge(const HwProgramSet* pOther) {
     SetMerge m(*this, *pOther);
     return m.Run();
 }
+
+MBOOL HwProgramSet::CheckPrograms() const {
+    for (MUINT32 i = 0; i < m_usCount; ++i) {
+        const HwProgram& p = m_pPrograms[i];
+        if (p.m_uiWordCount > p.m_uiWordCapacity || p.m_ucConstEntryCount > p.m_ucConstLimit) return MFALSE;
+        if (p.m_uiWordCount != 0 && p.m_pWords == nullptr) return MFALSE;
+        if (p.m_ucPairedCount > HwProgram::kMaxPaired || p.m_ucInputDeclCount > HwProgram::kMaxInputDecls ||
+            p.m_ucExtraCount > HwProgram::kMaxExtra || p.m_ucUnitCount > HwProgram::kMaxUnits ||
+            p.m_ucSpecialCount > HwProgram::kMaxSpecials || p.m_ucOutputPairCount > HwProgram::kMaxOutputPairs ||
+            p.m_ucOutputDeclCount > HwProgram::kMaxOutputDecls)
+            return MFALSE;
+        if (p.m_usSideListCount > p.m_usSideListCapacity || (p.m_usSideListCapacity != 0 && p.m_pSideList == nullptr))
+            return MFALSE;
+    }
+    return MTRUE;
+}

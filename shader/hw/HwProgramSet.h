@@ -63,6 +63,9 @@ struct HwProgramSet {
     MUINT32 Merge(const HwProgramSet* pOther);
     // 0 done, 1 the 127 link slots do not suffice, 3 failure.
     MUINT32 AssignLinkSlots();
+    // Whether every program record is whole: its counts within its
+    // storage and its arrays; true for a set without programs.
+    MBOOL CheckPrograms() const;
     // Runs the post-link optimiser on every program; 1.
     MBOOL UpdatePrograms(MUINT32 uiOption);
 

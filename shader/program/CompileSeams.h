@@ -38,7 +38,10 @@ public:
         return MFALSE;
     }
     MUINT32 Compile() { return m_oContext.Compile(); }
-    MUINT32 ReemitSaved(const HwProgramSet*, const void*) { return kCompileFailed; }
+    MUINT32 ReemitSaved(const HwProgramSet* poSet, const void* pvLinkTable) {
+        // The link table is the stage's 16 integer vector constants.
+        return m_oContext.ReemitSaved(poSet, pvLinkTable, 16);
+    }
     MUINT32 GetOutputSize() const { return m_oContext.GetOutputSize(); }
     MUINT32 GetSubPrograms() const { return m_oContext.GetSubPrograms(nullptr); }
     // The link path's form: the sub-programs alone.

@@ -1,15 +1,17 @@
-// r7v-run step of the code generator's readers and pass pipeline: the object
-// code of the real shaders read into block trees, with what each read filed
-// and built, then compiled: the pass form after the walk and after every
-// pass. The final emission is not built: the run accepts the pass form as
-// the pipeline leaves it.
+// r7v-run step of the code generator's readers, pass pipeline and final
+// emission: the object code of the real shaders read into block trees, with
+// what each read filed and built, then compiled: the pass form after the
+// walk and after every pass, then the sub-programs the emission wrote, as a
+// listing of their words' fields, registers, constant map and bindings.
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "shader/codegen/Emission.h"
 #include "shader/codegen/Passes.h"
+#include "shader/hw/HwProgram.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
 #include "testbed/glsl/GlslShaderRunner.h"
@@ -61,9 +63,40 @@ public:
     }
 };
 
-MUINT32 AcceptPassForm(CodeGenContext&, PassContext&, CgVector<HwProgram*>&, MUINT32) { return 0; }
+// The fields of one instruction word: class, operation, slot code, mode
+// bits, destination and the four operand codes (0x7F none).
+void PrintWord(MUINT32 k, MUINT64 w) {
+    const auto f = [w](MUINT32 lo, MUINT32 width) { return static_cast<unsigned>((w >> lo) & ((1ull << width) - 1)); };
+    const unsigned cls = f(60, 4), op = f(53, 5);
+    if (cls == 0 && (w >> 60) == 0 && w == 0) {
+        std::printf("         %3u  %016llx  filler\n", k, static_cast<unsigned long long>(w));
+        return;
+    }
+    std::printf("         %3u  %016llx  class %2u op %2u slot %2u mode %u  d %3u  a %3u b %3u c %3u e %3u\n", k,
+                static_cast<unsigned long long>(w), cls, op, f(0, 5), f(5, 3), f(8, 7), f(15, 7), f(22, 7),
+                f(29, 7), f(46, 7));
+}
 
-bool ReadOne(const char* title, EShLanguage language, const char* text) {
+void PrintProgram(MUINT32 n, const HwProgram& p) {
+    std::printf("      sub-program %u: %u words, flags 0x%02X, registers used 0x%llX\n", n, p.m_uiWordCount, p.m_ucFlags,
+                static_cast<unsigned long long>(p.m_ullTempMask));
+    for (MUINT32 i = 0; i < p.m_ucConstEntryCount && p.m_puiBlock != nullptr; ++i)
+        std::printf("         constant c%u <- value 0x%X\n", p.m_puiBlock[i] >> 22, p.m_puiBlock[i] & 0x3FFFFF);
+    for (MUINT32 i = 0; i < p.m_ucInputDeclCount; ++i)
+        std::printf("         input r%u <- value 0x%X\n", p.m_aInputDecls[i].m_ucRegister, p.m_aInputDecls[i].m_usValue);
+    for (MUINT32 i = 0; i < p.m_ucUnitCount; ++i)
+        std::printf("         unit %u <- input 0x%X\n", p.m_aUnits[i].m_ucUnit, p.m_aUnits[i].m_usValue);
+    for (MUINT32 i = 0; i < p.m_ucPairedCount; ++i)
+        std::printf("         sample into 0x%X (registers %u, %u) from 0x%X\n", p.m_aPaired[i].m_usValue,
+                    p.m_aPaired[i].m_ucFirstReg, p.m_aPaired[i].m_ucSecondReg, p.m_aPaired[i].m_usFirstLink);
+    for (MUINT32 i = 0; i < p.m_ucOutputDeclCount; ++i)
+        std::printf("         output r%u -> value 0x%X\n", p.m_aOutputDecls[i].m_ucRegister, p.m_aOutputDecls[i].m_usValue);
+    for (MUINT32 i = 0; i < p.m_usSideListCount && p.m_pSideList != nullptr; ++i)
+        std::printf("         loop pair 0x%X <- 0x%X\n", p.m_pSideList[i].m_usFirst, p.m_pSideList[i].m_usSecond);
+    for (MUINT32 k = 0; k < p.m_uiWordCount; ++k) PrintWord(k, p.m_pWords[k].m_ullBits);
+}
+
+bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLoops) {
     GlslShaderRunner runner(language);
     const GlslRun run = runner.compile(text);
     if (run.answer != 1 || run.code.size() < 2) {
@@ -91,11 +124,15 @@ bool ReadOne(const char* title, EShLanguage language, const char* text) {
                     c.nodes);
         PassPrinter printer;
         ctx->m_pPassWatch = &printer;
-        const CodeGenEmission old = SetCodeGenEmission(AcceptPassForm);
+        const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
         const MUINT32 r = ctx->Compile();
         SetCodeGenEmission(old);
-        std::printf("      compile: %u%s\n", r, r == 0 ? " (the emission is not built: the pass form is accepted as it stands)" : " FAILED");
-        if (r != 0) ok = 0;
+        // The emission refuses a loop whose carried values its opening
+        // marker reads as well (the store then takes its other road).
+        std::printf("      compile: %u%s\n", r,
+                    r == 0 ? "" : r == 3 && bLoops ? " (the emission refuses the shader's loops: the store falls back)" : " FAILED");
+        if (r != 0 && !(r == 3 && bLoops)) ok = 0;
+        for (MUINT32 n = 0; n < ctx->m_vSubPrograms.Size(); ++n) PrintProgram(n, *ctx->m_vSubPrograms[n]);
     }
     MDelete(ctx);
     return ok != 0;
@@ -106,9 +143,17 @@ bool ReadOne(const char* title, EShLanguage language, const char* text) {
 bool RunCodeGenReaders() {
     GlobalAllocator::Acquire();
     bool bOk = ShBuildBuiltInTables() && ShStartup();
-    bOk = bOk && ReadOne("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader);
-    bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader);
-    bOk = bOk && ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader);
+    bOk = bOk && ReadOne("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader, true);
+    bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader, true);
+    bOk = bOk && ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader,
+                         true);
+    bOk = bOk && ReadOne("two-light fragment shader without loops", LanguageFragment,
+                         "uniform vec4 l0, l1, c0, c1; varying vec3 n; varying vec4 p;"
+                         " void main() { vec3 nn = normalize(n);"
+                         " float d0 = max(dot(nn, normalize(l0.xyz - p.xyz)), 0.0);"
+                         " float d1 = max(dot(nn, normalize(l1.xyz - p.xyz)), 0.0);"
+                         " gl_FragColor = clamp(c0 * d0 + c1 * pow(d1, 8.0), 0.0, 1.0); }",
+                         false);
     GlobalAllocator::Release();
     return bOk;
 }

@@ -58,7 +58,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Blit engine: a fill, rectangle and element-view copies, a record batch, the transform and two sources", RunBlitEngine},
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},
-        {"Shader code generator: the object code of the real shaders read into block trees and run through the pass pipeline", RunCodeGenReaders},
+        {"Shader code generator: the object code of the real shaders read into block trees, run through the pass pipeline and emitted as sub-programs", RunCodeGenReaders},
         {"CPU geometry stage: a module from tokens appends a strip's vertices to a board stream buffer twice; slivers in batches", RunGsRoad},
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},

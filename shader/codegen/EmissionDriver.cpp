@@ -1,0 +1,675 @@
+// The final emission of a compile attempt: a bottom-up schedule of the
+// pass form that assigns registers as it places instructions, cut into
+// sub-programs of at most 180 estimated words, each written into a
+// program that goes to the front of the context's sub-program list.
+#include "shader/codegen/CodeGenBlock.h"
+#include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Emission.h"
+#include "shader/hw/HwProgram.h"
+
+namespace {
+
+constexpr MUINT32 kCloseWords = 180;
+constexpr MINT32 kStartBudget = 16;
+constexpr MUINT32 kOutputScanFlags = 0x231;
+constexpr OperandWord kOutputKind = 0x3C000000;
+constexpr MUINT32 kOptionPlainOrder = 6;
+constexpr MUINT32 kMaxRestarts = 4 * 17;  // a few full descents of the budget
+
+MINT32 Window(MINT16 a, MINT16 b) { return a > b ? 0 : a == b ? b : b + 1; }
+
+bool IsMember(const InstrGroup* g, MUINT16 i) {
+    if (g == nullptr) return false;
+    for (MUINT16 m : g->m_vInstructions)
+        if (m == i) return true;
+    return false;
+}
+
+bool RemoveMember(InstrGroup* g, MUINT16 i) {
+    if (g == nullptr) return false;
+    for (MUINT32 k = 0; k < g->m_vInstructions.Size(); ++k)
+        if (g->m_vInstructions[k] == i) {
+            g->m_vInstructions.EraseAt(k);
+            return true;
+        }
+    return false;
+}
+
+// Block markers the walk has no word for (kinds 20 to 30: cases, inline
+// loops, regions, plain and function blocks) and that carry no operand:
+// nothing reads them and they write nothing, so no turn would ever reach
+// them; they leave their region as it becomes current.
+void DropInertMarkers(InstrGroup* g, const PassContext& P) {
+    for (MUINT32 k = 0; k < g->m_vInstructions.Size();) {
+        const MUINT16 i = g->m_vInstructions[k];
+        const bool inert = i < P.m_passForm.Size() && P.m_passForm[i].m_uiKind >= 20 &&
+                           P.m_passForm[i].m_uiKind <= 30 && P.m_passForm[i].OperandCount() == 0;
+        if (inert) g->m_vInstructions.EraseAt(k);
+        else ++k;
+    }
+}
+
+MBOOL CopyList(EmissionList& to, const EmissionList& from) {
+    to.Clear();
+    if (!to.Reserve(from.Size())) return MFALSE;
+    for (const EmissionEntry& e : from) to.PushBack(e);
+    return MTRUE;
+}
+
+MBOOL CopyForm(IrInstrVector& to, const IrInstrVector& from) {
+    to.Clear();
+    if (!to.Reserve(from.Size())) return MFALSE;
+    for (MUINT32 i = 0; i < from.Size(); ++i)
+        if (!to.PushBack(from[i])) return MFALSE;
+    return MTRUE;
+}
+
+class Driver {
+public:
+    Driver(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode)
+        : m_ctx(ctx), m_P(P), m_programs(programs), m_live(&ctx), m_snap(&ctx) {
+        m_es.m_uiModeFlag = uiSizeMode;
+    }
+    ~Driver() {
+        if (m_pRegion != nullptr) m_pRegion->Release();
+        if (m_pSavedRegion != nullptr) m_pSavedRegion->Release();
+        if (m_pProgram != nullptr) HwProgram::Destroy(m_pProgram);
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    MUINT32 Run();
+
+private:
+    CodeGenContext& m_ctx;
+    PassContext& m_P;
+    CgVector<HwProgram*>& m_programs;
+    EmissionState m_es;
+    EmissionList m_ready, m_next, m_placed, m_emit, m_second, m_savedReady, m_blockRecords;
+    RecordList m_dests, m_sources;
+    IrInstrVector m_savedForm;
+    InstrGroup* m_pRegion = nullptr;
+    InstrGroup* m_pSavedRegion = nullptr;
+    CgList<InstrGroup*>::Node* m_pCursor = nullptr;  // null: the sentinel
+    CgList<InstrGroup*>::Node* m_pSavedCursor = nullptr;
+    CgVector<MUINT32> m_avail, m_savedAvail;
+    RegisterState m_live, m_snap;
+    BlockWalkStack m_stack;
+    HwProgram* m_pProgram = nullptr;
+    CgVector<OperandWord> m_srcWords, m_regWords;
+    MUINT32 m_uiAppended = 0;
+    MUINT32 m_uiFinished = 0;
+    MUINT16 m_usProgram = 0;
+    MINT32 m_iBudget = kStartBudget;
+    MUINT32 m_uiBestSize = 0;
+    MINT32 m_iBestBudget = 0;
+    MINT32 m_iTargetSize = -1;
+    MINT32 m_iExtraWords = 0;
+    MUINT32 m_uiStartCount = 0;
+    MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
+
+    MUINT32 ModeWord() const { return m_P.m_regionList.Size(); }
+    MINT32 LevelWord() const { return static_cast<MINT32>(m_P.m_auiAverages[0]); }
+    MUINT32 GroupingFlag() const { return m_P.m_uiRestart; }
+    MUINT32 Size() const { return m_emit.Size() + m_second.Size() + static_cast<MUINT32>(m_iExtraWords); }
+
+    MUINT32 SetUp();
+    MUINT32 Restart();
+    MUINT32 SaveStart();
+    MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
+    MUINT32 OrderReadyList();
+    MUINT32 CloseCheck(bool bBoundary, MUINT16 usCause);
+    MUINT32 Close(bool bBoundary, MUINT16 usCause);
+    MUINT32 FinalClose();
+    MUINT32 WriteProgram(HwProgram& program);
+    MUINT32 InsertProgram(HwProgram* p);
+    void ClearAvail() {
+        for (MUINT32& w : m_avail) w = 0;
+    }
+    MUINT32 RegionStep();
+    MUINT32 Collect(MUINT32 uiMode) {
+        const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
+        if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
+        return r;
+    }
+    void Lower(MINT32 k) {
+        const MINT32 by = k / 2 > 1 ? k / 2 : 1;
+        m_iBudget = m_iBudget - by > 0 ? m_iBudget - by : 0;
+    }
+};
+
+MUINT32 Driver::SetUp() {
+    const MUINT32 room = 256;
+    for (EmissionList* l : {&m_ready, &m_next, &m_placed, &m_emit, &m_second}) l->Reserve(room);
+    m_dests.Reserve(room);
+    m_sources.Reserve(room);
+    m_live.Reset(0, 0);
+    m_pRegion = InstrGroup::Create();
+    m_pSavedRegion = InstrGroup::Create();
+    if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return 3;
+    if (m_P.m_uiRowLength != 0) {
+        if (!m_avail.Assign(m_P.m_uiRowLength, 0) || !m_savedAvail.Assign(m_P.m_uiRowLength, 0)) return 3;
+    }
+    // The instructions writing outputs, the last found first.
+    MINT32 outputs[32];
+    for (MINT32& o : outputs) o = -1;
+    MINT32 depthKill = -1;
+    MUINT32 count = 0;
+    for (MINT32 cursor = static_cast<MINT32>(m_P.m_passForm.Size()) - 1; cursor >= 0 && count < 32;) {
+        const MINT32 i = IrSearchBackward(m_P, cursor, kOutputKind, kOutputScanFlags);
+        if (i < 0) break;
+        const MUINT32 index = OperandRegister(m_P.m_passForm[static_cast<MUINT32>(i)].m_uiDest);
+        if (index == 0xFFFE) depthKill = i;
+        else if (index > 31) return 3;
+        else outputs[index] = i;
+        ++count;
+        if (i == 0) break;
+        cursor = i - 1;
+    }
+    for (MUINT32 k = 0; k <= 32; ++k) {
+        const MINT32 i = k < 32 ? outputs[k] : depthKill;
+        if (i < 0) continue;
+        EmissionEntry e;
+        e.m_uiSpare = 0;
+        e.Init(static_cast<MUINT16>(i), 0);
+        e.CopyKeys(m_P.m_passForm[static_cast<MUINT32>(i)]);
+        if (!m_ready.PushBack(e)) return 3;
+    }
+    if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last()) {
+        if (!m_pRegion->CopyFrom(*last->value)) return 3;
+        DropInertMarkers(m_pRegion, m_P);
+    }
+    m_pCursor = nullptr;
+    m_uiStartCount = count;
+    m_live.Reset(kStartBudget, static_cast<MINT32>(count));
+    return SaveStart();
+}
+
+// The start of a sub-program, to come back to.
+MUINT32 Driver::SaveStart() {
+    if (!CopyList(m_savedReady, m_ready) || !CopyForm(m_savedForm, m_P.m_passForm)) return 3;
+    if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+    m_pSavedCursor = m_pCursor;
+    return 0;
+}
+
+MUINT32 Driver::Restart() {
+    // Budgets fall and the best one is tried once more: a sub-program that
+    // restarts more often than that goes round in a circle.
+    if (++m_uiRestarts > kMaxRestarts) return 3;
+    if (!CopyList(m_ready, m_savedReady) || !CopyForm(m_P.m_passForm, m_savedForm)) return 3;
+    if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
+    m_placed.Clear();
+    m_dests.Clear();
+    m_sources.Clear();
+    m_emit.Clear();
+    m_second.Clear();
+    m_live.Reset(m_iBudget, static_cast<MINT32>(m_uiStartCount));
+    ClearAvail();
+    m_iExtraWords = 0;
+    m_pCursor = m_pSavedCursor;
+    return 0;
+}
+
+MUINT32 Driver::OrderReadyList() {
+    const bool plain = m_ctx.GetOption(kOptionPlainOrder) != 0;
+    EmissionEntry last, first;
+    bool hasLast = false, hasFirst = false;
+    EmissionList others;
+    if (!others.Reserve(64)) return 0;
+    for (const EmissionEntry& e : m_ready) {
+        if (e.m_uiPlaceLast != 0) last = e, hasLast = true;
+        else if (e.m_uiPlaceFirst != 0) first = e, hasFirst = true;
+        else if (!others.PushBack(e)) return 0;
+    }
+    m_ready.Clear();
+    if (hasFirst && !m_ready.PushBack(first)) return 0;
+    const MUINT32 lo = hasFirst ? 1 : 0;
+    for (const EmissionEntry& e : others) {
+        MUINT32 at = m_ready.Size();
+        for (MUINT32 k = lo; k < m_ready.Size(); ++k) {
+            const EmissionEntry& o = m_ready[k];
+            bool before;
+            if (plain) {
+                before = o.m_usIndex < e.m_usIndex;
+            } else if (o.m_ausKeys[3] != e.m_ausKeys[3]) {
+                before = o.m_ausKeys[3] > e.m_ausKeys[3];
+            } else if (o.m_ausKeys[2] != e.m_ausKeys[2]) {
+                before = o.m_ausKeys[2] < e.m_ausKeys[2];
+            } else {
+                before = o.m_usIndex < e.m_usIndex;
+            }
+            if (before) {
+                at = k;
+                break;
+            }
+        }
+        if (!m_ready.InsertAt(at, e)) return 0;
+    }
+    if (hasLast && !m_ready.PushBack(last)) return 0;
+    return 1;
+}
+
+// The region before the cursor, once the current one is done.
+MUINT32 Driver::RegionStep() {
+    CgList<InstrGroup*>::Node* c = m_pCursor == nullptr ? m_P.m_regionList.Last() : m_P.m_regionList.Prev(m_pCursor);
+    if (c == nullptr) return 3;
+    CgList<InstrGroup*>::Node* before = m_P.m_regionList.Prev(c);
+    if (before == nullptr) return 3;  // no region before the first
+    m_pCursor = c;
+    if (!m_pRegion->CopyFrom(*before->value)) return 3;
+    DropInertMarkers(m_pRegion, m_P);
+    const MUINT16 lastI = m_pRegion->m_usCloser, firstI = m_pRegion->m_usOpener;
+    for (int pass = 0; pass < 2; ++pass) {
+        const MUINT16 i = pass == 0 ? lastI : firstI;
+        if (i == 0xFFFF || !IsMember(m_pRegion, i) || i >= m_P.m_passForm.Size()) continue;
+        EmissionEntry e;
+        e.m_uiSpare = 0;
+        e.Clear();
+        e.m_usIndex = i;
+        e.CopyKeys(m_P.m_passForm[i]);
+        e.m_uiAssign = 0;
+        if (pass == 0) e.m_uiPlaceFirst = 1;
+        else e.m_uiPlaceLast = 1;
+        if (!m_ready.InsertAt(0, e)) return 3;
+    }
+    return 0;
+}
+
+MUINT32 Driver::InsertProgram(HwProgram* p) {
+    if (m_programs.Size() >= CodeGenContext::kMaxSubPrograms) return 1;
+    if (!m_programs.InsertAt(0, p)) return 3;
+    return 0;
+}
+
+MUINT32 Driver::WriteProgram(HwProgram& program) {
+    for (MUINT32 k = m_ready.Size(); k-- > 0;)
+        if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return 3;
+    OperandWord y1, y2, y3;
+    m_live.ReserveScratchTriple(&y1, &y2, &y3);
+    if (!m_live.WriteToProgram(program)) return 3;
+    m_stack.Clear();
+    if (!m_stack.Push(0xFFFF, 0, 0)) return 3;
+    m_live.EmitSecondLevelLoads(program);
+    if (m_live.m_uiScratchOperand != kNoRegister) m_live.EmitScratchSequence(program, y1, y2, y3);
+    m_es.m_uiLastWritten = m_es.m_uiPrevLastWritten = 1;
+    m_es.m_uiFreeSlots = m_es.m_uiUsedSlots = 0;
+    m_es.m_nesting.Clear();
+    for (EmissionList* l : {&m_second, &m_emit})
+        for (MUINT32 k = l->Size(); k-- > 0;)
+            if (!m_es.WalkRecord(m_P, program, m_stack, (*l)[k].m_usIndex)) return 3;
+    return m_stack.Count() == 1 ? 0 : 3;
+}
+
+MUINT32 Driver::FinalClose() {
+    HwProgram* p = HwProgram::Create();
+    if (p == nullptr) return 3;
+    const MUINT32 r = InsertProgram(p);
+    if (r != 0) {
+        HwProgram::Destroy(p);
+        return r;
+    }
+    const MUINT32 w = WriteProgram(*p);
+    if (w != 0) return w;
+    return m_blockRecords.IsEmpty() ? 0 : 3;
+}
+
+MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
+    HwProgram* p = HwProgram::Create();
+    if (p == nullptr) return 3;
+    if (!bBoundary) {
+        const MUINT32 r = InsertProgram(p);
+        if (r != 0) {
+            HwProgram::Destroy(p);
+            return r;
+        }
+    } else {
+        m_pProgram = p;  // owned here until inserted
+    }
+    if (!m_placed.IsEmpty()) {
+        if (!Collect(0)) return 3;
+        m_ready.Clear();
+        EmissionList tmp;
+        // The next list becomes the current one.
+        if (!CopyList(tmp, m_next) || !CopyList(m_ready, tmp)) return 3;
+        m_next.Clear();
+    }
+    const MUINT32 w = WriteProgram(*p);
+    if (w != 0) return w;
+    if (!Collect(1)) return 3;
+    m_ready.Clear();
+    m_placed.Clear();
+    m_dests.Clear();
+    m_sources.Clear();
+    m_emit.Clear();
+    m_second.Clear();
+    m_uiStartCount = m_next.Size();
+    m_live.Reset(kStartBudget, static_cast<MINT32>(m_uiStartCount));
+    MUINT16 nextNumber = static_cast<MUINT16>(m_usProgram + 1);
+    if (bBoundary) {
+        m_pProgram = nullptr;
+        if (p->m_uiWordCount != 0) {
+            const MUINT32 r = InsertProgram(p);
+            if (r != 0) {
+                HwProgram::Destroy(p);
+                return r;
+            }
+        } else {
+            HwProgram::Destroy(p);
+            nextNumber = m_usProgram;
+        }
+        const IrInstr& I = m_P.m_passForm[usCause];
+        if (I.m_uiKind == 8) {
+            EmissionEntry rec;
+            rec.m_uiSpare = 0;
+            rec.Init(usCause, static_cast<MUINT16>(m_programs.Size()));
+            if (!m_blockRecords.PushBack(rec)) return 3;
+        } else if (I.m_uiKind == 7) {
+            if (m_blockRecords.IsEmpty()) return 3;
+            // Loops never ask for sub-program boundaries here (their nodes
+            // carry no such attribute); the record is dropped.
+            m_blockRecords.PopBack();
+        }
+    }
+    // The next ready list becomes the current one.
+    if (!CopyList(m_ready, m_next)) return 3;
+    m_next.Clear();
+    m_usProgram = nextNumber;
+    m_uiRestarts = 0;
+    m_iBudget = kStartBudget;
+    m_iBestBudget = 0;
+    m_iTargetSize = -1;
+    m_uiBestSize = 0;
+    m_iExtraWords = 0;
+    return SaveStart();
+}
+
+MUINT32 Driver::CloseCheck(bool bBoundary, MUINT16 usCause) {
+    if (m_placed.IsEmpty() && m_emit.IsEmpty()) return 3;
+    ClearAvail();
+    MINT32 k = 0;
+    if (m_live.CheckPressure(&k)) {
+        if (m_iBudget == m_iBestBudget) return Close(bBoundary, usCause);
+        m_iBudget = m_iBestBudget;
+        m_iTargetSize = static_cast<MINT32>(m_uiBestSize);
+        return Restart();
+    }
+    if (m_iBudget == 0) return 3;  // it does not fit at budget 0: no restart can help
+    Lower(k);
+    return Restart();
+}
+
+MUINT32 Driver::Run() {
+    MUINT32 r = SetUp();
+    if (r != 0) return r;
+    for (;;) {
+        bool done = false;
+        r = Turn(&done, &r);
+        if (done || r != 0) return r;
+    }
+}
+
+MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
+    if (m_ready.IsEmpty() || m_uiFinished != 0) {
+        if (m_emit.IsEmpty()) {
+            *pbDone = true;
+            return 0;
+        }
+        MINT32 k = 0;
+        if (m_live.CheckPressure(&k)) {
+            *pbDone = true;
+            return FinalClose();
+        }
+        if (m_iBudget == 0) return 3;
+        Lower(k);
+        if (Restart() != 0) return 3;
+    }
+    m_dests.Clear();
+    m_sources.Clear();
+    MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
+    if (ModeWord() > 1 && m_pRegion->m_vInstructions.IsEmpty() && RegionStep() != 0) return 3;
+    if ((LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0) && !OrderReadyList()) return 3;
+
+    bool turnDeferred = false;
+    MUINT32 placedInTurn = 0;
+    MINT32 firstCandidate = -1;
+    const bool regions = ModeWord() > 1;
+    const bool high = LevelWord() > 19;
+    for (MUINT32 j = 0; j < m_ready.Size() && placedInTurn < turnLimit; ++j) {
+        EmissionEntry& E = m_ready[j];
+        const MUINT16 i = E.m_usIndex;
+        if (i >= m_P.m_passForm.Size()) return 3;
+        if (regions && !IsMember(m_pRegion, i)) continue;
+        if (regions && i == m_pRegion->m_usOpener && m_pRegion->m_vInstructions.Size() != 1) continue;
+        if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
+            IsMember(m_pRegion, m_pRegion->m_usCloser))
+            return 3;
+        const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
+        if (m_usProgram < E.m_usTag) {
+            E.m_uiDeferred = 1;
+            turnDeferred = true;
+            continue;
+        }
+        if (kind == 1) {
+            E.m_usTag = static_cast<MUINT16>(m_usProgram + 1);
+            E.m_uiDeferred = 1;
+            turnDeferred = true;
+            continue;
+        }
+        if (firstCandidate < 0) firstCandidate = static_cast<MINT32>(j);
+        if (m_P.m_passForm[i].m_usReaderCount != 0) {
+            E.m_uiDeferred = 1;
+            turnDeferred = true;
+            continue;
+        }
+        {
+            const IrInstr& I = m_P.m_passForm[i];
+            const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == 0xD;
+            if ((high || (grouped && GroupingFlag() != 0)) &&
+                E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(firstCandidate)].m_ausKeys[3] &&
+                !(turnDeferred && m_placed.IsEmpty() && high && E.m_uiHold == 0)) {
+                E.m_uiDeferred = 1;
+                turnDeferred = true;
+                continue;
+            }
+        }
+        m_live.CopyTo(m_snap);
+        const MUINT32 nsrc = m_P.m_passForm[i].OperandCount();
+        if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
+
+        if (kind == 16) {
+            // A run of kind-16 entries and the one after it, tried together.
+            MUINT32 end = j;
+            while (end < m_ready.Size() && m_P.m_passForm[m_ready[end].m_usIndex].m_uiKind == 16) ++end;
+            if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
+            bool failed = false;
+            for (MUINT32 g = j; g < end; ++g) {
+                const MUINT16 gi = m_ready[g].m_usIndex;
+                IrInstr& G = m_P.m_passForm[gi];
+                if (G.m_usReaderCount > 1) failed = true;
+                if (!failed) {
+                    for (MUINT32 s = 0; s < G.OperandCount() && !failed; ++s) {
+                        OperandWord y;
+                        if (!m_live.MapSource(gi, G.Operand(s), 0, 0, 0, &y)) return 3;
+                        failed = y == kNoRegister;
+                    }
+                    if (!failed && OperandKindOf(G.m_uiDest) != 15) {
+                        OperandWord y;
+                        if (!m_live.DefineGeneral(gi, G.m_uiDest, 0, 1, &y)) return 3;
+                        m_P.m_passForm[gi].m_uiAssignedDest = y;
+                        if (!m_live.MapDestination(gi, G.m_uiDest, &y)) return 3;
+                        failed = y == kNoRegister;
+                    }
+                }
+                m_ready[g].m_uiDeferred = 1;
+            }
+            m_live.Assign(m_snap);
+            if (failed) {
+                turnDeferred = true;
+                j = end - 1;
+                continue;
+            }
+            turnLimit = placedInTurn + (end - j);
+        }
+
+        // Availability of the sample results the sources read.
+        for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_savedAvail[w] = m_avail[w];
+        bool conflict = false;
+        {
+            const IrInstr& I = m_P.m_passForm[i];
+            for (MUINT32 s = 0; s < I.OperandCount(); ++s)
+                for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
+                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || m_P.m_passForm[p].m_uiKind != 1) continue;
+                    const MUINT32 bit = m_P.m_passForm[p].m_uiKindOneNumber;
+                    if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
+                }
+            const MUINT32 row = m_P.m_uiRowLength;
+            if (row != 0 && (static_cast<MUINT64>(i) + 1) * row <= m_P.m_vDependencyMatrix.Size())
+                for (MUINT32 w = 0; w < row; ++w)
+                    if ((m_P.m_vDependencyMatrix[i * row + w] & ~m_avail[w]) != 0) conflict = true;
+        }
+        const auto defer = [&]() {
+            turnDeferred = true;
+            E.m_uiDeferred = 1;
+            m_live.Assign(m_snap);
+            for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
+        };
+        bool deferred = false;
+        for (MUINT32 s = 0; s < nsrc; ++s) {
+            const IrInstr& I = m_P.m_passForm[i];
+            const OperandEntry& oe = I.m_operands.Entry(s);
+            m_srcWords[s] = oe.m_uiWord;
+            const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
+            const auto isSample = [&](MUINT16 p) {
+                return p != 0xFFFF && p < m_P.m_passForm.Size() && m_P.m_passForm[p].m_uiKind == 1;
+            };
+            MUINT32 feed = 0, feed2 = 0;
+            if (isSample(A) || isSample(B)) {
+                feed = 1;
+                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && m_P.m_passForm[A].m_uiPairing != 0) ||
+                                (B != 0xFFFF && B < m_P.m_passForm.Size() && m_P.m_passForm[B].m_uiPairing != 0)
+                            ? 1
+                            : 0;
+            }
+            OperandWord y;
+            if (!m_live.MapSource(i, oe.m_uiWord, feed, feed2, conflict ? 1 : 0, &y)) return 3;
+            m_regWords[s] = y;
+            if (y == kNoRegister) {
+                defer();
+                deferred = true;
+                break;
+            }
+        }
+        if (deferred) continue;
+
+        const OperandWord D = m_P.m_passForm[i].m_uiDest;
+        OperandWord Dreg = D;
+        bool destMapped = false;
+        if (OperandKindOf(D) != 0xF && (D & 0x0C000000) != 0) {
+            const MINT32 W = Window(m_P.m_passForm[i].m_sLiveFirst, m_P.m_passForm[i].m_sLiveLast);
+            OperandWord y = D;
+            if (static_cast<MINT16>(m_usProgram) < W) {
+                if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return 3;
+                if (y == kNoRegister) {
+                    defer();
+                    continue;
+                }
+                m_P.m_passForm[i].m_uiAssignedDest = y;
+            }
+            if (!m_live.MapDestination(i, D, &y)) return 3;
+            if (y == kNoRegister) {
+                defer();
+                continue;
+            }
+            Dreg = y;
+            destMapped = true;
+            // A source the destination may share.
+            const MUINT32 slot = m_P.m_passForm[i].m_usMergeEntry;
+            if (slot < nsrc) {
+                const OperandEntry& xe = m_P.m_passForm[i].m_operands.Entry(slot);
+                bool skip = false;
+                for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
+                    if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
+                    const MINT16 a = static_cast<MINT16>(m_usProgram) < m_P.m_passForm[p].m_sLiveFirst
+                                         ? static_cast<MINT16>(m_usProgram)
+                                         : m_P.m_passForm[p].m_sLiveFirst;
+                    const MINT16 b = static_cast<MINT16>(m_usProgram) > m_P.m_passForm[p].m_sLiveLast
+                                         ? static_cast<MINT16>(m_usProgram)
+                                         : m_P.m_passForm[p].m_sLiveLast;
+                    if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
+                }
+                if (!skip) {
+                    m_P.m_passForm[i].m_uiSharedSource = m_regWords[slot];
+                    OperandWord moved = Dreg;
+                    if (!m_live.Coalesce(m_srcWords[slot], &moved)) return 3;
+                    if (moved != kNoRegister)
+                        for (MUINT32 s = 0; s < nsrc; ++s)
+                            if (((m_srcWords[s] ^ m_srcWords[slot]) & kIdentityMask) == 0)
+                                m_regWords[s] = (m_regWords[s] & 0xFFFF0000) | (moved & 0xFFFF);
+                }
+            }
+        }
+
+        // Placed.
+        E.m_uiDeferred = 0;
+        ++placedInTurn;
+        if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
+        if (regions && !RemoveMember(m_pRegion, i)) return 3;
+        if (!m_placed.PushBack(E)) return 3;
+        if (E.m_uiAssign != 0) {
+            const MUINT32 dk = OperandKindOf(D);
+            if ((dk == 6 || dk == 0xD) && !m_live.FlushHeldSpecials(m_P, m_emit)) return 3;
+            RegisterRecord rec = kDefaultRecord;
+            rec.m_uiOperand = D;
+            rec.m_uiRegister = destMapped ? Dreg : D;
+            if (!m_dests.PushBack(rec)) return 3;
+            for (MUINT32 s = 0; s < nsrc; ++s) {
+                rec.m_uiOperand = m_srcWords[s];
+                rec.m_uiRegister = m_regWords[s];
+                if (!m_sources.PushBack(rec)) return 3;
+            }
+            if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return 3;
+            const IrInstr& I = m_P.m_passForm[i];
+            m_iExtraWords += kind == 2    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
+                             : kind == 31 ? -1
+                             : kind == 32 ? 6
+                                          : (I.m_uiSecondaryOp != 0 ? 2 : 0);
+        } else {
+            RegisterRecord rec = kDefaultRecord;
+            for (MUINT32 s = 0; s < nsrc; ++s) {
+                rec.m_uiOperand = m_srcWords[s];
+                rec.m_uiRegister = m_regWords[s];
+                if (!m_sources.PushBack(rec)) return 3;
+            }
+            if (!m_es.RenameEntry(m_P, E, m_sources, m_emit)) return 3;
+        }
+        if (kind != 16) {
+            const MUINT32 total = m_emit.Size() + m_second.Size();
+            if (total > m_uiBestSize && m_live.CheckPressure()) {
+                m_uiBestSize = total;
+                m_iBestBudget = m_iBudget;
+            }
+            if (static_cast<MINT32>(total) == m_iTargetSize) return CloseCheck(true, i);
+        }
+    }
+    if (turnDeferred && m_placed.IsEmpty()) return CloseCheck(false, 0xFFFF);
+    if (m_placed.IsEmpty()) return 3;  // nothing placed and nothing waiting: no turn could change that
+    if (Size() < kCloseWords) {
+        if (!Collect(0)) return 3;
+        m_ready.Clear();
+        m_placed.Clear();
+        m_dests.Clear();
+        m_sources.Clear();
+        if (!CopyList(m_ready, m_next)) return 3;
+        m_next.Clear();
+        return 0;
+    }
+    return CloseCheck(false, 0xFFFF);
+}
+
+}  // namespace
+
+MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
+    Driver d(ctx, P, programs, uiSizeMode);
+    return d.Run();
+}

@@ -1,0 +1,138 @@
+// The ready lists of the bottom-up schedule: what the next turn may place,
+// and the chains that feed kind-16 instructions, kept together.
+#include "shader/codegen/Emission.h"
+
+namespace {
+
+bool Holds(const EmissionList& l, MUINT16 i) {
+    for (const EmissionEntry& e : l)
+        if (e.m_usIndex == i) return true;
+    return false;
+}
+
+EmissionEntry Fresh(const PassContext& P, MUINT16 p) {
+    EmissionEntry e;
+    e.m_uiSpare = 0;
+    e.Init(p, 0);
+    e.CopyKeys(P.m_passForm[p]);
+    return e;
+}
+
+bool RemoveMember(InstrGroup* g, MUINT16 i) {
+    if (g == nullptr) return false;
+    for (MUINT32 k = 0; k < g->m_vInstructions.Size(); ++k)
+        if (g->m_vInstructions[k] == i) {
+            g->m_vInstructions.EraseAt(k);
+            return true;
+        }
+    return false;
+}
+
+// The producer feeding an instruction through its first operand, or 0xFFFF.
+MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.Entry(0).m_usLink0 : 0xFFFF; }
+
+}  // namespace
+
+MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K,
+                                    EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
+    const MUINT32 size = P.m_passForm.Size();
+    for (const EmissionEntry& E : K) {
+        const MUINT16 i = E.m_usIndex;
+        if (i >= size) return 0;
+        bool release;
+        if (uiMode == 1) {
+            const IrInstr& I = P.m_passForm[i];
+            if (I.m_uiKind != 1) {
+                release = false;
+            } else {
+                const MUINT16 rel = I.m_usPartner;
+                const bool pending = I.m_usReaderCount != 0 || (rel < size && P.m_passForm[rel].m_usReaderCount != 0);
+                release = !pending;
+                if (release && P.m_regionList.Size() >= 2 && !RemoveMember(pRegion, i)) {
+                    bool found = false;
+                    for (auto* node = P.m_regionList.First(); node != nullptr && !found; node = P.m_regionList.Next(node))
+                        found = RemoveMember(node->value, i);
+                    if (!found) return 0;
+                }
+            }
+        } else {
+            release = !(E.m_usTag > n || E.m_uiDeferred != 0);
+        }
+        if (!release) {
+            if (!Holds(N, i)) {
+                if (!N.PushBack(E)) return 0;
+                *puiAppended = 1;
+            }
+            continue;
+        }
+        m_vCandidates.Clear();
+        m_vSeen.Clear();
+        const IrInstr& I = P.m_passForm[i];
+        for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
+            const OperandEntry& oe = I.m_operands.Entry(k);
+            for (MUINT16 p : {oe.m_usLink0, oe.m_usLink1}) {
+                if (p == 0xFFFF) continue;
+                *puiAppended = 1;
+                if (!m_vCandidates.PushBack(p)) return 0;
+                if (p < size && !Holds(N, p) && !Holds(K, p) && !N.PushBack(Fresh(P, p))) return 0;
+            }
+        }
+        if (P.m_passForm[i].m_uiKind == 1) {
+            for (MUINT16 d : m_vCandidates) {
+                bool seen = false;
+                for (MUINT16 s : m_vSeen) seen = seen || s == d;
+                if (seen || d >= size) continue;
+                IrInstr& D = P.m_passForm[d];
+                if (D.m_usReaderCount != 0) {
+                    --D.m_usReaderCount;
+                    const MINT16 s = static_cast<MINT16>(n);
+                    if (s <= D.m_sLiveFirst) D.m_sLiveFirst = s;
+                    if (s >= D.m_sLiveLast) D.m_sLiveLast = s;
+                }
+                if (!m_vSeen.PushBack(d)) return 0;
+            }
+        }
+    }
+
+    // Kind-16 instructions followed by the chains that feed them.
+    MUINT32 count = 0;
+    for (const EmissionEntry& F : N) {
+        const IrInstr& X = P.m_passForm[F.m_usIndex];
+        if (X.m_uiKind != 16 || X.OperandCount() == 0) continue;
+        for (MUINT16 d = Feeding(X); d != 0xFFFF && d < size;) {
+            ++count;
+            const IrInstr& Dd = P.m_passForm[d];
+            if (Dd.OperandCount() == 0 || Dd.m_uiKind != 16) break;
+            d = Feeding(Dd);
+        }
+    }
+    N.Reserve(N.Size() + count);  // a failure here is not an error
+    for (MUINT32 f = 0; f < N.Size(); ++f) {
+        const IrInstr& X = P.m_passForm[N[f].m_usIndex];
+        if (X.m_uiKind != 16) continue;
+        N[f].m_uiHold = 1;
+        if (X.OperandCount() == 0) continue;
+        MUINT32 q = f + 1;
+        MUINT16 d = Feeding(X);
+        while (d != 0xFFFF && d < size) {
+            if (!(q < N.Size() && N[q].m_usIndex == d)) {
+                for (MUINT32 k = 0; k < N.Size(); ++k)
+                    if (N[k].m_usIndex == d) {
+                        N.EraseAt(k);
+                        if (k < q) --q, --f;
+                        break;
+                    }
+                EmissionEntry e = Fresh(P, d);
+                e.m_uiHold = 1;
+                if (!N.InsertAt(q, e)) return 0;
+            }
+            ++q;
+            const IrInstr& Dd = P.m_passForm[d];
+            if (Dd.OperandCount() == 0) break;
+            const MUINT16 next = Feeding(Dd);
+            if (next == 0xFFFF || Dd.m_uiKind != 16) break;
+            d = next;
+        }
+    }
+    return 1;
+}

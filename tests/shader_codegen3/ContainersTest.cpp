@@ -1,0 +1,126 @@
+// The emission's containers: vector growth and failed inserts, entries,
+// record lookup by register, the slot masks and the walk frames.
+#include "tests/shader_codegen3/EmitKit.h"
+
+namespace emittest {
+namespace {
+
+TEST_F(EmitTest, InsertGrowsOneTwoFourAndAFailedInsertChangesNothing) {
+    CgVector<EmissionEntry> v;
+    EXPECT_EQ(v.Capacity(), 0u);
+    const MUINT32 expected[] = {1, 2, 4, 4};
+    for (MUINT32 k = 0; k < 4; ++k) {
+        EmissionEntry e;
+        e.Init(static_cast<MUINT16>(k), 0);
+        ASSERT_TRUE(v.PushBack(e));
+        EXPECT_EQ(v.Capacity(), expected[k]) << "after insert " << k + 1;
+    }
+    // Full at four: the fifth insert needs storage the allocator refuses.
+    while (v.Size() < v.Capacity()) {
+        EmissionEntry e;
+        e.Init(9, 0);
+        ASSERT_TRUE(v.PushBack(e));
+    }
+    const EmissionEntry* before = v.Data();
+    const MUINT32 size = v.Size(), cap = v.Capacity();
+    {
+        Rationed none(0);
+        EmissionEntry e;
+        e.Init(7, 0);
+        EXPECT_FALSE(v.InsertAt(0, e));
+    }
+    EXPECT_EQ(v.Data(), before);
+    EXPECT_EQ(v.Size(), size);
+    EXPECT_EQ(v.Capacity(), cap);
+    EXPECT_EQ(v[0].m_usIndex, 0u);
+}
+
+TEST_F(EmitTest, InsertAtTheFrontOfAFullArrayOfThreeDoublesIt) {
+    CgVector<MUINT32> v;
+    ASSERT_TRUE(v.Reserve(3));
+    for (MUINT32 k = 1; k <= 3; ++k) ASSERT_TRUE(v.PushBack(k));
+    ASSERT_TRUE(v.InsertAt(0, 9));
+    EXPECT_EQ(v.Capacity(), 6u);
+    const MUINT32 want[] = {9, 1, 2, 3};
+    for (MUINT32 k = 0; k < 4; ++k) EXPECT_EQ(v[k], want[k]);
+}
+
+TEST_F(EmitTest, EntryInitSetsTheMadeValuesAndKeepsTheSpareWord) {
+    EmissionEntry e;
+    e.m_uiSpare = 0x1234;
+    e.Init(0x55, 7);
+    EXPECT_EQ(e.m_usIndex, 0x55u);
+    EXPECT_EQ(e.m_usTag, 7u);
+    EXPECT_EQ(e.m_uiDeferred, 1u);
+    EXPECT_EQ(e.m_uiAssign, 1u);
+    EXPECT_EQ(e.m_uiCounter, 0u);
+    EXPECT_EQ(e.m_uiSpare, 0x1234u);
+    for (MUINT16 k : e.m_ausKeys) EXPECT_EQ(k, 0xFFFFu);
+    EXPECT_EQ(e.m_uiPlaceLast | e.m_uiPlaceFirst | e.m_uiHold, 0u);
+    e.Clear();
+    EXPECT_EQ(e.m_usIndex, 0xFFFFu);
+    EXPECT_EQ(e.m_usTag, 0u);
+}
+
+TEST_F(EmitTest, OrderingKeysComeFromWordFourHighThenWordFiveThenWordFourLow) {
+    IrInstrTemp t;
+    t->m_usTreeId = 1;        // word 4 low
+    t->m_usTreeDepth = 2;     // word 4 high
+    t->m_usRegisterNeed = 3;  // word 5 low
+    t->m_usGroupOrdinal = 4;  // word 5 high
+    EmissionEntry e;
+    e.Init(0, 0);
+    e.CopyKeys(t.Get());
+    EXPECT_EQ(e.m_ausKeys[0], 2u);
+    EXPECT_EQ(e.m_ausKeys[1], 3u);
+    EXPECT_EQ(e.m_ausKeys[2], 4u);
+    EXPECT_EQ(e.m_ausKeys[3], 1u);
+}
+
+TEST_F(EmitTest, FindRegisterComparesKindAndRegisterOnly) {
+    RegisterRecord recs[3] = {kDefaultRecord, kDefaultRecord, kDefaultRecord};
+    recs[0].m_uiOperand = 0x20000003;  // kind 2, register 3
+    recs[1].m_uiOperand = 0x10E40003;  // kind 1, register 3, identity swizzle, no bits 24-27
+    recs[2].m_uiOperand = 0x10000003;
+    const OperandWord key = 0x1C0F0003;  // kind 1, register 3, write mask 15, bits 26 and 27
+    EXPECT_EQ(FindRegisterRecord(recs, recs + 3, key), recs + 1);
+    EXPECT_EQ(FindRegisterRecord(recs, recs + 3, 0x10000004), recs + 3);
+}
+
+TEST_F(EmitTest, SlotBitsMoveFromFreeToUsedLowestFirst) {
+    EmissionState s;
+    EXPECT_EQ(s.m_uiLastWritten, 1u);
+    EXPECT_EQ(s.m_uiPrevLastWritten, 1u);
+    EXPECT_EQ(s.m_uiFreeSlots | s.m_uiUsedSlots, 0u);
+    EXPECT_EQ(s.TakeFreeBit(), -1);
+    s.m_uiFreeSlots = 0x6;
+    EXPECT_EQ(s.TakeFreeBit(), 1);
+    EXPECT_EQ(s.m_uiFreeSlots, 0x4u);
+    EXPECT_EQ(s.m_uiUsedSlots, 0x2u);
+    s.m_uiUsedSlots = 0x7;
+    s.ReleaseBit(33);
+    EXPECT_EQ(s.m_uiUsedSlots, 0x5u) << "bit numbers are taken modulo 32";
+    EXPECT_EQ(s.m_uiFreeSlots, 0x4u);
+}
+
+TEST_F(EmitTest, WalkFramesPushCopiesAndAFailedPushLeavesTheStack) {
+    BlockWalkStack st;
+    ASSERT_TRUE(st.Push(0xFFFF, 0, 0));
+    ASSERT_TRUE(st.Push(4, -4, 1));
+    ASSERT_TRUE(st.Tail()->m_vHeld.PushBack(4));
+    EXPECT_EQ(st.Count(), 2u);
+    EXPECT_EQ(st.BeforeTail()->m_usIndex, 0xFFFFu);
+    {
+        Rationed none(0);
+        EXPECT_FALSE(st.Push(5, 0, 0));
+    }
+    EXPECT_EQ(st.Count(), 2u);
+    EXPECT_EQ(st.Tail()->m_usIndex, 4u);
+    EXPECT_EQ(st.Tail()->m_iBalance, -4);
+    st.Pop();
+    EXPECT_EQ(st.Count(), 1u);
+    EXPECT_EQ(st.BeforeTail(), nullptr);
+}
+
+}  // namespace
+}  // namespace emittest

@@ -1,0 +1,242 @@
+// GLSL shaders compiled through the passes and the final emission into
+// sub-programs: the real shaders and piglit's GLSL 1.10 execution tests;
+// allocation failures swept over a real shader; four threads compiling at
+// once give the words each gives alone.
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "glslapi/RealShaders.h"
+#include "glslxlate/XlateTestSupport.h"
+#include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Emission.h"
+#include "shader/codegen/Passes.h"
+#include "shader/codegen/TextureUnits.h"
+#include "shader/codegen/TokenReader.h"
+#include "shader/hw/HwProgram.h"
+#include "testbed/glsl/GlslShaderRunner.h"
+#include "testbed/glsl/PiglitHarness.h"
+#include "tests/shader_codegen3/EmitKit.h"
+
+namespace emittest {
+namespace {
+
+using glsl_api_test::kLightingVertexShader;
+using glsl_api_test::kPostProcessFragmentShader;
+using glsl_api_test::kSkinningVertexShader;
+
+constexpr int kShards = 8;
+
+class Emission {
+public:
+    Emission() : m_old(SetCodeGenEmission(EmitProgram)) {}
+    ~Emission() { SetCodeGenEmission(m_old); }
+    Emission(const Emission&) = delete;
+    Emission& operator=(const Emission&) = delete;
+
+private:
+    CodeGenEmission m_old;
+};
+
+// The compiled sub-programs' words, in list order; the compile's answer.
+struct Compiled {
+    MUINT32 answer = 3;
+    bool read = false;
+    std::vector<std::vector<MUINT64>> words;
+};
+
+Compiled CompileCode(const std::vector<MUINT32>& code) {
+    Compiled out;
+    CodeGenContext* ctx = MNew<CodeGenContext>();
+    if (ctx == nullptr) return out;
+    TextureUnitKeyTable keys{};
+    const PixelInputSettings settings{1, ~0ull};
+    out.read = ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
+                                    nullptr) != 0 &&
+               ctx->BlockDepth() == 0;
+    if (out.read) {
+        out.answer = ctx->Compile();
+        for (const HwProgram* p : ctx->m_vSubPrograms) {
+            std::vector<MUINT64> w;
+            for (MUINT32 k = 0; k < p->m_uiWordCount; ++k) w.push_back(p->m_pWords[k].m_ullBits);
+            out.words.push_back(std::move(w));
+        }
+    }
+    MDelete(ctx);
+    return out;
+}
+
+std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source) {
+    tb::GlslShaderRunner runner(language);
+    const tb::GlslRun run = runner.compile(source);
+    return run.answer == 1 ? run.code : std::vector<MUINT32>{};
+}
+
+std::string Section(const std::string& text, const std::string& name) {
+    const std::string header = "[" + name + "]\n";
+    const size_t start = text.find(header);
+    if (start == std::string::npos) return "";
+    const size_t body = start + header.size();
+    const size_t end = text.find("\n[", body);
+    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+class EmitRoad : public glsl_xlate_test::CompilerSetUp<::testing::Test> {};
+
+const struct {
+    const char* name;
+    EShLanguage language;
+    const char* source;
+} kReal[] = {
+    {"lighting", LanguageVertex, kLightingVertexShader},
+    {"skinning", LanguageVertex, kSkinningVertexShader},
+    {"post-processing", LanguageFragment, kPostProcessFragmentShader},
+};
+
+// Whether a source holds a loop. A loop's closing marker reads every value
+// carried around it, and its opening marker, placed last in its region,
+// reads them too: their definitions wait for it and the emission answers 3
+// (the store then takes its other road).
+bool HasLoop(const std::string& source) {
+    for (const char* k : {"for", "while", "do"}) {
+        for (size_t at = source.find(k); at != std::string::npos; at = source.find(k, at + 1)) {
+            const size_t end = at + std::string(k).size();
+            const bool startsWord = at == 0 || !(std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_');
+            const bool endsWord = end >= source.size() || !(std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_');
+            if (startsWord && endsWord) return true;
+        }
+    }
+    return false;
+}
+
+// A loop-free shader of some size: lighting of two lights, unrolled.
+constexpr const char* kStraightLighting =
+    "uniform vec4 l0, l1, c0, c1; varying vec3 n; varying vec4 p;"
+    " void main() { vec3 nn = normalize(n);"
+    " float d0 = max(dot(nn, normalize(l0.xyz - p.xyz)), 0.0);"
+    " float d1 = max(dot(nn, normalize(l1.xyz - p.xyz)), 0.0);"
+    " vec4 c = c0 * d0 + c1 * pow(d1, 8.0);"
+    " gl_FragColor = clamp(c, 0.0, 1.0) + vec4(fract(p.x), floor(p.y), abs(p.z), sign(p.w)); }";
+
+TEST_F(EmitRoad, RealShadersEmitSubProgramsOrRefuseTheirLoops) {
+    Emission emission;
+    for (const auto& s : kReal) {
+        SCOPED_TRACE(s.name);
+        const std::vector<MUINT32> code = ObjectCode(s.language, s.source);
+        ASSERT_GE(code.size(), 2u);
+        const Compiled c = CompileCode(code);
+        ASSERT_TRUE(c.read);
+        if (HasLoop(s.source)) {
+            EXPECT_TRUE(c.answer == 0 || c.answer == 3) << c.answer;
+            EXPECT_EQ(c.answer != 0, c.words.empty()) << "a failed compile leaves no program";
+            continue;
+        }
+        EXPECT_EQ(c.answer, 0u);
+    }
+    const Compiled c = CompileCode(ObjectCode(LanguageFragment, kStraightLighting));
+    ASSERT_EQ(c.answer, 0u);
+    size_t words = 0;
+    for (const auto& w : c.words) {
+        EXPECT_LE(w.size(), 256u) << "a program holds at most 256 words";
+        words += w.size();
+    }
+    EXPECT_GT(words, 10u);
+}
+
+TEST_F(EmitRoad, FourThreadsGiveTheWordsOfOne) {
+    Emission emission;
+    const std::vector<MUINT32> code = ObjectCode(LanguageFragment, kStraightLighting);
+    ASSERT_GE(code.size(), 2u);
+    const Compiled alone = CompileCode(code);
+    ASSERT_EQ(alone.answer, 0u);
+    Compiled results[4];
+    std::vector<std::thread> threads;
+    for (Compiled& r : results) threads.emplace_back([&r, &code]() { r = CompileCode(code); });
+    for (std::thread& t : threads) t.join();
+    for (const Compiled& r : results) {
+        EXPECT_EQ(r.answer, 0u);
+        EXPECT_EQ(r.words, alone.words);
+    }
+}
+
+TEST_F(EmitRoad, FailingTheNthAllocationAnswersThreeAndLeaksNothing) {
+    Emission emission;
+    const char* source =
+        "varying vec4 v; uniform vec4 u; uniform sampler2D s;"
+        " void main() { vec4 t = texture2D(s, v.xy); gl_FragColor = t * u + vec4(dot(v.xyz, u.xyz)); }";
+    const std::vector<MUINT32> code = ObjectCode(LanguageFragment, source);
+    ASSERT_GE(code.size(), 2u);
+    const Compiled alone = CompileCode(code);
+    ASSERT_EQ(alone.answer, 0u);
+    // Allocation n fails (and every later one): the compile answers 3, or
+    // reads nothing, and gives back every block it took.
+    bool reached = false;
+    for (long n = 0; n < 20000 && !reached; n += n < 200 ? 1 : 37) {
+        Rationed ration(n);
+        const Compiled c = CompileCode(code);
+        reached = !ration.alloc.Spent();
+        if (reached) {
+            EXPECT_EQ(c.answer, 0u);
+        } else if (c.read) {
+            EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+        }
+        EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+    }
+    EXPECT_TRUE(reached);
+}
+
+class PiglitEmit : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
+
+// Shaders whose compile is refused before the emission (see the passes'
+// own tests).
+const std::set<std::string> kNotEmitted = {
+    "execution/glsl-fs-inline-explosion.shader_test (fragment shader)",
+    "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
+};
+
+TEST_P(PiglitEmit, AcceptedShadersEmit) {
+    Emission emission;
+    std::vector<std::string> files;
+    for (const std::string& dir : tb::PiglitGlsl110Directories())
+        for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
+    if (files.empty()) GTEST_SKIP() << "piglit is not installed";
+    int emitted = 0, loopsRefused = 0;
+    std::vector<std::string> failed;
+    for (size_t k = static_cast<size_t>(GetParam()); k < files.size(); k += kShards) {
+        std::ifstream in(files[k]);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string text = ss.str();
+        const struct {
+            const char* section;
+            EShLanguage language;
+        } stages[] = {{"vertex shader", LanguageVertex}, {"fragment shader", LanguageFragment}};
+        for (const auto& stage : stages) {
+            const std::string source = Section(text, stage.section);
+            if (source.empty()) continue;
+            const std::vector<MUINT32> code = ObjectCode(stage.language, source);
+            if (code.size() < 2) continue;
+            const Compiled c = CompileCode(code);
+            if (!c.read) continue;  // the reader's refusals are the reader tests' business
+            const std::string dir = files[k].substr(0, files[k].rfind('/'));
+            const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
+            if (kNotEmitted.count(name) != 0) continue;
+            if (c.answer == 0) ++emitted;
+            else if (HasLoop(source)) ++loopsRefused;
+            else failed.push_back(name + ": " + std::to_string(c.answer));
+        }
+    }
+    std::printf("shard %d: %d shaders emitted, %d with loops refused\n", GetParam(), emitted, loopsRefused);
+    EXPECT_GT(emitted, 0);
+    for (const std::string& f : failed) ADD_FAILURE() << "not emitted: " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PiglitEmit, ::testing::Range(0, kShards));
+
+}  // namespace
+}  // namespace emittest
