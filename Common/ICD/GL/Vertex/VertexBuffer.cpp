@@ -5,6 +5,7 @@
 
 #include "Common/ICD/GL/Vertex/VertexFormatRecord.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "WDDM/RsDrawLink.h"
 #include "core/runtime/GlobalAllocator.h"
 
@@ -54,6 +55,11 @@ MUINT32 TrimToPrimitives(MUINT32 uiMode, MUINT32 n) {
 
 bool IsFrontBuffer(GLenum e) { return e == 0x400 || e == 0x401 || e == 0x404 || e == 0x406 || e == 0x407 || e == 0x408; }
 
+void* Allocate(MUINT32 uiBytes) { return g_poAllocator != nullptr ? g_poAllocator->Alloc(uiBytes) : nullptr; }
+void Release(void* pv) {
+    if (pv != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(pv);
+}
+
 MUINT8* AlignUp(MUINT8* p, uintptr_t a) {
     return reinterpret_cast<MUINT8*>((reinterpret_cast<uintptr_t>(p) + a - 1) & ~(a - 1));
 }
@@ -63,13 +69,13 @@ MUINT8* AlignUp(MUINT8* p, uintptr_t a) {
 VertexBuffer::VertexBuffer(VertexBufferDevice* poDevice, GLDmaBuffer* poVertexDma, GLDmaBuffer* poMirrorDma,
                            GLDmaBuffer* poListBuffer)
     : device(poDevice), vertexDma(poVertexDma), mirrorDma(poMirrorDma), listBuffer(poListBuffer) {
-    storage = static_cast<MUINT8*>(GlobalAllocator::Alloc(kStorageBytes));
+    storage = static_cast<MUINT8*>(Allocate(kStorageBytes));
     base = storage != nullptr ? AlignUp(storage, 128) : nullptr;
 }
 
 VertexBuffer::~VertexBuffer() {
     DropSavedVertex();
-    GlobalAllocator::Free(storage);
+    Release(storage);
 }
 
 void VertexBuffer::AttachContext(void* pvContext) {
@@ -208,8 +214,8 @@ void VertexBuffer::CloseLineLoop() {
 }
 
 void VertexBuffer::DropSavedVertex() {
-    GlobalAllocator::Free(savedFirstVertex);
-    GlobalAllocator::Free(savedFormatRecord);
+    Release(savedFirstVertex);
+    Release(savedFormatRecord);
     savedFirstVertex = nullptr;
     savedFormatRecord = nullptr;
     firstSaved = formatSaved = 0;
@@ -217,7 +223,7 @@ void VertexBuffer::DropSavedVertex() {
 
 void VertexBuffer::SaveFirstVertex(const MUINT8* pucVertex) {
     if (firstSaved) return;
-    savedFirstVertex = static_cast<MUINT8*>(GlobalAllocator::Alloc(stride == 0 ? 1 : stride));
+    savedFirstVertex = static_cast<MUINT8*>(Allocate(stride == 0 ? 1 : stride));
     // Without the copy the loop closes on nothing rather than on a wrong vertex.
     if (savedFirstVertex == nullptr) return;
     memcpy(savedFirstVertex, pucVertex, stride);
@@ -226,7 +232,7 @@ void VertexBuffer::SaveFirstVertex(const MUINT8* pucVertex) {
 
 void VertexBuffer::SaveFormatRecord() {
     if (!firstSaved || formatSaved || formatRecord == nullptr) return;
-    savedFormatRecord = static_cast<VertexFormatRecord*>(GlobalAllocator::Alloc(sizeof(VertexFormatRecord)));
+    savedFormatRecord = static_cast<VertexFormatRecord*>(Allocate(sizeof(VertexFormatRecord)));
     if (savedFormatRecord == nullptr) return;
     memcpy(static_cast<void*>(savedFormatRecord), formatRecord, sizeof(VertexFormatRecord));
     formatSaved = 1;
@@ -421,3 +427,21 @@ void VertexBuffer::Submit() {
     if (r != nullptr) r->Lock(&oLock);
     DeviceLock::Leave();
 }
+
+void LinkVertexBufferDevice::SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32, const MUINT32* puiList) {
+    if (m_poLink == nullptr || m_poRecord == nullptr || m_poVertexDma == nullptr) return;
+    DeviceLockScope oLock;
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    // Other draws bind stream 0 too: it is bound again for every list.
+    if (m_poLink->SetStreamSource(0, m_poVertexDma->AllocationHandle(), m_uiStride, 0xFFFFFFFFu) != 1) {
+        m_poLink->SetDeviceError();
+        return;
+    }
+    m_poRecord->SubmitPrimitiveList(uiVertexOffset, puiList);
+}
+
+RsDrawObject* LinkVertexBufferDevice::FindResource(MUINT32 uiHandle) {
+    return m_poLink != nullptr ? m_poLink->FindResourceByHandle(uiHandle) : nullptr;
+}
+
+bool LinkVertexBufferDevice::SubmissionFailed() { return m_poLink == nullptr || m_poLink->DeviceError(); }

@@ -179,3 +179,37 @@ private:
     bool MirrorInUse() const { return mirrorDma != nullptr && mirrorDma->AllocationHandle() != 0; }
     MUINT8* At(MUINT32 uiIndex) const { return base + uiIndex * stride; }
 };
+
+class GLCoreLink;
+class GlDeviceRecord;
+
+// A vertex buffer's device on the GL link: its lists are drawn by a device
+// record's render context from stream 0, which is bound to the vertex DMA
+// buffer at the buffer's stride before each list; the line width and draw
+// buffer the list reads are kept here by the owner.
+class LinkVertexBufferDevice final : public VertexBufferDevice {
+public:
+    LinkVertexBufferDevice(GLCoreLink* poLink, GlDeviceRecord* poRecord) : m_poLink(poLink), m_poRecord(poRecord) {}
+    // The vertex DMA buffer and the vertex size the lists are drawn from.
+    void SetVertexSource(const GLDmaBuffer* poVertexDma, MUINT32 uiStride) {
+        m_poVertexDma = poVertexDma;
+        m_uiStride = uiStride;
+    }
+
+    void SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32 uiMirrorOffset, const MUINT32* puiList) override;
+    RsDrawObject* FindResource(MUINT32 uiHandle) override;
+    bool SubmissionFailed() override;
+    GLfloat LineWidth() override { return m_fLineWidth; }
+    GLenum DrawBuffer0() override { return m_eDrawBuffer; }
+    void NoteFrontBufferRendered() override { m_ucFrontRendered = 1; }
+
+    GLfloat m_fLineWidth = 1.0f;
+    GLenum  m_eDrawBuffer = 0x405;  // GL_BACK
+    MUINT8  m_ucFrontRendered = 0;
+
+private:
+    GLCoreLink*        m_poLink;
+    GlDeviceRecord*    m_poRecord;
+    const GLDmaBuffer* m_poVertexDma = nullptr;
+    MUINT32            m_uiStride = 0;
+};
