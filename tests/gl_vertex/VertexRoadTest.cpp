@@ -141,6 +141,27 @@ TEST_P(VertexListRoad, ALongStripGoesOutInSeveralLists) {
     EXPECT_EQ(ranges[2][0], 0u);
 }
 
+TEST_P(VertexListRoad, ASubmitterDrawsRangesOfBoundVertices) {
+    Start();
+    ASSERT_EQ(link->SetStreamSource(0, vertices.AllocationHandle(), kStride, 0xFFFFFFFFu), 1u);
+    PrimitiveSubmitter s;
+    s.Init(device.get());
+    EXPECT_EQ(s.primitiveCode, PrimitiveSubmitter::kNoCode);
+    s.Begin(4, 0, 0);  // triangles
+    s.DrawRange(6, 12);
+    s.DrawRange(20, 20);  // nothing to draw
+    s.Finish();
+    EXPECT_EQ(record.Context()->DrawSetup()->uiPrimitiveType & 15, 5u) << "code 4 through the device's table";
+    EXPECT_FALSE(link->DeviceError());
+    const std::vector<std::vector<MUINT32>> ranges = Ranges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0][0], 6u);
+    EXPECT_GE(ranges[0][1], 12u);
+    // Codes by GL mode, lines never widened here.
+    const MUINT32 codes[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 12, 13};
+    for (MUINT32 m = 0; m < 11; ++m) EXPECT_EQ(PrimitiveSubmitter::PrimitiveCode(m), codes[m]) << m;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, VertexListRoad, ::testing::Values(Mode::Direct, Mode::Kernel),
                          rsroad::ModeName);
 

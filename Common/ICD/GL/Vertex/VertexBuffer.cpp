@@ -445,3 +445,11 @@ RsDrawObject* LinkVertexBufferDevice::FindResource(MUINT32 uiHandle) {
 }
 
 bool LinkVertexBufferDevice::SubmissionFailed() { return m_poLink == nullptr || m_poLink->DeviceError(); }
+
+void LinkVertexBufferDevice::SetPrimitiveCode(MUINT32 uiCode) {
+    if (m_poRecord != nullptr) m_poRecord->SetPrimitiveMode(uiCode);
+}
+
+void LinkVertexBufferDevice::DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) {
+    if (m_poRecord != nullptr) m_poRecord->DrawRange(uiFirst, uiEnd, uiBase);
+}

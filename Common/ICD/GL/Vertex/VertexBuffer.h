@@ -41,6 +41,14 @@ public:
     virtual void ConvertVertex(const VertexFormatRecord*, const MUINT8*, const VertexFormatRecord*, MUINT8*) {}
     virtual bool CanConvert() { return false; }
 
+    // Range draws of vertices already in device memory (PrimitiveSubmitter):
+    // the pending upload flushed before a draw; the render context's
+    // primitive type from a hardware code (0-12); the vertices [first, end)
+    // of the bound streams from vertex base on, under the device lock.
+    virtual void PrepareDraw() {}
+    virtual void SetPrimitiveCode(MUINT32) {}
+    virtual void DrawVertexRange(MUINT32, MUINT32, MUINT32) {}
+
 protected:
     ~VertexBufferDevice() = default;
 };
@@ -202,6 +210,8 @@ public:
     GLfloat LineWidth() override { return m_fLineWidth; }
     GLenum DrawBuffer0() override { return m_eDrawBuffer; }
     void NoteFrontBufferRendered() override { m_ucFrontRendered = 1; }
+    void SetPrimitiveCode(MUINT32 uiCode) override;
+    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override;
 
     GLfloat m_fLineWidth = 1.0f;
     GLenum  m_eDrawBuffer = 0x405;  // GL_BACK
@@ -212,4 +222,52 @@ private:
     GlDeviceRecord*    m_poRecord;
     const GLDmaBuffer* m_poVertexDma = nullptr;
     MUINT32            m_uiStride = 0;
+};
+
+// Non-indexed draws of a vertex range that already lies in device memory
+// (bound vertex streams, processed vertices): the primitive code once, then
+// any number of ranges. It keeps no vertices and no list.
+class PrimitiveSubmitter {
+public:
+    static constexpr MUINT32 kNoCode = 255;
+
+    void Init(VertexBufferDevice* poDevice) {
+        device = poDevice;
+        primitiveCode = kNoCode;
+        vertexBase = 0;
+    }
+    // The hardware path's submitter: its vertex DMA buffers as well.
+    void InitForPath(GLDmaBuffer* poVertexDma, GLDmaBuffer* poMirrorDma, VertexBufferDevice* poDevice) {
+        Init(poDevice);
+        vertexDma = poVertexDma;
+        mirrorDma = poMirrorDma;
+        lastCode = kHwCodeNone;
+        flag = 0;
+        count = 0;
+    }
+    // The device's pending upload goes first; then the primitive type of code.
+    void Begin(MUINT32 uiCode, MUINT32 uiBase, MUINT32 /*extra*/) {
+        vertexBase = uiBase;
+        primitiveCode = uiCode;
+        if (device == nullptr) return;
+        device->PrepareDraw();
+        device->SetPrimitiveCode(uiCode);
+    }
+    void DrawRange(MUINT32 uiFirst, MUINT32 uiEnd) {
+        if (device != nullptr && uiEnd > uiFirst) device->DrawVertexRange(uiFirst, uiEnd, vertexBase);
+    }
+    // The device's end-of-draw hooks do nothing in this system.
+    void Finish() {}
+    void ResetCount() { count = 0; }
+    // The hardware code of GL mode 0-9 (no wide-line substitution); 13 otherwise.
+    static MUINT32 PrimitiveCode(MUINT32 uiMode) { return uiMode < 10 ? kHwCodeByMode[uiMode] : kHwCodeNone; }
+
+    VertexBufferDevice* device = nullptr;
+    MUINT32 primitiveCode = kNoCode;
+    MUINT32 vertexBase = 0;
+    MUINT32 lastCode = kHwCodeNone;
+    MUINT8 flag = 0;
+    MUINT32 count = 0;
+    GLDmaBuffer* vertexDma = nullptr;
+    GLDmaBuffer* mirrorDma = nullptr;
 };
