@@ -229,16 +229,20 @@ protected:
 // ---- Limits and alignment ----
 
 TEST_P(VertexBufferRoad, LimitsFollowTheTableAndBeginAlignsTheStart) {
+    // The first vertex goes where the rest of the buffer holds whole
+    // primitives: (limit - 0) mod the mode's minimum count is skipped.
     struct Row {
-        MUINT32 stride, mode, limit;
-    } rows[] = {{32, TRIANGLES, 2046}, {24, QUADS, 2728}, {24, LINES, 2730}, {36, TRIANGLES, 1818},
-                {16, TRIANGLES, 4096}, {32, TRIANGLE_STRIP, 2048}, {40, TRIANGLES, 1638}};
+        MUINT32 stride, mode, limit, skipped;
+    } rows[] = {{32, TRIANGLES, 2046, 0}, {24, QUADS, 2728, 0}, {24, LINES, 2730, 0}, {36, TRIANGLES, 1818, 0},
+                {16, TRIANGLES, 4096, 1},  {32, TRIANGLE_STRIP, 2048, 2}, {40, TRIANGLES, 1638, 0},
+                {12, LINE_STRIP, 5461, 1}, {20, QUADS, 3276, 0}};
     Start(32);
     for (const Row& r : rows) {
         buffer->SetStride(r.stride);
         buffer->OpenPrimitive(r.mode);
         EXPECT_EQ(buffer->limit, r.limit) << r.stride << " " << r.mode;
-        EXPECT_EQ(buffer->count, 0u) << "an empty buffer is already aligned: " << r.stride << " " << r.mode;
+        EXPECT_EQ(buffer->count, r.skipped) << r.stride << " " << r.mode;
+        EXPECT_EQ(buffer->start, r.skipped);
         EXPECT_EQ(buffer->capacity, 65536 / r.stride);
     }
     // A start that is not aligned skips vertices so that a full buffer ends on a whole primitive.
@@ -246,8 +250,9 @@ TEST_P(VertexBufferRoad, LimitsFollowTheTableAndBeginAlignsTheStart) {
     buffer->OpenPrimitive(POINTS);
     for (int i = 0; i < 5; ++i) Write(buffer->Reserve(1), next++);
     buffer->ClosePrimitive();
+    const MUINT32 written = buffer->count;
     buffer->OpenPrimitive(TRIANGLES);
-    EXPECT_EQ(buffer->count, 5 + (2046 - 5) % 3);
+    EXPECT_EQ(buffer->count, written + (2046 - written) % 3);
     EXPECT_EQ((buffer->limit - buffer->count) % 3, 0u);
 }
 
@@ -419,9 +424,19 @@ TEST_P(VertexBufferRoad, LineLoopsCloseOnTheirFirstVertex) {
     EXPECT_EQ(buffer->savedFirstVertex, nullptr) << "freed at the closure";
     // A loop whose closing vertex itself starts a new buffer.
     buffer->SetStride(64);
-    Draw(POINTS, 1018);
-    Draw(LINE_LOOP, 6);
+    Draw(POINTS, 900);
+    buffer->OpenPrimitive(LINE_LOOP);
+    buffer->count = buffer->start = 1018;
+    std::vector<MUINT32> ids;
+    for (int i = 0; i < 6; ++i) {
+        Write(buffer->Reserve(1), next);
+        ids.push_back(next++);
+    }
+    const size_t before = device.submissions.size();
+    buffer->ClosePrimitive();
+    EXPECT_EQ(device.submissions.size(), before + 1) << "the closing vertex wrapped";
     EXPECT_EQ(buffer->count, 2u) << "the carried last vertex and the closing one";
+    Decompose(kLoop, ids, &expected);
     ExpectDrawn();
 }
 

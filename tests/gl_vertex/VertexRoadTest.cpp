@@ -151,12 +151,13 @@ TEST_P(VertexListRoad, ASubmitterDrawsRangesOfBoundVertices) {
     s.DrawRange(6, 12);
     s.DrawRange(20, 20);  // nothing to draw
     s.Finish();
-    EXPECT_EQ(record.Context()->DrawSetup()->uiPrimitiveType & 15, 5u) << "code 4 through the device's table";
+    const DrawSetupRecord& setup = *record.Context()->DrawSetup();
+    EXPECT_EQ(setup.uiPrimitiveType & 15, 5u) << "code 4 through the device's table";
+    EXPECT_EQ(setup.auiBounds[2], 6u) << "the first vertex";
+    EXPECT_EQ(setup.auiBounds[1], 0u) << "the vertex base";
+    EXPECT_EQ(setup.DefaultVertexCount(), 6u);
     EXPECT_FALSE(link->DeviceError());
-    const std::vector<std::vector<MUINT32>> ranges = Ranges();
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0][0], 6u);
-    EXPECT_GE(ranges[0][1], 12u);
+    EXPECT_EQ(Ranges().size(), 1u) << "one draw; the empty range draws nothing";
     // Codes by GL mode, lines never widened here.
     const MUINT32 codes[] = {0, 1, 3, 2, 4, 5, 6, 7, 8, 12, 13};
     for (MUINT32 m = 0; m < 11; ++m) EXPECT_EQ(PrimitiveSubmitter::PrimitiveCode(m), codes[m]) << m;

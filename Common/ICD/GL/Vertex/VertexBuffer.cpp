@@ -362,8 +362,9 @@ MUINT8* VertexBuffer::ReservePrimitive(MUINT32* puiCount, MUINT32 uiMode) {
         BeginPrimitive(uiMode);
         mode = static_cast<MINT32>(uiMode);
     }
-    if (!ListEmpty() && (count + n > limit || count + n < count)) {
-        Submit();
+    if (count + n > limit || count + n < count) {
+        // The list goes out; with an empty list the unlisted vertices are forgotten.
+        Restart(true);
         start = count;
     }
     n = TrimToPrimitives(uiMode, n);
@@ -386,11 +387,13 @@ void VertexBuffer::Submit() {
     const bool mirror = MirrorInUse();
     const bool reserved = vertexDma->Reserve(bytes + 63) != 0;
     const bool mirrorReserved = mirror && mirrorDma->Reserve(bytes + 63) != 0;
+    // The offset from the buffer's start is what the hardware adds to the
+    // buffer's device address: it is the offset that is aligned.
     auto place = [&](GLDmaBuffer* b, MUINT32* puiOffset) {
-        MUINT8* w = b->WritePointer();
-        MUINT8* aligned = AlignUp(w, 64);
-        b->Advance(static_cast<MUINT32>(aligned - w));
-        *puiOffset = static_cast<MUINT32>(aligned - b->Start());
+        const MUINT32 at = static_cast<MUINT32>(b->WritePointer() - b->Start());
+        const MUINT32 aligned = (at + 63) & ~63u;
+        b->Advance(aligned - at);
+        *puiOffset = aligned;
     };
     if (reserved) place(vertexDma, &vertexOffset);
     if (mirrorReserved) place(mirrorDma, &mirrorOffset);
