@@ -9,6 +9,9 @@
 
 namespace {
 
+using gltest::GLDispatchTest;
+using gltest::TestContext;
+
 class BufferSets : public GLDispatchTest {};
 
 TEST_F(BufferSets, ReleasedSetsAreTakenFirstAndTagsFollowTheirContexts) {
