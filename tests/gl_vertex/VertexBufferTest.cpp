@@ -331,8 +331,8 @@ TEST_P(VertexBufferRoad, IncompletePrimitivesEnterNothing) {
 
 TEST_P(VertexBufferRoad, EveryModeContinuesAcrossBuffers) {
     Start(12);
-    // Each primitive is longer than a buffer, so it wraps at least once,
-    // with every remainder modulo 2, 3 and 4 at the wrap.
+    // Each primitive is longer than a buffer, so it wraps at least once; the
+    // remainders move where the next primitive starts, and so what its wrap carries.
     for (MUINT32 stride : {24u, 36u, 64u}) {
         buffer->SetStride(stride);
         device.stride = stride;
