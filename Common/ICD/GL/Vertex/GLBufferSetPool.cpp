@@ -30,27 +30,56 @@ GLBufferSet* GLBufferSetPool::FindOwnedBy(GLContext* poContext) {
     return nullptr;
 }
 
+void GLBufferSet::Attach(GLContext* poContext) {
+    poContext->TakeDmaBuffers(this);
+    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(poContext);
+    m_poOwner = poContext;
+    m_poContextTag = poContext;
+    m_ucInUse = 1;
+}
+
+void GLBufferSet::Detach() {
+    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(nullptr);
+    m_poOwner = nullptr;
+    m_ucInUse = 0;
+}
+
 GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poContext) {
     PoolLock oLock(&poPool->m_oLock);
+    // A context bound again without a release keeps its set.
     GLBufferSet* poSet = poPool->FindOwnedBy(poContext);
-    if (poSet == nullptr) poSet = poPool->FindOwnedBy(nullptr);
+    GLBufferSet** ppoTail = &poPool->m_poSets;
+    for (GLBufferSet* s = poPool->m_poSets; poSet == nullptr && s != nullptr; s = s->m_poNext) {
+        if (!s->m_ucInUse) poSet = s;
+        ppoTail = &s->m_poNext;
+    }
     if (poSet == nullptr) {
         poSet = MNew<GLBufferSet>();
         if (poSet == nullptr) return nullptr;
-        poSet->m_poNext = poPool->m_poSets;
-        poPool->m_poSets = poSet;
+        *ppoTail = poSet;
     }
-    poSet->m_poOwner = poContext;
-    poContext->TakeDmaBuffers(poSet);
+    poSet->Attach(poContext);
     return poSet;
 }
 
 void GLBufferSetPool::Release(GLBufferSetPool* poPool, GLContext* poContext) {
     PoolLock oLock(&poPool->m_oLock);
-    if (GLBufferSet* poSet = poPool->FindOwnedBy(poContext)) poSet->m_poOwner = nullptr;
+    if (GLBufferSet* poSet = poPool->FindOwnedBy(poContext)) {
+        poSet->m_uiReleaseMark = 0;
+        poSet->Detach();
+    }
 }
 
-void GLBufferSetPool::Remove(GLBufferSetPool* poPool, GLContext* poContext) { Release(poPool, poContext); }
+void GLBufferSetPool::ClearContextTag(GLBufferSetPool* poPool, GLContext* poContext) {
+    PoolLock oLock(&poPool->m_oLock);
+    for (GLBufferSet* s = poPool->m_poSets; s != nullptr; s = s->m_poNext)
+        if (s->m_poContextTag == poContext) s->m_poContextTag = nullptr;
+}
+
+void GLBufferSetPool::Remove(GLBufferSetPool* poPool, GLContext* poContext) {
+    Release(poPool, poContext);
+    ClearContextTag(poPool, poContext);
+}
 
 MUINT32 GLBufferSetPool::SetCount() {
     PoolLock oLock(&m_oLock);

@@ -17,13 +17,29 @@ struct GLBufferSet {
     GLBufferSet(const GLBufferSet&) = delete;
     GLBufferSet& operator=(const GLBufferSet&) = delete;
 
+    // Binds the set to a context: the context's command views take the
+    // command buffers, every buffer is tagged with the context, the set is in use.
+    void Attach(GLContext* poContext);
+    // The buffers' tags cleared; the set is free.
+    void Detach();
+
     GLBufferSet* m_poNext = nullptr;
+    MUINT8       m_ucInUse = 0;
     GLContext*   m_poOwner = nullptr;  // the context using the set, or null when free
+    // The command buffer and its mirror on a second adapter, as the context's
+    // command views take them.
     GLDmaBuffer  m_aoDma[2];
     MUINT32      m_uiDmaCount = 1;
+    // The vertex paths' buffers.
+    GLDmaBuffer  m_oVertices;
+    GLDmaBuffer  m_oIndices;
     // The software vertex pipeline's streams; without their storage the
     // software path draws nothing with this set.
     SwVertexStreamSet m_oStreams;
+    // Cleared when the set is released.
+    MUINT32      m_uiReleaseMark = 0;
+    // The context that last held the set; cleared when that context is destroyed.
+    GLContext*   m_poContextTag = nullptr;
 };
 
 class GLBufferSetPool : public MObject {
@@ -36,7 +52,9 @@ public:
     static GLBufferSet* Acquire(GLBufferSetPool* poPool, GLContext* poContext);
     // The context's set becomes free.
     static void Release(GLBufferSetPool* poPool, GLContext* poContext);
-    // Forgets the context.
+    // A context being destroyed: the sets it last held forget it.
+    static void ClearContextTag(GLBufferSetPool* poPool, GLContext* poContext);
+    // A context being destroyed: its set is released and forgets it.
     static void Remove(GLBufferSetPool* poPool, GLContext* poContext);
 
     MUINT32 SetCount();
@@ -44,6 +62,8 @@ public:
 private:
     GLBufferSet* FindOwnedBy(GLContext* poContext);
 
+    // Held for every walk of the list and every change of a set's use; the
+    // first lock taken where several are held.
     pthread_mutex_t m_oLock;
-    GLBufferSet* m_poSets = nullptr;
+    GLBufferSet* m_poSets = nullptr;  // in creation order; sets live as long as the pool
 };

@@ -297,7 +297,7 @@ void VertexPath::Submit(MUINT32 uiCount) {
 }
 
 void VertexPath::FlushVertices(MUINT8) {
-    VertexBuffer& b = m_oBuffer;
+    StagedVertices& b = m_oBuffer;
     // What the open primitive still needs: all of it while no primitive is
     // complete (nothing is submitted then), else the vertices the next ones
     // build on.
@@ -329,7 +329,7 @@ void VertexPath::FlushVertices(MUINT8) {
 
 MUINT8* VertexPath::ReserveVertices(MUINT32 uiCount) {
     FlushVertices(0);
-    VertexBuffer& b = m_oBuffer;
+    StagedVertices& b = m_oBuffer;
     if (b.count + uiCount > b.capacity) return nullptr;
     MUINT8* pucFirst = b.base + b.count * b.stride;
     b.count += uiCount;

@@ -92,7 +92,7 @@ struct VertexBatch {
 using VertexBatchObserver = void (*)(void* pvContext, const VertexBatch& oBatch);
 
 // The vertex buffer of a path.
-struct VertexBuffer {
+struct StagedVertices {
     MUINT32 count = 0;
     MUINT32 capacity = 0;
     MUINT32 stride = 0;
@@ -246,7 +246,7 @@ public:
     CurrentAttribRecord* m_poCurrent = nullptr;
     const GLfloat*       m_pfColorSource = nullptr;
     MUINT8               m_ucColorRouted = 0;
-    VertexBuffer         m_oBuffer;
+    StagedVertices       m_oBuffer;
     const AttributeWriter* m_apoWriters[kWriterCount];
     MUINT32              m_auiOffsets[kDestinationOffsets] = {};
     // The attribute slots (1 to 9) the layout carries, in slot order: a
@@ -277,7 +277,7 @@ private:
     // UpdateLayout, then brings the buffer's vertices into the new layout.
     void SyncLayout();
     MUINT8* ReserveOne() {
-        VertexBuffer& b = m_oBuffer;
+        StagedVertices& b = m_oBuffer;
         if (b.count + 1 <= b.capacity) {
             MUINT8* pucVertex = b.base + b.count * b.stride;
             b.count += 1;

@@ -1,0 +1,134 @@
+// r7v-run step of the vertex buffer: immediate-mode primitives gathered in
+// the staging area (a fan, a strip long enough to wrap twice, a line loop
+// across a wrap), moved into a GL DMA buffer on the simulated board and
+// drawn by the GL link's device record; the command buffer read back from
+// board memory shows one range draw per list range. Every allocation is
+// given back at the end.
+#include <cstdio>
+#include <cstring>
+
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+constexpr MUINT32 kTarget = 21, kStride = 16, kSystemMemory = 2;
+
+struct Drawn {
+    MUINT32 submissions = 0;
+    MUINT32 vertices = 0;
+};
+
+// glBegin, n vertices of four floats, glEnd.
+void Draw(VertexBuffer& b, MUINT32 mode, MUINT32 n, Drawn* d) {
+    b.OpenPrimitive(mode);
+    for (MUINT32 i = 0; i < n; ++i) {
+        const float v[4] = {float(i % 64), float(i / 64), 0.0f, 1.0f};
+        MUINT8* at = b.Reserve(1);
+        if (at != nullptr) std::memcpy(at, v, sizeof v);
+    }
+    b.ClosePrimitive();
+    d->vertices += n;
+}
+
+bool VertexRoad(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(&link);
+    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
+    GlDeviceRecord record;
+    GlDrawRecordBatch batch;
+    record.Init(&link);
+    if (ok) {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&record.MainContext()) && record.AttachUploadRecord(&batch) == 1,
+                         "the device record's render context current");
+    }
+    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
+    if (ok) {
+        record.Context()->SetDrawInstance(1, 0);
+        const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+        ok = RenderCheck(record.SetFramebufferTargets(1, &one) == 1, "the target bound");
+    }
+    GLDmaBuffer vertices, mirror, list;
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    ok = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
+                           "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    if (ok) {
+        LinkVertexBufferDevice device(&link, &record);
+        device.SetVertexSource(&vertices, kStride);
+        VertexBuffer buffer(&device, &vertices, &mirror, &list);
+        ok = RenderCheck(buffer.IsUsable(), "the 64 KiB staging area");
+        if (ok) {
+            buffer.AttachContext(nullptr);
+            buffer.SetStride(kStride);
+            std::printf("   stride %u bytes: capacity %u vertices\n", buffer.stride, buffer.capacity);
+            Drawn d;
+            Draw(buffer, 6, 6, &d);     // GL_TRIANGLE_FAN
+            Draw(buffer, 5, 9000, &d);  // GL_TRIANGLE_STRIP over two wraps
+            Draw(buffer, 2, 4100, &d);  // GL_LINE_LOOP over one
+            if (!buffer.ListEmpty()) buffer.Submit();
+            std::printf("   %u vertices written; the last submission at DMA offset %u\n", d.vertices,
+                        buffer.vertexOffset);
+            ok = RenderCheck(!link.DeviceError(), "every list accepted");
+        }
+    }
+    if (ok) {
+        const size_t before = capture.submitted.size();
+        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
+                         "the command buffer submitted");
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
+                               "the buffer read back from board memory decodes");
+        if (ok) {
+            MUINT32 draws = 0;
+            for (const render::DrawPacket& p : d.Draws())
+                if ((p.header & ~kPacketFetchFlag) == kPacketRange)
+                    std::printf("   range draw %u: vertices %u-%u\n", ++draws, p.data[0], p.data[1]);
+            // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
+            ok = RenderCheck(draws == 6, "six range draws");
+        }
+    }
+    vertices.Release();
+    list.Release();
+    link.ReleaseSurfaceResource(kTarget);
+    record.Free();
+    l.Teardown();
+    l.SetCoreLink(nullptr);
+    return ok;
+}
+
+bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
+    const MUINT32 before = services->LiveAllocations();
+    bool ok = true;
+    {
+        render::CountingCapture capture(services);
+        RsContext context;
+        GLCoreLink link;
+        link.SetServices(&capture);
+        ok = VertexRoad(link, capture, memory);
+    }
+    const MUINT32 after = services->LiveAllocations();
+    services->ReleaseDrawingBuffer();
+    std::printf("   allocations: %u before the link, %u after its shutdown\n", before, after);
+    return RenderCheck(ok && after == before, "every allocation given back");
+}
+
+}  // namespace
+
+bool RunVertexBuffer() { return RunOnRenderBoard(Road); }
+
+}  // namespace tb
