@@ -46,6 +46,8 @@ public:
     MUINT32 Width() const { return m_oDesc.width; }
     MUINT32 Height() const { return m_oDesc.height; }
     MUINT32 Format() const { return m_oDesc.destFormat; }
+    // 1 when the surface took its id itself (its destruction gives it back).
+    MUINT8 m_ucOwnsId = 1;
 
 private:
     std::atomic<MINT32> m_iReferences{0};
@@ -56,6 +58,9 @@ private:
 // A new surface (reference count 0) with a fresh id, or null when no id is
 // free or the device refuses the surface (the id is then given back).
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc);
+// The same over an id of the caller's (0: a fresh one); a failed creation
+// leaves the caller's id allocated, and the surface never gives it back.
+GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId);
 
 // A holder of one reference to a surface.
 class GLSurfaceRef {
