@@ -63,6 +63,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
+        {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
     };
     return steps;
 }

@@ -176,6 +176,7 @@ void ICDShutdown() {
 MUINT32 ICDIsBroughtUp() { return g_oLib.uiBroughtUp; }
 MUINT32 ICDIsContextBound() { return g_oLib.uiContextBound; }
 ZelScreenTableEntry* ICDScreenTable() { return g_oLib.poScreenTable; }
+WGLLinkDevice* ICDLinkDevice() { return g_oLib.poDevice; }
 
 // ---- Pixel formats for the GLX module ---------------------------------------------
 

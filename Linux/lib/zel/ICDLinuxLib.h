@@ -44,6 +44,8 @@ void ICDFreeCoreLink(GLCoreLink* poCore);
 MBOOL ICDStartCoreDevice(GLCoreLink* poCore);
 void ICDStopCoreDevice(GLCoreLink* poCore);
 MUINT32 ICDIsContextBound();
+// The link device over the core device (null without a board's services).
+class WGLLinkDevice* ICDLinkDevice();
 // The screen table of the last bring-up.
 ZelScreenTableEntry* ICDScreenTable();
 

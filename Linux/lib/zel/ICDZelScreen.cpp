@@ -113,6 +113,11 @@ void ZelSetGlxModule(void* pvContextSlot, void* pvDispatchSlot, const void* pvDi
     g_pvDispatchTable = pvDispatchTable;
 }
 
+void ZelUseGlxTable(void* const* ppvTable) {
+    if (ppvTable == nullptr) ZelSetGlxModule(nullptr, nullptr, nullptr);
+    else ZelSetGlxModule(ppvTable[1], ppvTable[2], ServerDispatchTable());
+}
+
 void ZelSetAreaBound(MUINT32 uiMs) { g_uiAreaBoundMs = uiMs; }
 
 bool ZelLockArea(MUINT8* pucArea, bool* pbOwnerDied) {

@@ -75,6 +75,10 @@ void ZelSetAreaBound(MUINT32 uiMs);
 // The GLX module's table `zorglx_intf` slots 1 and 2 and the dispatch table
 // handed to slot 2 at bind.
 void ZelSetGlxModule(void* pvContextSlot, void* pvDispatchSlot, const void* pvDispatchTable);
+// The same from the module's table `zorglx_intf` with the driver's dispatch
+// table (where the X side found the table itself; without it a bind looks
+// the table up by name).
+void ZelUseGlxTable(void* const* ppvTable);
 // Forgets the GLX module's callback table (its module went away).
 void ZelForgetGlx();
 

@@ -38,6 +38,8 @@ public:
 
     GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     MUINT32 Submissions() const { return m_uiSubmissions; }
+    MUINT32 Copies() const { return m_uiCopies; }
+    MUINT32 Clears() const { return m_uiClears; }
 
 private:
     // Clears the render target and depth buffer of these ids (0: none).
@@ -47,4 +49,6 @@ private:
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiSubmissions = 0;
+    MUINT32 m_uiCopies = 0;
+    MUINT32 m_uiClears = 0;
 };

@@ -38,7 +38,7 @@ void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClear
     const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
     const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
     const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
-    m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect);
+    if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
 }
 
 MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
@@ -52,5 +52,7 @@ MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
         oEscape.aiSourceBox[i] = aiFrom[i];
         oEscape.aiDestinationBox[i] = aiTo[i];
     }
-    return WGLICDLink::Instance().CallDriver(oEscape);
+    const MUINT32 uiStatus = WGLICDLink::Instance().CallDriver(oEscape);
+    if (uiStatus == kGlStatusOk) m_uiCopies += 1;
+    return uiStatus;
 }

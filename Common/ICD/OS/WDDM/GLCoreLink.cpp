@@ -66,6 +66,7 @@ GLSurface::~GLSurface() {
         // An id the caller gave stays the caller's.
         if (m_ucOwnsId) poLink->FreeSurfaceId(m_uiId);
     }
+    DeleteCriticalSection(&m_oLock);
 }
 
 void GLSurface::Release() {
@@ -75,7 +76,6 @@ void GLSurface::Release() {
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc) { return CreateGLSurface(oDesc, 0, 0); }
 
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId) {
-    (void)hOwner;
     IGLCoreLink* poLink = WGLICDLink::Instance().Device();
     if (poLink == nullptr) return nullptr;
     const bool bOwnsId = uiExistingId == 0;
@@ -92,6 +92,7 @@ GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 u
         return nullptr;
     }
     poSurface->m_ucOwnsId = bOwnsId ? 1 : 0;
+    poSurface->SetOwnerHandle(nullptr, hOwner);
     return poSurface;
 }
 
