@@ -137,7 +137,11 @@ bool Road(XServer& server) {
     if (ok) {
         reinterpret_cast<ClearColorFn>(dispatch[206])(0.25f, 0.5f, 0.75f, 1.0f);
         reinterpret_cast<ClearFn>(dispatch[203])(0x4000);  // GL_COLOR_BUFFER_BIT
-        std::printf("   clears drawn by the engine: %u\n", device->Clears());
+        // The engine's colour fill does not take the GL side's surfaces yet:
+        // the clear reaches the device with the back buffer bound as target.
+        std::printf("   clears asked of the device: %u, filled by the engine: %u\n", device->ClearRequests(),
+                    device->Clears());
+        ok = Say(device->ClearRequests() == 1, "glClear through position 203 reaches the device") && ok;
         ZelGlxDrawable* drawable = callbacks.pfnGetDrawable(handle, kWindow, gl);
         ZelGLDrawableRecord* record = drawable != nullptr ? drawable->poRecord : nullptr;
         const MUINT32 copies = device->Copies();

@@ -46,6 +46,7 @@ void WGLLinkDevice::ReleaseRenderContext(GlRenderContext* poContext) {
 MUINT32 WGLLinkDevice::NewQueryHandle(MUINT32) { return m_uiNextQuery++; }
 
 void WGLLinkDevice::Clear(GlRenderContext*, const GLClearRequest& q) {
+    m_uiClearRequests += 1;
     GLCurrentRecord* poRecord = ThreadCurrentRecord();
     GLContext* poContext = poRecord != nullptr ? poRecord->context : nullptr;
     if (poContext == nullptr) return;

@@ -39,6 +39,8 @@ public:
     GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     MUINT32 Submissions() const { return m_uiSubmissions; }
     MUINT32 Copies() const { return m_uiCopies; }
+    // Clears asked for, and those the engine drew.
+    MUINT32 ClearRequests() const { return m_uiClearRequests; }
     MUINT32 Clears() const { return m_uiClears; }
 
 private:
@@ -51,4 +53,5 @@ private:
     MUINT32 m_uiSubmissions = 0;
     MUINT32 m_uiCopies = 0;
     MUINT32 m_uiClears = 0;
+    MUINT32 m_uiClearRequests = 0;
 };
