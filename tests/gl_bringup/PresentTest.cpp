@@ -9,11 +9,16 @@
 // compared with the back buffer's.
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <algorithm>
+#include <atomic>
 #include <set>
 #include <string>
 #include <vector>
@@ -418,6 +423,50 @@ TEST_F(Present, EdgesOfThePresent) {
     EXPECT_EQ(WGLICDLink::Instance().FrontSurface(0), nullptr);
     ICDScreenResize(0x100000, 64, 64, 24, 0);
     EXPECT_EQ(WGLICDLink::Instance().FrontSurface(0), nullptr) << "another depth leaves the slot empty";
+}
+
+// The area's mutex: a live holder past the bound makes the swap skip (no
+// copy, no notice, no hang); a client that died holding it leaves it to the
+// next swap, which takes it and revalidates though the stamp is unchanged.
+TEST_F(Present, AHeldAreaSkipsTheSwapADeadHolderMakesItRevalidate) {
+    GLContext* ctx = Bind();
+    ASSERT_NE(ctx, nullptr);
+    ctx->m_oExec.DrawBuffer().windowDrawBuffers[0] = glenum::BACK;
+    Swap();  // revalidates
+    ASSERT_EQ(side.notices.size(), 1u);
+    pthread_mutex_t* mutex = reinterpret_cast<pthread_mutex_t*>(area + kZelAreaMutexOffset);
+    ZelSetAreaBound(20);
+    {
+        std::atomic<int> phase{0};
+        std::thread holder([&] {
+            pthread_mutex_lock(mutex);
+            phase = 1;
+            while (phase != 2) std::this_thread::yield();
+            pthread_mutex_unlock(mutex);
+        });
+        while (phase != 1) std::this_thread::yield();
+        Swap();
+        phase = 2;
+        holder.join();
+    }
+    EXPECT_EQ(side.notices.size(), 1u) << "skipped while held";
+    EXPECT_TRUE(device.copies.empty());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        pthread_mutex_lock(mutex);
+        _exit(0);  // dies holding the area
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int infoCalls = side.infoCalls;
+    Swap();
+    EXPECT_EQ(side.infoCalls, infoCalls + 1) << "the stamps are not trusted after the holder died";
+    EXPECT_TRUE(device.copies.empty()) << "a revalidating present copies nothing";
+    EXPECT_EQ(side.notices.size(), 2u);
+    Swap();
+    EXPECT_FALSE(device.copies.empty()) << "the mutex was made consistent and the next swap copies";
+    ZelSetAreaBound(kZelAreaBoundMs);
 }
 
 // Multi-screen: a slot without a front buffer on screen 1 is not presented.
