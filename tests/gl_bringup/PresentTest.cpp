@@ -323,6 +323,23 @@ TEST_F(Present, TheDrawBufferChoosesTheSource) {
     EXPECT_TRUE(device.refused.empty());
 }
 
+// A clip rectangle that reaches past the drawable copies only the drawable's
+// part of it.
+TEST_F(Present, AClipPastTheDrawableIsCutToIt) {
+    GLContext* ctx = Bind();
+    ASSERT_NE(ctx, nullptr);
+    ctx->m_oExec.DrawBuffer().windowDrawBuffers[0] = glenum::FRONT;
+    ICDScreenResize(0x100000, 320, 240, 32, 0);
+    const Rect32 clip{0, 0, 400, 400}, screenRect{0, 0, 320, 240};
+    EXPECT_EQ(WGLICDLink::Instance().SwapBuffers(ctx, 30, 40, &clip, 1, &screenRect, 1, 0, 0, 0, 0), 1);
+    EXPECT_TRUE(device.refused.empty());
+    ASSERT_EQ(device.copies.size(), 1u);
+    EXPECT_EQ(std::vector<MINT32>(device.copies[0].from, device.copies[0].from + 4),
+              (std::vector<MINT32>{0, 0, 200, 150}));
+    EXPECT_EQ(std::vector<MINT32>(device.copies[0].to, device.copies[0].to + 4),
+              (std::vector<MINT32>{30, 40, 230, 190}));
+}
+
 // Two screens side by side and one clip rectangle on screen 1 only: one copy,
 // to screen 1's front at the screen's own coordinates, but a submission per
 // screen rectangle.

@@ -221,8 +221,15 @@ MUINT8 WGLICDLink::SwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const
         for (MUINT32 j = 0; j < uiScreens; ++j) {
             const Rect32& a = poClips[c];
             const Rect32& b = poScreens[j];
-            const MINT32 l = a.left > b.left ? a.left : b.left, r = a.right < b.right ? a.right : b.right;
-            const MINT32 t = a.top > b.top ? a.top : b.top, btm = a.bottom < b.bottom ? a.bottom : b.bottom;
+            // The clip rectangle within the screen and within the drawable: a
+            // rectangle of the GLX module's that reaches past the drawable
+            // copies only what the drawn buffer holds.
+            MINT32 l = a.left > b.left ? a.left : b.left, r = a.right < b.right ? a.right : b.right;
+            MINT32 t = a.top > b.top ? a.top : b.top, btm = a.bottom < b.bottom ? a.bottom : b.bottom;
+            if (l < iX) l = iX;
+            if (t < iY) t = iY;
+            if (r > iX + w) r = iX + w;
+            if (btm > iY + h) btm = iY + h;
             GLSurface* poFront = FrontSurface(bMulti ? j : uiScreen);
             if (r > l && btm > t && poFront != nullptr) {
                 const GLRectCopy oCopy{poSource->Id(), poFront->Id(), {l - iX, t - iY, r - iX, btm - iY},
