@@ -221,6 +221,7 @@ protected:
         if (!glxContext.pfnBind(this, 0, kWindow, kWindow, &glxContext)) return nullptr;
         return glxContext.poRecord->poContext;
     }
+    void Window0Stamp(MUINT32 v) { Entry(0)->uiStamp = v; }
     ZelGLDrawableRecord* Window() { return callbacks.pfnGetDrawable(this, kWindow, screen)->poRecord; }
     GLSurface* Buffer(GLContext* c, MUINT32 slot) { return WGLICDLink::Instance().ContextBuffer(c, slot); }
     void Swap() { callbacks.pfnGetDrawable(this, kWindow, screen)->pfnSwap(this, Window()); }
@@ -511,6 +512,42 @@ TEST_F(Present, MultiScreenWithoutAFrontOnScreenOneIsNotPresented) {
     EXPECT_EQ(rects[1].left, 320);
     EXPECT_EQ(rects[1].right, 640);
     aoTable[0].uiMultiScreen = 0;
+}
+
+// An allocation refused anywhere in a context's creation, its bind and two
+// swaps leaves nothing behind once the context, its drawable and the fronts
+// are gone.
+TEST_F(Present, AnAllocationFailureAnywhereInTheRoadLeaksNothing) {
+    auto road = [&] {
+        if (GLContext* ctx = Bind()) {
+            ctx->m_oExec.DrawBuffer().windowDrawBuffers[0] = glenum::BACK;
+            Swap();
+            Swap();
+        }
+        ICDMakeCurrent(nullptr, 0, 0);
+        if (ZelGlxDrawable* d = callbacks.pfnGetDrawable(this, kWindow, screen)) {
+            d->pfnDestroy(this, d->poRecord);
+            std::free(d);
+        }
+        if (glxContext.poRecord != nullptr) glxContext.pfnDestroy(this, 0, glxContext.poRecord);
+        glxContext.poRecord = nullptr;
+        ICDScreenResize(0, 0, 0, 32, 0);
+        Window0Stamp(Entry(0)->uiStamp + 1);  // the next road revalidates again
+    };
+    road();  // what lives for the process is made once
+    const size_t baseline = ledger->live.size();
+    bool whole = false;
+    long k = 0;
+    for (; k < 3000 && !whole; ++k) {
+        ledger->failAt = k;
+        road();
+        whole = ledger->failAt >= 0;  // the refused allocation was never reached
+        ledger->failAt = -1;
+        EXPECT_EQ(ledger->live.size(), baseline) << "refused allocation " << k;
+        EXPECT_TRUE(device.surfaces.empty()) << k;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(k, 20) << "the road allocates";
 }
 
 // A buffer that cannot be made fails the context's creation and gives back
