@@ -487,6 +487,30 @@ TEST_F(Present, AHeldAreaSkipsTheSwapADeadHolderMakesItRevalidate) {
     ZelSetAreaBound(kZelAreaBoundMs);
 }
 
+// A context and a drawable outlive each other safely: a drawable whose
+// context went swaps nothing, a context whose drawable went presents nothing.
+TEST_F(Present, ContextAndDrawableForgetEachOther) {
+    GLContext* ctx = Bind();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->m_pvDrawableCallbackArgument, Window()) << "the bind installs the present callback";
+    ZelGlxDrawable* d = callbacks.pfnGetDrawable(this, kWindow, screen);
+    ICDMakeCurrent(nullptr, 0, 0);
+    d->pfnDestroy(this, d->poRecord);
+    std::free(d);
+    EXPECT_EQ(ctx->m_pfnDrawableCallback, nullptr);
+    EXPECT_EQ(ctx->InvokeDrawableCallback(), 0u);
+    EXPECT_EQ(glxContext.poRecord->poDraw, nullptr);
+    glxContext.pfnDestroy(this, 0, glxContext.poRecord);
+
+    ASSERT_NE(Bind(), nullptr);  // a second context on a new drawable
+    ICDMakeCurrent(nullptr, 0, 0);
+    glxContext.pfnDestroy(this, 0, glxContext.poRecord);
+    glxContext.poRecord = nullptr;
+    EXPECT_EQ(Window()->poContext, nullptr);
+    Swap();  // nothing to present with
+    EXPECT_TRUE(side.notices.empty());
+}
+
 // Multi-screen: a slot without a front buffer on screen 1 is not presented.
 TEST_F(Present, MultiScreenWithoutAFrontOnScreenOneIsNotPresented) {
     GLContext* ctx = Bind();

@@ -277,6 +277,14 @@ void ZelDestroyDrawable(void* pvHandle, ZelGLDrawableRecord* poRecord) {
     if (poRecord == nullptr) return;
     if (DrawableExists(pvHandle, poRecord->uiId) && g_poGlx->pfnReleaseDrawable != nullptr)
         g_poGlx->pfnReleaseDrawable(pvHandle, poRecord->uiScreen, poRecord->uiId);
+    // The context that last drew into it forgets it: no present reaches a
+    // freed record.
+    if (ZelContextRecord* c = poRecord->poContext) {
+        if (c->poDraw == poRecord) c->poDraw = nullptr;
+        if (c->poRead == poRecord) c->poRead = nullptr;
+        if (c->poContext != nullptr && c->poContext->m_pvDrawableCallbackArgument == poRecord)
+            ICDSetPresentCallback(c->poContext, nullptr, nullptr);
+    }
     // Only this record's own entry goes (an earlier drawable of the id keeps its).
     ZelGlxDrawable** ppo = poRecord->poScreen->poDrawables->Find(poRecord->uiId);
     if (ppo != nullptr && *ppo == poRecord->poOwner) poRecord->poScreen->poDrawables->Erase(poRecord->uiId);
@@ -323,6 +331,12 @@ ZelContextRecord* ZelScreenCreateContext(void* pvHandle, const GlxModesRecord* p
 
 void ZelDestroyContext(void* pvHandle, MUINT32 uiScreen, ZelContextRecord* poRecord) {
     if (poRecord == nullptr) return;
+    // The drawables it drew into forget it: a later swap of theirs finds no context.
+    OrderedMap<MUINT32, ZelGlxDrawable*>& oMap = *poRecord->poScreen->poDrawables;
+    for (MUINT32 i = 0; i < oMap.Count(); ++i) {
+        ZelGlxDrawable* d = oMap.At(i).value;
+        if (d != nullptr && d->poRecord != nullptr && d->poRecord->poContext == poRecord) d->poRecord->poContext = nullptr;
+    }
     ICDDeleteContext(poRecord->poContext);
     SweepStale(poRecord->poScreen);
     if (g_poGlx != nullptr && g_poGlx->pfnReleaseContext != nullptr)
