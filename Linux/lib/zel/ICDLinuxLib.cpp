@@ -66,7 +66,7 @@ void ReleaseLink() {
     oLink.DropAllBuffers();
     if (g_oLib.poDevice != nullptr) {
         if (oLink.Device() == g_oLib.poDevice) oLink.SetDevice(nullptr);
-        delete g_oLib.poDevice;
+        MDelete(g_oLib.poDevice);
         g_oLib.poDevice = nullptr;
     }
     oLink.Teardown();
