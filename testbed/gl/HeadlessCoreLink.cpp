@@ -218,6 +218,18 @@ std::vector<GLClearRequest> HeadlessCoreLink::Clears() const {
     return m_oClears;
 }
 
+MUINT32 HeadlessCoreLink::CopySurface(const GLRectCopy& roCopy) {
+    std::lock_guard<std::recursive_mutex> oGuard(m_oLock);
+    if (!m_oSurfaces.count(roCopy.source) || !m_oSurfaces.count(roCopy.destination)) return 1;
+    m_oCopies.push_back(roCopy);
+    return 0;
+}
+
+std::vector<GLRectCopy> HeadlessCoreLink::Copies() const {
+    std::lock_guard<std::recursive_mutex> oGuard(m_oLock);
+    return m_oCopies;
+}
+
 MUINT32 HeadlessCoreLink::Submit() {
     m_uiSubmissions += 1;
     return 0;

@@ -43,6 +43,9 @@ public:
     MUINT32 FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) override;
     MUINT32 Submit() override;
     void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
+    // Copies are recorded; a copy between surfaces that do not exist is refused.
+    MUINT32 CopySurface(const GLRectCopy& roCopy) override;
+    std::vector<GLRectCopy> Copies() const;
 
     // The n-th next surface id request (1 = the next one) fails; 0 never.
     void FailSurfaceIdAt(MUINT32 uiNth) {
@@ -95,6 +98,7 @@ private:
     std::vector<std::pair<char, MUINT32>> m_oQueryCalls;
     std::vector<MUINT32> m_oReleasedShadowStates;
     std::vector<GLClearRequest> m_oClears;
+    std::vector<GLRectCopy> m_oCopies;
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiFailIdAt = 0;

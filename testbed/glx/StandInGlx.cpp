@@ -15,7 +15,17 @@ void ScreenVisuals(void* pScreen, int iCount, void* pvConfigs, void* pvPointers)
     Store().push_back({pScreen, iCount, static_cast<ZelVisualConfig*>(pvConfigs), static_cast<MUINT32**>(pvPointers)});
 }
 
+void* g_pvContext = nullptr;
+void* const* g_ppvDispatch = nullptr;
+
+// Slots 1 and 2: the bound context's record and the dispatch table to call GL through.
+void TakeContext(void* pvRecord) { g_pvContext = pvRecord; }
+void TakeDispatch(const void* pvTable) { g_ppvDispatch = static_cast<void* const*>(pvTable); }
+
 }  // namespace
+
+void* BoundContext() { return g_pvContext; }
+void* const* DispatchTable() { return g_ppvDispatch; }
 
 const std::vector<ScreenConfigs>& Screens() { return Store(); }
 
@@ -26,10 +36,12 @@ void Reset() {
         std::free(s.configs);
     }
     Store().clear();
+    g_pvContext = nullptr;
+    g_ppvDispatch = nullptr;
 }
 
 }  // namespace tbglx
 
-// Slots 1 and 2 (the context record and the dispatch table) are not filled yet.
-__attribute__((visibility("default"))) void* zorglx_intf[3] = {
-    reinterpret_cast<void*>(&tbglx::ScreenVisuals), nullptr, nullptr};
+__attribute__((visibility("default"))) void* zorglx_intf[3] = {reinterpret_cast<void*>(&tbglx::ScreenVisuals),
+                                                               reinterpret_cast<void*>(&tbglx::TakeContext),
+                                                               reinterpret_cast<void*>(&tbglx::TakeDispatch)};

@@ -64,6 +64,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
         {"GL vertex buffer: immediate-mode primitives across wraps, moved into DMA memory and drawn from their lists", RunVertexBuffer},
+        {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
     };
     return steps;
 }

@@ -56,5 +56,6 @@ bool RunPixelPaths();
 bool RunXvRoad();
 bool RunGLBringUp();
 bool RunVertexBuffer();
+bool RunGLPresent();
 
 }  // namespace tb

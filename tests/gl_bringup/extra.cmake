@@ -1,4 +1,5 @@
-# The stand-in GLX module and the simulated board; the program exports its
-# symbols so that the driver finds `zorglx_intf` by name.
-target_link_libraries(${area}_tests PRIVATE tb_glx tb_xboard)
+# The stand-in GLX module, the simulated board and the kernel requester's
+# device connection to the kernel process; the program exports its symbols so
+# that the driver finds `zorglx_intf` by name.
+target_link_libraries(${area}_tests PRIVATE tb_glx tb_xboard tb_kdevice)
 set_target_properties(${area}_tests PROPERTIES ENABLE_EXPORTS ON)

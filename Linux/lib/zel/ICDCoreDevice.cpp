@@ -18,3 +18,15 @@ GLCoreLink* ICDMakeCoreLink(IServices* poServices) {
 }
 
 void ICDFreeCoreLink(GLCoreLink* poCore) { delete poCore; }
+
+MBOOL ICDStartCoreDevice(GLCoreLink* poCore) {
+    if (poCore == nullptr) return 0;
+    DeviceLockScope oLock;
+    return poCore->InitDevice(poCore->DefaultContext());
+}
+
+void ICDStopCoreDevice(GLCoreLink* poCore) {
+    if (poCore == nullptr) return;
+    DeviceLockScope oLock;
+    poCore->Shutdown();
+}

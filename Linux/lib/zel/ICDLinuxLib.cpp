@@ -13,6 +13,9 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
+#include "core/runtime/LogPrintf.h"
+#include "core/runtime/Rect32.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Linux/lib/services/GlobalServices.h"
 #include "WDDM/GlRenderContext.h"
@@ -27,6 +30,7 @@ struct LibraryState {
     IServices* poServices = nullptr;        // the services object of the bring-up
     GlobalServices* poGlobalServices = nullptr;
     GLCoreLink* poCore = nullptr;           // the link's render-core device
+    WGLLinkDevice* poDevice = nullptr;      // the link device over it (with services)
 };
 LibraryState g_oLib;
 
@@ -59,8 +63,15 @@ void InstallWriteHooks() {
 // before bring-up.
 void ReleaseLink() {
     WGLICDLink& oLink = WGLICDLink::Instance();
+    oLink.DropAllBuffers();
+    if (g_oLib.poDevice != nullptr) {
+        if (oLink.Device() == g_oLib.poDevice) oLink.SetDevice(nullptr);
+        MDelete(g_oLib.poDevice);
+        g_oLib.poDevice = nullptr;
+    }
     oLink.Teardown();
     oLink.SetCoreLink(nullptr);
+    ICDStopCoreDevice(g_oLib.poCore);
     ICDFreeCoreLink(g_oLib.poCore);
     g_oLib.poCore = nullptr;
     WGLContextManager::Instance().Destroy();
@@ -132,6 +143,17 @@ MBOOL ICDInitialize(IServices* poServices, MUINT32 uiBpp, MUINT32 uiOptionBits) 
         ReleaseLink();
         return 0;
     }
+    // Over a board's services the link's device draws: its render core comes
+    // up and the link device takes the GL side's surfaces to it.
+    if (poServices != nullptr) {
+        g_oLib.poDevice = ICDStartCoreDevice(g_oLib.poCore) ? MNew<WGLLinkDevice>(g_oLib.poCore) : nullptr;
+        if (g_oLib.poDevice == nullptr) {
+            oFormats.Reset();
+            ReleaseLink();
+            return 0;
+        }
+        oLink.SetDevice(g_oLib.poDevice);
+    }
     g_oLib.poServices = poServices;
     g_oLib.uiBroughtUp = 1;
     return 1;
@@ -154,6 +176,7 @@ void ICDShutdown() {
 MUINT32 ICDIsBroughtUp() { return g_oLib.uiBroughtUp; }
 MUINT32 ICDIsContextBound() { return g_oLib.uiContextBound; }
 ZelScreenTableEntry* ICDScreenTable() { return g_oLib.poScreenTable; }
+WGLLinkDevice* ICDLinkDevice() { return g_oLib.poDevice; }
 
 // ---- Pixel formats for the GLX module ---------------------------------------------
 
@@ -281,6 +304,13 @@ void ICDDeleteContext(GLContext* poContext) {
 void ICDUpdateDrawableGeometry(GLContext* poContext, MINT32 iWidth, MINT32 iHeight, MINT32 iSurfaceWidth,
                                MINT32 iSurfaceHeight) {
     GLApiExec& oExec = poContext->m_oExec;
+    // The context's own buffers follow the drawable's size.
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    if (oLink.ContextBuffer(poContext, WGLICDLink::kSlotFront) != nullptr) {
+        if (ThreadCurrentRecord()->context == poContext) poContext->Flush();
+        MINT32 w = iWidth, h = iHeight;
+        oLink.ResizeContextBuffers(poContext, &w, &h);
+    }
     if (iWidth < 0 || iHeight < 0) {
         oExec.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
@@ -308,4 +338,39 @@ MBOOL ICDMakeCurrent(GLContext* poContext, MINT32 iWidth, MINT32 iHeight) {
     poContext->m_oExec.FragShader().InvalidateHardware();
     g_oLib.uiContextBound = 1;
     return 1;
+}
+
+// ---- Present and screen resize ------------------------------------------------------
+
+void ICDScreenResize(MUINT32 uiFront, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32 uiScreen) {
+    if (!g_oLib.uiContextBound || uiScreen >= WGLICDLink::kFrontSlots) return;
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    oLink.SetFrontSurface(uiScreen, nullptr);
+    if (uiFront == 0) return;
+    if (uiBpp != 16 && uiBpp != 32) {
+        LogPrintf(LOG_LEVEL_ERROR,
+                  "Assertion failed: false, ICDLinuxLib, 897, void ICDScreenResize(MUINT32, MUINT32, MUINT32, MUINT32, "
+                  "MUINT32)\n");
+        return;
+    }
+    // The screen's front: a surface of the screen's format and size (kind 3).
+    const GLSurfaceDesc oDesc{3, 0, 1, uiBpp == 32 ? 21u : 23u, uiWidth, uiHeight, 0, 0};
+    oLink.SetFrontSurface(uiScreen, CreateGLSurface(oDesc, nullptr, 0));
+}
+
+void ICDSwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const Rect32* poClips, MUINT32 uiClips,
+                    const Rect32* poScreens, MUINT32 uiScreens, MUINT32 uiScreen, MBOOL bMulti) {
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    if (oLink.FrontSurface(uiScreen) == nullptr) return;
+    oLink.SwapBuffers(poContext, iX, iY, poClips, uiClips, poScreens, uiScreens, uiScreen, bMulti, 0, 0);
+}
+
+void ICDFlush(GLContext* poContext) {
+    if (poContext != nullptr) poContext->Flush();
+}
+
+void ICDSetPresentCallback(GLContext* poContext, MUINT32 (*pfnCallback)(void*), void* pvArgument) {
+    if (poContext == nullptr) return;
+    poContext->m_pfnDrawableCallback = pfnCallback;
+    poContext->m_pvDrawableCallbackArgument = pvArgument;
 }

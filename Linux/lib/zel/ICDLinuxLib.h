@@ -39,7 +39,13 @@ MUINT32 ICDIsBroughtUp();
 // null when the device or its configuration cannot be made.
 GLCoreLink* ICDMakeCoreLink(IServices* poServices);
 void ICDFreeCoreLink(GLCoreLink* poCore);
+// The core device's render core brought up on its services (its own default
+// render context current), and shut down; null is let alone.
+MBOOL ICDStartCoreDevice(GLCoreLink* poCore);
+void ICDStopCoreDevice(GLCoreLink* poCore);
 MUINT32 ICDIsContextBound();
+// The link device over the core device (null without a board's services).
+class WGLLinkDevice* ICDLinkDevice();
 // The screen table of the last bring-up.
 ZelScreenTableEntry* ICDScreenTable();
 
@@ -65,3 +71,16 @@ MBOOL ICDMakeCurrent(GLContext* poContext, MINT32 iWidth, MINT32 iHeight);
 // negative size records GL_INVALID_VALUE.
 void ICDUpdateDrawableGeometry(GLContext* poContext, MINT32 iWidth, MINT32 iHeight, MINT32 iSurfaceWidth = -1,
                                MINT32 iSurfaceHeight = -1);
+
+// ---- Present and screen resize --------------------------------------------------
+
+// The front surface of a screen over the X side's allocation (front handle 0:
+// none); nothing before the first bind. A depth other than 16 or 32 leaves
+// the slot empty.
+void ICDScreenResize(MUINT32 uiFront, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiBpp, MUINT32 uiScreen);
+// The swap of a context onto the screen's front surface(s), when there is one.
+void ICDSwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const struct Rect32* poClips, MUINT32 uiClips,
+                    const struct Rect32* poScreens, MUINT32 uiScreens, MUINT32 uiScreen, MBOOL bMulti);
+void ICDFlush(GLContext* poContext);
+// The callback the context calls with the argument when it presents.
+void ICDSetPresentCallback(GLContext* poContext, MUINT32 (*pfnCallback)(void*), void* pvArgument);

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
+#include "Common/ICD/GL/API/GLExportTables.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Linux/lib/libqarn/PBoard.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
@@ -108,6 +111,11 @@ void ZelSetGlxModule(void* pvContextSlot, void* pvDispatchSlot, const void* pvDi
     g_pvGlxContextSlot = pvContextSlot;
     g_pvGlxDispatchSlot = pvDispatchSlot;
     g_pvDispatchTable = pvDispatchTable;
+}
+
+void ZelUseGlxTable(void* const* ppvTable) {
+    if (ppvTable == nullptr) ZelSetGlxModule(nullptr, nullptr, nullptr);
+    else ZelSetGlxModule(ppvTable[1], ppvTable[2], ServerDispatchTable());
 }
 
 void ZelSetAreaBound(MUINT32 uiMs) { g_uiAreaBoundMs = uiMs; }
@@ -250,7 +258,7 @@ ZelGLDrawableRecord* ZelScreenCreateDrawable(void* pvHandle, const GlxModesRecor
     poRecord->pvHandle = pvHandle;
     poRecord->uiScreen = poModes->uiScreen;
     poDrawable->pfnDestroy = ZelDestroyDrawable;
-    poDrawable->pfnSwap = nullptr;  // the present path comes with the swap
+    poDrawable->pfnSwap = ZelSwapDrawable;
     poDrawable->pvZero = nullptr;
     for (auto& pfn : poDrawable->apfnZero) pfn = Zero;
     poDrawable->pfnZero64 = Zero64;
@@ -269,6 +277,14 @@ void ZelDestroyDrawable(void* pvHandle, ZelGLDrawableRecord* poRecord) {
     if (poRecord == nullptr) return;
     if (DrawableExists(pvHandle, poRecord->uiId) && g_poGlx->pfnReleaseDrawable != nullptr)
         g_poGlx->pfnReleaseDrawable(pvHandle, poRecord->uiScreen, poRecord->uiId);
+    // The context that last drew into it forgets it: no present reaches a
+    // freed record.
+    if (ZelContextRecord* c = poRecord->poContext) {
+        if (c->poDraw == poRecord) c->poDraw = nullptr;
+        if (c->poRead == poRecord) c->poRead = nullptr;
+        if (c->poContext != nullptr && c->poContext->m_pvDrawableCallbackArgument == poRecord)
+            ICDSetPresentCallback(c->poContext, nullptr, nullptr);
+    }
     // Only this record's own entry goes (an earlier drawable of the id keeps its).
     ZelGlxDrawable** ppo = poRecord->poScreen->poDrawables->Find(poRecord->uiId);
     if (ppo != nullptr && *ppo == poRecord->poOwner) poRecord->poScreen->poDrawables->Erase(poRecord->uiId);
@@ -315,6 +331,12 @@ ZelContextRecord* ZelScreenCreateContext(void* pvHandle, const GlxModesRecord* p
 
 void ZelDestroyContext(void* pvHandle, MUINT32 uiScreen, ZelContextRecord* poRecord) {
     if (poRecord == nullptr) return;
+    // The drawables it drew into forget it: a later swap of theirs finds no context.
+    OrderedMap<MUINT32, ZelGlxDrawable*>& oMap = *poRecord->poScreen->poDrawables;
+    for (MUINT32 i = 0; i < oMap.Count(); ++i) {
+        ZelGlxDrawable* d = oMap.At(i).value;
+        if (d != nullptr && d->poRecord != nullptr && d->poRecord->poContext == poRecord) d->poRecord->poContext = nullptr;
+    }
     ICDDeleteContext(poRecord->poContext);
     SweepStale(poRecord->poScreen);
     if (g_poGlx != nullptr && g_poGlx->pfnReleaseContext != nullptr)
@@ -339,13 +361,19 @@ MBOOL ZelBindContext(void* pvHandle, MUINT32 uiScreen, MUINT32 uiDraw, MUINT32 u
     if (poReadRecord != poDraw) poReadRecord->uiReferences += 1;
     if (Stale(poDraw)) Revalidate(poDraw);
     if (poReadRecord != poDraw && Stale(poReadRecord)) Revalidate(poReadRecord);
-    // The GLX module gets the context record and the dispatch table.
+    // The GLX module gets the context record and the dispatch table; its
+    // table is found by name when nobody handed it over.
+    if (g_pvGlxContextSlot == nullptr && g_pvGlxDispatchSlot == nullptr) {
+        if (void* const* ppv = static_cast<void* const*>(dlsym(RTLD_DEFAULT, "zorglx_intf")))
+            ZelSetGlxModule(ppv[1], ppv[2], ServerDispatchTable());
+    }
     if (g_pvGlxContextSlot != nullptr) reinterpret_cast<void (*)(void*)>(g_pvGlxContextSlot)(poContext);
     if (g_pvGlxDispatchSlot != nullptr)
         reinterpret_cast<void (*)(const void*)>(g_pvGlxDispatchSlot)(g_pvDispatchTable);
     if (!ICDMakeCurrent(poContext->poContext, poDraw->iWidth, poDraw->iHeight)) return 0;
     poContext->iWidth = poDraw->iWidth;
     poContext->iHeight = poDraw->iHeight;
+    ICDSetPresentCallback(poContext->poContext, ZelPresentDrawable, poDraw);
     return 1;
 }
 
@@ -369,3 +397,133 @@ MBOOL ZelUnbindContext(void* pvHandle, MUINT32 uiScreen, MUINT32 uiDraw, MUINT32
 }
 
 void ZelForgetGlx() { g_poGlx = nullptr; }
+
+// ---- Present --------------------------------------------------------------------
+
+namespace {
+
+Rect32 g_aoScreenRects[kZelTableScreens];
+MUINT32 g_uiScreenRects = 0;
+
+ZelScreenBufferEntry* EntryOf(MUINT8* pucArea, MUINT32 uiSlot, MUINT32 uiScreen) {
+    if (pucArea == nullptr || uiSlot >= kZelAreaSlots || uiScreen >= kZelAreaScreens) return nullptr;
+    return reinterpret_cast<ZelScreenBufferEntry*>(pucArea + uiSlot * kZelAreaSlotBytes +
+                                                   uiScreen * sizeof(ZelScreenBufferEntry));
+}
+
+void Notify(ZelGLDrawableRecord* r, void* pvHandle) {
+    if (g_poGlx == nullptr) return;
+    if (g_poGlx->pfnSwapDone != nullptr) {
+        g_poGlx->pfnSwapDone(pvHandle, r->uiScreen, r->uiId);
+    } else if (g_poGlx->pfnSwapNotify != nullptr) {
+        MUINT32 uiWord = 0;
+        g_poGlx->pfnSwapNotify(pvHandle, r->uiScreen, r->uiId, r->iX, r->iY, &uiWord, 1, 1);
+    }
+}
+
+// The revalidation of a present: the record's information, the context's
+// geometry and size; true when the context's geometry changed.
+bool RevalidateForPresent(ZelGLDrawableRecord* r, MUINT8* pucArea) {
+    ZelUpdateDrawableInfo(r, pucArea);
+    ZelContextRecord* c = r->poContext;
+    const bool bChanged = c->poContext != nullptr;
+    if (bChanged) ICDUpdateDrawableGeometry(c->poContext, r->iWidth, r->iHeight);
+    c->iWidth = r->iWidth;
+    c->iHeight = r->iHeight;
+    return bChanged;
+}
+
+}  // namespace
+
+MUINT32 ZelScreenRects(const Rect32** ppoRects) {
+    *ppoRects = g_aoScreenRects;
+    return g_uiScreenRects;
+}
+
+MUINT32 ZelPresentDrawable(void* pvRecord) {
+    auto* r = static_cast<ZelGLDrawableRecord*>(pvRecord);
+    if (r != nullptr) ZelSwapDrawable(r->pvHandle, r);
+    return 0;
+}
+
+void ZelSwapDrawable(void* pvHandle, ZelGLDrawableRecord* r) {
+    if (r == nullptr || r->poContext == nullptr || r->poScreen == nullptr) return;
+    ZelContextRecord* c = r->poContext;
+    ICDFlush(c->poContext);
+    MUINT8* pucArea = r->poScreen->pucArea;
+    if (pucArea == nullptr) return;
+    bool bOwnerDied = false;
+    // A live holder past the bound: this present is skipped.
+    if (!ZelLockArea(pucArea, &bOwnerDied)) return;
+    const ZelScreenTableEntry* poTable = ICDScreenTable();
+    const bool bMulti = poTable != nullptr && poTable[0].uiMultiScreen != 0;
+    bool bSwap = true;
+    if (!bMulti) {
+        ZelScreenBufferEntry* e = EntryOf(pucArea, r->uiSlot, r->uiScreen);
+        if (e == nullptr || e->uiFront == 0) {
+            ZelUpdateDrawableInfo(r, pucArea);
+            e = EntryOf(pucArea, r->uiSlot, r->uiScreen);
+            if (e == nullptr || e->uiFront == 0) {
+                pthread_mutex_unlock(AreaMutex(pucArea));
+                return;
+            }
+        }
+        // After a holder died every stamp is taken as stale.
+        if (bOwnerDied || r->uiLastSeenStamp == 0 || r->uiLastSeenStamp != e->uiStamp) {
+            const bool bChanged = RevalidateForPresent(r, pucArea);
+            g_uiScreenRects = 1;
+            e = EntryOf(pucArea, r->uiSlot, r->uiScreen);
+            ICDScreenResize(e != nullptr ? e->uiFront : 0, static_cast<MUINT32>(r->iFrontWidth),
+                            static_cast<MUINT32>(r->iFrontHeight), r->uiBpp, r->poScreen->uiScreen);
+            g_aoScreenRects[0] = Rect32{r->iP, r->iQ, r->iX + r->iFrontWidth, r->iY + r->iFrontHeight};
+            r->uiLastSeenStamp = r->uiStamp;
+            bSwap = !bChanged;
+        }
+    } else {
+        const MUINT32 n = poTable[0].uiScreenCount;
+        auto entry = [&](MUINT32 k) {
+            return EntryOf(static_cast<MUINT8*>(poTable[k].pvDrawableArea), r->uiSlot, k);
+        };
+        bool bFronts = n >= 1 && n <= kZelTableScreens;
+        for (MUINT32 k = 0; bFronts && k < n; ++k) bFronts = entry(k) != nullptr && entry(k)->uiFront != 0;
+        if (!bFronts) {
+            pthread_mutex_unlock(AreaMutex(pucArea));
+            return;
+        }
+        ZelScreenBufferEntry* e0 = EntryOf(pucArea, r->uiSlot, 0);
+        if (bOwnerDied || r->uiLastSeenStamp == 0 || e0 == nullptr || r->uiLastSeenStamp != e0->uiStamp) {
+            const bool bChanged = RevalidateForPresent(r, pucArea);
+            g_uiScreenRects = n;
+            for (MUINT32 k = 0; k < n; ++k) {
+                const ZelScreenBufferEntry* e = entry(k);
+                if (e == nullptr) {
+                    ICDScreenResize(0, 0, 0, r->uiBpp, k);
+                    g_aoScreenRects[k] = Rect32{0, 0, 0, 0};
+                    continue;
+                }
+                ICDScreenResize(e->uiFront, e->uiWidth, e->uiHeight, r->uiBpp, k);
+                g_aoScreenRects[k] = Rect32{e->iX, e->iY, e->iX + static_cast<MINT32>(e->uiWidth),
+                                            e->iY + static_cast<MINT32>(e->uiHeight)};
+            }
+            r->uiLastSeenStamp = r->uiStamp;
+            bSwap = !bChanged;
+        }
+    }
+    if (bSwap && c->poContext != nullptr) {
+        // The clip rectangles' four signed 16-bit values, sign-extended.
+        Rect32 aoLocal[16];
+        Rect32* poClips = r->uiClipCount <= 16 ? aoLocal
+                                               : static_cast<Rect32*>(std::malloc(r->uiClipCount * sizeof(Rect32)));
+        if (poClips != nullptr) {
+            for (MUINT32 i = 0; i < r->uiClipCount; ++i) {
+                const MINT16* p = r->psClips + 4 * i;
+                poClips[i] = Rect32{p[0], p[1], p[2], p[3]};
+            }
+            ICDSwapBuffers(c->poContext, r->iX, r->iY, poClips, r->uiClipCount, g_aoScreenRects, g_uiScreenRects,
+                           r->poScreen->uiScreen, bMulti ? 1 : 0);
+            if (poClips != aoLocal) std::free(poClips);
+        }
+    }
+    pthread_mutex_unlock(AreaMutex(pucArea));
+    Notify(r, pvHandle);
+}

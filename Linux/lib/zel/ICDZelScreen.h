@@ -5,6 +5,7 @@
 
 #include "Linux/lib/zel/ZelGlxRecords.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/Rect32.h"
 
 class GLContext;
 
@@ -74,5 +75,30 @@ void ZelSetAreaBound(MUINT32 uiMs);
 // The GLX module's table `zorglx_intf` slots 1 and 2 and the dispatch table
 // handed to slot 2 at bind.
 void ZelSetGlxModule(void* pvContextSlot, void* pvDispatchSlot, const void* pvDispatchTable);
+// The same from the module's table `zorglx_intf` with the driver's dispatch
+// table (where the X side found the table itself; without it a bind looks
+// the table up by name).
+void ZelUseGlxTable(void* const* ppvTable);
 // Forgets the GLX module's callback table (its module went away).
 void ZelForgetGlx();
+
+// One screen's entry of a drawable's slot in the area, kept by the X side.
+struct ZelScreenBufferEntry {
+    MUINT32 uiStamp;   // entry 0's is the slot's stamp
+    MUINT32 uiFront;   // the allocation of the screen's front buffer; 0 none
+    MUINT32 uiWidth, uiHeight;
+    MINT32 iX, iY;     // the screen's origin
+};
+static_assert(sizeof(ZelScreenBufferEntry) == 24);
+constexpr MUINT32 kZelAreaScreens = 64;
+
+// Drawable callback 1, the swap: under the area's mutex the drawable's
+// information is brought up to date (then the fronts are rebuilt and nothing
+// is copied) or the drawn buffer is copied inside its clip rectangles; the
+// GLX module is told afterwards.
+void ZelSwapDrawable(void* pvHandle, ZelGLDrawableRecord* poRecord);
+// The present callback a bind installs in the GL context (argument: the
+// draw drawable's record).
+MUINT32 ZelPresentDrawable(void* pvRecord);
+// The screen rectangles of the last revalidating present.
+MUINT32 ZelScreenRects(const Rect32** ppoRects);

@@ -168,6 +168,45 @@ public:
     MUINT8 IsReady() const { return m_ucReady; }
     MUINT8 IsInitialised() const { return m_ucInitialised; }
 
+    // ---- Context buffers and the buffer swap ----
+    // Buffer flags of the operations below.
+    enum : MUINT32 { kBufferFront = 0x1, kBufferBack = 0x2, kBufferDepth = 0x4, kBufferAccum = 0x8 };
+    // Slots of a context's buffer set.
+    enum : MUINT32 { kSlotFront, kSlotBack, kSlotDepth, kSlotAccum, kSetSlots = 6 };
+    // The context's buffers for its pixel format (front, back when double
+    // buffered, depth, accumulation when asked for), ids from pool 0, a size
+    // of 0 taken as 32. 0 when the context has no pixel format or a buffer
+    // cannot be made (the context is then left without buffers).
+    MUINT8 AllocateContextBuffers(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight);
+    // The flagged buffers made over the context's ids into its set; on a
+    // failure every buffer and id of the context is given back and 0 answered.
+    MUINT8 CreateContextBuffers(GLContext* poContext, MUINT32* puiFlags, MUINT32 uiWidth, MUINT32 uiHeight);
+    // No window groups contexts on this platform: nothing is shared.
+    void ShareContextBuffers(GLContext* poContext, MUINT32* puiFlags, bool bAdopt, bool bResize, MUINT32 uiWidth,
+                             MUINT32 uiHeight);
+    // The buffers re-made at a new size; 1 and nothing changed for a context
+    // drawing into a drawable record, a size of 0 or the current size.
+    MUINT8 ResizeContextBuffers(GLContext* poContext, MINT32* piWidth, MINT32* piHeight);
+    // The set's references dropped and its entry erased; the flags of the
+    // buffers only the set held.
+    void DropBufferSet(GLContext* poContext, MUINT32* puiFlags);
+    // DropBufferSet, then the ids of those buffers back to pool 0.
+    void ReleaseContextBuffers(GLContext* poContext, MUINT32* puiFlags);
+    // A slot of the context's set (null when the context has none).
+    GLSurface* ContextBuffer(GLContext* poContext, MUINT32 uiSlot);
+    // Copies the drawn buffer (back or front by draw buffer 0) onto the
+    // screens' front surfaces inside the clip rectangles, submitting once per
+    // screen rectangle, then the back buffer onto the context's front buffer
+    // and a last submission. 0 for another draw buffer or a set without the source.
+    MUINT8 SwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const Rect32* poClips, MUINT32 uiClips,
+                       const Rect32* poScreens, MUINT32 uiScreens, MUINT32 uiScreen, MBOOL bMulti, MUINT8, MUINT8);
+    // The front surface of a screen (64 slots); setting one drops the old.
+    static constexpr MUINT32 kFrontSlots = 64;
+    GLSurface* FrontSurface(MUINT32 uiScreen) const { return uiScreen < kFrontSlots ? m_apoFronts[uiScreen] : nullptr; }
+    void SetFrontSurface(MUINT32 uiScreen, GLSurface* poSurface);
+    // Every buffer set and front surface dropped (teardown).
+    void DropAllBuffers();
+
     AdapterCaps m_oPrimaryCaps;
     AdapterCaps m_oSecondCaps;
     MUINT8 m_ucHasSecondAdapter = 0;
@@ -207,6 +246,10 @@ private:
     PtrVector m_oReference;
     PtrVector m_oOwnedMonitors;  // every monitor made, for teardown
     char m_szDisplayDevice[36] = {};
+    struct BufferSet;
+    BufferSet* FindBufferSet(GLContext* poContext, bool bCreate);
+    PtrVector m_oBufferSets;
+    GLSurface* m_apoFronts[kFrontSlots] = {};
 };
 
 // Per-drawable back buffers: 1 from the start; nothing in the driver changes it.

@@ -7,6 +7,8 @@ IGLCoreLink::~IGLCoreLink() = default;
 
 void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
 
+MUINT32 IGLCoreLink::CopySurface(const GLRectCopy&) { return 1; }
+
 namespace {
 
 CRITICAL_SECTION* DeviceSection() {
@@ -61,28 +63,36 @@ CRITICAL_SECTION* SharedObjectLock() {
 GLSurface::~GLSurface() {
     if (IGLCoreLink* poLink = WGLICDLink::Instance().Device()) {
         poLink->DestroySurface(m_uiId);
-        poLink->FreeSurfaceId(m_uiId);
+        // An id the caller gave stays the caller's.
+        if (m_ucOwnsId) poLink->FreeSurfaceId(m_uiId);
     }
+    DeleteCriticalSection(&m_oLock);
 }
 
 void GLSurface::Release() {
     if (m_iReferences.fetch_sub(1, std::memory_order_acq_rel) <= 1) delete this;
 }
 
-GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc) {
+GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc) { return CreateGLSurface(oDesc, 0, 0); }
+
+GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId) {
     IGLCoreLink* poLink = WGLICDLink::Instance().Device();
     if (poLink == nullptr) return nullptr;
-    const MUINT32 uiId = poLink->AllocateSurfaceId();
+    const bool bOwnsId = uiExistingId == 0;
+    const MUINT32 uiId = bOwnsId ? poLink->AllocateSurfaceId() : uiExistingId;
     if (uiId == 0) return nullptr;
     if (!poLink->CreateSurface(uiId, oDesc)) {
-        poLink->FreeSurfaceId(uiId);
+        if (bOwnsId) poLink->FreeSurfaceId(uiId);
         return nullptr;
     }
     GLSurface* poSurface = MNew<GLSurface>(uiId, oDesc);
     if (poSurface == nullptr) {
         poLink->DestroySurface(uiId);
-        poLink->FreeSurfaceId(uiId);
+        if (bOwnsId) poLink->FreeSurfaceId(uiId);
+        return nullptr;
     }
+    poSurface->m_ucOwnsId = bOwnsId ? 1 : 0;
+    poSurface->SetOwnerHandle(nullptr, hOwner);
     return poSurface;
 }
 

@@ -42,6 +42,14 @@ struct GLClearRequest {
     MUINT32 accumHandle = 0;
 };
 
+// One rectangle copied between two surfaces by id (left, top, right, bottom
+// of the source and of the destination).
+struct GLRectCopy {
+    MUINT32 source, destination;
+    MINT32 from[4];
+    MINT32 to[4];
+};
+
 class IGLCoreLink {
 public:
     virtual ~IGLCoreLink();
@@ -89,6 +97,9 @@ public:
     // Clears the buffers of the context's render targets; the caller holds
     // the device lock. A device that cannot clear ignores the request.
     virtual void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest);
+    // Copies a rectangle between two surfaces; the status (0 success). A
+    // device that cannot copy refuses.
+    virtual MUINT32 CopySurface(const GLRectCopy& roCopy);
 };
 
 // The escape that allocates a hardware occlusion query: 44 bytes with the

@@ -1,0 +1,56 @@
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+MUINT32 WGLLinkDevice::AllocateSurfaceId() { return WGLICDLink::Instance().AllocateId(kIdSurface); }
+
+void WGLLinkDevice::FreeSurfaceId(MUINT32 uiId) { WGLICDLink::Instance().FreeId(kIdSurface, uiId); }
+
+MUINT32 WGLLinkDevice::AllocateHardwareContextId() { return WGLICDLink::Instance().AllocateAuxId(); }
+
+void WGLLinkDevice::FreeHardwareContextId(MUINT32 uiId) { WGLICDLink::Instance().FreeAuxId(uiId); }
+
+bool WGLLinkDevice::CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight) {
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    if (!oLink.AllocateContextBuffers(poContext, uiWidth, uiHeight)) return false;
+    // The creation id, from the fifth pool.
+    if (poContext->m_oBinding.m_uiMainHardwareId == 0) {
+        poContext->m_oBinding.m_uiMainHardwareId = oLink.AllocateAuxId();
+        if (poContext->m_oBinding.m_uiMainHardwareId == 0) {
+            oLink.ReleaseContextBuffers(poContext, nullptr);
+            return false;
+        }
+    }
+    return true;
+}
+
+void WGLLinkDevice::ReleaseContextSurfaces(GLContext* poContext) {
+    // The hardware-context ids go with the context's binding.
+    WGLICDLink::Instance().ReleaseContextBuffers(poContext, nullptr);
+    for (MUINT32& uiHandle : poContext->m_auiSurfaceHandles) uiHandle = 0;
+}
+
+DrawableSurfaces WGLLinkDevice::FindDrawable(GLContext* poContext) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    return {l.ContextBuffer(poContext, WGLICDLink::kSlotFront), l.ContextBuffer(poContext, WGLICDLink::kSlotBack),
+            l.ContextBuffer(poContext, WGLICDLink::kSlotDepth), nullptr,
+            l.ContextBuffer(poContext, WGLICDLink::kSlotAccum)};
+}
+
+void WGLLinkDevice::ReleaseRenderContext(GlRenderContext* poContext) {
+    if (m_poCurrent == poContext) m_poCurrent = nullptr;
+}
+
+MUINT32 WGLLinkDevice::NewQueryHandle(MUINT32) { return m_uiNextQuery++; }
+
+void WGLLinkDevice::Clear(GlRenderContext*, const GLClearRequest& q) {
+    m_uiClearRequests += 1;
+    GLCurrentRecord* poRecord = ThreadCurrentRecord();
+    GLContext* poContext = poRecord != nullptr ? poRecord->context : nullptr;
+    if (poContext == nullptr) return;
+    GLSurface* poTarget = poContext->GetDrawSurface();
+    GLSurface* poDepth = poContext->GetDepthSurface();
+    ClearOnCore(poTarget != nullptr ? poTarget->Id() : 0, poDepth != nullptr ? poDepth->Id() : 0, q);
+}

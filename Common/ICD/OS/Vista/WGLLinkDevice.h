@@ -1,0 +1,57 @@
+// The link device of the GL side on a board: surface ids from the link's
+// pool 0, surfaces created, copied and released by escapes on the link's
+// render-core device (GLCoreLink), context buffers kept by the link in a
+// buffer set per context, clears drawn by the render core's draw engine into
+// the drawn buffer, and submissions of the core's current render context.
+#pragma once
+
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+
+class GLCoreLink;
+
+class WGLLinkDevice final : public IGLCoreLink {
+public:
+    explicit WGLLinkDevice(GLCoreLink* poCore) : m_poCore(poCore) {}
+
+    MUINT32 AllocateSurfaceId() override;
+    void FreeSurfaceId(MUINT32 uiId) override;
+    bool CreateSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc) override;
+    void DestroySurface(MUINT32 uiId) override;
+    MUINT32 AllocateHardwareContextId() override;
+    void FreeHardwareContextId(MUINT32 uiId) override;
+    bool CreateContextSurfaces(GLContext* poContext, MUINT32 uiWidth, MUINT32 uiHeight) override;
+    void ReleaseContextSurfaces(GLContext* poContext) override;
+    DrawableSurfaces FindDrawable(GLContext* poContext) override;
+    void NotifyReclaim() override {}
+    void PrepareRenderContext(GlRenderContext*) override {}
+    void ReleaseRenderContext(GlRenderContext* poContext) override;
+    void SetCurrentContext(GlRenderContext* poContext) override { m_poCurrent = poContext; }
+    MUINT32 NewQueryHandle(MUINT32 uiContextId) override;
+    void CreateHwQuery(MUINT32, MUINT32) override {}
+    void BeginHwQuery(MUINT32) override {}
+    void EndHwQuery(MUINT32) override {}
+    void DeleteHwQuery(MUINT32) override {}
+    MUINT32 FinishedQueries(MUINT32, FinishedQuery*, MUINT32) override { return 0; }
+    MUINT32 Submit() override;
+    void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
+    MUINT32 CopySurface(const GLRectCopy& roCopy) override;
+
+    GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
+    MUINT32 Submissions() const { return m_uiSubmissions; }
+    MUINT32 Copies() const { return m_uiCopies; }
+    // Clears asked for, and those the engine drew.
+    MUINT32 ClearRequests() const { return m_uiClearRequests; }
+    MUINT32 Clears() const { return m_uiClears; }
+
+private:
+    // Clears the render target and depth buffer of these ids (0: none).
+    void ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q);
+
+    GLCoreLink* m_poCore;
+    GlRenderContext* m_poCurrent = nullptr;
+    MUINT32 m_uiNextQuery = 0x100;
+    MUINT32 m_uiSubmissions = 0;
+    MUINT32 m_uiCopies = 0;
+    MUINT32 m_uiClears = 0;
+    MUINT32 m_uiClearRequests = 0;
+};

@@ -1,0 +1,58 @@
+// The link device's operations on the render core: the escapes of surface
+// creation, release and copy, submissions and clears.
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+
+bool WGLLinkDevice::CreateSurface(MUINT32 uiId, const GLSurfaceDesc& d) {
+    CQelOglEscCreateSurfaceResource oEscape;
+    const MUINT32 auiWords[8] = {d.flags, d.word1, d.word2, d.destFormat, d.width, d.height, d.word6, d.word7};
+    for (MUINT32 i = 0; i < 8; ++i) oEscape.auiCreate[i] = auiWords[i];
+    oEscape.uiHandle = uiId;
+    return WGLICDLink::Instance().CallDriver(oEscape) == kGlStatusOk;
+}
+
+void WGLLinkDevice::DestroySurface(MUINT32 uiId) {
+    // The status is not looked at: the record goes whatever the release answers.
+    CQelOglEscReleaseResource oEscape(uiId);
+    WGLICDLink::Instance().CallDriver(oEscape);
+}
+
+MUINT32 WGLLinkDevice::Submit() {
+    m_uiSubmissions += 1;
+    if (m_poCore == nullptr || m_poCore->CurrentContext() == nullptr) return 1;
+    return m_poCore->Submit(m_poCore->CurrentContext()) == 1 ? 0 : 1;
+}
+
+void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q) {
+    if (m_poCore == nullptr || m_poCore->DrawEngine() == nullptr) return;
+    MUINT32 uiFlags = q.flags & 7;
+    if (uiTarget == 0) uiFlags &= ~1u;
+    if (uiDepth == 0) uiFlags &= ~6u;
+    if (uiFlags == 0) return;
+    DeviceLockScope oLock;
+    if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
+    if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
+    // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
+    const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
+    const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
+    const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
+    if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+}
+
+MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
+    CQelOglEscCopySurface oEscape;
+    oEscape.uiFlags = 1;
+    oEscape.uiSource = c.source;
+    oEscape.uiDestination = c.destination;
+    const MINT32 aiFrom[6] = {c.from[0], c.from[1], 0, c.from[2], c.from[3], 1};
+    const MINT32 aiTo[6] = {c.to[0], c.to[1], 0, c.to[2], c.to[3], 1};
+    for (MUINT32 i = 0; i < 6; ++i) {
+        oEscape.aiSourceBox[i] = aiFrom[i];
+        oEscape.aiDestinationBox[i] = aiTo[i];
+    }
+    const MUINT32 uiStatus = WGLICDLink::Instance().CallDriver(oEscape);
+    if (uiStatus == kGlStatusOk) m_uiCopies += 1;
+    return uiStatus;
+}

@@ -1,0 +1,56 @@
+// A GL surface's CPU access and copies: escapes run by the link on its
+// render-core device, the surface lock held from a successful lock to its unlock.
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLSurface.h"
+
+MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
+    (void)bNoFlush;  // the escapes flush nothing on this platform
+    EnterCriticalSection(&m_oLock);
+    CQelOglEscLockSurface oEscape;
+    oEscape.uiHandle = m_uiId;
+    oEscape.uiLevel = poRecord->level;
+    oEscape.uiFace = poRecord->face;
+    oEscape.piRect = poRecord->rect;
+    oEscape.bWrite = poRecord->write;
+    if (WGLICDLink::Instance().CallDriver(oEscape) != kGlStatusOk) {
+        LeaveCriticalSection(&m_oLock);
+        return 0;
+    }
+    poRecord->rowPitch = oEscape.uiRowPitch;
+    poRecord->slicePitch = oEscape.uiSlicePitch;
+    poRecord->result = oEscape.uiZero;
+    poRecord->mapped = oEscape.pvData;
+    return 1;
+}
+
+bool GLSurface::Unlock(MBOOL, const MUINT32* puiLevelFace) {
+    CQelOglEscUnlockSurface oEscape;
+    oEscape.uiHandle = m_uiId;
+    oEscape.uiLevel = puiLevelFace != nullptr ? puiLevelFace[0] : 0;
+    oEscape.uiFace = puiLevelFace != nullptr ? puiLevelFace[1] : 0;
+    WGLICDLink::Instance().CallDriver(oEscape);
+    LeaveCriticalSection(&m_oLock);
+    return false;
+}
+
+MUINT32 GLSurface::Copy(const GLSurface* poSource, const MINT32 aiSourceBox[6], const MINT32 aiDestinationBox[6]) {
+    CQelOglEscCopySurface oEscape;
+    oEscape.uiFlags = 1;
+    oEscape.uiSource = poSource != nullptr ? poSource->m_uiId : 0;
+    oEscape.uiDestination = m_uiId;
+    for (MUINT32 i = 0; i < 6; ++i) {
+        oEscape.aiSourceBox[i] = aiSourceBox[i];
+        oEscape.aiDestinationBox[i] = aiDestinationBox[i];
+    }
+    return WGLICDLink::Instance().CallDriver(oEscape);
+}
+
+bool GLSurface::SendTexImageOp(const MUINT32 auiPair[2]) {
+    CQelOglEscTexImageOp oEscape;
+    oEscape.auiWords[0] = m_uiId;
+    oEscape.auiWords[1] = auiPair[0];
+    oEscape.auiWords[2] = auiPair[1];
+    oEscape.auiWords[3] = 0xFFFFFFFFu;
+    return WGLICDLink::Instance().CallDriver(oEscape) == kGlStatusOk;
+}

@@ -1,0 +1,214 @@
+// r7v-run step of the GL present road: on the stand-in X server and the
+// simulated board (kernel module), the stand-in GLX module makes a GL screen
+// through glxzel_intf slot 2, a double-buffered context and a 200 x 150
+// window at (30, 40); the bind hands it the context record and the dispatch
+// table; glClearColor and glClear go through positions 206 and 203; the first
+// swap revalidates and makes the screen's front, the second copies; a moved
+// window restamps and the next swap revalidates again. The GLX module's
+// callback table answers through the X side (its screen record, the server's
+// window lookup, the drawable slots and information of glxzel_intf).
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
+#include "Linux/lib/zel/ICDZelScreen.h"
+#include "Linux/xdrv/XdrvDriver.h"
+#include "Linux/xdrv/sorvane_zel.h"
+#include "testbed/glx/StandInGlx.h"
+#include "testbed/run/RunSteps.h"
+#include "testbed/run/ScreenRoad.h"
+#include "testbed/xserver/XServerResources.h"
+
+namespace tb {
+namespace {
+
+// The GLX module's side of one screen, reached through its callback table.
+struct GlxModule {
+    ScreenPtr screen = nullptr;
+    GlxScreenRecord record{};
+    int notices = 0;
+};
+GlxModule* g_glx = nullptr;
+
+WindowPtr WindowOf(void* handle, MUINT32 id) {
+    WindowPtr w = nullptr;
+    return dixLookupWindow(&w, id, static_cast<ClientPtr>(handle), DixReadAccess) == Success ? w : nullptr;
+}
+void* ScreenRecord(void*, MUINT32 s) { return s == 0 ? &g_glx->record : nullptr; }
+MUINT32 Exists(void* handle, MUINT32 id) { return WindowOf(handle, id) != nullptr ? 1 : 0; }
+MUINT32 RegisterContext(void*, MUINT32, MUINT32 config, MUINT32* a, MUINT32* b) {
+    *a = 0x100 + config;
+    *b = 0;
+    return 1;
+}
+void ReleaseContext(void*, MUINT32, MUINT32) {}
+MUINT32 RegisterDrawable(void* handle, MUINT32, MUINT32 id, MUINT32* word) {
+    WindowPtr w = WindowOf(handle, id);
+    return w != nullptr && glxzel_intf.pfnCreateDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable,
+                                                         word) == 1
+               ? 1
+               : 0;
+}
+void ReleaseDrawable(void* handle, MUINT32, MUINT32 id) {
+    if (WindowPtr w = WindowOf(handle, id))
+        glxzel_intf.pfnDestroyDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable);
+}
+MUINT32 Info(void* handle, MUINT32, MUINT32 id, MUINT32* slot, MUINT32* stamp, MINT32* x, MINT32* y, MINT32* w,
+             MINT32* h, MINT32* p, MINT32* q, MINT32* fw, MINT32* fh, MUINT32* bpp, MUINT32* clips, MINT16** rects) {
+    WindowPtr win = WindowOf(handle, id);
+    ZelDrawableInfo info{};
+    if (win == nullptr ||
+        glxzel_intf.pfnGetDrawableInfo(g_glx->screen, static_cast<ClientPtr>(handle), &win->drawable, &info) != 1)
+        return 0;
+    *slot = info.uiSlot, *stamp = info.uiStamp, *x = info.iX, *y = info.iY;
+    *w = MINT32(info.uiWidth), *h = MINT32(info.uiHeight), *p = info.iPixmapX, *q = info.iPixmapY;
+    *fw = MINT32(info.uiSurfaceWidth), *fh = MINT32(info.uiSurfaceHeight), *bpp = info.uiSurfaceBpp;
+    *clips = info.uiClipCount;
+    *rects = static_cast<MINT16*>(std::malloc(4 * sizeof(MINT16) * (info.uiClipCount + 1)));
+    for (MUINT32 i = 0; i < info.uiClipCount && *rects != nullptr; ++i) {
+        const BoxRec& b = info.poClip[i];
+        MINT16* r = *rects + 4 * i;
+        r[0] = b.x1, r[1] = b.y1, r[2] = b.x2, r[3] = b.y2;
+    }
+    ZELReleaseDrawableInfo(&info);
+    return *rects != nullptr ? 1 : 0;
+}
+void SwapDone(void*, MUINT32, MUINT32) { g_glx->notices += 1; }
+
+using ClearColorFn = void (*)(float, float, float, float);
+using ClearFn = void (*)(unsigned);
+
+// Windows draw into the screen pixmap (the desktop surface).
+PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
+
+bool Road(XServer& server) {
+    GlxModule glx;
+    g_glx = &glx;
+    glx.screen = server.Screen(0);
+    glx.screen->GetWindowPixmap = WindowPixmap;
+    WGLLinkDevice* device = ICDLinkDevice();
+    bool ok = Say(ICDIsBroughtUp() != 0 && device != nullptr, "GL up with its link device on the board");
+    MUINT32 areaHandle = 0, bus = 0, dev = 0, function = 0;
+    void* area = nullptr;
+    MUINT64 fbBase = 0, fbSize = 0;
+    glxzel_intf.pfnGetScreenValues(glx.screen, &areaHandle, &area, &bus, &dev, &function, &fbBase, &fbSize);
+
+    GlxCallbackTable table{};
+    table.pfnScreenRecord = ScreenRecord;
+    table.pfnDrawableExists = Exists;
+    table.pfnRegisterContext = RegisterContext;
+    table.pfnReleaseContext = ReleaseContext;
+    table.pfnRegisterDrawable = RegisterDrawable;
+    table.pfnReleaseDrawable = ReleaseDrawable;
+    table.pfnDrawableInfo = Info;
+    table.pfnSwapDone = SwapDone;
+    TestClient* client = NewClient(1, true);
+    void* handle = &client->rec;
+    ZelScreenCallbacks callbacks{};
+    MUINT32 out = 1;
+    ZelGLScreen* gl = glxzel_intf.pfnCreateGLScreen(handle, 0, &callbacks, 0, area, &table, &out);
+    glx.record.poZelScreen = gl;
+    ok = Say(gl != nullptr && device != nullptr, "GL screen through glxzel_intf slot 2") && ok;
+    if (!ok) {
+        CloseClient(client);
+        return false;
+    }
+    // The server goes idle: its block handler lets the area go.
+    glxzel_intf.pfnBlockHandler(nullptr, nullptr);
+    ZelSetAreaBound(1000);
+    GlxModesRecord modes{};
+    modes.uiDoubleBuffer = 1;
+    modes.uiConfigId = 0x23;
+    ZelGlxContext context{};
+    context.poModes = &modes;
+    context.poRecord = callbacks.pfnCreateContext(handle, &modes, 0, 0, &context);
+    ok = Say(context.poRecord != nullptr, "double-buffered context") && ok;
+    constexpr XID kWindow = 0x400001;
+    WindowPtr w = NewWindow(glx.screen, kWindow, 30, 40, 200, 150);
+    ok = ok && Say(context.pfnBind(handle, 0, kWindow, kWindow, &context) == 1, "bound to a 200 x 150 window at (30, 40)");
+    void* const* dispatch = tbglx::DispatchTable();
+    ok = Say(ok && tbglx::BoundContext() == context.poRecord && dispatch != nullptr,
+             "the GLX module holds the context record and the dispatch table") &&
+         ok;
+    if (ok) {
+        reinterpret_cast<ClearColorFn>(dispatch[206])(0.25f, 0.5f, 0.75f, 1.0f);
+        reinterpret_cast<ClearFn>(dispatch[203])(0x4000);  // GL_COLOR_BUFFER_BIT
+        // The engine's colour fill does not take the GL side's surfaces yet:
+        // the clear reaches the device with the back buffer bound as target.
+        std::printf("   clears asked of the device: %u, filled by the engine: %u\n", device->ClearRequests(),
+                    device->Clears());
+        ok = Say(device->ClearRequests() == 1, "glClear through position 203 reaches the device") && ok;
+        ZelGlxDrawable* drawable = callbacks.pfnGetDrawable(handle, kWindow, gl);
+        ZelGLDrawableRecord* record = drawable != nullptr ? drawable->poRecord : nullptr;
+        const MUINT32 copies = device->Copies();
+        drawable->pfnSwap(handle, record);
+        {
+            const auto* e = reinterpret_cast<const ZelScreenBufferEntry*>(static_cast<MUINT8*>(area) +
+                                                                          record->uiSlot * kZelAreaSlotBytes);
+            std::printf("   slot %u: stamp %u, front 0x%08X %ux%u; the drawable's clips %u, front %dx%d at %u bits\n",
+                        record->uiSlot, e->uiStamp, e->uiFront, e->uiWidth, e->uiHeight, record->uiClipCount,
+                        record->iFrontWidth, record->iFrontHeight, record->uiBpp);
+        }
+        ok = Say(WGLICDLink::Instance().FrontSurface(0) != nullptr && device->Copies() == copies && glx.notices == 1,
+                 "first swap: revalidated, the screen's front made, notified, nothing copied") &&
+             ok;
+        const MUINT32 submissions = device->Submissions();
+        drawable->pfnSwap(handle, record);
+        std::printf("   second swap: %u copies (clip rectangles, then back to front), %u submissions\n",
+                    device->Copies() - copies, device->Submissions() - submissions);
+        ok = Say(device->Copies() - copies == record->uiClipCount + 1 && glx.notices == 2, "second swap copies") && ok;
+        // The window moves: the X side restamps the slot; the next swap revalidates.
+        const MUINT32 stamp = record->uiStamp;
+        ZELTakeScreenArea(glx.screen);
+        w->drawable.x = 60;
+        w->origin.x = 60;
+        SetClip(w, {{60, 40, 260, 190}});
+        glxzel_intf.pfnBlockHandler(nullptr, nullptr);
+        const MUINT32 before = device->Copies();
+        drawable->pfnSwap(handle, record);
+        std::printf("   moved: stamp %u -> %u, drawable at (%d, %d)\n", stamp, record->uiStamp, record->iX, record->iY);
+        ok = Say(record->uiStamp != stamp && record->iX == 60 && device->Copies() == before,
+                 "a moved window restamps and the next swap revalidates") &&
+             ok;
+        context.pfnUnbind(handle, 0, kWindow, kWindow, &context);
+        ICDMakeCurrent(nullptr, 0, 0);
+    }
+    if (ZelGlxDrawable* d = callbacks.pfnGetDrawable(handle, kWindow, gl)) {
+        d->pfnDestroy(handle, d->poRecord);
+        std::free(d);
+    }
+    if (context.poRecord != nullptr) context.pfnDestroy(handle, 0, context.poRecord);
+    callbacks.pfnDestroyScreen(handle, 0, gl);
+    ZelSetAreaBound(kZelAreaBoundMs);
+    DestroyWindow(w);
+    CloseClient(client);
+    g_glx = nullptr;
+    return ok;
+}
+
+}  // namespace
+
+bool RunGLPresent() {
+    tbglx::Reset();
+    const bool ok = RunOnOneScreen(
+        "screen up with GL",
+        [] {
+            // The driver finds the module's table as it would by name.
+            g_oXdrv.pvGlxTableWord = zorglx_intf[0];
+            ZelUseGlxTable(zorglx_intf);
+        },
+        [](SimXBoard&, XServer& server) { return Road(server); },
+        [] {
+            ZelForgetGlx();
+            ZelUseGlxTable(nullptr);
+            ResetResources();
+        });
+    tbglx::Reset();
+    return ok;
+}
+
+}  // namespace tb
