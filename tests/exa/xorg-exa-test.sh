@@ -66,6 +66,8 @@ stop() {
   for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
   kill -0 $xpid 2>/dev/null && fail "the server did not end on SIGTERM"
   xpid=
+  # The close path ran to its end (a crash there ends the server too).
+  grep -q "Server terminated successfully" "$log" || fail "the server did not close cleanly"
 }
 r7v() { printf '    Driver "r7v"\n    Option "EXANoComposite" "%s"\n' "$1"; }
 dummy='    Driver "dummy"
