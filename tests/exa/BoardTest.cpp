@@ -236,7 +236,8 @@ void NoComposite(CARD8, PicturePtr, PicturePtr, PicturePtr, INT16, INT16, INT16,
 // The glyph cache lives in video memory until EXA's own close, which runs
 // after the driver's has taken the device down: its surface (and any other
 // pixmap's still in video memory) is given back while the device is up,
-// whether the server goes on or exits.
+// whether the server goes on or exits. (A board with the kernel module for
+// each case, whose process start-up takes most of the few seconds.)
 TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
     for (bool exiting : {false, true}) {
         SCOPED_TRACE(exiting ? "server exiting" : "server going on");
@@ -285,6 +286,8 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         for (PixmapPtr p : {sp, dp}) screen->DestroyPixmap(p);
         EXPECT_FALSE(tracker.live.empty());
 
+        // The server's own DestroyPixmap, for the pixmap that outlives the screen.
+        const DestroyPixmapProcPtr destroy = exa->SavedDestroyPixmap;
         r.server.SetExiting(exiting);
         EXPECT_TRUE(r.server.CloseScreen(0));
         // The pixmap kept its pixels in system memory.
@@ -292,7 +295,7 @@ TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
         std::memcpy(&pixel, ExaGetPixmapPriv(kept)->sysData + 5 * ExaGetPixmapPriv(kept)->sysPitch + 4 * 3, 4);
         EXPECT_EQ(pixel & 0xFFFFFF, 0x123456u);
         EXPECT_EQ(exaGetPixmapDriverPrivate(kept), nullptr);
-        screen->DestroyPixmap(kept);
+        destroy(kept);
         if (!exiting) r.server.FreeScreen(0);
         g_poAllocator = real;
         EXPECT_TRUE(tracker.live.empty()) << tracker.live.size() << " block(s) left";
