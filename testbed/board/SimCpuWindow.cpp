@@ -91,6 +91,7 @@ void SimCpuWindow::Refresh() {
 void SimCpuWindow::MapPage(std::uint32_t page, std::uint32_t target) {
     MapShared(cpu_ + std::uint64_t(page) * kPage, kPage, fd_, std::uint64_t(target) * kPage);
     target_[page] = target;
+    ++generation_;
 }
 
 std::uint64_t SimCpuWindow::BoardAddress(std::uint64_t offset) const {

@@ -69,6 +69,13 @@ public:
     // Re-reads the window table (the register hooks call it).
     void Refresh();
 
+    // The board memory file (a peer process maps it to see board memory),
+    // the board page each window page reaches now, and a count that moves
+    // whenever a window page is pointed elsewhere.
+    int Fd() const { return fd_; }
+    const std::vector<std::uint32_t>& Targets() const { return target_; }
+    std::uint32_t Generation() const { return generation_; }
+
 private:
     std::uint32_t TargetPage(std::uint32_t page, std::uint64_t tableBase, std::uint64_t tableEntries, bool on) const;
     void MapPage(std::uint32_t page, std::uint32_t target);
@@ -82,6 +89,7 @@ private:
     std::uint8_t* cpu_ = nullptr;
     std::vector<std::uint32_t> target_;   // board page of each window page
     std::uint32_t redirected_ = 0;
+    std::uint32_t generation_ = 0;
 };
 
 }  // namespace tb

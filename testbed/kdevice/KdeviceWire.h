@@ -13,7 +13,7 @@ enum KdOp : std::uint32_t {
     kKdClose = 2,     // file
     kKdIoctl = 3,     // file, word, record -> result and the record after the call
     kKdAdvance = 4,   // value: microseconds of simulated time to let pass
-    kKdMemory = 5,    // -> board memory, shared memory and host-page descriptors (SCM_RIGHTS)
+    kKdMemory = 5,    // -> board memory, shared memory, host-page and window-table descriptors (SCM_RIGHTS)
     kKdInterrupt = 6, // value: 1 interrupt installed, 0 removed
     kKdQuit = 7,      // -> result: blocks the core still holds
     kKdRegRead = 8,   // word: register offset, value: bytes (1 or 4) -> result: the value read
@@ -35,6 +35,20 @@ struct KdReply {
     std::uint32_t reserved;
 };
 static_assert(sizeof(KdRequest) == 24 && sizeof(KdReply) == 16);
+
+// The board's CPU window as the kernel process's board sets it, shared with
+// the X process so that its mappings of the frame-buffer aperture reach the
+// board pages the window's pages name: the board page of every window page,
+// published before each reply, and a count that moves with every change.
+struct KdWindowTable {
+    std::uint32_t generation;
+    std::uint32_t pages;
+    std::uint32_t target[1];   // `pages` entries
+};
+constexpr std::uint64_t KdWindowTableBytes(std::uint32_t pages) {
+    return sizeof(KdWindowTable) + (std::uint64_t(pages) - 1) * sizeof(std::uint32_t);
+}
+static_assert(sizeof(KdWindowTable) == 12);
 
 // Records are at most the request word's 14-bit size.
 constexpr std::uint32_t kKdMaxRecord = 0x3FFF;

@@ -20,8 +20,9 @@ namespace tb {
 namespace {
 
 constexpr std::uint64_t kPage = 4096;
-// Descriptors the memory message carries: board memory, shared memory, host pages.
-constexpr int kFds = 3;
+// Descriptors the memory message carries: board memory, shared memory, host
+// pages, window table.
+constexpr int kFds = 4;
 
 }  // namespace
 
@@ -50,9 +51,9 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     close(pair[1]);
     sock_ = pair[0];
     std::int64_t bytes = 0;
-    int fds[kFds] = {-1, -1, -1};
+    int fds[kFds] = {-1, -1, -1, -1};
     if (!Call(kKdMemory, 0, 0, 0, nullptr, 0, &bytes, nullptr, 0, fds) || bytes <= 0 || fds[0] < 0 || fds[1] < 0 ||
-        fds[2] < 0) {
+        fds[2] < 0 || fds[3] < 0) {
         for (int fd : fds)
             if (fd >= 0) close(fd);
         Stop();
@@ -61,6 +62,7 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     boardFd_ = fds[0];
     sharedFd_ = fds[1];
     hostFd_ = fds[2];
+    tableFd_ = fds[3];
     boardBytes_ = static_cast<std::uint32_t>(bytes);
     void* p = mmap(nullptr, boardBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, boardFd_, 0);
     if (p == MAP_FAILED) {
@@ -68,7 +70,53 @@ bool KernelDeviceLink::Start(const char* serverPath) {
         return false;
     }
     board_ = static_cast<std::uint8_t*>(p);
+    // The window table: its size first, then all of it.
+    void* head = mmap(nullptr, sizeof(KdWindowTable), PROT_READ, MAP_SHARED, tableFd_, 0);
+    if (head == MAP_FAILED) {
+        Stop();
+        return false;
+    }
+    const std::uint32_t pages = static_cast<const KdWindowTable*>(head)->pages;
+    munmap(head, sizeof(KdWindowTable));
+    if (pages == 0 || std::uint64_t(pages) * kPage > boardBytes_) {
+        Stop();
+        return false;
+    }
+    tableBytes_ = KdWindowTableBytes(pages);
+    void* table = mmap(nullptr, tableBytes_, PROT_READ, MAP_SHARED, tableFd_, 0);
+    if (table == MAP_FAILED) {
+        Stop();
+        return false;
+    }
+    table_ = static_cast<const KdWindowTable*>(table);
+    targets_.resize(pages);
+    for (std::uint32_t i = 0; i < pages; ++i) targets_[i] = i;
+    tableGeneration_ = table_->generation - 1;
+    FollowWindow();
     return true;
+}
+
+bool KernelDeviceLink::PointPage(const Mapping& m, std::uint32_t page, std::uint32_t target) {
+    const std::uint64_t at = std::uint64_t(page) * kPage;
+    if (at < m.start || at - m.start >= m.bytes) return true;
+    void* p = mmap(static_cast<std::uint8_t*>(m.base) + (at - m.start), kPage, PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_FIXED, boardFd_, static_cast<off_t>(std::uint64_t(target) * kPage));
+    return p != MAP_FAILED;
+}
+
+void KernelDeviceLink::FollowWindow() {
+    if (table_ == nullptr || table_->generation == tableGeneration_) return;
+    tableGeneration_ = table_->generation;
+    const std::uint32_t pages = static_cast<std::uint32_t>(targets_.size());
+    for (std::uint32_t page = 0; page < pages; ++page) {
+        std::uint32_t target = table_->target[page];
+        if (std::uint64_t(target) * kPage >= boardBytes_) target = page;
+        if (target == targets_[page]) continue;
+        targets_[page] = target;
+        for (const auto& [address, m] : mappings_)
+            if (m.window && !PointPage(m, page, target))
+                std::fprintf(stderr, "kernel device link: window page %u not remapped\n", page);
+    }
 }
 
 long long KernelDeviceLink::Stop() {
@@ -89,10 +137,14 @@ long long KernelDeviceLink::Stop() {
     mappings_.clear();
     if (board_ != nullptr) munmap(board_, boardBytes_);
     board_ = nullptr;
+    if (table_ != nullptr) munmap(const_cast<KdWindowTable*>(table_), tableBytes_);
+    table_ = nullptr;
+    targets_.clear();
     if (boardFd_ >= 0) close(boardFd_);
     if (sharedFd_ >= 0) close(sharedFd_);
     if (hostFd_ >= 0) close(hostFd_);
-    boardFd_ = sharedFd_ = hostFd_ = -1;
+    if (tableFd_ >= 0) close(tableFd_);
+    boardFd_ = sharedFd_ = hostFd_ = tableFd_ = -1;
     return left;
 }
 
@@ -120,7 +172,7 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        int got[kFds] = {-1, -1, -1};
+        int got[kFds] = {-1, -1, -1, -1};
         std::memcpy(got, CMSG_DATA(c), (count < kFds ? count : kFds) * sizeof(int));
         if (fds != nullptr) {
             for (int i = 0; i < kFds; ++i) fds[i] = got[i];
@@ -134,6 +186,7 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     if (reply.bytes != static_cast<std::size_t>(n) - sizeof reply) return false;
     if (back != nullptr && reply.bytes != 0) std::memcpy(back, in.data() + sizeof reply, reply.bytes < backBytes ? reply.bytes : backBytes);
     *result = reply.result;
+    FollowWindow();
     return true;
 }
 
@@ -165,19 +218,22 @@ void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
     // other offsets from the shim's shared base are its shared memory; the
     // rest board memory. Mappings start on a page, as mmap does.
     int fd = boardFd_;
+    bool window = false;
     std::uint64_t offset = uiOffset, limit = boardBytes_;
     if (uiOffset >= kKdRegisterBus && uiOffset - kKdRegisterBus < kKdRegisterBytes) {
         if (uiLength == 0 || uiLength > kKdRegisterBytes) return nullptr;
         void* base = mmap(nullptr, uiLength, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (base == MAP_FAILED) return nullptr;
-        mappings_[base] = Mapping{base, uiLength};
+        mappings_[base] = Mapping{base, uiLength, false, 0};
         return base;
     }
     if (uiOffset >= kKdFrameBufferBus && uiOffset - kKdFrameBufferBus < boardBytes_) {
-        // The frame-buffer aperture shows the whole board memory from its
-        // start, as the board's CPU window does: driver code reaches board
-        // addresses past the window at the aperture's address plus the offset.
+        // The frame-buffer aperture is the board's CPU window over the whole
+        // board memory from its start: the window's pages reach the board
+        // pages its table names, the others (and board addresses past the
+        // window) their own offset.
         offset = uiOffset - kKdFrameBufferBus;
+        window = true;
         if (offset == 0 && uiLength < boardBytes_) uiLength = boardBytes_;
     } else if (uiOffset >= kKdHostPagesBus && uiOffset - kKdHostPagesBus < kKdHostPagesBytes) {
         fd = hostFd_;
@@ -194,7 +250,14 @@ void* KernelDeviceLink::MapDevice(MINT32, MUINT32 uiLength, MUINT32 uiOffset) {
     void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(start));
     if (base == MAP_FAILED) return nullptr;
     void* address = static_cast<std::uint8_t*>(base) + (offset - start);
-    mappings_[address] = Mapping{base, bytes};
+    const Mapping m{base, bytes, window && fd == boardFd_, start};
+    if (m.window)
+        for (std::uint32_t page = 0; page < targets_.size(); ++page)
+            if (targets_[page] != page && !PointPage(m, page, targets_[page])) {
+                munmap(base, bytes);
+                return nullptr;
+            }
+    mappings_[address] = m;
     return address;
 }
 

@@ -2,7 +2,9 @@
 // requester's device seam, served by r7v-kdevice (the kernel-side core on the
 // stand-in shim and a simulated board) in a child process. Each ioctl sends
 // the request word and its record and takes the record back; mmap of a node
-// maps the child's board memory or shared memory, passed as memfds.
+// maps the child's board memory or shared memory, passed as memfds. A mapping
+// of the frame-buffer aperture is the board's CPU window: its pages follow
+// the window table the kernel process publishes with every answer.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +17,7 @@
 #include "core/mm/KernelRequester.h"
 #include "testbed/board/InertOsServices.h"
 #include "testbed/board/SimXDisplay.h"
+#include "testbed/kdevice/KdeviceWire.h"
 
 namespace tb {
 
@@ -64,12 +67,23 @@ private:
     struct Mapping {
         void* base;
         std::size_t bytes;
+        bool window;            // the frame-buffer aperture, from board offset `start`
+        std::uint64_t start;
     };
+    // Points the window pages of a frame-buffer mapping at the board pages
+    // the window names now; FollowWindow after an answer, PointPage for one
+    // page of one mapping.
+    void FollowWindow();
+    bool PointPage(const Mapping& m, std::uint32_t page, std::uint32_t target);
     int sock_ = -1;
     pid_t child_ = -1;
-    int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1;
+    int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1, tableFd_ = -1;
     std::uint8_t* board_ = nullptr;
     std::uint32_t boardBytes_ = 0;
+    const KdWindowTable* table_ = nullptr;
+    std::size_t tableBytes_ = 0;
+    std::uint32_t tableGeneration_ = 0;
+    std::vector<std::uint32_t> targets_;   // what the window mappings show
     std::map<void*, Mapping> mappings_;
     // One message each way, kept between calls: register accesses are many.
     std::vector<std::uint8_t> out_, in_;

@@ -4,7 +4,9 @@
 // driver each have their own allocator and log, so they never share a
 // process; records are copied into this process's memory, dispatched as the
 // shim dispatches an ioctl, and copied back. Board memory and the shim's
-// shared memory are memfds that the X process maps.
+// shared memory are memfds that the X process maps; the board's CPU window
+// translates the core's CPU accesses, and its table is shared so that the X
+// process's frame-buffer mappings translate the same way.
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,8 +27,22 @@
 
 namespace {
 
+// The window table the X process follows, brought up to date before every
+// reply: whatever the request did to the window, the X process sees it when
+// the answer arrives.
+tb::SimCpuWindow* g_window = nullptr;
+tb::KdWindowTable* g_table = nullptr;
+
+void PublishWindow() {
+    if (g_window == nullptr || g_table == nullptr || g_table->generation == g_window->Generation()) return;
+    const std::vector<std::uint32_t>& targets = g_window->Targets();
+    std::memcpy(g_table->target, targets.data(), targets.size() * sizeof(std::uint32_t));
+    g_table->generation = g_window->Generation();
+}
+
 bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t bytes, const int* fds = nullptr,
                int fdCount = 0) {
+    PublishWindow();
     std::vector<std::uint8_t> out(sizeof(tb::KdReply) + bytes);
     const tb::KdReply reply{result, bytes, 0};
     std::memcpy(out.data(), &reply, sizeof reply);
@@ -35,7 +51,7 @@ bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t 
     msghdr msg{};
     msg.msg_iov = &io;
     msg.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
     if (fdCount > 0) {
         msg.msg_control = control;
         msg.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
@@ -93,6 +109,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         board.Connect(shim, index);
+        // The window table the X process follows.
+        tb::SimCpuWindow& window = *board.Window();
+        const std::uint32_t pages = static_cast<std::uint32_t>(window.Targets().size());
+        const std::uint64_t tableBytes = tb::KdWindowTableBytes(pages);
+        const int tableFd = memfd_create("r7v-window-table", 0);
+        void* table = tableFd < 0 || ftruncate(tableFd, static_cast<off_t>(tableBytes)) != 0
+                          ? MAP_FAILED
+                          : mmap(nullptr, tableBytes, PROT_READ | PROT_WRITE, MAP_SHARED, tableFd, 0);
+        if (table == MAP_FAILED) {
+            std::perror("r7v-kdevice: window table");
+            return 1;
+        }
+        g_table = static_cast<tb::KdWindowTable*>(table);
+        g_table->pages = pages;
+        g_table->generation = window.Generation() - 1;   // published with the first reply
+        g_window = &window;
 
         std::vector<std::uint8_t> in(sizeof(tb::KdRequest) + tb::kKdMaxRecord);
         // The record the core sees: this process's own memory, sized exactly.
@@ -128,8 +160,8 @@ int main(int argc, char** argv) {
                 running = SendReply(sock, 0, nullptr, 0);
                 break;
             case tb::kKdMemory: {
-                const int fds[3] = {board.MemoryFd(), sharedFd, hostFd};
-                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 3);
+                const int fds[4] = {board.MemoryFd(), sharedFd, hostFd, tableFd};
+                running = SendReply(sock, tb::ShimSimBoard::kMemoryBytes, nullptr, 0, fds, 4);
                 break;
             }
             case tb::kKdInterrupt:
@@ -168,6 +200,10 @@ int main(int argc, char** argv) {
             }
         }
         board.Disconnect();
+        g_window = nullptr;
+        g_table = nullptr;
+        munmap(table, tableBytes);
+        close(tableFd);
     }
     // Everything is released with the shim: what the module still holds leaked.
     leftBlocks = static_cast<std::int64_t>(tb::KernelLiveBlocks());

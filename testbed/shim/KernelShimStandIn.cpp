@@ -41,6 +41,7 @@ struct ShimState {
     std::uint64_t nextBus = kBusBase;
     bool failLocked = false;
     std::uint8_t* board = nullptr;
+    std::uint8_t* window = nullptr;              // the board's CPU window, when simulated
     std::size_t boardMappings = 0;
     PciConfigSpace pci;
     bool useVm = false;
@@ -157,6 +158,7 @@ std::uint8_t* KernelBoardMemory() {
     return s.board;
 }
 std::size_t KernelBoardMappings() { return S().boardMappings; }
+void KernelSetBoardWindow(std::uint8_t* cpu) { S().window = cpu; }
 
 PciConfigSpace& KernelPciConfig() { return S().pci; }
 void* KernelPciDevice() { return &S().pci; }
@@ -235,7 +237,9 @@ void KernelClientFreeScatter(MUINT32, void* address) {
 void* KernelClientMapLocalLinMemory(MUINT64 offset, MUINT64 length) {
     if (offset > tb::kBoardMemoryBytes || length > tb::kBoardMemoryBytes - offset) return nullptr;
     ++S().boardMappings;
-    return tb::KernelBoardMemory() + offset;
+    // The shim maps the board's memory range, which the CPU reaches through
+    // the board's window.
+    return (S().window != nullptr ? S().window : tb::KernelBoardMemory()) + offset;
 }
 
 void KernelClientUnMapLocalLinMemory(void* address) {

@@ -68,6 +68,9 @@ void KernelShareHostPages(std::uint8_t* pages, std::uint64_t bytes);
 constexpr std::uint64_t kBoardMemoryBytes = 512ull << 20;
 std::uint8_t* KernelBoardMemory();
 std::size_t KernelBoardMappings();
+// The CPU's view of board memory through the board's window (the range the
+// shim maps for the core); null: board memory as it stands.
+void KernelSetBoardWindow(std::uint8_t* cpu);
 
 // ---- PCI and platform
 // The configuration space behind the PCI device handle the shim gives.

@@ -46,18 +46,15 @@ KmOsServices* MakeServices(const KmBoardInfo& info, void* pci) {
 }  // namespace
 
 ShimSimBoard::ShimSimBoard(bool shareMemory) {
-    if (shareMemory) {
-        // Board memory a peer process maps too: a memfd in place of the
-        // shim's private mapping, before anything is written to it.
-        memoryFd_ = memfd_create("r7v-board-memory", 0);
-        if (memoryFd_ < 0 || ftruncate(memoryFd_, kBoardMemoryBytes) != 0 ||
-            mmap(KernelBoardMemory(), kBoardMemoryBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, memoryFd_, 0) ==
-                MAP_FAILED) {
-            std::perror("simulated board: shared board memory");
-            std::abort();
-        }
-    }
     board_ = std::make_unique<SimMmBoard>(kMemoryBytes, kWindowBytes);
+    if (shareMemory) {
+        // Board memory a peer process maps too: the window's memory file
+        // takes over the shim's private mapping before anything is written
+        // to it, and the core's map of the board range is the window.
+        static_assert(kMemoryBytes == kBoardMemoryBytes);
+        window_ = std::make_unique<SimCpuWindow>(board_->Registers(), kMemoryBytes, kWindowBytes, KernelBoardMemory());
+        KernelSetBoardWindow(window_->Cpu());
+    }
     board_->Registry()["MmFlags"] = 0x10028;       // page tables, CPU-window table
     board_->Registry()["BmDebugFlags"] = 0xB0;     // command buffers and tags in board memory
     board_->Registry()["TlbPrefCnt"] = 5;
@@ -74,8 +71,9 @@ ShimSimBoard::~ShimSimBoard() {
     KmSetServicesMaker(nullptr);
     g_board = nullptr;
     engine_.reset();
+    if (window_) KernelSetBoardWindow(nullptr);
+    window_.reset();
     board_.reset();
-    if (memoryFd_ >= 0) close(memoryFd_);
 }
 
 ShimBoardSpec ShimSimBoard::Spec() const {

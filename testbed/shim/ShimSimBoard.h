@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "testbed/board/SimCpuWindow.h"
 #include "testbed/board/SimEngine.h"
 #include "testbed/board/SimMmBoard.h"
 #include "testbed/shim/ShimDevice.h"
@@ -20,8 +21,10 @@ public:
     static constexpr std::uint32_t kMemoryBytes = 512u << 20;
     static constexpr std::uint32_t kWindowBytes = 128u << 20;
 
-    // One board per process (board memory is the shim's). With `shareFd`
-    // the board memory is backed by a memfd that a peer process can map.
+    // One board per process (board memory is the shim's). With
+    // `shareMemory` the board memory is a file that a peer process can map,
+    // and the CPU reaches it through the board's translating window, as the
+    // shim's mapping of the board's memory range does on a board.
     explicit ShimSimBoard(bool shareMemory = false);
     ~ShimSimBoard();
     ShimSimBoard(const ShimSimBoard&) = delete;
@@ -36,12 +39,14 @@ public:
     SimMmBoard& Board() { return *board_; }
     SimEngine& Engine() { return *engine_; }
     std::uint8_t* Memory() { return board_->Memory(); }
-    int MemoryFd() const { return memoryFd_; }
+    int MemoryFd() const { return window_ ? window_->Fd() : -1; }
+    // The CPU window over the shared board memory (null without sharing).
+    SimCpuWindow* Window() { return window_.get(); }
 
 private:
     std::unique_ptr<SimMmBoard> board_;
+    std::unique_ptr<SimCpuWindow> window_;
     std::unique_ptr<SimEngine> engine_;
-    int memoryFd_ = -1;
 };
 
 }  // namespace tb

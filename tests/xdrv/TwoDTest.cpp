@@ -537,16 +537,30 @@ TEST(TwoD, TransfersNeedTheRing) {
 // ---------------------------------------------------------------------------
 // CPU access, stream buffers, EXA entries
 
+// A CPU write through the lock lands in board memory at the surface's
+// address, with the X process running the board or the kernel module: the
+// CPU reaches board memory through the board's translating window.
 TEST(TwoD, CpuAccessMapsTheSurface) {
-    TwoD r;
-    ASSERT_TRUE(r.ok);
-    LinuxTexture* t = r.Surface(16, 16);
-    MUINT32* p = static_cast<MUINT32*>(Qarn2DBeginAccess(r.Board(), t));
-    ASSERT_NE(p, nullptr);
-    p[t->GetPitchBytes() / 4 * 2 + 3] = 0xFACEu;
-    Qarn2DEndAccess(r.Board(), t);
-    EXPECT_EQ(r.Pixel(t, 3, 2), 0xFACEu);
-    EXPECT_EQ(Qarn2DBeginAccess(r.Board(), nullptr), nullptr);
+    for (const bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "kernel module" : "direct");
+        TwoD r(kernel ? xt::Kernel() : tb::SimXBoardOptions());
+        ASSERT_TRUE(r.ok);
+        LinuxTexture* t = r.Surface(16, 16);
+        ASSERT_NE(t, nullptr);
+        MUINT32* p = static_cast<MUINT32*>(Qarn2DBeginAccess(r.Board(), t));
+        ASSERT_NE(p, nullptr);
+        p[t->GetPitchBytes() / 4 * 2 + 3] = 0xFACEu;
+        Qarn2DEndAccess(r.Board(), t);
+        r.Finish();
+        EXPECT_EQ(r.Pixel(t, 3, 2), 0xFACEu) << "surface at 0x" << std::hex << t->GetAddress();
+        // What the engine put there, the CPU reads back through the lock.
+        r.Set(t, 5, 7, 0xBEEFu);
+        const MUINT32* q = static_cast<const MUINT32*>(Qarn2DBeginAccess(r.Board(), t));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q[t->GetPitchBytes() / 4 * 7 + 5], 0xBEEFu);
+        Qarn2DEndAccess(r.Board(), t);
+        EXPECT_EQ(Qarn2DBeginAccess(r.Board(), nullptr), nullptr);
+    }
 }
 
 TEST(TwoD, StreamBufferMapGivesBothAddresses) {
