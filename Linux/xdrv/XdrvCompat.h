@@ -32,3 +32,10 @@ inline void XdrvFree(void* pv) { free(pv); }
 // Screen hooks.
 typedef Bool (*XdrvCloseScreenProc)(ScreenPtr);
 typedef Bool (*XdrvCreateScreenResourcesProc)(ScreenPtr);
+
+// Render's glyph runs drawn glyph by glyph through CompositePicture, as the
+// server's own Glyphs of the older interface did. This server's fb draws
+// glyph runs itself, straight from the pixmaps' bits, which a screen that
+// keeps its pixmaps behind CPU-access preparation (EXA) never hands out
+// outside a prepared operation.
+inline constexpr GlyphsProcPtr kXdrvCompositingGlyphs = miGlyphs;

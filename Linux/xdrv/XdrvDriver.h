@@ -161,6 +161,7 @@ void XdrvBuildGamma(const XdrvCrtcPriv* poPriv, int iDepth, CARD16* pusRed, CARD
 struct XdrvHooks {
     Bool (*pfnExaInit)(ScreenPtr pScreen);                          // EXA set-up of a screen
     void (*pfnExaFini)(ScreenPtr pScreen, void* pvRecord);          // EXA teardown, after EXA's close
+    void (*pfnExaRelease)(ScreenPtr pScreen);                       // at CloseScreen, before the hardware goes: EXA's surfaces back
     void (*pfnExaSetPixmapSurface)(PixmapPtr pPixmap, LinuxTexture* poSurface);
     LinuxTexture* (*pfnExaGetPixmapSurface)(PixmapPtr pPixmap);
     void (*pfnExaRefresh)(ScrnInfoPtr pScrn);                       // the EXA record after the desktop moved

@@ -291,9 +291,13 @@ Bool XdrvCloseScreen(ScreenPtr pScreen) {
     poPriv->pvZelRecord = nullptr;
     if (g_oXdrvHooks.pfnXvFini != nullptr) g_oXdrvHooks.pfnXvFini(pScreen);
     ClearPalettes(pScrn);
-    // EXA's own close runs further down the saved chain and still reads its
-    // driver record, so the record is only handed back once the chain is done.
+    // The EXA teardown: the layer gives back the surfaces it holds (glyph
+    // caches, pixmaps still in video memory) while the device that made them
+    // is up. EXA's own close runs further down the saved chain and still
+    // reads its driver record, so the record is only handed back once the
+    // chain is done.
     void* const pvExaRecord = poPriv->bNoAccel ? nullptr : poPriv->pvExaDriver;
+    if (pvExaRecord != nullptr && g_oXdrvHooks.pfnExaRelease != nullptr) g_oXdrvHooks.pfnExaRelease(pScreen);
     poPriv->pvExaDriver = nullptr;
     xf86_cursors_fini(pScreen);
     if (pScrn->vtSema) {

@@ -283,6 +283,7 @@ void SorvaneExaFlush(ScreenPtr pScreen) { Qarn2DFlush(BoardOfScreen(pScreen)); }
 void SorvaneExaInstallHooks() {
     g_oXdrvHooks.pfnExaInit = SorvaneExaDriverSetup;
     g_oXdrvHooks.pfnExaFini = SorvaneExaDriverFini;
+    g_oXdrvHooks.pfnExaRelease = exaReleaseVideoMemory;
     g_oXdrvHooks.pfnExaRefresh = SorvaneExaDriverRefresh;
     g_oXdrvHooks.pfnExaSetPixmapSurface = [](PixmapPtr pPixmap, LinuxTexture* poSurface) {
         exaSetPixmapDriverPrivate(pPixmap, poSurface);

@@ -1,7 +1,8 @@
 // The stand-in X server's Render and GC services beneath the EXA layer:
 // picture formats, pictures that hold a reference on their pixmap, scratch
 // GCs over the screen's CreateGC, the trapezoid and triangle bounds, glyph
-// pictures by screen, and an fb GC whose solid fills draw into pixmap memory.
+// pictures by screen, the glyph path through Composite, and an fb GC whose
+// solid fills draw into pixmap memory.
 #include "testbed/xserver/XServerRender.h"
 
 #include <cstdlib>
@@ -222,5 +223,75 @@ void miTriangleBounds(int ntri, xTriangle* tris, BoxPtr bounds) {
 }
 
 PicturePtr GetGlyphPicture(GlyphPtr glyph, ScreenPtr pScreen) { return GlyphPicture(glyph)[pScreen->myNum]; }
+
+// The server's glyph path that draws through Composite: with a mask format
+// each glyph is added into a cleared mask of the run's extents, which then
+// masks the source once; without one each glyph's picture masks the source
+// on its own.
+void miGlyphs(CARD8 op, PicturePtr pSrc, PicturePtr pDst, PictFormatPtr maskFormat, INT16 xSrc, INT16 ySrc, int nlist,
+              GlyphListPtr list, GlyphPtr* glyphs) {
+    ScreenPtr pScreen = pDst->pDrawable->pScreen;
+    const int xDst = list->xOff, yDst = list->yOff;
+    BoxRec ext = {MAXSHORT, MAXSHORT, MINSHORT, MINSHORT};
+    PixmapPtr pMaskPixmap = nullptr;
+    PicturePtr pMask = pDst;
+    int x = 0, y = 0;
+    if (maskFormat != nullptr) {
+        GlyphPtr* g = glyphs;
+        for (int l = 0; l < nlist; ++l) {
+            x += list[l].xOff;
+            y += list[l].yOff;
+            for (int n = 0; n < list[l].len; ++n, ++g) {
+                const int x1 = x - (*g)->info.x, y1 = y - (*g)->info.y;
+                ext.x1 = static_cast<short>(std::min<int>(ext.x1, x1));
+                ext.y1 = static_cast<short>(std::min<int>(ext.y1, y1));
+                ext.x2 = static_cast<short>(std::max<int>(ext.x2, x1 + (*g)->info.width));
+                ext.y2 = static_cast<short>(std::max<int>(ext.y2, y1 + (*g)->info.height));
+                x += (*g)->info.xOff;
+                y += (*g)->info.yOff;
+            }
+        }
+        if (ext.x2 <= ext.x1 || ext.y2 <= ext.y1) return;
+        const CARD16 width = static_cast<CARD16>(ext.x2 - ext.x1), height = static_cast<CARD16>(ext.y2 - ext.y1);
+        pMaskPixmap = pScreen->CreatePixmap(pScreen, width, height, maskFormat->depth, CREATE_PIXMAP_USAGE_SCRATCH);
+        if (pMaskPixmap == nullptr) return;
+        XID componentAlpha = PICT_FORMAT_A(maskFormat->format) != 0 && PICT_FORMAT_RGB(maskFormat->format) != 0;
+        int error = 0;
+        pMask = CreatePicture(0, &pMaskPixmap->drawable, maskFormat, CPComponentAlpha, &componentAlpha, serverClient, &error);
+        if (pMask == nullptr) {
+            pScreen->DestroyPixmap(pMaskPixmap);
+            return;
+        }
+        GCPtr pGC = GetScratchGC(pMaskPixmap->drawable.depth, pScreen);
+        ValidateGC(&pMaskPixmap->drawable, pGC);
+        xRectangle rect = {0, 0, width, height};
+        pGC->ops->PolyFillRect(&pMaskPixmap->drawable, pGC, 1, &rect);
+        FreeScratchGC(pGC);
+        x = -ext.x1;
+        y = -ext.y1;
+    }
+    for (int l = 0; l < nlist; ++l) {
+        x += list[l].xOff;
+        y += list[l].yOff;
+        for (int n = 0; n < list[l].len; ++n) {
+            GlyphPtr g = *glyphs++;
+            PicturePtr pPicture = GetGlyphPicture(g, pScreen);
+            const INT16 gx = static_cast<INT16>(x - g->info.x), gy = static_cast<INT16>(y - g->info.y);
+            if (pPicture != nullptr && maskFormat != nullptr)
+                CompositePicture(PictOpAdd, pPicture, nullptr, pMask, 0, 0, 0, 0, gx, gy, g->info.width, g->info.height);
+            else if (pPicture != nullptr)
+                CompositePicture(op, pSrc, pPicture, pDst, static_cast<INT16>(xSrc + gx - xDst),
+                                 static_cast<INT16>(ySrc + gy - yDst), 0, 0, gx, gy, g->info.width, g->info.height);
+            x += g->info.xOff;
+            y += g->info.yOff;
+        }
+    }
+    if (maskFormat != nullptr) {
+        CompositePicture(op, pSrc, pMask, pDst, static_cast<INT16>(xSrc + ext.x1 - xDst), static_cast<INT16>(ySrc + ext.y1 - yDst),
+                         0, 0, ext.x1, ext.y1, static_cast<CARD16>(ext.x2 - ext.x1), static_cast<CARD16>(ext.y2 - ext.y1));
+        FreePicture(pMask, 0);
+        pScreen->DestroyPixmap(pMaskPixmap);
+    }
+}
 
 }  // extern "C"

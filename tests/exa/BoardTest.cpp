@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/lib/libqarn/Qarn2D.h"
 #include "Linux/xdrv/exa_for_xorg1.7.1/exa_priv.h"
 #include "Linux/xdrv/sorvane_exa.h"
 #include "BoardRig.h"
+
+Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr);
 
 namespace {
 
@@ -194,6 +198,108 @@ TEST(ExaDriver, FillsAndCopiesApplyEveryRasterOperationUnderThePlaneMask) {
     }
     r.Screen()->DestroyPixmap(src);
     r.Screen()->DestroyPixmap(dst);
+}
+
+// Counts the blocks handed out through the process allocator while it is
+// installed and not given back.
+class TrackingAllocator : public IAllocator {
+public:
+    explicit TrackingAllocator(IAllocator* real) : real_(real) {}
+    void* Alloc(MUINT32 n) override { return Keep(real_->Alloc(n)); }
+    void* AllocAligned(MUINT32 n, MUINT32 a) override { return Keep(real_->AllocAligned(n, a)); }
+    void* AllocFill(MUINT32 n, MUINT32 a, MUINT32 b) override { return Keep(real_->AllocFill(n, a, b)); }
+    void* AllocReserved(MUINT32 n) override { return Keep(real_->AllocReserved(n)); }
+    void* AllocTagged(MUINT32 n, MUINT32 p, MUINT32 t) override { return Keep(real_->AllocTagged(n, p, t)); }
+    void* AllocTaggedFill(MUINT32 n, MUINT32 p, MUINT32 t, MUINT32 a, MUINT32 b) override {
+        return Keep(real_->AllocTaggedFill(n, p, t, a, b));
+    }
+    void Free(void* p) override {
+        live.erase(p);
+        real_->Free(p);
+    }
+    void FreeAligned(void* p) override {
+        live.erase(p);
+        real_->FreeAligned(p);
+    }
+    std::set<void*> live;
+
+private:
+    void* Keep(void* p) {
+        if (p != nullptr) live.insert(p);
+        return p;
+    }
+    IAllocator* real_;
+};
+
+void NoComposite(CARD8, PicturePtr, PicturePtr, PicturePtr, INT16, INT16, INT16, INT16, INT16, INT16, CARD16, CARD16) {}
+
+// The glyph cache lives in video memory until EXA's own close, which runs
+// after the driver's has taken the device down: its surface (and any other
+// pixmap's still in video memory) is given back while the device is up,
+// whether the server goes on or exits. (A board with the kernel module for
+// each case, whose process start-up takes most of the few seconds.)
+TEST(ExaDriver, SurfacesStillInVideoMemoryAtCloseAreFreedWhileTheDeviceIsUp) {
+    for (bool exiting : {false, true}) {
+        SCOPED_TRACE(exiting ? "server exiting" : "server going on");
+        Exa r(xt::Kernel());
+        ASSERT_TRUE(r.up);
+        ScreenPtr screen = r.Screen();
+        ExaScreenPrivate* exa = ExaGetScreenPriv(screen);
+        // A picture screen beneath EXA's Render (the stand-in has none).
+        static PictureScreenRec ps;
+        ps = PictureScreenRec{};
+        ps.Composite = NoComposite;
+        ASSERT_TRUE(dixRegisterPrivateKey(&PictureScreenPrivateKeyRec, PRIVATE_SCREEN, 0));
+        dixSetPrivate(&screen->devPrivates, &PictureScreenPrivateKeyRec, &ps);
+        ASSERT_TRUE(exaRenderInit(screen, exa));
+
+        IAllocator* real = g_poAllocator;
+        TrackingAllocator tracker(real);
+        g_poAllocator = &tracker;
+        int error = 0;
+        PixmapPtr sp = screen->CreatePixmap(screen, 8, 8, 32, 0), dp = screen->CreatePixmap(screen, 64, 32, 32, 0);
+        PicturePtr src = CreatePicture(0, &sp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
+        PicturePtr dst = CreatePicture(0, &dp->drawable, PictureMatchFormat(screen, 32, PICT_a8r8g8b8), 0, nullptr, nullptr, &error);
+        struct {
+            GlyphRec rec;
+            PicturePtr picture;
+        } glyph{};
+        glyph.rec.info.width = glyph.rec.info.height = 8;
+        glyph.rec.sha1[0] = 7;
+        PixmapPtr gp = screen->CreatePixmap(screen, 8, 8, 8, 0);
+        glyph.picture = CreatePicture(0, &gp->drawable, PictureMatchFormat(screen, 8, PICT_a8), 0, nullptr, nullptr, &error);
+        screen->DestroyPixmap(gp);
+        GlyphListRec list{};
+        list.xOff = 4;
+        list.yOff = 12;
+        list.len = 1;
+        GlyphPtr run[] = {&glyph.rec};
+        ps.Glyphs(PictOpOver, src, dst, nullptr, 0, 0, 1, &list, run);
+        ASSERT_NE(exa->glyphCaches[0].picture, nullptr);
+        EXPECT_TRUE(exaPixmapHasGpuCopy(exaGetDrawablePixmap(exa->glyphCaches[0].picture->pDrawable)))
+            << "the glyph was uploaded into the cache in video memory";
+        // And a pixmap of the server's own still in video memory at close.
+        PixmapPtr kept = r.VideoPixmap(32, 16, 0x123456);
+        ASSERT_TRUE(exaPixmapHasGpuCopy(kept));
+        exaPixmapDirty(kept, 0, 0, 32, 16);   // drawn in video memory
+        for (PicturePtr p : {src, dst, glyph.picture}) FreePicture(p, 0);
+        for (PixmapPtr p : {sp, dp}) screen->DestroyPixmap(p);
+        EXPECT_FALSE(tracker.live.empty());
+
+        // The server's own DestroyPixmap, for the pixmap that outlives the screen.
+        const DestroyPixmapProcPtr destroy = exa->SavedDestroyPixmap;
+        r.server.SetExiting(exiting);
+        EXPECT_TRUE(r.server.CloseScreen(0));
+        // The pixmap kept its pixels in system memory.
+        CARD32 pixel = 0;
+        std::memcpy(&pixel, ExaGetPixmapPriv(kept)->sysData + 5 * ExaGetPixmapPriv(kept)->sysPitch + 4 * 3, 4);
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x123456u);
+        EXPECT_EQ(exaGetPixmapDriverPrivate(kept), nullptr);
+        destroy(kept);
+        if (!exiting) r.server.FreeScreen(0);
+        g_poAllocator = real;
+        EXPECT_TRUE(tracker.live.empty()) << tracker.live.size() << " block(s) left";
+    }
 }
 
 }  // namespace

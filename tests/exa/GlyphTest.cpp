@@ -2,7 +2,9 @@
 // glyph goes to, uploads into cells, reuse, eviction and batch flushes.
 #include "RenderRig.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 namespace {
 
 using et::RenderScreen;
+using et::SoftwareComposite;
 
 // A glyph with its one screen's picture behind it, as the server lays it out.
 struct TestGlyph {
@@ -80,7 +83,7 @@ struct GlyphScreen : RenderScreen {
     std::vector<std::unique_ptr<TestGlyph>> glyphs;
     PicturePtr src = nullptr, dst = nullptr;
     PixmapPtr dstPixmap = nullptr;
-    GlyphScreen() {
+    explicit GlyphScreen(const std::map<std::string, std::string>& opts = {}) : RenderScreen(opts) {
         src = Picture(Make(8, 8, 32), PICT_a8r8g8b8, 32);
         dstPixmap = Make(256, 128, 32);
         dst = Picture(dstPixmap, PICT_a8r8g8b8, 32);
@@ -274,6 +277,46 @@ TEST(ExaGlyphs, AMaskFormatAccumulatesTheRunInOneMask) {
     s.Draw({empty}, PictureMatchFormat(&s.screen, 8, PICT_a8));
     EXPECT_TRUE(s.log.composites.empty() && s.log.solids.empty() && s.log.software.empty());
     EXPECT_EQ(tb::LivePictures(), pictures + 1);
+}
+
+// "EXANoComposite": a glyph run takes the server's path through Composite,
+// so every glyph reaches the software composite with its pixmaps prepared
+// for the CPU (the screen's own glyph function, which reads pixmap bits as
+// they are, is never called), and no glyph cache is made.
+TEST(ExaGlyphs, WithoutCompositeHooksEachGlyphIsCompositedOnPreparedPixmaps) {
+    GlyphScreen s(std::map<std::string, std::string>{{"EXANoComposite", "on"}});
+    ASSERT_TRUE(s.up);
+    GlyphPtr a = s.Glyph(6, 5, PICT_a8, 1), b = s.Glyph(4, 7, PICT_a8, 2);
+    b->info.y = 2;
+    const int pictures = tb::LivePictures();
+    s.log.software.clear();
+    s.Draw({a, b}, PictureMatchFormat(&s.screen, 8, PICT_a8), 10, 20);
+    // Extents (10, 18) to (21, 25): a added at (0, 2), b at (7, 0), then
+    // the mask over the destination.
+    struct Row {
+        int op, x, y, w, h;
+    };
+    const Row masked[] = {{PictOpAdd, 0, 2, 6, 5}, {PictOpAdd, 7, 0, 4, 7}, {PictOpOver, 10, 18, 11, 7}};
+    ASSERT_EQ(s.log.software.size(), std::size(masked));
+    for (size_t i = 0; i < std::size(masked); ++i) {
+        const SoftwareComposite& c = s.log.software[i];
+        EXPECT_EQ((std::array<int, 5>{c.op, c.x, c.y, c.w, c.h}),
+                  (std::array<int, 5>{masked[i].op, masked[i].x, masked[i].y, masked[i].w, masked[i].h}))
+            << "composite " << i;
+        EXPECT_TRUE(c.prepared) << "composite " << i;
+    }
+    // Without a mask format each glyph masks the source on its own.
+    s.log.software.clear();
+    s.Draw({a, b}, nullptr, 10, 20);
+    ASSERT_EQ(s.log.software.size(), 2u);
+    EXPECT_EQ((std::array<int, 4>{s.log.software[1].x, s.log.software[1].y, s.log.software[1].w, s.log.software[1].h}),
+              (std::array<int, 4>{17, 18, 4, 7}));
+    EXPECT_TRUE(s.log.software[0].prepared && s.log.software[1].prepared);
+    EXPECT_EQ(s.log.glyphsFallback, 0);
+    EXPECT_TRUE(s.log.composites.empty());
+    for (int i = 0; i < EXA_NUM_GLYPH_CACHES; ++i) EXPECT_EQ(s.Cache(i).picture, nullptr);
+    EXPECT_EQ(tb::LivePictures(), pictures);
+    EXPECT_EQ(tb::LiveScratchGCs(), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct SoftwareComposite {
     int op;
     unsigned srcRepeat;
     int x, y, w, h;   // destination rectangle
+    bool prepared;    // every pixmap read or written had CPU access prepared
 };
 
 struct RenderLog {
@@ -68,9 +69,12 @@ inline Bool RUpload(PixmapPtr p, int x, int y, int w, int h, char* src, int pitc
 }
 
 // The picture screen's own functions.
-inline void SwComposite(CARD8 op, PicturePtr src, PicturePtr, PicturePtr, INT16, INT16, INT16, INT16, INT16 xDst, INT16 yDst,
-                        CARD16 w, CARD16 h) {
-    Log()->software.push_back({op, src->repeat, xDst, yDst, w, h});
+inline bool Prepared(PicturePtr p) {
+    return p == nullptr || p->pDrawable == nullptr || exaGetDrawablePixmap(p->pDrawable)->devPrivate.ptr != nullptr;
+}
+inline void SwComposite(CARD8 op, PicturePtr src, PicturePtr mask, PicturePtr dst, INT16, INT16, INT16, INT16, INT16 xDst,
+                        INT16 yDst, CARD16 w, CARD16 h) {
+    Log()->software.push_back({op, src->repeat, xDst, yDst, w, h, Prepared(src) && Prepared(mask) && Prepared(dst)});
 }
 inline void SwRasterizeTrapezoid(PicturePtr, xTrapezoid*, int x, int y) { Log()->rasterized.push_back({x, y}); }
 inline void SwGlyphs(CARD8, PicturePtr, PicturePtr, PictFormatPtr, INT16, INT16, int, GlyphListPtr, GlyphPtr*) {

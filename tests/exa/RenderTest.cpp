@@ -277,13 +277,14 @@ TEST(ExaRender, TrapezoidsDrawThroughOneClearedMaskOfTheirBounds) {
     EXPECT_EQ(tb::LivePictures(), pictures);
 }
 
-// "EXANoComposite": the composite hooks are gone and glyphs stay with the
-// server's own path.
+// "EXANoComposite": the composite hooks are gone and glyphs go to the
+// server's path that draws them through Composite (fb's own glyph path would
+// read the pixmaps' bits unprepared).
 TEST(ExaRender, NoCompositeLeavesRenderToSoftwareAndGlyphsToTheServer) {
     RenderScreen s(std::map<std::string, std::string>{{"EXANoComposite", "on"}});
     ASSERT_TRUE(s.up);
     EXPECT_EQ(s.info->PrepareComposite, nullptr);
-    EXPECT_EQ(s.ps.Glyphs, et::SwGlyphs);
+    EXPECT_EQ(s.ps.Glyphs, kXdrvCompositingGlyphs);
     PixmapPtr sp = s.Make(16, 16, 32), dp = s.Make(16, 16, 32);
     PicturePtr src = s.Picture(sp, PICT_a8r8g8b8, 32), d = s.Picture(dp, PICT_a8r8g8b8, 32);
     s.ps.Composite(PictOpAdd, src, nullptr, d, 0, 0, 0, 0, 0, 0, 4, 4);

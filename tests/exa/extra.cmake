@@ -2,17 +2,12 @@ target_link_libraries(${area}_tests PRIVATE tb_xboard)
 
 # The module's test build in the real X server beside Debian's dummy driver:
 # the same client's images on both (composites in software), and the server
-# surviving the client with composites on the board. Without the kernel
-# module every part but the glyph runs is compared (scene mask 0x7F); with
-# it, the parts the board draws (fills under raster operations and plane
-# masks, overlapping copies, CopyPlane: 0x29), as software drawing into the
-# screen pixmap (PutImage, tiles, lines, composites) does not yet reach the
-# desktop there. Glyph runs differ on both (`xorg-exa-test.sh <module dir>
-# <client> compare 0x80 direct` shows where).
+# surviving the client with composites on the board. Every part of the
+# scene is compared (mask 0xFF), with and without the kernel module.
 if(TARGET r7v_drv_testbed)
   add_executable(exa-xclient ${CMAKE_CURRENT_SOURCE_DIR}/exa/exa-xclient.c)
   target_link_libraries(exa-xclient PRIVATE X11 Xrender)
-  foreach(run "direct 0x7F" "kernel 0x29")
+  foreach(run "direct 0xFF" "kernel 0xFF")
     separate_arguments(run)
     list(GET run 0 board)
     list(GET run 1 parts)

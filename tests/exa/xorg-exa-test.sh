@@ -62,7 +62,12 @@ CONF
   for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.1; done
   fail "$name: the server did not come up"
 }
-stop() { xorg_stop || fail "the server did not end on SIGTERM"; }
+# The close path must also run to its end: a crash while closing ends the
+# server too.
+stop() {
+  xorg_stop || fail "the server did not end on SIGTERM"
+  grep -q "Server terminated successfully" "$log" || fail "the server did not close cleanly"
+}
 r7v() { printf '    Driver "r7v"\n    Option "EXANoComposite" "%s"\n' "$1"; }
 dummy='    Driver "dummy"
     VideoRam 65536'

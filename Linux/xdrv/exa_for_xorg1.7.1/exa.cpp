@@ -355,6 +355,16 @@ Bool exaDriverInit(ScreenPtr pScreen, ExaDriverRec* pInfo) {
 
 void exaDriverFini(ScreenPtr) {}
 
+// The layer's own close runs after the driver's, which takes the device
+// down; surfaces freed then would outlive their device.
+void exaReleaseVideoMemory(ScreenPtr pScreen) {
+    ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
+    if (pExaScr == nullptr) return;
+    exaGlyphCachesFini(pScreen);
+    if (pExaScr->info->offScreenAreas != nullptr && !pExaScr->offscreenSwappedOut)
+        exaSetFramebufferAccessScreen(pScreen, FALSE);
+}
+
 void* exaGetPixmapDriverPrivate(PixmapPtr pPixmap) {
     ExaPixmapPrivate* pExaPixmap = ExaGetPixmapPriv(pPixmap);
     return pExaPixmap != nullptr ? pExaPixmap->driverPriv : nullptr;

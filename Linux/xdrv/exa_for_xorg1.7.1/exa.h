@@ -88,6 +88,10 @@ struct ExaDriverRec {
 ExaDriverRec* exaDriverAlloc();
 Bool exaDriverInit(ScreenPtr pScreen, ExaDriverRec* pInfo);
 void exaDriverFini(ScreenPtr pScreen);
+// Before the driver takes its device down at screen close: the glyph caches
+// go and every pixmap still in video memory moves to system memory, its
+// driver surface freed; nothing moves in again.
+void exaReleaseVideoMemory(ScreenPtr pScreen);
 
 void* exaGetPixmapDriverPrivate(PixmapPtr pPixmap);
 void exaSetPixmapDriverPrivate(PixmapPtr pPixmap, void* pvSurface);

@@ -492,10 +492,15 @@ Bool exaRenderInit(ScreenPtr pScreen, ExaScreenPrivate* pExaScr) {
     pPs->Triangles = RenderTriangles;
     pExaScr->SavedAddTraps = pPs->AddTraps;
     pPs->AddTraps = ExaFallbackAddTraps;
+    pExaScr->SavedGlyphs = pPs->Glyphs;
     if (pExaScr->info->PrepareComposite != nullptr) {
-        pExaScr->SavedGlyphs = pPs->Glyphs;
         pPs->Glyphs = exaGlyphsComposite;
         exaGlyphCachesInit(pScreen);
+    } else {
+        // Without the board's composites the server's own glyph path draws
+        // each glyph through Composite, and so through the fallback that
+        // prepares CPU access to every pixmap it touches.
+        pPs->Glyphs = kXdrvCompositingGlyphs;
     }
     return TRUE;
 }
@@ -507,5 +512,5 @@ void exaRenderFini(ScreenPtr pScreen, ExaScreenPrivate* pExaScr) {
     pPs->Trapezoids = pExaScr->SavedTrapezoids;
     pPs->Triangles = pExaScr->SavedTriangles;
     pPs->AddTraps = pExaScr->SavedAddTraps;
-    if (pPs->Glyphs == exaGlyphsComposite) pPs->Glyphs = pExaScr->SavedGlyphs;
+    if (pPs->Glyphs == exaGlyphsComposite || pPs->Glyphs == kXdrvCompositingGlyphs) pPs->Glyphs = pExaScr->SavedGlyphs;
 }
