@@ -63,6 +63,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
+        {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB", RunPixelUnit},
     };
     return steps;
 }

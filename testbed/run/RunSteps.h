@@ -55,5 +55,6 @@ bool RunGsRoad();
 bool RunPixelPaths();
 bool RunXvRoad();
 bool RunGLBringUp();
+bool RunPixelUnit();
 
 }  // namespace tb
