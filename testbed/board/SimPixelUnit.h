@@ -382,12 +382,14 @@ private:
     bool Run(const render::RegisterState& st, float quadW, std::uint32_t memConfig, const Access& at) {
         const std::uint32_t start = (st.Reg(0xF0) >> 16) & 0xFF;
         std::uint64_t words[kMaxWords];
-        std::uint32_t n = 0, end = kMaxWords;
-        for (std::uint32_t k = start; k < kMaxWords && k < end; ++k) {
+        // The program ends three words after the first marked one.
+        std::uint32_t n = 0, end = 0;
+        for (std::uint32_t k = start; k < kMaxWords && (end == 0 || k < end); ++k) {
             words[n++] = Word(st, k);
-            if (end == kMaxWords && Marked(words[n - 1])) end = k + 4;
+            if (end == 0 && Marked(words[n - 1])) end = k + 4;
         }
-        if (end > kMaxWords) return Fail("no word from " + std::to_string(start) + " carries the marker");
+        if (end == 0 || end > kMaxWords)
+            return Fail("no word from " + std::to_string(start) + " carries the marker three words before the end");
         std::vector<Stage> stages;
         if (!Decode(words, n, start, &stages)) return false;
 

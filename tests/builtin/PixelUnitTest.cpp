@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WDDM/BuiltinColorProgram.h"
+#include "testbed/board/SimPixelUnit.h"
 #include "tests/rsdevice/DeviceFixture.h"
 
 namespace {
@@ -233,11 +234,73 @@ TEST_F(PixelUnit, PackedYuvBlitMatchesTheStandardsAndPixman) {
                     const double want = std::fmin(255.0, std::fmax(0.0, rgb[k]));
                     const int g = int((got >> (16 - 8 * k)) & 255);
                     ASSERT_LE(std::fabs(g - want), 1.0 + 1e-9) << x << "," << y << " channel " << k;
-                    if (c.pixman)
+                    if (c.pixman) {
                         ASSERT_LE(std::abs(g - int((viaPixman[y * W + x] >> (16 - 8 * k)) & 255)), 1)
                             << x << "," << y << " channel " << k << " against pixman";
+                    }
                 }
             }
+    }
+}
+
+// The unit's own decoding, on a register state written as the engine
+// writes it: a program whose tail is the output pair draws; one whose words
+// are a stage the unit does not run (the sign fix, the bias) or that never
+// carries the marker fails the draw with the word named.
+class PixelUnitWords : public ::testing::Test {
+protected:
+    void Put(std::uint8_t r, std::uint32_t v) {
+        st.Apply(r, v);
+        result = unit.Observe(st, r, v, 0, [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+            return gpu + std::uint64_t(n) <= memory.size() ? memory.data() + gpu : nullptr;
+        });
+    }
+    // Program words at 56 on, the control word, a 4 x 1 target of format
+    // 102 at 0x100, no sources, and the quad (0, 0, 4, 1).
+    void Draw(const std::vector<std::uint64_t>& words) {
+        for (std::uint32_t k = 0; k < 192; ++k) {
+            const std::uint64_t w = k >= 56 && k - 56 < words.size() ? words[k - 56] : 0;
+            Put(0x8F, 0x80000000u | ((8 * k) & 0xFC0));
+            Put(static_cast<std::uint8_t>(0x90 + ((2 * k) & 15)), static_cast<std::uint32_t>(w));
+            Put(static_cast<std::uint8_t>(0x91 + ((2 * k) & 15)), static_cast<std::uint32_t>(w >> 32));
+        }
+        Put(0xF0, 0xC0380000u);
+        Put(0x88, 0);
+        Put(0xB0, 0x100);
+        Put(0xB1, 102u << 25 | 4);
+        Put(0x48, 0x3F800000u), Put(0x4C, 0), Put(0x4E, 0), Put(0x50, 0);
+        Put(0x48, 0x3F800000u), Put(0x4C, 0), Put(0x4F, 0x3F800000u), Put(0x5E, 0x40800000u);
+    }
+    tb::render::RegisterState st;
+    tb::SimPixelUnit unit;
+    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(0x200, 0xEE);
+    tb::SimPixelUnit::Result result = tb::SimPixelUnit::Result::None;
+};
+
+TEST_F(PixelUnitWords, RunsWhatItKnowsAndRefusesTheRest) {
+    // Output of codes 0 and 2 (all zero without sources), marked, two fillers.
+    Draw({0xE0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull, 0, 0});
+    EXPECT_EQ(result, tb::SimPixelUnit::Result::Drawn) << unit.Error();
+    EXPECT_EQ(memory[0x100], 0) << "the target was written";
+    EXPECT_EQ(memory[0x10F], 0);
+    EXPECT_EQ(memory[0x110], 0xEE) << "and nothing past the quad";
+
+    struct Refused {
+        const char* what;
+        std::vector<std::uint64_t> words;
+        const char* word;
+    };
+    const Refused kRefused[] = {
+        {"sign fix", {0xAF1FCDD01FC0041Cull, 0xAF1FCDD05FC1051Cull, 0xE305804FE13F807Cull, 0xA305804FE17F827Cull,
+                      0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}, "word 56: AF1FCDD01FC0041C"},
+        {"bias", {0xAC9FCDD01FCC041Cull, 0xAC9FCDD05FCD051Cull, 0xEC5FCF50410C061Cull, 0xAC5FCF50414D071Cull,
+                  0xA0840C1FFFC32D1Dull, 0xA0840C1FFFC3AD1Eull}, "word 56: AC9FCDD01FCC041C"},
+        {"no marker", {0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}, "carries the marker"},
+    };
+    for (const Refused& r : kRefused) {
+        Draw(r.words);
+        EXPECT_EQ(result, tb::SimPixelUnit::Result::Fault) << r.what;
+        EXPECT_NE(unit.Error().find(r.word), std::string::npos) << r.what << ": " << unit.Error();
     }
 }
 
