@@ -43,19 +43,38 @@ bool Finish(Board& board, render::StandInDevice* device) {
 
 bool PixelRoads(Board& board, render::StandInDevice* device) {
     bool ok = true;
-    auto make = [&](MUINT32 fmt, MUINT32 w, MUINT32 h) { return device->CreateSurface(3, fmt, w, h, 1, 1, nullptr); };
-    RsSurface* wide = make(41, 64, 4);
-    RsSurface* small = make(12, 16, 8);
-    RsSurface* big = make(12, 32, 16);
-    RsSurface* half = make(12, 8, 4);
-    RsSurface* yuv = make(69, 16, 4);
-    RsSurface* rgb = make(12, 16, 4);
-    ok = RenderCheck(wide && small && big && half && yuv && rgb, "six linear surfaces");
+    // Sources linear (kind 3), targets tiled (kind 16): the colour program
+    // draws into tiled surfaces only.
+    auto make = [&](MUINT32 fmt, MUINT32 w, MUINT32 h, MUINT32 kind) {
+        return device->CreateSurface(kind, fmt, w, h, 1, 1, nullptr);
+    };
+    RsSurface* wide = make(41, 64, 4, 16);
+    RsSurface* small = make(12, 16, 8, 3);
+    RsSurface* big = make(12, 32, 16, 16);
+    RsSurface* half = make(12, 8, 4, 16);
+    RsSurface* yuv = make(69, 16, 4, 3);
+    RsSurface* rgb = make(12, 16, 4, 16);
+    ok = RenderCheck(wide && small && big && half && yuv && rgb, "three linear sources and four tiled targets");
+    // The board model knows 32-bit tiles only; the 64-bit target's layout
+    // comes from its descriptor (32-bit elements of a row twice as wide).
+    if (ok)
+        board.Engine().SetPixelLayout([&board, wide](std::uint32_t address, std::uint32_t, std::uint32_t x,
+                                                    std::uint32_t y) -> std::uint64_t {
+            const Zor::MmSurfDescEx& d = *wide->GetDescriptor();
+            const MUINT32 base = wide->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3];
+            SurfaceAddressWalker w;
+            if ((address & ~3u) != base ||
+                !w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+                return ~std::uint64_t{0};
+            (void)board;
+            return w.Address(base, 2 * x, y, 0);
+        });
+    const std::uint64_t drawsBefore = board.Engine().GetStats().pixelDraws;
 
     // The fill: x 3 to 21 of rows 1 and 2, the rest left as it was.
     if (ok) {
         for (MUINT32 y = 0; y < 4; ++y)
-            for (MUINT32 x = 0; x < 64; ++x) std::memset(ElementOf(board, wide, x, y), 0x5A, 8);
+            for (MUINT32 x = 0; x < 64; ++x) std::memset(ElementOf(board, wide, 2 * x, y), 0x5A, 8);
         RsFillRequest f{};
         f.oBox = RsBox{3, 1, 0, 21, 3, 1};
         f.auiValue[0] = 0x22221111u, f.auiValue[1] = 0x44443333u;
@@ -64,12 +83,12 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
         for (MUINT32 y = 0; y < 4; ++y)
             for (MUINT32 x = 0; x < 64; ++x) {
                 std::uint64_t v;
-                std::memcpy(&v, ElementOf(board, wide, x, y), 8);
+                std::memcpy(&v, ElementOf(board, wide, 2 * x, y), 8);
                 const bool in = x >= 3 && x < 21 && y >= 1 && y < 3;
                 inside += in && v == 0x4444333322221111ull;
                 kept += !in && v == 0x5A5A5A5A5A5A5A5Aull;
             }
-        std::printf("   64-bit fill of x 3..21 (tail widened to 0..24): %u of 36 pixels hold 0x4444333322221111, "
+        std::printf("   64-bit fill (format 41) of x 3..21 (tail widened to 0..24): %u of 36 pixels hold 0x4444333322221111, "
                     "%u of 220 outside kept\n",
                     inside, kept);
         ok = ok && RenderCheck(inside == 36 && kept == 220, "the fill's pixels");
@@ -134,8 +153,10 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
         std::printf("   16 x 4 YUY2 to RGB (BT.709): largest distance from the standard's equations %.2f\n", worst);
         ok = ok && RenderCheck(worst <= 1.0, "the converted pixels");
     }
-    std::printf("   quads drawn by the pixel unit: %llu\n",
-                static_cast<unsigned long long>(board.Engine().GetStats().pixelDraws));
+    const std::uint64_t draws = board.Engine().GetStats().pixelDraws - drawsBefore;
+    std::printf("   quads drawn by the pixel unit: %llu\n", static_cast<unsigned long long>(draws));
+    ok = ok && RenderCheck(draws == 4, "every road drawn by the pixel unit");
+    board.Engine().SetPixelLayout(nullptr);
     for (RsSurface* s : {wide, small, big, half, yuv, rgb})
         if (s != nullptr) {
             s->Release();
