@@ -177,6 +177,37 @@ TEST_F(PixelUnit, ScaledCopiesMatchPixmanNearestAndBilinear) {
     }
 }
 
+// Two chained sources with averaging: each pixel is the mean of the two
+// sources' pixels (within 1 for the rounding of the halves).
+TEST_F(PixelUnit, ChainedSourcesAreAveraged) {
+    constexpr int W = 16, H = 8;
+    RsSurface* a = Make(12, W, H, 3);
+    RsSurface* b = Make(12, W, H, 3);
+    RsSurface* dst = Make(12, W, H);
+    ASSERT_TRUE(a != nullptr && b != nullptr && dst != nullptr);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            SetPixel32(a, MUINT32(x), MUINT32(y), 0xFF000000u | MUINT32(x * 16) << 16 | MUINT32(y * 30) << 8 | 0x11);
+            SetPixel32(b, MUINT32(x), MUINT32(y), 0x01000000u | MUINT32(255 - x * 9) << 16 | MUINT32(y * 7) << 8 | 0xF3);
+        }
+    RsCopyRequest second = RsCopyRequest::Plain(b, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
+    RsCopyRequest q = RsCopyRequest::Plain(a, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
+    q.uiFlags |= kCopyChain | kCopySelector4;
+    q.poNext = &second;
+    const std::uint64_t before = Draws();
+    ASSERT_EQ(RsSurfaceOps::ProgramCopy(dst, &q), 1u);
+    RunOnBoard(before);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t p = Pixel32(a, MUINT32(x), MUINT32(y)), r = Pixel32(b, MUINT32(x), MUINT32(y));
+            const std::uint32_t got = Pixel32(dst, MUINT32(x), MUINT32(y));
+            for (int k = 0; k < 32; k += 8) {
+                const double mean = (((p >> k) & 255) + ((r >> k) & 255)) / 2.0;
+                ASSERT_LE(std::fabs(double((got >> k) & 255) - mean), 0.5 + 1e-9) << x << "," << y << " bits " << k;
+            }
+        }
+}
+
 // YCbCr to RGB by the standard's equations from its Kr and Kb, studio range
 // (Y 16-235, chroma 16-240), in double precision; channels 0-255 unclamped.
 void StandardRgb(double kr, double kb, int Y, int Cb, int Cr, double out[3]) {
