@@ -11,8 +11,9 @@
 //   - the program control word, register 0xF0: bits 16-23 the first word run;
 //   - the texture units: a write of 0x70 + u opens unit u, whose surface
 //     (0x78 address, 0x79 location word, 0x7A height word) and sampling word
-//     (0x7C: low bits 0 point, 0x12 linear) follow; 0x74 + u opens a view,
-//     whose writes are not a unit's;
+//     (0x7C: low bits 0 point, 0x12 linear) follow, up to the first write
+//     of a register that is not a unit's; 0x74 + u opens a view, whose
+//     writes are not a unit's;
 //   - the enabled sources, bits 20-23 of register 0x88;
 //   - the draw: per source i the corners top-left, top-right and bottom-left
 //     (0x48, 0x49, 0x4A opening a corner, 0x4C its slice coordinate, 0x4E its
@@ -63,6 +64,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "testbed/board/Sim2dEngine.h"
 #include "testbed/render/PacketDecode.h"
@@ -97,6 +99,8 @@ public:
             if (reg == 0x79) u.location = value;
             if (reg == 0x7A) u.height = value;
             if (reg == 0x7C) u.sampling = value;
+        } else if (!render::RegisterState::IsUnitBanked(reg)) {
+            unit_ = -1;  // the unit's writes are over: 0x78-0x7A now belong to others (the 2D engine's source)
         }
         switch (reg) {
         case 0x48: case 0x49: case 0x4A: corner_ = reg - 0x48u; break;
