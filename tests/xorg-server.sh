@@ -45,3 +45,13 @@ CONF
   export DISPLAY=$display
   for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
 }
+
+# xorg_stop: SIGTERM, then up to 60 s for the server to end; fails if it is
+# still running. With the kernel module each register read of the close
+# path's scan-line waits is a round trip to the stand-in's process, some
+# thousands of them: seconds on a loaded two-core machine.
+xorg_stop() {
+  kill -TERM $xpid
+  for _ in $(seq 600); do kill -0 $xpid 2>/dev/null || { xpid=; return 0; }; sleep 0.1; done
+  return 1
+}

@@ -18,6 +18,7 @@ for tool in Xorg xdpyinfo; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 [ -f /usr/lib/xorg/modules/drivers/dummy_drv.so ] || fail "the dummy driver is not installed (scripts/install-deps.sh installs it)"
+source "$(dirname "$0")/../xorg-server.sh"
 work=$(mktemp -d /tmp/r7v-exa-XXXXXX)
 xpid=
 trap '[ -n "$xpid" ] && kill -9 $xpid 2>/dev/null; [ -n "${R7V_EXA_KEEP:-}" ] && cp -r "$work" "$R7V_EXA_KEEP"; rm -rf "$work"' EXIT
@@ -61,12 +62,7 @@ CONF
   for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.1; done
   fail "$name: the server did not come up"
 }
-stop() {
-  kill -TERM $xpid
-  for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
-  kill -0 $xpid 2>/dev/null && fail "the server did not end on SIGTERM"
-  xpid=
-}
+stop() { xorg_stop || fail "the server did not end on SIGTERM"; }
 r7v() { printf '    Driver "r7v"\n    Option "EXANoComposite" "%s"\n' "$1"; }
 dummy='    Driver "dummy"
     VideoRam 65536'

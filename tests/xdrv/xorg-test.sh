@@ -114,9 +114,7 @@ expect_head 1 "148500 1920 2008 2052 2200 1080 1084 1089 1125 +h +v" "scanout $d
 
 # SIGTERM: CloseScreen and FreeScreen run, the kernel core holds nothing.
 say "kill -TERM (the server)"
-kill -TERM $xpid
-for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
-kill -0 $xpid 2>/dev/null && fail "the server did not end on SIGTERM"
+xorg_stop || fail "the server did not end on SIGTERM"
 grep -q "Server terminated successfully" "$log" || fail "the server did not end cleanly"
 wait_report() {  # a line of the report
   for _ in $(seq 50); do grep -q "$1" "$report" 2>/dev/null && return 0; sleep 0.1; done

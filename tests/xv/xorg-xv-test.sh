@@ -25,6 +25,5 @@ grep -q "XV_COLORKEY" "$out" && fail "XV_COLORKEY is not advertised"
 have "maximum XvImage size: 2048 x 2048"
 have "Number of image formats: 4"
 for id in "0x32595559 (YUY2)" "0x32315659 (YV12)" "0x30323449 (I420)" "0x59565955 (UYVY)"; do have "id: $id"; done
-kill -TERM $xpid
-for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
+xorg_stop || fail "the server did not end on SIGTERM"
 echo "PASS: Xv on the $board board"

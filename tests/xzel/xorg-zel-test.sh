@@ -22,6 +22,5 @@ xrandr --output mon1 --right-of mon0 || fail "xrandr --right-of"
 xdpyinfo -ext XINERAMA > "$work/xinerama" 2>&1 || fail "xdpyinfo -ext XINERAMA"
 grep -q "head #0: 1280x1024 @ 0,0" "$work/xinerama" || fail "head 0 (have: $(grep head "$work/xinerama"))"
 grep -q "head #1: 1920x1080 @ 1280,0" "$work/xinerama" || fail "head 1 (have: $(grep head "$work/xinerama"))"
-kill -TERM $xpid
-for _ in $(seq 100); do kill -0 $xpid 2>/dev/null || break; sleep 0.1; done
+xorg_stop || fail "the server did not end on SIGTERM"
 echo "PASS: zel and XINERAMA on the $board board"
