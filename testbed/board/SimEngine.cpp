@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "testbed/board/Sim2dEngine.h"
+#include "testbed/board/SimPixelUnit.h"
 #include "testbed/render/PacketDecode.h"
 
 namespace tb {
@@ -75,6 +76,8 @@ struct SimEngine::State {
     int inCallback = 0;
     // The registers of the render core's counted packets.
     render::RegisterState state;
+    bool pixelOn = false;
+    SimPixelUnit pixel;
 
     State(RegisterFile& r, Translate t) : regs(r), translate(std::move(t)) {}
 
@@ -208,6 +211,14 @@ struct SimEngine::State {
         }
         for (const render::LaneWrite& w : k.writes) {
             state.Apply(w.reg, w.value);
+            if (pixelOn) {
+                switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
+                                      [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
+                case SimPixelUnit::Result::None: break;
+                case SimPixelUnit::Result::Drawn: ++stats.pixelDraws; break;
+                case SimPixelUnit::Result::Fault: faulted = true; return s;
+                }
+            }
             switch (w.reg) {
             case 0x1B: drainTarget = w.value & ~3u; break;
             case 0x42: WriteTag(state.Reg(0x1A) & ~3u, w.value); break;
@@ -396,6 +407,12 @@ void SimEngine::SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask) {
 }
 
 void SimEngine::OnInterrupt(InterruptHandler handler) { s_->irq = std::move(handler); }
+void SimEngine::EnablePixelUnit(bool on) { s_->pixelOn = on; }
+const std::string& SimEngine::PixelUnitError() const { return s_->pixel.Error(); }
+void SimEngine::SetPixelLayout(
+    std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout) {
+    s_->pixel.SetLayout(std::move(layout));
+}
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "testbed/board/SimBoard.h"
@@ -57,6 +58,15 @@ public:
     // Called whenever an enabled source is raised.
     void OnInterrupt(InterruptHandler handler);
 
+    // The pixel unit (off until turned on): quad draws of the colour
+    // program are run and their pixels written to memory; a draw it cannot
+    // run stops the engine (Faulted) with the reason in PixelUnitError.
+    void EnablePixelUnit(bool on);
+    const std::string& PixelUnitError() const;
+    // The layout of tiled surfaces whose elements are not 32 bits, which the
+    // board model does not know: given by the rig (its surfaces' descriptors).
+    void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
+
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
 
@@ -67,6 +77,7 @@ public:
         std::uint64_t jumps = 0;
         std::uint64_t vsyncs = 0;
         std::uint64_t undrawn = 0;     // 2D operations on surfaces the model does not lay out
+        std::uint64_t pixelDraws = 0;  // quads the pixel unit drew
     };
     const Stats& GetStats() const;
 

@@ -57,5 +57,6 @@ bool RunXvRoad();
 bool RunGLBringUp();
 bool RunVertexBuffer();
 bool RunGLPresent();
+bool RunPixelUnit();
 
 }  // namespace tb

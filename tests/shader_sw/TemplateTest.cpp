@@ -263,4 +263,43 @@ TEST_F(TemplateTest, ComparisonFragmentWords) {
     EXPECT_EQ(set.m_ucBindingCount, 0u);
 }
 
+// The encoders behind the template letters, checked against the program
+// generator's own fragments that make the same calls: its final move (the
+// fragment that ends every target's program) is the move of the comparison
+// fragment's end into another register, and its alpha test opens like the
+// alpha-discard fragment (above). The compare writes the predicate register
+// with its compare code in the mode bits, and the move after it runs on the
+// first slot under that predicate.
+TEST_F(TemplateTest, EncoderLettersWriteWhatTheGeneratorsFragmentsWrite) {
+    GenProgramTemplate26 end;
+    FragmentState fs{};
+    end.Generate(fs);
+    ASSERT_EQ(Words(end).size(), 1u);
+    // Test mode 2: the end move takes the pair value 3, as the final move does.
+    GenProgramTemplate222 t;
+    t.Generate(0, 0, Template222State{2, 3, 0, 0, 0, 0, 0}, 1, &set, program);
+    const std::vector<MUINT64> w = Words(t);
+    ASSERT_FALSE(w.empty());
+    const MUINT64 destField = 0x7Full << 8;
+    EXPECT_EQ(w.back() & ~destField, Words(end)[0] & ~destField) << "the end move is the final move's form";
+    EXPECT_EQ(Field(w.back(), HwField::Dest), 28u);
+    EXPECT_EQ(Field(Words(end)[0], HwField::Dest), 30u);
+
+    // Less, negated, unit block: compare, then the sign move on selector 4.
+    GenProgramTemplate222 c;
+    HwProgram::Destroy(program);
+    program = HwProgram::Create();
+    set = {};
+    c.Generate(0, 1, Template222State{1, 3, 1, 0, 0, 0, 0}, 1, &set, program);
+    const std::vector<MUINT64> v = Words(c);
+    size_t k = 0;
+    while (k < v.size() && Field(v[k], HwField::Op) != 30) ++k;
+    ASSERT_LT(k + 1, v.size()) << "a compare and a word after it";
+    EXPECT_EQ(Field(v[k], HwField::Dest), 3u) << "the compare writes the predicate";
+    EXPECT_EQ(Field(v[k], HwField::ModeBits), GenProgramTemplate222::CompareCode(3));
+    EXPECT_EQ(Field(v[k], HwField::SrcB), 24u) << "register 12 (variant m = 1)";
+    EXPECT_EQ(Field(v[k + 1], HwField::SlotCode), 8u) << "first slot under predicate p0";
+    EXPECT_EQ(Field(v[k + 1], HwField::Dest), 16u) << "register 8 (variant m = 1)";
+}
+
 }  // namespace

@@ -1,0 +1,481 @@
+// The simulated board's pixel unit: it runs the quad draws of the render
+// core's colour program (fills, copies, scaled and colour-converted blits)
+// and writes their pixels into board memory.
+//
+// It watches the register writes of the command engine:
+//   - the program words: inline in the windows 0-23 (register 0x8F selects
+//     window k / 8, registers 0x90 + (2k mod 16) and the next one hold word
+//     k, low half first);
+//   - the constant registers: constant r in the vector-constant window
+//     24 + r / 8 (0x8F bit 30), registers 0x90 + 2 (r mod 8) and the next;
+//   - the program control word, register 0xF0: bits 16-23 the first word run;
+//   - the texture units: a write of 0x70 + u opens unit u, whose surface
+//     (0x78 address, 0x79 location word, 0x7A height word) and sampling word
+//     (0x7C: low bits 0 point, 0x12 linear) follow, up to the first write
+//     of a register that is not a unit's; 0x74 + u opens a view, whose
+//     writes are not a unit's;
+//   - the enabled sources, bits 20-23 of register 0x88;
+//   - the draw: per source i the corners top-left, top-right and bottom-left
+//     (0x48, 0x49, 0x4A opening a corner, 0x4C its slice coordinate, 0x4E its
+//     t and 0x55 + i its s), then the quad (0x50 x, 0x4E y, 0x4F height and
+//     0x5E width, whose write draws);
+//   - colour target 0: 0xB0 address, 0xB1 location word.
+//
+// The program is read from the start word to three words past the first
+// word carrying the marker. Its words are recognised as the stages of the
+// colour program by their forms, with the operand fields, the half-select
+// pair (bits 38-39) and the marker left out of the comparison, and each
+// stage is evaluated with its own maths:
+//   - output pair: two words writing the target from two register codes
+//     (channels 0, 1 from the first, 2, 3 from the second); also the
+//     variant into the colour outputs with the constant (0, 1);
+//   - fill tail (7 words, or 15 keeping x inside a span): the colour from
+//     the two constants its output words name, pixels outside [x0, x1) of
+//     the span constant left alone;
+//   - colour matrix: three multiply-add pairs, out = R + sum of in_k x row_k,
+//     in_k the half of the input code its word selects (bits 38-39: 3 the
+//     high half, 0 the low), and the optional word copying the input's
+//     alpha into the result;
+//   - average of n samples: sum of the samples' pairs times (1/n, 0)'s 1/n.
+// Any other word fails the draw with its index and value in Error().
+//
+// A register code holds two channels (low and high half). Source sample i
+// arrives in codes 4i (channels 0, 1) and 4i + 2 (channels 2, 3): red,
+// green, blue, alpha for colour textures; for the 4:2:2 formats the sample
+// is (Cb, Y, Cr, 1), the order the matrix stage reads (Y the high half of
+// the first code, Cb its low half, Cr the low half of the second).
+//
+// Attributes are interpolated at the pixel's top-left corner: the driver's
+// corner records already carry the half-pixel offset of the pixel centres.
+// Point sampling takes texel floor(s x width); linear sampling weights the
+// four texels around s x width - 0.5, clamped to the edges. Channels of 8
+// bits are fractions of 256 (the driver unpacks colour keys so, and its
+// colour matrices subtract 1/16 and 1/2 for luma 16 and chroma 128); those
+// of 16 bits are unsigned normalised (v / 65535, as the driver packs them).
+// The target takes each channel rounded to the nearest step, clamped to the
+// field.
+//
+// Header-only: the kernel-side test programs build the engine from source.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testbed/board/Sim2dEngine.h"
+#include "testbed/render/PacketDecode.h"
+
+namespace tb {
+
+class SimPixelUnit {
+public:
+    using Access = std::function<std::uint8_t*(std::uint32_t gpu, std::uint32_t bytes)>;
+    // The byte address of element (x, y) of a surface given by its address
+    // and location word, for the tiled layouts this model does not know
+    // (elements other than 32 bits); ~0 when the rig does not know it either.
+    using Layout = std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)>;
+    enum class Result { None, Drawn, Fault };
+
+    void SetLayout(Layout layout) { layout_ = std::move(layout); }
+
+    static constexpr std::uint32_t kMaxWords = 192;
+    static constexpr std::uint32_t kSources = 4;
+
+    // Takes one register write the engine applied to `st`; answers Drawn or
+    // Fault for the write that draws, None for the others.
+    Result Observe(const render::RegisterState& st, std::uint8_t reg, std::uint32_t value, std::uint32_t memConfig,
+                   const Access& at) {
+        if (reg >= 0x70 && reg <= 0x73) {
+            unit_ = static_cast<int>(reg - 0x70);
+        } else if (reg >= 0x74 && reg <= 0x77) {
+            unit_ = -1;
+        } else if (unit_ >= 0 && (reg == 0x78 || reg == 0x79 || reg == 0x7A || reg == 0x7C)) {
+            Unit& u = units_[unit_];
+            if (reg == 0x78) u.address = value;
+            if (reg == 0x79) u.location = value;
+            if (reg == 0x7A) u.height = value;
+            if (reg == 0x7C) u.sampling = value;
+        } else if (!render::RegisterState::IsUnitBanked(reg)) {
+            unit_ = -1;  // the unit's writes are over: 0x78-0x7A now belong to others (the 2D engine's source)
+        }
+        switch (reg) {
+        case 0x48: case 0x49: case 0x4A: corner_ = reg - 0x48u; break;
+        case 0x4C: slice_ = F(value); break;
+        case 0x4E: t_ = F(value); break;
+        case 0x55: case 0x56: case 0x57: case 0x58: {
+            Corner& c = corners_[reg - 0x55][corner_ % 3];
+            c = Corner{F(value), t_, slice_};
+            break;
+        }
+        case 0x50: quadX_ = F(value), quadY_ = t_; break;
+        case 0x4F: quadH_ = F(value); break;
+        case 0x5E: return Draw(st, F(value), memConfig, at);
+        default: break;
+        }
+        return Result::None;
+    }
+
+    const std::string& Error() const { return error_; }
+    std::uint32_t Draws() const { return draws_; }
+
+    // Word field access, as this unit reads the words.
+    static constexpr std::uint64_t kDest = 0x7Full << 8, kSrcA = 0x7Full << 15, kSrcB = 0x7Full << 22,
+                                   kSrcE = 0x7Full << 46, kHalf = 3ull << 38;
+    static std::uint32_t Class(std::uint64_t w) { return static_cast<std::uint32_t>(w >> 60); }
+    static bool Marked(std::uint64_t w) { return Class(w) == 1 || Class(w) >= 12; }
+    static std::uint64_t Unmarked(std::uint64_t w) {
+        if (Class(w) == 1) return w & ~(1ull << 60);
+        if (Class(w) >= 12) return w & ~(1ull << 62);
+        return w;
+    }
+    static std::uint32_t Dest(std::uint64_t w) { return (w >> 8) & 0x7F; }
+    static std::uint32_t SrcA(std::uint64_t w) { return (w >> 15) & 0x7F; }
+    static std::uint32_t SrcB(std::uint64_t w) { return (w >> 22) & 0x7F; }
+    static std::uint32_t SrcE(std::uint64_t w) { return (w >> 46) & 0x7F; }
+    static bool HighHalf(std::uint64_t w) { return ((w >> 38) & 3) == 3; }
+
+private:
+    struct Unit {
+        std::uint32_t address = 0, location = 0, height = 0, sampling = 0;
+    };
+    struct Corner {
+        float s = 0, t = 0, r = 0;
+    };
+    struct Pair {
+        float lo = 0, hi = 0;
+    };
+    struct Colour {
+        float c[4] = {0, 0, 0, 0};
+    };
+
+    // The stages of a program, in order.
+    struct Stage {
+        enum Kind { Output, Fill, Matrix, Average } kind;
+        std::uint32_t a = 0, b = 0;     // output codes; fill colour constants
+        std::uint32_t span = 0;         // fill span constant (0: none)
+        std::uint32_t mRow[3][2] = {};  // matrix: constant rows (two per row)
+        std::uint32_t mOffset[2] = {};  // matrix: offset constants
+        std::uint32_t mIn[3] = {};      // matrix: input codes
+        bool mHigh[3] = {};             // matrix: which half of each input
+        std::uint32_t mOut[2] = {};     // matrix: result codes
+        int alphaFrom = -1;             // matrix: input code whose high half becomes the result's
+        std::uint32_t samples = 0;      // average: the samples' first codes are 4i, second 4i + 2
+        std::uint32_t scale = 0;        // average: the (1/n, 0) constant
+    };
+
+    static float F(std::uint32_t v) { return __builtin_bit_cast(float, v); }
+    static std::uint32_t Bits(float f) { return __builtin_bit_cast(std::uint32_t, f); }
+
+    bool Fail(const std::string& why) {
+        error_ = why;
+        return false;
+    }
+    static std::string Hex(std::uint64_t v) {
+        char b[24];
+        std::snprintf(b, sizeof b, "%016llX", static_cast<unsigned long long>(v));
+        return b;
+    }
+
+    static std::uint64_t Word(const render::RegisterState& st, std::uint32_t k) {
+        const std::uint32_t bank = k >> 3;
+        const std::uint8_t lo = static_cast<std::uint8_t>(0x90 + ((2 * k) & 15));
+        return std::uint64_t(st.Window(bank, static_cast<std::uint8_t>(lo + 1))) << 32 | st.Window(bank, lo);
+    }
+    static Pair Constant(const render::RegisterState& st, std::uint32_t r) {
+        const std::uint32_t bank = 64 + (((r >> 3) + 24) & 63);
+        const std::uint8_t x = static_cast<std::uint8_t>(0x90 + 2 * (r & 7));
+        return Pair{F(st.Window(bank, x)), F(st.Window(bank, static_cast<std::uint8_t>(x + 1)))};
+    }
+
+    // Word forms, unmarked, with their variable fields cleared.
+    static bool Is(std::uint64_t w, std::uint64_t form, std::uint64_t variable) {
+        return (Unmarked(w) & ~variable) == (Unmarked(form) & ~variable);
+    }
+    static constexpr std::uint64_t kOutLow = 0xA0840C1FFFC02D1Dull, kOutHigh = 0xA0840C1FFFC12D1Eull;
+    static constexpr std::uint64_t kOutColourLow = 0xA024034FE03F911Cull, kOutColourHigh = 0xA024034FE0BF931Cull;
+    static constexpr std::uint64_t kMadConstant = 0xB04601DFE00B041Cull, kMadRegister = 0xA0468D1FE002061Cull;
+    static constexpr std::uint64_t kAlphaCopy = 0xA0840C3FFFC1091Eull;
+    static constexpr std::uint64_t kAverageFirst = 0xA025804FE03F841Cull, kAverageNext = 0xA0458C5FE104001Cull;
+    // The fill tail: seven words, and eight more that keep x inside a span.
+    static constexpr std::uint64_t kFill[15] = {
+        0xAC85800F5FFF841Dull, 0xA2C5F30FE13F851Dull, 0xA3C5C30FE17F83BCull, 0xAE86031FFFFF9100ull,
+        0xAE86031FFFFF9300ull, 0xAE86431FFFFF9110ull, 0xAE86431FFFFF9310ull, 0xA2C6F10FE13F951Cull,
+        0xAC8581F2BFFF961Cull, 0xB045C0DFE588171Cull, 0xAC9FCC12DFCB941Cull, 0xA3C6804FE53F8C1Cull,
+        0xA3C6834FE53F8C2Full, 0xAE9FCF1FFFCC1102ull, 0xAE9FCF1FFFCD1303ull};
+
+    // Recognises the program's stages; false with the reason in error_.
+    bool Decode(const std::uint64_t* w, std::uint32_t n, std::uint32_t start, std::vector<Stage>* out) {
+        std::uint32_t p = 0;
+        auto bad = [&](const char* what) {
+            return Fail(std::string(what) + " at word " + std::to_string(start + p) + ": " + Hex(w[p]));
+        };
+        while (p < n) {
+            const std::uint64_t x = w[p];
+            if (Unmarked(x) == 0) {  // filler
+                ++p;
+                continue;
+            }
+            Stage s{};
+            if (p + 1 < n && Is(x, kOutLow, kSrcA) && Is(w[p + 1], kOutHigh, kSrcA)) {
+                s.kind = Stage::Output, s.a = SrcA(x), s.b = SrcA(w[p + 1]);
+                p += 2;
+            } else if (p + 1 < n && Is(x, kOutColourLow, kSrcA) && Is(w[p + 1], kOutColourHigh, kSrcA)) {
+                if (SrcE(x) != 16 || SrcE(w[p + 1]) != 16) return bad("output through a scale pair");
+                s.kind = Stage::Output, s.a = SrcA(x), s.b = SrcA(w[p + 1]);
+                p += 2;
+            } else if (p + 7 <= n && Is(x, kFill[0], 0)) {
+                for (std::uint32_t k = 0; k < 7; ++k)
+                    if (!Is(w[p + k], kFill[k], k >= 3 ? kSrcE : 0)) return bad("a fill tail word out of form");
+                s.kind = Stage::Fill, s.a = SrcE(w[p + 3]), s.b = SrcE(w[p + 5]);
+                p += 7;
+                if (p + 8 <= n && Unmarked(w[p]) != 0) {
+                    for (std::uint32_t k = 7; k < 15; ++k)
+                        if (!Is(w[p + k - 7], kFill[k], k == 11 ? kSrcE : 0)) return bad("a fill span word out of form");
+                    s.span = SrcE(w[p + 4]);
+                    p += 8;
+                }
+            } else if (p + 6 <= n && Is(x, kMadConstant, kDest | kSrcA | kSrcB | kSrcE | kHalf)) {
+                s.kind = Stage::Matrix;
+                for (std::uint32_t r = 0; r < 3; ++r) {
+                    const std::uint64_t a = w[p + 2 * r], b = w[p + 2 * r + 1];
+                    const std::uint64_t form = r == 0 ? kMadConstant : kMadRegister;
+                    if (!Is(a, form, kDest | kSrcA | kSrcB | kSrcE | kHalf) || !Is(b, form, kDest | kSrcA | kSrcB | kSrcE | kHalf))
+                        return bad("a matrix word out of form");
+                    if (SrcB(a) != SrcB(b) || HighHalf(a) != HighHalf(b)) return bad("a matrix pair reading two inputs");
+                    if (r > 0 && (SrcA(a) != s.mOut[0] || SrcA(b) != s.mOut[1]))
+                        return bad("a matrix row not adding to the previous one");
+                    if (r == 0) s.mOffset[0] = SrcA(a), s.mOffset[1] = SrcA(b);
+                    s.mRow[r][0] = SrcE(a), s.mRow[r][1] = SrcE(b);
+                    s.mIn[r] = SrcB(a), s.mHigh[r] = HighHalf(a);
+                    s.mOut[0] = Dest(a), s.mOut[1] = Dest(b);
+                }
+                p += 6;
+                if (p < n && Is(w[p], kAlphaCopy, kDest | kSrcA)) {
+                    if (Dest(w[p]) != s.mOut[1]) return bad("an alpha copy into another register");
+                    s.alphaFrom = static_cast<int>(SrcA(w[p]));
+                    ++p;
+                }
+            } else if (p + 2 <= n && Is(x, kAverageFirst, kDest | kSrcB | kSrcE)) {
+                // (1/n) x sample 0, then sample i added at 1/n into sample i - 1's codes.
+                s.kind = Stage::Average, s.scale = SrcE(x);
+                if (SrcB(x) != 0 || !Is(w[p + 1], kAverageFirst, kDest | kSrcB | kSrcE) || SrcB(w[p + 1]) != 2 ||
+                    SrcE(w[p + 1]) != s.scale)
+                    return bad("an average not starting from sample 0");
+                std::uint32_t k = 2, i = 1;
+                while (p + k + 2 <= n && Is(w[p + k], kAverageNext, kDest | kSrcA | kSrcB | kSrcE) &&
+                       Is(w[p + k + 1], kAverageNext, kDest | kSrcA | kSrcB | kSrcE)) {
+                    if (SrcB(w[p + k]) != 4 * i || SrcB(w[p + k + 1]) != 4 * i + 2) return bad("an average out of order");
+                    k += 2, ++i;
+                }
+                s.samples = i, s.a = Dest(w[p + k - 2]), s.b = Dest(w[p + k - 1]);
+                p += k;
+            } else {
+                return bad("a word of no stage this unit runs");
+            }
+            out->push_back(s);
+        }
+        if (out->empty() || (out->back().kind != Stage::Output && out->back().kind != Stage::Fill))
+            return Fail("the program writes no output");
+        return true;
+    }
+
+    // Element (x, y) of a surface: linear and 32-bit tiled surfaces by the
+    // board's own model, other tiled ones through the rig's layout.
+    std::uint8_t* ElementAt(const Sim2dEngine::Surface& s, std::uint32_t address, std::uint32_t word1, std::uint32_t x,
+                            std::uint32_t y, std::uint32_t memConfig, const Access& at, std::uint32_t bytes) {
+        std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
+        if (a == ~0ull && s.bpp != 0 && layout_) a = layout_(address, word1, x, y);
+        if (a == ~0ull) {
+            Fail("no layout for a tiled surface of " + std::to_string(s.bpp) + "-bit elements");
+            return nullptr;
+        }
+        std::uint8_t* p = a >> 32 ? nullptr : at(static_cast<std::uint32_t>(a), bytes);
+        if (p == nullptr) Fail("an element outside memory");
+        return p;
+    }
+
+    // Texel (x, y) of a unit's surface as four channels; false when the
+    // format is not one this unit reads.
+    bool Texel(const Unit& u, const Sim2dEngine::Surface& s, std::uint32_t regFormat, std::uint32_t x, std::uint32_t y,
+               std::uint32_t memConfig, const Access& at, Colour* out) {
+        const std::uint8_t* p = ElementAt(s, u.address, u.location, x, y, memConfig, at, s.bpp / 8);
+        if (p == nullptr) return false;
+        switch (regFormat) {
+        case 102: case 120:  // blue, green, red, alpha bytes
+            for (int k = 0; k < 4; ++k) out->c[k] = p[k == 3 ? 3 : 2 - k] / 256.0f;
+            return true;
+        case 56: case 59: case 61: case 62:  // red, green, blue, alpha as 16-bit unsigned normalised
+            for (int k = 0; k < 4; ++k) out->c[k] = static_cast<float>(p[2 * k] | p[2 * k + 1] << 8) / 65535.0f;
+            return true;
+        case 88: case 80: {  // 4:2:2 pairs Y0 Cb Y1 Cr
+            const std::uint8_t* q = ElementAt(s, u.address, u.location, x & ~1u, y, memConfig, at, 4);
+            if (q == nullptr) return false;
+            out->c[0] = q[1] / 256.0f, out->c[1] = q[(x & 1) * 2] / 256.0f, out->c[2] = q[3] / 256.0f, out->c[3] = 1.0f;
+            return true;
+        }
+        default: return Fail("texture register format " + std::to_string(regFormat) + " is not read");
+        }
+    }
+
+    bool Sample(std::uint32_t i, float s, float t, std::uint32_t memConfig, const Access& at, Colour* out) {
+        const Unit& u = units_[i];
+        const Sim2dEngine::Surface surf = Sim2dEngine::Surface::From(u.address, u.location);
+        const std::uint32_t fmt = u.location >> 25;
+        const std::uint32_t W = u.location & 0xFFFF, H = u.height & 0xFFFF;
+        if (W == 0 || H == 0) return Fail("source " + std::to_string(i) + " has no size");
+        auto clampTo = [](long v, std::uint32_t n) { return static_cast<std::uint32_t>(v < 0 ? 0 : v >= long(n) ? n - 1 : v); };
+        const std::uint32_t filter = u.sampling & 0x7F;
+        if (filter == 0) {
+            return Texel(u, surf, fmt, clampTo(std::lround(std::floor(double(s) * W)), W),
+                         clampTo(std::lround(std::floor(double(t) * H)), H), memConfig, at, out);
+        }
+        if (filter != 0x12) return Fail("sampling word " + Hex(u.sampling) + " is not modelled");
+        if (fmt == 88) return Fail("linear sampling of a 4:2:2 texture is not modelled");
+        const double px = double(s) * W - 0.5, py = double(t) * H - 0.5;
+        const double fx = std::floor(px), fy = std::floor(py);
+        const double ax = px - fx, ay = py - fy;
+        Colour q[4];
+        const long x0 = static_cast<long>(fx), y0 = static_cast<long>(fy);
+        for (int k = 0; k < 4; ++k)
+            if (!Texel(u, surf, fmt, clampTo(x0 + (k & 1), W), clampTo(y0 + (k >> 1), H), memConfig, at, &q[k])) return false;
+        for (int c = 0; c < 4; ++c)
+            out->c[c] = static_cast<float>((q[0].c[c] * (1 - ax) + q[1].c[c] * ax) * (1 - ay) +
+                                           (q[2].c[c] * (1 - ax) + q[3].c[c] * ax) * ay);
+        return true;
+    }
+
+    // Writes one pixel of colour target 0.
+    bool Store(const render::RegisterState& st, const Sim2dEngine::Surface& d, std::uint32_t fmt, std::uint32_t x,
+               std::uint32_t y, const Colour& c, std::uint32_t memConfig, const Access& at) {
+        std::uint8_t* p = ElementAt(d, st.Reg(0xB0), st.Reg(0xB1), x, y, memConfig, at, d.bpp / 8);
+        if (p == nullptr) return false;
+        // m: the scale (256 for 8-bit fractions, 65535 for 16-bit unsigned
+        // normalised channels); results clamped to the field.
+        auto unorm = [](float v, double m) {
+            const double k = v != v ? 0.0 : v < 0 ? 0.0 : double(v) * m;
+            const long r = std::lround(k);
+            return static_cast<std::uint32_t>(r > long(m > 256 ? m : 255) ? long(m > 256 ? m : 255) : r);
+        };
+        switch (fmt) {
+        case 102: case 120: {
+            const std::uint32_t v = unorm(c.c[2], 256) | unorm(c.c[1], 256) << 8 | unorm(c.c[0], 256) << 16 |
+                                    unorm(c.c[3], 256) << 24;
+            std::memcpy(p, &v, 4);
+            return true;
+        }
+        case 56: case 59: case 61: case 62:
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t v = unorm(c.c[k], 65535);
+                p[2 * k] = static_cast<std::uint8_t>(v), p[2 * k + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+            return true;
+        default: return Fail("target register format " + std::to_string(fmt) + " is not written");
+        }
+    }
+
+    Result Draw(const render::RegisterState& st, float quadW, std::uint32_t memConfig, const Access& at) {
+        ++draws_;
+        error_.clear();
+        return Run(st, quadW, memConfig, at) ? Result::Drawn : Result::Fault;
+    }
+
+    bool Run(const render::RegisterState& st, float quadW, std::uint32_t memConfig, const Access& at) {
+        const std::uint32_t start = (st.Reg(0xF0) >> 16) & 0xFF;
+        std::uint64_t words[kMaxWords];
+        // The program ends three words after the first marked one.
+        std::uint32_t n = 0, end = 0;
+        for (std::uint32_t k = start; k < kMaxWords && (end == 0 || k < end); ++k) {
+            words[n++] = Word(st, k);
+            if (end == 0 && Marked(words[n - 1])) end = k + 4;
+        }
+        if (end == 0 || end > kMaxWords)
+            return Fail("no word from " + std::to_string(start) + " carries the marker three words before the end");
+        std::vector<Stage> stages;
+        if (!Decode(words, n, start, &stages)) return false;
+
+        const std::uint32_t sources = (st.Reg(0x88) >> 20) & 15;
+        for (std::uint32_t i = 0; i < kSources; ++i)
+            if ((sources >> i) & 1 && i > 0 && !((sources >> (i - 1)) & 1)) return Fail("the enabled sources have a gap");
+        const Sim2dEngine::Surface target = Sim2dEngine::Surface::From(st.Reg(0xB0), st.Reg(0xB1));
+        const std::uint32_t targetFormat = st.Reg(0xB1) >> 25;
+        const float qx = quadX_, qy = quadY_, qw = quadW, qh = quadH_;
+        if (!(qw > 0) || !(qh > 0)) return Fail("a quad of negative or no size is not modelled");
+        const long x0 = std::lround(std::ceil(qx)), y0 = std::lround(std::ceil(qy));
+        const long x1 = std::lround(std::ceil(qx + qw)), y1 = std::lround(std::ceil(qy + qh));
+        if (x0 < 0 || y0 < 0) return Fail("a quad left of or above the target");
+        Pair reg[128];
+        for (long y = y0; y < y1; ++y)
+            for (long x = x0; x < x1; ++x) {
+                const float u = (float(x) - qx) / qw, v = (float(y) - qy) / qh;
+                for (std::uint32_t i = 0; i < kSources && ((sources >> i) & 1); ++i) {
+                    const Corner* c = corners_[i];
+                    const float s = c[0].s + u * (c[1].s - c[0].s) + v * (c[2].s - c[0].s);
+                    const float t = c[0].t + u * (c[1].t - c[0].t) + v * (c[2].t - c[0].t);
+                    Colour k;
+                    if (!Sample(i, s, t, memConfig, at, &k)) return false;
+                    reg[4 * i] = Pair{k.c[0], k.c[1]}, reg[4 * i + 2] = Pair{k.c[2], k.c[3]};
+                }
+                Colour out;
+                bool write = true;
+                for (const Stage& g : stages) {
+                    switch (g.kind) {
+                    case Stage::Output:
+                        out = Colour{{reg[g.a].lo, reg[g.a].hi, reg[g.b].lo, reg[g.b].hi}};
+                        break;
+                    case Stage::Fill: {
+                        const Pair a = Constant(st, g.a), b = Constant(st, g.b);
+                        out = Colour{{a.lo, a.hi, b.lo, b.hi}};
+                        if (g.span != 0) {
+                            const Pair sp = Constant(st, g.span);
+                            write = float(x) >= sp.lo && float(x) < sp.hi;
+                        }
+                        break;
+                    }
+                    case Stage::Matrix: {
+                        Pair acc[2] = {Constant(st, g.mOffset[0]), Constant(st, g.mOffset[1])};
+                        for (int r = 0; r < 3; ++r) {
+                            const float in = g.mHigh[r] ? reg[g.mIn[r]].hi : reg[g.mIn[r]].lo;
+                            for (int h = 0; h < 2; ++h) {
+                                const Pair m = Constant(st, g.mRow[r][h]);
+                                acc[h].lo += in * m.lo, acc[h].hi += in * m.hi;
+                            }
+                        }
+                        if (g.alphaFrom >= 0) acc[1].hi = reg[g.alphaFrom].hi;
+                        reg[g.mOut[0]] = acc[0], reg[g.mOut[1]] = acc[1];
+                        break;
+                    }
+                    case Stage::Average: {
+                        // The same words scale by (1 + 2^-16, 1 - 2^-16): only the pair (1/n, 0) averages.
+                        if (Constant(st, g.scale).hi != 0.0f) return Fail("a scale pair is not modelled");
+                        const float f = Constant(st, g.scale).lo;
+                        Pair sum[2] = {};
+                        for (std::uint32_t i = 0; i < g.samples; ++i)
+                            for (int h = 0; h < 2; ++h)
+                                sum[h].lo += f * reg[4 * i + 2 * h].lo, sum[h].hi += f * reg[4 * i + 2 * h].hi;
+                        reg[g.a] = sum[0], reg[g.b] = sum[1];
+                        break;
+                    }
+                    }
+                }
+                if (write && !Store(st, target, targetFormat, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), out,
+                                    memConfig, at))
+                    return false;
+            }
+        return true;
+    }
+
+    Unit units_[kSources];
+    int unit_ = -1;
+    Corner corners_[kSources][3];
+    std::uint32_t corner_ = 0;
+    float slice_ = 0, t_ = 0, quadX_ = 0, quadY_ = 0, quadH_ = 0;
+    std::string error_;
+    std::uint32_t draws_ = 0;
+    Layout layout_;
+};
+
+}  // namespace tb
