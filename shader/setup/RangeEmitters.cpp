@@ -261,6 +261,14 @@ MBOOL EmitPacked(RsDrawSubmitter& s, MUINT32 m, MUINT32 c, MUINT32 a, MUINT32 h,
     return MTRUE;
 }
 
+// The end of a batch of the group formats: the next group's type is read
+// before the indices advance past this batch's `total`.
+void CloseBatch(RsDrawSubmitter& s, MUINT32 c, MUINT32 a, MUINT32 total) {
+    const MUINT32 next = NextType(s);
+    if (a != 0) Advance(s, total);
+    AfterBatch(s, c, a, next);
+}
+
 }  // namespace
 
 MBOOL RsDrawSubmitter::EmitRangesPacked(MUINT32 m, MUINT32 c, MUINT32 a, MUINT32, MUINT32 h) {
@@ -283,11 +291,7 @@ MBOOL RsDrawSubmitter::EmitGroups(MUINT32 m, MUINT32 c, MUINT32 a, MUINT32, MUIN
         Packet(m_poCommands, h | kRangePacket, r.start, r.end);
         total += r.count;
     }
-    if (m == 0) {
-        const MUINT32 next = NextType(*this);
-        if (a != 0) Advance(*this, total);
-        AfterBatch(*this, c, a, next);
-    }
+    if (m == 0) CloseBatch(*this, c, a, total);
     return MTRUE;
 }
 
@@ -303,11 +307,7 @@ MBOOL RsDrawSubmitter::EmitTyped(MUINT32 m, MUINT32 c, MUINT32 a, MUINT32, MUINT
         Packet(m_poCommands, h | kRangePacket, 0, r.count);
         total += r.count;
     }
-    if (m == 0) {
-        const MUINT32 next = NextType(*this);
-        if (a != 0) Advance(*this, total);
-        AfterBatch(*this, c, a, next);
-    }
+    if (m == 0) CloseBatch(*this, c, a, total);
     return MTRUE;
 }
 
@@ -344,9 +344,7 @@ MBOOL RsDrawSubmitter::EmitTypedPacked(MUINT32 m, MUINT32 c, MUINT32 a, MUINT32,
         prevStart = start;
         prevEnd = end;
     }
-    const MUINT32 next = NextType(*this);
-    if (a != 0) Advance(*this, total);
-    AfterBatch(*this, c, a, next);
+    CloseBatch(*this, c, a, total);
     return MTRUE;
 }
 
