@@ -18,22 +18,9 @@ constexpr MUINT32 kMaxRestarts = 4 * 17;  // a few full descents of the budget
 
 MINT32 Window(MINT16 a, MINT16 b) { return a > b ? 0 : a == b ? b : b + 1; }
 
-bool IsMember(const InstrGroup* g, MUINT16 i) {
-    if (g == nullptr) return false;
-    for (MUINT16 m : g->m_vInstructions)
-        if (m == i) return true;
-    return false;
-}
+bool IsMember(const InstrGroup* g, MUINT16 i) { return g != nullptr && g->Contains(i); }
 
-bool RemoveMember(InstrGroup* g, MUINT16 i) {
-    if (g == nullptr) return false;
-    for (MUINT32 k = 0; k < g->m_vInstructions.Size(); ++k)
-        if (g->m_vInstructions[k] == i) {
-            g->m_vInstructions.EraseAt(k);
-            return true;
-        }
-    return false;
-}
+bool RemoveMember(InstrGroup* g, MUINT16 i) { return g != nullptr && g->RemoveInstruction(i); }
 
 // Block markers the walk has no word for (kinds 20 to 30: cases, inline
 // loops, regions, plain and function blocks) and that carry no operand:

@@ -18,15 +18,7 @@ EmissionEntry Fresh(const PassContext& P, MUINT16 p) {
     return e;
 }
 
-bool RemoveMember(InstrGroup* g, MUINT16 i) {
-    if (g == nullptr) return false;
-    for (MUINT32 k = 0; k < g->m_vInstructions.Size(); ++k)
-        if (g->m_vInstructions[k] == i) {
-            g->m_vInstructions.EraseAt(k);
-            return true;
-        }
-    return false;
-}
+bool RemoveMember(InstrGroup* g, MUINT16 i) { return g != nullptr && g->RemoveInstruction(i); }
 
 // The producer feeding an instruction through its first operand, or 0xFFFF.
 MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.Entry(0).m_usLink0 : 0xFFFF; }

@@ -210,6 +210,20 @@ struct InstrGroup {
     static InstrGroup* Create();
     void AddRef() { ++m_uiRefCount; }
     void Release();
+    // Whether instruction i is a member; taking it out (false when it is not).
+    bool Contains(MUINT16 i) const {
+        for (MUINT16 m : m_vInstructions)
+            if (m == i) return true;
+        return false;
+    }
+    bool RemoveInstruction(MUINT16 i) {
+        for (MUINT32 k = 0; k < m_vInstructions.Size(); ++k)
+            if (m_vInstructions[k] == i) {
+                m_vInstructions.EraseAt(k);
+                return true;
+            }
+        return false;
+    }
     // Assignment from another group: indices, lists (the instruction list
     // with room for 256 at least) and fields; the reference count is this
     // group's own. 0 when a list cannot grow.
