@@ -98,7 +98,7 @@ struct QuadFieldScales {
     double scale[4];
     double high[4];
 };
-inline void UnitsToFields4(const GLfloat* pfIn, const QuadFieldScales& oScales, MUINT32* puiOut) {
+inline __m128i UnitsToFieldLanes(const GLfloat* pfIn, const QuadFieldScales& oScales) {
     const __m128 f = _mm_loadu_ps(pfIn);
     __m128d lo = _mm_cvtps_pd(f);
     __m128d hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
@@ -107,24 +107,17 @@ inline void UnitsToFields4(const GLfloat* pfIn, const QuadFieldScales& oScales, 
     hi = _mm_add_pd(_mm_mul_pd(hi, _mm_loadu_pd(oScales.scale + 2)), half);
     lo = _mm_min_pd(_mm_max_pd(lo, _mm_setzero_pd()), _mm_loadu_pd(oScales.high));
     hi = _mm_min_pd(_mm_max_pd(hi, _mm_setzero_pd()), _mm_loadu_pd(oScales.high + 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(puiOut),
-                     _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi)));
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+}
+inline void UnitsToFields4(const GLfloat* pfIn, const QuadFieldScales& oScales, MUINT32* puiOut) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(puiOut), UnitsToFieldLanes(pfIn, oScales));
 }
 
 // The same for four 8-bit codes, returned as the bytes of one word: byte k
 // is the code of quad component (kOrder >> 2k) & 3.
 template <int kOrder>
 inline MUINT32 UnitsToBytes4(const GLfloat* pfIn, const QuadFieldScales& oScales) {
-    const __m128 f = _mm_loadu_ps(pfIn);
-    __m128d lo = _mm_cvtps_pd(f);
-    __m128d hi = _mm_cvtps_pd(_mm_movehl_ps(f, f));
-    const __m128d half = _mm_set1_pd(0.5);
-    lo = _mm_add_pd(_mm_mul_pd(lo, _mm_loadu_pd(oScales.scale)), half);
-    hi = _mm_add_pd(_mm_mul_pd(hi, _mm_loadu_pd(oScales.scale + 2)), half);
-    lo = _mm_min_pd(_mm_max_pd(lo, _mm_setzero_pd()), _mm_loadu_pd(oScales.high));
-    hi = _mm_min_pd(_mm_max_pd(hi, _mm_setzero_pd()), _mm_loadu_pd(oScales.high + 2));
-    __m128i v = _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
-    v = _mm_shuffle_epi32(v, kOrder);
+    __m128i v = _mm_shuffle_epi32(UnitsToFieldLanes(pfIn, oScales), kOrder);
     v = _mm_packs_epi32(v, v);
     v = _mm_packus_epi16(v, v);
     return static_cast<MUINT32>(_mm_cvtsi128_si32(v));
