@@ -288,23 +288,33 @@ bool RegisterState::Coalesce(OperandWord x, OperandWord* y) {
 
 // ---- the counted classes
 
+namespace {
+// The next register of a counted class, numbered downward from `base` plus
+// the count left, recorded for operand x; kNoRegister once none is left.
+// False only when the record cannot be kept.
+template <class List>
+bool TakeCounted(List& v, MUINT16& usLeft, MUINT32 uiBase, OperandWord x, OperandWord* y) {
+    if (usLeft == 0) {
+        *y = kNoRegister;
+        return true;
+    }
+    const OperandWord m = (static_cast<MUINT32>(usLeft - 1) + uiBase) | (x & 0xFFFF0000);
+    RegisterRecord rec = kDefaultRecord;
+    rec.m_uiOperand = x, rec.m_uiRegister = m;
+    if (!v.PushBack(rec)) return false;
+    --usLeft;
+    *y = m;
+    return true;
+}
+}  // namespace
+
 bool RegisterState::MapKind2(OperandWord x, OperandWord* y) {
     if (RegisterRecord* r = FindRegisterRecord(m_vKind2.begin(), m_vKind2.end(), x); r != m_vKind2.end()) {
         r->m_uiRegister |= x & kLanesMask;
         *y = (r->m_uiRegister & 0xFFFF) | (x & 0xFFFF0000);
         return true;
     }
-    if (m_usKind2Left == 0) {
-        *y = kNoRegister;
-        return true;
-    }
-    const OperandWord m = static_cast<MUINT32>(m_usKind2Left - 1) | (x & 0xFFFF0000);
-    RegisterRecord rec = kDefaultRecord;
-    rec.m_uiOperand = x, rec.m_uiRegister = m;
-    if (!m_vKind2.PushBack(rec)) return false;
-    --m_usKind2Left;
-    *y = m;
-    return true;
+    return TakeCounted(m_vKind2, m_usKind2Left, 0, x, y);
 }
 
 bool RegisterState::MapKind9(OperandWord x, OperandWord* y) {
@@ -312,17 +322,7 @@ bool RegisterState::MapKind9(OperandWord x, OperandWord* y) {
         *y = r->m_uiRegister;
         return true;
     }
-    if (m_usKind9Left == 0) {
-        *y = kNoRegister;
-        return true;
-    }
-    const OperandWord m = (static_cast<MUINT32>(m_usKind9Left - 1) + 32) | (x & 0xFFFF0000);
-    RegisterRecord rec = kDefaultRecord;
-    rec.m_uiOperand = x, rec.m_uiRegister = m;
-    if (!m_vKind9.PushBack(rec)) return false;
-    --m_usKind9Left;
-    *y = m;
-    return true;
+    return TakeCounted(m_vKind9, m_usKind9Left, 32, x, y);
 }
 
 bool RegisterState::MapKind8(OperandWord x, OperandWord* y) {
