@@ -131,7 +131,84 @@ bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const rend
     return ok;
 }
 
+bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
+               const render::RenderRoad::Memory& memory) {
+    bool ok = true;
+    {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
+    }
+    if (ok) std::printf("   device up: GL side %u, level %u, render context current\n", link.IsGLSide(),
+                        link.DeviceOptions()->Word(0));
+    ok = ok && RenderCheck(Surface(link, 1, 64, 64) && Surface(link, 2, 64, 64), "two 64x64 planar surfaces, FormatID 12");
+    CQelOglEscCreateSurfaceResource tex;
+    const MUINT32 words[8] = {kFlagMipmapped, 0, 2, 21, 64, 64, 1, 6};
+    std::memcpy(tex.auiCreate, words, sizeof words);
+    tex.uiHandle = 3;
+    ok = ok && RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a texture of seven levels");
+    const MUINT32 data[64] = {};
+    CQelOglEscBufferAlloc buffer;
+    buffer.uiSize = sizeof data;
+    buffer.pvData = data;
+    buffer.uiUsage = 1;
+    buffer.uiHandle = 4;
+    CQelOglEscDmaBufferAlloc dma;
+    dma.uiSize = 65536;
+    dma.uiUsage = 1;
+    dma.uiHandle = 5;
+    ok = ok && RenderCheck(RunEscape(link, buffer) == kGlStatusOk && RunEscape(link, dma) == kGlStatusOk,
+                           "a buffer object and a DMA buffer");
+    if (ok) std::printf("   DMA buffer of %u bytes at board address 0x%X\n", dma.uiResultSize, dma.uiAddress);
+    ok = ok && RenderCheck(Write(link, 1, 64, 64, 0) && Write(link, 2, 64, 64, 0x00110000u), "lock, write, unlock");
+    if (ok) {
+        MUINT32 rgba = 0, bgra = 0;
+        CQelOglEscPixelBlit e;
+        e.oRequest = GlReadRequest{1, &rgba, 1, {0, 3, 0}, 0x1908, 5, 63 - 7, 6, 64 - 7, 0};
+        ok = RunEscape(link, e) == kGlStatusOk;
+        e.oRequest.uiGlFormat = 0x80E1;
+        e.oRequest.pvDestination = &bgra;
+        ok = ok && RunEscape(link, e) == kGlStatusOk;
+        std::printf("   pixel (5, 7) read back: RGBA %08X, BGRA %08X (written %08X)\n", rgba, bgra, kPixel(5, 7));
+        ok = RenderCheck(ok && bgra == kPixel(5, 7) && rgba == 0xFF050700u, "read back in both pixel orders");
+    }
+    if (ok) {
+        // The clipping of a copy whose destination box leaves the surface;
+        // the engine copy between planar surfaces comes with the blit engine.
+        GlCopyRequest q{1, 2, {0, 0, 0, 32, 32, 1}, {48, 8, 0, 80, 40, 1}};
+        Rect32 from{}, to{};
+        ok = RenderCheck(ClipSurfaceCopy(q, 64, 64, 64, 64, &from, &to) && to == (Rect32{48, 8, 64, 40}) &&
+                             from == (Rect32{0, 0, 16, 32}),
+                         "a 32x32 copy to (48, 8) lands as 16x32");
+        std::printf("   copy of (0, 0)-(32, 32) to (48, 8): source (%d, %d)-(%d, %d) lands at (%d, %d)-(%d, %d)\n",
+                    from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom);
+        ok = ok && RenderCheck(link.Submit(&context) == 1, "the context's command buffer submitted");
+    }
+    ok = ok && RenderCheck(link.SetRenderTarget(0, 2, 0, 0) == 1, "surface 2 bound as render target");
+    RsDrawObject* target = link.FindSurfaceByHandle(2);
+    CQelOglEscReleaseResource release(2);
+    ok = ok && RenderCheck(RunEscape(link, release) == kGlStatusOk && !link.IsBound(kSlotRenderTarget, target, 0) &&
+                               context.Main()->apTarget[0] == nullptr,
+                           "the released render target is bound nowhere");
+    for (MUINT32 h : {1u, 3u}) {
+        CQelOglEscReleaseResource r(h);
+        RunEscape(link, r);
+    }
+    CQelOglEscBufferRelease b(4);
+    CQelOglEscDmaBufferRelease d(5);
+    RunEscape(link, b);
+    RunEscape(link, d);
+    ok = ok && LinkDrawRoad(link, capture, memory);
+    link.RemoveContext(&context);
+    return ok;
+}
+
 bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    return RunOnCoreLink(services, memory, LinkSteps);
+}
+
+}  // namespace
+
+bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body) {
     if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
     const MUINT32 before = services->LiveAllocations();
     bool ok = true;
@@ -140,79 +217,13 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, c
         RsContext context;
         GLCoreLink link;
         link.SetServices(&capture);
-        {
-            DeviceLockScope lock;
-            ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
-        }
-        if (ok) std::printf("   device up: GL side %u, level %u, render context current\n", link.IsGLSide(),
-                            link.DeviceOptions()->Word(0));
-        ok = ok && RenderCheck(Surface(link, 1, 64, 64) && Surface(link, 2, 64, 64), "two 64x64 planar surfaces, FormatID 12");
-        CQelOglEscCreateSurfaceResource tex;
-        const MUINT32 words[8] = {kFlagMipmapped, 0, 2, 21, 64, 64, 1, 6};
-        std::memcpy(tex.auiCreate, words, sizeof words);
-        tex.uiHandle = 3;
-        ok = ok && RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a texture of seven levels");
-        const MUINT32 data[64] = {};
-        CQelOglEscBufferAlloc buffer;
-        buffer.uiSize = sizeof data;
-        buffer.pvData = data;
-        buffer.uiUsage = 1;
-        buffer.uiHandle = 4;
-        CQelOglEscDmaBufferAlloc dma;
-        dma.uiSize = 65536;
-        dma.uiUsage = 1;
-        dma.uiHandle = 5;
-        ok = ok && RenderCheck(RunEscape(link, buffer) == kGlStatusOk && RunEscape(link, dma) == kGlStatusOk,
-                               "a buffer object and a DMA buffer");
-        if (ok) std::printf("   DMA buffer of %u bytes at board address 0x%X\n", dma.uiResultSize, dma.uiAddress);
-        ok = ok && RenderCheck(Write(link, 1, 64, 64, 0) && Write(link, 2, 64, 64, 0x00110000u), "lock, write, unlock");
-        if (ok) {
-            MUINT32 rgba = 0, bgra = 0;
-            CQelOglEscPixelBlit e;
-            e.oRequest = GlReadRequest{1, &rgba, 1, {0, 3, 0}, 0x1908, 5, 63 - 7, 6, 64 - 7, 0};
-            ok = RunEscape(link, e) == kGlStatusOk;
-            e.oRequest.uiGlFormat = 0x80E1;
-            e.oRequest.pvDestination = &bgra;
-            ok = ok && RunEscape(link, e) == kGlStatusOk;
-            std::printf("   pixel (5, 7) read back: RGBA %08X, BGRA %08X (written %08X)\n", rgba, bgra, kPixel(5, 7));
-            ok = RenderCheck(ok && bgra == kPixel(5, 7) && rgba == 0xFF050700u, "read back in both pixel orders");
-        }
-        if (ok) {
-            // The clipping of a copy whose destination box leaves the surface;
-            // the engine copy between planar surfaces comes with the blit engine.
-            GlCopyRequest q{1, 2, {0, 0, 0, 32, 32, 1}, {48, 8, 0, 80, 40, 1}};
-            Rect32 from{}, to{};
-            ok = RenderCheck(ClipSurfaceCopy(q, 64, 64, 64, 64, &from, &to) && to == (Rect32{48, 8, 64, 40}) &&
-                                 from == (Rect32{0, 0, 16, 32}),
-                             "a 32x32 copy to (48, 8) lands as 16x32");
-            std::printf("   copy of (0, 0)-(32, 32) to (48, 8): source (%d, %d)-(%d, %d) lands at (%d, %d)-(%d, %d)\n",
-                        from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom);
-            ok = ok && RenderCheck(link.Submit(&context) == 1, "the context's command buffer submitted");
-        }
-        ok = ok && RenderCheck(link.SetRenderTarget(0, 2, 0, 0) == 1, "surface 2 bound as render target");
-        RsDrawObject* target = link.FindSurfaceByHandle(2);
-        CQelOglEscReleaseResource release(2);
-        ok = ok && RenderCheck(RunEscape(link, release) == kGlStatusOk && !link.IsBound(kSlotRenderTarget, target, 0) &&
-                                   context.Main()->apTarget[0] == nullptr,
-                               "the released render target is bound nowhere");
-        for (MUINT32 h : {1u, 3u}) {
-            CQelOglEscReleaseResource r(h);
-            RunEscape(link, r);
-        }
-        CQelOglEscBufferRelease b(4);
-        CQelOglEscDmaBufferRelease d(5);
-        RunEscape(link, b);
-        RunEscape(link, d);
-        ok = ok && LinkDrawRoad(link, capture, memory);
-        link.RemoveContext(&context);
+        ok = body(link, context, capture, memory);
     }
     const MUINT32 after = services->LiveAllocations();
     services->ReleaseDrawingBuffer();
     std::printf("   allocations: %u before the link, %u after its shutdown\n", before, after);
     return RenderCheck(ok && after == before, "every allocation given back");
 }
-
-}  // namespace
 
 bool RunGLDeviceLink() { return RunOnRenderBoard(LinkRoad); }
 

@@ -6,6 +6,12 @@
 #include "Linux/lib/services/LinuxServices.h"
 #include "testbed/render/RenderRoad.h"
 
+class GLCoreLink;
+class RsContext;
+namespace tb::render {
+class CountingCapture;
+}
+
 namespace tb {
 
 // LinuxServices that count the allocations they hand out and take back, so
@@ -35,6 +41,12 @@ using RenderRoadFn = bool (*)(RunServices* services, const render::RenderRoad::M
 
 // Runs the road on a fresh board; false when it failed or the board could not be set up.
 bool RunOnRenderBoard(RenderRoadFn road);
+// Runs `body` on a GL core link whose services count the allocations
+// (through the board's drawing buffer), with a render context for it; true
+// when the body succeeded and every allocation was given back.
+using CoreLinkBody = bool (*)(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
+                              const render::RenderRoad::Memory& memory);
+bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body);
 // Prints "what: FAILED" when not ok; answers ok.
 bool RenderCheck(bool ok, const char* what);
 

@@ -39,7 +39,7 @@ void Draw(VertexBuffer& b, MUINT32 mode, MUINT32 n, Drawn* d) {
     d->vertices += n;
 }
 
-bool VertexRoad(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
+bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
     WGLICDLink& l = WGLICDLink::Instance();
     l.SetCoreLink(&link);
     bool ok = RenderCheck(l.Init() == 1, "the link singleton");
@@ -111,20 +111,7 @@ bool VertexRoad(GLCoreLink& link, render::CountingCapture& capture, const render
 }
 
 bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
-    const MUINT32 before = services->LiveAllocations();
-    bool ok = true;
-    {
-        render::CountingCapture capture(services);
-        RsContext context;
-        GLCoreLink link;
-        link.SetServices(&capture);
-        ok = VertexRoad(link, capture, memory);
-    }
-    const MUINT32 after = services->LiveAllocations();
-    services->ReleaseDrawingBuffer();
-    std::printf("   allocations: %u before the link, %u after its shutdown\n", before, after);
-    return RenderCheck(ok && after == before, "every allocation given back");
+    return RunOnCoreLink(services, memory, VertexRoad);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/Pixel/PackedStages.h"
+#include "PackedVariants.h"
 #include "PipelineAssembly.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -170,23 +171,6 @@ TEST_F(MesaPeerTest, ReadPixelsUnderScaleBiasMapsAndLuminanceSumEqualsGlReadPixe
 // its bits where GL 2.0 rounds (5-bit 3 gives 24 there, 25 here) and narrows
 // 10-bit fields by dropping bits, so integer fields agree within 1; Mesa
 // rounds halves to nearest where the pixel path truncates, within one step.
-struct MesaVariant {
-    GLenum type;
-    GLenum format;
-};
-constexpr MesaVariant kMesaVariants[kPackedLayouts] = {
-    {GL_UNSIGNED_BYTE_3_3_2, GL_RGB},          {GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB},
-    {GL_UNSIGNED_SHORT_5_6_5, GL_RGB},         {GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB},
-    {GL_UNSIGNED_SHORT_4_4_4_4, GL_BGRA},      {GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA},
-    {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA},
-    {GL_UNSIGNED_SHORT_5_5_5_1, GL_BGRA},      {GL_UNSIGNED_SHORT_5_5_5_1, GL_RGBA},
-    {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGBA},
-    {GL_UNSIGNED_INT_8_8_8_8, GL_BGRA},        {GL_UNSIGNED_INT_8_8_8_8, GL_RGBA},
-    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA},    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA},
-    {GL_UNSIGNED_INT_10_10_10_2, GL_BGRA},     {GL_UNSIGNED_INT_10_10_10_2, GL_RGBA},
-    {GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA}, {GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA},
-};
-
 struct MesaTarget {
     GLenum internal;
     MUINT32 group;      // position in the colour group table
@@ -212,7 +196,7 @@ std::vector<uint8_t> OurTexels(const std::vector<uint8_t>& row) {
 
 template <MUINT32 V>
 void ComparePacked() {
-    const MesaVariant& mv = kMesaVariants[V];
+    const PackedVariant& mv = kPackedVariants[V];
     std::vector<uint8_t> row(kW * kPackedLayoutTable[V].bytes);
     uint32_t seed = 17 + V;
     for (uint8_t& b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);

@@ -16,6 +16,7 @@
 #include "Common/ICD/GL/Pixel/DepthStencilStages.h"
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "PackedVariants.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
@@ -46,30 +47,13 @@ const PackedType kGlPackedTypes[] = {
     {GL_UNSIGNED_INT_10_10_10_2, 32, {10, 10, 10, 2}, false},
     {GL_UNSIGNED_INT_2_10_10_10_REV, 32, {2, 10, 10, 10}, true},
 };
-// The variant's type and format, in the order of the driver's layouts.
-struct Variant {
-    GLenum type;
-    GLenum format;
-};
-const Variant kVariants[kPackedLayouts] = {
-    {GL_UNSIGNED_BYTE_3_3_2, GL_RGB},          {GL_UNSIGNED_BYTE_2_3_3_REV, GL_RGB},
-    {GL_UNSIGNED_SHORT_5_6_5, GL_RGB},         {GL_UNSIGNED_SHORT_5_6_5_REV, GL_RGB},
-    {GL_UNSIGNED_SHORT_4_4_4_4, GL_BGRA},      {GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA},
-    {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_RGBA},
-    {GL_UNSIGNED_SHORT_5_5_5_1, GL_BGRA},      {GL_UNSIGNED_SHORT_5_5_5_1, GL_RGBA},
-    {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_BGRA},  {GL_UNSIGNED_SHORT_1_5_5_5_REV, GL_RGBA},
-    {GL_UNSIGNED_INT_8_8_8_8, GL_BGRA},        {GL_UNSIGNED_INT_8_8_8_8, GL_RGBA},
-    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_BGRA},    {GL_UNSIGNED_INT_8_8_8_8_REV, GL_RGBA},
-    {GL_UNSIGNED_INT_10_10_10_2, GL_BGRA},     {GL_UNSIGNED_INT_10_10_10_2, GL_RGBA},
-    {GL_UNSIGNED_INT_2_10_10_10_REV, GL_BGRA}, {GL_UNSIGNED_INT_2_10_10_10_REV, GL_RGBA},
-};
 
 // R, G, B, A of pixel p by GL 2.0: each field c / (2^n - 1) correctly rounded
 // to single precision; a missing alpha 1.
 struct OracleRgba {
     float c[4];
 };
-OracleRgba OracleUnpack(const Variant& v, uint32_t p) {
+OracleRgba OracleUnpack(const PackedVariant& v, uint32_t p) {
     const PackedType* t = nullptr;
     for (const PackedType& x : kGlPackedTypes)
         if (x.type == v.type) t = &x;
@@ -140,8 +124,8 @@ FloatQuad Quad(float r, float g, float b, float a) { return FloatQuad{{a, b, g, 
 // ---------------------------------------------------------------------------
 TEST(PackedLayouts, TypesAndUnpackEqualGl2) {
     for (MUINT32 v = 0; v < kPackedLayouts; ++v) {
-        EXPECT_EQ(kPackedLayoutTable[v].type, kVariants[v].type) << v;
-        EXPECT_EQ(kPackedLayoutTable[v].rgba != 0, kVariants[v].format == GL_RGBA) << v;
+        EXPECT_EQ(kPackedLayoutTable[v].type, kPackedVariants[v].type) << v;
+        EXPECT_EQ(kPackedLayoutTable[v].rgba != 0, kPackedVariants[v].format == GL_RGBA) << v;
     }
     EXPECT_EQ(kPackedTypeEnums[0], static_cast<GLenum>(GL_UNSIGNED_BYTE_3_3_2));
     EXPECT_EQ(kPackedTypeEnums[11], static_cast<GLenum>(GL_UNSIGNED_INT_2_10_10_10_REV));
@@ -151,7 +135,7 @@ TEST(PackedLayouts, TypesAndUnpackEqualGl2) {
             const std::vector<uint8_t> in = PixelBytes(V, px);
             const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
             for (size_t i = 0; i < px.size(); ++i) {
-                const OracleRgba o = OracleUnpack(kVariants[V], px[i]);
+                const OracleRgba o = OracleUnpack(kPackedVariants[V], px[i]);
                 FloatQuad got;
                 std::memcpy(&got, q.data() + i * sizeof got, sizeof got);
                 for (int c = 0; c < 4; ++c)
