@@ -5,15 +5,17 @@ ASAN    ?= build-sanitize
 BENCHD  ?= build-bench
 CMAKE_GEN = -G Ninja
 
-.PHONY: all deps configure build test run bench test-sanitize fuzz clean
+.PHONY: all deps configure build test run bench test-sanitize fuzz clean clean-build
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+# Optimised, without debug information: the suite's build stays small on disk.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_FLAGS_RELEASE='-O2 -DNDEBUG' -DCMAKE_CXX_FLAGS_RELEASE='-O2 -DNDEBUG'
 
 configure: deps $(BUILD)/build.ninja
 
@@ -55,6 +57,9 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DR7V_SANITIZE=ON
 	cmake --build $(FUZZD) -j $(JOBS) --target r7v-dispatch-fuzz
 	$(FUZZD)/fuzz/r7v-dispatch-fuzz -max_total_time=$${FUZZ_SECONDS:-600}
+
+clean-build:
+	rm -rf $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(BENCHD)

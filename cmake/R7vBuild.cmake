@@ -8,8 +8,10 @@ if(R7V_SANITIZE)
   set(R7V_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -fno-sanitize=vptr)
   add_compile_options(${R7V_SANITIZE_FLAGS})
   # -O1 keeps the sanitizer run's stack traces readable while running several
-  # times faster than unoptimised code; assertions stay on.
-  add_compile_options(-O1)
+  # times faster than unoptimised code; assertions stay on. -g1 keeps the line
+  # tables the reports need and leaves out the type information, which would
+  # make the build several times larger on disk.
+  add_compile_options(-O1 -g1)
   add_link_options(${R7V_SANITIZE_FLAGS})
 endif()
 
