@@ -1,7 +1,11 @@
-// r7v-run step of the pixel path: GL_BYTE rows through direct and quad
+// r7v-run steps of the pixel path: GL_BYTE rows through direct and quad
 // pipelines into RGBA8, RGB5 and RGBA16F texels and back by ReadPixels'
 // readback, a zoomed draw into a recording target, and the GL_BITMAP paths
-// (points, the stipple, a zoom-2 stencil bitmap under a scissor box).
+// (points, the stipple, a zoom-2 stencil bitmap under a scissor box); then on
+// the simulated board: GL_BYTE images written through the CPU window into
+// texture surfaces locked through the GL device link, checked against board
+// memory where the engine addresses each texel and read back by ReadPixels,
+// and GL_DEPTH_STENCIL rows into depth-stencil surfaces and back.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +17,12 @@
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/State/PixelState.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "WDDM/RsTexture.h"
+#include "WDDM/SurfaceAddressWalker.h"
+#include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
@@ -50,10 +60,19 @@ PixelPipeline* ByteRgbaUpload(const PixelStoreHalf* s, PixelModeState* m, MINT32
     return nullptr;
 }
 
+// ReadPixels (mode 3) of GL_UNSIGNED_BYTE RGBA: straight from the texels
+// under the identity transfer, else through quads.
 template <MUINT32 G>
 PixelPipeline* UbyteRgbaReadPixels(const PixelStoreHalf* s, PixelModeState* m, MINT32 n) {
     auto* p = MNew<ReadbackPipeline>(s, m, n);
     if (p == nullptr) return nullptr;
+    if (m->identity) {
+        p->directStage = MNew<ReadbackDirectStage<G, PlainType::Ubyte, kFormatRgba>>(n);
+        p->byteOrder = MNew<NoByteSwap>(n);
+        if (p->directStage && p->byteOrder) return p;
+        delete p;
+        return nullptr;
+    }
     p->destReader = MNew<DestToQuadStage<G>>(n);
     p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(n);
     p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
@@ -82,6 +101,180 @@ bool UploadAndRead(const char* name, const PixelStoreHalf& s, PixelModeState& m,
     return true;
 }
 
+
+// ---------------------------------------------------------------------------
+// The board road.
+
+bool Release(GLCoreLink& link, MUINT32 uiHandle) {
+    CQelOglEscReleaseResource r(uiHandle);
+    return RunEscape(link, r) == kGlStatusOk;
+}
+
+// Locks level 0 of a surface; null when the lock fails.
+MUINT8* Lock(GLCoreLink& link, MUINT32 uiHandle, MUINT32 bWrite, MUINT32* puiPitch) {
+    CQelOglEscLockSurface lock;
+    lock.uiHandle = uiHandle;
+    lock.bWrite = bWrite;
+    if (RunEscape(link, lock) != kGlStatusOk || lock.pvData == nullptr) return nullptr;
+    *puiPitch = lock.uiRowPitch;
+    return static_cast<MUINT8*>(lock.pvData);
+}
+bool Unlock(GLCoreLink& link, MUINT32 uiHandle) {
+    CQelOglEscUnlockSurface unlock;
+    unlock.uiHandle = uiHandle;
+    return RunEscape(link, unlock) == kGlStatusOk;
+}
+
+// Texel (x, y) of a texture's level 0 in board memory, where the engine
+// addresses it; null when the surface has no video memory.
+const MUINT8* EngineTexel(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle, MUINT32 x,
+                          MUINT32 y, MUINT32 uiBytes) {
+    RsDrawObject* o = link.FindSurfaceByHandle(uiHandle);
+    RsSurface* s = o != nullptr && o->Texture() != nullptr ? o->Texture()->GetSubresourceSurface(0) : nullptr;
+    if (s == nullptr || s->Allocation() == nullptr) return nullptr;
+    const Zor::MmSurfDescEx& d = *s->GetDescriptor();
+    SurfaceAddressWalker w;
+    if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        return nullptr;
+    const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
+    return (a >> 32) ? nullptr : memory(static_cast<std::uint32_t>(a), uiBytes);
+}
+
+constexpr MUINT32 kImageW = 4, kImageH = 2;
+constexpr int8_t kByteImage[kImageH][4 * kImageW] = {
+    {127, 64, 0, 127, -128, -1, 32, 96, 100, -50, 10, 0, -7, 7, 127, -128},
+    {0, 0, 0, 0, 127, 127, 127, 127, -128, -128, -128, -128, 1, -1, 63, -64},
+};
+
+// A GL_BYTE RGBA image into a 4 x 2 texture of group G: rows through the
+// write lock, the texels seen through a read lock and in board memory, and
+// read back by ReadPixels as GL_UNSIGNED_BYTE RGBA.
+template <MUINT32 G>
+bool ByteImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle,
+                      const char* pcName, const PixelStoreHalf& s, PixelModeState& m) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    using namespace GlResourceDesc;
+    CQelOglEscCreateSurfaceResource tex;
+    const MUINT32 words[8] = {0, 0, 2, L.code, kImageW, kImageH, 1, 0};
+    std::memcpy(tex.auiCreate, words, sizeof words);
+    tex.uiHandle = uiHandle;
+    if (!RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a 4x2 texture")) return false;
+    PixelPipeline* up = ByteRgbaUpload<G>(&s, &m, kImageW);
+    PixelPipeline* rd = UbyteRgbaReadPixels<G>(&s, &m, kImageW);
+    bool ok = up != nullptr && rd != nullptr;
+    MUINT32 uiPitch = 0;
+    MUINT8* pucWrite = ok ? Lock(link, uiHandle, 1, &uiPitch) : nullptr;
+    ok = RenderCheck(pucWrite != nullptr, "the texture locked for writing");
+    if (ok) {
+        for (MUINT32 y = 0; y < kImageH; ++y) up->run(const_cast<int8_t*>(kByteImage[y]), pucWrite + y * uiPitch);
+        ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
+    }
+    std::vector<MUINT8> window(L.texelBytes * kImageW * kImageH), back(4 * kImageW * kImageH);
+    const MUINT8* pucRead = ok ? Lock(link, uiHandle, 0, &uiPitch) : nullptr;
+    ok = ok && RenderCheck(pucRead != nullptr, "the texture locked for reading");
+    bool bEngine = ok;
+    if (ok) {
+        for (MUINT32 y = 0; y < kImageH; ++y) {
+            std::memcpy(&window[y * L.texelBytes * kImageW], pucRead + y * uiPitch, L.texelBytes * kImageW);
+            rd->run(&back[4 * kImageW * y], const_cast<MUINT8*>(pucRead + y * uiPitch));
+            for (MUINT32 x = 0; x < kImageW; ++x) {
+                const MUINT8* e = EngineTexel(link, memory, uiHandle, x, y, L.texelBytes);
+                bEngine = bEngine && e != nullptr &&
+                          std::memcmp(e, &window[(y * kImageW + x) * L.texelBytes], L.texelBytes) == 0;
+            }
+        }
+        ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
+    }
+    delete up;
+    delete rd;
+    ok = RenderCheck(Release(link, uiHandle), "the texture released") && ok;
+    if (!ok) return false;
+    std::printf("   GL_BYTE RGBA -> %s, row 0 through the window:", pcName);
+    for (MUINT32 i = 0; i < L.texelBytes * kImageW; ++i) std::printf(" %02x", window[i]);
+    std::printf("\n     ReadPixels GL_UNSIGNED_BYTE RGBA, row 1:");
+    for (MUINT32 i = 4 * kImageW; i < 8 * kImageW; ++i) std::printf(" %u", back[i]);
+    std::printf("\n");
+    ok = RenderCheck(bEngine, "every texel in board memory where the engine addresses it");
+    // An RGBA8 texel is the GL_UNSIGNED_BYTE RGBA pixel.
+    if (L.code == 31) ok = RenderCheck(back == window, "RGBA8 read back as its texels") && ok;
+    return ok;
+}
+
+// GL_DEPTH_STENCIL rows through the factory into a 3 x 1 depth surface of
+// code uiSurfaceCode filled with 0xCA000000 and read back by ReadPixels.
+bool DepthStencilOnBoard(GLCoreLink& link, MUINT32 uiHandle, MUINT32 uiGroupCode, MUINT32 uiSurfaceCode,
+                         PixelRequest& oRequest, MUINT32* puiTexels, MUINT32* puiBack) {
+    using namespace GlResourceDesc;
+    const MUINT32 auiWords[3] = {0xFFFFFF00u, 0x800000A5u, 0x00000101u};
+    const MUINT32 words[8] = {kFlagDepth, 0, 0, uiSurfaceCode, 3, 1, 0, 0};
+    if (!RenderCheck(link.CreateSurfaceResource(words, uiHandle) == kGlStatusOk, "a depth-stencil surface")) return false;
+    PixelPipeline* up = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 1);
+    PixelPipeline* rd = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 3);
+    MUINT32 uiPitch = 0;
+    bool ok = up != nullptr && rd != nullptr;
+    if (MUINT8* p = ok ? Lock(link, uiHandle, 1, &uiPitch) : nullptr) {
+        for (MUINT32 i = 0; i < 3; ++i) StoreUnaligned(p + 4 * i, 0xCA000000u);
+        up->run(const_cast<MUINT32*>(auiWords), p);
+        ok = Unlock(link, uiHandle);
+    } else {
+        ok = false;
+    }
+    if (MUINT8* p = ok ? Lock(link, uiHandle, 0, &uiPitch) : nullptr) {
+        std::memcpy(puiTexels, p, 12);
+        rd->run(puiBack, p);
+        ok = Unlock(link, uiHandle);
+    } else {
+        ok = false;
+    }
+    delete up;
+    delete rd;
+    ok = RenderCheck(ok, "rows written and read through the locks") && ok;
+    return RenderCheck(Release(link, uiHandle), "the surface released") && ok;
+}
+
+bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCapture&,
+                       const render::RenderRoad::Memory& memory) {
+    bool ok;
+    {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
+    }
+    GLErrorRecord oErrors;
+    PixelModeState oMode(&oErrors, nullptr);
+    PixelStoreHalf oStore;
+    ok = ok && ByteImageOnBoard<9>(link, memory, 1, "RGBA8 (31)", oStore, oMode);
+    ok = ok && ByteImageOnBoard<7>(link, memory, 2, "RGB565 (23)", oStore, oMode);
+    ok = ok && ByteImageOnBoard<12>(link, memory, 3, "RGBA16F (103)", oStore, oMode);
+    PixelRequest oRequest;
+    oRequest.init(&oStore, &oMode, nullptr);
+    MUINT32 auiTexels[3] = {}, auiBack[3] = {};
+    if (ok && DepthStencilOnBoard(link, 4, 75, 75, oRequest, auiTexels, auiBack)) {
+        std::printf("   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
+                    auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        ok = RenderCheck(auiTexels[1] == 0x800000A5u && auiBack[2] == 0x00000101u, "group 75 keeps depth and stencil");
+    } else {
+        ok = false;
+    }
+    // Group 79 (depth in bits 0-23 under a kept byte) has no FormatID of its
+    // own: its words live in a 32-bit depth surface (code 73).
+    if (ok && DepthStencilOnBoard(link, 5, 79, 73, oRequest, auiTexels, auiBack)) {
+        std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0], auiTexels[1],
+                    auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        ok = RenderCheck(auiTexels[0] == 0xCAFFFFFFu && auiTexels[1] == 0xCA800000u && (auiBack[0] >> 8) == 0xFFFFFFu,
+                         "group 79 writes the depth and keeps its top byte");
+    } else {
+        ok = false;
+    }
+    link.RemoveContext(&context);
+    return ok;
+}
+
+bool PixelSurfaceRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    GlobalAllocator::Acquire();
+    const bool ok = RunOnCoreLink(services, memory, PixelSurfaceSteps);
+    GlobalAllocator::Release();
+    return ok;
+}
 }  // namespace
 
 bool RunPixelPaths() {
@@ -208,5 +401,7 @@ bool RunPixelPaths() {
     GlobalAllocator::Release();
     return bOk;
 }
+
+bool RunPixelSurfaces() { return RunOnRenderBoard(PixelSurfaceRoad); }
 
 }  // namespace tb

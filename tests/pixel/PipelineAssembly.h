@@ -1,7 +1,7 @@
 // Pipelines assembled from the stages as a colour builder does it: by mode,
 // the direct upload when bytes are not swapped and the transfer is the
-// identity, else the quad upload; the readback with the plain or summing
-// writer; the unpack to quads for drawing. Any failed allocation gives null
+// identity, else the quad upload; the readback straight from texels when no
+// transfer applies, else with the plain or summing writer; the unpack to quads for drawing. Any failed allocation gives null
 // and leaves nothing behind.
 #pragma once
 
@@ -29,9 +29,19 @@ PixelPipeline* Complete(P* p, bool bFilled) {
     return nullptr;
 }
 
+// The direct readback stage of a mode: ReadPixels' luminance formats sum.
+template <PlainType K, MUINT32 F, MUINT32 G>
+ReadbackDirectConverter* MakeReadbackDirect(MINT32 iMode, MINT32 iCount) {
+    if constexpr (F == kFormatLuminance || F == kFormatLuminanceAlpha)
+        if (iMode == 3) return MNew<ReadbackDirectStage<G, K, F, true>>(iCount);
+    return MNew<ReadbackDirectStage<G, K, F>>(iCount);
+}
+
+// bDirectReadback clear keeps a readback on the quad route whatever the transfer.
 template <PlainType K, MUINT32 F, MUINT32 G>
 PixelPipeline* AssembleColor(const PixelStoreHalf* poStore, PixelModeState* poMode, MINT32 iCount, MINT32 iMode,
-                             const GLfloat* pfRaster = nullptr, const PixelDrawTarget* poTarget = nullptr) {
+                             const GLfloat* pfRaster = nullptr, const PixelDrawTarget* poTarget = nullptr,
+                             bool bDirectReadback = true) {
     const MUINT8 ucSwap = poStore->swapBytes;
     switch (iMode) {
     case 1:
@@ -54,6 +64,12 @@ PixelPipeline* AssembleColor(const PixelStoreHalf* poStore, PixelModeState* poMo
     case 3: {
         auto* p = MNew<ReadbackPipeline>(poStore, poMode, iCount);
         if (p == nullptr) return nullptr;
+        p->applyTransfer = iMode == 3 ? 1 : 0;
+        if (bDirectReadback && (iMode == 2 || poMode->identity)) {
+            p->directStage = MakeReadbackDirect<K, F, G>(iMode, iCount);
+            p->byteOrder = MakeByteOrder<K, F>(ucSwap, iCount, false);
+            return Complete(p, p->directStage && p->byteOrder);
+        }
         p->destReader = MNew<DestToQuadStage<G>>(iCount);
         p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(iCount, sizeof(FloatQuad)));
         if constexpr (F == kFormatLuminance || F == kFormatLuminanceAlpha) {
@@ -63,7 +79,6 @@ PixelPipeline* AssembleColor(const PixelStoreHalf* poStore, PixelModeState* poMo
             p->clientWriter = MNew<QuadToClientStage<K, F>>(iCount);
         }
         p->byteOrder = MakeByteOrder<K, F>(ucSwap, iCount, false);
-        p->applyTransfer = iMode == 3 ? 1 : 0;
         return Complete(p, p->destReader && p->scratch && p->clientWriter && p->byteOrder);
     }
     case 4: {

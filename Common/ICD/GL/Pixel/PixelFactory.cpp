@@ -6,6 +6,7 @@
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/DepthStencilBuilders.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Pixel/PlainBuilders.h"
 #include "Common/ICD/GL/Pixel/StencilBuilders.h"
 
 void PixelRequest::init(const PixelStoreHalf* poStore, const PixelModeState* poMode, const PixelDrawTarget* poTarget) {
@@ -70,11 +71,21 @@ using K = PixelBuilderKind;
 constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
 }  // namespace
 
-// The entry of a slot: the stencil pipelines of the plain types and the
-// GL_BITMAP pipelines are built here, the others by their builders.
+// The entry of a slot: the plain types' colour, depth, colour-index and
+// stencil pipelines, the GL_BITMAP and depth-stencil pipelines are built
+// here, the others by their builders. GL_UNSIGNED_BYTE GL_BGRA has no entry
+// of its own: the factory sends it to the 8_8_8_8_REV block.
 template <PixelBuilderSlot S>
 constexpr PixelPipelineBuilder BuilderFor() {
-    if constexpr (S.kind == K::PlainStencilRead)
+    if constexpr (S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra)
+        return nullptr;
+    else if constexpr (S.kind == K::PlainColor)
+        return &pixelbuild::PlainColor<static_cast<PlainType>(S.type), S.format, S.group>;
+    else if constexpr (S.kind == K::PlainDepth)
+        return &pixelbuild::PlainDepth<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::PlainColorIndex)
+        return &pixelbuild::PlainColorIndex<static_cast<PlainType>(S.type)>;
+    else if constexpr (S.kind == K::PlainStencilRead)
         return &pixelbuild::StencilReadback<static_cast<PlainType>(S.type), S.group>;
     else if constexpr (S.kind == K::PlainStencilDraw)
         return &pixelbuild::StencilUnpack<static_cast<PlainType>(S.type), S.group>;
@@ -123,6 +134,26 @@ constexpr std::array<PlainTypeBuilders, kPlainTypes> PlainTables(std::index_sequ
     return {PlainBlock<T>(std::make_index_sequence<kDepthGroups>{})...};
 }
 constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders = PlainTables(std::make_index_sequence<kPlainTypes>{});
+
+// 7 types x 10 formats x 22 groups less GL_UNSIGNED_BYTE GL_BGRA's; 42 depth
+// builders, 7 colour-index builders, 56 stencil builders.
+constexpr MUINT32 CountPlainBuilders(MUINT32 uiWhich) {
+    MUINT32 n = 0;
+    for (const PlainTypeBuilders& b : kPlainBuilders) {
+        if (uiWhich == 0)
+            for (PixelPipelineBuilder f : b.color) n += f != nullptr;
+        if (uiWhich == 1)
+            for (PixelPipelineBuilder f : b.depth) n += f != nullptr;
+        if (uiWhich == 2) n += b.colorIndex != nullptr;
+        if (uiWhich == 3) {
+            for (PixelPipelineBuilder f : b.stencilRead) n += f != nullptr;
+            for (PixelPipelineBuilder f : b.stencilDraw) n += f != nullptr;
+        }
+    }
+    return n;
+}
+static_assert(CountPlainBuilders(0) == 1518 && CountPlainBuilders(1) == 42 && CountPlainBuilders(2) == 7 &&
+              CountPlainBuilders(3) == 56);
 
 struct PackedTypeBuilders {
     std::array<PixelPipelineBuilder, kColorGroups> color;
