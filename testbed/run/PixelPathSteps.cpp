@@ -145,58 +145,84 @@ constexpr int8_t kByteImage[kImageH][4 * kImageW] = {
     {127, 64, 0, 127, -128, -1, 32, 96, 100, -50, 10, 0, -7, 7, 127, -128},
     {0, 0, 0, 0, 127, 127, 127, 127, -128, -128, -128, -128, 1, -1, 63, -64},
 };
+constexpr uint8_t kUbyteRgbImage[kImageH][3 * kImageW] = {
+    {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32},
+    {1, 2, 3, 250, 251, 252, 17, 34, 51, 0, 0, 0},
+};
+constexpr int16_t kShortLaImage[kImageH][2 * kImageW] = {
+    {32767, 32767, 16384, -1, 0, 32767, -32768, 8191},
+    {100, 200, 12000, 24000, -5, 5, 32767, -32768},
+};
 
-// A GL_BYTE RGBA image into a 4 x 2 texture of group G: rows through the
-// write lock, the texels seen through a read lock and in board memory, and
-// read back by ReadPixels as GL_UNSIGNED_BYTE RGBA.
-template <MUINT32 G>
-bool ByteImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle,
-                      const char* pcName, const PixelStoreHalf& s, PixelModeState& m) {
-    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+// An image of a client format and type through CreatePixelPipeline into a
+// 4 x 2 texture of a destination code: rows through the write lock, the
+// texels seen through a read lock and in board memory where the engine
+// addresses them, read back as the same format and type (mode 2, a texture
+// readback) and by ReadPixels as GL_UNSIGNED_BYTE RGBA (mode 3).
+struct BoardImage {
+    const char* name;
+    GLenum format, type;
+    const void* rows;
+    MUINT32 rowBytes;
+    MUINT32 code;
+};
+bool ImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle, const BoardImage& im,
+                  PixelRequest& r) {
     using namespace GlResourceDesc;
+    const MUINT32 uiTexel = kColorGroupLayouts[ColorGroupOf(im.code)].texelBytes;
     CQelOglEscCreateSurfaceResource tex;
-    const MUINT32 words[8] = {0, 0, 2, L.code, kImageW, kImageH, 1, 0};
+    const MUINT32 words[8] = {0, 0, 2, im.code, kImageW, kImageH, 1, 0};
     std::memcpy(tex.auiCreate, words, sizeof words);
     tex.uiHandle = uiHandle;
     if (!RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a 4x2 texture")) return false;
-    PixelPipeline* up = ByteRgbaUpload<G>(&s, &m, kImageW);
-    PixelPipeline* rd = UbyteRgbaReadPixels<G>(&s, &m, kImageW);
-    bool ok = up != nullptr && rd != nullptr;
+    PixelPipeline* up = CreatePixelPipeline(&r, kImageW, im.format, im.type, im.code, 1);
+    PixelPipeline* same = CreatePixelPipeline(&r, kImageW, im.format, im.type, im.code, 2);
+    PixelPipeline* rgba = CreatePixelPipeline(&r, kImageW, 0x1908, 0x1401, im.code, 3);
+    bool ok = RenderCheck(up != nullptr && same != nullptr && rgba != nullptr, "upload and readback pipelines");
     MUINT32 uiPitch = 0;
     MUINT8* pucWrite = ok ? Lock(link, uiHandle, 1, &uiPitch) : nullptr;
-    ok = RenderCheck(pucWrite != nullptr, "the texture locked for writing");
+    ok = ok && RenderCheck(pucWrite != nullptr, "the texture locked for writing");
+    const MUINT8* pucRows = static_cast<const MUINT8*>(im.rows);
     if (ok) {
-        for (MUINT32 y = 0; y < kImageH; ++y) up->run(const_cast<int8_t*>(kByteImage[y]), pucWrite + y * uiPitch);
+        for (MUINT32 y = 0; y < kImageH; ++y)
+            up->run(const_cast<MUINT8*>(pucRows + y * im.rowBytes), pucWrite + y * uiPitch);
         ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
     }
-    std::vector<MUINT8> window(L.texelBytes * kImageW * kImageH), back(4 * kImageW * kImageH);
+    std::vector<MUINT8> window(uiTexel * kImageW * kImageH), back(im.rowBytes * kImageH), bytes(4 * kImageW * kImageH);
     const MUINT8* pucRead = ok ? Lock(link, uiHandle, 0, &uiPitch) : nullptr;
     ok = ok && RenderCheck(pucRead != nullptr, "the texture locked for reading");
     bool bEngine = ok;
     if (ok) {
         for (MUINT32 y = 0; y < kImageH; ++y) {
-            std::memcpy(&window[y * L.texelBytes * kImageW], pucRead + y * uiPitch, L.texelBytes * kImageW);
-            rd->run(&back[4 * kImageW * y], const_cast<MUINT8*>(pucRead + y * uiPitch));
+            MUINT8* t = const_cast<MUINT8*>(pucRead + y * uiPitch);
+            std::memcpy(&window[y * uiTexel * kImageW], t, uiTexel * kImageW);
+            same->run(&back[y * im.rowBytes], t);
+            rgba->run(&bytes[4 * kImageW * y], t);
             for (MUINT32 x = 0; x < kImageW; ++x) {
-                const MUINT8* e = EngineTexel(link, memory, uiHandle, x, y, L.texelBytes);
-                bEngine = bEngine && e != nullptr &&
-                          std::memcmp(e, &window[(y * kImageW + x) * L.texelBytes], L.texelBytes) == 0;
+                const MUINT8* e = EngineTexel(link, memory, uiHandle, x, y, uiTexel);
+                bEngine = bEngine && e != nullptr && std::memcmp(e, &window[(y * kImageW + x) * uiTexel], uiTexel) == 0;
             }
         }
         ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
     }
     delete up;
-    delete rd;
+    delete same;
+    delete rgba;
     ok = RenderCheck(Release(link, uiHandle), "the texture released") && ok;
     if (!ok) return false;
-    std::printf("   GL_BYTE RGBA -> %s, row 0 through the window:", pcName);
-    for (MUINT32 i = 0; i < L.texelBytes * kImageW; ++i) std::printf(" %02x", window[i]);
-    std::printf("\n     ReadPixels GL_UNSIGNED_BYTE RGBA, row 1:");
-    for (MUINT32 i = 4 * kImageW; i < 8 * kImageW; ++i) std::printf(" %u", back[i]);
+    std::printf("   %s -> code %u, row 0 through the window:", im.name, im.code);
+    for (MUINT32 i = 0; i < uiTexel * kImageW; ++i) std::printf(" %02x", window[i]);
+    std::printf("\n     read back as sent (mode 2), row 0:");
+    for (MUINT32 i = 0; i < im.rowBytes; ++i) std::printf(" %02x", back[i]);
+    std::printf("\n     ReadPixels GL_UNSIGNED_BYTE RGBA (mode 3), row 1:");
+    for (MUINT32 i = 4 * kImageW; i < 8 * kImageW; ++i) std::printf(" %u", bytes[i]);
     std::printf("\n");
     ok = RenderCheck(bEngine, "every texel in board memory where the engine addresses it");
     // An RGBA8 texel is the GL_UNSIGNED_BYTE RGBA pixel.
-    if (L.code == 31) ok = RenderCheck(back == window, "RGBA8 read back as its texels") && ok;
+    if (im.code == 31) ok = RenderCheck(bytes == window, "RGBA8 read back as its texels") && ok;
+    // GL_UNSIGNED_BYTE data into 8-bit fields comes back as it was sent.
+    if (im.type == 0x1401 && im.code == 31)
+        ok = RenderCheck(std::memcmp(back.data(), pucRows, back.size()) == 0, "the bytes read back as sent") && ok;
     return ok;
 }
 
@@ -242,13 +268,19 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     GLErrorRecord oErrors;
     PixelModeState oMode(&oErrors, nullptr);
     PixelStoreHalf oStore;
-    ok = ok && ByteImageOnBoard<9>(link, memory, 1, "RGBA8 (31)", oStore, oMode);
-    ok = ok && ByteImageOnBoard<7>(link, memory, 2, "RGB565 (23)", oStore, oMode);
-    ok = ok && ByteImageOnBoard<12>(link, memory, 3, "RGBA16F (103)", oStore, oMode);
     PixelRequest oRequest;
     oRequest.init(&oStore, &oMode, nullptr);
+    const BoardImage aoImages[] = {
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 31},
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 23},
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 103},
+        {"GL_UNSIGNED_BYTE RGB", 0x1907, 0x1401, kUbyteRgbImage, sizeof kUbyteRgbImage[0], 31},
+        {"GL_SHORT LUMINANCE_ALPHA", 0x190A, 0x1402, kShortLaImage, sizeof kShortLaImage[0], 51},
+    };
+    MUINT32 uiHandle = 1;
+    for (const BoardImage& im : aoImages) ok = ok && ImageOnBoard(link, memory, uiHandle++, im, oRequest);
     MUINT32 auiTexels[3] = {}, auiBack[3] = {};
-    if (ok && DepthStencilOnBoard(link, 4, 75, 75, oRequest, auiTexels, auiBack)) {
+    if (ok && DepthStencilOnBoard(link, 8, 75, 75, oRequest, auiTexels, auiBack)) {
         std::printf("   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
                     auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[1] == 0x800000A5u && auiBack[2] == 0x00000101u, "group 75 keeps depth and stencil");
@@ -257,7 +289,7 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     }
     // Group 79 (depth in bits 0-23 under a kept byte) has no FormatID of its
     // own: its words live in a 32-bit depth surface (code 73).
-    if (ok && DepthStencilOnBoard(link, 5, 79, 73, oRequest, auiTexels, auiBack)) {
+    if (ok && DepthStencilOnBoard(link, 9, 79, 73, oRequest, auiTexels, auiBack)) {
         std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0], auiTexels[1],
                     auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[0] == 0xCAFFFFFFu && auiTexels[1] == 0xCA800000u && (auiBack[0] >> 8) == 0xFFFFFFu,
