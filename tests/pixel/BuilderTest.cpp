@@ -28,20 +28,21 @@ const void* Vptr(A... args) {
     t->~T();
     return v;
 }
+const void* VptrOf(const void* p) {
+    const void* w = nullptr;
+    if (p != nullptr) std::memcpy(&w, p, sizeof w);
+    return w;
+}
 template <class T>
 bool IsStage(const void* p) {
-    if (p == nullptr) return false;
     static const void* const v = [] {
         if constexpr (std::is_constructible_v<T, MINT32, void*>) return Vptr<T>(MINT32{0}, static_cast<void*>(nullptr));
         else return Vptr<T>(MINT32{0});
     }();
-    const void* w;
-    std::memcpy(&w, p, sizeof w);
-    return w == v;
+    return p != nullptr && VptrOf(p) == v;
 }
 template <class T>
-bool IsPipeline(const PixelPipeline* p) {
-    if (p == nullptr) return false;
+const void* IsPipelineVptr() {
     static const void* const v = [] {
         if constexpr (std::is_constructible_v<T, const PixelStoreHalf*, const PixelModeState*, MINT32>)
             return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr), MINT32{0});
@@ -49,10 +50,15 @@ bool IsPipeline(const PixelPipeline* p) {
             return Vptr<T>(static_cast<const PixelStoreHalf*>(nullptr), static_cast<const PixelModeState*>(nullptr), MINT32{0},
                            static_cast<const GLfloat*>(nullptr), static_cast<const PixelDrawTarget*>(nullptr));
     }();
-    const void* w;
-    std::memcpy(&w, p, sizeof w);
-    return w == v;
+    return v;
 }
+template <class T>
+bool IsPipeline(const PixelPipeline* p) {
+    return p != nullptr && VptrOf(p) == IsPipelineVptr<T>();
+}
+
+// A draw table that draws nothing.
+class NoDraw final : public GLInertDrawTable {};
 
 bool Zero(const void* pv, size_t uiBytes) {
     const uint8_t* p = static_cast<const uint8_t*>(pv);
@@ -63,34 +69,63 @@ bool Zero(const void* pv, size_t uiBytes) {
 MINT32 Count(const void* stage) { return static_cast<const PixelConverter*>(stage)->count; }
 MINT32 SwapCount(const ByteSwapStage* s) { return s->count; }
 
-// The client classes the builders use: the type's own, but for the layouts
-// the Parts' exception rows name (GL_UNSIGNED_BYTE RGBA: the group-31 reader
-// and writer and the 8_8_8_8_REV-as-RGBA direct stages; GL_FLOAT RGBA: the
-// group-104 reader and writer).
+// What a colour builder of one type and format must plug in, as vtable
+// words: the client classes the Part names (the type's own, but for the
+// exception rows: GL_UNSIGNED_BYTE RGBA takes group 31's reader and writer and
+// the 8_8_8_8_REV-as-RGBA direct stages, GL_FLOAT RGBA group 104's reader and
+// writer), the byte-order class, and per group the destination reader and
+// writer; the direct stage's class is checked where a row names it.
+struct Expect {
+    const void* reader;
+    const void* writer;
+    const void* sum;  // luminance formats in mode 3
+    const void* swap;
+    const void* (*bufferOf)(const ByteSwapStage*);
+    const void* direct[kColorGroups];
+    MUINT32 pixelBytes;
+    bool luminance;
+    GLenum format, type;
+};
+struct GroupClasses {
+    const void* reader[kColorGroups];
+    const void* writer[kColorGroups];
+};
+const GroupClasses& Groups() {
+    static const GroupClasses g = [] {
+        GroupClasses o{};
+        ForEach<kColorGroups>([&](auto G) {
+            o.reader[G] = Vptr<DestToQuadStage<G>>(MINT32{0});
+            o.writer[G] = Vptr<QuadToDestStage<G>>(MINT32{0});
+        });
+        return o;
+    }();
+    return g;
+}
 template <PlainType K, MUINT32 F>
-struct Want {
-    using Reader = ClientToQuadStage<K, F>;
-    using Writer = QuadToClientStage<K, F>;
-    template <MUINT32 G>
-    using Direct = DirectStage<K, F, G>;
-};
-template <>
-struct Want<PlainType::Ubyte, kFormatRgba> {
-    using Reader = DestToQuadStage<9>;
-    using Writer = QuadToDestStage<9>;
-    template <MUINT32 G>
-    using Direct = PackedDirectStage<kPacked8888RevRgba, G>;
-};
-template <>
-struct Want<PlainType::Float, kFormatRgba> {
-    using Reader = DestToQuadStage<13>;
-    using Writer = QuadToDestStage<13>;
-    template <MUINT32 G>
-    using Direct = DirectStage<PlainType::Float, kFormatRgba, G>;
-};
-
-// A draw table that draws nothing.
-class NoDraw final : public GLInertDrawTable {};
+Expect ExpectFor() {
+    using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
+    constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
+    Expect e{};
+    if constexpr (K == PlainType::Ubyte && F == kFormatRgba) {
+        e.reader = Vptr<DestToQuadStage<9>>(MINT32{0});
+        e.writer = Vptr<QuadToDestStage<9>>(MINT32{0});
+        ForEach<kColorGroups>([&](auto G) { e.direct[G] = Vptr<PackedDirectStage<kPacked8888RevRgba, G>>(MINT32{0}); });
+    } else if constexpr (K == PlainType::Float && F == kFormatRgba) {
+        e.reader = Vptr<DestToQuadStage<13>>(MINT32{0});
+        e.writer = Vptr<QuadToDestStage<13>>(MINT32{0});
+    } else {
+        e.reader = Vptr<ClientToQuadStage<K, F>>(MINT32{0});
+        e.writer = Vptr<QuadToClientStage<K, F>>(MINT32{0});
+    }
+    if constexpr (kLuminance) e.sum = Vptr<QuadToClientSumStage<K, F>>(MINT32{0});
+    e.swap = Vptr<Swap>(MINT32{0}, static_cast<void*>(nullptr));
+    e.bufferOf = [](const ByteSwapStage* b) -> const void* { return static_cast<const Swap*>(b)->buffer; };
+    e.pixelBytes = kClientPixelBytes<K, F>;
+    e.luminance = kLuminance;
+    e.format = kClientFormatLayouts[F].format;
+    e.type = 0x1400 + static_cast<GLenum>(K);
+    return e;
+}
 
 class BuilderTest : public PixelTest {
 protected:
@@ -106,18 +141,12 @@ protected:
         return CreatePixelPipeline(&r, n, eFormat, eType, uiCode, iMode);
     }
 
-    template <PlainType K, MUINT32 F, MUINT32 G>
-    void CheckRoutes();
+    void CheckRoutes(const Expect& e, MUINT32 uiGroup);
 };
 
-template <PlainType K, MUINT32 F, MUINT32 G>
-void BuilderTest::CheckRoutes() {
-    using W = Want<K, F>;
-    using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
-    constexpr MUINT32 kPixel = kClientPixelBytes<K, F>;
-    constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
-    const GLenum eType = 0x1400 + static_cast<GLenum>(K);
-    const GLenum eFormat = kClientFormatLayouts[F].format;
+void BuilderTest::CheckRoutes(const Expect& e, MUINT32 G) {
+    const GroupClasses& g = Groups();
+    const void* const vReadback = IsPipelineVptr<ReadbackPipeline>();
     for (MUINT32 c : kColorGroupCodes[G]) {
         if (c == 0) continue;
         for (MUINT8 swap : {0, 1})
@@ -131,11 +160,11 @@ void BuilderTest::CheckRoutes() {
                 for (MUINT32 n : {0u, 1u, 33u})
                     for (MINT32 iMode : {-1, 0, 1, 2, 3, 4, 5, 6, 7}) {
                         const long made = counting.made;
-                        PixelPipeline* p = Create(n, eFormat, eType, c, iMode);
+                        PixelPipeline* p = Create(n, e.format, e.type, c, iMode);
                         const auto where = [&] {
-                            return ::testing::Message() << "type " << int(K) << " format " << F << " code " << c << " swap "
-                                                        << int(swap) << " identity " << identity << " count " << n
-                                                        << " mode " << iMode;
+                            return ::testing::Message() << std::hex << "type " << e.type << " format " << e.format
+                                                        << std::dec << " code " << c << " swap " << int(swap)
+                                                        << " identity " << identity << " count " << n << " mode " << iMode;
                         };
                         if (iMode < 1 || iMode > 4) {
                             ASSERT_EQ(p, nullptr) << where();
@@ -147,60 +176,55 @@ void BuilderTest::CheckRoutes() {
                         ASSERT_EQ(p->count, iN);
                         ASSERT_EQ(p->drawTarget, iMode == 4 ? &target : nullptr) << where();
                         ASSERT_EQ(p->rasterPos[0], iMode == 4 ? raster[0] : 0.0f) << where();
+                        ByteSwapStage* b = nullptr;
                         if (iMode == 2 || iMode == 3) {
-                            ASSERT_TRUE(IsPipeline<ReadbackPipeline>(p)) << where();
+                            ASSERT_EQ(VptrOf(p), vReadback) << where();
                             auto* q = static_cast<ReadbackPipeline*>(p);
-                            ASSERT_TRUE(IsStage<DestToQuadStage<G>>(q->destReader)) << where();
-                            using Sum = QuadToClientSumStage<K, kLuminance ? F : kFormatLuminance>;
-                            if (kLuminance && iMode == 3)
-                                ASSERT_TRUE(IsStage<Sum>(q->clientWriter)) << where();
-                            else
-                                ASSERT_TRUE(IsStage<typename W::Writer>(q->clientWriter)) << where();
+                            ASSERT_EQ(VptrOf(q->destReader), g.reader[G]) << where();
+                            ASSERT_EQ(VptrOf(q->clientWriter), e.luminance && iMode == 3 ? e.sum : e.writer) << where();
                             ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
-                            if (swap) {
-                                ASSERT_TRUE(IsStage<Swap>(q->byteOrder)) << where();
-                                ASSERT_EQ(static_cast<Swap*>(q->byteOrder)->buffer, nullptr) << where();
-                            } else {
-                                ASSERT_TRUE(IsStage<NoByteSwap>(q->byteOrder)) << where();
-                            }
                             ASSERT_EQ(q->reverse, 0);
                             ASSERT_EQ(q->applyTransfer, iMode == 3 ? 1 : 0);
                             ASSERT_EQ(q->directStage != nullptr, iMode == 2 || identity) << where();
                             ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN &&
-                                        SwapCount(q->byteOrder) == iN && (!q->directStage || Count(q->directStage) == iN));
+                                        (!q->directStage || Count(q->directStage) == iN));
+                            b = q->byteOrder;
+                            ASSERT_TRUE(!swap || e.bufferOf(b) == nullptr) << "a readback swaps in place: " << where();
                         } else if (iMode == 1 && identity && !swap) {
-                            ASSERT_TRUE(IsPipeline<DirectUploadPipeline>(p)) << where();
+                            ASSERT_EQ(VptrOf(p), IsPipelineVptr<DirectUploadPipeline>()) << where();
                             auto* q = static_cast<DirectUploadPipeline*>(p);
-                            ASSERT_TRUE(IsStage<typename W::template Direct<G>>(q->directStage)) << where();
+                            ASSERT_NE(q->directStage, nullptr);
+                            if (e.direct[G] != nullptr) {
+                                ASSERT_EQ(VptrOf(q->directStage), e.direct[G]) << where();
+                            }
                             ASSERT_EQ(Count(q->directStage), iN);
                         } else {
-                            ByteSwapStage* b;
                             if (iMode == 1) {
-                                ASSERT_TRUE(IsPipeline<QuadUploadPipeline>(p)) << where();
+                                ASSERT_EQ(VptrOf(p), IsPipelineVptr<QuadUploadPipeline>()) << where();
                                 auto* q = static_cast<QuadUploadPipeline*>(p);
-                                ASSERT_TRUE(IsStage<typename W::Reader>(q->clientReader)) << where();
-                                ASSERT_TRUE(IsStage<QuadToDestStage<G>>(q->destWriter)) << where();
+                                ASSERT_EQ(VptrOf(q->clientReader), e.reader) << where();
+                                ASSERT_EQ(VptrOf(q->destWriter), g.writer[G]) << where();
                                 ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad)));
                                 ASSERT_EQ(q->clampToUnit, IsFixedGroup(G) ? 1 : 0);
                                 ASSERT_TRUE(Count(q->clientReader) == iN && Count(q->destWriter) == iN);
                                 b = q->byteOrder;
                             } else {
-                                ASSERT_TRUE(IsPipeline<UnpackToQuadsPipeline>(p)) << where();
+                                ASSERT_EQ(VptrOf(p), IsPipelineVptr<UnpackToQuadsPipeline>()) << where();
                                 auto* q = static_cast<UnpackToQuadsPipeline*>(p);
-                                ASSERT_TRUE(IsStage<typename W::Reader>(q->clientReader)) << where();
+                                ASSERT_EQ(VptrOf(q->clientReader), e.reader) << where();
                                 ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad)));
                                 ASSERT_EQ(Count(q->clientReader), iN);
                                 b = q->byteOrder;
                             }
-                            ASSERT_EQ(SwapCount(b), iN);
                             if (swap) {
-                                ASSERT_TRUE(IsStage<Swap>(b)) << where();
                                 // A row of client pixels, zeroed (a shorter buffer faults under the sanitizers).
-                                ASSERT_NE(static_cast<Swap*>(b)->buffer, nullptr);
-                                ASSERT_TRUE(Zero(static_cast<Swap*>(b)->buffer, n * kPixel)) << where();
-                            } else {
-                                ASSERT_TRUE(IsStage<NoByteSwap>(b)) << where();
+                                ASSERT_NE(e.bufferOf(b), nullptr) << where();
+                                ASSERT_TRUE(Zero(e.bufferOf(b), n * e.pixelBytes)) << where();
                             }
+                        }
+                        if (b != nullptr) {
+                            ASSERT_EQ(VptrOf(b), swap ? e.swap : Vptr<NoByteSwap>(MINT32{0})) << where();
+                            ASSERT_EQ(SwapCount(b), iN);
                         }
                         delete p;
                     }
@@ -216,10 +240,10 @@ public:
     template <PlainType K>
     void Type() {
         ForEach<kClientFormats>([&](auto F) {
-            if constexpr (!(K == PlainType::Ubyte && F == kFormatBgra))
-                ForEach<kColorGroups>([&](auto G) {
-                    if (!HasFatalFailure()) CheckRoutes<K, F, G>();
-                });
+            if constexpr (!(K == PlainType::Ubyte && F == kFormatBgra)) {
+                const Expect e = ExpectFor<K, F>();
+                for (MUINT32 g = 0; g < kColorGroups && !HasFatalFailure(); ++g) CheckRoutes(e, g);
+            }
         });
     }
 };
