@@ -196,7 +196,8 @@ void CheckDirectAll(std::integer_sequence<MUINT32, V...>) {
 }
 // Every field value of each layout (every pixel of 8- and 16-bit layouts) on
 // both prefilled destinations, then 2^20 random words of each 32-bit layout
-// (the longest test of the program: about a second).
+// (the longest test of the program: a few seconds; the sanitizer build walks
+// 2^14 random words).
 TEST(PackedDirect, EveryStageEqualsUnpackThenWriter) {
     CheckDirectAll(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }

@@ -187,8 +187,8 @@ TEST_F(PipelineTest, DirectStagesEqualTheQuadPath) {
 
 // Direct readbacks equal the quad route (reader, clamp or identity transfer,
 // writer or luminance sum) in modes 2 and 3, forward and reversed: every texel
-// of 8- and 16-bit groups into one-byte types (the table route), every 13th
-// for wider types, random 32-bit texels, and float and half texels with
+// of 8- and 16-bit groups into GL_UNSIGNED_BYTE (the byte-move and table
+// routes), every 13th for the other types, random 32-bit texels, and float and half texels with
 // -0.0, NaN, infinities and values outside [0, 1].
 template <MUINT32 G>
 std::vector<uint8_t> TexelSamples(bool bDense, MINT32& iCount) {
@@ -232,23 +232,25 @@ void CheckDirectReadbackEqualsQuadRoute(const PixelStoreHalf& oStore, PixelModeS
     ForEach<kClientFormats>([&](auto F) {
         ForEach<kColorGroups>([&](auto G) {
             MINT32 n = 0;
-            const std::vector<uint8_t> texels = TexelSamples<G>(kComponentBytes<K> == 1, n);
+            const std::vector<uint8_t> texels = TexelSamples<G>(K == PlainType::Ubyte, n);
             for (MINT32 iMode : {2, 3}) {
                 PixelPipeline* direct = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode);
                 PixelPipeline* quads = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode, nullptr, nullptr, false);
                 ASSERT_TRUE(direct != nullptr && quads != nullptr);
                 ASSERT_NE(static_cast<ReadbackPipeline*>(direct)->directStage, nullptr);
                 const size_t uiPixel = kClientPixelBytes<K, F>;
-                for (MUINT8 ucReverse : {0, 1}) {
-                    std::vector<uint8_t> a(n * uiPixel, 0xEE), b(n * uiPixel, 0x11);
-                    direct->setReverse(ucReverse);
-                    quads->setReverse(ucReverse);
-                    direct->run(a.data(), const_cast<uint8_t*>(texels.data()));
-                    quads->run(b.data(), const_cast<uint8_t*>(texels.data()));
-                    for (MINT32 i = 0; i < n; ++i)
-                        ASSERT_EQ(0, std::memcmp(&a[i * uiPixel], &b[i * uiPixel], uiPixel))
-                            << "type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code
-                            << " mode " << iMode << " reverse " << int(ucReverse) << " pixel " << i;
+                std::vector<uint8_t> a(n * uiPixel, 0xEE), b(n * uiPixel, 0x11), r(n * uiPixel, 0x22);
+                quads->run(b.data(), const_cast<uint8_t*>(texels.data()));
+                direct->run(a.data(), const_cast<uint8_t*>(texels.data()));
+                direct->setReverse(1);
+                direct->run(r.data(), const_cast<uint8_t*>(texels.data()));
+                for (MINT32 i = 0; i < n; ++i) {
+                    ASSERT_EQ(0, std::memcmp(&a[i * uiPixel], &b[i * uiPixel], uiPixel))
+                        << "type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code << " mode "
+                        << iMode << " pixel " << i;
+                    ASSERT_EQ(0, std::memcmp(&r[(n - 1 - i) * uiPixel], &b[i * uiPixel], uiPixel))
+                        << "reversed: type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code
+                        << " mode " << iMode << " pixel " << i;
                 }
                 delete direct;
                 delete quads;
