@@ -190,6 +190,13 @@ TEST_F(PipelineTest, DirectStagesEqualTheQuadPath) {
 // of 8- and 16-bit groups into GL_UNSIGNED_BYTE (the byte-move and table
 // routes), every 13th for the other types, random 32-bit texels, and float and half texels with
 // -0.0, NaN, infinities and values outside [0, 1].
+// The sanitizer build, there for memory faults, samples every 13th texel of
+// every type.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDenseReadbackSweep = false;
+#else
+constexpr bool kDenseReadbackSweep = true;
+#endif
 template <MUINT32 G>
 std::vector<uint8_t> TexelSamples(bool bDense, MINT32& iCount) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
@@ -232,7 +239,7 @@ void CheckDirectReadbackEqualsQuadRoute(const PixelStoreHalf& oStore, PixelModeS
     ForEach<kClientFormats>([&](auto F) {
         ForEach<kColorGroups>([&](auto G) {
             MINT32 n = 0;
-            const std::vector<uint8_t> texels = TexelSamples<G>(K == PlainType::Ubyte, n);
+            const std::vector<uint8_t> texels = TexelSamples<G>(kDenseReadbackSweep && K == PlainType::Ubyte, n);
             for (MINT32 iMode : {2, 3}) {
                 PixelPipeline* direct = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode);
                 PixelPipeline* quads = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode, nullptr, nullptr, false);
