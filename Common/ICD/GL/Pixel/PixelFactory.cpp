@@ -75,9 +75,12 @@ constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
 // stencil pipelines, the GL_BITMAP and depth-stencil pipelines are built
 // here, the others by their builders. GL_UNSIGNED_BYTE GL_BGRA has no entry
 // of its own: the factory sends it to the 8_8_8_8_REV block.
+constexpr bool SlotHasEntry(PixelBuilderSlot S) {
+    return !(S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra);
+}
 template <PixelBuilderSlot S>
 constexpr PixelPipelineBuilder BuilderFor() {
-    if constexpr (S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra)
+    if constexpr (!SlotHasEntry(S))
         return nullptr;
     else if constexpr (S.kind == K::PlainColor)
         return &pixelbuild::PlainColor<static_cast<PlainType>(S.type), S.format, S.group>;
@@ -137,23 +140,18 @@ constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders = PlainTable
 
 // 7 types x 10 formats x 22 groups less GL_UNSIGNED_BYTE GL_BGRA's; 42 depth
 // builders, 7 colour-index builders, 56 stencil builders.
-constexpr MUINT32 CountPlainBuilders(MUINT32 uiWhich) {
+constexpr MUINT32 CountPlainEntries(K eKind, MUINT32 uiFormats, MUINT32 uiGroups) {
     MUINT32 n = 0;
-    for (const PlainTypeBuilders& b : kPlainBuilders) {
-        if (uiWhich == 0)
-            for (PixelPipelineBuilder f : b.color) n += f != nullptr;
-        if (uiWhich == 1)
-            for (PixelPipelineBuilder f : b.depth) n += f != nullptr;
-        if (uiWhich == 2) n += b.colorIndex != nullptr;
-        if (uiWhich == 3) {
-            for (PixelPipelineBuilder f : b.stencilRead) n += f != nullptr;
-            for (PixelPipelineBuilder f : b.stencilDraw) n += f != nullptr;
-        }
-    }
+    for (MUINT32 t = 0; t < kPlainTypes; ++t)
+        for (MUINT32 f = 0; f < uiFormats; ++f)
+            for (MUINT32 g = 0; g < uiGroups; ++g) n += SlotHasEntry(PixelBuilderSlot{eKind, U8(t), U8(f), U8(g), 0});
     return n;
 }
-static_assert(CountPlainBuilders(0) == 1518 && CountPlainBuilders(1) == 42 && CountPlainBuilders(2) == 7 &&
-              CountPlainBuilders(3) == 56);
+static_assert(CountPlainEntries(K::PlainColor, kClientFormats, kColorGroups) == 1518 &&
+              CountPlainEntries(K::PlainDepth, 1, kDepthGroups) == 42 && CountPlainEntries(K::PlainColorIndex, 1, 1) == 7 &&
+              CountPlainEntries(K::PlainStencilRead, 1, kStencilGroups) + CountPlainEntries(K::PlainStencilDraw, 1, kStencilGroups) == 56);
+static_assert(sizeof(PlainTypeBuilders::color) / sizeof(PixelPipelineBuilder) == kClientFormats * kColorGroups &&
+              sizeof(PlainTypeBuilders::depth) / sizeof(PixelPipelineBuilder) == kDepthGroups);
 
 struct PackedTypeBuilders {
     std::array<PixelPipelineBuilder, kColorGroups> color;
