@@ -104,20 +104,33 @@ BENCHMARK(BM_ByteRgbaTo31RedScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByteRgbaTo23RedScale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByteRgbaTo103RedScale)->Unit(benchmark::kMillisecond);
 
-void ReadPixels(benchmark::State& state, bool bTransfer) {
+// ReadPixels of GL_UNSIGNED_BYTE RGBA from RGBA8 (31) or BGRA8 (20) texels:
+// without transfer straight from the texels, as a builder chooses it, with
+// a bias (or, for comparison, without transfer but forced) through quads.
+template <MUINT32 G>
+void ReadPixels(benchmark::State& state, bool bTransfer, bool bQuads) {
     PixelBenchState s;
     if (bTransfer) s.mode->bias[1] = 0.125f;
+    s.mode->IsDefaultTransfer();
     std::vector<uint8_t> texels = Image(4 * kSide * kSide), client(texels.size());
     auto* p = MNew<ReadbackPipeline>(&s.store, s.mode, kSide);
-    p->destReader = MNew<Dest31ToQuad>(kSide);
-    p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(kSide);
-    p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(kSide, sizeof(FloatQuad)));
     p->byteOrder = MNew<NoByteSwap>(kSide);
+    if (s.mode->identity && !bQuads) {
+        p->directStage = MNew<ReadbackDirectStage<G, PlainType::Ubyte, kFormatRgba>>(kSide);
+    } else {
+        p->destReader = MNew<DestToQuadStage<G>>(kSide);
+        p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(kSide);
+        p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(kSide, sizeof(FloatQuad)));
+    }
     RunRows(state, p, client.data(), 4 * kSide, texels.data(), 4 * kSide);
 }
-void BM_ReadPixelsUbyteRgba(benchmark::State& state) { ReadPixels(state, false); }
-void BM_ReadPixelsUbyteRgbaBias(benchmark::State& state) { ReadPixels(state, true); }
+void BM_ReadPixelsUbyteRgba(benchmark::State& state) { ReadPixels<9>(state, false, false); }
+void BM_ReadPixelsUbyteRgbaFrom20(benchmark::State& state) { ReadPixels<8>(state, false, false); }
+void BM_ReadPixelsUbyteRgbaQuadRoute(benchmark::State& state) { ReadPixels<9>(state, false, true); }
+void BM_ReadPixelsUbyteRgbaBias(benchmark::State& state) { ReadPixels<9>(state, true, true); }
 BENCHMARK(BM_ReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixelsUbyteRgbaFrom20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPixelsUbyteRgbaQuadRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
 
 void StencilDraw(benchmark::State& state, float fZoom) {

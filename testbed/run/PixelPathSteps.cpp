@@ -1,7 +1,11 @@
-// r7v-run step of the pixel path: GL_BYTE rows through direct and quad
+// r7v-run steps of the pixel path: GL_BYTE rows through direct and quad
 // pipelines into RGBA8, RGB5 and RGBA16F texels and back by ReadPixels'
 // readback, a zoomed draw into a recording target, and the GL_BITMAP paths
-// (points, the stipple, a zoom-2 stencil bitmap under a scissor box).
+// (points, the stipple, a zoom-2 stencil bitmap under a scissor box); then on
+// the simulated board: GL_BYTE images written through the CPU window into
+// texture surfaces locked through the GL device link, checked against board
+// memory where the engine addresses each texel and read back by ReadPixels,
+// and GL_DEPTH_STENCIL rows into depth-stencil surfaces and back.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +17,12 @@
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/State/PixelState.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLResourceDesc.h"
+#include "WDDM/RsTexture.h"
+#include "WDDM/SurfaceAddressWalker.h"
+#include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 
 namespace tb {
@@ -50,10 +60,19 @@ PixelPipeline* ByteRgbaUpload(const PixelStoreHalf* s, PixelModeState* m, MINT32
     return nullptr;
 }
 
+// ReadPixels (mode 3) of GL_UNSIGNED_BYTE RGBA: straight from the texels
+// under the identity transfer, else through quads.
 template <MUINT32 G>
 PixelPipeline* UbyteRgbaReadPixels(const PixelStoreHalf* s, PixelModeState* m, MINT32 n) {
     auto* p = MNew<ReadbackPipeline>(s, m, n);
     if (p == nullptr) return nullptr;
+    if (m->identity) {
+        p->directStage = MNew<ReadbackDirectStage<G, PlainType::Ubyte, kFormatRgba>>(n);
+        p->byteOrder = MNew<NoByteSwap>(n);
+        if (p->directStage && p->byteOrder) return p;
+        delete p;
+        return nullptr;
+    }
     p->destReader = MNew<DestToQuadStage<G>>(n);
     p->clientWriter = MNew<QuadToClientStage<PlainType::Ubyte, kFormatRgba>>(n);
     p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
@@ -82,6 +101,212 @@ bool UploadAndRead(const char* name, const PixelStoreHalf& s, PixelModeState& m,
     return true;
 }
 
+
+// ---------------------------------------------------------------------------
+// The board road.
+
+bool Release(GLCoreLink& link, MUINT32 uiHandle) {
+    CQelOglEscReleaseResource r(uiHandle);
+    return RunEscape(link, r) == kGlStatusOk;
+}
+
+// Locks level 0 of a surface; null when the lock fails.
+MUINT8* Lock(GLCoreLink& link, MUINT32 uiHandle, MUINT32 bWrite, MUINT32* puiPitch) {
+    CQelOglEscLockSurface lock;
+    lock.uiHandle = uiHandle;
+    lock.bWrite = bWrite;
+    if (RunEscape(link, lock) != kGlStatusOk || lock.pvData == nullptr) return nullptr;
+    *puiPitch = lock.uiRowPitch;
+    return static_cast<MUINT8*>(lock.pvData);
+}
+bool Unlock(GLCoreLink& link, MUINT32 uiHandle) {
+    CQelOglEscUnlockSurface unlock;
+    unlock.uiHandle = uiHandle;
+    return RunEscape(link, unlock) == kGlStatusOk;
+}
+
+// Texel (x, y) of a texture's level 0 in board memory, where the engine
+// addresses it; null when the surface has no video memory.
+const MUINT8* EngineTexel(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle, MUINT32 x,
+                          MUINT32 y, MUINT32 uiBytes) {
+    RsDrawObject* o = link.FindSurfaceByHandle(uiHandle);
+    RsSurface* s = o != nullptr && o->Texture() != nullptr ? o->Texture()->GetSubresourceSurface(0) : nullptr;
+    if (s == nullptr || s->Allocation() == nullptr) return nullptr;
+    const Zor::MmSurfDescEx& d = *s->GetDescriptor();
+    SurfaceAddressWalker w;
+    if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
+        return nullptr;
+    const std::uint64_t a = w.Address(s->Allocation()->m_uiBaseAddress + d.Options().m_auiWord[3], x, y, 0);
+    return (a >> 32) ? nullptr : memory(static_cast<std::uint32_t>(a), uiBytes);
+}
+
+constexpr MUINT32 kImageW = 4, kImageH = 2;
+constexpr int8_t kByteImage[kImageH][4 * kImageW] = {
+    {127, 64, 0, 127, -128, -1, 32, 96, 100, -50, 10, 0, -7, 7, 127, -128},
+    {0, 0, 0, 0, 127, 127, 127, 127, -128, -128, -128, -128, 1, -1, 63, -64},
+};
+constexpr uint8_t kUbyteRgbImage[kImageH][3 * kImageW] = {
+    {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32},
+    {1, 2, 3, 250, 251, 252, 17, 34, 51, 0, 0, 0},
+};
+constexpr int16_t kShortLaImage[kImageH][2 * kImageW] = {
+    {32767, 32767, 16384, -1, 0, 32767, -32768, 8191},
+    {100, 200, 12000, 24000, -5, 5, 32767, -32768},
+};
+
+// An image of a client format and type through CreatePixelPipeline into a
+// 4 x 2 texture of a destination code: rows through the write lock, the
+// texels seen through a read lock and in board memory where the engine
+// addresses them, read back as the same format and type (mode 2, a texture
+// readback) and by ReadPixels as GL_UNSIGNED_BYTE RGBA (mode 3).
+struct BoardImage {
+    const char* name;
+    GLenum format, type;
+    const void* rows;
+    MUINT32 rowBytes;
+    MUINT32 code;
+};
+bool ImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle, const BoardImage& im,
+                  PixelRequest& r) {
+    using namespace GlResourceDesc;
+    const MUINT32 uiTexel = kColorGroupLayouts[ColorGroupOf(im.code)].texelBytes;
+    CQelOglEscCreateSurfaceResource tex;
+    const MUINT32 words[8] = {0, 0, 2, im.code, kImageW, kImageH, 1, 0};
+    std::memcpy(tex.auiCreate, words, sizeof words);
+    tex.uiHandle = uiHandle;
+    if (!RenderCheck(RunEscape(link, tex) == kGlStatusOk, "a 4x2 texture")) return false;
+    PixelPipeline* up = CreatePixelPipeline(&r, kImageW, im.format, im.type, im.code, 1);
+    PixelPipeline* same = CreatePixelPipeline(&r, kImageW, im.format, im.type, im.code, 2);
+    PixelPipeline* rgba = CreatePixelPipeline(&r, kImageW, 0x1908, 0x1401, im.code, 3);
+    bool ok = RenderCheck(up != nullptr && same != nullptr && rgba != nullptr, "upload and readback pipelines");
+    MUINT32 uiPitch = 0;
+    MUINT8* pucWrite = ok ? Lock(link, uiHandle, 1, &uiPitch) : nullptr;
+    ok = ok && RenderCheck(pucWrite != nullptr, "the texture locked for writing");
+    const MUINT8* pucRows = static_cast<const MUINT8*>(im.rows);
+    if (ok) {
+        for (MUINT32 y = 0; y < kImageH; ++y)
+            up->run(const_cast<MUINT8*>(pucRows + y * im.rowBytes), pucWrite + y * uiPitch);
+        ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
+    }
+    std::vector<MUINT8> window(uiTexel * kImageW * kImageH), back(im.rowBytes * kImageH), bytes(4 * kImageW * kImageH);
+    const MUINT8* pucRead = ok ? Lock(link, uiHandle, 0, &uiPitch) : nullptr;
+    ok = ok && RenderCheck(pucRead != nullptr, "the texture locked for reading");
+    bool bEngine = ok;
+    if (ok) {
+        for (MUINT32 y = 0; y < kImageH; ++y) {
+            MUINT8* t = const_cast<MUINT8*>(pucRead + y * uiPitch);
+            std::memcpy(&window[y * uiTexel * kImageW], t, uiTexel * kImageW);
+            same->run(&back[y * im.rowBytes], t);
+            rgba->run(&bytes[4 * kImageW * y], t);
+            for (MUINT32 x = 0; x < kImageW; ++x) {
+                const MUINT8* e = EngineTexel(link, memory, uiHandle, x, y, uiTexel);
+                bEngine = bEngine && e != nullptr && std::memcmp(e, &window[(y * kImageW + x) * uiTexel], uiTexel) == 0;
+            }
+        }
+        ok = RenderCheck(Unlock(link, uiHandle), "unlocked");
+    }
+    delete up;
+    delete same;
+    delete rgba;
+    ok = RenderCheck(Release(link, uiHandle), "the texture released") && ok;
+    if (!ok) return false;
+    std::printf("   %s -> code %u, row 0 through the window:", im.name, im.code);
+    for (MUINT32 i = 0; i < uiTexel * kImageW; ++i) std::printf(" %02x", window[i]);
+    std::printf("\n     read back as sent (mode 2), row 0:");
+    for (MUINT32 i = 0; i < im.rowBytes; ++i) std::printf(" %02x", back[i]);
+    std::printf("\n     ReadPixels GL_UNSIGNED_BYTE RGBA (mode 3), row 1:");
+    for (MUINT32 i = 4 * kImageW; i < 8 * kImageW; ++i) std::printf(" %u", bytes[i]);
+    std::printf("\n");
+    ok = RenderCheck(bEngine, "every texel in board memory where the engine addresses it");
+    // An RGBA8 texel is the GL_UNSIGNED_BYTE RGBA pixel.
+    if (im.code == 31) ok = RenderCheck(bytes == window, "RGBA8 read back as its texels") && ok;
+    // GL_UNSIGNED_BYTE data into 8-bit fields comes back as it was sent.
+    if (im.type == 0x1401 && im.code == 31)
+        ok = RenderCheck(std::memcmp(back.data(), pucRows, back.size()) == 0, "the bytes read back as sent") && ok;
+    return ok;
+}
+
+// GL_DEPTH_STENCIL rows through the factory into a 3 x 1 depth surface of
+// code uiSurfaceCode filled with 0xCA000000 and read back by ReadPixels.
+bool DepthStencilOnBoard(GLCoreLink& link, MUINT32 uiHandle, MUINT32 uiGroupCode, MUINT32 uiSurfaceCode,
+                         PixelRequest& oRequest, MUINT32* puiTexels, MUINT32* puiBack) {
+    using namespace GlResourceDesc;
+    const MUINT32 auiWords[3] = {0xFFFFFF00u, 0x800000A5u, 0x00000101u};
+    const MUINT32 words[8] = {kFlagDepth, 0, 0, uiSurfaceCode, 3, 1, 0, 0};
+    if (!RenderCheck(link.CreateSurfaceResource(words, uiHandle) == kGlStatusOk, "a depth-stencil surface")) return false;
+    PixelPipeline* up = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 1);
+    PixelPipeline* rd = CreatePixelPipeline(&oRequest, 3, 0x84F9, 0x84FA, uiGroupCode, 3);
+    MUINT32 uiPitch = 0;
+    bool ok = up != nullptr && rd != nullptr;
+    if (MUINT8* p = ok ? Lock(link, uiHandle, 1, &uiPitch) : nullptr) {
+        for (MUINT32 i = 0; i < 3; ++i) StoreUnaligned(p + 4 * i, 0xCA000000u);
+        up->run(const_cast<MUINT32*>(auiWords), p);
+        ok = Unlock(link, uiHandle);
+    } else {
+        ok = false;
+    }
+    if (MUINT8* p = ok ? Lock(link, uiHandle, 0, &uiPitch) : nullptr) {
+        std::memcpy(puiTexels, p, 12);
+        rd->run(puiBack, p);
+        ok = Unlock(link, uiHandle);
+    } else {
+        ok = false;
+    }
+    delete up;
+    delete rd;
+    ok = RenderCheck(ok, "rows written and read through the locks") && ok;
+    return RenderCheck(Release(link, uiHandle), "the surface released") && ok;
+}
+
+bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCapture&,
+                       const render::RenderRoad::Memory& memory) {
+    bool ok;
+    {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&context), "the link brings the device up");
+    }
+    GLErrorRecord oErrors;
+    PixelModeState oMode(&oErrors, nullptr);
+    PixelStoreHalf oStore;
+    PixelRequest oRequest;
+    oRequest.init(&oStore, &oMode, nullptr);
+    const BoardImage aoImages[] = {
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 31},
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 23},
+        {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 103},
+        {"GL_UNSIGNED_BYTE RGB", 0x1907, 0x1401, kUbyteRgbImage, sizeof kUbyteRgbImage[0], 31},
+        {"GL_SHORT LUMINANCE_ALPHA", 0x190A, 0x1402, kShortLaImage, sizeof kShortLaImage[0], 51},
+    };
+    MUINT32 uiHandle = 1;
+    for (const BoardImage& im : aoImages) ok = ok && ImageOnBoard(link, memory, uiHandle++, im, oRequest);
+    MUINT32 auiTexels[3] = {}, auiBack[3] = {};
+    if (ok && DepthStencilOnBoard(link, 8, 75, 75, oRequest, auiTexels, auiBack)) {
+        std::printf("   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
+                    auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        ok = RenderCheck(auiTexels[1] == 0x800000A5u && auiBack[2] == 0x00000101u, "group 75 keeps depth and stencil");
+    } else {
+        ok = false;
+    }
+    // Group 79 (depth in bits 0-23 under a kept byte) has no FormatID of its
+    // own: its words live in a 32-bit depth surface (code 73).
+    if (ok && DepthStencilOnBoard(link, 9, 79, 73, oRequest, auiTexels, auiBack)) {
+        std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0], auiTexels[1],
+                    auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
+        ok = RenderCheck(auiTexels[0] == 0xCAFFFFFFu && auiTexels[1] == 0xCA800000u && (auiBack[0] >> 8) == 0xFFFFFFu,
+                         "group 79 writes the depth and keeps its top byte");
+    } else {
+        ok = false;
+    }
+    link.RemoveContext(&context);
+    return ok;
+}
+
+bool PixelSurfaceRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    GlobalAllocator::Acquire();
+    const bool ok = RunOnCoreLink(services, memory, PixelSurfaceSteps);
+    GlobalAllocator::Release();
+    return ok;
+}
 }  // namespace
 
 bool RunPixelPaths() {
@@ -208,5 +433,7 @@ bool RunPixelPaths() {
     GlobalAllocator::Release();
     return bOk;
 }
+
+bool RunPixelSurfaces() { return RunOnRenderBoard(PixelSurfaceRoad); }
 
 }  // namespace tb

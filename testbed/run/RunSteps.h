@@ -53,6 +53,7 @@ bool RunBlitEngine();
 bool RunZelRoad();
 bool RunGsRoad();
 bool RunPixelPaths();
+bool RunPixelSurfaces();
 bool RunXvRoad();
 bool RunGLBringUp();
 bool RunVertexBuffer();

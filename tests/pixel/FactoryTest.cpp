@@ -1,6 +1,8 @@
 // Requests and pipeline creation: the initialisers, and for every type,
 // format, destination code 0-120 and mode 0-8 the builder entry reached (or
 // none), against an oracle written from the coverage of the factories.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
@@ -142,8 +144,19 @@ std::optional<Slot> Expected(unsigned type, unsigned format, unsigned code, int 
 }
 
 bool BuiltHere(K k) {
-    return k == K::PlainStencilRead || k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil ||
-           k == K::DepthStencil;
+    return k == K::PlainColor || k == K::PlainDepth || k == K::PlainColorIndex || k == K::PlainStencilRead ||
+           k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil || k == K::DepthStencil;
+}
+// Whether an entry built here gives a pipeline: colour and depth builders in
+// modes 1 to 4; colour indices in modes 1 and 4 into the fixed-point groups
+// of up to 8-bit fields; the others whenever they are reached.
+bool Builds(const Slot& s, unsigned code, int mode) {
+    if (s.kind == K::PlainColor || s.kind == K::PlainDepth) return mode >= 1 && mode <= 4;
+    if (s.kind == K::PlainColorIndex) {
+        const unsigned codes[] = {20, 21, 22, 23, 24, 25, 26, 28, 31, 32, 50, 51, 53, 54, 55, 90};
+        return (mode == 1 || mode == 4) && std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+    }
+    return true;
 }
 
 TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
@@ -170,10 +183,11 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
                     PixelPipeline* p = CreatePixelPipeline(&r, 4, format, type, code, iMode);
                     const std::optional<Slot> want = Expected(type, format, code, iMode);
                     if (want && BuiltHere(want->kind)) {
-                        ASSERT_NE(p, nullptr) << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
+                        ASSERT_EQ(p != nullptr, Builds(*want, code, iMode))
+                            << std::hex << type << " " << format << std::dec << " " << code << " " << iMode;
                         ASSERT_EQ(log.reached, before);
+                        built += p != nullptr;
                         delete p;
-                        ++built;
                         continue;
                     }
                     ASSERT_EQ(p, nullptr);
@@ -190,9 +204,11 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
                     ++reached;
                 }
     EXPECT_GT(reached, 10000u);
-    // Stencil per type; colour-index bitmaps for any code; stencil bitmaps; the
-    // depth-stencil pipelines of seven codes in modes 1 to 4.
-    EXPECT_EQ(built, 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
+    // Colour per type, format and group code in modes 1 to 4 (GL_UNSIGNED_BYTE
+    // GL_BGRA goes to the packed block); depth per type and code; colour
+    // indices; stencil per type; colour-index bitmaps for any code; stencil
+    // bitmaps; the depth-stencil pipelines of seven codes in modes 1 to 4.
+    EXPECT_EQ(built, (7u * 10 - 1) * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

@@ -14,6 +14,7 @@
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Pixel/DepthIndexPipelines.h"
+#include "Common/ICD/GL/Pixel/DepthStencilStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "PixelTestSupport.h"
 
@@ -30,6 +31,16 @@ public:
     void Color4f(GLfloat, GLfloat, GLfloat, GLfloat) override {}
     std::set<std::pair<int, int>> at;
 };
+
+// Depth scale and bias, index shift and offset, and S_TO_S on or off.
+struct DepthStencilSetting {
+    float scale, bias;
+    int shift, offset;
+    bool stencilMap;
+};
+constexpr DepthStencilSetting kIdentitySetting = {1.0f, 0.0f, 0, 0, false};
+constexpr DepthStencilSetting kDepthStencilSettings[] = {
+    {0.5f, 0.25f, 0, 0, false}, {2.0f, -0.5f, 1, 3, false}, {1.0f, 0.0f, -2, 1, true}, {-1.0f, 1.0f, 3, -7, true}};
 
 class MesaDrawTest : public PixelTest {
 public:
@@ -53,6 +64,22 @@ public:
             OSMesaDestroyContext(context);
         }
         PixelTest::TearDown();
+    }
+    // Sets one transfer setting in Mesa and in our state alike.
+    void Apply(const DepthStencilSetting& s) {
+        static const GLuint map[4] = {3, 2, 1, 0};
+        glPixelTransferf(GL_DEPTH_SCALE, s.scale);
+        glPixelTransferf(GL_DEPTH_BIAS, s.bias);
+        glPixelTransferi(GL_INDEX_SHIFT, s.shift);
+        glPixelTransferi(GL_INDEX_OFFSET, s.offset);
+        glPixelMapuiv(GL_PIXEL_MAP_S_TO_S, 4, map);
+        glPixelTransferi(GL_MAP_STENCIL, s.stencilMap);
+        mode->SetTransfer(GL_DEPTH_SCALE, s.scale);
+        mode->SetTransfer(GL_DEPTH_BIAS, s.bias);
+        mode->SetTransfer(GL_INDEX_SHIFT, static_cast<GLint>(s.shift));
+        mode->SetTransfer(GL_INDEX_OFFSET, static_cast<GLint>(s.offset));
+        mode->SetMap(GL_PIXEL_MAP_S_TO_S, 4, map);
+        mode->SetTransfer(GL_MAP_STENCIL, static_cast<GLint>(s.stencilMap));
     }
     OSMesaContext context = nullptr;
     bool ready = false;
@@ -258,27 +285,8 @@ TEST_F(MesaDrawTest, DepthStencilReadbackAndDrawEqualMesa) {
     delete p;
     EXPECT_EQ(up, words);
 
-    GLuint map[4] = {3, 2, 1, 0};
-    struct Setting {
-        float scale, bias;
-        int shift, offset;
-        bool stencilMap;
-    };
-    const Setting settings[] = {{0.5f, 0.25f, 0, 0, false}, {2.0f, -0.5f, 1, 3, false}, {1.0f, 0.0f, -2, 1, true},
-                                {-1.0f, 1.0f, 3, -7, true}};
-    for (const Setting& s : settings) {
-        glPixelTransferf(GL_DEPTH_SCALE, s.scale);
-        glPixelTransferf(GL_DEPTH_BIAS, s.bias);
-        glPixelTransferi(GL_INDEX_SHIFT, s.shift);
-        glPixelTransferi(GL_INDEX_OFFSET, s.offset);
-        glPixelMapuiv(GL_PIXEL_MAP_S_TO_S, 4, map);
-        glPixelTransferi(GL_MAP_STENCIL, s.stencilMap);
-        mode->SetTransfer(GL_DEPTH_SCALE, s.scale);
-        mode->SetTransfer(GL_DEPTH_BIAS, s.bias);
-        mode->SetTransfer(GL_INDEX_SHIFT, static_cast<GLint>(s.shift));
-        mode->SetTransfer(GL_INDEX_OFFSET, static_cast<GLint>(s.offset));
-        mode->SetMap(GL_PIXEL_MAP_S_TO_S, 4, map);
-        mode->SetTransfer(GL_MAP_STENCIL, static_cast<GLint>(s.stencilMap));
+    for (const DepthStencilSetting& s : kDepthStencilSettings) {
+        Apply(s);
         std::vector<uint32_t> mesa(W), ours(W);
         glReadPixels(0, 0, W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, mesa.data());
         p = CreatePixelPipeline(&r, W, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, 75, 3);
@@ -286,17 +294,65 @@ TEST_F(MesaDrawTest, DepthStencilReadbackAndDrawEqualMesa) {
         p->run(ours.data(), texels.data());
         delete p;
         for (int i = 0; i < W; ++i) {
-            EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF) << "stencil, setting " << &s - settings << " pixel " << i;
+            EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF) << "stencil, setting " << &s - kDepthStencilSettings << " pixel " << i;
             // Depth within the single-precision step of the 24-bit field.
             EXPECT_NEAR(static_cast<double>(ours[i] >> 8), static_cast<double>(mesa[i] >> 8), 2.0)
-                << "depth, setting " << &s - settings << " pixel " << i;
+                << "depth, setting " << &s - kDepthStencilSettings << " pixel " << i;
         }
     }
-    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
-    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
-    glPixelTransferi(GL_INDEX_SHIFT, 0);
-    glPixelTransferi(GL_INDEX_OFFSET, 0);
-    glPixelTransferi(GL_MAP_STENCIL, 0);
+    Apply(kIdentitySetting);
+}
+
+// The other depth groups (16-bit, 32-bit, 15 over a stencil bit, 24 over a
+// kept byte, 24 under a 7-bit stencil): texels that hold Mesa's depth at the
+// group's width (the nearest field value) and its stencil in the group's
+// stencil field (groups without one read stencil 0, so Mesa draws 0), read by
+// ReadPixels under each setting, equal Mesa's glReadPixels: the stencil
+// exactly, the depth within the group's step and the single-precision step.
+TEST_F(MesaDrawTest, DepthStencilReadbackOfEveryDepthGroupEqualsMesa) {
+    if (!ready) GTEST_SKIP() << "no OSMesa context";
+    PixelRequest r;
+    r.init(&store, mode, nullptr);
+    for (const DepthStencilLayout& L : kDepthStencilLayouts) {
+        std::vector<uint32_t> words(W), raw(W);
+        uint32_t seed = L.code;
+        for (uint32_t& w : words) w = (seed = seed * 1103515245u + 12345u) & (0xFFFFFF00u | ((1u << L.stencilWidth) - 1));
+        words[0] = 0xFFFFFF00u;
+        words[1] = 0;
+        Apply(kIdentitySetting);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glStencilMask(0xFF);
+        glRasterPos2i(0, 0);
+        glDrawPixels(W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, words.data());
+        glDisable(GL_DEPTH_TEST);
+        glReadPixels(0, 0, W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, raw.data());
+        std::vector<uint8_t> texels(W * L.texelBytes);
+        const double dMax = std::ldexp(1.0, L.depthWidth) - 1.0;
+        for (int i = 0; i < W; ++i) {
+            const uint64_t uiField = static_cast<uint64_t>(std::nearbyint((raw[i] >> 8) * dMax / 16777215.0));
+            const uint64_t t = uiField << L.depthShift | static_cast<uint64_t>(raw[i] & 0xFF) << L.stencilShift;
+            std::memcpy(&texels[i * L.texelBytes], &t, L.texelBytes);
+        }
+        const double dStep = 16777215.0 / dMax;
+        for (const DepthStencilSetting& s : kDepthStencilSettings) {
+            Apply(s);
+            std::vector<uint32_t> mesa(W), ours(W);
+            glReadPixels(0, 0, W, 1, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, mesa.data());
+            PixelPipeline* p = CreatePixelPipeline(&r, W, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, L.code, 3);
+            ASSERT_NE(p, nullptr) << L.code;
+            p->run(ours.data(), texels.data());
+            delete p;
+            for (int i = 0; i < W; ++i) {
+                EXPECT_EQ(ours[i] & 0xFF, mesa[i] & 0xFF)
+                    << "group " << L.code << " stencil, setting " << &s - kDepthStencilSettings << " pixel " << i;
+                EXPECT_NEAR(static_cast<double>(ours[i] >> 8), static_cast<double>(mesa[i] >> 8),
+                            2.0 + std::fabs(s.scale) * dStep)
+                    << "group " << L.code << " depth, setting " << &s - kDepthStencilSettings << " pixel " << i;
+            }
+        }
+    }
+    Apply(kIdentitySetting);
 }
 
 }  // namespace

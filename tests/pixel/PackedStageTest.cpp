@@ -148,11 +148,12 @@ TEST(PackedLayouts, TypesAndUnpackEqualGl2) {
 // Every direct stage against the two-stage route, on destinations prefilled
 // with 0x00 and 0xFF (no colour texel keeps bits).
 template <MUINT32 V, MUINT32 G>
-void CheckDirect(const std::vector<uint32_t>& px, const std::vector<uint8_t>& in) {
+void CheckDirect(const std::vector<uint32_t>& px, const std::vector<uint8_t>& in, const std::vector<uint8_t>& q,
+                 bool bBothFills = true) {
     constexpr MUINT32 T = kColorGroupLayouts[G].texelBytes;
-    const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
     const std::vector<uint8_t> two = RunStage<QuadToDestStage<G>>(q.data(), px.size(), T);
     for (MUINT8 fill : {MUINT8{0x00}, MUINT8{0xFF}}) {
+        if (fill != 0 && !bBothFills) break;
         const std::vector<uint8_t> one = RunStage<PackedDirectStage<V, G>>(in.data(), px.size(), T, fill);
         for (size_t i = 0; i < px.size(); ++i)
             ASSERT_EQ(std::memcmp(one.data() + i * T, two.data() + i * T, T), 0)
@@ -161,16 +162,42 @@ void CheckDirect(const std::vector<uint32_t>& px, const std::vector<uint8_t>& in
         for (size_t i = px.size() * T; i < one.size(); ++i) ASSERT_EQ(one[i], fill);
     }
 }
+// 2^20 random words per 32-bit layout, in blocks that stay in the cache; the
+// sanitizer build, there for memory faults, walks 2^14 of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kRandomWords = 1u << 14;
+#else
+constexpr uint32_t kRandomWords = 1u << 20;
+#endif
 template <MUINT32 V, MUINT32... G>
 void CheckDirectLayout(std::integer_sequence<MUINT32, G...>) {
-    const std::vector<uint32_t> px = Pixels(V, 1u << 12);
-    const std::vector<uint8_t> in = PixelBytes(V, px);
-    (CheckDirect<V, G>(px, in), ...);
+    {
+        const std::vector<uint32_t> px = Pixels(V, 0);
+        const std::vector<uint8_t> in = PixelBytes(V, px);
+        const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
+        (CheckDirect<V, G>(px, in, q), ...);
+    }
+    if constexpr (kPackedLayoutTable[V].bytes == 4) {
+        std::mt19937 rng(V + 101);
+        constexpr uint32_t kBlock = 1u << 14;
+        std::vector<uint32_t> px(kBlock);
+        for (uint32_t uiDone = 0; uiDone < kRandomWords; uiDone += kBlock) {
+            for (uint32_t& w : px) w = static_cast<uint32_t>(rng());
+            const std::vector<uint8_t> in = PixelBytes(V, px);
+            const std::vector<uint8_t> q = RunStage<PackedUnpackStage<V>>(in.data(), px.size(), sizeof(FloatQuad));
+            (CheckDirect<V, G>(px, in, q, false), ...);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
 }
 template <MUINT32... V>
 void CheckDirectAll(std::integer_sequence<MUINT32, V...>) {
     (CheckDirectLayout<V>(std::make_integer_sequence<MUINT32, kColorGroups>{}), ...);
 }
+// Every field value of each layout (every pixel of 8- and 16-bit layouts) on
+// both prefilled destinations, then 2^20 random words of each 32-bit layout
+// (the longest test of the program: a few seconds; the sanitizer build walks
+// 2^14 random words).
 TEST(PackedDirect, EveryStageEqualsUnpackThenWriter) {
     CheckDirectAll(std::make_integer_sequence<MUINT32, kPackedLayouts>{});
 }

@@ -1,82 +1,31 @@
-// Pipelines assembled from the stages as a colour builder does it: by mode,
-// the direct upload when bytes are not swapped and the transfer is the
-// identity, else the quad upload; the readback with the plain or summing
-// writer; the unpack to quads for drawing. Any failed allocation gives null
-// and leaves nothing behind.
+// Colour pipelines of a plain type, format and group as the factory's
+// builders make them, for the tests: the request filled as CreatePixelPipeline
+// fills it, the builder of the (type, format, group) called directly (so that
+// GL_UNSIGNED_BYTE GL_BGRA, which the factory sends to the packed block, is
+// reachable too). bDirectReadback clear drops a readback's direct stage, so
+// that the pipeline runs the quad route of the same members.
 #pragma once
 
+#include "Common/ICD/GL/Pixel/PlainBuilders.h"
 #include "PixelTestSupport.h"
 
 namespace pixeltest {
 
-template <PlainType K, MUINT32 F>
-ByteSwapStage* MakeByteOrder(MUINT8 ucSwap, MINT32 iCount, bool bBuffer) {
-    if (!ucSwap) return MNew<NoByteSwap>(iCount);
-    void* pvBuffer = nullptr;
-    if (bBuffer) {
-        pvBuffer = AllocPixelSpan(iCount, kClientPixelBytes<K, F>);
-        if (pvBuffer == nullptr) return nullptr;
-    }
-    ByteSwapStage* p = MNew<ClientSwapStage<K, kClientFormatLayouts[F].comps>>(iCount, pvBuffer);
-    if (p == nullptr) ReleaseSpan(pvBuffer);
-    return p;
-}
-
-template <class P>
-PixelPipeline* Complete(P* p, bool bFilled) {
-    if (bFilled) return p;
-    delete p;
-    return nullptr;
-}
-
 template <PlainType K, MUINT32 F, MUINT32 G>
 PixelPipeline* AssembleColor(const PixelStoreHalf* poStore, PixelModeState* poMode, MINT32 iCount, MINT32 iMode,
-                             const GLfloat* pfRaster = nullptr, const PixelDrawTarget* poTarget = nullptr) {
-    const MUINT8 ucSwap = poStore->swapBytes;
-    switch (iMode) {
-    case 1:
-        if (!ucSwap && poMode->identity) {
-            auto* p = MNew<DirectUploadPipeline>(poStore, poMode, iCount);
-            if (p == nullptr) return nullptr;
-            p->directStage = MNew<DirectStage<K, F, G>>(iCount);
-            return Complete(p, p->directStage != nullptr);
-        } else {
-            auto* p = MNew<QuadUploadPipeline>(poStore, poMode, iCount);
-            if (p == nullptr) return nullptr;
-            p->clientReader = MNew<ClientToQuadStage<K, F>>(iCount);
-            p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(iCount, sizeof(FloatQuad)));
-            p->destWriter = MNew<QuadToDestStage<G>>(iCount);
-            p->byteOrder = MakeByteOrder<K, F>(ucSwap, iCount, true);
-            p->clampToUnit = IsFixedGroup(G) ? 1 : 0;
-            return Complete(p, p->clientReader && p->scratch && p->destWriter && p->byteOrder);
-        }
-    case 2:
-    case 3: {
-        auto* p = MNew<ReadbackPipeline>(poStore, poMode, iCount);
-        if (p == nullptr) return nullptr;
-        p->destReader = MNew<DestToQuadStage<G>>(iCount);
-        p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(iCount, sizeof(FloatQuad)));
-        if constexpr (F == kFormatLuminance || F == kFormatLuminanceAlpha) {
-            if (iMode == 3) p->clientWriter = MNew<QuadToClientSumStage<K, F>>(iCount);
-            else p->clientWriter = MNew<QuadToClientStage<K, F>>(iCount);
-        } else {
-            p->clientWriter = MNew<QuadToClientStage<K, F>>(iCount);
-        }
-        p->byteOrder = MakeByteOrder<K, F>(ucSwap, iCount, false);
-        p->applyTransfer = iMode == 3 ? 1 : 0;
-        return Complete(p, p->destReader && p->scratch && p->clientWriter && p->byteOrder);
-    }
-    case 4: {
-        auto* p = MNew<UnpackToQuadsPipeline>(poStore, poMode, iCount, pfRaster, poTarget);
-        if (p == nullptr) return nullptr;
-        p->clientReader = MNew<ClientToQuadStage<K, F>>(iCount);
-        p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(iCount, sizeof(FloatQuad)));
-        p->byteOrder = MakeByteOrder<K, F>(ucSwap, iCount, true);
-        return Complete(p, p->clientReader && p->scratch && p->byteOrder);
-    }
-    default:
-        return nullptr;
-    }
+                             const GLfloat* pfRaster = nullptr, const PixelDrawTarget* poTarget = nullptr,
+                             bool bDirectReadback = true) {
+    PixelRequest r;
+    r.initWithRange(poStore, poMode, pfRaster, poTarget);
+    r.count = static_cast<MUINT32>(iCount);
+    r.format = kClientFormatLayouts[F].format;
+    r.type = 0x1400 + static_cast<GLenum>(K);
+    r.destFormat = kColorGroupLayouts[G].code;
+    r.pipelineMode = iMode;
+    PixelPipeline* p = pixelbuild::PlainColor<K, F, G>(&r, 0, 0);
+    if (p != nullptr && !bDirectReadback && (iMode == 2 || iMode == 3))
+        ReleaseSlot(static_cast<ReadbackPipeline*>(p)->directStage);
+    return p;
 }
 
 }  // namespace pixeltest

@@ -185,6 +185,115 @@ TEST_F(PipelineTest, DirectStagesEqualTheQuadPath) {
     CheckDirectEqualsQuadPath<PlainType::Float>(*mode);
 }
 
+// Direct readbacks equal the quad route (reader, clamp or identity transfer,
+// writer or luminance sum) in modes 2 and 3, forward and reversed: every texel
+// of 8- and 16-bit groups into GL_UNSIGNED_BYTE (the byte-move and table
+// routes), every 13th for the other types, random 32-bit texels, and float and half texels with
+// -0.0, NaN, infinities and values outside [0, 1].
+// The sanitizer build, there for memory faults, samples every 13th texel of
+// every type.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kDenseReadbackSweep = false;
+#else
+constexpr bool kDenseReadbackSweep = true;
+#endif
+template <MUINT32 G>
+std::vector<uint8_t> TexelSamples(bool bDense, MINT32& iCount) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    std::vector<uint8_t> v;
+    auto push = [&](const void* pv) { v.insert(v.end(), static_cast<const uint8_t*>(pv), static_cast<const uint8_t*>(pv) + L.texelBytes); };
+    if constexpr (L.kind == TexelKind::Fixed && L.texelBytes <= 2) {
+        for (uint32_t c = 0; c < (1u << (8 * L.texelBytes)); c += bDense ? 1 : 13) push(&c);
+    } else if constexpr (L.kind == TexelKind::Fixed) {
+        uint32_t s = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            s = s * 1103515245u + 12345u;
+            const uint32_t w = s ^ (s >> 13) * 2654435761u;
+            push(&w);
+        }
+        for (uint32_t w : {0u, 0xFFFFFFFFu, 0x80808080u, 0x7F7F7F7Fu}) push(&w);
+    } else {
+        const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, -1.0f, 2.0f, 1.0e-40f, 0.999f, 65504.0f,
+                                  INFINITY, -INFINITY, NAN, 0.25f, 1.0e-5f, 0.7f, 3.0f};
+        constexpr MUINT32 kLanes = L.kind == TexelKind::Float32 ? L.texelBytes / 4 : L.texelBytes / 2;
+        for (MUINT32 i = 0; i < 64; ++i) {
+            uint8_t t[16];
+            for (MUINT32 k = 0; k < kLanes; ++k) {
+                const float f = specials[(i + 5 * k) % 16];
+                if constexpr (L.kind == TexelKind::Float32) std::memcpy(t + 4 * k, &f, 4);
+                else {
+                    uint16_t h;
+                    FloatToHalf(&h, &f);
+                    std::memcpy(t + 2 * k, &h, 2);
+                }
+            }
+            push(t);
+        }
+    }
+    iCount = static_cast<MINT32>(v.size() / L.texelBytes);
+    return v;
+}
+
+template <PlainType K>
+void CheckDirectReadbackEqualsQuadRoute(const PixelStoreHalf& oStore, PixelModeState& oMode) {
+    ForEach<kClientFormats>([&](auto F) {
+        ForEach<kColorGroups>([&](auto G) {
+            MINT32 n = 0;
+            const std::vector<uint8_t> texels = TexelSamples<G>(kDenseReadbackSweep && K == PlainType::Ubyte, n);
+            for (MINT32 iMode : {2, 3}) {
+                PixelPipeline* direct = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode);
+                PixelPipeline* quads = AssembleColor<K, F, G>(&oStore, &oMode, n, iMode, nullptr, nullptr, false);
+                ASSERT_TRUE(direct != nullptr && quads != nullptr);
+                ASSERT_NE(static_cast<ReadbackPipeline*>(direct)->directStage, nullptr);
+                const size_t uiPixel = kClientPixelBytes<K, F>;
+                std::vector<uint8_t> a(n * uiPixel, 0xEE), b(n * uiPixel, 0x11), r(n * uiPixel, 0x22);
+                quads->run(b.data(), const_cast<uint8_t*>(texels.data()));
+                direct->run(a.data(), const_cast<uint8_t*>(texels.data()));
+                direct->setReverse(1);
+                direct->run(r.data(), const_cast<uint8_t*>(texels.data()));
+                for (MINT32 i = 0; i < n; ++i) {
+                    ASSERT_EQ(0, std::memcmp(&a[i * uiPixel], &b[i * uiPixel], uiPixel))
+                        << "type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code << " mode "
+                        << iMode << " pixel " << i;
+                    ASSERT_EQ(0, std::memcmp(&r[(n - 1 - i) * uiPixel], &b[i * uiPixel], uiPixel))
+                        << "reversed: type " << int(K) << " format " << F << " group " << kColorGroupLayouts[G].code
+                        << " mode " << iMode << " pixel " << i;
+                }
+                delete direct;
+                delete quads;
+            }
+        });
+    });
+}
+
+TEST_F(PipelineTest, DirectReadbackEqualsTheQuadRoute) {
+    ASSERT_TRUE(mode->identity);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Byte>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Ubyte>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Short>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Ushort>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Int>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Uint>(store, *mode);
+    CheckDirectReadbackEqualsQuadRoute<PlainType::Float>(store, *mode);
+}
+
+// The route follows the transfer: ReadPixels under a bias reads through
+// quads, a texture readback (no transfer) and an identity ReadPixels directly.
+TEST_F(PipelineTest, ReadbackTakesTheDirectRouteOnlyWithoutTransfer) {
+    auto direct = [&](MINT32 iMode) {
+        PixelPipeline* p = AssembleColor<PlainType::Ubyte, kFormatRgba, 9>(&store, mode, 4, iMode);
+        const bool b = p != nullptr && static_cast<ReadbackPipeline*>(p)->directStage != nullptr;
+        delete p;
+        return b;
+    };
+    EXPECT_TRUE(direct(2));
+    EXPECT_TRUE(direct(3));
+    mode->bias[1] = 0.125f;
+    mode->IsDefaultTransfer();
+    EXPECT_TRUE(direct(2));
+    EXPECT_FALSE(direct(3));
+}
+
 TEST(DirectStageRows, ByteRows) {
     const int8_t any[4] = {-128, 5, 127, 0};
     uint8_t t8 = 0;

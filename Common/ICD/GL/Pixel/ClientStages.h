@@ -347,6 +347,164 @@ public:
 static_assert(IsByteCopy<PlainType::Ubyte, kFormatRgba, 9>() && IsByteCopy<PlainType::Ubyte, kFormatBgra, 8>() &&
               !IsByteCopy<PlainType::Byte, kFormatRgba, 9>() && !IsByteCopy<PlainType::Ubyte, kFormatRgb, 9>());
 
+// ---------------------------------------------------------------------------
+// Direct readback: texels of group G straight to client pixels of type K and
+// format F, with the readback's clamp to [0, 1] (mode 3's identity transfer
+// also turns -0.0 into +0.0, as the quad route's q + 0.0 does; set
+// positiveZero for it) and, with Sum, ReadPixels' luminance sum: the reader,
+// the transfer and the client writer without the quads.
+
+// Fixed-point groups of fields up to 8 bits read into one-byte client types:
+// every client byte is a function of one field's code (or a constant).
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsFieldTableReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (Sum || kComponentBytes<K> != 1 || L.kind != TexelKind::Fixed) return false;
+    for (MUINT32 f = 0; f < L.fieldCount; ++f)
+        if (L.fields[f].width > 8) return false;
+    return true;
+}
+
+// GL_UNSIGNED_BYTE pixels whose components are 8-bit fields at byte places of
+// the texel (or constants): an 8-bit code c reads as c / 255 and writes back
+// as c, so each client byte is a texel byte, moved by shifts.
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsBytePermutationReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    if (Sum || K != PlainType::Ubyte || L.kind != TexelKind::Fixed) return false;
+    for (MUINT32 v = 0; v < 256; ++v)
+        if (UnitToField(ClampUnitFloat(kUnitTable.v[254 + v]), 8) != v) return false;
+    for (MUINT32 j = 0; j < C.comps; ++j) {
+        const MINT8 iFrom = L.readFrom[C.order[j]];
+        if (iFrom >= 0 && (L.fields[iFrom].width != 8 || L.fields[iFrom].shift % 8 != 0)) return false;
+    }
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    MUINT32 uiOut = 0;
+    [&]<MUINT32... j>(std::integer_sequence<MUINT32, j...>) {
+        auto component = [&]<MUINT32 k>() -> MUINT32 {
+            constexpr MINT8 iFrom = L.readFrom[C.order[k]];
+            if constexpr (iFrom == kFillZero) return 0;
+            else if constexpr (iFrom == kFillOne) return 0xFFu << (8 * k);
+            else if constexpr (L.fields[iFrom].shift >= 8 * k)
+                return (uiWord >> (L.fields[iFrom].shift - 8 * k)) & (0xFFu << (8 * k));
+            else
+                return (uiWord << (8 * k - L.fields[iFrom].shift)) & (0xFFu << (8 * k));
+        };
+        ((uiOut |= component.template operator()<j>()), ...);
+    }(std::make_integer_sequence<MUINT32, C.comps>{});
+    if constexpr (C.comps == 4) {
+        StoreUnaligned(d, uiOut);
+    } else {
+        if constexpr (C.comps >= 2) StoreUnaligned(d, static_cast<MUINT16>(uiOut));
+        else d[0] = static_cast<MUINT8>(uiOut);
+        if constexpr (C.comps == 3) d[2] = static_cast<MUINT8>(uiOut >> 16);
+    }
+}
+
+// The client byte of every code of an n-bit field (n = 1 .. 8), computed by
+// the quad route's own reader quotient, clamp and client writer, so the table
+// route equals it on every texel. Row n starts at 2^n - 2, as in kUnitTable.
+template <PlainType K>
+inline const auto kFieldClientBytes = [] {
+    struct {
+        MUINT8 v[(1u << 9) - 2];
+    } t{};
+    for (MUINT32 w = 1; w <= 8; ++w)
+        for (MUINT32 c = 0; c < (1u << w); ++c)
+            PackClientComponent<K>(ClampUnitFloat(FieldToUnit(c, w)), &t.v[(1u << w) - 2 + c]);
+    return t;
+}();
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    const auto& table = kFieldClientBytes<K>.v;
+    [&]<MUINT32... k>(std::integer_sequence<MUINT32, k...>) {
+        auto component = [&]<MUINT32 j>() {
+            constexpr MINT8 iFrom = L.readFrom[C.order[j]];
+            if constexpr (iFrom == kFillZero) {
+                return table[0];  // the 1-bit row's code 0: 0.0
+            } else if constexpr (iFrom == kFillOne) {
+                return table[1];  // the 1-bit row's code 1: 1.0
+            } else {
+                constexpr TexelField T = L.fields[iFrom];
+                return table[(1u << T.width) - 2 + ((uiWord >> T.shift) & FieldMask(T.width))];
+            }
+        };
+        ((d[k] = component.template operator()<k>()), ...);
+    }(std::make_integer_sequence<MUINT32, C.comps>{});
+}
+
+static_assert(IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 8, false>() &&
+              IsBytePermutationReadback<PlainType::Ubyte, kFormatLuminanceAlpha, 3, false>() &&
+              !IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 7, false>() &&
+              !IsBytePermutationReadback<PlainType::Byte, kFormatRgba, 9, false>());
+
+class ReadbackDirectConverter : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    MUINT8 positiveZero = 1;
+};
+
+template <MUINT32 G, PlainType K, MUINT32 F, bool Sum = false>
+class ReadbackDirectStage final : public ReadbackDirectConverter {
+    static_assert(!Sum || F == kFormatLuminance || F == kFormatLuminanceAlpha);
+
+public:
+    using ReadbackDirectConverter::ReadbackDirectConverter;
+    static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
+    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        if constexpr (IsByteCopy<K, F, G>() && !Sum) {
+            // The texel is the client pixel: 8-bit codes c read as c / 255
+            // and written back as c.
+            if (!ucReverse) {
+                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                return;
+            }
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
+                                                  [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
+        } else if constexpr (IsBytePermutationReadback<K, F, G, Sum>()) {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
+                                                  BytePermutationReadbackPixel<K, F, G>);
+        } else if constexpr (IsFieldTableReadback<K, F, G, Sum>()) {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FieldTableReadbackPixel<K, F, G>);
+        } else if (positiveZero) {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel<true>);
+        } else {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel<false>);
+        }
+    }
+
+private:
+    template <bool PositiveZero>
+    static void Pixel(const MUINT8* s, MUINT8* d) {
+        FloatQuad q = ReadTexel<G>(s);
+        for (GLfloat& c : q.c) c = ClampUnitFloat(PositiveZero ? c + 0.0f : c);
+        if constexpr (Sum) {
+            const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
+            q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);
+        }
+        PackClientPixel<K, F>(q, d);
+    }
+};
+
 // The GL_BYTE names.
 #define R7V_BYTE_FORMAT_NAMES(X)                                                                    \
     X(kFormatRed, Red) X(kFormatGreen, Green) X(kFormatBlue, Blue) X(kFormatAlpha, Alpha)          \

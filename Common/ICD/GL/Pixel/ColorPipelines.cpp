@@ -1,6 +1,7 @@
 // Run methods and destructors of the colour pipelines.
 #include "Common/ICD/GL/Pixel/ColorPipelines.h"
 
+#include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/PixelConvert.h"
 #include "Common/ICD/GL/State/PixelState.h"
 
@@ -73,6 +74,7 @@ DirectUploadPipeline::~DirectUploadPipeline() { ReleaseSlot(directStage); }
 void DirectUploadPipeline::run(void* pvClient, void* pvSurface) { directStage->process(pvClient, pvSurface, 0); }
 
 ReadbackPipeline::~ReadbackPipeline() {
+    ReleaseSlot(directStage);
     ReleaseSpan(scratch);
     ReleaseSlot(clientWriter);
     ReleaseSlot(destReader);
@@ -80,6 +82,12 @@ ReadbackPipeline::~ReadbackPipeline() {
 }
 
 void ReadbackPipeline::run(void* pvClient, void* pvSurface) {
+    if (directStage != nullptr) {
+        directStage->positiveZero = applyTransfer;
+        directStage->process(pvSurface, pvClient, reverse);
+        byteOrder->swapInPlace(pvClient);
+        return;
+    }
     destReader->process(pvSurface, scratch, 0);
     if (applyTransfer) {
         ApplyColorTransferRow(*pixelMode, scratch, count, true);

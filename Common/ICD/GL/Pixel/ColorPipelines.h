@@ -36,7 +36,11 @@ public:
     PixelConverter* directStage = nullptr;
 };
 
-// Modes 2 and 3: texels to quads, transfer, client pixels, client byte order.
+class ReadbackDirectConverter;
+
+// Modes 2 and 3: texels to quads, transfer, client pixels, client byte order;
+// or, where no transfer applies (mode 2, or mode 3 under the identity
+// transfer), a direct stage from texels to client pixels, then the byte order.
 class ReadbackPipeline final : public PixelPipeline {
 public:
     ReadbackPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount)
@@ -53,6 +57,8 @@ public:
     // Set for ReadPixels (mode 3); a texture readback (mode 2) only clamps,
     // as pixel transfer does not apply to it.
     MUINT8          applyTransfer = 1;
+    // Set in place of the reader, scratch and writer for the direct route.
+    ReadbackDirectConverter* directStage = nullptr;
 };
 
 // Mode 4: client pixels to quads, each drawn in its colour at its zoomed place.

@@ -6,6 +6,7 @@
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/DepthStencilBuilders.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Pixel/PlainBuilders.h"
 #include "Common/ICD/GL/Pixel/StencilBuilders.h"
 
 void PixelRequest::init(const PixelStoreHalf* poStore, const PixelModeState* poMode, const PixelDrawTarget* poTarget) {
@@ -70,11 +71,24 @@ using K = PixelBuilderKind;
 constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
 }  // namespace
 
-// The entry of a slot: the stencil pipelines of the plain types and the
-// GL_BITMAP pipelines are built here, the others by their builders.
+// The entry of a slot: the plain types' colour, depth, colour-index and
+// stencil pipelines, the GL_BITMAP and depth-stencil pipelines are built
+// here, the others by their builders. GL_UNSIGNED_BYTE GL_BGRA has no entry
+// of its own: the factory sends it to the 8_8_8_8_REV block.
+constexpr bool SlotHasEntry(PixelBuilderSlot S) {
+    return !(S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra);
+}
 template <PixelBuilderSlot S>
 constexpr PixelPipelineBuilder BuilderFor() {
-    if constexpr (S.kind == K::PlainStencilRead)
+    if constexpr (!SlotHasEntry(S))
+        return nullptr;
+    else if constexpr (S.kind == K::PlainColor)
+        return &pixelbuild::PlainColor<static_cast<PlainType>(S.type), S.format, S.group>;
+    else if constexpr (S.kind == K::PlainDepth)
+        return &pixelbuild::PlainDepth<static_cast<PlainType>(S.type), S.group>;
+    else if constexpr (S.kind == K::PlainColorIndex)
+        return &pixelbuild::PlainColorIndex<static_cast<PlainType>(S.type)>;
+    else if constexpr (S.kind == K::PlainStencilRead)
         return &pixelbuild::StencilReadback<static_cast<PlainType>(S.type), S.group>;
     else if constexpr (S.kind == K::PlainStencilDraw)
         return &pixelbuild::StencilUnpack<static_cast<PlainType>(S.type), S.group>;
@@ -123,6 +137,21 @@ constexpr std::array<PlainTypeBuilders, kPlainTypes> PlainTables(std::index_sequ
     return {PlainBlock<T>(std::make_index_sequence<kDepthGroups>{})...};
 }
 constexpr std::array<PlainTypeBuilders, kPlainTypes> kPlainBuilders = PlainTables(std::make_index_sequence<kPlainTypes>{});
+
+// 7 types x 10 formats x 22 groups less GL_UNSIGNED_BYTE GL_BGRA's; 42 depth
+// builders, 7 colour-index builders, 56 stencil builders.
+constexpr MUINT32 CountPlainEntries(K eKind, MUINT32 uiFormats, MUINT32 uiGroups) {
+    MUINT32 n = 0;
+    for (MUINT32 t = 0; t < kPlainTypes; ++t)
+        for (MUINT32 f = 0; f < uiFormats; ++f)
+            for (MUINT32 g = 0; g < uiGroups; ++g) n += SlotHasEntry(PixelBuilderSlot{eKind, U8(t), U8(f), U8(g), 0});
+    return n;
+}
+static_assert(CountPlainEntries(K::PlainColor, kClientFormats, kColorGroups) == 1518 &&
+              CountPlainEntries(K::PlainDepth, 1, kDepthGroups) == 42 && CountPlainEntries(K::PlainColorIndex, 1, 1) == 7 &&
+              CountPlainEntries(K::PlainStencilRead, 1, kStencilGroups) + CountPlainEntries(K::PlainStencilDraw, 1, kStencilGroups) == 56);
+static_assert(sizeof(PlainTypeBuilders::color) / sizeof(PixelPipelineBuilder) == kClientFormats * kColorGroups &&
+              sizeof(PlainTypeBuilders::depth) / sizeof(PixelPipelineBuilder) == kDepthGroups);
 
 struct PackedTypeBuilders {
     std::array<PixelPipelineBuilder, kColorGroups> color;
