@@ -3,6 +3,7 @@
 #include "core/runtime/GlobalAllocator.h"
 
 #include "WDDM/RsStreamBuffer.h"
+#include "WDDM/RsSubSurface.h"
 #include "WDDM/RsTexture.h"
 #include "WDDM/RsZBuffer.h"
 
@@ -131,6 +132,29 @@ MUINT32 RsDrawObject::GetFormatCode() {
 MUINT32 RsDrawObject::GetHeight() {
     RsTexture* t = Texture();
     return t != nullptr ? t->GetHeight() : 0;
+}
+
+namespace {
+// The first image of a texture, the one a render target draws into.
+RsSubSurface* FirstImage(RsTexture* t) {
+    return t != nullptr && t->SubresourceCount() != 0 ? static_cast<RsSubSurface*>(t->GetSubresource(0)) : nullptr;
+}
+}  // namespace
+
+MBOOL RsDrawObject::PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) {
+    RsSubSurface* s = FirstImage(Texture());
+    RsClearValue v{};
+    if (uiFill != 0 || s == nullptr || !s->PackClearValue(uiColour, &v)) return MFALSE;
+    for (MUINT32 i = 0; i < 4; ++i) puiWords[i] = v.auiWord[i];
+    return MTRUE;
+}
+
+MBOOL RsDrawObject::FillRect(const MUINT32* w, const RsClearRect& r, MUINT32 uiChannels) {
+    RsSubSurface* s = FirstImage(Texture());
+    if (s == nullptr) return MFALSE;
+    if ((uiChannels & 15) == 0 || r.iRight <= r.iLeft || r.iBottom <= r.iTop) return MTRUE;
+    return s->ColorFill(w[0], w[1], w[2], w[3], r.iLeft, r.iTop, r.iRight, r.iBottom, uiChannels & 15) != 0 ? MTRUE
+                                                                                                            : MFALSE;
 }
 
 MBOOL RsDrawObject::GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) {

@@ -46,8 +46,13 @@ public:
     MUINT32 GetChannelMask() override { return m_eKind == Kind::Texture ? 15 : 0; }
     // A texture's format code; all ones for the other kinds.
     MUINT32 GetFormatCode() override;
-    // Textures are clearable by an engine fill.
+    // Textures are clearable by an engine fill of their first image: the
+    // colour packed into the image's format, then one rectangle at a time
+    // with the channels of the write mask (bit 0 red to bit 3 alpha).
     MUINT32 GetStatus() override { return m_eKind == Kind::Texture ? 2 : 0; }
+    MUINT32 GetFillKind() override { return m_eKind == Kind::Texture ? 2 : 0; }
+    MBOOL PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) override;
+    MBOOL FillRect(const MUINT32* puiWords, const RsClearRect& roRect, MUINT32 uiChannels) override;
     // A stream buffer's write position and vertex stride for stream output.
     MUINT32 GetStreamOffset() override { return m_uiStreamOffset; }
     void SetStreamOffset(MUINT32 uiOffset) override { m_uiStreamOffset = uiOffset; }

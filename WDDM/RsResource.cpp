@@ -291,6 +291,10 @@ MUINT32 RsResourceBase::AllocateSurface(RsDeviceBase* poDevice, const RsResource
     a.uiImageCount = uiPlaneCount;
     a.uiImageOffset = RsAllocationData::kHeaderBytes;
     a.uiValue = uiValue;
+    if (d.uiOpenExisting) {
+        a.ucRequestFlags |= RsAllocationData::kOpenHandle | RsAllocationData::kKeepHandle;
+        a.uiValue = d.auiExistingAllocation[0];
+    }
     a.uiPatchOffset = static_cast<MUINT32>(RsAllocationData::kHeaderBytes + ullPlanes);
     MUINT32* puiPatch = reinterpret_cast<MUINT32*>(pbData + a.uiPatchOffset);
     const MUINT32 uiPatchLength = static_cast<MUINT32>(ullPatches) + 12;

@@ -126,6 +126,12 @@ struct RsResourceDesc {
     MUINT32 auiPassOn[4];              // 25-28
     MUINT32 auiCallbackArgument[2];    // 29, 30
     RsAllocationCallback pfnCallback;  // 31
+    // A resource over an allocation that exists already (a screen's surface):
+    // the flag and the allocation's words (its address, then a reserved
+    // word). Nothing is allocated; the memory manager describes the existing
+    // surface, and the release leaves it to its owner.
+    MUINT32 uiOpenExisting;
+    MUINT32 auiExistingAllocation[2];
 
     // A description of one memory record, all other words 0 and the three
     // copied words as a new resource has them.

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
@@ -85,7 +86,7 @@ using ClearFn = void (*)(unsigned);
 // Windows draw into the screen pixmap (the desktop surface).
 PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
-bool Road(XServer& server) {
+bool Road(SimXBoard& board, XServer& server) {
     GlxModule glx;
     g_glx = &glx;
     glx.screen = server.Screen(0);
@@ -137,11 +138,12 @@ bool Road(XServer& server) {
     if (ok) {
         reinterpret_cast<ClearColorFn>(dispatch[206])(0.25f, 0.5f, 0.75f, 1.0f);
         reinterpret_cast<ClearFn>(dispatch[203])(0x4000);  // GL_COLOR_BUFFER_BIT
-        // The engine's colour fill does not take the GL side's surfaces yet:
-        // the clear reaches the device with the back buffer bound as target.
+        // The clear fills the back buffer through the engine.
         std::printf("   clears asked of the device: %u, filled by the engine: %u\n", device->ClearRequests(),
                     device->Clears());
-        ok = Say(device->ClearRequests() == 1, "glClear through position 203 reaches the device") && ok;
+        ok = Say(device->ClearRequests() == 1 && device->Clears() == 1,
+                 "glClear through position 203 fills the back buffer") &&
+             ok;
         ZelGlxDrawable* drawable = callbacks.pfnGetDrawable(handle, kWindow, gl);
         ZelGLDrawableRecord* record = drawable != nullptr ? drawable->poRecord : nullptr;
         const MUINT32 copies = device->Copies();
@@ -161,6 +163,24 @@ bool Road(XServer& server) {
         std::printf("   second swap: %u copies (clip rectangles, then back to front), %u submissions\n",
                     device->Copies() - copies, device->Submissions() - submissions);
         ok = Say(device->Copies() - copies == record->uiClipCount + 1 && glx.notices == 2, "second swap copies") && ok;
+        // The desktop's pixels in board memory: the clear colour inside the
+        // window, what was there before around it.
+        if (LinuxTexture* desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(WindowPixmap(w))) {
+            auto pixel = [&](int x, int y) {
+                MUINT32 v = 0;
+                std::memcpy(&v, board.Memory(desktop->GetAddress() + y * desktop->GetPitchBytes() + 4 * x), 4);
+                return v;
+            };
+            int inside = 0, outside = 0;
+            for (int y = 40; y < 190; ++y)
+                for (int x = 30; x < 230; ++x) inside += pixel(x, y) == 0xFF4080BFu;
+            for (int x = 20; x < 240; ++x) outside += (pixel(x, 39) != 0xFF4080BFu) + (pixel(x, 190) != 0xFF4080BFu);
+            std::printf("   desktop at 0x%08X: %d of %d window pixels hold the clear colour 0xFF4080BF, %d of %d "
+                        "pixels around it do not\n",
+                        desktop->GetAddress(), inside, 200 * 150, outside, 2 * 220);
+            ok = Say(inside == 200 * 150 && outside == 2 * 220, "the swap reaches the desktop inside the window only") &&
+                 ok;
+        }
         // The window moves: the X side restamps the slot; the next swap revalidates.
         const MUINT32 stamp = record->uiStamp;
         ZELTakeScreenArea(glx.screen);
@@ -201,7 +221,7 @@ bool RunGLPresent() {
             g_oXdrv.pvGlxTableWord = zorglx_intf[0];
             ZelUseGlxTable(zorglx_intf);
         },
-        [](SimXBoard&, XServer& server) { return Road(server); },
+        [](SimXBoard& board, XServer& server) { return Road(board, server); },
         [] {
             ZelForgetGlx();
             ZelUseGlxTable(nullptr);

@@ -26,6 +26,7 @@
 #include "BringUpSupport.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
@@ -284,6 +285,39 @@ TEST_F(Present, ContextBuffersFollowTheFormatAndTheDrawable) {
         EXPECT_EQ(WGLICDLink::Instance().ResizeContextBuffers(ctx, &iw, &ih), 1);
         EXPECT_EQ(Buffer(ctx, 1), back) << w << " x " << h << " keeps the buffers";
     }
+}
+
+// The pixel paths' auxiliary render context is prepared once: the second
+// call answers 0 and takes no id; the auxiliary context holds the identity
+// as transform 2 and 2048.0 as render state 166, and the main context is
+// the one current afterwards.
+TEST_F(Present, TheAuxiliaryContextIsPreparedOnce) {
+    GLContext* ctx = Bind();
+    ASSERT_NE(ctx, nullptr);
+    WGLICDLink& link = WGLICDLink::Instance();
+    EXPECT_EQ(link.PrepareAuxHwContext(ctx), 1);
+    const MUINT32 aux = ctx->m_oBinding.m_uiAuxHardwareId;
+    EXPECT_NE(aux, 0u);
+    EXPECT_NE(aux, ctx->m_oBinding.m_uiMainHardwareId);
+    // A freed id is the pool's next answer: the second call leaves it there.
+    const MUINT32 probe = link.AllocateAuxId();
+    link.FreeAuxId(probe);
+    EXPECT_EQ(link.PrepareAuxHwContext(ctx), 0);
+    EXPECT_EQ(ctx->m_oBinding.m_uiAuxHardwareId, aux);
+    const MUINT32 next = link.AllocateAuxId();
+    EXPECT_EQ(next, probe) << "the second call took no id";
+    link.FreeAuxId(next);
+    GlDeviceAggregate* d = ctx->m_poDevice;
+    ASSERT_NE(d, nullptr);
+    const GlRenderContext& a = *d->AuxRenderContext();
+    EXPECT_EQ(a.RenderState(166), 0x45000000u);
+    float bits = 0;
+    const MUINT32 word = a.RenderState(166);
+    std::memcpy(&bits, &word, 4);
+    EXPECT_EQ(bits, 2048.0f);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(a.Transform(2).At(i, j), i == j ? 1.0f : 0.0f);
+    EXPECT_EQ(d->CurrentRenderContext(), d->RenderContext());
 }
 
 // The swap by draw buffer: GL_BACK copies the back buffer onto the screen and

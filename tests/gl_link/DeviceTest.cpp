@@ -154,6 +154,47 @@ TEST_P(GlDeviceTest, ReadBackInBothPixelOrders) {
     EXPECT_EQ(link->ReadSurfacePixels(bad), kGlStatusReadRefused);
 }
 
+// The copy escape with flag bit 1 fills the destination's box with the value
+// after c (GLSurface::FillBox's form): a whole-surface fill, then a box cut
+// to the surface; the pixels outside the box keep the first value; a missing
+// surface answers 1.
+TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
+    Start();
+    const MUINT32 words[8] = {0, 0, 2, 21, 16, 8, 1, 0};  // a texture of one level
+    ASSERT_EQ(link->CreateSurfaceResource(words, kTexture), kGlStatusOk);
+    constexpr MUINT32 kFirst = 0xFF102030u, kValue = 0xFF20C040u;
+    auto fill = [&](MUINT32 handle, const MINT32 (&box)[6], MUINT32 value) {
+        CQelOglEscCopySurface e;
+        e.uiFlags = 2;
+        e.uiDestination = handle;
+        std::memcpy(e.aiSourceBox, box, sizeof box);
+        std::memcpy(e.aiDestinationBox, box, sizeof box);
+        e.uiValue = value;
+        return RunEscape(*link, e);
+    };
+    ASSERT_EQ(fill(kTexture, {0, 0, 0, 16, 8, 1}, kFirst), kGlStatusOk);
+    ASSERT_EQ(fill(kTexture, {3, 2, 0, 40, 5, 1}, kValue), kGlStatusOk);  // right edge past the surface's 16
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    EXPECT_EQ(fill(99, {0, 0, 0, 1, 1, 1}, kValue), kGlStatusFailed);
+    // The pixels as a CPU lock reads them. With the kernel requester a lock of
+    // a tiled texture right after an engine write does not yet read what the
+    // engine wrote (a read-back matter of the lock, not of the fill).
+    if (GetParam() == Mode::Kernel) return;
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kTexture, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x) {
+            MUINT32 v;
+            std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+            wrong += v != (x >= 3 && y >= 2 && y < 5 ? kValue : kFirst);
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
+}
+
 TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {
     Start();
     ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);

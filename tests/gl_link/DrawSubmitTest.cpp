@@ -12,6 +12,8 @@
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "WDDM/RsSubSurface.h"
+#include "WDDM/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -302,6 +304,84 @@ TEST_P(GlDrawTest, AClippedPlanarCopyGivesBackItsAllocations) {
     EXPECT_EQ(link->ReleaseSurfaceResource(kSource), kGlStatusOk);
     EXPECT_EQ(link->ReleaseSurfaceResource(kDestination), kGlStatusOk);
     EXPECT_EQ(capture->live, live) << "the copy's allocations are given back";
+}
+
+// The swap's road on the engine: a linear screen allocation as the X side
+// makes its desktop, the GL front opened over its address, the first target
+// cleared by the draw engine and a rectangle of it copied onto the front at
+// the screen's offsets. The decoded buffer shows the fill (colour, target)
+// and the copy (source and destination origins, the screen's address as
+// colour target); board memory of the screen holds the colour inside the
+// rectangle only; releasing the front leaves the screen's allocation alone.
+TEST_P(GlDrawTest, AClearedTargetReachesTheScreenAllocation) {
+    Start();
+    constexpr MUINT32 kScreenW = 128, kScreenH = 96, kFront = 40;
+    constexpr MUINT32 kBackground = 0x12345678u, kColour = 0xFF4080BFu;
+    RsSurfaceMemory sizes[1] = {RsSurfaceMemory::Of(kScreenW, kScreenH, 1)};
+    RsResourceDesc desc = RsResourceDesc::Make(12, 3, 17, sizes, 1, 1);
+    desc.uiFlags1 = kDesc1Levels;
+    desc.uiFlags2 |= kDesc2Linear;
+    RsTexture* screen = MNew<RsTexture>();
+    ASSERT_NE(screen, nullptr);
+    {
+        DeviceLockScope lock;
+        ASSERT_EQ(screen->Init(link, &desc), 0u);
+    }
+    RsSurface* image = screen->GetSubresourceSurface(0);
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    ASSERT_TRUE(image->GetLocation(0, &a, nullptr, nullptr));
+    const MUINT32 address = a.Record()->m_uiBaseAddress + a.Field(), pitch = image->GetDescriptor()->m_uiPitch;
+    auto pixel = [&](MUINT32 x, MUINT32 y) -> MUINT8* { return memory(address + y * pitch + 4 * x, 4); };
+    ASSERT_NE(pixel(kScreenW - 1, kScreenH - 1), nullptr);
+    for (MUINT32 y = 0; y < kScreenH; ++y)
+        for (MUINT32 x = 0; x < kScreenW; ++x) std::memcpy(pixel(x, y), &kBackground, 4);
+    const int live = capture->live;
+
+    ASSERT_EQ(link->CreateScreenSurface(kFront, kScreenW, kScreenH, 12, address), kGlStatusOk);
+    EXPECT_EQ(TargetAddress(kFront), address) << "the front's image is the screen's memory";
+    EXPECT_EQ(capture->live, live + 1) << "a description of the existing allocation, no new memory";
+    const RsClearRect all{0, 0, 64, 64};
+    {
+        DeviceLockScope lock;
+        ASSERT_TRUE(link->DrawEngine()->Clear(1, kColour, 0, 0, 1, &all));
+    }
+    GlCopyRequest q{kFirstTarget, kFront, {8, 4, 0, 58, 44, 1}, {20, 30, 0, 70, 70, 1}};
+    ASSERT_EQ(link->CopySurface(q), kGlStatusOk);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    tb::render::StreamDecoder d;
+    SubmitAndDecode(&d);
+    ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+    auto wrote = [&](std::uint8_t reg, MUINT32 value, MUINT32 mask = ~0u) {
+        for (const tb::render::Event& e : d.Writes(reg))
+            if ((e.value & mask) == (value & mask)) return true;
+        return false;
+    };
+    EXPECT_TRUE(wrote(0x90, kColour)) << "the fill's value\n" << d.Listing();
+    EXPECT_TRUE(wrote(0xB0, TargetAddress(kFirstTarget), ~3u)) << "the fill's target";
+    EXPECT_TRUE(wrote(0xF2, 4u << 16 | 8)) << "the copy's source origin";
+    EXPECT_TRUE(wrote(0xF3, 30u << 16 | 20)) << "the copy's destination origin";
+    EXPECT_TRUE(wrote(0xB0, address, ~3u)) << "the screen as the copy's target";
+    int wrong = 0;
+    for (MUINT32 y = 0; y < kScreenH; ++y)
+        for (MUINT32 x = 0; x < kScreenW; ++x) {
+            MUINT32 v;
+            std::memcpy(&v, pixel(x, y), 4);
+            const bool in = x >= 20 && x < 70 && y >= 30 && y < 70;
+            wrong += v != (in ? kColour : kBackground);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    EXPECT_EQ(link->ReleaseSurfaceResource(kFront), kGlStatusOk);
+    EXPECT_EQ(capture->live, live) << "the front's description is given back";
+    MUINT32 still;
+    std::memcpy(&still, pixel(20, 30), 4);
+    EXPECT_EQ(still, kColour) << "the screen keeps its pixels";
+    {
+        DeviceLockScope lock;
+        screen->ReleaseAll();
+        delete screen;
+    }
 }
 
 TEST_P(GlDrawTest, RangesAndBufferDrawsGoOutOncePerPass) {

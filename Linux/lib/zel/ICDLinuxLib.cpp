@@ -353,9 +353,12 @@ void ICDScreenResize(MUINT32 uiFront, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32
                   "MUINT32)\n");
         return;
     }
-    // The screen's front: a surface of the screen's format and size (kind 3).
+    // The screen's front: a surface of the screen's format and size (kind 3)
+    // over the X side's allocation at the front word's address. The word
+    // comes from the shared area: the device takes it only as an address of
+    // video memory the services describe, never as a CPU pointer.
     const GLSurfaceDesc oDesc{3, 0, 1, uiBpp == 32 ? 21u : 23u, uiWidth, uiHeight, 0, 0};
-    oLink.SetFrontSurface(uiScreen, CreateGLSurface(oDesc, nullptr, 0));
+    oLink.SetFrontSurface(uiScreen, CreateGLScreenSurface(oDesc, uiFront));
 }
 
 void ICDSwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const Rect32* poClips, MUINT32 uiClips,

@@ -46,6 +46,14 @@ public:
     void Clear(const GLClearRequest& oRequest);
 
     GlRenderContext* RenderContext() { return &m_oRenderContext; }
+    // The auxiliary render context of the pixel paths, and which of the two
+    // the device's state calls reach.
+    GlRenderContext* AuxRenderContext() { return &m_oAuxRenderContext; }
+    GlRenderContext* CurrentRenderContext() { return m_poCurrentRender; }
+    void UseAuxHwContext() { m_poCurrentRender = &m_oAuxRenderContext; }
+    void UseMainHwContext() { m_poCurrentRender = &m_oRenderContext; }
+    void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix) { m_poCurrentRender->SetTransform(uiIndex, oMatrix); }
+    void SetRenderState(MUINT32 uiState, MUINT32 uiValue) { m_poCurrentRender->SetRenderState(uiState, uiValue); }
 
     // The path and the front the mode bits select.
     VertexPath* PathFor(MUINT32 uiModeBits);
@@ -64,6 +72,8 @@ public:
 private:
     GLContext*                m_poContext = nullptr;
     GlRenderContext                 m_oRenderContext;
+    GlRenderContext                 m_oAuxRenderContext;
+    GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
     VertexPath                m_oHardwarePath;
     VertexPath                m_oGenericPath;
     VertexPath                m_oSoftwarePath;

@@ -3,6 +3,7 @@
 // release, the screens' front surfaces and the buffer swap that copies the
 // drawn buffer onto them.
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "core/runtime/LogPrintf.h"
@@ -178,6 +179,27 @@ void WGLICDLink::ReleaseContextBuffers(GLContext* poContext, MUINT32* puiFlags) 
             uiId = 0;
         }
     }
+}
+
+MUINT8 WGLICDLink::PrepareAuxHwContext(GLContext* poContext) {
+    GLContextBinding& b = poContext->m_oBinding;
+    if (b.m_uiAuxHardwareId != 0) return 0;
+    const MUINT32 uiId = AllocateAuxId();
+    if (uiId == 0) return 0;
+    GlDeviceAggregate* poDevice = poContext->m_poDevice;
+    IGLCoreLink* poLink = Device();
+    if (poDevice != nullptr) {
+        poDevice->UseAuxHwContext();
+        if (poLink != nullptr) poLink->SetCurrentContext(poDevice->CurrentRenderContext());
+        Mat4f oIdentity;
+        oIdentity.SetIdentity();
+        poDevice->SetTransform(2, oIdentity);
+        poDevice->SetRenderState(166, 0x45000000u);  // 2048.0f
+        poDevice->UseMainHwContext();
+        if (poLink != nullptr) poLink->SetCurrentContext(poDevice->CurrentRenderContext());
+    }
+    b.m_uiAuxHardwareId = uiId;
+    return 1;
 }
 
 void WGLICDLink::SetFrontSurface(MUINT32 uiScreen, GLSurface* poSurface) {

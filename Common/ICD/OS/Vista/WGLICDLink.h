@@ -192,6 +192,12 @@ public:
     void DropBufferSet(GLContext* poContext, MUINT32* puiFlags);
     // DropBufferSet, then the ids of those buffers back to pool 0.
     void ReleaseContextBuffers(GLContext* poContext, MUINT32* puiFlags);
+    // The auxiliary render context of the pixel paths, once per context:
+    // an auxiliary id from the fifth pool; on the auxiliary render context
+    // transform 2 the identity and render state 166 2048.0; then the main
+    // render context current again. 1 when prepared now, 0 when it was
+    // already (or no id is free).
+    MUINT8 PrepareAuxHwContext(GLContext* poContext);
     // A slot of the context's set (null when the context has none).
     GLSurface* ContextBuffer(GLContext* poContext, MUINT32 uiSlot);
     // Copies the drawn buffer (back or front by draw buffer 0) onto the

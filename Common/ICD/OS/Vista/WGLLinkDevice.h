@@ -16,6 +16,9 @@ public:
     MUINT32 AllocateSurfaceId() override;
     void FreeSurfaceId(MUINT32 uiId) override;
     bool CreateSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc) override;
+    // Over the screen's allocation on the core device: FormatID 12 for the
+    // 32-bit format codes, 10 for the 16-bit ones.
+    bool CreateScreenSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc, MUINT32 uiAddress) override;
     void DestroySurface(MUINT32 uiId) override;
     MUINT32 AllocateHardwareContextId() override;
     void FreeHardwareContextId(MUINT32 uiId) override;

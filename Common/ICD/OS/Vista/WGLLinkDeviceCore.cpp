@@ -13,6 +13,12 @@ bool WGLLinkDevice::CreateSurface(MUINT32 uiId, const GLSurfaceDesc& d) {
     return WGLICDLink::Instance().CallDriver(oEscape) == kGlStatusOk;
 }
 
+bool WGLLinkDevice::CreateScreenSurface(MUINT32 uiId, const GLSurfaceDesc& d, MUINT32 uiAddress) {
+    if (m_poCore == nullptr) return false;
+    const MUINT32 uiFormatId = d.destFormat == 23 ? 10 : 12;
+    return m_poCore->CreateScreenSurface(uiId, d.width, d.height, uiFormatId, uiAddress) == kGlStatusOk;
+}
+
 void WGLLinkDevice::DestroySurface(MUINT32 uiId) {
     // The status is not looked at: the record goes whatever the release answers.
     CQelOglEscReleaseResource oEscape(uiId);

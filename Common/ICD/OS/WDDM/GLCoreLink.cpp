@@ -9,6 +9,10 @@ void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
 
 MUINT32 IGLCoreLink::CopySurface(const GLRectCopy&) { return 1; }
 
+bool IGLCoreLink::CreateScreenSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc, MUINT32) {
+    return CreateSurface(uiId, oDesc);
+}
+
 namespace {
 
 CRITICAL_SECTION* DeviceSection() {
@@ -75,13 +79,17 @@ void GLSurface::Release() {
 
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc) { return CreateGLSurface(oDesc, 0, 0); }
 
-GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId) {
+namespace {
+// The record over a surface the device makes under an id (the caller's, or
+// a fresh one the record gives back when it goes).
+template <class Make>
+GLSurface* MakeGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId, Make make) {
     IGLCoreLink* poLink = WGLICDLink::Instance().Device();
     if (poLink == nullptr) return nullptr;
     const bool bOwnsId = uiExistingId == 0;
     const MUINT32 uiId = bOwnsId ? poLink->AllocateSurfaceId() : uiExistingId;
     if (uiId == 0) return nullptr;
-    if (!poLink->CreateSurface(uiId, oDesc)) {
+    if (!make(poLink, uiId)) {
         if (bOwnsId) poLink->FreeSurfaceId(uiId);
         return nullptr;
     }
@@ -94,6 +102,17 @@ GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 u
     poSurface->m_ucOwnsId = bOwnsId ? 1 : 0;
     poSurface->SetOwnerHandle(nullptr, hOwner);
     return poSurface;
+}
+}  // namespace
+
+GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId) {
+    return MakeGLSurface(oDesc, hOwner, uiExistingId,
+                         [&](IGLCoreLink* l, MUINT32 uiId) { return l->CreateSurface(uiId, oDesc); });
+}
+
+GLSurface* CreateGLScreenSurface(const GLSurfaceDesc& oDesc, MUINT32 uiAddress) {
+    return MakeGLSurface(oDesc, nullptr, 0,
+                         [&](IGLCoreLink* l, MUINT32 uiId) { return l->CreateScreenSurface(uiId, oDesc, uiAddress); });
 }
 
 void GLSurfaceRef::Assign(GLSurface* poSurface) {

@@ -58,6 +58,9 @@ public:
     virtual MUINT32 AllocateSurfaceId() = 0;  // 0 when none is free
     virtual void FreeSurfaceId(MUINT32 uiId) = 0;
     virtual bool CreateSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc) = 0;
+    // A screen's front surface over the screen's allocation at an address.
+    // A device without the screen's memory makes a surface of its own.
+    virtual bool CreateScreenSurface(MUINT32 uiId, const GLSurfaceDesc& oDesc, MUINT32 uiAddress);
     virtual void DestroySurface(MUINT32 uiId) = 0;
 
     // Hardware-context ids (0 when none is free).

@@ -470,6 +470,46 @@ MUINT32 GLCoreLink::CreateSurfaceResource(const MUINT32 w[8], MUINT32 uiHandle) 
     return kGlStatusOk;
 }
 
+RsDrawObject* GLCoreLink::CreateScreenTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 uiLevels, MUINT32 uiFormatId,
+                                              MUINT32 uiPool, MUINT32 uiAllocationA, MUINT32 uiAllocationB) {
+    // The render core's linear two-dimensional kind, the one the X side's
+    // screen surfaces are made with: the texture must read the allocation
+    // with the layout it was made with.
+    constexpr MUINT32 kScreenKind = 17;
+    if (uiPool == 6 || w == 0 || h == 0) return nullptr;
+    const MUINT32 n = uiLevels != 0 ? uiLevels : 1;
+    if (n > 32) return nullptr;
+    RsSurfaceMemory sizes[32];
+    for (MUINT32 i = 0; i < n; ++i) sizes[i] = RsSurfaceMemory::Of(w >> i, h >> i, d >> i);
+    RsResourceDesc desc = RsResourceDesc::Make(uiFormatId, uiPool == 5 ? 3 : uiPool, kScreenKind, sizes, n, n);
+    desc.uiFlags1 = kDesc1Levels;
+    desc.uiFlags2 |= kDesc2Linear;
+    desc.uiOpenExisting = 1;
+    desc.auiExistingAllocation[0] = uiAllocationA;
+    desc.auiExistingAllocation[1] = uiAllocationB;
+    RsTexture* t = MNew<RsTexture>();
+    if (t == nullptr) return nullptr;
+    if (t->Init(this, &desc) != 0) {
+        t->ReleaseAll();
+        delete t;
+        return nullptr;
+    }
+    return Wrap(t, RsDrawObject::Kind::Texture);
+}
+
+MUINT32 GLCoreLink::CreateScreenSurface(MUINT32 uiHandle, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId,
+                                        MUINT32 uiAddress) {
+    DeviceLockScope oLock;
+    if (uiAddress == 0) return kGlStatusFailed;
+    RsDrawObject* r = CreateScreenTexture(uiWidth, uiHeight, 1, 1, uiFormatId, 3, uiAddress, 0);
+    if (r == nullptr) return kGlStatusFailed;
+    if (!Put(m_oSurfaces, uiHandle, r)) {
+        DestroyResource(r);
+        return kGlStatusFailed;
+    }
+    return kGlStatusOk;
+}
+
 MUINT32 GLCoreLink::ReleaseSurfaceResource(MUINT32 uiHandle) {
     return DestroyByHandle(m_oSurfaces, uiHandle) == 1 ? kGlStatusOk : kGlStatusReleaseFailed;
 }
@@ -665,6 +705,17 @@ MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
     const MUINT32 rect[8] = {MUINT32(from.left), MUINT32(from.top), MUINT32(from.right), MUINT32(from.bottom),
                              MUINT32(to.left),   MUINT32(to.top),   MUINT32(to.right),   MUINT32(to.bottom)};
     return dst->CopyFrom(src, rect) != 0 ? kGlStatusOk : kGlStatusFailed;
+}
+
+MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 uiValue) {
+    DeviceLockScope oLock;
+    RsSubSurface* s = FirstSubSurface(FindSurfaceByHandle(uiHandle));
+    if (s == nullptr) return kGlStatusFailed;
+    const MINT32 w = static_cast<MINT32>(s->GetWidth()), h = static_cast<MINT32>(s->GetHeight());
+    const MINT32 l = b[0] > 0 ? b[0] : 0, t = b[1] > 0 ? b[1] : 0;
+    const MINT32 r = b[3] < w ? b[3] : w, btm = b[4] < h ? b[4] : h;
+    if (r <= l || btm <= t) return kGlStatusOk;
+    return s->ColorFill(uiValue, uiValue, uiValue, uiValue, l, t, r, btm, 15) != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
 // ---------------------------------------------------------------------------

@@ -168,12 +168,26 @@ public:
     MUINT32 ReleaseBuffer(MUINT32 uiHandle);
     MUINT32 WriteResource(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData, MUINT32 bDiscard, MUINT32 uiOffset);
     MUINT32 CreateSurfaceResource(const MUINT32 auiWords[8], MUINT32 uiHandle);
+    // A texture over an existing allocation (allocation word A its address,
+    // word B reserved): as CreateTexture, laid out row after row like the
+    // X side's screen surfaces, nothing allocated and nothing freed but the
+    // description. The caller holds the device lock. Null on failure.
+    RsDrawObject* CreateScreenTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 uiLevels, MUINT32 uiFormatId,
+                                      MUINT32 uiPool, MUINT32 uiAllocationA, MUINT32 uiAllocationB);
+    // A screen's front surface under a surface handle: one level of the
+    // FormatID over the screen's allocation at the address; a status.
+    MUINT32 CreateScreenSurface(MUINT32 uiHandle, MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId,
+                                MUINT32 uiAddress);
     MUINT32 ReleaseSurfaceResource(MUINT32 uiHandle);
     MUINT32 LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace, const MINT32* piRect, MUINT32 bWrite,
                         GlLockResult* poResult);
     MUINT32 UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ReadSurfacePixels(const GlReadRequest& roRequest);
     MUINT32 CopySurface(const GlCopyRequest& roRequest);
+    // Fills a box (left, top, front, right, bottom, back) of a surface's
+    // first image with a value in its format, cut to the image; a missing
+    // handle or image is 1, an empty box 0.
+    MUINT32 FillSurfaceBox(MUINT32 uiHandle, const MINT32 aiBox[6], MUINT32 uiValue);
     MUINT32 GenerateMipmaps(MUINT32 uiHandle);
     // Writes the buffer's address word and size, and its CPU address when it
     // lies in system memory (usage 2; else null: the CPU reaches it by a lock).

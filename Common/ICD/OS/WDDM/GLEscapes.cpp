@@ -29,6 +29,7 @@ MUINT32 CQelOglEscLinkInit::Execute(GLCoreLink&, MUINT32, MUINT32, MUINT32, MUIN
 MUINT32 CQelOglEscCopySurface::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
     // The render core's copy carries no accumulation operation.
     if (uiFlags & 4) return kGlStatusFailed;
+    if (uiFlags & 2) return roLink.FillSurfaceBox(uiDestination, aiDestinationBox, uiValue);
     GlCopyRequest q{uiSource, uiDestination, {}, {}};
     for (MUINT32 i = 0; i < 6; ++i) {
         q.aiSourceBox[i] = aiSourceBox[i];

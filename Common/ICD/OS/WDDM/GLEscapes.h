@@ -57,10 +57,13 @@ class CQelOglEscCopySurface final : public CQelOglEscBase {
 public:
     CQelOglEscCopySurface() : CQelOglEscBase(3) {}
     MUINT32 Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) override;
-    MUINT32 uiFlags = 0;  // bit 2: an accumulation-buffer operation
+    // Bit 0: a copy; bit 1: a fill of the destination box with the value
+    // after c; bit 2: an accumulation-buffer operation.
+    MUINT32 uiFlags = 0;
     MUINT32 uiSource = 0, uiDestination = 0;
     MINT32 aiSourceBox[6] = {};
     MINT32 aiDestinationBox[6] = {};
+    MUINT32 uiA = 0, uiB = 0, uiC = 0xFFFFFFFFu, uiValue = 0;
     MUINT32 uiFurther = 0;
     const MUINT8* pucFlags = nullptr;
     MUINT32 uiAccumOp = 0, uiAccumValue = 0, uiAccumSource = 0;

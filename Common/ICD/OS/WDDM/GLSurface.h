@@ -61,6 +61,9 @@ public:
     // Copies the source's box into this surface's box (left, top, front,
     // right, bottom, back); the device's status (0 success).
     MUINT32 Copy(const GLSurface* poSource, const MINT32 aiSourceBox[6], const MINT32 aiDestinationBox[6]);
+    // Fills a box (left, top, front, right, bottom, back) of the surface
+    // with a value in its format; the device's status (0 success).
+    MUINT32 FillBox(MUINT32 uiValue, const MINT32 aiBox[6], MUINT32 uiC = 0xFFFFFFFFu);
     // The texture-image operation; true when the device carried it out.
     bool SendTexImageOp(const MUINT32 auiPair[2]);
     // The owner handle follows a change of owner only from the old one.
@@ -96,6 +99,10 @@ GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc);
 // The same over an id of the caller's (0: a fresh one); a failed creation
 // leaves the caller's id allocated, and the surface never gives it back.
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId);
+
+// A screen's front surface: the descriptor's size and format over the
+// screen's allocation at the address, with a fresh id; null on failure.
+GLSurface* CreateGLScreenSurface(const GLSurfaceDesc& oDesc, MUINT32 uiAddress);
 
 // A holder of one reference to a surface.
 class GLSurfaceRef {

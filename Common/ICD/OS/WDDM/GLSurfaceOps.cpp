@@ -46,6 +46,19 @@ MUINT32 GLSurface::Copy(const GLSurface* poSource, const MINT32 aiSourceBox[6], 
     return WGLICDLink::Instance().CallDriver(oEscape);
 }
 
+MUINT32 GLSurface::FillBox(MUINT32 uiValue, const MINT32 aiBox[6], MUINT32 uiC) {
+    CQelOglEscCopySurface oEscape;
+    oEscape.uiFlags = 2;
+    oEscape.uiDestination = m_uiId;
+    for (MUINT32 i = 0; i < 6; ++i) {
+        oEscape.aiSourceBox[i] = aiBox[i];
+        oEscape.aiDestinationBox[i] = aiBox[i];
+    }
+    oEscape.uiC = uiC;
+    oEscape.uiValue = uiValue;
+    return WGLICDLink::Instance().CallDriver(oEscape);
+}
+
 bool GLSurface::SendTexImageOp(const MUINT32 auiPair[2]) {
     CQelOglEscTexImageOp oEscape;
     oEscape.auiWords[0] = m_uiId;

@@ -1,0 +1,241 @@
+// The present road on the stand-in X server and the simulated board (kernel
+// module): the GLX module's callback table answers through the X side, a
+// double-buffered context is bound to a 200 x 150 window at (30, 40),
+// glClear fills the back buffer through the engine, the first swap makes
+// the screen's front surface over the X side's desktop allocation and the
+// second copies. The desktop's pixels in board memory then hold the clear
+// colour inside the window and are untouched around it.
+// The render core's headers go before the X server's, whose macros clash with them.
+#include "Linux/lib/libqarn/LinuxDevice.h"
+
+#include "xdrv/XdrvRig.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "BringUpSupport.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
+#include "Linux/lib/zel/ICDLinuxLib.h"
+#include "Linux/lib/zel/ICDZelScreen.h"
+#include "Linux/xdrv/XdrvDriver.h"
+#include "Linux/xdrv/sorvane_zel.h"
+#include "testbed/glx/StandInGlx.h"
+#include "testbed/xserver/XServerResources.h"
+
+namespace {
+
+// The GLX module's side of screen 0.
+struct GlxModule {
+    ScreenPtr screen = nullptr;
+    GlxScreenRecord record{};
+    int notices = 0;
+};
+GlxModule* g_glx = nullptr;
+
+WindowPtr WindowOf(void* handle, MUINT32 id) {
+    WindowPtr w = nullptr;
+    return dixLookupWindow(&w, id, static_cast<ClientPtr>(handle), DixReadAccess) == Success ? w : nullptr;
+}
+void* ScreenRecord(void*, MUINT32 s) { return s == 0 ? &g_glx->record : nullptr; }
+MUINT32 Exists(void* handle, MUINT32 id) { return WindowOf(handle, id) != nullptr ? 1 : 0; }
+MUINT32 RegisterContext(void*, MUINT32, MUINT32 config, MUINT32* a, MUINT32* b) {
+    *a = 0x100 + config;
+    *b = 0;
+    return 1;
+}
+void ReleaseContext(void*, MUINT32, MUINT32) {}
+MUINT32 RegisterDrawable(void* handle, MUINT32, MUINT32 id, MUINT32* word) {
+    WindowPtr w = WindowOf(handle, id);
+    return w != nullptr && glxzel_intf.pfnCreateDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable,
+                                                         word) == 1
+               ? 1
+               : 0;
+}
+void ReleaseDrawable(void* handle, MUINT32, MUINT32 id) {
+    if (WindowPtr w = WindowOf(handle, id))
+        glxzel_intf.pfnDestroyDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable);
+}
+MUINT32 Info(void* handle, MUINT32, MUINT32 id, MUINT32* slot, MUINT32* stamp, MINT32* x, MINT32* y, MINT32* w,
+             MINT32* h, MINT32* p, MINT32* q, MINT32* fw, MINT32* fh, MUINT32* bpp, MUINT32* clips, MINT16** rects) {
+    WindowPtr win = WindowOf(handle, id);
+    ZelDrawableInfo info{};
+    if (win == nullptr ||
+        glxzel_intf.pfnGetDrawableInfo(g_glx->screen, static_cast<ClientPtr>(handle), &win->drawable, &info) != 1)
+        return 0;
+    *slot = info.uiSlot, *stamp = info.uiStamp, *x = info.iX, *y = info.iY;
+    *w = MINT32(info.uiWidth), *h = MINT32(info.uiHeight), *p = info.iPixmapX, *q = info.iPixmapY;
+    *fw = MINT32(info.uiSurfaceWidth), *fh = MINT32(info.uiSurfaceHeight), *bpp = info.uiSurfaceBpp;
+    *clips = info.uiClipCount;
+    *rects = static_cast<MINT16*>(std::malloc(4 * sizeof(MINT16) * (info.uiClipCount + 1)));
+    for (MUINT32 i = 0; i < info.uiClipCount && *rects != nullptr; ++i) {
+        const BoxRec& b = info.poClip[i];
+        MINT16* r = *rects + 4 * i;
+        r[0] = b.x1, r[1] = b.y1, r[2] = b.x2, r[3] = b.y2;
+    }
+    ZELReleaseDrawableInfo(&info);
+    return *rects != nullptr ? 1 : 0;
+}
+void SwapDone(void*, MUINT32, MUINT32) { g_glx->notices += 1; }
+
+// Windows draw into the screen pixmap (the desktop surface).
+PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
+
+using ClearColorFn = void (*)(float, float, float, float);
+using ClearFn = void (*)(unsigned);
+using ScissorFn = void (*)(int, int, int, int);
+using EnableFn = void (*)(unsigned);
+
+constexpr XID kWindow = 0x400001;
+constexpr MINT32 kX = 30, kY = 40, kW = 200, kH = 150;
+constexpr MUINT32 kBackground = 0x12345678u;
+// glClearColor(0.25, 0.5, 0.75, 1.0) in A8R8G8B8, each channel round(c x 255).
+constexpr MUINT32 kClearArgb = 0xFF4080BFu;
+constexpr MUINT32 kRedArgb = 0xFFFF0000u;
+
+class ScreenRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalAllocator::Acquire();
+        ZELResetProcessState();
+        tbglx::Reset();
+        rig = std::make_unique<xt::Rig>(xt::Kernel());
+        g_oXdrv.pvGlxTableWord = zorglx_intf[0];
+        ZelUseGlxTable(zorglx_intf);
+        up = rig->Up();
+        ASSERT_TRUE(up);
+        ASSERT_TRUE(ICDIsBroughtUp());
+        device = ICDLinkDevice();
+        ASSERT_NE(device, nullptr);
+        glx.screen = rig->server.Screen(0);
+        glx.screen->GetWindowPixmap = WindowPixmap;
+        g_glx = &glx;
+        desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(glx.screen->GetScreenPixmap(glx.screen));
+        ASSERT_NE(desktop, nullptr);
+        MUINT32 areaHandle = 0, bus = 0, dev = 0, function = 0;
+        MUINT64 fbBase = 0, fbSize = 0;
+        glxzel_intf.pfnGetScreenValues(glx.screen, &areaHandle, &area, &bus, &dev, &function, &fbBase, &fbSize);
+        table.pfnScreenRecord = ScreenRecord;
+        table.pfnDrawableExists = Exists;
+        table.pfnRegisterContext = RegisterContext;
+        table.pfnReleaseContext = ReleaseContext;
+        table.pfnRegisterDrawable = RegisterDrawable;
+        table.pfnReleaseDrawable = ReleaseDrawable;
+        table.pfnDrawableInfo = Info;
+        table.pfnSwapDone = SwapDone;
+        client = tb::NewClient(1, true);
+        handle = &client->rec;
+        MUINT32 out = 1;
+        gl = glxzel_intf.pfnCreateGLScreen(handle, 0, &callbacks, 0, area, &table, &out);
+        ASSERT_NE(gl, nullptr);
+        glx.record.poZelScreen = gl;
+        glxzel_intf.pfnBlockHandler(nullptr, nullptr);  // the server goes idle and lets the area go
+        ZelSetAreaBound(1000);
+        modes.uiDoubleBuffer = 1;
+        modes.uiConfigId = 0x23;
+        context.poModes = &modes;
+        context.poRecord = callbacks.pfnCreateContext(handle, &modes, 0, 0, &context);
+        ASSERT_NE(context.poRecord, nullptr);
+        window = tb::NewWindow(glx.screen, kWindow, kX, kY, kW, kH);
+        ASSERT_EQ(context.pfnBind(handle, 0, kWindow, kWindow, &context), 1u);
+        dispatch = tbglx::DispatchTable();
+        ASSERT_NE(dispatch, nullptr);
+        drawable = callbacks.pfnGetDrawable(handle, kWindow, gl);
+        ASSERT_NE(drawable, nullptr);
+    }
+    void TearDown() override {
+        if (context.poRecord != nullptr && window != nullptr) context.pfnUnbind(handle, 0, kWindow, kWindow, &context);
+        ICDMakeCurrent(nullptr, 0, 0);
+        if (gl != nullptr) {
+            if (ZelGlxDrawable* d = callbacks.pfnGetDrawable(handle, kWindow, gl)) {
+                d->pfnDestroy(handle, d->poRecord);
+                std::free(d);
+            }
+            if (context.poRecord != nullptr) context.pfnDestroy(handle, 0, context.poRecord);
+            callbacks.pfnDestroyScreen(handle, 0, gl);
+        }
+        ZelSetAreaBound(kZelAreaBoundMs);
+        if (window != nullptr) tb::DestroyWindow(window);
+        if (client != nullptr) tb::CloseClient(client);
+        ZelForgetGlx();
+        ZelUseGlxTable(nullptr);
+        tb::ResetResources();
+        if (up) EXPECT_TRUE(rig->server.CloseScreen(0));
+        EXPECT_FALSE(ICDIsBroughtUp()) << "CloseScreen tears the GL side down";
+        rig.reset();
+        g_glx = nullptr;
+        tbglx::Reset();
+        bringup::ForgetProcessGL();
+        GlobalAllocator::Release();
+    }
+    MUINT32& Pixel(MINT32 x, MINT32 y) {
+        return *reinterpret_cast<MUINT32*>(
+            rig->board.Memory(desktop->GetAddress() + MUINT32(y) * desktop->GetPitchBytes() + MUINT32(x) * 4));
+    }
+    // The desktop around and under the window painted with one value.
+    void PaintDesktop() {
+        for (MINT32 y = 0; y < kY + kH + 20; ++y)
+            for (MINT32 x = 0; x < kX + kW + 20; ++x) Pixel(x, y) = kBackground;
+    }
+    // Pixels of the band that differ from the expectation (value inside the
+    // rectangle, the background outside), counted.
+    int Mismatches(const BoxRec& inside, MUINT32 value) {
+        int n = 0;
+        for (MINT32 y = 0; y < kY + kH + 20; ++y)
+            for (MINT32 x = 0; x < kX + kW + 20; ++x) {
+                const bool in = x >= inside.x1 && x < inside.x2 && y >= inside.y1 && y < inside.y2;
+                if (Pixel(x, y) != (in ? value : kBackground)) ++n;
+            }
+        return n;
+    }
+    void Swap() { drawable->pfnSwap(handle, drawable->poRecord); }
+    void Clear(float r, float g, float b) {
+        reinterpret_cast<ClearColorFn>(dispatch[206])(r, g, b, 1.0f);
+        reinterpret_cast<ClearFn>(dispatch[203])(0x4000);  // GL_COLOR_BUFFER_BIT
+    }
+
+    std::unique_ptr<xt::Rig> rig;
+    bool up = false;
+    GlxModule glx;
+    WGLLinkDevice* device = nullptr;
+    LinuxTexture* desktop = nullptr;
+    void* area = nullptr;
+    GlxCallbackTable table{};
+    tb::TestClient* client = nullptr;
+    void* handle = nullptr;
+    ZelScreenCallbacks callbacks{};
+    ZelGLScreen* gl = nullptr;
+    GlxModesRecord modes{};
+    ZelGlxContext context{};
+    WindowPtr window = nullptr;
+    void* const* dispatch = nullptr;
+    ZelGlxDrawable* drawable = nullptr;
+};
+
+TEST_F(ScreenRoad, TheClearReachesTheDesktopInsideTheWindowOnly) {
+    PaintDesktop();
+    Clear(0.25f, 0.5f, 0.75f);
+    EXPECT_EQ(device->ClearRequests(), 1u);
+    EXPECT_EQ(device->Clears(), 1u) << "the engine fills the back buffer";
+    Swap();  // revalidates and makes the front over the desktop: nothing copied
+    ASSERT_NE(WGLICDLink::Instance().FrontSurface(0), nullptr);
+    EXPECT_EQ(glx.notices, 1);
+    EXPECT_EQ(Mismatches(BoxRec{0, 0, 0, 0}, 0), 0) << "the revalidating swap copies nothing";
+    Swap();
+    EXPECT_EQ(glx.notices, 2);
+    EXPECT_EQ(Mismatches(BoxRec{kX, kY, kX + kW, kY + kH}, kClearArgb), 0);
+}
+
+TEST_F(ScreenRoad, OnlyTheVisibleRectanglesAreCopied) {
+    // A window above covers the right half: the clip list keeps the left half.
+    ::tb::SetClip(window, {{kX, kY, kX + 100, kY + kH}});
+    glxzel_intf.pfnBlockHandler(nullptr, nullptr);
+    PaintDesktop();
+    Clear(1.0f, 0.0f, 0.0f);
+    Swap();
+    Swap();
+    EXPECT_EQ(Mismatches(BoxRec{kX, kY, kX + 100, kY + kH}, kRedArgb), 0);
+}
+
+}  // namespace
