@@ -126,7 +126,7 @@ GLenum TextureObject::EffectiveMinFilter() const {
     }
 }
 
-const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
+const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return nullptr;
     if (IsCubeFace(eTarget)) return &images[eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X][iLevel];
     TextureTarget eSlot;
@@ -135,21 +135,21 @@ const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) 
     return bKnown ? &images[0][iLevel] : nullptr;
 }
 
-const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
+const TextureLevelInfo* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
 }
 
-void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureImage& oImage) {
+void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage) {
     images[uiFace][iLevel] = oImage;
     m_oHardwareImage.Release();
 }
 
 bool TextureObject::IsComplete() const {
-    const TextureImage& oBase = images[0][0];
+    const TextureLevelInfo& oBase = images[0][0];
     if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
     for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
-        const TextureImage& oFace = images[uiFace][0];
+        const TextureLevelInfo& oFace = images[uiFace][0];
         if (!oFace.defined || oFace.width != oBase.width || oFace.height != oBase.height) return false;
     }
     return true;
@@ -157,7 +157,7 @@ bool TextureObject::IsComplete() const {
 
 void TextureObject::Validate() {
     if (m_oHardwareImage.Get() != nullptr || !IsComplete()) return;
-    const TextureImage& oBase = images[0][0];
+    const TextureLevelInfo& oBase = images[0][0];
     const bool bDepth = oBase.format->depthBits != 0;
     const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
                               1,
@@ -313,7 +313,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oSize;
+    TextureLevelInfo oSize;
     oSize.width = iWidth;
     oSize.height = iHeight;
     DefineLevel(Bound(activeUnit, eSlot), bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel,
@@ -321,7 +321,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 }
 
 void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget,
-                               GLint iInternalFormat, const TextureImage& oSize, GLenum eFormat) {
+                               GLint iInternalFormat, const TextureLevelInfo& oSize, GLenum eFormat) {
     GLenum eInternal = static_cast<GLenum>(iInternalFormat);
     GLenum eError;
     const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eFormatTarget, &eError, eFormat);
@@ -329,7 +329,7 @@ void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iL
         m_poErrors->Record(eError);
         return;
     }
-    TextureImage oImage = oSize;
+    TextureLevelInfo oImage = oSize;
     oImage.internalFormat = eInternal;
     oImage.format = poFormat;
     oImage.defined = 1;
@@ -402,7 +402,7 @@ void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat,
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oSize;
+    TextureLevelInfo oSize;
     oSize.width = iWidth;
     oSize.height = iHeight;
     oSize.depth = iDepth;
@@ -416,7 +416,7 @@ void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
+    const TextureLevelInfo* poImage = poObject->GetImageRecord(eTarget, iLevel);
     if (poImage == nullptr) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
@@ -441,7 +441,7 @@ void TextureState::CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInte
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oImage;
+    TextureLevelInfo oImage;
     oImage.width = iWidth;
     oImage.height = iHeight;
     oImage.depth = iDepth;
