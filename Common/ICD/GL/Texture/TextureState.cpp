@@ -4,6 +4,7 @@
 #include "Common/ICD/GL/API/GLApi.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Texture/TexelFormats.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
@@ -13,62 +14,38 @@ namespace {
 constexpr GLenum kTargetEnums[kTextureTargets] = {glenum::TEXTURE_1D, glenum::TEXTURE_2D, glenum::TEXTURE_3D,
                                                   glenum::TEXTURE_CUBE_MAP, glenum::TEXTURE_RECTANGLE_ARB};
 
-// Storage formats: the sized format kept for a request, and its record.
-struct FormatRow {
-    GLenum  requested;
-    GLenum  kept;
-    MUINT8  depth;   // needs a depth-capable target
-    MUINT8  floats;  // needs float texture support
-};
-constexpr FormatRow kFormatRows[] = {
-    {1, 0x8040, 0, 0},      {0x1909, 0x8040, 0, 0}, {0x8040, 0x8040, 0, 0}, {2, 0x8045, 0, 0},
-    {0x190A, 0x8045, 0, 0}, {0x8045, 0x8045, 0, 0}, {0x1906, 0x803C, 0, 0}, {0x803C, 0x803C, 0, 0},
-    {0x8049, 0x804B, 0, 0}, {0x804B, 0x804B, 0, 0}, {3, 0x8051, 0, 0},      {0x1907, 0x8051, 0, 0},
-    {4, 0x8058, 0, 0},      {0x1908, 0x8058, 0, 0}, {0x2A10, 0x8050, 0, 0}, {0x804F, 0x8050, 0, 0},
-    {0x8050, 0x8050, 0, 0}, {0x8051, 0x8051, 0, 0}, {0x8053, 0x8051, 0, 0}, {0x8054, 0x8051, 0, 0},
-    {0x8052, 0x8051, 0, 0}, {0x8055, 0x8056, 0, 0}, {0x8056, 0x8056, 0, 0}, {0x8057, 0x8057, 0, 0},
-    {0x8058, 0x8058, 0, 0}, {0x805A, 0x8058, 0, 0}, {0x805B, 0x8058, 0, 0}, {0x8059, 0x8058, 0, 0},
-    {0x1902, 0x81A6, 1, 0}, {0x81A5, 0x81A5, 1, 0}, {0x81A6, 0x81A6, 1, 0}, {0x81A7, 0x81A7, 1, 0},
-    {0x88F0, 0x81A6, 0, 0}, {0x8814, 0x8814, 0, 1}, {0x8815, 0x8815, 0, 1}, {0x881A, 0x881A, 0, 1},
-    {0x881B, 0x881B, 0, 1},
+// The level holder's format records: one per descriptor of the stored-format
+// list, with the bit counts the level queries and framebuffer checks read.
+struct HolderFormats {
+    TexelFormatList     list{true};
+    TextureFormatRecord records[TexelFormatList::kCapacity];
+
+    HolderFormats() {
+        for (MUINT32 i = 0; i < list.Count(); ++i) {
+            const TexelFormatDesc& d = list.At(i);
+            records[i] = {d.destFormat,
+                          d.size[kTexelRed],
+                          d.size[kTexelGreen],
+                          d.size[kTexelBlue],
+                          d.size[kTexelAlpha],
+                          d.size[kTexelDepth],
+                          d.size[kTexelStencil],
+                          d.size[kTexelLuminance],
+                          d.size[kTexelIntensity]};
+        }
+    }
 };
 
-// DestFormatCode and bit counts of a kept format (RGB8 and RGBA8 in the
-// byte order of the client format).
-struct KeptRow {
-    GLenum kept;
-    TextureFormatRecord record;
-    TextureFormatRecord bgrRecord;
-};
-constexpr KeptRow kKeptRows[] = {
-    {0x8040, {50, 0, 0, 0, 0, 0, 0, 8, 0}, {50, 0, 0, 0, 0, 0, 0, 8, 0}},
-    {0x8045, {51, 0, 0, 0, 8, 0, 0, 8, 0}, {51, 0, 0, 0, 8, 0, 0, 8, 0}},
-    {0x803C, {28, 0, 0, 0, 8, 0, 0}, {28, 0, 0, 0, 8, 0, 0}},
-    {0x804B, {90, 0, 0, 0, 0, 0, 0, 0, 8}, {90, 0, 0, 0, 0, 0, 0, 0, 8}},
-    {0x8050, {23, 5, 6, 5, 0, 0, 0}, {23, 5, 6, 5, 0, 0, 0}},
-    {0x8051, {32, 8, 8, 8, 0, 0, 0}, {22, 8, 8, 8, 0, 0, 0}},
-    {0x8056, {26, 4, 4, 4, 4, 0, 0}, {26, 4, 4, 4, 4, 0, 0}},
-    {0x8057, {25, 5, 5, 5, 1, 0, 0}, {25, 5, 5, 5, 1, 0, 0}},
-    {0x8058, {31, 8, 8, 8, 8, 0, 0}, {21, 8, 8, 8, 8, 0, 0}},
-    {0x81A5, {81, 0, 0, 0, 0, 16, 0}, {81, 0, 0, 0, 0, 16, 0}},
-    {0x81A6, {75, 0, 0, 0, 0, 24, 8}, {75, 0, 0, 0, 0, 24, 8}},
-    {0x81A7, {73, 0, 0, 0, 0, 32, 0}, {73, 0, 0, 0, 0, 32, 0}},
-    {0x8814, {104, 32, 32, 32, 32, 0, 0}, {104, 32, 32, 32, 32, 0, 0}},
-    {0x8815, {106, 32, 32, 32, 0, 0, 0}, {106, 32, 32, 32, 0, 0, 0}},
-    {0x881A, {103, 16, 16, 16, 16, 0, 0}, {103, 16, 16, 16, 16, 0, 0}},
-    {0x881B, {105, 16, 16, 16, 0, 0, 0}, {105, 16, 16, 16, 0, 0, 0}},
-};
+const HolderFormats& Formats() {
+    static const HolderFormats s_oFormats;
+    return s_oFormats;
+}
 
 // GL_PROXY_TEXTURE_1D, _2D, _3D, _CUBE_MAP and _RECTANGLE_ARB in slot order.
 constexpr GLenum kProxyEnums[kTextureTargets] = {0x8063, 0x8064, 0x8070, 0x851B, 0x84F7};
 
 bool IsCubeFace(GLenum eTarget) {
     return eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + kCubeFaces;
-}
-
-bool DepthCapableTarget(GLenum eTarget) {
-    return eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB ||
-           eTarget == 0x8063 || eTarget == 0x8064 || eTarget == 0x84F7;
 }
 
 }  // namespace
@@ -84,30 +61,11 @@ bool TextureTargetSlot(GLenum eTarget, TextureTarget* peSlot) {
 
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat) {
-    *peError = glenum::INVALID_VALUE;
-    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    const WGLPixelFormat* poFormat =
-        poContext != nullptr ? WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex)
-                             : nullptr;
-    const bool b16Bit = poFormat != nullptr && poFormat->descriptor.cColorBits == 16;
-    for (const FormatRow& oRow : kFormatRows) {
-        if (oRow.requested != *peInternalFormat) continue;
-        if (oRow.floats && !(oCaps.valid && oCaps.floatTextures)) return nullptr;
-        if (oRow.depth && !DepthCapableTarget(eTarget)) {
-            *peError = glenum::INVALID_OPERATION;
-            return nullptr;
-        }
-        GLenum eKept = oRow.kept;
-        if (b16Bit && (oRow.requested == glenum::RGB || oRow.requested == 3)) eKept = 0x8050;
-        if (b16Bit && (oRow.requested == glenum::RGBA || oRow.requested == 4)) eKept = 0x8056;
-        for (const KeptRow& oKept : kKeptRows) {
-            if (oKept.kept != eKept) continue;
-            *peInternalFormat = eKept;
-            const bool bBgr = eClientFormat == glenum::BGR || eClientFormat == glenum::BGRA;
-            return bBgr ? &oKept.bgrRecord : &oKept.record;
-        }
-    }
-    return nullptr;
+    // The list holds the block formats; the capabilities decide whether they map.
+    const HolderFormats& oFormats = Formats();
+    const TexelFormatDesc* poDesc = ChooseTexelFormat(oFormats.list, TexelFormatCaps::Read(poContext),
+                                                      peInternalFormat, eTarget, peError, eClientFormat);
+    return poDesc != nullptr ? &oFormats.records[poDesc - &oFormats.list.At(0)] : nullptr;
 }
 
 TextureObject::~TextureObject() = default;

@@ -47,7 +47,7 @@ struct TextureFormatRecord {
     // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
     GLenum ComponentType(MUINT32 uiBits) const {
         if (uiBits == 0) return glenum::NONE;
-        return destFormat >= 103 && destFormat <= 106 ? glenum::FLOAT : 0x8C17;
+        return destFormat >= 103 && destFormat <= 114 ? glenum::FLOAT : 0x8C17;
     }
 };
 
