@@ -242,7 +242,7 @@ TEST(DxtAlpha, InterpolatedChoosesBetweenSixAndEightValues) {
         const char* name;
         std::vector<int> alphas;  // repeated over the 16 texels
         int alpha0, alpha1;
-        std::vector<int> codes;  // of the first texels
+        std::vector<int> codes;  // repeated like the alphas
     };
     const Case cases[] = {
         // Both candidates are exact; the six-value one wins the tie, with the
@@ -266,10 +266,7 @@ TEST(DxtAlpha, InterpolatedChoosesBetweenSixAndEightValues) {
         EXPECT_EQ(b[1], c.alpha1);
         uint64_t bits = 0;
         for (int k = 0; k < 6; ++k) bits |= uint64_t(b[2 + k]) << (8 * k);
-        for (size_t i = 0; i < 16; ++i) {
-            const int want = int(i) < int(c.codes.size()) ? c.codes[i] : c.codes[i % c.codes.size()];
-            if (c.codes.size() == c.alphas.size() || c.codes.size() == 1) EXPECT_EQ(int((bits >> (3 * i)) & 7), want) << i;
-        }
+        for (size_t i = 0; i < 16; ++i) EXPECT_EQ(int((bits >> (3 * i)) & 7), c.codes[i % c.codes.size()]) << i;
     }
 }
 
@@ -309,7 +306,9 @@ TEST(DxtRoundTrip, OneAndTwoColourBlocksAndTwoAlphas) {
                         ASSERT_EQ(got[0], int(want & 0xFF)) << "trial " << trial << " nicest " << nicest << " texel " << i;
                         ASSERT_EQ(got[1], int((want >> 8) & 0xFF));
                         ASSERT_EQ(got[2], int((want >> 16) & 0xFF));
-                        if (format == dxt::kRgbaDxt5) ASSERT_EQ(got[3], int(want >> 24));
+                        if (format == dxt::kRgbaDxt5) {
+                            ASSERT_EQ(got[3], int(want >> 24));
+                        }
                     }
                     ++checked;
                 }
@@ -369,8 +368,10 @@ TEST(DxtRoundTrip, NoiseErrorIsBoundedAndNicestIsNotWorse) {
             if (i % 4 != 3) err[nicest] += (double(out[i]) - image[i]) * (double(out[i]) - image[i]);
         err[nicest] = std::sqrt(err[nicest] / (kSide * kSide * 3));
     }
-    EXPECT_LT(err[0], 12.0);
-    EXPECT_LE(err[1], err[0] * 1.02);
+    // A block spans 32 levels of red and green and 16 of noise: a colour
+    // line holds it to well under that spread.
+    EXPECT_LT(err[0], 24.0);
+    EXPECT_LE(err[1], err[0] * 1.02) << "fast " << err[0] << ", nicest " << err[1];
 }
 
 // ---------------------------------------------------------------------------

@@ -121,26 +121,31 @@ TEST(PixelImageWalk, VolumesSkipImagesAndStepByImageHeight) {
     }
 }
 
+// GL_DEPTH_STENCIL / GL_UNSIGNED_INT_24_8 rows into D24S8 storage through the
+// pixel path's pipeline (which keeps each 32-bit texel as it is), with a row
+// length wider than the image and one pixel skipped: each destination row
+// receives the texels of its own client row.
 TEST(PixelImageWalk, UploadThroughARealPipeline) {
     GlobalAllocator::Acquire();
     GLErrorRecord errors;
     {
         PixelModeState mode(&errors, nullptr);
-        PixelStoreHalf store;  // alignment 4: rows of 3 RGB texels are 12 bytes apart
+        PixelStoreHalf store;
+        store.rowLength = 3;
+        store.skipPixels = 1;
         PixelRequest request;
         request.init(&store, &mode, nullptr);
-        PixelPipeline* pipeline = CreatePixelPipeline(&request, 3, 0x1907, 0x1401, 31, 1);
+        PixelPipeline* pipeline = CreatePixelPipeline(&request, 2, 0x84F9, 0x84FA, 75, 1);
         ASSERT_NE(pipeline, nullptr);
-        const uint8_t client[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE,
-                                    10, 11, 12, 13, 14, 15, 16, 17, 18, 0xEE, 0xEE, 0xEE};
-        uint8_t texels[2][12] = {};
+        const uint32_t client[6] = {0xEEEEEEEE, 0x11223344, 0x55667788, 0xEEEEEEEE, 0x99AABBCC, 0xDDEEFF00};
+        uint32_t texels[2][2] = {};
         PixelPipelineRequest walk;
         walk.span.Set(pipeline, &store, 0);
-        walk.Init(3, 2, 0x1907, 0x1401, 12, client, texels);
-        const uint8_t want[2][12] = {{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255},
-                                     {10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}};
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 12; ++x) EXPECT_EQ(texels[y][x], want[y][x]) << y << "," << x;
+        walk.Init(2, 2, 0x84F9, 0x84FA, 8, client, texels);
+        EXPECT_EQ(texels[0][0], 0x11223344u);
+        EXPECT_EQ(texels[0][1], 0x55667788u);
+        EXPECT_EQ(texels[1][0], 0x99AABBCCu);
+        EXPECT_EQ(texels[1][1], 0xDDEEFF00u);
         delete pipeline;
     }
     GlobalAllocator::Release();

@@ -83,7 +83,9 @@ TEST(TexelBoxCopier, InterleavedLuminanceVolumes) {
             copier.Set(w, h, d, w, h, d, {0, 0, 0, w, h, d}, {0, 0, 0, w, h, d}, 0, 0, a.data(), b.data(), bpp * 8, border,
                        0, 1, fmt);
             EXPECT_EQ(copier.Execute(), 1u);
-            if (fmt == 54 && !border) EXPECT_EQ(b[69], a[(5 * h + 0) * w + 1]) << "texel (1, 0, 5) at byte 69";
+            if (fmt == 54 && !border) {
+                EXPECT_EQ(b[69], a[(5 * h + 0) * w + 1]) << "texel (1, 0, 5) at byte 69";
+            }
             for (int z = 0; z < d; ++z)
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {

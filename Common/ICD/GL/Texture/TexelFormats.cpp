@@ -102,11 +102,11 @@ struct CodeRow {
     MUINT32 code;
     MUINT32 bgrCode;  // 0: as `code`
     MUINT8  dxt;      // only with DXT
-    MUINT8  packed;   // code + 4 with packed-luminance volumes
+    MUINT32 packedCode;  // the code of packed-luminance volumes; 0: as `code`
 };
 
 constexpr CodeRow kCodes[] = {
-    {kAlpha8, 28, 0, 0, 0},   {kLuminance8, 50, 0, 0, 1}, {kLuminance16, 53, 0, 0, 1},
+    {kAlpha8, 28, 0, 0, 0},   {kLuminance8, 50, 0, 0, 54}, {kLuminance16, 53, 0, 0, 55},
     {kLuminance8Alpha8, 51, 0, 0, 0}, {kIntensity8, 90, 0, 0, 0}, {kRgb5, 23, 0, 0, 0},
     {kRgb8, 32, 22, 0, 0},    {kRgb10, 43, 41, 0, 0},     {kRgba4, 26, 0, 0, 0},
     {kRgb5A1, 25, 0, 0, 0},   {kRgba8, 31, 21, 0, 0},     {kRgb10A2, 42, 40, 0, 0},
@@ -182,7 +182,7 @@ MUINT32 MapInternalFormatToDestFormat(GLenum eInternalFormat, GLenum eClientForm
     for (const CodeRow& oRow : kCodes) {
         if (oRow.kept != eInternalFormat) continue;
         if (oRow.dxt && !oCaps.dxt) return 0;
-        if (oRow.packed && oCaps.packedLuminance) return oRow.code + 4;
+        if (oRow.packedCode != 0 && oCaps.packedLuminance) return oRow.packedCode;
         const bool bBgr = (eClientFormat == kBgr || eClientFormat == kBgra) && oRow.bgrCode != 0;
         // BGR data keeps the RGB layouts' order, BGRA data the RGBA layouts'.
         if (bBgr && (eClientFormat == kBgra) == (eInternalFormat == kRgba8 || eInternalFormat == kRgb10A2))
