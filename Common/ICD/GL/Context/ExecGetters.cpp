@@ -132,7 +132,7 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
         e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return a;
     }
-    const TextureImage* poImage = po->GetImageRecord(target, level);
+    const TextureLevelInfo* poImage = po->GetImageRecord(target, level);
     if (poImage == nullptr) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return a;

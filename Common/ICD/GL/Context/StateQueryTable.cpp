@@ -176,7 +176,7 @@ R7V_COMPUTED(ColorBits) {
     const FramebufferAttachment& a = po->attachments[0];
     const TextureFormatRecord* poFormat = nullptr;
     if (a.type == glenum::TEXTURE && a.texture.Get() != nullptr) {
-        const TextureImage* poImage = a.texture.Get()->Image(0);
+        const TextureLevelInfo* poImage = a.texture.Get()->Image(0);
         poFormat = poImage != nullptr ? poImage->format : nullptr;
     } else if (a.type == glenum::RENDERBUFFER_EXT && a.renderbuffer.Get() != nullptr) {
         poFormat = a.renderbuffer.Get()->format;

@@ -4,6 +4,7 @@
 #include "Common/ICD/GL/API/GLApi.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Texture/TexelFormats.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
@@ -13,62 +14,38 @@ namespace {
 constexpr GLenum kTargetEnums[kTextureTargets] = {glenum::TEXTURE_1D, glenum::TEXTURE_2D, glenum::TEXTURE_3D,
                                                   glenum::TEXTURE_CUBE_MAP, glenum::TEXTURE_RECTANGLE_ARB};
 
-// Storage formats: the sized format kept for a request, and its record.
-struct FormatRow {
-    GLenum  requested;
-    GLenum  kept;
-    MUINT8  depth;   // needs a depth-capable target
-    MUINT8  floats;  // needs float texture support
-};
-constexpr FormatRow kFormatRows[] = {
-    {1, 0x8040, 0, 0},      {0x1909, 0x8040, 0, 0}, {0x8040, 0x8040, 0, 0}, {2, 0x8045, 0, 0},
-    {0x190A, 0x8045, 0, 0}, {0x8045, 0x8045, 0, 0}, {0x1906, 0x803C, 0, 0}, {0x803C, 0x803C, 0, 0},
-    {0x8049, 0x804B, 0, 0}, {0x804B, 0x804B, 0, 0}, {3, 0x8051, 0, 0},      {0x1907, 0x8051, 0, 0},
-    {4, 0x8058, 0, 0},      {0x1908, 0x8058, 0, 0}, {0x2A10, 0x8050, 0, 0}, {0x804F, 0x8050, 0, 0},
-    {0x8050, 0x8050, 0, 0}, {0x8051, 0x8051, 0, 0}, {0x8053, 0x8051, 0, 0}, {0x8054, 0x8051, 0, 0},
-    {0x8052, 0x8051, 0, 0}, {0x8055, 0x8056, 0, 0}, {0x8056, 0x8056, 0, 0}, {0x8057, 0x8057, 0, 0},
-    {0x8058, 0x8058, 0, 0}, {0x805A, 0x8058, 0, 0}, {0x805B, 0x8058, 0, 0}, {0x8059, 0x8058, 0, 0},
-    {0x1902, 0x81A6, 1, 0}, {0x81A5, 0x81A5, 1, 0}, {0x81A6, 0x81A6, 1, 0}, {0x81A7, 0x81A7, 1, 0},
-    {0x88F0, 0x81A6, 0, 0}, {0x8814, 0x8814, 0, 1}, {0x8815, 0x8815, 0, 1}, {0x881A, 0x881A, 0, 1},
-    {0x881B, 0x881B, 0, 1},
+// The level holder's format records: one per descriptor of the stored-format
+// list, with the bit counts the level queries and framebuffer checks read.
+struct HolderFormats {
+    TexelFormatList     list{true};
+    TextureFormatRecord records[TexelFormatList::kCapacity];
+
+    HolderFormats() {
+        for (MUINT32 i = 0; i < list.Count(); ++i) {
+            const TexelFormatDesc& d = list.At(i);
+            records[i] = {d.destFormat,
+                          d.size[kTexelRed],
+                          d.size[kTexelGreen],
+                          d.size[kTexelBlue],
+                          d.size[kTexelAlpha],
+                          d.size[kTexelDepth],
+                          d.size[kTexelStencil],
+                          d.size[kTexelLuminance],
+                          d.size[kTexelIntensity]};
+        }
+    }
 };
 
-// DestFormatCode and bit counts of a kept format (RGB8 and RGBA8 in the
-// byte order of the client format).
-struct KeptRow {
-    GLenum kept;
-    TextureFormatRecord record;
-    TextureFormatRecord bgrRecord;
-};
-constexpr KeptRow kKeptRows[] = {
-    {0x8040, {50, 0, 0, 0, 0, 0, 0, 8, 0}, {50, 0, 0, 0, 0, 0, 0, 8, 0}},
-    {0x8045, {51, 0, 0, 0, 8, 0, 0, 8, 0}, {51, 0, 0, 0, 8, 0, 0, 8, 0}},
-    {0x803C, {28, 0, 0, 0, 8, 0, 0}, {28, 0, 0, 0, 8, 0, 0}},
-    {0x804B, {90, 0, 0, 0, 0, 0, 0, 0, 8}, {90, 0, 0, 0, 0, 0, 0, 0, 8}},
-    {0x8050, {23, 5, 6, 5, 0, 0, 0}, {23, 5, 6, 5, 0, 0, 0}},
-    {0x8051, {32, 8, 8, 8, 0, 0, 0}, {22, 8, 8, 8, 0, 0, 0}},
-    {0x8056, {26, 4, 4, 4, 4, 0, 0}, {26, 4, 4, 4, 4, 0, 0}},
-    {0x8057, {25, 5, 5, 5, 1, 0, 0}, {25, 5, 5, 5, 1, 0, 0}},
-    {0x8058, {31, 8, 8, 8, 8, 0, 0}, {21, 8, 8, 8, 8, 0, 0}},
-    {0x81A5, {81, 0, 0, 0, 0, 16, 0}, {81, 0, 0, 0, 0, 16, 0}},
-    {0x81A6, {75, 0, 0, 0, 0, 24, 8}, {75, 0, 0, 0, 0, 24, 8}},
-    {0x81A7, {73, 0, 0, 0, 0, 32, 0}, {73, 0, 0, 0, 0, 32, 0}},
-    {0x8814, {104, 32, 32, 32, 32, 0, 0}, {104, 32, 32, 32, 32, 0, 0}},
-    {0x8815, {106, 32, 32, 32, 0, 0, 0}, {106, 32, 32, 32, 0, 0, 0}},
-    {0x881A, {103, 16, 16, 16, 16, 0, 0}, {103, 16, 16, 16, 16, 0, 0}},
-    {0x881B, {105, 16, 16, 16, 0, 0, 0}, {105, 16, 16, 16, 0, 0, 0}},
-};
+const HolderFormats& Formats() {
+    static const HolderFormats s_oFormats;
+    return s_oFormats;
+}
 
 // GL_PROXY_TEXTURE_1D, _2D, _3D, _CUBE_MAP and _RECTANGLE_ARB in slot order.
 constexpr GLenum kProxyEnums[kTextureTargets] = {0x8063, 0x8064, 0x8070, 0x851B, 0x84F7};
 
 bool IsCubeFace(GLenum eTarget) {
     return eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + kCubeFaces;
-}
-
-bool DepthCapableTarget(GLenum eTarget) {
-    return eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_2D || eTarget == glenum::TEXTURE_RECTANGLE_ARB ||
-           eTarget == 0x8063 || eTarget == 0x8064 || eTarget == 0x84F7;
 }
 
 }  // namespace
@@ -84,30 +61,11 @@ bool TextureTargetSlot(GLenum eTarget, TextureTarget* peSlot) {
 
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat) {
-    *peError = glenum::INVALID_VALUE;
-    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    const WGLPixelFormat* poFormat =
-        poContext != nullptr ? WGLPixelFormatMgr::Instance().Format(poContext->m_oBinding.m_iPixelFormatIndex)
-                             : nullptr;
-    const bool b16Bit = poFormat != nullptr && poFormat->descriptor.cColorBits == 16;
-    for (const FormatRow& oRow : kFormatRows) {
-        if (oRow.requested != *peInternalFormat) continue;
-        if (oRow.floats && !(oCaps.valid && oCaps.floatTextures)) return nullptr;
-        if (oRow.depth && !DepthCapableTarget(eTarget)) {
-            *peError = glenum::INVALID_OPERATION;
-            return nullptr;
-        }
-        GLenum eKept = oRow.kept;
-        if (b16Bit && (oRow.requested == glenum::RGB || oRow.requested == 3)) eKept = 0x8050;
-        if (b16Bit && (oRow.requested == glenum::RGBA || oRow.requested == 4)) eKept = 0x8056;
-        for (const KeptRow& oKept : kKeptRows) {
-            if (oKept.kept != eKept) continue;
-            *peInternalFormat = eKept;
-            const bool bBgr = eClientFormat == glenum::BGR || eClientFormat == glenum::BGRA;
-            return bBgr ? &oKept.bgrRecord : &oKept.record;
-        }
-    }
-    return nullptr;
+    // The list holds the block formats; the capabilities decide whether they map.
+    const HolderFormats& oFormats = Formats();
+    const TexelFormatDesc* poDesc = ChooseTexelFormat(oFormats.list, TexelFormatCaps::Read(poContext),
+                                                      peInternalFormat, eTarget, peError, eClientFormat);
+    return poDesc != nullptr ? &oFormats.records[poDesc - &oFormats.list.At(0)] : nullptr;
 }
 
 TextureObject::~TextureObject() = default;
@@ -126,7 +84,7 @@ GLenum TextureObject::EffectiveMinFilter() const {
     }
 }
 
-const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
+const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return nullptr;
     if (IsCubeFace(eTarget)) return &images[eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X][iLevel];
     TextureTarget eSlot;
@@ -135,21 +93,21 @@ const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) 
     return bKnown ? &images[0][iLevel] : nullptr;
 }
 
-const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
+const TextureLevelInfo* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
 }
 
-void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureImage& oImage) {
+void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage) {
     images[uiFace][iLevel] = oImage;
     m_oHardwareImage.Release();
 }
 
 bool TextureObject::IsComplete() const {
-    const TextureImage& oBase = images[0][0];
+    const TextureLevelInfo& oBase = images[0][0];
     if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
     for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
-        const TextureImage& oFace = images[uiFace][0];
+        const TextureLevelInfo& oFace = images[uiFace][0];
         if (!oFace.defined || oFace.width != oBase.width || oFace.height != oBase.height) return false;
     }
     return true;
@@ -157,7 +115,7 @@ bool TextureObject::IsComplete() const {
 
 void TextureObject::Validate() {
     if (m_oHardwareImage.Get() != nullptr || !IsComplete()) return;
-    const TextureImage& oBase = images[0][0];
+    const TextureLevelInfo& oBase = images[0][0];
     const bool bDepth = oBase.format->depthBits != 0;
     const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
                               1,
@@ -313,7 +271,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oSize;
+    TextureLevelInfo oSize;
     oSize.width = iWidth;
     oSize.height = iHeight;
     DefineLevel(Bound(activeUnit, eSlot), bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel,
@@ -321,7 +279,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
 }
 
 void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget,
-                               GLint iInternalFormat, const TextureImage& oSize, GLenum eFormat) {
+                               GLint iInternalFormat, const TextureLevelInfo& oSize, GLenum eFormat) {
     GLenum eInternal = static_cast<GLenum>(iInternalFormat);
     GLenum eError;
     const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eFormatTarget, &eError, eFormat);
@@ -329,7 +287,7 @@ void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iL
         m_poErrors->Record(eError);
         return;
     }
-    TextureImage oImage = oSize;
+    TextureLevelInfo oImage = oSize;
     oImage.internalFormat = eInternal;
     oImage.format = poFormat;
     oImage.defined = 1;
@@ -402,7 +360,7 @@ void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat,
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oSize;
+    TextureLevelInfo oSize;
     oSize.width = iWidth;
     oSize.height = iHeight;
     oSize.depth = iDepth;
@@ -416,7 +374,7 @@ void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
+    const TextureLevelInfo* poImage = poObject->GetImageRecord(eTarget, iLevel);
     if (poImage == nullptr) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
@@ -441,7 +399,7 @@ void TextureState::CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInte
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    TextureImage oImage;
+    TextureLevelInfo oImage;
     oImage.width = iWidth;
     oImage.height = iHeight;
     oImage.depth = iDepth;

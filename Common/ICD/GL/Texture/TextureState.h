@@ -47,7 +47,7 @@ struct TextureFormatRecord {
     // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
     GLenum ComponentType(MUINT32 uiBits) const {
         if (uiBits == 0) return glenum::NONE;
-        return destFormat >= 103 && destFormat <= 106 ? glenum::FLOAT : 0x8C17;
+        return destFormat >= 103 && destFormat <= 114 ? glenum::FLOAT : 0x8C17;
     }
 };
 
@@ -57,7 +57,9 @@ struct TextureFormatRecord {
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat);
 
-struct TextureImage {
+// What the context's texture state keeps of a level: sizes, the chosen format
+// record and whether the level holds an image.
+struct TextureLevelInfo {
     GLsizei width = 0;
     GLsizei height = 0;
     GLsizei depth = 0;
@@ -95,17 +97,17 @@ public:
     void Validate();
     GLSurface* HardwareImage() const { return m_oHardwareImage.Get(); }
     // The image of a level (cube maps: of a face), or null outside the range.
-    const TextureImage* Image(GLint iLevel, MUINT32 uiFace = 0) const;
+    const TextureLevelInfo* Image(GLint iLevel, MUINT32 uiFace = 0) const;
     MUINT32 FaceCount() const { return target == glenum::TEXTURE_CUBE_MAP ? kCubeFaces : 1; }
     // A level image defined or redefined (the hardware image goes).
-    void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureImage& oImage);
+    void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage);
 
     // GL_NEAREST or GL_LINEAR; one of the six minification filters.
     GLenum EffectiveMagFilter() const;
     GLenum EffectiveMinFilter() const;
     // The image record of a level of a target's face (cube faces: their own;
     // the other targets and their proxies: the first face); null for others.
-    const TextureImage* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    const TextureLevelInfo* GetImageRecord(GLenum eTarget, GLint iLevel) const;
     void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
 
     GLenum       target;
@@ -123,7 +125,7 @@ public:
     GLenum       compareMode = glenum::NONE;
     GLenum       compareFunc = 0x0203;  // GL_LEQUAL
     MUINT32      flags = 0;             // bit 0: revalidate
-    TextureImage images[kCubeFaces][kTextureLevels];
+    TextureLevelInfo images[kCubeFaces][kTextureLevels];
 
 private:
     GLSurfaceRef m_oHardwareImage;
@@ -265,7 +267,7 @@ private:
     // Picks the internal format (the format target decides which apply) and
     // defines the level of face uiFace; a format refused records its error.
     void DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget, GLint iInternalFormat,
-                     const TextureImage& oSize, GLenum eFormat);
+                     const TextureLevelInfo& oSize, GLenum eFormat);
 
     GLContext*       m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
