@@ -202,8 +202,12 @@ RsDrawResource* RsDrawLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT
     return RsDrawObject::Wrap(m_roDevice.CreateTexture(w, h, d, levels, format, pool), RsDrawObject::Kind::Texture, Engine());
 }
 
+// A vertex store of pool 1 would get no allocation and, as no memory can
+// be handed through this call, no memory at all: the engine could not read
+// it nor the CPU write it. It is placed in pool 4, the allocated pool of the
+// same segment preference.
 RsDrawResource* RsDrawLink::CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) {
-    uiPool = AllocatedPool(uiPool);
+    uiPool = uiPool == 1 ? 4 : AllocatedPool(uiPool);
     return RsDrawObject::Wrap(m_roDevice.CreateVec4Store(uiBytes, uiPool),
                               uiPool == 6 ? RsDrawObject::Kind::Space : RsDrawObject::Kind::Stream, Engine());
 }

@@ -36,24 +36,54 @@
 //     in_k the half of the input code its word selects (bits 38-39: 3 the
 //     high half, 0 the low), and the optional word copying the input's
 //     alpha into the result;
-//   - average of n samples: sum of the samples' pairs times (1/n, 0)'s 1/n.
+//   - average of n samples: sum of the samples' pairs times (1/n, 0)'s 1/n;
+//   - luminance (five words): L = w0 c0 + w1 c1 + w2 c2 with the weights
+//     (w0, w1) and (w2, w3) of its two constants, and alpha times w3. Its
+//     last two words write the colour output (alias code 45): the first
+//     (both lanes reading the low halves) L into channels 0 and 1, the
+//     second L into channel 2 and c3 x w3 into channel 3, the high half of
+//     its addend being cleared by the third word. The weights add up to w3
+//     = 256/255, so a white source (255/256 in every channel) gives 1.0.
+//     Its second word carries the marker, so the program ends with the
+//     stage's output writes: the output pair the tail closes with never
+//     runs;
+//   - rounding (a word pair per register code, its slot code choosing the
+//     halves: 28 both, 29 the low, 30 the high): a signed value v becomes
+//     the fraction c v + 1 - floor(c v + 1) of its field, c the low half of
+//     the stage's constant: the two's complement of v in a field whose
+//     largest positive value is c (0.5 for sources whose 8-bit signed
+//     channels are fractions of 128, 127/256, 511/1024 or 32767/65536 for
+//     sources whose values reach 1.0), written through the target's
+//     unsigned conversion;
+//   - gamma, decoding (ten words) and encoding (22): per colour channel the
+//     polynomials whose coefficient rows its constants hold, evaluated from
+//     the highest coefficient down; decoding gives the split pair's high
+//     half below its low half (11/255), encoding the upper curve from the
+//     split's low half (19/255) on and register 16's low half below its
+//     high half (1/255). Alpha runs through the rows' alpha entries (0 0 1
+//     0 ...: unchanged) and is never replaced.
 // Any other word fails the draw with its index and value in Error().
 //
 // A register code holds two channels (low and high half). Source sample i
 // arrives in codes 4i (channels 0, 1) and 4i + 2 (channels 2, 3): red,
 // green, blue, alpha for colour textures; for the 4:2:2 formats the sample
 // is (Cb, Y, Cr, 1), the order the matrix stage reads (Y the high half of
-// the first code, Cb its low half, Cr the low half of the second).
+// the first code, Cb its low half, Cr the low half of the second). A
+// one-channel texture gives (v, v, v, 1), a luminance-alpha one (L, L, L,
+// A), a two-channel one (c0, c1, 0, 1): the planar layouts' matrix words
+// read Y from the high half of the first plane's first code and chroma
+// from the low or high halves the words select.
 //
 // Attributes are interpolated at the pixel's top-left corner: the driver's
 // corner records already carry the half-pixel offset of the pixel centres.
 // Point sampling takes texel floor(s x width); linear sampling weights the
 // four texels around s x width - 0.5, clamped to the edges. Channels of 8
 // bits are fractions of 256 (the driver unpacks colour keys so, and its
-// colour matrices subtract 1/16 and 1/2 for luma 16 and chroma 128); those
-// of 16 bits are unsigned normalised (v / 65535, as the driver packs them).
-// The target takes each channel rounded to the nearest step, clamped to the
-// field.
+// colour matrices subtract 1/16 and 1/2 for luma 16 and chroma 128), signed
+// 8-bit channels fractions of 128; those of 16 bits are unsigned normalised
+// (v / 65535, as the driver packs them). The target takes each channel
+// rounded to the nearest step, clamped to the field; a signed target's
+// fields are written as unsigned ones (the rounding stage has encoded them).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -154,7 +184,7 @@ private:
 
     // The stages of a program, in order.
     struct Stage {
-        enum Kind { Output, Fill, Matrix, Average } kind;
+        enum Kind { Output, Fill, Matrix, Average, Luma, Round, Gamma } kind;
         std::uint32_t a = 0, b = 0;     // output codes; fill colour constants
         std::uint32_t span = 0;         // fill span constant (0: none)
         std::uint32_t mRow[3][2] = {};  // matrix: constant rows (two per row)
@@ -164,7 +194,15 @@ private:
         std::uint32_t mOut[2] = {};     // matrix: result codes
         int alphaFrom = -1;             // matrix: input code whose high half becomes the result's
         std::uint32_t samples = 0;      // average: the samples' first codes are 4i, second 4i + 2
-        std::uint32_t scale = 0;        // average: the (1/n, 0) constant
+        std::uint32_t scale = 0;        // average: the (1/n, 0) constant; luma: the second weight pair; round: its constant
+        std::uint32_t in[2] = {};       // luma: the sample's codes; round: the code (in[0]) and its halves (in[1]: 1 low, 2 high)
+        bool encode = false;            // gamma: encoding (lower and upper curve) or decoding
+        std::uint32_t x[2] = {};        // gamma: input codes of channels 0-1 and 2-3
+        std::uint32_t lower[4][2] = {}; // gamma: coefficient k of the (lower) curve, per code
+        std::uint32_t upper[5][2] = {}; // gamma, encoding: coefficient k of the upper curve
+        std::uint32_t split = 0;        // gamma: the split pair
+        std::uint32_t below = 0;        // gamma: the register the selection takes below the split
+        bool belowHigh = false;         //        and its half
     };
 
     static float F(std::uint32_t v) { return __builtin_bit_cast(float, v); }
@@ -200,6 +238,32 @@ private:
     static constexpr std::uint64_t kMadConstant = 0xB04601DFE00B041Cull, kMadRegister = 0xA0468D1FE002061Cull;
     static constexpr std::uint64_t kAlphaCopy = 0xA0840C3FFFC1091Eull;
     static constexpr std::uint64_t kAverageFirst = 0xA025804FE03F841Cull, kAverageNext = 0xA0458C5FE104001Cull;
+    // Luminance: two weighted sums into temporaries, the clearing of the
+    // addend's high half, and the two writes of the colour output.
+    static constexpr std::uint64_t kLuma[5] = {0xA025800FE03F841Dull, 0xE0458FCFE002051Dull, 0xAE9FCF0FFFFF851Eull,
+                                               0xA045CC0FE082AD1Dull, 0xA045CD5FE082AD1Eull};
+    // Rounding: (c v + 1) into a temporary, then its fraction back.
+    static constexpr std::uint64_t kRoundScale = 0xA045807FE03F841Cull, kRoundFraction = 0xA29FCF1FFFC2001Cull;
+    static constexpr std::uint64_t kSlot = 0x1Full, kSrcC = 0x7Full << 29, kOperands = kDest | kSrcA | kSrcB | kSrcC | kSrcE;
+    // Gamma: decoding, then encoding (lower curve, upper curve, selections).
+    static constexpr std::uint64_t kGammaDecode[10] = {
+        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
+        0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull, 0xA3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull};
+    static constexpr std::uint64_t kGammaEncode[22] = {
+        0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
+        0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull, 0xAC488151003F861Cull, 0xAC48C15120BF871Cull,
+        0xAC480150C03F881Cull, 0xAC484150E0BF891Cull, 0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull,
+        0xAE9FCF1FFFC3040Cull, 0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
+        0xE3CA034FE0BF811Cull, 0xAE84030FFFFF8508ull};
+    static bool Matches(const std::uint64_t* w, const std::uint64_t* form, std::uint32_t n, std::uint32_t have) {
+        if (have < n) return false;
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (!Is(w[k], form[k], kOperands)) return false;
+        return true;
+    }
+    static std::uint32_t SrcC(std::uint64_t w) { return (w >> 29) & 0x7F; }
+    static bool HighE(std::uint64_t w) { return ((w >> 36) & 3) == 3; }  // both lanes read the high half of the third operand
+
     // The fill tail: seven words, and eight more that keep x inside a span.
     static constexpr std::uint64_t kFill[15] = {
         0xAC85800F5FFF841Dull, 0xA2C5F30FE13F851Dull, 0xA3C5C30FE17F83BCull, 0xAE86031FFFFF9100ull,
@@ -238,6 +302,39 @@ private:
                     s.span = SrcE(w[p + 4]);
                     p += 8;
                 }
+            } else if (Matches(w + p, kGammaEncode, 22, n - p) || Matches(w + p, kGammaDecode, 10, n - p)) {
+                const std::uint64_t* g = w + p;
+                s.kind = Stage::Gamma, s.encode = Matches(w + p, kGammaEncode, 22, n - p);
+                // The lower (or only) curve: c3 x + c2, then x (that) + c1, then x (that) + c0.
+                for (int h = 0; h < 2; ++h) {
+                    s.x[h] = SrcB(g[h]);
+                    s.lower[3][h] = SrcE(g[h]), s.lower[2][h] = SrcA(g[h]);
+                    s.lower[1][h] = SrcE(g[2 + h]), s.lower[0][h] = SrcE(g[4 + h]);
+                    if (SrcC(g[2 + h]) != Dest(g[h]) || SrcC(g[4 + h]) != Dest(g[2 + h]) || SrcB(g[2 + h]) != s.x[h] ||
+                        SrcB(g[4 + h]) != s.x[h])
+                        return bad("a gamma curve word out of its chain");
+                }
+                const std::uint32_t res[2] = {Dest(g[4]), Dest(g[5])};
+                std::uint32_t sel = 6;
+                if (s.encode) {
+                    for (int h = 0; h < 2; ++h) {
+                        s.upper[4][h] = SrcE(g[6 + h]), s.upper[3][h] = SrcA(g[6 + h]);
+                        for (int k = 2; k >= 0; --k) s.upper[k][h] = SrcE(g[6 + 2 * (3 - k) + h]);
+                        for (int k = 1; k <= 3; ++k)
+                            if (SrcC(g[6 + 2 * k + h]) != Dest(g[4 + 2 * k + h]) || SrcB(g[6 + 2 * k + h]) != s.x[h])
+                                return bad("a gamma curve word out of its chain");
+                        // The upper result replaces the lower one from the split on.
+                        if (SrcB(g[14 + 2 * h]) != s.x[h] || SrcA(g[15 + 2 * h]) != Dest(g[12 + h]) || Dest(g[15 + 2 * h]) != res[h])
+                            return bad("a gamma selection of other registers");
+                    }
+                    sel = 18;
+                }
+                s.split = SrcE(g[sel]), s.below = SrcE(g[sel + 1]), s.belowHigh = HighE(g[sel + 1]);
+                if (SrcB(g[sel]) != s.x[0] || SrcB(g[sel + 2]) != s.x[1] || SrcE(g[sel + 2]) != s.split ||
+                    Dest(g[sel + 1]) != res[0] || Dest(g[sel + 3]) != res[1] || SrcE(g[sel + 3]) != s.below)
+                    return bad("a gamma selection of other registers");
+                s.a = res[0], s.b = res[1];
+                p += s.encode ? 22 : 10;
             } else if (p + 6 <= n && Is(x, kMadConstant, kDest | kSrcA | kSrcB | kSrcE | kHalf)) {
                 s.kind = Stage::Matrix;
                 for (std::uint32_t r = 0; r < 3; ++r) {
@@ -273,12 +370,28 @@ private:
                 }
                 s.samples = i, s.a = Dest(w[p + k - 2]), s.b = Dest(w[p + k - 1]);
                 p += k;
+            } else if (Matches(w + p, kLuma, 5, n - p)) {
+                const std::uint64_t* l = w + p;
+                const std::uint32_t t0 = Dest(l[0]), t1 = Dest(l[1]);
+                if (SrcA(l[1]) != t0 || SrcB(l[1]) != SrcB(l[0]) || SrcE(l[1]) != SrcE(l[0]) || Dest(l[2]) != t1 ||
+                    SrcA(l[3]) != t1 || SrcA(l[4]) != t1 || SrcB(l[3]) != SrcB(l[4]) || SrcE(l[3]) != SrcE(l[4]) ||
+                    Dest(l[3]) != 45 || Dest(l[4]) != 45)
+                    return bad("a luminance word reading other registers");
+                s.kind = Stage::Luma, s.a = t0, s.b = t1, s.in[0] = SrcB(l[0]), s.in[1] = SrcB(l[3]);
+                s.span = SrcE(l[0]), s.scale = SrcE(l[3]);
+                p += 5;
+            } else if (p + 2 <= n && Is(x, kRoundScale, kOperands | kSlot) && Is(w[p + 1], kRoundFraction, kOperands | kSlot)) {
+                const std::uint32_t slot = x & kSlot;
+                if ((w[p + 1] & kSlot) != slot || (slot != 28 && slot != 29 && slot != 30)) return bad("a rounding pair on other slots");
+                if (SrcA(w[p + 1]) != Dest(x) || Dest(w[p + 1]) != SrcB(x)) return bad("a rounding pair on two registers");
+                s.kind = Stage::Round, s.in[0] = SrcB(x), s.in[1] = slot == 28 ? 3 : slot == 29 ? 1 : 2, s.scale = SrcE(x);
+                p += 2;
             } else {
                 return bad("a word of no stage this unit runs");
             }
             out->push_back(s);
         }
-        if (out->empty() || (out->back().kind != Stage::Output && out->back().kind != Stage::Fill))
+        if (out->empty() || (out->back().kind != Stage::Output && out->back().kind != Stage::Fill && out->back().kind != Stage::Luma))
             return Fail("the program writes no output");
         return true;
     }
@@ -310,6 +423,15 @@ private:
             return true;
         case 56: case 59: case 61: case 62:  // red, green, blue, alpha as 16-bit unsigned normalised
             for (int k = 0; k < 4; ++k) out->c[k] = static_cast<float>(p[2 * k] | p[2 * k + 1] << 8) / 65535.0f;
+            return true;
+        case 101:  // four signed bytes, channel k in byte k
+            for (int k = 0; k < 4; ++k) out->c[k] = static_cast<std::int8_t>(p[k]) / 128.0f;
+            return true;
+        case 48:  // one channel
+            out->c[0] = out->c[1] = out->c[2] = p[0] / 256.0f, out->c[3] = 1.0f;
+            return true;
+        case 81:  // luminance, alpha
+            out->c[0] = out->c[1] = out->c[2] = p[0] / 256.0f, out->c[3] = p[1] / 256.0f;
             return true;
         case 88: case 80: {  // 4:2:2 pairs Y0 Cb Y1 Cr
             const std::uint8_t* q = ElementAt(s, u.address, u.location, x & ~1u, y, memConfig, at, 4);
@@ -367,6 +489,9 @@ private:
             std::memcpy(p, &v, 4);
             return true;
         }
+        case 100: case 101:  // four 8-bit fields, channel k in byte k
+            for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(unorm(c.c[k], 256));
+            return true;
         case 56: case 59: case 61: case 62:
             for (int k = 0; k < 4; ++k) {
                 const std::uint32_t v = unorm(c.c[k], 65535);
@@ -446,6 +571,48 @@ private:
                         }
                         if (g.alphaFrom >= 0) acc[1].hi = reg[g.alphaFrom].hi;
                         reg[g.mOut[0]] = acc[0], reg[g.mOut[1]] = acc[1];
+                        break;
+                    }
+                    case Stage::Luma: {
+                        const Pair a = reg[g.in[0]], b = reg[g.in[1]], w0 = Constant(st, g.span), w1 = Constant(st, g.scale);
+                        const float l = b.lo * w1.lo + (a.hi * w0.hi + a.lo * w0.lo);
+                        const float alpha = b.hi * w1.hi;
+                        out = Colour{{l, l, l, alpha}};
+                        break;
+                    }
+                    case Stage::Round: {
+                        const float c = Constant(st, g.scale).lo;
+                        auto fraction = [c](float v) {
+                            const float t = c * v + 1.0f;
+                            return t - std::floor(t);
+                        };
+                        Pair& r = reg[g.in[0]];
+                        if (g.in[1] & 1) r.lo = fraction(r.lo);
+                        if (g.in[1] & 2) r.hi = fraction(r.hi);
+                        break;
+                    }
+                    case Stage::Gamma: {
+                        float v[4] = {reg[g.x[0]].lo, reg[g.x[0]].hi, reg[g.x[1]].lo, reg[g.x[1]].hi};
+                        const Pair split = Constant(st, g.split), below = Constant(st, g.below);
+                        auto half = [](const Pair& p, int c) { return (c & 1) ? p.hi : p.lo; };
+                        float out[4];
+                        for (int c = 0; c < 4; ++c) {
+                            const int h = c >> 1;
+                            auto curve = [&](const std::uint32_t (*coef)[2], int degree) {
+                                float y = half(Constant(st, coef[degree][h]), c) * v[c] + half(Constant(st, coef[degree - 1][h]), c);
+                                for (int k = degree - 2; k >= 0; --k) y = v[c] * y + half(Constant(st, coef[k][h]), c);
+                                return y;
+                            };
+                            out[c] = curve(g.lower, 3);
+                            if (c == 3) continue;  // alpha: the identity row of either curve
+                            if (g.encode) {
+                                if (v[c] >= split.lo) out[c] = curve(g.upper, 4);
+                                if (v[c] < split.hi) out[c] = g.belowHigh ? below.hi : below.lo;
+                            } else if (v[c] < split.lo) {
+                                out[c] = g.belowHigh ? below.hi : below.lo;
+                            }
+                        }
+                        reg[g.a] = Pair{out[0], out[1]}, reg[g.b] = Pair{out[2], out[3]};
                         break;
                     }
                     case Stage::Average: {

@@ -267,9 +267,7 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     // through the CPU processing as emulation output.
     RsDrawResource* vertices = link.CreateStreamBuffer(64 * 16, 3);
     RsDrawResource* colour = link.CreateTexture(64, 64, 1, 1, 12, 3);
-    RsDrawResource* staged = link.CreateVec4Store(kStoreBytes, 3);
-    ok = ok && check(vertices != nullptr && colour != nullptr && staged != nullptr,
-                     "a vertex stream, a 64x64 target and a vertex-stage store");
+    ok = ok && check(vertices != nullptr && colour != nullptr, "a vertex stream and a 64x64 target");
     if (ok) {
         RsDrawEngine& e = road.Engine();
         c.SetStreamBuffer(0, vertices);
@@ -284,8 +282,13 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         RsPipeline* p = pb != nullptr ? pb->Pipeline() : nullptr;
         ok = ok && check(p != nullptr, "the draw's pipeline");
         const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
+        // The vertex stage's results stand in the engine's own second store
+        // (the one a geometry draw's vertex stage writes), put there by hand:
+        // the vertex program does not run on the CPU.
+        RsDrawResource* const staged = ok ? pb->apOutput[1] : nullptr;
         RsDrawLock l{0, 0, 0, nullptr, 0};
-        ok = ok && check(n != 0 && staged->Lock(&l) == 1 && l.pvData != nullptr, "vertex-stage store locked");
+        ok = ok && check(n != 0 && staged != nullptr && staged->Lock(&l) == 1 && l.pvData != nullptr,
+                         "the engine's vertex-stage store mapped through the CPU window");
         if (ok) {
             // Register 0 of each vertex in plane 0 of a store of n registers.
             const float strip[5][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.9f}};
@@ -300,16 +303,15 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             pb->poCurrentOutput = staged;
             pb->GetDrawRecord()->uiClass = 6;
             pb->uiEmulationRemaining = 5;
-            // The engine's second and third stores live in the pool the
-            // simulated board gives no CPU window for (tiled local memory);
-            // the step's output goes to a store of the stream pool instead.
+            // The step writes the engine's own third store, through the CPU
+            // window, and the slivers are read from it at its board address.
             RsDrawResource* const engineOutput = pb->apOutput[2];
             RsDrawLock t{0, 0, 0, nullptr, 0};
             const bool windowed = engineOutput != nullptr && engineOutput->Lock(&t) == 1 && t.pvData != nullptr;
             if (windowed) engineOutput->Unlock();
-            if (!windowed) pb->apOutput[2] = output;
             std::printf("   the engine's geometry output store: %s\n",
-                        windowed ? "its own" : "a stream-pool store in place of its own, which has no CPU window here");
+                        windowed ? "its own, mapped through the CPU window" : "not reachable by the CPU");
+            ok = check(windowed, "the engine's geometry output store mapped for the CPU");
             const MUINT32 closed = pb->uiClosedDraws, batches = pb->uiEmulationBatches;
             MUINT32 steps = 0;
             while (ok && pb->uiEmulationRemaining != 0 && steps < 4) {
@@ -324,10 +326,26 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
                         n, pb->uiEmulationBatches - batches, (pb->uiClosedDraws - closed) / 2);
             ok = ok && check(steps == 2 && pb->uiEmulationBatches - batches >= 2, "two steps, each drawn in batches");
             pb->poCurrentOutput = nullptr;
-            pb->apOutput[2] = engineOutput;
+            // The second step's first vertex in the engine's output store, o0
+            // in its plane of the planar store: vertex 2 of the strip + (-0.5, 0, 0, 0).
+            MUINT32 plane = ~0u;
+            for (MUINT32 i = 0; m != nullptr && i < m->aOutputs.Size(); ++i)
+                if (m->aOutputs[i].uiRegister == 0 && m->aOutputs[i].uiUsage == 0) plane = m->aOutputs[i].uiPlane;
+            float o0[4] = {0, 0, 0, 0};
+            RsDrawLock z{0, 0, 0, nullptr, 0};
+            const bool read = ok && plane != ~0u && engineOutput->Lock(&z) == 1 && z.pvData != nullptr;
+            if (read) {
+                std::memcpy(o0, static_cast<const std::uint8_t*>(z.pvData) + size_t(plane) * Capacity(kStoreBytes, m->aOutputs.Size()) * 16,
+                            16);
+                engineOutput->Unlock();
+            }
+            std::printf("   the engine's output store: o0 of the last run's first vertex %.3f %.3f %.3f %.3f\n", o0[0], o0[1],
+                        o0[2], o0[3]);
+            const float want[4] = {0.0f - 0.5f, 0.5f * 1.5f, 0.5f * 1.5f, 1.5f};
+            ok = ok && check(read && std::memcmp(o0, want, 16) == 0, "the run's vertex in the engine's own output store");
         }
     }
-    for (RsDrawResource* r : {vertices, colour, staged}) RsDrawResource::Drop(r);
+    for (RsDrawResource* r : {vertices, colour}) RsDrawResource::Drop(r);
 
     // Deleting the module clears the selection: draws are back on the ordinary path.
     c.DeleteGeometryProgram(7);

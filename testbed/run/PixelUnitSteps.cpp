@@ -1,9 +1,9 @@
 // r7v-run step of the colour program's draws on the simulated board with its
 // pixel unit on: a 64-bit fill of an unaligned span, a 32-bit copy enlarged
 // 2x, one reduced 2:1 with filtering, and a YUY2 surface converted into
-// 32-bit RGB with the BT.709 matrix, all through the surfaces' fill and
-// copy, read back from board memory and checked against values worked out
-// here.
+// 32-bit RGB with the BT.709 matrix, a luminance copy and a gamma-encoding
+// copy, all through the surfaces' fill and copy, read back from board memory
+// and checked against values worked out here.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +54,9 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
     RsSurface* half = make(12, 8, 4, 16);
     RsSurface* yuv = make(69, 16, 4, 3);
     RsSurface* rgb = make(12, 16, 4, 16);
-    ok = RenderCheck(wide && small && big && half && yuv && rgb, "three linear sources and four tiled targets");
+    RsSurface* grey = make(12, 16, 8, 16);
+    RsSurface* encoded = make(12, 16, 8, 16);
+    ok = RenderCheck(wide && small && big && half && yuv && rgb && grey && encoded, "three linear sources and six tiled targets");
     // The board model knows 32-bit tiles only; the 64-bit target's layout
     // comes from its descriptor (32-bit elements of a row twice as wide).
     if (ok)
@@ -153,11 +155,39 @@ bool PixelRoads(Board& board, render::StandInDevice* device) {
         std::printf("   16 x 4 YUY2 to RGB (BT.709): largest distance from the standard's equations %.2f\n", worst);
         ok = ok && RenderCheck(worst <= 1.0, "the converted pixels");
     }
+    // The luminance and the gamma-encoding stages on the copies' pattern:
+    // grey (76.5 R + 150.25 G + 29.25 B) / 255 in every colour channel, and
+    // each channel through the sRGB curve.
+    if (ok) {
+        RsCopyRequest q = RsCopyRequest::Plain(small, RsBox{0, 0, 0, 16, 8, 1}, RsBox{0, 0, 0, 16, 8, 1});
+        q.uiFlags |= 1u << 29;  // F3 bit 5: luminance
+        ok = RenderCheck(grey->Copy(&q) == 1 && Finish(board, device), "the luminance copy, run by the pixel unit");
+        q.uiFlags = 1u << 10;  // F1 bit 2: gamma encode
+        ok = ok && RenderCheck(encoded->Copy(&q) == 1 && Finish(board, device), "the gamma-encoding copy");
+        double worstGrey = 0, worstGamma = 0;
+        for (MUINT32 y = 0; y < 8 && ok; ++y)
+            for (MUINT32 x = 0; x < 16; ++x) {
+                const std::uint8_t* p = ElementOf(board, small, x, y);
+                const std::uint8_t* g = ElementOf(board, grey, x, y);
+                const std::uint8_t* e = ElementOf(board, encoded, x, y);
+                const double l = std::fmin(255.0, (76.5 * p[2] + 150.25 * p[1] + 29.25 * p[0]) / 255.0);
+                for (int k = 0; k < 3; ++k) {
+                    worstGrey = std::fmax(worstGrey, std::fabs(g[k] - l));
+                    const double v = p[k] / 256.0;
+                    const double srgb = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+                    if (v >= 1 / 255.0) worstGamma = std::fmax(worstGamma, std::fabs(e[k] - std::fmin(255.0, 256 * srgb)));
+                }
+            }
+        std::printf("   16 x 8 luminance copy: largest distance from the weighted grey %.2f; gamma-encoded copy: largest "
+                    "distance from the sRGB curve %.2f steps\n",
+                    worstGrey, worstGamma);
+        ok = ok && RenderCheck(worstGrey <= 0.5 + 1e-3 && worstGamma <= 2.5, "the grey and encoded pixels");
+    }
     const std::uint64_t draws = board.Engine().GetStats().pixelDraws - drawsBefore;
     std::printf("   quads drawn by the pixel unit: %llu\n", static_cast<unsigned long long>(draws));
-    ok = ok && RenderCheck(draws == 4, "every road drawn by the pixel unit");
+    ok = ok && RenderCheck(draws == 6, "every road drawn by the pixel unit");
     board.Engine().SetPixelLayout(nullptr);
-    for (RsSurface* s : {wide, small, big, half, yuv, rgb})
+    for (RsSurface* s : {wide, small, big, half, yuv, rgb, grey, encoded})
         if (s != nullptr) {
             s->Release();
             delete s;

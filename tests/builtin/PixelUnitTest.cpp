@@ -54,6 +54,31 @@ protected:
         if (s != nullptr) made.push_back(s);
         return s;
     }
+    // A linear multi-plane surface: one surface per plane, made as the
+    // device makes its own surfaces.
+    RsSurface* MakePlanar(MUINT32 fmt, MUINT32 w, MUINT32 h) {
+        RsSurfaceMemory m[3] = {RsSurfaceMemory::Default(), RsSurfaceMemory::Default(), RsSurfaceMemory::Default()};
+        m[0].uiWidth = w, m[0].uiHeight = h, m[0].uiDepth = 1;
+        RsResourceDesc d = RsResourceDesc::Make(fmt, 3, 3, m, 1, 1);
+        d.uiFlags2 |= kDesc2Planes;
+        const MUINT32 planes = Zor::PlaneCount(fmt);
+        Zor::SurfDescInitOpt opt[3] = {};  // one per plane
+        RsResourceBase* r = MNew<RsResourceBase>();
+        RsSurface* s = MNew<RsSurface>();
+        if (r == nullptr || s == nullptr || r->AllocateSurface(device, &d, m, planes, opt, 0, nullptr, 0) != 0) {
+            delete s;
+            delete r;
+            return nullptr;
+        }
+        if (!s->Init(device, r, &d, m, opt, nullptr)) {
+            delete s;
+            r->FreeAllocation(1);
+            delete r;
+            return nullptr;
+        }
+        made.push_back(s);
+        return s;
+    }
     // Element (x, y) of a surface, through the surface's own addressing.
     std::uint8_t* Element(RsSurface* s, MUINT32 x, MUINT32 y, MUINT32) { return At(s, x, y); }
     // Runs the device's work on the board; the pixel unit must have drawn.
@@ -274,6 +299,183 @@ TEST_F(PixelUnit, PackedYuvBlitMatchesTheStandardsAndPixman) {
     }
 }
 
+// Planar YCbCr sources, each plane a texture unit of the chain the copy
+// builds: format 60 (three 8-bit planes: Y, then Cr and Cb at half size in
+// both directions), 62 and 65 (Y, then one plane of Cb, Cr byte pairs at a
+// quarter and at half the width), 64 x 48 into format 12 with the default
+// matrix: within 1 per channel of the studio-range BT.601 equations,
+// chroma taken from the plane texel under the pixel (point sampling).
+TEST_F(PixelUnit, PlanarYuvBlitMatchesTheStandard) {
+    constexpr int W = 64, H = 48;
+    struct Case {
+        MUINT32 format;
+        MUINT32 cbPlane, cbByte, crPlane, crByte, bytesPerChroma;
+        int dx, dy;  // chroma subsampling
+    };
+    static constexpr Case kCases[] = {{60, 2, 0, 1, 0, 1, 2, 2}, {62, 1, 0, 1, 1, 2, 4, 1}, {65, 1, 0, 1, 1, 2, 2, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.format);
+        RsSurface* src = MakePlanar(c.format, W, H);
+        RsSurface* dst = Make(12, W, H);
+        ASSERT_TRUE(src != nullptr && dst != nullptr);
+        RsSurface* planes[3] = {src->GetPlane(0), src->GetPlane(1), c.format == 60 ? src->GetPlane(2) : nullptr};
+        ASSERT_TRUE(planes[0] != nullptr && planes[1] != nullptr && (c.format != 60 || planes[2] != nullptr));
+        auto luma = [](int x, int y) { return 16 + (x * 7 + y * 3) % 220; };
+        auto cb = [](int x, int y) { return 16 + (x * 5 + y * 11) % 225; };
+        auto cr = [](int x, int y) { return 16 + (x * 13 + y * 17) % 225; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint8_t* p = Element(planes[0], MUINT32(x), MUINT32(y), 1);
+                ASSERT_NE(p, nullptr);
+                *p = std::uint8_t(luma(x, y));
+            }
+        for (int y = 0; y < H / c.dy; ++y)
+            for (int x = 0; x < W / c.dx; ++x) {
+                std::uint8_t* b = Element(planes[c.cbPlane], MUINT32(x), MUINT32(y), c.bytesPerChroma);
+                std::uint8_t* r = Element(planes[c.crPlane], MUINT32(x), MUINT32(y), c.bytesPerChroma);
+                ASSERT_TRUE(b != nullptr && r != nullptr);
+                b[c.cbByte] = std::uint8_t(cb(x, y));
+                r[c.crByte] = std::uint8_t(cr(x, y));
+            }
+        RsCopyRequest q = RsCopyRequest::Plain(src, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
+        const std::uint64_t before = Draws();
+        ASSERT_EQ(dst->Copy(&q), 1u);
+        RunOnBoard(before);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                double rgb[3];
+                StandardRgb(0.299, 0.114, luma(x, y), cb(x / c.dx, y / c.dy), cr(x / c.dx, y / c.dy), rgb);
+                const std::uint32_t got = Pixel32(dst, MUINT32(x), MUINT32(y));
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_LE(std::fabs(int((got >> (16 - 8 * k)) & 255) - std::fmin(255.0, std::fmax(0.0, rgb[k]))), 1.0 + 1e-9)
+                        << x << "," << y << " channel " << k;
+            }
+    }
+}
+
+// Request bits the engine blit refuses, which select colour-program stages.
+constexpr MUINT32 kCopyGammaEncode = 1u << 10;  // F1 bit 2: gamma encode (exponent 1/2.4)
+constexpr MUINT32 kCopyGammaDecode = 1u << 11;  // F1 bit 3: gamma decode (2.4)
+constexpr MUINT32 kCopyLuminance = 1u << 29;    // F3 bit 5: luminance
+
+// A 16 x 16 ramp of every byte value in each colour channel (red v, green
+// 255 - v, blue v * 7 mod 256) with alpha v * 3 mod 256.
+std::uint32_t RampPixel(int v) {
+    return std::uint32_t(v * 3 & 255) << 24 | std::uint32_t(v) << 16 | std::uint32_t(255 - v) << 8 | std::uint32_t(v * 7 & 255);
+}
+
+// A luminance copy writes grey: every colour channel gets the weighted sum
+// 76.5/255 R + 150.25/255 G + 29.25/255 B of the source, alpha is scaled
+// by 256/255 (white stays white), within half a step.
+TEST_F(PixelUnit, LuminanceCopyWritesTheWeightedGrey) {
+    constexpr int W = 16, H = 16;
+    RsSurface* src = Make(12, W, H, 3);
+    RsSurface* dst = Make(12, W, H);
+    ASSERT_TRUE(src != nullptr && dst != nullptr);
+    for (int v = 0; v < W * H; ++v) SetPixel32(src, MUINT32(v % W), MUINT32(v / W), RampPixel(v));
+    SetPixel32(src, 0, 0, 0xFFFFFFFFu);
+    RsCopyRequest q = RsCopyRequest::Plain(src, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
+    q.uiFlags |= kCopyLuminance;
+    const std::uint64_t before = Draws();
+    ASSERT_EQ(dst->Copy(&q), 1u);
+    RunOnBoard(before);
+    for (int v = 0; v < W * H; ++v) {
+        const std::uint32_t p = Pixel32(src, MUINT32(v % W), MUINT32(v / W)), got = Pixel32(dst, MUINT32(v % W), MUINT32(v / W));
+        const double l = (76.5 * ((p >> 16) & 255) + 150.25 * ((p >> 8) & 255) + 29.25 * (p & 255)) / 255.0;
+        const double a = std::fmin(255.0, (p >> 24) * 256.0 / 255.0);
+        for (int k = 0; k < 24; k += 8) ASSERT_LE(std::fabs(double((got >> k) & 255) - std::fmin(255.0, l)), 0.5 + 1e-3) << v << " bits " << k;
+        ASSERT_LE(std::fabs(double(got >> 24) - a), 0.5 + 1e-3) << v;
+    }
+    EXPECT_EQ(Pixel32(dst, 0, 0), 0xFFFFFFFFu) << "white stays white";
+}
+
+// A signed format (56: four signed bytes) copied with a change of size:
+// the rounding stage writes each channel as its two's complement in the
+// byte. Enlarged 2x unfiltered every byte comes back as it was; reduced 2:1
+// filtered each byte, read as signed, is within 1 of the signed mean of the
+// four source bytes (an unsigned mean of 0x7F and 0x81 would be 0x80).
+TEST_F(PixelUnit, SignedCopiesKeepTheirSignsThroughScaling) {
+    constexpr int W = 16, H = 8;
+    struct Case {
+        int dw, dh;
+        bool filter;
+    };
+    static constexpr Case kCases[] = {{32, 16, false}, {8, 4, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dw);
+        RsSurface* src = Make(56, W, H, 3);
+        RsSurface* dst = Make(56, MUINT32(c.dw), MUINT32(c.dh));
+        ASSERT_TRUE(src != nullptr && dst != nullptr);
+        std::uint32_t seed = 99;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                std::uint32_t v = seed ^ (seed >> 13);
+                if ((x + y) % 3 == 0) v = 0x817F7F81u;  // the extremes: -127, 127
+                SetPixel32(src, MUINT32(x), MUINT32(y), v);
+            }
+        RsCopyRequest q = RsCopyRequest::Plain(src, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, c.dw, c.dh, 1});
+        if (c.filter) q.uiFlags |= kCopyFilter, q.uiFilter = 1;
+        const std::uint64_t before = Draws();
+        ASSERT_EQ(dst->Copy(&q), 1u);
+        RunOnBoard(before);
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x) {
+                const std::uint32_t got = Pixel32(dst, MUINT32(x), MUINT32(y));
+                for (int k = 0; k < 32; k += 8) {
+                    const int g = std::int8_t(got >> k);
+                    if (!c.filter) {
+                        ASSERT_EQ(g, std::int8_t(Pixel32(src, MUINT32(x / 2), MUINT32(y / 2)) >> k)) << x << "," << y << " bits " << k;
+                        continue;
+                    }
+                    double mean = 0;
+                    for (int j = 0; j < 4; ++j) mean += std::int8_t(Pixel32(src, MUINT32(2 * x + (j & 1)), MUINT32(2 * y + j / 2)) >> k);
+                    ASSERT_LE(std::fabs(g - mean / 4), 1.0) << x << "," << y << " bits " << k;
+                }
+            }
+    }
+}
+
+// sRGB (IEC 61966-2-1), encode and decode.
+double SrgbEncode(double x) { return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1 / 2.4) - 0.055; }
+double SrgbDecode(double x) { return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4); }
+
+// Gamma copies: every byte value through the fitted curves against the
+// sRGB curve (fits within 0.0073 when encoding, 0.0008 when decoding, so
+// within 2.5 and 1 steps of 256 after rounding); encoding writes 0 below
+// 1/255 and decoding below 11/255 (the curves' own cut-offs); alpha is
+// copied unchanged.
+TEST_F(PixelUnit, GammaCopiesFollowTheSrgbCurve) {
+    constexpr int W = 16, H = 16;
+    struct Case {
+        MUINT32 flag;
+        double (*curve)(double);
+        double cut, tolerance;
+    };
+    const Case kCases[] = {{kCopyGammaEncode, SrgbEncode, 1 / 255.0, 2.5}, {kCopyGammaDecode, SrgbDecode, 11 / 255.0, 1.0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.flag);
+        RsSurface* src = Make(12, W, H, 3);
+        RsSurface* dst = Make(12, W, H);
+        ASSERT_TRUE(src != nullptr && dst != nullptr);
+        for (int v = 0; v < W * H; ++v) SetPixel32(src, MUINT32(v % W), MUINT32(v / W), RampPixel(v));
+        RsCopyRequest q = RsCopyRequest::Plain(src, RsBox{0, 0, 0, W, H, 1}, RsBox{0, 0, 0, W, H, 1});
+        q.uiFlags |= c.flag;
+        const std::uint64_t before = Draws();
+        ASSERT_EQ(dst->Copy(&q), 1u);
+        RunOnBoard(before);
+        for (int v = 0; v < W * H; ++v) {
+            const std::uint32_t p = RampPixel(v), got = Pixel32(dst, MUINT32(v % W), MUINT32(v / W));
+            for (int k = 0; k < 24; k += 8) {
+                const double x = ((p >> k) & 255) / 256.0;
+                const double want = x < c.cut ? 0.0 : std::fmin(255.0, 256.0 * c.curve(x));
+                ASSERT_LE(std::fabs(double((got >> k) & 255) - want), x < c.cut ? 0.0 : c.tolerance) << v << " bits " << k;
+            }
+            ASSERT_EQ(got >> 24, p >> 24) << v;
+        }
+    }
+}
+
 // The unit's own decoding, on a register state written as the engine
 // writes it: a program whose tail is the output pair draws; one whose words
 // are a stage the unit does not run (the sign fix, the bias) or that never
@@ -316,6 +518,28 @@ TEST_F(PixelUnitWords, RunsWhatItKnowsAndRefusesTheRest) {
     EXPECT_EQ(memory[0x10F], 0);
     EXPECT_EQ(memory[0x110], 0xEE) << "and nothing past the quad";
 
+    // The luminance, rounding and gamma tails as the colour program builds
+    // them for one sample (marker on the fourth word from the end).
+    const std::pair<const char*, std::vector<std::uint64_t>> kKnown[] = {
+        {"luminance", {0xA025800FE03F841Dull, 0xE0458FCFE002051Dull, 0xAE9FCF0FFFFF851Eull, 0xE045CC0FE082AD1Dull,
+                       0xA045CD5FE082AD1Eull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+        {"rounding", {0xA045807FE03F841Cull, 0xA29FCF1FFFC2001Cull, 0xE045807FE0BF851Cull, 0xA29FCF1FFFC2821Cull,
+                      0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}},
+        {"gamma decoding", {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+                            0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull,
+                            0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+        {"gamma encoding", {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F861Cull, 0xAC464150A0BF871Cull,
+                            0xAC458150C03F841Cull, 0xAC45C150E0BF851Cull, 0xB049815FE012081Cull, 0xB049C15FE092891Cull,
+                            0xAC488151003F861Cull, 0xAC48C15120BF871Cull, 0xAC480150C03F881Cull, 0xAC484150E0BF891Cull,
+                            0xAC478151003F861Cull, 0xAC47C15120BF871Cull, 0xA3CA004FE03F837Cull, 0xAE9FCF1FFFC3040Cull,
+                            0xA3CA004FE0BF837Cull, 0xAE9FCF1FFFC3850Cull, 0xA3CA034FE03F831Cull, 0xAE84030FFFFF840Cull,
+                            0xE3CA034FE0BF811Cull, 0xAE84030FFFFF8508ull, 0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull}},
+    };
+    for (const auto& k : kKnown) {
+        Draw(k.second);
+        EXPECT_EQ(result, tb::SimPixelUnit::Result::Drawn) << k.first << ": " << unit.Error();
+    }
+
     struct Refused {
         const char* what;
         std::vector<std::uint64_t> words;
@@ -327,6 +551,13 @@ TEST_F(PixelUnitWords, RunsWhatItKnowsAndRefusesTheRest) {
         {"bias", {0xAC9FCDD01FCC041Cull, 0xAC9FCDD05FCD051Cull, 0xEC5FCF50410C061Cull, 0xAC5FCF50414D071Cull,
                   0xA0840C1FFFC32D1Dull, 0xA0840C1FFFC3AD1Eull}, "word 56: AC9FCDD01FCC041C"},
         {"no marker", {0xA0840C1FFFC02D1Dull, 0xA0840C1FFFC12D1Eull}, "carries the marker"},
+        {"a gamma curve out of its chain",
+         {0xB047015FE00D041Cull, 0xB047415FE08D851Cull, 0xAC460150803F8C1Cull, 0xAC464150A0BF871Cull, 0xAC458150C03F841Cull,
+          0xAC45C150E0BF851Cull, 0xA3C7804FE03F831Cull, 0xAE87833FFFFF840Cull, 0xE3C7804FE0BF811Cull, 0xAE87833FFFFF8508ull,
+          0xA0840C1FFFC22D1Dull, 0xA0840C1FFFC2AD1Eull},
+         "out of its chain"},
+        {"rounding on two registers", {0xA045807FE03F841Cull, 0xA29FCF1FFFC3001Cull, 0xA0840C1FFFC02D1Dull,
+                                       0xE0840C1FFFC12D1Eull, 0, 0}, "two registers"},
     };
     for (const Refused& r : kRefused) {
         Draw(r.words);

@@ -250,6 +250,33 @@ TEST_P(DrawRoadTest, AnIndexedDrawFailsWhereTheBufferHasNoAddress) {
     EXPECT_EQ(indexedPackets, 1u) << "the failed draw wrote no index packet\n" << d.Listing();
 }
 
+// At level 6 the draw engine's three vertex stores (asked in pools 5, 1
+// and 1) each have memory the CPU maps: a pattern written at both ends of
+// each comes back on the next lock.
+TEST_P(DrawRoadTest, TheEnginesThreeVertexStoresAreMappedForTheCpu) {
+    draw = std::make_unique<tb::render::DrawRoad>(services, memory, tick);
+    ASSERT_TRUE(draw->Start(6));
+    RsDrawPacketBuilder* pb = draw->Engine().Builder();
+    ASSERT_NE(pb, nullptr);
+    constexpr MUINT32 kLast = RsDrawPacketBuilder::kOutputBufferBytes / 4 - 1;
+    for (MUINT32 i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        RsDrawResource* store = pb->apOutput[i];
+        ASSERT_NE(store, nullptr);
+        RsDrawLock l{0, 0, 0, nullptr, 0};
+        ASSERT_EQ(store->Lock(&l), 1u);
+        ASSERT_NE(l.pvData, nullptr);
+        static_cast<MUINT32*>(l.pvData)[0] = 0xC0DE0000u + i;
+        static_cast<MUINT32*>(l.pvData)[kLast] = 0x0000C0DEu + i;
+        store->Unlock();
+        l = RsDrawLock{0, 0, 0, nullptr, 0};
+        ASSERT_EQ(store->Lock(&l), 1u);
+        EXPECT_EQ(static_cast<MUINT32*>(l.pvData)[0], 0xC0DE0000u + i);
+        EXPECT_EQ(static_cast<MUINT32*>(l.pvData)[kLast], 0x0000C0DEu + i);
+        store->Unlock();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, DrawRoadTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace
