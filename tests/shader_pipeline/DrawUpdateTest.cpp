@@ -84,18 +84,18 @@ TEST(DrawUpdate, FreshPipelineRunsEveryStepOfItsStagesInOrderThenNothing) {
     r.gatherBits = {false, false};
     ChangeWords w = GlFixed();
     w.ucPixelAux = 0x20 | 0x04;
-    ASSERT_TRUE(Run(r, w));
+    ASSERT_TRUE(drawupdate::Run(r, w));
     EXPECT_EQ(r.ran, (Steps{"budgets", "transforms", "dir0", "point1", "point4", "weight", "fog", "viewport", "clip",
                             "pointsize", "sign", "aux", "pixelbind", "vec4", "vertexbind", "vcb", "pcb", "vsamplers",
                             "psamplers", "face", "gather"}));
     EXPECT_EQ(r.d, 0u);
     // The same draw again: no step, and no gather while no record asks.
     r.ran.clear();
-    ASSERT_TRUE(Run(r, w));
+    ASSERT_TRUE(drawupdate::Run(r, w));
     EXPECT_TRUE(r.ran.empty());
     // A record still holding bit 2 (its constants not yet emitted) gathers again.
     r.gatherBits = {false, true};
-    ASSERT_TRUE(Run(r, w));
+    ASSERT_TRUE(drawupdate::Run(r, w));
     EXPECT_EQ(r.ran, Steps{"gather"});
     EXPECT_EQ(r.d, 0u);
 }
@@ -110,7 +110,7 @@ TEST(DrawUpdate, StepsThatSetDirtyBitsTriggerTheirFollowers) {
     w.ucVertexOptionB = 1;  // double precision
     w.uiVertex = 1u << 3;   // world changed
     w.ullOutput = 1ull << 56;  // viewport changed
-    ASSERT_TRUE(Run(r, w));
+    ASSERT_TRUE(drawupdate::Run(r, w));
     // The world-views' bit becomes the vertex upload; the lights and the
     // clip planes follow the bits their predecessors set.
     EXPECT_EQ(r.ran, (Steps{"transformsD", "point0", "viewport", "clipD", "vcb"}));
@@ -137,7 +137,7 @@ TEST_P(DrawUpdatePaths, ChangedInputsRunTheirSteps) {
     w.uiVertex = c.uiVertex;
     w.auiPixel[0] = 1u << 1;  // pixel shader constants changed
     w.ullOutput = 1ull << 55;  // viewport changed (output byte 6 bit 7)
-    ASSERT_TRUE(Run(r, w));
+    ASSERT_TRUE(drawupdate::Run(r, w));
     EXPECT_EQ(r.ran, c.expected) << c.name;
 }
 
@@ -200,7 +200,7 @@ TEST(DrawUpdate, TriggerMasksAndByteBitsSelectTheirSteps) {
         ChangeWords w = GlFixed();
         w.ucVertexOptionA = 0x80;  // no clip plane
         c.set(w);
-        ASSERT_TRUE(Run(r, w));
+        ASSERT_TRUE(drawupdate::Run(r, w));
         // The light list changing also reruns the (empty) light loop and
         // nothing else of the fixed path.
         EXPECT_EQ(r.ran, c.expected) << ::testing::PrintToString(c.expected);
@@ -214,7 +214,7 @@ TEST(DrawUpdate, FailingRequiredStepStopsAndKeepsTheDirtyWord) {
         r.fail = step;
         r.lightTypes = {3};
         ChangeWords w = GlFixed();
-        EXPECT_FALSE(Run(r, w)) << step;
+        EXPECT_FALSE(drawupdate::Run(r, w)) << step;
         EXPECT_EQ(r.ran.back(), step);
         EXPECT_EQ(r.d & kAll, kAll) << step;
     }
@@ -225,7 +225,7 @@ TEST(DrawUpdate, FailingRequiredStepStopsAndKeepsTheDirtyWord) {
         r.lightTypes = {3};
         ChangeWords w = GlFixed();
         w.ucPixelAux = 0x24;
-        EXPECT_TRUE(Run(r, w)) << step;
+        EXPECT_TRUE(drawupdate::Run(r, w)) << step;
         EXPECT_EQ(r.d, 0u);
     }
 }
