@@ -1,5 +1,7 @@
 #include "shader/setup/SetupDecisions.h"
 
+#include <math.h>
+
 namespace setup {
 
 namespace {
@@ -79,6 +81,109 @@ MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out) {
                                              ((w0 >> 22) & 1) << 30 | MUINT32(flat || (w0 & 1)) << 31;
     }
     return MTRUE;
+}
+
+ProgramChoice ChooseSetupPrograms(MUINT32 m, MUINT32 p, MUINT32 front, MUINT32 back, MUINT32 cull, bool option2) {
+    const bool x = (m & (kModeClip | kModeIdentityRows)) != 0;
+    const bool e = (m & (kModeSecondPosition | kModeIdentityRows)) != 0;
+    const bool clip = (m & kModeClip) != 0, second = (m & kModeSecondPosition) != 0;
+    const bool face = (m & kModeFace) != 0;
+    ProgramChoice c{0, 38, 55};
+    auto pick = [](bool bx, bool be, MUINT32 a, MUINT32 b, MUINT32 none) { return bx ? (be ? a : b) : none; };
+    if (m & kModeSeparateBack) {
+        c.uiFallback = 56;
+        c.uiFirst = !clip ? 49 : !second ? 50 : (front == kFillPoint || back == kFillPoint) ? 52 : 51;
+    } else if (ClassOf(p) == PrimClass::kLine) {
+        c.uiFirst = pick(x, e, 44, 43, 41);
+    } else if (ClassOf(p) == PrimClass::kPoint) {
+        c.uiFirst = 46;
+    } else if ((m & kModeFrontNotSolid) == 0) {
+        c.uiFirst = pick(x, e, 5, 4, 0);
+    } else if ((m & kModeBias) == 0) {
+        if (front == kFillLine) {
+            c.uiFirst = face ? pick(x, e, 19, 18, 14) : pick(x, e, 12, 11, 9);
+        } else {
+            c.uiFirst = face ? (clip ? (second ? 32 : 31) : 30) : (clip ? 29 : 28);
+        }
+        c.uiFallback = face ? 56 : 55;
+    } else {
+        c.uiFirst = front == kFillLine ? pick(x, e, 26, 25, 23) : (clip ? (second ? 35 : 34) : 33);
+        c.uiFallback = 56;
+    }
+    bool shifted = false;
+    if (m & kModeBias) {
+        c.uiSecond = 36;
+    } else if (cull == 1 && !option2) {
+        if (m & kModeOption5) {
+            c.uiSecond = 39;
+            ++c.uiFirst;
+            shifted = true;
+        } else {
+            c.uiSecond = 40;
+        }
+    }
+    if ((m & kModeOption5) && !shifted) {
+        ++c.uiFirst;
+        ++c.uiSecond;
+    }
+    return c;
+}
+
+PointSize FixPointSize(float fSize, float fMin, float fMax) {
+    PointSize r{};
+    r.fLo = fMin > 0.0f ? fMin : 0.0f;
+    r.fHi = fMax < 8192.0f ? fMax : 8192.0f;
+    float size = fSize < r.fHi ? fSize : r.fHi;
+    if (!(size >= r.fLo)) size = r.fLo;
+    r.uiFixed = static_cast<MUINT32>(lrintf(size * 16.0f));
+    r.fSign = ((r.uiFixed >> 3) & 1) != ((r.uiFixed >> 4) & 1) ? -1.0f : 1.0f;
+    return r;
+}
+
+float ClampLineWidth(float w) {
+    if (!(w <= 8192.0f)) return 8192.0f;
+    return w > 0.0f ? w : 0.0f;
+}
+
+MUINT32 FillModeCode(MUINT32 uiMode, float fWidth, bool bLastPixel) {
+    switch (uiMode) {
+    case kFillLine: return fWidth >= kWideLine ? (bLastPixel ? 4 : 3) : (bLastPixel ? 2 : 1);
+    case kFillSolid: return 0;
+    case kFillPoint: return 5;
+    default: return 0xFFFFFFFFu;
+    }
+}
+
+MUINT32 GuardBandExponent(MUINT32 n) {
+    if (n < 2) return 7;
+    MUINT32 l = 0;
+    while ((n >> (l + 1)) != 0) ++l;
+    return (l - 1) & 7;
+}
+
+MBOOL LayOutSetupCode(const ProgramChoice& c, const ProgramFragmentLibrary& lib, CodeLayout* out) {
+    constexpr MUINT32 kLimit = 3071;
+    MUINT32 first = c.uiFirst;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The running total crosses the limit at some fragment of either program.
+        MUINT32 total = 0, offsets[2] = {};
+        bool over = false;
+        const MUINT32 programs[2] = {first, c.uiSecond};
+        for (MUINT32 j = 0; j < 2 && !over; ++j) {
+            offsets[j] = total >> 3;
+            if (programs[j] >= ProgramFragmentLibrary::kPrograms) return MFALSE;
+            for (const FragmentRef& f : lib.m_avFragments[programs[j]]) {
+                total += f.uiBytes;
+                if ((over = total > kLimit)) break;
+            }
+        }
+        if (!over) {
+            *out = CodeLayout{first, offsets[0], offsets[1], (total + 31) & ~31u};
+            return MTRUE;
+        }
+        first = c.uiFallback;
+    }
+    return MFALSE;
 }
 
 }  // namespace setup

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/runtime/MTypes.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
 
 namespace setup {
 
@@ -76,5 +77,60 @@ struct Interpolators {
 // The descriptors of a program record's inputs. Answers 0 when the inputs
 // need more descriptors or input registers than the unit has.
 MBOOL BuildInterpolators(const InterpolatorInput& in, Interpolators* out);
+
+// ---- per-draw choices
+
+// The stage's mode bits of a pixel record (m_ucMode, and m_ucModeEx in the
+// high byte): points, wide lines, triangle class, non-solid front fill,
+// user clip planes, face-dependent state, direct depth bias, separate back
+// fill; second position, identity clip rows, set option bit 5, depth bias
+// in the constant block.
+enum ModeBits : MUINT32 {
+    kModePoints = 1u << 0, kModeWide = 1u << 1, kModeTriangle = 1u << 2, kModeFrontNotSolid = 1u << 3,
+    kModeClip = 1u << 4, kModeFace = 1u << 5, kModeBias = 1u << 6, kModeSeparateBack = 1u << 7,
+    kModeSecondPosition = 1u << 8, kModeIdentityRows = 1u << 9, kModeOption5 = 1u << 10, kModeBlockBias = 1u << 11,
+};
+
+struct ProgramChoice {
+    MUINT32 uiFirst, uiSecond, uiFallback;  // program numbers of the library
+};
+
+// The first, second and fallback set-up programs of primitive type p under
+// the mode bits, the front and back fill modes, the cull mode and bit 2 of
+// the pixel program set's option byte.
+ProgramChoice ChooseSetupPrograms(MUINT32 uiModes, MUINT32 p, MUINT32 uiFront, MUINT32 uiBack, MUINT32 uiCull,
+                                  bool bSetOption2);
+
+// The point size in 12.4 fixed point between its limits (a minimum not
+// above 0 is 0, a maximum at most 8192), and the sign the point-sign
+// target takes: -1 when bits 3 and 4 of the fixed value differ.
+struct PointSize {
+    MUINT32 uiFixed;
+    float fLo, fHi;
+    float fSign;
+};
+PointSize FixPointSize(float fSize, float fMin, float fMax);
+
+// A line width limited to [0, 8192] (NaN and larger values 8192).
+float ClampLineWidth(float fWidth);
+
+// The code of a fill mode in the back-face line word: 2 (lines) by width and
+// last pixel 1-4, 3 (solid) 0, 1 (points) 5, 0 all ones.
+MUINT32 FillModeCode(MUINT32 uiMode, float fWidth, bool bLastPixel);
+
+// The guard-band exponent of an edge value n: 7 below 2, else
+// (floor(log2 n) - 1) & 7.
+MUINT32 GuardBandExponent(MUINT32 n);
+
+// A record's own set-up code: the byte offsets of its first and second
+// programs and the total size, rounded up to 32 bytes. A first program whose
+// pair exceeds 3071 bytes is replaced by the fallback once; 0 when even
+// that does not fit.
+struct CodeLayout {
+    MUINT32 uiFirst;       // the first program actually used
+    MUINT32 uiFirstUnits, uiSecondUnits;  // offsets in eight-byte units
+    MUINT32 uiTotal;       // bytes, a multiple of 32
+};
+MBOOL LayOutSetupCode(const ProgramChoice& c, const ProgramFragmentLibrary& roLibrary, CodeLayout* poOut);
 
 }  // namespace setup

@@ -3,7 +3,10 @@
 // interpolator descriptors with their input register table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "shader/setup/SetupDecisions.h"
+#include "tests/shader_store/StoreSupport.h"
 
 namespace {
 
@@ -138,6 +141,126 @@ TEST(SetupDecisions, TooManyInputsFailTheBuild) {
     for (MUINT32 i = 0; i < 17; ++i) e[i] = Element(0, i);
     EXPECT_TRUE(BuildInterpolators(InterpolatorInput{e, 16, false, false, false, false, 0}, &out));
     EXPECT_FALSE(BuildInterpolators(InterpolatorInput{e, 17, false, false, false, false, 0}, &out));
+}
+
+// Mode bits of the set-up stage.
+constexpr MUINT32 T = kModeTriangle, NS = kModeFrontNotSolid, C = kModeClip, F = kModeFace, B = kModeBias,
+                  SB = kModeSeparateBack, P2 = kModeSecondPosition, ID = kModeIdentityRows, O5 = kModeOption5;
+
+struct ChoiceCase {
+    MUINT32 modes, p, front, back, cull;
+    bool option2;
+    MUINT32 first, second, fallback;
+};
+
+TEST(SetupPrograms, FirstSecondAndFallbackPrograms) {
+    const ChoiceCase cases[] = {
+        // Separate back fill modes.
+        {T | SB, 5, 3, 3, 3, false, 49, 38, 56},
+        {T | SB | C, 5, 3, 3, 3, false, 50, 38, 56},
+        {T | SB | C | P2, 5, 3, 1, 3, false, 52, 38, 56},
+        {T | SB | C | P2, 5, 3, 2, 3, false, 51, 38, 56},
+        // Lines and points.
+        {0, 3, 3, 3, 3, false, 41, 38, 55},
+        {C, 3, 3, 3, 3, false, 43, 38, 55},
+        {ID, 2, 3, 3, 3, false, 44, 38, 55},
+        {0, 0, 3, 3, 3, false, 46, 38, 55},
+        // Solid triangles.
+        {T, 5, 3, 3, 3, false, 0, 38, 55},
+        {T | C, 5, 3, 3, 3, false, 4, 38, 55},
+        {T | C | P2, 5, 3, 3, 3, false, 5, 38, 55},
+        // Triangles drawn as lines or points, with and without face state.
+        {T | NS, 5, 2, 3, 3, false, 9, 38, 55},
+        {T | NS | F | C, 5, 2, 3, 3, false, 18, 38, 56},
+        {T | NS, 5, 1, 3, 3, false, 28, 38, 55},
+        {T | NS | C, 5, 1, 3, 3, false, 29, 38, 55},
+        {T | NS | F | C | P2, 5, 1, 3, 3, false, 32, 38, 56},
+        {T | NS | F, 5, 1, 3, 3, false, 30, 38, 56},
+        // Direct depth bias: second program 36.
+        {T | NS | B, 5, 2, 3, 3, false, 23, 36, 56},
+        {T | NS | B | ID, 5, 2, 3, 3, false, 26, 36, 56},
+        {T | NS | B | C, 5, 1, 3, 3, false, 34, 36, 56},
+        // Cull mode 1 with a line front fill: 40, or 39 with the first + 1.
+        {T | NS | F, 5, 2, 3, 1, false, 14, 40, 56},
+        {T | NS | F | O5, 5, 2, 3, 1, false, 15, 39, 56},
+        // The set's option bit 2 keeps 38; option bit 5 then shifts both.
+        {T | NS | F | O5, 5, 2, 3, 1, true, 15, 39, 56},
+        {T | O5, 5, 3, 3, 3, false, 1, 39, 55},
+        {T | NS | B | O5, 5, 1, 3, 3, false, 34, 37, 56},
+    };
+    for (const ChoiceCase& c : cases) {
+        const ProgramChoice r = ChooseSetupPrograms(c.modes, c.p, c.front, c.back, c.cull, c.option2);
+        EXPECT_EQ(r.uiFirst, c.first) << "modes " << c.modes << " p " << c.p << " front " << c.front;
+        EXPECT_EQ(r.uiSecond, c.second) << "modes " << c.modes << " cull " << c.cull;
+        EXPECT_EQ(r.uiFallback, c.fallback) << "modes " << c.modes;
+    }
+}
+
+TEST(SetupPrograms, PointSizesInFixedPointWithTheirSign) {
+    struct Case {
+        float size, lo, hi;
+        MUINT32 fixed;
+        float sign;
+    };
+    const Case cases[] = {
+        {3.3f, 1.0f, 64.0f, 53, -1.0f}, {3.0f, 1.0f, 64.0f, 48, -1.0f}, {2.0f, 1.0f, 64.0f, 32, 1.0f},
+        {1.5f, 1.0f, 64.0f, 24, 1.0f},
+        // Limits: below the minimum, above the maximum, a maximum over 8192,
+        // a minimum not above 0, and a size that is not a number.
+        {0.5f, 1.0f, 64.0f, 16, -1.0f}, {100.0f, 1.0f, 64.0f, 1024, 1.0f}, {1e6f, 1.0f, 1e9f, 8192 * 16, 1.0f},
+        {-3.0f, -1.0f, 64.0f, 0, 1.0f}, {NAN, 2.0f, 4.0f, 64, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const PointSize r = FixPointSize(c.size, c.lo, c.hi);
+        EXPECT_EQ(r.uiFixed, c.fixed) << c.size;
+        EXPECT_EQ(r.uiFixed >> 4, c.fixed >> 4);
+        EXPECT_EQ(r.fSign, c.sign) << c.size;
+    }
+    EXPECT_EQ(FixPointSize(1.0f, -1.0f, 1e9f).fLo, 0.0f);
+    EXPECT_EQ(FixPointSize(1.0f, -1.0f, 1e9f).fHi, 8192.0f);
+    EXPECT_EQ(ClampLineWidth(NAN), 8192.0f);
+    EXPECT_EQ(ClampLineWidth(9000.0f), 8192.0f);
+    EXPECT_EQ(ClampLineWidth(-2.0f), 0.0f);
+}
+
+TEST(SetupPrograms, FillCodesAndGuardBandExponents) {
+    EXPECT_EQ(FillModeCode(2, 1.0f, false), 1u);
+    EXPECT_EQ(FillModeCode(2, 1.0f, true), 2u);
+    EXPECT_EQ(FillModeCode(2, 1.5f, false), 3u);
+    EXPECT_EQ(FillModeCode(2, 1.5f, true), 4u);
+    EXPECT_EQ(FillModeCode(3, 9.0f, true), 0u);
+    EXPECT_EQ(FillModeCode(1, 1.0f, false), 5u);
+    EXPECT_EQ(FillModeCode(0, 1.0f, false), 0xFFFFFFFFu);
+    const MUINT32 n[] = {0, 1, 2, 3, 4, 7, 8, 1024, 1u << 9, 1u << 31};
+    const MUINT32 e[] = {7, 7, 0, 0, 1, 1, 2, 1, 0, 6};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(GuardBandExponent(n[i]), e[i]) << n[i];
+}
+
+TEST(SetupPrograms, CodeLayoutFallsBackWhenThePairIsTooLarge) {
+    storetest::LiveAllocator live;
+    ProgramFragmentLibrary lib;
+    auto give = [&](MUINT32 k, std::initializer_list<MUINT32> bytes) {
+        for (MUINT32 b : bytes) ASSERT_TRUE(lib.m_avFragments[k].Append(FragmentRef{nullptr, b}));
+    };
+    give(0, {1024, 1024});  // 2048 bytes
+    give(38, {1536});
+    give(55, {800});
+    give(56, {2048, 1032});
+    CodeLayout out{};
+    // 2048 + 1536 passes 3071: the fallback 55 takes the first program's place.
+    ASSERT_TRUE(LayOutSetupCode(ProgramChoice{0, 38, 55}, lib, &out));
+    EXPECT_EQ(out.uiFirst, 55u);
+    EXPECT_EQ(out.uiFirstUnits, 0u);
+    EXPECT_EQ(out.uiSecondUnits, 100u);
+    EXPECT_EQ(out.uiTotal, 2336u);  // 800 + 1536 = 2336, a multiple of 32
+    // A pair that fits is kept; the total is rounded up to 32 bytes.
+    give(40, {8});
+    ASSERT_TRUE(LayOutSetupCode(ProgramChoice{0, 40, 55}, lib, &out));
+    EXPECT_EQ(out.uiFirst, 0u);
+    EXPECT_EQ(out.uiSecondUnits, 256u);
+    EXPECT_EQ(out.uiTotal, 2080u);
+    // Even the fallback does not fit: no layout, and no endless retry.
+    EXPECT_FALSE(LayOutSetupCode(ProgramChoice{0, 38, 56}, lib, &out));
 }
 
 }  // namespace
