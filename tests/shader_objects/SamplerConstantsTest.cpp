@@ -11,7 +11,7 @@
 namespace {
 
 struct Out {
-    Vec4f s{9, 9, 9, 9}, r{9, 9, 9, 9}, z{9, 9, 9, 9}, l{9, 9, 9, 9}, t{9, 9, 9, 9};
+    Vec4f s{9.0f, 9.0f, 9.0f, 9.0f}, r{9.0f, 9.0f, 9.0f, 9.0f}, z{9.0f, 9.0f, 9.0f, 9.0f}, l{9.0f, 9.0f, 9.0f, 9.0f}, t{9.0f, 9.0f, 9.0f, 9.0f};
 };
 Out Compute(const SamplerConstInput& in) {
     Out o;
