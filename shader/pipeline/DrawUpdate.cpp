@@ -24,7 +24,7 @@ float FloatOf(MUINT32 bits) {
 }
 
 // The steps of one update. Those whose constants this state does not keep
-// yet (lights, samplers, uploads, bindings and the gather) change nothing and succeed, so that the raster constants
+// yet (samplers, uploads, bindings and the gather) change nothing and succeed, so that the raster constants
 // stay current meanwhile.
 class DrawSteps {
 public:
@@ -43,8 +43,14 @@ public:
         const RecordArray<LightRecord>& a = m_s.m_oFixedRecord.oActive;
         return i < a.Size() ? a[i].uiType : 0;
     }
-    MBOOL UpdatePointLight(MUINT32, bool) { return MTRUE; }
-    MBOOL UpdateDirectionalLight(MUINT32, bool) { return MTRUE; }
+    MBOOL UpdatePointLight(MUINT32 i, bool bDouble) {
+        m_s.UpdatePointLight(i, bDouble);
+        return MTRUE;
+    }
+    MBOOL UpdateDirectionalLight(MUINT32 i, bool bDouble) {
+        m_s.UpdateDirectionalLight(i, bDouble);
+        return MTRUE;
+    }
     MBOOL UpdateWeightPair() {
         m_s.UpdateWeightPair();
         return MTRUE;
@@ -319,4 +325,108 @@ MBOOL PipelineShaderState::UpdateTransformsDouble(bool bLightsOnly) {
     if (v.pTextureD != nullptr && v.pTexture != nullptr)
         for (MUINT32 i = 0; i < 8; ++i) v.pTexture[i] = ToFloat(v.pTextureD[i]);
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Light constants
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// The light-direction matrix's 3x3 part applied to a direction, in the
+// matrix's precision, answered in single precision.
+Vec3f Direction(const Mat4f& m, float x, float y, float z) { return m.TransformNormal(Vec3f(x, y, z)); }
+Vec3f Direction(const Mat4d& m, float x, float y, float z) {
+    const Vec3d d = m.TransformNormal(Vec3d(double(x), double(y), double(z)));
+    return Vec3f(static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z));
+}
+// The view matrix applied to a point.
+Vec4f Position(const Mat4f& m, const Vec4f& p) { return p * m; }
+Vec4f Position(const Mat4d& m, const Vec4f& p) {
+    const Vec4d q = p * m;
+    return Vec4f(static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), static_cast<float>(q.w));
+}
+
+template <class Matrix>
+void PointLight(const Matrix& lightDir, const Matrix* view, bool gl, const LightRecord& l, float* o) {
+    const float* p = l.afPosition;
+    o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 1.0f;
+    if (!gl && view != nullptr) {
+        const Vec4f q = Position(*view, Vec4f(p[0], p[1], p[2], 1.0f));
+        o[0] = q.x, o[1] = q.y, o[2] = q.z, o[3] = -1.0f;
+    }
+    if (l.uiType == LightRecord::kSpot) {
+        const float* d = l.afDirection;
+        Vec3f dir = gl ? Vec3f(-d[0], -d[1], -d[2]) : Direction(lightDir, -d[0], -d[1], -d[2]);
+        dir.Normalize();
+        o[4] = dir.x, o[5] = dir.y, o[6] = dir.z, o[7] = 0.0f;
+        if (gl) {
+            o[26] = 0.0f, o[27] = 1.0f;
+            o[23] = cosf(kPi * l.fPhi / 180.0f);
+        } else {
+            const float co = cosf(0.5f * l.fPhi), ci = cosf(0.5f * l.fTheta);
+            if (l.fTheta == l.fPhi) {
+                o[26] = -co, o[27] = 1.0f;
+            } else {
+                const float k = 1.0f / (ci - co);
+                o[27] = k, o[26] = -co * k;
+            }
+            o[23] = 0.0f;
+        }
+        o[19] = l.fFalloff;
+    }
+    o[20] = l.afAttenuation[0], o[21] = l.afAttenuation[1], o[22] = l.afAttenuation[2];
+    o[25] = l.fRange;
+}
+
+template <class Matrix>
+void DirectionalLight(const Matrix& lightDir, bool gl, const LightRecord& l, float* o) {
+    Vec3f dir = gl ? Vec3f(l.afPosition[0], l.afPosition[1], l.afPosition[2])
+                   : Direction(lightDir, -l.afDirection[0], -l.afDirection[1], -l.afDirection[2]);
+    dir.Normalize();
+    o[4] = dir.x, o[5] = dir.y, o[6] = dir.z, o[7] = 0.0f;
+}
+
+}  // namespace
+
+void PipelineShaderState::ApplyMaterial(const LightRecord& l, float* o) const {
+    const MaterialRecord& m = m_oFixedRecord.oFront;
+    const MUINT32* src = m_oVsFixedDesc.m_auiMaterialSource;
+    // A colour taken from the vertex is the light's own; else the product
+    // with the material's.
+    for (int c = 0; c < 4; ++c) o[8 + c] = src[0] == 0 ? l.afDiffuse[c] * m.afDiffuse[c] : l.afDiffuse[c];
+    for (int c = 0; c < 3; ++c) o[12 + c] = src[2] == 0 ? l.afSpecular[c] * m.afSpecular[c] : l.afSpecular[c];
+    o[15] = m.fPower;
+    for (int c = 0; c < 3; ++c) o[16 + c] = src[4] == 0 ? l.afAmbient[c] * m.afAmbient[c] : l.afAmbient[c];
+}
+
+void PipelineShaderState::UpdatePointLight(MUINT32 i, bool bDouble) {
+    if (i >= m_vLightOut.Size() || i >= m_oFixedRecord.oActive.Size()) return;
+    const LightRecord& l = m_oFixedRecord.oActive[i];
+    const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
+    float o[28];
+    memcpy(o, m_vLightOut[i].auiWords, sizeof o);
+    if (bDouble) PointLight(m_aoTransformD[0], m_oVertexRecord.pViewD, gl, l, o);
+    else PointLight(m_aoTransformF[0], m_oVertexRecord.pView, gl, l, o);
+    ApplyMaterial(l, o);
+    memcpy(m_vLightOut[i].auiWords, o, sizeof o);
+}
+
+void PipelineShaderState::UpdateDirectionalLight(MUINT32 i, bool bDouble) {
+    if (i >= m_vLightOut.Size() || i >= m_oFixedRecord.oActive.Size()) return;
+    const LightRecord& l = m_oFixedRecord.oActive[i];
+    const bool gl = (m_oVertexRecord.uiVertexFlags & 0x80) != 0;
+    float o[28];
+    memcpy(o, m_vLightOut[i].auiWords, sizeof o);
+    if (bDouble) DirectionalLight(m_aoTransformD[0], gl, l, o);
+    else DirectionalLight(m_aoTransformF[0], gl, l, o);
+    ApplyMaterial(l, o);
+    // The half vector towards a viewer at infinity.
+    if (LightingBits::kLocalViewer.Get(m_oFixedRecord.uiBits) == 0) {
+        Vec3f h(o[4], o[5], gl ? o[6] + 1.0f : o[6] - 1.0f);
+        h.Normalize();
+        o[20] = h.x, o[21] = h.y, o[22] = h.z, o[23] = 0.0f;
+    }
+    memcpy(m_vLightOut[i].auiWords, o, sizeof o);
 }

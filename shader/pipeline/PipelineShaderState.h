@@ -203,6 +203,12 @@ public:
     // converts the texture matrices). 0 when a matrix array cannot grow.
     MBOOL UpdateTransformsFloat(bool bLightsOnly);
     MBOOL UpdateTransformsDouble(bool bLightsOnly);
+    // Light i's constants into element i of the light outputs: position,
+    // direction and spot terms of point and spot lights, direction and half
+    // vector of directional lights, in eye space; the colour products last.
+    void UpdatePointLight(MUINT32 i, bool bDouble);
+    void UpdateDirectionalLight(MUINT32 i, bool bDouble);
+    void ApplyMaterial(const LightRecord& roLight, float* pfOut) const;
 
     RsPipeline* Owner() const { return m_poOwner; }
     RsContextHolder* Holder() const { return m_poContextHolder; }

@@ -939,4 +939,117 @@ TEST_F(PipelineState, OpenGlSideUsesTheCombinedTransformAndTheProjectionClipMatr
     EXPECT_EQ(v.pTexture[3][0], 1.0f);
 }
 
+// Light constants: eye-space position and direction, spot terms, half
+// vector and colour products, each light type writing only its own words.
+class LightConstants : public PipelineState {
+protected:
+    void SetUp() override {
+        PipelineState::SetUp();
+        Make(4);
+        LightRecord l{};
+        ASSERT_TRUE(S().m_oFixedRecord.oActive.Resize(1, l));
+        LightOutputRecord marked{};
+        const float seven = 7.0f;
+        for (MUINT32& w : marked.auiWords) std::memcpy(&w, &seven, 4);
+        ASSERT_TRUE(S().m_vLightOut.Resize(1, marked));
+        S().m_aoTransformF[0].SetIdentity();
+        S().m_oVertexRecord.pView->SetIdentity();
+        MaterialRecord& m = S().m_oFixedRecord.oFront;
+        for (int c = 0; c < 4; ++c) m.afDiffuse[c] = 0.5f, m.afAmbient[c] = 0.25f;
+        for (int c = 0; c < 3; ++c) m.afSpecular[c] = 2.0f;
+        m.fPower = 9.0f;
+    }
+    LightRecord& L() { return S().m_oFixedRecord.oActive[0]; }
+    float Out(int k) {
+        float f;
+        std::memcpy(&f, &S().m_vLightOut[0].auiWords[k], 4);
+        return f;
+    }
+};
+
+TEST_F(LightConstants, Direct3DSpotLight) {
+    LightRecord& l = L();
+    l.uiType = LightRecord::kSpot;
+    l.afPosition[0] = 1.0f, l.afPosition[1] = 2.0f, l.afPosition[2] = 3.0f;
+    l.afDirection[2] = -4.0f;  // pointing down -z
+    l.fTheta = l.fPhi = 1.0f;
+    l.fFalloff = 0.75f;
+    l.afAttenuation[1] = 0.125f;
+    l.fRange = 100.0f;
+    for (int c = 0; c < 4; ++c) l.afDiffuse[c] = 1.0f, l.afSpecular[c] = 1.0f, l.afAmbient[c] = 1.0f;
+    // The view moves everything by (10, 0, 0).
+    S().m_oVertexRecord.pView->SetIdentity();
+    (*S().m_oVertexRecord.pView)[3] = 10.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(0), 11.0f);
+    EXPECT_EQ(Out(1), 2.0f);
+    EXPECT_EQ(Out(3), -1.0f);
+    EXPECT_EQ(Out(6), 1.0f);  // (0, 0, 4) normalised
+    EXPECT_EQ(Out(7), 0.0f);
+    // Theta equal to phi: no division.
+    EXPECT_FLOAT_EQ(Out(26), -std::cos(0.5f));
+    EXPECT_EQ(Out(27), 1.0f);
+    EXPECT_EQ(Out(23), 0.0f);
+    EXPECT_EQ(Out(19), 0.75f);
+    EXPECT_EQ(Out(21), 0.125f);
+    EXPECT_EQ(Out(25), 100.0f);
+    EXPECT_EQ(Out(24), 7.0f);  // never written
+    // Colour products with the material; the fourth specular float is the power.
+    EXPECT_EQ(Out(8), 0.5f);
+    EXPECT_EQ(Out(12), 2.0f);
+    EXPECT_EQ(Out(15), 9.0f);
+    EXPECT_EQ(Out(16), 0.25f);
+    // Distinct cone angles: scale 1/(cos(theta/2) - cos(phi/2)).
+    l.fTheta = 0.5f;
+    S().UpdatePointLight(0, false);
+    const float k = 1.0f / (std::cos(0.25f) - std::cos(0.5f));
+    EXPECT_FLOAT_EQ(Out(27), k);
+    EXPECT_FLOAT_EQ(Out(26), -std::cos(0.5f) * k);
+    // Turned into a point light: the spot words keep their values.
+    l.uiType = LightRecord::kPoint;
+    l.fFalloff = 3.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_FLOAT_EQ(Out(27), k);
+    EXPECT_EQ(Out(19), 0.75f);
+    EXPECT_EQ(Out(6), 1.0f);
+}
+
+TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
+    S().m_oVertexRecord.uiVertexFlags |= 0x80;
+    LightRecord& l = L();
+    l.uiType = LightRecord::kSpot;
+    l.afPosition[0] = 1.0f;
+    l.afDirection[0] = 2.0f;
+    l.fPhi = 90.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(0), 1.0f);
+    EXPECT_EQ(Out(3), 1.0f);
+    EXPECT_EQ(Out(4), -1.0f);
+    EXPECT_EQ(Out(23), std::cos(3.1415927f * 90.0f / 180.0f));
+    EXPECT_LT(std::fabs(Out(23)), 1e-7f);
+    EXPECT_EQ(Out(26), 0.0f);
+    EXPECT_EQ(Out(27), 1.0f);
+    // A directional light carries its direction in the position; with a
+    // viewer at infinity the half vector is (d + (0, 0, 1)) normalised.
+    l.uiType = 3;
+    l.afPosition[0] = 0.0f, l.afPosition[1] = 3.0f, l.afPosition[2] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(5), 1.0f);
+    EXPECT_FLOAT_EQ(Out(21), std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(Out(22), std::sqrt(0.5f));
+    EXPECT_EQ(Out(23), 0.0f);
+    EXPECT_EQ(Out(0), 1.0f);  // the position words are not written
+    // A local viewer keeps the half-vector words.
+    S().m_oFixedRecord.uiBits |= LightingBits::kLocalViewer.Put(0, 1);
+    l.afPosition[0] = 5.0f, l.afPosition[1] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(4), 1.0f);
+    EXPECT_FLOAT_EQ(Out(21), std::sqrt(0.5f));
+    // A zero-length direction stays zero.
+    l.afPosition[0] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(4), 0.0f);
+    EXPECT_EQ(Out(5), 0.0f);
+}
+
 }  // namespace
