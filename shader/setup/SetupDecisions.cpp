@@ -156,8 +156,7 @@ MUINT32 FillModeCode(MUINT32 uiMode, float fWidth, bool bLastPixel) {
 
 MUINT32 GuardBandExponent(MUINT32 n) {
     if (n < 2) return 7;
-    MUINT32 l = 0;
-    while ((n >> (l + 1)) != 0) ++l;
+    const MUINT32 l = 31 - static_cast<MUINT32>(__builtin_clz(n));  // floor(log2 n)
     return (l - 1) & 7;
 }
 

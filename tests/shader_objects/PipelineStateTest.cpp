@@ -1016,6 +1016,7 @@ TEST_F(LightConstants, Direct3DSpotLight) {
 
 TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
     S().m_oVertexRecord.uiVertexFlags |= 0x80;
+    S().m_oFixedRecord.uiBits &= ~LightingBits::kLocalViewer.Put(0, 1);  // a viewer at infinity
     LightRecord& l = L();
     l.uiType = LightRecord::kSpot;
     l.afPosition[0] = 1.0f;
