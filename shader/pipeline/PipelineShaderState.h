@@ -14,6 +14,7 @@
 #include "core/runtime/MathMatrix.h"
 #include "shader/frontend/VsFixedFunction.h"
 #include "shader/hw/HwProgramSet.h"
+#include "shader/pipeline/RasterConstants.h"
 #include "shader/pipeline/VertexOutputPrograms.h"
 
 class Sm4Program;
@@ -179,14 +180,42 @@ public:
     void ResetDraw();
     MBOOL Finish() { return MTRUE; }
 
+    // The draw-time constant update: runs the constant steps whose inputs
+    // changed since the last draw (all of them after Init or Prepare),
+    // refreshes the stages' bindings and gathers the constants. 0 at the
+    // first failing step; the dirty word then keeps what is still to do.
+    MBOOL UpdateForDraw();
+    // The raster constants of the update, each from its own records.
+    void UpdateViewportConstants();
+    void UpdatePixelOffset();
+    void UpdatePointConstants();
+    void UpdateWeightPair();
+    void UpdateFogConstants();
+    MBOOL UpdateFaceSign();
+    // The enabled user clip planes packed into consecutive constants, in
+    // clip space when no vertex shader places them there, with the guard
+    // band's widening scale of each (single- and double-precision planes).
+    void UpdateClipPlanesFloat();
+    void UpdateClipPlanesDouble();
+    // The light-direction and clip matrices, and unless lightsOnly the
+    // world-view matrices with their inverse transposes and the projection,
+    // from the record's float or double transforms (the double one also
+    // converts the texture matrices). 0 when a matrix array cannot grow.
+    MBOOL UpdateTransformsFloat(bool bLightsOnly);
+    MBOOL UpdateTransformsDouble(bool bLightsOnly);
+    // Light i's constants into element i of the light outputs: position,
+    // direction and spot terms of point and spot lights, direction and half
+    // vector of directional lights, in eye space; the colour products last.
+    void UpdatePointLight(MUINT32 i, bool bDouble);
+    void UpdateDirectionalLight(MUINT32 i, bool bDouble);
+    void ApplyMaterial(const LightRecord& roLight, float* pfOut) const;
+
     RsPipeline* Owner() const { return m_poOwner; }
     RsContextHolder* Holder() const { return m_poContextHolder; }
     ShaderStore* Store() const { return m_poShaderStore; }
 
     // ---- constants of the draw-time update
-    Vec4f m_aoViewportConst[4];
-    Vec2f m_oViewportOrigin;
-    Vec4f m_aoGuardBandConst[2];
+    ViewportConstants m_oViewportConst;
     float m_fGuardBandClipScale;
     float m_afClipPlaneScale[6];
     Vec4f m_aoClipPlaneConst[6];
@@ -262,6 +291,11 @@ public:
 private:
     void ReleaseProgramTable();
     void FillFixedDesc();
+    template <class Plane, class Matrix>
+    void UpdateClipPlanes(const Plane* paPlanes, const Matrix& roClip);
+    template <class Matrix>
+    MBOOL ComputeTransforms(Matrix* paOut, const Matrix* paWorld, const Matrix* poView, const Matrix* poProj,
+                            const Matrix* poCombined, bool bLightsOnly);
     const MUINT32* UpdateOptionWord() const;
 };
 

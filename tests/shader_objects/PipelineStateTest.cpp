@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -710,6 +711,346 @@ TEST_F(PipelineState, ValueListOfTheObjectCodeSide) {
     q.oShader.m_oPixelRecord.uiValueList = list + 2;
     ASSERT_TRUE(q.oShader.ResolveShaders());
     EXPECT_FALSE(q.oShader.Prepare());
+}
+
+// The draw-time update on a prepared fixed-function pipeline: the first
+// draw computes the raster constants from the records, a draw that changed
+// nothing recomputes none, and a changed record recomputes its own.
+TEST_F(PipelineState, DrawUpdateComputesRasterConstantsOnlyWhenTheirRecordsChanged) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_TRUE(s.m_bVertexStage);
+    auto clearChanges = [&] {
+        p->pMain->ullFlags = 0;
+        p->pFog->uiFlags = 0;
+        p->pRaster->uiFlags = 0;
+        s.m_oVertexRecord.ClearFlags();
+        s.m_oFixedRecord.ClearFlags();
+        for (MUINT32& w : s.m_oPixelRecord.auiFlagWords) w = 0;
+    };
+    MainStateGroup& m = *p->pMain;
+    m.aiWindow[0] = m.aiWindow[1] = 0;
+    m.aiWindow[2] = 640;
+    m.aiWindow[3] = 480;
+    m.afDepthRange[0] = 0.75f;  // scale
+    m.afDepthRange[1] = 0.25f;  // offset: the minimum
+    const float start = 2.0f;
+    memcpy(&p->pFog->uiStart, &start, 4);
+    memcpy(&p->pFog->uiEnd, &start, 4);
+    ASSERT_TRUE(s.UpdateForDraw());
+    EXPECT_EQ(s.m_uiDirty, 0u);
+    const float v0[8] = {320.0f, -240.0f, 0.75f, 1.0f, 320.0f, 240.0f, 0.25f, 480.0f};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(s.m_oViewportConst.afV0[i], v0[i]) << i;
+    EXPECT_FLOAT_EQ(s.m_oPixelOffset.x, 0.015625f);
+    EXPECT_FLOAT_EQ(s.m_oPixelOffset.y, 14.984375f);
+    // Fog start equal to end: no division, zero terms.
+    EXPECT_EQ(s.m_oFogConst.x, 2.0f);
+    EXPECT_EQ(s.m_oFogConst.y, 0.0f);
+    EXPECT_EQ(s.m_oFogConst.z, 0.0f);
+    EXPECT_EQ(s.m_oFaceSign.x, 1.0f);
+
+    // Nothing marked changed: the moved window is not seen.
+    clearChanges();
+    m.aiWindow[2] = 800;
+    m.aiWindow[3] = 600;
+    s.m_oPixelRecord.uiPixelFlags |= 0x20;
+    s.m_oPixelRecord.uiPrimitiveType = 5;
+    ASSERT_TRUE(s.UpdateForDraw());
+    EXPECT_EQ(s.m_oViewportConst.afV0[0], 320.0f);
+    EXPECT_EQ(s.m_oFaceSign.x, 1.0f);
+    // The window setter's bit recomputes the viewport, the face-sign bit the sign.
+    m.ullFlags |= 1ull << 23;
+    s.m_oPixelRecord.auiFlagWords[0] |= 1u << 31;
+    ASSERT_TRUE(s.UpdateForDraw());
+    EXPECT_EQ(s.m_oViewportConst.afV0[0], 400.0f);
+    EXPECT_EQ(s.m_oViewportConst.afV0[1], -300.0f);
+    EXPECT_EQ(s.m_oFaceSign.x, -1.0f);
+    EXPECT_EQ(s.m_uiDirty, 0u);
+}
+
+// User clip planes: the enabled ones packed in plane order into clip space
+// (row i of the clip matrix dotted with the plane), with the guard band's
+// scale of each; a guard-band change alone rescales without moving planes.
+TEST_F(PipelineState, ClipPlanesPackTransformAndScale) {
+    Make(4);  // no vertex shader: the planes are transformed
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiVertexFlags = (1u << 2) | (1u << 5);  // planes 1 and 4
+    s.m_oVertexRecord.avClipPlane[1] = Vec4f(1.0f, 1.0f, 0.0f, 1.0f);
+    s.m_oVertexRecord.avClipPlane[4] = Vec4f(0.0f, 0.0f, 1.0f, 2.0f);
+    s.m_oVertexRecord.avClipPlane[0] = Vec4f(9.0f, 9.0f, 9.0f, 9.0f);
+    // Element (r, c) at 4r + c: rows (2 0 0 5), (0 3 0 0), (0 0 1 0), (0 0 0 1).
+    Mat4f& m = s.m_aoTransformF[2];
+    m.SetIdentity();
+    m[0] = 2.0f, m[3] = 5.0f, m[5] = 3.0f;
+    const Vec4f sentinel(-7.0f, -7.0f, -7.0f, -7.0f);
+    for (Vec4f& c : s.m_aoClipPlaneConst) c = sentinel;
+    s.m_fGuardBandClipScale = 2.0f;
+    s.m_uiDirty = 1;
+    s.UpdateClipPlanesFloat();
+    const float want[2][4] = {{7.0f, 3.0f, 0.0f, 1.0f}, {10.0f, 0.0f, 1.0f, 2.0f}};
+    for (int j = 0; j < 2; ++j) {
+        const Vec4f& c = s.m_aoClipPlaneConst[j];
+        EXPECT_EQ((std::vector<float>{c.x, c.y, c.z, c.w}), (std::vector<float>(want[j], want[j] + 4))) << j;
+    }
+    EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[0], 2.0f * std::sqrt(58.0f));
+    EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[1], 20.0f);
+    for (int j = 2; j < 6; ++j) EXPECT_EQ(s.m_aoClipPlaneConst[j].x, -7.0f) << j;
+
+    // The guard band alone: scales follow, planes stay.
+    s.m_oVertexRecord.uiFlags = 0;
+    s.m_oVertexRecord.avClipPlane[4] = Vec4f(0.0f, 0.0f, 0.0f, 0.0f);
+    s.m_fGuardBandClipScale = 0.5f;
+    s.m_uiDirty = 0x40;
+    s.UpdateClipPlanesFloat();
+    EXPECT_EQ(s.m_aoClipPlaneConst[1].x, 10.0f);
+    EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[1], 5.0f);
+    // A changed plane (change bit 12) with a' = b' = 0 scales to 0; the
+    // double-precision planes go through the double matrix.
+    s.m_oVertexRecord.uiFlags = 1u << 12;
+    s.m_oVertexRecord.avClipPlaneD[1] = Vec4d(0.0, 0.0, 1.0, 0.0);
+    s.m_oVertexRecord.avClipPlaneD[4] = Vec4d(1.0, 0.0, 0.0, 0.0);
+    s.m_aoTransformD[2].SetIdentity();
+    s.m_aoTransformD[2][1] = 4.0;  // row 0 = (1 4 0 0)
+    s.UpdateClipPlanesDouble();
+    EXPECT_EQ(s.m_aoClipPlaneConst[0].z, 1.0f);
+    EXPECT_EQ(s.m_afClipPlaneScale[0], 0.0f);
+    EXPECT_EQ(s.m_aoClipPlaneConst[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[1], 0.5f);
+}
+
+TEST_F(PipelineState, ClipPlanesOfAVertexShaderAreCopiedUnchanged) {
+    Make(6);  // a vertex shader is always in use
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiVertexFlags = 1u << 1;
+    s.m_oVertexRecord.avClipPlane[0] = Vec4f(3.0f, 4.0f, 5.0f, 6.0f);
+    s.m_aoTransformF[2].SetIdentity();
+    s.m_aoTransformF[2][0] = 10.0f;
+    s.m_fGuardBandClipScale = 1.0f;
+    s.m_uiDirty = 1;
+    s.UpdateClipPlanesFloat();
+    EXPECT_EQ(s.m_aoClipPlaneConst[0].x, 3.0f);
+    EXPECT_EQ(s.m_aoClipPlaneConst[0].w, 6.0f);
+    EXPECT_FLOAT_EQ(s.m_afClipPlaneScale[0], 5.0f);
+}
+
+// A matrix from its elements (r, c) at 4r + c: it acts on column vectors.
+Mat4f Rows(std::initializer_list<float> e) {
+    Mat4f m;
+    int i = 0;
+    for (float f : e) m[i++] = f;
+    return m;
+}
+void ExpectMatrix(const Mat4f& m, const Mat4f& want, const char* what) {
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], want[i]) << what << " element " << i;
+}
+
+// The transform step on the Direct3D side: the light-direction matrix
+// InvT(View), the clip matrix InvT(Proj View) (the view applied first),
+// and the single-matrix form's T = View World and P = Proj T.
+TEST_F(PipelineState, TransformsApplyWorldThenViewThenProjection) {
+    Make(4);
+    PipelineShaderState& s = S();
+    VertexStageGroup& v = s.m_oVertexRecord;
+    v.uiVertexFlags = 1u << 1;  // clip plane 0
+    s.m_oFixedRecord.uiBits = LightingBits::kEnable.Put(LightingBits::kCount.Put(0, 1), 1);
+    v.pWorld[0] = Rows({3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1});
+    *v.pView = Rows({1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1});
+    *v.pProjection = Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    s.m_oVsFixedDesc.m_uiBlendMatrices = 5;
+    s.m_oVsFixedDesc.m_usFlags = VsFixedFunctionDesc::kEyePosition;
+    s.m_uiDirty = 1;
+    ASSERT_TRUE(s.UpdateTransformsFloat(false));
+    ExpectMatrix(s.m_aoTransformF[0], Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}), "light");
+    ExpectMatrix(s.m_aoTransformF[2], Rows({0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1}), "clip");
+    EXPECT_EQ(s.m_uiDirty & 0x10, 0x10u);
+    ASSERT_EQ(s.m_vWorldView.Size(), 1u);
+    ExpectMatrix(s.m_vWorldView[0], Rows({3, 0, 0, 1, 0, 3, 0, 2, 0, 0, 3, 3, 0, 0, 0, 1}), "world-view");
+    ExpectMatrix(s.m_oProjection, Rows({6, 0, 0, 2, 0, 6, 0, 4, 0, 0, 3, 3, 0, 0, 0, 1}), "world-view-projection");
+
+    // Lighting off: the light-direction matrix stays and bit 4 is not set.
+    // A change of world matrix 1 alone recomputes nothing in this form.
+    s.m_oFixedRecord.uiBits = 0;
+    s.m_uiDirty = 0;
+    v.uiWorldChanged = 2;
+    const Mat4f light = s.m_aoTransformF[0];
+    *v.pView = Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    v.uiFlags = 0x08;
+    ASSERT_TRUE(s.UpdateTransformsFloat(false));
+    ExpectMatrix(s.m_aoTransformF[0], light, "light kept");
+    EXPECT_EQ(s.m_uiDirty, 0u);
+    EXPECT_FLOAT_EQ(s.m_vWorldView[0][3], 1.0f);
+}
+
+TEST_F(PipelineState, MultiMatrixFormRecomputesOnlyChangedWorldMatrices) {
+    Make(4);
+    PipelineShaderState& s = S();
+    VertexStageGroup& v = s.m_oVertexRecord;
+    v.uiVertexFlags = 0;
+    s.m_oVsFixedDesc.m_uiBlendMatrices = 1;
+    s.m_oVsFixedDesc.m_usFlags = VsFixedFunctionDesc::kIndexedBlend;  // multi-matrix even for one
+    s.m_uiMatrixCount = 2;
+    *v.pView = Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    v.pWorld[0] = Rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
+    v.pWorld[1] = Rows({4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1});
+    s.m_uiDirty = 0;
+    v.uiFlags = 0x08;
+    v.uiWorldChanged = 2;
+    ASSERT_TRUE(s.UpdateTransformsFloat(false));
+    ASSERT_EQ(s.m_vWorldView.Size(), 2u);
+    EXPECT_EQ(s.m_vWorldView[0][0], 0.0f);  // matrix 0 not marked
+    EXPECT_EQ(s.m_vWorldView[1][0], 4.0f);
+    EXPECT_FLOAT_EQ(s.m_vWorldViewInvT[1][0], 0.25f);
+    EXPECT_EQ(s.m_uiDirty & 0x20, 0x20u);
+    // No world matrix at all: a view change still marks the world-views.
+    s.m_uiMatrixCount = 0;
+    s.m_uiDirty = 0;
+    v.uiFlags = 0x10;
+    ASSERT_TRUE(s.UpdateTransformsFloat(false));
+    EXPECT_EQ(s.m_uiDirty & 0x20, 0x20u);
+}
+
+TEST_F(PipelineState, OpenGlSideUsesTheCombinedTransformAndTheProjectionClipMatrix) {
+    Make(4);
+    PipelineShaderState& s = S();
+    VertexStageGroup& v = s.m_oVertexRecord;
+    v.uiVertexFlags = 0x80 | (1u << 1);
+    s.m_oFixedRecord.uiBits = LightingBits::kEnable.Put(LightingBits::kCount.Put(0, 1), 1);
+    const Mat4f sentinel = Rows({7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7});
+    s.m_aoTransformF[0] = s.m_aoTransformF[2] = sentinel;
+    *v.pProjection = Rows({2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    *v.pAux = Rows({5, 0, 0, 0, 0, 5, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1});
+    s.m_oVsFixedDesc.m_uiBlendMatrices = 5;
+    s.m_oVsFixedDesc.m_usFlags = 0;
+    s.m_uiDirty = 1;
+    ASSERT_TRUE(s.UpdateTransformsFloat(false));
+    ExpectMatrix(s.m_aoTransformF[1], Rows({0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), "clip");
+    ExpectMatrix(s.m_aoTransformF[0], sentinel, "no light matrix");
+    ExpectMatrix(s.m_aoTransformF[2], sentinel, "no Direct3D clip matrix");
+    ExpectMatrix(s.m_vWorldView[0], *v.pAux, "the combined transform itself");
+    // The double update converts the texture matrices even for lights only.
+    v.pTextureD[3] = Mat4d();
+    v.pTextureD[3].SetIdentity();
+    v.pTextureD[3][1] = 0.1;
+    ASSERT_TRUE(s.UpdateTransformsDouble(true));
+    EXPECT_EQ(v.pTexture[3][1], static_cast<float>(0.1));
+    EXPECT_EQ(v.pTexture[3][0], 1.0f);
+}
+
+// Light constants: eye-space position and direction, spot terms, half
+// vector and colour products, each light type writing only its own words.
+class LightConstants : public PipelineState {
+protected:
+    void SetUp() override {
+        PipelineState::SetUp();
+        Make(4);
+        LightRecord l{};
+        ASSERT_TRUE(S().m_oFixedRecord.oActive.Resize(1, l));
+        LightOutputRecord marked{};
+        const float seven = 7.0f;
+        for (MUINT32& w : marked.auiWords) std::memcpy(&w, &seven, 4);
+        ASSERT_TRUE(S().m_vLightOut.Resize(1, marked));
+        S().m_aoTransformF[0].SetIdentity();
+        S().m_oVertexRecord.pView->SetIdentity();
+        MaterialRecord& m = S().m_oFixedRecord.oFront;
+        for (int c = 0; c < 4; ++c) m.afDiffuse[c] = 0.5f, m.afAmbient[c] = 0.25f;
+        for (int c = 0; c < 3; ++c) m.afSpecular[c] = 2.0f;
+        m.fPower = 9.0f;
+    }
+    LightRecord& L() { return S().m_oFixedRecord.oActive[0]; }
+    float Out(int k) {
+        float f;
+        std::memcpy(&f, &S().m_vLightOut[0].auiWords[k], 4);
+        return f;
+    }
+};
+
+TEST_F(LightConstants, Direct3DSpotLight) {
+    LightRecord& l = L();
+    l.uiType = LightRecord::kSpot;
+    l.afPosition[0] = 1.0f, l.afPosition[1] = 2.0f, l.afPosition[2] = 3.0f;
+    l.afDirection[2] = -4.0f;  // pointing down -z
+    l.fTheta = l.fPhi = 1.0f;
+    l.fFalloff = 0.75f;
+    l.afAttenuation[1] = 0.125f;
+    l.fRange = 100.0f;
+    for (int c = 0; c < 4; ++c) l.afDiffuse[c] = 1.0f, l.afSpecular[c] = 1.0f, l.afAmbient[c] = 1.0f;
+    // The view moves everything by (10, 0, 0).
+    S().m_oVertexRecord.pView->SetIdentity();
+    (*S().m_oVertexRecord.pView)[3] = 10.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(0), 11.0f);
+    EXPECT_EQ(Out(1), 2.0f);
+    EXPECT_EQ(Out(3), -1.0f);
+    EXPECT_EQ(Out(6), 1.0f);  // (0, 0, 4) normalised
+    EXPECT_EQ(Out(7), 0.0f);
+    // Theta equal to phi: no division.
+    EXPECT_FLOAT_EQ(Out(26), -std::cos(0.5f));
+    EXPECT_EQ(Out(27), 1.0f);
+    EXPECT_EQ(Out(23), 0.0f);
+    EXPECT_EQ(Out(19), 0.75f);
+    EXPECT_EQ(Out(21), 0.125f);
+    EXPECT_EQ(Out(25), 100.0f);
+    EXPECT_EQ(Out(24), 7.0f);  // never written
+    // Colour products with the material; the fourth specular float is the power.
+    EXPECT_EQ(Out(8), 0.5f);
+    EXPECT_EQ(Out(12), 2.0f);
+    EXPECT_EQ(Out(15), 9.0f);
+    EXPECT_EQ(Out(16), 0.25f);
+    // Distinct cone angles: scale 1/(cos(theta/2) - cos(phi/2)).
+    l.fTheta = 0.5f;
+    S().UpdatePointLight(0, false);
+    const float k = 1.0f / (std::cos(0.25f) - std::cos(0.5f));
+    EXPECT_FLOAT_EQ(Out(27), k);
+    EXPECT_FLOAT_EQ(Out(26), -std::cos(0.5f) * k);
+    // Turned into a point light: the spot words keep their values.
+    l.uiType = LightRecord::kPoint;
+    l.fFalloff = 3.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_FLOAT_EQ(Out(27), k);
+    EXPECT_EQ(Out(19), 0.75f);
+    EXPECT_EQ(Out(6), 1.0f);
+}
+
+TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
+    S().m_oVertexRecord.uiVertexFlags |= 0x80;
+    S().m_oFixedRecord.uiBits &= ~LightingBits::kLocalViewer.Put(0, 1);  // a viewer at infinity
+    LightRecord& l = L();
+    l.uiType = LightRecord::kSpot;
+    l.afPosition[0] = 1.0f;
+    l.afDirection[0] = 2.0f;
+    l.fPhi = 90.0f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(0), 1.0f);
+    EXPECT_EQ(Out(3), 1.0f);
+    EXPECT_EQ(Out(4), -1.0f);
+    EXPECT_EQ(Out(23), std::cos(3.1415927f * 90.0f / 180.0f));
+    EXPECT_LT(std::fabs(Out(23)), 1e-7f);
+    EXPECT_EQ(Out(26), 0.0f);
+    EXPECT_EQ(Out(27), 1.0f);
+    // A directional light carries its direction in the position; with a
+    // viewer at infinity the half vector is (d + (0, 0, 1)) normalised.
+    l.uiType = 3;
+    l.afPosition[0] = 0.0f, l.afPosition[1] = 3.0f, l.afPosition[2] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(5), 1.0f);
+    EXPECT_FLOAT_EQ(Out(21), std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(Out(22), std::sqrt(0.5f));
+    EXPECT_EQ(Out(23), 0.0f);
+    EXPECT_EQ(Out(0), 1.0f);  // the position words are not written
+    // A local viewer keeps the half-vector words.
+    S().m_oFixedRecord.uiBits |= LightingBits::kLocalViewer.Put(0, 1);
+    l.afPosition[0] = 5.0f, l.afPosition[1] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(4), 1.0f);
+    EXPECT_FLOAT_EQ(Out(21), std::sqrt(0.5f));
+    // A zero-length direction stays zero.
+    l.afPosition[0] = 0.0f;
+    S().UpdateDirectionalLight(0, false);
+    EXPECT_EQ(Out(4), 0.0f);
+    EXPECT_EQ(Out(5), 0.0f);
 }
 
 }  // namespace
