@@ -12,6 +12,7 @@ namespace {
 
 constexpr GLenum kMap1Vertex3 = 0x0D97, kMap1Vertex4 = 0x0D98, kMap2Vertex3 = 0x0DB7, kMap1Color4 = 0x0D90;
 constexpr GLenum kMeshPoint = 0x1B00, kMeshLine = 0x1B01, kMeshFill = 0x1B02;
+constexpr GLenum kLineStrip = 3, kQuadStrip = 8;  // GL/gl.h
 
 class PathCommandTest : public ImmediateTest {
 protected:
@@ -106,7 +107,7 @@ TEST_F(PathCommandTest, AOneDimensionalLineMeshEndsExactlyOnTheMapsEnd) {
     GLEntry::glEvalMesh1(kMeshLine, 0, n);
     ASSERT_EQ(m_oRecorder.batches.size(), 1u);
     const SubmittedBatch& b = m_oRecorder.batches[0];
-    EXPECT_EQ(b.mode, glenum::LINE_STRIP);
+    EXPECT_EQ(b.mode, kLineStrip);
     ASSERT_EQ(b.Count(), n + 1u);
     EXPECT_EQ(b.layout.position, 3) << "a three-component map draws in vertex mode 1";
     EXPECT_EQ(Position(b, 0), (std::vector<GLfloat>{0, 0, 0, 1}));
@@ -143,7 +144,7 @@ TEST_F(PathCommandTest, TwoDimensionalMeshes) {
     GLEntry::glEvalMesh2(kMeshFill, 0, 2, 0, 1);
     ASSERT_EQ(m_oRecorder.batches.size(), 1u);
     const SubmittedBatch& b = m_oRecorder.batches[0];
-    EXPECT_EQ(b.mode, glenum::QUAD_STRIP);
+    EXPECT_EQ(b.mode, kQuadStrip);
     ASSERT_EQ(b.Count(), 6u);
     const GLfloat aafUV[6][2] = {{0, 0}, {0, 0.5f}, {0.5f, 0}, {0.5f, 0.5f}, {1, 0}, {1, 0.5f}};
     for (MUINT32 i = 0; i < 6; ++i) {
@@ -156,7 +157,7 @@ TEST_F(PathCommandTest, TwoDimensionalMeshes) {
     GLEntry::glEvalMesh2(kMeshLine, 0, 2, 0, 1);
     ASSERT_EQ(m_oRecorder.batches.size(), 5u);
     for (MUINT32 s = 0; s < 5; ++s) {
-        EXPECT_EQ(m_oRecorder.batches[s].mode, glenum::LINE_STRIP);
+        EXPECT_EQ(m_oRecorder.batches[s].mode, kLineStrip);
         EXPECT_EQ(m_oRecorder.batches[s].Count(), s < 2 ? 3u : 2u) << s;
     }
     EXPECT_NEAR(Position(m_oRecorder.batches[1], 0)[1], 0.5, 1e-6) << "the second row is v = 0.5";
@@ -287,7 +288,9 @@ TEST(AccumBox, TheRectangleOfEveryCase) {
     for (const AccumBoxRow& r : kAccumBoxRows) {
         MINT32 aiBox[6] = {-7, -7, -7, -7, -7, -7};
         ASSERT_EQ(ComputeAccumBox(r.in, aiBox), r.sent) << r.name;
-        if (r.sent) EXPECT_EQ(std::vector<MINT32>(aiBox, aiBox + 6), r.box) << r.name;
+        if (r.sent) {
+            EXPECT_EQ(std::vector<MINT32>(aiBox, aiBox + 6), r.box) << r.name;
+        }
     }
 }
 

@@ -2,17 +2,12 @@
 
 #include <string.h>
 
-#include "Common/ICD/GL/Context/GLApiExec.h"
-#include "Common/ICD/GL/Context/GLContext.h"
-#include "Common/ICD/GL/NeighbourCalls.h"
-#include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
-#include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "Common/ICD/OS/WDDM/GLSurfaceMasks.h"
 
 namespace {
-constexpr GLenum kAccum = 0x100, kLoad = 0x101, kReturn = 0x102, kMult = 0x103, kAdd = 0x104;
+constexpr GLenum kReturn = 0x102;
 }  // namespace
 
 bool ComputeAccumBox(const AccumBoxInputs& oIn, MINT32 aiBox[6]) {
@@ -73,62 +68,17 @@ MUINT32 AccumWriteMask(GLenum eOp, bool bHasDrawBuffer0, const MUINT8 aucColorMa
     return uiMask;
 }
 
-void VertexPath::Accum(GLenum eOp, GLfloat fValue) {
-    NoteNeighbourCall(NeighbourCall::PathAccum);
-    if (m_poExec == nullptr) return;
-    GLApiExec& oExec = *m_poExec;
-    GLContext* poContext = oExec.m_poContext;
-    if (poContext == nullptr) return;
-    const bool bObject = oExec.Framebuffer().IsObjectBound();
-    GLSurface* poSource = poContext->GetReadSurface();
-    // The accumulation buffer of the window's drawable; framebuffer objects carry none.
-    const MUINT32 uiAccum = bObject ? 0 : poContext->m_auiSurfaceHandles[kHandleAccumulation];
-    MUINT32 uiDestination = 0;
-    GLSurface* poDrawSurface = nullptr;
-    switch (eOp) {
-    case kAccum:
-    case kLoad:
-    case kMult:
-    case kAdd: uiDestination = uiAccum; break;
-    case kReturn:
-        poDrawSurface = poContext->GetDrawSurface();
-        uiDestination = poDrawSurface != nullptr ? poDrawSurface->Id() : 0;
-        break;
-    default: break;
-    }
-    if (poSource == nullptr || uiDestination == 0 || uiAccum == 0) return;
-
-    WGLICDLink& oLink = WGLICDLink::Instance();
-    const AdapterCaps& oCaps = oLink.PrimaryCaps();
-    const ScissorState& oScissor = oExec.Scissor();
-    AccumBoxInputs oBox;
-    oBox.scissorEnabled = oScissor.enabled != 0;
-    oBox.scissorX = oScissor.x;
-    oBox.scissorY = oScissor.y;
-    oBox.scissorWidth = oScissor.width;
-    oBox.scissorHeight = oScissor.height;
-    oBox.drawableWidth = oExec.GetDrawableWidth();
-    oBox.drawableHeight = oExec.GetDrawableHeight();
-    oBox.sourceWidth = static_cast<MINT32>(poSource->Width());
-    oBox.sourceHeight = static_cast<MINT32>(poSource->Desc().height);
-    oBox.framebufferObject = bObject;
-    oBox.hardware = oCaps.valid != 0;
-    oBox.doubleSize = oLink.DoubleSize() != 0;
-    oBox.thirdWidth = oCaps.middleThirdClears != 0;
-
+void SendAccumCommand(const AccumCommand& oCommand) {
     CQelOglEscCopySurface oEscape;
-    if (!ComputeAccumBox(oBox, oEscape.aiSourceBox)) return;
-    memcpy(oEscape.aiDestinationBox, oEscape.aiSourceBox, sizeof oEscape.aiDestinationBox);
-    const DrawBufferState& oDraw = oExec.DrawBuffer();
     oEscape.uiFlags = kAccumFlag;
-    oEscape.uiSource = poSource->Id();
-    oEscape.uiDestination = uiDestination;
-    oEscape.uiWriteMask =
-        AccumWriteMask(eOp, oDraw.GetDrawBuffer(0) != glenum::NONE, oDraw.colorMask,
-                       poDrawSurface != nullptr ? static_cast<MINT32>(poDrawSurface->Format()) : 0);
-    oEscape.uiAccumOp = eOp;
-    memcpy(&oEscape.uiAccumValue, &fValue, sizeof fValue);
-    oEscape.uiAccumSource = uiAccum;
+    oEscape.uiSource = oCommand.source;
+    oEscape.uiDestination = oCommand.destination;
+    memcpy(oEscape.aiSourceBox, oCommand.box, sizeof oEscape.aiSourceBox);
+    memcpy(oEscape.aiDestinationBox, oCommand.box, sizeof oEscape.aiDestinationBox);
+    oEscape.uiWriteMask = oCommand.writeMask;
+    oEscape.uiAccumOp = oCommand.op;
+    memcpy(&oEscape.uiAccumValue, &oCommand.value, sizeof oCommand.value);
+    oEscape.uiAccumSource = oCommand.accumulation;
     // The executor's status is not examined: glAccum reports no device error.
-    oLink.CallDriver(oEscape);
+    WGLICDLink::Instance().CallDriver(oEscape);
 }

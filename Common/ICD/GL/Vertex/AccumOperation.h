@@ -31,4 +31,17 @@ bool ComputeAccumBox(const AccumBoxInputs& oIn, MINT32 aiBox[6]);
 // writes are on (none without draw buffer 0).
 MUINT32 AccumWriteMask(GLenum eOp, bool bHasDrawBuffer0, const MUINT8 aucColorMask[4], MINT32 iDestinationFormat);
 
+// The copy-surface command of one glAccum: surfaces by handle, the box of
+// source and destination alike, the operation and its value.
+struct AccumCommand {
+    GLenum  op = 0;
+    GLfloat value = 0.0f;
+    MUINT32 source = 0, destination = 0, accumulation = 0;
+    MINT32  box[6] = {};
+    MUINT32 writeMask = 0xFFFFFFFFu;
+};
+// Hands the command to the OS layer's executor, which reads, accumulates and
+// writes on the board.
+void SendAccumCommand(const AccumCommand& oCommand);
+
 inline constexpr MUINT32 kAccumFlag = 0x4;  // the command's flag of an accumulation operation

@@ -1,16 +1,22 @@
-// The vertex path's rectangle and evaluator commands. glRect and the mesh and
+// The vertex path's rectangle, evaluator and accumulation commands. glRect and the mesh and
 // point commands go through the path's own draw-table entries (glBegin,
 // glVertex2f, glEvalCoord and glEnd as installed), so a path that replaces
 // one of those entries changes what these commands draw. The coordinate
 // commands evaluate the enabled maps and write one vertex straight into the
 // buffer with the layout's writers.
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Vertex/AccumOperation.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/OS/WDDM/GLSurface.h"
 
 namespace {
 
 constexpr GLenum kMeshPoint = 0x1B00, kMeshLine = 0x1B01, kMeshFill = 0x1B02;
+constexpr GLenum kLineStrip = 3, kQuadStrip = 8;
+constexpr GLenum kAccumOp = 0x100, kLoadOp = 0x101, kReturnOp = 0x102, kMultOp = 0x103, kAddOp = 0x104;
 // Map indices within a dimension: colour 4, index, normal, texture 1-4, vertex 3, vertex 4.
 constexpr MUINT32 kMapVertex4 = 8;
 
@@ -42,7 +48,7 @@ void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
     if (eMode == kMeshPoint) {
         ePrimitive = glenum::POINTS;
     } else if (eMode == kMeshLine) {
-        ePrimitive = glenum::LINE_STRIP;
+        ePrimitive = kLineStrip;
     } else {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
@@ -73,12 +79,12 @@ void VertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2)
     auto end = [&] { CallDrawEntry<&GLDrawEntries::End>(this); };
     if (eMode == kMeshLine) {
         for (MINT64 j = j1; j <= j2; ++j) {
-            begin(glenum::LINE_STRIP);
+            begin(kLineStrip);
             for (MINT64 i = i1; i <= i2; ++i) coord(i, j);
             end();
         }
         for (MINT64 i = i1; i <= i2; ++i) {
-            begin(glenum::LINE_STRIP);
+            begin(kLineStrip);
             for (MINT64 j = j1; j <= j2; ++j) coord(i, j);
             end();
         }
@@ -89,7 +95,7 @@ void VertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2)
         end();
     } else {
         for (MINT64 j = j1; j < j2; ++j) {
-            begin(glenum::QUAD_STRIP);
+            begin(kQuadStrip);
             for (MINT64 i = i1; i <= i2; ++i) {
                 coord(i, j);
                 coord(i, j + 1);
@@ -193,4 +199,60 @@ void VertexPath::EvalCoord2(GLfloat u, GLfloat v) {
     const GLfloat* pfColor = EvaluatedOr(e.maps2, sel.color, o.color, c->color, u, v);
     const GLfloat* pfTex0 = EvaluatedOr(e.maps2, sel.texture, o.texCoord0, c->texCoords[0], u, v);
     WriteEvaluatedVertex(o.position, pfNormal, pfColor, pfTex0);
+}
+
+// ---- glAccum ---------------------------------------------------------------------
+
+void VertexPath::Accum(GLenum eOp, GLfloat fValue) {
+    NoteNeighbourCall(NeighbourCall::PathAccum);
+    if (m_poExec == nullptr) return;
+    GLApiExec& oExec = *m_poExec;
+    GLContext* poContext = oExec.m_poContext;
+    if (poContext == nullptr) return;
+    const bool bObject = oExec.Framebuffer().IsObjectBound();
+    GLSurface* poSource = poContext->GetReadSurface();
+    // The accumulation buffer of the window's drawable; framebuffer objects carry none.
+    const MUINT32 uiAccum = bObject ? 0 : poContext->m_auiSurfaceHandles[kHandleAccumulation];
+    AccumCommand oCommand;
+    GLSurface* poDrawSurface = nullptr;
+    switch (eOp) {
+    case kAccumOp:
+    case kLoadOp:
+    case kMultOp:
+    case kAddOp: oCommand.destination = uiAccum; break;
+    case kReturnOp:
+        poDrawSurface = poContext->GetDrawSurface();
+        oCommand.destination = poDrawSurface != nullptr ? poDrawSurface->Id() : 0;
+        break;
+    default: break;
+    }
+    if (poSource == nullptr || oCommand.destination == 0 || uiAccum == 0) return;
+
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    const AdapterCaps& oCaps = oLink.PrimaryCaps();
+    const ScissorState& oScissor = oExec.Scissor();
+    AccumBoxInputs oBox;
+    oBox.scissorEnabled = oScissor.enabled != 0;
+    oBox.scissorX = oScissor.x;
+    oBox.scissorY = oScissor.y;
+    oBox.scissorWidth = oScissor.width;
+    oBox.scissorHeight = oScissor.height;
+    oBox.drawableWidth = oExec.GetDrawableWidth();
+    oBox.drawableHeight = oExec.GetDrawableHeight();
+    oBox.sourceWidth = static_cast<MINT32>(poSource->Width());
+    oBox.sourceHeight = static_cast<MINT32>(poSource->Desc().height);
+    oBox.framebufferObject = bObject;
+    oBox.hardware = oCaps.valid != 0;
+    oBox.doubleSize = oLink.DoubleSize() != 0;
+    oBox.thirdWidth = oCaps.middleThirdClears != 0;
+    if (!ComputeAccumBox(oBox, oCommand.box)) return;
+
+    const DrawBufferState& oDraw = oExec.DrawBuffer();
+    oCommand.op = eOp;
+    oCommand.value = fValue;
+    oCommand.source = poSource->Id();
+    oCommand.accumulation = uiAccum;
+    oCommand.writeMask = AccumWriteMask(eOp, oDraw.GetDrawBuffer(0) != glenum::NONE, oDraw.colorMask,
+                                        poDrawSurface != nullptr ? static_cast<MINT32>(poDrawSurface->Format()) : 0);
+    SendAccumCommand(oCommand);
 }
