@@ -3,11 +3,13 @@
 // of each texture stage.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
+#include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 #include "Common/ICD/GL/Vertex/TexCoordTransform.h"
 
 namespace {
@@ -197,6 +199,123 @@ TEST(TexCoordTransform, OnlyChangedUnitsAreSentWhileShadowing) {
     sent.clear();
     UpdateTexCoordCounts(aoUnits, 0.0f, false, auiShadow, emit);
     EXPECT_EQ(sent.size(), 4u) << "without shadowing every unit is sent";
+}
+
+// ---- The attributes the state requires ------------------------------------------------
+
+RequiredAttributeInputs AllDirty() {
+    RequiredAttributeInputs in;
+    in.fragmentDirty = in.enablesDirty = in.fogDirty = in.textureDirty = true;
+    return in;
+}
+
+struct RequiredRow {
+    const char* name;
+    void (*set)(RequiredAttributeInputs&);
+    RequiredAttributes expected;
+};
+RequiredAttributes Req(MUINT8 color, MUINT8 secondary, MUINT8 normal, std::array<MUINT8, 4> tex, MUINT8 fog) {
+    RequiredAttributes r;
+    r.color = color, r.secondaryColor = secondary, r.normal = normal, r.fogCoord = fog;
+    for (MUINT32 k = 0; k < 4; ++k) r.texCoord[k] = tex[k];
+    return r;
+}
+bool operator==(const RequiredAttributes& a, const RequiredAttributes& b) { return memcmp(&a, &b, sizeof a) == 0; }
+const RequiredRow kRequiredRows[] = {
+    {"the default state: colour only", [](RequiredAttributeInputs&) {}, Req(1, 0, 0, {0, 0, 0, 0}, 0)},
+    {"lighting without colour material: a normal, no colour", [](RequiredAttributeInputs& i) { i.lighting = true; },
+     Req(0, 0, 1, {0, 0, 0, 0}, 0)},
+    {"lighting with colour material", [](RequiredAttributeInputs& i) { i.lighting = i.colorMaterial = true; },
+     Req(1, 0, 1, {0, 0, 0, 0}, 0)},
+    {"lighting with the fast colour-material record",
+     [](RequiredAttributeInputs& i) { i.lighting = i.fastColorMaterial = true; }, Req(1, 0, 1, {0, 0, 0, 0}, 0)},
+    {"nothing written, no alpha test: the position alone",
+     [](RequiredAttributeInputs& i) { i.colorWritesNone = true, i.texturing[0] = i.lighting = true; },
+     Req(0, 0, 0, {0, 0, 0, 0}, 0)},
+    {"nothing written but an alpha test",
+     [](RequiredAttributeInputs& i) { i.colorWritesNone = i.alphaTest = true; }, Req(1, 0, 0, {0, 0, 0, 0}, 0)},
+    {"sphere map on s needs the normal with lighting off",
+     [](RequiredAttributeInputs& i) { i.texturing[1] = true, i.texGen[1][0] = 0x2402; }, Req(1, 0, 1, {0, 1, 0, 0}, 0)},
+    {"sphere map on r needs none", [](RequiredAttributeInputs& i) { i.texturing[1] = true, i.texGen[1][2] = 0x2402; },
+     Req(1, 0, 0, {0, 1, 0, 0}, 0)},
+    {"reflection map on r", [](RequiredAttributeInputs& i) { i.texturing[3] = true, i.texGen[3][2] = 0x8512; },
+     Req(1, 0, 1, {0, 0, 0, 1}, 0)},
+    {"normal map on a disabled unit", [](RequiredAttributeInputs& i) { i.texGen[2][0] = 0x8511; },
+     Req(1, 0, 0, {0, 0, 0, 0}, 0)},
+    {"colour sum without lighting", [](RequiredAttributeInputs& i) { i.colorSum = true; }, Req(1, 1, 0, {0, 0, 0, 0}, 0)},
+    {"colour sum with lighting", [](RequiredAttributeInputs& i) { i.colorSum = i.lighting = true; },
+     Req(0, 0, 1, {0, 0, 0, 0}, 0)},
+    {"fog from the coordinate", [](RequiredAttributeInputs& i) { i.fog = true; }, Req(1, 0, 0, {0, 0, 0, 0}, 1)},
+    {"fog from the fragment depth", [](RequiredAttributeInputs& i) { i.fog = true, i.fogSource = 0x8452; },
+     Req(1, 0, 0, {0, 0, 0, 0}, 0)},
+    {"a fragment shader's inputs decide textures, fog and secondary colour",
+     [](RequiredAttributeInputs& i) {
+         i.texturing[0] = true;
+         i.fragmentShader = i.shaderReadsTex[2] = i.shaderReadsFog = i.shaderReadsSecondary = true;
+     },
+     Req(1, 1, 0, {0, 0, 1, 0}, 1)},
+};
+
+TEST(RequiredAttributes, WhatEachStateConsumes) {
+    for (const RequiredRow& row : kRequiredRows) {
+        RequiredAttributeInputs in = AllDirty();
+        row.set(in);
+        RequiredAttributes r;
+        EXPECT_TRUE(UpdateRequiredAttributes(&r, in)) << row.name;
+        EXPECT_TRUE(r == row.expected) << row.name;
+    }
+}
+
+TEST(RequiredAttributes, OnlyChangedGroupsAreRecomputed) {
+    RequiredAttributes r;
+    RequiredAttributeInputs in = AllDirty();
+    ASSERT_TRUE(UpdateRequiredAttributes(&r, in));
+    // Nothing dirty: nothing changes and no reselection is asked for.
+    RequiredAttributeInputs clean;
+    clean.lighting = true;
+    EXPECT_FALSE(UpdateRequiredAttributes(&r, clean));
+    EXPECT_EQ(r.color, 1);
+    // Nothing written and the fragment state unchanged: no reselection.
+    clean.colorWritesNone = true;
+    EXPECT_FALSE(UpdateRequiredAttributes(&r, clean));
+    // The fog group alone asks for a reselection.
+    RequiredAttributeInputs fog;
+    fog.fogDirty = true;
+    fog.fog = true;
+    EXPECT_TRUE(UpdateRequiredAttributes(&r, fog));
+    EXPECT_EQ(r.fogCoord, 1);
+}
+
+TEST(RequiredAttributes, TheEdgeFlagIsNoticedOnceAndForAll) {
+    RequiredAttributes r;
+    RequiredAttributeInputs in;
+    in.edgeFlagLatch = true;
+    EXPECT_TRUE(UpdateRequiredAttributes(&r, in)) << "noticed now";
+    EXPECT_EQ(r.edgeFlags, 1);
+    EXPECT_FALSE(UpdateRequiredAttributes(&r, in)) << "already noticed";
+    in.edgeFlagLatch = false;
+    UpdateRequiredAttributes(&r, AllDirty());
+    EXPECT_EQ(r.edgeFlags, 1) << "it stays set";
+}
+
+TEST(RequiredAttributes, AFragmentShaderChangeAloneAsksForAReselection) {
+    RequiredAttributes r;
+    RequiredAttributeInputs in;
+    in.fragmentShader = in.shaderReadsTex[1] = true;
+    EXPECT_TRUE(UpdateRequiredAttributes(&r, in));
+    EXPECT_FALSE(UpdateRequiredAttributes(&r, in)) << "the same inputs";
+}
+
+TEST(RequiredAttributes, AUnitWhoseCoordinatesAreAllGeneratedNeedsNone) {
+    const bool bS[4] = {true, false, false, false}, bST[4] = {true, true, false, false},
+               bSTR[4] = {true, true, true, false}, bAll[4] = {true, true, true, true}, bNone[4] = {};
+    EXPECT_TRUE(AllCoordinatesGenerated(1, bS));
+    EXPECT_FALSE(AllCoordinatesGenerated(2, bS));
+    EXPECT_TRUE(AllCoordinatesGenerated(2, bST));
+    EXPECT_TRUE(AllCoordinatesGenerated(3, bSTR));
+    EXPECT_FALSE(AllCoordinatesGenerated(4, bSTR));
+    EXPECT_TRUE(AllCoordinatesGenerated(4, bAll));
+    EXPECT_FALSE(AllCoordinatesGenerated(1, bNone));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 #include "core/runtime/MTypes.h"
 
 struct CurrentAttribRecord;
@@ -30,14 +31,6 @@ static_assert(kElementTypeBytes[3] == 16 && kElementTypeBytes[17] == 8 && kEleme
 enum ElementUsage : MUINT8 {
     kElementPosition = 0, kElementNormal = 3, kElementTexCoord = 5, kElementColor = 10, kElementFog = 11,
     kElementEdgeFlag = 16,
-};
-
-// Which attributes the state consumes (one byte each, 0 or 1).
-struct RequiredAttributes {
-    MUINT8 color = 0, secondaryColor = 0, normal = 0, spare = 0;
-    MUINT8 texCoord[4] = {};
-    MUINT8 fogCoord = 0;
-    MUINT8 edgeFlags = 0;  // the path has noticed edge flags
 };
 
 // The stored-format map and the element index map: position, normal,
