@@ -186,10 +186,13 @@ TEST_F(PathCommandTest, PointsAndCoordinatesOnlyInsideAPrimitiveWithAnActiveMap)
     GLEntry::glEvalPoint1(3);
     GLEntry::glEvalCoord1f(0.25f);
     GLEntry::glEnd();
-    ASSERT_EQ(m_oRecorder.batches.size(), 1u);
-    ASSERT_EQ(m_oRecorder.batches[0].Count(), 2u);
-    EXPECT_EQ(Position(m_oRecorder.batches[0], 0)[0], 3.0f);
-    EXPECT_EQ(Position(m_oRecorder.batches[0], 1)[0], 2.0f);
+    // The switch to vertex mode 1 may submit the first point on its own.
+    std::vector<GLfloat> xs;
+    for (const SubmittedBatch& b : m_oRecorder.batches) {
+        EXPECT_EQ(b.mode, glenum::POINTS);
+        for (MUINT32 i = 0; i < b.Count(); ++i) xs.push_back(Position(b, i)[0]);
+    }
+    EXPECT_EQ(xs, (std::vector<GLfloat>{3.0f, 2.0f}));
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR);
 }
 
