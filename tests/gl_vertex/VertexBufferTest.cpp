@@ -130,6 +130,11 @@ public:
     GLfloat LineWidth() override { return lineWidth; }
     GLenum DrawBuffer0() override { return drawBuffer; }
     void NoteFrontBufferRendered() override { frontRendered += 1; }
+    void FinalizeVertices() override { finalizedModes.push_back(owner != nullptr ? owner->modeWord : 0); }
+    void RestoreVertexMode(MUINT32 uiMode) override { restoredModes.push_back(uiMode); }
+
+    VertexBuffer* owner = nullptr;
+    std::vector<MUINT32> finalizedModes, restoredModes;
 
     GLCoreLink* link = nullptr;
     GLDmaBuffer* dma = nullptr;
@@ -172,6 +177,7 @@ protected:
         device.dma = &vertices;
         device.stride = stride;
         buffer = new VertexBuffer(&device, &vertices, &mirror, &list);
+        device.owner = buffer;
         ASSERT_TRUE(buffer->IsUsable());
         buffer->AttachContext(nullptr);
         buffer->SetStride(stride);
@@ -547,6 +553,30 @@ TEST_P(VertexBufferRoad, ASecondVertexBufferReceivesTheSameBytes) {
     FlushToHardware();
     EXPECT_EQ(buffer->mirrorOffset, 64u);
     EXPECT_EQ(memcmp(mirror.Start() + 64, vertices.Start() + buffer->vertexOffset, 96), 0);
+    ExpectDrawn();
+}
+
+TEST_P(VertexBufferRoad, ARestoringSubmitFinalizesInModeThreeAndReturnsToModeTwo) {
+    Start(16);
+    Draw(TRIANGLES, 3);
+    buffer->Submit(true);
+    EXPECT_EQ(device.finalizedModes, (std::vector<MUINT32>{3}));
+    EXPECT_EQ(device.restoredModes, (std::vector<MUINT32>{2}));
+    EXPECT_EQ(buffer->modeWord, 2u);
+    EXPECT_EQ(buffer->secondModeWord, 2u);
+    // Without the flag the mode stays as it is.
+    Draw(TRIANGLES, 3);
+    buffer->Submit();
+    EXPECT_EQ(device.finalizedModes, (std::vector<MUINT32>{3, 2}));
+    EXPECT_EQ(device.restoredModes.size(), 1u);
+    // A buffer already in mode 3 is not switched to mode 2.
+    buffer->modeWord = 3;
+    Draw(TRIANGLES, 3);
+    buffer->Submit(true);
+    EXPECT_EQ(device.finalizedModes.back(), 3u);
+    EXPECT_EQ(device.restoredModes.size(), 1u);
+    EXPECT_EQ(buffer->modeWord, 3u);
+    EXPECT_EQ(buffer->countSnapshot, buffer->count);
     ExpectDrawn();
 }
 

@@ -381,7 +381,19 @@ MUINT8* VertexBuffer::ReservePrimitive(MUINT32* puiCount, MUINT32 uiMode) {
     return At(start);
 }
 
-void VertexBuffer::Submit() {
+void VertexBuffer::Submit(bool bRestoreMode) {
+    const bool bRestore = bRestoreMode && modeWord == 2;
+    if (bRestore) modeWord = 3;
+    device->FinalizeVertices();
+    SubmitVertices();
+    if (bRestore && modeWord != 2) {
+        device->RestoreVertexMode(2);
+        modeWord = secondModeWord = 2;
+    }
+    countSnapshot = count;
+}
+
+void VertexBuffer::SubmitVertices() {
     DeviceLock::Enter();
     const MUINT32 bytes = (stride * count + 63) & ~63u;
     const bool mirror = MirrorInUse();

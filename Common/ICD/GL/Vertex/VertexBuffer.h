@@ -39,6 +39,10 @@ public:
     virtual void NoteFrontBufferRendered() = 0;
     // Rewrites a vertex laid out in one format into another; null: copy.
     virtual void ConvertVertex(const VertexFormatRecord*, const MUINT8*, const VertexFormatRecord*, MUINT8*) {}
+    // The owning path's finalize hook, run before every submission.
+    virtual void FinalizeVertices() {}
+    // Puts the owning path's vertex writing back into mode uiMode.
+    virtual void RestoreVertexMode(MUINT32) {}
     virtual bool CanConvert() { return false; }
 
     // Range draws of vertices already in device memory (PrimitiveSubmitter):
@@ -140,7 +144,9 @@ public:
     void SaveFirstVertex(const MUINT8* pucVertex);
     void SaveFormatRecord();
     // Copies the vertices to the DMA buffers and hands the list to the device.
-    void Submit();
+    // With bRestoreMode, a buffer in mode 2 is finalized in mode 3 and put
+    // back into mode 2 afterwards.
+    void Submit(bool bRestoreMode = false);
     // The primitive-end handler, Submit when the list holds records, start = count.
     void EmitAndSubmit(bool bKeepLoop);
 
@@ -172,8 +178,14 @@ public:
     VertexFormatRecord* savedFormatRecord = nullptr;
     MUINT32      vertexOffset = 0;
     MUINT32      mirrorOffset = 0;
+    MUINT32      modeWord = 2;        // the vertex mode the owning path writes in (2 or 3)
+    MUINT32      secondModeWord = 2;
+    MUINT32      countSnapshot = 0;   // the vertex count when the last submission ended
 
 private:
+    // Submit's steps under the device lock: the vertices into the DMA
+    // buffers, the list to the device.
+    void SubmitVertices();
     MUINT32 LimitFor(MUINT32 uiMode) const;
     // Enters {first, first + k} with the mode's code (EmitPrimitive's steps 4 to 9).
     void EnterRange(MUINT32 uiMode, MUINT32 uiFirst, MUINT32 uiCount);

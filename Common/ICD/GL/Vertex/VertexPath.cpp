@@ -128,7 +128,6 @@ void VertexPath::Validate() {
 }
 
 void VertexPath::Activate() { NoteNeighbourCall(NeighbourCall::PathActivate); }
-void VertexPath::Accum() { NoteNeighbourCall(NeighbourCall::PathAccum); }
 
 void VertexPath::Configure(MUINT32 uiWord0, MUINT32 uiWord1) {
     if (m_eKind == Kind::Hardware) SetVertexFormat(uiWord0, uiWord1);

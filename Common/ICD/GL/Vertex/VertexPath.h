@@ -151,7 +151,24 @@ public:
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::End>) {
             End();
         } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::Accum>) {
-            Accum();
+            Accum(args...);
+        } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::Rectd> &&
+                             uiIndex <= kDrawEntryIndex<&GLDrawEntries::Rectsv>) {
+            Rect(args...);
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalMesh1>) {
+            EvalMesh1(args...);
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalMesh2>) {
+            EvalMesh2(args...);
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalPoint1>) {
+            EvalPoint1(args...);
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalPoint2>) {
+            EvalPoint2(args...);
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalCoord1f>) {
+            if (m_eKind == Kind::Hardware) EvalCoord1(args...);
+            else m_uiDraws += 1;
+        } else if constexpr (uiIndex == kDrawEntryIndex<&GLDrawEntries::EvalCoord2f>) {
+            if (m_eKind == Kind::Hardware) EvalCoord2(args...);
+            else m_uiDraws += 1;
         } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&
                              uiIndex <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) {
             m_uiVertices += 1;
@@ -159,6 +176,30 @@ public:
             m_uiDraws += 1;
         }
     }
+
+    // ---- Rectangles and evaluators (through the path's own entries) ----
+    // glRect: GL_QUADS with the corners (x1, y1), (x2, y1), (x2, y2), (x1, y2)
+    // through the glBegin, glVertex2f and glEnd entries.
+    template <class T>
+    void Rect(T x1, T y1, T x2, T y2) {
+        RectFloat(static_cast<GLfloat>(x1), static_cast<GLfloat>(y1), static_cast<GLfloat>(x2), static_cast<GLfloat>(y2));
+    }
+    template <class T>
+    void Rect(const T* v1, const T* v2) {
+        RectFloat(static_cast<GLfloat>(v1[0]), static_cast<GLfloat>(v1[1]), static_cast<GLfloat>(v2[0]),
+                  static_cast<GLfloat>(v2[1]));
+    }
+    void RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2);
+    void EvalMesh1(GLenum eMode, GLint i1, GLint i2);
+    void EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2);
+    void EvalPoint1(GLint i);
+    void EvalPoint2(GLint i, GLint j);
+    // One vertex from the enabled maps (hardware path, inside a primitive,
+    // with an active vertex map), written straight into the buffer.
+    void EvalCoord1(GLfloat u);
+    void EvalCoord2(GLfloat u, GLfloat v);
+    // Position mode 2 for a four-component vertex map, else 1.
+    void SelectVertexModeForEval(bool bFour);
 
     // ---- The hardware path's format and emitters ----
     // Stores the first word except its low six bits, and the second word;
@@ -268,7 +309,9 @@ private:
 
     void Begin(GLenum eMode);
     void End();
-    void Accum();
+    void Accum(GLenum eOp, GLfloat fValue);
+    void WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* pfNormal, const GLfloat* pfColor,
+                              const GLfloat* pfTexCoord0);
     void ValidateState();
     void InstallEntries(const GLDrawEntries& oSet);
     void InstallSavedEmitters();
@@ -294,6 +337,9 @@ private:
     VertexBatchObserver m_pfnObserver = nullptr;
     void*               m_pvObserverContext = nullptr;
 };
+
+// Parameter i of a grid of n segments from a to b: b itself at i = n.
+GLfloat GridParameter(MINT64 i, MINT32 n, GLfloat a, GLfloat b);
 
 // Reads the vertex at pucVertex, written in oLayout, back into a quadruple of
 // each attribute (absent components as their defaults: z 0, w 1, alpha 1,

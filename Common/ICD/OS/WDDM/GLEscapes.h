@@ -67,6 +67,7 @@ public:
     MUINT32 uiFurther = 0;
     const MUINT8* pucFlags = nullptr;
     MUINT32 uiAccumOp = 0, uiAccumValue = 0, uiAccumSource = 0;
+    MUINT32 uiWriteMask = 0xFFFFFFFFu;  // colour bits of the destination written
 };
 
 // 7: a DMA buffer of uiSize bytes under the id uiHandle; usage (the flags)
