@@ -226,5 +226,34 @@ TEST_F(LoopDriverTest, AnOpenWithoutItsCloseFailsTheEmission) {
     EXPECT_EQ(Emit(), 3u);
 }
 
+TEST_F(LoopDriverTest, FailedAllocationsInTheLinksLeakNothing) {
+    RefCounted::LoopLink link;
+    link.m_uiSubPrograms = 1;
+    link.m_usCopies = 2;
+    bool sawSuccess = false;
+    for (long n = 0; n < 600 && !sawSuccess; ++n) {
+        Build(link, link);
+        IrInstrVector saved;  // holds the nodes while the emission's records go
+        for (MUINT32 i = 0; i < P->m_passForm.Size(); ++i) ASSERT_TRUE(saved.PushBack(P->m_passForm[i]));
+        MUINT32 r;
+        size_t live;
+        {
+            Rationed ration(n);
+            r = Emit();
+            sawSuccess = r == 0 && !ration.alloc.Spent();
+            for (HwProgram* p : programs) HwProgram::Destroy(p);
+            programs.FreeStorage();
+            P->m_passForm.Clear();  // records the emission rebuilt
+            live = ration.alloc.live.size();
+        }
+        EXPECT_TRUE(r == 0 || r == 3) << n << ": " << r;
+        EXPECT_EQ(live, 0u) << "blocks left after failing allocation " << n;
+        delete P;
+        P = new PassContext();
+        P->m_pContext = ctx;
+    }
+    EXPECT_TRUE(sawSuccess);
+}
+
 }  // namespace
 }  // namespace emittest
