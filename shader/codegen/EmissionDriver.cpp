@@ -18,6 +18,16 @@ constexpr MUINT32 kMaxRestarts = 4 * 17;  // a few full descents of the budget
 
 MINT32 Window(MINT16 a, MINT16 b) { return a > b ? 0 : a == b ? b : b + 1; }
 
+// The layout across sub-programs that a loop marker's node asks for; zeros
+// for any other record or a marker without a node.
+RefCounted::LoopLink LoopLinkOf(const IrInstr& I) {
+    if ((I.m_uiKind != 7 && I.m_uiKind != 8) || I.m_pNode == nullptr) return {};
+    I.m_pNode->AddRef();
+    const RefCounted::LoopLink link = I.m_pNode->GetLoopLink();
+    I.m_pNode->Release();
+    return link;
+}
+
 bool IsMember(const InstrGroup* g, MUINT16 i) { return g != nullptr && g->Contains(i); }
 
 bool RemoveMember(InstrGroup* g, MUINT16 i) { return g != nullptr && g->RemoveInstruction(i); }
@@ -352,9 +362,17 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             rec.Init(usCause, static_cast<MUINT16>(m_programs.Size()));
             if (!m_blockRecords.PushBack(rec)) return 3;
         } else if (I.m_uiKind == 7) {
+            // The loop's open: the programs since its close are its body.
             if (m_blockRecords.IsEmpty()) return 3;
-            // Loops never ask for sub-program boundaries here (their nodes
-            // carry no such attribute); the record is dropped.
+            const EmissionEntry rec = m_blockRecords.Back();
+            const RefCounted::LoopLink link = LoopLinkOf(I);
+            const IrInstr& close = m_P.m_passForm[rec.m_usIndex];
+            const MUINT32 last = m_programs.Size() - 1;
+            const MUINT32 r = link.m_uiHardware != 0
+                                  ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
+                                  : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag,
+                                                    link.m_usCopies);
+            if (r != 0) return r;
             m_blockRecords.PopBack();
         }
     }
@@ -459,6 +477,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 turnDeferred = true;
                 continue;
             }
+        }
+        if ((kind == 7 || kind == 8) && LoopLinkOf(m_P.m_passForm[i]).m_uiSubPrograms != 0) {
+            // A loop laid out as whole sub-programs: its marker ends the
+            // sub-program being filled.
+            E.m_uiDeferred = 0;
+            const MINT16 stamp = !m_emit.IsEmpty() ? static_cast<MINT16>(m_usProgram)
+                                 : m_usProgram == 0 ? static_cast<MINT16>(-1)
+                                                    : static_cast<MINT16>(m_usProgram - 1);
+            if (!m_es.RecordUses(m_P, i, stamp)) return 3;
+            if (regions && !RemoveMember(m_pRegion, i)) return 3;
+            if (!m_placed.PushBack(E)) return 3;
+            return CloseCheck(true, i);
         }
         m_live.CopyTo(m_snap);
         const MUINT32 nsrc = m_P.m_passForm[i].OperandCount();

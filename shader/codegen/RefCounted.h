@@ -33,6 +33,15 @@ public:
     virtual MUINT32 IsSecondaryOp129() { return 0; }
     virtual MUINT32 IsLinkedSecondaryOp129() { return 0; }
     virtual MUINT32 GetLinkStaticCount() { return 0; }
+    // Loop nodes: how the emission lays the loop out across sub-programs;
+    // every other node answers zeros.
+    struct LoopLink {
+        MUINT32 m_uiSubPrograms = 0;  // nonzero: the loop is a run of whole sub-programs
+        MUINT32 m_uiHardware = 0;     // nonzero: linked by register pairs, else by copies
+        MUINT32 m_uiRepeat = 0;       // repeat count of the pair form, 0 to 15
+        MUINT16 m_usCopies = 0;       // copies of the body in the copying form
+    };
+    virtual LoopLink GetLoopLink() { return {}; }
 
     void AddRef() { ++m_uiRefCount; }
     // Drops a reference; the last one destroys the node.

@@ -1,7 +1,9 @@
 // The emission driver on hand-made pass forms: the output scan and its
 // limits, a schedule placed bottom-up into one program, the sub-program
 // list's limit, and allocation failures swept over a whole emission.
+#include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenHwInstr.h"
+#include "shader/codegen/Passes.h"
 #include "shader/hw/HwProgram.h"
 #include "tests/shader_codegen3/EmitKit.h"
 
@@ -116,6 +118,139 @@ TEST_F(DriverTest, FailedAllocationsAnswerThreeAndLeakNothing) {
         }
         EXPECT_TRUE(r == 0 || r == 3 || r == 1) << n;
         EXPECT_EQ(live, 0u) << "blocks left after failing allocation " << n;
+    }
+    EXPECT_TRUE(sawSuccess);
+}
+
+// A loop laid out as whole sub-programs, as the block walk leaves it:
+//   0  a = c0                    (before the loop)
+//   1  open, carrying a          (loop marker)
+//   2  b = a * c1                (the body)
+//   3  close, carrying b         (loop marker)
+//   4  o0 = b                    (after the loop)
+// with the regions of the pass pipeline. Bottom-up, the close ends the
+// program after the loop and the open ends the body's program.
+class LoopDriverTest : public DriverTest {
+protected:
+    MUINT16 Marker(MUINT32 kind, OperandWord carried, MUINT16 producer, CodeGenLoopBlock* node) {
+        IrInstrTemp t;
+        t->m_uiKind = kind;
+        t->m_uiDest = kEmptyOperand;
+        t->AddOperand(carried);
+        t->m_operands.Entry(0).m_usLink0 = t->m_operands.Entry(0).m_usLink1 = producer;
+        t->SetNode(node);
+        EXPECT_TRUE(P->m_passForm.PushBack(t.Get()));
+        ++P->m_passForm[producer].m_usReaderCount;
+        return static_cast<MUINT16>(P->m_passForm.Size() - 1);
+    }
+    void Build(const RefCounted::LoopLink& openLink, const RefCounted::LoopLink& closeLink) {
+        CodeGenLoopBlock* open = CodeGenLoopBlock::Create();
+        CodeGenLoopBlock* close = CodeGenLoopBlock::Create();
+        open->m_link = openLink;
+        close->m_link = closeLink;
+        const MUINT16 a = Op(W(0, 0x8000), {W(2, 0x10)});
+        Marker(7, W(0, 0x8000), a, open);
+        const MUINT16 b = Op(W(0, 0x8002), {W(0, 0x8000), W(2, 0x11)}, {a, 0xFFFF});
+        Marker(8, W(0, 0x8002), b, close);
+        Op(W(3, 0), {W(0, 0x8002)}, {b});
+        open->Release();
+        close->Release();
+        ASSERT_EQ(BuildRegionList(*P), 1u);
+        ASSERT_EQ(P->m_regionList.Size(), 3u);
+    }
+};
+
+TEST_F(LoopDriverTest, PairFormLinksTheBodysProgram) {
+    RefCounted::LoopLink link;
+    link.m_uiSubPrograms = 1;
+    link.m_uiHardware = 1;
+    link.m_uiRepeat = 5;
+    Build(link, link);
+    ASSERT_EQ(Emit(), 0u);
+    // Program order: before the loop, the body, after the loop.
+    ASSERT_EQ(programs.Size(), 3u);
+    for (const HwProgram* p : programs) EXPECT_EQ(p->m_uiWordCount, 1u);
+    const HwProgram& body = *programs[1];
+    ASSERT_EQ(body.m_usSideListCount, 1u);
+    EXPECT_EQ(body.m_pSideList[0].m_usFirst, 0x8000u) << "the value entering the loop";
+    EXPECT_EQ(body.m_pSideList[0].m_usSecond, 0x8002u) << "the value leaving it";
+    EXPECT_EQ(body.m_ucSideListFlag, 5u) << "the repeat count";
+    EXPECT_EQ(body.m_usReserved, 1u) << "a body of one program";
+    EXPECT_EQ(programs[0]->m_usSideListCount, 0u);
+    EXPECT_EQ(programs[2]->m_usSideListCount, 0u);
+}
+
+TEST_F(LoopDriverTest, RepeatCountAbove15FailsTheEmission) {
+    RefCounted::LoopLink link;
+    link.m_uiSubPrograms = 1;
+    link.m_uiHardware = 1;
+    link.m_uiRepeat = 16;
+    Build(link, link);
+    EXPECT_EQ(Emit(), 3u);
+}
+
+TEST_F(LoopDriverTest, CopyFormPutsCopiesOfTheBodyInFront) {
+    const struct {
+        MUINT16 copies;
+        MUINT32 programs;
+    } cases[] = {{1, 3}, {2, 4}, {3, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copies);
+        RefCounted::LoopLink link;
+        link.m_uiSubPrograms = 1;
+        link.m_usCopies = c.copies;
+        Build(link, link);
+        ASSERT_EQ(Emit(), 0u);
+        ASSERT_EQ(programs.Size(), c.programs);
+        // The copies, each the body's one word, stand between the program
+        // before the loop and the body.
+        for (const HwProgram* p : programs) ASSERT_EQ(p->m_uiWordCount, 1u);
+        const MUINT64 body = programs[programs.Size() - 2]->m_pWords[0].m_ullBits;
+        EXPECT_NE(programs[0]->m_pWords[0].m_ullBits, body) << "the program before the loop comes first";
+        EXPECT_NE(programs.Back()->m_pWords[0].m_ullBits, body);
+        for (MUINT32 k = 1; k + 2 < programs.Size(); ++k)
+            EXPECT_EQ(programs[k]->m_pWords[0].m_ullBits, body) << "copy " << k << " of the body";
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.Clear();
+        delete P;
+        P = new PassContext();
+        P->m_pContext = ctx;
+    }
+}
+
+TEST_F(LoopDriverTest, AnOpenWithoutItsCloseFailsTheEmission) {
+    RefCounted::LoopLink link;
+    link.m_uiSubPrograms = 1;
+    link.m_uiHardware = 1;
+    Build(link, RefCounted::LoopLink{});  // the close is an ordinary marker
+    EXPECT_EQ(Emit(), 3u);
+}
+
+TEST_F(LoopDriverTest, FailedAllocationsInTheLinksLeakNothing) {
+    RefCounted::LoopLink link;
+    link.m_uiSubPrograms = 1;
+    link.m_usCopies = 2;
+    bool sawSuccess = false;
+    for (long n = 0; n < 600 && !sawSuccess; ++n) {
+        Build(link, link);
+        IrInstrVector saved;  // holds the nodes while the emission's records go
+        for (MUINT32 i = 0; i < P->m_passForm.Size(); ++i) ASSERT_TRUE(saved.PushBack(P->m_passForm[i]));
+        MUINT32 r;
+        size_t live;
+        {
+            Rationed ration(n);
+            r = Emit();
+            sawSuccess = r == 0 && !ration.alloc.Spent();
+            for (HwProgram* p : programs) HwProgram::Destroy(p);
+            programs.FreeStorage();
+            P->m_passForm.Clear();  // records the emission rebuilt
+            live = ration.alloc.live.size();
+        }
+        EXPECT_TRUE(r == 0 || r == 3) << n << ": " << r;
+        EXPECT_EQ(live, 0u) << "blocks left after failing allocation " << n;
+        delete P;
+        P = new PassContext();
+        P->m_pContext = ctx;
     }
     EXPECT_TRUE(sawSuccess);
 }

@@ -98,10 +98,12 @@ const struct {
     {"post-processing", LanguageFragment, kPostProcessFragmentShader},
 };
 
-// Whether a source holds a loop. A loop's closing marker reads every value
-// carried around it, and its opening marker, placed last in its region,
-// reads them too: their definitions wait for it and the emission answers 3
-// (the store then takes its other road).
+// Whether a source holds a loop. Loops that the emission refuses (it
+// answers 3 and the store takes its other road): a loop whose body holds a
+// sample, which is written only at the start of a sub-program, so that the
+// body is cut and its back branch loses its loop; and a loop that carries
+// more values than the general registers hold, whose closing marker cannot
+// be placed. Such loops need laying out as whole sub-programs.
 bool HasLoop(const std::string& source) {
     for (const char* k : {"for", "while", "do"}) {
         for (size_t at = source.find(k); at != std::string::npos; at = source.find(k, at + 1)) {
