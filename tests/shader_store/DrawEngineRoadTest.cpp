@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "shader/pipeline/PipelineConstantAreas.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 #include "tests/services_e2e/E2eFixture.h"
@@ -288,6 +289,55 @@ TEST_F(DrawEngineRoadTest, SelectorRectanglesFollowTheDrawRectangleRule) {
         EXPECT_EQ(v.uiRegC5, r.auiExpected[3]) << r.bScissor;
         EXPECT_NE(v.uiDirty & 1u << 10, 0u);
     }
+}
+
+// A drawn pipeline as the link object of its linked programs: the
+// generator's constant block is the render-state value block (the fog start
+// of the draw at code 31778), the context's constant arrays are the user
+// constants, and the pipeline's sampler, clip-plane, viewport and point
+// constants are the link object's blocks.
+TEST_F(DrawEngineRoadTest, PipelineIsTheLinkObjectOfItsPrograms) {
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    c.SetStreamBuffer(0, stream);
+    c.SetStreamStride(0, 16, 0);
+    c.SetDrawInstance(1, 0);
+    c.SetPrimitiveType(5);
+    ASSERT_TRUE(c.SetRenderTarget(0, target));
+    c.SetRenderState(28, 1);
+    c.SetRenderState(35, 3);
+    c.SetRenderState(36, std::bit_cast<MUINT32>(10.0f));
+    c.SetRenderState(37, std::bit_cast<MUINT32>(100.0f));
+    c.SetWindowRect(0, 0, 64, 64);
+    const float c3[4] = {1, 2, 3, 4}, v7[4] = {5, 6, 7, 8};
+    c.SetPixelShaderConstants(3, 1, c3, 0);
+    c.SetVertexShaderConstants(7, 1, v7, 0);
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    ConstantAreas px, vx;
+    FillPipelineConstantAreas(*p, 0, &px);
+    FillPipelineConstantAreas(*p, 1, &vx);
+    ConstantSourceInfo info{};
+    MUINT32 clamp = 0;
+    const auto floats = [](const MUINT32* w) { return std::pair{std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1])}; };
+    const MUINT32* fog = ResolvePixelConstant(31778, 0, 0x300, px, &info, &clamp);
+    EXPECT_EQ(fog, &p->oGenerator.auiSavedConstants[18]);
+    EXPECT_EQ(floats(fog), (std::pair{10.0f, 10.0f}));
+    EXPECT_EQ(floats(ResolvePixelConstant(3, 1, 0x300, px, &info, &clamp)), (std::pair{3.0f, 4.0f}));
+    // Without a vertex shader the fixed-function mode applies below level 6.
+    EXPECT_EQ(vx.bFixedFunction, p->Holder()->Level() >= 6 ? 0u : 1u);
+    vx.bFixedFunction = 0;
+    EXPECT_EQ(floats(ResolveVertexConstant(7, 0, vx, &info)), (std::pair{5.0f, 6.0f})) << "user-constant mode";
+    PipelineShaderState& s = p->oShader;
+    EXPECT_EQ(ResolvePixelConstant(31797 + 30, 1, 0x300, px, &info, &clamp),
+              reinterpret_cast<const MUINT32*>(&s.m_aoPsSamplerConst[1][2]) + 2);
+    EXPECT_EQ(info.bPixelBlock, 1u);
+    EXPECT_EQ(ResolveVertexConstant(31859 + 17, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoVsSamplerConst[1][1]));
+    EXPECT_EQ(ResolveVertexConstant(31939 + 3, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoPsSamplerConst[1][3]));
+    EXPECT_EQ(ResolveVertexConstant(31842 + 5, 1, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_aoClipPlaneConst[5]) + 2);
+    EXPECT_EQ(ResolveVertexConstant(31856, 0, vx, &info), reinterpret_cast<const MUINT32*>(&s.m_oPointConst));
 }
 
 }  // namespace
