@@ -263,6 +263,21 @@ void RsDrawEngine::ApplySelectorOutputs(MUINT32 uiPass, MUINT32 uiViewport, cons
         vp.oExtraElement.oAddress = vp.oExtraElement.oAddress.At((vp.oExtraElement.oAddress.Field() & ~0xFFFFu) | (uiViewport & 0xFFFF));
         vp.oVertexStage.uiDirty |= 1u << 4;
     }
-    ProgramGenerator::ApplySelectorRects(piRects, &vp.oVertexStage);
+    // The selected viewport and scissor go through the pipeline's rectangle
+    // rule (scissor intersection, window origin and clip, clipping to the
+    // bound targets and the depth surface) like the pipeline's own.
+    MUINT16 d0[2], d1[2], s0[2], s1[2];
+    MINT32 r[8];
+    if (piRects == nullptr ||
+        !m_poCurrent->oGenerator.ComputeDrawRect(piRects[0], piRects[1], piRects[2], piRects[3], piRects[4], piRects[5],
+                                                 piRects[6], piRects[7], d0, d1, s0, s1))
+        return;
+    for (MUINT32 i = 0; i < 2; ++i) {
+        r[i] = d0[i];
+        r[2 + i] = d1[i];
+        r[4 + i] = s0[i];
+        r[6 + i] = s1[i];
+    }
+    ProgramGenerator::ApplySelectorRects(r, &vp.oVertexStage);
     vp.oVertexStage.uiDirty |= 1u << 10;
 }

@@ -411,6 +411,14 @@ public:
     // context; 1 on success, 0 on failure.
     MBOOL ReadIrProgram(const ShaderIrProgram* pProgram, const TextureUnitKeyTable* pKeys, const void* pvVectors,
                         const void* pvScalars);
+    // Translates a parsed shader-model-4.0 program into a fresh or reset
+    // context: declarations recorded, flow opened and closed, every
+    // executable instruction decoded and lowered; 1 on success, 0 on
+    // failure (geometry programs, operands outside their fields, a failed
+    // builder of flow). puiDefaults: four values per entry of the binding's
+    // register map, or null for {1, 0, 0, 0}.
+    MBOOL TranslateSm4Program(const Sm4Program* pProgram, const TextureUnitKeyTable* pKeys,
+                              const Sm4StageRecord* pStage, Sm4BindingInfo* pBinding, const MUINT32* puiDefaults);
     // The caller's integer vector and boolean constants for registers 0-15
     // the program did not define; 0 when a list cannot grow.
     MBOOL AddConstantDefaults(const void* pvVectors, const void* pvScalars);

@@ -20,3 +20,10 @@ MUINT32 Sm4InstructionTouchesRegister(const CodeGenContext& ctx, const Sm4Operan
 // alone for a one-component operand, without swizzle selection; its
 // selection otherwise (one selected component broadcast).
 OperandWord Sm4OperandSwizzle(const Sm4Operand& o);
+
+// 1 when the LOOP at index i has a CONTINUE or CONTINUEC of its own (not of
+// a nested loop).
+MUINT32 Sm4LoopHasDirectContinue(const Sm4Program& program, MUINT32 i);
+// 1 when the first RET or RETC from index i on is followed by an
+// instruction that is not a LABEL.
+MUINT32 Sm4CodeFollowsReturn(const Sm4Program& program, MUINT32 i);

@@ -1,9 +1,7 @@
 // What the store's compile paths use of the code generator and of the
 // shader-model-4.0 parser. The token-stream and intermediate-form readers and
-// the compile and the serialisation run for real; the final emission, the
-// re-emission of saved sets and the shader-model-4.0 translator are not part
-// of this build yet, so a compile still ends with kCompileFailed and the
-// store falls back.
+// the shader-model-4.0 translator, the compile and the serialisation run for
+// real.
 #pragma once
 
 #include "shader/codegen/CodeGenContext.h"
@@ -33,9 +31,13 @@ public:
         return m_oContext.ReadIrProgram(static_cast<const ShaderIrProgram*>(pvProgram),
                                         static_cast<const TextureUnitKeyTable*>(pvStage), pvVectors, pvScalars);
     }
+    // The stage record is the texture-unit key table; the vector constants
+    // are the register map's default values.
     template <class Program, class Binding>
-    MBOOL TranslateSm4Instruction(const Program&, const void*, Binding*, const void*) {
-        return MFALSE;
+    MBOOL TranslateSm4Instruction(const Program& program, const void* pvStage, Binding* poBinding,
+                                  const void* pvVectors) {
+        return m_oContext.TranslateSm4Program(&program, static_cast<const TextureUnitKeyTable*>(pvStage), nullptr,
+                                              poBinding, static_cast<const MUINT32*>(pvVectors));
     }
     MUINT32 Compile() { return m_oContext.Compile(); }
     MUINT32 ReemitSaved(const HwProgramSet* poSet, const void* pvLinkTable) {

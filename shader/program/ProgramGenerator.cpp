@@ -7,6 +7,7 @@
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/link/RsObjectLinkList.h"
+#include "shader/pipeline/ConstantSources.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ MUINT32 s_uiConstantVersions = 0;
 // Ids of generated program sets: a new generation is a new program for the
 // state emitter's comparisons, in whatever pipeline it lies.
 MUINT32 s_uiProgramIds = 0;
+// Ids of the constant lists handed to the pass's program part.
+MUINT32 s_uiConstantIds = 0;
 
 // A rectangle edge sum that cannot overflow: x + width saturated to 32 bits.
 MINT32 Edge(MINT32 x, MINT32 w) {
@@ -330,6 +333,7 @@ MBOOL ProgramGenerator::BuildAuxProgram(HwProgram* Q, HwProgramSet* S) {
     if (sel == 2) ok = ok && Q->DeclareRegister(8, 0xFFE4, kDeclKind);
     if (sel == 3) ok = ok && Q->DeclareRegister(8, 0xFFE8, kDeclKind);
     oTemplate160.Generate(fs);
+    oTemplate2604.Generate(st);
     Q->m_ucFlags |= 0x10;
     S->m_ucFlags |= 0x80;
     oTemplate26.Emit(Q);
@@ -341,14 +345,15 @@ MBOOL ProgramGenerator::BuildAuxProgram(HwProgram* Q, HwProgramSet* S) {
 }
 
 bool ProgramGenerator::AnyTemplateFailed() const {
-    const GenProgramTemplate* const all[] = {&oTemplate192, &oTemplate28, &oTemplate29,  &oEncoder,    &oFogTemplate,
-                                             &oTemplate171, &oTemplate30, &oTemplate160, &oTemplate26, &oTemplate27};
+    const GenProgramTemplate* const all[] = {&oTemplate192, &oTemplate28,  &oTemplate29,   &oEncoder,
+                                             &oFogTemplate, &oTemplate171, &oTemplate30,   &oTemplate160,
+                                             &oTemplate2604, &oTemplate26, &oTemplate27,   &oTemplate222};
     for (const GenProgramTemplate* t : all)
         if (t->m_oSlots.Failed()) return true;
     return false;
 }
 
-MBOOL ProgramGenerator::GenerateRenderTargetProgram(MUINT32 rt, MUINT32) {
+MBOOL ProgramGenerator::GenerateRenderTargetProgram(MUINT32 rt, MUINT32 uiVariant) {
     if (rt >= 8) return MFALSE;
     HwProgramSet S{};
     S.Init(nullptr, 0);
@@ -361,7 +366,7 @@ MBOOL ProgramGenerator::GenerateRenderTargetProgram(MUINT32 rt, MUINT32) {
         if (ok && BuildAuxProgram(Q, &S) == MFALSE && bAuxProgramBuilt) ok = false;
     }
     GeneratorInputMap map{};
-    ok = ok && GenerateInto(rt, S, P, Q, map);
+    ok = ok && GenerateInto(rt, uiVariant, S, P, map);
     map.Clear();
     if (ok && rt == 0 && bAuxProgramBuilt) ok = S.AddProgram(0, Q, nullptr) == 0;
     ok = ok && S.AddProgram(S.m_usCount, P, nullptr) == 0 && oProgramSet.Merge(&S) == 0;
@@ -373,7 +378,8 @@ MBOOL ProgramGenerator::GenerateRenderTargetProgram(MUINT32 rt, MUINT32) {
 
 // Steps 1 to 8 of a render target's program: declarations, the templates'
 // words in order, bindings and the destination inputs.
-MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, HwProgramSet& S, HwProgram* P, HwProgram*, GeneratorInputMap& map) {
+MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, MUINT32 uiVariant, HwProgramSet& S, HwProgram* P,
+                                     GeneratorInputMap& map) {
     const ProgramGenState& st = oState;
     RenderTargetSurface* s = aTargetCache[rt].poSurface;
     if (s == nullptr) return MFALSE;
@@ -416,6 +422,7 @@ MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, HwProgramSet& S, HwProgram* P, 
         oTemplate27.Emit(P);
     } else if (A) {
         oTemplate160.Generate(fs);
+        oTemplate2604.Generate(st);
     }
     if (AnyTemplateFailed()) return MFALSE;
 
@@ -424,11 +431,16 @@ MBOOL ProgramGenerator::GenerateInto(MUINT32 rt, HwProgramSet& S, HwProgram* P, 
     oTemplate192.Emit(P);
     if (A && !aux) {
         oTemplate160.Emit(P);
+        oTemplate2604.Emit(P);
         P->m_ucFlags |= 0x10;
         S.m_ucFlags |= 0x80;
     }
     if (F) oFogTemplate.Emit(&S, P);
     oTemplate171.EmitTo(P);
+    if (bTwoVariants) {
+        oTemplate222.Generate(rt, uiVariant, TwoVariantState(), 1, &S, P);
+        if (oTemplate222.m_oSlots.Failed()) return MFALSE;
+    }
     oTemplate30.Emit(P);
     if (rt == 0 && Bit(sc, 3) && !aux) {
         P->m_ucFlags |= 0x10;
@@ -486,6 +498,24 @@ void ProgramGenerator::PrepareRenderTargetOutput(MUINT32 rt, GeneratorInputMap* 
         }
     }
     if (!oState.uiWindowed && oState.iWindowKind > 5 && oState.uiOutputLock == 0) oRecord.ausTargetLaneMask[rt] = 0;
+}
+
+// The two-variant fragment of formats 152 and 153 tests in the program what
+// the depth unit cannot: the depth mode as its test mode, the depth
+// function, the depth-control bits 3 and 4 as its negate and pre-move
+// flags, the stencil-control bits 2-3 as its second mode, the sample mode
+// and the format class as the codes that choose the fog-prefix binding.
+Template222State ProgramGenerator::TwoVariantState() const {
+    const ProgramGenState& st = oState;
+    Template222State t{};
+    t.uiTestMode = st.DepthMode();
+    t.uiFunction = st.uiDepthFunction & 15;
+    t.bNegate = (st.ucDepthControl >> 3) & 1;
+    t.bPreMove = (st.ucDepthControl >> 4) & 1;
+    t.uiTestMode2 = (st.ucStencilControl >> 2) & 3;
+    t.uiCodeG = st.ucSampleMode & 3;
+    t.uiCodeH = st.ucFormatClass & 15;
+    return t;
 }
 
 // ---------------------------------------------------------------------------
@@ -949,7 +979,7 @@ MBOOL ProgramGenerator::BindDepthCompanion() {
     }
 }
 
-void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) const {
+void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) {
     const PipelineOutputRecord& r = oRecord;
     // A field that takes a new value is marked dirty (sent at the next
     // emission) and changed (sent after another pipeline's passes).
@@ -1009,6 +1039,26 @@ void ProgramGenerator::FillStateParts(HwStateGroup6* o, HwStateGroup4* p) const 
         }
         if (prog != nullptr) p->uiInUse |= 1u << 1;
         else p->uiInUse &= ~(1u << 1);
+        // The program's constants: each register's 8 bytes from the
+        // constant block as last handed to the hardware (the render-state
+        // value slots) or from the built-in vectors. The list names
+        // addresses, so it is rebuilt only for a new program; a new
+        // constant version sends the values again.
+        // The part's constant id is unique to this list and these values, so
+        // another pipeline's part never compares equal to it.
+        const bool program = (p->uiDirty & (1u << 1)) != 0;
+        if (program || m_uiHandedConstants != uiConstantVersion || p->uiConstantId != m_uiConstantId) {
+            ConstantAreas areas{};
+            areas.paValueSlots = reinterpret_cast<const ConstantAreas::Pair*>(auiSavedConstants);
+            ConstantSourceInfo info{};
+            p->uiVectorConstantCount = p->uiScalarConstantCount = 0;
+            if (prog != nullptr && !BuildConstantSources(*prog, 0, oProgramSet.m_uiVersion, areas, p, &info))
+                p->uiVectorConstantCount = p->uiScalarConstantCount = 0;
+            m_uiHandedConstants = uiConstantVersion;
+            m_uiConstantId = ++s_uiConstantIds;
+            p->uiConstantId = m_uiConstantId;
+            mark(p, 1u << 2);
+        }
     }
 }
 

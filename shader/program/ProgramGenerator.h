@@ -12,6 +12,7 @@
 #include "shader/program/FixedFragments.h"
 #include "shader/program/FogProgramTemplate.h"
 #include "shader/program/GeneratorRecords.h"
+#include "shader/sw/SwProgramTemplates.h"
 
 class RsPipeline;
 class RsContextHolder;
@@ -67,6 +68,8 @@ public:
     // raster bits as the change masks ask, then the constant pass; 1 or 0.
     MBOOL Validate();
     void UpdateConstants();
+    // The state fields the two-variant comparison fragment reads.
+    Template222State TwoVariantState() const;
 
     // Render-target program generation.
     MBOOL GenerateAllPrograms();
@@ -107,7 +110,11 @@ public:
     // 0-3 and the depth surface with their format words, the draw and
     // scissor rectangles, the program. Only what differs from the parts is
     // written and marked dirty and changed.
-    void FillStateParts(HwStateGroup6* poOutput, HwStateGroup4* poProgram) const;
+    // The program part also takes the program's constant list: each
+    // constant register's 8 bytes in the constant block as last handed to
+    // the hardware or in the built-in vectors, sent again whenever the
+    // constant version moves.
+    void FillStateParts(HwStateGroup6* poOutput, HwStateGroup4* poProgram);
 
     // Loads the state record from the render context's main group (and the
     // window values from the owner); the surfaces become adapters over the
@@ -153,14 +160,16 @@ public:
     GenProgramTemplate171 oTemplate171;
     GenProgramTemplate30 oTemplate30;
     GenProgramTemplate160 oTemplate160;
+    GenProgramTemplate2604 oTemplate2604;
     GenProgramTemplate26 oTemplate26;
     GenProgramTemplate27 oTemplate27;
+    GenProgramTemplate222 oTemplate222;
 
     MUINT32 bSecondTargetMerged = 0;
     MUINT32 bTwoVariants = 0;
 
 private:
-    MBOOL GenerateInto(MUINT32 rt, HwProgramSet& S, HwProgram* P, HwProgram* Q, GeneratorInputMap& map);
+    MBOOL GenerateInto(MUINT32 rt, MUINT32 uiVariant, HwProgramSet& S, HwProgram* P, GeneratorInputMap& map);
     bool AnyTemplateFailed() const;
     void BindOutputGroup();
 
@@ -172,4 +181,8 @@ private:
     // Adapters of the main group's resources (targets 0-7, depth).
     DrawTargetAdapter m_aoTargetAdapter[8];
     DrawDepthAdapter m_oDepthAdapter;
+    // The constant version last handed to the program part, and the id of
+    // the list handed with it.
+    MUINT32 m_uiHandedConstants = 0;
+    MUINT32 m_uiConstantId = 0;
 };

@@ -224,6 +224,56 @@ TEST_F(GeneratorTest, TwoVariantsAndNoAuxProgram) {
     EXPECT_TRUE(R().Dirty(4, 1));
 }
 
+// The software-execution fragments: the alpha-discard fragment (three
+// words, eight with its prefix) rides on an alpha-staged target 0 when the
+// discard flag is set, and is generated but not emitted when the auxiliary
+// program takes the alpha stage; the two-variant comparison fragment goes
+// into both variants of a format-152 target, its unit block (constants 2 ->
+// 0xF9CA, 46 -> 0xF9C0, units 6 and 7) only when the depth test runs in the
+// program.
+TEST_F(GeneratorTest, SoftwareExecutionFragments) {
+    S().apRenderTargets[0] = &t0;
+    const auto words = [&](MUINT8 output, bool second) {
+        S().ucOutputControl = output;
+        S().uiAlphaFunction = 5;
+        S().ucDepthControl = 0x20;
+        S().uiDepthFunction = 2;
+        S().apRenderTargets[1] = second ? &t1 : nullptr;
+        EXPECT_TRUE(g.GeneratePrograms());
+        EXPECT_EQ(g.bAuxProgramBuilt, second ? 1u : 0u);
+        MUINT32 n = 0;
+        for (MUINT32 i = 0; i < g.oProgramSet.m_usCount; ++i) n += g.oProgramSet.m_pPrograms[i].m_uiWordCount;
+        return n;
+    };
+    EXPECT_EQ(words(0x30, false), words(0x10, false) + 3);
+    EXPECT_EQ(words(0x70, false), words(0x50, false) + 8);
+    EXPECT_EQ(words(0x30, true), words(0x10, true));
+    S().apRenderTargets[1] = nullptr;
+    S().ucOutputControl = 0;
+
+    FakeTarget wide{152, 64, 64, 0x400000};
+    S().apRenderTargets[0] = &wide;
+    for (MUINT32 mode : {0u, 1u}) {
+        S().ucDepthControl = static_cast<MUINT8>(mode << 5);
+        S().uiDepthFunction = 3;
+        ASSERT_TRUE(g.GeneratePrograms());
+        ASSERT_EQ(g.oProgramSet.m_usCount, 2u);
+        for (MUINT32 i = 0; i < 2; ++i) {
+            const HwProgram& p = g.oProgramSet.m_pPrograms[i];
+            EXPECT_EQ(HasConstant(p, 0xF9C0), mode == 1) << i;
+            EXPECT_EQ(HasConstant(p, 0xF9CA), mode == 1) << i;
+            std::vector<MUINT32> units;
+            for (MUINT32 k = 0; k < p.m_ucUnitCount; ++k) units.push_back(p.m_aUnits[k].m_usValue);
+            EXPECT_EQ(std::count(units.begin(), units.end(), 0x8006u), mode == 1 ? 1 : 0) << i;
+            EXPECT_EQ(std::count(units.begin(), units.end(), 0x8007u), mode == 1 ? 1 : 0) << i;
+            std::vector<MUINT32> extras;
+            for (MUINT32 k = 0; k < p.m_ucExtraCount; ++k) extras.push_back(p.m_aExtra[k].m_usValue);
+            EXPECT_NE(std::find(extras.begin(), extras.end(), 0xFFECu), extras.end()) << i;
+            EXPECT_NE(std::find(extras.begin(), extras.end(), 0xFFEDu), extras.end()) << i;
+        }
+    }
+}
+
 TEST_F(GeneratorTest, AuxProgramFirst) {
     S().apRenderTargets[0] = &t0;
     S().apRenderTargets[1] = &t1;
