@@ -18,8 +18,7 @@ MBOOL BrdgClient::CreateSurface(BrdgSurface* poSurface) {
 }
 
 void BrdgClient::DestroySurface(BrdgSurface* poSurface) {
-    // Never created (or an existing surface opened by its address): nothing to destroy.
-    if (poSurface->m_poHandle == nullptr || poSurface->m_poHandle->m_uiSurface == 0) return;
+    if (poSurface->m_poHandle == nullptr) return;  // never created: nothing to destroy
     m_poRequester->DestroySurface(m_uiSession, poSurface->m_poHandle->m_uiSurface);
     poSurface->m_poHandle->m_uiSurface = 0;
 }

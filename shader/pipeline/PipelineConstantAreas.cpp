@@ -3,12 +3,15 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 
+#include <cstddef>
+
 namespace {
 
 using Vec = ConstantAreas::Vec;
 static_assert(sizeof(Vec4f) == sizeof(Vec));
 
 const Vec* Vectors(const Vec4f* p) { return reinterpret_cast<const Vec*>(p); }
+const Vec* Vectors(const float* p) { return reinterpret_cast<const Vec*>(p); }
 const MUINT32* Words(const void* p) { return static_cast<const MUINT32*>(p); }
 
 // The size of the context's constant arrays (the render context allocates
@@ -44,9 +47,12 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     a->paParameters = Vectors(&s.m_aoVsSamplerConst[0][0]);
     // The vertex stage's extra block: the pixel samplers' reciprocal sizes.
     a->paExtra = Vectors(&s.m_aoPsSamplerConst[1][0]);
-    static_assert(sizeof s.m_aoClipPlaneConst == 6 * sizeof(Vec) && sizeof s.m_aoViewportConst == 4 * sizeof(Vec));
+    static_assert(sizeof s.m_aoClipPlaneConst == 6 * sizeof(Vec));
     a->paBlock6 = Vectors(s.m_aoClipPlaneConst);
-    a->paBlock4 = Vectors(s.m_aoViewportConst);
+    // Block 4: the viewport's first four vectors, its forward and working
+    // mappings (V1, then V0 right behind it).
+    static_assert(offsetof(ViewportConstants, afV0) == offsetof(ViewportConstants, afV1) + 2 * sizeof(Vec));
+    a->paBlock4 = Vectors(s.m_oViewportConst.afV1);
     // V5: the point attenuation factors and the point size.
     a->apVector[4] = Words(&s.m_oPointConst);
 }
