@@ -19,6 +19,7 @@
 #include "Linux/lib/zel/ICDZelScreen.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/sorvane_zel.h"
+#include "testbed/glx/GlxScreenSide.h"
 #include "testbed/glx/StandInGlx.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/run/ScreenRoad.h"
@@ -27,70 +28,16 @@
 namespace tb {
 namespace {
 
-// The GLX module's side of one screen, reached through its callback table.
-struct GlxModule {
-    ScreenPtr screen = nullptr;
-    GlxScreenRecord record{};
-    int notices = 0;
-};
-GlxModule* g_glx = nullptr;
-
-WindowPtr WindowOf(void* handle, MUINT32 id) {
-    WindowPtr w = nullptr;
-    return dixLookupWindow(&w, id, static_cast<ClientPtr>(handle), DixReadAccess) == Success ? w : nullptr;
-}
-void* ScreenRecord(void*, MUINT32 s) { return s == 0 ? &g_glx->record : nullptr; }
-MUINT32 Exists(void* handle, MUINT32 id) { return WindowOf(handle, id) != nullptr ? 1 : 0; }
-MUINT32 RegisterContext(void*, MUINT32, MUINT32 config, MUINT32* a, MUINT32* b) {
-    *a = 0x100 + config;
-    *b = 0;
-    return 1;
-}
-void ReleaseContext(void*, MUINT32, MUINT32) {}
-MUINT32 RegisterDrawable(void* handle, MUINT32, MUINT32 id, MUINT32* word) {
-    WindowPtr w = WindowOf(handle, id);
-    return w != nullptr && glxzel_intf.pfnCreateDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable,
-                                                         word) == 1
-               ? 1
-               : 0;
-}
-void ReleaseDrawable(void* handle, MUINT32, MUINT32 id) {
-    if (WindowPtr w = WindowOf(handle, id))
-        glxzel_intf.pfnDestroyDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable);
-}
-MUINT32 Info(void* handle, MUINT32, MUINT32 id, MUINT32* slot, MUINT32* stamp, MINT32* x, MINT32* y, MINT32* w,
-             MINT32* h, MINT32* p, MINT32* q, MINT32* fw, MINT32* fh, MUINT32* bpp, MUINT32* clips, MINT16** rects) {
-    WindowPtr win = WindowOf(handle, id);
-    ZelDrawableInfo info{};
-    if (win == nullptr ||
-        glxzel_intf.pfnGetDrawableInfo(g_glx->screen, static_cast<ClientPtr>(handle), &win->drawable, &info) != 1)
-        return 0;
-    *slot = info.uiSlot, *stamp = info.uiStamp, *x = info.iX, *y = info.iY;
-    *w = MINT32(info.uiWidth), *h = MINT32(info.uiHeight), *p = info.iPixmapX, *q = info.iPixmapY;
-    *fw = MINT32(info.uiSurfaceWidth), *fh = MINT32(info.uiSurfaceHeight), *bpp = info.uiSurfaceBpp;
-    *clips = info.uiClipCount;
-    *rects = static_cast<MINT16*>(std::malloc(4 * sizeof(MINT16) * (info.uiClipCount + 1)));
-    for (MUINT32 i = 0; i < info.uiClipCount && *rects != nullptr; ++i) {
-        const BoxRec& b = info.poClip[i];
-        MINT16* r = *rects + 4 * i;
-        r[0] = b.x1, r[1] = b.y1, r[2] = b.x2, r[3] = b.y2;
-    }
-    ZELReleaseDrawableInfo(&info);
-    return *rects != nullptr ? 1 : 0;
-}
-void SwapDone(void*, MUINT32, MUINT32) { g_glx->notices += 1; }
+using GlxModule = GlxScreenSide;
 
 using ClearColorFn = void (*)(float, float, float, float);
 using ClearFn = void (*)(unsigned);
 
-// Windows draw into the screen pixmap (the desktop surface).
-PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
 
 bool Road(SimXBoard& board, XServer& server) {
     GlxModule glx;
-    g_glx = &glx;
     glx.screen = server.Screen(0);
-    glx.screen->GetWindowPixmap = WindowPixmap;
+    glx.screen->GetWindowPixmap = GlxWindowPixmap;
     WGLLinkDevice* device = ICDLinkDevice();
     bool ok = Say(ICDIsBroughtUp() != 0 && device != nullptr, "GL up with its link device on the board");
     MUINT32 areaHandle = 0, bus = 0, dev = 0, function = 0;
@@ -99,14 +46,7 @@ bool Road(SimXBoard& board, XServer& server) {
     glxzel_intf.pfnGetScreenValues(glx.screen, &areaHandle, &area, &bus, &dev, &function, &fbBase, &fbSize);
 
     GlxCallbackTable table{};
-    table.pfnScreenRecord = ScreenRecord;
-    table.pfnDrawableExists = Exists;
-    table.pfnRegisterContext = RegisterContext;
-    table.pfnReleaseContext = ReleaseContext;
-    table.pfnRegisterDrawable = RegisterDrawable;
-    table.pfnReleaseDrawable = ReleaseDrawable;
-    table.pfnDrawableInfo = Info;
-    table.pfnSwapDone = SwapDone;
+    UseGlxScreenSide(&glx, &table);
     TestClient* client = NewClient(1, true);
     void* handle = &client->rec;
     ZelScreenCallbacks callbacks{};
@@ -165,7 +105,7 @@ bool Road(SimXBoard& board, XServer& server) {
         ok = Say(device->Copies() - copies == record->uiClipCount + 1 && glx.notices == 2, "second swap copies") && ok;
         // The desktop's pixels in board memory: the clear colour inside the
         // window, what was there before around it.
-        if (LinuxTexture* desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(WindowPixmap(w))) {
+        if (LinuxTexture* desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(GlxWindowPixmap(w))) {
             auto pixel = [&](int x, int y) {
                 MUINT32 v = 0;
                 std::memcpy(&v, board.Memory(desktop->GetAddress() + y * desktop->GetPitchBytes() + 4 * x), 4);
@@ -206,7 +146,7 @@ bool Road(SimXBoard& board, XServer& server) {
     ZelSetAreaBound(kZelAreaBoundMs);
     DestroyWindow(w);
     CloseClient(client);
-    g_glx = nullptr;
+    UseGlxScreenSide(nullptr, nullptr);
     return ok;
 }
 

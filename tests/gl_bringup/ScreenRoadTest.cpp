@@ -21,66 +21,13 @@
 #include "Linux/lib/zel/ICDZelScreen.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/sorvane_zel.h"
+#include "testbed/glx/GlxScreenSide.h"
 #include "testbed/glx/StandInGlx.h"
 #include "testbed/xserver/XServerResources.h"
 
 namespace {
 
-// The GLX module's side of screen 0.
-struct GlxModule {
-    ScreenPtr screen = nullptr;
-    GlxScreenRecord record{};
-    int notices = 0;
-};
-GlxModule* g_glx = nullptr;
-
-WindowPtr WindowOf(void* handle, MUINT32 id) {
-    WindowPtr w = nullptr;
-    return dixLookupWindow(&w, id, static_cast<ClientPtr>(handle), DixReadAccess) == Success ? w : nullptr;
-}
-void* ScreenRecord(void*, MUINT32 s) { return s == 0 ? &g_glx->record : nullptr; }
-MUINT32 Exists(void* handle, MUINT32 id) { return WindowOf(handle, id) != nullptr ? 1 : 0; }
-MUINT32 RegisterContext(void*, MUINT32, MUINT32 config, MUINT32* a, MUINT32* b) {
-    *a = 0x100 + config;
-    *b = 0;
-    return 1;
-}
-void ReleaseContext(void*, MUINT32, MUINT32) {}
-MUINT32 RegisterDrawable(void* handle, MUINT32, MUINT32 id, MUINT32* word) {
-    WindowPtr w = WindowOf(handle, id);
-    return w != nullptr && glxzel_intf.pfnCreateDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable,
-                                                         word) == 1
-               ? 1
-               : 0;
-}
-void ReleaseDrawable(void* handle, MUINT32, MUINT32 id) {
-    if (WindowPtr w = WindowOf(handle, id))
-        glxzel_intf.pfnDestroyDrawable(g_glx->screen, static_cast<ClientPtr>(handle), &w->drawable);
-}
-MUINT32 Info(void* handle, MUINT32, MUINT32 id, MUINT32* slot, MUINT32* stamp, MINT32* x, MINT32* y, MINT32* w,
-             MINT32* h, MINT32* p, MINT32* q, MINT32* fw, MINT32* fh, MUINT32* bpp, MUINT32* clips, MINT16** rects) {
-    WindowPtr win = WindowOf(handle, id);
-    ZelDrawableInfo info{};
-    if (win == nullptr ||
-        glxzel_intf.pfnGetDrawableInfo(g_glx->screen, static_cast<ClientPtr>(handle), &win->drawable, &info) != 1)
-        return 0;
-    *slot = info.uiSlot, *stamp = info.uiStamp, *x = info.iX, *y = info.iY;
-    *w = MINT32(info.uiWidth), *h = MINT32(info.uiHeight), *p = info.iPixmapX, *q = info.iPixmapY;
-    *fw = MINT32(info.uiSurfaceWidth), *fh = MINT32(info.uiSurfaceHeight), *bpp = info.uiSurfaceBpp;
-    *clips = info.uiClipCount;
-    *rects = static_cast<MINT16*>(std::malloc(4 * sizeof(MINT16) * (info.uiClipCount + 1)));
-    for (MUINT32 i = 0; i < info.uiClipCount && *rects != nullptr; ++i) {
-        const BoxRec& b = info.poClip[i];
-        MINT16* r = *rects + 4 * i;
-        r[0] = b.x1, r[1] = b.y1, r[2] = b.x2, r[3] = b.y2;
-    }
-    ZELReleaseDrawableInfo(&info);
-    return *rects != nullptr ? 1 : 0;
-}
-void SwapDone(void*, MUINT32, MUINT32) { g_glx->notices += 1; }
-
-// Windows draw into the screen pixmap (the desktop surface).
-PixmapPtr WindowPixmap(WindowPtr w) { return w->drawable.pScreen->GetScreenPixmap(w->drawable.pScreen); }
+using GlxModule = tb::GlxScreenSide;
 
 using ClearColorFn = void (*)(float, float, float, float);
 using ClearFn = void (*)(unsigned);
@@ -109,21 +56,13 @@ protected:
         device = ICDLinkDevice();
         ASSERT_NE(device, nullptr);
         glx.screen = rig->server.Screen(0);
-        glx.screen->GetWindowPixmap = WindowPixmap;
-        g_glx = &glx;
+        glx.screen->GetWindowPixmap = tb::GlxWindowPixmap;
         desktop = g_oXdrvHooks.pfnExaGetPixmapSurface(glx.screen->GetScreenPixmap(glx.screen));
         ASSERT_NE(desktop, nullptr);
         MUINT32 areaHandle = 0, bus = 0, dev = 0, function = 0;
         MUINT64 fbBase = 0, fbSize = 0;
         glxzel_intf.pfnGetScreenValues(glx.screen, &areaHandle, &area, &bus, &dev, &function, &fbBase, &fbSize);
-        table.pfnScreenRecord = ScreenRecord;
-        table.pfnDrawableExists = Exists;
-        table.pfnRegisterContext = RegisterContext;
-        table.pfnReleaseContext = ReleaseContext;
-        table.pfnRegisterDrawable = RegisterDrawable;
-        table.pfnReleaseDrawable = ReleaseDrawable;
-        table.pfnDrawableInfo = Info;
-        table.pfnSwapDone = SwapDone;
+        tb::UseGlxScreenSide(&glx, &table);
         client = tb::NewClient(1, true);
         handle = &client->rec;
         MUINT32 out = 1;
@@ -164,7 +103,7 @@ protected:
         if (up) EXPECT_TRUE(rig->server.CloseScreen(0));
         EXPECT_FALSE(ICDIsBroughtUp()) << "CloseScreen tears the GL side down";
         rig.reset();
-        g_glx = nullptr;
+        tb::UseGlxScreenSide(nullptr, nullptr);
         tbglx::Reset();
         bringup::ForgetProcessGL();
         GlobalAllocator::Release();
