@@ -73,6 +73,22 @@ protected:
     AllocatorHold m_hold;
 };
 
+// A fresh context and register state, reset, for every test.
+class RegisterStateFixture : public EmitTest {
+protected:
+    void SetUp() override {
+        ctx = new CodeGenContext();
+        rs = new RegisterState(ctx);
+        rs->Reset(0, 0);
+    }
+    void TearDown() override {
+        delete rs;
+        delete ctx;
+    }
+    CodeGenContext* ctx = nullptr;
+    RegisterState* rs = nullptr;
+};
+
 template <MUINT32 N>
 void ExpectSameFile(const RegisterLaneFile<N>& a, const RegisterLaneFile<N>& b, const char* what) {
     SCOPED_TRACE(what);

@@ -5,27 +5,14 @@
 namespace emittest {
 namespace {
 
-class MappingTest : public EmitTest {
+class MappingTest : public RegisterStateFixture {
 protected:
-    void SetUp() override {
-        EmitTest::SetUp();
-        ctx = new CodeGenContext();
-        rs = new RegisterState(ctx);
-        rs->Reset(0, 0);
-    }
-    void TearDown() override {
-        delete rs;
-        delete ctx;
-        EmitTest::TearDown();
-    }
     OperandWord Source(OperandWord x, MUINT16 t = 1) {
         OperandWord y = 0x12345678;
         EXPECT_TRUE(rs->MapSource(t, x, 0, 0, 0, &y));
         return y;
     }
     void Decl(MUINT32 d, MUINT32 entry) { ctx->m_auiDeclTable[d >> 1][d & 1] = entry; }
-    CodeGenContext* ctx = nullptr;
-    RegisterState* rs = nullptr;
 };
 
 TEST_F(MappingTest, ConstantsCountDownFrom63AndThe65thHasNoRegister) {

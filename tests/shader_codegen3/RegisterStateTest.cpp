@@ -8,21 +8,8 @@
 namespace emittest {
 namespace {
 
-class RegisterStateTest : public EmitTest {
+class RegisterStateTest : public RegisterStateFixture {
 protected:
-    void SetUp() override {
-        EmitTest::SetUp();
-        ctx = new CodeGenContext();
-        rs = new RegisterState(ctx);
-        rs->Reset(0, 0);
-    }
-    void TearDown() override {
-        delete rs;
-        delete ctx;
-        EmitTest::TearDown();
-    }
-    CodeGenContext* ctx = nullptr;
-    RegisterState* rs = nullptr;
 };
 
 TEST_F(RegisterStateTest, ResetClampsTheRangesAndEmptiesEverything) {
