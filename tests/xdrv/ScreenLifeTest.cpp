@@ -321,11 +321,18 @@ TEST(ScreenLife, FailingStepsOfScreenInitSayWhy) {
 
 constexpr int kSweepLimit = 4000;
 
-TEST(ScreenLife, ScreenInitAllocationFailureSweepLeaksNothing) {
+// The sweep fails each allocation point of ScreenInit in turn; the points are
+// dealt out to shards (shard k takes k, k + 8, k + 16, ...) so that they run
+// side by side. Each shard goes on until ScreenInit no longer reaches its point.
+constexpr int kSweepShards = 8;
+
+class ScreenInitAllocationFailureSweep : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenInitAllocationFailureSweep, LeaksNothing) {
     GlobalAllocator::Acquire();
     IAllocator* real = g_poAllocator;
     bool reachedTheEnd = false;
-    for (int n = 0; n < kSweepLimit && !reachedTheEnd; ++n) {
+    for (int n = GetParam(); n < kSweepLimit && !reachedTheEnd; n += kSweepShards) {
         SweepAllocator sweep(real);
         g_poAllocator = &sweep;
         {
@@ -351,6 +358,8 @@ TEST(ScreenLife, ScreenInitAllocationFailureSweepLeaksNothing) {
     EXPECT_TRUE(reachedTheEnd);
     GlobalAllocator::Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenLife, ScreenInitAllocationFailureSweep, ::testing::Range(0, kSweepShards));
 
 }  // namespace
 

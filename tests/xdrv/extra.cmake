@@ -32,6 +32,5 @@ endif()
 
 # The allocation-failure sweep runs ScreenInit once per allocation point, each
 # with a full bus scan and the bring-up of the board's render-core device
-# (about 1050 points, 23 minutes on a loaded machine); under the sanitizers
-# on two cores it needs longer.
+# (about 1050 points in eight shards, each a few minutes on a loaded machine).
 set(test_timeout 3600)
