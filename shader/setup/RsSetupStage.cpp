@@ -86,7 +86,7 @@ const SetupProgramInfo kNoProgram{};
 
 RsSetupStage::RsSetupStage()
     : m_uiFlags(0), m_poProgramLibrary(nullptr), m_poContextHolder(nullptr), m_poPipeline(nullptr), m_uiCurrent(0),
-      m_ucMode(0), m_ucModeEx(0), m_poRaster(nullptr), m_oSetupTable{}, m_uiChoiceCount(0), m_pChoices(nullptr),
+      m_ucMode(0), m_ucModeEx(0), m_poRaster(nullptr), m_oRaster{}, m_oSetupTable{}, m_uiChoiceCount(0), m_pChoices(nullptr),
       m_oSources{} {}
 
 RsSetupStage::~RsSetupStage() {
@@ -193,8 +193,8 @@ MBOOL RsSetupStage::Init(RsPipeline* poOwner) {
     m_poProgramLibrary = m_poContextHolder->Library();
     if (m_poProgramLibrary == nullptr) return MFALSE;
     // The raster record is the one the render context's setters write.
+    if (poOwner->pRaster == nullptr) poOwner->pRaster = &m_oRaster;
     m_poRaster = poOwner->pRaster;
-    if (m_poRaster == nullptr) return MFALSE;
     m_oSetupTable.m_uiCount = 0;
     m_poRaster->Init(m_poContextHolder);
     ResetTable();

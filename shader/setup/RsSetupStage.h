@@ -180,8 +180,10 @@ public:
     RsSetupStage& operator=(const RsSetupStage&) = delete;
 
     // Binds the stage to its pipeline and the holder's program library, and
-    // resets the raster record and the set-up table. 0 without pipeline,
-    // holder or library.
+    // resets the raster record and the set-up table. The raster record is
+    // the one the pipeline publishes to the render context's setters; a
+    // pipeline without one gets the stage's own. 0 without pipeline, holder
+    // or library.
     MBOOL Init(RsPipeline* poOwner);
     // Reads the shader state's side of the sources from the pipeline.
     void RefreshSources();
@@ -252,6 +254,7 @@ private:
     MUINT8 m_ucMode;
     MUINT8 m_ucModeEx;
     RasterGroup* m_poRaster;  // the pipeline's raster state record
+    RasterGroup m_oRaster;    // published as it when the pipeline has none yet
     SetupTable m_oSetupTable;
     MUINT32 m_uiChoiceCount;
     SetupProgramChoice* m_pChoices;

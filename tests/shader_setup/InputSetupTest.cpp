@@ -70,6 +70,12 @@ TEST_F(InputSetupTest, ClientDataBelowItsStartRaisesTheLowestIndex) {
     EXPECT_EQ(layout.bCpuData, 1u);
     EXPECT_FALSE(layout.aElements[0].oAddress.IsSet());
     EXPECT_EQ(input.Flags(), 0u);
+    // A start inside a vertex: vertex 2 would begin 8 bytes before the data,
+    // so the first whole vertex is 3.
+    state.iBias = -40;
+    state.uiDirty = StreamStateRecord::kRangeBit;
+    ASSERT_TRUE(input.Validate(&view, &state, &layout));
+    EXPECT_EQ(layout.uiLowest, 3u);
 }
 
 TEST_F(InputSetupTest, ElementsOfTheInputMaskWithTheirStrides) {

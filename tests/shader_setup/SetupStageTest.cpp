@@ -115,6 +115,22 @@ TEST_F(SetupStageTest, BuildFailsWithoutRecordsOrDeclarations) {
     EXPECT_EQ(stage.Flags() & RsSetupStage::kRebuild, RsSetupStage::kRebuild);
 }
 
+TEST_F(SetupStageTest, InitPublishesItsOwnRasterRecordWhenThePipelineHasNone) {
+    RasterGroup* published = pipeline->pRaster;
+    pipeline->pRaster = nullptr;
+    RsSetupStage own;
+    const bool ok = own.Init(pipeline);
+    RasterGroup* mine = pipeline->pRaster;
+    pipeline->pRaster = published;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(&own.Raster(), mine);
+    EXPECT_NE(mine, published);
+    // Reset to its defaults: solid fill, shade mode 2, cull 3.
+    EXPECT_EQ(mine->uiWord, RasterBits::kDefaultWord);
+    EXPECT_EQ(RasterBits::kCull.Get(mine->uiRasterBits), 3u);
+    EXPECT_FALSE(own.Init(nullptr));
+}
+
 struct ControlCase {
     MUINT32 p, front;
     bool lastPixel;
