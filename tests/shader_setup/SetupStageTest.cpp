@@ -455,4 +455,67 @@ TEST_F(SetupStageTest, SpecialProgramsOfRecordZero) {
     EXPECT_EQ(Pixel().uiSpecialPresent, 0u);
 }
 
+TEST_F(SetupStageTest, BackFaceLineWordOnTheGlSide) {
+    // A solid front and a line back face, 2.3 wide.
+    Modes(5, 3, 3, false, 2.3f);
+    SeparateBack(2);
+    Raster().uiRasterBits |= 1u << 4;
+    struct Row {
+        MUINT8 aux;
+        MUINT32 widthBits;  // the width as the word keeps it
+    };
+    // Rounded to a whole pixel, or to 1/16 with bit 7 of the auxiliary byte
+    // (37 / 16 = 2.3125).
+    for (const Row& k : {Row{0, 0x40000000u}, Row{0x80, 0x40140000u}}) {
+        stage.Sources().ucAuxByte5 = k.aux;
+        ASSERT_TRUE(BuildAndUpdate());
+        // Front solid 0, back lines (wide, no last pixel) 3 << 3, no point
+        // coordinates on any unit.
+        EXPECT_EQ(Pixel().uiClipEnable, k.widthBits | 3u << 3 | 0xF000u);
+    }
+    // With the constant block the word goes to its word 7.
+    Cap(RsSetupStage::kCapConstBlock) = 1;
+    ASSERT_TRUE(BuildAndUpdate());
+    ASSERT_NE(Block(), nullptr);
+    EXPECT_EQ(Block()[7], 0x40140000u | 3u << 3 | 0xF000u);
+}
+
+TEST_F(SetupStageTest, TargetConstantsOfTheSpecialProgram54) {
+    tb::render::TestResource* surface = tb::render::NewResource(tb::render::ResourceKind::Texture, 0, 64, 32, 1, 12);
+    tb::render::TestResource* aux = tb::render::NewResource(tb::render::ResourceKind::Buffer, 4096);
+    SetupProgramInfo& p0 = programs[0];
+    p0.uiOutputCount = 1;
+    p0.poOutputSurface = surface;
+    p0.ucOutputFlagByte = 2;
+    p0.oOutputAddress = SurfaceAddress::Make(0, 0x100, 7);
+    p0.auiOutputWord[0] = 5;
+    p0.auiOutputWord[1] = 6;
+    stage.Sources().uiAuxMode = 1;
+    *h->config->Pointer(RsSetupStage::kCapFlagWord) = 8;
+    Modes(5, 3, 1);
+    // Resource B is needed once program 54 is chosen.
+    EXPECT_FALSE(BuildAndUpdate());
+    Raster().poSlot10 = aux;
+    ASSERT_TRUE(BuildAndUpdate());
+    EXPECT_EQ(stage.Table().m_ucStageBits & 6, RsSetupStage::kStageSpecial54);
+    EXPECT_EQ(Pixel().usSpecialStart, Start(54));
+    EXPECT_EQ(Pixel().fTargetWidth, 64.0f);
+    EXPECT_EQ(Pixel().fTargetHeight, 32.0f);
+    EXPECT_TRUE(Pixel().oTarget.SameAs(p0.oOutputAddress));
+    EXPECT_EQ(Pixel().auiTargetWord[1], 6u);
+    EXPECT_EQ(Pixel().uiTargetKind, 0x8000001u);
+    // The first free byte behind the library's auxiliary words.
+    SurfaceAddress b{};
+    ASSERT_TRUE(aux->GetAddress(5, &b));
+    EXPECT_TRUE(Pixel().oResourceB.SameAs(b.Plus(8 * h->holder->Library()->m_uiAuxCount)));
+    EXPECT_EQ(stage.Table().m_poResourceBUsed, aux);
+    // A second output rules 54 out.
+    p0.uiOutputCount = 2;
+    ASSERT_TRUE(BuildAndUpdate());
+    EXPECT_EQ(Pixel().uiSpecialPresent, 0u);
+    Raster().poSlot10 = nullptr;
+    RsDrawResource::Drop(surface);
+    RsDrawResource::Drop(aux);
+}
+
 }  // namespace
