@@ -83,16 +83,25 @@ private:
         return true;
     }
 
+    // The batch's indices up to a restart index, in one block when they keep
+    // their width.
     void Copy() {
         RsDrawSubmitter& s = s_;
-        MUINT32 n = 0;
-        while (n < s.m_uiBatchIndices) {
-            const Source x = Read(s.m_pCursor);
-            if (kRestart && x == kRestartIndex) break;
-            Emit(x);
-            s.m_pCursor += w;
-            ++n;
+        MUINT32 n = s.m_uiBatchIndices;
+        if constexpr (kRestart) {
+            for (MUINT32 i = 0; i < n; ++i)
+                if (Read(s.m_pCursor + size_t{i} * w) == kRestartIndex) {
+                    n = i;
+                    break;
+                }
         }
+        if constexpr (sizeof(Source) == sizeof(Out)) {
+            memcpy(out_, s.m_pCursor, size_t{n} * w);
+            out_ += n;
+        } else {
+            for (MUINT32 i = 0; i < n; ++i) Emit(Read(s.m_pCursor + size_t{i} * w));
+        }
+        s.m_pCursor += size_t{n} * w;
         s.m_uiConsumed += n;
         s.m_uiOutCount += n;
         s.m_uiRemaining -= n;

@@ -135,6 +135,8 @@ PointSize FixPointSize(float fSize, float fMin, float fMax) {
     r.fHi = fMax < 8192.0f ? fMax : 8192.0f;
     float size = fSize < r.fHi ? fSize : r.fHi;
     if (!(size >= r.fLo)) size = r.fLo;
+    // A minimum above the largest size must not overflow the conversion.
+    if (!(size <= 8192.0f)) size = 8192.0f;
     r.uiFixed = static_cast<MUINT32>(lrintf(size * 16.0f));
     r.fSign = ((r.uiFixed >> 3) & 1) != ((r.uiFixed >> 4) & 1) ? -1.0f : 1.0f;
     return r;

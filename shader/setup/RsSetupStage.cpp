@@ -1,0 +1,818 @@
+#include "shader/setup/RsSetupStage.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/RsDeviceConfig.h"
+#include "WDDM/RsDrawDevice.h"
+#include "core/runtime/GlobalAllocator.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
+#include "shader/pipeline/RasterConstants.h"
+
+namespace {
+
+using setup::PrimClass;
+
+// Bits of the stage's first mode byte and of the second one.
+enum : MUINT8 {
+    kPoints = 1u << 0, kWide = 1u << 1, kTriangle = 1u << 2, kFrontNotSolid = 1u << 3, kClip = 1u << 4,
+    kFace = 1u << 5, kBias = 1u << 6, kSeparateBack = 1u << 7,
+};
+enum : MUINT8 { kSecondPosition = 1u << 0, kIdentityRows = 1u << 1, kOption5 = 1u << 2, kBlockBias = 1u << 3 };
+
+// Bits of the raster record's option byte beyond the cull mode.
+enum : MUINT32 {
+    kOptDepth = 1u << 2, kOptClipping = 1u << 3, kOptGl = 1u << 4, kOptPointOffset = 1u << 5,
+    kOptLineOffset = 1u << 6, kOptFillOffset = 1u << 7,
+};
+
+// The raster record's change bits the update steps test.
+constexpr MUINT32 R(std::initializer_list<MUINT32> bits) {
+    MUINT32 m = 0;
+    for (MUINT32 b : bits) m |= 1u << b;
+    return m;
+}
+
+// Change-mask bits (M0-M2) of the record parts.
+enum : MUINT32 {
+    kPartControl = 1u << 1, kPartPoints = 1u << 2, kPartSize = 1u << 3, kPartBias = 1u << 4,
+    kPartPrograms = 1u << 7, kPartSpecial = 1u << 8, kPartResourceA = 1u << 9, kPartViewport = 1u << 10,
+    kPartClip = 1u << 11, kPartClipEnable = 1u << 12, kPartClipWords = 1u << 13, kPartTarget = 1u << 14,
+};
+
+constexpr float kMaxSize = 8192.0f;
+
+MUINT32 Bits(float f) {
+    MUINT32 u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+float Float(MUINT32 u) {
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+void SetBit(MUINT8* b, MUINT32 bit, bool on) {
+    *b = static_cast<MUINT8>(on ? (*b | bit) : (*b & ~bit));
+}
+// The byte k (0-3) of a word, written.
+void PutByte(MUINT32* w, MUINT32 k, MUINT8 v) { *w = (*w & ~(0xFFu << (8 * k))) | MUINT32{v} << (8 * k); }
+MUINT8 GetByte(MUINT32 w, MUINT32 k) { return static_cast<MUINT8>(w >> (8 * k)); }
+
+// A non-negative float rounded to the nearest integer, limited first so
+// that the conversion is defined (NaN gives the limit).
+MUINT32 RoundLimited(float f, float fLimit) {
+    if (!(f <= fLimit)) f = fLimit;
+    if (!(f >= 0.0f)) f = 0.0f;
+    return static_cast<MUINT32>(lrintf(f));
+}
+
+// A size block's integer part, fraction, minimum and maximum.
+void WriteSizeBlock(SetupSizeBlock* b, MUINT32 uiInteger, MUINT32 uiFraction, float fLo, float fHi) {
+    b->auiWord[0] = (b->auiWord[0] & ~0x00FFFFFFu) | (uiInteger & 0xFFFF);
+    b->auiWord[1] = (b->auiWord[1] & ~0xF0u) | (uiFraction & 15) << 4;
+    b->auiWord[2] = Bits(fLo);
+    b->auiWord[3] = Bits(fHi);
+}
+
+const SetupProgramInfo kNoProgram{};
+
+}  // namespace
+
+RsSetupStage::RsSetupStage()
+    : m_uiFlags(0), m_poProgramLibrary(nullptr), m_poContextHolder(nullptr), m_poPipeline(nullptr), m_uiCurrent(0),
+      m_ucMode(0), m_ucModeEx(0), m_poRaster(nullptr), m_oRaster{}, m_oSetupTable{}, m_uiChoiceCount(0), m_pChoices(nullptr),
+      m_oSources{} {}
+
+RsSetupStage::~RsSetupStage() {
+    if (RsDrawResource* b = m_oSetupTable.m_poConstBlock) {
+        b->Release();
+        delete b;
+        m_oSetupTable.m_poConstBlock = nullptr;
+    }
+    FreeRecords();
+    FreeChoices();
+}
+
+void RsSetupStage::FreeRecords() {
+    SetupRecord* r = m_oSetupTable.m_pRecords;
+    if (r == nullptr) return;
+    // The block starts with the record count, padded to the records' alignment.
+    MUINT8* block = reinterpret_cast<MUINT8*>(r) - alignof(SetupRecord);
+    MUINT32 n;
+    memcpy(&n, block, 4);
+    for (MUINT32 i = n; i-- > 0;) r[i].oPart.Release();
+    g_poAllocator->Free(block);
+    m_oSetupTable.m_pRecords = nullptr;
+}
+
+void RsSetupStage::FreeChoices() {
+    for (MUINT32 i = 0; m_pChoices != nullptr && i < m_uiChoiceCount; ++i) {
+        if (m_pChoices[i].pqwCode != nullptr) g_poAllocator->Free(m_pChoices[i].pqwCode);
+        m_pChoices[i].pqwCode = nullptr;
+    }
+    if (m_pChoices != nullptr) g_poAllocator->Free(m_pChoices);
+    m_pChoices = nullptr;
+    m_uiChoiceCount = 0;
+}
+
+// ---- sources
+
+MUINT32 RsSetupStage::Cap(MUINT32 n) const { return m_poContextHolder->ConfigWord(n); }
+
+MUINT32 RsSetupStage::CapFlagWord() const {
+    RsDeviceConfig* c = m_poContextHolder->Config();
+    const MUINT32* w = c != nullptr ? c->Pointer(kCapFlagWord) : nullptr;
+    return w != nullptr ? *w : 0;
+}
+
+const SetupProgramInfo& RsSetupStage::Program(MUINT32 i) const {
+    return m_oSources.paPrograms != nullptr && i < m_oSources.uiRecordCount ? m_oSources.paPrograms[i] : kNoProgram;
+}
+
+bool RsSetupStage::PixelRecord() const {
+    return m_oSources.bPixelStage != 0 && m_uiCurrent < m_oSources.uiPixelProgramCount;
+}
+
+MUINT32 RsSetupStage::Primitive() const { return RasterBits::kType.Get(m_poRaster->uiWord); }
+MUINT32 RsSetupStage::Front() const { return RasterBits::kFill.Get(m_poRaster->uiWord); }
+MUINT32 RsSetupStage::Back() const { return RasterBits::kExtended21.Get(m_poRaster->uiWord); }
+MUINT32 RsSetupStage::CullMode() const { return RasterBits::kCull.Get(m_poRaster->uiRasterBits); }
+
+setup::Modes RsSetupStage::Modes() const {
+    const MUINT32 w = m_poRaster->uiWord;
+    return setup::Modes{Primitive(),
+                        Front(),
+                        Back(),
+                        RasterBits::kExt21NonZero.Get(w) != 0,
+                        RasterBits::kLastPixel.Get(w) != 0,
+                        RasterBits::kSprite.Get(w) != 0,
+                        m_poRaster->fLineWidth};
+}
+
+void RsSetupStage::RefreshSources() {
+    if (m_poPipeline == nullptr) return;
+    RsPipeline& p = *m_poPipeline;
+    PipelineShaderState& s = p.oShader;
+    SetupSources& o = m_oSources;
+    o.uiRecordCount = s.m_oProgramTable.m_uiRecordCount;
+    o.bRecords = s.m_oProgramTable.m_poProgramRecords != nullptr;
+    o.bPixelStage = s.m_bPixelStage;
+    o.bVertexStage = s.m_bVertexStage;
+    o.uiPixelProgramCount = s.m_oPixelPrograms.m_usCount;
+    o.uiPixelFlag = s.m_oProgramTable.m_uiPixelFlag0;
+    o.bVsExtraOutput = s.m_oProgramTable.m_bVsExtraOutput;
+    o.uiPixelModeFlag = s.m_uiPixelModeFlag;
+    o.poInputDecl = s.m_poCurrentDecl;
+    o.poVertexDecl = s.m_poVertexDecl;
+    o.ucVertexOption = static_cast<MUINT8>(s.m_oVertexRecord.uiVertexFlags);
+    o.ucVertexSetOption = s.m_oVertexPrograms.m_ucFlags;
+    o.ucPixelSetOption = s.m_oPixelPrograms.m_ucFlags;
+    o.poViewport = &s.m_oViewportConst;
+    o.paClipPlaneConst = s.m_aoClipPlaneConst;
+    o.uiP1 = s.m_oPixelRecord.auiFlagWords[0];
+    o.uiP6 = s.m_oPixelRecord.auiFlagWords[5];
+    o.uiV = s.m_oVertexRecord.uiFlags;
+    o.uiO = p.pOutput != nullptr ? p.pOutput->uiFlags : 0;
+    o.uiA = p.pAux != nullptr ? p.pAux->auiWord[0] : 0;
+    o.ucAuxByte5 = p.pAux != nullptr ? GetByte(p.pAux->auiWord[1], 1) : 0;
+}
+
+// ---- build
+
+MBOOL RsSetupStage::Init(RsPipeline* poOwner) {
+    m_poPipeline = poOwner;
+    if (poOwner == nullptr) return MFALSE;
+    m_poContextHolder = poOwner->Holder();
+    if (m_poContextHolder == nullptr) return MFALSE;
+    m_poProgramLibrary = m_poContextHolder->Library();
+    if (m_poProgramLibrary == nullptr) return MFALSE;
+    // The raster record is the one the render context's setters write.
+    if (poOwner->pRaster == nullptr) poOwner->pRaster = &m_oRaster;
+    m_poRaster = poOwner->pRaster;
+    m_oSetupTable.m_uiCount = 0;
+    m_poRaster->Init(m_poContextHolder);
+    ResetTable();
+    // A new pipeline: everything counts as changed.
+    m_oSetupTable.m_uiDirty = 0xFFFFFFFFu;
+    return MTRUE;
+}
+
+// The table's words and every record back to their defaults. The constant
+// block stays: the stage owns it and re-locks it for every write.
+void RsSetupStage::ResetTable() {
+    SetupTable& t = m_oSetupTable;
+    t.m_uiDirty = 0;
+    t.m_uiFvfVertexSize = 0;
+    t.m_ucPrimModes = t.m_ucStageBits = 0;
+    t.m_uiInputMask = 0;
+    t.m_poResourceAUsed = t.m_poResourceBUsed = nullptr;
+    for (MUINT32 i = 0; t.m_pRecords != nullptr && i < t.m_uiCount; ++i) {
+        memset(static_cast<void*>(&t.m_pRecords[i]), 0, sizeof(SetupRecord));
+        HwStateGroup10::Init(&t.m_pRecords[i].oPart);
+    }
+}
+
+MBOOL RsSetupStage::Build() {
+    if (m_poPipeline == nullptr) return MFALSE;
+    SetupTable& t = m_oSetupTable;
+    const MUINT32 n = m_oSources.uiRecordCount;
+    FreeRecords();
+    t.m_uiCount = 0;
+    const size_t bytes = alignof(SetupRecord) + size_t{n} * sizeof(SetupRecord);
+    if (bytes > 0xFFFFFFFFu) return MFALSE;
+    MUINT8* block = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(bytes)));
+    if (block == nullptr) return MFALSE;
+    memcpy(block, &n, 4);
+    t.m_pRecords = reinterpret_cast<SetupRecord*>(block + alignof(SetupRecord));
+    t.m_uiCount = n;
+    for (MUINT32 i = 0; i < n; ++i) {
+        memset(static_cast<void*>(&t.m_pRecords[i]), 0, sizeof(SetupRecord));
+        t.m_pRecords[i].oPart.Init();
+    }
+    ResetTable();
+    for (MUINT32 i = 0; i < n; ++i) t.m_pRecords[i].uiDirty = 0xFFFFFFFFu;
+
+    if (Cap(kCapSharedCode) == 0) {
+        FreeChoices();
+        if (n != 0) {
+            m_pChoices = static_cast<SetupProgramChoice*>(g_poAllocator->Alloc(n * sizeof(SetupProgramChoice)));
+            if (m_pChoices == nullptr) return MFALSE;
+            memset(static_cast<void*>(m_pChoices), 0, n * sizeof(SetupProgramChoice));
+            m_uiChoiceCount = n;
+        }
+    }
+    if (!AnalyseModes()) return MFALSE;
+    for (m_uiCurrent = 0; m_uiCurrent < n; ++m_uiCurrent)
+        if (!BuildPrimitiveControl() || !ClassifyPointsAndLines() || !TakeVertexSize() || !BuildInterpolators() ||
+            !PrepareTransformRows())
+            return MFALSE;
+    m_uiFlags |= kRebuild;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::AnalyseModes() {
+    const SetupSources& s = m_oSources;
+    if (!s.bRecords || s.poInputDecl == nullptr) return MFALSE;
+    m_ucMode = m_ucModeEx = 0;
+    const NotifierB& d = *s.poInputDecl;
+    for (MUINT32 i = 0; i < d.uiElementCount && i < NotifierA::kMaxElements; ++i) {
+        const MUINT32 w = d.aElements[i].uiPacked;
+        if (((w >> 21) & 31) == kUsagePosition && ((w >> 26) & 31) == 1) m_ucModeEx |= kSecondPosition;
+    }
+    const MUINT32 p = Primitive(), front = Front();
+    const bool tri = setup::ClassOf(p) == PrimClass::kTriangle;
+    SetBit(&m_ucMode, kTriangle, tri);
+    SetBit(&m_ucMode, kSeparateBack, tri && RasterBits::kExt21NonZero.Get(m_poRaster->uiWord) != 0);
+    SetBit(&m_ucMode, kFrontNotSolid, tri && front != setup::kFillSolid);
+    SetupTable& t = m_oSetupTable;
+    t.m_ucPrimModes = static_cast<MUINT8>((t.m_ucPrimModes & 0xC0) | (front & 3) | (Back() & 3) << 2 |
+                                          (RasterBits::kShade.Get(m_poRaster->uiWord) & 3) << 4);
+    t.m_ucStageBits = static_cast<MUINT8>((t.m_ucStageBits & 0xE0) | ((m_ucMode & kSeparateBack) ? kStageSeparateBack : 0) |
+                                          (s.uiPixelFlag & 1) << 3 | (s.bVsExtraOutput & 1) << 4);
+    t.m_uiInputMask = 0;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::BuildPrimitiveControl() {
+    SetupRecord& r = Current();
+    const bool noGl = Cap(kCapGl) == 0;
+    if (!PixelRecord()) {
+        for (MUINT32& c : r.auiControl) c = 0;
+        PutByte(&r.auiControl[1], 3, setup::kVertexRecordCode << 1);
+        r.auiControl[3] = setup::kVertexRecordClass | (noGl ? 4u : 0u) << 8;
+        r.auiChange[1] |= 0x42;
+        r.auiChange[2] |= 0x42;
+        return MTRUE;
+    }
+    const setup::CodeAndClass cc = setup::PixelRecordCode(Modes());
+    const MUINT32 p = Primitive(), front = Front(), back = Back();
+    const bool clipPlanes = (m_oSources.ucVertexOption & 0x7E) != 0;
+    const bool pointFront = front == setup::kFillPoint;
+    const bool aid = (clipPlanes && ((m_ucModeEx & kSecondPosition) ||
+                                     (noGl && (setup::ClassOf(p) == PrimClass::kPoint || pointFront)))) ||
+                     ((m_ucMode & kSeparateBack) && (pointFront || back == setup::kFillPoint)) ||
+                     (CapFlagWord() & 8) != 0 || (m_oSources.ucVertexSetOption & 0x30) != 0;
+    r.auiControl[1] = (cc.uiCode & 0x7F) << 25;
+    r.auiControl[2] = 0;
+    r.auiControl[3] = (cc.uiClass & 15) | ((noGl ? 4u : 0u) | (aid ? 2u : 0u)) << 8 | 0x2000u << 16;
+    r.auiChange[1] |= kPartControl;
+    r.auiChange[2] |= kPartControl;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::ClassifyPointsAndLines() {
+    if (!m_oSources.bRecords || m_uiCurrent >= m_oSources.uiRecordCount) return MFALSE;
+    SetupRecord& r = Current();
+    m_ucMode &= static_cast<MUINT8>(~(kPoints | kWide));
+    m_oSetupTable.m_ucStageBits &= static_cast<MUINT8>(~kStageWide);
+    const setup::Modes m = Modes();
+    const setup::PointsAndLines pl = setup::ClassifyPointsAndLines(m);
+    if (pl.bPoints) {
+        m_ucMode |= kPoints;
+        const SetupProgramInfo& info = Program(m_uiCurrent);
+        for (MUINT32 u = 0; u < 4; ++u)
+            r.auiPointCoord[u] = u < info.uiUnitCount && (m.bPointSprite || ((info.uiUnitSpriteBits >> u) & 1)) ? 1 : 0;
+        r.auiChange[1] |= kPartPoints;
+        r.auiChange[2] |= kPartPoints;
+        r.uiOptionCopy = RasterBits::kExtended26.Get(m_poRaster->uiWord);
+    }
+    if (pl.bWide) {
+        m_ucMode |= kWide;
+        m_oSetupTable.m_ucStageBits |= kStageWide;
+    }
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::TakeVertexSize() {
+    if (m_oSources.poVertexDecl == nullptr) return MFALSE;
+    m_oSetupTable.m_uiFvfVertexSize = m_oSources.poVertexDecl->uiVertexSize;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::BuildInterpolators() {
+    SetupRecord& r = Current();
+    const SetupProgramInfo& info = Program(m_uiCurrent);
+    const setup::Modes m = Modes();
+    const setup::InterpolatorInput in{info.paInputs,
+                                      info.paInputs != nullptr ? info.uiInputCount : 0,
+                                      (m_ucMode & kPoints) != 0,
+                                      setup::ClassOf(m.uiPrimitive) == PrimClass::kPoint,
+                                      (m_ucMode & kSeparateBack) != 0,
+                                      m.bPointSprite,
+                                      info.uiUnitSpriteBits};
+    setup::Interpolators out;
+    if (!setup::BuildInterpolators(in, &out)) return MFALSE;
+    r.m_uiInterpCount = out.uiCount;
+    memcpy(r.m_auiInterp, out.auiDescriptor, sizeof r.m_auiInterp);
+    r.uiPackedInput = out.uiPackedInput;
+    r.uiInputCount = out.uiTableCount;
+    memcpy(r.aucInputTable, out.aucTable, sizeof r.aucInputTable);
+    const SetupSources& s = m_oSources;
+    if (!(s.bPixelStage && PixelRecord() && s.bVertexStage))
+        m_oSetupTable.m_uiInputMask |= static_cast<MUINT32>(out.ullSeen & 0xFFFF);
+    r.auiChange[1] |= 0x25;
+    r.auiChange[2] |= 0x25;
+    PutByte(&r.uiInterpCountWord, 1,
+            static_cast<MUINT8>((GetByte(r.uiInterpCountWord, 1) & ~31u) | ((out.uiCount - 1) & 31)));
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::PrepareTransformRows() {
+    const MUINT8 set = m_oSources.ucVertexSetOption;
+    SetBit(&m_ucMode, kClip, (m_oSources.ucVertexOption & 0x7E) != 0);
+    if (set & 0x10) {
+        m_ucModeEx |= kIdentityRows;
+        if (Vec4f* c = m_oSources.paClipPlaneConst)
+            for (MUINT32 i = 0; i < 4; ++i)
+                c[i] = Vec4f{i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f, i == 3 ? 1.0f : 0.0f};
+    } else {
+        m_ucModeEx &= static_cast<MUINT8>(~kIdentityRows);
+    }
+    SetBit(&m_ucModeEx, kOption5, (set & 0x20) != 0);
+    return MTRUE;
+}
+
+// ---- update
+
+MBOOL RsSetupStage::Update() {
+    if (m_poPipeline == nullptr || m_poRaster == nullptr) return MFALSE;
+    const SetupSources& s = m_oSources;
+    const MUINT32 r = m_poRaster->uiFlags;
+    const bool target = ((s.uiP1 >> 5) & 1) || ((s.uiP6 >> 3) & 1) || (s.uiO & (1u | 1u << 14)) != 0;
+    const bool a19 = ((s.uiA >> 19) & 1) != 0;
+    const bool ownCode = Cap(kCapSharedCode) == 0;
+    for (m_uiCurrent = 0; m_uiCurrent < m_oSetupTable.m_uiCount; ++m_uiCurrent) {
+        const bool all = (m_uiFlags & kRebuild) != 0;
+        const bool run[12] = {
+            all || (r & R({2, 6})),
+            all || (r & R({8, 13})) || a19,
+            all || (r & R({4, 12})),
+            all || (r & R({17})),
+            all || (r & R({18})),
+            all || (r & R({2, 4, 12})),
+            all || (r & R({2, 19})) || target,
+            all || (s.uiO & R({19, 23, 24})),
+            all || (r & R({8, 19})) || (s.uiV & R({4, 5, 12})),
+            all || (r & R({8, 13, 19})) || a19,
+            all || (r & R({2, 20})) || target,
+            ownCode && (all || (r & R({2, 4, 12, 18, 19})) || target),
+        };
+        using Step = MBOOL (RsSetupStage::*)();
+        static constexpr Step kSteps[12] = {
+            &RsSetupStage::UpdateCullControl,     &RsSetupStage::UpdatePointLineSize,
+            &RsSetupStage::UpdateDepthBias,       &RsSetupStage::TakeFirstRecordWord,
+            &RsSetupStage::BindResourceA,         &RsSetupStage::UpdateSetupPrograms,
+            &RsSetupStage::UpdateSpecialProgram,  &RsSetupStage::UpdateViewportConstants,
+            &RsSetupStage::UpdateClipConstants,   &RsSetupStage::UpdateBackFaceLines,
+            &RsSetupStage::UpdateTargetConstants, &RsSetupStage::AssembleSetupCode,
+        };
+        for (MUINT32 k = 0; k < 12; ++k)
+            if (run[k] && !(this->*kSteps[k])()) return MFALSE;
+    }
+    m_uiFlags &= ~kRebuild;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdateCullControl() {
+    SetupRecord& r = Current();
+    m_ucMode &= static_cast<MUINT8>(~kFace);
+    const MUINT32 cull = CullMode();
+    if (PixelRecord()) {
+        MUINT8 flags = r.FlagsByte(), cb = r.CullByte();
+        const bool copy = Cap(kCapClipCopy) != 0 &&
+                          (m_oSources.bVertexStage ? (m_poRaster->uiRasterBits & kOptClipping) != 0
+                                                   : (m_oSetupTable.m_ucStageBits & kStagePixelFlag) != 0);
+        SetBit(&flags, 1u << 3, copy);
+        SetBit(&cb, 1u << 0, cull == 2);
+        MUINT8 f;
+        const MUINT32 pixelMode = m_oSources.uiPixelModeFlag;
+        if (cull == 1 || pixelMode != 0) {
+            SetBit(&cb, 1u << 1, false);
+            SetBit(&m_ucMode, kFace,
+                   (m_ucMode & kFrontNotSolid) || ((m_ucMode & kTriangle) && (m_ucModeEx & kOption5) && pixelMode == 0));
+            f = m_ucMode & (kFace | kBias);
+        } else if (m_ucMode & kTriangle) {
+            SetBit(&cb, 1u << 1, true);
+            SetBit(&m_ucMode, kFace, (m_ucMode & kFrontNotSolid) || (m_ucModeEx & kOption5));
+            f = m_ucMode & (kFace | kBias);
+        } else {
+            SetBit(&cb, 1u << 1, false);
+            f = m_ucMode & kBias;
+        }
+        SetBit(&flags, 1u << 0, f != 0);
+        PutByte(&r.auiControl[3], 1, flags);
+        PutByte(&r.auiControl[2], 3, cb);
+    }
+    r.auiChange[0] |= kPartControl;
+    r.auiChange[1] |= kPartControl;
+    m_oSetupTable.m_ucPrimModes = static_cast<MUINT8>((m_oSetupTable.m_ucPrimModes & 0x3F) | (cull & 3) << 6);
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdatePointLineSize() {
+    if (!m_oSources.bRecords || m_uiCurrent >= m_oSources.uiRecordCount) return MFALSE;
+    SetupRecord& r = Current();
+    const MUINT32 parts = kPartSize;
+    if (!PixelRecord()) {
+        r.oActiveSize.auiWord[0] = 0x00010004u;
+    } else {
+        const RasterGroup& g = *m_poRaster;
+        const bool points = (m_ucMode & kPoints) != 0, wide = (m_ucMode & kWide) != 0;
+        const bool gl = (g.uiRasterBits & kOptGl) != 0;
+        float lo = 0.0f, hi = kMaxSize;
+        if (points || gl) {
+            const setup::PointSize ps = setup::FixPointSize(g.afPointSize[0], g.afPointSize[1], g.afPointSize[2]);
+            lo = ps.fLo;
+            hi = ps.fHi;
+            WriteSizeBlock(&r.aoExt[SetupRecord::kPointBlock], ps.uiFixed >> 4, ps.uiFixed & 15, lo, hi);
+            if (float* sign = Program(m_uiCurrent).pfPointSign) *sign = ps.fSign;
+        }
+        if (wide || gl) {
+            const float w = setup::ClampLineWidth(g.fLineWidth);
+            if (m_oSources.ucAuxByte5 & 0x80) {
+                const MUINT32 u = RoundLimited(w * 16.0f, kMaxSize * 16.0f);
+                WriteSizeBlock(&r.aoExt[SetupRecord::kLineBlock], u >> 4, u & 15, lo, hi);
+            } else {
+                WriteSizeBlock(&r.aoExt[SetupRecord::kLineBlock], RoundLimited(w, kMaxSize), 0, lo, hi);
+            }
+        }
+        if ((!points && !wide) || gl) r.aoExt[SetupRecord::kNoneBlock] = SetupSizeBlock{};
+        r.oActiveSize = r.aoExt[points ? SetupRecord::kPointBlock : wide ? SetupRecord::kLineBlock : SetupRecord::kNoneBlock];
+    }
+    for (MUINT32& m : r.auiChange) m |= parts;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::IsDepthBiasActive() const {
+    const RasterGroup& g = *m_poRaster;
+    const MUINT32 o = g.uiRasterBits;
+    if ((o & kOptDepth) == 0) return MFALSE;
+    if (g.uiDepthBias == 0 && Float(g.uiSlopeBias) == 0.0f) return MFALSE;
+    if ((o & kOptGl) == 0) return MTRUE;
+    if ((m_ucMode & kTriangle) == 0) return MFALSE;
+    const MUINT32 front = Front();
+    return ((o & kOptFillOffset) && front == setup::kFillSolid) || ((o & kOptLineOffset) && front == setup::kFillLine) ||
+                   ((o & kOptPointOffset) && front == setup::kFillPoint)
+               ? MTRUE
+               : MFALSE;
+}
+
+MBOOL RsSetupStage::UpdateDepthBias() {
+    if (!PixelRecord()) return MTRUE;
+    SetupRecord& r = Current();
+    const RasterGroup& g = *m_poRaster;
+    MUINT8 cb = r.CullByte(), flags = r.FlagsByte();
+    const float scale = g.fDepthScale;
+    const bool gl = (g.uiRasterBits & kOptGl) != 0;
+    const bool older = Cap(kCapLevel) < 6;
+    if ((m_ucMode & kTriangle) == 0 || !IsDepthBiasActive() || m_oSources.uiPixelModeFlag != 0) {
+        SetBit(&cb, 1u << 2, false);
+        m_ucModeEx &= static_cast<MUINT8>(~kBlockBias);
+        m_ucMode &= static_cast<MUINT8>(~kBias);
+    } else if (g.uiState220 == 0 && (gl || older || scale != 0.0f)) {
+        r.uiDepthBias = gl      ? Bits(scale * Float(g.uiDepthBias))
+                        : older ? g.uiDepthBias
+                                : Bits(scale * static_cast<float>(static_cast<MINT32>(g.uiDepthBias)));
+        r.uiSlopeScaleBias = g.uiSlopeBias;
+        r.auiChange[0] |= kPartBias;
+        r.auiChange[1] |= kPartBias;
+        SetBit(&cb, 1u << 2, true);
+        SetBit(&m_ucMode, kBias, (m_ucMode & (kFrontNotSolid | kSeparateBack)) != 0);
+        m_ucModeEx &= static_cast<MUINT8>(~kBlockBias);
+    } else {
+        SetBit(&cb, 1u << 2, false);
+        m_ucMode &= static_cast<MUINT8>(~kBias);
+        m_ucModeEx |= kBlockBias;
+        const float value = scale != 0.0f ? scale * static_cast<float>(static_cast<MINT32>(g.uiDepthBias))
+                                          : static_cast<float>(static_cast<MINT32>(g.uiDepthBias));
+        MUINT32* b = nullptr;
+        if (!AcquireConstBlock(&b)) return MFALSE;
+        b[24] = scale == 0.0f ? 1 : 0;
+        b[25] = Bits(value);
+        b[26] = g.uiSlopeBias;
+        b[27] = g.uiState220;
+        if (!CommitConstBlock()) return MFALSE;
+    }
+    SetBit(&flags, 1u << 0, (m_ucMode & (kFace | kBias)) != 0);
+    PutByte(&r.auiControl[2], 3, cb);
+    PutByte(&r.auiControl[3], 1, flags);
+    r.auiChange[0] |= kPartControl;
+    r.auiChange[1] |= kPartControl;
+    SetBit(&m_oSetupTable.m_ucStageBits, kStageBlockBias, (m_ucModeEx & kBlockBias) != 0);
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::TakeFirstRecordWord() {
+    if (m_uiCurrent == 0) m_oSetupTable.m_uiFirstRecordWord = m_poRaster->uiRasterValue;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::BindResourceA() {
+    SetupRecord& r = Current();
+    if (Cap(kCapSharedCode) == 0) {
+        r.oResourceA = kDefaultSurfaceAddress;
+        m_oSetupTable.m_poResourceAUsed = nullptr;
+    } else {
+        RsDrawResource* a = m_poRaster->poSlot6;
+        if (a == nullptr || !a->GetAddress(kAddressKind, &r.oResourceA)) return MFALSE;
+        m_oSetupTable.m_poResourceAUsed = a;
+    }
+    r.auiChange[0] |= kPartResourceA;
+    r.auiChange[2] |= kPartResourceA;
+    return MTRUE;
+}
+
+void RsSetupStage::SelectSetupPrograms(MUINT32 p, MUINT16* pusOut, SetupProgramChoice* poChoices) {
+    const setup::ProgramChoice c = setup::ChooseSetupPrograms(MUINT32{m_ucMode} | MUINT32{m_ucModeEx} << 8, p, Front(),
+                                                              Back(), CullMode(), (m_oSources.ucPixelSetOption & 4) != 0);
+    const MUINT32* start = m_poProgramLibrary->m_auiProgramStart;
+    pusOut[0] = static_cast<MUINT16>(start[c.uiFirst] >> 3);
+    pusOut[1] = static_cast<MUINT16>(start[c.uiSecond] >> 3);
+    if (poChoices != nullptr && m_uiCurrent < m_uiChoiceCount) {
+        SetupProgramChoice& k = poChoices[m_uiCurrent];
+        k.uiFirst = c.uiFirst;
+        k.uiSecond = c.uiSecond;
+        k.uiFallback = c.uiFallback;
+    }
+}
+
+MBOOL RsSetupStage::UpdateSetupPrograms() {
+    SetupRecord& r = Current();
+    SelectSetupPrograms(Primitive(), r.ausStart, Cap(kCapSharedCode) != 0 ? nullptr : m_pChoices);
+    r.auiChange[0] |= kPartPrograms;
+    r.auiChange[2] |= kPartPrograms;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdateSpecialProgram() {
+    SetupRecord& r = Current();
+    const bool x = (m_ucMode & kClip) || (m_ucModeEx & kIdentityRows);
+    const MUINT32 p = Primitive(), front = Front(), back = Back();
+    MUINT32 s;
+    if (m_ucMode & kSeparateBack) {
+        s = 47;
+        if ((m_ucMode & kClip) && (m_ucModeEx & kSecondPosition))
+            s = front == setup::kFillPoint ? 48 : 47 + (back == setup::kFillPoint ? 1 : 0);
+    } else if (m_ucModeEx & kBlockBias) {
+        s = !(m_ucMode & kFrontNotSolid) ? (x ? 8 : 3) : !(m_ucMode & kFace) ? (x ? 14 : 11) : (x ? 22 : 17);
+        if (!(m_ucModeEx & kOption5)) --s;
+    } else if ((m_ucModeEx & kOption5) && (p == 2 || p == 3)) {
+        s = (m_ucModeEx & kIdentityRows) ? 45 : 42;
+    } else if (m_uiCurrent != 0) {
+        r.uiSpecialPresent = 0;
+        return MTRUE;
+    } else {
+        MUINT8& bits = m_oSetupTable.m_ucStageBits;
+        bits &= static_cast<MUINT8>(~(kStageSpecial53 | kStageSpecial54));
+        const MUINT32 flagWord = CapFlagWord();
+        if (flagWord & 4) bits |= kStageSpecial53;
+        const SetupProgramInfo& p0 = Program(0);
+        const SetupSources& src = m_oSources;
+        const bool one = (flagWord & 8) && p0.uiOutputCount == 1 && p0.poOutputSurface != nullptr &&
+                         (p0.ucOutputFlagByte & 7) < 3 && ((p0.ucOutputFlagByte >> 3) & 15) < 3 &&
+                         (p0.usOutputFlagWord & 0x180) == 0 && src.uiAuxMode == 1 && (src.ucAuxSelector & 0xC0) == 0 &&
+                         CullMode() == 1 && front == setup::kFillSolid &&
+                         ((bits & kStageSpecial53) || ((src.ucAuxOption & 4) == 0 && (p0.ucOption & 1) == 0));
+        if (one) bits |= kStageSpecial54;
+        if (bits & kStageSpecial54) {
+            s = 54;
+        } else if (bits & kStageSpecial53) {
+            s = 53;
+        } else {
+            r.uiSpecialPresent = 0;
+            return MTRUE;
+        }
+    }
+    r.usSpecialStart = static_cast<MUINT16>(m_poProgramLibrary->m_auiProgramStart[s] >> 3);
+    r.auiChange[0] |= kPartSpecial;
+    r.auiChange[2] |= kPartSpecial;
+    r.uiSpecialPresent = 1;
+    if (m_pChoices != nullptr && Cap(kCapSharedCode) == 0 && m_uiCurrent < m_uiChoiceCount)
+        m_pChoices[m_uiCurrent].uiSecond = s;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdateViewportConstants() {
+    SetupRecord& r = Current();
+    const ViewportConstants* v = m_oSources.poViewport;
+    if (v == nullptr) return MFALSE;
+    MUINT32 w[8];
+    memcpy(w, v->afV1, sizeof w);
+    if (Cap(kCapConstBlock) == 0) {
+        memcpy(r.auiViewport, w, sizeof w);
+        r.oConstBlock = kDefaultSurfaceAddress;
+    } else {
+        MUINT32* b = nullptr;
+        if (!AcquireConstBlock(&b)) return MFALSE;
+        for (MUINT32 i : {0u, 1u, 2u, 4u, 5u, 6u}) b[i] = w[i];
+        if (!CommitConstBlock()) return MFALSE;
+    }
+    r.auiChange[0] |= kPartViewport;
+    r.auiChange[2] |= kPartViewport;
+    MUINT32 a = 2, c = 2;
+    if (Cap(kCapGuardBand) != 0) {
+        a = RoundLimited(fabsf(v->fEdgeX), 4294967040.0f);
+        c = RoundLimited(fabsf(v->fEdgeY), 4294967040.0f);
+    }
+    PutByte(&r.auiControl[3], 1,
+            static_cast<MUINT8>((r.FlagsByte() & 0x8F) | setup::GuardBandExponent(a) << 4));
+    PutByte(&r.auiControl[3], 0,
+            static_cast<MUINT8>((r.ClassByte() & 0x1F) | setup::GuardBandExponent(c) << 5));
+    r.auiChange[0] |= kPartControl;
+    r.auiChange[2] |= kPartControl;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdateClipConstants() {
+    SetupRecord& r = Current();
+    const Vec4f* clip = m_oSources.paClipPlaneConst;
+    if (clip == nullptr) return MFALSE;
+    const MUINT32 p = Primitive(), front = Front();
+    const PrimClass k = setup::ClassOf(p);
+    MUINT32 v = 0;
+    if ((m_poRaster->uiRasterBits & kOptGl) == 0 && (m_ucMode & kClip) &&
+        (k == PrimClass::kPoint || (k == PrimClass::kTriangle && front == setup::kFillPoint))) {
+        v = 0x3F800000u + ((m_oSources.ucVertexOption >> 1) & 0x3F) * 256;
+        MUINT32* b = nullptr;
+        if (!AcquireConstBlock(&b)) return MFALSE;
+        b[7] = v;
+        if (!CommitConstBlock()) return MFALSE;
+        r.auiChange[0] |= kPartClipEnable;
+        r.auiChange[2] |= kPartClipEnable;
+    }
+    const bool quadLine = Cap(kCapNoQuadLine) == 0 && (m_ucMode & kClip) && (p == 9 || p == 13) &&
+                          (front == setup::kFillLine || ((m_ucMode & kSeparateBack) && Back() == setup::kFillLine));
+    const MUINT32 flag = quadLine ? 0x8000000u : 0;
+    if (Cap(kCapConstBlock) == 0) {
+        r.uiClipEnable = v;
+        r.uiQuadLine = flag;
+        memcpy(r.auiClip, clip, sizeof r.auiClip);
+        r.oConstBlock = kDefaultSurfaceAddress;
+    } else {
+        MUINT32* b = nullptr;
+        if (!AcquireConstBlock(&b)) return MFALSE;
+        b[3] = flag;
+        memcpy(b + 8, clip, (m_ucModeEx & kBlockBias) ? 64 : 96);
+        if (!CommitConstBlock()) return MFALSE;
+    }
+    r.auiChange[0] |= kPartClip | kPartClipWords;
+    r.auiChange[2] |= kPartClip | kPartClipWords;
+    return MTRUE;
+}
+
+MUINT32 RsSetupStage::FillModeCode(MUINT32 uiMode) const {
+    return setup::FillModeCode(uiMode, m_poRaster->fLineWidth, RasterBits::kLastPixel.Get(m_poRaster->uiWord) != 0);
+}
+
+MBOOL RsSetupStage::UpdateBackFaceLines() {
+    if ((m_poRaster->uiRasterBits & kOptGl) == 0 || (m_ucMode & kSeparateBack) == 0 || !PixelRecord()) return MTRUE;
+    SetupRecord& r = Current();
+    MUINT32 hi = 0;
+    if (m_ucMode & kWide) {
+        float w = setup::ClampLineWidth(m_poRaster->fLineWidth);
+        w = (m_oSources.ucAuxByte5 & 0x80) ? static_cast<float>(RoundLimited(w * 16.0f, kMaxSize * 16.0f)) * 0.0625f
+                                            : static_cast<float>(RoundLimited(w, kMaxSize));
+        hi = Bits(w) & 0xFFFF0000u;
+    }
+    MUINT32 word = FillModeCode(Front()) | hi | FillModeCode(Back()) << 3;
+    if (RasterBits::kExtended26.Get(m_poRaster->uiWord)) word |= 0x40;
+    if (r.FlagsByte() & 1) word |= 0x80;
+    for (MUINT32 u = 0; u < 4; ++u)
+        if (r.auiPointCoord[u] == 0) word |= 0x1000u << u;
+    if (Cap(kCapConstBlock) == 0) {
+        r.uiClipEnable = word;
+        r.oConstBlock = kDefaultSurfaceAddress;
+    } else {
+        MUINT32* b = nullptr;
+        if (!AcquireConstBlock(&b)) return MFALSE;
+        b[7] = word;
+        if (!CommitConstBlock()) return MFALSE;
+    }
+    r.auiChange[0] |= kPartClipEnable;
+    r.auiChange[2] |= kPartClipEnable;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::UpdateTargetConstants() {
+    if (m_uiCurrent != 0 || (m_oSetupTable.m_ucStageBits & kStageSpecial54) == 0) return MTRUE;
+    SetupRecord& r = Current();
+    RsDrawResource* b = m_poRaster->poSlot10;
+    SurfaceAddress a{};
+    // Bit 2 is only set with an output surface; resource B is checked all the same.
+    if (b == nullptr || !b->GetAddress(kAddressKind, &a)) return MFALSE;
+    const SetupProgramInfo& p0 = Program(0);
+    if (p0.poOutputSurface == nullptr) return MFALSE;
+    m_oSetupTable.m_poResourceBUsed = b;
+    r.fTargetWidth = static_cast<float>(p0.poOutputSurface->GetWidth());
+    r.fTargetHeight = static_cast<float>(p0.poOutputSurface->GetHeight());
+    r.oTarget = p0.oOutputAddress;
+    r.uiTargetNext = p0.uiOutputAddressNext;
+    r.auiTargetWord[0] = p0.auiOutputWord[0];
+    r.auiTargetWord[1] = p0.auiOutputWord[1];
+    r.uiTargetKind = (p0.ucOutputFlagByte & 7) == 2 ? 0x8000001u : 0x8000000u;
+    r.oResourceB = a.Plus(8 * m_poProgramLibrary->m_uiAuxCount);
+    r.auiChange[0] |= kPartTarget;
+    r.auiChange[2] |= kPartTarget;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::AcquireConstBlock(MUINT32** ppuiOut) {
+    RsDrawResource*& b = m_oSetupTable.m_poConstBlock;
+    if (b == nullptr) {
+        RsDrawDevice* d = m_poContextHolder->Device();
+        if (d == nullptr || (b = d->CreateBuffer(kConstBlockBytes, kConstBlockPool)) == nullptr) return MFALSE;
+    }
+    RsDrawLock l{0, 0, 0, nullptr, 0};
+    if (b->Lock(&l) == 0) return MFALSE;
+    if (l.pvData == nullptr) {
+        b->Unlock();
+        return MFALSE;
+    }
+    *ppuiOut = static_cast<MUINT32*>(l.pvData);
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::CommitConstBlock() {
+    RsDrawResource* b = m_oSetupTable.m_poConstBlock;
+    b->Unlock();
+    SurfaceAddress a{};
+    if (!b->GetAddress(kAddressKind, &a)) return MFALSE;
+    SetupRecord& r = Current();
+    r.oConstBlock = a;
+    r.uiConstStamp = ++m_poProgramLibrary->m_uiStamp;
+    return MTRUE;
+}
+
+MBOOL RsSetupStage::AssembleSetupCode() {
+    if (m_pChoices == nullptr || m_uiCurrent >= m_uiChoiceCount) return MFALSE;
+    SetupProgramChoice& c = m_pChoices[m_uiCurrent];
+    setup::CodeLayout lay{};
+    // A pair that does not fit even with the fallback first fails the draw.
+    if (!setup::LayOutSetupCode(setup::ProgramChoice{c.uiFirst, c.uiSecond, c.uiFallback}, *m_poProgramLibrary, &lay))
+        return MFALSE;
+    if (c.pqwCode != nullptr) g_poAllocator->Free(c.pqwCode);
+    c.pqwCode = static_cast<MUINT64*>(g_poAllocator->Alloc(lay.uiTotal));
+    SetupRecord& r = Current();
+    if (c.pqwCode == nullptr) {
+        r.pqwCode = nullptr;
+        return MFALSE;
+    }
+    memset(c.pqwCode, 0, lay.uiTotal);
+    MUINT8* out = reinterpret_cast<MUINT8*>(c.pqwCode);
+    for (MUINT32 prog : {lay.uiFirst, c.uiSecond})
+        for (const FragmentRef& f : m_poProgramLibrary->m_avFragments[prog]) {
+            memcpy(out, f.pqwCode, f.uiBytes);
+            out += f.uiBytes;
+        }
+    r.uiCodeFirst = lay.uiFirstUnits;
+    r.uiCodeSecond = lay.uiSecondUnits;
+    r.uiCodeBytes = lay.uiTotal;
+    r.pqwCode = c.pqwCode;
+    return MTRUE;
+}
