@@ -22,10 +22,11 @@
 // two-dimensional tiles, for the memory configuration's type (MEMCONFIG bits
 // 0-1) and bank mode (bits 19-20), the row pitch being the width aligned to
 // the element size's tile pitch (at least 32 on a surface of at most 16 x 16
-// elements). The one layout the board has no addresses for (128-bit elements
-// in thin tiles under configuration type 2) is left undrawn and counted; a
-// copy between element sizes, or an element outside memory, stops the
-// engine.
+// elements). Two tiled layouts are left undrawn and counted: the one the
+// board has no addresses for (128-bit elements in thin tiles under
+// configuration type 2), and 64-bit elements split in halves 128 bytes apart
+// (formats 61 and 62), which this model does not lay out. A copy between
+// element sizes, or an element outside memory, stops the engine.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -83,6 +84,9 @@ public:
         const std::uint32_t b = Zor::BitsPerPixel(f);
         return (b == 8 || b == 16 || b == 32 || b == 64 || b == 128) ? b : 0;
     }
+    // Formats whose 64-bit elements lie in two halves 128 bytes apart when
+    // tiled: this model does not lay them out.
+    static bool IsSplit(std::uint32_t f) { return f == 61 || f == 62; }
     // The row pitch alignment of tiled elements: 128-bit 8 (16 under
     // configuration types 2 and 3), 64-bit 16 (32), the others 32.
     static std::uint32_t TilePitch(std::uint32_t bpp, std::uint32_t cfg) {
@@ -96,7 +100,7 @@ public:
     // configuration type cfg (bits 0-1) and bank mode bm (bits 19-20); ~0
     // for the layout without addresses.
     static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg, std::uint32_t bm) {
-        if (s.bpp == 0) return ~0ull;
+        if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
         auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
         const std::uint32_t P = s.Pitch(cfg);
@@ -107,10 +111,7 @@ public:
         std::uint64_t e;
         switch (s.bpp) {
         case 128: e = X(0) << 4 | Y(0) << 5 | X(1) << 6 | Y(1) << 7; break;
-        case 64:
-            e = (s.format == 61 || s.format == 62) ? X(0) << 2 | X(1) << 3 | X(2) << 4 | Y(0) << 5 | Y(1) << 6
-                                                    : X(0) << 3 | X(1) << 4 | Y(0) << 5 | Y(1) << 6 | X(2) << 7;
-            break;
+        case 64: e = X(0) << 3 | X(1) << 4 | Y(0) << 5 | Y(1) << 6 | X(2) << 7; break;
         case 32: e = X(0) << 2 | X(1) << 3 | X(2) << 4 | Y(0) << 5 | Y(1) << 6 | X(3) << 7; break;
         case 16: e = (x & 15u) << 1 | Y(0) << 5 | Y(1) << 6; break;
         default: e = (x & 15u) | Y(0) << 4 | Y(1) << 5; break;

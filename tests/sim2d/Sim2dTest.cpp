@@ -156,7 +156,7 @@ TEST_F(Board, CopiesAndTheirDirection) {
 TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
     struct Layout {
         std::uint32_t format, bytes, w, h;  // the 128 x 64 surfaces are large-tiled, the small ones thin
-        bool copied = true;                 // format 61's source location names another format: fills only
+        bool drawn = true;                  // format 61's halves lie apart: the model leaves it undrawn
     };
     const Layout layouts[] = {
         {102, 4, 128, 64}, {102, 4, 64, 32}, {80, 2, 128, 64}, {80, 2, 48, 24},  {80, 2, 4, 2},
@@ -183,7 +183,6 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
             SurfaceAddressWalker walker;
             ASSERT_TRUE(walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
             const std::uint32_t base = 0x10000;
-            const bool thinUnderType2 = l.bytes == 16 && (config & 3) == 2 && !(d.m_uiStatus & Zor::SURFDESC_LARGE_TILES);
             const SurfaceLocation& target = d.GetLocationRecord(7);
             const SurfaceLocation& source = d.GetLocationRecord(1);
             Target(base, target.m_uiWord1);
@@ -209,8 +208,7 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
             const std::uint32_t undrawnBefore = eng->GetStats().undrawn;
             Run();
             ASSERT_FALSE(eng->Faulted());
-            if (thinUnderType2) {
-                // The board has no addresses for this layout: nothing is drawn.
+            if (!l.drawn) {
                 EXPECT_GT(eng->GetStats().undrawn, undrawnBefore);
                 continue;
             }
@@ -221,8 +219,7 @@ TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
                     const std::uint64_t a = walker.Address(base, x, y, 0);
                     ASSERT_LT(a + l.bytes, std::uint64_t(kStream));
                     ASSERT_EQ(std::memcmp(&mem[a], want, l.bytes), 0) << "tiled " << x << "," << y;
-                    if (l.copied)
-                        ASSERT_EQ(std::memcmp(&mem[linear + l.bytes * (y * l.w + x)], want, l.bytes), 0)
+                    ASSERT_EQ(std::memcmp(&mem[linear + l.bytes * (y * l.w + x)], want, l.bytes), 0)
                         << "linear " << x << "," << y;
                 }
         }
