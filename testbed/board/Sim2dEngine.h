@@ -14,12 +14,19 @@
 //
 // Surfaces are described by their location words: address with the memory
 // field in bits 0-1; width field, tiling mode (bits 16-18), large-tile bit
-// (21) and register format (25-31). Linear surfaces of 8, 16, 32, 64 and 128
-// bits and tiled 32-bit surfaces are drawn (the raster operation applies to
-// each 32-bit word of a wide element, the plane mask to elements of up to
-// 32 bits only). Tiled surfaces of other element sizes, whose layout this
-// model does not know, are left undrawn and counted; a copy between element
-// sizes, or an element outside memory, stops the engine.
+// (21) and register format (25-31); a source's third word carries its height
+// in bits 0-15. Linear and tiled surfaces of 8, 16, 32, 64 and 128 bits are
+// drawn (the raster operation applies to each 32-bit word of a wide element,
+// the plane mask to elements of up to 32 bits only). Tiled elements lie as
+// the board lays them out: thin tiles of stacked rows or large
+// two-dimensional tiles, for the memory configuration's type (MEMCONFIG bits
+// 0-1) and bank mode (bits 19-20), the row pitch being the width aligned to
+// the element size's tile pitch (at least 32 on a surface of at most 16 x 16
+// elements). Two tiled layouts are left undrawn and counted: the one the
+// board has no addresses for (128-bit elements in thin tiles under
+// configuration type 2), and 64-bit elements split in halves 128 bytes apart
+// (formats 61 and 62), which this model does not lay out. A copy between
+// element sizes, or an element outside memory, stops the engine.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -37,31 +44,38 @@ class Sim2dEngine {
 public:
     using Access = std::function<std::uint8_t*(std::uint32_t gpu, std::uint32_t bytes)>;
 
-    // A surface as the engine reads it from a location's address and second word.
+    // A surface as the engine reads it from a location's address, second
+    // word and (for sources) height word.
     struct Surface {
         std::uint32_t base = 0;
         std::uint32_t widthField = 0;
+        std::uint32_t height = 0;  // 0: not known (destinations carry their pitch)
         std::uint32_t mode = 0;
         bool large = false;
         std::uint32_t format = 0;
         std::uint32_t bpp = 32;
 
-        static Surface From(std::uint32_t address, std::uint32_t word1) {
+        static Surface From(std::uint32_t address, std::uint32_t word1, std::uint32_t word2 = 0) {
             Surface s;
             s.base = address & ~3u;
             s.widthField = word1 & 0xFFFF;
+            s.height = word2 & 0xFFFF;
             s.mode = (word1 >> 16) & 7;
             s.large = (word1 >> 21) & 1;
             s.format = word1 >> 25;
             s.bpp = BitsOf(s.format);
             return s;
         }
-        // Pixels per row: the width field, aligned to the 32-pixel tile pitch
-        // on tiled surfaces (whose destination locations carry the width).
-        std::uint32_t Pitch() const {
+        // Elements per row: the width field on linear surfaces; on tiled ones
+        // the width aligned to the tile pitch of the element size under
+        // configuration type cfg, and at least 32 on a small surface.
+        std::uint32_t Pitch(std::uint32_t cfg = 0) const {
             if (mode == 0) return widthField;
-            const std::uint32_t p = (widthField + 31) & ~31u;
-            return p < 32 ? 32 : p;
+            const std::uint32_t a = TilePitch(bpp, cfg);
+            std::uint32_t p = (widthField + a - 1) / a * a;
+            if (p < a) p = a;
+            if (p < 32 && height != 0 && widthField <= 16 && height <= 16) p = 32;
+            return p;
         }
     };
 
@@ -70,49 +84,133 @@ public:
         const std::uint32_t b = Zor::BitsPerPixel(f);
         return (b == 8 || b == 16 || b == 32 || b == 64 || b == 128) ? b : 0;
     }
+    // Formats whose 64-bit elements lie in two halves 128 bytes apart when
+    // tiled: this model does not lay them out.
+    static bool IsSplit(std::uint32_t f) { return f == 61 || f == 62; }
+    // The row pitch alignment of tiled elements: 128-bit 8 (16 under
+    // configuration types 2 and 3), 64-bit 16 (32), the others 32.
+    static std::uint32_t TilePitch(std::uint32_t bpp, std::uint32_t cfg) {
+        const bool wide = cfg != 0 && cfg != 1;
+        if (bpp == 128) return wide ? 16 : 8;
+        if (bpp == 64) return wide ? 32 : 16;
+        return 32;
+    }
 
-    // Byte address of pixel (x, y) of a 32-bit surface in large or thin tiles,
-    // for memory configuration cfg (bits 0-1) and bank mode bm (bits 19-20).
-    static std::uint64_t Tiled32(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg, std::uint32_t bm) {
-        auto b = [](std::uint32_t v, int k) -> std::uint64_t { return (v >> k) & 1; };
-        const std::uint32_t W = s.Pitch();
-        const std::uint32_t e = (W % 64) == 0 ? 1 : 0;
-        const std::uint64_t in = b(x, 0) << 2 | b(x, 1) << 3 | b(x, 2) << 4 | b(y, 0) << 5 | b(y, 1) << 6 | b(x, 3) << 7;
-        const std::uint64_t base = s.base;
-        std::uint64_t raw;
-        if (cfg != 2 && !s.large) {
-            const std::uint64_t b8 = b(x, 4) ^ b(y, 2), b9 = b(x, 4) ^ b(x, 5) ^ b(y, 3);
-            raw = (base & ~0x3FFull) + (std::uint64_t(y >> (3 - e)) << 10) + (b8 << 8) + (b9 << 9) + in;
-        } else if (!s.large) {
-            const std::uint64_t b8 = b(x, 4) ^ b(y, 2), b9 = b(x, 5) ^ b(y, 2) ^ b(y, 3) ^ b(y, 4);
-            raw = ((std::uint64_t(y >> (3 - e)) + (base >> 10)) << 10) + (b8 << 8) + (b9 << 9) + in;
-        } else if (cfg != 2) {
-            const std::uint64_t tile = std::uint64_t(y >> 4) * (W >> 5) + (x >> 5);
-            const std::uint64_t b8 = b(x, 4) ^ b(y, 2);
-            const std::uint64_t b9 = b(x, 4) ^ b(x, 5) ^ b(x, 6) ^ b(y, 4) ^ ((b(x, 4) ^ b(y, 2) ^ b(y, 3)) & b(x, 5));
-            const std::uint64_t b10 = b(x, 5) ^ b(y, 3);
-            raw = cfg == 1 ? (tile << 11) + ((b10 + (base >> 10)) << 10) : (tile << 11) + (b10 << 10) + (base & ~0x7FFull);
-            raw += (b8 << 8) + (b9 << 9) + in;
+    // Byte address of element (x, y) of a tiled surface for memory
+    // configuration type cfg (bits 0-1) and bank mode bm (bits 19-20); ~0
+    // for the layout without addresses.
+    static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg, std::uint32_t bm) {
+        if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
+        auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
+        auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
+        const std::uint32_t P = s.Pitch(cfg);
+        const std::uint64_t K = (P % (2 * TilePitch(s.bpp, cfg))) == 0 ? 1 : 0;
+        const bool two = cfg == 2;
+        const std::uint64_t b = s.base;
+        // The element's bits inside its tile row.
+        std::uint64_t e;
+        switch (s.bpp) {
+        case 128: e = X(0) << 4 | Y(0) << 5 | X(1) << 6 | Y(1) << 7; break;
+        case 64: e = X(0) << 3 | X(1) << 4 | Y(0) << 5 | Y(1) << 6 | X(2) << 7; break;
+        case 32: e = X(0) << 2 | X(1) << 3 | X(2) << 4 | Y(0) << 5 | Y(1) << 6 | X(3) << 7; break;
+        case 16: e = (x & 15u) << 1 | Y(0) << 5 | Y(1) << 6; break;
+        default: e = (x & 15u) | Y(0) << 4 | Y(1) << 5; break;
+        }
+        auto low = [](std::uint64_t v, int n) { return v & ~((std::uint64_t(1) << n) - 1); };
+        // Thin tiles (stacked rows) and large tiles (a row of tiles T) with
+        // the bits above the element, highest first, at S - 1 down.
+        auto stacked = [&](int S, std::uint64_t h1, std::uint64_t h2) {
+            return low(b, S) + ((std::uint64_t(y) >> (3 - K)) << S) + (h1 << (S - 1)) + (h2 << (S - 2)) + e;
+        };
+        auto tiles = [&](int S, std::uint64_t T, std::initializer_list<std::uint64_t> h) {
+            std::uint64_t a = (T << S) + e;
+            int k = S;
+            for (std::uint64_t v : h) a += v << --k;
+            return a;
+        };
+        std::uint64_t a;
+        int rotation;
+        if (s.bpp == 128) {
+            rotation = 1;
+            if (!s.large && !two) a = stacked(10, X(3) ^ X(2) ^ Y(3), Y(2) ^ X(2));
+            else if (!s.large) return ~0ull;
+            else if (!two)
+                a = low(b, cfg == 1 ? 10 : 11) +
+                    tiles(11, std::uint64_t(P >> 3) * (y >> 4) + (x >> 3),
+                          {Y(3) ^ X(3), X(4) ^ X(3) ^ X(2) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(2)) & X(3)), Y(2) ^ X(2)});
+            else
+                a = low(b, 10) + tiles(12, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
+                                       {X(3) ^ X(5) ^ Y(5) ^ Y(3), X(5) ^ X(4) ^ X(3) ^ Y(4), Y(3) ^ X(2) ^ Y(2), Y(2) ^ X(3)});
+        } else if (s.bpp == 64) {
+            rotation = 1;
+            if (!s.large && !two) {
+                a = stacked(10, X(4) ^ X(3) ^ Y(3), Y(2) ^ X(3));
+            } else if (!s.large) {
+                const std::uint64_t u = ((std::uint64_t(y) >> 2) << K) + ((X(5) ^ Y(4)) & K);
+                a = low(b, 10) + (u << 10) + ((Y(3) ^ X(3) ^ Y(4)) << 9) + ((X(4) ^ Y(2)) << 8) + e;
+            } else if (!two) {
+                a = low(b, cfg == 1 ? 10 : 11) +
+                    tiles(11, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
+                          {Y(3) ^ X(4), X(5) ^ X(3) ^ X(4) ^ Y(4) ^ ((X(3) ^ Y(2) ^ Y(3)) & X(4)), Y(2) ^ X(3)});
+            } else {
+                a = low(b, 10) + tiles(12, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
+                                       {X(4) ^ X(6) ^ Y(5) ^ Y(3), X(6) ^ X(5) ^ X(4) ^ Y(4), Y(3) ^ X(3) ^ Y(2), X(4) ^ Y(2)});
+            }
         } else {
-            const std::uint64_t tile = std::uint64_t(y >> 5) * (W >> 5) + (x >> 5);
-            const std::uint64_t b8 = b(x, 4) ^ b(y, 2), b9 = b(x, 5) ^ b(y, 2) ^ b(y, 3);
-            const std::uint64_t b10 = b(x, 5) ^ b(x, 6) ^ b(x, 7) ^ b(y, 4), b11 = b(x, 5) ^ b(x, 7) ^ b(y, 3) ^ b(y, 5);
-            raw = (base & ~0x3FFull) + (tile << 12) + (b8 << 8) + (b9 << 9) + (b10 << 10) + (b11 << 11) + in;
+            // 32-, 16- and 8-bit elements share their tile bits; their tiles
+            // are 1024, 512 and 256 bytes long in thin rows.
+            const int S = s.bpp == 32 ? 10 : s.bpp == 16 ? 9 : 8;
+            rotation = s.bpp == 32 ? 1 : s.bpp == 16 ? 2 : 3;
+            if (!s.large && !two) {
+                a = stacked(S, X(5) ^ X(4) ^ Y(3), Y(2) ^ X(4));
+            } else if (!s.large) {
+                a = low(b, S) + ((std::uint64_t(y) >> (3 - K)) << S) + ((Y(2) ^ Y(4) ^ X(5) ^ Y(3)) << (S - 1)) +
+                    ((X(4) ^ Y(2)) << (S - 2)) + e;
+            } else if (!two) {
+                a = low(b, cfg == 1 ? S : S + 1) +
+                    tiles(S + 1, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
+                          {Y(3) ^ X(5), X(6) ^ X(4) ^ X(5) ^ Y(4) ^ ((Y(3) ^ Y(2) ^ X(4)) & X(5)), Y(2) ^ X(4)});
+            } else {
+                a = low(b, S) + tiles(S + 2, std::uint64_t(y >> 5) * (P >> 5) + (x >> 5),
+                                      {Y(5) ^ X(7) ^ X(5) ^ Y(3), Y(4) ^ X(7) ^ X(5) ^ X(6), Y(3) ^ X(5) ^ Y(2), X(4) ^ Y(2)});
+            }
         }
-        // Bank step: bits 8, 9, 10 take old bits 9, 10, 8 unless cfg 1 or 2 or bm 1.
-        if (!(cfg == 1 || cfg == 2 || bm == 1)) {
-            const std::uint64_t o8 = b(static_cast<std::uint32_t>(raw), 8), o9 = (raw >> 9) & 1, o10 = (raw >> 10) & 1;
-            raw = (raw & ~0x700ull) | o9 << 8 | o10 << 9 | o8 << 10;
+        return Rotate(a, rotation, cfg, bm);
+    }
+
+    // The bank step on the finished address: rotation 1 turns bits 8-10,
+    // rotation 2 moves bit 7 up through bit 10 or 11, rotation 3 bits 6 and 7.
+    static std::uint64_t Rotate(std::uint64_t a, int rotation, std::uint32_t cfg, std::uint32_t bm) {
+        auto bit = [a](int k) -> std::uint64_t { return (a >> k) & 1; };
+        const bool full = cfg == 2 || (cfg == 1 && bm != 0);
+        const bool part = (cfg == 1 && bm == 0) || (cfg != 1 && cfg != 2 && bm == 1);
+        // Bits lo..hi rise by `by`; the `by` bits that overflow come back at lo.
+        auto turn = [&](int lo, int hi, int by) {
+            const std::uint64_t span = (std::uint64_t(1) << (hi - lo + 1)) - 1;
+            const std::uint64_t v = (a >> lo) & span;
+            const std::uint64_t r = ((v << by) | (v >> (hi - lo + 1 - by))) & span;
+            return (a & ~(span << lo)) | r << lo;
+        };
+        switch (rotation) {
+        case 1:
+            if (cfg == 1 || cfg == 2 || bm == 1) return a;
+            return (a & ~0x700ull) | bit(9) << 8 | bit(10) << 9 | bit(8) << 10;
+        case 2:
+            if (full) return turn(7, 11, 1);
+            if (part) return turn(7, 10, 1);
+            return a;
+        default:
+            if (full) return turn(6, 11, 2);
+            if (part) return turn(6, 10, 2);
+            return turn(7, 9, 1);
         }
-        return raw;
     }
 
     // The address of pixel (x, y); ~0 when the engine cannot draw the surface.
     static std::uint64_t PixelAddress(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t memConfig) {
         if (s.bpp == 0) return ~0ull;
         if (s.mode == 0) return s.base + (std::uint64_t(y) * s.Pitch() + x) * s.bpp / 8;
-        if (s.bpp != 32) return ~0ull;
-        return Tiled32(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
+        return Tiled(s, x, y, memConfig & 3, (memConfig >> 19) & 3);
     }
 
     static std::uint32_t Rop(std::uint32_t rop, std::uint32_t s, std::uint32_t d) {
@@ -138,9 +236,11 @@ public:
         // An empty size draws nothing, whatever the surfaces.
         if (aw == 0 || ah == 0) return Result::Drawn;
         const bool fill = (control >> 26) & 1;
-        const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79));
+        const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79), st.Unit(0, 0x7A));
         if (!fill && src.bpp != dst.bpp) return Result::Fault;
-        if ((dst.mode != 0 && dst.bpp != 32) || (!fill && src.mode != 0 && src.bpp != 32)) return Result::Undrawn;
+        if ((dst.mode != 0 && Tiled(dst, 0, 0, memConfig & 3, 0) == ~0ull) ||
+            (!fill && src.mode != 0 && Tiled(src, 0, 0, memConfig & 3, 0) == ~0ull))
+            return Result::Undrawn;
         const std::uint32_t bytes = dst.bpp / 8;
         const std::uint32_t words = bytes < 4 ? 1 : bytes / 4;
         const std::uint32_t mask = words > 1 ? 0xFFFFFFFFu : st.Window(24, 0x92);

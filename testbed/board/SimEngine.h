@@ -63,8 +63,9 @@ public:
     // run stops the engine (Faulted) with the reason in PixelUnitError.
     void EnablePixelUnit(bool on);
     const std::string& PixelUnitError() const;
-    // The layout of tiled surfaces whose elements are not 32 bits, which the
-    // board model does not know: given by the rig (its surfaces' descriptors).
+    // The pixel unit's layout of tiled surfaces whose elements are not 32
+    // bits, given by the rig (its surfaces' descriptors); it takes precedence
+    // over the board model's for them, ~0 leaving an element to the model.
     void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
 
     // Words the engine can read per simulated microsecond.

@@ -396,12 +396,14 @@ private:
         return true;
     }
 
-    // Element (x, y) of a surface: linear and 32-bit tiled surfaces by the
-    // board's own model, other tiled ones through the rig's layout.
+    // Element (x, y) of a surface: tiled surfaces of other than 32-bit
+    // elements through the rig's layout when it has one for them, everything
+    // else by the 2D engine's model.
     std::uint8_t* ElementAt(const Sim2dEngine::Surface& s, std::uint32_t address, std::uint32_t word1, std::uint32_t x,
                             std::uint32_t y, std::uint32_t memConfig, const Access& at, std::uint32_t bytes) {
-        std::uint64_t a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
-        if (a == ~0ull && s.bpp != 0 && layout_) a = layout_(address, word1, x, y);
+        std::uint64_t a = ~0ull;
+        if (s.mode != 0 && s.bpp != 32 && s.bpp != 0 && layout_) a = layout_(address, word1, x, y);
+        if (a == ~0ull) a = Sim2dEngine::PixelAddress(s, x, y, memConfig);
         if (a == ~0ull) {
             Fail("no layout for a tiled surface of " + std::to_string(s.bpp) + "-bit elements");
             return nullptr;

@@ -268,6 +268,15 @@ void KernelDeviceLink::UnmapDevice(void* pvAddress, MUINT32) {
     mappings_.erase(it);
 }
 
+KernelLinkBoard::~KernelLinkBoard() {
+    if (aperture_ != nullptr) link_.UnmapDevice(aperture_, link_.BoardBytes());
+}
+
+void* KernelLinkBoard::GetBoardMemory() {
+    if (aperture_ == nullptr && link_.BoardBytes() != 0) aperture_ = link_.MapDevice(-1, link_.BoardBytes(), kKdFrameBufferBus);
+    return aperture_;
+}
+
 bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {
     std::int64_t result = -1;
     return Call(kKdAdvance, 0, 0, us, nullptr, 0, &result, nullptr, 0) && result == 0;

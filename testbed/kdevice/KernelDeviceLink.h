@@ -90,17 +90,25 @@ private:
 };
 
 // The X side's board object when the kernel module runs the board: memory
-// through the kernel process's board memory, registers only through requests.
+// through the frame-buffer aperture, as the X driver maps it (the board's CPU
+// window, whose pages follow the window table, so that a host access the
+// kernel core points at a surface past the window lands on that surface);
+// registers only through requests.
 class KernelLinkBoard : public InertOsServices {
 public:
     explicit KernelLinkBoard(KernelDeviceLink& link) : link_(link) {}
-    void* GetBoardMemory() override { return link_.BoardMemory(); }
+    ~KernelLinkBoard() override;
+    KernelLinkBoard(const KernelLinkBoard&) = delete;
+    KernelLinkBoard& operator=(const KernelLinkBoard&) = delete;
+    // The aperture, mapped on first use; null when the link cannot map it.
+    void* GetBoardMemory() override;
     MUINT32 GetMemorySize() override { return link_.BoardBytes(); }
     MUINT32 GetWindowSize() override { return link_.BoardBytes(); }
     MBOOL HasDirectRegisterAccess() override { return 0; }
 
 private:
     KernelDeviceLink& link_;
+    void* aperture_ = nullptr;
 };
 
 // A linear client descriptor of `bytes` bytes (format 48, one row) built as

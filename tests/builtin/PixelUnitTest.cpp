@@ -22,9 +22,9 @@ protected:
         rsdev::DeviceTest::SetUp();
         rig->engine->EnablePixelUnit(true);
         // Tiled surfaces of other than 32-bit elements: laid out as the
-        // surface's descriptor says (the board model knows only 32-bit
-        // tiles). The 64-bit formats used here (41, 42) are laid out as
-        // 32-bit elements of a row twice as wide: element x is at 2x.
+        // surface's descriptor says (the pixel unit takes this layout over
+        // the board model's). The 64-bit formats used here (41, 42) are laid
+        // out as 32-bit elements of a row twice as wide: element x is at 2x.
         rig->engine->SetPixelLayout([this](std::uint32_t address, std::uint32_t, std::uint32_t x, std::uint32_t y) -> std::uint64_t {
             for (RsSurface* s : made) {
                 const Zor::MmSurfDescEx& d = *s->GetDescriptor();

@@ -178,10 +178,7 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
     ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
     ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
     EXPECT_EQ(fill(99, {0, 0, 0, 1, 1, 1}, kValue), kGlStatusFailed);
-    // The pixels as a CPU lock reads them. With the kernel requester a lock of
-    // a tiled texture right after an engine write does not yet read what the
-    // engine wrote (a read-back matter of the lock, not of the fill).
-    if (GetParam() == Mode::Kernel) return;
+    // The pixels as a CPU lock reads them right after the engine wrote them.
     GlLockResult r{};
     ASSERT_EQ(link->LockSurface(kTexture, 0, 0, nullptr, 0, &r), kGlStatusOk);
     int wrong = 0;

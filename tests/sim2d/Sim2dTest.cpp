@@ -148,47 +148,81 @@ TEST_F(Board, CopiesAndTheirDirection) {
     EXPECT_NE(wrong[20], 15u);
 }
 
+// Tiled surfaces of every element size the engine draws, in thin and large
+// tiles, under each memory-configuration type and bank mode: each filled by
+// one-element fills of distinct values, then copied to a linear surface;
+// both agree with the driver's address walker, which follows the layout
+// tables on its own.
 TEST_F(Board, TiledSurfacesAgreeWithTheAddressWalker) {
-    // A tiled 32-bit surface of 128 x 64 in large tiles and one of 64 x 32
-    // in thin tiles: each filled with a gradient by one-pixel fills, then
-    // copied to a linear surface; both match the walker's addresses.
-    for (auto [w, h] : {std::pair{128u, 64u}, std::pair{64u, 32u}}) {
-        SCOPED_TRACE(w);
-        std::fill(mem.begin(), mem.begin() + kStream, 0);
-        Zor::MmSurfDescEx d{};
-        for (SurfaceLocation& l : d.m_aoLocations) SurfaceLocation::Reset(&l);
-        Zor::SurfDescInitOpt o{};
-        o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(w, 1, 0, 102);
-        o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(h, 1, 0);
-        o.m_auiWord[12] = kMemConfig;
-        d.Init(o);
-        ASSERT_TRUE(d.IsInitialised());
-        const SurfaceLocation& target = d.GetLocationRecord(7);
-        const SurfaceLocation& source = d.GetLocationRecord(1);
-        const std::uint32_t base = 0x10000;
-        Target(base, target.m_uiWord1);
-        P(Idx(0xE6, 0x8F), {0x04000001, 0x80000600});
-        for (std::uint32_t y = 0; y < h; y += 3)
-            for (std::uint32_t x = 0; x < w; x += 5) {
-                P(Idx(0x90, 0x92), {y << 16 | x | 0x80000000u, 0xFFFFFFFF});
-                P(Idx(0xF0, 0xF3, 0xFC), {0x600000C, x | y << 16, 1 | 1u << 16});
+    struct Layout {
+        std::uint32_t format, bytes, w, h;  // the 128 x 64 surfaces are large-tiled, the small ones thin
+        bool drawn = true;                  // format 61's halves lie apart: the model leaves it undrawn
+    };
+    const Layout layouts[] = {
+        {102, 4, 128, 64}, {102, 4, 64, 32}, {80, 2, 128, 64}, {80, 2, 48, 24},  {80, 2, 4, 2},
+        {48, 1, 128, 64},  {48, 1, 40, 20},  {59, 8, 128, 64}, {59, 8, 24, 20},  {59, 8, 4, 2},
+        {61, 8, 40, 20, false}, {52, 16, 128, 64}, {52, 16, 8, 4},
+    };
+    // Configuration types 0, 1 and 2 with the bank modes that change the bank step.
+    const std::uint32_t configs[] = {0x30000000u, 0x30000000u | 1u << 19, 0x30000001u, 0x30000001u | 2u << 19,
+                                     0x30000002u};
+    for (const std::uint32_t config : configs)
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message() << "format " << l.format << " " << l.w << "x" << l.h << " config 0x"
+                                            << std::hex << config);
+            regs.Poke(0xF04, config);
+            std::fill(mem.begin(), mem.begin() + kStream, 0);
+            Zor::MmSurfDescEx d{};
+            for (SurfaceLocation& loc : d.m_aoLocations) SurfaceLocation::Reset(&loc);
+            Zor::SurfDescInitOpt o{};
+            o.m_auiWord[0] = Zor::SurfDescInitOpt::PackWord0(l.w, 1, 0, l.format);
+            o.m_auiWord[1] = Zor::SurfDescInitOpt::PackWord1(l.h, 1, 0);
+            o.m_auiWord[12] = config;
+            d.Init(o);
+            ASSERT_TRUE(d.IsInitialised());
+            SurfaceAddressWalker walker;
+            ASSERT_TRUE(walker.Select(d, SurfaceAddressWalker::ConfigOf(config), SurfaceAddressWalker::BankModeOf(config)));
+            const std::uint32_t base = 0x10000;
+            const SurfaceLocation& target = d.GetLocationRecord(7);
+            const SurfaceLocation& source = d.GetLocationRecord(1);
+            Target(base, target.m_uiWord1);
+            P(Idx(0xE6, 0x8F), {0x04000001, 0x80000600});
+            auto value = [&](std::uint32_t x, std::uint32_t y) {
+                const std::uint32_t v = 0x80000000u | y << 16 | x | 0x5A00u;
+                return l.bytes >= 4 ? v : v & ((1u << (8 * l.bytes)) - 1);
+            };
+            for (std::uint32_t y = 0; y < l.h; y += 3)
+                for (std::uint32_t x = 0; x < l.w; x += 5) {
+                    const std::uint32_t v = value(x, y);
+                    P(Idx(0x90, 0x92), {v, 0xFFFFFFFF});
+                    if (l.bytes > 4) P(Idx(0x94, 0x95, 0x96, 0x97), {v, ~v, v ^ 0x00FF00FFu, 7});
+                    P(Idx(0xF0, 0xF3, 0xFC), {0x600000C, x | y << 16, 1 | 1u << 16});
+                }
+            // The whole surface copied to a linear one, its source carrying
+            // the width and height only.
+            const std::uint32_t linear = 0x40000;
+            Target(linear, l.w | (target.m_uiWord1 & 0xFE000000u));
+            P(Idx(0x78, 0x79, 0x7A), {base, source.m_uiWord1, l.h});
+            P(Idx(0xF0, 0xF2, 0xF3), {0x10C000C, 0, 0});
+            P(Idx(0xFC), {l.w | l.h << 16});
+            const std::uint32_t undrawnBefore = eng->GetStats().undrawn;
+            Run();
+            ASSERT_FALSE(eng->Faulted());
+            if (!l.drawn) {
+                EXPECT_GT(eng->GetStats().undrawn, undrawnBefore);
+                continue;
             }
-        // Copy the whole surface to a linear one.
-        Target(0x40000, Linear32(w));
-        Source(base, source.m_uiWord1);
-        P(Idx(0xF0, 0xF2, 0xF3), {0x10C000C, 0, 0});
-        P(Idx(0xFC), {w | h << 16});
-        Run();
-        ASSERT_FALSE(eng->Faulted());
-        SurfaceAddressWalker walker;
-        ASSERT_TRUE(walker.Select(d, SurfaceAddressWalker::ConfigOf(kMemConfig), SurfaceAddressWalker::BankModeOf(kMemConfig)));
-        for (std::uint32_t y = 0; y < h; y += 3)
-            for (std::uint32_t x = 0; x < w; x += 5) {
-                const std::uint32_t want = y << 16 | x | 0x80000000u;
-                ASSERT_EQ(W(static_cast<std::uint32_t>(walker.Address(base, x, y, 0))), want) << x << "," << y;
-                ASSERT_EQ(W(0x40000 + 4 * (y * w + x)), want) << x << "," << y;
-            }
-    }
+            EXPECT_EQ(eng->GetStats().undrawn, undrawnBefore);
+            for (std::uint32_t y = 0; y < l.h; y += 3)
+                for (std::uint32_t x = 0; x < l.w; x += 5) {
+                    std::uint32_t want[4] = {value(x, y), ~value(x, y), value(x, y) ^ 0x00FF00FFu, 7};
+                    const std::uint64_t a = walker.Address(base, x, y, 0);
+                    ASSERT_LT(a + l.bytes, std::uint64_t(kStream));
+                    ASSERT_EQ(std::memcmp(&mem[a], want, l.bytes), 0) << "tiled " << x << "," << y;
+                    ASSERT_EQ(std::memcmp(&mem[linear + l.bytes * (y * l.w + x)], want, l.bytes), 0)
+                        << "linear " << x << "," << y;
+                }
+        }
 }
 
 TEST_F(Board, TagWordsWaitsAndStores) {
