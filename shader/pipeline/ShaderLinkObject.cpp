@@ -45,6 +45,8 @@ void ShaderLinkObject::FillAreas(ConstantAreas* a) const {
     a->paRecords = aRecords;
     a->paMatricesA = aMatricesA;
     a->paMatricesB = aMatricesB;
+    a->uiRecordVectors = kRecords * kRecordVectors;
+    a->auiMatrixVectors[0] = a->auiMatrixVectors[1] = kMatrixRows;
 }
 
 void ShaderLinkObject::FillBinderState(BinderState* s) const {
