@@ -1,5 +1,7 @@
 #include "shader/pipeline/StageProgramBinding.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "WDDM/Context/RsContextHolder.h"
@@ -16,6 +18,28 @@ constexpr MUINT32 kPixelSamplerRecords = 28, kVertexSamplerRecords = 17;
 
 }  // namespace
 
+// A texture of the stage's state as the sampler binders ask it: its format,
+// kind and board address.
+class TextureView final : public BinderResource {
+public:
+    RsDrawResource* poTexture = nullptr;
+    MUINT32 GetFormatCode() override { return poTexture->GetFormatCode(); }
+    MUINT32 GetRegisterFormat() override { return poTexture->GetFormatCode() & 0x7F; }
+    MUINT32 HasSurface() override {
+        SurfaceAddress a{};
+        return poTexture->GetAddress(0, &a) ? 1 : 0;
+    }
+    MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) override {
+        *puiAttributes = 0;
+        *puiLevels = poTexture->GetCountValue();
+        return poTexture->GetAddress(0, poAddress);
+    }
+};
+
+struct StageProgramBinding::BoundSampler {
+    TextureView oView;
+};
+
 MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgramSet* set, ProgramStatePart* records) {
     Release();
     if (s == nullptr || p == nullptr || set == nullptr || g_poAllocator == nullptr) return MFALSE;
@@ -27,13 +51,23 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     m_poOwnerState = s;
     m_poPipeline = p;
 
-    // The sampler records the binders read; no resource bound until the
-    // state's bindings are handed over.
+    // The sampler records the binders read, each over the stage state's
+    // binding record of its number (the texture bound there, if any).
     const MUINT32 samplers = vertex ? kVertexSamplerRecords : kPixelSamplerRecords;
     void* mem = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(BinderSamplerRecord) * samplers));
-    if (mem == nullptr) return MFALSE;
+    // One view per record, and the context's default texture last.
+    void* bound = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(BoundSampler) * (samplers + 1)));
+    if (mem == nullptr || bound == nullptr) {
+        if (mem != nullptr) g_poAllocator->Free(mem);
+        if (bound != nullptr) g_poAllocator->Free(bound);
+        return MFALSE;
+    }
     m_paSamplers = static_cast<BinderSamplerRecord*>(mem);
+    m_paBound = static_cast<BoundSampler*>(bound);
+    m_uiSamplerCount = samplers;
+    m_poSamplerState = vertex ? &s->m_oVertexRecord.oSamplers : &s->m_oPixelRecord.oSamplers;
     for (MUINT32 i = 0; i < samplers; ++i) ::new (&m_paSamplers[i]) BinderSamplerRecord{};
+    for (MUINT32 i = 0; i <= samplers; ++i) ::new (&m_paBound[i]) BoundSampler{};
 
     FillPipelineConstantAreas(*p, vertex ? 1 : 0, &m_oAreas);
     BinderState& b = m_oState;
@@ -57,6 +91,10 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     b.bVertexShaderLive = store.FindVertexProgram(b.uiVertexShaderHandle, nullptr) != nullptr ? 1 : 0;
     b.puiVersionCounter = &store.m_uiProgramVersion;
     b.poAreas = &m_oAreas;
+    // The interpolator units' output buffer: the render state names none
+    // yet, so the units take the default address rather than refuse draws.
+    b.poOutputBuffer = &kDefaultSurfaceAddress;
+    SyncSamplers();
 
     if (!m_oBinder.Init(&m_oState, set, records)) {
         Release();
@@ -64,6 +102,30 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     }
     m_ucReady = 1;
     return MTRUE;
+}
+
+// The textures bound in the stage's state now, and the change flags of
+// their records.
+void StageProgramBinding::SyncSamplers() {
+    const RecordArray<SamplerRecord>& state = *m_poSamplerState;
+    for (MUINT32 i = 0; i < m_uiSamplerCount; ++i) {
+        BinderSamplerRecord& r = m_paSamplers[i];
+        const SamplerRecord* st = i < state.Size() ? &state[i] : nullptr;
+        RsDrawResource* t = st != nullptr ? st->poTexture : nullptr;
+        m_paBound[i].oView.poTexture = t;
+        r.poResource = t != nullptr ? &m_paBound[i].oView : nullptr;
+        r.auiDirty[0] = st != nullptr ? st->auiFlags[0] : 0;
+        r.auiDirty[1] = st != nullptr ? st->auiFlags[1] : 0;
+        if (st != nullptr) {
+            for (MUINT32 k = 0; k < 4; ++k) memcpy(&r.afBorder[k], &st->auiBorder[k], 4);
+            r.bFloatBorder = st->uiBorderKind;
+        }
+    }
+    // A sampler without a texture reads the context's default one.
+    RsDrawResource* d = m_poOwnerState->m_oPixelRecord.oStipple.poValue;
+    TextureView& v = m_paBound[m_uiSamplerCount].oView;
+    v.poTexture = d;
+    m_oState.poDefaultResource = d != nullptr ? &v : nullptr;
 }
 
 MUINT32 StageProgramBinding::Watched() const {
@@ -85,6 +147,7 @@ MBOOL StageProgramBinding::Refresh() {
     }
     const MUINT32 watched = Watched();
     if (!Ready() && watched == 0) return MTRUE;
+    SyncSamplers();
     if (Ready()) m_oBinder.uiDirty |= 1;
     if (!m_oBinder.Update(watched)) return MFALSE;
     m_ucReady &= ~1u;
@@ -97,6 +160,12 @@ void StageProgramBinding::Release() {
         g_poAllocator->Free(m_paSamplers);
         m_paSamplers = nullptr;
     }
+    if (m_paBound != nullptr) {
+        for (MUINT32 i = m_uiSamplerCount + 1; i-- > 0;) m_paBound[i].~BoundSampler();
+        g_poAllocator->Free(m_paBound);
+        m_paBound = nullptr;
+    }
+    m_uiSamplerCount = 0;
     m_ucReady = 0;
     m_poOwnerState = nullptr;
     m_poPipeline = nullptr;

@@ -5,6 +5,7 @@
 // refreshed before draws when the state it watches changed.
 #pragma once
 
+#include "WDDM/Context/RsStateGroups.h"
 #include "shader/pipeline/ProgramBinders.h"
 
 class PipelineShaderState;
@@ -42,8 +43,14 @@ private:
     RsPipeline* m_poPipeline = nullptr;
     ConstantAreas m_oAreas{};
     BinderState m_oState{};
-    // The sampler records the sampler binders read, one per binding record
-    // of the stage's state.
+    // The stage state's sampler records as the sampler binders read them
+    // (one per binding record), with the bound textures behind them.
+    struct BoundSampler;
+    void SyncSamplers();
+
     BinderSamplerRecord* m_paSamplers = nullptr;
+    BoundSampler* m_paBound = nullptr;
+    const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;
+    MUINT32 m_uiSamplerCount = 0;
     StageBinder m_oBinder;
 };

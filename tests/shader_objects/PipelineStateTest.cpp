@@ -18,6 +18,7 @@
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
+#include "tests/shader_common/ProgramKit.h"
 #include "shader/program/StageVariantKeys.h"
 #include "testbed/render/DrawDoubles.h"
 
@@ -1215,6 +1216,53 @@ TEST_F(PipelineState, RefusedProgramLeavesNoBinding) {
     // Without a current declaration the inputs cannot be fetched.
     s.m_poCurrentDecl = nullptr;
     EXPECT_FALSE(s.m_oVertexBinding.Bind(&s, p.get(), &s.m_oVertexPrograms, s.m_oProgramTable.m_poProgramRecords));
+}
+
+// A pixel program sampling sampler 2 reads the texture the stage state
+// binds there, as it is at each refresh; with none bound, the context's
+// default texture; with neither, the draw is refused.
+TEST_F(PipelineState, PixelBindingSamplesTheStageStatesTextures) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_NE(s.m_poCurrentDecl, nullptr);
+    shadertest::OwnedSet set;
+    shadertest::ProgramPtr pr = shadertest::NewProgram();
+    pr->AppendInstruction(kHwEmptyWord);
+    HwPairedInput in = shadertest::Paired(0, 1, 0x40);
+    in.m_ucSlot = 2;
+    in.m_ucFlag = 1;  // sampled without an interpolator unit
+    ASSERT_TRUE(pr->AddPairedInput(in));
+    ASSERT_EQ(set->AddProgram(0, pr.get(), nullptr), 0u);
+    SamplerRecord blank{};
+    ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(3, blank));
+    tb::render::TestResource first(tb::render::ResourceKind::Texture, 64, 4, 4), second(tb::render::ResourceKind::Texture, 64, 4, 4);
+    SurfaceAddress a1{}, a2{};
+    ASSERT_TRUE(first.GetAddress(0, &a1) && second.GetAddress(0, &a2));
+    ASSERT_FALSE(a1.SameAs(a2));
+    RsDrawResource* const savedDefault = s.m_oPixelRecord.oStipple.poValue;
+    s.m_oPixelRecord.oSamplers[2].poTexture = &first;
+    ProgramStatePart part{};
+    StageProgramBinding binding;
+    ASSERT_TRUE(binding.Bind(&s, p.get(), &set.set, &part));
+    ASSERT_EQ(part.uiSamplerCount, 1u);
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a1));
+    // Another texture bound, its record marked changed: the next refresh reads it.
+    s.m_oPixelRecord.oSamplers[2].poTexture = &second;
+    s.m_oPixelRecord.oSamplers[2].auiFlags[1] |= 1;
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a2));
+    // None bound: the default texture; no default either: refused.
+    s.m_oPixelRecord.oSamplers[2].poTexture = nullptr;
+    s.m_oPixelRecord.oStipple.poValue = &first;
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a1));
+    s.m_oPixelRecord.oStipple.poValue = nullptr;
+    EXPECT_FALSE(binding.Refresh());
+    s.m_oPixelRecord.oStipple.poValue = savedDefault;
 }
 
 }  // namespace
