@@ -18,26 +18,28 @@ constexpr MUINT32 kPixelSamplerRecords = 28, kVertexSamplerRecords = 17;
 
 }  // namespace
 
-// A texture of the stage's state as the sampler binders ask it: its format,
-// kind and board address.
-class TextureView final : public BinderResource {
-public:
-    RsDrawResource* poTexture = nullptr;
-    MUINT32 GetFormatCode() override { return poTexture->GetFormatCode(); }
-    MUINT32 GetRegisterFormat() override { return poTexture->GetFormatCode() & 0x7F; }
-    MUINT32 HasSurface() override {
-        SurfaceAddress a{};
-        return poTexture->GetAddress(0, &a) ? 1 : 0;
-    }
-    MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) override {
-        *puiAttributes = 0;
-        *puiLevels = poTexture->GetCountValue();
-        return poTexture->GetAddress(0, poAddress);
-    }
-};
-
+// A sampler record's texture as the sampler binders ask it: its format and
+// board address.
 struct StageProgramBinding::BoundSampler {
-    TextureView oView;
+    class View final : public BinderResource {
+    public:
+        RsDrawResource* poTexture = nullptr;
+        MUINT32 GetFormatCode() override { return poTexture->GetFormatCode(); }
+        MUINT32 GetRegisterFormat() override {
+            const MUINT32 f = poTexture->GetFormatCode();
+            return f != 0xFFFFFFFFu ? f : 0;
+        }
+        MUINT32 HasSurface() override {
+            SurfaceAddress a{};
+            return poTexture->GetAddress(0, &a) ? 1 : 0;
+        }
+        MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) override {
+            *puiAttributes = 0;
+            *puiLevels = poTexture->GetCountValue();
+            return poTexture->GetAddress(0, poAddress);
+        }
+    };
+    View oView;
 };
 
 MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgramSet* set, ProgramStatePart* records) {
@@ -117,13 +119,16 @@ void StageProgramBinding::SyncSamplers() {
         r.auiDirty[0] = st != nullptr ? st->auiFlags[0] : 0;
         r.auiDirty[1] = st != nullptr ? st->auiFlags[1] : 0;
         if (st != nullptr) {
+            // The border colour: four floats, or a packed colour's blue,
+            // green, red and alpha bytes.
             for (MUINT32 k = 0; k < 4; ++k) memcpy(&r.afBorder[k], &st->auiBorder[k], 4);
+            for (MUINT32 k = 0; k < 4; ++k) r.aucBorder[k] = static_cast<MUINT8>(st->auiBorder[0] >> (8 * k));
             r.bFloatBorder = st->uiBorderKind;
         }
     }
     // A sampler without a texture reads the context's default one.
     RsDrawResource* d = m_poOwnerState->m_oPixelRecord.oStipple.poValue;
-    TextureView& v = m_paBound[m_uiSamplerCount].oView;
+    BoundSampler::View& v = m_paBound[m_uiSamplerCount].oView;
     v.poTexture = d;
     m_oState.poDefaultResource = d != nullptr ? &v : nullptr;
 }
