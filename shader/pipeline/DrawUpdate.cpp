@@ -24,8 +24,8 @@ float FloatOf(MUINT32 bits) {
 }
 
 // The steps of one update. Those whose constants this state does not keep
-// yet (samplers, uploads, bindings and the gather) change nothing and succeed, so that the raster constants
-// stay current meanwhile.
+// yet (samplers, uploads and the gather) change nothing and succeed, so that
+// the raster constants stay current meanwhile.
 class DrawSteps {
 public:
     explicit DrawSteps(PipelineShaderState& s) : m_s(s) {}
