@@ -192,23 +192,24 @@ const MUINT32* ResolveVertexConstant(MUINT32 c, MUINT32 h, const ConstantAreas& 
             src = Half(kFixed1, h);
         } else if (c <= 29) {
             const MUINT32 k = c - 2, q = k / 7, r = k % 7;
-            src = r < 4 ? Element(a.paMatricesA, 4 * q + r, 16, h) : Element(a.paMatricesB, 4 * q + r - 4, 16, h);
+            src = r < 4 ? Element(a.paMatricesA, 4 * q + r, a.auiMatrixVectors[0], h)
+                        : Element(a.paMatricesB, 4 * q + r - 4, a.auiMatrixVectors[1], h);
         } else if (c <= 33) {
             src = Element(a.paBlock4, c - 30, 4, h);
         } else if (c <= 65) {
             const MUINT32 k = c - 34;
-            src = Element(a.paGroupMatrices, 4 * (k >> 2) + (k & 3), 32, h);
+            src = Element(a.paGroupMatrices, 4 * (k >> 2) + (k & 3), a.uiGroupMatrixVectors, h);
         } else if (c == 66) {
             src = Pair(a.apPair[4]);
         } else if (c <= 74) {
             // Pair 2k + h of a material area is half h of its vector k.
             const MUINT32 k = c <= 70 ? c - 67 : c - 71;
             const bool second = (c >= 71) != (a.bMaterialSwapped != 0);
-            src = Element(a.paMaterial, 1 + (second ? 4 : 0) + k, 9, h);
+            src = Element(a.apMaterialArea[second ? 1 : 0], k, 4, h);
         } else if (c == 75) {
-            src = Element(a.paMaterial, 0, 9, h);
+            src = Element(a.paMaterialLeading, 0, 1, h);
         } else if (c <= 187) {
-            src = Element(a.paRecords, c - 76, 112, h);
+            src = Element(a.paRecords, c - 76, a.uiRecordVectors, h);
         } else if (c == 188) {
             src = Half(a.apVector[5], h);
         } else if (c == 189) {

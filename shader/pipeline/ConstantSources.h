@@ -16,6 +16,9 @@ struct BuiltinConstant {
     MUINT32 auiWords[4];
 };
 
+// Vectors of the fixed-size areas the codes can reach.
+inline constexpr MUINT32 kRecordVectors = 16 * 7, kMatrixVectors = 16, kGroupMatrixVectors = 32;
+
 // The first code of the computed tables: 512 vectors from 32004, 4 from 32516.
 inline constexpr MUINT32 kComputedFirst = 32004, kComputed15First = 32516, kComputedEnd = 32520;
 
@@ -59,13 +62,20 @@ struct ConstantAreas {
     const Vec* paBlock4;
     const Vec* paParameters;         // 80 vectors
     const Vec* paExtra;              // 28 vectors
-    const Vec* paRecords;            // 16 records of 7 vectors
+    const Vec* paRecords;            // up to 16 records of 7 vectors
     const Vec* paMatricesA;          // 4 rows per matrix
     const Vec* paMatricesB;
     // The vertex state group's 8 matrices; the material block (leading
     // vector, first area of 4, second area of 4).
     const Vec* paGroupMatrices;
-    const Vec* paMaterial;
+    const Vec* paMaterialLeading;
+    const Vec* apMaterialArea[2];
+    // How many vectors of the growable areas can be read: a code past them
+    // has no source (the records and matrix arrays hold what the pipeline
+    // sized them to, the texture matrices what the context keeps).
+    MUINT32 uiRecordVectors;
+    MUINT32 auiMatrixVectors[2];     // A, B
+    MUINT32 uiGroupMatrixVectors;
     MUINT32 bMaterialSwapped;
     MUINT32 bFixedFunction;  // vertex stage: the fixed-function mode
     MUINT32 bCentred;        // computed vectors sit at texel centres

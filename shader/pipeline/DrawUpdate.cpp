@@ -24,8 +24,8 @@ float FloatOf(MUINT32 bits) {
 }
 
 // The steps of one update. Those whose constants this state does not keep
-// yet (samplers, uploads, bindings and the gather) change nothing and succeed, so that the raster constants
-// stay current meanwhile.
+// yet (samplers, uploads and the gather) change nothing and succeed, so that
+// the raster constants stay current meanwhile.
 class DrawSteps {
 public:
     explicit DrawSteps(PipelineShaderState& s) : m_s(s) {}
@@ -74,9 +74,9 @@ public:
     }
     MBOOL UploadSignTable() { return MTRUE; }
     MBOOL BindAuxiliaryTextures() { return MTRUE; }
-    MBOOL RefreshPixelBinding() { return MTRUE; }
+    MBOOL RefreshPixelBinding() { return m_s.m_oPixelBinding.Refresh(); }
     MBOOL SelectVec4Store() { return MTRUE; }
-    MBOOL RefreshVertexBinding() { return MTRUE; }
+    MBOOL RefreshVertexBinding() { return m_s.m_oVertexBinding.Refresh(); }
     MBOOL UploadVertexConstantBuffers() { return MTRUE; }
     MBOOL UploadPixelConstantBuffers() { return MTRUE; }
     MBOOL UpdateVertexSamplerConstants() { return MTRUE; }
@@ -85,7 +85,10 @@ public:
     MUINT32 RecordCount() const {
         return m_s.m_oProgramTable.m_poProgramRecords != nullptr ? m_s.m_oProgramTable.m_uiRecordCount : 0;
     }
-    bool RecordWantsGather(MUINT32 i) const { return (m_s.m_oProgramTable.m_poProgramRecords[i].uiDirty & 4) != 0; }
+    bool RecordWantsGather(MUINT32 i) const {
+        const ProgramStatePart& r = m_s.m_oProgramTable.m_poProgramRecords[i];
+        return ((r.auiDirty[0] | r.oProgram.uiDirty) & 4) != 0;
+    }
     MBOOL GatherProgramConstants() { return MTRUE; }
 
 private:

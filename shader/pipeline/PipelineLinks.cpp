@@ -249,7 +249,10 @@ MBOOL PipelineShaderState::LinkPixelProgram(const ShaderVariantKey* poInterface)
     NotifierC* o = m_poPixelEntry;
     if (o->poSet == nullptr) ok = false;
     if (ok) {
+        // The stored key names the programs it holds: their version and the
+        // usage words of the set (what creation stores for its own programs).
         o->oKey.uiVersion = o->poSet->m_uiVersion;
+        o->poSet->GatherUsage(&o->oKey.uiMaskA, &o->oKey.uiMaskB, 0);
         ok = CopyPrograms(m_oPixelPrograms, *o->poSet);
     }
     if (ok) {
@@ -381,6 +384,9 @@ MBOOL PipelineShaderState::LinkVertexProgram(const ShaderVariantKey* poInterface
         ok = BuildVertexOutputPrograms(state, m_oTemplates, o->poSet, &outputs) != 0 && outputs != nullptr;
     }
     if (ok) ok = CopyPrograms(m_oVertexPrograms, *o->poSet);
+    // The stage's set is a vertex set whatever compiled it: the merge and
+    // the binders tell the stages apart by it.
+    if (ok) m_oVertexPrograms.m_ucFlags |= HwProgramSet::kFlagVertexStage;
     if (ok) {
         const MUINT32 m = m_oVertexPrograms.Merge(outputs);
         if (m == 1) mark();

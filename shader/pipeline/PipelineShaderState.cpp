@@ -71,6 +71,9 @@ PipelineShaderState::PipelineShaderState()
 
 void PipelineShaderState::ReleaseProgramTable() {
     PipelineProgramTable& t = m_oProgramTable;
+    // The bindings fill the records: they go first.
+    m_oVertexBinding.Release();
+    m_oPixelBinding.Release();
     // Each device object: its release, then its deletion.
     for (RsDrawResource** pp : {&t.m_poInstructionBuffer, &t.m_poConstantBuffer, &t.m_poVsConstTexture, &t.m_poPsConstTexture}) {
         if (*pp == nullptr) continue;
@@ -379,19 +382,33 @@ MBOOL PipelineShaderState::Prepare() {
     ReleaseProgramTable();
     m_oProgramTable.m_uiRecordCount = m_uiProgramCount;
     if (m_uiProgramCount != 0) {
-        void* r = g_poAllocator->Alloc(sizeof(HwStateGroup4) * m_uiProgramCount);
+        void* r = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(ProgramStatePart) * m_uiProgramCount));
         if (r == nullptr) return MFALSE;
-        memset(r, 0, sizeof(HwStateGroup4) * m_uiProgramCount);
-        m_oProgramTable.m_poProgramRecords = static_cast<HwStateGroup4*>(r);
+        ProgramStatePart* records = static_cast<ProgramStatePart*>(r);
+        for (MUINT32 i = 0; i < m_uiProgramCount; ++i) ::new (&records[i]) ProgramStatePart{};
+        m_oProgramTable.m_poProgramRecords = records;
     }
     m_oProgramTable.Reset();
     if (!CreateConstantTexture(m_oVertexPrograms, &m_oProgramTable.m_poVsConstTexture, m_oVertexRecord.oSamplers, 16) ||
         !CreateConstantTexture(m_oPixelPrograms, &m_oProgramTable.m_poPsConstTexture, m_oPixelRecord.oSamplers, 31))
         return MFALSE;
 
-    m_poCurrentDecl = m_bVertexStage != 0 ? m_poVertexDecl
-                      : m_bGeometryStage != 0 && m_poGsOutputDecl != nullptr ? m_poGsOutputDecl
-                                                                              : m_poVertexDecl;
+    // Each stage's programs into their records, pixel programs first; the
+    // pixel stage's inputs come from the stage before it.
+    ProgramStatePart* records = m_oProgramTable.m_poProgramRecords;
+    m_poCurrentDecl = m_bGeometryStage != 0 && m_poGsOutputDecl != nullptr ? m_poGsOutputDecl : m_poVertexDecl;
+    if (m_bPixelStage != 0) {
+        if (m_bGeometryStage == 0 && m_bVertexStage != 0) m_poCurrentDecl = m_poVsOutputDecl;
+        if (!m_oPixelBinding.Bind(this, m_poOwner, &m_oPixelPrograms, records)) return MFALSE;
+    }
+    if (m_bVertexStage != 0) {
+        m_poCurrentDecl = m_poVertexDecl;
+        // The constant sources take the matrix arrays' storage once: room
+        // for the single matrix the transform step may add.
+        if (!m_vWorldView.Reserve(1) || !m_vWorldViewInvT.Reserve(1)) return MFALSE;
+        ProgramStatePart* first = records != nullptr ? records + m_oPixelPrograms.m_usCount : nullptr;
+        if (!m_oVertexBinding.Bind(this, m_poOwner, &m_oVertexPrograms, first)) return MFALSE;
+    }
 
     // Instruction and constant bytes over all records.
     MUINT32 instructionBytes = 0, constantBytes = 0;
@@ -538,7 +555,7 @@ MBOOL PipelineShaderState::UploadInstructions() {
     for (const HwProgramSet* set : sets)
         for (MUINT32 i = 0; i < set->m_usCount && record < m_oProgramTable.m_uiRecordCount; ++i, ++record) {
             const HwProgram& p = set->m_pPrograms[i];
-            HwStateGroup4& r = m_oProgramTable.m_poProgramRecords[record];
+            HwStateGroup4& r = m_oProgramTable.m_poProgramRecords[record].oProgram;
             if (addressed) r.oProgramSurface = base.Plus(8 * o);
             r.uiDirty |= 2;
             r.uiInUse |= r.uiChanged;

@@ -15,6 +15,7 @@
 #include "shader/frontend/VsFixedFunction.h"
 #include "shader/hw/HwProgramSet.h"
 #include "shader/pipeline/RasterConstants.h"
+#include "shader/pipeline/StageProgramBinding.h"
 #include "shader/pipeline/VertexOutputPrograms.h"
 
 class Sm4Program;
@@ -85,12 +86,13 @@ struct PipelineDrawInfo {
 
 // The pipeline's program table: its flag word, four words (the last three
 // budgets of the draw-time update), the program records (one per hardware
-// program, pixel programs first) and the four device objects it owns.
+// program, pixel programs first; each the program's state part as the
+// binders fill it) and the four device objects it owns.
 struct PipelineProgramTable {
     MUINT32 uiFlags;
     MUINT32 auiWords[4];
     MUINT32 m_uiRecordCount;
-    HwStateGroup4* m_poProgramRecords;
+    ProgramStatePart* m_poProgramRecords;
     MUINT32 m_uiPixelFlag0;
     MUINT32 m_bVsExtraOutput;
     RsDrawResource* m_poInstructionBuffer;
@@ -261,12 +263,14 @@ public:
     // ---- pixel stage
     PixelStageGroup m_oPixelRecord{};
     HwProgramSet m_oPixelPrograms;
+    StageProgramBinding m_oPixelBinding;
     NotifierC* m_poPixelEntry;
 
     // ---- vertex stage
     VertexStageGroup m_oVertexRecord{};
     LightingGroup m_oFixedRecord{};
     HwProgramSet m_oVertexPrograms;
+    StageProgramBinding m_oVertexBinding;
     NotifierC* m_poVertexEntry;
     Sm4Program* m_poVertexSm4;  // owned
     GsEmulator* m_poGsEmulator;

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "shader/pipeline/ShaderLinkObject.h"
 
 namespace {
 
@@ -374,7 +373,6 @@ MBOOL ProgramBinder::Init(BinderState* s, ProgramStatePart* part, HwProgramSet* 
     if (!BindInputs() || !BindSamplers()) return MFALSE;
     // Constant sources: the binder's own values beside the state's areas.
     ConstantAreas areas = s->poAreas != nullptr ? *s->poAreas : ConstantAreas{};
-    if (s->poLink != nullptr) s->poLink->FillAreas(&areas);
     areas.puiTextureFactor = reinterpret_cast<const MUINT32*>(afTextureFactor);
     areas.puiSignPair = reinterpret_cast<const MUINT32*>(afSignPair);
     areas.puiSamplePair = reinterpret_cast<const MUINT32*>(afSamplePair);

@@ -196,8 +196,6 @@ struct ProgramStatePart {
     void Reset();
 };
 
-class ShaderLinkObject;
-
 // What the binders read of the render state and the link object.
 struct BinderState {
     // Program state record.
@@ -239,7 +237,6 @@ struct BinderState {
     // index for the projection test, and the stages' projection bits.
     MUINT32 bLinkStageFlags, bReplacedProjection, uiStageProjection;
     const ConstantAreas* poAreas;    // null: every area reads as zero
-    const ShaderLinkObject* poLink;  // the link object: its areas replace poAreas' link areas
     // The format packing test of a sampler's packed conversion.
     MUINT32 (*pfnPacking)(MUINT32 uiFormat, MUINT32 uiWord);
     // Outputs: the output group, the pass-control group's output bit, and

@@ -162,6 +162,8 @@ public:
     // The largest program counts of any vertex and pixel program object.
     MUINT32 m_uiMaxVertexPrograms = 0;
     MUINT32 m_uiMaxPixelPrograms = 0;
+    // Moves by one whenever a program binding takes a new state version.
+    MUINT32 m_uiProgramVersion = 0;
 
 private:
     template <class T>

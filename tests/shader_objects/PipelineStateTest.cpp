@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "ObjectSupport.h"
@@ -16,6 +17,8 @@
 #include "WDDM/Context/RsPipeline.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/hw/HwProgram.h"
+#include "shader/pipeline/PipelineConstantAreas.h"
+#include "tests/shader_common/ProgramKit.h"
 #include "shader/program/StageVariantKeys.h"
 #include "testbed/render/DrawDoubles.h"
 
@@ -288,7 +291,7 @@ TEST_F(PipelineState, FixedFunctionVertexLinkAndUpload) {
         std::vector<std::uint8_t> expected;
         for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) {
             const HwProgram& pr = s.m_oVertexPrograms.m_pPrograms[i];
-            EXPECT_EQ(s.m_oProgramTable.m_poProgramRecords[i].uiProgramLength, pr.m_uiWordCount);
+            EXPECT_EQ(s.m_oProgramTable.m_poProgramRecords[i].oProgram.uiProgramLength, pr.m_uiWordCount);
             const auto* b = reinterpret_cast<const std::uint8_t*>(pr.m_pWords);
             expected.insert(expected.end(), b, b + 8 * pr.m_uiWordCount);
         }
@@ -1051,6 +1054,215 @@ TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
     S().UpdateDirectionalLight(0, false);
     EXPECT_EQ(Out(4), 0.0f);
     EXPECT_EQ(Out(5), 0.0f);
+}
+
+// The linked programs read their link-time constants from the pipeline:
+// every fixed-function and link-object code of the vertex stage names the
+// member that the draw-time update writes, and codes past what the
+// pipeline sized read the zero source.
+TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    s.m_oFixedRecord.uiBits = (s.m_oFixedRecord.uiBits & ~0x3Eu) | 2u << 1;  // two lights
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_EQ(s.m_vLightOut.Size(), 2u);
+    ConstantAreas a;
+    FillPipelineConstantAreas(*p, 1, &a);
+    ASSERT_TRUE(a.bFixedFunction);
+    const auto at = [](const void* base, size_t floats) { return static_cast<const float*>(base) + floats; };
+    const ViewportConstants& vp = s.m_oViewportConst;
+    const Mat4f* tex = s.m_oVertexRecord.pTexture;
+    ASSERT_NE(tex, nullptr);
+    struct Row {
+        MUINT32 code, half;
+        const float* expected;  // null: the zero source
+    };
+    const Row rows[] = {
+        // c2-c5 world-view rows, c6-c8 its inverse transpose; matrix 1 is not sized.
+        {2, 0, at(&s.m_vWorldView[0], 0)},
+        {5, 1, at(&s.m_vWorldView[0], 14)},
+        {6, 0, at(&s.m_vWorldViewInvT[0], 0)},
+        {8, 1, at(&s.m_vWorldViewInvT[0], 10)},
+        {9, 0, nullptr},
+        // c30-c33 the projection or world-view-projection, c34 on the texture matrices.
+        {30, 0, at(&s.m_oProjection, 0)},
+        {33, 1, at(&s.m_oProjection, 14)},
+        {34, 0, at(&tex[0], 0)},
+        {65, 1, at(&tex[7], 14)},
+        // c66 the weight pair; c67-c74 front then back material, c75 the scene ambient.
+        {66, 0, &s.m_oVertexFactorConst.x},
+        {66, 1, &s.m_oVertexFactorConst.x},
+        {67, 0, s.m_oFixedRecord.oFront.afDiffuse},
+        {69, 1, &s.m_oFixedRecord.oFront.fPower - 1},
+        {70, 0, s.m_oFixedRecord.oFront.afEmissive},
+        {71, 0, s.m_oFixedRecord.oBack.afDiffuse},
+        {75, 1, s.m_oFixedRecord.afAmbient + 2},
+        // c76 + 7i light i's seven vectors; the third light is not sized.
+        {76, 0, at(&s.m_vLightOut[0], 0)},
+        {82, 1, at(&s.m_vLightOut[0], 26)},
+        {83, 0, at(&s.m_vLightOut[1], 0)},
+        {90, 0, nullptr},
+        // c188 fog, c189 the point-size limits.
+        {188, 0, &s.m_oFogConst.x},
+        {189, 1, &s.m_oPointSizeRange.x},
+        // The viewport: scale, offset with the height, guard band, origin.
+        {31840, 0, &vp.afV0[0]},
+        {31840, 1, &vp.afV0[2]},
+        {31839, 1, &vp.afV0[6]},
+        {31841, 0, &vp.fGuardX},
+        {31841, 1, &vp.fGuardY},
+        {31858, 0, &vp.fOriginX},
+        {31858, 1, vp.afZero},
+        // The clip planes and their guard-band scales two by two.
+        {31842, 0, &s.m_aoClipPlaneConst[0].x},
+        {31847, 1, &s.m_aoClipPlaneConst[5].z},
+        {31848, 0, &s.m_afClipPlaneScale[0]},
+        {31850, 1, &s.m_afClipPlaneScale[4]},
+        {31856, 1, &s.m_oPointConst.z},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.code << "." << r.half);
+        const MUINT32* got = ResolveVertexConstant(r.code, r.half, a, nullptr);
+        if (r.expected == nullptr) EXPECT_TRUE(IsZeroSource(got));
+        else EXPECT_EQ(static_cast<const void*>(got), static_cast<const void*>(r.expected));
+    }
+    // Pixel programs read the pixel-centre offset and the face sign after the pixel block.
+    FillPipelineConstantAreas(*p, 0, &a);
+    MUINT32 clamp = 0;
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31939, 1, 0x300, a, nullptr, &clamp)), &s.m_oPixelOffset);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31967, 0, 0x300, a, nullptr, &clamp)), &s.m_oFaceSign);
+}
+
+// The preparation binds each stage's programs into the program records;
+// the output programs' viewport and guard-band constants then load what
+// the draw-time update computed, and the refresh before a draw runs once.
+TEST_F(PipelineState, PreparationBindsTheProgramsToThePipelinesConstants) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    const MUINT32 versions = store->m_uiProgramVersion;
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_EQ(s.m_oPixelPrograms.m_usCount, 0u);
+    const MUINT32 n = s.m_oVertexPrograms.m_usCount;
+    ASSERT_GE(n, 1u);
+    EXPECT_EQ(s.m_oVertexBinding.Count(), n);
+    EXPECT_EQ(s.m_oVertexBinding.Records(), s.m_oProgramTable.m_poProgramRecords);
+    EXPECT_TRUE(s.m_oVertexBinding.Ready());
+    // Each program took a state version, and its record the program's words.
+    EXPECT_EQ(store->m_uiProgramVersion, versions + n);
+    for (MUINT32 i = 0; i < n; ++i) {
+        const ProgramStatePart& r = s.m_oProgramTable.m_poProgramRecords[i];
+        EXPECT_EQ(r.poDeclaration, s.m_poVertexDecl);
+        EXPECT_EQ(r.uiInstructionCount, s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount);
+        EXPECT_EQ(r.oProgram.uiProgramLength, r.uiInstructionCount);
+    }
+    // The output programs' position transform reads the working viewport
+    // (31840 scale, 31839 offset and height), their guard-band test 31841.
+    MainStateGroup& m = *p->pMain;
+    m.aiWindow[0] = m.aiWindow[1] = 0;
+    m.aiWindow[2] = 640;
+    m.aiWindow[3] = 480;
+    m.afDepthRange[0] = 0.75f;
+    m.afDepthRange[1] = 0.25f;
+    ASSERT_TRUE(s.UpdateForDraw());
+    EXPECT_FALSE(s.m_oVertexBinding.Ready());
+    // Each record's constant list follows its program's constant map.
+    std::map<MUINT32, const float*> bySource;
+    for (MUINT32 i = 0; i < n; ++i) {
+        const HwProgram& pr = s.m_oVertexPrograms.m_pPrograms[i];
+        const HwStateGroup4& g = s.m_oProgramTable.m_poProgramRecords[i].oProgram;
+        ASSERT_EQ(g.uiVectorConstantCount, pr.m_ucConstEntryCount);
+        for (MUINT32 k = 0; k < g.uiVectorConstantCount; ++k) {
+            EXPECT_EQ(g.aVectorConstant[k].usHeader >> 1, pr.ConstantEntries()[k] >> 22);
+            bySource.emplace(pr.ConstantEntries()[k] & 0x3FFFFF, g.aVectorConstant[k].pfValues);
+        }
+    }
+    struct Row {
+        MUINT32 code, half;
+        float x, y;
+    };
+    for (const Row& r : {Row{31840, 0, 320.0f, -240.0f}, Row{31840, 1, 0.75f, 1.0f}, Row{31839, 0, 320.0f, 240.0f},
+                         Row{31839, 1, 0.25f, 480.0f}}) {
+        SCOPED_TRACE(testing::Message() << r.code << "." << r.half);
+        ASSERT_TRUE(bySource.count(r.code << 1 | r.half));
+        EXPECT_EQ(bySource[r.code << 1 | r.half][0], r.x);
+        EXPECT_EQ(bySource[r.code << 1 | r.half][1], r.y);
+    }
+    ASSERT_TRUE(bySource.count(31841 << 1) && bySource.count(31841 << 1 | 1));
+    EXPECT_EQ(bySource[31841 << 1], &s.m_oViewportConst.fGuardX);
+    EXPECT_EQ(bySource[31841 << 1 | 1], &s.m_oViewportConst.fGuardY);
+    // A second preparation binds afresh over new records.
+    ASSERT_TRUE(s.Prepare());
+    EXPECT_EQ(s.m_oVertexBinding.Records(), s.m_oProgramTable.m_poProgramRecords);
+}
+
+// A program the binders refuse fails the binding, which keeps nothing.
+TEST_F(PipelineState, RefusedProgramLeavesNoBinding) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
+    s.m_oVertexPrograms.m_pPrograms[0].m_ucPairedCount = 5;
+    EXPECT_FALSE(s.m_oVertexBinding.Bind(&s, p.get(), &s.m_oVertexPrograms, s.m_oProgramTable.m_poProgramRecords));
+    s.m_oVertexPrograms.m_pPrograms[0].m_ucPairedCount = 0;
+    EXPECT_EQ(s.m_oVertexBinding.Count(), 0u);
+    EXPECT_EQ(s.m_oVertexBinding.Records(), nullptr);
+    EXPECT_TRUE(s.m_oVertexBinding.Refresh()) << "nothing bound, nothing to refresh";
+    // Without a current declaration the inputs cannot be fetched.
+    s.m_poCurrentDecl = nullptr;
+    EXPECT_FALSE(s.m_oVertexBinding.Bind(&s, p.get(), &s.m_oVertexPrograms, s.m_oProgramTable.m_poProgramRecords));
+}
+
+// A pixel program sampling sampler 2 reads the texture the stage state
+// binds there, as it is at each refresh; with none bound, the context's
+// default texture; with neither, the draw is refused.
+TEST_F(PipelineState, PixelBindingSamplesTheStageStatesTextures) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    ASSERT_NE(s.m_poCurrentDecl, nullptr);
+    shadertest::OwnedSet set;
+    shadertest::ProgramPtr pr = shadertest::NewProgram();
+    pr->AppendInstruction(kHwEmptyWord);
+    HwPairedInput in = shadertest::Paired(0, 1, 0x40);
+    in.m_ucSlot = 2;
+    in.m_ucFlag = 1;  // sampled without an interpolator unit
+    ASSERT_TRUE(pr->AddPairedInput(in));
+    ASSERT_EQ(set->AddProgram(0, pr.get(), nullptr), 0u);
+    SamplerRecord blank{};
+    ASSERT_TRUE(s.m_oPixelRecord.oSamplers.Resize(3, blank));
+    tb::render::TestResource first(tb::render::ResourceKind::Texture, 64, 4, 4), second(tb::render::ResourceKind::Texture, 64, 4, 4);
+    SurfaceAddress a1{}, a2{};
+    ASSERT_TRUE(first.GetAddress(0, &a1) && second.GetAddress(0, &a2));
+    ASSERT_FALSE(a1.SameAs(a2));
+    RsDrawResource* const savedDefault = s.m_oPixelRecord.oStipple.poValue;
+    s.m_oPixelRecord.oSamplers[2].poTexture = &first;
+    ProgramStatePart part{};
+    StageProgramBinding binding;
+    ASSERT_TRUE(binding.Bind(&s, p.get(), &set.set, &part));
+    ASSERT_EQ(part.uiSamplerCount, 1u);
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a1));
+    // Another texture bound, its record marked changed: the next refresh reads it.
+    s.m_oPixelRecord.oSamplers[2].poTexture = &second;
+    s.m_oPixelRecord.oSamplers[2].auiFlags[1] |= 1;
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a2));
+    // None bound: the default texture; no default either: refused.
+    s.m_oPixelRecord.oSamplers[2].poTexture = nullptr;
+    s.m_oPixelRecord.oStipple.poValue = &first;
+    ASSERT_TRUE(binding.Refresh());
+    EXPECT_TRUE(part.aSamplers[0].oAddress.SameAs(a1));
+    s.m_oPixelRecord.oStipple.poValue = nullptr;
+    EXPECT_FALSE(binding.Refresh());
+    s.m_oPixelRecord.oStipple.poValue = savedDefault;
 }
 
 }  // namespace

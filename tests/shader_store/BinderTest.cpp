@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "shader/pipeline/ProgramBinders.h"
-#include "shader/pipeline/ShaderLinkObject.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_common/ProgramKit.h"
@@ -265,7 +264,21 @@ TEST_F(StageTest, ProgramInputsComeFromTheSetsInputBindings) {
     EXPECT_FALSE(NotifierB{}.SetFromPrograms(set.set, 0, 1));  // past the set
 }
 
-TEST_F(StageTest, ConstantsReadTheLinkObjectsAreas) {
+// Areas of one link: its own storage for the link-object codes.
+struct LinkAreas {
+    MUINT32 pixel[140][4] = {};
+    MUINT32 leading[2] = {};
+    MUINT32 after[2][2] = {};
+    ConstantAreas areas{};
+    LinkAreas() {
+        areas.paPixelBlock = pixel;
+        areas.puiLeading = leading;
+        areas.puiAfterPixel[0] = after[0];
+        areas.puiAfterPixel[1] = after[1];
+    }
+};
+
+TEST_F(StageTest, ConstantsReadTheLinksAreas) {
     // Pixel block vector 0's second half, the leading value, the value after
     // the pixel block: codes 31797, 31968, 31939.
     AddProgram([](HwProgram& p) {
@@ -274,36 +287,35 @@ TEST_F(StageTest, ConstantsReadTheLinkObjectsAreas) {
         p.MapConstant(3, 31968 << 1);
         p.MapConstant(4, 31939 << 1);
     });
-    auto first = std::make_unique<ShaderLinkObject>(), second = std::make_unique<ShaderLinkObject>();
-    for (ShaderLinkObject* l : {first.get(), second.get()}) l->poDeclaration = &decl;
-    first->aPixelBlock[0][2] = 0x3F800000u;  // 1.0
-    first->aPixelBlock[0][3] = 0x40000000u;  // 2.0
-    first->auiLeading[0] = 7;
-    first->aauiAfterPixel[0][1] = 9;
-    first->FillBinderState(&st);
+    auto first = std::make_unique<LinkAreas>(), second = std::make_unique<LinkAreas>();
+    first->pixel[0][2] = 0x3F800000u;  // 1.0
+    first->pixel[0][3] = 0x40000000u;  // 2.0
+    first->leading[0] = 7;
+    first->after[0][1] = 9;
+    st.poAreas = &first->areas;
     ProgramBinder b;
     ASSERT_TRUE(Bind(b));
     const HwStateGroup4& g = parts[0].oProgram;
     ASSERT_EQ(g.uiVectorConstantCount, 3u);
     const auto words = [](const HwVectorConstant& c) { return reinterpret_cast<const MUINT32*>(c.pfValues); };
-    EXPECT_EQ(words(g.aVectorConstant[0]), &first->aPixelBlock[0][2]);
+    EXPECT_EQ(words(g.aVectorConstant[0]), &first->pixel[0][2]);
     EXPECT_EQ(words(g.aVectorConstant[0])[1], 0x40000000u);
-    EXPECT_EQ(words(g.aVectorConstant[1]), first->auiLeading);
+    EXPECT_EQ(words(g.aVectorConstant[1]), first->leading);
     EXPECT_EQ(words(g.aVectorConstant[2])[1], 9u);
     // A program bound under another link reads that link's storage; the first stays.
-    second->FillBinderState(&st);
+    st.poAreas = &second->areas;
     ProgramBinder c;
     ASSERT_TRUE(Bind(c, 0));
-    EXPECT_EQ(words(parts[0].oProgram.aVectorConstant[1]), second->auiLeading);
-    EXPECT_EQ(first->auiLeading[0], 7u);
-    // Without a link object the areas read as the static zero pair.
-    st.poLink = nullptr;
+    EXPECT_EQ(words(parts[0].oProgram.aVectorConstant[1]), second->leading);
+    EXPECT_EQ(first->leading[0], 7u);
+    // Without areas the codes read the static zero pair.
+    st.poAreas = nullptr;
     ProgramBinder d;
     ASSERT_TRUE(Bind(d, 0));
     EXPECT_TRUE(IsZeroSource(parts[0].oProgram.aVectorConstant[1].pfValues));
 }
 
-TEST_F(StageTest, LinkObjectBindsAndRefreshesBothStages) {
+TEST_F(StageTest, StageBindersBindAndRefreshBothStages) {
     // Pixel set: two programs (an output declaration, then an output pair);
     // vertex set: one program.
     AddProgram([](HwProgram& p) {
@@ -324,36 +336,35 @@ TEST_F(StageTest, LinkObjectBindsAndRefreshesBothStages) {
     const SurfaceAddress control = SurfaceAddress::Make(0, 0xA000, 0);
     st.poOutputControl = &control;
 
-    ShaderLinkObject link;
-    link.poDeclaration = &decl;
-    ASSERT_TRUE(link.BindStages(&st, &set.set, &vertex.set));
-    EXPECT_EQ(st.poLink, &link);
-    ASSERT_NE(link.Parts(ShaderLinkObject::kPixel), nullptr);
-    ASSERT_NE(link.Parts(ShaderLinkObject::kVertex), nullptr);
-    EXPECT_EQ(link.Stage(ShaderLinkObject::kPixel).uiCount, 2u);
-    EXPECT_EQ(link.Stage(ShaderLinkObject::kVertex).uiCount, 1u);
+    StageBinder pixel, vertexStage;
+    ProgramStatePart vertexParts[1]{};
+    ASSERT_TRUE(pixel.Init(&st, &set.set, parts));
+    ASSERT_TRUE(vertexStage.Init(&st, &vertex.set, vertexParts));
+    EXPECT_EQ(pixel.uiCount, 2u);
+    EXPECT_EQ(vertexStage.uiCount, 1u);
     // Pass modes of the two pixel programs; each part took a program version.
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[0].uiPassMode, 1u);
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].uiPassMode, 3u);
+    EXPECT_EQ(parts[0].uiPassMode, 1u);
+    EXPECT_EQ(parts[1].uiPassMode, 3u);
     EXPECT_EQ(versions, 3u);
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex)[0].poDeclaration, &decl);
+    EXPECT_EQ(vertexParts[0].poDeclaration, &decl);
     // Before a draw: the output pair without a target takes channel field 1.
-    ASSERT_TRUE(link.UpdateStages(1));
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel)[1].auiChannel[1], 1u);
+    ASSERT_TRUE(pixel.Update(1));
+    ASSERT_TRUE(vertexStage.Update(1));
+    EXPECT_EQ(parts[1].auiChannel[1], 1u);
     // With the output objects marked changed, a missing output buffer refuses the draw.
     st.uiDirty = 0x20;
     st.poOutputBuffer = nullptr;
-    EXPECT_FALSE(link.UpdateStages(1));
+    EXPECT_FALSE(pixel.Update(1));
     st.poOutputBuffer = &outputBuffer;
-    EXPECT_TRUE(link.UpdateStages(1));
+    EXPECT_TRUE(pixel.Update(1));
 
-    // A pixel program the binder refuses leaves no stage bound.
+    // A pixel program the binder refuses leaves the stage without binders.
     set->m_pPrograms[1].m_ucPairedCount = 5;
-    EXPECT_FALSE(link.BindStages(&st, &set.set, &vertex.set));
+    EXPECT_FALSE(pixel.Init(&st, &set.set, parts));
     set->m_pPrograms[1].m_ucPairedCount = 0;
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kPixel), nullptr);
-    EXPECT_EQ(link.Parts(ShaderLinkObject::kVertex), nullptr);
-    EXPECT_TRUE(link.UpdateStages(1)) << "nothing bound, nothing to refresh";
+    EXPECT_EQ(pixel.paBinders, nullptr);
+    EXPECT_EQ(pixel.uiCount, 0u);
+    EXPECT_TRUE(pixel.Update(1)) << "nothing bound, nothing to refresh";
 }
 
 TEST_F(StageTest, IndexTableLookup) {

@@ -58,7 +58,12 @@ struct Areas {
         a.paMatricesA = matA;
         a.paMatricesB = matB;
         a.paGroupMatrices = group;
-        a.paMaterial = material;
+        a.paMaterialLeading = material;
+        a.apMaterialArea[0] = material + 1;
+        a.apMaterialArea[1] = material + 5;
+        a.uiRecordVectors = kRecordVectors;
+        a.auiMatrixVectors[0] = a.auiMatrixVectors[1] = kMatrixVectors;
+        a.uiGroupMatrixVectors = kGroupMatrixVectors;
     }
 };
 

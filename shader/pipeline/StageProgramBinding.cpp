@@ -1,0 +1,177 @@
+#include "shader/pipeline/StageProgramBinding.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "shader/pipeline/PipelineConstantAreas.h"
+#include "shader/pipeline/PipelineShaderState.h"
+#include "shader/program/ShaderStore.h"
+
+namespace {
+
+// The sampler records a stage's binders can name: the pixel stage's 28
+// samplers and the vertex stage's 16 with the constant-buffer record.
+constexpr MUINT32 kPixelSamplerRecords = 28, kVertexSamplerRecords = 17;
+
+}  // namespace
+
+// A sampler record's texture as the sampler binders ask it: its format and
+// board address.
+struct StageProgramBinding::BoundSampler {
+    class View final : public BinderResource {
+    public:
+        RsDrawResource* poTexture = nullptr;
+        MUINT32 GetFormatCode() override { return poTexture->GetFormatCode(); }
+        MUINT32 GetRegisterFormat() override {
+            const MUINT32 f = poTexture->GetFormatCode();
+            return f != 0xFFFFFFFFu ? f : 0;
+        }
+        MUINT32 HasSurface() override {
+            SurfaceAddress a{};
+            return poTexture->GetAddress(0, &a) ? 1 : 0;
+        }
+        MBOOL GetSurfaceAddress(SurfaceAddress* poAddress, MUINT32* puiAttributes, MUINT32* puiLevels) override {
+            *puiAttributes = 0;
+            *puiLevels = poTexture->GetCountValue();
+            return poTexture->GetAddress(0, poAddress);
+        }
+    };
+    View oView;
+};
+
+MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgramSet* set, ProgramStatePart* records) {
+    Release();
+    if (s == nullptr || p == nullptr || set == nullptr || g_poAllocator == nullptr) return MFALSE;
+    if (set->m_usCount == 0) return MTRUE;
+    if (records == nullptr || s->Holder() == nullptr || s->Store() == nullptr) return MFALSE;
+    const RsContextHolder& h = *s->Holder();
+    ShaderStore& store = *s->Store();
+    const bool vertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
+    m_poOwnerState = s;
+    m_poPipeline = p;
+
+    // The sampler records the binders read, each over the stage state's
+    // binding record of its number (the texture bound there, if any).
+    const MUINT32 samplers = vertex ? kVertexSamplerRecords : kPixelSamplerRecords;
+    void* mem = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(BinderSamplerRecord) * samplers));
+    // One view per record, and the context's default texture last.
+    void* bound = g_poAllocator->Alloc(static_cast<MUINT32>(sizeof(BoundSampler) * (samplers + 1)));
+    if (mem == nullptr || bound == nullptr) {
+        if (mem != nullptr) g_poAllocator->Free(mem);
+        if (bound != nullptr) g_poAllocator->Free(bound);
+        return MFALSE;
+    }
+    m_paSamplers = static_cast<BinderSamplerRecord*>(mem);
+    m_paBound = static_cast<BoundSampler*>(bound);
+    m_uiSamplerCount = samplers;
+    m_poSamplerState = vertex ? &s->m_oVertexRecord.oSamplers : &s->m_oPixelRecord.oSamplers;
+    for (MUINT32 i = 0; i < samplers; ++i) ::new (&m_paSamplers[i]) BinderSamplerRecord{};
+    for (MUINT32 i = 0; i <= samplers; ++i) ::new (&m_paBound[i]) BoundSampler{};
+
+    FillPipelineConstantAreas(*p, vertex ? 1 : 0, &m_oAreas);
+    BinderState& b = m_oState;
+    b = BinderState{};
+    b.uiProfile = h.Level();
+    b.bFixedFunction = h.Extended() ? 1 : 0;
+    b.bProfileFlag = h.Extended() ? 1 : 0;
+    b.ullCoordinateFields = s->m_oPixelRecord.ullTexCoordIndex;
+    if (vertex) {
+        b.paVertexSamplers = m_paSamplers;
+        b.uiVertexSamplerCount = samplers;
+    } else {
+        b.paSamplers = m_paSamplers;
+        b.uiSamplerCount = samplers;
+    }
+    b.uiVertexBlend = s->m_oVertexRecord.uiBlend;
+    // What the link decided.
+    b.poDeclaration = s->m_poCurrentDecl;
+    b.bLinkFixedFunction = s->m_bVsPassThrough != 0 || !s->VertexShaderInUse() ? 1 : 0;
+    b.uiVertexShaderHandle = s->m_oVertexRecord.uiProgram;
+    b.bVertexShaderLive = store.FindVertexProgram(b.uiVertexShaderHandle, nullptr) != nullptr ? 1 : 0;
+    b.puiVersionCounter = &store.m_uiProgramVersion;
+    b.poAreas = &m_oAreas;
+    // The interpolator units' output buffer: the render state names none
+    // yet, so the units take the default address rather than refuse draws.
+    b.poOutputBuffer = &kDefaultSurfaceAddress;
+    SyncSamplers();
+
+    if (!m_oBinder.Init(&m_oState, set, records)) {
+        Release();
+        return MFALSE;
+    }
+    m_ucReady = 1;
+    return MTRUE;
+}
+
+// The textures bound in the stage's state now, and the change flags of
+// their records.
+void StageProgramBinding::SyncSamplers() {
+    const RecordArray<SamplerRecord>& state = *m_poSamplerState;
+    for (MUINT32 i = 0; i < m_uiSamplerCount; ++i) {
+        BinderSamplerRecord& r = m_paSamplers[i];
+        const SamplerRecord* st = i < state.Size() ? &state[i] : nullptr;
+        RsDrawResource* t = st != nullptr ? st->poTexture : nullptr;
+        m_paBound[i].oView.poTexture = t;
+        r.poResource = t != nullptr ? &m_paBound[i].oView : nullptr;
+        r.auiDirty[0] = st != nullptr ? st->auiFlags[0] : 0;
+        r.auiDirty[1] = st != nullptr ? st->auiFlags[1] : 0;
+        if (st != nullptr) {
+            // The border colour: four floats, or a packed colour's blue,
+            // green, red and alpha bytes.
+            for (MUINT32 k = 0; k < 4; ++k) memcpy(&r.afBorder[k], &st->auiBorder[k], 4);
+            for (MUINT32 k = 0; k < 4; ++k) r.aucBorder[k] = static_cast<MUINT8>(st->auiBorder[0] >> (8 * k));
+            r.bFloatBorder = st->uiBorderKind;
+        }
+    }
+    // A sampler without a texture reads the context's default one.
+    RsDrawResource* d = m_poOwnerState->m_oPixelRecord.oStipple.poValue;
+    BoundSampler::View& v = m_paBound[m_uiSamplerCount].oView;
+    v.poTexture = d;
+    m_oState.poDefaultResource = d != nullptr ? &v : nullptr;
+}
+
+MUINT32 StageProgramBinding::Watched() const {
+    const PipelineShaderState& s = *m_poOwnerState;
+    const RsPipeline& p = *m_poPipeline;
+    MUINT32 w = s.m_oPixelRecord.auiFlagWords[0] | s.m_oPixelRecord.auiFlagWords[1];
+    if (p.pRaster != nullptr) w |= p.pRaster->uiFlags;
+    if (m_oBinder.poSet != nullptr && (m_oBinder.poSet->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0) {
+        w |= s.m_oVertexRecord.uiFlags | s.m_oFixedRecord.uiFlags | s.m_oFixedRecord.uiEnabledLights;
+        if (p.pFog != nullptr) w |= p.pFog->uiFlags;
+    }
+    return w;
+}
+
+MBOOL StageProgramBinding::Refresh() {
+    if (m_oBinder.paBinders == nullptr || m_poOwnerState == nullptr) {
+        m_ucReady &= ~1u;
+        return MTRUE;
+    }
+    const MUINT32 watched = Watched();
+    if (!Ready() && watched == 0) return MTRUE;
+    SyncSamplers();
+    if (Ready()) m_oBinder.uiDirty |= 1;
+    if (!m_oBinder.Update(watched)) return MFALSE;
+    m_ucReady &= ~1u;
+    return MTRUE;
+}
+
+void StageProgramBinding::Release() {
+    m_oBinder.Release();
+    if (m_paSamplers != nullptr) {
+        g_poAllocator->Free(m_paSamplers);
+        m_paSamplers = nullptr;
+    }
+    if (m_paBound != nullptr) {
+        for (MUINT32 i = m_uiSamplerCount + 1; i-- > 0;) m_paBound[i].~BoundSampler();
+        g_poAllocator->Free(m_paBound);
+        m_paBound = nullptr;
+    }
+    m_uiSamplerCount = 0;
+    m_ucReady = 0;
+    m_poOwnerState = nullptr;
+    m_poPipeline = nullptr;
+}

@@ -1,0 +1,56 @@
+// The binding of one stage's linked programs to their pipeline: one program
+// record per program of the stage's set, filled by the program binders
+// from the program and the pipeline's state (inputs and fetch records,
+// samplers and units, constant sources, pass modes, register state), and
+// refreshed before draws when the state it watches changed.
+#pragma once
+
+#include "WDDM/Context/RsStateGroups.h"
+#include "shader/pipeline/ProgramBinders.h"
+
+class PipelineShaderState;
+class RsPipeline;
+
+class StageProgramBinding {
+public:
+    StageProgramBinding() = default;
+    ~StageProgramBinding() { Release(); }
+    StageProgramBinding(const StageProgramBinding&) = delete;
+    StageProgramBinding& operator=(const StageProgramBinding&) = delete;
+
+    // Resets and fills the records of the set's programs from paRecords on,
+    // one per program in order. The pipeline's current declaration is the
+    // one its inputs are fetched from. 0 when a program cannot be bound:
+    // nothing stays bound. A set without programs binds at once.
+    MBOOL Bind(PipelineShaderState* poState, RsPipeline* poPipeline, HwProgramSet* poSet, ProgramStatePart* paRecords);
+    // Before a draw: the records refreshed when the binding is still to be
+    // refreshed or a watched change word is set; 0 refuses the draw and
+    // keeps the binding to be refreshed.
+    MBOOL Refresh();
+    void Release();
+
+    bool Ready() const { return (m_ucReady & 1) != 0; }
+    MUINT32 Count() const { return m_oBinder.uiCount; }
+    ProgramStatePart* Records() const { return m_oBinder.paParts; }
+    const BinderState& State() const { return m_oState; }
+
+private:
+    // The change words the refresh watches.
+    MUINT32 Watched() const;
+
+    MUINT8 m_ucReady = 0;
+    PipelineShaderState* m_poOwnerState = nullptr;
+    RsPipeline* m_poPipeline = nullptr;
+    ConstantAreas m_oAreas{};
+    BinderState m_oState{};
+    // The stage state's sampler records as the sampler binders read them
+    // (one per binding record), with the bound textures behind them.
+    struct BoundSampler;
+    void SyncSamplers();
+
+    BinderSamplerRecord* m_paSamplers = nullptr;
+    BoundSampler* m_paBound = nullptr;
+    const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;
+    MUINT32 m_uiSamplerCount = 0;
+    StageBinder m_oBinder;
+};
