@@ -195,14 +195,20 @@ namespace {
 
 enum class ProgramTarget { Glsl, Arb, Frag };
 
+template <ProgramTarget Target>
+ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
+    if constexpr (Target == ProgramTarget::Glsl) return e.GlslProgram().m_oCalls;
+    else if constexpr (Target == ProgramTarget::Arb) return e.ArbProgram().m_oCalls;
+    else return e.FragShader().m_oCalls;
+}
+
 // One forwarded program command: the arguments go unchanged to the state
 // that carries the command out (the shading-language state also receives
 // the selector); commands of the vendor fragment-shader area mark it.
 template <class Result, ProgramTarget Target, MUINT32 Slot, GLenum Selector, bool Mark, class... Args>
 Result ForwardProgram(GLApiExec& e, Args... args) {
-    ProgramCallRecorder& oState = Target == ProgramTarget::Glsl  ? e.GlslProgram().m_oCalls
-                                  : Target == ProgramTarget::Arb ? e.ArbProgram().m_oCalls
-                                                                 : e.FragShader().m_oCalls;
+    static_assert(Target == ProgramTarget::Glsl || Selector == 0, "only the shading-language state takes a selector");
+    ProgramCallRecorder& oState = ProgramStateOf<Target>(e);
     if constexpr (std::is_void_v<Result>) {
         oState.Forward<void>(Slot, Selector, args...);
         if constexpr (Mark) e.Mark(kDirtyFragShader);
@@ -214,13 +220,16 @@ Result ForwardProgram(GLApiExec& e, Args... args) {
 
 }  // namespace
 
-#define R7V_PROGRAM_FORWARD_DEFINE(Slot, Name, Result, Params, Args, Target, Selector, Mark)                    \
-    static_assert(glslot::Name == Slot);                                                                      \
-    static_assert(std::is_same_v<decltype(&GLApi::Name), Result(GLApi::*) Params>);                           \
-    Result GLApiExec::Name Params {                                                                           \
-        return std::apply(                                                                                    \
-            [this](auto... a) { return ForwardProgram<Result, ProgramTarget::Target, Slot, Selector, Mark>(*this, a...); }, \
-            std::make_tuple Args);                                                                            \
+// Each row's slot number and signature are those of its GLApi slot.
+#define R7V_PROGRAM_FORWARD_DEFINE(Slot, Name, Result, Params, Args, Target, Selector, Mark)                 \
+    static_assert(glslot::Name == Slot);                                                                   \
+    static_assert(std::is_same_v<decltype(&GLApi::Name), Result(GLApi::*) Params>);                        \
+    Result GLApiExec::Name Params {                                                                        \
+        return std::apply(                                                                                 \
+            [this](auto... a) {                                                                            \
+                return ForwardProgram<Result, ProgramTarget::Target, Slot, Selector, Mark>(*this, a...); \
+            },                                                                                             \
+            std::make_tuple Args);                                                                         \
     }
 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DEFINE)
 #undef R7V_PROGRAM_FORWARD_DEFINE
