@@ -3,11 +3,11 @@
 // through glxzel_intf slot 2, a double-buffered context and a 200 x 150
 // window at (30, 40); the bind hands it the context record and the dispatch
 // table; glClearColor and glClear go through positions 206 and 203; the first
-// swap revalidates and makes the screen's front, the second copies; a scissored
-// clear fills only its box in the desktop's memory; a moved
-// window restamps and the next swap revalidates again. The GLX module's
-// callback table answers through the X side (its screen record, the server's
-// window lookup, the drawable slots and information of glxzel_intf).
+// swap revalidates and makes the screen's front, the second copies; a
+// scissored clear fills only its box in the desktop's memory; a moved window
+// restamps and the next swap revalidates again. The GLX module's callback
+// table answers through the X side (its screen record, the server's window
+// lookup, the drawable slots and information of glxzel_intf).
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
 #include <cstdio>

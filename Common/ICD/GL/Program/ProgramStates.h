@@ -50,10 +50,10 @@ private:
     Entry m_aoEntries[kEntries] = {};
 };
 
-// A command handed to a programmable-pipeline state as the state's least
-// form keeps it: its GLApi slot, its selector and its arguments as 64-bit
-// words (integers as given, floats and doubles by their bits, pointers by
-// their address).
+// A command handed to a programmable-pipeline state as the state keeps it
+// until the pipeline carries it out: its GLApi slot, its selector and its
+// arguments as 64-bit words (integers as given, floats and doubles by their
+// bits, pointers by their address).
 struct ProgramCall {
     MUINT32 slot = 0;
     MUINT32 selector = 0;
