@@ -3,10 +3,11 @@
 // through glxzel_intf slot 2, a double-buffered context and a 200 x 150
 // window at (30, 40); the bind hands it the context record and the dispatch
 // table; glClearColor and glClear go through positions 206 and 203; the first
-// swap revalidates and makes the screen's front, the second copies; a moved
-// window restamps and the next swap revalidates again. The GLX module's
-// callback table answers through the X side (its screen record, the server's
-// window lookup, the drawable slots and information of glxzel_intf).
+// swap revalidates and makes the screen's front, the second copies; a
+// scissored clear fills only its box in the desktop's memory; a moved window
+// restamps and the next swap revalidates again. The GLX module's callback
+// table answers through the X side (its screen record, the server's window
+// lookup, the drawable slots and information of glxzel_intf).
 #include "Linux/lib/libqarn/LinuxDevice.h"
 
 #include <cstdio>
@@ -32,6 +33,8 @@ using GlxModule = GlxScreenSide;
 
 using ClearColorFn = void (*)(float, float, float, float);
 using ClearFn = void (*)(unsigned);
+using EnableFn = void (*)(unsigned);
+using ScissorFn = void (*)(int, int, int, int);
 
 
 bool Road(SimXBoard& board, XServer& server) {
@@ -120,6 +123,25 @@ bool Road(SimXBoard& board, XServer& server) {
                         desktop->GetAddress(), inside, 200 * 150, outside, 2 * 220);
             ok = Say(inside == 200 * 150 && outside == 2 * 220, "the swap reaches the desktop inside the window only") &&
                  ok;
+            // A scissored clear: GL's box (10, 20, 50, 30) from the window's
+            // bottom left is rows 100-129 from its top; only it turns red.
+            reinterpret_cast<EnableFn>(dispatch[215])(0x0C11);  // GL_SCISSOR_TEST
+            reinterpret_cast<ScissorFn>(dispatch[176])(10, 20, 50, 30);
+            reinterpret_cast<ClearColorFn>(dispatch[206])(1.0f, 0.0f, 0.0f, 1.0f);
+            reinterpret_cast<ClearFn>(dispatch[203])(0x4000);
+            reinterpret_cast<EnableFn>(dispatch[214])(0x0C11);
+            drawable->pfnSwap(handle, record);
+            int red = 0, kept = 0;
+            for (int y = 40; y < 190; ++y)
+                for (int x = 30; x < 230; ++x) {
+                    const bool box = x >= 40 && x < 90 && y >= 140 && y < 170;
+                    red += box && pixel(x, y) == 0xFFFF0000u;
+                    kept += !box && pixel(x, y) == 0xFF4080BFu;
+                }
+            std::printf("   scissored clear (10, 20, 50, 30): %d of %d box pixels red at (40, 140)-(90, 170), %d of %d "
+                        "other window pixels kept\n",
+                        red, 50 * 30, kept, 200 * 150 - 50 * 30);
+            ok = Say(red == 50 * 30 && kept == 200 * 150 - 50 * 30, "a scissored clear fills only its box") && ok;
         }
         // The window moves: the X side restamps the slot; the next swap revalidates.
         const MUINT32 stamp = record->uiStamp;

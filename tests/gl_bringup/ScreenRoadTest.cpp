@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "BringUpSupport.h"
@@ -164,6 +165,49 @@ TEST_F(ScreenRoad, TheClearReachesTheDesktopInsideTheWindowOnly) {
     Swap();
     EXPECT_EQ(glx.notices, 2);
     EXPECT_EQ(Mismatches(BoxRec{kX, kY, kX + kW, kY + kH}, kClearArgb), 0);
+}
+
+// A scissored clear fills only the scissor box of the back buffer: GL's box
+// has its origin at the window's bottom left, the surface's rows run from the
+// top, and a box reaching past the drawable clears only what it covers.
+TEST_F(ScreenRoad, AScissoredClearFillsItsBoxInsideTheDrawableOnly) {
+    struct Case {
+        MINT32 x, y, w, h;  // glScissor
+        BoxRec window;      // the red pixels, in window coordinates from the top left
+    };
+    const Case aoCases[] = {
+        {10, 20, 50, 30, {10, kH - 20 - 30, 60, kH - 20}},
+        // Past the top right: cut at the drawable's edges.
+        {170, 130, 100, 100, {170, 0, kW, kH - 130}},
+        // Left of and below the drawable: only the part inside is cleared.
+        {-20, -10, 60, 40, {0, kH - 30, 40, kH}},
+    };
+    PaintDesktop();
+    bool bFirst = true;
+    for (const Case& c : aoCases) {
+        SCOPED_TRACE(::testing::Message() << "scissor " << c.x << ", " << c.y << ", " << c.w << ", " << c.h);
+        reinterpret_cast<EnableFn>(dispatch[214])(0x0C11);  // glDisable(GL_SCISSOR_TEST)
+        Clear(0.25f, 0.5f, 0.75f);
+        reinterpret_cast<EnableFn>(dispatch[215])(0x0C11);  // glEnable(GL_SCISSOR_TEST)
+        reinterpret_cast<ScissorFn>(dispatch[176])(c.x, c.y, c.w, c.h);
+        Clear(1.0f, 0.0f, 0.0f);
+        if (bFirst) Swap();  // makes the front, copies nothing
+        bFirst = false;
+        Swap();
+        int n = 0;
+        for (MINT32 y = 0; y < kY + kH + 20; ++y)
+            for (MINT32 x = 0; x < kX + kW + 20; ++x) {
+                const MINT32 wx = x - kX, wy = y - kY;
+                MUINT32 expected = kBackground;
+                if (wx >= 0 && wx < kW && wy >= 0 && wy < kH) {
+                    const bool in = wx >= c.window.x1 && wx < c.window.x2 && wy >= c.window.y1 && wy < c.window.y2;
+                    expected = in ? kRedArgb : kClearArgb;
+                }
+                n += Pixel(x, y) != expected;
+            }
+        EXPECT_EQ(n, 0);
+    }
+    EXPECT_EQ(device->Clears(), 2u * std::size(aoCases));
 }
 
 TEST_F(ScreenRoad, OnlyTheVisibleRectanglesAreCopied) {

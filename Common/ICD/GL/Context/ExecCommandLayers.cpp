@@ -1,7 +1,11 @@
 // The command layers that hand their GL arguments on: client arrays and
-// buffer objects to the vertex-array state, programs to the program states,
+// buffer objects to the vertex-array state, programs to the program states
+// (one template over the table of forwarded program commands),
 // buffer regions to the region object; and the commands that the executing
 // command set refuses because only another set carries them out.
+#include <tuple>
+#include <type_traits>
+
 #include "Common/ICD/GL/Context/GLContext.h"
 
 // ---- Client arrays and buffer objects -------------------------------------------
@@ -186,6 +190,93 @@ void GLApiExec::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
 }
 
 // ---- Programs ---------------------------------------------------------------------
+
+namespace {
+
+enum class ProgramTarget { Glsl, Arb, Frag };
+
+template <ProgramTarget Target>
+ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
+    if constexpr (Target == ProgramTarget::Glsl) return e.GlslProgram().m_oCalls;
+    else if constexpr (Target == ProgramTarget::Arb) return e.ArbProgram().m_oCalls;
+    else return e.FragShader().m_oCalls;
+}
+
+// One forwarded program command: the arguments go unchanged to the state
+// that carries the command out (the shading-language state also receives
+// the selector); commands of the vendor fragment-shader area mark it.
+template <class Result, ProgramTarget Target, MUINT32 Slot, GLenum Selector, bool Mark, class... Args>
+Result ForwardProgram(GLApiExec& e, Args... args) {
+    static_assert(Target == ProgramTarget::Glsl || Selector == 0, "only the shading-language state takes a selector");
+    ProgramCallRecorder& oState = ProgramStateOf<Target>(e);
+    if constexpr (std::is_void_v<Result>) {
+        oState.Forward<void>(Slot, Selector, args...);
+        if constexpr (Mark) e.Mark(kDirtyFragShader);
+    } else {
+        static_assert(!Mark);
+        return oState.Forward<Result>(Slot, Selector, args...);
+    }
+}
+
+}  // namespace
+
+// Each row's slot number and signature are those of its GLApi slot.
+#define R7V_PROGRAM_FORWARD_DEFINE(Slot, Name, Result, Params, Args, Target, Selector, Mark)                 \
+    static_assert(glslot::Name == Slot);                                                                   \
+    static_assert(std::is_same_v<decltype(&GLApi::Name), Result(GLApi::*) Params>);                        \
+    Result GLApiExec::Name Params {                                                                        \
+        return std::apply(                                                                                 \
+            [this](auto... a) {                                                                            \
+                return ForwardProgram<Result, ProgramTarget::Target, Slot, Selector, Mark>(*this, a...); \
+            },                                                                                             \
+            std::make_tuple Args);                                                                         \
+    }
+R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DEFINE)
+#undef R7V_PROGRAM_FORWARD_DEFINE
+
+#define R7V_PROGRAM_FORWARD_COUNT(...) +1
+static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 68);
+#undef R7V_PROGRAM_FORWARD_COUNT
+
+// glGetObjectParameter*ARB, glIsProgram and glIsProgramARB answer from the
+// shared object-name tables (kind 0: shaders and programs, kind 1: assembly
+// programs).
+void GLApiExec::glGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) {
+    const GLObjectTable* poTable = GlslProgram().NameTable(0);
+    GLint iValue = 0;
+    const GLenum eError = poTable != nullptr ? poTable->GetObjectParameter(obj, pname, &iValue) : glenum::INVALID_VALUE;
+    if (eError != 0) m_oErrorRecord.Record(eError);
+    else if (params != nullptr) *params = iValue;
+}
+
+// The integer answer, stored as one float.
+void GLApiExec::glGetObjectParameterfvARB(GLhandleARB obj, GLenum pname, GLfloat* params) {
+    const GLObjectTable* poTable = GlslProgram().NameTable(0);
+    GLint iValue = 0;
+    const GLenum eError = poTable != nullptr ? poTable->GetObjectParameter(obj, pname, &iValue) : glenum::INVALID_VALUE;
+    if (eError != 0) m_oErrorRecord.Record(eError);
+    else if (params != nullptr) *params = static_cast<GLfloat>(iValue);
+}
+
+GLboolean GLApiExec::glIsProgram(GLuint program) {
+    const GLObjectTable* poTable = GlslProgram().NameTable(0);
+    return poTable != nullptr && poTable->Contains(program) ? 1 : 0;
+}
+
+GLboolean GLApiExec::glIsShader(GLuint shader) { return GlslProgram().IsShader(0, shader) ? 1 : 0; }
+
+GLboolean GLApiExec::glIsProgramARB(GLuint program) {
+    const GLObjectTable* poTable = GlslProgram().NameTable(1);
+    return poTable != nullptr && poTable->Contains(program) ? 1 : 0;
+}
+
+void GLApiExec::glDeleteProgramsARB(GLsizei n, const GLuint* programs) { ArbProgram().DeletePrograms(n, programs); }
+
+// Slot 281 of the vendor fragment-shader set, called through its GLApi slot.
+void GLApiExec::glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) {
+    static_cast<GLApi&>(FragShader()).glTexAddressParamfvQEL(unit, pname, params);
+    Mark(kDirtyFragShader);
+}
 
 GLhandleARB GLApiExec::glGetHandleARB(GLenum pname) {
     if (pname != 0x8B40) {  // GL_PROGRAM_OBJECT_ARB

@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/API/NullGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Context/GLState.h"
+#include "Common/ICD/GL/Context/ProgramForwards.h"
 #include "Common/ICD/GL/Immediate/RasterPosForms.h"
 
 class BufferRegionManager;
@@ -430,6 +431,16 @@ public:
     void glTexAddressHintsQEL(GLuint unit, GLuint hints) override;
     void glTexAddressOp4QEL(GLuint op0, GLuint op1, GLuint op2, GLuint op3, GLuint op4) override;
     void glTexAddressParamuiQEL(GLuint unit, GLenum pname, GLuint param) override;
+    void glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) override;
+    void glDeleteProgramsARB(GLsizei n, const GLuint* programs) override;
+    void glGetObjectParameterfvARB(GLhandleARB obj, GLenum pname, GLfloat* params) override;
+    void glGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) override;
+    GLboolean glIsProgram(GLuint program) override;
+    GLboolean glIsShader(GLuint shader) override;
+    GLboolean glIsProgramARB(GLuint program) override;
+#define R7V_PROGRAM_FORWARD_DECLARE(Slot, Name, Result, Params, ...) Result Name Params override;
+    R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DECLARE)
+#undef R7V_PROGRAM_FORWARD_DECLARE
     // Display lists and buffer regions.
     void glNewList(GLuint list, GLenum mode) override;
     void glEndList() override;

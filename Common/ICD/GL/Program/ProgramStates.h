@@ -5,6 +5,9 @@
 // also the command set current while a vendor fragment shader is recorded.
 #pragma once
 
+#include <bit>
+#include <type_traits>
+
 #include "Common/ICD/GL/API/InvalidOperationGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -15,11 +18,77 @@ class GLContext;
 class GlDeviceAggregate;
 struct GLCurrentRecord;
 
-// A shared object table of a share group (its entries come with the pipeline).
+// A shared object table of a share group. Until the pipeline keeps its
+// objects here, an entry is a name and the type of object it names
+// (GL_PROGRAM_OBJECT_ARB, GL_SHADER_OBJECT_ARB, or the target of an
+// assembly program).
 class GLObjectTable : public MObject {
 public:
+    static constexpr MUINT32 kEntries = 32;
+
     MUINT32 Count() const { return m_uiCount; }
+    // False for name 0, a name already held, or a full table.
+    bool Add(GLuint uiName, GLenum eType);
+    bool Contains(GLuint uiName) const { return Find(uiName) != nullptr; }
+    GLenum TypeOf(GLuint uiName) const {
+        const Entry* po = Find(uiName);
+        return po != nullptr ? po->type : 0;
+    }
+    // GL_OBJECT_TYPE_ARB of a held name into *piValue: 0 (no error), or the
+    // GL error of an unknown name (GL_INVALID_VALUE) or parameter
+    // (GL_INVALID_ENUM), with *piValue left alone.
+    GLenum GetObjectParameter(GLuint uiName, GLenum ePname, GLint* piValue) const;
+
     MUINT32 m_uiCount = 0;
+
+private:
+    struct Entry {
+        GLuint name;
+        GLenum type;
+    };
+    const Entry* Find(GLuint uiName) const;
+    Entry m_aoEntries[kEntries] = {};
+};
+
+// A command handed to a programmable-pipeline state as the state keeps it
+// until the pipeline carries it out: its GLApi slot, its selector and its
+// arguments as 64-bit words (integers as given, floats and doubles by their
+// bits, pointers by their address).
+struct ProgramCall {
+    MUINT32 slot = 0;
+    MUINT32 selector = 0;
+    MUINT32 argumentCount = 0;
+    MUINT64 arguments[7] = {};
+};
+
+template <class T>
+MUINT64 ProgramCallWord(T value) {
+    if constexpr (std::is_pointer_v<T>) return reinterpret_cast<MUINT64>(value);
+    else if constexpr (std::is_same_v<T, GLfloat>) return std::bit_cast<MUINT32>(value);
+    else if constexpr (std::is_same_v<T, GLdouble>) return std::bit_cast<MUINT64>(value);
+    else return static_cast<MUINT64>(value);
+}
+
+// The state side of the forwarded program commands until the pipeline
+// carries them out: the last call is kept, calls are counted, and a command
+// with a result answers the scripted value.
+class ProgramCallRecorder {
+public:
+    template <class Result, class... Args>
+    Result Forward(MUINT32 uiSlot, MUINT32 uiSelector, Args... args) {
+        static_assert(sizeof...(Args) <= 7);
+        m_oLast = ProgramCall{uiSlot, uiSelector, sizeof...(Args), {ProgramCallWord(args)...}};
+        m_uiCalls += 1;
+        if constexpr (!std::is_void_v<Result>) return static_cast<Result>(m_uiAnswer);
+    }
+    const ProgramCall& Last() const { return m_oLast; }
+    MUINT32 Calls() const { return m_uiCalls; }
+
+    MUINT32 m_uiAnswer = 0;
+
+private:
+    ProgramCall m_oLast;
+    MUINT32     m_uiCalls = 0;
 };
 
 // A program object as the state reads it.
@@ -49,7 +118,16 @@ public:
     void UseProgramObject(MUINT32, GLuint uiName);
     void ReleaseObjects() { m_poCurrent = nullptr; }
     // The current vertex program's constants uploaded again.
-    void CommitConstants() {}
+    void CommitConstants() { m_uiCommits += 1; }
+    // The shared object table of a kind: 0 shaders and programs, 1 assembly programs.
+    GLObjectTable* NameTable(MUINT32 uiKind) const { return uiKind < 2 ? m_apoTables[uiKind] : nullptr; }
+    // Whether the name is a shader object of the table of that kind.
+    bool IsShader(MUINT32 uiKind, GLuint uiName) const {
+        const GLObjectTable* po = NameTable(uiKind);
+        return po != nullptr && po->TypeOf(uiName) == kShaderObject;
+    }
+    static constexpr GLenum kShaderObject = 0x8B48;   // GL_SHADER_OBJECT_ARB
+    static constexpr GLenum kProgramObject = 0x8B40;  // GL_PROGRAM_OBJECT_ARB
 
     bool HasFragmentShader() const { return m_poCurrent != nullptr && m_poCurrent->hasFragmentShader; }
     bool WritesFragColor() const { return HasFragmentShader() && m_poCurrent->writesFragColor; }
@@ -59,6 +137,8 @@ public:
     MUINT8             m_ucTwoSideEnabled = 0;    // GL_VERTEX_PROGRAM_TWO_SIDE
     GLSLProgramObject* m_poCurrent = nullptr;
     GLErrorRecord*     m_poErrors;
+    ProgramCallRecorder m_oCalls;
+    MUINT32            m_uiCommits = 0;
 
 private:
     GLAttribSink*      m_poSink;
@@ -81,6 +161,8 @@ public:
     void BindProgram(GLenum eTarget, GLuint uiName);
     void SetVertexProgramEnabled(MUINT8 ucFlag) { m_ucVertexEnabled = ucFlag; }
     void SetFragmentProgramEnabled(MUINT8 ucFlag) { m_ucFragmentEnabled = ucFlag; }
+    // Deleted programs bound to a target leave it unbound.
+    void DeletePrograms(GLsizei n, const GLuint* puiPrograms);
 
     MUINT8            m_ucVertexEnabled = 0;    // GL_VERTEX_PROGRAM_ARB
     MUINT8            m_ucFragmentEnabled = 0;  // GL_FRAGMENT_PROGRAM_ARB
@@ -92,6 +174,7 @@ public:
     GLErrorRecord*    m_poErrors;
     GLApiExec*        m_poExec = nullptr;
     GLContext*        m_poContext = nullptr;
+    ProgramCallRecorder m_oCalls;
 };
 
 // The vendor fragment-shader state; also the command set that records a
@@ -116,6 +199,12 @@ public:
     // The rebind-pending byte, and while the shader is enabled its dirty bytes.
     void ClearDirty() { m_ucRebindPending = 0; }
 
+    // Slot 281 outside a definition: kept as given.
+    void glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) override {
+        m_oCalls.Forward<void>(281, 0, unit, pname, params);
+    }
+
+    ProgramCallRecorder m_oCalls;
     MUINT8           m_ucEnabled = 0;  // capability 0x8A80
     MUINT8           m_ucRebindPending = 1;
     GLuint           m_uiBound = 0;
