@@ -12,6 +12,7 @@ class RsDrawResource;
 class RsPipeline;
 class RsContextHolder;
 class GsEmulator;
+struct CpuVertexRun;
 
 struct GsStateBlock {
     static constexpr MUINT32 kTargets = 5;
@@ -99,10 +100,9 @@ public:
     GsStageKey oKey{};
 };
 
-// The holder's hook object beside the emulator: two hooks that do nothing
-// and a readiness answer. Vertex programs are not run on the CPU, so Run
-// answers 0 and the draw engine skips a draw that would need it rather than
-// draw stale output.
+// The holder's hook object beside the emulator: two hooks that do nothing,
+// a readiness answer, and the CPU run of a draw's vertex program, which the
+// emulator's interpreter carries out.
 class SwShaderHooks : public MObject {
 public:
     static SwShaderHooks* Create() { return MNew<SwShaderHooks>(); }
@@ -111,5 +111,5 @@ public:
     virtual void HookB() {}
     virtual MBOOL IsReady() { return MTRUE; }
     virtual ~SwShaderHooks() = default;
-    MBOOL Run() { return MFALSE; }
+    MBOOL Run(GsEmulator* poEmulator, const CpuVertexRun& roRun);
 };
