@@ -4,6 +4,8 @@
 // into the draw-time program key and applied to the emulator before a draw.
 #pragma once
 
+#include <string.h>
+
 #include "core/runtime/Crc32.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
@@ -82,7 +84,17 @@ public:
     // shader's output primitive type in the key.
     void MarkAll();
     void ClearFlags() { oBlock.uiFlags = 0; }
-    void CopyFrom(const GsStageState& s) { GsStateBlock::CopyHead(&oBlock, s.oBlock); }
+    // A new pipeline starts from the complete state: the head, and the
+    // viewports and scissor rectangles with their counts, which a merge
+    // takes only when they are given anew (without them the CPU processing
+    // of a pipeline built after they were set would have no viewport).
+    void CopyFrom(const GsStageState& s) {
+        GsStateBlock::CopyHead(&oBlock, s.oBlock);
+        memcpy(oBlock.aViewports, s.oBlock.aViewports, sizeof oBlock.aViewports);
+        memcpy(oBlock.aaiScissor, s.oBlock.aaiScissor, sizeof oBlock.aaiScissor);
+        oBlock.uiViewportCount = s.oBlock.uiViewportCount;
+        oBlock.uiScissorCount = s.oBlock.uiScissorCount;
+    }
     void UpdateFrom(const GsStageState& s) { GsStateBlock::Merge(&oBlock, s.oBlock); }
     MBOOL Generate() { return MTRUE; }
     // Before each draw: the emulator takes the stage's state (shader,

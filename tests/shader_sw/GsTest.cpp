@@ -192,6 +192,19 @@ TEST_F(Gs, StateMergeAndKey) {
     GsStateBlock::Merge(&cur, in);
     EXPECT_EQ(cur.uiViewportCount, 1u);
     EXPECT_EQ(cur.aViewports[0].aiRect[2], 640);
+    // A new pipeline copies the whole state, viewports and rectangles
+    // included, though the source no longer flags them as given.
+    GsStageState context, fresh;
+    context.oBlock.Init();
+    fresh.oBlock.Init();
+    context.oBlock.aViewports[1].aiRect[3] = 480;
+    context.oBlock.aaiScissor[1][2] = 32;
+    context.oBlock.uiViewportCount = context.oBlock.uiScissorCount = 2;
+    fresh.CopyFrom(context);
+    EXPECT_EQ(fresh.oBlock.uiViewportCount, 2u);
+    EXPECT_EQ(fresh.oBlock.uiScissorCount, 2u);
+    EXPECT_EQ(fresh.oBlock.aViewports[1].aiRect[3], 480);
+    EXPECT_EQ(fresh.oBlock.aaiScissor[1][2], 32);
 
     // The key: the running CRC (zlib's crc32 complemented) of handle, module
     // address, output type and the five target buffers.
