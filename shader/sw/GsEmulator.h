@@ -265,7 +265,8 @@ public:
     // (flow control, arithmetic and constant reads as for a geometry
     // shader; emission and texture instructions fail it). 0 without a
     // register block, for a range the planes cannot hold, for streams,
-    // registers or planes out of their tables, or when an instruction fails.
+    // registers or planes out of their tables, inside a suspended geometry
+    // run (the register block is shared), or when an instruction fails.
     MBOOL RunVertexProgram(const CpuVertexRun& roRun);
 
     // The interpreter.

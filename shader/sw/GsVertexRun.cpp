@@ -41,7 +41,8 @@ bool RunFits(const CpuVertexRun& r) {
 }  // namespace
 
 MBOOL GsEmulator::RunVertexProgram(const CpuVertexRun& r) {
-    if (m_poRegisters == nullptr || !RunFits(r)) return MFALSE;
+    // The register block is shared: never inside a suspended geometry run.
+    if (m_poRegisters == nullptr || m_bSuspended || !RunFits(r)) return MFALSE;
     if (m_poVertexModule == nullptr && (m_poVertexModule = MNew<GsModule>()) == nullptr) return MFALSE;
     GsModule& m = *m_poVertexModule;
     m.poLent = r.poProgram;
@@ -52,7 +53,7 @@ MBOOL GsEmulator::RunVertexProgram(const CpuVertexRun& r) {
         return MFALSE;
     }
     GsModule* const selected = m_poCurrent;
-    const MUINT32 pc = m_uiPc, suspended = m_bSuspended;
+    const MUINT32 pc = m_uiPc;
     m_poCurrent = &m;
     m_poVertexRun = &r;
     GsRegisters& R = *m_poRegisters;
@@ -77,7 +78,7 @@ MBOOL GsEmulator::RunVertexProgram(const CpuVertexRun& r) {
     m_poVertexRun = nullptr;
     m_poCurrent = selected;
     m_uiPc = pc;
-    m_bSuspended = suspended;
+    m_bSuspended = 0;
     return ok;
 }
 

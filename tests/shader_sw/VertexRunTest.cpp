@@ -151,6 +151,27 @@ TEST_F(VertexRun, PerInstanceStreamsAndTheSelectionKept) {
     EXPECT_EQ(gs->CurrentModule(), selected);
 }
 
+// Every allocation of a run failing in turn: the run fails or succeeds
+// whole, and the emulator gives everything back.
+TEST_F(VertexRun, AllocationFailuresLeakNothing) {
+    Parse(Program());
+    const size_t base = Live();
+    bool passed = false;
+    for (long ration = 0; ration < 100 && !passed; ++ration) {
+        GsEmulator* e = MNew<GsEmulator>();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->AllocateRegisters());
+        Ration(ration);
+        passed = e->RunVertexProgram(Run(0, 3)) != 0;
+        Ration(-1);
+        delete e;
+        EXPECT_EQ(Live(), base) << ration;
+    }
+    EXPECT_TRUE(passed);
+    const float ids[3] = {3.0f, 0.0f, 3.0f};
+    EXPECT_EQ(0, memcmp(Out(2, 3), ids, 12));
+}
+
 TEST_F(VertexRun, RefusedRuns) {
     Parse(Program());
     Builder emits(1);
