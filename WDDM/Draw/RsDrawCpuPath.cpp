@@ -180,6 +180,7 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
     run.uiMinIndex = d.uiMinIndex;
     run.uiMaxIndex = d.uiMaxIndex;
     run.uiInstance = d.uiInstance;
+    run.uiIdBase = d.bRecordMode ? 0 : d.uiMinIndex;
     // Every stream's CPU pointer: client data and system memory directly,
     // video memory by locking; the stream's element starts at its offset.
     RsDrawResource* lockedStreams[VertexFetchRecord::kStreams] = {};

@@ -173,6 +173,9 @@ struct CpuVertexRun {
     MUINT32 uiMinIndex;
     MUINT32 uiMaxIndex;
     MUINT32 uiInstance;
+    // Subtracted from a vertex's number for its vertex id: the minimum in
+    // a draw without indices, whose ids count its elements from 0.
+    MUINT32 uiIdBase;
     MUINT32 uiStreamCount;
     CpuVertexStream aStreams[kStreams];
     MUINT32 uiPlaneCount;

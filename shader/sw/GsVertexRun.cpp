@@ -63,7 +63,7 @@ MBOOL GsEmulator::RunVertexProgram(const CpuVertexRun& r) {
     for (MUINT32 v = r.uiMinIndex, k = 0; ok; ++v, ++k) {
         FetchInputs(r, v, m_aVertexInputs);
         if (vid.bPresent && vid.uiRegister < GsRegisters::kInputs)
-            for (MUINT32& c : m_aVertexInputs[vid.uiRegister].v) c = v;
+            for (MUINT32& c : m_aVertexInputs[vid.uiRegister].v) c = v - r.uiIdBase;
         if (iid.bPresent && iid.uiRegister < GsRegisters::kInputs)
             for (MUINT32& c : m_aVertexInputs[iid.uiRegister].v) c = r.uiInstance;
         memset(R.aOutput, 0, sizeof R.aOutput);

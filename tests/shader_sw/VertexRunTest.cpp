@@ -120,6 +120,13 @@ TEST_F(VertexRun, StreamsConstantsAndFlowPerVertex) {
         EXPECT_EQ(0, memcmp(Out(2, k), ids, 12)) << Out(2, k)[0] << " " << Out(2, k)[1] << " " << Out(2, k)[2];
     }
     EXPECT_EQ(Out(0, 5)[0], -1.0f) << "nothing written past the range";
+    // Without indices the ids count the draw's elements from 0.
+    r.uiIdBase = 2;
+    ASSERT_TRUE(gs->RunVertexProgram(r));
+    for (MUINT32 k = 0; k < 5; ++k) {
+        const float ids[3] = {float(k), 0.0f, float(k * (k - 1) / 2)};
+        EXPECT_EQ(0, memcmp(Out(2, k), ids, 12)) << k;
+    }
 }
 
 // A per-instance stream reads element instance / divisor (0 without a
