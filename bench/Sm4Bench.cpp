@@ -1,5 +1,6 @@
 // The shader-model-4.0 parser and the flattening walk beside vkd3d-shader's
-// scan of the same program, and a geometry-shader run per input primitive.
+// scan of the same program, a geometry-shader run per input primitive and a
+// draw's vertex program run on the CPU.
 #include <benchmark/benchmark.h>
 #include <vkd3d_shader.h>
 
@@ -154,6 +155,45 @@ void BM_GsRunTriangles(benchmark::State& state) {
     delete gs;
 }
 BENCHMARK(BM_GsRunTriangles);
+
+// A draw's vertex program on the CPU: 7,680 vertices (one full planar store
+// of four outputs) through a transform of a 16-byte stream by a constant
+// matrix, each vertex written to its planes.
+void BM_CpuVertexRun(benchmark::State& state) {
+    Allocator a;
+    Builder b(1);
+    b.DclConstantBuffer(0, 4).DclInput(V(0)).DclOutputSiv(O(0), 1).DclOutput(O(1)).DclTemps(1)
+        .Op(kSm4Mul, {R(0), V(0).Swz("xxxx"), CB(0, 0).Swz("xyzw")})
+        .Op(kSm4Mad, {R(0), V(0).Swz("yyyy"), CB(0, 1).Swz("xyzw"), R(0).Swz("xyzw")})
+        .Op(kSm4Mad, {R(0), V(0).Swz("zzzz"), CB(0, 2).Swz("xyzw"), R(0).Swz("xyzw")})
+        .Op(kSm4Mad, {O(0), V(0).Swz("wwww"), CB(0, 3).Swz("xyzw"), R(0).Swz("xyzw")})
+        .Op(kSm4Mov, {O(1), V(0).Swz("xyzw")})
+        .Op(kSm4Ret);
+    const std::vector<uint32_t> t = b.Tokens();
+    Sm4Program* program = MNew<Sm4Program>();
+    program->Parse(t.data(), static_cast<MUINT32>(t.size() * 4));
+    constexpr MUINT32 kVertices = 7680, kPlanes = 4;
+    std::vector<float> stream(4 * kVertices), planes(4 * kVertices * kPlanes);
+    for (size_t i = 0; i < stream.size(); ++i) stream[i] = float(i % 13) * 0.25f;
+    const float matrix[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0.5f, 0, 0.25f, 0, 0, 1};
+    GsEmulator* gs = MNew<GsEmulator>();
+    gs->AllocateRegisters();
+    CpuVertexRun r{};
+    r.poProgram = program;
+    r.uiMaxIndex = kVertices - 1;
+    r.uiStreamCount = 1;
+    r.aStreams[0] = {reinterpret_cast<const MUINT8*>(stream.data()), stream.size() * 4, 16, 16, 0, 0, 0};
+    r.uiPlaneCount = kPlanes;
+    r.uiCapacity = kVertices;
+    for (MUINT32 j = 0; j < kPlanes; ++j) r.apPlane[j] = reinterpret_cast<MUINT8*>(&planes[size_t(j) * 4 * kVertices]);
+    r.apConstants[0] = reinterpret_cast<const GsVec4*>(matrix);
+    r.auiConstantCount[0] = 4;
+    for (auto _ : state) benchmark::DoNotOptimize(gs->RunVertexProgram(r));
+    state.SetItemsProcessed(state.iterations() * kVertices);
+    delete gs;
+    delete program;
+}
+BENCHMARK(BM_CpuVertexRun);
 
 
 // Bilinear explicit-level samples of an RGBA32F 256 x 256 texture, clamped,

@@ -173,38 +173,81 @@ MBOOL RsDrawPacketBuilder::CopyVerticesStrided() {
 
 MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
     DrawRecord& d = m_oRecord;
-    if (poCurrentOutput == nullptr) return MFALSE;
+    RsPipeline* p = Pipeline();
+    if (poCurrentOutput == nullptr || p == nullptr) return MFALSE;
+    CpuVertexRun run{};
+    run.poProgram = d.poSm4Program;
+    run.uiMinIndex = d.uiMinIndex;
+    run.uiMaxIndex = d.uiMaxIndex;
+    run.uiInstance = d.uiInstance;
+    run.uiIdBase = d.bRecordMode ? 0 : d.uiMinIndex;
     // Every stream's CPU pointer: client data and system memory directly,
-    // video memory by locking.
+    // video memory by locking; the stream's element starts at its offset.
     RsDrawResource* lockedStreams[VertexFetchRecord::kStreams] = {};
     RsDrawResource* lockedWords[RsContext::kUserWords] = {};
     bool outputLocked = false;
-    bool ok = true;
-    for (MUINT32 s = 0; ok && s < d.uiStreamCount && s < VertexFetchRecord::kStreams; ++s) {
+    bool ok = d.uiStreamCount <= CpuVertexRun::kStreams;
+    for (MUINT32 s = 0; ok && s < d.uiStreamCount; ++s) {
         const FetchStream& f = d.poStreams[s];
-        if (f.pbData != nullptr || f.pvClient != nullptr) continue;
-        if (f.poBuffer == nullptr) ok = false;
-        else if (f.poBuffer->GetMemoryKind() == 1) ok = f.poBuffer->GetSystemAddress() != nullptr;
-        else {
-            RsDrawLock l{};
-            ok = f.poBuffer->Lock(&l) == 1 && l.pvData != nullptr;
-            if (ok) lockedStreams[s] = f.poBuffer;
+        const MUINT32 element = f.uiElementBytes < 16 ? f.uiElementBytes : 16;
+        if (f.pbData != nullptr) {
+            // Already fetched for the CPU: elements start inside the window.
+            const uintptr_t a = reinterpret_cast<uintptr_t>(f.pbData);
+            const MUINT32 last = f.uiStride > element ? f.uiStride : element;
+            const MUINT64 bytes = f.auWindow[0] <= a && a <= f.auWindow[1] ? MUINT64(f.auWindow[1] - a) + last : 0;
+            run.aStreams[s] = CpuVertexStream{f.pbData, bytes, f.uiStride, element, f.uiFlagByte & 31u, f.bPerInstance,
+                                              f.uiDivisor};
+            continue;
         }
+        const MUINT8* base = static_cast<const MUINT8*>(f.pvClient);
+        MUINT64 bytes = f.uiSize;
+        if (base == nullptr && f.poBuffer != nullptr) {
+            bytes = f.poBuffer->GetSize();
+            if (f.poBuffer->GetMemoryKind() == 1) {
+                base = static_cast<const MUINT8*>(f.poBuffer->GetSystemAddress());
+            } else {
+                RsDrawLock l{};
+                if (f.poBuffer->Lock(&l) == 1 && l.pvData != nullptr) {
+                    lockedStreams[s] = f.poBuffer;
+                    base = static_cast<const MUINT8*>(l.pvData);
+                }
+            }
+        }
+        ok = base != nullptr;
+        const MUINT32 offset = f.auiOffset[0];
+        run.aStreams[s] = CpuVertexStream{base != nullptr ? base + offset : nullptr, bytes > offset ? bytes - offset : 0,
+                                          f.uiStride, element, f.uiFlagByte & 31u, f.bPerInstance, f.uiDivisor};
     }
+    run.uiStreamCount = d.uiStreamCount;
+    // The output planes: register j in plane j, each of c 16-byte vertices.
+    const MUINT32 n = p->Draw().uiVertexOutputCount;
     RsDrawLock out{};
-    if (ok) ok = outputLocked = poCurrentOutput->Lock(&out) == 1;
-    RsContext* c = m_poHolder->Context();
-    for (MUINT32 i = 0; ok && i < RsContext::kUserWords; ++i) {
-        RsDrawResource* r = c != nullptr ? c->GetUserWord(i) : nullptr;
+    ok = ok && n <= CpuVertexRun::kPlanes && poCurrentOutput->Lock(&out) == 1 && out.pvData != nullptr;
+    outputLocked = ok;
+    if (ok) {
+        const MUINT32 c = kOutputBufferBytes / (16 * n + 4) / 64 * 64;
+        run.uiPlaneCount = n;
+        run.uiCapacity = MUINT64(16) * c * n <= poCurrentOutput->GetSize() ? c : 0;
+        for (MUINT32 j = 0; j < n; ++j) run.apPlane[j] = static_cast<MUINT8*>(out.pvData) + size_t(j) * 16 * c;
+    }
+    // The context's user words 0 to 14: the program's constant buffers.
+    RsContext* ctx = m_poHolder->Context();
+    for (MUINT32 i = 0; ok && i < RsContext::kUserWords && i < CpuVertexRun::kConstantBuffers; ++i) {
+        RsDrawResource* r = ctx != nullptr ? ctx->GetUserWord(i) : nullptr;
         if (r == nullptr) continue;
         RsDrawLock l{};
-        if (r->Lock(&l) != 1) ok = false;
-        else lockedWords[i] = r;
+        if (r->Lock(&l) != 1 || l.pvData == nullptr) {
+            ok = false;
+            break;
+        }
+        lockedWords[i] = r;
+        run.apConstants[i] = static_cast<const GsVec4*>(l.pvData);
+        run.auiConstantCount[i] = r->GetSize() / 16;
     }
-    // The CPU execution of the vertex program: not available here, so the
-    // draw is skipped rather than drawn from stale output.
+    // The program runs on the CPU through the holder's hooks; a draw whose
+    // program cannot run is skipped rather than drawn from stale output.
     SwShaderHooks* hooks = m_poHolder->Hooks();
-    if (ok) ok = hooks != nullptr && hooks->Run();
+    if (ok) ok = hooks != nullptr && hooks->Run(m_poHolder->Emulator(), run);
     for (RsDrawResource* r : lockedWords)
         if (r != nullptr) r->Unlock();
     for (RsDrawResource* r : lockedStreams)

@@ -95,9 +95,10 @@ MBOOL GsModule::Prepare() {
     aOutputs.Clear();
     oFlow.Clear();
     oFlow.m_aEntries.Reserve(1024);
-    for (MUINT32 i = 0; i < oProgram.Count(); ++i)
-        if (!ApplyDeclaration(*oProgram.At(i))) return MFALSE;
-    if (!oFlow.Scan(oProgram)) return MFALSE;
+    const Sm4Program& p = Program();
+    for (MUINT32 i = 0; i < p.Count(); ++i)
+        if (!ApplyDeclaration(*p.At(i))) return MFALSE;
+    if (!oFlow.Scan(p)) return MFALSE;
     if (!aOutputs.Append({aOutputs.Size(), 32, 15, 9}) || !aOutputs.Append({aOutputs.Size(), 33, 1, 16})) return MFALSE;
     aOutputSv[kSvScreen] = {32, 15, 1};
     aOutputSv[kSvClip] = {33, 1, 1};
@@ -147,6 +148,7 @@ GsEmulator::GsEmulator() {
 }
 
 GsEmulator::~GsEmulator() {
+    delete m_poVertexModule;
     for (ModuleEntry& e : m_aModules) delete e.poModule;
     m_aModules.FreeStorage();
     if (m_poRegisters != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(m_poRegisters);

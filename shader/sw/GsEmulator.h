@@ -94,13 +94,17 @@ public:
     MBOOL Prepare();
     MBOOL ApplyDeclaration(const Sm4Instruction& in);
     MBOOL SetStreamOutputDeclaration(StreamOutputDeclEntry* paEntries, MUINT32 uiCount, MUINT32 uiStride);
-    bool HasProgram() const { return oProgram.Count() != 0; }
+    bool HasProgram() const { return Program().Count() != 0; }
+    // The program the module runs: its own, or one it is lent (a vertex
+    // program run on the CPU belongs to its pipeline).
+    const Sm4Program& Program() const { return poLent != nullptr ? *poLent : oProgram; }
     // The render primitive type of the output: 0 points, 2 lines, 5 triangles.
     MUINT32 GetOutputPrimitiveType() const;
     // Input vertices per primitive of the declared input primitive.
     MUINT32 InputVertices() const;
 
     Sm4Program oProgram;
+    const Sm4Program* poLent = nullptr;
     MUINT32 uiInputPrimitive = 0;
     MUINT32 uiOutputTopology = 0;
     MUINT32 uiMaxOut = 0;
@@ -143,6 +147,42 @@ struct StreamOutputSlot {
     MUINT32 uiOffset;
     MUINT32 bMapped;
     RsDrawLock oLock;
+};
+
+// One run of a vertex program on the CPU over the vertices a draw uses
+// (its minimum to its maximum index): each stream feeds one input register
+// with the words of its element, missing components reading (0, 0, 0, 1);
+// output register j of vertex v goes to plane j at 16 x (v - minimum);
+// constant buffer b is read from its mapping, elements past its count as 0.
+struct CpuVertexStream {
+    const MUINT8* pbData;    // element 0 of the stream (its offset applied)
+    MUINT64 ullBytes;        // readable bytes from pbData
+    MUINT32 uiStride;
+    MUINT32 uiElementBytes;  // at most 16
+    MUINT32 uiRegister;
+    MUINT32 bPerInstance;
+    MUINT32 uiDivisor;
+};
+
+struct CpuVertexRun {
+    static constexpr MUINT32 kStreams = 16;
+    static constexpr MUINT32 kPlanes = 32;
+    static constexpr MUINT32 kConstantBuffers = 15;
+
+    const Sm4Program* poProgram;
+    MUINT32 uiMinIndex;
+    MUINT32 uiMaxIndex;
+    MUINT32 uiInstance;
+    // Subtracted from a vertex's number for its vertex id: the minimum in
+    // a draw without indices, whose ids count its elements from 0.
+    MUINT32 uiIdBase;
+    MUINT32 uiStreamCount;
+    CpuVertexStream aStreams[kStreams];
+    MUINT32 uiPlaneCount;
+    MUINT32 uiCapacity;  // vertices each plane holds
+    MUINT8* apPlane[kPlanes];
+    const GsVec4* apConstants[kConstantBuffers];
+    MUINT32 auiConstantCount[kConstantBuffers];
 };
 
 struct GsOutputPlane {
@@ -223,6 +263,14 @@ public:
         m_uiParity = 1;
     }
     void EmitVertex();
+
+    // Runs a vertex program over a draw's vertices through the interpreter
+    // (flow control, arithmetic and constant reads as for a geometry
+    // shader; emission and texture instructions fail it). 0 without a
+    // register block, for a range the planes cannot hold, for streams,
+    // registers or planes out of their tables, inside a suspended geometry
+    // run (the register block is shared), or when an instruction fails.
+    MBOOL RunVertexProgram(const CpuVertexRun& roRun);
 
     // The interpreter.
     MBOOL ExecuteProgram();
@@ -315,4 +363,10 @@ private:
     MUINT32 m_uiSteps = 0;
 
     RecordArray<ModuleEntry> m_aModules;  // ordered by handle
+
+    // The vertex program's run: its module (declarations and flow table of
+    // the lent program), the run and one vertex's inputs.
+    GsModule* m_poVertexModule = nullptr;
+    const CpuVertexRun* m_poVertexRun = nullptr;
+    GsVec4 m_aVertexInputs[GsRegisters::kInputs] = {};
 };

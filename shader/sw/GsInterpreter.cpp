@@ -50,6 +50,8 @@ const GsVec4* GsEmulator::ReadRegister(const Sm4Operand& o, MUINT32 idx0, MUINT3
     case kSm4Temp:
         return idx0 < GsRegisters::kTemps ? &R.aTemps[idx0] : nullptr;
     case kSm4Input: {
+        // A vertex program's inputs are one-dimensional: v[register].
+        if (m_poVertexRun != nullptr) return idx0 < GsRegisters::kInputs ? &m_aVertexInputs[idx0] : &m_oZero;
         const MUINT32 vertex = idx0 < m_poCurrent->InputVertices() ? idx0 : 0;
         const MUINT32 reg = idx1 < GsRegisters::kInputs ? idx1 : 0;
         return R.apInputVertex[vertex][reg];
@@ -72,6 +74,12 @@ const GsVec4* GsEmulator::ReadRegister(const Sm4Operand& o, MUINT32 idx0, MUINT3
         return &s;
     }
     case kSm4ConstantBuffer:
+        if (m_poVertexRun != nullptr) {
+            const CpuVertexRun& r = *m_poVertexRun;
+            return idx0 < CpuVertexRun::kConstantBuffers && idx1 < r.auiConstantCount[idx0] && r.apConstants[idx0] != nullptr
+                       ? &r.apConstants[idx0][idx1]
+                       : &m_oZero;
+        }
         if (idx0 < kConstantBuffers && idx1 < m_aConstants[idx0].Size()) return &m_aConstants[idx0][idx1];
         return &m_oZero;
     case kSm4ImmediateConstantBuffer:
@@ -158,7 +166,7 @@ MBOOL GsEmulator::StoreResult(GsVec4* scratch, const Sm4Instruction& in, MUINT32
 
 MBOOL GsEmulator::ExecuteProgram() {
     if (m_poCurrent == nullptr || m_poRegisters == nullptr) return MFALSE;
-    const Sm4Program& p = m_poCurrent->oProgram;
+    const Sm4Program& p = m_poCurrent->Program();
     m_bSuspended = 0;
     m_uiCallDepth = 0;
     m_uiSteps = 0;
@@ -205,7 +213,7 @@ MBOOL GsEmulator::ExecuteTexture(const Sm4Instruction& in) {
 
 MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
     GsModule& m = *m_poCurrent;
-    const Sm4Program& p = m.oProgram;
+    const Sm4Program& p = m.Program();
     FlowStack& frames = m.oFrames;
     const MUINT32 here = (*pc)++;
     const MUINT32 op = in.m_ucOpcode;
@@ -337,13 +345,17 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
     case kSm4Ret:
         ret();
         return MTRUE;
+    // A vertex program emits nothing and has no texture bindings here.
     case kSm4Cut:
+        if (m_poVertexRun != nullptr) return MFALSE;
         ResetAssembly();
         return MTRUE;
     case kSm4Emit:
+        if (m_poVertexRun != nullptr) return MFALSE;
         EmitVertex();
         return MTRUE;
     case kSm4EmitThenCut:
+        if (m_poVertexRun != nullptr) return MFALSE;
         EmitVertex();
         ResetAssembly();
         return MTRUE;
@@ -360,16 +372,18 @@ MBOOL GsEmulator::ExecuteInstruction(const Sm4Instruction& in, MUINT32* pc) {
         }
         return MTRUE;
     case kSm4DclResource:
+        if (m_poVertexRun != nullptr) return MTRUE;
         m_oTextures.DeclareResource(in.m_aSrc[0].m_aIndex[0].m_uiValue, in.m_uiWordA);
         return MTRUE;
     case kSm4DclSampler:
+        if (m_poVertexRun != nullptr) return MTRUE;
         m_oTextures.DeclareSampler(in.m_aSrc[0].m_aIndex[0].m_uiValue, in.m_uiWordA);
         return MTRUE;
     case kSm4DclGsOutputTopology: case kSm4DclGsInputPrimitive: case kSm4DclMaxOutputVertexCount:
     case kSm4DclTemps: case kSm4DclGlobalFlags:
         return m.ApplyDeclaration(in);
     case kSm4Ld: case kSm4LdMs: case kSm4ResInfo: case kSm4SampleCLz: case kSm4SampleL: case kSm4SampleD:
-        return ExecuteTexture(in);
+        return m_poVertexRun == nullptr ? ExecuteTexture(in) : MFALSE;
     // Derivatives, discard and the implicit-level samples have no meaning in
     // this stage.
     case kSm4DerivRtx: case kSm4DerivRty: case kSm4Discard: case kSm4Sample: case kSm4SampleC: case kSm4SampleB:

@@ -4,6 +4,8 @@
 // into the draw-time program key and applied to the emulator before a draw.
 #pragma once
 
+#include <string.h>
+
 #include "core/runtime/Crc32.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
@@ -12,6 +14,7 @@ class RsDrawResource;
 class RsPipeline;
 class RsContextHolder;
 class GsEmulator;
+struct CpuVertexRun;
 
 struct GsStateBlock {
     static constexpr MUINT32 kTargets = 5;
@@ -81,7 +84,17 @@ public:
     // shader's output primitive type in the key.
     void MarkAll();
     void ClearFlags() { oBlock.uiFlags = 0; }
-    void CopyFrom(const GsStageState& s) { GsStateBlock::CopyHead(&oBlock, s.oBlock); }
+    // A new pipeline starts from the complete state: the head, and the
+    // viewports and scissor rectangles with their counts, which a merge
+    // takes only when they are given anew (without them the CPU processing
+    // of a pipeline built after they were set would have no viewport).
+    void CopyFrom(const GsStageState& s) {
+        GsStateBlock::CopyHead(&oBlock, s.oBlock);
+        memcpy(oBlock.aViewports, s.oBlock.aViewports, sizeof oBlock.aViewports);
+        memcpy(oBlock.aaiScissor, s.oBlock.aaiScissor, sizeof oBlock.aaiScissor);
+        oBlock.uiViewportCount = s.oBlock.uiViewportCount;
+        oBlock.uiScissorCount = s.oBlock.uiScissorCount;
+    }
     void UpdateFrom(const GsStageState& s) { GsStateBlock::Merge(&oBlock, s.oBlock); }
     MBOOL Generate() { return MTRUE; }
     // Before each draw: the emulator takes the stage's state (shader,
@@ -99,10 +112,9 @@ public:
     GsStageKey oKey{};
 };
 
-// The holder's hook object beside the emulator: two hooks that do nothing
-// and a readiness answer. Vertex programs are not run on the CPU, so Run
-// answers 0 and the draw engine skips a draw that would need it rather than
-// draw stale output.
+// The holder's hook object beside the emulator: two hooks that do nothing,
+// a readiness answer, and the CPU run of a draw's vertex program, which the
+// emulator's interpreter carries out.
 class SwShaderHooks : public MObject {
 public:
     static SwShaderHooks* Create() { return MNew<SwShaderHooks>(); }
@@ -111,5 +123,5 @@ public:
     virtual void HookB() {}
     virtual MBOOL IsReady() { return MTRUE; }
     virtual ~SwShaderHooks() = default;
-    MBOOL Run() { return MFALSE; }
+    MBOOL Run(GsEmulator* poEmulator, const CpuVertexRun& roRun);
 };

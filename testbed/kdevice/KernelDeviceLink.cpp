@@ -93,6 +93,12 @@ bool KernelDeviceLink::Start(const char* serverPath) {
     for (std::uint32_t i = 0; i < pages; ++i) targets_[i] = i;
     tableGeneration_ = table_->generation - 1;
     FollowWindow();
+    // The X process's CPU view of board memory, kept until Stop.
+    window_ = static_cast<std::uint8_t*>(MapDevice(0, boardBytes_, kKdFrameBufferBus));
+    if (window_ == nullptr) {
+        Stop();
+        return false;
+    }
     return true;
 }
 
@@ -135,6 +141,7 @@ long long KernelDeviceLink::Stop() {
     }
     for (auto& [address, m] : mappings_) munmap(m.base, m.bytes);
     mappings_.clear();
+    window_ = nullptr;
     if (board_ != nullptr) munmap(board_, boardBytes_);
     board_ = nullptr;
     if (table_ != nullptr) munmap(const_cast<KdWindowTable*>(table_), tableBytes_);
@@ -266,15 +273,6 @@ void KernelDeviceLink::UnmapDevice(void* pvAddress, MUINT32) {
     if (it == mappings_.end()) return;
     munmap(it->second.base, it->second.bytes);
     mappings_.erase(it);
-}
-
-KernelLinkBoard::~KernelLinkBoard() {
-    if (aperture_ != nullptr) link_.UnmapDevice(aperture_, link_.BoardBytes());
-}
-
-void* KernelLinkBoard::GetBoardMemory() {
-    if (aperture_ == nullptr && link_.BoardBytes() != 0) aperture_ = link_.MapDevice(-1, link_.BoardBytes(), kKdFrameBufferBus);
-    return aperture_;
 }
 
 bool KernelDeviceLink::AdvanceUs(std::uint64_t us) {

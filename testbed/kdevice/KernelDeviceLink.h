@@ -48,8 +48,11 @@ public:
     SimHeadState HeadState(unsigned head);
     // Plugs the X board's monitor of a head in or pulls it.
     bool Plug(unsigned head, bool monitor);
-    // The board memory as the kernel process sees it.
+    // The board memory as the kernel process sees it (the engine's view).
     std::uint8_t* BoardMemory() const { return board_; }
+    // The board memory as the X process's CPU reaches it: the frame-buffer
+    // aperture, whose window pages follow the window table.
+    std::uint8_t* CpuWindow() const { return window_; }
     std::uint32_t BoardBytes() const { return boardBytes_; }
     std::size_t Mappings() const { return mappings_.size(); }
 
@@ -79,6 +82,7 @@ private:
     pid_t child_ = -1;
     int boardFd_ = -1, sharedFd_ = -1, hostFd_ = -1, tableFd_ = -1;
     std::uint8_t* board_ = nullptr;
+    std::uint8_t* window_ = nullptr;
     std::uint32_t boardBytes_ = 0;
     const KdWindowTable* table_ = nullptr;
     std::size_t tableBytes_ = 0;
@@ -90,25 +94,18 @@ private:
 };
 
 // The X side's board object when the kernel module runs the board: memory
-// through the frame-buffer aperture, as the X driver maps it (the board's CPU
-// window, whose pages follow the window table, so that a host access the
-// kernel core points at a surface past the window lands on that surface);
-// registers only through requests.
+// through the frame-buffer aperture (the CPU window: the host-access offsets
+// the kernel answers are window offsets), registers only through requests.
 class KernelLinkBoard : public InertOsServices {
 public:
     explicit KernelLinkBoard(KernelDeviceLink& link) : link_(link) {}
-    ~KernelLinkBoard() override;
-    KernelLinkBoard(const KernelLinkBoard&) = delete;
-    KernelLinkBoard& operator=(const KernelLinkBoard&) = delete;
-    // The aperture, mapped on first use; null when the link cannot map it.
-    void* GetBoardMemory() override;
+    void* GetBoardMemory() override { return link_.CpuWindow(); }
     MUINT32 GetMemorySize() override { return link_.BoardBytes(); }
     MUINT32 GetWindowSize() override { return link_.BoardBytes(); }
     MBOOL HasDirectRegisterAccess() override { return 0; }
 
 private:
     KernelDeviceLink& link_;
-    void* aperture_ = nullptr;
 };
 
 // A linear client descriptor of `bytes` bytes (format 48, one row) built as

@@ -8,8 +8,11 @@
 // buffer, read back from the board, holds both draws' vertices one after the
 // other. The triangles then pass through the CPU primitive processing,
 // which hands its slivers over in batches; a change of viewport index
-// inside the strip splits the run. Without a module the stage stays out of
-// the way.
+// inside the strip splits the run. Then a real strip draw hands over to the
+// stage: its vertex program runs on the CPU from a board stream and a board
+// constant buffer into the draw engine's vertex-stage store, which the
+// stage reads, and the output is drawn in batches. Without a module the
+// stage stays out of the way.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -261,71 +264,106 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     std::printf("   processing: %zu batches, %llu triangles counted, %d hooks\n", target.batches.size(),
                 static_cast<unsigned long long>(target.triangles), target.hooks);
     ok = ok && check(!target.batches.empty() && target.triangles == 6, "six triangles drawn as slivers in batches");
-    // The draw engine's hand-off: an ordinary draw with the module selected
-    // builds the pipeline, then the packet builder's geometry step takes the
-    // strip from its vertex-stage store and draws the triangles' slivers
-    // through the CPU processing as emulation output.
+    // The draw engine's hand-off, from a real draw: with the module
+    // selected, a strip draw whose vertex program runs on the CPU (the
+    // program from builder tokens, marked for the CPU on the draw's pipeline
+    // as the link marks a shader-model-4.0 program) reads its vertices from
+    // a board stream and its constants from a board buffer, writes the
+    // engine's vertex-stage store; the geometry stage takes that store, runs
+    // in two steps (the viewport-index change) into the engine's output
+    // store, and the triangles' slivers are drawn through the CPU
+    // processing as emulation output.
     RsDrawResource* vertices = link.CreateStreamBuffer(64 * 16, 3);
+    RsDrawResource* constants = link.CreateBuffer(256, 3);
     RsDrawResource* colour = link.CreateTexture(64, 64, 1, 1, 12, 3);
-    ok = ok && check(vertices != nullptr && colour != nullptr, "a vertex stream and a 64x64 target");
+    ok = ok && check(vertices != nullptr && constants != nullptr && colour != nullptr,
+                     "a vertex stream, a constant buffer and a 64x64 target");
+    const float strip[5][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.9f}};
+    if (ok) {
+        // The stream: (x, y, 0.5, 1) per vertex; the constants: the weight's
+        // slope and base, w = 0.25 x vertex id + 1.
+        RsDrawLock l{0, 0, 0, nullptr, 0};
+        ok = check(vertices->Lock(&l) == 1 && l.pvData != nullptr, "vertex stream locked");
+        if (ok) {
+            for (MUINT32 v = 0; v < 5; ++v) {
+                const float e[4] = {strip[v][0], strip[v][1], 0.5f, 1.0f};
+                std::memcpy(static_cast<std::uint8_t*>(l.pvData) + 16 * v, e, 16);
+            }
+            vertices->Unlock();
+        }
+        RsDrawLock k{0, 0, 0, nullptr, 0};
+        ok = ok && check(constants->Lock(&k) == 1 && k.pvData != nullptr, "constant buffer locked");
+        if (ok) {
+            const float w[4] = {0.25f, 1.0f, 0.0f, 0.0f};
+            std::memcpy(k.pvData, w, 16);
+            constants->Unlock();
+        }
+    }
+    Sm4Program* vertexProgram = nullptr;
+    if (ok) {
+        // o0 = v0 x (0.25 id + 1): the strip's homogeneous positions.
+        Builder vb(1);
+        vb.DclConstantBuffer(0, 1)
+            .DclInput(V(0))
+            .Op(kSm4DclInputSgv, {V(1).Mask(1)}, 0, {6})
+            .DclOutputSiv(O(0), 1)
+            .DclTemps(1)
+            .Op(kSm4UtoF, {R(0).Mask(1), V(1).Swz("x")})
+            .Op(kSm4Mad, {R(0).Mask(1), R(0).Swz("x"), CB(0, 0).Swz("x"), CB(0, 0).Swz("y")})
+            .Op(kSm4Mul, {O(0), V(0).Swz("xyzw"), R(0).Swz("xxxx")})
+            .Op(kSm4Ret);
+        const std::vector<uint32_t> vt = vb.Tokens();
+        vertexProgram = MNew<Sm4Program>();
+        ok = check(vertexProgram != nullptr && vertexProgram->Parse(vt.data(), static_cast<MUINT32>(vt.size() * 4)),
+                   "the vertex program parsed from builder tokens");
+    }
     if (ok) {
         RsDrawEngine& e = road.Engine();
         c.SetStreamBuffer(0, vertices);
         c.SetStreamStride(0, 16, 0);
+        c.SetUserWord(0, constants);
         c.SetRenderTarget(0, colour);
         c.SetDrawInstance(1, 0);
-        c.SetPrimitiveType(5);
+        c.SetPrimitiveType(RsDrawEngine::kModeToType[5]);
         c.SetRenderState(22, 1);  // no culling: the strip's triangles face away in the viewport
-        const MUINT32 list[2] = {0, 3};
-        ok = check(e.DrawB(list, 1), "an ordinary list with the module selected");
+        gs->SetStreamOutputTarget(0, nullptr, 0);
+        const MUINT32 list[2] = {0, 5};
+        ok = check(e.DrawB(list, 1), "a strip draw with the module selected builds its pipeline");
         RsDrawPacketBuilder* pb = e.Builder();
         RsPipeline* p = pb != nullptr ? pb->Pipeline() : nullptr;
         ok = ok && check(p != nullptr, "the draw's pipeline");
-        const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
-        // The vertex stage's results stand in the engine's own second store
-        // (the one a geometry draw's vertex stage writes), put there by hand:
-        // the vertex program does not run on the CPU.
-        RsDrawResource* const staged = ok ? pb->apOutput[1] : nullptr;
-        RsDrawLock l{0, 0, 0, nullptr, 0};
-        ok = ok && check(n != 0 && staged != nullptr && staged->Lock(&l) == 1 && l.pvData != nullptr,
-                         "the engine's vertex-stage store mapped through the CPU window");
         if (ok) {
-            // Register 0 of each vertex in plane 0 of a store of n registers.
-            const float strip[5][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.9f}};
-            for (MUINT32 v = 0; v < 5; ++v) {
-                const float w = 1.0f + float(v) * 0.25f;
-                const float pos[4] = {strip[v][0] * w, strip[v][1] * w, 0.5f * w, w};
-                std::memcpy(static_cast<std::uint8_t*>(l.pvData) + 16 * v, pos, 16);
-            }
-            staged->Unlock();
-            gs->SetStreamOutputTarget(0, nullptr, 0);
-            pb->TakeCpuDrawState(p);
-            pb->poCurrentOutput = staged;
-            pb->GetDrawRecord()->uiClass = 6;
-            pb->uiEmulationRemaining = 5;
-            // The step writes the engine's own third store, through the CPU
-            // window, and the slivers are read from it at its board address.
-            RsDrawResource* const engineOutput = pb->apOutput[2];
-            RsDrawLock t{0, 0, 0, nullptr, 0};
-            const bool windowed = engineOutput != nullptr && engineOutput->Lock(&t) == 1 && t.pvData != nullptr;
-            if (windowed) engineOutput->Unlock();
-            std::printf("   the engine's geometry output store: %s\n",
-                        windowed ? "its own, mapped through the CPU window" : "not reachable by the CPU");
-            ok = check(windowed, "the engine's geometry output store mapped for the CPU");
-            const MUINT32 closed = pb->uiClosedDraws, batches = pb->uiEmulationBatches;
-            MUINT32 steps = 0;
-            while (ok && pb->uiEmulationRemaining != 0 && steps < 4) {
-                ok = check(pb->PrepareEmulation(), "the packet builder's geometry step");
-                ++steps;
-                std::printf("   engine step %u: %u vertices sent, %s, %u input vertices left\n", steps, gs->VerticesSent(),
-                            pb->uiEmulationState == RsDrawPacketBuilder::kEmulationDrawn ? "drawn as slivers" : "not drawn",
-                            pb->uiEmulationRemaining);
-            }
-            std::printf("   %u vertex-stage outputs handed over; %u sliver batches handed to the emulation output, %u of "
-                        "them written into the command stream outside a draw\n",
+            p->Draw().bCpuVertex = 1;
+            delete p->Draw().poSm4Program;
+            p->Draw().poSm4Program = vertexProgram;
+            vertexProgram = nullptr;
+        }
+        const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
+        const MUINT32 closed = ok ? pb->uiClosedDraws : 0, batches = ok ? pb->uiEmulationBatches : 0;
+        ok = ok && check(e.DrawB(list, 1), "the same strip drawn on the CPU path");
+        ok = ok && check(p == pb->Pipeline() && p->Draw().bCpuVertex == 1, "the draw kept its pipeline and CPU program");
+        if (ok) {
+            std::printf("   %u vertex-stage outputs handed over; %u sliver batches drawn as emulation output, %u "
+                        "draws closed\n",
                         n, pb->uiEmulationBatches - batches, (pb->uiClosedDraws - closed) / 2);
-            ok = ok && check(steps == 2 && pb->uiEmulationBatches - batches >= 2, "two steps, each drawn in batches");
-            pb->poCurrentOutput = nullptr;
+            ok = check(pb->uiEmulationBatches - batches >= 2, "both geometry steps drawn in batches");
+        }
+        // The vertex program's o0 of the strip's last vertex, read at the
+        // vertex-stage store's board address: (0, 0.9, 0.5, 1) x 2.
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        RsDrawResource* const staged = ok ? pb->apOutput[1] : nullptr;
+        const std::uint8_t* board = nullptr;
+        if (staged != nullptr && staged->GetAddress(0, &a) && staged->GetTagRecord() != nullptr)
+            board = memory(staged->GetTagRecord()->m_uiBaseAddress + a.Field(), RsDrawPacketBuilder::kOutputBufferBytes);
+        float last[4] = {0, 0, 0, 0};
+        if (board != nullptr) std::memcpy(last, board + 16 * 4, 16);
+        std::printf("   vertex-stage store at its board address: o0 of vertex 4 %.3f %.3f %.3f %.3f\n", last[0], last[1],
+                    last[2], last[3]);
+        const float wantLast[4] = {0.0f * 2.0f, 0.9f * 2.0f, 0.5f * 2.0f, 2.0f};
+        ok = ok && check(board != nullptr && std::memcmp(last, wantLast, 16) == 0,
+                         "the CPU-run vertex program's output in board memory");
+        if (ok) {
+            RsDrawResource* const engineOutput = pb->apOutput[2];
             // The second step's first vertex in the engine's output store, o0
             // in its plane of the planar store: vertex 2 of the strip + (-0.5, 0, 0, 0).
             MUINT32 plane = ~0u;
@@ -333,7 +371,7 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
                 if (m->aOutputs[i].uiRegister == 0 && m->aOutputs[i].uiUsage == 0) plane = m->aOutputs[i].uiPlane;
             float o0[4] = {0, 0, 0, 0};
             RsDrawLock z{0, 0, 0, nullptr, 0};
-            const bool read = ok && plane != ~0u && engineOutput->Lock(&z) == 1 && z.pvData != nullptr;
+            const bool read = plane != ~0u && engineOutput->Lock(&z) == 1 && z.pvData != nullptr;
             if (read) {
                 std::memcpy(o0, static_cast<const std::uint8_t*>(z.pvData) + size_t(plane) * Capacity(kStoreBytes, m->aOutputs.Size()) * 16,
                             16);
@@ -342,9 +380,14 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             std::printf("   the engine's output store: o0 of the last run's first vertex %.3f %.3f %.3f %.3f\n", o0[0], o0[1],
                         o0[2], o0[3]);
             const float want[4] = {0.0f - 0.5f, 0.5f * 1.5f, 0.5f * 1.5f, 1.5f};
-            ok = ok && check(read && std::memcmp(o0, want, 16) == 0, "the run's vertex in the engine's own output store");
+            ok = check(read && std::memcmp(o0, want, 16) == 0, "the run's vertex in the engine's own output store");
         }
+        c.SetUserWord(0, nullptr);
+        c.SetStreamBuffer(0, nullptr);
+        c.SetRenderTarget(0, nullptr);
     }
+    delete vertexProgram;
+    RsDrawResource::Drop(constants);
     for (RsDrawResource* r : {vertices, colour}) RsDrawResource::Drop(r);
 
     // Deleting the module clears the selection: draws are back on the ordinary path.

@@ -89,8 +89,9 @@ public:
     }
     void* MapAperture(const XdrvBoardLocation&, MUINT64 base, MUINT32 size, MBOOL frameBuffer) override {
         if (b_.options_.failMapping) return nullptr;
-        // With the kernel module present the board's memory is the kernel process's.
-        std::uint8_t* memory = b_.link_ ? b_.link_->BoardMemory() : b_.window_ ? b_.window_->Cpu() : nullptr;
+        // With the kernel module present the board's memory is the kernel
+        // process's, reached through its frame-buffer aperture (the CPU window).
+        std::uint8_t* memory = b_.link_ ? b_.link_->CpuWindow() : b_.window_ ? b_.window_->Cpu() : nullptr;
         if (frameBuffer) return base == kFrameBufferBus && size <= kWindowBytes ? memory : nullptr;
         return base == kRegisterBus && size <= kRegisterBytes ? registerPlaceholder_ : nullptr;
     }

@@ -192,6 +192,19 @@ TEST_F(Gs, StateMergeAndKey) {
     GsStateBlock::Merge(&cur, in);
     EXPECT_EQ(cur.uiViewportCount, 1u);
     EXPECT_EQ(cur.aViewports[0].aiRect[2], 640);
+    // A new pipeline copies the whole state, viewports and rectangles
+    // included, though the source no longer flags them as given.
+    GsStageState context, fresh;
+    context.oBlock.Init();
+    fresh.oBlock.Init();
+    context.oBlock.aViewports[1].aiRect[3] = 480;
+    context.oBlock.aaiScissor[1][2] = 32;
+    context.oBlock.uiViewportCount = context.oBlock.uiScissorCount = 2;
+    fresh.CopyFrom(context);
+    EXPECT_EQ(fresh.oBlock.uiViewportCount, 2u);
+    EXPECT_EQ(fresh.oBlock.uiScissorCount, 2u);
+    EXPECT_EQ(fresh.oBlock.aViewports[1].aiRect[3], 480);
+    EXPECT_EQ(fresh.oBlock.aaiScissor[1][2], 32);
 
     // The key: the running CRC (zlib's crc32 complemented) of handle, module
     // address, output type and the five target buffers.
@@ -374,12 +387,29 @@ TEST_F(Gs, ViewportIndexChangeSuspendsTheRun) {
     FillInput(5, 1);
     MUINT32 count = 5;
     std::vector<MUINT32> sent, index;
+    // A vertex program asked to run inside the suspended run is refused: the
+    // two share the register block.
+    Builder vb(1);
+    vb.DclOutput(O(0)).Op(kSm4Mov, {O(0), ImmF(1, 2, 3, 4)}).Op(kSm4Ret);
+    const std::vector<uint32_t> vt = vb.Tokens();
+    Sm4Program vp;
+    ASSERT_TRUE(vp.Parse(vt.data(), static_cast<MUINT32>(vt.size() * 4)));
+    float plane[4] = {};
+    CpuVertexRun vr{};
+    vr.poProgram = &vp;
+    vr.uiPlaneCount = vr.uiCapacity = 1;
+    vr.apPlane[0] = reinterpret_cast<MUINT8*>(plane);
     for (int call = 0; call < 6 && count != 0; ++call) {
         ASSERT_TRUE(gs->Run(0, &count));
         ASSERT_TRUE(gs->FinishRun());
         sent.push_back(gs->VerticesSent());
         index.push_back(gs->GetViewportIndex());
+        if (call == 0) {
+            EXPECT_FALSE(gs->RunVertexProgram(vr));
+        }
     }
+    EXPECT_TRUE(gs->RunVertexProgram(vr)) << "after the run";
+    EXPECT_EQ(plane[3], 4.0f);
     EXPECT_EQ(sent, (std::vector<MUINT32>{2, 2, 1}));
     EXPECT_EQ(index, (std::vector<MUINT32>{0, 1, 2}));
     EXPECT_TRUE(gs->WritesSelectorOutputs());
