@@ -141,6 +141,7 @@ MUINT32 Driver::SetUp() {
     m_dests.Reserve(room);
     m_sources.Reserve(room);
     m_live.Reset(0, 0);
+    if (!ChooseLoopLayouts(m_P)) return 3;
     m_pRegion = InstrGroup::Create();
     m_pSavedRegion = InstrGroup::Create();
     if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return 3;

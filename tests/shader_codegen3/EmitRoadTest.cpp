@@ -207,7 +207,7 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
     for (const std::string& dir : tb::PiglitGlsl110Directories())
         for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "piglit is not installed";
-    int emitted = 0, loopsRefused = 0;
+    int emitted = 0;
     std::vector<std::string> failed;
     for (size_t k = static_cast<size_t>(GetParam()); k < files.size(); k += kShards) {
         std::ifstream in(files[k]);
@@ -229,11 +229,10 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
             if (kNotEmitted.count(name) != 0) continue;
             if (c.answer == 0) ++emitted;
-            else if (HasLoop(source)) ++loopsRefused;
-            else failed.push_back(name + ": " + std::to_string(c.answer));
+            else failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
         }
     }
-    std::printf("shard %d: %d shaders emitted, %d with loops refused\n", GetParam(), emitted, loopsRefused);
+    std::printf("shard %d: %d shaders emitted\n", GetParam(), emitted);
     EXPECT_GT(emitted, 0);
     for (const std::string& f : failed) ADD_FAILURE() << "not emitted: " << f;
 }
