@@ -322,9 +322,11 @@ constexpr MUINT32 InputDeclarationIndex(MUINT32 n) { return n <= 0x3FFF ? n : (n
 inline constexpr MUINT32 kWholeLoopCarry = 24;
 
 // Lays out as whole sub-programs every loop of the pass form whose body
-// holds a sample or which carries more than kWholeLoopCarry values, and
-// every loop around such a loop. 1, or 0 when working storage fails.
-MUINT32 ChooseLoopLayouts(PassContext& P);
+// holds a sample or which carries more than kWholeLoopCarry values (every
+// loop when bEvery is set), and every loop around such a loop; a loop whose
+// markers already carry a layout keeps it. The number of loops newly laid
+// out, or -1 when working storage fails.
+MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery);
 
 // The final emission of a compile attempt (the compile's emission seam):
 // 0 when every sub-program was written and listed, 1 when the list would

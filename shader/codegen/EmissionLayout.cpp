@@ -50,23 +50,28 @@ MUINT32 CodeGenLoopBlock::LayOutAsSubPrograms() {
     return 0;
 }
 
-MUINT32 ChooseLoopLayouts(PassContext& P) {
+MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery) {
     CgVector<LoopSpan> loops;
     CgVector<MUINT16> open;
     for (MUINT32 i = 0; i < P.m_passForm.Size(); ++i) {
         const MUINT32 kind = P.m_passForm[i].m_uiKind;
         if (kind == 7) {
-            if (!open.PushBack(static_cast<MUINT16>(i))) return 0;
+            if (!open.PushBack(static_cast<MUINT16>(i))) return -1;
         } else if (kind == 8 && !open.IsEmpty()) {
             const MUINT16 o = open.Back();
             open.PopBack();
-            if (!loops.PushBack(LoopSpan{o, static_cast<MUINT16>(i), false})) return 0;
+            if (!loops.PushBack(LoopSpan{o, static_cast<MUINT16>(i), false})) return -1;
         }
     }
     // Inner loops close first: a loop that must be whole marks every loop
-    // whose span holds it, which the scan meets later.
+    // whose span holds it, which the scan meets later. A loop already laid
+    // out so counts as whole.
     for (MUINT32 k = 0; k < loops.Size(); ++k) {
         LoopSpan& L = loops[k];
+        L.m_bWhole = bEvery;
+        for (MUINT16 i : {L.m_usOpen, L.m_usClose})
+            if (RefCounted* n = P.m_passForm[i].m_pNode; n != nullptr && n->GetLoopLink().m_uiSubPrograms != 0)
+                L.m_bWhole = true;
         const IrInstr& o = P.m_passForm[L.m_usOpen];
         const IrInstr& c = P.m_passForm[L.m_usClose];
         if (CarriedValues(o, c) > kWholeLoopCarry) L.m_bWhole = true;
@@ -76,12 +81,21 @@ MUINT32 ChooseLoopLayouts(PassContext& P) {
             if (loops[j].m_bWhole && loops[j].m_usOpen > L.m_usOpen && loops[j].m_usClose < L.m_usClose)
                 L.m_bWhole = true;
     }
+    MINT32 whole = 0;
     for (const LoopSpan& L : loops) {
         if (!L.m_bWhole) continue;
-        // Both markers hold the loop block. A loop that cannot repeat whole sub-programs keeps its back
-        // branch (and its compile fails where the body is cut).
-        for (MUINT16 i : {L.m_usOpen, L.m_usClose})
-            if (RefCounted* node = P.m_passForm[i].m_pNode) node->LayOutAsSubPrograms();
+        // Both markers hold the loop block; a loop whose markers already
+        // carry a layout keeps it. A loop that cannot repeat whole
+        // sub-programs keeps its back branch (and its compile fails where
+        // the body is cut).
+        RefCounted* nodes[2] = {P.m_passForm[L.m_usOpen].m_pNode, P.m_passForm[L.m_usClose].m_pNode};
+        bool set = false;
+        for (RefCounted* n : nodes) set = set || (n != nullptr && n->GetLoopLink().m_uiSubPrograms != 0);
+        if (set) continue;
+        MUINT32 laid = 0;
+        for (RefCounted* n : nodes)
+            if (n != nullptr) laid |= n->LayOutAsSubPrograms();
+        whole += static_cast<MINT32>(laid);
     }
-    return 1;
+    return whole;
 }

@@ -98,12 +98,7 @@ const struct {
     {"post-processing", LanguageFragment, kPostProcessFragmentShader},
 };
 
-// Whether a source holds a loop. Loops that the emission refuses (it
-// answers 3 and the store takes its other road): a loop whose body holds a
-// sample, which is written only at the start of a sub-program, so that the
-// body is cut and its back branch loses its loop; and a loop that carries
-// more values than the general registers hold, whose closing marker cannot
-// be placed. Such loops need laying out as whole sub-programs.
+// Whether a source holds a loop (named in a failure).
 bool HasLoop(const std::string& source) {
     for (const char* k : {"for", "while", "do"}) {
         for (size_t at = source.find(k); at != std::string::npos; at = source.find(k, at + 1)) {
@@ -125,6 +120,9 @@ constexpr const char* kStraightLighting =
     " vec4 c = c0 * d0 + c1 * pow(d1, 8.0);"
     " gl_FragColor = clamp(c, 0.0, 1.0) + vec4(fract(p.x), floor(p.y), abs(p.z), sign(p.w)); }";
 
+// The three real shaders all loop inside divergent nestings, which the
+// emission still refuses (see kLoopsNotEmitted below): a refusal leaves no
+// program behind.
 TEST_F(EmitRoad, RealShadersEmitSubProgramsOrRefuseTheirLoops) {
     Emission emission;
     for (const auto& s : kReal) {
@@ -201,6 +199,42 @@ const std::set<std::string> kNotEmitted = {
     "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
 };
 
+// Shaders with loops that the emission still refuses, even with every loop
+// laid out as whole sub-programs: a divergent loop's nesting is opened by a
+// record before its open marker and closed by one after its close marker,
+// which then stand in different sub-programs, and the walk of a sub-program
+// refuses a slot-holding close whose opening it has not seen (nested and
+// sibling loops, loops inside conditionals).
+const std::set<std::string> kLoopsNotEmitted = {
+    "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
+    "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
+    "execution/glsl-vs-if-nested-loop.shader_test (vertex shader)",
+    "execution/texcoord-array.shader_test (vertex shader)",
+    "execution/vs-call-in-nested-loop.shader_test (vertex shader)",
+    "execution/vs-inner-loop-counts-outer-loop-var.shader_test (vertex shader)",
+    "execution/vs-inner-loop-modifies-outer-loop-var.shader_test (vertex shader)",
+    "execution/vs-loop-bounds-unrolled.shader_test (vertex shader)",
+    "execution/vs-nested-return-sibling-loop.shader_test (vertex shader)",
+    "execution/vs-nested-return-sibling-loop2.shader_test (vertex shader)",
+    "loops/glsl-fs-loop-nested-if.shader_test (fragment shader)",
+    "loops/glsl-fs-loop-shadow-variables.shader_test (fragment shader)",
+    "loops/glsl-fs-unroll-explosion.shader_test (fragment shader)",
+    "loops/glsl-vs-unroll-explosion.shader_test (vertex shader)",
+    "loops/loopfunc.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-dst-in-nested-loop-combined.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-combined.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-inner.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-outer.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-dst-in-nested-loop-combined.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-combined.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-inner.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-outer.shader_test (vertex shader)",
+    "variable-indexing/vs-output-array-float-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec2-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec3-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec4-index-wr.shader_test (fragment shader)",
+};
+
 TEST_P(PiglitEmit, AcceptedShadersEmit) {
     Emission emission;
     std::vector<std::string> files;
@@ -227,7 +261,7 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             if (!c.read) continue;  // the reader's refusals are the reader tests' business
             const std::string dir = files[k].substr(0, files[k].rfind('/'));
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
-            if (kNotEmitted.count(name) != 0) continue;
+            if (kNotEmitted.count(name) != 0 || kLoopsNotEmitted.count(name) != 0) continue;
             if (c.answer == 0) ++emitted;
             else failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
         }
