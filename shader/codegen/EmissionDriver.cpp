@@ -690,6 +690,12 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
 }  // namespace
 
 MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
+    bool loops = false;
+    for (MUINT32 i = 0; i < P.m_passForm.Size() && !loops; ++i) loops = P.m_passForm[i].m_uiKind == 7;
+    if (!loops) {
+        Driver d(ctx, P, programs, uiSizeMode, false);
+        return d.Run();
+    }
     // The form as the passes left it, for a second attempt.
     IrInstrVector form;
     if (!CopyForm(form, P.m_passForm)) return 3;

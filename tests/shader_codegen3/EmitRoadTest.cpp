@@ -164,30 +164,43 @@ TEST_F(EmitRoad, FourThreadsGiveTheWordsOfOne) {
     }
 }
 
+// Allocation n fails (and every later one): the compile answers 3, or reads
+// nothing, and gives back every block it took. The loop's markers cannot
+// be placed inside one sub-program under the register pressure around them,
+// so its emission goes through the second attempt with the loop laid out as
+// whole sub-programs.
 TEST_F(EmitRoad, FailingTheNthAllocationAnswersThreeAndLeaksNothing) {
     Emission emission;
-    const char* source =
+    const char* sources[] = {
         "varying vec4 v; uniform vec4 u; uniform sampler2D s;"
-        " void main() { vec4 t = texture2D(s, v.xy); gl_FragColor = t * u + vec4(dot(v.xyz, u.xyz)); }";
-    const std::vector<MUINT32> code = ObjectCode(LanguageFragment, source);
-    ASSERT_GE(code.size(), 2u);
-    const Compiled alone = CompileCode(code);
-    ASSERT_EQ(alone.answer, 0u);
-    // Allocation n fails (and every later one): the compile answers 3, or
-    // reads nothing, and gives back every block it took.
-    bool reached = false;
-    for (long n = 0; n < 20000 && !reached; n += n < 200 ? 1 : 37) {
-        Rationed ration(n);
-        const Compiled c = CompileCode(code);
-        reached = !ration.alloc.Spent();
-        if (reached) {
-            EXPECT_EQ(c.answer, 0u);
-        } else if (c.read) {
-            EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+        " void main() { vec4 t = texture2D(s, v.xy); gl_FragColor = t * u + vec4(dot(v.xyz, u.xyz)); }",
+        "void main() { for (int i = 0; i < 8; i++) { if (i > 4) { gl_FragColor = vec4(0.0, 1.0, 0.0, 0.0);"
+        " break; } gl_FragColor = vec4(1.0, 0.0, 0.0, 0.0); } }",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        const std::vector<MUINT32> code = ObjectCode(LanguageFragment, source);
+        ASSERT_GE(code.size(), 2u);
+        const Compiled alone = CompileCode(code);
+        ASSERT_EQ(alone.answer, 0u);
+        if (source == sources[1]) {
+            EXPECT_GE(alone.words.size(), 2u) << "the loop's body is a sub-program of its own";
         }
-        EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+        bool reached = false;
+        for (long n = 0; n < 40000 && !reached; n += n < 200 ? 1 : 37) {
+            Rationed ration(n);
+            const Compiled c = CompileCode(code);
+            reached = !ration.alloc.Spent();
+            if (reached) {
+                EXPECT_EQ(c.answer, 0u);
+                EXPECT_EQ(c.words, alone.words);
+            } else if (c.read) {
+                EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+            }
+            EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+        }
+        EXPECT_TRUE(reached);
     }
-    EXPECT_TRUE(reached);
 }
 
 class PiglitEmit : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
