@@ -127,8 +127,9 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
         const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
         const MUINT32 r = ctx->Compile();
         SetCodeGenEmission(old);
-        // The emission refuses a loop whose carried values its opening
-        // marker reads as well (the store then takes its other road).
+        // The emission refuses a loop inside a divergent nesting whose
+        // opening and closing records fall into different sub-programs (the
+        // store then takes its other road).
         std::printf("      compile: %u%s\n", r,
                     r == 0 ? "" : r == 3 && bLoops ? " (the emission refuses the shader's loops: the store falls back)" : " FAILED");
         if (r != 0 && !(r == 3 && bLoops)) ok = 0;
