@@ -371,6 +371,12 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             const RefCounted::LoopLink link = LoopLinkOf(I);
             const IrInstr& close = m_P.m_passForm[rec.m_usIndex];
             const MUINT32 last = m_programs.Size() - 1;
+            // Two loops whose bodies end in one program (nested loops with
+            // nothing after the inner one) cannot both repeat it: the second
+            // link would overwrite the first one's count and length.
+            if (link.m_uiHardware != 0 && rec.m_usTag <= last &&
+                m_programs[last - rec.m_usTag]->m_usReserved != 0)
+                return 3;
             const MUINT32 r = link.m_uiHardware != 0
                                   ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
                                   : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag,
