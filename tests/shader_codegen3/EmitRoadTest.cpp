@@ -50,10 +50,11 @@ struct Compiled {
     std::vector<std::vector<MUINT64>> words;
 };
 
-Compiled CompileCode(const std::vector<MUINT32>& code) {
+Compiled CompileCode(const std::vector<MUINT32>& code, std::initializer_list<MUINT32> options = {}) {
     Compiled out;
     CodeGenContext* ctx = MNew<CodeGenContext>();
     if (ctx == nullptr) return out;
+    for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{1, ~0ull};
     out.read = ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
@@ -70,6 +71,13 @@ Compiled CompileCode(const std::vector<MUINT32>& code) {
     MDelete(ctx);
     return out;
 }
+
+// The options of the store's second attempt at an object-code shader:
+// conditional lowering, loop counts from the value table, loops of known
+// count counted at compile time.
+const std::initializer_list<MUINT32> kRetryOptions = {CodeGenContext::kOptionRetry,
+                                                      CodeGenContext::kOptionCountFromRegister,
+                                                      CodeGenContext::kOptionStaticLoops};
 
 std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source) {
     tb::GlslShaderRunner runner(language);
@@ -120,23 +128,21 @@ constexpr const char* kStraightLighting =
     " vec4 c = c0 * d0 + c1 * pow(d1, 8.0);"
     " gl_FragColor = clamp(c, 0.0, 1.0) + vec4(fract(p.x), floor(p.y), abs(p.z), sign(p.w)); }";
 
-// The three real shaders all loop inside divergent nestings, which the
-// emission still refuses (see kLoopsNotEmitted below): a refusal leaves no
-// program behind.
-TEST_F(EmitRoad, RealShadersEmitSubProgramsOrRefuseTheirLoops) {
+// The three real shaders loop inside divergent nestings, which the first
+// attempt refuses (see kLoopsNotEmitted below), leaving no program behind;
+// the store's second attempt emits them.
+TEST_F(EmitRoad, RealShadersEmitSubPrograms) {
     Emission emission;
     for (const auto& s : kReal) {
         SCOPED_TRACE(s.name);
         const std::vector<MUINT32> code = ObjectCode(s.language, s.source);
         ASSERT_GE(code.size(), 2u);
-        const Compiled c = CompileCode(code);
-        ASSERT_TRUE(c.read);
-        if (HasLoop(s.source)) {
-            EXPECT_TRUE(c.answer == 0 || c.answer == 3) << c.answer;
-            EXPECT_EQ(c.answer != 0, c.words.empty()) << "a failed compile leaves no program";
-            continue;
-        }
+        const Compiled first = CompileCode(code);
+        ASSERT_TRUE(first.read);
+        EXPECT_EQ(first.answer != 0, first.words.empty()) << "a failed compile leaves no program";
+        const Compiled c = first.answer == 0 ? first : CompileCode(code, kRetryOptions);
         EXPECT_EQ(c.answer, 0u);
+        EXPECT_FALSE(c.words.empty());
     }
     const Compiled c = CompileCode(ObjectCode(LanguageFragment, kStraightLighting));
     ASSERT_EQ(c.answer, 0u);
@@ -212,12 +218,13 @@ const std::set<std::string> kNotEmitted = {
     "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
 };
 
-// Shaders with loops that the emission still refuses, even with every loop
-// laid out as whole sub-programs: a divergent loop's nesting is opened by a
-// record before its open marker and closed by one after its close marker,
-// which then stand in different sub-programs, and the walk of a sub-program
-// refuses a slot-holding close whose opening it has not seen (nested and
-// sibling loops, loops inside conditionals).
+// Shaders with loops whose first attempt the emission refuses, even with
+// every loop laid out as whole sub-programs: a divergent loop's nesting is
+// opened by a record before its open marker and closed by one after its
+// close marker, which then stand in different sub-programs, and the walk of
+// a sub-program refuses a slot-holding close whose opening it has not seen
+// (nested and sibling loops, loops inside conditionals). The store's second
+// attempt, with its other options, emits them.
 const std::set<std::string> kLoopsNotEmitted = {
     "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
     "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
@@ -254,7 +261,7 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
     for (const std::string& dir : tb::PiglitGlsl110Directories())
         for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "piglit is not installed";
-    int emitted = 0;
+    int emitted = 0, retried = 0;
     std::vector<std::string> failed;
     for (size_t k = static_cast<size_t>(GetParam()); k < files.size(); k += kShards) {
         std::ifstream in(files[k]);
@@ -274,12 +281,18 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             if (!c.read) continue;  // the reader's refusals are the reader tests' business
             const std::string dir = files[k].substr(0, files[k].rfind('/'));
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
-            if (kNotEmitted.count(name) != 0 || kLoopsNotEmitted.count(name) != 0) continue;
+            if (kNotEmitted.count(name) != 0) continue;
+            if (c.answer != 0 && kLoopsNotEmitted.count(name) != 0) {
+                const Compiled again = CompileCode(code, kRetryOptions);
+                if (again.answer == 0) ++retried;
+                else failed.push_back(name + ": " + std::to_string(again.answer) + " on the second attempt");
+                continue;
+            }
             if (c.answer == 0) ++emitted;
             else failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
         }
     }
-    std::printf("shard %d: %d shaders emitted\n", GetParam(), emitted);
+    std::printf("shard %d: %d shaders emitted, %d on the second attempt\n", GetParam(), emitted, retried);
     EXPECT_GT(emitted, 0);
     for (const std::string& f : failed) ADD_FAILURE() << "not emitted: " << f;
 }
