@@ -98,6 +98,7 @@ public:
     LoopLink m_link;                 // its layout across sub-programs (none by default)
 
     LoopLink GetLoopLink() override { return m_link; }
+    MUINT32 LayOutAsSubPrograms() override;
 
     static CodeGenLoopBlock* Create() { return CreateBlock<CodeGenLoopBlock>(); }
     CodeGenLoopBlock() { m_uiKind = kLoopBlock; }

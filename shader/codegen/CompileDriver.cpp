@@ -1,12 +1,13 @@
 // The compile: the block tree walked into the pass form, the fixed pass
 // pipeline, the final emission.
 #include "shader/codegen/CodeGenContext.h"
+#include "shader/codegen/Emission.h"
 #include "shader/codegen/Passes.h"
 #include "shader/hw/HwProgram.h"
 
 namespace {
 
-CodeGenEmission g_pfnEmission = nullptr;
+CodeGenEmission g_pfnEmission = EmitProgram;
 
 struct NamedPass {
     const char* m_pszName;

@@ -316,6 +316,18 @@ void RenameSources(IrInstr& I, const RecordList& renames);
 // 0x3FFF, else (n - 0x4000) / 2.
 constexpr MUINT32 InputDeclarationIndex(MUINT32 n) { return n <= 0x3FFF ? n : (n - 0x4000) / 2; }
 
+// Values a loop may carry around its back edge and still close inside one
+// sub-program: the general registers its closing marker can read at the
+// highest budget.
+inline constexpr MUINT32 kWholeLoopCarry = 24;
+
+// Lays out as whole sub-programs every loop of the pass form whose body
+// holds a sample or which carries more than kWholeLoopCarry values (every
+// loop when bEvery is set), and every loop around such a loop; a loop whose
+// markers already carry a layout keeps it. The number of loops newly laid
+// out, or -1 when working storage fails.
+MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery);
+
 // The final emission of a compile attempt (the compile's emission seam):
 // 0 when every sub-program was written and listed, 1 when the list would
 // exceed 1024 programs, 3 on any other failure.

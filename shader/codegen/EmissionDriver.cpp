@@ -63,8 +63,9 @@ MBOOL CopyForm(IrInstrVector& to, const IrInstrVector& from) {
 
 class Driver {
 public:
-    Driver(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode)
-        : m_ctx(ctx), m_P(P), m_programs(programs), m_live(&ctx), m_snap(&ctx) {
+    Driver(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode,
+           bool bEveryLoopWhole)
+        : m_ctx(ctx), m_P(P), m_programs(programs), m_live(&ctx), m_snap(&ctx), m_bEveryLoopWhole(bEveryLoopWhole) {
         m_es.m_uiModeFlag = uiSizeMode;
     }
     ~Driver() {
@@ -104,6 +105,7 @@ private:
     MINT32 m_iExtraWords = 0;
     MUINT32 m_uiStartCount = 0;
     MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
+    bool m_bEveryLoopWhole;
 
     MUINT32 ModeWord() const { return m_P.m_regionList.Size(); }
     MINT32 LevelWord() const { return static_cast<MINT32>(m_P.m_auiAverages[0]); }
@@ -141,6 +143,7 @@ MUINT32 Driver::SetUp() {
     m_dests.Reserve(room);
     m_sources.Reserve(room);
     m_live.Reset(0, 0);
+    if (ChooseLoopLayouts(m_P, m_bEveryLoopWhole) < 0) return 3;
     m_pRegion = InstrGroup::Create();
     m_pSavedRegion = InstrGroup::Create();
     if (m_pRegion == nullptr || m_pSavedRegion == nullptr) return 3;
@@ -368,6 +371,12 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             const RefCounted::LoopLink link = LoopLinkOf(I);
             const IrInstr& close = m_P.m_passForm[rec.m_usIndex];
             const MUINT32 last = m_programs.Size() - 1;
+            // Two loops whose bodies end in one program (nested loops with
+            // nothing after the inner one) cannot both repeat it: the second
+            // link would overwrite the first one's count and length.
+            if (link.m_uiHardware != 0 && rec.m_usTag <= last &&
+                m_programs[last - rec.m_usTag]->m_usReserved != 0)
+                return 3;
             const MUINT32 r = link.m_uiHardware != 0
                                   ? m_es.LinkLoopPairs(m_programs, I, close, last, rec.m_usTag, link.m_uiRepeat)
                                   : m_es.UnrollLoop(m_P.m_usNewRegisters, m_programs, I, close, last, rec.m_usTag,
@@ -687,6 +696,33 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
 }  // namespace
 
 MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
-    Driver d(ctx, P, programs, uiSizeMode);
+    bool loops = false;
+    for (MUINT32 i = 0; i < P.m_passForm.Size() && !loops; ++i) loops = P.m_passForm[i].m_uiKind == 7;
+    if (!loops) {
+        Driver d(ctx, P, programs, uiSizeMode, false);
+        return d.Run();
+    }
+    // The form as the passes left it, for a second attempt.
+    IrInstrVector form;
+    if (!CopyForm(form, P.m_passForm)) return 3;
+    const MUINT16 counter = P.m_usNewRegisters;
+    const MUINT32 listed = programs.Size();  // new programs go to the front
+    MUINT32 r;
+    {
+        Driver d(ctx, P, programs, uiSizeMode, false);
+        r = d.Run();
+    }
+    if (r != 3) return r;
+    // A loop whose markers cannot be placed under the register pressure
+    // around them (or whose body is cut for any other reason) still runs
+    // when it repeats whole sub-programs: once more, with every loop so.
+    while (programs.Size() > listed) {
+        HwProgram::Destroy(programs[0]);
+        programs.EraseAt(0);
+    }
+    if (!CopyForm(P.m_passForm, form)) return 3;
+    P.m_usNewRegisters = counter;
+    if (ChooseLoopLayouts(P, true) <= 0) return 3;
+    Driver d(ctx, P, programs, uiSizeMode, true);
     return d.Run();
 }

@@ -51,8 +51,8 @@ void RecordBlockUsesAndDefs(CgVector<OperandWord>& E, CgVector<OperandWord>& D, 
 bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower);
 
 // The final emission: register assignment and the writing of the hardware
-// sub-programs. Until it is built a compile answers 3 here (the store falls
-// back); a caller may install an emission of its own.
+// sub-programs. EmitProgram unless a caller installs an emission of its own
+// (null: none, and every compile answers 3).
 using CodeGenEmission = MUINT32 (*)(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs,
                                     MUINT32 uiFlag);
 // Installs the emission (null: none); answers the one it replaces.

@@ -42,6 +42,10 @@ public:
         MUINT16 m_usCopies = 0;       // copies of the body in the copying form
     };
     virtual LoopLink GetLoopLink() { return {}; }
+    // Asks a loop node for the whole-sub-program layout: 1 when it takes
+    // one (by register pairs over its counter register, else by copies of
+    // a known count), 0 when neither can repeat it (every other node).
+    virtual MUINT32 LayOutAsSubPrograms() { return 0; }
 
     void AddRef() { ++m_uiRefCount; }
     // Drops a reference; the last one destroys the node.

@@ -127,11 +127,28 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
         const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
         const MUINT32 r = ctx->Compile();
         SetCodeGenEmission(old);
-        // The emission refuses a loop whose carried values its opening
-        // marker reads as well (the store then takes its other road).
+        // The first attempt refuses a loop inside a divergent nesting whose
+        // opening and closing records fall into different sub-programs; the
+        // store's second attempt (conditional lowering, loop counts from the
+        // value table, known counts counted at compile time) emits it.
         std::printf("      compile: %u%s\n", r,
-                    r == 0 ? "" : r == 3 && bLoops ? " (the emission refuses the shader's loops: the store falls back)" : " FAILED");
+                    r == 0 ? "" : r == 3 && bLoops ? " (the emission refuses the shader's loops)" : " FAILED");
         if (r != 0 && !(r == 3 && bLoops)) ok = 0;
+        if (r == 3 && bLoops) {
+            MDelete(ctx);
+            ctx = MNew<CodeGenContext>();
+            if (ctx == nullptr) return false;
+            for (MUINT32 bit : {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
+                                CodeGenContext::kOptionStaticLoops})
+                ctx->SetOption(bit, 1);
+            ok = ctx->ReadTokenStream(static_cast<MUINT32>(run.code.size()), run.code.data(), &settings, &keys,
+                                      nullptr, nullptr);
+            const CodeGenEmission before = SetCodeGenEmission(EmitProgram);
+            const MUINT32 again = ok ? ctx->Compile() : 3;
+            SetCodeGenEmission(before);
+            std::printf("      second attempt with the store's other options: %u%s\n", again, again == 0 ? "" : " FAILED");
+            if (again != 0) ok = 0;
+        }
         for (MUINT32 n = 0; n < ctx->m_vSubPrograms.Size(); ++n) PrintProgram(n, *ctx->m_vSubPrograms[n]);
     }
     MDelete(ctx);

@@ -226,6 +226,49 @@ TEST_F(LoopDriverTest, AnOpenWithoutItsCloseFailsTheEmission) {
     EXPECT_EQ(Emit(), 3u);
 }
 
+// outer { inner { b = a * c1 } [tail] }: with a tail each body ends in a
+// program of its own and both are linked; with nothing after the inner loop
+// both bodies would end in one program, which cannot carry two repeat
+// counts, and the emission refuses.
+TEST_F(LoopDriverTest, NestedLoopsLinkTheirOwnPrograms) {
+    const struct {
+        bool tail;
+        MUINT32 answer;
+    } cases[] = {{true, 0}, {false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        CodeGenLoopBlock* outer = CodeGenLoopBlock::Create();
+        CodeGenLoopBlock* inner = CodeGenLoopBlock::Create();
+        outer->m_link = RefCounted::LoopLink{1, 1, 1, 0};
+        inner->m_link = RefCounted::LoopLink{1, 1, 2, 0};
+        const MUINT16 a = Op(W(0, 0x8000), {W(2, 0x10)});
+        Marker(7, W(0, 0x8000), a, outer);
+        Marker(7, W(0, 0x8000), a, inner);
+        const MUINT16 b = Op(W(0, 0x8002), {W(0, 0x8000), W(2, 0x11)}, {a, 0xFFFF});
+        Marker(8, W(0, 0x8002), b, inner);
+        const MUINT16 t = c.tail ? Op(W(0, 0x8004), {W(0, 0x8002), W(2, 0x12)}, {b, 0xFFFF}) : b;
+        Marker(8, W(0, c.tail ? 0x8004 : 0x8002), t, outer);
+        Op(W(3, 0), {W(0, c.tail ? 0x8004 : 0x8002)}, {t});
+        outer->Release();
+        inner->Release();
+        ASSERT_EQ(BuildRegionList(*P), 1u);
+        EXPECT_EQ(Emit(), c.answer);
+        if (c.answer == 0) {
+            // Before, the inner body, the outer body's tail, after.
+            ASSERT_EQ(programs.Size(), 4u);
+            EXPECT_EQ(programs[1]->m_ucSideListFlag, 2u) << "the inner loop's repeat count";
+            EXPECT_EQ(programs[1]->m_usReserved, 1u);
+            EXPECT_EQ(programs[2]->m_ucSideListFlag, 1u) << "the outer loop's repeat count";
+            EXPECT_EQ(programs[2]->m_usReserved, 2u) << "the outer body: both programs";
+        }
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.Clear();
+        delete P;
+        P = new PassContext();
+        P->m_pContext = ctx;
+    }
+}
+
 TEST_F(LoopDriverTest, FailedAllocationsInTheLinksLeakNothing) {
     RefCounted::LoopLink link;
     link.m_uiSubPrograms = 1;

@@ -50,10 +50,11 @@ struct Compiled {
     std::vector<std::vector<MUINT64>> words;
 };
 
-Compiled CompileCode(const std::vector<MUINT32>& code) {
+Compiled CompileCode(const std::vector<MUINT32>& code, std::initializer_list<MUINT32> options = {}) {
     Compiled out;
     CodeGenContext* ctx = MNew<CodeGenContext>();
     if (ctx == nullptr) return out;
+    for (MUINT32 bit : options) ctx->SetOption(bit, 1);
     TextureUnitKeyTable keys{};
     const PixelInputSettings settings{1, ~0ull};
     out.read = ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
@@ -70,6 +71,13 @@ Compiled CompileCode(const std::vector<MUINT32>& code) {
     MDelete(ctx);
     return out;
 }
+
+// The options of the store's second attempt at an object-code shader:
+// conditional lowering, loop counts from the value table, loops of known
+// count counted at compile time.
+const std::initializer_list<MUINT32> kRetryOptions = {CodeGenContext::kOptionRetry,
+                                                      CodeGenContext::kOptionCountFromRegister,
+                                                      CodeGenContext::kOptionStaticLoops};
 
 std::vector<MUINT32> ObjectCode(EShLanguage language, const std::string& source) {
     tb::GlslShaderRunner runner(language);
@@ -98,12 +106,7 @@ const struct {
     {"post-processing", LanguageFragment, kPostProcessFragmentShader},
 };
 
-// Whether a source holds a loop. Loops that the emission refuses (it
-// answers 3 and the store takes its other road): a loop whose body holds a
-// sample, which is written only at the start of a sub-program, so that the
-// body is cut and its back branch loses its loop; and a loop that carries
-// more values than the general registers hold, whose closing marker cannot
-// be placed. Such loops need laying out as whole sub-programs.
+// Whether a source holds a loop (named in a failure).
 bool HasLoop(const std::string& source) {
     for (const char* k : {"for", "while", "do"}) {
         for (size_t at = source.find(k); at != std::string::npos; at = source.find(k, at + 1)) {
@@ -125,20 +128,21 @@ constexpr const char* kStraightLighting =
     " vec4 c = c0 * d0 + c1 * pow(d1, 8.0);"
     " gl_FragColor = clamp(c, 0.0, 1.0) + vec4(fract(p.x), floor(p.y), abs(p.z), sign(p.w)); }";
 
-TEST_F(EmitRoad, RealShadersEmitSubProgramsOrRefuseTheirLoops) {
+// The three real shaders loop inside divergent nestings, which the first
+// attempt refuses (see kLoopsNotEmitted below), leaving no program behind;
+// the store's second attempt emits them.
+TEST_F(EmitRoad, RealShadersEmitSubPrograms) {
     Emission emission;
     for (const auto& s : kReal) {
         SCOPED_TRACE(s.name);
         const std::vector<MUINT32> code = ObjectCode(s.language, s.source);
         ASSERT_GE(code.size(), 2u);
-        const Compiled c = CompileCode(code);
-        ASSERT_TRUE(c.read);
-        if (HasLoop(s.source)) {
-            EXPECT_TRUE(c.answer == 0 || c.answer == 3) << c.answer;
-            EXPECT_EQ(c.answer != 0, c.words.empty()) << "a failed compile leaves no program";
-            continue;
-        }
+        const Compiled first = CompileCode(code);
+        ASSERT_TRUE(first.read);
+        EXPECT_EQ(first.answer != 0, first.words.empty()) << "a failed compile leaves no program";
+        const Compiled c = first.answer == 0 ? first : CompileCode(code, kRetryOptions);
         EXPECT_EQ(c.answer, 0u);
+        EXPECT_FALSE(c.words.empty());
     }
     const Compiled c = CompileCode(ObjectCode(LanguageFragment, kStraightLighting));
     ASSERT_EQ(c.answer, 0u);
@@ -166,30 +170,43 @@ TEST_F(EmitRoad, FourThreadsGiveTheWordsOfOne) {
     }
 }
 
+// Allocation n fails (and every later one): the compile answers 3, or reads
+// nothing, and gives back every block it took. The loop's markers cannot
+// be placed inside one sub-program under the register pressure around them,
+// so its emission goes through the second attempt with the loop laid out as
+// whole sub-programs.
 TEST_F(EmitRoad, FailingTheNthAllocationAnswersThreeAndLeaksNothing) {
     Emission emission;
-    const char* source =
+    const char* sources[] = {
         "varying vec4 v; uniform vec4 u; uniform sampler2D s;"
-        " void main() { vec4 t = texture2D(s, v.xy); gl_FragColor = t * u + vec4(dot(v.xyz, u.xyz)); }";
-    const std::vector<MUINT32> code = ObjectCode(LanguageFragment, source);
-    ASSERT_GE(code.size(), 2u);
-    const Compiled alone = CompileCode(code);
-    ASSERT_EQ(alone.answer, 0u);
-    // Allocation n fails (and every later one): the compile answers 3, or
-    // reads nothing, and gives back every block it took.
-    bool reached = false;
-    for (long n = 0; n < 20000 && !reached; n += n < 200 ? 1 : 37) {
-        Rationed ration(n);
-        const Compiled c = CompileCode(code);
-        reached = !ration.alloc.Spent();
-        if (reached) {
-            EXPECT_EQ(c.answer, 0u);
-        } else if (c.read) {
-            EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+        " void main() { vec4 t = texture2D(s, v.xy); gl_FragColor = t * u + vec4(dot(v.xyz, u.xyz)); }",
+        "void main() { for (int i = 0; i < 8; i++) { if (i > 4) { gl_FragColor = vec4(0.0, 1.0, 0.0, 0.0);"
+        " break; } gl_FragColor = vec4(1.0, 0.0, 0.0, 0.0); } }",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        const std::vector<MUINT32> code = ObjectCode(LanguageFragment, source);
+        ASSERT_GE(code.size(), 2u);
+        const Compiled alone = CompileCode(code);
+        ASSERT_EQ(alone.answer, 0u);
+        if (source == sources[1]) {
+            EXPECT_GE(alone.words.size(), 2u) << "the loop's body is a sub-program of its own";
         }
-        EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+        bool reached = false;
+        for (long n = 0; n < 40000 && !reached; n += n < 200 ? 1 : 37) {
+            Rationed ration(n);
+            const Compiled c = CompileCode(code);
+            reached = !ration.alloc.Spent();
+            if (reached) {
+                EXPECT_EQ(c.answer, 0u);
+                EXPECT_EQ(c.words, alone.words);
+            } else if (c.read) {
+                EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+            }
+            EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+        }
+        EXPECT_TRUE(reached);
     }
-    EXPECT_TRUE(reached);
 }
 
 class PiglitEmit : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
@@ -201,13 +218,50 @@ const std::set<std::string> kNotEmitted = {
     "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
 };
 
+// Shaders with loops whose first attempt the emission refuses, even with
+// every loop laid out as whole sub-programs: a divergent loop's nesting is
+// opened by a record before its open marker and closed by one after its
+// close marker, which then stand in different sub-programs, and the walk of
+// a sub-program refuses a slot-holding close whose opening it has not seen
+// (nested and sibling loops, loops inside conditionals). The store's second
+// attempt, with its other options, emits them.
+const std::set<std::string> kLoopsNotEmitted = {
+    "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
+    "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
+    "execution/glsl-vs-if-nested-loop.shader_test (vertex shader)",
+    "execution/texcoord-array.shader_test (vertex shader)",
+    "execution/vs-call-in-nested-loop.shader_test (vertex shader)",
+    "execution/vs-inner-loop-counts-outer-loop-var.shader_test (vertex shader)",
+    "execution/vs-inner-loop-modifies-outer-loop-var.shader_test (vertex shader)",
+    "execution/vs-loop-bounds-unrolled.shader_test (vertex shader)",
+    "execution/vs-nested-return-sibling-loop.shader_test (vertex shader)",
+    "execution/vs-nested-return-sibling-loop2.shader_test (vertex shader)",
+    "loops/glsl-fs-loop-nested-if.shader_test (fragment shader)",
+    "loops/glsl-fs-loop-shadow-variables.shader_test (fragment shader)",
+    "loops/glsl-fs-unroll-explosion.shader_test (fragment shader)",
+    "loops/glsl-vs-unroll-explosion.shader_test (vertex shader)",
+    "loops/loopfunc.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-dst-in-nested-loop-combined.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-combined.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-inner.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-fs-vec4-indexing-temp-src-in-nested-loop-outer.shader_test (fragment shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-dst-in-nested-loop-combined.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-combined.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-inner.shader_test (vertex shader)",
+    "temp-array-indexing/glsl-vs-vec4-indexing-temp-src-in-nested-loop-outer.shader_test (vertex shader)",
+    "variable-indexing/vs-output-array-float-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec2-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec3-index-wr.shader_test (fragment shader)",
+    "variable-indexing/vs-output-array-vec4-index-wr.shader_test (fragment shader)",
+};
+
 TEST_P(PiglitEmit, AcceptedShadersEmit) {
     Emission emission;
     std::vector<std::string> files;
     for (const std::string& dir : tb::PiglitGlsl110Directories())
         for (const std::string& f : tb::PiglitFilesBelow(dir)) files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "piglit is not installed";
-    int emitted = 0, loopsRefused = 0;
+    int emitted = 0, retried = 0;
     std::vector<std::string> failed;
     for (size_t k = static_cast<size_t>(GetParam()); k < files.size(); k += kShards) {
         std::ifstream in(files[k]);
@@ -228,12 +282,17 @@ TEST_P(PiglitEmit, AcceptedShadersEmit) {
             const std::string dir = files[k].substr(0, files[k].rfind('/'));
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
             if (kNotEmitted.count(name) != 0) continue;
+            if (c.answer != 0 && kLoopsNotEmitted.count(name) != 0) {
+                const Compiled again = CompileCode(code, kRetryOptions);
+                if (again.answer == 0) ++retried;
+                else failed.push_back(name + ": " + std::to_string(again.answer) + " on the second attempt");
+                continue;
+            }
             if (c.answer == 0) ++emitted;
-            else if (HasLoop(source)) ++loopsRefused;
-            else failed.push_back(name + ": " + std::to_string(c.answer));
+            else failed.push_back(name + ": " + std::to_string(c.answer) + (HasLoop(source) ? " (loop)" : ""));
         }
     }
-    std::printf("shard %d: %d shaders emitted, %d with loops refused\n", GetParam(), emitted, loopsRefused);
+    std::printf("shard %d: %d shaders emitted, %d on the second attempt\n", GetParam(), emitted, retried);
     EXPECT_GT(emitted, 0);
     for (const std::string& f : failed) ADD_FAILURE() << "not emitted: " << f;
 }

@@ -9,6 +9,7 @@
 
 #include "StoreSupport.h"
 #include "WDDM/Context/RsContext.h"
+#include "shader/codegen/Passes.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/program/ShaderCompile.h"
 #include "shader/program/ShaderStore.h"
@@ -101,6 +102,12 @@ TEST_F(StoreTest, TheStoreGivesBackSharedObjectsOnce) {
 }
 
 TEST_F(StoreTest, CreationWithoutACodeGeneratorFailsAndEntersNothing) {
+    // No emission installed: every compile answers 3.
+    const CodeGenEmission emission = SetCodeGenEmission(nullptr);
+    struct Restore {
+        CodeGenEmission pfn;
+        ~Restore() { SetCodeGenEmission(pfn); }
+    } restore{emission};
     Make();
     const size_t before = Live();
     const MUINT32 tokens[4] = {0xFFFF0200, 0x0000FFFF, 0, 0};
