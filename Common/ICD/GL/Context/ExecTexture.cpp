@@ -212,7 +212,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
     oTexture.MarkDirty(kTexDirtyParameters, true);
     if (bVector && pname == 0x1004) {  // GL_TEXTURE_BORDER_COLOR
         for (MUINT32 k = 0; k < 4; ++k) po->borderColor[k] = ColorFrom(pValues[k]);
-        po->samplerWord &= ~sampler::kSent;
+        po->NoteExtendedChange();
         return;
     }
     const T value = pValues[0];
@@ -228,7 +228,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         }
         po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kMinMask << sampler::kMinShift)) |
                                                uiCode << sampler::kMinShift);
-        if (!IsRectangle(po)) po->flags |= 1;
+        if (!IsRectangle(po)) po->stateFlags |= kNeedsValidation;
         break;
     case 0x2800:  // GL_TEXTURE_MAG_FILTER
         if (!CodeOf(kMagFilters, eValue, &uiCode)) {
@@ -261,7 +261,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
             break;
         }
         (pname == 0x813C ? po->baseLevel : po->maxLevel) = f;
-        po->flags |= 1;
+        po->stateFlags |= kNeedsValidation;
         po->SetHardwareImage(nullptr);  // rebuilt on next use
         oTexture.MarkDirty(kTexDirtyLevels, true);
         break;
@@ -292,7 +292,9 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         oErrors.Record(eError);
         return;
     }
-    po->samplerWord &= ~sampler::kSent;
+    // Filters and wraps leave the other parameters' default flag alone.
+    if (pname != 0x2800 && pname != 0x2801 && pname != 0x2802 && pname != 0x2803 && pname != 0x8072)
+        po->NoteExtendedChange();
 }
 
 void GLApiExec::glTexParameterf(GLenum target, GLenum pname, GLfloat param) {

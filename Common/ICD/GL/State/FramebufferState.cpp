@@ -606,7 +606,7 @@ void FramebufferState::GenerateMipmap(GLenum eTarget) {
     const MUINT32 uiUnit = oTexture.ActiveUnit();
     TextureTarget eSlot;
     if (eTarget == glenum::TEXTURE_CUBE_MAP) {
-        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsComplete()) m_poErrors->Record(glenum::INVALID_OPERATION);
+        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsBaseLevelComplete()) m_poErrors->Record(glenum::INVALID_OPERATION);
         return;
     }
     const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;

@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/Texture/TextureState.h"
 
+#include <algorithm>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLApi.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -68,20 +70,40 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
     return poDesc != nullptr ? &oFormats.records[poDesc - &oFormats.list.At(0)] : nullptr;
 }
 
+TextureObject::TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiName), target(eTarget) {
+    // A proxy object answers parameter queries as an object of its target would.
+    for (MUINT32 i = 0; i < kTextureTargets; ++i)
+        if (eTarget == kProxyEnums[i]) eTarget = kTargetEnums[i];
+    TextureTarget eSlot;
+    if (TextureTargetSlot(eTarget, &eSlot)) ApplyTargetDefaults(eTarget);
+}
+
 TextureObject::~TextureObject() = default;
 
+void TextureObject::ApplyTarget(GLenum eTarget) {
+    target = eTarget;
+    ApplyTargetDefaults(eTarget);
+}
+
+void TextureObject::ApplyTargetDefaults(GLenum eTarget) {
+    if (objectFlags & kTargetDefaultsApplied) return;
+    const MUINT16 uiDefaults =
+        eTarget == glenum::TEXTURE_RECTANGLE_ARB ? sampler::kRectangleDefaults : sampler::kTargetDefaults;
+    samplerWord = static_cast<MUINT16>((samplerWord & sampler::kExtendedDefault) | uiDefaults);
+    objectFlags |= kTargetDefaultsApplied;
+}
+
 GLenum TextureObject::EffectiveMagFilter() const {
-    return ((samplerWord >> sampler::kMagShift) & sampler::kMagMask) == 1 ? 0x2600 : 0x2601;
+    constexpr GLenum kFilters[2] = {0x2600, 0x2601};  // GL_NEAREST, GL_LINEAR
+    const MUINT32 uiCode = MagFilterCode();
+    return uiCode == 1 || uiCode == 2 ? kFilters[uiCode - 1] : 0;
 }
 
 GLenum TextureObject::EffectiveMinFilter() const {
-    const MUINT32 uiCode = (samplerWord >> sampler::kMinShift) & sampler::kMinMask;
-    const MUINT32 uiBase = uiCode & 0x3;
-    switch (uiCode >> 2) {
-    case 1: return uiBase == 1 ? 0x2700 : 0x2701;  // GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST
-    case 2: return uiBase == 1 ? 0x2702 : 0x2703;  // GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR
-    default: return uiBase == 1 ? 0x2600 : 0x2601;  // GL_NEAREST, GL_LINEAR
-    }
+    // By mipmap filter, then by minification filter.
+    constexpr GLenum kFilters[3][2] = {{0x2600, 0x2601}, {0x2700, 0x2701}, {0x2702, 0x2703}};
+    const MUINT32 uiMin = MinFilterCode(), uiMip = MipFilterCode();
+    return (uiMin == 1 || uiMin == 2) && uiMip < 3 ? kFilters[uiMip][uiMin - 1] : 0;
 }
 
 const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
@@ -100,10 +122,77 @@ const TextureLevelInfo* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const
 
 void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage) {
     images[uiFace][iLevel] = oImage;
+    stateFlags |= kNeedsValidation;
     m_oHardwareImage.Release();
 }
 
+namespace {
+
+// floor(log2 n) of an inner size; 0 for 0 and -1 for a negative one.
+GLint LevelLog2(GLint iSize, GLint iBorder) {
+    if (iSize == 0) return 0;
+    const GLint iInner = iSize - 2 * iBorder;
+    if (iInner < 0) return -1;
+    GLint iLog = 0;
+    while (iInner >> (iLog + 1)) ++iLog;
+    return iLog;
+}
+
+GLint MaxLog2(const TextureLevelInfo& oImage) {
+    return std::max({LevelLog2(oImage.width, oImage.border), LevelLog2(oImage.height, oImage.border),
+                     LevelLog2(oImage.depth, oImage.border)});
+}
+
+// The size a level above the base must have: half the level below plus the
+// border, at least one texel inside the border (the width of 1-D and cube
+// levels: at least 1 overall).
+MUINT32 NextSize(GLsizei iBelow, GLint iBorder, bool bOneDimensional) {
+    const MUINT32 uiHalf = static_cast<MUINT32>(iBelow) / 2 + static_cast<MUINT32>(iBorder);
+    if (bOneDimensional) return uiHalf == 0 ? 1 : uiHalf;
+    return std::max(uiHalf, 2 * static_cast<MUINT32>(iBorder) + 1);
+}
+
+}  // namespace
+
 bool TextureObject::IsComplete() const {
+    if (!(stateFlags & kNeedsValidation)) return true;
+    const GLint iBase = static_cast<GLint>(baseLevel);
+    if (iBase < 0 || iBase >= static_cast<GLint>(kTextureLevels)) return false;
+    GLint iLast = iBase;
+    if (IsMipmapped()) {
+        const GLint iTop = iBase + MaxLog2(images[0][iBase]);
+        // Truncated, in the float range the level count needs.
+        iLast = maxLevel < static_cast<GLfloat>(iTop) ? static_cast<GLint>(maxLevel) : iTop;
+        if (iLast < iBase) return false;
+        // Levels past the last one a texture has cannot be complete.
+        if (iLast >= static_cast<GLint>(kTextureLevels)) return false;
+    }
+    const bool bCube = target == glenum::TEXTURE_CUBE_MAP;
+    const bool b1D = target == glenum::TEXTURE_1D || bCube;
+    const bool b3D = target == glenum::TEXTURE_3D;
+    for (MUINT32 f = 0; f < FaceCount(); ++f) {
+        const TextureLevelInfo& oBase = images[f][iBase];
+        // Cube faces match face 0's base level; the others match their own.
+        const TextureLevelInfo& oFormatOf = bCube ? images[0][iBase] : oBase;
+        if (oBase.internalFormat != oFormatOf.internalFormat || oBase.border != oFormatOf.border) return false;
+        if (oBase.width == 0) return false;
+        if (bCube && oBase.width != images[0][iBase].width) return false;
+        if (!b1D && oBase.height == 0) return false;
+        if (b3D && oBase.depth == 0) return false;
+        for (GLint l = iBase + 1; l <= iLast; ++l) {
+            const TextureLevelInfo& oLevel = images[f][l];
+            const TextureLevelInfo& oBelow = images[f][l - 1];
+            const GLint b = oLevel.border;
+            if (oLevel.internalFormat != oBase.internalFormat || b != oBase.border) return false;
+            if (static_cast<MUINT32>(oLevel.width) != NextSize(oBelow.width, b, b1D)) return false;
+            if (!b1D && static_cast<MUINT32>(oLevel.height) != NextSize(oBelow.height, b, false)) return false;
+            if (b3D && static_cast<MUINT32>(oLevel.depth) != NextSize(oBelow.depth, b, false)) return false;
+        }
+    }
+    return true;
+}
+
+bool TextureObject::IsBaseLevelComplete() const {
     const TextureLevelInfo& oBase = images[0][0];
     if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
     for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
@@ -114,7 +203,7 @@ bool TextureObject::IsComplete() const {
 }
 
 void TextureObject::Validate() {
-    if (m_oHardwareImage.Get() != nullptr || !IsComplete()) return;
+    if (m_oHardwareImage.Get() != nullptr || !IsBaseLevelComplete()) return;
     const TextureLevelInfo& oBase = images[0][0];
     const bool bDepth = oBase.format->depthBits != 0;
     const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
@@ -166,6 +255,9 @@ void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poOb
 }
 
 void TextureState::Save() {
+    // Each unit keeps the parameters of what it has bound.
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) units[u].savedParams[t] = *m_apoBound[u][t];
     const MUINT32 uiDepth = SaveDepth();
     if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
     SavedGroup::Save();
@@ -244,8 +336,8 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
                 return false;
             }
         }
-        // A generated name takes the target of its first binding.
-        if (poObject->target == 0) poObject->target = eTarget;
+        // A generated name takes the target (and its defaults) at its first binding.
+        if (poObject->target == 0) poObject->ApplyTarget(eTarget);
         if (poObject->target != eTarget) {
             poObject->Release();
             m_poErrors->Record(glenum::INVALID_OPERATION);
@@ -255,6 +347,7 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
     const bool bChanged = m_apoBound[activeUnit][t] != poObject;
     Bind(activeUnit, eSlot, poObject);
     if (uiName != 0) poObject->Release();
+    if (bChanged) MarkDirty(kDirtyBinding, true);
     return bChanged;
 }
 
@@ -333,7 +426,11 @@ void TextureState::RestoreAttributes() {
             if (poObject != nullptr) poObject->Release();
         }
     }
-    MarkDirty(~0u, false);
+    // The parameters saved with the bindings return into the objects bound now.
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t)
+            if (m_apoBound[u][t]->name == units[u].boundNames[t]) m_apoBound[u][t]->CopyParams(units[u].savedParams[t]);
+    MarkDirty(~0u, true);
 }
 
 TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
@@ -447,6 +544,7 @@ void TextureState::PrioritizeTextures(GLsizei n, const GLuint* puiNames, const G
         if (poObject == nullptr) continue;
         const GLfloat f = pfPriorities[i];
         poObject->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        poObject->NoteExtendedChange();
         poObject->Release();
     }
 }

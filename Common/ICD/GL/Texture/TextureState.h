@@ -72,26 +72,77 @@ struct TextureLevelInfo {
     MUINT8  refused = 0;  // the image was cleared by a refused glTexImage: every level parameter reads 0
 };
 
-// The sampler word of a texture object: bits 0-3 minification filter code,
-// 4-5 magnification filter code, 6-8, 9-11, 12-14 wrap S, T, R codes, bit
-// 15 set once the sampler was sent (cleared by every parameter change).
+// The sampler word of a texture object: bits 0-1 minification filter (1
+// GL_NEAREST, 2 GL_LINEAR), 2-3 mipmap filter (0 none, 1 nearest, 2 linear),
+// 4-5 magnification filter, 6-8, 9-11, 12-14 wrap S, T, R codes; bit 15 set
+// while every parameter beyond filters and wraps keeps its default (cleared
+// for good by the first change of one).
 namespace sampler {
-constexpr MUINT32 kMinShift = 0, kMinMask = 0xF;
+constexpr MUINT32 kMinShift = 0, kMinMask = 0xF;  // minification and mipmap filter together
 constexpr MUINT32 kMagShift = 4, kMagMask = 0x3;
 constexpr MUINT32 kWrapShift[3] = {6, 9, 12};
 constexpr MUINT32 kWrapMask = 0x7;
-constexpr MUINT32 kSent = 0x8000;
-// GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT on S, T and R.
-constexpr MUINT16 kInitial = 9 | 2 << 4 | 1 << 6 | 1 << 9 | 1 << 12;
+constexpr MUINT16 kExtendedDefault = 0x8000;
+constexpr MUINT16 kFiltersAndWraps = 0x7FFF;
+// A new object: no filters or wraps until its first binding gives it its target's.
+constexpr MUINT16 kInitial = kExtendedDefault;
+// Target defaults: GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR and GL_REPEAT; for
+// rectangles GL_LINEAR, GL_LINEAR and GL_CLAMP_TO_EDGE.
+constexpr MUINT16 kTargetDefaults = 1 | 2 << 2 | 2 << 4 | 1 << 6 | 1 << 9 | 1 << 12;
+constexpr MUINT16 kRectangleDefaults = 2 | 2 << 4 | 3 << 6 | 3 << 9 | 3 << 12;
 }  // namespace sampler
 
-class TextureObject : public SharedGLObject {
+// Object flags and state flags of a texture object.
+constexpr MUINT8 kTargetDefaultsApplied = 0x1;
+constexpr MUINT32 kNeedsValidation = 0x1;  // images or level range changed since the last validation
+constexpr MUINT32 kHwNewer = 0x2;          // the hardware storage holds texels the client copy lacks
+
+// The sampling parameters of a texture object: what glPushAttrib saves of
+// each bound texture and its restore gives back.
+struct TextureParams {
+    MUINT16 samplerWord = sampler::kInitial;
+    MUINT8  objectFlags = 0;
+    GLfloat borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat priority = 1.0f;
+    GLfloat minLod = -1000.0f;
+    GLfloat maxLod = 1000.0f;
+    GLfloat lodBias = 0.0f;
+    GLfloat baseLevel = 0.0f;
+    GLfloat maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
+    MUINT32 generateMipmap = 0;
+    GLfloat maxAnisotropy = 1.0f;
+    GLenum  depthTextureMode = glenum::LUMINANCE;
+    GLenum  compareMode = glenum::NONE;
+    GLenum  compareFunc = 0x0203;  // GL_LEQUAL
+
+    MUINT32 MinFilterCode() const { return samplerWord & 0x3; }
+    MUINT32 MipFilterCode() const { return samplerWord >> 2 & 0x3; }
+    MUINT32 MagFilterCode() const { return samplerWord >> sampler::kMagShift & sampler::kMagMask; }
+    // A change of a parameter other than a filter or a wrap.
+    void NoteExtendedChange() { samplerWord &= sampler::kFiltersAndWraps; }
+};
+
+class TextureObject : public SharedGLObject, public TextureParams {
 public:
-    TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiName), target(eTarget) {}
+    // eTarget 0 leaves the object without a target; one of the five texture
+    // targets gives it that target with its defaults; a proxy target only
+    // names the proxy object.
+    TextureObject(GLuint uiName, GLenum eTarget);
     ~TextureObject() override;
 
-    // The base level is defined (every face of a cube map, all of one size).
+    // The target of the object's first binding, with the target's filters
+    // and wraps unless they were given before.
+    void ApplyTarget(GLenum eTarget);
+    // The sampling parameters of another object (or of a saved copy).
+    void CopyParams(const TextureParams& oSource) { static_cast<TextureParams&>(*this) = oSource; }
+
+    // Complete for sampling under its filters: every level of the range,
+    // of every face, has the size the level below implies and the base
+    // level's format and border. Holds without a test while nothing changed
+    // since the last validation.
     bool IsComplete() const;
+    // The base level is defined (every face of a cube map, all of one size).
+    bool IsBaseLevelComplete() const;
     // Creates the hardware image from the base level when there is none;
     // leaves none when it cannot.
     void Validate();
@@ -102,32 +153,25 @@ public:
     // A level image defined or redefined (the hardware image goes).
     void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage);
 
-    // GL_NEAREST or GL_LINEAR; one of the six minification filters.
+    // GL_NEAREST or GL_LINEAR; 0 while the object has no filters.
     GLenum EffectiveMagFilter() const;
+    // One of the six minification filters; 0 while the object has no filters.
     GLenum EffectiveMinFilter() const;
+    bool IsMipmapped() const { return EffectiveMinFilter() >= 0x2700 && EffectiveMinFilter() <= 0x2703; }
     // The image record of a level of a target's face (cube faces: their own;
     // the other targets and their proxies: the first face); null for others.
     const TextureLevelInfo* GetImageRecord(GLenum eTarget, GLint iLevel) const;
     void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
 
-    GLenum       target;
-    MUINT16      samplerWord = sampler::kInitial;
-    GLfloat      borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLfloat      priority = 1.0f;
-    GLfloat      minLod = -1000.0f;
-    GLfloat      maxLod = 1000.0f;
-    GLfloat      lodBias = 0.0f;
-    GLfloat      baseLevel = 0.0f;
-    GLfloat      maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
-    MUINT32      generateMipmap = 0;
-    GLfloat      maxAnisotropy = 1.0f;
-    GLenum       depthTextureMode = glenum::LUMINANCE;
-    GLenum       compareMode = glenum::NONE;
-    GLenum       compareFunc = 0x0203;  // GL_LEQUAL
-    MUINT32      flags = 0;             // bit 0: revalidate
+    GLenum  target;
+    MUINT32 registryStamp = 0;
+    MUINT8  renderedTo = 0;
+    MUINT32 stateFlags = kNeedsValidation;
     TextureLevelInfo images[kCubeFaces][kTextureLevels];
 
 private:
+    void ApplyTargetDefaults(GLenum eTarget);
+
     GLSurfaceRef m_oHardwareImage;
 };
 
@@ -186,6 +230,8 @@ struct TextureEnvRecord {
 
 struct TextureUnit {
     GLuint  boundNames[kTextureTargets] = {};
+    // The parameters of the bound objects at the last glPushAttrib.
+    TextureParams savedParams[kTextureTargets];
     MUINT8  enables = 0;
     MUINT8  texGenEnabled[4] = {};
     TextureEnvRecord env;
@@ -197,6 +243,11 @@ struct TextureRecord {
     TextureUnit units[kTextureUnitCount];
     MUINT32     activeUnit = 0;
 };
+
+// Bits of the texture dirty word.
+constexpr MUINT32 kDirtyTexGen = 0x1;
+constexpr MUINT32 kDirtyUnitEnables = 0x2;
+constexpr MUINT32 kDirtyBinding = 0x8;
 
 class TextureState : public SavedGroup<TextureRecord> {
 public:
