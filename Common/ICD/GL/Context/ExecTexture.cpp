@@ -28,6 +28,9 @@ GLfloat ColorFrom(GLfloat f) { return f; }
 // An enum, flag or integer carried by a float parameter is truncated.
 GLenum EnumFrom(GLint i) { return static_cast<GLenum>(i); }
 GLenum EnumFrom(GLfloat f) { return static_cast<GLenum>(static_cast<MINT64>(f)); }
+// The environment mode given as a float must be an enum's exact value.
+bool IsExactEnum(GLint) { return true; }
+bool IsExactEnum(GLfloat f) { return f >= 0.0f && f < 65536.0f && static_cast<GLfloat>(EnumFrom(f)) == f; }
 
 void SetField(MUINT32& uiWord, MUINT32 uiShift, MUINT32 uiMask, MUINT32 uiCode) {
     uiWord = (uiWord & ~(uiMask << uiShift)) | (uiCode & uiMask) << uiShift;
@@ -76,7 +79,7 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
     using namespace texenv;
     if (pname == 0x2200) {  // GL_TEXTURE_ENV_MODE
         MUINT32 uiClass = 0;
-        bAccepted = CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
+        bAccepted = IsExactEnum(pValues[0]) && CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
         if (bAccepted) {
             SetField(oEnv.modeWord, kModeShift, kModeMask, uiCode);
             SetField(oEnv.classWord, kClassShift, kClassMask, uiClass);

@@ -60,7 +60,7 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
                             MUINT32* puiFormat) {
     if (oAttachment.type == glenum::TEXTURE) {
         TextureObject* poTexture = oAttachment.texture.Get();
-        if (!poTexture->IsComplete()) return kIncompleteAttachment;
+        if (!poTexture->IsBaseLevelComplete()) return kIncompleteAttachment;
         if (poTexture->HardwareImage() == nullptr) poTexture->Validate();
         if (poTexture->HardwareImage() == nullptr) return kIncompleteAttachment;
         const TextureLevelInfo* poImage = poTexture->Image(oAttachment.level, 0);

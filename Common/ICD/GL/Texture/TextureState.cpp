@@ -261,6 +261,13 @@ void TextureState::Save() {
     const MUINT32 uiDepth = SaveDepth();
     if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
     SavedGroup::Save();
+    ClearSavedParams();
+}
+
+// The copies live only on the stack: the current record keeps none.
+void TextureState::ClearSavedParams() {
+    for (TextureUnit& oUnit : units)
+        for (TextureParams& oParams : oUnit.savedParams) oParams = TextureParams{};
 }
 
 void TextureState::SetRegistry(TextureRegistry* poRegistry) {
@@ -282,7 +289,12 @@ void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag)
 }
 
 void TextureState::SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag) {
+    if (eCoord < glenum::S || eCoord > glenum::S + 3) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
     units[uiUnit].texGenEnabled[eCoord - glenum::S] = ucFlag;
+    MarkDirty(kDirtyTexGen, true);
 }
 
 void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
@@ -296,11 +308,13 @@ void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
     });
 }
 
-void TextureState::CheckActiveUnitChange() {
-    NoteNeighbourCall(NeighbourCall::CheckActiveUnitChange);
-    if (activeUnit == m_uiCheckedUnit) return;
-    m_uiCheckedUnit = activeUnit;
-    m_uiDirty.fetch_or(~0u, std::memory_order_relaxed);
+void TextureState::CheckUnitEnableChange() {
+    NoteNeighbourCall(NeighbourCall::CheckUnitEnableChange);
+    MUINT32 uiEnables = 0;
+    for (MUINT32 u = 0; u < 4; ++u) uiEnables |= static_cast<MUINT32>(units[u].enables) << (8 * u);
+    if (uiEnables == m_uiLastEnables0to3) return;
+    m_uiLastEnables0to3 = uiEnables;
+    MarkDirty(kDirtyUnitEnables, true);
 }
 
 void TextureState::ActiveTexture(GLenum eTexture) {
@@ -430,6 +444,7 @@ void TextureState::RestoreAttributes() {
     for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t)
             if (m_apoBound[u][t]->name == units[u].boundNames[t]) m_apoBound[u][t]->CopyParams(units[u].savedParams[t]);
+    ClearSavedParams();
     MarkDirty(~0u, true);
 }
 

@@ -275,7 +275,9 @@ public:
     void SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag);
     // ORs bits into the dirty word; with propagate, of every context of the share group.
     void MarkDirty(MUINT32 uiBits, bool bPropagate);
-    void CheckActiveUnitChange();
+    // Before a draw: a change of the enabled targets of units 0-3 since the
+    // last draw marks dirty bit 0x2 (over the share group).
+    void CheckUnitEnableChange();
     void RefreshParameters(MUINT32) {}
     void ClearDirty() { m_uiDirty.fetch_and(kDirtySurvivor, std::memory_order_relaxed); }
     MUINT32 Dirty() const { return m_uiDirty.load(std::memory_order_relaxed); }
@@ -315,6 +317,7 @@ public:
 
 private:
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
+    void ClearSavedParams();
     // Picks the internal format (the format target decides which apply) and
     // defines the level of face uiFace; a format refused records its error.
     void DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget, GLint iInternalFormat,
@@ -325,7 +328,7 @@ private:
     TextureObject*   m_apoDefaults[kTextureTargets] = {};
     TextureObject*   m_apoProxies[kTextureTargets] = {};
     TextureObject*   m_apoBound[kTextureUnitCount][kTextureTargets] = {};
-    MUINT32          m_uiCheckedUnit = 0;
+    MUINT32          m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw
     MUINT32          m_uiBindings = 0;  // counts binding changes
     MUINT32          m_auiSavedBindings[kAttribStackDepth] = {};
     bool             m_bOwnsRegistry = false;
