@@ -33,7 +33,8 @@ struct HolderFormats {
                           d.size[kTexelDepth],
                           d.size[kTexelStencil],
                           d.size[kTexelLuminance],
-                          d.size[kTexelIntensity]};
+                          d.size[kTexelIntensity],
+                          d.glFormat};
         }
     }
 };

@@ -43,6 +43,7 @@ struct TextureFormatRecord {
     MUINT32 redBits, greenBits, blueBits, alphaBits;
     MUINT32 depthBits, stencilBits;
     MUINT32 luminanceBits = 0, intensityBits = 0;
+    GLenum  glFormat = 0;  // the GL format of the texel descriptor (its base format)
     // Component type of a component the format has: GL_FLOAT for the float
     // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
     GLenum ComponentType(MUINT32 uiBits) const {
