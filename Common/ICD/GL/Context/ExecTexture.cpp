@@ -38,6 +38,13 @@ void SetField(MUINT32& uiWord, MUINT32 uiShift, MUINT32 uiMask, MUINT32 uiCode) 
 
 bool IsRectangle(const TextureObject* po) { return po->target == 0x84F5 || po->target == 0x84F7; }
 
+// The client format a framebuffer copy stands for: depth data for the depth
+// formats, colour for the others.
+GLenum CopyClientFormat(GLenum eInternal) {
+    const bool bDepth = eInternal == 0x1902 || (eInternal >= 0x81A5 && eInternal <= 0x81A7) || eInternal == 0x88F0;
+    return bDepth ? 0x1902 : glenum::RGBA;
+}
+
 }  // namespace
 
 // ---- Environment ------------------------------------------------------------
@@ -319,14 +326,16 @@ void GLApiExec::glTexParameteriv(GLenum target, GLenum pname, const GLint* param
 void GLApiExec::glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage(target, level, static_cast<GLint>(internalformat), width, 1, 1, border, glenum::RGBA);
+    Texture().TexImage1D(target, level, static_cast<GLint>(internalformat), width, border, CopyClientFormat(internalformat),
+                         glenum::FLOAT, nullptr);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLsizei height, GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border, glenum::RGBA);
+    Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border,
+                         CopyClientFormat(internalformat), glenum::FLOAT, nullptr);
     Mark(kDirtyTexture);
 }
 
@@ -353,31 +362,33 @@ void GLApiExec::glPrioritizeTextures(GLsizei n, const GLuint* textures, const GL
 }
 
 void GLApiExec::glTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLint border,
-                             GLenum format, GLenum, const void*) {
-    Texture().TexImage(target, level, internalFormat, width, 1, 1, border, format);
+                             GLenum format, GLenum type, const void* pixels) {
+    Texture().TexImage1D(target, level, internalFormat, width, border, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLsizei depth, GLint border, GLenum format, GLenum, const void*) {
-    Texture().TexImage(target, level, internalFormat, width, height, depth, border, format);
+                             GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels) {
+    Texture().TexImage3D(target, level, internalFormat, width, height, depth, border, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage1D(GLenum target, GLint level, GLint, GLsizei, GLenum, GLenum, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsizei width, GLenum format, GLenum type,
+                                const void* pixels) {
+    Texture().TexSubImage1D(target, level, xoffset, width, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
-                                const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    Texture().TexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
-                                GLenum, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
+                                GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                                const void* pixels) {
+    Texture().TexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
@@ -388,37 +399,36 @@ void GLApiExec::glGenTextures(GLsizei n, GLuint* textures) {
 
 GLboolean GLApiExec::glIsTexture(GLuint texture) { return Texture().IsTexture(texture); }
 
-void GLApiExec::glCompressedTexImage3D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
-                                       GLsizei height, GLsizei depth, GLint border, GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, height, depth, border, imageSize);
+void GLApiExec::glCompressedTexImage3D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei,
+                                       const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
-                                       GLsizei height, GLint border, GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, height, 1, border, imageSize);
+                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+    Texture().CompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexImage1D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLint border,
-                                       GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, 1, 1, border, imageSize);
+void GLApiExec::glCompressedTexImage1D(GLenum, GLint, GLenum, GLsizei, GLint, GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei,
-                                          GLenum, GLsizei, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage3D(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
+                                          GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei,
-                                          const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                          GLsizei height, GLenum format, GLsizei imageSize, const void* data) {
+    Texture().CompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage1D(GLenum target, GLint level, GLint, GLsizei, GLenum, GLsizei, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage1D(GLenum, GLint, GLint, GLsizei, GLenum, GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }

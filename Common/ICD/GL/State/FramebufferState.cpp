@@ -63,7 +63,7 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
         if (!poTexture->IsBaseLevelComplete()) return kIncompleteAttachment;
         if (poTexture->HardwareImage() == nullptr) poTexture->Validate();
         if (poTexture->HardwareImage() == nullptr) return kIncompleteAttachment;
-        const TextureLevelInfo* poImage = poTexture->Image(oAttachment.level, 0);
+        const TextureImage* poImage = poTexture->Image(oAttachment.level, 0);
         *puiWidth = poImage != nullptr ? static_cast<MUINT32>(poImage->width) : 0;
         *puiHeight = poImage != nullptr ? static_cast<MUINT32>(poImage->height) : 0;
         *puiFormat = poTexture->HardwareImage()->Format();

@@ -149,9 +149,9 @@ void TextureStageBuilder::BuildStages(bool bConstantPrimaryColor) {
 GLenum TextureStageBuilder::BaseFormat(const TextureObject& oTexture) {
     GLint iLevel = 0;
     if (oTexture.IsMipmapped()) iLevel = static_cast<GLint>(oTexture.baseLevel);
-    const TextureLevelInfo* poImage = oTexture.Image(iLevel, 0);
-    if (poImage == nullptr || poImage->format == nullptr) return 0;
-    const GLenum eFormat = poImage->format->glFormat;
+    const TextureImage* poImage = oTexture.Image(iLevel, 0);
+    if (poImage == nullptr) return 0;
+    const GLenum eFormat = poImage->texelFormat->glFormat;
     // Depth textures read as their depth texture mode.
     if (eFormat == 0x81A5 || eFormat == 0x81A6 || eFormat == 0x81A7) return oTexture.depthTextureMode;
     return eFormat;

@@ -62,6 +62,12 @@ bool TextureTargetSlot(GLenum eTarget, TextureTarget* peSlot) {
     return false;
 }
 
+const TexelFormatDesc* ChooseTextureDesc(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
+                                         GLenum* peError, GLenum eClientFormat) {
+    return ChooseTexelFormat(Formats().list, TexelFormatCaps::Read(poContext), peInternalFormat, eTarget, peError,
+                             eClientFormat);
+}
+
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat) {
     // The list holds the block formats; the capabilities decide whether they map.
@@ -79,7 +85,10 @@ TextureObject::TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiN
     if (TextureTargetSlot(eTarget, &eSlot)) ApplyTargetDefaults(eTarget);
 }
 
-TextureObject::~TextureObject() = default;
+TextureObject::~TextureObject() {
+    for (MUINT32 f = kCubeFaces; f-- > 0;)
+        for (MUINT32 l = kTextureLevels; l-- > 0;) images[f][l].FreeData();
+}
 
 void TextureObject::ApplyTarget(GLenum eTarget) {
     target = eTarget;
@@ -107,7 +116,7 @@ GLenum TextureObject::EffectiveMinFilter() const {
     return (uiMin == 1 || uiMin == 2) && uiMip < 3 ? kFilters[uiMip][uiMin - 1] : 0;
 }
 
-const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
+const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return nullptr;
     if (IsCubeFace(eTarget)) return &images[eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X][iLevel];
     TextureTarget eSlot;
@@ -116,33 +125,13 @@ const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLev
     return bKnown ? &images[0][iLevel] : nullptr;
 }
 
-const TextureLevelInfo* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
+const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
 }
 
-void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage) {
-    images[uiFace][iLevel] = oImage;
-    stateFlags |= kNeedsValidation;
-    m_oHardwareImage.Release();
-}
 
 namespace {
-
-// floor(log2 n) of an inner size; 0 for 0 and -1 for a negative one.
-GLint LevelLog2(GLint iSize, GLint iBorder) {
-    if (iSize == 0) return 0;
-    const GLint iInner = iSize - 2 * iBorder;
-    if (iInner < 0) return -1;
-    GLint iLog = 0;
-    while (iInner >> (iLog + 1)) ++iLog;
-    return iLog;
-}
-
-GLint MaxLog2(const TextureLevelInfo& oImage) {
-    return std::max({LevelLog2(oImage.width, oImage.border), LevelLog2(oImage.height, oImage.border),
-                     LevelLog2(oImage.depth, oImage.border)});
-}
 
 // The size a level above the base must have: half the level below plus the
 // border, at least one texel inside the border (the width of 1-D and cube
@@ -161,7 +150,7 @@ bool TextureObject::IsComplete() const {
     if (iBase < 0 || iBase >= static_cast<GLint>(kTextureLevels)) return false;
     GLint iLast = iBase;
     if (IsMipmapped()) {
-        const GLint iTop = iBase + MaxLog2(images[0][iBase]);
+        const GLint iTop = iBase + images[0][iBase].maxLog2;
         // Truncated, in the float range the level count needs.
         iLast = maxLevel < static_cast<GLfloat>(iTop) ? static_cast<GLint>(maxLevel) : iTop;
         if (iLast < iBase) return false;
@@ -172,17 +161,17 @@ bool TextureObject::IsComplete() const {
     const bool b1D = target == glenum::TEXTURE_1D || bCube;
     const bool b3D = target == glenum::TEXTURE_3D;
     for (MUINT32 f = 0; f < FaceCount(); ++f) {
-        const TextureLevelInfo& oBase = images[f][iBase];
+        const TextureImage& oBase = images[f][iBase];
         // Cube faces match face 0's base level; the others match their own.
-        const TextureLevelInfo& oFormatOf = bCube ? images[0][iBase] : oBase;
+        const TextureImage& oFormatOf = bCube ? images[0][iBase] : oBase;
         if (oBase.internalFormat != oFormatOf.internalFormat || oBase.border != oFormatOf.border) return false;
         if (oBase.width == 0) return false;
         if (bCube && oBase.width != images[0][iBase].width) return false;
         if (!b1D && oBase.height == 0) return false;
         if (b3D && oBase.depth == 0) return false;
         for (GLint l = iBase + 1; l <= iLast; ++l) {
-            const TextureLevelInfo& oLevel = images[f][l];
-            const TextureLevelInfo& oBelow = images[f][l - 1];
+            const TextureImage& oLevel = images[f][l];
+            const TextureImage& oBelow = images[f][l - 1];
             const GLint b = oLevel.border;
             if (oLevel.internalFormat != oBase.internalFormat || b != oBase.border) return false;
             if (static_cast<MUINT32>(oLevel.width) != NextSize(oBelow.width, b, b1D)) return false;
@@ -194,23 +183,23 @@ bool TextureObject::IsComplete() const {
 }
 
 bool TextureObject::IsBaseLevelComplete() const {
-    const TextureLevelInfo& oBase = images[0][0];
-    if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
+    const TextureImage& oBase = images[0][0];
+    if (oBase.width <= 0 || oBase.height <= 0) return false;
     for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
-        const TextureLevelInfo& oFace = images[uiFace][0];
-        if (!oFace.defined || oFace.width != oBase.width || oFace.height != oBase.height) return false;
+        const TextureImage& oFace = images[uiFace][0];
+        if (oFace.width != oBase.width || oFace.height != oBase.height) return false;
     }
     return true;
 }
 
 void TextureObject::Validate() {
     if (m_oHardwareImage.Get() != nullptr || !IsBaseLevelComplete()) return;
-    const TextureLevelInfo& oBase = images[0][0];
-    const bool bDepth = oBase.format->depthBits != 0;
+    const TextureImage& oBase = images[0][0];
+    const bool bDepth = oBase.texelFormat->size[kTexelDepth] != 0;
     const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
                               1,
                               1,
-                              oBase.format->destFormat,
+                              oBase.DestFormat(),
                               static_cast<MUINT32>(oBase.width),
                               static_cast<MUINT32>(oBase.height),
                               0,
@@ -366,42 +355,6 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
     return bChanged;
 }
 
-void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                              GLint iBorder, GLenum eFormat) {
-    const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
-    TextureTarget eSlot = TextureTarget::Cube;
-    if (!bFace && (!TextureTargetSlot(eTarget, &eSlot) || eSlot == TextureTarget::Tex1D ||
-                   eSlot == TextureTarget::Tex3D || eSlot == TextureTarget::Cube)) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iBorder != 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oSize;
-    oSize.width = iWidth;
-    oSize.height = iHeight;
-    DefineLevel(Bound(activeUnit, eSlot), bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel,
-                bFace ? glenum::TEXTURE_CUBE_MAP : eTarget, iInternalFormat, oSize, eFormat);
-}
-
-void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget,
-                               GLint iInternalFormat, const TextureLevelInfo& oSize, GLenum eFormat) {
-    GLenum eInternal = static_cast<GLenum>(iInternalFormat);
-    GLenum eError;
-    const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eFormatTarget, &eError, eFormat);
-    if (poFormat == nullptr) {
-        m_poErrors->Record(eError);
-        return;
-    }
-    TextureLevelInfo oImage = oSize;
-    oImage.internalFormat = eInternal;
-    oImage.format = poFormat;
-    oImage.defined = 1;
-    poObject->DefineImage(uiFace, iLevel, oImage);
-}
-
 void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
     if (n < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);
@@ -458,69 +411,18 @@ TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
     return nullptr;
 }
 
-void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                            GLsizei iDepth, GLint iBorder, GLenum eFormat) {
-    TextureObject* poObject = eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_3D || eTarget == 0x8063 ||
-                                      eTarget == 0x8070
-                                  ? ObjectOfTarget(eTarget)
-                                  : nullptr;
-    if (poObject == nullptr) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
-        (iBorder != 0 && iBorder != 1)) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oSize;
-    oSize.width = iWidth;
-    oSize.height = iHeight;
-    oSize.depth = iDepth;
-    oSize.border = iBorder;
-    DefineLevel(poObject, 0, iLevel, eTarget, iInternalFormat, oSize, eFormat);
-}
-
 void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
     TextureObject* poObject = ObjectOfTarget(eTarget);
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const TextureLevelInfo* poImage = poObject->GetImageRecord(eTarget, iLevel);
+    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
     if (poImage == nullptr) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    if (!poImage->defined) m_poErrors->Record(glenum::INVALID_OPERATION);
-}
-
-void TextureState::CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth,
-                                      GLsizei iHeight, GLsizei iDepth, GLint iBorder, GLsizei iImageSize) {
-    TextureObject* poObject = ObjectOfTarget(eTarget);
-    if (poObject == nullptr) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    if (eInternalFormat < 0x83F0 || eInternalFormat > 0x83F3 || !(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatDxt))) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
-        iBorder != 0 || iImageSize < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oImage;
-    oImage.width = iWidth;
-    oImage.height = iHeight;
-    oImage.depth = iDepth;
-    oImage.internalFormat = eInternalFormat;
-    oImage.defined = 1;
-    oImage.compressed = 1;
-    oImage.compressedSize = static_cast<MUINT32>(iImageSize);
-    poObject->DefineImage(IsCubeFace(eTarget) ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel, oImage);
+    if (poImage->width == 0) m_poErrors->Record(glenum::INVALID_OPERATION);
 }
 
 void TextureState::GenTextures(GLsizei n, GLuint* puiNames) {

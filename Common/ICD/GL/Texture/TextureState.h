@@ -14,6 +14,7 @@
 #include "Common/ICD/GL/State/GLSaveStack.h"
 #include "Common/ICD/GL/State/SharedGLObject.h"
 #include "Common/ICD/GL/State/SharedNameTable.h"
+#include "Common/ICD/GL/Texture/TextureImage.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -58,20 +59,15 @@ struct TextureFormatRecord {
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat);
 
-// What the context's texture state keeps of a level: sizes, the chosen format
-// record and whether the level holds an image.
-struct TextureLevelInfo {
-    GLsizei width = 0;
-    GLsizei height = 0;
-    GLsizei depth = 0;
-    GLint   border = 0;
-    GLenum  internalFormat = 1;
-    const TextureFormatRecord* format = nullptr;
-    MUINT8  defined = 0;
-    MUINT8  compressed = 0;
-    MUINT32 compressedSize = 0;
-    MUINT8  refused = 0;  // the image was cleared by a refused glTexImage: every level parameter reads 0
-};
+// The descriptor a texture level keeps for a requested internal format
+// (written back as the sized format chosen); null with *peError set when
+// none fits. Descriptors live as long as the process.
+const TexelFormatDesc* ChooseTextureDesc(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
+                                         GLenum* peError, GLenum eClientFormat);
+// A depth format: GL_DEPTH_COMPONENT16, 24 or 32 is the descriptor's GL format.
+inline bool IsDepthTexelFormat(const TexelFormatDesc& oFormat) {
+    return oFormat.glFormat >= 0x81A5 && oFormat.glFormat <= 0x81A7;
+}
 
 // The sampler word of a texture object: bits 0-1 minification filter (1
 // GL_NEAREST, 2 GL_LINEAR), 2-3 mipmap filter (0 none, 1 nearest, 2 linear),
@@ -149,10 +145,8 @@ public:
     void Validate();
     GLSurface* HardwareImage() const { return m_oHardwareImage.Get(); }
     // The image of a level (cube maps: of a face), or null outside the range.
-    const TextureLevelInfo* Image(GLint iLevel, MUINT32 uiFace = 0) const;
+    const TextureImage* Image(GLint iLevel, MUINT32 uiFace = 0) const;
     MUINT32 FaceCount() const { return target == glenum::TEXTURE_CUBE_MAP ? kCubeFaces : 1; }
-    // A level image defined or redefined (the hardware image goes).
-    void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage);
 
     // GL_NEAREST or GL_LINEAR; 0 while the object has no filters.
     GLenum EffectiveMagFilter() const;
@@ -161,14 +155,17 @@ public:
     bool IsMipmapped() const { return EffectiveMinFilter() >= 0x2700 && EffectiveMinFilter() <= 0x2703; }
     // The image record of a level of a target's face (cube faces: their own;
     // the other targets and their proxies: the first face); null for others.
-    const TextureLevelInfo* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    const TextureImage* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    TextureImage* GetImage(GLenum eTarget, GLint iLevel) {
+        return const_cast<TextureImage*>(GetImageRecord(eTarget, iLevel));
+    }
     void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
 
     GLenum  target;
     MUINT32 registryStamp = 0;
     MUINT8  renderedTo = 0;
     MUINT32 stateFlags = kNeedsValidation;
-    TextureLevelInfo images[kCubeFaces][kTextureLevels];
+    TextureImage images[kCubeFaces][kTextureLevels];
 
 private:
     void ApplyTargetDefaults(GLenum eTarget);
@@ -249,6 +246,7 @@ struct TextureRecord {
 constexpr MUINT32 kDirtyTexGen = 0x1;
 constexpr MUINT32 kDirtyUnitEnables = 0x2;
 constexpr MUINT32 kDirtyBinding = 0x8;
+constexpr MUINT32 kDirtyImages = 0x40;
 
 class TextureState : public SavedGroup<TextureRecord> {
 public:
@@ -287,16 +285,32 @@ public:
     void ActiveTexture(GLenum eTexture);
     // glBindTexture; true when the binding changed.
     bool BindTexture(GLenum eTarget, GLuint uiName);
-    // glTexImage2D as far as level records go: size and format of the level.
+    // The image specification commands: arguments checked in a fixed order
+    // (proxy targets record a rejected level instead of an error), the
+    // level defined, and the client pixels converted into its client copy,
+    // which validation uploads later.
+    void TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder,
+                    GLenum eFormat, GLenum eType, const void* pvPixels);
     void TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                    GLint iBorder, GLenum eFormat);
-    // glTexImage1D and glTexImage3D (and their proxies) through one path.
-    void TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                  GLsizei iDepth, GLint iBorder, GLenum eFormat);
-    // The sub-image and copy commands: the level must hold an image.
+                    GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                    GLsizei iDepth, GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei iWidth, GLenum eFormat, GLenum eType,
+                       const void* pvPixels);
+    void TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
+                       GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLint iZ, GLsizei iWidth, GLsizei iHeight,
+                       GLsizei iDepth, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                              GLint iBorder, GLsizei iImageSize, const void* pvData);
+    void CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
+                                 GLenum eFormat, GLsizei iImageSize, const void* pvData);
+    // The compressed forms of one and three dimensions: GL_INVALID_ENUM.
+    void RejectCompressed() { m_poErrors->Record(glenum::INVALID_ENUM); }
+    // The client format's first check: 0 or the error.
+    static GLenum CheckImageFormat(GLenum eFormat, GLenum eTarget);
+    // The copy commands: the level must hold an image.
     void CheckDefinedLevel(GLenum eTarget, GLint iLevel);
-    void CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                            GLsizei iDepth, GLint iBorder, GLsizei iImageSize);
     void DeleteTextures(GLsizei n, const GLuint* puiNames);
     void GenTextures(GLsizei n, GLuint* puiNames);
     GLboolean IsTexture(GLuint uiName);
@@ -319,10 +333,24 @@ public:
 private:
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
     void ClearSavedParams();
-    // Picks the internal format (the format target decides which apply) and
-    // defines the level of face uiFace; a format refused records its error.
-    void DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget, GLint iInternalFormat,
-                     const TextureLevelInfo& oSize, GLenum eFormat);
+    // Shared steps of the image commands.
+    bool Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel, GLenum eError);
+    void NoticeFramebuffer(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                           const TexelFormatDesc* poFormat);
+    // Converts client pixels into a level's copy through the pixel path; false
+    // (recording GL_INVALID_OPERATION) when it has no conversion for them.
+    bool UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                          GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest, bool bOneRow);
+    bool IsDirectLuminance16(GLenum eFormat, GLenum eType, MUINT32 uiDestFormat) const;
+    void CopyLuminance16(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, const void* pvPixels,
+                         MUINT8* pbyDest) const;
+    // Compresses client pixels into blocks at pbyDest (whole image of w x h).
+    bool CompressPixels(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLint iBorder, GLenum eFormat,
+                        GLenum eType, const void* pvPixels, MUINT8* pbyDest);
+    // The end of a command that changed a level: mipmap generation when it
+    // applies, else validation is due and the images are marked dirty.
+    void FinishLevelChange(TextureObject* poObject, GLint iLevel);
+    void RefreshRenderTarget(TextureObject* poObject);
 
     GLContext*       m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
