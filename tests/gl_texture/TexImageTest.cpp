@@ -305,5 +305,79 @@ TEST_F(TexImageTest, DepthStencilTexelsKeepDepthAndStencil) {
     EXPECT_EQ(LevelParam(k2D, 0, 0x88F1), 8);   // GL_TEXTURE_STENCIL_SIZE
 }
 
+// ---- Retrieval ----------------------------------------------------------------------
+
+TEST_F(TexImageTest, GetTexImageConvertsUnderThePackSettings) {
+    const MUINT8 aucPixels[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    E::glBindTexture(k2D, 40);
+    E::glTexImage2D(k2D, 0, kRgba, 2, 2, 0, kRgba, kUbyte, aucPixels);
+    MUINT8 aucOut[32];
+    std::memset(aucOut, 0xCC, sizeof aucOut);
+    E::glGetTexImage(k2D, 0, kRgba, kUbyte, aucOut);
+    EXPECT_EQ(std::vector<MUINT8>(aucOut, aucOut + 16), std::vector<MUINT8>(aucPixels, aucPixels + 16));
+    EXPECT_EQ(aucOut[16], 0xCC) << "nothing past the image";
+
+    // A pack row length of 3 texels leaves a gap of one texel a row.
+    std::memset(aucOut, 0xCC, sizeof aucOut);
+    E::glPixelStorei(0x0D02, 3);  // GL_PACK_ROW_LENGTH
+    E::glGetTexImage(k2D, 0, kRgba, kUbyte, aucOut);
+    E::glPixelStorei(0x0D02, 0);
+    EXPECT_EQ(std::vector<MUINT8>(aucOut, aucOut + 8), std::vector<MUINT8>(aucPixels, aucPixels + 8));
+    EXPECT_EQ(aucOut[8], 0xCC);
+    EXPECT_EQ(std::vector<MUINT8>(aucOut + 12, aucOut + 20), std::vector<MUINT8>(aucPixels + 8, aucPixels + 16));
+
+    // A level never specified writes nothing and records nothing.
+    std::memset(aucOut, 0xCC, sizeof aucOut);
+    E::glGetTexImage(k2D, 3, kRgba, kUbyte, aucOut);
+    EXPECT_EQ(aucOut[0], 0xCC);
+    EXPECT_EQ(Error(), 0u);
+
+    struct Refusal {
+        const char* text;
+        GLenum      target;
+        GLint       level;
+        GLenum      format, type, error;
+    } const kRefusals[] = {
+        {"a proxy target", kProxy2D, 0, kRgba, kUbyte, 0x500},
+        {"stencil data", k2D, 0, 0x1901, kUbyte, 0x500},
+        {"a packed type of another format", k2D, 0, kRgba, 0x8363, 0x502},
+        {"level 15", k2D, 15, kRgba, kUbyte, 0x501},
+        {"rectangle level 1", kRect, 1, kRgba, kUbyte, 0x501},
+    };
+    for (const Refusal& r : kRefusals) {
+        E::glGetTexImage(r.target, r.level, r.format, r.type, aucOut);
+        EXPECT_EQ(Error(), r.error) << r.text;
+    }
+}
+
+// A DXT1 level is returned decoded, in the requested format; its blocks as
+// they are through glGetCompressedTexImage.
+TEST_F(TexImageTest, CompressedLevelsComeBackDecodedOrAsBlocks) {
+    // One block: colour 0 pure red (0xF800), colour 1 black, every index 0.
+    const MUINT8 aucBlock[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+    E::glBindTexture(k2D, 41);
+    E::glCompressedTexImage2D(k2D, 0, kDxt1, 4, 4, 0, 8, aucBlock);
+    ASSERT_EQ(Error(), 0u);
+    MUINT8 aucRgb[4 * 4 * 3];
+    E::glPixelStorei(0x0D05, 1);  // GL_PACK_ALIGNMENT
+    E::glGetTexImage(k2D, 0, kRgb, kUbyte, aucRgb);
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(aucRgb[3 * t], 0xFF) << t;
+        EXPECT_EQ(aucRgb[3 * t + 1], 0x00) << t;
+        EXPECT_EQ(aucRgb[3 * t + 2], 0x00) << t;
+    }
+    MUINT8 aucBlocks[8] = {};
+    E::glGetCompressedTexImage(k2D, 0, aucBlocks);
+    EXPECT_EQ(std::vector<MUINT8>(aucBlocks, aucBlocks + 8), std::vector<MUINT8>(aucBlock, aucBlock + 8));
+    EXPECT_EQ(Error(), 0u);
+
+    E::glBindTexture(k2D, 42);
+    E::glTexImage2D(k2D, 0, kRgba, 4, 4, 0, kRgba, kUbyte, nullptr);
+    E::glGetCompressedTexImage(k2D, 0, aucBlocks);
+    EXPECT_EQ(Error(), 0x502u) << "an uncompressed level";
+    E::glGetCompressedTexImage(k1D, 0, aucBlocks);
+    EXPECT_EQ(Error(), 0x500u);
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -392,6 +392,14 @@ void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint
     Mark(kDirtyTexture);
 }
 
+void GLApiExec::glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
+    Texture().GetTexImage(target, level, format, type, pixels);
+}
+
+void GLApiExec::glGetCompressedTexImage(GLenum target, GLint lod, void* img) {
+    Texture().GetCompressedTexImage(target, lod, img);
+}
+
 void GLApiExec::glGenTextures(GLsizei n, GLuint* textures) {
     Texture().GenTextures(n, textures);
     Mark(kDirtyTexture);

@@ -89,9 +89,13 @@ bool TextureState::Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel,
         m_poErrors->Record(eError);
         return false;
     }
-    // A rejected proxy level reads back as empty.
+    // A rejected proxy level reads back as empty; a level no texture has
+    // cannot be recorded, so it is refused as for the other targets.
     TextureImage* poImage = poObject->GetImage(eTarget, iLevel);
-    if (poImage == nullptr) return false;
+    if (poImage == nullptr) {
+        m_poErrors->Record(eError);
+        return false;
+    }
     GLenum eInternal = kRgba8, eIgnored = 0;
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eIgnored, kRgba);
     poImage->Define(poFormat != nullptr ? poFormat : &Rgba8Format(), 0, 0, 0, 0, kRgba8);
@@ -227,13 +231,6 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    // A level the object cannot hold is refused before anything reads it.
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) {
-        if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, 0, e);
-        if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, 0, e);
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
     // 2. The client format and type.
     if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
     if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
@@ -241,7 +238,8 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     const GLint M = MaxSide();
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
         !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || !PowerOfTwoOk(eTarget, Inner(iHeight, iBorder)) ||
-        (IsRectangle(eTarget) && (iBorder != 0 || iLevel != 0)))
+        (IsRectangle(eTarget) && (iBorder != 0 || iLevel != 0)) || iLevel < 0 ||
+        iLevel >= static_cast<GLint>(kTextureLevels))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     // 5. The stored format.
     GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
@@ -298,16 +296,10 @@ void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const GLint iSafeLevel = iLevel >= 0 && iLevel < static_cast<GLint>(kTextureLevels) ? iLevel : 0;
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iSafeLevel, e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType))
-        return (void)Refuse(poObject, eTarget, iSafeLevel, e);
-    if (iLevel != iSafeLevel) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, MaxSide()) ||
-        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)))
+        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
@@ -349,16 +341,15 @@ void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const GLint iSafeLevel = iLevel >= 0 && iLevel < static_cast<GLint>(kTextureLevels) ? iLevel : 0;
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iSafeLevel, e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType))
-        return (void)Refuse(poObject, eTarget, iSafeLevel, e);
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
     const GLint M = MaxSide();
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
         !InnerFits(iDepth, iBorder, 1024) || !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) ||
         !PowerOfTwoOk(eTarget, Inner(iHeight, iBorder)) || !PowerOfTwoOk(eTarget, Inner(iDepth, iBorder)))
-        return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_VALUE);
-    if (iLevel != iSafeLevel) return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_VALUE);
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
     if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
@@ -520,16 +511,16 @@ void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eIn
     TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
     if (IsFace(eTarget) && iWidth != iHeight) return m_poErrors->Record(glenum::INVALID_VALUE);
-    const GLint iSafeLevel = iLevel >= 0 && iLevel < static_cast<GLint>(kTextureLevels) ? iLevel : 0;
-    if (!CompressedFormatOk(eInternalFormat)) return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_ENUM);
-    if (iBorder != 0) return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_OPERATION);
+    if (!CompressedFormatOk(eInternalFormat)) return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_ENUM);
+    if (iBorder != 0) return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
     const GLint M = MaxSide();
     if (iWidth < 0 || iHeight < 0 || iWidth > M || iHeight > M || !PowerOfTwoOk(eTarget, iWidth) ||
         !PowerOfTwoOk(eTarget, iHeight))
-        return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_VALUE);
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     if (!DxtEncoder::CheckSubRegion(0, 0, iWidth, iHeight, iWidth, iHeight))
-        return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_OPERATION);
-    if (iLevel != iSafeLevel) return (void)Refuse(poObject, eTarget, iSafeLevel, glenum::INVALID_VALUE);
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
     GLenum eInternal = eInternalFormat, eError = 0;
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
     if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
@@ -619,4 +610,106 @@ void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint i
     poObject->stateFlags |= kNeedsValidation;
     MarkDirty(kDirtyImages, true);
     RefreshRenderTarget(poObject);
+}
+
+// ---- Retrieval -----------------------------------------------------------------------
+
+void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels) {
+    const bool bTarget = eTarget == kTex1D || eTarget == kTex2D || eTarget == kTex3D || eTarget == kRect || IsFace(eTarget);
+    TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
+    if (oLevel.width == 0 || m_poContext == nullptr) return;
+
+    // The source: the level's texels in their own code, or decoded blocks in code 31.
+    const MUINT32 uiSource = oLevel.isCompressed ? 31 : oLevel.DestFormat();
+    const GLsizei W = std::max(oLevel.width, 1), H = std::max(oLevel.height, 1), D = std::max(oLevel.depth, 1);
+    TextureImage oTemporary;
+    oTemporary.Init();
+    oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, kRgba8);
+    const MUINT8* pbySource = oLevel.data;
+    MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
+    if (oLevel.data == nullptr || poObject->renderedTo) {
+        // Texels only the hardware copy holds are read from it; without one
+        // there is nothing to return.
+        GLSurface* poStorage = poObject->HardwareImage();
+        if (poStorage == nullptr) return;
+        if (oLevel.isCompressed || oLevel.texelFormat != &Rgba8Format()) {
+            // The temporary takes the level's own layout for the copy.
+            oTemporary.Define(oLevel.texelFormat, oLevel.width, oLevel.height, oLevel.depth, oLevel.border,
+                              oLevel.internalFormat);
+        }
+        if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        SurfaceLockRecord oLock;
+        oLock.level = static_cast<MUINT32>(iLevel);
+        oLock.face = IsFace(eTarget) ? eTarget - 0x8515 : 0;
+        if (!poStorage->Lock(&oLock)) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        }
+        // Rows of texels, or of blocks for a compressed level.
+        const MUINT64 ullRowBytes = oTemporary.isCompressed
+                                        ? oTemporary.rowPitch
+                                        : static_cast<MUINT64>(W) * oTemporary.texelFormat->bitsPerTexel / 8;
+        const GLsizei iRows = oTemporary.isCompressed ? (H + 3) / 4 : H;
+        const GLsizei iSlices = oTemporary.isCompressed ? 1 : D;
+        for (GLsizei z = 0; z < iSlices; ++z)
+            for (GLsizei y = 0; y < iRows; ++y)
+                std::memcpy(oTemporary.data + z * oTemporary.slicePitch + y * oTemporary.rowPitch,
+                            static_cast<const MUINT8*>(oLock.mapped) + z * oLock.slicePitch + y * oLock.rowPitch,
+                            static_cast<size_t>(std::min<MUINT64>(ullRowBytes, std::min<MUINT64>(oTemporary.rowPitch,
+                                                                                                  oLock.rowPitch))));
+        const MUINT32 auiLevelFace[2] = {oLock.level, oLock.face};
+        poStorage->Unlock(0, auiLevelFace);
+        pbySource = oTemporary.data;
+        ullRowPitch = oTemporary.rowPitch;
+        ullSlicePitch = oTemporary.slicePitch;
+    }
+    if (oLevel.isCompressed) {
+        // Blocks decode into RGBA8 texels, from the client copy or the copy just read.
+        MUINT8* pbyBlocks = const_cast<MUINT8*>(pbySource);
+        TextureImage oDecoded;
+        oDecoded.Init();
+        oDecoded.Define(&Rgba8Format(), oLevel.width, oLevel.height, 0, oLevel.border, kRgba8);
+        if (!oDecoded.AllocateData()) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        }
+        DxtEncoder::DecodeImage(oLevel.width, oLevel.height, oLevel.internalFormat, pbyBlocks, oDecoded.data);
+        oTemporary.FreeData();
+        oTemporary = oDecoded;
+        pbySource = oTemporary.data;
+        ullRowPitch = oTemporary.rowPitch;
+        ullSlicePitch = oTemporary.slicePitch;
+    }
+
+    GLApiExec& oExec = m_poContext->m_oExec;
+    PixelStoreHalf* poStore = &oExec.PixelStore().pack;
+    PixelRequest oRequest;
+    oRequest.init(poStore, &oExec.PixelMode(), nullptr);
+    PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(W), eFormat, eType, uiSource, 2);
+    if (poPipeline == nullptr) {
+        // No conversion for this format and type: nothing is written.
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+    } else {
+        PixelPipelineRequest oWalk;
+        oWalk.span.Set(poPipeline, poStore, 0);
+        oWalk.Run(W, H, oLevel.depth > 0 ? D : 0, eFormat, eType, static_cast<MINT64>(ullRowPitch),
+                  static_cast<MINT64>(ullSlicePitch), pvPixels, const_cast<MUINT8*>(pbySource));
+        delete poPipeline;
+    }
+    oTemporary.FreeData();
+}
+
+void TextureState::GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData) {
+    TextureObject* poObject = eTarget == kTex2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
+    if (!oLevel.isCompressed) return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (oLevel.data != nullptr && pvData != nullptr) std::memcpy(pvData, oLevel.data, static_cast<size_t>(oLevel.dataSize));
 }

@@ -305,6 +305,11 @@ public:
                               GLint iBorder, GLsizei iImageSize, const void* pvData);
     void CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
                                  GLenum eFormat, GLsizei iImageSize, const void* pvData);
+    // glGetTexImage: a level's texels converted into the client's format
+    // under the pack settings (DXT levels decoded first).
+    void GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels);
+    // glGetCompressedTexImage: a DXT level's blocks as they are.
+    void GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData);
     // The compressed forms of one and three dimensions: GL_INVALID_ENUM.
     void RejectCompressed() { m_poErrors->Record(glenum::INVALID_ENUM); }
     // The client format's first check: 0 or the error.
