@@ -132,5 +132,35 @@ TEST_F(TextureUnitsTest, DirtyBitsReachEveryContextOfTheShareGroup) {
     tb::ICDDeleteContext(poOther);
 }
 
+// A texture deleted by one context stays bound in another until that
+// context's next draw, which drops it on its own thread; the last binding
+// frees it.
+TEST_F(TextureUnitsTest, DeletionsReachTheOtherContextsBeforeTheirNextDraw) {
+    GLContext* poOther = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_NE(poOther, nullptr);
+    ASSERT_TRUE(poOther->ShareLists(m_poContext));
+    GLApiExec& oOther = poOther->m_oExec;
+    oOther.glActiveTexture(0x84C0 + 5);
+    oOther.glBindTexture(glenum::TEXTURE_2D, 9);
+    TextureObject* poNine = oOther.Texture().Bound(5, TextureTarget::Tex2D);
+    ASSERT_EQ(poNine->name, 9u);
+    poNine->AddRef();  // kept alive to look at after the last binding goes
+
+    oOther.Texture().ClearDirty();
+    const GLuint uiName = 9;
+    E::glDeleteTextures(1, &uiName);
+    EXPECT_FALSE(E::glIsTexture(9));
+    EXPECT_EQ(oOther.Texture().Bound(5, TextureTarget::Tex2D), poNine) << "the other thread's binding is its own";
+    EXPECT_TRUE(poNine->Deleted());
+    EXPECT_NE(oOther.Texture().Dirty() & kDirtyBinding, 0u);
+
+    oOther.Texture().CheckUnitEnableChange();  // what its next draw does first
+    EXPECT_EQ(oOther.Texture().Bound(5, TextureTarget::Tex2D)->name, 0u);
+    EXPECT_EQ(oOther.Texture().units[5].boundNames[1], 0u);
+    poNine->Release();
+    tb::ICDDeleteContext(poOther);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -300,11 +300,18 @@ void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
 
 void TextureState::CheckUnitEnableChange() {
     NoteNeighbourCall(NeighbourCall::CheckUnitEnableChange);
+    if (Dirty() & kDirtyBinding) SyncDeletions();
     MUINT32 uiEnables = 0;
     for (MUINT32 u = 0; u < 4; ++u) uiEnables |= static_cast<MUINT32>(units[u].enables) << (8 * u);
     if (uiEnables == m_uiLastEnables0to3) return;
     m_uiLastEnables0to3 = uiEnables;
     MarkDirty(kDirtyUnitEnables, true);
+}
+
+void TextureState::SyncDeletions() {
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t)
+            if (m_apoBound[u][t]->Deleted()) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
 }
 
 void TextureState::ActiveTexture(GLenum eTexture) {
@@ -360,6 +367,7 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    bool bDeleted = false;
     for (GLsizei i = 0; i < n; ++i) {
         const GLuint uiName = puiNames[i];
         if (uiName == 0) continue;
@@ -374,7 +382,10 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
             m_poContext->m_oExec.Framebuffer().OnTextureDeleted(poObject);
         if (TextureObject* poListed = m_poRegistry->Remove(uiName)) poListed->Release();
         poObject->Release();
+        bDeleted = true;
     }
+    // The other contexts of the share group drop their bindings before their next draw.
+    if (bDeleted) MarkDirty(kDirtyBinding, true);
 }
 
 void TextureState::RestoreAttributes() {

@@ -274,9 +274,13 @@ public:
     void SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag);
     // ORs bits into the dirty word; with propagate, of every context of the share group.
     void MarkDirty(MUINT32 uiBits, bool bPropagate);
-    // Before a draw: a change of the enabled targets of units 0-3 since the
-    // last draw marks dirty bit 0x2 (over the share group).
+    // Before a draw: bindings of textures another context deleted fall back
+    // to the defaults, and a change of the enabled targets of units 0-3
+    // since the last draw marks dirty bit 0x2 (over the share group).
     void CheckUnitEnableChange();
+    // Textures deleted in the share group leave this context's bindings (on
+    // its own thread); the last binding frees them.
+    void SyncDeletions();
     void RefreshParameters(MUINT32) {}
     void ClearDirty() { m_uiDirty.fetch_and(kDirtySurvivor, std::memory_order_relaxed); }
     MUINT32 Dirty() const { return m_uiDirty.load(std::memory_order_relaxed); }
