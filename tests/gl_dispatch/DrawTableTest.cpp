@@ -21,7 +21,7 @@ protected:
 // The prepare step of the hardware front, in order.
 const Calls kPrepare = {NeighbourCall::PathFlush,
                         NeighbourCall::UpdateChangedFlags,
-                        NeighbourCall::CheckActiveUnitChange,
+                        NeighbourCall::CheckUnitEnableChange,
                         NeighbourCall::ValidateAndEmitState,
                         NeighbourCall::EmitFixedFunctionVertexState,
                         NeighbourCall::EmitPrograms,

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
 #include "Common/ICD/GL/Texture/TexelFormatDesc.h"
 
 namespace {
@@ -28,9 +31,11 @@ const DescCase kCases[] = {
     {105, {16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0}, {}, {F, F, F, 0, 0, 0, 0}, 64},
     {110, {0, 0, 0, 0, 0, 32, 0, 0, 0, 0, 0}, {}, {0, 0, 0, 0, 0, F, 0}, 32},
     {90, {0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0}, {}, {0, 0, 0, 0, 0, N, 0}, 16},
-    {75, {0, 0, 0, 0, 0, 0, 24, 8, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 32},
-    {77, {0, 0, 0, 0, 0, 0, 24, 8, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 32},
-    {74, {0, 0, 0, 0, 0, 0, 15, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 16},
+    // Packed depth-stencil: depth in the high bits, stencil in the low ones,
+    // as the 24_8 client word and the GL surfaces' masks have them.
+    {75, {0, 0, 0, 0, 0, 0, 24, 8, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 32},
+    {77, {0, 0, 0, 0, 0, 0, 24, 8, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 32},
+    {74, {0, 0, 0, 0, 0, 0, 15, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, N}, 16},
     {61, {0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 6}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 10}, {}, 16},
     {54, {0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0}, {}, {0, 0, 0, 0, N, 0, 0}, 8},
     {51, {0, 0, 0, 8, 8, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, N, N, 0, 0}, 16},
@@ -79,6 +84,44 @@ TEST(TexelFormatDesc, CodesOutsideTheTableKeepOnlyTheirArguments) {
         const MUINT32* words = reinterpret_cast<const MUINT32*>(&d);
         for (int w = 2; w < 43; ++w) EXPECT_EQ(words[w], 0u) << "code " << code << " word " << w;
     }
+}
+
+// A GL_UNSIGNED_INT_24_8 word carries depth in bits 8-31 and stencil in bits
+// 0-7. Uploaded into a packed depth-stencil texture (code 75) and read back,
+// each texel's depth and stencil read through the descriptor are the
+// client's, and retrieval returns the client words.
+TEST(TexelFormatDesc, DepthStencilUploadReadsBackThroughTheDescriptor) {
+    struct Texel {
+        MUINT32 depth, stencil;
+    };
+    const Texel kTexels[] = {{0x123456, 0x9A}, {0xFFFFFF, 0x00}, {0x000001, 0xFF}, {0x000000, 0x01}};
+    constexpr MUINT32 n = sizeof(kTexels) / sizeof(kTexels[0]);
+    MUINT32 client[n], texels[n], back[n];
+    for (MUINT32 i = 0; i < n; ++i) client[i] = kTexels[i].depth << 8 | kTexels[i].stencil;
+
+    GLErrorRecord errors;
+    PixelModeState mode(&errors, nullptr);
+    PixelStoreHalf store;
+    PixelRequest request;
+    request.init(&store, &mode, nullptr);
+    PixelPipeline* upload = CreatePixelPipeline(&request, n, 0x84F9, 0x84FA, 75, 1);
+    ASSERT_NE(upload, nullptr);
+    upload->run(client, texels);
+    delete upload;
+
+    TexelFormatDesc d;
+    TexelFormatDesc::Build(&d, 75, 0x84F9);
+    for (MUINT32 i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(d.Extract(texels[i], kTexelDepth), kTexels[i].depth);
+        EXPECT_EQ(d.Extract(texels[i], kTexelStencil), kTexels[i].stencil);
+    }
+
+    PixelPipeline* readback = CreatePixelPipeline(&request, n, 0x84F9, 0x84FA, 75, 2);
+    ASSERT_NE(readback, nullptr);
+    readback->run(back, texels);
+    delete readback;
+    for (MUINT32 i = 0; i < n; ++i) EXPECT_EQ(back[i], client[i]) << i;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ enum class NeighbourCall : MUINT8 {
     EmitterAttachDevice,
     EmitterRelease,
     UpdateChangedFlags,
-    CheckActiveUnitChange,
+    CheckUnitEnableChange,
     ReadPixels,
     DeviceFlush,
     FinishPendingVertices,

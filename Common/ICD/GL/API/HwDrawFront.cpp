@@ -16,7 +16,7 @@ void HwDrawFront::Prepare() {
     }
     record->directDrawTable->Flush();
     apiExec->VertexArrays().UpdateChangedFlags();
-    apiExec->Texture().CheckActiveUnitChange();
+    apiExec->Texture().CheckUnitEnableChange();
     emitter->ValidateAndEmitState();
     emitter->EmitFixedFunctionVertexState();
     emitter->EmitPrograms();

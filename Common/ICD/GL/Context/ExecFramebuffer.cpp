@@ -74,8 +74,8 @@ void GLApiExec::glBindTexture(GLenum target, GLuint texture) {
 }
 
 void GLApiExec::glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum, const void*) {
-    Texture().TexImage2D(target, level, internalFormat, width, height, border, format);
+                             GLint border, GLenum format, GLenum type, const void* pixels) {
+    Texture().TexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
     // A base level whose mipmaps are generated is left to the generation.
     const TextureObject* poObject = Texture().ObjectOfTarget(target);
     if (poObject != nullptr && poObject->generateMipmap && static_cast<GLfloat>(level) == poObject->baseLevel) {

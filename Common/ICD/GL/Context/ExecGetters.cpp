@@ -3,6 +3,7 @@
 // planes, lights, materials, pixel maps, the polygon stipple and the generic
 // vertex attributes. Each answer is a list of source values of one kind per
 // value; the output forms convert them as the generic queries do.
+#include "Common/ICD/GL/Texture/DxtEncoder.h"
 #include <cstring>
 
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -132,20 +133,21 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
         e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return a;
     }
-    const TextureLevelInfo* poImage = po->GetImageRecord(target, level);
+    const TextureImage* poImage = po->GetImageRecord(target, level);
     if (poImage == nullptr) {
         e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return a;
     }
-    if (poImage->refused) {
+    if (poImage->proxyRejected) {
         a.Put(Kind::e, 0);
         return a;
     }
-    const TextureFormatRecord* f = poImage->format;
-    const auto Size = [&](MUINT32 TextureFormatRecord::*pm) { a.Put(Kind::e, f != nullptr ? f->*pm : 0); };
-    const auto Type = [&](MUINT32 TextureFormatRecord::*pm) {
+    // Sizes and component types come from the level's texel descriptor.
+    const TexelFormatDesc& f = *poImage->texelFormat;
+    const auto Size = [&](TexelChannel c) { a.Put(Kind::e, f.size[c]); };
+    const auto Type = [&](TexelChannel c) {
         const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-        if (oCaps.valid && oCaps.floatTextures) a.Put(Kind::e, f != nullptr ? f->ComponentType(f->*pm) : glenum::NONE);
+        if (oCaps.valid && oCaps.floatTextures) a.Put(Kind::e, f.type[c]);
     };
     switch (pname) {
     case 0x1000: a.Put(Kind::e, static_cast<MUINT32>(poImage->width)); break;   // GL_TEXTURE_WIDTH
@@ -153,29 +155,30 @@ Answer TexLevelAnswer(GLApiExec& e, GLenum target, GLint level, GLenum pname) {
     case 0x8071: a.Put(Kind::e, static_cast<MUINT32>(poImage->depth)); break;   // GL_TEXTURE_DEPTH
     case 0x1003: a.Put(Kind::e, poImage->internalFormat); break;                // GL_TEXTURE_INTERNAL_FORMAT
     case 0x1005: a.Put(Kind::e, static_cast<MUINT32>(poImage->border)); break;  // GL_TEXTURE_BORDER
-    case 0x805C: Size(&TextureFormatRecord::redBits); break;
-    case 0x805D: Size(&TextureFormatRecord::greenBits); break;
-    case 0x805E: Size(&TextureFormatRecord::blueBits); break;
-    case 0x805F: Size(&TextureFormatRecord::alphaBits); break;
-    case 0x8060: Size(&TextureFormatRecord::luminanceBits); break;
-    case 0x8061: Size(&TextureFormatRecord::intensityBits); break;
-    case 0x884A: Size(&TextureFormatRecord::depthBits); break;
-    case 0x88F1: Size(&TextureFormatRecord::stencilBits); break;
-    case 0x86A1: a.Put(Kind::e, poImage->compressed); break;  // GL_TEXTURE_COMPRESSED
+    case 0x805C: Size(kTexelRed); break;
+    case 0x805D: Size(kTexelGreen); break;
+    case 0x805E: Size(kTexelBlue); break;
+    case 0x805F: Size(kTexelAlpha); break;
+    case 0x8060: Size(kTexelLuminance); break;
+    case 0x8061: Size(kTexelIntensity); break;
+    case 0x884A: Size(kTexelDepth); break;
+    case 0x88F1: Size(kTexelStencil); break;
+    case 0x86A1: a.Put(Kind::e, poImage->isCompressed); break;  // GL_TEXTURE_COMPRESSED
     case 0x86A0:
-        if (!poImage->compressed) {
+        if (!poImage->isCompressed) {
             e.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
             return a;
         }
-        a.Put(Kind::e, poImage->compressedSize);
+        a.Put(Kind::e, static_cast<MUINT32>(DxtEncoder::ImageSize(poImage->width, poImage->height,
+                                                                  poImage->internalFormat)));
         break;
-    case 0x8C10: Type(&TextureFormatRecord::redBits); break;
-    case 0x8C11: Type(&TextureFormatRecord::greenBits); break;
-    case 0x8C12: Type(&TextureFormatRecord::blueBits); break;
-    case 0x8C13: Type(&TextureFormatRecord::alphaBits); break;
-    case 0x8C14: Type(&TextureFormatRecord::luminanceBits); break;
-    case 0x8C15: Type(&TextureFormatRecord::intensityBits); break;
-    case 0x8C16: Type(&TextureFormatRecord::depthBits); break;
+    case 0x8C10: Type(kTexelRed); break;
+    case 0x8C11: Type(kTexelGreen); break;
+    case 0x8C12: Type(kTexelBlue); break;
+    case 0x8C13: Type(kTexelAlpha); break;
+    case 0x8C14: Type(kTexelLuminance); break;
+    case 0x8C15: Type(kTexelIntensity); break;
+    case 0x8C16: Type(kTexelDepth); break;
     default: break;
     }
     if (a.count == 0) e.m_oErrorRecord.Record(glenum::INVALID_ENUM);

@@ -28,12 +28,22 @@ GLfloat ColorFrom(GLfloat f) { return f; }
 // An enum, flag or integer carried by a float parameter is truncated.
 GLenum EnumFrom(GLint i) { return static_cast<GLenum>(i); }
 GLenum EnumFrom(GLfloat f) { return static_cast<GLenum>(static_cast<MINT64>(f)); }
+// The environment mode given as a float must be an enum's exact value.
+bool IsExactEnum(GLint) { return true; }
+bool IsExactEnum(GLfloat f) { return f >= 0.0f && f < 65536.0f && static_cast<GLfloat>(EnumFrom(f)) == f; }
 
 void SetField(MUINT32& uiWord, MUINT32 uiShift, MUINT32 uiMask, MUINT32 uiCode) {
     uiWord = (uiWord & ~(uiMask << uiShift)) | (uiCode & uiMask) << uiShift;
 }
 
 bool IsRectangle(const TextureObject* po) { return po->target == 0x84F5 || po->target == 0x84F7; }
+
+// The client format a framebuffer copy stands for: depth data for the depth
+// formats, colour for the others.
+GLenum CopyClientFormat(GLenum eInternal) {
+    const bool bDepth = eInternal == 0x1902 || (eInternal >= 0x81A5 && eInternal <= 0x81A7) || eInternal == 0x88F0;
+    return bDepth ? 0x1902 : glenum::RGBA;
+}
 
 }  // namespace
 
@@ -76,7 +86,7 @@ void TexEnvOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues, bool 
     using namespace texenv;
     if (pname == 0x2200) {  // GL_TEXTURE_ENV_MODE
         MUINT32 uiClass = 0;
-        bAccepted = CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
+        bAccepted = IsExactEnum(pValues[0]) && CodeOf(kEnvModes, eValue, &uiCode) && CodeOf(kEnvClasses, eValue, &uiClass);
         if (bAccepted) {
             SetField(oEnv.modeWord, kModeShift, kModeMask, uiCode);
             SetField(oEnv.classWord, kClassShift, kClassMask, uiClass);
@@ -212,7 +222,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
     oTexture.MarkDirty(kTexDirtyParameters, true);
     if (bVector && pname == 0x1004) {  // GL_TEXTURE_BORDER_COLOR
         for (MUINT32 k = 0; k < 4; ++k) po->borderColor[k] = ColorFrom(pValues[k]);
-        po->samplerWord &= ~sampler::kSent;
+        po->NoteExtendedChange();
         return;
     }
     const T value = pValues[0];
@@ -228,7 +238,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         }
         po->samplerWord = static_cast<MUINT16>((po->samplerWord & ~(sampler::kMinMask << sampler::kMinShift)) |
                                                uiCode << sampler::kMinShift);
-        if (!IsRectangle(po)) po->flags |= 1;
+        if (!IsRectangle(po)) po->stateFlags |= kNeedsValidation;
         break;
     case 0x2800:  // GL_TEXTURE_MAG_FILTER
         if (!CodeOf(kMagFilters, eValue, &uiCode)) {
@@ -261,7 +271,7 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
             break;
         }
         (pname == 0x813C ? po->baseLevel : po->maxLevel) = f;
-        po->flags |= 1;
+        po->stateFlags |= kNeedsValidation;
         po->SetHardwareImage(nullptr);  // rebuilt on next use
         oTexture.MarkDirty(kTexDirtyLevels, true);
         break;
@@ -292,7 +302,9 @@ void TexParameterOf(GLApiExec& e, GLenum target, GLenum pname, const T* pValues,
         oErrors.Record(eError);
         return;
     }
-    po->samplerWord &= ~sampler::kSent;
+    // Filters and wraps leave the other parameters' default flag alone.
+    if (pname != 0x2800 && pname != 0x2801 && pname != 0x2802 && pname != 0x2803 && pname != 0x8072)
+        po->NoteExtendedChange();
 }
 
 void GLApiExec::glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
@@ -314,14 +326,16 @@ void GLApiExec::glTexParameteriv(GLenum target, GLenum pname, const GLint* param
 void GLApiExec::glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage(target, level, static_cast<GLint>(internalformat), width, 1, 1, border, glenum::RGBA);
+    Texture().TexImage1D(target, level, static_cast<GLint>(internalformat), width, border, CopyClientFormat(internalformat),
+                         glenum::FLOAT, nullptr);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
                                  GLsizei height, GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border, glenum::RGBA);
+    Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border,
+                         CopyClientFormat(internalformat), glenum::FLOAT, nullptr);
     Mark(kDirtyTexture);
 }
 
@@ -348,32 +362,42 @@ void GLApiExec::glPrioritizeTextures(GLsizei n, const GLuint* textures, const GL
 }
 
 void GLApiExec::glTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLint border,
-                             GLenum format, GLenum, const void*) {
-    Texture().TexImage(target, level, internalFormat, width, 1, 1, border, format);
+                             GLenum format, GLenum type, const void* pixels) {
+    Texture().TexImage1D(target, level, internalFormat, width, border, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glTexImage3D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                             GLsizei depth, GLint border, GLenum format, GLenum, const void*) {
-    Texture().TexImage(target, level, internalFormat, width, height, depth, border, format);
+                             GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels) {
+    Texture().TexImage3D(target, level, internalFormat, width, height, depth, border, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage1D(GLenum target, GLint level, GLint, GLsizei, GLenum, GLenum, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLsizei width, GLenum format, GLenum type,
+                                const void* pixels) {
+    Texture().TexSubImage1D(target, level, xoffset, width, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum,
-                                const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    Texture().TexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
-                                GLenum, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset,
+                                GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                                const void* pixels) {
+    Texture().TexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, format, type, pixels);
     Mark(kDirtyTexture);
+}
+
+void GLApiExec::glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
+    Texture().GetTexImage(target, level, format, type, pixels);
+}
+
+void GLApiExec::glGetCompressedTexImage(GLenum target, GLint lod, void* img) {
+    Texture().GetCompressedTexImage(target, lod, img);
 }
 
 void GLApiExec::glGenTextures(GLsizei n, GLuint* textures) {
@@ -383,37 +407,36 @@ void GLApiExec::glGenTextures(GLsizei n, GLuint* textures) {
 
 GLboolean GLApiExec::glIsTexture(GLuint texture) { return Texture().IsTexture(texture); }
 
-void GLApiExec::glCompressedTexImage3D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
-                                       GLsizei height, GLsizei depth, GLint border, GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, height, depth, border, imageSize);
+void GLApiExec::glCompressedTexImage3D(GLenum, GLint, GLenum, GLsizei, GLsizei, GLsizei, GLint, GLsizei,
+                                       const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
 void GLApiExec::glCompressedTexImage2D(GLenum target, GLint level, GLenum internalformat, GLsizei width,
-                                       GLsizei height, GLint border, GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, height, 1, border, imageSize);
+                                       GLsizei height, GLint border, GLsizei imageSize, const void* data) {
+    Texture().CompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexImage1D(GLenum target, GLint level, GLenum internalformat, GLsizei width, GLint border,
-                                       GLsizei imageSize, const void*) {
-    Texture().CompressedTexImage(target, level, internalformat, width, 1, 1, border, imageSize);
+void GLApiExec::glCompressedTexImage1D(GLenum, GLint, GLenum, GLsizei, GLint, GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei,
-                                          GLenum, GLsizei, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage3D(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum,
+                                          GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLsizei, GLsizei, GLenum, GLsizei,
-                                          const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                          GLsizei height, GLenum format, GLsizei imageSize, const void* data) {
+    Texture().CompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCompressedTexSubImage1D(GLenum target, GLint level, GLint, GLsizei, GLenum, GLsizei, const void*) {
-    Texture().CheckDefinedLevel(target, level);
+void GLApiExec::glCompressedTexSubImage1D(GLenum, GLint, GLint, GLsizei, GLenum, GLsizei, const void*) {
+    Texture().RejectCompressed();
     Mark(kDirtyTexture);
 }

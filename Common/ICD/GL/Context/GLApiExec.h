@@ -342,6 +342,8 @@ public:
     void glGetTexParameteriv(GLenum target, GLenum pname, GLint* params) override;
     void glGetTexLevelParameterfv(GLenum target, GLint level, GLenum pname, GLfloat* params) override;
     void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params) override;
+    void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) override;
+    void glGetCompressedTexImage(GLenum target, GLint lod, void* img) override;
     void glGetMapfv(GLenum target, GLenum query, GLfloat* v) override;
     void glGetMapdv(GLenum target, GLenum query, GLdouble* v) override;
     void glGetMapiv(GLenum target, GLenum query, GLint* v) override;

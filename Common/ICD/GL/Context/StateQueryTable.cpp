@@ -174,15 +174,18 @@ R7V_COMPUTED(ColorBits) {
     // By colour attachment 0: the base image's format of a texture, the
     // format of a renderbuffer that has one, else nothing.
     const FramebufferAttachment& a = po->attachments[0];
-    const TextureFormatRecord* poFormat = nullptr;
+    MUINT32 auiBits[3] = {0, 0, 0};
     if (a.type == glenum::TEXTURE && a.texture.Get() != nullptr) {
-        const TextureLevelInfo* poImage = a.texture.Get()->Image(0);
-        poFormat = poImage != nullptr ? poImage->format : nullptr;
+        const TextureImage* poImage = a.texture.Get()->Image(0);
+        if (poImage != nullptr)
+            for (MUINT32 c = 0; c < 3; ++c) auiBits[c] = poImage->texelFormat->size[kTexelRed + c];
     } else if (a.type == glenum::RENDERBUFFER_EXT && a.renderbuffer.Get() != nullptr) {
-        poFormat = a.renderbuffer.Get()->format;
+        if (const TextureFormatRecord* poFormat = a.renderbuffer.Get()->format) {
+            auiBits[0] = poFormat->redBits;
+            auiBits[1] = poFormat->greenBits;
+            auiBits[2] = poFormat->blueBits;
+        }
     }
-    const MUINT32 auiBits[3] = {poFormat ? poFormat->redBits : 0, poFormat ? poFormat->greenBits : 0,
-                                poFormat ? poFormat->blueBits : 0};
     pd[0] = auiBits[oRow.index];
     return 1;
 }

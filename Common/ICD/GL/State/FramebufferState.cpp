@@ -60,10 +60,10 @@ GLenum AttachmentSizeFormat(FramebufferAttachment& oAttachment, MUINT32* puiWidt
                             MUINT32* puiFormat) {
     if (oAttachment.type == glenum::TEXTURE) {
         TextureObject* poTexture = oAttachment.texture.Get();
-        if (!poTexture->IsComplete()) return kIncompleteAttachment;
+        if (!poTexture->IsBaseLevelComplete()) return kIncompleteAttachment;
         if (poTexture->HardwareImage() == nullptr) poTexture->Validate();
         if (poTexture->HardwareImage() == nullptr) return kIncompleteAttachment;
-        const TextureLevelInfo* poImage = poTexture->Image(oAttachment.level, 0);
+        const TextureImage* poImage = poTexture->Image(oAttachment.level, 0);
         *puiWidth = poImage != nullptr ? static_cast<MUINT32>(poImage->width) : 0;
         *puiHeight = poImage != nullptr ? static_cast<MUINT32>(poImage->height) : 0;
         *puiFormat = poTexture->HardwareImage()->Format();
@@ -606,7 +606,7 @@ void FramebufferState::GenerateMipmap(GLenum eTarget) {
     const MUINT32 uiUnit = oTexture.ActiveUnit();
     TextureTarget eSlot;
     if (eTarget == glenum::TEXTURE_CUBE_MAP) {
-        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsComplete()) m_poErrors->Record(glenum::INVALID_OPERATION);
+        if (!oTexture.Bound(uiUnit, TextureTarget::Cube)->IsBaseLevelComplete()) m_poErrors->Record(glenum::INVALID_OPERATION);
         return;
     }
     const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;

@@ -49,8 +49,10 @@ constexpr TexelRow kRows[] = {
     {{70, 70},   {0xF800, 0x7E0, 0x1F, 0xF0000000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 8},
     {{72, 72},   {0xF800, 0x7E0, 0x1F, 0xFF000000, 0, 0, 0, 0, 0, 0, 0}, RGBA, 0, 8},
     {{73, 73},   {0, 0, 0, 0, 0, 0, 0xFFFFFFFF, 0, 0, 0, 0}, D, 0, 32},
-    {{74, 74},   {0, 0, 0, 0, 0, 0, 0x7FFF, 0x8000, 0, 0, 0}, D, 0, 16},
-    {{75, 77},   {0, 0, 0, 0, 0, 0, 0xFFFFFF, 0xFF000000, 0, 0, 0}, D, 0, 32},
+    // The packed depth-stencil texels keep the layout that the pixel path
+    // writes and the GL surfaces declare: depth above stencil.
+    {{74, 74},   {0, 0, 0, 0, 0, 0, 0xFFFE, 0x1, 0, 0, 0}, D, 0, 16},
+    {{75, 77},   {0, 0, 0, 0, 0, 0, 0xFFFFFF00, 0xFF, 0, 0, 0}, D, 0, 32},
     {{80, 81},   {0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0}, D, 0, 16},
     {{90, 90},   {0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0}, I, 0, 16},
     {{103, 103}, {}, RGBA, 1, 64},

@@ -92,6 +92,8 @@ bool TextureImage::AllocateData() {
 
 void TextureImage::FreeData() {
     if (data != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(data);
+    data = nullptr;
+    dataSize = 0;
 }
 
 void TextureImage::ClearData() {

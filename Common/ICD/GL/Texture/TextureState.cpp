@@ -1,5 +1,7 @@
 #include "Common/ICD/GL/Texture/TextureState.h"
 
+#include <algorithm>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLApi.h"
 #include "Common/ICD/GL/Context/GLContext.h"
@@ -31,7 +33,8 @@ struct HolderFormats {
                           d.size[kTexelDepth],
                           d.size[kTexelStencil],
                           d.size[kTexelLuminance],
-                          d.size[kTexelIntensity]};
+                          d.size[kTexelIntensity],
+                          d.glFormat};
         }
     }
 };
@@ -59,6 +62,12 @@ bool TextureTargetSlot(GLenum eTarget, TextureTarget* peSlot) {
     return false;
 }
 
+const TexelFormatDesc* ChooseTextureDesc(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
+                                         GLenum* peError, GLenum eClientFormat) {
+    return ChooseTexelFormat(Formats().list, TexelFormatCaps::Read(poContext), peInternalFormat, eTarget, peError,
+                             eClientFormat);
+}
+
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat) {
     // The list holds the block formats; the capabilities decide whether they map.
@@ -68,23 +77,46 @@ const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peI
     return poDesc != nullptr ? &oFormats.records[poDesc - &oFormats.list.At(0)] : nullptr;
 }
 
-TextureObject::~TextureObject() = default;
+TextureObject::TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiName), target(eTarget) {
+    // A proxy object answers parameter queries as an object of its target would.
+    for (MUINT32 i = 0; i < kTextureTargets; ++i)
+        if (eTarget == kProxyEnums[i]) eTarget = kTargetEnums[i];
+    TextureTarget eSlot;
+    if (TextureTargetSlot(eTarget, &eSlot)) ApplyTargetDefaults(eTarget);
+}
+
+TextureObject::~TextureObject() {
+    for (MUINT32 f = kCubeFaces; f-- > 0;)
+        for (MUINT32 l = kTextureLevels; l-- > 0;) images[f][l].FreeData();
+}
+
+void TextureObject::ApplyTarget(GLenum eTarget) {
+    target = eTarget;
+    ApplyTargetDefaults(eTarget);
+}
+
+void TextureObject::ApplyTargetDefaults(GLenum eTarget) {
+    if (objectFlags & kTargetDefaultsApplied) return;
+    const MUINT16 uiDefaults =
+        eTarget == glenum::TEXTURE_RECTANGLE_ARB ? sampler::kRectangleDefaults : sampler::kTargetDefaults;
+    samplerWord = static_cast<MUINT16>((samplerWord & sampler::kExtendedDefault) | uiDefaults);
+    objectFlags |= kTargetDefaultsApplied;
+}
 
 GLenum TextureObject::EffectiveMagFilter() const {
-    return ((samplerWord >> sampler::kMagShift) & sampler::kMagMask) == 1 ? 0x2600 : 0x2601;
+    constexpr GLenum kFilters[2] = {0x2600, 0x2601};  // GL_NEAREST, GL_LINEAR
+    const MUINT32 uiCode = MagFilterCode();
+    return uiCode == 1 || uiCode == 2 ? kFilters[uiCode - 1] : 0;
 }
 
 GLenum TextureObject::EffectiveMinFilter() const {
-    const MUINT32 uiCode = (samplerWord >> sampler::kMinShift) & sampler::kMinMask;
-    const MUINT32 uiBase = uiCode & 0x3;
-    switch (uiCode >> 2) {
-    case 1: return uiBase == 1 ? 0x2700 : 0x2701;  // GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST
-    case 2: return uiBase == 1 ? 0x2702 : 0x2703;  // GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR
-    default: return uiBase == 1 ? 0x2600 : 0x2601;  // GL_NEAREST, GL_LINEAR
-    }
+    // By mipmap filter, then by minification filter.
+    constexpr GLenum kFilters[3][2] = {{0x2600, 0x2601}, {0x2700, 0x2701}, {0x2702, 0x2703}};
+    const MUINT32 uiMin = MinFilterCode(), uiMip = MipFilterCode();
+    return (uiMin == 1 || uiMin == 2) && uiMip < 3 ? kFilters[uiMip][uiMin - 1] : 0;
 }
 
-const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
+const TextureImage* TextureObject::GetImageRecord(GLenum eTarget, GLint iLevel) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return nullptr;
     if (IsCubeFace(eTarget)) return &images[eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X][iLevel];
     TextureTarget eSlot;
@@ -93,34 +125,81 @@ const TextureLevelInfo* TextureObject::GetImageRecord(GLenum eTarget, GLint iLev
     return bKnown ? &images[0][iLevel] : nullptr;
 }
 
-const TextureLevelInfo* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
+const TextureImage* TextureObject::Image(GLint iLevel, MUINT32 uiFace) const {
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || uiFace >= kCubeFaces) return nullptr;
     return &images[uiFace][iLevel];
 }
 
-void TextureObject::DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage) {
-    images[uiFace][iLevel] = oImage;
-    m_oHardwareImage.Release();
+
+namespace {
+
+// The size a level above the base must have: half the level below plus the
+// border, at least one texel inside the border (the width of 1-D and cube
+// levels: at least 1 overall).
+MUINT32 NextSize(GLsizei iBelow, GLint iBorder, bool bOneDimensional) {
+    const MUINT32 uiHalf = static_cast<MUINT32>(iBelow) / 2 + static_cast<MUINT32>(iBorder);
+    if (bOneDimensional) return uiHalf == 0 ? 1 : uiHalf;
+    return std::max(uiHalf, 2 * static_cast<MUINT32>(iBorder) + 1);
 }
 
+}  // namespace
+
 bool TextureObject::IsComplete() const {
-    const TextureLevelInfo& oBase = images[0][0];
-    if (!oBase.defined || oBase.width <= 0 || oBase.height <= 0) return false;
+    if (!(stateFlags & kNeedsValidation)) return true;
+    const GLint iBase = static_cast<GLint>(baseLevel);
+    if (iBase < 0 || iBase >= static_cast<GLint>(kTextureLevels)) return false;
+    GLint iLast = iBase;
+    if (IsMipmapped()) {
+        const GLint iTop = iBase + images[0][iBase].maxLog2;
+        // Truncated, in the float range the level count needs.
+        iLast = maxLevel < static_cast<GLfloat>(iTop) ? static_cast<GLint>(maxLevel) : iTop;
+        if (iLast < iBase) return false;
+        // Levels past the last one a texture has cannot be complete.
+        if (iLast >= static_cast<GLint>(kTextureLevels)) return false;
+    }
+    const bool bCube = target == glenum::TEXTURE_CUBE_MAP;
+    const bool b1D = target == glenum::TEXTURE_1D || bCube;
+    const bool b3D = target == glenum::TEXTURE_3D;
+    for (MUINT32 f = 0; f < FaceCount(); ++f) {
+        const TextureImage& oBase = images[f][iBase];
+        // Cube faces match face 0's base level; the others match their own.
+        const TextureImage& oFormatOf = bCube ? images[0][iBase] : oBase;
+        if (oBase.internalFormat != oFormatOf.internalFormat || oBase.border != oFormatOf.border) return false;
+        if (oBase.width == 0) return false;
+        if (bCube && oBase.width != images[0][iBase].width) return false;
+        if (!b1D && oBase.height == 0) return false;
+        if (b3D && oBase.depth == 0) return false;
+        for (GLint l = iBase + 1; l <= iLast; ++l) {
+            const TextureImage& oLevel = images[f][l];
+            const TextureImage& oBelow = images[f][l - 1];
+            const GLint b = oLevel.border;
+            if (oLevel.internalFormat != oBase.internalFormat || b != oBase.border) return false;
+            if (static_cast<MUINT32>(oLevel.width) != NextSize(oBelow.width, b, b1D)) return false;
+            if (!b1D && static_cast<MUINT32>(oLevel.height) != NextSize(oBelow.height, b, false)) return false;
+            if (b3D && static_cast<MUINT32>(oLevel.depth) != NextSize(oBelow.depth, b, false)) return false;
+        }
+    }
+    return true;
+}
+
+bool TextureObject::IsBaseLevelComplete() const {
+    const TextureImage& oBase = images[0][0];
+    if (oBase.width <= 0 || oBase.height <= 0) return false;
     for (MUINT32 uiFace = 1; uiFace < FaceCount(); ++uiFace) {
-        const TextureLevelInfo& oFace = images[uiFace][0];
-        if (!oFace.defined || oFace.width != oBase.width || oFace.height != oBase.height) return false;
+        const TextureImage& oFace = images[uiFace][0];
+        if (oFace.width != oBase.width || oFace.height != oBase.height) return false;
     }
     return true;
 }
 
 void TextureObject::Validate() {
-    if (m_oHardwareImage.Get() != nullptr || !IsComplete()) return;
-    const TextureLevelInfo& oBase = images[0][0];
-    const bool bDepth = oBase.format->depthBits != 0;
+    if (m_oHardwareImage.Get() != nullptr || !IsBaseLevelComplete()) return;
+    const TextureImage& oBase = images[0][0];
+    const bool bDepth = oBase.texelFormat->size[kTexelDepth] != 0;
     const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
                               1,
                               1,
-                              oBase.format->destFormat,
+                              oBase.DestFormat(),
                               static_cast<MUINT32>(oBase.width),
                               static_cast<MUINT32>(oBase.height),
                               0,
@@ -166,9 +245,19 @@ void TextureState::Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poOb
 }
 
 void TextureState::Save() {
+    // Each unit keeps the parameters of what it has bound.
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t) units[u].savedParams[t] = *m_apoBound[u][t];
     const MUINT32 uiDepth = SaveDepth();
     if (uiDepth < kAttribStackDepth) m_auiSavedBindings[uiDepth] = m_uiBindings;
     SavedGroup::Save();
+    ClearSavedParams();
+}
+
+// The copies live only on the stack: the current record keeps none.
+void TextureState::ClearSavedParams() {
+    for (TextureUnit& oUnit : units)
+        for (TextureParams& oParams : oUnit.savedParams) oParams = TextureParams{};
 }
 
 void TextureState::SetRegistry(TextureRegistry* poRegistry) {
@@ -190,7 +279,12 @@ void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag)
 }
 
 void TextureState::SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag) {
+    if (eCoord < glenum::S || eCoord > glenum::S + 3) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
     units[uiUnit].texGenEnabled[eCoord - glenum::S] = ucFlag;
+    MarkDirty(kDirtyTexGen, true);
 }
 
 void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
@@ -204,11 +298,20 @@ void TextureState::MarkDirty(MUINT32 uiBits, bool bPropagate) {
     });
 }
 
-void TextureState::CheckActiveUnitChange() {
-    NoteNeighbourCall(NeighbourCall::CheckActiveUnitChange);
-    if (activeUnit == m_uiCheckedUnit) return;
-    m_uiCheckedUnit = activeUnit;
-    m_uiDirty.fetch_or(~0u, std::memory_order_relaxed);
+void TextureState::CheckUnitEnableChange() {
+    NoteNeighbourCall(NeighbourCall::CheckUnitEnableChange);
+    if (Dirty() & kDirtyBinding) SyncDeletions();
+    MUINT32 uiEnables = 0;
+    for (MUINT32 u = 0; u < 4; ++u) uiEnables |= static_cast<MUINT32>(units[u].enables) << (8 * u);
+    if (uiEnables == m_uiLastEnables0to3) return;
+    m_uiLastEnables0to3 = uiEnables;
+    MarkDirty(kDirtyUnitEnables, true);
+}
+
+void TextureState::SyncDeletions() {
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t)
+            if (m_apoBound[u][t]->Deleted()) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
 }
 
 void TextureState::ActiveTexture(GLenum eTexture) {
@@ -244,8 +347,8 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
                 return false;
             }
         }
-        // A generated name takes the target of its first binding.
-        if (poObject->target == 0) poObject->target = eTarget;
+        // A generated name takes the target (and its defaults) at its first binding.
+        if (poObject->target == 0) poObject->ApplyTarget(eTarget);
         if (poObject->target != eTarget) {
             poObject->Release();
             m_poErrors->Record(glenum::INVALID_OPERATION);
@@ -255,43 +358,8 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
     const bool bChanged = m_apoBound[activeUnit][t] != poObject;
     Bind(activeUnit, eSlot, poObject);
     if (uiName != 0) poObject->Release();
+    if (bChanged) MarkDirty(kDirtyBinding, true);
     return bChanged;
-}
-
-void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                              GLint iBorder, GLenum eFormat) {
-    const bool bFace = eTarget >= glenum::TEXTURE_CUBE_MAP_POSITIVE_X && eTarget < glenum::TEXTURE_CUBE_MAP_POSITIVE_X + 6;
-    TextureTarget eSlot = TextureTarget::Cube;
-    if (!bFace && (!TextureTargetSlot(eTarget, &eSlot) || eSlot == TextureTarget::Tex1D ||
-                   eSlot == TextureTarget::Tex3D || eSlot == TextureTarget::Cube)) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iBorder != 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oSize;
-    oSize.width = iWidth;
-    oSize.height = iHeight;
-    DefineLevel(Bound(activeUnit, eSlot), bFace ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel,
-                bFace ? glenum::TEXTURE_CUBE_MAP : eTarget, iInternalFormat, oSize, eFormat);
-}
-
-void TextureState::DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget,
-                               GLint iInternalFormat, const TextureLevelInfo& oSize, GLenum eFormat) {
-    GLenum eInternal = static_cast<GLenum>(iInternalFormat);
-    GLenum eError;
-    const TextureFormatRecord* poFormat = ChooseTextureFormat(m_poContext, &eInternal, eFormatTarget, &eError, eFormat);
-    if (poFormat == nullptr) {
-        m_poErrors->Record(eError);
-        return;
-    }
-    TextureLevelInfo oImage = oSize;
-    oImage.internalFormat = eInternal;
-    oImage.format = poFormat;
-    oImage.defined = 1;
-    poObject->DefineImage(uiFace, iLevel, oImage);
 }
 
 void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
@@ -299,6 +367,7 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
+    bool bDeleted = false;
     for (GLsizei i = 0; i < n; ++i) {
         const GLuint uiName = puiNames[i];
         if (uiName == 0) continue;
@@ -313,7 +382,10 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
             m_poContext->m_oExec.Framebuffer().OnTextureDeleted(poObject);
         if (TextureObject* poListed = m_poRegistry->Remove(uiName)) poListed->Release();
         poObject->Release();
+        bDeleted = true;
     }
+    // The other contexts of the share group drop their bindings before their next draw.
+    if (bDeleted) MarkDirty(kDirtyBinding, true);
 }
 
 void TextureState::RestoreAttributes() {
@@ -333,7 +405,12 @@ void TextureState::RestoreAttributes() {
             if (poObject != nullptr) poObject->Release();
         }
     }
-    MarkDirty(~0u, false);
+    // The parameters saved with the bindings return into the objects bound now.
+    for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
+        for (MUINT32 t = 0; t < kTextureTargets; ++t)
+            if (m_apoBound[u][t]->name == units[u].boundNames[t]) m_apoBound[u][t]->CopyParams(units[u].savedParams[t]);
+    ClearSavedParams();
+    MarkDirty(~0u, true);
 }
 
 TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
@@ -345,69 +422,18 @@ TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
     return nullptr;
 }
 
-void TextureState::TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                            GLsizei iDepth, GLint iBorder, GLenum eFormat) {
-    TextureObject* poObject = eTarget == glenum::TEXTURE_1D || eTarget == glenum::TEXTURE_3D || eTarget == 0x8063 ||
-                                      eTarget == 0x8070
-                                  ? ObjectOfTarget(eTarget)
-                                  : nullptr;
-    if (poObject == nullptr) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
-        (iBorder != 0 && iBorder != 1)) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oSize;
-    oSize.width = iWidth;
-    oSize.height = iHeight;
-    oSize.depth = iDepth;
-    oSize.border = iBorder;
-    DefineLevel(poObject, 0, iLevel, eTarget, iInternalFormat, oSize, eFormat);
-}
-
 void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
     TextureObject* poObject = ObjectOfTarget(eTarget);
     if (poObject == nullptr) {
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    const TextureLevelInfo* poImage = poObject->GetImageRecord(eTarget, iLevel);
+    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
     if (poImage == nullptr) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    if (!poImage->defined) m_poErrors->Record(glenum::INVALID_OPERATION);
-}
-
-void TextureState::CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth,
-                                      GLsizei iHeight, GLsizei iDepth, GLint iBorder, GLsizei iImageSize) {
-    TextureObject* poObject = ObjectOfTarget(eTarget);
-    if (poObject == nullptr) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    if (eInternalFormat < 0x83F0 || eInternalFormat > 0x83F3 || !(oCaps.valid && (oCaps.textureFormatBits & kTextureFormatDxt))) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || iWidth < 0 || iHeight < 0 || iDepth < 0 ||
-        iBorder != 0 || iImageSize < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    TextureLevelInfo oImage;
-    oImage.width = iWidth;
-    oImage.height = iHeight;
-    oImage.depth = iDepth;
-    oImage.internalFormat = eInternalFormat;
-    oImage.defined = 1;
-    oImage.compressed = 1;
-    oImage.compressedSize = static_cast<MUINT32>(iImageSize);
-    poObject->DefineImage(IsCubeFace(eTarget) ? eTarget - glenum::TEXTURE_CUBE_MAP_POSITIVE_X : 0, iLevel, oImage);
+    if (poImage->width == 0) m_poErrors->Record(glenum::INVALID_OPERATION);
 }
 
 void TextureState::GenTextures(GLsizei n, GLuint* puiNames) {
@@ -447,6 +473,7 @@ void TextureState::PrioritizeTextures(GLsizei n, const GLuint* puiNames, const G
         if (poObject == nullptr) continue;
         const GLfloat f = pfPriorities[i];
         poObject->priority = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        poObject->NoteExtendedChange();
         poObject->Release();
     }
 }

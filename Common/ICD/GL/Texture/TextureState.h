@@ -14,6 +14,7 @@
 #include "Common/ICD/GL/State/GLSaveStack.h"
 #include "Common/ICD/GL/State/SharedGLObject.h"
 #include "Common/ICD/GL/State/SharedNameTable.h"
+#include "Common/ICD/GL/Texture/TextureImage.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -43,6 +44,7 @@ struct TextureFormatRecord {
     MUINT32 redBits, greenBits, blueBits, alphaBits;
     MUINT32 depthBits, stencilBits;
     MUINT32 luminanceBits = 0, intensityBits = 0;
+    GLenum  glFormat = 0;  // the GL format of the texel descriptor (its base format)
     // Component type of a component the format has: GL_FLOAT for the float
     // formats, else GL_UNSIGNED_NORMALIZED_ARB; GL_NONE for one it lacks.
     GLenum ComponentType(MUINT32 uiBits) const {
@@ -57,77 +59,117 @@ struct TextureFormatRecord {
 const TextureFormatRecord* ChooseTextureFormat(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
                                                GLenum* peError, GLenum eClientFormat);
 
-// What the context's texture state keeps of a level: sizes, the chosen format
-// record and whether the level holds an image.
-struct TextureLevelInfo {
-    GLsizei width = 0;
-    GLsizei height = 0;
-    GLsizei depth = 0;
-    GLint   border = 0;
-    GLenum  internalFormat = 1;
-    const TextureFormatRecord* format = nullptr;
-    MUINT8  defined = 0;
-    MUINT8  compressed = 0;
-    MUINT32 compressedSize = 0;
-    MUINT8  refused = 0;  // the image was cleared by a refused glTexImage: every level parameter reads 0
-};
+// The descriptor a texture level keeps for a requested internal format
+// (written back as the sized format chosen); null with *peError set when
+// none fits. Descriptors live as long as the process.
+const TexelFormatDesc* ChooseTextureDesc(GLContext* poContext, GLenum* peInternalFormat, GLenum eTarget,
+                                         GLenum* peError, GLenum eClientFormat);
+// A depth format: GL_DEPTH_COMPONENT16, 24 or 32 is the descriptor's GL format.
+inline bool IsDepthTexelFormat(const TexelFormatDesc& oFormat) {
+    return oFormat.glFormat >= 0x81A5 && oFormat.glFormat <= 0x81A7;
+}
 
-// The sampler word of a texture object: bits 0-3 minification filter code,
-// 4-5 magnification filter code, 6-8, 9-11, 12-14 wrap S, T, R codes, bit
-// 15 set once the sampler was sent (cleared by every parameter change).
+// The sampler word of a texture object: bits 0-1 minification filter (1
+// GL_NEAREST, 2 GL_LINEAR), 2-3 mipmap filter (0 none, 1 nearest, 2 linear),
+// 4-5 magnification filter, 6-8, 9-11, 12-14 wrap S, T, R codes; bit 15 set
+// while every parameter beyond filters and wraps keeps its default (cleared
+// for good by the first change of one).
 namespace sampler {
-constexpr MUINT32 kMinShift = 0, kMinMask = 0xF;
+constexpr MUINT32 kMinShift = 0, kMinMask = 0xF;  // minification and mipmap filter together
 constexpr MUINT32 kMagShift = 4, kMagMask = 0x3;
 constexpr MUINT32 kWrapShift[3] = {6, 9, 12};
 constexpr MUINT32 kWrapMask = 0x7;
-constexpr MUINT32 kSent = 0x8000;
-// GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT on S, T and R.
-constexpr MUINT16 kInitial = 9 | 2 << 4 | 1 << 6 | 1 << 9 | 1 << 12;
+constexpr MUINT16 kExtendedDefault = 0x8000;
+constexpr MUINT16 kFiltersAndWraps = 0x7FFF;
+// A new object: no filters or wraps until its first binding gives it its target's.
+constexpr MUINT16 kInitial = kExtendedDefault;
+// Target defaults: GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR and GL_REPEAT; for
+// rectangles GL_LINEAR, GL_LINEAR and GL_CLAMP_TO_EDGE.
+constexpr MUINT16 kTargetDefaults = 1 | 2 << 2 | 2 << 4 | 1 << 6 | 1 << 9 | 1 << 12;
+constexpr MUINT16 kRectangleDefaults = 2 | 2 << 4 | 3 << 6 | 3 << 9 | 3 << 12;
 }  // namespace sampler
 
-class TextureObject : public SharedGLObject {
+// Object flags and state flags of a texture object.
+constexpr MUINT8 kTargetDefaultsApplied = 0x1;
+constexpr MUINT32 kNeedsValidation = 0x1;  // images or level range changed since the last validation
+constexpr MUINT32 kHwNewer = 0x2;          // the hardware storage holds texels the client copy lacks
+
+// The sampling parameters of a texture object: what glPushAttrib saves of
+// each bound texture and its restore gives back.
+struct TextureParams {
+    MUINT16 samplerWord = sampler::kInitial;
+    MUINT8  objectFlags = 0;
+    GLfloat borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat priority = 1.0f;
+    GLfloat minLod = -1000.0f;
+    GLfloat maxLod = 1000.0f;
+    GLfloat lodBias = 0.0f;
+    GLfloat baseLevel = 0.0f;
+    GLfloat maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
+    MUINT32 generateMipmap = 0;
+    GLfloat maxAnisotropy = 1.0f;
+    GLenum  depthTextureMode = glenum::LUMINANCE;
+    GLenum  compareMode = glenum::NONE;
+    GLenum  compareFunc = 0x0203;  // GL_LEQUAL
+
+    MUINT32 MinFilterCode() const { return samplerWord & 0x3; }
+    MUINT32 MipFilterCode() const { return samplerWord >> 2 & 0x3; }
+    MUINT32 MagFilterCode() const { return samplerWord >> sampler::kMagShift & sampler::kMagMask; }
+    // A change of a parameter other than a filter or a wrap.
+    void NoteExtendedChange() { samplerWord &= sampler::kFiltersAndWraps; }
+};
+
+class TextureObject : public SharedGLObject, public TextureParams {
 public:
-    TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiName), target(eTarget) {}
+    // eTarget 0 leaves the object without a target; one of the five texture
+    // targets gives it that target with its defaults; a proxy target only
+    // names the proxy object.
+    TextureObject(GLuint uiName, GLenum eTarget);
     ~TextureObject() override;
 
-    // The base level is defined (every face of a cube map, all of one size).
+    // The target of the object's first binding, with the target's filters
+    // and wraps unless they were given before.
+    void ApplyTarget(GLenum eTarget);
+    // The sampling parameters of another object (or of a saved copy).
+    void CopyParams(const TextureParams& oSource) { static_cast<TextureParams&>(*this) = oSource; }
+
+    // Complete for sampling under its filters: every level of the range,
+    // of every face, has the size the level below implies and the base
+    // level's format and border. Holds without a test while nothing changed
+    // since the last validation.
     bool IsComplete() const;
+    // The base level is defined (every face of a cube map, all of one size).
+    bool IsBaseLevelComplete() const;
     // Creates the hardware image from the base level when there is none;
     // leaves none when it cannot.
     void Validate();
     GLSurface* HardwareImage() const { return m_oHardwareImage.Get(); }
     // The image of a level (cube maps: of a face), or null outside the range.
-    const TextureLevelInfo* Image(GLint iLevel, MUINT32 uiFace = 0) const;
+    const TextureImage* Image(GLint iLevel, MUINT32 uiFace = 0) const;
     MUINT32 FaceCount() const { return target == glenum::TEXTURE_CUBE_MAP ? kCubeFaces : 1; }
-    // A level image defined or redefined (the hardware image goes).
-    void DefineImage(MUINT32 uiFace, GLint iLevel, const TextureLevelInfo& oImage);
 
-    // GL_NEAREST or GL_LINEAR; one of the six minification filters.
+    // GL_NEAREST or GL_LINEAR; 0 while the object has no filters.
     GLenum EffectiveMagFilter() const;
+    // One of the six minification filters; 0 while the object has no filters.
     GLenum EffectiveMinFilter() const;
+    bool IsMipmapped() const { return EffectiveMinFilter() >= 0x2700 && EffectiveMinFilter() <= 0x2703; }
     // The image record of a level of a target's face (cube faces: their own;
     // the other targets and their proxies: the first face); null for others.
-    const TextureLevelInfo* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    const TextureImage* GetImageRecord(GLenum eTarget, GLint iLevel) const;
+    TextureImage* GetImage(GLenum eTarget, GLint iLevel) {
+        return const_cast<TextureImage*>(GetImageRecord(eTarget, iLevel));
+    }
     void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
 
-    GLenum       target;
-    MUINT16      samplerWord = sampler::kInitial;
-    GLfloat      borderColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    GLfloat      priority = 1.0f;
-    GLfloat      minLod = -1000.0f;
-    GLfloat      maxLod = 1000.0f;
-    GLfloat      lodBias = 0.0f;
-    GLfloat      baseLevel = 0.0f;
-    GLfloat      maxLevel = 1000.0f;  // GL_TEXTURE_MAX_LEVEL
-    MUINT32      generateMipmap = 0;
-    GLfloat      maxAnisotropy = 1.0f;
-    GLenum       depthTextureMode = glenum::LUMINANCE;
-    GLenum       compareMode = glenum::NONE;
-    GLenum       compareFunc = 0x0203;  // GL_LEQUAL
-    MUINT32      flags = 0;             // bit 0: revalidate
-    TextureLevelInfo images[kCubeFaces][kTextureLevels];
+    GLenum  target;
+    MUINT32 registryStamp = 0;
+    MUINT8  renderedTo = 0;
+    MUINT32 stateFlags = kNeedsValidation;
+    TextureImage images[kCubeFaces][kTextureLevels];
 
 private:
+    void ApplyTargetDefaults(GLenum eTarget);
+
     GLSurfaceRef m_oHardwareImage;
 };
 
@@ -186,6 +228,8 @@ struct TextureEnvRecord {
 
 struct TextureUnit {
     GLuint  boundNames[kTextureTargets] = {};
+    // The parameters of the bound objects at the last glPushAttrib.
+    TextureParams savedParams[kTextureTargets];
     MUINT8  enables = 0;
     MUINT8  texGenEnabled[4] = {};
     TextureEnvRecord env;
@@ -197,6 +241,12 @@ struct TextureRecord {
     TextureUnit units[kTextureUnitCount];
     MUINT32     activeUnit = 0;
 };
+
+// Bits of the texture dirty word.
+constexpr MUINT32 kDirtyTexGen = 0x1;
+constexpr MUINT32 kDirtyUnitEnables = 0x2;
+constexpr MUINT32 kDirtyBinding = 0x8;
+constexpr MUINT32 kDirtyImages = 0x40;
 
 class TextureState : public SavedGroup<TextureRecord> {
 public:
@@ -224,7 +274,13 @@ public:
     void SetTexGenEnabled(MUINT32 uiUnit, GLenum eCoord, MUINT8 ucFlag);
     // ORs bits into the dirty word; with propagate, of every context of the share group.
     void MarkDirty(MUINT32 uiBits, bool bPropagate);
-    void CheckActiveUnitChange();
+    // Before a draw: bindings of textures another context deleted fall back
+    // to the defaults, and a change of the enabled targets of units 0-3
+    // since the last draw marks dirty bit 0x2 (over the share group).
+    void CheckUnitEnableChange();
+    // Textures deleted in the share group leave this context's bindings (on
+    // its own thread); the last binding frees them.
+    void SyncDeletions();
     void RefreshParameters(MUINT32) {}
     void ClearDirty() { m_uiDirty.fetch_and(kDirtySurvivor, std::memory_order_relaxed); }
     MUINT32 Dirty() const { return m_uiDirty.load(std::memory_order_relaxed); }
@@ -233,16 +289,37 @@ public:
     void ActiveTexture(GLenum eTexture);
     // glBindTexture; true when the binding changed.
     bool BindTexture(GLenum eTarget, GLuint uiName);
-    // glTexImage2D as far as level records go: size and format of the level.
+    // The image specification commands: arguments checked in a fixed order
+    // (proxy targets record a rejected level instead of an error), the
+    // level defined, and the client pixels converted into its client copy,
+    // which validation uploads later.
+    void TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder,
+                    GLenum eFormat, GLenum eType, const void* pvPixels);
     void TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                    GLint iBorder, GLenum eFormat);
-    // glTexImage1D and glTexImage3D (and their proxies) through one path.
-    void TexImage(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                  GLsizei iDepth, GLint iBorder, GLenum eFormat);
-    // The sub-image and copy commands: the level must hold an image.
+                    GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                    GLsizei iDepth, GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei iWidth, GLenum eFormat, GLenum eType,
+                       const void* pvPixels);
+    void TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
+                       GLenum eFormat, GLenum eType, const void* pvPixels);
+    void TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLint iZ, GLsizei iWidth, GLsizei iHeight,
+                       GLsizei iDepth, GLenum eFormat, GLenum eType, const void* pvPixels);
+    void CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                              GLint iBorder, GLsizei iImageSize, const void* pvData);
+    void CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
+                                 GLenum eFormat, GLsizei iImageSize, const void* pvData);
+    // glGetTexImage: a level's texels converted into the client's format
+    // under the pack settings (DXT levels decoded first).
+    void GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels);
+    // glGetCompressedTexImage: a DXT level's blocks as they are.
+    void GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData);
+    // The compressed forms of one and three dimensions: GL_INVALID_ENUM.
+    void RejectCompressed() { m_poErrors->Record(glenum::INVALID_ENUM); }
+    // The client format's first check: 0 or the error.
+    static GLenum CheckImageFormat(GLenum eFormat, GLenum eTarget);
+    // The copy commands: the level must hold an image.
     void CheckDefinedLevel(GLenum eTarget, GLint iLevel);
-    void CompressedTexImage(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth, GLsizei iHeight,
-                            GLsizei iDepth, GLint iBorder, GLsizei iImageSize);
     void DeleteTextures(GLsizei n, const GLuint* puiNames);
     void GenTextures(GLsizei n, GLuint* puiNames);
     GLboolean IsTexture(GLuint uiName);
@@ -264,17 +341,32 @@ public:
 
 private:
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
-    // Picks the internal format (the format target decides which apply) and
-    // defines the level of face uiFace; a format refused records its error.
-    void DefineLevel(TextureObject* poObject, MUINT32 uiFace, GLint iLevel, GLenum eFormatTarget, GLint iInternalFormat,
-                     const TextureLevelInfo& oSize, GLenum eFormat);
+    void ClearSavedParams();
+    // Shared steps of the image commands.
+    bool Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel, GLenum eError);
+    void NoticeFramebuffer(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                           const TexelFormatDesc* poFormat);
+    // Converts client pixels into a level's copy through the pixel path; false
+    // (recording GL_INVALID_OPERATION) when it has no conversion for them.
+    bool UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                          GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest, bool bOneRow);
+    bool IsDirectLuminance16(GLenum eFormat, GLenum eType, MUINT32 uiDestFormat) const;
+    void CopyLuminance16(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, const void* pvPixels,
+                         MUINT8* pbyDest) const;
+    // Compresses client pixels into blocks at pbyDest (whole image of w x h).
+    bool CompressPixels(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLint iBorder, GLenum eFormat,
+                        GLenum eType, const void* pvPixels, MUINT8* pbyDest);
+    // The end of a command that changed a level: mipmap generation when it
+    // applies, else validation is due and the images are marked dirty.
+    void FinishLevelChange(TextureObject* poObject, GLint iLevel);
+    void RefreshRenderTarget(TextureObject* poObject);
 
     GLContext*       m_poContext = nullptr;
     TextureRegistry* m_poRegistry = nullptr;
     TextureObject*   m_apoDefaults[kTextureTargets] = {};
     TextureObject*   m_apoProxies[kTextureTargets] = {};
     TextureObject*   m_apoBound[kTextureUnitCount][kTextureTargets] = {};
-    MUINT32          m_uiCheckedUnit = 0;
+    MUINT32          m_uiLastEnables0to3 = 0;  // the enable bytes of units 0-3 the draws last saw
     MUINT32          m_uiBindings = 0;  // counts binding changes
     MUINT32          m_auiSavedBindings[kAttribStackDepth] = {};
     bool             m_bOwnsRegistry = false;

@@ -1,0 +1,715 @@
+// The texture image specification commands: glTexImage1D/2D/3D, their
+// sub-image forms and the two-dimensional compressed forms. Each checks its
+// arguments in a fixed order, defines the level and converts the client
+// pixels into the level's client copy; validation uploads the changed box
+// before the texture is next used.
+#include <algorithm>
+#include <cstring>
+
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Texture/DxtEncoder.h"
+#include "Common/ICD/GL/Texture/PixelFormatCheck.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
+#include "Common/ICD/GL/Texture/TextureState.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+namespace {
+
+constexpr GLenum kTex1D = 0x0DE0, kTex2D = 0x0DE1, kTex3D = 0x806F, kCube = 0x8513, kRect = 0x84F5;
+constexpr GLenum kProxy1D = 0x8063, kProxy2D = 0x8064, kProxy3D = 0x8070, kProxyCube = 0x851B, kProxyRect = 0x84F7;
+constexpr GLenum kDepthComponent = 0x1902, kDepthStencil = 0x84F9;
+constexpr GLenum kRgba = 0x1908, kRgba8 = 0x8058, kUnsignedByte = 0x1401;
+
+bool IsFace(GLenum eTarget) { return eTarget >= 0x8515 && eTarget <= 0x851A; }
+bool IsProxy(GLenum eTarget) {
+    return eTarget == kProxy1D || eTarget == kProxy2D || eTarget == kProxy3D || eTarget == kProxyCube ||
+           eTarget == kProxyRect;
+}
+bool IsRectangle(GLenum eTarget) { return eTarget == kRect || eTarget == kProxyRect; }
+
+// The inner size of a dimension: 0 for a size 0, else the size less both borders.
+GLint Inner(GLsizei iSize, GLint iBorder) { return iSize == 0 ? 0 : iSize - 2 * iBorder; }
+bool InnerFits(GLsizei iSize, GLint iBorder, GLint iMax) {
+    const GLint n = Inner(iSize, iBorder);
+    return n >= 0 && n <= iMax;
+}
+bool IsPowerOfTwo(GLint n) { return n == 0 || (n & (n - 1)) == 0; }
+// Power-of-two sizes are required unless the target is a rectangle or every
+// adapter takes other sizes.
+bool PowerOfTwoOk(GLenum eTarget, GLint iInner) {
+    return IsRectangle(eTarget) || WGLICDLink::Instance().allAdaptersNonPowerOfTwo || IsPowerOfTwo(iInner);
+}
+
+GLint MaxSide() { return static_cast<GLint>(MaxTextureSize()); }
+
+// The temporary RGBA8 image compressed levels are converted through.
+const TexelFormatDesc& Rgba8Format() { return Rgba8TexelFormat(); }
+
+// A block of the global allocator freed at the end of a scope.
+class ScratchBlock {
+public:
+    explicit ScratchBlock(MUINT64 ullSize)
+        : m_pbyData(ullSize != 0 && ullSize <= 0xFFFFFFFFu && g_poAllocator != nullptr
+                        ? static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullSize)))
+                        : nullptr) {}
+    ~ScratchBlock() {
+        if (m_pbyData != nullptr) g_poAllocator->Free(m_pbyData);
+    }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+    MUINT8* Get() const { return m_pbyData; }
+
+private:
+    MUINT8* m_pbyData;
+};
+
+// Copies rows of blocks: uiRows rows of uiRowBytes from a tight source into
+// a destination of the given pitch.
+void CopyBlockRows(MUINT8* pbyDest, MUINT64 ullDestPitch, const MUINT8* pbySource, MUINT64 ullRowBytes,
+                   MUINT64 ullRows) {
+    for (MUINT64 r = 0; r < ullRows; ++r) std::memcpy(pbyDest + r * ullDestPitch, pbySource + r * ullRowBytes, ullRowBytes);
+}
+
+}  // namespace
+
+GLenum TextureState::CheckImageFormat(GLenum eFormat, GLenum eTarget) {
+    if ((eFormat >= 0x1903 && eFormat <= 0x190A) || eFormat == 0x80E0 || eFormat == 0x80E1) return 0;
+    if (eFormat == 0x1900) return IsRectangle(eTarget) ? glenum::INVALID_ENUM : 0;  // GL_COLOR_INDEX
+    if (eFormat == kDepthComponent || eFormat == kDepthStencil) {
+        const bool bAccepted = eTarget == kTex1D || eTarget == kTex2D || eTarget == kRect || eTarget == kProxy1D ||
+                               eTarget == kProxy2D || eTarget == kProxyRect;
+        return bAccepted ? 0 : glenum::INVALID_OPERATION;
+    }
+    return glenum::INVALID_ENUM;
+}
+
+bool TextureState::Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel, GLenum eError) {
+    if (!IsProxy(eTarget)) {
+        m_poErrors->Record(eError);
+        return false;
+    }
+    // A rejected proxy level reads back as empty; a level no texture has
+    // cannot be recorded, so it is refused as for the other targets.
+    TextureImage* poImage = poObject->GetImage(eTarget, iLevel);
+    if (poImage == nullptr) {
+        m_poErrors->Record(eError);
+        return false;
+    }
+    GLenum eInternal = kRgba8, eIgnored = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eIgnored, kRgba);
+    poImage->Define(poFormat != nullptr ? poFormat : &Rgba8Format(), 0, 0, 0, 0, kRgba8);
+    poImage->proxyRejected = 1;
+    return false;
+}
+
+void TextureState::NoticeFramebuffer(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                                     const TexelFormatDesc* poFormat) {
+    if (m_poContext == nullptr || !m_poContext->m_oExec.Framebuffer().IsObjectBound()) return;
+    if (oImage.width != iWidth || oImage.height != iHeight || oImage.depth != iDepth ||
+        oImage.DestFormat() != poFormat->destFormat)
+        m_poContext->m_oExec.Framebuffer().SetChanged();
+}
+
+bool TextureState::UploadConversion(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
+                                    GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest,
+                                    bool bOneRow) {
+    PixelPipeline* poPipeline = nullptr;
+    PixelStoreHalf* poStore = nullptr;
+    if (m_poContext != nullptr) {
+        GLApiExec& oExec = m_poContext->m_oExec;
+        poStore = &oExec.PixelStore().unpack;
+        PixelRequest oRequest;
+        oRequest.init(poStore, &oExec.PixelMode(), nullptr);
+        poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(iWidth), eFormat, eType, oImage.DestFormat(),
+                                         1);
+    }
+    // No conversion for this client data: the level keeps its zeroed texels.
+    if (poPipeline == nullptr) {
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+        return false;
+    }
+    PixelPipelineRequest oWalk;
+    oWalk.span.Set(poPipeline, poStore, 0);
+    if (bOneRow) oWalk.Init1D(iWidth, eFormat, eType, pvPixels, pbyDest);
+    else
+        oWalk.Run(iWidth, iHeight, iDepth, eFormat, eType, static_cast<MINT64>(oImage.rowPitch),
+                  static_cast<MINT64>(oImage.slicePitch), pvPixels, pbyDest);
+    delete poPipeline;
+    return true;
+}
+
+bool TextureState::IsDirectLuminance16(GLenum eFormat, GLenum eType, MUINT32 uiDestFormat) const {
+    if (eFormat != 0x1909 || eType != 0x1403 || uiDestFormat != 53 || m_poContext == nullptr) return false;
+    GLApiExec& oExec = m_poContext->m_oExec;
+    return !oExec.PixelMode().mapColor && !oExec.PixelStore().unpack.swapBytes;
+}
+
+void TextureState::CopyLuminance16(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, const void* pvPixels,
+                                   MUINT8* pbyDest) const {
+    GLApiExec& oExec = m_poContext->m_oExec;
+    const PixelStoreHalf& oStore = oExec.PixelStore().unpack;
+    const GLfloat fScale = oExec.PixelMode().scale[0];
+    const GLfloat fBias = oExec.PixelMode().bias[0] * 65535.0f;
+    // The client rows as the pixel path addresses them: two bytes a texel.
+    const MINT64 iRowTexels = oStore.rowLength > 0 ? oStore.rowLength : iWidth;
+    const MINT64 iAlign = oStore.alignment > 0 ? oStore.alignment : 1;
+    const MINT64 iRowBytes = (iRowTexels * 2 + iAlign - 1) / iAlign * iAlign;
+    const MUINT8* pbySource = static_cast<const MUINT8*>(pvPixels) + static_cast<MINT64>(oStore.skipRows) * iRowBytes +
+                              static_cast<MINT64>(oStore.skipPixels) * 2;
+    for (GLsizei y = 0; y < iHeight; ++y) {
+        const MUINT8* pbyRow = pbySource + y * iRowBytes;
+        MUINT16* pusOut = reinterpret_cast<MUINT16*>(pbyDest + y * oImage.rowPitch);
+        for (GLsizei x = 0; x < iWidth; ++x) {
+            MUINT16 c;
+            std::memcpy(&c, pbyRow + 2 * x, 2);
+            const GLfloat v = static_cast<GLfloat>(c) * fScale + fBias;
+            // Below 0 and NaN store 0; above the range saturates.
+            pusOut[x] = !(v >= 0.0f) ? 0 : (v > 65535.0f ? 65535 : static_cast<MUINT16>(v));
+        }
+    }
+}
+
+bool TextureState::CompressPixels(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLint iBorder,
+                                  GLenum eFormat, GLenum eType, const void* pvPixels, MUINT8* pbyDest) {
+    // RGBA bytes under the default unpack settings and an identity transfer
+    // are compressed where they lie.
+    bool bDirect = eFormat == kRgba && eType == kUnsignedByte;
+    if (bDirect && m_poContext != nullptr) {
+        GLApiExec& oExec = m_poContext->m_oExec;
+        bDirect = oExec.PixelStore().unpack == PixelStoreHalf{} && oExec.PixelMode().IsDefaultTransfer();
+    }
+    if (bDirect) {
+        DxtEncoder::CompressImage(iWidth, iHeight, oImage.internalFormat, pvPixels, pbyDest);
+        return true;
+    }
+    // Otherwise through a temporary RGBA8 image.
+    TextureImage oTemporary;
+    oTemporary.Init();
+    oTemporary.Define(&Rgba8Format(), iWidth, iHeight, 0, iBorder, kRgba8);
+    if (!oTemporary.AllocateData()) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return false;
+    }
+    oTemporary.ClearData();
+    const bool bConverted =
+        UploadConversion(oTemporary, iWidth, iHeight, 0, eFormat, eType, pvPixels, oTemporary.data, false);
+    if (bConverted) DxtEncoder::CompressImage(iWidth, iHeight, oImage.internalFormat, oTemporary.data, pbyDest);
+    oTemporary.FreeData();
+    return bConverted;
+}
+
+void TextureState::RefreshRenderTarget(TextureObject* poObject) {
+    if (!poObject->renderedTo) return;
+    if (m_poContext != nullptr && m_poContext->m_poCurrentRecord != nullptr &&
+        m_poContext->m_poCurrentRecord->drawTable != nullptr)
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+    poObject->Validate();
+}
+
+void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
+    // Mipmap generation needs the hardware storage's own generation path;
+    // until a texture can have one, the levels wait for their own images.
+    (void)iLevel;
+    poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+}
+
+// ---- glTexImage ------------------------------------------------------------------
+
+void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                              GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels) {
+    // 1. The target.
+    const bool bTarget = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) || eTarget == kProxy2D ||
+                         eTarget == kProxyRect || eTarget == kProxyCube;
+    TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (IsFace(eTarget) && iWidth != iHeight) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    // 2. The client format and type.
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    // 3. Sizes (a border is 0 or 1), 4. powers of two and the rectangle rules.
+    const GLint M = MaxSide();
+    if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
+        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || !PowerOfTwoOk(eTarget, Inner(iHeight, iBorder)) ||
+        (IsRectangle(eTarget) && (iBorder != 0 || iLevel != 0)) || iLevel < 0 ||
+        iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    // 5. The stored format.
+    GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
+    if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
+    // 6. Depth data goes only to depth formats, and depth formats take only depth data.
+    if ((eFormat == kDepthComponent || eFormat == kDepthStencil) != IsDepthTexelFormat(*poFormat))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
+    // 8. The level, and the hardware storage unless it can be refilled in place.
+    const bool bKeepStorage = poObject->HardwareImage() != nullptr && oImage.width == iWidth &&
+                              oImage.height == iHeight && oImage.texelFormat->bitsPerTexel == poFormat->bitsPerTexel &&
+                              !(poObject->stateFlags & kNeedsValidation) && eTarget == kTex2D;
+    oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
+    if (bKeepStorage) oImage.MarkAllDirty();
+    else poObject->SetHardwareImage(nullptr);
+    // 9. Proxies end with the level's record.
+    if (IsProxy(eTarget)) return FinishLevelChange(poObject, iLevel);
+    // 10. An empty level holds nothing.
+    if (iWidth == 0 || iHeight == 0) return;
+    // 11.
+    if (!oImage.AllocateData()) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return;
+    }
+    // 12. No pixels: zeros, marked for upload.
+    if (pvPixels == nullptr) {
+        oImage.SetHasClientData(false);
+        oImage.ClearData();
+        oImage.MarkAllDirty();
+        MarkDirty(kDirtyImages, true);
+        return;
+    }
+    // 13. The client pixels.
+    oImage.SetHasClientData(true);
+    oImage.ClearData();
+    if (oImage.isCompressed) {
+        if (!CompressPixels(oImage, iWidth, iHeight, iBorder, eFormat, eType, pvPixels, oImage.data)) return;
+    } else if (IsDirectLuminance16(eFormat, eType, oImage.DestFormat())) {
+        CopyLuminance16(oImage, iWidth, iHeight, pvPixels, oImage.data);
+    } else if (!UploadConversion(oImage, iWidth, iHeight, 0, eFormat, eType, pvPixels, oImage.data, false)) {
+        return;
+    }
+    // 14.
+    FinishLevelChange(poObject, iLevel);
+}
+
+void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLint iBorder,
+                              GLenum eFormat, GLenum eType, const void* pvPixels) {
+    TextureObject* poObject = eTarget == kTex1D || eTarget == kProxy1D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, MaxSide()) ||
+        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
+    if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
+    // Only GL_DEPTH_COMPONENT counts as depth data here.
+    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*poFormat))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLsizei iHeight = iBorder > 0 ? 2 * iBorder + 1 : 1;
+    NoticeFramebuffer(oImage, iWidth, oImage.height, oImage.depth, poFormat);
+    poObject->SetHardwareImage(nullptr);
+    oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
+    if (IsProxy(eTarget)) return FinishLevelChange(poObject, iLevel);
+    if (iWidth == 0) return;
+    if (!oImage.AllocateData()) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return;
+    }
+    if (pvPixels == nullptr) {
+        oImage.SetHasClientData(false);
+        oImage.ClearData();
+        oImage.MarkAllDirty();
+        MarkDirty(kDirtyImages, true);
+        return;
+    }
+    oImage.SetHasClientData(true);
+    oImage.ClearData();
+    // One client row, into the level's middle row when it has a border.
+    MUINT8* pbyRow = oImage.data + (iBorder > 0 ? oImage.rowPitch : 0);
+    if (!UploadConversion(oImage, iWidth, 1, 0, eFormat, eType, pvPixels, pbyRow, true)) return;
+    FinishLevelChange(poObject, iLevel);
+}
+
+void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalFormat, GLsizei iWidth, GLsizei iHeight,
+                              GLsizei iDepth, GLint iBorder, GLenum eFormat, GLenum eType, const void* pvPixels) {
+    TextureObject* poObject = eTarget == kTex3D || eTarget == kProxy3D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    const GLint M = MaxSide();
+    if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
+        !InnerFits(iDepth, iBorder, 1024) || !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) ||
+        !PowerOfTwoOk(eTarget, Inner(iHeight, iBorder)) || !PowerOfTwoOk(eTarget, Inner(iDepth, iBorder)))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    GLenum eInternal = static_cast<GLenum>(iInternalFormat), eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, eFormat);
+    if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
+    poObject->SetHardwareImage(nullptr);
+
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    NoticeFramebuffer(oImage, iWidth, iHeight, iDepth, poFormat);
+    oImage.Define(poFormat, iWidth, iHeight, iDepth, iBorder, eInternal);
+    if (!IsProxy(eTarget)) {
+        if (iHeight == 0 || iWidth == 0 || iDepth == 0) return;
+        if (!oImage.AllocateData()) {
+            m_poErrors->Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
+        if (pvPixels == nullptr) {
+            oImage.SetHasClientData(false);
+            oImage.ClearData();
+            oImage.MarkAllDirty();
+            MarkDirty(kDirtyImages, true);
+            return;
+        }
+        oImage.SetHasClientData(true);
+        oImage.ClearData();
+        if (!UploadConversion(oImage, iWidth, iHeight, iDepth, eFormat, eType, pvPixels, oImage.data, false)) return;
+    }
+    poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+}
+
+// ---- glTexSubImage ---------------------------------------------------------------
+
+void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth, GLsizei iHeight,
+                                 GLenum eFormat, GLenum eType, const void* pvPixels) {
+    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
+                                                                                         : nullptr;
+    if (poObject == nullptr) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLint b = oImage.border;
+    // The box inside the level, in 64 bits so that no sum wraps.
+    if (iWidth < 0 || iHeight < 0 || iX < -b || iY < -b ||
+        static_cast<MINT64>(iX) + iWidth > static_cast<MINT64>(oImage.width) - b ||
+        static_cast<MINT64>(iY) + iHeight > static_cast<MINT64>(oImage.height) - b)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (oImage.isCompressed && !DxtEncoder::CheckSubRegion(iX, iY, iWidth, iHeight, oImage.width, oImage.height))
+        return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
+        return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (iWidth == 0 || iHeight == 0) return;
+    if (pvPixels == nullptr || oImage.data == nullptr) {
+        oImage.SetHasClientData(false);
+        return;
+    }
+    oImage.SetHasClientData(true);
+    const GLint x = iX + b, y = iY + b;
+    if (!oImage.isCompressed) {
+        MUINT8* pbyDest = oImage.data + static_cast<MUINT64>(x) * oImage.texelFormat->bitsPerTexel / 8 +
+                          static_cast<MUINT64>(y) * oImage.rowPitch;
+        if (!UploadConversion(oImage, iWidth, iHeight, 0, eFormat, eType, pvPixels, pbyDest, false)) return;
+    } else {
+        // The region's blocks, then their rows into the level at their block position.
+        const MUINT64 ullBlockBytes = DxtEncoder::BlockBytes(oImage.internalFormat);
+        const MUINT64 ullRowBytes = (static_cast<MUINT64>(iWidth) + 3) / 4 * ullBlockBytes;
+        const MUINT64 ullRows = (static_cast<MUINT64>(iHeight) + 3) / 4;
+        ScratchBlock oBlocks(ullRowBytes * ullRows);
+        if (oBlocks.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        if (!CompressPixels(oImage, iWidth, iHeight, b, eFormat, eType, pvPixels, oBlocks.Get())) return;
+        CopyBlockRows(oImage.data + static_cast<MUINT64>(y / 4) * oImage.rowPitch + static_cast<MUINT64>(x / 4) * ullBlockBytes,
+                      oImage.rowPitch, oBlocks.Get(), ullRowBytes, ullRows);
+    }
+    oImage.UnionDirtyRect(x, y, x + iWidth, y + iHeight);
+    FinishLevelChange(poObject, iLevel);
+    RefreshRenderTarget(poObject);
+}
+
+void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei iWidth, GLenum eFormat, GLenum eType,
+                                 const void* pvPixels) {
+    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLint b = oImage.border;
+    if (iWidth < 0 || iX < -b || static_cast<MINT64>(iX) + iWidth > static_cast<MINT64>(oImage.width) - b)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
+        return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (iWidth == 0) return;
+    if (pvPixels == nullptr || oImage.data == nullptr) {
+        oImage.SetHasClientData(false);
+        return;
+    }
+    oImage.SetHasClientData(true);
+    MUINT8* pbyDest = oImage.data + static_cast<MUINT64>(iX + b) * oImage.texelFormat->bitsPerTexel / 8 +
+                      (b > 0 ? oImage.rowPitch : 0);
+    if (!UploadConversion(oImage, iWidth, 1, 0, eFormat, eType, pvPixels, pbyDest, true)) return;
+    oImage.MarkAllDirty();
+    FinishLevelChange(poObject, iLevel);
+    RefreshRenderTarget(poObject);
+}
+
+void TextureState::TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLint iZ, GLsizei iWidth,
+                                 GLsizei iHeight, GLsizei iDepth, GLenum eFormat, GLenum eType, const void* pvPixels) {
+    TextureObject* poObject = eTarget == kTex3D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLint b = oImage.border;
+    if (iWidth < 0 || iHeight < 0 || iDepth < 0 || iX < -b || iY < -b || iZ < -b ||
+        static_cast<MINT64>(iX) + iWidth > static_cast<MINT64>(oImage.width) - b ||
+        static_cast<MINT64>(iY) + iHeight > static_cast<MINT64>(oImage.height) - b ||
+        static_cast<MINT64>(iZ) + iDepth > static_cast<MINT64>(oImage.depth) - b)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (IsDepthTexelFormat(*oImage.texelFormat)) return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (iWidth == 0 || iHeight == 0 || iDepth == 0) return;
+    if (pvPixels == nullptr || oImage.data == nullptr) {
+        oImage.SetHasClientData(false);
+        return;
+    }
+    oImage.SetHasClientData(true);
+    MUINT8* pbyDest = oImage.data + static_cast<MUINT64>(iX + b) * oImage.texelFormat->bitsPerTexel / 8 +
+                      static_cast<MUINT64>(iY + b) * oImage.rowPitch + static_cast<MUINT64>(iZ + b) * oImage.slicePitch;
+    if (!UploadConversion(oImage, iWidth, iHeight, iDepth, eFormat, eType, pvPixels, pbyDest, false)) return;
+    oImage.MarkAllDirty();
+    poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+    RefreshRenderTarget(poObject);
+}
+
+// ---- Compressed images -------------------------------------------------------------
+
+namespace {
+
+bool CompressedFormatOk(GLenum eFormat) {
+    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    return eFormat >= 0x83F0 && eFormat <= 0x83F3 && oCaps.valid && (oCaps.textureFormatBits & kTextureFormatDxt);
+}
+
+// The level the decompressing forms are decided by: the face's base level.
+const TextureImage* BaseImageOf(const TextureObject& oObject, GLenum eTarget) {
+    const GLint iBase = static_cast<GLint>(oObject.baseLevel);
+    return iBase >= 0 && iBase < static_cast<GLint>(kTextureLevels) ? oObject.GetImageRecord(eTarget, iBase) : nullptr;
+}
+
+}  // namespace
+
+void TextureState::CompressedTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLsizei iWidth,
+                                        GLsizei iHeight, GLint iBorder, GLsizei iImageSize, const void* pvData) {
+    const bool bTarget = eTarget == kTex2D || IsFace(eTarget) || eTarget == kProxy2D || eTarget == kProxyCube;
+    TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (IsFace(eTarget) && iWidth != iHeight) return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!CompressedFormatOk(eInternalFormat)) return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_ENUM);
+    if (iBorder != 0) return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+    const GLint M = MaxSide();
+    if (iWidth < 0 || iHeight < 0 || iWidth > M || iHeight > M || !PowerOfTwoOk(eTarget, iWidth) ||
+        !PowerOfTwoOk(eTarget, iHeight))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    if (!DxtEncoder::CheckSubRegion(0, 0, iWidth, iHeight, iWidth, iHeight))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
+    GLenum eInternal = eInternalFormat, eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    if (poFormat == nullptr) return (void)Refuse(poObject, eTarget, iLevel, eError);
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
+
+    const MUINT64 ullSize = DxtEncoder::ImageSize(iWidth, iHeight, eInternalFormat);
+    // A texture whose base level is uncompressed keeps its levels uncompressed.
+    const TextureImage* poBase = BaseImageOf(*poObject, eTarget);
+    if (poBase != nullptr && !poBase->IsEmpty(kTex2D) && !poBase->isCompressed) {
+        if (static_cast<MUINT64>(iImageSize) != ullSize)
+            return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+        if (pvData == nullptr)
+            return TexImage2D(eTarget, iLevel, static_cast<GLint>(kRgba8), iWidth, iHeight, 0, kRgba, kUnsignedByte,
+                              nullptr);
+        ScratchBlock oTexels(static_cast<MUINT64>(iWidth) * static_cast<MUINT64>(iHeight) * 4);
+        if (oTexels.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        DxtEncoder::DecodeImage(iWidth, iHeight, eInternalFormat, pvData, oTexels.Get());
+        // The decoded texels are tightly packed: read them with the default unpack settings.
+        PixelStoreHalf oSaved{};
+        PixelStoreHalf* poUnpack = m_poContext != nullptr ? &m_poContext->m_oExec.PixelStore().unpack : nullptr;
+        if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
+        TexImage2D(eTarget, iLevel, static_cast<GLint>(kRgba8), iWidth, iHeight, 0, kRgba, kUnsignedByte, oTexels.Get());
+        if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
+        return;
+    }
+    poObject->SetHardwareImage(nullptr);
+    if (iImageSize < 0 || static_cast<MUINT64>(iImageSize) != ullSize)
+        return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_OPERATION);
+    oImage.Define(poFormat, iWidth, iHeight, 0, 0, eInternal);
+    if (!IsProxy(eTarget)) {
+        if (iWidth == 0 || iHeight == 0) return;
+        if (!oImage.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        if (pvData == nullptr) {
+            oImage.SetHasClientData(false);
+            return;
+        }
+        oImage.SetHasClientData(true);
+        std::memcpy(oImage.data, pvData, static_cast<size_t>(std::min<MUINT64>(ullSize, oImage.dataSize)));
+    }
+    poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+}
+
+void TextureState::CompressedTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint iY, GLsizei iWidth,
+                                           GLsizei iHeight, GLenum eFormat, GLsizei iImageSize, const void* pvData) {
+    TextureObject* poObject = eTarget == kTex2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (!CompressedFormatOk(eFormat)) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (iWidth < 0 || iHeight < 0) return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage* poBase = BaseImageOf(*poObject, eTarget);
+    if (poBase != nullptr && !poBase->IsEmpty(kTex2D) && !poBase->isCompressed) {
+        if (iImageSize < 0 || static_cast<MUINT64>(iImageSize) != DxtEncoder::ImageSize(iWidth, iHeight, eFormat))
+            return m_poErrors->Record(glenum::INVALID_OPERATION);
+        if (pvData == nullptr)
+            return TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, kRgba, kUnsignedByte, nullptr);
+        ScratchBlock oTexels(static_cast<MUINT64>(iWidth) * static_cast<MUINT64>(iHeight) * 4);
+        if (oTexels.Get() == nullptr) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        DxtEncoder::DecodeImage(iWidth, iHeight, eFormat, pvData, oTexels.Get());
+        PixelStoreHalf oSaved{};
+        PixelStoreHalf* poUnpack = m_poContext != nullptr ? &m_poContext->m_oExec.PixelStore().unpack : nullptr;
+        if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
+        TexSubImage2D(eTarget, iLevel, iX, iY, iWidth, iHeight, kRgba, kUnsignedByte, oTexels.Get());
+        if (poUnpack != nullptr) std::swap(oSaved, *poUnpack);
+        return;
+    }
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    if (!oImage.isCompressed || iImageSize < 0 ||
+        static_cast<MUINT64>(iImageSize) != DxtEncoder::ImageSize(iWidth, iHeight, oImage.internalFormat))
+        return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (iX < 0 || iY < 0 || static_cast<MINT64>(iX) + iWidth > oImage.width ||
+        static_cast<MINT64>(iY) + iHeight > oImage.height)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!DxtEncoder::CheckSubRegion(iX, iY, iWidth, iHeight, oImage.width, oImage.height))
+        return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (pvData == nullptr || oImage.data == nullptr) {
+        oImage.SetHasClientData(false);
+        return;
+    }
+    oImage.SetHasClientData(true);
+    const MUINT64 ullBlockBytes = DxtEncoder::BlockBytes(oImage.internalFormat);
+    const MUINT64 ullRowBytes = (static_cast<MUINT64>(iWidth) + 3) / 4 * ullBlockBytes;
+    CopyBlockRows(oImage.data + static_cast<MUINT64>(iY / 4) * oImage.rowPitch + static_cast<MUINT64>(iX / 4) * ullBlockBytes,
+                  oImage.rowPitch, static_cast<const MUINT8*>(pvData), ullRowBytes, (static_cast<MUINT64>(iHeight) + 3) / 4);
+    oImage.MarkAllDirty();
+    poObject->stateFlags |= kNeedsValidation;
+    MarkDirty(kDirtyImages, true);
+    RefreshRenderTarget(poObject);
+}
+
+// ---- Retrieval -----------------------------------------------------------------------
+
+void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLenum eType, void* pvPixels) {
+    const bool bTarget = eTarget == kTex1D || eTarget == kTex2D || eTarget == kTex3D || eTarget == kRect || IsFace(eTarget);
+    TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
+    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
+    if (oLevel.width == 0 || m_poContext == nullptr) return;
+
+    // The source: the level's texels in their own code, or decoded blocks in code 31.
+    const MUINT32 uiSource = oLevel.isCompressed ? 31 : oLevel.DestFormat();
+    const GLsizei W = std::max(oLevel.width, 1), H = std::max(oLevel.height, 1), D = std::max(oLevel.depth, 1);
+    TextureImage oTemporary;
+    oTemporary.Init();
+    oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, kRgba8);
+    const MUINT8* pbySource = oLevel.data;
+    MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
+    if (oLevel.data == nullptr || poObject->renderedTo) {
+        // Texels only the hardware copy holds are read from it; without one
+        // there is nothing to return.
+        GLSurface* poStorage = poObject->HardwareImage();
+        if (poStorage == nullptr) return;
+        if (oLevel.isCompressed || oLevel.texelFormat != &Rgba8Format()) {
+            // The temporary takes the level's own layout for the copy.
+            oTemporary.Define(oLevel.texelFormat, oLevel.width, oLevel.height, oLevel.depth, oLevel.border,
+                              oLevel.internalFormat);
+        }
+        if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        SurfaceLockRecord oLock;
+        oLock.level = static_cast<MUINT32>(iLevel);
+        oLock.face = IsFace(eTarget) ? eTarget - 0x8515 : 0;
+        if (!poStorage->Lock(&oLock)) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        }
+        // Rows of texels, or of blocks for a compressed level.
+        const MUINT64 ullRowBytes = oTemporary.isCompressed
+                                        ? oTemporary.rowPitch
+                                        : static_cast<MUINT64>(W) * oTemporary.texelFormat->bitsPerTexel / 8;
+        const GLsizei iRows = oTemporary.isCompressed ? (H + 3) / 4 : H;
+        const GLsizei iSlices = oTemporary.isCompressed ? 1 : D;
+        for (GLsizei z = 0; z < iSlices; ++z)
+            for (GLsizei y = 0; y < iRows; ++y)
+                std::memcpy(oTemporary.data + z * oTemporary.slicePitch + y * oTemporary.rowPitch,
+                            static_cast<const MUINT8*>(oLock.mapped) + z * oLock.slicePitch + y * oLock.rowPitch,
+                            static_cast<size_t>(std::min<MUINT64>(ullRowBytes, std::min<MUINT64>(oTemporary.rowPitch,
+                                                                                                  oLock.rowPitch))));
+        const MUINT32 auiLevelFace[2] = {oLock.level, oLock.face};
+        poStorage->Unlock(0, auiLevelFace);
+        pbySource = oTemporary.data;
+        ullRowPitch = oTemporary.rowPitch;
+        ullSlicePitch = oTemporary.slicePitch;
+    }
+    if (oLevel.isCompressed) {
+        // Blocks decode into RGBA8 texels, from the client copy or the copy just read.
+        MUINT8* pbyBlocks = const_cast<MUINT8*>(pbySource);
+        TextureImage oDecoded;
+        oDecoded.Init();
+        oDecoded.Define(&Rgba8Format(), oLevel.width, oLevel.height, 0, oLevel.border, kRgba8);
+        if (!oDecoded.AllocateData()) {
+            oTemporary.FreeData();
+            return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        }
+        DxtEncoder::DecodeImage(oLevel.width, oLevel.height, oLevel.internalFormat, pbyBlocks, oDecoded.data);
+        oTemporary.FreeData();
+        oTemporary = oDecoded;
+        pbySource = oTemporary.data;
+        ullRowPitch = oTemporary.rowPitch;
+        ullSlicePitch = oTemporary.slicePitch;
+    }
+
+    GLApiExec& oExec = m_poContext->m_oExec;
+    PixelStoreHalf* poStore = &oExec.PixelStore().pack;
+    PixelRequest oRequest;
+    oRequest.init(poStore, &oExec.PixelMode(), nullptr);
+    PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(W), eFormat, eType, uiSource, 2);
+    if (poPipeline == nullptr) {
+        // No conversion for this format and type: nothing is written.
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+    } else {
+        PixelPipelineRequest oWalk;
+        oWalk.span.Set(poPipeline, poStore, 0);
+        oWalk.Run(W, H, oLevel.depth > 0 ? D : 0, eFormat, eType, static_cast<MINT64>(ullRowPitch),
+                  static_cast<MINT64>(ullSlicePitch), pvPixels, const_cast<MUINT8*>(pbySource));
+        delete poPipeline;
+    }
+    oTemporary.FreeData();
+}
+
+void TextureState::GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvData) {
+    TextureObject* poObject = eTarget == kTex2D || IsFace(eTarget) ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
+    if (!oLevel.isCompressed) return m_poErrors->Record(glenum::INVALID_OPERATION);
+    if (oLevel.data != nullptr && pvData != nullptr) std::memcpy(pvData, oLevel.data, static_cast<size_t>(oLevel.dataSize));
+}
