@@ -409,6 +409,42 @@ bool RunPixelPaths() {
                     aus565[1], aus23[0], aus23[1], aui1010[0], aui1010[1], aui31[0], aui31[1]);
         bOk = bOk && aus23[0] == 0xF81F && aus23[1] == 0x07E0 && aui31[0] == 0xFF00FF00u && aui31[1] == 0x000000FFu;
 
+        // Packed rows through the factory, uploaded and read back (mode 2) in
+        // the same type and format: 5_6_5 into RGB5 (a word copy), GL_BGRA
+        // bytes into RGBA8 given as BGRA (a copy), 4_4_4_4 GL_RGBA into RGBA4
+        // through the GL_RGBA builder.
+        struct PackedRow {
+            const char* name;
+            GLenum format, type;
+            MUINT32 code;
+            uint8_t client[8];
+            uint8_t texels[8];
+        };
+        const PackedRow aoPacked[] = {
+            {"GL_RGB 5_6_5", 0x1907, 0x8363, 23, {0x1F, 0xF8, 0xE0, 0x07}, {0x1F, 0xF8, 0xE0, 0x07}},
+            {"GL_BGRA GL_UNSIGNED_BYTE", 0x80E1, 0x1401, 21, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}},
+            {"GL_RGBA 4_4_4_4", 0x1908, 0x8033, 26, {0x34, 0x12, 0x0F, 0xF0}, {0x23, 0x41, 0x00, 0xFF}},
+        };
+        for (const PackedRow& row : aoPacked) {
+            const MUINT32 uiBytes = row.code == 21 ? 8 : 4;
+            uint8_t aucTexels[8] = {}, aucBack[8] = {};
+            PixelPipeline* poUp = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 1);
+            PixelPipeline* poRead = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 2);
+            if (poUp == nullptr || poRead == nullptr) bOk = false;
+            else {
+                poUp->run(const_cast<uint8_t*>(row.client), aucTexels);
+                poRead->run(aucBack, aucTexels);
+            }
+            delete poUp;
+            delete poRead;
+            std::printf(" %s -> code %u:", row.name, row.code);
+            for (MUINT32 i = 0; i < uiBytes; ++i) std::printf(" %02x", aucTexels[i]);
+            std::printf(", read back:");
+            for (MUINT32 i = 0; i < uiBytes; ++i) std::printf(" %02x", aucBack[i]);
+            std::printf("\n");
+            bOk = bOk && std::memcmp(aucTexels, row.texels, uiBytes) == 0 && std::memcmp(aucBack, row.client, uiBytes) == 0;
+        }
+
         // GL_DEPTH_STENCIL rows through the factory into depth-stencil texels
         // of groups 75 and 79 (79 keeps bits 24-31) and back by ReadPixels.
         const uint32_t auiWords[3] = {0xFFFFFF00u, 0x800000A5u, 0x00000101u};
