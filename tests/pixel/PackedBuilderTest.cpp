@@ -168,8 +168,10 @@ void PackedBuilderTest::CheckRoutes(const Block& e, MUINT32 G) {
                             ASSERT_EQ(VptrOf(q->clientWriter), e.writer) << where();
                             ASSERT_TRUE(Zero(q->scratch, n * sizeof(FloatQuad))) << where();
                             ASSERT_EQ(q->reverse, 0);
-                            ASSERT_EQ(q->directStage, nullptr);
-                            ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN);
+                            ASSERT_EQ(q->applyTransfer, iMode == 3 ? 1 : 0);
+                            ASSERT_EQ(q->directStage != nullptr, iMode == 2 || identity) << where();
+                            ASSERT_TRUE(Count(q->destReader) == iN && Count(q->clientWriter) == iN &&
+                                        (!q->directStage || Count(q->directStage) == iN));
                             b = q->byteOrder;
                             ASSERT_TRUE(!swap || e.bufferOf(b) == nullptr) << "a readback swaps in place: " << where();
                         } else if (iMode == 1 && identity && !swap) {
@@ -250,6 +252,8 @@ TEST_F(PackedBuilderTest, LuminanceReadPixelsPlugsTheSumWriter) {
         PixelPipeline* p = Create(2, eFormat, GL_UNSIGNED_INT_10_10_10_2, 31, 3);
         ASSERT_TRUE(IsPipeline<ReadbackPipeline>(p));
         EXPECT_EQ(VptrOf(static_cast<ReadbackPipeline*>(p)->clientWriter), sum1010102);
+        // The sum has no direct readback: it always runs through quads.
+        EXPECT_EQ(static_cast<ReadbackPipeline*>(p)->directStage, nullptr);
         delete p;
         p = Create(2, eFormat, GL_UNSIGNED_INT_10_10_10_2, 31, 2);
         EXPECT_EQ(VptrOf(static_cast<ReadbackPipeline*>(p)->clientWriter), Vptr<QuadToPacked1010102>(MINT32{0}));

@@ -3,7 +3,7 @@
 // the packed types. A client policy C names the client's classes:
 //   Reader, Writer            unpack and pack stages of a client pixel
 //   template <G> Direct       the direct upload stage into group G
-//   kReadbackDirect           whether readbacks without transfer have a
+//   HasReadbackDirect(bSum)   whether readbacks without transfer have a
 //                             direct stage (NewReadbackDirect<G>(n, bSum))
 //   Sum(r)                    whether a readback writes ReadPixels'
 //                             luminance sum (mode 3 with a luminance format)
@@ -82,13 +82,11 @@ PixelPipeline* InitReadback(void* pvObject, const PixelRequest* r) {
     p->clientWriter = C::NewWriter(n, bSum);
     p->byteOrder = C::ByteOrder(r, n, false);
     bool bFilled = p->scratch && p->destReader && p->clientWriter && p->byteOrder;
-    if constexpr (C::kReadbackDirect) {
-        // Without a transfer to apply, the run reads texels straight into
-        // client pixels (the same values as the quad route).
-        if (bFilled && (iMode == 2 || r->pixelMode->identity)) {
-            p->directStage = C::template NewReadbackDirect<G>(n, bSum);
-            bFilled = p->directStage != nullptr;
-        }
+    // Without a transfer to apply, the run reads texels straight into client
+    // pixels (the same values as the quad route).
+    if (bFilled && (iMode == 2 || r->pixelMode->identity) && C::HasReadbackDirect(bSum)) {
+        p->directStage = C::template NewReadbackDirect<G>(n, bSum);
+        bFilled = p->directStage != nullptr;
     }
     return Complete(p, bFilled);
 }

@@ -78,9 +78,9 @@ struct PlainClient : ClientClasses<K, F> {
     using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
     static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
     static constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
-    static constexpr bool kReadbackDirect = true;
 
     static bool Sum(const PixelRequest* r) { return kLuminance && r->pipelineMode == 3; }
+    static constexpr bool HasReadbackDirect(bool) { return true; }
     static PixelConverter* NewWriter(MINT32 n, bool bSum) {
         if constexpr (kLuminance)
             if (bSum) return MNew<QuadToClientSumStage<K, F>>(n);
