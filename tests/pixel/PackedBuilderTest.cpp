@@ -241,6 +241,18 @@ TEST_F(PackedBuilderTest, CodesWithoutAGroupGiveNull) {
     r.format = GL_BGRA;
     EXPECT_EQ(CreatePackedPipeline(&r), nullptr);
     EXPECT_EQ(counting.made, made);
+    // 2^28 pixels need 4 GiB of quads: refused before anything is allocated;
+    // the direct upload holds no span and is built.
+    for (MINT32 iMode : {1, 2, 3, 4}) {
+        store.swapBytes = 1;
+        EXPECT_EQ(Create(0x10000000u, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 26, iMode), nullptr) << iMode;
+        EXPECT_EQ(Create(0x10000000u, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, iMode), nullptr) << iMode;
+    }
+    EXPECT_EQ(counting.made, made);
+    store.swapBytes = 0;
+    PixelPipeline* p = Create(0x10000000u, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 23, 1);
+    EXPECT_TRUE(IsPipeline<DirectUploadPipeline>(p));
+    delete p;
 }
 
 // ReadPixels with a luminance format handed to a packed group builder (the
@@ -456,6 +468,13 @@ public:
     std::vector<float> xs;
 };
 
+// The sanitizer build, there for memory faults, takes fewer samples.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint32_t kStep16 = 211, kRandom32 = 128;
+#else
+constexpr uint32_t kStep16 = 29, kRandom32 = 1024;
+#endif
+
 class PackedOracleTest : public PackedBuilderTest {
 protected:
     void Check(const Block& e);
@@ -465,18 +484,18 @@ void PackedOracleTest::Check(const Block& e) {
     const PackedVariant v{e.type == GL_UNSIGNED_BYTE ? static_cast<GLenum>(GL_UNSIGNED_INT_8_8_8_8_REV) : e.type, e.format};
     const MUINT32 B = e.pixelBytes;
     // Client pixels: every byte; every 29th 16-bit word (every value of each
-    // field, with varied others) and the last; 32-bit words with every value of
+    // field, with varied others; every 211th under the sanitizers) and the last; 32-bit words with every value of
     // each 8- or 10-bit field, and random words.
     std::vector<uint32_t> pixels;
     if (B == 1) {
         for (uint32_t p = 0; p < 256; ++p) pixels.push_back(p);
     } else if (B == 2) {
-        for (uint32_t p = 0; p < 65536; p += 29) pixels.push_back(p);
+        for (uint32_t p = 0; p < 65536; p += kStep16) pixels.push_back(p);
         pixels.push_back(0xFFFF);
     } else {
         std::mt19937 rng(e.type + e.format);
         for (uint32_t k = 0; k < 1024; ++k) pixels.push_back((rng() & 0xC0000000u) | k | (k << 10) | (k << 20));
-        for (uint32_t k = 0; k < 1024; ++k) pixels.push_back(rng());
+        for (uint32_t k = 0; k < kRandom32; ++k) pixels.push_back(rng());
         pixels.push_back(0);
         pixels.push_back(0xFFFFFFFFu);
     }

@@ -15,9 +15,15 @@ PixelPipeline* BuildInto(PipelineInit pfnInit, const PixelRequest* r) {
 
 PixelPipeline* BuildColorPipeline(const PixelRequest* r, const ColorConstructors& c) {
     if (r->count > 0x7FFFFFFFu) return nullptr;
-    switch (r->pipelineMode) {
+    const MINT32 iMode = r->pipelineMode;
+    if (iMode == 1 && !r->pixelStore->swapBytes && r->pixelMode->identity)
+        return BuildInto<DirectUploadPipeline>(c.direct, r);
+    // Every other route holds a span of quads, the largest of its spans: a
+    // span beyond the allocator's 32-bit size is refused before anything is
+    // allocated.
+    if (iMode >= 1 && iMode <= 4 && PixelSpanBytes(r->count, sizeof(FloatQuad)) == 0) return nullptr;
+    switch (iMode) {
     case 1:
-        if (!r->pixelStore->swapBytes && r->pixelMode->identity) return BuildInto<DirectUploadPipeline>(c.direct, r);
         return BuildInto<QuadUploadPipeline>(c.upload, r);
     case 2:
     case 3:

@@ -79,6 +79,8 @@ constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
 constexpr bool SlotHasEntry(PixelBuilderSlot S) {
     return !(S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra);
 }
+// The eight packed types with alpha (all but the first four) have a GL_RGBA builder.
+constexpr bool HasPackedRgbaBuilder(MUINT32 uiPackedType) { return uiPackedType >= 4 && uiPackedType < kPackedTypes; }
 template <PixelBuilderSlot S>
 constexpr PixelPipelineBuilder BuilderFor() {
     if constexpr (!SlotHasEntry(S))
@@ -101,7 +103,7 @@ constexpr PixelPipelineBuilder BuilderFor() {
         return &pixelbuild::DepthStencil<S.format, S.group>;
     else if constexpr (S.kind == K::PackedColor)
         return &pixelbuild::PackedColor<S.type, S.group>;
-    else if constexpr (S.kind == K::PackedRgba && S.type >= 4)  // the eight types with alpha
+    else if constexpr (S.kind == K::PackedRgba && HasPackedRgbaBuilder(S.type))
         return &pixelbuild::PackedRgba<S.type>;
     else if constexpr (S.kind == K::PackedRgba)
         return nullptr;
@@ -177,16 +179,12 @@ constexpr std::array<PackedTypeBuilders, kPackedTypes> kPackedBuilders =
     PackedTables(std::make_index_sequence<kPackedTypes>{});
 // 22 group builders for each of the twelve packed types; the GL_RGBA builders
 // of the eight with alpha.
-constexpr MUINT32 CountPackedEntries(bool bRgba) {
+constexpr MUINT32 CountRgbaBuilders() {
     MUINT32 n = 0;
-    for (const PackedTypeBuilders& b : kPackedBuilders) {
-        if (bRgba) n += b.rgba != nullptr;
-        else
-            for (PixelPipelineBuilder f : b.color) n += f != nullptr;
-    }
+    for (MUINT32 t = 0; t < kPackedTypes; ++t) n += HasPackedRgbaBuilder(t);
     return n;
 }
-static_assert(CountPackedEntries(false) == 264 && CountPackedEntries(true) == 8);
+static_assert(kPackedTypes * std::tuple_size_v<decltype(PackedTypeBuilders::color)> == 264 && CountRgbaBuilders() == 8);
 
 // Depth-stencil pipelines by kind (upload, readback, to quads) and depth group.
 template <MUINT32 M, std::size_t... G>
