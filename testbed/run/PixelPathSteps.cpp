@@ -153,6 +153,12 @@ constexpr int16_t kShortLaImage[kImageH][2 * kImageW] = {
     {32767, 32767, 16384, -1, 0, 32767, -32768, 8191},
     {100, 200, 12000, 24000, -5, 5, 32767, -32768},
 };
+constexpr uint16_t k565Image[kImageH][kImageW] = {{0xF800, 0x07E0, 0x001F, 0x1234}, {0xFFFF, 0x0000, 0x8410, 0xA5A5}};
+constexpr uint8_t kBgraImage[kImageH][4 * kImageW] = {
+    {0x10, 0x80, 0xF0, 0xFF, 0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 0},
+    {1, 2, 3, 4, 250, 251, 252, 253, 17, 34, 51, 68, 0x7F, 0x80, 0x81, 0x82},
+};
+constexpr uint16_t k4444Image[kImageH][kImageW] = {{0xF00F, 0x0F0F, 0x1234, 0xFFFF}, {0x0000, 0x8421, 0xABCD, 0x5A5A}};
 
 // An image of a client format and type through CreatePixelPipeline into a
 // 4 x 2 texture of a destination code: rows through the write lock, the
@@ -165,6 +171,7 @@ struct BoardImage {
     const void* rows;
     MUINT32 rowBytes;
     MUINT32 code;
+    bool exact = false;  // the texels keep every client field: read back as sent
 };
 bool ImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MUINT32 uiHandle, const BoardImage& im,
                   PixelRequest& r) {
@@ -221,7 +228,7 @@ bool ImageOnBoard(GLCoreLink& link, const render::RenderRoad::Memory& memory, MU
     // An RGBA8 texel is the GL_UNSIGNED_BYTE RGBA pixel.
     if (im.code == 31) ok = RenderCheck(bytes == window, "RGBA8 read back as its texels") && ok;
     // GL_UNSIGNED_BYTE data into 8-bit fields comes back as it was sent.
-    if (im.type == 0x1401 && im.code == 31)
+    if ((im.type == 0x1401 && im.code == 31) || im.exact)
         ok = RenderCheck(std::memcmp(back.data(), pucRows, back.size()) == 0, "the bytes read back as sent") && ok;
     return ok;
 }
@@ -276,11 +283,16 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
         {"GL_BYTE RGBA", 0x1908, 0x1400, kByteImage, sizeof kByteImage[0], 103},
         {"GL_UNSIGNED_BYTE RGB", 0x1907, 0x1401, kUbyteRgbImage, sizeof kUbyteRgbImage[0], 31},
         {"GL_SHORT LUMINANCE_ALPHA", 0x190A, 0x1402, kShortLaImage, sizeof kShortLaImage[0], 51},
+        // Packed images: 5_6_5 into RGB5 (a word copy), GL_BGRA bytes into
+        // RGBA8 given as BGRA (a copy), 4_4_4_4 GL_RGBA into RGBA4.
+        {"GL_RGB 5_6_5", 0x1907, 0x8363, k565Image, sizeof k565Image[0], 23, true},
+        {"GL_BGRA GL_UNSIGNED_BYTE", 0x80E1, 0x1401, kBgraImage, sizeof kBgraImage[0], 21, true},
+        {"GL_RGBA 4_4_4_4", 0x1908, 0x8033, k4444Image, sizeof k4444Image[0], 26, true},
     };
     MUINT32 uiHandle = 1;
     for (const BoardImage& im : aoImages) ok = ok && ImageOnBoard(link, memory, uiHandle++, im, oRequest);
     MUINT32 auiTexels[3] = {}, auiBack[3] = {};
-    if (ok && DepthStencilOnBoard(link, 8, 75, 75, oRequest, auiTexels, auiBack)) {
+    if (ok && DepthStencilOnBoard(link, 16, 75, 75, oRequest, auiTexels, auiBack)) {
         std::printf("   GL_DEPTH_STENCIL ffffff00 800000a5 00000101 -> group 75: %08x %08x %08x, read back %08x %08x %08x\n",
                     auiTexels[0], auiTexels[1], auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[1] == 0x800000A5u && auiBack[2] == 0x00000101u, "group 75 keeps depth and stencil");
@@ -289,7 +301,7 @@ bool PixelSurfaceSteps(GLCoreLink& link, RsContext& context, render::CountingCap
     }
     // Group 79 (depth in bits 0-23 under a kept byte) has no FormatID of its
     // own: its words live in a 32-bit depth surface (code 73).
-    if (ok && DepthStencilOnBoard(link, 9, 79, 73, oRequest, auiTexels, auiBack)) {
+    if (ok && DepthStencilOnBoard(link, 17, 79, 73, oRequest, auiTexels, auiBack)) {
         std::printf("   the same rows -> group 79: %08x %08x %08x, read back %08x %08x %08x\n", auiTexels[0], auiTexels[1],
                     auiTexels[2], auiBack[0], auiBack[1], auiBack[2]);
         ok = RenderCheck(auiTexels[0] == 0xCAFFFFFFu && auiTexels[1] == 0xCA800000u && (auiBack[0] >> 8) == 0xFFFFFFu,
@@ -408,6 +420,42 @@ bool RunPixelPaths() {
         std::printf(" packed: 5_6_5 %04x %04x -> RGB565 %04x %04x; 2_10_10_10_REV %08x %08x -> RGBA8 %08x %08x\n", aus565[0],
                     aus565[1], aus23[0], aus23[1], aui1010[0], aui1010[1], aui31[0], aui31[1]);
         bOk = bOk && aus23[0] == 0xF81F && aus23[1] == 0x07E0 && aui31[0] == 0xFF00FF00u && aui31[1] == 0x000000FFu;
+
+        // Packed rows through the factory, uploaded and read back (mode 2) in
+        // the same type and format: 5_6_5 into RGB5 (a word copy), GL_BGRA
+        // bytes into RGBA8 given as BGRA (a copy), 4_4_4_4 GL_RGBA into RGBA4
+        // through the GL_RGBA builder.
+        struct PackedRow {
+            const char* name;
+            GLenum format, type;
+            MUINT32 code;
+            uint8_t client[8];
+            uint8_t texels[8];
+        };
+        const PackedRow aoPacked[] = {
+            {"GL_RGB 5_6_5", 0x1907, 0x8363, 23, {0x1F, 0xF8, 0xE0, 0x07}, {0x1F, 0xF8, 0xE0, 0x07}},
+            {"GL_BGRA GL_UNSIGNED_BYTE", 0x80E1, 0x1401, 21, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}, {0x10, 0x80, 0xF0, 0xFF, 1, 2, 3, 4}},
+            {"GL_RGBA 4_4_4_4", 0x1908, 0x8033, 26, {0x34, 0x12, 0x0F, 0xF0}, {0x23, 0x41, 0x00, 0xFF}},
+        };
+        for (const PackedRow& row : aoPacked) {
+            const MUINT32 uiBytes = row.code == 21 ? 8 : 4;
+            uint8_t aucTexels[8] = {}, aucBack[8] = {};
+            PixelPipeline* poUp = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 1);
+            PixelPipeline* poRead = CreatePixelPipeline(&oRequest, 2, row.format, row.type, row.code, 2);
+            if (poUp == nullptr || poRead == nullptr) bOk = false;
+            else {
+                poUp->run(const_cast<uint8_t*>(row.client), aucTexels);
+                poRead->run(aucBack, aucTexels);
+            }
+            delete poUp;
+            delete poRead;
+            std::printf(" %s -> code %u:", row.name, row.code);
+            for (MUINT32 i = 0; i < uiBytes; ++i) std::printf(" %02x", aucTexels[i]);
+            std::printf(", read back:");
+            for (MUINT32 i = 0; i < uiBytes; ++i) std::printf(" %02x", aucBack[i]);
+            std::printf("\n");
+            bOk = bOk && std::memcmp(aucTexels, row.texels, uiBytes) == 0 && std::memcmp(aucBack, row.client, uiBytes) == 0;
+        }
 
         // GL_DEPTH_STENCIL rows through the factory into depth-stencil texels
         // of groups 75 and 79 (79 keeps bits 24-31) and back by ReadPixels.

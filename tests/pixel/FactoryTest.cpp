@@ -145,13 +145,16 @@ std::optional<Slot> Expected(unsigned type, unsigned format, unsigned code, int 
 
 bool BuiltHere(K k) {
     return k == K::PlainColor || k == K::PlainDepth || k == K::PlainColorIndex || k == K::PlainStencilRead ||
-           k == K::PlainStencilDraw || k == K::BitmapIndex || k == K::BitmapStencil || k == K::DepthStencil;
+           k == K::PlainStencilDraw || k == K::PackedColor || k == K::PackedRgba || k == K::BitmapIndex ||
+           k == K::BitmapStencil || k == K::DepthStencil;
 }
 // Whether an entry built here gives a pipeline: colour and depth builders in
-// modes 1 to 4; colour indices in modes 1 and 4 into the fixed-point groups
-// of up to 8-bit fields; the others whenever they are reached.
+// modes 1 to 4 (a GL_RGBA builder of a packed type for the codes of a colour
+// group); colour indices in modes 1 and 4 into the fixed-point groups of up
+// to 8-bit fields; the others whenever they are reached.
 bool Builds(const Slot& s, unsigned code, int mode) {
-    if (s.kind == K::PlainColor || s.kind == K::PlainDepth) return mode >= 1 && mode <= 4;
+    if (s.kind == K::PlainColor || s.kind == K::PlainDepth || s.kind == K::PackedColor) return mode >= 1 && mode <= 4;
+    if (s.kind == K::PackedRgba) return mode >= 1 && mode <= 4 && ColorGroup(code) >= 0;
     if (s.kind == K::PlainColorIndex) {
         const unsigned codes[] = {20, 21, 22, 23, 24, 25, 26, 28, 31, 32, 50, 51, 53, 54, 55, 90};
         return (mode == 1 || mode == 4) && std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
@@ -203,12 +206,14 @@ TEST_F(PixelTest, EveryCombinationReachesItsEntryOrNone) {
                                                << " format " << int(log.last.format) << " group " << int(log.last.group);
                     ++reached;
                 }
-    EXPECT_GT(reached, 10000u);
-    // Colour per type, format and group code in modes 1 to 4 (GL_UNSIGNED_BYTE
-    // GL_BGRA goes to the packed block); depth per type and code; colour
-    // indices; stencil per type; colour-index bitmaps for any code; stencil
-    // bitmaps; the depth-stencil pipelines of seven codes in modes 1 to 4.
-    EXPECT_EQ(built, (7u * 10 - 1) * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
+    // No entry is left unfilled.
+    EXPECT_EQ(reached, 0u);
+    // Colour per plain type, format and group code in modes 1 to 4 (GL_BGRA
+    // bytes through the 8_8_8_8_REV block); per packed type, any of the 16
+    // formats listed and group code in modes 1 to 4; depth per type and code;
+    // colour indices; stencil per type; colour-index bitmaps for any code;
+    // stencil bitmaps; the depth-stencil pipelines of seven codes in modes 1 to 4.
+    EXPECT_EQ(built, 7u * 10 * 32 * 4 + 12u * 16 * 32 * 4 + 7 * 7 * 4 + 7 * 16 * 2 + 7u * 6 * 2 + 4 * 121 + 3 * 2 + 7 * 4);
 }
 
 // A span count above 2^31 - 1 gives no pipeline and reaches no builder.

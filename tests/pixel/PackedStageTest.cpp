@@ -16,70 +16,13 @@
 #include "Common/ICD/GL/Pixel/DepthStencilStages.h"
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "PackedOracle.h"
 #include "PackedVariants.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// GL 2.0, section 3.6.4 (Tables 3.8 to 3.11): a packed type lists its fields
-// from the most significant bit down (the _REV types from the least
-// significant bit up); the i-th field holds the i-th component of the format.
-struct PackedType {
-    GLenum type;
-    int bits;
-    int widths[4];  // in the order of the type's name
-    bool rev;
-};
-const PackedType kGlPackedTypes[] = {
-    {GL_UNSIGNED_BYTE_3_3_2, 8, {3, 3, 2}, false},
-    {GL_UNSIGNED_BYTE_2_3_3_REV, 8, {2, 3, 3}, true},
-    {GL_UNSIGNED_SHORT_5_6_5, 16, {5, 6, 5}, false},
-    {GL_UNSIGNED_SHORT_5_6_5_REV, 16, {5, 6, 5}, true},
-    {GL_UNSIGNED_SHORT_4_4_4_4, 16, {4, 4, 4, 4}, false},
-    {GL_UNSIGNED_SHORT_4_4_4_4_REV, 16, {4, 4, 4, 4}, true},
-    {GL_UNSIGNED_SHORT_5_5_5_1, 16, {5, 5, 5, 1}, false},
-    {GL_UNSIGNED_SHORT_1_5_5_5_REV, 16, {1, 5, 5, 5}, true},
-    {GL_UNSIGNED_INT_8_8_8_8, 32, {8, 8, 8, 8}, false},
-    {GL_UNSIGNED_INT_8_8_8_8_REV, 32, {8, 8, 8, 8}, true},
-    {GL_UNSIGNED_INT_10_10_10_2, 32, {10, 10, 10, 2}, false},
-    {GL_UNSIGNED_INT_2_10_10_10_REV, 32, {2, 10, 10, 10}, true},
-};
-
-// R, G, B, A of pixel p by GL 2.0: each field c / (2^n - 1) correctly rounded
-// to single precision; a missing alpha 1.
-struct OracleRgba {
-    float c[4];
-};
-OracleRgba OracleUnpack(const PackedVariant& v, uint32_t p) {
-    const PackedType* t = nullptr;
-    for (const PackedType& x : kGlPackedTypes)
-        if (x.type == v.type) t = &x;
-    const char* order = v.format == GL_RGBA ? "RGBA" : v.format == GL_BGRA ? "BGRA" : "RGB";
-    OracleRgba o{{0, 0, 0, 1}};
-    // The name lists the widths from the most significant field down; a
-    // _REV type puts the format's first component in the least significant
-    // field, so its widths are taken from the end of the name.
-    const int n = t->widths[3] == 0 ? 3 : 4;
-    int pos = t->rev ? 0 : t->bits;
-    for (int i = 0; order[i] != 0; ++i) {
-        const int w = t->rev ? t->widths[n - 1 - i] : t->widths[i];
-        int lo;
-        if (t->rev) {
-            lo = pos;
-            pos += w;
-        } else {
-            pos -= w;
-            lo = pos;
-        }
-        const uint32_t k = (p >> lo) & ((1u << w) - 1);
-        const int comp = order[i] == 'R' ? 0 : order[i] == 'G' ? 1 : order[i] == 'B' ? 2 : 3;
-        o.c[comp] = static_cast<float>(static_cast<long double>(k) / ((1u << w) - 1));
-    }
-    return o;
-}
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 

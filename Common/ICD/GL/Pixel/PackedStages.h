@@ -180,23 +180,26 @@ inline constexpr QuadFieldScales kPackedFieldScales = [] {
     return o;
 }();
 
-// Quads to packed pixels: every field written.
+// One quad to a packed pixel: every field written.
+template <MUINT32 V>
+inline void PackPackedPixel(const FloatQuad& q, MUINT8* d) {
+    constexpr PackedLayout L = kPackedLayoutTable[V];
+    MUINT32 auiCode[4];
+    UnitsToFields4(q.c, kPackedFieldScales<V>, auiCode);
+    MUINT32 w = 0;
+    for (MUINT32 c = 0; c < 4; ++c)
+        if (L.width[c] != 0) w |= auiCode[kPackedFieldComp[c]] << L.lo[c];
+    StorePackedPixel<V>(d, w);
+}
+
+// Quads to packed pixels.
 template <MUINT32 V>
 class QuadToPackedStage final : public PixelConverter {
 public:
     using PixelConverter::PixelConverter;
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         ConvertSpan<sizeof(FloatQuad), kPackedLayoutTable[V].bytes>(
-            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
-                constexpr PackedLayout L = kPackedLayoutTable[V];
-                const FloatQuad q = LoadQuad(s);
-                MUINT32 auiCode[4];
-                UnitsToFields4(q.c, kPackedFieldScales<V>, auiCode);
-                MUINT32 w = 0;
-                for (MUINT32 c = 0; c < 4; ++c)
-                    if (L.width[c] != 0) w |= auiCode[kPackedFieldComp[c]] << L.lo[c];
-                StorePackedPixel<V>(d, w);
-            });
+            pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) { PackPackedPixel<V>(LoadQuad(s), d); });
     }
 };
 

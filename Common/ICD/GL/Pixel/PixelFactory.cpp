@@ -5,6 +5,7 @@
 
 #include "Common/ICD/GL/Pixel/ClientStages.h"
 #include "Common/ICD/GL/Pixel/DepthStencilBuilders.h"
+#include "Common/ICD/GL/Pixel/PackedBuilders.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/Pixel/PlainBuilders.h"
 #include "Common/ICD/GL/Pixel/StencilBuilders.h"
@@ -72,12 +73,14 @@ constexpr MUINT8 U8(MUINT32 v) { return static_cast<MUINT8>(v); }
 }  // namespace
 
 // The entry of a slot: the plain types' colour, depth, colour-index and
-// stencil pipelines, the GL_BITMAP and depth-stencil pipelines are built
-// here, the others by their builders. GL_UNSIGNED_BYTE GL_BGRA has no entry
+// stencil pipelines, the packed types' colour pipelines, the GL_BITMAP and
+// depth-stencil pipelines are built here, the others by their builders. GL_UNSIGNED_BYTE GL_BGRA has no entry
 // of its own: the factory sends it to the 8_8_8_8_REV block.
 constexpr bool SlotHasEntry(PixelBuilderSlot S) {
     return !(S.kind == K::PlainColor && S.type == static_cast<MUINT8>(PlainType::Ubyte) && S.format == kFormatBgra);
 }
+// The eight packed types with alpha (all but the first four) have a GL_RGBA builder.
+constexpr bool HasPackedRgbaBuilder(MUINT32 uiPackedType) { return uiPackedType >= 4 && uiPackedType < kPackedTypes; }
 template <PixelBuilderSlot S>
 constexpr PixelPipelineBuilder BuilderFor() {
     if constexpr (!SlotHasEntry(S))
@@ -98,6 +101,12 @@ constexpr PixelPipelineBuilder BuilderFor() {
         return &pixelbuild::BitmapStencil<S.group, S.mode>;
     else if constexpr (S.kind == K::DepthStencil)
         return &pixelbuild::DepthStencil<S.format, S.group>;
+    else if constexpr (S.kind == K::PackedColor)
+        return &pixelbuild::PackedColor<S.type, S.group>;
+    else if constexpr (S.kind == K::PackedRgba && HasPackedRgbaBuilder(S.type))
+        return &pixelbuild::PackedRgba<S.type>;
+    else if constexpr (S.kind == K::PackedRgba)
+        return nullptr;
     else
         return kPixelBuilder<S>;
 }
@@ -160,7 +169,7 @@ struct PackedTypeBuilders {
 template <MUINT32 T, std::size_t... G>
 constexpr PackedTypeBuilders PackedBlock(std::index_sequence<G...>) {
     return {{BuilderFor<PixelBuilderSlot{K::PackedColor, U8(T), 0, U8(G), 0}>()...},
-            T >= 4 ? BuilderFor<PixelBuilderSlot{K::PackedRgba, U8(T), 0, 0, 0}>() : nullptr};
+            BuilderFor<PixelBuilderSlot{K::PackedRgba, U8(T), 0, 0, 0}>()};
 }
 template <std::size_t... T>
 constexpr std::array<PackedTypeBuilders, kPackedTypes> PackedTables(std::index_sequence<T...>) {
@@ -168,6 +177,14 @@ constexpr std::array<PackedTypeBuilders, kPackedTypes> PackedTables(std::index_s
 }
 constexpr std::array<PackedTypeBuilders, kPackedTypes> kPackedBuilders =
     PackedTables(std::make_index_sequence<kPackedTypes>{});
+// 22 group builders for each of the twelve packed types; the GL_RGBA builders
+// of the eight with alpha.
+constexpr MUINT32 CountRgbaBuilders() {
+    MUINT32 n = 0;
+    for (MUINT32 t = 0; t < kPackedTypes; ++t) n += HasPackedRgbaBuilder(t);
+    return n;
+}
+static_assert(kPackedTypes * std::tuple_size_v<decltype(PackedTypeBuilders::color)> == 264 && CountRgbaBuilders() == 8);
 
 // Depth-stencil pipelines by kind (upload, readback, to quads) and depth group.
 template <MUINT32 M, std::size_t... G>

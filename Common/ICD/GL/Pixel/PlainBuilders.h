@@ -36,6 +36,7 @@ constexpr bool IsIndexGroup(MUINT32 uiGroup) {
 
 #ifdef R7V_PLAIN_BUILDERS_DEFINE
 
+#include "Common/ICD/GL/Pixel/ColorBuilders.h"
 #include "Common/ICD/GL/Pixel/ColorPipelines.h"
 #include "Common/ICD/GL/Pixel/DepthIndexPipelines.h"
 #include "Common/ICD/GL/Pixel/PackedStages.h"
@@ -71,79 +72,34 @@ struct ClientClasses<PlainType::Float, kFormatRgba> {
     using Direct = DirectStage<PlainType::Float, kFormatRgba, G>;
 };
 
-// The byte order of client pixels of `uiPixelBytes`: the copying swap stage
-// when swap-bytes is set (with its zeroed buffer of a row where the pipeline
-// reads client rows, none for a readback, which swaps in place), else none.
-template <class Swap>
-inline ByteSwapStage* ClientByteOrder(const PixelRequest* r, MINT32 n, MUINT32 uiPixelBytes, bool bBuffer) {
-    if (!r->pixelStore->swapBytes) return MNew<NoByteSwap>(n);
-    void* pvBuffer = nullptr;
-    if (bBuffer && (pvBuffer = AllocPixelSpan(n, uiPixelBytes)) == nullptr) return nullptr;
-    ByteSwapStage* s = MNew<Swap>(n, pvBuffer);
-    if (s == nullptr) ReleaseSpan(pvBuffer);
-    return s;
-}
+// The plain client policy of the colour builder template.
+template <PlainType K, MUINT32 F>
+struct PlainClient : ClientClasses<K, F> {
+    using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
+    static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
+    static constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
+
+    static bool Sum(const PixelRequest* r) { return kLuminance && r->pipelineMode == 3; }
+    static constexpr bool HasReadbackDirect(bool) { return true; }
+    static PixelConverter* NewWriter(MINT32 n, bool bSum) {
+        if constexpr (kLuminance)
+            if (bSum) return MNew<QuadToClientSumStage<K, F>>(n);
+        return MNew<typename ClientClasses<K, F>::Writer>(n);
+    }
+    static ByteSwapStage* ByteOrder(const PixelRequest* r, MINT32 n, bool bBuffer) {
+        return ClientByteOrder<Swap>(r, n, kPixelBytes, bBuffer);
+    }
+    template <MUINT32 G>
+    static ReadbackDirectConverter* NewReadbackDirect(MINT32 n, bool bSum) {
+        if constexpr (kLuminance)
+            if (bSum) return MNew<ReadbackDirectStage<G, K, F, true>>(n);
+        return MNew<ReadbackDirectStage<G, K, F>>(n);
+    }
+};
 
 template <PlainType K, MUINT32 F, MUINT32 G>
 PixelPipeline* PlainColor(const PixelRequest* r, MUINT32, MUINT32) {
-    using C = ClientClasses<K, F>;
-    using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
-    constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
-    constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
-    const MINT32 n = static_cast<MINT32>(r->count);
-    const MINT32 iMode = r->pipelineMode;
-    if (iMode == 2 || iMode == 3) {
-        auto* p = MNew<ReadbackPipeline>(r->pixelStore, r->pixelMode, n);
-        if (p == nullptr) return nullptr;
-        p->applyTransfer = iMode == 3 ? 1 : 0;
-        p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
-        p->destReader = MNew<DestToQuadStage<G>>(n);
-        const bool bSum = kLuminance && iMode == 3;
-        if constexpr (kLuminance) {
-            if (bSum) p->clientWriter = MNew<QuadToClientSumStage<K, F>>(n);
-            else p->clientWriter = MNew<typename C::Writer>(n);
-        } else {
-            p->clientWriter = MNew<typename C::Writer>(n);
-        }
-        p->byteOrder = ClientByteOrder<Swap>(r, n, kPixelBytes, false);
-        bool bFilled = p->scratch && p->destReader && p->clientWriter && p->byteOrder;
-        // Without a transfer to apply, the run reads texels straight into
-        // client pixels (the same values as the quad route).
-        if (bFilled && (iMode == 2 || r->pixelMode->identity)) {
-            if constexpr (kLuminance) {
-                if (bSum) p->directStage = MNew<ReadbackDirectStage<G, K, F, true>>(n);
-                else p->directStage = MNew<ReadbackDirectStage<G, K, F>>(n);
-            } else {
-                p->directStage = MNew<ReadbackDirectStage<G, K, F>>(n);
-            }
-            bFilled = p->directStage != nullptr;
-        }
-        return Complete(p, bFilled);
-    }
-    if (iMode == 4) {
-        auto* p = MNew<UnpackToQuadsPipeline>(r->pixelStore, r->pixelMode, n, r->rasterPos, r->drawTarget);
-        if (p == nullptr) return nullptr;
-        p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
-        p->clientReader = MNew<typename C::Reader>(n);
-        p->byteOrder = ClientByteOrder<Swap>(r, n, kPixelBytes, true);
-        return Complete(p, p->scratch && p->clientReader && p->byteOrder);
-    }
-    if (iMode != 1) return nullptr;
-    if (!r->pixelStore->swapBytes && r->pixelMode->identity) {
-        auto* p = MNew<DirectUploadPipeline>(r->pixelStore, r->pixelMode, n);
-        if (p == nullptr) return nullptr;
-        p->directStage = MNew<typename C::template Direct<G>>(n);
-        return Complete(p, p->directStage != nullptr);
-    }
-    auto* p = MNew<QuadUploadPipeline>(r->pixelStore, r->pixelMode, n);
-    if (p == nullptr) return nullptr;
-    p->scratch = static_cast<FloatQuad*>(AllocPixelSpan(n, sizeof(FloatQuad)));
-    p->clientReader = MNew<typename C::Reader>(n);
-    p->destWriter = MNew<QuadToDestStage<G>>(n);
-    p->byteOrder = ClientByteOrder<Swap>(r, n, kPixelBytes, true);
-    // Float and half-float texels take the value unclamped on both routes.
-    p->clampToUnit = IsFixedGroup(G) ? 1 : 0;
-    return Complete(p, p->scratch && p->clientReader && p->destWriter && p->byteOrder);
+    return ColorBuilder<PlainClient<K, F>, G>(r);
 }
 
 template <PlainType K, MUINT32 D>

@@ -1,0 +1,9 @@
+// The pipeline builders of the packed types 10_10_10_2 and 2_10_10_10_REV.
+#define R7V_PACKED_BUILDERS_DEFINE
+#include "Common/ICD/GL/Pixel/PackedBuilders.h"
+
+R7V_PACKED_GROUP_BUILDERS(10)
+R7V_PACKED_GROUP_BUILDERS(11)
+R7V_PACKED_RGBA_BUILDER(10)
+R7V_PACKED_RGBA_BUILDER(11)
+
