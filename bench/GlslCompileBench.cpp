@@ -167,6 +167,22 @@ void main()
 }
 )";
 
+// A fragment shader of n dependent statements (about one instruction each),
+// for the growth of the compile time with the program's size.
+const std::string& StraightFragmentShader(int n) {
+    static std::map<int, std::string> texts;
+    std::string& s = texts[n];
+    if (!s.empty()) return s;
+    s = "#version 110\nuniform vec4 u[8];\nvarying vec2 uv;\nvoid main()\n{\n"
+        "    vec4 a = vec4(uv, 0.0, 1.0);\n    vec4 b = a.yxwz;\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i % 8);
+        s += i % 2 == 0 ? "    a = a * u[" + k + "] + b.wzyx;\n" : "    b = b * u[" + k + "] - a.yxwz;\n";
+    }
+    s += "    gl_FragColor = a + b;\n}\n";
+    return s;
+}
+
 struct TBenchPair {
     const char* name;
     const char* vertex;
@@ -180,6 +196,9 @@ std::vector<TBenchPair> Pairs() {
         {"skinning", glsl_api_test::kSkinningVertexShader, kSkinningPartnerFragmentShader},
         {"postprocess", kPostProcessPartnerVertexShader, glsl_api_test::kPostProcessFragmentShader},
         {"large", kLargePartnerVertexShader, LargeFragmentShader().c_str()},
+        {"straight64", kSmallVertexShader, StraightFragmentShader(64).c_str()},
+        {"straight256", kSmallVertexShader, StraightFragmentShader(256).c_str()},
+        {"straight1024", kSmallVertexShader, StraightFragmentShader(1024).c_str()},
     };
 }
 
