@@ -379,10 +379,14 @@ public:
     std::map<std::string, double> seconds;
     std::chrono::steady_clock::time_point last;
     void Start() { last = std::chrono::steady_clock::now(); }
-    void OnStep(const char* pszStep, const PassContext&, MUINT32) override {
+    // Whether the last compile's passes all succeeded and only the emission
+    // refused (it answers 3 for loops it cannot lay out yet).
+    bool emissionRefused = false;
+    void OnStep(const char* pszStep, const PassContext&, MUINT32 uiResult) override {
         const auto now = std::chrono::steady_clock::now();
         seconds[pszStep] += std::chrono::duration<double>(now - last).count();
         last = now;
+        if (std::strcmp(pszStep, "EmitProgram") == 0) emissionRefused = uiResult != 0;
     }
 };
 
@@ -416,16 +420,24 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     StepClock clock;
     const CodeGenEmission oldEmission = SetCodeGenEmission(EmitProgram);
     if (ctx != nullptr && bCompile) ctx->m_pPassWatch = &clock;
+    MUINT32 answer = 0;   // the last compile's answer
+    uint64_t refused = 0;  // compiles whose emission refused a loop
     const auto read = [&] {
         bool done = true;
         for (int k = 0; k < 2; ++k) {
+            // Reset keeps the sub-program list: the previous compile's go first.
+            for (HwProgram*& p : ctx->m_vSubPrograms) HwProgram::Destroy(p);
+            ctx->m_vSubPrograms.Clear();
             ctx->Reset();
             done = ctx->ReadTokenStream(static_cast<MUINT32>(code[k].size()), code[k].data(), &settings, &keys,
                                         nullptr, nullptr) != 0 &&
                    done;
             if (bCompile && done) {
                 clock.Start();
-                done = ctx->Compile() == 0;
+                clock.emissionRefused = false;
+                answer = ctx->Compile();
+                refused += clock.emissionRefused;
+                done = answer == 0 || clock.emissionRefused;
             }
         }
         return done;
@@ -433,9 +445,12 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     if (ctx == nullptr) {
         state.SkipWithError("the pair does not compile");
     } else if (!read()) {
-        state.SkipWithError("the object code does not read");
+        const std::string what = answer != 0 ? "the compile answers " + std::to_string(answer)
+                                             : std::string("the object code does not read");
+        state.SkipWithError(what.c_str());
     } else {
         clock.seconds.clear();
+        refused = 0;
         for (auto _ : state) benchmark::DoNotOptimize(read());
         ReportPerPair(state, pair);
         state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
@@ -444,6 +459,9 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
             double words = 0;
             for (const HwProgram* p : ctx->m_vSubPrograms) words += p->m_uiWordCount;
             state.counters["sub-programs"] = static_cast<double>(ctx->m_vSubPrograms.Size());
+            // Programs whose emission refused a loop are timed up to that refusal.
+            state.counters["emission refused"] =
+                static_cast<double>(refused) / (2.0 * static_cast<double>(state.iterations()));
             state.counters["emitted words"] = words;
         }
         const double programs = 2.0 * static_cast<double>(state.iterations());
