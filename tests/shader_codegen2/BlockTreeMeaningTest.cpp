@@ -9,14 +9,15 @@
 //
 // Control flow: a conditional block (markers 11 and 13) is taken or skipped
 // on a random bit keyed by its opener and how often it was met; the body of a
-// predicated conditional (20 and 22) runs with its writes under the
-// predicate, which the evaluator follows; a hardware loop runs its
+// predicated conditional (20 and 22) runs whole, its predicated writes with
+// the predicate on (see the evaluator); a hardware loop runs its
 // static count, or a keyed random count of 1 to 3 when the count is known
 // only when the program runs. Inline loops and regions stand unrolled in
 // the pass form; plain and function markers only bracket.
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include "PassEvaluator.h"
@@ -134,8 +135,10 @@ constexpr uint64_t kSeeds[] = {1, 0x5EED5EED};
 class MeaningWatch : public CodeGenPassWatch {
 public:
     std::vector<std::string> failures;
-    bool oneRegion = false, finalGroupChecked = false;
+    bool finalGroupChecked = false;
     MUINT32 regions = 0;
+    uint64_t definedOutputs = 0;  // comparisons with a defined output lane
+    std::set<MUINT32> markers;    // the marker kinds the walk appended
 
     void OnStep(const char* pszStep, const PassContext& P, MUINT32 uiResult) override {
         const std::string step = pszStep;
@@ -146,6 +149,8 @@ public:
             for (; m_labelled < form.Size(); ++m_labelled)
                 form[m_labelled].m_usSpareLabel = static_cast<MUINT16>(m_labelled);
             if (step == "walk") return;
+            for (MUINT32 i = 0; i < form.Size(); ++i)
+                if (pfw::IsOpener(form[i].m_uiKind)) markers.insert(form[i].m_uiKind);
             for (uint64_t s : kSeeds) m_expected.push_back(Run(step, P, s));
             return;
         }
@@ -168,7 +173,7 @@ private:
     // or nulls reads that no definition reaches).
     bool Same(const Outputs& got, const Outputs& want) {
         for (const auto& [r, v] : want) {
-            if (v[0] != passeval::kUndefined || v[1] != passeval::kUndefined) ++m_definedOutputs;
+            if (v[0] != passeval::kUndefined || v[1] != passeval::kUndefined) ++definedOutputs;
             const auto it = got.find(r);
             for (MUINT32 L = 0; L < 2; ++L)
                 if (v[L] != passeval::kUndefined && (it == got.end() || it->second[L] != v[L])) return false;
@@ -176,10 +181,6 @@ private:
         return true;
     }
 
-public:
-    uint64_t m_definedOutputs = 0;
-
-private:
     void Fail(const std::string& step, const std::string& what) {
         if (failures.size() < 10) failures.push_back("after " + step + ": " + what);
     }
@@ -293,6 +294,7 @@ TEST_F(BlockTreeMeaning, PassesKeepTheOutputsOfRandomBlockTrees) {
     pipelinecheck::EmissionScope emission(pipelinecheck::AcceptingEmission);
     constexpr int kPrograms = 100;
     int compiled = 0, oneRegion = 0, withBlocks = 0, definedOutputs = 0;
+    std::map<MUINT32, int> withMarker;  // programs per marker kind
     for (int round = 0; round < kPrograms; ++round) {
         const std::string source = ProgramMaker(20261218u + static_cast<uint32_t>(round)).Make();
         SCOPED_TRACE("round " + std::to_string(round) + ":\n" + source);
@@ -315,7 +317,8 @@ TEST_F(BlockTreeMeaning, PassesKeepTheOutputsOfRandomBlockTrees) {
         if (!watch.failures.empty()) break;
         ++compiled;
         oneRegion += watch.finalGroupChecked;
-        definedOutputs += watch.m_definedOutputs != 0;
+        definedOutputs += watch.definedOutputs != 0;
+        for (MUINT32 k : watch.markers) ++withMarker[k];
         withBlocks += watch.regions > 1;
     }
     EXPECT_EQ(compiled, kPrograms);
@@ -323,6 +326,9 @@ TEST_F(BlockTreeMeaning, PassesKeepTheOutputsOfRandomBlockTrees) {
     EXPECT_GT(definedOutputs, kPrograms * 3 / 4);
     // Both roads of the compile are taken.
     EXPECT_GT(oneRegion, 0);
+    // Hardware loops and predicated conditionals occur (the object code's
+    // conditionals all take the predicated form).
+    for (MUINT32 kind : {7u, 20u}) EXPECT_GT(withMarker[kind], 10) << "few programs with marker " << kind;
     EXPECT_GT(withBlocks, 0);
 }
 
