@@ -386,8 +386,12 @@ public:
         const auto now = std::chrono::steady_clock::now();
         seconds[pszStep] += std::chrono::duration<double>(now - last).count();
         last = now;
-        if (std::strcmp(pszStep, "EmitProgram") == 0) emissionRefused = uiResult != 0;
+        if (std::strcmp(pszStep, "EmitProgram") == 0)
+            emissionRefused = uiResult != 0;
+        else if (uiResult == 0)
+            failedStep = pszStep;
     }
+    std::string failedStep;  // the step that failed a compile, if any
 };
 
 // One iteration reads the object code of both shaders of the pair into a
@@ -445,7 +449,8 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     if (ctx == nullptr) {
         state.SkipWithError("the pair does not compile");
     } else if (!read()) {
-        const std::string what = answer != 0 ? "the compile answers " + std::to_string(answer)
+        const std::string what = answer != 0 ? "the compile answers " + std::to_string(answer) + " after " +
+                                                   (clock.failedStep.empty() ? "the reading" : clock.failedStep)
                                              : std::string("the object code does not read");
         state.SkipWithError(what.c_str());
     } else {
