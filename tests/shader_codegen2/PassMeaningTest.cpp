@@ -1,6 +1,6 @@
 // The passes keep what a program computes. Random straight-line pass forms
 // (whole and one-lane writes, copies, reads of inputs, constants and earlier
-// values, outputs at the end) are run by an evaluator written here before
+// values, outputs at the end) are run by the evaluator of PassEvaluator.h before
 // the pipeline and after every pass that changes instructions; then in the
 // emission order the final group gives, read backward. No output lane may
 // change.
