@@ -9,9 +9,12 @@
 // the code they write) as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "shader/hw/HwProgram.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
+#include "testbed/glsl/PiglitHarness.h"
 #include "tests/glslapi/RealShaders.h"
 
 namespace {
@@ -189,8 +193,49 @@ struct TBenchPair {
     const char* fragment;
 };
 
+// A section of a piglit shader_test file ("[vertex shader]" and the like).
+std::string PiglitSection(const std::string& text, const std::string& name) {
+    const std::string header = "[" + name + "]\n";
+    const size_t start = text.find(header);
+    if (start == std::string::npos) return "";
+    const size_t body = start + header.size();
+    const size_t end = text.find("\n[", body);
+    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+// The three largest vertex and fragment shader pairs of piglit's GLSL 1.10
+// execution tests (none when piglit is not installed). The two inline
+// explosions are left out: their calls multiply into millions of inlined
+// statements, which our compile refuses in its walk and which exhausts the
+// memory of the reference.
+struct PiglitPair {
+    std::string name, vertex, fragment;
+};
+const std::vector<PiglitPair>& LargestPiglitPairs() {
+    static const std::vector<PiglitPair> pairs = [] {
+        std::vector<PiglitPair> all;
+        for (const std::string& dir : tb::PiglitGlsl110Directories())
+            for (const std::string& file : tb::PiglitFilesBelow(dir)) {
+                if (file.find("inline-explosion") != std::string::npos) continue;
+                std::ifstream in(file);
+                std::stringstream text;
+                text << in.rdbuf();
+                PiglitPair p{"piglit-" + file.substr(file.find_last_of('/') + 1),
+                             PiglitSection(text.str(), "vertex shader"),
+                             PiglitSection(text.str(), "fragment shader")};
+                if (!p.vertex.empty() && !p.fragment.empty()) all.push_back(std::move(p));
+            }
+        std::sort(all.begin(), all.end(), [](const PiglitPair& a, const PiglitPair& b) {
+            return a.vertex.size() + a.fragment.size() > b.vertex.size() + b.fragment.size();
+        });
+        if (all.size() > 3) all.resize(3);
+        return all;
+    }();
+    return pairs;
+}
+
 std::vector<TBenchPair> Pairs() {
-    return {
+    std::vector<TBenchPair> pairs = {
         {"small", kSmallVertexShader, kSmallPartnerFragmentShader},
         {"lighting", glsl_api_test::kLightingVertexShader, kLightingPartnerFragmentShader},
         {"skinning", glsl_api_test::kSkinningVertexShader, kSkinningPartnerFragmentShader},
@@ -200,6 +245,9 @@ std::vector<TBenchPair> Pairs() {
         {"straight256", kSmallVertexShader, StraightFragmentShader(256).c_str()},
         {"straight1024", kSmallVertexShader, StraightFragmentShader(1024).c_str()},
     };
+    for (const PiglitPair& p : LargestPiglitPairs())
+        pairs.push_back({p.name.c_str(), p.vertex.c_str(), p.fragment.c_str()});
+    return pairs;
 }
 
 size_t LineCount(const char* pszText) {
