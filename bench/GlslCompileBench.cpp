@@ -9,9 +9,12 @@
 // the code they write) as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "shader/hw/HwProgram.h"
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
+#include "testbed/glsl/PiglitHarness.h"
 #include "tests/glslapi/RealShaders.h"
 
 namespace {
@@ -167,20 +171,83 @@ void main()
 }
 )";
 
+// A fragment shader of n dependent statements (about one instruction each),
+// for the growth of the compile time with the program's size.
+const std::string& StraightFragmentShader(int n) {
+    static std::map<int, std::string> texts;
+    std::string& s = texts[n];
+    if (!s.empty()) return s;
+    s = "#version 110\nuniform vec4 u[8];\nvarying vec2 uv;\nvoid main()\n{\n"
+        "    vec4 a = vec4(uv, 0.0, 1.0);\n    vec4 b = a.yxwz;\n";
+    for (int i = 0; i < n; ++i) {
+        const std::string k = std::to_string(i % 8);
+        s += i % 2 == 0 ? "    a = a * u[" + k + "] + b.wzyx;\n" : "    b = b * u[" + k + "] - a.yxwz;\n";
+    }
+    s += "    gl_FragColor = a + b;\n}\n";
+    return s;
+}
+
 struct TBenchPair {
     const char* name;
     const char* vertex;
     const char* fragment;
 };
 
+// A section of a piglit shader_test file ("[vertex shader]" and the like).
+std::string PiglitSection(const std::string& text, const std::string& name) {
+    const std::string header = "[" + name + "]\n";
+    const size_t start = text.find(header);
+    if (start == std::string::npos) return "";
+    const size_t body = start + header.size();
+    const size_t end = text.find("\n[", body);
+    return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
+}
+
+// The three largest vertex and fragment shader pairs of piglit's GLSL 1.10
+// execution tests (none when piglit is not installed). The two inline
+// explosions are left out: their calls multiply into millions of inlined
+// statements, which our compile refuses in its walk and which exhausts the
+// memory of the reference.
+struct PiglitPair {
+    std::string name, vertex, fragment;
+};
+const std::vector<PiglitPair>& LargestPiglitPairs() {
+    static const std::vector<PiglitPair> pairs = [] {
+        std::vector<PiglitPair> all;
+        for (const std::string& dir : tb::PiglitGlsl110Directories())
+            for (const std::string& file : tb::PiglitFilesBelow(dir)) {
+                if (file.find("inline-explosion") != std::string::npos) continue;
+                std::ifstream in(file);
+                std::stringstream text;
+                text << in.rdbuf();
+                PiglitPair p{"piglit-" + file.substr(file.find_last_of('/') + 1),
+                             PiglitSection(text.str(), "vertex shader"),
+                             PiglitSection(text.str(), "fragment shader")};
+                if (!p.vertex.empty() && !p.fragment.empty()) all.push_back(std::move(p));
+            }
+        std::sort(all.begin(), all.end(), [](const PiglitPair& a, const PiglitPair& b) {
+            return a.vertex.size() + a.fragment.size() > b.vertex.size() + b.fragment.size();
+        });
+        if (all.size() > 3) all.resize(3);
+        return all;
+    }();
+    return pairs;
+}
+
 std::vector<TBenchPair> Pairs() {
-    return {
+    std::vector<TBenchPair> pairs = {
         {"small", kSmallVertexShader, kSmallPartnerFragmentShader},
         {"lighting", glsl_api_test::kLightingVertexShader, kLightingPartnerFragmentShader},
         {"skinning", glsl_api_test::kSkinningVertexShader, kSkinningPartnerFragmentShader},
         {"postprocess", kPostProcessPartnerVertexShader, glsl_api_test::kPostProcessFragmentShader},
         {"large", kLargePartnerVertexShader, LargeFragmentShader().c_str()},
+        {"straight64", kSmallVertexShader, StraightFragmentShader(64).c_str()},
+        {"straight256", kSmallVertexShader, StraightFragmentShader(256).c_str()},
+        {"straight1024", kSmallVertexShader, StraightFragmentShader(1024).c_str()},
     };
+    for (const PiglitPair& p : LargestPiglitPairs())
+        pairs.push_back({p.name.c_str(), p.vertex.c_str(), p.fragment.c_str()});
+    return pairs;
 }
 
 size_t LineCount(const char* pszText) {
@@ -360,11 +427,19 @@ public:
     std::map<std::string, double> seconds;
     std::chrono::steady_clock::time_point last;
     void Start() { last = std::chrono::steady_clock::now(); }
-    void OnStep(const char* pszStep, const PassContext&, MUINT32) override {
+    // Whether the last compile's passes all succeeded and only the emission
+    // refused (it answers 3 for loops it cannot lay out yet).
+    bool emissionRefused = false;
+    void OnStep(const char* pszStep, const PassContext&, MUINT32 uiResult) override {
         const auto now = std::chrono::steady_clock::now();
         seconds[pszStep] += std::chrono::duration<double>(now - last).count();
         last = now;
+        if (std::strcmp(pszStep, "EmitProgram") == 0)
+            emissionRefused = uiResult != 0;
+        else if (uiResult == 0)
+            failedStep = pszStep;
     }
+    std::string failedStep;  // the step that failed a compile, if any
 };
 
 // One iteration reads the object code of both shaders of the pair into a
@@ -397,16 +472,24 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     StepClock clock;
     const CodeGenEmission oldEmission = SetCodeGenEmission(EmitProgram);
     if (ctx != nullptr && bCompile) ctx->m_pPassWatch = &clock;
+    MUINT32 answer = 0;   // the last compile's answer
+    uint64_t refused = 0;  // compiles whose emission refused a loop
     const auto read = [&] {
         bool done = true;
         for (int k = 0; k < 2; ++k) {
+            // Reset keeps the sub-program list: the previous compile's go first.
+            for (HwProgram*& p : ctx->m_vSubPrograms) HwProgram::Destroy(p);
+            ctx->m_vSubPrograms.Clear();
             ctx->Reset();
             done = ctx->ReadTokenStream(static_cast<MUINT32>(code[k].size()), code[k].data(), &settings, &keys,
                                         nullptr, nullptr) != 0 &&
                    done;
             if (bCompile && done) {
                 clock.Start();
-                done = ctx->Compile() == 0;
+                clock.emissionRefused = false;
+                answer = ctx->Compile();
+                refused += clock.emissionRefused;
+                done = answer == 0 || clock.emissionRefused;
             }
         }
         return done;
@@ -414,9 +497,13 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     if (ctx == nullptr) {
         state.SkipWithError("the pair does not compile");
     } else if (!read()) {
-        state.SkipWithError("the object code does not read");
+        const std::string what = answer != 0 ? "the compile answers " + std::to_string(answer) + " after " +
+                                                   (clock.failedStep.empty() ? "the reading" : clock.failedStep)
+                                             : std::string("the object code does not read");
+        state.SkipWithError(what.c_str());
     } else {
         clock.seconds.clear();
+        refused = 0;
         for (auto _ : state) benchmark::DoNotOptimize(read());
         ReportPerPair(state, pair);
         state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
@@ -425,6 +512,9 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
             double words = 0;
             for (const HwProgram* p : ctx->m_vSubPrograms) words += p->m_uiWordCount;
             state.counters["sub-programs"] = static_cast<double>(ctx->m_vSubPrograms.Size());
+            // Programs whose emission refused a loop are timed up to that refusal.
+            state.counters["emission refused"] =
+                static_cast<double>(refused) / (2.0 * static_cast<double>(state.iterations()));
             state.counters["emitted words"] = words;
         }
         const double programs = 2.0 * static_cast<double>(state.iterations());

@@ -302,6 +302,10 @@ private:
         if ((a >= 0 && a != static_cast<MINT32>(i)) || b >= 0) return 0;
         K.AddSourceAndMerge(WithNumber(mergeWord, Rm->m_uiNew), WithNumber(p, Rd->m_uiNew));
         K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;
+        // K takes I's destination lanes; it still computes only the lanes I
+        // computed, the others coming from the merge operand.
+        if (Lanes(I.m_uiLaneOverride) != 0 && Kind(I.m_uiLaneOverride) != kKindNone)
+            K.m_uiLaneOverride = I.m_uiLaneOverride;
         K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
         if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
         m_P.m_passForm.EraseAt(i);

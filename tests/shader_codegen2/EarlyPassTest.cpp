@@ -381,6 +381,24 @@ TEST_F(PassTest, RenameRegisters) {
         EXPECT_EQ(Kinds(P), (std::vector<MUINT32>{1, 4, 1, 0}));
     }
     {
+        // A predicated copy completing one lane (lane 0 computed, lane 1 from
+        // the merge operand) folds into the instruction computing lane 0:
+        // that instruction takes the whole destination, the merge operand,
+        // the predicate, and the lane it computes.
+        PassContext P;
+        Load(P, {I(T(5), {In(1)}), I(0xDC000003, {In(2)}, 16), I(T(7, L0), {In(0, L0)}),
+                 I(T(9), {T(7, L0), 0xD8000003}, 17).Merge(T(5)), I(Out(0), {T(9)})});
+        P.m_passForm[3].m_uiLaneOverride = L0;
+        ASSERT_EQ(RenameRegisters(P), 1u);
+        ASSERT_EQ(P.m_passForm.Size(), 4u);
+        const IrInstr& K = P.m_passForm[2];
+        EXPECT_EQ(K.m_uiDest, T(2));
+        EXPECT_EQ(Ops(K), (Words{In(0, L0), 0xD8000001, T(0)}));
+        EXPECT_EQ(K.GetMergeOperand(), T(0));
+        EXPECT_EQ(K.m_uiLaneOverride & LB, L0);
+        EXPECT_EQ(Ops(P.m_passForm[3]), (Words{T(2)}));
+    }
+    {
         // An output copy folds into the instruction computing its source.
         PassContext P;
         Load(P, {I(T(7), {In(0)}), I(Out(0), {T(7)}, 4)});

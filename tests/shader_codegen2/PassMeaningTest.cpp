@@ -1,86 +1,21 @@
 // The passes keep what a program computes. Random straight-line pass forms
 // (whole and one-lane writes, copies, reads of inputs, constants and earlier
-// values, outputs at the end) are run by an evaluator written here before
+// values, outputs at the end) are run by the evaluator of PassEvaluator.h before
 // the pipeline and after every pass that changes instructions; then in the
 // emission order the final group gives, read backward. No output lane may
 // change.
-//
-// The evaluator: a node is an opaque hash of its own id (carried through
-// the passes in the record's spare label) and of the lanes it reads; the
-// lanes its destination names but it does not compute (the lane-override
-// word) come from its merge operand; copies and lane combines move lanes.
 
 #include <map>
 #include <random>
 
+#include "PassEvaluator.h"
 #include "PassKit.h"
 
 namespace passtest {
 namespace {
 
-using Lanes2 = std::array<uint64_t, 2>;
-constexpr uint64_t kUndefined = 0xBAD0BAD0BAD0BAD0ull;
-
-uint64_t Mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xFF51AFD7ED558CCDull;
-}
-
-class Evaluator {
-public:
-    std::map<OperandWord, Lanes2> regs;
-
-    uint64_t Read(OperandWord w, MUINT32 lane) const {
-        const MUINT32 kind = w >> 28;
-        if (kind == 1) return Mix(0x1000 + (w & 0xFFFF), lane);
-        if (kind == 2) return Mix(0x2000 + (w & 0xFFFF), lane);
-        const auto it = regs.find(w & 0xF000FFFF);
-        return it != regs.end() ? it->second[lane] : kUndefined;
-    }
-    static bool Has(OperandWord w, MUINT32 lane) { return (w >> (26 + lane) & 1) != 0; }
-
-    void Run(const IrInstr& I) {
-        if (I.m_uiKind == 0xFFFF) return;
-        const OperandWord d = I.m_uiDest;
-        Lanes2 out = {kUndefined, kUndefined};
-        const auto it = regs.find(d & 0xF000FFFF);
-        if (it != regs.end()) out = it->second;
-        for (MUINT32 L = 0; L < 2; ++L) {
-            if (!Has(d, L)) continue;
-            if (I.m_uiKind == 4 || I.m_uiKind == 17) {
-                const OperandWord s = I.Operand(0);
-                out[L] = Read(s, Has(s, L) ? L : (Has(s, 0) ? 0 : 1));
-            } else if (I.m_uiKind == 2) {
-                out[L] = Has(I.Operand(0), L) ? Read(I.Operand(0), L) : Read(I.Operand(1), L);
-            } else if (I.m_uiKind == 10) {
-                out[L] = Mix(0x10, L);
-            } else {
-                const OperandWord computed = (I.m_uiLaneOverride >> 28) != 15 && (I.m_uiLaneOverride & LB) != 0
-                                                 ? I.m_uiLaneOverride
-                                                 : d;
-                if (!Has(computed, L)) {
-                    out[L] = I.m_usMergeEntry != 0xFFFF ? Read(I.GetMergeOperand(), L) : kUndefined;
-                    continue;
-                }
-                uint64_t h = Mix(I.m_usSpareLabel, L);
-                for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
-                    if (k == I.m_usMergeEntry) continue;
-                    const OperandWord w = I.m_operands.Entry(k).m_uiWord;
-                    for (MUINT32 M = 0; M < 2; ++M)
-                        if (Has(w, M)) h = Mix(h, Read(w, M));
-                }
-                out[L] = h;
-            }
-        }
-        regs[d & 0xF000FFFF] = out;
-    }
-    std::map<OperandWord, Lanes2> Outputs() const {
-        std::map<OperandWord, Lanes2> o;
-        for (const auto& [r, v] : regs)
-            if ((r >> 28) == 3) o[r] = v;
-        return o;
-    }
-};
+using passeval::Evaluator;
+using passeval::Lanes2;
 
 std::map<OperandWord, Lanes2> RunInOrder(const PassContext& P) {
     Evaluator e;
