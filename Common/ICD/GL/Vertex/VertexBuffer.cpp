@@ -88,6 +88,7 @@ void VertexBuffer::SetStride(MUINT32 uiStride) {
     // Vertices written at the old stride mean nothing at the new one.
     count = start = 0;
     stride = uiStride;
+    device->SetVertexStride(uiStride);
     capacity = uiStride == 0 ? 0xFFFFFFFFu : kStagingBytes / uiStride;
     limit = capacity;
     mode = kNoMode;

@@ -19,6 +19,7 @@
 
 class GLAttribSink;
 class GlDeviceAggregate;
+class VertexBuffer;
 struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
@@ -232,6 +233,12 @@ public:
     }
     // Vertices the buffer holds (at most its allocation).
     void SetCapacity(MUINT32 uiCapacity);
+    // The vertex buffer the hardware path builds its vertices in from now on
+    // (null: the path's own staging area and the observer). Its lists go to
+    // the buffer's device at glEnd when the buffer is nearly full, at a
+    // wrap and at every flush of the path.
+    void AttachVertexBuffer(VertexBuffer* poBuffer);
+    VertexBuffer* AttachedVertexBuffer() const { return m_poVertexBuffer; }
 
     // ---- The vertex buffer ----
     // Submits every gathered vertex and carries over, converted to the current
@@ -320,6 +327,7 @@ private:
     // UpdateLayout, then brings the buffer's vertices into the new layout.
     void SyncLayout();
     MUINT8* ReserveOne() {
+        if (m_poVertexBuffer != nullptr) return ReserveInVertexBuffer(1);
         StagedVertices& b = m_oBuffer;
         if (b.count + 1 <= b.capacity) {
             MUINT8* pucVertex = b.base + b.count * b.stride;
@@ -330,7 +338,19 @@ private:
         return ReserveVertices(1);
     }
     void Submit(MUINT32 uiCount);
+    MUINT8* ReserveInVertexBuffer(MUINT32 uiCount);
+    // The sources of the writer slots for a vertex at pfPosition: the
+    // current attributes, the colour source and the edge pair.
+    void CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair, const GLfloat** ppfSources) const;
+    // Writes a vertex decoded from oFrom in the current layout; attributes
+    // oFrom lacks come from the current values.
+    void WriteDecoded(const GLfloat (*pafVertex)[4], const VertexLayout& oFrom, MUINT8* pucDest) const;
+    // A layout change inside a primitive on the vertex buffer: what is
+    // complete goes out, the primitive starts again in the new layout and
+    // the vertices it still needs are converted into it.
+    void RestartPrimitive();
 
+    VertexBuffer*       m_poVertexBuffer = nullptr;
     MUINT8*             m_pucMemory = nullptr;
     MUINT32             m_uiAllocated = 0;
     MUINT32             m_uiColorRequest = 0;
