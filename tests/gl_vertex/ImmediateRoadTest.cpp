@@ -270,6 +270,31 @@ TEST_P(ImmediateRoad, WrapsAndLayoutChangesInsideAPrimitiveKeepGlsPrimitives) {
     EXPECT_FALSE(BoardRanges().empty());
 }
 
+// A layout change inside glBegin(GL_POLYGON) sends what is complete first,
+// unless the polygon is drawn as lines: then it stays one primitive.
+TEST_P(ImmediateRoad, APolygonDrawnAsLinesIsNeverSplitByALayoutChange) {
+    Start();
+    if (HasFatalFailure()) return;
+    constexpr GLenum kFrontAndBack = 0x0408, kLine = 0x1B01, kFill = 0x1B02;
+    for (GLenum polygonMode : {kFill, kLine}) {
+        SCOPED_TRACE(polygonMode == kLine ? "GL_LINE" : "GL_FILL");
+        GLEntry::glPolygonMode(kFrontAndBack, polygonMode);
+        path->SelectVertexModeForEval(false);
+        std::vector<Position> v = Positions(12);
+        for (MUINT32 i = 5; i < v.size(); ++i) v[i][3] = 2.0f;
+        const MUINT32 ranges = device->ranges;
+        Draw(POLYGON, v);
+        GLEntry::glFinish();
+        ExpectDrawn();
+        if (polygonMode == kLine)
+            EXPECT_EQ(device->ranges - ranges, 1u) << "the polygon in one range";
+        else
+            EXPECT_GT(device->ranges - ranges, 1u) << "the complete part went out first";
+        device->prims.clear();
+        expected.clear();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ImmediateRoad, ::testing::Values(Mode::Direct, Mode::Kernel),
                          rsroad::ModeName);
 

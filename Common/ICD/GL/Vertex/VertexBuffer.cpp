@@ -76,6 +76,12 @@ VertexBuffer::VertexBuffer(VertexBufferDevice* poDevice, GLDmaBuffer* poVertexDm
 VertexBuffer::~VertexBuffer() {
     DropSavedVertex();
     Release(storage);
+    Release(scratch);
+}
+
+MUINT8* VertexBuffer::Scratch() {
+    if (scratch == nullptr) scratch = static_cast<MUINT8*>(Allocate(kStagingBytes));
+    return scratch;
 }
 
 void VertexBuffer::AttachContext(void* pvContext) {

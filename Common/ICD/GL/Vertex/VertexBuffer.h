@@ -149,6 +149,9 @@ public:
     void SaveFormatRecord();
     // Forgets the line loop's saved first vertex.
     void DropSavedVertex();
+    // A staging-sized area apart from the staging area (made at first use),
+    // where a restart keeps the pending vertices; null when it cannot be had.
+    MUINT8* Scratch();
     // Copies the vertices to the DMA buffers and hands the list to the device.
     // With bRestoreMode, a buffer in mode 2 is finalized in mode 3 and put
     // back into mode 2 afterwards.
@@ -167,6 +170,7 @@ public:
     MUINT32      stride = 0;
     MUINT8*      storage = nullptr;
     MUINT8*      base = nullptr;
+    MUINT8*      scratch = nullptr;
     const VertexFormatRecord* formatRecord = nullptr;
     void*        drawingPath = nullptr;
     VertexBufferDevice* device;

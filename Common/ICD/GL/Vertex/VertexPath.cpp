@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
@@ -392,17 +393,32 @@ void VertexPath::RestartPrimitive() {
     VertexBuffer& vb = *m_poVertexBuffer;
     const MUINT32 uiMode = m_eMode;
     if (uiMode > 9) return;
+    // A polygon drawn as lines is never split: all its vertices stay pending.
+    const PolygonRecord* poPolygon = m_poExec != nullptr ? &m_poExec->Polygon() : nullptr;
+    const bool bWholePolygon = uiMode == 9 && poPolygon != nullptr &&
+                               (poPolygon->frontMode == glenum::LINE || poPolygon->backMode == glenum::LINE);
     // What is complete goes out first; the buffer keeps what the primitive
     // still needs (at most three vertices) pending, and a line loop's first
     // vertex saved.
-    if (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[uiMode]) vb.ReserveVertices(0);
+    if (!bWholePolygon && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[uiMode]))
+        vb.ReserveVertices(0);
     const VertexLayout oOld = m_oWrittenLayout;
-    constexpr MUINT32 kMaxPending = 4;
-    GLfloat aafPending[kMaxPending][kWriterCount][4];
+    const MUINT32 uiOldStride = vb.stride;
+    // The pending vertices as written: a few on the stack, a whole polygon
+    // in the buffer's scratch area.
+    constexpr MUINT32 kStackVertices = 4;
+    alignas(4) MUINT8 aucPending[kStackVertices * kMaxVertexBytes];
     MUINT32 uiPending = vb.count - vb.start;
-    if (uiPending > kMaxPending) uiPending = kMaxPending;
-    for (MUINT32 i = 0; i < uiPending; ++i)
-        DecodeVertex(oOld, vb.base + (vb.start + i) * vb.stride, aafPending[i]);
+    MUINT8* pucPending = aucPending;
+    if (uiPending > kStackVertices || uiPending * uiOldStride > sizeof aucPending) {
+        pucPending = vb.Scratch();
+        if (pucPending == nullptr) {
+            // Without room for them the pending vertices are lost, not misread.
+            m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            uiPending = 0;
+        }
+    }
+    if (uiPending != 0) memcpy(pucPending, vb.base + vb.start * uiOldStride, uiPending * uiOldStride);
     GLfloat aafFirst[kWriterCount][4];
     const bool bFirst = vb.firstSaved != 0 && vb.savedFirstVertex != nullptr;
     if (bFirst) DecodeVertex(oOld, vb.savedFirstVertex, aafFirst);
@@ -423,7 +439,9 @@ void VertexPath::RestartPrimitive() {
     for (MUINT32 i = 0; i < uiPending; ++i) {
         MUINT8* pucVertex = vb.Reserve(1);
         if (pucVertex == nullptr) return;
-        WriteDecoded(aafPending[i], oOld, pucVertex);
+        GLfloat aafVertex[kWriterCount][4];
+        DecodeVertex(oOld, pucPending + i * uiOldStride, aafVertex);
+        WriteDecoded(aafVertex, oOld, pucVertex);
     }
     if (bFirst) {
         alignas(4) MUINT8 aucFirst[kMaxVertexBytes];
