@@ -4,6 +4,10 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/State/LightingState.h"
+#include "Common/ICD/GL/State/SmallStates.h"
+#include "Common/ICD/GL/State/DrawBufferState.h"
+#include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
@@ -119,6 +123,7 @@ void VertexPath::AttachVertexBuffer(VertexBuffer* poBuffer) {
 }
 
 void VertexPath::SetAttributePresence(const AttributePresence& oPresence) {
+    m_bPresencePinned = true;
     m_oPresence = oPresence;
     m_uiDirty |= kDirtyVertexFormat;
 }
@@ -287,7 +292,51 @@ void VertexPath::ValidateState() {
         else
             m_poSink->SetColorMode(m_auiFormat[0] & attribformat::kColorRgbaBit ? kColorModeRgba : kColorModeRgb, 0);
     }
+    if (!m_bPresencePinned) UpdateRequiredPresence();
     if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
+}
+
+void VertexPath::UpdateRequiredPresence() {
+    if (m_poExec == nullptr) return;
+    RequiredAttributeInputs in;
+    const LightingState& oLighting = m_poExec->Lighting();
+    in.lighting = oLighting.lightingEnabled != 0;
+    in.colorMaterial = oLighting.colorMaterialEnabled != 0;
+    in.fastColorMaterial = oLighting.routed != 0;
+    const DrawBufferState& oColor = m_poExec->DrawBuffer();
+    in.colorWritesNone = !oColor.colorMask[0] && !oColor.colorMask[1] && !oColor.colorMask[2] && !oColor.colorMask[3];
+    in.alphaTest = oColor.alphaTestEnabled != 0;
+    const TextureState& oTexture = m_poExec->Texture();
+    for (MUINT32 k = 0; k < 4; ++k) {
+        const TextureUnit& u = oTexture.units[k];
+        in.texturing[k] = u.enables != 0;
+        for (MUINT32 c = 0; c < 3; ++c) in.texGen[k][c] = u.texGenEnabled[c] ? u.env.genModes[c] : 0;
+    }
+    const FogState& oFog = m_poExec->Fog();
+    in.colorSum = oFog.colorSumEnabled != 0;
+    in.fog = oFog.enabled != 0;
+    in.fogSource = oFog.coordinateSource;
+    in.edgeFlagLatch = m_poExec->m_ucEdgeFlagUsed != 0;
+    // The whole set is derived again at every validation.
+    in.fragmentDirty = in.enablesDirty = in.fogDirty = in.textureDirty = true;
+    if (!UpdateRequiredAttributes(&m_oRequired, in)) return;
+    AttributePresence p;
+    p.normal = m_oRequired.normal != 0;
+    p.color = m_oRequired.color != 0;
+    p.secondaryColor = m_oRequired.secondaryColor != 0;
+    p.fogCoord = m_oRequired.fogCoord != 0;
+    const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
+    for (MUINT32 k = 0; k < 4; ++k) {
+        // A unit whose coordinates are all generated needs none from the vertex.
+        const TextureUnit& u = oTexture.units[k];
+        const bool abGenerated[4] = {u.texGenEnabled[0] != 0, u.texGenEnabled[1] != 0, u.texGenEnabled[2] != 0,
+                                     u.texGenEnabled[3] != 0};
+        const MUINT32 uiSize = (uiCounts >> attribformat::TexCountShift(k)) & attribformat::kTexCountMask;
+        p.texCoord[k] = m_oRequired.texCoord[k] != 0 && !AllCoordinatesGenerated(uiSize, abGenerated);
+    }
+    if (p == m_oPresence) return;
+    m_oPresence = p;
+    m_uiDirty |= kDirtyVertexFormat;
 }
 
 void VertexPath::SetColorSource(MUINT8 ucRouted) {

@@ -16,6 +16,7 @@
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 
 class GLAttribSink;
 class GlDeviceAggregate;
@@ -67,6 +68,7 @@ struct AttributePresence {
     bool secondaryColor = false;
     bool fogCoord = false;
     bool texCoord[4] = {};
+    bool operator==(const AttributePresence&) const = default;
 };
 
 // Writer slots, in the order the vertex commands call them.
@@ -226,6 +228,8 @@ public:
     // bit kColorStateBit asks for a constant colour (mode 4 with bit 0, else 5).
     static constexpr MUINT32 kColorStateBit = 0x2;
     void RequestColorState(MUINT32 uiRequest) { m_uiColorRequest = uiRequest | kColorRequestPending; }
+    // Pins the attributes a vertex carries, in place of those the GL state
+    // requires (which the hardware path otherwise derives at every validation).
     void SetAttributePresence(const AttributePresence& oPresence);
     void SetSubmitObserver(VertexBatchObserver pfnObserver, void* pvContext) {
         m_pfnObserver = pfnObserver;
@@ -302,6 +306,8 @@ public:
     MUINT8               m_aucLiveSlots[kDestinationOffsets] = {};
     MUINT32              m_uiLiveSlots = 0;
     AttributePresence    m_oPresence;
+    RequiredAttributes   m_oRequired;
+    bool                 m_bPresencePinned = false;
     VertexLayout         m_oLayout;         // of the vertices written from now on
     VertexLayout         m_oWrittenLayout;  // of the vertices in the buffer
     PipelineSelection    m_oPipeline;
@@ -320,6 +326,8 @@ private:
     void WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* pfNormal, const GLfloat* pfColor,
                               const GLfloat* pfTexCoord0);
     void ValidateState();
+    // The attributes the GL state consumes, as the presence of the layout.
+    void UpdateRequiredPresence();
     void InstallEntries(const GLDrawEntries& oSet);
     void InstallSavedEmitters();
     // Recomputes m_oLayout, the offsets and the writers from the state.
