@@ -4,11 +4,11 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/State/DrawBufferState.h"
 #include "Common/ICD/GL/State/LightingState.h"
 #include "Common/ICD/GL/State/SmallStates.h"
-#include "Common/ICD/GL/State/DrawBufferState.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
-#include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 
