@@ -17,6 +17,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -293,6 +294,45 @@ TEST_P(ImmediateRoad, APolygonDrawnAsLinesIsNeverSplitByALayoutChange) {
         device->prims.clear();
         expected.clear();
     }
+}
+
+// Refuses every block; frees through the allocator that gave them.
+class RefusingAllocator final : public IAllocator {
+public:
+    explicit RefusingAllocator(IAllocator* poReal) : m_poReal(poReal) {}
+    void* Alloc(MUINT32) override { return nullptr; }
+    void Free(void* pv) override { m_poReal->Free(pv); }
+
+private:
+    IAllocator* m_poReal;
+};
+
+// A whole polygon's pending vertices need room apart from the staging area:
+// without it they are dropped with GL_OUT_OF_MEMORY, never read from memory
+// the restart is writing, and the polygon goes on from the next vertex.
+TEST_P(ImmediateRoad, PendingVerticesWithoutRoomAreDroppedWithOutOfMemory) {
+    Start();
+    if (HasFatalFailure()) return;
+    constexpr GLenum kFrontAndBack = 0x0408, kLine = 0x1B01;
+    GLEntry::glPolygonMode(kFrontAndBack, kLine);
+    path->SelectVertexModeForEval(false);
+    while (GLEntry::glGetError() != 0) {
+    }
+    std::vector<Position> v = Positions(12);
+    for (MUINT32 i = 5; i < v.size(); ++i) v[i][3] = 2.0f;
+    GLEntry::glBegin(POLYGON);
+    for (MUINT32 i = 0; i < 5; ++i) GLEntry::glVertex4fv(v[i].data());
+    IAllocator* real = g_poAllocator;
+    RefusingAllocator refusing(real);
+    g_poAllocator = &refusing;
+    GLEntry::glVertex4fv(v[5].data());
+    g_poAllocator = real;
+    for (MUINT32 i = 6; i < v.size(); ++i) GLEntry::glVertex4fv(v[i].data());
+    GLEntry::glEnd();
+    EXPECT_EQ(GLEntry::glGetError(), GLenum(0x0505));
+    GLEntry::glFinish();
+    Decompose(GlShape(POLYGON), std::vector<Position>(v.begin() + 5, v.end()), &expected);
+    ExpectDrawn();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ImmediateRoad, ::testing::Values(Mode::Direct, Mode::Kernel),
