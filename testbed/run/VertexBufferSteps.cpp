@@ -2,8 +2,9 @@
 // the staging area (a fan, a strip long enough to wrap twice, a line loop
 // across a wrap), moved into a GL DMA buffer on the simulated board and
 // drawn by the GL link's device record; the command buffer read back from
-// board memory shows one range draw per list range. Every allocation is
-// given back at the end.
+// board memory shows one range draw per list range. Then the same through
+// the GL entry points: a context's hardware path builds its vertices in a
+// vertex buffer on the same link. Every allocation is given back at the end.
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/run/ImmediateRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 
@@ -100,6 +102,31 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
             // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
             ok = RenderCheck(draws == 6, "six range draws");
         }
+    }
+    // glBegin/glEnd through the entry points on the same link.
+    ImmediateRoadCounts counts;
+    if (ok) {
+        LinkVertexBufferDevice device(&link, &record);
+        device.SetVertexSource(&vertices, 0);
+        ok = RenderCheck(DrawImmediateThroughGL(&device, &vertices, &mirror, &list, &counts),
+                         "a context current, its hardware path drawing into the vertex buffer");
+        std::printf("   through the GL entry points: %u vertices, %u list(s) with %u range(s), %u vertex size(s)\n",
+                    counts.vertices, counts.lists, counts.ranges, counts.strides);
+        ok = ok && RenderCheck(!link.DeviceError() && counts.lists >= 2, "every list accepted");
+    }
+    if (ok) {
+        const size_t before = capture.submitted.size();
+        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
+                         "the command buffer submitted");
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
+                               "the buffer read back from board memory decodes");
+        MUINT32 draws = 0;
+        for (const render::DrawPacket& p : d.Draws())
+            if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
+        std::printf("   %u range draws read back from board memory\n", draws);
+        ok = ok && RenderCheck(draws == counts.ranges, "one range draw per list range");
     }
     vertices.Release();
     list.Release();

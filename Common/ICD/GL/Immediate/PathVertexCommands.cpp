@@ -98,12 +98,10 @@ void VertexPath::EmitVertex(const GLfloat* pfPosition) {
     }
     MUINT8* pucVertex = ReserveOne();
     if (pucVertex == nullptr) return;
-    const CurrentAttribRecord* c = m_poCurrent;
-    const GLfloat fEdge = (c->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
+    const GLfloat fEdge = (m_poCurrent->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
     const GLfloat afEdgePair[2] = {fEdge, fEdge};
-    const GLfloat* apfSources[kWriterCount] = {pfPosition,       c->normal,       m_pfColorSource,  c->secondaryColor,
-                                               &c->fogCoord,     c->texCoords[0], c->texCoords[1],  c->texCoords[2],
-                                               c->texCoords[3],  afEdgePair};
+    const GLfloat* apfSources[kWriterCount];
+    CurrentSources(pfPosition, afEdgePair, apfSources);
     m_apoWriters[kWriterPosition]->Write(pfPosition, pucVertex);
     // The writers of absent attributes write nothing: only the layout's own are called.
     for (MUINT32 i = 0; i < m_uiLiveSlots; ++i) {

@@ -29,7 +29,12 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     m_oCallForwarder.Bind(poRecord);
 }
 
-void GlDeviceAggregate::FinishPendingVertices(MUINT8) { NoteNeighbourCall(NeighbourCall::FinishPendingVertices); }
+void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
+    NoteNeighbourCall(NeighbourCall::FinishPendingVertices);
+    // A path building into a vertex buffer sends what it holds (inside a
+    // primitive: what is complete, the rest carried into the next layout).
+    if (m_oHardwarePath.AttachedVertexBuffer() != nullptr) m_oHardwarePath.FlushVertices(ucFlag);
+}
 
 MUINT32 GlDeviceAggregate::Flush() {
     NoteNeighbourCall(NeighbourCall::DeviceFlush);

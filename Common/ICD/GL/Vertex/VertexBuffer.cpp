@@ -76,6 +76,12 @@ VertexBuffer::VertexBuffer(VertexBufferDevice* poDevice, GLDmaBuffer* poVertexDm
 VertexBuffer::~VertexBuffer() {
     DropSavedVertex();
     Release(storage);
+    Release(scratch);
+}
+
+MUINT8* VertexBuffer::Scratch() {
+    if (scratch == nullptr) scratch = static_cast<MUINT8*>(Allocate(kStagingBytes));
+    return scratch;
 }
 
 void VertexBuffer::AttachContext(void* pvContext) {
@@ -88,6 +94,7 @@ void VertexBuffer::SetStride(MUINT32 uiStride) {
     // Vertices written at the old stride mean nothing at the new one.
     count = start = 0;
     stride = uiStride;
+    device->SetVertexStride(uiStride);
     capacity = uiStride == 0 ? 0xFFFFFFFFu : kStagingBytes / uiStride;
     limit = capacity;
     mode = kNoMode;

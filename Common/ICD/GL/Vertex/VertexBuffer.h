@@ -44,6 +44,8 @@ public:
     // Puts the owning path's vertex writing back into mode uiMode.
     virtual void RestoreVertexMode(MUINT32) {}
     virtual bool CanConvert() { return false; }
+    // The vertex size the lists submitted from now on are drawn with.
+    virtual void SetVertexStride(MUINT32) {}
 
     // Range draws of vertices already in device memory (PrimitiveSubmitter):
     // the pending upload flushed before a draw; the render context's
@@ -67,6 +69,8 @@ inline constexpr MUINT32 kListTerminator = 0x07FFFFFF;
 constexpr bool IsMergeableCode(MUINT32 uiCode) {
     return uiCode == 0 || uiCode == 1 || uiCode == 4 || uiCode == 7 || uiCode == 9;
 }
+// Vertices that form a first complete primitive of each mode.
+inline constexpr MUINT32 kCompleteVertices[10] = {1, 2, 2, 2, 3, 3, 3, 4, 4, 3};
 // Vertices a primitive of each mode needs before BeginPrimitive aligns it.
 inline constexpr MUINT32 kMinVertices[10] = {3, 2, 3, 3, 3, 3, 3, 4, 3, 3};
 
@@ -143,6 +147,11 @@ public:
     void CloseLineLoop();
     void SaveFirstVertex(const MUINT8* pucVertex);
     void SaveFormatRecord();
+    // Forgets the line loop's saved first vertex.
+    void DropSavedVertex();
+    // A staging-sized area apart from the staging area (made at first use),
+    // where a restart keeps the pending vertices; null when it cannot be had.
+    MUINT8* Scratch();
     // Copies the vertices to the DMA buffers and hands the list to the device.
     // With bRestoreMode, a buffer in mode 2 is finalized in mode 3 and put
     // back into mode 2 afterwards.
@@ -161,6 +170,7 @@ public:
     MUINT32      stride = 0;
     MUINT8*      storage = nullptr;
     MUINT8*      base = nullptr;
+    MUINT8*      scratch = nullptr;
     const VertexFormatRecord* formatRecord = nullptr;
     void*        drawingPath = nullptr;
     VertexBufferDevice* device;
@@ -192,7 +202,6 @@ private:
     // Room in the list for one more record and the terminator; when the list
     // is full the vertices before the open primitive go out first.
     void MakeListRoom();
-    void DropSavedVertex();
     // The listed vertices submitted; at a wrap with an empty list the
     // unlisted ones are forgotten instead, so the buffer starts again at 0.
     void Restart(bool bWrap);
@@ -215,6 +224,7 @@ public:
         m_poVertexDma = poVertexDma;
         m_uiStride = uiStride;
     }
+    void SetVertexStride(MUINT32 uiStride) override { m_uiStride = uiStride; }
 
     void SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32 uiMirrorOffset, const MUINT32* puiList) override;
     RsDrawObject* FindResource(MUINT32 uiHandle) override;

@@ -2,9 +2,15 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/State/DrawBufferState.h"
+#include "Common/ICD/GL/State/LightingState.h"
+#include "Common/ICD/GL/State/SmallStates.h"
+#include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
 
 namespace {
 
@@ -108,7 +114,16 @@ void VertexPath::SetCapacity(MUINT32 uiCapacity) {
     m_oBuffer.capacity = uiCapacity < m_uiAllocated ? uiCapacity : m_uiAllocated;
 }
 
+void VertexPath::AttachVertexBuffer(VertexBuffer* poBuffer) {
+    if (m_eKind != Kind::Hardware || poBuffer == m_poVertexBuffer) return;
+    // What the old buffer holds goes out first, in the layout it was written in.
+    FlushVertices(0);
+    m_poVertexBuffer = poBuffer;
+    // The path's vertex size reaches the buffer at the next glBegin.
+}
+
 void VertexPath::SetAttributePresence(const AttributePresence& oPresence) {
+    m_bPresencePinned = true;
     m_oPresence = oPresence;
     m_uiDirty |= kDirtyVertexFormat;
 }
@@ -158,12 +173,21 @@ void VertexPath::Begin(GLenum eMode) {
     }
     m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
     m_ucOpen = 1;
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable()) {
+        // The vertices of an earlier layout go out before the new size applies.
+        if (vb->stride != m_oBuffer.stride || vb->limit == 0) vb->SetStride(m_oBuffer.stride);
+        vb->OpenPrimitive(eMode);
+    }
 }
 
 void VertexPath::End() {
     if (!m_ucOpen) m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+    const bool bWasOpen = m_ucOpen != 0;
     m_ucOpen = 0;
-    if (m_eKind == Kind::Hardware) {
+    if (m_eKind == Kind::Hardware && m_poVertexBuffer != nullptr) {
+        if (bWasOpen && m_poVertexBuffer->IsUsable()) m_poVertexBuffer->ClosePrimitive();
+        InstallEntries(PositionSet(kIdleSet));
+    } else if (m_eKind == Kind::Hardware) {
         FlushVertices(0);
         InstallEntries(PositionSet(kIdleSet));
     }
@@ -239,7 +263,11 @@ void VertexPath::UpdateLayout() {
 
 void VertexPath::SyncLayout() {
     UpdateLayout();
-    if (m_oBuffer.count == 0) {
+    if (m_poVertexBuffer != nullptr && !m_ucOpen) {
+        // The buffer's vertices keep their size until the next glBegin submits them.
+        m_oWrittenLayout = m_oLayout;
+        m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
+    } else if (m_oBuffer.count == 0 && m_poVertexBuffer == nullptr) {
         m_oWrittenLayout = m_oLayout;
         m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
     } else if (m_oWrittenLayout != m_oLayout) {
@@ -264,7 +292,51 @@ void VertexPath::ValidateState() {
         else
             m_poSink->SetColorMode(m_auiFormat[0] & attribformat::kColorRgbaBit ? kColorModeRgba : kColorModeRgb, 0);
     }
+    if (!m_bPresencePinned) UpdateRequiredPresence();
     if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
+}
+
+void VertexPath::UpdateRequiredPresence() {
+    if (m_poExec == nullptr) return;
+    RequiredAttributeInputs in;
+    const LightingState& oLighting = m_poExec->Lighting();
+    in.lighting = oLighting.lightingEnabled != 0;
+    in.colorMaterial = oLighting.colorMaterialEnabled != 0;
+    in.fastColorMaterial = oLighting.routed != 0;
+    const DrawBufferState& oColor = m_poExec->DrawBuffer();
+    in.colorWritesNone = !oColor.colorMask[0] && !oColor.colorMask[1] && !oColor.colorMask[2] && !oColor.colorMask[3];
+    in.alphaTest = oColor.alphaTestEnabled != 0;
+    const TextureState& oTexture = m_poExec->Texture();
+    for (MUINT32 k = 0; k < 4; ++k) {
+        const TextureUnit& u = oTexture.units[k];
+        in.texturing[k] = u.enables != 0;
+        for (MUINT32 c = 0; c < 3; ++c) in.texGen[k][c] = u.texGenEnabled[c] ? u.env.genModes[c] : 0;
+    }
+    const FogState& oFog = m_poExec->Fog();
+    in.colorSum = oFog.colorSumEnabled != 0;
+    in.fog = oFog.enabled != 0;
+    in.fogSource = oFog.coordinateSource;
+    in.edgeFlagLatch = m_poExec->m_ucEdgeFlagUsed != 0;
+    // The whole set is derived again at every validation.
+    in.fragmentDirty = in.enablesDirty = in.fogDirty = in.textureDirty = true;
+    if (!UpdateRequiredAttributes(&m_oRequired, in)) return;
+    AttributePresence p;
+    p.normal = m_oRequired.normal != 0;
+    p.color = m_oRequired.color != 0;
+    p.secondaryColor = m_oRequired.secondaryColor != 0;
+    p.fogCoord = m_oRequired.fogCoord != 0;
+    const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
+    for (MUINT32 k = 0; k < 4; ++k) {
+        // A unit whose coordinates are all generated needs none from the vertex.
+        const TextureUnit& u = oTexture.units[k];
+        const bool abGenerated[4] = {u.texGenEnabled[0] != 0, u.texGenEnabled[1] != 0, u.texGenEnabled[2] != 0,
+                                     u.texGenEnabled[3] != 0};
+        const MUINT32 uiSize = (uiCounts >> attribformat::TexCountShift(k)) & attribformat::kTexCountMask;
+        p.texCoord[k] = m_oRequired.texCoord[k] != 0 && !AllCoordinatesGenerated(uiSize, abGenerated);
+    }
+    if (p == m_oPresence) return;
+    m_oPresence = p;
+    m_uiDirty |= kDirtyVertexFormat;
 }
 
 void VertexPath::SetColorSource(MUINT8 ucRouted) {
@@ -296,6 +368,15 @@ void VertexPath::Submit(MUINT32 uiCount) {
 }
 
 void VertexPath::FlushVertices(MUINT8) {
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr) {
+        if (!vb->IsUsable()) return;
+        if (m_ucOpen) {
+            RestartPrimitive();
+        } else if (!vb->ListEmpty()) {
+            vb->Submit();
+        }
+        return;
+    }
     StagedVertices& b = m_oBuffer;
     // What the open primitive still needs: all of it while no primitive is
     // complete (nothing is submitted then), else the vertices the next ones
@@ -326,7 +407,100 @@ void VertexPath::FlushVertices(MUINT8) {
     }
 }
 
+MUINT8* VertexPath::ReserveInVertexBuffer(MUINT32 uiCount) {
+    if (!m_poVertexBuffer->IsUsable() || !m_ucOpen) return nullptr;
+    MUINT8* pucFirst = m_poVertexBuffer->Reserve(uiCount);
+    if (pucFirst != nullptr) m_uiVertices += uiCount;
+    return pucFirst;
+}
+
+void VertexPath::CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair,
+                                const GLfloat** ppfSources) const {
+    const CurrentAttribRecord* c = m_poCurrent;
+    const GLfloat* apf[kWriterCount] = {pfPosition,      c->normal,       m_pfColorSource, c->secondaryColor,
+                                        &c->fogCoord,    c->texCoords[0], c->texCoords[1], c->texCoords[2],
+                                        c->texCoords[3], pfEdgePair};
+    memcpy(ppfSources, apf, sizeof apf);
+}
+
+void VertexPath::WriteDecoded(const GLfloat (*pafVertex)[4], const VertexLayout& oFrom, MUINT8* pucDest) const {
+    const GLfloat fEdge = (m_poCurrent->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
+    const GLfloat afEdgePair[2] = {fEdge, fEdge};
+    const GLfloat* apfCurrent[kWriterCount];
+    CurrentSources(pafVertex[kWriterPosition], afEdgePair, apfCurrent);
+    MUINT32 auiFrom[kWriterCount];
+    SlotSizes(oFrom, auiFrom);
+    m_apoWriters[kWriterPosition]->Write(pafVertex[kWriterPosition], pucDest);
+    for (MUINT32 i = 0; i < m_uiLiveSlots; ++i) {
+        const MUINT32 s = m_aucLiveSlots[i];
+        const GLfloat* pfSource = auiFrom[s] != 0 ? pafVertex[s] : apfCurrent[s];
+        m_apoWriters[s]->Write(pfSource, pucDest + m_auiOffsets[OffsetIndex(static_cast<WriterSlot>(s))]);
+    }
+}
+
+void VertexPath::RestartPrimitive() {
+    VertexBuffer& vb = *m_poVertexBuffer;
+    const MUINT32 uiMode = m_eMode;
+    if (uiMode > 9) return;
+    // A polygon drawn as lines is never split: all its vertices stay pending.
+    const PolygonRecord* poPolygon = m_poExec != nullptr ? &m_poExec->Polygon() : nullptr;
+    const bool bWholePolygon = uiMode == 9 && poPolygon != nullptr &&
+                               (poPolygon->frontMode == glenum::LINE || poPolygon->backMode == glenum::LINE);
+    // What is complete goes out first; the buffer keeps what the primitive
+    // still needs (at most three vertices) pending, and a line loop's first
+    // vertex saved.
+    if (!bWholePolygon && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[uiMode]))
+        vb.ReserveVertices(0);
+    const VertexLayout oOld = m_oWrittenLayout;
+    const MUINT32 uiOldStride = vb.stride;
+    // The pending vertices as written: a few on the stack, a whole polygon
+    // in the buffer's scratch area.
+    constexpr MUINT32 kStackVertices = 4;
+    alignas(4) MUINT8 aucPending[kStackVertices * kMaxVertexBytes];
+    MUINT32 uiPending = vb.count - vb.start;
+    MUINT8* pucPending = aucPending;
+    if (uiPending > kStackVertices || uiPending * uiOldStride > sizeof aucPending) {
+        pucPending = vb.Scratch();
+        if (pucPending == nullptr) {
+            // Without room for them the pending vertices are lost, not misread.
+            m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            uiPending = 0;
+        }
+    }
+    if (uiPending != 0) memcpy(pucPending, vb.base + vb.start * uiOldStride, uiPending * uiOldStride);
+    GLfloat aafFirst[kWriterCount][4];
+    const bool bFirst = vb.firstSaved != 0 && vb.savedFirstVertex != nullptr;
+    if (bFirst) DecodeVertex(oOld, vb.savedFirstVertex, aafFirst);
+    vb.DropSavedVertex();
+
+    // The primitive again, in the new layout.
+    UpdateLayout();
+    m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
+    m_oWrittenLayout = m_oLayout;
+    if (vb.stride != m_oBuffer.stride) {
+        vb.SetStride(m_oBuffer.stride);
+    } else {
+        if (!vb.ListEmpty()) vb.Submit();
+        vb.count = vb.start = 0;
+        vb.mode = VertexBuffer::kNoMode;
+    }
+    vb.OpenPrimitive(uiMode);
+    for (MUINT32 i = 0; i < uiPending; ++i) {
+        MUINT8* pucVertex = vb.Reserve(1);
+        if (pucVertex == nullptr) return;
+        GLfloat aafVertex[kWriterCount][4];
+        DecodeVertex(oOld, pucPending + i * uiOldStride, aafVertex);
+        WriteDecoded(aafVertex, oOld, pucVertex);
+    }
+    if (bFirst) {
+        alignas(4) MUINT8 aucFirst[kMaxVertexBytes];
+        WriteDecoded(aafFirst, oOld, aucFirst);
+        vb.SaveFirstVertex(aucFirst);
+    }
+}
+
 MUINT8* VertexPath::ReserveVertices(MUINT32 uiCount) {
+    if (m_poVertexBuffer != nullptr) return ReserveInVertexBuffer(uiCount);
     FlushVertices(0);
     StagedVertices& b = m_oBuffer;
     if (b.count + uiCount > b.capacity) return nullptr;

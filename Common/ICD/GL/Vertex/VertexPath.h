@@ -16,9 +16,11 @@
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 
 class GLAttribSink;
 class GlDeviceAggregate;
+class VertexBuffer;
 struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
@@ -66,6 +68,7 @@ struct AttributePresence {
     bool secondaryColor = false;
     bool fogCoord = false;
     bool texCoord[4] = {};
+    bool operator==(const AttributePresence&) const = default;
 };
 
 // Writer slots, in the order the vertex commands call them.
@@ -225,6 +228,8 @@ public:
     // bit kColorStateBit asks for a constant colour (mode 4 with bit 0, else 5).
     static constexpr MUINT32 kColorStateBit = 0x2;
     void RequestColorState(MUINT32 uiRequest) { m_uiColorRequest = uiRequest | kColorRequestPending; }
+    // Pins the attributes a vertex carries, in place of those the GL state
+    // requires (which the hardware path otherwise derives at every validation).
     void SetAttributePresence(const AttributePresence& oPresence);
     void SetSubmitObserver(VertexBatchObserver pfnObserver, void* pvContext) {
         m_pfnObserver = pfnObserver;
@@ -232,6 +237,12 @@ public:
     }
     // Vertices the buffer holds (at most its allocation).
     void SetCapacity(MUINT32 uiCapacity);
+    // The vertex buffer the hardware path builds its vertices in from now on
+    // (null: the path's own staging area and the observer). Its lists go to
+    // the buffer's device at glEnd when the buffer is nearly full, at a
+    // wrap and at every flush of the path.
+    void AttachVertexBuffer(VertexBuffer* poBuffer);
+    VertexBuffer* AttachedVertexBuffer() const { return m_poVertexBuffer; }
 
     // ---- The vertex buffer ----
     // Submits every gathered vertex and carries over, converted to the current
@@ -295,6 +306,8 @@ public:
     MUINT8               m_aucLiveSlots[kDestinationOffsets] = {};
     MUINT32              m_uiLiveSlots = 0;
     AttributePresence    m_oPresence;
+    RequiredAttributes   m_oRequired;
+    bool                 m_bPresencePinned = false;
     VertexLayout         m_oLayout;         // of the vertices written from now on
     VertexLayout         m_oWrittenLayout;  // of the vertices in the buffer
     PipelineSelection    m_oPipeline;
@@ -313,6 +326,8 @@ private:
     void WriteEvaluatedVertex(const GLfloat* pfPosition, const GLfloat* pfNormal, const GLfloat* pfColor,
                               const GLfloat* pfTexCoord0);
     void ValidateState();
+    // The attributes the GL state consumes, as the presence of the layout.
+    void UpdateRequiredPresence();
     void InstallEntries(const GLDrawEntries& oSet);
     void InstallSavedEmitters();
     // Recomputes m_oLayout, the offsets and the writers from the state.
@@ -320,6 +335,7 @@ private:
     // UpdateLayout, then brings the buffer's vertices into the new layout.
     void SyncLayout();
     MUINT8* ReserveOne() {
+        if (m_poVertexBuffer != nullptr) return ReserveInVertexBuffer(1);
         StagedVertices& b = m_oBuffer;
         if (b.count + 1 <= b.capacity) {
             MUINT8* pucVertex = b.base + b.count * b.stride;
@@ -330,7 +346,19 @@ private:
         return ReserveVertices(1);
     }
     void Submit(MUINT32 uiCount);
+    MUINT8* ReserveInVertexBuffer(MUINT32 uiCount);
+    // The sources of the writer slots for a vertex at pfPosition: the
+    // current attributes, the colour source and the edge pair.
+    void CurrentSources(const GLfloat* pfPosition, const GLfloat* pfEdgePair, const GLfloat** ppfSources) const;
+    // Writes a vertex decoded from oFrom in the current layout; attributes
+    // oFrom lacks come from the current values.
+    void WriteDecoded(const GLfloat (*pafVertex)[4], const VertexLayout& oFrom, MUINT8* pucDest) const;
+    // A layout change inside a primitive on the vertex buffer: what is
+    // complete goes out, the primitive starts again in the new layout and
+    // the vertices it still needs are converted into it.
+    void RestartPrimitive();
 
+    VertexBuffer*       m_poVertexBuffer = nullptr;
     MUINT8*             m_pucMemory = nullptr;
     MUINT32             m_uiAllocated = 0;
     MUINT32             m_uiColorRequest = 0;

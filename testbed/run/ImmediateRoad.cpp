@@ -1,0 +1,95 @@
+#include "testbed/run/ImmediateRoad.h"
+
+#include <cstdio>
+
+#include "Common/ICD/GL/API/ExtensionRegistry.h"
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDispatchBringUp.h"
+#include "Common/ICD/GL/API/GLEntryPoints.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "testbed/board/BoardGlCapabilities.h"
+#include "testbed/gl/HeadlessCoreLink.h"
+
+namespace tb {
+namespace {
+
+// Passes every call on to the board's device and counts lists and ranges.
+class CountingDevice final : public VertexBufferDevice {
+public:
+    CountingDevice(VertexBufferDevice* poInner, ImmediateRoadCounts* poCounts) : m_oInner(*poInner), m_oCounts(*poCounts) {}
+    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
+        for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) m_oCounts.ranges += r[1];
+        m_oCounts.lists += 1;
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oInner.FindResource(uiHandle); }
+    bool SubmissionFailed() override { return m_oInner.SubmissionFailed(); }
+    GLfloat LineWidth() override { return m_oInner.LineWidth(); }
+    GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
+    void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
+    void SetVertexStride(MUINT32 uiStride) override {
+        m_oCounts.strides += 1;
+        m_oInner.SetVertexStride(uiStride);
+    }
+
+private:
+    VertexBufferDevice& m_oInner;
+    ImmediateRoadCounts& m_oCounts;
+};
+
+void Primitive(GLenum eMode, MUINT32 n, MUINT32 uiWidenAt, ImmediateRoadCounts* poCounts) {
+    GLEntry::glBegin(eMode);
+    for (MUINT32 i = 0; i < n; ++i) {
+        GLEntry::glColor3f(GLfloat(i % 2), GLfloat(i % 3) * 0.5f, 1.0f);
+        if (i < uiWidenAt)
+            GLEntry::glVertex3f(GLfloat(i % 64), GLfloat(i / 64), 0.5f);
+        else
+            GLEntry::glVertex4f(GLfloat(i % 64), GLfloat(i / 64), 0.5f, 2.0f);
+    }
+    GLEntry::glEnd();
+    poCounts->vertices += n;
+}
+
+}  // namespace
+
+bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
+                            GLDmaBuffer* poList, ImmediateRoadCounts* poCounts) {
+    static HeadlessCoreLink s_oOsLayer;
+    GlobalAllocator::Acquire();
+    AddStandardPixelFormats();
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.m_oPrimaryCaps = BoardGlCapabilities();
+    l.allAdaptersNonPowerOfTwo = 1;
+    l.SetDevice(&s_oOsLayer);
+    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
+    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
+    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
+    if (bOk) {
+        CountingDevice oDevice(poDevice, poCounts);
+        VertexBuffer oBuffer(&oDevice, poVertices, poMirror, poList);
+        VertexPath* poPath = poContext->m_poDevice->GetVertexPath();
+        bOk = oBuffer.IsUsable();
+        if (bOk) {
+            oBuffer.AttachContext(poContext);
+            poPath->AttachVertexBuffer(&oBuffer);
+            Primitive(0x0006, 6, 6, poCounts);        // GL_TRIANGLE_FAN
+            Primitive(0x0005, 6000, 6000, poCounts);  // GL_TRIANGLE_STRIP across wraps
+            Primitive(0x0002, 40, 20, poCounts);      // GL_LINE_LOOP, w = 2 from its 21st vertex
+            GLEntry::glFinish();
+            poPath->AttachVertexBuffer(nullptr);
+        }
+    }
+    ICDDeleteContext(poContext);
+    BindCurrentContext(&DefaultCurrentRecord);
+    ExtensionRegistry::DestroyInstance();
+    DeleteContextKeys();
+    WGLPixelFormatMgr::Instance().Reset();
+    l.SetDevice(nullptr);
+    GlobalAllocator::Release();
+    return bOk;
+}
+
+}  // namespace tb

@@ -1,0 +1,28 @@
+// Immediate mode through the GL entry points into a vertex buffer: kept in a
+// unit of its own, since the GL side's state records share names with the
+// render core's.
+#pragma once
+
+#include "core/runtime/MTypes.h"
+
+class GLDmaBuffer;
+class VertexBufferDevice;
+
+namespace tb {
+
+struct ImmediateRoadCounts {
+    MUINT32 vertices = 0;  // glVertex calls made
+    MUINT32 lists = 0;     // lists the device received
+    MUINT32 ranges = 0;    // their ranges: one hardware draw each
+    MUINT32 strides = 0;   // vertex sizes the buffer took
+};
+
+// Brings the GL side up with a headless OS layer (the board's link stays the
+// core link), makes a context current, attaches a vertex buffer over the
+// three DMA buffers and the device to its hardware path and draws through
+// the entry points: a coloured fan, a strip long enough to wrap, a line loop
+// whose layout widens inside the primitive; glFinish sends the last list.
+bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
+                            GLDmaBuffer* poList, ImmediateRoadCounts* poCounts);
+
+}  // namespace tb

@@ -1,0 +1,97 @@
+#include "gl_vertex/BoardVertexLink.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+
+namespace {
+constexpr MUINT32 kTarget = 1, kSystemMemory = 2;
+}
+
+struct BoardVertexLink::State {
+    LinuxServices* services;
+    tb::render::RenderRoad::Memory memory;
+    std::unique_ptr<tb::render::CountingCapture> capture;
+    GLCoreLink* link = nullptr;
+    GlDeviceRecord record;
+    GlDrawRecordBatch batch;
+    std::unique_ptr<LinkVertexBufferDevice> device;
+    bool drawingBuffer = false;
+};
+
+BoardVertexLink::BoardVertexLink(LinuxServices* poServices, tb::render::RenderRoad::Memory oMemory)
+    : m(std::make_unique<State>()) {
+    m->services = poServices;
+    m->memory = std::move(oMemory);
+}
+
+BoardVertexLink::~BoardVertexLink() {
+    if (m->link != nullptr) {
+        vertices.Release();
+        list.Release();
+        m->record.Free();
+        m->link->ReleaseSurfaceResource(kTarget);
+        WGLICDLink::Instance().Teardown();
+        WGLICDLink::Instance().SetCoreLink(nullptr);
+        delete m->link;
+    }
+    if (m->drawingBuffer) m->services->ReleaseDrawingBuffer();
+    m->capture.reset();
+}
+
+bool BoardVertexLink::Start() {
+    [&] {
+        ASSERT_TRUE(m->services->AcquireDrawingBuffer());
+        m->drawingBuffer = true;
+        m->capture.reset(MNew<tb::render::CountingCapture>(m->services));
+        m->link = MNew<GLCoreLink>();
+        ASSERT_NE(m->link, nullptr);
+        m->link->SetServices(m->capture.get());
+        m->record.Init(m->link);
+        {
+            DeviceLockScope lock;
+            ASSERT_TRUE(m->link->InitDevice(&m->record.MainContext()));
+        }
+        WGLICDLink::Instance().SetCoreLink(m->link);
+        ASSERT_TRUE(WGLICDLink::Instance().Init());
+        ASSERT_EQ(m->record.AttachUploadRecord(&m->batch), 1u);
+        const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+        ASSERT_EQ(m->link->CreateSurfaceResource(words, kTarget), kGlStatusOk);
+        m->record.Context()->SetDrawInstance(1, 0);
+        const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+        ASSERT_EQ(m->record.SetFramebufferTargets(1, &one), 1u);
+        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+            b->Init();
+            b->SetKind(1);
+        }
+        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+        m->device = std::make_unique<LinkVertexBufferDevice>(m->link, &m->record);
+        m->device->SetVertexSource(&vertices, 0);
+    }();
+    return !::testing::Test::HasFatalFailure();
+}
+
+VertexBufferDevice* BoardVertexLink::Device() { return m->device.get(); }
+
+bool BoardVertexLink::DeviceError() const { return m->link == nullptr || m->link->DeviceError(); }
+
+std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadRanges() {
+    std::vector<std::vector<MUINT32>> out;
+    const size_t before = m->capture->submitted.size();
+    EXPECT_EQ(m->link->Submit(m->link->CurrentContext()), 1u);
+    if (m->capture->submitted.size() != before + 1) return out;
+    tb::render::CapturedBuffer board;
+    tb::render::StreamDecoder d;
+    EXPECT_TRUE(tb::render::ReadBackFromBoard(m->capture->submitted.back(), m->memory, &board));
+    EXPECT_TRUE(d.Decode(board)) << d.Error();
+    for (const tb::render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+    return out;
+}

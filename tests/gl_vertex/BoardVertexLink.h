@@ -1,0 +1,38 @@
+// The GL link on the simulated board as the vertex buffer's lists reach it:
+// a device record with a 64 x 64 render target, the vertex and list DMA
+// buffers, and the command buffer read back from board memory. Kept apart
+// from the GL side's headers, whose state records share names with the
+// render core's.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
+#include "testbed/render/RenderRoad.h"
+
+class GLCoreLink;
+class GlDeviceRecord;
+class LinuxServices;
+class VertexBufferDevice;
+
+class BoardVertexLink {
+public:
+    BoardVertexLink(LinuxServices* poServices, tb::render::RenderRoad::Memory oMemory);
+    ~BoardVertexLink();
+    // The drawing buffer, the link and its device, the target and the DMA
+    // buffers; false (with the failure reported) when a step fails.
+    bool Start();
+    // The link's device of the vertex buffer, drawing from the vertex DMA buffer.
+    VertexBufferDevice* Device();
+    // Submits the link's command buffer and returns the range draws
+    // {first, end, ...} decoded from board memory.
+    std::vector<std::vector<MUINT32>> SubmitAndReadRanges();
+    bool DeviceError() const;
+
+    GLDmaBuffer vertices, mirror, list;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};

@@ -1,0 +1,115 @@
+// The attributes the hardware path's vertices carry follow the GL state at
+// every validation: what lighting, colour material, the colour mask, alpha
+// test, texturing with coordinate generation, colour sum and fog consume,
+// read back from the vertices the path submits.
+#include "gl_immediate/ImmediateSupport.h"
+
+namespace gltest {
+namespace {
+
+constexpr GLenum kLighting = 0x0B50, kColorMaterial = 0x0B57, kTexture2D = 0x0DE1, kAlphaTest = 0x0BC0,
+                 kGenS = 0x0C60, kGenT = 0x0C61, kS = 0x2000, kT = 0x2001, kGenMode = 0x2500, kSphereMap = 0x2402,
+                 kObjectLinear = 0x2401, kColorSum = 0x8458, kFog = 0x0B60, kFogSource = 0x8450,
+                 kFogCoordinate = 0x8451;
+
+struct LayoutRow {
+    const char* state;
+    void (*set)();
+    // Expected component counts: normal, colour (0 absent, else carried),
+    // secondary colour, fog coordinate, unit 0.
+    MUINT8 normal, color, secondary, fog, tex0;
+};
+const LayoutRow kLayoutRows[] = {
+    {"defaults", [] {}, 0, 1, 0, 0, 0},
+    {"lighting", [] { GLEntry::glEnable(kLighting); }, 3, 0, 0, 0, 0},
+    {"lighting with colour material",
+     [] {
+         GLEntry::glEnable(kLighting);
+         GLEntry::glEnable(kColorMaterial);
+     },
+     3, 1, 0, 0, 0},
+    {"colour mask all false", [] { GLEntry::glColorMask(0, 0, 0, 0); }, 0, 0, 0, 0, 0},
+    {"colour mask all false with alpha test",
+     [] {
+         GLEntry::glColorMask(0, 0, 0, 0);
+         GLEntry::glEnable(kAlphaTest);
+     },
+     0, 1, 0, 0, 0},
+    {"texturing", [] { GLEntry::glEnable(kTexture2D); }, 0, 1, 0, 0, 2},
+    {"sphere map on s", [] {
+         GLEntry::glEnable(kTexture2D);
+         GLEntry::glTexGeni(kS, kGenMode, kSphereMap);
+         GLEntry::glEnable(kGenS);
+     },
+     3, 1, 0, 0, 2},
+    {"s and t generated", [] {
+         GLEntry::glEnable(kTexture2D);
+         GLEntry::glTexGeni(kS, kGenMode, kObjectLinear);
+         GLEntry::glTexGeni(kT, kGenMode, kObjectLinear);
+         GLEntry::glEnable(kGenS);
+         GLEntry::glEnable(kGenT);
+     },
+     0, 1, 0, 0, 0},
+    {"colour sum", [] { GLEntry::glEnable(kColorSum); }, 0, 1, 3, 0, 0},
+    {"colour sum with lighting",
+     [] {
+         GLEntry::glEnable(kColorSum);
+         GLEntry::glEnable(kLighting);
+     },
+     3, 0, 0, 0, 0},
+    {"fog from the fog coordinate",
+     [] {
+         GLEntry::glEnable(kFog);
+         GLEntry::glFogi(kFogSource, kFogCoordinate);
+     },
+     0, 1, 0, 1, 0},
+    {"fog from the fragment depth", [] { GLEntry::glEnable(kFog); }, 0, 1, 0, 0, 0},
+};
+
+class RequiredLayoutTest : public ImmediateTest, public ::testing::WithParamInterface<LayoutRow> {};
+
+TEST_P(RequiredLayoutTest, VerticesCarryWhatTheStateConsumes) {
+    const LayoutRow& r = GetParam();
+    BatchRecorder recorder;
+    recorder.Attach(Hardware());
+    r.set();
+    GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    GLEntry::glNormal3f(0.0f, 0.0f, 1.0f);
+    GLEntry::glTexCoord2f(0.5f, 0.25f);
+    GLEntry::glBegin(glenum::TRIANGLES);
+    for (int i = 0; i < 3; ++i) GLEntry::glVertex3f(GLfloat(i), 1.0f, 0.0f);
+    GLEntry::glEnd();
+    ASSERT_FALSE(recorder.batches.empty());
+    const SubmittedBatch& b = recorder.batches.back();
+    EXPECT_EQ(b.Count(), 3u);
+    EXPECT_EQ(b.layout.normal, r.normal);
+    EXPECT_EQ(b.layout.color != 0, r.color != 0);
+    EXPECT_EQ(b.layout.secondaryColor, r.secondary);
+    EXPECT_EQ(b.layout.fogCoord, r.fog);
+    EXPECT_EQ(b.layout.texCoord[0], r.tex0);
+    EXPECT_EQ(b.Slot(1, kWriterPosition), (std::vector<GLfloat>{1, 1, 0, 1}));
+    if (r.normal) EXPECT_EQ(b.Slot(2, kWriterNormal), (std::vector<GLfloat>{0, 0, 1, 1}));
+    if (r.tex0) EXPECT_EQ(b.Slot(0, kWriterTexCoord0), (std::vector<GLfloat>{0.5f, 0.25f, 0, 1}));
+    if (r.color) EXPECT_EQ(b.Slot(0, kWriterColor)[1], 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RequiredLayoutTest, ::testing::ValuesIn(kLayoutRows),
+                         [](const ::testing::TestParamInfo<LayoutRow>& i) { return "row" + std::to_string(i.index); });
+
+// Once the first glEdgeFlag(GL_FALSE) was seen, every later vertex carries its edge flag.
+TEST_F(ImmediateTest, AfterAFalseEdgeFlagEveryLayoutCarriesTheFlag) {
+    BatchRecorder recorder;
+    recorder.Attach(Hardware());
+    GLEntry::glEdgeFlag(0);
+    GLEntry::glEdgeFlag(1);
+    for (GLenum mode : {glenum::TRIANGLES, glenum::POINTS}) {
+        GLEntry::glBegin(mode);
+        for (int i = 0; i < 3; ++i) GLEntry::glVertex3f(GLfloat(i), 0.0f, 0.0f);
+        GLEntry::glEnd();
+        ASSERT_FALSE(recorder.batches.empty());
+        EXPECT_NE(recorder.batches.back().layout.edgeFlag, 0u) << mode;
+    }
+}
+
+}  // namespace
+}  // namespace gltest
