@@ -24,7 +24,7 @@ bool SwClipper::Fits(MUINT32 uiStream, MUINT32 v) const {
     return (static_cast<std::uintptr_t>(v) + 1) * s.stride <= uRoom;
 }
 
-MUINT32 SwClipper::Interpolate(MUINT32 a, MUINT32 b, GLfloat t) {
+MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream) {
     const MUINT32 n = m_ruiVertexCount;
     // The streams carried, each with its component count.
     MUINT32 auiStreams[10], auiComponents[10], uiUsed = 0;
@@ -32,7 +32,7 @@ MUINT32 SwClipper::Interpolate(MUINT32 a, MUINT32 b, GLfloat t) {
         auiStreams[uiUsed] = uiStream;
         auiComponents[uiUsed++] = uiComponents;
     };
-    carry(kSwWorkB, 4);
+    carry(uiPositionStream, 4);
     carry(kSwFrontColor, 4);
     carry(kSwBackColor, 4);
     if (((m_uiFormatWord >> 8) & 7) == 5) {
@@ -43,7 +43,8 @@ MUINT32 SwClipper::Interpolate(MUINT32 a, MUINT32 b, GLfloat t) {
         const MUINT32 uiSize = (m_uiFormatWord >> (16 + 3 * u)) & 7;
         if (uiSize >= 1 && uiSize <= 4) carry(kSwTexCoordOut0 + u, uiSize);
     }
-    if (!Fits(kSwWorkIndices, n)) return kNoVertex;
+    const bool bClip = uiPositionStream == kSwWorkB;
+    if (bClip && !Fits(kSwWorkIndices, n)) return kNoVertex;
     for (MUINT32 i = 0; i < uiUsed; ++i)
         if (!Fits(auiStreams[i], n)) return kNoVertex;
 
@@ -53,7 +54,7 @@ MUINT32 SwClipper::Interpolate(MUINT32 a, MUINT32 b, GLfloat t) {
         GLfloat* pn = Element<GLfloat>(auiStreams[i], n);
         for (MUINT32 k = 0; k < auiComponents[i]; ++k) pn[k] = pa[k] + t * (pb[k] - pa[k]);
     }
-    Code(n) = SwComputeClipCode(Clip(n), m_oClipScale);
+    if (bClip) Code(n) = SwComputeClipCode(Clip(n), m_oClipScale);
     m_ruiVertexCount = n + 1;
     return n;
 }

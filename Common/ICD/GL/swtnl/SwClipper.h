@@ -23,7 +23,10 @@ public:
     // A new vertex a + t (b - a) over the clip position, the colours and the
     // present texture units, with its clip code; kNoVertex (nothing written)
     // when some stream has no room for it.
-    MUINT32 Interpolate(MUINT32 a, MUINT32 b, GLfloat t);
+    MUINT32 Interpolate(MUINT32 a, MUINT32 b, GLfloat t) { return MakeVertex(a, b, t, kSwWorkB); }
+    // The same over the eye position (stream 13) instead, without a clip
+    // code: the vertices made by the user clip planes, before the transform.
+    MUINT32 InterpolateEye(MUINT32 a, MUINT32 b, GLfloat t) { return MakeVertex(a, b, t, kSwWorkA); }
 
     // Clips the convex polygon of uiCount vertex numbers (list has room for
     // kMaxPolygon) against the view volume; returns the new count, below 3
@@ -46,7 +49,13 @@ private:
         const SwVertexStream& s = m_roStreams[uiStream];
         return reinterpret_cast<T*>(s.first + static_cast<size_t>(v) * s.stride);
     }
+    MUINT32 MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream);
+
+public:
+    // Stream uiStream has room for element v.
     bool Fits(MUINT32 uiStream, MUINT32 v) const;
+
+private:
     GLfloat ScaleOf(int c) const { return *m_oClipScale.ElementAt(c); }
     MUINT32 ClipPolygonPlane(const MUINT16* pusIn, MUINT32 uiCount, MUINT16* pusOut, int iPlane);
 
