@@ -188,3 +188,41 @@ TEST_F(SwClipperTest, StreamsWithoutRoomDropThePrimitive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SwClipperTest, TheBatchIsTransformedInPlaceAndMappedToTheWindow) {
+    // Eye positions through glOrtho(0, 4, 0, 2, -1, 1) and the bias into [0, w].
+    GLMatrix4 oOrtho;
+    oOrtho.Fill(0.0f);
+    oOrtho[0] = 0.5f;
+    oOrtho[5] = 1.0f;
+    oOrtho[10] = -1.0f;
+    oOrtho[12] = -1.0f;
+    oOrtho[13] = -1.0f;
+    oOrtho[15] = 1.0f;
+    const GLVec4 kEye[3] = {{0, 0, 0, 1}, {4, 2, -1, 1}, {5, 1, 0, 1}};
+    for (MUINT32 v = 0; v < 3; ++v) *Element<GLVec4>(kSwWorkA, v) = kEye[v];
+    m_oStreams[kSwWorkA].cursor = m_oStreams[kSwWorkA].first + 3 * 16;
+    ASSERT_EQ(m_oStreams[kSwWorkB].base, m_oStreams[kSwWorkA].base) << "clip positions overwrite eye positions";
+    ASSERT_TRUE(SwTransformToClip(m_oStreams, 3, SwBiasedClipMatrix(oOrtho), {1, 1, 1}));
+    EXPECT_EQ(m_oStreams[kSwWorkB].cursor, m_oStreams[kSwWorkB].base + 48);
+    const GLVec4 kClip[3] = {{0, 0, 0.5f, 1}, {1, 1, 1, 1}, {1.25f, 0.5f, 0.5f, 1}};
+    const SwClipCode kCodes[3] = {0, 0, kSwClipRight};
+    for (MUINT32 v = 0; v < 3; ++v) {
+        const GLVec4 c = ClipOf(v);
+        EXPECT_TRUE(c.x == kClip[v].x && c.y == kClip[v].y && c.z == kClip[v].z && c.w == kClip[v].w) << v;
+        EXPECT_EQ(*Element<SwClipCode>(kSwWorkIndices, v), kCodes[v]) << v;
+    }
+    // glViewport(0, 0, 640, 480): y from the top.
+    ASSERT_TRUE(SwWindowTransform(m_oStreams, 0, 3, SwViewportMap::FromViewport(0, 0, 640, 480, 0, 1)));
+    const GLVec4 w1 = *Element<GLVec4>(kSwWindowPosition, 1);
+    EXPECT_TRUE(w1.x == 640 && w1.y == 0 && w1.z == 1 && w1.w == 1);
+    const GLVec4 w0 = *Element<GLVec4>(kSwWindowPosition, 0);
+    EXPECT_TRUE(w0.x == 0 && w0.y == 480 && w0.z == 0.5f);
+    // More vertices than the streams hold: refused.
+    EXPECT_FALSE(SwTransformToClip(m_oStreams, 9217, oOrtho, {1, 1, 1}));
+    EXPECT_FALSE(SwWindowTransform(m_oStreams, 9215, 2, SwViewportMap::FromViewport(0, 0, 1, 1, 0, 1)));
+}
+
+}  // namespace

@@ -151,3 +151,41 @@ bool SwClipper::ClipSegment(MUINT16& rusA, MUINT16& rusB) {
     }
     return true;
 }
+
+namespace {
+template <class T>
+T* StreamElement(SwVertexStreamSet& roStreams, MUINT32 uiStream, MUINT32 v) {
+    const SwVertexStream& s = roStreams[uiStream];
+    return reinterpret_cast<T*>(s.first + static_cast<size_t>(v) * s.stride);
+}
+}  // namespace
+
+bool SwTransformToClip(SwVertexStreamSet& roStreams, MUINT32 uiVertexCount, const GLMatrix4& m,
+                       const GLVec3& roClipScale) {
+    MUINT32 uiCount = 0;
+    SwClipper oRoom(roStreams, uiCount, 0, roClipScale);
+    if (uiVertexCount != 0 && !(oRoom.Fits(kSwWorkA, uiVertexCount - 1) && oRoom.Fits(kSwWorkB, uiVertexCount - 1) &&
+                                oRoom.Fits(kSwWorkIndices, uiVertexCount - 1)))
+        return false;
+    for (MUINT32 v = 0; v < uiVertexCount; ++v) {
+        const GLVec4 c = GLMatrix4::TransformPoint(*StreamElement<GLVec4>(roStreams, kSwWorkA, v), m);
+        *StreamElement<GLVec4>(roStreams, kSwWorkB, v) = c;
+        *StreamElement<SwClipCode>(roStreams, kSwWorkIndices, v) = SwComputeClipCode(c, roClipScale);
+    }
+    SwVertexStream& oClip = roStreams[kSwWorkB];
+    const SwVertexStream& oEye = roStreams[kSwWorkA];
+    oClip.cursor = oClip.base + (oEye.cursor - oEye.base);
+    return true;
+}
+
+bool SwWindowTransform(SwVertexStreamSet& roStreams, MUINT32 uiFirst, MUINT32 uiCount, const SwViewportMap& roMap) {
+    if (uiCount == 0) return true;
+    MUINT32 uiNone = 0;
+    SwClipper oRoom(roStreams, uiNone, 0, GLVec3{1, 1, 1});
+    const MUINT32 uiLast = uiFirst + uiCount - 1;
+    if (uiLast < uiFirst || !oRoom.Fits(kSwWorkB, uiLast) || !oRoom.Fits(kSwWindowPosition, uiLast)) return false;
+    for (MUINT32 v = uiFirst; v <= uiLast; ++v)
+        *StreamElement<GLVec4>(roStreams, kSwWindowPosition, v) =
+            SwWindowCoordinates(*StreamElement<GLVec4>(roStreams, kSwWorkB, v), roMap);
+    return true;
+}

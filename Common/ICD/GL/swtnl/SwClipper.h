@@ -64,3 +64,15 @@ private:
     MUINT32            m_uiFormatWord;
     GLVec3             m_oClipScale;
 };
+
+// Step 2 of every stage: clip = m x eye (stream 13 into stream 14, which may
+// share its storage) and the clip code (stream 20) of vertices 0 to
+// uiVertexCount - 1; stream 14's cursor then lies as far as stream 13's
+// vertices were written. False (nothing done) when the streams cannot hold
+// that many vertices.
+bool SwTransformToClip(SwVertexStreamSet& roStreams, MUINT32 uiVertexCount, const GLMatrix4& m,
+                       const GLVec3& roClipScale);
+
+// Step 3 of the render and selection stages: window coordinates (stream 9)
+// of the vertices uiFirst to uiFirst + uiCount - 1 from their clip positions.
+bool SwWindowTransform(SwVertexStreamSet& roStreams, MUINT32 uiFirst, MUINT32 uiCount, const SwViewportMap& roMap);
