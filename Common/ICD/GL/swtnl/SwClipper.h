@@ -31,7 +31,7 @@ public:
     // Clips the convex polygon of uiCount vertex numbers (list has room for
     // kMaxPolygon) against the view volume; returns the new count, below 3
     // when the polygon vanished. An end on a plane is kept once and makes no
-    // new vertex. False in *pbFull when the streams ran out of room (the
+    // new vertex. *pbFull is set when the streams ran out of room (the
     // polygon is then dropped: count 0).
     MUINT32 ClipPolygon(MUINT16* pusList, MUINT32 uiCount, bool* pbFull = nullptr);
 
@@ -40,6 +40,8 @@ public:
     bool ClipSegment(MUINT16& rusA, MUINT16& rusB);
 
     SwClipCode CodeOf(MUINT32 v) const { return Code(v); }
+    // Stream uiStream has room for element v.
+    bool Fits(MUINT32 uiStream, MUINT32 v) const;
 
 private:
     GLVec4& Clip(MUINT32 v) const { return *Element<GLVec4>(kSwWorkB, v); }
@@ -50,12 +52,6 @@ private:
         return reinterpret_cast<T*>(s.first + static_cast<size_t>(v) * s.stride);
     }
     MUINT32 MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream);
-
-public:
-    // Stream uiStream has room for element v.
-    bool Fits(MUINT32 uiStream, MUINT32 v) const;
-
-private:
     GLfloat ScaleOf(int c) const { return *m_oClipScale.ElementAt(c); }
     MUINT32 ClipPolygonPlane(const MUINT16* pusIn, MUINT32 uiCount, MUINT16* pusOut, int iPlane);
 
@@ -65,7 +61,7 @@ private:
     GLVec3             m_oClipScale;
 };
 
-// Step 2 of every stage: clip = m x eye (stream 13 into stream 14, which may
+// Before a stage clips and delivers: clip = m x eye (stream 13 into stream 14, which may
 // share its storage) and the clip code (stream 20) of vertices 0 to
 // uiVertexCount - 1; stream 14's cursor then lies as far as stream 13's
 // vertices were written. False (nothing done) when the streams cannot hold
@@ -73,6 +69,6 @@ private:
 bool SwTransformToClip(SwVertexStreamSet& roStreams, MUINT32 uiVertexCount, const GLMatrix4& m,
                        const GLVec3& roClipScale);
 
-// Step 3 of the render and selection stages: window coordinates (stream 9)
+// For the render and selection stages: window coordinates (stream 9)
 // of the vertices uiFirst to uiFirst + uiCount - 1 from their clip positions.
 bool SwWindowTransform(SwVertexStreamSet& roStreams, MUINT32 uiFirst, MUINT32 uiCount, const SwViewportMap& roMap);

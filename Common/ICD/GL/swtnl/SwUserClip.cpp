@@ -28,7 +28,6 @@ void SwUserClipper::CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const {
 }
 
 bool SwUserClipper::ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r) {
-    (void)r;
     MUINT32 v[3];
     GLfloat d[3];
     bool in[3];

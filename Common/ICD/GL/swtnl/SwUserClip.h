@@ -44,9 +44,9 @@ private:
     MUINT16& Facing(MUINT32 i) const { return At<MUINT16>(kSwStageIndices, i); }
     GLfloat Distance(const GLVec4& oPlane, MUINT32 v) const { return oPlane.Dot(At<GLVec4>(kSwWorkA, v)); }
     void CopyTriangle(MUINT32 uiTo, MUINT32 uiFrom) const;
-    // Clips the triangle at index position p: 0 kept or rewritten, 1 dropped.
+    // Clips the triangle at index position p in place (appending its second
+    // half when it splits); true when it is to be dropped.
     bool ClipTriangle(const GLVec4& oPlane, MUINT32 p, SwStageRange& r);
-    void ClipTriangleRun(const GLVec4& oPlane, MUINT32 uiFirst, MUINT32& ruiCount, SwStageRange& r, bool bAppended);
 
     SwVertexStreamSet& m_roStreams;
     MUINT32&           m_ruiIndexCount;
