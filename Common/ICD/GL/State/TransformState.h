@@ -33,6 +33,8 @@ public:
 private:
     SwVertexStream m_oStore;
 };
+static_assert(GLMatrixStack::kMatrixBytes == sizeof(GLMatrix4));
+static_assert(GLMatrixStack::kCapacity * GLMatrixStack::kMatrixBytes == 2048);
 
 constexpr MUINT32 kTextureUnits = 20;
 constexpr MUINT32 kProgramMatrices = 8;
