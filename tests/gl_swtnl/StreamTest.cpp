@@ -17,11 +17,10 @@ namespace {
 // alignment) and records every request; fails once the ration is spent.
 class RecordingAllocator : public IAllocator {
 public:
-    explicit RecordingAllocator(IAllocator* poReal) : m_poReal(poReal) {}
     void* Alloc(MUINT32 uiSize) override {
         requests.push_back(uiSize);
         if (ration-- <= 0) return nullptr;
-        void* pvRaw = m_poReal->Alloc(uiSize + 128);
+        void* pvRaw = real->Alloc(uiSize + 128);
         if (pvRaw == nullptr) return nullptr;
         const std::uintptr_t u = (reinterpret_cast<std::uintptr_t>(pvRaw) + 63) & ~std::uintptr_t(63);
         void* pv = reinterpret_cast<void*>(u + 8);
@@ -32,15 +31,13 @@ public:
         if (pv == nullptr) return;
         auto it = live.find(pv);
         ASSERT_NE(it, live.end()) << "a block freed twice or not ours";
-        m_poReal->Free(it->second);
+        real->Free(it->second);
         live.erase(it);
     }
     std::map<void*, void*> live;
     std::vector<MUINT32> requests;
     int ration = 1000;
-
-private:
-    IAllocator* m_poReal;
+    IAllocator* real = nullptr;
 };
 
 class SwVertexStreamTest : public ::testing::Test {
@@ -48,16 +45,15 @@ protected:
     void SetUp() override {
         GlobalAllocator::Acquire();
         m_poReal = g_poAllocator;
-        m_poRecording = new RecordingAllocator(m_poReal);
-        g_poAllocator = m_poRecording;
+        m_oRecording.real = m_poReal;
+        g_poAllocator = &m_oRecording;
     }
     void TearDown() override {
-        EXPECT_TRUE(m_poRecording->live.empty()) << "every block freed";
+        EXPECT_TRUE(m_oRecording.live.empty()) << "every block freed";
         g_poAllocator = m_poReal;
-        delete m_poRecording;
         GlobalAllocator::Release();
     }
-    RecordingAllocator& Allocator() { return *m_poRecording; }
+    RecordingAllocator& Allocator() { return m_oRecording; }
 
     static void Fill(SwVertexStream& s, MUINT8 ucFrom) {
         for (MUINT32 i = 0; i < s.Capacity(); ++i) s.base[i] = static_cast<MUINT8>(ucFrom + i);
@@ -71,7 +67,7 @@ protected:
 
 private:
     IAllocator* m_poReal = nullptr;
-    RecordingAllocator* m_poRecording = nullptr;
+    RecordingAllocator m_oRecording;
 };
 
 TEST_F(SwVertexStreamTest, InitAndAllocateSetTheRecord) {
