@@ -46,14 +46,14 @@ TEST_F(TransformTest, RotationsSkippedFastAndGeneral) {
     Exec().glRotatef(0, 1, 0, 0);
     Exec().glRotatef(90, 0, 0, 0);
     Exec().glRotatef(90, 1e-7f, 0, 0);
-    GLMatrix oIdentity;
+    GLMatrix4 oIdentity;
     oIdentity.SetIdentity();
     EXPECT_EQ(Values(&Exec().Transform().CurrentMatrix()[0], 16), Values(&oIdentity[0], 16));
     EXPECT_TRUE(Checking()) << "a skipped rotation still marks";
     EXPECT_EQ(Exec().Counter(ChangeCounter::Transform), 3u);
 
     Exec().glRotatef(90, 0, 0, 1);
-    const GLMatrix& m = Exec().Transform().CurrentMatrix();
+    const GLMatrix4& m = Exec().Transform().CurrentMatrix();
     const GLfloat c = std::cos(static_cast<GLfloat>(90 * 0.017453292519943295));
     EXPECT_EQ(m[0], c);
     EXPECT_EQ(m[1], 1.0f);
@@ -63,7 +63,7 @@ TEST_F(TransformTest, RotationsSkippedFastAndGeneral) {
 
     Exec().glLoadIdentity();
     Exec().glRotatef(30, 0, 2, 0);  // the general path, same axis as (0, 1, 0)
-    const GLMatrix oGeneral = Exec().Transform().CurrentMatrix();
+    const GLMatrix4 oGeneral = Exec().Transform().CurrentMatrix();
     Exec().glLoadIdentity();
     Exec().glRotatef(30, 0, 1, 0);
     for (int i = 0; i < 16; ++i) EXPECT_LE(Ulps(oGeneral[i], Exec().Transform().CurrentMatrix()[i]), 2) << i;
@@ -132,7 +132,7 @@ TEST_F(TransformTest, TransposedLoadsStoreTheTranspose) {
     GLfloat af[16];
     for (int i = 0; i < 16; ++i) af[i] = static_cast<GLfloat>(i);
     Exec().glLoadTransposeMatrixf(af);
-    const GLMatrix& m = Exec().Transform().CurrentMatrix();
+    const GLMatrix4& m = Exec().Transform().CurrentMatrix();
     EXPECT_EQ(m[1], 4.0f);
     EXPECT_EQ(m[4], 1.0f);
     EXPECT_EQ(m[12], 3.0f);

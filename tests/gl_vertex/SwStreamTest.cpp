@@ -71,37 +71,36 @@ TEST_F(SwStreams, BuildGivesEveryStreamItsFormatAndStorage) {
         for (const Row& r : kRows) {
             for (MUINT32 i = r.first; i <= r.last; ++i) {
                 const SwVertexStream& s = set[i];
-                EXPECT_EQ(s.formatFlag, 1u) << i;
-                EXPECT_EQ(s.components, r.components) << i;
-                EXPECT_EQ(s.type, r.type) << i;
+                EXPECT_EQ(s.inUse, 1) << i;
+                EXPECT_EQ(s.componentCount, r.components) << i;
+                EXPECT_EQ(s.glType, r.type) << i;
                 EXPECT_EQ(s.stride, r.stride) << i;
-                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.Begin()) % 64, 0u) << i;
-                EXPECT_EQ(static_cast<MUINT32>(s.End() - s.Begin()), r.bytes) << i;
-                EXPECT_EQ(s.current, s.Begin()) << i;
-                EXPECT_EQ(s.mark, s.Begin()) << i;
-                EXPECT_EQ(s.limit, s.End()) << i;
-                EXPECT_TRUE(s.Owns() && s.IsValid() && !s.IsExternal()) << i;
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.base) % 64, 0u) << i;
+                EXPECT_EQ(static_cast<MUINT32>(s.limit - s.base), r.bytes) << i;
+                EXPECT_EQ(s.cursor, s.base) << i;
+                EXPECT_EQ(s.first, s.base) << i;
+                EXPECT_EQ(s.end, s.limit) << i;
+                EXPECT_TRUE(s.owned && s.ready) << i;
             }
         }
         const SwVertexStream& shared = set[14];
-        EXPECT_EQ(shared.Begin(), set[13].Begin());
-        EXPECT_EQ(shared.End(), set[13].End());
+        EXPECT_EQ(shared.base, set[13].base);
+        EXPECT_EQ(shared.limit, set[13].limit);
         EXPECT_EQ(shared.stride, 16u);
-        EXPECT_EQ(shared.components, 4u);
-        EXPECT_TRUE(shared.IsExternal());
-        EXPECT_FALSE(shared.Owns());
+        EXPECT_EQ(shared.componentCount, 4u);
+        EXPECT_EQ(shared.owned, 0);
 
         // A batch moves the cursors (material records 80 bytes a vertex); the rewind brings them back.
-        for (MUINT32 i = 0; i < kSwStreams; ++i) set[i].current += 3 * set[i].stride;
-        EXPECT_EQ(set[kSwFrontMaterial].current - set[kSwFrontMaterial].Begin(), 240);
+        for (MUINT32 i = 0; i < kSwStreams; ++i) set[i].cursor += 3 * set[i].stride;
+        EXPECT_EQ(set[kSwFrontMaterial].cursor - set[kSwFrontMaterial].base, 240);
         set.Rewind();
-        for (MUINT32 i = 0; i < kSwStreams; ++i) EXPECT_EQ(set[i].current, set[i].mark) << i;
+        for (MUINT32 i = 0; i < kSwStreams; ++i) EXPECT_EQ(set[i].cursor, set[i].first) << i;
 
         set.Destroy();
         EXPECT_TRUE(counting.live.empty()) << "stream 13's storage freed once, every other stream's too";
         for (MUINT32 i = 0; i < kSwStreams; ++i) {
-            EXPECT_FALSE(set[i].IsValid()) << i;
-            EXPECT_EQ(set[i].Begin(), nullptr) << i;
+            EXPECT_FALSE(set[i].ready) << i;
+            EXPECT_EQ(set[i].base, nullptr) << i;
         }
     }
     g_poAllocator = real;
@@ -130,12 +129,12 @@ TEST_F(SwStreams, AStreamTakesStorageOnlyOnce) {
     t.AttachExternal(s);
     EXPECT_FALSE(t.Allocate(64)) << "it uses another's storage";
     t.Reset();
-    EXPECT_FALSE(t.IsExternal());
-    EXPECT_EQ(t.Begin(), nullptr);
-    EXPECT_NE(s.Begin(), nullptr) << "resetting the sharer leaves the owner's storage";
+    EXPECT_EQ(t.allocation, nullptr);
+    EXPECT_EQ(t.base, nullptr);
+    EXPECT_NE(s.base, nullptr) << "resetting the sharer leaves the owner's storage";
     EXPECT_TRUE(t.Allocate(64));
     s.Release();
-    EXPECT_FALSE(s.IsValid());
+    EXPECT_FALSE(s.ready);
 }
 
 }  // namespace

@@ -158,15 +158,8 @@ void TexGenOf(GLApiExec& e, GLenum coord, GLenum pname, const T* pValues, bool b
             for (MUINT32 k = 0; k < 4; ++k) oEnv.objectPlanes[c][k] = afPlane[k];
         } else {
             // The plane as a row vector times the inverse model-view matrix.
-            GLMatrix oInverse;
-            GLMatrix4::Invert(oInverse, *e.Transform().m_oModelView.Top());
-            GLfloat afInverse[16];
-            std::memcpy(afInverse, &oInverse, sizeof afInverse);
-            for (MUINT32 j = 0; j < 4; ++j) {
-                GLfloat fSum = 0.0f;
-                for (MUINT32 i = 0; i < 4; ++i) fSum += afPlane[i] * afInverse[4 * j + i];
-                oEnv.eyePlanes[c][j] = fSum;
-            }
+            const GLMatrix4 oPlaneMap = GLMatrix4::Transpose(GLMatrix4::Invert(*e.Transform().m_oModelView.Top()));
+            GLMatrix4::TransformPoint(GLVec4::Load(afPlane), oPlaneMap).Store(oEnv.eyePlanes[c]);
         }
         oTexture.MarkDirty(kTexDirtyGeneration, true);
         e.CountChange(ChangeCounter::Texture);

@@ -6,15 +6,15 @@ namespace {
 
 // The transpose of a row-major array as a column-major matrix.
 template <class T>
-GLMatrix TransposeOf(const T* pValues) {
-    GLMatrix m;
+GLMatrix4 TransposeOf(const T* pValues) {
+    GLMatrix4 m;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m[4 * c + r] = static_cast<GLfloat>(pValues[4 * r + c]);
     return m;
 }
 
-GLMatrix TranslationOf(GLfloat x, GLfloat y, GLfloat z) {
-    GLMatrix m;
+GLMatrix4 TranslationOf(GLfloat x, GLfloat y, GLfloat z) {
+    GLMatrix4 m;
     m.SetIdentity();
     m[12] = x;
     m[13] = y;
@@ -22,8 +22,8 @@ GLMatrix TranslationOf(GLfloat x, GLfloat y, GLfloat z) {
     return m;
 }
 
-GLMatrix ScalingOf(GLfloat x, GLfloat y, GLfloat z) {
-    GLMatrix m;
+GLMatrix4 ScalingOf(GLfloat x, GLfloat y, GLfloat z) {
+    GLMatrix4 m;
     m.SetIdentity();
     m[0] = x;
     m[5] = y;
@@ -44,22 +44,22 @@ void MatrixChanged(GLApiExec& e) {
 void GLApiExec::glMatrixMode(GLenum mode) { Transform().SetMatrixMode(mode); }
 
 void GLApiExec::glLoadMatrixf(const GLfloat* m) {
-    Transform().CurrentMatrix().Load(m);
+    Transform().CurrentMatrix().SetFromFloats(m);
     MatrixChanged(*this);
 }
 
 void GLApiExec::glLoadMatrixd(const GLdouble* m) {
-    Transform().CurrentMatrix().Load(m);
+    Transform().CurrentMatrix().SetFromDoubles(m);
     MatrixChanged(*this);
 }
 
 void GLApiExec::glMultMatrixf(const GLfloat* m) {
-    GLMatrix4::MultiplyByFloats(Transform().CurrentMatrix(), m);
+    Transform().CurrentMatrix().MultiplyByFloats(m);
     MatrixChanged(*this);
 }
 
 void GLApiExec::glMultMatrixd(const GLdouble* m) {
-    GLMatrix4::MultiplyByDoubles(Transform().CurrentMatrix(), m);
+    Transform().CurrentMatrix().MultiplyByDoubles(m);
     MatrixChanged(*this);
 }
 
@@ -79,7 +79,7 @@ void GLApiExec::glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
 }
 
 void GLApiExec::glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
-    GLMatrix4::MultiplyInPlace(Transform().CurrentMatrix(), TranslationOf(x, y, z));
+    Transform().CurrentMatrix().MultiplyInPlace(TranslationOf(x, y, z));
     MatrixChanged(*this);
 }
 
@@ -88,7 +88,7 @@ void GLApiExec::glTranslated(GLdouble x, GLdouble y, GLdouble z) {
 }
 
 void GLApiExec::glScalef(GLfloat x, GLfloat y, GLfloat z) {
-    GLMatrix4::MultiplyInPlace(Transform().CurrentMatrix(), ScalingOf(x, y, z));
+    Transform().CurrentMatrix().MultiplyInPlace(ScalingOf(x, y, z));
     MatrixChanged(*this);
 }
 
@@ -129,11 +129,11 @@ void GLApiExec::glLoadTransposeMatrixd(const GLdouble* m) {
 }
 
 void GLApiExec::glMultTransposeMatrixf(const GLfloat* m) {
-    GLMatrix4::MultiplyInPlace(Transform().CurrentMatrix(), TransposeOf(m));
+    Transform().CurrentMatrix().MultiplyInPlace(TransposeOf(m));
     MatrixChanged(*this);
 }
 
 void GLApiExec::glMultTransposeMatrixd(const GLdouble* m) {
-    GLMatrix4::MultiplyInPlace(Transform().CurrentMatrix(), TransposeOf(m));
+    Transform().CurrentMatrix().MultiplyInPlace(TransposeOf(m));
     MatrixChanged(*this);
 }

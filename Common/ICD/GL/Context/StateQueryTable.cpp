@@ -24,10 +24,8 @@ bool FramebufferBound(GLApiExec& e) { return e.Framebuffer().IsObjectBound(); }
 
 const AdapterCaps& Caps() { return WGLICDLink::Instance().PrimaryCaps(); }
 
-MUINT32 PutMatrix(const GLMatrix& m, bool bTranspose, double* pd) {
-    GLfloat af[16];
-    std::memcpy(af, &m, sizeof af);
-    for (MUINT32 k = 0; k < 16; ++k) pd[k] = bTranspose ? af[4 * (k % 4) + k / 4] : af[k];
+MUINT32 PutMatrix(const GLMatrix4& m, bool bTranspose, double* pd) {
+    for (MUINT32 k = 0; k < 16; ++k) pd[k] = bTranspose ? m[4 * (k % 4) + k / 4] : m[k];
     return 16;
 }
 

@@ -36,8 +36,8 @@ void TransformRasterPos(CurrentAttribStack* poBlock, const GLfloat* pfPoint) {
     GLApiExec& oExec = poContext->m_oExec;
     TransformState& oTransform = oExec.Transform();
     GLfloat afEye[4], afClip[4];
-    GLMatrix4::TransformPoint(afEye, pfPoint, *oTransform.m_oModelView.Top());
-    GLMatrix4::TransformPoint(afClip, afEye, *oTransform.m_oProjection.Top());
+    GLMatrix4::TransformPoint(GLVec4::Load(pfPoint), *oTransform.m_oModelView.Top()).Store(afEye);
+    GLMatrix4::TransformPoint(GLVec4::Load(afEye), *oTransform.m_oProjection.Top()).Store(afClip);
     oTransform.m_uiRasterDirty = 0;
     const GLfloat w = afClip[3];
     // Outside the clip volume (or at w = 0) the raster position is invalid.
@@ -94,6 +94,7 @@ GLfloat ComputeEyeDistance(CurrentAttribStack* poBlock) {
     GLContext* poContext = poBlock->Context();
     if (poContext == nullptr) return 0.0f;
     GLfloat afEye[4];
-    GLMatrix4::TransformPoint(afEye, r.rasterEyePoint, *poContext->m_oExec.Transform().m_oModelView.Top());
+    GLMatrix4::TransformPoint(GLVec4::Load(r.rasterEyePoint), *poContext->m_oExec.Transform().m_oModelView.Top())
+        .Store(afEye);
     return std::sqrt(afEye[0] * afEye[0] + afEye[1] * afEye[1] + afEye[2] * afEye[2]);
 }

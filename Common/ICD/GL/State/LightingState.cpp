@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
-#include "Common/ICD/GL/Math/GLMath.h"
+#include "Common/ICD/GL/swtnl/GLMatrix4.h"
 #include "Common/ICD/GL/State/GLStateConvert.h"
 #include "Common/ICD/GL/State/TransformState.h"
 
@@ -102,17 +102,16 @@ void LightingState::SetLight(GLenum eLight, GLenum ePname, const T* pParams, boo
         case glenum::POSITION: {
             GLfloat afP[4];
             Values(afP, pParams, 4);
-            const GLMatrix& oModelView = *m_poTransform->m_oModelView.Top();
-            GLMatrix4::TransformPoint(oLight.position, afP, oModelView);
-            if (oLight.position[3] == 0.0f) {
+            const GLMatrix4& oModelView = *m_poTransform->m_oModelView.Top();
+            const GLVec4 oPosition = GLMatrix4::TransformPoint(GLVec4::Load(afP), oModelView);
+            oPosition.Store(oLight.position);
+            if (oPosition.w == 0.0f) {
                 oLight.directional = 1;
-                GLMatrix oInverse;
-                GLMatrix4::Invert(oInverse, oModelView);
-                GLMatrix4::Transpose(oInverse, oInverse);
-                GLMatrix4::TransformPoint(oLight.derivedPosition, afP, oInverse);
+                const GLMatrix4 oPlaneMap = GLMatrix4::Transpose(GLMatrix4::Invert(oModelView));
+                GLMatrix4::TransformPoint(GLVec4::Load(afP), oPlaneMap).Store(oLight.derivedPosition);
             } else {
                 oLight.directional = 0;
-                GLVec4::DividedBy(oLight.derivedPosition, oLight.position, oLight.position[3]);
+                oPosition.DividedBy(oPosition.w).Store(oLight.derivedPosition);
             }
             return;
         }
@@ -121,7 +120,7 @@ void LightingState::SetLight(GLenum eLight, GLenum ePname, const T* pParams, boo
             Values(afD, pParams, 3);
             afD[3] = 0.0f;
             GLfloat afEye[4];
-            GLMatrix4::TransformPoint(afEye, afD, *m_poTransform->m_oModelView.Top());
+            GLMatrix4::TransformPoint(GLVec4::Load(afD), *m_poTransform->m_oModelView.Top()).Store(afEye);
             for (int i = 0; i < 3; ++i) oLight.spotDirection[i] = afEye[i];
             return;
         }

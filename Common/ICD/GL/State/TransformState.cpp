@@ -12,16 +12,16 @@ bool GLMatrixStack::Allocate() {
 }
 
 bool GLMatrixStack::Push() {
-    MUINT8* pucNew = m_oStore.current + kMatrixBytes;
-    if (pucNew + kMatrixBytes > m_oStore.End()) return false;
-    GLMatrix4::Assign(*reinterpret_cast<GLMatrix*>(pucNew), *Top());
-    m_oStore.current = pucNew;
+    MUINT8* pucNew = m_oStore.cursor + kMatrixBytes;
+    if (pucNew + kMatrixBytes > m_oStore.limit) return false;
+    reinterpret_cast<GLMatrix4*>(pucNew)->Assign(*Top());
+    m_oStore.cursor = pucNew;
     return true;
 }
 
 bool GLMatrixStack::Pop() {
-    if (m_oStore.current == m_oStore.Begin()) return false;
-    m_oStore.current -= kMatrixBytes;
+    if (m_oStore.cursor == m_oStore.base) return false;
+    m_oStore.cursor -= kMatrixBytes;
     return true;
 }
 
@@ -87,12 +87,12 @@ void TransformState::PopMatrix() {
 }
 
 void TransformState::LoadIdentity() {
-    GLMatrix4::SetIdentity(CurrentMatrix());
+    CurrentMatrix().SetIdentity();
     NoteCurrentMatrixChange();
 }
 
-void TransformState::MultiplyCurrent(const GLMatrix& m) {
-    GLMatrix4::MultiplyInPlace(CurrentMatrix(), m);
+void TransformState::MultiplyCurrent(const GLMatrix4& m) {
+    CurrentMatrix().MultiplyInPlace(m);
     NoteCurrentMatrixChange();
 }
 
@@ -101,8 +101,8 @@ void TransformState::Ortho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdou
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    GLMatrix m;
-    m.SetZero();
+    GLMatrix4 m;
+    m.Fill(0.0f);
     m[0] = static_cast<GLfloat>(2.0 / (r - l));
     m[5] = static_cast<GLfloat>(2.0 / (t - b));
     m[10] = static_cast<GLfloat>(-2.0 / (f - n));
@@ -118,8 +118,8 @@ void TransformState::Frustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLd
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
     }
-    GLMatrix m;
-    m.SetZero();
+    GLMatrix4 m;
+    m.Fill(0.0f);
     m[0] = static_cast<GLfloat>(2.0 * n / (r - l));
     m[5] = static_cast<GLfloat>(2.0 * n / (t - b));
     m[8] = static_cast<GLfloat>((r + l) / (r - l));
@@ -148,13 +148,12 @@ bool IsAxis(GLfloat x, GLfloat y, GLfloat z, int iOne) {
 
 void TransformState::Rotatef(GLfloat fAngle, GLfloat x, GLfloat y, GLfloat z) {
     if (IsZeroOrDenormal(fAngle)) return;
-    const GLfloat afAxis[3] = {x, y, z};
-    const GLfloat afZero[3] = {0.0f, 0.0f, 0.0f};
-    if (GLVec3::NearlyEqual(afAxis, afZero)) return;
+    const GLVec3 oAxis{x, y, z};
+    if (oAxis.NearlyEqual(GLVec3{0.0f, 0.0f, 0.0f})) return;
     const GLfloat fRadians = static_cast<GLfloat>(fAngle * 0.017453292519943295);
     const GLfloat s = std::sin(fRadians);
     const GLfloat c = std::cos(fRadians);
-    GLMatrix m;
+    GLMatrix4 m;
     m.SetIdentity();
     if (IsAxis(x, y, z, 1)) {
         m[0] = c;
@@ -172,9 +171,8 @@ void TransformState::Rotatef(GLfloat fAngle, GLfloat x, GLfloat y, GLfloat z) {
         m[4] = -s;
         m[5] = c;
     } else {
-        GLfloat n[3];
-        GLVec3::Normalized(n, afAxis);
-        const GLfloat nx = n[0], ny = n[1], nz = n[2];
+        const GLVec3 n = oAxis.Normalized();
+        const GLfloat nx = n.x, ny = n.y, nz = n.z;
         const GLfloat oc = 1.0f - c;
         m[0] = nx * nx + (1.0f - nx * nx) * c;
         m[1] = nx * ny * oc + nz * s;
@@ -200,10 +198,8 @@ void TransformState::SetClipPlane(GLenum ePlane, const GLdouble* pdEquation) {
     }
     GLfloat p[4];
     for (int i = 0; i < 4; ++i) p[i] = static_cast<GLfloat>(pdEquation[i]);
-    GLMatrix oInverse;
-    GLMatrix4::Invert(oInverse, *m_oModelView.Top());
-    GLMatrix4::Transpose(oInverse, oInverse);
-    GLMatrix4::TransformPoint(clipPlanes[ePlane - glenum::CLIP_PLANE0], p, oInverse);
+    const GLMatrix4 oPlaneMap = GLMatrix4::Transpose(GLMatrix4::Invert(*m_oModelView.Top()));
+    GLMatrix4::TransformPoint(GLVec4::Load(p), oPlaneMap).Store(clipPlanes[ePlane - glenum::CLIP_PLANE0]);
     MarkBoth(kTransformClipPlanes);
 }
 

@@ -6,7 +6,8 @@
 #pragma once
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
-#include "Common/ICD/GL/Math/GLMath.h"
+#include "Common/ICD/GL/swtnl/GLMatrix4.h"
+#include "Common/ICD/GL/swtnl/SwVertexStream.h"
 #include "Common/ICD/GL/State/GLSaveStack.h"
 
 class TextureState;
@@ -20,9 +21,9 @@ public:
 
     // The store with one identity matrix on it.
     bool Allocate();
-    GLMatrix* Top() const { return reinterpret_cast<GLMatrix*>(m_oStore.current); }
+    GLMatrix4* Top() const { return reinterpret_cast<GLMatrix4*>(m_oStore.cursor); }
     MUINT32 Depth() const {
-        return static_cast<MUINT32>((m_oStore.current - m_oStore.Begin()) / kMatrixBytes) + 1;
+        return static_cast<MUINT32>((m_oStore.cursor - m_oStore.base) / kMatrixBytes) + 1;
     }
     // The top copied one place up; false (nothing changed) when the store is full.
     bool Push();
@@ -32,6 +33,8 @@ public:
 private:
     SwVertexStream m_oStore;
 };
+static_assert(GLMatrixStack::kMatrixBytes == sizeof(GLMatrix4));
+static_assert(GLMatrixStack::kCapacity * GLMatrixStack::kMatrixBytes == 2048);
 
 constexpr MUINT32 kTextureUnits = 20;
 constexpr MUINT32 kProgramMatrices = 8;
@@ -69,7 +72,7 @@ public:
     GLMatrixStack* GetMatrixStack(GLenum eMode);
     void SetMatrixMode(GLenum eMode);
     MUINT32 CurrentMatrixDirtyBit() const;
-    GLMatrix& CurrentMatrix() { return *m_poCurrentStack->Top(); }
+    GLMatrix4& CurrentMatrix() { return *m_poCurrentStack->Top(); }
     // The dirty bit of the current mode in both words.
     void NoteCurrentMatrixChange() { MarkBoth(CurrentMatrixDirtyBit()); }
 
@@ -107,7 +110,7 @@ public:
 
 private:
     // current := current x m, then the change noted.
-    void MultiplyCurrent(const GLMatrix& m);
+    void MultiplyCurrent(const GLMatrix4& m);
 
     bool m_bStoresAllocated = false;
 };

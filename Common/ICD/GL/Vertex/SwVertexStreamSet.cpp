@@ -64,9 +64,9 @@ bool SwVertexStreamSet::Build() {
         if (l.sharedWith != kNone) continue;
         SwVertexStream& s = m_aoStreams[i];
         bUsable = s.Allocate(l.bytes) && bUsable;
-        s.formatFlag = 1;
-        s.components = l.components;
-        s.type = l.type;
+        s.inUse = 1;
+        s.componentCount = l.components;
+        s.glType = l.type;
         s.stride = l.stride;
     }
     for (MUINT32 i = 0; i < kSwStreams; ++i)

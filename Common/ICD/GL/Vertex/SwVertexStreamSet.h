@@ -4,7 +4,8 @@
 // of the context holding the set stores into it.
 #pragma once
 
-#include "Common/ICD/GL/Math/GLMath.h"
+#include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/swtnl/SwVertexStream.h"
 
 // Stream indices.
 enum SwStream : MUINT32 {

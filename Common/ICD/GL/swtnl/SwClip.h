@@ -1,0 +1,51 @@
+// Clip space of the software vertex pipeline: the biased clip space in which
+// the view volume is 0 <= x, y, z <= w, the per-vertex clip code, the mapping
+// of biased clip coordinates to window coordinates and the polygon-offset
+// depth value of a triangle.
+#pragma once
+
+#include "Common/ICD/GL/swtnl/GLMatrix4.h"
+
+// One 16-bit word per vertex. A primitive whose vertices share a set bit
+// (the AND of their codes, the w bits included) lies wholly outside; a vertex
+// whose low byte is below kSwClipLeft needs no frustum clipping.
+using SwClipCode = MUINT16;
+enum : SwClipCode {
+    kSwClipWZero = 0x01,     // w is +-0 or denormal
+    kSwClipWNegative = 0x02, // w has its sign bit set
+    kSwClipLeft = 0x04,      // x has its sign bit set
+    kSwClipRight = 0x08,     // x > w * clip scale x
+    kSwClipBottom = 0x10,
+    kSwClipTop = 0x20,
+    kSwClipNear = 0x40,
+    kSwClipFar = 0x80,
+    kSwClipFrustum = 0xFC,
+};
+
+// B maps x, y and z from [-w, w] to [0, w] (GL column-major storage).
+inline constexpr GLfloat kSwClipBias[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1.0f};
+
+// B·P: eye coordinates to biased clip coordinates.
+GLMatrix4 SwBiasedClipMatrix(const GLMatrix4& oProjection);
+
+// The code of a biased clip position. The high planes compare with w itself
+// (times the clip scale, the guard band), not with |w|: a vertex behind the
+// eye (w < 0) always carries a frustum bit, so it is clipped or rejected and
+// never drawn through the point at infinity.
+SwClipCode SwComputeClipCode(const GLVec4& c, const GLVec3& oClipScale);
+
+// Viewport scale and offset: sx = width, sy = height, sz = far - near,
+// ox = x, oy = y + height, oz = near; window y grows down from the top of
+// the viewport.
+struct SwViewportMap {
+    GLVec3 scale;
+    GLVec3 offset;
+    static SwViewportMap FromViewport(GLfloat x, GLfloat y, GLfloat width, GLfloat height, GLfloat fNear, GLfloat fFar);
+};
+
+// (x q sx + ox, y q (-sy) + oy, z q sz + oz, q) with q = 1 / w.
+GLVec4 SwWindowCoordinates(const GLVec4& c, const SwViewportMap& oMap);
+
+// factor * the triangle's depth slope + units * 2^-24; 0 without a slope
+// computation when both factor and units are zero (or denormal).
+GLfloat SwPolygonOffsetDepth(const GLVec4& p0, const GLVec4& p1, const GLVec4& p2, GLfloat fFactor, GLfloat fUnits);

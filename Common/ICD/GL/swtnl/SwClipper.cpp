@@ -1,0 +1,191 @@
+#include "Common/ICD/GL/swtnl/SwClipper.h"
+
+#include <cstring>
+
+namespace {
+
+// Near, left, bottom, right, top, far: the clip-code bit numbers.
+constexpr int kPlaneOrder[6] = {6, 2, 4, 3, 5, 7};
+
+bool ExponentZero(GLfloat f) {
+    MUINT32 u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x7F800000u) == 0;
+}
+
+GLfloat Coord(const GLVec4& v, int c) { return *v.ElementAt(c); }
+
+}  // namespace
+
+bool SwClipper::Fits(MUINT32 uiStream, MUINT32 v) const {
+    const SwVertexStream& s = m_roStreams[uiStream];
+    if (s.first == nullptr || s.stride == 0) return false;
+    const std::uintptr_t uRoom = reinterpret_cast<std::uintptr_t>(s.limit) - reinterpret_cast<std::uintptr_t>(s.first);
+    return (static_cast<std::uintptr_t>(v) + 1) * s.stride <= uRoom;
+}
+
+MUINT32 SwClipper::MakeVertex(MUINT32 a, MUINT32 b, GLfloat t, MUINT32 uiPositionStream) {
+    const MUINT32 n = m_ruiVertexCount;
+    // The streams carried, each with its component count.
+    MUINT32 auiStreams[10], auiComponents[10], uiUsed = 0;
+    auto carry = [&](MUINT32 uiStream, MUINT32 uiComponents) {
+        auiStreams[uiUsed] = uiStream;
+        auiComponents[uiUsed++] = uiComponents;
+    };
+    carry(uiPositionStream, 4);
+    carry(kSwFrontColor, 4);
+    carry(kSwBackColor, 4);
+    if (((m_uiFormatWord >> 8) & 7) == 5) {
+        carry(kSwFrontSecondaryColor, 4);
+        carry(kSwBackSecondaryColor, 4);
+    }
+    for (MUINT32 u = 0; u < 4; ++u) {
+        const MUINT32 uiSize = (m_uiFormatWord >> (16 + 3 * u)) & 7;
+        if (uiSize >= 1 && uiSize <= 4) carry(kSwTexCoordOut0 + u, uiSize);
+    }
+    const bool bClip = uiPositionStream == kSwWorkB;
+    if (bClip && !Fits(kSwWorkIndices, n)) return kNoVertex;
+    for (MUINT32 i = 0; i < uiUsed; ++i)
+        if (!Fits(auiStreams[i], n)) return kNoVertex;
+
+    for (MUINT32 i = 0; i < uiUsed; ++i) {
+        const GLfloat* pa = Element<GLfloat>(auiStreams[i], a);
+        const GLfloat* pb = Element<GLfloat>(auiStreams[i], b);
+        GLfloat* pn = Element<GLfloat>(auiStreams[i], n);
+        for (MUINT32 k = 0; k < auiComponents[i]; ++k) pn[k] = pa[k] + t * (pb[k] - pa[k]);
+    }
+    if (bClip) Code(n) = SwComputeClipCode(Clip(n), m_oClipScale);
+    m_ruiVertexCount = n + 1;
+    return n;
+}
+
+// One plane of the polygon clip. The crossing point of an edge A->B is A
+// itself when A lies on the plane (t = 0), B when B does (t = 1), else a new
+// vertex; an end taken as the crossing is not taken a second time. Returns
+// the output count, or kNoVertex when the streams are full.
+MUINT32 SwClipper::ClipPolygonPlane(const MUINT16* pusIn, MUINT32 uiCount, MUINT16* pusOut, int iPlane) {
+    const SwClipCode bit = static_cast<SwClipCode>(1u << iPlane);
+    const int c = (iPlane >> 1) - 1;
+    const bool bHigh = (iPlane & 1) != 0;
+    const GLfloat s = ScaleOf(c);
+    MUINT32 uiOut = 0;
+    auto emit = [&](MUINT32 v) {
+        if (uiOut == 0 || pusOut[uiOut - 1] != v) pusOut[uiOut++] = static_cast<MUINT16>(v);
+    };
+    auto crossing = [&](MUINT32 a, MUINT32 b) -> MUINT32 {
+        const GLVec4 A = Clip(a), B = Clip(b);
+        GLfloat num, den;
+        if (bHigh) {
+            num = A.w * s - Coord(A, c);
+            den = (Coord(B, c) - Coord(A, c)) - (B.w - A.w) * s;
+        } else {
+            num = -Coord(A, c);
+            den = Coord(B, c) - Coord(A, c);
+        }
+        if (ExponentZero(num)) return a;
+        if (den == num) return b;
+        return Interpolate(a, b, num / den);
+    };
+    if (!(Code(pusIn[0]) & bit)) emit(pusIn[0]);
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        const MUINT32 a = pusIn[i], b = pusIn[(i + 1) % uiCount];
+        const bool bInA = !(Code(a) & bit), bInB = !(Code(b) & bit);
+        if (bInA && bInB) {
+            if (i + 1 < uiCount) emit(b);
+            continue;
+        }
+        if (bInA == bInB) continue;
+        const MUINT32 x = crossing(a, b);
+        if (x == kNoVertex) return kNoVertex;
+        emit(x);
+        if (!bInA && i + 1 < uiCount) emit(b);
+    }
+    // The closing edge may have brought the first vertex back.
+    while (uiOut > 1 && pusOut[uiOut - 1] == pusOut[0]) --uiOut;
+    return uiOut;
+}
+
+MUINT32 SwClipper::ClipPolygon(MUINT16* pusList, MUINT32 uiCount, bool* pbFull) {
+    if (pbFull != nullptr) *pbFull = false;
+    MUINT16 ausWork[kMaxPolygon];
+    for (int iPlane : kPlaneOrder) {
+        if (uiCount < 3) return uiCount;
+        const SwClipCode bit = static_cast<SwClipCode>(1u << iPlane);
+        SwClipCode any = 0;
+        for (MUINT32 i = 0; i < uiCount; ++i) any |= Code(pusList[i]);
+        if (!(any & bit)) continue;
+        if (uiCount + 1 > kMaxPolygon) return 0;
+        const MUINT32 uiOut = ClipPolygonPlane(pusList, uiCount, ausWork, iPlane);
+        if (uiOut == kNoVertex) {
+            if (pbFull != nullptr) *pbFull = true;
+            return 0;
+        }
+        std::memcpy(pusList, ausWork, uiOut * sizeof(MUINT16));
+        uiCount = uiOut;
+    }
+    return uiCount;
+}
+
+bool SwClipper::ClipSegment(MUINT16& rusA, MUINT16& rusB) {
+    for (int iPlane : kPlaneOrder) {
+        const SwClipCode bit = static_cast<SwClipCode>(1u << iPlane);
+        const bool bInA = !(Code(rusA) & bit), bInB = !(Code(rusB) & bit);
+        if (bInA && bInB) continue;
+        if (!bInA && !bInB) return false;
+        const int c = (iPlane >> 1) - 1;
+        const GLVec4 A = Clip(rusA), B = Clip(rusB);
+        GLfloat num, den;
+        if (iPlane & 1) {
+            num = A.w - Coord(A, c);
+            den = (Coord(B, c) - Coord(A, c)) - (B.w - A.w);
+        } else {
+            num = -Coord(A, c);
+            den = Coord(B, c) - Coord(A, c);
+        }
+        MUINT32 x = rusA;
+        if (!ExponentZero(num)) {
+            x = Interpolate(rusA, rusB, num / den);
+            if (x == kNoVertex) return false;
+        }
+        (bInA ? rusB : rusA) = static_cast<MUINT16>(x);
+    }
+    return true;
+}
+
+namespace {
+template <class T>
+T* StreamElement(SwVertexStreamSet& roStreams, MUINT32 uiStream, MUINT32 v) {
+    const SwVertexStream& s = roStreams[uiStream];
+    return reinterpret_cast<T*>(s.first + static_cast<size_t>(v) * s.stride);
+}
+}  // namespace
+
+bool SwTransformToClip(SwVertexStreamSet& roStreams, MUINT32 uiVertexCount, const GLMatrix4& m,
+                       const GLVec3& roClipScale) {
+    MUINT32 uiCount = 0;
+    SwClipper oRoom(roStreams, uiCount, 0, roClipScale);
+    if (uiVertexCount != 0 && !(oRoom.Fits(kSwWorkA, uiVertexCount - 1) && oRoom.Fits(kSwWorkB, uiVertexCount - 1) &&
+                                oRoom.Fits(kSwWorkIndices, uiVertexCount - 1)))
+        return false;
+    for (MUINT32 v = 0; v < uiVertexCount; ++v) {
+        const GLVec4 c = GLMatrix4::TransformPoint(*StreamElement<GLVec4>(roStreams, kSwWorkA, v), m);
+        *StreamElement<GLVec4>(roStreams, kSwWorkB, v) = c;
+        *StreamElement<SwClipCode>(roStreams, kSwWorkIndices, v) = SwComputeClipCode(c, roClipScale);
+    }
+    SwVertexStream& oClip = roStreams[kSwWorkB];
+    const SwVertexStream& oEye = roStreams[kSwWorkA];
+    oClip.cursor = oClip.base + (oEye.cursor - oEye.base);
+    return true;
+}
+
+bool SwWindowTransform(SwVertexStreamSet& roStreams, MUINT32 uiFirst, MUINT32 uiCount, const SwViewportMap& roMap) {
+    if (uiCount == 0) return true;
+    MUINT32 uiNone = 0;
+    SwClipper oRoom(roStreams, uiNone, 0, GLVec3{1, 1, 1});
+    const MUINT32 uiLast = uiFirst + uiCount - 1;
+    if (uiLast < uiFirst || !oRoom.Fits(kSwWorkB, uiLast) || !oRoom.Fits(kSwWindowPosition, uiLast)) return false;
+    for (MUINT32 v = uiFirst; v <= uiLast; ++v)
+        *StreamElement<GLVec4>(roStreams, kSwWindowPosition, v) =
+            SwWindowCoordinates(*StreamElement<GLVec4>(roStreams, kSwWorkB, v), roMap);
+    return true;
+}

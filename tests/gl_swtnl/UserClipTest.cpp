@@ -1,0 +1,192 @@
+// User clip planes in eye space: triangles cut into one or two (edge flags
+// by which vertex is outside, the diagonal and the plane edges 0, the second
+// triangle appended with the same facing and clipped by later planes), ends
+// on a plane taken once, dropped triangles and segments replaced by the last,
+// and points removed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Common/ICD/GL/swtnl/SwUserClip.h"
+#include "core/runtime/GlobalAllocator.h"
+
+namespace {
+
+// Keeps x <= 0.5, and y <= 0.5.
+const GLVec4 kKeepLeft{-1, 0, 0, 0.5f};
+const GLVec4 kKeepLow{0, -1, 0, 0.5f};
+
+class SwUserClipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalAllocator::Acquire();
+        ASSERT_TRUE(m_oStreams.Build());
+    }
+    void TearDown() override {
+        m_oStreams.Destroy();
+        GlobalAllocator::Release();
+    }
+    template <class T>
+    T& At(MUINT32 uiStream, MUINT32 i) {
+        return *reinterpret_cast<T*>(m_oStreams[uiStream].first + i * m_oStreams[uiStream].stride);
+    }
+    MUINT16 Vertex(GLfloat x, GLfloat y) {
+        At<GLVec4>(kSwWorkA, m_uiVertices) = {x, y, 0, 1};
+        return static_cast<MUINT16>(m_uiVertices++);
+    }
+    // Appends an index entry with its edge flag and facing.
+    void Entry(MUINT16 v, MUINT16 usEdge = 1, MUINT16 usFacing = 0) {
+        At<MUINT16>(kSwPrimitiveIndices, m_uiIndices) = v;
+        At<MUINT16>(kSwStageIndicesB, m_uiIndices) = usEdge;
+        At<MUINT16>(kSwStageIndices, m_uiIndices++) = usFacing;
+    }
+    MUINT16 Index(MUINT32 i) { return At<MUINT16>(kSwPrimitiveIndices, i); }
+    MUINT16 Edge(MUINT32 i) { return At<MUINT16>(kSwStageIndicesB, i); }
+    MUINT16 Facing(MUINT32 i) { return At<MUINT16>(kSwStageIndices, i); }
+    GLVec4 Eye(MUINT32 v) { return At<GLVec4>(kSwWorkA, v); }
+    double TriangleArea(MUINT32 p) {
+        const GLVec4 a = Eye(Index(p)), b = Eye(Index(p + 1)), c = Eye(Index(p + 2));
+        return std::fabs(double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y)) / 2;
+    }
+    double Area(const SwStageRange& r) {
+        double d = 0;
+        for (MUINT32 p = r.first; p < r.first + r.count; p += 3) d += TriangleArea(p);
+        for (MUINT32 p = r.appendedFirst; p < r.appendedFirst + r.appendedCount; p += 3) d += TriangleArea(p);
+        return d;
+    }
+
+    SwVertexStreamSet m_oStreams;
+    MUINT32 m_uiVertices = 0, m_uiIndices = 0;
+};
+
+TEST_F(SwUserClipTest, TrianglesKeepTheFlagsOfTheirEdgeParts) {
+    struct Row {
+        const char* what;
+        GLfloat v[3][2];
+        MUINT16 first[3], second[3];  // edge flags; second[0] = 99: no second triangle
+        double area;
+        MUINT32 made;  // vertices made
+    };
+    // Edge flags 11, 22, 33 on the edges from vertex 0, 1 and 2.
+    const Row kRows[] = {
+        {"vertex 0 outside", {{1, 0}, {0, 1}, {0, 0}}, {11, 22, 0}, {0, 33, 0}, 0.375, 2},
+        {"vertex 1 outside", {{0, 0}, {1, 0}, {0, 1}}, {11, 0, 0}, {0, 22, 33}, 0.375, 2},
+        {"vertex 2 outside", {{0, 1}, {0, 0}, {1, 0}}, {11, 22, 0}, {0, 0, 33}, 0.375, 2},
+        {"only vertex 0 inside", {{0, 0}, {1, 0}, {1, 1}}, {11, 0, 33}, {99}, 0.5 * 0.5 * 0.5, 2},
+        {"only vertex 1 inside", {{1, 1}, {0, 0}, {1, 0}}, {11, 22, 0}, {99}, 0.5 * 0.5 * 0.5, 2},
+        // Starts at the last crossing, so the plane edge comes first.
+        {"only vertex 2 inside", {{1, 0}, {1, 1}, {0, 0}}, {0, 22, 33}, {99}, 0.5 * 0.5 * 0.5, 2},
+        // Vertex 0 lies on the plane: it is the crossing of its edge, no
+        // vertex is made for it and the edge from it runs along the plane.
+        {"vertex 0 on the plane", {{0.5f, 0}, {1, 0.5f}, {0, 1}}, {0, 22, 33}, {99}, -1, 1},
+        {"all inside", {{0, 0}, {0.5f, 0}, {0, 0.5f}}, {11, 22, 33}, {99}, 0.125, 0},
+    };
+    for (const Row& r : kRows) {
+        m_uiVertices = m_uiIndices = 0;
+        const MUINT16 usA = Vertex(r.v[0][0], r.v[0][1]), usB = Vertex(r.v[1][0], r.v[1][1]),
+                      usC = Vertex(r.v[2][0], r.v[2][1]);
+        Entry(usA, 11, 7);
+        Entry(usB, 22, 7);
+        Entry(usC, 33, 7);
+        SwStageRange oRange{0, 3, 0, 0};
+        SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+        oClipper.ClipTriangles(kKeepLeft, oRange);
+        ASSERT_EQ(oRange.count, 3u) << r.what;
+        for (MUINT32 k = 0; k < 3; ++k) EXPECT_EQ(Edge(k), r.first[k]) << r.what << " flag " << k;
+        const bool bSplit = r.second[0] != 99;
+        EXPECT_EQ(oRange.appendedCount, bSplit ? 3u : 0u) << r.what;
+        EXPECT_EQ(m_uiIndices, bSplit ? 6u : 3u) << r.what;
+        if (bSplit) {
+            EXPECT_EQ(oRange.appendedFirst, 3u) << r.what;
+            EXPECT_EQ(Index(3), Index(0)) << r.what << ": the split shares the first corner";
+            for (MUINT32 k = 0; k < 3; ++k) {
+                EXPECT_EQ(Edge(3 + k), r.second[k]) << r.what << " appended flag " << k;
+                EXPECT_EQ(Facing(3 + k), 7) << r.what;
+            }
+        }
+        for (MUINT32 p = 0; p < m_uiIndices; ++p) EXPECT_LE(Eye(Index(p)).x, 0.5f) << r.what;
+        if (r.area >= 0) {
+            EXPECT_NEAR(Area(oRange), r.area, 1e-6) << r.what;
+        }
+        EXPECT_EQ(m_uiVertices, 3 + r.made) << r.what;
+    }
+}
+
+TEST_F(SwUserClipTest, LaterPlanesClipTheAppendedTrianglesAndDropsTakeTheLast) {
+    // Three triangles: the middle one wholly outside the first plane, the
+    // first split by it. With both planes, what is left of the first is the
+    // square [0, 0.5]^2.
+    const MUINT16 a = Vertex(0, 0), b = Vertex(1, 0), c = Vertex(0, 1);
+    const MUINT16 d = Vertex(2, 0), e = Vertex(3, 0), f = Vertex(2, 1);
+    const MUINT16 g = Vertex(-1, -1), h = Vertex(-0.5f, -1), i = Vertex(-1, -0.5f);
+    for (MUINT16 v : {a, b, c}) Entry(v, 1, 0);
+    for (MUINT16 v : {d, e, f}) Entry(v, 1, 1);
+    for (MUINT16 v : {g, h, i}) Entry(v, 1, 2);
+    SwStageRange oRange{0, 9, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+    oClipper.ClipTriangles(kKeepLeft, oRange);
+    EXPECT_EQ(oRange.count, 6u) << "the outside triangle dropped";
+    EXPECT_EQ(Index(3), g) << "the last triangle took its place";
+    EXPECT_EQ(Facing(3), 2);
+    EXPECT_EQ(oRange.appendedCount, 3u);
+    EXPECT_EQ(oRange.appendedFirst, 9u);
+
+    oClipper.ClipTriangles(kKeepLow, oRange);
+    // The small triangle (area 0.125) is inside both; the first triangle's two
+    // halves are cut to the square.
+    EXPECT_NEAR(Area(oRange), 0.125 + 0.25, 1e-6);
+    for (MUINT32 p = oRange.appendedFirst; p < oRange.appendedFirst + oRange.appendedCount; ++p)
+        EXPECT_EQ(Facing(p), 0) << "appended triangles keep the facing of theirs";
+    EXPECT_EQ(m_uiIndices, oRange.appendedFirst + oRange.appendedCount);
+}
+
+TEST_F(SwUserClipTest, SegmentsMoveTheirOutsideEnd) {
+    struct Row {
+        const char* what;
+        GLfloat a[2], b[2];
+        bool kept;
+        GLfloat ax, bx;  // the ends' x afterwards
+        MUINT32 made;
+    };
+    const Row kRows[] = {
+        {"inside", {0, 0}, {0.25f, 1}, true, 0, 0.25f, 0},
+        {"second end outside", {0, 0}, {1, 1}, true, 0, 0.5f, 1},
+        {"first end outside", {1, 1}, {0, 0}, true, 0.5f, 0, 1},
+        {"first end on the plane", {0.5f, 0}, {1, 0}, true, 0.5f, 0.5f, 0},
+        {"outside", {1, 0}, {2, 0}, false, 0, 0, 0},
+    };
+    for (const Row& r : kRows) {
+        m_uiVertices = m_uiIndices = 0;
+        Entry(Vertex(r.a[0], r.a[1]));
+        Entry(Vertex(r.b[0], r.b[1]));
+        // A second, inside segment behind it takes the place of a dropped one.
+        Entry(Vertex(-1, 0));
+        Entry(Vertex(-2, 0));
+        SwStageRange oRange{0, 4, 0, 0};
+        SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+        oClipper.ClipSegments(kKeepLeft, oRange);
+        EXPECT_EQ(oRange.count, r.kept ? 4u : 2u) << r.what;
+        EXPECT_EQ(m_uiVertices, 4 + r.made) << r.what;
+        if (r.kept) {
+            EXPECT_EQ(Eye(Index(0)).x, r.ax) << r.what;
+            EXPECT_EQ(Eye(Index(1)).x, r.bx) << r.what;
+        } else {
+            EXPECT_EQ(Eye(Index(0)).x, -1) << r.what;
+        }
+    }
+}
+
+TEST_F(SwUserClipTest, PointsOutsideAreReplacedByTheLastEntry) {
+    // x: 0, 1 (out), 0.25, 2 (out), 3 (out): the last entries move in and are tested.
+    for (GLfloat x : {0.0f, 1.0f, 0.25f, 2.0f, 3.0f}) Entry(Vertex(x, 0));
+    SwStageRange oRange{0, 5, 0, 0};
+    SwUserClipper oClipper(m_oStreams, m_uiVertices, m_uiIndices, 0);
+    oClipper.ClipPoints(kKeepLeft, oRange);
+    ASSERT_EQ(oRange.count, 2u);
+    EXPECT_EQ(m_uiIndices, 2u);
+    EXPECT_EQ(Eye(Index(0)).x, 0.0f);
+    EXPECT_EQ(Eye(Index(1)).x, 0.25f);
+}
+
+}  // namespace
