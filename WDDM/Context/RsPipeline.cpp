@@ -306,7 +306,9 @@ MBOOL RsPipeline::GeneratePrograms() {
     oShader.BeginDrawPasses();
     m_bLinked = UsesShaders();
     // The shaders and the declaration are resolved before the program
-    // generator runs: it takes the pixel shader's facts.
+    // generator runs: it takes the pixel shader's facts. The stage decision
+    // reads the targets of the generator's state, loaded first.
+    if (m_bLinked) oGenerator.LoadState(*pMain);
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
     if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass() || !oRaster.Generate())
         return MFALSE;
