@@ -35,7 +35,10 @@ void RsPipeline::Reset() {
 MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
     m_poHolder = poHolder;
     m_uiInitValue = uiInitValue;
-    if (!oGenerator.Init(this) || !oShader.Init(this) || !oRaster.Init(this) || !oGs.Init(this)) {
+    // The set-up stage reads the holder's program library; a holder without
+    // one draws the fixed-function path only.
+    if (!oGenerator.Init(this) || !oShader.Init(this) || !oRaster.Init(this) || !oGs.Init(this) ||
+        (poHolder->Library() != nullptr && !oSetup.Init(this))) {
         Reset();
         return MFALSE;
     }
@@ -292,25 +295,90 @@ MBOOL RsPipeline::KeysEqual(const RsPipeline& o) const {
     return MTRUE;
 }
 
+bool RsPipeline::UsesShaders() const {
+    // A newer device counts every vertex handle as a shader: a pipeline
+    // without one keeps the fixed-function path.
+    return oShader.m_oPixelRecord.uiPixelShader != 0 ||
+           (oShader.m_oVertexRecord.uiProgram != 0 && oShader.VertexShaderInUse());
+}
+
 MBOOL RsPipeline::GeneratePrograms() {
     oShader.BeginDrawPasses();
-    return oGenerator.GeneratePrograms() && oGs.Generate() && oShader.SetMainPass() && oRaster.Generate() ? MTRUE
-                                                                                                         : MFALSE;
+    m_bLinked = UsesShaders();
+    // The shaders and the declaration are resolved before the program
+    // generator runs: it takes the pixel shader's facts. The stage decision
+    // reads the targets of the generator's state, loaded first.
+    if (m_bLinked) oGenerator.LoadState(*pMain);
+    if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
+    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass() || !oRaster.Generate())
+        return MFALSE;
+    if (!m_bLinked) return MTRUE;
+    if (!oShader.Prepare()) return MFALSE;
+    oSetup.RefreshSources();
+    if (!oSetup.Build()) return MFALSE;
+    m_uiLinkedConstantVersion = ~oShader.m_oPixelRecord.uiConstantVersion;
+    return MTRUE;
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
     if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !oRaster.Finish() || !CollectReferencedResources())
         return MFALSE;
+    // The draw-time update and the set-up stage read the change flags the
+    // update from the context raised: they run before the marks go.
+    if (m_bLinked) {
+        if (!oShader.UpdateForDraw()) return MFALSE;
+        oSetup.RefreshSources();
+        if (!oSetup.Update()) return MFALSE;
+    }
     ClearMarks();
     // The generator's output state and program go to the main pass after
     // the marks are cleared: what validation changed is sent at the next
-    // emission of this pipeline, on the fast path too.
+    // emission of this pipeline, on the fast path too. A pipeline of linked
+    // programs draws with its first pixel program in place of the
+    // generator's.
     const MUINT32 main = Draw().uiOutputPassCount;
     if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
         VertexPassRecord& r = VertexPasses().aRecords[main];
-        oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
+        const bool linked = m_bLinked && oShader.m_oPixelPrograms.m_usCount != 0 &&
+                            oShader.m_oProgramTable.m_poProgramRecords != nullptr;
+        oGenerator.FillStateParts(&r.oVertexStage, linked ? nullptr : &r.oRecord);
+        if (linked) FillLinkedProgramPart(&r.oRecord);
     }
     return MTRUE;
+}
+
+void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
+    const HwStateGroup4& s = oShader.m_oProgramTable.m_poProgramRecords[0].oProgram;
+    const auto mark = [p](MUINT32 bit) {
+        p->uiDirty |= bit;
+        p->uiChanged |= bit;
+    };
+    // The words from the instruction buffer when the record has its
+    // address there, else inline.
+    if (!p->oProgramSurface.SameAs(s.oProgramSurface) || p->pProgramWords != s.pProgramWords ||
+        p->uiProgramLength != s.uiProgramLength) {
+        p->oProgramSurface = s.oProgramSurface;
+        p->pProgramWords = s.pProgramWords;
+        p->uiProgramLength = s.uiProgramLength;
+        mark(1u << 1);
+    }
+    p->uiInUse |= 1u << 1;
+    // The constant list names where each value lives: it is taken again for
+    // a new program and sent again when the stage's constants moved.
+    const MUINT32 version = oShader.m_oPixelRecord.uiConstantVersion;
+    if ((p->uiDirty & (1u << 1)) != 0 || version != m_uiLinkedConstantVersion ||
+        p->uiVectorConstantCount != s.uiVectorConstantCount || p->uiScalarConstantCount != s.uiScalarConstantCount) {
+        p->uiReg8C = s.uiReg8C;
+        p->oReg8DSurface = s.oReg8DSurface;
+        p->oReg8ESurface = s.oReg8ESurface;
+        p->uiVectorConstantCount = s.uiVectorConstantCount;
+        p->uiScalarConstantCount = s.uiScalarConstantCount;
+        memcpy(p->aVectorConstant, s.aVectorConstant, sizeof p->aVectorConstant);
+        memcpy(p->aScalarConstant, s.aScalarConstant, sizeof p->aScalarConstant);
+        p->uiConstantId = s.uiConstantId;
+        m_uiLinkedConstantVersion = version;
+        mark(1u << 2);
+    }
 }
 
 MBOOL RsPipeline::HasResource(const RsDrawResource* r) const {

@@ -12,6 +12,7 @@
 #include "shader/pipeline/RasterStageUnit.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ProgramGenerator.h"
+#include "shader/setup/RsSetupStage.h"
 #include "shader/sw/GsStageState.h"
 
 class RsContextHolder;
@@ -47,9 +48,18 @@ public:
     // The sub-keys (recomputed where their flags ask) and the combined key.
     MBOOL ComputeProgramKey(Crc32* poKeyOut);
     MBOOL KeysEqual(const RsPipeline& roOther) const;
+    // The pipeline's programs: the program generator's alone under
+    // fixed-function state; with a vertex or pixel shader bound, also the
+    // shader state's resolution and links and the set-up stage's records.
     MBOOL GeneratePrograms();
-    // Finishes the generation and clears every flag that Init marks.
+    // Finishes the generation and clears every flag that Init marks; a
+    // pipeline of linked programs first runs the draw-time constant update
+    // and the set-up stage's update on the changes those flags name.
     MBOOL ClearChangeFlags();
+    // Whether the bound state names a vertex or pixel shader: the pipeline
+    // then draws with the linked programs of its shader state.
+    bool UsesShaders() const;
+    bool DrawsLinkedPrograms() const { return m_bLinked; }
     MBOOL CollectReferencedResources();
     MBOOL HasResource(const RsDrawResource* poResource) const;
     // Marks every change flag (and, for a context bind, every version word).
@@ -78,6 +88,7 @@ public:
     RasterGroup* pRaster = nullptr;
     RasterTable* pRasterTable = nullptr;
     RasterStageUnit oRaster;
+    RsSetupStage oSetup;
     RecordArray<ReferencedResource> oResources;
     MUINT32 uiWrittenCount = 0;
     MUINT32 uiOtherCount = 0;
@@ -96,10 +107,15 @@ private:
     void UpdateFog(const FogStateGroup& s);
     void UpdateRaster(const RasterGroup& s);
     MBOOL AddResource(RsDrawResource* poResource, MUINT32 bWritten, bool bUnique);
+    // The linked first pixel program, its words and constants, into a pass's program part.
+    void FillLinkedProgramPart(HwStateGroup4* poPart);
 
     RsContextHolder* m_poHolder = nullptr;
     MUINT32 m_uiInitValue = 0;
     Crc32 m_aoKey[kKeys];
+    bool m_bLinked = false;
+    // The pixel record's constant version the pass part last took.
+    MUINT32 m_uiLinkedConstantVersion = 0;
 };
 
 // Inline operations other code calls.

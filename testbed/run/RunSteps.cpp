@@ -49,6 +49,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL context: two contexts on two threads, state and its validation, objects, feedback, queries", RunGLContext},
         {"Shader code generator: records lowered to nodes, walked into the pass form and expanded", RunCodeGen},
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
+        {"Draw engine on linked programs: a vs_2_0/ps_2_0 pair drawn from its instruction buffer with c0", RunLinkedDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
         {"GL device link: escapes create, write, lock, read back, clip a copy and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},

@@ -43,6 +43,7 @@ bool RunGlslShaders();
 bool RunGLContext();
 bool RunCodeGen();
 bool RunRenderDraw();
+bool RunLinkedDraw();
 bool RunLowering();
 bool RunGLDeviceLink();
 bool RunProgramGenerator();

@@ -1,0 +1,134 @@
+// r7v-run step of a draw with a bytecode vertex and pixel shader pair on the
+// render core's device: the pair is created through the render context's
+// bytecode operations (compiled by the known-words stand-in of the code
+// generator), bound with a declaration and c0, and drawn twice; the step
+// prints the linked programs, their set-up records, the instruction buffer
+// read back from board memory and the program and constant writes the
+// stream decoder finds in the command buffer.
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/KnownWordsCompiler.h"
+#include "testbed/render/StreamDecoder.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+// vs_2_0; dcl_position v0; mov oPos, v0
+constexpr MUINT32 kVs20[] = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
+// ps_2_0; mov oC0, c0
+constexpr MUINT32 kPs20[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
+
+bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& memory,
+                     const render::RenderRoad::Tick& tick) {
+    const MUINT32 before = services->LiveAllocations();
+    render::DrawRoad road(services, memory, tick);
+    if (!RenderCheck(road.Start(), "device, draw link, context and holder")) return false;
+    RsDrawEngine& e = road.Engine();
+    RsContext& c = road.Context();
+    ShaderStore& store = *e.Holder()->Store();
+    store.SetCompileHooks(&render::kKnownWords);
+    RsDrawResource* stream = road.Link().CreateStreamBuffer(64 * 16, 3);
+    RsDrawResource* target = road.Link().CreateTexture(64, 64, 1, 1, 12, 3);
+    bool ok = RenderCheck(stream != nullptr && target != nullptr, "a stream and a 64x64 target");
+    const ShaderDescriptor vd{5}, pd{7};
+    ok = ok && RenderCheck(store.CreateVertexDeclaration(9, kPositionOnly, 2) && c.SetVertexShader(9) &&
+                               c.SetVertexProgram(5) && c.CreateVertexProgram(&vd, kVs20, sizeof kVs20, 0, 0, 0) == 0 &&
+                               c.CreatePixelShader(&pd, kPs20, sizeof kPs20, 0, 0, 0) == 0 && c.SetPixelShader(7),
+                           "vs_2_0 and ps_2_0 created and bound with a position declaration");
+    const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const MUINT32 list[2] = {0, 12};
+    RsPipeline* p = nullptr;
+    if (ok) {
+        c.SetStreamBuffer(0, stream);
+        c.SetStreamStride(0, 16, 0);
+        c.SetDrawInstance(1, 0);
+        c.SetPrimitiveType(5);
+        c.SetRenderTarget(0, target);
+        c.SetWindowRect(0, 0, 64, 64);
+        c.SetPixelShaderConstants(0, 1, c0, 0);
+        ok = RenderCheck(e.DrawB(list, 1), "a list drawn");
+        p = e.CurrentPipeline();
+        ok = ok && RenderCheck(p != nullptr && p->DrawsLinkedPrograms(), "the pipeline draws its linked programs");
+        const MUINT32 serial = e.PipelineSerial();
+        ok = ok && RenderCheck(e.DrawB(list, 1) && e.PipelineSerial() == serial, "the same list again, no new pipeline");
+    }
+    if (ok) {
+        const PipelineShaderState& s = p->oShader;
+        std::printf("   linked: %u pixel and %u vertex programs, %u program records, %u set-up records\n",
+                    s.m_oPixelPrograms.m_usCount, s.m_oVertexPrograms.m_usCount, s.m_oProgramTable.m_uiRecordCount,
+                    p->oSetup.Table().m_uiCount);
+        for (MUINT32 i = 0; i < p->oSetup.Table().m_uiCount; ++i) {
+            SetupRecord& r = p->oSetup.Record(i);
+            std::printf("   set-up record %u: code %u, class %u, programs at %u and %u\n", i, r.SetupCode(),
+                        r.ClassByte() & 15, r.ausStart[0], r.ausStart[1]);
+        }
+    }
+    ok = ok && RenderCheck(road.SubmitAndWait(), "submit and wait for the tag");
+    if (ok) {
+        const PipelineShaderState& s = p->oShader;
+        RsDrawResource* code = s.m_oProgramTable.m_poInstructionBuffer;
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        const MUINT32 base = code != nullptr && code->GetAddress(0, &a) && code->GetTagRecord() != nullptr
+                                 ? code->GetTagRecord()->m_uiBaseAddress + a.Field()
+                                 : 0;
+        MUINT32 words = 0, matched = 0;
+        for (const HwProgramSet* set : {&s.m_oPixelPrograms, &s.m_oVertexPrograms})
+            for (MUINT32 i = 0; i < set->m_usCount; ++i)
+                for (MUINT32 k = 0; k < set->m_pPrograms[i].m_uiWordCount; ++k, ++words) {
+                    const std::uint8_t* at = memory(base + 8 * words, 8);
+                    MUINT64 w = 0;
+                    if (at != nullptr) std::memcpy(&w, at, 8);
+                    matched += w == set->m_pPrograms[i].m_pWords[k].m_ullBits ? 1 : 0;
+                }
+        std::printf("   instruction buffer at board address 0x%X: %u of %u words as linked, in record order\n", base,
+                    matched, words);
+        ok = RenderCheck(base != 0 && words != 0 && matched == words, "the linked words in board memory");
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        ok = ok && RenderCheck(road.LastFromBoard(&board) && d.Decode(board), "the command buffer decoded");
+        if (ok && d.Draws().size() == 2) {
+            const std::uint32_t draw1 = d.Draws()[0].offset, draw2 = d.Draws()[1].offset;
+            MUINT32 program = 0, control = 0;
+            std::printf("   first draw: program address");
+            for (const render::Event& w : d.Writes(0xC2))
+                if (w.offset < draw1) std::printf(" 0x%X", program = w.value);
+            std::printf("; constant pairs");
+            MUINT32 pairs = 0, later = 0, pending = 0;
+            for (const render::Event& w : d.Events()) {
+                if (w.kind != render::Event::Write) continue;
+                if (w.reg == 0x8F) control = w.value;
+                else if (w.reg >= 0x90 && w.reg < 0xA0 && control >> 30 == 3) {
+                    if (w.offset >= draw1 && w.offset < draw2) ++later;
+                    else if (w.offset < draw1 && (pairs++ & 1) == 0) pending = w.value;
+                    else if (w.offset < draw1)
+                        std::printf(" (%g, %g)", std::bit_cast<float>(pending), std::bit_cast<float>(w.value));
+                }
+            }
+            std::printf("\n   second draw: %u constant writes, %u program writes\n", later,
+                        static_cast<MUINT32>(d.Writes(0xC2).size()) - (program != 0 ? 1 : 0));
+            ok = RenderCheck(program == base && later == 0, "the program from the instruction buffer, sent once");
+        } else if (ok) {
+            ok = RenderCheck(false, "two draws in the command buffer");
+        }
+    }
+    RsDrawResource::Drop(stream);
+    RsDrawResource::Drop(target);
+    const int left = road.Shutdown();
+    std::printf("   allocations: %u before the device, %d of the road left after its shutdown\n", before, left);
+    return RenderCheck(ok && left == 0, "every allocation given back");
+}
+
+}  // namespace
+
+bool RunLinkedDraw() { return RunOnRenderBoard(LinkedDrawSteps); }
+
+}  // namespace tb

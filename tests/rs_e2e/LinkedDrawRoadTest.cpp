@@ -1,0 +1,284 @@
+// A draw with a bytecode vertex and pixel shader pair through the render
+// context and the draw engine on the simulated board: the new pipeline
+// resolves and links both programs, uploads their words into its
+// instruction buffer and builds its set-up records; the draw's program part
+// carries the linked pixel program and its constants (the application's c0),
+// and the command buffer read back from board memory holds them. An
+// identical second draw builds and sends nothing of it again; a new c0 sends
+// the constants alone. A fixed-function draw keeps the program generator's
+// program.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "WDDM/Context/RsContextHolder.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/KnownWordsCompiler.h"
+#include "testbed/render/StreamDecoder.h"
+#include "tests/services_e2e/E2eFixture.h"
+
+namespace {
+
+// vs_2_0; dcl_position v0; mov oPos, v0
+const std::vector<MUINT32> kVs20 = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000,
+                                    0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
+// ps_2_0; mov oC0, c0
+const std::vector<MUINT32> kPs20 = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+constexpr MUINT32 kVertexHandle = 5, kPixelHandle = 7, kDeclarationHandle = 9;
+// Stream 0: a position of three floats at offset 0, then the end marker.
+const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
+
+using Pairs = std::vector<std::pair<float, float>>;
+
+using tb::render::kKnownWords;
+using tb::render::kPixelWords;
+using tb::render::kVertexWords;
+
+class LinkedDrawRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalAllocator::Acquire();
+        tb::SimClock::Instance().Reset();
+        savedPasses = g_uiMmMaxWaitPasses;
+        g_uiMmMaxWaitPasses = 20000;
+        rig = std::make_unique<e2e::Rig>();
+        ASSERT_TRUE(rig->opened);
+        road = std::make_unique<tb::render::DrawRoad>(
+            rig->services,
+            [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+                return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
+            },
+            [] {
+                tb::SimClock::Instance().AdvanceUs(1);
+                return true;
+            });
+        ASSERT_TRUE(road->Start());
+        stream = road->Link().CreateStreamBuffer(64 * 16, 3);
+        target = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
+        ASSERT_TRUE(stream != nullptr && target != nullptr);
+        RsContext& c = road->Context();
+        c.SetStreamBuffer(0, stream);
+        c.SetStreamStride(0, 16, 0);
+        c.SetDrawInstance(1, 0);
+        c.SetPrimitiveType(5);
+        ASSERT_TRUE(c.SetRenderTarget(0, target));
+        c.SetWindowRect(0, 0, 64, 64);
+    }
+    void TearDown() override {
+        for (RsDrawResource*& r : {std::ref(stream), std::ref(target)}) {
+            RsDrawResource::Drop(r);
+            r = nullptr;
+        }
+        if (road != nullptr) {
+            EXPECT_EQ(road->Shutdown(), 0) << "allocations left behind";
+        }
+        road.reset();
+        rig.reset();
+        g_uiMmMaxWaitPasses = savedPasses;
+        tb::SimClock::Instance().Reset();
+        GlobalAllocator::Release();
+    }
+    // The bytecode pair through the context's bytecode operations, bound.
+    void BindShaders() {
+        ShaderStore& s = *road->Engine().Holder()->Store();
+        s.SetCompileHooks(&kKnownWords);
+        ASSERT_TRUE(s.CreateVertexDeclaration(kDeclarationHandle, kPositionOnly, 2));
+        RsContext& c = road->Context();
+        ASSERT_TRUE(c.SetVertexShader(kDeclarationHandle));
+        const ShaderDescriptor vd{kVertexHandle}, pd{kPixelHandle};
+        ASSERT_TRUE(c.SetVertexProgram(kVertexHandle));
+        ASSERT_EQ(c.CreateVertexProgram(&vd, kVs20.data(), MUINT32(kVs20.size() * 4), 0, 0, 0), 0u);
+        ASSERT_EQ(c.CreatePixelShader(&pd, kPs20.data(), MUINT32(kPs20.size() * 4), 0, 0, 0), 0u);
+        ASSERT_TRUE(c.SetPixelShader(kPixelHandle));
+        ASSERT_NE(s.FindVertexProgram(kVertexHandle, nullptr), nullptr);
+        ASSERT_NE(s.FindPixelShader(kPixelHandle, nullptr), nullptr);
+    }
+    static MUINT32 BoardAddress(RsDrawResource* r) {
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        if (!r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
+        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
+    }
+    std::uint8_t* Board(MUINT32 gpu, MUINT32 n) {
+        return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
+    }
+    bool Submitted(tb::render::StreamDecoder* d) {
+        if (!road->SubmitAndWait()) return false;
+        tb::render::CapturedBuffer board;
+        return road->LastFromBoard(&board) && d->Decode(board);
+    }
+    // The data ports 0x90-0x9F between two offsets: program words after a
+    // control word 0x8F with bits 31-30 = 10, constant pairs after 11.
+    static std::vector<MUINT32> Ports(const tb::render::StreamDecoder& d, std::uint32_t from, std::uint32_t to,
+                                      MUINT32 kind) {
+        std::vector<MUINT32> v;
+        MUINT32 control = 0;
+        for (const tb::render::Event& w : d.Events()) {
+            if (w.kind != tb::render::Event::Write) continue;
+            if (w.reg == 0x8F) control = w.value;
+            else if (w.reg >= 0x90 && w.reg < 0xA0 && w.offset >= from && w.offset < to && control >> 30 == kind)
+                v.push_back(w.value);
+        }
+        return v;
+    }
+    static Pairs AsPairs(const std::vector<MUINT32>& v) {
+        Pairs p;
+        for (size_t k = 0; k + 1 < v.size(); k += 2)
+            p.emplace_back(std::bit_cast<float>(v[k]), std::bit_cast<float>(v[k + 1]));
+        return p;
+    }
+    static bool Has(const Pairs& p, std::pair<float, float> want) {
+        for (const auto& q : p)
+            if (q == want) return true;
+        return false;
+    }
+
+    std::unique_ptr<e2e::Rig> rig;
+    std::unique_ptr<tb::render::DrawRoad> road;
+    RsDrawResource* stream = nullptr;
+    RsDrawResource* target = nullptr;
+    MUINT32 savedPasses = 0;
+};
+
+TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
+    BindShaders();
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    c.SetPixelShaderConstants(0, 1, c0, 0);
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->DrawsLinkedPrograms());
+    PipelineShaderState& s = p->oShader;
+    EXPECT_EQ(s.m_bPixelStage, 1u);
+    EXPECT_EQ(s.m_bVertexStage, 1u);
+    ASSERT_GE(s.m_oPixelPrograms.m_usCount, 1u);
+    ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
+    ASSERT_EQ(s.m_oProgramTable.m_uiRecordCount, s.m_uiProgramCount);
+    // Both bindings stand, one record per program, pixel programs first.
+    ProgramStatePart* records = s.m_oProgramTable.m_poProgramRecords;
+    EXPECT_EQ(s.m_oPixelBinding.Count(), s.m_oPixelPrograms.m_usCount);
+    EXPECT_EQ(s.m_oPixelBinding.Records(), records);
+    EXPECT_EQ(s.m_oVertexBinding.Count(), s.m_oVertexPrograms.m_usCount);
+    EXPECT_EQ(s.m_oVertexBinding.Records(), records + s.m_oPixelPrograms.m_usCount);
+
+    // The instruction buffer in board memory: every program's words in
+    // record order, pixel programs first.
+    std::vector<MUINT64> words;
+    for (const HwProgramSet* set : {&s.m_oPixelPrograms, &s.m_oVertexPrograms})
+        for (MUINT32 i = 0; i < set->m_usCount; ++i)
+            for (MUINT32 k = 0; k < set->m_pPrograms[i].m_uiWordCount; ++k)
+                words.push_back(set->m_pPrograms[i].m_pWords[k].m_ullBits);
+    ASSERT_FALSE(words.empty());
+    // Among them the stand-in's words of both shaders (the first word of a
+    // program may carry the finish mark in its class bits).
+    const auto holds = [&](MUINT64 w) {
+        for (MUINT64 v : words)
+            if ((v & 0x0FFFFFFFFFFFFFFFull) == w) return true;
+        return false;
+    };
+    for (MUINT64 w : kPixelWords) EXPECT_TRUE(holds(w)) << std::hex << w;
+    for (MUINT64 w : kVertexWords) EXPECT_TRUE(holds(w)) << std::hex << w;
+    RsDrawResource* code = s.m_oProgramTable.m_poInstructionBuffer;
+    ASSERT_NE(code, nullptr);
+
+    // The set-up stage: one record per program record; a solid triangle
+    // list sets up under code 98, the vertex program's record under 120,
+    // class 14.
+    SetupTable& t = p->oSetup.Table();
+    ASSERT_EQ(t.m_uiCount, s.m_oProgramTable.m_uiRecordCount);
+    EXPECT_EQ(p->oSetup.Record(0).SetupCode(), 98);
+    const MUINT32 firstVertex = s.m_oPixelPrograms.m_usCount;
+    EXPECT_EQ(p->oSetup.Record(firstVertex).SetupCode(), 120);
+    EXPECT_EQ(p->oSetup.Record(firstVertex).ClassByte() & 15, 14);
+
+    // The same state again, then a new c0 on the same pipeline.
+    const MUINT32 serial = e.PipelineSerial();
+    ASSERT_TRUE(e.DrawB(list, 1));
+    EXPECT_EQ(e.PipelineSerial(), serial) << "an identical second draw builds nothing";
+    EXPECT_EQ(e.CurrentPipeline(), p);
+    const float moved[4] = {2.0f, 3.0f, 4.0f, 5.0f};
+    c.SetPixelShaderConstants(0, 1, moved, 0);
+    ASSERT_TRUE(e.DrawB(list, 1));
+    EXPECT_EQ(e.PipelineSerial(), serial) << "constant values are not part of the key";
+
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    ASSERT_EQ(d.Draws().size(), 3u) << d.Listing();
+    const std::uint32_t draw1 = d.Draws()[0].offset, draw2 = d.Draws()[1].offset, draw3 = d.Draws()[2].offset;
+
+    const MUINT32 base = BoardAddress(code);
+    ASSERT_NE(base, 0u);
+    const std::uint8_t* board = Board(base, MUINT32(8 * words.size()));
+    ASSERT_NE(board, nullptr);
+    for (size_t k = 0; k < words.size(); ++k) {
+        MUINT64 w = 0;
+        std::memcpy(&w, board + 8 * k, 8);
+        EXPECT_EQ(w, words[k]) << "instruction word " << k;
+    }
+
+    // The first draw's program: the pixel program's words, from the
+    // instruction buffer when its record has the address there, else inline.
+    const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
+    if (s.m_oProgramTable.m_poProgramRecords[0].oProgram.oProgramSurface.IsSet()) {
+        std::vector<MUINT32> at;
+        for (const tb::render::Event& w : d.Writes(0xC2))
+            if (w.offset < draw1) at.push_back(w.value);
+        EXPECT_EQ(at, std::vector<MUINT32>{base}) << d.Listing(0, draw1);
+    } else {
+        const std::vector<MUINT32> sent = Ports(d, 0, draw1, 2);
+        ASSERT_EQ(sent.size(), 2u * pixel.m_uiWordCount) << d.Listing(0, draw1);
+        for (MUINT32 k = 0; k < pixel.m_uiWordCount; ++k) {
+            EXPECT_EQ(sent[2 * k], static_cast<MUINT32>(pixel.m_pWords[k].m_ullBits)) << k;
+            EXPECT_EQ(sent[2 * k + 1], static_cast<MUINT32>(pixel.m_pWords[k].m_ullBits >> 32)) << k;
+        }
+    }
+    // Its constants: c0 as two pairs.
+    const Pairs first = AsPairs(Ports(d, 0, draw1, 3));
+    EXPECT_TRUE(Has(first, {0.25f, 0.5f})) << d.Listing(0, draw1);
+    EXPECT_TRUE(Has(first, {0.75f, 1.0f})) << d.Listing(0, draw1);
+    // The second draw sends nothing of the program part.
+    EXPECT_TRUE(Ports(d, draw1, draw2, 2).empty()) << d.Listing(draw1, draw2);
+    EXPECT_TRUE(Ports(d, draw1, draw2, 3).empty()) << d.Listing(draw1, draw2);
+    // The third sends the new c0 and not the program.
+    EXPECT_TRUE(Ports(d, draw2, draw3, 2).empty()) << d.Listing(draw2, draw3);
+    const Pairs third = AsPairs(Ports(d, draw2, draw3, 3));
+    EXPECT_TRUE(Has(third, {2.0f, 3.0f})) << d.Listing(draw2, draw3);
+    EXPECT_TRUE(Has(third, {4.0f, 5.0f})) << d.Listing(draw2, draw3);
+    EXPECT_FALSE(Has(third, {0.25f, 0.5f}));
+}
+
+// Without shaders the pipeline draws the program generator's program, and
+// binding the pair afterwards builds a new pipeline of linked programs.
+TEST_F(LinkedDrawRoadTest, FixedFunctionKeepsTheGeneratedProgram) {
+    RsDrawEngine& e = road->Engine();
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* fixed = e.CurrentPipeline();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_FALSE(fixed->DrawsLinkedPrograms());
+    EXPECT_EQ(fixed->oShader.m_oProgramTable.m_uiRecordCount, 0u);
+    const VertexPassRecord& pass = fixed->VertexPasses().aRecords[fixed->Draw().uiOutputPassCount];
+    ASSERT_GE(fixed->oGenerator.oProgramSet.m_usCount, 1u);
+    EXPECT_EQ(pass.oRecord.pProgramWords,
+              reinterpret_cast<const MUINT32*>(fixed->oGenerator.oProgramSet.m_pPrograms[0].m_pWords));
+
+    BindShaders();
+    const MUINT32 serial = e.PipelineSerial();
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* linked = e.CurrentPipeline();
+    ASSERT_NE(linked, nullptr);
+    EXPECT_NE(e.PipelineSerial(), serial);
+    EXPECT_TRUE(linked->DrawsLinkedPrograms());
+    const VertexPassRecord& lp = linked->VertexPasses().aRecords[linked->Draw().uiOutputPassCount];
+    EXPECT_EQ(lp.oRecord.uiProgramLength, linked->oShader.m_oPixelPrograms.m_pPrograms[0].m_uiWordCount);
+}
+
+}  // namespace
