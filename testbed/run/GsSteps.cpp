@@ -9,8 +9,8 @@
 // other. The triangles then pass through the CPU primitive processing,
 // which hands its slivers over in batches; a change of viewport index
 // inside the strip splits the run. Then a real strip draw hands over to the
-// stage: its vertex program runs on the CPU from a board stream and a board
-// constant buffer into the draw engine's vertex-stage store, which the
+// stage: its vertex program, which the code generator gives back to the
+// store, runs on the CPU from a board stream and a board constant buffer into the draw engine's vertex-stage store, which the
 // stage reads, and the output is drawn in batches. Without a module the
 // stage stays out of the way.
 #include <cstdio>
@@ -24,12 +24,16 @@
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "WDDM/RsDrawLink.h"
 #include "WDDM/RsTexture.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
 #include "shader/sw/CpuVertexProcessor.h"
 #include "shader/sw/GsEmulator.h"
 #include "shader/sw/GsStageState.h"
+#include "shader/sw/Sm4BindingInfo.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
+#include "testbed/sm4/CpuVertexCompile.h"
 #include "testbed/sm4/Sm4Builder.h"
 
 namespace tb {
@@ -266,8 +270,8 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
     ok = ok && check(!target.batches.empty() && target.triangles == 6, "six triangles drawn as slivers in batches");
     // The draw engine's hand-off, from a real draw: with the module
     // selected, a strip draw whose vertex program runs on the CPU (the
-    // program from builder tokens, marked for the CPU on the draw's pipeline
-    // as the link marks a shader-model-4.0 program) reads its vertices from
+    // program from builder tokens, stored with the fallback program, so the
+    // link marks the draw's pipeline for the CPU) reads its vertices from
     // a board stream and its constants from a board buffer, writes the
     // engine's vertex-stage store; the geometry stage takes that store, runs
     // in two steps (the viewport-index change) into the engine's output
@@ -299,7 +303,14 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             constants->Unlock();
         }
     }
-    Sm4Program* vertexProgram = nullptr;
+    // The vertex program as an application creates it: the code generator
+    // gives it back, so the store keeps the fallback program with the
+    // program's tokens and binding information, and the link marks the
+    // draw's pipeline for CPU vertex processing. Stream 0 feeds v0.
+    constexpr MUINT32 kVertexHandle = 0x21, kDeclarationHandle = 0x23;
+    static constexpr VertexElement9 kInputV0[2] = {{0, 0, 3, 0, 14, 0}, {0xFF, 0, 17, 0, 0, 0}};
+    Sm4BindingInfo binding;
+    ShaderStore* store = road.Holder().Store();
     if (ok) {
         // o0 = v0 x (0.25 id + 1): the strip's homogeneous positions.
         Builder vb(1);
@@ -313,9 +324,19 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
             .Op(kSm4Mul, {O(0), V(0).Swz("xyzw"), R(0).Swz("xxxx")})
             .Op(kSm4Ret);
         const std::vector<uint32_t> vt = vb.Tokens();
-        vertexProgram = MNew<Sm4Program>();
-        ok = check(vertexProgram != nullptr && vertexProgram->Parse(vt.data(), static_cast<MUINT32>(vt.size() * 4)),
-                   "the vertex program parsed from builder tokens");
+        ok = check(store != nullptr, "the holder's shader store");
+        if (ok) store->SetCompileHooks(CpuVertexCompileHooks());
+        MUINT32 handle = kVertexHandle;
+        ok = ok && check(store->CreateVertexShader(2, &handle, static_cast<MUINT32>(vt.size() * 4), vt.data(), 0, nullptr,
+                                                   nullptr, nullptr, &binding) == 0 &&
+                             handle == kVertexHandle,
+                         "the vertex program from builder tokens stored with the fallback program");
+        ok = ok && check(store->CreateVertexDeclaration(kDeclarationHandle, kInputV0, 2) != 0,
+                         "a declaration feeding v0 from stream 0");
+        if (ok) {
+            c.SetVertexProgram(kVertexHandle);
+            c.SetVertexShader(kDeclarationHandle);
+        }
     }
     if (ok) {
         RsDrawEngine& e = road.Engine();
@@ -331,13 +352,8 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         ok = check(e.DrawB(list, 1), "a strip draw with the module selected builds its pipeline");
         RsDrawPacketBuilder* pb = e.Builder();
         RsPipeline* p = pb != nullptr ? pb->Pipeline() : nullptr;
-        ok = ok && check(p != nullptr, "the draw's pipeline");
-        if (ok) {
-            p->Draw().bCpuVertex = 1;
-            delete p->Draw().poSm4Program;
-            p->Draw().poSm4Program = vertexProgram;
-            vertexProgram = nullptr;
-        }
+        ok = ok && check(p != nullptr && p->Draw().bCpuVertex == 1 && p->Draw().poSm4Program != nullptr,
+                         "the link marked the draw's pipeline for the CPU; the draw parsed the program");
         const MUINT32 n = ok ? p->Draw().uiVertexOutputCount : 0;
         const MUINT32 closed = ok ? pb->uiClosedDraws : 0, batches = ok ? pb->uiEmulationBatches : 0;
         ok = ok && check(e.DrawB(list, 1), "the same strip drawn on the CPU path");
@@ -386,7 +402,11 @@ bool GsRoadSteps(RunServices* services, const render::RenderRoad::Memory& memory
         c.SetStreamBuffer(0, nullptr);
         c.SetRenderTarget(0, nullptr);
     }
-    delete vertexProgram;
+    if (store != nullptr) {
+        c.SetVertexProgram(0);
+        c.SetVertexShader(0);
+        c.DeleteVertexProgram(kVertexHandle);
+    }
     RsDrawResource::Drop(constants);
     for (RsDrawResource* r : {vertices, colour}) RsDrawResource::Drop(r);
 

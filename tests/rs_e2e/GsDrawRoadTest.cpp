@@ -1,7 +1,9 @@
 // A real draw handed over to the CPU geometry stage on the simulated board,
-// through LinuxServices with both requesters: a strip draw whose vertex
-// program runs on the CPU (from a board stream and a board constant buffer)
-// writes the draw engine's vertex-stage store; the selected module reads it
+// through LinuxServices with both requesters: a strip draw whose
+// shader-model-4.0 vertex program the code generator gives back (the store
+// substitutes its fallback program, the link marks the pipeline for the CPU)
+// runs that program on the CPU (from a board stream and a board constant
+// buffer) into the draw engine's vertex-stage store; the selected module reads it
 // as its input and writes stream output into a board stream buffer;
 // without a target its output is drawn in batches. Everything is read back from board memory at
 // the resources' addresses.
@@ -9,8 +11,12 @@
 
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
+#include "shader/sw/Sm4BindingInfo.h"
 #include "testbed/render/DrawRoad.h"
+#include "testbed/sm4/CpuVertexCompile.h"
 #include "testbed/sm4/Sm4Builder.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
@@ -19,6 +25,7 @@ namespace {
 using namespace sm4tb;
 using rsroad::Mode;
 using rsroad::Road;
+using sm4tb::CpuVertexCompileHooks;
 
 constexpr MUINT32 kStripMode = 5;  // GL mode
 constexpr float kStrip[5][2] = {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}, {0.5f, 0.5f}, {0.0f, 0.9f}};
@@ -61,20 +68,6 @@ protected:
         }
         draw.reset();
     }
-    // The vertex program from builder tokens, marked on a pipeline for the
-    // CPU as the link marks a shader-model-4.0 vertex program.
-    static bool MarkForCpu(RsPipeline* p) {
-        const std::vector<uint32_t> vt = VertexProgram().Tokens();
-        Sm4Program* program = MNew<Sm4Program>();
-        if (program == nullptr || !program->Parse(vt.data(), static_cast<MUINT32>(vt.size() * 4))) {
-            delete program;
-            return false;
-        }
-        p->Draw().bCpuVertex = 1;
-        delete p->Draw().poSm4Program;
-        p->Draw().poSm4Program = program;
-        return true;
-    }
     const std::uint8_t* AtBoardAddress(RsDrawResource* r, MUINT32 bytes) {
         SurfaceAddress a = kDefaultSurfaceAddress;
         if (r == nullptr || !r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return nullptr;
@@ -88,6 +81,9 @@ protected:
         r->Unlock();
     }
 
+    static constexpr MUINT32 kVertexHandle = 0x21, kDeclarationHandle = 0x23;
+    static constexpr VertexElement9 kInputV0[2] = {{0, 0, 3, 0, 14, 0}, {0xFF, 0, 17, 0, 0, 0}};
+    Sm4BindingInfo binding;  // the vertex shader object keeps a pointer to it
     std::unique_ptr<tb::render::DrawRoad> draw;
     RsDrawResource *vertices = nullptr, *constants = nullptr, *colour = nullptr, *so = nullptr;
 };
@@ -128,6 +124,22 @@ TEST_P(GsDrawRoadTest, AStripDrawRunsItsVertexProgramAndTheStageOnTheCpu) {
     c.SetViewport(0, 0, 0, 64, 64, 0.0f, 1.0f);
     c.SetViewportCount(1);
 
+    // The vertex program is created as the application's: the code
+    // generator gives it back, so the store keeps the fallback program with
+    // the program's tokens and binding information.
+    ShaderStore& store = *draw->Holder().Store();
+    store.SetCompileHooks(CpuVertexCompileHooks());
+    const std::vector<uint32_t> vt = VertexProgram().Tokens();
+    MUINT32 handle = kVertexHandle;
+    ASSERT_EQ(store.CreateVertexShader(2, &handle, static_cast<MUINT32>(vt.size() * 4), vt.data(), 0, nullptr, nullptr,
+                                       nullptr, &binding),
+              0u);
+    ASSERT_EQ(handle, kVertexHandle);
+    c.SetVertexProgram(handle);
+    // Stream 0 feeds input register v0: a float4 under usage 14, index 0.
+    ASSERT_TRUE(store.CreateVertexDeclaration(kDeclarationHandle, kInputV0, 2));
+    ASSERT_TRUE(c.SetVertexShader(kDeclarationHandle));
+
     RsDrawEngine& e = draw->Engine();
     const MUINT32 list[2] = {0, 5};
     ASSERT_TRUE(e.DrawB(list, 1));
@@ -136,14 +148,8 @@ TEST_P(GsDrawRoadTest, AStripDrawRunsItsVertexProgramAndTheStageOnTheCpu) {
     RsDrawPacketBuilder* pb = e.Builder();
     RsPipeline* p = pb->Pipeline();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(MarkForCpu(p));
-    // The first draw went out before the program was there: its stream
-    // output starts again from the buffer's start.
-    so->SetStreamOffset(0);
-    Write(so, zeros.data(), zeros.size());
-
-    ASSERT_TRUE(e.DrawB(list, 1));
-    ASSERT_EQ(pb->Pipeline(), p);
+    EXPECT_EQ(p->Draw().bCpuVertex, 1u) << "the link marked the pipeline for CPU vertex processing";
+    ASSERT_NE(p->Draw().poSm4Program, nullptr) << "the draw parsed the stored tokens";
     ASSERT_TRUE(draw->SubmitAndWait());
 
     // The vertex program's outputs at the vertex-stage store's board address:
@@ -169,27 +175,32 @@ TEST_P(GsDrawRoadTest, AStripDrawRunsItsVertexProgramAndTheStageOnTheCpu) {
         o[2] += 0.25f;
         EXPECT_EQ(std::memcmp(out + 16 * i, o, 16), 0) << "stream-output vertex " << i;
     }
+    // The same draw again appends behind the first one's vertices.
+    ASSERT_TRUE(e.DrawB(list, 1));
+    ASSERT_EQ(pb->Pipeline(), p);
+    ASSERT_TRUE(draw->SubmitAndWait());
+    EXPECT_EQ(so->GetStreamOffset(), 18u * 16);
+    out = AtBoardAddress(so, 4096);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::memcmp(out + 9 * 16, out, 9 * 16), 0) << "the appended triangles";
     // Without a stream-output target the stage's triangles go through the
     // CPU primitive processing and are drawn in batches.
-    // The target is part of the program key: a new pipeline, marked again,
-    // which keeps the viewport given before the first draw.
+    // The target is part of the program key: a new pipeline, which the
+    // link marks for the CPU too.
     c.SetStreamOutputTarget(0, nullptr, 0);
-    ASSERT_TRUE(e.DrawB(list, 1));
-    RsPipeline* q = pb->Pipeline();
-    ASSERT_NE(q, nullptr);
-    if (q->Draw().bCpuVertex == 0) {
-        ASSERT_TRUE(MarkForCpu(q));
-    }
     const MUINT32 batches = pb->uiEmulationBatches;
     ASSERT_TRUE(e.DrawB(list, 1));
-    ASSERT_EQ(pb->Pipeline(), q);
+    RsPipeline* q = pb->Pipeline();
+    ASSERT_TRUE(q != nullptr && q != p);
+    EXPECT_EQ(q->Draw().bCpuVertex, 1u);
     EXPECT_GT(pb->uiEmulationBatches, batches) << "the stage's output drawn in batches";
-    EXPECT_EQ(so->GetStreamOffset(), 9u * 16) << "nothing more appended";
+    EXPECT_EQ(so->GetStreamOffset(), 18u * 16) << "nothing more appended";
     ASSERT_TRUE(draw->SubmitAndWait());
     c.SetUserWord(0, nullptr);
     c.SetStreamBuffer(0, nullptr);
     c.SetRenderTarget(0, nullptr);
     c.DeleteGeometryProgram(7);
+    EXPECT_TRUE(c.DeleteVertexProgram(kVertexHandle));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GsDrawRoadTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
