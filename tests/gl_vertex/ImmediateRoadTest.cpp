@@ -17,6 +17,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/GlPrimitives.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
@@ -29,58 +30,7 @@ using Prim = std::vector<Position>;  // 1 point, 2 a directed segment, 3 a trian
 enum : GLenum { POINTS, LINES, LINE_LOOP, LINE_STRIP, TRIANGLES, TRIANGLE_STRIP, TRIANGLE_FAN, QUADS, QUAD_STRIP,
                 POLYGON };
 
-void AddTriangle(std::vector<Prim>* out, const Position& a, const Position& b, const Position& c) {
-    Prim t{a, b, c};
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    out->push_back(t);
-}
-
-// GL 2.0's section 2.6.1: what the vertices of one primitive of a mode draw.
-// Hardware codes by the same numbers: 2 line strip, 3 closed loop, 12 the polygon.
-enum Shape { kPoint, kLine, kLoop, kStrip, kTri, kTriStrip, kFan, kQuad, kQuadStrip, kNone };
-void Decompose(Shape s, const std::vector<Position>& v, std::vector<Prim>* out) {
-    const size_t n = v.size();
-    switch (s) {
-    case kPoint: for (const Position& x : v) out->push_back({x}); break;
-    case kLine: for (size_t i = 0; i + 1 < n; i += 2) out->push_back({v[i], v[i + 1]}); break;
-    case kStrip:
-    case kLoop:
-        if (n < 2) break;
-        for (size_t i = 0; i + 1 < n; ++i) out->push_back({v[i], v[i + 1]});
-        if (s == kLoop) out->push_back({v[n - 1], v[0]});
-        break;
-    case kTri: for (size_t i = 0; i + 2 < n; i += 3) AddTriangle(out, v[i], v[i + 1], v[i + 2]); break;
-    case kTriStrip:
-        for (size_t i = 0; i + 2 < n; ++i)
-            (i & 1) ? AddTriangle(out, v[i + 1], v[i], v[i + 2]) : AddTriangle(out, v[i], v[i + 1], v[i + 2]);
-        break;
-    case kFan:
-        for (size_t i = 1; i + 1 < n; ++i) AddTriangle(out, v[0], v[i], v[i + 1]);
-        break;
-    case kQuad:
-        for (size_t i = 0; i + 3 < n; i += 4) {
-            AddTriangle(out, v[i], v[i + 1], v[i + 2]);
-            AddTriangle(out, v[i], v[i + 2], v[i + 3]);
-        }
-        break;
-    case kQuadStrip:
-        for (size_t i = 0; i + 3 < n; i += 2) {
-            AddTriangle(out, v[i], v[i + 1], v[i + 3]);
-            AddTriangle(out, v[i], v[i + 3], v[i + 2]);
-        }
-        break;
-    case kNone: break;
-    }
-}
-Shape GlShape(GLenum mode) {
-    constexpr Shape s[10] = {kPoint, kLine, kLoop, kStrip, kTri, kTriStrip, kFan, kQuad, kQuadStrip, kFan};
-    return s[mode];
-}
-Shape HwShape(MUINT32 code) {
-    constexpr Shape s[13] = {kPoint, kLine, kStrip, kLoop, kTri, kTriStrip, kFan, kQuad, kQuadStrip,
-                             kLine,  kNone, kNone,  kFan};
-    return code < 13 ? s[code] : kNone;
-}
+using namespace glprim;
 
 // The link's device, with every list decoded against the DMA memory as it
 // is handed over. The layout a list is read with is the path's when the

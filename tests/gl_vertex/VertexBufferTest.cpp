@@ -16,6 +16,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "tests/gl_link/LinkRoad.h"
+#include "gl_vertex/GlPrimitives.h"
 
 namespace {
 
@@ -29,66 +30,12 @@ constexpr MUINT32 kSystemMemory = 2;
 // triangle in its winding (rotated so that its smallest vertex comes first).
 using Prim = std::vector<MUINT32>;
 
-void AddTriangle(std::vector<Prim>* out, MUINT32 a, MUINT32 b, MUINT32 c) {
-    Prim t{a, b, c};
-    std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
-    out->push_back(t);
-}
+using namespace glprim;
 
-// GL 2.0's section 2.6.1: what the vertices of one primitive of a mode draw.
-// The hardware list's codes mean the same (code 2 the line strip, 3 the
-// closed loop, 9 wide lines, 12 the polygon); Gl() maps the modes.
-enum Shape { kPoint, kLine, kLoop, kStrip, kTri, kTriStrip, kFan, kQuad, kQuadStrip };
-void Decompose(Shape s, const std::vector<MUINT32>& v, std::vector<Prim>* out) {
-    const size_t n = v.size();
-    switch (s) {
-    case kPoint: for (MUINT32 x : v) out->push_back({x}); break;
-    case kLine: for (size_t i = 0; i + 1 < n; i += 2) out->push_back({v[i], v[i + 1]}); break;
-    case kStrip:
-    case kLoop:
-        if (n < 2) break;
-        for (size_t i = 0; i + 1 < n; ++i) out->push_back({v[i], v[i + 1]});
-        if (s == kLoop) out->push_back({v[n - 1], v[0]});
-        break;
-    case kTri: for (size_t i = 0; i + 2 < n; i += 3) AddTriangle(out, v[i], v[i + 1], v[i + 2]); break;
-    case kTriStrip:
-        for (size_t i = 0; i + 2 < n; ++i)
-            (i & 1) ? AddTriangle(out, v[i + 1], v[i], v[i + 2]) : AddTriangle(out, v[i], v[i + 1], v[i + 2]);
-        break;
-    case kFan:
-        for (size_t i = 1; i + 1 < n; ++i) AddTriangle(out, v[0], v[i], v[i + 1]);
-        break;
-    case kQuad:
-        for (size_t i = 0; i + 3 < n; i += 4) {
-            AddTriangle(out, v[i], v[i + 1], v[i + 2]);
-            AddTriangle(out, v[i], v[i + 2], v[i + 3]);
-        }
-        break;
-    case kQuadStrip:
-        for (size_t i = 0; i + 3 < n; i += 2) {
-            AddTriangle(out, v[i], v[i + 1], v[i + 3]);
-            AddTriangle(out, v[i], v[i + 3], v[i + 2]);
-        }
-        break;
-    }
-}
-Shape Gl(MUINT32 mode) {
-    constexpr Shape s[10] = {kPoint, kLine, kLoop, kStrip, kTri, kTriStrip, kFan, kQuad, kQuadStrip, kFan};
-    return s[mode];
-}
+Shape Gl(MUINT32 mode) { return GlShape(mode); }
 bool Hw(MUINT32 code, Shape* s) {
-    switch (code) {
-    case 0: *s = kPoint; return true;
-    case 1: case 9: *s = kLine; return true;
-    case 2: *s = kStrip; return true;
-    case 3: *s = kLoop; return true;
-    case 4: *s = kTri; return true;
-    case 5: *s = kTriStrip; return true;
-    case 6: case 12: *s = kFan; return true;
-    case 7: *s = kQuad; return true;
-    case 8: *s = kQuadStrip; return true;
-    default: return false;
-    }
+    *s = HwShape(code);
+    return *s != kNone;
 }
 
 // The device: decodes each list at once against the DMA memory.

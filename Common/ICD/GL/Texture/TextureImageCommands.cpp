@@ -199,6 +199,23 @@ bool TextureState::CompressPixels(const TextureImage& oImage, GLsizei iWidth, GL
     return bConverted;
 }
 
+// A defined level's storage: allocated and cleared. Without client pixels
+// the zeros are the level's contents, marked for upload, and the answer is
+// false; with pixels the answer is true and the caller converts them in.
+// A failed allocation records GL_OUT_OF_MEMORY and answers false.
+bool TextureState::StartLevelData(TextureImage& oImage, const void* pvPixels) {
+    if (!oImage.AllocateData()) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return false;
+    }
+    oImage.SetHasClientData(pvPixels != nullptr);
+    oImage.ClearData();
+    if (pvPixels != nullptr) return true;
+    oImage.MarkAllDirty();
+    MarkDirty(kDirtyImages, true);
+    return false;
+}
+
 void TextureState::RefreshRenderTarget(TextureObject* poObject) {
     if (!poObject->renderedTo) return;
     if (m_poContext != nullptr && m_poContext->m_poCurrentRecord != nullptr &&
@@ -263,21 +280,8 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     // 10. An empty level holds nothing.
     if (iWidth == 0 || iHeight == 0) return;
     // 11.
-    if (!oImage.AllocateData()) {
-        m_poErrors->Record(glenum::OUT_OF_MEMORY);
-        return;
-    }
-    // 12. No pixels: zeros, marked for upload.
-    if (pvPixels == nullptr) {
-        oImage.SetHasClientData(false);
-        oImage.ClearData();
-        oImage.MarkAllDirty();
-        MarkDirty(kDirtyImages, true);
-        return;
-    }
-    // 13. The client pixels.
-    oImage.SetHasClientData(true);
-    oImage.ClearData();
+    // 11-13. Storage, zeros marked for upload when there are no pixels.
+    if (!StartLevelData(oImage, pvPixels)) return;
     if (oImage.isCompressed) {
         if (!CompressPixels(oImage, iWidth, iHeight, iBorder, eFormat, eType, pvPixels, oImage.data)) return;
     } else if (IsDirectLuminance16(eFormat, eType, oImage.DestFormat())) {
@@ -315,19 +319,7 @@ void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     oImage.Define(poFormat, iWidth, iHeight, 0, iBorder, eInternal);
     if (IsProxy(eTarget)) return FinishLevelChange(poObject, iLevel);
     if (iWidth == 0) return;
-    if (!oImage.AllocateData()) {
-        m_poErrors->Record(glenum::OUT_OF_MEMORY);
-        return;
-    }
-    if (pvPixels == nullptr) {
-        oImage.SetHasClientData(false);
-        oImage.ClearData();
-        oImage.MarkAllDirty();
-        MarkDirty(kDirtyImages, true);
-        return;
-    }
-    oImage.SetHasClientData(true);
-    oImage.ClearData();
+    if (!StartLevelData(oImage, pvPixels)) return;
     // One client row, into the level's middle row when it has a border.
     MUINT8* pbyRow = oImage.data + (iBorder > 0 ? oImage.rowPitch : 0);
     if (!UploadConversion(oImage, iWidth, 1, 0, eFormat, eType, pvPixels, pbyRow, true)) return;
@@ -360,19 +352,7 @@ void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalForma
     oImage.Define(poFormat, iWidth, iHeight, iDepth, iBorder, eInternal);
     if (!IsProxy(eTarget)) {
         if (iHeight == 0 || iWidth == 0 || iDepth == 0) return;
-        if (!oImage.AllocateData()) {
-            m_poErrors->Record(glenum::OUT_OF_MEMORY);
-            return;
-        }
-        if (pvPixels == nullptr) {
-            oImage.SetHasClientData(false);
-            oImage.ClearData();
-            oImage.MarkAllDirty();
-            MarkDirty(kDirtyImages, true);
-            return;
-        }
-        oImage.SetHasClientData(true);
-        oImage.ClearData();
+        if (!StartLevelData(oImage, pvPixels)) return;
         if (!UploadConversion(oImage, iWidth, iHeight, iDepth, eFormat, eType, pvPixels, oImage.data, false)) return;
     }
     poObject->stateFlags |= kNeedsValidation;

@@ -359,6 +359,7 @@ private:
     // The end of a command that changed a level: mipmap generation when it
     // applies, else validation is due and the images are marked dirty.
     void FinishLevelChange(TextureObject* poObject, GLint iLevel);
+    bool StartLevelData(TextureImage& oImage, const void* pvPixels);
     void RefreshRenderTarget(TextureObject* poObject);
 
     GLContext*       m_poContext = nullptr;
