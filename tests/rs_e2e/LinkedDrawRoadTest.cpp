@@ -18,10 +18,9 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/program/ShaderStore.h"
-#include "testbed/render/DrawRoad.h"
 #include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/render/StreamDecoder.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "tests/rs_e2e/DirectDrawRoad.h"
 
 namespace {
 
@@ -40,25 +39,11 @@ using tb::render::kKnownWords;
 using tb::render::kPixelWords;
 using tb::render::kVertexWords;
 
-class LinkedDrawRoadTest : public ::testing::Test {
+class LinkedDrawRoadTest : public rsroad::DirectDrawRoad {
 protected:
     void SetUp() override {
-        GlobalAllocator::Acquire();
-        tb::SimClock::Instance().Reset();
-        savedPasses = g_uiMmMaxWaitPasses;
-        g_uiMmMaxWaitPasses = 20000;
-        rig = std::make_unique<e2e::Rig>();
-        ASSERT_TRUE(rig->opened);
-        road = std::make_unique<tb::render::DrawRoad>(
-            rig->services,
-            [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-                return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
-            },
-            [] {
-                tb::SimClock::Instance().AdvanceUs(1);
-                return true;
-            });
-        ASSERT_TRUE(road->Start());
+        DirectDrawRoad::SetUp();
+        if (HasFatalFailure()) return;
         stream = road->Link().CreateStreamBuffer(64 * 16, 3);
         target = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
         ASSERT_TRUE(stream != nullptr && target != nullptr);
@@ -70,20 +55,7 @@ protected:
         ASSERT_TRUE(c.SetRenderTarget(0, target));
         c.SetWindowRect(0, 0, 64, 64);
     }
-    void TearDown() override {
-        for (RsDrawResource*& r : {std::ref(stream), std::ref(target)}) {
-            RsDrawResource::Drop(r);
-            r = nullptr;
-        }
-        if (road != nullptr) {
-            EXPECT_EQ(road->Shutdown(), 0) << "allocations left behind";
-        }
-        road.reset();
-        rig.reset();
-        g_uiMmMaxWaitPasses = savedPasses;
-        tb::SimClock::Instance().Reset();
-        GlobalAllocator::Release();
-    }
+    std::vector<RsDrawResource**> Resources() override { return {&stream, &target}; }
     // The bytecode pair through the context's bytecode operations, bound.
     void BindShaders() {
         ShaderStore& s = *road->Engine().Holder()->Store();
@@ -98,19 +70,6 @@ protected:
         ASSERT_TRUE(c.SetPixelShader(kPixelHandle));
         ASSERT_NE(s.FindVertexProgram(kVertexHandle, nullptr), nullptr);
         ASSERT_NE(s.FindPixelShader(kPixelHandle, nullptr), nullptr);
-    }
-    static MUINT32 BoardAddress(RsDrawResource* r) {
-        SurfaceAddress a = kDefaultSurfaceAddress;
-        if (!r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
-        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
-    }
-    std::uint8_t* Board(MUINT32 gpu, MUINT32 n) {
-        return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
-    }
-    bool Submitted(tb::render::StreamDecoder* d) {
-        if (!road->SubmitAndWait()) return false;
-        tb::render::CapturedBuffer board;
-        return road->LastFromBoard(&board) && d->Decode(board);
     }
     // The data ports 0x90-0x9F between two offsets: program words after a
     // control word 0x8F with bits 31-30 = 10, constant pairs after 11.
@@ -138,11 +97,8 @@ protected:
         return false;
     }
 
-    std::unique_ptr<e2e::Rig> rig;
-    std::unique_ptr<tb::render::DrawRoad> road;
     RsDrawResource* stream = nullptr;
     RsDrawResource* target = nullptr;
-    MUINT32 savedPasses = 0;
 };
 
 TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {

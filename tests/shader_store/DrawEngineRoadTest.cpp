@@ -16,71 +16,27 @@
 #include <vector>
 
 #include "shader/pipeline/PipelineConstantAreas.h"
-#include "testbed/render/DrawRoad.h"
-#include "testbed/render/StreamDecoder.h"
-#include "tests/services_e2e/E2eFixture.h"
+#include "tests/rs_e2e/DirectDrawRoad.h"
 
 namespace {
 
-class DrawEngineRoadTest : public ::testing::Test {
+class DrawEngineRoadTest : public rsroad::DirectDrawRoad {
 protected:
     void SetUp() override {
-        GlobalAllocator::Acquire();
-        tb::SimClock::Instance().Reset();
-        savedPasses = g_uiMmMaxWaitPasses;
-        g_uiMmMaxWaitPasses = 20000;
-        rig = std::make_unique<e2e::Rig>();
-        ASSERT_TRUE(rig->opened);
-        road = std::make_unique<tb::render::DrawRoad>(
-            rig->services,
-            [this](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
-                return std::uint64_t{gpu} + n <= rig->window.BoardBytes() ? rig->window.Board() + gpu : nullptr;
-            },
-            [] {
-                tb::SimClock::Instance().AdvanceUs(1);
-                return true;
-            });
-        ASSERT_TRUE(road->Start());
+        DirectDrawRoad::SetUp();
+        if (HasFatalFailure()) return;
         stream = road->Link().CreateStreamBuffer(64 * 16, 3);
         target = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
         second = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
         depth = road->Link().CreateTexture(64, 64, 1, 1, 33, 3);
         ASSERT_TRUE(stream != nullptr && target != nullptr && second != nullptr && depth != nullptr);
     }
-    void TearDown() override {
-        for (RsDrawResource*& r : {std::ref(stream), std::ref(target), std::ref(second), std::ref(depth)}) {
-            RsDrawResource::Drop(r);
-            r = nullptr;
-        }
-        if (road != nullptr) {
-            EXPECT_EQ(road->Shutdown(), 0) << "allocations left behind";
-        }
-        road.reset();
-        rig.reset();
-        g_uiMmMaxWaitPasses = savedPasses;
-        tb::SimClock::Instance().Reset();
-        GlobalAllocator::Release();
-    }
+    std::vector<RsDrawResource**> Resources() override { return {&stream, &target, &second, &depth}; }
 
-    // The board address a resource's descriptor is relocated to.
-    static MUINT32 BoardAddress(RsDrawResource* r) {
-        SurfaceAddress a = kDefaultSurfaceAddress;
-        if (!r->GetAddress(0, &a) || r->GetTagRecord() == nullptr) return 0;
-        return r->GetTagRecord()->m_uiBaseAddress + a.Field();
-    }
-    // Submits, then decodes what the engine read from board memory.
-    bool Submitted(tb::render::StreamDecoder* d) {
-        if (!road->SubmitAndWait()) return false;
-        tb::render::CapturedBuffer board;
-        return road->LastFromBoard(&board) && d->Decode(board);
-    }
-    std::unique_ptr<e2e::Rig> rig;
-    std::unique_ptr<tb::render::DrawRoad> road;
     RsDrawResource* stream = nullptr;
     RsDrawResource* target = nullptr;
     RsDrawResource* second = nullptr;
     RsDrawResource* depth = nullptr;
-    MUINT32 savedPasses = 0;
 };
 
 TEST_F(DrawEngineRoadTest, FixedFunctionDrawSendsTheGeneratedProgramAndOutputState) {
