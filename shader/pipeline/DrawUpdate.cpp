@@ -125,7 +125,10 @@ MBOOL PipelineShaderState::UpdateForDraw() {
     masks[14] = m_oControlBlock.uiTail;
     w.puiMasks = masks;
     DrawSteps steps(*this);
-    return drawupdate::Run(steps, w);
+    if (!drawupdate::Run(steps, w)) return MFALSE;
+    // The pixel programs' outputs follow the pipeline's targets and depth
+    // surface, which the update's triggers do not watch.
+    return !m_bPixelStage || m_oPixelBinding.RefreshOutputs();
 }
 
 namespace {

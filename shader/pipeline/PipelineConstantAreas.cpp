@@ -56,6 +56,9 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     // world-view-projection.
     static_assert(sizeof s.m_oProjection == 4 * sizeof(Vec));
     a->paBlock4 = Vectors(&s.m_oProjection.m_aElements[0]);
+    // The leading value: the forward viewport mapping's x and y scales (the
+    // copy taken before a pass-through pipeline inverts the working one).
+    a->puiLeading = Words(&s.m_oViewportConst.afV1[0]);
     // The viewport: V1 and V2 the working mapping (scale, then offset with
     // the height last, which also scales point sizes), V3 the origin with
     // two zeros (the offset of pretransformed positions), V4 the guard band.
@@ -100,4 +103,10 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     a->paMaterialLeading = Vectors(s.m_oFixedRecord.afAmbient);
     a->apMaterialArea[0] = Vectors(s.m_oFixedRecord.oFront.afDiffuse);
     a->apMaterialArea[1] = Vectors(s.m_oFixedRecord.oBack.afDiffuse);
+    // Two-sided lighting swaps the material pair unless the face selection
+    // (held with the value block, in the main group) names one face alone:
+    // the fixed-function vertex program takes its material sources by the
+    // same rule.
+    const MUINT32 face = p.pMain != nullptr ? MainBits::kExtended5.Get(p.pMain->uiOutputBits) : 1;
+    a->bMaterialSwapped = LightingBits::kExtended2.Get(s.m_oFixedRecord.uiBits) != 0 && face != 1 && face != 2 ? 1 : 0;
 }

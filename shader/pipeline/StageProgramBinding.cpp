@@ -96,6 +96,13 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     // The interpolator units' output buffer: the render state names none
     // yet, so the units take the default address rather than refuse draws.
     b.poOutputBuffer = &kDefaultSurfaceAddress;
+    // Pixel programs write the pipeline's render targets and depth surface;
+    // the render state names no output-control object either.
+    if (!vertex) {
+        SyncOutputs(true);
+        b.poOutputGroup = &m_oOutputs;
+        b.poOutputControl = &kDefaultSurfaceAddress;
+    }
     SyncSamplers();
 
     if (!m_oBinder.Init(&m_oState, set, records)) {
@@ -133,6 +140,75 @@ void StageProgramBinding::SyncSamplers() {
     m_oState.poDefaultResource = d != nullptr ? &v : nullptr;
 }
 
+void StageProgramBinding::SyncOutputs(bool bFirst) {
+    const PipelineOutputRecord& r = m_poPipeline->oGenerator.oRecord;
+    BinderOutputGroup n = m_oOutputs;
+    const auto word = [](const void* p) {
+        MUINT32 w;
+        memcpy(&w, p, 4);
+        return w;
+    };
+    n.ucKind = r.aucDirty[4];
+    n.ucKindNext = r.aucDirty[5];
+    n.uiFlags = 0;
+    for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i) {
+        n.aTargets[i].oAddress = r.aoTargetDescriptor[i];
+        n.aTargets[i].uiFormatWord = r.auiTargetFormatWord[i];
+        n.aTargets[i].uiKind = 0;
+        n.ausSample[i] = 0;
+    }
+    // The output control word: the record's first four state bytes.
+    n.uiControl = word(r.aucDirty);
+    n.uiMask = 0;
+    n.auiFurther[0] = r.uiCompanionExtent;
+    n.auiFurther[1] = r.usScalarControl;
+    n.aSurfaces[0] = {r.oDepthAddress, r.uiDepthFormatWord};
+    n.aSurfaces[1] = {r.oDepthExtraAddress, r.uiDepthExtraWord};
+    for (MUINT32 i = 0; i < 3; ++i) n.aSurfaces[2 + i] = {r.aoCompanion[i], i == 0 ? r.uiCompanionControl : 0};
+    // The rectangles (scissor, then draw) and the window phase.
+    static_assert(sizeof r.ausScissorRect + sizeof r.ausDrawRect == 4 * sizeof(MUINT32));
+    n.auiControl[0] = word(&r.ausScissorRect[0]);
+    n.auiControl[1] = word(&r.ausScissorRect[2]);
+    n.auiControl[2] = word(&r.ausDrawRect[0]);
+    n.auiControl[3] = word(&r.ausDrawRect[2]);
+    n.auiControl[4] = r.uiWindowPhase;
+    n.auiDepthWords[0] = word(r.aucDepthStencilControl);
+    n.auiDepthWords[1] = word(r.aucStencilMaskBytes);
+    n.ucDepthFlags = r.aucDepthStencilControl[0];
+    n.uiDepthFormat = OutputFormatBits::kRegisterFormat.Get(r.uiDepthFormatWord);
+    n.uiDepthSampleClass = 0;
+    n.uiDepthCount = 0;
+
+    // What changed since the previous take: first byte bits 6 (targets), 7
+    // (depth surfaces) and 1 (depth words); second byte bits 0 (kind), 1
+    // (companions), 2 (rectangles), 3 (control word) and 4 (window phase).
+    const BinderOutputGroup& o = m_oOutputs;
+    const auto same = [](const BinderOutputGroup::Surface& a, const BinderOutputGroup::Surface& b) {
+        return a.oAddress.SameAs(b.oAddress) && a.uiExtra == b.uiExtra;
+    };
+    bool targets = false;
+    for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i)
+        targets |= !n.aTargets[i].oAddress.SameAs(o.aTargets[i].oAddress) ||
+                   n.aTargets[i].uiFormatWord != o.aTargets[i].uiFormatWord;
+    const bool depth = !same(n.aSurfaces[0], o.aSurfaces[0]) || !same(n.aSurfaces[1], o.aSurfaces[1]);
+    const bool depthWords = n.auiDepthWords[0] != o.auiDepthWords[0] || n.auiDepthWords[1] != o.auiDepthWords[1];
+    const bool aux = !same(n.aSurfaces[2], o.aSurfaces[2]) || !same(n.aSurfaces[3], o.aSurfaces[3]) ||
+                     !same(n.aSurfaces[4], o.aSurfaces[4]) || n.auiFurther[0] != o.auiFurther[0] ||
+                     n.auiFurther[1] != o.auiFurther[1];
+    bool rects = false;
+    for (MUINT32 i = 0; i < 4; ++i) rects |= n.auiControl[i] != o.auiControl[i];
+    // The changes add up until a refresh takes them.
+    n.ucChange1 = bFirst ? 0xC3
+                         : static_cast<MUINT8>(o.ucChange1 | (targets ? 0x40 : 0) | (depth ? 0x80 : 0) |
+                                               (depthWords ? 2 : 0));
+    n.ucChange2 = bFirst ? 0x1F
+                         : static_cast<MUINT8>(o.ucChange2 |
+                                               (n.ucKind != o.ucKind || n.ucKindNext != o.ucKindNext ? 1 : 0) |
+                                               (aux ? 2 : 0) | (rects ? 4 : 0) | (n.uiControl != o.uiControl ? 8 : 0) |
+                                               (n.auiControl[4] != o.auiControl[4] ? 0x10 : 0));
+    m_oOutputs = n;
+}
+
 MUINT32 StageProgramBinding::Watched() const {
     const PipelineShaderState& s = *m_poOwnerState;
     const RsPipeline& p = *m_poPipeline;
@@ -141,6 +217,8 @@ MUINT32 StageProgramBinding::Watched() const {
     if (m_oBinder.poSet != nullptr && (m_oBinder.poSet->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0) {
         w |= s.m_oVertexRecord.uiFlags | s.m_oFixedRecord.uiFlags | s.m_oFixedRecord.uiEnabledLights;
         if (p.pFog != nullptr) w |= p.pFog->uiFlags;
+    } else {
+        w |= (m_oOutputs.ucChange1 & 0xC3u) | (m_oOutputs.ucChange2 & 0x1Fu) << 8;
     }
     return w;
 }
@@ -150,13 +228,22 @@ MBOOL StageProgramBinding::Refresh() {
         m_ucReady &= ~1u;
         return MTRUE;
     }
+    if (m_oState.poOutputGroup != nullptr) SyncOutputs(false);
     const MUINT32 watched = Watched();
     if (!Ready() && watched == 0) return MTRUE;
     SyncSamplers();
     if (Ready()) m_oBinder.uiDirty |= 1;
     if (!m_oBinder.Update(watched)) return MFALSE;
     m_ucReady &= ~1u;
+    m_oOutputs.ucChange1 = m_oOutputs.ucChange2 = 0;
     return MTRUE;
+}
+
+MBOOL StageProgramBinding::RefreshOutputs() {
+    if (m_oBinder.paBinders == nullptr || m_oState.poOutputGroup == nullptr) return MTRUE;
+    SyncOutputs(false);
+    if (m_oOutputs.ucChange1 == 0 && m_oOutputs.ucChange2 == 0) return MTRUE;
+    return Refresh();
 }
 
 void StageProgramBinding::Release() {

@@ -27,6 +27,10 @@ public:
     // refreshed or a watched change word is set; 0 refuses the draw and
     // keeps the binding to be refreshed.
     MBOOL Refresh();
+    // Before a draw: the refresh when the pipeline's render targets, depth
+    // surface, companions or rectangles changed since the outputs were last
+    // bound (pixel stages).
+    MBOOL RefreshOutputs();
     void Release();
 
     bool Ready() const { return (m_ucReady & 1) != 0; }
@@ -48,6 +52,12 @@ private:
     struct BoundSampler;
     void SyncSamplers();
 
+    // The pixel programs' output group, taken from the pipeline's output
+    // record (targets, depth surfaces, companions, rectangles); its change
+    // bytes mark what differs from the previous take.
+    void SyncOutputs(bool bFirst);
+
+    BinderOutputGroup m_oOutputs{};
     BinderSamplerRecord* m_paSamplers = nullptr;
     BoundSampler* m_paBound = nullptr;
     const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;

@@ -211,6 +211,51 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     EXPECT_FALSE(Has(third, {0.25f, 0.5f}));
 }
 
+// The refresh before a draw binds the linked pixel program's colour output
+// to the bound render target and its depth slot to the (absent) depth
+// surface; a new target of the same format on the same pipeline moves the
+// colour slot to it before the next draw.
+TEST_F(LinkedDrawRoadTest, PixelOutputsFollowTheBoundTargets) {
+    BindShaders();
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->DrawsLinkedPrograms());
+    const PipelineShaderState& s = p->oShader;
+    ASSERT_GE(s.m_oPixelPrograms.m_usCount, 1u);
+    const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
+    MUINT32 group = 4;
+    for (MUINT32 i = 0; i < pixel.m_ucOutputPairCount; ++i)
+        if (pixel.m_aOutputPairs[i].m_usValue == 0) group = (pixel.m_aOutputPairs[i].m_ucFirstReg - 16u) / 4;
+    ASSERT_LT(group, 4u) << "the program writes render target 0";
+    const auto names = [](const SurfaceAddress& got, RsDrawResource* r) {
+        SurfaceAddress a = kDefaultSurfaceAddress;
+        return r->GetAddress(0, &a) && got.Record() == r->GetTagRecord() && got.Field() == a.Field();
+    };
+    const OutputPart& o = s.m_oProgramTable.m_poProgramRecords[0].oOutput;
+    EXPECT_TRUE(names(o.aoColour[group], target));
+    EXPECT_GE(o.uiGroupCount, group + 1);
+    EXPECT_TRUE(o.auiFieldBits[0] >> group & 1);
+    // No depth surface: the null address and the no-depth format word.
+    EXPECT_FALSE(o.aDepth[0].oAddress.IsSet());
+    EXPECT_EQ(o.aDepth[0].uiExtra, 0xB8010001u);
+
+    RsDrawResource* next = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(c.SetRenderTarget(0, next));
+    const MUINT32 serial = e.PipelineSerial();
+    ASSERT_TRUE(e.DrawB(list, 1));
+    EXPECT_EQ(e.PipelineSerial(), serial) << "a target of the same format keeps the pipeline";
+    ASSERT_EQ(e.CurrentPipeline(), p);
+    EXPECT_TRUE(names(s.m_oProgramTable.m_poProgramRecords[0].oOutput.aoColour[group], next));
+    ASSERT_TRUE(road->SubmitAndWait());
+    ASSERT_TRUE(c.SetRenderTarget(0, target));
+    RsDrawResource::Drop(next);
+}
+
 // Without shaders the pipeline draws the program generator's program, and
 // binding the pair afterwards builds a new pipeline of linked programs.
 TEST_F(LinkedDrawRoadTest, FixedFunctionKeepsTheGeneratedProgram) {

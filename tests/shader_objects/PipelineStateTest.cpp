@@ -1133,6 +1133,45 @@ TEST_F(PipelineState, VertexConstantCodesNameThePipelinesMembers) {
     MUINT32 clamp = 0;
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31939, 1, 0x300, a, nullptr, &clamp)), &s.m_oPixelOffset);
     EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31967, 0, 0x300, a, nullptr, &clamp)), &s.m_oFaceSign);
+    // Code 31968 reads the forward viewport scales in both halves, which a
+    // pass-through pipeline keeps while it inverts the working mapping.
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 0, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
+    EXPECT_EQ(static_cast<const void*>(ResolvePixelConstant(31968, 1, 0x300, a, nullptr, &clamp)), &vp.afV1[0]);
+}
+
+// Two-sided lighting swaps the material pair (c67-c70 read the back
+// material, c71-c74 the front, c190 turns into (-1, 1)) unless the face
+// selection names the front (1) or the back (2) face alone.
+TEST_F(PipelineState, TwoSidedLightingSwapsTheMaterialPairByFaceSelection) {
+    Make(4);
+    PipelineShaderState& s = S();
+    s.m_oVertexRecord.uiShader = 0x002;
+    ASSERT_TRUE(s.ResolveShaders());
+    ASSERT_TRUE(s.Prepare());
+    const float* front = s.m_oFixedRecord.oFront.afDiffuse;
+    const float* back = s.m_oFixedRecord.oBack.afDiffuse;
+    struct Case {
+        MUINT32 twoSided, face;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {0, 0, false}, {0, 3, false}, {1, 1, false}, {1, 2, false}, {1, 0, true}, {1, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "two-sided " << c.twoSided << " face " << c.face);
+        s.m_oFixedRecord.uiBits = LightingBits::kExtended2.Put(s.m_oFixedRecord.uiBits, c.twoSided);
+        p->pMain->uiOutputBits = MainBits::kExtended5.Put(p->pMain->uiOutputBits, c.face);
+        ConstantAreas a;
+        FillPipelineConstantAreas(*p, 1, &a);
+        ASSERT_TRUE(a.bFixedFunction);
+        EXPECT_EQ(static_cast<const void*>(ResolveVertexConstant(67, 0, a, nullptr)), c.swapped ? back : front);
+        EXPECT_EQ(static_cast<const void*>(ResolveVertexConstant(74, 1, a, nullptr)), (c.swapped ? front : back) + 14);
+        const MUINT32* sign = ResolveVertexConstant(190, 0, a, nullptr);
+        float v[2];
+        memcpy(v, sign, sizeof v);
+        EXPECT_EQ(v[0], c.swapped ? -1.0f : 1.0f);
+        EXPECT_EQ(v[1], c.swapped ? 1.0f : -1.0f);
+    }
 }
 
 // The preparation binds each stage's programs into the program records;
