@@ -192,6 +192,44 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
     ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
 }
 
+// An accumulation buffer's format (half floats per channel) is cleared by
+// filling rectangles with the accumulation value; a rectangle reaching past
+// the image is cut to it.
+TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
+    Start();
+    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(words, kTarget), kGlStatusOk);
+    const float zero[4] = {0, 0, 0, 0}, value[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+    const MINT32 whole[4] = {0, 0, 16, 8};
+    ASSERT_EQ(link->ClearSurfaceRects(0, zero, kTarget, 1, whole), 1u);
+    const MINT32 rects[8] = {-3, 2, 40, 5, 1, 6, 3, 7};
+    ASSERT_EQ(link->ClearSurfaceRects(0, value, kTarget, 2, rects), 1u);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+    // IEEE half floats of 0.5, -0.25, 1.0 and 0.0, red first.
+    const MUINT16 kFilled[4] = {0x3800, 0xB400, 0x3C00, 0x0000}, kClear[4] = {};
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x) {
+            const bool in = (y >= 2 && y < 5) || (y == 6 && x >= 1 && x < 3);
+            wrong += std::memcmp(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, in ? kFilled : kClear,
+                                 8) != 0;
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+
+    // Refusals: no handle, an unknown one, a format without a float value.
+    ASSERT_EQ(CreatePlanar(kPlanar, 8, 8), kGlStatusOk);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, 0, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, 99, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, kPlanar, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, kTarget, 0, nullptr), 1u);
+}
+
 TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {
     Start();
     ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);

@@ -45,6 +45,7 @@ public:
     // Clears asked for, and those the engine drew.
     MUINT32 ClearRequests() const { return m_uiClearRequests; }
     MUINT32 Clears() const { return m_uiClears; }
+    MUINT32 AccumClears() const { return m_uiAccumClears; }
 
 private:
     // Clears the render target and depth buffer of these ids (0: none).
@@ -56,5 +57,6 @@ private:
     MUINT32 m_uiSubmissions = 0;
     MUINT32 m_uiCopies = 0;
     MUINT32 m_uiClears = 0;
+    MUINT32 m_uiAccumClears = 0;
     MUINT32 m_uiClearRequests = 0;
 };

@@ -36,15 +36,24 @@ void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClear
     MUINT32 uiFlags = q.flags & 7;
     if (uiTarget == 0) uiFlags &= ~1u;
     if (uiDepth == 0) uiFlags &= ~6u;
-    if (uiFlags == 0) return;
+    const bool bAccum = (q.flags & kClearAccumBit) != 0 && q.accumHandle != 0;
+    if (uiFlags == 0 && !bAccum) return;
     DeviceLockScope oLock;
-    if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
-    if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
-    // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
-    const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
-    const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
-    const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
-    if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+    if (uiFlags != 0) {
+        if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
+        if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
+        // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
+        const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
+        const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
+        const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
+        if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+    }
+    // The accumulation buffer is no render target: its rectangle is filled
+    // with the accumulation clear value directly.
+    if (bAccum) {
+        const MINT32 aiRect[4] = {q.left, q.top, q.right, q.bottom};
+        if (m_poCore->ClearSurfaceRects(q.flags & 7, q.accum, q.accumHandle, 1, aiRect) == 1) m_uiAccumClears += 1;
+    }
 }
 
 MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
