@@ -230,6 +230,30 @@ TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
     EXPECT_EQ(link->ClearSurfaceRects(0, value, kTarget, 0, nullptr), 1u);
 }
 
+// The clear value reaches textures only, taken or refused by the texture's
+// own format (FormatID 12 holds any value, 10 sixteen bits).
+TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
+    Start();
+    const MUINT32 wide[8] = {0, 0, 2, 21, 16, 8, 1, 0}, narrow[8] = {0, 0, 2, 23, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(wide, kTexture), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(narrow, kTarget), kGlStatusOk);
+    ASSERT_EQ(CreatePlanar(kPlanar, 8, 8), kGlStatusOk);
+    RsDrawObject* texture = link->FindSurfaceByHandle(kTexture);
+    RsDrawObject* sixteen = link->FindSurfaceByHandle(kTarget);
+    RsDrawObject* planar = link->FindSurfaceByHandle(kPlanar);
+    link->SetTextureClearValue(kTexture, 0x80FF00FFu);
+    EXPECT_EQ(texture->ClearValue(), 0x80FF00FFu);
+    EXPECT_EQ(texture->ClearMarker(), 0xFFFFFFFFu);
+    link->SetTextureClearValue(kTarget, 0xF800u);
+    EXPECT_EQ(sixteen->ClearValue(), 0xF800u);
+    link->SetTextureClearValue(kTarget, 0x1F800u);
+    EXPECT_EQ(sixteen->ClearValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(sixteen->ClearMarker(), 0u);
+    link->SetTextureClearValue(kPlanar, 5);
+    EXPECT_EQ(planar->ClearMarker(), 0u) << "a planar surface is no texture";
+    link->SetTextureClearValue(99, 5);  // no such handle: nothing happens
+}
+
 TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {
     Start();
     ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);

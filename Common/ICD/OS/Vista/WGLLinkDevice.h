@@ -38,6 +38,7 @@ public:
     MUINT32 Submit() override;
     void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
     MUINT32 CopySurface(const GLRectCopy& roCopy) override;
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) override;
 
     GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     MUINT32 Submissions() const { return m_uiSubmissions; }

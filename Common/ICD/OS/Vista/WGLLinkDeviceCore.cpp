@@ -71,3 +71,7 @@ MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
     if (uiStatus == kGlStatusOk) m_uiCopies += 1;
     return uiStatus;
 }
+
+void WGLLinkDevice::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    if (m_poCore != nullptr) m_poCore->SetTextureClearValue(uiHandle, uiValue);
+}

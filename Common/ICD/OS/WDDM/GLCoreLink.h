@@ -104,6 +104,9 @@ public:
     // Copies a rectangle between two surfaces; the status (0 success). A
     // device that cannot copy refuses.
     virtual MUINT32 CopySurface(const GLRectCopy& roCopy);
+    // A texture's clear value, kept when the texture's format holds it. A
+    // device without textures ignores it.
+    virtual void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 };
 
 // The escape that allocates a hardware occlusion query: 44 bytes with the

@@ -718,6 +718,15 @@ MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 
     return s->ColorFill(uiValue, uiValue, uiValue, uiValue, l, t, r, btm, 15) != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
+void GLCoreLink::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    RsTexture* t = r != nullptr ? r->Texture() : nullptr;
+    if (t == nullptr) return;
+    const GlResourceDesc::TextureClearValue v = GlResourceDesc::ClearValueForFormat(t->GetFormat(), uiValue);
+    r->SetClearValue(v.value, v.marker);
+}
+
 MUINT32 GLCoreLink::ClearSurfaceRects(MUINT32, const float v[4], MUINT32 uiHandle, MUINT32 uiCount,
                                       const MINT32* piRects) {
     DeviceLockScope oLock;

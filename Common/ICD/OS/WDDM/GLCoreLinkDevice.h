@@ -196,6 +196,9 @@ public:
     MUINT32 ClearSurfaceRects(MUINT32 uiFlags, const float afValue[4], MUINT32 uiHandle, MUINT32 uiCount,
                               const MINT32* piRects);
     MUINT32 GenerateMipmaps(MUINT32 uiHandle);
+    // A texture's clear value as its format takes it; nothing for a handle
+    // that names no texture.
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
     // Writes the buffer's address word and size, and its CPU address when it
     // lies in system memory (usage 2; else null: the CPU reaches it by a lock).
     MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize,
