@@ -34,6 +34,26 @@ struct GlDrawRecordBatch {
 };
 static_assert(sizeof(DrawSubRecord) == 7 * 4, "a draw record is seven words");
 
+// The occlusion queries of the GL context that owns a device record, as its
+// flush collects them: which query ids the context knows, its result area
+// (a count word, then entries of an id and 15 result words, within 500
+// bytes) and the update of a query's result.
+class GlQueryResults {
+public:
+    static constexpr MUINT32 kAreaBytes = 500;
+    static constexpr MUINT32 kEntryWords = 16;
+    static constexpr MUINT32 kMaxEntries = (kAreaBytes - 4) / (kEntryWords * 4);
+    static_assert(kMaxEntries == 7, "seven entries fit the result area");
+
+    virtual bool InFlight() = 0;
+    virtual bool Knows(MUINT32 uiId) = 0;
+    virtual MUINT32* ResultArea() = 0;  // kAreaBytes
+    virtual void Deliver(MUINT32 uiId, MUINT32 uiResult) = 0;
+
+protected:
+    ~GlQueryResults() = default;
+};
+
 class GlDeviceRecord {
 public:
     GlDeviceRecord() = default;
@@ -82,15 +102,25 @@ public:
     void SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue);
     // A buffer object's contents replaced from offset 0.
     MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
-    // The submission of the render context's command buffer: 0 on success, 1 on failure.
-    MUINT32 Flush();
+    // The queued draws, then the submission of the render context's command
+    // buffer: 0 on success, 1 on failure. With queries of the owning context
+    // in flight, the finished ones of the engine's table that the context
+    // knows (at most seven) are collected before the submission and handed
+    // their results after a successful one; the rest wait for the next flush.
+    MUINT32 Flush(GlQueryResults* poQueries = nullptr);
+    // A texture's clear value, kept when its format holds it.
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 
     // The list buffer at a list-table index draws itself once per pass
     // (nothing when there is none); a second stream from a DMA buffer when
     // its handle is not 0.
     void DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle);
-    // The draw engine's clear of flags bits 0-2 over one rectangle, once per pass.
-    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect);
+    // The draw engine's clear of flags bits 0-2 over one rectangle, once per
+    // pass; with flags bit 4 the surface of the handle (the accumulation
+    // buffer) is also filled in the rectangle with the fill value (red,
+    // green, blue, alpha).
+    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect,
+               const float* pfFill = nullptr, MUINT32 uiSurfaceHandle = 0);
     // Occlusion queries of the draw engine's query table (type 9); false when the table refuses.
     bool CreateOcclusionQuery(MUINT32 uiId);
     bool BeginQuery(MUINT32 uiId);
