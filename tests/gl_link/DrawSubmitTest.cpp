@@ -364,6 +364,31 @@ TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
     link->ReleaseSurfaceResource(kAccum);
 }
 
+// State calls reach the render context that is current on the link: the
+// auxiliary one while it is in use, the main one again afterwards; constant
+// records land at their first vector each.
+TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
+    Start();
+    ASSERT_EQ(device.UseAuxHwContext(), 1u);
+    device.SetRenderState(23, 3);
+    EXPECT_EQ(device.AuxContext().RenderState(23), 3u);
+    EXPECT_NE(device.MainContext().RenderState(23), 3u);
+    ASSERT_EQ(device.UseMainHwContext(), 1u);
+    device.SetRenderState(56, 3);
+    EXPECT_EQ(device.MainContext().RenderState(56), 3u);
+    EXPECT_NE(device.AuxContext().RenderState(56), 3u);
+
+    const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[4] = {-1, -2, -3, -4};
+    const GlDeviceRecord::ConstantRecord records[2] = {{2, 2, a, 0}, {9, 1, b, 0}};
+    device.SetVertexShaderConstants(records, 2);
+    ConstantArray* c = device.MainContext().VertexConstants();
+    ASSERT_NE(c, nullptr);
+    const Vec4f* v = c->Vectors();
+    EXPECT_EQ(v[2].x, 1.0f);
+    EXPECT_EQ(v[3].w, 8.0f);
+    EXPECT_EQ(v[9].y, -2.0f);
+}
+
 // A copy between two planar surfaces whose destination box leaves the
 // destination is clipped and carried out; releasing the surfaces gives back
 // every allocation, the copy's included.

@@ -143,6 +143,53 @@ public:
     // The vertex size in words of three layout words.
     static MUINT32 QuadVertexWords(const MUINT32 auiLayout[3]);
 
+    // Render-context forwarders: each passes its arguments to the current
+    // render context unchanged (the kind flag picks the vertex family).
+    MBOOL SetProgram(MUINT32 uiHandle, MUINT32 bVertex) {
+        return bVertex ? m_poContext->SetVertexProgram(uiHandle) : m_poContext->SetPixelShader(uiHandle);
+    }
+    MBOOL DeleteProgram(MUINT32 uiHandle, MUINT32 bVertex) {
+        return bVertex ? m_poContext->DeleteVertexProgram(uiHandle) : m_poContext->DeletePixelShader(uiHandle);
+    }
+    MBOOL SetVertexShader(MUINT32 uiHandle) { return m_poContext->SetVertexShader(uiHandle); }
+    MBOOL DeleteVertexShader(MUINT32 uiHandle) { return m_poContext->DeleteVertexShader(uiHandle); }
+    MBOOL SetProgramObject(MUINT32 uiHandle) { return m_poContext->SetPixelShaderObject(uiHandle); }
+    MBOOL DeleteProgramObject(MUINT32 uiHandle) { return m_poContext->DeletePixelShaderObject(uiHandle); }
+    // Constant records {first, count, data, a word not read}, one call each.
+    struct ConstantRecord {
+        MUINT32 uiFirst, uiCount;
+        const void* pvData;
+        MUINT32 uiUnused;
+    };
+    void SetVertexShaderConstants(const ConstantRecord* poRecords, MUINT32 uiRecords) {
+        for (MUINT32 i = 0; i < uiRecords; ++i)
+            m_poContext->SetVertexShaderConstants(poRecords[i].uiFirst, poRecords[i].uiCount, poRecords[i].pvData, 0);
+    }
+    void SetPixelShaderConstants(const ConstantRecord* poRecords, MUINT32 uiRecords) {
+        for (MUINT32 i = 0; i < uiRecords; ++i)
+            m_poContext->SetPixelShaderConstants(poRecords[i].uiFirst, poRecords[i].uiCount, poRecords[i].pvData, 0);
+    }
+    // The window's clip rectangle and rectangle from the same four values, then its mode.
+    MBOOL SetWindow(MINT32 iLeft, MINT32 iTop, MINT32 iRight, MINT32 iBottom, MUINT32 uiMode) {
+        m_poContext->SetWindowClipRect(iLeft, iTop, iRight, iBottom);
+        m_poContext->SetWindowRect(iLeft, iTop, iRight, iBottom);
+        return m_poContext->SetWindowValue(uiMode);
+    }
+    void SetRenderState(MUINT32 uiState, MUINT32 uiValue) { m_poContext->SetRenderState(uiState, uiValue); }
+    void SetVertexRecord(const MUINT32* puiWords) { m_poContext->SetVertexRecord(puiWords); }
+    void SetClipPlane(MUINT32 uiPlane, const float* pfPlane) { m_poContext->SetClipPlane(uiPlane, pfPlane); }
+    void SetTransform(MUINT32 uiKind, const float* pfMatrix) { m_poContext->SetTransform(uiKind, pfMatrix); }
+    void SetDepthRange(float fScale, float fOffset) { m_poContext->SetGLDepthRangeTransform(fScale, fOffset); }
+    void SetScissorRect(MINT32 a, MINT32 b, MINT32 c, MINT32 d) { m_poContext->SetScissorRect(a, b, c, d); }
+    void SetColorConstant(float r, float g, float b, float a) { m_poContext->SetBlendColor(r, g, b, a); }
+    void SetAmbientColor(const float* pfColour) { m_poContext->SetAmbientColor(pfColour); }
+    MBOOL SetLight(MUINT32 uiIndex, const MUINT32* puiLight) { return m_poContext->SetLight(uiIndex, puiLight); }
+    MBOOL EnableLight(MUINT32 uiIndex) { return m_poContext->EnableLight(uiIndex); }
+    void DisableLight(MUINT32 uiIndex) { m_poContext->DisableLight(uiIndex); }
+    // Face 1 front, 2 back, 3 both.
+    void SetMaterial(const float* pfMaterial, MUINT32 uiFace) { m_poContext->SetMaterialByFace(pfMaterial, uiFace); }
+    void SetColorMaterial(MUINT32 uiFace, MUINT32 uiProperty) { m_poContext->SetColorMaterial(uiFace, uiProperty); }
+
     RsContext* Context() const { return m_poContext; }
     RsContext& MainContext() { return m_oMain; }
     RsContext& AuxContext() { return m_oAux; }
