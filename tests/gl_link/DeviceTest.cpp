@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
@@ -252,6 +253,38 @@ TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
     link->SetTextureClearValue(kPlanar, 5);
     EXPECT_EQ(planar->ClearMarker(), 0u) << "a planar surface is no texture";
     link->SetTextureClearValue(99, 5);  // no such handle: nothing happens
+}
+
+// The GL core's hardware queries on the link device live in the draw
+// engine's query table: handles are the smallest free numbers from 1, a
+// finished query is handed once to its own context only, and a deleted
+// handle is reused. A query around no draw counts no samples.
+TEST_P(GlDeviceTest, HardwareQueriesComeFromTheEngineTable) {
+    Start();
+    WGLLinkDevice device(link);
+    const MUINT32 a = device.NewQueryHandle(7), b = device.NewQueryHandle(8);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    for (MUINT32 h : {a, b}) {
+        device.CreateHwQuery(h, 9);
+        device.BeginHwQuery(h);
+        device.EndHwQuery(h);
+    }
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    FinishedQuery out[4] = {};
+    EXPECT_EQ(device.FinishedQueries(9, out, 4), 0u) << "no query of context 9";
+    ASSERT_EQ(device.FinishedQueries(7, out, 4), 1u);
+    EXPECT_EQ(out[0].handle, a);
+    EXPECT_EQ(out[0].samples, 0u);
+    EXPECT_EQ(device.FinishedQueries(7, out, 4), 0u) << "handed out once";
+    ASSERT_EQ(device.FinishedQueries(8, out, 4), 1u);
+    EXPECT_EQ(out[0].handle, b);
+    device.DeleteHwQuery(a);
+    EXPECT_EQ(device.NewQueryHandle(9), a);
+    device.DeleteHwQuery(a);
+    device.DeleteHwQuery(b);
 }
 
 TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {

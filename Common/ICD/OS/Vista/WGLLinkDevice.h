@@ -5,9 +5,12 @@
 // the drawn buffer, and submissions of the core's current render context.
 #pragma once
 
+#include "WDDM/Context/RecordArray.h"
+
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
 class GLCoreLink;
+class RsQueryTable;
 
 class WGLLinkDevice final : public IGLCoreLink {
 public:
@@ -29,12 +32,15 @@ public:
     void PrepareRenderContext(GlRenderContext*) override {}
     void ReleaseRenderContext(GlRenderContext* poContext) override;
     void SetCurrentContext(GlRenderContext* poContext) override { m_poCurrent = poContext; }
+    // Hardware queries live in the draw engine's query table: a new handle
+    // is the smallest free number from 1, taken at once as an occlusion
+    // query of the context; finished ones are handed out once each.
     MUINT32 NewQueryHandle(MUINT32 uiContextId) override;
-    void CreateHwQuery(MUINT32, MUINT32) override {}
-    void BeginHwQuery(MUINT32) override {}
-    void EndHwQuery(MUINT32) override {}
-    void DeleteHwQuery(MUINT32) override {}
-    MUINT32 FinishedQueries(MUINT32, FinishedQuery*, MUINT32) override { return 0; }
+    void CreateHwQuery(MUINT32 uiHandle, MUINT32 uiKind) override;
+    void BeginHwQuery(MUINT32 uiHandle) override;
+    void EndHwQuery(MUINT32 uiHandle) override;
+    void DeleteHwQuery(MUINT32 uiHandle) override;
+    MUINT32 FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) override;
     MUINT32 Submit() override;
     void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
     MUINT32 CopySurface(const GLRectCopy& roCopy) override;
@@ -52,7 +58,11 @@ private:
     // Clears the render target and depth buffer of these ids (0: none).
     void ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q);
 
+    // The engine's query table, or null without a core device.
+    RsQueryTable* Queries() const;
+
     GLCoreLink* m_poCore;
+    RecordArray<MUINT32> m_oQueryOwners;  // by handle: the context id (0: none)
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiSubmissions = 0;
