@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
@@ -190,6 +191,100 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
         }
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
+}
+
+// An accumulation buffer's format (half floats per channel) is cleared by
+// filling rectangles with the accumulation value; a rectangle reaching past
+// the image is cut to it.
+TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
+    Start();
+    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(words, kTarget), kGlStatusOk);
+    const float zero[4] = {0, 0, 0, 0}, value[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+    const MINT32 whole[4] = {0, 0, 16, 8};
+    ASSERT_EQ(link->ClearSurfaceRects(0, zero, kTarget, 1, whole), 1u);
+    const MINT32 rects[8] = {-3, 2, 40, 5, 1, 6, 3, 7};
+    ASSERT_EQ(link->ClearSurfaceRects(0, value, kTarget, 2, rects), 1u);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+    // IEEE half floats of 0.5, -0.25, 1.0 and 0.0, red first.
+    const MUINT16 kFilled[4] = {0x3800, 0xB400, 0x3C00, 0x0000}, kClear[4] = {};
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x) {
+            const bool in = (y >= 2 && y < 5) || (y == 6 && x >= 1 && x < 3);
+            wrong += std::memcmp(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, in ? kFilled : kClear,
+                                 8) != 0;
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+
+    // Refusals: no handle, an unknown one, a format without a float value.
+    ASSERT_EQ(CreatePlanar(kPlanar, 8, 8), kGlStatusOk);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, 0, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, 99, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, kPlanar, 1, whole), 0u);
+    EXPECT_EQ(link->ClearSurfaceRects(0, value, kTarget, 0, nullptr), 1u);
+}
+
+// The clear value reaches textures only, taken or refused by the texture's
+// own format (FormatID 12 holds any value, 10 sixteen bits).
+TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
+    Start();
+    const MUINT32 wide[8] = {0, 0, 2, 21, 16, 8, 1, 0}, narrow[8] = {0, 0, 2, 23, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(wide, kTexture), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(narrow, kTarget), kGlStatusOk);
+    ASSERT_EQ(CreatePlanar(kPlanar, 8, 8), kGlStatusOk);
+    RsDrawObject* texture = link->FindSurfaceByHandle(kTexture);
+    RsDrawObject* sixteen = link->FindSurfaceByHandle(kTarget);
+    RsDrawObject* planar = link->FindSurfaceByHandle(kPlanar);
+    link->SetTextureClearValue(kTexture, 0x80FF00FFu);
+    EXPECT_EQ(texture->ClearValue(), 0x80FF00FFu);
+    EXPECT_EQ(texture->ClearMarker(), 0xFFFFFFFFu);
+    link->SetTextureClearValue(kTarget, 0xF800u);
+    EXPECT_EQ(sixteen->ClearValue(), 0xF800u);
+    link->SetTextureClearValue(kTarget, 0x1F800u);
+    EXPECT_EQ(sixteen->ClearValue(), 0xFFFFFFFFu);
+    EXPECT_EQ(sixteen->ClearMarker(), 0u);
+    link->SetTextureClearValue(kPlanar, 5);
+    EXPECT_EQ(planar->ClearMarker(), 0u) << "a planar surface is no texture";
+    link->SetTextureClearValue(99, 5);  // no such handle: nothing happens
+}
+
+// The GL core's hardware queries on the link device live in the draw
+// engine's query table: handles are the smallest free numbers from 1, a
+// finished query is handed once to its own context only, and a deleted
+// handle is reused. A query around no draw counts no samples.
+TEST_P(GlDeviceTest, HardwareQueriesComeFromTheEngineTable) {
+    Start();
+    WGLLinkDevice device(link);
+    const MUINT32 a = device.NewQueryHandle(7), b = device.NewQueryHandle(8);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    for (MUINT32 h : {a, b}) {
+        device.CreateHwQuery(h, 9);
+        device.BeginHwQuery(h);
+        device.EndHwQuery(h);
+    }
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    FinishedQuery out[4] = {};
+    EXPECT_EQ(device.FinishedQueries(9, out, 4), 0u) << "no query of context 9";
+    ASSERT_EQ(device.FinishedQueries(7, out, 4), 1u);
+    EXPECT_EQ(out[0].handle, a);
+    EXPECT_EQ(out[0].samples, 0u);
+    EXPECT_EQ(device.FinishedQueries(7, out, 4), 0u) << "handed out once";
+    ASSERT_EQ(device.FinishedQueries(8, out, 4), 1u);
+    EXPECT_EQ(out[0].handle, b);
+    device.DeleteHwQuery(a);
+    EXPECT_EQ(device.NewQueryHandle(9), a);
+    device.DeleteHwQuery(a);
+    device.DeleteHwQuery(b);
 }
 
 TEST_P(GlDeviceTest, AReleasedRenderTargetStaysBoundNowhere) {

@@ -4,6 +4,7 @@
 // record, draws repeated once per destination pass (the decoded command
 // buffer shows one draw per pass, the first into the first target), and a
 // display list's vertex buffer drawn from stream 0.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -283,6 +284,109 @@ TEST_P(GlDrawTest, OcclusionQueriesLiveInTheEngineTable) {
     EXPECT_FALSE(device.BeginQuery(4)) << "no query 4";
     EXPECT_TRUE(device.DeleteQuery(3));
     EXPECT_FALSE(device.DeleteQuery(3));
+}
+
+// The owning context's side of the query collection: the ids it knows and
+// the results handed to it.
+struct ContextQueries final : GlQueryResults {
+    bool inFlight = true;
+    std::vector<MUINT32> known;
+    MUINT32 area[GlQueryResults::kAreaBytes / 4] = {};
+    std::vector<std::pair<MUINT32, MUINT32>> delivered;
+    bool InFlight() override { return inFlight; }
+    bool Knows(MUINT32 id) override { return std::find(known.begin(), known.end(), id) != known.end(); }
+    MUINT32* ResultArea() override { return area; }
+    void Deliver(MUINT32 id, MUINT32 result) override { delivered.push_back({id, result}); }
+};
+
+// Nine finished queries, one of them unknown to the context: a flush hands
+// seven results over (what fits 500 bytes), the next flush the eighth; a
+// flush with no query in flight collects nothing. Queries around no draw
+// count no samples.
+TEST_P(GlDrawTest, AFlushCollectsAtMostSevenFinishedQueries) {
+    Start();
+    ContextQueries queries;
+    for (MUINT32 id = 1; id <= 9; ++id) {
+        ASSERT_TRUE(device.CreateOcclusionQuery(id));
+        ASSERT_TRUE(device.BeginQuery(id));
+        ASSERT_TRUE(device.EndQuery(id));
+        if (id != 5) queries.known.push_back(id);
+    }
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+    queries.inFlight = false;
+    ASSERT_EQ(device.Flush(&queries), 0u);
+    EXPECT_TRUE(queries.delivered.empty()) << "no query in flight: nothing collected";
+
+    queries.inFlight = true;
+    ASSERT_EQ(device.Flush(&queries), 0u);
+    EXPECT_EQ(queries.area[0], 7u);
+    const std::vector<std::pair<MUINT32, MUINT32>> first = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {6, 0}, {7, 0}, {8, 0}};
+    EXPECT_EQ(queries.delivered, first);
+    queries.delivered.clear();
+    ASSERT_EQ(device.Flush(&queries), 0u);
+    EXPECT_EQ(queries.delivered, (std::vector<std::pair<MUINT32, MUINT32>>{{9, 0}}));
+    queries.delivered.clear();
+    ASSERT_EQ(device.Flush(&queries), 0u);
+    EXPECT_TRUE(queries.delivered.empty());
+    EXPECT_EQ(queries.area[0], 0u);
+}
+
+// A clear with the accumulation bit fills the accumulation buffer's
+// rectangle (cut to the buffer) with the fill value as half floats, beside
+// the engine's clear of the target.
+TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
+    Start();
+    constexpr MUINT32 kAccum = 30;
+    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(words, kAccum), kGlStatusOk);
+    const float fill[4] = {0.5f, -0.25f, 1.0f, 0.0f}, zero[4] = {};
+    {
+        DeviceLockScope lock;
+        device.Clear(0x10, 0, 0, 0, RsClearRect{0, 0, 16, 8}, zero, kAccum);
+        device.Clear(0x11, 0xFF000000u, 0, 0, RsClearRect{-2, 1, 40, 3}, fill, kAccum);
+    }
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !capture->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    const MUINT16 kFilled[4] = {0x3800, 0xB400, 0x3C00, 0x0000}, kUntouched[4] = {};
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kAccum, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x)
+            wrong += std::memcmp(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x,
+                                 y >= 1 && y < 3 ? kFilled : kUntouched, 8) != 0;
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kAccum, 0, 0), kGlStatusOk);
+    link->ReleaseSurfaceResource(kAccum);
+}
+
+// State calls reach the render context that is current on the link: the
+// auxiliary one while it is in use, the main one again afterwards; constant
+// records land at their first vector each.
+TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
+    Start();
+    ASSERT_EQ(device.UseAuxHwContext(), 1u);
+    device.SetRenderState(23, 3);
+    EXPECT_EQ(device.AuxContext().RenderState(23), 3u);
+    EXPECT_NE(device.MainContext().RenderState(23), 3u);
+    ASSERT_EQ(device.UseMainHwContext(), 1u);
+    device.SetRenderState(56, 3);
+    EXPECT_EQ(device.MainContext().RenderState(56), 3u);
+    EXPECT_NE(device.AuxContext().RenderState(56), 3u);
+
+    const float a[8] = {1, 2, 3, 4, 5, 6, 7, 8}, b[4] = {-1, -2, -3, -4};
+    const GlDeviceRecord::ConstantRecord records[2] = {{2, 2, a, 0}, {9, 1, b, 0}};
+    device.SetVertexShaderConstants(records, 2);
+    ConstantArray* c = device.MainContext().VertexConstants();
+    ASSERT_NE(c, nullptr);
+    const Vec4f* v = c->Vectors();
+    EXPECT_EQ(v[2].x, 1.0f);
+    EXPECT_EQ(v[3].w, 8.0f);
+    EXPECT_EQ(v[9].y, -2.0f);
 }
 
 // A copy between two planar surfaces whose destination box leaves the

@@ -20,6 +20,24 @@ TEST(GlResourceDesc, FormatCodes) {
     for (const Row& r : rows) EXPECT_EQ(DestFormatToResourceFormat(r.code), r.format) << r.code;
 }
 
+// A texture keeps a clear value only when its format can hold it; anything
+// else leaves the value all ones and the marker clear.
+TEST(GlResourceDesc, ClearValueByFormat) {
+    constexpr MUINT32 kAll = 0xFFFFFFFFu;
+    struct Row {
+        MUINT32 format, value, kept, marker;
+    } rows[] = {{6, 0xFFFF, 0xFFFF, kAll},   {10, 0x1234, 0x1234, kAll}, {48, 0xFFFF, 0xFFFF, kAll},
+                {8, 0x10000, kAll, 0},       {12, 0xDEADBEEF, 0xDEADBEEF, kAll}, {13, 0, 0, kAll},
+                {43, 0xFF, 0xFF, kAll},      {47, 0x100, kAll, 0},       {44, 7, 7, kAll},
+                {5, 1, kAll, 0},             {11, 1, kAll, 0},           {45, 1, kAll, 0},
+                {49, 1, kAll, 0},            {21, 0, kAll, 0}};
+    for (const Row& r : rows) {
+        const TextureClearValue v = ClearValueForFormat(r.format, r.value);
+        EXPECT_EQ(v.value, r.kept) << r.format << " " << r.value;
+        EXPECT_EQ(v.marker, r.marker) << r.format << " " << r.value;
+    }
+}
+
 TEST(GlResourceDesc, KindPoolAndFlagBytes) {
     EXPECT_EQ(ResourcePoolCode(kFlagBuffer | kFlagClientMemory), 1u);
     EXPECT_EQ(ResourcePoolCode(kFlagBuffer | kFlagStatic), 3u);

@@ -98,6 +98,10 @@ void GlDeviceAggregate::Clear(const GLClearRequest& oRequest) {
     WithLink([&](IGLCoreLink* poLink) { poLink->Clear(&m_oRenderContext, oRequest); });
 }
 
+void GlDeviceAggregate::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    WithLink([&](IGLCoreLink* poLink) { poLink->SetTextureClearValue(uiHandle, uiValue); });
+}
+
 void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
 VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {

@@ -44,6 +44,8 @@ public:
     // the rectangle and, with flag 4, the accumulation surface; the caller
     // holds the device lock.
     void Clear(const GLClearRequest& oRequest);
+    // A texture's clear value, kept when its format holds it (the caller holds the device lock).
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 
     GlRenderContext* RenderContext() { return &m_oRenderContext; }
     // The auxiliary render context of the pixel paths, and which of the two

@@ -1,6 +1,8 @@
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/State/SharedNameTable.h"
+#include "Common/ICD/GL/Texture/TextureState.h"
 #include "core/runtime/GlobalAllocator.h"
 
 WGLContextManager& WGLContextManager::Instance() {
@@ -84,4 +86,24 @@ void WGLContextManager::ReleaseAll() {
         RemoveContext(c);
         delete c;
     }
+}
+
+MUINT8 WGLContextManager::EvictTextures() {
+    const TextureEvictor pfnEvict = m_pfnEvictor;
+    if (pfnEvict == nullptr) return 0;
+    // The manager's lock is not held across an eviction: evicting takes
+    // registry locks, and a registry's owner may be allocating meanwhile.
+    for (const MUINT8 ucCurrent : {MUINT8{0}, MUINT8{1}}) {
+        bool bEvicted = false;
+        for (MUINT32 id = 1; id <= IdBound(); ++id) {
+            GLContext* c = Find(id);
+            if (c == nullptr || c->m_oBinding.m_ucAttached == 0) continue;
+            if ((c->m_oBinding.m_ucCurrent.load(std::memory_order_acquire) != 0) != (ucCurrent != 0)) continue;
+            SharedNameTable<TextureObject>* poRegistry = c->m_oExec.Texture().Registry();
+            if (poRegistry == nullptr || poRegistry->Count() == 0) continue;
+            if (pfnEvict(poRegistry, c)) bEvicted = true;
+        }
+        if (bEvicted) return 1;
+    }
+    return 0;
 }

@@ -6,6 +6,13 @@
 #include "core/runtime/MTypes.h"
 
 class GLContext;
+class TextureObject;
+template <class Object>
+class SharedNameTable;
+
+// Drops the hardware storage of the least recently used resident texture of
+// a registry that is not in use; true when it dropped one.
+using TextureEvictor = bool (*)(SharedNameTable<TextureObject>* poRegistry, GLContext* poContext);
 
 class WGLContextManager {
 public:
@@ -30,6 +37,14 @@ public:
     // GL teardown: the register's storage given back (the contexts are the link's to release).
     void Destroy();
 
+    // Video memory ran out: one texture's storage dropped, tried first in the
+    // created contexts current on no thread and, only when none of those had
+    // anything to give, in the current ones; ids in order. 1 when any
+    // registry dropped storage.
+    MUINT8 EvictTextures();
+    // The registry's eviction step (none: nothing is evicted).
+    void SetTextureEvictor(TextureEvictor pfnEvictor) { m_pfnEvictor = pfnEvictor; }
+
     // State filter: the state emitter may skip a value equal to the last one sent.
     MUINT8 m_ucStateFilter = 1;
 
@@ -37,4 +52,5 @@ private:
     CRITICAL_SECTION m_oLock;
     GLContext** m_ppoSlots = nullptr;  // slot id - 1
     MUINT32 m_uiSlots = 0;
+    TextureEvictor m_pfnEvictor = nullptr;
 };

@@ -5,9 +5,12 @@
 // the drawn buffer, and submissions of the core's current render context.
 #pragma once
 
+#include "WDDM/Context/RecordArray.h"
+
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
 class GLCoreLink;
+class RsQueryTable;
 
 class WGLLinkDevice final : public IGLCoreLink {
 public:
@@ -29,15 +32,19 @@ public:
     void PrepareRenderContext(GlRenderContext*) override {}
     void ReleaseRenderContext(GlRenderContext* poContext) override;
     void SetCurrentContext(GlRenderContext* poContext) override { m_poCurrent = poContext; }
+    // Hardware queries live in the draw engine's query table: a new handle
+    // is the smallest free number from 1, taken at once as an occlusion
+    // query of the context; finished ones are handed out once each.
     MUINT32 NewQueryHandle(MUINT32 uiContextId) override;
-    void CreateHwQuery(MUINT32, MUINT32) override {}
-    void BeginHwQuery(MUINT32) override {}
-    void EndHwQuery(MUINT32) override {}
-    void DeleteHwQuery(MUINT32) override {}
-    MUINT32 FinishedQueries(MUINT32, FinishedQuery*, MUINT32) override { return 0; }
+    void CreateHwQuery(MUINT32 uiHandle, MUINT32 uiKind) override;
+    void BeginHwQuery(MUINT32 uiHandle) override;
+    void EndHwQuery(MUINT32 uiHandle) override;
+    void DeleteHwQuery(MUINT32 uiHandle) override;
+    MUINT32 FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) override;
     MUINT32 Submit() override;
     void Clear(GlRenderContext* poContext, const GLClearRequest& oRequest) override;
     MUINT32 CopySurface(const GLRectCopy& roCopy) override;
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) override;
 
     GlRenderContext* CurrentRenderContext() const { return m_poCurrent; }
     MUINT32 Submissions() const { return m_uiSubmissions; }
@@ -45,16 +52,22 @@ public:
     // Clears asked for, and those the engine drew.
     MUINT32 ClearRequests() const { return m_uiClearRequests; }
     MUINT32 Clears() const { return m_uiClears; }
+    MUINT32 AccumClears() const { return m_uiAccumClears; }
 
 private:
     // Clears the render target and depth buffer of these ids (0: none).
     void ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClearRequest& q);
 
+    // The engine's query table, or null without a core device.
+    RsQueryTable* Queries() const;
+
     GLCoreLink* m_poCore;
+    RecordArray<MUINT32> m_oQueryOwners;  // by handle: the context id (0: none)
     GlRenderContext* m_poCurrent = nullptr;
     MUINT32 m_uiNextQuery = 0x100;
     MUINT32 m_uiSubmissions = 0;
     MUINT32 m_uiCopies = 0;
     MUINT32 m_uiClears = 0;
+    MUINT32 m_uiAccumClears = 0;
     MUINT32 m_uiClearRequests = 0;
 };

@@ -3,7 +3,9 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/Draw/RsQueryTable.h"
 
 bool WGLLinkDevice::CreateSurface(MUINT32 uiId, const GLSurfaceDesc& d) {
     CQelOglEscCreateSurfaceResource oEscape;
@@ -36,15 +38,24 @@ void WGLLinkDevice::ClearOnCore(MUINT32 uiTarget, MUINT32 uiDepth, const GLClear
     MUINT32 uiFlags = q.flags & 7;
     if (uiTarget == 0) uiFlags &= ~1u;
     if (uiDepth == 0) uiFlags &= ~6u;
-    if (uiFlags == 0) return;
+    const bool bAccum = (q.flags & kClearAccumBit) != 0 && q.accumHandle != 0;
+    if (uiFlags == 0 && !bAccum) return;
     DeviceLockScope oLock;
-    if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
-    if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
-    // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
-    const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
-    const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
-    const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
-    if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+    if (uiFlags != 0) {
+        if (uiTarget != 0) m_poCore->SetRenderTarget(0, uiTarget, 0, 0);
+        if (uiDepth != 0) m_poCore->SetDepthBuffer(uiDepth, 0);
+        // Depth as a 24-bit fixed-point value, the format of the depth buffers made here.
+        const float d = q.depth < 0.0f ? 0.0f : q.depth > 1.0f ? 1.0f : q.depth;
+        const MUINT32 uiDepthValue = static_cast<MUINT32>(d * 16777215.0f + 0.5f);
+        const RsClearRect oRect{q.left, q.top, q.right, q.bottom};
+        if (m_poCore->DrawEngine()->Clear(uiFlags, q.color, uiDepthValue, q.stencil, 1, &oRect)) m_uiClears += 1;
+    }
+    // The accumulation buffer is no render target: its rectangle is filled
+    // with the accumulation clear value directly.
+    if (bAccum) {
+        const MINT32 aiRect[4] = {q.left, q.top, q.right, q.bottom};
+        if (m_poCore->ClearSurfaceRects(q.flags & 7, q.accum, q.accumHandle, 1, aiRect) == 1) m_uiAccumClears += 1;
+    }
 }
 
 MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
@@ -61,4 +72,72 @@ MUINT32 WGLLinkDevice::CopySurface(const GLRectCopy& c) {
     const MUINT32 uiStatus = WGLICDLink::Instance().CallDriver(oEscape);
     if (uiStatus == kGlStatusOk) m_uiCopies += 1;
     return uiStatus;
+}
+
+void WGLLinkDevice::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    if (m_poCore != nullptr) m_poCore->SetTextureClearValue(uiHandle, uiValue);
+}
+
+RsQueryTable* WGLLinkDevice::Queries() const {
+    return m_poCore != nullptr && m_poCore->DrawEngine() != nullptr ? m_poCore->DrawEngine()->GetQueryTable() : nullptr;
+}
+
+MUINT32 WGLLinkDevice::NewQueryHandle(MUINT32 uiContextId) {
+    DeviceLockScope oLock;
+    RsQueryTable* t = Queries();
+    if (t == nullptr) return m_uiNextQuery++;
+    MUINT32 n = 1;
+    while (n < t->EntryCount() && t->Query(n) != nullptr) ++n;
+    if (!t->Create(n, RsQuery::kOcclusion)) return 0;
+    if (m_oQueryOwners.Size() <= n && !m_oQueryOwners.Insert(m_oQueryOwners.Size(), n + 1 - m_oQueryOwners.Size(), 0)) {
+        t->Destroy(n);
+        return 0;
+    }
+    m_oQueryOwners[n] = uiContextId;
+    return n;
+}
+
+void WGLLinkDevice::CreateHwQuery(MUINT32 uiHandle, MUINT32 uiKind) {
+    DeviceLockScope oLock;
+    // The handle's query was made with it; another kind replaces it.
+    RsQueryTable* t = Queries();
+    RsQuery* q = t != nullptr ? t->Query(uiHandle) : nullptr;
+    if (q == nullptr || q->uiType == uiKind) return;
+    t->Destroy(uiHandle);
+    t->Create(uiHandle, uiKind);
+}
+
+void WGLLinkDevice::BeginHwQuery(MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    if (RsQueryTable* t = Queries()) t->Issue(uiHandle, 0);
+}
+
+void WGLLinkDevice::EndHwQuery(MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    if (RsQueryTable* t = Queries()) t->Issue(uiHandle, 1);
+}
+
+void WGLLinkDevice::DeleteHwQuery(MUINT32 uiHandle) {
+    DeviceLockScope oLock;
+    RsQueryTable* t = Queries();
+    if (t == nullptr) return;
+    t->Destroy(uiHandle);
+    if (uiHandle < m_oQueryOwners.Size()) m_oQueryOwners[uiHandle] = 0;
+}
+
+MUINT32 WGLLinkDevice::FinishedQueries(MUINT32 uiContextId, FinishedQuery* poOut, MUINT32 uiMax) {
+    DeviceLockScope oLock;
+    RsQueryTable* t = Queries();
+    if (t == nullptr || poOut == nullptr) return 0;
+    const RecordArray<MUINT32>& oReady = t->CollectReady();
+    MUINT32 uiTaken = 0;
+    for (MUINT32 i = 0; i < oReady.Size() && uiTaken < uiMax; ++i) {
+        const MUINT32 n = oReady[i];
+        if (n >= m_oQueryOwners.Size() || m_oQueryOwners[n] != uiContextId) continue;
+        MUINT32 auiResult[2] = {};
+        // Taking the result marks the query done: it is handed out once.
+        if (!t->GetResult(n, auiResult)) continue;
+        poOut[uiTaken++] = FinishedQuery{n, auiResult[0]};
+    }
+    return uiTaken;
 }

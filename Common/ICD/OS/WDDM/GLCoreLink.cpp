@@ -6,6 +6,7 @@
 IGLCoreLink::~IGLCoreLink() = default;
 
 void IGLCoreLink::Clear(GlRenderContext*, const GLClearRequest&) {}
+void IGLCoreLink::SetTextureClearValue(MUINT32, MUINT32) {}
 
 MUINT32 IGLCoreLink::CopySurface(const GLRectCopy&) { return 1; }
 

@@ -32,6 +32,7 @@ struct FinishedQuery {
 // One clear as the device receives it: which buffers (bit 0 colour, 1 depth,
 // 2 stencil, 4 accumulation), their values and the rectangle (left, top,
 // right, bottom in surface pixels, top row 0).
+constexpr MUINT32 kClearAccumBit = 0x10;
 struct GLClearRequest {
     MUINT32 flags = 0;
     MUINT32 color = 0;  // a << 24 | r << 16 | g << 8 | b
@@ -103,6 +104,9 @@ public:
     // Copies a rectangle between two surfaces; the status (0 success). A
     // device that cannot copy refuses.
     virtual MUINT32 CopySurface(const GLRectCopy& roCopy);
+    // A texture's clear value, kept when the texture's format holds it. A
+    // device without textures ignores it.
+    virtual void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 };
 
 // The escape that allocates a hardware occlusion query: 44 bytes with the

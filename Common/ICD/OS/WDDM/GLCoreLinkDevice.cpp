@@ -718,6 +718,37 @@ MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 
     return s->ColorFill(uiValue, uiValue, uiValue, uiValue, l, t, r, btm, 15) != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
+void GLCoreLink::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    DeviceLockScope oLock;
+    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
+    RsTexture* t = r != nullptr ? r->Texture() : nullptr;
+    if (t == nullptr) return;
+    const GlResourceDesc::TextureClearValue v = GlResourceDesc::ClearValueForFormat(t->GetFormat(), uiValue);
+    r->SetClearValue(v.value, v.marker);
+}
+
+MUINT32 GLCoreLink::ClearSurfaceRects(MUINT32, const float v[4], MUINT32 uiHandle, MUINT32 uiCount,
+                                      const MINT32* piRects) {
+    DeviceLockScope oLock;
+    RsSubSurface* s = uiHandle != 0 ? FirstSubSurface(FindSurfaceByHandle(uiHandle)) : nullptr;
+    if (s == nullptr) return 0;
+    RsClearValue oValue{};
+    if (s->PackFloatClearValue(v[3], v[0], v[1], v[2], &oValue) == 0) return 0;
+    // Rectangles are cut to the image whatever the flags say: the clear
+    // forwarder never asks for the cut, and an engine fill past the image
+    // would write into the memory behind it.
+    const MINT32 w = static_cast<MINT32>(s->GetWidth()), h = static_cast<MINT32>(s->GetHeight());
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        const MINT32* r = piRects + 4 * i;
+        const MINT32 l = r[0] > 0 ? r[0] : 0, t = r[1] > 0 ? r[1] : 0;
+        const MINT32 rt = r[2] < w ? r[2] : w, b = r[3] < h ? r[3] : h;
+        if (rt <= l || b <= t) continue;
+        const MUINT32* x = oValue.auiWord;
+        if (s->ColorFill(x[0], x[1], x[2], x[3], l, t, rt, b, 15) == 0) return 0;
+    }
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // Bindings
 

@@ -188,7 +188,17 @@ public:
     // first image with a value in its format, cut to the image; a missing
     // handle or image is 1, an empty box 0.
     MUINT32 FillSurfaceBox(MUINT32 uiHandle, const MINT32 aiBox[6], MUINT32 uiValue);
+    // Fills rectangles (left, top, right, bottom each) of a float surface's
+    // first image with a value (red, green, blue, alpha) packed into its
+    // format, every channel written; the rectangles are cut to the image.
+    // 1 when all were filled (or none was given); 0 for handle 0, a missing
+    // handle or image, a format without a float clear value, or a failed fill.
+    MUINT32 ClearSurfaceRects(MUINT32 uiFlags, const float afValue[4], MUINT32 uiHandle, MUINT32 uiCount,
+                              const MINT32* piRects);
     MUINT32 GenerateMipmaps(MUINT32 uiHandle);
+    // A texture's clear value as its format takes it; nothing for a handle
+    // that names no texture.
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
     // Writes the buffer's address word and size, and its CPU address when it
     // lies in system memory (usage 2; else null: the CPU reaches it by a lock).
     MUINT32 AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHandle, MUINT32* puiAddress, MUINT32* puiSize,

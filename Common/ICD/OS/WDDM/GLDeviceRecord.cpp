@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
@@ -159,10 +160,36 @@ MUINT32 GlDeviceRecord::UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const
     return m_poLink->WriteResource(uiHandle, uiSize, pvData, 1, 0);
 }
 
-MUINT32 GlDeviceRecord::Flush() {
+MUINT32 GlDeviceRecord::Flush(GlQueryResults* poQueries) {
     DeviceLockScope oLock;
     FlushDrawRecords();
-    return m_poLink->Submit(m_poContext) == 1 ? 0 : 1;
+    MUINT32* puiArea = nullptr;
+    RsDrawEngine* e = Engine();
+    if (poQueries != nullptr && e != nullptr && poQueries->InFlight() &&
+        (puiArea = poQueries->ResultArea()) != nullptr) {
+        puiArea[0] = 0;
+        const RecordArray<MUINT32>& oReady = e->GetQueryTable()->CollectReady();
+        for (MUINT32 i = 0; i < oReady.Size() && puiArea[0] < GlQueryResults::kMaxEntries; ++i) {
+            const MUINT32 uiId = oReady[i];
+            if (!poQueries->Knows(uiId)) continue;
+            MUINT32* puiEntry = puiArea + 1 + puiArea[0] * GlQueryResults::kEntryWords;
+            memset(puiEntry, 0, GlQueryResults::kEntryWords * 4);
+            puiEntry[0] = uiId;
+            if (!e->GetQueryTable()->GetResult(uiId, puiEntry + 1)) continue;
+            puiArea[0] += 1;
+        }
+    }
+    const MUINT32 uiStatus = m_poLink->Submit(m_poContext) == 1 ? 0 : 1;
+    if (uiStatus == 0 && puiArea != nullptr && poQueries->InFlight())
+        for (MUINT32 i = 0; i < puiArea[0]; ++i) {
+            const MUINT32* puiEntry = puiArea + 1 + i * GlQueryResults::kEntryWords;
+            poQueries->Deliver(puiEntry[0], puiEntry[1]);
+        }
+    return uiStatus;
+}
+
+void GlDeviceRecord::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
+    m_poLink->SetTextureClearValue(uiHandle, uiValue);
 }
 
 MUINT32 GlDeviceRecord::SetRenderTargets(MUINT32 uiCount, MUINT32 bDepth, MUINT32 uiDepthHandle, MUINT32 uiDepthLevel,
@@ -198,8 +225,14 @@ void GlDeviceRecord::DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUI
 }
 
 void GlDeviceRecord::Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil,
-                           const RsClearRect& roRect) {
-    RunPasses([&](RsDrawEngine& e) { return e.Clear(uiFlags & 7, uiColour, uiDepth, uiStencil, 1, &roRect); });
+                           const RsClearRect& roRect, const float* pfFill, MUINT32 uiSurfaceHandle) {
+    const bool bSurface = (uiFlags & kClearAccumBit) != 0 && pfFill != nullptr;
+    const MINT32 aiRect[4] = {roRect.iLeft, roRect.iTop, roRect.iRight, roRect.iBottom};
+    RunPasses([&](RsDrawEngine& e) {
+        const bool bDrawn = (uiFlags & 7) == 0 || e.Clear(uiFlags & 7, uiColour, uiDepth, uiStencil, 1, &roRect);
+        if (bSurface) m_poLink->ClearSurfaceRects(uiFlags & 7, pfFill, uiSurfaceHandle, 1, aiRect);
+        return bDrawn;
+    });
 }
 
 namespace {

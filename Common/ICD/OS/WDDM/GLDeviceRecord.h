@@ -34,6 +34,26 @@ struct GlDrawRecordBatch {
 };
 static_assert(sizeof(DrawSubRecord) == 7 * 4, "a draw record is seven words");
 
+// The occlusion queries of the GL context that owns a device record, as its
+// flush collects them: which query ids the context knows, its result area
+// (a count word, then entries of an id and 15 result words, within 500
+// bytes) and the update of a query's result.
+class GlQueryResults {
+public:
+    static constexpr MUINT32 kAreaBytes = 500;
+    static constexpr MUINT32 kEntryWords = 16;
+    static constexpr MUINT32 kMaxEntries = (kAreaBytes - 4) / (kEntryWords * 4);
+    static_assert(kMaxEntries == 7, "seven entries fit the result area");
+
+    virtual bool InFlight() = 0;
+    virtual bool Knows(MUINT32 uiId) = 0;
+    virtual MUINT32* ResultArea() = 0;  // kAreaBytes
+    virtual void Deliver(MUINT32 uiId, MUINT32 uiResult) = 0;
+
+protected:
+    ~GlQueryResults() = default;
+};
+
 class GlDeviceRecord {
 public:
     GlDeviceRecord() = default;
@@ -82,15 +102,25 @@ public:
     void SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue);
     // A buffer object's contents replaced from offset 0.
     MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
-    // The submission of the render context's command buffer: 0 on success, 1 on failure.
-    MUINT32 Flush();
+    // The queued draws, then the submission of the render context's command
+    // buffer: 0 on success, 1 on failure. With queries of the owning context
+    // in flight, the finished ones of the engine's table that the context
+    // knows (at most seven) are collected before the submission and handed
+    // their results after a successful one; the rest wait for the next flush.
+    MUINT32 Flush(GlQueryResults* poQueries = nullptr);
+    // A texture's clear value, kept when its format holds it.
+    void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 
     // The list buffer at a list-table index draws itself once per pass
     // (nothing when there is none); a second stream from a DMA buffer when
     // its handle is not 0.
     void DrawListBuffer(MUINT32 uiIndex, MUINT32 uiSecondOffset, MUINT32 uiSecondHandle);
-    // The draw engine's clear of flags bits 0-2 over one rectangle, once per pass.
-    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect);
+    // The draw engine's clear of flags bits 0-2 over one rectangle, once per
+    // pass; with flags bit 4 the surface of the handle (the accumulation
+    // buffer) is also filled in the rectangle with the fill value (red,
+    // green, blue, alpha).
+    void Clear(MUINT32 uiFlags, MUINT32 uiColour, MUINT32 uiDepth, MUINT32 uiStencil, const RsClearRect& roRect,
+               const float* pfFill = nullptr, MUINT32 uiSurfaceHandle = 0);
     // Occlusion queries of the draw engine's query table (type 9); false when the table refuses.
     bool CreateOcclusionQuery(MUINT32 uiId);
     bool BeginQuery(MUINT32 uiId);
@@ -112,6 +142,53 @@ public:
     void DrawScreenQuad(const ScreenQuad& roQuad);
     // The vertex size in words of three layout words.
     static MUINT32 QuadVertexWords(const MUINT32 auiLayout[3]);
+
+    // Render-context forwarders: each passes its arguments to the current
+    // render context unchanged (the kind flag picks the vertex family).
+    MBOOL SetProgram(MUINT32 uiHandle, MUINT32 bVertex) {
+        return bVertex ? m_poContext->SetVertexProgram(uiHandle) : m_poContext->SetPixelShader(uiHandle);
+    }
+    MBOOL DeleteProgram(MUINT32 uiHandle, MUINT32 bVertex) {
+        return bVertex ? m_poContext->DeleteVertexProgram(uiHandle) : m_poContext->DeletePixelShader(uiHandle);
+    }
+    MBOOL SetVertexShader(MUINT32 uiHandle) { return m_poContext->SetVertexShader(uiHandle); }
+    MBOOL DeleteVertexShader(MUINT32 uiHandle) { return m_poContext->DeleteVertexShader(uiHandle); }
+    MBOOL SetProgramObject(MUINT32 uiHandle) { return m_poContext->SetPixelShaderObject(uiHandle); }
+    MBOOL DeleteProgramObject(MUINT32 uiHandle) { return m_poContext->DeletePixelShaderObject(uiHandle); }
+    // Constant records {first, count, data, a word not read}, one call each.
+    struct ConstantRecord {
+        MUINT32 uiFirst, uiCount;
+        const void* pvData;
+        MUINT32 uiUnused;
+    };
+    void SetVertexShaderConstants(const ConstantRecord* poRecords, MUINT32 uiRecords) {
+        for (MUINT32 i = 0; i < uiRecords; ++i)
+            m_poContext->SetVertexShaderConstants(poRecords[i].uiFirst, poRecords[i].uiCount, poRecords[i].pvData, 0);
+    }
+    void SetPixelShaderConstants(const ConstantRecord* poRecords, MUINT32 uiRecords) {
+        for (MUINT32 i = 0; i < uiRecords; ++i)
+            m_poContext->SetPixelShaderConstants(poRecords[i].uiFirst, poRecords[i].uiCount, poRecords[i].pvData, 0);
+    }
+    // The window's clip rectangle and rectangle from the same four values, then its mode.
+    MBOOL SetWindow(MINT32 iLeft, MINT32 iTop, MINT32 iRight, MINT32 iBottom, MUINT32 uiMode) {
+        m_poContext->SetWindowClipRect(iLeft, iTop, iRight, iBottom);
+        m_poContext->SetWindowRect(iLeft, iTop, iRight, iBottom);
+        return m_poContext->SetWindowValue(uiMode);
+    }
+    void SetRenderState(MUINT32 uiState, MUINT32 uiValue) { m_poContext->SetRenderState(uiState, uiValue); }
+    void SetVertexRecord(const MUINT32* puiWords) { m_poContext->SetVertexRecord(puiWords); }
+    void SetClipPlane(MUINT32 uiPlane, const float* pfPlane) { m_poContext->SetClipPlane(uiPlane, pfPlane); }
+    void SetTransform(MUINT32 uiKind, const float* pfMatrix) { m_poContext->SetTransform(uiKind, pfMatrix); }
+    void SetDepthRange(float fScale, float fOffset) { m_poContext->SetGLDepthRangeTransform(fScale, fOffset); }
+    void SetScissorRect(MINT32 a, MINT32 b, MINT32 c, MINT32 d) { m_poContext->SetScissorRect(a, b, c, d); }
+    void SetColorConstant(float r, float g, float b, float a) { m_poContext->SetBlendColor(r, g, b, a); }
+    void SetAmbientColor(const float* pfColour) { m_poContext->SetAmbientColor(pfColour); }
+    MBOOL SetLight(MUINT32 uiIndex, const MUINT32* puiLight) { return m_poContext->SetLight(uiIndex, puiLight); }
+    MBOOL EnableLight(MUINT32 uiIndex) { return m_poContext->EnableLight(uiIndex); }
+    void DisableLight(MUINT32 uiIndex) { m_poContext->DisableLight(uiIndex); }
+    // Face 1 front, 2 back, 3 both.
+    void SetMaterial(const float* pfMaterial, MUINT32 uiFace) { m_poContext->SetMaterialByFace(pfMaterial, uiFace); }
+    void SetColorMaterial(MUINT32 uiFace, MUINT32 uiProperty) { m_poContext->SetColorMaterial(uiFace, uiProperty); }
 
     RsContext* Context() const { return m_poContext; }
     RsContext& MainContext() { return m_oMain; }

@@ -36,6 +36,23 @@ MUINT32 BuildResourceFlagBytes(MUINT32 uiFlags, MUINT32 uiReserved, MUINT32 uiTy
 MUINT32 ResourceKindCode(MUINT32 uiFlags, MUINT32 uiReserved, MUINT32 uiType);
 MUINT32 ResourcePoolCode(MUINT32 uiFlags);
 
+// A texture's clear value as its FormatID takes it: the value with the
+// marker all ones when the format holds it (FormatIDs 6-10 and 48 up to
+// 0xFFFF, 12 and 13 any value, 43, 44 and 47 up to 0xFF), else the value all
+// ones with the marker 0.
+struct TextureClearValue {
+    MUINT32 value;
+    MUINT32 marker;
+};
+constexpr TextureClearValue ClearValueForFormat(MUINT32 uiFormatId, MUINT32 uiValue) {
+    MUINT32 uiLimit = 0;
+    if ((uiFormatId >= 6 && uiFormatId <= 10) || uiFormatId == 48) uiLimit = 0xFFFFu;
+    else if (uiFormatId == 12 || uiFormatId == 13) uiLimit = 0xFFFFFFFFu;
+    else if (uiFormatId == 43 || uiFormatId == 44 || uiFormatId == 47) uiLimit = 0xFFu;
+    else return {0xFFFFFFFFu, 0};
+    return uiValue <= uiLimit ? TextureClearValue{uiValue, 0xFFFFFFFFu} : TextureClearValue{0xFFFFFFFFu, 0};
+}
+
 // The size records of a creation: up to 6 faces x 32 levels.
 constexpr MUINT32 kMaxSizeRecords = 6 * 32;
 struct SizeRecords {
