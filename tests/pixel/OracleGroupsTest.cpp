@@ -26,7 +26,12 @@ using namespace pixeltest;
 
 namespace {
 
+// The sanitizer build, there for memory faults, runs shorter rows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kW = 12;
+#else
 constexpr int kW = 48;
+#endif
 constexpr GLenum kTypeEnums[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406};
 
 // Outcome counts of the named rows.
@@ -275,6 +280,136 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
     std::printf("named rows: %ld fields within float rounding of a half, %ld floats within an ulp, %ld truncated map "
                 "indices, %ld 32-bit products\n",
                 named.nearHalf, named.floatUlp, named.truncatedIndex, named.floatProduct);
+}
+
+// Depth (every depth group, under the identity and scale and bias), colour
+// indices (shift, offset and the I_TO maps into every colour group the index
+// builder serves) and stencil read back (shift, offset and the S_TO_S map)
+// against the GL rules: depth unpacks as colour does, is scaled, biased and
+// clamped, and fills its field rounded to nearest; an index is the integer
+// part (taken from the value as a float, so a 32-bit integer index keeps its
+// high 24 bits only: a named difference from the integer the GL keeps),
+// shifted (logically), offset, masked by each map's size less one; a
+// stencil index read into an integer type is masked to the type's positive
+// range.
+TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
+    struct DepthGroup { MUINT32 code; int bytes, shift, width; };
+    constexpr DepthGroup kDepth[] = {{80, 2, 0, 16}, {73, 4, 0, 32}, {74, 2, 1, 15},
+                                     {75, 4, 8, 24}, {77, 4, 8, 24}, {79, 4, 0, 24}};
+    const gl2::Format kOne{0x1902, "R", "DEPTH"};
+    for (int ti = 0; ti < 7; ++ti) {
+        const gl2::Type t = gl2::kTypes[ti];
+        const int size = gl2::Size(t);
+        for (int transfer = 0; transfer < 2; ++transfer) {
+            ResetTransfer();
+            mode->scale[4] = transfer ? 0.75f : 1.0f;
+            mode->bias[4] = transfer ? 0.125f : 0.0f;
+            mode->IsDefaultTransfer();
+            for (const DepthGroup& g : kDepth) {
+                for (MUINT8 swap : {0, 1}) {
+                    store.swapBytes = swap;
+                    const std::string what = std::string("depth type ") + std::to_string(ti) + " code " +
+                                             std::to_string(g.code) + " swap " + std::to_string(swap);
+                    std::vector<uint8_t> client = ClientRow(t, kW, 7 * ti + g.code, swap), host = client;
+                    if (swap) Unswap(host, size);
+                    PixelPipeline* up = Create(0x1902, kTypeEnums[ti], g.code, 1);
+                    PixelPipeline* rd = Create(0x1902, kTypeEnums[ti], g.code, 2);
+                    ASSERT_TRUE(up != nullptr && rd != nullptr) << what;
+                    std::vector<uint8_t> texels(static_cast<size_t>(kW) * g.bytes, 0), out(client.size(), 0xEE);
+                    up->run(client.data(), texels.data());
+                    rd->run(out.data(), texels.data());
+                    delete up;
+                    delete rd;
+                    if (swap) Unswap(out, size);
+                    const long double full = std::ldexp(1.0L, g.width) - 1.0L;
+                    for (int i = 0; i < kW; ++i) {
+                        const long double z = gl2::Clamp01(
+                            static_cast<long double>(gl2::Unpack(t, &host[static_cast<size_t>(i) * size])) * mode->scale[4] +
+                            mode->bias[4]);
+                        uint64_t w = 0;
+                        std::memcpy(&w, &texels[static_cast<size_t>(i) * g.bytes], g.bytes);
+                        const long double field = static_cast<long double>((w >> g.shift) & ((uint64_t{1} << g.width) - 1));
+                        // Single-precision steps: within float rounding of the exact field.
+                        const long double exact = z * full, slack = exact * 0x1p-22L + 0.5L + 0x1p-30L;
+                        ASSERT_LE(std::fabs(field - exact), slack) << what << " pixel " << i;
+                        // Read back: the field's depth, scaled, biased and clamped again.
+                        const long double back = gl2::Clamp01(field / full * mode->scale[4] + mode->bias[4]);
+                        uint8_t want[4];
+                        gl2::PackPixel(t, kOne, gl2::Rgba{static_cast<float>(back), 0, 0, 1}, want);
+                        const long double a = gl2::Load(t, &out[static_cast<size_t>(i) * size]), b = gl2::Load(t, want);
+                        const long double pack = (std::ldexp(1.0L, gl2::Bits(t)) - 1.0L) * back;
+                        const long double tolerance = t == gl2::Type::Float ? std::fabs(b) * 0x1p-22L
+                                                      : gl2::Bits(t) == 32 ? 1.0L + pack * 0x1p-22L
+                                                      : NearHalf(gl2::Signed(t) ? (pack - 1) / 2 : pack, pack * 0x1p-22L) ? 1
+                                                                                                                     : 0;
+                        ASSERT_LE(std::fabs(a - b), tolerance) << what << " read back pixel " << i;
+                    }
+                }
+            }
+        }
+        // Colour indices into every group the index builder serves.
+        ResetTransfer();
+        mode->indexShift = 1;
+        mode->indexOffset = 3;
+        const int sizes[4] = {4, 8, 16, 2};
+        std::vector<float> maps[4];
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i < sizes[k]; ++i) maps[k].push_back(static_cast<float>(i + 1) / (sizes[k] + 1));
+            mode->SetMap(0x0C72 + k, sizes[k], maps[k].data());
+        }
+        mode->IsDefaultTransfer();
+        int served = 0;
+        for (const gl2::Texel& tx : gl2::kTexels) {
+            store.swapBytes = 0;
+            PixelPipeline* p = Create(0x1900, kTypeEnums[ti], tx.code, 1);
+            if (p == nullptr) continue;
+            ++served;
+            std::vector<uint8_t> client = ClientRow(t, kW, 3 * ti + tx.code, false);
+            std::vector<uint8_t> texels(static_cast<size_t>(kW) * tx.bytes), want(texels.size());
+            p->run(client.data(), texels.data());
+            delete p;
+            for (int i = 0; i < kW; ++i) {
+                const long double c = gl2::Load(t, &client[static_cast<size_t>(i) * size]);
+                // Indices pass through a float: a 32-bit integer keeps its 24 high bits.
+                const long double cf = static_cast<float>(c);
+                const uint32_t index = (static_cast<uint32_t>(static_cast<int64_t>(std::trunc(cf))) << 1) + 3;
+                const gl2::Rgba q{maps[0][index & 3], maps[1][index & 7], maps[2][index & 15], maps[3][index & 1]};
+                gl2::StoreTexel(tx, q, &want[static_cast<size_t>(i) * tx.bytes]);
+                ASSERT_TRUE(TexelMatches(tx, &texels[i * tx.bytes], &want[i * tx.bytes], q, gl2::Rgba{0, 0, 0, 0}))
+                    << "index type " << ti << " code " << tx.code << " pixel " << i;
+            }
+        }
+        EXPECT_GE(served, 1) << "index type " << ti;
+        // Stencil bytes read back through shift, offset and S_TO_S.
+        for (bool bMap : {false, true}) {
+            ResetTransfer();
+            mode->indexShift = bMap ? 0 : 1;
+            mode->indexOffset = bMap ? 0 : 3;
+            const GLuint sMap[8] = {200, 1, 129, 255, 0, 77, 128, 254};
+            mode->mapStencil = bMap;
+            mode->SetMap(0x0C71, 8, sMap);
+            mode->IsDefaultTransfer();
+            for (MUINT8 swap : {0, 1}) {
+                store.swapBytes = swap;
+                std::vector<uint8_t> texels(kW), out(static_cast<size_t>(kW) * size, 0xEE);
+                for (int i = 0; i < kW; ++i) texels[i] = static_cast<uint8_t>(i * 37 + 250);
+                PixelPipeline* rd = Create(0x1901, kTypeEnums[ti], 50, 3);
+                ASSERT_NE(rd, nullptr);
+                rd->run(out.data(), texels.data());
+                delete rd;
+                if (swap) Unswap(out, size);
+                for (int i = 0; i < kW; ++i) {
+                    uint32_t v = (static_cast<uint32_t>(texels[i]) << mode->indexShift) + 3 * !bMap;
+                    if (bMap) v = sMap[v & 7];
+                    const long double mask = gl2::Signed(t) ? std::ldexp(1.0L, gl2::Bits(t) - 1) - 1
+                                                            : std::ldexp(1.0L, gl2::Bits(t)) - 1;
+                    const long double want = t == gl2::Type::Float ? v : static_cast<long double>(v & static_cast<uint32_t>(mask));
+                    ASSERT_EQ(gl2::Load(t, &out[static_cast<size_t>(i) * size]), want)
+                        << "stencil type " << ti << " map " << bMap << " swap " << int(swap) << " pixel " << i;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
