@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
@@ -278,6 +279,69 @@ TEST_F(PlainMesaTest, StencilReadPixelsEqualMesa) {
             ExpectNear(t, ours, mesa, kW, swap, 0, std::string("stencil type ") + std::to_string(ti));
         }
     }
+}
+
+// The same images under the store settings (alignment 1 to 8, row length,
+// skipped pixels and rows) through glTexImage2D and glGetTexImage, and through
+// our walk of the upload and readback pipelines: the same client bytes,
+// padding and skipped bytes left alone on both sides.
+TEST_F(PlainMesaTest, StoreSettingsRoundTripsEqualMesa) {
+    if (!ready) GTEST_SKIP() << "no OSMesa context";
+    constexpr int W = 13, H = 3;
+    for (int ti : {1, 2, 6}) {
+        const gl2::Type t = gl2::kTypes[ti];
+        const int size = gl2::Size(t);
+        for (const gl2::Format& f : {gl2::kFormats[4], gl2::kFormats[9]}) {
+            const bool bLum = f.comps[0] == 'L';
+            for (int alignment : {1, 2, 4, 8}) {
+                for (int rowLength : {0, W + 3}) {
+                    PixelStoreHalf st;
+                    st.alignment = alignment;
+                    st.rowLength = rowLength;
+                    st.skipPixels = 1;
+                    st.skipRows = 1;
+                    for (GLenum e : {GL_UNPACK_ALIGNMENT, GL_PACK_ALIGNMENT}) glPixelStorei(e, alignment);
+                    for (GLenum e : {GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH}) glPixelStorei(e, rowLength);
+                    for (GLenum e : {GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS})
+                        glPixelStorei(e, 1);
+                    const int n = ((rowLength ? rowLength : W) * (H + 2) + 8) * gl2::Components(f);
+                    const std::vector<uint8_t> image = RandomRow(t, n, 5 * ti + alignment + rowLength, 0);
+                    GLuint tex = 0;
+                    glGenTextures(1, &tex);
+                    glBindTexture(GL_TEXTURE_2D, tex);
+                    glTexImage2D(GL_TEXTURE_2D, 0, bLum ? GL_LUMINANCE8_ALPHA8 : GL_RGBA8, W, H, 0, f.gl, kTypeEnums[ti],
+                                 image.data());
+                    std::vector<uint8_t> mesa(image.size(), 0xEE), ours(image.size(), 0xEE);
+                    glGetTexImage(GL_TEXTURE_2D, 0, f.gl, kTypeEnums[ti], mesa.data());
+                    glDeleteTextures(1, &tex);
+                    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+                    const MUINT32 uiCode = bLum ? 51 : 31, uiTexel = bLum ? 2 : 4;
+                    store = st;
+                    request.init(&store, mode, nullptr);
+                    PixelPipeline* up = CreatePixelPipeline(&request, W, f.gl, kTypeEnums[ti], uiCode, 1);
+                    PixelPipeline* rd = CreatePixelPipeline(&request, W, f.gl, kTypeEnums[ti], uiCode, 2);
+                    ASSERT_TRUE(up != nullptr && rd != nullptr);
+                    std::vector<uint8_t> texels(W * H * uiTexel);
+                    PixelPipelineRequest walk;
+                    walk.span.Set(up, &store, 0);
+                    walk.Init(W, H, f.gl, kTypeEnums[ti], W * uiTexel, image.data(), texels.data());
+                    walk.span.Set(rd, &store, 0);
+                    walk.Init(W, H, f.gl, kTypeEnums[ti], W * uiTexel, ours.data(), texels.data());
+                    delete up;
+                    delete rd;
+                    store = PixelStoreHalf{};
+                    ExpectNear(t, ours, mesa, n, 0, ColourTolerance(t),
+                               std::string("type ") + std::to_string(ti) + " " + f.name + " alignment " +
+                                   std::to_string(alignment) + " row length " + std::to_string(rowLength));
+                }
+            }
+        }
+    }
+    for (GLenum e : {GL_UNPACK_ROW_LENGTH, GL_PACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS,
+                     GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS})
+        glPixelStorei(e, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
 }
 
 }  // namespace
