@@ -290,7 +290,6 @@ TEST_F(PlainMesaTest, StoreSettingsRoundTripsEqualMesa) {
     constexpr int W = 13, H = 3;
     for (int ti : {1, 2, 6}) {
         const gl2::Type t = gl2::kTypes[ti];
-        const int size = gl2::Size(t);
         for (const gl2::Format& f : {gl2::kFormats[4], gl2::kFormats[9]}) {
             const bool bLum = f.comps[0] == 'L';
             for (int alignment : {1, 2, 4, 8}) {
