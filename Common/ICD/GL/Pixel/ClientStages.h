@@ -6,6 +6,8 @@
 #pragma once
 
 #include <bit>
+#include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "Common/ICD/GL/Pixel/DestStages.h"
@@ -143,8 +145,9 @@ public:
     }
 };
 
-// Stencil: client integers widened to 32 bits, unscaled; back as the low bits
-// (a float client receives the value as a float).
+// Stencil: client integers widened to 32 bits, unscaled; back masked to the
+// type's non-negative range (2^b - 1 unsigned, 2^(b-1) - 1 signed, as GL packs
+// indices), a float client receiving the value as a float.
 template <PlainType K>
 class ClientStencilUnpackStage final : public PixelConverter {
 public:
@@ -164,6 +167,8 @@ public:
             using T = typename ClientComponent<K>::T;
             const MUINT32 v = LoadUnaligned<MUINT32>(s);
             if constexpr (ClientComponent<K>::kFloat) StoreUnaligned<T>(d, static_cast<GLfloat>(v));
+            else if constexpr (std::is_signed_v<T>)
+                StoreUnaligned<T>(d, static_cast<T>(v & static_cast<MUINT32>(std::numeric_limits<T>::max())));
             else StoreUnaligned<T>(d, static_cast<T>(v));
         });
     }
