@@ -38,13 +38,6 @@ void SetField(MUINT32& uiWord, MUINT32 uiShift, MUINT32 uiMask, MUINT32 uiCode) 
 
 bool IsRectangle(const TextureObject* po) { return po->target == 0x84F5 || po->target == 0x84F7; }
 
-// The client format a framebuffer copy stands for: depth data for the depth
-// formats, colour for the others.
-GLenum CopyClientFormat(GLenum eInternal) {
-    const bool bDepth = eInternal == 0x1902 || (eInternal >= 0x81A5 && eInternal <= 0x81A7) || eInternal == 0x88F0;
-    return bDepth ? 0x1902 : glenum::RGBA;
-}
-
 }  // namespace
 
 // ---- Environment ------------------------------------------------------------
@@ -316,37 +309,37 @@ void GLApiExec::glTexParameteriv(GLenum target, GLenum pname, const GLint* param
 // ---- Objects, images and bindings -------------------------------------------------------
 
 // The copy commands refuse an incomplete framebuffer object before anything.
-void GLApiExec::glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
+void GLApiExec::glCopyTexImage1D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
                                  GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage1D(target, level, static_cast<GLint>(internalformat), width, border, CopyClientFormat(internalformat),
-                         glenum::FLOAT, nullptr);
+    Texture().CopyTexImage1D(target, level, internalformat, x, y, width, border);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint, GLint, GLsizei width,
+void GLApiExec::glCopyTexImage2D(GLenum target, GLint level, GLenum internalformat, GLint x, GLint y, GLsizei width,
                                  GLsizei height, GLint border) {
     if (!FramebufferReady()) return;
-    Texture().TexImage2D(target, level, static_cast<GLint>(internalformat), width, height, border,
-                         CopyClientFormat(internalformat), glenum::FLOAT, nullptr);
+    Texture().CopyTexImage2D(target, level, internalformat, x, y, width, height, border);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCopyTexSubImage1D(GLenum target, GLint level, GLint, GLint, GLint, GLsizei) {
+void GLApiExec::glCopyTexSubImage1D(GLenum target, GLint level, GLint xoffset, GLint x, GLint y, GLsizei width) {
     if (!FramebufferReady()) return;
-    Texture().CheckDefinedLevel(target, level);
+    Texture().CopyTexSubImage1D(target, level, xoffset, x, y, width);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCopyTexSubImage2D(GLenum target, GLint level, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {
+void GLApiExec::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y,
+                                    GLsizei width, GLsizei height) {
     if (!FramebufferReady()) return;
-    Texture().CheckDefinedLevel(target, level);
+    Texture().CopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
     Mark(kDirtyTexture);
 }
 
-void GLApiExec::glCopyTexSubImage3D(GLenum target, GLint level, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei) {
+void GLApiExec::glCopyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x,
+                                    GLint y, GLsizei width, GLsizei height) {
     if (!FramebufferReady()) return;
-    Texture().CheckDefinedLevel(target, level);
+    Texture().CopyTexSubImage3D(target, level, xoffset, yoffset, zoffset, x, y, width, height);
     Mark(kDirtyTexture);
 }
 

@@ -693,3 +693,177 @@ void TextureState::GetCompressedTexImage(GLenum eTarget, GLint iLevel, void* pvD
     if (!oLevel.isCompressed) return m_poErrors->Record(glenum::INVALID_OPERATION);
     if (oLevel.data != nullptr && pvData != nullptr) std::memcpy(pvData, oLevel.data, static_cast<size_t>(oLevel.dataSize));
 }
+
+// ---- Copies from the framebuffer ------------------------------------------------
+
+bool TextureState::CheckReadBuffer() {
+    if (m_poContext != nullptr && m_poContext->m_oExec.PixelMode().GetReadBuffer() != glenum::NONE) return true;
+    m_poErrors->Record(glenum::INVALID_OPERATION);
+    return false;
+}
+
+// The rectangle of the read (or depth) surface in window coordinates: rows
+// count from the bottom of the window (from the top of an object's image),
+// and pixels outside the framebuffer keep the zeros they were given.
+void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth,
+                                   GLfloat* pfPixels) {
+    GLApiExec& oExec = m_poContext->m_oExec;
+    GLSurface* poSurface = bDepth ? m_poContext->GetDepthSurface() : m_poContext->GetReadSurface();
+    if (poSurface == nullptr) return;
+    TexelFormatDesc oFormat;
+    TexelFormatDesc::Build(&oFormat, poSurface->Format(), 0);
+    const MUINT32 uiBytes = oFormat.bitsPerTexel / 8;
+    if (uiBytes != 1 && uiBytes != 2 && uiBytes != 4) return;
+    // The window's size: the drawable's, or the image of a framebuffer object.
+    const bool bObject = oExec.Framebuffer().IsObjectBound();
+    const MINT64 llSurfaceWidth = poSurface->Width(), llSurfaceHeight = poSurface->Height();
+    const MINT64 llWindowHeight = bObject ? llSurfaceHeight : oExec.GetDrawableHeight();
+    const MINT64 llWidth = bObject ? llSurfaceWidth : std::min<MINT64>(oExec.GetDrawableWidth(), llSurfaceWidth);
+    // Window row r is row r of an object's image and row H - 1 - r of a
+    // window's surface; rows the surface does not hold stay zero.
+    const MINT64 llFirstRow = bObject ? 0 : std::max<MINT64>(llWindowHeight - llSurfaceHeight, 0);
+    // The part of the rectangle inside the framebuffer, in 64 bits.
+    const MINT64 llLeft = std::max<MINT64>(x, 0), llRight = std::min<MINT64>(MINT64{x} + iWidth, llWidth);
+    const MINT64 llBottom = std::max<MINT64>(y, llFirstRow);
+    const MINT64 llTop = std::min<MINT64>(MINT64{y} + iHeight, llWindowHeight);
+    if (llLeft >= llRight || llBottom >= llTop) return;
+    SurfaceLockRecord oLock;
+    if (!poSurface->Lock(&oLock)) return;
+    if (oLock.mapped == nullptr) {
+        poSurface->Unlock();
+        return;
+    }
+    const MUINT8* pbySurface = static_cast<const MUINT8*>(oLock.mapped);
+    const auto fnChannel = [&oFormat](MUINT32 uiTexel, TexelChannel eChannel, GLfloat fAbsent) {
+        const MUINT32 uiSize = oFormat.size[eChannel];
+        if (uiSize == 0) return fAbsent;
+        const MUINT64 ullMax = (MUINT64{1} << uiSize) - 1;
+        return static_cast<GLfloat>(static_cast<double>(oFormat.Extract(uiTexel, eChannel)) /
+                                    static_cast<double>(ullMax));
+    };
+    for (MINT64 row = llBottom; row < llTop; ++row) {
+        const MINT64 llSurfaceRow = bObject ? row : llWindowHeight - 1 - row;
+        const MUINT8* pbyRow = pbySurface + static_cast<MUINT64>(llSurfaceRow) * oLock.rowPitch;
+        GLfloat* pfRow = pfPixels + static_cast<MUINT64>(row - y) * static_cast<MUINT64>(iWidth) * 4;
+        for (MINT64 col = llLeft; col < llRight; ++col) {
+            MUINT32 uiTexel = 0;
+            std::memcpy(&uiTexel, pbyRow + static_cast<MUINT64>(col) * uiBytes, uiBytes);
+            GLfloat* pf = pfRow + static_cast<MUINT64>(col - x) * 4;
+            if (bDepth) {
+                pf[0] = fnChannel(uiTexel, kTexelDepth, 0.0f);
+                continue;
+            }
+            pf[0] = fnChannel(uiTexel, kTexelRed, 0.0f);
+            pf[1] = fnChannel(uiTexel, kTexelGreen, 0.0f);
+            pf[2] = fnChannel(uiTexel, kTexelBlue, 0.0f);
+            pf[3] = fnChannel(uiTexel, kTexelAlpha, 1.0f);
+        }
+    }
+    poSurface->Unlock();
+}
+
+template <class F>
+void TextureState::CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, F&& fnWrite) {
+    if (m_poContext == nullptr) return;
+    PixelStoreState& oStore = m_poContext->m_oExec.PixelStore();
+    oStore.Push();
+    oStore.Assign(PixelStoreHalf{}, PixelStoreHalf{});
+    // The buffer, zero-filled; without it the copy reads and writes nothing.
+    const MUINT64 ullBytes =
+        static_cast<MUINT64>(std::max(iWidth, 0)) * static_cast<MUINT64>(std::max(iHeight, 0)) * 16;
+    ScratchBlock oBuffer(ullBytes);
+    if (oBuffer.Get() != nullptr) {
+        std::memset(oBuffer.Get(), 0, ullBytes);
+        ReadFramebuffer(x, y, iWidth, iHeight, bDepth, reinterpret_cast<GLfloat*>(oBuffer.Get()));
+    }
+    if (oBuffer.Get() != nullptr || ullBytes == 0)
+        fnWrite(bDepth ? kDepthComponent : kRgba, static_cast<const void*>(oBuffer.Get()));
+    oStore.Pop();
+}
+
+void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y,
+                                  GLsizei iWidth, GLsizei iHeight, GLint iBorder) {
+    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
+                                                                                         : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (IsFace(eTarget) && iWidth != iHeight) return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (eInternalFormat >= 1 && eInternalFormat <= 4) return m_poErrors->Record(glenum::INVALID_ENUM);
+    const GLint M = MaxSide();
+    if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
+        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || !PowerOfTwoOk(eTarget, Inner(iHeight, iBorder)) ||
+        (IsRectangle(eTarget) && (iBorder != 0 || iLevel != 0)) || iLevel < 0 ||
+        iLevel >= static_cast<GLint>(kTextureLevels))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    GLenum eInternal = eInternalFormat, eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    if (poFormat == nullptr) return m_poErrors->Record(eError);
+    if (!CheckReadBuffer()) return;
+    CopyThroughFloats(x, y, iWidth, iHeight, IsDepthTexelFormat(*poFormat), [&](GLenum eFormat, const void* pv) {
+        TexImage2D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iHeight, iBorder, eFormat,
+                   glenum::FLOAT, pv);
+    });
+}
+
+void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y,
+                                  GLsizei iWidth, GLint iBorder) {
+    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr || (eInternalFormat >= 1 && eInternalFormat <= 4))
+        return m_poErrors->Record(glenum::INVALID_ENUM);
+    if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, MaxSide()) ||
+        !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!CheckReadBuffer()) return;
+    GLenum eInternal = eInternalFormat, eError = 0;
+    const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
+    if (poFormat == nullptr) return m_poErrors->Record(eError);
+    CopyThroughFloats(x, y, iWidth, 1, IsDepthTexelFormat(*poFormat), [&](GLenum eFormat, const void* pv) {
+        TexImage1D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iBorder, eFormat, glenum::FLOAT,
+                   pv);
+    });
+}
+
+void TextureState::CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
+                                     GLsizei iWidth, GLsizei iHeight) {
+    TextureObject* poObject = eTarget == kTex2D || eTarget == kRect || IsFace(eTarget) ? ObjectOfTarget(eTarget)
+                                                                                         : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLint b = oImage.border;
+    if (iWidth < 0 || iHeight < 0 || iXOffset < -b || iYOffset < -b ||
+        static_cast<MINT64>(iXOffset) + iWidth > static_cast<MINT64>(oImage.width) - b ||
+        static_cast<MINT64>(iYOffset) + iHeight > static_cast<MINT64>(oImage.height) - b)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!CheckReadBuffer()) return;
+    CopyThroughFloats(x, y, iWidth, iHeight, IsDepthTexelFormat(*oImage.texelFormat),
+                      [&](GLenum eFormat, const void* pv) {
+                          TexSubImage2D(eTarget, iLevel, iXOffset, iYOffset, iWidth, iHeight, eFormat, glenum::FLOAT,
+                                        pv);
+                      });
+}
+
+void TextureState::CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint x, GLint y,
+                                     GLsizei iWidth) {
+    TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
+    if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    const TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    const GLint b = oImage.border;
+    if (iWidth < 0 || iXOffset < -b || static_cast<MINT64>(iXOffset) + iWidth > static_cast<MINT64>(oImage.width) - b)
+        return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!CheckReadBuffer()) return;
+    CopyThroughFloats(x, y, iWidth, 1, IsDepthTexelFormat(*oImage.texelFormat), [&](GLenum eFormat, const void* pv) {
+        TexSubImage1D(eTarget, iLevel, iXOffset, iWidth, eFormat, glenum::FLOAT, pv);
+    });
+}
+
+void TextureState::CopyTexSubImage3D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint iYOffset, GLint iZOffset,
+                                     GLint x, GLint y, GLsizei iWidth, GLsizei iHeight) {
+    if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
+    if (!CheckReadBuffer()) return;
+    if (eTarget != kTex3D) return m_poErrors->Record(glenum::INVALID_ENUM);
+    CopyThroughFloats(x, y, iWidth, iHeight, false, [&](GLenum, const void* pv) {
+        TexSubImage3D(eTarget, iLevel, iXOffset, iYOffset, iZOffset, iWidth, iHeight, 1, kRgba, glenum::FLOAT, pv);
+    });
+}

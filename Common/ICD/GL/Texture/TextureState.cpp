@@ -422,20 +422,6 @@ TextureObject* TextureState::ObjectOfTarget(GLenum eTarget) const {
     return nullptr;
 }
 
-void TextureState::CheckDefinedLevel(GLenum eTarget, GLint iLevel) {
-    TextureObject* poObject = ObjectOfTarget(eTarget);
-    if (poObject == nullptr) {
-        m_poErrors->Record(glenum::INVALID_ENUM);
-        return;
-    }
-    const TextureImage* poImage = poObject->GetImageRecord(eTarget, iLevel);
-    if (poImage == nullptr) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    if (poImage->width == 0) m_poErrors->Record(glenum::INVALID_OPERATION);
-}
-
 void TextureState::GenTextures(GLsizei n, GLuint* puiNames) {
     if (n < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);

@@ -318,8 +318,19 @@ public:
     void RejectCompressed() { m_poErrors->Record(glenum::INVALID_ENUM); }
     // The client format's first check: 0 or the error.
     static GLenum CheckImageFormat(GLenum eFormat, GLenum eTarget);
-    // The copy commands: the level must hold an image.
-    void CheckDefinedLevel(GLenum eTarget, GLint iLevel);
+    // The copy commands: a rectangle of the current read buffer (window
+    // coordinates, rows from the bottom) read as floats and handed to the
+    // image commands, with the same argument checks and a read buffer
+    // other than GL_NONE.
+    void CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y, GLsizei iWidth,
+                        GLint iBorder);
+    void CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternalFormat, GLint x, GLint y, GLsizei iWidth,
+                        GLsizei iHeight, GLint iBorder);
+    void CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint x, GLint y, GLsizei iWidth);
+    void CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
+                           GLsizei iWidth, GLsizei iHeight);
+    void CopyTexSubImage3D(GLenum eTarget, GLint iLevel, GLint iXOffset, GLint iYOffset, GLint iZOffset, GLint x,
+                           GLint y, GLsizei iWidth, GLsizei iHeight);
     void DeleteTextures(GLsizei n, const GLuint* puiNames);
     void GenTextures(GLsizei n, GLuint* puiNames);
     GLboolean IsTexture(GLuint uiName);
@@ -342,6 +353,14 @@ public:
 private:
     void Bind(MUINT32 uiUnit, TextureTarget eSlot, TextureObject* poObject);
     void ClearSavedParams();
+    // The copy commands' shared steps: the read buffer is not GL_NONE (else
+    // GL_INVALID_OPERATION), and the framebuffer's rectangle read as four
+    // floats a pixel (RGBA, or depth in the first) and handed to `fnWrite`
+    // under the default pixel-store settings.
+    bool CheckReadBuffer();
+    template <class F>
+    void CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, F&& fnWrite);
+    void ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, GLfloat* pfPixels);
     // Shared steps of the image commands.
     bool Refuse(TextureObject* poObject, GLenum eTarget, GLint iLevel, GLenum eError);
     void NoticeFramebuffer(const TextureImage& oImage, GLsizei iWidth, GLsizei iHeight, GLsizei iDepth,
