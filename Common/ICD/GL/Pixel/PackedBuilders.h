@@ -85,7 +85,7 @@ inline constexpr GLenum kGlUnsignedInt8888Rev = 0x8367;
 // Texels of group G straight into packed pixels of layout V, for readbacks
 // without transfer: the group's reader, the clamp, the layout's pack rule per
 // pixel, as the quad route computes them; a copy where the layout is the
-// group's texel.
+// group's texel; field codes moved and recoded where the group is fixed-point.
 template <MUINT32 G, MUINT32 V>
 class PackedReadbackDirectStage final : public ReadbackDirectConverter {
 public:
@@ -93,6 +93,7 @@ public:
     static constexpr MUINT32 kPixelBytes = kPackedLayoutTable[V].bytes;
     static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
     static constexpr bool kCopy = SameTexelGroup(V) == static_cast<MINT32>(G);
+    static constexpr bool kFieldCodes = !kCopy && PackedReadbackByFields(G, V);
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (kCopy) {
             if (!ucReverse) {
@@ -101,6 +102,18 @@ public:
             }
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
+        } else if constexpr (kFieldCodes) {
+            if (!ucReverse) {
+                // Separate loop without the reversal, which the compiler
+                // turns into vector code where the fields only move.
+                const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+                MUINT8* d = static_cast<MUINT8*>(pvDest);
+                for (MINT32 i = 0; i < count; ++i)
+                    PackedReadbackFieldPixel<G, V>(s + static_cast<MUINT64>(i) * kTexelBytes,
+                                                   d + static_cast<MUINT64>(i) * kPixelBytes);
+                return;
+            }
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, PackedReadbackFieldPixel<G, V>);
         } else {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel);
         }
@@ -130,6 +143,7 @@ struct PackedClient {
     template <MUINT32 G>
     using Direct = PackedDirectStage<V, G>;
     static constexpr MUINT32 kPixelBytes = kPackedLayoutTable[V].bytes;
+    static constexpr bool kSwapDirect = true;
 
     // The format check lets no luminance format reach a packed type; a
     // request that has one anyway writes ReadPixels' sum in mode 3.

@@ -375,6 +375,54 @@ inline void PackedDirectTexel(const MUINT8* s, MUINT8* d) {
     }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
+// Readback of fixed-point group G into layout V field by field: every layout
+// field takes the texel field its quad component reads from (or the code of
+// the reader's constant), recoded through the writer's code of the reader's
+// value of that field. Fixed-point texels read into [0, 1], so the clamp
+// leaves them, and the table holds fields of up to ten bits.
+constexpr bool PackedReadbackByFields(MUINT32 g, MUINT32 v) {
+    const ColorGroupLayout& L = kColorGroupLayouts[g];
+    if (L.kind != TexelKind::Fixed) return false;
+    const PackedLayout& P = kPackedLayoutTable[v];
+    for (MUINT32 c = 0; c < 4; ++c) {
+        if (P.width[c] == 0) continue;
+        const MINT8 iFrom = L.readFrom[kPackedFieldComp[c]];
+        if (iFrom >= 0 && L.fields[iFrom].width > kUnitTableBits) return false;
+    }
+    return true;
+}
+
+template <MUINT32 G, MUINT32 V>
+inline void PackedReadbackFieldPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr PackedLayout P = kPackedLayoutTable[V];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 w = [&]<MUINT32... c>(std::integer_sequence<MUINT32, c...>) {
+        auto code = [&]<MUINT32 k>() -> MUINT32 {
+            if constexpr (P.width[k] == 0) {
+                return 0;
+            } else {
+                constexpr MINT8 iFrom = L.readFrom[kPackedFieldComp[k]];
+                if constexpr (iFrom == kFillZero) {
+                    return 0;
+                } else if constexpr (iFrom == kFillOne) {
+                    return static_cast<MUINT32>(FieldMask(P.width[k])) << P.lo[k];
+                } else {
+                    constexpr TexelField T = L.fields[iFrom];
+                    const MUINT32 k0 = (uiWord >> T.shift) & static_cast<MUINT32>(FieldMask(T.width));
+                    if constexpr (T.width == P.width[k]) return k0 << P.lo[k];
+                    else return static_cast<MUINT32>(kFieldRecode<T.width, P.width[k]>.v[k0]) << P.lo[k];
+                }
+            }
+        };
+        return (0u | ... | code.template operator()<c>());
+    }(std::make_integer_sequence<MUINT32, 4>{});
+    StorePackedPixel<V>(d, w);
+}
+
 template <MUINT32 V, MUINT32 G>
 class PackedDirectStage final : public PixelConverter {
 public:
