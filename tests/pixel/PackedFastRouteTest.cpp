@@ -47,6 +47,10 @@ static_assert(PackedReadbackDirectStage<ColorGroupOf(31), kPacked565>::kFieldCod
               PackedReadbackDirectStage<ColorGroupOf(31), kPacked8888RevL>::kFieldCodes &&
               !PackedReadbackDirectStage<ColorGroupOf(53), kPacked565>::kFieldCodes &&
               !PackedReadbackDirectStage<ColorGroupOf(104), kPacked565>::kFieldCodes);
+// Those into 8_8_8_8_REV only move fields, a register at a time; into 5_6_5
+// they are recoded.
+static_assert(PackedReadbackMovesFields(ColorGroupOf(31), kPacked8888RevL) &&
+              !PackedReadbackMovesFields(ColorGroupOf(31), kPacked565));
 
 // Every value of a pixel or texel of up to two bytes; for four bytes, every
 // value of each byte beside random others, and random words.
