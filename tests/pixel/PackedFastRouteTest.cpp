@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -95,7 +96,12 @@ TEST_F(PackedFastRouteTest, SwappedUploadsTakeTheDirectStageAfterTheByteOrder) {
     ForEach<kBlockCount>([&](auto B) {
         constexpr Block b = kBlocks[B];
         constexpr MUINT32 P = kPackedLayoutTable[b.layout].bytes;
-        const std::vector<uint8_t> client = EveryValue(P, b.type + b.format);
+        // The pixels in host order, and as stored with swap-bytes set: every
+        // pixel's bytes reversed, but GL_UNSIGNED_BYTE components keep theirs.
+        const std::vector<uint8_t> host = EveryValue(P, b.type + b.format);
+        std::vector<uint8_t> client = host;
+        if (b.type != GL_UNSIGNED_BYTE)
+            for (size_t i = 0; i < client.size(); i += P) std::reverse(client.begin() + i, client.begin() + i + P);
         const MUINT32 n = static_cast<MUINT32>(client.size() / P);
         ForEach<kColorGroups>([&](auto G) {
             if (HasFatalFailure()) return;
@@ -126,12 +132,16 @@ TEST_F(PackedFastRouteTest, SwappedUploadsTakeTheDirectStageAfterTheByteOrder) {
                 ASSERT_EQ(client, before) << "client memory is never written: " << where();
             }
             ASSERT_EQ(texels[1], texels[0]) << where();
-            // Unswapped under the identity: the direct pipeline, no byte order.
+            // The host-order pixels unswapped under the identity: the direct
+            // pipeline, no byte order, the same texels.
             store.swapBytes = 0;
             SetColourNeutral(true);
             PixelPipeline* p = Create(n, b, code, 1);
             ASSERT_TRUE(IsPipeline<DirectUploadPipeline>(p)) << where();
+            std::vector<uint8_t> unswapped(n * T, 0xEE);
+            p->run(const_cast<uint8_t*>(host.data()), unswapped.data());
             delete p;
+            ASSERT_EQ(texels[1], unswapped) << where();
         });
     });
 }
@@ -146,6 +156,7 @@ TEST_F(PackedFastRouteTest, FixedPointReadbacksEqualTheQuadRoute) {
                 const MUINT32 code = kColorGroupLayouts[G].code;
                 const std::vector<uint8_t> texels = EveryValue(kColorGroupLayouts[G].texelBytes, code);
                 const MUINT32 n = static_cast<MUINT32>(texels.size() / kColorGroupLayouts[G].texelBytes);
+                std::vector<uint8_t> unswapped[2];  // by reverse
                 for (MUINT8 swap : {0, 1})
                     for (MUINT8 reverse : {0, 1}) {
                         store.swapBytes = swap;
@@ -174,6 +185,16 @@ TEST_F(PackedFastRouteTest, FixedPointReadbacksEqualTheQuadRoute) {
                         }
                         ASSERT_EQ(out[0], out[2]) << "mode 2: " << where();
                         ASSERT_EQ(out[1], out[2]) << "mode 3: " << where();
+                        // Swap-bytes set stores every pixel's bytes reversed
+                        // (GL_UNSIGNED_BYTE components keep theirs).
+                        if (!swap) {
+                            unswapped[reverse] = out[0];
+                        } else {
+                            std::vector<uint8_t> want = unswapped[reverse];
+                            if (b.type != GL_UNSIGNED_BYTE)
+                                for (size_t i = 0; i < want.size(); i += P) std::reverse(want.begin() + i, want.begin() + i + P);
+                            ASSERT_EQ(out[0], want) << where();
+                        }
                     }
             }
         });
