@@ -3,6 +3,9 @@
 // the packed types. A client policy C names the client's classes:
 //   Reader, Writer            unpack and pack stages of a client pixel
 //   template <G> Direct       the direct upload stage into group G
+//   kSwapDirect               (optional, true) swapped client pixels under
+//                             the identity transfer take the direct stage
+//                             after the byte order
 //   HasReadbackDirect(bSum)   whether readbacks without transfer have a
 //                             direct stage (NewReadbackDirect<G>(n, bSum))
 //   Sum(r)                    whether a readback writes ReadPixels'
@@ -44,7 +47,12 @@ inline ByteSwapStage* ClientByteOrder(const PixelRequest* r, MINT32 n, MUINT32 u
 
 inline MINT32 RequestCount(const PixelRequest* r) { return static_cast<MINT32>(r->count); }
 
-// Mode 1 through quads: unpack, transfer, the group's writer.
+template <class C>
+inline constexpr bool kClientSwapDirect = requires { requires C::kSwapDirect; };
+
+// Mode 1 through quads: unpack, transfer, the group's writer; for a client
+// with kSwapDirect under the identity transfer, the direct stage beside them
+// reads the byte order's host-order row.
 template <class C, MUINT32 G>
 PixelPipeline* InitQuadUpload(void* pvObject, const PixelRequest* r) {
     const MINT32 n = RequestCount(r);
@@ -55,7 +63,14 @@ PixelPipeline* InitQuadUpload(void* pvObject, const PixelRequest* r) {
     p->byteOrder = C::ByteOrder(r, n, true);
     // Float and half-float texels take the value unclamped on both routes.
     p->clampToUnit = IsFixedGroup(G) ? 1 : 0;
-    return Complete(p, p->scratch && p->clientReader && p->destWriter && p->byteOrder);
+    bool bFilled = p->scratch && p->clientReader && p->destWriter && p->byteOrder;
+    if constexpr (kClientSwapDirect<C>) {
+        if (bFilled && r->pixelMode->identity) {
+            p->directStage = MNew<typename C::template Direct<G>>(n);
+            bFilled = p->directStage != nullptr;
+        }
+    }
+    return Complete(p, bFilled);
 }
 
 // Mode 1 straight to texels: no byte order, no transfer.

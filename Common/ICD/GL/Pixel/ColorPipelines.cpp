@@ -56,6 +56,7 @@ static void ApplyColorTransferRow(const PixelModeState& oMode, FloatQuad* poQuad
 }
 
 QuadUploadPipeline::~QuadUploadPipeline() {
+    ReleaseSlot(directStage);
     ReleaseSpan(scratch);
     ReleaseSlot(destWriter);
     ReleaseSlot(clientReader);
@@ -64,6 +65,10 @@ QuadUploadPipeline::~QuadUploadPipeline() {
 
 void QuadUploadPipeline::run(void* pvClient, void* pvSurface) {
     const void* pvHost = byteOrder->get(pvClient);
+    if (directStage != nullptr) {
+        directStage->process(pvHost, pvSurface, 0);
+        return;
+    }
     clientReader->process(pvHost, scratch, 0);
     ApplyColorTransferRow(*pixelMode, scratch, count, clampToUnit != 0);
     destWriter->process(scratch, pvSurface, 0);

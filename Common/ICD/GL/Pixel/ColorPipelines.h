@@ -9,7 +9,9 @@
 // to [0, 1] (left out for destinations that keep floats unclamped).
 void ApplyColorTransfer(const PixelModeState& oMode, FloatQuad& q, bool bClamp = true);
 
-// Mode 1 through quads: host-order client pixels, unpack, transfer, write.
+// Mode 1 through quads: host-order client pixels, unpack, transfer, write;
+// or, for swapped client pixels under the identity transfer, host-order
+// pixels straight to texels through a direct stage (the same texels).
 class QuadUploadPipeline final : public PixelPipeline {
 public:
     QuadUploadPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount)
@@ -21,6 +23,7 @@ public:
     PixelConverter* destWriter = nullptr;
     FloatQuad*      scratch = nullptr;
     ByteSwapStage*  byteOrder = nullptr;
+    PixelConverter* directStage = nullptr;
     // Clear for float and half-float destinations, which take values unclamped.
     MUINT8          clampToUnit = 1;
 };

@@ -82,41 +82,6 @@ inline constexpr GLenum kGlLuminance = 0x1909;
 inline constexpr GLenum kGlLuminanceAlpha = 0x190A;
 inline constexpr GLenum kGlUnsignedInt8888Rev = 0x8367;
 
-// Texels of group G straight into packed pixels of layout V, for readbacks
-// without transfer: the group's reader, the clamp, the layout's pack rule per
-// pixel, as the quad route computes them; a copy where the layout is the
-// group's texel.
-template <MUINT32 G, MUINT32 V>
-class PackedReadbackDirectStage final : public ReadbackDirectConverter {
-public:
-    using ReadbackDirectConverter::ReadbackDirectConverter;
-    static constexpr MUINT32 kPixelBytes = kPackedLayoutTable[V].bytes;
-    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
-    static constexpr bool kCopy = SameTexelGroup(V) == static_cast<MINT32>(G);
-    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
-        if constexpr (kCopy) {
-            if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
-                return;
-            }
-            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
-                                                  [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
-        } else {
-            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel);
-        }
-    }
-
-private:
-    static void Pixel(const MUINT8* s, MUINT8* d) {
-        FloatQuad q = ReadTexel<G>(s);
-        // Fixed-point texels read into [0, 1] already.
-        if constexpr (!IsFixedGroup(G))
-            for (GLfloat& c : q.c) c = ClampUnitFloat(c);
-        if constexpr (SameTexelGroup(V) >= 0) WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
-        else PackPackedPixel<V>(q, d);
-    }
-};
-
 // The packed client policy of layout V: the layout's unpack and pack stages
 // (a group's reader and writer where the layout is that group's texel), its
 // luminance-sum writer, its byte-order stage, its direct upload stages and
@@ -130,6 +95,7 @@ struct PackedClient {
     template <MUINT32 G>
     using Direct = PackedDirectStage<V, G>;
     static constexpr MUINT32 kPixelBytes = kPackedLayoutTable[V].bytes;
+    static constexpr bool kSwapDirect = true;
 
     // The format check lets no luminance format reach a packed type; a
     // request that has one anyway writes ReadPixels' sum in mode 3.

@@ -240,19 +240,15 @@ public:
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
         MUINT8* d = static_cast<MUINT8*>(buffer);
         const MUINT64 n = static_cast<MUINT64>(count);
-        if constexpr (N == 1) {
-            std::memcpy(d, s, n);
-        } else {
-            for (MUINT64 i = 0; i < n; ++i) StoreUnaligned(d + i * N, Reverse(LoadUnaligned<Word>(s + i * N)));
-        }
+        if constexpr (N == 1) std::memcpy(d, s, n);
+        else Reverse(s, d, n);
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
         if constexpr (N != 1) {
             if (count < 1) return;
             MUINT8* p = static_cast<MUINT8*>(pvClient);
-            const MUINT64 n = static_cast<MUINT64>(count);
-            for (MUINT64 i = 0; i < n; ++i) StoreUnaligned(p + i * N, Reverse(LoadUnaligned<Word>(p + i * N)));
+            Reverse(p, p, static_cast<MUINT64>(count));
         } else {
             (void)pvClient;
         }
@@ -262,9 +258,22 @@ public:
 
 private:
     using Word = std::conditional_t<N == 2, MUINT16, MUINT32>;
-    static Word Reverse(Word w) {
-        if constexpr (N == 2) return static_cast<MUINT16>(__builtin_bswap16(w));
-        else return __builtin_bswap32(w);
+    // n pixels from s to d (which may be s), sixteen bytes at a time: a
+    // 32-bit word exchanges its halves, then every 16-bit half its bytes.
+    static void Reverse(const MUINT8* s, MUINT8* d, MUINT64 n) {
+        constexpr MUINT64 kLanes = 16 / N;
+        MUINT64 i = 0;
+        for (; i + kLanes <= n; i += kLanes) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * N));
+            if constexpr (N == 4) x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
+            x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * N), x);
+        }
+        for (; i < n; ++i) {
+            const Word w = LoadUnaligned<Word>(s + i * N);
+            if constexpr (N == 2) StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(w)));
+            else StoreUnaligned(d + i * N, __builtin_bswap32(w));
+        }
     }
 };
 // The copying stage of 4-byte pixels whose bytes are separate components.
@@ -375,6 +384,102 @@ inline void PackedDirectTexel(const MUINT8* s, MUINT8* d) {
     }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
+// Readback of fixed-point group G into layout V field by field: every layout
+// field takes the texel field its quad component reads from (or the code of
+// the reader's constant), recoded through the writer's code of the reader's
+// value of that field. Fixed-point texels read into [0, 1], so the clamp
+// leaves them, and the table holds fields of up to ten bits.
+constexpr bool PackedReadbackByFields(MUINT32 g, MUINT32 v) {
+    const ColorGroupLayout& L = kColorGroupLayouts[g];
+    if (L.kind != TexelKind::Fixed) return false;
+    const PackedLayout& P = kPackedLayoutTable[v];
+    for (MUINT32 c = 0; c < 4; ++c) {
+        if (P.width[c] == 0) continue;
+        const MINT8 iFrom = L.readFrom[kPackedFieldComp[c]];
+        if (iFrom >= 0 && L.fields[iFrom].width > kUnitTableBits) return false;
+    }
+    return true;
+}
+
+template <MUINT32 G, MUINT32 V>
+inline void PackedReadbackFieldPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr PackedLayout P = kPackedLayoutTable[V];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 w = [&]<MUINT32... c>(std::integer_sequence<MUINT32, c...>) {
+        auto code = [&]<MUINT32 k>() -> MUINT32 {
+            if constexpr (P.width[k] == 0) {
+                return 0;
+            } else {
+                constexpr MINT8 iFrom = L.readFrom[kPackedFieldComp[k]];
+                if constexpr (iFrom == kFillZero) {
+                    return 0;
+                } else if constexpr (iFrom == kFillOne) {
+                    return static_cast<MUINT32>(FieldMask(P.width[k])) << P.lo[k];
+                } else {
+                    constexpr TexelField T = L.fields[iFrom];
+                    const MUINT32 k0 = (uiWord >> T.shift) & static_cast<MUINT32>(FieldMask(T.width));
+                    if constexpr (T.width == P.width[k]) return k0 << P.lo[k];
+                    else return static_cast<MUINT32>(kFieldRecode<T.width, P.width[k]>.v[k0]) << P.lo[k];
+                }
+            }
+        };
+        return (0u | ... | code.template operator()<c>());
+    }(std::make_integer_sequence<MUINT32, 4>{});
+    StorePackedPixel<V>(d, w);
+}
+
+// A readback by fields that only moves them: texel and pixel words of one
+// size (two or four bytes), every field taken from a texel field of its own
+// width or a constant. Eight or four pixels then convert in one register.
+constexpr bool PackedReadbackMovesFields(MUINT32 g, MUINT32 v) {
+    const ColorGroupLayout& L = kColorGroupLayouts[g];
+    const PackedLayout& P = kPackedLayoutTable[v];
+    if (!PackedReadbackByFields(g, v) || L.texelBytes != P.bytes || P.bytes < 2) return false;
+    for (MUINT32 c = 0; c < 4; ++c) {
+        if (P.width[c] == 0) continue;
+        const MINT8 iFrom = L.readFrom[kPackedFieldComp[c]];
+        if (iFrom >= 0 && L.fields[iFrom].width != P.width[c]) return false;
+    }
+    return true;
+}
+
+template <MUINT32 G, MUINT32 V>
+inline __m128i PackedReadbackFieldLanes(__m128i x) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr PackedLayout P = kPackedLayoutTable[V];
+    constexpr bool k32 = P.bytes == 4;
+    return [&]<MUINT32... c>(std::integer_sequence<MUINT32, c...>) {
+        auto field = [&]<MUINT32 k>() -> __m128i {
+            if constexpr (P.width[k] == 0) {
+                return _mm_setzero_si128();
+            } else {
+                constexpr MINT8 iFrom = L.readFrom[kPackedFieldComp[k]];
+                constexpr MUINT32 uiMask = static_cast<MUINT32>(FieldMask(P.width[k])) << P.lo[k];
+                const __m128i mask = k32 ? _mm_set1_epi32(static_cast<int>(uiMask))
+                                         : _mm_set1_epi16(static_cast<short>(uiMask));
+                if constexpr (iFrom == kFillZero) {
+                    return _mm_setzero_si128();
+                } else if constexpr (iFrom == kFillOne) {
+                    return mask;
+                } else {
+                    constexpr MUINT32 S = L.fields[iFrom].shift, Lo = P.lo[k];
+                    __m128i m = x;
+                    if constexpr (S > Lo) m = k32 ? _mm_srli_epi32(x, S - Lo) : _mm_srli_epi16(x, S - Lo);
+                    else if constexpr (S < Lo) m = k32 ? _mm_slli_epi32(x, Lo - S) : _mm_slli_epi16(x, Lo - S);
+                    return _mm_and_si128(m, mask);
+                }
+            }
+        };
+        __m128i o = _mm_setzero_si128();
+        ((o = _mm_or_si128(o, field.template operator()<c>())), ...);
+        return o;
+    }(std::make_integer_sequence<MUINT32, 4>{});
+}
+
 template <MUINT32 V, MUINT32 G>
 class PackedDirectStage final : public PixelConverter {
 public:
@@ -412,6 +517,63 @@ private:
     struct TexelTable {
         MUINT8 texel[256][kTexelBytes];
     };
+};
+
+// Texels of group G straight into packed pixels of layout V, for readbacks
+// without transfer: the group's reader, the clamp, the layout's pack rule per
+// pixel, as the quad route computes them; a copy where the layout is the
+// group's texel; field codes moved and recoded where the group is fixed-point.
+template <MUINT32 G, MUINT32 V>
+class PackedReadbackDirectStage final : public ReadbackDirectConverter {
+public:
+    using ReadbackDirectConverter::ReadbackDirectConverter;
+    static constexpr MUINT32 kPixelBytes = kPackedLayoutTable[V].bytes;
+    static constexpr MUINT32 kTexelBytes = kColorGroupLayouts[G].texelBytes;
+    static constexpr bool kCopy = SameTexelGroup(V) == static_cast<MINT32>(G);
+    static constexpr bool kFieldCodes = !kCopy && PackedReadbackByFields(G, V);
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        if constexpr (kCopy) {
+            if (!ucReverse) {
+                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                return;
+            }
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
+                                                  [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
+        } else if constexpr (kFieldCodes) {
+            if (!ucReverse) {
+                // Forward rows: where the fields only move, a register of
+                // pixels at a time, the rest one by one.
+                const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+                MUINT8* d = static_cast<MUINT8*>(pvDest);
+                MINT32 i = 0;
+                if constexpr (PackedReadbackMovesFields(G, V)) {
+                    constexpr MINT32 kLanes = 16 / kPixelBytes;
+                    for (; i + kLanes <= count; i += kLanes) {
+                        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + static_cast<MUINT64>(i) * kTexelBytes));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + static_cast<MUINT64>(i) * kPixelBytes),
+                                         PackedReadbackFieldLanes<G, V>(x));
+                    }
+                }
+                for (; i < count; ++i)
+                    PackedReadbackFieldPixel<G, V>(s + static_cast<MUINT64>(i) * kTexelBytes,
+                                                   d + static_cast<MUINT64>(i) * kPixelBytes);
+                return;
+            }
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, PackedReadbackFieldPixel<G, V>);
+        } else {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel);
+        }
+    }
+
+private:
+    static void Pixel(const MUINT8* s, MUINT8* d) {
+        FloatQuad q = ReadTexel<G>(s);
+        // Fixed-point texels read into [0, 1] already.
+        if constexpr (!IsFixedGroup(G))
+            for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+        if constexpr (SameTexelGroup(V) >= 0) WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
+        else PackPackedPixel<V>(q, d);
+    }
 };
 
 // ---------------------------------------------------------------------------
