@@ -5,46 +5,21 @@
 // what Mesa stores. Named difference: a 10-bit field through an 8-bit frame
 // buffer comes back within 4 steps (Mesa narrows by dropping bits and widens
 // by repeating them, the pixel path rounds both ways).
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/osmesa.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <vector>
 
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "PackedOracle.h"
+#include "MesaRow.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
 
 namespace {
 
-constexpr int kW = 64;
+constexpr int kW = MesaRowTest<0, 0>::kW;
 
-class PackedMesaTest : public PixelTest {
+class PackedMesaTest : public MesaRowTest<0, 0> {
 public:
-    void SetUp() override {
-        PixelTest::SetUp();
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, kW, 1);
-        if (ready) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glViewport(0, 0, kW, 1);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0, kW, 0, 1, -1, 1);
-        }
-    }
-    void TearDown() override {
-        if (context != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(context);
-        }
-        PixelTest::TearDown();
-    }
-
     // Our round trip: the row uploaded into the destination code, read back.
     std::vector<uint8_t> Ours(const PackedVariant& v, MUINT32 uiCode, MINT32 iReadMode, MUINT8 swap,
                               const std::vector<uint8_t>& row) {
@@ -64,9 +39,6 @@ public:
         return out;
     }
 
-    OSMesaContext context = nullptr;
-    bool ready = false;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(kW * 4);
     PixelStoreHalf store;
 };
 

@@ -13,51 +13,25 @@
 //   dropping bits where the GL rule rounds to nearest, one texel step again;
 // - floats read back are one texel's value, the same on both sides within a
 //   float ulp of the quotient.
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/osmesa.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
-
 #include <cmath>
 #include <vector>
 
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
+#include "MesaRow.h"
 #include "PixelTestSupport.h"
 
 using namespace pixeltest;
 
 namespace {
 
-constexpr int kW = 64;
+constexpr int kW = MesaRowTest<0, 0>::kW;
 
 constexpr GLenum kTypeEnums[] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
                                  GL_INT,  GL_UNSIGNED_INT,  GL_FLOAT};
 
-class PlainMesaTest : public PixelTest {
+class PlainMesaTest : public MesaRowTest<24, 8> {
 public:
-    void SetUp() override {
-        PixelTest::SetUp();
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, kW, 1);
-        if (ready) {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glViewport(0, 0, kW, 1);
-            glMatrixMode(GL_PROJECTION);
-            glLoadIdentity();
-            glOrtho(0, kW, 0, 1, -1, 1);
-        }
-    }
-    void TearDown() override {
-        if (context != nullptr) {
-            glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
-            glPixelStorei(GL_PACK_SWAP_BYTES, 0);
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(context);
-        }
-        PixelTest::TearDown();
-    }
 
     PixelPipeline* Create(MUINT8 swap, GLenum eFormat, GLenum eType, MUINT32 uiCode, MINT32 iMode) {
         store.swapBytes = swap;
@@ -88,9 +62,6 @@ public:
         glPixelStorei(GL_PACK_SWAP_BYTES, swap);
     }
 
-    OSMesaContext context = nullptr;
-    bool ready = false;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(kW * 4);
     PixelStoreHalf store;
     PixelRequest request;
 };
