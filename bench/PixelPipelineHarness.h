@@ -65,14 +65,17 @@ inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 
     GlobalAllocator::Release();
 }
 
-struct MesaFrame {
-    MesaFrame() : pixels(4 * kSide * kSide) {
+// An OSMesa RGBA context over a square frame of kW pixels, byte-aligned
+// pixel store.
+template <int kW>
+struct MesaFrameOf {
+    MesaFrameOf() : pixels(4 * kW * kW) {
         context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kSide, kSide);
+        ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kW, kW);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
     }
-    ~MesaFrame() {
+    ~MesaFrameOf() {
         OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         if (context != nullptr) OSMesaDestroyContext(context);
     }
@@ -80,6 +83,7 @@ struct MesaFrame {
     OSMesaContext context = nullptr;
     bool ok = false;
 };
+using MesaFrame = MesaFrameOf<kSide>;
 
 enum class MesaOp { SubImage, GetTexImage, ReadPixels };
 

@@ -17,6 +17,7 @@
 #include "Common/ICD/GL/Pixel/ColorPipelines.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "Common/ICD/GL/State/PixelState.h"
+#include "PixelPipelineHarness.h"
 
 namespace {
 
@@ -159,21 +160,7 @@ BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond);
 
 // ---- Mesa through OSMesa, the same data.
-struct MesaFrame {
-    MesaFrame() : pixels(4 * kSide * kSide) {
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kSide, kSide);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    }
-    ~MesaFrame() {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        if (context != nullptr) OSMesaDestroyContext(context);
-    }
-    std::vector<uint8_t> pixels;
-    OSMesaContext context = nullptr;
-    bool ok = false;
-};
+using MesaFrame = pixelbench::MesaFrameOf<kSide>;
 
 void MesaTexImage(benchmark::State& state, GLenum eType, GLenum eInternal, float fRedScale) {
     MesaFrame m;

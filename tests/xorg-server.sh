@@ -52,6 +52,8 @@ CONF
 # thousands of them: seconds on a loaded two-core machine.
 xorg_stop() {
   kill -TERM $xpid
-  for _ in $(seq 600); do kill -0 $xpid 2>/dev/null || { xpid=; return 0; }; sleep 0.1; done
+  # A loaded machine (the suite runs its programs side by side) can take a
+  # minute or more to close a server whose requests go to another process.
+  for _ in $(seq 1200); do kill -0 $xpid 2>/dev/null || { xpid=; return 0; }; sleep 0.1; done
   return 1
 }

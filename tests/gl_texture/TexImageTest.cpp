@@ -1,4 +1,4 @@
-// Texture image specification through the GL commands: the errors of each
+// Texture images defined through the GL commands: the errors of each
 // command in their order, proxies that record a rejected level instead,
 // and the texels that reach the levels' client copies (conversions, borders,
 // sub-images, the direct 16-bit luminance copy, DXT levels and packed

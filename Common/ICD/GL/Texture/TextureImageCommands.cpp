@@ -1,4 +1,4 @@
-// The texture image specification commands: glTexImage1D/2D/3D, their
+// The texture image commands: glTexImage1D/2D/3D, their
 // sub-image forms and the two-dimensional compressed forms. Each checks its
 // arguments in a fixed order, defines the level and converts the client
 // pixels into the level's client copy; validation uploads the changed box
@@ -72,6 +72,13 @@ void CopyBlockRows(MUINT8* pbyDest, MUINT64 ullDestPitch, const MUINT8* pbySourc
 }
 
 }  // namespace
+
+// The client format for the target, then the format and type together: the
+// first error of the two.
+GLenum TextureState::CheckClientPixels(GLenum eFormat, GLenum eType, GLenum eTarget) {
+    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return e;
+    return CheckFormatTypeCombination(eFormat, eType);
+}
 
 GLenum TextureState::CheckImageFormat(GLenum eFormat, GLenum eTarget) {
     if ((eFormat >= 0x1903 && eFormat <= 0x190A) || eFormat == 0x80E0 || eFormat == 0x80E1) return 0;
@@ -249,8 +256,7 @@ void TextureState::TexImage2D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         return;
     }
     // 2. The client format and type.
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
     // 3. Sizes (a border is 0 or 1), 4. powers of two and the rectangle rules.
     const GLint M = MaxSide();
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
@@ -300,8 +306,7 @@ void TextureState::TexImage1D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, MaxSide()) ||
         !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) || iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels))
         return (void)Refuse(poObject, eTarget, iLevel, glenum::INVALID_VALUE);
@@ -333,8 +338,7 @@ void TextureState::TexImage3D(GLenum eTarget, GLint iLevel, GLint iInternalForma
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return (void)Refuse(poObject, eTarget, iLevel, e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return (void)Refuse(poObject, eTarget, iLevel, e);
     const GLint M = MaxSide();
     if ((iBorder != 0 && iBorder != 1) || !InnerFits(iWidth, iBorder, M) || !InnerFits(iHeight, iBorder, M) ||
         !InnerFits(iDepth, iBorder, 1024) || !PowerOfTwoOk(eTarget, Inner(iWidth, iBorder)) ||
@@ -369,8 +373,7 @@ void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
         m_poErrors->Record(glenum::INVALID_ENUM);
         return;
     }
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
@@ -415,8 +418,7 @@ void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei
                                  const void* pvPixels) {
     TextureObject* poObject = eTarget == kTex1D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     const GLint b = oImage.border;
@@ -442,8 +444,7 @@ void TextureState::TexSubImage3D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
                                  GLsizei iHeight, GLsizei iDepth, GLenum eFormat, GLenum eType, const void* pvPixels) {
     TextureObject* poObject = eTarget == kTex3D ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels)) return m_poErrors->Record(glenum::INVALID_VALUE);
     TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
     const GLint b = oImage.border;
@@ -598,8 +599,7 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     const bool bTarget = eTarget == kTex1D || eTarget == kTex2D || eTarget == kTex3D || eTarget == kRect || IsFace(eTarget);
     TextureObject* poObject = bTarget ? ObjectOfTarget(eTarget) : nullptr;
     if (poObject == nullptr) return m_poErrors->Record(glenum::INVALID_ENUM);
-    if (GLenum e = CheckImageFormat(eFormat, eTarget)) return m_poErrors->Record(e);
-    if (GLenum e = CheckFormatTypeCombination(eFormat, eType)) return m_poErrors->Record(e);
+    if (GLenum e = CheckClientPixels(eFormat, eType, eTarget)) return m_poErrors->Record(e);
     if (iLevel < 0 || iLevel >= static_cast<GLint>(kTextureLevels) || (eTarget == kRect && iLevel != 0))
         return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);

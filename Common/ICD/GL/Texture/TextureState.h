@@ -289,7 +289,7 @@ public:
     void ActiveTexture(GLenum eTexture);
     // glBindTexture; true when the binding changed.
     bool BindTexture(GLenum eTarget, GLuint uiName);
-    // The image specification commands: arguments checked in a fixed order
+    // The image commands: arguments checked in a fixed order
     // (proxy targets record a rejected level instead of an error), the
     // level defined, and the client pixels converted into its client copy,
     // which validation uploads later.
@@ -318,6 +318,7 @@ public:
     void RejectCompressed() { m_poErrors->Record(glenum::INVALID_ENUM); }
     // The client format's first check: 0 or the error.
     static GLenum CheckImageFormat(GLenum eFormat, GLenum eTarget);
+    static GLenum CheckClientPixels(GLenum eFormat, GLenum eType, GLenum eTarget);
     // The copy commands: a rectangle of the current read buffer (window
     // coordinates, rows from the bottom) read as floats and handed to the
     // image commands, with the same argument checks and a read buffer
