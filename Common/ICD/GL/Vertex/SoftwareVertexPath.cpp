@@ -4,6 +4,7 @@
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/State/EvaluatorState.h"
@@ -157,6 +158,10 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
+    // The path stores into the buffer set its context holds now.
+    GLContext* poContext = m_poExec->m_poContext;
+    GLBufferSet* poSet = poContext != nullptr ? poContext->m_poBufferSet : nullptr;
+    if (poSet != m_poSet) AttachBufferSet(poSet);
     primitiveMode = eMode;
     InstallVertexEntries(true);
     if (eMode > 9 && m_poExec->Lighting().lightingEnabled) m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
