@@ -106,8 +106,11 @@ public:
     // The set the path stores into and writes its output to (null: none;
     // without a usable set the path draws nothing).
     void AttachBufferSet(GLBufferSet* poSet);
-    // The device the processed vertices are drawn through.
-    void SetOutputDevice(VertexBufferDevice* poDevice) { m_oSubmitter.Init(poDevice); }
+    // The device the processed vertices are drawn through, at the current vertex size.
+    void SetOutputDevice(VertexBufferDevice* poDevice) {
+        m_oSubmitter.Init(poDevice);
+        if (poDevice != nullptr && format.size != 0) poDevice->SetVertexStride(format.size);
+    }
 
     // ---- Commands ----
     template <auto Member, class... A>
