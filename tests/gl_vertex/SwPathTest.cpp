@@ -441,3 +441,69 @@ TEST_F(SwArrayTest, IndicesInAnElementBufferAreReadInsideItsStorage) {
 
 }  // namespace
 }  // namespace gltest
+
+namespace gltest {
+namespace {
+
+TEST_F(SwArrayTest, ElementsOutsideAnArrayBufferAreNotRead) {
+    GLuint uiBuffer = 0;
+    GLEntry::glGenBuffers(1, &uiBuffer);
+    GLEntry::glBindBuffer(0x8892, uiBuffer);  // GL_ARRAY_BUFFER
+    const GLfloat afXY[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    GLEntry::glBufferData(0x8892, sizeof afXY, afXY, 0x88E4);
+    GLEntry::glVertexPointer(2, glenum::FLOAT, 0, reinterpret_cast<const void*>(8));  // elements 0-2 inside
+    GLEntry::glBindBuffer(0x8892, 0);
+    StartFeedback();
+    GLEntry::glDrawArrays(0, 1, 4);  // elements 1 to 4: 3 and 4 lie past the storage
+    const Parsed p = EndFeedback();
+    ASSERT_EQ(p.vertices.size(), 2u);
+    EXPECT_EQ(p.vertices[0][0], 5.0f);
+    EXPECT_EQ(p.vertices[1][0], 7.0f);
+    GLEntry::glDeleteBuffers(1, &uiBuffer);
+}
+
+TEST_F(SwPathTest, WithoutABufferSetNothingIsStored) {
+    GLContext* poContext = Context().Get();
+    GLBufferSet* poSet = poContext->m_poBufferSet;
+    poContext->m_poBufferSet = nullptr;
+    StartFeedback();
+    GLEntry::glBegin(4);
+    for (int k = 0; k < 6; ++k) GLEntry::glVertex2f(GLfloat(k), 0);
+    GLEntry::glEnd();
+    EXPECT_EQ(Error(), glenum::NO_ERROR);
+    EXPECT_TRUE(EndFeedback().vertices.empty());
+    poContext->m_poBufferSet = poSet;
+    StartFeedback();
+    GLEntry::glBegin(0);
+    GLEntry::glVertex2f(1, 0);
+    GLEntry::glEnd();
+    EXPECT_EQ(EndFeedback().vertices.size(), 1u) << "the set is taken again at the next glBegin";
+}
+
+}  // namespace
+}  // namespace gltest
+
+namespace gltest {
+namespace {
+
+// A batch that runs out after any number of vertices of any mode: the
+// primitive continues in the next batch from what the receiver parked.
+TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
+    constexpr MUINT32 kVertices = 9;
+    for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)
+        for (MUINT32 uiAfter = 1; uiAfter <= kVertices; ++uiAfter) {
+            SCOPED_TRACE(testing::Message() << "mode " << uiMode << ", flush after vertex " << uiAfter);
+            StartFeedback();
+            GLEntry::glBegin(uiMode);
+            for (MUINT32 k = 0; k < kVertices; ++k) {
+                GLEntry::glVertex3f(GLfloat(k), -GLfloat(k), GLfloat(k % 7));
+                if (k + 1 == uiAfter) Path()->indexBudget = 0;
+            }
+            GLEntry::glEnd();
+            const Parsed p = EndFeedback();
+            EXPECT_EQ(p.prims, Reference(uiMode, kVertices));
+        }
+}
+
+}  // namespace
+}  // namespace gltest

@@ -119,8 +119,14 @@ void SoftwareVertexPath::Flush() {
     views[0].dma.Begin();
     for (SwOutputView& v : views) v.remaining = v.capacity = 0;
     if (m_poSet == nullptr) return;
-    // The set's vertex buffer continues where the output stopped.
-    m_poSet->m_oVertices.Assign(views[0].dma);
+    // The set's vertex buffer (which owns the memory the view borrows)
+    // continues where the output stopped; a view that wrapped to the start
+    // leaves it where it was, past memory the engine is done with.
+    GLDmaBuffer& b = m_poSet->m_oVertices;
+    if (b.Start() == views[0].dma.Start() && views[0].dma.WritePointer() > b.WritePointer()) {
+        b.Advance(static_cast<MUINT32>(views[0].dma.WritePointer() - b.WritePointer()));
+        b.Begin();
+    }
 }
 
 void SoftwareVertexPath::Validate() {

@@ -185,7 +185,9 @@ const MUINT8* ElementAt(VertexArrayState& a, const ClientArrayFormat& f, GLint i
     const MUINT32 uiBytes = static_cast<MUINT32>(f.size) * TypeBytes(f.type);
     const MINT64 llStride = f.stride != 0 ? f.stride : uiBytes;
     const MINT64 llAt = static_cast<MINT64>(i) * llStride;
-    if (f.pointer != nullptr) return static_cast<const MUINT8*>(f.pointer) + llAt;
+    // An array recorded with a buffer object reads its data (the pointer is
+    // then an offset); one whose object is gone has no data.
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer) + llAt;
     if (f.objectId == 0 || a.SharedObjects() == nullptr || i < 0) return nullptr;
     MUINT32 uiSize = 0;
     const MUINT8* pucData = a.SharedObjects()->StorageOf(f.objectId, &uiSize);
@@ -342,7 +344,7 @@ void SoftwareVertexPath::DrawElementArray(GLenum eMode, GLsizei iCount) {
     const ClientArrayRecord& r = a;
     const ClientArrayFormat& f = r.formats[kArrayElement];
     const void* pv = f.pointer;
-    if (pv == nullptr) {
+    if (f.buffer != 0 || f.objectId != 0) {
         // The element array lies in a buffer object: its storage from the offset.
         MUINT32 uiSize = 0;
         const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;

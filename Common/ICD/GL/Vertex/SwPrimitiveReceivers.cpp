@@ -68,7 +68,7 @@ void SwReceiver::Emit(SoftwareVertexPath& p, const MUINT32* puiIndices, MUINT32 
     for (MUINT32 k = 0; k < n; ++k) PutIndex(s[kSwPrimitiveIndices], puiIndices[k]);
     if (Kind() == SwIndexKind::Lines) PutIndex(s[kSwWorkIndices], bLineStart ? 1 : 0);
     p.indexCount += n;
-    p.indexBudget -= n;
+    p.indexBudget = p.indexBudget > n ? p.indexBudget - n : 0;
 }
 
 bool SwReceiver::MakeRoom(SoftwareVertexPath& p, MUINT32 n) {
@@ -83,7 +83,8 @@ bool SwReceiver::MakeRoom(SoftwareVertexPath& p, MUINT32 n) {
         if (r.keepsFirst) {
             if (!m_bFirstParked && m_iFirst >= 0) p.SaveVertex(0, static_cast<MUINT32>(m_iFirst));
             m_bFirstParked = true;
-            p.SaveVertex(1, static_cast<MUINT32>(m_aiHeld[0]));
+            // With only the first vertex seen, the last one is the first itself.
+            if (m_uiSeen > 1) p.SaveVertex(1, static_cast<MUINT32>(m_aiHeld[0]));
             uiHeld = 1;
         } else {
             uiHeld = m_uiSeen < r.tail ? m_uiSeen : r.tail;
@@ -94,9 +95,10 @@ bool SwReceiver::MakeRoom(SoftwareVertexPath& p, MUINT32 n) {
     if (r.group == 0 && r.keepsFirst && m_uiSeen > 0) {
         // A fan's centre is stored again for the triangles to come; a loop's
         // first vertex stays parked until the loop closes.
-        if (m_uiMode != 2) m_iFirst = static_cast<MINT32>(RestoreInto(p, 0));
-        else m_iFirst = -1;
-        m_aiHeld[0] = static_cast<MINT32>(RestoreInto(p, 1));
+        const MINT32 iCentre = m_uiMode != 2 ? static_cast<MINT32>(RestoreInto(p, 0)) : -1;
+        m_iFirst = iCentre;
+        if (m_uiSeen > 1) m_aiHeld[0] = static_cast<MINT32>(RestoreInto(p, 1));
+        else m_aiHeld[0] = iCentre >= 0 ? iCentre : static_cast<MINT32>(RestoreInto(p, 0));
     } else {
         for (MUINT32 k = 0; k < uiHeld; ++k) m_aiHeld[k] = static_cast<MINT32>(RestoreInto(p, k));
     }
