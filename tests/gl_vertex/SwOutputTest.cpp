@@ -182,6 +182,8 @@ protected:
         path = nullptr;
         delete set;
         set = nullptr;
+        // The board maps and releases its vertex and list buffers; the mirror is ours.
+        if (board != nullptr) board->mirror.Release();
         board.reset();
         WGLICDLink::Instance() = WGLICDLink();
     }
