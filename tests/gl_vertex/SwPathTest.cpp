@@ -219,16 +219,18 @@ TEST_F(SwPathTest, BeginAndEndErrorsAndTheCommandSet) {
     EXPECT_EQ(r->commands, r->outsidePrimitiveCommands);
     EXPECT_EQ(Exec().m_ucMaterialPending, 0);
 
-    // A mode past GL_POLYGON opens a primitive that takes no vertices; with
-    // lighting on it is also an invalid enum.
-    GLEntry::glEnable(kLighting);
-    GLEntry::glBegin(10);
-    EXPECT_TRUE(Path()->InBeginEnd());
-    GLEntry::glVertex2f(3, 3);
-    GLEntry::glVertex2f(4, 4);
-    GLEntry::glEnd();
-    EXPECT_EQ(Error(), glenum::INVALID_ENUM);
-    GLEntry::glDisable(kLighting);
+    // A mode past GL_POLYGON opens a primitive that takes no vertices and
+    // is an invalid enum, lit or not.
+    for (bool bLit : {true, false}) {
+        if (bLit) GLEntry::glEnable(kLighting);
+        GLEntry::glBegin(10);
+        EXPECT_TRUE(Path()->InBeginEnd());
+        GLEntry::glVertex2f(3, 3);
+        GLEntry::glVertex2f(4, 4);
+        GLEntry::glEnd();
+        EXPECT_EQ(Error(), glenum::INVALID_ENUM);
+        GLEntry::glDisable(kLighting);
+    }
     const Parsed p = EndFeedback();
     EXPECT_EQ(p.prims, (std::vector<Prim>{{1, 2}})) << "the nested glBegin left the line open";
 }

@@ -170,7 +170,9 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
     if (poSet != m_poSet) AttachBufferSet(poSet);
     primitiveMode = eMode;
     InstallVertexEntries(true);
-    if (eMode > 9 && m_poExec->Lighting().lightingEnabled) m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    // A mode past GL_POLYGON is an invalid enum, lit or not, as on the
+    // hardware path; the primitive it opens takes no vertices.
+    if (eMode > 9) m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
     m_ucInBegin = 1;
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
