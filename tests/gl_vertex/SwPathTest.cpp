@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
@@ -505,6 +506,35 @@ TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
             const Parsed p = EndFeedback();
             EXPECT_EQ(p.prims, Reference(uiMode, kVertices));
         }
+}
+
+}  // namespace
+}  // namespace gltest
+
+namespace gltest {
+namespace {
+
+TEST_F(SwPathTest, TheViewportBlockFollowsTheViewportState) {
+    GLEntry::glViewport(4, 6, 20, 10);
+    GLEntry::glDepthRange(0.25, 0.75);
+    Path()->viewport.monitorWidth = 100.0f;  // a primary monitor 100 wide, of unknown height
+    Path()->viewport.monitorHeight = 0.0f;
+    Exec().Viewport().originX = -30;
+    StartFeedback();
+    GLEntry::glBegin(0);  // validates the path
+    GLEntry::glEnd();
+    EndFeedback();
+    const SoftwareViewport& v = Path()->viewport;
+    const ViewportRecord& r = Exec().Viewport();
+    EXPECT_EQ(v.width, 20.0f);
+    EXPECT_EQ(v.height, 10.0f);
+    EXPECT_EQ(v.depthSpan, 0.5f);
+    EXPECT_EQ(v.x, 4.0f);
+    EXPECT_EQ(v.nearZ, 0.25f);
+    EXPECT_EQ(v.topY, GLfloat(r.y + 10)) << "the flipped y of the window plus the height";
+    EXPECT_EQ(v.clipX, (100.0f - 30.0f) / 20.0f);
+    EXPECT_EQ(v.clipY, 1.0f) << "a factor not above 0 is 1";
+    EXPECT_EQ(v.one, 1.0f);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/State/EvaluatorState.h"
 #include "Common/ICD/GL/State/RenderModeState.h"
+#include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -74,6 +77,11 @@ SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink)
         s.material[1] = MaterialRecord{};
     }
     m_oSubmitter.Init(nullptr);
+    // The primary monitor's size, when its capabilities are known.
+    if (const WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor(); m != nullptr && m->m_ucCapsFilled) {
+        viewport.monitorWidth = static_cast<GLfloat>(m->m_oRect.right - m->m_oRect.left);
+        viewport.monitorHeight = static_cast<GLfloat>(m->m_oRect.bottom - m->m_oRect.top);
+    }
 }
 
 SoftwareVertexPath::~SoftwareVertexPath() {
@@ -135,7 +143,27 @@ void SoftwareVertexPath::Validate() {
         currentMaterial[0] = m_poExec->Lighting().front;
         currentMaterial[1] = m_poExec->Lighting().back;
     }
+    UpdateViewport();
     UpdateOutputFormat();
+}
+
+void SoftwareVertexPath::UpdateViewport() {
+    const ViewportRecord& r = m_poExec->Viewport();
+    SoftwareViewport& v = viewport;
+    v.width = static_cast<GLfloat>(r.width);
+    v.height = static_cast<GLfloat>(r.height);
+    v.depthSpan = r.depthFar - r.depthNear;
+    v.x = static_cast<GLfloat>(r.x);
+    v.topY = static_cast<GLfloat>((m_poExec->Framebuffer().IsObjectBound() ? r.glY : r.y) + r.height);
+    v.nearZ = r.depthNear;
+    // A factor that is not above 0 (no monitor, or an empty viewport) is 1.
+    auto factor = [](GLfloat fMonitor, MINT32 iOrigin, GLfloat fSize) {
+        const GLfloat f = fSize > 0.0f ? (fMonitor - static_cast<GLfloat>(iOrigin < 0 ? -iOrigin : iOrigin)) / fSize : 0.0f;
+        return f > 0.0f ? f : 1.0f;
+    };
+    v.clipX = factor(v.monitorWidth, r.originX, v.width);
+    v.clipY = factor(v.monitorHeight, r.originY, v.height);
+    v.one = 1.0f;
 }
 
 void SoftwareVertexPath::Activate() {

@@ -79,6 +79,13 @@ struct SwOutputView {
     MUINT32     reservationOffset = 0;
 };
 
+// The viewport as the software pipeline's transform reads it.
+struct SoftwareViewport {
+    GLfloat width = 0.0f, height = 0.0f, depthSpan = 0.0f, x = 0.0f, topY = 0.0f, nearZ = 0.0f;
+    GLfloat monitorWidth = 0.0f, monitorHeight = 0.0f;  // the primary monitor's, taken once
+    GLfloat clipX = 1.0f, clipY = 1.0f, one = 1.0f;      // how far the drawable reaches past the viewport
+};
+
 class SoftwareVertexPath final : public GLDrawTable {
 public:
     static constexpr MUINT32 kIndexBudget = 4608;
@@ -93,6 +100,8 @@ public:
     // Ends the fills of the views and hands their positions back to the set.
     void Flush() override;
     void Validate() override;
+    // The viewport block from the viewport state and the drawable origin.
+    void UpdateViewport();
     void FlushAll() override { Flush(); }
     bool InBeginEnd() override { return m_ucInBegin != 0; }
     // The path has just been selected: the views take the set's buffer positions again.
@@ -181,6 +190,7 @@ public:
     MUINT8  perVertexMaterial = 0;
     MaterialRecord currentMaterial[2];  // front, back
     MUINT32 primitiveMode = kNoPrimitive;
+    SoftwareViewport viewport;
     // The vertex glEvalCoord is about to store: kind 1 or 2 (0: none), its
     // parameters and, with auto-normal, the surface normal.
     struct {
