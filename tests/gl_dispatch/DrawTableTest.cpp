@@ -103,7 +103,7 @@ TEST_F(DrawTableTest, SelectionModeSwitchesToTheSoftwarePathAndBack) {
     Record()->ResetDrawEntry();
     ClearNeighbourCalls();
     GLEntry::glBegin(glenum::TRIANGLES);
-    VertexPath* poSoftware = Device()->GetSoftwareVertexPath();
+    GLDrawTable* poSoftware = Device()->GetSoftwareVertexPath();
     EXPECT_TRUE(poSoftware->InBeginEnd()) << "the software path carried the glBegin out";
     EXPECT_FALSE(Hardware()->InBeginEnd());
     EXPECT_EQ(Record()->drawTable, poSoftware);

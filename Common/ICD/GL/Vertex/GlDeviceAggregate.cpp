@@ -8,7 +8,7 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
                                      VertexPathSelector* poSelector)
     : m_oHardwarePath(VertexPath::Kind::Hardware),
       m_oGenericPath(VertexPath::Kind::Generic),
-      m_oSoftwarePath(VertexPath::Kind::Software),
+      m_oSoftwarePath(poExec, poSink),
       m_oNullDrawTable(poExec),
       m_oInvalidOperationDrawTable(&poExec->m_oErrorRecord),
       m_oHwDrawFront(poExec, poSink, poEmitter, poSelector),
@@ -22,7 +22,7 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     m_oHardwarePath.Bind(poExec, poRecord);
     m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
     m_oGenericPath.Bind(poExec, poRecord);
-    m_oSoftwarePath.Bind(poExec, poRecord);
+    m_oSoftwarePath.Bind(poRecord);
     m_oHwDrawFront.Bind(poRecord);
     m_oGenericDrawFront.Bind(poRecord);
     m_oSoftwareDrawFront.Bind(poRecord);
@@ -104,7 +104,7 @@ void GlDeviceAggregate::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) 
 
 void GlDeviceAggregate::BindShadowContext(MUINT32) { NoteNeighbourCall(NeighbourCall::BindShadowContext); }
 
-VertexPath* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {
+GLDrawTable* GlDeviceAggregate::PathFor(MUINT32 uiModeBits) {
     if (uiModeBits == 0) return &m_oHardwarePath;
     if (uiModeBits == kModeBitGeneric) return &m_oGenericPath;
     return &m_oSoftwarePath;

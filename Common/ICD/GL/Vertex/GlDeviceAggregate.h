@@ -7,6 +7,8 @@
 #include "Common/ICD/GL/API/HwDrawFront.h"
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
+#include "Common/ICD/GL/Texture/TexelBoxCopier.h"
+#include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "WDDM/GlRenderContext.h"
@@ -58,12 +60,14 @@ public:
     void SetRenderState(MUINT32 uiState, MUINT32 uiValue) { m_poCurrentRender->SetRenderState(uiState, uiValue); }
 
     // The path and the front the mode bits select.
-    VertexPath* PathFor(MUINT32 uiModeBits);
+    GLDrawTable* PathFor(MUINT32 uiModeBits);
     GLDrawTable* FrontFor(MUINT32 uiModeBits);
 
     VertexPath* GetVertexPath() { return &m_oHardwarePath; }
     VertexPath* GetGenericVertexPath() { return &m_oGenericPath; }
-    VertexPath* GetSoftwareVertexPath() { return &m_oSoftwarePath; }
+    SoftwareVertexPath* GetSoftwareVertexPath() { return &m_oSoftwarePath; }
+    // The texel box copier of the texture image commands.
+    TexelBoxCopier* GetTexelBoxCopier() { return &m_oTexelBoxCopier; }
     DeviceNullDrawTable* GetDeviceNullDrawTable() { return &m_oNullDrawTable; }
     InvalidOperationDrawTable* GetInvalidOperationDrawTable() { return &m_oInvalidOperationDrawTable; }
     HwDrawFront* GetHwDrawFront() { return &m_oHwDrawFront; }
@@ -78,11 +82,12 @@ private:
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
     VertexPath                m_oHardwarePath;
     VertexPath                m_oGenericPath;
-    VertexPath                m_oSoftwarePath;
+    SoftwareVertexPath        m_oSoftwarePath;
     DeviceNullDrawTable       m_oNullDrawTable;
     InvalidOperationDrawTable m_oInvalidOperationDrawTable;
     HwDrawFront               m_oHwDrawFront;
     GLDrawFront               m_oGenericDrawFront;
     GLDrawFront               m_oSoftwareDrawFront;
     GLCallForwarder           m_oCallForwarder;
+    TexelBoxCopier            m_oTexelBoxCopier;
 };

@@ -541,7 +541,7 @@ void VertexPath::ApplyRenderModeBits(VertexPathSelector* poSelector) {
     GLCurrentRecord* poRecord = poSelector->m_poRecord;
     GlDeviceAggregate* poDevice = poSelector->m_poDevice;
     if (poRecord->directDrawTable != nullptr) poRecord->directDrawTable->Flush();
-    VertexPath* poPath = poDevice->PathFor(poSelector->m_uiModeBits);
+    GLDrawTable* poPath = poDevice->PathFor(poSelector->m_uiModeBits);
     poRecord->SetDrawTables(poPath, poDevice->FrontFor(poSelector->m_uiModeBits));
     poSelector->m_poExec->MarkAllDirty();
     poSelector->m_poSink->m_ucRevalidate = 1;

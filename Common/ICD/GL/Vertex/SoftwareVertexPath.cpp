@@ -1,0 +1,375 @@
+#include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
+
+#include <string.h>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/State/EvaluatorState.h"
+#include "Common/ICD/GL/State/RenderModeState.h"
+#include "Common/ICD/GL/State/ViewportState.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+namespace {
+
+template <auto Member, class... A>
+constexpr auto IgnoreFor(void (GLDrawTable::*)(A...)) {
+    return static_cast<void (GLDrawTable::*)(A...)>(&SoftwareVertexPath::template IgnoreVertex<Member, A...>);
+}
+
+// The vertex entries inside glBegin/glEnd (converting to four floats) and outside (doing nothing).
+struct VertexEntrySets {
+    GLDrawEntries inside{};
+    GLDrawEntries outside{};
+    VertexEntrySets() {
+        FillDrawEntries<SoftwareVertexPath>(inside);
+        outside = inside;
+#define R7V_SW_IDLE_VERTEX(Index, Entry, Params)                                        \
+    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&                  \
+                  Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)                   \
+        outside.Entry = IgnoreFor<&GLDrawEntries::Entry>(outside.Entry);
+        R7V_GL_DRAW_ENTRIES(R7V_SW_IDLE_VERTEX)
+#undef R7V_SW_IDLE_VERTEX
+    }
+};
+const VertexEntrySets& EntrySets() {
+    static const VertexEntrySets s_oSets;
+    return s_oSets;
+}
+
+template <class T>
+inline void Put(SwVertexStream& s, const T& v) {
+    memcpy(s.cursor, &v, sizeof(T));
+    s.cursor += s.stride;
+}
+inline void Put4(SwVertexStream& s, const GLfloat* pf) {
+    memcpy(s.cursor, pf, 16);
+    s.cursor += 16;
+}
+inline void PutElement(SwVertexStream& s, const MUINT8* pucFrom) {
+    memcpy(s.cursor, pucFrom, s.stride);
+    s.cursor += s.stride;
+}
+inline const MUINT8* Element(const SwVertexStream& s, MUINT32 i) { return s.first + static_cast<size_t>(i) * s.stride; }
+
+// The attribute streams a stored vertex fills, without the materials.
+constexpr MUINT32 kAttributeStreams[] = {kSwPosition,         kSwFrontColor, kSwBackColor,     kSwFrontSecondaryColor,
+                                         kSwBackSecondaryColor, kSwFogCoord,  kSwNormal,        kSwEdgeFlag,
+                                         kSwTexCoord0,        kSwTexCoord0 + 1, kSwTexCoord0 + 2, kSwTexCoord0 + 3};
+static_assert(sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]) == 12,
+              "the common case stores twelve elements a vertex");
+
+}  // namespace
+
+// ---- Construction and binding ------------------------------------------------------
+
+SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink)
+    : m_poExec(poExec), m_poSink(poSink), m_poCurrent(poSink != nullptr ? poSink->CurrentAttributes() : nullptr) {
+    entries = EntrySets().outside;
+    for (GLDmaBuffer* b : {&views[0].dma, &views[1].dma}) b->Init();
+    for (SavedVertex& s : m_aoSaved) {
+        memset(&s, 0, sizeof(s));
+        s.material[0] = MaterialRecord{};
+        s.material[1] = MaterialRecord{};
+    }
+    m_oSubmitter.Init(nullptr);
+    // The primary monitor's size, when its capabilities are known.
+    if (const WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor(); m != nullptr && m->m_ucCapsFilled) {
+        viewport.monitorWidth = static_cast<GLfloat>(m->m_oRect.right - m->m_oRect.left);
+        viewport.monitorHeight = static_cast<GLfloat>(m->m_oRect.bottom - m->m_oRect.top);
+    }
+}
+
+SoftwareVertexPath::~SoftwareVertexPath() {
+    // The views borrow the set's buffers: nothing of theirs to release.
+    for (GLDmaBuffer* b : {&views[0].dma, &views[1].dma}) b->Clear();
+}
+
+void SoftwareVertexPath::Bind(GLCurrentRecord* poRecord) {
+    m_poRecord = poRecord;
+    m_poSet = nullptr;
+    m_poStreams = nullptr;
+    m_ucInBegin = 0;
+    storedVertices = indexCount = 0;
+    indexBudget = kIndexBudget;
+    for (SwOutputView& v : views) v.remaining = v.capacity = v.firstIndex = v.nextIndex = 0;
+    primitiveMode = kNoPrimitive;
+    outputRecord[0] = ~0u;
+}
+
+void SoftwareVertexPath::AttachBufferSet(GLBufferSet* poSet) {
+    m_poSet = poSet;
+    m_poStreams = nullptr;
+    mirrorInUse = 0;
+    if (poSet != nullptr) {
+        views[0].dma.Assign(poSet->m_oVertices);
+        views[1].dma.Clear();
+        // A set whose streams lack storage is unusable: the path draws nothing with it.
+        if (poSet->m_oStreams.Usable()) m_poStreams = &poSet->m_oStreams;
+    }
+    primitiveMode = kNoPrimitive;
+    outputRecord[0] = ~0u;
+}
+
+GLenum SoftwareVertexPath::RenderMode() const {
+    return m_poExec != nullptr ? m_poExec->RenderMode().m_eRenderMode : glenum::RENDER;
+}
+
+// ---- Draw-table operations ---------------------------------------------------------
+
+void SoftwareVertexPath::Flush() {
+    NoteNeighbourCall(NeighbourCall::PathFlush);
+    m_oSubmitter.Finish();
+    views[0].dma.Begin();
+    for (SwOutputView& v : views) v.remaining = v.capacity = 0;
+    if (m_poSet == nullptr) return;
+    // The set's vertex buffer (which owns the memory the view borrows)
+    // continues where the output stopped; a view that wrapped to the start
+    // leaves it where it was, past memory the engine is done with.
+    GLDmaBuffer& b = m_poSet->m_oVertices;
+    if (b.Start() == views[0].dma.Start() && views[0].dma.WritePointer() > b.WritePointer()) {
+        b.Advance(static_cast<MUINT32>(views[0].dma.WritePointer() - b.WritePointer()));
+        b.Begin();
+    }
+}
+
+void SoftwareVertexPath::Validate() {
+    // The current material follows the lighting state outside a primitive.
+    if (m_poExec != nullptr && !m_ucInBegin) {
+        currentMaterial[0] = m_poExec->Lighting().front;
+        currentMaterial[1] = m_poExec->Lighting().back;
+    }
+    UpdateViewport();
+    UpdateOutputFormat();
+}
+
+void SoftwareVertexPath::UpdateViewport() {
+    const ViewportRecord& r = m_poExec->Viewport();
+    SoftwareViewport& v = viewport;
+    v.width = static_cast<GLfloat>(r.width);
+    v.height = static_cast<GLfloat>(r.height);
+    v.depthSpan = r.depthFar - r.depthNear;
+    v.x = static_cast<GLfloat>(r.x);
+    v.topY = static_cast<GLfloat>((m_poExec->Framebuffer().IsObjectBound() ? r.glY : r.y) + r.height);
+    v.nearZ = r.depthNear;
+    // A factor that is not above 0 (no monitor, or an empty viewport) is 1.
+    auto factor = [](GLfloat fMonitor, MINT32 iOrigin, GLfloat fSize) {
+        const GLfloat f = fSize > 0.0f ? (fMonitor - static_cast<GLfloat>(iOrigin < 0 ? -iOrigin : iOrigin)) / fSize : 0.0f;
+        return f > 0.0f ? f : 1.0f;
+    };
+    v.clipX = factor(v.monitorWidth, r.originX, v.width);
+    v.clipY = factor(v.monitorHeight, r.originY, v.height);
+    v.one = 1.0f;
+}
+
+void SoftwareVertexPath::Activate() {
+    NoteNeighbourCall(NeighbourCall::PathActivate);
+    primitiveMode = kNoPrimitive;
+    for (MUINT32& w : outputRecord) w = ~0u;
+    outputRecord[1] = outputRecord[2] = 0;
+    if (m_poSet != nullptr) views[0].dma.Assign(m_poSet->m_oVertices);
+    pointSizeFlag = 0;
+}
+
+// ---- glBegin, glEnd and the vertex commands ----------------------------------------
+
+void SoftwareVertexPath::InstallVertexEntries(bool bInside) {
+    const GLDrawEntries& s = bInside ? EntrySets().inside : EntrySets().outside;
+#define R7V_SW_COPY_VERTEX(Index, Entry, Params)                                          \
+    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&                    \
+                  Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)                     \
+        entries.Entry = s.Entry;
+    R7V_GL_DRAW_ENTRIES(R7V_SW_COPY_VERTEX)
+#undef R7V_SW_COPY_VERTEX
+}
+
+void SoftwareVertexPath::Begin(GLenum eMode) {
+    if (m_ucInBegin) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    // The path stores into the buffer set its context holds now.
+    GLContext* poContext = m_poExec->m_poContext;
+    GLBufferSet* poSet = poContext != nullptr ? poContext->m_poBufferSet : nullptr;
+    if (poSet != m_poSet) AttachBufferSet(poSet);
+    primitiveMode = eMode;
+    InstallVertexEntries(true);
+    // A mode past GL_POLYGON is an invalid enum, lit or not, as on the
+    // hardware path; the primitive it opens takes no vertices.
+    if (eMode > 9) m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    m_ucInBegin = 1;
+    storedVertices = indexCount = 0;
+    indexBudget = kIndexBudget;
+    perVertexMaterial = m_poExec->m_ucMaterialPending;
+    // Without a usable buffer set nothing is stored: the base receiver takes the vertices.
+    m_oPrimitives.Select(*this, Usable() ? eMode : 10);
+    for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) {
+        SwOutputView& v = views[k];
+        const MUINT32 uiSize = format.size != 0 ? format.size : 32;
+        v.nextIndex = v.firstIndex =
+            static_cast<MUINT32>((v.dma.WritePointer() - v.dma.ReservationStart()) / uiSize);
+    }
+    if (m_poRecord != nullptr) m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
+}
+
+void SoftwareVertexPath::End() {
+    if (!m_ucInBegin) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    m_oPrimitives.current->End(*this);
+    m_oPrimitives.current = &m_oPrimitives.base;
+    FlushStage();
+    m_ucInBegin = 0;
+    InstallVertexEntries(false);
+    if (m_poRecord != nullptr) m_poRecord->commands = m_poRecord->outsidePrimitiveCommands;
+    m_poExec->SetDirtyModeFlag(0);
+}
+
+void SoftwareVertexPath::Vertex4f(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+    m_oPrimitives.current->Vertex(*this, x, y, z, w);
+}
+
+// ---- The vertex store --------------------------------------------------------------
+
+void SoftwareVertexPath::WriteVertexAttributes(const CurrentAttribRecord& c) {
+    SwVertexStreamSet& s = *m_poStreams;
+    Put4(s[kSwFrontColor], c.color);
+    Put4(s[kSwBackColor], c.color);
+    Put4(s[kSwFrontSecondaryColor], c.secondaryColor);
+    Put4(s[kSwBackSecondaryColor], c.secondaryColor);
+    Put(s[kSwFogCoord], c.fogCoord);
+    const GLfloat afNormal[4] = {c.normal[0], c.normal[1], c.normal[2], 1.0f};
+    Put4(s[kSwNormal], afNormal);
+    Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
+    for (MUINT32 u = 0; u < 4; ++u) Put4(s[kSwTexCoord0 + u], c.texCoords[u]);
+}
+
+void SoftwareVertexPath::AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
+    SwVertexStreamSet& s = *m_poStreams;
+    const GLfloat afPosition[4] = {x, y, z, w};
+    Put4(s[kSwPosition], afPosition);
+    EvaluatorState& e = m_poExec->Evaluator();
+    const CurrentAttribRecord& c = *m_poCurrent;
+    if (pendingEval.kind == 1 || pendingEval.kind == 2) {
+        // A vertex of glEvalCoord: the colour, normal and texture maps of its
+        // kind stand in for the current values.
+        const bool bTwo = pendingEval.kind == 2;
+        const EvaluatorSelectors& sel = bTwo ? e.selectors2 : e.selectors1;
+        auto eval = [&](MUINT32 uiMap, GLfloat* pf) {
+            return bTwo ? e.maps2[uiMap].Evaluate(pf, pendingEval.u, pendingEval.v) != 0
+                        : e.maps1[uiMap].Evaluate(pf, pendingEval.u) != 0;
+        };
+        GLfloat afColor[4];
+        if (sel.color == kNoMap || !eval(sel.color, afColor)) memcpy(afColor, c.color, 16);
+        Put4(s[kSwFrontColor], afColor);
+        Put4(s[kSwBackColor], afColor);
+        Put4(s[kSwFrontSecondaryColor], c.secondaryColor);
+        Put4(s[kSwBackSecondaryColor], c.secondaryColor);
+        Put(s[kSwFogCoord], c.fogCoord);
+        GLfloat afNormal[4] = {c.normal[0], c.normal[1], c.normal[2], 1.0f};
+        if (bTwo && e.autoNormal) {
+            memcpy(afNormal, pendingEval.normal, 12);
+        } else if (sel.normal != kNoMap) {
+            GLfloat af[4];
+            if (eval(sel.normal, af)) memcpy(afNormal, af, 12);
+        }
+        afNormal[3] = 1.0f;
+        Put4(s[kSwNormal], afNormal);
+        Put(s[kSwEdgeFlag], static_cast<MUINT16>(c.edgeFlag & 0xFF));
+        GLfloat afTex[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        if (sel.texture == kNoMap || !eval(sel.texture, afTex)) memcpy(afTex, c.texCoords[0], 16);
+        Put4(s[kSwTexCoord0], afTex);
+        for (MUINT32 u = 1; u < 4; ++u) Put4(s[kSwTexCoord0 + u], c.texCoords[u]);
+    } else {
+        WriteVertexAttributes(c);
+    }
+    if (perVertexMaterial) {
+        Put(s[kSwFrontMaterial], currentMaterial[0]);
+        Put(s[kSwBackMaterial], currentMaterial[1]);
+    }
+    pendingEval.kind = 0;
+}
+
+void SoftwareVertexPath::DuplicateVertex(MUINT32 i) {
+    SwVertexStreamSet& s = *m_poStreams;
+    for (MUINT32 k : kAttributeStreams) PutElement(s[k], Element(s[k], i));
+    if (perVertexMaterial)
+        for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) PutElement(s[k], Element(s[k], i));
+}
+
+void SoftwareVertexPath::RewindStreams(MUINT32 n) {
+    SwVertexStreamSet& s = *m_poStreams;
+    for (MUINT32 k : kAttributeStreams) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+    if (perVertexMaterial)
+        for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial}) s[k].cursor -= static_cast<size_t>(n) * s[k].stride;
+}
+
+void SoftwareVertexPath::SaveVertex(MUINT32 uiSlot, MUINT32 i) {
+    SwVertexStreamSet& s = *m_poStreams;
+    SavedVertex& v = m_aoSaved[uiSlot];
+    memcpy(v.position, Element(s[kSwPosition], i), 16);
+    memcpy(v.normal, Element(s[kSwNormal], i), 16);
+    memcpy(v.color, Element(s[kSwFrontColor], i), 16);
+    memcpy(v.secondaryColor, Element(s[kSwFrontSecondaryColor], i), 16);
+    memcpy(v.fog, Element(s[kSwFogCoord], i), 4);
+    memcpy(&v.edgeFlag, Element(s[kSwEdgeFlag], i), 2);
+    for (MUINT32 u = 0; u < 4; ++u) memcpy(v.texCoords[u], Element(s[kSwTexCoord0 + u], i), 16);
+    if (perVertexMaterial) {
+        memcpy(&v.material[0], Element(s[kSwFrontMaterial], i), sizeof(MaterialRecord));
+        memcpy(&v.material[1], Element(s[kSwBackMaterial], i), sizeof(MaterialRecord));
+    }
+}
+
+void SoftwareVertexPath::RestoreVertex(MUINT32 uiSlot) {
+    SwVertexStreamSet& s = *m_poStreams;
+    const SavedVertex& v = m_aoSaved[uiSlot];
+    Put4(s[kSwPosition], v.position);
+    Put4(s[kSwNormal], v.normal);
+    Put4(s[kSwFrontColor], v.color);
+    Put4(s[kSwBackColor], v.color);
+    Put4(s[kSwFrontSecondaryColor], v.secondaryColor);
+    Put4(s[kSwBackSecondaryColor], v.secondaryColor);
+    Put(s[kSwFogCoord], v.fog[0]);
+    Put(s[kSwEdgeFlag], v.edgeFlag);
+    for (MUINT32 u = 0; u < 4; ++u) Put4(s[kSwTexCoord0 + u], v.texCoords[u]);
+    if (perVertexMaterial) {
+        Put(s[kSwFrontMaterial], v.material[0]);
+        Put(s[kSwBackMaterial], v.material[1]);
+    }
+}
+
+void SoftwareVertexPath::FillMaterial(MUINT32 uiFirst, MUINT32 uiEnd, const MaterialRecord& oFront,
+                                      const MaterialRecord& oBack) {
+    SwVertexStreamSet& s = *m_poStreams;
+    for (MUINT32 k = uiFirst; k < uiEnd; ++k) {
+        memcpy(s[kSwFrontMaterial].first + static_cast<size_t>(k) * s[kSwFrontMaterial].stride, &oFront,
+               sizeof(MaterialRecord));
+        memcpy(s[kSwBackMaterial].first + static_cast<size_t>(k) * s[kSwBackMaterial].stride, &oBack,
+               sizeof(MaterialRecord));
+    }
+    const MUINT32 uiAt = uiFirst >= uiEnd ? uiFirst : uiEnd;
+    for (MUINT32 k : {kSwFrontMaterial, kSwBackMaterial})
+        s[k].cursor = s[k].first + static_cast<size_t>(uiAt) * s[k].stride;
+}
+
+void SoftwareVertexPath::FlushStage() {
+    if (indexCount != 0) {
+        SwRunRenderModeStage(*this);
+        if (RenderMode() == glenum::RENDER) {
+            SubmitPending();
+            for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].firstIndex = views[k].nextIndex;
+        }
+    }
+    storedVertices = indexCount = 0;
+    indexBudget = kIndexBudget;
+    ResetVertexStore();
+}
+
+void SoftwareVertexPath::ResetVertexStore() {
+    if (m_poStreams != nullptr) m_poStreams->Rewind();
+}
