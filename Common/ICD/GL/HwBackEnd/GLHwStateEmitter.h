@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 
@@ -17,34 +18,36 @@ class GLContext;
 class GLContextBinding;
 struct GLCurrentRecord;
 
-// The command stream register writes go to: packets of a register and a
-// value, three words each (header, register, value).
-class GLCommandStream {
-public:
-    static constexpr MUINT32 kWords = 1024;
-    static constexpr MUINT32 kRegisterPacket = 0xC0000001u;
+class HwStateTarget;
 
-    // Room for a packet; the stream is sent and started again when full.
-    MUINT32* Reserve(MUINT32 uiBytes);
-    void Commit(MUINT32 uiBytes) { m_uiUsed += uiBytes / 4; }
-    MUINT32 Used() const { return m_uiUsed; }
-    const MUINT32* Words() const { return m_auiWords; }
-    void Reset() { m_uiUsed = 0; }
+// The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
+// 1-8, anything else 8 (CompareFunctionCode of the stencil step).
+constexpr MUINT32 CompareCode(MUINT32 eFunc) { return eFunc >= 0x200 && eFunc <= 0x207 ? eFunc - 0x200 + 1 : 8; }
+static_assert(CompareCode(0x203) == 4 && CompareCode(0x1234) == 8);
 
-private:
-    MUINT32 m_auiWords[kWords] = {};
-    MUINT32 m_uiUsed = 0;
-};
+// A colour as one word A << 24 | R << 16 | G << 8 | B, each channel the
+// integer part of channel x 255 + 0.5 kept to 8 bits.
+MUINT32 PackColorArgb(const GLfloat* pfRgba);
+// A 32-bit stipple row with the bit order reversed inside each byte.
+constexpr MUINT32 ReverseBitsInBytes(MUINT32 v) {
+    v = (v & 0xF0F0F0F0u) >> 4 | (v & 0x0F0F0F0Fu) << 4;
+    v = (v & 0xCCCCCCCCu) >> 2 | (v & 0x33333333u) << 2;
+    return (v & 0xAAAAAAAAu) >> 1 | (v & 0x55555555u) << 1;
+}
+static_assert(ReverseBitsInBytes(0x00000001u) == 0x00000080u && ReverseBitsInBytes(0x01020304u) == 0x8040C020u);
 
+// GLHwStateEmitter: turns the GL state of one context into render-context
+// state before a hardware draw. Commands only record state and mark dirty
+// bits; at draw time the emitter derives the hardware values of the dirty
+// areas and writes them through the current hardware state shadow, so only
+// what changed reaches the render context, each value by one setter call
+// under the device lock.
 class GLHwStateEmitter {
 public:
-    static constexpr MUINT32 kRegisters = 256;
-    // Process-wide: a register write equal to its shadow is skipped.
-    static MUINT8 s_ucRegisterCaching;
-
     explicit GLHwStateEmitter(GLApiExec* poExec) : m_poExec(poExec) {}
 
-    // Attaches to the record and device; cached registers invalid, all state dirty.
+    // Attaches to the record and device: the stage slots current, the
+    // programs' map emptied, the capability copies taken.
     void AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice);
     // Returns the two work buffers and every node of the emitted-state map to
     // the global allocator; the emitter holds nothing afterwards.
@@ -55,23 +58,41 @@ public:
     bool RecordState(MUINT32 uiKey, MUINT32 uiValue);
     // The value recorded for a key, or null.
     const MUINT32* EmittedState(MUINT32 uiKey) const;
-    // Draw-time validation of the context state and emission of what changed.
+
+    // Draw-time validation: the dirty areas of the context state sent
+    // through the current shadow, in a fixed order of steps.
     void ValidateAndEmitState();
     void EmitFixedFunctionVertexState();
     void EmitPrograms();
     void EmitProgramConstants();
     void EmitRenderTargets();
 
-    // The register through the shadow: written when it differs from the
-    // shadow or caching is off.
-    void SetRegister(MUINT32 uiRegister, MUINT32 uiValue);
-    void InvalidateRegisters();
-    MUINT32 Shadow(MUINT32 uiRegister) const { return m_auiShadow[uiRegister]; }
+    // The write rule on the current shadow, by family (nothing without one).
+    void SetRegister(MUINT32 uiRenderState, MUINT32 uiValue);
+    void WriteExtendedState(MUINT32 uiType, MUINT32 uiValue);
+    void WriteStageState(MUINT32 uiStage, MUINT32 uiType, MUINT32 uiValue);
+    void WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 uiValue);
+    HwStateShadow* CurrentShadow() const;
+
+    // Emitter flags (the third byte of the first unit key).
+    enum : MUINT32 {
+        kFlagLineStipple     = 0x1,
+        kFlagSeparateSpecular = 0x2,
+        kFlagWideLine        = 0x4,
+        kFlagTexCoordNeeded  = 0x8,
+    };
 
     GLApiExec*         m_poExec;
     GLCurrentRecord*   m_poRecord = nullptr;
     GlDeviceAggregate* m_poDevice = nullptr;
-    GLCommandStream    m_oStream;
+    // Non-zero: window viewports and scissors take the centre third of a
+    // drawable three times the window's width.
+    MUINT8             m_ucWideSpanMode = 0;
+    // The primary monitor's capability record is valid and reports
+    // antialiased points.
+    MUINT8             m_ucCapsValid = 0;
+    MUINT8             m_ucAntialiasedPoints = 0;
+    MUINT32            m_uiFlags = 0;
 
 private:
     // A node of the emitted-state map: a binary search tree by key.
@@ -81,9 +102,22 @@ private:
         StateNode* left;
         StateNode* right;
     };
+    HwStateTarget* Target() const;
+    void EmitColorBuffer(MUINT32 uiDirty);
+    void EmitDepth();
+    void EmitFog();
+    void EmitShading();
+    void EmitLines();
+    void EmitPoints();
+    void EmitPolygons();
+    void EmitPolygonStipple();
+    void EmitScissor();
+    void EmitViewport();
+    void EmitDepthRangeFromProjection();
+    void EmitFogMode();
+    void EmitMultisample();
+    bool AntialiasedPointsPossible() const;
 
-    MUINT32    m_auiShadow[kRegisters] = {};
-    MUINT8     m_aucValid[kRegisters] = {};
     void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
     StateNode* m_poStateRoot = nullptr;
 };
@@ -91,19 +125,6 @@ private:
 // Fills the packed hardware header at the start of a vertex format record
 // with its initial field values.
 void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
-
-// One hardware state shadow of a context: the register set of one hardware
-// context, bound into the context's current record.
-class HwStateShadow : public MObject {
-public:
-    explicit HwStateShadow(GlDeviceAggregate* poDevice) : m_poDevice(poDevice) {}
-    // Resets the shadow, emits the default register set and binds it to the record.
-    void Initialize(GLCurrentRecord* poRecord, MUINT32 uiHardwareContextId);
-
-    GlDeviceAggregate* m_poDevice;
-    MUINT32            m_uiHardwareContextId = 0;
-    MUINT8             m_ucSetUp = 0;  // render state 62 set for it
-};
 
 class GLPixelEngine {
 public:
