@@ -20,7 +20,7 @@ BoardContext::~BoardContext() = default;
 
 bool BoardContext::Make() {
     m_poParts->harness = std::make_unique<tb::render::DrawHarness>();
-    return m_poParts->harness->Make();
+    return m_poParts->harness->Make(6, 1);
 }
 
 RsContext* BoardContext::Context() { return m_poParts->harness->context; }
@@ -33,6 +33,18 @@ MUINT32 BoardContext::StageState(MUINT32 uiStage, MUINT32 uiType) const {
     RsDrawResource* poTexture = nullptr;
     m_poParts->harness->context->CaptureStageState(uiStage, auiRecord, &poTexture);
     return uiType < RsContext::kCaptureWords ? auiRecord[uiType] : 0;
+}
+
+MUINT32 BoardContext::LightType(MUINT32 uiIndex) const {
+    const LightRecord* l = m_poParts->harness->context->Light(uiIndex);
+    return l != nullptr ? l->uiType : 0;
+}
+
+bool BoardContext::LightActive(MUINT32 uiIndex) const {
+    const auto& a = m_poParts->harness->context->Lighting()->oActive;
+    for (MUINT32 i = 0; i < a.Size(); ++i)
+        if (a[i].uiIndex == uiIndex) return true;
+    return false;
 }
 
 }  // namespace hwtest

@@ -23,6 +23,9 @@ public:
     MUINT32 ExtendedState(MUINT32 n) const;
     // What SetSamplerState stored for a stage, by type number.
     MUINT32 StageState(MUINT32 uiStage, MUINT32 uiType) const;
+    // The type of the light stored at an index (0 when none), and its cutoff word.
+    MUINT32 LightType(MUINT32 uiIndex) const;
+    bool LightActive(MUINT32 uiIndex) const;
 
 private:
     struct Parts;

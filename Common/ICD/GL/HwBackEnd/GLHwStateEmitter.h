@@ -36,6 +36,29 @@ constexpr MUINT32 ReverseBitsInBytes(MUINT32 v) {
 }
 static_assert(ReverseBitsInBytes(0x00000001u) == 0x00000080u && ReverseBitsInBytes(0x01020304u) == 0x8040C020u);
 
+// The render-core codes of the polygon raster state: front-face, cull and
+// fill codes (fill P: GL_POINT 1, GL_LINE 2, GL_FILL 3, else 0).
+struct CullFill {
+    MUINT32 frontFace, cull, fill, backFill;
+};
+MUINT32 PolygonModeCode(GLenum eMode);
+CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum eFrontMode, GLenum eBackMode,
+                        bool bWindow);
+
+// The 26-word light record of a GL light (type 1 point, 2 spot, 3
+// directional) and the 17-float material record of a GL material.
+struct LightRecord;
+struct MaterialRecord;
+constexpr MUINT32 kLightRecordWords = 26;
+constexpr MUINT32 kMaterialRecordFloats = 17;
+void BuildLightRecord(const LightRecord& roLight, MUINT32* puiRecord);
+void BuildMaterialRecord(const MaterialRecord& roMaterial, GLfloat* pfRecord);
+// Render-core codes of texture-coordinate generation modes and of the
+// colour-material face and mode.
+MUINT32 TexGenModeCode(GLenum eMode);
+MUINT32 MaterialFaceCode(GLenum eFace);
+MUINT32 MaterialModeCode(GLenum eMode);
+
 // GLHwStateEmitter: turns the GL state of one context into render-context
 // state before a hardware draw. Commands only record state and mark dirty
 // bits; at draw time the emitter derives the hardware values of the dirty
@@ -62,7 +85,22 @@ public:
     // Draw-time validation: the dirty areas of the context state sent
     // through the current shadow, in a fixed order of steps.
     void ValidateAndEmitState();
+    // After validation on the vertex-program path: clip planes, polygon
+    // offset, front face, cull and fill modes, depth range, line width and
+    // the two vertex-program switches.
+    void EmitVertexProgramRasterState();
+    // After validation on the fixed-function path: lighting and materials,
+    // polygon, line and point state, transforms, texture-coordinate
+    // generation and the fixed-function vertex program binding.
     void EmitFixedFunctionVertexState();
+    // The viewport's depth range as scale and offset.
+    void EmitDepthRange();
+    // The lighting state's changed parts.
+    void EmitLighting();
+    void SetColorMaterial(MUINT8 ucEnable, GLenum eFace, GLenum eMode);
+    // Units 0-3: whether the texture transform with coordinate generation
+    // folded in has a projective last row (the vertex path reads it).
+    MUINT8 m_aucProjectiveUnit[4] = {};
     void EmitPrograms();
     void EmitProgramConstants();
     void EmitRenderTargets();
@@ -117,6 +155,11 @@ private:
     void EmitFogMode();
     void EmitMultisample();
     bool AntialiasedPointsPossible() const;
+    void EmitClipPlanes(bool bSendMask);
+    void EmitPolygonOffset();
+    void EmitCullAndFill();
+    void EmitTransforms();
+    void EmitTexGen();
 
     void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
     StateNode* m_poStateRoot = nullptr;

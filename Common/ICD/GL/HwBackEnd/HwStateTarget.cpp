@@ -72,17 +72,34 @@ void HwStateTarget::SetAmbient(const float* pf) {
 }
 
 void HwStateTarget::EnableLight(MUINT32 uiIndex) {
-    if (RsContext* c = Enter(kLighting)) c->EnableLight(uiIndex);
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->EnableLight(uiIndex);
 }
 
 void HwStateTarget::DisableLight(MUINT32 uiIndex) {
-    if (RsContext* c = Enter(kLighting)) c->DisableLight(uiIndex);
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->DisableLight(uiIndex);
 }
 
 void HwStateTarget::SetLight(MUINT32 uiIndex, const MUINT32* puiLight) {
-    if (RsContext* c = Enter(kLighting)) c->SetLight(uiIndex, puiLight);
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->SetLight(uiIndex, puiLight);
 }
 
 void HwStateTarget::SetMaterial(const float* pfMaterial, MUINT32 uiFace) {
     if (RsContext* c = Enter(kLighting)) c->SetMaterialByFace(pfMaterial, uiFace);
+}
+
+void HwStateTarget::SetClipPlane(MUINT32 uiPlane, const float* pfPlane) {
+    if (RsContext* c = Enter(kClipPlane, uiPlane)) c->SetClipPlane(uiPlane, pfPlane);
+}
+
+void HwStateTarget::SetTransform(MUINT32 uiType, const float* pfMatrix) {
+    if (RsContext* c = Enter(kTransform, uiType)) c->SetTransform(uiType, pfMatrix);
+}
+
+void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kVertexProgram, uiHandle)) c->SetVertexShader(uiHandle);
+}
+
+void HwStateTarget::SetVertexMode(MUINT32 uiBit) {
+    Enter(kVertexMode, uiBit);
+    m_uiVertexMode = uiBit;
 }

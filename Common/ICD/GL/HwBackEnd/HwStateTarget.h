@@ -29,6 +29,10 @@ public:
         kStageConstant,
         kBlendColor,
         kLighting,
+        kClipPlane,
+        kTransform,
+        kVertexProgram,
+        kVertexMode,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
@@ -68,6 +72,14 @@ public:
     void DisableLight(MUINT32 uiIndex);
     void SetLight(MUINT32 uiIndex, const MUINT32* puiLight);
     void SetMaterial(const float* pfMaterial, MUINT32 uiFace);
+    void SetClipPlane(MUINT32 uiPlane, const float* pfPlane);
+    // A transform by the render context's type number (1 modelview, 3
+    // projection, 7 their product, 16 + unit texture transforms).
+    void SetTransform(MUINT32 uiType, const float* pfMatrix);
+    void SetVertexShader(MUINT32 uiHandle);
+    // The one-bit vertex mode of the render context's vertex records.
+    void SetVertexMode(MUINT32 uiBit);
+    MUINT32 VertexMode() const { return m_uiVertexMode; }
 
     // Calls of one family, and of all.
     MUINT32 Calls(Family eFamily) const { return m_auiCalls[eFamily]; }
@@ -94,6 +106,7 @@ private:
     MUINT32 m_auiCalls[kFamilies] = {};
     MUINT32 m_uiMisLocked = 0;
     MUINT32 m_uiFramebufferBound = 0;
+    MUINT32 m_uiVertexMode = 0;
     Trace m_pfnTrace = nullptr;
     void* m_pvWatcher = nullptr;
     MUINT32 m_auiStageTextures[kTextureSlots] = {};
