@@ -23,8 +23,9 @@ TEST_F(ValidateTest, ADrawWithUnchangedStateMakesNoSetterCall) {
     EXPECT_FALSE(calls.empty());
     EXPECT_EQ(Target().MisLockedCalls(), 0u);
     // Every area dirty again, nothing changed: nothing reaches the device
-    // (the scissor rectangle and the window go out with their areas only).
-    ValidateOnly(~0u & ~(kDirtyScissor | kDirtyViewport));
+    // (the scissor rectangle, the window and the texture environment's
+    // fragment program go out whenever their areas are dirty).
+    ValidateOnly(~0u & ~(kDirtyScissor | kDirtyViewport | kDirtyTexture));
     EXPECT_TRUE(calls.empty()) << calls.size() << " calls, the first of family " << calls[0].family;
     ValidateOnly(0);
     EXPECT_TRUE(calls.empty());

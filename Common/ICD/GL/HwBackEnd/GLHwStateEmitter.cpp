@@ -21,6 +21,8 @@ void GLHwStateEmitter::AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate
     m_ucCapsValid = poPrimary != nullptr && poPrimary->m_ucValid;
     m_ucWideSpanMode = 0;
     m_uiFlags = 0;
+    for (MUINT32& ui : m_auiStageSlots) ui &= ~kSlotStale;
+    m_auiUnitKeys[4][0] |= kKeyStale;
     NoteNeighbourCall(NeighbourCall::EmitterAttachDevice);
 }
 
@@ -97,9 +99,10 @@ const MUINT32* GLHwStateEmitter::EmittedState(MUINT32 uiKey) const {
     }
     return nullptr;
 }
-void GLHwStateEmitter::EmitPrograms() { NoteNeighbourCall(NeighbourCall::EmitPrograms); }
-void GLHwStateEmitter::EmitProgramConstants() { NoteNeighbourCall(NeighbourCall::EmitProgramConstants); }
 void GLHwStateEmitter::EmitRenderTargets() { NoteNeighbourCall(NeighbourCall::EmitRenderTargets); }
+// The render targets stay with the context's drawable binding until the
+// device takes target lists.
+void GLHwStateEmitter::UpdateRenderTargets(bool) {}
 
 void GLPixelEngine::ReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {
     NoteNeighbourCall(NeighbourCall::ReadPixels);

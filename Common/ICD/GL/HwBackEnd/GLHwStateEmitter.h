@@ -8,6 +8,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/Texture/TextureStageBuilder.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MTypes.h"
 
@@ -19,6 +20,8 @@ class GLContextBinding;
 struct GLCurrentRecord;
 
 class HwStateTarget;
+class HwProgramSource;
+struct HwConstantQueue;
 
 // The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
 // 1-8, anything else 8 (CompareFunctionCode of the stencil step).
@@ -59,6 +62,18 @@ MUINT32 TexGenModeCode(GLenum eMode);
 MUINT32 MaterialFaceCode(GLenum eFace);
 MUINT32 MaterialModeCode(GLenum eMode);
 
+// A texture's border colour as its sampler word: A << 24 | R << 16 | G << 8
+// | B, each channel the integer part of channel x 255 + 0.5 in double
+// precision; alpha-only float formats (107, 108) keep alpha in bits 16-23,
+// luminance-alpha float formats (113, 114) red there and alpha in 8-15.
+MUINT32 PackBorderColor(const GLfloat* pfRgba, MUINT32 uiDestFormat);
+// Render-core codes of depth texture modes, compare modes and the format
+// class a unit key carries (GL_ALPHA 1, GL_INTENSITY 2, GL_RGB and
+// GL_LUMINANCE 4, else 0).
+MUINT32 DepthTextureModeCode(GLenum eMode);
+MUINT32 CompareModeCode(GLenum eMode);
+MUINT32 FormatClassCode(GLenum eInternalFormat);
+
 // GLHwStateEmitter: turns the GL state of one context into render-context
 // state before a hardware draw. Commands only record state and mark dirty
 // bits; at draw time the emitter derives the hardware values of the dirty
@@ -67,7 +82,10 @@ MUINT32 MaterialModeCode(GLenum eMode);
 // under the device lock.
 class GLHwStateEmitter {
 public:
-    explicit GLHwStateEmitter(GLApiExec* poExec) : m_poExec(poExec) {}
+    explicit GLHwStateEmitter(GLApiExec* poExec) : m_oStageBuilder(poExec), m_poExec(poExec) {
+        for (MUINT32& ui : m_auiStageSlots) ui = kSlotStale;
+        for (auto& k : m_auiUnitKeys) k[0] = kKeyStale;
+    }
 
     // Attaches to the record and device: the stage slots current, the
     // programs' map emptied, the capability copies taken.
@@ -98,12 +116,44 @@ public:
     // The lighting state's changed parts.
     void EmitLighting();
     void SetColorMaterial(MUINT8 ucEnable, GLenum eFace, GLenum eMode);
+    // Texture stages first to first + count - 1: texture, sampler state and
+    // hardware image of what each samples (units 0-3 by their enabled targets).
+    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount);
+    // The fixed-function texture environment of units 0-3 rebuilt and bound
+    // as the fragment program.
+    void EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor);
+
+    // Fragment keys of units 0-3 (records 0-3) and the copy taken at the last
+    // environment emission (records 4-7): first word bits 0-9 the
+    // environment and combine codes, 11-13 the mode class, 19 the
+    // texture-coordinate flag, 20 (record 0) a constant primary colour, 24
+    // texture bound, 25 depth format, 26-28 format class; bit 15 stale.
+    static constexpr MUINT32 kKeyStale = 0x8000, kKeyTexCoordFlag = 1u << 19, kKeyConstantPrimary = 1u << 20;
+    static constexpr MUINT32 kKeyTextureBound = 1u << 24, kKeyDepthFormat = 1u << 25;
+    static constexpr MUINT32 kKeyFormatShift = 26, kKeyFormatMask = 7u << 26;
+    MUINT32 m_auiUnitKeys[8][2] = {};
+    // Per stage, the flags word of the texture last emitted on it (its
+    // sampler word, the object flags above bit 16); bit 15 stale until the
+    // device is attached.
+    static constexpr MUINT32 kSlotStale = 0x8000;
+    MUINT32 m_auiStageSlots[HwStateShadow::kStages] = {};
+    TextureStageBuilder m_oStageBuilder;
+
     // Units 0-3: whether the texture transform with coordinate generation
     // folded in has a projective last row (the vertex path reads it).
     MUINT8 m_aucProjectiveUnit[4] = {};
     void EmitPrograms();
     void EmitProgramConstants();
     void EmitRenderTargets();
+    // Where the program steps find the active program objects (none: the
+    // steps do nothing).
+    void SetProgramSource(HwProgramSource* poSource) { m_poPrograms = poSource; }
+    // Constant updates go to the device in chunks of this many, each under
+    // its own hold of the device lock.
+    static constexpr MUINT32 kConstantChunk = 300;
+    // The surfaces the next draws write, handed to the device (flush: the
+    // device is flushed around it when other contexts share it).
+    void UpdateRenderTargets(bool bFlush);
 
     // The write rule on the current shadow, by family (nothing without one).
     void SetRegister(MUINT32 uiRenderState, MUINT32 uiValue);
@@ -160,7 +210,12 @@ private:
     void EmitCullAndFill();
     void EmitTransforms();
     void EmitTexGen();
+    void EmitTextureSelection();
+    void SendConstantQueue(HwConstantQueue& roQueue, bool bVertex);
+    bool SharedDevice() const;
+    void UpdateUnitKeys();
 
+    HwProgramSource* m_poPrograms = nullptr;
     void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
     StateNode* m_poStateRoot = nullptr;
 };

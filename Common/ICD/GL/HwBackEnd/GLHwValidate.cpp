@@ -99,7 +99,9 @@ void GLHwStateEmitter::ValidateAndEmitState() {
     if (d & kDirtyStipple) EmitPolygonStipple();
     if (d & kDirtyScissor) EmitScissor();
     if (d & kDirtyStencil) EmitStencilState(*this, x);
+    EmitTextureSelection();
     if (d & kDirtyPrograms) WriteExtendedState(kEsFixedFragment, x.GlslProgram().HasFragmentShader() ? 0 : 1);
+    if ((d & kDirtyTexture) && !x.GlslProgram().HasFragmentShader()) EmitTextureEnvironment(0);
     if ((d & kDirtyViewport) || (m_ucWideSpanMode && (x.Transform().m_uiDirty & kTransformModelView))) EmitViewport();
     if (x.Transform().m_uiDirty & kTransformProjection) EmitDepthRangeFromProjection();
     if (d & kDirtyFog) EmitFogMode();
@@ -120,7 +122,7 @@ void GLHwStateEmitter::EmitColorBuffer(MUINT32 uiDirty) {
     SetRegister(kRsBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     SetRegister(kRsDither, c.ditherEnabled);
     SetRegister(kRsLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : 13);
-    if (uiDirty & kColorDirtyTargets) EmitRenderTargets();
+    if (uiDirty & kColorDirtyTargets) UpdateRenderTargets(true);
     if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
         const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0) | (c.colorMask[1] ? 2u : 0) | (c.colorMask[2] ? 4u : 0) |
                                (c.colorMask[3] ? 8u : 0);

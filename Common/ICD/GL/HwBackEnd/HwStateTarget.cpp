@@ -7,6 +7,7 @@ RsContext* HwStateTarget::Enter(Family eFamily, MUINT32 uiIndex) {
     m_auiCalls[eFamily] += 1;
     if (m_pfnTrace != nullptr) m_pfnTrace(m_pvWatcher, eFamily, uiIndex);
     if (DeviceLock::HeldDepth() != 1) m_uiMisLocked += 1;
+    m_uiLockHold = DeviceLock::Holds();
     return m_apoContexts[m_uiCurrent];
 }
 
@@ -102,4 +103,25 @@ void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
 void HwStateTarget::SetVertexMode(MUINT32 uiBit) {
     Enter(kVertexMode, uiBit);
     m_uiVertexMode = uiBit;
+}
+
+void HwStateTarget::SetGLVertexProgram(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kProgram, 0)) c->SetVertexProgram(uiHandle);
+}
+
+void HwStateTarget::SetGLPixelProgram(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kProgram, 1)) c->SetPixelShader(uiHandle);
+}
+
+void HwStateTarget::SetGLProgramPair(MUINT32 uiHandle) {
+    Enter(kProgram, 2);
+    m_uiProgramPair = uiHandle;
+}
+
+void HwStateTarget::SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData) {
+    if (RsContext* c = Enter(kVertexConstants, uiStart)) c->SetVertexShaderConstants(uiStart, uiCount, pvData, 0);
+}
+
+void HwStateTarget::SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData) {
+    if (RsContext* c = Enter(kPixelConstants, uiStart)) c->SetPixelShaderConstants(uiStart, uiCount, pvData, 0);
 }

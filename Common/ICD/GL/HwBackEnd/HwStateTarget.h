@@ -33,6 +33,9 @@ public:
         kTransform,
         kVertexProgram,
         kVertexMode,
+        kProgram,
+        kVertexConstants,
+        kPixelConstants,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
@@ -80,6 +83,17 @@ public:
     // The one-bit vertex mode of the render context's vertex records.
     void SetVertexMode(MUINT32 uiBit);
     MUINT32 VertexMode() const { return m_uiVertexMode; }
+    // The hardware programs of the vertex and fragment stages and of the
+    // linked pair, by handle (0 none).
+    void SetGLVertexProgram(MUINT32 uiHandle);
+    void SetGLPixelProgram(MUINT32 uiHandle);
+    void SetGLProgramPair(MUINT32 uiHandle);
+    MUINT32 ProgramPair() const { return m_uiProgramPair; }
+    void SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
+    void SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
+    // The lock hold a call arrived in: it changes whenever the device lock
+    // was taken afresh since the previous call.
+    MUINT32 LockHold() const { return m_uiLockHold; }
 
     // Calls of one family, and of all.
     MUINT32 Calls(Family eFamily) const { return m_auiCalls[eFamily]; }
@@ -107,6 +121,8 @@ private:
     MUINT32 m_uiMisLocked = 0;
     MUINT32 m_uiFramebufferBound = 0;
     MUINT32 m_uiVertexMode = 0;
+    MUINT32 m_uiProgramPair = 0;
+    MUINT32 m_uiLockHold = 0;
     Trace m_pfnTrace = nullptr;
     void* m_pvWatcher = nullptr;
     MUINT32 m_auiStageTextures[kTextureSlots] = {};
