@@ -47,6 +47,10 @@ void GLHwStateEmitter::WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32
 
 void GLHwStateEmitter::Release() {
     NoteNeighbourCall(NeighbourCall::EmitterRelease);
+    for (TargetBuffer& b : m_aoTargetBuffers) {
+        if (b.data != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(b.data);
+        b = TargetBuffer{};
+    }
     for (void*& pvBuffer : m_apvWorkBuffers) {
         if (pvBuffer != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(pvBuffer);
         pvBuffer = nullptr;
@@ -99,10 +103,7 @@ const MUINT32* GLHwStateEmitter::EmittedState(MUINT32 uiKey) const {
     }
     return nullptr;
 }
-void GLHwStateEmitter::EmitRenderTargets() { NoteNeighbourCall(NeighbourCall::EmitRenderTargets); }
-// The render targets stay with the context's drawable binding until the
-// device takes target lists.
-void GLHwStateEmitter::UpdateRenderTargets(bool) {}
+
 
 void GLPixelEngine::ReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {
     NoteNeighbourCall(NeighbourCall::ReadPixels);

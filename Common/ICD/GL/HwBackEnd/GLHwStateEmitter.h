@@ -74,6 +74,21 @@ MUINT32 DepthTextureModeCode(GLenum eMode);
 MUINT32 CompareModeCode(GLenum eMode);
 MUINT32 FormatClassCode(GLenum eInternalFormat);
 
+// Render-target entries handed to the device: the single-target list
+// {colour, depth, in use, layer, face, a zero word} and the multiple-target
+// list {colour, 1, two zero words}.
+struct RenderTargetEntry {
+    MUINT32 colour, depth, inUse, layer, face, unused;
+};
+static_assert(sizeof(RenderTargetEntry) == 24);
+struct MultipleTargetEntry {
+    MUINT32 colour, one, zero[2];
+};
+static_assert(sizeof(MultipleTargetEntry) == 16);
+// Window entries of a single draw buffer: dual when the context shares its
+// front surface, screen when a screen window surface is there for it.
+MUINT32 WindowTargetCount(GLenum eBuffer, bool bDual, bool bScreen);
+
 // GLHwStateEmitter: turns the GL state of one context into render-context
 // state before a hardware draw. Commands only record state and mark dirty
 // bits; at draw time the emitter derives the hardware values of the dirty
@@ -154,6 +169,8 @@ public:
     // The surfaces the next draws write, handed to the device (flush: the
     // device is flushed around it when other contexts share it).
     void UpdateRenderTargets(bool bFlush);
+    // One surface per draw buffer through the multiple-target list.
+    void BindRenderSurfaces(bool bFlush);
 
     // The write rule on the current shadow, by family (nothing without one).
     void SetRegister(MUINT32 uiRenderState, MUINT32 uiValue);
@@ -212,10 +229,19 @@ private:
     void EmitTexGen();
     void EmitTextureSelection();
     void SendConstantQueue(HwConstantQueue& roQueue, bool bVertex);
+    template <class Entry>
+    Entry* TargetList(MUINT32 uiIndex, MUINT32 uiCount);
+    MUINT32 WindowSurfaceHandle(MUINT32 uiSurface) const;
     bool SharedDevice() const;
     void UpdateUnitKeys();
 
     HwProgramSource* m_poPrograms = nullptr;
+    // The two target lists, grown on demand.
+    struct TargetBuffer {
+        void* data = nullptr;
+        MUINT32 capacity = 0;
+    };
+    TargetBuffer m_aoTargetBuffers[2];
     void*      m_apvWorkBuffers[2] = {nullptr, nullptr};
     StateNode* m_poStateRoot = nullptr;
 };

@@ -3,6 +3,8 @@
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "WDDM/Context/RsContext.h"
 
+#include <cstring>
+
 RsContext* HwStateTarget::Enter(Family eFamily, MUINT32 uiIndex) {
     m_auiCalls[eFamily] += 1;
     if (m_pfnTrace != nullptr) m_pfnTrace(m_pvWatcher, eFamily, uiIndex);
@@ -124,4 +126,20 @@ void HwStateTarget::SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, c
 
 void HwStateTarget::SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData) {
     if (RsContext* c = Enter(kPixelConstants, uiStart)) c->SetPixelShaderConstants(uiStart, uiCount, pvData, 0);
+}
+
+void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
+    Enter(kRenderTargets, uiCount);
+    m_uiTargetCount = uiCount;
+    m_uiTargetDepth = 0;
+    const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
+    if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 6 * 4);
+}
+
+void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
+    Enter(kRenderTargets, uiCount);
+    m_uiTargetCount = uiCount;
+    m_uiTargetDepth = uiDepth;
+    const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
+    if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 4 * 4);
 }

@@ -36,6 +36,7 @@ public:
         kProgram,
         kVertexConstants,
         kPixelConstants,
+        kRenderTargets,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
@@ -91,6 +92,15 @@ public:
     MUINT32 ProgramPair() const { return m_uiProgramPair; }
     void SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
     void SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData);
+    // The device's render-target operation: entries of six words {colour,
+    // depth, in use, layer, face, 0}, or of four {colour, 1, 0, 0} with one
+    // depth surface. The target keeps the last list (up to eight entries).
+    void SetRenderTargets(MUINT32 uiCount, const void* pvEntries);
+    void SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth);
+    static constexpr MUINT32 kKeptTargets = 8;
+    MUINT32 TargetCount() const { return m_uiTargetCount; }
+    const MUINT32* TargetWords() const { return m_auiTargetWords; }
+    MUINT32 TargetDepth() const { return m_uiTargetDepth; }
     // The lock hold a call arrived in: it changes whenever the device lock
     // was taken afresh since the previous call.
     MUINT32 LockHold() const { return m_uiLockHold; }
@@ -122,6 +132,9 @@ private:
     MUINT32 m_uiFramebufferBound = 0;
     MUINT32 m_uiVertexMode = 0;
     MUINT32 m_uiProgramPair = 0;
+    MUINT32 m_uiTargetCount = 0;
+    MUINT32 m_uiTargetDepth = 0;
+    MUINT32 m_auiTargetWords[kKeptTargets * 6] = {};
     MUINT32 m_uiLockHold = 0;
     Trace m_pfnTrace = nullptr;
     void* m_pvWatcher = nullptr;
