@@ -1,8 +1,6 @@
 // The hardware back end as the context and the dispatch layer drive it: the
-// state emitter with its register shadow and command stream (validation of
-// the context state before a draw, and what it emits, come with the back
-// end; until then each of those operations notes its call, NeighbourCalls.h),
-// the hardware state shadows of a context, the pixel engine and the
+// state emitter that validates the context state before a draw and sends
+// what changed through the hardware state shadows, the pixel engine and the
 // buffer-region object.
 #pragma once
 

@@ -228,6 +228,8 @@ void GLHwStateEmitter::EmitPolygonStipple() {
 void GLHwStateEmitter::EmitScissor() {
     GLApiExec& x = *m_poExec;
     const ScissorState& s = x.Scissor();
+    // The second dirty word can force the enable out even when the cache
+    // holds it: the cache is made to differ first.
     HwStateShadow* poShadow = CurrentShadow();
     if (x.m_uiDirtyB & kForceScissorEnable) poShadow->renderStates[kRsScissorEnable] = ~static_cast<MUINT32>(s.enabled);
     SetRegister(kRsScissorEnable, s.enabled);
