@@ -1,5 +1,6 @@
 // Rasterization, per-fragment, viewport and scissor, hint and fog, pixel
 // store and transfer state: each group's commands, checks and marks.
+#include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "ContextTestSupport.h"
 #include "Common/ICD/GL/Pixel/BitmapUnpack.h"
 #include "Common/ICD/GL/State/StencilEmission.h"
@@ -176,27 +177,32 @@ TEST_F(FragmentTest, ColourBufferRows) {
 
 TEST_F(FragmentTest, StencilEmissionWritesThroughTheShadow) {
     GLHwStateEmitter& oEmitter = Context().m_oEmitter;
-    oEmitter.m_oStream.Reset();
+    HwStateShadow& oShadow = *Record()->hwShadow;
+    HwStateTarget& oTarget = Device()->HwState();
+    const MUINT32 uiBefore = oTarget.Calls(HwStateTarget::kRenderState);
     Exec().glEnable(0x0B90);
     Exec().glStencilFuncSeparate(glenum::BACK, 0x203, 5, 0x0F);
     EmitStencilState(oEmitter, Exec());
-    EXPECT_EQ(oEmitter.Shadow(kRegStencilEnable), 1u);
-    EXPECT_EQ(oEmitter.Shadow(kRegStencilFunc), 8u);
-    EXPECT_EQ(oEmitter.Shadow(kRegBackStencilFunc), 4u);
-    EXPECT_EQ(oEmitter.Shadow(kRegBackStencilRef), 5u);
-    EXPECT_EQ(oEmitter.m_oStream.Used(), 16u * 3) << "sixteen registers";
+    EXPECT_EQ(oShadow.renderStates[kRegStencilEnable], 1u);
+    EXPECT_EQ(oShadow.renderStates[kRegStencilFunc], 8u);
+    EXPECT_EQ(oShadow.renderStates[kRegBackStencilFunc], 4u);
+    EXPECT_EQ(oShadow.renderStates[kRegBackStencilRef], 5u);
+    // Of the sixteen states, those that differ from the defaults: the
+    // enable, two-sided, back function, reference and mask.
+    const MUINT32 uiSent = oTarget.Calls(HwStateTarget::kRenderState) - uiBefore;
+    EXPECT_EQ(uiSent, 5u);
     EmitStencilState(oEmitter, Exec());
-    EXPECT_EQ(oEmitter.m_oStream.Used(), 16u * 3) << "unchanged registers are skipped";
-    GLHwStateEmitter::s_ucRegisterCaching = 0;
+    EXPECT_EQ(oTarget.Calls(HwStateTarget::kRenderState) - uiBefore, uiSent) << "unchanged states are skipped";
+    WGLContextManager::Instance().m_ucStateFilter = 0;
     EmitStencilState(oEmitter, Exec());
-    GLHwStateEmitter::s_ucRegisterCaching = 1;
-    EXPECT_EQ(oEmitter.m_oStream.Used(), 32u * 3);
+    WGLContextManager::Instance().m_ucStateFilter = 1;
+    EXPECT_EQ(oTarget.Calls(HwStateTarget::kRenderState) - uiBefore, uiSent + 16);
     // A framebuffer object without stencil: the test goes out off.
     Exec().glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 3);
     EmitStencilState(oEmitter, Exec());
-    EXPECT_EQ(oEmitter.Shadow(kRegStencilEnable), 0u);
-    EXPECT_EQ(oEmitter.Shadow(kRegStencilWriteMask), 0u);
-    EXPECT_EQ(oEmitter.Shadow(kRegBackStencilMask), 0u);
+    EXPECT_EQ(oShadow.renderStates[kRegStencilEnable], 0u);
+    EXPECT_EQ(oShadow.renderStates[kRegStencilWriteMask], 0u);
+    EXPECT_EQ(oShadow.renderStates[kRegBackStencilMask], 0u);
     EXPECT_EQ(CompareFunctionCode(0x1234), 8u);
 }
 

@@ -1,7 +1,13 @@
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 
+#include <bit>
+
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+
+namespace {
+constexpr MUINT32 kEsLineWidth = 20;
+}  // namespace
 
 GLDrawFront::~GLDrawFront() = default;
 
@@ -12,6 +18,13 @@ void GLDrawFront::Prepare() {
         return;
     }
     record->directDrawTable->Flush();
+    apiExec->VertexArrays().UpdateChangedFlags();
+    apiExec->Texture().CheckUnitEnableChange();
+    if (apiExec->m_uiDirtyA & kDirtyLine) {
+        const GLfloat fWidth =
+            apiExec->FragShader().m_ucEnabled ? 1.0f : static_cast<GLfloat>(apiExec->Line().roundedWidth);
+        emitter->WriteExtendedState(kEsLineWidth, std::bit_cast<MUINT32>(fWidth));
+    }
     emitter->ValidateAndEmitState();
     // These paths read the current attributes themselves: the sink only stores.
     if (sink->m_ucRevalidate) {

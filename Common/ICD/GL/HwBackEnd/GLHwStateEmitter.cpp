@@ -1,5 +1,6 @@
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
@@ -7,40 +8,49 @@
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "core/runtime/GlobalAllocator.h"
-
-MUINT8 GLHwStateEmitter::s_ucRegisterCaching = 1;
-
-MUINT32* GLCommandStream::Reserve(MUINT32 uiBytes) {
-    if (m_uiUsed + uiBytes / 4 > kWords) m_uiUsed = 0;
-    return m_auiWords + m_uiUsed;
-}
 
 void GLHwStateEmitter::AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice) {
     m_poRecord = poRecord;
     m_poDevice = poDevice;
-    InvalidateRegisters();
+    const WGLMonitor* poPrimary = WGLICDLink::Instance().GetPrimaryMonitor();
+    m_ucCapsValid = poPrimary != nullptr && poPrimary->m_ucValid;
+    m_ucWideSpanMode = 0;
+    m_uiFlags = 0;
+    for (MUINT32& ui : m_auiStageSlots) ui &= ~kSlotStale;
+    m_auiUnitKeys[4][0] |= kKeyStale;
     NoteNeighbourCall(NeighbourCall::EmitterAttachDevice);
 }
 
-void GLHwStateEmitter::InvalidateRegisters() {
-    for (MUINT8& ucValid : m_aucValid) ucValid = 0;
+HwStateShadow* GLHwStateEmitter::CurrentShadow() const {
+    return m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr;
 }
 
-void GLHwStateEmitter::SetRegister(MUINT32 uiRegister, MUINT32 uiValue) {
-    if (uiRegister >= kRegisters) return;
-    if (s_ucRegisterCaching && m_aucValid[uiRegister] && m_auiShadow[uiRegister] == uiValue) return;
-    m_auiShadow[uiRegister] = uiValue;
-    m_aucValid[uiRegister] = 1;
-    MUINT32* puiPacket = m_oStream.Reserve(12);
-    puiPacket[0] = GLCommandStream::kRegisterPacket;
-    puiPacket[1] = uiRegister;
-    puiPacket[2] = uiValue;
-    m_oStream.Commit(12);
+HwStateTarget* GLHwStateEmitter::Target() const { return &m_poDevice->HwState(); }
+
+void GLHwStateEmitter::SetRegister(MUINT32 uiRenderState, MUINT32 uiValue) {
+    if (HwStateShadow* po = CurrentShadow()) po->WriteRenderState(uiRenderState, uiValue);
+}
+void GLHwStateEmitter::WriteExtendedState(MUINT32 uiType, MUINT32 uiValue) {
+    if (HwStateShadow* po = CurrentShadow()) po->WriteExtendedState(uiType, uiValue);
+}
+void GLHwStateEmitter::WriteStageState(MUINT32 uiStage, MUINT32 uiType, MUINT32 uiValue) {
+    if (HwStateShadow* po = CurrentShadow()) po->WriteStageState(uiStage, uiType, uiValue);
+}
+void GLHwStateEmitter::WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 uiValue) {
+    if (HwStateShadow* po = CurrentShadow()) po->WriteStageExtra(uiStage, uiExtra, uiValue);
 }
 
 void GLHwStateEmitter::Release() {
     NoteNeighbourCall(NeighbourCall::EmitterRelease);
+    for (TargetBuffer& b : m_aoTargetBuffers) {
+        if (b.data != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(b.data);
+        b = TargetBuffer{};
+    }
     for (void*& pvBuffer : m_apvWorkBuffers) {
         if (pvBuffer != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(pvBuffer);
         pvBuffer = nullptr;
@@ -93,11 +103,7 @@ const MUINT32* GLHwStateEmitter::EmittedState(MUINT32 uiKey) const {
     }
     return nullptr;
 }
-void GLHwStateEmitter::ValidateAndEmitState() { NoteNeighbourCall(NeighbourCall::ValidateAndEmitState); }
-void GLHwStateEmitter::EmitFixedFunctionVertexState() { NoteNeighbourCall(NeighbourCall::EmitFixedFunctionVertexState); }
-void GLHwStateEmitter::EmitPrograms() { NoteNeighbourCall(NeighbourCall::EmitPrograms); }
-void GLHwStateEmitter::EmitProgramConstants() { NoteNeighbourCall(NeighbourCall::EmitProgramConstants); }
-void GLHwStateEmitter::EmitRenderTargets() { NoteNeighbourCall(NeighbourCall::EmitRenderTargets); }
+
 
 void GLPixelEngine::ReadPixels(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*) {
     NoteNeighbourCall(NeighbourCall::ReadPixels);
@@ -195,7 +201,4 @@ void InitVertexFormatHeader(MUINT8* pucHeader, void*) {
     for (int i = 0; i < 16; ++i) pucHeader[i] = 0;
 }
 
-void HwStateShadow::Initialize(GLCurrentRecord* poRecord, MUINT32 uiHardwareContextId) {
-    m_uiHardwareContextId = uiHardwareContextId;
-    BindHwStateShadow(poRecord, this);
-}
+

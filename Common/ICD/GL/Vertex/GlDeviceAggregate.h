@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/HwDrawFront.h"
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Texture/TexelBoxCopier.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
@@ -54,8 +55,16 @@ public:
     // the device's state calls reach.
     GlRenderContext* AuxRenderContext() { return &m_oAuxRenderContext; }
     GlRenderContext* CurrentRenderContext() { return m_poCurrentRender; }
-    void UseAuxHwContext() { m_poCurrentRender = &m_oAuxRenderContext; }
-    void UseMainHwContext() { m_poCurrentRender = &m_oRenderContext; }
+    void UseAuxHwContext() {
+        m_poCurrentRender = &m_oAuxRenderContext;
+        m_oHwState.UseAux();
+    }
+    void UseMainHwContext() {
+        m_poCurrentRender = &m_oRenderContext;
+        m_oHwState.UseMain();
+    }
+    // The setters the hardware state shadows send their values through.
+    HwStateTarget& HwState() { return m_oHwState; }
     void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix) { m_poCurrentRender->SetTransform(uiIndex, oMatrix); }
     void SetRenderState(MUINT32 uiState, MUINT32 uiValue) { m_poCurrentRender->SetRenderState(uiState, uiValue); }
 
@@ -80,6 +89,7 @@ private:
     GlRenderContext                 m_oRenderContext;
     GlRenderContext                 m_oAuxRenderContext;
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
+    HwStateTarget             m_oHwState;
     VertexPath                m_oHardwarePath;
     VertexPath                m_oGenericPath;
     SoftwareVertexPath        m_oSoftwarePath;

@@ -22,6 +22,7 @@ CRITICAL_SECTION* DeviceSection() {
 }
 
 thread_local MUINT32 t_uiDeviceLockDepth = 0;
+thread_local MUINT32 t_uiDeviceLockHolds = 0;
 
 }  // namespace
 
@@ -29,7 +30,7 @@ namespace DeviceLock {
 
 void Acquire(GlDeviceAggregate* poDevice, MUINT32) {
     EnterCriticalSection(DeviceSection());
-    t_uiDeviceLockDepth += 1;
+    if (t_uiDeviceLockDepth++ == 0) t_uiDeviceLockHolds += 1;
     IGLCoreLink* poLink = WGLICDLink::Instance().Device();
     if (poLink != nullptr && poDevice != nullptr) poLink->SetCurrentContext(poDevice->RenderContext());
 }
@@ -40,10 +41,11 @@ void Release() {
 }
 
 MUINT32 HeldDepth() { return t_uiDeviceLockDepth; }
+MUINT32 Holds() { return t_uiDeviceLockHolds; }
 
 void Enter() {
     EnterCriticalSection(DeviceSection());
-    t_uiDeviceLockDepth += 1;
+    if (t_uiDeviceLockDepth++ == 0) t_uiDeviceLockHolds += 1;
 }
 
 void Leave() {

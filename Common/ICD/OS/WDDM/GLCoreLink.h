@@ -127,6 +127,8 @@ void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason);
 void Release();
 // How deep the calling thread holds it.
 MUINT32 HeldDepth();
+// How many times the calling thread has taken it afresh (not nested).
+MUINT32 Holds();
 }  // namespace DeviceLock
 
 // Holds the device lock for its scope.

@@ -1,0 +1,204 @@
+// Render-target binding: the surfaces the next draws write (the window's
+// colour surfaces chosen by the draw buffers, or a framebuffer object's
+// attachments) listed and handed to the device, and the state that depends
+// on the bound targets.
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+
+namespace {
+
+constexpr MUINT32 kDeviceLockEmit = 12;
+constexpr MUINT32 kRsStencilWriteMask = 59, kRsColorMask0 = 168, kRsColorMask1 = 190;
+constexpr GLenum kFrontLeft = 0x400, kFrontRight = 0x401, kBackLeft = 0x402, kBackRight = 0x403, kFront = 0x404,
+                 kBack = 0x405, kLeft = 0x406, kRight = 0x407, kFrontAndBack = 0x408;
+
+// The window's colour surfaces in the order a buffer name lists them.
+enum WindowSurface : MUINT32 { kSurfFrontLeft, kSurfBackLeft, kSurfFrontRight, kSurfBackRight, kSurfScreen };
+
+// The surfaces a buffer name covers, in order (at most four).
+MUINT32 SurfacesOf(GLenum eBuffer, WindowSurface* peOut) {
+    switch (eBuffer) {
+    case kFrontLeft: peOut[0] = kSurfFrontLeft; return 1;
+    case kFrontRight: peOut[0] = kSurfFrontRight; return 1;
+    case kBackLeft: peOut[0] = kSurfBackLeft; return 1;
+    case kBackRight: peOut[0] = kSurfBackRight; return 1;
+    case kFront: peOut[0] = kSurfFrontLeft; peOut[1] = kSurfFrontRight; return 2;
+    case kBack: peOut[0] = kSurfBackLeft; peOut[1] = kSurfBackRight; return 2;
+    case kLeft: peOut[0] = kSurfFrontLeft; peOut[1] = kSurfBackLeft; return 2;
+    case kRight: peOut[0] = kSurfFrontRight; peOut[1] = kSurfBackRight; return 2;
+    case kFrontAndBack:
+        peOut[0] = kSurfFrontLeft;
+        peOut[1] = kSurfBackLeft;
+        peOut[2] = kSurfFrontRight;
+        peOut[3] = kSurfBackRight;
+        return 4;
+    default: peOut[0] = kSurfBackLeft; return 1;  // GL_NONE
+    }
+}
+
+}  // namespace
+
+MUINT32 WindowTargetCount(GLenum eBuffer, bool bDual, bool bScreen) {
+    switch (eBuffer) {
+    case kFront: return bDual || bScreen ? 2 : 1;
+    case kFrontLeft: return !bDual && bScreen ? 2 : 1;
+    case kFrontRight:
+    case kBackLeft:
+    case kBackRight:
+    case 0: return 1;
+    case kBack: return bDual ? 2 : 1;
+    case kLeft: return bDual ? 2 : bScreen ? 3 : 2;
+    case kRight: return 2;
+    case kFrontAndBack: return bDual ? 4 : bScreen ? 3 : 2;
+    default: return 0;
+    }
+}
+
+template <class Entry>
+Entry* GLHwStateEmitter::TargetList(MUINT32 uiIndex, MUINT32 uiCount) {
+    TargetBuffer& b = m_aoTargetBuffers[uiIndex];
+    const MUINT64 ulBytes = static_cast<MUINT64>(uiCount) * sizeof(Entry);
+    if (ulBytes > b.capacity) {
+        if (b.data != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(b.data);
+        b.data = g_poAllocator != nullptr && ulBytes <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ulBytes))
+                                                                  : nullptr;
+        b.capacity = b.data != nullptr ? static_cast<MUINT32>(ulBytes) : 0;
+        if (b.data == nullptr) return nullptr;
+    }
+    if (b.data != nullptr && ulBytes != 0) std::memset(b.data, 0, ulBytes);
+    return static_cast<Entry*>(b.data);
+}
+
+MUINT32 GLHwStateEmitter::WindowSurfaceHandle(MUINT32 uiSurface) const {
+    const GLContext* poContext = m_poRecord != nullptr ? m_poRecord->context : nullptr;
+    if (poContext == nullptr) return 0;
+    switch (uiSurface) {
+    case kSurfFrontLeft: return poContext->m_auiSurfaceHandles[kHandleFront];
+    case kSurfBackLeft: return poContext->GetSelectedBackHandle();
+    default: return 0;  // no right surfaces and no screen window surface on this platform
+    }
+}
+
+void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
+    if (m_poDevice == nullptr || m_poRecord == nullptr) return;
+    GLApiExec& x = *m_poExec;
+    const DrawBufferState& db = x.DrawBuffer();
+    FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
+    if (bFlush && SharedDevice()) m_poDevice->Flush();
+    const MUINT32 n = db.GetDrawBufferCount();
+    if (n > 1 && x.GlslProgram().HasFragmentShader() && !x.GlslProgram().WritesFragData()) {
+        BindRenderSurfaces(false);
+        return;
+    }
+    MUINT32 uiEntries = 0;
+    if (n > 1) {
+        for (MUINT32 i = 0; i < n; ++i) uiEntries += db.GetDrawBuffer(i) != 0 ? 1 : 0;
+    } else if (poFbo == nullptr) {
+        // No context shares its front surface and there is no screen record here.
+        uiEntries = WindowTargetCount(db.GetDrawBuffer(0), false, false);
+    } else {
+        uiEntries = 1;
+    }
+    RenderTargetEntry* po = TargetList<RenderTargetEntry>(0, uiEntries);
+    if (po == nullptr && uiEntries != 0) return;
+    if (poFbo != nullptr) {
+        const MUINT32 uiDepth = poFbo->attachments[kDepthSlot].GetSurface();
+        MUINT32 k = 0;
+        for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
+            const GLenum eBuffer = db.GetDrawBuffer(i);
+            if (eBuffer == 0) {
+                if (n == 1 && x.Framebuffer().EnsureScratchSurface(poFbo->width, poFbo->height))
+                    po[k++] = {x.Framebuffer().ScratchSurface()->Id(), uiDepth, uiDepth != 0 ? 1u : 0u, 0, 0, 0};
+                continue;
+            }
+            MUINT32 uiSlot = 0;
+            if (!AttachmentSlot(eBuffer, &uiSlot) || uiSlot >= kColorAttachments) continue;
+            FramebufferAttachment& a = poFbo->attachments[uiSlot];
+            if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
+            po[k++] = {a.GetSurface(), uiDepth, uiDepth != 0 ? 1u : 0u, a.zOffset, a.face, 0};
+        }
+        uiEntries = k;
+    } else {
+        const MUINT32 uiDepth = m_poRecord->context->m_auiSurfaceHandles[kHandleDepth];
+        MUINT32 k = 0;
+        for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
+            const GLenum eBuffer = db.GetDrawBuffer(i);
+            if (n > 1 && eBuffer == 0) continue;
+            WindowSurface aeSurfaces[4];
+            const MUINT32 uiSurfaces = SurfacesOf(eBuffer, aeSurfaces);
+            const MUINT32 uiTake = n > 1 ? 1 : uiEntries;
+            for (MUINT32 j = 0; j < uiTake && k < uiEntries; ++j) {
+                const MUINT32 uiSurface = j < uiSurfaces ? aeSurfaces[j] : kSurfScreen;
+                po[k++] = {WindowSurfaceHandle(uiSurface), uiDepth, 1, 0, 0, 0};
+            }
+        }
+    }
+    {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetRenderTargets(uiEntries, po);
+    }
+    if (bFlush && SharedDevice()) m_poDevice->Flush();
+}
+
+void GLHwStateEmitter::BindRenderSurfaces(bool bFlush) {
+    GLApiExec& x = *m_poExec;
+    const DrawBufferState& db = x.DrawBuffer();
+    FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
+    if (bFlush && SharedDevice()) m_poDevice->Flush();
+    const MUINT32 n = db.GetDrawBufferCount();
+    MultipleTargetEntry* po = TargetList<MultipleTargetEntry>(1, n);
+    if (po == nullptr && n != 0) return;
+    MUINT32 uiDepth = 0;
+    for (MUINT32 i = 0; i < n; ++i) {
+        const GLenum eBuffer = db.GetDrawBuffer(i);
+        MUINT32 uiColour = 0;
+        if (poFbo != nullptr) {
+            MUINT32 uiSlot = 0;
+            if (AttachmentSlot(eBuffer, &uiSlot) && uiSlot < kColorAttachments) {
+                FramebufferAttachment& a = poFbo->attachments[uiSlot];
+                if (a.texture.Get() != nullptr) a.texture.Get()->renderedTo = 1;
+                uiColour = a.GetSurface();
+            }
+        } else {
+            const bool bFront = eBuffer == kFrontLeft || eBuffer == kFront;
+            uiColour = eBuffer == kFrontRight ? WindowSurfaceHandle(kSurfFrontRight)
+                       : eBuffer == kBackRight ? WindowSurfaceHandle(kSurfBackRight)
+                       : WindowSurfaceHandle(bFront ? kSurfFrontLeft : kSurfBackLeft);
+        }
+        po[i] = {uiColour, 1, 0, 0};
+    }
+    uiDepth = poFbo != nullptr ? poFbo->attachments[kDepthSlot].GetSurface()
+                               : m_poRecord->context->m_auiSurfaceHandles[kHandleDepth];
+    {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetMultipleRenderTargets(n, po, uiDepth);
+    }
+    if (bFlush && SharedDevice()) m_poDevice->Flush();
+}
+
+void GLHwStateEmitter::EmitRenderTargets() {
+    NoteNeighbourCall(NeighbourCall::EmitRenderTargets);
+    if (CurrentShadow() == nullptr || m_poDevice == nullptr) return;
+    GLApiExec& x = *m_poExec;
+    const DrawBufferState& db = x.DrawBuffer();
+    if (x.m_uiDirtyA & kDirtyScissor) EmitScissor();
+    if (db.m_uiDirty & kColorDirtyTargets) UpdateRenderTargets(true);
+    if (db.m_uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
+        const MUINT32 uiMask = (db.colorMask[0] ? 1u : 0) | (db.colorMask[1] ? 2u : 0) | (db.colorMask[2] ? 4u : 0) |
+                               (db.colorMask[3] ? 8u : 0);
+        const MUINT32 n = db.GetDrawBufferCount();
+        for (MUINT32 i = 0; i < 4; ++i) {
+            const bool bActive = i < n && db.GetDrawBuffer(i) != 0;
+            SetRegister(i == 0 ? kRsColorMask0 : kRsColorMask1 + i - 1, bActive ? uiMask : 0);
+        }
+    }
+    if (x.m_uiDirtyA & kDirtyStencil) SetRegister(kRsStencilWriteMask, x.Stencil().front.writeMask);
+}

@@ -1,0 +1,189 @@
+// The texture part of draw-time validation: per hardware stage, the texture
+// it samples, its sampler state, level and LOD limits, depth compare state
+// and hardware image; the fragment keys of units 0-3; and the fixed-function
+// texture environment as a fragment program.
+#include <bit>
+#include <cmath>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/WDDM/GLSurface.h"
+
+namespace {
+
+// Stage states and extras of a texture stage.
+enum : MUINT32 {
+    kSsWrapS = 13, kSsWrapT = 14, kSsBorder = 15, kSsMag = 16, kSsMin = 17, kSsMip = 18, kSsLodBias = 19,
+    kSsBaseLevel = 20, kSsWrapR = 25,
+};
+enum : MUINT32 {
+    kSxMaxLevel = 5, kSxMinLod = 6, kSxMaxLod = 7, kSxAnisotropy = 8, kSxDepthFormat = 9, kSxDepthMode = 10,
+    kSxCompareMode = 11, kSxCompareFunc = 12,
+};
+constexpr MUINT32 kEsFragmentShaderExt = 12, kEsRectangle = 31;
+constexpr MUINT32 kDeviceLockEmit = 12;
+constexpr MUINT32 kFixedUnits = 4;
+constexpr MUINT32 kTextureStagesDirty = 0x1FF;
+constexpr MUINT32 kRectangleEnablesDirty = 0x200;
+constexpr MUINT32 kSpriteDirty = 0x80;
+constexpr MUINT32 kAnisotropicFilter = 3;
+
+MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
+
+// Rounded to the nearest integer, saturated (NaN gives 0).
+MUINT32 RoundLevel(GLfloat f) {
+    if (!(f == f) || f <= 0.0f) return 0;
+    if (f >= 4294967295.0f) return 0xFFFFFFFFu;
+    return static_cast<MUINT32>(std::lround(static_cast<double>(f)));
+}
+
+// The texture a unit samples without a program: the highest enabled target
+// in the order cube map, 3D, rectangle, 2D, 1D.
+TextureObject* EnabledObject(const TextureState& ts, MUINT32 u) {
+    constexpr struct {
+        MUINT8 bit;
+        TextureTarget slot;
+    } kOrder[] = {{kEnableCube, TextureTarget::Cube},
+                  {kEnable3D, TextureTarget::Tex3D},
+                  {kEnableRect, TextureTarget::Rect},
+                  {kEnable2D, TextureTarget::Tex2D},
+                  {kEnable1D, TextureTarget::Tex1D}};
+    for (const auto& o : kOrder)
+        if (ts.units[u].enables & o.bit) return ts.Bound(u, o.slot);
+    return nullptr;
+}
+
+}  // namespace
+
+MUINT32 PackBorderColor(const GLfloat* c, MUINT32 uiDestFormat) {
+    auto channel = [](GLfloat v) {
+        const double d = static_cast<double>(v) * 255.0 + 0.5;
+        if (!(d == d) || d <= 0.0) return 0u;
+        return d >= 4294967295.0 ? 0xFFu : static_cast<MUINT32>(d) & 0xFF;
+    };
+    const MUINT32 r = channel(c[0]), g = channel(c[1]), b = channel(c[2]), a = channel(c[3]);
+    if (uiDestFormat == 107 || uiDestFormat == 108) return a << 16;
+    if (uiDestFormat == 113 || uiDestFormat == 114) return r << 16 | a << 8;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+MUINT32 DepthTextureModeCode(GLenum e) {
+    return e == glenum::LUMINANCE ? 0 : e == 0x8049 ? 1 : e == glenum::ALPHA ? 2 : 0x7FFFFFFF;
+}
+
+MUINT32 CompareModeCode(GLenum e) { return e == glenum::NONE ? 0 : e == 0x884E ? 1 : 0x7FFFFFFF; }
+
+MUINT32 FormatClassCode(GLenum e) {
+    return e == glenum::ALPHA ? 1 : e == 0x8049 ? 2 : e == glenum::RGB || e == glenum::LUMINANCE ? 4 : 0;
+}
+
+void GLHwStateEmitter::EmitTextureSelection() {
+    GLApiExec& x = *m_poExec;
+    TextureState& ts = x.Texture();
+    const MUINT32 uiTexDirty = ts.Dirty();
+    const bool bProgram = x.GlslProgram().m_poCurrent != nullptr;
+    if (uiTexDirty & kRectangleEnablesDirty) {
+        bool bRect = false;
+        for (MUINT32 u = 0; u < kFixedUnits; ++u) bRect |= (ts.units[u].enables & kEnableRect) != 0;
+        WriteExtendedState(kEsRectangle, bRect && !bProgram ? 1 : 0);
+    }
+    // A GLSL program's samplers are bound from its own sampler table.
+    if (bProgram) return;
+    if (uiTexDirty & kTextureStagesDirty) {
+        EmitTextureStages(0, kFixedUnits);
+        UpdateUnitKeys();
+    }
+}
+
+void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount) {
+    GLApiExec& x = *m_poExec;
+    TextureState& ts = x.Texture();
+    for (MUINT32 s = uiFirst; s < uiFirst + uiCount && s < HwStateShadow::kStages; ++s) {
+        MUINT32* puiKey = m_auiUnitKeys[s < kFixedUnits ? s : 0];
+        const bool bKeyed = s < kFixedUnits;
+        TextureObject* po = EnabledObject(ts, s);
+        if (po == nullptr) {
+            if (bKeyed) puiKey[0] &= ~kKeyTextureBound;
+            if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, 0);
+            continue;
+        }
+        if (bKeyed) puiKey[0] |= kKeyTextureBound;
+        const MUINT32 uiBits = po->samplerWord;
+        const bool bShort = (uiBits & sampler::kExtendedDefault) && (m_auiStageSlots[s] & sampler::kExtendedDefault);
+        const bool bAnisotropic = !bShort && po->maxAnisotropy > 1.0f;
+        WriteStageState(s, kSsMin, bAnisotropic ? kAnisotropicFilter : uiBits & 3);
+        WriteStageState(s, kSsMip, uiBits >> 2 & 3);
+        WriteStageState(s, kSsMag, bAnisotropic ? kAnisotropicFilter : uiBits >> 4 & 3);
+        WriteStageState(s, kSsWrapS, uiBits >> 6 & 7);
+        WriteStageState(s, kSsWrapT, po->target == glenum::TEXTURE_1D ? 1 : uiBits >> 9 & 7);
+        const bool bTwoAxes = po->target == glenum::TEXTURE_1D || po->target == glenum::TEXTURE_2D;
+        WriteStageState(s, kSsWrapR, bTwoAxes ? 1 : uiBits >> 12 & 7);
+        // The image sampled first: the base level under a mipmap filter, else level 0.
+        const TextureImage* poFirst = po->Image(po->IsMipmapped() ? static_cast<GLint>(RoundLevel(po->baseLevel)) : 0);
+        const GLenum eFormat = poFirst != nullptr ? poFirst->internalFormat : 0;
+        const bool bDepth = eFormat >= 0x81A5 && eFormat <= 0x81A7;
+        if (!bShort) {
+            const TextureImage* poLevel0 = po->Image(0);
+            const MUINT32 uiDest = poLevel0 != nullptr ? poLevel0->texelFormat->destFormat : 0;
+            WriteStageState(s, kSsBorder, PackBorderColor(po->borderColor, uiDest));
+            WriteStageState(s, kSsBaseLevel, RoundLevel(po->baseLevel));
+            WriteStageExtra(s, kSxMaxLevel, RoundLevel(po->maxLevel));
+            WriteStageExtra(s, kSxMinLod, Bits(po->minLod));
+            WriteStageExtra(s, kSxMaxLod, Bits(po->maxLod));
+            WriteStageExtra(s, kSxAnisotropy, Bits(po->maxAnisotropy));
+            WriteStageExtra(s, kSxDepthFormat, bDepth ? 1 : 0);
+            WriteStageExtra(s, kSxDepthMode, DepthTextureModeCode(po->depthTextureMode));
+            WriteStageExtra(s, kSxCompareMode, CompareModeCode(po->compareMode));
+            WriteStageExtra(s, kSxCompareFunc, CompareCode(po->compareFunc));
+        }
+        if (bKeyed) {
+            puiKey[0] = bDepth ? puiKey[0] | kKeyDepthFormat : puiKey[0] & ~kKeyDepthFormat;
+            puiKey[0] = (puiKey[0] & ~kKeyFormatMask) | FormatClassCode(eFormat) << kKeyFormatShift;
+        }
+        m_auiStageSlots[s] = uiBits | static_cast<MUINT32>(po->objectFlags) << 16;
+        WriteStageState(s, kSsLodBias, Bits(ts.units[s].env.lodBias + po->lodBias));
+        po->Validate();
+        const GLSurface* poImage = po->HardwareImage();
+        if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, poImage != nullptr ? poImage->Id() : 0);
+    }
+}
+
+void GLHwStateEmitter::UpdateUnitKeys() {
+    TextureState& ts = m_poExec->Texture();
+    for (MUINT32 u = 0; u < kFixedUnits; ++u) {
+        const TextureEnvRecord& e = ts.units[u].env;
+        MUINT32* k = m_auiUnitKeys[u];
+        if ((e.modeWord & 7) == 6) {
+            k[0] = (k[0] & ~0x3FFu) | 6 | (e.modeWord & 0x3F8);
+            k[1] = e.argumentWord & e.argumentUse;
+        } else {
+            k[0] = (k[0] & ~0x3FFu) | (e.modeWord & texenv::kModeMask);
+            k[1] = 0;
+        }
+        // The fixed-function mode class in bits 11-13, every other bit kept.
+        k[0] &= e.classWord | ~(texenv::kClassMask << texenv::kClassShift);
+    }
+    bool bTexCoord = false;
+    for (MUINT32 u = 0; u < kFixedUnits; ++u) bTexCoord |= (m_auiUnitKeys[u][0] & kKeyTexCoordFlag) != 0;
+    m_uiFlags = bTexCoord ? m_uiFlags | kFlagTexCoordNeeded : m_uiFlags & ~kFlagTexCoordNeeded;
+}
+
+void GLHwStateEmitter::EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor) {
+    m_auiUnitKeys[0][0] = ucConstantPrimaryColor ? m_auiUnitKeys[0][0] | kKeyConstantPrimary
+                                                 : m_auiUnitKeys[0][0] & ~kKeyConstantPrimary;
+    WriteExtendedState(kEsFragmentShaderExt, 0);
+    m_oStageBuilder.BuildStages(ucConstantPrimaryColor != 0);
+    {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetFixedFragmentProgram(m_oStageBuilder.State());
+    }
+    for (MUINT32 u = 0; u < kFixedUnits; ++u) {
+        m_auiUnitKeys[4 + u][0] = m_auiUnitKeys[u][0];
+        m_auiUnitKeys[4 + u][1] = m_auiUnitKeys[u][1];
+    }
+    m_poExec->Texture().m_uiDirty.fetch_and(~kSpriteDirty, std::memory_order_relaxed);
+}

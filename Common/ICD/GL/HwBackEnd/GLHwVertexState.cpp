@@ -1,0 +1,306 @@
+// The vertex side of draw-time validation: the raster state of the vertex
+// program path, and the fixed-function vertex state with lighting,
+// materials, transforms and texture-coordinate generation.
+#include <bit>
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/MSOS/WGLContextManager.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+
+namespace {
+
+enum : MUINT32 {
+    kRsFillMode = 8, kRsCullMode = 22, kRsLighting = 137, kRsColorMaterial = 141, kRsLocalViewer = 142,
+    kRsNormalize = 143, kRsClipPlaneEnable = 152, kRsPointAttenuation = 157, kRsPointScaleA = 158,
+};
+enum : MUINT32 {
+    kEsSeparateSpecular = 1, kEsTwoSided = 2, kEsRescaleNormal = 4, kEsFrontFace = 5, kEsOffsetFactor = 14,
+    kEsLineWidth = 20, kEsBackFillMode = 21, kEsProgramPointSize = 27, kEsProgramTwoSide = 28,
+};
+enum : MUINT32 { kTfModelView = 1, kTfProjection = 3, kTfModelViewProjection = 7, kTfTexture0 = 16 };
+constexpr MUINT32 kDeviceLockEmit = 12;
+constexpr MUINT32 kTexGenUnits = 4;
+
+MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
+
+}  // namespace
+
+MUINT32 PolygonModeCode(GLenum eMode) {
+    return eMode == 0x1B00 ? 1 : eMode == 0x1B01 ? 2 : eMode == 0x1B02 ? 3 : 0;
+}
+
+CullFill DeriveCullFill(bool bCull, GLenum eCullFace, GLenum eFrontFace, GLenum eFrontMode, GLenum eBackMode,
+                        bool bWindow) {
+    CullFill r{};
+    r.frontFace = (bWindow && eFrontFace != glenum::CW) || (!bWindow && eFrontFace == glenum::CW) ? 3 : 2;
+    if (bCull) {
+        const bool a = (eFrontFace == glenum::CCW && eCullFace == glenum::BACK) ||
+                       (eFrontFace == glenum::CW && eCullFace == glenum::FRONT);
+        r.cull = (a && bWindow) || (!a && !bWindow) ? 2 : 3;
+        r.fill = PolygonModeCode(eCullFace == glenum::FRONT ? eBackMode : eFrontMode);
+        r.backFill = 0;
+    } else if (eFrontMode == eBackMode) {
+        r.cull = 1;
+        r.fill = PolygonModeCode(eFrontMode);
+        r.backFill = 0;
+    } else {
+        r.cull = 1;
+        const bool bCcw = eFrontFace == glenum::CCW;
+        r.fill = PolygonModeCode(bCcw ? eFrontMode : eBackMode);
+        r.backFill = PolygonModeCode(bCcw ? eBackMode : eFrontMode);
+    }
+    return r;
+}
+
+void BuildLightRecord(const LightRecord& l, MUINT32* w) {
+    const bool bDirectional = l.position[3] == 0.0f;
+    w[0] = bDirectional ? 3 : l.spotCutoff == 180.0f ? 1 : 2;
+    auto put = [&w](MUINT32 at, const GLfloat* p, MUINT32 n) {
+        for (MUINT32 k = 0; k < n; ++k) w[at + k] = Bits(p[k]);
+    };
+    put(1, l.diffuse, 4);
+    put(5, l.specular, 4);
+    put(9, l.ambient, 4);
+    put(13, l.derivedPosition, 3);
+    put(16, l.spotDirection, 3);
+    w[19] = 0;
+    w[20] = Bits(l.spotExponent);
+    w[21] = Bits(l.constantAttenuation);
+    w[22] = Bits(l.linearAttenuation);
+    w[23] = Bits(l.quadraticAttenuation);
+    w[24] = 0;
+    w[25] = Bits(l.spotCutoff);
+}
+
+void BuildMaterialRecord(const MaterialRecord& m, GLfloat* f) {
+    std::memcpy(f, m.diffuse, 16);
+    std::memcpy(f + 4, m.ambient, 16);
+    std::memcpy(f + 8, m.specular, 16);
+    std::memcpy(f + 12, m.emission, 16);
+    f[16] = m.shininess;
+}
+
+MUINT32 TexGenModeCode(GLenum eMode) {
+    switch (eMode) {
+    case 0x2401: return 1;  // GL_OBJECT_LINEAR
+    case 0x2400: return 2;  // GL_EYE_LINEAR
+    case 0x2402: return 3;  // GL_SPHERE_MAP
+    case 0x8512: return 5;  // GL_REFLECTION_MAP
+    case 0x8511: return 6;  // GL_NORMAL_MAP
+    default: return 0;
+    }
+}
+
+MUINT32 MaterialFaceCode(GLenum eFace) { return eFace == 0x404 ? 1 : eFace == 0x408 ? 3 : 2; }
+
+MUINT32 MaterialModeCode(GLenum eMode) {
+    switch (eMode) {
+    case 0x1201: return 1;  // GL_DIFFUSE
+    case 0x1200: return 2;  // GL_AMBIENT
+    case 0x1202: return 3;  // GL_SPECULAR
+    case 0x1600: return 4;  // GL_EMISSION
+    case 0x1602: return 5;  // GL_AMBIENT_AND_DIFFUSE
+    default: return eMode < 0x1203 ? 2 : 4;
+    }
+}
+
+void GLHwStateEmitter::EmitDepthRange() {
+    const ViewportState& v = m_poExec->Viewport();
+    const GLfloat fScale = (v.depthFar - v.depthNear) * 0.5f;
+    const GLfloat fOffset = (v.depthNear + v.depthFar) * 0.5f;
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+    Target()->SetDepthRange(fScale, fOffset);
+}
+
+void GLHwStateEmitter::EmitClipPlanes(bool bProgramClips) {
+    const TransformState& t = m_poExec->Transform();
+    MUINT32 uiMask = 0;
+    {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        for (MUINT32 i = 0; i < kClipPlanes; ++i) {
+            Target()->SetClipPlane(i, t.clipPlanes[i]);
+            if (t.clipPlaneEnabled[i]) uiMask |= 1u << i;
+        }
+    }
+    SetRegister(kRsClipPlaneEnable, bProgramClips ? uiMask : 0);
+}
+
+void GLHwStateEmitter::EmitPolygonOffset() {
+    const PolygonState& p = m_poExec->Polygon();
+    EmitDepthRange();
+    WriteExtendedState(kEsOffsetFactor, Bits(p.offsetFactor));
+    WriteExtendedState(kEsOffsetFactor + 1, Bits(p.offsetUnits));
+    WriteExtendedState(kEsOffsetFactor + 2, p.offsetPointEnabled);
+    WriteExtendedState(kEsOffsetFactor + 3, p.offsetLineEnabled);
+    WriteExtendedState(kEsOffsetFactor + 4, p.offsetFillEnabled);
+}
+
+void GLHwStateEmitter::EmitCullAndFill() {
+    const PolygonState& p = m_poExec->Polygon();
+    const CullFill r = DeriveCullFill(p.cullFaceEnabled, p.cullFaceMode, p.frontFace, p.frontMode, p.backMode,
+                                      !m_poExec->Framebuffer().IsObjectBound());
+    WriteExtendedState(kEsFrontFace, r.frontFace);
+    SetRegister(kRsCullMode, r.cull);
+    SetRegister(kRsFillMode, r.fill);
+    WriteExtendedState(kEsBackFillMode, r.backFill);
+}
+
+void GLHwStateEmitter::EmitVertexProgramRasterState() {
+    if (CurrentShadow() == nullptr || m_poDevice == nullptr) return;
+    GLApiExec& x = *m_poExec;
+    const MUINT32& d = x.m_uiDirtyA;
+    // The program objects do not yet tell whether a vertex shader writes a
+    // clip vertex: the enable mask goes out as for fixed-function drawing.
+    if (x.Transform().m_uiDirty & kTransformClipPlanes) EmitClipPlanes(true);
+    if (d & kDirtyPolygon) {
+        EmitPolygonOffset();
+        EmitCullAndFill();
+    }
+    if (d & kDirtyLine) WriteExtendedState(kEsLineWidth, Bits(static_cast<GLfloat>(x.Line().roundedWidth)));
+    if ((d & kDirtyViewport) && !(d & kDirtyPolygon)) EmitDepthRange();
+    if (d & kDirtyPrograms) {
+        WriteExtendedState(kEsProgramPointSize, x.GlslProgram().m_ucPointSizeEnabled);
+        WriteExtendedState(kEsProgramTwoSide, x.GlslProgram().m_ucTwoSideEnabled);
+    }
+}
+
+void GLHwStateEmitter::SetColorMaterial(MUINT8 ucEnable, GLenum eFace, GLenum eMode) {
+    HwStateShadow* poShadow = CurrentShadow();
+    if (poShadow == nullptr) return;
+    poShadow->WriteRenderState(kRsColorMaterial, ucEnable);
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+    Target()->SetMaterialSource(MaterialFaceCode(eFace), MaterialModeCode(eMode));
+}
+
+void GLHwStateEmitter::EmitLighting() {
+    LightingState& l = m_poExec->Lighting();
+    MUINT32& c = l.m_uiDirty;
+    if (c == 0) return;
+    if (c & kLightingDirtyColorMaterial) {
+        SetColorMaterial(l.colorMaterialEnabled, l.colorMaterialFace, l.colorMaterialMode);
+        l.routedFace = 0x404;
+        l.routedMode = 0x1201;
+        l.routedTarget = l.front.diffuse;
+        l.routed = 0;
+        c |= kLightingDirtyColorMaterial | kLightingDirtyMaterial;
+    }
+    if (c & kLightingDirtyModelAmbient) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetAmbient(l.modelAmbient);
+    }
+    if (c & kLightingDirtyModel) {
+        SetRegister(kRsLocalViewer, l.localViewer);
+        WriteExtendedState(kEsTwoSided, l.twoSide);
+    }
+    if (c & (kLightingDirtyEnable | kLightingDirtyModel))
+        WriteExtendedState(kEsSeparateSpecular, l.lightingEnabled && l.colorControl == 0x81FA ? 1 : 0);
+    SetRegister(kRsLighting, l.lightingEnabled);
+    for (MUINT32 i = 0; i < kLights; ++i) {
+        if (!(c & kLightingDirtyLight0 << i)) continue;
+        MUINT32 auiRecord[kLightRecordWords];
+        BuildLightRecord(l.lights[i], auiRecord);
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        if (l.lights[i].enabled) Target()->EnableLight(i + 1);
+        else Target()->DisableLight(i + 1);
+        Target()->SetLight(i + 1, auiRecord);
+    }
+    if (c & kLightingDirtyMaterial) {
+        GLfloat afFront[kMaterialRecordFloats], afBack[kMaterialRecordFloats];
+        BuildMaterialRecord(l.front, afFront);
+        BuildMaterialRecord(l.back, afBack);
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetMaterial(afFront, 1);
+        Target()->SetMaterial(afBack, 2);
+    }
+}
+
+void GLHwStateEmitter::EmitTransforms() {
+    TransformState& t = m_poExec->Transform();
+    const MUINT32 uiChanged = t.m_uiDirty;
+    if (uiChanged & kTransformClipPlanes) EmitClipPlanes(true);
+    if (uiChanged & kTransformNormalize) SetRegister(kRsNormalize, t.normalize);
+    if (uiChanged & kTransformRescaleNormal) WriteExtendedState(kEsRescaleNormal, t.rescaleNormal);
+    const GLMatrix4& mv = *t.m_oModelView.Top();
+    const GLMatrix4& p = *t.m_oProjection.Top();
+    auto send = [this](MUINT32 uiType, const GLMatrix4& m) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetTransform(uiType, m.e);
+    };
+    if (uiChanged & (kTransformModelView | kTransformProjection)) send(kTfModelViewProjection, GLMatrix4::Multiply(mv, p));
+    if (uiChanged & kTransformModelView) send(kTfModelView, mv);
+    if (uiChanged & kTransformProjection) send(kTfProjection, p);
+}
+
+void GLHwStateEmitter::EmitTexGen() {
+    GLApiExec& x = *m_poExec;
+    TextureState& ts = x.Texture();
+    const bool bTexGenDirty = ts.Dirty() & kDirtyTexGen;
+    for (MUINT32 u = 0; u < kTexGenUnits; ++u) {
+        const TextureUnit& unit = ts.units[u];
+        if (!bTexGenDirty && !(x.Transform().m_uiDirty & (kTransformTexture0 << u))) continue;
+        GLMatrix4 gen;
+        gen.SetIdentity();
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (!unit.texGenEnabled[c]) continue;
+            const GLenum eMode = unit.env.genModes[c];
+            const GLfloat* pfPlane = eMode == 0x2400 ? unit.env.eyePlanes[c] : eMode == 0x2401 ? unit.env.objectPlanes[c] : nullptr;
+            if (pfPlane == nullptr) continue;
+            // Row c of the generation matrix (column-major storage).
+            for (MUINT32 k = 0; k < 4; ++k) gen[4 * k + c] = pfPlane[k];
+        }
+        const GLMatrix4 m = GLMatrix4::Multiply(gen, *x.Transform().m_aoTexture[u].Top());
+        m_aucProjectiveUnit[u] = m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f;
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetTransform(kTfTexture0 + u, m.e);
+    }
+    if (bTexGenDirty) {
+        for (MUINT32 u = 0; u < kTexGenUnits; ++u) {
+            const TextureUnit& unit = ts.units[u];
+            MUINT32 uiMask = 0;
+            for (MUINT32 c = 0; c < 4; ++c)
+                if (unit.texGenEnabled[c]) uiMask |= 1u << c;
+            WriteStageExtra(u, 0, uiMask);
+            for (MUINT32 c = 0; c < 4; ++c) WriteStageExtra(u, 1 + c, TexGenModeCode(unit.env.genModes[c]));
+        }
+    }
+}
+
+void GLHwStateEmitter::EmitFixedFunctionVertexState() {
+    NoteNeighbourCall(NeighbourCall::EmitFixedFunctionVertexState);
+    HwStateShadow* poShadow = CurrentShadow();
+    if (poShadow == nullptr || m_poDevice == nullptr) return;
+    GLApiExec& x = *m_poExec;
+    const MUINT32& d = x.m_uiDirtyA;
+    EmitLighting();
+    if (d & kDirtyPolygon) EmitPolygonOffset();
+    if (d & kDirtyLine) WriteExtendedState(kEsLineWidth, Bits(static_cast<GLfloat>(x.Line().roundedWidth)));
+    const PointParameterState& pt = x.Point();
+    if (d & kDirtyPoint) SetRegister(kRsPointAttenuation, pt.attenuationActive);
+    if ((d & kDirtyViewport) && !(d & kDirtyPolygon)) EmitDepthRange();
+    if ((d & (kDirtyPoint | kDirtyViewport)) && pt.attenuationActive) {
+        const GLfloat h = static_cast<GLfloat>(x.Viewport().height);
+        for (MUINT32 k = 0; k < 3; ++k) SetRegister(kRsPointScaleA + k, Bits(pt.attenuation[k] * h * h));
+    }
+    if (x.Transform().m_uiDirty != 0) EmitTransforms();
+    EmitTexGen();
+    if (d & kDirtyPolygon) EmitCullAndFill();
+    if (d & kDirtyPrograms) {
+        if (poShadow->pendingVertexProgram != 0) {
+            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+            Target()->SetVertexShader(0);
+            poShadow->pendingVertexProgram = 0;
+        }
+        const MUINT8 ucBit = static_cast<MUINT8>(poShadow->vertexRecord[0] >> 31);
+        if (ucBit != poShadow->vertexModeBit) {
+            DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+            Target()->SetVertexMode(ucBit);
+            poShadow->vertexModeBit = ucBit;
+        }
+    }
+}

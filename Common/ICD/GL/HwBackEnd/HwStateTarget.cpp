@@ -1,0 +1,145 @@
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "WDDM/Context/RsContext.h"
+
+#include <cstring>
+
+RsContext* HwStateTarget::Enter(Family eFamily, MUINT32 uiIndex) {
+    m_auiCalls[eFamily] += 1;
+    if (m_pfnTrace != nullptr) m_pfnTrace(m_pvWatcher, eFamily, uiIndex);
+    if (DeviceLock::HeldDepth() != 1) m_uiMisLocked += 1;
+    m_uiLockHold = DeviceLock::Holds();
+    return m_apoContexts[m_uiCurrent];
+}
+
+void HwStateTarget::SetRenderState(MUINT32 n, MUINT32 v) {
+    if (RsContext* c = Enter(kRenderState, n)) c->SetRenderState(n, v);
+}
+
+void HwStateTarget::SetSamplerState(MUINT32 s, MUINT32 t, MUINT32 v) {
+    if (RsContext* c = Enter(kStageState, s)) c->SetSamplerState(s, t, v);
+}
+
+void HwStateTarget::SetExtendedState(MUINT32 t, MUINT32 v) {
+    if (RsContext* c = Enter(kExtendedState, t)) c->SetExtendedState(t, v);
+}
+
+void HwStateTarget::SetStageExtra(MUINT32 s, MUINT32 j, MUINT32 v) {
+    if (RsContext* c = Enter(kStageExtra, s)) c->SetSamplerParameter(s, j, v);
+}
+
+void HwStateTarget::SetStageTexture(MUINT32 s, MUINT32 uiHandle) {
+    Enter(kStageTexture, s);
+    if (s < kTextureSlots) m_auiStageTextures[s] = uiHandle;
+}
+
+void HwStateTarget::SetScissorRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {
+    if (RsContext* c = Enter(kScissor)) c->SetScissorRect(x, y, w, h);
+}
+
+void HwStateTarget::SetWindow(MINT32 x, MINT32 y, MINT32 w, MINT32 h, MUINT32 bFramebufferObject) {
+    m_uiFramebufferBound = bFramebufferObject;
+    if (RsContext* c = Enter(kWindow)) {
+        c->SetWindowClipRect(x, y, w, h);
+        c->SetWindowRect(x, y, w, h);
+    }
+}
+
+void HwStateTarget::SetEyeDepthRange(float fNear, float fFar) {
+    if (RsContext* c = Enter(kEyeDepthRange)) c->SetFogRange(fNear, fFar);
+}
+
+void HwStateTarget::SetDepthRange(float fScale, float fOffset) {
+    if (RsContext* c = Enter(kDepthRange)) c->SetGLDepthRangeTransform(fScale, fOffset);
+}
+
+void HwStateTarget::SetFixedFragmentProgram(const FixedFragmentState& roState) {
+    if (RsContext* c = Enter(kFragmentProgram)) c->SetFixedFragmentState(roState);
+}
+
+void HwStateTarget::SetStageConstant(MUINT32 uiStage, MUINT32 uiSlot, const float* pfVector) {
+    if (RsContext* c = Enter(kStageConstant)) c->SetPixelStageConstant(uiStage, uiSlot, pfVector);
+}
+
+void HwStateTarget::SetBlendColor(float r, float g, float b, float a) {
+    if (RsContext* c = Enter(kBlendColor)) c->SetBlendColor(r, g, b, a);
+}
+
+void HwStateTarget::SetMaterialSource(MUINT32 uiFace, MUINT32 uiMode) {
+    if (RsContext* c = Enter(kLighting)) c->SetColorMaterial(uiFace, uiMode);
+}
+
+void HwStateTarget::SetAmbient(const float* pf) {
+    if (RsContext* c = Enter(kLighting)) c->SetAmbientColor(pf);
+}
+
+void HwStateTarget::EnableLight(MUINT32 uiIndex) {
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->EnableLight(uiIndex);
+}
+
+void HwStateTarget::DisableLight(MUINT32 uiIndex) {
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->DisableLight(uiIndex);
+}
+
+void HwStateTarget::SetLight(MUINT32 uiIndex, const MUINT32* puiLight) {
+    if (RsContext* c = Enter(kLighting, uiIndex)) c->SetLight(uiIndex, puiLight);
+}
+
+void HwStateTarget::SetMaterial(const float* pfMaterial, MUINT32 uiFace) {
+    if (RsContext* c = Enter(kLighting)) c->SetMaterialByFace(pfMaterial, uiFace);
+}
+
+void HwStateTarget::SetClipPlane(MUINT32 uiPlane, const float* pfPlane) {
+    if (RsContext* c = Enter(kClipPlane, uiPlane)) c->SetClipPlane(uiPlane, pfPlane);
+}
+
+void HwStateTarget::SetTransform(MUINT32 uiType, const float* pfMatrix) {
+    if (RsContext* c = Enter(kTransform, uiType)) c->SetTransform(uiType, pfMatrix);
+}
+
+void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kVertexProgram, uiHandle)) c->SetVertexShader(uiHandle);
+}
+
+void HwStateTarget::SetVertexMode(MUINT32 uiBit) {
+    Enter(kVertexMode, uiBit);
+    m_uiVertexMode = uiBit;
+}
+
+void HwStateTarget::SetGLVertexProgram(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kProgram, 0)) c->SetVertexProgram(uiHandle);
+}
+
+void HwStateTarget::SetGLPixelProgram(MUINT32 uiHandle) {
+    if (RsContext* c = Enter(kProgram, 1)) c->SetPixelShader(uiHandle);
+}
+
+void HwStateTarget::SetGLProgramPair(MUINT32 uiHandle) {
+    Enter(kProgram, 2);
+    m_uiProgramPair = uiHandle;
+}
+
+void HwStateTarget::SetVertexShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData) {
+    if (RsContext* c = Enter(kVertexConstants, uiStart)) c->SetVertexShaderConstants(uiStart, uiCount, pvData, 0);
+}
+
+void HwStateTarget::SetPixelShaderConstants(MUINT32 uiStart, MUINT32 uiCount, const void* pvData) {
+    if (RsContext* c = Enter(kPixelConstants, uiStart)) c->SetPixelShaderConstants(uiStart, uiCount, pvData, 0);
+}
+
+void HwStateTarget::SetRenderTargets(MUINT32 uiCount, const void* pvEntries) {
+    Enter(kRenderTargets, uiCount);
+    m_uiTargetCount = uiCount;
+    m_uiTargetDepth = 0;
+    const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
+    if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 6 * 4);
+}
+
+void HwStateTarget::SetMultipleRenderTargets(MUINT32 uiCount, const void* pvEntries, MUINT32 uiDepth) {
+    Enter(kRenderTargets, uiCount);
+    m_uiTargetCount = uiCount;
+    m_uiTargetDepth = uiDepth;
+    const MUINT32 uiKept = uiCount < kKeptTargets ? uiCount : kKeptTargets;
+    if (pvEntries != nullptr) std::memcpy(m_auiTargetWords, pvEntries, uiKept * 4 * 4);
+}

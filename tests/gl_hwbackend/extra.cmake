@@ -1,0 +1,1 @@
+set(test_timeout 120)
