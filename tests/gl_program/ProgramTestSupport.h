@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/ICD/GL/Program/GLSLObject.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "core/runtime/GlobalAllocator.h"
 
 class AllocatorScope : public ::testing::Test {
@@ -22,4 +23,14 @@ public:
 
 private:
     int* m_piDestroyed;
+};
+
+// The allocator plus the compiler's process set-up and built-in tables.
+class CompilerScope : public AllocatorScope {
+protected:
+    void SetUp() override {
+        AllocatorScope::SetUp();
+        ASSERT_TRUE(ShBuildBuiltInTables());
+        ASSERT_TRUE(ShStartup());
+    }
 };
