@@ -100,7 +100,9 @@ TEST_F(AttributeTest, BoundLocations) {
         } else {
             EXPECT_NE(po->InfoLog().find("ERROR: Unable to reserve location 3 for attribute "), std::string::npos) << po->InfoLog();
         }
-        if (r.status == 1) EXPECT_EQ(po->GetAttribLocation(r.name, &m_oErrors), r.location) << r.what;
+        if (r.status == 1) {
+            EXPECT_EQ(po->GetAttribLocation(r.name, &m_oErrors), r.location) << r.what;
+        }
         m_oErrors.Take();
     }
 }

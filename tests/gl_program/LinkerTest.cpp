@@ -136,8 +136,11 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
     for (const Row& r : kRows) {
         GLSLProgramObject* po = Linked(r.vertex, r.fragment);
         EXPECT_EQ(po->m_ucLinkStatus, r.status) << r.what;
-        if (r.log != nullptr) EXPECT_EQ(po->InfoLog(), r.log) << r.what;
-        else EXPECT_NE(po->InfoLog().find("ERROR: Varying \"a\""), std::string::npos) << po->InfoLog();
+        if (r.log != nullptr) {
+            EXPECT_EQ(po->InfoLog(), r.log) << r.what;
+        } else {
+            EXPECT_NE(po->InfoLog().find("ERROR: Varying \"a\""), std::string::npos) << po->InfoLog();
+        }
     }
 }
 

@@ -79,8 +79,11 @@ TEST_F(ShaderObjectTest, SourceQueryCutsToTheBuffer) {
         std::memset(ach, '#', sizeof(ach));
         GLsizei iLength = -5;
         po->GetSource(r.size, &iLength, ach, &m_oErrors);
-        if (r.text != nullptr) EXPECT_STREQ(ach, r.text) << r.size;
-        else EXPECT_EQ(ach[0], '#') << r.size;
+        if (r.text != nullptr) {
+            EXPECT_STREQ(ach, r.text) << r.size;
+        } else {
+            EXPECT_EQ(ach[0], '#') << r.size;
+        }
         EXPECT_EQ(iLength, r.length) << r.size;
         EXPECT_EQ(m_oErrors.Take(), r.error) << r.size;
     }
