@@ -325,10 +325,6 @@ void GLSLProgramState::DetachObject(MUINT32 uiKind, GLuint uiProgram, GLuint uiS
 
 void GLSLProgramState::ShaderSource(MUINT32 uiKind, GLuint uiShader, GLsizei iCount, const GLchar* const* ppsz,
                                     const GLint* piLengths) {
-    if (iCount < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
     GLSLObjectRef o = FindTyped(uiKind, uiShader, kShaderObject);
     if (o) AsShader(o)->SetSource(iCount, ppsz, piLengths);
 }
