@@ -378,23 +378,27 @@ void GLSLProgramState::CommitConstants() {
     if (m_poCurrent != nullptr) m_poCurrent->CommitConstants(&m_oPool);
 }
 
-void GLSLProgramState::GetObjectParameteriv(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult) {
+bool GLSLProgramState::ObjectParameter(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult) {
     GLSLObjectRef o = FindStrict(uiKind, uiName, 0);
-    if (!o) return;
-    GLint iValue = 0;
-    const GLErrorRecord oBefore = *m_poErrors;
-    if (ePname == glsl_pname::OBJECT_TYPE) iValue = static_cast<GLint>(o->Type());
-    else if (o->Type() == kShaderObject) AsShader(o)->GetParameter(ePname, &iValue, m_poErrors);
-    else AsProgram(o)->GetParameter(ePname, &iValue, m_poErrors);
-    // A refused query writes nothing.
-    if (piResult != nullptr && !(m_poErrors->pending && !oBefore.pending)) *piResult = iValue;
+    if (!o) return false;
+    if (ePname == glsl_pname::OBJECT_TYPE) {
+        *piResult = static_cast<GLint>(o->Type());
+        return true;
+    }
+    if (o->Type() == kShaderObject) return AsShader(o)->GetParameter(ePname, piResult, m_poErrors);
+    return AsProgram(o)->GetParameter(ePname, piResult, m_poErrors);
 }
 
+// A refused query writes nothing.
+void GLSLProgramState::GetObjectParameteriv(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult) {
+    GLint iValue = 0;
+    if (ObjectParameter(uiKind, uiName, ePname, &iValue) && piResult != nullptr) *piResult = iValue;
+}
+
+// The integer answer, stored as one float.
 void GLSLProgramState::GetObjectParameterfv(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLfloat* pfResult) {
     GLint iValue = 0;
-    const GLErrorRecord oBefore = *m_poErrors;
-    GetObjectParameteriv(uiKind, uiName, ePname, &iValue);
-    if (pfResult != nullptr && !(m_poErrors->pending && !oBefore.pending)) *pfResult = static_cast<GLfloat>(iValue);
+    if (ObjectParameter(uiKind, uiName, ePname, &iValue) && pfResult != nullptr) *pfResult = static_cast<GLfloat>(iValue);
 }
 
 void GLSLProgramState::GetInfoLog(MUINT32 uiKind, GLuint uiName, GLsizei iMax, GLsizei* piLength, GLchar* pszText) {

@@ -144,6 +144,7 @@ private:
     // The strict lookup: GL_INVALID_VALUE for no object, GL_INVALID_OPERATION
     // for one of the wrong type (eType 0 takes any type).
     GLSLObjectRef FindStrict(MUINT32 uiKind, GLuint uiName, GLenum eType);
+    bool ObjectParameter(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult);
     void MarkProgramsChanged(bool bBind);
     void MarkClipPlanes();
     GLSLLinkContext LinkContext();
