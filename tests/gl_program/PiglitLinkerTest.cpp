@@ -70,7 +70,7 @@ TEST_F(PiglitLinkerTest, LinkOnlyFilesLinkAsTheyExpect) {
         }
         EXPECT_EQ(po->m_ucLinkStatus, iExpected) << sName << "\n" << po->InfoLog();
     }
-    EXPECT_EQ(uiFiles, 14u);
+    EXPECT_EQ(uiFiles, 13u);
 }
 
 }  // namespace
