@@ -12,6 +12,8 @@ class DisplayListTable;
 class BufferObjectTable;
 class GLContext;
 class GLObjectTable;
+class SharedObjectNameTableBase;
+class VertexProgramCache;
 template <class Object>
 class SharedNameTable;
 class TextureObject;
@@ -24,7 +26,8 @@ struct GLShareStores {
     BufferRegionManager*              regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
     GLObjectTable*                    fragmentShaders = nullptr;
-    GLObjectTable*                    glsl[2] = {};
+    SharedObjectNameTableBase*        programNames = nullptr;  // GLSL objects and assembly programs
+    VertexProgramCache*               declarations = nullptr;
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
     SharedNameTable<FramebufferObject>*  framebuffers = nullptr;
 };
