@@ -815,8 +815,8 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
     }
     const bool bPixelRectangle = Opcode == DlOpDrawPixels || Opcode == DlOpBitmap;
     const MUINT32 uiHeader = HeaderOf(DisplayListOpcode(Opcode));
-    MUINT32* p = bPixelRectangle ? m_poList->AllocNode(uiHeader, static_cast<MUINT32>(ulVariable - 4))
-                                 : m_poList->AllocNodeNoteCommand(uiHeader, static_cast<MUINT32>(ulVariable - 4));
+    MUINT32* p = bPixelRectangle ? m_poList->AllocNode(uiHeader, static_cast<MUINT32>(ulVariable))
+                                 : m_poList->AllocNodeNoteCommand(uiHeader, static_cast<MUINT32>(ulVariable));
     if (p == nullptr) {
         RecordError(glenum::OUT_OF_MEMORY);
         return;
@@ -829,7 +829,7 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
     const MUINT32 uiBytes = static_cast<MUINT32>(ulBytes);
     memcpy(puc, &uiBytes, 4);
     if (uiBytes != 0) memcpy(puc + 4, pvPixels, uiBytes);
-    p[F + (ExtraLength(ulVariable - 4) - 4) / 4 - 1] = 0;  // the padding of the last word
+    p[F + (ExtraLength(ulVariable) - 4) / 4 - 1] = 0;  // the padding of the last word
     WriteUnpackRecord(puc + 4 + uiBytes, m_poOwner->Exec()->PixelStore().unpack);
 }
 
