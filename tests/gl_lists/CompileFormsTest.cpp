@@ -247,8 +247,8 @@ TEST_F(CompileFormsTest, ADroppedCommandDoesNotRunInCompileAndExecute) {
 }
 
 TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
-    static MUINT8 aucImage[64];
-    for (int i = 0; i < 64; ++i) aucImage[i] = static_cast<MUINT8>(0xA0 + i);
+    static MUINT8 aucImage[128];  // a whole stipple
+    for (int i = 0; i < 128; ++i) aucImage[i] = static_cast<MUINT8>(0xA0 + i);
     const MUINT32 kDefaultUnpack[7] = {0, 0, 0, 0, 0, 0, 4};
     auto check = [&](const char* text, const std::vector<Node>& nodes, DisplayListOpcode op, MUINT32 uiBytes,
                      const MUINT8* pucData, const MUINT32* puiUnpack) {
