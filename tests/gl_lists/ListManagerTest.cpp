@@ -196,6 +196,30 @@ TEST_F(ListManagerTest, RedefinitionUnderCompileAndExecuteRunsTheOldList) {
     EXPECT_EQ(af[13], 130.0f);
 }
 
+struct NotedAttachment : DisplayListAttachment {
+    void ListReleased(void*) override { ++told; }
+    int told = 0;
+};
+
+// The old list goes at glEndList, once the new one is complete; deleting
+// the name tells the new list's objects.
+TEST_F(ListManagerTest, ARedefinedListGoesAtEndList) {
+    MarkerList(5);
+    NotedAttachment oOld, oNew;
+    ASSERT_TRUE(Named(5)->AttachObject(&oOld));
+    GLEntry::glNewList(5, kCompile);
+    GLEntry::glLoadName(6);
+    EXPECT_EQ(oOld.told, 0);
+    EXPECT_EQ(GLEntry::glIsList(5), 1);
+    GLEntry::glEndList();
+    EXPECT_EQ(oOld.told, 1);
+    ASSERT_TRUE(Named(5)->AttachObject(&oNew));
+    EXPECT_EQ(Ran([&] { Compiler().CallList(5); }), std::vector<GLuint>{6});
+    GLEntry::glDeleteLists(5, 1);
+    EXPECT_EQ(oNew.told, 1);
+    EXPECT_EQ(oOld.told, 1);
+}
+
 TEST_F(ListManagerTest, ErrorsAriseWhenTheListRuns) {
     GLEntry::glNewList(1, kCompile);
     GLEntry::glEnable(0x1234);
