@@ -7,6 +7,10 @@
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Immediate/AttribConvert.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Lists/ListCodec.h"
+#include "Common/ICD/GL/Vertex/VertexArrayState.h"
+#include "Common/ICD/OS/Lists/GLNameTable.h"
 
 GLDrawCompile::GLDrawCompile(GLApiExec* poExec, ClientArraySet* poArrays) : m_poExec(poExec), m_poArrays(poArrays) {
     FillDrawEntries<GLDrawCompile>(entries);
@@ -96,23 +100,80 @@ void GLDrawCompile::Handle(A... args) {
         } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawElements>) {
             auto [eMode, piCount, eType, ppvIndices, iPrimitives] = std::make_tuple(args...);
             for (GLsizei i = 0; i < iPrimitives; ++i) DrawElements(eMode, piCount[i], eType, ppvIndices[i]);
-        } else if (poExecuting != nullptr) {
-            // Recording these comes with the display-list compiler.
-            CallDrawEntry<Member>(poExecuting, args...);
-            ReinstateCompileApi();
+        } else {
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
+            RecordDrawCommand<Member>(args...);
         }
+    }
+}
+
+namespace {
+// The rectangle of a vector form as its four corner values.
+template <class T>
+std::tuple<T, T, T, T> Corners(const T* v1, const T* v2) {
+    return {v1 != nullptr ? v1[0] : T(), v1 != nullptr ? v1[1] : T(), v2 != nullptr ? v2[0] : T(),
+            v2 != nullptr ? v2[1] : T()};
+}
+}  // namespace
+
+// glRect and the evaluator drawing commands: a node of their arguments.
+template <auto Member, class... A>
+void GLDrawCompile::RecordDrawCommand(A... args) {
+    if (m_poList == nullptr) return;
+    using namespace listnode;
+    auto record = [&]<MUINT32 Opcode>(std::integral_constant<MUINT32, Opcode>, auto... values) {
+        MUINT32* p = m_poList->AllocNodeNoteCommand(HeaderOf(DisplayListOpcode(Opcode)));
+        if (p == nullptr) {
+            m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
+        memset(p, 0, 4 * kFixedWords[Opcode]);
+        listcodec::Pack(reinterpret_cast<MUINT8*>(p), 0, values...);
+    };
+    auto op = []<MUINT32 Opcode>() { return std::integral_constant<MUINT32, Opcode>{}; };
+    if constexpr (kSameMember<Member, &GLDrawEntries::Rectd> || kSameMember<Member, &GLDrawEntries::Rectf> ||
+                  kSameMember<Member, &GLDrawEntries::Recti> || kSameMember<Member, &GLDrawEntries::Rects>) {
+        using T = attrib::FormTypeOf<A...>;
+        constexpr MUINT32 uiOp = std::is_same_v<T, GLdouble>  ? DlOpRectd
+                                 : std::is_same_v<T, GLfloat> ? DlOpRectf
+                                 : std::is_same_v<T, GLint>   ? DlOpRecti
+                                                              : DlOpRects;
+        record(op.template operator()<uiOp>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::Rectdv> || kSameMember<Member, &GLDrawEntries::Rectfv> ||
+                         kSameMember<Member, &GLDrawEntries::Rectiv> || kSameMember<Member, &GLDrawEntries::Rectsv>) {
+        using T = std::remove_cv_t<std::remove_pointer_t<attrib::FormTypeOf<A...>>>;
+        constexpr MUINT32 uiOp = std::is_same_v<T, GLdouble>  ? DlOpRectd
+                                 : std::is_same_v<T, GLfloat> ? DlOpRectf
+                                 : std::is_same_v<T, GLint>   ? DlOpRecti
+                                                              : DlOpRects;
+        std::apply([&](auto... c) { record(op.template operator()<uiOp>(), c...); }, Corners(args...));
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalCoord1f>) {
+        record(op.template operator()<DlOpEvalCoord1f>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalCoord2f>) {
+        record(op.template operator()<DlOpEvalCoord2f>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalMesh1>) {
+        record(op.template operator()<DlOpEvalMesh1>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalMesh2>) {
+        record(op.template operator()<DlOpEvalMesh2>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint1>) {
+        record(op.template operator()<DlOpEvalPoint1>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint2>) {
+        record(op.template operator()<DlOpEvalPoint2>(), args...);
     }
 }
 
 void GLDrawCompile::RecordBegin(GLenum eMode) {
     m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
     if (m_ucDropped || m_poList == nullptr) return;
-    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin, -1);
+    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin);
     if (puiPayload != nullptr) puiPayload[0] = eMode;
 }
 
 void GLDrawCompile::RecordEnd() {
-    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd, -1);
+    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd);
     m_ucDropped = 0;
 }
 
@@ -129,10 +190,35 @@ void GLDrawCompile::CompileVertex(const T* v) {
     }
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = N == 4 ? listnode::kVertex4f : listnode::kVertex3f;
-    MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1);
+    MUINT32* puiPayload = m_poList->AllocNode(uiHeader);
     if (puiPayload == nullptr) return;
     memcpy(puiPayload, afVertex, listnode::Words(uiHeader) * sizeof(GLfloat));
     m_poList->NoteVertex();
+}
+
+void GLDrawCompile::ReadContextArrays() {
+    if (!m_bReadContextArrays || m_poExec == nullptr || !m_poExec->HasState()) return;
+    VertexArrayState& oState = m_poExec->VertexArrays();
+    const ClientArrayRecord& r = oState;
+    ClientArray* const apoArrays[kClientArrays] = {
+        &m_poArrays->vertex,      &m_poArrays->color,       &m_poArrays->normal,      &m_poArrays->texCoord[0],
+        &m_poArrays->texCoord[1], &m_poArrays->texCoord[2], &m_poArrays->texCoord[3], &m_poArrays->texCoord[4],
+        &m_poArrays->texCoord[5], &m_poArrays->texCoord[6], &m_poArrays->texCoord[7], &m_poArrays->edgeFlag,
+        &m_poArrays->index,       &m_poArrays->element,     &m_poArrays->secondaryColor, &m_poArrays->fogCoord};
+    for (MUINT32 i = 0; i < kClientArrays; ++i) {
+        const ClientArrayFormat& f = r.formats[i];
+        ClientArray& a = *apoArrays[i];
+        a.enabled = r.enabled[i];
+        a.size = f.size;
+        a.type = f.type;
+        // A stride of 0 is the element's own size; an edge flag is one byte.
+        const MUINT32 uiElement = i == kArrayEdgeFlag ? 1 : GLTypeElementSize(f.type) * static_cast<MUINT32>(f.size > 0 ? f.size : 1);
+        a.stride = f.stride > 0 ? static_cast<MUINT32>(f.stride) : uiElement;
+        a.buffer = f.buffer;
+        a.pointer = f.buffer != 0 ? nullptr : f.pointer;
+        a.offset = f.offset;
+    }
+    m_poArrays->buffers = oState.SharedObjects();
 }
 
 void GLDrawCompile::ArrayElement(GLint iIndex) {
@@ -140,6 +226,7 @@ void GLDrawCompile::ArrayElement(GLint iIndex) {
         CallDrawEntry<&GLDrawEntries::ArrayElement>(poExecuting, iIndex);
         ReinstateCompileApi();
     }
+    ReadContextArrays();
     BuildArrayElementChain();
     RunArrayElementChain(static_cast<MUINT32>(iIndex));
 }
@@ -150,6 +237,7 @@ void GLDrawCompile::DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
         ReinstateCompileApi();
     }
     if (eMode > 9 || iCount < 1) return;
+    ReadContextArrays();
     BuildArrayElementChain();
     RecordBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst + i));
@@ -163,6 +251,7 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
     }
     if (eMode > 9 || iCount < 1 || pvIndices == nullptr) return;
     if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) return;
+    ReadContextArrays();
     BuildArrayElementChain();
     RecordBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) {
@@ -182,13 +271,13 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
 
 void GLDrawCompile::RecordColor3f(const GLfloat* pfColor) {
     if (m_poList == nullptr) return;
-    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor3f, -1)) memcpy(puiPayload, pfColor, 3 * 4);
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor3f)) memcpy(puiPayload, pfColor, 3 * 4);
     m_poList->NoteColor(3);
 }
 
 void GLDrawCompile::RecordColor4f(const GLfloat* pfColor) {
     if (m_poList == nullptr) return;
-    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor4f, -1)) memcpy(puiPayload, pfColor, 4 * 4);
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor4f)) memcpy(puiPayload, pfColor, 4 * 4);
     m_poList->NoteColor(4);
 }
 
@@ -203,7 +292,7 @@ template <MUINT32 N>
 void GLDrawCompile::RecordTexCoord(const GLfloat* pfCoord) {
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = kTexCoordHeaders[N - 1];
-    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader)) {
         // The one-component form records s and 0.
         const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
         memcpy(puiPayload, afCoord, listnode::Words(uiHeader) * 4);
@@ -215,7 +304,7 @@ template <MUINT32 N>
 void GLDrawCompile::RecordMultiTexCoord(MUINT32 uiUnit, const GLfloat* pfCoord) {
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = kMultiTexCoordHeaders[N - 1];
-    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader)) {
         puiPayload[0] = glenum::TEXTURE0 + uiUnit;
         const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
         memcpy(puiPayload + 1, afCoord, (listnode::Words(uiHeader) - 1) * 4);
