@@ -85,7 +85,7 @@ void GLHwStateEmitter::EmitTextureSelection() {
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();
     const MUINT32 uiTexDirty = ts.Dirty();
-    const bool bProgram = x.GlslProgram().m_poCurrent != nullptr;
+    const bool bProgram = x.GlslProgram().CurrentProgram() != nullptr;
     if (uiTexDirty & kRectangleEnablesDirty) {
         bool bRect = false;
         for (MUINT32 u = 0; u < kFixedUnits; ++u) bRect |= (ts.units[u].enables & kEnableRect) != 0;

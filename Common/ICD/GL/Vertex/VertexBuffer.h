@@ -11,7 +11,7 @@
 // The buffer knows nothing of attributes: a vertex is `stride` opaque bytes.
 #pragma once
 
-#include <GL/gl.h>
+#include "Common/ICD/GL/API/GLTypes.h"
 
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/MTypes.h"
