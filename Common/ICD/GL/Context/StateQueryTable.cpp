@@ -217,7 +217,7 @@ R7V_COMPUTED(MaxAnisotropy) {
     return 1;
 }
 R7V_COMPUTED(FragShaderBinding) {
-    pd[0] = e.FragShader().m_uiBound;
+    pd[0] = e.FragShader().BoundName();
     return 1;
 }
 R7V_COMPUTED(ClientTexArrayEnabled) {

@@ -62,18 +62,3 @@ void ArbProgramState::BindProgram(GLenum eTarget, GLuint uiName) {
     else if (eTarget == glenum::FRAGMENT_PROGRAM_ARB) m_auiBound[1] = uiName;
     else m_poErrors->Record(glenum::INVALID_ENUM);
 }
-
-GLApiFragShaderRecord::GLApiFragShaderRecord(GLErrorRecord* poErrors)
-    : InvalidOperationGlCommands(poErrors), m_poSecondErrors(poErrors) {
-    m_poTable = MNew<GLObjectTable>();
-}
-
-GLApiFragShaderRecord::~GLApiFragShaderRecord() {
-    if (m_bOwnsTable) MDelete(m_poTable);
-}
-
-void GLApiFragShaderRecord::SetTable(GLObjectTable* poTable) {
-    if (m_bOwnsTable) MDelete(m_poTable);
-    m_bOwnsTable = false;
-    m_poTable = poTable;
-}

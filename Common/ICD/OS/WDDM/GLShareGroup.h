@@ -12,6 +12,7 @@ class DisplayListTable;
 class BufferObjectTable;
 class GLContext;
 class GLObjectTable;
+class FragShaderMap;
 template <class Object>
 class SharedNameTable;
 class TextureObject;
@@ -23,7 +24,7 @@ struct GLShareStores {
     SharedNameTable<TextureObject>*   textures = nullptr;
     BufferRegionManager*              regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
-    GLObjectTable*                    fragmentShaders = nullptr;
+    FragShaderMap*                    fragmentShaders = nullptr;
     GLObjectTable*                    glsl[2] = {};
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
     SharedNameTable<FramebufferObject>*  framebuffers = nullptr;
