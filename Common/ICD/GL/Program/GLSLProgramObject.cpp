@@ -1,0 +1,174 @@
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "Common/ICD/GL/Program/GLSLShaderObject.h"
+#include "Common/ICD/GL/Program/ProgramBinding.h"
+#include "Common/ICD/GL/Program/ProgramConstantPool.h"
+
+GLSLProgramObject::GLSLProgramObject() : GLSLObject(kProgramObjectType) {
+    m_aoVertexUpdates.reserve(kUpdateListRoom);
+    m_aoFragmentUpdates.reserve(kUpdateListRoom);
+    std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));
+    std::memset(m_afFragmentImage, 0, sizeof(m_afFragmentImage));
+    for (MINT32& i : m_aiVaryingMap) i = -1;
+    std::memset(m_aucElementTable, 0xFF, sizeof(m_aucElementTable));
+    for (MINT32& i : m_aiBuiltinSlots) i = -1;
+    for (MINT32& i : m_aiTexRectSlots) i = -1;
+}
+
+GLSLProgramObject::~GLSLProgramObject() { FreeObjectCode(); }
+
+void GLSLProgramObject::UploadBuiltinUniforms(GLContext*, MUINT32, MUINT32) {}
+
+void GLSLProgramObject::InitForShareGroup(void* pvShareGroup) {
+    m_pvShareGroup = pvShareGroup;
+    ResetLinkState();
+}
+
+void GLSLProgramObject::FreeObjectCode() {
+    if (m_puiVertexCode != nullptr) g_poAllocator->Free(m_puiVertexCode);
+    if (m_puiFragmentCode != nullptr) g_poAllocator->Free(m_puiFragmentCode);
+    m_puiVertexCode = m_puiFragmentCode = nullptr;
+    m_uiVertexCodeSize = m_uiFragmentCodeSize = 0;
+}
+
+void GLSLProgramObject::ResetLinkState(ProgramBinding* poBinding, ProgramHardwareLink* poLink) {
+    m_poVertexShader = m_poFragmentShader = nullptr;
+    m_ucHasVertex = m_ucHasFragment = 0;
+    m_iAttributeCount = 0;
+    m_iLongestAttributeName = 0;
+    for (GLSLAttributeEntry& o : m_aoAttributes) o = GLSLAttributeEntry();
+    m_uiVertexStride = 0;
+    m_uiVaryingSlotCount = 0;
+    for (MINT32& i : m_aiVaryingMap) i = -1;
+    m_aoDeclaration.clear();
+    if (poBinding != nullptr && poLink != nullptr) ReleaseHardwareObjects(poBinding, poLink);
+    FreeObjectCode();
+    for (GLSLSamplerSlot& o : m_aoSamplers) o = GLSLSamplerSlot();
+    m_iVertexSamplerCount = m_iFragmentSamplerCount = 0;
+    m_oUniformNames.clear();
+    m_iLongestUniformName = 0;
+    m_uiActiveUniformCount = m_uiUniformRecordCount = 0;
+    m_iVertexRegisterCount = m_iFragmentRegisterCount = 0;
+    m_ucUsesBuiltins = 0;
+    m_uiBuiltinMask = 0;
+    m_uiTexRectMask = 0;
+    for (MINT32& i : m_aiBuiltinSlots) i = -1;
+    for (MINT32& i : m_aiTexRectSlots) i = -1;
+    m_aoUniforms.clear();
+    m_auiActiveUniforms.clear();
+    m_aoVertexUpdates.clear();
+    m_aoFragmentUpdates.clear();
+    std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));
+    std::memset(m_afFragmentImage, 0, sizeof(m_afFragmentImage));
+    m_uiOutputFlags = 0;
+    m_ucSamplerConflict = 0;
+    m_ucValidateStatus = 1;
+    m_ucLinkStatus = 0;
+    m_oInfoLog.info.erase();
+    std::memset(m_aucElementTable, 0xFF, sizeof(m_aucElementTable));
+}
+
+void GLSLProgramObject::AttachShader(GLSLShaderObject* poShader) {
+    (poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders)
+        .push_back(poShader);
+    poShader->AddAttachment();
+}
+
+bool GLSLProgramObject::IsAttached(const GLSLShaderObject* poShader) const {
+    const auto& oList = poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
+    for (const GLSLShaderObject* po : oList)
+        if (po == poShader) return true;
+    return false;
+}
+
+void GLSLProgramObject::DetachShader(GLSLShaderObject* poShader, SharedObjectNameTable* poTables) {
+    auto& oList = poShader->ShaderType() == GLSLShaderObject::kVertexShader ? m_oVertexShaders : m_oFragmentShaders;
+    oList.remove(poShader);
+    poShader->ReleaseAttachment(poTables);
+}
+
+void GLSLProgramObject::DetachAllShaders(SharedObjectNameTable* poTables) {
+    for (auto* poList : {&m_oVertexShaders, &m_oFragmentShaders})
+        for (GLSLShaderObject* po : *poList)
+            if (po != nullptr) po->ReleaseAttachment(poTables);
+    m_oVertexShaders.clear();
+    m_oFragmentShaders.clear();
+}
+
+void GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
+    GLint iValue;
+    switch (ePname) {
+    case glsl_pname::DELETE_STATUS: iValue = m_ucDeleteStatus; break;
+    case glsl_pname::LINK_STATUS: iValue = m_ucLinkStatus; break;
+    case glsl_pname::VALIDATE_STATUS: iValue = m_ucValidateStatus; break;
+    case glsl_pname::INFO_LOG_LENGTH: {
+        const size_t n = m_oInfoLog.info.size();
+        iValue = n != 0 ? static_cast<GLint>(n + 1) : 0;
+        break;
+    }
+    case glsl_pname::ATTACHED_OBJECTS: iValue = static_cast<GLint>(m_oVertexShaders.size() + m_oFragmentShaders.size()); break;
+    case glsl_pname::ACTIVE_UNIFORMS: iValue = static_cast<GLint>(m_uiActiveUniformCount); break;
+    case glsl_pname::ACTIVE_UNIFORM_MAX_LENGTH: iValue = m_iLongestUniformName + 1; break;
+    case glsl_pname::ACTIVE_ATTRIBUTES: iValue = m_iAttributeCount; break;
+    case glsl_pname::ACTIVE_ATTRIBUTE_MAX_LENGTH: iValue = m_iLongestAttributeName + 1; break;
+    default: poErrors->Record(glenum::INVALID_ENUM); return;
+    }
+    *piResult = iValue;
+}
+
+void GLSLProgramObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const {
+    const std::string& s = m_oInfoLog.info.getText();
+    CopyGLText(s.data(), s.size(), iMaxLength, piLength, pszText, poErrors);
+}
+
+void GLSLProgramObject::GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, GLuint* puiShaders) const {
+    const GLsizei iTotal = static_cast<GLsizei>(m_oVertexShaders.size() + m_oFragmentShaders.size());
+    const GLsizei n = iTotal <= iMaxCount ? iTotal : iMaxCount;
+    GLsizei i = 0;
+    if (puiShaders != nullptr)
+        for (const auto* poList : {&m_oVertexShaders, &m_oFragmentShaders})
+            for (const GLSLShaderObject* po : *poList) {
+                if (i >= n) break;
+                puiShaders[i++] = po->Name();
+            }
+    if (piCount != nullptr) *piCount = n;
+}
+
+void GLSLProgramObject::CommitConstants(ProgramConstantPool* poPool) {
+    m_aoVertexUpdates.clear();
+    m_aoFragmentUpdates.clear();
+    struct Stage {
+        MINT32 registers;
+        float (*image)[4];
+        std::vector<ConstantUpdateRecord>* list;
+    };
+    const Stage aoStages[] = {{m_iVertexRegisterCount, m_afVertexImage, &m_aoVertexUpdates},
+                              {m_iFragmentRegisterCount, m_afFragmentImage, &m_aoFragmentUpdates}};
+    for (const Stage& o : aoStages) {
+        if (o.registers <= 0) continue;
+        const MUINT32 r = static_cast<MUINT32>(o.registers) <= kImageRegisters ? o.registers : kImageRegisters;
+        float* pf = poPool->AllocConstants(r);
+        if (pf == nullptr) continue;
+        std::memcpy(pf, o.image, r * 16);
+        o.list->push_back({0, r, pf});
+    }
+}
+
+void GLSLProgramObject::PrepareForBind(GLContext* poContext, ProgramConstantPool* poPool) {
+    UploadBuiltinUniforms(poContext, 0, 0);
+    CommitConstants(poPool);
+}
+
+void GLSLProgramObject::LogMessage(MUINT32 uiSeverity, const char* pszFormat, ...) {
+    AppendInfoLogPrefix(m_oInfoLog, uiSeverity);
+    char ach[512];
+    va_list ap;
+    va_start(ap, pszFormat);
+    std::vsnprintf(ach, sizeof(ach), pszFormat, ap);
+    va_end(ap);
+    m_oInfoLog.info.write(ach);
+}

@@ -1,0 +1,288 @@
+// One shading-language program: the shaders attached to it, everything its
+// last link produced (object code of each stage, the varying map, the
+// attribute table with the vertex input declaration, the uniform table with
+// its built-in and sampler slots, the two constant images), its info log and
+// its status bytes. Assembly programs derive from it and link and draw the
+// same way.
+#pragma once
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Program/GLSLObject.h"
+#include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
+
+class GLContext;
+class GLSLShaderObject;
+class ProgramConstantPool;
+class SharedObjectNameTable;
+struct ProgramBinding;
+class ProgramHardwareLink;
+
+// The texture unit and sampler type of one sampler register.
+struct GLSLSamplerSlot {
+    MINT32 unit = -1;         // set by glUniform1i, 0 to 15; -1 = not set
+    MINT32 samplerType = -1;  // compiler basic type 5 to 12; -1 = no sampler here
+    MUINT8 samplerByte = 0xFF;
+};
+
+// One attribute the vertex shader reads.
+struct GLSLAttributeEntry {
+    MUINT8      generic = 0;             // 1: application-defined, 0: a gl_ attribute
+    MINT32      internalLocation = -1;   // GL index - 1, 0 to 14; -1 = none
+    std::string name;
+    MUINT8      matrix = 0;
+    MUINT8      vector = 0;
+    MINT32      size = 0;                // components of a vector, columns of a matrix
+    MINT32      firstElement = -1;       // first VertexInputElement; -1 = none
+};
+
+// One element of a vertex input declaration, as the vertex path and the
+// declaration cache read it.
+struct VertexInputElement {
+    MUINT16 stream;      // always 0
+    MUINT16 offset;      // byte offset in the vertex
+    MUINT8  type;        // 0 to 3: one to four floats
+    MUINT8  method;      // always 0
+    MUINT8  usage;       // 0 position, 3 normal, 5 texcoord, 10 colour, 11 fog, 15 generic
+    MUINT8  usageIndex;
+};
+static_assert(sizeof(VertexInputElement) == 8);
+
+// A run of constant registers of one stage waiting for the next draw; the
+// values live in the context's constant pool.
+struct ConstantUpdateRecord {
+    MUINT32      firstRegister;
+    MUINT32      registerCount;
+    const float* values;  // registerCount x 4 floats
+};
+
+// One uniform of a linked program; its location is its index.
+struct GLSLUniformRecord {
+    MUINT32     stageCount = 1;
+    const char* activeName = "";  // a key of the program's uniform name map
+    std::string typeName;
+    MINT32      vertexRegister = -1;
+    MINT32      fragmentRegister = -1;
+    MUINT8      vector = 0;
+    MUINT8      matrix = 0;
+    MUINT8      array = 0;
+    MUINT32     elementIndex = 0;
+    MUINT32     arraySize = 0;
+    MUINT32     dimension = 1;
+    MUINT32     basicType = 0;
+
+    MUINT32 Registers() const { return matrix ? dimension : 1; }
+    bool IsSampler() const { return basicType >= 5 && basicType <= 12; }
+};
+
+// Output-flag bits of a program, copied from its shaders' compiler records.
+enum : MUINT32 {
+    kProgramWritesPosition = 1u << 0,
+    kProgramVertexFlag1 = 1u << 1,
+    kProgramVertexClipFlag = 1u << 2,  // user clip planes apply to the vertex stage
+    kProgramWritesFragColor = 1u << 3,
+    kProgramWritesFragData = 1u << 4,
+    kProgramFragmentFlag5 = 1u << 5,
+    kProgramDiscards = 1u << 6,
+};
+
+class GLSLProgramObject : public GLSLObject {
+public:
+    static constexpr MUINT32 kImageRegisters = 700;
+    static constexpr MUINT32 kSamplerSlots = 20;
+    static constexpr MUINT32 kVertexSamplerSlot = 16;      // slots 16-19: registers 257-260
+    static constexpr MINT32  kFirstVertexSampler = 257;
+    static constexpr MUINT32 kAttributeEntries = 15;
+    static constexpr MUINT32 kVaryingSlots = 14;
+    static constexpr MUINT32 kElementTableEntries = 29;
+    static constexpr MUINT32 kBuiltinSlots = 41;
+    static constexpr MUINT32 kTexRectSlots = 20;
+    static constexpr MUINT32 kUpdateListRoom = 300;
+
+    GLSLProgramObject();
+    ~GLSLProgramObject() override;
+
+    // The program kinds append these after the setters.
+    virtual GLenum Target() const { return kProgramObjectType; }
+    // The built-in state uniforms fed from the context (a program without
+    // built-in uniforms does nothing).
+    virtual void UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiRecord, MUINT32 uiForce);
+
+    // Creation: the share group, then a reset without a context.
+    void InitForShareGroup(void* pvShareGroup);
+    // Forgets every result of the previous link. With a binding, its
+    // hardware objects are released first through the link.
+    void ResetLinkState(ProgramBinding* poBinding = nullptr, ProgramHardwareLink* poLink = nullptr);
+
+    // ---- attachment
+    void AttachShader(GLSLShaderObject* poShader);
+    bool IsAttached(const GLSLShaderObject* poShader) const;
+    // The shader may be destroyed by this call (its last attachment of a
+    // pending deletion): nothing reads it afterwards.
+    void DetachShader(GLSLShaderObject* poShader, SharedObjectNameTable* poTables);
+    void DetachAllShaders(SharedObjectNameTable* poTables);
+
+    // ---- queries
+    void GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const;
+    void GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const;
+    // A negative maximum writes no name; the count out is then that value.
+    void GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, GLuint* puiShaders) const;
+    const std::string& InfoLog() const { return m_oInfoLog.info.getText(); }
+    TInfoSink& InfoSink() { return m_oInfoLog; }
+
+    // ---- constants
+    // Queues both whole constant images for the next draw.
+    void CommitConstants(ProgramConstantPool* poPool);
+    // Becoming current: built-in uniforms, then the images queued.
+    void PrepareForBind(GLContext* poContext, ProgramConstantPool* poPool);
+
+    // ---- the fragment outputs the vertex path selects its routines by
+    bool WritesColorOutput(MUINT32 i) const { return m_ucHasFragment && m_uiColorOutputs > i; }
+    bool FragmentIndicator1() const { return m_ucHasFragment && m_uiFragmentIndicator1 != 0; }
+    bool FragmentIndicator2() const { return m_ucHasFragment && m_uiFragmentIndicator2 != 0; }
+
+    // ---- uniforms (location = record index)
+    // Enters the compiler's uniform records of one stage; false fails the link.
+    bool MergeStageUniforms(const void* pvRecords, bool bVertex);
+    const GLSLUniformRecord* GetUniform(GLint iLocation) const;
+    GLint GetUniformLocation(const char* pszName) const;
+    void GetActiveUniform(GLuint uiIndex, GLsizei iBufSize, GLsizei* piLength, GLint* piSize, GLenum* peType,
+                          GLchar* pszName, GLErrorRecord* poErrors) const;
+    void GetUniformfv(GLint iLocation, GLfloat* pfValues, GLErrorRecord* poErrors) const;
+    void GetUniformiv(GLint iLocation, GLint* piValues, GLErrorRecord* poErrors) const;
+    // Setters: 1 when a value changed, 0 when nothing was stored.
+    MUINT32 SetUniformFloats(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
+                             MUINT32 uiComponents, const GLfloat* pfValues);
+    MUINT32 SetUniformInts(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiCount,
+                           MUINT32 uiComponents, const GLint* piValues);
+    // The command forms: the count of registers from the command's count.
+    MUINT32 UniformRegisters(const GLSLUniformRecord* poRecord, GLsizei iCount) const;
+    MUINT32 SetUniformMatrix(ProgramConstantPool* poPool, MUINT32 uiN, GLint iLocation, GLsizei iCount,
+                             GLboolean bTranspose, const GLfloat* pfValues);
+    MUINT32 SetUniformRaw(ProgramConstantPool* poPool, MUINT32 bQueue, const GLSLUniformRecord* poRecord,
+                          MUINT32 uiRegisters, MUINT32 uiFloats, const GLfloat* pfValues);
+    void SetSamplerUnits(const GLSLUniformRecord* poRecord, GLsizei iCount, const GLint* piValues);
+
+    // ---- link steps
+    bool CheckOutputs();
+    bool CheckResources();
+    bool LinkVaryings();
+    bool LinkUniforms(GLContext* poContext);
+    static const char* ErrorText(MUINT32 uiResult);
+    // Copies the object code of a stage's shader; false without code or room.
+    bool CopyObjectCode(bool bVertex);
+
+    // ---- attributes
+    void BindAttribLocation(GLuint uiIndex, const GLchar* pszName, GLErrorRecord* poErrors);
+    bool BindAttributes();
+    bool ApplyAttribBindings(const void* pvRecords, MUINT8* pucUsed);
+    bool ReserveAttribLocation(GLSLAttributeEntry& oEntry, MUINT8* pucUsed);
+    void GetActiveAttrib(GLuint uiIndex, GLsizei iBufSize, GLsizei* piLength, GLint* piSize, GLenum* peType,
+                         GLchar* pszName, GLErrorRecord* poErrors) const;
+    GLint GetAttribLocation(const GLchar* pszName, GLErrorRecord* poErrors) const;
+    // The hand-off of the linked code to the device's shader store under
+    // the program's handle; the binding records what exists.
+    void CreateHardwareShader(ProgramBinding* poBinding, ProgramHardwareLink* poLink, GLenum eStage, MUINT32* puiResult);
+    void CreateHardwareProgram(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
+    void ReleaseHardwareObjects(ProgramBinding* poBinding, ProgramHardwareLink* poLink);
+    void FindSamplerConflicts();
+    MUINT32 FailsValidation() const { return m_ucSamplerConflict == 1 || m_ucLinkStatus == 0 ? 1 : 0; }
+    void Validate();
+    // Writes the prefix of the severity, the formatted message, into the log.
+    void LogMessage(MUINT32 uiSeverity, const char* pszFormat, ...) R7V_PRINTF(3, 4);
+
+    // ---- read by the program state, the link and the draw paths
+    const std::list<GLSLShaderObject*>& VertexShaders() const { return m_oVertexShaders; }
+    const std::list<GLSLShaderObject*>& FragmentShaders() const { return m_oFragmentShaders; }
+    const std::vector<GLSLUniformRecord>& Uniforms() const { return m_aoUniforms; }
+    const float* VertexImage() const { return m_afVertexImage[0]; }
+    const float* FragmentImage() const { return m_afFragmentImage[0]; }
+    std::vector<ConstantUpdateRecord>& VertexUpdates() { return m_aoVertexUpdates; }
+    std::vector<ConstantUpdateRecord>& FragmentUpdates() { return m_aoFragmentUpdates; }
+    const std::vector<VertexInputElement>& Declaration() const { return m_aoDeclaration; }
+
+    GLSLSamplerSlot    m_aoSamplers[kSamplerSlots];
+    MINT32             m_iVertexSamplerCount = 0;
+    MINT32             m_iFragmentSamplerCount = 0;
+    GLSLAttributeEntry m_aoAttributes[kAttributeEntries];
+    MINT32             m_iAttributeCount = 0;
+    MINT32             m_iLongestAttributeName = 0;
+    MINT32             m_iVertexRegisterCount = 0;
+    MINT32             m_iFragmentRegisterCount = 0;
+    MINT32             m_iLongestUniformName = 0;
+    MUINT32            m_uiLinkSerial = 0;
+    GLSLShaderObject*  m_poVertexShader = nullptr;
+    GLSLShaderObject*  m_poFragmentShader = nullptr;
+    MUINT32*           m_puiVertexCode = nullptr;
+    MUINT32*           m_puiFragmentCode = nullptr;
+    MUINT32            m_uiVertexCodeSize = 0;
+    MUINT32            m_uiFragmentCodeSize = 0;
+    MINT32             m_aiVaryingMap[kVaryingSlots];
+    MUINT32            m_uiVaryingSlotCount = 0;
+    MUINT8             m_aucElementTable[kElementTableEntries];
+    MUINT32            m_uiTexRectMask = 0;
+    MINT32             m_aiTexRectSlots[kTexRectSlots];
+    MUINT64            m_uiBuiltinMask = 0;
+    MINT32             m_aiBuiltinSlots[kBuiltinSlots];
+    void*              m_pvShareGroup = nullptr;
+    MUINT32            m_uiVertexStride = 0;
+    MUINT32            m_uiActiveUniformCount = 0;
+    MUINT32            m_uiUniformRecordCount = 0;
+    MUINT8             m_ucHasVertex = 0;
+    MUINT8             m_ucHasFragment = 0;
+    MUINT8             m_ucUsesBuiltins = 0;
+    std::map<std::string, MINT32> m_oAttributeBindings;  // glBindAttribLocation: name -> GL index - 1
+    MUINT32            m_uiOutputFlags = 0;
+    MUINT32            m_uiColorOutputs = 0;
+    MUINT32            m_uiFragmentIndicator1 = 0;
+    MUINT32            m_uiFragmentIndicator2 = 0;
+    MUINT8             m_ucSamplerConflict = 0;
+    MUINT8             m_ucLinkStatus = 0;
+    MUINT8             m_ucDeleteStatus = 0;
+    MUINT8             m_ucValidateStatus = 1;
+
+    static bool FitsImagePublic(MINT32 iRegister, MUINT32 uiRegisters) { return FitsImage(iRegister, uiRegisters); }
+    // Writes a run of whole registers at the record's registers of both
+    // stages and queues it.
+    void StoreRun(const GLSLUniformRecord* poRecord, MUINT32 uiRegisters, const float* pfBlock) {
+        QueueRun(nullptr, poRecord, uiRegisters, pfBlock, true);
+    }
+    // The compiler handle of a shader.
+    static void* ShaderCompiler(const GLSLShaderObject* poShader);
+
+protected:
+    void FreeObjectCode();
+    // Compares and stores uiFloats floats at a stage register; false when
+    // the run reaches past the image.
+    static bool FitsImage(MINT32 iRegister, MUINT32 uiRegisters) {
+        return iRegister >= 0 && static_cast<MUINT32>(iRegister) <= kImageRegisters &&
+               uiRegisters <= kImageRegisters - static_cast<MUINT32>(iRegister);
+    }
+    void QueueRun(ProgramConstantPool* poPool, const GLSLUniformRecord* poRecord, MUINT32 uiRegisters,
+                  const float* pfBlock, bool bQueue);
+
+    std::list<GLSLShaderObject*>     m_oVertexShaders;
+    std::list<GLSLShaderObject*>     m_oFragmentShaders;
+    std::vector<GLSLUniformRecord>   m_aoUniforms;
+    std::vector<MUINT32>             m_auiActiveUniforms;
+    std::map<std::string, MUINT32>   m_oUniformNames;
+    std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
+    std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
+    std::vector<VertexInputElement>  m_aoDeclaration;
+    float                            m_afVertexImage[kImageRegisters][4];
+    float                            m_afFragmentImage[kImageRegisters][4];
+    TInfoSink                        m_oInfoLog;
+};
+
+// The built-in uniforms the link recognises, in table order: the name, its
+// presence bit and its slot.
+struct GLSLBuiltinUniform {
+    const char* name;
+    MUINT8      bit;
+    MUINT8      slot;
+};
+extern const GLSLBuiltinUniform kGLSLBuiltinUniforms[GLSLProgramObject::kBuiltinSlots];

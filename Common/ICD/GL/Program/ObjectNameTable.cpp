@@ -1,0 +1,157 @@
+#include "Common/ICD/GL/Program/ObjectNameTable.h"
+
+#include <algorithm>
+
+ObjectNameTable::ObjectNameTable(MUINT32 uiFirstName) : m_uiNextName(uiFirstName) {}
+ObjectNameTable::~ObjectNameTable() = default;
+
+bool ObjectNameTable::SeekFreeName() {
+    if (m_uiNextName == 0) return false;
+    while (m_oMap.find(m_uiNextName) != m_oMap.end()) {
+        m_uiNextName += 1;
+        if (m_uiNextName == 0) return false;
+    }
+    return true;
+}
+
+MUINT32 ObjectNameTable::SetIfFree(GLSLObject* poObject, MUINT32 uiName) {
+    if (uiName == 0) return 0;
+    auto it = m_oMap.find(uiName);
+    if (it != m_oMap.end()) {
+        if (it->second != nullptr) return 0;
+        it->second = poObject;
+        return 1;
+    }
+    m_oMap.emplace(uiName, poObject);
+    return 1;
+}
+
+MUINT32 ObjectNameTable::GenerateNames(MUINT32 uiCount, MUINT32* puiNames) {
+    for (MUINT32 i = 0; i < uiCount; ++i) {
+        if (!SeekFreeName()) return 0;
+        const MUINT32 uiName = m_uiNextName;
+        m_oMap.emplace(uiName, nullptr);
+        puiNames[i] = uiName;
+        m_uiNextName = uiName + 1;
+        if (m_uiNextName == 0 && i + 1 < uiCount) return 0;
+    }
+    return 1;
+}
+
+MUINT32 ObjectNameTable::GenerateName(GLSLObject* poObject) {
+    if (!SeekFreeName()) return 0;
+    const MUINT32 uiName = m_uiNextName;
+    m_oMap.emplace(uiName, poObject);
+    m_uiNextName = uiName + 1;
+    return uiName;
+}
+
+void ObjectNameTable::Release(MUINT32 uiName) {
+    m_oMap.erase(uiName);
+    // A counter that has run out stays out.
+    if (m_uiNextName != 0) m_uiNextName = std::min(m_uiNextName, uiName);
+}
+
+GLSLObject* ObjectNameTable::Find(MUINT32 uiName) const {
+    auto it = m_oMap.find(uiName);
+    return it != m_oMap.end() ? it->second : nullptr;
+}
+
+bool ObjectNameTable::IsUsed(MUINT32 uiName) const { return m_oMap.find(uiName) != m_oMap.end(); }
+
+SharedObjectNameTable::SharedObjectNameTable() {
+    InitializeCriticalSection(&m_oLock);
+    m_oHandles.SetIfFree(nullptr, 1);
+    m_oHandles.SetIfFree(nullptr, 2);
+}
+
+SharedObjectNameTable::~SharedObjectNameTable() {
+    EnterCriticalSection(&m_oLock);
+    // Collect first: a destructor may not run while the map is walked.
+    MUINT32 uiCount = 0;
+    m_oHandles.ForEachObject([&](GLSLObject*) { ++uiCount; });
+    GLSLObject** apoObjects = uiCount != 0 ? static_cast<GLSLObject**>(g_poAllocator->Alloc(uiCount * sizeof(GLSLObject*))) : nullptr;
+    if (apoObjects != nullptr) {
+        MUINT32 i = 0;
+        m_oHandles.ForEachObject([&](GLSLObject* po) { apoObjects[i++] = po; });
+        for (MUINT32 k = 0; k < uiCount; ++k) apoObjects[k]->DropReference();
+        g_poAllocator->Free(apoObjects);
+    } else {
+        // No room for the list: drop them one by one, restarting the walk.
+        for (;;) {
+            GLSLObject* poFirst = nullptr;
+            m_oHandles.ForEachObject([&](GLSLObject* po) { if (poFirst == nullptr) poFirst = po; });
+            if (poFirst == nullptr) break;
+            m_oHandles.Release(poFirst->Handle());
+            poFirst->DropReference();
+        }
+    }
+    LeaveCriticalSection(&m_oLock);
+    DeleteCriticalSection(&m_oLock);
+}
+
+GLSLObject* SharedObjectNameTable::Find(MUINT32 uiKind, MUINT32 uiName) {
+    if (uiKind >= kObjectKindCount) return nullptr;
+    CriticalSectionGuard oGuard(&m_oLock);
+    return m_aoNames[uiKind].Find(uiName);
+}
+
+GLSLObjectRef SharedObjectNameTable::Acquire(MUINT32 uiKind, MUINT32 uiName) {
+    if (uiKind >= kObjectKindCount) return GLSLObjectRef();
+    CriticalSectionGuard oGuard(&m_oLock);
+    GLSLObject* po = m_aoNames[uiKind].Find(uiName);
+    if (po != nullptr) po->AddReference();
+    return GLSLObjectRef(po);
+}
+
+GLSLObjectRef SharedObjectNameTable::AcquireHandle(MUINT32 uiHandle) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    GLSLObject* po = m_oHandles.Find(uiHandle);
+    if (po != nullptr) po->AddReference();
+    return GLSLObjectRef(po);
+}
+
+MUINT32 SharedObjectNameTable::Register(GLSLObject* poObject, MUINT32 uiKind) {
+    if (uiKind >= kObjectKindCount) return 0;
+    CriticalSectionGuard oGuard(&m_oLock);
+    const MUINT32 uiName = m_aoNames[uiKind].GenerateName(poObject);
+    if (uiName == 0) return 0;
+    const MUINT32 uiHandle = m_oHandles.GenerateName(poObject);
+    if (uiHandle == 0) {
+        m_aoNames[uiKind].Release(uiName);
+        return 0;
+    }
+    poObject->SetHandle(uiHandle);
+    poObject->SetName(uiName);
+    poObject->SetKind(uiKind);
+    return uiName;
+}
+
+MUINT32 SharedObjectNameTable::RegisterName(GLSLObject* poObject, MUINT32 uiKind, MUINT32 uiName) {
+    if (uiKind >= kObjectKindCount) return 0;
+    CriticalSectionGuard oGuard(&m_oLock);
+    const bool bReserved = m_aoNames[uiKind].IsUsed(uiName);
+    if (m_aoNames[uiKind].SetIfFree(poObject, uiName) == 0) return 0;
+    const MUINT32 uiHandle = m_oHandles.GenerateName(poObject);
+    if (uiHandle == 0) {
+        // Back to how it was: reserved again, or free.
+        m_aoNames[uiKind].Release(uiName);
+        if (bReserved) m_aoNames[uiKind].SetIfFree(nullptr, uiName);
+        return 0;
+    }
+    poObject->SetHandle(uiHandle);
+    poObject->SetName(uiName);
+    poObject->SetKind(uiKind);
+    return uiName;
+}
+
+void SharedObjectNameTable::Unregister(GLSLObject* poObject) {
+    if (poObject->Kind() >= kObjectKindCount) return;
+    {
+        CriticalSectionGuard oGuard(&m_oLock);
+        if (m_aoNames[poObject->Kind()].Find(poObject->Name()) != poObject) return;  // not (or no longer) entered
+        m_aoNames[poObject->Kind()].Release(poObject->Name());
+        m_oHandles.Release(poObject->Handle());
+    }
+    poObject->DropReference();
+}

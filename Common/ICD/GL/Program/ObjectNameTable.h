@@ -1,0 +1,102 @@
+// The share group's names of programmable-pipeline objects. An
+// ObjectNameTable maps GL names to objects and hands out free names from a
+// counter; a name may be reserved (entered without an object). The
+// SharedObjectNameTable holds three of them under one recursive lock: the
+// handle table (handles unique across every object; 1 and 2 are reserved),
+// the names of GLSL programs and shaders, and the names of assembly programs.
+#pragma once
+
+#include <boost/functional/hash.hpp>
+#include <boost/unordered_map.hpp>
+#include <functional>
+#include <utility>
+
+#include "Common/ICD/GL/Program/GLSLObject.h"
+#include "Common/ICD/OS/Vista/linux.h"
+#include "core/runtime/GlobalStdAllocator.h"
+
+class ObjectNameTable : public MObject {
+public:
+    // Names are searched from the first name on (1 unless given).
+    explicit ObjectNameTable(MUINT32 uiFirstName = 1);
+    virtual ~ObjectNameTable();
+    ObjectNameTable(const ObjectNameTable&) = delete;
+    ObjectNameTable& operator=(const ObjectNameTable&) = delete;
+
+    // Enters the name with the object when it is free or fills a reserved
+    // name; 0 (nothing changed) when the name already holds an object, or is 0.
+    MUINT32 SetIfFree(GLSLObject* poObject, MUINT32 uiName);
+    // Reserves n free names into puiNames; 0 when the table ran out first
+    // (the names written so far stay reserved).
+    MUINT32 GenerateNames(MUINT32 uiCount, MUINT32* puiNames);
+    // A free name entered with the object, or 0 when none is left.
+    MUINT32 GenerateName(GLSLObject* poObject);
+    // Frees the name; the next search starts no later than it.
+    void Release(MUINT32 uiName);
+    // The object of a bound name; null for a free or reserved name.
+    GLSLObject* Find(MUINT32 uiName) const;
+    // Reserved or bound.
+    bool IsUsed(MUINT32 uiName) const;
+    MUINT32 NextName() const { return m_uiNextName; }
+    MUINT32 Size() const { return static_cast<MUINT32>(m_oMap.size()); }
+
+    template <class F>
+    void ForEachObject(F f) const {
+        for (const auto& oEntry : m_oMap)
+            if (oEntry.second != nullptr) f(oEntry.second);
+    }
+
+private:
+    using Map = boost::unordered_map<unsigned int, GLSLObject*, boost::hash<unsigned int>, std::equal_to<unsigned int>,
+                                     GlobalStdAllocator<std::pair<const unsigned int, GLSLObject*>>>;
+    // The counter moved to a free name; false when the names are exhausted.
+    bool SeekFreeName();
+
+    Map     m_oMap;
+    MUINT32 m_uiNextName = 1;
+};
+
+// Only the destructor pair: what the share group deletes the tables through.
+class SharedObjectNameTableBase : public MObject {
+public:
+    virtual ~SharedObjectNameTableBase() = default;
+};
+
+class SharedObjectNameTable final : public SharedObjectNameTableBase {
+public:
+    SharedObjectNameTable();
+    // Drops the tables' reference of every object that still has a handle.
+    ~SharedObjectNameTable() override;
+    SharedObjectNameTable(const SharedObjectNameTable&) = delete;
+    SharedObjectNameTable& operator=(const SharedObjectNameTable&) = delete;
+
+    // The object of a name of that kind, or null (free, reserved, kind > 1).
+    // Without a reference: only for callers that hold the lock or another
+    // reference of the object.
+    GLSLObject* Find(MUINT32 uiKind, MUINT32 uiName);
+    // The object with one more reference, taken under the lock.
+    GLSLObjectRef Acquire(MUINT32 uiKind, MUINT32 uiName);
+    // The object of a handle with one more reference.
+    GLSLObjectRef AcquireHandle(MUINT32 uiHandle);
+    // Enters a new object under a fresh name of its kind, then a fresh
+    // handle, and stores handle, name and kind in it. The tables take over
+    // the creator's reference. Answers the name, or 0 (kind > 1 or names
+    // exhausted: nothing entered, the object is still the caller's).
+    MUINT32 Register(GLSLObject* poObject, MUINT32 uiKind);
+    // Enters a new object under a name the application chose (filling a
+    // reserved one), then a fresh handle. 0 when the name holds an object or
+    // no handle is left (nothing entered, the object is still the caller's).
+    MUINT32 RegisterName(GLSLObject* poObject, MUINT32 uiKind, MUINT32 uiName);
+    // Releases the object's name and handle and drops the tables'
+    // reference: the object goes with its last holder. Kind > 1: left alone.
+    void Unregister(GLSLObject* poObject);
+
+    ObjectNameTable& Handles() { return m_oHandles; }
+    ObjectNameTable& Names(MUINT32 uiKind) { return m_aoNames[uiKind]; }
+    CRITICAL_SECTION* Lock() { return &m_oLock; }
+
+private:
+    ObjectNameTable  m_oHandles;
+    ObjectNameTable  m_aoNames[kObjectKindCount];
+    CRITICAL_SECTION m_oLock;
+};
