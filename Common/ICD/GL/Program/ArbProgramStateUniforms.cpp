@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/runtime/GlobalStdAllocator.h"
 
 namespace arbstate {
 namespace {
@@ -26,9 +25,9 @@ static_assert(std::size(kLightItemNames) == kLightItems && std::size(kLightProdu
 constexpr MUINT32 kNameBytes = 32;
 
 struct Table {
-    using Map = boost::unordered_map<std::string_view, StateUniformEntry, boost::hash<std::string_view>,
-                                     std::equal_to<std::string_view>,
-                                     GlobalStdAllocator<std::pair<const std::string_view, StateUniformEntry>>>;
+    // Process-wide and built before any context may need it: the C++ heap,
+    // not the allocator whose life follows the GL side's.
+    using Map = boost::unordered_map<std::string_view, StateUniformEntry, boost::hash<std::string_view>>;
     char names[kItems][kNameBytes] = {};
     Map  map;
 

@@ -191,9 +191,9 @@ void UploadTrackedState(const ArbTrackedBindings& b, GLApiExec& e, const MUINT32
     if (visit(kUploadLighting)) {
         UploadItems(b, e, kFrontMaterialGroup, kFrontMaterialList, 5, oSink);
         UploadItems(b, e, kBackMaterialGroup, kBackMaterialList, 5, oSink);
-        for (MUINT32 L = 0; L < kLights; ++L) UploadItems(b, e, kLightGroup + L, kLightList + kLightItems * L, kLightItems, oSink);
+        for (MUINT32 L = 0; L < arbstate::kLights; ++L) UploadItems(b, e, kLightGroup + L, kLightList + kLightItems * L, kLightItems, oSink);
         UploadItems(b, e, kLightModelGroup, kLightModelList, 3, oSink);
-        for (MUINT32 L = 0; L < kLights; ++L)
+        for (MUINT32 L = 0; L < arbstate::kLights; ++L)
             UploadItems(b, e, kLightProductGroup + L, kLightProductList + kLightProductItems * L, kLightProductItems, oSink);
     }
     if (visit(kUploadTexture)) {
@@ -204,7 +204,7 @@ void UploadTrackedState(const ArbTrackedBindings& b, GLApiExec& e, const MUINT32
     }
     if (visit(kUploadFog)) UploadItems(b, e, kFogGroup, kFogList, 2, oSink);
     if (visit(kUploadTransform))
-        for (MUINT32 P = 0; P < kClipPlanes; ++P) UploadItems(b, e, kClipPlaneGroup + P, kClipPlaneList + P, 1, oSink);
+        for (MUINT32 P = 0; P < arbstate::kClipPlanes; ++P) UploadItems(b, e, kClipPlaneGroup + P, kClipPlaneList + P, 1, oSink);
     if (visit(kUploadPoint)) UploadItems(b, e, kPointGroup, kPointList, 2, oSink);
     if (visit(kUploadViewport)) UploadItems(b, e, kDepthRangeGroup, kDepthRangeList, 1, oSink);
     if (visit(kUploadTransform))
