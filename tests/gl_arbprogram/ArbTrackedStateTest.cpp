@@ -281,7 +281,6 @@ TEST_F(ArbTrackedStateTest, StampsSkipGroupsWhoseStateDidNotMove) {
     m_oSink = RecordingSink();
     Upload(true);
     EXPECT_EQ(m_oSink.count, 6u);
-    // A list with two locations gets the value once for both.
     m_oBindings.Reset();
     EXPECT_EQ(m_oBindings.trackedFlag, 0u);
 }

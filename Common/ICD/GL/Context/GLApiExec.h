@@ -136,7 +136,7 @@ public:
     TextureState&          Texture() { return m_poState->m_oTexture; }
     QueryState&            Query() { return m_poState->m_oQuery; }
     GLSLProgramState&      GlslProgram() { return m_poState->m_oGlslProgram; }
-    ArbProgramState&       ArbProgram() { return m_poState->m_oArbProgram; }
+    ArbProgramCallState&       ArbProgram() { return m_poState->m_oArbProgram; }
     FramebufferState&      Framebuffer() { return m_poState->m_oFramebuffer; }
     const FramebufferState& Framebuffer() const { return m_poState->m_oFramebuffer; }
     // The framebuffer-object check of the commands that read or draw

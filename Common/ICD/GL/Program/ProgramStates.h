@@ -150,9 +150,11 @@ private:
     bool               m_bOwnsTables = true;
 };
 
-class ArbProgramState {
+// The assembly-program commands as the context records them until its
+// program state carries an ArbProgramState (ArbProgram.h).
+class ArbProgramCallState {
 public:
-    ArbProgramState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors) : m_poGlsl(poGlsl), m_poErrors(poErrors) {}
+    ArbProgramCallState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors) : m_poGlsl(poGlsl), m_poErrors(poErrors) {}
 
     void SetOwners(GLApiExec* poExec, GLContext* poContext) {
         m_poExec = poExec;
