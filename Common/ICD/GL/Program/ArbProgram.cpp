@@ -435,28 +435,30 @@ void ArbProgramState::BindProgram(GLenum eTarget, GLuint uiName) {
         m_poErrors->Record(glenum::OUT_OF_MEMORY);
         return;
     }
-    // Found with a reference taken under the lock.
-    if (GLSLObjectRef oFound = poNames->Acquire(kArbProgramKind, uiName)) {
-        auto* po = static_cast<ArbProgram*>(oFound.Get());
-        if (po->Type() != GLSLObject::kProgramObjectType || static_cast<GLSLProgramObject*>(po)->Target() != eTarget) {
-            m_poErrors->Record(glenum::INVALID_OPERATION);
-            return;
+    // Found or made under one hold of the share group's lock, so that two
+    // contexts binding a new name at once end up with the same program.
+    GLSLObjectRef oProgram;
+    {
+        CriticalSectionGuard oGuard(poNames->Lock());
+        oProgram = poNames->Acquire(kArbProgramKind, uiName);
+        if (!oProgram) {
+            ArbProgram* poNew = ArbProgram::Create(eTarget);
+            if (poNew == nullptr || poNames->RegisterName(poNew, kArbProgramKind, uiName) == 0) {
+                if (poNew != nullptr) poNew->DropReference();
+                m_poErrors->Record(glenum::OUT_OF_MEMORY);
+                return;
+            }
+            poNew->InitForShareGroup(nullptr);
+            poNew->AddReference();  // the tables hold the creator's reference; this one is the binding's
+            oProgram = GLSLObjectRef(poNew);
         }
-        MakeCurrent(s, po);
+    }
+    auto* po = static_cast<ArbProgram*>(oProgram.Get());
+    if (po->Type() != GLSLObject::kProgramObjectType || static_cast<GLSLProgramObject*>(po)->Target() != eTarget) {
+        m_poErrors->Record(glenum::INVALID_OPERATION);
         return;
     }
-    ArbProgram* po = ArbProgram::Create(eTarget);
-    if (po == nullptr) {
-        m_poErrors->Record(glenum::OUT_OF_MEMORY);
-        return;
-    }
-    // Another context may have claimed the name in between: it keeps it, and nothing is bound here.
-    if (poNames->RegisterName(po, kArbProgramKind, uiName) == 0) {
-        po->DropReference();
-        return;
-    }
-    po->InitForShareGroup(nullptr);
-    MakeCurrent(s, po);  // the tables hold the creator's reference, the binding its own
+    MakeCurrent(s, po);
 }
 
 void ArbProgramState::DeletePrograms(GLsizei n, const GLuint* puiNames) {
