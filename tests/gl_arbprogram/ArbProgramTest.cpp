@@ -303,6 +303,21 @@ TEST_F(ArbProgramTest, ParametersReachTheUniforms) {
     EXPECT_EQ(Error(), 0u);
 }
 
+TEST_F(ArbProgramTest, SamplersTakeTheirUnits) {
+    m_oState->BindProgram(kFP, 1);
+    Load(kFP, "!!ARBfp1.0\nTEX result.color, fragment.texcoord[2], texture[5], 2D;\nEND\n");
+    ASSERT_EQ(Error(), 0u) << m_oState->ErrorString();
+    const GLSLProgramObject& o = Current(kFP);
+    bool bFound = false;
+    for (const GLSLSamplerSlot& slot : o.m_aoSamplers)
+        if (slot.samplerType != -1) {
+            EXPECT_EQ(slot.unit, 5);
+            bFound = true;
+        }
+    EXPECT_TRUE(bFound);
+    EXPECT_EQ(Query(kFP, 0x8806), 1);  // one texture instruction
+}
+
 TEST_F(ArbProgramTest, AReloadReplacesTheBindings) {
     m_oState->BindProgram(kVP, 1);
     Load(kVP, kVertexText);

@@ -63,6 +63,12 @@ TEST_F(VendorFragmentShaderTest, NamesBindingAndDeletion) {
     // A reserved name stays reserved after its neighbour goes.
     E::glDeleteFragShadersQEL(1, 1);
     EXPECT_EQ(E::glGenFragShadersQEL(1), 14u);
+    // A range as wide as the names walks only the listed ones.
+    E::glBindFragShaderQEL(30);
+    E::glDeleteFragShadersQEL(12, 0x7FFFFFFF);
+    EXPECT_FALSE(E::glIsFragShaderQEL(30));
+    EXPECT_EQ(Frag().BoundName(), 0u);
+    EXPECT_EQ(E::glGenFragShadersQEL(1), 12u);
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
-#include <type_traits>
 
 using namespace fragshader;
 
@@ -815,14 +815,15 @@ void FragShaderMap::Drop(FragShader* po, GlDeviceAggregate* poDevice) {
     MDelete(po);
 }
 
-void FragShaderMap::Erase(GLuint uiName, GlDeviceAggregate* poDevice) {
+void FragShaderMap::EraseRange(MUINT64 uiFirst, MUINT64 uiEnd, GlDeviceAggregate* poDevice) {
     CriticalSectionGuard oGuard(&m_oLock);
-    const MUINT32 i = LowerBound(uiName);
-    if (i == m_uiCount || m_poEntries[i].name != uiName) return;
-    FragShader* po = m_poEntries[i].shader;
-    std::memmove(&m_poEntries[i], &m_poEntries[i + 1], (m_uiCount - i - 1) * sizeof(Entry));
-    m_uiCount -= 1;
-    Drop(po, poDevice);
+    if (uiFirst > 0xFFFFFFFFull) return;
+    const MUINT32 i = LowerBound(GLuint(uiFirst));
+    MUINT32 j = i;
+    while (j < m_uiCount && m_poEntries[j].name < uiEnd) ++j;
+    for (MUINT32 k = i; k < j; ++k) Drop(m_poEntries[k].shader, poDevice);
+    std::memmove(&m_poEntries[i], &m_poEntries[j], (m_uiCount - j) * sizeof(Entry));
+    m_uiCount -= j - i;
 }
 
 void FragShaderMap::Clear(GlDeviceAggregate* poDevice) {
@@ -872,12 +873,11 @@ GLuint GLApiFragShaderRecord::GenFragShaders(GLuint n) {
 
 void GLApiFragShaderRecord::DeleteFragShaders(GLuint uiFirst, GLuint uiCount) {
     if (MINT32(uiCount) < 1) return;
-    for (MUINT64 k = uiFirst; k < MUINT64(uiFirst) + uiCount && k <= 0xFFFFFFFFull; ++k) {
-        const GLuint uiName = GLuint(k);
-        if (uiName == 0) continue;
-        if (m_poCurrent != nullptr && m_poCurrent->m_uiName == uiName) BindFragShader(0);
-        m_poMap->Erase(uiName, m_poDevice);
-    }
+    // Name 0 stays; the walk goes over the listed names only, however wide the range.
+    const MUINT64 uiStart = uiFirst == 0 ? 1 : uiFirst;
+    const MUINT64 uiEnd = MUINT64(uiFirst) + uiCount;
+    if (m_poCurrent != nullptr && m_poCurrent->m_uiName >= uiStart && m_poCurrent->m_uiName < uiEnd) BindFragShader(0);
+    m_poMap->EraseRange(uiStart, uiEnd, m_poDevice);
 }
 
 void GLApiFragShaderRecord::BindFragShader(GLuint uiName) {

@@ -230,9 +230,10 @@ public:
     // none; null when it cannot be made.
     FragShader* FindOrCreate(GLuint uiName);
     bool HasShader(GLuint uiName);
-    // Takes the name out of the map and drops the map's reference; the
-    // shader goes with it unless a binding still holds it.
-    void Erase(GLuint uiName, GlDeviceAggregate* poDevice);
+    // Takes the names from first up to (not including) end out of the map
+    // and drops the map's references; a shader goes with its name unless a
+    // binding still holds it.
+    void EraseRange(MUINT64 uiFirst, MUINT64 uiEnd, GlDeviceAggregate* poDevice);
     // Drops the map's references of every shader and empties the map.
     void Clear(GlDeviceAggregate* poDevice);
     // Drops one binding's reference.
