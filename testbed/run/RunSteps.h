@@ -60,5 +60,6 @@ bool RunGLBringUp();
 bool RunVertexBuffer();
 bool RunGLPresent();
 bool RunPixelUnit();
+bool RunVendorFragmentShaders();
 
 }  // namespace tb
