@@ -158,7 +158,8 @@ TEST_F(ContextLifeTest, SharingJoinsTheOtherGroupOrRefuses) {
     EXPECT_EQ(poB->m_oExec.Texture().Registry(), poA->m_oExec.Texture().Registry());
     EXPECT_EQ(poB->m_oExec.Framebuffer().Renderbuffers(), poA->m_oExec.Framebuffer().Renderbuffers());
     EXPECT_EQ(poB->m_oExec.Framebuffer().Framebuffers(), poA->m_oExec.Framebuffer().Framebuffers());
-    EXPECT_EQ(poB->m_oExec.GlslProgram().Table(1), poA->m_oExec.GlslProgram().Table(1));
+    EXPECT_EQ(poB->m_oExec.GlslProgram().ObjectTable(), poA->m_oExec.GlslProgram().ObjectTable());
+    EXPECT_EQ(poB->m_oExec.GlslProgram().DeclarationCache(), poA->m_oExec.GlslProgram().DeclarationCache());
     EXPECT_EQ(poB->m_oExec.VertexArrays().SharedObjects(), poA->m_oExec.VertexArrays().SharedObjects());
     EXPECT_EQ(poB->m_oExec.m_poBufferRegions, poA->m_oExec.m_poBufferRegions);
     poA->m_oExec.glBindRenderbufferEXT(glenum::RENDERBUFFER_EXT, 6);

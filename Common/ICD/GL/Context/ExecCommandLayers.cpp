@@ -197,8 +197,8 @@ enum class ProgramTarget { Glsl, Arb };
 
 template <ProgramTarget Target>
 ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
-    if constexpr (Target == ProgramTarget::Glsl) return e.GlslProgram().m_oCalls;
-    else return e.ArbProgram().m_oCalls;
+    static_assert(Target == ProgramTarget::Arb, "the shading-language state carries its commands out");
+    return e.ArbProgram().m_oCalls;
 }
 
 // One forwarded program command: the arguments go unchanged to the state
@@ -207,6 +207,9 @@ ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
 template <class Result, ProgramTarget Target, MUINT32 Slot, GLenum Selector, bool Mark, class... Args>
 Result ForwardProgram(GLApiExec& e, Args... args) {
     static_assert(Target == ProgramTarget::Glsl || Selector == 0, "only the shading-language state takes a selector");
+    if constexpr (Target == ProgramTarget::Glsl) {
+        return e.GlslProgram().Command<Slot, Result>(Selector, args...);
+    } else {
     ProgramCallRecorder& oState = ProgramStateOf<Target>(e);
     if constexpr (std::is_void_v<Result>) {
         oState.Forward<void>(Slot, Selector, args...);
@@ -214,6 +217,7 @@ Result ForwardProgram(GLApiExec& e, Args... args) {
     } else {
         static_assert(!Mark);
         return oState.Forward<Result>(Slot, Selector, args...);
+    }
     }
 }
 
@@ -241,32 +245,21 @@ static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 52);
 // shared object-name tables (kind 0: shaders and programs, kind 1: assembly
 // programs).
 void GLApiExec::glGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) {
-    const GLObjectTable* poTable = GlslProgram().NameTable(0);
-    GLint iValue = 0;
-    const GLenum eError = poTable != nullptr ? poTable->GetObjectParameter(obj, pname, &iValue) : glenum::INVALID_VALUE;
-    if (eError != 0) m_oErrorRecord.Record(eError);
-    else if (params != nullptr) *params = iValue;
+    GlslProgram().GetObjectParameteriv(kGlslObjectKind, obj, pname, params);
 }
 
 // The integer answer, stored as one float.
 void GLApiExec::glGetObjectParameterfvARB(GLhandleARB obj, GLenum pname, GLfloat* params) {
-    const GLObjectTable* poTable = GlslProgram().NameTable(0);
-    GLint iValue = 0;
-    const GLenum eError = poTable != nullptr ? poTable->GetObjectParameter(obj, pname, &iValue) : glenum::INVALID_VALUE;
-    if (eError != 0) m_oErrorRecord.Record(eError);
-    else if (params != nullptr) *params = static_cast<GLfloat>(iValue);
+    GlslProgram().GetObjectParameterfv(kGlslObjectKind, obj, pname, params);
 }
 
-GLboolean GLApiExec::glIsProgram(GLuint program) {
-    const GLObjectTable* poTable = GlslProgram().NameTable(0);
-    return poTable != nullptr && poTable->Contains(program) ? 1 : 0;
-}
+GLboolean GLApiExec::glIsProgram(GLuint program) { return GlslProgram().IsProgram(kGlslObjectKind, program) ? 1 : 0; }
 
-GLboolean GLApiExec::glIsShader(GLuint shader) { return GlslProgram().IsShader(0, shader) ? 1 : 0; }
+GLboolean GLApiExec::glIsShader(GLuint shader) { return GlslProgram().IsShader(kGlslObjectKind, shader) ? 1 : 0; }
 
+// True only for assembly programs that exist, not for reserved names.
 GLboolean GLApiExec::glIsProgramARB(GLuint program) {
-    const GLObjectTable* poTable = GlslProgram().NameTable(1);
-    return poTable != nullptr && poTable->Contains(program) ? 1 : 0;
+    return GlslProgram().IsProgram(kArbProgramKind, program) ? 1 : 0;
 }
 
 void GLApiExec::glDeleteProgramsARB(GLsizei n, const GLuint* programs) { ArbProgram().DeletePrograms(n, programs); }
@@ -282,19 +275,20 @@ GLhandleARB GLApiExec::glGetHandleARB(GLenum pname) {
         m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return 0;
     }
-    const GLSLProgramObject* po = GlslProgram().m_poCurrent;
-    return po != nullptr ? po->name : 0;
+    const GLSLProgramObject* po = GlslProgram().CurrentProgram();
+    return po != nullptr ? po->Name() : 0;
 }
 
 void GLApiExec::glUseProgram(GLuint program) {
     GLSLProgramState& oGlsl = GlslProgram();
-    const GLuint uiCurrent = oGlsl.m_poCurrent != nullptr ? oGlsl.m_poCurrent->name : 0;
+    const GLSLProgramObject* poCurrent = oGlsl.CurrentProgram();
+    const GLuint uiCurrent = poCurrent != nullptr ? poCurrent->Name() : 0;
     if (program == uiCurrent) {
         // The same program again: its constants are uploaded once more.
-        if (oGlsl.m_poCurrent != nullptr) oGlsl.CommitConstants();
+        oGlsl.CommitConstants();
         return;
     }
-    oGlsl.UseProgramObject(0, program);
+    oGlsl.UseProgramObject(kGlslObjectKind, program);
 }
 
 void GLApiExec::glBindProgramARB(GLenum target, GLuint program) { ArbProgram().BindProgram(target, program); }

@@ -153,8 +153,8 @@ bool GLContext::Initialise() {
     oStores.textures = m_oExec.Texture().Registry();
     oStores.regions = m_oExec.m_poBufferRegions;
     oStores.fragmentShaders = m_oExec.FragShader().Table();
-    oStores.glsl[0] = m_oExec.GlslProgram().Table(0);
-    oStores.glsl[1] = m_oExec.GlslProgram().Table(1);
+    oStores.programNames = m_oExec.GlslProgram().ObjectTable();
+    oStores.declarations = m_oExec.GlslProgram().DeclarationCache();
     oStores.renderbuffers = m_oExec.Framebuffer().Renderbuffers();
     oStores.framebuffers = m_oExec.Framebuffer().Framebuffers();
     m_poShareGroup = GLShareGroup::Create(this, oStores);
@@ -356,7 +356,7 @@ bool GLContext::ShareLists(GLContext* poOther) {
     m_oExec.GlslProgram().UseProgramObject(0, 0);
     m_oExec.ArbProgram().BindProgram(glenum::VERTEX_PROGRAM_ARB, 0);
     m_oExec.ArbProgram().BindProgram(glenum::FRAGMENT_PROGRAM_ARB, 0);
-    m_oExec.GlslProgram().ReleaseObjects();
+    m_oExec.GlslProgram().ClearBindings();
     m_oExec.Texture().DetachRegistry();
     poOwn->RemoveContext(this);
     m_poShareGroup = poGroup;
@@ -366,7 +366,7 @@ bool GLContext::ShareLists(GLContext* poOther) {
     m_oExec.SetBufferRegionObject(oStores.regions);
     m_oExec.VertexArrays().AttachSharedObjects(oStores.buffers, poGroup);
     m_oExec.FragShader().SetTable(oStores.fragmentShaders);
-    m_oExec.GlslProgram().SetTables(oStores.glsl[0], oStores.glsl[1]);
+    m_oExec.GlslProgram().SetObjectTable(static_cast<SharedObjectNameTable*>(oStores.programNames), oStores.declarations);
     m_oExec.Framebuffer().ShareTables(oStores.renderbuffers, oStores.framebuffers);
     m_oExec.FragShader().m_ucEnabled = 0;
     m_oExec.FragShader().m_ucRebindPending = 1;

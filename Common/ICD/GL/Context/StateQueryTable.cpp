@@ -127,8 +127,8 @@ R7V_COMPUTED(Map2Enabled) {
     return 1;
 }
 R7V_COMPUTED(CurrentProgram) {
-    const GLSLProgramObject* po = e.GlslProgram().m_poCurrent;
-    pd[0] = po != nullptr ? po->name : 0;
+    const GLSLProgramObject* po = e.GlslProgram().CurrentProgram();
+    pd[0] = po != nullptr ? po->Name() : 0;
     return 1;
 }
 R7V_COMPUTED(FramebufferBinding) {

@@ -99,7 +99,7 @@ void GLSLProgramObject::DetachAllShaders(SharedObjectNameTable* poTables) {
     m_oFragmentShaders.clear();
 }
 
-void GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
+bool GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
     GLint iValue;
     switch (ePname) {
     case glsl_pname::DELETE_STATUS: iValue = m_ucDeleteStatus; break;
@@ -115,9 +115,10 @@ void GLSLProgramObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorReco
     case glsl_pname::ACTIVE_UNIFORM_MAX_LENGTH: iValue = m_iLongestUniformName + 1; break;
     case glsl_pname::ACTIVE_ATTRIBUTES: iValue = m_iAttributeCount; break;
     case glsl_pname::ACTIVE_ATTRIBUTE_MAX_LENGTH: iValue = m_iLongestAttributeName + 1; break;
-    default: poErrors->Record(glenum::INVALID_ENUM); return;
+    default: poErrors->Record(glenum::INVALID_ENUM); return false;
     }
     *piResult = iValue;
+    return true;
 }
 
 void GLSLProgramObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const {

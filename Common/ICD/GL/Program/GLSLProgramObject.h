@@ -127,7 +127,8 @@ public:
     void DetachAllShaders(SharedObjectNameTable* poTables);
 
     // ---- queries
-    void GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const;
+    // False (GL_INVALID_ENUM recorded, nothing written) for a pname outside the table.
+    bool GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const;
     void GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const;
     // A negative maximum writes no name; the count out is then that value.
     void GetAttachedShaders(GLsizei iMaxCount, GLsizei* piCount, GLuint* puiShaders) const;

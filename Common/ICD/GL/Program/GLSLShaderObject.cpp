@@ -50,7 +50,7 @@ void GLSLShaderObject::Compile() {
         ShCompileShader(m_hCompiler, apsz, 1, 1, &kDefaultBuiltInResource, kCompilerOptions) != 0 ? 1 : 0;
 }
 
-void GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
+bool GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const {
     GLint iValue;
     switch (ePname) {
     case glsl_pname::SHADER_TYPE: iValue = static_cast<GLint>(m_eShaderType); break;
@@ -62,9 +62,10 @@ void GLSLShaderObject::GetParameter(GLenum ePname, GLint* piResult, GLErrorRecor
         break;
     }
     case glsl_pname::SHADER_SOURCE_LENGTH: iValue = static_cast<GLint>(m_sSource.size() + 1); break;
-    default: poErrors->Record(glenum::INVALID_ENUM); return;
+    default: poErrors->Record(glenum::INVALID_ENUM); return false;
     }
     *piResult = iValue;
+    return true;
 }
 
 void GLSLShaderObject::GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText,

@@ -29,7 +29,8 @@ public:
     void SetSource(GLsizei iCount, const GLchar* const* ppszStrings, const GLint* piLengths);
     // glCompileShader; nothing without a compiler handle.
     void Compile();
-    void GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const;
+    // False (GL_INVALID_ENUM recorded, nothing written) for a pname outside the table.
+    bool GetParameter(GLenum ePname, GLint* piResult, GLErrorRecord* poErrors) const;
     void GetInfoLog(GLsizei iMaxLength, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const;
     void GetSource(GLsizei iBufSize, GLsizei* piLength, GLchar* pszText, GLErrorRecord* poErrors) const;
 

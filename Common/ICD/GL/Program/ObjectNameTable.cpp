@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+
 ObjectNameTable::ObjectNameTable(MUINT32 uiFirstName) : m_uiNextName(uiFirstName) {}
 ObjectNameTable::~ObjectNameTable() = default;
 
@@ -59,11 +61,10 @@ GLSLObject* ObjectNameTable::Find(MUINT32 uiName) const {
 
 bool ObjectNameTable::IsUsed(MUINT32 uiName) const { return m_oMap.find(uiName) != m_oMap.end(); }
 
-SharedObjectNameTable::SharedObjectNameTable() {
-    InitializeCriticalSection(&m_oLock);
-    m_oHandles.SetIfFree(nullptr, 1);
-    m_oHandles.SetIfFree(nullptr, 2);
-}
+// Handles 1 and 2 are never handed out: the handle search starts at 3 and,
+// as no object ever holds 1 or 2, no release brings it below 3. (Entering
+// them as reserved names would take memory a new context may not have.)
+SharedObjectNameTable::SharedObjectNameTable() : m_oHandles(kFirstHandle) { InitializeCriticalSection(&m_oLock); }
 
 SharedObjectNameTable::~SharedObjectNameTable() {
     EnterCriticalSection(&m_oLock);
@@ -86,8 +87,33 @@ SharedObjectNameTable::~SharedObjectNameTable() {
             poFirst->DropReference();
         }
     }
+    // States still on the list see the tables gone.
+    while (m_poStates != nullptr) {
+        GLSLProgramState* po = m_poStates;
+        m_poStates = po->m_poNextOnTables;
+        po->m_poNextOnTables = nullptr;
+        po->m_poTables = nullptr;
+    }
     LeaveCriticalSection(&m_oLock);
     DeleteCriticalSection(&m_oLock);
+}
+
+GLSLProgramState* SharedObjectNameTable::NextState(GLSLProgramState* poState) { return poState->m_poNextOnTables; }
+
+void SharedObjectNameTable::AttachState(GLSLProgramState* poState) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    poState->m_poNextOnTables = m_poStates;
+    m_poStates = poState;
+}
+
+void SharedObjectNameTable::DetachState(GLSLProgramState* poState) {
+    CriticalSectionGuard oGuard(&m_oLock);
+    for (GLSLProgramState** ppo = &m_poStates; *ppo != nullptr; ppo = &(*ppo)->m_poNextOnTables)
+        if (*ppo == poState) {
+            *ppo = poState->m_poNextOnTables;
+            poState->m_poNextOnTables = nullptr;
+            return;
+        }
 }
 
 GLSLObject* SharedObjectNameTable::Find(MUINT32 uiKind, MUINT32 uiName) {

@@ -56,6 +56,8 @@ private:
     MUINT32 m_uiNextName = 1;
 };
 
+class GLSLProgramState;
+
 // Only the destructor pair: what the share group deletes the tables through.
 class SharedObjectNameTableBase : public MObject {
 public:
@@ -64,6 +66,8 @@ public:
 
 class SharedObjectNameTable final : public SharedObjectNameTableBase {
 public:
+    static constexpr MUINT32 kFirstHandle = 3;  // 1 and 2 are reserved
+
     SharedObjectNameTable();
     // Drops the tables' reference of every object that still has a handle.
     ~SharedObjectNameTable() override;
@@ -91,12 +95,26 @@ public:
     // reference: the object goes with its last holder. Kind > 1: left alone.
     void Unregister(GLSLObject* poObject);
 
+    // The program states of the contexts that use these tables, so that one
+    // context can see what the others have current and bound. The list
+    // changes and is walked under the lock.
+    void AttachState(GLSLProgramState* poState);
+    void DetachState(GLSLProgramState* poState);
+    template <class F>
+    void ForEachState(F f) {
+        CriticalSectionGuard oGuard(&m_oLock);
+        for (GLSLProgramState* po = m_poStates; po != nullptr; po = NextState(po)) f(po);
+    }
+
     ObjectNameTable& Handles() { return m_oHandles; }
     ObjectNameTable& Names(MUINT32 uiKind) { return m_aoNames[uiKind]; }
     CRITICAL_SECTION* Lock() { return &m_oLock; }
 
 private:
+    static GLSLProgramState* NextState(GLSLProgramState* poState);
+
     ObjectNameTable  m_oHandles;
     ObjectNameTable  m_aoNames[kObjectKindCount];
     CRITICAL_SECTION m_oLock;
+    GLSLProgramState* m_poStates = nullptr;
 };

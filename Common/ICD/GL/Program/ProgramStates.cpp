@@ -1,30 +1,5 @@
 #include "Common/ICD/GL/Program/ProgramStates.h"
 
-GLSLProgramState::GLSLProgramState(GLAttribSink* poSink, GLErrorRecord* poErrors) : m_poErrors(poErrors), m_poSink(poSink) {
-    m_apoTables[0] = MNew<GLObjectTable>();
-    m_apoTables[1] = MNew<GLObjectTable>();
-}
-
-GLSLProgramState::~GLSLProgramState() {
-    if (!m_bOwnsTables) return;
-    MDelete(m_apoTables[0]);
-    MDelete(m_apoTables[1]);
-}
-
-void GLSLProgramState::SetTables(GLObjectTable* poShaders, GLObjectTable* poPrograms) {
-    if (m_bOwnsTables) {
-        MDelete(m_apoTables[0]);
-        MDelete(m_apoTables[1]);
-    }
-    m_bOwnsTables = false;
-    m_apoTables[0] = poShaders;
-    m_apoTables[1] = poPrograms;
-}
-
-void GLSLProgramState::UseProgramObject(MUINT32, GLuint uiName) {
-    if (uiName == 0) m_poCurrent = nullptr;
-}
-
 bool GLObjectTable::Add(GLuint uiName, GLenum eType) {
     if (uiName == 0 || Contains(uiName) || m_uiCount == kEntries) return false;
     m_aoEntries[m_uiCount++] = {uiName, eType};

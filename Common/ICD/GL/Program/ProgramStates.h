@@ -1,8 +1,7 @@
-// The programmable pipeline's state groups as the context and its state use
-// them until the pipeline is built: the shading-language state with its two
-// object tables and current program, the assembly-program state with its
-// enables and error report; the vendor fragment-shader state is in
-// VendorFragmentShader.h.
+// The programmable pipeline's state groups of a context: the shading-language
+// state (its own header), the assembly-program commands as the context
+// records them, and the vendor fragment-shader state (its own header), which
+// is also the command set current while a vendor fragment shader is recorded.
 #pragma once
 
 #include <bit>
@@ -10,6 +9,7 @@
 
 #include "Common/ICD/GL/API/InvalidOperationGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "core/runtime/GlobalAllocator.h"
 
@@ -90,64 +90,6 @@ public:
 private:
     ProgramCall m_oLast;
     MUINT32     m_uiCalls = 0;
-};
-
-// A program object as the state reads it.
-struct GLSLProgramObject {
-    GLuint name = 0;
-    MUINT8 hasFragmentShader = 0;
-    MUINT8 writesFragColor = 0;
-    MUINT8 writesFragData = 0;
-};
-
-class GLSLProgramState {
-public:
-    GLSLProgramState(GLAttribSink* poSink, GLErrorRecord* poErrors);
-    ~GLSLProgramState();
-    bool Allocated() const { return m_apoTables[0] != nullptr && m_apoTables[1] != nullptr; }
-
-    void SetOwners(GLApiExec* poExec, GLContext* poContext, GlDeviceAggregate* poDevice) {
-        m_poExec = poExec;
-        m_poContext = poContext;
-        m_poDevice = poDevice;
-    }
-    // The share group's tables in place of the state's own.
-    void SetTables(GLObjectTable* poShaders, GLObjectTable* poPrograms);
-    void GiveUpTables() { m_bOwnsTables = false; }
-    GLObjectTable* Table(MUINT32 i) const { return m_apoTables[i]; }
-    // Name 0 unbinds the current program.
-    void UseProgramObject(MUINT32, GLuint uiName);
-    void ReleaseObjects() { m_poCurrent = nullptr; }
-    // The current vertex program's constants uploaded again.
-    void CommitConstants() { m_uiCommits += 1; }
-    // The shared object table of a kind: 0 shaders and programs, 1 assembly programs.
-    GLObjectTable* NameTable(MUINT32 uiKind) const { return uiKind < 2 ? m_apoTables[uiKind] : nullptr; }
-    // Whether the name is a shader object of the table of that kind.
-    bool IsShader(MUINT32 uiKind, GLuint uiName) const {
-        const GLObjectTable* po = NameTable(uiKind);
-        return po != nullptr && po->TypeOf(uiName) == kShaderObject;
-    }
-    static constexpr GLenum kShaderObject = 0x8B48;   // GL_SHADER_OBJECT_ARB
-    static constexpr GLenum kProgramObject = 0x8B40;  // GL_PROGRAM_OBJECT_ARB
-
-    bool HasFragmentShader() const { return m_poCurrent != nullptr && m_poCurrent->hasFragmentShader; }
-    bool WritesFragColor() const { return HasFragmentShader() && m_poCurrent->writesFragColor; }
-    bool WritesFragData() const { return HasFragmentShader() && m_poCurrent->writesFragData; }
-
-    MUINT8             m_ucPointSizeEnabled = 0;  // GL_VERTEX_PROGRAM_POINT_SIZE
-    MUINT8             m_ucTwoSideEnabled = 0;    // GL_VERTEX_PROGRAM_TWO_SIDE
-    GLSLProgramObject* m_poCurrent = nullptr;
-    GLErrorRecord*     m_poErrors;
-    ProgramCallRecorder m_oCalls;
-    MUINT32            m_uiCommits = 0;
-
-private:
-    GLAttribSink*      m_poSink;
-    GLApiExec*         m_poExec = nullptr;
-    GLContext*         m_poContext = nullptr;
-    GlDeviceAggregate* m_poDevice = nullptr;
-    GLObjectTable*     m_apoTables[2] = {};
-    bool               m_bOwnsTables = true;
 };
 
 // The assembly-program commands as the context records them until its

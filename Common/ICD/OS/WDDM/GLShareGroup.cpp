@@ -15,8 +15,8 @@ GLShareGroup::~GLShareGroup() {
     MDelete(m_oStores.regions);
     MDelete(m_oStores.buffers);
     MDelete(m_oStores.fragmentShaders);
-    MDelete(m_oStores.glsl[0]);
-    MDelete(m_oStores.glsl[1]);
+    delete m_oStores.programNames;
+    delete m_oStores.declarations;
     MDelete(m_oStores.renderbuffers);
     MDelete(m_oStores.framebuffers);
     while (Member* po = m_poFirst) {

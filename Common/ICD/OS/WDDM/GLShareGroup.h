@@ -13,6 +13,8 @@ class BufferObjectTable;
 class GLContext;
 class GLObjectTable;
 class FragShaderMap;
+class SharedObjectNameTableBase;
+class VertexProgramCache;
 template <class Object>
 class SharedNameTable;
 class TextureObject;
@@ -25,7 +27,8 @@ struct GLShareStores {
     BufferRegionManager*              regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
     FragShaderMap*                    fragmentShaders = nullptr;
-    GLObjectTable*                    glsl[2] = {};
+    SharedObjectNameTableBase*        programNames = nullptr;  // GLSL objects and assembly programs
+    VertexProgramCache*               declarations = nullptr;
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;
     SharedNameTable<FramebufferObject>*  framebuffers = nullptr;
 };

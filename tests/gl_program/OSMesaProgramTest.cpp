@@ -1,0 +1,270 @@
+// One call script over shader and program objects, run on OSMesa and on one
+// of our contexts: the error after each call, link and validate status,
+// uniform locations relative to the array's first, values set and read,
+// active uniforms and attributes (the application's own, without "gl_" and
+// "__" names) and bound locations. Rows named below differ by design; any
+// other difference is a fault.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "gl_context/PeerSupport.h"
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+
+namespace ctxtest {
+namespace {
+
+using Record = std::map<std::string, long>;
+
+#define P(name) R7V_PROC(r, name)
+
+constexpr char kVertex[] =
+    "attribute vec4 pos; attribute vec2 uv; uniform vec4 a[3]; uniform float f; uniform mat3 m;"
+    "varying vec2 t;"
+    "void main() { t = uv; gl_Position = pos + a[0] + a[1] + a[2] + vec4(m * vec3(f), 0.0); }";
+constexpr char kFragment[] =
+    "uniform sampler2D s2; uniform samplerCube sc; varying vec2 t;"
+    "void main() { gl_FragColor = texture2D(s2, t) + textureCube(sc, vec3(t, 1.0)); }";
+constexpr char kNoPosition[] = "void main() { gl_FrontColor = vec4(1.0); }";
+constexpr char kWhite[] = "void main() { gl_FragColor = vec4(1.0); }";
+
+GLuint Shader(Resolver r, Record& o, const std::string& sKey, GLenum eType, const char* pszText) {
+    const GLuint ui = P(glCreateShader)(eType);
+    P(glShaderSource)(ui, 1, &pszText, nullptr);
+    P(glCompileShader)(ui);
+    GLint i = -1;
+    P(glGetShaderiv)(ui, 0x8B81, &i);
+    o[sKey + " compiled"] = i;
+    o[sKey + " error"] = P(glGetError)();
+    return ui;
+}
+
+Record Script(Resolver r, GLApiExec* poOurs) {
+    if (poOurs != nullptr && !(ShBuildBuiltInTables() && ShStartup())) return {};
+    Record o;
+    const auto Err = [&](const std::string& s) { o[s + " error"] = P(glGetError)(); };
+
+    // Fresh objects.
+    const GLuint uiFresh = P(glCreateShader)(0x8B31);
+    GLint i = -1;
+    P(glGetShaderiv)(uiFresh, 0x8B88, &i);
+    o["fresh SOURCE_LENGTH"] = i;
+    const GLuint uiEmpty = P(glCreateProgram)();
+    P(glGetProgramiv)(uiEmpty, 0x8B83, &i);
+    o["fresh VALIDATE_STATUS"] = i;
+    P(glGetProgramiv)(uiEmpty, 0x8B87, &i);
+    o["fresh ACTIVE_UNIFORM_MAX_LENGTH"] = i;
+    P(glGetProgramiv)(uiEmpty, 0x8B82, &i);
+    o["fresh LINK_STATUS"] = i;
+    Err("fresh");
+
+    // Bad names and types.
+    P(glAttachShader)(999, 998);
+    Err("attach of free names");
+    P(glCompileShader)(999);
+    Err("compile of a free name");
+    P(glGetShaderiv)(999, 0x8B81, &i);
+    Err("shader query of a free name");
+    P(glGetShaderiv)(uiEmpty, 0x8B81, &i);
+    Err("shader query of a program");
+    P(glGetProgramiv)(uiFresh, 0x8B82, &i);
+    Err("program query of a shader");
+    P(glGetProgramiv)(uiEmpty, 0x8B81, &i);
+    Err("program query of COMPILE_STATUS");
+    P(glUseProgram)(uiEmpty);
+    Err("use of an unlinked program");
+    o["bad shader type name"] = P(glCreateShader)(0x1234) != 0;
+    Err("bad shader type");
+
+    // The main pair.
+    const GLuint uiVertex = Shader(r, o, "vertex", 0x8B31, kVertex);
+    const GLuint uiFragment = Shader(r, o, "fragment", 0x8B30, kFragment);
+    const GLuint uiProgram = P(glCreateProgram)();
+    P(glAttachShader)(uiProgram, uiVertex);
+    P(glAttachShader)(uiProgram, uiFragment);
+    P(glAttachShader)(uiProgram, uiFragment);
+    Err("second attach");
+    P(glBindAttribLocation)(uiProgram, 3, "pos");
+    P(glBindAttribLocation)(uiProgram, 15, "uv");
+    P(glBindAttribLocation)(uiProgram, 2, "gl_Vertex");
+    Err("binding a gl_ name");
+    P(glGetUniformLocation)(uiProgram, "f");
+    Err("uniform location before the link");
+    P(glLinkProgram)(uiProgram);
+    P(glGetProgramiv)(uiProgram, 0x8B82, &i);
+    o["link"] = i;
+    Err("link");
+    o["pos location"] = P(glGetAttribLocation)(uiProgram, "pos");
+    o["uv location (index 15)"] = P(glGetAttribLocation)(uiProgram, "uv");
+    const GLint a0 = P(glGetUniformLocation)(uiProgram, "a[0]");
+    o["a[0] found"] = a0 >= 0;
+    for (int k = 1; k < 3; ++k) {
+        const std::string s = "a[" + std::to_string(k) + "]";
+        o[s + " - a[0]"] = P(glGetUniformLocation)(uiProgram, s.c_str()) - a0;
+    }
+    o["a - a[0]"] = P(glGetUniformLocation)(uiProgram, "a") - a0;
+    o[" a [ 1 ] - a[0]"] = P(glGetUniformLocation)(uiProgram, " a [ 1 ] ") - a0;
+    o["unknown location"] = P(glGetUniformLocation)(uiProgram, "nothing");
+    Err("locations");
+
+    // Active uniforms and attributes of the application.
+    std::set<std::string> oUniforms, oAttributes;
+    GLint iCount = 0;
+    P(glGetProgramiv)(uiProgram, 0x8B86, &iCount);
+    for (GLint k = 0; k < iCount; ++k) {
+        char ach[64] = {};
+        GLint iSize = 0;
+        GLenum eType = 0;
+        P(glGetActiveUniform)(uiProgram, static_cast<GLuint>(k), sizeof ach, nullptr, &iSize, &eType, ach);
+        std::string s = ach;
+        if (s.rfind("gl_", 0) == 0 || s.rfind("__", 0) == 0) continue;
+        if (s.size() > 3 && s.compare(s.size() - 3, 3, "[0]") == 0) s.resize(s.size() - 3);  // either form of an array
+        oUniforms.insert(s + " " + std::to_string(iSize) + " " + std::to_string(eType));
+    }
+    P(glGetProgramiv)(uiProgram, 0x8B89, &iCount);
+    for (GLint k = 0; k < iCount; ++k) {
+        char ach[64] = {};
+        GLint iSize = 0;
+        GLenum eType = 0;
+        P(glGetActiveAttrib)(uiProgram, static_cast<GLuint>(k), sizeof ach, nullptr, &iSize, &eType, ach);
+        if (std::string(ach).rfind("gl_", 0) == 0) continue;
+        oAttributes.insert(std::string(ach) + " " + std::to_string(iSize) + " " + std::to_string(eType));
+    }
+    std::string s;
+    for (const std::string& x : oUniforms) s += x + ";";
+    o["active uniforms: " + s] = 1;
+    s.clear();
+    for (const std::string& x : oAttributes) s += x + ";";
+    o["active attributes: " + s] = 1;
+    Err("active lists");
+
+    // Values set, then read.
+    P(glUseProgram)(uiProgram);
+    const GLfloat afA[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    P(glUniform4fv)(a0 + 1, 5, afA);
+    Err("4fv past the array's end");
+    GLfloat af[16] = {};
+    P(glGetUniformfv)(uiProgram, a0 + 2, af);
+    o["a[2].w"] = static_cast<long>(af[3]);
+    P(glGetUniformfv)(uiProgram, a0, af);
+    o["a[0].x"] = static_cast<long>(af[0]);
+    const GLint iF = P(glGetUniformLocation)(uiProgram, "f");
+    P(glUniform1f)(iF, -2.7f);
+    P(glGetUniformiv)(uiProgram, iF, &i);
+    o["-2.7 read as int"] = i;
+    P(glUniform1i)(iF, 3);
+    Err("1i on a float");
+    const GLfloat afM[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const GLint iM = P(glGetUniformLocation)(uiProgram, "m");
+    P(glUniformMatrix3fv)(iM, 1, 1, afM);
+    P(glGetUniformfv)(uiProgram, iM, af);
+    o["m transposed, element 1"] = static_cast<long>(af[1]);
+    P(glUniformMatrix4fv)(iM, 1, 0, afM);
+    Err("matrix 4 on a mat3");
+    P(glUniform2f)(-1, 1, 2);
+    Err("location -1");
+    P(glUniform1f)(1000, 1);
+    Err("location past the table");
+    P(glUniform4fv)(a0, -1, afA);
+    Err("negative count");
+
+    // Samplers of two types on one unit.
+    P(glUniform1i)(P(glGetUniformLocation)(uiProgram, "s2"), 3);
+    P(glUniform1i)(P(glGetUniformLocation)(uiProgram, "sc"), 3);
+    P(glValidateProgram)(uiProgram);
+    P(glGetProgramiv)(uiProgram, 0x8B83, &i);
+    o["validate, 2D and cube on unit 3"] = i;
+    P(glUniform1i)(P(glGetUniformLocation)(uiProgram, "sc"), 4);
+    P(glValidateProgram)(uiProgram);
+    P(glGetProgramiv)(uiProgram, 0x8B83, &i);
+    o["validate, cube on unit 4"] = i;
+    Err("samplers");
+
+    // Index 0 bound to a generic attribute.
+    const GLuint uiZero = P(glCreateProgram)();
+    P(glAttachShader)(uiZero, uiVertex);
+    P(glAttachShader)(uiZero, Shader(r, o, "white", 0x8B30, kWhite));
+    P(glBindAttribLocation)(uiZero, 0, "pos");
+    P(glLinkProgram)(uiZero);
+    o["index 0 bound: pos location"] = P(glGetAttribLocation)(uiZero, "pos");
+    Err("index 0");
+
+    // gl_Position not written; two shaders of one stage.
+    const GLuint uiNoPosition = P(glCreateProgram)();
+    P(glAttachShader)(uiNoPosition, Shader(r, o, "no position", 0x8B31, kNoPosition));
+    P(glLinkProgram)(uiNoPosition);
+    P(glGetProgramiv)(uiNoPosition, 0x8B82, &i);
+    o["gl_Position missing: link"] = i;
+    const GLuint uiTwo = P(glCreateProgram)();
+    P(glAttachShader)(uiTwo, Shader(r, o, "first", 0x8B31, "void f(); void main() { f(); }"));
+    P(glAttachShader)(uiTwo, Shader(r, o, "second", 0x8B31, "void f() { gl_Position = gl_Vertex; }"));
+    P(glLinkProgram)(uiTwo);
+    P(glGetProgramiv)(uiTwo, 0x8B82, &i);
+    o["two vertex shaders: link"] = i;
+    Shader(r, o, "gl_NormalScale", 0x8B31, "void main() { gl_Position = gl_Vertex * gl_NormalScale; }");
+
+    // Deleting the current program.
+    P(glDeleteProgram)(uiProgram);
+    P(glGetProgramiv)(uiProgram, 0x8B80, &i);
+    o["delete status while current"] = i;
+    P(glUseProgram)(0);
+    o["deleted program after use 0"] = P(glIsProgram)(uiProgram);
+    Err("end");
+    // What the ICD does when a thread leaves: the compiler's thread memory goes.
+    if (poOurs != nullptr) ShStopThread();
+    return o;
+}
+
+// Differences by design, each with where it comes from.
+const std::set<std::string> kNamed = {
+    "fresh SOURCE_LENGTH",                 // a shader without source answers 1 (the terminator)
+    "fresh VALIDATE_STATUS",               // 1 at construction and after every reset
+    "fresh ACTIVE_UNIFORM_MAX_LENGTH",     // longest name + 1, also with no uniform
+    "bad shader type name",                // any type but the vertex type makes a fragment shader
+    "bad shader type error",
+    " a [ 1 ] - a[0]",                     // blanks around brackets are dropped before the lookup
+    "-2.7 read as int",                    // integer reads truncate toward zero
+    "index 0 bound: pos location",         // index 0 stays with the position: binding it binds nothing
+    "attach of free names error",          // attach, detach, source, compile and delete of bad names are silent
+    "compile of a free name error",
+    "gl_Position missing: link",           // a warning in the log, not a failed link
+    "two vertex shaders: link",            // the linker takes one shader per stage
+};
+
+class OSMesaProgramTest : public HeadlessTest {};
+
+TEST_F(OSMesaProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
+    const auto [oOurs, oTheirs] = OnBothSides<Record>(Script);
+    ASSERT_FALSE(oOurs.empty());
+    ASSERT_FALSE(oTheirs.empty());
+    std::set<std::string> oKeys;
+    for (const auto& x : oOurs) oKeys.insert(x.first);
+    for (const auto& x : oTheirs) oKeys.insert(x.first);
+    for (const std::string& k : oKeys) {
+        const auto itOurs = oOurs.find(k);
+        const auto itTheirs = oTheirs.find(k);
+        const long lOurs = itOurs != oOurs.end() ? itOurs->second : -999;
+        const long lTheirs = itTheirs != oTheirs.end() ? itTheirs->second : -999;
+        if (kNamed.count(k) != 0) {
+            std::printf("named: %s: ours %ld, Mesa %ld\n", k.c_str(), lOurs, lTheirs);
+            continue;
+        }
+        EXPECT_EQ(lOurs, lTheirs) << k;
+    }
+    // The rows the Parts fix on our side.
+    EXPECT_EQ(oOurs.at("fresh SOURCE_LENGTH"), 1);
+    EXPECT_EQ(oOurs.at("fresh VALIDATE_STATUS"), 1);
+    EXPECT_EQ(oOurs.at(" a [ 1 ] - a[0]"), 1);
+    EXPECT_EQ(oOurs.at("-2.7 read as int"), -2);
+    EXPECT_GE(oOurs.at("index 0 bound: pos location"), 1);
+    EXPECT_EQ(oOurs.at("two vertex shaders: link"), 0);
+    EXPECT_EQ(oOurs.at("uv location (index 15)"), 15);
+}
+
+}  // namespace
+}  // namespace ctxtest
