@@ -56,6 +56,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
         {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},
         {"GL state queries: a new context's snapshot, raster positions, a clear, texture state", RunGLQueries},
+        {"Vendor fragment shaders: a recording validated into the fixed fragment description, a refused one", RunVendorFragmentShaders},
         {"Blit engine: a fill, rectangle and element-view copies, a record batch, the transform and two sources", RunBlitEngine},
         {"EXA: pixmaps migrate to video memory, a fill and a copy through the driver's hooks, read back; a composite and a glyph run", RunExaRoad},
         {"zel and start-up picture: the picture on a head, a GL drawable through glxzel_intf, read back", RunZelRoad},

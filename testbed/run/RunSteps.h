@@ -61,5 +61,6 @@ bool RunVertexBuffer();
 bool RunGLPresent();
 bool RunPixelUnit();
 bool RunSoftwarePath();
+bool RunVendorFragmentShaders();
 
 }  // namespace tb

@@ -19,15 +19,13 @@ constexpr GLenum kShaderObject = 0x8B48;   // GL_SHADER_OBJECT_ARB
 constexpr GLenum kObjectType = 0x8B4E;     // GL_OBJECT_TYPE_ARB
 constexpr MUINT32 kFragShaderArea = 0x8000;
 
-enum class State { Arb, Frag };
+enum class State { Arb };
 
 class ProgramCommandTest : public ContextTest {
 protected:
     ProgramCallRecorder& Recorder(State e) {
-        switch (e) {
-        case State::Arb: return Exec().ArbProgram().m_oCalls;
-        default: return Exec().FragShader().m_oCalls;
-        }
+        (void)e;
+        return Exec().ArbProgram().m_oCalls;
     }
 };
 
@@ -58,16 +56,6 @@ TEST_F(ProgramCommandTest, EveryKindOfCommandReachesItsStateUnchanged) {
         {"glProgramEnvParameter4dvARB", [] { E::glProgramEnvParameter4dvARB(0x8620, 3, g_adValues); }, State::Arb,
          359, 0, {0x8620, 3, W(g_adValues)}, false},
         // The vendor fragment-shader commands that change its state mark the area.
-        {"glDeleteFragShadersQEL", [] { E::glDeleteFragShadersQEL(4, 2); }, State::Frag, 254, 0, {4, 2}, true},
-        {"glBeginFragShaderQEL", [] { E::glBeginFragShaderQEL(); }, State::Frag, 256, 0, {}, true},
-        {"glSetFragProcInvariantfvQEL", [] { E::glSetFragProcInvariantfvQEL(6, g_afValues); }, State::Frag, 276, 0,
-         {6, W(g_afValues)}, true},
-        {"glGetFragProcInvariantfvQEL", [] { E::glGetFragProcInvariantfvQEL(6, g_afValues); }, State::Frag, 269, 0,
-         {6, W(g_afValues)}, false},
-        {"glGetTexAddressParamuivQEL", [] { E::glGetTexAddressParamuivQEL(2, 0x1234, nullptr); }, State::Frag, 273,
-         0, {2, 0x1234, 0}, false},
-        {"glTexAddressParamfvQEL", [] { E::glTexAddressParamfvQEL(2, 0x1234, g_afValues); }, State::Frag, 281, 0,
-         {2, 0x1234, W(g_afValues)}, true},
     };
     for (const Forward& c : aoCases) {
         SCOPED_TRACE(c.what);
@@ -115,13 +103,10 @@ TEST_F(ProgramCommandTest, ScalarUniformsArriveAsOneValueOfTheVectorForm) {
 
 TEST_F(ProgramCommandTest, ResultsComeBackAsTheStateGivesThem) {
     Exec().ArbProgram().m_oCalls.m_uiAnswer = 13;
-    Exec().FragShader().m_oCalls.m_uiAnswer = 14;
     EXPECT_EQ(E::glCreateShader(0x8B31), 1u);
     EXPECT_EQ(E::glCreateProgram(), 2u);
     EXPECT_EQ(E::glGetUniformLocation(2, "m"), -1);
     EXPECT_EQ(Error(), 0x502u) << "a program never linked";
-    EXPECT_EQ(E::glGenFragShadersQEL(3), 14u);
-    EXPECT_EQ(E::glIsFragShaderQEL(14), 14);
     EXPECT_EQ(Exec().ArbProgram().m_oCalls.Calls(), 0u);
     EXPECT_EQ(E::glGetAttribLocation(2, "unknown"), -1);
 }

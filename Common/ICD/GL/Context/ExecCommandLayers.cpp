@@ -193,13 +193,12 @@ void GLApiExec::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
 
 namespace {
 
-enum class ProgramTarget { Glsl, Arb, Frag };
+enum class ProgramTarget { Glsl, Arb };
 
 template <ProgramTarget Target>
 ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
-    static_assert(Target != ProgramTarget::Glsl, "the shading-language state carries its commands out");
-    if constexpr (Target == ProgramTarget::Arb) return e.ArbProgram().m_oCalls;
-    else return e.FragShader().m_oCalls;
+    static_assert(Target == ProgramTarget::Arb, "the shading-language state carries its commands out");
+    return e.ArbProgram().m_oCalls;
 }
 
 // One forwarded program command: the arguments go unchanged to the state
@@ -239,7 +238,7 @@ R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DEFINE)
 #undef R7V_PROGRAM_FORWARD_DEFINE
 
 #define R7V_PROGRAM_FORWARD_COUNT(...) +1
-static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 68);
+static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 52);
 #undef R7V_PROGRAM_FORWARD_COUNT
 
 // glGetObjectParameter*ARB, glIsProgram and glIsProgramARB answer from the

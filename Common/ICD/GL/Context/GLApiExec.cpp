@@ -37,7 +37,8 @@ void GLApiExec::AttachContext(GLContext* poContext, GLDisplayListCompiler* poCom
     m_poDevice = poDevice;
     PixelMode().SetExec(this);
     DrawBuffer().SetContext(poContext);
-    FragShader().SetOwners(poRecord, poDevice);
+    FragShader().SetOwners(poRecord, poDevice, poDevice != nullptr ? poDevice->GetInvalidOperationDrawTable() : nullptr,
+                           poContext != nullptr ? &poContext->m_oInvalidOperationSink : nullptr);
     Texture().SetOwner(poContext);
     Fog().SetContext(this);
     VertexArrays().SetOwners(this, pvSharedArea);

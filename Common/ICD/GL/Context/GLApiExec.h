@@ -136,7 +136,7 @@ public:
     TextureState&          Texture() { return m_poState->m_oTexture; }
     QueryState&            Query() { return m_poState->m_oQuery; }
     GLSLProgramState&      GlslProgram() { return m_poState->m_oGlslProgram; }
-    ArbProgramState&       ArbProgram() { return m_poState->m_oArbProgram; }
+    ArbProgramCallState&       ArbProgram() { return m_poState->m_oArbProgram; }
     FramebufferState&      Framebuffer() { return m_poState->m_oFramebuffer; }
     const FramebufferState& Framebuffer() const { return m_poState->m_oFramebuffer; }
     // The framebuffer-object check of the commands that read or draw
@@ -440,6 +440,23 @@ public:
     GLboolean glIsProgram(GLuint program) override;
     GLboolean glIsShader(GLuint shader) override;
     GLboolean glIsProgramARB(GLuint program) override;
+    // The vendor fragment-shader commands taken outside a recording.
+    GLuint glGenFragShadersQEL(GLuint range) override;
+    void glDeleteFragShadersQEL(GLuint id, GLuint range) override;
+    void glBeginFragShaderQEL() override;
+    GLboolean glIsFragShaderQEL(GLuint id) override;
+    void glGetFragProcInvariantbvQEL(GLuint id, GLboolean* value) override;
+    void glGetFragProcInvariantsvQEL(GLuint id, GLshort* value) override;
+    void glGetFragProcInvariantivQEL(GLuint id, GLint* value) override;
+    void glGetFragProcInvariantfvQEL(GLuint id, GLfloat* value) override;
+    void glGetFragProcInvariantdvQEL(GLuint id, GLdouble* value) override;
+    void glSetFragProcInvariantbvQEL(GLuint id, const GLboolean* value) override;
+    void glSetFragProcInvariantsvQEL(GLuint id, const GLshort* value) override;
+    void glSetFragProcInvariantivQEL(GLuint id, const GLint* value) override;
+    void glSetFragProcInvariantfvQEL(GLuint id, const GLfloat* value) override;
+    void glSetFragProcInvariantdvQEL(GLuint id, const GLdouble* value) override;
+    void glGetTexAddressParamfvQEL(GLuint unit, GLenum pname, GLfloat* params) override;
+    void glGetTexAddressParamuivQEL(GLuint unit, GLenum pname, GLuint* params) override;
 #define R7V_PROGRAM_FORWARD_DECLARE(Slot, Name, Result, Params, ...) Result Name Params override;
     R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DECLARE)
 #undef R7V_PROGRAM_FORWARD_DECLARE

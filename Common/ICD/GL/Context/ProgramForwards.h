@@ -12,24 +12,6 @@
 
 // X(Slot, Name, Result, Params, Args, State, Selector, Mark)
 #define R7V_GL_PROGRAM_FORWARDS(X)                                                                                     \
-    X(254, glDeleteFragShadersQEL, void, (GLuint id, GLuint range), (id, range), Frag, 0, true)                        \
-    X(255, glGenFragShadersQEL, GLuint, (GLuint range), (range), Frag, 0, false)                                      \
-    X(256, glBeginFragShaderQEL, void, (), (), Frag, 0, true)                                                          \
-    X(258, glIsFragShaderQEL, GLboolean, (GLuint id), (id), Frag, 0, false)                                           \
-    X(267, glGetFragProcInvariantbvQEL, void, (GLuint id, GLboolean* value), (id, value), Frag, 0, false)             \
-    X(268, glGetFragProcInvariantdvQEL, void, (GLuint id, GLdouble* value), (id, value), Frag, 0, false)              \
-    X(269, glGetFragProcInvariantfvQEL, void, (GLuint id, GLfloat* value), (id, value), Frag, 0, false)               \
-    X(270, glGetFragProcInvariantivQEL, void, (GLuint id, GLint* value), (id, value), Frag, 0, false)                 \
-    X(271, glGetFragProcInvariantsvQEL, void, (GLuint id, GLshort* value), (id, value), Frag, 0, false)               \
-    X(272, glGetTexAddressParamfvQEL, void, (GLuint unit, GLenum pname, GLfloat* params), (unit, pname, params), Frag, \
-      0, false)                                                                                                        \
-    X(273, glGetTexAddressParamuivQEL, void, (GLuint unit, GLenum pname, GLuint* params), (unit, pname, params),      \
-      Frag, 0, false)                                                                                                  \
-    X(274, glSetFragProcInvariantbvQEL, void, (GLuint id, const GLboolean* value), (id, value), Frag, 0, true)        \
-    X(275, glSetFragProcInvariantdvQEL, void, (GLuint id, const GLdouble* value), (id, value), Frag, 0, true)         \
-    X(276, glSetFragProcInvariantfvQEL, void, (GLuint id, const GLfloat* value), (id, value), Frag, 0, true)          \
-    X(277, glSetFragProcInvariantivQEL, void, (GLuint id, const GLint* value), (id, value), Frag, 0, true)            \
-    X(278, glSetFragProcInvariantsvQEL, void, (GLuint id, const GLshort* value), (id, value), Frag, 0, true)          \
     X(305, glDeleteObjectARB, void, (GLhandleARB obj), (obj), Glsl, 0, false)                                         \
     X(306, glDeleteProgram, void, (GLuint program), (program), Glsl, 0, false)                                        \
     X(307, glDeleteShader, void, (GLuint shader), (shader), Glsl, 0, false)                                           \

@@ -21,7 +21,7 @@ GLenum GLObjectTable::GetObjectParameter(GLuint uiName, GLenum ePname, GLint* pi
     return 0;
 }
 
-void ArbProgramState::DeletePrograms(GLsizei n, const GLuint* puiPrograms) {
+void ArbProgramCallState::DeletePrograms(GLsizei n, const GLuint* puiPrograms) {
     if (n < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);
         return;
@@ -32,23 +32,8 @@ void ArbProgramState::DeletePrograms(GLsizei n, const GLuint* puiPrograms) {
             if (puiPrograms[i] != 0 && uiBound == puiPrograms[i]) uiBound = 0;
 }
 
-void ArbProgramState::BindProgram(GLenum eTarget, GLuint uiName) {
+void ArbProgramCallState::BindProgram(GLenum eTarget, GLuint uiName) {
     if (eTarget == glenum::VERTEX_PROGRAM_ARB) m_auiBound[0] = uiName;
     else if (eTarget == glenum::FRAGMENT_PROGRAM_ARB) m_auiBound[1] = uiName;
     else m_poErrors->Record(glenum::INVALID_ENUM);
-}
-
-GLApiFragShaderRecord::GLApiFragShaderRecord(GLErrorRecord* poErrors)
-    : InvalidOperationGlCommands(poErrors), m_poSecondErrors(poErrors) {
-    m_poTable = MNew<GLObjectTable>();
-}
-
-GLApiFragShaderRecord::~GLApiFragShaderRecord() {
-    if (m_bOwnsTable) MDelete(m_poTable);
-}
-
-void GLApiFragShaderRecord::SetTable(GLObjectTable* poTable) {
-    if (m_bOwnsTable) MDelete(m_poTable);
-    m_bOwnsTable = false;
-    m_poTable = poTable;
 }

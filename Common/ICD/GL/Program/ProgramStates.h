@@ -1,7 +1,7 @@
 // The programmable pipeline's state groups of a context: the shading-language
-// state (its own header), the assembly-program state with its enables and
-// error report, and the vendor fragment-shader state, which is also the
-// command set current while a vendor fragment shader is recorded.
+// state (its own header), the assembly-program commands as the context
+// records them, and the vendor fragment-shader state (its own header), which
+// is also the command set current while a vendor fragment shader is recorded.
 #pragma once
 
 #include <bit>
@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/API/InvalidOperationGlCommands.h"
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "core/runtime/GlobalAllocator.h"
 
 class GLApiExec;
@@ -91,9 +92,11 @@ private:
     MUINT32     m_uiCalls = 0;
 };
 
-class ArbProgramState {
+// The assembly-program commands as the context records them until its
+// program state carries an ArbProgramState (ArbProgram.h).
+class ArbProgramCallState {
 public:
-    ArbProgramState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors) : m_poGlsl(poGlsl), m_poErrors(poErrors) {}
+    ArbProgramCallState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors) : m_poGlsl(poGlsl), m_poErrors(poErrors) {}
 
     void SetOwners(GLApiExec* poExec, GLContext* poContext) {
         m_poExec = poExec;
@@ -117,44 +120,4 @@ public:
     GLApiExec*        m_poExec = nullptr;
     GLContext*        m_poContext = nullptr;
     ProgramCallRecorder m_oCalls;
-};
-
-// The vendor fragment-shader state; also the command set that records a
-// vendor fragment shader (it refuses everything else).
-class GLApiFragShaderRecord final : public InvalidOperationGlCommands {
-public:
-    explicit GLApiFragShaderRecord(GLErrorRecord* poErrors);
-    ~GLApiFragShaderRecord() override;
-    bool Allocated() const { return m_poTable != nullptr; }
-
-    void SetOwners(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice) {
-        m_poRecord = poRecord;
-        m_poDevice = poDevice;
-    }
-    void SetTable(GLObjectTable* poTable);
-    void GiveUpTable() { m_bOwnsTable = false; }
-    GLObjectTable* Table() const { return m_poTable; }
-    // Name 0 binds the default shader.
-    void BindFragShader(GLuint uiName) { m_uiBound = uiName; }
-    void DestroyAll() { m_uiBound = 0; }
-    void InvalidateHardware() { m_ucRebindPending = 1; }
-    // The rebind-pending byte, and while the shader is enabled its dirty bytes.
-    void ClearDirty() { m_ucRebindPending = 0; }
-
-    // Slot 281 outside a definition: kept as given.
-    void glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) override {
-        m_oCalls.Forward<void>(281, 0, unit, pname, params);
-    }
-
-    ProgramCallRecorder m_oCalls;
-    MUINT8           m_ucEnabled = 0;  // capability 0x8A80
-    MUINT8           m_ucRebindPending = 1;
-    GLuint           m_uiBound = 0;
-    GLErrorRecord*   m_poSecondErrors;
-
-private:
-    GLCurrentRecord*   m_poRecord = nullptr;
-    GlDeviceAggregate* m_poDevice = nullptr;
-    GLObjectTable*     m_poTable = nullptr;
-    bool               m_bOwnsTable = true;
 };

@@ -12,6 +12,7 @@ class DisplayListTable;
 class BufferObjectTable;
 class GLContext;
 class GLObjectTable;
+class FragShaderMap;
 class SharedObjectNameTableBase;
 class VertexProgramCache;
 template <class Object>
@@ -25,7 +26,7 @@ struct GLShareStores {
     SharedNameTable<TextureObject>*   textures = nullptr;
     BufferRegionManager*              regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
-    GLObjectTable*                    fragmentShaders = nullptr;
+    FragShaderMap*                    fragmentShaders = nullptr;
     SharedObjectNameTableBase*        programNames = nullptr;  // GLSL objects and assembly programs
     VertexProgramCache*               declarations = nullptr;
     SharedNameTable<RenderbufferObject>* renderbuffers = nullptr;

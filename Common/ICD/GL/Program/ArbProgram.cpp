@@ -1,0 +1,560 @@
+#include "Common/ICD/GL/Program/ArbProgram.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Common/ICD/ArbTranslator/ArbTranslator.h"
+#include "Common/ICD/GL/Program/GLSLLinker.h"
+#include "Common/ICD/GL/Program/GLSLShaderObject.h"
+#include "Common/ICD/GL/Program/ObjectNameTable.h"
+
+using namespace arbprog;
+
+namespace {
+
+// What glGetProgramivARB answers: the program's text length or name, the
+// format, a statistics word, a limit word, the native temporaries' limit
+// (which differs by target) or 1.
+enum class Answer : MUINT8 { Length, Binding, Format, Stat, Limit, NativeTemporaries, One };
+constexpr MUINT8 kVertex = 1, kFragment = 2, kBoth = 3;
+
+struct ProgramQuery {
+    GLenum pname;
+    Answer answer;
+    MUINT8 word;
+    MUINT8 targets;
+};
+
+// X(pname, answer, word, targets)
+#define R7V_ARB_PROGRAM_QUERIES(X)                         \
+    X(0x8627, Length, 0, kBoth)     /* PROGRAM_LENGTH */    \
+    X(0x8677, Binding, 0, kBoth)    /* PROGRAM_BINDING */   \
+    X(0x8876, Format, 0, kBoth)     /* PROGRAM_FORMAT */    \
+    X(0x88A0, Stat, 0, kBoth)       /* INSTRUCTIONS */      \
+    X(0x88A2, Stat, 0, kBoth)                               \
+    X(0x88A1, Limit, 10, kBoth)     /* MAX_INSTRUCTIONS */  \
+    X(0x88A3, Limit, 10, kBoth)                             \
+    X(0x88A4, Stat, 3, kBoth)       /* TEMPORARIES */       \
+    X(0x88A6, Stat, 3, kBoth)                               \
+    X(0x88A5, Limit, 13, kBoth)                             \
+    X(0x88A7, NativeTemporaries, 0, kBoth)                  \
+    X(0x88A8, Stat, 4, kBoth)       /* PARAMETERS */        \
+    X(0x88AA, Stat, 4, kBoth)                               \
+    X(0x88A9, Limit, 15, kBoth)                             \
+    X(0x88AB, Limit, 15, kBoth)                             \
+    X(0x88AC, Stat, 5, kBoth)       /* ATTRIBS */           \
+    X(0x88AE, Stat, 5, kBoth)                               \
+    X(0x88AD, Limit, 16, kBoth)                             \
+    X(0x88AF, Limit, 16, kBoth)                             \
+    X(0x88B0, Stat, 6, kVertex)     /* ADDRESS_REGISTERS */ \
+    X(0x88B2, Stat, 6, kVertex)                             \
+    X(0x88B1, Limit, 17, kVertex)                           \
+    X(0x88B3, Limit, 17, kVertex)                           \
+    X(0x88B4, Limit, 9, kBoth)      /* MAX_LOCAL */         \
+    X(0x88B5, Limit, 8, kBoth)      /* MAX_ENV */           \
+    X(0x88B6, One, 0, kBoth)        /* UNDER_NATIVE */      \
+    X(0x8805, Stat, 0, kFragment)   /* ALU_INSTRUCTIONS */  \
+    X(0x8808, Stat, 0, kFragment)                           \
+    X(0x8806, Stat, 1, kFragment)   /* TEX_INSTRUCTIONS */  \
+    X(0x8809, Stat, 1, kFragment)                           \
+    X(0x8807, Stat, 2, kFragment)   /* TEX_INDIRECTIONS */  \
+    X(0x880A, Stat, 2, kFragment)                           \
+    X(0x880B, Limit, 10, kFragment)                         \
+    X(0x880E, Limit, 10, kFragment)                         \
+    X(0x880C, Limit, 11, kFragment)                         \
+    X(0x880F, Limit, 11, kFragment)                         \
+    X(0x880D, Limit, 12, kFragment)                         \
+    X(0x8810, Limit, 12, kFragment)
+
+#define R7V_ARB_QUERY_ROW(p, a, w, t) {p, Answer::a, w, t},
+constexpr ProgramQuery kProgramQueries[] = {R7V_ARB_PROGRAM_QUERIES(R7V_ARB_QUERY_ROW)};
+#undef R7V_ARB_QUERY_ROW
+static_assert(std::size(kProgramQueries) == 38);
+
+MINT32 LimitWord(const ArbProgramLimits& o, MUINT32 i) {
+    const MINT32* pi = &o.vertexUnitLimit;  // the 18 words in order
+    return pi[i];
+}
+MINT32 StatWord(const ArbResourceCounts& o, MUINT32 i) {
+    const MINT32* pi = &o.instructions;
+    return pi[i];
+}
+
+// "program_env_%d" or "program_local_%d" at the start of a name: the number, or -1.
+MINT32 ScanIndex(const char* pszName, const char* pszPrefix) {
+    const size_t n = std::strlen(pszPrefix);
+    if (std::strncmp(pszName, pszPrefix, n) != 0) return -1;
+    const char* p = pszName + n;
+    if (*p < '0' || *p > '9') return -1;
+    MINT64 v = 0;
+    while (*p >= '0' && *p <= '9' && v < 0x7FFFFFFF) v = v * 10 + (*p++ - '0');
+    return v > 0x7FFFFFFF ? 0x7FFFFFFF : MINT32(v);
+}
+
+bool IsVec4Float(const GLSLUniformRecord& o) { return o.vector && !o.matrix && o.dimension == 4 && o.basicType == 1; }
+
+}  // namespace
+
+// ---- Program object -----------------------------------------------------------------
+
+ArbProgram::ArbProgram(GLenum eTarget)
+    : m_eTarget(eTarget), m_oLimits(eTarget == kFragmentTarget ? kArbFragmentProgramLimits : kArbVertexProgramLimits) {}
+
+ArbProgram* ArbProgram::Create(GLenum eTarget) {
+    if (g_poAllocator == nullptr) return nullptr;
+    void* pv = g_poAllocator->Alloc(sizeof(ArbProgram));
+    if (pv == nullptr) return nullptr;
+    auto* po = ::new (pv) ArbProgram(eTarget);
+    po->m_poShader = MNew<GLSLShaderObject>();
+    if (po->m_poShader == nullptr) {
+        po->DropReference();
+        return nullptr;
+    }
+    po->m_poShader->SetShaderType(eTarget == kVertexTarget ? GLSLShaderObject::kVertexShader
+                                                           : GLSLShaderObject::kFragmentShader);
+    po->AttachShader(po->m_poShader);
+    return po;
+}
+
+ArbProgram::~ArbProgram() {
+    if (m_poShader != nullptr) {
+        DetachAllShaders(nullptr);
+        m_poShader->DropReference();
+    }
+}
+
+void ArbProgram::SetHandle(MUINT32 uiHandle) {
+    if (m_poShader != nullptr) m_poShader->SetHandle(uiHandle);
+    GLSLProgramObject::SetHandle(uiHandle);
+}
+void ArbProgram::SetName(MUINT32 uiName) {
+    if (m_poShader != nullptr) m_poShader->SetName(uiName);
+    GLSLProgramObject::SetName(uiName);
+}
+void ArbProgram::SetKind(MUINT32 uiKind) {
+    if (m_poShader != nullptr) m_poShader->SetKind(uiKind);
+    GLSLProgramObject::SetKind(uiKind);
+}
+
+void ArbProgram::UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiRecord, MUINT32 uiForce) {
+    if (ArbProgramHost* poHost = ArbProgramHostOf(poContext)) UploadTrackedState(*poHost, uiForce != 0);
+    GLSLProgramObject::UploadBuiltinUniforms(poContext, uiRecord, uiForce);
+}
+
+namespace {
+// Every location of a list set to one vector through the program.
+class ProgramSink final : public ArbUniformSink {
+public:
+    ProgramSink(ArbProgram& oProgram, ArbProgramHost& oHost) : m_oProgram(oProgram), m_oHost(oHost) {}
+    void SetBoundUniforms(const ArbLocationList& oLocations, const GLfloat afValue[4]) override {
+        m_oProgram.SetBoundUniforms(m_oHost, oLocations, afValue);
+    }
+
+private:
+    ArbProgram&     m_oProgram;
+    ArbProgramHost& m_oHost;
+};
+}  // namespace
+
+void ArbProgram::UploadTrackedState(ArbProgramHost& oHost, bool bForce) {
+    GLApiExec* poExec = oHost.TrackedStateSource();
+    if (poExec == nullptr || !m_oTracked.trackedFlag) return;
+    MUINT32 auiStamps[kUploadGroupCount] = {}, auiCounters[kUploadGroupCount] = {};
+    oHost.UploadStamps(*this, auiStamps, auiCounters);
+    ProgramSink oSink(*this, oHost);
+    ::UploadTrackedState(m_oTracked, *poExec, auiStamps, auiCounters, bForce, oSink);
+}
+
+void ArbProgram::SetParameterUniform(ArbProgramHost& oHost, MINT32 iLocation, MUINT32 uiCount, const GLfloat* pfValues) {
+    const GLSLUniformRecord* po = GetUniform(iLocation);
+    if (po == nullptr || !IsVec4Float(*po) || (uiCount > 1 && !po->array)) return;
+    MUINT32 n = 1;
+    if (po->array && po->arraySize > po->elementIndex) {
+        const MUINT32 uiRoom = po->arraySize - po->elementIndex;
+        n = uiCount < uiRoom ? uiCount : uiRoom;
+    }
+    if (SetUniformFloats(oHost.Pool(), po, n, 4, pfValues) != 0 && oHost.ActiveProgram(m_eTarget) == this)
+        oHost.ValueChanged();
+}
+
+void ArbProgram::SetBoundUniforms(ArbProgramHost& oHost, const ArbLocationList& oLocations, const GLfloat* pfValues) {
+    for (MUINT32 i = 0; i < oLocations.Size(); ++i) SetParameterUniform(oHost, oLocations[i], 1, pfValues);
+}
+
+void ArbProgram::SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues, GLErrorRecord& oErrors) {
+    if (uiIndex >= kLocalParameters || uiIndex >= MUINT32(m_oLimits.localParamLimit)) {
+        oErrors.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (pfValues == nullptr) return;
+    std::memcpy(m_aafLocals[uiIndex], pfValues, sizeof m_aafLocals[uiIndex]);
+    const auto it = m_oLocalBindings.find(MINT32(uiIndex));
+    if (it != m_oLocalBindings.end()) SetBoundUniforms(oHost, it->second.locations, m_aafLocals[uiIndex]);
+}
+
+void ArbProgram::GetLocalParameter(GLuint uiIndex, GLfloat* pfValues, GLErrorRecord& oErrors) const {
+    if (uiIndex >= kLocalParameters || uiIndex >= MUINT32(m_oLimits.localParamLimit)) {
+        oErrors.Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (pfValues != nullptr) std::memcpy(pfValues, m_aafLocals[uiIndex], sizeof m_aafLocals[uiIndex]);
+}
+
+void ArbProgram::EnvParameterChanged(ArbProgramHost& oHost, GLuint uiIndex, const ArbEnvParameter& oEntry) {
+    const auto it = m_oEnvBindings.find(MINT32(uiIndex));
+    if (it == m_oEnvBindings.end()) return;  // the program's seen version now lags: a bind looks again
+    SetBoundUniforms(oHost, it->second.locations, oEntry.value);
+    it->second.seenVersion = oEntry.version;
+    m_uiSeenEnvVersion += 1;
+}
+
+void ArbProgram::SyncEnvParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv) {
+    if (m_uiSeenEnvVersion == oEnv.version) return;
+    for (auto& [iIndex, oBinding] : m_oEnvBindings) {
+        const ArbEnvParameter& oEntry = oEnv.entries[iIndex];
+        if (oBinding.seenVersion == oEntry.version) continue;
+        SetBoundUniforms(oHost, oBinding.locations, oEntry.value);
+        oBinding.seenVersion = oEntry.version;
+    }
+    m_uiSeenEnvVersion = oEnv.version;
+}
+
+void ArbProgram::GetProgramiv(GLenum ePname, GLint* piParams, GLErrorRecord& oErrors) const {
+    const MUINT8 ucTarget = m_eTarget == kVertexTarget ? kVertex : kFragment;
+    for (const ProgramQuery& q : kProgramQueries) {
+        if (q.pname != ePname) continue;
+        if ((q.targets & ucTarget) == 0) break;
+        GLint iValue = 0;
+        switch (q.answer) {
+        case Answer::Length: iValue = GLint(m_sText.size()); break;
+        case Answer::Binding: iValue = GLint(Name()); break;
+        case Answer::Format: iValue = GLint(kFormatAscii); break;
+        case Answer::Stat: iValue = StatWord(m_oStats, q.word); break;
+        case Answer::Limit: iValue = LimitWord(m_oLimits, q.word); break;
+        case Answer::NativeTemporaries: iValue = LimitWord(m_oLimits, ucTarget == kVertex ? 14 : 13); break;
+        case Answer::One: iValue = 1; break;
+        }
+        if (piParams != nullptr) *piParams = iValue;
+        return;
+    }
+    oErrors.Record(glenum::INVALID_ENUM);
+}
+
+void ArbProgram::ResetParameterBindings() {
+    m_oEnvBindings.clear();
+    m_oLocalBindings.clear();
+    m_uiSeenEnvVersion = 0;
+    m_oTracked.Reset();
+    m_sText.clear();
+}
+
+void ArbProgram::BindAttributes(const IArbTranslator& oTranslator, GLErrorRecord& oErrors) {
+    for (const AttribBinding& o : oTranslator.GetAttribBindings())
+        if (o.attribClass == 3 && o.index >= 0) BindAttribLocation(GLuint(o.index), o.name, &oErrors);
+}
+
+bool ArbProgram::BindSamplers(const IArbTranslator& oTranslator) {
+    const ArbTextureUnitMap& oUnits = oTranslator.GetTextureUnits();
+    for (const auto* poNode = oUnits.First(); poNode != nullptr; poNode = oUnits.Next(poNode)) {
+        const TextureUnitUse& o = poNode->value;
+        const GLSLUniformRecord* poRecord = GetUniform(GetUniformLocation(o.samplerName));
+        if (poRecord == nullptr || poRecord->vector || poRecord->matrix || poRecord->dimension != 1 ||
+            !poRecord->IsSampler())
+            return false;
+        const GLint iUnit = o.unit >= 0 && o.unit < 16 ? o.unit : 0;
+        SetSamplerUnits(poRecord, 1, &iUnit);
+    }
+    return true;
+}
+
+bool ArbProgram::BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation) {
+    if (const MINT32 n = ScanIndex(pszName, "program_env_"); n >= 0) {
+        if (n >= MINT32(kEnvParameters)) return true;
+        ArbParameterBinding& o = m_oEnvBindings[n];
+        o.locations.Append(iLocation);
+        o.seenVersion = oEnv.entries[n].version;
+        SetParameterUniform(oHost, iLocation, 1, oEnv.entries[n].value);
+        return true;
+    }
+    if (const MINT32 n = ScanIndex(pszName, "program_local_"); n >= 0) {
+        if (n >= MINT32(kLocalParameters) || n >= m_oLimits.localParamLimit) return true;
+        m_oLocalBindings[n].locations.Append(iLocation);
+        SetParameterUniform(oHost, iLocation, 1, m_aafLocals[n]);
+        return true;
+    }
+    arbstate::StateUniformEntry oEntry;
+    if (!arbstate::FindStateUniform(pszName, &oEntry)) return false;
+    m_oTracked.Bind(oEntry, iLocation);
+    return true;
+}
+
+void ArbProgram::BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv,
+                                       const IArbTranslator& oTranslator) {
+    for (const auto& [sName, uiLocation] : m_oUniformNames) BindParameter(oHost, oEnv, sName.c_str(), MINT32(uiLocation));
+    const ArbArray<ArbConstant>& oConstants = oTranslator.GetConstants();
+    for (const ParamArrayBinding& oArray : oTranslator.GetParamArrays()) {
+        const MINT32 iBase = GetUniformLocation(oArray.name);
+        if (iBase < 0 || oArray.elements == nullptr) continue;  // the linker removed the array
+        for (MUINT32 i = 0; i < oArray.elements->Size(); ++i) {
+            const char* pszElement = (*oArray.elements)[i];
+            const MINT32 iLocation = iBase + MINT32(i);
+            if (std::strncmp(pszElement, "__constant__", 12) == 0) {
+                for (const ArbConstant& c : oConstants)
+                    if (std::strcmp(c.name, pszElement) == 0) {
+                        SetParameterUniform(oHost, iLocation, 1, c.value);
+                        break;
+                    }
+                continue;
+            }
+            BindParameter(oHost, oEnv, pszElement, iLocation);
+        }
+    }
+    m_uiSeenEnvVersion = oEnv.version;
+    UploadTrackedState(oHost, true);
+}
+
+bool ArbProgram::ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, const ArbEnvParameterSet& oEnv,
+                               GLenum eFormat, GLsizei iLength, const void* pvString, std::string& sErrorString,
+                               MINT32& iErrorPosition) {
+    if (eFormat != kFormatAscii) {
+        oErrors.Record(glenum::INVALID_ENUM);
+        return false;
+    }
+    if (!IsTarget(m_eTarget)) return false;
+    const MUINT32 uiOptions = kArbProgramExtensions;
+    IArbTranslator* poTranslator = m_eTarget == kVertexTarget ? CreateArbVertexTranslator(&m_oLimits, &uiOptions)
+                                                              : CreateArbFragmentTranslator(&m_oLimits, &uiOptions);
+    if (poTranslator == nullptr) {
+        oErrors.Record(glenum::OUT_OF_MEMORY);
+        return false;
+    }
+    // Every path below ends here, the translator destroyed.
+    auto fail = [&](GLenum eError, const char* pszMessage) {
+        if (eError != 0) oErrors.Record(eError);
+        if (pszMessage != nullptr) {
+            sErrorString += pszMessage;
+            iErrorPosition = iLength;
+        }
+        delete poTranslator;
+        return false;
+    };
+    const char* pszText = pvString != nullptr ? static_cast<const char*>(pvString) : "";
+    const MINT32 iTextLength = pvString != nullptr && iLength > 0 ? iLength : 0;
+    const ArbTranslateResult eResult = poTranslator->Translate(pszText, iTextLength);
+    sErrorString = poTranslator->GetInfoLog() != nullptr ? poTranslator->GetInfoLog() : "";
+    iErrorPosition = poTranslator->GetErrorPosition();
+    if (eResult == ArbOutOfMemory) return fail(glenum::OUT_OF_MEMORY, nullptr);
+    if (eResult != ArbTranslated) return fail(glenum::INVALID_OPERATION, nullptr);
+    const ArbArray<const char*>& oPieces = poTranslator->GetSourceStrings();
+    if (oPieces.Empty())
+        return fail(glenum::INVALID_OPERATION, "The compilation succeeded but no code was generated.\n");
+
+    BindAttributes(*poTranslator, oErrors);
+    m_poShader->SetSource(GLsizei(oPieces.Size()), oPieces.Data(), nullptr);
+    m_poShader->Compile();
+    if (!m_poShader->CompileStatus()) return fail(glenum::INVALID_OPERATION, "Internal compiler error\n");
+
+    ResetParameterBindings();
+    GLSLLinkContext oLink;
+    oHost.FillLinkContext(oLink);
+    LinkProgram(*this, oLink);
+    if (!m_ucLinkStatus) return fail(glenum::INVALID_OPERATION, "Internal compiler error\n");
+
+    m_sText.assign(pszText, iTextLength > 0 ? size_t(iTextLength) : std::strlen(pszText));
+    m_oStats = poTranslator->GetResourceCounts();
+    BindProgramParameters(oHost, oEnv, *poTranslator);
+    const bool bSamplers = BindSamplers(*poTranslator);
+    delete poTranslator;
+    return bSamplers;
+}
+
+// ---- Context state ------------------------------------------------------------------
+
+ArbProgramState::~ArbProgramState() {
+    for (MUINT32 i = 0; i < 2; ++i) {
+        if (m_apoCurrent[i] != nullptr) m_apoCurrent[i]->DropReference();
+        if (m_apoDefault[i] != nullptr) m_apoDefault[i]->DropReference();
+    }
+}
+
+bool ArbProgramState::Init(ArbProgramHost* poHost) {
+    m_poHost = poHost;
+    static constexpr GLenum kTargets[2] = {kVertexTarget, kFragmentTarget};
+    for (MUINT32 i = 0; i < 2; ++i) {
+        if (m_apoDefault[i] != nullptr) continue;
+        ArbProgram* po = ArbProgram::Create(kTargets[i]);
+        if (po == nullptr) return false;
+        po->SetHandle(i + 1);  // the two handles the handle table keeps reserved
+        po->SetName(0);
+        po->SetKind(kArbProgramKind);
+        po->InitForShareGroup(nullptr);
+        m_apoDefault[i] = po;
+        po->AddReference();
+        if (m_apoCurrent[i] != nullptr) m_apoCurrent[i]->DropReference();
+        m_apoCurrent[i] = po;
+    }
+    return true;
+}
+
+bool ArbProgramState::CheckTarget(GLenum eTarget) {
+    if (IsTarget(eTarget)) return true;
+    m_poErrors->Record(glenum::INVALID_ENUM);
+    return false;
+}
+
+void ArbProgramState::SetEnabled(MUINT32 uiSlot, MUINT8 ucFlag) {
+    (uiSlot == 0 ? m_ucVertexEnabled : m_ucFragmentEnabled) = ucFlag;
+    if (m_poHost != nullptr)
+        m_poHost->SetActiveProgram(uiSlot == 0 ? kVertexTarget : kFragmentTarget, ucFlag ? m_apoCurrent[uiSlot] : nullptr);
+}
+
+void ArbProgramState::MakeCurrent(MUINT32 uiSlot, ArbProgram* po) {
+    po->AddReference();
+    if (m_apoCurrent[uiSlot] != nullptr) m_apoCurrent[uiSlot]->DropReference();
+    m_apoCurrent[uiSlot] = po;
+    if (m_poHost == nullptr) return;
+    po->SyncEnvParameters(*m_poHost, m_aoEnv[uiSlot]);
+    if (uiSlot == 0 ? m_ucVertexEnabled : m_ucFragmentEnabled)
+        m_poHost->SetActiveProgram(uiSlot == 0 ? kVertexTarget : kFragmentTarget, po);
+}
+
+void ArbProgramState::BindProgram(GLenum eTarget, GLuint uiName) {
+    if (!CheckTarget(eTarget)) return;
+    const MUINT32 s = Slot(eTarget);
+    ArbProgram* poCurrent = m_apoCurrent[s];
+    if (poCurrent != nullptr && poCurrent->Name() == uiName && (uiName != 0 || poCurrent == m_apoDefault[s])) {
+        if (m_poHost != nullptr) poCurrent->CommitConstants(m_poHost->Pool());
+        return;
+    }
+    if (uiName == 0) {
+        if (m_apoDefault[s] != nullptr) MakeCurrent(s, m_apoDefault[s]);
+        return;
+    }
+    SharedObjectNameTable* poNames = m_poHost != nullptr ? m_poHost->Names() : nullptr;
+    if (poNames == nullptr) {
+        m_poErrors->Record(glenum::OUT_OF_MEMORY);
+        return;
+    }
+    // Found or made under one hold of the share group's lock, so that two
+    // contexts binding a new name at once end up with the same program.
+    GLSLObjectRef oProgram;
+    {
+        CriticalSectionGuard oGuard(poNames->Lock());
+        oProgram = poNames->Acquire(kArbProgramKind, uiName);
+        if (!oProgram) {
+            ArbProgram* poNew = ArbProgram::Create(eTarget);
+            if (poNew == nullptr || poNames->RegisterName(poNew, kArbProgramKind, uiName) == 0) {
+                if (poNew != nullptr) poNew->DropReference();
+                m_poErrors->Record(glenum::OUT_OF_MEMORY);
+                return;
+            }
+            poNew->InitForShareGroup(nullptr);
+            poNew->AddReference();  // the tables hold the creator's reference; this one is the binding's
+            oProgram = GLSLObjectRef(poNew);
+        }
+    }
+    auto* po = static_cast<ArbProgram*>(oProgram.Get());
+    if (po->Type() != GLSLObject::kProgramObjectType || static_cast<GLSLProgramObject*>(po)->Target() != eTarget) {
+        m_poErrors->Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    MakeCurrent(s, po);
+}
+
+void ArbProgramState::DeletePrograms(GLsizei n, const GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (puiNames == nullptr || m_poHost == nullptr || m_poHost->Names() == nullptr) return;
+    SharedObjectNameTable* poNames = m_poHost->Names();
+    for (GLsizei i = 0; i < n; ++i) {
+        const GLuint uiName = puiNames[i];
+        if (uiName == 0) continue;
+        for (MUINT32 s = 0; s < 2; ++s)
+            if (m_apoCurrent[s] != nullptr && m_apoCurrent[s] != m_apoDefault[s] && m_apoCurrent[s]->Name() == uiName)
+                BindProgram(s == 0 ? kVertexTarget : kFragmentTarget, 0);
+        // The tables' reference goes; a binding of another context keeps the object until it lets go.
+        if (GLSLObjectRef oFound = poNames->Acquire(kArbProgramKind, uiName)) poNames->Unregister(oFound.Get());
+    }
+}
+
+void ArbProgramState::GenPrograms(GLsizei n, GLuint* puiNames) {
+    if (n < 0) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (n == 0 || puiNames == nullptr || m_poHost == nullptr || m_poHost->Names() == nullptr) return;
+    SharedObjectNameTable* poNames = m_poHost->Names();
+    CriticalSectionGuard oGuard(poNames->Lock());
+    if (poNames->Names(kArbProgramKind).GenerateNames(MUINT32(n), puiNames) == 0) m_poErrors->Record(glenum::OUT_OF_MEMORY);
+}
+
+void ArbProgramState::SetEnvParameter(GLenum eTarget, GLuint uiIndex, const GLfloat* pfValues) {
+    if (!CheckTarget(eTarget)) return;
+    if (uiIndex >= kEnvParameters) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (pfValues == nullptr) return;
+    ArbEnvParameterSet& oSet = m_aoEnv[Slot(eTarget)];
+    ArbEnvParameter& oEntry = oSet.entries[uiIndex];
+    std::memcpy(oEntry.value, pfValues, sizeof oEntry.value);
+    oEntry.version += 1;
+    oSet.version += 1;
+    if (m_poHost != nullptr && m_apoCurrent[Slot(eTarget)] != nullptr)
+        m_apoCurrent[Slot(eTarget)]->EnvParameterChanged(*m_poHost, uiIndex, oEntry);
+}
+
+void ArbProgramState::GetEnvParameter(GLenum eTarget, GLuint uiIndex, GLfloat* pfValues) {
+    if (!CheckTarget(eTarget)) return;
+    if (uiIndex >= kEnvParameters) {
+        m_poErrors->Record(glenum::INVALID_VALUE);
+        return;
+    }
+    if (pfValues != nullptr) std::memcpy(pfValues, m_aoEnv[Slot(eTarget)].entries[uiIndex].value, 4 * sizeof(GLfloat));
+}
+
+void ArbProgramState::SetLocalParameter(GLenum eTarget, GLuint uiIndex, const GLfloat* pfValues) {
+    if (!CheckTarget(eTarget) || m_apoCurrent[Slot(eTarget)] == nullptr || m_poHost == nullptr) return;
+    m_apoCurrent[Slot(eTarget)]->SetLocalParameter(*m_poHost, uiIndex, pfValues, *m_poErrors);
+}
+
+void ArbProgramState::GetLocalParameter(GLenum eTarget, GLuint uiIndex, GLfloat* pfValues) {
+    if (!CheckTarget(eTarget) || m_apoCurrent[Slot(eTarget)] == nullptr) return;
+    m_apoCurrent[Slot(eTarget)]->GetLocalParameter(uiIndex, pfValues, *m_poErrors);
+}
+
+void ArbProgramState::GetProgramiv(GLenum eTarget, GLenum ePname, GLint* piParams) {
+    if (!CheckTarget(eTarget) || m_apoCurrent[Slot(eTarget)] == nullptr) return;
+    m_apoCurrent[Slot(eTarget)]->GetProgramiv(ePname, piParams, *m_poErrors);
+}
+
+void ArbProgramState::GetProgramString(GLenum eTarget, GLenum ePname, void* pvString) {
+    if (!CheckTarget(eTarget)) return;
+    if (ePname != kProgramString) {
+        m_poErrors->Record(glenum::INVALID_ENUM);
+        return;
+    }
+    const ArbProgram* po = m_apoCurrent[Slot(eTarget)];
+    if (pvString == nullptr || po == nullptr) return;
+    std::memcpy(pvString, po->Text().c_str(), po->Text().size() + 1);
+}
+
+void ArbProgramState::LoadProgramString(GLenum eTarget, GLenum eFormat, GLsizei iLength, const void* pvString) {
+    m_sErrorString.clear();
+    m_iErrorPosition = iLength;
+    if (!CheckTarget(eTarget)) return;
+    ArbProgram* po = m_apoCurrent[Slot(eTarget)];
+    if (po == nullptr || m_poHost == nullptr) return;
+    const GLSLProgramObject* poEffective = m_poHost->EffectiveProgram(eTarget == kVertexTarget);
+    if (po->ProgramString(*m_poHost, *m_poErrors, m_aoEnv[Slot(eTarget)], eFormat, iLength, pvString, m_sErrorString,
+                          m_iErrorPosition) &&
+        poEffective != nullptr && poEffective->Handle() == po->Handle())
+        m_poHost->CodeChanged();
+}
+
+void ArbProgramState::ForgetProgram(const ArbProgram* po) {
+    for (MUINT32 s = 0; s < 2; ++s)
+        if (m_apoCurrent[s] == po && po != m_apoDefault[s]) MakeCurrent(s, m_apoDefault[s]);
+}

@@ -1,0 +1,191 @@
+// Assembly vertex and fragment programs. A program's text is translated to
+// GLSL and compiled and linked as a GLSL program, so an ArbProgram is a GLSL
+// program object owning one shader object; its environment parameters,
+// local parameters, literal constants and bound GL state become uniforms of
+// that program, fed when they change. ArbProgramState is a context's side:
+// the default and current program of each target, the two environment
+// parameter sets, the enables and the last load's error string and position.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "Common/ICD/ArbTranslator/ArbTypes.h"
+#include "Common/ICD/GL/Context/GLErrorRecord.h"
+#include "Common/ICD/GL/Program/ArbTrackedState.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+
+class GLApiExec;
+class IArbTranslator;
+class ProgramConstantPool;
+class SharedObjectNameTable;
+struct GLSLLinkContext;
+
+namespace arbprog {
+constexpr GLenum kVertexTarget = 0x8620;    // GL_VERTEX_PROGRAM_ARB
+constexpr GLenum kFragmentTarget = 0x8804;  // GL_FRAGMENT_PROGRAM_ARB
+constexpr GLenum kFormatAscii = 0x8875;     // GL_PROGRAM_FORMAT_ASCII_ARB
+constexpr GLenum kProgramString = 0x8628;   // GL_PROGRAM_STRING_ARB
+constexpr MUINT32 kEnvParameters = 512;
+constexpr MUINT32 kLocalParameters = 512;
+constexpr bool IsTarget(GLenum e) { return e == kVertexTarget || e == kFragmentTarget; }
+}  // namespace arbprog
+
+struct ArbEnvParameter {
+    GLfloat value[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    MUINT32 version = 1;
+};
+
+// A context's environment parameters of one target. Versions per entry and
+// per set let a bind send only what changed since the program last saw it.
+struct ArbEnvParameterSet {
+    ArbEnvParameter entries[arbprog::kEnvParameters];
+    MUINT32         version = 1;
+};
+
+// The uniform locations one parameter index feeds and the entry version
+// they last received.
+struct ArbParameterBinding {
+    ArbLocationList locations;
+    MUINT32         seenVersion = 0;
+};
+
+class ArbProgram;
+
+// What a context gives its assembly programs: the share group's names, the
+// constant pool, the link, the active programs and the revalidation marks.
+class ArbProgramHost {
+public:
+    virtual SharedObjectNameTable* Names() = 0;
+    virtual ProgramConstantPool* Pool() = 0;
+    virtual void FillLinkContext(GLSLLinkContext& oContext) = 0;
+    // The active program of a target (null: none), as glEnable leaves it.
+    virtual void SetActiveProgram(GLenum eTarget, GLSLProgramObject* poProgram) = 0;
+    virtual GLSLProgramObject* ActiveProgram(GLenum eTarget) = 0;
+    // The program that draws a stage (a GLSL program in use with a shader
+    // of the stage, else the active assembly program).
+    virtual GLSLProgramObject* EffectiveProgram(bool bVertex) = 0;
+    // The drawing code changed: state dirty, textures revalidated, draw entry reset.
+    virtual void CodeChanged() = 0;
+    // A value of an active program changed: the next draw validates again.
+    virtual void ValueChanged() = 0;
+    // The GL state tracked items are read from (null: none).
+    virtual GLApiExec* TrackedStateSource() = 0;
+    // The program's upload stamps in this context and the context's state counters.
+    virtual void UploadStamps(ArbProgram& oProgram, MUINT32 (&auiStamps)[kUploadGroupCount],
+                              MUINT32 (&auiCounters)[kUploadGroupCount]) = 0;
+
+protected:
+    ~ArbProgramHost() = default;
+};
+
+// The assembly-program host of a context (null when it has none).
+ArbProgramHost* ArbProgramHostOf(GLContext* poContext);
+
+class ArbProgram final : public GLSLProgramObject {
+public:
+    // Null when the program or its shader object cannot be made.
+    static ArbProgram* Create(GLenum eTarget);
+    ~ArbProgram() override;
+
+    void SetHandle(MUINT32 uiHandle) override;
+    void SetName(MUINT32 uiName) override;
+    void SetKind(MUINT32 uiKind) override;
+    GLenum Target() const override { return m_eTarget; }
+    // Tracked state, then the GLSL built-ins.
+    void UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiRecord, MUINT32 uiForce) override;
+
+    // glProgramStringARB on this program: translation, compile, link and the
+    // parameter bindings. False on failure, with the GL error recorded.
+    bool ProgramString(ArbProgramHost& oHost, GLErrorRecord& oErrors, const ArbEnvParameterSet& oEnv, GLenum eFormat,
+                       GLsizei iLength, const void* pvString, std::string& sErrorString, MINT32& iErrorPosition);
+    void GetProgramiv(GLenum ePname, GLint* piParams, GLErrorRecord& oErrors) const;
+    void SetLocalParameter(ArbProgramHost& oHost, GLuint uiIndex, const GLfloat* pfValues, GLErrorRecord& oErrors);
+    void GetLocalParameter(GLuint uiIndex, GLfloat* pfValues, GLErrorRecord& oErrors) const;
+    void EnvParameterChanged(ArbProgramHost& oHost, GLuint uiIndex, const ArbEnvParameter& oEntry);
+    void SyncEnvParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv);
+    void SetBoundUniforms(ArbProgramHost& oHost, const ArbLocationList& oLocations, const GLfloat* pfValues);
+    void SetParameterUniform(ArbProgramHost& oHost, MINT32 iLocation, MUINT32 uiCount, const GLfloat* pfValues);
+    void UploadTrackedState(ArbProgramHost& oHost, bool bForce);
+
+    const std::string& Text() const { return m_sText; }
+    const ArbResourceCounts& Stats() const { return m_oStats; }
+    const ArbProgramLimits& Limits() const { return m_oLimits; }
+    const ArbTrackedBindings& Tracked() const { return m_oTracked; }
+    const std::map<MINT32, ArbParameterBinding>& EnvBindings() const { return m_oEnvBindings; }
+    const std::map<MINT32, ArbParameterBinding>& LocalBindings() const { return m_oLocalBindings; }
+    MUINT32 SeenEnvVersion() const { return m_uiSeenEnvVersion; }
+    GLSLShaderObject* Shader() const { return m_poShader; }
+
+private:
+    explicit ArbProgram(GLenum eTarget);
+    void ResetParameterBindings();
+    void BindAttributes(const IArbTranslator& oTranslator, GLErrorRecord& oErrors);
+    bool BindSamplers(const IArbTranslator& oTranslator);
+    void BindProgramParameters(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const IArbTranslator& oTranslator);
+    // One parameter name at a location; false when it names no parameter.
+    bool BindParameter(ArbProgramHost& oHost, const ArbEnvParameterSet& oEnv, const char* pszName, MINT32 iLocation);
+
+    GLenum                                m_eTarget;
+    std::map<MINT32, ArbParameterBinding> m_oEnvBindings;
+    std::map<MINT32, ArbParameterBinding> m_oLocalBindings;
+    GLfloat                               m_aafLocals[arbprog::kLocalParameters][4] = {};
+    MUINT32                               m_uiSeenEnvVersion = 0;
+    GLSLShaderObject*                     m_poShader = nullptr;
+    ArbProgramLimits                      m_oLimits;
+    ArbResourceCounts                     m_oStats = {};
+    ArbTrackedBindings                    m_oTracked;
+    std::string                           m_sText;
+};
+
+class ArbProgramState {
+public:
+    explicit ArbProgramState(GLErrorRecord* poErrors) : m_poErrors(poErrors) {}
+    ~ArbProgramState();
+    ArbProgramState(const ArbProgramState&) = delete;
+    ArbProgramState& operator=(const ArbProgramState&) = delete;
+
+    // The default programs (handles 1 and 2, name 0) made and bound; false
+    // when they cannot be made.
+    bool Init(ArbProgramHost* poHost);
+    ArbProgramHost* Host() const { return m_poHost; }
+
+    void LoadProgramString(GLenum eTarget, GLenum eFormat, GLsizei iLength, const void* pvString);
+    void BindProgram(GLenum eTarget, GLuint uiName);
+    void DeletePrograms(GLsizei n, const GLuint* puiNames);
+    void GenPrograms(GLsizei n, GLuint* puiNames);
+    void SetEnvParameter(GLenum eTarget, GLuint uiIndex, const GLfloat* pfValues);
+    void GetEnvParameter(GLenum eTarget, GLuint uiIndex, GLfloat* pfValues);
+    void SetLocalParameter(GLenum eTarget, GLuint uiIndex, const GLfloat* pfValues);
+    void GetLocalParameter(GLenum eTarget, GLuint uiIndex, GLfloat* pfValues);
+    void GetProgramiv(GLenum eTarget, GLenum ePname, GLint* piParams);
+    void GetProgramString(GLenum eTarget, GLenum ePname, void* pvString);
+    void SetVertexProgramEnabled(MUINT8 ucFlag) { SetEnabled(0, ucFlag); }
+    void SetFragmentProgramEnabled(MUINT8 ucFlag) { SetEnabled(1, ucFlag); }
+    // This context's bindings of a program another context destroyed go back to the defaults.
+    void ForgetProgram(const ArbProgram* poProgram);
+
+    ArbProgram* Current(GLenum eTarget) const { return m_apoCurrent[Slot(eTarget)]; }
+    const std::string& ErrorString() const { return m_sErrorString; }
+    MINT32 ErrorPosition() const { return m_iErrorPosition; }
+    bool Enabled(GLenum eTarget) const { return (Slot(eTarget) == 0 ? m_ucVertexEnabled : m_ucFragmentEnabled) != 0; }
+
+    MUINT8 m_ucVertexEnabled = 0;    // GL_VERTEX_PROGRAM_ARB
+    MUINT8 m_ucFragmentEnabled = 0;  // GL_FRAGMENT_PROGRAM_ARB
+
+private:
+    static MUINT32 Slot(GLenum eTarget) { return eTarget == arbprog::kFragmentTarget ? 1 : 0; }
+    // The target checked (GL_INVALID_ENUM when it is none of the two).
+    bool CheckTarget(GLenum eTarget);
+    void SetEnabled(MUINT32 uiSlot, MUINT8 ucFlag);
+    // Current, environment synchronised, active when enabled.
+    void MakeCurrent(MUINT32 uiSlot, ArbProgram* poProgram);
+
+    GLErrorRecord*     m_poErrors;
+    ArbProgramHost*    m_poHost = nullptr;
+    ArbProgram*        m_apoDefault[2] = {};
+    ArbProgram*        m_apoCurrent[2] = {};  // each holds one reference
+    std::string        m_sErrorString;
+    MINT32             m_iErrorPosition = -1;
+    ArbEnvParameterSet m_aoEnv[2];
+};
