@@ -107,12 +107,12 @@ void GLDrawCompile::Handle(A... args) {
 void GLDrawCompile::RecordBegin(GLenum eMode) {
     m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
     if (m_ucDropped || m_poList == nullptr) return;
-    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin, -1);
+    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin);
     if (puiPayload != nullptr) puiPayload[0] = eMode;
 }
 
 void GLDrawCompile::RecordEnd() {
-    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd, -1);
+    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd);
     m_ucDropped = 0;
 }
 
@@ -129,7 +129,7 @@ void GLDrawCompile::CompileVertex(const T* v) {
     }
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = N == 4 ? listnode::kVertex4f : listnode::kVertex3f;
-    MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1);
+    MUINT32* puiPayload = m_poList->AllocNode(uiHeader);
     if (puiPayload == nullptr) return;
     memcpy(puiPayload, afVertex, listnode::Words(uiHeader) * sizeof(GLfloat));
     m_poList->NoteVertex();
@@ -182,13 +182,13 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
 
 void GLDrawCompile::RecordColor3f(const GLfloat* pfColor) {
     if (m_poList == nullptr) return;
-    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor3f, -1)) memcpy(puiPayload, pfColor, 3 * 4);
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor3f)) memcpy(puiPayload, pfColor, 3 * 4);
     m_poList->NoteColor(3);
 }
 
 void GLDrawCompile::RecordColor4f(const GLfloat* pfColor) {
     if (m_poList == nullptr) return;
-    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor4f, -1)) memcpy(puiPayload, pfColor, 4 * 4);
+    if (MUINT32* puiPayload = m_poList->AllocNode(listnode::kColor4f)) memcpy(puiPayload, pfColor, 4 * 4);
     m_poList->NoteColor(4);
 }
 
@@ -203,7 +203,7 @@ template <MUINT32 N>
 void GLDrawCompile::RecordTexCoord(const GLfloat* pfCoord) {
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = kTexCoordHeaders[N - 1];
-    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader)) {
         // The one-component form records s and 0.
         const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
         memcpy(puiPayload, afCoord, listnode::Words(uiHeader) * 4);
@@ -215,7 +215,7 @@ template <MUINT32 N>
 void GLDrawCompile::RecordMultiTexCoord(MUINT32 uiUnit, const GLfloat* pfCoord) {
     if (m_poList == nullptr) return;
     constexpr MUINT32 uiHeader = kMultiTexCoordHeaders[N - 1];
-    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader, -1)) {
+    if (MUINT32* puiPayload = m_poList->AllocNode(uiHeader)) {
         puiPayload[0] = glenum::TEXTURE0 + uiUnit;
         const GLfloat afCoord[4] = {pfCoord[0], N > 1 ? pfCoord[1] : 0.0f, pfCoord[2], pfCoord[3]};
         memcpy(puiPayload + 1, afCoord, (listnode::Words(uiHeader) - 1) * 4);
