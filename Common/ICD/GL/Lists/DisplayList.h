@@ -11,6 +11,20 @@
 #include "Common/ICD/GL/Lists/ListNodes.h"
 #include "core/runtime/GlobalAllocator.h"
 
+struct DisplayListEntry;
+struct GLCurrentRecord;
+
+// An executor: given the address P of a node's word 2, it runs the node
+// and returns the next node's address, or null at the end of the list.
+using DisplayListExecutor = const MUINT32* (*)(const MUINT32* P);
+// By opcode; a node's word 1 indexes it.
+extern const DisplayListExecutor DisplayListExecutorTable[listnode::kOpcodes];
+
+class DisplayList;
+// The geometry optimizer's turn before the first walk of a list: true when
+// it has run the list itself.
+bool OptimizeAtFirstExecution(DisplayList* poList, DisplayListEntry* poEntry, GLCurrentRecord* poRecord);
+
 // Attribute slots of the usage tracking and the geometry converter.
 namespace attribslot {
 constexpr MUINT32 kPosition = 0, kNormal = 1, kColor = 2, kSecondaryColor = 3, kTexCoord0 = 4, kFogCoord = 12,
@@ -94,6 +108,13 @@ public:
     // Frees every block; the list is empty again.
     void Release();
 
+    // Runs the list once on the calling thread; before the first walk of a
+    // list marked for it, the geometry optimizer may rebuild (and run) it.
+    void Execute(DisplayListEntry* poEntry, GLCurrentRecord* poRecord);
+    // Set in a list made while the geometry optimizer is on (a tracked
+    // list); cleared by the first execution.
+    MUINT32 m_uiOptimizeAtFirstExecution = 0;
+
     // Primitive tracking (PrimitiveTracking.cpp): what each glBegin/glEnd
     // primitive of the list uses, for the geometry optimizer. Every note
     // does nothing when the list is not tracked.
@@ -123,8 +144,6 @@ public:
     const PrimitiveRecord& OpenRecord() const { return m_oOpen; }
     bool PrimitiveOpen() const { return m_bPrimitiveOpen; }
     bool HasCandidates() const { return m_bHasCandidates; }
-    // Cleared by the first execution.
-    MUINT32 m_uiOptimizeAtFirstExecution = 0;
 
     // Calls fn(header, fixed payload) for each node in order, NextBlock and
     // EndOfList not included; a list under construction ends at its used end.

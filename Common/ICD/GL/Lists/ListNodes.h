@@ -260,7 +260,10 @@ static_assert(kPointerWords * 4 == sizeof(void*));
     X(0xE5, GenerateMipmapEXT, 1, Fixed, Words, glGenerateMipmapEXT) \
     X(0xE6, GeometryBatch, 1, Variable, Batch, none) \
     X(0xE7, EndOfList, 0, Fixed, End, none) \
-    X(0xE8, NextBlock, kPointerWords, Fixed, Next, none)
+    X(0xE8, NextBlock, kPointerWords, Fixed, Next, none) \
+    X(0xE9, TexImage3D, 9, Variable, Image, glTexImage3D) \
+    X(0xEA, TexSubImage3D, 10, Variable, Image, glTexSubImage3D) \
+    X(0xEB, CopyTexSubImage3D, 9, Fixed, Words, glCopyTexSubImage3D)
 
 }  // namespace listnode
 
@@ -277,7 +280,8 @@ constexpr MUINT32 kOpcodes = 0
     R7V_DL_OPCODES(R7V_DL_OPCODE_COUNT)
 #undef R7V_DL_OPCODE_COUNT
     ;
-static_assert(kOpcodes == 233 && DlOpNextBlock == kOpcodes - 1);
+// The 3D image commands follow the three opcodes that are no GL command.
+static_assert(kOpcodes == 236 && DlOpNextBlock == 0xE8);
 
 // Fixed payload words and whether a variable part follows, by opcode.
 constexpr MUINT16 kFixedWords[kOpcodes] = {
@@ -312,8 +316,8 @@ constexpr MUINT32 VariableCount() {
     return n;
 }
 // 0x06, 0x0D, 0x1A-0x1F, 0x2B, 0x2C, 0x53-0x56, 0x69-0x6B, 0x74, 0x78,
-// 0xAE, 0xAF, 0xB4, 0xB5, 0xC7-0xD1, 0xDB and 0xE6.
-static_assert(VariableCount() == 36 && kVariable[DlOpDrawBuffers] && kVariable[DlOpGeometryBatch] &&
+// 0xAE, 0xAF, 0xB4, 0xB5, 0xC7-0xD1, 0xDB, 0xE6, 0xE9 and 0xEA.
+static_assert(VariableCount() == 38 && kVariable[DlOpDrawBuffers] && kVariable[DlOpGeometryBatch] &&
               !kVariable[DlOpNextBlock] && !kVariable[DlOpEndOfList]);
 
 constexpr MUINT32 Header(MUINT32 uiOpcode, MUINT32 uiWords) { return uiOpcode << 16 | uiWords; }

@@ -1,0 +1,147 @@
+// Display-list execution: the executor of every opcode, made from the
+// opcode table, and the walk of a list.
+#include <string.h>
+
+#include "Common/ICD/GL/API/GLEntryPoints.h"
+#include "Common/ICD/GL/Lists/DisplayList.h"
+#include "Common/ICD/GL/Lists/ListCodec.h"
+#include "Common/ICD/GL/Lists/ListReplay.h"
+
+using namespace listnode;
+
+namespace {
+
+// Where a node's fixed payload starts and where the node ends, from P.
+template <MUINT32 Op>
+const MUINT32* FixedPayload(const MUINT32* P) {
+    return kVariable[Op] ? P + 1 : P;
+}
+template <MUINT32 Op>
+const MUINT32* NodeEnd(const MUINT32* P) {
+    if constexpr (kVariable[Op]) return P + kFixedWords[Op] + P[0] / 4;
+    return P + kFixedWords[Op];
+}
+
+// The command's entry point with the payload as its parameters.
+template <MUINT32 Op, auto Entry>
+const MUINT32* ExecuteWords(const MUINT32* P) {
+    const MUINT32* puiEnd = NodeEnd<Op>(P);
+    listcodec::Unpack(Entry, reinterpret_cast<const MUINT8*>(FixedPayload<Op>(P)),
+                      reinterpret_cast<const MUINT8*>(puiEnd));
+    return puiEnd;
+}
+
+// glPrioritizeTextures: n names, then n priorities.
+template <MUINT32 Op, auto>
+const MUINT32* ExecutePrioritize(const MUINT32* P) {
+    const GLsizei n = static_cast<GLsizei>(P[1]);
+    const MUINT32* puiNames = P + 2;
+    const GLfloat* pfPriorities = reinterpret_cast<const GLfloat*>(puiNames + (n > 0 ? n : 0));
+    GLEntry::glPrioritizeTextures(n, puiNames, pfPriorities);
+    return NodeEnd<Op>(P);
+}
+
+// The image record after the fixed words: the byte count N, N bytes, then
+// the unpack record.
+struct ImageRecord {
+    const MUINT8* data;
+    const MUINT8* unpack;
+};
+template <MUINT32 Op>
+ImageRecord ImageAfterFixedWords(const MUINT32* P) {
+    const MUINT32* puiRecord = P + 1 + kFixedWords[Op];
+    const MUINT32 uiBytes = puiRecord[0];
+    const MUINT8* pucData = reinterpret_cast<const MUINT8*>(puiRecord + 1);
+    return {pucData, pucData + uiBytes};
+}
+
+template <class T>
+T Word(const MUINT32* p) {
+    T value;
+    memcpy(&value, p, sizeof value);
+    return value;
+}
+
+template <MUINT32 Op, auto>
+const MUINT32* ExecuteImage(const MUINT32* P) {
+    const MUINT32* w = P + 1;  // the fixed words
+    const ImageRecord r = ImageAfterFixedWords<Op>(P);
+    // A texture image recorded without data is replayed without data.
+    const void* pvPixels = (Op == DlOpTexImage1D || Op == DlOpTexImage2D || Op == DlOpTexImage3D) &&
+                                   r.unpack == r.data
+                               ? nullptr
+                               : r.data;
+    if constexpr (Op == DlOpDrawPixels) {
+        ReplayDrawPixels(r.unpack, Word<GLsizei>(w), Word<GLsizei>(w + 1), w[2], w[3], pvPixels, Word<void*>(w + 4));
+    } else if constexpr (Op == DlOpBitmap) {
+        ReplayBitmap(r.unpack, Word<GLsizei>(w), Word<GLsizei>(w + 1), Word<GLfloat>(w + 2), Word<GLfloat>(w + 3),
+                     Word<GLfloat>(w + 4), Word<GLfloat>(w + 5), static_cast<const GLubyte*>(pvPixels),
+                     Word<void*>(w + 6));
+    } else if constexpr (Op == DlOpPolygonStipple) {
+        ReplayPolygonStipple(r.unpack, static_cast<const GLubyte*>(pvPixels));
+    } else if constexpr (Op == DlOpTexImage1D) {
+        ReplayTexImage1D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLsizei>(w + 3),
+                         Word<GLint>(w + 4), w[5], w[6], pvPixels);
+    } else if constexpr (Op == DlOpTexImage2D) {
+        ReplayTexImage2D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLsizei>(w + 3),
+                         Word<GLsizei>(w + 4), Word<GLint>(w + 5), w[6], w[7], pvPixels);
+    } else if constexpr (Op == DlOpTexImage3D) {
+        ReplayTexImage3D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLsizei>(w + 3),
+                         Word<GLsizei>(w + 4), Word<GLsizei>(w + 5), Word<GLint>(w + 6), w[7], w[8], pvPixels);
+    } else if constexpr (Op == DlOpTexSubImage1D) {
+        ReplayTexSubImage1D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLsizei>(w + 3), w[4], w[5],
+                            pvPixels);
+    } else if constexpr (Op == DlOpTexSubImage2D) {
+        ReplayTexSubImage2D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLint>(w + 3),
+                            Word<GLsizei>(w + 4), Word<GLsizei>(w + 5), w[6], w[7], pvPixels);
+    } else {
+        static_assert(Op == DlOpTexSubImage3D);
+        ReplayTexSubImage3D(r.unpack, w[0], Word<GLint>(w + 1), Word<GLint>(w + 2), Word<GLint>(w + 3),
+                            Word<GLint>(w + 4), Word<GLsizei>(w + 5), Word<GLsizei>(w + 6), Word<GLsizei>(w + 7),
+                            w[8], w[9], pvPixels);
+    }
+    return NodeEnd<Op>(P);
+}
+
+template <MUINT32 Op, auto>
+const MUINT32* ExecuteBatch(const MUINT32* P) {
+    ReplayGeometryBatch(P + 1);
+    return NodeEnd<Op>(P);
+}
+
+template <MUINT32 Op, auto>
+const MUINT32* ExecuteEnd(const MUINT32*) {
+    return nullptr;
+}
+
+template <MUINT32 Op, auto>
+const MUINT32* ExecuteNext(const MUINT32* P) {
+    return Word<const MUINT32*>(P);
+}
+
+#define R7V_DL_EXECUTOR_Words(Op, Entry) &ExecuteWords<Op, &GLEntry::Entry>
+#define R7V_DL_EXECUTOR_Image(Op, Entry) &ExecuteImage<Op, 0>
+#define R7V_DL_EXECUTOR_Prioritize(Op, Entry) &ExecutePrioritize<Op, 0>
+#define R7V_DL_EXECUTOR_ColorMask(Op, Entry) R7V_DL_EXECUTOR_Words(Op, Entry)
+#define R7V_DL_EXECUTOR_Rects(Op, Entry) R7V_DL_EXECUTOR_Words(Op, Entry)
+#define R7V_DL_EXECUTOR_UniformMatrix(Op, Entry) R7V_DL_EXECUTOR_Words(Op, Entry)
+#define R7V_DL_EXECUTOR_Batch(Op, Entry) &ExecuteBatch<Op, 0>
+#define R7V_DL_EXECUTOR_End(Op, Entry) &ExecuteEnd<Op, 0>
+#define R7V_DL_EXECUTOR_Next(Op, Entry) &ExecuteNext<Op, 0>
+
+}  // namespace
+
+constinit const DisplayListExecutor DisplayListExecutorTable[kOpcodes] = {
+#define R7V_DL_EXECUTOR(Code, Name, F, Kind, Form, Entry) R7V_DL_EXECUTOR_##Form(Code, Entry),
+    R7V_DL_OPCODES(R7V_DL_EXECUTOR)
+#undef R7V_DL_EXECUTOR
+};
+
+void DisplayList::Execute(DisplayListEntry* poEntry, GLCurrentRecord* poRecord) {
+    if (m_uiOptimizeAtFirstExecution != 0) {
+        m_uiOptimizeAtFirstExecution = 0;
+        if (OptimizeAtFirstExecution(this, poEntry, poRecord)) return;
+    }
+    // Read after the optimizer, which may have rebuilt the list.
+    for (const MUINT32* p = FirstNode(); p != nullptr;) p = DisplayListExecutorTable[p[1]](p + 2);
+}

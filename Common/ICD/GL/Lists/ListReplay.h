@@ -1,0 +1,35 @@
+// Replay of the display-list nodes that do not simply call their entry
+// point: the image nodes, which run their command with the unpack settings
+// recorded beside the image (pucUnpack: the 7-word record, possibly
+// unaligned), and the geometry batch node.
+#pragma once
+
+#include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/State/PixelState.h"
+
+// The 7-word unpack record of an image node: word 0 holds the swap-bytes
+// flag in byte 0 and the LSB-first flag in byte 1; then image height, skip
+// images, row length, skip rows, skip pixels, alignment.
+constexpr MUINT32 kUnpackRecordBytes = 28;
+void WriteUnpackRecord(MUINT8* pucOut, const PixelStoreHalf& oUnpack);
+PixelStoreHalf ReadUnpackRecord(const MUINT8* pucRecord);
+
+void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                      const void* pixels, void* pvReserved);
+void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
+                  GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void* pvReference);
+void ReplayTexImage1D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                      GLint border, GLenum format, GLenum type, const void* pixels);
+void ReplayTexImage2D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                      GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels);
+void ReplayTexImage3D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                      GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels);
+void ReplayTexSubImage1D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint xoffset, GLsizei width,
+                         GLenum format, GLenum type, const void* pixels);
+void ReplayTexSubImage2D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                         GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
+void ReplayTexSubImage3D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                         GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                         const void* pixels);
+void ReplayPolygonStipple(const MUINT8* pucUnpack, const GLubyte* mask);
+void ReplayGeometryBatch(const void* pvBatch);
