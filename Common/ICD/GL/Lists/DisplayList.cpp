@@ -161,6 +161,7 @@ void DisplayList::ReleaseFrom(const MUINT32* puiNode, bool bReleaseFirst) {
 }
 
 void DisplayList::Release() {
+    ReleaseBatches();
     if (m_pucFirst != nullptr) ReleaseFrom(FirstNode(), true);
     m_pucFirst = m_pucCurrent = nullptr;
     m_puiLastNode = m_puiLastNextBlock = nullptr;

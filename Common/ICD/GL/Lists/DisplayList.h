@@ -178,6 +178,8 @@ public:
     void AdoptBlock(MUINT8* pucBlock, MUINT32 uiBytes);
     // Empties the primitive record map.
     void ClearPrimitiveRecords();
+    // Tells the geometry batches among the list's nodes that the list goes away.
+    void ReleaseBatches();
 
 private:
     void InitTracking();

@@ -69,6 +69,11 @@ public:
     static MUINT64 NodeBytes(const GeometryGroup& roGroup, bool bIndexed);
     // The record of the node at pucNode (its header word's address).
     static GeometryBatch* AtNode(MUINT8* pucNode);
+    // The record of a batch node from the address after its node words,
+    // which the node's executor hands to the draw table.
+    static GeometryBatch* FromPayload(const MUINT32* puiPayload) {
+        return reinterpret_cast<GeometryBatch*>((reinterpret_cast<uintptr_t>(puiPayload) + 7) & ~uintptr_t(7));
+    }
     // Writes a batch node for the group at *ppucWrite (4-aligned, with
     // NodeBytes of room), with uiExecutor in the executor word, and moves
     // the pointer past it. The record is not heap owned.

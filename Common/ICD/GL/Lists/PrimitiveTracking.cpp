@@ -164,15 +164,17 @@ MUINT32* DisplayList::RecordBegin(GLenum eMode) {
     if (puiPayload == nullptr) return nullptr;
     puiPayload[0] = eMode;
     if (!m_bTracking) return puiPayload;
-    if (m_bPrimitiveOpen) {
-        // glBegin after glBegin: the open primitive is kept as it is, not batched.
+    // glBegin after glBegin is an error when the list runs: both primitives
+    // are kept as recorded, not batched.
+    const bool bNested = m_bPrimitiveOpen;
+    if (bNested) {
         m_oOpen.convertible = false;
         StoreOpenRecord();
         if (!m_bTracking) return puiPayload;
     }
     memset(m_oOpen.slotFormats, attribslot::kAbsent, sizeof m_oOpen.slotFormats);
     m_oOpen.vertexCount = 0;
-    m_oOpen.convertible = true;
+    m_oOpen.convertible = !bNested;
     m_uiVerticesCounted = 0;
     m_oOpen.primitiveBytes = 0;
     m_oOpen.beginNode = m_puiLastNode;
