@@ -4,6 +4,7 @@
 // and 2 draw, decoded into primitives of vertices with their attributes and
 // the commands between them, against the same list recorded untracked.
 #include <map>
+#include <set>
 
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
@@ -379,6 +380,54 @@ TEST_F(Rebuilt, UnitsFourToSevenStayAsRecorded) {
     std::vector<MUINT32> ops = Opcodes(*l);
     EXPECT_EQ(ops, (std::vector<MUINT32>{DlOpBegin, DlOpMultiTexCoord2fv, DlOpVertex3fv, DlOpEnd, DlOpEndOfList}));
     EXPECT_EQ(t.Run(*l), first);
+}
+
+// Fails every allocation after the first uiLeft; keeps the blocks it handed
+// out that are still live.
+class FailingAllocator : public IAllocator {
+public:
+    FailingAllocator(IAllocator* poReal, MUINT32 uiLeft) : m_poReal(poReal), m_uiLeft(uiLeft) {}
+    void* Alloc(MUINT32 uiSize) override {
+        if (m_uiLeft == 0) return nullptr;
+        m_uiLeft -= 1;
+        void* pv = m_poReal->Alloc(uiSize);
+        if (pv != nullptr) live.insert(pv);
+        return pv;
+    }
+    void Free(void* pv) override {
+        live.erase(pv);
+        m_poReal->Free(pv);
+    }
+    std::set<void*> live;
+
+private:
+    IAllocator* m_poReal;
+    MUINT32 m_uiLeft;
+};
+
+TEST_P(Optimizer, AllocationFailuresLeakNothingAndLeaveListsCallable) {
+    const MUINT8 ucOptions = GetParam();
+    const Row& row = kRows[9];  // groups, a primitive kept as recorded, a folded normal and a name
+    DisplayList* plain = Compile(row.script, 1);
+    DecodingThread t;
+    const std::vector<Event> expected = t.Run(*plain);
+    IAllocator* poReal = g_poAllocator;
+    for (MUINT32 uiLeft = 0; uiLeft < 4; ++uiLeft) {
+        SCOPED_TRACE(uiLeft);
+        DisplayList* tracked = Compile(row.script, ucOptions);
+        lists.pop_back();
+        Options o(ucOptions);
+        FailingAllocator oFailing(poReal, uiLeft);
+        g_poAllocator = &oFailing;
+        EXPECT_EQ(t.Run(*tracked), expected);
+        EXPECT_EQ(t.Run(*tracked), expected);
+        g_poAllocator = poReal;
+        EXPECT_EQ(t.Run(*tracked), expected);
+        g_poAllocator = &oFailing;
+        MDelete(tracked);
+        g_poAllocator = poReal;
+        EXPECT_TRUE(oFailing.live.empty()) << oFailing.live.size() << " blocks left";
+    }
 }
 
 }  // namespace
