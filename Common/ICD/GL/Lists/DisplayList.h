@@ -144,6 +144,8 @@ public:
     const PrimitiveRecord& OpenRecord() const { return m_oOpen; }
     bool PrimitiveOpen() const { return m_bPrimitiveOpen; }
     bool HasCandidates() const { return m_bHasCandidates; }
+    // Colour nodes noted so far, tracked or not.
+    MUINT32 ColorNodes() const { return m_uiColorNodes; }
 
     // Calls fn(header, fixed payload) for each node in order, NextBlock and
     // EndOfList not included; a list under construction ends at its used end.
@@ -215,4 +217,5 @@ private:
     MUINT8           m_aucFirstVertexFormats[attribslot::kCount];
     bool             m_bHasCandidates = false;
     bool             m_bTracking = false;
+    MUINT32          m_uiColorNodes = 0;
 };

@@ -109,7 +109,10 @@ void DisplayList::NoteNormal() {
         NoteGap(gapflag::kNormal);
 }
 
-void DisplayList::NoteColor(MUINT32 uiComponents) { NoteCode(attribslot::kColor, uiComponents == 3 ? 2 : 3); }
+void DisplayList::NoteColor(MUINT32 uiComponents) {
+    m_uiColorNodes += 1;
+    NoteCode(attribslot::kColor, uiComponents == 3 ? 2 : 3);
+}
 void DisplayList::NoteSecondaryColor() { NoteCode(attribslot::kSecondaryColor, kFloat3); }
 
 void DisplayList::NoteTexCoord(MUINT32 uiUnit, MUINT32 uiComponents) {
