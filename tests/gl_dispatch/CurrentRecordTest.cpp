@@ -117,7 +117,7 @@ TEST_F(CurrentRecordTest, ModeChangesLeaveTheWordsTheirCallersExpect) {
     EXPECT_EQ(r->drawTable, r->checkingDrawTable);
 
     // An override begun while validation is pending keeps the checking table.
-    r->BeginOverride(&oCompileSet, &oCompileTable, &oCompileSink);
+    r->BeginCompile(&oCompileSet, &oCompileTable, &oCompileSink);
     EXPECT_EQ(r->overrideActive, 1);
     EXPECT_EQ(r->drawTable, r->checkingDrawTable);
     EXPECT_EQ(r->directDrawTable, &oCompileTable);
@@ -129,7 +129,7 @@ TEST_F(CurrentRecordTest, ModeChangesLeaveTheWordsTheirCallersExpect) {
     EXPECT_EQ(r->commands, &oCompileSet);
     EXPECT_EQ(r->baseCommands, &oRecordingSet);
     PopAttribSink(r);
-    r->EndOverride();
+    r->EndCompile();
     EXPECT_EQ(r->overrideActive, 0);
     EXPECT_EQ(r->commands, poExec);
     EXPECT_EQ(r->directDrawTable, poPath);
@@ -137,18 +137,18 @@ TEST_F(CurrentRecordTest, ModeChangesLeaveTheWordsTheirCallersExpect) {
 
     // An end without a begin changes nothing.
     const GLCurrentRecord oBefore = *r;
-    r->EndOverride();
+    r->EndCompile();
     EXPECT_EQ(memcmp(&oBefore, r, sizeof(oBefore)), 0);
 
     // Compile and execute: glBegin runs through the base table, then the
     // compile set is live again and the inside set becomes the base set.
     GLEntry::glVertex3f(0, 0, 0);
-    r->BeginOverride(&oCompileSet, &oCompileTable, &oCompileSink);
+    r->BeginCompile(&oCompileSet, &oCompileTable, &oCompileSink);
     CallDrawEntry<&GLDrawEntries::Begin>(r->baseDrawTable, glenum::TRIANGLES);
     r->SwitchToAlternateSink();
     EXPECT_EQ(r->commands, &oCompileSet);
     EXPECT_EQ(r->baseCommands, &oContext->m_oWrapper);
-    r->EndOverride();
+    r->EndCompile();
     EXPECT_EQ(r->commands, &oContext->m_oWrapper);
     GLEntry::glEnd();
     EXPECT_EQ(r->commands, poExec);
@@ -161,13 +161,13 @@ TEST_F(CurrentRecordTest, SetDrawTablesDuringAnOverrideKeepsTheOverridesTable) {
     RecordingDrawTable oCompileTable, oPath, oFront;
     RecordingCommands oCompileSet;
     RecordingSink oCompileSink;
-    r->BeginOverride(&oCompileSet, &oCompileTable, &oCompileSink);
+    r->BeginCompile(&oCompileSet, &oCompileTable, &oCompileSink);
     r->SetDrawTables(&oPath, &oFront);
     EXPECT_EQ(r->baseDrawTable, &oPath);
     EXPECT_EQ(r->checkingDrawTable, &oFront);
     EXPECT_EQ(r->directDrawTable, &oCompileTable);
     EXPECT_EQ(r->drawTable, &oFront);
-    r->EndOverride();
+    r->EndCompile();
     EXPECT_EQ(r->directDrawTable, &oPath);
     EXPECT_EQ(r->drawTable, &oFront) << "validation still pending";
 }

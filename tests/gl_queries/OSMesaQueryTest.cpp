@@ -111,6 +111,7 @@ struct Named {
 const Named kNamed[] = {
     // Limits (implementation constants and adapter-dependent sizes).
     {0x0D33, 0x0D33, "largest texture side 16320 (8192 reduced), 17.130"},
+    {0x0B31, 0x0B31, "lists nest 65 deep (Mesa 64)"},
     {0x8073, 0x8073, "largest texture side 16320, 17.130"},
     {0x84F8, 0x84F8, "largest texture side 16320, 17.130"},
     {0x851C, 0x851C, "largest texture side 16320, 17.130"},

@@ -304,11 +304,10 @@ TEST_F(CommandLayerTest, InterleavedArraysResetTheDrawEntry) {
 TEST_F(CommandLayerTest, ListNamesAndRefusals) {
     const GLuint uiFirst = E::glGenLists(3);
     ASSERT_NE(uiFirst, 0u);
-    EXPECT_EQ(E::glIsList(uiFirst + 2), 1);
+    EXPECT_EQ(E::glIsList(uiFirst + 2), 0) << "a generated name is no list until one is defined";
     EXPECT_EQ(E::glGenLists(2), uiFirst + 3);  // the next free run
     E::glDeleteLists(uiFirst + 1, 1);
     EXPECT_EQ(E::glIsList(uiFirst + 1), 0);
-    EXPECT_EQ(E::glIsList(uiFirst), 1);
     EXPECT_EQ(E::glGenLists(1), uiFirst + 1);  // the freed name is used again
     EXPECT_EQ(Error(), 0u);
     // A range that reaches past the last name stops there.
@@ -331,8 +330,7 @@ TEST_F(CommandLayerTest, ListNamesAndRefusals) {
         r.run();
         EXPECT_EQ(Error(), r.error) << r.text;
     }
-    E::glCallLists(2, 0x1409, "abcdefgh");  // GL_4_BYTES
-    EXPECT_EQ(Context().m_oListCompiler.m_oLastCall.op, 'L');
+    E::glCallLists(2, 0x1409, "abcdefgh");  // GL_4_BYTES: names that hold no list run nothing
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -123,7 +123,7 @@ void GLCurrentRecord::SetDrawTables(GLDrawTable* p, GLDrawTable* f) {
     ResetDrawEntry();
 }
 
-void GLCurrentRecord::BeginOverride(GLApi* c, GLDrawTable* d, AttributeSinkTable* s) {
+void GLCurrentRecord::BeginCompile(GLApi* c, GLDrawTable* d, AttributeSinkTable* s) {
     overrideActive = 1;
     // A pending validation stays in force: the checking table installs d after validating.
     if (drawTable != checkingDrawTable) drawTable = d;
@@ -133,7 +133,7 @@ void GLCurrentRecord::BeginOverride(GLApi* c, GLDrawTable* d, AttributeSinkTable
     overrideCommands = c;
 }
 
-void GLCurrentRecord::EndOverride() {
+void GLCurrentRecord::EndCompile() {
     if (overrideActive != 1) return;
     overrideActive = 0;
     if (drawTable != checkingDrawTable) drawTable = baseDrawTable;

@@ -68,8 +68,8 @@ struct GLCurrentRecord {
     // A new vertex path p with its front f.
     void SetDrawTables(GLDrawTable* p, GLDrawTable* f);
     // Display-list compile override (glNewList) and its end (glEndList).
-    void BeginOverride(GLApi* c, GLDrawTable* d, AttributeSinkTable* s);
-    void EndOverride();
+    void BeginCompile(GLApi* c, GLDrawTable* d, AttributeSinkTable* s);
+    void EndCompile();
     // Compile-and-execute: what the executed command left live becomes the
     // base command set; the compile command set is live again.
     void SwitchToAlternateSink();

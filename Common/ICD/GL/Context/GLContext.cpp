@@ -111,7 +111,7 @@ GLContext::~GLContext() {
             DeviceLockGuard oLock(m_poDevice, 12);
             m_poDevice->RenderContext()->SetRenderState(kRenderStateShadowSetUp, 0);
         }
-        if (m_oListCompiler.Compiling()) m_oListCompiler.EndList();
+        m_oListCompiler.AbandonList();
     }
     if (ThreadCurrentRecord()->context != nullptr && m_ucDeviceNoted) m_poDevice->Flush();
     if (bState) m_oExec.Query().ReleaseAll();
@@ -185,7 +185,7 @@ bool GLContext::Initialise() {
 
     m_oExec.AttachContext(this, &m_oListCompiler, poRecord, nullptr, m_poDevice);
     m_oEmitter.AttachDevice(poRecord, m_poDevice);
-    m_oListCompiler.Attach(poRecord);
+    m_oListCompiler.SetContextRecord(poRecord);
     m_poDevice->Attach(this, poRecord);
     m_oPixelEngine.AttachDevice(m_poDevice);
     VertexPath::SelectForContext(&m_oSelection, &m_oListCompiler, poRecord, m_poDevice);
@@ -361,7 +361,7 @@ bool GLContext::ShareLists(GLContext* poOther) {
     poOwn->RemoveContext(this);
     m_poShareGroup = poGroup;
     const GLShareStores& oStores = poGroup->Stores();
-    m_oListCompiler.SetListTable(oStores.lists);
+    m_oListCompiler.SetNameTable(oStores.lists);
     m_oExec.Texture().SetRegistry(oStores.textures);
     m_oExec.SetBufferRegionObject(oStores.regions);
     m_oExec.VertexArrays().AttachSharedObjects(oStores.buffers, poGroup);

@@ -9,6 +9,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/Lists/ListNodes.h"
+#include "Common/ICD/OS/Lists/GLNameTable.h"
 #include "core/runtime/GlobalAllocator.h"
 
 struct DisplayListEntry;
@@ -69,14 +70,14 @@ struct PrimitiveRecord {
     MUINT8*  beginBlock;
 };
 
-class DisplayList : public MObject {
+class DisplayList : public DisplayListObject {
 public:
     static constexpr MUINT32 kBlockBytes = 32768;
     // The largest node: its size and the next-block room fit a 32-bit capacity.
     static constexpr MUINT64 kMaxNodeBytes = 0x7FFFFFFF;
 
     DisplayList();
-    ~DisplayList() { Release(); }
+    ~DisplayList() override { Release(); }
     DisplayList(const DisplayList&) = delete;
     DisplayList& operator=(const DisplayList&) = delete;
 
@@ -107,6 +108,8 @@ public:
     void ReleaseFrom(const MUINT32* puiNode, bool bReleaseFirst);
     // Frees every block; the list is empty again.
     void Release();
+    // The name's entry lets the list go.
+    void ReleaseContents() override { Release(); }
 
     // Runs the list once on the calling thread; before the first walk of a
     // list marked for it, the geometry optimizer may rebuild (and run) it.

@@ -1,81 +1,114 @@
-// The display-list compiler of a context as the context uses it until
-// display lists are built: the compile mode and list name that glNewList and
-// glEndList keep, and the shared list table whose entries decide whether a
-// context may still join another's objects.
+// The display-list compiler of a context: glNewList, glEndList, glCallList,
+// glCallLists, glGenLists, glIsList and glDeleteLists, and the three
+// recording objects (the compile command object, draw table and attribute
+// sink) that replace the executing ones on the thread while a list is
+// compiled. Lists are kept by name in a table the contexts sharing lists
+// have in common; the list being compiled is the context's own until
+// glEndList stores it under its name.
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/Lists/DisplayListCompileSink.h"
+#include "Common/ICD/GL/Lists/GLApiCompile.h"
+#include "Common/ICD/GL/Lists/GLDrawCompile.h"
+#include "Common/ICD/OS/Lists/GLNameTable.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
 
 class GLApiExec;
 struct GLCurrentRecord;
 
-// The display-list name table of a share group: 1024 buckets; name 0
-// always holds the compile entry.
+namespace glenum {
+constexpr GLenum COMPILE = 0x1300;
+constexpr GLenum COMPILE_AND_EXECUTE = 0x1301;
+}  // namespace glenum
+
+// The list-name table of a share group, created by the first context's
+// compiler and then held by the group.
 class DisplayListTable : public MObject {
 public:
-    static constexpr MUINT32 kBuckets = 1024;
-    DisplayListTable();
-    ~DisplayListTable();
-    // The entries of all buckets, summed under the table's lock.
-    MUINT32 EntryCount();
+    DisplayListTable() {
+        InitializeCriticalSection(&m_oLock);
+        GLNameTable::Init(&names);
+    }
+    ~DisplayListTable() {
+        GLNameTable::Destroy(&names);
+        DeleteCriticalSection(&m_oLock);
+    }
+    DisplayListTable(const DisplayListTable&) = delete;
+    DisplayListTable& operator=(const DisplayListTable&) = delete;
+    // Whether any list name is in use (handed out or defined).
+    bool HoldsNames() const { return names.Mark() != 0; }
 
-    // List names until the lists themselves are kept: names 1 to kNames - 1,
-    // handed out in contiguous runs.
-    static constexpr GLuint kNames = 4096;
-    // The first name of a free run of uiCount names, now in use; 0 when no run is free.
-    GLuint Generate(GLuint uiCount);
-    bool Contains(GLuint uiName);
-    void Delete(GLuint uiFirst, GLuint uiCount);
-
+    // Held by every list command, by glCallList and glCallLists for the whole
+    // run of the called lists: lists of a shared table run one thread at a
+    // time and are not replaced or deleted while they run.
     CRITICAL_SECTION m_oLock;
-    MUINT32          m_auiBucketCounts[kBuckets] = {};
-    MUINT64          m_aulUsed[kNames / 64] = {};
+    GLNameTable      names;
 };
 
 class GLDisplayListCompiler {
 public:
+    // Lists may nest this deep (GL_MAX_LIST_NESTING).
+    static constexpr MUINT32 kMaxNesting = 65;
+
     explicit GLDisplayListCompiler(GLApiExec* poExec);
     ~GLDisplayListCompiler();
-    bool Allocated() const { return m_poTable != nullptr; }
+    GLDisplayListCompiler(const GLDisplayListCompiler&) = delete;
+    GLDisplayListCompiler& operator=(const GLDisplayListCompiler&) = delete;
+    bool Allocated() const { return m_poTable != nullptr && m_poCompileList != nullptr; }
 
-    void Attach(GLCurrentRecord* poRecord) { m_poRecord = poRecord; }
-    void SetListTable(DisplayListTable* poTable);
+    // Once, while the context is initialised.
+    void SetContextRecord(GLCurrentRecord* poRecord);
+    // The context's list sharing: the table of the group joined.
+    void SetNameTable(DisplayListTable* poTable);
+    // The share group holds the table from now on.
     void GiveUpListTable() { m_bOwnsTable = false; }
     DisplayListTable* ListTable() const { return m_poTable; }
-    bool Compiling() const { return m_eCompileMode != 0; }
-    // glEndList of the list under compilation.
-    void EndList() {
-        m_eCompileMode = 0;
-        m_uiListIndex = 0;
-    }
+    bool Compiling() const { return m_uiListName != 0; }
 
-    // The display-list commands of the executing command set, checked as GL
-    // checks them; names are kept in the share group's table. Compiling and
-    // executing lists come with the display lists themselves: until then
-    // glNewList and the calls only note what they were asked (LastCall).
-    void NewList(GLuint uiList, GLenum eMode);
-    void CallList(GLuint uiList);
+    // The list commands, checked as GL checks them.
+    void NewList(GLuint uiName, GLenum eMode);
+    // After the compile command object finished the list.
+    void EndList();
+    // A list under compilation is dropped and the executing objects come back
+    // (the context goes away).
+    void AbandonList();
+    void CallList(GLuint uiName);
     void CallLists(GLsizei n, GLenum eType, const void* pvLists);
     GLuint GenLists(GLsizei iRange);
-    GLboolean IsList(GLuint uiList);
-    void DeleteLists(GLuint uiList, GLsizei iRange);
+    GLboolean IsList(GLuint uiName);
+    void DeleteLists(GLuint uiFirst, GLsizei iRange);
 
-    struct Call {
-        char    op = 0;  // 'N'ew, 'C'all, 'L'ists
-        GLuint  list = 0;
-        GLenum  mode = 0;
-        GLsizei count = 0;
-    };
-    Call m_oLastCall;
+    // Runs a list within the nesting limit.
+    void ExecuteList(DisplayList* poList, DisplayListEntry* poEntry);
+    void EnterCompileMode();
+    void LeaveCompileMode();
+    void ResetRedundancyCaches();
 
-    GLenum m_eCompileMode = 0;  // GL_LIST_MODE
-    GLuint m_uiListIndex = 0;   // GL_LIST_INDEX
+    GLApiExec*       Exec() const { return m_poExec; }
+    GLCurrentRecord* Record() const { return m_poRecord; }
+    DisplayList*     CompileList() const { return m_poCompileList; }
+    MUINT32          CallDepth() const { return m_uiCallDepth; }
+
+    GLenum m_eCompileMode = 0;  // GL_LIST_MODE: the mode of the list being compiled, else 0
+    GLuint m_uiListIndex = 0;   // GL_LIST_INDEX: its name, else 0
 
 private:
-    GLApiExec*        m_poExec;
-    GLCurrentRecord*  m_poRecord = nullptr;
-    DisplayListTable* m_poTable = nullptr;
-    bool              m_bOwnsTable = true;
+    void RecordError(GLenum eError);
+    // The name's list, looked up without making an entry; null when none.
+    DisplayList* FindList(GLuint uiName, DisplayListEntry** ppoEntry);
+
+    GLApiExec*             m_poExec;
+    DisplayListTable*      m_poTable = nullptr;
+    bool                   m_bOwnsTable = true;
+    ClientArraySet         m_oArrays;
+    GLDrawCompile          m_oDrawCompile;
+    GLApiCompile           m_oApiCompile;
+    DisplayListCompileSink m_oSinkCompile;
+    GLCurrentRecord*       m_poRecord = nullptr;
+    DisplayList*           m_poCompileList = nullptr;  // this context's compile slot
+    MUINT32                m_uiExecuting = 0;
+    GLuint                 m_uiListName = 0;
+    MUINT32                m_uiCallDepth = 0;
 };

@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Immediate/AttribConvert.h"
+#include "Common/ICD/GL/Lists/ListCodec.h"
 
 GLDrawCompile::GLDrawCompile(GLApiExec* poExec, ClientArraySet* poArrays) : m_poExec(poExec), m_poArrays(poArrays) {
     FillDrawEntries<GLDrawCompile>(entries);
@@ -96,23 +97,79 @@ void GLDrawCompile::Handle(A... args) {
         } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawElements>) {
             auto [eMode, piCount, eType, ppvIndices, iPrimitives] = std::make_tuple(args...);
             for (GLsizei i = 0; i < iPrimitives; ++i) DrawElements(eMode, piCount[i], eType, ppvIndices[i]);
-        } else if (poExecuting != nullptr) {
-            // Recording these comes with the display-list compiler.
-            CallDrawEntry<Member>(poExecuting, args...);
-            ReinstateCompileApi();
+        } else {
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
+            RecordDrawCommand<Member>(args...);
         }
+    }
+}
+
+namespace {
+// The rectangle of a vector form as its four corner values.
+template <class T>
+std::tuple<T, T, T, T> Corners(const T* v1, const T* v2) {
+    return {v1 != nullptr ? v1[0] : T(), v1 != nullptr ? v1[1] : T(), v2 != nullptr ? v2[0] : T(),
+            v2 != nullptr ? v2[1] : T()};
+}
+}  // namespace
+
+// glRect and the evaluator drawing commands: a node of their arguments.
+template <auto Member, class... A>
+void GLDrawCompile::RecordDrawCommand(A... args) {
+    if (m_poList == nullptr) return;
+    using namespace listnode;
+    auto record = [&]<MUINT32 Opcode>(std::integral_constant<MUINT32, Opcode>, auto... values) {
+        MUINT32* p = m_poList->AllocNodeNoteCommand(HeaderOf(DisplayListOpcode(Opcode)));
+        if (p == nullptr) {
+            m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            return;
+        }
+        memset(p, 0, 4 * kFixedWords[Opcode]);
+        listcodec::Pack(reinterpret_cast<MUINT8*>(p), 0, values...);
+    };
+    auto op = []<MUINT32 Opcode>() { return std::integral_constant<MUINT32, Opcode>{}; };
+    if constexpr (kSameMember<Member, &GLDrawEntries::Rectd> || kSameMember<Member, &GLDrawEntries::Rectf> ||
+                  kSameMember<Member, &GLDrawEntries::Recti> || kSameMember<Member, &GLDrawEntries::Rects>) {
+        using T = attrib::FormTypeOf<A...>;
+        constexpr MUINT32 uiOp = std::is_same_v<T, GLdouble>  ? DlOpRectd
+                                 : std::is_same_v<T, GLfloat> ? DlOpRectf
+                                 : std::is_same_v<T, GLint>   ? DlOpRecti
+                                                              : DlOpRects;
+        record(op.template operator()<uiOp>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::Rectdv> || kSameMember<Member, &GLDrawEntries::Rectfv> ||
+                         kSameMember<Member, &GLDrawEntries::Rectiv> || kSameMember<Member, &GLDrawEntries::Rectsv>) {
+        using T = std::remove_cv_t<std::remove_pointer_t<attrib::FormTypeOf<A...>>>;
+        constexpr MUINT32 uiOp = std::is_same_v<T, GLdouble>  ? DlOpRectd
+                                 : std::is_same_v<T, GLfloat> ? DlOpRectf
+                                 : std::is_same_v<T, GLint>   ? DlOpRecti
+                                                              : DlOpRects;
+        std::apply([&](auto... c) { record(op.template operator()<uiOp>(), c...); }, Corners(args...));
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalCoord1f>) {
+        record(op.template operator()<DlOpEvalCoord1f>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalCoord2f>) {
+        record(op.template operator()<DlOpEvalCoord2f>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalMesh1>) {
+        record(op.template operator()<DlOpEvalMesh1>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalMesh2>) {
+        record(op.template operator()<DlOpEvalMesh2>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint1>) {
+        record(op.template operator()<DlOpEvalPoint1>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint2>) {
+        record(op.template operator()<DlOpEvalPoint2>(), args...);
     }
 }
 
 void GLDrawCompile::RecordBegin(GLenum eMode) {
     m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
     if (m_ucDropped || m_poList == nullptr) return;
-    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin);
-    if (puiPayload != nullptr) puiPayload[0] = eMode;
+    m_poList->RecordBegin(eMode);
 }
 
 void GLDrawCompile::RecordEnd() {
-    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd);
+    if (!m_ucDropped && m_poList != nullptr) m_poList->RecordEnd();
     m_ucDropped = 0;
 }
 

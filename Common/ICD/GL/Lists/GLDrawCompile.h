@@ -110,6 +110,8 @@ private:
     // After a command was executed: the compile interface is live again.
     void ReinstateCompileApi();
     void RecordBegin(GLenum eMode);
+    template <auto Member, class... A>
+    void RecordDrawCommand(A... args);
     void RecordEnd();
     // The address of element uiIndex of an array reading uiBytes, or null.
     const MUINT8* ElementAddress(const ClientArray& oArray, MUINT32 uiIndex, MUINT32 uiBytes) const;

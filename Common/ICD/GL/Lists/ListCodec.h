@@ -67,7 +67,7 @@ template <class... A>
 void Pack(MUINT8* pucOut, MUINT64 ulPointedBytes, A... args) {
     using L = Layout<A...>;
     MUINT32 i = 0;
-    auto one = [&](auto value) {
+    [[maybe_unused]] auto one = [&](auto value) {
         using T = decltype(value);
         const MUINT32 uiAt = L::kOffsets.at[i++];
         if constexpr (kIsPointer<T>) {

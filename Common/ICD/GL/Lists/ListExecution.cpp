@@ -66,11 +66,9 @@ template <MUINT32 Op, auto>
 const MUINT32* ExecuteImage(const MUINT32* P) {
     const MUINT32* w = P + 1;  // the fixed words
     const ImageRecord r = ImageAfterFixedWords<Op>(P);
-    // A texture image recorded without data is replayed without data.
-    const void* pvPixels = (Op == DlOpTexImage1D || Op == DlOpTexImage2D || Op == DlOpTexImage3D) &&
-                                   r.unpack == r.data
-                               ? nullptr
-                               : r.data;
+    // An image recorded without data (a null pointer, an empty or negative
+    // size) is replayed without data.
+    const void* pvPixels = r.unpack == r.data ? nullptr : r.data;
     if constexpr (Op == DlOpDrawPixels) {
         ReplayDrawPixels(r.unpack, Word<GLsizei>(w), Word<GLsizei>(w + 1), w[2], w[3], pvPixels, Word<void*>(w + 4));
     } else if constexpr (Op == DlOpBitmap) {

@@ -72,6 +72,6 @@ void GLShareGroup::RemoveContext(GLContext* poContext) {
 }
 
 bool GLShareGroup::HasObjects() {
-    const MUINT32 uiLists = m_oStores.lists != nullptr ? m_oStores.lists->EntryCount() : 0;
-    return uiLists > 1 || (m_oStores.textures != nullptr && m_oStores.textures->Count() != 0);
+    const bool bLists = m_oStores.lists != nullptr && m_oStores.lists->HoldsNames();
+    return bLists || (m_oStores.textures != nullptr && m_oStores.textures->Count() != 0);
 }
