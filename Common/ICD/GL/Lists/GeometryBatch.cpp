@@ -10,12 +10,7 @@
 
 namespace {
 
-// The nodes the scan reads beyond those the capture object takes itself.
-constexpr MUINT32 kOpLoadName = 0x51, kOpVertexAttrib4fv = 0xD2, kOpVertexAttrib4sv = 0xD3,
-                  kOpVertexAttrib4bv = 0xD4, kOpVertexAttrib4usv = 0xD5, kOpVertexAttrib4ubv = 0xD6,
-                  kOpVertexAttrib4Nbv = 0xD7, kOpVertexAttrib4Nsv = 0xD8, kOpVertexAttrib4Nubv = 0xD9,
-                  kOpVertexAttrib4Nusv = 0xDA;
-constexpr MUINT32 kLoadNameNodeBytes = 12;
+constexpr MUINT32 kLoadNameNodeBytes = listnode::kNodeHeaderBytes + 4;
 constexpr MUINT32 kNoVertex = 0xFFFFFFFFu;
 constexpr MUINT32 kEmpty = 0xFFFFFFFFu;
 constexpr GLenum kLineStrip = 0x0003;
@@ -265,24 +260,24 @@ void GeometryScan::Feed(const MUINT32* puiNode) {
     const MUINT32 uiHeader = puiNode[0];
     const MUINT32* p = puiNode + 2;
     GeometryCapture::CurrentBlock& c = m_oCapture.m_oCurrent;
-    const MUINT32 uiAttribute = p[0] - 1;  // generic attributes 1-15
+    // Generic attributes 1-15: the index is the node's first word.
     switch (uiHeader >> 16) {
-        case kOpVertexAttrib4fv:
-            if (uiAttribute < 15) memcpy(c.genericFloat[uiAttribute], p + 1, 16);
+        case DlOpVertexAttrib4fv:
+            if (p[0] - 1 < 15) memcpy(c.genericFloat[p[0] - 1], p + 1, 16);
             return;
-        case kOpVertexAttrib4sv:
-        case kOpVertexAttrib4usv:
-        case kOpVertexAttrib4Nsv:
-        case kOpVertexAttrib4Nusv:
-            if (uiAttribute < 15) memcpy(c.genericShort[uiAttribute], p + 1, 8);
+        case DlOpVertexAttrib4sv:
+        case DlOpVertexAttrib4usv:
+        case DlOpVertexAttrib4Nsv:
+        case DlOpVertexAttrib4Nusv:
+            if (p[0] - 1 < 15) memcpy(c.genericShort[p[0] - 1], p + 1, 8);
             return;
-        case kOpVertexAttrib4bv:
-        case kOpVertexAttrib4ubv:
-        case kOpVertexAttrib4Nbv:
-        case kOpVertexAttrib4Nubv:
-            if (uiAttribute < 15) c.genericByte[uiAttribute] = p[1];
+        case DlOpVertexAttrib4bv:
+        case DlOpVertexAttrib4ubv:
+        case DlOpVertexAttrib4Nbv:
+        case DlOpVertexAttrib4Nubv:
+            if (p[0] - 1 < 15) c.genericByte[p[0] - 1] = p[1];
             return;
-        case kOpLoadName:
+        case DlOpLoadName:
             if (m_uiKeptOffset + kLoadNameNodeBytes <= m_poBatch->m_uiKeptBytes) {
                 memcpy(m_poBatch->m_pucKeptArea + m_uiKeptOffset, puiNode, kLoadNameNodeBytes);
                 m_uiKeptOffset += kLoadNameNodeBytes;
