@@ -4,6 +4,7 @@
 // nodes), and the replay through the emit chain with the last vertex's
 // attributes handed to a sink afterwards.
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Lists/ListReplay.h"
 #include "ListGeometrySupport.h"
 
 namespace listgeo {
@@ -321,6 +322,27 @@ TEST_F(Batches, ThreeComponentCoordinatesOfEveryUnitReplayAsThree) {
                             {10.0 * u, 10.0 * u + 1, 10.0 * u + 2}});
     EXPECT_EQ(sink.calls, expected);
     EXPECT_EQ(t.draw.calls[1], (RecordedCall{kV4, {1, 2, 3, 1}}));
+}
+
+}  // namespace
+}  // namespace listgeo
+
+namespace listgeo {
+namespace {
+
+TEST_F(Batches, PixelRectanglesValidateAPendingStateChangeFirst) {
+    const MUINT8 aucUnpack[28] = {};
+    const GLubyte aucPixels[4] = {};
+    for (bool bPending : {true, false}) {
+        gltest::RecordingThread t;
+        gltest::RecordingDrawTable oFront;
+        t.record.checkingDrawTable = bPending ? &t.draw : &oFront;
+        ReplayDrawPixels(aucUnpack, 1, 1, 0x1908, 0x1401, aucPixels, nullptr);
+        ReplayBitmap(aucUnpack, 1, 1, 0, 0, 0, 0, aucPixels, nullptr);
+        const std::vector<std::string> validated = {"Validate", "Validate"};
+        EXPECT_EQ(t.draw.ops, bPending ? validated : std::vector<std::string>()) << bPending;
+        EXPECT_TRUE(oFront.ops.empty());
+    }
 }
 
 }  // namespace

@@ -49,15 +49,25 @@ void WithRecordedUnpack(const MUINT8* pucUnpack, Fn fn) {
     if (bSwapped) oStore.CompareUnpack(oSaved, nullptr);
 }
 
+// A pixel rectangle replayed right after a state change (the checking
+// draw table is live) validates the state first, as a draw would.
+void ValidatePendingState() {
+    GLCurrentRecord* poRecord = ThreadCurrentRecord();
+    GLDrawTable* poTable = poRecord->drawTable;
+    if (poTable != nullptr && poTable == poRecord->checkingDrawTable) poTable->Validate();
+}
+
 }  // namespace
 
 void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLenum format, GLenum type,
                       const void* pixels, void*) {
+    ValidatePendingState();
     WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) { e->glDrawPixels(width, height, format, type, pixels); });
 }
 
 void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
                   GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void*) {
+    ValidatePendingState();
     WithRecordedUnpack(pucUnpack,
                        [&](GLApiExec* e) { e->glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap); });
 }
