@@ -97,6 +97,8 @@ TEST_F(Batches, TheNodeLaysOutRecordAndAreasInOrder) {
         EXPECT_EQ(b.end, b.node + b.bytes);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(b.batch) % 8, 0u);
         EXPECT_EQ(GeometryBatch::AtNode(b.node), b.batch);
+        EXPECT_EQ(reinterpret_cast<const MUINT32*>(b.batch)[12], glenum::TRIANGLES) << "the mode word the draw front reads";
+        EXPECT_EQ(GeometryBatch::FromPayload(reinterpret_cast<const MUINT32*>(b.node + 12)), b.batch);
         // Kept counts, kept area, primitive table, vertex data, index array.
         MUINT8* a = reinterpret_cast<MUINT8*>(b.batch->m_puiKeptCounts);
         EXPECT_EQ(b.batch->m_pucKeptArea, a + 2 * 4);

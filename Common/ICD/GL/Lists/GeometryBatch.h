@@ -69,8 +69,8 @@ public:
     static MUINT64 NodeBytes(const GeometryGroup& roGroup, bool bIndexed);
     // The record of the node at pucNode (its header word's address).
     static GeometryBatch* AtNode(MUINT8* pucNode);
-    // The record of a batch node from the address after its node words,
-    // which the node's executor hands to the draw table.
+    // The record of a batch node from the address after its node words
+    // (the record's own address gives the record).
     static GeometryBatch* FromPayload(const MUINT32* puiPayload) {
         return reinterpret_cast<GeometryBatch*>((reinterpret_cast<uintptr_t>(puiPayload) + 7) & ~uintptr_t(7));
     }
@@ -105,12 +105,16 @@ public:
     // Vertices the batch draws: records stored, or indices when indexed.
     MUINT32 VertexCount() const;
 
-    // The emit chain over the vertex data (codes, data, sink, links).
-    GeometryOptimizer       m_oEmit;
+    // The leading fields keep the first mode at byte 48 (word 12) of the
+    // record, where the draw front reads the mode word of what it draws.
     void*                   m_pvVertexLayout = nullptr;  // the vertex path's, for video-memory draws
     MUINT32                 m_uiVertexLayoutKey = 0;
-    MUINT32                 m_uiFirstMode = 0;
     MUINT32                 m_uiBufferHandle = 0;
+    GeometryPrimitiveEntry* m_poPrimitives = nullptr;
+    MUINT32*                m_puiIndices = nullptr;
+    MUINT32                 m_uiFirstMode = 0;
+    // The emit chain over the vertex data (codes, data, sink, links).
+    GeometryOptimizer       m_oEmit;
     bool                    m_bBufferAllocated = false;
     bool                    m_bNeedsAllocation = true;
     bool                    m_bVideoMemory = false;
@@ -118,14 +122,12 @@ public:
     bool                    m_bContainsPolygons = false;
     bool                    m_bLineLoopPending = false;
     bool                    m_bHeapOwned;
-    GeometryPrimitiveEntry* m_poPrimitives = nullptr;
     MUINT32                 m_uiLastPrimitive = 0;
     MUINT32                 m_uiPrimitiveCapacity = 1;
     MUINT32                 m_uiOpenPrimitives = 0;  // entries the scan has begun
     MUINT32                 m_uiIndexCount = 0;
     MUINT32                 m_uiIndexCapacity = 0;
     MUINT32                 m_uiLineLoopFirst = 0xFFFFFFFFu;  // byte offset of the open loop's first vertex
-    MUINT32*                m_puiIndices = nullptr;
     MUINT32*                m_puiKeptCounts = nullptr;
     MUINT8*                 m_pucKeptArea = nullptr;
     MUINT32                 m_uiKeptBytes = 0;

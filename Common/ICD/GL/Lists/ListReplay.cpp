@@ -5,6 +5,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 
 void WriteUnpackRecord(MUINT8* pucOut, const PixelStoreHalf& oUnpack) {
     const MINT32 aiWords[7] = {static_cast<MINT32>(oUnpack.swapBytes | oUnpack.lsbFirst << 8),
@@ -119,6 +120,8 @@ void ReplayPolygonStipple(const MUINT8* pucUnpack, const GLubyte* mask) {
 }
 
 void ReplayGeometryBatch(const void* pvBatch) {
+    // The draw table receives the batch record, whose word 12 is its first mode.
     GLDrawTable* poTable = ThreadCurrentRecord()->drawTable;
-    if (poTable != nullptr) poTable->ExecuteListNode(static_cast<const MUINT32*>(pvBatch));
+    if (poTable != nullptr)
+        poTable->ExecuteListNode(reinterpret_cast<const MUINT32*>(GeometryBatch::FromPayload(static_cast<const MUINT32*>(pvBatch))));
 }
