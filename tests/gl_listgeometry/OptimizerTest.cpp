@@ -332,6 +332,7 @@ TEST_F(Rebuilt, GroupsCountTheirPrimitivesVerticesAndNames) {
     for (MUINT32* p = l->FirstNode(); p != nullptr; p = DisplayList::NextNode(p))
         if (p[0] == GeometryBatch::kHeader) batches.push_back(GeometryBatch::AtNode(reinterpret_cast<MUINT8*>(p)));
     ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(l->AttachedObjects(), 2u) << "the list tells its batches when it goes";
     EXPECT_EQ(batches[0]->PrimitiveCount(), 2u);
     EXPECT_EQ(batches[0]->m_puiKeptCounts[0], 0u);
     EXPECT_EQ(batches[0]->m_puiKeptCounts[1], 1u);

@@ -5,6 +5,7 @@
 // memory pressure and the next draw allocates again; a failed allocation
 // returns the id and leaves the batch replayed; the list going away sends
 // one release escape.
+#include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
@@ -169,7 +170,9 @@ TEST_P(VideoMemory, AFailedAllocationReturnsTheIdAndReplaysForGood) {
 TEST_P(VideoMemory, TheListGoingAwaySendsOneReleaseEscape) {
     ASSERT_TRUE(Draw());
     const MUINT32 uiHandle = batch->GetBufferHandle();
-    batch->OnListReleased();
+    DisplayList* poList = MNew<DisplayList>();
+    ASSERT_TRUE(poList->AttachObject(batch));
+    MDelete(poList);  // its batch is told
     batch = nullptr;
     EXPECT_EQ(link->GetListBuffer(uiHandle), nullptr);
     EXPECT_EQ(GeometryCache::Instance().Count(), 0u) << "no registration left";

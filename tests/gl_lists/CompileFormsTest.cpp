@@ -247,8 +247,8 @@ TEST_F(CompileFormsTest, ADroppedCommandDoesNotRunInCompileAndExecute) {
 }
 
 TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
-    static MUINT8 aucImage[64];
-    for (int i = 0; i < 64; ++i) aucImage[i] = static_cast<MUINT8>(0xA0 + i);
+    static MUINT8 aucImage[128];  // a whole stipple
+    for (int i = 0; i < 128; ++i) aucImage[i] = static_cast<MUINT8>(0xA0 + i);
     const MUINT32 kDefaultUnpack[7] = {0, 0, 0, 0, 0, 0, 4};
     auto check = [&](const char* text, const std::vector<Node>& nodes, DisplayListOpcode op, MUINT32 uiBytes,
                      const MUINT8* pucData, const MUINT32* puiUnpack) {
@@ -292,6 +292,49 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
     EXPECT_EQ(Headers(Named(1)).size(), 0u);
     EXPECT_EQ(CompileNodes([] { GLEntry::glTexImage3D(0x806F, 0, 0x1908, 1, 1, 2, 0, 0x1908, 0x1401, aucImage); })[0].header,
               HeaderOf(DlOpTexImage3D));
+}
+
+// An allocator that refuses every block while it is installed.
+class RefusingAllocator : public IAllocator {
+public:
+    explicit RefusingAllocator(IAllocator* poReal) : real(poReal) {}
+    void* Alloc(MUINT32) override { return nullptr; }
+    void Free(void* pv) override { real->Free(pv); }
+    IAllocator* real;
+};
+
+TEST_F(CompileFormsTest, ANodeWithoutStorageIsAnOutOfMemoryErrorAndTheListGoesOn) {
+    static GLint ai[20000] = {};
+    GLEntry::glNewList(1, kCompile);
+    GLEntry::glTranslatef(1, 0, 0);
+    IAllocator* poSaved = g_poAllocator;
+    RefusingAllocator oRefusing(poSaved);
+    g_poAllocator = &oRefusing;
+    GLEntry::glCallLists(20000, 0x1404, ai);  // needs a block of its own
+    g_poAllocator = poSaved;
+    EXPECT_EQ(Error(), 0x505u);
+    GLEntry::glTranslatef(0, 1, 0);
+    GLEntry::glEndList();
+    EXPECT_EQ(Headers(Named(1)), (std::vector<MUINT32>{HeaderOf(DlOpTranslatef), HeaderOf(DlOpTranslatef)}));
+    // A size beyond any block is refused the same way.
+    GLEntry::glNewList(2, kCompile);
+    GLEntry::glCallLists(0x7FFFFFFF, 0x1404, ai);
+    EXPECT_EQ(Error(), 0x505u);
+    GLEntry::glEndList();
+    EXPECT_TRUE(Headers(Named(2)).empty());
+}
+
+// Array draws inside a list record the values the arrays hold now.
+TEST_F(CompileFormsTest, ArrayDrawsRecordTheContextsArrays) {
+    static const GLfloat af[6] = {1, 2, 3, 4, 5, 6};
+    GLEntry::glVertexPointer(2, 0x1406, 0, af);
+    GLEntry::glEnableClientState(0x8074);
+    const std::vector<Node> nodes = CompileNodes([] { GLEntry::glDrawArrays(0x0004, 0, 3); });
+    EXPECT_EQ(nodes, (std::vector<Node>{{HeaderOf(DlOpBegin), {0x0004}},
+                                        {HeaderOf(DlOpVertex3fv), {B(1), B(2), 0}},
+                                        {HeaderOf(DlOpVertex3fv), {B(3), B(4), 0}},
+                                        {HeaderOf(DlOpVertex3fv), {B(5), B(6), 0}},
+                                        {HeaderOf(DlOpEnd), {}}}));
 }
 
 }  // namespace

@@ -215,3 +215,32 @@ TEST_F(NodeStorageTest, AFailedAllocationLeavesTheListUnchanged) {
 
 }  // namespace
 }  // namespace listtest
+
+namespace listtest {
+namespace {
+
+struct CountingAttachment : DisplayListAttachment {
+    void ListReleased(void* pvHead) override { heads.push_back(pvHead); }
+    std::vector<void*> heads;
+};
+
+TEST_F(NodeStorageTest, AttachedObjectsAreToldWhenTheListGoes) {
+    DisplayList* poList = MNew<DisplayList>();
+    ASSERT_NE(poList->AllocNode(listnode::HeaderOf(DlOpEnable)), nullptr);
+    CountingAttachment a, b;
+    ASSERT_TRUE(poList->AttachObject(&a));
+    ASSERT_TRUE(poList->AttachObject(&b));
+    ASSERT_TRUE(poList->AttachObject(&a));
+    poList->DetachObject(&a);
+    EXPECT_EQ(poList->AttachedObjects(), 1u);
+    poList->ReleaseContents();
+    EXPECT_TRUE(a.heads.empty());
+    ASSERT_EQ(b.heads.size(), 1u);
+    EXPECT_EQ(poList->AttachedObjects(), 0u);
+    MDelete(poList);
+    EXPECT_EQ(b.heads.size(), 1u) << "told once";
+    EXPECT_TRUE(recorder.live.empty());
+}
+
+}  // namespace
+}  // namespace listtest

@@ -161,7 +161,6 @@ void DisplayList::ReleaseFrom(const MUINT32* puiNode, bool bReleaseFirst) {
 }
 
 void DisplayList::Release() {
-    ReleaseBatches();
     if (m_pucFirst != nullptr) ReleaseFrom(FirstNode(), true);
     m_pucFirst = m_pucCurrent = nullptr;
     m_puiLastNode = m_puiLastNextBlock = nullptr;
@@ -180,4 +179,44 @@ MUINT32 DisplayList::Blocks() const {
         p = NextNode(p);
     }
     return uiBlocks;
+}
+
+bool DisplayList::AttachObject(DisplayListAttachment* poObject) {
+    Attachment* po = g_poAllocator != nullptr ? static_cast<Attachment*>(g_poAllocator->Alloc(sizeof(Attachment))) : nullptr;
+    if (po == nullptr) return false;
+    *po = {nullptr, m_poLastAttachment, poObject};
+    if (m_poLastAttachment != nullptr)
+        m_poLastAttachment->next = po;
+    else
+        m_poFirstAttachment = po;
+    m_poLastAttachment = po;
+    return true;
+}
+
+void DisplayList::DetachObject(DisplayListAttachment* poObject) {
+    for (Attachment* po = m_poFirstAttachment; po != nullptr;) {
+        Attachment* poNext = po->next;
+        if (po->object == poObject) {
+            (po->previous != nullptr ? po->previous->next : m_poFirstAttachment) = po->next;
+            (po->next != nullptr ? po->next->previous : m_poLastAttachment) = po->previous;
+            g_poAllocator->Free(po);
+        }
+        po = poNext;
+    }
+}
+
+void DisplayList::NotifyObjects(bool bFree) {
+    for (Attachment* po = m_poFirstAttachment; po != nullptr; po = po->next) po->object->ListReleased(&m_poFirstAttachment);
+    if (!bFree) return;
+    while (Attachment* po = m_poFirstAttachment) {
+        m_poFirstAttachment = po->next;
+        g_poAllocator->Free(po);
+    }
+    m_poLastAttachment = nullptr;
+}
+
+MUINT32 DisplayList::AttachedObjects() const {
+    MUINT32 n = 0;
+    for (const Attachment* po = m_poFirstAttachment; po != nullptr; po = po->next) ++n;
+    return n;
 }

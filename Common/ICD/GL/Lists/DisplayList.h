@@ -22,6 +22,18 @@ using DisplayListExecutor = const MUINT32* (*)(const MUINT32* P);
 extern const DisplayListExecutor DisplayListExecutorTable[listnode::kOpcodes];
 
 class DisplayList;
+
+// An object that depends on a list (a buffer or cache entry the geometry
+// optimizer made for it): told when the list goes away, with the address of
+// the list's attachment head.
+class DisplayListAttachment {
+public:
+    virtual void ListReleased(void* pvHead) = 0;
+
+protected:
+    ~DisplayListAttachment() = default;
+};
+
 // The geometry optimizer's turn before the first walk of a list: true when
 // it has run the list itself.
 bool OptimizeAtFirstExecution(DisplayList* poList, DisplayListEntry* poEntry, GLCurrentRecord* poRecord);
@@ -77,7 +89,10 @@ public:
     static constexpr MUINT64 kMaxNodeBytes = 0x7FFFFFFF;
 
     DisplayList();
-    ~DisplayList() override { Release(); }
+    ~DisplayList() override {
+        NotifyObjects(true);
+        Release();
+    }
     DisplayList(const DisplayList&) = delete;
     DisplayList& operator=(const DisplayList&) = delete;
 
@@ -108,8 +123,21 @@ public:
     void ReleaseFrom(const MUINT32* puiNode, bool bReleaseFirst);
     // Frees every block; the list is empty again.
     void Release();
-    // The name's entry lets the list go.
-    void ReleaseContents() override { Release(); }
+    // The name's entry lets the list go: its attached objects are told, the
+    // attachments freed, the storage released.
+    void ReleaseContents() override {
+        NotifyObjects(true);
+        Release();
+    }
+
+    // Objects that depend on the list, in the order attached. Attaching
+    // fails (false) only when no record can be had.
+    bool AttachObject(DisplayListAttachment* poObject);
+    // Removes every attachment of the object.
+    void DetachObject(DisplayListAttachment* poObject);
+    // Tells every attached object, in order; with bFree the attachments go.
+    void NotifyObjects(bool bFree);
+    MUINT32 AttachedObjects() const;
 
     // Runs the list once on the calling thread; before the first walk of a
     // list marked for it, the geometry optimizer may rebuild (and run) it.
@@ -183,8 +211,6 @@ public:
     void AdoptBlock(MUINT8* pucBlock, MUINT32 uiBytes);
     // Empties the primitive record map.
     void ClearPrimitiveRecords();
-    // Tells the geometry batches among the list's nodes that the list goes away.
-    void ReleaseBatches();
 
 private:
     void InitTracking();
@@ -204,6 +230,14 @@ private:
     MUINT32  m_uiCapacity = 0;
     MUINT32  m_uiBytesBefore = 0;
     bool     m_bFinished = false;
+
+    struct Attachment {
+        Attachment*            next;
+        Attachment*            previous;
+        DisplayListAttachment* object;
+    };
+    Attachment* m_poFirstAttachment = nullptr;
+    Attachment* m_poLastAttachment = nullptr;
 
     MUINT32 m_uiCommands = 0;
     bool    m_bIncomplete = false;

@@ -10,6 +10,7 @@ GLDisplayListCompiler::GLDisplayListCompiler(GLApiExec* poExec)
     : m_poExec(poExec), m_oDrawCompile(poExec, &m_oArrays) {
     m_poTable = MNew<DisplayListTable>();
     m_poCompileList = MNew<DisplayList>();
+    m_oDrawCompile.ReadArraysFromContext();
 }
 
 GLDisplayListCompiler::~GLDisplayListCompiler() {

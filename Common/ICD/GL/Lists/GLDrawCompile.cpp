@@ -7,7 +7,10 @@
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Immediate/AttribConvert.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Lists/ListCodec.h"
+#include "Common/ICD/GL/Vertex/VertexArrayState.h"
+#include "Common/ICD/OS/Lists/GLNameTable.h"
 
 GLDrawCompile::GLDrawCompile(GLApiExec* poExec, ClientArraySet* poArrays) : m_poExec(poExec), m_poArrays(poArrays) {
     FillDrawEntries<GLDrawCompile>(entries);
@@ -192,11 +195,37 @@ void GLDrawCompile::CompileVertex(const T* v) {
     m_poList->NoteVertex();
 }
 
+void GLDrawCompile::ReadContextArrays() {
+    if (!m_bReadContextArrays || m_poExec == nullptr || !m_poExec->HasState()) return;
+    VertexArrayState& oState = m_poExec->VertexArrays();
+    const ClientArrayRecord& r = oState;
+    ClientArray* const apoArrays[kClientArrays] = {
+        &m_poArrays->vertex,      &m_poArrays->color,       &m_poArrays->normal,      &m_poArrays->texCoord[0],
+        &m_poArrays->texCoord[1], &m_poArrays->texCoord[2], &m_poArrays->texCoord[3], &m_poArrays->texCoord[4],
+        &m_poArrays->texCoord[5], &m_poArrays->texCoord[6], &m_poArrays->texCoord[7], &m_poArrays->edgeFlag,
+        &m_poArrays->index,       &m_poArrays->element,     &m_poArrays->secondaryColor, &m_poArrays->fogCoord};
+    for (MUINT32 i = 0; i < kClientArrays; ++i) {
+        const ClientArrayFormat& f = r.formats[i];
+        ClientArray& a = *apoArrays[i];
+        a.enabled = r.enabled[i];
+        a.size = f.size;
+        a.type = f.type;
+        // A stride of 0 is the element's own size; an edge flag is one byte.
+        const MUINT32 uiElement = i == kArrayEdgeFlag ? 1 : GLTypeElementSize(f.type) * static_cast<MUINT32>(f.size > 0 ? f.size : 1);
+        a.stride = f.stride > 0 ? static_cast<MUINT32>(f.stride) : uiElement;
+        a.buffer = f.buffer;
+        a.pointer = f.buffer != 0 ? nullptr : f.pointer;
+        a.offset = f.offset;
+    }
+    m_poArrays->buffers = oState.SharedObjects();
+}
+
 void GLDrawCompile::ArrayElement(GLint iIndex) {
     if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
         CallDrawEntry<&GLDrawEntries::ArrayElement>(poExecuting, iIndex);
         ReinstateCompileApi();
     }
+    ReadContextArrays();
     BuildArrayElementChain();
     RunArrayElementChain(static_cast<MUINT32>(iIndex));
 }
@@ -207,6 +236,7 @@ void GLDrawCompile::DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
         ReinstateCompileApi();
     }
     if (eMode > 9 || iCount < 1) return;
+    ReadContextArrays();
     BuildArrayElementChain();
     RecordBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst + i));
@@ -220,6 +250,7 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
     }
     if (eMode > 9 || iCount < 1 || pvIndices == nullptr) return;
     if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) return;
+    ReadContextArrays();
     BuildArrayElementChain();
     RecordBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) {

@@ -66,6 +66,11 @@ public:
     void DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount);
     void DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
 
+    // The compile table of a context reads the context's client arrays at
+    // each array command (stand-alone users fill the array set themselves).
+    void ReadArraysFromContext() { m_bReadContextArrays = true; }
+    void ReadContextArrays();
+
     // Writes the chain for the enabled arrays, record 0 first.
     void BuildArrayElementChain();
     // Records element uiIndex; nothing recorded is executed.
@@ -97,7 +102,8 @@ public:
     DisplayList*            m_poList = nullptr;
     DisplayListCompileSink* m_poSink = nullptr;
     MUINT8                  m_ucExecute = 0;
-    MUINT8                  m_ucDropped = 0;  // the primitive being compiled is not recorded
+    MUINT8                  m_ucDropped = 0;
+    bool                    m_bReadContextArrays = false;  // the primitive being compiled is not recorded
     GLfloat                 m_afColor3[3] = {};
     GLfloat                 m_afColor4[4] = {};
     GLfloat                 m_afNormal[3] = {};

@@ -24,13 +24,7 @@ protected:
 };
 
 // Object attached to a list, told when the list goes away.
-class DlBufferInterfaceB {
-public:
-    virtual void OnListReleased() = 0;
-
-protected:
-    ~DlBufferInterfaceB() = default;
-};
+using DlBufferInterfaceB = DisplayListAttachment;
 
 // One primitive of a batch: its GL mode, the hardware primitive code, and
 // its vertices [first, end) (positions in the index array when indexed).
@@ -89,7 +83,10 @@ public:
     // Gives the video-memory buffer up: the next video-memory draw
     // allocates again.
     void ReleaseBuffer() override { ReleaseVideoBuffer(); }
-    void OnListReleased() override;
+    // The list that holds the batch goes away: the buffer is released and
+    // the record destroyed.
+    void ListReleased(void*) override { OnListReleased(); }
+    void OnListReleased();
     // One allocation escape for the batch's buffer; on failure the batch is
     // replayed from then on.
     void AllocateVideoBuffer();

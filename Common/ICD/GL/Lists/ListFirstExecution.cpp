@@ -226,6 +226,16 @@ void DestroyBatches(MUINT8* pucStart, const MUINT8* pucEnd) {
     }
 }
 
+// The list tells its batches when it goes away. A batch that cannot be
+// attached never takes video memory, so it holds nothing to give back.
+void AttachBatches(DisplayList& l) {
+    for (MUINT32* p = l.FirstNode(); p != nullptr; p = DisplayList::NextNode(p)) {
+        if (p[0] != GeometryBatch::kHeader) continue;
+        GeometryBatch* b = GeometryBatch::AtNode(reinterpret_cast<MUINT8*>(p));
+        if (!l.AttachObject(b)) b->m_bVideoMemory = false;
+    }
+}
+
 }  // namespace
 
 bool OptimizeAtFirstExecution(DisplayList* poList, DisplayListEntry*, GLCurrentRecord*) {
@@ -249,13 +259,6 @@ bool OptimizeAtFirstExecution(DisplayList* poList, DisplayListEntry*, GLCurrentR
     }
     FreeBlocks(l.FirstBlock());
     l.AdoptBlock(pucBlock, static_cast<MUINT32>(oRebuild.WriteEnd() - pucBlock));
+    AttachBatches(l);
     return true;
-}
-
-void DisplayList::ReleaseBatches() {
-    if (m_pucFirst == nullptr) return;
-    const MUINT8* pucEndOfUsed = m_pucCurrent + m_uiUsed;
-    for (const MUINT32* p = FirstNode(); p != nullptr && (m_bFinished || reinterpret_cast<const MUINT8*>(p) != pucEndOfUsed);
-         p = NextNode(p))
-        if (p[0] == GeometryBatch::kHeader) GeometryBatch::AtNode(reinterpret_cast<MUINT8*>(const_cast<MUINT32*>(p)))->OnListReleased();
 }
