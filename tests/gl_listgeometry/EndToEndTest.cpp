@@ -30,6 +30,7 @@ void Geometry() {
     GLEntry::glVertex3f(5, 5, 5);  // an incomplete fourth vertex
     GLEntry::glEnd();
     GLEntry::glNormal3f(0, 1, 0);
+    GLEntry::glLoadName(4);
     GLEntry::glBegin(7);
     for (int i = 0; i < 4; ++i) {
         GLEntry::glColor3f(static_cast<GLfloat>(i) / 4, 0, 0);
