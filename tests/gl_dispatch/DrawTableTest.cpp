@@ -1,5 +1,8 @@
 // The draw tables: the do-nothing and refusing tables, the flushing
 // forwarder and the hardware path's front with its deferred validation.
+#include <string.h>
+
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "GLDispatchSupport.h"
 
 namespace gltest {
@@ -132,13 +135,20 @@ TEST_F(DrawTableTest, FrontOperationsAnswerForTheirPath) {
     poFront->Flush();
     poFront->EmitRenderTargets();
     EXPECT_EQ(NeighbourCalls(), (Calls{NeighbourCall::PathFlush, NeighbourCall::EmitRenderTargets}));
-    MUINT32 auiNode[16] = {};
-    auiNode[12] = 0x5A;
+    // A geometry batch of one empty GL_LINES primitive.
+    MUINT8 aucCodes[attribslot::kCount];
+    memset(aucCodes, attribslot::kAbsent, sizeof aucCodes);
+    aucCodes[attribslot::kPosition] = 3;
+    const GeometryGroup oGroup{aucCodes, glenum::LINES, 0, 1, 0, 0};
+    std::vector<MUINT64> storage(GeometryBatch::NodeBytes(oGroup, false) / 8 + 1);
+    MUINT8* pucWrite = reinterpret_cast<MUINT8*>(storage.data());
+    GeometryBatch* poBatch = GeometryBatch::Create(oGroup, &pucWrite, false, DlOpGeometryBatch);
     Record()->ResetDrawEntry();
     GLEntry::glGetError();
-    Record()->drawTable->ExecuteListNode(auiNode);
-    EXPECT_EQ(poFront->modeWord, 0x5Au);
+    Record()->drawTable->ExecuteListNode(reinterpret_cast<const MUINT32*>(poBatch));
+    EXPECT_EQ(poFront->modeWord, glenum::LINES) << "the batch's first mode";
     EXPECT_EQ(Hardware()->m_uiDraws, 1u) << "the node went on to the path";
+    poBatch->OnListReleased();
 }
 
 TEST_F(DrawTableTest, TheNullTablesIgnoreEverything) {

@@ -33,8 +33,22 @@ Node F(MUINT32 uiHeader, std::initializer_list<GLfloat> values) { return {uiHead
 // A compiler over its own arrays and list.
 class ArrayElementTest : public GLDispatchTest {
 protected:
-    ArrayElementTest() : m_poList(MNew<DisplayList>()) {}
-    ~ArrayElementTest() override { MDelete(m_poList); }
+    // Lists are tracked, so that the attribute notes of a primitive show.
+    ArrayElementTest() : m_ucSavedOptions(Track()), m_poList(MNew<DisplayList>()) {}
+    ~ArrayElementTest() override {
+        MDelete(m_poList);
+        g_oDisplayListOptions.optionByte = m_ucSavedOptions;
+    }
+    static MUINT8 Track() {
+        const MUINT8 ucSaved = g_oDisplayListOptions.optionByte;
+        g_oDisplayListOptions.optionByte = 0;
+        return ucSaved;
+    }
+    // Opens a primitive, whose glBegin node Element leaves out.
+    void OpenPrimitive() {
+        m_poList->RecordBegin(glenum::POINTS);
+        m_uiSkip = 1;
+    }
     void SetUp() override {
         GLDispatchTest::SetUp();
         m_oArrays.buffers = &m_oBuffers;
@@ -51,14 +65,18 @@ protected:
     }
     std::vector<Node> Element(MUINT32 i) {
         m_oCompile.ArrayElement(static_cast<GLint>(i));
-        return Nodes(*m_poList);
+        std::vector<Node> nodes = Nodes(*m_poList);
+        nodes.erase(nodes.begin(), nodes.begin() + std::min<size_t>(m_uiSkip, nodes.size()));
+        return nodes;
     }
 
     ClientArraySet m_oArrays;
     BufferObjectTable m_oBuffers;
     DisplayListCompileSink m_oSink;
     GLDrawCompile m_oCompile{nullptr, &m_oArrays};
+    MUINT8 m_ucSavedOptions;
     DisplayList* m_poList;
+    MUINT32 m_uiSkip = 0;
 };
 
 TEST_F(ArrayElementTest, ColoursAreNormalisedInDoublePrecision) {
@@ -68,6 +86,7 @@ TEST_F(ArrayElementTest, ColoursAreNormalisedInDoublePrecision) {
 }
 
 TEST_F(ArrayElementTest, IntegerColourExtremes) {
+    OpenPrimitive();
     const GLuint auiColour[4] = {4294967295u, 0, 0, 0};
     Enable(m_oArrays.color, glenum::UNSIGNED_INT, 4, auiColour);
     const GLint aiSecondary[3] = {0, 2147483647, -2147483647 - 1};
@@ -105,6 +124,7 @@ TEST_F(ArrayElementTest, SeveralUnitsRecordMultitextureNodesForUnitsZeroToThree)
 }
 
 TEST_F(ArrayElementTest, OnlyUnitTwoRecordsAMultitextureNode) {
+    OpenPrimitive();
     const GLfloat afCoord[1] = {7};
     Enable(m_oArrays.texCoord[2], glenum::FLOAT, 1, afCoord);
     EXPECT_EQ(Element(0), (std::vector<Node>{{listnode::kMultiTexCoord2f, {0x84C2, Bits(7.0f), 0}}}));
@@ -112,6 +132,7 @@ TEST_F(ArrayElementTest, OnlyUnitTwoRecordsAMultitextureNode) {
 }
 
 TEST_F(ArrayElementTest, VerticesAndTheOrderOfOneElement) {
+    OpenPrimitive();
     const GLfloat afColour[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
     const GLshort asNormal[6] = {32767, 0, -32768, 0, 0, 0};
     const GLint aiVertex[4] = {5, 6, 7, 8};

@@ -20,7 +20,7 @@ void WritePointer(MUINT32* puiWords, const void* pv) { memcpy(puiWords, &pv, siz
 
 }  // namespace
 
-DisplayList::DisplayList() { memset(m_aucCodes, attribslot::kAbsent, sizeof m_aucCodes); }
+DisplayList::DisplayList() { InitTracking(); }
 
 void DisplayList::FreeBlock(MUINT8* pucBlock) {
     if (pucBlock != nullptr && g_poAllocator != nullptr) g_poAllocator->Free(pucBlock);
@@ -56,6 +56,7 @@ MUINT32* DisplayList::AllocNode(MUINT32 uiHeader, MUINT32 uiVariableBytes) {
             WritePointer(puiNext + 2, pucBlock);
             m_puiLastNextBlock = puiNext;
             m_uiBytesBefore += m_uiUsed;
+            CarryPrimitiveBytes();
         }
         m_pucCurrent = pucBlock;
         m_uiCapacity = uiCapacity;
@@ -73,7 +74,10 @@ MUINT32* DisplayList::AllocNode(MUINT32 uiHeader, MUINT32 uiVariableBytes) {
 
 MUINT32* DisplayList::AllocNodeNoteCommand(MUINT32 uiHeader, MUINT32 uiVariableBytes) {
     MUINT32* puiPayload = AllocNode(uiHeader, uiVariableBytes);
-    if (puiPayload != nullptr) m_uiCommands += 1;
+    if (puiPayload != nullptr) {
+        m_uiCommands += 1;
+        NoteCommand();
+    }
     return puiPayload;
 }
 
@@ -98,6 +102,7 @@ MUINT32* DisplayList::NextNode(const MUINT32* puiNode, MUINT32** ppuiNextBlock) 
 
 void DisplayList::Finish() {
     if (m_bFinished) return;
+    CloseTracking();
     // A block always keeps room for a NextBlock node, so the end node fits
     // in the current block; only a list without a block needs one.
     if (m_pucFirst == nullptr) {
@@ -162,6 +167,7 @@ void DisplayList::Release() {
     m_uiUsed = 0;
     m_bFinished = false;
     m_bIncomplete = false;
+    ClearPrimitiveRecords();
 }
 
 MUINT32 DisplayList::Blocks() const {
@@ -173,26 +179,6 @@ MUINT32 DisplayList::Blocks() const {
         p = NextNode(p);
     }
     return uiBlocks;
-}
-
-void DisplayList::NoteCode(MUINT32 uiSlot, MUINT8 ucCode) {
-    MUINT8& ucSlot = m_aucCodes[uiSlot];
-    // Geometry keeps one format: an attribute that changes width after the
-    // first vertex makes the list unconvertible.
-    if (ucSlot != attribslot::kAbsent && ucSlot != ucCode && m_bVertexSeen) m_bConvertible = false;
-    ucSlot = ucCode;
-}
-
-void DisplayList::NoteColor(MUINT32 uiComponents) { NoteCode(attribslot::kColor, uiComponents == 3 ? 2 : 3); }
-void DisplayList::NoteSecondaryColor() { NoteCode(attribslot::kSecondaryColor, 2); }
-void DisplayList::NoteNormal() { NoteCode(attribslot::kNormal, 2); }
-void DisplayList::NoteFogCoord() { NoteCode(attribslot::kFogCoord, 0); }
-void DisplayList::NoteTexCoord(MUINT32 uiUnit, MUINT32 uiComponents) {
-    if (uiUnit < 8) NoteCode(attribslot::kTexCoord0 + uiUnit, static_cast<MUINT8>(uiComponents < 2 ? 1 : uiComponents - 1));
-}
-void DisplayList::NoteVertex() {
-    NoteCode(attribslot::kPosition, 3);
-    m_bVertexSeen = true;
 }
 
 bool DisplayList::AttachObject(DisplayListAttachment* poObject) {

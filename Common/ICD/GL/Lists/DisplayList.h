@@ -7,6 +7,7 @@
 // tracking of its geometry: one vertex format code per attribute slot.
 #pragma once
 
+#include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/Lists/ListNodes.h"
 #include "Common/ICD/OS/Lists/GLNameTable.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -43,6 +44,43 @@ constexpr MUINT32 kPosition = 0, kNormal = 1, kColor = 2, kSecondaryColor = 3, k
                   kGeneric1 = 13, kCount = 29;
 constexpr MUINT8 kAbsent = 255;
 }  // namespace attribslot
+
+// The display-list options of the GL configuration: bit 0 of the option
+// byte leaves new lists untracked (never optimized), bit 1 keeps batches out
+// of video memory, bit 2 indexes batches, bit 4 makes the video-memory
+// threshold a vertex count instead of a byte count.
+struct DisplayListOptions {
+    MUINT8  optionByte = 1;
+    MUINT16 batchThreshold = 0;
+};
+extern DisplayListOptions g_oDisplayListOptions;
+
+// The gap flags of a primitive record: what was recorded between the
+// previous primitive and this one.
+namespace gapflag {
+constexpr MUINT32 kLoadName = 1u << 0;  // one glLoadName
+constexpr MUINT32 kNormal = 1u << 1;    // one glNormal
+constexpr MUINT32 kStateShift = 30;      // 0 nothing else, 1 other commands (a group starts), 2 new formats
+constexpr MUINT32 State(MUINT32 uiFlags) { return uiFlags >> kStateShift; }
+constexpr MUINT32 WithState(MUINT32 uiFlags, MUINT32 uiState) {
+    return (uiFlags & ~(3u << kStateShift)) | uiState << kStateShift;
+}
+}  // namespace gapflag
+
+// One glBegin/glEnd primitive of a tracked list (and the open one).
+struct PrimitiveRecord {
+    GLenum   mode;
+    MUINT32  vertexCount;
+    MUINT8   slotFormats[attribslot::kCount];
+    bool     convertible;
+    MUINT32  gapFlags;
+    MUINT32  groupPrimitives;  // the optimizer's work fields
+    MUINT32  groupVertices;
+    MUINT32  primitiveBytes;   // its nodes from glBegin to glEnd, NextBlock nodes not counted
+    MUINT32  groupKeptBytes;
+    MUINT32* beginNode;        // null for a glEnd without glBegin
+    MUINT8*  beginBlock;
+};
 
 class DisplayList : public DisplayListObject {
 public:
@@ -104,16 +142,41 @@ public:
     // Runs the list once on the calling thread; before the first walk of a
     // list marked for it, the geometry optimizer may rebuild (and run) it.
     void Execute(DisplayListEntry* poEntry, GLCurrentRecord* poRecord);
-    // Set in a list made while the geometry optimizer is on.
+    // Set in a list made while the geometry optimizer is on (a tracked
+    // list); cleared by the first execution.
     MUINT32 m_uiOptimizeAtFirstExecution = 0;
 
-    // Attribute-usage tracking.
-    void NoteColor(MUINT32 uiComponents);
-    void NoteSecondaryColor();
+    // Primitive tracking (PrimitiveTracking.cpp): what each glBegin/glEnd
+    // primitive of the list uses, for the geometry optimizer. Every note
+    // does nothing when the list is not tracked.
+    bool Tracked() const { return m_bTracking; }
+    void NoteCommand();
     void NoteNormal();
+    void NoteColor(MUINT32 uiComponents);  // 3: three floats; 4: four floats or four bytes
+    void NoteColor4() { NoteColor(4); }
+    void NoteSecondaryColor();
+    void NoteTexCoord0(MUINT32 uiComponents) { NoteTexCoord(0, uiComponents); }
+    void NoteTexCoord(MUINT32 uiUnit, MUINT32 uiComponents);  // 1-4 components
+    void NoteGenericAttrib(MUINT32 uiIndex, MUINT8 ucCode);
     void NoteFogCoord();
-    void NoteTexCoord(MUINT32 uiUnit, MUINT32 uiComponents);
+    void NoteLoadName();
+    void NotePixelRect();
     void NoteVertex();
+    // The glBegin and glEnd nodes with their tracking; the payload address,
+    // null when no node could be had.
+    MUINT32* RecordBegin(GLenum eMode);
+    MUINT32* RecordEnd();
+    // Whether a primitive of the mode and *puiCount vertices can be drawn as
+    // a batch; the vertices to keep in *puiCount.
+    static bool PrimitiveVertexFit(GLenum eMode, MUINT32* puiCount);
+
+    MUINT32 PrimitiveRecords() const { return m_uiRecords; }
+    PrimitiveRecord* Record(MUINT32 uiIndex) { return uiIndex < m_uiRecords ? &m_poRecords[uiIndex] : nullptr; }
+    const PrimitiveRecord& OpenRecord() const { return m_oOpen; }
+    bool PrimitiveOpen() const { return m_bPrimitiveOpen; }
+    bool HasCandidates() const { return m_bHasCandidates; }
+    // Colour nodes noted so far, tracked or not.
+    MUINT32 ColorNodes() const { return m_uiColorNodes; }
 
     // Calls fn(header, fixed payload) for each node in order, NextBlock and
     // EndOfList not included; a list under construction ends at its used end.
@@ -136,15 +199,27 @@ public:
     MUINT32 BytesBefore() const { return m_uiBytesBefore; }
     bool Finished() const { return m_bFinished; }
 
-    const MUINT8* Codes() const { return m_aucCodes; }
-    bool Convertible() const { return m_bConvertible; }
+    // The slot codes of the open (or last) primitive.
+    const MUINT8* Codes() const { return m_oOpen.slotFormats; }
+    bool Convertible() const { return m_oOpen.convertible; }
     // A node could not be allocated since the list was last emptied.
     bool Incomplete() const { return m_bIncomplete; }
     MUINT32 Commands() const { return m_uiCommands; }
     MUINT32 Blocks() const;
 
+    // The rebuilt list's single block (the optimizer's), in place of the old ones.
+    void AdoptBlock(MUINT8* pucBlock, MUINT32 uiBytes);
+    // Empties the primitive record map.
+    void ClearPrimitiveRecords();
+
 private:
+    void InitTracking();
     void NoteCode(MUINT32 uiSlot, MUINT8 ucCode);
+    void NoteGap(MUINT32 uiBit);
+    void StoreOpenRecord();
+    void CloseTracking();
+    void CarryPrimitiveBytes();
+    void TrimPrimitive(MUINT32 uiKeep);
     void FreeBlock(MUINT8* pucBlock);
 
     MUINT8*  m_pucFirst = nullptr;
@@ -165,8 +240,19 @@ private:
     Attachment* m_poLastAttachment = nullptr;
 
     MUINT32 m_uiCommands = 0;
-    bool    m_bConvertible = true;
     bool    m_bIncomplete = false;
-    bool    m_bVertexSeen = false;
-    MUINT8  m_aucCodes[attribslot::kCount];
+
+    // Primitive tracking.
+    MUINT32          m_uiUsedAtBegin = 0;
+    PrimitiveRecord* m_poRecords = nullptr;  // the record map: index -> record, indices 0 to m_uiRecords - 1
+    MUINT32          m_uiRecords = 0;
+    MUINT32          m_uiRecordCapacity = 0;
+    PrimitiveRecord  m_oOpen;
+    bool             m_bPrimitiveOpen = false;
+    MUINT32          m_uiNextPrimitive = 0;
+    MUINT32          m_uiVerticesCounted = 0;
+    MUINT8           m_aucFirstVertexFormats[attribslot::kCount];
+    bool             m_bHasCandidates = false;
+    bool             m_bTracking = false;
+    MUINT32          m_uiColorNodes = 0;
 };

@@ -390,6 +390,8 @@ void GLApiCompile::RecordPacked(MUINT64 ulPointedBytes, A... args) {
         if (uiVariable & 3) puiPayload[kFixedWords[Opcode] + uiVariable / 4] = 0;
     }
     listcodec::Pack(reinterpret_cast<MUINT8*>(puiPayload), ulPointedBytes, args...);
+    // A name between primitives may be kept in the geometry batch.
+    if constexpr (Opcode == DlOpLoadName) m_poList->NoteLoadName();
 }
 
 // ---- The forms of the tables ---------------------------------------------------------

@@ -42,7 +42,10 @@ void GLDisplayListCompiler::LeaveCompileMode() {
     if (m_poRecord != nullptr) m_poRecord->EndCompile();
 }
 
-void GLDisplayListCompiler::ResetRedundancyCaches() { m_oApiCompile.ResetRedundancyCache(); }
+void GLDisplayListCompiler::ResetRedundancyCaches() {
+    m_oApiCompile.ResetRedundancyCache();
+    m_oSinkCompile.ResetColorCache();
+}
 
 void GLDisplayListCompiler::NewList(GLuint uiName, GLenum eMode) {
     if (uiName == 0) {

@@ -168,12 +168,11 @@ void GLDrawCompile::RecordDrawCommand(A... args) {
 void GLDrawCompile::RecordBegin(GLenum eMode) {
     m_ucDropped = eMode > 9 ? 1 : 0;  // past GL_POLYGON
     if (m_ucDropped || m_poList == nullptr) return;
-    MUINT32* puiPayload = m_poList->AllocNodeNoteCommand(listnode::kBegin);
-    if (puiPayload != nullptr) puiPayload[0] = eMode;
+    m_poList->RecordBegin(eMode);
 }
 
 void GLDrawCompile::RecordEnd() {
-    if (!m_ucDropped && m_poList != nullptr) m_poList->AllocNodeNoteCommand(listnode::kEnd);
+    if (!m_ucDropped && m_poList != nullptr) m_poList->RecordEnd();
     m_ucDropped = 0;
 }
 

@@ -3,15 +3,26 @@
 #include <string.h>
 
 #include "Common/ICD/GL/API/GLExportTables.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 
 namespace {
 
 // Entry points through the GL 1.1 table (counting its count as word 0).
-constexpr MUINT32 kProcBegin = 8 - 1, kProcEnd = 44 - 1, kProcVertex3fv = 138 - 1, kProcVertex4fv = 146 - 1;
+constexpr MUINT32 kProcBegin = 8 - 1, kProcEnd = 44 - 1, kProcVertex3fv = 138 - 1, kProcVertex4fv = 146 - 1,
+                  kProcLoadName = 199 - 1;
 
 template <class Fn>
 Fn Proc(MUINT32 uiIndex) {
     return reinterpret_cast<Fn>(GlProcTable11.procs[uiIndex]);
+}
+
+// A node kept in a batch (a glLoadName node: header, executor word, name),
+// run as the list's walk runs it; answers the node after it.
+const MUINT8* ExecuteKeptNode(const MUINT8* pucNode) {
+    MUINT32 uiName;
+    memcpy(&uiName, pucNode + 8, sizeof uiName);
+    Proc<void (*)(GLuint)>(kProcLoadName)(uiName);
+    return pucNode + 12;
 }
 
 // The order the chains visit the attribute slots in: normal, colour,
@@ -50,8 +61,12 @@ GeometryOptimizer::GeometryOptimizer(MUINT32 uiCapacityBytes) {
     m_uiCapacityBytes = m_puiData != nullptr ? uiCapacityBytes : 0;
 }
 
+GeometryOptimizer::GeometryOptimizer() : m_bOwnsData(false) {
+    memset(m_aucCodes, attribslot::kAbsent, sizeof m_aucCodes);
+}
+
 GeometryOptimizer::~GeometryOptimizer() {
-    if (m_puiData != nullptr) g_poAllocator->Free(m_puiData);
+    if (m_bOwnsData && m_puiData != nullptr) g_poAllocator->Free(m_puiData);
 }
 
 MUINT32 GeometryOptimizer::Stride() const {
@@ -89,14 +104,57 @@ void GeometryOptimizer::Bind(AttributeSinkTable* poSink) {
 }
 
 void GeometryOptimizer::ReplayLastVertex(AttributeSinkTable* poSink) {
-    m_poSink = poSink;
     const MUINT32 uiStride = Stride();
-    if (m_uiLinkCount == 0 || m_uiBytesUsed < uiStride) return;
+    if (m_uiBytesUsed < uiStride) {
+        m_poSink = poSink;
+        return;
+    }
+    ReplayAttributes(poSink, m_puiData + (m_uiBytesUsed - uiStride) / 4);
+}
+
+void GeometryOptimizer::ReplayAttributes(AttributeSinkTable* poSink, MUINT32* puiRecord) {
+    m_poSink = poSink;
+    if (m_uiLinkCount == 0) return;
     Link& oLast = m_aoLinks[m_uiLinkCount - 1];
     const LinkFn pfnPosition = oLast.function;
     oLast.function = &GeometryOptimizer::AdvanceStage;
-    Run(m_puiData + (m_uiBytesUsed - uiStride) / 4);
+    Run(puiRecord);
     oLast.function = pfnPosition;
+}
+
+void GeometryOptimizer::ReplayBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink) {
+    GeometryOptimizer& e = poBatch->m_oEmit;
+    e.m_poSink = poSink;
+    if (e.m_uiLinkCount == 0) return;
+    const MUINT32 uiStrideWords = poBatch->VertexSize() / 4;
+    MUINT32* puiRecord = e.m_puiData;
+    const MUINT8* pucKept = poBatch->m_pucKeptArea;
+    for (MUINT32 i = 0; i < poBatch->PrimitiveCount(); ++i) {
+        for (MUINT32 k = poBatch->m_puiKeptCounts[i]; k > 0; --k) pucKept = ExecuteKeptNode(pucKept);
+        const GeometryPrimitiveEntry& o = poBatch->m_poPrimitives[i];
+        Proc<void (*)(GLenum)>(kProcBegin)(o.mode);
+        for (MUINT32 j = o.first; j < o.end; ++j) {
+            if (poBatch->Indexed())
+                e.Run(e.m_puiData + MUINT64(poBatch->m_puiIndices[j]) * uiStrideWords);
+            else
+                puiRecord = reinterpret_cast<MUINT32*>(e.Run(puiRecord));
+        }
+        Proc<void (*)()>(kProcEnd)();
+    }
+}
+
+void GeometryOptimizer::ApplyLastVertex(GeometryBatch* poBatch, AttributeSinkTable* poSink) {
+    GeometryOptimizer& e = poBatch->m_oEmit;
+    const MUINT32 uiSize = poBatch->VertexSize();
+    e.m_poSink = poSink;
+    if (poBatch->Indexed()) {
+        if (poBatch->m_uiIndexCount == 0) return;
+        const MUINT32 uiLast = poBatch->m_puiIndices[poBatch->m_uiIndexCount - 1];
+        e.ReplayAttributes(poSink, e.m_puiData + MUINT64(uiLast) * (uiSize / 4));
+        return;
+    }
+    if (uiSize == 0 || e.m_uiBytesUsed < uiSize) return;
+    e.ReplayAttributes(poSink, e.m_puiData + (e.m_uiBytesUsed - uiSize) / 4);
 }
 
 uintptr_t GeometryOptimizer::PositionStage3(MUINT32* puiRecord, MUINT32 uiIndex, const Link*) {

@@ -59,14 +59,27 @@ struct GeometryPrimitive {
     const MUINT32* indices;
 };
 
+class GeometryBatch;
+
 class GeometryOptimizer : public MObject {
 public:
+    // Replays every primitive of the batch through the sink: the kept nodes
+    // before each primitive, glBegin, the vertices through the batch's emit
+    // chain, glEnd.
+    static void ReplayBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink);
+    // Hands the attributes of the batch's last vertex to the sink and issues
+    // no vertex: after a draw from video memory the current attributes are
+    // those a replay would have left.
+    static void ApplyLastVertex(GeometryBatch* poBatch, AttributeSinkTable* poSink);
+
     using Link = EmitStageLink<GeometryOptimizer>;
     using LinkFn = decltype(Link::function);
     static constexpr MUINT32 kMaxLinks = 28;
 
     // Vertex data of uiCapacityBytes from the process-wide allocator.
     explicit GeometryOptimizer(MUINT32 uiCapacityBytes);
+    // No vertex data until Attach.
+    GeometryOptimizer();
     ~GeometryOptimizer();
     GeometryOptimizer(const GeometryOptimizer&) = delete;
     GeometryOptimizer& operator=(const GeometryOptimizer&) = delete;
@@ -85,6 +98,19 @@ public:
     void Bind(AttributeSinkTable* poSink);
     // Hands the last vertex's attributes (and no position) to the sink.
     void ReplayLastVertex(AttributeSinkTable* poSink);
+    // Vertex data that someone else owns (a geometry batch's node).
+    void Attach(MUINT32* puiData, MUINT32 uiCapacityBytes) {
+        m_puiData = puiData;
+        m_uiCapacityBytes = uiCapacityBytes;
+        m_uiBytesUsed = 0;
+        m_bOwnsData = false;
+    }
+    // Runs the chain over the record at puiRecord: the attributes to the
+    // sink, then the last link; the result is the last link's.
+    uintptr_t RunRecord(MUINT32* puiRecord) { return Run(puiRecord); }
+    // Hands the attributes of the record at puiRecord (and no position) to
+    // the sink: the position stage gives way to the advance stage meanwhile.
+    void ReplayAttributes(AttributeSinkTable* poSink, MUINT32* puiRecord);
 
     // The emit links (their instances: EmitStageLinkTableA for the texture
     // units, the chain builder for the rest).
@@ -115,6 +141,7 @@ public:
     MUINT32                  m_uiLinkCount = 0;
     const GeometryPrimitive* m_poPrimitives = nullptr;
     MUINT32                  m_uiPrimitives = 0;
+    bool                     m_bOwnsData = true;
 
 private:
     uintptr_t Run(MUINT32* puiRecord) {

@@ -5,6 +5,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 
 void WriteUnpackRecord(MUINT8* pucOut, const PixelStoreHalf& oUnpack) {
     const MINT32 aiWords[7] = {static_cast<MINT32>(oUnpack.swapBytes | oUnpack.lsbFirst << 8),
@@ -49,15 +50,25 @@ void WithRecordedUnpack(const MUINT8* pucUnpack, Fn fn) {
     if (bSwapped) oStore.CompareUnpack(oSaved, nullptr);
 }
 
+// A pixel rectangle replayed right after a state change (the checking
+// draw table is live) validates the state first, as a draw would.
+void ValidatePendingState() {
+    GLCurrentRecord* poRecord = ThreadCurrentRecord();
+    GLDrawTable* poTable = poRecord->drawTable;
+    if (poTable != nullptr && poTable == poRecord->checkingDrawTable) poTable->Validate();
+}
+
 }  // namespace
 
 void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLenum format, GLenum type,
                       const void* pixels, void*) {
+    ValidatePendingState();
     WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) { e->glDrawPixels(width, height, format, type, pixels); });
 }
 
 void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
                   GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void*) {
+    ValidatePendingState();
     WithRecordedUnpack(pucUnpack,
                        [&](GLApiExec* e) { e->glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap); });
 }
@@ -109,6 +120,8 @@ void ReplayPolygonStipple(const MUINT8* pucUnpack, const GLubyte* mask) {
 }
 
 void ReplayGeometryBatch(const void* pvBatch) {
+    // The draw table receives the batch record, whose word 12 is its first mode.
     GLDrawTable* poTable = ThreadCurrentRecord()->drawTable;
-    if (poTable != nullptr) poTable->ExecuteListNode(static_cast<const MUINT32*>(pvBatch));
+    if (poTable != nullptr)
+        poTable->ExecuteListNode(reinterpret_cast<const MUINT32*>(GeometryBatch::FromPayload(static_cast<const MUINT32*>(pvBatch))));
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 
 namespace {
 
@@ -128,4 +129,17 @@ MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCo
     if (n < kMinimum[eMode]) return 13;
     *piCount = n - n % kMultiple[eMode];
     return ListPrimitiveCode(eMode);
+}
+
+bool DrawListBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink, ListBufferDraw pfnDrawBuffer, void* pvDevice) {
+    if (pfnDrawBuffer != nullptr && poBatch->m_bVideoMemory) {
+        if (poBatch->m_bNeedsAllocation) poBatch->AllocateVideoBuffer();
+        if (poBatch->m_bBufferAllocated) {
+            pfnDrawBuffer(pvDevice, poBatch->GetBufferHandle());
+            GeometryOptimizer::ApplyLastVertex(poBatch, poSink);
+            return true;
+        }
+    }
+    GeometryOptimizer::ReplayBatch(poBatch, poSink);
+    return false;
 }

@@ -11,6 +11,8 @@
 #include "core/runtime/MTypes.h"
 
 struct CurrentAttribRecord;
+class AttributeSinkTable;
+class GeometryBatch;
 
 // The hardware's vertex-declaration entry.
 struct VertexElement {
@@ -71,3 +73,13 @@ MUINT32 ListPrimitiveCode(GLenum eMode);
 // kept, no error) below the mode's minimum; else the count lowered to whole
 // primitives and the mode's hardware code.
 MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCount);
+
+// Draws a display list's geometry batch as a vertex path does. A path that
+// can draw from video memory (pfnDrawBuffer given) draws a batch marked for
+// it from the batch's list buffer, which the first such draw allocates, and
+// then hands the batch's last vertex's attributes to the sink, so that the
+// current attributes are those a replay would leave. Every other batch is
+// replayed through the sink. True when the batch was drawn from its buffer.
+using ListBufferDraw = void (*)(void* pvDevice, MUINT32 uiBufferHandle);
+bool DrawListBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink, ListBufferDraw pfnDrawBuffer = nullptr,
+                   void* pvDevice = nullptr);

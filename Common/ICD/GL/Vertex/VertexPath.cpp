@@ -4,12 +4,14 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/State/DrawBufferState.h"
 #include "Common/ICD/GL/State/LightingState.h"
 #include "Common/ICD/GL/State/SmallStates.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 
 namespace {
@@ -130,7 +132,13 @@ void VertexPath::SetAttributePresence(const AttributePresence& oPresence) {
 
 // ---- Draw-table operations ------------------------------------------------------
 
-void VertexPath::ExecuteListNode(const MUINT32*) { m_uiDraws += 1; }
+void VertexPath::ExecuteListNode(const MUINT32* puiBatch) {
+    // Drawing from the batch's list buffer needs the device draw of stored
+    // geometry; until the path has it, every path replays the batch.
+    m_uiDraws += 1;
+    if (puiBatch != nullptr && m_poSink != nullptr)
+        DrawListBatch(GeometryBatch::FromPayload(puiBatch), static_cast<AttributeSinkTable*>(m_poSink));
+}
 
 void VertexPath::Flush() {
     NoteNeighbourCall(NeighbourCall::PathFlush);
