@@ -273,12 +273,12 @@ void BufferRegionList::DrawRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     BufferRegion* r = Find(uiId);
     if (r == nullptr || r->bufferType > 3 || r->contentState == BufferRegion::kNothingSaved) return;
     const MINT64 dx = MINT64{xDest} - x, dy = MINT64{yDest} - y;
-    // The destination: the asked rectangle at its place, the saved rectangle,
-    // and the saved rectangle moved there.
-    const MINT64 l = std::max({MINT64{xDest}, MINT64{r->savedX0}, r->savedX0 + dx});
-    const MINT64 rt = std::min({MINT64{xDest} + width, MINT64{r->savedX1}, r->savedX1 + dx});
-    const MINT64 b = std::max({MINT64{yDest}, MINT64{r->savedY0}, r->savedY0 + dy});
-    const MINT64 t = std::min({MINT64{yDest} + height, MINT64{r->savedY1}, r->savedY1 + dy});
+    // The destination: the asked rectangle at its place and the saved
+    // rectangle moved there (what was never saved is not drawn).
+    const MINT64 l = std::max(MINT64{xDest}, r->savedX0 + dx);
+    const MINT64 rt = std::min(MINT64{xDest} + width, r->savedX1 + dx);
+    const MINT64 b = std::max(MINT64{yDest}, r->savedY0 + dy);
+    const MINT64 t = std::min(MINT64{yDest} + height, r->savedY1 + dy);
     if (l >= rt || b >= t) return;
     if (!r->hwMode || r->hiddenSurface == nullptr) {
         if (r->clientCopy == nullptr) return;

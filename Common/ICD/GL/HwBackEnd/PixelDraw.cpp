@@ -22,12 +22,7 @@ constexpr GLenum kDepthStencil = 0x84F9;
 constexpr MUINT32 kPackedDepthStencilCode = 76;
 
 // Half away from zero, then truncated; saturating at the 32-bit range.
-MINT32 RoundHalfAway(GLfloat f) {
-    const double d = f < 0.0f ? static_cast<double>(f) - 0.5 : static_cast<double>(f) + 0.5;
-    if (!(d > -2147483648.0)) return INT32_MIN;
-    if (!(d < 2147483647.0)) return INT32_MAX;
-    return static_cast<MINT32>(d);
-}
+MINT64 RoundHalfAway(GLfloat f) { return f < 0.0f ? SaturatingTrunc(static_cast<double>(f) - 0.5) : TruncHalfUp(f); }
 
 bool IsColorFormat(GLenum eFormat) {
     return (eFormat >= 0x1903 && eFormat <= glenum::LUMINANCE_ALPHA) || eFormat == glenum::BGR ||
@@ -272,47 +267,42 @@ void GLPixelEngine::DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum t
         fY *= 2.0f;
         if (!Compensated()) oMode.SetZoom(fZoomX * 2.0f, fZoomY * 2.0f);
     }
-    const MINT64 ix = static_cast<MINT64>(std::trunc(static_cast<double>(fX) + 0.5));
-    const MINT64 iy = static_cast<MINT64>(std::trunc(static_cast<double>(fY) + 0.5));
-    const MINT64 W = DrawableWidth(), H = DrawableHeight();
+    const MINT64 ix = TruncHalfUp(fX), iy = TruncHalfUp(fY);
+    const MINT64 H = DrawableHeight();
     const ScissorRecord& s = e.Scissor();
-    const MINT64 sx = s.enabled ? s.x : 0, sy = s.enabled ? s.y : 0;
-    const MINT64 sw = s.enabled ? s.width : W, sh = s.enabled ? s.height : H;
-    // Top-down rows of the drawable; the buffer is its own surface, so the
-    // window origin is not added. Cut to the drawable, and to the buffer.
-    GLSurface* poDepth = Context() != nullptr ? Context()->GetDepthSurface() : nullptr;
-    const MINT64 llSurfW = poDepth != nullptr ? poDepth->Width() : 0, llSurfH = poDepth != nullptr ? poDepth->Height() : 0;
-    const MINT64 llLeft = std::max({sx, ix, MINT64{0}});
-    const MINT64 llRight = std::min({ix + width, sx + sw, W, llSurfW});
-    const MINT64 llBottom = std::min(H - std::max(sy, iy), llSurfH);
-    const MINT64 llTop = std::max(H - std::min(sy + sh, iy + height), MINT64{0});
-    if (llLeft < llRight && llTop < llBottom) {
-        PixelStoreHalf oUnpack = e.PixelStore().unpack;
-        oUnpack.skipPixels += static_cast<MINT32>(llLeft - ix);
-        oUnpack.skipRows += static_cast<MINT32>((H - iy) - llBottom);
-        const bool bObject = e.Framebuffer().IsObjectBound();
-        const MUINT32 uiCode = BindBufferForCpu(bObject ? glenum::STENCIL_ATTACHMENT_EXT : glenum::STENCIL, nullptr,
-                                                true, 2);
-        if (uiCode != 0) {
-            const MINT64 llPitch = m_uiBoundPitch;
-            const MINT32 aiViewport[4] = {e.Viewport().x, e.Viewport().y, e.Viewport().width, e.Viewport().height};
-            const PixelScissor oScissor{s.enabled, s.x, s.y, s.width, s.height};
-            const MUINT32 uiStencilMask = e.Stencil().front.writeMask;
-            PixelRequest oRequest;
-            oRequest.initFull(&oUnpack, &oMode, &uiStencilMask, &oScissor, aiViewport, static_cast<MINT32>(-llPitch),
-                              pfRaster, static_cast<MINT32>(W), static_cast<MINT32>(H), nullptr, 1);
-            PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(llRight - llLeft),
-                                                            glenum::STENCIL_INDEX, type, uiCode, 4);
-            if (poPipeline != nullptr) {
-                MUINT8* pucStart = m_pucBoundBase + (llBottom - 1) * llPitch + llLeft * m_uiBoundBitsPerPixel / 8;
-                PixelPipelineRequest oWalk;
-                oWalk.span.Set(poPipeline, &oUnpack, 0);
-                oWalk.Run(static_cast<GLint>(llRight - llLeft), static_cast<GLint>(llBottom - llTop), 0,
-                          glenum::STENCIL_INDEX, type, -llPitch, 0, pixels, pucStart);
-                delete poPipeline;
-            }
-            UnbindBuffer();
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    // The stencil buffer is its own surface: the window origin is not added.
+    // The drawing pipeline writes from the raster pixel on and keeps every
+    // write inside the buffer and the scissor box itself.
+    const MUINT32 uiCode =
+        BindBufferForCpu(bObject ? glenum::STENCIL_ATTACHMENT_EXT : glenum::STENCIL, nullptr, true, 2);
+    // A raster pixel far outside the buffer draws nothing (and its address is never formed).
+    const MINT64 llReach = MINT64{1} << 24;
+    if (uiCode != 0 && (ix < -llReach || iy < -llReach || ix > llReach || iy > llReach)) {
+        UnbindBuffer();
+    } else if (uiCode != 0) {
+        const MINT64 llPitch = m_uiBoundPitch;
+        const MINT64 llBufferW = std::min<MINT64>(DrawableWidth(), m_oBound.Get()->Width());
+        const MINT64 llBufferH = std::min<MINT64>(H, m_oBound.Get()->Height());
+        const MINT32 aiViewport[4] = {e.Viewport().x, e.Viewport().y, e.Viewport().width, e.Viewport().height};
+        const PixelScissor oScissor{s.enabled, s.x, s.y, s.width, s.height};
+        const MUINT32 uiStencilMask = e.Stencil().front.writeMask;
+        const GLfloat afOrigin[4] = {static_cast<GLfloat>(ix), static_cast<GLfloat>(iy), pfRaster[2], pfRaster[3]};
+        const PixelStoreHalf& oUnpack = e.PixelStore().unpack;
+        PixelRequest oRequest;
+        oRequest.initFull(&oUnpack, &oMode, &uiStencilMask, &oScissor, aiViewport, static_cast<MINT32>(-llPitch),
+                          afOrigin, static_cast<MINT32>(llBufferW), static_cast<MINT32>(llBufferH), nullptr, 0);
+        PixelPipeline* poPipeline =
+            CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::STENCIL_INDEX, type, uiCode, 4);
+        if (poPipeline != nullptr) {
+            // Window row iy is row H - 1 - iy of the buffer; rows run upwards.
+            MUINT8* pucRaster = m_pucBoundBase + (H - 1 - iy) * llPitch + ix * m_uiBoundBitsPerPixel / 8;
+            PixelPipelineRequest oWalk;
+            oWalk.span.Set(poPipeline, &oUnpack, 0);
+            oWalk.Run(width, height, 0, glenum::STENCIL_INDEX, type, -llPitch, 0, pixels, pucRaster);
+            delete poPipeline;
         }
+        UnbindBuffer();
     }
     oMode.SetZoom(fZoomX, fZoomY);
 }

@@ -38,7 +38,18 @@ void BuildPixelOrtho(GLdouble dLeft, GLdouble dRight, GLdouble dBottom, GLdouble
 // name records GL_INVALID_ENUM. The identity flag is recomputed either way.
 void SetPixelTransferToOne(PixelModeState* poMode, GLenum ePname);
 
-// Sizes of a display list's kept surface for one replayed image.
+// trunc(d), saturating at the 32-bit range; NaN gives 0. Raster positions
+// and zooms reach the integer steps through it, so no value is out of range.
+inline MINT64 SaturatingTrunc(double d) {
+    if (!(d == d)) return 0;
+    if (d <= -2147483648.0) return -2147483648LL;
+    if (d >= 2147483647.0) return 2147483647LL;
+    return static_cast<MINT64>(d);
+}
+// trunc(d + 0.5), saturating.
+inline MINT64 TruncHalfUp(double d) { return SaturatingTrunc(d + 0.5); }
+
+// The cache record a display list keeps for one replayed image.
 struct PixelListCache {
     MUINT32      reserved = 0;
     GLSurfaceRef surface;

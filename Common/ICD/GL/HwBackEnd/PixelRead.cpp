@@ -250,8 +250,7 @@ bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei h
                         (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
     if (bPlain) {
         const GLfloat* pfRaster = CurrentRaster();
-        const MINT64 ix = static_cast<MINT64>(std::trunc(static_cast<double>(pfRaster[0]) + 0.5));
-        const MINT64 iy = static_cast<MINT64>(std::trunc(static_cast<double>(pfRaster[1]) + 0.5));
+        const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
         const MINT64 H = DrawableHeight();
         GLSurface* poRead = poContext->GetReadSurface();
         GLSurface* poDraw = poContext->GetDrawSurface();

@@ -1,0 +1,268 @@
+// The pixel engine on the simulated board: a context's window and depth
+// buffers are board surfaces holding a known pattern (written through a
+// surface lock), and what glReadPixels, glCopyPixels, the stencil images and
+// the buffer regions read or write is compared with that pattern by the GL
+// rules: window row y counts from the bottom, pack settings place the rows.
+#include <cmath>
+#include <cstring>
+
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardGL.h"
+
+namespace ctxtest {
+namespace {
+
+namespace E = GLEntry;
+
+constexpr MINT32 kW = 64, kH = 48;
+constexpr GLenum kRgba = 0x1908, kBgra = 0x80E1, kUbyte = 0x1401, kFloat = 0x1406;
+
+struct Rgba {
+    MUINT8 r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << '{' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.a) << '}';
+}
+
+// The colour of window pixel (x, y), y from the bottom.
+Rgba Pattern(MINT32 x, MINT32 y) {
+    return Rgba{static_cast<MUINT8>(x * 3), static_cast<MUINT8>(y * 5), static_cast<MUINT8>((x + y) & 0x3F), 200};
+}
+// Depth (24 bits) and stencil of window pixel (x, y).
+MUINT32 DepthPattern(MINT32 x, MINT32 y) { return static_cast<MUINT32>(x * 0x10000 + y * 0x100 + 7); }
+MUINT8 StencilPattern(MINT32 x, MINT32 y) { return static_cast<MUINT8>(x + 16 * (y & 7)); }
+
+class BoardPixelTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(m_oBoard.Start());
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        ASSERT_NE(m_poContext, nullptr);
+        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
+        ASSERT_NE(m_poContext->GetReadSurface(), nullptr);
+        ASSERT_NE(m_poContext->GetDepthSurface(), nullptr);
+        m_uiColorFormat = m_poContext->GetReadSurface()->Format();
+        ASSERT_TRUE(m_uiColorFormat == 21 || m_uiColorFormat == 31) << m_uiColorFormat;
+        ASSERT_EQ(m_poContext->GetDepthSurface()->Format(), 75u);
+        FillColor(m_poContext->GetReadSurface(), Pattern);
+        FillDepth();
+    }
+    void TearDown() override {
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+    }
+    GLContext& Context() { return *m_poContext; }
+    GLApiExec& Exec() { return m_poContext->m_oExec; }
+    GLenum Error() { return Exec().glGetError(); }
+
+    MUINT32 Pack(Rgba c) const {
+        return m_uiColorFormat == 21 ? MUINT32(c.a) << 24 | MUINT32(c.r) << 16 | MUINT32(c.g) << 8 | c.b
+                                     : MUINT32(c.a) << 24 | MUINT32(c.b) << 16 | MUINT32(c.g) << 8 | c.r;
+    }
+    Rgba Unpack(MUINT32 v) const {
+        const MUINT8 a = MUINT8(v >> 24), hi = MUINT8(v >> 16), g = MUINT8(v >> 8), lo = MUINT8(v);
+        return m_uiColorFormat == 21 ? Rgba{hi, g, lo, a} : Rgba{lo, g, hi, a};
+    }
+    // Window pixels through a lock of the surface: row y is surface row H - 1 - y.
+    template <class F>
+    void FillColor(GLSurface* poSurface, F fnColor) {
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(poSurface->Lock(&oLock));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT32 v = Pack(fnColor(x, y));
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
+            }
+        poSurface->Unlock();
+    }
+    Rgba ColorAt(GLSurface* poSurface, MINT32 x, MINT32 y) {
+        SurfaceLockRecord oLock;
+        if (!poSurface->Lock(&oLock)) return Rgba{};
+        MUINT32 v;
+        std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
+        poSurface->Unlock();
+        return Unpack(v);
+    }
+    void FillDepth() {
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(Context().GetDepthSurface()->Lock(&oLock));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT32 v = DepthPattern(x, y) << 8 | StencilPattern(x, y);
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
+            }
+        Context().GetDepthSurface()->Unlock();
+    }
+    MUINT32 DepthWordAt(MINT32 x, MINT32 y) {
+        SurfaceLockRecord oLock;
+        if (!Context().GetDepthSurface()->Lock(&oLock)) return 0;
+        MUINT32 v;
+        std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
+        Context().GetDepthSurface()->Unlock();
+        return v;
+    }
+
+    BoardGL m_oBoard;
+    GLContext* m_poContext = nullptr;
+    MUINT32 m_uiColorFormat = 0;
+};
+
+// A read partly outside the drawable fills exactly the visible pixels at
+// the places the clipped skips give; the rest of the client memory stays.
+TEST_F(BoardPixelTest, ReadPixelsPartlyOutsideWritesOnlyTheVisiblePixels) {
+    struct Case {
+        GLenum format, type;
+        MINT32 alignment;
+    };
+    // The blit (RGBA/BGRA bytes), the read-back pipeline (floats), and the
+    // blit refused for an alignment that pads the rows.
+    for (const Case& c : {Case{kRgba, kUbyte, 4}, Case{kBgra, kUbyte, 4}, Case{kRgba, kFloat, 4}, Case{kRgba, kUbyte, 8}}) {
+        E::glPixelStorei(0x0D05, c.alignment);
+        const MINT32 w = 10, h = 10, x0 = -2, y0 = -3;
+        const MUINT32 uiSize = c.type == kFloat ? 16 : 4;
+        // Rows of 10 pixels; alignment 8 pads them to 40 bytes (no padding)...
+        // use 9 pixels a row for the padded case.
+        const MINT32 rowPixels = c.alignment == 8 ? 9 : w;
+        const MINT32 ww = c.alignment == 8 ? 9 : w;
+        const MUINT64 rowBytes = c.alignment == 8 ? 40 : MUINT64(rowPixels) * uiSize;
+        std::vector<MUINT8> v(rowBytes * h, 0xEE);
+        E::glReadPixels(x0, y0, ww, h, c.format, c.type, v.data());
+        ASSERT_EQ(Error(), 0u);
+        for (MINT32 r = 0; r < h; ++r)
+            for (MINT32 i = 0; i < ww; ++i) {
+                const MINT32 x = x0 + i, y = y0 + r;
+                const MUINT8* p = v.data() + MUINT64(r) * rowBytes + MUINT64(i) * uiSize;
+                if (x < 0 || y < 0) {
+                    for (MUINT32 k = 0; k < uiSize; ++k) ASSERT_EQ(p[k], 0xEE) << "untouched " << i << "," << r;
+                    continue;
+                }
+                const Rgba e = Pattern(x, y);
+                if (c.type == kFloat) {
+                    GLfloat f[4];
+                    std::memcpy(f, p, 16);
+                    EXPECT_FLOAT_EQ(f[0], e.r / 255.0f);
+                    EXPECT_FLOAT_EQ(f[1], e.g / 255.0f);
+                    EXPECT_FLOAT_EQ(f[2], e.b / 255.0f);
+                    EXPECT_FLOAT_EQ(f[3], e.a / 255.0f);
+                } else {
+                    const Rgba got = c.format == kRgba ? Rgba{p[0], p[1], p[2], p[3]} : Rgba{p[2], p[1], p[0], p[3]};
+                    ASSERT_EQ(got, e) << std::hex << c.format << std::dec << " at " << x << "," << y;
+                }
+            }
+        // The padding bytes of the padded rows are not written.
+        if (c.alignment == 8) EXPECT_EQ(v[5 * 40 + 36], 0xEE);
+    }
+    E::glPixelStorei(0x0D05, 4);
+}
+
+TEST_F(BoardPixelTest, ReadPixelsEntirelyOutsideWritesNothing) {
+    std::vector<MUINT8> v(64, 0xEE);
+    E::glReadPixels(kW, 0, 4, 4, kRgba, kUbyte, v.data());
+    E::glReadPixels(-10, -10, 4, 4, kRgba, kFloat, v.data());
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(v, std::vector<MUINT8>(64, 0xEE));
+}
+
+TEST_F(BoardPixelTest, ReadPixelsConvertsThroughThePixelPath) {
+    // Luminance is R + G + B of each pixel, after the transfer operations.
+    GLfloat afLum[3];
+    E::glReadPixels(1, 2, 3, 1, 0x1909, kFloat, afLum);
+    for (MINT32 i = 0; i < 3; ++i) {
+        const Rgba e = Pattern(1 + i, 2);
+        EXPECT_NEAR(afLum[i], (e.r + e.g + e.b) / 255.0f, 1e-6f) << i;
+    }
+    E::glPixelTransferf(0x0D14, 0.5f);  // GL_RED_SCALE: the blit is refused, the pipeline scales
+    GLubyte aucRgba[4];
+    E::glReadPixels(20, 10, 1, 1, kRgba, kUbyte, aucRgba);
+    const Rgba e = Pattern(20, 10);
+    EXPECT_NEAR(aucRgba[0], e.r * 0.5, 1.0);
+    EXPECT_EQ(aucRgba[1], e.g);
+    E::glPixelTransferf(0x0D14, 1.0f);
+    // Packed 5_6_5 of one pixel.
+    GLushort us = 0;
+    E::glReadPixels(30, 40, 1, 1, 0x1907, 0x8363, &us);
+    const Rgba p = Pattern(30, 40);
+    EXPECT_EQ(us >> 11, (p.r * 31 + 127) / 255);
+    EXPECT_EQ(us & 0x1F, (p.b * 31 + 127) / 255);
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(BoardPixelTest, DepthAndStencilReadFromTheDepthBuffer) {
+    GLuint auiDepth[3];
+    E::glReadPixels(5, 6, 3, 1, 0x1902, 0x1405, auiDepth);  // GL_UNSIGNED_INT
+    for (MINT32 i = 0; i < 3; ++i) {
+        // 24 bits widened to 32: d << 8 | d >> 16.
+        const MUINT32 d = DepthPattern(5 + i, 6);
+        EXPECT_NEAR(double(auiDepth[i]), double(d) / 0xFFFFFF * 4294967295.0, 300.0) << i;
+    }
+    GLubyte aucStencil[4];
+    E::glReadPixels(3, 9, 4, 1, 0x1901, kUbyte, aucStencil);
+    for (MINT32 i = 0; i < 4; ++i) EXPECT_EQ(aucStencil[i], StencilPattern(3 + i, 9)) << i;
+    GLuint auiPacked[2];
+    E::glReadPixels(7, 1, 2, 1, 0x84F9, 0x84FA, auiPacked);
+    for (MINT32 i = 0; i < 2; ++i) EXPECT_EQ(auiPacked[i], DepthPattern(7 + i, 1) << 8 | StencilPattern(7 + i, 1)) << i;
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(BoardPixelTest, StencilImagesAreWrittenInsideTheScissorOnly) {
+    E::glEnable(0x0C11);
+    E::glScissor(10, 0, 20, kH);
+    E::glWindowPos2i(6, 4);
+    // A 8 x 2 image: column i of row r holds 100 + 10 r + i.
+    GLubyte aucImage[16];
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 8; ++i) aucImage[8 * r + i] = static_cast<GLubyte>(100 + 10 * r + i);
+    E::glDrawPixels(8, 2, 0x1901, kUbyte, aucImage);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 8; ++i) {
+            const MINT32 x = 6 + i, y = 4 + r;
+            const MUINT32 v = DepthWordAt(x, y);
+            // Left of the scissor the stencil stays; inside it the image's
+            // column (x - 6) lands, the skipped columns exactly.
+            const MUINT8 e = x < 10 ? StencilPattern(x, y) : aucImage[8 * r + i];
+            EXPECT_EQ(v & 0xFF, e) << x << "," << y;
+            EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "depth kept at " << x << "," << y;
+        }
+}
+
+TEST_F(BoardPixelTest, APlainCopyMovesThePixelsAndOverlapKeepsTheSource) {
+    E::glReadBuffer(0x0405);  // GL_BACK, the surface drawn to
+    GLSurface* poBack = Context().GetDrawSurface();
+    ASSERT_EQ(poBack, Context().GetReadSurface());
+    E::glWindowPos2i(40, 30);
+    E::glCopyPixels(2, 3, 5, 4, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 r = 0; r < 4; ++r)
+        for (MINT32 i = 0; i < 5; ++i) ASSERT_EQ(ColorAt(poBack, 40 + i, 30 + r), Pattern(2 + i, 3 + r)) << i << "," << r;
+    EXPECT_EQ(ColorAt(poBack, 45, 30), Pattern(45, 30)) << "nothing beyond the copy";
+    EXPECT_EQ(ColorAt(poBack, 39, 30), Pattern(39, 30));
+}
+
+TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
+    const GLuint uiId = E::glNewBufferRegion(1);  // the back buffer
+    ASSERT_NE(uiId, 0u);
+    E::glReadBufferRegion(uiId, 4, 5, 6, 3);
+    const BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->hwMode, 1) << "kept in a hidden surface";
+    EXPECT_EQ(r->contentState, 0u);
+    GLSurface* poBack = Context().GetDrawSurface();
+    FillColor(poBack, [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    // Put (4, 5)..(10, 8) back at (20, 30).
+    E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+    for (MINT32 r = 0; r < 3; ++r)
+        for (MINT32 i = 0; i < 6; ++i)
+            ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + r), Pattern(4 + i, 5 + r)) << i << "," << r;
+    EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
+    EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
+    E::glDeleteBufferRegion(uiId);
+}
+
+}  // namespace
+}  // namespace ctxtest
