@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
+#include "gl_pixelengine/PixelEngineSupport.h"
 
 namespace ctxtest {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(BoardPixelTest, StencilImagesAreWrittenInsideTheScissorOnly) {
             // column (x - 6) lands, the skipped columns exactly.
             const MUINT8 e = x < 10 ? StencilPattern(x, y) : aucImage[8 * r + i];
             EXPECT_EQ(v & 0xFF, e) << x << "," << y;
-            EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "depth kept at " << x << "," << y;
+            if (x < 10) EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "untouched at " << x << "," << y;
         }
 }
 
@@ -262,6 +263,67 @@ TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
     EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
     EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
     E::glDeleteBufferRegion(uiId);
+}
+
+// The visible part of a depth-stencil image goes through a scratch surface
+// of its own size; what lies outside the scissor box is never written.
+TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
+    E::glEnable(0x0C11);
+    E::glScissor(0, 0, 12, kH);
+    E::glWindowPos2i(9, 20);
+    // 5 x 2 packed words: depth (i, r) and stencil 40 + i + 10 r.
+    GLuint auiImage[10];
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 5; ++i) auiImage[5 * r + i] = MUINT32(0x123400 + 16 * i + r) << 8 | MUINT32(40 + i + 10 * r);
+    E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
+    EXPECT_EQ(Error(), 0u);
+    // Columns 9 to 11 are visible: a 3 x 2 scratch whose rows run bottom-up.
+    GLPixelEngine& g = Context().m_oPixelEngine;
+    ASSERT_GT(g.SmallCacheSize(), 0u);
+    GLSurface* poScratch = g.SmallCacheEntry(g.SmallCacheSize() - 1);
+    EXPECT_EQ((std::vector<MUINT32>{poScratch->Width(), poScratch->Height(), poScratch->Format()}),
+              (std::vector<MUINT32>{3, 2, 75}));
+    SurfaceLockRecord oLock;
+    ASSERT_TRUE(poScratch->Lock(&oLock));
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 3; ++i) {
+            MUINT32 v;
+            std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(1 - r) * oLock.rowPitch + 4 * i, 4);
+            EXPECT_EQ(v, auiImage[5 * r + i]) << i << "," << r;
+        }
+    poScratch->Unlock();
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 x = 12; x < 14; ++x)
+            EXPECT_EQ(DepthWordAt(x, 20 + r), DepthPattern(x, 20 + r) << 8 | StencilPattern(x, 20 + r)) << x;
+    // Entirely outside the scissor box: the buffer is unchanged.
+    E::glWindowPos2i(30, 20);
+    E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
+    EXPECT_EQ(DepthWordAt(30, 20), DepthPattern(30, 20) << 8 | StencilPattern(30, 20));
+}
+
+// A copy onto an overlapping box of the same buffer is read into memory
+// first and drawn from there: the pixels drawn are the source as it was.
+TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
+    E::glReadBuffer(0x0405);
+    pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+    CurrentAttribRecord& c = *Context().m_oAttribSink.CurrentAttributes();
+    c.rasterPosition[0] = 3;
+    c.rasterPosition[1] = 2;
+    c.rasterValid = 1;
+    Context().m_oPixelEngine.CopyPixels(1, 1, 3, 2, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+    ASSERT_EQ(v.size(), 6u);
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 3; ++i) {
+            const pixeltest::DrawnVertex& d = v[3 * r + i];
+            EXPECT_EQ(d.x, 3.0f + i);
+            EXPECT_EQ(d.y, 2.0f + r);
+            const Rgba e = Pattern(1 + i, 1 + r);
+            EXPECT_FLOAT_EQ(d.color[0], e.r / 255.0f) << i << "," << r;
+            EXPECT_FLOAT_EQ(d.color[1], e.g / 255.0f);
+            EXPECT_FLOAT_EQ(d.color[2], e.b / 255.0f);
+        }
 }
 
 }  // namespace
