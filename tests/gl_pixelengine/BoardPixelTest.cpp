@@ -8,8 +8,13 @@
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "gl_context/ContextTestSupport.h"
+#include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
 
 namespace ctxtest {
 namespace {
@@ -324,6 +329,136 @@ TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
             EXPECT_FLOAT_EQ(d.color[1], e.g / 255.0f);
             EXPECT_FLOAT_EQ(d.color[2], e.b / 255.0f);
         }
+}
+
+// ---- Beside Mesa ------------------------------------------------------------------------------
+
+struct PackCase {
+    MINT32 alignment, rowLength, skipPixels, skipRows, swapBytes;
+};
+
+// One glReadPixels with the pack settings through a side's entry points.
+void ReadWith(glpeer::Resolver pfn, const PackCase& p, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+              GLenum type, void* pv) {
+    const auto fnStore = R7V_PROC(pfn, glPixelStorei);
+    fnStore(0x0D05, p.alignment);
+    fnStore(0x0D02, p.rowLength);
+    fnStore(0x0D04, p.skipPixels);
+    fnStore(0x0D03, p.skipRows);
+    fnStore(0x0D00, p.swapBytes);
+    R7V_PROC(pfn, glReadPixels)(x, y, w, h, format, type, pv);
+    fnStore(0x0D00, 0);
+}
+
+// Whether two client images of 32-bit elements agree: every element equal,
+// except that values made from 8-bit channels may differ where the 32-bit
+// and 10-bit types hold more bits than the channels carried (the two sides
+// widen through different paths, luminance as a sum of three): 1 unit in the
+// last place of a float, 2^-20 of the range of an integer, 1 step of a
+// 10-bit field. A luminance sum above 1 is clamped to the largest integer
+// here; Mesa's conversion of it is undefined (it gives 0), so such elements
+// of ours (a, the first image) are taken as they are.
+bool SameWidened(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, GLenum type, bool swap, bool luminance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+        MUINT32 u, v;
+        std::memcpy(&u, &a[i], 4);
+        std::memcpy(&v, &b[i], 4);
+        if (u == v) continue;
+        if (swap) {
+            u = __builtin_bswap32(u);
+            v = __builtin_bswap32(v);
+        }
+        if (type == kFloat) {
+            GLfloat f, g;
+            std::memcpy(&f, &u, 4);
+            std::memcpy(&g, &v, 4);
+            if (Ulps(f, g) > 1) return false;
+        } else if (type == 0x1404) {
+            if (luminance && u == 0x7FFFFFFFu) continue;
+            if (std::llabs(MINT64(MINT32(u)) - MINT64(MINT32(v))) > 2048) return false;
+        } else if (type == 0x1405) {
+            if (luminance && u == 0xFFFFFFFFu) continue;
+            if (std::llabs(MINT64(u) - MINT64(v)) > 4096) return false;
+        } else {
+            // 10_10_10_2: fields at 22, 12, 2 and 0; 2_10_10_10_REV: 0, 10, 20 and 30.
+            const MUINT32 kFields[4][2] = {{22, 10}, {12, 10}, {2, 10}, {0, 2}};
+            const MUINT32 kRevFields[4][2] = {{0, 10}, {10, 10}, {20, 10}, {30, 2}};
+            for (const auto& f : type == 0x8036 ? kFields : kRevFields) {
+                const MINT64 x = (u >> f[0]) & ((1u << f[1]) - 1), y = (v >> f[0]) & ((1u << f[1]) - 1);
+                if (std::llabs(x - y) > (f[1] == 10 ? 1 : 0)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every accepted colour format and type under pack settings, partly outside
+// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+    constexpr GLenum kFormats[] = {0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908, 0x1909, 0x190A, 0x80E0, 0x80E1};
+    constexpr GLenum kPlain[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406};
+    constexpr GLenum kPackedRgb[] = {0x8032, 0x8362, 0x8363, 0x8364};
+    constexpr GLenum kPackedRgba[] = {0x8033, 0x8365, 0x8034, 0x8366, 0x8035, 0x8367, 0x8036, 0x8368};
+    struct Job {
+        GLenum format, type;
+    };
+    std::vector<Job> jobs;
+    for (GLenum f : kFormats)
+        for (GLenum t : kPlain) jobs.push_back({f, t});
+    for (GLenum t : kPackedRgb) jobs.push_back({0x1907, t});
+    for (GLenum t : kPackedRgba) {
+        jobs.push_back({0x1908, t});
+        jobs.push_back({0x80E1, t});
+    }
+    const PackCase kPacks[] = {{4, 0, 0, 0, 0}, {1, 13, 2, 1, 0}, {8, 11, 1, 2, 1}, {2, 0, 3, 0, 0}};
+    const GLint x = -3, y = 40;
+    const GLsizei w = 11, h = 12;
+    constexpr size_t kBytes = 13 * 16 * 20 + 64;
+    // Mesa's answers, on a thread of their own.
+    std::vector<std::vector<MUINT8>> mesa;
+    OnNewThread([&] {
+        std::vector<MUINT8> frame(size_t(kW) * kH * 4);
+        for (MINT32 yy = 0; yy < kH; ++yy)
+            for (MINT32 xx = 0; xx < kW; ++xx) {
+                const Rgba c = Pattern(xx, yy);
+                std::memcpy(&frame[(size_t(yy) * kW + xx) * 4], &c, 4);
+            }
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        std::vector<MUINT8> buffer(frame.size());
+        ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        // Mesa draws into buffers of its own: the pattern goes in by glDrawPixels.
+        R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
+        for (const PackCase& p : kPacks)
+            for (const Job& j : jobs) {
+                std::vector<MUINT8> v(kBytes, 0xEE);
+                ReadWith(glpeer::PeerProc, p, x, y, w, h, j.format, j.type, v.data());
+                mesa.push_back(std::move(v));
+            }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kPacks) * jobs.size());
+    size_t k = 0, mismatches = 0;
+    for (const PackCase& p : kPacks)
+        for (const Job& j : jobs) {
+            std::vector<MUINT8> v(kBytes, 0xEE);
+            ReadWith(glpeer::OurProc, p, x, y, w, h, j.format, j.type, v.data());
+            EXPECT_EQ(Error(), 0u);
+            const std::vector<MUINT8>& m = mesa[k++];
+            const bool bWidened = j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 ||
+                                  j.type == 0x8368;
+            if (bWidened ? SameWidened(v, m, j.type, p.swapBytes != 0, j.format == 0x1909 || j.format == 0x190A) : v == m) continue;
+            if (++mismatches < 12) {
+                size_t i = 0;
+                while (i < v.size() && v[i] == m[i]) ++i;
+                ADD_FAILURE() << std::hex << "format " << j.format << " type " << j.type << std::dec << " alignment "
+                              << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs";
+            }
+        }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 }  // namespace

@@ -60,13 +60,15 @@ TEST(PixelClip, WhatIsCutOffMovesIntoTheSkipSettings) {
     const Row kRows[] = {
         // x = -5, width 20: width 15, skip pixels 5, row length 20.
         {-5, 0, 20, 4, {}, true, 0, 0, 15, 4, 20, 5, 0},
-        // Skips already larger stay; the row length keeps its larger value.
-        {-5, -2, 20, 4, oSkips, true, 0, 0, 15, 2, 30, 7, 2},
+        // The application's skips come first: the cut adds to them; its row length stays.
+        {-5, -2, 20, 4, oSkips, true, 0, 0, 15, 2, 30, 12, 3},
         // Right and top edges of a 64 x 48 drawable.
         {60, 40, 10, 10, {}, true, 60, 40, 4, 8, 10, 0, 0},
         // Entirely outside.
         {64, 0, 5, 5, {}, false, 64, 0, 0, 5, 5, 0, 0},
         {-10, 0, 10, 5, {}, false, 0, 0, 0, 5, 10, 10, 0},
+        // A row length shorter than the width is the application's to give.
+        {-1, 0, 8, 1, PixelStoreHalf{0, 0, 0, 0, 4, 0, 0, 4}, true, 0, 0, 7, 1, 4, 1, 0},
         // Values near the 32-bit edge do not wrap.
         {0x7FFFFFF0, 0, 0x7FFFFFF0, 1, {}, false, 0x7FFFFFF0, 0, 0, 1, 0x7FFFFFF0, 0, 0},
     };
@@ -241,8 +243,13 @@ TEST_F(PixelEngineTest, DrawPixelsChecksInOrder) {
         E::glDrawPixels(r.w, r.h, r.format, r.type, aucPixels);
         EXPECT_EQ(Error(), r.error) << r.w << " " << std::hex << r.format << " " << r.type;
     }
-    // An invalid raster position: nothing happens and nothing is recorded.
+    // No client memory: nothing is drawn, whatever the format.
     oScope.recorder.primitives.clear();
+    for (GLenum eFormat : {kRgba, kDepthComponent, kStencilIndex, kDepthStencil, kColorIndex})
+        Draw(2, 2, eFormat, eFormat == kDepthStencil ? 0x84FA : kUbyte, nullptr);
+    EXPECT_TRUE(oScope.recorder.primitives.empty());
+    EXPECT_EQ(Error(), 0u);
+    // An invalid raster position: nothing happens and nothing is recorded.
     Current().rasterValid = 0;
     Draw(2, 2, kRgba, kUbyte, aucPixels);
     EXPECT_EQ(Error(), 0u);

@@ -54,7 +54,8 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
     const GLenum eRenderMode = m_poExec->RenderMode().m_eRenderMode;
     if (eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x705);
     if (eRenderMode == glenum::SELECT) return SelectRasterPoint();
-    if (eRenderMode != glenum::RENDER) return;
+    // Without client memory there is nothing to draw.
+    if (eRenderMode != glenum::RENDER || pixels == nullptr) return;
     if (format == kDepthStencil) {
         DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
         return;

@@ -3,6 +3,7 @@
 // bracket of pixels drawn as primitives and the feedback token.
 #include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -183,15 +184,17 @@ bool GLPixelEngine::ClipToDrawable(GLint* piX, GLint* piY, GLsizei* piWidth, GLs
                                    MINT32 iDrawableWidth, MINT32 iDrawableHeight, PixelStoreHalf* poStore) {
     // In 64 bits: x + width of a caller's values cannot wrap.
     MINT64 x = *piX, y = *piY, w = *piWidth, h = *piHeight;
-    if (poStore->rowLength < w) poStore->rowLength = static_cast<MINT32>(w);
+    if (poStore->rowLength <= 0) poStore->rowLength = static_cast<MINT32>(w);
+    // The cut-off columns and rows move the start by as much as they are
+    // wide, on top of the application's own skips (as GL places the pixels).
     if (x < 0) {
         w += x;
-        if (poStore->skipPixels < -x) poStore->skipPixels = static_cast<MINT32>(-x);
+        poStore->skipPixels = static_cast<MINT32>(std::min<MINT64>(MINT64{poStore->skipPixels} - x, 0x7FFFFFFF));
         x = 0;
     }
     if (y < 0) {
         h += y;
-        if (poStore->skipRows < -y) poStore->skipRows = static_cast<MINT32>(-y);
+        poStore->skipRows = static_cast<MINT32>(std::min<MINT64>(MINT64{poStore->skipRows} - y, 0x7FFFFFFF));
         y = 0;
     }
     if (x + w > iDrawableWidth) w = iDrawableWidth - x;
