@@ -41,6 +41,8 @@ bool BoardGL::Start() {
 
 BoardGL::~BoardGL() {
     WGLICDLink& oLink = WGLICDLink::Instance();
+    // The contexts' buffer sets live on the board: they go with it.
+    oLink.DropAllBuffers();
     if (m->linkUp) oLink.Teardown();
     if (m->device != nullptr) {
         oLink.SetDevice(m->savedDevice);
