@@ -331,6 +331,27 @@ TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
         }
 }
 
+// A display list's bitmap surface: sides rounded up to powers of two, the
+// bitmap's first row in the last used row, every unused texel cleared.
+TEST_F(BoardPixelTest, ABitmapSurfaceHasPowerOfTwoSidesAndClearedSpareTexels) {
+    // 5 x 3 bits, rows of one byte (alignment 1): 10110, 01001, 11111.
+    E::glPixelStorei(0x0CF5, 1);
+    const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
+    GLSurfaceRef oSurface;
+    ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
+    GLSurface* p = oSurface.Get();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ((std::vector<MUINT32>{p->Width(), p->Height(), p->Format()}), (std::vector<MUINT32>{8, 4, 50}));
+    SurfaceLockRecord oLock;
+    ASSERT_TRUE(p->Lock(&oLock));
+    const char* const kRows[4] = {"XXXXX...", ".X..X...", "X.XX....", "........"};
+    for (MUINT32 r = 0; r < 4; ++r)
+        for (MUINT32 c = 0; c < 8; ++c)
+            EXPECT_EQ(static_cast<const MUINT8*>(oLock.mapped)[r * oLock.rowPitch + c], kRows[r][c] == 'X' ? 0xFF : 0)
+                << r << "," << c;
+    p->Unlock();
+}
+
 // ---- Beside Mesa ------------------------------------------------------------------------------
 
 struct PackCase {
