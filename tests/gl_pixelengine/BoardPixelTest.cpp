@@ -352,6 +352,51 @@ TEST_F(BoardPixelTest, ABitmapSurfaceHasPowerOfTwoSidesAndClearedSpareTexels) {
     p->Unlock();
 }
 
+// With a framebuffer object bound, row 0 of the client image is the
+// object's row y: its rows run downwards in the surface, not upwards.
+TEST_F(BoardPixelTest, AFramebufferObjectIsReadRowByRowFromItsFirstRow) {
+    GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(1, &uiRenderbuffer);
+    E::glBindFramebufferEXT(0x8D40, uiFramebuffer);
+    E::glBindRenderbufferEXT(0x8D41, uiRenderbuffer);
+    E::glRenderbufferStorageEXT(0x8D41, 0x8058, 16, 8);  // GL_RGBA8
+    E::glFramebufferRenderbufferEXT(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(0x8D40), 0x8CD5u);
+    GLSurface* poImage = Context().GetReadSurface();
+    ASSERT_NE(poImage, nullptr);
+    ASSERT_TRUE(poImage->Format() == 21 || poImage->Format() == 31) << poImage->Format();
+    const MUINT32 uiSaved = m_uiColorFormat;
+    m_uiColorFormat = poImage->Format();
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    ASSERT_TRUE(poImage->Lock(&oLock));
+    for (MUINT32 r = 0; r < 8; ++r)
+        for (MUINT32 c = 0; c < 16; ++c) {
+            const MUINT32 v = Pack(Rgba{MUINT8(c), MUINT8(r), 7, 255});
+            std::memcpy(static_cast<MUINT8*>(oLock.mapped) + r * oLock.rowPitch + 4 * c, &v, 4);
+        }
+    poImage->Unlock();
+    for (GLenum eType : {kUbyte, kFloat}) {
+        GLfloat af[2 * 3 * 4];
+        GLubyte auc[2 * 3 * 4];
+        E::glReadPixels(5, 2, 3, 2, kRgba, eType, eType == kFloat ? static_cast<void*>(af) : auc);
+        ASSERT_EQ(Error(), 0u);
+        for (MUINT32 r = 0; r < 2; ++r)
+            for (MUINT32 i = 0; i < 3; ++i) {
+                const size_t k = (r * 3 + i) * 4;
+                const MUINT32 red = eType == kFloat ? MUINT32(af[k] * 255.0f + 0.5f) : auc[k];
+                const MUINT32 green = eType == kFloat ? MUINT32(af[k + 1] * 255.0f + 0.5f) : auc[k + 1];
+                EXPECT_EQ(red, 5 + i) << r << "," << i;
+                EXPECT_EQ(green, 2 + r) << "client row " << r << " is the object's row " << 2 + r;
+            }
+    }
+    m_uiColorFormat = uiSaved;
+    E::glBindFramebufferEXT(0x8D40, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(1, &uiRenderbuffer);
+}
+
 // ---- Beside Mesa ------------------------------------------------------------------------------
 
 struct PackCase {
