@@ -133,7 +133,8 @@ public:
     CRITICAL_SECTION& EngineLock() { return m_oEngineLock; }
     GLfloat* CurrentRaster() const;
 
-    // The limit of scratch surfaces of one format kept at a time.
+    // Scratch surfaces kept at a time: one per format, for at most 8 formats
+    // (a request of a further format gets a surface of its own).
     static constexpr MUINT32 kScratchCacheEntries = 8;
 
 private:

@@ -323,7 +323,7 @@ struct StencilFieldLayout {
 constexpr MUINT32 kStencilGroups = 4;
 inline constexpr StencilFieldLayout kStencilLayouts[kStencilGroups] = {
     {73, 2, 0, 1, 0xFFFE},        // 73, 74 and 80: bit 0 of a 16-bit texel
-    {75, 4, 0, 8, 0xFFFFFF00u},   // the low byte; the depth bits kept
+    {75, 4, 0, 8, 0},             // the low byte; the depth bits are cleared
     {79, 4, 24, 7, 0x80FFFFFFu},  // bits 24-30; depth and bit 31 kept
     {50, 1, 0, 8, 0},             // 8-bit stencil texels
 };
