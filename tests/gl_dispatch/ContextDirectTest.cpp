@@ -194,11 +194,12 @@ TEST_F(AccumTest, ReadPixelsGoesToThePixelEngineOrNowhere) {
     EXPECT_EQ(aucPixels[0] + aucPixels[1] + aucPixels[2] + aucPixels[3], 10);
     TestContext oContext;
     ASSERT_TRUE(oContext.MakeCurrent());
-    ClearNeighbourCalls();
+    // Inside a primitive the engine checks the format itself (an entry point
+    // refusing the call would record GL_INVALID_OPERATION instead).
     GLEntry::glBegin(glenum::POINTS);
-    GLEntry::glReadPixels(0, 0, 1, 1, 0x1908, glenum::UNSIGNED_BYTE, aucPixels);
+    GLEntry::glReadPixels(0, 0, 1, 1, 0x1234, glenum::UNSIGNED_BYTE, aucPixels);
     GLEntry::glEnd();
-    EXPECT_EQ(NeighbourCalls().back(), NeighbourCall::ReadPixels) << "not refused inside a primitive";
+    EXPECT_EQ(GLEntry::glGetError(), glenum::INVALID_ENUM) << "not refused inside a primitive";
 }
 
 TEST_F(AccumTest, TheBackBufferHintAnswersForTheThreadsContext) {

@@ -7,10 +7,7 @@ namespace {
 
 namespace E = GLEntry;
 
-class PixelRectTest : public ContextTest {
-protected:
-    const GLPixelEngine::Call& LastCall() { return Context().m_oPixelEngine.m_oLastCall; }
-};
+class PixelRectTest : public ContextTest {};
 
 TEST_F(PixelRectTest, DepthCommandsClampAndMarkOnlyOnChange) {
     E::glClearDepth(2.5);
@@ -73,50 +70,38 @@ TEST_F(PixelRectTest, RgbDrawPixelsWidensAndRestoresTheUnpackState) {
     E::glPixelStorei(0x0CF3, 1);  // skip rows
     E::glPixelStorei(0x0CF4, 1);  // skip pixels
     E::glDrawPixels(2, 2, 0x1907, 0x1401, aucSource);
-    EXPECT_EQ(LastCall().op, 'D');
-    EXPECT_EQ(LastCall().format, 0x1908u);
-    EXPECT_EQ(LastCall().unpackRowLength, 0);
-    EXPECT_EQ(LastCall().unpackAlignment, 4);
-    EXPECT_EQ(std::vector<GLubyte>(LastCall().firstBytes, LastCall().firstBytes + 16),
+    // The engine was handed the image widened to four bytes a pixel.
+    const GLubyte* pucWide = static_cast<const GLubyte*>(Exec().m_pvScratch);
+    ASSERT_NE(pucWide, nullptr);
+    EXPECT_EQ(std::vector<GLubyte>(pucWide, pucWide + 16),
               (std::vector<GLubyte>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
     const PixelStoreHalf& u = Exec().PixelStore().unpack;
     EXPECT_EQ((std::vector<MINT32>{u.alignment, u.rowLength, u.skipRows, u.skipPixels}),
               (std::vector<MINT32>{1, 3, 1, 1}));
-    // BGR becomes BGRA; alignment 4 takes the general path.
+    // BGR becomes BGRA: the bytes keep their order.
     E::glPixelStorei(0x0CF2, 0);
     E::glPixelStorei(0x0CF3, 0);
     E::glPixelStorei(0x0CF4, 0);
     E::glDrawPixels(1, 1, 0x80E0, 0x1401, aucSource + 12);
-    EXPECT_EQ(LastCall().format, 0x80E1u);
-    E::glPixelStorei(0x0CF5, 4);
-    E::glDrawPixels(1, 1, 0x1907, 0x1401, aucSource);
-    EXPECT_EQ(LastCall().format, 0x1907u);
-    // Four-byte packed pixels go to the engine as they are.
-    const GLuint uiPacked = 0x11223344;
-    E::glDrawPixels(1, 1, 0x1908, 0x8035, &uiPacked);
-    EXPECT_EQ(LastCall().format, 0x1908u);
-    EXPECT_EQ(LastCall().type, 0x8035u);
+    EXPECT_EQ(std::vector<GLubyte>(pucWide, pucWide + 4), (std::vector<GLubyte>{1, 2, 3, 255}));
     EXPECT_EQ(Error(), 0u);
 }
 
 TEST_F(PixelRectTest, NegativeSizesAndIncompleteFramebuffers) {
-    const MUINT32 uiCalls = LastCall().calls;
     E::glDrawPixels(-1, 2, 0x1907, 0x1401, nullptr);
     EXPECT_EQ(Error(), 0x501u);
-    EXPECT_EQ(LastCall().calls, uiCalls);
+    const GLuint uiPixel = 0;
     E::glBindFramebufferEXT(0x8D40, 4);
-    E::glDrawPixels(1, 1, 0x1908, 0x1401, &uiCalls);
+    E::glDrawPixels(1, 1, 0x1908, 0x1401, &uiPixel);
     EXPECT_EQ(Error(), 0x506u);
     E::glCopyPixels(0, 0, 1, 1, 0x1800);
     EXPECT_EQ(Error(), 0x506u);
-    EXPECT_EQ(LastCall().calls, uiCalls);
-    // glBitmap makes no framebuffer check of its own: it prepares (the
-    // validation of the draw front may refuse the framebuffer) and reaches
-    // the engine.
+    // glBitmap makes no framebuffer check of its own: it reaches the engine,
+    // which moves the raster position.
+    const GLfloat fX = Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0];
     const GLubyte aucBits[1] = {0x80};
     E::glBitmap(1, 1, 0, 0, 2, 3, aucBits);
-    EXPECT_EQ(LastCall().op, 'B');
-    EXPECT_EQ(LastCall().calls, uiCalls + 1);
+    EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], fX + 2);
     Error();
     E::glBindFramebufferEXT(0x8D40, 0);
 }

@@ -39,11 +39,8 @@ void GLApiExec::glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat y
     if (m_poContext != nullptr) m_poContext->m_oPixelEngine.Bitmap(width, height, xorig, yorig, xmove, ymove, bitmap, 0);
 }
 
+// The engine checks the type, then the size.
 void GLApiExec::glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
-    if (width < 0 || height < 0) {
-        m_oErrorRecord.Record(glenum::INVALID_VALUE);
-        return;
-    }
     if (!FramebufferReady()) return;
     Prepare(*this);
     if (m_poContext != nullptr) m_poContext->m_oPixelEngine.CopyPixels(x, y, width, height, type);

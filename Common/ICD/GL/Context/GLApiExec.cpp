@@ -7,7 +7,7 @@
 
 GLApiExec::GLApiExec(GLAttribSink* poSink) : m_poAttribSink(poSink) {
     m_poState = MNew<GLState>(&m_oErrorRecord, poSink, &m_poCurrentRecord);
-    m_poBufferRegions = MNew<BufferRegionManager>();
+    m_poBufferRegions = MNew<BufferRegionList>();
     if (g_poAllocator != nullptr)
         m_poEnableRecords =
             static_cast<EnableRecord*>(g_poAllocator->Alloc(kAttribStackDepth * sizeof(EnableRecord)));

@@ -13,7 +13,7 @@
 #include "Common/ICD/GL/Context/ProgramForwards.h"
 #include "Common/ICD/GL/Immediate/RasterPosForms.h"
 
-class BufferRegionManager;
+class BufferRegionList;
 class GLAttribSink;
 class GLContext;
 class GLDisplayListCompiler;
@@ -89,7 +89,7 @@ public:
     MINT32 GetDrawableHeight() const;
     GLfloat ScaleX() const { return m_fScaleX; }
     GLfloat ScaleY() const { return m_fScaleY; }
-    void SetBufferRegionObject(BufferRegionManager* poRegions) { m_poBufferRegions = poRegions; }
+    void SetBufferRegionObject(BufferRegionList* poRegions) { m_poBufferRegions = poRegions; }
     // The edge flag of the immediate-mode sink; its first 0 lets an open
     // primitive take edge flags from then on.
     void SetEdgeFlag(MUINT8 ucFlag);
@@ -522,7 +522,7 @@ public:
     MINT32                 m_aiJournal[kCapabilityJournalEntries];
     MUINT8                 m_aucJournalUnit[kCapabilityJournalEntries] = {};
     GLState*               m_poState = nullptr;
-    BufferRegionManager*   m_poBufferRegions = nullptr;
+    BufferRegionList*      m_poBufferRegions = nullptr;
     bool                   m_bOwnsBufferRegions = true;
     void*                  m_pvScratch = nullptr;
     MUINT32                m_uiScratchCapacity = 0;

@@ -12,6 +12,8 @@
 #include "Common/ICD/GL/API/InvalidOperationGlCommands.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/BufferRegion.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Immediate/InvalidOperationAttribSink.h"
 #include "Common/ICD/GL/Lists/GLDisplayListCompiler.h"

@@ -1,7 +1,6 @@
 // The hardware back end as the context and the dispatch layer drive it: the
 // state emitter that validates the context state before a draw and sends
-// what changed through the hardware state shadows, the pixel engine and the
-// buffer-region object.
+// what changed through the hardware state shadows.
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
@@ -248,58 +247,4 @@ private:
 // with its initial field values.
 void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
 
-class GLPixelEngine {
-public:
-    GLPixelEngine(GLApiExec* poExec, GLAttribSink* poSink, GLContextBinding* poBinding)
-        : m_poExec(poExec), m_poSink(poSink), m_poBinding(poBinding) {}
-
-    void AttachDevice(GlDeviceAggregate* poDevice) { m_poDevice = poDevice; }
-    void Release() { m_poDevice = nullptr; }
-    // The core of glReadPixels; checks the read framebuffer and records its
-    // own errors.
-    void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
-    // The engine's cached state is marked stale.
-    void InvalidateCache() { m_ucCacheValid = 0; }
-    // The cores of glBitmap, glDrawPixels and glCopyPixels. In GL_FEEDBACK
-    // mode each appends its pixel token with the current raster position;
-    // the drawing itself comes with the back end, until then the engine
-    // keeps what it was handed (LastCall).
-    void Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
-                const GLubyte* bitmap, MUINT32 uiFlags);
-    void DrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels, MUINT32 uiFlags);
-    void CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type);
-
-    // What the last of the three received: the command ('B', 'D', 'C'), its
-    // sizes, format and type, the unpack row length and alignment in force
-    // and the first 16 bytes of the source.
-    struct Call {
-        char    op = 0;
-        MINT32  width = 0, height = 0;
-        GLenum  format = 0, type = 0;
-        MINT32  unpackRowLength = 0, unpackAlignment = 0;
-        MUINT8  firstBytes[16] = {};
-        MUINT32 calls = 0;
-    };
-    Call m_oLastCall;
-
-    GLApiExec*         m_poExec;
-    GLAttribSink*      m_poSink;
-    GLContextBinding*  m_poBinding;
-    GlDeviceAggregate* m_poDevice = nullptr;
-    MUINT8             m_ucCacheValid = 0;
-};
-
-// The buffer regions of a share group (glNewBufferRegion and its kin).
-class BufferRegionManager : public MObject {
-public:
-    // glNewBufferRegion: a new region name (never 0) for a buffer type.
-    GLuint NewRegion(GLenum eType, GLContext* poContext);
-    void DeleteRegion(GLenum eRegion);
-    void ReadRegion(GLenum eRegion, GLint x, GLint y, GLsizei iWidth, GLsizei iHeight);
-    void DrawRegion(GLenum eRegion, GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, GLint iDestX, GLint iDestY);
-
-    MUINT32 m_uiRegions = 0;  // live regions
-    GLuint  m_uiNextName = 1;
-    MUINT32 m_uiReads = 0;
-    MUINT32 m_uiDraws = 0;
 };

@@ -1,5 +1,6 @@
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
 
+#include "Common/ICD/GL/HwBackEnd/BufferRegion.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Lists/GLDisplayListCompiler.h"
 #include "Common/ICD/GL/Program/ProgramStates.h"

@@ -7,7 +7,7 @@
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
 
-class BufferRegionManager;
+class BufferRegionList;
 class DisplayListTable;
 class BufferObjectTable;
 class GLContext;
@@ -24,7 +24,7 @@ class FramebufferObject;
 struct GLShareStores {
     DisplayListTable*                 lists = nullptr;
     SharedNameTable<TextureObject>*   textures = nullptr;
-    BufferRegionManager*              regions = nullptr;
+    BufferRegionList*                 regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
     FragShaderMap*                    fragmentShaders = nullptr;
     SharedObjectNameTableBase*        programNames = nullptr;  // GLSL objects and assembly programs

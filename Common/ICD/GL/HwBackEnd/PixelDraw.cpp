@@ -1,0 +1,309 @@
+// glDrawPixels and glBitmap: their checks, the render-mode split, the
+// primitives path, bitmaps and their display-list surfaces, and the depth
+// and stencil images (through a scratch surface and the surface-copy
+// escape, or written on the CPU into the locked stencil buffer).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+
+namespace {
+
+constexpr GLenum kDepthStencil = 0x84F9;
+constexpr MUINT32 kPackedDepthStencilCode = 76;
+
+// Half away from zero, then truncated; saturating at the 32-bit range.
+MINT64 RoundHalfAway(GLfloat f) { return f < 0.0f ? SaturatingTrunc(static_cast<double>(f) - 0.5) : TruncHalfUp(f); }
+
+bool IsColorFormat(GLenum eFormat) {
+    return (eFormat >= 0x1903 && eFormat <= glenum::LUMINANCE_ALPHA) || eFormat == glenum::BGR ||
+           eFormat == glenum::BGRA || eFormat == glenum::COLOR_INDEX;
+}
+
+MUINT32 NextPowerOfTwo(MUINT32 v) {
+    if (v == 0) return 0;
+    MUINT32 p = 1;
+    while (p < v && p < 0x80000000u) p <<= 1;
+    return p;
+}
+
+}  // namespace
+
+void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                               PixelListCache* poListCache) {
+    GLErrorRecord& oErrors = m_poExec->m_oErrorRecord;
+    if (width < 0 || height < 0) return oErrors.Record(glenum::INVALID_VALUE);
+    if (!IsColorFormat(format) && format != glenum::STENCIL_INDEX && format != kDepthStencil &&
+        format != glenum::DEPTH_COMPONENT)
+        return oErrors.Record(glenum::INVALID_ENUM);
+    if (const GLenum eError = CheckFormatTypeCombination(format, type)) return oErrors.Record(eError);
+    if (type == glenum::BITMAP && format != glenum::COLOR_INDEX && format != glenum::STENCIL_INDEX)
+        return oErrors.Record(glenum::INVALID_ENUM);
+    if (!RasterValid()) return;
+
+    CriticalSectionGuard oGuard(&m_oEngineLock);
+    const GLenum eRenderMode = m_poExec->RenderMode().m_eRenderMode;
+    if (eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x705);
+    if (eRenderMode == glenum::SELECT) return SelectRasterPoint();
+    // Without client memory there is nothing to draw.
+    if (eRenderMode != glenum::RENDER || pixels == nullptr) return;
+    if (format == kDepthStencil) {
+        DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
+        return;
+    }
+    if (format == glenum::STENCIL_INDEX) {
+        GLSurface* poDepth = Context() != nullptr ? Context()->GetDepthSurface() : nullptr;
+        if (poDepth != nullptr && poDepth->Format() == kPackedDepthStencilCode)
+            DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
+        else
+            DrawStencilPixelsCpu(width, height, type, pixels);
+        return;
+    }
+    DrawPixelsAsPrimitives(width, height, format, type, pixels);
+}
+
+void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                           const GLubyte* bitmap, GLSurfaceRef* poCachedSurface) {
+    (void)poCachedSurface;  // drawn from its bits: the cached surface needs the auxiliary context
+    if (width < 0 || height < 0) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    if (!RasterValid()) return;
+    const bool bCompensated = Compensated();
+    if (bCompensated) {
+        xmove *= 0.5f;
+        ymove *= 0.5f;
+    }
+    GLfloat* pfRaster = CurrentRaster();
+    const GLenum eRenderMode = m_poExec->RenderMode().m_eRenderMode;
+    if (bitmap != nullptr && (width != 0 || height != 0)) {
+        if (eRenderMode == glenum::FEEDBACK) {
+            EmitPixelFeedback(0x704);
+        } else if (eRenderMode == glenum::SELECT) {
+            SelectRasterPoint();
+        } else if (eRenderMode == glenum::RENDER && m_poExec->m_poCurrentRecord != nullptr) {
+            const bool bDoubled = Doubled();
+            GLfloat fX = pfRaster[0], fY = pfRaster[1];
+            if (bDoubled) {
+                fX *= 2.0f;
+                fY *= 2.0f;
+                if (!bCompensated) {
+                    xorig *= 2.0f;
+                    yorig *= 2.0f;
+                }
+            } else if (bCompensated) {
+                xorig *= 0.5f;
+                yorig *= 0.5f;
+            }
+            GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2],
+                                   pfRaster[3]};
+            BeginPixelPrimitives(false, bDoubled, false);
+            PixelModeState& oMode = m_poExec->PixelMode();
+            const GLfloat fZoomX = oMode.zoomX, fZoomY = oMode.zoomY;
+            const GLfloat fScale = bDoubled && !bCompensated ? 2.0f : 1.0f;
+            oMode.SetZoom(fScale, fScale);
+            GLCurrentRecord* poRecord = m_poExec->m_poCurrentRecord;
+            CallDrawEntry<&GLDrawEntries::Begin>(poRecord->drawTable, fScale == 1.0f ? glenum::POINTS : glenum::QUADS);
+            const PixelDrawTarget oTarget{poRecord->drawTable, nullptr, 0};
+            const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
+            PixelRequest oRequest;
+            oRequest.initWithRange(&oUnpack, &oMode, afOrigin, &oTarget);
+            PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX,
+                                                            glenum::BITMAP, 21, 5);
+            if (poPipeline != nullptr) {
+                PixelPipelineRequest oWalk;
+                oWalk.span.Set(poPipeline, &oUnpack, 0);
+                oWalk.Run(width, height, 0, glenum::COLOR_INDEX, glenum::BITMAP, 0, 0, bitmap, nullptr);
+                delete poPipeline;
+            }
+            CallDrawEntry<&GLDrawEntries::End>(poRecord->drawTable);
+            oMode.SetZoom(fZoomX, fZoomY);
+            EndPixelPrimitives();
+        }
+    }
+    pfRaster[0] += xmove;
+    pfRaster[1] += ymove;
+    MarkRasterMoved();
+}
+
+bool GLPixelEngine::BuildBitmapSurface(GLsizei width, GLsizei height, const GLubyte* bitmap, GLSurfaceRef* poOut) {
+    if (width < 0 || height < 0) return false;
+    GLSurfaceDesc oDesc{};
+    oDesc.word1 = 1;
+    oDesc.word2 = 2;
+    oDesc.destFormat = 50;
+    oDesc.width = NextPowerOfTwo(static_cast<MUINT32>(width));
+    oDesc.height = NextPowerOfTwo(static_cast<MUINT32>(height));
+    GLSurface* poSurface = CreateGLSurface(oDesc);
+    if (poSurface == nullptr) {
+        CriticalSectionGuard oGuard(&m_oEngineLock);
+        EmptyCaches();
+        return false;
+    }
+    poOut->Assign(poSurface);
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    if (!poSurface->Lock(&oLock)) return false;
+    if (oLock.mapped != nullptr) {
+        MUINT8* pucBase = static_cast<MUINT8*>(oLock.mapped);
+        for (MUINT32 r = 0; r < oDesc.height; ++r) std::memset(pucBase + MUINT64{r} * oLock.rowPitch, 0, oDesc.width);
+        PixelRequest oRequest;
+        const PixelStoreHalf& oUnpack = m_poExec->PixelStore().unpack;
+        oRequest.init(&oUnpack, &m_poExec->PixelMode(), nullptr);
+        PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::COLOR_INDEX,
+                                                        glenum::BITMAP, 50, 6);
+        if (poPipeline != nullptr && height > 0) {
+            PixelPipelineRequest oWalk;
+            oWalk.span.Set(poPipeline, &oUnpack, 0);
+            // The bitmap's first row lands in the last used row.
+            oWalk.Run(width, height, 0, glenum::COLOR_INDEX, glenum::BITMAP, -static_cast<MINT64>(oLock.rowPitch), 0,
+                      bitmap, pucBase + static_cast<MUINT64>(height - 1) * oLock.rowPitch);
+        }
+        if (poPipeline != nullptr) delete poPipeline;
+    }
+    poSurface->Unlock();
+    return true;
+}
+
+// ---- Depth and stencil images ---------------------------------------------------------------
+
+bool GLPixelEngine::DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                           const void* pixels, PixelListCache* poListCache) {
+    GLContext* poContext = Context();
+    if (poContext == nullptr) return true;
+    GLApiExec& e = *m_poExec;
+    PixelStoreHalf oUnpack = e.PixelStore().unpack;
+    const GLfloat* pfRaster = CurrentRaster();
+    const MINT64 ix = RoundHalfAway(pfRaster[0]), iy = RoundHalfAway(pfRaster[1]);
+    const MINT64 W = DrawableWidth(), H = DrawableHeight();
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    MINT64 llTop, llBottom;
+    if (bObject) {
+        llTop = iy;
+        llBottom = iy + height;
+    } else {
+        llBottom = H - iy;
+        llTop = llBottom - height;
+    }
+    const ScissorRecord& s = e.Scissor();
+    const MINT64 sx = s.enabled ? s.x : 0, sy = s.enabled ? s.y : 0;
+    const MINT64 sw = s.enabled ? s.width : W, sh = s.enabled ? s.height : H;
+    // The scissor rows are taken window-style, counted from H.
+    const MINT64 llLeft = std::max({sx, ix, MINT64{0}});
+    const MINT64 llRight = std::min({ix + width, sx + sw, W});
+    llBottom = std::min({llBottom, H - sy, H});
+    llTop = std::max({H - sy - sh, llTop, MINT64{0}});
+    const MINT64 vw = llRight - ix;
+    const MINT64 vh = bObject ? llBottom - iy : H - iy - llTop;
+    if (vw < 1 || vh < 1 || llRight <= llLeft || llBottom <= llTop) return true;
+    // The walk covers the visible part only: the scratch holds vw x vh pixels.
+    const MINT64 llCols = std::min<MINT64>(vw, width), llRows = std::min<MINT64>(vh, height);
+    if (oUnpack.rowLength < width) oUnpack.rowLength = width;
+    const MUINT32 uiFormat = format == glenum::STENCIL_INDEX ? 50u : 75u;
+
+    GLSurfaceRef oScratch;
+    GLSurface* poCached = poListCache != nullptr ? poListCache->surface.Get() : nullptr;
+    if (poCached != nullptr && poCached->Width() == vw && poCached->Height() == vh) {
+        oScratch.Assign(poCached);
+    } else {
+        if (!AcquireSmallSurface(static_cast<MINT32>(vw), static_cast<MINT32>(vh), uiFormat, poListCache == nullptr,
+                                 &oScratch))
+            return false;
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        if (!oScratch.Get()->Lock(&oLock)) return false;
+        if (oLock.mapped != nullptr) {
+            MUINT8* pucBase = static_cast<MUINT8*>(oLock.mapped);
+            const MINT64 llPitch = oLock.rowPitch;
+            const MINT64 llStride = bObject ? llPitch : -llPitch;
+            MUINT8* pucStart = bObject ? pucBase : pucBase + (vh - 1) * llPitch;
+            const MINT32 aiViewport[4] = {e.Viewport().x, e.Viewport().y, e.Viewport().width, e.Viewport().height};
+            const PixelScissor oScissor{s.enabled, s.x, s.y, s.width, s.height};
+            const MUINT32 uiStencilMask = e.Stencil().front.writeMask;
+            PixelRequest oRequest;
+            oRequest.initFull(&oUnpack, &e.PixelMode(), &uiStencilMask, &oScissor, aiViewport,
+                              static_cast<MINT32>(llStride), pfRaster, static_cast<MINT32>(vw), static_cast<MINT32>(vh),
+                              nullptr, 1);
+            PixelPipeline* poPipeline =
+                CreatePixelPipeline(&oRequest, static_cast<MUINT32>(llCols), format, type, uiFormat, 4);
+            if (poPipeline != nullptr) {
+                PixelPipelineRequest oWalk;
+                oWalk.span.Set(poPipeline, &oUnpack, 0);
+                oWalk.Run(static_cast<GLint>(llCols), static_cast<GLint>(llRows), 0, format, type, llStride, 0, pixels,
+                          pucStart);
+                delete poPipeline;
+            }
+        }
+        oScratch.Get()->Unlock();
+    }
+    if (poListCache != nullptr && poListCache->surface.Get() == nullptr) poListCache->surface.Assign(oScratch.Get());
+
+    GLSurface* poDepth = poContext->GetDepthSurface();
+    if (poDepth != nullptr) {
+        const MUINT32 uiFlags = format == glenum::DEPTH_COMPONENT ? 16u : format == glenum::STENCIL_INDEX ? 8u : 24u;
+        const MINT32 aiSource[6] = {static_cast<MINT32>(std::max<MINT64>(llLeft - ix, 0)), 0, 0,
+                                    static_cast<MINT32>(vw), static_cast<MINT32>(llBottom - llTop), 1};
+        const MINT32 aiDest[6] = {static_cast<MINT32>(llLeft), static_cast<MINT32>(llTop), 0,
+                                  static_cast<MINT32>(llRight), static_cast<MINT32>(llBottom), 1};
+        RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest);
+    }
+    return true;
+}
+
+void GLPixelEngine::DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum type, const void* pixels) {
+    GLApiExec& e = *m_poExec;
+    PixelModeState& oMode = e.PixelMode();
+    const GLfloat fZoomX = oMode.zoomX, fZoomY = oMode.zoomY;
+    const GLfloat* pfRaster = CurrentRaster();
+    GLfloat fX = pfRaster[0], fY = pfRaster[1];
+    if (Doubled()) {
+        fX *= 2.0f;
+        fY *= 2.0f;
+        if (!Compensated()) oMode.SetZoom(fZoomX * 2.0f, fZoomY * 2.0f);
+    }
+    const MINT64 ix = TruncHalfUp(fX), iy = TruncHalfUp(fY);
+    const MINT64 H = DrawableHeight();
+    const ScissorRecord& s = e.Scissor();
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    // The stencil buffer is its own surface: the window origin is not added.
+    // The drawing pipeline writes from the raster pixel on and keeps every
+    // write inside the buffer and the scissor box itself.
+    const MUINT32 uiCode =
+        BindBufferForCpu(bObject ? glenum::STENCIL_ATTACHMENT_EXT : glenum::STENCIL, nullptr, true, 2);
+    // A raster pixel far outside the buffer draws nothing (and its address is never formed).
+    const MINT64 llReach = MINT64{1} << 24;
+    if (uiCode != 0 && (ix < -llReach || iy < -llReach || ix > llReach || iy > llReach)) {
+        UnbindBuffer();
+    } else if (uiCode != 0) {
+        const MINT64 llPitch = m_uiBoundPitch;
+        const MINT64 llBufferW = std::min<MINT64>(DrawableWidth(), m_oBound.Get()->Width());
+        const MINT64 llBufferH = std::min<MINT64>(H, m_oBound.Get()->Height());
+        const MINT32 aiViewport[4] = {e.Viewport().x, e.Viewport().y, e.Viewport().width, e.Viewport().height};
+        const PixelScissor oScissor{s.enabled, s.x, s.y, s.width, s.height};
+        const MUINT32 uiStencilMask = e.Stencil().front.writeMask;
+        const GLfloat afOrigin[4] = {static_cast<GLfloat>(ix), static_cast<GLfloat>(iy), pfRaster[2], pfRaster[3]};
+        const PixelStoreHalf& oUnpack = e.PixelStore().unpack;
+        PixelRequest oRequest;
+        oRequest.initFull(&oUnpack, &oMode, &uiStencilMask, &oScissor, aiViewport, static_cast<MINT32>(-llPitch),
+                          afOrigin, static_cast<MINT32>(llBufferW), static_cast<MINT32>(llBufferH), nullptr, 0);
+        PixelPipeline* poPipeline =
+            CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::STENCIL_INDEX, type, uiCode, 4);
+        if (poPipeline != nullptr) {
+            // Window row iy is row H - 1 - iy of the buffer; rows run upwards.
+            MUINT8* pucRaster = m_pucBoundBase + (H - 1 - iy) * llPitch + ix * m_uiBoundBitsPerPixel / 8;
+            PixelPipelineRequest oWalk;
+            oWalk.span.Set(poPipeline, &oUnpack, 0);
+            oWalk.Run(width, height, 0, glenum::STENCIL_INDEX, type, -llPitch, 0, pixels, pucRaster);
+            delete poPipeline;
+        }
+        UnbindBuffer();
+    }
+    oMode.SetZoom(fZoomX, fZoomY);
+}

@@ -1,0 +1,279 @@
+// glReadPixels and glCopyPixels: the checks, the pixel-blit read of 32-bit
+// colour, the CPU readback through the read-back pipeline, and the copies
+// (a plain surface copy when no per-fragment operation matters, else a read
+// into memory drawn back with DrawPixels).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+
+namespace {
+
+constexpr GLenum kDepthStencil = 0x84F9;
+constexpr GLenum kUnsignedInt248 = 0x84FA;
+constexpr MUINT32 kPackedDepthStencilCode = 76;
+
+bool IsReadColorFormat(GLenum eFormat) {
+    return (eFormat >= 0x1903 && eFormat <= glenum::LUMINANCE_ALPHA) || eFormat == glenum::BGR ||
+           eFormat == glenum::BGRA;
+}
+
+// A block of the global allocator; empty when the size cannot be had.
+class PixelBuffer {
+public:
+    explicit PixelBuffer(MUINT64 ullSize)
+        : m_pucData(ullSize != 0 && ullSize <= 0xFFFFFFFFu && g_poAllocator != nullptr
+                        ? static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullSize)))
+                        : nullptr) {}
+    ~PixelBuffer() {
+        if (m_pucData != nullptr) g_poAllocator->Free(m_pucData);
+    }
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    MUINT8* Get() const { return m_pucData; }
+
+private:
+    MUINT8* m_pucData;
+};
+
+bool BoxesOverlap(const MINT32 a[6], const MINT32 b[6]) {
+    return a[0] < b[3] && b[0] < a[3] && a[1] < b[4] && b[1] < a[4];
+}
+
+}  // namespace
+
+void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                               GLvoid* pixels) {
+    GLApiExec& e = *m_poExec;
+    GLErrorRecord& oErrors = e.m_oErrorRecord;
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    if (bObject && !e.FramebufferReady()) return;
+    if (width < 0 || height < 0) return oErrors.Record(glenum::INVALID_VALUE);
+    if (format == glenum::COLOR_INDEX) return oErrors.Record(glenum::INVALID_OPERATION);
+    if (!IsReadColorFormat(format) && format != glenum::STENCIL_INDEX && format != glenum::DEPTH_COMPONENT &&
+        format != kDepthStencil)
+        return oErrors.Record(glenum::INVALID_ENUM);
+    if (const GLenum eError = CheckFormatTypeCombination(format, type)) return oErrors.Record(eError);
+    if (type == glenum::BITMAP && format != glenum::STENCIL_INDEX) return oErrors.Record(glenum::INVALID_ENUM);
+    if (bObject && IsReadColorFormat(format) && e.PixelMode().GetReadBuffer() == glenum::NONE)
+        return oErrors.Record(glenum::INVALID_OPERATION);
+    if (pixels == nullptr || Context() == nullptr) return;
+
+    GLCurrentRecord* poRecord = e.m_poCurrentRecord;
+    if (poRecord != nullptr && poRecord->drawTable != nullptr) poRecord->drawTable->Flush();
+    CriticalSectionGuard oGuard(&m_oEngineLock);
+    if (BlitReadPixels(x, y, width, height, format, type, pixels)) return;
+    if (m_poDevice != nullptr) m_poDevice->Flush();
+    ReadPixelsCore(x, y, width, height, format, type, pixels);
+}
+
+bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                   GLvoid* pixels) {
+    GLApiExec& e = *m_poExec;
+    if ((format != glenum::RGBA && format != glenum::BGRA) || type != glenum::UNSIGNED_BYTE) return false;
+    GLSurface* poRead = Context()->GetReadSurface();
+    if (poRead == nullptr) return false;
+    const MUINT32 uiCode = poRead->Format();
+    if (uiCode != 21 && uiCode != 22 && uiCode != 31 && uiCode != 32) return false;
+    if (!e.PixelMode().IsDefaultTransfer()) return false;
+    // The doubled screen reads through the CPU path.
+    if (Doubled()) return false;
+    PixelStoreHalf oPack = e.PixelStore().pack;
+    // The escape writes rows of row-length pixels: an alignment that pads
+    // the rows further is left to the read-back pipeline, which honours it.
+    const MINT64 llRowBytes = static_cast<MINT64>(std::max(oPack.rowLength, width)) * 4;
+    if (oPack.alignment > 4 && llRowBytes % oPack.alignment != 0) return false;
+    const MINT32 W = std::min<MINT64>(DrawableWidth(), poRead->Width());
+    const MINT32 H = DrawableHeight();
+    if (static_cast<MINT64>(poRead->Height()) < H) return false;
+    if (!ClipToDrawable(&x, &y, &width, &height, W, H, &oPack)) return true;
+    PixelBlitArgs oBlit;
+    oBlit.surfaceId = poRead->Id();
+    oBlit.client = static_cast<MUINT8*>(pixels) +
+                   (static_cast<MUINT64>(oPack.rowLength) * static_cast<MUINT64>(oPack.skipRows) +
+                    static_cast<MUINT64>(oPack.skipPixels)) * 4;
+    oBlit.clientRowPixels = static_cast<MUINT32>(oPack.rowLength);
+    oBlit.glFormat = format;
+    const MINT32 aiRect[4] = {x, H - y - height, x + width, H - y};
+    for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = aiRect[i];
+    oBlit.bottomUp = e.Framebuffer().IsObjectBound() ? 0 : 1;
+    return RunPixelBlit(oBlit) == 0;
+}
+
+void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                   GLvoid* pixels) {
+    GLApiExec& e = *m_poExec;
+    GLContext* poContext = Context();
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    const bool bColor = IsReadColorFormat(format);
+    GLSurface* poSurface = bColor ? poContext->GetReadSurface() : poContext->GetDepthSurface();
+    if (poSurface == nullptr) return;
+    if (!bColor && poSurface->Format() == kPackedDepthStencilCode) {
+        // The packed depth-stencil surface is read by the pixel-read escape,
+        // which this platform's link refuses: nothing is read.
+        const MINT32 aiRect[4] = {x, y, x + width, y + height};
+        RunPixelRead(poSurface->Id(), aiRect, nullptr);
+        return;
+    }
+    // Only what both the drawable and the surface hold is read: window row
+    // r is surface row H - 1 - r, an object's row r its row r.
+    PixelStoreHalf oPack = e.PixelStore().pack;
+    const MINT64 llSurfW = poSurface->Width(), llSurfH = poSurface->Height();
+    const MINT32 H = DrawableHeight();
+    const MINT32 W = static_cast<MINT32>(std::min<MINT64>(DrawableWidth(), llSurfW));
+    if (!ClipToDrawable(&x, &y, &width, &height, W, static_cast<MINT32>(std::min<MINT64>(H, bObject ? llSurfH : H)),
+                        &oPack))
+        return;
+    if (!bObject && H > llSurfH) {
+        const MINT64 llLowest = H - llSurfH;
+        if (y < llLowest) {
+            const MINT64 d = llLowest - y;
+            if (d >= height) return;
+            height -= static_cast<GLsizei>(d);
+            oPack.skipRows += static_cast<MINT32>(d);
+            y = static_cast<GLint>(llLowest);
+        }
+    }
+    GLenum eBuffer;
+    if (bColor)
+        eBuffer = e.PixelMode().GetReadBuffer();
+    else if (format == glenum::DEPTH_COMPONENT)
+        eBuffer = bObject ? glenum::DEPTH_ATTACHMENT_EXT : glenum::DEPTH;
+    else
+        eBuffer = bObject ? glenum::STENCIL_ATTACHMENT_EXT : glenum::STENCIL;
+    const MUINT32 uiCode = BindBufferForCpu(eBuffer, poSurface, false, 0);
+    if (uiCode == 0) return;
+    PixelRequest oRequest;
+    oRequest.init(&oPack, &e.PixelMode(), nullptr);
+    PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode, 3);
+    if (poPipeline != nullptr) {
+        const MINT64 llPitch = m_uiBoundPitch;
+        const MINT64 llOffset = static_cast<MINT64>(x) * m_uiBoundBitsPerPixel / 8;
+        MUINT8* pucStart;
+        MINT64 llStride;
+        if (bObject) {
+            pucStart = m_pucBoundBase + static_cast<MINT64>(y) * llPitch + llOffset;
+            llStride = llPitch;
+        } else {
+            pucStart = m_pucBoundBase + (static_cast<MINT64>(H) - 1 - y) * llPitch + llOffset;
+            llStride = -llPitch;
+        }
+        PixelPipelineRequest oWalk;
+        oWalk.span.Set(poPipeline, &oPack, 0);
+        oWalk.Run(width, height, 0, format, type, llStride, 0, pixels, pucStart);
+        delete poPipeline;
+    }
+    UnbindBuffer();
+}
+
+// ---- glCopyPixels -------------------------------------------------------------------------------
+
+void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) {
+    GLApiExec& e = *m_poExec;
+    if (type < glenum::COLOR || (type > glenum::STENCIL && type != kDepthStencil))
+        return e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    if (width < 0 || height < 0) return e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    if (e.RenderMode().m_eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x706);
+    PixelStoreState& oStore = e.PixelStore();
+    oStore.Push();
+    oStore.Assign(PixelStoreHalf{}, PixelStoreHalf{});
+    m_ucCopyInProgress = 1;
+    switch (type) {
+    case glenum::COLOR:
+        if (WGLICDLink::Instance().MonitorCount() > 1 || !CopyColorPixelsHw(x, y, width, height))
+            CopyThroughMemory(x, y, width, height, glenum::RGBA, glenum::FLOAT, 16, true);
+        break;
+    case glenum::DEPTH:
+        CopyThroughMemory(x, y, width, height, glenum::DEPTH_COMPONENT, glenum::FLOAT, 4, false);
+        break;
+    case glenum::STENCIL:
+        CopyThroughMemory(x, y, width, height, glenum::STENCIL_INDEX, glenum::FLOAT, 4, false);
+        break;
+    default:
+        CopyThroughMemory(x, y, width, height, kDepthStencil, kUnsignedInt248, 4, false);
+        break;
+    }
+    oStore.Pop();
+    m_ucCopyInProgress = 0;
+}
+
+void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                      MUINT32 uiBytesPerPixel, bool bZeroFill) {
+    // In 64 bits: a size the allocator cannot give copies nothing.
+    const MUINT64 ullBytes = static_cast<MUINT64>(width) * static_cast<MUINT64>(height) * uiBytesPerPixel;
+    if (ullBytes == 0) return;
+    PixelBuffer oBuffer(ullBytes);
+    if (oBuffer.Get() == nullptr) return;
+    if (bZeroFill) std::memset(oBuffer.Get(), 0, ullBytes);
+    ReadPixels(x, y, width, height, format, type, oBuffer.Get());
+    DrawPixels(width, height, format, type, oBuffer.Get(), nullptr);
+}
+
+bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height) {
+    GLApiExec& e = *m_poExec;
+    GLContext* poContext = Context();
+    if (poContext == nullptr) return false;
+    // Textures, programs and occlusion queries need the textured copy.
+    if (e.Query().m_uiActive != 0) return false;
+    for (MUINT32 u = 0; u < 4; ++u)
+        if (e.Texture().units[u].enables != 0) return false;
+    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled || e.GlslProgram().m_poCurrent != nullptr)
+        return false;
+    const GLenum eDraw0 = e.DrawBuffer().GetDrawBuffer(0);
+    const GLenum eRead = e.PixelMode().GetReadBuffer();
+    const bool bFrontFromBack = eDraw0 == glenum::FRONT && eRead == glenum::BACK;
+    if (!RasterValid()) return true;
+    PixelModeState& oMode = e.PixelMode();
+    for (MUINT32 c = 0; c < 4; ++c)
+        if (!(oMode.scale[c] >= 0.0f && oMode.scale[c] <= 1.0f)) return false;
+    bool bUnitScales = true;
+    for (MUINT32 c = 0; c < 4; ++c) bUnitScales = bUnitScales && oMode.scale[c] == 1.0f;
+    oMode.Push();
+    for (GLenum ePname : {GLenum{0x0D14}, GLenum{0x0D18}, GLenum{0x0D1A}, GLenum{0x0D1C}})
+        SetPixelTransferToOne(&oMode, ePname);
+    const bool bIdentity = oMode.IsDefaultTransfer();
+    bool bHandled = false;
+    // Only the plain copy is made here: with any per-fragment operation the
+    // copy is drawn through memory, where every operation applies.
+    const bool bPlain = bIdentity && bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled &&
+                        !e.DrawBuffer().blendEnabled && !e.Fog().enabled && !e.Fog().colorSumEnabled &&
+                        (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
+    if (bPlain) {
+        const GLfloat* pfRaster = CurrentRaster();
+        const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
+        const MINT64 H = DrawableHeight();
+        GLSurface* poRead = poContext->GetReadSurface();
+        GLSurface* poDraw = poContext->GetDrawSurface();
+        bHandled = true;
+        if (poRead != nullptr && poDraw != nullptr && !Doubled()) {
+            const bool bObject = e.Framebuffer().IsObjectBound();
+            const MINT64 llSourceTop = bObject ? y : H - y - height;
+            const MINT64 llDestTop = bObject ? iy : H - iy - height;
+            const MINT32 aiSource[6] = {x, static_cast<MINT32>(llSourceTop), 0, static_cast<MINT32>(MINT64{x} + width),
+                                        static_cast<MINT32>(llSourceTop + height), 1};
+            const MINT32 aiDest[6] = {static_cast<MINT32>(ix), static_cast<MINT32>(llDestTop), 0,
+                                      static_cast<MINT32>(ix + width), static_cast<MINT32>(llDestTop + height), 1};
+            // A copy within one surface onto an overlapping box goes through
+            // memory, which keeps the source as it was before the copy.
+            if (poRead == poDraw && BoxesOverlap(aiSource, aiDest))
+                bHandled = false;
+            else
+                poDraw->Copy(poRead, aiSource, aiDest);
+        } else if (Doubled()) {
+            bHandled = false;
+        }
+    }
+    oMode.Pop();
+    oMode.IsDefaultTransfer();
+    return bHandled;
+}

@@ -1,0 +1,531 @@
+// The pixel engine on the simulated board: a context's window and depth
+// buffers are board surfaces holding a known pattern (written through a
+// surface lock), and what glReadPixels, glCopyPixels, the stencil images and
+// the buffer regions read or write is compared with that pattern by the GL
+// rules: window row y counts from the bottom, pack settings place the rows.
+#include <cmath>
+#include <cstring>
+
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "gl_context/ContextTestSupport.h"
+#include "gl_dispatch/GLPeerResolver.h"
+#include "gl_pixelengine/BoardGL.h"
+#include "gl_pixelengine/PixelEngineSupport.h"
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+
+namespace ctxtest {
+namespace {
+
+namespace E = GLEntry;
+
+constexpr MINT32 kW = 64, kH = 48;
+constexpr GLenum kRgba = 0x1908, kBgra = 0x80E1, kUbyte = 0x1401, kFloat = 0x1406;
+
+struct Rgba {
+    MUINT8 r, g, b, a;
+    bool operator==(const Rgba&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << '{' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.a) << '}';
+}
+
+// The colour of window pixel (x, y), y from the bottom.
+Rgba Pattern(MINT32 x, MINT32 y) {
+    return Rgba{static_cast<MUINT8>(x * 3), static_cast<MUINT8>(y * 5), static_cast<MUINT8>((x + y) & 0x3F), 200};
+}
+// Depth (24 bits) and stencil of window pixel (x, y).
+MUINT32 DepthPattern(MINT32 x, MINT32 y) { return static_cast<MUINT32>(x * 0x10000 + y * 0x100 + 7); }
+MUINT8 StencilPattern(MINT32 x, MINT32 y) { return static_cast<MUINT8>(x + 16 * (y & 7)); }
+
+class BoardPixelTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(m_oBoard.Start());
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        ASSERT_NE(m_poContext, nullptr);
+        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
+        ASSERT_NE(m_poContext->GetReadSurface(), nullptr);
+        ASSERT_NE(m_poContext->GetDepthSurface(), nullptr);
+        m_uiColorFormat = m_poContext->GetReadSurface()->Format();
+        ASSERT_TRUE(m_uiColorFormat == 21 || m_uiColorFormat == 31) << m_uiColorFormat;
+        ASSERT_EQ(m_poContext->GetDepthSurface()->Format(), 75u);
+        FillColor(m_poContext->GetReadSurface(), Pattern);
+        FillDepth();
+    }
+    void TearDown() override {
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+    }
+    GLContext& Context() { return *m_poContext; }
+    GLApiExec& Exec() { return m_poContext->m_oExec; }
+    GLenum Error() { return Exec().glGetError(); }
+
+    MUINT32 Pack(Rgba c) const {
+        return m_uiColorFormat == 21 ? MUINT32(c.a) << 24 | MUINT32(c.r) << 16 | MUINT32(c.g) << 8 | c.b
+                                     : MUINT32(c.a) << 24 | MUINT32(c.b) << 16 | MUINT32(c.g) << 8 | c.r;
+    }
+    Rgba Unpack(MUINT32 v) const {
+        const MUINT8 a = MUINT8(v >> 24), hi = MUINT8(v >> 16), g = MUINT8(v >> 8), lo = MUINT8(v);
+        return m_uiColorFormat == 21 ? Rgba{hi, g, lo, a} : Rgba{lo, g, hi, a};
+    }
+    // Window pixels through a lock of the surface: row y is surface row H - 1 - y.
+    template <class F>
+    void FillColor(GLSurface* poSurface, F fnColor) {
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(poSurface->Lock(&oLock));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT32 v = Pack(fnColor(x, y));
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
+            }
+        poSurface->Unlock();
+    }
+    Rgba ColorAt(GLSurface* poSurface, MINT32 x, MINT32 y) {
+        SurfaceLockRecord oLock;
+        if (!poSurface->Lock(&oLock)) return Rgba{};
+        MUINT32 v;
+        std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
+        poSurface->Unlock();
+        return Unpack(v);
+    }
+    void FillDepth() {
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(Context().GetDepthSurface()->Lock(&oLock));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT32 v = DepthPattern(x, y) << 8 | StencilPattern(x, y);
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
+            }
+        Context().GetDepthSurface()->Unlock();
+    }
+    MUINT32 DepthWordAt(MINT32 x, MINT32 y) {
+        SurfaceLockRecord oLock;
+        if (!Context().GetDepthSurface()->Lock(&oLock)) return 0;
+        MUINT32 v;
+        std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
+        Context().GetDepthSurface()->Unlock();
+        return v;
+    }
+
+    BoardGL m_oBoard;
+    GLContext* m_poContext = nullptr;
+    MUINT32 m_uiColorFormat = 0;
+};
+
+// A read partly outside the drawable fills exactly the visible pixels at
+// the places the clipped skips give; the rest of the client memory stays.
+TEST_F(BoardPixelTest, ReadPixelsPartlyOutsideWritesOnlyTheVisiblePixels) {
+    struct Case {
+        GLenum format, type;
+        MINT32 alignment;
+    };
+    // The blit (RGBA/BGRA bytes), the read-back pipeline (floats), and the
+    // blit refused for an alignment that pads the rows.
+    for (const Case& c : {Case{kRgba, kUbyte, 4}, Case{kBgra, kUbyte, 4}, Case{kRgba, kFloat, 4}, Case{kRgba, kUbyte, 8}}) {
+        E::glPixelStorei(0x0D05, c.alignment);
+        const MINT32 w = 10, h = 10, x0 = -2, y0 = -3;
+        const MUINT32 uiSize = c.type == kFloat ? 16 : 4;
+        // Rows of 10 pixels; alignment 8 pads them to 40 bytes (no padding)...
+        // use 9 pixels a row for the padded case.
+        const MINT32 rowPixels = c.alignment == 8 ? 9 : w;
+        const MINT32 ww = c.alignment == 8 ? 9 : w;
+        const MUINT64 rowBytes = c.alignment == 8 ? 40 : MUINT64(rowPixels) * uiSize;
+        std::vector<MUINT8> v(rowBytes * h, 0xEE);
+        E::glReadPixels(x0, y0, ww, h, c.format, c.type, v.data());
+        ASSERT_EQ(Error(), 0u);
+        for (MINT32 r = 0; r < h; ++r)
+            for (MINT32 i = 0; i < ww; ++i) {
+                const MINT32 x = x0 + i, y = y0 + r;
+                const MUINT8* p = v.data() + MUINT64(r) * rowBytes + MUINT64(i) * uiSize;
+                if (x < 0 || y < 0) {
+                    for (MUINT32 k = 0; k < uiSize; ++k) ASSERT_EQ(p[k], 0xEE) << "untouched " << i << "," << r;
+                    continue;
+                }
+                const Rgba e = Pattern(x, y);
+                if (c.type == kFloat) {
+                    GLfloat f[4];
+                    std::memcpy(f, p, 16);
+                    EXPECT_FLOAT_EQ(f[0], e.r / 255.0f);
+                    EXPECT_FLOAT_EQ(f[1], e.g / 255.0f);
+                    EXPECT_FLOAT_EQ(f[2], e.b / 255.0f);
+                    EXPECT_FLOAT_EQ(f[3], e.a / 255.0f);
+                } else {
+                    const Rgba got = c.format == kRgba ? Rgba{p[0], p[1], p[2], p[3]} : Rgba{p[2], p[1], p[0], p[3]};
+                    ASSERT_EQ(got, e) << std::hex << c.format << std::dec << " at " << x << "," << y;
+                }
+            }
+        // The padding bytes of the padded rows are not written.
+        if (c.alignment == 8) EXPECT_EQ(v[5 * 40 + 36], 0xEE);
+    }
+    E::glPixelStorei(0x0D05, 4);
+}
+
+TEST_F(BoardPixelTest, ReadPixelsEntirelyOutsideWritesNothing) {
+    std::vector<MUINT8> v(64, 0xEE);
+    E::glReadPixels(kW, 0, 4, 4, kRgba, kUbyte, v.data());
+    E::glReadPixels(-10, -10, 4, 4, kRgba, kFloat, v.data());
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(v, std::vector<MUINT8>(64, 0xEE));
+}
+
+TEST_F(BoardPixelTest, ReadPixelsConvertsThroughThePixelPath) {
+    // Luminance is R + G + B of each pixel, after the transfer operations.
+    GLfloat afLum[3];
+    E::glReadPixels(1, 2, 3, 1, 0x1909, kFloat, afLum);
+    for (MINT32 i = 0; i < 3; ++i) {
+        const Rgba e = Pattern(1 + i, 2);
+        EXPECT_NEAR(afLum[i], (e.r + e.g + e.b) / 255.0f, 1e-6f) << i;
+    }
+    E::glPixelTransferf(0x0D14, 0.5f);  // GL_RED_SCALE: the blit is refused, the pipeline scales
+    GLubyte aucRgba[4];
+    E::glReadPixels(20, 10, 1, 1, kRgba, kUbyte, aucRgba);
+    const Rgba e = Pattern(20, 10);
+    EXPECT_NEAR(aucRgba[0], e.r * 0.5, 1.0);
+    EXPECT_EQ(aucRgba[1], e.g);
+    E::glPixelTransferf(0x0D14, 1.0f);
+    // Packed 5_6_5 of one pixel.
+    GLushort us = 0;
+    E::glReadPixels(30, 40, 1, 1, 0x1907, 0x8363, &us);
+    const Rgba p = Pattern(30, 40);
+    EXPECT_EQ(us >> 11, (p.r * 31 + 127) / 255);
+    EXPECT_EQ(us & 0x1F, (p.b * 31 + 127) / 255);
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(BoardPixelTest, DepthAndStencilReadFromTheDepthBuffer) {
+    GLuint auiDepth[3];
+    E::glReadPixels(5, 6, 3, 1, 0x1902, 0x1405, auiDepth);  // GL_UNSIGNED_INT
+    for (MINT32 i = 0; i < 3; ++i) {
+        // 24 bits widened to 32: d << 8 | d >> 16.
+        const MUINT32 d = DepthPattern(5 + i, 6);
+        EXPECT_NEAR(double(auiDepth[i]), double(d) / 0xFFFFFF * 4294967295.0, 300.0) << i;
+    }
+    GLubyte aucStencil[4];
+    E::glReadPixels(3, 9, 4, 1, 0x1901, kUbyte, aucStencil);
+    for (MINT32 i = 0; i < 4; ++i) EXPECT_EQ(aucStencil[i], StencilPattern(3 + i, 9)) << i;
+    GLuint auiPacked[2];
+    E::glReadPixels(7, 1, 2, 1, 0x84F9, 0x84FA, auiPacked);
+    for (MINT32 i = 0; i < 2; ++i) EXPECT_EQ(auiPacked[i], DepthPattern(7 + i, 1) << 8 | StencilPattern(7 + i, 1)) << i;
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(BoardPixelTest, StencilImagesAreWrittenInsideTheScissorOnly) {
+    E::glEnable(0x0C11);
+    E::glScissor(10, 0, 20, kH);
+    E::glWindowPos2i(6, 4);
+    // A 8 x 2 image: column i of row r holds 100 + 10 r + i.
+    GLubyte aucImage[16];
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 8; ++i) aucImage[8 * r + i] = static_cast<GLubyte>(100 + 10 * r + i);
+    E::glDrawPixels(8, 2, 0x1901, kUbyte, aucImage);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 8; ++i) {
+            const MINT32 x = 6 + i, y = 4 + r;
+            const MUINT32 v = DepthWordAt(x, y);
+            // Left of the scissor the stencil stays; inside it the image's
+            // column (x - 6) lands, the skipped columns exactly.
+            const MUINT8 e = x < 10 ? StencilPattern(x, y) : aucImage[8 * r + i];
+            EXPECT_EQ(v & 0xFF, e) << x << "," << y;
+            if (x < 10) EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "untouched at " << x << "," << y;
+        }
+}
+
+TEST_F(BoardPixelTest, APlainCopyMovesThePixelsAndOverlapKeepsTheSource) {
+    E::glReadBuffer(0x0405);  // GL_BACK, the surface drawn to
+    GLSurface* poBack = Context().GetDrawSurface();
+    ASSERT_EQ(poBack, Context().GetReadSurface());
+    E::glWindowPos2i(40, 30);
+    E::glCopyPixels(2, 3, 5, 4, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 r = 0; r < 4; ++r)
+        for (MINT32 i = 0; i < 5; ++i) ASSERT_EQ(ColorAt(poBack, 40 + i, 30 + r), Pattern(2 + i, 3 + r)) << i << "," << r;
+    EXPECT_EQ(ColorAt(poBack, 45, 30), Pattern(45, 30)) << "nothing beyond the copy";
+    EXPECT_EQ(ColorAt(poBack, 39, 30), Pattern(39, 30));
+}
+
+TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
+    const GLuint uiId = E::glNewBufferRegion(1);  // the back buffer
+    ASSERT_NE(uiId, 0u);
+    E::glReadBufferRegion(uiId, 4, 5, 6, 3);
+    const BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->hwMode, 1) << "kept in a hidden surface";
+    EXPECT_EQ(r->contentState, 0u);
+    GLSurface* poBack = Context().GetDrawSurface();
+    FillColor(poBack, [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    // Put (4, 5)..(10, 8) back at (20, 30).
+    E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+    for (MINT32 r = 0; r < 3; ++r)
+        for (MINT32 i = 0; i < 6; ++i)
+            ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + r), Pattern(4 + i, 5 + r)) << i << "," << r;
+    EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
+    EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
+    E::glDeleteBufferRegion(uiId);
+}
+
+// The visible part of a depth-stencil image goes through a scratch surface
+// of its own size; what lies outside the scissor box is never written.
+TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
+    E::glEnable(0x0C11);
+    E::glScissor(0, 0, 12, kH);
+    E::glWindowPos2i(9, 20);
+    // 5 x 2 packed words: depth (i, r) and stencil 40 + i + 10 r.
+    GLuint auiImage[10];
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 5; ++i) auiImage[5 * r + i] = MUINT32(0x123400 + 16 * i + r) << 8 | MUINT32(40 + i + 10 * r);
+    E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
+    EXPECT_EQ(Error(), 0u);
+    // Columns 9 to 11 are visible: a 3 x 2 scratch whose rows run bottom-up.
+    GLPixelEngine& g = Context().m_oPixelEngine;
+    ASSERT_GT(g.SmallCacheSize(), 0u);
+    GLSurface* poScratch = g.SmallCacheEntry(g.SmallCacheSize() - 1);
+    EXPECT_EQ((std::vector<MUINT32>{poScratch->Width(), poScratch->Height(), poScratch->Format()}),
+              (std::vector<MUINT32>{3, 2, 75}));
+    SurfaceLockRecord oLock;
+    ASSERT_TRUE(poScratch->Lock(&oLock));
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 3; ++i) {
+            MUINT32 v;
+            std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(1 - r) * oLock.rowPitch + 4 * i, 4);
+            EXPECT_EQ(v, auiImage[5 * r + i]) << i << "," << r;
+        }
+    poScratch->Unlock();
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 x = 12; x < 14; ++x)
+            EXPECT_EQ(DepthWordAt(x, 20 + r), DepthPattern(x, 20 + r) << 8 | StencilPattern(x, 20 + r)) << x;
+    // Entirely outside the scissor box: the buffer is unchanged.
+    E::glWindowPos2i(30, 20);
+    E::glDrawPixels(5, 2, 0x84F9, 0x84FA, auiImage);
+    EXPECT_EQ(DepthWordAt(30, 20), DepthPattern(30, 20) << 8 | StencilPattern(30, 20));
+}
+
+// A copy onto an overlapping box of the same buffer is read into memory
+// first and drawn from there: the pixels drawn are the source as it was.
+TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
+    E::glReadBuffer(0x0405);
+    pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+    CurrentAttribRecord& c = *Context().m_oAttribSink.CurrentAttributes();
+    c.rasterPosition[0] = 3;
+    c.rasterPosition[1] = 2;
+    c.rasterValid = 1;
+    Context().m_oPixelEngine.CopyPixels(1, 1, 3, 2, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+    ASSERT_EQ(v.size(), 6u);
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 3; ++i) {
+            const pixeltest::DrawnVertex& d = v[3 * r + i];
+            EXPECT_EQ(d.x, 3.0f + i);
+            EXPECT_EQ(d.y, 2.0f + r);
+            const Rgba e = Pattern(1 + i, 1 + r);
+            EXPECT_FLOAT_EQ(d.color[0], e.r / 255.0f) << i << "," << r;
+            EXPECT_FLOAT_EQ(d.color[1], e.g / 255.0f);
+            EXPECT_FLOAT_EQ(d.color[2], e.b / 255.0f);
+        }
+}
+
+// A display list's bitmap surface: sides rounded up to powers of two, the
+// bitmap's first row in the last used row, every unused texel cleared.
+TEST_F(BoardPixelTest, ABitmapSurfaceHasPowerOfTwoSidesAndClearedSpareTexels) {
+    // 5 x 3 bits, rows of one byte (alignment 1): 10110, 01001, 11111.
+    E::glPixelStorei(0x0CF5, 1);
+    const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
+    GLSurfaceRef oSurface;
+    ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
+    GLSurface* p = oSurface.Get();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ((std::vector<MUINT32>{p->Width(), p->Height(), p->Format()}), (std::vector<MUINT32>{8, 4, 50}));
+    SurfaceLockRecord oLock;
+    ASSERT_TRUE(p->Lock(&oLock));
+    const char* const kRows[4] = {"XXXXX...", ".X..X...", "X.XX....", "........"};
+    for (MUINT32 r = 0; r < 4; ++r)
+        for (MUINT32 c = 0; c < 8; ++c)
+            EXPECT_EQ(static_cast<const MUINT8*>(oLock.mapped)[r * oLock.rowPitch + c], kRows[r][c] == 'X' ? 0xFF : 0)
+                << r << "," << c;
+    p->Unlock();
+}
+
+// With a framebuffer object bound, row 0 of the client image is the
+// object's row y: its rows run downwards in the surface, not upwards.
+TEST_F(BoardPixelTest, AFramebufferObjectIsReadRowByRowFromItsFirstRow) {
+    GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
+    E::glGenFramebuffersEXT(1, &uiFramebuffer);
+    E::glGenRenderbuffersEXT(1, &uiRenderbuffer);
+    E::glBindFramebufferEXT(0x8D40, uiFramebuffer);
+    E::glBindRenderbufferEXT(0x8D41, uiRenderbuffer);
+    E::glRenderbufferStorageEXT(0x8D41, 0x8058, 16, 8);  // GL_RGBA8
+    E::glFramebufferRenderbufferEXT(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
+    ASSERT_EQ(E::glCheckFramebufferStatusEXT(0x8D40), 0x8CD5u);
+    GLSurface* poImage = Context().GetReadSurface();
+    ASSERT_NE(poImage, nullptr);
+    ASSERT_TRUE(poImage->Format() == 21 || poImage->Format() == 31) << poImage->Format();
+    const MUINT32 uiSaved = m_uiColorFormat;
+    m_uiColorFormat = poImage->Format();
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    ASSERT_TRUE(poImage->Lock(&oLock));
+    for (MUINT32 r = 0; r < 8; ++r)
+        for (MUINT32 c = 0; c < 16; ++c) {
+            const MUINT32 v = Pack(Rgba{MUINT8(c), MUINT8(r), 7, 255});
+            std::memcpy(static_cast<MUINT8*>(oLock.mapped) + r * oLock.rowPitch + 4 * c, &v, 4);
+        }
+    poImage->Unlock();
+    for (GLenum eType : {kUbyte, kFloat}) {
+        GLfloat af[2 * 3 * 4];
+        GLubyte auc[2 * 3 * 4];
+        E::glReadPixels(5, 2, 3, 2, kRgba, eType, eType == kFloat ? static_cast<void*>(af) : auc);
+        ASSERT_EQ(Error(), 0u);
+        for (MUINT32 r = 0; r < 2; ++r)
+            for (MUINT32 i = 0; i < 3; ++i) {
+                const size_t k = (r * 3 + i) * 4;
+                const MUINT32 red = eType == kFloat ? MUINT32(af[k] * 255.0f + 0.5f) : auc[k];
+                const MUINT32 green = eType == kFloat ? MUINT32(af[k + 1] * 255.0f + 0.5f) : auc[k + 1];
+                EXPECT_EQ(red, 5 + i) << r << "," << i;
+                EXPECT_EQ(green, 2 + r) << "client row " << r << " is the object's row " << 2 + r;
+            }
+    }
+    m_uiColorFormat = uiSaved;
+    E::glBindFramebufferEXT(0x8D40, 0);
+    E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
+    E::glDeleteRenderbuffersEXT(1, &uiRenderbuffer);
+}
+
+// ---- Beside Mesa ------------------------------------------------------------------------------
+
+struct PackCase {
+    MINT32 alignment, rowLength, skipPixels, skipRows, swapBytes;
+};
+
+// One glReadPixels with the pack settings through a side's entry points.
+void ReadWith(glpeer::Resolver pfn, const PackCase& p, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
+              GLenum type, void* pv) {
+    const auto fnStore = R7V_PROC(pfn, glPixelStorei);
+    fnStore(0x0D05, p.alignment);
+    fnStore(0x0D02, p.rowLength);
+    fnStore(0x0D04, p.skipPixels);
+    fnStore(0x0D03, p.skipRows);
+    fnStore(0x0D00, p.swapBytes);
+    R7V_PROC(pfn, glReadPixels)(x, y, w, h, format, type, pv);
+    fnStore(0x0D00, 0);
+}
+
+// Whether two client images of 32-bit elements agree: every element equal,
+// except that values made from 8-bit channels may differ where the 32-bit
+// and 10-bit types hold more bits than the channels carried (the two sides
+// widen through different paths, luminance as a sum of three): 1 unit in the
+// last place of a float, 2^-20 of the range of an integer, 1 step of a
+// 10-bit field. A luminance sum above 1 is clamped to the largest integer
+// here; Mesa's conversion of it is undefined (it gives 0), so such elements
+// of ours (a, the first image) are taken as they are.
+bool SameWidened(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, GLenum type, bool swap, bool luminance) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+        MUINT32 u, v;
+        std::memcpy(&u, &a[i], 4);
+        std::memcpy(&v, &b[i], 4);
+        if (u == v) continue;
+        if (swap) {
+            u = __builtin_bswap32(u);
+            v = __builtin_bswap32(v);
+        }
+        if (type == kFloat) {
+            GLfloat f, g;
+            std::memcpy(&f, &u, 4);
+            std::memcpy(&g, &v, 4);
+            if (Ulps(f, g) > 1) return false;
+        } else if (type == 0x1404) {
+            if (luminance && u == 0x7FFFFFFFu) continue;
+            if (std::llabs(MINT64(MINT32(u)) - MINT64(MINT32(v))) > 2048) return false;
+        } else if (type == 0x1405) {
+            if (luminance && u == 0xFFFFFFFFu) continue;
+            if (std::llabs(MINT64(u) - MINT64(v)) > 4096) return false;
+        } else {
+            // 10_10_10_2: fields at 22, 12, 2 and 0; 2_10_10_10_REV: 0, 10, 20 and 30.
+            const MUINT32 kFields[4][2] = {{22, 10}, {12, 10}, {2, 10}, {0, 2}};
+            const MUINT32 kRevFields[4][2] = {{0, 10}, {10, 10}, {20, 10}, {30, 2}};
+            for (const auto& f : type == 0x8036 ? kFields : kRevFields) {
+                const MINT64 x = (u >> f[0]) & ((1u << f[1]) - 1), y = (v >> f[0]) & ((1u << f[1]) - 1);
+                if (std::llabs(x - y) > (f[1] == 10 ? 1 : 0)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every accepted colour format and type under pack settings, partly outside
+// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+    constexpr GLenum kFormats[] = {0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908, 0x1909, 0x190A, 0x80E0, 0x80E1};
+    constexpr GLenum kPlain[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406};
+    constexpr GLenum kPackedRgb[] = {0x8032, 0x8362, 0x8363, 0x8364};
+    constexpr GLenum kPackedRgba[] = {0x8033, 0x8365, 0x8034, 0x8366, 0x8035, 0x8367, 0x8036, 0x8368};
+    struct Job {
+        GLenum format, type;
+    };
+    std::vector<Job> jobs;
+    for (GLenum f : kFormats)
+        for (GLenum t : kPlain) jobs.push_back({f, t});
+    for (GLenum t : kPackedRgb) jobs.push_back({0x1907, t});
+    for (GLenum t : kPackedRgba) {
+        jobs.push_back({0x1908, t});
+        jobs.push_back({0x80E1, t});
+    }
+    const PackCase kPacks[] = {{4, 0, 0, 0, 0}, {1, 13, 2, 1, 0}, {8, 11, 1, 2, 1}, {2, 0, 3, 0, 0}};
+    const GLint x = -3, y = 40;
+    const GLsizei w = 11, h = 12;
+    constexpr size_t kBytes = 13 * 16 * 20 + 64;
+    // Mesa's answers, on a thread of their own.
+    std::vector<std::vector<MUINT8>> mesa;
+    OnNewThread([&] {
+        std::vector<MUINT8> frame(size_t(kW) * kH * 4);
+        for (MINT32 yy = 0; yy < kH; ++yy)
+            for (MINT32 xx = 0; xx < kW; ++xx) {
+                const Rgba c = Pattern(xx, yy);
+                std::memcpy(&frame[(size_t(yy) * kW + xx) * 4], &c, 4);
+            }
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        std::vector<MUINT8> buffer(frame.size());
+        ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        // Mesa draws into buffers of its own: the pattern goes in by glDrawPixels.
+        R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
+        for (const PackCase& p : kPacks)
+            for (const Job& j : jobs) {
+                std::vector<MUINT8> v(kBytes, 0xEE);
+                ReadWith(glpeer::PeerProc, p, x, y, w, h, j.format, j.type, v.data());
+                mesa.push_back(std::move(v));
+            }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kPacks) * jobs.size());
+    size_t k = 0, mismatches = 0;
+    for (const PackCase& p : kPacks)
+        for (const Job& j : jobs) {
+            std::vector<MUINT8> v(kBytes, 0xEE);
+            ReadWith(glpeer::OurProc, p, x, y, w, h, j.format, j.type, v.data());
+            EXPECT_EQ(Error(), 0u);
+            const std::vector<MUINT8>& m = mesa[k++];
+            const bool bWidened = j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 ||
+                                  j.type == 0x8368;
+            if (bWidened ? SameWidened(v, m, j.type, p.swapBytes != 0, j.format == 0x1909 || j.format == 0x190A) : v == m) continue;
+            if (++mismatches < 12) {
+                size_t i = 0;
+                while (i < v.size() && v[i] == m[i]) ++i;
+                ADD_FAILURE() << std::hex << "format " << j.format << " type " << j.type << std::dec << " alignment "
+                              << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs";
+            }
+        }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+}  // namespace
+}  // namespace ctxtest
