@@ -247,4 +247,3 @@ private:
 // with its initial field values.
 void InitVertexFormatHeader(MUINT8* pucHeader, void* pvOwner);
 
-};

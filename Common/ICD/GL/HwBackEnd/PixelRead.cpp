@@ -227,7 +227,7 @@ bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei h
     if (e.Query().m_uiActive != 0) return false;
     for (MUINT32 u = 0; u < 4; ++u)
         if (e.Texture().units[u].enables != 0) return false;
-    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled || e.GlslProgram().m_poCurrent != nullptr)
+    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled || e.GlslProgram().CurrentProgram() != nullptr)
         return false;
     const GLenum eDraw0 = e.DrawBuffer().GetDrawBuffer(0);
     const GLenum eRead = e.PixelMode().GetReadBuffer();
