@@ -53,14 +53,6 @@ MBOOL CopyList(EmissionList& to, const EmissionList& from) {
     return MTRUE;
 }
 
-MBOOL CopyForm(IrInstrVector& to, const IrInstrVector& from) {
-    to.Clear();
-    if (!to.Reserve(from.Size())) return MFALSE;
-    for (MUINT32 i = 0; i < from.Size(); ++i)
-        if (!to.PushBack(from[i])) return MFALSE;
-    return MTRUE;
-}
-
 class Driver {
 public:
     Driver(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode,
@@ -187,7 +179,7 @@ MUINT32 Driver::SetUp() {
 
 // The start of a sub-program, to come back to.
 MUINT32 Driver::SaveStart() {
-    if (!CopyList(m_savedReady, m_ready) || !CopyForm(m_savedForm, m_P.m_passForm)) return 3;
+    if (!CopyList(m_savedReady, m_ready) || !m_savedForm.Assign(m_P.m_passForm)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
     return 0;
@@ -197,7 +189,7 @@ MUINT32 Driver::Restart() {
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
-    if (!CopyList(m_ready, m_savedReady) || !CopyForm(m_P.m_passForm, m_savedForm)) return 3;
+    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.Assign(m_savedForm)) return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
     m_placed.Clear();
     m_dests.Clear();
@@ -704,7 +696,7 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
     }
     // The form as the passes left it, for a second attempt.
     IrInstrVector form;
-    if (!CopyForm(form, P.m_passForm)) return 3;
+    if (!form.Assign(P.m_passForm)) return 3;
     const MUINT16 counter = P.m_usNewRegisters;
     const MUINT32 listed = programs.Size();  // new programs go to the front
     MUINT32 r;
@@ -720,7 +712,7 @@ MUINT32 EmitProgram(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& p
         HwProgram::Destroy(programs[0]);
         programs.EraseAt(0);
     }
-    if (!CopyForm(P.m_passForm, form)) return 3;
+    if (!P.m_passForm.Assign(form)) return 3;
     P.m_usNewRegisters = counter;
     if (ChooseLoopLayouts(P, true) <= 0) return 3;
     Driver d(ctx, P, programs, uiSizeMode, true);

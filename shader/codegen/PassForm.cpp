@@ -87,19 +87,21 @@ void IrInstr::Destroy() {
 
 MBOOL IrInstr::CopyFrom(const IrInstr& src) {
     if (&src == this) return MTRUE;
-    m_operands.m_uiInlineCount = 0;
-    m_operands.m_pOverEnd = m_operands.m_pOverBegin;
     SetNode(src.m_pNode);
-    // Every field but the node and the operand list.
+    // Every field but the node and the overflow storage, which this record
+    // keeps (the inline entries come with the fields); then the overflow
+    // entries into that storage.
     RefCounted* const node = m_pNode;
-    const OperandList list = m_operands;
+    OperandEntry* const pOverBegin = m_operands.m_pOverBegin;
+    OperandEntry* const pOverCap = m_operands.m_pOverCap;
     *this = src;
     m_pNode = node;
-    m_operands = list;
-    MBOOL ok = MTRUE;
-    const MUINT32 n = src.EntryCount();
-    for (MUINT32 k = 0; k < n && ok; ++k) ok = m_operands.Append(src.m_operands.Entry(k));
-    return ok;
+    m_operands.m_pOverBegin = m_operands.m_pOverEnd = pOverBegin;
+    m_operands.m_pOverCap = pOverCap;
+    const MUINT32 n = src.m_operands.OverflowSize();
+    for (MUINT32 k = 0; k < n; ++k)
+        if (!m_operands.Append(src.m_operands.m_pOverBegin[k])) return MFALSE;
+    return MTRUE;
 }
 
 MBOOL IrInstr::AddOperand(OperandWord w) {
@@ -126,20 +128,42 @@ MBOOL IrInstr::SetMergeOperand(OperandWord w, MUINT32 uiMergeWord) {
     return MTRUE;
 }
 
-bool IrInstr::MatchesRegister(OperandWord r, MUINT32 uiFlags) const {
-    MUINT32 mask = 0;
-    if ((uiFlags & kMatchKind) != 0) mask |= 0xF0000000;
-    if ((uiFlags & kMatchRegister) != 0) mask |= 0x0000FFFF;
-    if ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane0) != 0) mask |= kLane0;
-    if ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane1) != 0) mask |= kLane1;
-    if ((uiFlags & kMatchDest) != 0 && ((m_uiDest ^ r) & mask) == 0) return true;
-    if ((uiFlags & kMatchOperands) != 0) {
-        const MUINT32 n = OperandCount();
-        for (MUINT32 k = 0; k < n; ++k)
-            if (((m_operands.Entry(k).m_uiWord ^ r) & mask) == 0) return true;
+namespace {
+
+// A register match with its mask worked out once, for the searches that try
+// it on many records.
+struct RegisterMatch {
+    OperandWord m_uiWord;
+    MUINT32 m_uiMask;
+    bool m_bDest;
+    bool m_bOperands;
+
+    RegisterMatch(OperandWord r, MUINT32 uiFlags)
+        : m_uiWord(r),
+          m_uiMask(((uiFlags & kMatchKind) != 0 ? 0xF0000000u : 0u) | ((uiFlags & kMatchRegister) != 0 ? 0x0000FFFFu : 0u) |
+                   ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane0) != 0 ? kLane0 : 0u) |
+                   ((uiFlags & kMatchLanes) != 0 && (uiFlags & kMatchLane1) != 0 ? kLane1 : 0u)),
+          m_bDest((uiFlags & kMatchDest) != 0),
+          m_bOperands((uiFlags & kMatchOperands) != 0) {}
+
+    bool Matches(const IrInstr& I) const {
+        if (m_bDest && ((I.m_uiDest ^ m_uiWord) & m_uiMask) == 0) return true;
+        if (!m_bOperands) return false;
+        // The open entry at the end is not an operand.
+        const OperandList& list = I.m_operands;
+        const MUINT32 n = list.EntryCount() == 0 ? 0 : list.EntryCount() - 1;
+        const MUINT32 nInline = n < OperandList::kInline ? n : OperandList::kInline;
+        for (MUINT32 k = 0; k < nInline; ++k)
+            if (((list.m_aInline[k].m_uiWord ^ m_uiWord) & m_uiMask) == 0) return true;
+        for (MUINT32 k = nInline; k < n; ++k)
+            if (((list.m_pOverBegin[k - OperandList::kInline].m_uiWord ^ m_uiWord) & m_uiMask) == 0) return true;
+        return false;
     }
-    return false;
-}
+};
+
+}  // namespace
+
+bool IrInstr::MatchesRegister(OperandWord r, MUINT32 uiFlags) const { return RegisterMatch(r, uiFlags).Matches(*this); }
 
 // ---- the vector of records
 
@@ -154,6 +178,18 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
         return MFALSE;
     }
     return MTRUE;  // the vector owns the copy's node reference and storage now
+}
+
+MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
+    if (&from == this) return MTRUE;
+    const MUINT32 n = from.Size();
+    while (m_v.Size() > n) EraseAt(m_v.Size() - 1);
+    if (!m_v.Reserve(n)) return MFALSE;
+    for (MUINT32 i = 0; i < m_v.Size(); ++i)
+        if (!m_v[i].CopyFrom(from[i])) return MFALSE;
+    for (MUINT32 i = m_v.Size(); i < n; ++i)
+        if (!PushBack(from[i])) return MFALSE;
+    return MTRUE;
 }
 
 void IrInstrVector::EraseAt(MUINT32 uiIndex) {
@@ -204,24 +240,27 @@ CodeGenBlock* PassContext::BlockBelowTop() const {
 // ---- searches
 
 MINT32 IrSearchForward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags) {
+    const RegisterMatch match(r, uiFlags);
     const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
     for (MINT32 j = i < 0 ? 0 : i; j < n; ++j)
-        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+        if (match.Matches(P.m_passForm[static_cast<MUINT32>(j)])) return j;
     return -1;
 }
 
 MINT32 IrSearchBackward(const PassContext& P, MINT32 i, OperandWord r, MUINT32 uiFlags) {
+    const RegisterMatch match(r, uiFlags);
     const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
     for (MINT32 j = i < n ? i : n - 1; j >= 0; --j)
-        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+        if (match.Matches(P.m_passForm[static_cast<MUINT32>(j)])) return j;
     return -1;
 }
 
 MINT32 IrSearchRange(const PassContext& P, MINT32 lo, MINT32 hi, OperandWord r, MUINT32 uiFlags) {
+    const RegisterMatch match(r, uiFlags);
     const MINT32 n = static_cast<MINT32>(P.m_passForm.Size());
     if (lo < 0) lo = 0;
     if (hi >= n) hi = n - 1;
     for (MINT32 j = lo; j <= hi; ++j)
-        if (P.m_passForm[static_cast<MUINT32>(j)].MatchesRegister(r, uiFlags)) return j;
+        if (match.Matches(P.m_passForm[static_cast<MUINT32>(j)])) return j;
     return -1;
 }

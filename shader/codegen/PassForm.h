@@ -181,6 +181,10 @@ public:
     // vector unchanged, when the storage cannot be had.
     MBOOL PushBack(const IrInstr& src) { return InsertAt(m_v.Size(), src); }
     MBOOL InsertAt(MUINT32 uiIndex, const IrInstr& src);
+    // Makes this a copy of from, record by record; the records already here
+    // are overwritten in place and keep their operand storage. 0 when the
+    // storage cannot be had.
+    MBOOL Assign(const IrInstrVector& from);
     void EraseAt(MUINT32 uiIndex);
     void Clear();
     void FreeStorage() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
+#include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "IrTestSupport.h"
 
 namespace {
@@ -150,6 +151,53 @@ TEST_F(IrGroupNodeTest, ReferrersAndListOperations) {
     IrGroupNode::unlink(c, &pHead, &pTail);
     EXPECT_EQ(b->next, d);
     EXPECT_EQ(d->prev, b);
+}
+
+// Referrer counts count distinct nodes: a change of one slot moves a count
+// only when the node stops naming a definer anywhere or starts naming a new
+// one, whichever word of which record names it.
+TEST_F(IrGroupNodeTest, SlotSnapshotSettlesDistinctDefiners) {
+    IrDefaultGroupNode* a = IrDefaultGroupNode::create();
+    IrDefaultGroupNode* b = IrDefaultGroupNode::create();
+    IrDefaultGroupNode* c = IrDefaultGroupNode::create();
+    IrDefaultGroupNode* pUser = IrDefaultGroupNode::create();
+    ASSERT_TRUE(pUser->addInput(IrTemp(1)) && pUser->addInput(IrTemp(2)) && pUser->addOutput(IrTemp(3)));
+    *pUser->inputRef(0, IrSlotDef) = a;
+    *pUser->inputRef(1, IrSlotAddressDef) = a;
+    *pUser->mergeRef(0, IrSlotDef) = b;
+    a->addReferrer();
+    b->addReferrer();
+    IrSlotSnapshot slots;
+    struct Step {
+        IrGroupNode** word;
+        IrGroupNode* value;
+        MUINT32 a, b, c;
+        bool released;
+    } steps[] = {
+        {nullptr, nullptr, 1, 1, 0, false},                                // nothing changed
+        {pUser->inputRef(1, IrSlotAddressDef), c, 1, 1, 1, false},         // a still named by input 0
+        {pUser->inputRef(0, IrSlotDef), nullptr, 0, 1, 1, true},           // a no longer named
+        {pUser->mergeRef(0, IrSlotDef), nullptr, 0, 0, 1, true},           // b gone from the merge...
+        {pUser->outputRef(0, IrSlotAddressDef), b, 0, 1, 1, false},        // ...and back as the address definer
+        {pUser->deMergeRef(0, IrSlotAddressDef), c, 0, 1, 1, false},       // c named twice
+        {pUser->outputRef(0, IrSlotDef), a, 0, 1, 1, false},               // an output's own definer is no reference
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(slots.take(pUser));
+        if (s.word != nullptr) *s.word = s.value;
+        bool bReleased = false;
+        ASSERT_TRUE(slots.settle(pUser, &bReleased));
+        EXPECT_EQ(a->referrerCount, s.a);
+        EXPECT_EQ(b->referrerCount, s.b);
+        EXPECT_EQ(c->referrerCount, s.c);
+        EXPECT_EQ(bReleased, s.released);
+    }
+    // Records added after the snapshot are compared too.
+    ASSERT_TRUE(slots.take(pUser));
+    ASSERT_TRUE(pUser->addInput(IrTemp(4)));
+    *pUser->inputRef(2, IrSlotDef) = a;
+    ASSERT_TRUE(slots.settle(pUser, nullptr));
+    EXPECT_EQ(a->referrerCount, 1u);
 }
 
 TEST_F(IrGroupNodeTest, SearchesAndConditions) {

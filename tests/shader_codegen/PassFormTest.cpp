@@ -106,6 +106,57 @@ TEST_F(PassFormTest, CopiesHaveTheirOwnStorage) {
     n->Release();
 }
 
+// A form copied over another (the emission's saved start and its restarts):
+// records already there are overwritten, surplus ones go with their nodes,
+// missing ones are added, and overflow operands are found by the searches.
+TEST_F(PassFormTest, AssignOverAnotherForm) {
+    CodeGenHwInstr* n = CodeGenHwInstr::Create();
+    CodeGenHwInstr* m = CodeGenHwInstr::Create();
+    PassContext S, T;
+    for (uint32_t r = 0; r < 3; ++r) {
+        IrInstrTemp t;
+        t->m_uiDest = 0x0C000010 + r;
+        if (r == 0) {
+            t->SetNode(n);
+            for (uint32_t k = 0; k < 9; ++k) t->AddOperand(0x0C000100 + k);
+        }
+        ASSERT_EQ(S.m_passForm.PushBack(t.Get()), 1u);
+    }
+    for (uint32_t r = 0; r < 5; ++r) {
+        IrInstrTemp t;
+        t->m_uiDest = 0x0C000020 + r;
+        for (uint32_t k = 0; k < (r == 0 ? 8u : 2u); ++k) t->AddOperand(0x0C000200 + k);
+        if (r == 4) t->SetNode(m);
+        ASSERT_EQ(T.m_passForm.PushBack(t.Get()), 1u);
+    }
+    ASSERT_EQ(m->RefCount(), 2u);
+    ASSERT_EQ(T.m_passForm.Assign(S.m_passForm), 1u);
+    ASSERT_EQ(T.m_passForm.Size(), 3u);
+    EXPECT_EQ(m->RefCount(), 1u);  // the dropped record's node is released
+    EXPECT_EQ(n->RefCount(), 3u);
+    for (uint32_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(T.m_passForm[r].m_uiDest, 0x0C000010 + r);
+        EXPECT_EQ(T.m_passForm[r].EntryCount(), S.m_passForm[r].EntryCount());
+    }
+    for (uint32_t k = 0; k < 9; ++k) EXPECT_EQ(T.m_passForm[0].Operand(k), 0x0C000100 + k);
+    EXPECT_NE(T.m_passForm[0].m_operands.m_pOverBegin, S.m_passForm[0].m_operands.m_pOverBegin);
+    EXPECT_EQ(IrSearchForward(T, 0, 0x0C000108, 0x105), 0);  // the last overflow operand
+    EXPECT_EQ(IrSearchForward(T, 0, 0x0C000201, 0x105), -1);  // nothing of the old form is left
+    EXPECT_EQ(IrSearchBackward(T, 2, 0x0C000011, 0x205), 1);
+    // Growing back from one record.
+    PassContext U;
+    IrInstrTemp one;
+    one->m_uiDest = 0x0C000030;
+    ASSERT_EQ(U.m_passForm.PushBack(one.Get()), 1u);
+    ASSERT_EQ(U.m_passForm.Assign(T.m_passForm), 1u);
+    ASSERT_EQ(U.m_passForm.Size(), 3u);
+    EXPECT_EQ(U.m_passForm[0].Operand(8), 0x0C000108u);
+    EXPECT_EQ(U.m_passForm[2].m_uiDest, 0x0C000012u);
+    EXPECT_EQ(n->RefCount(), 4u);
+    m->Release();
+    n->Release();
+}
+
 TEST_F(PassFormTest, MatchFlags) {
     IrInstrTemp t;
     IrInstr& I = t.Get();

@@ -114,11 +114,10 @@ bool DeadCodePass::loopReadsEntryValue(IrGroupNode* pLoop, MUINT32 j) const {
     if (pEntry == nullptr) return false;
     for (IrGroupNode* p = pLoop->prev; p != nullptr && p->preOrderGroupLabel >= pLoop->preOrderGroupLabel;
          p = p->prev) {
-        for (MUINT32 q = 0; q < IrUsePositionCount(p, IrUseAll); ++q) {
-            const IrOperand& use = *IrUseOperand(p, IrUseAll, q);
-            if (*IrUseSlotWord(p, IrUseAll, q, IrSlotDef) == pEntry && use.registerNumber == r) return true;
-            if (*IrUseSlotWord(p, IrUseAll, q, IrSlotAddressDef) == pEntry && use.addressRegisterNumber == r)
-                return true;
+        for (MUINT32 q = 0, uiUses = IrUsePositionCount(p, IrUseAll); q < uiUses; ++q) {
+            const IrOperandSlot& slot = IrUseSlot(p, IrUseAll, q);
+            if (slot.defNode == pEntry && slot.operand.registerNumber == r) return true;
+            if (slot.addressDefNode == pEntry && slot.operand.addressRegisterNumber == r) return true;
         }
         for (MUINT32 i = 0; i < p->outputCount(); ++i) {
             if (*p->outputRef(i, IrSlotAddressDef) == pEntry && p->output(i)->addressRegisterNumber == r) return true;
@@ -188,12 +187,13 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
         IrGroupNode* pLinked;
         MUINT32 uiName;
         if (s < uiUses) {
-            pLinked = *IrUseSlotWord(pNode, IrUseAll, s, IrSlotDef);
-            uiName = IrUseOperand(pNode, IrUseAll, s)->registerNumber;
+            const IrOperandSlot& slot = IrUseSlot(pNode, IrUseAll, s);
+            pLinked = slot.defNode;
+            uiName = slot.operand.registerNumber;
         } else if (s < 2 * uiUses) {
-            const IrOperand& use = *IrUseOperand(pNode, IrUseAll, s - uiUses);
-            pLinked = *IrUseSlotWord(pNode, IrUseAll, s - uiUses, IrSlotAddressDef);
-            uiName = use.relative ? use.addressRegisterNumber : 0;
+            const IrOperandSlot& slot = IrUseSlot(pNode, IrUseAll, s - uiUses);
+            pLinked = slot.addressDefNode;
+            uiName = slot.operand.relative ? slot.operand.addressRegisterNumber : 0;
         } else {
             const IrOperand& def = *pNode->output(s - 2 * uiUses);
             pLinked = *pNode->outputRef(s - 2 * uiUses, IrSlotAddressDef);
@@ -232,9 +232,10 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
     for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseFirstOutput); ++p) {
         const bool bNarrowed = p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
         if (!bNarrowed || IsCallOrDefinition(pNode)) continue;
-        IrOperand& use = *IrUseOperand(pNode, IrUseFirstOutput, p);
-        IrGroupNode** ppDef = IrUseSlotWord(pNode, IrUseFirstOutput, p, IrSlotDef);
-        IrGroupNode** ppAddress = IrUseSlotWord(pNode, IrUseFirstOutput, p, IrSlotAddressDef);
+        IrOperandSlot& slot = IrUseSlot(pNode, IrUseFirstOutput, p);
+        IrOperand& use = slot.operand;
+        IrGroupNode** ppDef = &slot.defNode;
+        IrGroupNode** ppAddress = &slot.addressDefNode;
         const MUINT32 uiOld = use.readComponents();
         use.writeMask &= uiMask0;
         MUINT32 uiNew = use.readComponents();
@@ -256,7 +257,8 @@ bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
     if (IsCallOrDefinition(pNode)) return true;
     for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseLaterOutputs); ++p) {
         const MUINT32 j = p / 2 + 1;
-        IrOperand& use = *IrUseOperand(pNode, IrUseLaterOutputs, p);
+        IrOperandSlot& slot = IrUseSlot(pNode, IrUseLaterOutputs, p);
+        IrOperand& use = slot.operand;
         const MUINT32 uiMask = use.writeMask;
         const MUINT32 uiOld = use.readComponents();
         use.writeMask &= pNode->output(j)->writeMask;
@@ -283,9 +285,7 @@ bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
                 continue;
             }
         }
-        if (!DropRead(use, IrUseSlotWord(pNode, IrUseLaterOutputs, p, IrSlotDef),
-                      IrUseSlotWord(pNode, IrUseLaterOutputs, p, IrSlotAddressDef), uiDropped, uiNew == 0))
-            return false;
+        if (!DropRead(use, &slot.defNode, &slot.addressDefNode, uiDropped, uiNew == 0)) return false;
     }
     return true;
 }
@@ -299,9 +299,8 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
     }
     if (pNode->getKind() <= IrNodeGroup || bPinned) return true;
     for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseAll); ++p) {
-        if (!AddToSet(definers, *IrUseSlotWord(pNode, IrUseAll, p, IrSlotDef)) ||
-            !AddToSet(definers, *IrUseSlotWord(pNode, IrUseAll, p, IrSlotAddressDef)))
-            return false;
+        const IrOperandSlot& slot = IrUseSlot(pNode, IrUseAll, p);
+        if (!AddToSet(definers, slot.defNode) || !AddToSet(definers, slot.addressDefNode)) return false;
     }
     for (const auto& e : definers) {
         e.value->releaseReferrer(0);
@@ -319,9 +318,7 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
 }
 
 bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
-    IrNodeSet before;
-    IrNodeSet after;
-    if (!pNode->collectReferences(before)) return false;
+    if (!slots.take(pNode)) return false;
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
         IrOperand& def = *pNode->output(i);
         if (isPinnedOutput(def)) continue;
@@ -336,7 +333,7 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
     }
     if (pNode->outputCount() != 0 && !narrowFirstOutputUses(pNode, pbChanged)) return false;
     if (pNode->outputCount() >= 2 && !narrowCarriedUses(pNode, pbChanged)) return false;
-    if (!IrSettleReferrers(pNode, before, after, pbReleased)) return false;
+    if (!slots.settle(pNode, pbReleased)) return false;
     return pNode->referrerCount != 0 || deleteNode(pNode, pbReleased);
 }
 

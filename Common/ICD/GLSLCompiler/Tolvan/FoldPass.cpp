@@ -243,13 +243,10 @@ bool FoldPass::foldOperand(IrGroupNode* pNode, IrOperand& operand, IrGroupNode**
 }
 
 bool FoldPass::run() {
-    IrNodeSet before;
-    IrNodeSet after;
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
-            before.clear();
-            if (!current->collectReferences(before)) return false;
+            if (!slots.take(current)) return false;
             folded = false;
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
                 IrGroupNode** ppAddress = current->outputRef(i, IrSlotAddressDef);
@@ -277,7 +274,7 @@ bool FoldPass::run() {
                     return false;
             }
             if (folded && current->statement != nullptr && !current->statement->updateFromNode(current)) return false;
-            if (!IrSettleReferrers(current, before, after, &bReleased)) return false;
+            if (!slots.settle(current, &bReleased)) return false;
         }
         if (!bReleased) break;
     }

@@ -205,72 +205,20 @@ bool IrGroupNode::collectReferences(IrSortedMap<uintptr_t, IrGroupNode*>& set) {
 
 // ---- positions of the use operands
 
-namespace {
-
-// Where position p of an order lies: an input, a merge or a de-merge of an output.
-enum class UsePlace { Input, Merge, DeMerge };
-struct UseAt {
-    UsePlace place;
-    MUINT32 index;
-};
-
-UseAt LocateUse(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
+IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
+    if (eOrder == IrUseLaterOutputs) {
+        IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
+        return (p & 1) == 0 ? r.merge : r.deMerge;
+    }
     const MUINT32 n = pNode->inputCount();
+    if (p < n) return pNode->inputRecord(p).slot;
+    if (eOrder == IrUseFirstOutput) {
+        IrGroupNodeOutput& r = pNode->outputRecord(0);
+        return p == n ? r.merge : r.deMerge;
+    }
     const MUINT32 m = pNode->outputCount();
-    switch (eOrder) {
-    case IrUseAll:
-        if (p < n) return {UsePlace::Input, p};
-        if (p < n + m) return {UsePlace::Merge, p - n};
-        return {UsePlace::DeMerge, p - n - m};
-    case IrUseFirstOutput:
-        if (p < n) return {UsePlace::Input, p};
-        return {p == n ? UsePlace::Merge : UsePlace::DeMerge, 0};
-    case IrUseLaterOutputs:
-    default:
-        return (p & 1) == 0 ? UseAt{UsePlace::Merge, p / 2 + 1} : UseAt{UsePlace::DeMerge, (p - 1) / 2 + 1};
-    }
-}
-
-}  // namespace
-
-MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder) {
-    const MUINT32 n = pNode->inputCount();
-    const MUINT32 m = pNode->outputCount();
-    switch (eOrder) {
-    case IrUseAll:
-        return n + 2 * m;
-    case IrUseFirstOutput:
-        return m > 0 ? n + 2 : n;
-    case IrUseLaterOutputs:
-    default:
-        return m > 0 ? 2 * m - 2 : 0;
-    }
-}
-
-IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
-    const UseAt at = LocateUse(pNode, eOrder, p);
-    switch (at.place) {
-    case UsePlace::Input:
-        return pNode->input(at.index);
-    case UsePlace::Merge:
-        return pNode->merge(at.index);
-    case UsePlace::DeMerge:
-    default:
-        return pNode->deMerge(at.index);
-    }
-}
-
-IrGroupNode** IrUseSlotWord(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p, MUINT32 uiWhich) {
-    const UseAt at = LocateUse(pNode, eOrder, p);
-    switch (at.place) {
-    case UsePlace::Input:
-        return pNode->inputRef(at.index, uiWhich);
-    case UsePlace::Merge:
-        return pNode->mergeRef(at.index, uiWhich);
-    case UsePlace::DeMerge:
-    default:
-        return pNode->deMergeRef(at.index, uiWhich);
-    }
+    if (p < n + m) return pNode->outputRecord(p - n).merge;
+    return pNode->outputRecord(p - n - m).deMerge;
 }
 
 bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p) {

@@ -188,9 +188,26 @@ enum IrUseOrder : MUINT32 {
     IrUseFirstOutput,  // inputs, merge 0, de-merge 0
     IrUseLaterOutputs, // merge 1, de-merge 1, merge 2, ...
 };
-MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder);
-IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p);
-IrGroupNode** IrUseSlotWord(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p, MUINT32 uiWhich);
+inline MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder) {
+    const MUINT32 m = pNode->outputCount();
+    switch (eOrder) {
+    case IrUseAll:
+        return pNode->inputCount() + 2 * m;
+    case IrUseFirstOutput:
+        return m > 0 ? pNode->inputCount() + 2 : pNode->inputCount();
+    case IrUseLaterOutputs:
+    default:
+        return m > 0 ? 2 * m - 2 : 0;
+    }
+}
+// The slot at position p: its operand and both definer words, found once.
+IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p);
+inline IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
+    return &IrUseSlot(pNode, eOrder, p).operand;
+}
+inline IrGroupNode** IrUseSlotWord(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p, MUINT32 uiWhich) {
+    return IrUseSlot(pNode, eOrder, p).word(uiWhich);
+}
 // Whether the use operand at position p (all-uses order) may be narrowed.
 bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p);
 

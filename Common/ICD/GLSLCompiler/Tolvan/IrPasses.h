@@ -97,6 +97,26 @@ void IrComposeSwizzle(IrOperand& reader, const IrOperand& inner);
 // Each definer it no longer names loses one referrer, each new one gains one;
 // *pbReleased is set when one was released. False when a set cannot grow.
 bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, bool* pbReleased);
+// The definers a node's slots name, word by word (nulls kept), taken before
+// a change. Most visits change no slot; comparing the words then shows that
+// no referrer count moves, without building either set. A pass keeps one
+// snapshot (and its two sets) for all its visits, so they allocate once.
+class IrSlotSnapshot {
+public:
+    // False when the words cannot be stored.
+    bool take(IrGroupNode* pNode);
+    // Settles as IrSettleReferrers does, against the node's slots now.
+    bool settle(IrGroupNode* pNode, bool* pbReleased);
+
+private:
+    bool unchanged(IrGroupNode* pNode) const;
+
+    IrPoolVector<IrGroupNode*> words;
+    MUINT32 inputs = 0;
+    MUINT32 outputs = 0;
+    IrNodeSet before;
+    IrNodeSet after;
+};
 // Rewrites a read of its definer's output to read what the definer copied
 // (the replacement, with its definer and address definer): register, index
 // and addressing by the rules for whole registers, elements and blocks of a
@@ -205,6 +225,7 @@ private:
 
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
+    IrSlotSnapshot slots;  // the visited node's definers before the visit
 };
 
 class UselessCodePass {
@@ -234,6 +255,7 @@ private:
     // Register number -> the SSA index of its newest definition met so far
     // in the walk (every write counts, whole or element).
     IrSortedMap<MUINT32, MUINT32> definitions;
+    IrSlotSnapshot slots;  // the visited node's definers before the visit
 };
 
 class FoldPass {
@@ -259,6 +281,7 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     bool folded = false;
+    IrSlotSnapshot slots;  // the visited node's definers before the visit
 };
 
 class SamplerForwardPass {

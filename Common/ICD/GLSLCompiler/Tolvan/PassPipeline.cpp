@@ -112,6 +112,52 @@ bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, 
     return true;
 }
 
+bool IrSlotSnapshot::take(IrGroupNode* pNode) {
+    inputs = pNode->inputCount();
+    outputs = pNode->outputCount();
+    words.clear();
+    if (!words.reserve(2 * inputs + 5 * outputs)) return false;
+    for (MUINT32 i = 0; i < inputs; ++i) {
+        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        words.pushBack(slot.defNode);
+        words.pushBack(slot.addressDefNode);
+    }
+    for (MUINT32 i = 0; i < outputs; ++i) {
+        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        words.pushBack(r.def.addressDefNode);
+        words.pushBack(r.merge.defNode);
+        words.pushBack(r.merge.addressDefNode);
+        words.pushBack(r.deMerge.defNode);
+        words.pushBack(r.deMerge.addressDefNode);
+    }
+    return true;
+}
+
+bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
+    if (pNode->inputCount() != inputs || pNode->outputCount() != outputs) return false;
+    const IrGroupNode* const* pWord = words.data();
+    for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
+        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        if (slot.defNode != pWord[0] || slot.addressDefNode != pWord[1]) return false;
+    }
+    for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
+        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        if (r.def.addressDefNode != pWord[0] || r.merge.defNode != pWord[1] || r.merge.addressDefNode != pWord[2] ||
+            r.deMerge.defNode != pWord[3] || r.deMerge.addressDefNode != pWord[4])
+            return false;
+    }
+    return true;
+}
+
+bool IrSlotSnapshot::settle(IrGroupNode* pNode, bool* pbReleased) {
+    if (unchanged(pNode)) return true;
+    before.clear();
+    for (IrGroupNode* p : words) {
+        if (p != nullptr && before.findOrInsert(reinterpret_cast<uintptr_t>(p), p) == nullptr) return false;
+    }
+    return IrSettleReferrers(pNode, before, after, pbReleased);
+}
+
 void IrTakeRegister(IrOperand& to, const IrOperand& from) {
     to.registerNumber = from.registerNumber;
     to.index = from.index;

@@ -18,9 +18,8 @@ bool ReferencePass::run() {
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
         definers.clear();
         for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            const IrOperand& use = *IrUseOperand(current, IrUseAll, p);
-            if (!read(*IrUseSlotWord(current, IrUseAll, p, IrSlotDef), use) ||
-                !read(*IrUseSlotWord(current, IrUseAll, p, IrSlotAddressDef), IrAddressOperand(use)))
+            const IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
+            if (!read(slot.defNode, slot.operand) || !read(slot.addressDefNode, IrAddressOperand(slot.operand)))
                 return false;
         }
         for (MUINT32 i = 0; i < current->outputCount(); ++i) {

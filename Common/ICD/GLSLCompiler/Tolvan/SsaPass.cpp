@@ -196,9 +196,8 @@ bool SsaPass::run() {
         // Reads first: a node that reads and writes a register reads the
         // definition before it.
         for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            IrOperand& use = *IrUseOperand(current, IrUseAll, p);
-            if (!resolveAddressUse(use, IrUseSlotWord(current, IrUseAll, p, IrSlotAddressDef)) ||
-                !resolveUse(use, IrUseSlotWord(current, IrUseAll, p, IrSlotDef)))
+            IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
+            if (!resolveAddressUse(slot.operand, &slot.addressDefNode) || !resolveUse(slot.operand, &slot.defNode))
                 return false;
         }
         // Every output of the node is defined, element writes included;

@@ -135,27 +135,23 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
 // ---- phase 2
 
 bool UselessCodePass::propagateCopies() {
-    IrNodeSet before;
-    IrNodeSet after;
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         definitions.clear();
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
-            before.clear();
-            if (!current->collectReferences(before)) return false;
+            if (!slots.take(current)) return false;
             for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
                 const MUINT32 n = current->inputCount();
                 const MUINT32 m = current->outputCount();
                 const bool bFirst = p == 0 || p == n || p == n + m;
-                if (!bypassOperand(*IrUseOperand(current, IrUseAll, p), IrUseSlotWord(current, IrUseAll, p, IrSlotDef),
-                                   IrUseSlotWord(current, IrUseAll, p, IrSlotAddressDef), bFirst, p >= n))
-                    return false;
+                IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
+                if (!bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, p >= n)) return false;
             }
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
                 const IrOperand& def = *current->output(i);
                 if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
             }
-            if (!IrSettleReferrers(current, before, after, &bReleased)) return false;
+            if (!slots.settle(current, &bReleased)) return false;
         }
         if (!bReleased) break;
     }
