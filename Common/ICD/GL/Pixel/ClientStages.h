@@ -188,6 +188,27 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// The bytes of n elements of N (2 or 4) bytes reversed from s to d (which may
+// be s), sixteen bytes at a time: a 32-bit word exchanges its halves, then
+// every 16-bit half its bytes.
+template <MUINT32 N>
+inline void ReverseElementBytes(const MUINT8* s, MUINT8* d, MUINT64 n) {
+    static_assert(N == 2 || N == 4);
+    constexpr MUINT64 kLanes = 16 / N;
+    MUINT64 i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * N));
+        if constexpr (N == 4) x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * N), x);
+    }
+    for (; i < n; ++i) {
+        if constexpr (N == 2) StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(LoadUnaligned<MUINT16>(s + i * N))));
+        else StoreUnaligned(d + i * N, __builtin_bswap32(LoadUnaligned<MUINT32>(s + i * N)));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Byte order: the copying stage reverses every component of size Size while
 // it copies count pixels of Comps components into its own buffer; in place
 // after a pack. One-byte components only copy.
@@ -203,25 +224,15 @@ public:
         MUINT8* d = static_cast<MUINT8*>(buffer);
         if (count < 1) return buffer;
         const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
-        if constexpr (Size == 1) {
-            std::memcpy(d, s, uiComps);
-        } else {
-            for (MUINT64 i = 0; i < uiComps; ++i)
-                for (MUINT32 b = 0; b < Size; ++b) d[i * Size + b] = s[i * Size + (Size - 1 - b)];
-        }
+        if constexpr (Size == 1) CopyPixelBytes(d, s, uiComps);
+        else ReverseElementBytes<Size>(s, d, uiComps);
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
         if constexpr (Size > 1) {
             MUINT8* p = static_cast<MUINT8*>(pvClient);
             if (count < 1) return;
-            const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
-            for (MUINT64 i = 0; i < uiComps; ++i)
-                for (MUINT32 b = 0; b < Size / 2; ++b) {
-                    const MUINT8 t = p[i * Size + b];
-                    p[i * Size + b] = p[i * Size + Size - 1 - b];
-                    p[i * Size + Size - 1 - b] = t;
-                }
+            ReverseElementBytes<Size>(p, p, static_cast<MUINT64>(count) * Comps);
         } else {
             (void)pvClient;
         }
@@ -327,7 +338,7 @@ public:
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (IsByteCopy<K, F, G>()) {
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse,
@@ -359,12 +370,12 @@ static_assert(IsByteCopy<PlainType::Ubyte, kFormatRgba, 9>() && IsByteCopy<Plain
 // positiveZero for it) and, with Sum, ReadPixels' luminance sum: the reader,
 // the transfer and the client writer without the quads.
 
-// Fixed-point groups of fields up to 8 bits read into one-byte client types:
-// every client byte is a function of one field's code (or a constant).
+// Fixed-point groups of fields up to 8 bits: every client component is a
+// function of one field's code (or a constant).
 template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
 constexpr bool IsFieldTableReadback() {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
-    if (Sum || kComponentBytes<K> != 1 || L.kind != TexelKind::Fixed) return false;
+    if (Sum || L.kind != TexelKind::Fixed) return false;
     for (MUINT32 f = 0; f < L.fieldCount; ++f)
         if (L.fields[f].width > 8) return false;
     return true;
@@ -417,13 +428,14 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     }
 }
 
-// The client byte of every code of an n-bit field (n = 1 .. 8), computed by
-// the quad route's own reader quotient, clamp and client writer, so the table
-// route equals it on every texel. Row n starts at 2^n - 2, as in kUnitTable.
+// The client component of every code of an n-bit field (n = 1 .. 8),
+// computed by the quad route's own reader quotient, clamp and client writer,
+// so the table route equals it on every texel. Row n starts at 2^n - 2, as in
+// kUnitTable.
 template <PlainType K>
-inline const auto kFieldClientBytes = [] {
+inline const auto kFieldClientComponents = [] {
     struct {
-        MUINT8 v[(1u << 9) - 2];
+        typename ClientComponent<K>::T v[(1u << 9) - 2];
     } t{};
     for (MUINT32 w = 1; w <= 8; ++w)
         for (MUINT32 c = 0; c < (1u << w); ++c)
@@ -439,7 +451,7 @@ inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
     if constexpr (L.texelBytes == 1) uiWord = t[0];
     else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
     else uiWord = LoadUnaligned<MUINT32>(t);
-    const auto& table = kFieldClientBytes<K>.v;
+    const auto& table = kFieldClientComponents<K>.v;
     [&]<MUINT32... k>(std::integer_sequence<MUINT32, k...>) {
         auto component = [&]<MUINT32 j>() {
             constexpr MINT8 iFrom = L.readFrom[C.order[j]];
@@ -452,7 +464,7 @@ inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
                 return table[(1u << T.width) - 2 + ((uiWord >> T.shift) & FieldMask(T.width))];
             }
         };
-        ((d[k] = component.template operator()<k>()), ...);
+        (StoreUnaligned(d + k * kComponentBytes<K>, component.template operator()<k>()), ...);
     }(std::make_integer_sequence<MUINT32, C.comps>{});
 }
 
@@ -480,7 +492,7 @@ public:
             // The texel is the client pixel: 8-bit codes c read as c / 255
             // and written back as c.
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,

@@ -132,3 +132,10 @@ inline MUINT32 PixelSpanBytes(MINT64 iCount, MUINT32 uiElementSize) {
 }
 // A zero-filled span of count elements, or null.
 void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize);
+
+// Copies a row of bytes between buffers that do not overlap, at the same rate
+// whatever the two addresses: sixteen-byte loads and stores aligned to the
+// destination. (The C library's string copy of a few kilobytes slows to a
+// fifth on some processors when the destination lies a few bytes past the
+// source within a page, as client rows and texture rows often do.)
+void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes);
