@@ -329,6 +329,45 @@ inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
     }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
+// For the two-byte types into fixed-point groups likewise: the writer's code
+// of every component value, per field width, filled on first use.
+template <PlainType K, MUINT32 W>
+inline const MUINT16* ShortFieldCodes() {
+    static MUINT16 s_auiCode[65536];
+    static const bool s_bFilled = [] {
+        using T = typename ClientComponent<K>::T;
+        for (MUINT32 c = 0; c < 65536; ++c)
+            s_auiCode[c] = static_cast<MUINT16>(
+                UnitToField(ClampUnitFloat(ClientComponentValue<K>(static_cast<T>(static_cast<MUINT16>(c)))), W) &
+                FieldMask(W));
+        return true;
+    }();
+    (void)s_bFilled;
+    return s_auiCode;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void ShortDirectTexel(const MUINT8* s, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    static_assert(kComponentBytes<K> == 2 && L.kind == TexelKind::Fixed);
+    MUINT32 uiWord = 0;
+    [&]<MUINT32... f>(std::integer_sequence<MUINT32, f...>) {
+        constexpr MINT32 aiPlace[] = {ClientPlaceOf<F>(L.fields[f].comp)...};
+        auto field = [&]<MUINT32 k>() -> MUINT32 {
+            constexpr TexelField T = L.fields[k];
+            if constexpr (aiPlace[k] < 0)
+                return (UnitToField(MissingComponent(T.comp), T.width) & FieldMask(T.width)) << T.shift;
+            else
+                return static_cast<MUINT32>(ShortFieldCodes<K, T.width>()[LoadUnaligned<MUINT16>(s + 2 * aiPlace[k])])
+                       << T.shift;
+        };
+        ((uiWord |= field.template operator()<f>()), ...);
+    }(std::make_integer_sequence<MUINT32, L.fieldCount>{});
+    if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiWord);
+    else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiWord));
+    else StoreUnaligned(d, uiWord);
+}
+
 template <PlainType K, MUINT32 F, MUINT32 G>
 class DirectStage final : public PixelConverter {
 public:
@@ -345,11 +384,13 @@ public:
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
         } else if constexpr (kComponentBytes<K> == 1) {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ByteDirectTexel<K, F, G>);
+        } else if constexpr (kComponentBytes<K> == 2 && IsFixedGroup(G)) {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ShortDirectTexel<K, F, G>);
         } else {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
                 FloatQuad q = UnpackClientPixel<K, F>(s);
                 if constexpr (IsFixedGroup(G)) {
-                    for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+                    ClampUnitQuad(q);
                 } else {
                     // The identity transfer's arithmetic: -0.0 becomes +0.0
                     // as on the quad path, so the route never shows in a texel.
@@ -473,6 +514,74 @@ static_assert(IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 8, false>
               !IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 7, false>() &&
               !IsBytePermutationReadback<PlainType::Byte, kFormatRgba, 9, false>());
 
+// ReadPixels' luminance sum into GL_UNSIGNED_BYTE from texels whose red,
+// green and blue (and alpha, for GL_LUMINANCE_ALPHA) are 8-bit fields or
+// constants. With codes r, g, b the sum (r/255 + g/255) + b/255 is within a
+// few single-precision roundings of (r + g + b)/255, so the writer's
+// trunc(L x 255 + 0.5) is r + g + b, and past 1.0 the clamp gives 255: the
+// byte is min(r + g + b, 255).
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsByteSumReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (!Sum || K != PlainType::Ubyte || L.kind != TexelKind::Fixed) return false;
+    for (MUINT8 c : {kQuadR, kQuadG, kQuadB, kQuadA}) {
+        const MINT8 iFrom = L.readFrom[c];
+        if (iFrom >= 0 && L.fields[iFrom].width != 8) return false;
+    }
+    return true;
+}
+
+template <MUINT32 G>
+inline MUINT32 ByteFieldCode(MUINT32 uiWord, MUINT8 c) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    const MINT8 iFrom = L.readFrom[c];
+    if (iFrom == kFillZero) return 0;
+    if (iFrom == kFillOne) return 255;
+    return (uiWord >> L.fields[iFrom].shift) & 0xFFu;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void ByteSumReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiSum = ByteFieldCode<G>(uiWord, kQuadR) + ByteFieldCode<G>(uiWord, kQuadG) + ByteFieldCode<G>(uiWord, kQuadB);
+    d[0] = static_cast<MUINT8>(uiSum < 255 ? uiSum : 255);
+    if constexpr (F == kFormatLuminanceAlpha) d[1] = static_cast<MUINT8>(ByteFieldCode<G>(uiWord, kQuadA));
+}
+
+// GL_FLOAT pixels of four components from float or half texels of four
+// elements holding them: the elements (converted at once from halves) moved
+// into client order, clamped, stored.
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsFloatLaneReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    if (Sum || K != PlainType::Float || L.kind == TexelKind::Fixed || L.fieldCount != 4 || C.comps != 4) return false;
+    for (MUINT32 j = 0; j < 4; ++j)
+        if (L.readFrom[C.order[j]] < 0) return false;
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G, bool PositiveZero>
+inline void FloatLaneReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    __m128 v;
+    if constexpr (L.kind == TexelKind::Float32)
+        v = _mm_loadu_ps(reinterpret_cast<const float*>(t));
+    else
+        v = _mm_castsi128_ps(HalfToFloat4(
+            _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), _mm_setzero_si128())));
+    // Client component j is the element of the field its quad component reads.
+    constexpr int kOrder = L.fields[L.readFrom[C.order[0]]].shift | L.fields[L.readFrom[C.order[1]]].shift << 2 |
+                           L.fields[L.readFrom[C.order[2]]].shift << 4 | L.fields[L.readFrom[C.order[3]]].shift << 6;
+    v = _mm_shuffle_ps(v, v, kOrder);
+    _mm_storeu_ps(reinterpret_cast<float*>(d), ClampUnitLanes<PositiveZero>(v));
+}
+
 class ReadbackDirectConverter : public PixelConverter {
 public:
     using PixelConverter::PixelConverter;
@@ -500,8 +609,15 @@ public:
         } else if constexpr (IsBytePermutationReadback<K, F, G, Sum>()) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
                                                   BytePermutationReadbackPixel<K, F, G>);
+        } else if constexpr (IsByteSumReadback<K, F, G, Sum>()) {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, ByteSumReadbackPixel<K, F, G>);
         } else if constexpr (IsFieldTableReadback<K, F, G, Sum>()) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FieldTableReadbackPixel<K, F, G>);
+        } else if constexpr (IsFloatLaneReadback<K, F, G, Sum>()) {
+            if (positiveZero)
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, true>);
+            else
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, false>);
         } else if (positiveZero) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel<true>);
         } else {
@@ -513,7 +629,7 @@ private:
     template <bool PositiveZero>
     static void Pixel(const MUINT8* s, MUINT8* d) {
         FloatQuad q = ReadTexel<G>(s);
-        for (GLfloat& c : q.c) c = ClampUnitFloat(PositiveZero ? c + 0.0f : c);
+        ClampUnitQuad<PositiveZero>(q);
         if constexpr (Sum) {
             const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
             q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);

@@ -553,7 +553,7 @@ private:
         FloatQuad q = ReadTexel<G>(s);
         // Fixed-point texels read into [0, 1] already.
         if constexpr (!IsFixedGroup(G))
-            for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+            ClampUnitQuad(q);
         if constexpr (SameTexelGroup(V) >= 0) WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
         else PackPackedPixel<V>(q, d);
     }
