@@ -218,6 +218,7 @@ public:
     SwapCopyStage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~SwapCopyStage() override { ReleaseSpan(buffer); }
     static constexpr MUINT32 kPixelBytes = Size * Comps;
+    bool ReordersBytes() const override { return Size > 1; }
 
     const void* get(const void* pvClient) override {
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
@@ -368,6 +369,30 @@ inline void ShortDirectTexel(const MUINT8* s, MUINT8* d) {
     else StoreUnaligned(d, uiWord);
 }
 
+// GL_FLOAT pixels of four components into float or half texels of four
+// elements: the components moved into element order, + 0.0 (as the identity
+// transfer adds), stored or converted to halves at once.
+template <PlainType K, MUINT32 F, MUINT32 G>
+constexpr bool IsFloatLaneUpload() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (K != PlainType::Float || L.kind == TexelKind::Fixed || L.fieldCount != 4 || kClientFormatLayouts[F].comps != 4)
+        return false;
+    for (MUINT32 e = 0; e < 4; ++e)
+        if (L.fields[e].shift != e || ClientPlaceOf<F>(L.fields[e].comp) < 0) return false;
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void FloatLaneDirectTexel(const MUINT8* s, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr int kOrder = ClientPlaceOf<F>(L.fields[0].comp) | ClientPlaceOf<F>(L.fields[1].comp) << 2 |
+                           ClientPlaceOf<F>(L.fields[2].comp) << 4 | ClientPlaceOf<F>(L.fields[3].comp) << 6;
+    __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(s));
+    v = _mm_add_ps(_mm_shuffle_ps(v, v, kOrder), _mm_setzero_ps());
+    if constexpr (L.kind == TexelKind::Float32) _mm_storeu_ps(reinterpret_cast<float*>(d), v);
+    else StoreHalves4(d, FloatBitsToHalf4(_mm_castps_si128(v)));
+}
+
 template <PlainType K, MUINT32 F, MUINT32 G>
 class DirectStage final : public PixelConverter {
 public:
@@ -384,6 +409,8 @@ public:
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
         } else if constexpr (kComponentBytes<K> == 1) {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ByteDirectTexel<K, F, G>);
+        } else if constexpr (IsFloatLaneUpload<K, F, G>()) {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneDirectTexel<K, F, G>);
         } else if constexpr (kComponentBytes<K> == 2 && IsFixedGroup(G)) {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ShortDirectTexel<K, F, G>);
         } else {

@@ -132,6 +132,14 @@ inline constexpr QuadFieldScales kGroupFieldScales = [] {
     return o;
 }();
 
+// Four halves, one in the low 16 bits of each lane, stored as eight bytes:
+// offset into the signed range, saturating pack (which then keeps every
+// value), offset back.
+inline void StoreHalves4(MUINT8* t, __m128i h) {
+    const __m128i v = _mm_sub_epi32(h, _mm_set1_epi32(0x8000));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t), _mm_xor_si128(_mm_packs_epi32(v, v), _mm_set1_epi16(-0x8000)));
+}
+
 template <MUINT32 G>
 inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
@@ -152,10 +160,7 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
             // Element e takes the half of its field's component.
             constexpr int kOrder = L.fields[0].comp | L.fields[1].comp << 2 | L.fields[2].comp << 4 | L.fields[3].comp << 6;
             static_assert(L.fields[0].shift == 0 && L.fields[1].shift == 1 && L.fields[2].shift == 2 && L.fields[3].shift == 3);
-            // Halves to 16 bits: offset into the signed range, saturating pack, offset back.
-            const __m128i bias = _mm_set1_epi32(0x8000);
-            const __m128i v = _mm_sub_epi32(_mm_shuffle_epi32(h, kOrder), bias);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(t), _mm_xor_si128(_mm_packs_epi32(v, v), _mm_set1_epi16(-0x8000)));
+            StoreHalves4(t, _mm_shuffle_epi32(h, kOrder));
         } else {
             alignas(16) MUINT32 auiHalf[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(auiHalf), h);

@@ -234,6 +234,7 @@ class PixelSwapStage final : public ByteSwapStage {
 public:
     PixelSwapStage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~PixelSwapStage() override { ReleaseSpan(buffer); }
+    bool ReordersBytes() const override { return N > 1; }
 
     const void* get(const void* pvClient) override {
         if (count < 1) return buffer;
@@ -264,6 +265,7 @@ class PixelCopy4Stage final : public ByteSwapStage {
 public:
     PixelCopy4Stage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~PixelCopy4Stage() override { ReleaseSpan(buffer); }
+    bool ReordersBytes() const override { return false; }
     const void* get(const void* pvClient) override {
         if (count > 0) CopyPixelBytes(buffer, pvClient, static_cast<MUINT64>(count) * 4);
         return buffer;

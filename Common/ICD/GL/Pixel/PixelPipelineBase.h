@@ -99,6 +99,12 @@ public:
     virtual const void* get(const void* pvClient) = 0;
     virtual void swapInPlace(void* pvClient) = 0;
     virtual ~ByteSwapStage() = default;
+    // False where get only copies (one-byte components): a run may then read
+    // the client row itself.
+    virtual bool ReordersBytes() const { return true; }
+    // The client row in host order: get's copy, or the row itself where get
+    // would only copy it.
+    const void* HostRow(const void* pvClient) { return ReordersBytes() ? get(pvClient) : pvClient; }
 
     MINT32 count;
 };
@@ -109,6 +115,7 @@ public:
     using ByteSwapStage::ByteSwapStage;
     const void* get(const void* pvClient) override { return pvClient; }
     void swapInPlace(void*) override {}
+    bool ReordersBytes() const override { return false; }
 };
 
 // Destroys an owned stage, pipeline or span slot if present and empties it.
