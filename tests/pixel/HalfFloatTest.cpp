@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Common/ICD/GL/Pixel/HalfFloat.h"
 #include "Gl2Oracle.h"
@@ -111,6 +112,39 @@ TEST(HalfFloat, ToHalfEqualsRoundTowardZero) {
                 ASSERT_TRUE(check(b)) << std::hex << b;
             }
     EXPECT_GT(uiChecked, 1000000u);
+}
+
+// The four-lane forms equal the scalar ones: every half back to a float, and
+// floats sampled as above (NaNs and their payloads included) to halves.
+TEST(HalfFloat, FourLaneFormsEqualTheScalarForms) {
+    for (uint32_t h = 0; h < 65536; h += 4) {
+        uint32_t out[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), HalfToFloat4(_mm_setr_epi32(h, h + 1, h + 2, h + 3)));
+        for (uint32_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], HalfToFloat(static_cast<MUINT16>(h + k))) << h + k;
+    }
+    const bool bFull = std::getenv("R7V_HALF_FULL_SWEEP") != nullptr;
+    std::vector<uint32_t> bits;
+    for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += bFull ? 1 : 4093) {
+        bits.push_back(static_cast<uint32_t>(b));
+        if (bits.size() == 4096 || b + (bFull ? 1 : 4093) > 0xFFFFFFFFull) {
+            while (bits.size() % 4 != 0) bits.push_back(0x7F800001u);
+            for (size_t i = 0; i < bits.size(); i += 4) {
+                uint32_t out[4];
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[i]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), FloatBitsToHalf4(in));
+                for (uint32_t k = 0; k < 4; ++k) ASSERT_EQ(out[k], FloatBitsToHalf(bits[i + k])) << std::hex << bits[i + k];
+            }
+            bits.clear();
+        }
+    }
+    for (uint32_t e = 0; e < 256; ++e)
+        for (uint32_t s = 0; s < 2; ++s)
+            for (uint32_t m : {0u, 1u, 0x1FFFu, 0x2000u, 0x3FFu, 0x400000u, 0x7FDFFFu, 0x7FE000u, 0x7FFFFFu}) {
+                const uint32_t b = (s << 31) | (e << 23) | m;
+                uint32_t out[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), FloatBitsToHalf4(_mm_set1_epi32(static_cast<int>(b))));
+                ASSERT_EQ(out[0], FloatBitsToHalf(b)) << std::hex << b;
+            }
 }
 
 }  // namespace

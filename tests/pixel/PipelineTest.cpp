@@ -277,6 +277,38 @@ TEST_F(PipelineTest, DirectReadbackEqualsTheQuadRoute) {
     CheckDirectReadbackEqualsQuadRoute<PlainType::Float>(store, *mode);
 }
 
+// ReadPixels' luminance sum into GL_UNSIGNED_BYTE from RGBA8 texels takes the
+// byte sum: equal to the quad route on every red, green and blue (alpha
+// varying beside them).
+TEST_F(PipelineTest, ByteLuminanceSumEqualsTheQuadRouteOnEveryColour) {
+    ASSERT_TRUE(mode->identity);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uint32_t kStep = 97;
+#else
+    constexpr uint32_t kStep = 1;
+#endif
+    constexpr MINT32 n = 65536;
+    auto check = [&]<MUINT32 F>() {
+        PixelPipeline* direct = AssembleColor<PlainType::Ubyte, F, 9>(&store, mode, n, 3);
+        PixelPipeline* quads = AssembleColor<PlainType::Ubyte, F, 9>(&store, mode, n, 3, nullptr, nullptr, false);
+        ASSERT_TRUE(direct != nullptr && quads != nullptr);
+        ASSERT_NE(static_cast<ReadbackPipeline*>(direct)->directStage, nullptr);
+        constexpr size_t uiPixel = kClientPixelBytes<PlainType::Ubyte, F>;
+        std::vector<uint32_t> texels(n);
+        std::vector<uint8_t> a(n * uiPixel), b(n * uiPixel);
+        for (uint32_t r = 0; r < 256; r += kStep) {
+            for (uint32_t gb = 0; gb < 65536; ++gb) texels[gb] = r | gb << 8 | ((r ^ gb) & 0xFF) << 24;
+            direct->run(a.data(), texels.data());
+            quads->run(b.data(), texels.data());
+            ASSERT_EQ(a, b) << "format " << F << " red " << r;
+        }
+        delete direct;
+        delete quads;
+    };
+    check.template operator()<kFormatLuminance>();
+    check.template operator()<kFormatLuminanceAlpha>();
+}
+
 // The route follows the transfer: ReadPixels under a bias reads through
 // quads, a texture readback (no transfer) and an identity ReadPixels directly.
 TEST_F(PipelineTest, ReadbackTakesTheDirectRouteOnlyWithoutTransfer) {

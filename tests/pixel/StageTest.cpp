@@ -339,6 +339,45 @@ TEST_F(PixelTest, ByteOrderRows) {
     EXPECT_EQ(keep[3], 4);
 }
 
+// The row copy and the component byte reversal against byte-by-byte forms:
+// every source and destination offset within sixteen bytes, every length up
+// to 200 and a long row; the bytes around the destination stay as they were.
+TEST(RowRoutines, CopyAndReversalAtEveryOffsetAndLength) {
+    std::vector<uint8_t> src(4200), dst(4300);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+    lengths.push_back(4096 + 13);
+    for (size_t so = 0; so < 16; ++so)
+        for (size_t d0 = 0; d0 < 16; ++d0)
+            for (size_t n : lengths) {
+                std::fill(dst.begin(), dst.end(), 0xA5);
+                CopyPixelBytes(&dst[16 + d0], &src[so], n);
+                for (size_t i = 0; i < dst.size(); ++i) {
+                    const bool in = i >= 16 + d0 && i < 16 + d0 + n;
+                    ASSERT_EQ(dst[i], in ? src[so + i - 16 - d0] : 0xA5)
+                        << "copy: source offset " << so << " destination offset " << d0 << " length " << n;
+                }
+            }
+    auto reversal = [&]<MUINT32 N>() {
+        for (size_t so = 0; so < 16; ++so)
+            for (size_t n = 0; n <= 80; ++n) {
+                std::vector<uint8_t> out(n * N + 2, 0xA5), want = out;
+                for (size_t e = 0; e < n; ++e)
+                    for (MUINT32 b = 0; b < N; ++b) want[1 + e * N + b] = src[so + e * N + N - 1 - b];
+                ReverseElementBytes<N>(&src[so], &out[1], n);
+                ASSERT_EQ(out, want) << N << "-byte elements, offset " << so << " count " << n;
+                // In place, as after a pack.
+                std::vector<uint8_t> inPlace(out.size(), 0xA5);
+                std::copy(src.begin() + so, src.begin() + so + n * N, inPlace.begin() + 1);
+                ReverseElementBytes<N>(&inPlace[1], &inPlace[1], n);
+                ASSERT_EQ(inPlace, want) << N << "-byte elements in place, offset " << so << " count " << n;
+            }
+    };
+    reversal.template operator()<2>();
+    reversal.template operator()<4>();
+}
+
 // ---------------------------------------------------------------------------
 // Every stage: counts of 0 or less write nothing; reverse mirrors the output.
 struct StageCase {

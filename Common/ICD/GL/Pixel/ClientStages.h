@@ -188,6 +188,27 @@ public:
 };
 
 // ---------------------------------------------------------------------------
+// The bytes of n elements of N (2 or 4) bytes reversed from s to d (which may
+// be s), sixteen bytes at a time: a 32-bit word exchanges its halves, then
+// every 16-bit half its bytes.
+template <MUINT32 N>
+inline void ReverseElementBytes(const MUINT8* s, MUINT8* d, MUINT64 n) {
+    static_assert(N == 2 || N == 4);
+    constexpr MUINT64 kLanes = 16 / N;
+    MUINT64 i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * N));
+        if constexpr (N == 4) x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * N), x);
+    }
+    for (; i < n; ++i) {
+        if constexpr (N == 2) StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(LoadUnaligned<MUINT16>(s + i * N))));
+        else StoreUnaligned(d + i * N, __builtin_bswap32(LoadUnaligned<MUINT32>(s + i * N)));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Byte order: the copying stage reverses every component of size Size while
 // it copies count pixels of Comps components into its own buffer; in place
 // after a pack. One-byte components only copy.
@@ -197,31 +218,22 @@ public:
     SwapCopyStage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~SwapCopyStage() override { ReleaseSpan(buffer); }
     static constexpr MUINT32 kPixelBytes = Size * Comps;
+    bool ReordersBytes() const override { return Size > 1; }
 
     const void* get(const void* pvClient) override {
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
         MUINT8* d = static_cast<MUINT8*>(buffer);
         if (count < 1) return buffer;
         const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
-        if constexpr (Size == 1) {
-            std::memcpy(d, s, uiComps);
-        } else {
-            for (MUINT64 i = 0; i < uiComps; ++i)
-                for (MUINT32 b = 0; b < Size; ++b) d[i * Size + b] = s[i * Size + (Size - 1 - b)];
-        }
+        if constexpr (Size == 1) CopyPixelBytes(d, s, uiComps);
+        else ReverseElementBytes<Size>(s, d, uiComps);
         return buffer;
     }
     void swapInPlace(void* pvClient) override {
         if constexpr (Size > 1) {
             MUINT8* p = static_cast<MUINT8*>(pvClient);
             if (count < 1) return;
-            const MUINT64 uiComps = static_cast<MUINT64>(count) * Comps;
-            for (MUINT64 i = 0; i < uiComps; ++i)
-                for (MUINT32 b = 0; b < Size / 2; ++b) {
-                    const MUINT8 t = p[i * Size + b];
-                    p[i * Size + b] = p[i * Size + Size - 1 - b];
-                    p[i * Size + Size - 1 - b] = t;
-                }
+            ReverseElementBytes<Size>(p, p, static_cast<MUINT64>(count) * Comps);
         } else {
             (void)pvClient;
         }
@@ -318,6 +330,69 @@ inline void ByteDirectTexel(const MUINT8* s, MUINT8* d) {
     }(std::make_integer_sequence<MUINT32, kColorGroupLayouts[G].fieldCount>{});
 }
 
+// For the two-byte types into fixed-point groups likewise: the writer's code
+// of every component value, per field width, filled on first use.
+template <PlainType K, MUINT32 W>
+inline const MUINT16* ShortFieldCodes() {
+    static MUINT16 s_auiCode[65536];
+    static const bool s_bFilled = [] {
+        using T = typename ClientComponent<K>::T;
+        for (MUINT32 c = 0; c < 65536; ++c)
+            s_auiCode[c] = static_cast<MUINT16>(
+                UnitToField(ClampUnitFloat(ClientComponentValue<K>(static_cast<T>(static_cast<MUINT16>(c)))), W) &
+                FieldMask(W));
+        return true;
+    }();
+    (void)s_bFilled;
+    return s_auiCode;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void ShortDirectTexel(const MUINT8* s, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    static_assert(kComponentBytes<K> == 2 && L.kind == TexelKind::Fixed);
+    MUINT32 uiWord = 0;
+    [&]<MUINT32... f>(std::integer_sequence<MUINT32, f...>) {
+        constexpr MINT32 aiPlace[] = {ClientPlaceOf<F>(L.fields[f].comp)...};
+        auto field = [&]<MUINT32 k>() -> MUINT32 {
+            constexpr TexelField T = L.fields[k];
+            if constexpr (aiPlace[k] < 0)
+                return (UnitToField(MissingComponent(T.comp), T.width) & FieldMask(T.width)) << T.shift;
+            else
+                return static_cast<MUINT32>(ShortFieldCodes<K, T.width>()[LoadUnaligned<MUINT16>(s + 2 * aiPlace[k])])
+                       << T.shift;
+        };
+        ((uiWord |= field.template operator()<f>()), ...);
+    }(std::make_integer_sequence<MUINT32, L.fieldCount>{});
+    if constexpr (L.texelBytes == 1) d[0] = static_cast<MUINT8>(uiWord);
+    else if constexpr (L.texelBytes == 2) StoreUnaligned(d, static_cast<MUINT16>(uiWord));
+    else StoreUnaligned(d, uiWord);
+}
+
+// GL_FLOAT pixels of four components into float or half texels of four
+// elements: the components moved into element order, + 0.0 (as the identity
+// transfer adds), stored or converted to halves at once.
+template <PlainType K, MUINT32 F, MUINT32 G>
+constexpr bool IsFloatLaneUpload() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (K != PlainType::Float || L.kind == TexelKind::Fixed || L.fieldCount != 4 || kClientFormatLayouts[F].comps != 4)
+        return false;
+    for (MUINT32 e = 0; e < 4; ++e)
+        if (L.fields[e].shift != e || ClientPlaceOf<F>(L.fields[e].comp) < 0) return false;
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void FloatLaneDirectTexel(const MUINT8* s, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr int kOrder = ClientPlaceOf<F>(L.fields[0].comp) | ClientPlaceOf<F>(L.fields[1].comp) << 2 |
+                           ClientPlaceOf<F>(L.fields[2].comp) << 4 | ClientPlaceOf<F>(L.fields[3].comp) << 6;
+    __m128 v = _mm_loadu_ps(reinterpret_cast<const float*>(s));
+    v = _mm_add_ps(_mm_shuffle_ps(v, v, kOrder), _mm_setzero_ps());
+    if constexpr (L.kind == TexelKind::Float32) _mm_storeu_ps(reinterpret_cast<float*>(d), v);
+    else StoreHalves4(d, FloatBitsToHalf4(_mm_castps_si128(v)));
+}
+
 template <PlainType K, MUINT32 F, MUINT32 G>
 class DirectStage final : public PixelConverter {
 public:
@@ -327,18 +402,22 @@ public:
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (IsByteCopy<K, F, G>()) {
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse,
                                                   [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, kPixelBytes); });
         } else if constexpr (kComponentBytes<K> == 1) {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ByteDirectTexel<K, F, G>);
+        } else if constexpr (IsFloatLaneUpload<K, F, G>()) {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneDirectTexel<K, F, G>);
+        } else if constexpr (kComponentBytes<K> == 2 && IsFixedGroup(G)) {
+            ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, ShortDirectTexel<K, F, G>);
         } else {
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) {
                 FloatQuad q = UnpackClientPixel<K, F>(s);
                 if constexpr (IsFixedGroup(G)) {
-                    for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+                    ClampUnitQuad(q);
                 } else {
                     // The identity transfer's arithmetic: -0.0 becomes +0.0
                     // as on the quad path, so the route never shows in a texel.
@@ -359,12 +438,12 @@ static_assert(IsByteCopy<PlainType::Ubyte, kFormatRgba, 9>() && IsByteCopy<Plain
 // positiveZero for it) and, with Sum, ReadPixels' luminance sum: the reader,
 // the transfer and the client writer without the quads.
 
-// Fixed-point groups of fields up to 8 bits read into one-byte client types:
-// every client byte is a function of one field's code (or a constant).
+// Fixed-point groups of fields up to 8 bits: every client component is a
+// function of one field's code (or a constant).
 template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
 constexpr bool IsFieldTableReadback() {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
-    if (Sum || kComponentBytes<K> != 1 || L.kind != TexelKind::Fixed) return false;
+    if (Sum || L.kind != TexelKind::Fixed) return false;
     for (MUINT32 f = 0; f < L.fieldCount; ++f)
         if (L.fields[f].width > 8) return false;
     return true;
@@ -417,13 +496,14 @@ inline void BytePermutationReadbackPixel(const MUINT8* t, MUINT8* d) {
     }
 }
 
-// The client byte of every code of an n-bit field (n = 1 .. 8), computed by
-// the quad route's own reader quotient, clamp and client writer, so the table
-// route equals it on every texel. Row n starts at 2^n - 2, as in kUnitTable.
+// The client component of every code of an n-bit field (n = 1 .. 8),
+// computed by the quad route's own reader quotient, clamp and client writer,
+// so the table route equals it on every texel. Row n starts at 2^n - 2, as in
+// kUnitTable.
 template <PlainType K>
-inline const auto kFieldClientBytes = [] {
+inline const auto kFieldClientComponents = [] {
     struct {
-        MUINT8 v[(1u << 9) - 2];
+        typename ClientComponent<K>::T v[(1u << 9) - 2];
     } t{};
     for (MUINT32 w = 1; w <= 8; ++w)
         for (MUINT32 c = 0; c < (1u << w); ++c)
@@ -439,7 +519,7 @@ inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
     if constexpr (L.texelBytes == 1) uiWord = t[0];
     else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
     else uiWord = LoadUnaligned<MUINT32>(t);
-    const auto& table = kFieldClientBytes<K>.v;
+    const auto& table = kFieldClientComponents<K>.v;
     [&]<MUINT32... k>(std::integer_sequence<MUINT32, k...>) {
         auto component = [&]<MUINT32 j>() {
             constexpr MINT8 iFrom = L.readFrom[C.order[j]];
@@ -452,7 +532,7 @@ inline void FieldTableReadbackPixel(const MUINT8* t, MUINT8* d) {
                 return table[(1u << T.width) - 2 + ((uiWord >> T.shift) & FieldMask(T.width))];
             }
         };
-        ((d[k] = component.template operator()<k>()), ...);
+        (StoreUnaligned(d + k * kComponentBytes<K>, component.template operator()<k>()), ...);
     }(std::make_integer_sequence<MUINT32, C.comps>{});
 }
 
@@ -460,6 +540,74 @@ static_assert(IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 8, false>
               IsBytePermutationReadback<PlainType::Ubyte, kFormatLuminanceAlpha, 3, false>() &&
               !IsBytePermutationReadback<PlainType::Ubyte, kFormatRgba, 7, false>() &&
               !IsBytePermutationReadback<PlainType::Byte, kFormatRgba, 9, false>());
+
+// ReadPixels' luminance sum into GL_UNSIGNED_BYTE from texels whose red,
+// green and blue (and alpha, for GL_LUMINANCE_ALPHA) are 8-bit fields or
+// constants. With codes r, g, b the sum (r/255 + g/255) + b/255 is within a
+// few single-precision roundings of (r + g + b)/255, so the writer's
+// trunc(L x 255 + 0.5) is r + g + b, and past 1.0 the clamp gives 255: the
+// byte is min(r + g + b, 255).
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsByteSumReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    if (!Sum || K != PlainType::Ubyte || L.kind != TexelKind::Fixed) return false;
+    for (MUINT8 c : {kQuadR, kQuadG, kQuadB, kQuadA}) {
+        const MINT8 iFrom = L.readFrom[c];
+        if (iFrom >= 0 && L.fields[iFrom].width != 8) return false;
+    }
+    return true;
+}
+
+template <MUINT32 G>
+inline MUINT32 ByteFieldCode(MUINT32 uiWord, MUINT8 c) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    const MINT8 iFrom = L.readFrom[c];
+    if (iFrom == kFillZero) return 0;
+    if (iFrom == kFillOne) return 255;
+    return (uiWord >> L.fields[iFrom].shift) & 0xFFu;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G>
+inline void ByteSumReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    MUINT32 uiWord;
+    if constexpr (L.texelBytes == 1) uiWord = t[0];
+    else if constexpr (L.texelBytes == 2) uiWord = LoadUnaligned<MUINT16>(t);
+    else uiWord = LoadUnaligned<MUINT32>(t);
+    const MUINT32 uiSum = ByteFieldCode<G>(uiWord, kQuadR) + ByteFieldCode<G>(uiWord, kQuadG) + ByteFieldCode<G>(uiWord, kQuadB);
+    d[0] = static_cast<MUINT8>(uiSum < 255 ? uiSum : 255);
+    if constexpr (F == kFormatLuminanceAlpha) d[1] = static_cast<MUINT8>(ByteFieldCode<G>(uiWord, kQuadA));
+}
+
+// GL_FLOAT pixels of four components from float or half texels of four
+// elements holding them: the elements (converted at once from halves) moved
+// into client order, clamped, stored.
+template <PlainType K, MUINT32 F, MUINT32 G, bool Sum>
+constexpr bool IsFloatLaneReadback() {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    if (Sum || K != PlainType::Float || L.kind == TexelKind::Fixed || L.fieldCount != 4 || C.comps != 4) return false;
+    for (MUINT32 j = 0; j < 4; ++j)
+        if (L.readFrom[C.order[j]] < 0) return false;
+    return true;
+}
+
+template <PlainType K, MUINT32 F, MUINT32 G, bool PositiveZero>
+inline void FloatLaneReadbackPixel(const MUINT8* t, MUINT8* d) {
+    constexpr ColorGroupLayout L = kColorGroupLayouts[G];
+    constexpr ClientFormatLayout C = kClientFormatLayouts[F];
+    __m128 v;
+    if constexpr (L.kind == TexelKind::Float32)
+        v = _mm_loadu_ps(reinterpret_cast<const float*>(t));
+    else
+        v = _mm_castsi128_ps(HalfToFloat4(
+            _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t)), _mm_setzero_si128())));
+    // Client component j is the element of the field its quad component reads.
+    constexpr int kOrder = L.fields[L.readFrom[C.order[0]]].shift | L.fields[L.readFrom[C.order[1]]].shift << 2 |
+                           L.fields[L.readFrom[C.order[2]]].shift << 4 | L.fields[L.readFrom[C.order[3]]].shift << 6;
+    v = _mm_shuffle_ps(v, v, kOrder);
+    _mm_storeu_ps(reinterpret_cast<float*>(d), ClampUnitLanes<PositiveZero>(v));
+}
 
 class ReadbackDirectConverter : public PixelConverter {
 public:
@@ -480,7 +628,7 @@ public:
             // The texel is the client pixel: 8-bit codes c read as c / 255
             // and written back as c.
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
@@ -488,8 +636,15 @@ public:
         } else if constexpr (IsBytePermutationReadback<K, F, G, Sum>()) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
                                                   BytePermutationReadbackPixel<K, F, G>);
+        } else if constexpr (IsByteSumReadback<K, F, G, Sum>()) {
+            ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, ByteSumReadbackPixel<K, F, G>);
         } else if constexpr (IsFieldTableReadback<K, F, G, Sum>()) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FieldTableReadbackPixel<K, F, G>);
+        } else if constexpr (IsFloatLaneReadback<K, F, G, Sum>()) {
+            if (positiveZero)
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, true>);
+            else
+                ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, FloatLaneReadbackPixel<K, F, G, false>);
         } else if (positiveZero) {
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse, Pixel<true>);
         } else {
@@ -501,7 +656,7 @@ private:
     template <bool PositiveZero>
     static void Pixel(const MUINT8* s, MUINT8* d) {
         FloatQuad q = ReadTexel<G>(s);
-        for (GLfloat& c : q.c) c = ClampUnitFloat(PositiveZero ? c + 0.0f : c);
+        ClampUnitQuad<PositiveZero>(q);
         if constexpr (Sum) {
             const GLfloat fRg = q.c[kQuadR] + q.c[kQuadG];
             q.c[kQuadR] = ClampUnitFloat(fRg + q.c[kQuadB]);

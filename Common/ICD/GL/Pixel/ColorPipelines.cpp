@@ -64,7 +64,7 @@ QuadUploadPipeline::~QuadUploadPipeline() {
 }
 
 void QuadUploadPipeline::run(void* pvClient, void* pvSurface) {
-    const void* pvHost = byteOrder->get(pvClient);
+    const void* pvHost = byteOrder->HostRow(pvClient);
     if (directStage != nullptr) {
         directStage->process(pvHost, pvSurface, 0);
         return;

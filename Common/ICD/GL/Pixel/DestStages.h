@@ -28,6 +28,21 @@ inline void ConvertSpan(const void* pvSource, void* pvDest, MINT32 iCount, MUINT
 inline FloatQuad LoadQuad(const MUINT8* p) { return LoadUnaligned<FloatQuad>(p); }
 inline void StoreQuad(MUINT8* p, const FloatQuad& q) { StoreUnaligned(p, q); }
 
+// ClampUnitFloat on the four components at once (a NaN passes unchanged),
+// after q + 0.0 (which turns -0.0 into +0.0) when PositiveZero is set.
+template <bool PositiveZero = false>
+inline __m128 ClampUnitLanes(__m128 v) {
+    if constexpr (PositiveZero) v = _mm_add_ps(v, _mm_setzero_ps());
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 low = _mm_cmplt_ps(v, _mm_setzero_ps());
+    const __m128 high = _mm_cmpgt_ps(v, one);
+    return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(low, high), v), _mm_and_ps(high, one));
+}
+template <bool PositiveZero = false>
+inline void ClampUnitQuad(FloatQuad& q) {
+    _mm_storeu_ps(q.c, ClampUnitLanes<PositiveZero>(_mm_loadu_ps(q.c)));
+}
+
 // ---------------------------------------------------------------------------
 // Colour groups, in the order of every block of builders.
 enum class TexelKind : MUINT8 { Fixed, Float32, Half16 };
@@ -117,6 +132,14 @@ inline constexpr QuadFieldScales kGroupFieldScales = [] {
     return o;
 }();
 
+// Four halves, one in the low 16 bits of each lane, stored as eight bytes:
+// offset into the signed range, saturating pack (which then keeps every
+// value), offset back.
+inline void StoreHalves4(MUINT8* t, __m128i h) {
+    const __m128i v = _mm_sub_epi32(h, _mm_set1_epi32(0x8000));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(t), _mm_xor_si128(_mm_packs_epi32(v, v), _mm_set1_epi16(-0x8000)));
+}
+
 template <MUINT32 G>
 inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     constexpr ColorGroupLayout L = kColorGroupLayouts[G];
@@ -131,10 +154,18 @@ inline void WriteTexel(const FloatQuad& q, MUINT8* t) {
     } else if constexpr (L.kind == TexelKind::Float32) {
         for (MUINT32 f = 0; f < L.fieldCount; ++f) StoreUnaligned(t + 4 * L.fields[f].shift, q.c[L.fields[f].comp]);
     } else {
-        for (MUINT32 f = 0; f < L.fieldCount; ++f) {
-            MUINT16 h;
-            FloatToHalf(&h, &q.c[L.fields[f].comp]);
-            StoreUnaligned(t + 2 * L.fields[f].shift, h);
+        // The four components converted at once.
+        const __m128i h = FloatBitsToHalf4(_mm_castps_si128(_mm_loadu_ps(q.c)));
+        if constexpr (L.fieldCount == 4) {
+            // Element e takes the half of its field's component.
+            constexpr int kOrder = L.fields[0].comp | L.fields[1].comp << 2 | L.fields[2].comp << 4 | L.fields[3].comp << 6;
+            static_assert(L.fields[0].shift == 0 && L.fields[1].shift == 1 && L.fields[2].shift == 2 && L.fields[3].shift == 3);
+            StoreHalves4(t, _mm_shuffle_epi32(h, kOrder));
+        } else {
+            alignas(16) MUINT32 auiHalf[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(auiHalf), h);
+            for (MUINT32 f = 0; f < L.fieldCount; ++f)
+                StoreUnaligned(t + 2 * L.fields[f].shift, static_cast<MUINT16>(auiHalf[L.fields[f].comp]));
         }
     }
 }
@@ -185,8 +216,13 @@ inline FloatQuad ReadTexel(const MUINT8* t) {
     } else if constexpr (L.kind == TexelKind::Float32) {
         for (MUINT32 f = 0; f < L.fieldCount; ++f) afField[f] = LoadUnaligned<GLfloat>(t + 4 * L.fields[f].shift);
     } else {
-        for (MUINT32 f = 0; f < L.fieldCount; ++f)
-            afField[f] = HalfToFloatValue(LoadUnaligned<MUINT16>(t + 2 * L.fields[f].shift));
+        // Every half of the texel converted at once.
+        MUINT64 uiHalves = 0;
+        std::memcpy(&uiHalves, t, L.texelBytes);
+        GLfloat afElement[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(afElement),
+                         HalfToFloat4(_mm_unpacklo_epi16(_mm_cvtsi64_si128(static_cast<long long>(uiHalves)), _mm_setzero_si128())));
+        for (MUINT32 f = 0; f < L.fieldCount; ++f) afField[f] = afElement[L.fields[f].shift];
     }
     FloatQuad q;
     for (MUINT32 c = 0; c < 4; ++c) {

@@ -3,6 +3,8 @@
 // 65504; the conversion back is exact.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "core/runtime/MTypes.h"
@@ -54,4 +56,39 @@ inline float HalfToFloatValue(MUINT16 h) {
     float f;
     std::memcpy(&f, &b, sizeof f);
     return f;
+}
+
+// FloatBitsToHalf on four lanes at once: the halves in the low 16 bits of
+// each 32-bit lane. A float below the smallest normal half, times 2^24
+// (exact), truncates to the mantissa the scalar form shifts out.
+inline __m128i FloatBitsToHalf4(__m128i b) {
+    const __m128i a = _mm_and_si128(b, _mm_set1_epi32(0x7FFFFFFF));
+    const __m128i s = _mm_and_si128(_mm_srli_epi32(b, 16), _mm_set1_epi32(0x8000));
+    const __m128i special = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7F7FFFFF));  // exponent 255
+    const __m128i nan = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7F800000));
+    const __m128i payload = _mm_and_si128(
+        _mm_or_si128(_mm_or_si128(_mm_srli_epi32(b, 13), _mm_srli_epi32(b, 3)), b), _mm_set1_epi32(0x3FF));
+    const __m128i infNan = _mm_or_si128(_mm_set1_epi32(0x7C00), _mm_and_si128(nan, payload));
+    const __m128i big = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x477FE000));
+    const __m128i normal = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x387FFFFF));
+    const __m128i normalBits = _mm_srli_epi32(_mm_sub_epi32(a, _mm_set1_epi32(0x38000000)), 13);
+    const __m128i smallBits = _mm_cvttps_epi32(_mm_mul_ps(_mm_castsi128_ps(a), _mm_set1_ps(16777216.0f)));
+    __m128i h = _mm_or_si128(_mm_and_si128(normal, normalBits), _mm_andnot_si128(normal, smallBits));
+    h = _mm_or_si128(_mm_and_si128(big, _mm_set1_epi32(0x7BFF)), _mm_andnot_si128(big, h));
+    h = _mm_or_si128(_mm_and_si128(special, infNan), _mm_andnot_si128(special, h));
+    return _mm_or_si128(h, s);
+}
+
+// HalfToFloat on four lanes, the halves in the low 16 bits of each 32-bit
+// lane: a subnormal half is its mantissa times 2^-24 (exact).
+inline __m128i HalfToFloat4(__m128i h) {
+    const __m128i s = _mm_slli_epi32(_mm_and_si128(h, _mm_set1_epi32(0x8000)), 16);
+    const __m128i em = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
+    const __m128i small = _mm_cmplt_epi32(em, _mm_set1_epi32(0x400));
+    const __m128i special = _mm_cmpgt_epi32(em, _mm_set1_epi32(0x7BFF));
+    __m128i f = _mm_add_epi32(_mm_slli_epi32(em, 13), _mm_set1_epi32(112 << 23));
+    f = _mm_add_epi32(f, _mm_and_si128(special, _mm_set1_epi32(112 << 23)));
+    const __m128i sub = _mm_castps_si128(_mm_mul_ps(_mm_cvtepi32_ps(em), _mm_set1_ps(1.0f / 16777216.0f)));
+    f = _mm_or_si128(_mm_and_si128(small, sub), _mm_andnot_si128(small, f));
+    return _mm_or_si128(f, s);
 }

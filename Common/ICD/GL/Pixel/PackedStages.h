@@ -234,13 +234,14 @@ class PixelSwapStage final : public ByteSwapStage {
 public:
     PixelSwapStage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~PixelSwapStage() override { ReleaseSpan(buffer); }
+    bool ReordersBytes() const override { return N > 1; }
 
     const void* get(const void* pvClient) override {
         if (count < 1) return buffer;
         const MUINT8* s = static_cast<const MUINT8*>(pvClient);
         MUINT8* d = static_cast<MUINT8*>(buffer);
         const MUINT64 n = static_cast<MUINT64>(count);
-        if constexpr (N == 1) std::memcpy(d, s, n);
+        if constexpr (N == 1) CopyPixelBytes(d, s, n);
         else Reverse(s, d, n);
         return buffer;
     }
@@ -257,32 +258,16 @@ public:
     void* buffer;
 
 private:
-    using Word = std::conditional_t<N == 2, MUINT16, MUINT32>;
-    // n pixels from s to d (which may be s), sixteen bytes at a time: a
-    // 32-bit word exchanges its halves, then every 16-bit half its bytes.
-    static void Reverse(const MUINT8* s, MUINT8* d, MUINT64 n) {
-        constexpr MUINT64 kLanes = 16 / N;
-        MUINT64 i = 0;
-        for (; i + kLanes <= n; i += kLanes) {
-            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i * N));
-            if constexpr (N == 4) x = _mm_or_si128(_mm_slli_epi32(x, 16), _mm_srli_epi32(x, 16));
-            x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * N), x);
-        }
-        for (; i < n; ++i) {
-            const Word w = LoadUnaligned<Word>(s + i * N);
-            if constexpr (N == 2) StoreUnaligned(d + i * N, static_cast<MUINT16>(__builtin_bswap16(w)));
-            else StoreUnaligned(d + i * N, __builtin_bswap32(w));
-        }
-    }
+    static void Reverse(const MUINT8* s, MUINT8* d, MUINT64 n) { ReverseElementBytes<N>(s, d, n); }
 };
 // The copying stage of 4-byte pixels whose bytes are separate components.
 class PixelCopy4Stage final : public ByteSwapStage {
 public:
     PixelCopy4Stage(MINT32 iCount, void* pvBuffer) : ByteSwapStage(iCount), buffer(pvBuffer) {}
     ~PixelCopy4Stage() override { ReleaseSpan(buffer); }
+    bool ReordersBytes() const override { return false; }
     const void* get(const void* pvClient) override {
-        if (count > 0) std::memcpy(buffer, pvClient, static_cast<MUINT64>(count) * 4);
+        if (count > 0) CopyPixelBytes(buffer, pvClient, static_cast<MUINT64>(count) * 4);
         return buffer;
     }
     void swapInPlace(void*) override {}
@@ -490,7 +475,7 @@ public:
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (kWordCopy) {
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kPixelBytes, kTexelBytes>(pvSource, pvDest, count, ucReverse,
@@ -534,7 +519,7 @@ public:
     void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
         if constexpr (kCopy) {
             if (!ucReverse) {
-                if (count > 0) std::memcpy(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
+                if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * kPixelBytes);
                 return;
             }
             ConvertSpan<kTexelBytes, kPixelBytes>(pvSource, pvDest, count, ucReverse,
@@ -570,7 +555,7 @@ private:
         FloatQuad q = ReadTexel<G>(s);
         // Fixed-point texels read into [0, 1] already.
         if constexpr (!IsFixedGroup(G))
-            for (GLfloat& c : q.c) c = ClampUnitFloat(c);
+            ClampUnitQuad(q);
         if constexpr (SameTexelGroup(V) >= 0) WriteTexel<static_cast<MUINT32>(SameTexelGroup(V))>(q, d);
         else PackPackedPixel<V>(q, d);
     }

@@ -1,6 +1,9 @@
 // The pipeline base and the zoomed emission of one pixel.
 #include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
 
+#include <emmintrin.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
@@ -57,4 +60,30 @@ void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize) {
     void* pv = g_poAllocator->Alloc(uiBytes);
     if (pv != nullptr) std::memset(pv, 0, uiBytes);
     return pv;
+}
+
+void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    if (uiBytes < 64) {
+        if (uiBytes != 0) std::memcpy(d, s, uiBytes);
+        return;
+    }
+    // The first and last sixteen bytes unaligned, the rest in aligned stores.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    MUINT64 i = 16 - (reinterpret_cast<std::uintptr_t>(d) & 15);
+    for (; i + 64 <= uiBytes; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+    }
+    for (; i + 16 <= uiBytes; i += 16)
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + uiBytes - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + uiBytes - 16)));
 }

@@ -99,6 +99,12 @@ public:
     virtual const void* get(const void* pvClient) = 0;
     virtual void swapInPlace(void* pvClient) = 0;
     virtual ~ByteSwapStage() = default;
+    // False where get only copies (one-byte components): a run may then read
+    // the client row itself.
+    virtual bool ReordersBytes() const { return true; }
+    // The client row in host order: get's copy, or the row itself where get
+    // would only copy it.
+    const void* HostRow(const void* pvClient) { return ReordersBytes() ? get(pvClient) : pvClient; }
 
     MINT32 count;
 };
@@ -109,6 +115,7 @@ public:
     using ByteSwapStage::ByteSwapStage;
     const void* get(const void* pvClient) override { return pvClient; }
     void swapInPlace(void*) override {}
+    bool ReordersBytes() const override { return false; }
 };
 
 // Destroys an owned stage, pipeline or span slot if present and empties it.
@@ -132,3 +139,10 @@ inline MUINT32 PixelSpanBytes(MINT64 iCount, MUINT32 uiElementSize) {
 }
 // A zero-filled span of count elements, or null.
 void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize);
+
+// Copies a row of bytes between buffers that do not overlap, at the same rate
+// whatever the two addresses: sixteen-byte loads and stores aligned to the
+// destination. (The C library's string copy of a few kilobytes slows to a
+// fifth on some processors when the destination lies a few bytes past the
+// source within a page, as client rows and texture rows often do.)
+void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes);

@@ -76,6 +76,9 @@ struct ClientClasses<PlainType::Float, kFormatRgba> {
 template <PlainType K, MUINT32 F>
 struct PlainClient : ClientClasses<K, F> {
     using Swap = ClientSwapStage<K, kClientFormatLayouts[F].comps>;
+    // Swapped pixels under the identity transfer: byte order, then the direct
+    // stage (which writes the quad route's texels).
+    static constexpr bool kSwapDirect = true;
     static constexpr MUINT32 kPixelBytes = kClientPixelBytes<K, F>;
     static constexpr bool kLuminance = F == kFormatLuminance || F == kFormatLuminanceAlpha;
 
