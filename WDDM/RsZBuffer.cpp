@@ -184,7 +184,7 @@ MUINT32 RsZBuffer::Unlock(RsSubLockRequest* q) {
     return r;
 }
 
-MUINT32 RsZBuffer::CopyFrom(RsZBuffer* poSource, RsCopyRequest* q) {
+MUINT32 RsZBuffer::CopyFrom(RsSurface* poSource, RsCopyRequest* q) {
     if (q == nullptr) return 0;
     q->poSource = poSource;
     const MUINT32 r = Copy(q);

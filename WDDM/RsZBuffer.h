@@ -74,7 +74,9 @@ public:
     // flags, x, y, then the answer: address (at pixel x, y with flag bit 9) and pitch.
     virtual MUINT32 Lock(RsSubLockRequest* poRequest);
     virtual MUINT32 Unlock(RsSubLockRequest* poRequest);
-    virtual MUINT32 CopyFrom(RsZBuffer* poSource, RsCopyRequest* poRequest);
+    // Copies into the buffer from any surface of the same layout; the tile
+    // ranges of the old contents are dropped.
+    virtual MUINT32 CopyFrom(RsSurface* poSource, RsCopyRequest* poRequest);
     // box x0, y0, x1, y1, depth flag, stencil flag, stencil, stencil mask, depth.
     virtual MUINT32 FillDepth(const MINT32 auiBox[4], MUINT32 bDepth, MUINT32 bStencil, MUINT32 uiStencil,
                               MUINT32 uiStencilMask, float fDepth);

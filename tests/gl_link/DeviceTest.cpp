@@ -193,6 +193,82 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
     ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
 }
 
+// A depth-stencil image reaches the depth buffer by the copy escape from a
+// scratch surface of the buffer's layout (code 75: depth in bits 8-31,
+// stencil in bits 0-7): the words land in the destination box as they were,
+// the rest of the buffer keeps its words, and the copy runs back out of the
+// buffer too. A missing end answers 1.
+TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
+    Start();
+    constexpr MUINT32 kDepth = 5, kW = 16, kH = 8;
+    const MUINT32 depthWords[8] = {kFlagDepth, 0, 1, 75, kW, kH, 0, 0};
+    const MUINT32 scratchWords[8] = {0, 0, 2, 75, 4, 2, 1, 0};  // a texture of one level
+    ASSERT_EQ(link->CreateSurfaceResource(depthWords, kDepth), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(scratchWords, kPlanar), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(scratchWords, kTarget), kGlStatusOk);
+    auto word = [](MUINT32 x, MUINT32 y, MUINT32 base) { return (base + (x << 12 | y << 4)) << 8 | (x + 16 * y); };
+    auto write = [&](MUINT32 handle, MUINT32 w, MUINT32 h, MUINT32 base) {
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(handle, 0, 0, nullptr, 1, &r), kGlStatusOk);
+        for (MUINT32 y = 0; y < h; ++y)
+            for (MUINT32 x = 0; x < w; ++x) {
+                const MUINT32 v = word(x, y, base);
+                std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &v, 4);
+            }
+        ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+    };
+    auto read = [&](MUINT32 handle, MUINT32 w, MUINT32 h) {
+        std::vector<MUINT32> v(w * h);
+        GlLockResult r{};
+        EXPECT_EQ(link->LockSurface(handle, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        if (r.pvData == nullptr) return v;
+        for (MUINT32 y = 0; y < h; ++y)
+            std::memcpy(&v[y * w], static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch, 4 * w);
+        EXPECT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+        return v;
+    };
+    auto copy = [&](MUINT32 from, MUINT32 to, const MINT32 (&src)[6], const MINT32 (&dst)[6]) {
+        CQelOglEscCopySurface e;
+        e.uiFlags = 1 | 0x18;  // a copy of depth and stencil
+        e.uiSource = from;
+        e.uiDestination = to;
+        std::memcpy(e.aiSourceBox, src, sizeof src);
+        std::memcpy(e.aiDestinationBox, dst, sizeof dst);
+        return RunEscape(*link, e);
+    };
+    auto finish = [&] {
+        const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    };
+    constexpr MUINT32 kBuffer = 0x100000, kImage = 0x800000;
+    write(kDepth, kW, kH, kBuffer);
+    write(kPlanar, 4, 2, kImage);
+    // Columns 1-3 of the scratch into (9, 5)..(12, 7).
+    ASSERT_EQ(copy(kPlanar, kDepth, {1, 0, 0, 4, 2, 1}, {9, 5, 0, 12, 7, 1}), kGlStatusOk);
+    finish();
+    const std::vector<MUINT32> depth = read(kDepth, kW, kH);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < kH; ++y)
+        for (MUINT32 x = 0; x < kW; ++x) {
+            const bool in = x >= 9 && x < 12 && y >= 5 && y < 7;
+            const MUINT32 e = in ? word(x - 8, y - 5, kImage) : word(x, y, kBuffer);
+            wrong += depth[y * kW + x] != e;
+            if (depth[y * kW + x] != e && wrong < 4)
+                ADD_FAILURE() << std::hex << x << "," << y << ": " << depth[y * kW + x] << " not " << e;
+        }
+    EXPECT_EQ(wrong, 0);
+    // Out of the buffer: (0, 0)..(4, 2) into the second scratch.
+    ASSERT_EQ(copy(kDepth, kTarget, {0, 0, 0, 4, 2, 1}, {0, 0, 0, 4, 2, 1}), kGlStatusOk);
+    finish();
+    const std::vector<MUINT32> back = read(kTarget, 4, 2);
+    for (MUINT32 y = 0; y < 2; ++y)
+        for (MUINT32 x = 0; x < 4; ++x) EXPECT_EQ(back[y * 4 + x], word(x, y, kBuffer)) << x << "," << y;
+    EXPECT_EQ(copy(kPlanar, 99, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}), kGlStatusFailed);
+    EXPECT_EQ(copy(99, kDepth, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}), kGlStatusFailed);
+    link->ReleaseSurfaceResource(kDepth);
+}
+
 // An accumulation buffer's format (half floats per channel) is cleared by
 // filling rectangles with the accumulation value; a rectangle reaching past
 // the image is cut to it.

@@ -297,6 +297,11 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
             EXPECT_EQ(v, auiImage[5 * r + i]) << i << "," << r;
         }
     poScratch->Unlock();
+    // The copy puts the visible words into the depth buffer as they stand:
+    // window row 20 + r, columns 9 to 11, depth and stencil both.
+    for (MINT32 r = 0; r < 2; ++r)
+        for (MINT32 i = 0; i < 3; ++i)
+            EXPECT_EQ(DepthWordAt(9 + i, 20 + r), auiImage[5 * r + i]) << "copied at " << 9 + i << "," << 20 + r;
     for (MINT32 r = 0; r < 2; ++r)
         for (MINT32 x = 12; x < 14; ++x)
             EXPECT_EQ(DepthWordAt(x, 20 + r), DepthPattern(x, 20 + r) << 8 | StencilPattern(x, 20 + r)) << x;

@@ -696,15 +696,23 @@ RsSubSurface* FirstSubSurface(RsDrawObject* r) {
 
 MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
     DeviceLockScope oLock;
-    RsSubSurface* src = FirstSubSurface(FindSurfaceByHandle(q.uiSource));
-    RsSubSurface* dst = FirstSubSurface(FindSurfaceByHandle(q.uiDestination));
+    // Either end may be a depth buffer (depth and stencil images reach the
+    // buffer through a scratch surface of its layout).
+    RsDrawObject* poSource = FindSurfaceByHandle(q.uiSource);
+    RsDrawObject* poDest = FindSurfaceByHandle(q.uiDestination);
+    Zor::RsZBuffer* poDepth = poDest != nullptr ? poDest->ZBuffer() : nullptr;
+    RsSurface* src = poSource != nullptr && poSource->ZBuffer() != nullptr
+                         ? static_cast<RsSurface*>(poSource->ZBuffer())
+                         : FirstSubSurface(poSource);
+    RsSurface* dst = poDepth != nullptr ? static_cast<RsSurface*>(poDepth) : FirstSubSurface(poDest);
     if (src == nullptr || dst == nullptr) return kGlStatusFailed;
     Rect32 from{}, to{};
     if (!ClipSurfaceCopy(q, src->GetWidth(), src->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to))
         return kGlStatusOk;
-    const MUINT32 rect[8] = {MUINT32(from.left), MUINT32(from.top), MUINT32(from.right), MUINT32(from.bottom),
-                             MUINT32(to.left),   MUINT32(to.top),   MUINT32(to.right),   MUINT32(to.bottom)};
-    return dst->CopyFrom(src, rect) != 0 ? kGlStatusOk : kGlStatusFailed;
+    RsCopyRequest c = RsCopyRequest::Plain(src, RsBox{from.left, from.top, 0, from.right, from.bottom, 1},
+                                           RsBox{to.left, to.top, 0, to.right, to.bottom, 1});
+    const MUINT32 ok = poDepth != nullptr ? poDepth->CopyFrom(src, &c) : dst->Copy(&c);
+    return ok != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
 MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 uiValue) {
