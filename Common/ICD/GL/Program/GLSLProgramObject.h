@@ -13,6 +13,7 @@
 
 #include "Common/ICD/GL/Context/GLErrorRecord.h"
 #include "Common/ICD/GL/Program/GLSLObject.h"
+#include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "Common/ICD/GLSLCompiler/Include/InfoSink.h"
 
 class GLContext;
@@ -205,6 +206,9 @@ public:
     std::vector<ConstantUpdateRecord>& VertexUpdates() { return m_aoVertexUpdates; }
     std::vector<ConstantUpdateRecord>& FragmentUpdates() { return m_aoFragmentUpdates; }
     const std::vector<VertexInputElement>& Declaration() const { return m_aoDeclaration; }
+    // The generic vertex path's layout of the inputs, rebuilt at each link.
+    ProgramVertexLayout& VertexLayout() { return m_oVertexLayout; }
+    const ProgramVertexLayout& VertexLayout() const { return m_oVertexLayout; }
 
     GLSLSamplerSlot    m_aoSamplers[kSamplerSlots];
     MINT32             m_iVertexSamplerCount = 0;
@@ -274,6 +278,7 @@ protected:
     std::vector<ConstantUpdateRecord> m_aoVertexUpdates;
     std::vector<ConstantUpdateRecord> m_aoFragmentUpdates;
     std::vector<VertexInputElement>  m_aoDeclaration;
+    ProgramVertexLayout              m_oVertexLayout;
     float                            m_afVertexImage[kImageRegisters][4];
     float                            m_afFragmentImage[kImageRegisters][4];
     TInfoSink                        m_oInfoLog;

@@ -346,6 +346,7 @@ GLSLLinkContext GLSLProgramState::LinkContext() {
         static_cast<GLSLProgramState*>(pv)->FindOrCreateBinding(po, &poBinding);
         return poBinding;
     };
+    o.buildInputLayout = [](void*, GLSLProgramObject* po) { BuildProgramVertexLayout(*po); };
     return o;
 }
 
