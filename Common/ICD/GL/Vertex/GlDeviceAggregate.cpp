@@ -3,6 +3,8 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Vertex/RenderContextShaders.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
@@ -15,7 +17,8 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oHwDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oGenericDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oSoftwareDrawFront(poExec, poSink, poEmitter, poSelector),
-      m_oCallForwarder(poExec, this) {}
+      m_oCallForwarder(poExec, this),
+      m_poEmitter(poEmitter) {}
 
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;
@@ -183,6 +186,12 @@ bool GlDeviceAggregate::CreateLinkedProgram(MUINT32 uiHandle, const MINT32* piVa
 }
 
 void GlDeviceAggregate::DestroyLinkedProgram(MUINT32 uiHandle) { RemoveLinked(uiHandle); }
+
+void GlDeviceAggregate::AttachProgramState(GLSLProgramState* poState) {
+    poState->SetHardwareLink(&m_oProgramLink);
+    m_oProgramSource.Bind(poState, &m_oProgramLink);
+    if (m_poEmitter != nullptr) m_poEmitter->SetProgramSource(&m_oProgramSource);
+}
 
 void GlDeviceAggregate::DeviceProgramLink::CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode,
                                                         MUINT32 uiSize, MUINT32* puiResult) {

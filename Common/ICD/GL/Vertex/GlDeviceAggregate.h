@@ -8,6 +8,7 @@
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Texture/TexelBoxCopier.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
@@ -83,6 +84,9 @@ public:
     MUINT32 LinkedProgramCount() const { return m_uiLinkedCount; }
     // The hand-off the GLSL link and the program state call through.
     ProgramHardwareLink* ProgramLink() { return &m_oProgramLink; }
+    // Once, at context set-up: the context's GLSL programs make their
+    // hardware objects through this device and draws bind them by handle.
+    void AttachProgramState(GLSLProgramState* poState);
 
     GlRenderContext* RenderContext() { return &m_oRenderContext; }
     // The auxiliary render context of the pixel paths, and which of the two
@@ -155,6 +159,8 @@ private:
     GLCallForwarder           m_oCallForwarder;
     TexelBoxCopier            m_oTexelBoxCopier;
     DeviceProgramLink         m_oProgramLink{this};
+    GLSLHwProgramSource       m_oProgramSource;
+    GLHwStateEmitter*         m_poEmitter = nullptr;
     LinkedProgram*            m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used
     MUINT32                   m_uiLinkedCount = 0;
     MUINT32                   m_uiLinkedCapacity = 0;
