@@ -1,6 +1,9 @@
 #include "BoardContext.h"
 
 #include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsContextHolder.h"
+#include "shader/objects/ShaderCreation.h"
+#include "shader/program/ShaderStore.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/render/DrawDoubles.h"
 
@@ -45,6 +48,24 @@ bool BoardContext::LightActive(MUINT32 uiIndex) const {
     for (MUINT32 i = 0; i < a.Size(); ++i)
         if (a[i].uiIndex == uiIndex) return true;
     return false;
+}
+
+MUINT32 BoardContext::VertexProgram() const { return m_poParts->harness->context->Vertex()->uiProgram; }
+MUINT32 BoardContext::PixelShader() const { return m_poParts->harness->context->Pixel()->uiPixelShader; }
+
+namespace {
+// 3: the store's failure answer.
+MUINT32 FailingTokenStream(MUINT32, const MUINT32*, const ShaderVariantKey*, const ProgramDesc*, NotifierC**,
+                           const void*, const void*) {
+    return 3;
+}
+const ShaderCompileHooks kFailingHooks = {&FailingTokenStream, g_oCodeGenCompileHooks.pfnIrProgram,
+                                          g_oCodeGenCompileHooks.pfnSm4Program,
+                                          g_oCodeGenCompileHooks.pfnLinkPrograms};
+}  // namespace
+
+void BoardContext::FailShaderCompiles(bool bFail) {
+    m_poParts->harness->context->Holder()->Store()->SetCompileHooks(bFail ? &kFailingHooks : nullptr);
 }
 
 }  // namespace hwtest

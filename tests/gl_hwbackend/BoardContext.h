@@ -26,6 +26,11 @@ public:
     // The type of the light stored at an index (0 when none), and its cutoff word.
     MUINT32 LightType(MUINT32 uiIndex) const;
     bool LightActive(MUINT32 uiIndex) const;
+    // The program handles the context binds for its vertex and pixel stages.
+    MUINT32 VertexProgram() const;
+    MUINT32 PixelShader() const;
+    // The shader store of the context answers every object-code compile as a failure.
+    void FailShaderCompiles(bool bFail);
 
 private:
     struct Parts;

@@ -45,6 +45,7 @@ void GLApiExec::AttachContext(GLContext* poContext, GLDisplayListCompiler* poCom
     Scissor().SetDrawableInfo(this);
     Query().SetContext(poContext);
     GlslProgram().SetOwners(this, poContext, poDevice);
+    if (poDevice != nullptr) poDevice->AttachProgramState(&GlslProgram());
     ArbProgram().SetOwners(this, poContext);
     Framebuffer().SetOwners(poContext, this);
 }

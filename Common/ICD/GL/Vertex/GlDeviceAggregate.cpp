@@ -3,6 +3,9 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Vertex/RenderContextShaders.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
@@ -14,7 +17,8 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oHwDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oGenericDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oSoftwareDrawFront(poExec, poSink, poEmitter, poSelector),
-      m_oCallForwarder(poExec, this) {}
+      m_oCallForwarder(poExec, this),
+      m_poEmitter(poEmitter) {}
 
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;
@@ -46,6 +50,10 @@ MUINT32 GlDeviceAggregate::Flush() {
     const MUINT32 uiStatus = poLink != nullptr ? poLink->Submit() : 0;
     if (uiStatus == 0 && bWaiting) poQueries->ReportReadback();
     return uiStatus;
+}
+
+GlDeviceAggregate::~GlDeviceAggregate() {
+    if (m_poLinked != nullptr) g_poAllocator->Free(m_poLinked);
 }
 
 void GlDeviceAggregate::Reset() { m_oRenderContext = GlRenderContext(); }
@@ -114,4 +122,95 @@ GLDrawTable* GlDeviceAggregate::FrontFor(MUINT32 uiModeBits) {
     if (uiModeBits == 0) return &m_oHwDrawFront;
     if (uiModeBits == kModeBitGeneric) return &m_oGenericDrawFront;
     return &m_oSoftwareDrawFront;
+}
+
+// ---------------------------------------------------------------------------
+// Hardware programs of the GLSL program objects
+
+namespace {
+constexpr MUINT32 kDeviceLockPrograms = 12;
+}  // namespace
+
+void GlDeviceAggregate::CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode, MUINT32 uiBytes,
+                                     MUINT32* puiResult) {
+    // A device whose state calls reach no render context draws nothing
+    // either: there is no hardware shader to make.
+    RsContext* c = m_oHwState.Current();
+    const MUINT32 r = c == nullptr ? 0 : CreateRenderContextShader(c, uiHandle, bVertex, puiCode, uiBytes);
+    if (puiResult != nullptr) *puiResult = r;
+}
+
+void GlDeviceAggregate::DestroyShader(MUINT32 uiHandle, bool bVertex) {
+    DestroyRenderContextShader(m_oHwState.Current(), uiHandle, bVertex);
+}
+
+bool GlDeviceAggregate::HasShader(MUINT32 uiHandle, bool bVertex) {
+    return RenderContextHasShader(m_oHwState.Current(), uiHandle, bVertex);
+}
+
+GlDeviceAggregate::LinkedProgram* GlDeviceAggregate::FindLinked(MUINT32 uiHandle) const {
+    for (MUINT32 i = 0; i < m_uiLinkedCount; ++i)
+        if (m_poLinked[i].handle == uiHandle) return &m_poLinked[i];
+    return nullptr;
+}
+
+const GlDeviceAggregate::LinkedProgram* GlDeviceAggregate::FindLinkedProgram(MUINT32 uiHandle) const {
+    return FindLinked(uiHandle);
+}
+
+void GlDeviceAggregate::RemoveLinked(MUINT32 uiHandle) {
+    LinkedProgram* p = FindLinked(uiHandle);
+    if (p == nullptr) return;
+    *p = m_poLinked[--m_uiLinkedCount];
+    // The pair bound under this handle is gone with it.
+    if (m_oHwState.ProgramPair() == uiHandle) m_oHwState.SetGLProgramPair(0);
+}
+
+bool GlDeviceAggregate::CreateLinkedProgram(MUINT32 uiHandle, const MINT32* piVaryingMap, MUINT32 uiCount) {
+    RemoveLinked(uiHandle);
+    if (uiHandle == 0 || uiCount > kMaxLinkedVaryings || (uiCount != 0 && piVaryingMap == nullptr)) return false;
+    if (m_uiLinkedCount == m_uiLinkedCapacity) {
+        const MUINT32 uiCapacity = m_uiLinkedCapacity == 0 ? 8 : m_uiLinkedCapacity * 2;
+        auto* p = static_cast<LinkedProgram*>(g_poAllocator->Alloc(uiCapacity * sizeof(LinkedProgram)));
+        if (p == nullptr) return false;
+        for (MUINT32 i = 0; i < m_uiLinkedCount; ++i) p[i] = m_poLinked[i];
+        if (m_poLinked != nullptr) g_poAllocator->Free(m_poLinked);
+        m_poLinked = p;
+        m_uiLinkedCapacity = uiCapacity;
+    }
+    LinkedProgram& o = m_poLinked[m_uiLinkedCount++];
+    o.handle = uiHandle;
+    o.count = uiCount;
+    for (MUINT32 k = 0; k < kMaxLinkedVaryings; ++k) o.varyingMap[k] = k < uiCount ? piVaryingMap[k] : -1;
+    return true;
+}
+
+void GlDeviceAggregate::DestroyLinkedProgram(MUINT32 uiHandle) { RemoveLinked(uiHandle); }
+
+void GlDeviceAggregate::AttachProgramState(GLSLProgramState* poState) {
+    poState->SetHardwareLink(&m_oProgramLink);
+    m_oProgramSource.Bind(poState, &m_oProgramLink);
+    if (m_poEmitter != nullptr) m_poEmitter->SetProgramSource(&m_oProgramSource);
+}
+
+void GlDeviceAggregate::DeviceProgramLink::CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode,
+                                                        MUINT32 uiSize, MUINT32* puiResult) {
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockPrograms);
+    m_poDevice->CreateShader(uiHandle, bVertex, puiCode, uiSize, puiResult);
+}
+
+void GlDeviceAggregate::DeviceProgramLink::DestroyShader(MUINT32 uiHandle, bool bVertex) {
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockPrograms);
+    m_poDevice->DestroyShader(uiHandle, bVertex);
+}
+
+void GlDeviceAggregate::DeviceProgramLink::CreateLinkedProgram(MUINT32 uiHandle, const MINT32* piVaryingMap,
+                                                               MUINT32 uiSlots) {
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockPrograms);
+    m_poDevice->CreateLinkedProgram(uiHandle, piVaryingMap, uiSlots);
+}
+
+void GlDeviceAggregate::DeviceProgramLink::DestroyLinkedProgram(MUINT32 uiHandle) {
+    DeviceLockGuard oLock(m_poDevice, kDeviceLockPrograms);
+    m_poDevice->DestroyLinkedProgram(uiHandle);
 }

@@ -8,6 +8,8 @@
 #include "Common/ICD/GL/API/InvalidOperationDrawTable.h"
 #include "Common/ICD/GL/HwBackEnd/GLDrawFront.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
+#include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Texture/TexelBoxCopier.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
@@ -50,6 +52,42 @@ public:
     // A texture's clear value, kept when its format holds it (the caller holds the device lock).
     void SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue);
 
+    // The hardware programs of GLSL program objects, kept under the object's
+    // handle in the shader store of the render context the device's state
+    // calls reach (each call under the device lock, taken by the caller).
+    // A vertex (bVertex) or pixel shader from an object-code token stream;
+    // *puiResult: 0 success, 1 a fallback stands in, 2 needs CPU execution,
+    // 3 failure. A shader of the handle that is current is marked changed.
+    // Without a render context (no board behind the device) nothing is made
+    // and the answer is 0.
+    void CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode, MUINT32 uiBytes, MUINT32* puiResult);
+    // Drops the handle's shader of the stage; a current one is cleared.
+    void DestroyShader(MUINT32 uiHandle, bool bVertex);
+    // Replaces the handle's linked program by one joining its two shaders
+    // through the varying map (entry k: the vertex slot feeding fragment
+    // slot k, -1 none). Above kMaxLinkedVaryings entries, or without memory,
+    // nothing is made and the old program is gone; answers whether one was made.
+    bool CreateLinkedProgram(MUINT32 uiHandle, const MINT32* piVaryingMap, MUINT32 uiCount);
+    // Destroys the handle's linked program; a current one is cleared.
+    void DestroyLinkedProgram(MUINT32 uiHandle);
+
+    static constexpr MUINT32 kMaxLinkedVaryings = 15;
+    struct LinkedProgram {
+        MUINT32 handle;
+        MUINT32 count;
+        MINT32  varyingMap[kMaxLinkedVaryings];
+    };
+    // Whether the render context's store holds the handle's shader of the stage.
+    bool HasShader(MUINT32 uiHandle, bool bVertex);
+    // The handle's linked program, or null.
+    const LinkedProgram* FindLinkedProgram(MUINT32 uiHandle) const;
+    MUINT32 LinkedProgramCount() const { return m_uiLinkedCount; }
+    // The hand-off the GLSL link and the program state call through.
+    ProgramHardwareLink* ProgramLink() { return &m_oProgramLink; }
+    // Once, at context set-up: the context's GLSL programs make their
+    // hardware objects through this device and draws bind them by handle.
+    void AttachProgramState(GLSLProgramState* poState);
+
     GlRenderContext* RenderContext() { return &m_oRenderContext; }
     // The auxiliary render context of the pixel paths, and which of the two
     // the device's state calls reach.
@@ -84,7 +122,27 @@ public:
     GLDrawFront* GetGLDrawFront() { return &m_oSoftwareDrawFront; }
     GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
 
+    ~GlDeviceAggregate();
+
 private:
+    // Forwards each program operation to the device under its own hold of the device lock.
+    class DeviceProgramLink final : public ProgramHardwareLink {
+    public:
+        explicit DeviceProgramLink(GlDeviceAggregate* poDevice) : m_poDevice(poDevice) {}
+        void CreateShader(MUINT32 uiHandle, bool bVertex, const MUINT32* puiCode, MUINT32 uiSize,
+                          MUINT32* puiResult) override;
+        void DestroyShader(MUINT32 uiHandle, bool bVertex) override;
+        void CreateLinkedProgram(MUINT32 uiHandle, const MINT32* piVaryingMap, MUINT32 uiSlots) override;
+        void DestroyLinkedProgram(MUINT32 uiHandle) override;
+        void FlushPending() override { m_poDevice->FinishPendingVertices(0); }
+        void FlushDevice() override { m_poDevice->Flush(); }
+
+    private:
+        GlDeviceAggregate* m_poDevice;
+    };
+    LinkedProgram* FindLinked(MUINT32 uiHandle) const;
+    void RemoveLinked(MUINT32 uiHandle);
+
     GLContext*                m_poContext = nullptr;
     GlRenderContext                 m_oRenderContext;
     GlRenderContext                 m_oAuxRenderContext;
@@ -100,4 +158,10 @@ private:
     GLDrawFront               m_oSoftwareDrawFront;
     GLCallForwarder           m_oCallForwarder;
     TexelBoxCopier            m_oTexelBoxCopier;
+    DeviceProgramLink         m_oProgramLink{this};
+    GLSLHwProgramSource       m_oProgramSource;
+    GLHwStateEmitter*         m_poEmitter = nullptr;
+    LinkedProgram*            m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used
+    MUINT32                   m_uiLinkedCount = 0;
+    MUINT32                   m_uiLinkedCapacity = 0;
 };

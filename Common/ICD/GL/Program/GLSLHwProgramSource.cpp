@@ -1,0 +1,80 @@
+#include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
+
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/GLSLShaderObject.h"
+
+HwProgramObject* GLSLHwProgramSource::ActiveProgram(MUINT32 uiStage) {
+    if (m_poState == nullptr || uiStage > kHwFragmentStage) return nullptr;
+    GLSLProgramObject* po = uiStage == kHwVertexStage ? m_poState->EffectiveVertexProgram()
+                                                      : m_poState->EffectiveFragmentProgram();
+    if (po == nullptr) return nullptr;
+    // One program object active for both stages is one object to the
+    // emitter: its two stages are linked together.
+    if (uiStage == kHwFragmentStage && po == m_poState->EffectiveVertexProgram()) uiStage = kHwVertexStage;
+    StageProgram& s = m_aoStages[uiStage];
+    s.source = this;
+    s.program = po;
+    return &s;
+}
+
+// Read from the state again: a stage's view may outlive its program.
+void GLSLHwProgramSource::ClearPendingConstants() {
+    if (m_poState == nullptr) return;
+    for (GLSLProgramObject* po : {m_poState->EffectiveVertexProgram(), m_poState->EffectiveFragmentProgram()}) {
+        if (po == nullptr) continue;
+        po->VertexUpdates().clear();
+        po->FragmentUpdates().clear();
+    }
+}
+
+ProgramBinding* GLSLHwProgramSource::StageProgram::Binding() const {
+    return source->m_poState->FindBinding(program->Handle());
+}
+
+MUINT32 GLSLHwProgramSource::StageProgram::Handle() const { return program->Handle(); }
+bool GLSLHwProgramSource::StageProgram::HasVertexShader() const { return program->m_ucHasVertex != 0; }
+bool GLSLHwProgramSource::StageProgram::HasFragmentShader() const { return program->m_ucHasFragment != 0; }
+MUINT32 GLSLHwProgramSource::StageProgram::LinkStamp() const { return program->m_uiLinkSerial; }
+
+// The stage's hardware program carries the link serial this context's
+// binding built it from; none without a binding (the program never linked
+// in this context's share group).
+HwProgramBinding* GLSLHwProgramSource::StageProgram::GetHardwareProgram(MUINT32 uiStage) {
+    const ProgramBinding* b = Binding();
+    if (b == nullptr || uiStage > kHwFragmentStage) return nullptr;
+    m_aoHardware[uiStage].linkStamp = b->linkSerial;
+    return &m_aoHardware[uiStage];
+}
+
+void GLSLHwProgramSource::StageProgram::Rebuild(MUINT32 eShaderType) {
+    ProgramBinding* b = Binding();
+    if (b == nullptr || source->m_poLink == nullptr) return;
+    MUINT32 uiResult = 0;
+    program->CreateHardwareShader(b, source->m_poLink, eShaderType, &uiResult);
+    b->linkSerial = program->m_uiLinkSerial;
+}
+
+void GLSLHwProgramSource::StageProgram::LinkHardwarePrograms() {
+    ProgramBinding* b = Binding();
+    if (b != nullptr && source->m_poLink != nullptr) program->CreateHardwareProgram(b, source->m_poLink);
+}
+
+void GLSLHwProgramSource::StageProgram::UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiA, MUINT32 uiB) {
+    program->UploadBuiltinUniforms(poContext, uiA, uiB);
+}
+
+// The program's pending runs of the stage move into the queue the emitter
+// sends (the values stay in the context's constant pool).
+HwConstantQueue& GLSLHwProgramSource::StageProgram::Constants(MUINT32 uiStage) {
+    const MUINT32 s = uiStage == kHwVertexStage ? 0 : 1;
+    std::vector<ConstantUpdateRecord>& pending = s == 0 ? program->VertexUpdates() : program->FragmentUpdates();
+    std::vector<HwConstantUpdate>& held = m_aoUpdates[s];
+    HwConstantQueue& q = m_aoQueues[s];
+    if (q.count == 0) held.clear();
+    for (const ConstantUpdateRecord& r : pending) held.push_back({r.firstRegister, r.registerCount, r.values, 0});
+    pending.clear();
+    q.updates = held.data();
+    q.count = static_cast<MUINT32>(held.size());
+    return q;
+}

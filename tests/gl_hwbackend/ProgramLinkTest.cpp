@@ -1,0 +1,172 @@
+// GLSL programs on the board: a link makes the hardware vertex and pixel
+// shaders and the linked program under the program object's handle in the
+// render context's shader store, the next draw binds them by that handle,
+// a relink replaces them, a deletion destroys them, and a shader the store
+// cannot make fails the link and leaves the program unusable.
+#include <string>
+
+#include "Common/ICD/GL/API/HwDrawFront.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "HwBackEndSupport.h"
+
+namespace hwtest {
+namespace {
+
+namespace E = GLEntry;
+
+constexpr GLenum kVertex = 0x8B31, kFragment = 0x8B30;
+constexpr GLenum kLinkStatus = 0x8B82, kInfoLogLength = 0x8B84;
+
+constexpr char kPassVertex[] =
+    "varying vec4 c;\n"
+    "void main() { c = gl_Color; gl_Position = gl_Vertex; }";
+constexpr char kColourFragment[] =
+    "varying vec4 c;\n"
+    "void main() { gl_FragColor = c; }";
+constexpr char kScaledVertex[] =
+    "uniform float s;\n"
+    "varying vec4 c;\n"
+    "void main() { c = gl_Color * s; gl_Position = gl_Vertex; }";
+
+class ProgramLinkTest : public BackEndTest {
+protected:
+    void SetUp() override {
+        BackEndTest::SetUp();
+        ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+    }
+    GLuint Shader(GLenum eType, const char* pszText) {
+        const GLuint ui = E::glCreateShader(eType);
+        E::glShaderSource(ui, 1, &pszText, nullptr);
+        E::glCompileShader(ui);
+        return ui;
+    }
+    GLuint Program(const char* pszVertex, const char* pszFragment) {
+        const GLuint ui = E::glCreateProgram();
+        E::glAttachShader(ui, Shader(kVertex, pszVertex));
+        E::glAttachShader(ui, Shader(kFragment, pszFragment));
+        return ui;
+    }
+    GLint Param(GLuint uiProgram, GLenum e) {
+        GLint i = -1;
+        E::glGetProgramiv(uiProgram, e, &i);
+        return i;
+    }
+    std::string InfoLog(GLuint uiProgram) {
+        char ac[512] = {};
+        E::glGetProgramInfoLog(uiProgram, sizeof ac, nullptr, ac);
+        return ac;
+    }
+    // The handle the program object's hardware objects live under.
+    MUINT32 HandleOf(GLuint uiProgram) {
+        GLSLObject* po = Exec().GlslProgram().ObjectTable()->Find(kGlslObjectKind, uiProgram);
+        return po != nullptr ? po->Handle() : 0;
+    }
+    bool HasAll(MUINT32 uiHandle) {
+        return Device()->HasShader(uiHandle, true) && Device()->HasShader(uiHandle, false) &&
+               Device()->FindLinkedProgram(uiHandle) != nullptr;
+    }
+    bool HasNone(MUINT32 uiHandle) {
+        return !Device()->HasShader(uiHandle, true) && !Device()->HasShader(uiHandle, false) &&
+               Device()->FindLinkedProgram(uiHandle) == nullptr;
+    }
+    // What the next draw on the hardware path prepares.
+    void Validate() { Device()->GetHwDrawFront()->Prepare(); }
+};
+
+TEST_F(ProgramLinkTest, ALinkMakesTheHardwareObjectsUnderTheHandleAndADrawBindsThem) {
+    const GLuint uiProgram = Program(kPassVertex, kColourFragment);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    const MUINT32 uiHandle = HandleOf(uiProgram);
+    ASSERT_NE(uiHandle, 0u);
+    // GLSL names and handles differ: the objects are found by handle only.
+    EXPECT_TRUE(HasAll(uiHandle));
+    // The one varying of both stages joins vertex slot to fragment slot.
+    const auto* poLinked = Device()->FindLinkedProgram(uiHandle);
+    ASSERT_NE(poLinked, nullptr);
+    ASSERT_GE(poLinked->count, 1u);
+    EXPECT_GE(poLinked->varyingMap[poLinked->count - 1], 0);
+    // Nothing is bound before the program is used and drawn with.
+    EXPECT_EQ(board.VertexProgram(), 0u);
+    EXPECT_EQ(Target().ProgramPair(), 0u);
+
+    E::glUseProgram(uiProgram);
+    Validate();
+    EXPECT_EQ(board.VertexProgram(), uiHandle);
+    EXPECT_EQ(board.PixelShader(), uiHandle);
+    EXPECT_EQ(Target().ProgramPair(), uiHandle);
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(ProgramLinkTest, ARelinkReplacesAndADeletionDestroys) {
+    const GLuint uiProgram = Program(kPassVertex, kColourFragment);
+    E::glLinkProgram(uiProgram);
+    const MUINT32 uiHandle = HandleOf(uiProgram);
+    ASSERT_TRUE(HasAll(uiHandle));
+    const MUINT32 uiShadersBefore = Device()->LinkedProgramCount();
+
+    // The relink with another vertex shader: one set under the handle still.
+    GLuint auiShaders[2] = {};
+    E::glGetAttachedShaders(uiProgram, 2, nullptr, auiShaders);
+    for (GLuint ui : auiShaders) {
+        GLint iType = 0;
+        E::glGetShaderiv(ui, 0x8B4F, &iType);
+        if (static_cast<GLenum>(iType) == kVertex) E::glDetachShader(uiProgram, ui);
+    }
+    E::glAttachShader(uiProgram, Shader(kVertex, kScaledVertex));
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    EXPECT_TRUE(HasAll(uiHandle));
+    EXPECT_EQ(Device()->LinkedProgramCount(), uiShadersBefore);
+
+    E::glUseProgram(uiProgram);
+    Validate();
+    EXPECT_EQ(board.VertexProgram(), uiHandle);
+
+    // Deleted while current: it lives until it is no longer used.
+    E::glDeleteProgram(uiProgram);
+    EXPECT_TRUE(HasAll(uiHandle));
+    E::glUseProgram(0);
+    EXPECT_TRUE(HasNone(uiHandle));
+    // What the board had bound under the handle is gone with it.
+    EXPECT_EQ(board.VertexProgram(), 0u);
+    EXPECT_EQ(board.PixelShader(), 0u);
+    EXPECT_EQ(Target().ProgramPair(), 0u);
+    EXPECT_EQ(Error(), 0u);
+}
+
+TEST_F(ProgramLinkTest, AShaderTheStoreCannotMakeFailsTheLinkWithALogLine) {
+    const GLuint uiProgram = Program(kPassVertex, kColourFragment);
+    board.FailShaderCompiles(true);
+    E::glLinkProgram(uiProgram);
+    board.FailShaderCompiles(false);
+    EXPECT_EQ(Param(uiProgram, kLinkStatus), 0);
+    const std::string sLog = InfoLog(uiProgram);
+    EXPECT_NE(sLog.find("Failed linking Vertex Shaders"), std::string::npos) << sLog;
+    const MUINT32 uiHandle = HandleOf(uiProgram);
+    EXPECT_FALSE(Device()->HasShader(uiHandle, true));
+    EXPECT_FALSE(Device()->HasShader(uiHandle, false));
+    // A program that did not link cannot be used: nothing reaches the board.
+    E::glUseProgram(uiProgram);
+    EXPECT_EQ(Error(), 0x502u);
+    Validate();
+    EXPECT_EQ(board.VertexProgram(), 0u);
+    EXPECT_EQ(Target().ProgramPair(), 0u);
+}
+
+// The store's own limit: a linked program joins at most 15 varying slots.
+TEST_F(ProgramLinkTest, TheStoreRefusesMoreThanFifteenVaryingSlots) {
+    MINT32 aiMap[16];
+    for (MINT32 i = 0; i < 16; ++i) aiMap[i] = i;
+    EXPECT_TRUE(Device()->CreateLinkedProgram(40, aiMap, 15));
+    ASSERT_NE(Device()->FindLinkedProgram(40), nullptr);
+    EXPECT_EQ(Device()->FindLinkedProgram(40)->varyingMap[14], 14);
+    // A refused replacement leaves no linked program under the handle.
+    EXPECT_FALSE(Device()->CreateLinkedProgram(40, aiMap, 16));
+    EXPECT_EQ(Device()->FindLinkedProgram(40), nullptr);
+}
+
+}  // namespace
+}  // namespace hwtest
