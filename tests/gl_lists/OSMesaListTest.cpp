@@ -102,7 +102,7 @@ std::string Name(size_t n) {
 std::string Show(const Value& v) {
     std::string s;
     char sz[32];
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 16; ++k) {
         std::snprintf(sz, sizeof sz, "%g ", v.f[k]);
         s += sz;
     }
@@ -120,6 +120,7 @@ const NamedValue kNamedValues[] = {
     {0x0B05, "the raster index takes the current index; Mesa keeps 1 in an RGBA context"},
     {0x0C20, "Mesa answers the float form of the clear index with the bits of the float"},
     {0x0B32, "the list base is unsigned; Mesa answers 0xFFFFFFFF as -1"},
+    {0x84E5, "Mesa's transposed texture matrix is not its GL_TEXTURE_MATRIX of the active unit"},
 };
 bool IsNamed(size_t n) {
     if (n >= statequery::kTable.size()) return false;
@@ -228,6 +229,12 @@ const CallStep kListSteps[] = {
     FAMILY(10, "evaluators, clip planes, attribute stack", GL(glMap1f)(0x0D97, 0, 1, 3, 2, kControl);
            GL(glMapGrid1f)(4, 0, 2); GL(glClipPlane)(0x3000, kPlane); GL(glEnable)(0x3000); GL(glPushAttrib)(0x40);
            GL(glDisable)(0x0B50); GL(glPopAttrib)(); GL(glListBase)(7); GL(glLoadName)(3)),
+    FAMILY(11, "separate and later state", GL(glStencilFuncSeparate)(0x405, 0x201, 7, 0x3F);
+           GL(glStencilOpSeparate)(0x404, 0x1E01, 0x150A, 0x8507); GL(glBlendFuncSeparate)(0x300, 0x301, 0x302, 0x304);
+           GL(glBlendEquationSeparate)(0x800B, 0x8008); GL(glPointParameterf)(0x8128, 2); GL(glSampleCoverage)(0.5f, 1);
+           GL(glLoadTransposeMatrixf)(kMatrix); GL(glMultTransposeMatrixf)(kMatrix); GL(glLightModelfv)(0x0B53, kLight);
+           GL(glTexParameterfv)(0x0DE1, 0x1004, kLight); GL(glWindowPos3f)(5, 6, 0.25f); GL(glMapGrid2f)(3, 0, 1, 5, 1, 2);
+           GL(glMap2f)(0x0DB7, 0, 1, 3, 2, 0, 1, 6, 1, kControl); GL(glActiveTexture)(0x84C2)),
     // Compile and execute: the state changes at once, and again when called.
     SAME("compile and execute a colour", GL(glNewList)(11, kCompileAndExecute); GL(glColor3f)(0.75f, 0.5f, 0.25f);
          GL(glTranslatef)(1, 0, 0); GL(glEndList)()),
@@ -396,8 +403,13 @@ struct Feedback {
 // The commands of the feedback list. The projection maps object to window
 // coordinates one to one (x, y in pixels, z in [0, 1] as depth), so that the
 // feedback compares the vertices, colours and tokens the list replays.
+GLfloat g_afLine[6];
 void FeedbackCommands(Resolver r) {
     GL(glPassThrough)(7);
+    GL(glDrawArrays)(0x0001, 0, 2);  // GL_LINES from the vertex array
+    GL(glBegin)(0x0000);
+    GL(glArrayElement)(1);
+    GL(glEnd)();
     GL(glBegin)(0x0004);  // GL_TRIANGLES
     GL(glColor3f)(1, 0, 0);
     GL(glVertex3f)(16, 12, 0.5f);
@@ -416,10 +428,16 @@ Feedback FeedbackOf(Resolver r, bool bList) {
     GL(glMatrixMode)(0x1701);
     GL(glOrtho)(0, 64, 0, 48, 0, -1);
     GL(glMatrixMode)(0x1700);
+    const GLfloat kLine[6] = {8, 8, 0.25f, 56, 40, 0.75f};
+    std::memcpy(g_afLine, kLine, sizeof kLine);
+    GL(glVertexPointer)(3, 0x1406, 0, g_afLine);
+    GL(glEnableClientState)(0x8074);
     if (bList) {
         GL(glNewList)(1, kCompile);
         FeedbackCommands(r);
         GL(glEndList)();
+        // The list holds the array's vertices as they were at compile.
+        std::memset(g_afLine, 0, sizeof g_afLine);
     }
     std::memset(s_af, 0, sizeof s_af);
     GL(glFeedbackBuffer)(128, 0x0602, s_af);  // GL_3D_COLOR
@@ -432,20 +450,27 @@ Feedback FeedbackOf(Resolver r, bool bList) {
     return o;
 }
 
-// Mesa's reference is its immediate-mode feedback of the same commands: its
-// replay of this list feeds back a degenerate triangle (the second vertex
-// twice) ahead of the real one and loses the point.
-TEST_F(OSMesaListTest, FeedbackOfACalledListIsMesasOfTheSameCommands) {
+// A called list feeds back what the same commands feed back in immediate
+// mode, the array vertices as they were at compile. Mesa's reference is its
+// immediate-mode feedback: its replay of this list feeds back other
+// primitives (a degenerate triangle, the point lost).
+TEST_F(OSMesaListTest, FeedbackOfACalledListIsThatOfTheSameCommands) {
     const auto [oOurs, oTheirs] = OnBothSingleBuffered<Feedback>([](Resolver r) { return FeedbackOf(r, true); });
-    const Feedback oTheirsImmediate =
-        OnBothSingleBuffered<Feedback>([](Resolver r) { return FeedbackOf(r, false); }).second;
-    // Pass-through 2, the triangle 2 + 3 x 7, the point 1 + 7.
-    ASSERT_EQ(oTheirsImmediate.count, 33);
+    const auto [oOursImmediate, oTheirsImmediate] =
+        OnBothSingleBuffered<Feedback>([](Resolver r) { return FeedbackOf(r, false); });
+    // Pass-through 2, the line 1 + 2 x 7, the array point 1 + 7, the triangle 2 + 3 x 7, the point 1 + 7.
+    ASSERT_EQ(oTheirsImmediate.count, 56);
     ASSERT_EQ(oOurs.count, oTheirsImmediate.count);
-    for (GLint k = 0; k < oTheirsImmediate.count; ++k)
-        EXPECT_TRUE(SameFloat(oOurs.values[k], oTheirsImmediate.values[k]))
+    ASSERT_EQ(oOursImmediate.count, oTheirsImmediate.count);
+    for (GLint k = 0; k < oTheirsImmediate.count; ++k) {
+        EXPECT_EQ(Bits(oOurs.values[k]), Bits(oOursImmediate.values[k])) << "word " << k;
+        // Named: the segment of GL_LINES is a GL_LINE_RESET_TOKEN here, as
+        // the stipple restarts with every segment; Mesa sends GL_LINE_TOKEN.
+        const GLfloat fTheirs = k == 2 && oTheirsImmediate.values[k] == 0x0702 ? 0x0707 : oTheirsImmediate.values[k];
+        EXPECT_TRUE(SameFloat(oOurs.values[k], fTheirs))
             << "word " << k << ": ours " << oOurs.values[k] << ", Mesa " << oTheirsImmediate.values[k];
-    EXPECT_NE(oTheirs.count, 33) << "Mesa's list replay now feeds back what its immediate mode does";
+    }
+    EXPECT_NE(oTheirs.count, 56) << "Mesa's list replay now feeds back what its immediate mode does";
 }
 
 // ---- Differences by design ----------------------------------------------------------
