@@ -1,6 +1,8 @@
 // Display lists beside Mesa (OSMesa) in one run: walking a list of a million
 // state-only nodes (colour, normal, texture coordinate and matrix nodes),
-// and compiling state commands into a list.
+// compiling state commands into a list, and a list of 10k lit triangles
+// walked node by node (untracked) and replayed as a batch after its first
+// execution rebuilt it (tracked, batches kept in system memory).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -12,13 +14,14 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/ListCodec.h"
 #include "bench/GLBenchContext.h"
 
 namespace {
 
 constexpr int kNodes = 1 << 20;
-constexpr GLuint kWalkList = 1, kCompileList = 2;
+constexpr GLuint kWalkList = 1, kCompileList = 2, kTriangleList = 3, kBatchList = 4;
 
 GLContext* OurContext() {
     static GLContext* s_poContext = [] {
@@ -125,9 +128,101 @@ void BM_CompileStateCommands_OSMesa(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRounds * 4);
 }
 
+// 10k small triangles in one glBegin/glEnd, a normal and a vertex each corner.
+constexpr int kTriangles = 10000;
+
+template <class Normal, class Vertex>
+void TriangleCommands(Normal normal, Vertex vertex) {
+    for (int i = 0; i < kTriangles; ++i) {
+        const GLfloat x = static_cast<GLfloat>(i % 100) / 50.0f - 1.0f, y = static_cast<GLfloat>(i / 100) / 50.0f - 1.0f;
+        normal(0.0f, 0.0f, 1.0f);
+        vertex(x, y, 0.0f);
+        normal(0.0f, 0.6f, 0.8f);
+        vertex(x + 0.01f, y, 0.0f);
+        normal(0.6f, 0.0f, 0.8f);
+        vertex(x, y + 0.01f, 0.0f);
+    }
+}
+
+// Compiles the triangles into list n and runs it once under an option byte
+// of the list configuration (a tracked list is rebuilt at that first run).
+void CompileTriangles(GLuint uiList, MUINT8 ucOptions) {
+    const DisplayListOptions oSaved = g_oDisplayListOptions;
+    g_oDisplayListOptions.optionByte = ucOptions;
+    GLEntry::glNewList(uiList, GL_COMPILE);
+    GLEntry::glBegin(GL_TRIANGLES);
+    TriangleCommands(GLEntry::glNormal3f, GLEntry::glVertex3f);
+    GLEntry::glEnd();
+    GLEntry::glEndList();
+    GLEntry::glCallList(uiList);
+    GLEntry::glFlush();
+    g_oDisplayListOptions = oSaved;
+}
+
+// Whether list n holds a geometry batch node.
+bool HoldsBatch(GLuint uiList) {
+    GLNameTable* poNames = &OurContext()->m_oListCompiler.ListTable()->names;
+    const DisplayListEntry* poEntry = GLNameTable::IsName(poNames, uiList) ? GLNameTable::Find(poNames, uiList) : nullptr;
+    const DisplayList* poList = poEntry != nullptr ? static_cast<const DisplayList*>(poEntry->poList) : nullptr;
+    if (poList == nullptr) return false;
+    for (const MUINT32* p = poList->FirstNode(); p != nullptr; p = DisplayList::NextNode(p))
+        if (p[0] != listnode::kNextBlock && listnode::Opcode(p[0]) == DlOpGeometryBatch) return true;
+    return false;
+}
+
+// Untracked: every execution walks the nodes.
+void BM_WalkTriangleList(benchmark::State& state) {
+    OurContext();
+    static const bool s_bBuilt = (CompileTriangles(kTriangleList, 1), true);
+    (void)s_bBuilt;
+    for (auto _ : state) {
+        GLEntry::glCallList(kTriangleList);
+        GLEntry::glFlush();
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+
+// Tracked, batches out of video memory: the first call rebuilds the list into
+// a batch, later calls replay it.
+void BM_ReplayTriangleBatch(benchmark::State& state) {
+    OurContext();
+    static const bool s_bBuilt = (CompileTriangles(kBatchList, 2), true);
+    (void)s_bBuilt;
+    if (!HoldsBatch(kBatchList)) {
+        state.SkipWithError("the first execution left no batch");
+        return;
+    }
+    for (auto _ : state) {
+        GLEntry::glCallList(kBatchList);
+        GLEntry::glFlush();
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+
+void BM_TriangleList_OSMesa(benchmark::State& state) {
+    MesaContext();
+    static const GLuint s_uiList = [] {
+        const GLuint uiList = glGenLists(1);
+        glNewList(uiList, GL_COMPILE);
+        glBegin(GL_TRIANGLES);
+        TriangleCommands(glNormal3f, glVertex3f);
+        glEnd();
+        glEndList();
+        return uiList;
+    }();
+    for (auto _ : state) {
+        glCallList(s_uiList);
+        glFlush();
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+
 BENCHMARK(BM_WalkStateList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkStateList_OSMesa)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileStateCommands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileStateCommands_OSMesa)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WalkTriangleList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayTriangleBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriangleList_OSMesa)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -211,9 +211,10 @@ public:
     void AdoptBlock(MUINT8* pucBlock, MUINT32 uiBytes);
     // Empties the primitive record map.
     void ClearPrimitiveRecords();
+    // An empty list starts tracking as the option byte now says.
+    void InitTracking();
 
 private:
-    void InitTracking();
     void NoteCode(MUINT32 uiSlot, MUINT8 ucCode);
     void NoteGap(MUINT32 uiBit);
     void StoreOpenRecord();

@@ -61,6 +61,9 @@ void GLDisplayListCompiler::NewList(GLuint uiName, GLenum eMode) {
         RecordError(glenum::OUT_OF_MEMORY);
         return;
     }
+    // The slot was made when the previous list ended; the list takes the
+    // tracking setting in force now, at its glNewList.
+    m_poCompileList->InitTracking();
     m_uiExecuting = eMode == glenum::COMPILE_AND_EXECUTE ? 1 : 0;
     m_eCompileMode = eMode;
     m_uiListName = m_uiListIndex = uiName;
