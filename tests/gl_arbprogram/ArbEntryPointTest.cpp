@@ -3,7 +3,10 @@
 // program queries each target takes, parameters in float and double form,
 // deleting the current program, enabling a target, and the draw-time upload
 // of a shading-language program's built-ins.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "Common/ICD/GL/Program/ArbProgram.h"
@@ -251,6 +254,46 @@ TEST_F(ArbEntryPointTest, DrawTimeBuiltInUploadFollowsTheModelViewMatrix) {
     EXPECT_EQ(Draw(), 0u);
     E::glLoadIdentity();
     EXPECT_EQ(Draw(), 1u);
+    EXPECT_EQ(Error(), 0u);
+}
+
+// An assembly program binding the model-view rows, as a draw uploads its
+// tracked state: the rows reach the program's registers after a change,
+// and an unchanged state sends nothing.
+TEST_F(ArbEntryPointTest, DrawTimeTrackedStateFollowsTheModelViewMatrix) {
+    E::glBindProgramARB(kVP, 1);
+    Load(kVP,
+         "!!ARBvp1.0\n"
+         "PARAM m[4] = { state.matrix.modelview };\n"
+         "DP4 result.position.x, m[0], vertex.position;\n"
+         "DP4 result.position.y, m[1], vertex.position;\n"
+         "DP4 result.position.z, m[2], vertex.position;\n"
+         "DP4 result.position.w, m[3], vertex.position;\n"
+         "END\n");
+    ASSERT_EQ(Error(), 0u) << E::glGetString(kErrorString);
+    E::glEnable(kVP);
+    ArbProgram* po = Exec().ArbProgram().Current(kVP);
+    // The queued registers of one draw-time upload.
+    auto Draw = [&] {
+        po->VertexUpdates().clear();
+        po->UploadBuiltinUniforms(&Context(), 1, 0);
+        std::vector<std::array<float, 4>> v;
+        for (const ConstantUpdateRecord& r : po->VertexUpdates())
+            for (MUINT32 k = 0; k < r.registerCount; ++k)
+                v.push_back({r.values[4 * k], r.values[4 * k + 1], r.values[4 * k + 2], r.values[4 * k + 3]});
+        return v;
+    };
+    Draw();
+    EXPECT_TRUE(Draw().empty()) << "unchanged state";
+    E::glMatrixMode(0x1700);
+    E::glTranslatef(1.0f, 2.0f, 3.0f);
+    const auto v = Draw();
+    // Rows 0-2 of the translation, as DP4 reads them; row 3 is the identity's
+    // and its unchanged value is not sent again.
+    const std::array<float, 4> aRows[3] = {{1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}};
+    for (const auto& a : aRows) EXPECT_NE(std::find(v.begin(), v.end(), a), v.end()) << a[3];
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_TRUE(Draw().empty()) << "sent once";
     EXPECT_EQ(Error(), 0u);
 }
 

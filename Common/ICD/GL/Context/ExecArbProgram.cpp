@@ -5,10 +5,9 @@
 
 // ---- Host -------------------------------------------------------------------------
 
-bool ContextArbProgramState::SetOwners(GLApiExec* poExec, GLContext* poContext) {
-    m_poExec = poExec;
-    m_poContext = poContext;
-    return Init(this);
+ContextArbProgramState::ContextArbProgramState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors)
+    : ArbProgramState(poErrors), m_poGlsl(poGlsl) {
+    Init(this);  // a failure shows in Allocated()
 }
 
 void ContextArbProgramState::SetActiveProgram(GLenum eTarget, GLSLProgramObject* poProgram) {

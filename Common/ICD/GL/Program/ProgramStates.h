@@ -55,12 +55,16 @@ private:
 // state, and the tracked GL state is the context's.
 class ContextArbProgramState final : public ArbProgramState, public ArbProgramHost {
 public:
-    ContextArbProgramState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors)
-        : ArbProgramState(poErrors), m_poGlsl(poGlsl) {}
-
-    // The owners taken and the default programs made and bound; false when
-    // they cannot be made (the targets then have no current program).
-    bool SetOwners(GLApiExec* poExec, GLContext* poContext);
+    // The default programs are made and bound here.
+    ContextArbProgramState(GLSLProgramState* poGlsl, GLErrorRecord* poErrors);
+    // Both default programs were made.
+    bool Allocated() const {
+        return Current(arbprog::kVertexTarget) != nullptr && Current(arbprog::kFragmentTarget) != nullptr;
+    }
+    void SetOwners(GLApiExec* poExec, GLContext* poContext) {
+        m_poExec = poExec;
+        m_poContext = poContext;
+    }
     GLContext* Context() const { return m_poContext; }
 
     SharedObjectNameTable* Names() override { return m_poGlsl->ObjectTable(); }
