@@ -20,7 +20,7 @@ const CapabilityCase kCapabilities[] = {
     {0x0BA1, 0x1},   {0x0B10, 0x20},   {0x8861, 0x20},    {0x8037, 0x4},     {0x2A02, 0x4},     {0x2A01, 0x4},
     {0x0B41, 0x4},   {0x0B42, 0x4},    {0x803A, 0x1},     {0x809E, 0x10000}, {0x809F, 0x10000}, {0x80A0, 0x10000},
     {0x0C11, 0x80},  {0x0B90, 0x100},  {0x0DE0, 0x1000},  {0x0DE1, 0x1000},  {0x806F, 0x1000},  {0x8513, 0x1000},
-    {0x84F5, 0x1000}, {0x0C60, 0x1000}, {0x0C63, 0x1000}, {0x8620, 0x20000}, {0x8804, 0x20000}, {0x8642, 0x20000},
+    {0x84F5, 0x1000}, {0x0C60, 0x1000}, {0x0C63, 0x1000}, {0x8620, 0x21000}, {0x8804, 0x21000}, {0x8642, 0x20000},
     {0x8643, 0x20000},
 };
 
@@ -38,8 +38,11 @@ TEST_F(CapabilityTest, EveryCapabilitySwitchesMarksItsAreaAndReadsBack) {
         if (ucOn) Exec().glDisable(c.cap);
         else Exec().glEnable(c.cap);
         EXPECT_EQ(Exec().glIsEnabled(c.cap), initial) << std::hex << c.cap;
-        EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap;
-        EXPECT_FALSE(Checking()) << std::hex << c.cap;
+        // An assembly-program target makes its program active and inactive
+        // again: the next draw validates the programs even when toggled back.
+        const bool bProgramTarget = c.cap == 0x8620 || c.cap == 0x8804;
+        if (!bProgramTarget) EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap;
+        EXPECT_EQ(Checking(), bProgramTarget) << std::hex << c.cap;
         EXPECT_EQ(Error(), glenum::NO_ERROR) << std::hex << c.cap;
     }
 }

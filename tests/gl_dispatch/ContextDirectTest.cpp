@@ -49,9 +49,10 @@ TEST_F(GetStringTest, OtherNamesAnswerTheirOwnersStringsOrNothing) {
     ASSERT_TRUE(oContext.MakeCurrent());
     EXPECT_EQ(Text(GLEntry::glGetString(0x1F04)), "");
     EXPECT_EQ(GLEntry::glGetError(), glenum::NO_ERROR) << "an unknown name is no error";
-    const GLubyte* pucProgramError = reinterpret_cast<const GLubyte*>("line 3: unknown opcode");
-    oContext.Exec().ArbProgram().m_pucErrorString = pucProgramError;
-    EXPECT_EQ(GLEntry::glGetString(glenum::PROGRAM_ERROR_STRING_ARB), pucProgramError);
+    // The assembly-program state's own string, empty before any load.
+    EXPECT_EQ(GLEntry::glGetString(glenum::PROGRAM_ERROR_STRING_ARB),
+              reinterpret_cast<const GLubyte*>(oContext.Exec().ArbProgram().ErrorString().c_str()));
+    EXPECT_EQ(Text(GLEntry::glGetString(glenum::PROGRAM_ERROR_STRING_ARB)), "");
     EXPECT_EQ(reinterpret_cast<const char*>(GLEntry::glGetString(glenum::EXTENSIONS)),
               ExtensionRegistry::Instance()->GetExtensionString());
 }

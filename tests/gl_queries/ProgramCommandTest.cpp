@@ -1,10 +1,6 @@
-// The program command layer: shading-language, assembly-program and vendor
-// fragment-shader commands reach their state with the arguments unchanged
-// (the shading-language state with its selector), results come back as the
-// state gives them, the fragment-shader area is marked where the command
-// changes it, and the name queries answer from the shared object tables.
-#include <bit>
-
+// The program command layer: shading-language commands reach their state,
+// results come back as the state gives them, assembly programs are unbound
+// when deleted, and the name queries answer from the shared object tables.
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 
 #include "gl_context/ContextTestSupport.h"
@@ -17,62 +13,8 @@ namespace E = GLEntry;
 constexpr GLenum kProgramObject = 0x8B40;  // GL_PROGRAM_OBJECT_ARB
 constexpr GLenum kShaderObject = 0x8B48;   // GL_SHADER_OBJECT_ARB
 constexpr GLenum kObjectType = 0x8B4E;     // GL_OBJECT_TYPE_ARB
-constexpr MUINT32 kFragShaderArea = 0x8000;
 
-enum class State { Arb };
-
-class ProgramCommandTest : public ContextTest {
-protected:
-    ProgramCallRecorder& Recorder(State e) {
-        (void)e;
-        return Exec().ArbProgram().m_oCalls;
-    }
-};
-
-GLfloat g_afValues[4] = {1.0f, 2.0f, 3.0f, 4.0f};
-const GLdouble g_adValues[4] = {0.5, -1.0, 3.0, 8.0};
-
-MUINT64 W(const void* pv) { return reinterpret_cast<MUINT64>(pv); }
-MUINT64 W(GLfloat f) { return std::bit_cast<MUINT32>(f); }
-MUINT64 W(GLdouble d) { return std::bit_cast<MUINT64>(d); }
-
-struct Forward {
-    const char* what;
-    void (*call)();
-    State state;
-    MUINT32 slot;
-    MUINT32 selector;
-    std::vector<MUINT64> words;
-    bool marks;
-};
-
-TEST_F(ProgramCommandTest, EveryKindOfCommandReachesItsStateUnchanged) {
-    const Forward aoCases[] = {
-        // Doubles stay doubles.
-        {"glProgramEnvParameter4dARB", [] { E::glProgramEnvParameter4dARB(0x8620, 9, 0.5, -1.0, 3.0, 8.0); },
-         State::Arb, 358, 0, {0x8620, 9, W(0.5), W(-1.0), W(3.0), W(8.0)}, false},
-        {"glProgramLocalParameter4fARB", [] { E::glProgramLocalParameter4fARB(0x8804, 1, 1.0f, 2.0f, 3.0f, 4.0f); },
-         State::Arb, 364, 0, {0x8804, 1, W(1.0f), W(2.0f), W(3.0f), W(4.0f)}, false},
-        {"glProgramEnvParameter4dvARB", [] { E::glProgramEnvParameter4dvARB(0x8620, 3, g_adValues); }, State::Arb,
-         359, 0, {0x8620, 3, W(g_adValues)}, false},
-        // The vendor fragment-shader commands that change its state mark the area.
-    };
-    for (const Forward& c : aoCases) {
-        SCOPED_TRACE(c.what);
-        ProgramCallRecorder& oRecorder = Recorder(c.state);
-        const MUINT32 uiCalls = oRecorder.Calls();
-        Validated();
-        c.call();
-        ASSERT_EQ(oRecorder.Calls(), uiCalls + 1);
-        const ProgramCall& oCall = oRecorder.Last();
-        EXPECT_EQ(oCall.slot, c.slot);
-        EXPECT_EQ(oCall.selector, c.selector);
-        EXPECT_EQ(std::vector<MUINT64>(oCall.arguments, oCall.arguments + oCall.argumentCount), c.words);
-        EXPECT_EQ((Exec().m_uiDirtyA & kFragShaderArea) != 0, c.marks);
-        EXPECT_EQ(Checking(), c.marks);
-        EXPECT_EQ(Error(), 0u);
-    }
-}
+class ProgramCommandTest : public ContextTest {};
 
 // A program of one vertex shader with a vec3 uniform, compiled, linked and used.
 GLuint UsedProgram() {
@@ -102,12 +44,10 @@ TEST_F(ProgramCommandTest, ScalarUniformsArriveAsOneValueOfTheVectorForm) {
 }
 
 TEST_F(ProgramCommandTest, ResultsComeBackAsTheStateGivesThem) {
-    Exec().ArbProgram().m_oCalls.m_uiAnswer = 13;
     EXPECT_EQ(E::glCreateShader(0x8B31), 1u);
     EXPECT_EQ(E::glCreateProgram(), 2u);
     EXPECT_EQ(E::glGetUniformLocation(2, "m"), -1);
     EXPECT_EQ(Error(), 0x502u) << "a program never linked";
-    EXPECT_EQ(Exec().ArbProgram().m_oCalls.Calls(), 0u);
     EXPECT_EQ(E::glGetAttribLocation(2, "unknown"), -1);
 }
 
@@ -168,13 +108,18 @@ TEST_F(ProgramCommandTest, DeletingAssemblyProgramsUnbindsThem) {
     E::glBindProgramARB(0x8804, 4);  // GL_FRAGMENT_PROGRAM_ARB
     const GLuint auiNames[] = {4, 0, 9};
     E::glDeleteProgramsARB(3, auiNames);
-    EXPECT_EQ(Exec().ArbProgram().m_auiBound[0], 3u);
-    EXPECT_EQ(Exec().ArbProgram().m_auiBound[1], 0u);
+    GLint i = -1;
+    E::glGetProgramivARB(0x8620, 0x8677, &i);  // GL_PROGRAM_BINDING_ARB
+    EXPECT_EQ(i, 3);
+    E::glGetProgramivARB(0x8804, 0x8677, &i);
+    EXPECT_EQ(i, 0);
+    EXPECT_FALSE(E::glIsProgramARB(4));
     E::glDeleteProgramsARB(-1, auiNames);
     EXPECT_EQ(Error(), 0x501u);
     E::glDeleteProgramsARB(2, nullptr);
     EXPECT_EQ(Error(), 0u);
-    EXPECT_EQ(Exec().ArbProgram().m_auiBound[0], 3u);
+    E::glGetProgramivARB(0x8620, 0x8677, &i);
+    EXPECT_EQ(i, 3);
 }
 
 }  // namespace

@@ -193,32 +193,14 @@ void GLApiExec::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
 
 namespace {
 
-enum class ProgramTarget { Glsl, Arb };
+enum class ProgramTarget { Glsl };
 
-template <ProgramTarget Target>
-ProgramCallRecorder& ProgramStateOf(GLApiExec& e) {
-    static_assert(Target == ProgramTarget::Arb, "the shading-language state carries its commands out");
-    return e.ArbProgram().m_oCalls;
-}
-
-// One forwarded program command: the arguments go unchanged to the state
-// that carries the command out (the shading-language state also receives
-// the selector); commands of the vendor fragment-shader area mark it.
+// One forwarded program command: the arguments go unchanged, after the
+// selector, to the shading-language state that carries the command out.
 template <class Result, ProgramTarget Target, MUINT32 Slot, GLenum Selector, bool Mark, class... Args>
 Result ForwardProgram(GLApiExec& e, Args... args) {
-    static_assert(Target == ProgramTarget::Glsl || Selector == 0, "only the shading-language state takes a selector");
-    if constexpr (Target == ProgramTarget::Glsl) {
-        return e.GlslProgram().Command<Slot, Result>(Selector, args...);
-    } else {
-    ProgramCallRecorder& oState = ProgramStateOf<Target>(e);
-    if constexpr (std::is_void_v<Result>) {
-        oState.Forward<void>(Slot, Selector, args...);
-        if constexpr (Mark) e.Mark(kDirtyFragShader);
-    } else {
-        static_assert(!Mark);
-        return oState.Forward<Result>(Slot, Selector, args...);
-    }
-    }
+    static_assert(Target == ProgramTarget::Glsl && !Mark);
+    return e.GlslProgram().Command<Slot, Result>(Selector, args...);
 }
 
 }  // namespace
@@ -238,7 +220,7 @@ R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_DEFINE)
 #undef R7V_PROGRAM_FORWARD_DEFINE
 
 #define R7V_PROGRAM_FORWARD_COUNT(...) +1
-static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 52);
+static_assert(0 R7V_GL_PROGRAM_FORWARDS(R7V_PROGRAM_FORWARD_COUNT) == 36);
 #undef R7V_PROGRAM_FORWARD_COUNT
 
 // glGetObjectParameter*ARB, glIsProgram and glIsProgramARB answer from the
@@ -261,8 +243,6 @@ GLboolean GLApiExec::glIsShader(GLuint shader) { return GlslProgram().IsShader(k
 GLboolean GLApiExec::glIsProgramARB(GLuint program) {
     return GlslProgram().IsProgram(kArbProgramKind, program) ? 1 : 0;
 }
-
-void GLApiExec::glDeleteProgramsARB(GLsizei n, const GLuint* programs) { ArbProgram().DeletePrograms(n, programs); }
 
 // Slot 281 of the vendor fragment-shader set, called through its GLApi slot.
 void GLApiExec::glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) {
@@ -290,8 +270,6 @@ void GLApiExec::glUseProgram(GLuint program) {
     }
     oGlsl.UseProgramObject(kGlslObjectKind, program);
 }
-
-void GLApiExec::glBindProgramARB(GLenum target, GLuint program) { ArbProgram().BindProgram(target, program); }
 
 void GLApiExec::glBindFragShaderQEL(GLuint id) {
     FragShader().BindFragShader(id);

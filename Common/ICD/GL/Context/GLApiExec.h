@@ -136,7 +136,7 @@ public:
     TextureState&          Texture() { return m_poState->m_oTexture; }
     QueryState&            Query() { return m_poState->m_oQuery; }
     GLSLProgramState&      GlslProgram() { return m_poState->m_oGlslProgram; }
-    ArbProgramCallState&       ArbProgram() { return m_poState->m_oArbProgram; }
+    ContextArbProgramState& ArbProgram() { return m_poState->m_oArbProgram; }
     FramebufferState&      Framebuffer() { return m_poState->m_oFramebuffer; }
     const FramebufferState& Framebuffer() const { return m_poState->m_oFramebuffer; }
     // The framebuffer-object check of the commands that read or draw
@@ -435,6 +435,23 @@ public:
     void glTexAddressParamuiQEL(GLuint unit, GLenum pname, GLuint param) override;
     void glTexAddressParamfvQEL(GLuint unit, GLenum pname, const GLfloat* params) override;
     void glDeleteProgramsARB(GLsizei n, const GLuint* programs) override;
+    // The assembly-program commands, carried out by the context's ArbProgramState.
+    void glProgramStringARB(GLenum target, GLenum format, GLsizei len, const void* string) override;
+    void glGenProgramsARB(GLsizei n, GLuint* programs) override;
+    void glProgramEnvParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w) override;
+    void glProgramEnvParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) override;
+    void glProgramEnvParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
+    void glProgramEnvParameter4fvARB(GLenum target, GLuint index, const GLfloat* params) override;
+    void glProgramLocalParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z, GLdouble w) override;
+    void glProgramLocalParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) override;
+    void glProgramLocalParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) override;
+    void glProgramLocalParameter4fvARB(GLenum target, GLuint index, const GLfloat* params) override;
+    void glGetProgramEnvParameterdvARB(GLenum target, GLuint index, GLdouble* params) override;
+    void glGetProgramEnvParameterfvARB(GLenum target, GLuint index, GLfloat* params) override;
+    void glGetProgramLocalParameterdvARB(GLenum target, GLuint index, GLdouble* params) override;
+    void glGetProgramLocalParameterfvARB(GLenum target, GLuint index, GLfloat* params) override;
+    void glGetProgramivARB(GLenum target, GLenum pname, GLint* params) override;
+    void glGetProgramStringARB(GLenum target, GLenum pname, void* string) override;
     void glGetObjectParameterfvARB(GLhandleARB obj, GLenum pname, GLfloat* params) override;
     void glGetObjectParameterivARB(GLhandleARB obj, GLenum pname, GLint* params) override;
     GLboolean glIsProgram(GLuint program) override;

@@ -46,6 +46,6 @@ bool GLState::Allocated() const {
            m_oPixelMode.Allocated() && m_oStipple.Allocated() && m_oScissor.Allocated() && m_oStencil.Allocated() &&
            m_oViewport.Allocated() && m_oDepth.Allocated() && m_oDrawBuffer.Allocated() &&
            m_oEvaluator.Allocated() && m_oAccum.Allocated() && m_oListBase.Allocated() && m_oTexture.Allocated() &&
-           m_oQuery.Allocated() && m_oGlslProgram.Allocated() && m_oFramebuffer.Allocated() &&
+           m_oQuery.Allocated() && m_oGlslProgram.Allocated() && m_oArbProgram.Allocated() && m_oFramebuffer.Allocated() &&
            m_oVertexArrays.Allocated() && m_oFragShader.Allocated() && m_oMultisample.Allocated();
 }

@@ -51,7 +51,7 @@ public:
     TextureState          m_oTexture;
     QueryState            m_oQuery;
     GLSLProgramState      m_oGlslProgram;
-    ArbProgramCallState       m_oArbProgram;
+    ContextArbProgramState m_oArbProgram;
     FramebufferState      m_oFramebuffer;
     VertexArrayState      m_oVertexArrays;
     RenderModeState       m_oRenderMode;

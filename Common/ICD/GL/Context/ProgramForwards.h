@@ -7,7 +7,7 @@
 //
 // Selectors: 0 names the shading-language objects of the shared object
 // table; GL_PROGRAM_OBJECT_ARB (0x8B40) makes the uniform commands act on
-// the current program object. The other states take no selector.
+// the current program object.
 #pragma once
 
 // X(Slot, Name, Result, Params, Args, State, Selector, Mark)
@@ -73,35 +73,4 @@
     X(351, glGetActiveAttrib, void,                                                                                    \
       (GLuint program, GLuint index, GLsizei bufSize, GLsizei* length, GLint* size, GLenum* type, GLchar* name),      \
       (program, index, bufSize, length, size, type, name), Glsl, 0, false)                                             \
-    X(352, glGetAttribLocation, GLint, (GLuint program, const GLchar* name), (program, name), Glsl, 0, false)         \
-    X(354, glProgramStringARB, void, (GLenum target, GLenum format, GLsizei len, const void* string),                 \
-      (target, format, len, string), Arb, 0, false)                                                                    \
-    X(357, glGenProgramsARB, void, (GLsizei n, GLuint* programs), (n, programs), Arb, 0, false)                       \
-    X(358, glProgramEnvParameter4dARB, void, (GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,        \
-      GLdouble w), (target, index, x, y, z, w), Arb, 0, false)                                                         \
-    X(359, glProgramEnvParameter4dvARB, void, (GLenum target, GLuint index, const GLdouble* params),                  \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(360, glProgramEnvParameter4fARB, void, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z,           \
-      GLfloat w), (target, index, x, y, z, w), Arb, 0, false)                                                          \
-    X(361, glProgramEnvParameter4fvARB, void, (GLenum target, GLuint index, const GLfloat* params),                   \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(362, glProgramLocalParameter4dARB, void, (GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,      \
-      GLdouble w), (target, index, x, y, z, w), Arb, 0, false)                                                         \
-    X(363, glProgramLocalParameter4dvARB, void, (GLenum target, GLuint index, const GLdouble* params),                \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(364, glProgramLocalParameter4fARB, void, (GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z,         \
-      GLfloat w), (target, index, x, y, z, w), Arb, 0, false)                                                          \
-    X(365, glProgramLocalParameter4fvARB, void, (GLenum target, GLuint index, const GLfloat* params),                 \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(366, glGetProgramEnvParameterdvARB, void, (GLenum target, GLuint index, GLdouble* params),                      \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(367, glGetProgramEnvParameterfvARB, void, (GLenum target, GLuint index, GLfloat* params),                       \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(368, glGetProgramLocalParameterdvARB, void, (GLenum target, GLuint index, GLdouble* params),                    \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(369, glGetProgramLocalParameterfvARB, void, (GLenum target, GLuint index, GLfloat* params),                     \
-      (target, index, params), Arb, 0, false)                                                                          \
-    X(370, glGetProgramivARB, void, (GLenum target, GLenum pname, GLint* params), (target, pname, params), Arb, 0,    \
-      false)                                                                                                           \
-    X(371, glGetProgramStringARB, void, (GLenum target, GLenum pname, void* string), (target, pname, string), Arb, 0, \
-      false)
+    X(352, glGetAttribLocation, GLint, (GLuint program, const GLchar* name), (program, name), Glsl, 0, false)

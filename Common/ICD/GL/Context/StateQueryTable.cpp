@@ -131,6 +131,10 @@ R7V_COMPUTED(CurrentProgram) {
     pd[0] = po != nullptr ? po->Name() : 0;
     return 1;
 }
+R7V_COMPUTED(ArbErrorPosition) {
+    pd[0] = e.ArbProgram().ErrorPosition();
+    return 1;
+}
 R7V_COMPUTED(FramebufferBinding) {
     const FramebufferObject* po = e.Framebuffer().BoundFramebuffer();
     pd[0] = po != nullptr ? po->name : 0;
@@ -499,9 +503,9 @@ consteval Table Build() {
     AT(0x0C62, TEXTURE_GEN_R, b, ActiveTextureUnitTag, texGenEnabled, 2);
     AT(0x0C63, TEXTURE_GEN_Q, b, ActiveTextureUnitTag, texGenEnabled, 3);
     // Programs.
-    F(0x8620, VERTEX_PROGRAM_ARB, b, 1, ArbProgramCallState, m_ucVertexEnabled);
-    F(0x8804, FRAGMENT_PROGRAM_ARB, b, 1, ArbProgramCallState, m_ucFragmentEnabled);
-    F(0x864B, PROGRAM_ERROR_POSITION_ARB, i, 1, ArbProgramCallState, m_iErrorPosition);
+    F(0x8620, VERTEX_PROGRAM_ARB, b, 1, ArbProgramState, m_ucVertexEnabled);
+    F(0x8804, FRAGMENT_PROGRAM_ARB, b, 1, ArbProgramState, m_ucFragmentEnabled);
+    COMP(0x864B, PROGRAM_ERROR_POSITION_ARB, i, 1, ArbErrorPosition);
     F(0x8642, VERTEX_PROGRAM_POINT_SIZE, b, 1, GLSLProgramState, m_ucPointSizeEnabled);
     F(0x8643, VERTEX_PROGRAM_TWO_SIDE, b, 1, GLSLProgramState, m_ucTwoSideEnabled);
 

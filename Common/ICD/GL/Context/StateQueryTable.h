@@ -79,7 +79,7 @@ decltype(auto) GroupOf(GLApiExec& e) {
     else if constexpr (std::is_same_v<G, SelectionState>) return static_cast<const SelectionState&>(e.Selection());
     else if constexpr (std::is_same_v<G, MultisampleState>) return static_cast<const MultisampleState&>(e.Multisample());
     else if constexpr (std::is_same_v<G, VertexArrayState>) return static_cast<const VertexArrayState&>(e.VertexArrays());
-    else if constexpr (std::is_same_v<G, ArbProgramCallState>) return static_cast<const ArbProgramCallState&>(e.ArbProgram());
+    else if constexpr (std::is_same_v<G, ArbProgramState>) return static_cast<const ArbProgramState&>(e.ArbProgram());
     else if constexpr (std::is_same_v<G, GLSLProgramState>) return static_cast<const GLSLProgramState&>(e.GlslProgram());
     else if constexpr (std::is_same_v<G, ActiveTextureUnitTag>) return static_cast<const TextureUnit&>(e.Texture().units[e.Texture().ActiveUnit()]);
     else if constexpr (std::is_same_v<G, ListCompilerTag>) return static_cast<const GLDisplayListCompiler&>(*e.m_poListCompiler);
@@ -243,6 +243,7 @@ enum class Computed : MUINT8 {
     Map1Enabled,
     Map2Enabled,
     CurrentProgram,
+    ArbErrorPosition,       // of the last assembly-program load
     FramebufferBinding,
     RenderbufferBinding,
     SampleBuffers,

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Program/BuiltInUniforms.h"
 #include "Common/ICD/GL/Program/GLSLShaderObject.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Program/ProgramConstantPool.h"
@@ -21,7 +23,21 @@ GLSLProgramObject::GLSLProgramObject() : GLSLObject(kProgramObjectType) {
 
 GLSLProgramObject::~GLSLProgramObject() { FreeObjectCode(); }
 
-void GLSLProgramObject::UploadBuiltinUniforms(GLContext*, MUINT32, MUINT32) {}
+// The built-ins read from the context's state, by this program's upload
+// stamps in the context's binding against the context's change counters.
+void GLSLProgramObject::UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiRecord, MUINT32 uiForce) {
+    if (poContext == nullptr) return;
+    GLApiExec& oExec = poContext->m_oExec;
+    GLSLProgramState& oState = oExec.GlslProgram();
+    ProgramBinding* poBinding = nullptr;
+    oState.FindOrCreateBinding(this, &poBinding);
+    if (poBinding == nullptr) return;  // GL_OUT_OF_MEMORY recorded
+    static_assert(MUINT32(ChangeCounter::Count) == kUploadGroupCount);
+    MUINT32 auiCounters[kUploadGroupCount];
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i) auiCounters[i] = oExec.Counter(ChangeCounter(i));
+    ExecBuiltInState oSource(oExec);
+    ::UploadBuiltinUniforms(*this, oSource, &oState.ConstantPool(), poBinding->stamps, auiCounters, uiRecord, uiForce);
+}
 
 void GLSLProgramObject::InitForShareGroup(void* pvShareGroup) {
     m_pvShareGroup = pvShareGroup;

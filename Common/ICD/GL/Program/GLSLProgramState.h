@@ -70,6 +70,10 @@ public:
     void ClearBindings();
     MUINT32 BindingCount() const { return static_cast<MUINT32>(m_oBindings.size()); }
 
+    // The link's view of this state: the context, the hardware link, the
+    // error record and this state's bindings.
+    GLSLLinkContext LinkContext();
+
     // ---- constants
     float* AllocConstants(MUINT32 uiVectors) { return m_oPool.AllocConstants(uiVectors); }
     ProgramConstantPool& ConstantPool() { return m_oPool; }
@@ -147,7 +151,6 @@ private:
     bool ObjectParameter(MUINT32 uiKind, GLuint uiName, GLenum ePname, GLint* piResult);
     void MarkProgramsChanged(bool bBind);
     void MarkClipPlanes();
-    GLSLLinkContext LinkContext();
 
     std::map<MUINT32, ProgramBinding*> m_oBindings;
     SharedObjectNameTable* m_poTables = nullptr;

@@ -20,20 +20,3 @@ GLenum GLObjectTable::GetObjectParameter(GLuint uiName, GLenum ePname, GLint* pi
     *piValue = static_cast<GLint>(po->type);
     return 0;
 }
-
-void ArbProgramCallState::DeletePrograms(GLsizei n, const GLuint* puiPrograms) {
-    if (n < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    if (puiPrograms == nullptr) return;
-    for (GLsizei i = 0; i < n; ++i)
-        for (GLuint& uiBound : m_auiBound)
-            if (puiPrograms[i] != 0 && uiBound == puiPrograms[i]) uiBound = 0;
-}
-
-void ArbProgramCallState::BindProgram(GLenum eTarget, GLuint uiName) {
-    if (eTarget == glenum::VERTEX_PROGRAM_ARB) m_auiBound[0] = uiName;
-    else if (eTarget == glenum::FRAGMENT_PROGRAM_ARB) m_auiBound[1] = uiName;
-    else m_poErrors->Record(glenum::INVALID_ENUM);
-}
