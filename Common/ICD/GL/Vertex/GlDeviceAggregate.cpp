@@ -3,6 +3,7 @@
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
@@ -15,6 +16,36 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oGenericDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oSoftwareDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oCallForwarder(poExec, this) {}
+
+GlDeviceAggregate::~GlDeviceAggregate() {
+    m_oHwState.Bind(nullptr, nullptr);
+    DeleteLinkDeviceRecord(m_poCoreRecord, WGLICDLink::Instance().CoreLink());
+}
+
+bool GlDeviceAggregate::ConnectCore() {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    if (m_poCoreRecord != nullptr) {
+        if (LinkOfRecord(m_poCoreRecord) == poLink) return true;
+        // The link changed under the device: the old record goes with it.
+        m_oHwState.Bind(nullptr, nullptr);
+        DeleteLinkDeviceRecord(m_poCoreRecord, poLink);
+        m_poCoreRecord = nullptr;
+    }
+    m_poCoreRecord = NewLinkDeviceRecord(poLink);
+    if (m_poCoreRecord == nullptr) return false;
+    m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord));
+    return true;
+}
+
+void GlDeviceAggregate::UseAuxHwContext() {
+    m_poCurrentRender = &m_oAuxRenderContext;
+    m_oHwState.UseAux();
+}
+
+void GlDeviceAggregate::UseMainHwContext() {
+    m_poCurrentRender = &m_oRenderContext;
+    m_oHwState.UseMain();
+}
 
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;

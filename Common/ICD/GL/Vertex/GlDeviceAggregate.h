@@ -15,11 +15,23 @@
 #include "WDDM/GlRenderContext.h"
 
 class GLContext;
+class GlDeviceRecord;
 
 class GlDeviceAggregate : public MObject {
 public:
     GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                       VertexPathSelector* poSelector);
+    ~GlDeviceAggregate();
+    GlDeviceAggregate(const GlDeviceAggregate&) = delete;
+    GlDeviceAggregate& operator=(const GlDeviceAggregate&) = delete;
+
+    // Connects the device to the render core of the process's link: a device
+    // record whose main and auxiliary render contexts receive what the
+    // hardware state shadows send. Without a core link (or when the record
+    // cannot be had) the shadows keep counting only; false then. A device
+    // already connected to that link stays as it is.
+    bool ConnectCore();
+    GlDeviceRecord* CoreRecord() const { return m_poCoreRecord; }
 
     // Once, at context initialisation: binds the paths and the fronts to the record.
     void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
@@ -55,14 +67,8 @@ public:
     // the device's state calls reach.
     GlRenderContext* AuxRenderContext() { return &m_oAuxRenderContext; }
     GlRenderContext* CurrentRenderContext() { return m_poCurrentRender; }
-    void UseAuxHwContext() {
-        m_poCurrentRender = &m_oAuxRenderContext;
-        m_oHwState.UseAux();
-    }
-    void UseMainHwContext() {
-        m_poCurrentRender = &m_oRenderContext;
-        m_oHwState.UseMain();
-    }
+    void UseAuxHwContext();
+    void UseMainHwContext();
     // The setters the hardware state shadows send their values through.
     HwStateTarget& HwState() { return m_oHwState; }
     void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix) { m_poCurrentRender->SetTransform(uiIndex, oMatrix); }
@@ -86,6 +92,7 @@ public:
 
 private:
     GLContext*                m_poContext = nullptr;
+    GlDeviceRecord*           m_poCoreRecord = nullptr;
     GlRenderContext                 m_oRenderContext;
     GlRenderContext                 m_oAuxRenderContext;
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
