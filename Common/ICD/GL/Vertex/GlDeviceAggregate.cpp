@@ -37,16 +37,6 @@ bool GlDeviceAggregate::ConnectCore() {
     return true;
 }
 
-void GlDeviceAggregate::UseAuxHwContext() {
-    m_poCurrentRender = &m_oAuxRenderContext;
-    m_oHwState.UseAux();
-}
-
-void GlDeviceAggregate::UseMainHwContext() {
-    m_poCurrentRender = &m_oRenderContext;
-    m_oHwState.UseMain();
-}
-
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;
     GLApiExec* poExec = m_oHwDrawFront.apiExec;

@@ -67,8 +67,14 @@ public:
     // the device's state calls reach.
     GlRenderContext* AuxRenderContext() { return &m_oAuxRenderContext; }
     GlRenderContext* CurrentRenderContext() { return m_poCurrentRender; }
-    void UseAuxHwContext();
-    void UseMainHwContext();
+    void UseAuxHwContext() {
+        m_poCurrentRender = &m_oAuxRenderContext;
+        m_oHwState.UseAux();
+    }
+    void UseMainHwContext() {
+        m_poCurrentRender = &m_oRenderContext;
+        m_oHwState.UseMain();
+    }
     // The setters the hardware state shadows send their values through.
     HwStateTarget& HwState() { return m_oHwState; }
     void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix) { m_poCurrentRender->SetTransform(uiIndex, oMatrix); }
