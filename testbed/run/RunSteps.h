@@ -62,5 +62,6 @@ bool RunGLPresent();
 bool RunPixelUnit();
 bool RunSoftwarePath();
 bool RunVendorFragmentShaders();
+bool RunGLDeviceState();
 
 }  // namespace tb

@@ -173,6 +173,8 @@ bool GLContext::Initialise() {
     m_poCurrentRecord = poRecord;
     poRecord->AttachContext(this, &m_oExec, &m_oAttribSink, m_poDevice->GetVertexPath(), &m_oWrapper);
     if (m_apoShadows[0] == nullptr || m_apoShadows[1] == nullptr) return false;
+    // The shadows' defaults reach the device's render contexts on the board.
+    m_poDevice->ConnectCore();
     m_apoShadows[1]->Initialize(poRecord, m_oBinding.m_uiAuxHardwareId);
     m_apoShadows[0]->Initialize(poRecord, m_oBinding.m_uiMainHardwareId);
     if (!poRecord->hwShadow->m_ucSetUp) {
@@ -381,6 +383,7 @@ void GLContext::ReattachDevice() {
     m_oExec.FragShader().InvalidateHardware();
     m_poDevice->Reset();
     m_oPixelEngine.AttachDevice(m_poDevice);
+    m_poDevice->ConnectCore();
     m_apoShadows[1]->Initialize(poRecord, m_oBinding.m_uiAuxHardwareId);
     m_apoShadows[0]->Initialize(poRecord, m_oBinding.m_uiMainHardwareId);
     m_oEmitter.AttachDevice(poRecord, m_poDevice);

@@ -6,6 +6,7 @@
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Vertex/RenderContextShaders.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
@@ -19,6 +20,27 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oSoftwareDrawFront(poExec, poSink, poEmitter, poSelector),
       m_oCallForwarder(poExec, this),
       m_poEmitter(poEmitter) {}
+
+GlDeviceAggregate::~GlDeviceAggregate() {
+    m_oHwState.Bind(nullptr, nullptr);
+    DeleteLinkDeviceRecord(m_poCoreRecord, WGLICDLink::Instance().CoreLink());
+    if (m_poLinked != nullptr) g_poAllocator->Free(m_poLinked);
+}
+
+bool GlDeviceAggregate::ConnectCore() {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    if (m_poCoreRecord != nullptr) {
+        if (LinkOfRecord(m_poCoreRecord) == poLink) return true;
+        // The link changed under the device: the old record goes with it.
+        m_oHwState.Bind(nullptr, nullptr);
+        DeleteLinkDeviceRecord(m_poCoreRecord, poLink);
+        m_poCoreRecord = nullptr;
+    }
+    m_poCoreRecord = NewLinkDeviceRecord(poLink);
+    if (m_poCoreRecord == nullptr) return false;
+    m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord));
+    return true;
+}
 
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;
@@ -50,10 +72,6 @@ MUINT32 GlDeviceAggregate::Flush() {
     const MUINT32 uiStatus = poLink != nullptr ? poLink->Submit() : 0;
     if (uiStatus == 0 && bWaiting) poQueries->ReportReadback();
     return uiStatus;
-}
-
-GlDeviceAggregate::~GlDeviceAggregate() {
-    if (m_poLinked != nullptr) g_poAllocator->Free(m_poLinked);
 }
 
 void GlDeviceAggregate::Reset() { m_oRenderContext = GlRenderContext(); }

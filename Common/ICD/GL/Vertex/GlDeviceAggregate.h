@@ -17,11 +17,23 @@
 #include "WDDM/GlRenderContext.h"
 
 class GLContext;
+class GlDeviceRecord;
 
 class GlDeviceAggregate : public MObject {
 public:
     GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                       VertexPathSelector* poSelector);
+    ~GlDeviceAggregate();
+    GlDeviceAggregate(const GlDeviceAggregate&) = delete;
+    GlDeviceAggregate& operator=(const GlDeviceAggregate&) = delete;
+
+    // Connects the device to the render core of the process's link: a device
+    // record whose main and auxiliary render contexts receive what the
+    // hardware state shadows send. Without a core link (or when the record
+    // cannot be had) the shadows keep counting only; false then. A device
+    // already connected to that link stays as it is.
+    bool ConnectCore();
+    GlDeviceRecord* CoreRecord() const { return m_poCoreRecord; }
 
     // Once, at context initialisation: binds the paths and the fronts to the record.
     void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
@@ -122,8 +134,6 @@ public:
     GLDrawFront* GetGLDrawFront() { return &m_oSoftwareDrawFront; }
     GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
 
-    ~GlDeviceAggregate();
-
 private:
     // Forwards each program operation to the device under its own hold of the device lock.
     class DeviceProgramLink final : public ProgramHardwareLink {
@@ -144,6 +154,7 @@ private:
     void RemoveLinked(MUINT32 uiHandle);
 
     GLContext*                m_poContext = nullptr;
+    GlDeviceRecord*           m_poCoreRecord = nullptr;
     GlRenderContext                 m_oRenderContext;
     GlRenderContext                 m_oAuxRenderContext;
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;

@@ -191,6 +191,7 @@ public:
     void SetColorMaterial(MUINT32 uiFace, MUINT32 uiProperty) { m_poContext->SetColorMaterial(uiFace, uiProperty); }
 
     RsContext* Context() const { return m_poContext; }
+    GLCoreLink* Link() const { return m_poLink; }
     RsContext& MainContext() { return m_oMain; }
     RsContext& AuxContext() { return m_oAux; }
     DrawPassList& Passes() { return m_oPasses; }

@@ -1,0 +1,19 @@
+// A GL context's device record on the render core of the process's link:
+// made, found and dropped through opaque calls, so that the GL side's files,
+// whose state records share names with the render core's, never include the
+// render context's header.
+#pragma once
+
+class GLCoreLink;
+class GlDeviceRecord;
+class RsContext;
+
+// A device record on the core link with a render core (nullptr when the link
+// has none, or when the record cannot be had); its main render context current.
+GlDeviceRecord* NewLinkDeviceRecord(GLCoreLink* poLink);
+// Drops the record; its render contexts leave the link while that link is
+// still the process's one (a link gone first has nothing left to tell).
+void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurrentLink);
+RsContext* LinkMainContext(GlDeviceRecord* poRecord);
+RsContext* LinkAuxContext(GlDeviceRecord* poRecord);
+GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord);

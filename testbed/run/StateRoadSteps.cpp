@@ -1,0 +1,139 @@
+// r7v-run step of the GL device's state on the board: a context's state
+// shadows reach the render context of its device record on the GL link, so
+// that a quad lit by light 0 through the GL entry points leaves light 0's
+// record, the material and the transforms in that render context and its
+// draw in the command buffer read back from board memory; the identical
+// draw after it makes no setter call, a changed light only lighting calls.
+#include <cstdio>
+
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+#include "testbed/run/StateRoad.h"
+
+namespace tb {
+namespace {
+
+constexpr MUINT32 kTarget = 21, kSystemMemory = 2;
+
+struct Road {
+    GLCoreLink* link;
+    render::CountingCapture* capture;
+    const render::RenderRoad::Memory* memory;
+};
+
+bool Bound(void* pv, GlDeviceRecord* poRecord) {
+    if (!RenderCheck(poRecord != nullptr, "the context's device record on the GL link")) return false;
+    auto* r = static_cast<Road*>(pv);
+    const RsContext& main = poRecord->MainContext();
+    std::printf("   device record: main render context %s on the link\n",
+                r->link->CurrentContext() == &main ? "current" : "NOT current");
+    poRecord->Context()->SetDrawInstance(1, 0);
+    const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+    return RenderCheck(r->link->CurrentContext() == &main && poRecord->SetFramebufferTargets(1, &one) == 1,
+                       "the main render context current, the 64x64 target bound");
+}
+
+void PrintContext(const RsContext& c) {
+    const LightRecord* l = c.Light(1);
+    if (l != nullptr)
+        std::printf("   render context: light 1 type %u diffuse %.3g %.3g %.3g position %.3g %.3g %.3g\n", l->uiType,
+                    l->afDiffuse[0], l->afDiffuse[1], l->afDiffuse[2], l->afPosition[0], l->afPosition[1],
+                    l->afPosition[2]);
+    const MaterialRecord& m = c.Lighting()->oFront;
+    std::printf("   render context: front material diffuse %.3g %.3g %.3g power %.3g\n", m.afDiffuse[0],
+                m.afDiffuse[1], m.afDiffuse[2], m.fPower);
+    for (MUINT32 t : {1u, 3u, 7u}) {
+        const Mat4f* p = c.Transform(t);
+        if (p == nullptr) continue;
+        const float* e = reinterpret_cast<const float*>(p);
+        std::printf("   render context: transform %u diagonal %.3g %.3g %.3g, translation %.3g %.3g %.3g\n", t, e[0],
+                    e[5], e[10], e[3], e[7], e[11]);
+    }
+}
+
+bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, MUINT32 uiCalls, MUINT32 uiLighting) {
+    auto* r = static_cast<Road*>(pv);
+    static const char* const kWhat[] = {"", "lit quad", "identical quad", "quad after light 0's diffuse changed"};
+    std::printf("   draw %u (%s): %u setter calls, %u of lighting\n", n, kWhat[n], uiCalls, uiLighting);
+    const size_t before = r->capture->submitted.size();
+    bool ok = RenderCheck(r->link->Submit(r->link->CurrentContext()) == 1 && r->capture->submitted.size() == before + 1,
+                          "the command buffer submitted");
+    render::CapturedBuffer board;
+    render::StreamDecoder d;
+    ok = ok && RenderCheck(render::ReadBackFromBoard(r->capture->submitted.back(), *r->memory, &board) && d.Decode(board),
+                           "the buffer read back from board memory decodes");
+    if (!ok) return false;
+    MUINT32 draws = 0, writes = 0;
+    for (const render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
+    for (const render::Event& e : d.Events())
+        if (e.kind == render::Event::Write) writes += 1;
+    std::printf("   decoded stream: %u packets, %u register writes, %u range draw(s)\n", d.Packets(), writes, draws);
+    if (n == 1 || n == 3) PrintContext(poRecord->MainContext());
+    ok = RenderCheck(draws >= 1, "the quad drawn");
+    if (n == 1) {
+        const LightRecord* l = poRecord->MainContext().Light(1);
+        ok = ok && RenderCheck(l != nullptr && l->uiType == 1 && l->afDiffuse[2] == 0.75f &&
+                                   poRecord->MainContext().Lighting()->oFront.fPower == 16.0f,
+                               "light 0's record and the material in the render context");
+    }
+    if (n == 2) ok = ok && RenderCheck(uiCalls == 0, "the identical draw sends no state");
+    if (n == 3) {
+        const LightRecord* l = poRecord->MainContext().Light(1);
+        ok = ok && RenderCheck(uiCalls == uiLighting && uiLighting > 0 && l != nullptr && l->afDiffuse[0] == 1.0f,
+                               "the changed light sends only lighting calls");
+    }
+    return ok;
+}
+
+bool StateRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
+               const render::RenderRoad::Memory& memory) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(&link);
+    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
+    if (ok) {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&context), "the link's render core");
+    }
+    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
+    GLDmaBuffer vertices, mirror, list;
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    ok = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
+                           "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    if (ok) {
+        Road road{&link, &capture, &memory};
+        StateRoadHooks hooks;
+        hooks.user = &road;
+        hooks.bound = Bound;
+        hooks.drawn = Drawn;
+        ok = RenderCheck(DrawLitQuadsThroughGL(&link, &vertices, &mirror, &list, hooks),
+                         "three lit quads through the GL entry points");
+    }
+    vertices.Release();
+    list.Release();
+    link.ReleaseSurfaceResource(kTarget);
+    l.Teardown();
+    l.SetCoreLink(nullptr);
+    return ok;
+}
+
+bool RunStateRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    return RunOnCoreLink(services, memory, StateRoad);
+}
+
+}  // namespace
+
+bool RunGLDeviceState() { return RunOnRenderBoard(RunStateRoad); }
+
+}  // namespace tb

@@ -1,0 +1,160 @@
+// The device's state shadows on the simulated board: a lit quad drawn
+// through GL leaves its light, material and transforms in the render
+// context of the device record on the board's link; an identical draw sends
+// nothing, one changed state only its own group.
+#include <gtest/gtest.h>
+
+#include "Common/ICD/GL/API/GLEntryCalls.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "CoreContextView.h"
+#include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardGL.h"
+
+namespace ctxtest {
+namespace {
+
+namespace E = GLEntry;
+using Fam = HwStateTarget::Family;
+
+constexpr GLenum kLight0 = 0x4000, kLighting = 0x0B50, kQuads = 7, kFront = 0x404;
+constexpr GLenum kDiffuse = 0x1201, kPosition = 0x1203, kAmbient = 0x1200, kShininess = 0x1601;
+constexpr GLenum kModelView = 0x1700, kProjection = 0x1701;
+
+class BoardStateTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(m_oBoard.Start());
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        ASSERT_NE(m_poContext, nullptr);
+        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 48));
+        ASSERT_NE(Device()->CoreRecord(), nullptr) << "the device reaches the board's render core";
+        Main() = hwtest::CoreMain(Device()->CoreRecord());
+    }
+    void TearDown() override {
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+    }
+    GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
+    HwStateTarget& Target() { return Device()->HwState(); }
+    RsContext*& Main() { return m_poMain; }
+    GLenum Error() { return m_poContext->m_oExec.glGetError(); }
+
+    // Light 0 (a point light), a front material, a translated model view and
+    // a scaling projection; lighting on.
+    static void SetUpScene() {
+        const GLfloat afPos[4] = {1, 2, 3, 1}, afDiffuse[4] = {0.5f, 0.25f, 0.75f, 1}, afAmbient[4] = {0.125f, 0, 0, 1};
+        E::glLightfv(kLight0, kPosition, afPos);
+        E::glLightfv(kLight0, kDiffuse, afDiffuse);
+        E::glLightfv(kLight0, kAmbient, afAmbient);
+        E::glEnable(kLight0);
+        E::glEnable(kLighting);
+        const GLfloat afMat[4] = {0.2f, 0.4f, 0.6f, 1};
+        E::glMaterialfv(kFront, kDiffuse, afMat);
+        E::glMaterialf(kFront, kShininess, 16.0f);
+        E::glMatrixMode(kProjection);
+        E::glScalef(2.0f, 0.5f, 1.0f);
+        E::glMatrixMode(kModelView);
+        E::glTranslatef(1.0f, 2.0f, 3.0f);
+    }
+    static void Quad() {
+        E::glBegin(kQuads);
+        E::glNormal3f(0, 0, 1);
+        E::glVertex3f(-0.5f, -0.5f, 0);
+        E::glVertex3f(0.5f, -0.5f, 0);
+        E::glVertex3f(0.5f, 0.5f, 0);
+        E::glVertex3f(-0.5f, 0.5f, 0);
+        E::glEnd();
+        E::glFlush();
+    }
+    std::array<MUINT32, HwStateTarget::kFamilies> Counts() {
+        std::array<MUINT32, HwStateTarget::kFamilies> a{};
+        for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) a[f] = Target().Calls(static_cast<Fam>(f));
+        return a;
+    }
+
+    BoardGL m_oBoard;
+    GLContext* m_poContext = nullptr;
+    RsContext* m_poMain = nullptr;
+};
+
+TEST_F(BoardStateTest, LitQuadReachesTheBoardRenderContext) {
+    SetUpScene();
+    Quad();
+    ASSERT_EQ(Error(), 0u);
+
+    // GL light 0 is the render context's light 1: a point light (w = 1).
+    const hwtest::CoreLightView l = hwtest::CoreLight(Main(), 1);
+    EXPECT_EQ(l.type, 1u);
+    EXPECT_TRUE(l.active);
+    EXPECT_EQ(l.diffuse[0], 0.5f);
+    EXPECT_EQ(l.diffuse[1], 0.25f);
+    EXPECT_EQ(l.diffuse[2], 0.75f);
+    EXPECT_EQ(l.ambient[0], 0.125f);
+    // Set under the identity model view: eye position as given.
+    EXPECT_EQ(l.position[0], 1.0f);
+    EXPECT_EQ(l.position[1], 2.0f);
+    EXPECT_EQ(l.position[2], 3.0f);
+
+    const hwtest::CoreMaterialView m = hwtest::CoreMaterial(Main(), 1);
+    EXPECT_EQ(m.diffuse[0], 0.2f);
+    EXPECT_EQ(m.diffuse[1], 0.4f);
+    EXPECT_EQ(m.diffuse[2], 0.6f);
+    EXPECT_EQ(m.power, 16.0f);
+
+    // The render context keeps each matrix row by row: the translation in
+    // the last column (elements 3, 7, 11); the product applies the model
+    // view first, then the projection's scale (P x MV).
+    struct Row {
+        MUINT32 type;
+        float e[16];
+    };
+    const Row rows[] = {
+        {1, {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1}},
+        {3, {2, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {7, {2, 0, 0, 2, 0, 0.5f, 0, 1, 0, 0, 1, 3, 0, 0, 0, 1}},
+    };
+    for (const Row& r : rows) {
+        float e[16];
+        ASSERT_TRUE(hwtest::CoreTransform(Main(), r.type, e)) << r.type;
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(e[i], r.e[i]) << "transform " << r.type << " element " << i;
+    }
+    EXPECT_EQ(Target().MisLockedCalls(), 0u);
+}
+
+TEST_F(BoardStateTest, UnchangedStateSendsNothingAndOneChangeOnlyItsGroup) {
+    SetUpScene();
+    Quad();
+    const auto before = Counts();
+    Quad();
+    EXPECT_EQ(Counts(), before) << "an identical draw makes no setter call";
+
+    // A new diffuse colour of light 0: only the lighting setters run, and the
+    // board's light holds the new colour.
+    const GLfloat afDiffuse[4] = {1, 0, 0, 1};
+    E::glLightfv(kLight0, kDiffuse, afDiffuse);
+    Quad();
+    const auto after = Counts();
+    for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) {
+        if (f == HwStateTarget::kLighting) EXPECT_GT(after[f], before[f]);
+        else EXPECT_EQ(after[f], before[f]) << "family " << f;
+    }
+    EXPECT_EQ(hwtest::CoreLight(Main(), 1).diffuse[0], 1.0f);
+    EXPECT_EQ(hwtest::CoreLight(Main(), 1).diffuse[1], 0.0f);
+
+    // A new model view: only the transforms.
+    const auto beforeTransform = Counts();
+    E::glTranslatef(1.0f, 0.0f, 0.0f);
+    Quad();
+    const auto afterTransform = Counts();
+    for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) {
+        if (f == HwStateTarget::kTransform) EXPECT_GT(afterTransform[f], beforeTransform[f]);
+        else EXPECT_EQ(afterTransform[f], beforeTransform[f]) << "family " << f;
+    }
+    float e[16];
+    ASSERT_TRUE(hwtest::CoreTransform(Main(), 1, e));
+    EXPECT_EQ(e[3], 2.0f) << "the new translation in x";
+}
+
+}  // namespace
+}  // namespace ctxtest

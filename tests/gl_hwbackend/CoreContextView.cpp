@@ -1,0 +1,47 @@
+#include "CoreContextView.h"
+
+#include <cstring>
+
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
+#include "WDDM/Context/RsContext.h"
+
+namespace hwtest {
+
+RsContext* CoreMain(GlDeviceRecord* poRecord) { return poRecord != nullptr ? LinkMainContext(poRecord) : nullptr; }
+RsContext* CoreAux(GlDeviceRecord* poRecord) { return poRecord != nullptr ? LinkAuxContext(poRecord) : nullptr; }
+
+CoreLightView CoreLight(const RsContext* poContext, MUINT32 uiIndex) {
+    CoreLightView v;
+    const LightRecord* l = poContext->Light(uiIndex);
+    if (l == nullptr) return v;
+    v.type = l->uiType;
+    std::memcpy(v.diffuse, l->afDiffuse, sizeof v.diffuse);
+    std::memcpy(v.ambient, l->afAmbient, sizeof v.ambient);
+    std::memcpy(v.specular, l->afSpecular, sizeof v.specular);
+    std::memcpy(v.position, l->afPosition, sizeof v.position);
+    const auto& a = poContext->Lighting()->oActive;
+    for (MUINT32 i = 0; i < a.Size(); ++i)
+        if (a[i].uiIndex == uiIndex) v.active = true;
+    return v;
+}
+
+CoreMaterialView CoreMaterial(const RsContext* poContext, MUINT32 uiFace) {
+    CoreMaterialView v;
+    const MaterialRecord& m = uiFace == 2 ? poContext->Lighting()->oBack : poContext->Lighting()->oFront;
+    std::memcpy(v.diffuse, m.afDiffuse, sizeof v.diffuse);
+    std::memcpy(v.ambient, m.afAmbient, sizeof v.ambient);
+    std::memcpy(v.emissive, m.afEmissive, sizeof v.emissive);
+    v.power = m.fPower;
+    return v;
+}
+
+bool CoreTransform(const RsContext* poContext, MUINT32 uiType, float* pfOut16) {
+    const Mat4f* m = poContext->Transform(uiType);
+    if (m == nullptr) return false;
+    std::memcpy(pfOut16, m, 16 * sizeof(float));
+    return true;
+}
+
+MUINT32 CoreRenderState(const RsContext* poContext, MUINT32 n) { return poContext->RenderState(n); }
+
+}  // namespace hwtest

@@ -1,0 +1,33 @@
+// What a render context of the render core holds, read for the GL back
+// end's tests: kept apart from the GL side's headers, whose records share
+// names with the render core's.
+#pragma once
+
+#include "core/runtime/MTypes.h"
+
+class GlDeviceRecord;
+class RsContext;
+
+namespace hwtest {
+
+struct CoreLightView {
+    MUINT32 type = 0;  // 0 when the render context holds no light at the index
+    bool active = false;
+    float diffuse[4] = {}, ambient[4] = {}, specular[4] = {}, position[4] = {};
+};
+struct CoreMaterialView {
+    float diffuse[4] = {}, ambient[4] = {}, emissive[4] = {};
+    float power = 0;
+};
+
+// The device record's main and auxiliary render contexts (nullptr without a record).
+RsContext* CoreMain(GlDeviceRecord* poRecord);
+RsContext* CoreAux(GlDeviceRecord* poRecord);
+CoreLightView CoreLight(const RsContext* poContext, MUINT32 uiIndex);
+// Face 1 front, 2 back.
+CoreMaterialView CoreMaterial(const RsContext* poContext, MUINT32 uiFace);
+// A transform by the render context's type number; false when it has none.
+bool CoreTransform(const RsContext* poContext, MUINT32 uiType, float* pfOut16);
+MUINT32 CoreRenderState(const RsContext* poContext, MUINT32 n);
+
+}  // namespace hwtest
