@@ -65,5 +65,21 @@ std::pair<R, R> OnBothSides(F f) {
     return {oOurResult, oTheirResult};
 }
 
+// The same with our context single-buffered, as Mesa's one colour buffer is,
+// and f taking only the resolver.
+template <class R, class F>
+std::pair<R, R> OnBothSingleBuffered(F f) {
+    R oOurs{}, oTheirs{};
+    OnNewThread([&] {
+        MesaThreadContext oMesa;
+        oTheirs = f(PeerProc);
+    });
+    OnNewThread([&] {
+        OurThreadContext oContext(tb::kFormatSingle);
+        oOurs = f(OurProc);
+    });
+    return {oOurs, oTheirs};
+}
+
 }  // namespace ctxtest
 

@@ -144,20 +144,6 @@ std::vector<std::string> Differences(const Snapshot& oOurs0, const Snapshot& oTh
     return a;
 }
 
-template <class R, class F>
-std::pair<R, R> OnBothSingleBuffered(F f) {
-    R oOurs{}, oTheirs{};
-    OnNewThread([&] {
-        MesaThreadContext oMesa;
-        oTheirs = f(PeerProc);
-    });
-    OnNewThread([&] {
-        OurThreadContext oContext(tb::kFormatSingle);
-        oOurs = f(OurProc);
-    });
-    return {oOurs, oTheirs};
-}
-
 // ---- The call-step table -----------------------------------------------------------
 
 const GLfloat kMatrix[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 4, 5, 6, 1};

@@ -251,20 +251,6 @@ std::vector<std::string> Unnamed(const Snapshot& oOurs, const Snapshot& oTheirs,
     return a;
 }
 
-template <class R, class F>
-std::pair<R, R> OnBothSingleBuffered(F f) {
-    R oOurs{}, oTheirs{};
-    OnNewThread([&] {
-        MesaThreadContext oMesa;
-        oTheirs = f(PeerProc);
-    });
-    OnNewThread([&] {
-        OurThreadContext oContext(tb::kFormatSingle);
-        oOurs = f(OurProc);
-    });
-    return {oOurs, oTheirs};
-}
-
 class OSMesaQueryTest : public HeadlessTest {};
 
 TEST_F(OSMesaQueryTest, AfterCreationEveryPnameInTheFourFormsIsMesasOrNamed) {
