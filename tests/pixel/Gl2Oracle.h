@@ -6,6 +6,7 @@
 // does not share the driver's steps.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -148,6 +149,29 @@ inline long double HalfValue(uint16_t h) {
     if (e == 0) return s * std::ldexp(static_cast<long double>(m), -24);
     if (e == 31) return m ? NAN : s * INFINITY;
     return s * std::ldexp(static_cast<long double>(1024 + m), e - 25);
+}
+
+// A row of n components of type t in the client's byte order (swap: the
+// bytes of each component reversed): random integers with 0 and the largest
+// value first; floats in [-0.25, 1.25).
+inline std::vector<uint8_t> ClientRow(Type t, int n, uint32_t seed, bool swap) {
+    const int size = Size(t);
+    std::vector<uint8_t> row(static_cast<size_t>(n) * size);
+    for (int i = 0; i < n; ++i) {
+        uint8_t* p = &row[static_cast<size_t>(i) * size];
+        for (int k = 0; k < size; ++k) p[k] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        if (t == Type::Float) {
+            const float f = static_cast<float>((seed = seed * 1103515245u + 12345u) >> 8) / 16777216.0f * 1.5f - 0.25f;
+            std::memcpy(p, &f, 4);
+        } else if (i == 0) {
+            std::memset(p, 0, size);
+        } else if (i == 1) {
+            std::memset(p, 0xFF, size);
+            if (Signed(t)) p[size - 1] = 0x7F;
+        }
+        if (swap) std::reverse(p, p + size);
+    }
+    return row;
 }
 
 }  // namespace gl2

@@ -138,28 +138,6 @@ protected:
     Named named;
 };
 
-// Client rows: random integers with 0 and the largest value first, floats in
-// [-0.25, 1.25), in the client's byte order.
-std::vector<uint8_t> ClientRow(gl2::Type t, int n, uint32_t seed, bool swap) {
-    const int size = gl2::Size(t);
-    std::vector<uint8_t> row(static_cast<size_t>(n) * size);
-    for (int i = 0; i < n; ++i) {
-        uint8_t* p = &row[static_cast<size_t>(i) * size];
-        for (int k = 0; k < size; ++k) p[k] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-        if (t == gl2::Type::Float) {
-            const float f = static_cast<float>((seed = seed * 1103515245u + 12345u) >> 8) / 16777216.0f * 1.5f - 0.25f;
-            std::memcpy(p, &f, 4);
-        } else if (i == 0) {
-            std::memset(p, 0, size);
-        } else if (i == 1) {
-            std::memset(p, 0xFF, size);
-            if (gl2::Signed(t)) p[size - 1] = 0x7F;
-        }
-        if (swap) std::reverse(p, p + size);
-    }
-    return row;
-}
-
 void Unswap(std::vector<uint8_t>& row, int size) {
     for (size_t i = 0; i + size <= row.size(); i += size) std::reverse(&row[i], &row[i] + size);
 }
@@ -179,7 +157,7 @@ TEST_F(OracleGroupsTest, EveryTypeFormatAndGroupUploadsAndReadsBackAsTheOracle) 
                         const std::string what = std::string("type ") + std::to_string(ti) + " " + f.name + " code " +
                                                  std::to_string(tx.code) + " swap " + std::to_string(swap) +
                                                  " transfer " + std::to_string(transfer);
-                        std::vector<uint8_t> client = ClientRow(t, kW * comps, 31 * ti + tx.code + f.gl, swap);
+                        std::vector<uint8_t> client = gl2::ClientRow(t, kW * comps, 31 * ti + tx.code + f.gl, swap);
                         std::vector<uint8_t> host = client;
                         if (swap) Unswap(host, size);
                         // Upload.
@@ -310,7 +288,7 @@ TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
                     store.swapBytes = swap;
                     const std::string what = std::string("depth type ") + std::to_string(ti) + " code " +
                                              std::to_string(g.code) + " swap " + std::to_string(swap);
-                    std::vector<uint8_t> client = ClientRow(t, kW, 7 * ti + g.code, swap), host = client;
+                    std::vector<uint8_t> client = gl2::ClientRow(t, kW, 7 * ti + g.code, swap), host = client;
                     if (swap) Unswap(host, size);
                     PixelPipeline* up = Create(0x1902, kTypeEnums[ti], g.code, 1);
                     PixelPipeline* rd = Create(0x1902, kTypeEnums[ti], g.code, 2);
@@ -364,7 +342,7 @@ TEST_F(OracleGroupsTest, DepthIndexAndStencilAsTheOracle) {
             PixelPipeline* p = Create(0x1900, kTypeEnums[ti], tx.code, 1);
             if (p == nullptr) continue;
             ++served;
-            std::vector<uint8_t> client = ClientRow(t, kW, 3 * ti + tx.code, false);
+            std::vector<uint8_t> client = gl2::ClientRow(t, kW, 3 * ti + tx.code, false);
             std::vector<uint8_t> texels(static_cast<size_t>(kW) * tx.bytes), want(texels.size());
             p->run(client.data(), texels.data());
             delete p;

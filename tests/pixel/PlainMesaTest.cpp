@@ -66,28 +66,6 @@ public:
     PixelRequest request;
 };
 
-// A row of n components of type t in the client's byte order: random integers
-// with 0 and the largest value first; floats in [-0.25, 1.25).
-std::vector<uint8_t> RandomRow(gl2::Type t, int n, uint32_t seed, MUINT8 swap) {
-    const int size = gl2::Size(t);
-    std::vector<uint8_t> row(static_cast<size_t>(n) * size);
-    for (int i = 0; i < n; ++i) {
-        uint8_t* p = &row[static_cast<size_t>(i) * size];
-        for (int k = 0; k < size; ++k) p[k] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
-        if (t == gl2::Type::Float) {
-            const float f = static_cast<float>((seed = seed * 1103515245u + 12345u) >> 8) / 16777216.0f * 1.5f - 0.25f;
-            std::memcpy(p, &f, 4);
-        } else if (i == 0) {
-            std::memset(p, 0, size);
-        } else if (i == 1) {
-            std::memset(p, 0xFF, size);
-            if (gl2::Signed(t)) p[size - 1] = 0x7F;
-        }
-        if (swap) std::reverse(p, p + size);
-    }
-    return row;
-}
-
 // The component at index i of a client row, its bytes put back in host order.
 long double Component(gl2::Type t, const std::vector<uint8_t>& row, int i, MUINT8 swap) {
     uint8_t b[4];
@@ -141,7 +119,7 @@ TEST_F(PlainMesaTest, TexImageRoundTripsEqualMesa) {
             const MUINT32 uiCode = !bLum ? 31 : f.comps[1] ? 51 : 50;
             const int n = kW * gl2::Components(f);
             for (MUINT8 swap : {0, 1}) {
-                const std::vector<uint8_t> row = RandomRow(t, n, 7 * ti + f.gl, swap);
+                const std::vector<uint8_t> row = gl2::ClientRow(t, n, 7 * ti + f.gl, swap);
                 Swapping(swap);
                 GLuint tex = 0;
                 glGenTextures(1, &tex);
@@ -168,7 +146,7 @@ TEST_F(PlainMesaTest, DrawPixelsReadPixelsRoundTripsEqualMesa) {
         for (const gl2::Format& f : gl2::kFormats) {
             const int n = kW * gl2::Components(f);
             for (MUINT8 swap : {0, 1}) {
-                const std::vector<uint8_t> row = RandomRow(t, n, 11 * ti + f.gl, swap);
+                const std::vector<uint8_t> row = gl2::ClientRow(t, n, 11 * ti + f.gl, swap);
                 Swapping(swap);
                 glRasterPos2i(0, 0);
                 glDrawPixels(kW, 1, f.gl, kTypeEnums[ti], row.data());
@@ -200,7 +178,7 @@ TEST_F(PlainMesaTest, DepthRoundTripsEqualMesa) {
             : gl2::Bits(t) == 16  ? 1
                                   : 0;
         for (MUINT8 swap : {0, 1}) {
-            const std::vector<uint8_t> row = RandomRow(t, kW, 13 * ti, swap);
+            const std::vector<uint8_t> row = gl2::ClientRow(t, kW, 13 * ti, swap);
             Swapping(swap);
             glRasterPos2i(0, 0);
             glDrawPixels(kW, 1, GL_DEPTH_COMPONENT, kTypeEnums[ti], row.data());
@@ -223,7 +201,7 @@ TEST_F(PlainMesaTest, StencilReadPixelsEqualMesa) {
     for (int ti = 0; ti < 7; ++ti) {
         const gl2::Type t = gl2::kTypes[ti];
         for (MUINT8 swap : {0, 1}) {
-            std::vector<uint8_t> row = RandomRow(t, kW, 17 * ti, swap);
+            std::vector<uint8_t> row = gl2::ClientRow(t, kW, 17 * ti, swap);
             std::vector<uint8_t> texels(kW);
             for (int i = 0; i < kW; ++i) {
                 long double c = Component(t, row, i, swap);
@@ -275,7 +253,7 @@ TEST_F(PlainMesaTest, StoreSettingsRoundTripsEqualMesa) {
                     for (GLenum e : {GL_UNPACK_SKIP_PIXELS, GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_PACK_SKIP_ROWS})
                         glPixelStorei(e, 1);
                     const int n = ((rowLength ? rowLength : W) * (H + 2) + 8) * gl2::Components(f);
-                    const std::vector<uint8_t> image = RandomRow(t, n, 5 * ti + alignment + rowLength, 0);
+                    const std::vector<uint8_t> image = gl2::ClientRow(t, n, 5 * ti + alignment + rowLength, 0);
                     GLuint tex = 0;
                     glGenTextures(1, &tex);
                     glBindTexture(GL_TEXTURE_2D, tex);

@@ -85,12 +85,12 @@ void GLApiExec::glProgramEnvParameter4fvARB(GLenum target, GLuint index, const G
 }
 void GLApiExec::glProgramEnvParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
     const GLfloat af[4] = {x, y, z, w};
-    ArbProgram().SetEnvParameter(target, index, af);
+    GLApiExec::glProgramEnvParameter4fvARB(target, index, af);
 }
 void GLApiExec::glProgramEnvParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
                                            GLdouble w) {
-    const GLfloat af[4] = {GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w)};
-    ArbProgram().SetEnvParameter(target, index, af);
+    const GLdouble ad[4] = {x, y, z, w};
+    GLApiExec::glProgramEnvParameter4dvARB(target, index, ad);
 }
 void GLApiExec::glProgramEnvParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) {
     GLfloat af[4];
@@ -103,12 +103,12 @@ void GLApiExec::glProgramLocalParameter4fvARB(GLenum target, GLuint index, const
 }
 void GLApiExec::glProgramLocalParameter4fARB(GLenum target, GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
     const GLfloat af[4] = {x, y, z, w};
-    ArbProgram().SetLocalParameter(target, index, af);
+    GLApiExec::glProgramLocalParameter4fvARB(target, index, af);
 }
 void GLApiExec::glProgramLocalParameter4dARB(GLenum target, GLuint index, GLdouble x, GLdouble y, GLdouble z,
                                              GLdouble w) {
-    const GLfloat af[4] = {GLfloat(x), GLfloat(y), GLfloat(z), GLfloat(w)};
-    ArbProgram().SetLocalParameter(target, index, af);
+    const GLdouble ad[4] = {x, y, z, w};
+    GLApiExec::glProgramLocalParameter4dvARB(target, index, ad);
 }
 void GLApiExec::glProgramLocalParameter4dvARB(GLenum target, GLuint index, const GLdouble* params) {
     GLfloat af[4];

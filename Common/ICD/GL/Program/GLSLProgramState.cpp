@@ -510,15 +510,22 @@ bool ShapeFits(const GLSLUniformRecord& r, MUINT32 uiVector, MUINT32 uiMatrix, M
 }
 }  // namespace
 
-void GLSLProgramState::UniformFloats(GLenum eTarget, MUINT32 uiComponents, GLint iLocation, GLsizei iCount,
-                                     const GLfloat* pfValues) {
+GLSLProgramObject* GLSLProgramState::UniformTarget(GLenum eTarget, GLint iLocation, GLsizei iCount,
+                                                   const GLSLUniformRecord** ppoRecord) {
     if (iCount < 0) {
         m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
+        return nullptr;
     }
-    const GLSLUniformRecord* poRecord = LookupUniform(eTarget, iLocation);
+    *ppoRecord = LookupUniform(eTarget, iLocation);
     GLSLProgramObject* po = ProgramForTarget(eTarget);
-    if (po == nullptr || poRecord == nullptr) return;
+    return *ppoRecord != nullptr ? po : nullptr;
+}
+
+void GLSLProgramState::UniformFloats(GLenum eTarget, MUINT32 uiComponents, GLint iLocation, GLsizei iCount,
+                                     const GLfloat* pfValues) {
+    const GLSLUniformRecord* poRecord = nullptr;
+    GLSLProgramObject* po = UniformTarget(eTarget, iLocation, iCount, &poRecord);
+    if (po == nullptr) return;
     if (!ShapeFits(*poRecord, uiComponents > 1, 0, uiComponents) || (iCount > 1 && !poRecord->array) ||
         !(poRecord->basicType == 1 || poRecord->basicType == 3)) {
         m_poErrors->Record(glenum::INVALID_OPERATION);
@@ -531,13 +538,9 @@ void GLSLProgramState::UniformFloats(GLenum eTarget, MUINT32 uiComponents, GLint
 
 void GLSLProgramState::UniformInts(GLenum eTarget, MUINT32 uiComponents, GLint iLocation, GLsizei iCount,
                                    const GLint* piValues) {
-    if (iCount < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    const GLSLUniformRecord* poRecord = LookupUniform(eTarget, iLocation);
-    GLSLProgramObject* po = ProgramForTarget(eTarget);
-    if (po == nullptr || poRecord == nullptr) return;
+    const GLSLUniformRecord* poRecord = nullptr;
+    GLSLProgramObject* po = UniformTarget(eTarget, iLocation, iCount, &poRecord);
+    if (po == nullptr) return;
     const bool bSampler = uiComponents == 1 && poRecord->IsSampler();
     if (!ShapeFits(*poRecord, uiComponents > 1, 0, uiComponents) || (iCount > 1 && !poRecord->array) ||
         !(poRecord->basicType == 2 || poRecord->basicType == 3 || bSampler)) {
@@ -559,13 +562,9 @@ void GLSLProgramState::UniformInts(GLenum eTarget, MUINT32 uiComponents, GLint i
 
 void GLSLProgramState::UniformMatrix(GLenum eTarget, MUINT32 uiN, GLint iLocation, GLsizei iCount, GLboolean bTranspose,
                                      const GLfloat* pfValues) {
-    if (iCount < 0) {
-        m_poErrors->Record(glenum::INVALID_VALUE);
-        return;
-    }
-    const GLSLUniformRecord* poRecord = LookupUniform(eTarget, iLocation);
-    GLSLProgramObject* po = ProgramForTarget(eTarget);
-    if (po == nullptr || poRecord == nullptr) return;
+    const GLSLUniformRecord* poRecord = nullptr;
+    GLSLProgramObject* po = UniformTarget(eTarget, iLocation, iCount, &poRecord);
+    if (po == nullptr) return;
     if (!ShapeFits(*poRecord, 0, 1, uiN) || (iCount > 1 && !poRecord->array)) {
         m_poErrors->Record(glenum::INVALID_OPERATION);
         return;

@@ -121,6 +121,11 @@ public:
 
     // ---- uniform commands on the program current for a target
     const GLSLUniformRecord* LookupUniform(GLenum eTarget, GLint iLocation);
+    // The program a uniform setter writes and the record at the location, or
+    // null: a negative count records GL_INVALID_VALUE, an unknown location or
+    // no program is silent.
+    GLSLProgramObject* UniformTarget(GLenum eTarget, GLint iLocation, GLsizei iCount,
+                                     const GLSLUniformRecord** ppoRecord);
     void UniformFloats(GLenum eTarget, MUINT32 uiComponents, GLint iLocation, GLsizei iCount, const GLfloat* pfValues);
     void UniformInts(GLenum eTarget, MUINT32 uiComponents, GLint iLocation, GLsizei iCount, const GLint* piValues);
     void UniformMatrix(GLenum eTarget, MUINT32 uiN, GLint iLocation, GLsizei iCount, GLboolean bTranspose,
