@@ -71,11 +71,7 @@ SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink)
     : m_poExec(poExec), m_poSink(poSink), m_poCurrent(poSink != nullptr ? poSink->CurrentAttributes() : nullptr) {
     entries = EntrySets().outside;
     for (GLDmaBuffer* b : {&views[0].dma, &views[1].dma}) b->Init();
-    for (SavedVertex& s : m_aoSaved) {
-        memset(&s, 0, sizeof(s));
-        s.material[0] = MaterialRecord{};
-        s.material[1] = MaterialRecord{};
-    }
+    for (SavedVertex& s : m_aoSaved) s = SavedVertex{};
     m_oSubmitter.Init(nullptr);
     // The primary monitor's size, when its capabilities are known.
     if (const WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor(); m != nullptr && m->m_ucCapsFilled) {
