@@ -163,7 +163,13 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     const KdRequest rq{op, file, word, bytes, value};
     std::memcpy(out_.data(), &rq, sizeof rq);
     if (bytes != 0) std::memcpy(out_.data() + sizeof rq, record, bytes);
-    if (send(sock_, out_.data(), out_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out_.size())) return false;
+    // The X server's signal handlers do not restart system calls: a signal
+    // (SIGTERM among them) landing in a round trip must not lose the request
+    // or leave its reply to be read as the next request's.
+    ssize_t sent;
+    do sent = send(sock_, out_.data(), out_.size(), MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(out_.size())) return false;
 
     in_.resize(sizeof(KdReply) + kKdMaxRecord);
     std::vector<std::uint8_t>& in = in_;
@@ -174,7 +180,9 @@ bool KernelDeviceLink::Call(std::uint32_t op, std::int32_t file, std::uint32_t w
     alignas(cmsghdr) char control[CMSG_SPACE(kFds * sizeof(int))] = {};
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(sock_, &msg, MSG_CMSG_CLOEXEC);
+    ssize_t n;
+    do n = recvmsg(sock_, &msg, MSG_CMSG_CLOEXEC);
+    while (n < 0 && errno == EINTR);
     if (n < static_cast<ssize_t>(sizeof(KdReply))) return false;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +62,10 @@ bool SendReply(int sock, std::int64_t result, const void* record, std::uint32_t 
         c->cmsg_len = CMSG_LEN(fdCount * sizeof(int));
         std::memcpy(CMSG_DATA(c), fds, fdCount * sizeof(int));
     }
-    return sendmsg(sock, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(out.size());
+    ssize_t sent;
+    do sent = sendmsg(sock, &msg, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(out.size());
 }
 
 }  // namespace
@@ -131,7 +135,9 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> record;
         bool running = true;
         while (running) {
-            const ssize_t n = recv(sock, in.data(), in.size(), 0);
+            ssize_t n;
+            do n = recv(sock, in.data(), in.size(), 0);
+            while (n < 0 && errno == EINTR);
             if (n <= 0) break;   // the X process went away: release everything
             tb::KdRequest rq;
             if (static_cast<std::size_t>(n) < sizeof rq) break;
