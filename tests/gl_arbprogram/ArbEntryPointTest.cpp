@@ -297,5 +297,39 @@ TEST_F(ArbEntryPointTest, DrawTimeTrackedStateFollowsTheModelViewMatrix) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A program that reads tracked state and no shading-language built-in: after
+// a draw its stamps stand at the context's counters (were they left behind,
+// every later draw would recompute all of its tracked state), and a change
+// moves only its own group's counter past them.
+TEST_F(ArbEntryPointTest, ADrawLeavesTheTrackedStateStampsCurrent) {
+    E::glBindProgramARB(kVP, 1);
+    Load(kVP,
+         "!!ARBvp1.0\n"
+         "PARAM m[4] = { state.matrix.modelview };\n"
+         "DP4 result.position.x, m[0], vertex.position;\n"
+         "END\n");
+    ASSERT_EQ(Error(), 0u) << E::glGetString(kErrorString);
+    E::glEnable(kVP);
+    ArbProgram* po = Exec().ArbProgram().Current(kVP);
+    ASSERT_FALSE(po->m_ucUsesBuiltins);
+    E::glMatrixMode(0x1700);
+    E::glTranslatef(1.0f, 2.0f, 3.0f);
+    E::glFogf(0x0B62, 0.5f);
+    po->UploadBuiltinUniforms(&Context(), 1, 0);
+    ProgramBinding* poBinding = nullptr;
+    Exec().GlslProgram().FindOrCreateBinding(po, &poBinding);
+    ASSERT_NE(poBinding, nullptr);
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i)
+        EXPECT_EQ(poBinding->stamps[i], Exec().Counter(ChangeCounter(i))) << "group " << i;
+    E::glTranslatef(1.0f, 0.0f, 0.0f);
+    MUINT32 uiBehind = 0;
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i) uiBehind += poBinding->stamps[i] != Exec().Counter(ChangeCounter(i));
+    EXPECT_EQ(uiBehind, 1u);
+    po->UploadBuiltinUniforms(&Context(), 1, 0);
+    for (MUINT32 i = 0; i < kUploadGroupCount; ++i)
+        EXPECT_EQ(poBinding->stamps[i], Exec().Counter(ChangeCounter(i))) << "group " << i;
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -41,6 +41,7 @@ public:
     void ValueChanged() override { valueChanges += 1; }
     GLApiExec* TrackedStateSource() override { return nullptr; }
     void UploadStamps(ArbProgram&, MUINT32 (&)[kUploadGroupCount], MUINT32 (&)[kUploadGroupCount]) override {}
+    void CommitStamps(ArbProgram&) override {}
 
     std::map<MUINT32, ProgramBinding> bindings;
     GLSLProgramObject* active[2] = {};

@@ -136,9 +136,15 @@ void ArbProgram::SetKind(MUINT32 uiKind) {
     GLSLProgramObject::SetKind(uiKind);
 }
 
+// The tracked state and the GLSL built-ins read one set of stamps: both
+// compare against the stamps as the draw found them, and only then do the
+// stamps move, so that a group neither upload reads still counts as seen and
+// an unchanged draw recomputes nothing.
 void ArbProgram::UploadBuiltinUniforms(GLContext* poContext, MUINT32 uiRecord, MUINT32 uiForce) {
-    if (ArbProgramHost* poHost = ArbProgramHostOf(poContext)) UploadTrackedState(*poHost, uiForce != 0);
+    ArbProgramHost* poHost = ArbProgramHostOf(poContext);
+    if (poHost != nullptr) UploadTrackedState(*poHost, uiForce != 0);
     GLSLProgramObject::UploadBuiltinUniforms(poContext, uiRecord, uiForce);
+    if (poHost != nullptr) poHost->CommitStamps(*this);
 }
 
 namespace {

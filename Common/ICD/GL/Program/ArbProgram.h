@@ -74,6 +74,9 @@ public:
     // The program's upload stamps in this context and the context's state counters.
     virtual void UploadStamps(ArbProgram& oProgram, MUINT32 (&auiStamps)[kUploadGroupCount],
                               MUINT32 (&auiCounters)[kUploadGroupCount]) = 0;
+    // The program's upload stamps set to the context's counters: every
+    // group is current once a draw's uploads have run.
+    virtual void CommitStamps(ArbProgram& oProgram) = 0;
 
 protected:
     ~ArbProgramHost() = default;

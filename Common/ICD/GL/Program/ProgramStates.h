@@ -78,6 +78,7 @@ public:
     GLApiExec* TrackedStateSource() override { return m_poExec; }
     void UploadStamps(ArbProgram& oProgram, MUINT32 (&auiStamps)[kUploadGroupCount],
                       MUINT32 (&auiCounters)[kUploadGroupCount]) override;
+    void CommitStamps(ArbProgram& oProgram) override;
 
 private:
     GLSLProgramState* m_poGlsl;
