@@ -331,5 +331,46 @@ TEST_F(ArbEntryPointTest, ADrawLeavesTheTrackedStateStampsCurrent) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A program deleted after another context of the share group drew with it
+// gives its handle to the next program made. That context's record under
+// the handle was made for the deleted program: when the new program comes
+// to draw there, the record must start afresh (nothing created, no link
+// serial), so that the draw builds the new program's hardware objects
+// rather than reusing the deleted program's.
+TEST_F(ArbEntryPointTest, AnotherContextsRecordOfADeletedProgramsHandleStartsAfresh) {
+    GLContext* poOther = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_TRUE(poOther->ShareLists(m_poContext));
+    GLApiExec& oOther = poOther->m_oExec;
+    const std::string sFirst = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    oOther.glBindProgramARB(kVP, 5);
+    oOther.glProgramStringARB(kVP, kAscii, GLsizei(sFirst.size()), sFirst.c_str());
+    ArbProgram* poFirst = oOther.ArbProgram().Current(kVP);
+    ASSERT_NE(poFirst, nullptr);
+    const MUINT32 uiHandle = poFirst->Handle();
+    poFirst->UploadBuiltinUniforms(poOther, 1, 0);
+    ASSERT_NE(oOther.GlslProgram().FindBinding(uiHandle), nullptr);
+    oOther.glBindProgramARB(kVP, 0);
+    const GLuint uiFirst = 5;
+    oOther.glDeleteProgramsARB(1, &uiFirst);
+    EXPECT_EQ(oOther.glGetError(), 0u);
+
+    E::glBindProgramARB(kVP, 6);
+    Load(kVP, "!!ARBvp1.0\nADD result.position, vertex.position, vertex.position;\nEND\n");
+    ArbProgram* po = Exec().ArbProgram().Current(kVP);
+    ASSERT_EQ(Error(), 0u) << E::glGetString(kErrorString);
+    ASSERT_EQ(po->Handle(), uiHandle) << "the handle is given out again";
+
+    oOther.glBindProgramARB(kVP, 6);
+    po->UploadBuiltinUniforms(poOther, 1, 0);
+    const ProgramBinding* poRecord = oOther.GlslProgram().FindBinding(uiHandle);
+    ASSERT_NE(poRecord, nullptr);
+    EXPECT_EQ(poRecord->owner, po->Identity());
+    EXPECT_NE(poRecord->linkSerial, po->m_uiLinkSerial) << "the next draw rebuilds in this context";
+    EXPECT_EQ(poRecord->vertexShaderCreated, 0);
+    EXPECT_EQ(oOther.glGetError(), 0u);
+    tb::ICDDeleteContext(poOther);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

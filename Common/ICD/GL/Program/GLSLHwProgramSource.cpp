@@ -29,7 +29,10 @@ void GLSLHwProgramSource::ClearPendingConstants() {
 }
 
 ProgramBinding* GLSLHwProgramSource::StageProgram::Binding() const {
-    return source->m_poState->FindBinding(program->Handle());
+    ProgramBinding* b = source->m_poState->FindBinding(program->Handle());
+    // A record left by a destroyed program under the same handle starts afresh.
+    if (b != nullptr && b->owner != program->Identity()) source->m_poState->FindOrCreateBinding(program, &b);
+    return b;
 }
 
 MUINT32 GLSLHwProgramSource::StageProgram::Handle() const { return program->Handle(); }

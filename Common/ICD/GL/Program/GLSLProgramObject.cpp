@@ -1,5 +1,6 @@
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,12 @@
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Program/ProgramConstantPool.h"
 
-GLSLProgramObject::GLSLProgramObject() : GLSLObject(kProgramObjectType) {
+namespace {
+std::atomic<MUINT64> g_uiNextProgramIdentity{1};
+}
+
+GLSLProgramObject::GLSLProgramObject()
+    : GLSLObject(kProgramObjectType), m_uiIdentity(g_uiNextProgramIdentity.fetch_add(1, std::memory_order_relaxed)) {
     m_aoVertexUpdates.reserve(kUpdateListRoom);
     m_aoFragmentUpdates.reserve(kUpdateListRoom);
     std::memset(m_afVertexImage, 0, sizeof(m_afVertexImage));

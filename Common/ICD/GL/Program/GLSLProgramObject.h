@@ -107,6 +107,11 @@ public:
     GLSLProgramObject();
     ~GLSLProgramObject() override;
 
+    // Never the same for two program objects of the process: a context's
+    // record of a handle names the object it was made for, as a deleted
+    // object's handle is given out again.
+    MUINT64 Identity() const { return m_uiIdentity; }
+
     // The program kinds append these after the setters.
     virtual GLenum Target() const { return kProgramObjectType; }
     // The built-in state uniforms fed from the context (a program without
@@ -220,6 +225,7 @@ public:
     MINT32             m_iFragmentRegisterCount = 0;
     MINT32             m_iLongestUniformName = 0;
     MUINT32            m_uiLinkSerial = 0;
+    const MUINT64      m_uiIdentity;
     GLSLShaderObject*  m_poVertexShader = nullptr;
     GLSLShaderObject*  m_poFragmentShader = nullptr;
     MUINT32*           m_puiVertexCode = nullptr;

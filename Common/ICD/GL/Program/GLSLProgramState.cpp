@@ -156,9 +156,24 @@ MUINT32 GLSLProgramState::FindOrCreateBinding(GLSLProgramObject* poProgram, Prog
     std::optional<CriticalSectionGuard> oGuard;
     if (m_poTables != nullptr) oGuard.emplace(m_poTables->Lock());
     auto it = m_oBindings.find(poProgram->Handle());
-    if (it != m_oBindings.end()) {
+    if (it != m_oBindings.end() && it->second->owner == poProgram->Identity()) {
         *ppoBinding = it->second;
         return 0;
+    }
+    if (it != m_oBindings.end()) {
+        // The record of a destroyed program whose handle this one was given
+        // (an assembly program deleted while this context still knew it):
+        // its hardware objects under the handle go, and the record starts
+        // afresh for the new program.
+        ProgramBinding* poStale = it->second;
+        if (m_poLink != nullptr) poProgram->ReleaseHardwareObjects(poStale, m_poLink);
+        for (ProgramBinding** ppo : {&m_poProgramSlot, &m_poVertexSlot, &m_poFragmentSlot})
+            if (*ppo == poStale) *ppo = nullptr;
+        poStale->~ProgramBinding();
+        new (poStale) ProgramBinding();
+        poStale->owner = poProgram->Identity();
+        *ppoBinding = poStale;
+        return 1;
     }
     auto* po = MNew<ProgramBinding>();
     if (po == nullptr) {
@@ -166,6 +181,7 @@ MUINT32 GLSLProgramState::FindOrCreateBinding(GLSLProgramObject* poProgram, Prog
         *ppoBinding = nullptr;
         return 0;
     }
+    po->owner = poProgram->Identity();
     m_oBindings.emplace(poProgram->Handle(), po);
     *ppoBinding = po;
     return 1;

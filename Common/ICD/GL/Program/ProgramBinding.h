@@ -17,6 +17,7 @@ struct ProgramBinding {
     MUINT8   programCreated = 0;
     MUINT32  linkSerial = 0;
     MUINT32  stamps[7] = {};  // transform, viewport, point, lighting, texture, fog, front face
+    MUINT64  owner = 0;       // the identity of the program object the record was made for
 
     ~ProgramBinding() { FreeElements(); }
     // A new array of n words; the old one is freed without copying. False
