@@ -379,6 +379,9 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
         m_uiLinkedConstantVersion = version;
         mark(1u << 2);
     }
+    // The pass sends what the records' gathered constants ask: their marks are met.
+    for (MUINT32 i = 0; i < oShader.m_oProgramTable.m_uiRecordCount; ++i)
+        oShader.m_oProgramTable.m_poProgramRecords[i].oProgram.uiDirty &= ~(1u << 2);
 }
 
 MBOOL RsPipeline::HasResource(const RsDrawResource* r) const {

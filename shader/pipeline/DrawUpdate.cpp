@@ -23,14 +23,13 @@ float FloatOf(MUINT32 bits) {
     return f;
 }
 
-// The steps of one update. Those whose constants this state does not keep
-// yet (samplers, uploads and the gather) change nothing and succeed, so that
-// the raster constants stay current meanwhile.
+// The steps of one update, each the shader state's own member; steps
+// without an answer of their own succeed.
 class DrawSteps {
 public:
     explicit DrawSteps(PipelineShaderState& s) : m_s(s) {}
     MUINT32& Dirty() { return m_s.m_uiDirty; }
-    MBOOL UpdateResourceBudgets() { return MTRUE; }
+    MBOOL UpdateResourceBudgets() { return m_s.UpdateResourceBudgets(); }
     MBOOL UpdatePixelOffset() {
         m_s.UpdatePixelOffset();
         return MTRUE;
@@ -72,15 +71,24 @@ public:
         m_s.UpdatePointConstants();
         return MTRUE;
     }
-    MBOOL UploadSignTable() { return MTRUE; }
-    MBOOL BindAuxiliaryTextures() { return MTRUE; }
+    MBOOL UploadSignTable() { return m_s.UploadSignTable(); }
+    MBOOL BindAuxiliaryTextures() {
+        m_s.BindAuxiliaryTextures();
+        return MTRUE;
+    }
     MBOOL RefreshPixelBinding() { return m_s.m_oPixelBinding.Refresh(); }
-    MBOOL SelectVec4Store() { return MTRUE; }
+    MBOOL SelectVec4Store() { return m_s.SelectVec4Store(); }
     MBOOL RefreshVertexBinding() { return m_s.m_oVertexBinding.Refresh(); }
-    MBOOL UploadVertexConstantBuffers() { return MTRUE; }
-    MBOOL UploadPixelConstantBuffers() { return MTRUE; }
-    MBOOL UpdateVertexSamplerConstants() { return MTRUE; }
-    MBOOL UpdatePixelSamplerConstants() { return MTRUE; }
+    MBOOL UploadVertexConstantBuffers() {
+        m_s.UploadVertexConstantBuffers();
+        return MTRUE;
+    }
+    MBOOL UploadPixelConstantBuffers() {
+        m_s.UploadPixelConstantBuffers();
+        return MTRUE;
+    }
+    MBOOL UpdateVertexSamplerConstants() { return m_s.UpdateVertexSamplerConstants(); }
+    MBOOL UpdatePixelSamplerConstants() { return m_s.UpdatePixelSamplerConstants(); }
     MBOOL UpdateFaceSign() { return m_s.UpdateFaceSign(); }
     MUINT32 RecordCount() const {
         return m_s.m_oProgramTable.m_poProgramRecords != nullptr ? m_s.m_oProgramTable.m_uiRecordCount : 0;
@@ -89,7 +97,7 @@ public:
         const ProgramStatePart& r = m_s.m_oProgramTable.m_poProgramRecords[i];
         return ((r.auiDirty[0] | r.oProgram.uiDirty) & 4) != 0;
     }
-    MBOOL GatherProgramConstants() { return MTRUE; }
+    MBOOL GatherProgramConstants() { return m_s.GatherProgramConstants(); }
 
 private:
     PipelineShaderState& m_s;
