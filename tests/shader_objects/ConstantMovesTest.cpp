@@ -5,6 +5,7 @@
 // the program records' constants into the constant buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -307,6 +308,38 @@ TEST_F(ConstantMoves, BlendMatricesIntoTheVertexTexture) {
     s.UploadVertexConstantBuffers();
     EXPECT_EQ(f[0], 0.0f);
     EXPECT_EQ(tex->unlocks, 1u);
+}
+
+// The pixel constant texture: on the OpenGL side row 0 takes as many
+// vectors of the plain constant array as the programs read; on the other
+// side a shader without buffer bindings leaves the texture as it was, and
+// every path unlocks what it locked.
+TEST_F(ConstantMoves, PixelConstantTextureUpload) {
+    Make(6);
+    PipelineShaderState& s = S();
+    ASSERT_NE(s.m_oPixelRecord.pConstants, nullptr);
+    TestResource* tex = tb::render::NewResource(ResourceKind::Texture, 0, 2048, 15, 1, 22);
+    ASSERT_NE(tex, nullptr);
+    s.m_oProgramTable.m_poPsConstTexture = tex;  // the table owns it
+    std::fill(tex->levels[0].begin(), tex->levels[0].end(), 0xEE);
+    for (MUINT32 i = 0; i < 4; ++i) s.m_oPixelRecord.pConstants[i] = Vec4f(float(i), 0.5f, -1.0f, 2.0f);
+
+    s.m_oPixelRecord.uiPixelShader = 0x1234;  // not in the store
+    s.UploadPixelConstantBuffers();
+    EXPECT_EQ(tex->locks, 1u);
+    EXPECT_EQ(tex->unlocks, 1u);
+    EXPECT_TRUE(std::all_of(tex->levels[0].begin(), tex->levels[0].end(), [](std::uint8_t b) { return b == 0xEE; }));
+
+    s.m_oVertexRecord.uiVertexFlags |= 0x80;  // the OpenGL side
+    s.m_oPixelPrograms.m_uiHeaderWord = 3;    // the programs read c0 to c2
+    s.UploadPixelConstantBuffers();
+    EXPECT_EQ(tex->unlocks, 2u);
+    const float* f = reinterpret_cast<const float*>(tex->levels[0].data());
+    for (MUINT32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(f[4 * i], float(i));
+        EXPECT_EQ(f[4 * i + 3], 2.0f);
+    }
+    EXPECT_EQ(tex->levels[0][48], 0xEE) << "c3 is not read by the programs";
 }
 
 }  // namespace
