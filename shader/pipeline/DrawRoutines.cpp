@@ -4,6 +4,7 @@
 
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsCommandStream.h"
+#include "shader/setup/RsDrawSubmitter.h"
 
 namespace DrawRoutines {
 
@@ -117,44 +118,60 @@ void Indexed32(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32
     IndexedDraw(b, kPacketIndex32, uiPass, n, uiFlag);
 }
 
-// The ranges of a sub-draw list: pairs, a list block with its mode
-// changes, or records (each drawn from 0 over its count).
+namespace {
+
+// The draw engine as the submitter's range emitters reach it while one pass
+// of a batch is written: a new primitive type sends the pass's primitive
+// set-up; every range of the list goes into the batch, so nothing is left
+// to mark for the next one.
+class PassEngine final : public DrawSubmitterEngine {
+public:
+    PassEngine(RsDrawEngine& e, MUINT32 uiPass) : m_e(e), m_uiPass(uiPass) {}
+    void BuildInputLayout(StreamWriterSubclass* w, MUINT32, MUINT32 t) override { m_e.EmitPrimitiveSetup(w, m_uiPass, t); }
+    void MarkNextRecordDirty(MUINT32) override {}
+    MUINT32 FindStreamSlot(MUINT32) override { return 0; }
+    void BuildStreamAddress(MUINT32, MUINT32) override {}
+    void MarkStreamDirty(MUINT32) override {}
+    void ChangeCounts(MUINT32* k) override { k[0] = k[1] = k[2] = k[3] = 0; }
+
+private:
+    RsDrawEngine& m_e;
+    MUINT32 m_uiPass;
+};
+
+}  // namespace
+
+// The ranges of a sub-draw list through the submitter's emitters, the whole
+// list as one batch that stays in place for the next pass: pairs (format
+// 0), a list block whose groups follow mode changes (format 1; the first
+// group's mode is the draw's), or records each drawn from 0 over its count
+// with a primitive type of its own (format 2).
 void SubDrawRanges(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32, MUINT32 uiFlag) {
     const DrawRecord& d = *b.GetDrawRecord();
-    RsDrawEngine& e = *b.DrawEngine();
-    const MUINT32 header = Header(kPacketRange, uiFlag);
-    if (d.uiListMode == kListRecords) {
-        const DrawSubRecord* r = static_cast<const DrawSubRecord*>(d.pvSubDraws);
-        MUINT32 type = d.uiType;
-        for (MUINT32 i = 0; i < b.uiSubDrawCount; ++i) {
-            if ((r[i].uiType & 15) != type) {
-                type = r[i].uiType & 15;
-                e.EmitPrimitiveSetup(b.Engine(), uiPass, type);
-            }
-            const MUINT32 w[2] = {0, r[i].uiCount};
-            b.WritePacket(header, w, 2);
-        }
-        return;
-    }
+    if (b.uiSubDrawCount == 0 || d.pvSubDraws == nullptr) return;
+    PassEngine engine(*b.DrawEngine(), uiPass);
+    RsDrawSubmitter s;
+    s.m_poCommands = b.Engine();
+    s.m_poEngine = &engine;
+    s.m_ucPrimType = static_cast<MUINT8>(d.uiType & 15);
+    s.m_uiRangeCount = s.m_uiRangesLeftTotal = b.uiSubDrawCount;
+    s.m_uiLast = b.uiSubDrawCount - 1;
+    s.SetRangeType(d.uiType);
     const MUINT32* p = static_cast<const MUINT32*>(d.pvSubDraws);
-    if (d.uiListMode == kListRanges) {
-        for (MUINT32 i = 0; i < b.uiSubDrawCount; ++i) b.WritePacket(header, p + 2 * i, 2);
-        return;
-    }
-    MUINT32 group = p[1];
-    const MUINT32* q = p + 2;
-    for (MUINT32 i = 0; i < b.uiSubDrawCount;) {
-        if (group == 0) {
-            const MUINT32 t = q[0] < 13 ? RsDrawEngine::kModeToType[q[0]] : q[0] & 15;
-            e.EmitPrimitiveSetup(b.Engine(), uiPass, t);
-            group = q[1];
-            q += 2;
-            continue;
-        }
-        b.WritePacket(header, q, 2);
-        q += 2;
-        --group;
-        ++i;
+    const MUINT32 h = kDrawFlagOff | (uiFlag & kPacketFetchFlag);
+    if (d.uiListMode == kListRecords) {
+        s.m_ucRangeMode = static_cast<MUINT16>((s.m_ucRangeMode & ~3u) | 2);
+        s.m_pRanges = p;
+        s.EmitTyped(0, 0, 0, 0, h);
+    } else if (d.uiListMode == kListRanges) {
+        s.m_pRanges = p;
+        s.EmitRanges(0, 0, 0, 0, h);
+    } else {
+        s.m_ucRangeMode = static_cast<MUINT16>((s.m_ucRangeMode & ~3u) | 1);
+        s.m_uiGroupLeft = p[1];
+        s.SetNextGroupType(d.uiType);
+        s.m_pRanges = p + 2;
+        s.EmitGroups(0, 0, 0, 0, h);
     }
 }
 
