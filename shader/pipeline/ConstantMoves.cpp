@@ -9,6 +9,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "shader/pipeline/ConstantGather.h"
+#include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/pipeline/SamplerConstants.h"
 #include "shader/program/ProgramObject.h"
@@ -103,11 +104,16 @@ private:
 };
 
 // The windows of a stage's constant array as whole buffers: as many as the
-// array holds (15 on the newer devices, one before).
-MUINT32 WindowCount(const RsContextHolder& h) {
-    const MUINT32 vectors = h.Extended() ? 700 : h.Level() >= 6 ? 31744 : 256;
-    const MUINT32 n = vectors / constants::kRowVectors;
+// array holds (15 on the newer devices, none before).
+MUINT32 WindowCount(const RsContextHolder& h, MUINT32 bVertex) {
+    const MUINT32 n = StageConstantVectors(&h, bVertex) / constants::kRowVectors;
     return n < constants::kBuffers ? n : constants::kBuffers;
+}
+
+// A count of the plain constant array's vectors, cut to what the array holds.
+MUINT32 Vectors(const RsContextHolder& h, MUINT32 bVertex, MUINT32 n) {
+    const MUINT32 held = StageConstantVectors(&h, bVertex);
+    return n < held ? n : held;
 }
 
 // A shader-model-4.0 shader's buffers into the texture's rows: only the
@@ -217,14 +223,14 @@ void PipelineShaderState::UploadPixelConstantBuffers() {
     const LockedRows rows(m_oProgramTable.m_poPsConstTexture);
     if (rows.Data() == nullptr || m_poContextHolder == nullptr) return;
     if ((m_oVertexRecord.uiVertexFlags & 0x80) != 0) {
-        rows.CopyRow0(m_oPixelRecord.pConstants, m_oPixelPrograms.m_uiHeaderWord);
+        rows.CopyRow0(m_oPixelRecord.pConstants, Vectors(*m_poContextHolder, 0, m_oPixelPrograms.m_uiHeaderWord));
         return;
     }
     const Sm4BindingInfo* b =
         m_poShaderStore != nullptr ? BindingOf(m_poShaderStore->FindPixelShader(m_oPixelRecord.uiPixelShader, nullptr))
                                    : nullptr;
     if (b == nullptr || m_oPixelRecord.pConstants == nullptr) return;
-    UploadShaderBuffers(rows, m_oPixelRecord.pConstants, WindowCount(*m_poContextHolder), *b, m_auiPsCbSize);
+    UploadShaderBuffers(rows, m_oPixelRecord.pConstants, WindowCount(*m_poContextHolder, 0), *b, m_auiPsCbSize);
 }
 
 void PipelineShaderState::UploadVertexConstantBuffers() {
@@ -240,18 +246,18 @@ void PipelineShaderState::UploadVertexConstantBuffers() {
         return;
     }
     if ((m_oVertexRecord.uiVertexFlags & 0x80) != 0) {
-        rows.CopyRow0(m_oVertexRecord.pConstants, m_oVertexPrograms.m_uiHeaderWord);
+        rows.CopyRow0(m_oVertexRecord.pConstants, Vectors(*m_poContextHolder, 1, m_oVertexPrograms.m_uiHeaderWord));
         return;
     }
     if (m_poContextHolder->Level() <= 5) {
-        rows.CopyRow0(m_oVertexRecord.pConstants, 256);
+        rows.CopyRow0(m_oVertexRecord.pConstants, Vectors(*m_poContextHolder, 1, 256));
         return;
     }
     const Sm4BindingInfo* b =
         m_poShaderStore != nullptr ? BindingOf(m_poShaderStore->FindVertexProgram(m_oVertexRecord.uiProgram, nullptr))
                                    : nullptr;
     if (b == nullptr || m_oVertexRecord.pConstants == nullptr) return;
-    UploadShaderBuffers(rows, m_oVertexRecord.pConstants, WindowCount(*m_poContextHolder), *b, m_auiVsCbSize);
+    UploadShaderBuffers(rows, m_oVertexRecord.pConstants, WindowCount(*m_poContextHolder, 1), *b, m_auiVsCbSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,6 +294,8 @@ void PipelineShaderState::BindAuxiliaryTextures() {
 // The gather
 
 MBOOL PipelineShaderState::GatherProgramConstants() {
+    const MUINT32 n = m_oProgramTable.m_poProgramRecords != nullptr ? m_oProgramTable.m_uiRecordCount : 0;
+    if (n == 0) return MTRUE;  // nothing to gather, nothing to map
     RsDrawResource* buffer = m_oProgramTable.m_poConstantBuffer;
     if (buffer == nullptr) return MFALSE;
     const MUINT32 bytes = buffer->GetSize();
@@ -298,7 +306,6 @@ MBOOL PipelineShaderState::GatherProgramConstants() {
         buffer->Unlock();
         return MFALSE;
     }
-    const MUINT32 n = m_oProgramTable.m_poProgramRecords != nullptr ? m_oProgramTable.m_uiRecordCount : 0;
     MUINT32 o = 0;
     for (MUINT32 i = 0; i < n; ++i) {
         ProgramStatePart& part = m_oProgramTable.m_poProgramRecords[i];

@@ -342,4 +342,24 @@ TEST_F(ConstantMoves, PixelConstantTextureUpload) {
     EXPECT_EQ(tex->levels[0][48], 0xEE) << "c3 is not read by the programs";
 }
 
+// A constant count beyond the stage's array copies the array and no more:
+// 224 pixel vectors on a device below level 6.
+TEST_F(ConstantMoves, ConstantCountIsBoundByTheStagesArray) {
+    Make(4);
+    PipelineShaderState& s = S();
+    ASSERT_NE(s.m_oPixelRecord.pConstants, nullptr);
+    TestResource* tex = tb::render::NewResource(ResourceKind::Texture, 0, 2048, 1, 1, 22);
+    ASSERT_NE(tex, nullptr);
+    s.m_oProgramTable.m_poPsConstTexture = tex;
+    std::fill(tex->levels[0].begin(), tex->levels[0].end(), 0xEE);
+    s.m_oPixelRecord.pConstants[223] = Vec4f(7.0f, 7.0f, 7.0f, 7.0f);
+    s.m_oVertexRecord.uiVertexFlags |= 0x80;
+    s.m_oPixelPrograms.m_uiHeaderWord = 5000;
+    s.UploadPixelConstantBuffers();
+    const float* f = reinterpret_cast<const float*>(tex->levels[0].data());
+    EXPECT_EQ(f[4 * 223], 7.0f);
+    EXPECT_EQ(tex->levels[0][224 * 16], 0xEE);
+    EXPECT_EQ(tex->unlocks, 1u);
+}
+
 }  // namespace
