@@ -290,6 +290,52 @@ TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
     EXPECT_FALSE(Has(after, {-9.0f, -9.0f}));
 }
 
+// The pair drawn as an indexed strip from client memory, long enough to be
+// cut into batches: the command buffer read back from the board holds each
+// batch's indices in a data block ahead of its index packet, and every
+// batch after the first starts with the two indices that end the batch
+// before, so that the strip's triangles across the cut are drawn.
+TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
+    BindShaders();
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    const MUINT32 n = 60000;
+    std::vector<std::uint16_t> indices(n);
+    for (MUINT32 i = 0; i < n; ++i) indices[i] = static_cast<std::uint16_t>(i);
+    ASSERT_TRUE(c.SetIndexClientData(indices.data(), n * 2));
+    e.VertexFetch()->uiIndexSize = 2;
+    c.SetPrimitiveType(6);
+    DrawSubRecord strip[1] = {{0, n, 0, 0, 2, 0, 6}};
+    ASSERT_TRUE(e.DrawA(strip, 1));
+    ASSERT_TRUE(e.CurrentPipeline() != nullptr && e.CurrentPipeline()->DrawsLinkedPrograms());
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    std::vector<std::vector<MUINT32>> blocks;
+    for (const tb::render::DrawPacket& p : d.Draws()) {
+        if ((p.header >> 24) != 0x24) continue;
+        std::vector<MUINT32> v;
+        for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
+        blocks.push_back(v);
+    }
+    // The last command buffer: the batches the draw wrote after the
+    // buffers it filled before.
+    ASSERT_GE(blocks.size(), 2u) << "the draw is cut into batches";
+    MUINT32 next = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(b);
+        const std::vector<MUINT32>& v = blocks[b];
+        ASSERT_GE(v.size(), 3u);
+        if (b != 0) {
+            EXPECT_EQ(v[0], next - 2);
+            EXPECT_EQ(v[1], next - 1);
+        }
+        MUINT32 k = 0;
+        while (k + 1 < v.size() && v[k + 1] == v[k] + 1) ++k;
+        next = v[0] + k + 1;
+    }
+    EXPECT_EQ(next, n);
+}
+
 // The refresh before a draw binds the linked pixel program's colour output
 // to the bound render target and its depth slot to the (absent) depth
 // surface; a new target of the same format on the same pipeline moves the
