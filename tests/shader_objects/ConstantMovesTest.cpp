@@ -17,6 +17,8 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "shader/program/ShaderStore.h"
+#include "shader/sw/Sm4BindingInfo.h"
 #include "testbed/render/DrawDoubles.h"
 
 namespace {
@@ -340,6 +342,69 @@ TEST_F(ConstantMoves, PixelConstantTextureUpload) {
         EXPECT_EQ(f[4 * i + 3], 2.0f);
     }
     EXPECT_EQ(tex->levels[0][48], 0xEE) << "c3 is not read by the programs";
+}
+
+// A shader-model-4.0 pixel shader's constant buffers into the rows of the
+// pixel constant texture: row i takes buffer i's vectors from window i; a
+// buffer that shrinks from 100 to 40 vectors has vectors 40 to 99 of its row
+// cleared, a buffer no longer used is cleared up to its previous size. The
+// shader's sampler-use mask adds to the record's.
+TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
+    Make(6);
+    PipelineShaderState& s = S();
+    Sm4BindingInfo binding;
+    binding.m_auiConstantBufferSize[0] = 100;
+    binding.m_auiConstantBufferSize[2] = 3;
+    ASSERT_TRUE(binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, 4, 4, 1, 0)));
+    const std::vector<MUINT32> stream = {0x00010040, 3, 0x12345678};
+    script.sm4Length = 12;
+    MUINT32 handle = 61;
+    ASSERT_EQ(h->holder->Store()->CreatePixelShader(2, &handle, 12, stream.data(), nullptr, nullptr, nullptr, &binding), 0u);
+    s.m_oPixelRecord.uiPixelShader = handle;
+    Vec4f* windows = s.m_oPixelRecord.pConstants;
+    ASSERT_NE(windows, nullptr);
+    for (MUINT32 v = 0; v < 100; ++v) windows[v] = Vec4f(float(v), 0.0f, 0.0f, 1.0f);
+    for (MUINT32 v = 0; v < 3; ++v) windows[2 * 2048 + v] = Vec4f(-float(v), 2.0f, 2.0f, 2.0f);
+    TestResource* tex = tb::render::NewResource(ResourceKind::Texture, 0, 2048, 15, 1, 22);
+    ASSERT_NE(tex, nullptr);
+    s.m_oProgramTable.m_poPsConstTexture = tex;
+    std::fill(tex->levels[0].begin(), tex->levels[0].end(), 0xEE);
+    const MUINT32 pitch = 2048 * 16;
+    const auto vec = [&](MUINT32 row, MUINT32 v) {
+        const float* f = reinterpret_cast<const float*>(tex->levels[0].data() + size_t{row} * pitch + 16 * v);
+        return std::vector<float>(f, f + 4);
+    };
+
+    s.UploadPixelConstantBuffers();
+    EXPECT_EQ(vec(0, 99), (std::vector<float>{99.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(vec(2, 2), (std::vector<float>{-2.0f, 2.0f, 2.0f, 2.0f}));
+    EXPECT_EQ(tex->levels[0][100 * 16], 0xEE) << "row 0 beyond the buffer is left alone";
+    EXPECT_EQ(tex->levels[0][pitch], 0xEE) << "an unused slot's row is left alone";
+    EXPECT_EQ(s.m_auiPsCbSize[0], 100u);
+    EXPECT_EQ(s.m_auiPsCbSize[2], 3u);
+
+    binding.m_auiConstantBufferSize[0] = 40;
+    binding.m_auiConstantBufferSize[2] = 0;
+    windows[39] = Vec4f(5.0f, 5.0f, 5.0f, 5.0f);
+    s.UploadPixelConstantBuffers();
+    EXPECT_EQ(vec(0, 39), (std::vector<float>{5.0f, 5.0f, 5.0f, 5.0f}));
+    EXPECT_EQ(vec(0, 40), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(vec(0, 99), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(tex->levels[0][100 * 16], 0xEE);
+    EXPECT_EQ(vec(2, 0), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(vec(2, 2), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(tex->levels[0][2 * pitch + 3 * 16], 0xEE);
+    EXPECT_EQ(s.m_auiPsCbSize[0], 40u);
+    EXPECT_EQ(s.m_auiPsCbSize[2], 0u);
+    EXPECT_EQ(tex->locks, tex->unlocks);
+
+    // Sampler 4 is the shader's though the record uses none.
+    TestResource t4(ResourceKind::Texture, 0, 8, 4, 1, 12);
+    s.m_oPixelRecord.oSamplers[4].poTexture = &t4;
+    s.m_oPixelRecord.uiActiveSamplers = 0;
+    ASSERT_TRUE(s.UpdatePixelSamplerConstants());
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].x, 8.0f);
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].y, 4.0f);
 }
 
 // A constant count beyond the stage's array copies the array and no more:
