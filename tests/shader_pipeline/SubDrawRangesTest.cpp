@@ -86,6 +86,16 @@ TEST_F(SubDrawRanges, ListBlockSetsUpEachNewMode) {
     EXPECT_EQ(g.draws[1].data, (W{3, 6}));
     EXPECT_EQ(SetupsBetween(g, g.draws[0].offset, g.draws[1].offset), 1u);
 
+    // A header above the mode table names a hardware type itself: 21 is
+    // type 5, the draw's own, so nothing is set up before its group.
+    const MUINT32 raw[] = {0, 1, 0, 3, 21, 1, 4, 6, kListBlockEnd, 0};
+    from = Mark();
+    ASSERT_TRUE(E().DrawB(raw, 0));
+    const Written r = Decode(from);
+    ASSERT_EQ(r.draws.size(), 2u);
+    EXPECT_EQ(r.draws[1].data, (W{4, 6}));
+    EXPECT_EQ(SetupsBetween(r, r.draws[0].offset, r.draws[1].offset), 0u);
+
     // Back to the type already set up: no set-up at all between the groups.
     const MUINT32 back[] = {0, 1, 0, 3, 5, 0, 4, 1, 3, 6, kListBlockEnd, 0};
     from = Mark();
