@@ -79,6 +79,17 @@ public:
     virtual MUINT32 GetCapacity() { return GetSize(); }
     virtual MUINT32 GetWidth() { return 0; }
     virtual MUINT32 GetHeight() { return 0; }
+    // Texture extents beyond the first two, as the sampler constants read
+    // them: the first surface's depth (0 without surfaces), the level count,
+    // the array size (1 for a plain texture), the dimension kind (2: the
+    // depth is the third extent) and whether the texture is buffer-type.
+    virtual MUINT32 GetDepth() { return 0; }
+    virtual MUINT32 GetLevelCount() { return 0; }
+    virtual MUINT32 GetArraySize() { return 1; }
+    virtual MUINT32 GetDimensionKind() { return 0; }
+    virtual MUINT32 IsBufferType() { return 0; }
+    // A memory-space resource's size in units (its byte size is a multiple).
+    virtual MUINT32 GetSizeUnits() { return 0; }
     // 1: the resource lies in system memory and has a CPU address of its own.
     virtual MUINT32 GetMemoryKind() { return 0; }
     virtual void* GetSystemAddress() { return nullptr; }

@@ -134,6 +134,25 @@ MUINT32 RsDrawObject::GetHeight() {
     return t != nullptr ? t->GetHeight() : 0;
 }
 
+MUINT32 RsDrawObject::GetDepth() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetDepth() : 0;
+}
+
+MUINT32 RsDrawObject::GetLevelCount() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetLevelCount() : 0;
+}
+
+MUINT32 RsDrawObject::GetDimensionKind() {
+    RsTexture* t = Texture();
+    return t != nullptr ? t->GetKind() : 0;
+}
+
+MUINT32 RsDrawObject::GetSizeUnits() {
+    return m_eKind == Kind::Space ? static_cast<RsSpaceResource*>(m_poObject)->GetSizeUnits() : 0;
+}
+
 namespace {
 // The first image of a texture, the one a render target draws into.
 RsSubSurface* FirstImage(RsTexture* t) {

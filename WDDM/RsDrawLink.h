@@ -39,6 +39,10 @@ public:
     MUINT32 GetSize() override;
     MUINT32 GetWidth() override;
     MUINT32 GetHeight() override;
+    MUINT32 GetDepth() override;
+    MUINT32 GetLevelCount() override;
+    MUINT32 GetDimensionKind() override;
+    MUINT32 GetSizeUnits() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;

@@ -92,6 +92,14 @@ public:
     SwShaderHooks* Hooks() const { return m_poHooks; }
     RsStateEmitter* Emitter() const { return m_poEmitter; }
     RsDrawResource* InternalResource(MUINT32 n) const { return n < kResources ? m_apResource[n] : nullptr; }
+    // Keeps a resource made on demand (the pipelines' vec4 stores in the
+    // spare slots) with the holder's own, which releases it; 0 when the slot
+    // is taken or out of range.
+    MBOOL KeepResource(MUINT32 n, RsDrawResource* p) {
+        if (n >= kResources || m_apResource[n] != nullptr) return MFALSE;
+        m_apResource[n] = p;
+        return MTRUE;
+    }
     // Pre-increments the context counter: the next context's serial.
     MUINT32 NextContextSerial() { return ++m_uiContextSerial; }
     // Hardware level 6 or more with the extended-constant flag clear.

@@ -344,6 +344,11 @@ MBOOL RsPipeline::ClearChangeFlags() {
         oGenerator.FillStateParts(&r.oVertexStage, linked ? nullptr : &r.oRecord);
         if (linked) FillLinkedProgramPart(&r.oRecord);
     }
+    // The draw's pass carries what the records' gathered constants ask:
+    // their marks are met.
+    if (m_bLinked && oShader.m_oProgramTable.m_poProgramRecords != nullptr)
+        for (MUINT32 i = 0; i < oShader.m_oProgramTable.m_uiRecordCount; ++i)
+            oShader.m_oProgramTable.m_poProgramRecords[i].oProgram.uiDirty &= ~(1u << 2);
     return MTRUE;
 }
 

@@ -56,32 +56,35 @@ SurfaceAddress At(const SurfaceAddress& a, MUINT32 units) {
 
 }  // namespace
 
+MUINT32 GatherRecordAt(GatherRecord* poRecord, MUINT32 o, bool last, MUINT8* p, MUINT32 bytes,
+                       const SurfaceAddress& base) {
+    GatherRecord& g = *poRecord;
+    g.oEntryList = At(base, o);
+    for (MUINT32 k = 0; k < g.uiEntryCount; ++k) {
+        const GatherEntry& e = g.paEntries[k];
+        const MUINT32 index = (e.uiHeader >> 1) & 0x7FFF;
+        const MUINT64 at = 8 * (MUINT64{o} + index);
+        if (index >= g.uiEntryCount || at + 8 > bytes || e.pfSource == nullptr) continue;
+        float v[2] = {e.pfSource[0], e.pfSource[1]};
+        if ((e.uiHeader & 1) != 0) v[0] = Clamp(v[0]), v[1] = Clamp(v[1]);
+        memcpy(p + at, v, 8);
+    }
+    o += g.uiEntryCount;
+    g.oPackedList = At(base, o);
+    const MUINT32 packedUnits = (g.uiPackedCount + 1) / 2;
+    for (MUINT32 k = 0; k < g.uiPackedCount; ++k) {
+        const GatherPacked& e = g.paPacked[k];
+        const MUINT32 index = e.uiIndex & 0xFFFF;
+        const MUINT64 at = 8 * MUINT64{o} + 4 * MUINT64{index};
+        if (index >= 2 * packedUnits || at + 4 > bytes || e.puiSource == nullptr) continue;
+        memcpy(p + at, e.puiSource, 4);
+    }
+    return last ? o : o + packedUnits;
+}
+
 MUINT32 GatherRecords(GatherRecord* records, MUINT32 n, MUINT8* p, MUINT32 bytes, const SurfaceAddress& base) {
     MUINT32 o = 0;
-    for (MUINT32 r = 0; r < n; ++r) {
-        GatherRecord& g = records[r];
-        g.oEntryList = At(base, o);
-        for (MUINT32 k = 0; k < g.uiEntryCount; ++k) {
-            const GatherEntry& e = g.paEntries[k];
-            const MUINT32 index = (e.uiHeader >> 1) & 0x7FFF;
-            const MUINT64 at = 8 * (MUINT64{o} + index);
-            if (index >= g.uiEntryCount || at + 8 > bytes || e.pfSource == nullptr) continue;
-            float v[2] = {e.pfSource[0], e.pfSource[1]};
-            if ((e.uiHeader & 1) != 0) v[0] = Clamp(v[0]), v[1] = Clamp(v[1]);
-            memcpy(p + at, v, 8);
-        }
-        o += g.uiEntryCount;
-        g.oPackedList = At(base, o);
-        const MUINT32 packedUnits = (g.uiPackedCount + 1) / 2;
-        for (MUINT32 k = 0; k < g.uiPackedCount; ++k) {
-            const GatherPacked& e = g.paPacked[k];
-            const MUINT32 index = e.uiIndex & 0xFFFF;
-            const MUINT64 at = 8 * MUINT64{o} + 4 * MUINT64{index};
-            if (index >= 2 * packedUnits || at + 4 > bytes || e.puiSource == nullptr) continue;
-            memcpy(p + at, e.puiSource, 4);
-        }
-        if (r + 1 < n) o += packedUnits;
-    }
+    for (MUINT32 r = 0; r < n; ++r) o = GatherRecordAt(&records[r], o, r + 1 == n, p, bytes, base);
     return o;
 }
 

@@ -52,6 +52,12 @@ struct GatherRecord {
     SurfaceAddress oEntryList, oPackedList;  // out: where each part lies
 };
 
+// One record's parts from 8-byte unit `uiUnit` on: its constant entries,
+// then its packed words; answers the unit where the next record's parts
+// begin (the last record's packed part adds nothing).
+MUINT32 GatherRecordAt(GatherRecord* poRecord, MUINT32 uiUnit, bool bLast, MUINT8* pbBuffer, MUINT32 uiBufferBytes,
+                       const SurfaceAddress& roBase);
+
 // Lays the records' parts end to end from 8-byte unit 0 of the buffer at
 // CPU address P and board address A (the address field wraps at 29 bits);
 // an entry whose index falls outside its own part is not written. Answers

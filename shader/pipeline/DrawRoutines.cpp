@@ -4,6 +4,7 @@
 
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsCommandStream.h"
+#include "shader/setup/RsDrawSubmitter.h"
 
 namespace DrawRoutines {
 
@@ -80,10 +81,75 @@ MBOOL CopyIndices(RsDrawPacketBuilder& b, MUINT32 uiSize, const MUINT8* src, MUI
     return MTRUE;
 }
 
+// The indices a batch of type t takes again from the batch before: the
+// last two of a strip, a fan's centre and last index, a line strip's last.
+MUINT32 RepeatedIndices(MUINT32 t) {
+    if (t == 6 || t == 7 || t == 8 || t == 10 || t == 13) return 2;
+    return t == 3 || t == 4 ? 1 : 0;
+}
+
+// A batch of client indices through the submitter's rewriter of their
+// width: a continued strip or fan first repeats what its primitive needs
+// (read where the batch before left off, so a batch that gave back a
+// partial primitive resumes from there), then the batch's own indices
+// follow; the padding repeats the last index. Answers false (nothing
+// written) when an index the batch would read lies outside the draw's
+// index data: the plain copy then reads those as 0.
+bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
+    const DrawRecord& d = *b.GetDrawRecord();
+    const MUINT32 t = d.uiType & 15;
+    const MUINT8* c = b.pbIndexCursor;
+    const MUINT8* first = d.pbIndexFirst;
+    const MUINT8* last = d.pbIndexLast;
+    const bool fresh = c == d.pbIndexData;
+    const auto inside = [&](const MUINT8* p) { return p >= first && p <= last; };
+    // Where the repeated vertices lie.
+    const MUINT8 *saved0 = c, *saved1 = c + size;
+    if (!fresh) {
+        if (t == 3 || t == 4) saved0 = c - size;
+        else if (t == 6 || t == 10) saved0 = c - 2 * size, saved1 = c - size;
+        else if (t == 7 || t == 8 || t == 13) saved0 = d.pbIndexData, saved1 = c - size;
+    }
+    const MUINT32 repeats = fresh ? 0 : RepeatedIndices(t);
+    if (repeats > b.uiBatchCount || (repeats >= 1 && !inside(saved0)) || (repeats == 2 && !inside(saved1))) return false;
+    const MUINT64 reads = b.uiBatchCount - repeats;
+    if (reads != 0 && (!inside(c) || MUINT64(last - c) / size + 1 < reads)) return false;
+
+    const MUINT32 outSize = size == 4 ? 4 : 2;
+    const MUINT32 total = b.uiBatchCount + b.uiPadding;
+    const MUINT32 dwords = outSize == 4 ? total : (total + 1) / 2;
+    MUINT32* p = OpenDataBlock(b, dwords == 0 ? 1 : dwords, &b.oBatchData);
+    if (p == nullptr) return false;
+    memset(p, 0, 4 * size_t{dwords == 0 ? 1 : dwords});
+    RsDrawSubmitter s;
+    s.m_ucPrimType = static_cast<MUINT8>(t);
+    s.m_ucIndexSize = static_cast<MUINT8>(size);
+    s.m_uiBatchIndices = b.uiBatchCount;
+    s.m_uiRemaining = b.uiRemaining;
+    s.m_pSource = c;
+    s.m_pFirstSaved = saved0;
+    s.m_pSecondSaved = saved1;
+    s.m_pOutIndices = reinterpret_cast<MUINT8*>(p);
+    if (size == 4) s.RewriteIndices32(0);
+    else if (size == 2) s.RewriteIndices16(0);
+    else s.RewriteIndices8(0);
+    // The padding slots repeat the last index written.
+    const MUINT32 written = s.m_uiOutCount;
+    MUINT8* out = reinterpret_cast<MUINT8*>(p);
+    for (MUINT32 i = written; written != 0 && i < total; ++i)
+        memcpy(out + size_t{i} * outSize, out + size_t{written - 1} * outSize, outSize);
+    b.pbIndexCursor = s.m_pCursor;
+    return true;
+}
+
 MBOOL IndexCopy(RsDrawPacketBuilder& b) {
     const DrawRecord& d = *b.GetDrawRecord();
     const MUINT32 size = d.uiIndexSize != 0 ? d.uiIndexSize : 2;
     if (b.pbIndexCursor == nullptr) return MFALSE;
+    // The CPU path rebases its indices: the plain copy does that.
+    if (!b.bCpuPath && d.uiIndexSize != 0 && (size == 1 || size == 2 || size == 4)) {
+        if (RewriteBatch(b, size)) return MTRUE;
+    }
     const MUINT32 rebase = b.bCpuPath ? d.uiMinIndex : 0;
     if (!CopyIndices(b, size, b.pbIndexCursor, b.uiBatchCount, b.uiBatchCount + b.uiPadding, rebase)) return MFALSE;
     b.pbIndexCursor += MUINT64(b.uiBatchCount) * size;
@@ -117,44 +183,60 @@ void Indexed32(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32
     IndexedDraw(b, kPacketIndex32, uiPass, n, uiFlag);
 }
 
-// The ranges of a sub-draw list: pairs, a list block with its mode
-// changes, or records (each drawn from 0 over its count).
+namespace {
+
+// The draw engine as the submitter's range emitters reach it while one pass
+// of a batch is written: a new primitive type sends the pass's primitive
+// set-up; every range of the list goes into the batch, so nothing is left
+// to mark for the next one.
+class PassEngine final : public DrawSubmitterEngine {
+public:
+    PassEngine(RsDrawEngine& e, MUINT32 uiPass) : m_e(e), m_uiPass(uiPass) {}
+    void BuildInputLayout(StreamWriterSubclass* w, MUINT32, MUINT32 t) override { m_e.EmitPrimitiveSetup(w, m_uiPass, t); }
+    void MarkNextRecordDirty(MUINT32) override {}
+    MUINT32 FindStreamSlot(MUINT32) override { return 0; }
+    void BuildStreamAddress(MUINT32, MUINT32) override {}
+    void MarkStreamDirty(MUINT32) override {}
+    void ChangeCounts(MUINT32* k) override { k[0] = k[1] = k[2] = k[3] = 0; }
+
+private:
+    RsDrawEngine& m_e;
+    MUINT32 m_uiPass;
+};
+
+}  // namespace
+
+// The ranges of a sub-draw list through the submitter's emitters, the whole
+// list as one batch that stays in place for the next pass: pairs (format
+// 0), a list block whose groups follow mode changes (format 1; the first
+// group's mode is the draw's), or records each drawn from 0 over its count
+// with a primitive type of its own (format 2).
 void SubDrawRanges(RsDrawPacketBuilder& b, MUINT32, MUINT32 uiPass, MUINT32, MUINT32, MUINT32 uiFlag) {
     const DrawRecord& d = *b.GetDrawRecord();
-    RsDrawEngine& e = *b.DrawEngine();
-    const MUINT32 header = Header(kPacketRange, uiFlag);
-    if (d.uiListMode == kListRecords) {
-        const DrawSubRecord* r = static_cast<const DrawSubRecord*>(d.pvSubDraws);
-        MUINT32 type = d.uiType;
-        for (MUINT32 i = 0; i < b.uiSubDrawCount; ++i) {
-            if ((r[i].uiType & 15) != type) {
-                type = r[i].uiType & 15;
-                e.EmitPrimitiveSetup(b.Engine(), uiPass, type);
-            }
-            const MUINT32 w[2] = {0, r[i].uiCount};
-            b.WritePacket(header, w, 2);
-        }
-        return;
-    }
+    if (b.uiSubDrawCount == 0 || d.pvSubDraws == nullptr) return;
+    PassEngine engine(*b.DrawEngine(), uiPass);
+    RsDrawSubmitter s;
+    s.m_poCommands = b.Engine();
+    s.m_poEngine = &engine;
+    s.m_ucPrimType = static_cast<MUINT8>(d.uiType & 15);
+    s.m_uiRangeCount = s.m_uiRangesLeftTotal = b.uiSubDrawCount;
+    s.m_uiLast = b.uiSubDrawCount - 1;
+    s.SetRangeType(d.uiType);
     const MUINT32* p = static_cast<const MUINT32*>(d.pvSubDraws);
-    if (d.uiListMode == kListRanges) {
-        for (MUINT32 i = 0; i < b.uiSubDrawCount; ++i) b.WritePacket(header, p + 2 * i, 2);
-        return;
-    }
-    MUINT32 group = p[1];
-    const MUINT32* q = p + 2;
-    for (MUINT32 i = 0; i < b.uiSubDrawCount;) {
-        if (group == 0) {
-            const MUINT32 t = q[0] < 13 ? RsDrawEngine::kModeToType[q[0]] : q[0] & 15;
-            e.EmitPrimitiveSetup(b.Engine(), uiPass, t);
-            group = q[1];
-            q += 2;
-            continue;
-        }
-        b.WritePacket(header, q, 2);
-        q += 2;
-        --group;
-        ++i;
+    const MUINT32 h = kDrawFlagOff | (uiFlag & kPacketFetchFlag);
+    if (d.uiListMode == kListRecords) {
+        s.m_ucRangeMode = static_cast<MUINT16>((s.m_ucRangeMode & ~3u) | 2);
+        s.m_pRanges = p;
+        s.EmitTyped(0, 0, 0, 0, h);
+    } else if (d.uiListMode == kListRanges) {
+        s.m_pRanges = p;
+        s.EmitRanges(0, 0, 0, 0, h);
+    } else {
+        s.m_ucRangeMode = static_cast<MUINT16>((s.m_ucRangeMode & ~3u) | 1);
+        s.m_uiGroupLeft = p[1];
+        s.SetNextGroupType(d.uiType);
+        s.m_pRanges = p + 2;
+        s.EmitGroups(0, 0, 0, 0, h);
     }
 }
 

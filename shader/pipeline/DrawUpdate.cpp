@@ -23,19 +23,19 @@ float FloatOf(MUINT32 bits) {
     return f;
 }
 
-// The steps of one update. Those whose constants this state does not keep
-// yet (samplers, uploads and the gather) change nothing and succeed, so that
-// the raster constants stay current meanwhile.
+// The steps of one update, each the shader state's own member; steps
+// without an answer of their own succeed. The program records' constant
+// entries point at the values these steps and the application's constant
+// setters write, so the gathered copy is refreshed whenever one of them
+// moved, beside the records' own requests.
 class DrawSteps {
 public:
-    explicit DrawSteps(PipelineShaderState& s) : m_s(s) {}
+    DrawSteps(PipelineShaderState& s, bool bConstantsSet) : m_s(s), m_bMoved(bConstantsSet) {}
     MUINT32& Dirty() { return m_s.m_uiDirty; }
-    MBOOL UpdateResourceBudgets() { return MTRUE; }
-    MBOOL UpdatePixelOffset() {
-        m_s.UpdatePixelOffset();
-        return MTRUE;
-    }
+    MBOOL UpdateResourceBudgets() { return m_s.UpdateResourceBudgets(); }
+    MBOOL UpdatePixelOffset() { return Moved([&] { m_s.UpdatePixelOffset(); }); }
     MBOOL UpdateTransforms(bool bDouble, bool bLightsOnly) {
+        m_bMoved = true;
         return bDouble ? m_s.UpdateTransformsDouble(bLightsOnly) : m_s.UpdateTransformsFloat(bLightsOnly);
     }
     MUINT32 LightCount() const { return LightingBits::kCount.Get(m_s.m_oFixedRecord.uiBits); }
@@ -43,56 +43,67 @@ public:
         const RecordArray<LightRecord>& a = m_s.m_oFixedRecord.oActive;
         return i < a.Size() ? a[i].uiType : 0;
     }
-    MBOOL UpdatePointLight(MUINT32 i, bool bDouble) {
-        m_s.UpdatePointLight(i, bDouble);
-        return MTRUE;
-    }
+    MBOOL UpdatePointLight(MUINT32 i, bool bDouble) { return Moved([&] { m_s.UpdatePointLight(i, bDouble); }); }
     MBOOL UpdateDirectionalLight(MUINT32 i, bool bDouble) {
-        m_s.UpdateDirectionalLight(i, bDouble);
-        return MTRUE;
+        return Moved([&] { m_s.UpdateDirectionalLight(i, bDouble); });
     }
-    MBOOL UpdateWeightPair() {
-        m_s.UpdateWeightPair();
-        return MTRUE;
-    }
-    MBOOL UpdateFogConstants() {
-        m_s.UpdateFogConstants();
-        return MTRUE;
-    }
-    MBOOL UpdateViewportConstants() {
-        m_s.UpdateViewportConstants();
-        return MTRUE;
-    }
+    MBOOL UpdateWeightPair() { return Moved([&] { m_s.UpdateWeightPair(); }); }
+    MBOOL UpdateFogConstants() { return Moved([&] { m_s.UpdateFogConstants(); }); }
+    MBOOL UpdateViewportConstants() { return Moved([&] { m_s.UpdateViewportConstants(); }); }
     MBOOL UpdateClipPlanes(bool bDouble) {
-        if (bDouble) m_s.UpdateClipPlanesDouble();
-        else m_s.UpdateClipPlanesFloat();
+        return Moved([&] {
+            if (bDouble) m_s.UpdateClipPlanesDouble();
+            else m_s.UpdateClipPlanesFloat();
+        });
+    }
+    MBOOL UpdatePointConstants() { return Moved([&] { m_s.UpdatePointConstants(); }); }
+    MBOOL UploadSignTable() { return m_s.UploadSignTable(); }
+    MBOOL BindAuxiliaryTextures() {
+        m_s.BindAuxiliaryTextures();
         return MTRUE;
     }
-    MBOOL UpdatePointConstants() {
-        m_s.UpdatePointConstants();
-        return MTRUE;
-    }
-    MBOOL UploadSignTable() { return MTRUE; }
-    MBOOL BindAuxiliaryTextures() { return MTRUE; }
     MBOOL RefreshPixelBinding() { return m_s.m_oPixelBinding.Refresh(); }
-    MBOOL SelectVec4Store() { return MTRUE; }
+    MBOOL SelectVec4Store() { return m_s.SelectVec4Store(); }
     MBOOL RefreshVertexBinding() { return m_s.m_oVertexBinding.Refresh(); }
-    MBOOL UploadVertexConstantBuffers() { return MTRUE; }
-    MBOOL UploadPixelConstantBuffers() { return MTRUE; }
-    MBOOL UpdateVertexSamplerConstants() { return MTRUE; }
-    MBOOL UpdatePixelSamplerConstants() { return MTRUE; }
-    MBOOL UpdateFaceSign() { return m_s.UpdateFaceSign(); }
+    MBOOL UploadVertexConstantBuffers() {
+        m_s.UploadVertexConstantBuffers();
+        return MTRUE;
+    }
+    MBOOL UploadPixelConstantBuffers() {
+        m_s.UploadPixelConstantBuffers();
+        return MTRUE;
+    }
+    MBOOL UpdateVertexSamplerConstants() {
+        m_bMoved = true;
+        return m_s.UpdateVertexSamplerConstants();
+    }
+    MBOOL UpdatePixelSamplerConstants() {
+        m_bMoved = true;
+        return m_s.UpdatePixelSamplerConstants();
+    }
+    MBOOL UpdateFaceSign() {
+        m_bMoved = true;
+        return m_s.UpdateFaceSign();
+    }
     MUINT32 RecordCount() const {
         return m_s.m_oProgramTable.m_poProgramRecords != nullptr ? m_s.m_oProgramTable.m_uiRecordCount : 0;
     }
     bool RecordWantsGather(MUINT32 i) const {
         const ProgramStatePart& r = m_s.m_oProgramTable.m_poProgramRecords[i];
-        return ((r.auiDirty[0] | r.oProgram.uiDirty) & 4) != 0;
+        return m_bMoved || ((r.auiDirty[0] | r.oProgram.uiDirty) & 4) != 0;
     }
-    MBOOL GatherProgramConstants() { return MTRUE; }
+    MBOOL GatherProgramConstants() { return m_s.GatherProgramConstants(); }
 
 private:
+    template <class F>
+    MBOOL Moved(F step) {
+        step();
+        m_bMoved = true;
+        return MTRUE;
+    }
+
     PipelineShaderState& m_s;
+    bool m_bMoved;
 };
 
 }  // namespace
@@ -124,7 +135,9 @@ MBOOL PipelineShaderState::UpdateForDraw() {
     memcpy(masks, m_oControlBlock.auiWords, sizeof m_oControlBlock.auiWords);
     masks[14] = m_oControlBlock.uiTail;
     w.puiMasks = masks;
-    DrawSteps steps(*this);
+    // The application's float, boolean or integer constants of either stage.
+    const bool set = (m_oPixelRecord.auiFlagWords[0] & 0xE) != 0 || (v.uiFlags & 0x700) != 0;
+    DrawSteps steps(*this, set);
     if (!drawupdate::Run(steps, w)) return MFALSE;
     // The pixel programs' outputs follow the pipeline's targets and depth
     // surface, which the update's triggers do not watch.

@@ -14,17 +14,14 @@ const Vec* Vectors(const Vec4f* p) { return reinterpret_cast<const Vec*>(p); }
 const Vec* Vectors(const float* p) { return reinterpret_cast<const Vec*>(p); }
 const MUINT32* Words(const void* p) { return static_cast<const MUINT32*>(p); }
 
-// The size of the context's constant arrays (the render context allocates
-// them so): 224 pixel and 256 vertex registers, 700 with extended
-// constants, 31744 from hardware level 6.
-MUINT32 UserConstantCount(const RsContextHolder* h, MUINT32 bVertex) {
+}  // namespace
+
+MUINT32 StageConstantVectors(const RsContextHolder* h, MUINT32 bVertex) {
     if (h == nullptr) return 0;
     if (h->Extended()) return 700;
     if (h->Level() >= 6) return 31744;
     return bVertex ? 256 : 224;
 }
-
-}  // namespace
 
 void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAreas* a) {
     *a = ConstantAreas{};
@@ -35,11 +32,11 @@ void FillPipelineConstantAreas(const RsPipeline& p, MUINT32 bVertex, ConstantAre
     static_assert(sizeof p.oGenerator.auiSavedConstants == 32 * sizeof(ConstantAreas::Pair));
     if (bVertex) {
         a->paUser = Vectors(s.m_oVertexRecord.pConstants);
-        a->uiUserCount = a->paUser != nullptr ? UserConstantCount(h, 1) : 0;
+        a->uiUserCount = a->paUser != nullptr ? StageConstantVectors(h, 1) : 0;
         a->bFixedFunction = s.m_poContextHolder != nullptr && s.m_poShaderStore != nullptr && !s.VertexShaderInUse();
     } else {
         a->paUser = Vectors(s.m_oPixelRecord.pConstants);
-        a->uiUserCount = a->paUser != nullptr ? UserConstantCount(h, 0) : 0;
+        a->uiUserCount = a->paUser != nullptr ? StageConstantVectors(h, 0) : 0;
     }
     // The link object's areas.
     static_assert(sizeof s.m_aoPsSamplerConst == 140 * sizeof(Vec) && sizeof s.m_aoVsSamplerConst == 80 * sizeof(Vec));

@@ -11,6 +11,12 @@
 #include "shader/pipeline/ConstantSources.h"
 
 class RsPipeline;
+class RsContextHolder;
+
+// The vectors of a stage's constant array as the render context allocates
+// it: 224 pixel and 256 vertex registers, 700 with extended constants,
+// 31744 from hardware level 6; 0 without a holder.
+MUINT32 StageConstantVectors(const RsContextHolder* poHolder, MUINT32 bVertex);
 
 // The constant areas of one stage of a pipeline (bVertex: the vertex
 // stage); areas the pipeline does not hold read as zero. The addresses stay

@@ -417,7 +417,8 @@ MBOOL PipelineShaderState::Prepare() {
         for (MUINT32 i = 0; i < set->m_usCount; ++i) {
             const HwProgram& p = set->m_pPrograms[i];
             instructionBytes += 8 * p.m_uiWordCount;
-            constantBytes += 8 * p.m_ucConstEntryCount;
+            // The constant entries, then the packed words two to a unit.
+            constantBytes += 8 * (p.m_ucConstEntryCount + (p.m_ucSpecialCount + 1u) / 2);
         }
     if (m_uiProgramCount != 0) {
         RsDrawDevice* dev = m_poContextHolder->Device();

@@ -211,6 +211,28 @@ public:
     void UpdatePointLight(MUINT32 i, bool bDouble);
     void UpdateDirectionalLight(MUINT32 i, bool bDouble);
     void ApplyMaterial(const LightRecord& roLight, float* pfOut) const;
+    // The five constants of every sampler the stage's programs use (sizes,
+    // reciprocals, level range, tile counts), from its binding record. The
+    // vertex step fails on sampler bits 17 to 31; the pixel one ignores bits
+    // 28 to 31 and always succeeds.
+    MBOOL UpdatePixelSamplerConstants();
+    MBOOL UpdateVertexSamplerConstants();
+
+    // The data moves of the update. The budgets from the context's two
+    // memory-space resources (0 without them); the vec4 store the draw
+    // uses (0 when none is available); the stages' constant-buffer textures
+    // (buffers of shader-model-4.0 shaders, the plain constant array, or the
+    // blend matrices; nothing when the texture will not lock); the sign table
+    // of the pixel stage's 1024 sign bits and the two auxiliary textures;
+    // and the program records' constants gathered into the constant buffer,
+    // each record learning where its lists lie (0 when it will not map).
+    MBOOL UpdateResourceBudgets();
+    MBOOL SelectVec4Store();
+    void UploadVertexConstantBuffers();
+    void UploadPixelConstantBuffers();
+    MBOOL UploadSignTable();
+    void BindAuxiliaryTextures();
+    MBOOL GatherProgramConstants();
 
     RsPipeline* Owner() const { return m_poOwner; }
     RsContextHolder* Holder() const { return m_poContextHolder; }

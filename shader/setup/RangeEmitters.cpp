@@ -35,7 +35,7 @@ public:
             // Format 1: group headers in passing (an empty group is skipped).
             for (MUINT32 guard = 0; format_ == 1 && i_ == groupEnd_ && guard < 64; ++guard) {
                 const MUINT32 mode = p_[0];
-                type_ = RsDrawSubmitter::kPrimitiveOfMode[mode < 13 ? mode : 0];
+                type_ = RsDrawSubmitter::TypeOfMode(mode);
                 groupEnd_ += p_[1];
                 p_ += 2;
                 r->header = true;
@@ -153,7 +153,7 @@ void Advance(RsDrawSubmitter& s, MUINT32 uiBytes) {
         if (w.AtGroupEnd() && s.m_uiRangeCount != 0) {
             // The next group's header: its type is the next batch's.
             const MUINT32 mode = s.m_pRanges[0];
-            s.SetNextGroupType(RsDrawSubmitter::kPrimitiveOfMode[mode < 13 ? mode : 0]);
+            s.SetNextGroupType(RsDrawSubmitter::TypeOfMode(mode));
             s.m_uiGroupLeft = s.m_pRanges[1];
             s.m_pRanges += 2;
         } else {

@@ -33,6 +33,9 @@ class RsDrawSubmitter {
 public:
     // Hardware primitive types of the range-list modes 0 to 12.
     static constexpr MUINT8 kPrimitiveOfMode[13] = {0, 2, 3, 4, 5, 6, 7, 9, 10, 14, 5, 5, 13};
+    // A group header's primitive type: modes 0-12 by the table; a larger
+    // value is taken as a hardware type already, as the draw engine takes it.
+    static constexpr MUINT32 TypeOfMode(MUINT32 uiMode) { return uiMode < 13 ? kPrimitiveOfMode[uiMode] : uiMode & 0xF; }
     static constexpr MUINT32 kRangePacket = 0x03000001u, kIndexPacket16 = 0x06000001u, kIndexPacket32 = 0x07000001u;
 
     // ---- what the draw is

@@ -41,6 +41,8 @@ public:
     std::uint32_t status = 2, fillKind = 2, kindQuery = 0, formatCode = 0xFFFFFFFFu, countValue = 1, textureKind = 0;
     std::uint32_t packed = 0, msA = 0, msB = 0, channelMask = 15, propA = 0, propB = 0, memoryKind = 0, extra = 0;
     std::uint32_t depthMode = 0, written = 0, writeTarget = 0;
+    // A texture's further extents: depth, array size, dimension kind and the buffer-type answer.
+    std::uint32_t depth = 1, arraySize = 1, dimensionKind = 0, bufferType = 0;
     float depthScale = 0.0f;
     std::uint8_t descriptor[4] = {0, 0, 0, 0};
     std::uint64_t tagValue = 0;
@@ -62,6 +64,13 @@ public:
     MUINT32 GetExtraSize() override { return extra; }
     MUINT32 GetWidth() override { return width; }
     MUINT32 GetHeight() override { return height; }
+    MUINT32 GetDepth() override { return kind == ResourceKind::Texture ? depth : 0; }
+    MUINT32 GetLevelCount() override { return kind == ResourceKind::Texture ? static_cast<MUINT32>(levels.size()) : 0; }
+    MUINT32 GetArraySize() override { return arraySize; }
+    MUINT32 GetDimensionKind() override { return dimensionKind; }
+    MUINT32 IsBufferType() override { return bufferType; }
+    // A memory space counts units of 1 MiB.
+    MUINT32 GetSizeUnits() override { return kind == ResourceKind::Space ? GetSize() >> 20 : 0; }
     MUINT32 GetMemoryKind() override { return memoryKind; }
     void* GetSystemAddress() override { return memoryKind == 1 && !levels.empty() ? levels[0].data() : nullptr; }
     MBOOL GetAddress(MUINT32, SurfaceAddress* out) override;

@@ -3,8 +3,9 @@
 // bytecode operations (compiled by the known-words stand-in of the code
 // generator), bound with a declaration and c0, and drawn twice; the step
 // prints the linked programs, their set-up records, the instruction buffer
-// read back from board memory and the program and constant writes the
-// stream decoder finds in the command buffer.
+// read back from board memory, the constants gathered into the constant
+// buffer and the program and constant writes the stream decoder finds in the
+// command buffer.
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,25 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         std::printf("   instruction buffer at board address 0x%X: %u of %u words as linked, in record order\n", base,
                     matched, words);
         ok = RenderCheck(base != 0 && words != 0 && matched == words, "the linked words in board memory");
+        // Each record's constants, gathered into the constant buffer.
+        RsDrawResource* cb = s.m_oProgramTable.m_poConstantBuffer;
+        SurfaceAddress ca = kDefaultSurfaceAddress;
+        const bool placed = cb != nullptr && cb->GetAddress(0, &ca) && cb->GetTagRecord() != nullptr;
+        bool c0Gathered = false;
+        for (MUINT32 i = 0; placed && i < s.m_oProgramTable.m_uiRecordCount; ++i) {
+            const HwStateGroup4& g = s.m_oProgramTable.m_poProgramRecords[i].oProgram;
+            const MUINT32 at = cb->GetTagRecord()->m_uiBaseAddress + g.oReg8DSurface.Field();
+            std::printf("   record %u: %u constant pairs gathered at board address 0x%X:", i, g.uiVectorConstantCount, at);
+            for (MUINT32 k = 0; k < g.uiVectorConstantCount; ++k) {
+                const std::uint8_t* q = memory(at + 8 * k, 8);
+                float f[2] = {0.0f, 0.0f};
+                if (q != nullptr) std::memcpy(f, q, 8);
+                std::printf(" (%g, %g)", f[0], f[1]);
+                c0Gathered |= i == 0 && ((f[0] == c0[0] && f[1] == c0[1]) || (f[0] == c0[2] && f[1] == c0[3]));
+            }
+            std::printf("\n");
+        }
+        ok = ok && RenderCheck(placed && c0Gathered, "c0 gathered into the pixel program's constant list");
         render::CapturedBuffer board;
         render::StreamDecoder d;
         ok = ok && RenderCheck(road.LastFromBoard(&board) && d.Decode(board), "the command buffer decoded");

@@ -211,6 +211,131 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     EXPECT_FALSE(Has(third, {0.25f, 0.5f}));
 }
 
+// Each program record's constants gathered into the pipeline's constant
+// buffer: the record's list address names its part, and the board holds
+// there the value of every entry at its index (the application's c0 in the
+// pixel program's part). An identical draw gathers nothing again; a new c0
+// is gathered before the next draw.
+TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
+    BindShaders();
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    c.SetPixelShaderConstants(0, 1, c0, 0);
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->DrawsLinkedPrograms());
+    PipelineShaderState& s = p->oShader;
+    RsDrawResource* buffer = s.m_oProgramTable.m_poConstantBuffer;
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(road->SubmitAndWait());
+    const MUINT32 base = BoardAddress(buffer);
+    ASSERT_NE(base, 0u);
+    SurfaceAddress whole = kDefaultSurfaceAddress;
+    ASSERT_TRUE(buffer->GetAddress(0, &whole));
+
+    // Record i's part: its entries' pairs, one 8-byte unit each, from the
+    // unit after the parts of the records before it.
+    const auto part = [&](MUINT32 i) {
+        const HwStateGroup4& g = s.m_oProgramTable.m_poProgramRecords[i].oProgram;
+        Pairs v;
+        const std::uint8_t* at = Board(base + (g.oReg8DSurface.Field() - whole.Field()), 8 * g.uiVectorConstantCount);
+        if (at == nullptr) return v;
+        for (MUINT32 k = 0; k < g.uiVectorConstantCount; ++k) {
+            float f[2];
+            std::memcpy(f, at + 8 * k, 8);
+            v.emplace_back(f[0], f[1]);
+        }
+        return v;
+    };
+    MUINT32 unit = 0;
+    for (MUINT32 i = 0; i < s.m_oProgramTable.m_uiRecordCount; ++i) {
+        SCOPED_TRACE(i);
+        const HwStateGroup4& g = s.m_oProgramTable.m_poProgramRecords[i].oProgram;
+        EXPECT_EQ(g.oReg8DSurface.Field(), whole.Field() + 8 * unit);
+        EXPECT_EQ(g.oReg8ESurface.Field(), whole.Field() + 8 * (unit + g.uiVectorConstantCount));
+        EXPECT_TRUE(g.uiInUse & 4) << "the constant lists are in use";
+        const Pairs got = part(i);
+        for (MUINT32 k = 0; k < g.uiVectorConstantCount; ++k) {
+            const MUINT32 index = g.aVectorConstant[k].usHeader >> 1;
+            if (index >= g.uiVectorConstantCount) continue;
+            float want[2];
+            HwStateGroup4::ReadVectorConstant(g.aVectorConstant[k], want);
+            EXPECT_EQ(got[index], std::make_pair(want[0], want[1])) << "entry " << k;
+        }
+        unit += g.uiVectorConstantCount + (g.uiScalarConstantCount + 1) / 2;
+    }
+    const Pairs pixel = part(0);
+    EXPECT_TRUE(Has(pixel, {0.25f, 0.5f}));
+    EXPECT_TRUE(Has(pixel, {0.75f, 1.0f}));
+
+    // A mark in the block survives an identical draw: nothing is gathered.
+    const HwStateGroup4& g0 = s.m_oProgramTable.m_poProgramRecords[0].oProgram;
+    std::uint8_t* block = Board(base + (g0.oReg8DSurface.Field() - whole.Field()), 8);
+    ASSERT_NE(block, nullptr);
+    const float mark[2] = {-9.0f, -9.0f};
+    std::memcpy(block, mark, 8);
+    ASSERT_TRUE(e.DrawB(list, 1));
+    ASSERT_TRUE(road->SubmitAndWait());
+    EXPECT_TRUE(Has(part(0), {-9.0f, -9.0f})) << "an identical draw gathers again";
+    const float moved[4] = {2.0f, 3.0f, 4.0f, 5.0f};
+    c.SetPixelShaderConstants(0, 1, moved, 0);
+    ASSERT_TRUE(e.DrawB(list, 1));
+    ASSERT_TRUE(road->SubmitAndWait());
+    const Pairs after = part(0);
+    EXPECT_TRUE(Has(after, {2.0f, 3.0f}));
+    EXPECT_TRUE(Has(after, {4.0f, 5.0f}));
+    EXPECT_FALSE(Has(after, {-9.0f, -9.0f}));
+}
+
+// The pair drawn as an indexed strip from client memory, long enough to be
+// cut into batches: the command buffer read back from the board holds each
+// batch's indices in a data block ahead of its index packet, and every
+// batch after the first starts with the two indices that end the batch
+// before, so that the strip's triangles across the cut are drawn.
+TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
+    BindShaders();
+    RsDrawEngine& e = road->Engine();
+    RsContext& c = road->Context();
+    const MUINT32 n = 60000;
+    std::vector<std::uint16_t> indices(n);
+    for (MUINT32 i = 0; i < n; ++i) indices[i] = static_cast<std::uint16_t>(i);
+    ASSERT_TRUE(c.SetIndexClientData(indices.data(), n * 2));
+    e.VertexFetch()->uiIndexSize = 2;
+    c.SetPrimitiveType(6);
+    DrawSubRecord strip[1] = {{0, n, 0, 0, 2, 0, 6}};
+    ASSERT_TRUE(e.DrawA(strip, 1));
+    ASSERT_TRUE(e.CurrentPipeline() != nullptr && e.CurrentPipeline()->DrawsLinkedPrograms());
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    std::vector<std::vector<MUINT32>> blocks;
+    for (const tb::render::DrawPacket& p : d.Draws()) {
+        if ((p.header >> 24) != 0x24) continue;
+        std::vector<MUINT32> v;
+        for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
+        blocks.push_back(v);
+    }
+    // The last command buffer: the batches the draw wrote after the
+    // buffers it filled before.
+    ASSERT_GE(blocks.size(), 2u) << "the draw is cut into batches";
+    MUINT32 next = 0;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SCOPED_TRACE(b);
+        const std::vector<MUINT32>& v = blocks[b];
+        ASSERT_GE(v.size(), 3u);
+        if (b != 0) {
+            EXPECT_EQ(v[0], next - 2);
+            EXPECT_EQ(v[1], next - 1);
+        }
+        MUINT32 k = 0;
+        while (k + 1 < v.size() && v[k + 1] == v[k] + 1) ++k;
+        next = v[0] + k + 1;
+    }
+    EXPECT_EQ(next, n);
+}
+
 // The refresh before a draw binds the linked pixel program's colour output
 // to the bound render target and its depth slot to the (absent) depth
 // surface; a new target of the same format on the same pipeline moves the

@@ -69,6 +69,12 @@ protected:
         WithCountingAllocator::TearDown();
     }
     PipelineShaderState& S() { return p->oShader; }
+    // The memory-space resources the context holds, as a pipeline copies
+    // them from the context: the budget step needs both.
+    void GiveBudgetSources() {
+        S().m_oPixelRecord.oSlot1.poValue = h->holder->InternalResource(RsContextHolder::kSpace5Resource);
+        S().m_oPixelRecord.oSlot2.poValue = h->holder->InternalResource(RsContextHolder::kSpace4Resource);
+    }
 
     Script script;
     std::unique_ptr<tb::render::DrawHarness> h;
@@ -726,6 +732,7 @@ TEST_F(PipelineState, DrawUpdateComputesRasterConstantsOnlyWhenTheirRecordsChang
     ASSERT_TRUE(s.ResolveShaders());
     ASSERT_TRUE(s.Prepare());
     ASSERT_TRUE(s.m_bVertexStage);
+    GiveBudgetSources();
     auto clearChanges = [&] {
         p->pMain->ullFlags = 0;
         p->pFog->uiFlags = 0;
@@ -1200,6 +1207,7 @@ TEST_F(PipelineState, PreparationBindsTheProgramsToThePipelinesConstants) {
     }
     // The output programs' position transform reads the working viewport
     // (31840 scale, 31839 offset and height), their guard-band test 31841.
+    GiveBudgetSources();
     MainStateGroup& m = *p->pMain;
     m.aiWindow[0] = m.aiWindow[1] = 0;
     m.aiWindow[2] = 640;
