@@ -297,8 +297,9 @@ void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) 
     VertexBuffer& vb = *m_poVertexBuffer;
     const ArrayDrawState& s = m_oArrays;
     const MUINT32 uiSize = s.copy.vertexSize;
-    // A line loop is a line strip closed by a second copy of its first vertex.
-    const bool bClose = eMode == kLineLoop && uiCount > 2;
+    // A line loop is a line strip closed by a second copy of its first
+    // vertex; GL closes a loop of two vertices as well (back to the first).
+    const bool bClose = eMode == kLineLoop && uiCount >= 2;
     const GLenum eDraw = eMode == kLineLoop ? kLineStrip : eMode;
     if (vb.limit == 0) {
         vb.limit = vb.capacity;
