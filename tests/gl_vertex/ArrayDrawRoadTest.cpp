@@ -318,6 +318,58 @@ TEST_P(ArrayRoad, ArrayElementAndImmediateModeDrawTheSame) {
         EXPECT_EQ(arrays[arrays.size() - 8 + i], device->vertices[device->vertices.size() - 8 + i]);
 }
 
+// glArrayElement feeds element i of every enabled array through the
+// attribute sink and emits the vertex; a fast routine takes over for a float
+// position when the layout holds nothing else.
+TEST_P(ArrayRoad, ArrayElementSetsCurrentValuesAndChoosesItsRoutineOnce) {
+    Start();
+    if (HasFatalFailure()) return;
+    constexpr GLenum kFogArray = 0x8457, kCurrentColor = 0x0B00, kCurrentFog = 0x8453;
+    // With the vertex array disabled only the current values change.
+    const GLubyte rgba[] = {255, 0, 51, 102, 0, 255, 0, 255};
+    const GLdouble fog[] = {0.1, 1.0 / 3.0};
+    GLEntry::glColorPointer(4, kUByte, 0, rgba);
+    GLEntry::glEnableClientState(kColorArray);
+    GLEntry::glFogCoordPointer(kDouble, 0, fog);
+    GLEntry::glEnableClientState(kFogArray);
+    GLEntry::glArrayElement(1);
+    GLfloat color[4] = {}, fogCoord = 0;
+    GLEntry::glGetFloatv(kCurrentColor, color);
+    GLEntry::glGetFloatv(kCurrentFog, &fogCoord);
+    EXPECT_FLOAT_EQ(color[0], 0.0f);
+    EXPECT_FLOAT_EQ(color[1], 1.0f);
+    EXPECT_FLOAT_EQ(color[3], 1.0f);
+    EXPECT_EQ(fogCoord, static_cast<GLfloat>(1.0 / 3.0)) << "a double fog coordinate as its nearest float";
+    GLEntry::glDisableClientState(kColorArray);
+    GLEntry::glDisableClientState(kFogArray);
+    // Doubles go through glVertex3dv; the primitives are GL's.
+    const GLdouble dv[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    GLEntry::glVertexPointer(3, kDouble, 0, dv);
+    GLEntry::glEnableClientState(kVertexArray);
+    GLEntry::glBegin(TRIANGLES);
+    for (GLint i = 0; i < 3; ++i) GLEntry::glArrayElement(i);
+    GLEntry::glEnd();
+    Expect(TRIANGLES, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2});
+    Settle();
+    // Position only: the second call reaches the fast routine directly.
+    AttributePresence none;
+    none.color = false;
+    path->SetAttributePresence(none);
+    path->SelectVertexModeForEval(false);
+    const std::vector<GLfloat> v = Points(4);
+    UsePositions(v);
+    GLEntry::glBegin(TRIANGLE_STRIP);
+    for (GLint i = 0; i < 4; ++i) {
+        GLEntry::glArrayElement(i);
+        if (i == 0)
+            EXPECT_TRUE(path->entries.ArrayElement ==
+                        static_cast<void (GLDrawTable::*)(GLint)>(&VertexPath::ArrayElementPosition));
+    }
+    GLEntry::glEnd();
+    Expect(TRIANGLE_STRIP, v, Range(0, 4));
+    Settle();
+}
+
 // The argument checks, in their order, each recording only the first error.
 TEST_P(ArrayRoad, BadArgumentsRecordTheirErrorAndDrawNothing) {
     Start();
