@@ -368,6 +368,7 @@ bool VertexPath::ProgramFailsValidation() {
 }
 
 void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    m_uiDraws += 1;
     GLErrorRecord& e = m_poExec->m_oErrorRecord;
     if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
     if (iCount < 0 || iFirst < 0) return e.Record(glenum::INVALID_VALUE);
@@ -390,6 +391,7 @@ void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
 }
 
 void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
+    m_uiDraws += 1;
     GLErrorRecord& e = m_poExec->m_oErrorRecord;
     if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
     if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE);
@@ -397,8 +399,12 @@ void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const G
     if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
     m_oArrays.currentMode = eMode;
     if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) {
-        for (GLsizei i = 0; i < iPrimcount; ++i)
-            if (piCount[i] > 0 && piFirst[i] >= 0) DrawArraysCopy(eMode, piFirst[i], piCount[i]);
+        for (GLsizei i = 0; i < iPrimcount; ++i) {
+            if (piCount[i] < 1 || piFirst[i] < 0) continue;
+            CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
+            for (GLsizei k = 0; k < piCount[i]; ++k) ArrayElementGeneral(piFirst[i] + k);
+            CallDrawEntry<&GLDrawEntries::End>(this);
+        }
         return;
     }
     PrepareArrayDraw();
@@ -414,6 +420,7 @@ void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const G
 }
 
 void VertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    m_uiDraws += 1;
     GLErrorRecord& e = m_poExec->m_oErrorRecord;
     if (m_ucOpen || ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
     if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
