@@ -211,6 +211,7 @@ bool VertexPath::ResolveArraySources() {
     const ClientArrayRecord& r = a;
     ArrayCopySetup& o = m_oArrays.copy;
     const CurrentAttribRecord* c = m_poCurrent;
+    if (c == nullptr) return false;  // no sink: no current values to complete a vertex
     const MUINT8* const apucCurrent[kArraySlots] = {
         nullptr,
         reinterpret_cast<const MUINT8*>(c->normal),
