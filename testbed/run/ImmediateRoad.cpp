@@ -53,6 +53,35 @@ void Primitive(GLenum eMode, MUINT32 n, MUINT32 uiWidenAt, ImmediateRoadCounts* 
     poCounts->vertices += n;
 }
 
+// Array draws of a 24-vertex strip: from client memory, from a buffer
+// object, and indexed (16-bit indices naming the same vertices).
+void ArrayDraws(ImmediateRoadCounts* poCounts) {
+    constexpr GLenum kVertexArray = 0x8074, kFloat = 0x1406, kUShort = 0x1403, kArrayBuffer = 0x8892,
+                     kStaticDraw = 0x88E4, kTriangleStrip = 0x0005;
+    GLfloat afPositions[24 * 3];
+    GLushort ausIndices[24];
+    for (MUINT32 i = 0; i < 24; ++i) {
+        afPositions[3 * i] = GLfloat(i / 2);
+        afPositions[3 * i + 1] = GLfloat(i % 2) + 8.0f;
+        afPositions[3 * i + 2] = 0.5f;
+        ausIndices[i] = static_cast<GLushort>(i);
+    }
+    GLEntry::glVertexPointer(3, kFloat, 0, afPositions);
+    GLEntry::glEnableClientState(kVertexArray);
+    GLEntry::glDrawArrays(kTriangleStrip, 0, 24);
+    GLEntry::glDrawElements(kTriangleStrip, 24, kUShort, ausIndices);
+    GLuint uiBuffer = 0;
+    GLEntry::glGenBuffers(1, &uiBuffer);
+    GLEntry::glBindBuffer(kArrayBuffer, uiBuffer);
+    GLEntry::glBufferData(kArrayBuffer, sizeof afPositions, afPositions, kStaticDraw);
+    GLEntry::glVertexPointer(3, kFloat, 0, nullptr);
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    GLEntry::glDrawArrays(kTriangleStrip, 0, 24);
+    GLEntry::glDisableClientState(kVertexArray);
+    GLEntry::glDeleteBuffers(1, &uiBuffer);
+    poCounts->vertices += 3 * 24;
+}
+
 }  // namespace
 
 bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
@@ -78,6 +107,7 @@ bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertice
             Primitive(0x0006, 6, 6, poCounts);        // GL_TRIANGLE_FAN
             Primitive(0x0005, 6000, 6000, poCounts);  // GL_TRIANGLE_STRIP across wraps
             Primitive(0x0002, 40, 20, poCounts);      // GL_LINE_LOOP, w = 2 from its 21st vertex
+            ArrayDraws(poCounts);
             GLEntry::glFinish();
             poPath->AttachVertexBuffer(nullptr);
         }

@@ -21,7 +21,9 @@ struct ImmediateRoadCounts {
 // core link), makes a context current, attaches a vertex buffer over the
 // three DMA buffers and the device to its hardware path and draws through
 // the entry points: a coloured fan, a strip long enough to wrap, a line loop
-// whose layout widens inside the primitive; glFinish sends the last list.
+// whose layout widens inside the primitive, then a strip drawn from arrays
+// (client memory, a buffer object, 16-bit indices); glFinish sends the last
+// list.
 bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                             GLDmaBuffer* poList, ImmediateRoadCounts* poCounts);
 

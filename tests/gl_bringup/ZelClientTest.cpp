@@ -5,9 +5,13 @@
 // closed with nothing left behind in the kernel core.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Linux/lib/zel/ICDLinuxLib.h"
 #include "Linux/lib/zel/ZelDevice.h"
+#include "Linux/lib/zel/ZelNodeTree.h"
+#include "core/runtime/GlobalAllocator.h"
 #include "BringUpSupport.h"
 #include "core/mm/KernelRequester.h"
 #include "testbed/kdevice/KdeviceWire.h"
@@ -38,6 +42,33 @@ TEST(ZelClient, TheNineEntriesOverTheKernelCore) {
     ASSERT_NE(area, nullptr);
     // The mapping is the area's size: its last byte (the mutex's) is reachable.
     static_cast<volatile MUINT8*>(area)[kZelDrawableAreaBytes - 1] = 0;
+    // The window accessors touch exactly their bytes, and nothing outside the window.
+    {
+        const MUINT32 size = device->GetWindowSize(), last = size - 8;
+        MUINT32 saved = 0;
+        device->ReadMemory32(last, &saved);
+        device->WriteMemory32(last, 0x11223344u);
+        device->WriteMemory8(last + 1, 0xAB);
+        MUINT32 word = 0;
+        MUINT8 byte = 0;
+        device->ReadMemory32(last, &word);
+        device->ReadMemory8(last + 1, &byte);
+        EXPECT_EQ(word, 0x1122AB44u) << "the byte write changed byte 1 only";
+        EXPECT_EQ(byte, 0xABu);
+        for (MUINT32 o : {size - 3, size, 0xFFFFFFFEu}) {
+            device->WriteMemory32(o, 0xFFFFFFFFu);
+            word = 1;
+            device->ReadMemory32(o, &word);
+            EXPECT_EQ(word, 0u) << "offset " << o << " is outside the window";
+        }
+        device->WriteMemory8(size, 0xFF);
+        byte = 1;
+        device->ReadMemory8(size, &byte);
+        EXPECT_EQ(byte, 0u);
+        device->ReadMemory32(last, &word);
+        EXPECT_EQ(word, 0x1122AB44u) << "no write outside the window reached it";
+        device->WriteMemory32(last, saved);
+    }
 
     ZelScreenTableEntry table[kZelTableScreens] = {};
     table[0].pvDevice = device;
@@ -54,6 +85,44 @@ TEST(ZelClient, TheNineEntriesOverTheKernelCore) {
     EXPECT_EQ(ZELCloseDevice(device), 1u);
     ZelSetDeviceSeam(nullptr);
     EXPECT_EQ(link.Stop(), 0) << "the kernel core kept blocks after the last close";
+}
+
+// Counts the blocks freed through it; allocates through the real allocator.
+class FreeCounter final : public IAllocator {
+public:
+    explicit FreeCounter(IAllocator* poReal) : real(poReal) {}
+    void* Alloc(MUINT32 n) override { return real->Alloc(n); }
+    void Free(void* pv) override {
+        freed.push_back(pv);
+        real->Free(pv);
+    }
+    IAllocator* real;
+    std::vector<void*> freed;
+};
+
+// A teardown frees every node of a list and of the child lists below it,
+// and no end node.
+TEST(ZelClient, ReleasingANodeTreeFreesEveryNodeButTheEndNodes) {
+    GlobalAllocator::Acquire();
+    FreeCounter counter(g_poAllocator);
+    IAllocator* real = g_poAllocator;
+    g_poAllocator = &counter;
+    auto node = [](ZelTreeNode* next, ZelTreeNode* child) {
+        auto* n = static_cast<ZelTreeNode*>(g_poAllocator->Alloc(sizeof(ZelTreeNode)));
+        *n = {next, child, 0};
+        return n;
+    };
+    ZelTreeNode end1{nullptr, nullptr, 1}, end2{nullptr, nullptr, 1}, end3{nullptr, nullptr, 1};
+    ZelTreeNode* c = node(&end2, &end3);
+    ZelTreeNode* b = node(&end1, &end3);
+    ZelTreeNode* a = node(b, c);
+    ReleaseNodeTree(nullptr, &end1);
+    EXPECT_TRUE(counter.freed.empty()) << "a root that is the end node frees nothing";
+    ReleaseNodeTree(nullptr, a);
+    g_poAllocator = real;
+    std::vector<void*> want = {c, a, b};
+    EXPECT_EQ(counter.freed, want) << "the child list first, then the node, then its next";
+    GlobalAllocator::Release();
 }
 
 TEST(ZelClient, AnOpenThatTheKernelRefusesGivesNull) {

@@ -34,10 +34,18 @@ public:
     MUINT64 GetFrameBufferBusAddress() override { return m_uiOffset; }
     MUINT32 GetWindowSize() override { return m_uiSize; }
     void* GetBoardMemory() override { return m_pucWindow; }
-    void WriteMemory32(MUINT32 o, MUINT32 v) override { *reinterpret_cast<volatile MUINT32*>(m_pucWindow + o) = v; }
-    void ReadMemory8(MUINT32 o, MUINT8* p) override { *p = m_pucWindow[o]; }
-    void ReadMemory32(MUINT32 o, MUINT32* p) override { *p = *reinterpret_cast<volatile MUINT32*>(m_pucWindow + o); }
-    void WriteMemory8(MUINT32 o, MUINT8 v) override { m_pucWindow[o] = v; }
+    // The accesses stay inside the mapped window: one that would leave it
+    // (or come before the window is mapped) reads 0 and writes nothing.
+    void WriteMemory32(MUINT32 o, MUINT32 v) override {
+        if (InWindow(o, 4)) *reinterpret_cast<volatile MUINT32*>(m_pucWindow + o) = v;
+    }
+    void ReadMemory8(MUINT32 o, MUINT8* p) override { *p = InWindow(o, 1) ? m_pucWindow[o] : 0; }
+    void ReadMemory32(MUINT32 o, MUINT32* p) override {
+        *p = InWindow(o, 4) ? *reinterpret_cast<volatile MUINT32*>(m_pucWindow + o) : 0;
+    }
+    void WriteMemory8(MUINT32 o, MUINT8 v) override {
+        if (InWindow(o, 1)) m_pucWindow[o] = v;
+    }
     MBOOL IsBoardPresent() override { return 1; }
     MBOOL HasDirectRegisterAccess() override { return 0; }
     void WriteConfig32(MUINT32, MUINT32) override {}
@@ -69,6 +77,8 @@ public:
     MBOOL QueryRegistryValue(const char*, MUINT32*, MUINT32*) override { return 0; }
 
 private:
+    bool InWindow(MUINT32 o, MUINT32 n) const { return m_pucWindow != nullptr && o <= m_uiSize && n <= m_uiSize - o; }
+
     MUINT32 m_auiLocation[3];
     MUINT32 m_uiOffset;
     MUINT32 m_uiSize;

@@ -147,7 +147,10 @@ void VertexPath::Flush() {
 
 void VertexPath::Validate() {
     NoteNeighbourCall(NeighbourCall::PathValidate);
-    if (m_eKind == Kind::Hardware) ValidateState();
+    if (m_eKind != Kind::Hardware) return;
+    ValidateState();
+    // The array entries and their layout follow the arrays and the layout.
+    if (m_poExec != nullptr) ReselectSourceMode();
 }
 
 void VertexPath::Activate() { NoteNeighbourCall(NeighbourCall::PathActivate); }

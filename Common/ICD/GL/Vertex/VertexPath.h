@@ -16,6 +16,7 @@
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/GL/Vertex/ArrayDraw.h"
 #include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 
 class GLAttribSink;
@@ -175,6 +176,14 @@ public:
         } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&
                              uiIndex <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) {
             m_uiVertices += 1;
+        } else if constexpr (uiIndex >= kDrawEntryIndex<&GLDrawEntries::ArrayElement>) {
+            // The array entries before a source mode installed them.
+            if (m_eKind == Kind::Hardware) {
+                ReselectSourceMode();
+                CallDrawEntry<Member>(this, args...);
+            } else {
+                m_uiDraws += 1;
+            }
         } else {
             m_uiDraws += 1;
         }
@@ -283,6 +292,52 @@ public:
     // when the hardware path now feeds that material colour itself.
     static MUINT32 OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace,
                                          GLenum ePname);
+
+    // ---- Array draws (entries 42-49) ----
+    // The mode the arrays call for: stream mode needs every enabled array
+    // fetchable by the hardware; this path draws arrays in copy mode.
+    void ChooseSourceMode(MUINT32* puiMode);
+    // Installs entries 42-49 of the mode and sets up its layout.
+    void SetSourceMode(MUINT32 uiMode, MUINT32 uiForce);
+    void ReselectSourceMode();
+    // glArrayElement: the selector picks a fast routine for three common
+    // layouts or the general one, which feeds the arrays through the sink.
+    void ArrayElementSelect(GLint i);
+    void ArrayElementGeneral(GLint i);
+    void ArrayElementPosition(GLint i);
+    void ArrayElementPositionNormal(GLint i);
+    void ArrayElementPositionNormalTex(GLint i);
+    void DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
+    void DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    void DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                               const void* pvIndices);
+    void DrawElementArrayCopy(GLenum eMode, GLsizei iCount);
+    void DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount);
+    void MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType, const void* const* ppvIndices,
+                           GLsizei iPrimcount);
+    // The copy layout, its converters and its copy routine from the arrays
+    // and the immediate-mode layout.
+    void SetupCopyLayout();
+    // The array sources of a draw, bounded by their storage; false when an
+    // enabled array the layout reads has no data.
+    bool ResolveArraySources();
+    // Brings the vertex buffer to the copy layout before vertices are copied.
+    void PrepareArrayDraw();
+    // Vertices [first, first + count) as a primitive of the mode.
+    void CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount);
+    // The indices (trimmed to whole primitives) drawn through the indexed copy.
+    template <class Index>
+    void DrawIndexed(GLsizei iCount, const Index* pIndices, GLenum eMode);
+    // An element draw replayed through glBegin, glArrayElement and glEnd.
+    template <class Index>
+    void ReplayIndexed(GLenum eMode, GLsizei iCount, const Index* pIndices);
+    // The layout the vertex buffer's vertices are written in, back to the
+    // immediate-mode one once the array vertices are submitted.
+    void EndArrayDraw();
+    // The program objects of the binding that fail validation.
+    bool ProgramFailsValidation();
+    ArrayDrawState m_oArrays;
 
     Kind             m_eKind;
     GLApiExec*       m_poExec = nullptr;

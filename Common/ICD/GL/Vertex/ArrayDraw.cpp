@@ -1,0 +1,528 @@
+// The hardware path's array draws in copy mode: the commands and their
+// checks, the copy layout, and the range copy into the vertex buffer with its
+// splitting of draws that do not fit.
+#include "Common/ICD/GL/Vertex/ArrayDraw.h"
+
+#include <string.h>
+
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Vertex/ArrayCopy.h"
+#include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
+#include "Common/ICD/GL/Vertex/ListGeometry.h"
+#include "Common/ICD/GL/Vertex/VertexArrayState.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+
+static_assert(kArraySlots == kWriterCount, "one source per writer slot");
+
+namespace {
+
+constexpr GLenum kLineLoop = 2, kLineStrip = 3;
+
+VertexLayout LayoutOf(const ArrayDrawState& s) {
+    VertexLayout l;
+    l.position = s.sizes[0];
+    l.normal = s.sizes[1];
+    l.color = s.sizes[2];
+    l.secondaryColor = s.sizes[3];
+    l.fogCoord = s.sizes[4];
+    for (MUINT32 u = 0; u < 4; ++u) l.texCoord[u] = s.sizes[5 + u];
+    l.edgeFlag = s.sizes[kArraySlotEdgeFlag];
+    return l;
+}
+
+// The vertices of a chunk of a split draw: limit - 6 rounded to whole
+// primitives of the mode (0: the mode cannot be split at this limit).
+MUINT32 SplitChunk(GLenum eMode, MUINT32 uiLimit) {
+    const MUINT32 c = uiLimit > 6 ? uiLimit - 6 : 0;
+    switch (eMode) {
+        case 0: return c;
+        case 1: return c & ~1u;
+        case 3: return c > 1 ? c : 0;
+        case 4: return c > 2 ? c - c % 3 : 0;
+        case 5: case 6: case 9: return c > 2 ? c : 0;
+        case 7: return c & ~3u;
+        case 8: return c > 3 ? c & ~1u : 0;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+// ---- Source modes ------------------------------------------------------------------
+
+void VertexPath::ChooseSourceMode(MUINT32* puiMode) {
+    const ClientArrayRecord& r = m_poExec->VertexArrays();
+    m_oArrays.allFetchable = 1;
+    m_oArrays.constantNeeded = 0;
+    *puiMode = kSourceModeCopy;
+    if (!r.enabled[kArrayVertex]) return;
+    // An attribute of the layout without an enabled array would come from a
+    // constant stream.
+    const MUINT8 aucUsed[kArraySlots] = {1, m_oLayout.normal, m_oLayout.color, m_oLayout.secondaryColor,
+                                         m_oLayout.fogCoord, m_oLayout.texCoord[0], m_oLayout.texCoord[1],
+                                         m_oLayout.texCoord[2], m_oLayout.texCoord[3], 0};
+    for (MUINT32 k = 1; k < kArraySlots; ++k)
+        if (aucUsed[k] && !r.enabled[kSlotArrays[k]]) m_oArrays.constantNeeded = 1;
+    // Stream mode binds buffer objects as vertex streams, which takes a
+    // device that fetches vertices itself; this path's device draws only
+    // from its vertex buffer, so every array draw is a copy.
+    m_oArrays.allFetchable = 0;
+}
+
+void VertexPath::SetSourceMode(MUINT32 uiMode, MUINT32) {
+    if (uiMode != kSourceModeCopy) {
+        m_oArrays.sourceMode = uiMode;
+        return;
+    }
+    entries.ArrayElement = static_cast<void (GLDrawTable::*)(GLint)>(&VertexPath::ArrayElementSelect);
+    entries.DrawElements =
+        static_cast<void (GLDrawTable::*)(GLenum, GLsizei, GLenum, const void*)>(&VertexPath::DrawElementsCopy);
+    entries.DrawRangeElements = static_cast<void (GLDrawTable::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+        &VertexPath::DrawRangeElementsCopy);
+    entries.DrawArrays = static_cast<void (GLDrawTable::*)(GLenum, GLint, GLsizei)>(&VertexPath::DrawArraysCopy);
+    entries.DrawElementArray = static_cast<void (GLDrawTable::*)(GLenum, GLsizei)>(&VertexPath::DrawElementArrayCopy);
+    entries.DrawRangeElementArray =
+        static_cast<void (GLDrawTable::*)(GLenum, GLuint, GLuint, GLsizei)>(&VertexPath::DrawRangeElementArrayCopy);
+    entries.MultiDrawArrays = static_cast<void (GLDrawTable::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
+        &VertexPath::MultiDrawArraysCopy);
+    entries.MultiDrawElements =
+        static_cast<void (GLDrawTable::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
+            &VertexPath::MultiDrawElements);
+    SetupCopyLayout();
+    if (m_oArrays.sourceMode != uiMode) {
+        m_uiDirty |= 0x0A;
+        m_oArrays.sourceMode = uiMode;
+    }
+}
+
+void VertexPath::ReselectSourceMode() {
+    MUINT32 uiMode = kSourceModeCopy;
+    ChooseSourceMode(&uiMode);
+    SetSourceMode(uiMode, 1);
+}
+
+// ---- Copy layout -------------------------------------------------------------------
+
+void VertexPath::SetupCopyLayout() {
+    const ClientArrayRecord& r = m_poExec->VertexArrays();
+    AttributeConverterSet& c = ArrayConverters();
+    ArrayDrawState& s = m_oArrays;
+    ArrayCopySetup& o = s.copy;
+    const MUINT8 aucBefore[kArraySlots] = {s.sizes[0], s.sizes[1], s.sizes[2], s.sizes[3], s.sizes[4],
+                                           s.sizes[5], s.sizes[6], s.sizes[7], s.sizes[8], s.sizes[9]};
+    s.vertexEnabled = r.enabled[kArrayVertex];
+
+    // Position: always the vertex array, as floats of its own size.
+    const ClientArrayFormat& p = r.formats[kArrayVertex];
+    const MUINT32 t = p.type & 0xF;
+    const bool bPositionValid = p.size >= 2 && p.size <= 4 && t < kTypeRows;
+    s.sizes[0] = bPositionValid ? static_cast<MUINT8>(p.size) : 0;
+    s.types[0] = p.type;
+    s.arrays[0] = 1;
+    o.slots[0].converter = bPositionValid ? c.m_apoPosition[t][p.size - 2][p.size - 2] : nullptr;
+    o.slots[0].fromArray = 1;
+    if (o.slots[0].converter == nullptr) s.vertexEnabled = 0;
+
+    // The other slots: in the layout when the immediate-mode layout carries
+    // them; from their array when it is enabled and of a type the
+    // converters serve, else from the current value.
+    const MUINT8 aucLayout[kArraySlots] = {0, m_oLayout.normal, m_oLayout.color, m_oLayout.secondaryColor,
+                                           m_oLayout.fogCoord, m_oLayout.texCoord[0], m_oLayout.texCoord[1],
+                                           m_oLayout.texCoord[2], m_oLayout.texCoord[3], m_oLayout.edgeFlag};
+    constexpr MUINT32 F = glenum::FLOAT & 0xF;
+    for (MUINT32 k = 1; k < kArraySlots; ++k) {
+        ArraySlotSource& src = o.slots[k];
+        const ClientArrayFormat& f = r.formats[kSlotArrays[k]];
+        const MUINT32 ft = f.type & 0xF;
+        const MUINT32 L = aucLayout[k];
+        src.fromArray = 0;
+        src.converter = nullptr;
+        s.sizes[k] = static_cast<MUINT8>(L);
+        s.types[k] = glenum::FLOAT;
+        if (L == 0) continue;
+        const AttributeConverter* poArray = nullptr;
+        MUINT32 uiSize = L;
+        if (r.enabled[kSlotArrays[k]] && GLTypeBytes(f.type) != 0) {
+            switch (k) {
+                case 1: poArray = f.size == 3 ? c.m_apoNormal[ft][1] : nullptr; break;
+                case 2:
+                    if (f.size == 3 || f.size == 4) {
+                        uiSize = static_cast<MUINT32>(f.size);
+                        poArray = c.m_apoColor[ft][f.size - 3][uiSize == 4 ? 5 : 1];
+                    }
+                    break;
+                case 3: poArray = f.size == 3 || f.size == 4 ? c.m_apoColor[ft][f.size - 3][1] : nullptr; break;
+                case 4: poArray = f.size == 1 ? c.m_apoFogCoord[ft][1] : nullptr; break;
+                case kArraySlotEdgeFlag: src.fromArray = 1; break;
+                default:
+                    if (f.size >= 1 && f.size <= 4) {
+                        uiSize = static_cast<MUINT32>(f.size);
+                        poArray = c.m_apoTexCoord[ft][f.size - 1][uiSize];
+                    }
+                    break;
+            }
+        }
+        if (poArray != nullptr) {
+            src.fromArray = 1;
+            src.converter = poArray;
+            s.sizes[k] = static_cast<MUINT8>(uiSize);
+            s.types[k] = f.type;
+        } else if (k != kArraySlotEdgeFlag) {
+            // The current value: four floats (three for the normal, one for the fog coordinate).
+            uiSize = L;
+            switch (k) {
+                case 1: src.converter = c.m_apoNormal[F][1]; break;
+                case 2: src.converter = c.m_apoColor[F][1][L == 4 ? 5 : 1]; break;
+                case 3: src.converter = c.m_apoColor[F][1][1]; break;
+                case 4: src.converter = c.m_apoFogCoord[F][1]; break;
+                default: src.converter = c.m_apoTexCoord[F][3][L]; break;
+            }
+        }
+        s.arrays[k] = src.fromArray;
+    }
+
+    MUINT32 auiOffsets[kDestinationOffsets];
+    o.vertexSize = LayoutOffsets(LayoutOf(s), auiOffsets);
+    o.liveCount = 0;
+    for (MUINT32 k = 1; k < kArraySlots; ++k) {
+        o.slots[k].offset = auiOffsets[k - 1];
+        if (s.sizes[k] != 0) o.live[o.liveCount++] = static_cast<MUINT8>(k);
+    }
+    if (memcmp(aucBefore, s.sizes, sizeof aucBefore) != 0) s.layoutUpdates += 1;
+
+    s.fastRow = FindFastCopyRow(s);
+    if (s.fastRow != 0) {
+        s.routine = FastCopyRoutine(s.fastRow);
+        const FastCopyRow& row = kFastCopyRows[s.fastRow - 1];
+        s.indexed = row.twin == kTwin || (row.twin == kTwinWithoutColorArray && !s.arrays[2]) ? FastCopyTwin(s.fastRow)
+                                                                                            : nullptr;
+    } else {
+        s.routine = &CopyGeneric;
+        s.indexed = nullptr;
+    }
+}
+
+bool VertexPath::ResolveArraySources() {
+    VertexArrayState& a = m_poExec->VertexArrays();
+    const ClientArrayRecord& r = a;
+    ArrayCopySetup& o = m_oArrays.copy;
+    const CurrentAttribRecord* c = m_poCurrent;
+    if (c == nullptr) return false;  // no sink: no current values to complete a vertex
+    const MUINT8* const apucCurrent[kArraySlots] = {
+        nullptr,
+        reinterpret_cast<const MUINT8*>(c->normal),
+        reinterpret_cast<const MUINT8*>(m_pfColorSource),
+        reinterpret_cast<const MUINT8*>(c->secondaryColor),
+        reinterpret_cast<const MUINT8*>(&c->fogCoord),
+        reinterpret_cast<const MUINT8*>(c->texCoords[0]),
+        reinterpret_cast<const MUINT8*>(c->texCoords[1]),
+        reinterpret_cast<const MUINT8*>(c->texCoords[2]),
+        reinterpret_cast<const MUINT8*>(c->texCoords[3]),
+        nullptr};
+    const GLfloat fEdge = (c->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
+    o.currentEdge[0] = o.currentEdge[1] = fEdge;
+    bool bAll = true;
+    for (MUINT32 k = 0; k < kArraySlots; ++k) {
+        ArraySlotSource& s = o.slots[k];
+        if (k != 0 && m_oArrays.sizes[k] == 0) continue;
+        if (!s.fromArray) {
+            s.base = apucCurrent[k];
+            s.stride = 0;
+            s.elements = ~0ull;
+            continue;
+        }
+        const ClientArrayFormat& f = r.formats[kSlotArrays[k]];
+        const MUINT32 uiBytes = k == kArraySlotEdgeFlag ? 1 : static_cast<MUINT32>(f.size) * GLTypeBytes(f.type);
+        s.stride = f.stride != 0 ? static_cast<MUINT32>(f.stride) : uiBytes;
+        if (f.buffer == 0 && f.objectId == 0) {
+            // Client memory: its extent is the application's to keep.
+            s.base = static_cast<const MUINT8*>(f.pointer);
+            s.elements = s.base != nullptr ? ~0ull : 0;
+        } else {
+            // A buffer object: only elements wholly inside its storage are read.
+            MUINT32 uiSize = 0;
+            const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize)
+                                                                 : nullptr;
+            const MUINT64 ullStart = f.offset;
+            if (pucData == nullptr || ullStart + uiBytes > uiSize) {
+                s.base = nullptr;
+                s.elements = 0;
+            } else {
+                s.base = pucData + ullStart;
+                s.elements = (uiSize - ullStart - uiBytes) / s.stride + 1;
+            }
+        }
+        if (s.base == nullptr) bAll = false;
+    }
+    return bAll;
+}
+
+MUINT64 ReadableElements(const ArrayDrawState& s) {
+    MUINT64 n = ~0ull;
+    for (MUINT32 k = 0; k < kArraySlots; ++k)
+        if ((k == 0 || s.sizes[k] != 0) && s.copy.slots[k].fromArray && s.copy.slots[k].elements < n)
+            n = s.copy.slots[k].elements;
+    return n;
+}
+
+// ---- Preparation and range copy ----------------------------------------------------
+
+void VertexPath::PrepareArrayDraw() {
+    SetupCopyLayout();
+    VertexBuffer* vb = m_poVertexBuffer;
+    const VertexLayout oLayout = LayoutOf(m_oArrays);
+    const MUINT32 uiSize = m_oArrays.copy.vertexSize;
+    if (vb->stride != uiSize || vb->limit == 0 || m_oWrittenLayout != oLayout) {
+        // The vertices of another layout go out first; the device draws the
+        // following ones at the array layout's size.
+        m_oWrittenLayout = oLayout;
+        vb->SetStride(uiSize);
+    }
+}
+
+void VertexPath::EndArrayDraw() {
+    const VertexLayout oLayout = LayoutOf(m_oArrays);
+    if (oLayout == m_oLayout) return;
+    // The buffer holds vertices of the array layout: the next glBegin sets
+    // its own vertex size again (which submits them first), and the next
+    // array draw finds the layout it left.
+    m_oWrittenLayout = m_oLayout;
+    m_poVertexBuffer->limit = 0;
+}
+
+void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) {
+    VertexBuffer& vb = *m_poVertexBuffer;
+    const ArrayDrawState& s = m_oArrays;
+    const MUINT32 uiSize = s.copy.vertexSize;
+    // A line loop is a line strip closed by a second copy of its first
+    // vertex; GL closes a loop of two vertices as well (back to the first).
+    const bool bClose = eMode == kLineLoop && uiCount >= 2;
+    const GLenum eDraw = eMode == kLineLoop ? kLineStrip : eMode;
+    if (vb.limit == 0) {
+        vb.limit = vb.capacity;
+        vb.mode = VertexBuffer::kNoMode;
+    }
+    MUINT32 n = uiCount + (bClose ? 1 : 0);
+    if (n >= uiCount) {
+        if (MUINT8* pucRoom = vb.ReservePrimitive(&n, eDraw); pucRoom != nullptr) {
+            if (bClose) {
+                s.routine(s.copy, pucRoom, uiFirst, uiFirst + n - 1);
+                s.routine(s.copy, pucRoom + size_t(n - 1) * uiSize, uiFirst, uiFirst + 1);
+            } else {
+                s.routine(s.copy, pucRoom, uiFirst, uiFirst + n);
+            }
+            if (vb.count + 6 > vb.limit) {
+                vb.Submit();
+                vb.start = vb.count;
+            }
+            return;
+        }
+    }
+    // The draw does not fit: chunks of whole primitives, the open primitive's
+    // shared vertices carried across each submit by ReserveVertices.
+    if (!vb.ListEmpty()) vb.Submit();
+    if (static_cast<MINT32>(eDraw) != vb.mode) {
+        vb.BeginPrimitive(eDraw);
+        vb.mode = static_cast<MINT32>(eDraw);
+        vb.beginMode = eDraw;
+    }
+    vb.start = vb.count;
+    const MUINT32 uiChunk = SplitChunk(eDraw, vb.limit);
+    if (uiChunk == 0) return;
+    auto room = [&vb, uiSize](MUINT32 k) -> MUINT8* {
+        if (vb.count + k > vb.limit) return vb.ReserveVertices(k);
+        MUINT8* p = vb.base + size_t(vb.count) * uiSize;
+        vb.count += k;
+        return p;
+    };
+    MUINT32 uiRemaining = uiCount;
+    MUINT32 uiAt = uiFirst;
+    while (uiRemaining > 0) {
+        const MUINT32 uiTake = uiChunk < uiRemaining ? uiChunk : uiRemaining;
+        uiRemaining -= uiTake;
+        MUINT8* pucRoom = room(uiTake);
+        if (pucRoom == nullptr) break;
+        s.routine(s.copy, pucRoom, uiAt, uiAt + uiTake);
+        uiAt += uiTake;
+    }
+    if (bClose) {
+        if (MUINT8* pucRoom = room(1); pucRoom != nullptr) s.routine(s.copy, pucRoom, uiFirst, uiFirst + 1);
+    }
+    vb.CallPrimitiveEnd();
+    if (vb.count + 6 > vb.limit) {
+        vb.Submit();
+        vb.start = vb.count;
+    }
+}
+
+// ---- The commands ------------------------------------------------------------------
+
+bool VertexPath::ProgramFailsValidation() {
+    GLSLProgramState& g = m_poExec->GlslProgram();
+    for (const GLSLProgramObject* po : {g.EffectiveVertexProgram(), g.EffectiveFragmentProgram()})
+        if (po != nullptr && po->FailsValidation()) return true;
+    return false;
+}
+
+void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    m_uiDraws += 1;
+    GLErrorRecord& e = m_poExec->m_oErrorRecord;
+    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
+    if (iCount < 0 || iFirst < 0) return e.Record(glenum::INVALID_VALUE);
+    if (m_ucOpen || ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
+    m_oArrays.currentMode = eMode;
+    if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) {
+        // Without a vertex buffer the path builds vertices one by one.
+        CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
+        for (GLsizei k = 0; k < iCount; ++k) ArrayElementGeneral(iFirst + k);
+        CallDrawEntry<&GLDrawEntries::End>(this);
+        return;
+    }
+    PrepareArrayDraw();
+    // Every element the draw reads lies inside its array's storage, or nothing is drawn.
+    if (m_oArrays.vertexEnabled && ResolveArraySources() &&
+        MUINT64(iFirst) + MUINT64(iCount) <= ReadableElements(m_oArrays))
+        CopyArrayRange(eMode, static_cast<MUINT32>(iFirst), static_cast<MUINT32>(iCount));
+    EndArrayDraw();
+}
+
+void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
+    m_uiDraws += 1;
+    GLErrorRecord& e = m_poExec->m_oErrorRecord;
+    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
+    if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE);
+    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
+    m_oArrays.currentMode = eMode;
+    if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) {
+        for (GLsizei i = 0; i < iPrimcount; ++i) {
+            if (piCount[i] < 1 || piFirst[i] < 0) continue;
+            CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
+            for (GLsizei k = 0; k < piCount[i]; ++k) ArrayElementGeneral(piFirst[i] + k);
+            CallDrawEntry<&GLDrawEntries::End>(this);
+        }
+        return;
+    }
+    PrepareArrayDraw();
+    if (m_oArrays.vertexEnabled && ResolveArraySources()) {
+        const MUINT64 ullReadable = ReadableElements(m_oArrays);
+        for (GLsizei i = 0; i < iPrimcount; ++i) {
+            if (piCount[i] < 1 || piFirst[i] < 0) continue;
+            if (MUINT64(piFirst[i]) + MUINT64(piCount[i]) > ullReadable) continue;
+            CopyArrayRange(eMode, static_cast<MUINT32>(piFirst[i]), static_cast<MUINT32>(piCount[i]));
+        }
+    }
+    EndArrayDraw();
+}
+
+void VertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    m_uiDraws += 1;
+    GLErrorRecord& e = m_poExec->m_oErrorRecord;
+    if (m_ucOpen || ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
+    if (iCount == 0) return;
+    GLsizei n = iCount;
+    if (CheckPrimitiveCount(&e, eMode, &n) == kHwCodeNone) return;
+    m_oArrays.currentMode = eMode;
+    VertexArrayState& a = m_poExec->VertexArrays();
+    if (!static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) return;
+    const MUINT32 uiBytes =
+        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT
+            ? GLTypeBytes(eType)
+            : 0;
+    if (uiBytes == 0) return e.Record(glenum::INVALID_VALUE);
+    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
+    if (!m_oArrays.clientIndices && a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER)) {
+        // The indices lie in the bound element buffer from the given offset;
+        // a list that passes the end of its storage is not drawn.
+        MUINT32 uiSize = 0;
+        const MUINT8* pucData = a.SharedObjects() != nullptr
+                                    ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
+                                    : nullptr;
+        const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
+        if (pucData == nullptr || ullOffset + MUINT64(n) * uiBytes > uiSize) return;
+        pucIndices = pucData + ullOffset;
+    }
+    if (pucIndices == nullptr) return;
+    switch (uiBytes) {
+        case 1: return DrawIndexed(n, pucIndices, eMode);
+        case 2: return DrawIndexed(n, reinterpret_cast<const MUINT16*>(pucIndices), eMode);
+        default: return DrawIndexed(n, reinterpret_cast<const MUINT32*>(pucIndices), eMode);
+    }
+}
+
+void VertexPath::DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                                       const void* pvIndices) {
+    if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    // The range locks the arrays for the draw; a lock the application holds
+    // is kept as it was.
+    ClientArrayRecord& r = m_poExec->VertexArrays();
+    const MINT32 iLockFirst = r.lockFirst, iLockCount = r.lockCount;
+    if (iLockCount == 0) {
+        r.lockFirst = static_cast<MINT32>(uiStart);
+        r.lockCount = static_cast<MINT32>(uiEnd - uiStart + 1);
+    }
+    CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, pvIndices);
+    r.lockFirst = iLockFirst;
+    r.lockCount = iLockCount;
+}
+
+namespace {
+// The element array's indices: client memory, or its buffer object's storage
+// from its offset (null when the buffer cannot be resolved), and how many
+// bytes of them may be read.
+const MUINT8* ElementArrayData(VertexArrayState& a, MUINT64* pullBytes) {
+    const ClientArrayRecord& r = a;
+    const ClientArrayFormat& f = r.formats[kArrayElement];
+    *pullBytes = ~0ull;
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
+    MUINT32 uiSize = 0;
+    const MUINT8* pucData = a.SharedObjects() != nullptr ? a.SharedObjects()->StorageOf(f.objectId, &uiSize) : nullptr;
+    if (pucData == nullptr || f.offset > uiSize) return nullptr;
+    *pullBytes = uiSize - f.offset;
+    return pucData + f.offset;
+}
+}  // namespace
+
+void VertexPath::DrawElementArrayCopy(GLenum eMode, GLsizei iCount) {
+    VertexArrayState& a = m_poExec->VertexArrays();
+    MUINT64 ullBytes = 0;
+    const MUINT8* pucIndices = ElementArrayData(a, &ullBytes);
+    const GLenum eType = static_cast<const ClientArrayRecord&>(a).elementType;
+    const MUINT32 uiBytes = GLTypeBytes(eType);
+    // An element array in a buffer object draws only when its storage holds every index.
+    if (ullBytes != ~0ull && iCount > 0 && uiBytes != 0 && MUINT64(iCount) * uiBytes > ullBytes) return;
+    if (pucIndices == nullptr && iCount > 0) return;
+    // The element buffer binding does not apply to the element array's pointer.
+    m_oArrays.clientIndices = 1;
+    CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, static_cast<const void*>(pucIndices));
+    m_oArrays.clientIndices = 0;
+}
+
+void VertexPath::DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount) {
+    if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    ClientArrayRecord& r = m_poExec->VertexArrays();
+    const MINT32 iLockFirst = r.lockFirst, iLockCount = r.lockCount;
+    if (iLockCount == 0) {
+        r.lockFirst = static_cast<MINT32>(uiStart);
+        r.lockCount = static_cast<MINT32>(uiEnd - uiStart + 1);
+    }
+    DrawElementArrayCopy(eMode, iCount);
+    r.lockFirst = iLockFirst;
+    r.lockCount = iLockCount;
+}
+
+void VertexPath::MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType, const void* const* ppvIndices,
+                                   GLsizei iPrimcount) {
+    GLErrorRecord& e = m_poExec->m_oErrorRecord;
+    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
+    if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE);
+    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    for (GLsizei i = 0; i < iPrimcount; ++i)
+        if (piCount[i] > 0) CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, piCount[i], eType, ppvIndices[i]);
+}

@@ -1,0 +1,177 @@
+// The copy routines of copy-mode array draws: every fast routine and indexed
+// twin writes the bytes the generic routine writes for its layout, from
+// arrays with padding in their strides and from current values alike; the
+// row a layout selects is its own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "Common/ICD/GL/Vertex/ArrayCopy.h"
+#include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+
+namespace {
+
+constexpr MUINT32 kVertices = 9;
+constexpr MUINT32 F = glenum::FLOAT & 0xF, D = glenum::DOUBLE & 0xF;
+
+// One row's layout with every attribute either from an array (floats, the
+// position of doubles where the row says) whose elements sit in padded
+// strides, or from a current value.
+struct Fixture {
+    ArrayDrawState state;
+    std::vector<std::vector<MUINT8>> storage;
+    GLfloat current[kArraySlots][4];
+
+    Fixture(const FastCopyRow& r, bool bCurrent, std::mt19937& rng) {
+        std::uniform_real_distribution<float> val(-100.0f, 100.0f);
+        const MUINT8 sizes[kArraySlots] = {3, r.normal, r.color, 0, r.fog, r.tex0, r.tex1, r.tex2, 0, 0};
+        AttributeConverterSet& c = ArrayConverters();
+        ArrayCopySetup& o = state.copy;
+        for (MUINT32 k = 0; k < kArraySlots; ++k) {
+            state.sizes[k] = sizes[k];
+            state.types[k] = k == 0 && r.positionDouble ? glenum::DOUBLE : glenum::FLOAT;
+            for (GLfloat& f : current[k]) f = val(rng);
+            if (sizes[k] == 0) continue;
+            // The position always, the others from arrays unless bCurrent (odd slots only).
+            const bool bArray = k == 0 || !bCurrent || (k % 2) == 0;
+            state.arrays[k] = bArray;
+            ArraySlotSource& s = o.slots[k];
+            s.fromArray = bArray;
+            s.elements = ~0ull;
+            const MUINT32 n = sizes[k];
+            const MUINT32 uiT = state.types[k] & 0xF;
+            if (!bArray) {
+                s.base = reinterpret_cast<const MUINT8*>(current[k]);
+                s.stride = 0;
+            } else {
+                const MUINT32 uiBytes = n * (uiT == D ? 8 : 4);
+                s.stride = uiBytes + 4 * (k + 1);  // padding between elements
+                storage.emplace_back(size_t(s.stride) * kVertices);
+                std::vector<MUINT8>& b = storage.back();
+                for (MUINT32 i = 0; i < kVertices; ++i)
+                    for (MUINT32 j = 0; j < n; ++j) {
+                        if (uiT == D) {
+                            const GLdouble d = val(rng) + 1.0 / 3.0;
+                            memcpy(&b[i * s.stride + 8 * j], &d, 8);
+                        } else {
+                            const GLfloat f = val(rng);
+                            memcpy(&b[i * s.stride + 4 * j], &f, 4);
+                        }
+                    }
+                s.base = b.data();
+            }
+            switch (k) {
+                case 0: s.converter = c.m_apoPosition[uiT][1][1]; break;
+                case 1: s.converter = c.m_apoNormal[F][1]; break;
+                case 2: s.converter = c.m_apoColor[F][bArray ? n - 3 : 1][n == 4 ? 5 : 1]; break;
+                case 4: s.converter = c.m_apoFogCoord[F][1]; break;
+                default: s.converter = c.m_apoTexCoord[F][bArray ? n - 1 : 3][n]; break;
+            }
+        }
+        VertexLayout l;
+        l.position = 3;
+        l.normal = r.normal;
+        l.color = r.color;
+        l.fogCoord = r.fog;
+        l.texCoord[0] = r.tex0;
+        l.texCoord[1] = r.tex1;
+        l.texCoord[2] = r.tex2;
+        MUINT32 offsets[kDestinationOffsets];
+        o.vertexSize = LayoutOffsets(l, offsets);
+        for (MUINT32 k = 1; k < kArraySlots; ++k) {
+            o.slots[k].offset = offsets[k - 1];
+            if (sizes[k] != 0) o.live[o.liveCount++] = static_cast<MUINT8>(k);
+        }
+    }
+
+    std::vector<MUINT8> Run(ArrayCopyRoutine pfn, MUINT32 first, MUINT32 end) {
+        std::vector<MUINT8> out(size_t(state.copy.vertexSize) * kVertices + 16, 0xCD);
+        pfn(state.copy, out.data(), first, end);
+        return out;
+    }
+};
+
+TEST(ArrayCopy, EveryFastRoutineWritesTheGenericRoutinesBytes) {
+    std::mt19937 rng(43);
+    ASSERT_NE(ArrayConverters().m_apoPosition[D][1][1], nullptr);
+    for (MUINT32 row = 1; row <= kFastCopyRowCount; ++row) {
+        for (bool bCurrent : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "row " << row << (bCurrent ? ", current values" : ", arrays"));
+            Fixture fx(kFastCopyRows[row - 1], bCurrent, rng);
+            EXPECT_EQ(FindFastCopyRow(fx.state), row) << "the layout selects its own row";
+            const std::vector<MUINT8> want = fx.Run(&CopyGeneric, 2, 7);
+            EXPECT_EQ(fx.Run(FastCopyRoutine(row), 2, 7), want);
+            // Only vertices 2 to 6 are written; the rest stays as it was.
+            EXPECT_EQ(want[5 * fx.state.copy.vertexSize], 0xCD);
+            EXPECT_EQ(fx.Run(FastCopyRoutine(row), 3, 3), std::vector<MUINT8>(want.size(), 0xCD)) << "first == end";
+            if (ArrayCopyRoutine twin = FastCopyTwin(row)) {
+                const MUINT32 idx[] = {2, 0, 8, 8, 5};
+                fx.state.copy.indices = idx;
+                EXPECT_EQ(fx.Run(twin, 0, 5), fx.Run(GenericIndexedRoutine(4), 0, 5));
+                // The twin writes vertex idx[k] where the range copy writes vertex k.
+                const std::vector<MUINT8> one = fx.Run(twin, 1, 2);
+                fx.state.copy.indices = nullptr;
+                const std::vector<MUINT8> vertex0 = fx.Run(&CopyGeneric, 0, 1);
+                EXPECT_EQ(0, memcmp(one.data(), vertex0.data(), fx.state.copy.vertexSize));
+            }
+        }
+    }
+}
+
+// The generic routine reads indices of their own width.
+TEST(ArrayCopy, GenericIndexedRoutineReadsEachIndexWidth) {
+    std::mt19937 rng(7);
+    Fixture fx(kFastCopyRows[7], true, rng);
+    const MUINT8 i8[] = {4, 1, 7};
+    const MUINT16 i16[] = {4, 1, 7};
+    const MUINT32 i32[] = {4, 1, 7};
+    fx.state.copy.indices = i32;
+    const std::vector<MUINT8> want = fx.Run(GenericIndexedRoutine(4), 0, 3);
+    fx.state.copy.indices = i16;
+    EXPECT_EQ(fx.Run(GenericIndexedRoutine(2), 0, 3), want);
+    fx.state.copy.indices = i8;
+    EXPECT_EQ(fx.Run(GenericIndexedRoutine(1), 0, 3), want);
+}
+
+// A three-float position with a 16-byte stride: 12 bytes per vertex, 4 skipped.
+TEST(ArrayCopy, PositionRowCopiesTwelveBytesOfEachStride) {
+    const GLfloat src[] = {1, 2, 3, -1, 4, 5, 6, -1, 7, 8, 9, -1};
+    ArrayDrawState s;
+    s.sizes[0] = 3;
+    s.types[0] = glenum::FLOAT;
+    s.arrays[0] = 1;
+    s.copy.slots[0] = {reinterpret_cast<const MUINT8*>(src), 16, ~0ull, nullptr, 0, 1};
+    s.copy.vertexSize = 12;
+    ASSERT_EQ(FindFastCopyRow(s), 1u);
+    GLfloat out[9] = {};
+    FastCopyRoutine(1)(s.copy, reinterpret_cast<MUINT8*>(out), 0, 3);
+    const GLfloat want[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(0, memcmp(out, want, sizeof want));
+}
+
+// Layouts outside the table, or with an array of another type, take the
+// generic routine.
+TEST(ArrayCopy, OtherLayoutsAndTypesHaveNoFastRow) {
+    ArrayDrawState s;
+    s.sizes[0] = 3;
+    s.types[0] = glenum::FLOAT;
+    s.sizes[2] = 4;
+    s.arrays[2] = 1;
+    s.types[2] = glenum::UNSIGNED_BYTE;
+    EXPECT_EQ(FindFastCopyRow(s), 0u) << "colour of unsigned bytes";
+    s.types[2] = glenum::FLOAT;
+    EXPECT_NE(FindFastCopyRow(s), 0u);
+    s.sizes[3] = 3;
+    EXPECT_EQ(FindFastCopyRow(s), 0u) << "a secondary colour";
+    s.sizes[3] = 0;
+    s.sizes[0] = 2;
+    EXPECT_EQ(FindFastCopyRow(s), 0u) << "a two-float position";
+    s.sizes[0] = 3;
+    s.types[0] = glenum::SHORT;
+    EXPECT_EQ(FindFastCopyRow(s), 0u) << "a position of shorts";
+}
+
+}  // namespace
