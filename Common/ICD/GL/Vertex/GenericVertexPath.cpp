@@ -85,6 +85,22 @@ void ForEachInput(const GLSLProgramObject& oProgram, MUINT32 uiElements, F f) {
     }
 }
 
+// The buffer object an array reads from and the byte offset into it: the id
+// recorded with the pointer, or, for an array whose pointer command recorded
+// only the bound name, the object of that name with the pointer as offset.
+// Id 0 when the array lies in client memory or its object is gone.
+MUINT32 ArrayObject(const VertexArrayState& a, const ClientArrayFormat& f, MUINT64* puiOffset) {
+    *puiOffset = f.offset;
+    if (f.objectId != 0) return f.objectId;
+    if (f.buffer == 0 || a.SharedObjects() == nullptr) return 0;
+    GLObjectBuffer* po = a.SharedObjects()->RetainArb(f.buffer);
+    if (po == nullptr) return 0;
+    const MUINT32 uiId = po->m_uiId;
+    po->Release();
+    *puiOffset = reinterpret_cast<uintptr_t>(f.pointer);
+    return uiId;
+}
+
 }  // namespace
 
 // ---- Construction and binding ------------------------------------------------------
@@ -180,7 +196,8 @@ MUINT32 GenericVertexPath::ChooseSourceMode() {
     const auto Visit = [&](MUINT8 ucEnabled, const ClientArrayFormat& f, bool bDisabledNeedsConstant) {
         if (ucEnabled) {
             // An array is fetched in place when it lies in a buffer object.
-            r->allArraysFetchable &= f.objectId != 0 ? 1 : 0;
+            MUINT64 uiOffset;
+            r->allArraysFetchable &= ArrayObject(a, f, &uiOffset) != 0 ? 1 : 0;
             n += r->allArraysFetchable;
         } else if (bDisabledNeedsConstant) {
             r->constantStreamNeeded = 1;
@@ -435,7 +452,9 @@ void GenericVertexPath::BuildStreamSources() {
                 E.type = static_cast<MUINT8>(G[f->type & 0xF][Min(uiWanted, ClampedSize(f->size)) - 1][uiNormalised].m_uiHwFormat);
             const MUINT32 uiStride =
                 f->stride != 0 ? static_cast<MUINT32>(f->stride) : ClampedSize(f->size) * ComponentBytes(f->type);
-            r->streams[s] = {s, f->objectId, uiStride, f->offset};
+            MUINT64 uiOffset;
+            const MUINT32 uiId = ArrayObject(a, *f, &uiOffset);
+            r->streams[s] = {s, uiId, uiStride, static_cast<MUINT32>(uiOffset)};
             s += 1;
             return;
         }
@@ -491,13 +510,15 @@ void GenericVertexPath::UseStreamSources(const ProgramSourceRecord& r) {
 const MUINT8* GenericVertexPath::ArrayData(const ClientArrayFormat& f, MUINT64* puiReadable) const {
     *puiReadable = ~MUINT64{0};
     if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
-    BufferObjectTable* poTable = m_poExec->VertexArrays().SharedObjects();
-    if (f.objectId == 0 || poTable == nullptr) return nullptr;
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    MUINT64 uiOffset;
+    const MUINT32 uiId = ArrayObject(a, f, &uiOffset);
+    if (uiId == 0) return nullptr;
     MUINT32 uiSize = 0;
-    const MUINT8* pucData = poTable->StorageOf(f.objectId, &uiSize);
-    if (pucData == nullptr || f.offset > uiSize) return nullptr;
-    *puiReadable = uiSize - f.offset;
-    return pucData + f.offset;
+    const MUINT8* pucData = a.SharedObjects()->StorageOf(uiId, &uiSize);
+    if (pucData == nullptr || uiOffset > uiSize) return nullptr;
+    *puiReadable = uiSize - uiOffset;
+    return pucData + uiOffset;
 }
 
 void GenericVertexPath::ResolveSource(const InputSource& s, const MUINT8** ppucAddress, MUINT32* puiStride,
