@@ -421,5 +421,61 @@ TEST_F(GenericPathTest, TheFrontValidatesOnceAndHandsOverWhenThePathChanges) {
     E::glRenderMode(0x1C00);
 }
 
+// A stored vertex with position and colour feeding a program that reads
+// position, normal and texture unit 0: the position from stream 0, the
+// normal and unit 0 from the constant stream, whose block takes their
+// current values.
+TEST_F(GenericPathTest, AStoredVertexDeclarationTakesMissingInputsFromTheConstantBlock) {
+    UseGeneric("void main() { gl_Position = gl_Vertex + vec4(gl_Normal, 0.0) + gl_MultiTexCoord0; }");
+    MUINT8 aucMap[kDeclarationSlots];
+    std::memset(aucMap, kSlotAbsent, sizeof aucMap);
+    aucMap[0] = 3;  // four-float position
+    aucMap[2] = 8;  // four normalised bytes of colour
+    std::vector<VertexInputElement> aoElements;
+    MUINT32 uiSize = 0, uiNeeds = 0;
+    MUINT8 aucIndex[kDeclarationSlots];
+    std::memset(aucIndex, kSlotAbsent, sizeof aucIndex);
+    EXPECT_EQ(Path()->BuildVertexDeclaration(aucMap, aoElements, &uiSize, &uiNeeds, aucIndex), 28u);
+    ASSERT_EQ(aoElements.size(), 3u);
+    const MUINT32 want[3][3] = {{0, 0, 3}, {1, 0, 2}, {1, 12, 3}};
+    for (MUINT32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(aoElements[i].stream, want[i][0]);
+        EXPECT_EQ(aoElements[i].offset, want[i][1]);
+        EXPECT_EQ(aoElements[i].type, want[i][2]);
+    }
+    EXPECT_EQ(uiSize, 28u);
+    EXPECT_EQ(uiNeeds, 1u);
+
+    E::glNormal3f(0.25f, -0.5f, 1.0f);
+    E::glMultiTexCoord4f(0x84C0, 1, 2, 3, 4);
+    E::glColor4f(9, 9, 9, 9);  // stored in the vertex: not in the block
+    std::vector<MUINT8> block(28, 0xEE);
+    Path()->WriteCurrentAttributes(block.data(), aoElements.data(), aucIndex);
+    GLfloat af[7];
+    std::memcpy(af, block.data(), sizeof af);
+    EXPECT_EQ(std::vector<GLfloat>(af, af + 7), (std::vector<GLfloat>{0.25f, -0.5f, 1.0f, 1, 2, 3, 4}));
+}
+
+// A program bound again takes back the sources it had, without a rebuild.
+TEST_F(GenericPathTest, AReboundProgramTakesBackItsSources) {
+    E::glVertexPointer(4, kFloat, 0, m_afPositions);
+    E::glEnableClientState(kVertexArray);
+    UseGeneric(kPositionColourGeneric);
+    GLint iFirst = 0;
+    E::glGetIntegerv(0x8B8D, &iFirst);  // GL_CURRENT_PROGRAM
+    Validate();
+    const InputSource* poFirst = Path()->m_poSources;
+    const MUINT32 uiMode = Path()->m_uiSourceMode;
+    ASSERT_NE(poFirst, nullptr);
+    E::glUseProgram(Link(kPositionNormal));
+    Validate();
+    EXPECT_NE(Path()->m_poSources, poFirst);
+    E::glUseProgram(static_cast<GLuint>(iFirst));
+    Validate();
+    EXPECT_EQ(Path()->m_poSources, poFirst);
+    EXPECT_EQ(Path()->m_uiSourceMode, uiMode);
+    EXPECT_EQ(Path()->m_ucArraysEnabled, 1);
+}
+
 }  // namespace
 }  // namespace gltest

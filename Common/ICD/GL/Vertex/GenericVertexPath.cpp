@@ -167,6 +167,9 @@ void GenericVertexPath::RebindProgram() {
     m_oProgramFormat.streamCount = 1;
     m_oProgramFormat.streams[0] = {0, m_uiVertexBufferHandle, poProgram->m_uiVertexStride, kStreamUnset};
     m_uiDirty |= kDirtyMask;
+    // A program bound again reuses the sources it had (rebuilt by the
+    // validation only when the arrays changed meanwhile).
+    if (r->savedSourceMode != 0) SetSourceMode(r->savedSourceMode, false);
 }
 
 void GenericVertexPath::Validate() {
