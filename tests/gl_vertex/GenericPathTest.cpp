@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
@@ -34,6 +35,7 @@ constexpr char kPositionColourGeneric[] =
     "attribute vec2 a;\n"
     "void main() { gl_Position = gl_Vertex + gl_Color + vec4(a, 0.0, 0.0); }";
 constexpr char kPositionNormal[] = "void main() { gl_Position = gl_Vertex + vec4(gl_Normal, 0.0); }";
+constexpr char kPositionOnlyForFront[] = "void main() { gl_Position = gl_Vertex; }";
 constexpr char kFragment[] = "void main() { gl_FragColor = vec4(1.0); }";
 
 // Usages of the input elements.
@@ -475,6 +477,48 @@ TEST_F(GenericPathTest, AReboundProgramTakesBackItsSources) {
     EXPECT_EQ(Path()->m_poSources, poFirst);
     EXPECT_EQ(Path()->m_uiSourceMode, uiMode);
     EXPECT_EQ(Path()->m_ucArraysEnabled, 1);
+}
+
+// An incomplete framebuffer object drops every checked command with
+// GL_INVALID_FRAMEBUFFER_OPERATION, once, keeping an earlier pending error;
+// glEvalMesh2 is not checked; glAccum's entry does nothing.
+TEST_F(GenericPathTest, AnIncompleteFramebufferDropsTheCheckedCommands) {
+    UseGeneric(kPositionOnlyForFront);
+    GenericPathDrawTable* poFront = Device()->GetGenericDrawFront();
+    GLDrawTable* t = poFront;
+    Exec().glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 3);
+    ASSERT_EQ(E::glGetError(), 0u);
+    const GLfloat afVertex[3] = {1, 2, 3};
+    struct Row {
+        const char* what;
+        std::function<void()> call;
+        GLenum error;
+    };
+    const Row rows[] = {
+        {"glBegin", [&] { (t->*t->entries.Begin)(0); }, 0x506},
+        {"glVertex3fv", [&] { (t->*t->entries.Vertex3fv)(afVertex); }, 0x506},
+        {"glRectf", [&] { (t->*t->entries.Rectf)(0, 0, 1, 1); }, 0x506},
+        {"glDrawArrays", [&] { (t->*t->entries.DrawArrays)(0, 0, 0); }, 0x506},
+        {"glEvalMesh1", [&] { (t->*t->entries.EvalMesh1)(0x1B01, 0, 0); }, 0x506},
+        {"glEvalMesh2 is not checked", [&] { (t->*t->entries.EvalMesh2)(0x1B01, 0, 0, 0, 0); }, 0},
+        {"glAccum does nothing", [&] { (t->*t->entries.Accum)(0x0100, 1.0f); }, 0},
+    };
+    for (const Row& r : rows) {
+        Record()->drawTable = poFront;
+        const MUINT32 uiVertices = Path()->m_uiVertices;
+        r.call();
+        EXPECT_EQ(E::glGetError(), r.error) << r.what;
+        EXPECT_EQ(E::glGetError(), 0u) << r.what << ": one error";
+        EXPECT_EQ(Path()->m_uiVertices, uiVertices) << r.what;
+        EXPECT_FALSE(Path()->InBeginEnd()) << r.what;
+    }
+    // A pending error is kept.
+    E::glEnable(0x1234);
+    Record()->drawTable = poFront;
+    (t->*t->entries.Begin)(0);
+    EXPECT_EQ(E::glGetError(), 0x500u);
+    EXPECT_EQ(E::glGetError(), 0u);
+    Exec().glBindFramebufferEXT(glenum::FRAMEBUFFER_EXT, 0);
 }
 
 }  // namespace
