@@ -159,6 +159,26 @@ TEST_F(GenericPathTest, CopySourcesLayTheArrayVertexOutAndConvertItsInputs) {
     }
 }
 
+// A program deleted while current goes with its sources: a validation
+// without a program leaves the path reading nothing.
+TEST_F(GenericPathTest, TheSourcesOfADeletedProgramAreNotReadAgain) {
+    UseGeneric(kPositionColourGeneric);
+    E::glVertexPointer(4, kFloat, 0, m_afPositions);
+    E::glEnableClientState(kVertexArray);
+    Validate();
+    ASSERT_NE(Path()->m_poSources, nullptr);
+    GLint iProgram = 0;
+    E::glGetIntegerv(0x8B8D, &iProgram);  // GL_CURRENT_PROGRAM
+    E::glDeleteProgram(static_cast<GLuint>(iProgram));
+    E::glUseProgram(0);
+    Validate();
+    EXPECT_EQ(Path()->m_poSources, nullptr);
+    EXPECT_EQ(Path()->m_uiSourceCount, 0u);
+    std::vector<MUINT8> out(64, 0xEE);
+    Path()->ConvertSourceRange(out.data(), 0, 1);
+    EXPECT_EQ(out[0], 0xEE);
+}
+
 TEST_F(GenericPathTest, ADisabledVertexArrayLeavesTheSourcesInvalid) {
     UseGeneric(kPositionColourGeneric);
     E::glColorPointer(4, kUByte, 0, m_aucColours);

@@ -176,7 +176,15 @@ void GenericVertexPath::Validate() {
     if (m_poExec == nullptr) return;
     if (m_poExec->m_uiDirtyA & kDirtyPrograms) RebindProgram();
     ProgramSourceRecord* r = SourceRecord();
-    if (r == nullptr) return;
+    if (r == nullptr) {
+        // The sources in use belonged to a program's record, which may be
+        // gone with its program: nothing is read through them any more.
+        m_poSources = nullptr;
+        m_poElements = nullptr;
+        m_uiSourceCount = 0;
+        m_ucArraysEnabled = 0;
+        return;
+    }
     // The client-array state reports a change once per validation; the
     // serial lets each program notice it, not only the one bound then.
     if (m_poExec->VertexArrays().m_ucChanged) m_uiArraysSerial += 1;
@@ -252,7 +260,7 @@ void GenericVertexPath::SetSourceMode(MUINT32 uiMode, bool bForce) {
     m_uiSourceMode = uiMode;
 }
 
-void GenericVertexPath::InstallArrayEntries(MUINT32) {
+void GenericVertexPath::InstallArrayEntries(MUINT32 /*uiMode*/) {
     // The array draws are the vertex path's routines; until they read the
     // generic sources, entries 42-49 keep this path's counting handlers, so
     // an array draw on this path draws nothing rather than the wrong layout.
@@ -334,7 +342,10 @@ void GenericVertexPath::BuildCopySources() {
             break;
         case kUseTexCoord: {
             const MUINT32 u = E.usageIndex;
-            if (u >= 8) break;
+            if (u >= 8) {
+                k += 1;  // no such unit: skipped like an unknown usage
+                return;
+            }
             if (a.enabled[kArrayTexCoord0 + u]) {
                 const ClientArrayFormat& f = a.formats[kArrayTexCoord0 + u];
                 FromArray(f, Min(uiWanted, ClampedSize(f.size)), 0);
@@ -363,7 +374,10 @@ void GenericVertexPath::BuildCopySources() {
             E.type = kFloat1;
             break;
         case kUseGeneric: {
-            if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) break;
+            if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) {
+                k += 1;
+                return;
+            }
             const MUINT32 uiArray = static_cast<MUINT32>(iLocation) + 1;
             if (a.genericEnabled[uiArray]) {
                 const ClientArrayFormat& f = a.generic[uiArray];

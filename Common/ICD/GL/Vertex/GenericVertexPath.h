@@ -197,7 +197,7 @@ public:
     MUINT8               m_ucAllArraysFetchable = 0;
     MUINT32              m_uiSharedBlock = 0;
     MUINT32              m_uiArraysSerial = 1;    // bumped when the client-array state changed
-    MUINT32              m_uiVertexBufferHandle = 0;
+    MUINT32              m_uiVertexBufferHandle = 0;  // stream 0's resource in copy mode (none owned yet)
     GenericVertexFormat  m_oProgramFormat;      // the immediate-mode vertex
     GenericVertexFormat  m_oArrayFormat;        // the array vertex
     NormalSource         m_oNormalSource;
