@@ -57,6 +57,11 @@ MUINT32 ComponentBytes(GLenum eType) {
     }
 }
 
+// The bytes from one element of an array to the next (a zero stride packs them).
+MUINT32 ArrayStride(const ClientArrayFormat& f, MUINT32 uiComponents) {
+    return f.stride != 0 ? static_cast<MUINT32>(f.stride) : uiComponents * ComponentBytes(f.type);
+}
+
 MUINT32 ClampedSize(MINT32 iSize) { return iSize < 1 ? 1 : iSize > 4 ? 4 : static_cast<MUINT32>(iSize); }
 MUINT32 Min(MUINT32 a, MUINT32 b) { return a < b ? a : b; }
 
@@ -99,6 +104,50 @@ MUINT32 ArrayObject(const VertexArrayState& a, const ClientArrayFormat& f, MUINT
     po->Release();
     *puiOffset = reinterpret_cast<uintptr_t>(f.pointer);
     return uiId;
+}
+
+// Where an input's values come from: the enabled array that feeds it, or
+// the current value (with its float count; the position has none). Inputs
+// of unknown usages, units or locations have no feed.
+struct InputFeed {
+    bool known = false;
+    const ClientArrayFormat* array = nullptr;
+    MUINT32 normalised = 0;  // the array's integers read as fixed point
+    const void* value = nullptr;
+    MUINT32 valueCount = 4;
+};
+
+InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const VertexInputElement& E, MINT32 iLocation) {
+    InputFeed f;
+    const auto Use = [&](MUINT32 uiArray, MUINT32 uiNormalised, const void* pvValue, MUINT32 uiCount) {
+        f.known = true;
+        if (a.enabled[uiArray]) f.array = &a.formats[uiArray], f.normalised = uiNormalised;
+        else f.value = pvValue, f.valueCount = uiCount;
+    };
+    switch (E.usage) {
+    case kUsePosition: Use(kArrayVertex, 0, nullptr, 4); break;
+    case kUseNormal: Use(kArrayNormal, 1, c.normal, 3); break;
+    case kUseFog: Use(kArrayFogCoord, 0, &c.fogCoord, 1); break;
+    case kUseTexCoord:
+        if (E.usageIndex < 8) Use(kArrayTexCoord0 + E.usageIndex, 0, c.texCoords[E.usageIndex], 4);
+        break;
+    case kUseColour:
+        Use(E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor, 1, E.usageIndex == 0 ? c.color : c.secondaryColor, 4);
+        break;
+    case kUseGeneric:
+        if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) break;
+        f.known = true;
+        if (a.genericEnabled[iLocation + 1]) {
+            f.array = &a.generic[iLocation + 1];
+            f.normalised = f.array->normalized ? 1 : 0;
+        } else {
+            f.value = c.generic[iLocation];
+            f.valueCount = (E.type & 3) + 1u;
+        }
+        break;
+    default: break;
+    }
+    return f;
 }
 
 }  // namespace
@@ -199,41 +248,21 @@ void GenericVertexPath::Validate() {
 MUINT32 GenericVertexPath::ChooseSourceMode() {
     GLSLProgramObject* poProgram = Program();
     ProgramSourceRecord* r = SourceRecord();
-    if (poProgram == nullptr || r == nullptr) return kSourceCopy;
+    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return kSourceCopy;
     const VertexArrayState& a = m_poExec->VertexArrays();
     r->allArraysFetchable = 1;
     r->constantStreamNeeded = 0;
-    MUINT32 n = 0;
-    const auto Visit = [&](MUINT8 ucEnabled, const ClientArrayFormat& f, bool bDisabledNeedsConstant) {
-        if (ucEnabled) {
-            // An array is fetched in place when it lies in a buffer object.
-            MUINT64 uiOffset;
-            r->allArraysFetchable &= ArrayObject(a, f, &uiOffset) != 0 ? 1 : 0;
-            n += r->allArraysFetchable;
-        } else if (bDisabledNeedsConstant) {
-            r->constantStreamNeeded = 1;
-        }
-    };
+    MUINT32 n = 0;  // the enabled arrays while all of them are fetchable
     const std::vector<VertexInputElement>& aoList = poProgram->Declaration();
     ForEachInput(*poProgram, static_cast<MUINT32>(aoList.size()), [&](MUINT32 e, MINT32 iLocation) {
-        const VertexInputElement& E = aoList[e];
-        switch (E.usage) {
-        case kUsePosition: Visit(a.enabled[kArrayVertex], a.formats[kArrayVertex], false); break;
-        case kUseNormal: Visit(a.enabled[kArrayNormal], a.formats[kArrayNormal], true); break;
-        case kUseFog: Visit(a.enabled[kArrayFogCoord], a.formats[kArrayFogCoord], true); break;
-        case kUseTexCoord:
-            if (E.usageIndex < 8) Visit(a.enabled[kArrayTexCoord0 + E.usageIndex], a.formats[kArrayTexCoord0 + E.usageIndex], true);
-            break;
-        case kUseColour: {
-            const MUINT32 k = E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor;
-            Visit(a.enabled[k], a.formats[k], true);
-            break;
-        }
-        case kUseGeneric:
-            if (iLocation >= 0 && iLocation < static_cast<MINT32>(kGenericAttributes))
-                Visit(a.genericEnabled[iLocation + 1], a.generic[iLocation + 1], true);
-            break;
-        default: break;
+        const InputFeed f = FeedOf(a, *m_poCurrent, aoList[e], iLocation);
+        if (f.array != nullptr) {
+            // An array is fetched in place when it lies in a buffer object.
+            MUINT64 uiOffset;
+            r->allArraysFetchable &= ArrayObject(a, *f.array, &uiOffset) != 0 ? 1 : 0;
+            n += r->allArraysFetchable;
+        } else if (f.value != nullptr) {
+            r->constantStreamNeeded = 1;
         }
     });
     if (r->constantStreamNeeded) n += 1;
@@ -300,99 +329,43 @@ void GenericVertexPath::BuildCopySources() {
     ForEachInput(*poProgram, uiInputs, [&](MUINT32 e, MINT32 iLocation) {
         if (k >= r->sourceCount) return;
         VertexInputElement& E = L[e];
-        const MUINT32 uiWanted = (E.type & 3) + 1u;
+        InputSource& s = r->sources[k++];
         E.offset = static_cast<MUINT16>(V);
-        InputSource& s = r->sources[k];
-        const auto FromArray = [&](const ClientArrayFormat& f, MUINT32 uiSize, MUINT32 uiNormalised) {
-            const GenericAttribFormat& g = G[f.type & 0xF][uiSize - 1][uiNormalised];
+        const InputFeed f = FeedOf(a, c, E, iLocation);
+        if (!f.known) return;  // the input keeps its place and an empty source; the vertex does not grow
+        const MUINT32 uiWanted = (E.type & 3) + 1u;
+        if (E.usage == kUseNormal) {
+            // Always three components, normalised, through the shared normal source.
+            const GenericAttribFormat& g = f.array != nullptr ? G[f.array->type & 0xF][2][1] : G[glenum::FLOAT & 0xF][2][0];
+            MUINT64 uiReadable;
+            m_oNormalSource = f.array != nullptr ? NormalSource{ArrayStride(*f.array, 3), ArrayData(*f.array, &uiReadable)}
+                                                 : NormalSource{0, c.normal};
             s.converter = g.m_poConverter;
-            s.array = &f;
+            s.addressCell = &m_oNormalSource.address;
+            s.strideCell = &m_oNormalSource.stride;
+            E.type = f.array != nullptr ? static_cast<MUINT8>(g.m_uiHwFormat) : kFloat3;
+        } else if (E.usage == kUseFog) {
+            // One float, from the array's own type when there is one.
+            s.converter = G[(f.array != nullptr ? f.array->type : glenum::FLOAT) & 0xF][0][0].m_poConverter;
+            s.array = f.array;
+            s.valueAddress = &c.fogCoord;
+            s.addressCell = &s.valueAddress;
+            s.strideCell = &kZeroStride;
+            E.type = kFloat1;
+        } else if (f.array != nullptr) {
+            const GenericAttribFormat& g = G[f.array->type & 0xF][Min(uiWanted, ClampedSize(f.array->size)) - 1][f.normalised];
+            s.converter = g.m_poConverter;
+            s.array = f.array;
             E.type = static_cast<MUINT8>(g.m_uiHwFormat);
-        };
-        const auto FromValue = [&](const void* pv, MUINT32 uiCount) {
-            const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][uiCount - 1][0];
+        } else {
+            const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][f.valueCount - 1][0];
             s.converter = g.m_poConverter;
-            s.valueAddress = pv;
+            s.valueAddress = f.value;
             s.addressCell = &s.valueAddress;
             s.strideCell = &kZeroStride;
             E.type = static_cast<MUINT8>(g.m_uiHwFormat);
-        };
-        switch (E.usage) {
-        case kUsePosition: {
-            const ClientArrayFormat& f = a.formats[kArrayVertex];
-            FromArray(f, Min(uiWanted, ClampedSize(f.size)), 0);
-            break;
-        }
-        case kUseNormal:
-            if (a.enabled[kArrayNormal]) {
-                const ClientArrayFormat& f = a.formats[kArrayNormal];
-                MUINT64 uiReadable = 0;
-                m_oNormalSource = {f.stride != 0 ? static_cast<MUINT32>(f.stride) : 3 * ComponentBytes(f.type),
-                                   ArrayData(f, &uiReadable)};
-                const GenericAttribFormat& g = G[f.type & 0xF][2][1];
-                s.converter = g.m_poConverter;
-                E.type = static_cast<MUINT8>(g.m_uiHwFormat);
-            } else {
-                m_oNormalSource = {0, c.normal};
-                s.converter = G[glenum::FLOAT & 0xF][2][0].m_poConverter;
-                E.type = kFloat3;
-            }
-            s.addressCell = &m_oNormalSource.address;
-            s.strideCell = &m_oNormalSource.stride;
-            break;
-        case kUseTexCoord: {
-            const MUINT32 u = E.usageIndex;
-            if (u >= 8) {
-                k += 1;  // no such unit: skipped like an unknown usage
-                return;
-            }
-            if (a.enabled[kArrayTexCoord0 + u]) {
-                const ClientArrayFormat& f = a.formats[kArrayTexCoord0 + u];
-                FromArray(f, Min(uiWanted, ClampedSize(f.size)), 0);
-            } else {
-                FromValue(c.texCoords[u], 4);
-            }
-            break;
-        }
-        case kUseColour: {
-            const bool bPrimary = E.usageIndex == 0;
-            const MUINT32 uiArray = bPrimary ? kArrayColor : kArraySecondaryColor;
-            if (a.enabled[uiArray]) {
-                const ClientArrayFormat& f = a.formats[uiArray];
-                FromArray(f, Min(uiWanted, ClampedSize(f.size)), 1);
-            } else {
-                FromValue(bPrimary ? c.color : c.secondaryColor, 4);
-            }
-            break;
-        }
-        case kUseFog:
-            FromValue(&c.fogCoord, 1);
-            if (a.enabled[kArrayFogCoord]) {
-                s.array = &a.formats[kArrayFogCoord];
-                s.converter = G[a.formats[kArrayFogCoord].type & 0xF][0][0].m_poConverter;
-            }
-            E.type = kFloat1;
-            break;
-        case kUseGeneric: {
-            if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) {
-                k += 1;
-                return;
-            }
-            const MUINT32 uiArray = static_cast<MUINT32>(iLocation) + 1;
-            if (a.genericEnabled[uiArray]) {
-                const ClientArrayFormat& f = a.generic[uiArray];
-                FromArray(f, Min(uiWanted, ClampedSize(f.size)), f.normalized ? 1 : 0);
-            } else {
-                FromValue(c.generic[iLocation], uiWanted);
-            }
-            break;
-        }
-        default:
-            k += 1;  // the input keeps its place and an empty source; the vertex does not grow
-            return;
         }
         V += ElementTypeBytes(E.type);
-        k += 1;
     });
     r->vertexSize = static_cast<MUINT16>(V);
     RecordLayout(*r, L);
@@ -423,62 +396,25 @@ void GenericVertexPath::BuildStreamSources() {
     }
     ForEachInput(*poProgram, uiInputs, [&](MUINT32 e, MINT32 iLocation) {
         VertexInputElement& E = L[e];
+        const InputFeed f = FeedOf(a, c, E, iLocation);
+        if (!f.known) return;
         const MUINT32 uiWanted = (E.type & 3) + 1u;
-        const ClientArrayFormat* f = nullptr;
-        MUINT32 uiNormalised = 0;
-        const void* pvValue = nullptr;
-        MUINT32 uiValueCount = 4;
-        switch (E.usage) {
-        case kUsePosition: f = &a.formats[kArrayVertex]; break;
-        case kUseNormal:
-            if (a.enabled[kArrayNormal]) f = &a.formats[kArrayNormal], uiNormalised = 1;
-            else pvValue = c.normal, uiValueCount = 3;
-            break;
-        case kUseTexCoord:
-            if (E.usageIndex >= 8) return;
-            if (a.enabled[kArrayTexCoord0 + E.usageIndex]) f = &a.formats[kArrayTexCoord0 + E.usageIndex];
-            else pvValue = c.texCoords[E.usageIndex];
-            break;
-        case kUseColour: {
-            const MUINT32 uiArray = E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor;
-            if (a.enabled[uiArray]) f = &a.formats[uiArray], uiNormalised = 1;
-            else pvValue = E.usageIndex == 0 ? c.color : c.secondaryColor;
-            break;
-        }
-        case kUseFog:
-            if (a.enabled[kArrayFogCoord]) f = &a.formats[kArrayFogCoord];
-            else pvValue = &c.fogCoord, uiValueCount = 1;
-            break;
-        case kUseGeneric:
-            if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) return;
-            if (a.genericEnabled[iLocation + 1]) {
-                f = &a.generic[iLocation + 1];
-                uiNormalised = f->normalized ? 1 : 0;
-            } else {
-                pvValue = c.generic[iLocation];
-                uiValueCount = uiWanted;
-            }
-            break;
-        default: return;
-        }
-        if (f != nullptr) {
+        if (f.array != nullptr) {
             if (s >= kMaxStreams) return;
+            const ClientArrayFormat& A = *f.array;
             E.stream = static_cast<MUINT16>(s);
             E.offset = 0;
             if (E.usage != kUseFog)
-                E.type = static_cast<MUINT8>(G[f->type & 0xF][Min(uiWanted, ClampedSize(f->size)) - 1][uiNormalised].m_uiHwFormat);
-            const MUINT32 uiStride =
-                f->stride != 0 ? static_cast<MUINT32>(f->stride) : ClampedSize(f->size) * ComponentBytes(f->type);
+                E.type = static_cast<MUINT8>(G[A.type & 0xF][Min(uiWanted, ClampedSize(A.size)) - 1][f.normalised].m_uiHwFormat);
             MUINT64 uiOffset;
-            const MUINT32 uiId = ArrayObject(a, *f, &uiOffset);
-            r->streams[s] = {s, uiId, uiStride, static_cast<MUINT32>(uiOffset)};
+            const MUINT32 uiId = ArrayObject(a, A, &uiOffset);
+            r->streams[s] = {s, uiId, ArrayStride(A, ClampedSize(A.size)), static_cast<MUINT32>(uiOffset)};
             s += 1;
             return;
         }
         if (m >= r->sourceCount) return;
-        InputSource& o = r->sources[m];
-        E.offset = static_cast<MUINT16>(K);
-        const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][uiValueCount - 1][0];
+        InputSource& o = r->sources[m++];
+        const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][f.valueCount - 1][0];
         o.converter = g.m_poConverter;
         o.inputIndex = e;
         if (E.usage == kUseNormal) {
@@ -486,13 +422,13 @@ void GenericVertexPath::BuildStreamSources() {
             o.addressCell = &m_oNormalSource.address;
             o.strideCell = &m_oNormalSource.stride;
         } else {
-            o.valueAddress = pvValue;
+            o.valueAddress = f.value;
             o.addressCell = &o.valueAddress;
             o.strideCell = &kZeroStride;
         }
+        E.offset = static_cast<MUINT16>(K);
         E.type = static_cast<MUINT8>(g.m_uiHwFormat);
         K += ElementTypeBytes(E.type);
-        m += 1;
     });
     r->constantSize = static_cast<MUINT16>(K);
     r->streamCount = s;
@@ -543,7 +479,7 @@ void GenericVertexPath::ResolveSource(const InputSource& s, const MUINT8** ppucA
     if (s.array != nullptr) {
         const ClientArrayFormat& f = *s.array;
         *puiElementBytes = ClampedSize(f.size) * ComponentBytes(f.type);
-        *puiStride = f.stride != 0 ? static_cast<MUINT32>(f.stride) : *puiElementBytes;
+        *puiStride = ArrayStride(f, ClampedSize(f.size));
         *ppucAddress = ArrayData(f, puiReadable);
         return;
     }
