@@ -343,7 +343,7 @@ void GenericVertexPath::BuildCopySources() {
             s.converter = g.m_poConverter;
             s.addressCell = &m_oNormalSource.address;
             s.strideCell = &m_oNormalSource.stride;
-            E.type = f.array != nullptr ? static_cast<MUINT8>(g.m_uiHwFormat) : kFloat3;
+            E.type = static_cast<MUINT8>(f.array != nullptr ? g.m_uiHwFormat : MUINT32{kFloat3});
         } else if (E.usage == kUseFog) {
             // One float, from the array's own type when there is one.
             s.converter = G[(f.array != nullptr ? f.array->type : glenum::FLOAT) & 0xF][0][0].m_poConverter;
