@@ -61,6 +61,7 @@ bool RunVertexBuffer();
 bool RunGLPresent();
 bool RunPixelUnit();
 bool RunSoftwarePath();
+bool RunGenericPath();
 bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
 

@@ -6,6 +6,7 @@
 #include "core/runtime/GlobalAllocator.h"
 
 struct DeclarationEntry;
+struct ProgramSourceRecord;
 
 struct ProgramBinding {
     const DeclarationEntry* declaration = nullptr;  // the vertex path's cache entry
@@ -18,8 +19,17 @@ struct ProgramBinding {
     MUINT32  linkSerial = 0;
     MUINT32  stamps[7] = {};  // transform, viewport, point, lighting, texture, fog, front face
     MUINT64  owner = 0;       // the identity of the program object the record was made for
+    ProgramSourceRecord* sourceRecord = nullptr;    // the generic vertex path's sources of the program
 
-    ~ProgramBinding() { FreeElements(); }
+    ~ProgramBinding() {
+        FreeElements();
+        ReleaseSourceRecord();
+    }
+    // The generic vertex path's record of the program, made zeroed on first
+    // use with one input source per input of the program; null when it
+    // cannot be had.
+    ProgramSourceRecord* GetHardwareProgram(MUINT32 uiInputs);
+    void ReleaseSourceRecord();
     // A new array of n words; the old one is freed without copying. False
     // (no array) when it cannot be had.
     bool ResizeElements(MUINT32 n) {

@@ -11,7 +11,6 @@
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
     : m_oHardwarePath(VertexPath::Kind::Hardware),
-      m_oGenericPath(VertexPath::Kind::Generic),
       m_oSoftwarePath(poExec, poSink),
       m_oNullDrawTable(poExec),
       m_oInvalidOperationDrawTable(&poExec->m_oErrorRecord),
@@ -47,7 +46,8 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
     m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
-    m_oGenericPath.Bind(poExec, poRecord);
+    m_oGenericPath.Attach(poExec, poRecord, m_oHwDrawFront.sink);
+    m_oGenericPath.Bind(0, 0);
     m_oSoftwarePath.Bind(poRecord);
     m_oHwDrawFront.Bind(poRecord);
     m_oGenericDrawFront.Bind(poRecord);

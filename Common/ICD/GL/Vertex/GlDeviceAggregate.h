@@ -11,6 +11,8 @@
 #include "Common/ICD/GL/Program/GLSLHwProgramSource.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Texture/TexelBoxCopier.h"
+#include "Common/ICD/GL/Vertex/GenericPathDrawTable.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
@@ -123,14 +125,14 @@ public:
     GLDrawTable* FrontFor(MUINT32 uiModeBits);
 
     VertexPath* GetVertexPath() { return &m_oHardwarePath; }
-    VertexPath* GetGenericVertexPath() { return &m_oGenericPath; }
+    GenericVertexPath* GetGenericVertexPath() { return &m_oGenericPath; }
     SoftwareVertexPath* GetSoftwareVertexPath() { return &m_oSoftwarePath; }
     // The texel box copier of the texture image commands.
     TexelBoxCopier* GetTexelBoxCopier() { return &m_oTexelBoxCopier; }
     DeviceNullDrawTable* GetDeviceNullDrawTable() { return &m_oNullDrawTable; }
     InvalidOperationDrawTable* GetInvalidOperationDrawTable() { return &m_oInvalidOperationDrawTable; }
     HwDrawFront* GetHwDrawFront() { return &m_oHwDrawFront; }
-    GLDrawFront* GetGenericDrawFront() { return &m_oGenericDrawFront; }
+    GenericPathDrawTable* GetGenericDrawFront() { return &m_oGenericDrawFront; }
     GLDrawFront* GetGLDrawFront() { return &m_oSoftwareDrawFront; }
     GLCallForwarder* GetCallForwarder() { return &m_oCallForwarder; }
 
@@ -160,12 +162,12 @@ private:
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;
     HwStateTarget             m_oHwState;
     VertexPath                m_oHardwarePath;
-    VertexPath                m_oGenericPath;
+    GenericVertexPath         m_oGenericPath;
     SoftwareVertexPath        m_oSoftwarePath;
     DeviceNullDrawTable       m_oNullDrawTable;
     InvalidOperationDrawTable m_oInvalidOperationDrawTable;
     HwDrawFront               m_oHwDrawFront;
-    GLDrawFront               m_oGenericDrawFront;
+    GenericPathDrawTable      m_oGenericDrawFront;
     GLDrawFront               m_oSoftwareDrawFront;
     GLCallForwarder           m_oCallForwarder;
     TexelBoxCopier            m_oTexelBoxCopier;

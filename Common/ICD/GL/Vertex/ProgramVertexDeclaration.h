@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "core/runtime/MTypes.h"
 
 struct VertexInputElement;
@@ -16,8 +17,7 @@ struct VertexInputElement;
 constexpr MUINT32 kDeclarationSlots = 28;
 constexpr MUINT8 kSlotAbsent = 255;
 
-// Bytes of the 23 element type codes (0 for the codes without a format).
-constexpr MUINT8 kElementTypeBytes[23] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 0, 0, 4, 8, 8, 4, 4, 4, 8, 0};
+// Bytes of an element type code (0 for the codes without a format).
 constexpr MUINT32 ElementTypeBytes(MUINT32 uiType) { return uiType < 23 ? kElementTypeBytes[uiType] : 0; }
 
 // vertexMap: per slot the element type of the stored vertex, or 255;

@@ -1,0 +1,824 @@
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
+
+#include <string.h>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/ProgramBinding.h"
+#include "Common/ICD/GL/Program/VertexProgramCache.h"
+#include "Common/ICD/GL/State/EvaluatorState.h"
+#include "Common/ICD/GL/Vertex/VertexArrayState.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+namespace {
+
+// Usages of the input elements.
+enum : MUINT8 { kUsePosition = 0, kUseNormal = 3, kUseTexCoord = 5, kUseColour = 10, kUseFog = 11, kUseGeneric = 15 };
+// Float element types: one to four floats.
+enum : MUINT8 { kFloat1 = 0, kFloat2 = 1, kFloat3 = 2, kFloat4 = 3 };
+
+// A zero stride for the sources that read one current value.
+constexpr MUINT32 kZeroStride = 0;
+
+template <auto Member, class... A>
+constexpr auto IgnoreFor(void (GLDrawTable::*)(A...)) {
+    return static_cast<void (GLDrawTable::*)(A...)>(&GenericVertexPath::template IgnoreVertex<Member, A...>);
+}
+
+// The vertex entries inside glBegin/glEnd (writing vertices) and outside (doing nothing).
+struct GenericEntrySets {
+    GLDrawEntries inside{};
+    GLDrawEntries outside{};
+    GenericEntrySets() {
+        FillDrawEntries<GenericVertexPath>(inside);
+        outside = inside;
+#define R7V_GENERIC_IDLE(Index, Entry, Params)                                \
+    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&         \
+                  Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)          \
+        outside.Entry = IgnoreFor<&GLDrawEntries::Entry>(outside.Entry);
+        R7V_GL_DRAW_ENTRIES(R7V_GENERIC_IDLE)
+#undef R7V_GENERIC_IDLE
+    }
+};
+const GenericEntrySets& EntrySets() {
+    static const GenericEntrySets s_oSets;
+    return s_oSets;
+}
+
+MUINT32 ComponentBytes(GLenum eType) {
+    switch (eType) {
+    case glenum::BYTE: case glenum::UNSIGNED_BYTE: return 1;
+    case glenum::SHORT: case glenum::UNSIGNED_SHORT: return 2;
+    case glenum::DOUBLE: return 8;
+    default: return 4;
+    }
+}
+
+// The bytes from one element of an array to the next (a zero stride packs them).
+MUINT32 ArrayStride(const ClientArrayFormat& f, MUINT32 uiComponents) {
+    return f.stride != 0 ? static_cast<MUINT32>(f.stride) : uiComponents * ComponentBytes(f.type);
+}
+
+MUINT32 ClampedSize(MINT32 iSize) { return iSize < 1 ? 1 : iSize > 4 ? 4 : static_cast<MUINT32>(iSize); }
+MUINT32 Min(MUINT32 a, MUINT32 b) { return a < b ? a : b; }
+
+// Copies kind + 1 words (kinds above 3 copy nothing).
+inline void CopyWords(MUINT8* pucDest, const void* pvSource, MUINT32 uiKind) {
+    if (uiKind <= 3) memcpy(pucDest, pvSource, (uiKind + 1) * 4);
+}
+inline void CopyRecord(MUINT8* pucVertex, const ProgramCopyRecord* r, const void* pvSource) {
+    if (r != nullptr) CopyWords(pucVertex + r->destination, pvSource, r->kind);
+}
+
+// The visit of every element input of the program, group by group.
+template <class F>
+void ForEachInput(const GLSLProgramObject& oProgram, MUINT32 uiElements, F f) {
+    MINT32 iGroups = oProgram.m_iAttributeCount;
+    if (iGroups > static_cast<MINT32>(GLSLProgramObject::kAttributeEntries))
+        iGroups = GLSLProgramObject::kAttributeEntries;
+    for (MINT32 g = 0; g < iGroups; ++g) {
+        const GLSLAttributeEntry& a = oProgram.m_aoAttributes[g];
+        const MINT32 iLength = a.matrix ? a.size : 1;
+        for (MINT32 j = 0; j < iLength; ++j) {
+            const MINT64 iElement = MINT64{a.firstElement} + j;
+            if (a.firstElement < 0 || iElement >= MINT64{uiElements}) continue;
+            f(static_cast<MUINT32>(iElement), a.internalLocation + j);
+        }
+    }
+}
+
+// The buffer object an array reads from and the byte offset into it: the id
+// recorded with the pointer, or, for an array whose pointer command recorded
+// only the bound name, the object of that name with the pointer as offset.
+// Id 0 when the array lies in client memory or its object is gone.
+MUINT32 ArrayObject(const VertexArrayState& a, const ClientArrayFormat& f, MUINT64* puiOffset) {
+    *puiOffset = f.offset;
+    if (f.objectId != 0) return f.objectId;
+    if (f.buffer == 0 || a.SharedObjects() == nullptr) return 0;
+    GLObjectBuffer* po = a.SharedObjects()->RetainArb(f.buffer);
+    if (po == nullptr) return 0;
+    const MUINT32 uiId = po->m_uiId;
+    po->Release();
+    *puiOffset = reinterpret_cast<uintptr_t>(f.pointer);
+    return uiId;
+}
+
+// Where an input's values come from: the enabled array that feeds it, or
+// the current value (with its float count; the position has none). Inputs
+// of unknown usages, units or locations have no feed.
+struct InputFeed {
+    bool known = false;
+    const ClientArrayFormat* array = nullptr;
+    MUINT32 normalised = 0;  // the array's integers read as fixed point
+    const void* value = nullptr;
+    MUINT32 valueCount = 4;
+};
+
+InputFeed FeedOf(const VertexArrayState& a, const CurrentAttribRecord& c, const VertexInputElement& E, MINT32 iLocation) {
+    InputFeed f;
+    const auto Use = [&](MUINT32 uiArray, MUINT32 uiNormalised, const void* pvValue, MUINT32 uiCount) {
+        f.known = true;
+        if (a.enabled[uiArray]) f.array = &a.formats[uiArray], f.normalised = uiNormalised;
+        else f.value = pvValue, f.valueCount = uiCount;
+    };
+    switch (E.usage) {
+    case kUsePosition: Use(kArrayVertex, 0, nullptr, 4); break;
+    case kUseNormal: Use(kArrayNormal, 1, c.normal, 3); break;
+    case kUseFog: Use(kArrayFogCoord, 0, &c.fogCoord, 1); break;
+    case kUseTexCoord:
+        if (E.usageIndex < 8) Use(kArrayTexCoord0 + E.usageIndex, 0, c.texCoords[E.usageIndex], 4);
+        break;
+    case kUseColour:
+        Use(E.usageIndex == 0 ? kArrayColor : kArraySecondaryColor, 1, E.usageIndex == 0 ? c.color : c.secondaryColor, 4);
+        break;
+    case kUseGeneric:
+        if (iLocation < 0 || iLocation >= static_cast<MINT32>(kGenericAttributes)) break;
+        f.known = true;
+        if (a.genericEnabled[iLocation + 1]) {
+            f.array = &a.generic[iLocation + 1];
+            f.normalised = f.array->normalized ? 1 : 0;
+        } else {
+            f.value = c.generic[iLocation];
+            f.valueCount = (E.type & 3) + 1u;
+        }
+        break;
+    default: break;
+    }
+    return f;
+}
+
+}  // namespace
+
+// ---- Construction and binding ------------------------------------------------------
+
+GenericVertexPath::GenericVertexPath() {
+    entries = EntrySets().outside;
+    m_oConverters.Install();
+}
+
+GenericVertexPath::~GenericVertexPath() { m_oConverters.Reset(); }
+
+void GenericVertexPath::Attach(GLApiExec* poExec, GLCurrentRecord* poRecord, GLAttribSink* poSink) {
+    m_poExec = poExec;
+    m_poRecord = poRecord;
+    m_poSink = poSink;
+    m_poCurrent = poSink != nullptr ? poSink->CurrentAttributes() : nullptr;
+}
+
+void GenericVertexPath::Bind(MUINT32 uiTag, MUINT32 uiSharedBlock) {
+    m_uiBindTag = uiTag;
+    m_uiDirty = ~0u;
+    m_uiSharedBlock = uiSharedBlock;
+}
+
+// ---- Program ----------------------------------------------------------------------
+
+GLSLProgramObject* GenericVertexPath::Program() const {
+    return m_poExec != nullptr ? m_poExec->GlslProgram().EffectiveVertexProgram() : nullptr;
+}
+
+ProgramBinding* GenericVertexPath::Binding() const {
+    return m_poExec != nullptr ? m_poExec->GlslProgram().GetVertexBinding() : nullptr;
+}
+
+VertexProgramCache* GenericVertexPath::Cache() const {
+    return m_poExec != nullptr ? m_poExec->GlslProgram().DeclarationCache() : nullptr;
+}
+
+ProgramSourceRecord* GenericVertexPath::SourceRecord() const {
+    GLSLProgramObject* poProgram = Program();
+    ProgramBinding* poBinding = Binding();
+    if (poProgram == nullptr || poBinding == nullptr) return nullptr;
+    return poBinding->GetHardwareProgram(static_cast<MUINT32>(poProgram->Declaration().size()));
+}
+
+void GenericVertexPath::RebindProgram() {
+    GLSLProgramObject* poProgram = Program();
+    ProgramSourceRecord* r = SourceRecord();
+    if (poProgram == nullptr || r == nullptr) return;
+    const std::vector<VertexInputElement>& aoList = poProgram->Declaration();
+    VertexProgramCache* poCache = Cache();
+    // A program linked again since its layout was looked up has a new input list.
+    if (r->linkSerial != poProgram->m_uiLinkSerial) {
+        r->programLayout = nullptr;
+        r->linkSerial = poProgram->m_uiLinkSerial;
+    }
+    if (r->programLayout == nullptr && poCache != nullptr) {
+        const MUINT32 n = static_cast<MUINT32>(aoList.size());
+        r->programLayout = poCache->Lookup(aoList.data(), n, VertexProgramCache::ComputeKey(aoList.data(), n));
+    }
+    m_oProgramFormat = GenericVertexFormat{};
+    m_oProgramFormat.layout = r->programLayout;
+    m_oProgramFormat.vertexSize = poProgram->m_uiVertexStride;
+    m_oProgramFormat.streamCount = 1;
+    m_oProgramFormat.streams[0] = {0, m_uiVertexBufferHandle, poProgram->m_uiVertexStride, kStreamUnset};
+    m_uiDirty |= kDirtyMask;
+    // A program bound again reuses the sources it had (rebuilt by the
+    // validation only when the arrays changed meanwhile).
+    if (r->savedSourceMode != 0) SetSourceMode(r->savedSourceMode, false);
+}
+
+void GenericVertexPath::Validate() {
+    if (m_poExec == nullptr) return;
+    if (m_poExec->m_uiDirtyA & kDirtyPrograms) RebindProgram();
+    ProgramSourceRecord* r = SourceRecord();
+    if (r == nullptr) {
+        // The sources in use belonged to a program's record, which may be
+        // gone with its program: nothing is read through them any more.
+        m_poSources = nullptr;
+        m_poElements = nullptr;
+        m_uiSourceCount = 0;
+        m_ucArraysEnabled = 0;
+        return;
+    }
+    // The client-array state reports a change once per validation; the
+    // serial lets each program notice it, not only the one bound then.
+    if (m_poExec->VertexArrays().m_ucChanged) m_uiArraysSerial += 1;
+    if (r->arraysSerial != m_uiArraysSerial) {
+        ReselectSourceMode();
+        r->arraysSerial = m_uiArraysSerial;
+    }
+}
+
+// ---- Source mode ------------------------------------------------------------------
+
+MUINT32 GenericVertexPath::ChooseSourceMode() {
+    GLSLProgramObject* poProgram = Program();
+    ProgramSourceRecord* r = SourceRecord();
+    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return kSourceCopy;
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    r->allArraysFetchable = 1;
+    r->constantStreamNeeded = 0;
+    MUINT32 n = 0;  // the enabled arrays while all of them are fetchable
+    const std::vector<VertexInputElement>& aoList = poProgram->Declaration();
+    ForEachInput(*poProgram, static_cast<MUINT32>(aoList.size()), [&](MUINT32 e, MINT32 iLocation) {
+        const InputFeed f = FeedOf(a, *m_poCurrent, aoList[e], iLocation);
+        if (f.array != nullptr) {
+            // An array is fetched in place when it lies in a buffer object.
+            MUINT64 uiOffset;
+            r->allArraysFetchable &= ArrayObject(a, *f.array, &uiOffset) != 0 ? 1 : 0;
+            n += r->allArraysFetchable;
+        } else if (f.value != nullptr) {
+            r->constantStreamNeeded = 1;
+        }
+    });
+    if (r->constantStreamNeeded) n += 1;
+    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    if (n > 0 && r->allArraysFetchable == 1 && oCaps.vertexBufferObjects != 0 && n <= kMaxStreams) return kSourceStream;
+    return a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER) ? kSourceStream : kSourceCopy;
+}
+
+void GenericVertexPath::SetSourceMode(MUINT32 uiMode, bool bForce) {
+    ProgramSourceRecord* r = SourceRecord();
+    if (r != nullptr) {
+        r->savedSourceMode = uiMode;
+        if (uiMode == 2 || uiMode == kSourceStream) {
+            if (bForce) BuildStreamSources();
+            else UseStreamSources(*r);
+        } else if (uiMode == kSourceCopy) {
+            if (bForce) BuildCopySources();
+            else UseCopySources(*r);
+        }
+    }
+    if (uiMode == m_uiSourceMode) return;
+    InstallArrayEntries(uiMode);
+    m_uiDirty |= kDirtySourceMode;
+    m_uiSourceMode = uiMode;
+}
+
+void GenericVertexPath::InstallArrayEntries(MUINT32 /*uiMode*/) {
+    // The array draws are the vertex path's routines; until they read the
+    // generic sources, entries 42-49 keep this path's counting handlers, so
+    // an array draw on this path draws nothing rather than the wrong layout.
+    const GLDrawEntries& s = EntrySets().inside;
+#define R7V_GENERIC_ARRAY(Index, Entry, Params) \
+    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::ArrayElement>) entries.Entry = s.Entry;
+    R7V_GL_DRAW_ENTRIES(R7V_GENERIC_ARRAY)
+#undef R7V_GENERIC_ARRAY
+}
+
+// ---- Sources ----------------------------------------------------------------------
+
+void GenericVertexPath::RecordLayout(ProgramSourceRecord& r, std::vector<VertexInputElement>& aoList) {
+    VertexProgramCache* poCache = Cache();
+    const MUINT32 n = static_cast<MUINT32>(aoList.size());
+    r.arrayLayout = poCache != nullptr ? poCache->Lookup(aoList.data(), n, VertexProgramCache::ComputeKey(aoList.data(), n))
+                                       : nullptr;
+}
+
+void GenericVertexPath::BuildCopySources() {
+    GLSLProgramObject* poProgram = Program();
+    ProgramSourceRecord* r = SourceRecord();
+    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    std::vector<VertexInputElement> L = poProgram->Declaration();
+    const MUINT32 uiInputs = static_cast<MUINT32>(L.size());
+    for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
+    r->sourcesValid = 1;
+    if (!a.enabled[kArrayVertex]) {
+        r->sourcesValid = 0;
+        return;
+    }
+    const CurrentAttribRecord& c = *m_poCurrent;
+    const auto& G = m_oConverters.m_aGeneric;
+    MUINT32 V = 0;
+    MUINT32 k = 0;
+    ForEachInput(*poProgram, uiInputs, [&](MUINT32 e, MINT32 iLocation) {
+        if (k >= r->sourceCount) return;
+        VertexInputElement& E = L[e];
+        InputSource& s = r->sources[k++];
+        E.offset = static_cast<MUINT16>(V);
+        const InputFeed f = FeedOf(a, c, E, iLocation);
+        if (!f.known) return;  // the input keeps its place and an empty source; the vertex does not grow
+        const MUINT32 uiWanted = (E.type & 3) + 1u;
+        if (E.usage == kUseNormal) {
+            // Always three components, normalised, through the shared normal source.
+            const GenericAttribFormat& g = f.array != nullptr ? G[f.array->type & 0xF][2][1] : G[glenum::FLOAT & 0xF][2][0];
+            MUINT64 uiReadable;
+            m_oNormalSource = f.array != nullptr ? NormalSource{ArrayStride(*f.array, 3), ArrayData(*f.array, &uiReadable)}
+                                                 : NormalSource{0, c.normal};
+            s.converter = g.m_poConverter;
+            s.addressCell = &m_oNormalSource.address;
+            s.strideCell = &m_oNormalSource.stride;
+            E.type = static_cast<MUINT8>(f.array != nullptr ? g.m_uiHwFormat : MUINT32{kFloat3});
+        } else if (E.usage == kUseFog) {
+            // One float, from the array's own type when there is one.
+            s.converter = G[(f.array != nullptr ? f.array->type : glenum::FLOAT) & 0xF][0][0].m_poConverter;
+            s.array = f.array;
+            s.valueAddress = &c.fogCoord;
+            s.addressCell = &s.valueAddress;
+            s.strideCell = &kZeroStride;
+            E.type = kFloat1;
+        } else if (f.array != nullptr) {
+            const GenericAttribFormat& g = G[f.array->type & 0xF][Min(uiWanted, ClampedSize(f.array->size)) - 1][f.normalised];
+            s.converter = g.m_poConverter;
+            s.array = f.array;
+            E.type = static_cast<MUINT8>(g.m_uiHwFormat);
+        } else {
+            const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][f.valueCount - 1][0];
+            s.converter = g.m_poConverter;
+            s.valueAddress = f.value;
+            s.addressCell = &s.valueAddress;
+            s.strideCell = &kZeroStride;
+            E.type = static_cast<MUINT8>(g.m_uiHwFormat);
+        }
+        V += ElementTypeBytes(E.type);
+    });
+    r->vertexSize = static_cast<MUINT16>(V);
+    RecordLayout(*r, L);
+    UseCopySources(*r);
+}
+
+void GenericVertexPath::BuildStreamSources() {
+    GLSLProgramObject* poProgram = Program();
+    ProgramSourceRecord* r = SourceRecord();
+    if (poProgram == nullptr || r == nullptr || m_poCurrent == nullptr) return;
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    std::vector<VertexInputElement> L = poProgram->Declaration();
+    const MUINT32 uiInputs = static_cast<MUINT32>(L.size());
+    for (MUINT32 i = 0; i < r->sourceCount; ++i) r->sources[i] = InputSource{};
+    r->sourcesValid = 1;
+    if (!a.enabled[kArrayVertex]) {
+        r->sourcesValid = 0;
+        return;
+    }
+    const CurrentAttribRecord& c = *m_poCurrent;
+    const auto& G = m_oConverters.m_aGeneric;
+    MUINT32 s = 0;
+    MUINT32 K = 0;
+    MUINT32 m = 0;
+    if (r->constantStreamNeeded) {
+        r->streams[0] = {0, m_uiSharedBlock, kStreamUnset, 0};
+        s = 1;
+    }
+    ForEachInput(*poProgram, uiInputs, [&](MUINT32 e, MINT32 iLocation) {
+        VertexInputElement& E = L[e];
+        const InputFeed f = FeedOf(a, c, E, iLocation);
+        if (!f.known) return;
+        const MUINT32 uiWanted = (E.type & 3) + 1u;
+        if (f.array != nullptr) {
+            if (s >= kMaxStreams) return;
+            const ClientArrayFormat& A = *f.array;
+            E.stream = static_cast<MUINT16>(s);
+            E.offset = 0;
+            if (E.usage != kUseFog)
+                E.type = static_cast<MUINT8>(G[A.type & 0xF][Min(uiWanted, ClampedSize(A.size)) - 1][f.normalised].m_uiHwFormat);
+            MUINT64 uiOffset;
+            const MUINT32 uiId = ArrayObject(a, A, &uiOffset);
+            r->streams[s] = {s, uiId, ArrayStride(A, ClampedSize(A.size)), static_cast<MUINT32>(uiOffset)};
+            s += 1;
+            return;
+        }
+        if (m >= r->sourceCount) return;
+        InputSource& o = r->sources[m++];
+        const GenericAttribFormat& g = G[glenum::FLOAT & 0xF][f.valueCount - 1][0];
+        o.converter = g.m_poConverter;
+        o.inputIndex = e;
+        if (E.usage == kUseNormal) {
+            m_oNormalSource = {0, c.normal};
+            o.addressCell = &m_oNormalSource.address;
+            o.strideCell = &m_oNormalSource.stride;
+        } else {
+            o.valueAddress = f.value;
+            o.addressCell = &o.valueAddress;
+            o.strideCell = &kZeroStride;
+        }
+        E.offset = static_cast<MUINT16>(K);
+        E.type = static_cast<MUINT8>(g.m_uiHwFormat);
+        K += ElementTypeBytes(E.type);
+    });
+    r->constantSize = static_cast<MUINT16>(K);
+    r->streamCount = s;
+    r->currentValueSources = m;
+    RecordLayout(*r, L);
+    UseStreamSources(*r);
+}
+
+void GenericVertexPath::UseCopySources(const ProgramSourceRecord& r) {
+    m_uiDirty |= kDirtyArrayShader | kDirtySourceMode;
+    m_oArrayFormat = GenericVertexFormat{};
+    m_oArrayFormat.layout = r.arrayLayout;
+    m_oArrayFormat.vertexSize = r.vertexSize;
+    m_oArrayFormat.streamCount = 1;
+    m_oArrayFormat.streams[0] = {0, m_uiVertexBufferHandle, r.vertexSize, kStreamUnset};
+    m_poElements = r.arrayLayout != nullptr ? r.arrayLayout->declaration.data() : nullptr;
+    m_uiSourceCount = r.arrayLayout != nullptr ? Min(static_cast<MUINT32>(r.arrayLayout->declaration.size()), r.sourceCount) : 0;
+    m_poSources = r.sources;
+    m_ucAllArraysFetchable = r.allArraysFetchable;
+    m_ucConstantStreamNeeded = r.constantStreamNeeded;
+    m_ucArraysEnabled = r.sourcesValid;
+}
+
+void GenericVertexPath::UseStreamSources(const ProgramSourceRecord& r) {
+    UseCopySources(r);
+    m_oArrayFormat.vertexSize = 0;
+    m_oArrayFormat.streamCount = r.streamCount;
+    for (MUINT32 i = 0; i < kMaxStreams; ++i) m_oArrayFormat.streams[i] = r.streams[i];
+    m_uiSourceCount = r.arrayLayout != nullptr ? Min(r.currentValueSources, r.sourceCount) : 0;
+}
+
+const MUINT8* GenericVertexPath::ArrayData(const ClientArrayFormat& f, MUINT64* puiReadable) const {
+    *puiReadable = ~MUINT64{0};
+    if (f.buffer == 0 && f.objectId == 0) return static_cast<const MUINT8*>(f.pointer);
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    MUINT64 uiOffset;
+    const MUINT32 uiId = ArrayObject(a, f, &uiOffset);
+    if (uiId == 0) return nullptr;
+    MUINT32 uiSize = 0;
+    const MUINT8* pucData = a.SharedObjects()->StorageOf(uiId, &uiSize);
+    if (pucData == nullptr || uiOffset > uiSize) return nullptr;
+    *puiReadable = uiSize - uiOffset;
+    return pucData + uiOffset;
+}
+
+void GenericVertexPath::ResolveSource(const InputSource& s, const MUINT8** ppucAddress, MUINT32* puiStride,
+                                      MUINT64* puiReadable, MUINT32* puiElementBytes) const {
+    if (s.array != nullptr) {
+        const ClientArrayFormat& f = *s.array;
+        *puiElementBytes = ClampedSize(f.size) * ComponentBytes(f.type);
+        *puiStride = ArrayStride(f, ClampedSize(f.size));
+        *ppucAddress = ArrayData(f, puiReadable);
+        return;
+    }
+    *ppucAddress = static_cast<const MUINT8*>(*s.addressCell);
+    *puiStride = *s.strideCell;
+    *puiReadable = ~MUINT64{0};
+    *puiElementBytes = 0;
+    // The normal's cell may name a normal array lying in a buffer object.
+    if (s.addressCell == &m_oNormalSource.address && m_poExec != nullptr) {
+        const VertexArrayState& a = m_poExec->VertexArrays();
+        const ClientArrayFormat& f = a.formats[kArrayNormal];
+        if (a.enabled[kArrayNormal] && f.objectId != 0 && *s.strideCell != 0) {
+            *puiElementBytes = 3 * ComponentBytes(f.type);
+            ArrayData(f, puiReadable);
+        }
+    }
+}
+
+void GenericVertexPath::ConvertSourceRange(MUINT8* pucDestination, MUINT32 uiFirst, MUINT32 uiEnd) {
+    if (uiEnd <= uiFirst || m_poElements == nullptr) return;
+    const MUINT32 uiVertexSize = m_oArrayFormat.vertexSize;
+    for (MUINT32 i = 0; i < m_uiSourceCount; ++i) {
+        const InputSource& s = m_poSources[i];
+        if (s.converter == nullptr) continue;
+        const MUINT8* pucAddress;
+        MUINT32 uiStride, uiElementBytes;
+        MUINT64 uiReadable;
+        ResolveSource(s, &pucAddress, &uiStride, &uiReadable, &uiElementBytes);
+        if (pucAddress == nullptr) continue;
+        // A buffer object's storage bounds the vertices read from it: those
+        // past its end keep their previous bytes.
+        MUINT32 uiEnd2 = uiEnd;
+        if (uiReadable != ~MUINT64{0}) {
+            if (uiReadable < uiElementBytes) continue;
+            const MUINT64 uiFit = uiStride == 0 ? ~MUINT64{0} : (uiReadable - uiElementBytes) / uiStride + 1;
+            if (uiFit <= uiFirst) continue;
+            if (uiFit < uiEnd2) uiEnd2 = static_cast<MUINT32>(uiFit);
+        }
+        s.converter->ConvertStrided(pucAddress + MUINT64{uiStride} * uiFirst, uiEnd2 - uiFirst, uiStride, uiVertexSize,
+                                    pucDestination + m_poElements[i].offset);
+    }
+}
+
+void GenericVertexPath::GatherSourceIndices(MUINT8* pucDestination, MUINT32 uiFirst, MUINT32 uiEnd) {
+    if (uiEnd > m_uiIndexCount) uiEnd = m_uiIndexCount;
+    if (uiEnd <= uiFirst || m_poElements == nullptr || m_puiIndices == nullptr) return;
+    const MUINT32 uiVertexSize = m_oArrayFormat.vertexSize;
+    const GLuint* puiIndices = m_puiIndices + uiFirst;
+    const MUINT32 n = uiEnd - uiFirst;
+    for (MUINT32 i = 0; i < m_uiSourceCount; ++i) {
+        const InputSource& s = m_poSources[i];
+        if (s.converter == nullptr) continue;
+        const MUINT8* pucAddress;
+        MUINT32 uiStride, uiElementBytes;
+        MUINT64 uiReadable;
+        ResolveSource(s, &pucAddress, &uiStride, &uiReadable, &uiElementBytes);
+        if (pucAddress == nullptr) continue;
+        MUINT8* pucDest = pucDestination + m_poElements[i].offset;
+        if (uiReadable == ~MUINT64{0}) {
+            s.converter->GatherIndexed(pucAddress, puiIndices, n, uiStride, uiVertexSize, pucDest);
+            continue;
+        }
+        // Indices into a buffer object are checked one by one: a vertex
+        // whose element lies past the storage keeps its previous bytes.
+        for (MUINT32 j = 0; j < n; ++j) {
+            const MUINT64 uiAt = MUINT64{puiIndices[j]} * uiStride;
+            if (uiAt + uiElementBytes > uiReadable) continue;
+            s.converter->ConvertStrided(pucAddress + uiAt, 1, uiStride, uiVertexSize, pucDest + MUINT64{j} * uiVertexSize);
+        }
+    }
+}
+
+MUINT32 GenericVertexPath::BuildVertexDeclaration(const MUINT8* pucVertexMap, std::vector<VertexInputElement>& aoElements,
+                                                  MUINT32* puiConstantSize, MUINT32* puiNeedsConstantStream,
+                                                  MUINT8* pucElementIndex) {
+    MUINT8 aucInputMap[kDeclarationSlots];
+    memset(aucInputMap, kSlotAbsent, sizeof aucInputMap);
+    if (GLSLProgramObject* poProgram = Program())
+        memcpy(aucInputMap, poProgram->m_aucElementTable, kDeclarationSlots);
+    return BuildProgramVertexDeclaration(pucVertexMap, aucInputMap, aoElements, puiConstantSize,
+                                         puiNeedsConstantStream, pucElementIndex);
+}
+
+void GenericVertexPath::WriteCurrentAttributes(MUINT8* pucBlock, const VertexInputElement* poElements,
+                                               const MUINT8* pucElementIndex) {
+    GLSLProgramObject* poProgram = Program();
+    if (poProgram == nullptr || m_poCurrent == nullptr) return;
+    const ProgramVertexLayout& L = poProgram->VertexLayout();
+    const CurrentAttribRecord& c = *m_poCurrent;
+    const auto Put = [&](MUINT32 uiSlot, const void* pvValue, MUINT32 uiKind) {
+        const MUINT8 e = pucElementIndex[uiSlot];
+        if (e == kSlotAbsent || poElements[e].stream == 0) return;
+        CopyWords(pucBlock + poElements[e].offset, pvValue, uiKind);
+    };
+    const auto Kind = [](const ProgramCopyRecord* r, MUINT32 uiDefault) { return r != nullptr ? r->kind : uiDefault; };
+    Put(1, c.normal, Kind(L.normal, 2));
+    Put(2, c.color, 3);
+    Put(3, c.secondaryColor, Kind(L.secondaryColour, 3));
+    Put(12, &c.fogCoord, Kind(L.fogCoord, 0));
+    for (MUINT32 u = 0; u < 8; ++u) Put(4 + u, c.texCoords[u], Kind(L.texCoord[u], 3));
+    for (MUINT32 k = 0; k < kGenericAttributes; ++k) {
+        // The kind of the program's generic input at slot k (source 184 + 16k).
+        MUINT32 uiKind = 3;
+        const MUINT32 uiSource = static_cast<MUINT32>(offsetof(CurrentAttribRecord, generic)) + 16 * k;
+        for (MUINT32 g = 0; g < L.genericCount; ++g)
+            if (L.generics[g] != nullptr && L.generics[g]->source == uiSource) uiKind = L.generics[g]->kind;
+        Put(13 + k, c.generic[k], uiKind);
+    }
+}
+
+// ---- Dirty state and the constant stream -------------------------------------------
+
+void GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
+    if ((m_uiDirty & uiMask) == 0) return;
+    if (m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) {
+        const DeclarationEntry* E = oFormat.layout;
+        MUINT32 uiId = 0;
+        MUINT8 ucEdge = m_ucEdgeFlagShadow;
+        if (E != nullptr) {
+            uiId = E->number;
+            // A declaration is made once per id, whichever program needs it first.
+            if (m_oCreatedShaders.insert(uiId).second && !E->declaration.empty()) m_uiShadersCreated += 1;
+            ucEdge = E->specialElement;
+        }
+        if (!m_ucShadowValid || m_uiShaderShadow != uiId) {
+            m_uiShaderShadow = uiId;
+            m_uiShaderSets += 1;
+        }
+        if (!m_ucShadowValid || m_ucEdgeFlagShadow != ucEdge) {
+            m_ucEdgeFlagShadow = ucEdge;
+            m_uiEdgeFlagSets += 1;
+        }
+        m_ucShadowValid = 1;
+    }
+    m_uiDirty = ~uiMask;
+}
+
+void GenericVertexPath::UploadConstantAttributes() {
+    if (m_poElements == nullptr) return;
+    for (MUINT32 i = 0; i < m_uiSourceCount; ++i) {
+        const InputSource& s = m_poSources[i];
+        if (s.converter == nullptr || s.addressCell == nullptr || *s.addressCell == nullptr) continue;
+        const MUINT32 uiOffset = m_poElements[s.inputIndex].offset;
+        if (uiOffset + 16 > kConstantBlockBytes) continue;
+        s.converter->ConvertStrided(*s.addressCell, 1, *s.strideCell, 0, m_aucConstantBlock + uiOffset);
+    }
+    m_uiConstantUploads += 1;
+}
+
+// ---- glBegin, glEnd and the vertex commands ----------------------------------------
+
+void GenericVertexPath::SetVertexMode() { InstallVertexEntries(true); }
+
+void GenericVertexPath::InstallVertexEntries(bool bInside) {
+    const GLDrawEntries& s = bInside ? EntrySets().inside : EntrySets().outside;
+#define R7V_GENERIC_VERTEX(Index, Entry, Params)                                  \
+    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&             \
+                  Index <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>)              \
+        entries.Entry = s.Entry;
+    R7V_GL_DRAW_ENTRIES(R7V_GENERIC_VERTEX)
+#undef R7V_GENERIC_VERTEX
+}
+
+void GenericVertexPath::Begin(GLenum eMode) {
+    if (m_ucOpen) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    if (eMode > 9) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        return;
+    }
+    GLSLProgramObject* poProgram = Program();
+    ApplyDirtyState(m_oProgramFormat, kDirtyMask);
+    m_eMode = eMode;
+    SetVertexMode();
+    m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
+    m_ucOpen = 1;
+    const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
+        if (vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
+        vb->OpenPrimitive(eMode);
+    }
+}
+
+void GenericVertexPath::End() {
+    if (!m_ucOpen) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+        return;
+    }
+    m_ucOpen = 0;
+    if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && vb->stride != 0) vb->ClosePrimitive();
+    InstallVertexEntries(false);
+    m_poRecord->commands = m_poRecord->outsidePrimitiveCommands;
+}
+
+void GenericVertexPath::Flush() {
+    VertexBuffer* vb = m_poVertexBuffer;
+    if (vb == nullptr || !vb->IsUsable() || vb->stride == 0 || m_ucOpen) return;
+    if (!vb->ListEmpty()) vb->Submit();
+}
+
+MUINT8* GenericVertexPath::ReserveVertex() {
+    m_uiVertices += 1;
+    VertexBuffer* vb = m_poVertexBuffer;
+    GLSLProgramObject* poProgram = Program();
+    if (vb != nullptr && vb->IsUsable() && poProgram != nullptr && vb->stride == poProgram->m_uiVertexStride &&
+        vb->stride != 0)
+        return vb->Reserve(1);
+    // Without a buffer (or a program) the vertex is written and dropped.
+    return poProgram != nullptr && poProgram->m_uiVertexStride <= sizeof m_aucScratchVertex ? m_aucScratchVertex : nullptr;
+}
+
+void GenericVertexPath::WriteAttributes(const GLfloat* pfPosition, MUINT8* pucVertex) {
+    GLSLProgramObject* poProgram = Program();
+    if (poProgram == nullptr || m_poCurrent == nullptr) return;
+    const ProgramVertexLayout& L = poProgram->VertexLayout();
+    if (L.readsPosition) memcpy(pucVertex + L.positionRecord.destination, pfPosition, 16);
+    const MUINT8* pucCurrent = reinterpret_cast<const MUINT8*>(m_poCurrent);
+    for (MUINT32 i = 0; i < L.copyCount; ++i) {
+        const ProgramCopyRecord& r = L.copyRecords[i];
+        if (r.source + (r.kind + 1) * 4 <= sizeof(CurrentAttribRecord)) CopyWords(pucVertex + r.destination, pucCurrent + r.source, r.kind);
+    }
+}
+
+// ---- Evaluators --------------------------------------------------------------------
+
+namespace {
+
+struct EvalValues {
+    GLfloat position[4] = {0, 0, 0, 1};
+    GLfloat normal[3] = {0, 0, 0};
+    GLfloat colour[4] = {0, 0, 0, 1};
+    GLfloat texCoord[4] = {0, 0, 0, 1};
+};
+
+// One evaluated vertex: the position from the vertex map, the normal, the
+// colour and unit 0 from their maps when enabled, everything else current.
+// With a colour-index map and a program reading the colour the vertex stops
+// after the colour.
+template <class Maps, class... P>
+void WriteEvaluated(GenericVertexPath& p, Maps& maps, const EvaluatorSelectors& sel, bool bAutoNormal, P... uv) {
+    GLSLProgramObject* poProgram = p.Program();
+    if (poProgram == nullptr || p.m_poCurrent == nullptr) return;
+    const ProgramVertexLayout& L = poProgram->VertexLayout();
+    MUINT8* v = p.ReserveVertex();
+    if (v == nullptr) return;
+    const CurrentAttribRecord& c = *p.m_poCurrent;
+    EvalValues o;
+    bool bNormalDone = false;
+    if constexpr (sizeof...(P) == 2) {
+        if (bAutoNormal) {
+            if (L.normal != nullptr) {
+                maps[sel.vertex].EvaluateWithNormal(o.position, o.normal, false, uv...);
+                CopyRecord(v, L.normal, o.normal);
+            } else {
+                maps[sel.vertex].Evaluate(o.position, uv...);
+            }
+            bNormalDone = true;
+        } else {
+            maps[sel.vertex].Evaluate(o.position, uv...);
+        }
+    } else {
+        maps[sel.vertex].Evaluate(o.position, uv...);
+    }
+    if (L.readsPosition) CopyWords(v + L.positionRecord.destination, o.position, L.positionRecord.kind);
+    if (!bNormalDone && L.normal != nullptr) {
+        if (sel.normal != kNoMap) {
+            maps[sel.normal].Evaluate(o.normal, uv...);
+            CopyRecord(v, L.normal, o.normal);
+        } else {
+            CopyRecord(v, L.normal, c.normal);
+        }
+    }
+    if (L.colour != nullptr) {
+        if (sel.color != kNoMap) {
+            maps[sel.color].Evaluate(o.colour, uv...);
+            CopyRecord(v, L.colour, o.colour);
+        } else {
+            CopyRecord(v, L.colour, c.color);
+        }
+        if (sel.index != kNoMap) return;
+    }
+    CopyRecord(v, L.secondaryColour, c.secondaryColor);
+    CopyRecord(v, L.fogCoord, &c.fogCoord);
+    if (sel.texture != kNoMap) {
+        maps[sel.texture].Evaluate(o.texCoord, uv...);
+        CopyRecord(v, L.texCoord[0], o.texCoord);
+    } else {
+        CopyRecord(v, L.texCoord[0], c.texCoords[0]);
+    }
+    for (MUINT32 u = 1; u < 8; ++u) CopyRecord(v, L.texCoord[u], c.texCoords[u]);
+    const MUINT8* pucCurrent = reinterpret_cast<const MUINT8*>(&c);
+    for (MUINT32 g = 0; g < L.genericCount; ++g)
+        if (const ProgramCopyRecord* r = L.generics[g]) CopyRecord(v, r, pucCurrent + r->source);
+}
+
+}  // namespace
+
+void GenericVertexPath::EvalCoord1(GLfloat u) {
+    if (!m_ucOpen || m_poExec == nullptr) return;
+    EvaluatorState& e = m_poExec->Evaluator();
+    if (e.selectors1.vertex == kNoMap) return;
+    WriteEvaluated(*this, e.maps1, e.selectors1, false, u);
+}
+
+void GenericVertexPath::EvalCoord2(GLfloat u, GLfloat v) {
+    if (!m_ucOpen || m_poExec == nullptr) return;
+    EvaluatorState& e = m_poExec->Evaluator();
+    if (e.selectors2.vertex == kNoMap) return;
+    WriteEvaluated(*this, e.maps2, e.selectors2, e.autoNormal != 0, u, v);
+}
+
+// ---- The program's source record --------------------------------------------------
+
+ProgramSourceRecord* ProgramBinding::GetHardwareProgram(MUINT32 uiInputs) {
+    // A program linked again with more inputs needs a longer source array:
+    // the record starts again.
+    if (sourceRecord != nullptr && sourceRecord->sourceCount >= uiInputs) return sourceRecord;
+    ReleaseSourceRecord();
+    if (uiInputs > 64) return nullptr;
+    auto* r = MNew<ProgramSourceRecord>();
+    if (r == nullptr) return nullptr;
+    if (uiInputs != 0) {
+        r->sources = static_cast<InputSource*>(g_poAllocator->Alloc(uiInputs * static_cast<MUINT32>(sizeof(InputSource))));
+        if (r->sources == nullptr) {
+            MDelete(r);
+            return nullptr;
+        }
+        for (MUINT32 i = 0; i < uiInputs; ++i) new (&r->sources[i]) InputSource{};
+        r->sourceCount = uiInputs;
+    }
+    sourceRecord = r;
+    return r;
+}
+
+void ProgramBinding::ReleaseSourceRecord() {
+    if (sourceRecord == nullptr) return;
+    g_poAllocator->Free(sourceRecord->sources);
+    MDelete(sourceRecord);
+    sourceRecord = nullptr;
+}

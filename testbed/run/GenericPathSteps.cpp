@@ -1,0 +1,99 @@
+// r7v-run step of the generic vertex path: with a GLSL program current, a
+// context's immediate-mode fan is built in the layout of the program's
+// inputs in a vertex buffer on the simulated board; every listed vertex is
+// read back from the DMA memory and compared with the values given, and the
+// command buffer read back from board memory shows one range draw per list
+// range. Then GL_FEEDBACK and GL_SELECT through the software path, and back
+// in GL_RENDER the hardware path draws on the same link.
+#include <cstdio>
+
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
+#include "testbed/run/GenericRoad.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+
+namespace tb {
+namespace {
+
+constexpr MUINT32 kTarget = 21, kSystemMemory = 2;
+
+bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
+                 const render::RenderRoad::Memory& memory) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(&link);
+    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
+    GlDeviceRecord record;
+    GlDrawRecordBatch batch;
+    record.Init(&link);
+    if (ok) {
+        DeviceLockScope lock;
+        ok = RenderCheck(link.InitDevice(&record.MainContext()) && record.AttachUploadRecord(&batch) == 1,
+                         "the device record's render context current");
+    }
+    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
+    if (ok) {
+        record.Context()->SetDrawInstance(1, 0);
+        const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+        ok = RenderCheck(record.SetFramebufferTargets(1, &one) == 1, "the target bound");
+    }
+    GLDmaBuffer vertices, mirror, list;
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    ok = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
+                           "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    GenericRoadCounts counts;
+    if (ok) {
+        LinkVertexBufferDevice device(&link, &record);
+        device.SetVertexSource(&vertices, 0);
+        ok = RenderCheck(DrawProgramThroughGL(&device, &vertices, &mirror, &list, &counts),
+                         "a program linked and current, the generic path drawing into the vertex buffer");
+        std::printf("   the program's vertex: %u bytes; %u of %u vertices read back as given, %u list(s), %u range(s)\n",
+                    counts.vertexSize, counts.matching, counts.vertices, counts.lists, counts.ranges);
+        std::printf("   GL_FEEDBACK: %u values; GL_SELECT: %u hit(s); back in GL_RENDER the hardware path built %u vertices\n",
+                    counts.feedbackValues, counts.hits, counts.hardwareVertices);
+        ok = ok && RenderCheck(counts.vertexSize == 40 && counts.vertices == 8 && counts.matching == 8,
+                               "every fan vertex carries position, colour and the generic pair");
+        ok = ok && RenderCheck(counts.feedbackValues == 8 && counts.hits == 1, "a polygon fed back, one hit");
+        ok = ok && RenderCheck(counts.hardwareVertices == 3 && !link.DeviceError(), "every list accepted");
+    }
+    if (ok) {
+        const size_t before = capture.submitted.size();
+        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
+                         "the command buffer submitted");
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
+                               "the buffer read back from board memory decodes");
+        MUINT32 draws = 0;
+        for (const render::DrawPacket& p : d.Draws())
+            if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
+        std::printf("   %u range draws read back from board memory\n", draws);
+        ok = ok && RenderCheck(draws == counts.ranges, "one range draw per list range");
+    }
+    vertices.Release();
+    list.Release();
+    link.ReleaseSurfaceResource(kTarget);
+    record.Free();
+    l.Teardown();
+    l.SetCoreLink(nullptr);
+    return ok;
+}
+
+bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    return RunOnCoreLink(services, memory, GenericRoad);
+}
+
+}  // namespace
+
+bool RunGenericPath() { return RunOnRenderBoard(Road); }
+
+}  // namespace tb

@@ -1,0 +1,190 @@
+#include "testbed/run/GenericRoad.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Common/ICD/GL/API/ExtensionRegistry.h"
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDispatchBringUp.h"
+#include "Common/ICD/GL/API/GLEntryPoints.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "testbed/board/BoardGlCapabilities.h"
+#include "testbed/gl/HeadlessCoreLink.h"
+
+namespace tb {
+namespace {
+
+namespace E = GLEntry;
+
+constexpr char kVertexText[] =
+    "attribute vec2 a;\n"
+    "void main() { gl_Position = gl_Vertex + gl_Color + vec4(a, 0.0, 0.0); }";
+constexpr char kFragmentText[] = "void main() { gl_FragColor = vec4(1.0); }";
+constexpr MUINT32 kFanVertices = 8;
+
+// The values vertex i of the fan is given.
+void FanValues(MUINT32 i, GLfloat* pfPosition, GLfloat* pfColour, GLfloat* pfPair) {
+    const GLfloat f = static_cast<GLfloat>(i);
+    const GLfloat p[4] = {f, f * 0.5f, 0.25f, 1.0f}, c[4] = {f / 8, 1 - f / 8, 0.5f, 1.0f}, a[2] = {f + 0.5f, -f};
+    std::memcpy(pfPosition, p, sizeof p);
+    std::memcpy(pfColour, c, sizeof c);
+    std::memcpy(pfPair, a, sizeof a);
+}
+
+// Passes every call on to the board's device; reads each listed vertex
+// back from the DMA memory at the program's input offsets.
+class CheckingDevice final : public VertexBufferDevice {
+public:
+    CheckingDevice(VertexBufferDevice* poInner, const GLDmaBuffer* poDma, GenericRoadCounts* poCounts)
+        : m_oInner(*poInner), m_poDma(poDma), m_oCounts(*poCounts) {}
+    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
+        for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
+            m_oCounts.ranges += r[1];
+            for (MUINT32 i = 0; i < r[1]; ++i)
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) Check(m_poDma->Start() + uiOffset + k * m_uiStride);
+        }
+        m_oCounts.lists += 1;
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oInner.FindResource(uiHandle); }
+    bool SubmissionFailed() override { return m_oInner.SubmissionFailed(); }
+    GLfloat LineWidth() override { return m_oInner.LineWidth(); }
+    GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
+    void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
+    void SetVertexStride(MUINT32 uiStride) override {
+        m_uiStride = uiStride;
+        m_oInner.SetVertexStride(uiStride);
+    }
+    MUINT32 offsets[3] = {};  // position, colour, generic pair; 0xFFFFFFFF: a vertex of another path
+
+private:
+    void Check(const MUINT8* pucVertex) {
+        if (offsets[0] == 0xFFFFFFFFu) {
+            m_oCounts.hardwareVertices += 1;
+            return;
+        }
+        GLfloat p[4], c[4], a[2], got[10];
+        FanValues(m_oCounts.vertices++, p, c, a);
+        std::memcpy(got, pucVertex + offsets[0], 16);
+        std::memcpy(got + 4, pucVertex + offsets[1], 16);
+        std::memcpy(got + 8, pucVertex + offsets[2], 8);
+        if (std::memcmp(got, p, 16) == 0 && std::memcmp(got + 4, c, 16) == 0 && std::memcmp(got + 8, a, 8) == 0)
+            m_oCounts.matching += 1;
+    }
+
+    VertexBufferDevice& m_oInner;
+    const GLDmaBuffer* m_poDma;
+    GenericRoadCounts& m_oCounts;
+    MUINT32 m_uiStride = 0;
+};
+
+GLuint LinkProgram() {
+    const GLuint p = E::glCreateProgram();
+    const std::pair<GLenum, const char*> shaders[] = {{0x8B31, kVertexText}, {0x8B30, kFragmentText}};
+    for (auto [eType, psz] : shaders) {
+        const GLuint s = E::glCreateShader(eType);
+        E::glShaderSource(s, 1, &psz, nullptr);
+        E::glCompileShader(s);
+        E::glAttachShader(p, s);
+    }
+    E::glBindAttribLocation(p, 4, "a");
+    E::glLinkProgram(p);
+    GLint iStatus = 0;
+    E::glGetProgramiv(p, 0x8B82, &iStatus);
+    return iStatus == 1 ? p : 0;
+}
+
+void Triangle() {
+    E::glBegin(0x0004);
+    E::glVertex3f(0, 0, 0);
+    E::glVertex3f(1, 0, 0);
+    E::glVertex3f(0, 1, 0);
+    E::glEnd();
+}
+
+}  // namespace
+
+bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
+                          GLDmaBuffer* poList, GenericRoadCounts* poCounts) {
+    static HeadlessCoreLink s_oOsLayer;
+    GlobalAllocator::Acquire();
+    AddStandardPixelFormats();
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.m_oPrimaryCaps = BoardGlCapabilities();
+    l.allAdaptersNonPowerOfTwo = 1;
+    l.SetDevice(&s_oOsLayer);
+    bool bOk = ShBuildBuiltInTables() && ShStartup() && BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
+    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
+    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
+    const GLuint uiProgram = bOk ? LinkProgram() : 0;
+    bOk = bOk && uiProgram != 0;
+    if (bOk) {
+        CheckingDevice oDevice(poDevice, poVertices, poCounts);
+        VertexBuffer oBuffer(&oDevice, poVertices, poMirror, poList);
+        GlDeviceAggregate* poAggregate = poContext->m_poDevice;
+        bOk = oBuffer.IsUsable();
+        if (bOk) {
+            oBuffer.AttachContext(poContext);
+            poAggregate->GetGenericVertexPath()->AttachVertexBuffer(&oBuffer);
+            poAggregate->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+            E::glUseProgram(uiProgram);
+            const GLSLProgramObject* poProgram = poContext->m_oExec.GlslProgram().CurrentProgram();
+            poCounts->vertexSize = poProgram->m_uiVertexStride;
+            for (const VertexInputElement& e : poProgram->Declaration())
+                oDevice.offsets[e.usage == 0 ? 0 : e.usage == 10 ? 1 : 2] = e.offset;
+            // The choice of the path selection while a program supplies the vertex stage.
+            poContext->m_oSelection.m_uiModeBits = kModeBitGeneric;
+            VertexPath::ApplyRenderModeBits(&poContext->m_oSelection);
+            E::glBegin(0x0006);  // GL_TRIANGLE_FAN
+            for (MUINT32 i = 0; i < kFanVertices; ++i) {
+                GLfloat p[4], c[4], a[2];
+                FanValues(i, p, c, a);
+                E::glColor4fv(c);
+                E::glVertexAttrib2fv(4, a);
+                E::glVertex4fv(p);
+            }
+            E::glEnd();
+            E::glFinish();
+
+            // GL_FEEDBACK and GL_SELECT take the software path, whatever program is current.
+            E::glUseProgram(0);
+            poContext->m_oSelection.m_uiModeBits = 0;
+            std::vector<GLfloat> afFeedback(256);
+            E::glFeedbackBuffer(static_cast<GLsizei>(afFeedback.size()), 0x0600, afFeedback.data());  // GL_2D
+            E::glRenderMode(0x1C01);
+            Triangle();
+            const GLint iValues = E::glRenderMode(0x1C00);  // back to GL_RENDER
+            poCounts->feedbackValues = iValues > 0 ? static_cast<MUINT32>(iValues) : 0;
+            std::vector<GLuint> auiSelect(64);
+            E::glSelectBuffer(static_cast<GLsizei>(auiSelect.size()), auiSelect.data());
+            E::glRenderMode(0x1C02);
+            E::glInitNames();
+            E::glPushName(7);
+            Triangle();
+            const GLint iHits = E::glRenderMode(0x1C00);
+            poCounts->hits = iHits > 0 ? static_cast<MUINT32>(iHits) : 0;
+
+            // Back in GL_RENDER the hardware path draws.
+            oDevice.offsets[0] = 0xFFFFFFFFu;
+            Triangle();
+            E::glFinish();
+            poAggregate->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+            poAggregate->GetVertexPath()->AttachVertexBuffer(nullptr);
+        }
+    }
+    ICDDeleteContext(poContext);
+    BindCurrentContext(&DefaultCurrentRecord);
+    ExtensionRegistry::DestroyInstance();
+    DeleteContextKeys();
+    WGLPixelFormatMgr::Instance().Reset();
+    l.SetDevice(nullptr);
+    GlobalAllocator::Release();
+    return bOk;
+}
+
+}  // namespace tb
