@@ -1,11 +1,8 @@
 // The software path's drawing commands beside Mesa: rectangles, evaluator
 // meshes, glArrayElement and array draws run on both sides in feedback
-// mode. Ours hands the vertices as the receivers stored them (object
-// coordinates with the current colour); the test takes them through the
-// identity transform and the 2 x 2 viewport into window coordinates and
-// compares the primitives with Mesa's feedback: points and lines as they
-// are, triangles by their vertices, count and total signed area (the two
-// sides may split a quad along different diagonals).
+// mode through a 2 x 2 viewport, and the primitives compared: points and
+// lines as they are, triangles by their vertices, count and total signed
+// area (the two sides may split a quad along different diagonals).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -37,10 +34,7 @@ FbPrims Parse(const std::vector<GLfloat>& b, GLint n, bool bOurs) {
     auto vertex = [&](GLint& i) {
         FbVertex v{};
         if (bOurs) {
-            // Object coordinates through the identity matrices and the viewport (0, 0, 2, 2), depth [0, 1].
-            const GLfloat w = b[i + 3];
-            v = {b[i] / w + 1.0f, b[i + 1] / w + 1.0f, (b[i + 2] / w + 1.0f) * 0.5f, b[i + 4], b[i + 5], b[i + 6],
-                 b[i + 7]};
+            v = {b[i], b[i + 1], b[i + 2], b[i + 4], b[i + 5], b[i + 6], b[i + 7]};
         } else {
             for (int k = 0; k < 7; ++k) v[k] = b[i + k];
         }
@@ -230,6 +224,7 @@ protected:
     }
     FbPrims RunOurs(const MesaCase& c) {
         std::vector<GLfloat> b(1 << 16);
+        GLEntry::glViewport(0, 0, 2, 2);
         GLEntry::glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
         GLEntry::glRenderMode(GL_FEEDBACK);
         c.run(kOurs);
