@@ -1,5 +1,5 @@
 // The software vertex path through the GL entry points in feedback and
-// selection mode: the primitives its receivers assemble (against GL's own
+// selection mode: the primitives its stages assemble (against GL's own
 // decomposition, across batches that outgrow the index budget), its vertex
 // commands, glBegin and glEnd, and the rectangle, evaluator and array
 // commands with their counts, empty cases and errors.
@@ -114,7 +114,7 @@ protected:
     GLfloat m_fIdBase = 0.0f;  // added to a vertex's x to give its id
 };
 
-// ---- Receivers ---------------------------------------------------------------------
+// ---- Assembly ------------------------------------------------------------------------
 
 struct AssemblyRow {
     MUINT32 mode;
@@ -128,7 +128,7 @@ const AssemblyRow kAssemblyRows[] = {
     {6, 1},    {8, 5},    {7, 3},    {2, 1},
 };
 
-TEST_F(SwPathTest, ReceiversAssembleWhatGLDrawsAcrossBatches) {
+TEST_F(SwPathTest, PrimitiveStagesAssembleWhatGLDrawsAcrossBatches) {
     for (const AssemblyRow& r : kAssemblyRows) {
         SCOPED_TRACE(testing::Message() << "mode " << r.mode << ", " << r.vertices << " vertices");
         StartFeedback();
@@ -521,7 +521,7 @@ namespace gltest {
 namespace {
 
 // A batch that runs out after any number of vertices of any mode: the
-// primitive continues in the next batch from what the receiver parked.
+// primitive continues in the next batch from what the stage carried.
 TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
     constexpr MUINT32 kVertices = 9;
     for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)

@@ -183,7 +183,7 @@ public:
     void SubmitPending();
     void CommitAndFlush();
 
-    // ---- State the receivers and stages share ----
+    // ---- State the primitive and vertex stages share ----
     SwVertexStreamSet* Streams() const { return m_poStreams; }
     GLApiExec* Exec() const { return m_poExec; }
     GLenum RenderMode() const;
