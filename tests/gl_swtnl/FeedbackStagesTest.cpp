@@ -142,6 +142,24 @@ TEST_F(SwFeedbackTest, TokenSequencesOfEveryKind) {
     }
 }
 
+// The two-mode drivers clip into storage of their own: without it the batch draws nothing.
+TEST_F(SwFeedbackTest, FacingRunsWithoutTheirClipStorageDrawNothing) {
+    GLfloat afOutside[4] = {};
+    SwVertexStream& s = Path()->twoModeClip;
+    s.Release();
+    ASSERT_TRUE(s.SetWindow(reinterpret_cast<MUINT8*>(afOutside)));  // refuses an allocation
+    GLEntry::glPolygonMode(kBack, kLine);
+    for (bool bStorage : {false, true}) {
+        Start();
+        GLEntry::glBegin(4);
+        Tri(0, 0, false), Tri(0.4f, 0, true);
+        GLEntry::glEnd();
+        EXPECT_EQ(Finish().size(), bStorage ? 4u : 0u);
+        s.ClearWindow();
+    }
+    EXPECT_NE(s.allocation, nullptr) << "allocated once, kept with the path";
+}
+
 TEST_F(SwFeedbackTest, WindowCoordinatesAndCoordinatesAtClipMadeVertices) {
     GLEntry::glViewport(10, 20, 100, 100);
     GLEntry::glDepthRange(0.25, 0.75);

@@ -524,9 +524,12 @@ namespace {
 // primitive continues in the next batch from what the stage carried.
 TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
     constexpr MUINT32 kVertices = 9;
+    for (GLenum eShade : {0x1D01u, 0x1D00u})  // smooth, then the flat stages with their copies
     for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)
         for (MUINT32 uiAfter = 1; uiAfter <= kVertices; ++uiAfter) {
-            SCOPED_TRACE(testing::Message() << "mode " << uiMode << ", flush after vertex " << uiAfter);
+            SCOPED_TRACE(testing::Message() << "shade " << eShade << ", mode " << uiMode << ", flush after vertex "
+                                            << uiAfter);
+            GLEntry::glShadeModel(eShade);
             StartFeedback();
             GLEntry::glBegin(uiMode);
             for (MUINT32 k = 0; k < kVertices; ++k) {

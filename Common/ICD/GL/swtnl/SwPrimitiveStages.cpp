@@ -391,7 +391,9 @@ void SwTriangleStripStageOf<Flat>::Vertex(SoftwareVertexPath& p, GLfloat x, GLfl
         pair[counter++] = b.N() - 1;
         return;
     }
-    if (b.Capacity() <= 0) {
+    // The capacity is signed and flushes before an estimate (3, and 2 per
+    // plane the triangle may cut) that does not fit.
+    if (b.Capacity() < 3 + 2 * static_cast<MINT32>(userPlaneCount)) {
         // The two previous vertices go on into the next batch.
         b.Save(0, pair[0]);
         b.Save(1, pair[1]);
@@ -480,7 +482,7 @@ void SwFanStageOf<Flat, Polygon>::Vertex(SoftwareVertexPath& p, GLfloat x, GLflo
         return;
     }
     ++counter;
-    if (b.Capacity() <= 0) {
+    if (b.Capacity() < 3 + 2 * static_cast<MINT32>(userPlaneCount)) {
         // Vertex 0 and the previous vertex go on into the next batch.
         b.Save(0, 0);
         b.Save(1, b.N() - 1);
