@@ -338,11 +338,13 @@ void SwLightingStageSet::SelectForPrimitive(MUINT32 uiMode, GLErrorRecord* poErr
 }
 
 void SwLightingStageSet::LightRange(MUINT32 uiFirst, MUINT32 uiCount) {
+    if (selected == nullptr || uiCount == 0) return;  // nothing selected yet: a refused glBegin
     selected->Seek(uiFirst);
     for (MUINT32 k = 0; k < uiCount; ++k) selected->Run();
 }
 
 void SwLightingStageSet::LightFlatRange(MUINT32 uiFirst, MUINT32 uiCount, const MUINT16* pusSources) {
+    if (selected == nullptr) return;
     for (MUINT32 k = 0; k < uiCount; ++k) {
         const MUINT32 v = uiFirst + k, s = pusSources[k];
         if (k == 0 || s != pusSources[k - 1]) {
