@@ -10,7 +10,7 @@
 #include "Common/ICD/GL/State/TransformState.h"
 #include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
-#include "Common/ICD/GL/swtnl/SwBatchWork.h"
+#include "Common/ICD/GL/swtnl/SwVertexWork.h"
 
 namespace {
 
@@ -682,13 +682,13 @@ void SwRenderModeStageOf<Id>::Run(SoftwareVertexPath& p) {
         (void)p;
     } else {
         constexpr bool kFlat = Id == SwDriverId::Flat || Id == SwDriverId::FlatTwo;
-        SwRunEyeSpace(p);
-        SwRunTexGen(p);
+        SwVertexWorkEyeSpace(p);
+        SwVertexWorkTexGen(p);
         if constexpr (kFlat) {
-            SwLightFlatRange(p, 0, p.storedVertices);
+            SwVertexWorkLightFlat(p, 0, p.storedVertices);
         } else {
-            SwAttenuatePointSizes(p);
-            SwLightRange(p, 0, p.storedVertices);
+            SwVertexWorkPointSizes(p, p.pointSizeFlag);
+            SwVertexWorkLight(p, 0, p.storedVertices);
         }
         if constexpr (Id == SwDriverId::SmoothTwo || Id == SwDriverId::FlatTwo) RunFacingRuns(p);
         else p.vertexStages.RunCurrent(p);
