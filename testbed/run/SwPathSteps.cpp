@@ -1,7 +1,8 @@
 // r7v-run step of the software vertex path: a context switched to
-// GL_FEEDBACK draws a fan, a line loop, a rectangle and an array draw, whose
-// primitives come back in the feedback buffer; GL_SELECT records a hit with
-// its depth range; back in GL_RENDER the hardware path draws again.
+// GL_FEEDBACK draws a fan, a line loop, a rectangle and an array draw inside
+// an orthographic view, whose primitives come back in the feedback buffer;
+// GL_SELECT records a hit with its depth range; back in GL_RENDER the
+// hardware path draws again.
 #include <cstdio>
 #include <vector>
 
@@ -54,6 +55,11 @@ bool RunSoftwarePath() {
     }
     bool bOk = true;
     GlDeviceAggregate* poDevice = poContext->m_poDevice;
+
+    // Every vertex below inside the view volume.
+    GLEntry::glMatrixMode(0x1701);  // GL_PROJECTION
+    GLEntry::glOrtho(-1, 6, -1, 26, -1, 1);
+    GLEntry::glMatrixMode(0x1700);
 
     std::vector<GLfloat> afFeedback(4096);
     GLEntry::glFeedbackBuffer(static_cast<GLsizei>(afFeedback.size()), 0x0601, afFeedback.data());  // GL_3D

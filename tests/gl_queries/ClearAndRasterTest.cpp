@@ -1,6 +1,6 @@
 // glClear as the device receives it, and the raster and window positions
 // from the command to the raster routines.
-#include "Common/ICD/GL/Math/SwRasterPos.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 #include "gl_context/ContextTestSupport.h"
 
 namespace ctxtest {
@@ -192,7 +192,7 @@ TEST_F(RasterPosTest, RasterPositionsReadBack) {
     EXPECT_EQ(fDistance, 0.0f);
 }
 
-TEST_F(RasterPosTest, TheRasterDistanceFollowsTheModelViewMatrix) {
+TEST_F(RasterPosTest, TheRasterDistanceIsTakenWithTheLastRasterPositionsMatrix) {
     GLEntry::glMatrixMode(0x1701);
     GLEntry::glOrtho(-10, 10, -10, 10, -10, 10);
     GLEntry::glMatrixMode(0x1700);
@@ -200,9 +200,12 @@ TEST_F(RasterPosTest, TheRasterDistanceFollowsTheModelViewMatrix) {
     GLfloat fDistance = 0;
     GLEntry::glGetFloatv(0x0B09, &fDistance);
     EXPECT_EQ(fDistance, 5.0f);
-    GLEntry::glTranslatef(0.0f, 0.0f, 12.0f);  // measured with the matrix of the query
+    GLEntry::glTranslatef(0.0f, 0.0f, 12.0f);  // the matrix of the last glRasterPos, not of the query
     GLEntry::glGetFloatv(0x0B09, &fDistance);
-    EXPECT_EQ(fDistance, 13.0f);
+    EXPECT_EQ(fDistance, 5.0f);
+    GLEntry::glRasterPos3f(3.0f, 4.0f, -12.0f);
+    GLEntry::glGetFloatv(0x0B09, &fDistance);
+    EXPECT_EQ(fDistance, 5.0f);
 }
 
 }  // namespace

@@ -207,19 +207,17 @@ const Divergence kDivergences[] = {
     {"glFrustum n = f is not refused", "glLoadIdentity", 0x84E3, 0x84E3},
     {"glFrustum n = f is not refused", "glLoadIdentity", 0x8641, 0x8641},
     {"glFrustum n = f is not refused", "glLoadIdentity", 0x88B7, 0x88B7},
-    {"glFrustum n = f is not refused", "glLoadIdentity", 0x0B09, 0x0B09},
     {"glOrtho n = f is not refused either", "glPopMatrix on the bottom", 0x0BA6, 0x0BA6},
     {"glOrtho n = f is not refused either", "glPopMatrix on the bottom", 0x84E3, 0x84E3},
     {"glOrtho n = f is not refused either", "glPopMatrix on the bottom", 0x8641, 0x8641},
     {"glOrtho n = f is not refused either", "glPopMatrix on the bottom", 0x88B7, 0x88B7},
-    // The raster distance is measured at the query (17.130), here through the singular matrices.
-    {"glOrtho n = f is not refused either", "glPopMatrix on the bottom", 0x0B09, 0x0B09},
     {"glHint takes any mode", nullptr, 0x0C54, 0x0C54},
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x0BE0, 0x0BE0},
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x80C8, 0x80C8},
     {"glBlendFunc(ONE, SRC_ALPHA_SATURATE): a source factor only", nullptr, 0x80CA, 0x80CA},
-    // The raster distance is measured at the query with the matrix of the query (17.130).
-    {"glTexGenfv eye plane", nullptr, 0x0B09, 0x0B09},
+    // The raster distance is that of the last position given, valid or not; Mesa keeps the
+    // last valid one's until a window position sets it.
+    {"glRasterPos2i(3, 4)", "glWindowPos2s(10, 20)", 0x0B09, 0x0B09},
     // With a framebuffer object bound the alpha, depth and stencil bits stay the pixel format's (17.130).
     {"glBindFramebufferEXT(1)", "glBindFramebufferEXT(0)", 0x0D55, 0x0D57},
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/RequiredAttributes.h"
 #include "Common/ICD/GL/Vertex/TexCoordTransform.h"

@@ -1,11 +1,8 @@
 // The software path's drawing commands beside Mesa: rectangles, evaluator
 // meshes, glArrayElement and array draws run on both sides in feedback
-// mode. Ours hands the vertices as the receivers stored them (object
-// coordinates with the current colour); the test takes them through the
-// identity transform and the 2 x 2 viewport into window coordinates and
-// compares the primitives with Mesa's feedback: points and lines as they
-// are, triangles by their vertices, count and total signed area (the two
-// sides may split a quad along different diagonals).
+// mode through a 2 x 2 viewport, and the primitives compared: points and
+// lines as they are, triangles by their vertices, count and total signed
+// area (the two sides may split a quad along different diagonals).
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -37,10 +34,7 @@ FbPrims Parse(const std::vector<GLfloat>& b, GLint n, bool bOurs) {
     auto vertex = [&](GLint& i) {
         FbVertex v{};
         if (bOurs) {
-            // Object coordinates through the identity matrices and the viewport (0, 0, 2, 2), depth [0, 1].
-            const GLfloat w = b[i + 3];
-            v = {b[i] / w + 1.0f, b[i + 1] / w + 1.0f, (b[i + 2] / w + 1.0f) * 0.5f, b[i + 4], b[i + 5], b[i + 6],
-                 b[i + 7]};
+            v = {b[i], b[i + 1], b[i + 2], b[i + 4], b[i + 5], b[i + 6], b[i + 7]};
         } else {
             for (int k = 0; k < 7; ++k) v[k] = b[i + k];
         }
@@ -86,6 +80,25 @@ void ExpectSamePrims(const std::vector<std::vector<FbVertex>>& a, const std::vec
         for (size_t k = 0; k < a[i].size(); ++k) ExpectNear(a[i][k], b[i][k]);
     }
 }
+// Segments compared unordered (the two sides start a triangle's edges at
+// different corners), each with its ends in order.
+std::vector<std::vector<FbVertex>> SortedSegments(std::vector<std::vector<FbVertex>> v) {
+    for (auto& s : v) std::sort(s.begin(), s.end());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+// Our primitives in Mesa's positions, in the colour of Mesa's last vertex.
+void ExpectFlatPrims(const std::vector<std::vector<FbVertex>>& a, const std::vector<std::vector<FbVertex>>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].size(), b[i].size());
+        for (size_t k = 0; k < a[i].size(); ++k) {
+            FbVertex want = b[i][k];
+            for (int c = 3; c < 7; ++c) want[c] = b[i].back()[c];
+            ExpectNear(a[i][k], want);
+        }
+    }
+}
 // The distinct vertices of a triangle set, sorted.
 std::vector<FbVertex> Corners(const std::vector<std::vector<FbVertex>>& t) {
     std::vector<FbVertex> v;
@@ -123,17 +136,22 @@ struct Gl {
     void (*ArrayElement)(GLint);
     void (*DrawArrays)(GLenum, GLint, GLsizei);
     void (*DrawElements)(GLenum, GLsizei, GLenum, const void*);
+    void (*CullFace)(GLenum);
+    void (*PolygonMode)(GLenum, GLenum);
+    void (*ShadeModel)(GLenum);
+    void (*ClipPlane)(GLenum, const GLdouble*);
 };
 const Gl kMesa = {glBegin,     glEnd,      glVertex3f,  glColor4f,        glRectf,           glMap1f,    glMap2f,
                   glMapGrid1f, glMapGrid2f, glEvalMesh1, glEvalMesh2,      glEnable,          glDisable,  glVertexPointer,
                   glColorPointer, glEnableClientState, glDisableClientState, glArrayElement, glDrawArrays,
-                  glDrawElements};
+                  glDrawElements, glCullFace, glPolygonMode, glShadeModel, glClipPlane};
 const Gl kOurs = {GLEntry::glBegin,       GLEntry::glEnd,          GLEntry::glVertex3f,     GLEntry::glColor4f,
                   GLEntry::glRectf,       GLEntry::glMap1f,        GLEntry::glMap2f,        GLEntry::glMapGrid1f,
                   GLEntry::glMapGrid2f,   GLEntry::glEvalMesh1,    GLEntry::glEvalMesh2,    GLEntry::glEnable,
                   GLEntry::glDisable,     GLEntry::glVertexPointer, GLEntry::glColorPointer, GLEntry::glEnableClientState,
                   GLEntry::glDisableClientState, GLEntry::glArrayElement, GLEntry::glDrawArrays,
-                  GLEntry::glDrawElements};
+                  GLEntry::glDrawElements, GLEntry::glCullFace, GLEntry::glPolygonMode, GLEntry::glShadeModel,
+                  GLEntry::glClipPlane};
 
 const GLfloat kPositions[] = {-0.5f, -0.5f, 0.25f, 0.5f, -0.5f, 0.0f, 0.5f, 0.5f, -0.25f, -0.5f, 0.5f, 0.5f,
                               0.0f,  0.0f,  0.0f,  0.25f, 0.75f, -0.5f, -0.75f, 0.25f, 0.125f};
@@ -144,6 +162,15 @@ const GLushort kIndices[] = {0, 1, 2, 2, 3, 4, 6, 5, 4};
 struct MesaCase {
     const char* what;
     std::function<void(const Gl&)> run;
+    // Ours flat-shades before feedback as GL 2.0 orders it (2.14.7 before
+    // clipping and feedback): each of our primitives carries the colour
+    // Mesa reports at its provoking (last) vertex; Mesa reports each
+    // vertex's own colour.
+    bool flat = false;
+    // A user plane clips each triangle of a quad where Mesa clips the quad
+    // whole: the covered area and Mesa's corners must match; ours may hold
+    // one more corner on the quad's diagonal.
+    bool splitQuads = false;
 };
 
 const MesaCase kCases[] = {
@@ -201,6 +228,84 @@ const MesaCase kCases[] = {
          g.DisableClientState(GL_VERTEX_ARRAY);
          g.DisableClientState(GL_COLOR_ARRAY);
      }},
+    {"clipped at the view volume", [](const Gl& g) {
+         g.Begin(GL_TRIANGLES);
+         g.Color4f(1, 0, 0, 1);
+         g.Vertex3f(-1.5f, -0.5f, 0.25f);  // left of the volume
+         g.Color4f(0, 1, 0, 1);
+         g.Vertex3f(0.5f, -0.5f, 0.0f);
+         g.Color4f(0, 0, 1, 1);
+         g.Vertex3f(0.0f, 0.75f, -1.5f);  // in front of the near plane
+         g.End();
+         g.Begin(GL_LINES);
+         g.Vertex3f(-2.0f, 0.25f, 0.0f);
+         g.Vertex3f(0.5f, 0.5f, 0.5f);
+         g.Vertex3f(0.25f, 0.25f, 0.0f);
+         g.Vertex3f(0.25f, 3.0f, 0.0f);
+         g.End();
+         g.Begin(GL_POINTS);
+         g.Vertex3f(0.5f, 0.5f, 0.5f);
+         g.Vertex3f(1.5f, 0.5f, 0.5f);  // outside: dropped
+         g.End();
+     }},
+    {"culled strip and fan", [](const Gl& g) {
+         g.Enable(GL_CULL_FACE);
+         g.Begin(GL_TRIANGLE_STRIP);
+         for (int k = 0; k < 6; ++k) g.Vertex3f(k % 3 == 0 ? -0.5f : 0.5f, 0.2f * GLfloat(k) - 0.5f, 0.0f);
+         g.End();
+         g.CullFace(GL_FRONT);
+         g.Begin(GL_TRIANGLE_FAN);
+         g.Vertex3f(0, 0, 0);
+         g.Vertex3f(0.5f, 0, 0);
+         g.Vertex3f(0, 0.5f, 0);
+         g.Vertex3f(-0.5f, 0.25f, 0);
+         g.Vertex3f(0.25f, 0.75f, 0);
+         g.End();
+         g.CullFace(GL_BACK);
+         g.Disable(GL_CULL_FACE);
+     }},
+    {"polygon modes by facing", [](const Gl& g) {
+         g.PolygonMode(GL_BACK, GL_LINE);
+         g.Begin(GL_TRIANGLES);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0, -0.5f, 0), g.Vertex3f(-0.5f, 0, 0);  // front
+         g.Vertex3f(0, 0, 0), g.Vertex3f(0, 0.5f, 0), g.Vertex3f(0.5f, 0, 0);            // back
+         g.Vertex3f(1.5f, 0.25f, 0), g.Vertex3f(0.25f, 0.5f, 0), g.Vertex3f(0.5f, 0.25f, 0);  // front, clipped
+         g.Vertex3f(1.5f, -0.25f, 0), g.Vertex3f(0.5f, -0.25f, 0), g.Vertex3f(0.25f, -0.5f, 0);  // back, clipped
+         g.End();
+         g.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+         g.Begin(GL_TRIANGLES);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0.5f, -0.5f, 0), g.Vertex3f(-0.5f, 0, 0);
+         g.End();
+         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+     }},
+    {"flat shading", [](const Gl& g) {
+         g.ShadeModel(GL_FLAT);
+         g.Begin(GL_TRIANGLE_STRIP);
+         for (int k = 0; k < 5; ++k) {
+             g.Color4f(0.2f * GLfloat(k), 1.0f - 0.2f * GLfloat(k), 0.5f, 1.0f);
+             g.Vertex3f(k % 2 ? 0.5f : -0.5f, 0.25f * GLfloat(k) - 0.5f, 0.0f);
+         }
+         g.End();
+         g.Begin(GL_LINE_LOOP);
+         for (int k = 0; k < 3; ++k) {
+             g.Color4f(0.25f * GLfloat(k), 0.0f, 1.0f, 1.0f);
+             g.Vertex3f(0.3f * GLfloat(k), 0.5f - 0.2f * GLfloat(k), 0.0f);
+         }
+         g.End();
+         g.ShadeModel(GL_SMOOTH);
+     }, true},
+    {"a user clip plane", [](const Gl& g) {
+         const GLdouble plane[4] = {1, 1, 0, -0.125};  // x + y >= 0.125
+         g.ClipPlane(GL_CLIP_PLANE1, plane);
+         g.Enable(GL_CLIP_PLANE1);
+         g.Begin(GL_QUADS);
+         g.Vertex3f(-0.5f, -0.5f, 0), g.Vertex3f(0.5f, -0.5f, 0), g.Vertex3f(0.5f, 0.5f, 0), g.Vertex3f(-0.5f, 0.5f, 0);
+         g.End();
+         g.Begin(GL_LINE_STRIP);
+         g.Vertex3f(-0.5f, -0.25f, 0), g.Vertex3f(0.5f, 0.0f, 0), g.Vertex3f(-0.75f, 0.25f, 0);
+         g.End();
+         g.Disable(GL_CLIP_PLANE1);
+     }, false, true},
 };
 
 class SwMesaTest : public ImmediateTest {
@@ -230,6 +335,7 @@ protected:
     }
     FbPrims RunOurs(const MesaCase& c) {
         std::vector<GLfloat> b(1 << 16);
+        GLEntry::glViewport(0, 0, 2, 2);
         GLEntry::glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
         GLEntry::glRenderMode(GL_FEEDBACK);
         c.run(kOurs);
@@ -258,10 +364,26 @@ TEST_F(SwMesaTest, TheSameCommandsGiveMesasFeedback) {
         const FbPrims ours = RunOurs(c);
         EXPECT_GT(mesa.points.size() + mesa.lines.size() + mesa.triangles.size(), 0u);
         ExpectSamePrims(ours.points, mesa.points);
-        ExpectSamePrims(ours.lines, mesa.lines);
-        EXPECT_EQ(ours.triangles.size(), mesa.triangles.size());
+        if (c.flat) {
+            ExpectFlatPrims(ours.lines, mesa.lines);
+            ExpectFlatPrims(ours.triangles, mesa.triangles);
+            EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(mesa.triangles), 1e-5);
+            continue;
+        }
+        ExpectSamePrims(SortedSegments(ours.lines), SortedSegments(mesa.lines));
         EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(mesa.triangles), 1e-5);
         const std::vector<FbVertex> a = Corners(ours.triangles), b = Corners(mesa.triangles);
+        if (c.splitQuads) {
+            for (const FbVertex& v : b)
+                EXPECT_TRUE(std::any_of(a.begin(), a.end(), [&](const FbVertex& u) {
+                    for (int k = 0; k < 7; ++k)
+                        if (std::fabs(u[k] - v[k]) > 2e-6f) return false;
+                    return true;
+                })) << "Mesa's corner " << v[0] << ", " << v[1];
+            EXPECT_LE(a.size(), b.size() + 1);
+            continue;
+        }
+        EXPECT_EQ(ours.triangles.size(), mesa.triangles.size());
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) ExpectNear(a[i], b[i]);
     }

@@ -1,8 +1,9 @@
 // The software vertex path through the GL entry points in feedback and
-// selection mode: the primitives its receivers assemble (against GL's own
+// selection mode: the primitives its stages assemble (against GL's own
 // decomposition, across batches that outgrow the index budget), its vertex
 // commands, glBegin and glEnd, and the rectangle, evaluator and array
 // commands with their counts, empty cases and errors.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -26,8 +27,11 @@ constexpr GLenum kMap1Vertex3 = 0x0D97, kMap2Vertex3 = 0x0DB7;
 constexpr GLenum kMeshPoint = 0x1B00, kMeshLine = 0x1B01, kMeshFill = 0x1B02;
 
 // What the feedback buffer holds, parsed: the primitives as vertex ids (the
-// x of each vertex), triangles rotated as the reference rotates them, and
-// the line tokens that reset the stipple.
+// object x of each vertex), triangles rotated as the reference rotates them,
+// and the line tokens that reset the stipple. The fixture's viewport and
+// orthographic projection put object (x, y) at window (x + 8000, y + 8000)
+// and object z in [-8, 8] at window (1 - z / 8) / 2; the parsed vertices
+// are taken back to object coordinates.
 struct Parsed {
     std::vector<Prim> prims;
     std::vector<std::vector<GLfloat>> vertices;  // every vertex's values, in order
@@ -39,7 +43,16 @@ protected:
     void SetUp() override {
         ImmediateTest::SetUp();
         m_afBuffer.assign(1u << 18, -1.0f);
+        GLEntry::glViewport(0, 0, 16000, 16000);
+        GLEntry::glMatrixMode(0x1701);  // GL_PROJECTION
+        GLEntry::glLoadIdentity();
+        GLEntry::glOrtho(-8000, 8000, -8000, 8000, -8, 8);
+        GLEntry::glMatrixMode(0x1700);
     }
+    // Object coordinates of a window position.
+    static GLfloat ObjectX(GLfloat x) { return x - 8000.0f; }
+    static GLfloat ObjectY(GLfloat y) { return y - 8000.0f; }
+    static GLfloat ObjectZ(GLfloat z) { return 8.0f * (1.0f - 2.0f * z); }
     SoftwareVertexPath* Path() { return Device()->GetSoftwareVertexPath(); }
     void StartFeedback(GLenum eType = k3D) {
         m_eType = eType;
@@ -53,7 +66,11 @@ protected:
         const MUINT32 uiValues = m_eType == k3D ? 3 : 12;
         auto vertex = [&](GLint& i) {
             p.vertices.emplace_back(m_afBuffer.begin() + i, m_afBuffer.begin() + i + uiValues);
-            const MUINT32 id = static_cast<MUINT32>(m_afBuffer[i]);
+            std::vector<GLfloat>& v = p.vertices.back();
+            v[0] = ObjectX(v[0]);
+            v[1] = ObjectY(v[1]);
+            v[2] = ObjectZ(v[2]);
+            const MUINT32 id = static_cast<MUINT32>(std::lround(v[0] + m_fIdBase));
             i += static_cast<GLint>(uiValues);
             return id;
         };
@@ -88,11 +105,16 @@ protected:
     }
     GLenum Error() { return GLEntry::glGetError(); }
 
+    static void ExpectNearXyz(const std::vector<GLfloat>& v, std::vector<GLfloat> want) {
+        for (size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(v[k], want[k], 1e-3) << "component " << k;
+    }
+
     std::vector<GLfloat> m_afBuffer;
     GLenum m_eType = k3D;
+    GLfloat m_fIdBase = 0.0f;  // added to a vertex's x to give its id
 };
 
-// ---- Receivers ---------------------------------------------------------------------
+// ---- Assembly ------------------------------------------------------------------------
 
 struct AssemblyRow {
     MUINT32 mode;
@@ -106,25 +128,29 @@ const AssemblyRow kAssemblyRows[] = {
     {6, 1},    {8, 5},    {7, 3},    {2, 1},
 };
 
-TEST_F(SwPathTest, ReceiversAssembleWhatGLDrawsAcrossBatches) {
+TEST_F(SwPathTest, PrimitiveStagesAssembleWhatGLDrawsAcrossBatches) {
     for (const AssemblyRow& r : kAssemblyRows) {
         SCOPED_TRACE(testing::Message() << "mode " << r.mode << ", " << r.vertices << " vertices");
         StartFeedback();
+        m_fIdBase = 4500.0f;
         GLEntry::glBegin(r.mode);
-        for (MUINT32 k = 0; k < r.vertices; ++k) GLEntry::glVertex3f(GLfloat(k), -GLfloat(k), GLfloat(k % 7));
+        for (MUINT32 k = 0; k < r.vertices; ++k)
+            GLEntry::glVertex3f(GLfloat(k) - m_fIdBase, m_fIdBase - GLfloat(k), GLfloat(k % 7));
         GLEntry::glEnd();
         const Parsed p = EndFeedback();
         const std::vector<Prim> want = Reference(r.mode, r.vertices);
         ASSERT_EQ(p.prims.size(), want.size());
         EXPECT_TRUE(p.prims == want);
-        // Every vertex reaches feedback as it was given.
+        // Every vertex reaches feedback where it was given.
         for (const std::vector<GLfloat>& v : p.vertices) {
-            ASSERT_EQ(v[1], -v[0]);
-            ASSERT_EQ(v[2], GLfloat(MUINT32(v[0]) % 7));
+            ASSERT_NEAR(v[1], -v[0], 2e-3);
+            ASSERT_NEAR(v[2], GLfloat(std::lround(v[0] + m_fIdBase) % 7), 1e-5);
         }
-        // Independent lines reset the stipple at every segment, strips and loops at their first.
+        // Independent lines reset the stipple at every segment; strips and
+        // loops at the first segment of every batch (2304 segments fill one).
         if (r.mode == 1) EXPECT_EQ(p.lineResets, want.size());
-        if ((r.mode == 2 || r.mode == 3) && !want.empty()) EXPECT_EQ(p.lineResets, 1u);
+        if ((r.mode == 2 || r.mode == 3) && !want.empty()) EXPECT_EQ(p.lineResets, (want.size() + 2303) / 2304);
+        m_fIdBase = 0.0f;
         EXPECT_EQ(Error(), glenum::NO_ERROR);
         EXPECT_EQ(Path()->storedVertices, 0u);
         EXPECT_EQ(Path()->indexBudget, SoftwareVertexPath::kIndexBudget);
@@ -132,6 +158,9 @@ TEST_F(SwPathTest, ReceiversAssembleWhatGLDrawsAcrossBatches) {
 }
 
 TEST_F(SwPathTest, SelectionRecordsAHitWithTheDepthRange) {
+    // Identity matrices: window z is (z + 1) / 2 in the default depth range.
+    GLEntry::glMatrixMode(0x1701);
+    GLEntry::glLoadIdentity();
     GLuint auiHits[64] = {};
     GLEntry::glSelectBuffer(64, auiHits);
     GLEntry::glRenderMode(kSelect);
@@ -144,8 +173,8 @@ TEST_F(SwPathTest, SelectionRecordsAHitWithTheDepthRange) {
     GLEntry::glEnd();
     EXPECT_EQ(GLEntry::glRenderMode(kRender), 1);
     EXPECT_EQ(auiHits[0], 1u) << "one name";
-    EXPECT_EQ(auiHits[1], HitDepth(0.25f));
-    EXPECT_EQ(auiHits[2], HitDepth(0.75f));
+    EXPECT_EQ(auiHits[1], HitDepth(0.625f));
+    EXPECT_EQ(auiHits[2], HitDepth(0.875f));
     EXPECT_EQ(auiHits[3], 7u);
 }
 
@@ -192,13 +221,15 @@ TEST_F(SwPathTest, EveryVertexFormArrivesAsFourFloatsOnlyInsideBeginEnd) {
         SCOPED_TRACE(r.form);
         StartFeedback(k4DColorTexture);
         r.call();  // outside glBegin/glEnd: nothing
-        GLEntry::glBegin(0);
+        EXPECT_EQ(Path()->storedVertices, 0u);
+        // The first vertex of a line is stored as given, before any test.
+        GLEntry::glBegin(1);
         r.call();
+        ASSERT_EQ(Path()->storedVertices, 1u);
+        EXPECT_EQ(Bits(reinterpret_cast<const GLfloat*>((*Path()->Streams())[kSwPosition].first), 4), Bits(r.want, 4));
         GLEntry::glEnd();
         r.call();
-        const Parsed p = EndFeedback();
-        ASSERT_EQ(p.vertices.size(), 1u);
-        EXPECT_EQ(Bits(p.vertices[0].data(), 4), Bits(r.want, 4));
+        EXPECT_TRUE(EndFeedback().vertices.empty()) << "a lone line vertex draws nothing";
         EXPECT_EQ(Error(), glenum::NO_ERROR);
     }
 }
@@ -244,10 +275,10 @@ TEST_F(SwPathTest, RectanglesAreOnePolygonAndJoinAnOpenPrimitive) {
     Parsed p = EndFeedback();
     // GL_POLYGON over (1,2), (3,2), (3,4), (1,4), as a fan.
     ASSERT_EQ(p.vertices.size(), 6u);
-    EXPECT_EQ(p.vertices[0], (std::vector<GLfloat>{1, 2, 0}));
-    EXPECT_EQ(p.vertices[1], (std::vector<GLfloat>{3, 2, 0}));
-    EXPECT_EQ(p.vertices[2], (std::vector<GLfloat>{3, 4, 0}));
-    EXPECT_EQ(p.vertices[5], (std::vector<GLfloat>{1, 4, 0}));
+    ExpectNearXyz(p.vertices[0], {1, 2, 0});
+    ExpectNearXyz(p.vertices[1], {3, 2, 0});
+    ExpectNearXyz(p.vertices[2], {3, 4, 0});
+    ExpectNearXyz(p.vertices[5], {1, 4, 0});
 
     StartFeedback();
     GLEntry::glBegin(0);
@@ -309,8 +340,8 @@ TEST_F(SwPathTest, EvaluatorMeshesAndPoints) {
     GLEntry::glEnd();
     const Parsed p = EndFeedback();
     ASSERT_EQ(p.vertices.size(), 2u);
-    EXPECT_EQ(p.vertices[0][0], 0.3f);
-    EXPECT_EQ(p.vertices[1][0], 0.0f + 1 * ((0.3f - 0.0f) / 3));
+    EXPECT_NEAR(p.vertices[0][0], 0.3f, 1e-3);
+    EXPECT_NEAR(p.vertices[1][0], 0.0f + 1 * ((0.3f - 0.0f) / 3), 1e-3);
     // Outside glBegin/glEnd a coordinate draws nothing.
     StartFeedback();
     GLEntry::glEvalCoord1f(0.5f);
@@ -490,12 +521,15 @@ namespace gltest {
 namespace {
 
 // A batch that runs out after any number of vertices of any mode: the
-// primitive continues in the next batch from what the receiver parked.
+// primitive continues in the next batch from what the stage carried.
 TEST_F(SwPathTest, AFlushAfterAnyVertexKeepsThePrimitive) {
     constexpr MUINT32 kVertices = 9;
+    for (GLenum eShade : {0x1D01u, 0x1D00u})  // smooth, then the flat stages with their copies
     for (MUINT32 uiMode = 0; uiMode < 10; ++uiMode)
         for (MUINT32 uiAfter = 1; uiAfter <= kVertices; ++uiAfter) {
-            SCOPED_TRACE(testing::Message() << "mode " << uiMode << ", flush after vertex " << uiAfter);
+            SCOPED_TRACE(testing::Message() << "shade " << eShade << ", mode " << uiMode << ", flush after vertex "
+                                            << uiAfter);
+            GLEntry::glShadeModel(eShade);
             StartFeedback();
             GLEntry::glBegin(uiMode);
             for (MUINT32 k = 0; k < kVertices; ++k) {

@@ -96,8 +96,12 @@ public:
     ~GLContext();
 
     // Everything the constructor allocates is there: without it neither the
-    // attach nor the initialisation can run, and creation fails at once.
-    bool Constructed() const { return m_poDevice != nullptr && m_oExec.HasState() && m_oListCompiler.Allocated(); }
+    // attach nor the initialisation can run, and creation fails at once
+    // (the current-attribute block's 16 saved blocks included).
+    bool Constructed() const {
+        return m_poDevice != nullptr && m_oExec.HasState() && m_oListCompiler.Allocated() &&
+               m_oAttribSink.m_oCurrent.Allocated();
+    }
     // Device attachment of every member once the binding is attached; false
     // when something cannot be made (the teardown copes with what was).
     bool Initialise();

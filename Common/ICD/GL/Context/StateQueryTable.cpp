@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Common/ICD/GL/Context/GLContext.h"
-#include "Common/ICD/GL/Math/SwRasterPos.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
 
@@ -67,7 +67,7 @@ R7V_COMPUTED(ActiveRasterTexCoords) {
     return PutFour(u < kSinkTextureUnits ? e.m_poAttribSink->CurrentAttributes()->rasterTexCoords[u] : kDefault, pd);
 }
 R7V_COMPUTED(RasterDistance) {
-    pd[0] = ComputeEyeDistance(&e.m_poAttribSink->m_oCurrent);
+    pd[0] = e.m_poAttribSink->m_oCurrent.RasterDistance();
     return 1;
 }
 R7V_COMPUTED(ViewportRect) {

@@ -205,7 +205,6 @@ private:
         StateNode* right;
     };
     HwStateTarget* Target() const;
-    void EmitColorBuffer(MUINT32 uiDirty);
     void EmitDepth();
     void EmitFog();
     void EmitShading();

@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/State/StencilEmission.h"
+#include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
@@ -39,16 +40,6 @@ constexpr GLenum kGlPoint = 0x1B00;
 constexpr GLenum kGlPointsMode = 0;
 
 MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
-
-MUINT32 BlendEquationCode(GLenum e) {
-    switch (e) {
-    case 0x8006: return 1;  // GL_FUNC_ADD
-    case 0x800A: return 2;  // GL_FUNC_SUBTRACT
-    case 0x800B: return 3;  // GL_FUNC_REVERSE_SUBTRACT
-    case 0x8007: return 4;  // GL_MIN
-    default: return 5;      // GL_MAX and anything else
-    }
-}
 
 MUINT32 FogModeCode(GLenum e) { return e == glenum::EXP2 ? 2 : e == glenum::LINEAR ? 3 : 1; }
 
@@ -84,7 +75,7 @@ void GLHwStateEmitter::ValidateAndEmitState() {
     GLApiExec& x = *m_poExec;
     const MUINT32& d = x.m_uiDirtyA;  // re-read after every step
 
-    if (x.DrawBuffer().m_uiDirty != 0) EmitColorBuffer(x.DrawBuffer().m_uiDirty);
+    if (x.DrawBuffer().m_uiDirty != 0) EmitFragmentOpState(*this, x.DrawBuffer().m_uiDirty);
     if (d & kDirtyDepth) EmitDepth();
     if (d & kDirtyFog) EmitFog();
     if (d & (kDirtyLighting | kDirtyFog)) EmitShading();
@@ -106,33 +97,6 @@ void GLHwStateEmitter::ValidateAndEmitState() {
     if (x.Transform().m_uiDirty & kTransformProjection) EmitDepthRangeFromProjection();
     if (d & kDirtyFog) EmitFogMode();
     if (d & kDirtyMultisample) EmitMultisample();
-}
-
-void GLHwStateEmitter::EmitColorBuffer(MUINT32 uiDirty) {
-    const DrawBufferState& c = m_poExec->DrawBuffer();
-    SetRegister(kRsAlphaTest, c.alphaTestEnabled);
-    SetRegister(kRsAlphaFunc, CompareCode(c.alphaFunc));
-    SetRegister(kRsAlphaRef, static_cast<MUINT32>(Truncate(255.0 * c.alphaRef + 0.5)));
-    SetRegister(kRsBlendEnable, c.blendEnabled);
-    SetRegister(kRsSrcBlend, c.srcRGBCode);
-    SetRegister(kRsDstBlend, c.dstRGBCode);
-    SetRegister(kRsSrcBlendAlpha, c.srcAlphaCode);
-    SetRegister(kRsDstBlendAlpha, c.dstAlphaCode);
-    SetRegister(kRsBlendOp, BlendEquationCode(c.blendEquationRGB));
-    SetRegister(kRsBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
-    SetRegister(kRsDither, c.ditherEnabled);
-    SetRegister(kRsLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : 13);
-    if (uiDirty & kColorDirtyTargets) UpdateRenderTargets(true);
-    if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
-        const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0) | (c.colorMask[1] ? 2u : 0) | (c.colorMask[2] ? 4u : 0) |
-                               (c.colorMask[3] ? 8u : 0);
-        SetRegister(kRsColorMask0, uiMask);
-        for (MUINT32 n = 0; n < 3; ++n) SetRegister(kRsColorMask1 + n, uiMask);
-    }
-    if (uiDirty & kColorDirtyBlend) {
-        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
-        Target()->SetBlendColor(c.blendColor[0], c.blendColor[1], c.blendColor[2], c.blendColor[3]);
-    }
 }
 
 void GLHwStateEmitter::EmitDepth() {

@@ -135,7 +135,7 @@ void ReadColor(GLfloat* pfColor, A... args) {
 
 // ---- Construction, binding, revalidation and publication --------------------
 
-GLAttribSink::GLAttribSink(GLApiExec* poExec) : m_oCurrent(&poExec->m_oErrorRecord), m_poExec(poExec) {
+GLAttribSink::GLAttribSink(GLApiExec* poExec) : m_oCurrent(poExec), m_poExec(poExec) {
     Clear();
     GLAttribSinkTables::FillFixedEntries(*this);
 }

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "Common/ICD/GL/Immediate/AttributeSinkTable.h"
-#include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 
 class GLApiExec;
 class GlDeviceAggregate;
@@ -103,7 +103,7 @@ public:
     CurrentAttribRecord* CurrentAttributes() { return &m_oCurrent; }
     MINT32 ColorModeInstalled() const { return m_iColorMode; }
 
-    CurrentAttribStack  m_oCurrent;
+    CurrentAttribState  m_oCurrent;
     MINT32              m_iColorMode = kColorModeNone;
     MUINT32             m_uiFormatWord0 = attribformat::kInitialWord0;
     MUINT32             m_uiFormatWord1 = attribformat::kInitialWord1;

@@ -2,7 +2,7 @@
 #include "Common/ICD/GL/API/GLApi.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Immediate/RasterPosForms.h"
-#include "Common/ICD/GL/Math/SwRasterPos.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ template <MUINT32 N, class T>
 void GLAttribSink::RasterPos(const T* pValues) {
     GLfloat afPoint[4];
     ToPoint<N>(pValues, afPoint);
-    TransformRasterPos(&m_oCurrent, afPoint);
+    m_oCurrent.TransformRasterPos(afPoint);
 }
 
 template <MUINT32 N, class T>
 void GLAttribSink::WindowPos(const T* pValues) {
     GLfloat afPoint[4];
     ToPoint<N>(pValues, afPoint);
-    SetWindowRasterPos(&m_oCurrent, afPoint);
+    m_oCurrent.SetWindowRasterPos(afPoint);
 }
 
 #define R7V_INSTANTIATE(Name, Op, N, T) template void GLAttribSink::Op<N, T>(const T*);

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "Common/ICD/GL/Immediate/CurrentAttribStack.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "core/runtime/GlobalAllocator.h"
 

@@ -90,6 +90,7 @@ void SoftwareVertexPath::Bind(GLCurrentRecord* poRecord) {
     m_poSet = nullptr;
     m_poStreams = nullptr;
     m_ucInBegin = 0;
+    primitiveStages.Reset();
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
     for (SwOutputView& v : views) v.remaining = v.capacity = v.firstIndex = v.nextIndex = 0;
@@ -201,8 +202,14 @@ void SoftwareVertexPath::Begin(GLenum eMode) {
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
     perVertexMaterial = m_poExec->m_ucMaterialPending;
-    // Without a usable buffer set nothing is stored: the base receiver takes the vertices.
-    m_oPrimitives.Select(*this, Usable() ? eMode : 10);
+    // Without a usable buffer set nothing is stored: the null stage takes the vertices.
+    if (Usable()) {
+        SelectRenderModeStage(drivers, *this);
+        vertexStages.SelectStages(*this);
+        primitiveStages.Select(*this, eMode);
+    } else {
+        primitiveStages.Reset();
+    }
     for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) {
         SwOutputView& v = views[k];
         const MUINT32 uiSize = format.size != 0 ? format.size : 32;
@@ -217,8 +224,8 @@ void SoftwareVertexPath::End() {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
-    m_oPrimitives.current->End(*this);
-    m_oPrimitives.current = &m_oPrimitives.base;
+    primitiveStages.current->End(*this);
+    primitiveStages.Reset();
     FlushStage();
     m_ucInBegin = 0;
     InstallVertexEntries(false);
@@ -227,7 +234,7 @@ void SoftwareVertexPath::End() {
 }
 
 void SoftwareVertexPath::Vertex4f(GLfloat x, GLfloat y, GLfloat z, GLfloat w) {
-    m_oPrimitives.current->Vertex(*this, x, y, z, w);
+    primitiveStages.current->Vertex(*this, x, y, z, w);
 }
 
 // ---- The vertex store --------------------------------------------------------------
@@ -355,7 +362,7 @@ void SoftwareVertexPath::FillMaterial(MUINT32 uiFirst, MUINT32 uiEnd, const Mate
 
 void SoftwareVertexPath::FlushStage() {
     if (indexCount != 0) {
-        SwRunRenderModeStage(*this);
+        if (drivers.current != nullptr) drivers.current->Run(*this);
         if (RenderMode() == glenum::RENDER) {
             SubmitPending();
             for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].firstIndex = views[k].nextIndex;
@@ -364,6 +371,21 @@ void SoftwareVertexPath::FlushStage() {
     storedVertices = indexCount = 0;
     indexBudget = kIndexBudget;
     ResetVertexStore();
+}
+
+MUINT16* SoftwareVertexPath::TwoModeStorage(MUINT32 n) {
+    constexpr MUINT32 kLists = 3 * 9216 * sizeof(MUINT16);
+    if (twoModeClip.allocation == nullptr && twoModeClip.Allocate(kTwoModeClipBytes)) {
+        twoModeClip.inUse = 1;
+        twoModeClip.componentCount = 4;
+        twoModeClip.glType = glenum::FLOAT;
+        twoModeClip.stride = 16;
+    }
+    if (twoModeLists.allocation == nullptr) twoModeLists.Allocate(kLists);
+    if (twoModeClip.allocation == nullptr || twoModeLists.allocation == nullptr || n > 9216 ||
+        storedVertices > kTwoModeClipBytes / 16)
+        return nullptr;
+    return reinterpret_cast<MUINT16*>(twoModeLists.base);
 }
 
 void SoftwareVertexPath::ResetVertexStore() {

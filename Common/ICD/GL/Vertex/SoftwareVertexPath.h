@@ -1,21 +1,23 @@
 // The software vertex path: the context's third vertex path, current in
 // feedback and selection mode and whenever the hardware cannot process the
 // vertices. Every drawing command becomes a stream of four-float vertices
-// handed to the current primitive receiver, which stores them with their
-// attributes in the buffer set's stream set (one batch at a time) and runs
-// the render-mode stage over the batch: in GL_RENDER mode the stage writes
-// processed window-space vertices into the buffer set's vertex buffer and
-// draws them as ranges; in GL_FEEDBACK and GL_SELECT mode it fills the
-// feedback or selection buffer instead.
+// handed to the current primitive stage, which stores them with their
+// attributes in the buffer set's stream set (one batch at a time) and
+// assembles the primitives; at a flush the current driver runs the batch
+// through the current vertex stage: in GL_RENDER mode it writes processed
+// window-space vertices into the buffer set's vertex buffer and draws them
+// as ranges; in GL_FEEDBACK and GL_SELECT mode it fills the feedback or
+// selection buffer instead.
 #pragma once
 
 #include <tuple>
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/State/LightingState.h"
-#include "Common/ICD/GL/Vertex/SwPrimitiveReceivers.h"
 #include "Common/ICD/GL/Vertex/SwVertexStreamSet.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/swtnl/SwPrimitiveStages.h"
+#include "Common/ICD/GL/swtnl/SwVertexStages.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 
 class GLApiExec;
@@ -88,7 +90,9 @@ struct SoftwareViewport {
 
 class SoftwareVertexPath final : public GLDrawTable {
 public:
-    static constexpr MUINT32 kIndexBudget = 4608;
+    static constexpr MINT32 kIndexBudget = 4608;
+    // The clip storage of the two-mode drivers: 9216 four-float elements.
+    static constexpr MUINT32 kTwoModeClipBytes = 147456;
     static constexpr MUINT32 kNoPrimitive = 1280;
     static constexpr MUINT32 kMinReservation = 1000;
 
@@ -156,7 +160,7 @@ public:
 
     static bool IsPolygonMode(MUINT32 uiMode) { return uiMode >= 4 && uiMode <= 9; }
 
-    // ---- The vertex store (called by the receivers) ----
+    // ---- The vertex store (called by the primitive stages) ----
     void AddVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w);
     void DuplicateVertex(MUINT32 i);
     void RewindStreams(MUINT32 n);
@@ -179,14 +183,16 @@ public:
     void SubmitPending();
     void CommitAndFlush();
 
-    // ---- State the receivers and stages share ----
+    // ---- State the primitive and vertex stages share ----
     SwVertexStreamSet* Streams() const { return m_poStreams; }
     GLApiExec* Exec() const { return m_poExec; }
     GLenum RenderMode() const;
 
     MUINT32 storedVertices = 0;
     MUINT32 indexCount = 0;
-    MUINT32 indexBudget = kIndexBudget;
+    // The batch's remaining capacity in index positions, signed: a primitive
+    // whose estimate does not fit flushes the batch first.
+    MINT32  indexBudget = kIndexBudget;
     MUINT8  perVertexMaterial = 0;
     MaterialRecord currentMaterial[2];  // front, back
     MUINT32 primitiveMode = kNoPrimitive;
@@ -217,6 +223,27 @@ public:
     MUINT8  compareLequal[4] = {};
     PrimitiveSubmitter m_oSubmitter;
 
+    // ---- The stages (built with the path, selected at glBegin) ----
+    SwRenderModeStageSet drivers;
+    SwVertexStageSet     vertexStages;
+    SwPrimitiveStageSet  primitiveStages;
+    // Polygons drawn as smooth points wider than 1.5 go through the point
+    // stage only when the device reports both of these.
+    MUINT8  smoothPointCaps[2] = {};
+    // Wide lines as quads of the line width (else 8-pixel quads with the
+    // smoothing unit's edge selectors).
+    MUINT8  lineQuads = 1;
+    // Line stipple: the position reached, in pattern lengths, and the reset
+    // flag of the current stage run.
+    GLfloat stippleCounter = 0.0f;
+    MUINT8  stippleReset = 0;
+    // The two-mode drivers' own clip storage and the saved lists of a batch
+    // of n index positions, allocated once with the path's first two-mode
+    // batch; null when they cannot be had.
+    MUINT16* TwoModeStorage(MUINT32 n);
+    SwVertexStream twoModeClip;
+    SwVertexStream twoModeLists;
+
 private:
     struct SavedVertex {
         GLfloat position[4], color[4], secondaryColor[4], fog[4], normal[4], texCoords[4][4];
@@ -235,7 +262,6 @@ private:
     GLBufferSet*         m_poSet = nullptr;
     SwVertexStreamSet*   m_poStreams = nullptr;
     MUINT8               m_ucInBegin = 0;
-    SwPrimitiveStage     m_oPrimitives;
     SavedVertex          m_aoSaved[2];
 };
 

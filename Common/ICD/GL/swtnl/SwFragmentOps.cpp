@@ -1,0 +1,50 @@
+#include "Common/ICD/GL/swtnl/SwFragmentOps.h"
+
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
+
+static_assert(CompareCode(0x206) == 7 && CompareCode(0x1234) == 8, "GL_GEQUAL is 7, a stray function always");
+
+MUINT32 fragop::AlphaReference(GLfloat fReference) {
+    // glAlphaFunc clamps too; the state also arrives by other roads (a
+    // restored attribute block), and a value outside [0, 1] or NaN must not
+    // reach the float-to-integer conversion.
+    double d = fReference;
+    if (!(d >= 0.0)) d = 0.0;
+    else if (d > 1.0) d = 1.0;
+    return static_cast<MUINT32>(255.0 * d + 0.5) & 0xFF;
+}
+
+void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
+    using namespace fragop;
+    const DrawBufferState& c = e.m_poExec->DrawBuffer();
+    e.SetRegister(kAlphaTestEnable, c.alphaTestEnabled ? 1 : 0);
+    e.SetRegister(kAlphaFunc, ::CompareCode(c.alphaFunc));  // GL_NEVER..GL_ALWAYS 1-8, others 8
+    e.SetRegister(kAlphaRef, AlphaReference(c.alphaRef));
+    e.SetRegister(kBlendEnable, c.blendEnabled ? 1 : 0);
+    e.SetRegister(kSrcBlend, c.srcRGBCode);
+    e.SetRegister(kSrcBlendAlpha, c.srcAlphaCode);
+    e.SetRegister(kDstBlend, c.dstRGBCode);
+    e.SetRegister(kDstBlendAlpha, c.dstAlphaCode);
+    e.SetRegister(kBlendOp, EquationCode(c.blendEquationRGB));
+    e.SetRegister(kBlendOpAlpha, EquationCode(c.blendEquationAlpha));
+    e.SetRegister(kDitherEnable, c.ditherEnabled ? 1 : 0);
+    if (uiDirty & kColorDirtyTargets) e.UpdateRenderTargets(true);
+    e.SetRegister(kLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : kLogicOpCopy);
+    if (uiDirty & (kColorDirtyTargets | kColorDirtyMasks)) {
+        const MUINT32 uiMask = (c.colorMask[0] ? 1u : 0u) | (c.colorMask[1] ? 2u : 0u) | (c.colorMask[2] ? 4u : 0u) |
+                               (c.colorMask[3] ? 8u : 0u);
+        const MUINT32 uiCount = c.GetDrawBufferCount();
+        for (MUINT32 i = 0; i < 4; ++i) {
+            const bool bDrawn = i < uiCount && c.GetDrawBuffer(i) != glenum::NONE;
+            e.SetRegister(kColorWriteMasks[i], bDrawn ? uiMask : 0);
+        }
+    }
+    if ((uiDirty & kColorDirtyBlend) && e.m_poDevice != nullptr) {
+        DeviceLockGuard oLock(e.m_poDevice, kDeviceLockBlendColor);
+        e.m_poDevice->HwState().SetBlendColor(c.blendColor[0], c.blendColor[1], c.blendColor[2], c.blendColor[3]);
+    }
+}

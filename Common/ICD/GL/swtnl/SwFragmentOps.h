@@ -1,0 +1,37 @@
+// The fragment-operation render states of the colour-buffer group (alpha
+// test, blending, dither, logic operation, the write masks of four render
+// targets and the blend colour), sent at draw time through the hardware
+// state shadow's write rule.
+#pragma once
+
+#include "Common/ICD/GL/API/GLTypes.h"
+#include "core/runtime/MTypes.h"
+
+class GLHwStateEmitter;
+
+namespace fragop {
+
+// Render-state numbers.
+enum : MUINT32 {
+    kLogicOp = 12, kAlphaTestEnable = 15, kSrcBlend = 19, kDstBlend = 20, kAlphaRef = 24, kAlphaFunc = 25,
+    kDitherEnable = 26, kBlendEnable = 27, kColorWriteMask0 = 168, kBlendOp = 171, kColorWriteMask1 = 190,
+    kColorWriteMask2 = 191, kColorWriteMask3 = 192, kSrcBlendAlpha = 207, kDstBlendAlpha = 208, kBlendOpAlpha = 209,
+};
+constexpr MUINT32 kColorWriteMasks[4] = {kColorWriteMask0, kColorWriteMask1, kColorWriteMask2, kColorWriteMask3};
+constexpr MUINT32 kLogicOpCopy = 13;
+constexpr MUINT32 kDeviceLockBlendColor = 53;
+
+// GL_FUNC_ADD 0x8006 onwards to the blend operations; anything else max.
+constexpr MUINT32 kEquationCodes[6] = {1, 4, 5, 5, 2, 3};
+constexpr MUINT32 EquationCode(GLenum e) { return e >= 0x8006 && e <= 0x800B ? kEquationCodes[e - 0x8006] : 5; }
+static_assert(EquationCode(0x800B) == 3 && EquationCode(0x8007) == 4 && EquationCode(0x800A) == 2 &&
+              EquationCode(0) == 5, "reverse subtract 3, min 4, subtract 2, others max");
+
+// The reference clamped to [0, 1] (NaN to 0), then 255 r + 0.5 truncated.
+MUINT32 AlphaReference(GLfloat fReference);
+
+}  // namespace fragop
+
+// Sends the group's fragment-operation states; uiDirty is the group's dirty
+// word (bit 1 blend colour, bit 2 draw buffers, bit 3 write masks).
+void EmitFragmentOpState(GLHwStateEmitter& oEmitter, MUINT32 uiDirty);
