@@ -232,9 +232,11 @@ void TextureState::RefreshRenderTarget(TextureObject* poObject) {
 }
 
 void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
-    // Mipmap generation needs the hardware storage's own generation path;
-    // until a texture can have one, the levels wait for their own images.
-    (void)iLevel;
+    // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower
+    // levels at once. When it cannot, validation uploads what was stored.
+    if (poObject->generateMipmap != 0 && static_cast<GLfloat>(iLevel) == poObject->baseLevel &&
+        poObject->GenerateMipmaps() != 0)
+        return;
     poObject->stateFlags |= kNeedsValidation;
     MarkDirty(kDirtyImages, true);
 }
@@ -613,6 +615,8 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
     oTemporary.Define(&Rgba8Format(), oLevel.width, oLevel.height, oLevel.depth, oLevel.border, kRgba8);
     const MUINT8* pbySource = oLevel.data;
     MUINT64 ullRowPitch = oLevel.rowPitch, ullSlicePitch = oLevel.slicePitch;
+    // Texels the hardware wrote come back into the client copies first.
+    if ((poObject->stateFlags & kHwNewer) && poObject->registry != nullptr) poObject->registry->ReadBack(poObject);
     if (oLevel.data == nullptr || poObject->renderedTo) {
         // Texels only the hardware copy holds are read from it; without one
         // there is nothing to return.
@@ -625,7 +629,11 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         }
         if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
         SurfaceLockRecord oLock;
-        oLock.level = static_cast<MUINT32>(iLevel);
+        // Storage level 0 holds the base level.
+        GLint iBase, iTop;
+        poObject->LevelRange(&iBase, &iTop);
+        if (iLevel < iBase) return oTemporary.FreeData();
+        oLock.level = static_cast<MUINT32>(iLevel - iBase);
         oLock.face = IsFace(eTarget) ? eTarget - 0x8515 : 0;
         if (!poStorage->Lock(&oLock)) {
             oTemporary.FreeData();
