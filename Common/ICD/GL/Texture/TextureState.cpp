@@ -205,7 +205,11 @@ TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}
 
 void TextureState::SetOwner(GLContext* poContext) {
     m_poContext = poContext;
-    if (m_bOwnsRegistry && m_poRegistry != nullptr) m_poRegistry->SetOwner(poContext);
+    if (m_poRegistry == nullptr || poContext == nullptr) return;
+    // The contexts eviction asks about: the share group's, or this one alone before there is a group.
+    if (poContext->m_poShareGroup != nullptr && m_poRegistry->ShareGroup() == nullptr)
+        m_poRegistry->SetShareGroup(poContext->m_poShareGroup);
+    if (m_bOwnsRegistry) m_poRegistry->SetOwner(poContext);
 }
 
 TextureState::~TextureState() {

@@ -100,7 +100,10 @@ bool WriteLevelBoxMapped(const TextureImage& oImage, const TexelBox& oBox, MUINT
     }
     if (!bRegenerate) return true;
     CQelOglEscGenerateMipmaps oEscape(poStorage->Id());
-    return WGLICDLink::Instance().CallDriver(oEscape) == kGlStatusOk;
+    if (WGLICDLink::Instance().CallDriver(oEscape) != kGlStatusOk) return false;
+    // The board's copies run once submitted; the levels are read back next.
+    IGLCoreLink* poDevice = WGLICDLink::Instance().Device();
+    return poDevice != nullptr && poDevice->Submit() == 0;
 }
 
 bool UploadLevelBox(const TextureImage& oImage, const TexelBox& oBox, MUINT32 uiStorageLevel, MUINT32 uiFace,
