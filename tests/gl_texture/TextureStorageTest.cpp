@@ -424,5 +424,204 @@ TEST_F(TextureStorageTest, GenerationOfOtherTargetsIsRefused) {
     EXPECT_TRUE(t->stateFlags & kNeedsValidation);
 }
 
+// ---- Copies from the framebuffer into the storage --------------------------------
+
+// The colour of window pixel (x, y), y from the bottom.
+Rgba Window(MINT32 x, MINT32 y) {
+    return Rgba{static_cast<MUINT8>(4 * x + 1), static_cast<MUINT8>(5 * y + 2), static_cast<MUINT8>(x + y), 0xC3};
+}
+constexpr MINT32 kWinW = 64, kWinH = 48;
+
+class TextureCopyTest : public TextureStorageTest {
+protected:
+    void SetUp() override {
+        TextureStorageTest::SetUp();
+        if (HasFatalFailure()) return;
+        GLSurface* poRead = m_poContext->GetReadSurface();
+        ASSERT_NE(poRead, nullptr);
+        const MUINT32 uiFormat = poRead->Format();
+        ASSERT_TRUE(uiFormat == 21 || uiFormat == 31) << uiFormat;
+        SurfaceLockRecord oLock;
+        oLock.write = 1;
+        ASSERT_TRUE(poRead->Lock(&oLock));
+        // Surface row r is window row H - 1 - r.
+        for (MINT32 y = 0; y < kWinH; ++y)
+            for (MINT32 x = 0; x < kWinW; ++x) {
+                const Rgba c = Window(x, y);
+                const MUINT32 v = uiFormat == 21 ? MUINT32(c.a) << 24 | MUINT32(c.r) << 16 | MUINT32(c.g) << 8 | c.b
+                                                 : MUINT32(c.a) << 24 | MUINT32(c.b) << 16 | MUINT32(c.g) << 8 | c.r;
+                std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kWinH - 1 - y) * oLock.rowPitch + 4 * x, &v,
+                            4);
+            }
+        poRead->Unlock();
+    }
+    // A bound 32x32 texture of one colour in the window's byte order, up to date on the board.
+    TextureObject* Background(GLuint uiName) {
+        TextureObject* t = Texture2D(uiName, 32, 32, std::vector<Rgba>(32 * 32, kBack),
+                                     m_poContext->GetReadSurface()->Format() == 21 ? kBgra : kRgba);
+        EXPECT_NE(t->Validate(), 0u);
+        return t;
+    }
+    // A storage level's texels as RGBA, whichever of the two byte orders it keeps (codes 31 and 21).
+    std::vector<Rgba> BoardRgba(GLSurface* poStorage, MINT32 w, MINT32 h) {
+        std::vector<Rgba> v = Board(poStorage, 0, 0, w, h);
+        if (poStorage->Format() == 21)
+            for (Rgba& c : v) std::swap(c.r, c.b);
+        return v;
+    }
+    std::vector<Rgba> Level0(MINT32 w, MINT32 h) {
+        std::vector<Rgba> v(size_t(w) * h);
+        E::glGetTexImage(k2D, 0, kRgba, kUbyte, v.data());
+        return v;
+    }
+    static constexpr Rgba kBack{7, 7, 7, 7};
+};
+
+// glCopyTexSubImage2D on the hardware route writes the storage: texel (xo +
+// i, yo + j) is window pixel (x + i, y + j); hwNewer is set, and
+// glGetTexImage returns the copied texels with the rest unchanged. A
+// rectangle reaching past the window's left or bottom edge copies what lies
+// on it, shifted by the same amount in the texture.
+TEST_F(TextureCopyTest, SubImageCopiesTakeTheHardwareRoute) {
+    struct Row {
+        const char* text;
+        GLint xo, yo, x, y;
+        GLsizei w, h;
+        GLint firstX, firstY;  // the first texel written (clipped)
+    };
+    const Row rows[] = {
+        {"inside", 4, 6, 10, 5, 8, 7, 4, 6},
+        {"left of the window", 2, 1, -10, 3, 14, 5, 12, 1},
+        {"below the window", 0, 0, 20, -2, 5, 6, 0, 2},
+    };
+    for (const Row& r : rows) {
+        TextureObject* t = Background(20);
+        E::glCopyTexSubImage2D(k2D, 0, r.xo, r.yo, r.x, r.y, r.w, r.h);
+        ASSERT_EQ(Error(), 0u) << r.text;
+        EXPECT_TRUE(t->stateFlags & kHwNewer) << r.text;
+        const std::vector<Rgba> board = BoardRgba(t->HardwareImage(), 32, 32);
+        const std::vector<Rgba> level = Level0(32, 32);
+        EXPECT_FALSE(t->stateFlags & kHwNewer) << r.text;
+        for (MINT32 j = 0; j < 32; ++j)
+            for (MINT32 i = 0; i < 32; ++i) {
+                const bool in = i >= r.firstX && i < r.xo + r.w && j >= r.firstY && j < r.yo + r.h;
+                const Rgba want = in ? Window(r.x + i - r.xo, r.y + j - r.yo) : kBack;
+                ASSERT_EQ(board[j * 32 + i], want) << r.text << " board " << i << ',' << j;
+                ASSERT_EQ(level[j * 32 + i], want) << r.text << " level " << i << ',' << j;
+            }
+        const GLuint name = 20;
+        E::glDeleteTextures(1, &name);
+    }
+}
+
+// A pixel transfer that is not the identity takes the client-copy route:
+// GL_RED_SCALE 0.5 halves red; the board gets the texels at the next validation.
+TEST_F(TextureCopyTest, AScaledTransferTakesTheSoftwareRoute) {
+    TextureObject* t = Background(21);
+    E::glPixelTransferf(0x0D14, 0.5f);  // GL_RED_SCALE
+    E::glCopyTexSubImage2D(k2D, 0, 0, 0, 8, 9, 4, 4);
+    E::glPixelTransferf(0x0D14, 1.0f);
+    ASSERT_EQ(Error(), 0u);
+    EXPECT_FALSE(t->stateFlags & kHwNewer);
+    ASSERT_NE(t->Validate(), 0u);
+    const std::vector<Rgba> board = BoardRgba(t->HardwareImage(), 32, 32);
+    for (MINT32 j = 0; j < 4; ++j)
+        for (MINT32 i = 0; i < 4; ++i) {
+            const Rgba w = Window(8 + i, 9 + j);
+            const Rgba got = board[j * 32 + i];
+            // Half of red, within the rounding of the float conversions.
+            EXPECT_NEAR(got.r, w.r / 2.0, 1.0) << i << ',' << j;
+            EXPECT_EQ((Rgba{0, got.g, got.b, got.a}), (Rgba{0, w.g, w.b, w.a})) << i << ',' << j;
+        }
+}
+
+// A level kept in the other byte order than the window's cannot take the
+// board's copy, which converts nothing: the texels go through the client
+// copy and arrive all the same.
+TEST_F(TextureCopyTest, ALevelInAnotherOrderTakesTheSoftwareRoute) {
+    const GLenum eOther = m_poContext->GetReadSurface()->Format() == 21 ? kRgba : kBgra;
+    TextureObject* t = Texture2D(25, 16, 16, std::vector<Rgba>(256, kBack), eOther);
+    ASSERT_NE(t->Validate(), 0u);
+    E::glCopyTexSubImage2D(k2D, 0, 2, 3, 30, 20, 5, 4);
+    ASSERT_EQ(Error(), 0u);
+    EXPECT_FALSE(t->stateFlags & kHwNewer);
+    ASSERT_NE(t->Validate(), 0u);
+    const std::vector<Rgba> board = BoardRgba(t->HardwareImage(), 16, 16);
+    for (MINT32 j = 0; j < 16; ++j)
+        for (MINT32 i = 0; i < 16; ++i) {
+            const bool in = i >= 2 && i < 7 && j >= 3 && j < 7;
+            ASSERT_EQ(board[j * 16 + i], in ? Window(30 + i - 2, 20 + j - 3) : kBack) << i << ',' << j;
+        }
+}
+
+// glCopyTexImage2D on the hardware route defines the level without a client
+// copy: the board alone holds its texels, which glGetTexImage returns, and
+// a sub-image later changes only its box.
+TEST_F(TextureCopyTest, WholeImageCopyLeavesTheTexelsOnTheBoard) {
+    E::glBindTexture(k2D, 22);
+    E::glTexParameteri(k2D, kMinFilter, kLinear);
+    E::glCopyTexImage2D(k2D, 0, kRgba8, 5, 7, 16, 8, 0);
+    ASSERT_EQ(Error(), 0u);
+    TextureObject* t = Object(k2D);
+    ASSERT_NE(t->HardwareImage(), nullptr);
+    EXPECT_EQ(t->Image(0)->data, nullptr);
+    std::vector<Rgba> want;
+    for (MINT32 j = 0; j < 8; ++j)
+        for (MINT32 i = 0; i < 16; ++i) want.push_back(Window(5 + i, 7 + j));
+    EXPECT_EQ(BoardRgba(t->HardwareImage(), 16, 8), want);
+    EXPECT_EQ(Level0(16, 8), want);
+
+    const std::vector<Rgba> patch(4, Rgba{1, 2, 3, 4});
+    E::glTexSubImage2D(k2D, 0, 3, 2, 2, 2, kRgba, kUbyte, patch.data());
+    for (MINT32 j = 2; j < 4; ++j)
+        for (MINT32 i = 3; i < 5; ++i) want[j * 16 + i] = Rgba{1, 2, 3, 4};
+    ASSERT_NE(t->Validate(), 0u);
+    EXPECT_EQ(BoardRgba(t->HardwareImage(), 16, 8), want);
+    EXPECT_EQ(Level0(16, 8), want);
+}
+
+// glCopyTexImage1D with y = 5 copies window row 5, on both routes.
+TEST_F(TextureCopyTest, OneDimensionalCopiesReadTheirRow) {
+    std::vector<Rgba> want;
+    for (MINT32 i = 0; i < 16; ++i) want.push_back(Window(3 + i, 5));
+    for (const GLfloat fScale : {1.0f, 0.999f}) {
+        E::glBindTexture(k1D, 23);
+        E::glTexParameteri(k1D, kMinFilter, kLinear);
+        E::glPixelTransferf(0x0D1E, fScale);  // GL_BLUE_SCALE: the software route when not 1
+        E::glCopyTexImage1D(k1D, 0, kRgba8, 3, 5, 16, 0);
+        E::glPixelTransferf(0x0D1E, 1.0f);
+        ASSERT_EQ(Error(), 0u);
+        TextureObject* t = Object(k1D);
+        EXPECT_EQ(t->Image(0)->data == nullptr, fScale == 1.0f);
+        std::vector<Rgba> got(16);
+        E::glGetTexImage(k1D, 0, kRgba, kUbyte, got.data());
+        for (MINT32 i = 0; i < 16; ++i) {
+            EXPECT_EQ((Rgba{got[i].r, got[i].g, 0, got[i].a}), (Rgba{want[i].r, want[i].g, 0, want[i].a})) << i;
+            EXPECT_NEAR(got[i].b, want[i].b, 1.0) << i;
+        }
+        const GLuint name = 23;
+        E::glDeleteTextures(1, &name);
+    }
+}
+
+// The drawable's scale factors scale the rectangle: with a window of half
+// the drawable's size, a 4 x 3 copy at (3, 2) reads the 8 x 6 surface pixels
+// at (6, 4).
+TEST_F(TextureCopyTest, TheDrawablesScaleFactorsScaleTheRectangle) {
+    TextureObject* t = Background(24);
+    m_poContext->m_oExec.m_fScaleX = 2.0f;
+    m_poContext->m_oExec.m_fScaleY = 2.0f;
+    E::glCopyTexSubImage2D(k2D, 0, 1, 1, 3, 2, 4, 3);
+    m_poContext->m_oExec.m_fScaleX = 1.0f;
+    m_poContext->m_oExec.m_fScaleY = 1.0f;
+    ASSERT_EQ(Error(), 0u);
+    const std::vector<Rgba> board = BoardRgba(t->HardwareImage(), 32, 32);
+    for (MINT32 j = 0; j < 32; ++j)
+        for (MINT32 i = 0; i < 32; ++i) {
+            const bool in = i >= 1 && i < 9 && j >= 1 && j < 7;
+            ASSERT_EQ(board[j * 32 + i], in ? Window(6 + i - 1, 4 + j - 1) : kBack) << i << ',' << j;
+        }
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -66,6 +66,7 @@ void TextureRegistry::AppendResident(TextureObject* poObject) {
         m_uiResidentCapacity = uiCapacity;
     }
     m_ppoResident[m_uiResident++] = poObject;
+    poObject->m_bResident = true;
 }
 
 void TextureRegistry::TakeOffResident(TextureObject* poObject) {
@@ -74,6 +75,7 @@ void TextureRegistry::TakeOffResident(TextureObject* poObject) {
         // The order (oldest first) is kept.
         std::memmove(m_ppoResident + i, m_ppoResident + i + 1, (m_uiResident - i - 1) * sizeof(TextureObject*));
         m_uiResident -= 1;
+        poObject->m_bResident = false;
         return;
     }
 }
@@ -107,9 +109,14 @@ void TextureRegistry::ReadBack(TextureObject* poObject) {
             // A client copy newer as a whole stays.
             const bool bClientNewer = oImage.dirtyValid && d.x0 <= 0 && d.y0 <= 0 && d.x1 >= oImage.width &&
                                       d.y1 >= oImage.height;
-            if (bClientNewer || oImage.dataSize == 0) continue;
-            // A level that cannot be locked keeps its client copy.
-            TextureUploader::ReadLevel(oImage, static_cast<MUINT32>(l - b), f, poStorage);
+            if (bClientNewer || oImage.width == 0) continue;
+            // A level whose texels only the board holds (a copy from the
+            // framebuffer) gets a client copy to keep them in.
+            const bool bFresh = oImage.data == nullptr;
+            if (bFresh && (!oImage.hasClientData || !oImage.AllocateData())) continue;
+            // A level that cannot be locked keeps its client copy (a fresh one goes again).
+            if (!TextureUploader::ReadLevel(oImage, static_cast<MUINT32>(l - b), f, poStorage) && bFresh)
+                oImage.FreeData();
         }
     }
     poObject->stateFlags &= ~kHwNewer;
@@ -195,8 +202,9 @@ void TextureObject::SetHardwareImage(GLSurface* poImage) {
 
 MUINT32 TextureObject::Validate(MUINT32* puiStorageChanged) {
     TextureRegistry* r = registry;
-    // A proxy, or a texture deleted in the share group, draws nothing.
-    if (r == nullptr || Deleted()) return 0;
+    // A proxy has no storage. (A deleted texture may still be attached to a
+    // framebuffer object or bound in another context: it keeps working.)
+    if (r == nullptr) return 0;
     CriticalSectionGuard oGuard(r->StorageLock());
     const bool bMipmapped = IsMipmapped();
     GLint b, m;
@@ -245,7 +253,7 @@ MUINT32 TextureObject::GenerateMipmaps() {
     // Three-dimensional, cube-map and rectangle storages have no generation path.
     if (target != 0x0DE0 && target != 0x0DE1) return 0;
     TextureRegistry* r = registry;
-    if (r == nullptr || Deleted()) return 0;
+    if (r == nullptr) return 0;
     CriticalSectionGuard oGuard(r->StorageLock());
     const GLint b = static_cast<GLint>(baseLevel);
     if (b < 0 || b >= static_cast<GLint>(kTextureLevels)) return 0;

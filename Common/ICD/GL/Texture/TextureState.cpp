@@ -86,6 +86,9 @@ TextureObject::TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiN
 }
 
 TextureObject::~TextureObject() {
+    // The last reference of a texture deleted while still in use elsewhere:
+    // its storage leaves the resident list with it.
+    if (m_bResident && registry != nullptr) registry->Remove(this, false);
     for (MUINT32 f = kCubeFaces; f-- > 0;)
         for (MUINT32 l = kTextureLevels; l-- > 0;) images[f][l].FreeData();
 }

@@ -193,6 +193,7 @@ private:
     void ApplyTargetDefaults(GLenum eTarget);
 
     GLSurfaceRef m_oHardwareImage;
+    bool         m_bResident = false;  // on its registry's resident list
 };
 
 // The texture environment of a unit. Mode word: bits 0-2 environment mode
@@ -379,6 +380,30 @@ private:
     // floats a pixel (RGBA, or depth in the first) and handed to `fnWrite`
     // under the default pixel-store settings.
     bool CheckReadBuffer();
+    // The hardware route of the copies: identity transfer on a single
+    // monitor into a format the board copies into as it stands.
+    bool CanCopyDirect(GLenum eInternalFormat) const;
+    // The route applies: CanCopyDirect, no border, no mipmap generation for
+    // the level, and a level the board's surface copy reaches (the storage's
+    // first level of a one- or two-dimensional texture).
+    bool TakesHardwareRoute(const TextureObject* poObject, GLenum eTarget, GLint iLevel, const TexelFormatDesc& oFormat,
+                            GLenum eInternalFormat, GLint iBorder) const;
+    // The surface a copy into the texture reads: the depth buffer for depth textures, else the read buffer.
+    GLSurface* CopySource(const TextureObject* poObject) const;
+    // A whole-image copy's format: the chosen one, or its BGRA-ordered twin
+    // when that is the source surface's (the board copies without conversion).
+    const TexelFormatDesc* SourceOrderFormat(const TextureObject* poObject, GLenum eTarget, GLenum eInternalFormat,
+                                             const TexelFormatDesc* poFormat) const;
+    // Copies the framebuffer's rectangle (window coordinates, scaled by the
+    // drawable's factors and clipped to it) into the storage's first level
+    // at the offsets; window rows arrive bottom row first.
+    void CopyFramebufferToTexture(TextureObject* poObject, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
+                                  GLsizei iWidth, GLsizei iHeight);
+    // The context's pending drawing sent before the storage is read or written.
+    void FlushDrawing();
+    // A level whose texels only the storage holds gets its client copy back
+    // before a sub-image changes part of it.
+    void FetchClientCopy(TextureObject* poObject, TextureImage& oImage, GLint iLevel, MUINT32 uiFace);
     template <class F>
     void CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, F&& fnWrite);
     void ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, GLfloat* pfPixels);
