@@ -12,6 +12,7 @@
 #include "Common/ICD/GL/Texture/PixelFormatCheck.h"
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
+#include "Common/ICD/GL/Texture/TextureStorage.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr GLenum kTex1D = 0x0DE0, kTex2D = 0x0DE1, kTex3D = 0x806F, kCube = 0x8513, kRect = 0x84F5;
 constexpr GLenum kProxy1D = 0x8063, kProxy2D = 0x8064, kProxy3D = 0x8070, kProxyCube = 0x851B, kProxyRect = 0x84F7;
 constexpr GLenum kDepthComponent = 0x1902, kDepthStencil = 0x84F9;
-constexpr GLenum kRgba = 0x1908, kRgba8 = 0x8058, kUnsignedByte = 0x1401;
+constexpr GLenum kRgba = 0x1908, kRgba8 = 0x8058, kUnsignedByte = 0x1401, kBgra = 0x80E1;
 
 bool IsFace(GLenum eTarget) { return eTarget >= 0x8515 && eTarget <= 0x851A; }
 bool IsProxy(GLenum eTarget) {
@@ -223,18 +224,35 @@ bool TextureState::StartLevelData(TextureImage& oImage, const void* pvPixels) {
     return false;
 }
 
-void TextureState::RefreshRenderTarget(TextureObject* poObject) {
-    if (!poObject->renderedTo) return;
+void TextureState::FlushDrawing() {
     if (m_poContext != nullptr && m_poContext->m_poCurrentRecord != nullptr &&
         m_poContext->m_poCurrentRecord->drawTable != nullptr)
         m_poContext->m_poCurrentRecord->drawTable->Flush();
+}
+
+void TextureState::RefreshRenderTarget(TextureObject* poObject) {
+    if (!poObject->renderedTo) return;
+    FlushDrawing();
     poObject->Validate();
 }
 
+void TextureState::FetchClientCopy(TextureObject* poObject, TextureImage& oImage, GLint iLevel, MUINT32 uiFace) {
+    GLSurface* poStorage = poObject->HardwareImage();
+    if (oImage.data != nullptr || oImage.width == 0 || poStorage == nullptr) return;
+    GLint iBase, iTop;
+    poObject->LevelRange(&iBase, &iTop);
+    if (iLevel < iBase || !oImage.AllocateData()) return;
+    // Zeros would overwrite the board's texels at the next upload: without
+    // them the level stays without a client copy.
+    if (!TextureUploader::ReadLevel(oImage, static_cast<MUINT32>(iLevel - iBase), uiFace, poStorage)) oImage.FreeData();
+}
+
 void TextureState::FinishLevelChange(TextureObject* poObject, GLint iLevel) {
-    // Mipmap generation needs the hardware storage's own generation path;
-    // until a texture can have one, the levels wait for their own images.
-    (void)iLevel;
+    // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower
+    // levels at once. When it cannot, validation uploads what was stored.
+    if (poObject->generateMipmap != 0 && static_cast<GLfloat>(iLevel) == poObject->baseLevel &&
+        poObject->GenerateMipmaps() != 0)
+        return;
     poObject->stateFlags |= kNeedsValidation;
     MarkDirty(kDirtyImages, true);
 }
@@ -388,6 +406,7 @@ void TextureState::TexSubImage2D(GLenum eTarget, GLint iLevel, GLint iX, GLint i
     if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
         return m_poErrors->Record(glenum::INVALID_OPERATION);
     if (iWidth == 0 || iHeight == 0) return;
+    FetchClientCopy(poObject, oImage, iLevel, IsFace(eTarget) ? eTarget - 0x8515 : 0);
     if (pvPixels == nullptr || oImage.data == nullptr) {
         oImage.SetHasClientData(false);
         return;
@@ -427,6 +446,7 @@ void TextureState::TexSubImage1D(GLenum eTarget, GLint iLevel, GLint iX, GLsizei
     if ((eFormat == kDepthComponent) != IsDepthTexelFormat(*oImage.texelFormat))
         return m_poErrors->Record(glenum::INVALID_OPERATION);
     if (iWidth == 0) return;
+    FetchClientCopy(poObject, oImage, iLevel, 0);
     if (pvPixels == nullptr || oImage.data == nullptr) {
         oImage.SetHasClientData(false);
         return;
@@ -604,6 +624,8 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         return m_poErrors->Record(glenum::INVALID_VALUE);
     const TextureImage& oLevel = *poObject->GetImage(eTarget, iLevel);
     if (oLevel.width == 0 || m_poContext == nullptr) return;
+    // Texels the hardware wrote come back into the client copies first.
+    if ((poObject->stateFlags & kHwNewer) && poObject->registry != nullptr) poObject->registry->ReadBack(poObject);
 
     // The source: the level's texels in their own code, or decoded blocks in code 31.
     const MUINT32 uiSource = oLevel.isCompressed ? 31 : oLevel.DestFormat();
@@ -625,7 +647,11 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         }
         if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
         SurfaceLockRecord oLock;
-        oLock.level = static_cast<MUINT32>(iLevel);
+        // Storage level 0 holds the base level.
+        GLint iBase, iTop;
+        poObject->LevelRange(&iBase, &iTop);
+        if (iLevel < iBase) return oTemporary.FreeData();
+        oLock.level = static_cast<MUINT32>(iLevel - iBase);
         oLock.face = IsFace(eTarget) ? eTarget - 0x8515 : 0;
         if (!poStorage->Lock(&oLock)) {
             oTemporary.FreeData();
@@ -762,6 +788,105 @@ void TextureState::ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHe
     poSurface->Unlock();
 }
 
+bool TextureState::CanCopyDirect(GLenum eInternalFormat) const {
+    // GL_ALPHA8, GL_LUMINANCE8, GL_LUMINANCE8_ALPHA8, GL_RGB5, GL_RGB8,
+    // GL_RGBA4, GL_RGB5_A1, GL_RGBA8, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24.
+    constexpr GLenum kDirect[] = {0x803C, 0x8040, 0x8045, 0x8050, 0x8051, 0x8056, 0x8057, 0x8058, 0x81A5, 0x81A6};
+    static_assert(sizeof kDirect / sizeof kDirect[0] == 10);
+    if (std::find(std::begin(kDirect), std::end(kDirect), eInternalFormat) == std::end(kDirect)) return false;
+    return m_poContext != nullptr && m_poContext->m_oExec.PixelMode().IsDefaultTransfer() &&
+           WGLICDLink::Instance().MonitorCount() < 2;
+}
+
+GLSurface* TextureState::CopySource(const TextureObject* poObject) const {
+    // Depth textures copy from the depth buffer.
+    const GLint b = poObject->IsMipmapped() ? static_cast<GLint>(poObject->baseLevel) : 0;
+    const TextureImage* poBase = poObject->Image(b, 0);
+    const bool bDepth = poBase != nullptr && IsDepthTexelFormat(*poBase->texelFormat);
+    return bDepth ? m_poContext->GetDepthSurface() : m_poContext->GetReadSurface();
+}
+
+const TexelFormatDesc* TextureState::SourceOrderFormat(const TextureObject* poObject, GLenum eTarget,
+                                                      GLenum eInternalFormat, const TexelFormatDesc* poFormat) const {
+    const GLSurface* poSource = CopySource(poObject);
+    if (poSource == nullptr || poSource->Format() == poFormat->destFormat) return poFormat;
+    GLenum eInternal = eInternalFormat, eError = 0;
+    const TexelFormatDesc* poBgra = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kBgra);
+    return poBgra != nullptr && poBgra->destFormat == poSource->Format() ? poBgra : poFormat;
+}
+
+bool TextureState::TakesHardwareRoute(const TextureObject* poObject, GLenum eTarget, GLint iLevel,
+                                      const TexelFormatDesc& oFormat, GLenum eInternalFormat, GLint iBorder) const {
+    if (!CanCopyDirect(eInternalFormat) || iBorder != 0 || IsFace(eTarget)) return false;
+    // The board's surface copy moves texels as they are: the level keeps
+    // the source's format or the copy goes through the client copy.
+    const GLSurface* poSource = CopySource(poObject);
+    if (poSource == nullptr || poSource->Format() != oFormat.destFormat) return false;
+    if (poObject->generateMipmap != 0 && static_cast<GLfloat>(iLevel) == poObject->baseLevel) return false;
+    GLint iBase, iTop;
+    poObject->LevelRange(&iBase, &iTop);
+    return iLevel == iBase;
+}
+
+void TextureState::CopyFramebufferToTexture(TextureObject* poObject, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
+                                            GLsizei iWidth, GLsizei iHeight) {
+    FlushDrawing();
+    GLApiExec& oExec = m_poContext->m_oExec;
+    GLSurface* poSource = CopySource(poObject);
+    if (poSource == nullptr) return m_poErrors->Record(glenum::INVALID_OPERATION);
+    GLSurface* poStorage = poObject->HardwareImage();
+    if (poStorage == nullptr) return;
+    // The rectangle in surface pixels, in 64 bits.
+    MINT64 X = static_cast<MINT64>(static_cast<GLfloat>(x) * oExec.ScaleX());
+    MINT64 Y = static_cast<MINT64>(static_cast<GLfloat>(y) * oExec.ScaleY());
+    MINT64 W = static_cast<MINT64>(static_cast<GLfloat>(iWidth) * oExec.ScaleX());
+    MINT64 H = static_cast<MINT64>(static_cast<GLfloat>(iHeight) * oExec.ScaleY());
+    MINT64 llXOffset = iXOffset, llYOffset = iYOffset;
+    if (X < 0) {
+        W += X;
+        llXOffset -= X;
+        X = 0;
+    }
+    if (Y < 0) {
+        H += Y;
+        llYOffset -= Y;
+        Y = 0;
+    }
+    const MINT64 llDrawableWidth = oExec.GetDrawableWidth(), llDrawableHeight = oExec.GetDrawableHeight();
+    if (X + W > llDrawableWidth) W = llDrawableWidth - X;
+    if (Y + H > llDrawableHeight) H = llDrawableHeight - Y;
+    // Nothing of the rectangle lies on the framebuffer.
+    if (W <= 0 || H <= 0) return;
+    const bool bObject = oExec.Framebuffer().IsObjectBound();
+    // Window rows count from the bottom.
+    if (!bObject) Y = llDrawableHeight - H - Y;
+    // Texels the hardware holds newer than the client copy stay where they are.
+    if ((poObject->stateFlags & kHwNewer) && poStorage->Desc().word1 == 0) {
+        const MUINT32 auiPair[2] = {1, 1};
+        poStorage->SendTexImageOp(auiPair);
+    }
+    const auto box = [](MINT64 x0, MINT64 y0, MINT64 x1, MINT64 y1, MINT32* pi) {
+        const MINT64 v[6] = {x0, y0, 0, x1, y1, 1};
+        for (int i = 0; i < 6; ++i) pi[i] = static_cast<MINT32>(v[i]);
+    };
+    MINT32 aiFrom[6], aiTo[6];
+    if (bObject) {
+        // An object's image keeps rows in GL order: one copy.
+        box(X, Y, X + W, Y + H, aiFrom);
+        box(llXOffset, llYOffset, llXOffset + W, llYOffset + H, aiTo);
+        poStorage->Copy(poSource, aiFrom, aiTo);
+        return;
+    }
+    // A window surface holds the rows top first: the board's copy does not
+    // turn rows over, so the rows go one by one, the bottom row to the
+    // texture's first.
+    for (MINT64 k = 0; k < H; ++k) {
+        box(X, Y + H - 1 - k, X + W, Y + H - k, aiFrom);
+        box(llXOffset, llYOffset + k, llXOffset + W, llYOffset + k + 1, aiTo);
+        poStorage->Copy(poSource, aiFrom, aiTo);
+    }
+}
+
 template <class F>
 void TextureState::CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, F&& fnWrite) {
     if (m_poContext == nullptr) return;
@@ -798,6 +923,30 @@ void TextureState::CopyTexImage2D(GLenum eTarget, GLint iLevel, GLenum eInternal
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
     if (poFormat == nullptr) return m_poErrors->Record(eError);
     if (!CheckReadBuffer()) return;
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    NoticeFramebuffer(oImage, iWidth, iHeight, oImage.depth, poFormat);
+    // The hardware route, unless the texture is what the bound framebuffer object reads.
+    const bool bReadsItself = m_poContext->m_oExec.Framebuffer().IsObjectBound() &&
+                              poObject->HardwareImage() != nullptr &&
+                              m_poContext->GetReadSurface() == poObject->HardwareImage();
+    // Texels copied from a surface in BGRA order keep that order.
+    const TexelFormatDesc* poHwFormat = SourceOrderFormat(poObject, eTarget, eInternalFormat, poFormat);
+    if (!bReadsItself && TakesHardwareRoute(poObject, eTarget, iLevel, *poHwFormat, eInternal, iBorder)) {
+        poObject->SetHardwareImage(nullptr);
+        // The level's texels will be the board's alone.
+        oImage.Define(poHwFormat, iWidth, iHeight, 0, iBorder, eInternal);
+        oImage.SetHasClientData(true);
+        poObject->stateFlags |= kNeedsValidation;
+        MarkDirty(kDirtyImages, true);
+        if (iWidth == 0 || iHeight == 0) return;
+        FlushDrawing();
+        poObject->Validate();
+        if (poObject->HardwareImage() != nullptr) {
+            poObject->stateFlags |= kHwNewer;
+            return CopyFramebufferToTexture(poObject, 0, 0, x, y, iWidth + 2 * iBorder, iHeight + 2 * iBorder);
+        }
+        // No storage to be had: the texels go through the client copy.
+    }
     CopyThroughFloats(x, y, iWidth, iHeight, IsDepthTexelFormat(*poFormat), [&](GLenum eFormat, const void* pv) {
         TexImage2D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iHeight, iBorder, eFormat,
                    glenum::FLOAT, pv);
@@ -816,6 +965,23 @@ void TextureState::CopyTexImage1D(GLenum eTarget, GLint iLevel, GLenum eInternal
     GLenum eInternal = eInternalFormat, eError = 0;
     const TexelFormatDesc* poFormat = ChooseTextureDesc(m_poContext, &eInternal, eTarget, &eError, kRgba);
     if (poFormat == nullptr) return m_poErrors->Record(eError);
+    TextureImage& oImage = *poObject->GetImage(eTarget, iLevel);
+    NoticeFramebuffer(oImage, iWidth, oImage.height, oImage.depth, poFormat);
+    poObject->SetHardwareImage(nullptr);
+    const TexelFormatDesc* poHwFormat = SourceOrderFormat(poObject, eTarget, eInternalFormat, poFormat);
+    if (TakesHardwareRoute(poObject, eTarget, iLevel, *poHwFormat, eInternal, iBorder)) {
+        oImage.Define(poHwFormat, iWidth, 1, 0, iBorder, eInternal);
+        oImage.SetHasClientData(true);
+        poObject->stateFlags |= kNeedsValidation;
+        MarkDirty(kDirtyImages, true);
+        if (iWidth == 0) return;
+        FlushDrawing();
+        poObject->Validate();
+        if (poObject->HardwareImage() != nullptr) {
+            poObject->stateFlags |= kHwNewer;
+            return CopyFramebufferToTexture(poObject, 0, 0, x, y, iWidth + 2 * iBorder, 1);
+        }
+    }
     CopyThroughFloats(x, y, iWidth, 1, IsDepthTexelFormat(*poFormat), [&](GLenum eFormat, const void* pv) {
         TexImage1D(eTarget, iLevel, static_cast<GLint>(eInternalFormat), iWidth, iBorder, eFormat, glenum::FLOAT,
                    pv);
@@ -836,6 +1002,17 @@ void TextureState::CopyTexSubImage2D(GLenum eTarget, GLint iLevel, GLint iXOffse
         static_cast<MINT64>(iYOffset) + iHeight > static_cast<MINT64>(oImage.height) - b)
         return m_poErrors->Record(glenum::INVALID_VALUE);
     if (!CheckReadBuffer()) return;
+    if (TakesHardwareRoute(poObject, eTarget, iLevel, *oImage.texelFormat, oImage.internalFormat, b)) {
+        if (iWidth == 0 || iHeight == 0) return;
+        FlushDrawing();
+        // Only a texture up to date on the board takes the copy there: the
+        // board's level then holds every texel the level has.
+        if (poObject->Validate() != 0) {
+            poObject->GetImage(eTarget, iLevel)->SetHasClientData(true);
+            poObject->stateFlags |= kHwNewer;
+            return CopyFramebufferToTexture(poObject, iXOffset + b, iYOffset + b, x, y, iWidth, iHeight);
+        }
+    }
     CopyThroughFloats(x, y, iWidth, iHeight, IsDepthTexelFormat(*oImage.texelFormat),
                       [&](GLenum eFormat, const void* pv) {
                           TexSubImage2D(eTarget, iLevel, iXOffset, iYOffset, iWidth, iHeight, eFormat, glenum::FLOAT,
@@ -853,6 +1030,15 @@ void TextureState::CopyTexSubImage1D(GLenum eTarget, GLint iLevel, GLint iXOffse
     if (iWidth < 0 || iXOffset < -b || static_cast<MINT64>(iXOffset) + iWidth > static_cast<MINT64>(oImage.width) - b)
         return m_poErrors->Record(glenum::INVALID_VALUE);
     if (!CheckReadBuffer()) return;
+    if (TakesHardwareRoute(poObject, eTarget, iLevel, *oImage.texelFormat, oImage.internalFormat, b)) {
+        if (iWidth == 0) return;
+        FlushDrawing();
+        if (poObject->Validate() != 0) {
+            poObject->GetImage(eTarget, iLevel)->SetHasClientData(true);
+            poObject->stateFlags |= kHwNewer;
+            return CopyFramebufferToTexture(poObject, iXOffset + b, 0, x, y, iWidth, 1);
+        }
+    }
     CopyThroughFloats(x, y, iWidth, 1, IsDepthTexelFormat(*oImage.texelFormat), [&](GLenum eFormat, const void* pv) {
         TexSubImage1D(eTarget, iLevel, iXOffset, iWidth, eFormat, glenum::FLOAT, pv);
     });

@@ -86,6 +86,9 @@ TextureObject::TextureObject(GLuint uiName, GLenum eTarget) : SharedGLObject(uiN
 }
 
 TextureObject::~TextureObject() {
+    // The last reference of a texture deleted while still in use elsewhere:
+    // its storage leaves the resident list with it.
+    if (m_bResident && registry != nullptr) registry->Remove(this, false);
     for (MUINT32 f = kCubeFaces; f-- > 0;)
         for (MUINT32 l = kTextureLevels; l-- > 0;) images[f][l].FreeData();
 }
@@ -192,21 +195,6 @@ bool TextureObject::IsBaseLevelComplete() const {
     return true;
 }
 
-void TextureObject::Validate() {
-    if (m_oHardwareImage.Get() != nullptr || !IsBaseLevelComplete()) return;
-    const TextureImage& oBase = images[0][0];
-    const bool bDepth = oBase.texelFormat->size[kTexelDepth] != 0;
-    const GLSurfaceDesc oDesc{SurfaceFlags(bDepth ? kSurfaceKindDepth : kSurfaceKindColour),
-                              1,
-                              1,
-                              oBase.DestFormat(),
-                              static_cast<MUINT32>(oBase.width),
-                              static_cast<MUINT32>(oBase.height),
-                              0,
-                              0};
-    m_oHardwareImage.Assign(CreateGLSurface(oDesc));
-}
-
 TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}), m_poErrors(poErrors) {
     for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoDefaults[i] = MNew<TextureObject>(0u, kTargetEnums[i]);
     for (MUINT32 i = 0; i < kTextureTargets; ++i) m_apoProxies[i] = MNew<TextureObject>(0u, kProxyEnums[i]);
@@ -214,6 +202,17 @@ TextureState::TextureState(GLErrorRecord* poErrors) : SavedGroup(TextureRecord{}
         for (MUINT32 t = 0; t < kTextureTargets; ++t) m_apoBound[u][t] = m_apoDefaults[t];
     m_poRegistry = MNew<TextureRegistry>();
     m_bOwnsRegistry = true;
+    for (TextureObject* poDefault : m_apoDefaults)
+        if (poDefault != nullptr) poDefault->registry = m_poRegistry;
+}
+
+void TextureState::SetOwner(GLContext* poContext) {
+    m_poContext = poContext;
+    if (m_poRegistry == nullptr || poContext == nullptr) return;
+    // The contexts eviction asks about: the share group's, or this one alone before there is a group.
+    if (poContext->m_poShareGroup != nullptr && m_poRegistry->ShareGroup() == nullptr)
+        m_poRegistry->SetShareGroup(poContext->m_poShareGroup);
+    if (m_bOwnsRegistry) m_poRegistry->SetOwner(poContext);
 }
 
 TextureState::~TextureState() {
@@ -265,12 +264,27 @@ void TextureState::SetRegistry(TextureRegistry* poRegistry) {
     if (m_bOwnsRegistry) MDelete(m_poRegistry);
     m_bOwnsRegistry = false;
     m_poRegistry = poRegistry;
+    for (TextureObject* poDefault : m_apoDefaults)
+        if (poDefault != nullptr) poDefault->registry = poRegistry;
+}
+
+void TextureState::GiveUpRegistry() {
+    m_bOwnsRegistry = false;
+    if (m_poRegistry != nullptr && m_poContext != nullptr) m_poRegistry->SetShareGroup(m_poContext->m_poShareGroup);
 }
 
 void TextureState::DetachRegistry() {
     for (MUINT32 u = 0; u < kTextureUnitCount; ++u)
         for (MUINT32 t = 0; t < kTextureTargets; ++t)
             if (m_apoDefaults[t] != nullptr) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
+    // The default objects' storage leaves the registry's resident list
+    // before the registry may go with its share group.
+    for (TextureObject* poDefault : m_apoDefaults) {
+        if (poDefault == nullptr) continue;
+        if (poDefault->HardwareImage() != nullptr && poDefault->registry != nullptr)
+            poDefault->registry->Remove(poDefault, true);
+        poDefault->registry = nullptr;
+    }
 }
 
 void TextureState::SetTargetEnabled(MUINT32 uiUnit, MUINT8 ucBit, MUINT8 ucFlag) {
@@ -356,6 +370,8 @@ bool TextureState::BindTexture(GLenum eTarget, GLuint uiName) {
         }
     }
     const bool bChanged = m_apoBound[activeUnit][t] != poObject;
+    // Eviction spares what was bound since the last use.
+    if (uiName != 0) poObject->registryStamp = m_poRegistry->UseCounter();
     Bind(activeUnit, eSlot, poObject);
     if (uiName != 0) poObject->Release();
     if (bChanged) MarkDirty(kDirtyBinding, true);
@@ -380,6 +396,7 @@ void TextureState::DeleteTextures(GLsizei n, const GLuint* puiNames) {
                 if (m_apoBound[u][t] == poObject) Bind(u, static_cast<TextureTarget>(t), m_apoDefaults[t]);
         if (m_poContext != nullptr && m_poContext->m_oExec.Framebuffer().IsObjectBound())
             m_poContext->m_oExec.Framebuffer().OnTextureDeleted(poObject);
+        m_poRegistry->Remove(poObject, false);
         if (TextureObject* poListed = m_poRegistry->Remove(uiName)) poListed->Release();
         poObject->Release();
         bDeleted = true;

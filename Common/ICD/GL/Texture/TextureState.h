@@ -15,6 +15,7 @@
 #include "Common/ICD/GL/State/SharedGLObject.h"
 #include "Common/ICD/GL/State/SharedNameTable.h"
 #include "Common/ICD/GL/Texture/TextureImage.h"
+#include "Common/ICD/GL/Texture/TextureRegistry.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "Common/ICD/OS/Vista/linux.h"
 #include "core/runtime/GlobalAllocator.h"
@@ -140,9 +141,24 @@ public:
     bool IsComplete() const;
     // The base level is defined (every face of a cube map, all of one size).
     bool IsBaseLevelComplete() const;
-    // Creates the hardware image from the base level when there is none;
-    // leaves none when it cannot.
-    void Validate();
+    // The gate to the hardware before the texture is sampled or drawn to:
+    // the storage made (or remade when it cannot hold the level chain the
+    // filter needs) and every level changed on the client side since the
+    // last upload written into it. The storage's surface id, or 0 when the
+    // texture cannot be used (no usable levels, an empty base image, no
+    // storage to be had, incomplete, a failed upload: then it retries next
+    // time). *puiStorageChanged becomes 1 when the storage was replaced.
+    MUINT32 Validate(MUINT32* puiStorageChanged = nullptr);
+    // GL_GENERATE_MIPMAP: the base level written into the storage and the
+    // lower levels rebuilt by the board and read back into their images.
+    // The storage's surface id, or 0 (one- and two-dimensional textures only).
+    MUINT32 GenerateMipmaps();
+    // The levels in use: the base level and, under a mipmap filter, up to
+    // the top level the base image and GL_TEXTURE_MAX_LEVEL allow (else the
+    // base level alone). *piTop below *piBase: no usable level.
+    void LevelRange(GLint* piBase, GLint* piTop) const;
+    // Every image of every face marked for upload, and validation due.
+    void MarkAllImagesDirty();
     GLSurface* HardwareImage() const { return m_oHardwareImage.Get(); }
     // The image of a level (cube maps: of a face), or null outside the range.
     const TextureImage* Image(GLint iLevel, MUINT32 uiFace = 0) const;
@@ -159,22 +175,26 @@ public:
     TextureImage* GetImage(GLenum eTarget, GLint iLevel) {
         return const_cast<TextureImage*>(GetImageRecord(eTarget, iLevel));
     }
-    void SetHardwareImage(GLSurface* poImage) { m_oHardwareImage.Assign(poImage); }
+    // A storage in place of the current one; null drops the storage through
+    // the registry (hardware-newer texels read back first).
+    void SetHardwareImage(GLSurface* poImage);
 
     GLenum  target;
     MUINT32 registryStamp = 0;
     MUINT8  renderedTo = 0;
     MUINT32 stateFlags = kNeedsValidation;
     TextureImage images[kCubeFaces][kTextureLevels];
+    // The registry whose resident list keeps the storage: the one that made
+    // the object, or the context's for its default objects.
+    TextureRegistry* registry = nullptr;
 
 private:
+    friend class TextureRegistry;
     void ApplyTargetDefaults(GLenum eTarget);
 
     GLSurfaceRef m_oHardwareImage;
+    bool         m_bResident = false;  // on its registry's resident list
 };
-
-// Named texture objects of a share group.
-using TextureRegistry = SharedNameTable<TextureObject>;
 
 // The texture environment of a unit. Mode word: bits 0-2 environment mode
 // code, 3-6 combine RGB code, 7-9 combine alpha code. Argument word: bits
@@ -256,12 +276,13 @@ public:
     ~TextureState();
     bool Allocated() const;
 
-    void SetOwner(GLContext* poContext) { m_poContext = poContext; }
+    // The context the state belongs to (and the registry it made, until a share group takes that).
+    void SetOwner(GLContext* poContext);
     // The share group's registry in place of the own one (which goes when
     // the state still owns it); bindings fall back to the defaults.
     void SetRegistry(TextureRegistry* poRegistry);
     // The share group takes over the registry the state made.
-    void GiveUpRegistry() { m_bOwnsRegistry = false; }
+    void GiveUpRegistry();
     // Every binding to a registry object dropped (bindings fall back to the defaults).
     void DetachRegistry();
     TextureRegistry* Registry() const { return m_poRegistry; }
@@ -359,6 +380,30 @@ private:
     // floats a pixel (RGBA, or depth in the first) and handed to `fnWrite`
     // under the default pixel-store settings.
     bool CheckReadBuffer();
+    // The hardware route of the copies: identity transfer on a single
+    // monitor into a format the board copies into as it stands.
+    bool CanCopyDirect(GLenum eInternalFormat) const;
+    // The route applies: CanCopyDirect, no border, no mipmap generation for
+    // the level, and a level the board's surface copy reaches (the storage's
+    // first level of a one- or two-dimensional texture).
+    bool TakesHardwareRoute(const TextureObject* poObject, GLenum eTarget, GLint iLevel, const TexelFormatDesc& oFormat,
+                            GLenum eInternalFormat, GLint iBorder) const;
+    // The surface a copy into the texture reads: the depth buffer for depth textures, else the read buffer.
+    GLSurface* CopySource(const TextureObject* poObject) const;
+    // A whole-image copy's format: the chosen one, or its BGRA-ordered twin
+    // when that is the source surface's (the board copies without conversion).
+    const TexelFormatDesc* SourceOrderFormat(const TextureObject* poObject, GLenum eTarget, GLenum eInternalFormat,
+                                             const TexelFormatDesc* poFormat) const;
+    // Copies the framebuffer's rectangle (window coordinates, scaled by the
+    // drawable's factors and clipped to it) into the storage's first level
+    // at the offsets; window rows arrive bottom row first.
+    void CopyFramebufferToTexture(TextureObject* poObject, GLint iXOffset, GLint iYOffset, GLint x, GLint y,
+                                  GLsizei iWidth, GLsizei iHeight);
+    // The context's pending drawing sent before the storage is read or written.
+    void FlushDrawing();
+    // A level whose texels only the storage holds gets its client copy back
+    // before a sub-image changes part of it.
+    void FetchClientCopy(TextureObject* poObject, TextureImage& oImage, GLint iLevel, MUINT32 uiFace);
     template <class F>
     void CopyThroughFloats(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, F&& fnWrite);
     void ReadFramebuffer(GLint x, GLint y, GLsizei iWidth, GLsizei iHeight, bool bDepth, GLfloat* pfPixels);

@@ -90,7 +90,6 @@ void WGLContextManager::ReleaseAll() {
 
 MUINT8 WGLContextManager::EvictTextures() {
     const TextureEvictor pfnEvict = m_pfnEvictor;
-    if (pfnEvict == nullptr) return 0;
     // The manager's lock is not held across an eviction: evicting takes
     // registry locks, and a registry's owner may be allocating meanwhile.
     for (const MUINT8 ucCurrent : {MUINT8{0}, MUINT8{1}}) {
@@ -99,9 +98,9 @@ MUINT8 WGLContextManager::EvictTextures() {
             GLContext* c = Find(id);
             if (c == nullptr || c->m_oBinding.m_ucAttached == 0) continue;
             if ((c->m_oBinding.m_ucCurrent.load(std::memory_order_acquire) != 0) != (ucCurrent != 0)) continue;
-            SharedNameTable<TextureObject>* poRegistry = c->m_oExec.Texture().Registry();
-            if (poRegistry == nullptr || poRegistry->Count() == 0) continue;
-            if (pfnEvict(poRegistry, c)) bEvicted = true;
+            TextureRegistry* poRegistry = c->m_oExec.Texture().Registry();
+            if (poRegistry == nullptr || (poRegistry->Count() == 0 && poRegistry->ResidentCount() == 0)) continue;
+            if (pfnEvict != nullptr ? pfnEvict(poRegistry, c) : poRegistry->EvictOne(c)) bEvicted = true;
         }
         if (bEvicted) return 1;
     }

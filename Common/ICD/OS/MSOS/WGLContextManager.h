@@ -42,7 +42,7 @@ public:
     // anything to give, in the current ones; ids in order. 1 when any
     // registry dropped storage.
     MUINT8 EvictTextures();
-    // The registry's eviction step (none: nothing is evicted).
+    // Replaces the registries' own eviction step (TextureRegistry::EvictOne) when set.
     void SetTextureEvictor(TextureEvictor pfnEvictor) { m_pfnEvictor = pfnEvictor; }
 
     // State filter: the state emitter may skip a value equal to the last one sent.

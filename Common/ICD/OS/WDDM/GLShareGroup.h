@@ -18,12 +18,13 @@ class VertexProgramCache;
 template <class Object>
 class SharedNameTable;
 class TextureObject;
+class TextureRegistry;
 class RenderbufferObject;
 class FramebufferObject;
 
 struct GLShareStores {
     DisplayListTable*                 lists = nullptr;
-    SharedNameTable<TextureObject>*   textures = nullptr;
+    TextureRegistry*                  textures = nullptr;
     BufferRegionList*                 regions = nullptr;
     BufferObjectTable*                buffers = nullptr;  // made by the group
     FragShaderMap*                    fragmentShaders = nullptr;
