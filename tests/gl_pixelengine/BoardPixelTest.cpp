@@ -3,6 +3,8 @@
 // surface lock), and what glReadPixels, glCopyPixels, the stencil images and
 // the buffer regions read or write is compared with that pattern by the GL
 // rules: window row y counts from the bottom, pack settings place the rows.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
+#include "gl_hwbackend/CoreContextView.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";
@@ -111,6 +114,75 @@ protected:
         std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
         Context().GetDepthSurface()->Unlock();
         return v;
+    }
+
+    // What the last hardware pixel draw put on the auxiliary hardware
+    // context: its quad, decoded from the render context's vertex stream,
+    // and the scratch tile it samples, read from board memory. At() gives
+    // the colour of window pixel (x, y) as the hardware draws it (point
+    // sampling at the pixel's centre, texel times the quad's colour).
+    struct DrawnImage {
+        bool valid = false;
+        MINT32 box[4] = {};  // left, bottom, right, top in window coordinates (y up)
+        float colour[4] = {};
+        float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+        MINT32 tileW = 0, tileH = 0;
+        std::vector<std::array<float, 4>> texels;  // tile rows from the surface's first
+        bool Covers(MINT32 x, MINT32 y) const { return x >= box[0] && x < box[2] && y >= box[1] && y < box[3]; }
+        std::array<float, 4> Texel(MINT32 x, MINT32 y) const {
+            const double fs = s0 + (x + 0.5 - box[0]) / (box[2] - box[0]) * (s1 - s0);
+            // t0 belongs to the quad's larger window y.
+            const double ft = t0 + (box[3] - (y + 0.5)) / (box[3] - box[1]) * (t1 - t0);
+            const MINT32 col = std::min<MINT32>(MINT32(std::floor(fs * tileW)), tileW - 1);
+            const MINT32 row = std::min<MINT32>(MINT32(std::floor(ft * tileH)), tileH - 1);
+            std::array<float, 4> t = texels[size_t(row) * tileW + col];
+            for (int k = 0; k < 4; ++k) t[k] *= colour[k];
+            return t;
+        }
+        Rgba At(MINT32 x, MINT32 y) const {
+            const std::array<float, 4> t = Texel(x, y);
+            auto b = [](float f) { return MUINT8(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+            return Rgba{b(t[0]), b(t[1]), b(t[2]), b(t[3])};
+        }
+    };
+    DrawnImage LastHardwareImage() {
+        DrawnImage d;
+        hwtest::CoreQuadView q;
+        if (!hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q)) return d;
+        EXPECT_EQ(q.primitiveType, 9u) << "one GL_QUADS primitive";
+        // Corners: left-bottom, right-bottom, right-top, left-top of the box,
+        // whose bottom is its larger y.
+        d.box[0] = MINT32(q.vertices[0][0]);
+        d.box[3] = MINT32(q.vertices[0][1]);
+        d.box[2] = MINT32(q.vertices[2][0]);
+        d.box[1] = MINT32(q.vertices[2][1]);
+        EXPECT_EQ(q.vertices[1][0], q.vertices[2][0]);
+        EXPECT_EQ(q.vertices[3][1], q.vertices[2][1]);
+        for (int k = 0; k < 4; ++k) d.colour[k] = q.vertices[0][4 + k];
+        d.s0 = q.vertices[0][8];
+        d.t0 = q.vertices[0][9];
+        d.s1 = q.vertices[2][8];
+        d.t1 = q.vertices[2][9];
+        // Small tiles stay in the engine's cache, the latest last.
+        const GLPixelEngine& e = Context().m_oPixelEngine;
+        GLSurface* poTile = e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1) : nullptr;
+        if (poTile == nullptr) return d;
+        d.tileW = MINT32(poTile->Width());
+        d.tileH = MINT32(poTile->Height());
+        SurfaceLockRecord oLock;
+        if (!poTile->Lock(&oLock)) return d;
+        const bool bArgb = poTile->Format() == 21;
+        for (MINT32 r = 0; r < d.tileH; ++r)
+            for (MINT32 x = 0; x < d.tileW; ++x) {
+                MUINT32 w;
+                std::memcpy(&w, static_cast<MUINT8*>(oLock.mapped) + MUINT64(r) * oLock.rowPitch + 4 * x, 4);
+                const float a = float(w >> 24) / 255, hi = float((w >> 16) & 255) / 255;
+                const float g = float((w >> 8) & 255) / 255, lo = float(w & 255) / 255;
+                d.texels.push_back(bArgb ? std::array<float, 4>{hi, g, lo, a} : std::array<float, 4>{lo, g, hi, a});
+            }
+        poTile->Unlock();
+        d.valid = true;
+        return d;
     }
 
     BoardGL m_oBoard;
@@ -312,28 +384,24 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
 }
 
 // A copy onto an overlapping box of the same buffer is read into memory
-// first and drawn from there: the pixels drawn are the source as it was.
+// first and drawn from there: the pixels drawn are the source as it was,
+// through a scratch tile drawn as one quad at the raster position.
 TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
     E::glReadBuffer(0x0405);
-    pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
     CurrentAttribRecord& c = *Context().m_oAttribSink.CurrentAttributes();
     c.rasterPosition[0] = 3;
     c.rasterPosition[1] = 2;
     c.rasterValid = 1;
     Context().m_oPixelEngine.CopyPixels(1, 1, 3, 2, 0x1800);
     EXPECT_EQ(Error(), 0u);
-    const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
-    ASSERT_EQ(v.size(), 6u);
+    const DrawnImage d = LastHardwareImage();
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ(d.box[0], 3);
+    EXPECT_EQ(d.box[1], 2);
+    EXPECT_EQ(d.box[2], 6);
+    EXPECT_EQ(d.box[3], 4);
     for (MINT32 r = 0; r < 2; ++r)
-        for (MINT32 i = 0; i < 3; ++i) {
-            const pixeltest::DrawnVertex& d = v[3 * r + i];
-            EXPECT_EQ(d.x, 3.0f + i);
-            EXPECT_EQ(d.y, 2.0f + r);
-            const Rgba e = Pattern(1 + i, 1 + r);
-            EXPECT_FLOAT_EQ(d.color[0], e.r / 255.0f) << i << "," << r;
-            EXPECT_FLOAT_EQ(d.color[1], e.g / 255.0f);
-            EXPECT_FLOAT_EQ(d.color[2], e.b / 255.0f);
-        }
+        for (MINT32 i = 0; i < 3; ++i) EXPECT_EQ(d.At(3 + i, 2 + r), Pattern(1 + i, 1 + r)) << i << "," << r;
 }
 
 // A display list's bitmap surface: sides rounded up to powers of two, the

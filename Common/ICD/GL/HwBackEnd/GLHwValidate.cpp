@@ -40,16 +40,6 @@ constexpr GLenum kGlPointsMode = 0;
 
 MUINT32 Bits(GLfloat f) { return std::bit_cast<MUINT32>(f); }
 
-MUINT32 BlendEquationCode(GLenum e) {
-    switch (e) {
-    case 0x8006: return 1;  // GL_FUNC_ADD
-    case 0x800A: return 2;  // GL_FUNC_SUBTRACT
-    case 0x800B: return 3;  // GL_FUNC_REVERSE_SUBTRACT
-    case 0x8007: return 4;  // GL_MIN
-    default: return 5;      // GL_MAX and anything else
-    }
-}
-
 MUINT32 FogModeCode(GLenum e) { return e == glenum::EXP2 ? 2 : e == glenum::LINEAR ? 3 : 1; }
 
 bool IsIdentity(const GLMatrix4& m) {

@@ -56,6 +56,9 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
     if (eRenderMode == glenum::SELECT) return SelectRasterPoint();
     // Without client memory there is nothing to draw.
     if (eRenderMode != glenum::RENDER || pixels == nullptr) return;
+    if (IsColorFormat(format) && format != glenum::COLOR_INDEX &&
+        DrawPixelsTextured(width, height, format, type, pixels, poListCache))
+        return;
     if (format == kDepthStencil) {
         DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
         return;

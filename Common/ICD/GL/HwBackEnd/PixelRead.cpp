@@ -223,12 +223,7 @@ bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei h
     GLApiExec& e = *m_poExec;
     GLContext* poContext = Context();
     if (poContext == nullptr) return false;
-    // Textures, programs and occlusion queries need the textured copy.
-    if (e.Query().m_uiActive != 0) return false;
-    for (MUINT32 u = 0; u < 4; ++u)
-        if (e.Texture().units[u].enables != 0) return false;
-    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled || e.GlslProgram().CurrentProgram() != nullptr)
-        return false;
+    if (!HardwarePathFree()) return false;
     const GLenum eDraw0 = e.DrawBuffer().GetDrawBuffer(0);
     const GLenum eRead = e.PixelMode().GetReadBuffer();
     const bool bFrontFromBack = eDraw0 == glenum::FRONT && eRead == glenum::BACK;
