@@ -470,6 +470,169 @@ TEST_F(BoardPixelTest, AFramebufferObjectIsReadRowByRowFromItsFirstRow) {
     E::glDeleteRenderbuffersEXT(1, &uiRenderbuffer);
 }
 
+// ---- Colour images by the hardware --------------------------------------------------------------
+
+// A small client image of 4 x 3 pixels, row 0 first (bottom in the window).
+std::vector<MUINT8> ClientImage(GLenum format, GLenum type, MINT32 w, MINT32 h) {
+    const MINT32 n = format == 0x1907 || format == 0x80E0 ? 3 : format == 0x1909 ? 1 : 4;
+    std::vector<MUINT8> v;
+    for (MINT32 r = 0; r < h; ++r)
+        for (MINT32 i = 0; i < w; ++i)
+            for (MINT32 k = 0; k < n; ++k) {
+                const MUINT8 b = MUINT8(37 * i + 71 * r + 53 * k + 10);
+                if (type == kFloat) {
+                    const GLfloat f = b / 255.0f;
+                    const MUINT8* p = reinterpret_cast<const MUINT8*>(&f);
+                    v.insert(v.end(), p, p + 4);
+                } else {
+                    v.push_back(b);
+                }
+            }
+    return v;
+}
+
+// glDrawPixels of colour with colour scales and zoom: the scratch tile read
+// from board memory, times the decoded quad's colour and over the quad's
+// pixels, equals what Mesa draws (every window pixel, those outside the
+// quad untouched), and at zoom 1 equals the colours of the points route.
+TEST_F(BoardPixelTest, HardwareDrawPixelsEqualsThePointsRouteAndMesa) {
+    struct Case {
+        GLenum format, type;
+        GLfloat zx, zy;
+        GLint x, y;
+    };
+    const Case kCases[] = {
+        {kRgba, kUbyte, 1, 1, 5, 6},   {kBgra, kUbyte, 1, 1, 9, 2},  {0x1907, kFloat, 1, 1, 0, 0},
+        {0x1909, kUbyte, 1, 1, 60, 3}, {kRgba, kUbyte, 2, 3, 7, 4}, {0x1907, kUbyte, 3, 2, 1, 30},
+    };
+    const GLfloat kScales[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+    const MINT32 w = 4, h = 3;
+    auto draw = [&](glpeer::Resolver pfn, const Case& c, const std::vector<MUINT8>& image) {
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        for (int k = 0; k < 4; ++k) R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), kScales[k]);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(w, h, c.format, c.type, image.data());
+    };
+    std::vector<std::vector<MUINT8>> mesa;
+    OnNewThread([&] {
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        for (const Case& c : kCases) {
+            std::vector<MUINT8> buffer(size_t(kW) * kH * 4);
+            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+            R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
+            R7V_PROC(glpeer::PeerProc, glClear)(0x4000);
+            draw(glpeer::PeerProc, c, ClientImage(c.format, c.type, w, h));
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesa.push_back(buffer);
+        }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        const std::vector<MUINT8> image = ClientImage(c.format, c.type, w, h);
+        draw(glpeer::OurProc, c, image);
+        EXPECT_EQ(Error(), 0u);
+        const DrawnImage d = LastHardwareImage();
+        ASSERT_TRUE(d.valid);
+        EXPECT_EQ(d.box[0], c.x);
+        EXPECT_EQ(d.box[1], c.y);
+        EXPECT_EQ(d.box[2], c.x + MINT32(c.zx * w));
+        EXPECT_EQ(d.box[3], c.y + MINT32(c.zy * h));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* m = &mesa[n][(size_t(y) * kW + x) * 4];
+                const Rgba ours = d.Covers(x, y) ? d.At(x, y) : Rgba{0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_LE(std::abs(int((&ours.r)[k]) - int(m[k])), 1) << x << "," << y << " channel " << k;
+            }
+        if (c.zx != 1 || c.zy != 1) continue;
+        // The points route of the same image: a texture on unit 0 keeps it off the hardware.
+        E::glEnable(0x0DE1);
+        E::glWindowPos2i(c.x, c.y);
+        pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+        Context().m_oPixelEngine.DrawPixels(w, h, c.format, c.type, image.data(), nullptr);
+        E::glDisable(0x0DE1);
+        const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+        ASSERT_EQ(v.size(), size_t(w * h));
+        for (const pixeltest::DrawnVertex& p : v) {
+            const std::array<float, 4> t = d.Texel(MINT32(p.x), MINT32(p.y));
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.color[k], t[k], 0.5f / 255) << p.x << "," << p.y;
+        }
+    }
+}
+
+// A 100 x 100 image zoomed by 2 at raster x = -5: two source columns are
+// skipped whole, the quad starts at x = -1 and the tile holds the rest.
+TEST_F(BoardPixelTest, AnImageLeftOfTheWindowSkipsWholeZoomedColumns) {
+    const MINT32 w = 100, h = 100;
+    std::vector<MUINT8> image(size_t(w) * h * 4);
+    for (MINT32 r = 0; r < h; ++r)
+        for (MINT32 i = 0; i < w; ++i) {
+            const Rgba c{MUINT8(i), MUINT8(r), 7, 255};
+            std::memcpy(&image[(size_t(r) * w + i) * 4], &c, 4);
+        }
+    CurrentAttribRecord& a = *Context().m_oAttribSink.CurrentAttributes();
+    a.rasterPosition[0] = -5;
+    a.rasterPosition[1] = 0;
+    a.rasterValid = 1;
+    E::glPixelZoom(2, 2);
+    E::glDrawPixels(w, h, kRgba, kUbyte, image.data());
+    E::glPixelZoom(1, 1);
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], -1.0f) << "left";
+    EXPECT_EQ(q.vertices[2][0], -1.0f + 2 * 98) << "98 columns drawn";
+    EXPECT_EQ(q.vertices[0][1], 200.0f);
+    // The 98 x 100 tile is no small surface: its first texel is source column 2 of the last row.
+    EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f);
+}
+
+// The auxiliary hardware context receives the per-fragment state of the
+// context and the fixed pixel states; the main one keeps its own.
+TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    RsContext* poMain = hwtest::CoreMain(Context().m_poDevice->CoreRecord());
+    E::glEnable(0x0BC0);          // alpha test
+    E::glAlphaFunc(0x0204, 0.5f);  // GL_GREATER
+    E::glEnable(0x0BE2);          // blending
+    E::glBlendEquation(0x800B);   // reverse subtract
+    E::glDisable(0x0BF2);         // colour logic op off
+    E::glLogicOp(0x1502);
+    E::glColorMask(1, 0, 1, 1);
+    E::glDepthFunc(0x0203);
+    E::glEnable(0x0B71);
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    E::glWindowPos2i(1, 1);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    struct Row {
+        MUINT32 state, value;
+    } kRows[] = {
+        {15, 1}, {25, 5}, {24, 128}, {27, 1}, {171, 3}, {12, 13}, {168, 1 | 4 | 8}, {7, 1}, {23, 4},
+        {137, 0}, {41, 0}, {22, 1},
+    };
+    for (const Row& r : kRows) EXPECT_EQ(hwtest::CoreRenderState(poAux, r.state), r.value) << "state " << r.state;
+    // A draw buffer of GL_NONE has no colour writes at all.
+    E::glDrawBuffer(0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    E::glDrawBuffer(0x0405);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 168), 0u);
+    // The projection maps the drawable onto the clip cube at the raster's w.
+    float m[16];
+    ASSERT_TRUE(hwtest::CoreTransform(poAux, 3, m));
+    GLMatrix4 o;
+    BuildPixelOrtho(0, kW, 0, kH, 1.0, false, &o);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], o.e[(i % 4) * 4 + i / 4]) << i;
+    // The main context keeps the application's projection.
+    ASSERT_TRUE(hwtest::CoreTransform(poMain, 3, m));
+    EXPECT_EQ(m[0], 1.0f);
+    EXPECT_EQ(m[3], 0.0f);
+}
+
 // ---- Beside Mesa ------------------------------------------------------------------------------
 
 struct PackCase {
