@@ -71,6 +71,9 @@ void GLPixelEngine::SyncHardwareState(MUINT32 uiMask, bool bDoubled) {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockPixel);
         oTarget.SetTransform(uiType, m.e);
     };
+    m_adOrthoInputs[0] = W;
+    m_adOrthoInputs[1] = H;
+    m_adOrthoInputs[2] = w;
     if ((m_uiDirtyBits & uiMask) == kDirtyProjection) {
         sendOrtho(kTfProjection);
         m_uiDirtyBits &= ~kDirtyProjection;

@@ -207,5 +207,7 @@ private:
     MUINT32            m_uiScratchCount = 0;
     MUINT8             m_ucLastTileDirect = 0;
     MUINT8             m_ucAuxFailed = 0;  // the auxiliary context could not be prepared
+    // The drawable size and raster w the auxiliary projection was last built for.
+    GLdouble           m_adOrthoInputs[3] = {-1, -1, 0};
     CRITICAL_SECTION   m_oEngineLock;
 };

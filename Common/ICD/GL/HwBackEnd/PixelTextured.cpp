@@ -138,6 +138,11 @@ bool GLPixelEngine::DrawTexturedTiles(GLsizei width, GLsizei height, GLenum form
             }
             GLSurface* poTile = oTile.Get();
             poShadow->WriteStageTexture(0, poTile->Id());
+            // A drawable of another size, or a raster position of another w,
+            // needs a new projection even when nothing marked it.
+            if (m_adOrthoInputs[0] != DrawableWidth() || m_adOrthoInputs[1] != DrawableHeight() ||
+                m_adOrthoInputs[2] != pfRaster[3])
+                m_uiDirtyBits |= kDirtyProjection;
             if (m_uiDirtyBits & 0x11) {
                 // A copy is never dithered.
                 DrawBufferState& c = e.DrawBuffer();
