@@ -305,7 +305,8 @@ TEST_F(BoardPixelTest, StencilImagesAreWrittenInsideTheScissorOnly) {
             // column (x - 6) lands, the skipped columns exactly.
             const MUINT8 e = x < 10 ? StencilPattern(x, y) : aucImage[8 * r + i];
             EXPECT_EQ(v & 0xFF, e) << x << "," << y;
-            if (x < 10) EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "untouched at " << x << "," << y;
+            // The depth under a stencil image stays as it was.
+            EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "depth at " << x << "," << y;
         }
 }
 
