@@ -634,6 +634,38 @@ TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
     EXPECT_EQ(m[3], 0.0f);
 }
 
+// A bitmap a display list keeps as a surface is drawn as one quad of the
+// raster colour with colour keying on; the next image turns keying off.
+TEST_F(BoardPixelTest, ACachedBitmapIsOneColourKeyedQuad) {
+    E::glPixelStorei(0x0CF5, 1);
+    const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
+    GLSurfaceRef oSurface;
+    ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
+    E::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    E::glWindowPos2i(10, 20);
+    Context().m_oPixelEngine.Bitmap(5, 3, 1.0f, 2.0f, 6.0f, 0.0f, aucBits, &oSurface);
+    EXPECT_EQ(Error(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    // Origin (10 - 1, 20 - 2); 5 x 3 texels of an 8 x 4 surface.
+    const float kCorners[4][2] = {{9, 21}, {14, 21}, {14, 18}, {9, 18}};
+    const float kTex[4][2] = {{0, 0}, {5.0f / 8, 0}, {5.0f / 8, 3.0f / 4}, {0, 3.0f / 4}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(q.vertices[v][0], kCorners[v][0]) << v;
+        EXPECT_EQ(q.vertices[v][1], kCorners[v][1]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][8], kTex[v][0]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][9], kTex[v][1]) << v;
+        EXPECT_EQ(q.vertices[v][4], 0.25f);
+        EXPECT_EQ(q.vertices[v][6], 0.75f);
+    }
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 41), 1u) << "clear texels are keyed out";
+    EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], 16.0f) << "the raster moved";
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 41), 0u);
+}
+
 // ---- Beside Mesa ------------------------------------------------------------------------------
 
 struct PackCase {

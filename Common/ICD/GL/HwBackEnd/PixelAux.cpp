@@ -168,3 +168,36 @@ void GLPixelEngine::DrawQuad(const MINT32 aiBox[6], const GLfloat afRaster[4], G
     DeviceLockGuard oLock(m_poDevice, kDeviceLockPixel);
     m_poDevice->DrawPixelQuad(aiBox, afRaster, afColour, afTexture, m_auiQuadVertexFormat, m_ucLastTileDirect);
 }
+
+bool GLPixelEngine::DrawCachedBitmap(const GLfloat afOrigin[4], GLsizei width, GLsizei height, const GLubyte* bitmap,
+                                     GLSurface* poCachedSurface) {
+    (void)bitmap;  // drawn from its surface
+    if (poCachedSurface == nullptr || poCachedSurface->Width() == 0 || poCachedSurface->Height() == 0) return false;
+    GLApiExec& e = *m_poExec;
+    for (MUINT32 u = 0; u < 4; ++u)
+        if (e.Texture().units[u].enables != 0) return false;
+    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled ||
+        e.GlslProgram().CurrentProgram() != nullptr || WGLICDLink::Instance().MonitorCount() > 1)
+        return false;
+    if (!EnterAuxContext()) return false;
+    const bool bDoubled = Doubled();
+    HwStateShadow* poShadow = e.m_poCurrentRecord->hwShadow;
+    poShadow->WriteStageTexture(0, poCachedSurface->Id());
+    if (m_adOrthoInputs[0] != DrawableWidth() || m_adOrthoInputs[1] != DrawableHeight() ||
+        m_adOrthoInputs[2] != CurrentRaster()[3])
+        m_uiDirtyBits |= kDirtyProjection;
+    if (m_uiDirtyBits & 0x12) SyncHardwareState(0x12, bDoubled);
+    const double s = bDoubled && !Compensated() ? 2.0 : 1.0;
+    const MINT32 aiBox[6] = {static_cast<MINT32>(SaturatingTrunc(afOrigin[0])),
+                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1])), 0,
+                             static_cast<MINT32>(SaturatingTrunc(afOrigin[0] + s * width)),
+                             static_cast<MINT32>(SaturatingTrunc(afOrigin[1] + s * height)), 1};
+    const GLfloat* c = m_poSink->CurrentAttributes()->rasterColor;
+    m_ucLastTileDirect = 0;
+    DrawQuad(aiBox, afOrigin, c[0], c[1], c[2], c[3], 0.0f, 0.0f,
+             static_cast<GLfloat>(static_cast<double>(width) / poCachedSurface->Width()),
+             static_cast<GLfloat>(static_cast<double>(height) / poCachedSurface->Height()));
+    poShadow->WriteStageTexture(0, 0);
+    LeaveAuxContext();
+    return true;
+}

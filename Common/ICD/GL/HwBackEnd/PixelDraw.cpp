@@ -110,7 +110,6 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
 
 void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
                            const GLubyte* bitmap, GLSurfaceRef* poCachedSurface) {
-    (void)poCachedSurface;  // drawn from its bits: the cached surface needs the auxiliary context
     if (width < 0 || height < 0) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
     if (!RasterValid()) return;
     const bool bCompensated = Compensated();
@@ -141,6 +140,13 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             }
             GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2],
                                    pfRaster[3]};
+            if (poCachedSurface != nullptr &&
+                DrawCachedBitmap(afOrigin, width, height, bitmap, poCachedSurface->Get())) {
+                pfRaster[0] += xmove;
+                pfRaster[1] += ymove;
+                MarkRasterMoved();
+                return;
+            }
             BeginPixelPrimitives(false, bDoubled, false);
             PixelModeState& oMode = m_poExec->PixelMode();
             const GLfloat fZoomX = oMode.zoomX, fZoomY = oMode.zoomY;

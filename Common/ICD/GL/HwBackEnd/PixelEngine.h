@@ -112,6 +112,11 @@ public:
     void EndPixelPrimitives();
     // One feedback record of a pixel token at the raster position.
     void EmitPixelFeedback(GLenum eToken);
+    // A bitmap drawn from the surface a display list keeps for it, as one
+    // colour-keyed textured quad in the raster colour at the origin {x, y, z,
+    // w}; false when it cannot be drawn that way.
+    bool DrawCachedBitmap(const GLfloat afOrigin[4], GLsizei width, GLsizei height, const GLubyte* bitmap,
+                          GLSurface* poCachedSurface);
     // The surface a display list keeps for one bitmap (8 bits per texel,
     // power-of-two sides, the bitmap's first row in the last used row).
     bool BuildBitmapSurface(GLsizei width, GLsizei height, const GLubyte* bitmap, GLSurfaceRef* poOut);
