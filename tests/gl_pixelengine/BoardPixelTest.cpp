@@ -666,6 +666,40 @@ TEST_F(BoardPixelTest, ACachedBitmapIsOneColourKeyedQuad) {
     EXPECT_EQ(hwtest::CoreRenderState(poAux, 41), 0u);
 }
 
+// A colour copy with blending on is drawn from the read surface itself as
+// one textured quad on the auxiliary context, never dithered, the scales as
+// its colour; the source box's top row at the quad's larger window y.
+TEST_F(BoardPixelTest, ABlendedCopyDrawsTheReadSurfaceAsATexture) {
+    E::glReadBuffer(0x0405);
+    E::glEnable(0x0BE2);
+    E::glEnable(0x0BD0);  // dither
+    E::glPixelTransferf(0x0D14, 0.5f);
+    E::glWindowPos2i(20, 10);
+    E::glCopyPixels(1, 1, 3, 2, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    const float kCorners[4][2] = {{20, 12}, {23, 12}, {23, 10}, {20, 10}};
+    // Window rows 1-2 are surface rows 45-46 of the 48.
+    const float s0 = 1.0f / kW, s1 = 4.0f / kW, t0 = 45.0f / kH, t1 = 47.0f / kH;
+    const float kTex[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(q.vertices[v][0], kCorners[v][0]) << v;
+        EXPECT_EQ(q.vertices[v][1], kCorners[v][1]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][8], kTex[v][0]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][9], kTex[v][1]) << v;
+        EXPECT_EQ(q.vertices[v][4], 0.5f) << "the red scale";
+        EXPECT_EQ(q.vertices[v][5], 1.0f);
+    }
+    EXPECT_EQ(Context().m_poDevice->HwState().StageTexture(0), Context().GetReadSurface()->Id());
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 27), 1u) << "blending";
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 26), 0u) << "no dithering";
+    EXPECT_EQ(Exec().DrawBuffer().ditherEnabled, 1u) << "the application's dither stays";
+    // The destination is untouched in memory: the quad draws it.
+    EXPECT_EQ(ColorAt(Context().GetDrawSurface(), 20, 10), Pattern(20, 10));
+}
+
 // ---- Beside Mesa ------------------------------------------------------------------------------
 
 struct PackCase {

@@ -181,6 +181,11 @@ private:
     bool DrawTexturedTiles(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                            PixelListCache* poListCache, PixelStoreHalf* poUnpack, const GLfloat afScale[4],
                            GLfloat zx, GLfloat zy);
+    // Steps of the hardware colour copy once the transfer record is at
+    // identity: the plain surface copy, or the read surface drawn as
+    // textured quads on the auxiliary context.
+    bool CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, GLsizei height, const GLfloat afScale[4],
+                                    bool bUnitScales, bool bFrontFromBack);
     // One tile of tw x th client pixels converted into the scratch surface, bottom-up.
     bool UploadTile(GLSurface* poTile, MINT64 tw, MINT64 th, GLenum format, GLenum type, const void* pixels,
                     const PixelStoreHalf* poUnpack);
