@@ -54,4 +54,12 @@ bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView) {
     return true;
 }
 
+MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n) { return poContext->ExtendedState(n); }
+
+bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
+    if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;
+    std::memcpy(pfOut4, &poContext->StageConstants()[i], 16);
+    return true;
+}
+
 }  // namespace hwtest

@@ -39,5 +39,8 @@ struct CoreQuadView {
     float vertices[4][10] = {};
 };
 bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView);
+MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
+// Pixel stage constant i of the render context (four floats); false when it has none.
+bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
 
 }  // namespace hwtest

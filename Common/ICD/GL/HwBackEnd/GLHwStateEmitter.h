@@ -138,6 +138,9 @@ public:
     // Texture stages first to first + count - 1: texture, sampler state and
     // hardware image of what each samples (units 0-3 by their enabled targets).
     void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount);
+    // The vendor fragment-shader extension's shader as the fragment stage
+    // state: its extended states, and its stage constants when they changed.
+    void EmitFragmentShaderExtension();
     // The fixed-function texture environment of units 0-3 rebuilt and bound
     // as the fragment program.
     void EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor);

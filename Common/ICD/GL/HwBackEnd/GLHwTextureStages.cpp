@@ -4,11 +4,13 @@
 // texture environment as a fragment program.
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
@@ -24,7 +26,7 @@ enum : MUINT32 {
     kSxMaxLevel = 5, kSxMinLod = 6, kSxMaxLod = 7, kSxAnisotropy = 8, kSxDepthFormat = 9, kSxDepthMode = 10,
     kSxCompareMode = 11, kSxCompareFunc = 12,
 };
-constexpr MUINT32 kEsFragmentShaderExt = 12, kEsRectangle = 31;
+constexpr MUINT32 kEsFragmentShaderExt = 12, kEsFragmentShaderId = 13, kEsRectangle = 31;
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kFixedUnits = 4;
 constexpr MUINT32 kTextureStagesDirty = 0x1FF;
@@ -186,4 +188,39 @@ void GLHwStateEmitter::EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor) {
         m_auiUnitKeys[4 + u][1] = m_auiUnitKeys[u][1];
     }
     m_poExec->Texture().m_uiDirty.fetch_and(~kSpriteDirty, std::memory_order_relaxed);
+}
+
+void GLHwStateEmitter::EmitFragmentShaderExtension() {
+    GLApiFragShaderRecord& oRecord = m_poExec->FragShader();
+    FragShader* poShader = oRecord.Current();
+    if (!oRecord.m_ucEnabled || poShader == nullptr) return;
+    CriticalSectionGuard oShared(SharedObjectLock());
+    WriteExtendedState(kEsFragmentShaderExt, 1);
+    WriteExtendedState(kEsFragmentShaderId, poShader->m_uiSerial);
+    // The fixed-function environment must be rebuilt when the extension goes away.
+    m_auiUnitKeys[4][0] |= kKeyStale;
+    const bool bTextures = (m_poExec->Texture().Dirty() & 0x1FF) != 0;
+    if (!bTextures && !poShader->m_ucProgramDirty && !poShader->m_ucConstantsDirty && !oRecord.m_ucRebindPending)
+        return;
+    const bool bChecked = poShader->CheckTextureOperands(m_poExec->Texture());
+    const bool bInvalid = poShader->m_uiRecordingState == 2;
+    if (bChecked && !poShader->m_ucProgramDirty && !bInvalid && !oRecord.m_ucRebindPending) {
+        if (!poShader->m_ucConstantsDirty) return;
+        // The stage constants A and B of the stages that use them.
+        const FixedFragmentState& f = poShader->m_oState;
+        for (MUINT32 i = 0; i < f.m_uiStageCount && i < FixedFragmentState::kMaxStages; ++i) {
+            const FixedFragmentStage& st = f.m_aStages[i];
+            for (MUINT32 slot = 0; slot < 2; ++slot) {
+                if ((slot == 0 ? st.m_uiField1 : st.m_uiField2) == 0) continue;
+                float afValue[4];
+                std::memcpy(afValue, slot == 0 ? st.m_auiWordsA : st.m_auiWordsB, sizeof afValue);
+                DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+                Target()->SetStageConstant(i, slot, afValue);
+            }
+        }
+        return;
+    }
+    // A rebuilt, rebound or refused shader: the program hooks do nothing on
+    // this platform; the shader is taken as bound from here on.
+    poShader->m_ucHardwareProgram = 1;
 }
