@@ -168,5 +168,32 @@ TEST_F(ProgramLinkTest, TheStoreRefusesMoreThanFifteenVaryingSlots) {
     EXPECT_EQ(Device()->FindLinkedProgram(40), nullptr);
 }
 
+// Under a GLSL vertex shader the enabled user clip planes clip only when
+// the shader writes gl_ClipVertex; without a program they always do.
+TEST_F(ProgramLinkTest, ClipPlanesApplyToAShaderOnlyWhenItWritesAClipVertex) {
+    constexpr char kClipVertex[] =
+        "varying vec4 c;\n"
+        "void main() { c = gl_Color; gl_ClipVertex = gl_Vertex; gl_Position = gl_Vertex; }";
+    const GLuint uiPlain = Program(kPassVertex, kColourFragment), uiClipping = Program(kClipVertex, kColourFragment);
+    E::glLinkProgram(uiPlain);
+    E::glLinkProgram(uiClipping);
+    ASSERT_EQ(Param(uiClipping, kLinkStatus), 1) << InfoLog(uiClipping);
+    const GLdouble adPlane[4] = {1, 0, 0, 0};
+    E::glClipPlane(0x3000, adPlane);
+    E::glEnable(0x3000);
+    E::glEnable(0x3002);
+    struct Row {
+        GLuint program;
+        MUINT32 mask;
+    } rows[] = {{uiPlain, 0}, {uiClipping, 0x5}, {0, 0x5}};
+    for (const Row& r : rows) {
+        E::glUseProgram(r.program);
+        // The clip planes changed: the program's switch alone marks them again.
+        Exec().Transform().m_uiDirty |= kTransformClipPlanes;
+        Emitter().EmitVertexProgramRasterState();
+        EXPECT_EQ(board.RenderState(152), r.mask) << "program " << r.program;
+    }
+}
+
 }  // namespace
 }  // namespace hwtest
