@@ -18,6 +18,7 @@ struct GLCurrentRecord;
 
 class HwStateTarget;
 class HwProgramSource;
+class GLSLProgramObject;
 struct HwConstantQueue;
 
 // The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
@@ -137,7 +138,9 @@ public:
     void SetColorMaterial(MUINT8 ucEnable, GLenum eFace, GLenum eMode);
     // Texture stages first to first + count - 1: texture, sampler state and
     // hardware image of what each samples (units 0-3 by their enabled targets).
-    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount);
+    // With a GLSL program: stage s samples what the program's sampler slot s
+    // names (its unit, and the target of its sampler type).
+    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const GLSLProgramObject* poProgram = nullptr);
     // The vendor fragment-shader extension's shader as the fragment stage
     // state: its extended states, and its stage constants when they changed.
     void EmitFragmentShaderExtension();
