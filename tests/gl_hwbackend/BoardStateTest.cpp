@@ -156,5 +156,43 @@ TEST_F(BoardStateTest, UnchangedStateSendsNothingAndOneChangeOnlyItsGroup) {
     EXPECT_EQ(e[3], 2.0f) << "the new translation in x";
 }
 
+// A vendor fragment shader in use: its id and the extension's switch reach
+// the render context, and its constants when an invariant changes.
+TEST_F(BoardStateTest, TheVendorFragmentShaderSendsItsIdAndConstants) {
+    constexpr GLenum kOut = 0x8AB0, kTemp = 0x8AB1, kAdd = 0x8AA1;
+    E::glBeginFragShaderQEL();
+    const GLuint a = E::glGenFragProcInvariantfvQEL(0), b = E::glGenFragProcInvariantfvQEL(0);
+    E::glFragProcRGBAOp2QEL(kAdd, kTemp, a, b);
+    E::glFragProcRGBAOp2QEL(kAdd, kOut, kTemp, b);
+    E::glEndFragShaderQEL();
+    ASSERT_EQ(Error(), 0u);
+    // The capability switch itself belongs to the capability table; the
+    // extension's record is switched on here.
+    m_poContext->m_oExec.FragShader().m_ucEnabled = 1;
+    m_poContext->m_oExec.FragShader().m_ucRebindPending = 1;
+    Quad();
+    const FragShader* poShader = m_poContext->m_oExec.FragShader().Current();
+    EXPECT_EQ(hwtest::CoreExtendedState(Main(), 12), 1u) << "the extension's program";
+    EXPECT_EQ(hwtest::CoreExtendedState(Main(), 13), poShader->m_uiSerial);
+    const GLfloat afA[4] = {0.25f, 0.5f, 0.75f, 1.0f}, afB[4] = {2, 3, 4, 5};
+    E::glSetFragProcInvariantfvQEL(a, afA);
+    E::glSetFragProcInvariantfvQEL(b, afB);
+    const MUINT32 uiBefore = Target().Calls(Fam::kStageConstant);
+    Quad();
+    // Stage 0 takes a and b; stage 1 b as its first: three calls, into the
+    // render context's constants 0 (a) and 1 (b).
+    EXPECT_EQ(Target().Calls(Fam::kStageConstant) - uiBefore, 3u);
+    float v[4];
+    ASSERT_TRUE(hwtest::CoreStageConstant(Main(), 0, v));
+    EXPECT_EQ(std::vector<float>(v, v + 4), std::vector<float>(afA, afA + 4));
+    ASSERT_TRUE(hwtest::CoreStageConstant(Main(), 1, v));
+    EXPECT_EQ(std::vector<float>(v, v + 4), std::vector<float>(afB, afB + 4));
+    // Unchanged, the next draw sends no constant.
+    const MUINT32 uiAfter = Target().Calls(Fam::kStageConstant);
+    Quad();
+    EXPECT_EQ(Target().Calls(Fam::kStageConstant), uiAfter);
+    EXPECT_EQ(Target().MisLockedCalls(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

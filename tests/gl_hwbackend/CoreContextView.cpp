@@ -44,4 +44,22 @@ bool CoreTransform(const RsContext* poContext, MUINT32 uiType, float* pfOut16) {
 
 MUINT32 CoreRenderState(const RsContext* poContext, MUINT32 n) { return poContext->RenderState(n); }
 
+bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView) {
+    const DrawSetupRecord::Stream& s = poContext->DrawSetup()->aStreams[0];
+    if (s.uiKind != 1 || s.pvClient == nullptr || s.uiClientSize < 4 * s.uiStride || s.uiStride < 40) return false;
+    poView->primitiveType = poContext->DrawSetup()->uiPrimitiveType & 15;
+    poView->stride = s.uiStride;
+    for (MUINT32 v = 0; v < 4; ++v)
+        std::memcpy(poView->vertices[v], static_cast<const MUINT8*>(s.pvClient) + v * s.uiStride, 40);
+    return true;
+}
+
+MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n) { return poContext->ExtendedState(n); }
+
+bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
+    if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;
+    std::memcpy(pfOut4, &poContext->StageConstants()[i], 16);
+    return true;
+}
+
 }  // namespace hwtest

@@ -29,5 +29,18 @@ CoreMaterialView CoreMaterial(const RsContext* poContext, MUINT32 uiFace);
 // A transform by the render context's type number; false when it has none.
 bool CoreTransform(const RsContext* poContext, MUINT32 uiType, float* pfOut16);
 MUINT32 CoreRenderState(const RsContext* poContext, MUINT32 n);
+// The last draw of client vertices on a render context: its primitive type,
+// the vertex stride in bytes and the first four vertices of ten floats each
+// ({x, y, z, w, r, g, b, a, s, t} in the pixel quad's layout). False when
+// stream 0 holds no client data.
+struct CoreQuadView {
+    MUINT32 primitiveType = 0;
+    MUINT32 stride = 0;
+    float vertices[4][10] = {};
+};
+bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView);
+MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
+// Pixel stage constant i of the render context (four floats); false when it has none.
+bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
 
 }  // namespace hwtest

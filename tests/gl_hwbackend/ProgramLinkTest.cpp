@@ -168,5 +168,60 @@ TEST_F(ProgramLinkTest, TheStoreRefusesMoreThanFifteenVaryingSlots) {
     EXPECT_EQ(Device()->FindLinkedProgram(40), nullptr);
 }
 
+// Under a GLSL vertex shader the enabled user clip planes clip only when
+// the shader writes gl_ClipVertex; without a program they always do.
+TEST_F(ProgramLinkTest, ClipPlanesApplyToAShaderOnlyWhenItWritesAClipVertex) {
+    constexpr char kClipVertex[] =
+        "varying vec4 c;\n"
+        "void main() { c = gl_Color; gl_ClipVertex = gl_Vertex; gl_Position = gl_Vertex; }";
+    const GLuint uiPlain = Program(kPassVertex, kColourFragment), uiClipping = Program(kClipVertex, kColourFragment);
+    E::glLinkProgram(uiPlain);
+    E::glLinkProgram(uiClipping);
+    ASSERT_EQ(Param(uiClipping, kLinkStatus), 1) << InfoLog(uiClipping);
+    const GLdouble adPlane[4] = {1, 0, 0, 0};
+    E::glClipPlane(0x3000, adPlane);
+    E::glEnable(0x3000);
+    E::glEnable(0x3002);
+    struct Row {
+        GLuint program;
+        MUINT32 mask;
+    } rows[] = {{uiPlain, 0}, {uiClipping, 0x5}, {0, 0x5}};
+    for (const Row& r : rows) {
+        E::glUseProgram(r.program);
+        // The clip planes changed: the program's switch alone marks them again.
+        Exec().Transform().m_uiDirty |= kTransformClipPlanes;
+        Emitter().EmitVertexProgramRasterState();
+        EXPECT_EQ(board.RenderState(152), r.mask) << "program " << r.program;
+    }
+}
+
+// A GLSL program's sampler is bound from its table: stage 0 samples the
+// 2D texture of the unit its uniform names, not unit 0's.
+TEST_F(ProgramLinkTest, ProgramSamplersSampleTheUnitTheirUniformNames) {
+    constexpr char kSampling[] =
+        "varying vec4 c;\n"
+        "uniform sampler2D t;\n"
+        "void main() { gl_FragColor = c * texture2D(t, vec2(0.5)); }";
+    const GLuint uiProgram = Program(kPassVertex, kSampling);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    E::glUseProgram(uiProgram);
+    E::glUniform1i(E::glGetUniformLocation(uiProgram, "t"), 2);
+    E::glActiveTexture(0x84C2);
+    E::glBindTexture(0x0DE1, 7);
+    E::glTexParameteri(0x0DE1, 0x2802, 0x812F);  // wrap S: clamp to edge
+    E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // min filter: nearest
+    E::glActiveTexture(0x84C0);
+    Exec().Texture().MarkDirty(0x8, false);
+    Emitter().ValidateAndEmitState();
+    const TextureObject* po = Exec().Texture().Bound(2, TextureTarget::Tex2D);
+    const TextureObject* poUnit0 = Exec().Texture().Bound(0, TextureTarget::Tex2D);
+    ASSERT_NE(po->samplerWord >> 6 & 7, poUnit0->samplerWord >> 6 & 7);
+    EXPECT_EQ(Shadow().stageStates[0][13], po->samplerWord >> 6 & 7) << "unit 2's wrap S";
+    EXPECT_EQ(Shadow().stageStates[0][17], po->samplerWord & 3) << "unit 2's minification";
+    EXPECT_EQ(board.StageState(0, 13), po->samplerWord >> 6 & 7);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace hwtest

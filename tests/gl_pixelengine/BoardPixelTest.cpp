@@ -3,6 +3,8 @@
 // surface lock), and what glReadPixels, glCopyPixels, the stencil images and
 // the buffer regions read or write is compared with that pattern by the GL
 // rules: window row y counts from the bottom, pack settings place the rows.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
+#include "gl_hwbackend/CoreContextView.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";
@@ -111,6 +114,75 @@ protected:
         std::memcpy(&v, static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, 4);
         Context().GetDepthSurface()->Unlock();
         return v;
+    }
+
+    // What the last hardware pixel draw put on the auxiliary hardware
+    // context: its quad, decoded from the render context's vertex stream,
+    // and the scratch tile it samples, read from board memory. At() gives
+    // the colour of window pixel (x, y) as the hardware draws it (point
+    // sampling at the pixel's centre, texel times the quad's colour).
+    struct DrawnImage {
+        bool valid = false;
+        MINT32 box[4] = {};  // left, bottom, right, top in window coordinates (y up)
+        float colour[4] = {};
+        float s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+        MINT32 tileW = 0, tileH = 0;
+        std::vector<std::array<float, 4>> texels;  // tile rows from the surface's first
+        bool Covers(MINT32 x, MINT32 y) const { return x >= box[0] && x < box[2] && y >= box[1] && y < box[3]; }
+        std::array<float, 4> Texel(MINT32 x, MINT32 y) const {
+            const double fs = s0 + (x + 0.5 - box[0]) / (box[2] - box[0]) * (s1 - s0);
+            // t0 belongs to the quad's larger window y.
+            const double ft = t0 + (box[3] - (y + 0.5)) / (box[3] - box[1]) * (t1 - t0);
+            const MINT32 col = std::min<MINT32>(MINT32(std::floor(fs * tileW)), tileW - 1);
+            const MINT32 row = std::min<MINT32>(MINT32(std::floor(ft * tileH)), tileH - 1);
+            std::array<float, 4> t = texels[size_t(row) * tileW + col];
+            for (int k = 0; k < 4; ++k) t[k] *= colour[k];
+            return t;
+        }
+        Rgba At(MINT32 x, MINT32 y) const {
+            const std::array<float, 4> t = Texel(x, y);
+            auto b = [](float f) { return MUINT8(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+            return Rgba{b(t[0]), b(t[1]), b(t[2]), b(t[3])};
+        }
+    };
+    DrawnImage LastHardwareImage() {
+        DrawnImage d;
+        hwtest::CoreQuadView q;
+        if (!hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q)) return d;
+        EXPECT_EQ(q.primitiveType, 9u) << "one GL_QUADS primitive";
+        // Corners: left-bottom, right-bottom, right-top, left-top of the box,
+        // whose bottom is its larger y.
+        d.box[0] = MINT32(q.vertices[0][0]);
+        d.box[3] = MINT32(q.vertices[0][1]);
+        d.box[2] = MINT32(q.vertices[2][0]);
+        d.box[1] = MINT32(q.vertices[2][1]);
+        EXPECT_EQ(q.vertices[1][0], q.vertices[2][0]);
+        EXPECT_EQ(q.vertices[3][1], q.vertices[2][1]);
+        for (int k = 0; k < 4; ++k) d.colour[k] = q.vertices[0][4 + k];
+        d.s0 = q.vertices[0][8];
+        d.t0 = q.vertices[0][9];
+        d.s1 = q.vertices[2][8];
+        d.t1 = q.vertices[2][9];
+        // Small tiles stay in the engine's cache, the latest last.
+        const GLPixelEngine& e = Context().m_oPixelEngine;
+        GLSurface* poTile = e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1) : nullptr;
+        if (poTile == nullptr) return d;
+        d.tileW = MINT32(poTile->Width());
+        d.tileH = MINT32(poTile->Height());
+        SurfaceLockRecord oLock;
+        if (!poTile->Lock(&oLock)) return d;
+        const bool bArgb = poTile->Format() == 21;
+        for (MINT32 r = 0; r < d.tileH; ++r)
+            for (MINT32 x = 0; x < d.tileW; ++x) {
+                MUINT32 w;
+                std::memcpy(&w, static_cast<MUINT8*>(oLock.mapped) + MUINT64(r) * oLock.rowPitch + 4 * x, 4);
+                const float a = float(w >> 24) / 255, hi = float((w >> 16) & 255) / 255;
+                const float g = float((w >> 8) & 255) / 255, lo = float(w & 255) / 255;
+                d.texels.push_back(bArgb ? std::array<float, 4>{hi, g, lo, a} : std::array<float, 4>{lo, g, hi, a});
+            }
+        poTile->Unlock();
+        d.valid = true;
+        return d;
     }
 
     BoardGL m_oBoard;
@@ -233,7 +305,8 @@ TEST_F(BoardPixelTest, StencilImagesAreWrittenInsideTheScissorOnly) {
             // column (x - 6) lands, the skipped columns exactly.
             const MUINT8 e = x < 10 ? StencilPattern(x, y) : aucImage[8 * r + i];
             EXPECT_EQ(v & 0xFF, e) << x << "," << y;
-            if (x < 10) EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "untouched at " << x << "," << y;
+            // The depth under a stencil image stays as it was.
+            EXPECT_EQ(v >> 8, DepthPattern(x, y)) << "depth at " << x << "," << y;
         }
 }
 
@@ -312,28 +385,24 @@ TEST_F(BoardPixelTest, DepthStencilImagesPassThroughAScratchOfTheVisiblePart) {
 }
 
 // A copy onto an overlapping box of the same buffer is read into memory
-// first and drawn from there: the pixels drawn are the source as it was.
+// first and drawn from there: the pixels drawn are the source as it was,
+// through a scratch tile drawn as one quad at the raster position.
 TEST_F(BoardPixelTest, AnOverlappingCopyDrawsTheSourceAsItWas) {
     E::glReadBuffer(0x0405);
-    pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
     CurrentAttribRecord& c = *Context().m_oAttribSink.CurrentAttributes();
     c.rasterPosition[0] = 3;
     c.rasterPosition[1] = 2;
     c.rasterValid = 1;
     Context().m_oPixelEngine.CopyPixels(1, 1, 3, 2, 0x1800);
     EXPECT_EQ(Error(), 0u);
-    const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
-    ASSERT_EQ(v.size(), 6u);
+    const DrawnImage d = LastHardwareImage();
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ(d.box[0], 3);
+    EXPECT_EQ(d.box[1], 2);
+    EXPECT_EQ(d.box[2], 6);
+    EXPECT_EQ(d.box[3], 4);
     for (MINT32 r = 0; r < 2; ++r)
-        for (MINT32 i = 0; i < 3; ++i) {
-            const pixeltest::DrawnVertex& d = v[3 * r + i];
-            EXPECT_EQ(d.x, 3.0f + i);
-            EXPECT_EQ(d.y, 2.0f + r);
-            const Rgba e = Pattern(1 + i, 1 + r);
-            EXPECT_FLOAT_EQ(d.color[0], e.r / 255.0f) << i << "," << r;
-            EXPECT_FLOAT_EQ(d.color[1], e.g / 255.0f);
-            EXPECT_FLOAT_EQ(d.color[2], e.b / 255.0f);
-        }
+        for (MINT32 i = 0; i < 3; ++i) EXPECT_EQ(d.At(3 + i, 2 + r), Pattern(1 + i, 1 + r)) << i << "," << r;
 }
 
 // A display list's bitmap surface: sides rounded up to powers of two, the
@@ -400,6 +469,235 @@ TEST_F(BoardPixelTest, AFramebufferObjectIsReadRowByRowFromItsFirstRow) {
     E::glBindFramebufferEXT(0x8D40, 0);
     E::glDeleteFramebuffersEXT(1, &uiFramebuffer);
     E::glDeleteRenderbuffersEXT(1, &uiRenderbuffer);
+}
+
+// ---- Colour images by the hardware --------------------------------------------------------------
+
+// A small client image of 4 x 3 pixels, row 0 first (bottom in the window).
+std::vector<MUINT8> ClientImage(GLenum format, GLenum type, MINT32 w, MINT32 h) {
+    const MINT32 n = format == 0x1907 || format == 0x80E0 ? 3 : format == 0x1909 ? 1 : 4;
+    std::vector<MUINT8> v;
+    for (MINT32 r = 0; r < h; ++r)
+        for (MINT32 i = 0; i < w; ++i)
+            for (MINT32 k = 0; k < n; ++k) {
+                const MUINT8 b = MUINT8(37 * i + 71 * r + 53 * k + 10);
+                if (type == kFloat) {
+                    const GLfloat f = b / 255.0f;
+                    const MUINT8* p = reinterpret_cast<const MUINT8*>(&f);
+                    v.insert(v.end(), p, p + 4);
+                } else {
+                    v.push_back(b);
+                }
+            }
+    return v;
+}
+
+// glDrawPixels of colour with colour scales and zoom: the scratch tile read
+// from board memory, times the decoded quad's colour and over the quad's
+// pixels, equals what Mesa draws (every window pixel, those outside the
+// quad untouched), and at zoom 1 equals the colours of the points route.
+TEST_F(BoardPixelTest, HardwareDrawPixelsEqualsThePointsRouteAndMesa) {
+    struct Case {
+        GLenum format, type;
+        GLfloat zx, zy;
+        GLint x, y;
+    };
+    const Case kCases[] = {
+        {kRgba, kUbyte, 1, 1, 5, 6},   {kBgra, kUbyte, 1, 1, 9, 2},  {0x1907, kFloat, 1, 1, 0, 0},
+        {0x1909, kUbyte, 1, 1, 60, 3}, {kRgba, kUbyte, 2, 3, 7, 4}, {0x1907, kUbyte, 3, 2, 1, 30},
+    };
+    const GLfloat kScales[4] = {0.5f, 1.0f, 0.25f, 0.75f};
+    const MINT32 w = 4, h = 3;
+    auto draw = [&](glpeer::Resolver pfn, const Case& c, const std::vector<MUINT8>& image) {
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        for (int k = 0; k < 4; ++k) R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), kScales[k]);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(w, h, c.format, c.type, image.data());
+    };
+    std::vector<std::vector<MUINT8>> mesa;
+    OnNewThread([&] {
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        for (const Case& c : kCases) {
+            std::vector<MUINT8> buffer(size_t(kW) * kH * 4);
+            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+            R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
+            R7V_PROC(glpeer::PeerProc, glClear)(0x4000);
+            draw(glpeer::PeerProc, c, ClientImage(c.format, c.type, w, h));
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesa.push_back(buffer);
+        }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        const std::vector<MUINT8> image = ClientImage(c.format, c.type, w, h);
+        draw(glpeer::OurProc, c, image);
+        EXPECT_EQ(Error(), 0u);
+        const DrawnImage d = LastHardwareImage();
+        ASSERT_TRUE(d.valid);
+        EXPECT_EQ(d.box[0], c.x);
+        EXPECT_EQ(d.box[1], c.y);
+        EXPECT_EQ(d.box[2], c.x + MINT32(c.zx * w));
+        EXPECT_EQ(d.box[3], c.y + MINT32(c.zy * h));
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* m = &mesa[n][(size_t(y) * kW + x) * 4];
+                const Rgba ours = d.Covers(x, y) ? d.At(x, y) : Rgba{0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_LE(std::abs(int((&ours.r)[k]) - int(m[k])), 1) << x << "," << y << " channel " << k;
+            }
+        if (c.zx != 1 || c.zy != 1) continue;
+        // The points route of the same image: a texture on unit 0 keeps it off the hardware.
+        E::glEnable(0x0DE1);
+        E::glWindowPos2i(c.x, c.y);
+        pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+        Context().m_oPixelEngine.DrawPixels(w, h, c.format, c.type, image.data(), nullptr);
+        E::glDisable(0x0DE1);
+        const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+        ASSERT_EQ(v.size(), size_t(w * h));
+        for (const pixeltest::DrawnVertex& p : v) {
+            const std::array<float, 4> t = d.Texel(MINT32(p.x), MINT32(p.y));
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(p.color[k], t[k], 0.5f / 255) << p.x << "," << p.y;
+        }
+    }
+}
+
+// A 100 x 100 image zoomed by 2 at raster x = -5: two source columns are
+// skipped whole, the quad starts at x = -1 and the tile holds the rest.
+TEST_F(BoardPixelTest, AnImageLeftOfTheWindowSkipsWholeZoomedColumns) {
+    const MINT32 w = 100, h = 100;
+    std::vector<MUINT8> image(size_t(w) * h * 4);
+    for (MINT32 r = 0; r < h; ++r)
+        for (MINT32 i = 0; i < w; ++i) {
+            const Rgba c{MUINT8(i), MUINT8(r), 7, 255};
+            std::memcpy(&image[(size_t(r) * w + i) * 4], &c, 4);
+        }
+    CurrentAttribRecord& a = *Context().m_oAttribSink.CurrentAttributes();
+    a.rasterPosition[0] = -5;
+    a.rasterPosition[1] = 0;
+    a.rasterValid = 1;
+    E::glPixelZoom(2, 2);
+    E::glDrawPixels(w, h, kRgba, kUbyte, image.data());
+    E::glPixelZoom(1, 1);
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], -1.0f) << "left";
+    EXPECT_EQ(q.vertices[2][0], -1.0f + 2 * 98) << "98 columns drawn";
+    EXPECT_EQ(q.vertices[0][1], 200.0f);
+    // The 98 x 100 tile is no small surface: its first texel is source column 2 of the last row.
+    EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f);
+}
+
+// The auxiliary hardware context receives the per-fragment state of the
+// context and the fixed pixel states; the main one keeps its own.
+TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    RsContext* poMain = hwtest::CoreMain(Context().m_poDevice->CoreRecord());
+    E::glEnable(0x0BC0);          // alpha test
+    E::glAlphaFunc(0x0204, 0.5f);  // GL_GREATER
+    E::glEnable(0x0BE2);          // blending
+    E::glBlendEquation(0x800B);   // reverse subtract
+    E::glDisable(0x0BF2);         // colour logic op off
+    E::glLogicOp(0x1502);
+    E::glColorMask(1, 0, 1, 1);
+    E::glDepthFunc(0x0203);
+    E::glEnable(0x0B71);
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    E::glWindowPos2i(1, 1);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    struct Row {
+        MUINT32 state, value;
+    } kRows[] = {
+        {15, 1}, {25, 5}, {24, 128}, {27, 1}, {171, 3}, {12, 13}, {168, 1 | 4 | 8}, {7, 1}, {23, 4},
+        {137, 0}, {41, 0}, {22, 1},
+    };
+    for (const Row& r : kRows) EXPECT_EQ(hwtest::CoreRenderState(poAux, r.state), r.value) << "state " << r.state;
+    // A draw buffer of GL_NONE has no colour writes at all.
+    E::glDrawBuffer(0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    E::glDrawBuffer(0x0405);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 168), 0u);
+    // The projection maps the drawable onto the clip cube at the raster's w.
+    float m[16];
+    ASSERT_TRUE(hwtest::CoreTransform(poAux, 3, m));
+    GLMatrix4 o;
+    BuildPixelOrtho(0, kW, 0, kH, 1.0, false, &o);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], o.e[(i % 4) * 4 + i / 4]) << i;
+    // The main context keeps the application's projection.
+    ASSERT_TRUE(hwtest::CoreTransform(poMain, 3, m));
+    EXPECT_EQ(m[0], 1.0f);
+    EXPECT_EQ(m[3], 0.0f);
+}
+
+// A bitmap a display list keeps as a surface is drawn as one quad of the
+// raster colour with colour keying on; the next image turns keying off.
+TEST_F(BoardPixelTest, ACachedBitmapIsOneColourKeyedQuad) {
+    E::glPixelStorei(0x0CF5, 1);
+    const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
+    GLSurfaceRef oSurface;
+    ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
+    E::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    E::glWindowPos2i(10, 20);
+    Context().m_oPixelEngine.Bitmap(5, 3, 1.0f, 2.0f, 6.0f, 0.0f, aucBits, &oSurface);
+    EXPECT_EQ(Error(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    // Origin (10 - 1, 20 - 2); 5 x 3 texels of an 8 x 4 surface.
+    const float kCorners[4][2] = {{9, 21}, {14, 21}, {14, 18}, {9, 18}};
+    const float kTex[4][2] = {{0, 0}, {5.0f / 8, 0}, {5.0f / 8, 3.0f / 4}, {0, 3.0f / 4}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(q.vertices[v][0], kCorners[v][0]) << v;
+        EXPECT_EQ(q.vertices[v][1], kCorners[v][1]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][8], kTex[v][0]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][9], kTex[v][1]) << v;
+        EXPECT_EQ(q.vertices[v][4], 0.25f);
+        EXPECT_EQ(q.vertices[v][6], 0.75f);
+    }
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 41), 1u) << "clear texels are keyed out";
+    EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], 16.0f) << "the raster moved";
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 41), 0u);
+}
+
+// A colour copy with blending on is drawn from the read surface itself as
+// one textured quad on the auxiliary context, never dithered, the scales as
+// its colour; the source box's top row at the quad's larger window y.
+TEST_F(BoardPixelTest, ABlendedCopyDrawsTheReadSurfaceAsATexture) {
+    E::glReadBuffer(0x0405);
+    E::glEnable(0x0BE2);
+    E::glEnable(0x0BD0);  // dither
+    E::glPixelTransferf(0x0D14, 0.5f);
+    E::glWindowPos2i(20, 10);
+    E::glCopyPixels(1, 1, 3, 2, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    const float kCorners[4][2] = {{20, 12}, {23, 12}, {23, 10}, {20, 10}};
+    // Window rows 1-2 are surface rows 45-46 of the 48.
+    const float s0 = 1.0f / kW, s1 = 4.0f / kW, t0 = 45.0f / kH, t1 = 47.0f / kH;
+    const float kTex[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(q.vertices[v][0], kCorners[v][0]) << v;
+        EXPECT_EQ(q.vertices[v][1], kCorners[v][1]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][8], kTex[v][0]) << v;
+        EXPECT_FLOAT_EQ(q.vertices[v][9], kTex[v][1]) << v;
+        EXPECT_EQ(q.vertices[v][4], 0.5f) << "the red scale";
+        EXPECT_EQ(q.vertices[v][5], 1.0f);
+    }
+    EXPECT_EQ(Context().m_poDevice->HwState().StageTexture(0), Context().GetReadSurface()->Id());
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 27), 1u) << "blending";
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 26), 0u) << "no dithering";
+    EXPECT_EQ(Exec().DrawBuffer().ditherEnabled, 1u) << "the application's dither stays";
+    // The destination is untouched in memory: the quad draws it.
+    EXPECT_EQ(ColorAt(Context().GetDrawSurface(), 20, 10), Pattern(20, 10));
 }
 
 // ---- Beside Mesa ------------------------------------------------------------------------------

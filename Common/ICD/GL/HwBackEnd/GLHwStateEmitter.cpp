@@ -19,7 +19,12 @@ void GLHwStateEmitter::AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate
     m_poDevice = poDevice;
     const WGLMonitor* poPrimary = WGLICDLink::Instance().GetPrimaryMonitor();
     m_ucCapsValid = poPrimary != nullptr && poPrimary->m_ucValid;
-    m_ucWideSpanMode = 0;
+    // The primary adapter's record, when filled, selects the centre-third
+    // drawing of window viewports and scissors. It reports no antialiased
+    // points: smooth points stay the pipeline's.
+    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    m_ucWideSpanMode = oCaps.valid ? oCaps.middleThirdClears : 0;
+    m_ucAntialiasedPoints = 0;
     m_uiFlags = 0;
     for (MUINT32& ui : m_auiStageSlots) ui &= ~kSlotStale;
     m_auiUnitKeys[4][0] |= kKeyStale;

@@ -18,6 +18,7 @@ struct GLCurrentRecord;
 
 class HwStateTarget;
 class HwProgramSource;
+class GLSLProgramObject;
 struct HwConstantQueue;
 
 // The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
@@ -25,6 +26,14 @@ struct HwConstantQueue;
 constexpr MUINT32 CompareCode(MUINT32 eFunc) { return eFunc >= 0x200 && eFunc <= 0x207 ? eFunc - 0x200 + 1 : 8; }
 static_assert(CompareCode(0x203) == 4 && CompareCode(0x1234) == 8);
 
+// The render-core coding of a blend equation: GL_FUNC_ADD 1,
+// GL_FUNC_SUBTRACT 2, GL_FUNC_REVERSE_SUBTRACT 3, GL_MIN 4, GL_MAX and
+// anything else 5.
+constexpr MUINT32 BlendEquationCode(MUINT32 e) {
+    return e == 0x8006 ? 1 : e == 0x800A ? 2 : e == 0x800B ? 3 : e == 0x8007 ? 4 : 5;
+}
+static_assert(BlendEquationCode(0x8008) == 5 && BlendEquationCode(0x8009) == 5 && BlendEquationCode(0x800B) == 3 &&
+              BlendEquationCode(0x8007) == 4 && BlendEquationCode(0x800A) == 2 && BlendEquationCode(0) == 5);
 // A colour as one word A << 24 | R << 16 | G << 8 | B, each channel the
 // integer part of channel x 255 + 0.5 kept to 8 bits.
 MUINT32 PackColorArgb(const GLfloat* pfRgba);
@@ -130,7 +139,12 @@ public:
     void SetColorMaterial(MUINT8 ucEnable, GLenum eFace, GLenum eMode);
     // Texture stages first to first + count - 1: texture, sampler state and
     // hardware image of what each samples (units 0-3 by their enabled targets).
-    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount);
+    // With a GLSL program: stage s samples what the program's sampler slot s
+    // names (its unit, and the target of its sampler type).
+    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const GLSLProgramObject* poProgram = nullptr);
+    // The vendor fragment-shader extension's shader as the fragment stage
+    // state: its extended states, and its stage constants when they changed.
+    void EmitFragmentShaderExtension();
     // The fixed-function texture environment of units 0-3 rebuilt and bound
     // as the fragment program.
     void EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor);
@@ -175,6 +189,12 @@ public:
     void WriteStageState(MUINT32 uiStage, MUINT32 uiType, MUINT32 uiValue);
     void WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 uiValue);
     HwStateShadow* CurrentShadow() const;
+    // Steps of validation the pixel operations also run on the auxiliary
+    // hardware context: depth (off without a depth buffer), fog, and the
+    // scissor enable with its rectangle.
+    void EmitDepth();
+    void EmitFog();
+    void EmitScissor();
 
     // Emitter flags (the third byte of the first unit key).
     enum : MUINT32 {
@@ -205,14 +225,11 @@ private:
         StateNode* right;
     };
     HwStateTarget* Target() const;
-    void EmitDepth();
-    void EmitFog();
     void EmitShading();
     void EmitLines();
     void EmitPoints();
     void EmitPolygons();
     void EmitPolygonStipple();
-    void EmitScissor();
     void EmitViewport();
     void EmitDepthRangeFromProjection();
     void EmitFogMode();

@@ -2,13 +2,18 @@
 // it samples, its sampler state, level and LOD limits, depth compare state
 // and hardware image; the fragment keys of units 0-3; and the fixed-function
 // texture environment as a fragment program.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
@@ -24,7 +29,7 @@ enum : MUINT32 {
     kSxMaxLevel = 5, kSxMinLod = 6, kSxMaxLod = 7, kSxAnisotropy = 8, kSxDepthFormat = 9, kSxDepthMode = 10,
     kSxCompareMode = 11, kSxCompareFunc = 12,
 };
-constexpr MUINT32 kEsFragmentShaderExt = 12, kEsRectangle = 31;
+constexpr MUINT32 kEsFragmentShaderExt = 12, kEsFragmentShaderId = 13, kEsRectangle = 31;
 constexpr MUINT32 kDeviceLockEmit = 12;
 constexpr MUINT32 kFixedUnits = 4;
 constexpr MUINT32 kTextureStagesDirty = 0x1FF;
@@ -55,6 +60,21 @@ TextureObject* EnabledObject(const TextureState& ts, MUINT32 u) {
     for (const auto& o : kOrder)
         if (ts.units[u].enables & o.bit) return ts.Bound(u, o.slot);
     return nullptr;
+}
+
+// The texture a GLSL program's sampler slot samples: its unit (0 until set)
+// and the target of its sampler type; null for a slot without a sampler.
+TextureObject* ProgramObject(const TextureState& ts, const GLSLSamplerSlot& oSlot, MUINT32* puiUnit) {
+    const MUINT32 uiUnit = oSlot.unit >= 0 && oSlot.unit < 16 ? static_cast<MUINT32>(oSlot.unit) : 0;
+    *puiUnit = uiUnit;
+    switch (oSlot.samplerType) {
+    case 5: case 9: return ts.Bound(uiUnit, TextureTarget::Tex1D);
+    case 6: case 10: return ts.Bound(uiUnit, TextureTarget::Tex2D);
+    case 7: return ts.Bound(uiUnit, TextureTarget::Tex3D);
+    case 8: return ts.Bound(uiUnit, TextureTarget::Cube);
+    case 11: case 12: return ts.Bound(uiUnit, TextureTarget::Rect);
+    default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -91,21 +111,33 @@ void GLHwStateEmitter::EmitTextureSelection() {
         for (MUINT32 u = 0; u < kFixedUnits; ++u) bRect |= (ts.units[u].enables & kEnableRect) != 0;
         WriteExtendedState(kEsRectangle, bRect && !bProgram ? 1 : 0);
     }
-    // A GLSL program's samplers are bound from its own sampler table.
-    if (bProgram) return;
+    // A GLSL program's samplers are bound from its own sampler tables.
+    if (bProgram) {
+        GLSLProgramState& p = x.GlslProgram();
+        if ((uiTexDirty & 0x100) && p.CurrentProgram() != nullptr) p.CurrentProgram()->FindSamplerConflicts();
+        if (!(uiTexDirty & 0x16F) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
+        if (const GLSLProgramObject* f = p.EffectiveFragmentProgram())
+            EmitTextureStages(0, static_cast<MUINT32>(std::clamp(f->m_iFragmentSamplerCount, 0, 16)), f);
+        if (const GLSLProgramObject* v = p.EffectiveVertexProgram())
+            EmitTextureStages(GLSLProgramObject::kVertexSamplerSlot,
+                              static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
+        return;
+    }
     if (uiTexDirty & kTextureStagesDirty) {
         EmitTextureStages(0, kFixedUnits);
         UpdateUnitKeys();
     }
 }
 
-void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount) {
+void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const GLSLProgramObject* poProgram) {
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();
     for (MUINT32 s = uiFirst; s < uiFirst + uiCount && s < HwStateShadow::kStages; ++s) {
         MUINT32* puiKey = m_auiUnitKeys[s < kFixedUnits ? s : 0];
-        const bool bKeyed = s < kFixedUnits;
-        TextureObject* po = EnabledObject(ts, s);
+        const bool bKeyed = s < kFixedUnits && poProgram == nullptr;
+        MUINT32 uiUnit = s;
+        TextureObject* po = poProgram != nullptr ? ProgramObject(ts, poProgram->m_aoSamplers[s], &uiUnit)
+                                                 : EnabledObject(ts, s);
         if (po == nullptr) {
             if (bKeyed) puiKey[0] &= ~kKeyTextureBound;
             if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, 0);
@@ -145,7 +177,7 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount) {
             puiKey[0] = (puiKey[0] & ~kKeyFormatMask) | FormatClassCode(eFormat) << kKeyFormatShift;
         }
         m_auiStageSlots[s] = uiBits | static_cast<MUINT32>(po->objectFlags) << 16;
-        WriteStageState(s, kSsLodBias, Bits(ts.units[s].env.lodBias + po->lodBias));
+        WriteStageState(s, kSsLodBias, Bits(ts.units[uiUnit].env.lodBias + po->lodBias));
         po->Validate();
         const GLSurface* poImage = po->HardwareImage();
         if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, poImage != nullptr ? poImage->Id() : 0);
@@ -186,4 +218,39 @@ void GLHwStateEmitter::EmitTextureEnvironment(MUINT8 ucConstantPrimaryColor) {
         m_auiUnitKeys[4 + u][1] = m_auiUnitKeys[u][1];
     }
     m_poExec->Texture().m_uiDirty.fetch_and(~kSpriteDirty, std::memory_order_relaxed);
+}
+
+void GLHwStateEmitter::EmitFragmentShaderExtension() {
+    GLApiFragShaderRecord& oRecord = m_poExec->FragShader();
+    FragShader* poShader = oRecord.Current();
+    if (!oRecord.m_ucEnabled || poShader == nullptr) return;
+    CriticalSectionGuard oShared(SharedObjectLock());
+    WriteExtendedState(kEsFragmentShaderExt, 1);
+    WriteExtendedState(kEsFragmentShaderId, poShader->m_uiSerial);
+    // The fixed-function environment must be rebuilt when the extension goes away.
+    m_auiUnitKeys[4][0] |= kKeyStale;
+    const bool bTextures = (m_poExec->Texture().Dirty() & 0x1FF) != 0;
+    if (!bTextures && !poShader->m_ucProgramDirty && !poShader->m_ucConstantsDirty && !oRecord.m_ucRebindPending)
+        return;
+    const bool bChecked = poShader->CheckTextureOperands(m_poExec->Texture());
+    const bool bInvalid = poShader->m_uiRecordingState == 2;
+    if (bChecked && !poShader->m_ucProgramDirty && !bInvalid && !oRecord.m_ucRebindPending) {
+        if (!poShader->m_ucConstantsDirty) return;
+        // The stage constants A and B of the stages that use them.
+        const FixedFragmentState& f = poShader->m_oState;
+        for (MUINT32 i = 0; i < f.m_uiStageCount && i < FixedFragmentState::kMaxStages; ++i) {
+            const FixedFragmentStage& st = f.m_aStages[i];
+            for (MUINT32 slot = 0; slot < 2; ++slot) {
+                if ((slot == 0 ? st.m_uiField1 : st.m_uiField2) == 0) continue;
+                float afValue[4];
+                std::memcpy(afValue, slot == 0 ? st.m_auiWordsA : st.m_auiWordsB, sizeof afValue);
+                DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+                Target()->SetStageConstant(i, slot, afValue);
+            }
+        }
+        return;
+    }
+    // A rebuilt, rebound or refused shader: the program hooks do nothing on
+    // this platform; the shader is taken as bound from here on.
+    poShader->m_ucHardwareProgram = 1;
 }

@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/State/StencilEmission.h"
 #include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
@@ -92,7 +93,16 @@ void GLHwStateEmitter::ValidateAndEmitState() {
     if (d & kDirtyStencil) EmitStencilState(*this, x);
     EmitTextureSelection();
     if (d & kDirtyPrograms) WriteExtendedState(kEsFixedFragment, x.GlslProgram().HasFragmentShader() ? 0 : 1);
-    if ((d & kDirtyTexture) && !x.GlslProgram().HasFragmentShader()) EmitTextureEnvironment(0);
+    {
+        const GLApiFragShaderRecord& f = x.FragShader();
+        const FragShader* poShader = f.Current();
+        if (f.m_ucRebindPending ||
+            (f.m_ucEnabled && poShader != nullptr && (poShader->m_ucProgramDirty || poShader->m_ucConstantsDirty)))
+            EmitFragmentShaderExtension();
+    }
+    // The extension's shader stands in for the texture environment while it is on.
+    if ((d & kDirtyTexture) && !x.GlslProgram().HasFragmentShader() && !x.FragShader().m_ucEnabled)
+        EmitTextureEnvironment(0);
     if ((d & kDirtyViewport) || (m_ucWideSpanMode && (x.Transform().m_uiDirty & kTransformModelView))) EmitViewport();
     if (x.Transform().m_uiDirty & kTransformProjection) EmitDepthRangeFromProjection();
     if (d & kDirtyFog) EmitFogMode();

@@ -7,6 +7,8 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
@@ -155,9 +157,11 @@ void GLHwStateEmitter::EmitVertexProgramRasterState() {
     if (CurrentShadow() == nullptr || m_poDevice == nullptr) return;
     GLApiExec& x = *m_poExec;
     const MUINT32& d = x.m_uiDirtyA;
-    // The program objects do not yet tell whether a vertex shader writes a
-    // clip vertex: the enable mask goes out as for fixed-function drawing.
-    if (x.Transform().m_uiDirty & kTransformClipPlanes) EmitClipPlanes(true);
+    // Under a GLSL vertex shader the planes clip only when it writes a clip vertex.
+    if (x.Transform().m_uiDirty & kTransformClipPlanes) {
+        const GLSLProgramObject* poVertex = x.GlslProgram().EffectiveVertexProgram();
+        EmitClipPlanes(poVertex == nullptr || (poVertex->m_uiOutputFlags & kProgramVertexClipFlag) != 0);
+    }
     if (d & kDirtyPolygon) {
         EmitPolygonOffset();
         EmitCullAndFill();

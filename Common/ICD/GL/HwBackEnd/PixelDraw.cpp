@@ -4,6 +4,7 @@
 // escape, or written on the CPU into the locked stencil buffer).
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
@@ -28,6 +29,39 @@ bool IsColorFormat(GLenum eFormat) {
     return (eFormat >= 0x1903 && eFormat <= glenum::LUMINANCE_ALPHA) || eFormat == glenum::BGR ||
            eFormat == glenum::BGRA || eFormat == glenum::COLOR_INDEX;
 }
+
+constexpr MUINT32 kDepthStencilCode = 75;  // 24 bits of depth over 8 of stencil
+
+// The depth bits of a locked depth-stencil buffer (w x h words), taken at
+// construction and put back at destruction under whatever stencil was
+// written meanwhile. Without memory for the copy nothing is kept.
+class DepthKeeper {
+public:
+    DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h)
+        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h) {
+        if (pucBase == nullptr || w == 0 || h == 0) return;
+        m_puiSaved = static_cast<MUINT32*>(std::malloc(MUINT64{w} * h * 4));
+        if (m_puiSaved == nullptr) return;
+        for (MUINT32 r = 0; r < h; ++r) std::memcpy(m_puiSaved + MUINT64{r} * w, pucBase + r * llPitch, MUINT64{w} * 4);
+    }
+    ~DepthKeeper() {
+        if (m_puiSaved == nullptr) return;
+        for (MUINT32 r = 0; r < m_uiH; ++r) {
+            MUINT32* puiRow = reinterpret_cast<MUINT32*>(m_pucBase + r * m_llPitch);
+            const MUINT32* puiOld = m_puiSaved + MUINT64{r} * m_uiW;
+            for (MUINT32 x = 0; x < m_uiW; ++x) puiRow[x] = (puiOld[x] & 0xFFFFFF00u) | (puiRow[x] & 0xFFu);
+        }
+        std::free(m_puiSaved);
+    }
+    DepthKeeper(const DepthKeeper&) = delete;
+    DepthKeeper& operator=(const DepthKeeper&) = delete;
+
+private:
+    MUINT8* m_pucBase;
+    MINT64 m_llPitch;
+    MUINT32 m_uiW, m_uiH;
+    MUINT32* m_puiSaved = nullptr;
+};
 
 MUINT32 NextPowerOfTwo(MUINT32 v) {
     if (v == 0) return 0;
@@ -56,6 +90,9 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
     if (eRenderMode == glenum::SELECT) return SelectRasterPoint();
     // Without client memory there is nothing to draw.
     if (eRenderMode != glenum::RENDER || pixels == nullptr) return;
+    if (IsColorFormat(format) && format != glenum::COLOR_INDEX &&
+        DrawPixelsTextured(width, height, format, type, pixels, poListCache))
+        return;
     if (format == kDepthStencil) {
         DrawDepthStencilPixels(width, height, format, type, pixels, poListCache);
         return;
@@ -73,7 +110,6 @@ void GLPixelEngine::DrawPixels(GLsizei width, GLsizei height, GLenum format, GLe
 
 void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
                            const GLubyte* bitmap, GLSurfaceRef* poCachedSurface) {
-    (void)poCachedSurface;  // drawn from its bits: the cached surface needs the auxiliary context
     if (width < 0 || height < 0) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
     if (!RasterValid()) return;
     const bool bCompensated = Compensated();
@@ -104,6 +140,13 @@ void GLPixelEngine::Bitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat
             }
             GLfloat afOrigin[4] = {std::trunc(fX - xorig) + 0.0625f, std::trunc(fY - yorig), pfRaster[2],
                                    pfRaster[3]};
+            if (poCachedSurface != nullptr &&
+                DrawCachedBitmap(afOrigin, width, height, bitmap, poCachedSurface->Get())) {
+                pfRaster[0] += xmove;
+                pfRaster[1] += ymove;
+                MarkRasterMoved();
+                return;
+            }
             BeginPixelPrimitives(false, bDoubled, false);
             PixelModeState& oMode = m_poExec->PixelMode();
             const GLfloat fZoomX = oMode.zoomX, fZoomY = oMode.zoomY;
@@ -296,6 +339,11 @@ void GLPixelEngine::DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum t
         PixelPipeline* poPipeline =
             CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), glenum::STENCIL_INDEX, type, uiCode, 4);
         if (poPipeline != nullptr) {
+            // The pixel path writes whole depth-stencil words: the depth of
+            // every pixel is kept aside and put back under the new stencil.
+            DepthKeeper oKeep(uiCode == kDepthStencilCode ? m_pucBoundBase : nullptr, llPitch,
+                              static_cast<MUINT32>(std::max<MINT64>(llBufferW, 0)),
+                              static_cast<MUINT32>(std::max<MINT64>(llBufferH, 0)));
             // Window row iy is row H - 1 - iy of the buffer; rows run upwards.
             MUINT8* pucRaster = m_pucBoundBase + (H - 1 - iy) * llPitch + ix * m_uiBoundBitsPerPixel / 8;
             PixelPipelineRequest oWalk;

@@ -112,6 +112,11 @@ public:
     void EndPixelPrimitives();
     // One feedback record of a pixel token at the raster position.
     void EmitPixelFeedback(GLenum eToken);
+    // A bitmap drawn from the surface a display list keeps for it, as one
+    // colour-keyed textured quad in the raster colour at the origin {x, y, z,
+    // w}; false when it cannot be drawn that way.
+    bool DrawCachedBitmap(const GLfloat afOrigin[4], GLsizei width, GLsizei height, const GLubyte* bitmap,
+                          GLSurface* poCachedSurface);
     // The surface a display list keeps for one bitmap (8 bits per texel,
     // power-of-two sides, the bitmap's first row in the last used row).
     bool BuildBitmapSurface(GLsizei width, GLsizei height, const GLubyte* bitmap, GLSurfaceRef* poOut);
@@ -119,6 +124,22 @@ public:
     bool DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                                 PixelListCache* poListCache);
     void DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum type, const void* pixels);
+    // The colour image drawn by the hardware: converted into 32-bit scratch
+    // tiles and drawn as textured quads on the auxiliary hardware context,
+    // where every per-fragment operation applies. False (nothing drawn) when
+    // it cannot be done that way, and DrawPixels draws points or quads.
+    bool DrawPixelsTextured(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                            PixelListCache* poListCache);
+    // Mirrors the per-fragment state and the pixel-drawing states into the
+    // auxiliary hardware context (mask 0x11 images and copies, 0x12 cached
+    // bitmaps); only the projection when nothing but bit 4 is out of date.
+    void SyncHardwareState(MUINT32 uiMask, bool bDoubled);
+    // One screen-aligned textured quad on the current hardware context: box
+    // {left, top, front, right, bottom, back}, raster vertex {x, y, z, w},
+    // colour, and texture coordinates from (s0, t0) at the box's left bottom
+    // to (s1, t1) at its right top.
+    void DrawQuad(const MINT32 aiBox[6], const GLfloat afRaster[4], GLfloat r, GLfloat g, GLfloat b, GLfloat a,
+                  GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
     // The colour copy without per-fragment operations: a surface copy.
     bool CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height);
     bool BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
@@ -152,6 +173,28 @@ private:
     void ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
     // A hit at the raster position in selection mode.
     void SelectRasterPoint();
+    // No occlusion query, texture on units 0-3 or program active: the
+    // auxiliary context's textured quads would be changed by them.
+    bool HardwarePathFree() const;
+    // The tiles of a hardware colour image, on the auxiliary context with
+    // the transfer record at identity; false when a tile's surface cannot be had.
+    bool DrawTexturedTiles(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                           PixelListCache* poListCache, PixelStoreHalf* poUnpack, const GLfloat afScale[4],
+                           GLfloat zx, GLfloat zy);
+    // Steps of the hardware colour copy once the transfer record is at
+    // identity: the plain surface copy, or the read surface drawn as
+    // textured quads on the auxiliary context.
+    bool CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, GLsizei height, const GLfloat afScale[4],
+                                    bool bUnitScales, bool bFrontFromBack);
+    // One tile of tw x th client pixels converted into the scratch surface, bottom-up.
+    bool UploadTile(GLSurface* poTile, MINT64 tw, MINT64 th, GLenum format, GLenum type, const void* pixels,
+                    const PixelStoreHalf* poUnpack);
+    // Prepares the auxiliary hardware context once (a failed preparation is
+    // never tried again) and makes it the current record's and the device's;
+    // false when there is none.
+    bool EnterAuxContext();
+    // Back to the main hardware context.
+    void LeaveAuxContext();
 
     MUINT32            m_uiDirtyBits = ~0u;
     GLApiExec*         m_poExec;
@@ -173,5 +216,8 @@ private:
     GLSurfaceRef       m_aoScratch[kScratchCacheEntries];
     MUINT32            m_uiScratchCount = 0;
     MUINT8             m_ucLastTileDirect = 0;
+    MUINT8             m_ucAuxFailed = 0;  // the auxiliary context could not be prepared
+    // The drawable size and raster w the auxiliary projection was last built for.
+    GLdouble           m_adOrthoInputs[3] = {-1, -1, 0};
     CRITICAL_SECTION   m_oEngineLock;
 };

@@ -222,58 +222,123 @@ void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei h
 bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height) {
     GLApiExec& e = *m_poExec;
     GLContext* poContext = Context();
-    if (poContext == nullptr) return false;
-    // Textures, programs and occlusion queries need the textured copy.
-    if (e.Query().m_uiActive != 0) return false;
-    for (MUINT32 u = 0; u < 4; ++u)
-        if (e.Texture().units[u].enables != 0) return false;
-    if (e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled || e.GlslProgram().CurrentProgram() != nullptr)
-        return false;
+    if (poContext == nullptr || !HardwarePathFree()) return false;
     const GLenum eDraw0 = e.DrawBuffer().GetDrawBuffer(0);
     const GLenum eRead = e.PixelMode().GetReadBuffer();
     const bool bFrontFromBack = eDraw0 == glenum::FRONT && eRead == glenum::BACK;
     if (!RasterValid()) return true;
     PixelModeState& oMode = e.PixelMode();
-    for (MUINT32 c = 0; c < 4; ++c)
-        if (!(oMode.scale[c] >= 0.0f && oMode.scale[c] <= 1.0f)) return false;
-    bool bUnitScales = true;
-    for (MUINT32 c = 0; c < 4; ++c) bUnitScales = bUnitScales && oMode.scale[c] == 1.0f;
+    GLfloat afScale[4];
+    for (MUINT32 c = 0; c < 4; ++c) {
+        afScale[c] = oMode.scale[c];
+        if (!(afScale[c] >= 0.0f && afScale[c] <= 1.0f)) return false;
+    }
+    const bool bUnitScales = afScale[0] == 1.0f && afScale[1] == 1.0f && afScale[2] == 1.0f && afScale[3] == 1.0f;
     oMode.Push();
     for (GLenum ePname : {GLenum{0x0D14}, GLenum{0x0D18}, GLenum{0x0D1A}, GLenum{0x0D1C}})
         SetPixelTransferToOne(&oMode, ePname);
-    const bool bIdentity = oMode.IsDefaultTransfer();
     bool bHandled = false;
-    // Only the plain copy is made here: with any per-fragment operation the
-    // copy is drawn through memory, where every operation applies.
-    const bool bPlain = bIdentity && bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled &&
-                        !e.DrawBuffer().blendEnabled && !e.Fog().enabled && !e.Fog().colorSumEnabled &&
-                        (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
-    if (bPlain) {
-        const GLfloat* pfRaster = CurrentRaster();
-        const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
-        const MINT64 H = DrawableHeight();
-        GLSurface* poRead = poContext->GetReadSurface();
-        GLSurface* poDraw = poContext->GetDrawSurface();
-        bHandled = true;
-        if (poRead != nullptr && poDraw != nullptr && !Doubled()) {
-            const bool bObject = e.Framebuffer().IsObjectBound();
-            const MINT64 llSourceTop = bObject ? y : H - y - height;
-            const MINT64 llDestTop = bObject ? iy : H - iy - height;
-            const MINT32 aiSource[6] = {x, static_cast<MINT32>(llSourceTop), 0, static_cast<MINT32>(MINT64{x} + width),
-                                        static_cast<MINT32>(llSourceTop + height), 1};
-            const MINT32 aiDest[6] = {static_cast<MINT32>(ix), static_cast<MINT32>(llDestTop), 0,
-                                      static_cast<MINT32>(ix + width), static_cast<MINT32>(llDestTop + height), 1};
-            // A copy within one surface onto an overlapping box goes through
-            // memory, which keeps the source as it was before the copy.
-            if (poRead == poDraw && BoxesOverlap(aiSource, aiDest))
-                bHandled = false;
-            else
-                poDraw->Copy(poRead, aiSource, aiDest);
-        } else if (Doubled()) {
-            bHandled = false;
-        }
-    }
+    if (oMode.IsDefaultTransfer()) bHandled = CopyColorWithTransferAtOne(x, y, width, height, afScale, bUnitScales,
+                                                                        bFrontFromBack);
     oMode.Pop();
     oMode.IsDefaultTransfer();
+    return bHandled;
+}
+
+bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, GLsizei height,
+                                               const GLfloat afScale[4], bool bUnitScales, bool bFrontFromBack) {
+    GLApiExec& e = *m_poExec;
+    GLContext* poContext = Context();
+    const GLfloat* pfRaster = CurrentRaster();
+    const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
+    const MINT64 H = DrawableHeight();
+    GLSurface* poRead = poContext->GetReadSurface();
+    GLSurface* poDraw = poContext->GetDrawSurface();
+    if (poRead == nullptr || poDraw == nullptr) return true;
+    // Doubled screens are copied through memory, where DrawPixels doubles.
+    if (Doubled()) return false;
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    const MINT64 llSourceTop = bObject ? y : H - y - height;
+    const MINT64 llDestTop = bObject ? iy : H - iy - height;
+    const MINT32 aiSource[6] = {x, static_cast<MINT32>(llSourceTop), 0, static_cast<MINT32>(MINT64{x} + width),
+                                static_cast<MINT32>(llSourceTop + height), 1};
+    const MINT32 aiDest[6] = {static_cast<MINT32>(ix), static_cast<MINT32>(llDestTop), 0,
+                              static_cast<MINT32>(ix + width), static_cast<MINT32>(llDestTop + height), 1};
+    const bool bPlain = bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled &&
+                        !e.DrawBuffer().blendEnabled && !e.Fog().enabled && !e.Fog().colorSumEnabled &&
+                        (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
+    // A copy within one surface onto an overlapping box goes through
+    // memory, which keeps the source as it was before the copy.
+    if (poRead == poDraw && BoxesOverlap(aiSource, aiDest)) return false;
+    if (bPlain) {
+        poDraw->Copy(poRead, aiSource, aiDest);
+        return true;
+    }
+    // Textured copy: the read surface is the texture of quads drawn on the
+    // auxiliary hardware context, where the per-fragment operations apply.
+    if (!EnterAuxContext()) return false;
+    bool bHandled = true;
+    HwStateShadow* poShadow = e.m_poCurrentRecord->hwShadow;
+    const MINT64 kTile = 16320;
+    const MINT64 llSurfW = poRead->Width(), llSurfH = poRead->Height();
+    for (MINT64 ty = 0; ty * kTile < height && bHandled; ++ty) {
+        const MINT64 th = std::min<MINT64>(height - ty * kTile, kTile);
+        for (MINT64 tx = 0; tx * kTile < width; ++tx) {
+            const MINT64 tw = std::min<MINT64>(width - tx * kTile, kTile);
+            const MINT64 sx = x + tx * kTile, sy = MINT64{y} + ty * kTile;
+            GLSurfaceRef oScratch;
+            GLSurface* poTexture = poRead;
+            // The source rows in the surface: top and bottom, rows from the surface's first.
+            MINT64 llTop = bObject ? sy : H - sy - th, llBottom = llTop + th;
+            GLfloat s0 = 0, s1 = 1, t0 = 0, t1 = 1;
+            if (llSurfW <= kTile && llSurfH <= kTile) {
+                s0 = static_cast<GLfloat>(static_cast<double>(sx) / llSurfW);
+                s1 = static_cast<GLfloat>(static_cast<double>(sx + tw) / llSurfW);
+                // t0 is taken at the quad's larger window y: the source's top row.
+                t0 = static_cast<GLfloat>(static_cast<double>(bObject ? llBottom : llTop) / llSurfH);
+                t1 = static_cast<GLfloat>(static_cast<double>(bObject ? llTop : llBottom) / llSurfH);
+            } else {
+                GLSurfaceDesc oDesc{};
+                oDesc.flags = 8;
+                oDesc.word2 = 2;
+                oDesc.destFormat = poRead->Format();
+                oDesc.width = static_cast<MUINT32>(tw);
+                oDesc.height = static_cast<MUINT32>(th);
+                GLSurface* poNew = CreateGLSurface(oDesc);
+                if (poNew == nullptr) {
+                    bHandled = false;
+                    break;
+                }
+                oScratch.Assign(poNew);
+                const MINT32 aiBox[6] = {static_cast<MINT32>(sx), static_cast<MINT32>(llTop), 0,
+                                         static_cast<MINT32>(sx + tw), static_cast<MINT32>(llBottom), 1};
+                const MINT32 aiAll[6] = {0, 0, 0, static_cast<MINT32>(tw), static_cast<MINT32>(th), 1};
+                poNew->Copy(poRead, aiBox, aiAll);
+                poTexture = poNew;
+                if (bObject) std::swap(t0, t1);
+            }
+            poShadow->WriteStageTexture(0, poTexture->Id());
+            if (m_adOrthoInputs[0] != DrawableWidth() || m_adOrthoInputs[1] != DrawableHeight() ||
+                m_adOrthoInputs[2] != pfRaster[3])
+                m_uiDirtyBits |= kDirtyProjection;
+            if (m_uiDirtyBits & 0x11) {
+                // A copy is never dithered.
+                DrawBufferState& c = e.DrawBuffer();
+                const MUINT8 ucDither = c.ditherEnabled;
+                c.ditherEnabled = 0;
+                c.m_uiDirty |= kColorDirtyValues;
+                SyncHardwareState(0x11, false);
+                c.ditherEnabled = ucDither;
+                c.m_uiDirty |= kColorDirtyValues;
+            }
+            const MINT64 dx = ix + tx * kTile, dy = iy + ty * kTile;
+            const MINT32 aiBox[6] = {static_cast<MINT32>(dx), static_cast<MINT32>(dy), 0,
+                                     static_cast<MINT32>(dx + tw), static_cast<MINT32>(dy + th), 1};
+            m_ucLastTileDirect = 0;
+            DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], s0, t0, s1, t1);
+        }
+    }
+    LeaveAuxContext();
+    if (IsFrontBuffer(e.DrawBuffer().GetDrawBuffer(0))) m_poDevice->Flush();
     return bHandled;
 }

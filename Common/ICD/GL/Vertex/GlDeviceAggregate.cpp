@@ -41,6 +41,30 @@ bool GlDeviceAggregate::ConnectCore() {
     return true;
 }
 
+void GlDeviceAggregate::UseAuxHwContext() {
+    m_poCurrentRender = &m_oAuxRenderContext;
+    m_oHwState.UseAux();
+    if (m_poCoreRecord != nullptr) LinkUseHwContext(m_poCoreRecord, true);
+}
+
+void GlDeviceAggregate::UseMainHwContext() {
+    m_poCurrentRender = &m_oRenderContext;
+    m_oHwState.UseMain();
+    if (m_poCoreRecord != nullptr) LinkUseHwContext(m_poCoreRecord, false);
+}
+
+void GlDeviceAggregate::DrawPixelQuad(const MINT32* piBox, const float* pfRaster, const float* pfColour,
+                                      const float* pfTexture, const MUINT32* puiFormat, MUINT8 ucDirect) {
+    // The record's layout carries position, colour and one coordinate pair,
+    // whatever the format record asks beyond that; a tile uploaded through
+    // the DMA buffer needs nothing different here.
+    (void)puiFormat;
+    (void)ucDirect;
+    if (m_poCoreRecord == nullptr) return;
+    const float afDepth[2] = {pfRaster[2], pfRaster[3]};
+    LinkDrawPixelQuad(m_poCoreRecord, piBox, afDepth, pfColour, pfTexture);
+}
+
 void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) {
     m_poContext = poContext;
     GLApiExec* poExec = m_oHwDrawFront.apiExec;

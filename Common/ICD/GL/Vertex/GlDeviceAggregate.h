@@ -107,14 +107,19 @@ public:
     // the device's state calls reach.
     GlRenderContext* AuxRenderContext() { return &m_oAuxRenderContext; }
     GlRenderContext* CurrentRenderContext() { return m_poCurrentRender; }
-    void UseAuxHwContext() {
-        m_poCurrentRender = &m_oAuxRenderContext;
-        m_oHwState.UseAux();
-    }
-    void UseMainHwContext() {
-        m_poCurrentRender = &m_oRenderContext;
-        m_oHwState.UseMain();
-    }
+    // Each also makes that hardware context's render context current on the
+    // board's link, when the device is connected to one.
+    void UseAuxHwContext();
+    void UseMainHwContext();
+    // The textured quad of the pixel operations, drawn on the current
+    // hardware context: box {left, top, front, right, bottom, back} (top the
+    // smaller y), the raster vertex {x, y, z, w}, the colour, texture
+    // coordinates {s0, t0, s1, t1} running from (left, bottom) to (right,
+    // top), the vertex-format record (seven words) and whether the tile came
+    // through the DMA buffer. The caller holds the device lock; a failed draw
+    // marks the link for recovery. Without a board behind the device nothing is drawn.
+    void DrawPixelQuad(const MINT32* piBox, const float* pfRaster, const float* pfColour, const float* pfTexture,
+                       const MUINT32* puiFormat, MUINT8 ucDirect);
     // The setters the hardware state shadows send their values through.
     HwStateTarget& HwState() { return m_oHwState; }
     void SetTransform(MUINT32 uiIndex, const Mat4f& oMatrix) { m_poCurrentRender->SetTransform(uiIndex, oMatrix); }

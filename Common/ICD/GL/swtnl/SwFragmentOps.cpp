@@ -29,8 +29,8 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
     e.SetRegister(kSrcBlendAlpha, c.srcAlphaCode);
     e.SetRegister(kDstBlend, c.dstRGBCode);
     e.SetRegister(kDstBlendAlpha, c.dstAlphaCode);
-    e.SetRegister(kBlendOp, EquationCode(c.blendEquationRGB));
-    e.SetRegister(kBlendOpAlpha, EquationCode(c.blendEquationAlpha));
+    e.SetRegister(kBlendOp, BlendEquationCode(c.blendEquationRGB));
+    e.SetRegister(kBlendOpAlpha, BlendEquationCode(c.blendEquationAlpha));
     e.SetRegister(kDitherEnable, c.ditherEnabled ? 1 : 0);
     if (uiDirty & kColorDirtyTargets) e.UpdateRenderTargets(true);
     e.SetRegister(kLogicOp, c.colorLogicOpEnabled ? c.logicOpCode : kLogicOpCopy);

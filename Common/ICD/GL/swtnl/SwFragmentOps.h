@@ -21,12 +21,6 @@ constexpr MUINT32 kColorWriteMasks[4] = {kColorWriteMask0, kColorWriteMask1, kCo
 constexpr MUINT32 kLogicOpCopy = 13;
 constexpr MUINT32 kDeviceLockBlendColor = 53;
 
-// GL_FUNC_ADD 0x8006 onwards to the blend operations; anything else max.
-constexpr MUINT32 kEquationCodes[6] = {1, 4, 5, 5, 2, 3};
-constexpr MUINT32 EquationCode(GLenum e) { return e >= 0x8006 && e <= 0x800B ? kEquationCodes[e - 0x8006] : 5; }
-static_assert(EquationCode(0x800B) == 3 && EquationCode(0x8007) == 4 && EquationCode(0x800A) == 2 &&
-              EquationCode(0) == 5, "reverse subtract 3, min 4, subtract 2, others max");
-
 // The reference clamped to [0, 1] (NaN to 0), then 255 r + 0.5 truncated.
 MUINT32 AlphaReference(GLfloat fReference);
 

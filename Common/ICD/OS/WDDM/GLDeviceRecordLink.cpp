@@ -22,3 +22,27 @@ void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurren
 RsContext* LinkMainContext(GlDeviceRecord* poRecord) { return &poRecord->MainContext(); }
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord) { return &poRecord->AuxContext(); }
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord) { return poRecord->Link(); }
+
+void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux) {
+    if (poRecord->Link() == nullptr) return;
+    if (bAux)
+        poRecord->UseAuxHwContext();
+    else
+        poRecord->UseMainHwContext();
+}
+
+void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const float* pfDepth, const float* pfColour,
+                       const float* pfTexture) {
+    // Position (four words), colour (four) and one coordinate pair: ten words a vertex.
+    static constexpr MUINT32 kLayout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};
+    GlDeviceRecord::ScreenQuad q{};
+    for (MUINT32 i = 0; i < 5; ++i) q.aiRect[i] = piBox[i];
+    q.afDepth[0] = pfDepth[0];
+    q.afDepth[1] = pfDepth[1];
+    for (MUINT32 i = 0; i < 4; ++i) {
+        q.afColour[i] = pfColour[i];
+        q.afTexture[i] = pfTexture[i];
+    }
+    for (MUINT32 i = 0; i < 3; ++i) q.auiLayout[i] = kLayout[i];
+    poRecord->DrawScreenQuad(q);
+}

@@ -4,6 +4,8 @@
 // render context's header.
 #pragma once
 
+#include "core/runtime/MTypes.h"
+
 class GLCoreLink;
 class GlDeviceRecord;
 class RsContext;
@@ -17,3 +19,13 @@ void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurren
 RsContext* LinkMainContext(GlDeviceRecord* poRecord);
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord);
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord);
+// Makes the record's main (bAux false) or auxiliary render context the one
+// its draws reach and the link's current one; the caller holds the device lock.
+void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux);
+// The pixel operations' textured quad on the record's current render
+// context: box {left, top, front, right, bottom, back}, the raster vertex's
+// z and w, colour and texture coordinates {s0, t0, s1, t1}; four vertices of
+// position, colour and one coordinate pair. The caller holds the device lock;
+// a failed draw marks the link.
+void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const float* pfDepth, const float* pfColour,
+                       const float* pfTexture);

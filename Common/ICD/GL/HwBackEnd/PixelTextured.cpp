@@ -1,0 +1,200 @@
+// glDrawPixels of colour images by the hardware: the image is converted on
+// the CPU into 32-bit scratch tiles of at most 16320 x 16320 pixels, and
+// each tile is drawn as a textured quad on the auxiliary hardware context,
+// so that zoom and every per-fragment operation are the hardware's.
+#include <algorithm>
+#include <cmath>
+
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEngine.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
+#include "Common/ICD/GL/Pixel/PixelRequest.h"
+#include "Common/ICD/GL/State/PixelState.h"
+#include "Common/ICD/GL/Texture/PixelImageWalk.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+
+namespace {
+
+constexpr MINT64 kTileSide = 16320;
+constexpr GLenum kRedScale = 0x0D14, kGreenScale = 0x0D18, kBlueScale = 0x0D1A, kAlphaScale = 0x0D1C;
+
+// Half away from zero, then truncated; saturating at the 32-bit range.
+MINT64 RoundHalfAway(GLfloat f) { return f < 0.0f ? SaturatingTrunc(static_cast<double>(f) - 0.5) : TruncHalfUp(f); }
+
+MINT64 TileCount(MINT64 llSide) { return llSide > kTileSide ? (llSide + kTileSide - 1) / kTileSide : 1; }
+
+}  // namespace
+
+bool GLPixelEngine::HardwarePathFree() const {
+    GLApiExec& e = *m_poExec;
+    if (e.Query().m_uiActive != 0) return false;
+    for (MUINT32 u = 0; u < 4; ++u)
+        if (e.Texture().units[u].enables != 0) return false;
+    return !(e.ArbProgram().m_ucVertexEnabled || e.ArbProgram().m_ucFragmentEnabled ||
+             e.GlslProgram().CurrentProgram() != nullptr);
+}
+
+bool GLPixelEngine::DrawPixelsTextured(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                                       PixelListCache* poListCache) {
+    GLApiExec& e = *m_poExec;
+    if (Context() == nullptr || m_poDevice == nullptr || !HardwarePathFree()) return false;
+    PixelStoreHalf oUnpack = e.PixelStore().unpack;
+
+    // The colour scales become the quad's colour; anything else the pixel
+    // path would do to the colours keeps the image off the hardware.
+    PixelModeState& oMode = e.PixelMode();
+    const GLfloat afScale[4] = {oMode.scale[0], oMode.scale[1], oMode.scale[2], oMode.scale[3]};
+    for (GLfloat f : afScale)
+        if (!(f >= 0.0f && f <= 1.0f)) return false;
+    const GLfloat zx = oMode.zoomX, zy = oMode.zoomY;
+    // A zoom that is not a positive finite number has no quad (the clip below divides by it).
+    if (!(zx > 0.0f && zy > 0.0f && std::isfinite(zx) && std::isfinite(zy))) return false;
+    oMode.Push();
+    for (GLenum ePname : {kRedScale, kGreenScale, kBlueScale, kAlphaScale}) SetPixelTransferToOne(&oMode, ePname);
+    oMode.SetZoom(1.0f, 1.0f);
+    if (!oMode.IsDefaultTransfer()) {
+        oMode.Pop();
+        oMode.IsDefaultTransfer();
+        return false;
+    }
+    if (!EnterAuxContext()) {
+        oMode.Pop();
+        oMode.IsDefaultTransfer();
+        return false;
+    }
+    const bool bHandled = DrawTexturedTiles(width, height, format, type, pixels, poListCache, &oUnpack, afScale, zx, zy);
+
+    oMode.Pop();
+    oMode.IsDefaultTransfer();
+    LeaveAuxContext();
+    // A front buffer shows the image at once.
+    if (IsFrontBuffer(e.DrawBuffer().GetDrawBuffer(0))) m_poDevice->Flush();
+    return bHandled;
+}
+
+bool GLPixelEngine::DrawTexturedTiles(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                                      PixelListCache* poListCache, PixelStoreHalf* poUnpack, const GLfloat afScale[4],
+                                      GLfloat zx, GLfloat zy) {
+    GLApiExec& e = *m_poExec;
+    const bool bDoubled = Doubled(), bCompensated = Compensated();
+    const GLfloat* pfRaster = CurrentRaster();
+    MINT64 ix = RoundHalfAway(pfRaster[0]), iy = RoundHalfAway(pfRaster[1]);
+    MINT64 dw = width, dh = height;
+    if (bDoubled) {
+        ix *= 2;
+        iy *= 2;
+        if (!bCompensated) {
+            dw *= 2;
+            dh *= 2;
+        }
+    }
+    // Whole source pixels left of or below the window are skipped; the quad
+    // starts at the part of a zoomed pixel that is still outside.
+    if (poListCache == nullptr) {
+        if (ix < 0) {
+            const MINT64 q = SaturatingTrunc(static_cast<double>(ix) / zx);
+            dw += q;
+            poUnpack->skipPixels = static_cast<GLint>(std::max<MINT64>(poUnpack->skipPixels, -q));
+            ix = SaturatingTrunc(static_cast<double>(ix) - static_cast<double>(zx) * static_cast<double>(q));
+        }
+        if (iy < 0) {
+            const MINT64 q = SaturatingTrunc(static_cast<double>(iy) / zy);
+            dh += q;
+            poUnpack->skipRows = static_cast<GLint>(std::max<MINT64>(poUnpack->skipRows, -q));
+            iy = SaturatingTrunc(static_cast<double>(iy) - static_cast<double>(zy) * static_cast<double>(q));
+        }
+        if (dw < 1 || dh < 1) return true;
+    }
+    if (bDoubled && !bCompensated) {
+        dw /= 2;
+        dh /= 2;
+    }
+    if (poUnpack->rowLength < width) poUnpack->rowLength = width;
+
+    const MUINT32 uiSurfaceFormat = format == glenum::RGB || format == glenum::RGBA ? 31u : 21u;
+    const GLint iSkipPixels = poUnpack->skipPixels, iSkipRows = poUnpack->skipRows;
+    const bool bSingle = dw <= kTileSide && dh <= kTileSide;
+    const GLfloat qx = bDoubled && !bCompensated ? 2 * zx : zx, qy = bDoubled && !bCompensated ? 2 * zy : zy;
+    HwStateShadow* poShadow = e.m_poCurrentRecord->hwShadow;
+    MINT64 y0 = iy;
+    for (MINT64 ty = 0; ty < TileCount(dh); ++ty) {
+        const MINT64 th = std::min(dh - kTileSide * ty, kTileSide);
+        poUnpack->skipRows = static_cast<GLint>(iSkipRows + kTileSide * ty);
+        MINT64 x0 = ix;
+        for (MINT64 tx = 0; tx < TileCount(dw); ++tx) {
+            const MINT64 tw = std::min(dw - kTileSide * tx, kTileSide);
+            poUnpack->skipPixels = static_cast<GLint>(iSkipPixels + kTileSide * tx);
+            m_ucLastTileDirect = 0;
+            GLSurfaceRef oTile;
+            if (poListCache != nullptr && poListCache->surface.Get() != nullptr) {
+                oTile.Assign(poListCache->surface.Get());
+            } else {
+                if (!AcquireSmallSurface(static_cast<MINT32>(tw), static_cast<MINT32>(th), uiSurfaceFormat,
+                                         poListCache == nullptr, &oTile))
+                    return false;
+                if (!UploadTile(oTile.Get(), tw, th, format, type, pixels, poUnpack)) return false;
+                if (bSingle && poListCache != nullptr) poListCache->surface.Assign(oTile.Get());
+            }
+            GLSurface* poTile = oTile.Get();
+            poShadow->WriteStageTexture(0, poTile->Id());
+            // A drawable of another size, or a raster position of another w,
+            // needs a new projection even when nothing marked it.
+            if (m_adOrthoInputs[0] != DrawableWidth() || m_adOrthoInputs[1] != DrawableHeight() ||
+                m_adOrthoInputs[2] != pfRaster[3])
+                m_uiDirtyBits |= kDirtyProjection;
+            if (m_uiDirtyBits & 0x11) {
+                // A copy is never dithered.
+                DrawBufferState& c = e.DrawBuffer();
+                const MUINT8 ucDither = c.ditherEnabled;
+                if (m_ucCopyInProgress) {
+                    c.ditherEnabled = 0;
+                    c.m_uiDirty |= kColorDirtyValues;
+                }
+                SyncHardwareState(0x11, bDoubled);
+                if (m_ucCopyInProgress) {
+                    c.ditherEnabled = ucDither;
+                    c.m_uiDirty |= kColorDirtyValues;
+                }
+            }
+            const MINT32 aiBox[6] = {static_cast<MINT32>(x0), static_cast<MINT32>(y0), 0,
+                                     static_cast<MINT32>(SaturatingTrunc(x0 + static_cast<double>(qx) * tw)),
+                                     static_cast<MINT32>(SaturatingTrunc(y0 + static_cast<double>(qy) * th)), 1};
+            DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], 0.0f, 0.0f,
+                     static_cast<GLfloat>(static_cast<double>(tw) / poTile->Width()),
+                     static_cast<GLfloat>(static_cast<double>(th) / poTile->Height()));
+            // The tile's surface may be reused by the next tile or command.
+            m_poDevice->Flush();
+            poShadow->WriteStageTexture(0, 0);
+            x0 += SaturatingTrunc(static_cast<double>(zx) * tw);
+        }
+        y0 += SaturatingTrunc(static_cast<double>(zy) * th);
+    }
+    return true;
+}
+
+bool GLPixelEngine::UploadTile(GLSurface* poTile, MINT64 tw, MINT64 th, GLenum format, GLenum type,
+                               const void* pixels, const PixelStoreHalf* poUnpack) {
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    if (!poTile->Lock(&oLock)) return false;
+    bool bDone = false;
+    if (oLock.mapped != nullptr) {
+        PixelRequest oRequest;
+        oRequest.init(poUnpack, &m_poExec->PixelMode(), nullptr);
+        const MUINT32 uiCode = poTile->Format();
+        PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(tw), format, type, uiCode, 1);
+        if (poPipeline != nullptr) {
+            // The surface's rows run bottom-up: the image's first row is its last.
+            const MINT64 llPitch = oLock.rowPitch;
+            PixelPipelineRequest oWalk;
+            oWalk.span.Set(poPipeline, poUnpack, 0);
+            oWalk.Run(static_cast<GLint>(tw), static_cast<GLint>(th), 0, format, type, -llPitch, 0, pixels,
+                      static_cast<MUINT8*>(oLock.mapped) + (th - 1) * llPitch);
+            delete poPipeline;
+            bDone = true;
+        }
+    }
+    poTile->Unlock();
+    return bDone;
+}
