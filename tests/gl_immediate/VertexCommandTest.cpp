@@ -203,10 +203,10 @@ TEST_F(VertexCommandTest, TheFirstFalseEdgeFlagReselectsThePipelineOnce) {
     GLEntry::glEnd();
     ASSERT_EQ(m_oRecorder.batches.size(), 1u);
     const SubmittedBatch& b = m_oRecorder.batches[0];
-    EXPECT_EQ(b.layout.edgeFlag, 2);
+    EXPECT_EQ(b.layout.edgeFlag, 1) << "one word";
     ASSERT_EQ(b.Count(), 3u);
     EXPECT_EQ(b.Slot(0, kWriterEdgeFlag), (std::vector<GLfloat>{0, 0, 0, 0})) << "carried: edge flag 1";
-    EXPECT_EQ(b.Slot(1, kWriterEdgeFlag), (std::vector<GLfloat>{1, 1, 0, 0})) << "GL_FALSE: the pair is 1.0";
+    EXPECT_EQ(b.Slot(1, kWriterEdgeFlag), (std::vector<GLfloat>{1, 0, 0, 0})) << "GL_FALSE: 1.0";
     EXPECT_EQ(b.Slot(2, kWriterEdgeFlag), (std::vector<GLfloat>{0, 0, 0, 0}));
 }
 
@@ -353,7 +353,7 @@ TEST_F(FixedLayoutTest, TheFirstFalseEdgeFlagPutsTheGenericEmittersBack) {
     GLEntry::glEnd();
     ASSERT_FALSE(m_oRecorder.batches.empty());
     const SubmittedBatch& b = m_oRecorder.batches.back();
-    EXPECT_EQ(b.layout.edgeFlag, 2);
+    EXPECT_EQ(b.layout.edgeFlag, 1);
     EXPECT_EQ(b.Slot(b.Count() - 1, kWriterEdgeFlag)[0], 1.0f);
 }
 

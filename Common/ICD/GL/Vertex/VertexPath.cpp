@@ -258,7 +258,7 @@ void VertexPath::UpdateLayout() {
     const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
     for (MUINT32 u = 0; u < 4; ++u)
         l.texCoord[u] = m_oPresence.texCoord[u] ? static_cast<MUINT8>((uiCounts >> TexCountShift(u)) & kTexCountMask) : 0;
-    l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 2 : 0;
+    l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 1 : 0;  // one word: the first of the edge pair
     m_oLayout = l;
     LayoutOffsets(l, m_auiOffsets);
     MUINT32 auiSizes[kWriterCount];

@@ -86,8 +86,8 @@ enum WriterSlot : MUINT32 {
 constexpr MUINT32 kDestinationOffsets = kWriterCount - 1;
 constexpr MUINT32 OffsetIndex(WriterSlot eSlot) { return eSlot - 1; }
 
-// The largest vertex: 33 floats.
-constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 2);
+// The largest vertex: 32 floats.
+constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 1);
 
 // A run of submitted vertices, in the layout they were written in.
 struct VertexBatch {
