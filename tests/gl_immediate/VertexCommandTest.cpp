@@ -203,10 +203,10 @@ TEST_F(VertexCommandTest, TheFirstFalseEdgeFlagReselectsThePipelineOnce) {
     GLEntry::glEnd();
     ASSERT_EQ(m_oRecorder.batches.size(), 1u);
     const SubmittedBatch& b = m_oRecorder.batches[0];
-    EXPECT_EQ(b.layout.edgeFlag, 2);
+    EXPECT_EQ(b.layout.edgeFlag, 1) << "one word";
     ASSERT_EQ(b.Count(), 3u);
     EXPECT_EQ(b.Slot(0, kWriterEdgeFlag), (std::vector<GLfloat>{0, 0, 0, 0})) << "carried: edge flag 1";
-    EXPECT_EQ(b.Slot(1, kWriterEdgeFlag), (std::vector<GLfloat>{1, 1, 0, 0})) << "GL_FALSE: the pair is 1.0";
+    EXPECT_EQ(b.Slot(1, kWriterEdgeFlag), (std::vector<GLfloat>{1, 0, 0, 0})) << "GL_FALSE: 1.0";
     EXPECT_EQ(b.Slot(2, kWriterEdgeFlag), (std::vector<GLfloat>{0, 0, 0, 0}));
 }
 
@@ -287,10 +287,14 @@ TEST_F(FixedLayoutTest, EachLayoutWritesExactlyItsWords) {
     for (MUINT32 i = 0; i < std::size(kFixedRows); ++i) {
         const FixedRow& r = kFixedRows[i];
         Open(r);
-        const GLDrawEntries& oGeneric = VertexPath::PositionSet(kPositionXYZ);
-        EXPECT_NE(Hardware()->entries.Vertex3fv, oGeneric.Vertex3fv) << "layout " << i + 1;
-        EXPECT_EQ(Hardware()->entries.Vertex3dv != oGeneric.Vertex3dv, r.vertex3dv) << "layout " << i + 1;
-        EXPECT_EQ(Hardware()->entries.Vertex4fv, oGeneric.Vertex4fv);
+        // The emitter tables' cell of the layout (normal: row bit 6, units 0
+        // and 1: bits 3 and 2; no edge flag) unless the layout's own emitter
+        // replaces it; glVertex4fv always keeps the table's.
+        const MUINT32 uiRow = (r.normal ? 64 : 0) | (r.tex0 ? 8 : 0) | (r.tex1 ? 4 : 0);
+        const VertexEmitterTables& t = VertexPath::EmitterTables();
+        EXPECT_NE(Hardware()->entries.Vertex3fv, t.float3[uiRow][0]) << "layout " << i + 1;
+        EXPECT_EQ(Hardware()->entries.Vertex3dv != t.double3[uiRow][0], r.vertex3dv) << "layout " << i + 1;
+        EXPECT_EQ(Hardware()->entries.Vertex4fv, t.float4[uiRow][0]) << "layout " << i + 1;
         GLEntry::glVertex3f(1, 2, 3);
         std::vector<GLfloat> expected = {1, 2, 3};
         if (r.normal) expected.insert(expected.end(), {0.5f, 0.25f, 0.125f});
@@ -349,7 +353,7 @@ TEST_F(FixedLayoutTest, TheFirstFalseEdgeFlagPutsTheGenericEmittersBack) {
     GLEntry::glEnd();
     ASSERT_FALSE(m_oRecorder.batches.empty());
     const SubmittedBatch& b = m_oRecorder.batches.back();
-    EXPECT_EQ(b.layout.edgeFlag, 2);
+    EXPECT_EQ(b.layout.edgeFlag, 1);
     EXPECT_EQ(b.Slot(b.Count() - 1, kWriterEdgeFlag)[0], 1.0f);
 }
 

@@ -78,14 +78,22 @@ bool BoardVertexLink::Start() {
     return !::testing::Test::HasFatalFailure();
 }
 
+bool BoardVertexLink::DrawToTarget(GlDeviceRecord* poRecord) {
+    if (poRecord == nullptr) return false;
+    DeviceLockScope lock;
+    poRecord->Context()->SetDrawInstance(1, 0);
+    const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+    return poRecord->SetFramebufferTargets(1, &one) == 1;
+}
+
 VertexBufferDevice* BoardVertexLink::Device() { return m->device.get(); }
 
 bool BoardVertexLink::DeviceError() const { return m->link == nullptr || m->link->DeviceError(); }
 
-std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadRanges() {
+std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadRanges(RsContext* poContext) {
     std::vector<std::vector<MUINT32>> out;
     const size_t before = m->capture->submitted.size();
-    EXPECT_EQ(m->link->Submit(m->link->CurrentContext()), 1u);
+    EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->link->CurrentContext()), 1u);
     if (m->capture->submitted.size() != before + 1) return out;
     tb::render::CapturedBuffer board;
     tb::render::StreamDecoder d;

@@ -14,6 +14,7 @@
 class GLCoreLink;
 class GlDeviceRecord;
 class LinuxServices;
+class RsContext;
 class VertexBufferDevice;
 
 class BoardVertexLink {
@@ -23,11 +24,15 @@ public:
     // The drawing buffer, the link and its device, the target and the DMA
     // buffers; false (with the failure reported) when a step fails.
     bool Start();
+    // Points another device record of the link (a GL context's) at the
+    // board's render target; false when the record refuses it.
+    bool DrawToTarget(GlDeviceRecord* poRecord);
     // The link's device of the vertex buffer, drawing from the vertex DMA buffer.
     VertexBufferDevice* Device();
-    // Submits the link's command buffer and returns the range draws
-    // {first, end, ...} decoded from board memory.
-    std::vector<std::vector<MUINT32>> SubmitAndReadRanges();
+    // Submits the command buffer of a render context of the link (null: the
+    // link's current one) and returns the range draws {first, end, ...}
+    // decoded from board memory.
+    std::vector<std::vector<MUINT32>> SubmitAndReadRanges(RsContext* poContext = nullptr);
     bool DeviceError() const;
 
     GLDmaBuffer vertices, mirror, list;

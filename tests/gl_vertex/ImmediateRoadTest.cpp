@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
@@ -160,6 +162,50 @@ TEST_P(ImmediateRoad, PendingVerticesWithoutRoomAreDroppedWithOutOfMemory) {
     GLEntry::glFinish();
     Decompose(GlShape(POLYGON), std::vector<Position>(v.begin() + 5, v.end()), &expected);
     ExpectDrawn();
+}
+
+// No vertex buffer attached by hand: the context's device, connected to the
+// link's render core, draws into the buffer set the context took when it
+// was made current.
+TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
+    StartContext();
+    if (HasFatalFailure()) return;
+    GLBufferSet* set = context->Get()->m_poBufferSet;
+    ASSERT_NE(set, nullptr);
+    ASSERT_NE(set->m_oVertices.Start(), nullptr) << "the set's vertex buffer has memory on the link";
+    EXPECT_EQ(set->m_oVertices.End() - set->m_oVertices.Start(), 1638400);
+    VertexBuffer* vb = path->AttachedVertexBuffer();
+    ASSERT_NE(vb, nullptr);
+    EXPECT_EQ(vb->vertexDma, &set->m_oVertices);
+    ASSERT_TRUE(board->DrawToTarget(context->Device()->CoreRecord())) << "the context's record draws to the target";
+    GLEntry::glBegin(TRIANGLES);
+    for (int i = 0; i < 6; ++i) GLEntry::glVertex3f(GLfloat(i), GLfloat(i % 3) * 0.25f, 0.5f);
+    GLEntry::glEnd();
+    GLEntry::glFinish();
+    // The range draw in the command buffer read back from board memory, and
+    // the vertices in the set's vertex buffer at the submission's offset.
+    const std::vector<std::vector<MUINT32>> ranges =
+        board->SubmitAndReadRanges(LinkMainContext(context->Device()->CoreRecord()));
+    ASSERT_EQ(ranges.size(), 1u);
+    ASSERT_GE(ranges[0].size(), 2u);
+    // The list goes to the core in one draw over the whole list, whose range
+    // covers the list's vertices from the first.
+    EXPECT_EQ(ranges[0][0], 0u);
+    EXPECT_GE(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
+    const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
+    for (MUINT32 i = 0; i < 6; ++i) {
+        GLfloat aaf[kWriterCount][4];
+        DecodeVertex(path->m_oWrittenLayout, pucVertices + size_t(ranges[0][0] + i) * vb->stride, aaf);
+        EXPECT_EQ((std::vector<GLfloat>{aaf[0][0], aaf[0][1], aaf[0][2]}),
+                  (std::vector<GLfloat>{GLfloat(i), GLfloat(i % 3) * 0.25f, 0.5f}))
+            << i;
+    }
+    EXPECT_FALSE(board->DeviceError());
+    // Unbound, the context's path lets go of the set's buffer.
+    context->Release();
+    EXPECT_EQ(path->AttachedVertexBuffer(), nullptr);
+    EXPECT_TRUE(context->MakeCurrent());
+    EXPECT_NE(path->AttachedVertexBuffer(), nullptr) << "bound again: a set again";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ImmediateRoad, ::testing::Values(Mode::Direct, Mode::Kernel),

@@ -105,6 +105,18 @@ protected:
     // The board and its link, the GL side with one context current, and the
     // context's hardware path building its vertices in the vertex buffer.
     void Start() {
+        StartContext();
+        if (HasFatalFailure()) return;
+        device = std::make_unique<DecodingLinkDevice>(board->Device());
+        device->path = path;
+        device->dma = &board->vertices;
+        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
+        ASSERT_TRUE(buffer->IsUsable());
+        buffer->AttachContext(context->Get());
+        path->AttachVertexBuffer(buffer);
+    }
+    // The board and its link, the GL side with one context current.
+    void StartContext() {
         board = std::make_unique<BoardVertexLink>(services, memory);
         ASSERT_TRUE(board->Start());
         gltest::AddPixelFormats();
@@ -116,14 +128,6 @@ protected:
         context = std::make_unique<gltest::TestContext>();
         ASSERT_TRUE(context->MakeCurrent());
         path = context->Device()->GetVertexPath();
-
-        device = std::make_unique<DecodingLinkDevice>(board->Device());
-        device->path = path;
-        device->dma = &board->vertices;
-        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
-        ASSERT_TRUE(buffer->IsUsable());
-        buffer->AttachContext(context->Get());
-        path->AttachVertexBuffer(buffer);
     }
     // One primitive through the entry points; GL's primitives expected.
     void Draw(GLenum mode, const std::vector<Position>& v) {

@@ -89,13 +89,7 @@ void VertexPath::PathVertex(A... args) {
 }
 
 void VertexPath::EmitVertex(const GLfloat* pfPosition) {
-    // The first vertex after the context's first GL_FALSE edge flag, on a
-    // pipeline that does not handle edge flags yet.
-    if (m_poExec->m_ucEdgeFlagUsed == 1 && m_oPipeline.m_ucEdgeFlag == 0) {
-        m_poRecord->ResetDrawEntry();
-        FlushVertices(0);
-        SelectVertexPipeline();
-    }
+    FlushIfDirty();
     MUINT8* pucVertex = ReserveOne();
     if (pucVertex == nullptr) return;
     const GLfloat fEdge = (m_poCurrent->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
@@ -129,10 +123,25 @@ void VertexPath::FixedLayoutVertex(const T* v) {
 
 namespace {
 
+// Position modes 1 and 2 take glVertex3fv, glVertex3dv and glVertex4fv from
+// the emitters of every attribute with the edge flag (mode 2's glVertex4fv
+// keeps w); glBegin puts the emitters of the current layout in their place.
 template <MUINT32 Set, MUINT32 Index, class... A>
 constexpr auto VertexHandler(void (GLDrawTable::*)(A...)) {
+    constexpr bool bWide = Set == kPositionXYZ || Set == kPositionXYZW;
     if constexpr (Set == VertexPath::kIdleSet) {
         return static_cast<void (GLDrawTable::*)(A...)>(&VertexPath::IgnoreVertex<A...>);
+    } else if constexpr (bWide && Index == kDrawEntryIndex<&GLDrawEntries::Vertex3fv>) {
+        return static_cast<void (GLDrawTable::*)(A...)>(
+            &VertexPath::EmitVertexCell<EmitterForm::Float3, 127, 1, GLfloat>);
+    } else if constexpr (bWide && Index == kDrawEntryIndex<&GLDrawEntries::Vertex3dv>) {
+        return static_cast<void (GLDrawTable::*)(A...)>(
+            &VertexPath::EmitVertexCell<EmitterForm::Double3, 127, 1, GLdouble>);
+    } else if constexpr (Set == kPositionXYZ && Index == kDrawEntryIndex<&GLDrawEntries::Vertex4fv>) {
+        return static_cast<void (GLDrawTable::*)(A...)>(
+            &VertexPath::EmitVertexCell<EmitterForm::Float4, 127, 1, GLfloat>);
+    } else if constexpr (Set == kPositionXYZW && Index == kDrawEntryIndex<&GLDrawEntries::Vertex4fv>) {
+        return static_cast<void (GLDrawTable::*)(A...)>(&VertexPath::EmitFullVertex4fv);
     } else {
         return static_cast<void (GLDrawTable::*)(A...)>(&VertexPath::PathVertex<Set, Index, A...>);
     }

@@ -1,6 +1,8 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 class PoolLock {
@@ -30,8 +32,32 @@ GLBufferSet* GLBufferSetPool::FindOwnedBy(GLContext* poContext) {
     return nullptr;
 }
 
+namespace {
+void AllocateBuffer(GLDmaBuffer* poBuffer, const BufferSetBufferSpec& oSpec, bool bLarge) {
+    poBuffer->Init();
+    poBuffer->SetKind(1);  // a main buffer of the set
+    const MUINT32 uiSize = bLarge ? oSpec.largeSize : oSpec.size;
+    if (poBuffer->Map(oSpec.placement, uiSize, oSpec.heapTag) == 0 && oSpec.fallbackPlacement != 0)
+        poBuffer->Map(oSpec.fallbackPlacement, uiSize, oSpec.heapTag);
+}
+}  // namespace
+
+GLBufferSet::~GLBufferSet() {
+    m_oVertices.Release();
+    m_oIndices.Release();
+    m_oStreams.Destroy();
+}
+
+void GLBufferSet::AllocateBuffers(bool bLargeBuffers) {
+    if (WGLICDLink::Instance().CoreLink() == nullptr) return;  // no board behind the process
+    AllocateBuffer(&m_oVertices, kBufferSetVertices, bLargeBuffers);
+    AllocateBuffer(&m_oIndices, kBufferSetIndices, bLargeBuffers);
+}
+
 void GLBufferSet::Attach(GLContext* poContext) {
     poContext->TakeDmaBuffers(this);
+    // The context's hardware path draws into the set's vertex buffer.
+    if (poContext->m_poDevice != nullptr) poContext->m_poDevice->AttachBufferSet(this);
     for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(poContext);
     m_poOwner = poContext;
     m_poContextTag = poContext;
@@ -39,6 +65,7 @@ void GLBufferSet::Attach(GLContext* poContext) {
 }
 
 void GLBufferSet::Detach() {
+    if (m_poOwner != nullptr && m_poOwner->m_poDevice != nullptr) m_poOwner->m_poDevice->AttachBufferSet(nullptr);
     for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(nullptr);
     m_poOwner = nullptr;
     m_ucInUse = 0;
@@ -56,6 +83,8 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
     if (poSet == nullptr) {
         poSet = MNew<GLBufferSet>();
         if (poSet == nullptr) return nullptr;
+        // This link has no large-buffer flag: the standard sizes.
+        poSet->AllocateBuffers(false);
         *ppoTail = poSet;
     }
     poSet->Attach(poContext);

@@ -11,9 +11,31 @@
 
 class GLContext;
 
+// The sizes and allocation of a set's vertex and index buffers: the heap
+// tag (the allocation class Map takes), the usage, the size in bytes (the
+// large size with the link's large-buffer flag on a single adapter) and the
+// placement tried first, then the fallback placement (0: none).
+struct BufferSetBufferSpec {
+    MUINT32 heapTag;
+    MUINT32 usage;
+    MUINT32 size;
+    MUINT32 largeSize;
+    MUINT32 placement;
+    MUINT32 fallbackPlacement;
+};
+constexpr BufferSetBufferSpec kBufferSetVertices = {1, 1, 1638400, 3276800, 2, 4};
+constexpr BufferSetBufferSpec kBufferSetIndices = {1, 2, 344064, 688128, 4, 0};
+static_assert(kBufferSetVertices.size == 200 * 8192 && kBufferSetVertices.largeSize == 2 * kBufferSetVertices.size &&
+                  kBufferSetIndices.size == 42 * 8192 && kBufferSetIndices.largeSize == 2 * kBufferSetIndices.size,
+              "whole 8 KiB blocks, doubled by the large-buffer flag");
+
 struct GLBufferSet {
     GLBufferSet() { m_oStreams.Build(); }
-    ~GLBufferSet() { m_oStreams.Destroy(); }
+    ~GLBufferSet();
+    // The vertex and index buffers' memory on the process's core link (the
+    // pool does this for every set it makes); a buffer whose memory cannot
+    // be had stays without it and its reservations fail.
+    void AllocateBuffers(bool bLargeBuffers);
     GLBufferSet(const GLBufferSet&) = delete;
     GLBufferSet& operator=(const GLBufferSet&) = delete;
 

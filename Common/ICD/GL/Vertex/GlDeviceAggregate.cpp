@@ -5,7 +5,9 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/RenderContextShaders.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
@@ -20,7 +22,54 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oCallForwarder(poExec, this),
       m_poEmitter(poEmitter) {}
 
+struct GlDeviceAggregate::CoreVertexBuffer {
+    CoreVertexBuffer(GLCoreLink* poLink, GlDeviceRecord* poRecord, GLDmaBuffer* poVertices)
+        : device(poLink, poRecord), buffer(&device, poVertices, nullptr, &list) {}
+    ~CoreVertexBuffer() { list.Release(); }
+    GLDmaBuffer            list;  // declared first: the buffer refers to it
+    LinkVertexBufferDevice device;
+    VertexBuffer           buffer;
+};
+
+namespace {
+constexpr MUINT32 kListBytes = 1u << 18;  // primitive lists: four list reservations
+constexpr MUINT32 kListPlacement = 2, kListHeapTag = 1;
+}  // namespace
+
+void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
+    VertexPath& p = m_oHardwarePath;
+    const bool bOwn = m_poCoreVertices != nullptr && p.AttachedVertexBuffer() == &m_poCoreVertices->buffer;
+    if (!bOwn && p.AttachedVertexBuffer() != nullptr) return;
+    // The vertices the path built in the old set's buffer go out first.
+    if (bOwn) p.AttachVertexBuffer(nullptr);
+    if (poSet == nullptr || m_poCoreRecord == nullptr || poSet->m_oVertices.Start() == nullptr) return;
+    if (m_poCoreVertices == nullptr) {
+        m_poCoreVertices = MNew<CoreVertexBuffer>(WGLICDLink::Instance().CoreLink(), m_poCoreRecord, &poSet->m_oVertices);
+        if (m_poCoreVertices == nullptr) return;
+        GLDmaBuffer& l = m_poCoreVertices->list;
+        l.Init();
+        l.SetKind(1);
+        if (!m_poCoreVertices->buffer.IsUsable() || l.Map(kListPlacement, kListBytes, kListHeapTag) == 0) {
+            DropCoreVertexBuffer();
+            return;
+        }
+    }
+    CoreVertexBuffer& c = *m_poCoreVertices;
+    c.buffer.vertexDma = &poSet->m_oVertices;
+    c.device.SetVertexSource(&poSet->m_oVertices, c.buffer.stride);
+    c.buffer.AttachContext(m_poContext);
+    p.AttachVertexBuffer(&c.buffer);
+}
+
+void GlDeviceAggregate::DropCoreVertexBuffer() {
+    if (m_poCoreVertices == nullptr) return;
+    if (m_oHardwarePath.AttachedVertexBuffer() == &m_poCoreVertices->buffer) m_oHardwarePath.AttachVertexBuffer(nullptr);
+    MDelete(m_poCoreVertices);
+    m_poCoreVertices = nullptr;
+}
+
 GlDeviceAggregate::~GlDeviceAggregate() {
+    DropCoreVertexBuffer();
     m_oHwState.Bind(nullptr, nullptr);
     DeleteLinkDeviceRecord(m_poCoreRecord, WGLICDLink::Instance().CoreLink());
     if (m_poLinked != nullptr) g_poAllocator->Free(m_poLinked);
@@ -31,6 +80,7 @@ bool GlDeviceAggregate::ConnectCore() {
     if (m_poCoreRecord != nullptr) {
         if (LinkOfRecord(m_poCoreRecord) == poLink) return true;
         // The link changed under the device: the old record goes with it.
+        DropCoreVertexBuffer();
         m_oHwState.Bind(nullptr, nullptr);
         DeleteLinkDeviceRecord(m_poCoreRecord, poLink);
         m_poCoreRecord = nullptr;

@@ -20,6 +20,7 @@
 
 class GLContext;
 class GlDeviceRecord;
+struct GLBufferSet;
 
 class GlDeviceAggregate : public MObject {
 public:
@@ -39,6 +40,12 @@ public:
 
     // Once, at context initialisation: binds the paths and the fronts to the record.
     void Attach(GLContext* poContext, GLCurrentRecord* poRecord);
+    // The context's buffer set, bound to a thread (null: unbound). With the
+    // device connected to the core link, the hardware path builds its
+    // vertices in the device's vertex buffer, whose lists the core record
+    // draws from the set's vertex buffer; what the path held goes out first.
+    // A vertex buffer attached to the path from elsewhere is left in place.
+    void AttachBufferSet(GLBufferSet* poSet);
     // The hardware paths finish the vertices they hold (flag: close the open primitive first).
     void FinishPendingVertices(MUINT8 ucFlag);
     // Submits the pending command buffer, collecting the finished occlusion
@@ -162,6 +169,11 @@ private:
 
     GLContext*                m_poContext = nullptr;
     GlDeviceRecord*           m_poCoreRecord = nullptr;
+    // The hardware path's vertex buffer on the core record, made at the
+    // first attach of a set: its primitive-list buffer, device and buffer.
+    struct CoreVertexBuffer;
+    CoreVertexBuffer*         m_poCoreVertices = nullptr;
+    void DropCoreVertexBuffer();
     GlRenderContext                 m_oRenderContext;
     GlRenderContext                 m_oAuxRenderContext;
     GlRenderContext*                m_poCurrentRender = &m_oRenderContext;

@@ -98,6 +98,7 @@ VertexPath::VertexPath(Kind eKind) : m_eKind(eKind) {
     m_oBuffer.base = m_pucMemory;
     m_oBuffer.capacity = m_uiAllocated;
     m_oPresence.color = true;
+    m_pfnArrayEmitter = EmitterTables().arrayRange[kEmitterRows - 1][1];
 }
 
 VertexPath::~VertexPath() {
@@ -260,7 +261,7 @@ void VertexPath::UpdateLayout() {
     const MUINT32 uiCounts = m_poSink != nullptr ? m_poSink->m_uiCountWord : 0;
     for (MUINT32 u = 0; u < 4; ++u)
         l.texCoord[u] = m_oPresence.texCoord[u] ? static_cast<MUINT8>((uiCounts >> TexCountShift(u)) & kTexCountMask) : 0;
-    l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 2 : 0;
+    l.edgeFlag = m_oPipeline.m_ucEdgeFlag ? 1 : 0;  // one word: the first of the edge pair
     m_oLayout = l;
     LayoutOffsets(l, m_auiOffsets);
     MUINT32 auiSizes[kWriterCount];
@@ -290,6 +291,17 @@ void VertexPath::SelectEmitters() {
     SyncLayout();
     const GLDrawEntries& oSet = PositionSet(m_uiPositionMode);
     m_oSaved = {oSet.Vertex3fv, oSet.Vertex3dv, oSet.Vertex4fv};
+    if (m_uiPositionMode == kPositionXYZ || m_uiPositionMode == kPositionXYZW) {
+        // The emitters of the layout's row and edge-flag cell (tables 1, 2
+        // and 5 for three-component positions, 3, 4 and 6 for four).
+        const MUINT32 uiWord = PackLayout(m_oLayout);
+        const MUINT32 r = vertexlayout::Row(uiWord), e = vertexlayout::Cell(uiWord);
+        const VertexEmitterTables& t = EmitterTables();
+        const bool bWide = m_uiPositionMode == kPositionXYZW;
+        m_oSaved.vertex3fv = bWide ? t.float3Wide[r][e] : t.float3[r][e];
+        m_oSaved.vertex3dv = bWide ? t.double3Wide[r][e] : t.double3[r][e];
+        m_oSaved.vertex4fv = bWide ? t.float4Wide[r][e] : t.float4[r][e];
+    }
     if (m_uiPositionMode == kPositionXYZ) FixedLayoutEmitters(m_oLayout, &m_oSaved);
     m_uiDirty &= ~kDirtyVertexFormat;
 }

@@ -18,6 +18,7 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Vertex/ArrayDraw.h"
 #include "Common/ICD/GL/Vertex/RequiredAttributes.h"
+#include "Common/ICD/GL/Vertex/VertexEmitters.h"
 
 class GLAttribSink;
 class GlDeviceAggregate;
@@ -62,6 +63,10 @@ struct VertexLayout {
     bool operator==(const VertexLayout&) const = default;
 };
 
+// The layout word of a layout (the position as floats, colours as three or
+// four floats).
+MUINT32 PackLayout(const VertexLayout& oLayout);
+
 // The attributes the state lets a vertex carry (set by state validation).
 struct AttributePresence {
     bool normal = false;
@@ -82,8 +87,8 @@ enum WriterSlot : MUINT32 {
 constexpr MUINT32 kDestinationOffsets = kWriterCount - 1;
 constexpr MUINT32 OffsetIndex(WriterSlot eSlot) { return eSlot - 1; }
 
-// The largest vertex: 33 floats.
-constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 2);
+// The largest vertex: 32 floats.
+constexpr MUINT32 kMaxVertexBytes = 4 * (4 + 3 + 4 + 3 + 1 + 4 * 4 + 1);
 
 // A run of submitted vertices, in the layout they were written in.
 struct VertexBatch {
@@ -273,6 +278,32 @@ public:
     void FixedLayoutVertex(const T* v);
     // The position quadruple done: edge-flag check, reservation, the ten writers.
     void EmitVertex(const GLfloat* pfPosition);
+    // The emitter of one form, row and cell of the emitter tables: position
+    // and colour, then the attributes of the row's bits, then (cell 1) the
+    // edge flag, each through its writer, into one reserved vertex.
+    template <EmitterForm Form, MUINT32 Row, MUINT32 Cell, class T>
+    void EmitVertexCell(const T* v);
+    // Position mode 2's glVertex4fv: every attribute, the caller's w kept.
+    void EmitFullVertex4fv(const GLfloat* v) { EmitVertexCell<EmitterForm::Float4W, 127, 1>(v); }
+    // The array range emitter of a row and cell: elements [uiFirst, uiEnd)
+    // of the arrays into the vertices reserved from pucDest on.
+    template <MUINT32 Row, MUINT32 Cell>
+    void EmitArrayRange(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd);
+    // The first vertex after the context's first GL_FALSE edge flag, on a
+    // pipeline that does not carry edge flags yet, flushes what the buffer
+    // holds and selects the pipeline again (once per path).
+    void FlushIfDirty();
+    // The seven emitter tables, the same for every path.
+    static const VertexEmitterTables& EmitterTables();
+    // The layout word of the immediate-mode layout.
+    MUINT32 LayoutWord() const { return PackLayout(m_oLayout); }
+    // The array layout's emitter: table 0's cell of the word's row and
+    // edge-flag bit.
+    void SelectArrayEmitter(MUINT32 uiLayoutWord);
+    // Calls the array emitter entry.
+    void EmitArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        (this->*m_pfnArrayEmitter)(pucDest, uiFirst, uiEnd);
+    }
     // The vertex commands of mode 0-2; set 3 does nothing (outside a primitive).
     static const GLDrawEntries& PositionSet(MUINT32 uiSet);
     static constexpr MUINT32 kIdleSet = 3;
@@ -369,6 +400,11 @@ public:
     MUINT32              m_uiPositionMode = kPositionXY;
     MUINT32              m_auiFormat[2] = {kPositionFormatCodeXY, 0};
     SavedVertexEmitters  m_oSaved;
+    // The array layout's writers, offsets, steps and normal stream, and the
+    // array emitter entry (every attribute and the edge flag until the array
+    // layout is first set up).
+    ArrayEmitterState    m_oArrayEmitter;
+    ArrayRangeEmitter    m_pfnArrayEmitter = nullptr;
     MUINT8               m_ucStateFlags = 0;
     MUINT32              m_uiDirty = kDirtyVertexFormat;
 
