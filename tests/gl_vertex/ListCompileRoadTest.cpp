@@ -11,6 +11,9 @@
 #include <map>
 #include <vector>
 
+#include "Common/ICD/GL/Lists/DisplayList.h"
+#include "Common/ICD/GL/Lists/GLDisplayListCompiler.h"
+#include "Common/ICD/GL/Lists/ListNodes.h"
 #include "gl_vertex/VertexRoadRig.h"
 
 namespace {
@@ -261,6 +264,55 @@ TEST_P(ListRoad, RefusedArrayCommandsCompileToNothing) {
     GLEntry::glDrawArrays(10, 0, 3);
     GLEntry::glEndList();
     EXPECT_EQ(GLEntry::glGetError(), 0x500u);
+}
+
+// A list rebuilt into geometry at its first execution (stored vertices in
+// system or device memory) reaches the hardware path as stored geometry and
+// draws there what its commands drew immediately.
+TEST_P(ListRoad, StoredGeometryDrawsWhatTheImmediateCommandsDraw) {
+    Start();
+    if (HasFatalFailure()) return;
+    SetUpArrays();
+    const DisplayListOptions saved = g_oDisplayListOptions;
+    auto holdsGeometry = [&](GLuint name) {
+        GLNameTable* names = &context->Get()->m_oListCompiler.ListTable()->names;
+        const DisplayListEntry* entry = GLNameTable::Find(names, name);
+        const DisplayList* l = entry != nullptr ? static_cast<const DisplayList*>(entry->poList) : nullptr;
+        for (const MUINT32* p = l != nullptr ? l->FirstNode() : nullptr; p != nullptr; p = DisplayList::NextNode(p))
+            if (p[0] != listnode::kNextBlock && listnode::Opcode(p[0]) == DlOpGeometryBatch) return true;
+        return false;
+    };
+    static const GLushort idx[] = {3, 1, 4, 1, 5, 9, 2, 6, 5};
+    Drawn want;
+    for (const Drawn& d : {Expected(TRIANGLE_STRIP, {0, 1, 2, 3, 4, 5, 6}), Expected(TRIANGLES, {3, 1, 4, 1, 5, 9, 2, 6, 5}),
+                           Expected(LINE_LOOP, {20, 21, 22, 23})}) {
+        want.prims.insert(want.prims.end(), d.prims.begin(), d.prims.end());
+        want.colors.insert(want.colors.end(), d.colors.begin(), d.colors.end());
+    }
+    std::sort(want.prims.begin(), want.prims.end());
+    // Option byte 2 keeps the stored vertices in system memory, 0 lets them
+    // go to device memory.
+    GLuint name = 20;
+    for (MUINT8 options : {MUINT8(2), MUINT8(0)}) {
+        SCOPED_TRACE(testing::Message() << "options " << int(options));
+        g_oDisplayListOptions.optionByte = options;
+        GLEntry::glNewList(name, kCompile);
+        GLEntry::glDrawArrays(TRIANGLE_STRIP, 0, 7);
+        GLEntry::glDrawElements(TRIANGLES, 9, kUShort, idx);
+        GLEntry::glBegin(LINE_LOOP);
+        for (GLint i = 20; i < 24; ++i) GLEntry::glArrayElement(i);
+        GLEntry::glEnd();
+        GLEntry::glEndList();
+        // The first call rebuilds the list; the later ones draw its stored geometry.
+        for (int call = 0; call < 3; ++call) {
+            GLEntry::glCallList(name);
+            ExpectSame(Take(), want);
+            EXPECT_TRUE(holdsGeometry(name));
+        }
+        ++name;
+    }
+    g_oDisplayListOptions = saved;
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ListRoad, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
