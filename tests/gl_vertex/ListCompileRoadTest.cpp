@@ -315,6 +315,41 @@ TEST_P(ListRoad, StoredGeometryDrawsWhatTheImmediateCommandsDraw) {
     EXPECT_EQ(GLEntry::glGetError(), 0u);
 }
 
+// glAccum reaches the draw table; compiled, it is kept in the list as a node
+// of its operation and value.
+TEST_P(ListRoad, AccumIsRecordedInTheList) {
+    Start();
+    if (HasFatalFailure()) return;
+    constexpr GLenum kAccum = 0x0100, kReturn = 0x0102;
+    // The context takes a pixel format with an accumulation buffer (the list
+    // is only compiled: nothing is drawn into it).
+    WGLPixelFormatMgr& formats = WGLPixelFormatMgr::Instance();
+    MINT32 accumFormat = 0;
+    for (MINT32 i = 1; i <= MINT32(formats.Size()) && accumFormat == 0; ++i)
+        if (formats.Format(i)->descriptor.cAccumBits != 0) accumFormat = i;
+    ASSERT_NE(accumFormat, 0);
+    MINT32& format = context->Get()->m_oBinding.m_iPixelFormatIndex;
+    const MINT32 savedFormat = format;
+    format = accumFormat;
+    GLEntry::glNewList(30, kCompile);
+    GLEntry::glAccum(kAccum, 0.5f);
+    GLEntry::glAccum(kReturn, 2.0f);
+    GLEntry::glEndList();
+    format = savedFormat;
+    EXPECT_EQ(GLEntry::glGetError(), 0u);
+    GLNameTable* names = &context->Get()->m_oListCompiler.ListTable()->names;
+    const DisplayListEntry* entry = GLNameTable::Find(names, 30);
+    ASSERT_TRUE(entry != nullptr && entry->poList != nullptr);
+    std::vector<std::pair<MUINT32, GLfloat>> accums;
+    static_cast<const DisplayList*>(entry->poList)->ForEachNode([&](MUINT32 header, const MUINT32* p) {
+        if (listnode::Opcode(header) != DlOpAccum) return;
+        GLfloat value;
+        std::memcpy(&value, p + 1, sizeof value);
+        accums.push_back({p[0], value});
+    });
+    EXPECT_EQ(accums, (std::vector<std::pair<MUINT32, GLfloat>>{{kAccum, 0.5f}, {kReturn, 2.0f}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ListRoad, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace

@@ -152,7 +152,7 @@ std::tuple<T, T, T, T> Corners(const T* v1, const T* v2) {
 }
 }  // namespace
 
-// glRect and the evaluator drawing commands: a node of their arguments.
+// glRect, the evaluator drawing commands and glAccum: a node of their arguments.
 template <auto Member, class... A>
 void GLDrawCompile::RecordDrawCommand(A... args) {
     if (m_poList == nullptr) return;
@@ -195,6 +195,8 @@ void GLDrawCompile::RecordDrawCommand(A... args) {
         record(op.template operator()<DlOpEvalPoint1>(), args...);
     } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint2>) {
         record(op.template operator()<DlOpEvalPoint2>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::Accum>) {
+        record(op.template operator()<DlOpAccum>(), args...);
     }
 }
 
