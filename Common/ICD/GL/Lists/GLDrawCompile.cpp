@@ -287,12 +287,12 @@ void GLDrawCompile::RecordArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
     RecordEnd();
 }
 
-void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices, bool bClientIndices) {
+void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
     if (GLDrawTable* poExecuting = m_ucExecute ? Executing() : nullptr) {
         CallDrawEntry<&GLDrawEntries::DrawElements>(poExecuting, eMode, iCount, eType, pvIndices);
         ReinstateCompileApi();
     }
-    RecordElements(eMode, iCount, eType, pvIndices, bClientIndices);
+    RecordElements(eMode, iCount, eType, pvIndices, false);
 }
 
 namespace {

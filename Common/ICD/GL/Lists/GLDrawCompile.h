@@ -64,8 +64,8 @@ public:
     // The compile forms of the array commands.
     void ArrayElement(GLint iIndex);
     void DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount);
-    // bClientIndices: pvIndices is an address even with an element buffer bound.
-    void DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices, bool bClientIndices = false);
+    // With an element buffer bound, pvIndices is a byte offset into its data.
+    void DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
     // The ATI element array's indices (client memory or its buffer object)
     // drawn as glDrawElements would draw them.
     void DrawElementArray(GLenum eMode, GLsizei iCount);
@@ -124,7 +124,8 @@ private:
     void RecordDrawCommand(A... args);
     void RecordEnd();
     // Record the elements of a range or the ones the indices name, without
-    // executing them.
+    // executing them (bClientIndices: pvIndices is an address even with an
+    // element buffer bound).
     void RecordArrays(GLenum eMode, GLint iFirst, GLsizei iCount);
     void RecordElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices, bool bClientIndices);
     // The address of element uiIndex of an array reading uiBytes, or null.
