@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <cstdint>
+
 #include <tuple>
 
 #include "Common/ICD/GL/API/GLCheckingFront.h"
@@ -45,7 +47,13 @@ void GLDrawCompile::ReselectEmitters() {
 }
 
 void GLDrawCompile::ReinstateCompileApi() {
-    if (m_poRecord != nullptr) m_poRecord->SwitchToAlternateSink();
+    // A command that went through glBegin and glEnd left the executing
+    // path's command object current; it becomes the one the compile
+    // interface executes through. A command that left the compile interface
+    // current changes nothing: switching then would make the compile
+    // interface execute through itself.
+    if (m_poRecord != nullptr && m_poRecord->commands != m_poRecord->overrideCommands)
+        m_poRecord->SwitchToAlternateSink();
 }
 
 // ---- Drawing commands ----------------------------------------------------------------
@@ -95,11 +103,36 @@ void GLDrawCompile::Handle(A... args) {
             (void)uiEnd;
             DrawElements(eMode, iCount, eType, pvIndices);
         } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawArrays>) {
+            // The executing table runs the multi form itself, so that it
+            // draws and reports as the same call made immediately.
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
             auto [eMode, piFirst, piCount, iPrimitives] = std::make_tuple(args...);
-            for (GLsizei i = 0; i < iPrimitives; ++i) DrawArrays(eMode, piFirst[i], piCount[i]);
+            for (GLsizei i = 0; i < iPrimitives; ++i)
+                if (piCount[i] > 0) RecordArrays(eMode, piFirst[i], piCount[i]);
         } else if constexpr (kSameMember<Member, &GLDrawEntries::MultiDrawElements>) {
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
             auto [eMode, piCount, eType, ppvIndices, iPrimitives] = std::make_tuple(args...);
-            for (GLsizei i = 0; i < iPrimitives; ++i) DrawElements(eMode, piCount[i], eType, ppvIndices[i]);
+            for (GLsizei i = 0; i < iPrimitives; ++i)
+                if (piCount[i] > 0) RecordElements(eMode, piCount[i], eType, ppvIndices[i], false);
+        } else if constexpr (kSameMember<Member, &GLDrawEntries::DrawElementArray> ||
+                             kSameMember<Member, &GLDrawEntries::DrawRangeElementArray>) {
+            // The executing table draws the element array itself: handed on as
+            // glDrawElements, its address would be taken for an offset into a
+            // bound element buffer.
+            if (poExecuting != nullptr) {
+                CallDrawEntry<Member>(poExecuting, args...);
+                ReinstateCompileApi();
+            }
+            // The range form reads from the element array's first index too,
+            // as its execution does.
+            const auto t = std::make_tuple(args...);
+            DrawElementArray(std::get<0>(t), std::get<sizeof...(A) - 1>(t));
         } else {
             if (poExecuting != nullptr) {
                 CallDrawEntry<Member>(poExecuting, args...);
@@ -119,7 +152,7 @@ std::tuple<T, T, T, T> Corners(const T* v1, const T* v2) {
 }
 }  // namespace
 
-// glRect and the evaluator drawing commands: a node of their arguments.
+// glRect, the evaluator drawing commands and glAccum: a node of their arguments.
 template <auto Member, class... A>
 void GLDrawCompile::RecordDrawCommand(A... args) {
     if (m_poList == nullptr) return;
@@ -162,6 +195,8 @@ void GLDrawCompile::RecordDrawCommand(A... args) {
         record(op.template operator()<DlOpEvalPoint1>(), args...);
     } else if constexpr (kSameMember<Member, &GLDrawEntries::EvalPoint2>) {
         record(op.template operator()<DlOpEvalPoint2>(), args...);
+    } else if constexpr (kSameMember<Member, &GLDrawEntries::Accum>) {
+        record(op.template operator()<DlOpAccum>(), args...);
     }
 }
 
@@ -217,6 +252,9 @@ void GLDrawCompile::ReadContextArrays() {
         a.pointer = f.buffer != 0 ? nullptr : f.pointer;
         a.offset = f.offset;
     }
+    // The element array's type is glElementPointerATI's.
+    m_poArrays->element.type = r.elementType;
+    m_poArrays->elementBuffer = oState.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER) ? oState.m_uiElementBuffer : 0;
     m_poArrays->buffers = oState.SharedObjects();
 }
 
@@ -235,11 +273,17 @@ void GLDrawCompile::DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
         CallDrawEntry<&GLDrawEntries::DrawArrays>(poExecuting, eMode, iFirst, iCount);
         ReinstateCompileApi();
     }
-    if (eMode > 9 || iCount < 1) return;
+    RecordArrays(eMode, iFirst, iCount);
+}
+
+void GLDrawCompile::RecordArrays(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    // A range before element 0 or past the last index is not read (its
+    // execution draws nothing either).
+    if (eMode > 9 || iCount < 1 || iFirst < 0 || MUINT64(iFirst) + MUINT64(iCount) > 0x100000000ull) return;
     ReadContextArrays();
     BuildArrayElementChain();
     RecordBegin(eMode);
-    for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst + i));
+    for (GLsizei i = 0; i < iCount; ++i) RunArrayElementChain(static_cast<MUINT32>(iFirst) + static_cast<MUINT32>(i));
     RecordEnd();
 }
 
@@ -248,22 +292,61 @@ void GLDrawCompile::DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, con
         CallDrawEntry<&GLDrawEntries::DrawElements>(poExecuting, eMode, iCount, eType, pvIndices);
         ReinstateCompileApi();
     }
-    if (eMode > 9 || iCount < 1 || pvIndices == nullptr) return;
-    if (eType != glenum::UNSIGNED_BYTE && eType != glenum::UNSIGNED_SHORT && eType != glenum::UNSIGNED_INT) return;
+    RecordElements(eMode, iCount, eType, pvIndices, false);
+}
+
+namespace {
+// Bytes of one index of an index type; 0 for any other type.
+MUINT32 IndexBytes(GLenum eType) {
+    return eType == glenum::UNSIGNED_BYTE ? 1 : eType == glenum::UNSIGNED_SHORT ? 2 : eType == glenum::UNSIGNED_INT ? 4 : 0;
+}
+}  // namespace
+
+void GLDrawCompile::RecordElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices,
+                                   bool bClientIndices) {
+    const MUINT32 uiBytes = IndexBytes(eType);
+    if (eMode > 9 || iCount < 1 || uiBytes == 0) return;
     ReadContextArrays();
+    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
+    if (!bClientIndices && m_poArrays->elementBuffer != 0) {
+        // The indices lie in the bound element buffer from the given byte
+        // offset; a list that passes the end of its data is not read.
+        MUINT32 uiSize = 0;
+        const MUINT8* pucData = ResolveArrayPointer(m_poArrays, m_poArrays->elementBuffer, &uiSize);
+        const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
+        if (pucData == nullptr || ullOffset + MUINT64(iCount) * uiBytes > uiSize) return;
+        pucIndices = pucData + ullOffset;
+    }
+    if (pucIndices == nullptr) return;
     BuildArrayElementChain();
     RecordBegin(eMode);
     for (GLsizei i = 0; i < iCount; ++i) {
         MUINT32 uiIndex;
-        if (eType == glenum::UNSIGNED_BYTE)
-            uiIndex = static_cast<const GLubyte*>(pvIndices)[i];
-        else if (eType == glenum::UNSIGNED_SHORT)
-            uiIndex = static_cast<const GLushort*>(pvIndices)[i];
+        if (uiBytes == 1)
+            uiIndex = pucIndices[i];
+        else if (uiBytes == 2)
+            uiIndex = reinterpret_cast<const GLushort*>(pucIndices)[i];
         else
-            uiIndex = static_cast<const GLuint*>(pvIndices)[i];
+            uiIndex = reinterpret_cast<const GLuint*>(pucIndices)[i];
         RunArrayElementChain(uiIndex);
     }
     RecordEnd();
+}
+
+void GLDrawCompile::DrawElementArray(GLenum eMode, GLsizei iCount) {
+    ReadContextArrays();
+    const ClientArray& e = m_poArrays->element;
+    const MUINT32 uiBytes = IndexBytes(e.type);
+    if (eMode > 9 || iCount < 1 || uiBytes == 0) return;
+    const MUINT8* pucIndices = static_cast<const MUINT8*>(e.pointer);
+    if (pucIndices == nullptr) {
+        // In a buffer object: every index must lie inside its data.
+        MUINT32 uiSize = 0;
+        const MUINT8* pucData = e.buffer != 0 ? ResolveArrayPointer(m_poArrays, e.buffer, &uiSize) : nullptr;
+        if (pucData == nullptr || MUINT64(e.offset) + MUINT64(iCount) * uiBytes > uiSize) return;
+        pucIndices = pucData + e.offset;
+    }
+    RecordElements(eMode, iCount, e.type, pucIndices, true);
 }
 
 // ---- Records ---------------------------------------------------------------------------

@@ -64,7 +64,11 @@ public:
     // The compile forms of the array commands.
     void ArrayElement(GLint iIndex);
     void DrawArrays(GLenum eMode, GLint iFirst, GLsizei iCount);
+    // With an element buffer bound, pvIndices is a byte offset into its data.
     void DrawElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    // The ATI element array's indices (client memory or its buffer object)
+    // drawn as glDrawElements would draw them.
+    void DrawElementArray(GLenum eMode, GLsizei iCount);
 
     // The compile table of a context reads the context's client arrays at
     // each array command (stand-alone users fill the array set themselves).
@@ -119,6 +123,11 @@ private:
     template <auto Member, class... A>
     void RecordDrawCommand(A... args);
     void RecordEnd();
+    // Record the elements of a range or the ones the indices name, without
+    // executing them (bClientIndices: pvIndices is an address even with an
+    // element buffer bound).
+    void RecordArrays(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void RecordElements(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices, bool bClientIndices);
     // The address of element uiIndex of an array reading uiBytes, or null.
     const MUINT8* ElementAddress(const ClientArray& oArray, MUINT32 uiIndex, MUINT32 uiBytes) const;
     void CallSuccessor(MUINT32 uiIndex, const ArrayElementLink* poSuccessor) {

@@ -22,6 +22,9 @@ struct ClientArraySet {
     ClientArray vertex, color, normal, edgeFlag;
     ClientArray texCoord[8];
     ClientArray index, element, secondaryColor, fogCoord;
+    // The buffer object bound to GL_ELEMENT_ARRAY_BUFFER (0: indices are
+    // client addresses); the element array's type is element.type.
+    GLuint elementBuffer = 0;
     BufferObjectTable* buffers = nullptr;
 };
 
