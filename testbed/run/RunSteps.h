@@ -63,5 +63,6 @@ bool RunPixelUnit();
 bool RunSoftwarePath();
 bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
+bool RunGLDisplayList();
 
 }  // namespace tb
