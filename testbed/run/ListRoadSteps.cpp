@@ -46,7 +46,7 @@ void DrawBuffer(void* pv, GlDeviceRecord* poRecord, MUINT32 uiHandle) {
     poRecord->DrawListBuffer(uiHandle, 0, 0);
 }
 
-bool Called(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const ListRoadState& s) {
+bool Called(void* pv, MUINT32 n, GlDeviceRecord*, const ListRoadState& s) {
     auto* r = static_cast<Road*>(pv);
     static const char* const kWhat[] = {"", "first glCallList, rebuilding the list", "second glCallList",
                                         "the batch drawn from its list buffer"};
