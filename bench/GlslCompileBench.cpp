@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/MesaReference.h"
+#include "bench/RealShaderPairs.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
@@ -126,48 +127,13 @@ void main()
 }
 )";
 
-// Fragment shaders that read what the real vertex shaders write, and a
-// vertex shader for the real post-processing shader.
+// A fragment shader that reads what the small vertex shader writes.
 const char kSmallPartnerFragmentShader[] = R"(#version 110
 uniform sampler2D tex;
 varying vec2 uv;
 void main()
 {
     gl_FragColor = texture2D(tex, uv);
-}
-)";
-const char kLightingPartnerFragmentShader[] = R"(#version 110
-uniform sampler2D tex;
-varying vec3 eyePosition;
-varying vec3 eyeNormal;
-void main()
-{
-    vec3 n = normalize(eyeNormal);
-    float d = max(dot(n, normalize(-eyePosition)), 0.0);
-    gl_FragColor = texture2D(tex, gl_TexCoord[0].st) * d + gl_TexCoord[1] * 0.1;
-}
-)";
-const char kSkinningPartnerFragmentShader[] = R"(#version 110
-uniform sampler2D baseMap;
-uniform sampler2D normalMap;
-varying vec3 tangentLight;
-varying vec3 tangentView;
-varying vec2 baseUV;
-varying float rimFactor;
-void main()
-{
-    vec3 n = normalize(texture2D(normalMap, baseUV).xyz * 2.0 - 1.0);
-    vec3 h = normalize(normalize(tangentLight) + normalize(tangentView));
-    float d = max(dot(n, normalize(tangentLight)), 0.0);
-    float s = pow(max(dot(n, h), 0.0), 16.0);
-    gl_FragColor = texture2D(baseMap, baseUV) * gl_Color * d + vec4(s + rimFactor);
-}
-)";
-const char kPostProcessPartnerVertexShader[] = R"(#version 110
-void main()
-{
-    gl_TexCoord[0] = gl_MultiTexCoord0;
-    gl_Position = ftransform();
 }
 )";
 
@@ -235,16 +201,15 @@ const std::vector<PiglitPair>& LargestPiglitPairs() {
 }
 
 std::vector<TBenchPair> Pairs() {
-    std::vector<TBenchPair> pairs = {
-        {"small", kSmallVertexShader, kSmallPartnerFragmentShader},
-        {"lighting", glsl_api_test::kLightingVertexShader, kLightingPartnerFragmentShader},
-        {"skinning", glsl_api_test::kSkinningVertexShader, kSkinningPartnerFragmentShader},
-        {"postprocess", kPostProcessPartnerVertexShader, glsl_api_test::kPostProcessFragmentShader},
+    std::vector<TBenchPair> pairs = {{"small", kSmallVertexShader, kSmallPartnerFragmentShader}};
+    for (const bench::RealShaderPair& p : bench::kRealShaderPairs) pairs.push_back({p.name, p.vertex, p.fragment});
+    const TBenchPair generated[] = {
         {"large", kLargePartnerVertexShader, LargeFragmentShader().c_str()},
         {"straight64", kSmallVertexShader, StraightFragmentShader(64).c_str()},
         {"straight256", kSmallVertexShader, StraightFragmentShader(256).c_str()},
         {"straight1024", kSmallVertexShader, StraightFragmentShader(1024).c_str()},
     };
+    pairs.insert(pairs.end(), std::begin(generated), std::end(generated));
     for (const PiglitPair& p : LargestPiglitPairs())
         pairs.push_back({p.name.c_str(), p.vertex.c_str(), p.fragment.c_str()});
     return pairs;

@@ -64,5 +64,6 @@ bool RunSoftwarePath();
 bool RunGenericPath();
 bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
+bool RunGLDisplayList();
 
 }  // namespace tb

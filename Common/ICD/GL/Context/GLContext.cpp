@@ -173,8 +173,9 @@ bool GLContext::Initialise() {
     m_poCurrentRecord = poRecord;
     poRecord->AttachContext(this, &m_oExec, &m_oAttribSink, m_poDevice->GetVertexPath(), &m_oWrapper);
     if (m_apoShadows[0] == nullptr || m_apoShadows[1] == nullptr) return false;
-    // The shadows' defaults reach the device's render contexts on the board.
-    m_poDevice->ConnectCore();
+    // The shadows' defaults reach the device's render contexts on the board;
+    // a context whose hardware context cannot be made is not created.
+    if (!m_poDevice->ConnectCore()) return false;
     m_apoShadows[1]->Initialize(poRecord, m_oBinding.m_uiAuxHardwareId);
     m_apoShadows[0]->Initialize(poRecord, m_oBinding.m_uiMainHardwareId);
     if (!poRecord->hwShadow->m_ucSetUp) {

@@ -4,6 +4,7 @@
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
+#include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/RenderContextShaders.h"
@@ -85,7 +86,15 @@ bool GlDeviceAggregate::ConnectCore() {
         DeleteLinkDeviceRecord(m_poCoreRecord, poLink);
         m_poCoreRecord = nullptr;
     }
+    // Nothing to connect to: the shadows keep counting only.
+    if (!LinkHasRenderCore(poLink)) return true;
     m_poCoreRecord = NewLinkDeviceRecord(poLink);
+    if (m_poCoreRecord == nullptr) {
+        // The display lists' video buffers and cached pixel surfaces are given
+        // up (each comes back at its next use) to make room for one more try.
+        GeometryCache::Instance().ReleaseAll();
+        m_poCoreRecord = NewLinkDeviceRecord(poLink);
+    }
     if (m_poCoreRecord == nullptr) return false;
     m_oHwState.Bind(LinkMainContext(m_poCoreRecord), LinkAuxContext(m_poCoreRecord));
     return true;

@@ -32,9 +32,11 @@ public:
 
     // Connects the device to the render core of the process's link: a device
     // record whose main and auxiliary render contexts receive what the
-    // hardware state shadows send. Without a core link (or when the record
-    // cannot be had) the shadows keep counting only; false then. A device
-    // already connected to that link stays as it is.
+    // hardware state shadows send. A record that cannot be had is tried once
+    // more after the display lists' video memory is given up; false when
+    // that fails too. Without a render core on the link there is nothing to
+    // connect: the shadows keep counting only, and the answer is true. A
+    // device already connected to that link stays as it is.
     bool ConnectCore();
     GlDeviceRecord* CoreRecord() const { return m_poCoreRecord; }
 

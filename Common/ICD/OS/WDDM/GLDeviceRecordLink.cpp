@@ -3,8 +3,10 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 
+bool LinkHasRenderCore(const GLCoreLink* poLink) { return poLink != nullptr && poLink->Holder() != nullptr; }
+
 GlDeviceRecord* NewLinkDeviceRecord(GLCoreLink* poLink) {
-    if (poLink == nullptr || poLink->Holder() == nullptr) return nullptr;
+    if (!LinkHasRenderCore(poLink)) return nullptr;
     GlDeviceRecord* poRecord = MNew<GlDeviceRecord>();
     if (poRecord == nullptr) return nullptr;
     poRecord->Init(poLink);

@@ -13,6 +13,8 @@ class RsContext;
 // A device record on the core link with a render core (nullptr when the link
 // has none, or when the record cannot be had); its main render context current.
 GlDeviceRecord* NewLinkDeviceRecord(GLCoreLink* poLink);
+// Whether the link has a render core to make device records on.
+bool LinkHasRenderCore(const GLCoreLink* poLink);
 // Drops the record; its render contexts leave the link while that link is
 // still the process's one (a link gone first has nothing left to tell).
 void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurrentLink);
