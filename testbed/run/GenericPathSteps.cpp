@@ -1,7 +1,9 @@
 // r7v-run step of the generic vertex path: with a GLSL program current, a
 // context's immediate-mode fan is built in the layout of the program's
 // inputs in a vertex buffer on the simulated board; every listed vertex is
-// read back from the DMA memory and compared with the values given, and the
+// read back from the DMA memory and compared with the values given (the fan
+// drawn again from client arrays and through 16-bit indices from a buffer
+// object in the array layout of the program's copy sources), and the
 // command buffer read back from board memory shows one range draw per list
 // range. Then GL_FEEDBACK and GL_SELECT through the software path, and back
 // in GL_RENDER the hardware path draws on the same link.
@@ -62,6 +64,10 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
                     counts.feedbackValues, counts.hits, counts.hardwareVertices);
         ok = ok && RenderCheck(counts.vertexSize == 40 && counts.vertices == 8 && counts.matching == 8,
                                "every fan vertex carries position, colour and the generic pair");
+        std::printf("   the fan from arrays: %u of %u vertices read back as given\n", counts.arrayMatching,
+                    counts.arrayVertices);
+        ok = ok && RenderCheck(counts.arrayVertices == 16 && counts.arrayMatching == 16,
+                               "the fan from client arrays and through 16-bit indices from a buffer object");
         ok = ok && RenderCheck(counts.feedbackValues == 8 && counts.hits == 1, "a polygon fed back, one hit");
         ok = ok && RenderCheck(counts.hardwareVertices == 3 && !link.DeviceError(), "every list accepted");
     }

@@ -1,5 +1,6 @@
 #include "testbed/run/GenericRoad.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
@@ -61,6 +63,8 @@ public:
         m_oInner.SetVertexStride(uiStride);
     }
     MUINT32 offsets[3] = {};  // position, colour, generic pair; 0xFFFFFFFF: a vertex of another path
+    // Set while array draws run: the path whose array layout the vertices have.
+    const GenericVertexPath* arrays = nullptr;
 
 private:
     void Check(const MUINT8* pucVertex) {
@@ -68,6 +72,7 @@ private:
             m_oCounts.hardwareVertices += 1;
             return;
         }
+        if (arrays != nullptr) return CheckArrayVertex(pucVertex);
         GLfloat p[4], c[4], a[2], got[10];
         FanValues(m_oCounts.vertices++, p, c, a);
         std::memcpy(got, pucVertex + offsets[0], 16);
@@ -75,6 +80,25 @@ private:
         std::memcpy(got + 8, pucVertex + offsets[2], 8);
         if (std::memcmp(got, p, 16) == 0 && std::memcmp(got + 4, c, 16) == 0 && std::memcmp(got + 8, a, 8) == 0)
             m_oCounts.matching += 1;
+    }
+
+    // A fan vertex drawn from the arrays: its inputs at the array layout's
+    // offsets, as four floats, four floats and two floats.
+    void CheckArrayVertex(const MUINT8* pucVertex) {
+        GLfloat p[4], c[4], a[2], got[10] = {};
+        FanValues(m_oCounts.arrayVertices++ % kFanVertices, p, c, a);
+        MUINT32 uiFound = 0;
+        for (MUINT32 i = 0; i < arrays->m_uiSourceCount; ++i) {
+            const VertexInputElement& e = arrays->m_poElements[i];
+            const MUINT32 k = e.usage == 0 ? 0 : e.usage == 10 ? 1 : 2;
+            const MUINT32 uiBytes = k == 2 ? 8 : 16;
+            if (e.type != (k == 2 ? 1 : 3)) continue;  // two or four floats
+            std::memcpy(got + 4 * k, pucVertex + e.offset, uiBytes);
+            uiFound += 1;
+        }
+        if (uiFound == 3 && std::memcmp(got, p, 16) == 0 && std::memcmp(got + 4, c, 16) == 0 &&
+            std::memcmp(got + 8, a, 8) == 0)
+            m_oCounts.arrayMatching += 1;
     }
 
     VertexBufferDevice& m_oInner;
@@ -97,6 +121,49 @@ GLuint LinkProgram() {
     GLint iStatus = 0;
     E::glGetProgramiv(p, 0x8B82, &iStatus);
     return iStatus == 1 ? p : 0;
+}
+
+// The fan again from arrays: glDrawArrays from client memory, then the
+// arrays in a buffer object drawn through 16-bit indices in an element buffer.
+void DrawFanFromArrays(const GenericVertexPath* poPath, CheckingDevice* poDevice) {
+    struct FanVertex {
+        GLfloat position[4], colour[4], pair[2];
+    };
+    FanVertex aoFan[kFanVertices];
+    GLushort ausIndices[kFanVertices];
+    for (MUINT32 i = 0; i < kFanVertices; ++i) {
+        FanValues(i, aoFan[i].position, aoFan[i].colour, aoFan[i].pair);
+        ausIndices[i] = static_cast<GLushort>(i);
+    }
+    constexpr GLenum kFloat = 0x1406, kArrayBuffer = 0x8892, kElementBuffer = 0x8893, kStaticDraw = 0x88E4;
+    const auto Point = [](const MUINT8* base) {
+        E::glVertexPointer(4, kFloat, sizeof(FanVertex), base + offsetof(FanVertex, position));
+        E::glColorPointer(4, kFloat, sizeof(FanVertex), base + offsetof(FanVertex, colour));
+        E::glVertexAttribPointer(4, 2, kFloat, 0, sizeof(FanVertex), base + offsetof(FanVertex, pair));
+    };
+    poDevice->arrays = poPath;
+    Point(reinterpret_cast<const MUINT8*>(aoFan));
+    E::glEnableClientState(0x8074);  // GL_VERTEX_ARRAY
+    E::glEnableClientState(0x8076);  // GL_COLOR_ARRAY
+    E::glEnableVertexAttribArray(4);
+    E::glDrawArrays(0x0006, 0, kFanVertices);
+    E::glFinish();
+    GLuint auiBuffers[2] = {};
+    E::glGenBuffers(2, auiBuffers);
+    E::glBindBuffer(kArrayBuffer, auiBuffers[0]);
+    E::glBufferData(kArrayBuffer, sizeof aoFan, aoFan, kStaticDraw);
+    E::glBindBuffer(kElementBuffer, auiBuffers[1]);
+    E::glBufferData(kElementBuffer, sizeof ausIndices, ausIndices, kStaticDraw);
+    Point(nullptr);
+    E::glDrawElements(0x0006, kFanVertices, 0x1403, nullptr);
+    E::glFinish();
+    poDevice->arrays = nullptr;
+    E::glDisableClientState(0x8074);
+    E::glDisableClientState(0x8076);
+    E::glDisableVertexAttribArray(4);
+    E::glBindBuffer(kArrayBuffer, 0);
+    E::glBindBuffer(kElementBuffer, 0);
+    E::glDeleteBuffers(2, auiBuffers);
 }
 
 void Triangle() {
@@ -150,6 +217,7 @@ bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices,
             }
             E::glEnd();
             E::glFinish();
+            DrawFanFromArrays(poAggregate->GetGenericVertexPath(), &oDevice);
 
             // GL_FEEDBACK and GL_SELECT take the software path, whatever program is current.
             E::glUseProgram(0);

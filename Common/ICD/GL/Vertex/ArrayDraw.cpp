@@ -294,10 +294,8 @@ void VertexPath::EndArrayDraw() {
     m_poVertexBuffer->limit = 0;
 }
 
-void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) {
-    VertexBuffer& vb = *m_poVertexBuffer;
-    const ArrayDrawState& s = m_oArrays;
-    const MUINT32 uiSize = s.copy.vertexSize;
+void CopyRangeIntoBuffer(VertexBuffer& vb, MUINT32 uiSize, GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount,
+                         RangeFetch pfnFetch, void* pvContext) {
     // A line loop is a line strip closed by a second copy of its first
     // vertex; GL closes a loop of two vertices as well (back to the first).
     const bool bClose = eMode == kLineLoop && uiCount >= 2;
@@ -310,10 +308,10 @@ void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) 
     if (n >= uiCount) {
         if (MUINT8* pucRoom = vb.ReservePrimitive(&n, eDraw); pucRoom != nullptr) {
             if (bClose) {
-                s.routine(s.copy, pucRoom, uiFirst, uiFirst + n - 1);
-                s.routine(s.copy, pucRoom + size_t(n - 1) * uiSize, uiFirst, uiFirst + 1);
+                pfnFetch(pvContext, pucRoom, uiFirst, uiFirst + n - 1);
+                pfnFetch(pvContext, pucRoom + size_t(n - 1) * uiSize, uiFirst, uiFirst + 1);
             } else {
-                s.routine(s.copy, pucRoom, uiFirst, uiFirst + n);
+                pfnFetch(pvContext, pucRoom, uiFirst, uiFirst + n);
             }
             if (vb.count + 6 > vb.limit) {
                 vb.Submit();
@@ -346,11 +344,11 @@ void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) 
         uiRemaining -= uiTake;
         MUINT8* pucRoom = room(uiTake);
         if (pucRoom == nullptr) break;
-        s.routine(s.copy, pucRoom, uiAt, uiAt + uiTake);
+        pfnFetch(pvContext, pucRoom, uiAt, uiAt + uiTake);
         uiAt += uiTake;
     }
     if (bClose) {
-        if (MUINT8* pucRoom = room(1); pucRoom != nullptr) s.routine(s.copy, pucRoom, uiFirst, uiFirst + 1);
+        if (MUINT8* pucRoom = room(1); pucRoom != nullptr) pfnFetch(pvContext, pucRoom, uiFirst, uiFirst + 1);
     }
     vb.CallPrimitiveEnd();
     if (vb.count + 6 > vb.limit) {
@@ -359,22 +357,92 @@ void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) 
     }
 }
 
+void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) {
+    const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFrom, MUINT32 uiEnd) {
+        const ArrayDrawState& s = *static_cast<const ArrayDrawState*>(pv);
+        s.routine(s.copy, pucDest, uiFrom, uiEnd);
+    };
+    CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrays.copy.vertexSize, eMode, uiFirst, uiCount, pfnFetch, &m_oArrays);
+}
+
 // ---- The commands ------------------------------------------------------------------
 
-bool VertexPath::ProgramFailsValidation() {
-    GLSLProgramState& g = m_poExec->GlslProgram();
+bool ArrayProgramsFailValidation(GLApiExec& oExec) {
+    GLSLProgramState& g = oExec.GlslProgram();
     for (const GLSLProgramObject* po : {g.EffectiveVertexProgram(), g.EffectiveFragmentProgram()})
         if (po != nullptr && po->FailsValidation()) return true;
     return false;
 }
 
+bool VertexPath::ProgramFailsValidation() { return ArrayProgramsFailValidation(*m_poExec); }
+
+bool CheckDrawArrays(GLApiExec& oExec, bool bInside, GLenum eMode, GLint iFirst, GLsizei iCount) {
+    GLErrorRecord& e = oExec.m_oErrorRecord;
+    if (eMode > 9) return e.Record(glenum::INVALID_ENUM), false;
+    if (iCount < 0 || iFirst < 0) return e.Record(glenum::INVALID_VALUE), false;
+    if (bInside || ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
+    return static_cast<const ClientArrayRecord&>(oExec.VertexArrays()).enabled[kArrayVertex] != 0;
+}
+
+bool CheckMultiDraw(GLApiExec& oExec, GLenum eMode, GLsizei iPrimcount) {
+    GLErrorRecord& e = oExec.m_oErrorRecord;
+    if (eMode > 9) return e.Record(glenum::INVALID_ENUM), false;
+    if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE), false;
+    if (ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), false;
+    return true;
+}
+
+ElementDraw CheckDrawElements(GLApiExec& oExec, bool bInside, bool bClientIndices, GLenum eMode, GLsizei iCount,
+                              GLenum eType, const void* pvIndices) {
+    ElementDraw d;
+    GLErrorRecord& e = oExec.m_oErrorRecord;
+    if (bInside || ArrayProgramsFailValidation(oExec)) return e.Record(glenum::INVALID_OPERATION), d;
+    if (iCount < 0) return e.Record(glenum::INVALID_VALUE), d;
+    if (iCount == 0) return d;
+    GLsizei n = iCount;
+    if (CheckPrimitiveCount(&e, eMode, &n) == kHwCodeNone) return d;
+    d.modeTaken = true;
+    VertexArrayState& a = oExec.VertexArrays();
+    if (!static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) return d;
+    const MUINT32 uiBytes =
+        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT
+            ? GLTypeBytes(eType)
+            : 0;
+    if (uiBytes == 0) return e.Record(glenum::INVALID_VALUE), d;
+    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
+    if (!bClientIndices && a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER)) {
+        // The indices lie in the bound element buffer from the given offset;
+        // a list that passes the end of its storage is not drawn.
+        MUINT32 uiSize = 0;
+        const MUINT8* pucData = a.SharedObjects() != nullptr
+                                    ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
+                                    : nullptr;
+        const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
+        if (pucData == nullptr || ullOffset + MUINT64(n) * uiBytes > uiSize) return d;
+        pucIndices = pucData + ullOffset;
+    }
+    d.indices = pucIndices;
+    d.count = static_cast<MUINT32>(n);
+    d.indexBytes = uiBytes;
+    return d;
+}
+
+ArrayRangeLock::ArrayRangeLock(ClientArrayRecord& r, GLuint uiStart, GLuint uiEnd)
+    : m_oRecord(r), m_iFirst(r.lockFirst), m_iCount(r.lockCount) {
+    if (m_iCount == 0) {
+        r.lockFirst = static_cast<MINT32>(uiStart);
+        r.lockCount = static_cast<MINT32>(uiEnd - uiStart + 1);
+    }
+}
+
+ArrayRangeLock::~ArrayRangeLock() {
+    m_oRecord.lockFirst = m_iFirst;
+    m_oRecord.lockCount = m_iCount;
+}
+
 void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
     m_uiDraws += 1;
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
-    if (iCount < 0 || iFirst < 0) return e.Record(glenum::INVALID_VALUE);
-    if (m_ucOpen || ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
-    if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
+    if (!CheckDrawArrays(*m_poExec, m_ucOpen != 0, eMode, iFirst, iCount)) return;
     m_oArrays.currentMode = eMode;
     if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) {
         // Without a vertex buffer the path builds vertices one by one.
@@ -393,10 +461,7 @@ void VertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
 
 void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
     m_uiDraws += 1;
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
-    if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
     if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
     m_oArrays.currentMode = eMode;
     if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) {
@@ -422,37 +487,15 @@ void VertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const G
 
 void VertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
     m_uiDraws += 1;
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (m_ucOpen || ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
-    if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (iCount == 0) return;
-    GLsizei n = iCount;
-    if (CheckPrimitiveCount(&e, eMode, &n) == kHwCodeNone) return;
-    m_oArrays.currentMode = eMode;
-    VertexArrayState& a = m_poExec->VertexArrays();
-    if (!static_cast<const ClientArrayRecord&>(a).enabled[kArrayVertex]) return;
-    const MUINT32 uiBytes =
-        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT
-            ? GLTypeBytes(eType)
-            : 0;
-    if (uiBytes == 0) return e.Record(glenum::INVALID_VALUE);
-    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
-    if (!m_oArrays.clientIndices && a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER)) {
-        // The indices lie in the bound element buffer from the given offset;
-        // a list that passes the end of its storage is not drawn.
-        MUINT32 uiSize = 0;
-        const MUINT8* pucData = a.SharedObjects() != nullptr
-                                    ? a.SharedObjects()->StorageOf(a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER), &uiSize)
-                                    : nullptr;
-        const MUINT64 ullOffset = reinterpret_cast<std::uintptr_t>(pvIndices);
-        if (pucData == nullptr || ullOffset + MUINT64(n) * uiBytes > uiSize) return;
-        pucIndices = pucData + ullOffset;
-    }
-    if (pucIndices == nullptr) return;
-    switch (uiBytes) {
-        case 1: return DrawIndexed(n, pucIndices, eMode);
-        case 2: return DrawIndexed(n, reinterpret_cast<const MUINT16*>(pucIndices), eMode);
-        default: return DrawIndexed(n, reinterpret_cast<const MUINT32*>(pucIndices), eMode);
+    const ElementDraw d =
+        CheckDrawElements(*m_poExec, m_ucOpen != 0, m_oArrays.clientIndices != 0, eMode, iCount, eType, pvIndices);
+    if (d.modeTaken) m_oArrays.currentMode = eMode;
+    if (d.indices == nullptr) return;
+    const GLsizei n = static_cast<GLsizei>(d.count);
+    switch (d.indexBytes) {
+        case 1: return DrawIndexed(n, d.indices, eMode);
+        case 2: return DrawIndexed(n, reinterpret_cast<const MUINT16*>(d.indices), eMode);
+        default: return DrawIndexed(n, reinterpret_cast<const MUINT32*>(d.indices), eMode);
     }
 }
 
@@ -461,21 +504,10 @@ void VertexPath::DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEn
     if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
     // The range locks the arrays for the draw; a lock the application holds
     // is kept as it was.
-    ClientArrayRecord& r = m_poExec->VertexArrays();
-    const MINT32 iLockFirst = r.lockFirst, iLockCount = r.lockCount;
-    if (iLockCount == 0) {
-        r.lockFirst = static_cast<MINT32>(uiStart);
-        r.lockCount = static_cast<MINT32>(uiEnd - uiStart + 1);
-    }
+    ArrayRangeLock oLock(m_poExec->VertexArrays(), uiStart, uiEnd);
     CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, pvIndices);
-    r.lockFirst = iLockFirst;
-    r.lockCount = iLockCount;
 }
 
-namespace {
-// The element array's indices: client memory, or its buffer object's storage
-// from its offset (null when the buffer cannot be resolved), and how many
-// bytes of them may be read.
 const MUINT8* ElementArrayData(VertexArrayState& a, MUINT64* pullBytes) {
     const ClientArrayRecord& r = a;
     const ClientArrayFormat& f = r.formats[kArrayElement];
@@ -487,17 +519,21 @@ const MUINT8* ElementArrayData(VertexArrayState& a, MUINT64* pullBytes) {
     *pullBytes = uiSize - f.offset;
     return pucData + f.offset;
 }
-}  // namespace
+
+bool ElementArrayFits(VertexArrayState& a, GLsizei iCount, const MUINT8** ppucIndices, GLenum* peType) {
+    MUINT64 ullBytes = 0;
+    *ppucIndices = ElementArrayData(a, &ullBytes);
+    *peType = static_cast<const ClientArrayRecord&>(a).elementType;
+    const MUINT32 uiBytes = GLTypeBytes(*peType);
+    // An element array in a buffer object draws only when its storage holds every index.
+    if (ullBytes != ~0ull && iCount > 0 && uiBytes != 0 && MUINT64(iCount) * uiBytes > ullBytes) return false;
+    return *ppucIndices != nullptr || iCount <= 0;
+}
 
 void VertexPath::DrawElementArrayCopy(GLenum eMode, GLsizei iCount) {
-    VertexArrayState& a = m_poExec->VertexArrays();
-    MUINT64 ullBytes = 0;
-    const MUINT8* pucIndices = ElementArrayData(a, &ullBytes);
-    const GLenum eType = static_cast<const ClientArrayRecord&>(a).elementType;
-    const MUINT32 uiBytes = GLTypeBytes(eType);
-    // An element array in a buffer object draws only when its storage holds every index.
-    if (ullBytes != ~0ull && iCount > 0 && uiBytes != 0 && MUINT64(iCount) * uiBytes > ullBytes) return;
-    if (pucIndices == nullptr && iCount > 0) return;
+    const MUINT8* pucIndices = nullptr;
+    GLenum eType = 0;
+    if (!ElementArrayFits(m_poExec->VertexArrays(), iCount, &pucIndices, &eType)) return;
     // The element buffer binding does not apply to the element array's pointer.
     m_oArrays.clientIndices = 1;
     CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, static_cast<const void*>(pucIndices));
@@ -506,23 +542,13 @@ void VertexPath::DrawElementArrayCopy(GLenum eMode, GLsizei iCount) {
 
 void VertexPath::DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount) {
     if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
-    ClientArrayRecord& r = m_poExec->VertexArrays();
-    const MINT32 iLockFirst = r.lockFirst, iLockCount = r.lockCount;
-    if (iLockCount == 0) {
-        r.lockFirst = static_cast<MINT32>(uiStart);
-        r.lockCount = static_cast<MINT32>(uiEnd - uiStart + 1);
-    }
+    ArrayRangeLock oLock(m_poExec->VertexArrays(), uiStart, uiEnd);
     DrawElementArrayCopy(eMode, iCount);
-    r.lockFirst = iLockFirst;
-    r.lockCount = iLockCount;
 }
 
 void VertexPath::MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType, const void* const* ppvIndices,
                                    GLsizei iPrimcount) {
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (eMode > 9) return e.Record(glenum::INVALID_ENUM);
-    if (iPrimcount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
+    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
     for (GLsizei i = 0; i < iPrimcount; ++i)
         if (piCount[i] > 0) CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, piCount[i], eType, ppvIndices[i]);
 }

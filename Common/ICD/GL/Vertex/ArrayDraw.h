@@ -11,6 +11,12 @@
 #include "core/runtime/MTypes.h"
 
 class AttributeConverter;
+class AttributeSinkTable;
+class GLDrawTable;
+class GLApiExec;
+class VertexArrayState;
+class VertexBuffer;
+struct ClientArrayRecord;
 
 // Source modes of a path: none installed yet, copy and stream.
 enum : MUINT32 { kSourceModeNone = 0, kSourceModeCopy = 1, kSourceModeStream = 4 };
@@ -75,3 +81,71 @@ constexpr MUINT32 GLTypeBytes(GLenum eType) {
         default: return 0;
     }
 }
+
+// ---- Shared by the array draws of every vertex path ----------------------------
+
+// A bound program object (vertex or fragment) that fails validation.
+bool ArrayProgramsFailValidation(GLApiExec& oExec);
+// glDrawArrays' checks in order (mode, count, first, inside Begin/End,
+// program, vertex array enabled): true when the draw goes on; the first
+// failure records its error, if it has one.
+bool CheckDrawArrays(GLApiExec& oExec, bool bInside, GLenum eMode, GLint iFirst, GLsizei iCount);
+// The checks of glMultiDrawArrays and glMultiDrawElements (mode, primcount, program).
+bool CheckMultiDraw(GLApiExec& oExec, GLenum eMode, GLsizei iPrimcount);
+
+// The outcome of glDrawElements' checks: the index list to draw (null:
+// nothing is drawn), its count lowered to whole primitives and the bytes of
+// one index; modeTaken once the mode and count passed (the path then records
+// the mode as its current one).
+struct ElementDraw {
+    const MUINT8* indices = nullptr;
+    MUINT32 count = 0;
+    MUINT32 indexBytes = 0;
+    bool modeTaken = false;
+};
+// glDrawElements' checks in order (inside Begin/End, program, count, empty,
+// mode and primitive count, vertex array enabled, index type), then its index
+// list: client memory, or the bound element buffer's storage from the offset
+// the pointer gives (unless bClientIndices), a list passing the end of that
+// storage drawing nothing.
+ElementDraw CheckDrawElements(GLApiExec& oExec, bool bInside, bool bClientIndices, GLenum eMode, GLsizei iCount,
+                              GLenum eType, const void* pvIndices);
+// The element array's indices: client memory, or its buffer object's storage
+// from its offset (null when the buffer cannot be resolved), and how many
+// bytes of them may be read (all ones for client memory).
+const MUINT8* ElementArrayData(VertexArrayState& a, MUINT64* pullBytes);
+// glDrawElementArrayATI's index list checked against its storage: null when
+// nothing is drawn (the count is then left to glDrawElements' checks when it
+// is not above 0).
+bool ElementArrayFits(VertexArrayState& a, GLsizei iCount, const MUINT8** ppucIndices, GLenum* peType);
+
+// The arrays locked to [start, end] for the length of a range draw, unless
+// the application holds a lock; the lock fields are restored afterwards.
+class ArrayRangeLock {
+public:
+    ArrayRangeLock(ClientArrayRecord& r, GLuint uiStart, GLuint uiEnd);
+    ~ArrayRangeLock();
+    ArrayRangeLock(const ArrayRangeLock&) = delete;
+    ArrayRangeLock& operator=(const ArrayRangeLock&) = delete;
+
+private:
+    ClientArrayRecord& m_oRecord;
+    MINT32 m_iFirst, m_iCount;
+};
+
+// Writes vertices [first, end) one vertex size apart from dest on.
+using RangeFetch = void (*)(void* pvContext, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd);
+// Vertices first .. first + count - 1, fetched through pfnFetch, into the
+// vertex buffer as a primitive of the GL mode: a line loop as a strip closed
+// by a second copy of its first vertex, a range that fits trimmed to whole
+// primitives in one reservation, one that does not in chunks of whole
+// primitives (the open primitive's shared vertices carried across each
+// submit); the buffer is submitted early when fewer than six vertices stay free.
+void CopyRangeIntoBuffer(VertexBuffer& vb, MUINT32 uiVertexSize, GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount,
+                         RangeFetch pfnFetch, void* pvContext);
+
+// glArrayElement's general routine: element i of each enabled array of
+// texture units 0-3, colour, secondary colour, fog coordinate, normal and
+// edge flag through the attribute sink, then the vertex array's element
+// through the table's own vector glVertex entry of its size and type.
+void ArrayElementThrough(VertexArrayState& a, AttributeSinkTable* poSink, GLDrawTable* poTable, GLint i);

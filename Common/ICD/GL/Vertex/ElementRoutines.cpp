@@ -12,6 +12,7 @@
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/ArrayDraw.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 
 namespace {
@@ -126,10 +127,8 @@ void VertexPath::ArrayElementSelect(GLint i) {
     (this->*pfn)(i);
 }
 
-void VertexPath::ArrayElementGeneral(GLint i) {
-    VertexArrayState& a = m_poExec->VertexArrays();
+void ArrayElementThrough(VertexArrayState& a, AttributeSinkTable* poSink, GLDrawTable* poTable, GLint i) {
     const ClientArrayRecord& r = a;
-    AttributeSinkTable* poSink = m_poSink;
     if (poSink != nullptr) {
         for (MUINT32 u = 0; u < 4; ++u) {
             const ClientArrayFormat& f = r.formats[kArrayTexCoord0 + u];
@@ -169,8 +168,10 @@ void VertexPath::ArrayElementGeneral(GLint i) {
     const ClientArrayFormat& f = r.formats[kArrayVertex];
     const MUINT32 t = ShortPlace(f.type);
     if (!r.enabled[kArrayVertex] || t == 4 || f.size < 2 || f.size > 4) return;
-    if (const MUINT8* p = ArrayElementOf(a, kArrayVertex, i)) kVertex[4 * (f.size - 2) + t](this, p);
+    if (const MUINT8* p = ArrayElementOf(a, kArrayVertex, i)) kVertex[4 * (f.size - 2) + t](poTable, p);
 }
+
+void VertexPath::ArrayElementGeneral(GLint i) { ArrayElementThrough(m_poExec->VertexArrays(), m_poSink, this, i); }
 
 // The fast routines: one vertex of the layout they were chosen for, or the
 // general routine when the buffer's layout is no longer that one.

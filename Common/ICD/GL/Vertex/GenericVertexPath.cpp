@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <limits>
+#include <type_traits>
+
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
@@ -9,6 +12,7 @@
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Program/VertexProgramCache.h"
 #include "Common/ICD/GL/State/EvaluatorState.h"
+#include "Common/ICD/GL/Vertex/ArrayDraw.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -290,14 +294,24 @@ void GenericVertexPath::SetSourceMode(MUINT32 uiMode, bool bForce) {
 }
 
 void GenericVertexPath::InstallArrayEntries(MUINT32 /*uiMode*/) {
-    // The array draws are the vertex path's routines; until they read the
-    // generic sources, entries 42-49 keep this path's counting handlers, so
-    // an array draw on this path draws nothing rather than the wrong layout.
-    const GLDrawEntries& s = EntrySets().inside;
-#define R7V_GENERIC_ARRAY(Index, Entry, Params) \
-    if constexpr (Index >= kDrawEntryIndex<&GLDrawEntries::ArrayElement>) entries.Entry = s.Entry;
-    R7V_GL_DRAW_ENTRIES(R7V_GENERIC_ARRAY)
-#undef R7V_GENERIC_ARRAY
+    // Both modes draw through the copy routines: the device reads vertices
+    // only from the vertex buffer, so a stream-mode draw converts its arrays
+    // like a copy-mode one (PrepareArrayDraw switches the sources).
+    using T = GLDrawTable;
+    entries.ArrayElement = static_cast<void (T::*)(GLint)>(&GenericVertexPath::ArrayElementGeneral);
+    entries.DrawElements =
+        static_cast<void (T::*)(GLenum, GLsizei, GLenum, const void*)>(&GenericVertexPath::DrawElementsCopy);
+    entries.DrawRangeElements = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+        &GenericVertexPath::DrawRangeElementsCopy);
+    entries.DrawArrays = static_cast<void (T::*)(GLenum, GLint, GLsizei)>(&GenericVertexPath::DrawArraysCopy);
+    entries.DrawElementArray = static_cast<void (T::*)(GLenum, GLsizei)>(&GenericVertexPath::DrawElementArrayCopy);
+    entries.DrawRangeElementArray =
+        static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(&GenericVertexPath::DrawRangeElementArrayCopy);
+    entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
+        &GenericVertexPath::MultiDrawArraysCopy);
+    entries.MultiDrawElements =
+        static_cast<void (T::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
+            &GenericVertexPath::MultiDrawElements);
 }
 
 // ---- Sources ----------------------------------------------------------------------
@@ -590,6 +604,208 @@ void GenericVertexPath::WriteCurrentAttributes(MUINT8* pucBlock, const VertexInp
     }
 }
 
+// ---- Array draws ------------------------------------------------------------------
+
+MUINT64 GenericVertexPath::ReadableVertices() const {
+    MUINT64 n = ~MUINT64{0};
+    for (MUINT32 i = 0; i < m_uiSourceCount; ++i) {
+        const InputSource& s = m_poSources[i];
+        if (s.converter == nullptr) continue;
+        const MUINT8* pucAddress;
+        MUINT32 uiStride, uiElementBytes;
+        MUINT64 uiReadable;
+        ResolveSource(s, &pucAddress, &uiStride, &uiReadable, &uiElementBytes);
+        if (pucAddress == nullptr && s.array != nullptr) return 0;  // an array whose storage is gone
+        if (pucAddress == nullptr || uiReadable == ~MUINT64{0} || uiStride == 0) continue;
+        const MUINT64 uiFit = uiReadable < uiElementBytes ? 0 : (uiReadable - uiElementBytes) / uiStride + 1;
+        if (uiFit < n) n = uiFit;
+    }
+    return n;
+}
+
+bool GenericVertexPath::PrepareArrayDraw() {
+    // The device draws only from the vertex buffer: a draw in stream mode
+    // converts its arrays through copy sources instead.
+    if (m_uiSourceMode != kSourceCopy) SetSourceMode(kSourceCopy, true);
+    VertexBuffer* vb = m_poVertexBuffer;
+    const MUINT32 uiSize = m_oArrayFormat.vertexSize;
+    if (!m_ucArraysEnabled || m_poElements == nullptr || uiSize == 0 || vb == nullptr || !vb->IsUsable()) return false;
+    // Vertices of another layout (the immediate-mode vertex, another array
+    // layout) go out before the array layout's shader is set.
+    if ((m_uiDirty & kGroupMasks[1]) != 0 || vb->stride != uiSize || vb->limit == 0) vb->SetStride(uiSize);
+    ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
+    return true;
+}
+
+void GenericVertexPath::DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    m_uiDraws += 1;
+    if (!CheckDrawArrays(*m_poExec, m_ucOpen != 0, eMode, iFirst, iCount) || !PrepareArrayDraw()) return;
+    // Every vertex the draw reads lies inside its arrays' storage, or nothing is drawn.
+    if (MUINT64(iFirst) + MUINT64(iCount) > ReadableVertices()) return;
+    const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        static_cast<GenericVertexPath*>(pv)->ConvertSourceRange(pucDest, uiFirst, uiEnd);
+    };
+    CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrayFormat.vertexSize, eMode, static_cast<MUINT32>(iFirst),
+                        static_cast<MUINT32>(iCount), pfnFetch, this);
+}
+
+void GenericVertexPath::MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
+                                            GLsizei iPrimcount) {
+    m_uiDraws += 1;
+    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
+    if (!static_cast<const ClientArrayRecord&>(m_poExec->VertexArrays()).enabled[kArrayVertex]) return;
+    if (!PrepareArrayDraw()) return;
+    const MUINT64 uiReadable = ReadableVertices();
+    const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        static_cast<GenericVertexPath*>(pv)->ConvertSourceRange(pucDest, uiFirst, uiEnd);
+    };
+    for (GLsizei i = 0; i < iPrimcount; ++i) {
+        if (piCount[i] < 1 || piFirst[i] < 0 || MUINT64(piFirst[i]) + MUINT64(piCount[i]) > uiReadable) continue;
+        CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrayFormat.vertexSize, eMode, static_cast<MUINT32>(piFirst[i]),
+                            static_cast<MUINT32>(piCount[i]), pfnFetch, this);
+    }
+}
+
+namespace {
+// An indexed fetch: entries [first, end) of an index list of 1, 2 or 4
+// bytes, widened a block at a time for the path's gather.
+template <class Index>
+struct IndexedFetch {
+    GenericVertexPath* path;
+    const Index* indices;
+    MUINT32 vertexSize;
+    static void Fetch(void* pv, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        const IndexedFetch& f = *static_cast<const IndexedFetch*>(pv);
+        constexpr MUINT32 kBlock = 256;
+        GLuint auiBlock[kBlock];
+        for (MUINT32 k = uiFirst; k < uiEnd; k += kBlock) {
+            const MUINT32 n = Min(kBlock, uiEnd - k);
+            const GLuint* puiBlock;
+            if constexpr (sizeof(Index) == sizeof(GLuint)) {
+                puiBlock = f.indices + k;
+            } else {
+                for (MUINT32 j = 0; j < n; ++j) auiBlock[j] = f.indices[k + j];
+                puiBlock = auiBlock;
+            }
+            f.path->SetIndexList(puiBlock, n);
+            f.path->GatherSourceIndices(pucDest + MUINT64{k - uiFirst} * f.vertexSize, 0, n);
+        }
+        f.path->SetIndexList(nullptr, 0);
+    }
+};
+}  // namespace
+
+template <class Index>
+void GenericVertexPath::DrawIndexed(GLenum eMode, const Index* pIndices, MUINT32 uiCount) {
+    if (!PrepareArrayDraw()) return;
+    // Every index names a vertex inside each array's storage, or nothing is drawn.
+    MUINT32 uiLargest = 0;
+    for (MUINT32 k = 0; k < uiCount; ++k) uiLargest = pIndices[k] > uiLargest ? pIndices[k] : uiLargest;
+    if (uiLargest >= ReadableVertices()) return;
+    IndexedFetch<Index> oFetch{this, pIndices, m_oArrayFormat.vertexSize};
+    CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrayFormat.vertexSize, eMode, 0, uiCount, &IndexedFetch<Index>::Fetch,
+                        &oFetch);
+}
+
+void GenericVertexPath::DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    m_uiDraws += 1;
+    const ElementDraw d =
+        CheckDrawElements(*m_poExec, m_ucOpen != 0, m_ucClientIndices != 0, eMode, iCount, eType, pvIndices);
+    if (d.indices == nullptr) return;
+    switch (d.indexBytes) {
+        case 1: return DrawIndexed(eMode, d.indices, d.count);
+        case 2: return DrawIndexed(eMode, reinterpret_cast<const MUINT16*>(d.indices), d.count);
+        default: return DrawIndexed(eMode, reinterpret_cast<const MUINT32*>(d.indices), d.count);
+    }
+}
+
+void GenericVertexPath::DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount,
+                                              GLenum eType, const void* pvIndices) {
+    if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    ArrayRangeLock oLock(m_poExec->VertexArrays(), uiStart, uiEnd);
+    CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, pvIndices);
+}
+
+void GenericVertexPath::DrawElementArrayCopy(GLenum eMode, GLsizei iCount) {
+    const MUINT8* pucIndices = nullptr;
+    GLenum eType = 0;
+    if (!ElementArrayFits(m_poExec->VertexArrays(), iCount, &pucIndices, &eType)) return;
+    // The element buffer binding does not apply to the element array's pointer.
+    m_ucClientIndices = 1;
+    CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, static_cast<const void*>(pucIndices));
+    m_ucClientIndices = 0;
+}
+
+void GenericVertexPath::DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount) {
+    if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    ArrayRangeLock oLock(m_poExec->VertexArrays(), uiStart, uiEnd);
+    DrawElementArrayCopy(eMode, iCount);
+}
+
+void GenericVertexPath::MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType,
+                                          const void* const* ppvIndices, GLsizei iPrimcount) {
+    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
+    for (GLsizei i = 0; i < iPrimcount; ++i)
+        if (piCount[i] > 0) CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, piCount[i], eType, ppvIndices[i]);
+}
+
+namespace {
+// Component k of an array element as a float; normalised integers map to
+// [0, 1] (unsigned) and [-1, 1] (signed, (2c + 1) / (2^b - 1)).
+template <class T>
+GLfloat ElementComponent(const MUINT8* p, MUINT32 k, bool bNormalised) {
+    T v;
+    memcpy(&v, p + k * sizeof(T), sizeof v);
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<GLfloat>(v);
+    } else {
+        if (!bNormalised) return static_cast<GLfloat>(v);
+        constexpr double dMax = static_cast<double>(std::numeric_limits<std::make_unsigned_t<T>>::max());
+        if constexpr (std::is_signed_v<T>) return static_cast<GLfloat>((2.0 * v + 1.0) / dMax);
+        else return static_cast<GLfloat>(v / dMax);
+    }
+}
+template <class T>
+void ElementFloats(const MUINT8* p, MUINT32 n, bool bNormalised, GLfloat* pf) {
+    for (MUINT32 k = 0; k < n; ++k) pf[k] = ElementComponent<T>(p, k, bNormalised);
+}
+}  // namespace
+
+void GenericVertexPath::ArrayElementGeneral(GLint i) {
+    if (m_poExec == nullptr) return;
+    VertexArrayState& a = m_poExec->VertexArrays();
+    // The generic arrays first: element i becomes the current value of its
+    // attribute (missing components 0, 0, 0, 1), read by the vertex below.
+    for (MUINT32 k = 0; k < kGenericAttributes && m_poCurrent != nullptr && i >= 0; ++k) {
+        if (!a.genericEnabled[k + 1]) continue;
+        const ClientArrayFormat& f = a.generic[k + 1];
+        const MUINT32 n = ClampedSize(f.size);
+        const MUINT32 uiBytes = n * ComponentBytes(f.type);
+        MUINT64 uiReadable;
+        const MUINT8* pucData = ArrayData(f, &uiReadable);
+        const MUINT64 uiAt = MUINT64(ArrayStride(f, n)) * static_cast<MUINT32>(i);
+        if (pucData == nullptr || (uiReadable != ~MUINT64{0} && uiAt + uiBytes > uiReadable)) continue;
+        const MUINT8* p = pucData + uiAt;
+        GLfloat v[4] = {0, 0, 0, 1};
+        const bool bNorm = f.normalized != 0;
+        switch (f.type) {
+            case glenum::BYTE: ElementFloats<GLbyte>(p, n, bNorm, v); break;
+            case glenum::UNSIGNED_BYTE: ElementFloats<GLubyte>(p, n, bNorm, v); break;
+            case glenum::SHORT: ElementFloats<GLshort>(p, n, bNorm, v); break;
+            case glenum::UNSIGNED_SHORT: ElementFloats<GLushort>(p, n, bNorm, v); break;
+            case glenum::INT: ElementFloats<GLint>(p, n, bNorm, v); break;
+            case glenum::UNSIGNED_INT: ElementFloats<GLuint>(p, n, bNorm, v); break;
+            case glenum::FLOAT: ElementFloats<GLfloat>(p, n, false, v); break;
+            case glenum::DOUBLE: ElementFloats<GLdouble>(p, n, false, v); break;
+            default: continue;
+        }
+        memcpy(m_poCurrent->generic[k], v, sizeof v);
+    }
+    // Then the fixed-function arrays through the sink and the vertex through
+    // this path's own vertex entry.
+    ArrayElementThrough(a, m_poSink, this, i);
+}
+
 // ---- Dirty state and the constant stream -------------------------------------------
 
 void GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
@@ -653,6 +869,8 @@ void GenericVertexPath::Begin(GLenum eMode) {
         return;
     }
     GLSLProgramObject* poProgram = Program();
+    // Vertices of the array layout go out before the program layout's shader is set.
+    const bool bLayoutChange = (m_uiDirty & kDirtyMask) != 0;
     ApplyDirtyState(m_oProgramFormat, kDirtyMask);
     m_eMode = eMode;
     SetVertexMode();
@@ -660,7 +878,7 @@ void GenericVertexPath::Begin(GLenum eMode) {
     m_ucOpen = 1;
     const MUINT32 uiStride = poProgram != nullptr ? poProgram->m_uiVertexStride : 0;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable() && uiStride != 0) {
-        if (vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
+        if (bLayoutChange || vb->stride != uiStride || vb->limit == 0) vb->SetStride(uiStride);
         vb->OpenPrimitive(eMode);
     }
 }

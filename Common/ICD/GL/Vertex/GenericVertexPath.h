@@ -171,6 +171,24 @@ public:
     // Fills a declaration's constant block from the current values.
     void WriteCurrentAttributes(MUINT8* pucBlock, const VertexInputElement* poElements, const MUINT8* pucElementIndex);
 
+    // ---- Array draws (entries 42-49) ----
+    // glArrayElement: element i of the program's array-fed inputs and of the
+    // position array as one vertex of the open primitive.
+    void ArrayElementGeneral(GLint i);
+    void DrawArraysCopy(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void MultiDrawArraysCopy(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
+    void DrawElementsCopy(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    void DrawRangeElementsCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                               const void* pvIndices);
+    void DrawElementArrayCopy(GLenum eMode, GLsizei iCount);
+    void DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount);
+    void MultiDrawElements(GLenum eMode, const GLsizei* piCount, GLenum eType, const void* const* ppvIndices,
+                           GLsizei iPrimcount);
+    // The vertices every array source can supply (all ones when none lies
+    // in a buffer object); 0 when an array's data cannot be resolved.
+    MUINT64 ReadableVertices() const;
+    MUINT32 m_uiDraws = 0;  // array draw commands that reached the path
+
     // ---- Immediate mode ----
     void EvalCoord1(GLfloat u);
     void EvalCoord2(GLfloat u, GLfloat v);
@@ -228,10 +246,16 @@ private:
     void ResolveSource(const InputSource& oSource, const MUINT8** ppucAddress, MUINT32* puiStride,
                        MUINT64* puiReadable, MUINT32* puiElementBytes) const;
     void RecordLayout(ProgramSourceRecord& oRecord, std::vector<VertexInputElement>& aoList);
+    // The vertex buffer set to the array vertex before an array draw; false
+    // when the draw cannot take place (no valid sources, no usable buffer).
+    bool PrepareArrayDraw();
+    template <class Index>
+    void DrawIndexed(GLenum eMode, const Index* pIndices, MUINT32 uiCount);
 
     VertexBuffer* m_poVertexBuffer = nullptr;
     const GLuint* m_puiIndices = nullptr;
     MUINT32       m_uiIndexCount = 0;
+    MUINT8        m_ucClientIndices = 0;  // the indices of the draw are an address, not an element-buffer offset
     alignas(16) MUINT8 m_aucScratchVertex[512] = {};
 };
 
