@@ -426,6 +426,9 @@ private:
         case 56: case 59: case 61: case 62:  // red, green, blue, alpha as 16-bit unsigned normalised
             for (int k = 0; k < 4; ++k) out->c[k] = static_cast<float>(p[2 * k] | p[2 * k + 1] << 8) / 65535.0f;
             return true;
+        case 100:  // four unsigned bytes, channel k in byte k
+            for (int k = 0; k < 4; ++k) out->c[k] = p[k] / 256.0f;
+            return true;
         case 101:  // four signed bytes, channel k in byte k
             for (int k = 0; k < 4; ++k) out->c[k] = static_cast<std::int8_t>(p[k]) / 128.0f;
             return true;

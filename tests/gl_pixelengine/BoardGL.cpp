@@ -22,6 +22,9 @@ bool BoardGL::Start() {
     m->savedPasses = g_uiMmMaxWaitPasses;
     g_uiMmMaxWaitPasses = 20000;
     m->rig = std::make_unique<e2e::Rig>();
+    // The pixel unit runs the render core's program draws (filtered and
+    // converting copies, mipmap generation) as the board does.
+    m->rig->engine->EnablePixelUnit(true);
     if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
     m->core = MNew<GLCoreLink>();
     if (m->core == nullptr) return false;

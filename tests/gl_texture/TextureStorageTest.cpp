@@ -367,16 +367,43 @@ TEST_F(TextureStorageTest, TheContextManagerEvictsThroughTheRegistry) {
     EXPECT_EQ(Board(a->HardwareImage(), 0, 0, 4, 4), Image(4, 4));
 }
 
-Rgba HalfRedHalfBlue(MINT32 x, MINT32) { return x < 4 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; }
+
+// A base image whose 2 x 2 boxes average to values that differ in every
+// channel, with sums that round both ways.
+Rgba Varied(MINT32 x, MINT32 y) {
+    return Rgba{static_cast<MUINT8>(x * 37 + y * 3), static_cast<MUINT8>(y * 29 + x), static_cast<MUINT8>(x * y * 11 + 5),
+                static_cast<MUINT8>(255 - x * y * 3)};
+}
+
+// Channels of a texel of level l + 1 that are not the box filter of its 2 x 2
+// texels of level l (w x h): each channel is the average of the four, rounded
+// either way.
+int OffTheBoxFilter(const std::vector<Rgba>& upper, MINT32 w, const std::vector<Rgba>& lower, MINT32 lw, MINT32 lh) {
+    int off = 0;
+    for (MINT32 y = 0; y < lh; ++y)
+        for (MINT32 x = 0; x < lw; ++x) {
+            const Rgba* q[4] = {&upper[size_t(2 * y) * w + 2 * x], &upper[size_t(2 * y) * w + 2 * x + 1],
+                                &upper[size_t(2 * y + 1) * w + 2 * x], &upper[size_t(2 * y + 1) * w + 2 * x + 1]};
+            const Rgba& got = lower[size_t(y) * lw + x];
+            const MUINT8 Rgba::* channels[4] = {&Rgba::r, &Rgba::g, &Rgba::b, &Rgba::a};
+            for (auto c : channels) {
+                const int sum = (*q[0]).*c + (*q[1]).*c + (*q[2]).*c + (*q[3]).*c;
+                const int v = got.*c;
+                if (v != sum / 4 && v != (sum + 3) / 4) ++off;
+            }
+        }
+    return off;
+}
 
 // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower levels
-// of a mipmapped storage, and they come back into their images with the
-// sizes GL gives them, the texture complete and up to date.
+// of a mipmapped storage, each the box-filtered image of the level above,
+// and they come back into their images with the sizes GL gives them, the
+// texture complete and up to date.
 TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
     E::glBindTexture(k2D, 9);
     E::glTexParameteri(k2D, kGenerateMipmap, 1);
     E::glTexParameteri(k2D, kMinFilter, kLinear);
-    const std::vector<Rgba> v = Image(8, 8, HalfRedHalfBlue);
+    const std::vector<Rgba> v = Image(8, 8, Varied);
     E::glTexImage2D(k2D, 0, kRgba8, 8, 8, 0, kRgba, kUbyte, v.data());
     ASSERT_EQ(Error(), 0u);
     TextureObject* t = Object(k2D);
@@ -397,6 +424,8 @@ TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
         E::glGetTexImage(k2D, l, kRgba, kUbyte, level.data());
         EXPECT_EQ(level, Board(s, static_cast<MUINT32>(l), 0, w, h)) << l;
     }
+    // Level 1 is the box-filtered base image.
+    EXPECT_EQ(OffTheBoxFilter(v, 8, Board(s, 1, 0, 4, 4), 4, 4), 0);
     E::glTexParameteri(k2D, kMinFilter, kLinearMipmapLinear);
     EXPECT_EQ(t->Validate(), s->Id());
     EXPECT_EQ(t->HardwareImage(), s);

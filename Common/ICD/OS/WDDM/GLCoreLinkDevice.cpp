@@ -573,11 +573,11 @@ MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
 
 namespace {
 
-// A texture's sub-surface of a level and face: cubes face x levels +
-// level, volumes 0, others the level.
+// A texture's sub-surface of a level and face, as the texture lays them out
+// (face by face, each face's levels in order): cubes face x levels + level;
+// volumes and plain textures have one face, their levels in order.
 MUINT32 TextureSubresource(RsTexture* t, MUINT32 uiLevel, MUINT32 uiFace) {
     if (t->GetKind() == RsTexture::kCube) return uiFace * t->GetLevelCount() + uiLevel;
-    if (t->GetKind() == RsTexture::kVolume) return 0;
     return uiLevel;
 }
 
