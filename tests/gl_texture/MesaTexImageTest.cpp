@@ -181,7 +181,7 @@ protected:
 // Records the error of the call just made.
 void Note(const Api& gl, Outcome& o) { o.errors.push_back(gl.GetError()); }
 
-std::string Hex(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i])
             return "first difference at byte " + std::to_string(i) + ": ours " + std::to_string(a[i]) + ", Mesa's " +
@@ -193,11 +193,11 @@ std::string Hex(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 // is equal byte for byte.
 enum class Differs {
     kNo,
-    // Channels expanded from fewer bits (5-, 6-bit fields, signed bytes) are
-    // rounded to nearest here, as GL's conversion formulas ask; Mesa
-    // replicates the top bits (and maps signed bytes by c / 127): 1 apart.
+    // Channels widened from 5- and 6-bit fields are rounded to nearest here
+    // while Mesa replicates their top bits, and signed bytes are mapped to
+    // [0, 1] by GL 2.0's conversion rather than Mesa's c / 127: 1 apart.
     kRounding,
-    // A luminance or intensity level read as RGBA: here the luminance fills
+    // A luminance or luminance-alpha level read as RGBA: here the luminance fills
     // R, G and B, as the read-back pipeline builds a colour from it; Mesa
     // puts it in R only and leaves G and B zero.
     kLuminanceInRgb,
@@ -226,7 +226,7 @@ void ExpectAlike(const Outcome& ours, const Outcome& theirs, Differs how) {
     const std::vector<uint8_t>& b = theirs.bytes;
     switch (how) {
         case Differs::kNo:
-            EXPECT_TRUE(a == b) << Hex(a, b);
+            EXPECT_TRUE(a == b) << FirstDifference(a, b);
             break;
         case Differs::kRounding: {
             size_t apart = 0;
@@ -605,7 +605,7 @@ TEST_F(MesaTexImage, ErrorsAreMesas) {
             ours.errors[1] = theirs.errors[1];
         }
         EXPECT_EQ(ours.errors, theirs.errors);
-        EXPECT_TRUE(ours.bytes == theirs.bytes) << Hex(ours.bytes, theirs.bytes);
+        EXPECT_TRUE(ours.bytes == theirs.bytes) << FirstDifference(ours.bytes, theirs.bytes);
     }
 }
 
