@@ -73,6 +73,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},
+        {"GL textures on the board: an upload validated into board memory, evicted and brought back, a window copy on the hardware route", RunGLTextures},
     };
     return steps;
 }

@@ -55,6 +55,7 @@ bool RunZelRoad();
 bool RunGsRoad();
 bool RunPixelPaths();
 bool RunPixelSurfaces();
+bool RunGLTextures();
 bool RunXvRoad();
 bool RunGLBringUp();
 bool RunVertexBuffer();
