@@ -208,6 +208,23 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, c
 
 }  // namespace
 
+bool SubmitAndReadRangeDraws(GLCoreLink& link, render::CountingCapture& capture,
+                             const render::RenderRoad::Memory& memory, std::vector<std::array<MUINT32, 2>>* pRanges) {
+    const size_t before = capture.submitted.size();
+    if (!RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
+                     "the command buffer submitted"))
+        return false;
+    render::CapturedBuffer board;
+    render::StreamDecoder d;
+    if (!RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
+                     "the buffer read back from board memory decodes"))
+        return false;
+    pRanges->clear();
+    for (const render::DrawPacket& p : d.Draws())
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange) pRanges->push_back({p.data[0], p.data[1]});
+    return true;
+}
+
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body) {
     if (!RenderCheck(services->AcquireDrawingBuffer(), "the drawing buffer")) return false;
     const MUINT32 before = services->LiveAllocations();

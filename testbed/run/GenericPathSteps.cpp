@@ -71,19 +71,10 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
         ok = ok && RenderCheck(counts.feedbackValues == 8 && counts.hits == 1, "a polygon fed back, one hit");
         ok = ok && RenderCheck(counts.hardwareVertices == 3 && !link.DeviceError(), "every list accepted");
     }
-    if (ok) {
-        const size_t before = capture.submitted.size();
-        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
-                         "the command buffer submitted");
-        render::CapturedBuffer board;
-        render::StreamDecoder d;
-        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
-                               "the buffer read back from board memory decodes");
-        MUINT32 draws = 0;
-        for (const render::DrawPacket& p : d.Draws())
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
-        std::printf("   %u range draws read back from board memory\n", draws);
-        ok = ok && RenderCheck(draws == counts.ranges, "one range draw per list range");
+    std::vector<std::array<MUINT32, 2>> ranges;
+    if (ok && (ok = SubmitAndReadRangeDraws(link, capture, memory, &ranges))) {
+        std::printf("   %zu range draws read back from board memory\n", ranges.size());
+        ok = RenderCheck(ranges.size() == counts.ranges, "one range draw per list range");
     }
     vertices.Release();
     list.Release();

@@ -3,6 +3,9 @@
 // R7V_RUN_MODE=direct, with access to board memory and a clock tick.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "Linux/lib/services/LinuxServices.h"
 #include "testbed/render/RenderRoad.h"
 
@@ -47,6 +50,12 @@ bool RunOnRenderBoard(RenderRoadFn road);
 using CoreLinkBody = bool (*)(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                               const render::RenderRoad::Memory& memory);
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body);
+// Submits the link's current command buffer, reads it back from board
+// memory and decodes it; the range draws found go to `pRanges` (the first
+// and last vertex of each). False, with the failing step printed, when any
+// step fails.
+bool SubmitAndReadRangeDraws(GLCoreLink& link, render::CountingCapture& capture,
+                             const render::RenderRoad::Memory& memory, std::vector<std::array<MUINT32, 2>>* pRanges);
 // Prints "what: FAILED" when not ok; answers ok.
 bool RenderCheck(bool ok, const char* what);
 

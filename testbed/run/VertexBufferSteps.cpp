@@ -86,22 +86,12 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
             ok = RenderCheck(!link.DeviceError(), "every list accepted");
         }
     }
-    if (ok) {
-        const size_t before = capture.submitted.size();
-        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
-                         "the command buffer submitted");
-        render::CapturedBuffer board;
-        render::StreamDecoder d;
-        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
-                               "the buffer read back from board memory decodes");
-        if (ok) {
-            MUINT32 draws = 0;
-            for (const render::DrawPacket& p : d.Draws())
-                if ((p.header & ~kPacketFetchFlag) == kPacketRange)
-                    std::printf("   range draw %u: vertices %u-%u\n", ++draws, p.data[0], p.data[1]);
-            // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
-            ok = RenderCheck(draws == 6, "six range draws");
-        }
+    std::vector<std::array<MUINT32, 2>> ranges;
+    if (ok && (ok = SubmitAndReadRangeDraws(link, capture, memory, &ranges))) {
+        for (size_t k = 0; k < ranges.size(); ++k)
+            std::printf("   range draw %zu: vertices %u-%u\n", k + 1, ranges[k][0], ranges[k][1]);
+        // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
+        ok = RenderCheck(ranges.size() == 6, "six range draws");
     }
     // glBegin/glEnd through the entry points on the same link.
     ImmediateRoadCounts counts;
@@ -114,19 +104,9 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
                     counts.vertices, counts.lists, counts.ranges, counts.strides);
         ok = ok && RenderCheck(!link.DeviceError() && counts.lists >= 2, "every list accepted");
     }
-    if (ok) {
-        const size_t before = capture.submitted.size();
-        ok = RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
-                         "the command buffer submitted");
-        render::CapturedBuffer board;
-        render::StreamDecoder d;
-        ok = ok && RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
-                               "the buffer read back from board memory decodes");
-        MUINT32 draws = 0;
-        for (const render::DrawPacket& p : d.Draws())
-            if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
-        std::printf("   %u range draws read back from board memory\n", draws);
-        ok = ok && RenderCheck(draws == counts.ranges, "one range draw per list range");
+    if (ok && (ok = SubmitAndReadRangeDraws(link, capture, memory, &ranges))) {
+        std::printf("   %zu range draws read back from board memory\n", ranges.size());
+        ok = RenderCheck(ranges.size() == counts.ranges, "one range draw per list range");
     }
     vertices.Release();
     list.Release();
