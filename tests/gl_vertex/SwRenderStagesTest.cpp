@@ -75,6 +75,8 @@ protected:
         path = context->Device()->GetSoftwareVertexPath();
         set = context->Get()->m_poBufferSet;
         ASSERT_NE(set, nullptr);
+        // The board's vertex buffer in place of the one the set took on the link.
+        set->m_oVertices.Release();
         set->m_oVertices.Assign(board->vertices);
         path->AttachBufferSet(set);
         path->SetOutputDevice(&device);

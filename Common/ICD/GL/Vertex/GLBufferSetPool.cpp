@@ -110,6 +110,21 @@ void GLBufferSetPool::Remove(GLBufferSetPool* poPool, GLContext* poContext) {
     ClearContextTag(poPool, poContext);
 }
 
+void GLBufferSetPool::DropBuffers(GLBufferSetPool* poPool) {
+    PoolLock oLock(&poPool->m_oLock);
+    for (GLBufferSet** ppo = &poPool->m_poSets; *ppo != nullptr;) {
+        GLBufferSet* poSet = *ppo;
+        if (!poSet->m_ucInUse && poSet->m_poContextTag == nullptr) {
+            *ppo = poSet->m_poNext;
+            MDelete(poSet);
+            continue;
+        }
+        poSet->m_oVertices.Release();
+        poSet->m_oIndices.Release();
+        ppo = &poSet->m_poNext;
+    }
+}
+
 MUINT32 GLBufferSetPool::SetCount() {
     PoolLock oLock(&m_oLock);
     MUINT32 uiCount = 0;

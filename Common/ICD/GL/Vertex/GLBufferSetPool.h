@@ -78,6 +78,10 @@ public:
     static void ClearContextTag(GLBufferSetPool* poPool, GLContext* poContext);
     // A context being destroyed: its set is released and forgets it.
     static void Remove(GLBufferSetPool* poPool, GLContext* poContext);
+    // The board behind the sets' buffers is going away: free sets go with
+    // their buffers, a set still held keeps its record but gives its buffers
+    // back while the link can still take them.
+    static void DropBuffers(GLBufferSetPool* poPool);
 
     MUINT32 SetCount();
 
@@ -87,5 +91,5 @@ private:
     // Held for every walk of the list and every change of a set's use; the
     // first lock taken where several are held.
     pthread_mutex_t m_oLock;
-    GLBufferSet* m_poSets = nullptr;  // in creation order; sets live as long as the pool
+    GLBufferSet* m_poSets = nullptr;  // in creation order; sets live as long as the pool or its board
 };

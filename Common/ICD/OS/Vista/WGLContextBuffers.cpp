@@ -3,6 +3,7 @@
 // release, the screens' front surfaces and the buffer swap that copies the
 // drawn buffer onto them.
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
@@ -218,6 +219,8 @@ void WGLICDLink::DropAllBuffers() {
     }
     m_oBufferSets.FreeStorage();
     for (MUINT32 i = 0; i < kFrontSlots; ++i) SetFrontSurface(i, nullptr);
+    // The contexts' vertex and index buffer sets hold memory on the same board.
+    if (GLBufferSetPool* poPool = ContextBufferSetPool()) GLBufferSetPool::DropBuffers(poPool);
 }
 
 MUINT8 WGLICDLink::SwapBuffers(GLContext* poContext, MINT32 iX, MINT32 iY, const Rect32* poClips, MUINT32 uiClips,
