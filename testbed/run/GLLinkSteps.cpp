@@ -208,8 +208,8 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, c
 
 }  // namespace
 
-bool SubmitAndReadRangeDraws(GLCoreLink& link, render::CountingCapture& capture,
-                             const render::RenderRoad::Memory& memory, std::vector<std::array<MUINT32, 2>>* pRanges) {
+bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
+                     BoardSubmission* pOut) {
     const size_t before = capture.submitted.size();
     if (!RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
                      "the command buffer submitted"))
@@ -219,10 +219,60 @@ bool SubmitAndReadRangeDraws(GLCoreLink& link, render::CountingCapture& capture,
     if (!RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
                      "the buffer read back from board memory decodes"))
         return false;
-    pRanges->clear();
+    *pOut = BoardSubmission{};
+    pOut->packets = d.Packets();
     for (const render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) pRanges->push_back({p.data[0], p.data[1]});
+        if ((p.header & ~kPacketFetchFlag) == kPacketRange)
+            pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+    for (const render::Event& e : d.Events())
+        if (e.kind == render::Event::Write) pOut->writes += 1;
     return true;
+}
+
+GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(link) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(&link);
+    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
+    if (poCoreContext == nullptr) {
+        m_poRecord = new GlDeviceRecord;
+        m_poBatch = new GlDrawRecordBatch;
+        m_poRecord->Init(&link);
+    }
+    if (ok) {
+        DeviceLockScope lock;
+        ok = m_poRecord != nullptr
+                 ? RenderCheck(link.InitDevice(&m_poRecord->MainContext()) && m_poRecord->AttachUploadRecord(m_poBatch) == 1,
+                               "the device record's render context current")
+                 : RenderCheck(link.InitDevice(poCoreContext), "the link's render core");
+    }
+    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
+    if (ok && m_poRecord != nullptr) ok = RenderCheck(BindTarget(*m_poRecord), "the target bound");
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    constexpr MUINT32 kSystemMemory = 2;
+    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
+                                 "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+}
+
+GLRoadLink::~GLRoadLink() {
+    vertices.Release();
+    list.Release();
+    m_oLink.ReleaseSurfaceResource(kTarget);
+    if (m_poRecord != nullptr) m_poRecord->Free();
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.Teardown();
+    l.SetCoreLink(nullptr);
+    delete m_poRecord;
+    delete m_poBatch;
+}
+
+bool GLRoadLink::BindTarget(GlDeviceRecord& oRecord) {
+    oRecord.Context()->SetDrawInstance(1, 0);
+    const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+    return oRecord.SetFramebufferTargets(1, &one) == 1;
 }
 
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body) {

@@ -6,10 +6,13 @@
 #include <array>
 #include <vector>
 
+#include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "Linux/lib/services/LinuxServices.h"
 #include "testbed/render/RenderRoad.h"
 
 class GLCoreLink;
+class GlDeviceRecord;
+struct GlDrawRecordBatch;
 class RsContext;
 namespace tb::render {
 class CountingCapture;
@@ -50,12 +53,46 @@ bool RunOnRenderBoard(RenderRoadFn road);
 using CoreLinkBody = bool (*)(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                               const render::RenderRoad::Memory& memory);
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body);
+// What one submission of the link's command buffer showed once read back
+// from board memory: its packets, register writes and range draws (the
+// first and last vertex of each).
+struct BoardSubmission {
+    std::vector<std::array<MUINT32, 2>> ranges;
+    MUINT32 packets = 0;
+    MUINT32 writes = 0;
+};
 // Submits the link's current command buffer, reads it back from board
-// memory and decodes it; the range draws found go to `pRanges` (the first
-// and last vertex of each). False, with the failing step printed, when any
+// memory and decodes it. False, with the failing step printed, when any
 // step fails.
-bool SubmitAndReadRangeDraws(GLCoreLink& link, render::CountingCapture& capture,
-                             const render::RenderRoad::Memory& memory, std::vector<std::array<MUINT32, 2>>* pRanges);
+bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
+                     BoardSubmission* pOut);
+
+// The GL link singleton over a core link for a GL road, with the 64x64
+// render target and the DMA buffers the road draws through (1 MiB of
+// vertices, their mirror, 256 KiB of lists). Over a device record of its
+// own (made current on the link and bound to the target), or, given the
+// core's render context, for a GL context whose own record binds the
+// target (`BindTarget`). Everything goes back when the object goes.
+class GLRoadLink {
+public:
+    static constexpr MUINT32 kTarget = 21;
+    GLRoadLink(GLCoreLink& link, RsContext* poCoreContext);
+    ~GLRoadLink();
+    GLRoadLink(const GLRoadLink&) = delete;
+    GLRoadLink& operator=(const GLRoadLink&) = delete;
+    bool Ready() const { return m_bReady; }
+    GlDeviceRecord& Record() { return *m_poRecord; }
+    // The record's draw instance and the target bound as its only framebuffer target.
+    static bool BindTarget(GlDeviceRecord& oRecord);
+
+    GLDmaBuffer vertices, mirror, list;
+
+private:
+    GLCoreLink& m_oLink;
+    GlDeviceRecord* m_poRecord = nullptr;  // null over a GL context's record
+    GlDrawRecordBatch* m_poBatch = nullptr;
+    bool m_bReady = false;
+};
 // Prints "what: FAILED" when not ok; answers ok.
 bool RenderCheck(bool ok, const char* what);
 

@@ -6,21 +6,16 @@
 // draw after it makes no setter call, a changed light only lighting calls.
 #include <cstdio>
 
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
-#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "testbed/render/DrawRoad.h"
-#include "testbed/render/StreamDecoder.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
 #include "testbed/run/StateRoad.h"
 
 namespace tb {
 namespace {
-
-constexpr MUINT32 kTarget = 21, kSystemMemory = 2;
 
 struct Road {
     GLCoreLink* link;
@@ -34,9 +29,7 @@ bool Bound(void* pv, GlDeviceRecord* poRecord) {
     const RsContext& main = poRecord->MainContext();
     std::printf("   device record: main render context %s on the link\n",
                 r->link->CurrentContext() == &main ? "current" : "NOT current");
-    poRecord->Context()->SetDrawInstance(1, 0);
-    const DrawPass one{kTarget, 0, 0, 0, 0, 0};
-    return RenderCheck(r->link->CurrentContext() == &main && poRecord->SetFramebufferTargets(1, &one) == 1,
+    return RenderCheck(r->link->CurrentContext() == &main && GLRoadLink::BindTarget(*poRecord),
                        "the main render context current, the 64x64 target bound");
 }
 
@@ -62,22 +55,12 @@ bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, MUINT32 uiCalls, MUINT
     auto* r = static_cast<Road*>(pv);
     static const char* const kWhat[] = {"", "lit quad", "identical quad", "quad after light 0's diffuse changed"};
     std::printf("   draw %u (%s): %u setter calls, %u of lighting\n", n, kWhat[n], uiCalls, uiLighting);
-    const size_t before = r->capture->submitted.size();
-    bool ok = RenderCheck(r->link->Submit(r->link->CurrentContext()) == 1 && r->capture->submitted.size() == before + 1,
-                          "the command buffer submitted");
-    render::CapturedBuffer board;
-    render::StreamDecoder d;
-    ok = ok && RenderCheck(render::ReadBackFromBoard(r->capture->submitted.back(), *r->memory, &board) && d.Decode(board),
-                           "the buffer read back from board memory decodes");
-    if (!ok) return false;
-    MUINT32 draws = 0, writes = 0;
-    for (const render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) draws += 1;
-    for (const render::Event& e : d.Events())
-        if (e.kind == render::Event::Write) writes += 1;
-    std::printf("   decoded stream: %u packets, %u register writes, %u range draw(s)\n", d.Packets(), writes, draws);
+    BoardSubmission sent;
+    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
+    std::printf("   decoded stream: %u packets, %u register writes, %zu range draw(s)\n", sent.packets, sent.writes,
+                sent.ranges.size());
     if (n == 1 || n == 3) PrintContext(poRecord->MainContext());
-    ok = RenderCheck(draws >= 1, "the quad drawn");
+    bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
     if (n == 1) {
         const LightRecord* l = poRecord->MainContext().Light(1);
         ok = ok && RenderCheck(l != nullptr && l->uiType == 1 && l->afDiffuse[2] == 0.75f &&
@@ -95,36 +78,18 @@ bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, MUINT32 uiCalls, MUINT
 
 bool StateRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                const render::RenderRoad::Memory& memory) {
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.SetCoreLink(&link);
-    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
+    GLRoadLink road(link, &context);
+    bool ok = road.Ready();
+    GLDmaBuffer &vertices = road.vertices, &mirror = road.mirror, &list = road.list;
     if (ok) {
-        DeviceLockScope lock;
-        ok = RenderCheck(link.InitDevice(&context), "the link's render core");
-    }
-    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
-    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
-    GLDmaBuffer vertices, mirror, list;
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-        b->Init();
-        b->SetKind(1);
-    }
-    ok = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
-                           "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
-    if (ok) {
-        Road road{&link, &capture, &memory};
+        Road hooked{&link, &capture, &memory};
         StateRoadHooks hooks;
-        hooks.user = &road;
+        hooks.user = &hooked;
         hooks.bound = Bound;
         hooks.drawn = Drawn;
         ok = RenderCheck(DrawLitQuadsThroughGL(&link, &vertices, &mirror, &list, hooks),
                          "three lit quads through the GL entry points");
     }
-    vertices.Release();
-    list.Release();
-    link.ReleaseSurfaceResource(kTarget);
-    l.Teardown();
-    l.SetCoreLink(nullptr);
     return ok;
 }
 

@@ -9,12 +9,9 @@
 #include <cstring>
 
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
-#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "testbed/render/DrawRoad.h"
-#include "testbed/render/StreamDecoder.h"
 #include "testbed/run/ImmediateRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
@@ -22,7 +19,7 @@
 namespace tb {
 namespace {
 
-constexpr MUINT32 kTarget = 21, kStride = 16, kSystemMemory = 2;
+constexpr MUINT32 kStride = 16;
 
 struct Drawn {
     MUINT32 submissions = 0;
@@ -42,31 +39,10 @@ void Draw(VertexBuffer& b, MUINT32 mode, MUINT32 n, Drawn* d) {
 }
 
 bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, const render::RenderRoad::Memory& memory) {
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.SetCoreLink(&link);
-    bool ok = RenderCheck(l.Init() == 1, "the link singleton");
-    GlDeviceRecord record;
-    GlDrawRecordBatch batch;
-    record.Init(&link);
-    if (ok) {
-        DeviceLockScope lock;
-        ok = RenderCheck(link.InitDevice(&record.MainContext()) && record.AttachUploadRecord(&batch) == 1,
-                         "the device record's render context current");
-    }
-    const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
-    ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
-    if (ok) {
-        record.Context()->SetDrawInstance(1, 0);
-        const DrawPass one{kTarget, 0, 0, 0, 0, 0};
-        ok = RenderCheck(record.SetFramebufferTargets(1, &one) == 1, "the target bound");
-    }
-    GLDmaBuffer vertices, mirror, list;
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-        b->Init();
-        b->SetKind(1);
-    }
-    ok = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
-                           "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    GLRoadLink road(link, nullptr);
+    bool ok = road.Ready();
+    GLDmaBuffer &vertices = road.vertices, &mirror = road.mirror, &list = road.list;
+    GlDeviceRecord& record = road.Record();
     if (ok) {
         LinkVertexBufferDevice device(&link, &record);
         device.SetVertexSource(&vertices, kStride);
@@ -86,12 +62,12 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
             ok = RenderCheck(!link.DeviceError(), "every list accepted");
         }
     }
-    std::vector<std::array<MUINT32, 2>> ranges;
-    if (ok && (ok = SubmitAndReadRangeDraws(link, capture, memory, &ranges))) {
-        for (size_t k = 0; k < ranges.size(); ++k)
-            std::printf("   range draw %zu: vertices %u-%u\n", k + 1, ranges[k][0], ranges[k][1]);
+    BoardSubmission sent;
+    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent))) {
+        for (size_t k = 0; k < sent.ranges.size(); ++k)
+            std::printf("   range draw %zu: vertices %u-%u\n", k + 1, sent.ranges[k][0], sent.ranges[k][1]);
         // Fan; strip in three lists; loop in two (its strip, then the rest and the closing segment).
-        ok = RenderCheck(ranges.size() == 6, "six range draws");
+        ok = RenderCheck(sent.ranges.size() == 6, "six range draws");
     }
     // glBegin/glEnd through the entry points on the same link.
     ImmediateRoadCounts counts;
@@ -104,16 +80,10 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
                     counts.vertices, counts.lists, counts.ranges, counts.strides);
         ok = ok && RenderCheck(!link.DeviceError() && counts.lists >= 2, "every list accepted");
     }
-    if (ok && (ok = SubmitAndReadRangeDraws(link, capture, memory, &ranges))) {
-        std::printf("   %zu range draws read back from board memory\n", ranges.size());
-        ok = RenderCheck(ranges.size() == counts.ranges, "one range draw per list range");
+    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent))) {
+        std::printf("   %zu range draws read back from board memory\n", sent.ranges.size());
+        ok = RenderCheck(sent.ranges.size() == counts.ranges, "one range draw per list range");
     }
-    vertices.Release();
-    list.Release();
-    link.ReleaseSurfaceResource(kTarget);
-    record.Free();
-    l.Teardown();
-    l.SetCoreLink(nullptr);
     return ok;
 }
 
