@@ -20,11 +20,11 @@ void GLHwStateEmitter::AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate
     const WGLMonitor* poPrimary = WGLICDLink::Instance().GetPrimaryMonitor();
     m_ucCapsValid = poPrimary != nullptr && poPrimary->m_ucValid;
     // The primary adapter's record, when filled, selects the centre-third
-    // drawing of window viewports and scissors. It reports no antialiased
-    // points: smooth points stay the pipeline's.
+    // drawing of window viewports and scissors and says whether the board
+    // draws antialiased points itself.
     const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
     m_ucWideSpanMode = oCaps.valid ? oCaps.middleThirdClears : 0;
-    m_ucAntialiasedPoints = 0;
+    m_ucAntialiasedPoints = oCaps.valid ? oCaps.antialiasedPoints : 0;
     m_uiFlags = 0;
     for (MUINT32& ui : m_auiStageSlots) ui &= ~kSlotStale;
     m_auiUnitKeys[4][0] |= kKeyStale;

@@ -11,6 +11,7 @@
 #include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/swtnl/SwVertexWork.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -159,7 +160,9 @@ public:
     void PolygonStipple(const MUINT32* pv, MUINT16 usFacing) const {
         const PolygonRecord& r = m_x.Polygon();
         if (!r.stippleEnabled || m_iStipple < 0 || (usFacing ? r.backMode : r.frontMode) != glenum::FILL) return;
-        const GLfloat fH = static_cast<GLfloat>(m_x.Viewport().drawableHeight);
+        // A doubled screen shows the pattern's rows twice as high.
+        const GLfloat fH = static_cast<GLfloat>(m_x.Viewport().drawableHeight) *
+                           (WGLICDLink::Instance().DoubledScreen() ? 2.0f : 1.0f);
         for (int k = 0; k < 3; ++k) {
             const GLVec4& w = m_c.Win(pv[k]);
             const GLfloat fW = m_c.ClipPos(pv[k]).w;
