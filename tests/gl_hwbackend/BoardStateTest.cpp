@@ -6,6 +6,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
 #include "CoreContextView.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
@@ -192,6 +193,23 @@ TEST_F(BoardStateTest, TheVendorFragmentShaderSendsItsIdAndConstants) {
     Quad();
     EXPECT_EQ(Target().Calls(Fam::kStageConstant), uiAfter);
     EXPECT_EQ(Target().MisLockedCalls(), 0u);
+}
+
+// A recording of a vendor fragment shader begins after the vertex path
+// has sent what it holds, so that those vertices draw with the state they
+// were given.
+TEST_F(BoardStateTest, BeginningAFragmentShaderFlushesTheVertexPath) {
+    E::glBegin(kQuads);
+    for (int k = 0; k < 4; ++k) E::glVertex3f(GLfloat(k & 1), GLfloat(k >> 1), 0);
+    E::glEnd();
+    NeighbourCallLog& log = ThreadNeighbourCalls();
+    log.uiCount = 0;
+    E::glBeginFragShaderQEL();
+    bool bFlushed = false;
+    for (MUINT32 i = 0; i < log.uiCount && i < NeighbourCallLog::kCapacity; ++i)
+        bFlushed |= log.aeCalls[i] == NeighbourCall::PathFlush;
+    EXPECT_TRUE(bFlushed);
+    E::glEndFragShaderQEL();
 }
 
 }  // namespace
