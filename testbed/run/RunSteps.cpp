@@ -66,7 +66,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
         {"GL vertex buffer: immediate-mode primitives across wraps, moved into DMA memory and drawn from their lists", RunVertexBuffer},
-        {"GL software vertex path: GL_FEEDBACK and GL_SELECT through its primitive stages, and back to the hardware path", RunSoftwarePath},
+        {"GL software vertex path on the board: a GL_RENDER scene of faces by facing, a user plane and wide stippled lines, its processed vertices against its feedback", RunSoftwarePath},
         {"GL generic vertex path: a GLSL program's fan built in its input layout on the board, then GL_FEEDBACK and GL_SELECT, and back to the hardware path", RunGenericPath},
         {"GL device state on the board: a lit quad through GL reaching the render context, an identical draw sending nothing", RunGLDeviceState},
         {"GL display list on the board: state commands and a triangle called twice, the batch drawn from its list buffer", RunGLDisplayList},
