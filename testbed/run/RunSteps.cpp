@@ -69,6 +69,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL software vertex path on the board: a GL_RENDER scene of faces by facing, a user plane and wide stippled lines, its processed vertices against its feedback", RunSoftwarePath},
         {"GL generic vertex path: a GLSL program's fan built in its input layout on the board, then GL_FEEDBACK and GL_SELECT, and back to the hardware path", RunGenericPath},
         {"GL device state on the board: a lit quad through GL reaching the render context, an identical draw sending nothing", RunGLDeviceState},
+        {"GL hardware back end on the board: a textured lit quad's texture, program, light and vertices, an identical draw sending nothing; the pixel commands read back", RunGLHardwareBackEnd},
         {"GL display list on the board: state commands and a triangle called twice, the batch drawn from its list buffer", RunGLDisplayList},
         {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},

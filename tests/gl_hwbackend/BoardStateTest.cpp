@@ -212,5 +212,24 @@ TEST_F(BoardStateTest, BeginningAFragmentShaderFlushesTheVertexPath) {
     E::glEndFragShaderQEL();
 }
 
+// A textured draw binds the texture's storage on the board to the stage
+// of the render context; with texturing off the stage samples nothing.
+TEST_F(BoardStateTest, ATexturedDrawBindsItsStorageToTheStage) {
+    const GLubyte aucTexels[4 * 4 * 4] = {1, 2, 3, 4};
+    E::glBindTexture(0x0DE1, 3);
+    E::glTexImage2D(0x0DE1, 0, 0x8058, 4, 4, 0, 0x1908, 0x1401, aucTexels);
+    E::glTexParameteri(0x0DE1, 0x2801, 0x2600);
+    E::glEnable(0x0DE1);
+    Quad();
+    const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
+    ASSERT_NE(po->HardwareImage(), nullptr);
+    const MUINT32 uiHandle = po->HardwareImage()->Id();
+    EXPECT_TRUE(hwtest::CoreStageSamples(Main(), 0, uiHandle));
+    E::glDisable(0x0DE1);
+    Quad();
+    EXPECT_FALSE(hwtest::CoreStageSamples(Main(), 0, uiHandle));
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest

@@ -73,4 +73,13 @@ bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMark
     return true;
 }
 
+bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle) {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+    MUINT32 auiRecord[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    poContext->CaptureStageState(n, auiRecord, &poTexture);
+    return po != nullptr && poTexture == po;
+}
+
 }  // namespace hwtest
