@@ -398,13 +398,16 @@ int OffTheBoxFilter(const std::vector<Rgba>& upper, MINT32 w, const std::vector<
 // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower levels
 // of a mipmapped storage, each the box-filtered image of the level above,
 // and they come back into their images with the sizes GL gives them, the
-// texture complete and up to date.
+// texture complete and up to date. A 32 x 32 base has levels of their own
+// (32) and levels in the packed tail of the small ones (16 to 1), so every
+// level is filtered from a source of either kind.
 TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
+    constexpr MINT32 kSide = 32, kLast = 5;
     E::glBindTexture(k2D, 9);
     E::glTexParameteri(k2D, kGenerateMipmap, 1);
     E::glTexParameteri(k2D, kMinFilter, kLinear);
-    const std::vector<Rgba> v = Image(8, 8, Varied);
-    E::glTexImage2D(k2D, 0, kRgba8, 8, 8, 0, kRgba, kUbyte, v.data());
+    const std::vector<Rgba> v = Image(kSide, kSide, Varied);
+    E::glTexImage2D(k2D, 0, kRgba8, kSide, kSide, 0, kRgba, kUbyte, v.data());
     ASSERT_EQ(Error(), 0u);
     TextureObject* t = Object(k2D);
     GLSurface* s = t->HardwareImage();
@@ -412,30 +415,33 @@ TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
     // Made mipmapped whatever the filter: a later mipmap filter samples the chain.
     EXPECT_NE(s->Desc().flags & texstorage::kMipmapped, 0u);
     EXPECT_FALSE(t->stateFlags & kNeedsValidation);
-    EXPECT_EQ(Board(s, 0, 0, 8, 8), v);
-    for (GLint l = 1; l <= 3; ++l) {
+    EXPECT_EQ(Board(s, 0, 0, kSide, kSide), v);
+    std::vector<Rgba> upper = v;
+    for (GLint l = 1; l <= kLast; ++l) {
         GLint w = 0, h = 0;
         E::glGetTexLevelParameteriv(k2D, l, 0x1000, &w);
         E::glGetTexLevelParameteriv(k2D, l, 0x1001, &h);
-        EXPECT_EQ(w, 8 >> l);
-        EXPECT_EQ(h, 8 >> l);
+        EXPECT_EQ(w, kSide >> l);
+        EXPECT_EQ(h, kSide >> l);
+        const std::vector<Rgba> board = Board(s, static_cast<MUINT32>(l), 0, w, h);
+        // Each level is the box-filtered level above it.
+        EXPECT_EQ(OffTheBoxFilter(upper, 2 * w, board, w, h), 0) << "level " << l;
         // The level's client copy is what the board holds.
         std::vector<Rgba> level(size_t(w) * h);
         E::glGetTexImage(k2D, l, kRgba, kUbyte, level.data());
-        EXPECT_EQ(level, Board(s, static_cast<MUINT32>(l), 0, w, h)) << l;
+        EXPECT_EQ(level, board) << "level " << l;
+        upper = board;
     }
-    // Level 1 is the box-filtered base image.
-    EXPECT_EQ(OffTheBoxFilter(v, 8, Board(s, 1, 0, 4, 4), 4, 4), 0);
     E::glTexParameteri(k2D, kMinFilter, kLinearMipmapLinear);
     EXPECT_EQ(t->Validate(), s->Id());
     EXPECT_EQ(t->HardwareImage(), s);
 
     // A level other than the base level generates nothing.
-    const std::vector<Rgba> w(16, Rgba{1, 1, 1, 1});
-    E::glTexImage2D(k2D, 1, kRgba8, 4, 4, 0, kRgba, kUbyte, w.data());
+    const std::vector<Rgba> w(16 * 16, Rgba{1, 1, 1, 1});
+    E::glTexImage2D(k2D, 1, kRgba8, 16, 16, 0, kRgba, kUbyte, w.data());
     EXPECT_TRUE(t->stateFlags & kNeedsValidation);
     EXPECT_EQ(t->Validate(), s->Id());
-    EXPECT_EQ(Board(s, 1, 0, 4, 4), w);
+    EXPECT_EQ(Board(s, 1, 0, 16, 16), w);
 }
 
 // Generation is refused where the board has no path for it; the level is
