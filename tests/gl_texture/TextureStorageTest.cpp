@@ -549,6 +549,27 @@ TEST_F(TextureCopyTest, SubImageCopiesTakeTheHardwareRoute) {
     }
 }
 
+// An RGB level keeps no alpha: texels copied from the window's pixels of
+// alpha 0xC3 read back with alpha 255 and the window's colour, as do the
+// texels its RGBA client data gave it.
+TEST_F(TextureCopyTest, AnRgbLevelReadsBackAlphaOne) {
+    E::glBindTexture(k2D, 22);
+    E::glTexParameteri(k2D, kMinFilter, kLinear);
+    E::glTexImage2D(k2D, 0, 0x8051, 32, 32, 0, kRgba, kUbyte, std::vector<Rgba>(32 * 32, kBack).data());  // GL_RGB8
+    TextureObject* t = Object(k2D);
+    ASSERT_NE(t->Validate(), 0u);
+    E::glCopyTexSubImage2D(k2D, 0, 4, 6, 10, 5, 8, 7);
+    ASSERT_EQ(Error(), 0u);
+    const std::vector<Rgba> level = Level0(32, 32);
+    for (MINT32 j = 0; j < 32; ++j)
+        for (MINT32 i = 0; i < 32; ++i) {
+            const bool in = i >= 4 && i < 12 && j >= 6 && j < 13;
+            Rgba want = in ? Window(10 + i - 4, 5 + j - 6) : kBack;
+            want.a = 255;
+            ASSERT_EQ(level[j * 32 + i], want) << i << ',' << j;
+        }
+}
+
 // A pixel transfer that is not the identity takes the client-copy route:
 // GL_RED_SCALE 0.5 halves red; the board gets the texels at the next validation.
 TEST_F(TextureCopyTest, AScaledTransferTakesTheSoftwareRoute) {
