@@ -549,7 +549,7 @@ private:
         const std::uint32_t sources = (st.Reg(0x88) >> 20) & 15;
         for (std::uint32_t i = 0; i < kSources; ++i)
             if ((sources >> i) & 1 && i > 0 && !((sources >> (i - 1)) & 1)) return Fail("the enabled sources have a gap");
-        const Sim2dEngine::Surface target = Sim2dEngine::Surface::From(st.Reg(0xB0), st.Reg(0xB1));
+        const Sim2dEngine::Surface target = Sim2dEngine::Surface::Target(st.Reg(0xB0), st.Reg(0xB1));
         const std::uint32_t targetFormat = st.Reg(0xB1) >> 25;
         const float qx = quadX_, qy = quadY_, qw = quadW, qh = quadH_;
         if (!(qw > 0) || !(qh > 0)) return Fail("a quad of negative or no size is not modelled");

@@ -245,6 +245,47 @@ TEST_F(TextureStorageTest, CubeFacesGoToTheirFaces) {
         EXPECT_EQ(Board(t->HardwareImage(), 0, f, 8, 8), std::vector<Rgba>(64, Rgba{MUINT8(f + 1), 0, 0, 255})) << f;
 }
 
+// Every slice of every level of a mipmapped volume reaches the board in its
+// own place: read back through a lock of each level, slice by slice.
+TEST_F(TextureStorageTest, VolumeLevelsKeepEverySlice) {
+    constexpr MINT32 kW = 8, kH = 8, kD = 4, kLevels = 4;
+    auto texel = [](MINT32 l, MINT32 x, MINT32 y, MINT32 z) {
+        return Rgba{static_cast<MUINT8>(x + 16 * l), static_cast<MUINT8>(y), static_cast<MUINT8>(z), 0xA5};
+    };
+    E::glBindTexture(k3D, 4);
+    E::glTexParameteri(k3D, kMinFilter, kLinearMipmapLinear);
+    for (MINT32 l = 0; l < kLevels; ++l) {
+        const MINT32 w = kW >> l, h = kH >> l, d = std::max(kD >> l, 1);
+        std::vector<Rgba> v;
+        for (MINT32 z = 0; z < d; ++z)
+            for (MINT32 y = 0; y < h; ++y)
+                for (MINT32 x = 0; x < w; ++x) v.push_back(texel(l, x, y, z));
+        E::glTexImage3D(k3D, l, kRgba8, w, h, d, 0, kRgba, kUbyte, v.data());
+    }
+    ASSERT_EQ(Error(), 0u);
+    TextureObject* t = Object(k3D);
+    ASSERT_NE(t->Validate(), 0u);
+    GLSurface* s = t->HardwareImage();
+    for (MINT32 l = 0; l < kLevels; ++l) {
+        const MINT32 w = kW >> l, h = kH >> l, d = std::max(kD >> l, 1);
+        SurfaceLockRecord oLock;
+        oLock.level = static_cast<MUINT32>(l);
+        ASSERT_TRUE(s->Lock(&oLock)) << l;
+        int wrong = 0;
+        for (MINT32 z = 0; z < d; ++z)
+            for (MINT32 y = 0; y < h; ++y)
+                for (MINT32 x = 0; x < w; ++x) {
+                    Rgba c;
+                    std::memcpy(&c, static_cast<MUINT8*>(oLock.mapped) + MUINT64(z) * oLock.slicePitch +
+                                        MUINT64(y) * oLock.rowPitch + 4 * x, 4);
+                    wrong += c != texel(l, x, y, z);
+                }
+        const MUINT32 lf[2] = {oLock.level, 0};
+        s->Unlock(0, lf);
+        EXPECT_EQ(wrong, 0) << "level " << l;
+    }
+}
+
 // A DXT1 level's blocks reach the board as given.
 TEST_F(TextureStorageTest, CompressedBlocksReachTheBoard) {
     std::vector<MUINT8> blocks(4 * 8);
