@@ -28,17 +28,16 @@ void RsPipeline::Reset() {
     pFog = nullptr;
     pAux = nullptr;
     pRaster = nullptr;
-    pRasterTable = nullptr;
+    pSetupTable = nullptr;
     pGeometry = nullptr;
 }
 
 MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
     m_poHolder = poHolder;
     m_uiInitValue = uiInitValue;
-    // The set-up stage reads the holder's program library; a holder without
-    // one draws the fixed-function path only.
-    if (!oGenerator.Init(this) || !oShader.Init(this) || !oRaster.Init(this) || !oGs.Init(this) ||
-        (poHolder->Library() != nullptr && !oSetup.Init(this))) {
+    // The set-up stage builds records from the holder's program library; a
+    // holder without one draws the fixed-function path only.
+    if (!oGenerator.Init(this) || !oShader.Init(this) || !oSetup.Init(this) || !oGs.Init(this)) {
         Reset();
         return MFALSE;
     }
@@ -60,7 +59,7 @@ void RsPipeline::MarkAll(bool bVersions) {
     pPixel->RaiseFlags();
     oShader.oStageTable.MarkAll();
     pRaster->uiFlags = 0xFFFFFFFFu;
-    for (MUINT32& f : pRasterTable->auiFlags) f = 0xFFFFFFFFu;
+    pSetupTable->m_uiDirty = 0xFFFFFFFFu;
     VertexPasses().MarkAll();
     PixelPasses().MarkAll();
     oGs.MarkAll();
@@ -97,7 +96,7 @@ void RsPipeline::ClearMarks() {
     for (MUINT32 i = 0; i < oShader.oStageTable.uiCount; ++i)
         for (MUINT32& f : oShader.oStageTable.aEntries[i].auiFlags) f = 0;
     pRaster->uiFlags = 0;
-    for (MUINT32& f : pRasterTable->auiFlags) f = 0;
+    pSetupTable->m_uiDirty = 0;
     VertexPasses().ClearMarks();
     PixelPasses().ClearMarks();
     oGs.ClearFlags();
@@ -304,13 +303,14 @@ bool RsPipeline::UsesShaders() const {
 
 MBOOL RsPipeline::GeneratePrograms() {
     oShader.BeginDrawPasses();
+    oSetup.Generate();
     m_bLinked = UsesShaders();
     // The shaders and the declaration are resolved before the program
     // generator runs: it takes the pixel shader's facts. The stage decision
     // reads the targets of the generator's state, loaded first.
     if (m_bLinked) oGenerator.LoadState(*pMain);
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
-    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass() || !oRaster.Generate())
+    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
         return MFALSE;
     if (!m_bLinked) return MTRUE;
     if (!oShader.Prepare()) return MFALSE;
@@ -321,7 +321,7 @@ MBOOL RsPipeline::GeneratePrograms() {
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
-    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !oRaster.Finish() || !CollectReferencedResources())
+    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !CollectReferencedResources())
         return MFALSE;
     // The draw-time update and the set-up stage read the change flags the
     // update from the context raised: they run before the marks go.
@@ -329,6 +329,8 @@ MBOOL RsPipeline::ClearChangeFlags() {
         if (!oShader.UpdateForDraw()) return MFALSE;
         oSetup.RefreshSources();
         if (!oSetup.Update()) return MFALSE;
+    } else {
+        oSetup.AnalyseRasterModes();
     }
     ClearMarks();
     // The generator's output state and program go to the main pass after
@@ -423,7 +425,7 @@ MBOOL RsPipeline::CollectReferencedResources() {
             }
         }
     for (RsDrawResource* b : oShader.apBound) ok &= AddResource(b, 0, false) != 0;
-    for (RsDrawResource* b : oRaster.apBound) ok &= AddResource(b, 0, false) != 0;
+    for (MUINT32 i = 0; i < 3; ++i) ok &= AddResource(oSetup.BoundResource(i), 0, false) != 0;
     return ok ? MTRUE : MFALSE;
 }
 

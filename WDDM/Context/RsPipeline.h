@@ -9,7 +9,6 @@
 #include "WDDM/Context/RsStateGroups.h"
 #include "WDDM/ColorConverter.h"
 #include "core/runtime/Crc32.h"
-#include "shader/pipeline/RasterStageUnit.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ProgramGenerator.h"
 #include "shader/setup/RsSetupStage.h"
@@ -85,9 +84,9 @@ public:
     PipelineShaderState oShader;
     GeometryStageGroup* pGeometry = nullptr;
     GsStageState oGs;
+    // The raster group and the set-up table, published by the set-up stage.
     RasterGroup* pRaster = nullptr;
-    RasterTable* pRasterTable = nullptr;
-    RasterStageUnit oRaster;
+    SetupTable* pSetupTable = nullptr;
     RsSetupStage oSetup;
     RecordArray<ReferencedResource> oResources;
     MUINT32 uiWrittenCount = 0;
@@ -97,7 +96,7 @@ public:
     MUINT32 uiSubstitutedProgram = 0;
 
     VertexPassTable& VertexPasses() { return oShader.oVertexPasses; }
-    PixelPassTable& PixelPasses() { return oRaster.oPixelPasses; }
+    PixelPassTable& PixelPasses() { return oSetup.Passes(); }
     PipelineDrawInfo& Draw() { return oShader.oDraw; }
 
 private:

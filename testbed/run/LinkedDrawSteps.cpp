@@ -70,7 +70,7 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         for (MUINT32 i = 0; i < p->oSetup.Table().m_uiCount; ++i) {
             SetupRecord& r = p->oSetup.Record(i);
             std::printf("   set-up record %u: code %u, class %u, programs at %u and %u\n", i, r.SetupCode(),
-                        r.ClassByte() & 15, r.ausStart[0], r.ausStart[1]);
+                        r.ClassByte() & 15, r.FirstStart(), r.SecondStart());
         }
     }
     ok = ok && RenderCheck(road.SubmitAndWait(), "submit and wait for the tag");
