@@ -315,8 +315,8 @@ MBOOL RsPipeline::GeneratePrograms() {
     if (!m_bLinked) return MTRUE;
     if (!oShader.Prepare()) return MFALSE;
     oSetup.RefreshSources();
-    if (!oSetup.Build()) return MFALSE;
-    m_uiLinkedConstantVersion = ~oShader.m_oPixelRecord.uiConstantVersion;
+    if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
+    for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;
 }
 
@@ -333,18 +333,28 @@ MBOOL RsPipeline::ClearChangeFlags() {
         oSetup.AnalyseRasterModes();
     }
     ClearMarks();
-    // The generator's output state and program go to the main pass after
-    // the marks are cleared: what validation changed is sent at the next
-    // emission of this pipeline, on the fast path too. A pipeline of linked
-    // programs draws with its first pixel program in place of the
-    // generator's.
-    const MUINT32 main = Draw().uiOutputPassCount;
-    if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
-        VertexPassRecord& r = VertexPasses().aRecords[main];
-        const bool linked = m_bLinked && oShader.m_oPixelPrograms.m_usCount != 0 &&
-                            oShader.m_oProgramTable.m_poProgramRecords != nullptr;
-        oGenerator.FillStateParts(&r.oVertexStage, linked ? nullptr : &r.oRecord);
-        if (linked) FillLinkedProgramPart(&r.oRecord);
+    // The passes' state after the marks are cleared: what validation
+    // changed is sent at the next emission of this pipeline, on the fast
+    // path too. A pipeline of linked programs draws one pass per program
+    // record: the pixel programs' passes write the generator's targets, the
+    // vertex programs' passes the vertex store. Otherwise the generator's
+    // output state and program go to the main pass.
+    const PipelineProgramTable& t = oShader.m_oProgramTable;
+    if (m_bLinked && t.m_poProgramRecords != nullptr && t.m_uiRecordCount != 0) {
+        const MUINT32 pixels = oShader.m_oPixelPrograms.m_usCount;
+        for (MUINT32 i = 0; i < t.m_uiRecordCount && i < VertexPasses().uiCount; ++i) {
+            VertexPassRecord& r = VertexPasses().aRecords[i];
+            const ProgramStatePart& rec = t.m_poProgramRecords[i];
+            FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
+            if (i < pixels) oGenerator.FillStateParts(&r.oVertexStage, nullptr);
+            else FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
+        }
+    } else {
+        const MUINT32 main = Draw().uiOutputPassCount;
+        if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
+            VertexPassRecord& r = VertexPasses().aRecords[main];
+            oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
+        }
     }
     // The draw's pass carries what the records' gathered constants ask:
     // their marks are met.
@@ -354,8 +364,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
     return MTRUE;
 }
 
-void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
-    const HwStateGroup4& s = oShader.m_oProgramTable.m_poProgramRecords[0].oProgram;
+void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s, MUINT32 uiPass, bool bPixel) {
     const auto mark = [p](MUINT32 bit) {
         p->uiDirty |= bit;
         p->uiChanged |= bit;
@@ -371,9 +380,11 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
     }
     p->uiInUse |= 1u << 1;
     // The constant list names where each value lives: it is taken again for
-    // a new program and sent again when the stage's constants moved.
-    const MUINT32 version = oShader.m_oPixelRecord.uiConstantVersion;
-    if ((p->uiDirty & (1u << 1)) != 0 || version != m_uiLinkedConstantVersion ||
+    // a new program, when the record's constants were gathered again, and
+    // for a pixel program when the stage's constants moved.
+    const MUINT32 version = bPixel ? oShader.m_oPixelRecord.uiConstantVersion : 0;
+    MUINT32& last = m_auiLinkedConstantVersion[uiPass];
+    if ((p->uiDirty & (1u << 1)) != 0 || (s.uiDirty & (1u << 2)) != 0 || version != last ||
         p->uiVectorConstantCount != s.uiVectorConstantCount || p->uiScalarConstantCount != s.uiScalarConstantCount) {
         p->uiReg8C = s.uiReg8C;
         p->oReg8DSurface = s.oReg8DSurface;
@@ -383,8 +394,35 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
         memcpy(p->aVectorConstant, s.aVectorConstant, sizeof p->aVectorConstant);
         memcpy(p->aScalarConstant, s.aScalarConstant, sizeof p->aScalarConstant);
         p->uiConstantId = s.uiConstantId;
-        m_uiLinkedConstantVersion = version;
+        last = version;
         mark(1u << 2);
+    }
+}
+
+void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) {
+    const auto mark = [o](MUINT32 bit) {
+        o->uiDirty |= bit;
+        o->uiChanged |= bit;
+    };
+    const MUINT32 groups = out.uiGroupCount < HwStateGroup6::kTargets ? out.uiGroupCount : HwStateGroup6::kTargets;
+    for (MUINT32 g = 0; g < HwStateGroup6::kTargets; ++g) {
+        const MUINT32 bit = 1u << g;
+        const SurfaceAddress a = g < groups ? out.aoColour[g] : kDefaultSurfaceAddress;
+        const MUINT32 f = g < groups ? out.auiColourFormat[g] : 0;
+        if (!o->aoColorTarget[g].SameAs(a) || o->auColorTargetReg[g] != f) {
+            o->aoColorTarget[g] = a;
+            o->auColorTargetReg[g] = f;
+            mark(bit);
+        }
+        if (g < groups) o->uiInUse |= bit;
+        else o->uiInUse &= ~bit;
+    }
+    o->uiColorTargetCount = groups != 0 ? groups : 1;
+    // The depth slot: the store plane of the program's depth output.
+    if (!o->oRegB8Surface.SameAs(out.aDepth[0].oAddress) || o->uiRegB9 != out.aDepth[0].uiExtra) {
+        o->oRegB8Surface = out.aDepth[0].oAddress;
+        o->uiRegB9 = out.aDepth[0].uiExtra;
+        mark(1u << 4);
     }
 }
 

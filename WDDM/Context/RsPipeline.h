@@ -106,15 +106,18 @@ private:
     void UpdateFog(const FogStateGroup& s);
     void UpdateRaster(const RasterGroup& s);
     MBOOL AddResource(RsDrawResource* poResource, MUINT32 bWritten, bool bUnique);
-    // The linked first pixel program, its words and constants, into a pass's program part.
-    void FillLinkedProgramPart(HwStateGroup4* poPart);
+    // A program record's words and constants into its pass's program part,
+    // and a vertex program's outputs (the vertex store's planes) into its
+    // pass's output part.
+    void FillLinkedProgramPart(HwStateGroup4* poPart, const HwStateGroup4& roRecord, MUINT32 uiPass, bool bPixel);
+    void FillVertexOutputStage(HwStateGroup6* poPart, const OutputPart& roOutput);
 
     RsContextHolder* m_poHolder = nullptr;
     MUINT32 m_uiInitValue = 0;
     Crc32 m_aoKey[kKeys];
     bool m_bLinked = false;
-    // The pixel record's constant version the pass part last took.
-    MUINT32 m_uiLinkedConstantVersion = 0;
+    // The pixel record's constant version each pass part last took.
+    MUINT32 m_auiLinkedConstantVersion[VertexPassTable::kMaxRecords] = {};
 };
 
 // Inline operations other code calls.

@@ -427,7 +427,18 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                     }
                 }
                 EmitMainPasses(d.uiFirstPass, d.uiPassCount, 0);
-                if (!RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass)) {
+                // The main passes' vertex programs wrote the batch's vertices
+                // into the first output buffer from its start: the output
+                // passes draw them from there.
+                const MUINT32 start = uiBatchStart;
+                if (!d.bPreTransform) {
+                    poCurrentOutput = apOutput[0];
+                    uiProcessed = uiBatchCount;
+                    uiBatchStart = 0;
+                }
+                const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
+                uiBatchStart = start;
+                if (!ran) {
                     ok = false;
                     break;
                 }

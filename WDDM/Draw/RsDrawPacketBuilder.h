@@ -10,6 +10,7 @@
 #pragma once
 
 #include "WDDM/Context/RecordArray.h"
+#include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"
 #include "shader/sw/CpuVertexProcessor.h"
@@ -143,6 +144,12 @@ public:
     MUINT32 uiProcessed = 0;
     MUINT32 uiEmulationRemaining = 0;  // vertices the geometry-shader emulation still has to take
     MUINT32 uiOutputPosition = 0;
+    // The output passes' element records: the vertex-store plane each output
+    // register of the emulation output is read from (its size code in the
+    // size word, a 16-byte stride), and the extra element.
+    static constexpr MUINT32 kOutputRegisters = 64;
+    PassElement aoOutputElement[kOutputRegisters]{};
+    PassElement oOutputExtra{0, kDefaultSurfaceAddress, 0};
     // The geometry stage's input: the vertex-stage output register r lies
     // in plane r of the input store and feeds input register r.
     GsInputLayout oEmulationLayout{};

@@ -88,7 +88,10 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
     for (MUINT32 i = 0; i < k; ++i) {
         const MUINT32 code = pp.aucElement[i];
         PassElement e{0, kDefaultSurfaceAddress, 0};
-        if (code <= 33 && !bFixed && code < sizeof f.aucRegisterStream) {
+        if (code <= 33 && bFixed) {
+            // Output passes read the registers the emulation output lists.
+            e = m_poBuilder->aoOutputElement[code];
+        } else if (code <= 33 && code < sizeof f.aucRegisterStream) {
             const MUINT32 s = f.aucRegisterStream[code];
             if (s < f.uiStreamCount) {
                 const FetchStream& st = f.aStreams[s];

@@ -6,6 +6,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ShaderStore.h"
@@ -102,6 +103,22 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
         SyncOutputs(true);
         b.poOutputGroup = &m_oOutputs;
         b.poOutputControl = &kDefaultSurfaceAddress;
+    } else {
+        // Vertex programs write their outputs into the vertex store the
+        // output passes read (the draw packet builder's first output
+        // buffer), one plane per output element; the store reports no
+        // format word. Without the store (devices below level 6) the
+        // outputs stay unbound.
+        RsDrawEngine* e = s->Holder()->GetDrawEngine();
+        RsDrawResource* store = e != nullptr && e->Builder() != nullptr ? e->Builder()->apOutput[0] : nullptr;
+        if (store != nullptr && store->GetAddress(8, &m_oLinkOutput) && store->GetAddress(9, &m_oLinkOutputDepth)) {
+            b.poLinkOutput = &m_oLinkOutput;
+            b.poLinkOutputDepth = &m_oLinkOutputDepth;
+            b.uiLinkOutputSize = store->GetSize();
+            b.uiLinkOutputFormat = b.uiLinkOutputDepthWord = 0;
+        }
+        b.paOutputElements = s->m_aOutputElements;
+        b.uiOutputElementCount = s->m_uiOutputElementCount;
     }
     SyncSamplers();
 
