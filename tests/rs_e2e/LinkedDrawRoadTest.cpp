@@ -423,6 +423,17 @@ TEST_F(LinkedDrawRoadTest, PixelOutputsFollowTheBoundTargets) {
     // No depth surface: the null address and the no-depth format word.
     EXPECT_FALSE(o.aDepth[0].oAddress.IsSet());
     EXPECT_EQ(o.aDepth[0].uiExtra, 0xB8010001u);
+    // The group's sample word is the target's lane mask: a format-12 target
+    // writing all four channels gives 0x4444 | 0x2222 | 0x1111 | 0x8888; the
+    // mask word is the multisample mask (all ones) with its top bit taken by
+    // the pass toggle (0).
+    EXPECT_EQ(o.ausSample[group], 0xFFFFu);
+    EXPECT_EQ(o.uiMask, 0x7FFFFFFFu);
+    // A target whose kind query answers 1 to 3 gives its group the target
+    // code 2; a plain texture answers 0, and the code comes from the kind
+    // byte: its bit 7 plus twice bit 0 of the byte after it.
+    const MUINT8 K = p->oGenerator.oRecord.aucDirty[4], after = p->oGenerator.oRecord.aucDirty[5];
+    EXPECT_EQ((o.auiKind[1] >> (8 + 2 * group)) & 3, MUINT32((K >> 7) & 1) + 2u * (after & 1));
 
     RsDrawResource* next = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
     ASSERT_NE(next, nullptr);
