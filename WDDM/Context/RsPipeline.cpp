@@ -314,7 +314,7 @@ MBOOL RsPipeline::GeneratePrograms() {
         return MFALSE;
     if (!m_bLinked) return MTRUE;
     if (!oShader.Prepare()) return MFALSE;
-    oSetup.RefreshSources();
+    oSetup.RefreshSources(true);
     if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
     for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;

@@ -172,13 +172,38 @@ setup::Modes RsSetupStage::Modes() const {
                         m_oRaster.fLineWidth};
 }
 
-void RsSetupStage::RefreshSources() {
+void RsSetupStage::RefreshSources(bool bInputs) {
     if (m_poPipeline == nullptr) return;
     RsPipeline& p = *m_poPipeline;
     PipelineShaderState& s = p.oShader;
     SetupSources& o = m_oSources;
     o.uiRecordCount = s.m_oProgramTable.m_uiRecordCount;
     o.bRecords = s.m_oProgramTable.m_poProgramRecords != nullptr;
+    // Each program record: its fetch records as input elements, its units,
+    // and for pixel records the render target its first colour slot writes.
+    const MUINT32 n = o.uiRecordCount < PixelPassTable::kMaxRecords ? o.uiRecordCount : PixelPassTable::kMaxRecords;
+    for (MUINT32 i = 0; o.bRecords && i < n; ++i) {
+        const ProgramStatePart& r = s.m_oProgramTable.m_poProgramRecords[i];
+        SetupProgramInfo& info = m_aPrograms[i];
+        if (bInputs) {
+            info = SetupProgramInfo{};
+            const MUINT32 k = r.uiFetchCount < kMaxInputs ? r.uiFetchCount : kMaxInputs;
+            // The element: the fetch record's four selectors (bits 1-12), its
+            // kind (bits 13-17) and the stream it reads (the register).
+            for (MUINT32 e = 0; e < k; ++e)
+                m_aInputs[i][e] = setup::InputElement{
+                    {(r.aFetch[e].uiControl & 0x1FFEu) | MUINT32{r.aucFetchKind[e]} << 13, r.aFetch[e].uiStream, 0}};
+            info.paInputs = m_aInputs[i];
+            info.uiInputCount = k;
+        }
+        info.uiUnitCount = r.uiUnitCount;
+        info.uiOutputCount = r.oOutput.uiGroupCount;
+        const bool pixel = s.m_bPixelStage != 0 && i < s.m_oPixelPrograms.m_usCount;
+        info.poOutputSurface = pixel && p.pMain != nullptr ? p.pMain->apTarget[0] : nullptr;
+        info.oOutputAddress = r.oOutput.aoColour[0];
+        info.auiOutputWord[0] = r.oOutput.auiColourFormat[0];
+    }
+    o.paPrograms = o.bRecords ? m_aPrograms : nullptr;
     o.bPixelStage = s.m_bPixelStage;
     o.bVertexStage = s.m_bVertexStage;
     o.uiPixelProgramCount = s.m_oPixelPrograms.m_usCount;

@@ -135,8 +135,9 @@ public:
     // Before the pipeline's programs are generated: the pass table back to
     // one pass of default records.
     void Generate();
-    // Reads the shader state's side of the sources from the pipeline.
-    void RefreshSources();
+    // Reads the shader state's side of the sources from the pipeline; with
+    // bInputs also each program record's input elements (before a build).
+    void RefreshSources(bool bInputs = false);
     // One record per program record, each built for the current modes.
     MBOOL Build();
     // Refreshes what changed before a draw; 0 when a step fails.
@@ -217,4 +218,11 @@ private:
     MUINT32 m_uiChoiceCount;
     SetupProgramChoice* m_pChoices;
     SetupSources m_oSources;
+    // The program records as the stage reads them, and their input
+    // elements: one per fetch record, with the record's selectors, the
+    // input's kind (colours 1-4, texture coordinates of units 0-3 5-8) and
+    // the stream it reads as the element's register.
+    static constexpr MUINT32 kMaxInputs = 64;
+    SetupProgramInfo m_aPrograms[PixelPassTable::kMaxRecords];
+    setup::InputElement m_aInputs[PixelPassTable::kMaxRecords][kMaxInputs];
 };

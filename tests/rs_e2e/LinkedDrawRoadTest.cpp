@@ -9,6 +9,7 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -245,6 +246,20 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
         EXPECT_EQ(a69, std::vector<MUINT32>{BoardAddress(codeBuffer)});
         ASSERT_FALSE(a6A.empty());
         for (MUINT32 v : a6A) EXPECT_EQ(v, starts);
+    }
+    // The vertex pass's input layout: its set-up record's input table names
+    // stream 0, and the pass binds the stream's buffer as its element 0.
+    // Each pass's set-up record lists, in first-use order, the streams its
+    // program record's fetch records read (the stand-in's programs declare
+    // none of their own, so only what the declaration gives).
+    for (MUINT32 r = 0; r < 2; ++r) {
+        std::vector<MUINT8> streams;
+        for (MUINT32 k = 0; k < records[r].uiFetchCount; ++k) {
+            const MUINT32 st = records[r].aFetch[k].uiStream;
+            if (st < 36 && std::find(streams.begin(), streams.end(), st) == streams.end()) streams.push_back(MUINT8(st));
+        }
+        const SetupRecord& sr = p->oSetup.Record(r);
+        EXPECT_EQ(std::vector<MUINT8>(sr.aucElement, sr.aucElement + sr.uiElementCount), streams) << r;
     }
     // The pixel pass reads the vertex store the vertex pass wrote: its
     // colour target is the store's first output plane, and the pixel pass's
