@@ -13,6 +13,7 @@
 #include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"
+#include "shader/setup/RsDrawSubmitter.h"
 #include "shader/sw/CpuVertexProcessor.h"
 #include "shader/sw/GsEmulator.h"
 
@@ -125,6 +126,11 @@ public:
     MUINT32 uiCapacity = kUnlimited;
     SurfaceAddress oBatchData = kDefaultSurfaceAddress;
     const MUINT8* pbIndexCursor = nullptr;
+    // The client indices of an indexed draw as the submitter's rewriters
+    // copy them batch by batch; bRewritten: the last batch went through
+    // them (its remaining count is theirs).
+    RsDrawSubmitter oClientIndices;
+    MUINT32 bRewritten = 0;
     MUINT32 auiStateSize[4] = {};  // main size, main extra, output size, output extra
     MUINT32 auiSubDrawExtra[2] = {};
     RoutineTable oRoutines{};
