@@ -312,7 +312,13 @@ MBOOL RsPipeline::GeneratePrograms() {
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
     if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
         return MFALSE;
-    if (!m_bLinked) return MTRUE;
+    if (!m_bLinked) {
+        // The fixed-function pass reads the streams of the declaration the
+        // vertex state names; without one it reads none.
+        oShader.AttachVertexDeclaration();
+        oSetup.TakeDeclaredInputs(oShader.m_poVertexDecl);
+        return MTRUE;
+    }
     if (!oShader.Prepare()) return MFALSE;
     oSetup.RefreshSources(true);
     if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;

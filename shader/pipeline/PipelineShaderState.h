@@ -145,6 +145,10 @@ public:
     // after the program generator and the software-execution member.
     MBOOL ResolveShaders();
     MBOOL ResolveVertexDeclaration();
+    // The input declaration the vertex-state record names (the store's, or
+    // one built from the packed format or an FVF code), attached to the
+    // pipeline both ways; 0 when there is none or it cannot be attached.
+    MBOOL AttachVertexDeclaration();
     MBOOL Prepare();
     // Always 1.
     MBOOL ResetControlBlock();
