@@ -326,6 +326,11 @@ MBOOL PipelineShaderState::CountPixelInputs() {
     return MTRUE;
 }
 
+MBOOL PipelineShaderState::BindTextureStages() {
+    CountPixelInputs();
+    return m_oPixelBinding.BindStages(this, m_poOwner, m_uiPixelInputCount, &m_oStageSamplers);
+}
+
 MBOOL PipelineShaderState::UpdateOutputFlags() {
     m_oProgramTable.m_uiPixelFlag0 = PixelOptionA(m_oPixelRecord) & 1;
     const MUINT32 mode = m_poOwner->pRaster != nullptr ? (m_poOwner->pRaster->uiWord & 0xFF) : 0;

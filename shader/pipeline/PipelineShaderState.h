@@ -153,6 +153,10 @@ public:
     // Always 1.
     MBOOL ResetControlBlock();
     MBOOL CountPixelInputs();
+    // A pipeline drawing without programs: the pixel binding's samplers of
+    // the texture stages its pixel state reads (the count of pixel inputs);
+    // 0 when a sampler cannot be bound.
+    MBOOL BindTextureStages();
     MBOOL UpdateOutputFlags();
     MBOOL UpdatePixelModeFlag();
     MBOOL UploadInstructions();
@@ -302,6 +306,9 @@ public:
     HwProgramSet m_oPixelPrograms;
     StageProgramBinding m_oPixelBinding;
     NotifierC* m_poPixelEntry;
+    // A pipeline drawing without programs: the samplers of its texture
+    // stages, bound through the pixel binding.
+    ProgramStatePart m_oStageSamplers{};
 
     // ---- vertex stage
     VertexStageGroup m_oVertexRecord{};

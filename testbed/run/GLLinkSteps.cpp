@@ -226,6 +226,11 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
             pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
     for (const render::Event& e : d.Events())
         if (e.kind == render::Event::Write) pOut->writes += 1;
+    // Unit 0's writes: the unit's bank (the unit-select word) is 0.
+    for (const render::Event& e : d.Writes(0x78))
+        if (e.patch >= 0 && e.bank == 0) pOut->unitTextures.push_back(e.value);
+    for (const render::Event& e : d.Writes(0x7C))
+        if (e.bank == 0) pOut->samplingWords.push_back(e.value);
     return true;
 }
 

@@ -3,10 +3,13 @@
 // goes through the context's state shadows to the render context of its
 // device record; the command buffer read back from board memory names the
 // texture's board address and draws the quad's vertices, read back from
-// the DMA memory as given; the render context holds the texture's filters
-// and wraps, the fragment program (texture times the primary colour), light
-// 0's record and the transforms. An identical draw sends no state. Then
+// the DMA memory as given, and texture unit 0 reads the texture at its
+// board address with the filter and address codes of its filters and
+// wraps; the render context holds the texture's filters and wraps, the
+// fragment program (texture times the primary colour), light 0's record
+// and the transforms. An identical draw sends no state. Then
 // glReadPixels, glCopyPixels and glDrawPixels, read back from board memory.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/RsTexture.h"
 #include "core/mm/MmTagCounter.h"
+#include "shader/pipeline/SamplerState.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/run/HwRoad.h"
 #include "testbed/run/RenderBoards.h"
@@ -62,6 +66,21 @@ bool FirstDraw(Road& r, GlDeviceRecord* poRecord, const HwRoadQuad& q, const Boa
     ok = ok && RenderCheck(uiAddress != 0 && poTexture == poStorage && rec[17] == q.filters[0] && rec[18] == q.filters[1] &&
                                rec[16] == q.filters[2] && rec[13] == q.wraps[0] && rec[14] == q.wraps[1],
                            "the texture, its filters and wraps on stage 0");
+    // The decoded stream: texture unit 0 reads the texture at its board
+    // address, with the filter and address codes the sampler binding gives
+    // stage 0's filters and wraps.
+    const bool named = std::find(sent.unitTextures.begin(), sent.unitTextures.end(), uiAddress) != sent.unitTextures.end();
+    const MUINT32 w = sent.samplingWords.empty() ? 0 : sent.samplingWords.back();
+    const MUINT32 mag = w & 7, min = (w >> 3) & 15, mip = (w >> 7) & 3, u = (w >> 22) & 7, v = (w >> 25) & 7;
+    std::printf("   decoded stream: unit 0 reads 0x%X%s, sampling word 0x%08X: magnification %u minification %u mip %u, "
+                "address codes %u %u\n",
+                sent.unitTextures.empty() ? 0 : sent.unitTextures.back(), named ? " (the texture)" : "", w, mag, min, mip, u,
+                v);
+    using namespace SamplerTables;
+    ok = ok && RenderCheck(named && !sent.samplingWords.empty() && rec[16] < 9 && rec[17] < 9 && rec[18] < 9 &&
+                               mag == kMagnification[rec[16]] && min == kMinification[rec[17]] && mip == kMip[rec[18]] &&
+                               u == AddressModeCode(rec[13]) && v == AddressModeCode(rec[14]),
+                           "the stream names the texture's board address, its filters and wraps");
     const FixedFragmentState* f = c.Pixel() != nullptr ? c.Pixel()->poFixed : nullptr;
     if (f != nullptr)
         std::printf("   fragment program: %u stage(s), stage 0 colour operation %u of sources %u and %u\n",

@@ -60,6 +60,9 @@ struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
     MUINT32 packets = 0;
     MUINT32 writes = 0;
+    // Texture unit 0: its relocated texture addresses (register 0x78) and
+    // its sampling words (register 0x7C), in order.
+    std::vector<MUINT32> unitTextures, samplingWords;
 };
 // Submits the link's current command buffer, reads it back from board
 // memory and decodes it. False, with the failing step printed, when any
