@@ -66,5 +66,6 @@ bool RunGenericPath();
 bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
 bool RunGLDisplayList();
+bool RunGLPrograms();
 
 }  // namespace tb
