@@ -189,6 +189,7 @@ MUINT32 Driver::Restart() {
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
+    ++m_P.m_uiEmissionRestarts;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.Assign(m_savedForm)) return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
     m_placed.Clear();

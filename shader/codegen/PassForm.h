@@ -253,6 +253,7 @@ public:
     MUINT16 m_usNewRegisters = 0;
     CgVector<MUINT32> m_vDependencyMatrix;
     MUINT32 m_uiRowLength = 0;
+    MUINT32 m_uiEmissionRestarts = 0;    // sub-programs the final emission started again (a figure only)
 
     PassContext() = default;
     ~PassContext();
