@@ -2,6 +2,8 @@
 // pass form that assigns registers as it places instructions, cut into
 // sub-programs of at most 180 estimated words, each written into a
 // program that goes to the front of the context's sub-program list.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
@@ -27,10 +29,6 @@ RefCounted::LoopLink LoopLinkOf(const IrInstr& I) {
     I.m_pNode->Release();
     return link;
 }
-
-bool IsMember(const InstrGroup* g, MUINT16 i) { return g != nullptr && g->Contains(i); }
-
-bool RemoveMember(InstrGroup* g, MUINT16 i) { return g != nullptr && g->RemoveInstruction(i); }
 
 // Block markers the walk has no word for (kinds 20 to 30: cases, inline
 // loops, regions, plain and function blocks) and that carry no operand:
@@ -87,6 +85,9 @@ private:
     BlockWalkStack m_stack;
     HwProgram* m_pProgram = nullptr;
     CgVector<OperandWord> m_srcWords, m_regWords;
+    CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
+    EmissionList m_others;        // OrderReadyList's work arrays
+    CgVector<MUINT32> m_order;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
     MUINT16 m_usProgram = 0;
@@ -118,6 +119,16 @@ private:
         for (MUINT32& w : m_avail) w = 0;
     }
     MUINT32 RegionStep();
+    // The turns ask for membership at every entry: the member counts are
+    // kept beside the current region's list, counted again whenever the
+    // list is replaced.
+    MUINT32 CountMembers();
+    bool IsMember(MUINT16 i) const { return i < m_members.Size() && m_members[i] != 0; }
+    bool RemoveMember(MUINT16 i) {
+        if (!m_pRegion->RemoveInstruction(i)) return false;
+        --m_members[i];
+        return true;
+    }
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -171,6 +182,7 @@ MUINT32 Driver::SetUp() {
         if (!m_pRegion->CopyFrom(*last->value)) return 3;
         DropInertMarkers(m_pRegion, m_P);
     }
+    if (CountMembers() != 0) return 3;
     m_pCursor = nullptr;
     m_uiStartCount = count;
     m_live.Reset(kStartBudget, static_cast<MINT32>(count));
@@ -191,7 +203,7 @@ MUINT32 Driver::Restart() {
     if (++m_uiRestarts > kMaxRestarts) return 3;
     ++m_P.m_uiEmissionRestarts;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.Assign(m_savedForm)) return 3;
-    if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
+    if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -208,38 +220,37 @@ MUINT32 Driver::OrderReadyList() {
     const bool plain = m_ctx.GetOption(kOptionPlainOrder) != 0;
     EmissionEntry last, first;
     bool hasLast = false, hasFirst = false;
-    EmissionList others;
+    EmissionList& others = m_others;
+    others.Clear();
     if (!others.Reserve(64)) return 0;
     for (const EmissionEntry& e : m_ready) {
         if (e.m_uiPlaceLast != 0) last = e, hasLast = true;
         else if (e.m_uiPlaceFirst != 0) first = e, hasFirst = true;
         else if (!others.PushBack(e)) return 0;
     }
-    m_ready.Clear();
-    if (hasFirst && !m_ready.PushBack(first)) return 0;
-    const MUINT32 lo = hasFirst ? 1 : 0;
-    for (const EmissionEntry& e : others) {
-        MUINT32 at = m_ready.Size();
-        for (MUINT32 k = lo; k < m_ready.Size(); ++k) {
-            const EmissionEntry& o = m_ready[k];
-            bool before;
-            if (plain) {
-                before = o.m_usIndex < e.m_usIndex;
-            } else if (o.m_ausKeys[3] != e.m_ausKeys[3]) {
-                before = o.m_ausKeys[3] > e.m_ausKeys[3];
-            } else if (o.m_ausKeys[2] != e.m_ausKeys[2]) {
-                before = o.m_ausKeys[2] < e.m_ausKeys[2];
-            } else {
-                before = o.m_usIndex < e.m_usIndex;
-            }
-            if (before) {
-                at = k;
-                break;
-            }
+    // Each of the others, in turn, goes before the first entry already
+    // placed that it must follow: larger key 3 (plain form: smaller index);
+    // among equal keys 3, smaller key 2; among equal keys 2, smaller index.
+    // That keeps the placed entries sorted, so the result is the others
+    // sorted by that order, entries of equal standing in their former order.
+    CgVector<MUINT32>& order = m_order;
+    if (!order.Assign(others.Size(), 0)) return 0;
+    for (MUINT32 k = 0; k < others.Size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](MUINT32 a, MUINT32 b) {
+        const EmissionEntry& x = others[a];
+        const EmissionEntry& y = others[b];
+        if (!plain) {
+            if (x.m_ausKeys[3] != y.m_ausKeys[3]) return x.m_ausKeys[3] < y.m_ausKeys[3];
+            if (x.m_ausKeys[2] != y.m_ausKeys[2]) return x.m_ausKeys[2] > y.m_ausKeys[2];
         }
-        if (!m_ready.InsertAt(at, e)) return 0;
-    }
-    if (hasLast && !m_ready.PushBack(last)) return 0;
+        if (x.m_usIndex != y.m_usIndex) return x.m_usIndex > y.m_usIndex;
+        return a < b;
+    });
+    m_ready.Clear();
+    if (!m_ready.Reserve(others.Size() + 2)) return 0;
+    if (hasFirst) m_ready.PushBack(first);
+    for (MUINT32 k : order) m_ready.PushBack(others[k]);
+    if (hasLast) m_ready.PushBack(last);
     return 1;
 }
 
@@ -252,10 +263,11 @@ MUINT32 Driver::RegionStep() {
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
     DropInertMarkers(m_pRegion, m_P);
+    if (CountMembers() != 0) return 3;
     const MUINT16 lastI = m_pRegion->m_usCloser, firstI = m_pRegion->m_usOpener;
     for (int pass = 0; pass < 2; ++pass) {
         const MUINT16 i = pass == 0 ? lastI : firstI;
-        if (i == 0xFFFF || !IsMember(m_pRegion, i) || i >= m_P.m_passForm.Size()) continue;
+        if (i == 0xFFFF || !IsMember(i) || i >= m_P.m_passForm.Size()) continue;
         EmissionEntry e;
         e.m_uiSpare = 0;
         e.Clear();
@@ -266,6 +278,14 @@ MUINT32 Driver::RegionStep() {
         else e.m_uiPlaceLast = 1;
         if (!m_ready.InsertAt(0, e)) return 3;
     }
+    return 0;
+}
+
+MUINT32 Driver::CountMembers() {
+    MUINT32 bound = 0;
+    for (MUINT16 m : m_pRegion->m_vInstructions) bound = m + 1u > bound ? m + 1u : bound;
+    if (!m_members.Assign(bound, 0)) return 3;
+    for (MUINT16 m : m_pRegion->m_vInstructions) ++m_members[m];
     return 0;
 }
 
@@ -329,7 +349,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (!Collect(1)) return 3;
+    if (!Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -446,10 +466,10 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         EmissionEntry& E = m_ready[j];
         const MUINT16 i = E.m_usIndex;
         if (i >= m_P.m_passForm.Size()) return 3;
-        if (regions && !IsMember(m_pRegion, i)) continue;
+        if (regions && !IsMember(i)) continue;
         if (regions && i == m_pRegion->m_usOpener && m_pRegion->m_vInstructions.Size() != 1) continue;
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
-            IsMember(m_pRegion, m_pRegion->m_usCloser))
+            IsMember(m_pRegion->m_usCloser))
             return 3;
         const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
         if (m_usProgram < E.m_usTag) {
@@ -488,7 +508,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                                  : m_usProgram == 0 ? static_cast<MINT16>(-1)
                                                     : static_cast<MINT16>(m_usProgram - 1);
             if (!m_es.RecordUses(m_P, i, stamp)) return 3;
-            if (regions && !RemoveMember(m_pRegion, i)) return 3;
+            if (regions && !RemoveMember(i)) return 3;
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
@@ -633,7 +653,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         E.m_uiDeferred = 0;
         ++placedInTurn;
         if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
-        if (regions && !RemoveMember(m_pRegion, i)) return 3;
+        if (regions && !RemoveMember(i)) return 3;
         if (!m_placed.PushBack(E)) return 3;
         if (E.m_uiAssign != 0) {
             const MUINT32 dk = OperandKindOf(D);

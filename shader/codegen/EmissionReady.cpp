@@ -4,12 +4,6 @@
 
 namespace {
 
-bool Holds(const EmissionList& l, MUINT16 i) {
-    for (const EmissionEntry& e : l)
-        if (e.m_usIndex == i) return true;
-    return false;
-}
-
 EmissionEntry Fresh(const PassContext& P, MUINT16 p) {
     EmissionEntry e;
     e.m_uiSpare = 0;
@@ -28,6 +22,22 @@ MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.E
 MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K,
                                     EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
+    // Which instructions the two lists hold, looked up for every producer.
+    if (++m_uiListEpoch == 0 || m_vInCurrent.Size() < size) {
+        if (!m_vInCurrent.Assign(size, 0) || !m_vInNext.Assign(size, 0)) return 0;
+        m_uiListEpoch = 1;
+    }
+    const MUINT32 epoch = m_uiListEpoch;
+    for (const EmissionEntry& E : K)
+        if (E.m_usIndex < size) m_vInCurrent[E.m_usIndex] = epoch;
+    for (const EmissionEntry& F : N)
+        if (F.m_usIndex < size) m_vInNext[F.m_usIndex] = epoch;
+    const auto inNext = [&](MUINT16 i) { return i < size && m_vInNext[i] == epoch; };
+    const auto append = [&](const EmissionEntry& e) {
+        if (!N.PushBack(e)) return false;
+        if (e.m_usIndex < size) m_vInNext[e.m_usIndex] = epoch;
+        return true;
+    };
     for (const EmissionEntry& E : K) {
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
@@ -51,8 +61,8 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
             release = !(E.m_usTag > n || E.m_uiDeferred != 0);
         }
         if (!release) {
-            if (!Holds(N, i)) {
-                if (!N.PushBack(E)) return 0;
+            if (!inNext(i)) {
+                if (!append(E)) return 0;
                 *puiAppended = 1;
             }
             continue;
@@ -66,7 +76,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (p == 0xFFFF) continue;
                 *puiAppended = 1;
                 if (!m_vCandidates.PushBack(p)) return 0;
-                if (p < size && !Holds(N, p) && !Holds(K, p) && !N.PushBack(Fresh(P, p))) return 0;
+                if (p < size && !inNext(p) && m_vInCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
             }
         }
         if (P.m_passForm[i].m_uiKind == 1) {
