@@ -59,6 +59,7 @@ public:
         m_es.m_uiModeFlag = uiSizeMode;
     }
     ~Driver() {
+        m_P.m_passForm.StopJournal();
         if (m_pRegion != nullptr) m_pRegion->Release();
         if (m_pSavedRegion != nullptr) m_pSavedRegion->Release();
         if (m_pProgram != nullptr) HwProgram::Destroy(m_pProgram);
@@ -191,7 +192,7 @@ MUINT32 Driver::SetUp() {
 
 // The start of a sub-program, to come back to.
 MUINT32 Driver::SaveStart() {
-    if (!CopyList(m_savedReady, m_ready) || !m_savedForm.Assign(m_P.m_passForm)) return 3;
+    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.CommitTo(m_savedForm)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
     return 0;
@@ -202,7 +203,7 @@ MUINT32 Driver::Restart() {
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
     ++m_P.m_uiEmissionRestarts;
-    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.Assign(m_savedForm)) return 3;
+    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RollBack(m_savedForm)) return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();

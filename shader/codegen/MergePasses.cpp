@@ -179,28 +179,43 @@ class RegisterRenumberer {
 public:
     explicit RegisterRenumberer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
+    // Folded copies leave the vector when the pass ends, all in one pass
+    // over it: until then each stays in its place emptied (kind 0xFFFF, no
+    // operands, no destination), which no search of this pass matches, so
+    // that every index the pass compares or keeps is the same as if it had
+    // left at once, only counted without the gaps.
     MUINT32 Run() {
+        const MUINT32 r = Renumber();
+        m_P.m_passForm.EraseAscending(m_folded.begin(), m_folded.Size());
+        return r;
+    }
+
+private:
+    MUINT32 Renumber() {
         MUINT32 i = 0;
         while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
-            const int r = Definition(i);
-            if (r < 0) return 0;
-            if (r == 0) ++i;  // 1: the record was folded and erased
+            if (Definition(i) < 0) return 0;
+            ++i;
         }
         const MUINT32 f = i;
         for (MUINT32 x = f; x < m_P.m_passForm.Size(); ++x)
             if (!Sources(m_P.m_passForm[x])) return 0;
-        for (i = f; i < m_P.m_passForm.Size();) {
-            const int r = OutputCopy(i);
-            if (r < 0) return 0;
-            if (r == 0) ++i;
-        }
+        for (i = f; i < m_P.m_passForm.Size(); ++i)
+            if (OutputCopy(i) < 0) return 0;
         m_P.m_usNewRegisters = static_cast<MUINT16>(m_uiCounter);
         return 1;
     }
 
-private:
+    // Empties the folded record i in place, to leave at the end.
+    bool Fold(MUINT32 i) {
+        if (!m_folded.PushBack(i)) return false;
+        m_P.m_passForm[i].Clear();
+        return true;
+    }
+
     PassContext& m_P;
     CgVector<RenumberRecord> m_table;
+    CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     MUINT32 m_uiCounter = 0;
 
     const RenumberRecord* Lookup(OperandWord o) const {
@@ -253,8 +268,7 @@ private:
             if (CopyFoldable(i, I.m_uiDest, *R, defIsKind1)) {
                 if (I.m_uiKind == 4) {
                     if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
-                    m_P.m_passForm.EraseAt(i);
-                    return 1;
+                    return Fold(i) ? 1 : -1;
                 }
                 if (!defIsKind1) {
                     const int r = FoldKind17(i, *R);
@@ -308,8 +322,7 @@ private:
             K.m_uiLaneOverride = I.m_uiLaneOverride;
         K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
         if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
-        m_P.m_passForm.EraseAt(i);
-        return 1;
+        return Fold(i) ? 1 : -1;
     }
 
     // A copy into an output folded into the instruction computing its
@@ -328,8 +341,7 @@ private:
             IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x135) >= 0)
             return 0;
         D.m_uiDest = I.m_uiDest;
-        m_P.m_passForm.EraseAt(i);
-        return 1;
+        return Fold(i) ? 1 : -1;
     }
 };
 
