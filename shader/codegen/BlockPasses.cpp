@@ -2,6 +2,8 @@
 // become operands of the block markers, every definition is renamed (with
 // one-lane writes completed into whole-register writes), and the values
 // entering and leaving a block are tied together.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -96,6 +98,77 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
     if (bWhole) return IrSearchRange(P, m + 1, hi, other | kLanes, 0x137) >= 0;
     return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
 }
+
+namespace {
+
+// OtherLaneReadLater's searches over records that do not change while they
+// are asked about, from an index made once: per register kind and number,
+// the records whose destination holds it (with the destination's lanes) and
+// the records that read it (with the lanes their operands read). Records
+// are counted from the start of the range indexed.
+class LaneIndex {
+public:
+    // Indexes the records of the form from `first` on; 0 without storage.
+    MBOOL Build(const PassContext& P, MUINT32 first) {
+        m_defs.Clear();
+        m_uses.Clear();
+        const MUINT32 n = P.m_passForm.Size();
+        MUINT32 operands = 0;
+        for (MUINT32 x = first; x < n; ++x) operands += P.m_passForm[x].OperandCount();
+        if (!m_defs.Reserve(n - first) || !m_uses.Reserve(operands)) return MFALSE;
+        for (MUINT32 x = first; x < n; ++x) {
+            const IrInstr& X = P.m_passForm[x];
+            const MUINT64 at = static_cast<MUINT64>(x - first) << 3;
+            m_defs.PushBack(Key(X.m_uiDest) | at | LaneFlags(X.m_uiDest));
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                m_uses.PushBack(Key(w) | at | LaneFlags(w) | ((w & kLanes) == kLanes ? kBoth : 0));
+            }
+        }
+        std::sort(m_defs.begin(), m_defs.end());
+        std::sort(m_uses.begin(), m_uses.end());
+        m_uiLast = n - first - 1;
+        return MTRUE;
+    }
+
+    // OtherLaneReadLater(P, first + i, r, bWhole, 0) while the records
+    // after i are as they were indexed.
+    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole) const {
+        const bool ownLane0 = Lanes(r) == kLane0;
+        const MUINT64 otherLane = ownLane0 ? kFlagLane1 : kFlagLane0;
+        const MUINT64 ownLane = ownLane0 ? kFlagLane0 : kFlagLane1;
+        const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
+        const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
+        if (!(b > i && a > i)) return false;
+        const MUINT32 hi = a < b ? a : b;
+        return First(m_uses, Key(r), i + 1, hi, bWhole ? kBoth : otherLane, ~0u) != ~0u;
+    }
+
+private:
+    static constexpr MUINT64 kFlagLane0 = 1, kFlagLane1 = 2, kBoth = 4;
+    CgVector<MUINT64> m_defs;  // (kind and register) << 32 | record << 3 | lane flags
+    CgVector<MUINT64> m_uses;
+    MUINT32 m_uiLast = 0;
+
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    static MUINT64 LaneFlags(OperandWord w) {
+        return ((w & kLane0) != 0 ? kFlagLane0 : 0) | ((w & kLane1) != 0 ? kFlagLane1 : 0);
+    }
+    // The first record in [lo, hi] of the key with one of the flags, else
+    // none.
+    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
+                         MUINT32 none) {
+        const MUINT64* at = std::lower_bound(v.begin(), v.end(), key | (static_cast<MUINT64>(lo) << 3));
+        for (; at != v.end() && (*at >> 32) == (key >> 32); ++at) {
+            const MUINT32 x = static_cast<MUINT32>((*at & 0xFFFFFFFF) >> 3);
+            if (x > hi) break;
+            if ((*at & flags) != 0) return x;
+        }
+        return none;
+    }
+};
+
+}  // namespace
 
 // ---- loop-carried and branch-crossing operands
 
@@ -275,6 +348,7 @@ public:
     explicit DefinitionRenamer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
     MUINT32 Run() {
+        if (!m_later.Build(m_P, 0)) return 0;
         const CodeGenContext* ctx = m_P.m_pContext;
         const bool opt4 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename4) != 0;
         const bool opt5 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename5) != 0;
@@ -313,6 +387,7 @@ public:
                     N->AddOperand(0x2400F9C8);
                     if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
                     if (!m_P.m_passForm.InsertAt(i, N.Get())) return 0;
+                    ++m_uiInserted;
                     ++i;
                     continue;
                 }
@@ -331,6 +406,12 @@ private:
     PassContext& m_P;
     CgVector<RenameEntry> m_table;
     MUINT32 m_uiCounter = 0;
+    // Records go in only at the record being renamed and right after it,
+    // so that when a destination asks whether the other lane is read later,
+    // every record after it is one the pass began with, unchanged, found
+    // in the index at its place less the records inserted so far.
+    LaneIndex m_later;
+    MUINT32 m_uiInserted = 0;
 
     // w with the next number; fails rather than let the 16-bit counter wrap.
     bool NewName(OperandWord w, OperandWord* pNew) {
@@ -368,7 +449,7 @@ private:
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
-        if (OtherLaneReadLater(m_P, static_cast<MINT32>(i), d, depth == 0, 0)) {
+        if (m_later.OtherLaneReadLater(i - m_uiInserted, d, depth == 0)) {
             for (MUINT32 x = m_table.Size(); x-- > 0 && R == nullptr;)
                 if (SameRegister(m_table[x].m_uiOld, d) && (Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0)
                     R = &m_table[x];
@@ -412,7 +493,9 @@ private:
             N->AddOperand(d);
             N->AddOperand(other);
             N->AddOperand(0x2C00F9C8);
-            return m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
+            if (!m_P.m_passForm.InsertAt(i + 1, N.Get())) return false;
+            ++m_uiInserted;
+            return true;
         }
         if (m_uiCounter >= 0xFFFF) return false;
         const OperandWord mw = I.GetMergeOperand();

@@ -2,6 +2,8 @@
 // partial write; lane combines of which one lane is unread become copies;
 // then every definition before the first output write is renumbered densely,
 // with copies folded away.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -192,6 +194,7 @@ public:
 
 private:
     MUINT32 Renumber() {
+        if (!IndexUses()) return 0;
         MUINT32 i = 0;
         while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
             if (Definition(i) < 0) return 0;
@@ -206,6 +209,37 @@ private:
         return 1;
     }
 
+    // The readers of a register after the definition being renumbered are
+    // records the first phase has not reached, which still read the words
+    // they came with (the phase changes only the records it has passed,
+    // and no record moves): their uses are looked up in an index of the
+    // operands as they were when the pass began, one entry per record,
+    // register kind and number, sorted by register and then by record.
+    static MUINT64 UseKey(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    bool IndexUses() {
+        MUINT32 n = 0;
+        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) n += m_P.m_passForm[x].OperandCount();
+        if (!m_uses.Reserve(n)) return false;
+        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) {
+            const IrInstr& X = m_P.m_passForm[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
+        }
+        std::sort(m_uses.begin(), m_uses.end());
+        MUINT32 kept = 0;
+        for (MUINT32 k = 0; k < m_uses.Size(); ++k)
+            if (kept == 0 || m_uses[kept - 1] != m_uses[k]) m_uses[kept++] = m_uses[k];
+        while (m_uses.Size() > kept) m_uses.PopBack();
+        return true;
+    }
+    // The first record after j reading w's kind and register (the match
+    // 0x105 of a forward search), or -1; j is not below the first phase's
+    // current record.
+    MINT32 NextUse(MUINT32 j, OperandWord w) const {
+        const MUINT64 key = UseKey(w) | (static_cast<MUINT64>(j) + 1);
+        const MUINT64* at = std::lower_bound(m_uses.begin(), m_uses.end(), key);
+        return at != m_uses.end() && (*at >> 32) == (key >> 32) ? static_cast<MINT32>(*at & 0xFFFFFFFF) : -1;
+    }
+
     // Empties the folded record i in place, to leave at the end.
     bool Fold(MUINT32 i) {
         if (!m_folded.PushBack(i)) return false;
@@ -216,6 +250,7 @@ private:
     PassContext& m_P;
     CgVector<RenumberRecord> m_table;
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
+    CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
     MUINT32 m_uiCounter = 0;
 
     const RenumberRecord* Lookup(OperandWord o) const {
@@ -242,7 +277,7 @@ private:
     bool CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) const {
         MUINT32 readers = 0;
         for (MINT32 j = static_cast<MINT32>(i);;) {
-            j = IrSearchForward(m_P, j + 1, d, 0x105);
+            j = NextUse(static_cast<MUINT32>(j), d);
             if (j < 0) return true;
             const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
             if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return false;
@@ -312,7 +347,7 @@ private:
         const bool cond2 = Rd != nullptr && (Rd->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
         if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(0xD0000000, 0x101) && cond2)) return 0;
         const MINT32 a = IrSearchRange(m_P, static_cast<MINT32>(k) + 1, static_cast<MINT32>(i), R.m_uiNew, 0x105);
-        const MINT32 b = IrSearchForward(m_P, static_cast<MINT32>(i) + 1, R.m_uiOld, 0x105);
+        const MINT32 b = NextUse(i, R.m_uiOld);
         if ((a >= 0 && a != static_cast<MINT32>(i)) || b >= 0) return 0;
         K.AddSourceAndMerge(WithNumber(mergeWord, Rm->m_uiNew), WithNumber(p, Rd->m_uiNew));
         K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;
