@@ -101,68 +101,101 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
 
 namespace {
 
-// OtherLaneReadLater's searches over records that do not change while they
-// are asked about, from an index made once: per register kind and number,
-// the records whose destination holds it (with the destination's lanes) and
-// the records that read it (with the lanes their operands read). Records
-// are counted from the start of the range indexed.
+// The searches of OtherLaneReadLater and of the loop analysis below over
+// records whose destinations do not change while they are asked about and
+// whose operands change only by operands appended to them (AddUse), from
+// an index made once: per register kind and number, the records whose
+// destination holds it (with the destination's lanes) and the records that
+// read it (with the lanes each operand reads, and whether it is its
+// record's merge operand).
 class LaneIndex {
 public:
-    // Indexes the records of the form from `first` on; 0 without storage.
-    MBOOL Build(const PassContext& P, MUINT32 first) {
+    // Indexes the records of the form; 0 without storage.
+    MBOOL Build(const PassContext& P) {
         m_defs.Clear();
         m_uses.Clear();
         const MUINT32 n = P.m_passForm.Size();
         MUINT32 operands = 0;
-        for (MUINT32 x = first; x < n; ++x) operands += P.m_passForm[x].OperandCount();
-        if (!m_defs.Reserve(n - first) || !m_uses.Reserve(operands)) return MFALSE;
-        for (MUINT32 x = first; x < n; ++x) {
+        for (MUINT32 x = 0; x < n; ++x) operands += P.m_passForm[x].OperandCount();
+        if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
+        for (MUINT32 x = 0; x < n; ++x) {
             const IrInstr& X = P.m_passForm[x];
-            const MUINT64 at = static_cast<MUINT64>(x - first) << 3;
-            m_defs.PushBack(Key(X.m_uiDest) | at | LaneFlags(X.m_uiDest));
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
-                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
-                m_uses.PushBack(Key(w) | at | LaneFlags(w) | ((w & kLanes) == kLanes ? kBoth : 0));
-            }
+            m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k)
+                m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
+                                LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry));
         }
         std::sort(m_defs.begin(), m_defs.end());
         std::sort(m_uses.begin(), m_uses.end());
-        m_uiLast = n - first - 1;
+        m_uiLast = n - 1;
         return MTRUE;
     }
+    // Record x has been given the operand w (not a merge operand).
+    MBOOL AddUse(MUINT32 x, OperandWord w) {
+        const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
+        return m_uses.InsertAt(static_cast<MUINT32>(std::upper_bound(m_uses.begin(), m_uses.end(), e) - m_uses.begin()),
+                               e);
+    }
 
-    // OtherLaneReadLater(P, first + i, r, bWhole, 0) while the records
-    // after i are as they were indexed.
-    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole) const {
+    // OtherLaneReadLater(P, i, r, bWhole, iLower).
+    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole, MUINT32 iLower) const {
         const bool ownLane0 = Lanes(r) == kLane0;
-        const MUINT64 otherLane = ownLane0 ? kFlagLane1 : kFlagLane0;
-        const MUINT64 ownLane = ownLane0 ? kFlagLane0 : kFlagLane1;
+        const MUINT64 otherLane = ownLane0 ? kLane1Flag : kLane0Flag;
+        const MUINT64 ownLane = ownLane0 ? kLane0Flag : kLane1Flag;
         const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
         const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
-        if (!(b > i && a > i)) return false;
+        const MUINT32 m = iLower > i ? iLower : i;
+        if (!(b > m && a > m)) return false;
         const MUINT32 hi = a < b ? a : b;
-        return First(m_uses, Key(r), i + 1, hi, bWhole ? kBoth : otherLane, ~0u) != ~0u;
+        return First(m_uses, Key(r), m + 1, hi, bWhole ? kBothFlag : otherLane, kNone) != kNone;
+    }
+    // The lanes of d that operands from record `start` on read, merge
+    // operands of their own records aside.
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
+        OperandWord seen = 0;
+        for (const MUINT64* at = Find(m_uses, Key(d), start); at != m_uses.end() && Same(*at, Key(d)); ++at) {
+            seen |= ((*at & kPlainLane0Flag) != 0 ? kLane0 : 0) | ((*at & kPlainLane1Flag) != 0 ? kLane1 : 0);
+            seen &= Lanes(d);
+            if (seen == Lanes(d)) break;
+        }
+        return seen;
+    }
+    // Whether a record in [lo, hi] has a destination of w's kind and
+    // register (the match 0x205 of a range search).
+    bool Defines(OperandWord w, MUINT32 lo, MUINT32 hi) const {
+        return lo <= hi && First(m_defs, Key(w), lo, hi, kAnyFlag, kNone) != kNone;
     }
 
 private:
-    static constexpr MUINT64 kFlagLane0 = 1, kFlagLane1 = 2, kBoth = 4;
-    CgVector<MUINT64> m_defs;  // (kind and register) << 32 | record << 3 | lane flags
+    // Entries: (kind and register) << 32 | record << 6 | flags.
+    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8,
+                             kPlainLane1Flag = 16, kAnyFlag = 32;
+    static constexpr MUINT32 kShift = 6, kNone = ~0u;
+    CgVector<MUINT64> m_defs;
     CgVector<MUINT64> m_uses;
     MUINT32 m_uiLast = 0;
 
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
-    static MUINT64 LaneFlags(OperandWord w) {
-        return ((w & kLane0) != 0 ? kFlagLane0 : 0) | ((w & kLane1) != 0 ? kFlagLane1 : 0);
+    static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
+    static bool Same(MUINT64 e, MUINT64 key) { return (e >> 32) == (key >> 32); }
+    static MUINT32 Record(MUINT64 e) { return static_cast<MUINT32>((e & 0xFFFFFFFF) >> kShift); }
+    static MUINT64 LaneFlags(OperandWord w, bool bPlain) {
+        MUINT64 f = kAnyFlag;
+        if ((w & kLane0) != 0) f |= kLane0Flag | (bPlain ? kPlainLane0Flag : 0);
+        if ((w & kLane1) != 0) f |= kLane1Flag | (bPlain ? kPlainLane1Flag : 0);
+        if ((w & kLanes) == kLanes) f |= kBothFlag;
+        return f;
+    }
+    static const MUINT64* Find(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo) {
+        return std::lower_bound(v.begin(), v.end(), key | At(lo));
     }
     // The first record in [lo, hi] of the key with one of the flags, else
     // none.
     static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
                          MUINT32 none) {
-        const MUINT64* at = std::lower_bound(v.begin(), v.end(), key | (static_cast<MUINT64>(lo) << 3));
-        for (; at != v.end() && (*at >> 32) == (key >> 32); ++at) {
-            const MUINT32 x = static_cast<MUINT32>((*at & 0xFFFFFFFF) >> 3);
-            if (x > hi) break;
-            if ((*at & flags) != 0) return x;
+        for (const MUINT64* at = Find(v, key, lo); at != v.end() && Same(*at, key); ++at) {
+            if (Record(*at) > hi) break;
+            if ((*at & flags) != 0) return Record(*at);
         }
         return none;
     }
@@ -180,6 +213,8 @@ public:
     ~BlockOperandAnalysis() { ClearConditionals(); }
 
     void Run() {
+        // Without storage for the index the searches scan the records.
+        m_bIndexed = m_index.Build(m_P) != 0;
         CgVector<MUINT32> openers;
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 i = 0; i < n; ++i) {
@@ -200,6 +235,23 @@ private:
     PassContext& m_P;
     WordList m_E, m_D, m_buf;
     CgVector<WordList*> m_conds;
+    // The pass changes the records only by the operands it appends to the
+    // markers, which the index is told of.
+    LaneIndex m_index;
+    bool m_bIndexed = false;
+
+    void Append(MUINT32 x, OperandWord w) {
+        At(x).AddOperand(w);
+        if (m_bIndexed && !m_index.AddUse(x, w)) m_bIndexed = false;
+    }
+    bool OtherLaneRead(MUINT32 j, OperandWord d, MUINT32 uiLower) const {
+        return m_bIndexed ? m_index.OtherLaneReadLater(j, d, false, uiLower)
+                          : ::OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(uiLower));
+    }
+    bool DefinedIn(OperandWord w, MUINT32 lo, MUINT32 hi) const {
+        return m_bIndexed ? m_index.Defines(w, lo, hi)
+                          : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
+    }
 
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
     WordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
@@ -233,11 +285,12 @@ private:
 
     // The lanes of d that some operand from `start` on reads (merge operands
     // of their own instructions aside).
-    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) {
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
+        if (m_bIndexed) return m_index.LanesReadFrom(start, d);
         OperandWord seen = 0;
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 x = start; x < n; ++x) {
-            const IrInstr& X = At(x);
+            const IrInstr& X = m_P.m_passForm[x];
             const MUINT32 c = X.OperandCount();
             for (MUINT32 k = 0; k < c; ++k) {
                 if (k == X.m_usMergeEntry) continue;
@@ -283,21 +336,20 @@ private:
             }
             const MUINT32 dk = Kind(d);
             if ((Lanes(d) == kLane0 || Lanes(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
-                OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(i + 1)))
+                OtherLaneRead(j, d, i + 1))
                 m_buf.PushBack(d ^ kLanes);
             Record(d);
         }
         const bool staticLoop = LoopMarkerStaticCount(At(o)) != 0;
         for (OperandWord w : m_E) {
             if (Kind(w) == kKindLoopCarried && staticLoop) continue;
-            At(i).AddOperand(w);
-            At(o).AddOperand(w);
+            Append(i, w);
+            Append(o, w);
         }
-        IrInstr& Q = At(i);
-        if (Q.m_usMarkerFlag == 1 && !Q.MatchesRegister(0xD8000000, 0x1FF)) Q.AddOperand(0xD8000000);
-        if (LoopMarkerStaticCount(Q) == 0) {
-            const OperandWord c = (Q.m_uiDest & 0x0000FFFF) | 0xC4000000;
-            if (!Q.MatchesRegister(c, 0x1FF)) Q.AddOperand(c);
+        if (At(i).m_usMarkerFlag == 1 && !At(i).MatchesRegister(0xD8000000, 0x1FF)) Append(i, 0xD8000000);
+        if (LoopMarkerStaticCount(At(i)) == 0) {
+            const OperandWord c = (At(i).m_uiDest & 0x0000FFFF) | 0xC4000000;
+            if (!At(i).MatchesRegister(c, 0x1FF)) Append(i, c);
         }
     }
 
@@ -311,18 +363,16 @@ private:
             const MUINT32 c = J.OperandCount();
             for (MUINT32 k = 0; k < c; ++k) {
                 const OperandWord w = J.m_operands.Entry(k).m_uiWord;
-                if (IrSearchRange(m_P, static_cast<MINT32>(o + 1), static_cast<MINT32>(i) - 1, w, 0x205) >= 0)
-                    m_buf.PushBack(w);
+                if (DefinedIn(w, o + 1, i - 1)) m_buf.PushBack(w);
             }
             Record(J.m_uiDest);
         }
         for (OperandWord w : m_E) {
-            At(i).AddOperand(w);
-            At(o).AddOperand(w);
+            Append(i, w);
+            Append(o, w);
         }
-        IrInstr& O = At(o);
-        const OperandWord cond = O.m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
-        if (!O.MatchesRegister(cond, 0x1FF)) O.AddOperand(cond);
+        const OperandWord cond = At(o).m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
+        if (!At(o).MatchesRegister(cond, 0x1FF)) Append(o, cond);
     }
 };
 
@@ -348,7 +398,7 @@ public:
     explicit DefinitionRenamer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
     MUINT32 Run() {
-        if (!m_later.Build(m_P, 0)) return 0;
+        if (!m_later.Build(m_P)) return 0;
         const CodeGenContext* ctx = m_P.m_pContext;
         const bool opt4 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename4) != 0;
         const bool opt5 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename5) != 0;
@@ -449,7 +499,7 @@ private:
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
-        if (m_later.OtherLaneReadLater(i - m_uiInserted, d, depth == 0)) {
+        if (m_later.OtherLaneReadLater(i - m_uiInserted, d, depth == 0, 0)) {
             for (MUINT32 x = m_table.Size(); x-- > 0 && R == nullptr;)
                 if (SameRegister(m_table[x].m_uiOld, d) && (Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0)
                     R = &m_table[x];

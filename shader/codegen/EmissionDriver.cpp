@@ -88,7 +88,7 @@ private:
     CgVector<OperandWord> m_srcWords, m_regWords;
     CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
     EmissionList m_others;        // OrderReadyList's work arrays
-    CgVector<MUINT32> m_order;
+    CgVector<MUINT64> m_order, m_rest, m_merged;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
     MUINT16 m_usProgram = 0;
@@ -233,24 +233,38 @@ MUINT32 Driver::OrderReadyList() {
     // placed that it must follow: larger key 3 (plain form: smaller index);
     // among equal keys 3, smaller key 2; among equal keys 2, smaller index.
     // That keeps the placed entries sorted, so the result is the others
-    // sorted by that order, entries of equal standing in their former order.
-    CgVector<MUINT32>& order = m_order;
-    if (!order.Assign(others.Size(), 0)) return 0;
-    for (MUINT32 k = 0; k < others.Size(); ++k) order[k] = k;
-    std::sort(order.begin(), order.end(), [&](MUINT32 a, MUINT32 b) {
-        const EmissionEntry& x = others[a];
-        const EmissionEntry& y = others[b];
-        if (!plain) {
-            if (x.m_ausKeys[3] != y.m_ausKeys[3]) return x.m_ausKeys[3] < y.m_ausKeys[3];
-            if (x.m_ausKeys[2] != y.m_ausKeys[2]) return x.m_ausKeys[2] > y.m_ausKeys[2];
-        }
-        if (x.m_usIndex != y.m_usIndex) return x.m_usIndex > y.m_usIndex;
-        return a < b;
-    });
+    // sorted by that order, entries of equal standing in their former order,
+    // as 64-bit keys sort: key 3, key 2 and the index, then the place in the
+    // list, which the 16 low bits hold. The list comes mostly sorted from the
+    // turn before: the entries that continue the ascending run stay, the
+    // rest are sorted on their own and merged in.
+    const MUINT32 n = others.Size();
+    if (n > 0x10000 || !m_order.Reserve(n) || !m_rest.Reserve(n) || !m_merged.Reserve(n)) return 0;
+    m_order.Clear();
+    m_rest.Clear();
+    for (MUINT32 k = 0; k < n; ++k) {
+        const EmissionEntry& e = others[k];
+        const MUINT64 rank = plain ? 0xFFFFu - e.m_usIndex
+                                   : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
+                                         static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
+        const MUINT64 key = rank << 16 | k;
+        if (m_order.IsEmpty() || m_order.Back() < key) m_order.PushBack(key);
+        else m_rest.PushBack(key);
+    }
+    const CgVector<MUINT64>* order = &m_order;
+    if (!m_rest.IsEmpty()) {
+        std::sort(m_rest.begin(), m_rest.end());
+        m_merged.Clear();
+        MUINT32 a = 0, b = 0;
+        while (a < m_order.Size() || b < m_rest.Size())
+            m_merged.PushBack(b == m_rest.Size() || (a < m_order.Size() && m_order[a] < m_rest[b]) ? m_order[a++]
+                                                                                                 : m_rest[b++]);
+        order = &m_merged;
+    }
     m_ready.Clear();
     if (!m_ready.Reserve(others.Size() + 2)) return 0;
     if (hasFirst) m_ready.PushBack(first);
-    for (MUINT32 k : order) m_ready.PushBack(others[k]);
+    for (MUINT64 k : *order) m_ready.PushBack(others[static_cast<MUINT32>(k & 0xFFFF)]);
     if (hasLast) m_ready.PushBack(last);
     return 1;
 }
