@@ -92,6 +92,17 @@ public:
     }
     // Empty, storage kept.
     void Clear() { m_uiSize = 0; }
+    // Exchanges the elements and the storage of the two vectors.
+    void Swap(CgVector& other) {
+        T* p = m_pData;
+        const MUINT32 n = m_uiSize, c = m_uiCapacity;
+        m_pData = other.m_pData;
+        m_uiSize = other.m_uiSize;
+        m_uiCapacity = other.m_uiCapacity;
+        other.m_pData = p;
+        other.m_uiSize = n;
+        other.m_uiCapacity = c;
+    }
     void FreeStorage() {
         CgFree(m_pData);
         m_pData = nullptr;

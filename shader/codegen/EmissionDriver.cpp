@@ -87,7 +87,7 @@ private:
     HwProgram* m_pProgram = nullptr;
     CgVector<OperandWord> m_srcWords, m_regWords;
     CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
-    EmissionList m_others;        // OrderReadyList's work arrays
+    EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
@@ -101,6 +101,9 @@ private:
     MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
     bool m_bEveryLoopWhole;
 
+    // A record read only: reads through this do not go into the journal of
+    // the pass form.
+    const IrInstr& At(MUINT32 i) const { return static_cast<const IrInstrVector&>(m_P.m_passForm)[i]; }
     MUINT32 ModeWord() const { return m_P.m_regionList.Size(); }
     MINT32 LevelWord() const { return static_cast<MINT32>(m_P.m_auiAverages[0]); }
     MUINT32 GroupingFlag() const { return m_P.m_uiRestart; }
@@ -116,6 +119,11 @@ private:
     MUINT32 FinalClose();
     MUINT32 WriteProgram(HwProgram& program);
     MUINT32 InsertProgram(HwProgram* p);
+    // The next ready list becomes the current one, the next one empty.
+    void TakeNextList() {
+        m_ready.Swap(m_next);
+        m_next.Clear();
+    }
     void ClearAvail() {
         for (MUINT32& w : m_avail) w = 0;
     }
@@ -162,7 +170,7 @@ MUINT32 Driver::SetUp() {
     for (MINT32 cursor = static_cast<MINT32>(m_P.m_passForm.Size()) - 1; cursor >= 0 && count < 32;) {
         const MINT32 i = IrSearchBackward(m_P, cursor, kOutputKind, kOutputScanFlags);
         if (i < 0) break;
-        const MUINT32 index = OperandRegister(m_P.m_passForm[static_cast<MUINT32>(i)].m_uiDest);
+        const MUINT32 index = OperandRegister(At(static_cast<MUINT32>(i)).m_uiDest);
         if (index == 0xFFFE) depthKill = i;
         else if (index > 31) return 3;
         else outputs[index] = i;
@@ -176,7 +184,7 @@ MUINT32 Driver::SetUp() {
         EmissionEntry e;
         e.m_uiSpare = 0;
         e.Init(static_cast<MUINT16>(i), 0);
-        e.CopyKeys(m_P.m_passForm[static_cast<MUINT32>(i)]);
+        e.CopyKeys(At(static_cast<MUINT32>(i)));
         if (!m_ready.PushBack(e)) return 3;
     }
     if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last()) {
@@ -219,16 +227,8 @@ MUINT32 Driver::Restart() {
 
 MUINT32 Driver::OrderReadyList() {
     const bool plain = m_ctx.GetOption(kOptionPlainOrder) != 0;
-    EmissionEntry last, first;
-    bool hasLast = false, hasFirst = false;
-    EmissionList& others = m_others;
-    others.Clear();
-    if (!others.Reserve(64)) return 0;
-    for (const EmissionEntry& e : m_ready) {
-        if (e.m_uiPlaceLast != 0) last = e, hasLast = true;
-        else if (e.m_uiPlaceFirst != 0) first = e, hasFirst = true;
-        else if (!others.PushBack(e)) return 0;
-    }
+    // The place-last entry, then the place-first one, leave the others (a
+    // later such entry replaces an earlier one, which leaves the list).
     // Each of the others, in turn, goes before the first entry already
     // placed that it must follow: larger key 3 (plain form: smaller index);
     // among equal keys 3, smaller key 2; among equal keys 2, smaller index.
@@ -238,12 +238,18 @@ MUINT32 Driver::OrderReadyList() {
     // list, which the 16 low bits hold. The list comes mostly sorted from the
     // turn before: the entries that continue the ascending run stay, the
     // rest are sorted on their own and merged in.
-    const MUINT32 n = others.Size();
-    if (n > 0x10000 || !m_order.Reserve(n) || !m_rest.Reserve(n) || !m_merged.Reserve(n)) return 0;
+    const MUINT32 size = m_ready.Size();
+    if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
     m_order.Clear();
     m_rest.Clear();
-    for (MUINT32 k = 0; k < n; ++k) {
-        const EmissionEntry& e = others[k];
+    MUINT32 last = size, first = size, flagged = 0;
+    for (MUINT32 k = 0; k < size; ++k) {
+        const EmissionEntry& e = m_ready[k];
+        if (e.m_uiPlaceLast != 0 || e.m_uiPlaceFirst != 0) {
+            (e.m_uiPlaceLast != 0 ? last : first) = k;
+            ++flagged;
+            continue;
+        }
         const MUINT64 rank = plain ? 0xFFFFu - e.m_usIndex
                                    : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
                                          static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
@@ -251,6 +257,7 @@ MUINT32 Driver::OrderReadyList() {
         if (m_order.IsEmpty() || m_order.Back() < key) m_order.PushBack(key);
         else m_rest.PushBack(key);
     }
+    if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
     const CgVector<MUINT64>* order = &m_order;
     if (!m_rest.IsEmpty()) {
         std::sort(m_rest.begin(), m_rest.end());
@@ -261,11 +268,13 @@ MUINT32 Driver::OrderReadyList() {
                                                                                                  : m_rest[b++]);
         order = &m_merged;
     }
-    m_ready.Clear();
-    if (!m_ready.Reserve(others.Size() + 2)) return 0;
-    if (hasFirst) m_ready.PushBack(first);
-    for (MUINT64 k : *order) m_ready.PushBack(others[static_cast<MUINT32>(k & 0xFFFF)]);
-    if (hasLast) m_ready.PushBack(last);
+    EmissionList& to = m_others;
+    to.Clear();
+    if (!to.Reserve(size)) return 0;
+    if (first < size) to.PushBack(m_ready[first]);
+    for (MUINT64 k : *order) to.PushBack(m_ready[static_cast<MUINT32>(k & 0xFFFF)]);
+    if (last < size) to.PushBack(m_ready[last]);
+    m_ready.Swap(to);
     return 1;
 }
 
@@ -287,7 +296,7 @@ MUINT32 Driver::RegionStep() {
         e.m_uiSpare = 0;
         e.Clear();
         e.m_usIndex = i;
-        e.CopyKeys(m_P.m_passForm[i]);
+        e.CopyKeys(At(i));
         e.m_uiAssign = 0;
         if (pass == 0) e.m_uiPlaceFirst = 1;
         else e.m_uiPlaceLast = 1;
@@ -356,11 +365,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     if (!m_placed.IsEmpty()) {
         if (!Collect(0)) return 3;
-        m_ready.Clear();
-        EmissionList tmp;
-        // The next list becomes the current one.
-        if (!CopyList(tmp, m_next) || !CopyList(m_ready, tmp)) return 3;
-        m_next.Clear();
+        TakeNextList();
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
@@ -386,7 +391,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             HwProgram::Destroy(p);
             nextNumber = m_usProgram;
         }
-        const IrInstr& I = m_P.m_passForm[usCause];
+        const IrInstr& I = At(usCause);
         if (I.m_uiKind == 8) {
             EmissionEntry rec;
             rec.m_uiSpare = 0;
@@ -397,7 +402,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             if (m_blockRecords.IsEmpty()) return 3;
             const EmissionEntry rec = m_blockRecords.Back();
             const RefCounted::LoopLink link = LoopLinkOf(I);
-            const IrInstr& close = m_P.m_passForm[rec.m_usIndex];
+            const IrInstr& close = At(rec.m_usIndex);
             const MUINT32 last = m_programs.Size() - 1;
             // Two loops whose bodies end in one program (nested loops with
             // nothing after the inner one) cannot both repeat it: the second
@@ -413,9 +418,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             m_blockRecords.PopBack();
         }
     }
-    // The next ready list becomes the current one.
-    if (!CopyList(m_ready, m_next)) return 3;
-    m_next.Clear();
+    TakeNextList();
     m_usProgram = nextNumber;
     m_uiRestarts = 0;
     m_iBudget = kStartBudget;
@@ -486,7 +489,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
             IsMember(m_pRegion->m_usCloser))
             return 3;
-        const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
+        const MUINT32 kind = At(i).m_uiKind;
         if (m_usProgram < E.m_usTag) {
             E.m_uiDeferred = 1;
             turnDeferred = true;
@@ -499,13 +502,13 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             continue;
         }
         if (firstCandidate < 0) firstCandidate = static_cast<MINT32>(j);
-        if (m_P.m_passForm[i].m_usReaderCount != 0) {
+        if (At(i).m_usReaderCount != 0) {
             E.m_uiDeferred = 1;
             turnDeferred = true;
             continue;
         }
         {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == 0xD;
             if ((high || (grouped && GroupingFlag() != 0)) &&
                 E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(firstCandidate)].m_ausKeys[3] &&
@@ -515,7 +518,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 continue;
             }
         }
-        if ((kind == 7 || kind == 8) && LoopLinkOf(m_P.m_passForm[i]).m_uiSubPrograms != 0) {
+        if ((kind == 7 || kind == 8) && LoopLinkOf(At(i)).m_uiSubPrograms != 0) {
             // A loop laid out as whole sub-programs: its marker ends the
             // sub-program being filled.
             E.m_uiDeferred = 0;
@@ -528,18 +531,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             return CloseCheck(true, i);
         }
         m_live.CopyTo(m_snap);
-        const MUINT32 nsrc = m_P.m_passForm[i].OperandCount();
+        const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
 
         if (kind == 16) {
             // A run of kind-16 entries and the one after it, tried together.
             MUINT32 end = j;
-            while (end < m_ready.Size() && m_P.m_passForm[m_ready[end].m_usIndex].m_uiKind == 16) ++end;
+            while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == 16) ++end;
             if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
             bool failed = false;
             for (MUINT32 g = j; g < end; ++g) {
                 const MUINT16 gi = m_ready[g].m_usIndex;
-                IrInstr& G = m_P.m_passForm[gi];
+                const IrInstr& G = At(gi);
                 if (G.m_usReaderCount > 1) failed = true;
                 if (!failed) {
                     for (MUINT32 s = 0; s < G.OperandCount() && !failed; ++s) {
@@ -570,11 +573,11 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_savedAvail[w] = m_avail[w];
         bool conflict = false;
         {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             for (MUINT32 s = 0; s < I.OperandCount(); ++s)
                 for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
-                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || m_P.m_passForm[p].m_uiKind != 1) continue;
-                    const MUINT32 bit = m_P.m_passForm[p].m_uiKindOneNumber;
+                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != 1) continue;
+                    const MUINT32 bit = At(p).m_uiKindOneNumber;
                     if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
                 }
             const MUINT32 row = m_P.m_uiRowLength;
@@ -590,18 +593,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         };
         bool deferred = false;
         for (MUINT32 s = 0; s < nsrc; ++s) {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             const OperandEntry& oe = I.m_operands.Entry(s);
             m_srcWords[s] = oe.m_uiWord;
             const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
             const auto isSample = [&](MUINT16 p) {
-                return p != 0xFFFF && p < m_P.m_passForm.Size() && m_P.m_passForm[p].m_uiKind == 1;
+                return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == 1;
             };
             MUINT32 feed = 0, feed2 = 0;
             if (isSample(A) || isSample(B)) {
                 feed = 1;
-                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && m_P.m_passForm[A].m_uiPairing != 0) ||
-                                (B != 0xFFFF && B < m_P.m_passForm.Size() && m_P.m_passForm[B].m_uiPairing != 0)
+                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && At(A).m_uiPairing != 0) ||
+                                (B != 0xFFFF && B < m_P.m_passForm.Size() && At(B).m_uiPairing != 0)
                             ? 1
                             : 0;
             }
@@ -616,11 +619,11 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
         if (deferred) continue;
 
-        const OperandWord D = m_P.m_passForm[i].m_uiDest;
+        const OperandWord D = At(i).m_uiDest;
         OperandWord Dreg = D;
         bool destMapped = false;
         if (OperandKindOf(D) != 0xF && (D & 0x0C000000) != 0) {
-            const MINT32 W = Window(m_P.m_passForm[i].m_sLiveFirst, m_P.m_passForm[i].m_sLiveLast);
+            const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
             OperandWord y = D;
             if (static_cast<MINT16>(m_usProgram) < W) {
                 if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return 3;
@@ -638,18 +641,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             Dreg = y;
             destMapped = true;
             // A source the destination may share.
-            const MUINT32 slot = m_P.m_passForm[i].m_usMergeEntry;
+            const MUINT32 slot = At(i).m_usMergeEntry;
             if (slot < nsrc) {
-                const OperandEntry& xe = m_P.m_passForm[i].m_operands.Entry(slot);
+                const OperandEntry& xe = At(i).m_operands.Entry(slot);
                 bool skip = false;
                 for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
                     if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
-                    const MINT16 a = static_cast<MINT16>(m_usProgram) < m_P.m_passForm[p].m_sLiveFirst
+                    const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst
                                          ? static_cast<MINT16>(m_usProgram)
-                                         : m_P.m_passForm[p].m_sLiveFirst;
-                    const MINT16 b = static_cast<MINT16>(m_usProgram) > m_P.m_passForm[p].m_sLiveLast
+                                         : At(p).m_sLiveFirst;
+                    const MINT16 b = static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast
                                          ? static_cast<MINT16>(m_usProgram)
-                                         : m_P.m_passForm[p].m_sLiveLast;
+                                         : At(p).m_sLiveLast;
                     if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
                 }
                 if (!skip) {
@@ -683,7 +686,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 if (!m_sources.PushBack(rec)) return 3;
             }
             if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return 3;
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             m_iExtraWords += kind == 2    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
                              : kind == 31 ? -1
                              : kind == 32 ? 6
@@ -714,8 +717,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         m_placed.Clear();
         m_dests.Clear();
         m_sources.Clear();
-        if (!CopyList(m_ready, m_next)) return 3;
-        m_next.Clear();
+        TakeNextList();
         return 0;
     }
     return CloseCheck(false, 0xFFFF);

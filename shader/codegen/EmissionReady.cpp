@@ -8,7 +8,7 @@ EmissionEntry Fresh(const PassContext& P, MUINT16 p) {
     EmissionEntry e;
     e.m_uiSpare = 0;
     e.Init(p, 0);
-    e.CopyKeys(P.m_passForm[p]);
+    e.CopyKeys(static_cast<const IrInstrVector&>(P.m_passForm)[p]);
     return e;
 }
 
@@ -22,6 +22,7 @@ MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.E
 MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K,
                                     EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
+    const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
     // Which instructions the two lists hold, looked up for every producer.
     if (++m_uiListEpoch == 0 || m_vInCurrent.Size() < size) {
         if (!m_vInCurrent.Assign(size, 0) || !m_vInNext.Assign(size, 0)) return 0;
@@ -43,12 +44,12 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         if (i >= size) return 0;
         bool release;
         if (uiMode == 1) {
-            const IrInstr& I = P.m_passForm[i];
+            const IrInstr& I = form[i];
             if (I.m_uiKind != 1) {
                 release = false;
             } else {
                 const MUINT16 rel = I.m_usPartner;
-                const bool pending = I.m_usReaderCount != 0 || (rel < size && P.m_passForm[rel].m_usReaderCount != 0);
+                const bool pending = I.m_usReaderCount != 0 || (rel < size && form[rel].m_usReaderCount != 0);
                 release = !pending;
                 if (release && P.m_regionList.Size() >= 2 && !RemoveMember(pRegion, i)) {
                     bool found = false;
@@ -69,7 +70,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         }
         m_vCandidates.Clear();
         m_vSeen.Clear();
-        const IrInstr& I = P.m_passForm[i];
+        const IrInstr& I = form[i];
         for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
             const OperandEntry& oe = I.m_operands.Entry(k);
             for (MUINT16 p : {oe.m_usLink0, oe.m_usLink1}) {
@@ -79,7 +80,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (p < size && !inNext(p) && m_vInCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
             }
         }
-        if (P.m_passForm[i].m_uiKind == 1) {
+        if (form[i].m_uiKind == 1) {
             for (MUINT16 d : m_vCandidates) {
                 bool seen = false;
                 for (MUINT16 s : m_vSeen) seen = seen || s == d;
@@ -98,19 +99,23 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
 
     // Kind-16 instructions followed by the chains that feed them.
     MUINT32 count = 0;
+    bool any = false;
     for (const EmissionEntry& F : N) {
-        const IrInstr& X = P.m_passForm[F.m_usIndex];
-        if (X.m_uiKind != 16 || X.OperandCount() == 0) continue;
+        const IrInstr& X = form[F.m_usIndex];
+        if (X.m_uiKind != 16) continue;
+        any = true;
+        if (X.OperandCount() == 0) continue;
         for (MUINT16 d = Feeding(X); d != 0xFFFF && d < size;) {
             ++count;
-            const IrInstr& Dd = P.m_passForm[d];
+            const IrInstr& Dd = form[d];
             if (Dd.OperandCount() == 0 || Dd.m_uiKind != 16) break;
             d = Feeding(Dd);
         }
     }
+    if (!any) return 1;
     N.Reserve(N.Size() + count);  // a failure here is not an error
     for (MUINT32 f = 0; f < N.Size(); ++f) {
-        const IrInstr& X = P.m_passForm[N[f].m_usIndex];
+        const IrInstr& X = form[N[f].m_usIndex];
         if (X.m_uiKind != 16) continue;
         N[f].m_uiHold = 1;
         if (X.OperandCount() == 0) continue;
@@ -129,7 +134,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (!N.InsertAt(q, e)) return 0;
             }
             ++q;
-            const IrInstr& Dd = P.m_passForm[d];
+            const IrInstr& Dd = form[d];
             if (Dd.OperandCount() == 0) break;
             const MUINT16 next = Feeding(Dd);
             if (next == 0xFFFF || Dd.m_uiKind != 16) break;
