@@ -391,19 +391,57 @@ namespace {
 struct RenameEntry {
     OperandWord m_uiOld;
     OperandWord m_uiNew;
+    MUINT32 m_uiEarlier;  // the newest earlier entry of the same register, or kNoEntry
 };
+constexpr MUINT32 kNoEntry = ~0u;
 
 class DefinitionRenamer {
 public:
     explicit DefinitionRenamer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
+    // The records go over one by one from the form as it was into a new
+    // form, in which the records the pass inserts take their places at its
+    // end (an instruction goes in right before the record being renamed, or
+    // right after it), so that nothing moves the records behind them.
     MUINT32 Run() {
         if (!m_later.Build(m_P)) return 0;
+        m_in.Swap(m_P.m_passForm);
+        MUINT32 r = m_P.m_passForm.Reserve(m_in.Size() + m_in.Size() / 4 + 16) ? Rename() : 0;
+        // On a failure the records not reached go back behind the others.
+        for (; m_uiTaken < m_in.Size(); ++m_uiTaken)
+            if (!m_P.m_passForm.MoveAppend(m_in, m_uiTaken)) r = 0;
+        return r;
+    }
+
+private:
+    PassContext& m_P;
+    CgVector<RenameEntry> m_table;
+    CgMap<MUINT32, MUINT32> m_newest;  // register identity -> its newest entry
+    MUINT32 m_uiCounter = 0;
+    // The form as it was, and how many of its records went over. When a
+    // destination asks whether the other lane is read later, the record is
+    // one the pass began with (the records it inserts have none or both
+    // lanes), the one last taken, and every record after it is still as it
+    // was: the index of the form as it was answers.
+    IrInstrVector m_in;
+    MUINT32 m_uiTaken = 0;
+    LaneIndex m_later;
+
+    // Whether one more record would carry the form (what went over and what
+    // is still to come) past its limit.
+    bool Full() const { return m_P.m_passForm.Size() + (m_in.Size() - m_uiTaken) >= IrInstrVector::kMaxRecords; }
+
+    MUINT32 Rename() {
         const CodeGenContext* ctx = m_P.m_pContext;
         const bool opt4 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename4) != 0;
         const bool opt5 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename5) != 0;
         MINT32 depth = 0;
-        for (MUINT32 i = 0; i < m_P.m_passForm.Size(); ++i) {
+        for (MUINT32 i = 0;; ++i) {
+            if (i == m_P.m_passForm.Size()) {
+                if (m_uiTaken == m_in.Size()) break;
+                if (!m_P.m_passForm.MoveAppend(m_in, m_uiTaken)) return 0;
+                ++m_uiTaken;
+            }
             {
                 const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
                 if (kind == 7 || kind == 11) ++depth;
@@ -436,8 +474,7 @@ public:
                     N->m_uiDest = nw;
                     N->AddOperand(0x2400F9C8);
                     if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
-                    if (!m_P.m_passForm.InsertAt(i, N.Get())) return 0;
-                    ++m_uiInserted;
+                    if (Full() || !m_P.m_passForm.InsertAt(i, N.Get())) return 0;
                     ++i;
                     continue;
                 }
@@ -452,22 +489,26 @@ public:
         return 1;
     }
 
-private:
-    PassContext& m_P;
-    CgVector<RenameEntry> m_table;
-    MUINT32 m_uiCounter = 0;
-    // Records go in only at the record being renamed and right after it,
-    // so that when a destination asks whether the other lane is read later,
-    // every record after it is one the pass began with, unchanged, found
-    // in the index at its place less the records inserted so far.
-    LaneIndex m_later;
-    MUINT32 m_uiInserted = 0;
-
     // w with the next number; fails rather than let the 16-bit counter wrap.
     bool NewName(OperandWord w, OperandWord* pNew) {
         if (m_uiCounter >= 0xFFFF) return false;
         *pNew = (w & 0xFFFF0000) | m_uiCounter++;
-        return m_table.PushBack({w, *pNew}) != 0;
+        return Append(w, *pNew);
+    }
+
+    // The table scanned from its end, entries of other registers passed
+    // over through the chain of each register's entries.
+    bool Append(OperandWord old, OperandWord nw) {
+        const MUINT32 at = m_table.Size();
+        MUINT32* newest = m_newest.Find(Identity(old));
+        if (!m_table.PushBack({old, nw, newest != nullptr ? *newest : kNoEntry})) return false;
+        if (newest != nullptr) *newest = at;
+        else if (!m_newest.Insert(Identity(old), at)) return false;
+        return true;
+    }
+    MUINT32 Newest(OperandWord w) const {
+        const MUINT32* newest = m_newest.Find(Identity(w));
+        return newest != nullptr ? *newest : kNoEntry;
     }
 
     const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {
@@ -475,9 +516,8 @@ private:
         if (L == 0) return nullptr;
         const RenameEntry* candidate = nullptr;
         OperandWord left = L;
-        for (MUINT32 x = m_table.Size(); x-- > 0;) {
+        for (MUINT32 x = Newest(w); x != kNoEntry; x = m_table[x].m_uiEarlier) {
             const RenameEntry& R = m_table[x];
-            if (!SameRegister(R.m_uiOld, w)) continue;
             if (L != kLanes) {
                 if ((Lanes(R.m_uiOld) & L) != 0) return &R;
                 continue;
@@ -499,10 +539,9 @@ private:
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
-        if (m_later.OtherLaneReadLater(i - m_uiInserted, d, depth == 0, 0)) {
-            for (MUINT32 x = m_table.Size(); x-- > 0 && R == nullptr;)
-                if (SameRegister(m_table[x].m_uiOld, d) && (Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0)
-                    R = &m_table[x];
+        if (m_later.OtherLaneReadLater(m_uiTaken - 1, d, depth == 0, 0)) {
+            for (MUINT32 x = Newest(d); x != kNoEntry && R == nullptr; x = m_table[x].m_uiEarlier)
+                if ((Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0) R = &m_table[x];
         }
         if (R == nullptr) return NewName(d, &I.m_uiDest);
         return Complete(i, d, other, (other & 0xFFFF0000) | (R->m_uiNew & 0xFFFF));
@@ -543,15 +582,13 @@ private:
             N->AddOperand(d);
             N->AddOperand(other);
             N->AddOperand(0x2C00F9C8);
-            if (!m_P.m_passForm.InsertAt(i + 1, N.Get())) return false;
-            ++m_uiInserted;
-            return true;
+            return !Full() && m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
         }
         if (m_uiCounter >= 0xFFFF) return false;
         const OperandWord mw = I.GetMergeOperand();
         const OperandWord n = (d & 0xFFFF0000) | kLanes | m_uiCounter++;
         I.m_uiLaneOverride = Lanes(d);
-        if (!m_table.PushBack({d | kLanes, n})) return false;
+        if (!Append(d | kLanes, n)) return false;
         I.m_uiDest = n;
         if (carry) {
             I.SetMergeOperand(mw | kLanes, 0);

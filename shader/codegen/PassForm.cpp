@@ -201,6 +201,12 @@ void IrInstrVector::EraseAt(MUINT32 uiIndex) {
     m_v.EraseAt(uiIndex);
 }
 
+MBOOL IrInstrVector::MoveAppend(IrInstrVector& from, MUINT32 i) {
+    if (i >= from.Size() || m_v.Size() >= kMaxRecords || !m_v.PushBack(from.m_v[i])) return MFALSE;
+    from.m_v[i].Init();  // the record lives on here
+    return MTRUE;
+}
+
 void IrInstrVector::EraseAscending(const MUINT32* puiIndices, MUINT32 n) {
     if (n == 0 || puiIndices[0] >= m_v.Size()) return;
     if (puiIndices[0] < m_uiJournalSize) LoseJournal();

@@ -201,6 +201,16 @@ public:
     // storage cannot be had.
     MBOOL Assign(const IrInstrVector& from);
     void EraseAt(MUINT32 uiIndex);
+    // Appends record i of the other vector itself, storage and node; that
+    // record is left empty there (as Init leaves one). 0 when the storage
+    // cannot be had (both vectors unchanged).
+    MBOOL MoveAppend(IrInstrVector& from, MUINT32 i);
+    // Exchanges the records of the two vectors (their journals end).
+    void Swap(IrInstrVector& other) {
+        LoseJournal();
+        other.LoseJournal();
+        m_v.Swap(other.m_v);
+    }
     // Erases the records at the n indices, which ascend strictly; the
     // others keep their order (as n EraseAt calls from the last would
     // leave them, in one pass).
