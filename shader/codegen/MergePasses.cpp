@@ -24,18 +24,6 @@ OperandWord LastNaming(const IrInstr& I, OperandWord r) {
     return found;
 }
 
-bool AnyReadFrom(const PassContext& P, MUINT32 from, OperandWord d, OperandWord alt) {
-    for (MUINT32 j = from; j < P.m_passForm.Size(); ++j) {
-        const IrInstr& J = P.m_passForm[j];
-        const MUINT32 n = J.OperandCount();
-        for (MUINT32 k = 0; k < n; ++k) {
-            const OperandWord w = J.m_operands.Entry(k).m_uiWord;
-            if (Names(w, d) || Names(w, alt)) return true;
-        }
-    }
-    return false;
-}
-
 // Whether the lanes the merge operand m of instruction i preserves are
 // still written by a lane combine earlier (that is: live at i).
 bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
@@ -57,86 +45,177 @@ bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
 
 void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & 0xF3FFFFFF) | Lanes(T.GetMergeOperand()), 0); }
 
-// The forward scan of one merging instruction: drops its merge operand or
-// hands it to a later partial write of the same register.
-void ForwardOne(PassContext& P, MUINT32 i, OperandWord d, OperandWord m) {
-    const MUINT32 n = P.m_passForm.Size();
-    if (i + 1 == n) {
-        P.m_passForm[i].DropMerge();
-        return;
+// The pass over the merging instructions, last first. Its question whether
+// a register is read anywhere after a place is answered from an index of
+// the operands, one entry per operand (register kind and number, record,
+// entry) as they were when the pass began and one more for each operand of
+// a record whose merge operand the pass changed since; an entry counts only
+// while the operand it names still reads that register.
+class MergeForwarder {
+public:
+    explicit MergeForwarder(PassContext& P) : m_P(P) {}
+
+    void Run() {
+        m_bIndexed = Index();
+        MINT32 depth = 0;
+        for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
+            IrInstr& I = m_P.m_passForm[i];
+            if (Kind(I.m_uiDest) == kKindOutput) continue;
+            if (I.m_uiKind == 7) ++depth;
+            else if (I.m_uiKind == 8) --depth;
+            if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
+            const OperandWord m = I.GetMergeOperand();
+            OperandWord d = I.m_uiDest;
+            if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
+            if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
+            if (depth == 0 && !PreservedLanesLive(m_P, static_cast<MINT32>(i), m)) {
+                DropMergeOf(i);
+                continue;
+            }
+            ForwardOne(i, d, m);
+        }
     }
-    OperandWord alt = kEmptyOperand;
-    MINT32 target = -1;
-    bool saw13 = false;
-    MINT32 nest = 1;
-    for (MUINT32 j = i + 1;;) {
-        IrInstr& J = P.m_passForm[j];
-        const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
-        if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
-        const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
-        if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
-        if (J.m_uiKind == 2) {
-            if (HasLanes(u)) {
-                if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
-                d = (dJ & 0xF3FFFFFF) | Lanes(u);
+
+private:
+    PassContext& m_P;
+    CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
+    CgVector<MUINT64> m_added;   // the same for the operands of changed records, as they came
+    bool m_bIndexed = false;     // false: the reads are scanned
+
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
+
+    bool Index() {
+        const MUINT32 n = m_P.m_passForm.Size();
+        MUINT32 operands = 0;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const MUINT32 c = m_P.m_passForm[x].OperandCount();
+            if (c > 0xFFFF) return false;
+            operands += c;
+        }
+        if (n > 0xFFFF || !m_reads.Reserve(operands)) return false;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const IrInstr& X = m_P.m_passForm[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
+        }
+        std::sort(m_reads.begin(), m_reads.end());
+        return true;
+    }
+    // Record x's operands changed: each is indexed again.
+    void Changed(MUINT32 x) {
+        const IrInstr& X = m_P.m_passForm[x];
+        for (MUINT32 k = 0; k < X.OperandCount() && m_bIndexed; ++k)
+            if (k > 0xFFFF || !m_added.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k))) m_bIndexed = false;
+    }
+    void DropMergeOf(MUINT32 x) {
+        m_P.m_passForm[x].DropMerge();
+        Changed(x);
+    }
+    void SetMergeOf(MUINT32 x, OperandWord w) {
+        m_P.m_passForm[x].SetMergeOperand(w, 0);
+        Changed(x);
+    }
+    void MoveMergeOf(MUINT32 x, OperandWord m) {
+        MoveMergeTo(m_P.m_passForm[x], m);
+        Changed(x);
+    }
+
+    // Whether the operand an index entry names still reads r's register and
+    // shares a lane with r.
+    bool StillNames(MUINT64 e, OperandWord r) const {
+        const IrInstr& X = m_P.m_passForm[static_cast<MUINT32>(e >> 16 & 0xFFFF)];
+        const MUINT32 k = static_cast<MUINT32>(e & 0xFFFF);
+        return k < X.OperandCount() && Names(X.m_operands.Entry(k).m_uiWord, r);
+    }
+    bool ReadFrom(MUINT32 from, OperandWord r) const {
+        if (Lanes(r) == 0) return false;
+        const MUINT64 lo = Key(r) | static_cast<MUINT64>(from) << 16;
+        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+             at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
+            if (StillNames(*at, r)) return true;
+        for (MUINT64 e : m_added)
+            if ((e >> 32) == (lo >> 32) && e >= lo && StillNames(e, r)) return true;
+        return false;
+    }
+    bool AnyReadFrom(MUINT32 from, OperandWord d, OperandWord alt) const {
+        if (m_bIndexed) return ReadFrom(from, d) || ReadFrom(from, alt);
+        for (MUINT32 j = from; j < m_P.m_passForm.Size(); ++j) {
+            const IrInstr& J = m_P.m_passForm[j];
+            const MUINT32 n = J.OperandCount();
+            for (MUINT32 k = 0; k < n; ++k) {
+                const OperandWord w = J.m_operands.Entry(k).m_uiWord;
+                if (Names(w, d) || Names(w, alt)) return true;
             }
-            if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
-        } else if (!Names(mJ, d) && !Names(mJ, alt)) {
-            if (IsOpener(J.m_uiKind)) ++nest;
-            if (IsCloser(J.m_uiKind)) --nest;
-        } else {
-            if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
-                J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
-                return;
-            const OperandWord x = d ^ mJ;
-            if (Lanes(x) == 0 && !HasLanes(alt)) {
-                if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
-                J.SetMergeOperand(Lanes(mJ) | (m & 0xF3FFFFFF), 0);
-                P.m_passForm[i].DropMerge();
-                return;
-            }
-            if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
-            if (!HasLanes(alt)) {
-                d &= ~Lanes(dJ);
-            } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
-                alt = kEmptyOperand;
+        }
+        return false;
+    }
+
+    // The forward scan of one merging instruction: drops its merge operand
+    // or hands it to a later partial write of the same register.
+    void ForwardOne(MUINT32 i, OperandWord d, OperandWord m) {
+        const MUINT32 n = m_P.m_passForm.Size();
+        if (i + 1 == n) {
+            DropMergeOf(i);
+            return;
+        }
+        OperandWord alt = kEmptyOperand;
+        MINT32 target = -1;
+        bool saw13 = false;
+        MINT32 nest = 1;
+        for (MUINT32 j = i + 1;;) {
+            const IrInstr& J = m_P.m_passForm[j];
+            const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
+            if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
+            const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
+            if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
+            if (J.m_uiKind == 2) {
+                if (HasLanes(u)) {
+                    if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
+                    d = (dJ & 0xF3FFFFFF) | Lanes(u);
+                }
+                if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
+            } else if (!Names(mJ, d) && !Names(mJ, alt)) {
+                if (IsOpener(J.m_uiKind)) ++nest;
+                if (IsCloser(J.m_uiKind)) --nest;
             } else {
-                d = alt;
-                alt = kEmptyOperand;
+                if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
+                    J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
+                    return;
+                const OperandWord x = d ^ mJ;
+                if (Lanes(x) == 0 && !HasLanes(alt)) {
+                    if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
+                    SetMergeOf(j, Lanes(mJ) | (m & 0xF3FFFFFF));
+                    DropMergeOf(i);
+                    return;
+                }
+                if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
+                if (!HasLanes(alt)) {
+                    d &= ~Lanes(dJ);
+                } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
+                    alt = kEmptyOperand;
+                } else {
+                    d = alt;
+                    alt = kEmptyOperand;
+                }
+                target = static_cast<MINT32>(j);
             }
-            target = static_cast<MINT32>(j);
+            ++j;
+            if (j == n) break;
+            if (nest == 0) {
+                if (AnyReadFrom(j, d, alt)) return;
+                break;
+            }
         }
-        ++j;
-        if (j == n) break;
-        if (nest == 0) {
-            if (AnyReadFrom(P, j, d, alt)) return;
-            break;
-        }
+        if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
+        DropMergeOf(i);
     }
-    if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
-    P.m_passForm[i].DropMerge();
-}
+};
 
 }  // namespace
 
 MUINT32 ForwardMergeOperands(PassContext& P) {
-    MINT32 depth = 0;
-    for (MUINT32 i = P.m_passForm.Size(); i-- > 0;) {
-        IrInstr& I = P.m_passForm[i];
-        if (Kind(I.m_uiDest) == kKindOutput) continue;
-        if (I.m_uiKind == 7) ++depth;
-        else if (I.m_uiKind == 8) --depth;
-        if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
-        const OperandWord m = I.GetMergeOperand();
-        OperandWord d = I.m_uiDest;
-        if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
-        if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
-        if (depth == 0 && !PreservedLanesLive(P, static_cast<MINT32>(i), m)) {
-            I.DropMerge();
-            continue;
-        }
-        ForwardOne(P, i, d, m);
-    }
+    MergeForwarder f(P);
+    f.Run();
     return 1;
 }
 
