@@ -92,6 +92,15 @@ public:
     }
     // Empty, storage kept.
     void Clear() { m_uiSize = 0; }
+    // Appends the other vector's elements; 0 (unchanged) when the storage
+    // cannot be had.
+    MBOOL AppendAll(const CgVector& other) {
+        if (other.m_uiSize == 0) return MTRUE;
+        if (!Reserve(m_uiSize + other.m_uiSize)) return MFALSE;
+        MemCopy(m_pData + m_uiSize, other.m_pData, static_cast<size_t>(other.m_uiSize) * sizeof(T));
+        m_uiSize += other.m_uiSize;
+        return MTRUE;
+    }
     // Exchanges the elements and the storage of the two vectors.
     void Swap(CgVector& other) {
         T* p = m_pData;
