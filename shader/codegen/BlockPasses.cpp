@@ -111,15 +111,15 @@ namespace {
 class LaneIndex {
 public:
     // Indexes the records of the form; 0 without storage.
-    MBOOL Build(const PassContext& P) {
+    MBOOL Build(const IrInstrVector& form) {
         m_defs.Clear();
         m_uses.Clear();
-        const MUINT32 n = P.m_passForm.Size();
+        const MUINT32 n = form.Size();
         MUINT32 operands = 0;
-        for (MUINT32 x = 0; x < n; ++x) operands += P.m_passForm[x].OperandCount();
+        for (MUINT32 x = 0; x < n; ++x) operands += form[x].OperandCount();
         if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
         for (MUINT32 x = 0; x < n; ++x) {
-            const IrInstr& X = P.m_passForm[x];
+            const IrInstr& X = form[x];
             m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
             for (MUINT32 k = 0; k < X.OperandCount(); ++k)
                 m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
@@ -213,8 +213,6 @@ public:
     ~BlockOperandAnalysis() { ClearConditionals(); }
 
     void Run() {
-        // Without storage for the index the searches scan the records.
-        m_bIndexed = m_index.Build(m_P) != 0;
         CgVector<MUINT32> openers;
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 i = 0; i < n; ++i) {
@@ -236,21 +234,27 @@ private:
     WordList m_E, m_D, m_buf;
     CgVector<WordList*> m_conds;
     // The pass changes the records only by the operands it appends to the
-    // markers, which the index is told of.
+    // markers, which the index is told of once it is made (at the first
+    // search); without storage for it the searches scan the records.
     LaneIndex m_index;
-    bool m_bIndexed = false;
+    enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
 
+    bool Indexed() {
+        if (m_eIndex == IndexState::kNone)
+            m_eIndex = m_index.Build(m_P.m_passForm) ? IndexState::kMade : IndexState::kFailed;
+        return m_eIndex == IndexState::kMade;
+    }
     void Append(MUINT32 x, OperandWord w) {
         At(x).AddOperand(w);
-        if (m_bIndexed && !m_index.AddUse(x, w)) m_bIndexed = false;
+        if (m_eIndex == IndexState::kMade && !m_index.AddUse(x, w)) m_eIndex = IndexState::kFailed;
     }
-    bool OtherLaneRead(MUINT32 j, OperandWord d, MUINT32 uiLower) const {
-        return m_bIndexed ? m_index.OtherLaneReadLater(j, d, false, uiLower)
-                          : ::OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(uiLower));
+    bool OtherLaneRead(MUINT32 j, OperandWord d, MUINT32 uiLower) {
+        return Indexed() ? m_index.OtherLaneReadLater(j, d, false, uiLower)
+                         : ::OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(uiLower));
     }
-    bool DefinedIn(OperandWord w, MUINT32 lo, MUINT32 hi) const {
-        return m_bIndexed ? m_index.Defines(w, lo, hi)
-                          : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
+    bool DefinedIn(OperandWord w, MUINT32 lo, MUINT32 hi) {
+        return Indexed() ? m_index.Defines(w, lo, hi)
+                         : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
     }
 
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
@@ -285,8 +289,8 @@ private:
 
     // The lanes of d that some operand from `start` on reads (merge operands
     // of their own instructions aside).
-    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
-        if (m_bIndexed) return m_index.LanesReadFrom(start, d);
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) {
+        if (Indexed()) return m_index.LanesReadFrom(start, d);
         OperandWord seen = 0;
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 x = start; x < n; ++x) {
@@ -404,7 +408,6 @@ public:
     // end (an instruction goes in right before the record being renamed, or
     // right after it), so that nothing moves the records behind them.
     MUINT32 Run() {
-        if (!m_later.Build(m_P)) return 0;
         m_in.Swap(m_P.m_passForm);
         MUINT32 r = m_P.m_passForm.Reserve(m_in.Size() + m_in.Size() / 4 + 16) ? Rename() : 0;
         // On a failure the records not reached go back behind the others.
@@ -416,7 +419,8 @@ public:
 private:
     PassContext& m_P;
     CgVector<RenameEntry> m_table;
-    CgMap<MUINT32, MUINT32> m_newest;  // register identity -> its newest entry
+    MUINT32 m_dirOf[16] = {};    // per kind: its directory + 1
+    CgVector<MUINT32> m_pages;   // directories and pages of 256 cells
     MUINT32 m_uiCounter = 0;
     // The form as it was, and how many of its records went over. When a
     // destination asks whether the other lane is read later, the record is
@@ -425,7 +429,8 @@ private:
     // was: the index of the form as it was answers.
     IrInstrVector m_in;
     MUINT32 m_uiTaken = 0;
-    LaneIndex m_later;
+    LaneIndex m_later;  // made at the first question, over the records still to come
+    bool m_bLaterMade = false;
 
     // Whether one more record would carry the form (what went over and what
     // is still to come) past its limit.
@@ -497,18 +502,40 @@ private:
     }
 
     // The table scanned from its end, entries of other registers passed
-    // over through the chain of each register's entries.
-    bool Append(OperandWord old, OperandWord nw) {
-        const MUINT32 at = m_table.Size();
-        MUINT32* newest = m_newest.Find(Identity(old));
-        if (!m_table.PushBack({old, nw, newest != nullptr ? *newest : kNoEntry})) return false;
-        if (newest != nullptr) *newest = at;
-        else if (!m_newest.Insert(Identity(old), at)) return false;
-        return true;
-    }
+    // over through the chain of each register's entries. The newest entry
+    // of each register is found through pages of 256 register numbers, per
+    // kind, made as they are first needed.
+    // The newest entry of each register: per kind, a directory of pages by
+    // the high byte of the number, per page the low byte; directories and
+    // pages are made as they are first needed. A cell holds the entry + 1,
+    // a directory or page number + 1, or 0 for none.
+    static constexpr MUINT32 kPage = 256;
     MUINT32 Newest(OperandWord w) const {
-        const MUINT32* newest = m_newest.Find(Identity(w));
-        return newest != nullptr ? *newest : kNoEntry;
+        const MUINT32 dir = m_dirOf[w >> 28];
+        const MUINT32 page = dir == 0 ? 0 : m_pages[(dir - 1) * kPage + ((w >> 8) & 0xFF)];
+        return page == 0 ? kNoEntry : m_pages[(page - 1) * kPage + (w & 0xFF)] - 1;
+    }
+    // A new page (or directory) of empty cells: its number + 1, or 0.
+    MUINT32 NewPage() {
+        const MUINT32 first = m_pages.Size();
+        if (!m_pages.GrowTo(first + kPage, 0)) return 0;
+        return first / kPage + 1;
+    }
+    bool Append(OperandWord old, OperandWord nw) {
+        MUINT32& dir = m_dirOf[old >> 28];
+        if (dir == 0) dir = NewPage();
+        if (dir == 0) return false;
+        const MUINT32 slot = (dir - 1) * kPage + ((old >> 8) & 0xFF);
+        if (m_pages[slot] == 0) {
+            const MUINT32 page = NewPage();  // may move the cells
+            if (page == 0) return false;
+            m_pages[slot] = page;
+        }
+        const MUINT32 page = m_pages[slot];
+        MUINT32& newest = m_pages[(page - 1) * kPage + (old & 0xFF)];
+        if (!m_table.PushBack({old, nw, newest - 1})) return false;
+        newest = m_table.Size();
+        return true;
     }
 
     const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {
@@ -539,6 +566,10 @@ private:
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
+        if (!m_bLaterMade) {
+            if (!m_later.Build(m_in)) return false;
+            m_bLaterMade = true;
+        }
         if (m_later.OtherLaneReadLater(m_uiTaken - 1, d, depth == 0, 0)) {
             for (MUINT32 x = Newest(d); x != kNoEntry && R == nullptr; x = m_table[x].m_uiEarlier)
                 if ((Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0) R = &m_table[x];

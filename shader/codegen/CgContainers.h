@@ -80,6 +80,15 @@ public:
         MemMove(&m_pData[uiIndex], &m_pData[uiIndex + 1], static_cast<size_t>(m_uiSize - uiIndex - 1) * sizeof(T));
         --m_uiSize;
     }
+    // At least n elements: the new ones (from the size on) are v; the
+    // storage grows by doubling. 0 (unchanged) when it cannot be had.
+    MBOOL GrowTo(MUINT32 n, const T& v) {
+        if (n <= m_uiSize) return MTRUE;
+        if (n > m_uiCapacity && !Reserve(n > 2 * m_uiCapacity ? n : 2 * m_uiCapacity)) return MFALSE;
+        for (MUINT32 i = m_uiSize; i < n; ++i) m_pData[i] = v;
+        m_uiSize = n;
+        return MTRUE;
+    }
     // n elements, each v; 0 (unchanged) when the storage cannot be had.
     MBOOL Assign(MUINT32 n, const T& v) {
         if (!Reserve(n)) return MFALSE;

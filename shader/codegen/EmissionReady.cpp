@@ -24,10 +24,12 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     const MUINT32 size = P.m_passForm.Size();
     const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
     // Which instructions the two lists hold, looked up for every producer.
-    if (++m_uiListEpoch == 0 || m_vInCurrent.Size() < size) {
-        if (!m_vInCurrent.Assign(size, 0) || !m_vInNext.Assign(size, 0)) return 0;
+    if (++m_uiListEpoch == 0) {
+        // Marks of earlier calls could match the new epoch: all cleared.
+        if (!m_vInCurrent.Assign(m_vInCurrent.Size(), 0) || !m_vInNext.Assign(m_vInNext.Size(), 0)) return 0;
         m_uiListEpoch = 1;
     }
+    if (!m_vInCurrent.GrowTo(size, 0) || !m_vInNext.GrowTo(size, 0)) return 0;  // new marks are 0, no epoch
     const MUINT32 epoch = m_uiListEpoch;
     for (const EmissionEntry& E : K)
         if (E.m_usIndex < size) m_vInCurrent[E.m_usIndex] = epoch;

@@ -56,7 +56,6 @@ public:
     explicit MergeForwarder(PassContext& P) : m_P(P) {}
 
     void Run() {
-        m_bIndexed = Index();
         MINT32 depth = 0;
         for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
             IrInstr& I = m_P.m_passForm[i];
@@ -80,7 +79,9 @@ private:
     PassContext& m_P;
     CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
     CgVector<MUINT64> m_added;   // the same for the operands of changed records, as they came
-    bool m_bIndexed = false;     // false: the reads are scanned
+    // Made at the first question; without storage for it the reads are
+    // scanned.
+    enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
 
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
@@ -101,11 +102,13 @@ private:
         std::sort(m_reads.begin(), m_reads.end());
         return true;
     }
-    // Record x's operands changed: each is indexed again.
+    // Record x's operands changed: each is indexed again (an index made
+    // later sees them as they are).
     void Changed(MUINT32 x) {
         const IrInstr& X = m_P.m_passForm[x];
-        for (MUINT32 k = 0; k < X.OperandCount() && m_bIndexed; ++k)
-            if (k > 0xFFFF || !m_added.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k))) m_bIndexed = false;
+        for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k)
+            if (k > 0xFFFF || !m_added.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k)))
+                m_eIndex = IndexState::kFailed;
     }
     void DropMergeOf(MUINT32 x) {
         m_P.m_passForm[x].DropMerge();
@@ -137,8 +140,9 @@ private:
             if ((e >> 32) == (lo >> 32) && e >= lo && StillNames(e, r)) return true;
         return false;
     }
-    bool AnyReadFrom(MUINT32 from, OperandWord d, OperandWord alt) const {
-        if (m_bIndexed) return ReadFrom(from, d) || ReadFrom(from, alt);
+    bool AnyReadFrom(MUINT32 from, OperandWord d, OperandWord alt) {
+        if (m_eIndex == IndexState::kNone) m_eIndex = Index() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eIndex == IndexState::kMade) return ReadFrom(from, d) || ReadFrom(from, alt);
         for (MUINT32 j = from; j < m_P.m_passForm.Size(); ++j) {
             const IrInstr& J = m_P.m_passForm[j];
             const MUINT32 n = J.OperandCount();
@@ -273,7 +277,6 @@ public:
 
 private:
     MUINT32 Renumber() {
-        if (!IndexUses()) return 0;
         MUINT32 i = 0;
         while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
             if (Definition(i) < 0) return 0;
@@ -312,8 +315,13 @@ private:
     }
     // The first record after j reading w's kind and register (the match
     // 0x105 of a forward search), or -1; j is not below the first phase's
-    // current record.
-    MINT32 NextUse(MUINT32 j, OperandWord w) const {
+    // current record. The index is made at the first question (the records
+    // after the current one are as they were then).
+    MINT32 NextUse(MUINT32 j, OperandWord w) {
+        if (!m_bUsesMade) {
+            if (!IndexUses()) return -2;
+            m_bUsesMade = true;
+        }
         const MUINT64 key = UseKey(w) | (static_cast<MUINT64>(j) + 1);
         const MUINT64* at = std::lower_bound(m_uses.begin(), m_uses.end(), key);
         return at != m_uses.end() && (*at >> 32) == (key >> 32) ? static_cast<MINT32>(*at & 0xFFFFFFFF) : -1;
@@ -330,6 +338,7 @@ private:
     CgVector<RenumberRecord> m_table;
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
+    bool m_bUsesMade = false;
     MUINT32 m_uiCounter = 0;
 
     const RenumberRecord* Lookup(OperandWord o) const {
@@ -352,21 +361,22 @@ private:
     }
 
     // Whether a copy with source record R can be folded into the readers of
-    // its destination d.
-    bool CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) const {
+    // its destination d: 1 or 0, -1 when the index cannot be made.
+    int CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) {
         MUINT32 readers = 0;
         for (MINT32 j = static_cast<MINT32>(i);;) {
             j = NextUse(static_cast<MUINT32>(j), d);
-            if (j < 0) return true;
+            if (j == -2) return -1;
+            if (j < 0) return 1;
             const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
-            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return false;
+            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return 0;
             ++readers;
             const MUINT32 kind = J.m_uiKind;
             if (kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25)
                 for (MUINT32 x = m_table.Size(); x-- > 0;)
                     if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) &&
                         J.MatchesRegister(m_table[x].m_uiOld, 0x105))
-                        return false;
+                        return 0;
         }
     }
 
@@ -379,7 +389,9 @@ private:
             const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, WithNumber(I.Operand(0), R->m_uiNew), 0x205);
             if (def < 0) return -1;
             const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == 1;
-            if (CopyFoldable(i, I.m_uiDest, *R, defIsKind1)) {
+            const int foldable = CopyFoldable(i, I.m_uiDest, *R, defIsKind1);
+            if (foldable < 0) return -1;
+            if (foldable != 0) {
                 if (I.m_uiKind == 4) {
                     if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
                     return Fold(i) ? 1 : -1;
@@ -427,6 +439,7 @@ private:
         if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(0xD0000000, 0x101) && cond2)) return 0;
         const MINT32 a = IrSearchRange(m_P, static_cast<MINT32>(k) + 1, static_cast<MINT32>(i), R.m_uiNew, 0x105);
         const MINT32 b = NextUse(i, R.m_uiOld);
+        if (b == -2) return -1;
         if ((a >= 0 && a != static_cast<MINT32>(i)) || b >= 0) return 0;
         K.AddSourceAndMerge(WithNumber(mergeWord, Rm->m_uiNew), WithNumber(p, Rd->m_uiNew));
         K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;

@@ -232,12 +232,15 @@ MBOOL IrInstrVector::StartJournal() {
     LoseJournal();
     const MUINT32 n = m_v.Size();
     m_vNoted.Clear();
-    if (++m_uiRound == 0 || m_vMarks.Size() < n) {
+    if (++m_uiRound == 0) {
         // Marks of earlier rounds could match the new one: all cleared.
-        if (!m_vMarks.Assign(n, 0)) return MFALSE;
+        if (!m_vMarks.Assign(m_vMarks.Size(), 0)) return MFALSE;
         m_uiRound = 1;
     }
-    if (!m_vNoted.Reserve(n)) return MFALSE;
+    // New marks are 0, which no round is; the noted indices have room for
+    // every index below the size.
+    if (!m_vMarks.GrowTo(n, 0) || (m_vNoted.Capacity() < n && !m_vNoted.Reserve(n > 2 * m_vNoted.Capacity() ? n : 2 * m_vNoted.Capacity())))
+        return MFALSE;
     m_uiJournalSize = n;
     m_bJournal = true;
     return MTRUE;
