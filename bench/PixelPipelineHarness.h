@@ -65,12 +65,12 @@ inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 
     GlobalAllocator::Release();
 }
 
-// An OSMesa RGBA context over a square frame of kW pixels, byte-aligned
-// pixel store.
+// An OSMesa RGBA context over a square frame of kW pixels (with a stencil
+// buffer of the given bits), byte-aligned pixel store.
 template <int kW>
 struct MesaFrameOf {
-    MesaFrameOf() : pixels(4 * kW * kW) {
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
+    explicit MesaFrameOf(GLint iStencilBits = 0) : pixels(4 * kW * kW) {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, iStencilBits, 0, nullptr);
         ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kW, kW);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

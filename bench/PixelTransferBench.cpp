@@ -156,8 +156,9 @@ void StencilDraw(benchmark::State& state, float fZoom) {
 }
 void BM_StencilDrawZoom1(benchmark::State& state) { StencilDraw(state, 1.0f); }
 void BM_StencilDrawZoom2(benchmark::State& state) { StencilDraw(state, 2.0f); }
-BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond);
+// Mesa rasterises in worker threads: both sides are timed by the clock.
+BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Mesa through OSMesa, the same data.
 using MesaFrame = pixelbench::MesaFrameOf<kSide>;
@@ -203,6 +204,29 @@ void BM_MesaReadPixelsUbyteRgba(benchmark::State& state) { MesaReadPixels(state,
 void BM_MesaReadPixelsUbyteRgbaBias(benchmark::State& state) { MesaReadPixels(state, 0.125f); }
 BENCHMARK(BM_MesaReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
+
+// The same stencil draws into Mesa's 8-bit stencil buffer of a 1024 x 1024
+// frame: glDrawPixels of GL_STENCIL_INDEX bytes at the window's origin.
+void MesaStencilDraw(benchmark::State& state, float fZoom) {
+    constexpr int kImage = 512;
+    pixelbench::MesaFrameOf<1024> m(8);
+    if (!m.ok) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<uint8_t> client = Image(kImage * kImage);
+    glWindowPos2i(0, 0);
+    glPixelZoom(fZoom, fZoom);
+    for (auto _ : state) {
+        glDrawPixels(kImage, kImage, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, client.data());
+        glFinish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImage * kImage);
+}
+void BM_MesaStencilDrawZoom1(benchmark::State& state) { MesaStencilDraw(state, 1.0f); }
+void BM_MesaStencilDrawZoom2(benchmark::State& state) { MesaStencilDraw(state, 2.0f); }
+BENCHMARK(BM_MesaStencilDrawZoom1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MesaStencilDrawZoom2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

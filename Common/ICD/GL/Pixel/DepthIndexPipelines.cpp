@@ -22,6 +22,10 @@ MUINT32 ApplyStencilTransfer(const PixelModeState& oMode, MUINT32 s) {
     return s;
 }
 
+bool StencilTransferIsIdentity(const PixelModeState& oMode) {
+    return oMode.indexShift == 0 && oMode.indexOffset == 0 && !oMode.mapStencil;
+}
+
 MUINT32 IndexFromFloat(GLfloat f) {
     return static_cast<MUINT32>(static_cast<MUINT64>(TruncSaturate(f, INT64_MIN, INT64_MAX)));
 }

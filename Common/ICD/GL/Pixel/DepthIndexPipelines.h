@@ -9,6 +9,9 @@ GLfloat ApplyDepthTransfer(const PixelModeState& oMode, GLfloat fDepth);
 // Index shift (modulo 32, on the unsigned value) and offset, then S_TO_S when
 // map-stencil is set.
 MUINT32 ApplyStencilTransfer(const PixelModeState& oMode, MUINT32 uiStencil);
+// Whether ApplyStencilTransfer returns every value unchanged: no shift, no
+// offset, map-stencil clear.
+bool StencilTransferIsIdentity(const PixelModeState& oMode);
 // A colour index as the pipelines take it: truncated toward zero, the low 32
 // bits (NaN gives 0, values past 64 bits saturate).
 MUINT32 IndexFromFloat(GLfloat f);
