@@ -38,13 +38,15 @@ inline std::vector<uint8_t> Image(size_t uiBytes, GLenum eType = 0) {
 }
 
 // One pipeline of the factory over every row; mode 1 reads the client image,
-// modes 2 and 3 write it.
+// modes 2 and 3 write it. The transfer is the identity unless setTransfer
+// changes it.
 inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 uiCode, MINT32 iMode, MUINT8 swap,
-          size_t uiPixel, size_t uiTexel) {
+          size_t uiPixel, size_t uiTexel, void (*setTransfer)(PixelModeState&) = nullptr) {
     GlobalAllocator::Acquire();
     {
         GLErrorRecord errors;
         PixelModeState mode(&errors, nullptr);
+        if (setTransfer != nullptr) setTransfer(mode);
         PixelStoreHalf store;
         store.swapBytes = swap;
         PixelRequest r;
