@@ -127,6 +127,16 @@ TEST_F(DepthStencilShortcutTest, Group75GivesEveryClientWordBack) {
         writer.process(pairs.data(), back.data(), 0);
         ASSERT_EQ(back, words) << "depths from " << base;
     }
+    // The copy that stands for them: mirrored under reverse, nothing for
+    // counts of 0 or less.
+    const uint32_t three[3] = {0x00000101u, 0x12345678u, 0xFFFFFF00u};
+    uint32_t out[3] = {};
+    DepthStencil248Copy(3).process(three, out, 1);
+    EXPECT_TRUE(out[0] == three[2] && out[1] == three[1] && out[2] == three[0]);
+    const uint32_t kept[3] = {out[0], out[1], out[2]};
+    DepthStencil248Copy(0).process(three, out, 0);
+    DepthStencil248Copy(-1).process(three, out, 1);
+    EXPECT_EQ(std::memcmp(out, kept, sizeof out), 0);
 }
 
 // The factory's pipelines with their shortcuts against the same pipelines
