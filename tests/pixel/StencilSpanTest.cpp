@@ -175,10 +175,12 @@ TEST_F(StencilSpanTest, DrawsEveryTexelTheDrawingRuleDraws) {
         c.upward = rng() % 2;
         c.texel = &kTexels[rng() % 4];
         if (n < kFixed) {
-            c = Case{16, 4, 12, 2, -18874372.0f, 0.0f, 2097153.0f, 1.0f};
-            c.mask = 0xFF;
-            c.noClip = n == 1;
+            c = Case{};
+            c.W = 16, c.H = 4, c.count = 12, c.rows = 2;
+            c.rx = -18874372.0f, c.ry = 0.0f, c.zx = 2097153.0f, c.zy = 1.0f;
             c.vw = 16, c.vh = 4;
+            c.noClip = n == 1;
+            c.mask = 0xFF;
             c.texel = &kTexels[n];
         }
 
