@@ -1,8 +1,6 @@
 // r7v-run: drives the driver end to end on the stand-ins and prints what
 // happened, step by step.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "testbed/run/RunSteps.h"
 #include "testbed/xserver/XServerLog.h"
@@ -11,7 +9,6 @@ int main() {
     tb::XLogEcho(true);
     int failures = 0;
     for (const tb::RunStep& step : tb::RunSteps()) {
-        if (getenv("ONLY") && !strstr(step.title, getenv("ONLY"))) continue;
         std::printf("== %s\n", step.title);
         if (!step.run()) {
             std::printf("   FAILED\n");
