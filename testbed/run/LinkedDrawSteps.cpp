@@ -76,6 +76,7 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
     }
     ok = ok && RenderCheck(road.SubmitAndWait(), "submit and wait for the tag");
     if (ok) {
+        const PipelineShaderState& s = p->oShader;
         const BoardPrograms b = ReadProgramsFromBoard(*p, memory);
         const MUINT32 base = b.base;
         std::printf("   instruction buffer at board address 0x%X: %u of %u words as linked, in record order\n", base,
