@@ -221,6 +221,8 @@ void Machine::OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32
 }
 
 void Machine::Error(const char* fmt, ...) {
+    // A run that goes wrong in a long loop keeps its first errors only.
+    if (errors.size() >= kMaxErrors) return;
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
@@ -264,6 +266,12 @@ void Machine::LoadConstantBases(MUINT32 n, float unit) {
         SetLane(kKindConstant, 0xFA08 + 2 * (r >> 2) + ((r & 3) >> 1), r & 1, static_cast<float>(r) * unit);
     for (MUINT32 b = 0; b < 16; ++b)
         SetLane(kKindConstant, 0xFE08 + 2 * (b >> 2) + ((b & 3) >> 1), b & 1, static_cast<float>(b));
+}
+
+bool BuiltinConstantBits(uint32_t code, uint32_t out[4]) {
+    if (code < kBuiltins[0].code || code - kBuiltins[0].code >= sizeof(kBuiltins) / sizeof(kBuiltins[0])) return false;
+    for (MUINT32 c = 0; c < 4; ++c) out[c] = kBuiltins[code - kBuiltins[0].code].bits[c];
+    return true;
 }
 
 void LoadBuiltinConstants(Machine& m) {
@@ -499,15 +507,22 @@ bool Machine::PredicateHolds(OperandWord p) {
     return OperandModifier(p) == 0xD ? !v : v;
 }
 
-void Machine::RunTree(const CodeGenBlock* root) {
+void Machine::ClearRegisters() {
+    m_regs.clear();
+    errors.clear();
+    LoadBuiltinConstants(*this);
+}
+
+void Machine::RunTree(const CodeGenBlock* root, bool keepEvents) {
     m_tree.clear();
+    m_steps = 0;
     for (size_t i = 0; i < m_events.size(); ++i) {
         if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
         m_tree[m_events[i].block].push_back(i);
     }
     RunBody(root, 0);
     m_tree.clear();
-    DropEvents();
+    if (!keepEvents) DropEvents();
 }
 
 int Machine::RunChild(const CodeGenBlock* b, bool run, int depth) {
@@ -544,6 +559,11 @@ int Machine::RunChild(const CodeGenBlock* b, bool run, int depth) {
 int Machine::RunBody(const CodeGenBlock* b, int depth) {
     const auto it = m_tree.find(b);
     if (it == m_tree.end()) return kNormal;  // an empty block
+    m_steps += it->second.size();
+    if (m_steps > stepLimit) {
+        if (m_steps - it->second.size() <= stepLimit) Error("more than %llu events run", static_cast<unsigned long long>(stepLimit));
+        return kEndProgram;
+    }
     bool cond = false, lastTaken = false, elsePending = false;
     for (const size_t i : it->second) {
         const Event& e = m_events[i];

@@ -52,6 +52,8 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     tb::PiglitOptions options;
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
     options.simulate = true;
+    options.roads = getenv("PIGLIT_NO_ROADS") == nullptr;
+    options.listing = getenv("PIGLIT_LISTING") != nullptr;
     const char* pszFilter = getenv("PIGLIT_FILTER");
     int counts[3] = {0, 0, 0};
     unsigned loopChecks = 0;
@@ -72,6 +74,11 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             const std::string name = path.substr(dir.size() + 1);
             printf("%s %s%s%s\n", tb::PiglitOutcomeName(r.outcome), name.c_str(), r.reason.empty() ? "" : ": ",
                    r.reason.c_str());
+            if (r.nodes.ran)
+                printf("    nodes %s%s%s; words %s%s%s (%u programs, %u words)\n", r.nodes.passed ? "pass" : "FAIL",
+                       r.nodes.reason.empty() ? "" : ": ", r.nodes.reason.c_str(), r.words.passed ? "pass" : "FAIL",
+                       r.words.reason.empty() ? "" : ": ", r.words.reason.c_str(), r.programs, r.emittedWords);
+            for (const std::string& d : r.roadDifferences) printf("    roads differ: %s\n", d.c_str());
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
             // The passes keep meaning: the compiler's own runs before and after
             // them agree, and a counted loop runs as often as counted.
