@@ -273,8 +273,14 @@ struct StageRoads::Impl {
         return names.Uniform(N, in, out);
     }
     bool InputRegister(MUINT32 N, const GlslValues& in, GlslQuad* out) const {
+        // A relative read may reach past the last declared input: the
+        // register holds nothing of meaning (NaN shows where it is used).
+        if (N >= oc.inputs.size()) {
+            *out = {NAN, NAN, NAN, NAN};
+            return true;
+        }
         NamedRegister n;
-        if (N >= oc.inputs.size() || !names.Entry(oc.inputs[N], true, &n)) return false;
+        if (!names.Entry(oc.inputs[N], true, &n)) return false;
         const GlslQuad* q = Lookup(in, n);
         *out = q != nullptr ? *q : GlslQuad{0, 0, 0, 0};
         return true;
@@ -340,6 +346,9 @@ StageRoads::StageRoads(EShLanguage language, const std::vector<MUINT32>& code, S
         return;
     }
     m->machine.m_vertexInputs = language == LanguageVertex;
+    // Select chains and whole-register moves read lanes nothing wrote; a
+    // value that reaches an output shows as NaN there.
+    m->machine.strictReads = false;
     m->treeCtx = Read(code, kFirstOptions, &m->machine);
     if (m->treeCtx == nullptr || m->treeCtx->m_functions.Find(0) == nullptr) m->nodesRefusal = "the reader refuses the object code";
     const CodeGenEmission old = SetCodeGenEmission(EmitProgram);
@@ -376,7 +385,7 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
         GlslQuad q;
         if (m->ConstantRegister(N, inputs, &q)) mc.Set(kKindConstant, N, {{q[0], q[1], q[2], q[3]}});
     }
-    for (MUINT32 N = 0; N < m->oc.inputs.size(); ++N) {
+    for (MUINT32 N = 0; N <= m->oc.inputs.size(); ++N) {
         GlslQuad q;
         if (m->InputRegister(N, inputs, &q)) mc.Set(kKindInput, N, {{q[0], q[1], q[2], q[3]}});
     }

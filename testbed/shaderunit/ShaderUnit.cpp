@@ -256,7 +256,8 @@ bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
 float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
     const auto it = m_regs.find(Key(uiKind, uiHalf, uiLane));
     if (it != m_regs.end()) return it->second;
-    Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
+    if (strictReads || uiKind != kKindGeneral)
+        Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
     return std::nanf("");
 }
 

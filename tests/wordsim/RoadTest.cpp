@@ -1,0 +1,91 @@
+// GLSL stages compiled through the real code generator and run two ways:
+// the block tree on the node evaluator and the emitted sub-programs on the
+// word simulator, against C++ and the C library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "glslxlate/XlateTestSupport.h"
+#include "testbed/glsl/CodeGenRoads.h"
+
+namespace {
+
+using tb::GlslQuad;
+using tb::GlslValues;
+
+class Roads : public glsl_xlate_test::CompilerSetUp<::testing::Test> {
+protected:
+    // The roads of one stage; null (with a failure) when it does not compile.
+    std::unique_ptr<tb::StageRoads> Stage(EShLanguage language, const char* source) {
+        runner = std::make_unique<tb::GlslShaderRunner>(language);
+        const tb::GlslRun run = runner->compile(source);
+        EXPECT_EQ(run.answer, 1) << run.info;
+        if (run.answer != 1) return nullptr;
+        auto roads = std::make_unique<tb::StageRoads>(language, run.code, runner->handle());
+        EXPECT_EQ(roads->NodesRefusal(), "");
+        EXPECT_EQ(roads->WordsRefusal(), "");
+        return roads;
+    }
+    std::unique_ptr<tb::GlslShaderRunner> runner;
+};
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// The colour a stage wrote on one road.
+GlslQuad Colour(const tb::StageRoadResult& r) {
+    const auto it = r.values.find("gl_FragColor");
+    return it != r.values.end() && !it->second.empty() ? it->second[0] : GlslQuad{NAN, NAN, NAN, NAN};
+}
+
+// The estimates and splits of the reciprocal, root, exponential and
+// logarithm sequences carry the named function exactly; their steps must
+// read the registers and lanes they name for it to reach the result.
+TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { gl_FragColor = vec4(exp2(u.x), log2(u.y), inversesqrt(u.z), "
+                       "1.0 / u.w); }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{0.5f, 3.0f, 2.0f, 4.0f},       {-1.25f, 0.1f, 7.0f, -3.0f},
+                             {10.0f, 1e-3f, 0.25f, 1e6f},    {3.5f, 1024.0f, 1e-6f, 0.3f},
+                             {-20.0f, 0.75f, 123.0f, -1e-5f}};
+    for (const GlslQuad& u : rows) {
+        SCOPED_TRACE(u[0]);
+        const GlslValues in = {{"u", {u}}};
+        const float expected[4] = {std::exp2(u[0]), std::log2(u[1]), 1.0f / std::sqrt(u[2]), 1.0f / u[3]};
+        for (int road = 0; road < 2; ++road) {
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(Bits(c[k]), Bits(expected[k])) << (road == 0 ? "nodes" : "words") << " component " << k;
+        }
+    }
+}
+
+// The sub-programs as a decoded listing: their records, then one line per
+// word.
+TEST_F(Roads, ListingShowsRecordsAndWords) {
+    auto roads = Stage(LanguageVertex, "attribute vec4 p; uniform vec4 u; void main() { gl_Position = p * u + vec4(2.0); }");
+    ASSERT_NE(roads, nullptr);
+    const std::string listing = roads->Listing();
+    EXPECT_NE(listing.find("sub-program 0:"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("constant c"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("input 0 <- input register"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("-> link 0xFFC2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("class 11 op  4"), std::string::npos) << listing;
+    EXPECT_EQ(roads->Programs(), 1u);
+    // One line per word: the multiply of each half, then the add.
+    size_t words = 0;
+    for (size_t at = listing.find("  class "); at != std::string::npos; at = listing.find("  class ", at + 1)) ++words;
+    EXPECT_EQ(words, roads->Words());
+    EXPECT_EQ(roads->Words(), 4u);
+}
+
+}  // namespace
