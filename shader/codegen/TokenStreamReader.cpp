@@ -182,7 +182,7 @@ constexpr OpcodeEntry kOpcodes[] = {
     {49, 91, Act::kDerivative, 0}, {50, 92, Act::kDerivative, 0},
     {51, 93, Act::kSample, Sample(0, 0, 0, 1)},  {52, 94, Act::kSetp, 0},
     {53, 95, Act::kSample, Sample(0, 0, 1, 0)},  {54, 66, Act::kSample, Sample(1, 0, 0, 0)},
-    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},  {285, 0, Act::kSinOrCos, 0}, {286, 0, Act::kSinOrCos, 0},
+    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},  {285, 285, Act::kSinOrCos, 0}, {286, 286, Act::kSinOrCos, 0},
     {0x8000, 0x8000, Act::kRound, 0}, {0x8001, 0x8001, Act::kRound, 0}, {0x8002, 0x8002, Act::kRound, 0},
     {0x8003, 0x8003, Act::kSetCompare, 0}, {0x8004, 90, Act::kDp2, 0}, {0x8005, 0x8005, Act::kM2x2, 0},
     {0x8006, 0, Act::kFunctionBegin, 0}, {0x8007, 0, Act::kFunctionEnd, 0},

@@ -69,6 +69,21 @@ TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
     }
 }
 
+// The object code's sine (285) and cosine (286) reach the sequence under
+// their own opcodes (the node evaluator runs the records the builders make).
+TEST_F(Roads, SineAndCosineAreTheirOwnFunctions) {
+    auto roads = Stage(LanguageFragment, "uniform float a; void main() { gl_FragColor = vec4(sin(a), cos(a), 0.0, 1.0); }");
+    ASSERT_NE(roads, nullptr);
+    for (float a : {-3.0f, -1.0f, 0.25f, 1.5f, 2.75f}) {
+        const tb::StageRoadResult r = roads->RunNodes({{"a", {{a, 0, 0, 0}}}});
+        ASSERT_TRUE(r.ok) << r.error;
+        // The back end reduces the angle first, which may move the last bit.
+        const GlslQuad c = Colour(r);
+        EXPECT_NEAR(c[0], std::sin(a), 1e-6f) << a;
+        EXPECT_NEAR(c[1], std::cos(a), 1e-6f) << a;
+    }
+}
+
 // The sub-programs as a decoded listing: their records, then one line per
 // word.
 TEST_F(Roads, ListingShowsRecordsAndWords) {
