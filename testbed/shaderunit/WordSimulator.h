@@ -54,9 +54,12 @@ struct Environment {
     // An input bound by a binding record: the input half it names and the
     // binding's mode fields; the caller answers its two lanes.
     std::function<bool(uint32_t value, Pair* out)> input;
-    // The fragment's position and facing (special inputs 122 and 123).
+    // The fragment's position and facing (special inputs 122 and 123). The
+    // code generator also reads lane 0 of 123 as a fixed operand whose
+    // fraction is 0 and whose absolute value is 1 (the front face, 1.0,
+    // where a stage has no facing).
     Pair position{};
-    Pair face{};
+    Pair face{{0x3F800000, 0x3F800000}};
     // Runs longer than this many words stop (a loop that never ends).
     uint64_t wordLimit = 1u << 22;
     // When set, told every word run with the register it wrote.

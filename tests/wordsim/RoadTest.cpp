@@ -84,6 +84,53 @@ TEST_F(Roads, SineAndCosineAreTheirOwnFunctions) {
     }
 }
 
+// A relative read of a matrix element selects the column and then the row,
+// each by its own predicate: the nodes carry the predicate registers of
+// their records, so the row's test is not lost to the column's.
+TEST_F(Roads, RelativeReadsKeepEachSelectsPredicate) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform int col; uniform int row; void main() { mat2 m = mat2(1.0, 2.0, 3.0, 4.0);"
+                       " gl_FragColor = vec4(m[col][row]); }");
+    ASSERT_NE(roads, nullptr);
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 2; ++row) {
+            const GlslValues in = {{"col", {{static_cast<float>(col), 0, 0, 0}}},
+                                   {"row", {{static_cast<float>(row), 0, 0, 0}}}};
+            for (int road = 0; road < 2; ++road) {
+                const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+                ASSERT_TRUE(r.ok) << r.error;
+                EXPECT_EQ(Colour(r)[0], static_cast<float>(1 + 2 * col + row))
+                    << (road == 0 ? "nodes" : "words") << " col " << col << " row " << row;
+            }
+        }
+}
+
+// Conditionals, a loop and a kill: both roads agree with C++ bit for bit.
+TEST_F(Roads, ControlFlowAgreesWithCpp) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { vec4 c = u; if (u.x > 0.5) { c.y = u.z * 2.0; } else { c.y = -u.w; }"
+                       " float s = 0.0; for (int i = 0; i < 4; i++) s += u.z; c.z = s;"
+                       " if (u.w < 0.0) discard; gl_FragColor = c; }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{0.75f, 1.0f, 0.5f, 2.0f}, {0.25f, 1.0f, 0.125f, 3.0f}, {0.9f, 0, 1.5f, -1.0f}};
+    for (const GlslQuad& u : rows) {
+        const float y = u[0] > 0.5f ? u[2] * 2.0f : -u[3];
+        const float z = ((u[2] + u[2]) + u[2]) + u[2];
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.killed, u[3] < 0.0f);
+            if (r.killed) continue;
+            const GlslQuad c = Colour(r);
+            EXPECT_EQ(c[0], u[0]);
+            EXPECT_EQ(c[1], y);
+            EXPECT_EQ(c[2], z);
+            EXPECT_EQ(c[3], u[3]);
+        }
+    }
+}
+
 // The sub-programs as a decoded listing: their records, then one line per
 // word.
 TEST_F(Roads, ListingShowsRecordsAndWords) {
