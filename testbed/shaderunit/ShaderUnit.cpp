@@ -200,6 +200,8 @@ void Machine::DropEvents() {
     for (Event& e : m_events)
         if (e.node != nullptr) e.node->Release();
     m_events.clear();
+    m_tree.clear();
+    m_treeEvents = 0;
 }
 
 namespace {
@@ -283,6 +285,8 @@ void LoadBuiltinConstants(Machine& m) {
 void Machine::Run() {
     std::vector<Event> events;
     events.swap(m_events);
+    m_tree.clear();
+    m_treeEvents = 0;
     for (Event& e : events) {
         if (e.form == kNodeEvent) {
             RunNode(e.node);
@@ -515,14 +519,16 @@ void Machine::ClearRegisters() {
 }
 
 void Machine::RunTree(const CodeGenBlock* root, bool keepEvents) {
-    m_tree.clear();
     m_steps = 0;
-    for (size_t i = 0; i < m_events.size(); ++i) {
-        if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
-        m_tree[m_events[i].block].push_back(i);
+    if (m_tree.empty() || m_treeEvents != m_events.size()) {
+        m_tree.clear();
+        for (size_t i = 0; i < m_events.size(); ++i) {
+            if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
+            m_tree[m_events[i].block].push_back(i);
+        }
+        m_treeEvents = m_events.size();
     }
     RunBody(root, 0);
-    m_tree.clear();
     if (!keepEvents) DropEvents();
 }
 

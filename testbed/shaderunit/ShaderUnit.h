@@ -147,7 +147,10 @@ private:
     std::vector<Event> m_events;
     std::map<uint64_t, float> m_regs;
     CodeGenContext* m_ctx = nullptr;
+    // The events of each block, as RunTree last indexed them (kept while
+    // the events stay, so that a tree run for many elements indexes once).
     std::map<const CodeGenBlock*, std::vector<size_t>> m_tree;
+    size_t m_treeEvents = 0;
     uint64_t m_steps = 0;
 
 public:

@@ -209,7 +209,7 @@ bool Executor::RunAlu(uint64_t word) {
     bool writes[2] = {false, false};
     // Flow-state operations write the flow state and the predicates that
     // follow it.
-    bool flowWrite = false, jumped[2] = {false, false};
+    bool flowWrite = false, jumped[2] = {false, false}, counterWrite = false;
     // Predicates written by a compare into predicates.
     bool predWrite[6] = {}, predValue[6] = {};
     for (unsigned s = 0; s < 2; ++s) {
@@ -426,6 +426,44 @@ bool Executor::RunAlu(uint64_t word) {
             writes[s] = true;
             continue;
         }
+        case 22: {
+            // Bitwise logic of two values 65536 + p (bits 22-28) and
+            // 65536 + q (the first operand): bit k of the result's 16 bits
+            // is bit (2 x bit k of p + bit k of q) of the slot's truth
+            // table, whose bit 0 is the slot's selector bit (7 or 6) and
+            // bits 1 to 3 its bits of pairs 36, 42 and 44.
+            if (!first(sl, sl.a, &x) || !second(sl.b, &y)) return false;
+            if (sl.c == 0 && w.srcE >= 64 && w.srcE != kNoOperand) {
+                // The counter test after a jump: the counter's mantissa
+                // holds the bits from n + 1 up for a jump leaving n + 1
+                // blocks. The first slot (under p4, the element that
+                // jumped) combines it with the flow state: in this model
+                // the element stays out for n + 1 block ends. The second
+                // slot (truth table 10) copies the counter.
+                if (s == 1) {
+                    result[s] = x;
+                    writes[s] = true;
+                    continue;
+                }
+                const uint32_t mantissa = x & 0x7FFFFF;
+                if ((x & 0xFF800000) != 0x3F800000 || mantissa == 0)
+                    return Fail("jump counter %08x leaves no block", x);
+                result[s] = AsBits(static_cast<float>(__builtin_ctz(mantissa)));
+                writes[s] = true;
+                counterWrite = true;
+                continue;
+            }
+            const float fp = F(y), fq = F(x);
+            const auto biased = [](float v) { return v >= 65536.0f && v <= 131071.0f && v == std::floor(v); };
+            if (!biased(fp) || !biased(fq)) return Fail("logic operands %g, %g outside 65536 + a 16-bit value", static_cast<double>(fp), static_cast<double>(fq));
+            const uint32_t table = ((w.modeBits >> (s == 0 ? 2 : 1)) & 1) | sl.e << 1 | sl.d << 2 | sl.f << 3;
+            const uint32_t p = static_cast<uint32_t>(fp) - 65536, q = static_cast<uint32_t>(fq) - 65536;
+            uint32_t bits = 0;
+            for (unsigned k = 0; k < 16; ++k) bits |= ((table >> (2 * ((p >> k) & 1) + ((q >> k) & 1))) & 1) << k;
+            r = static_cast<float>(65536 + bits);
+            modifier = false;
+            break;
+        }
         case 30: {  // a comparison into predicates
             if (!first(sl, sl.a, &x) || !second(sl.b, &y)) return false;
             const bool c = Compare(w.modeBits, F(x), F(y), &known);
@@ -463,6 +501,10 @@ bool Executor::RunAlu(uint64_t word) {
                       static_cast<double>(AsFloat(m.m_gen[w.dest].v[0])), writes[1] ? "" : "-",
                       static_cast<double>(AsFloat(m.m_gen[w.dest].v[1])));
         env.trace(buf);
+    }
+    if (counterWrite) {
+        flowDepth = AsFloat(result[0]);
+        m.m_pred[5] = false;
     }
     if (flowWrite) {
         // p5 follows the flow state; p4 marks an element that jumped.
