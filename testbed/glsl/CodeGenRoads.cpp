@@ -314,6 +314,10 @@ struct StageRoads::Impl {
 
 namespace {
 
+// The constant-store tables the pipeline fills: base addresses from
+// constant 32004, bank rows from 32516.
+constexpr uint32_t kStoreBases = 32004, kStoreRows = 32516;
+
 constexpr MUINT32 kFirstOptions[] = {CodeGenContext::kOptionCountFromRegister};
 constexpr MUINT32 kRetryOptions[] = {CodeGenContext::kOptionRetry, CodeGenContext::kOptionCountFromRegister,
                                      CodeGenContext::kOptionStaticLoops};
@@ -381,9 +385,14 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
     // and loop exits compare against, as the word simulator reads it.
     mc.SetLane(kKindMisc, 6, 0, 0.0f);
     mc.SetLane(kKindMisc, 6, 1, 1.0f);
+    // The constant store as the word road has it: register N at column N.
+    mc.constantStore.clear();
+    mc.LoadConstantBases(static_cast<MUINT32>(m->oc.constants.size()), 1.0f / 2048.0f);
     for (MUINT32 N = 0; N < m->oc.constants.size(); ++N) {
         GlslQuad q;
-        if (m->ConstantRegister(N, inputs, &q)) mc.Set(kKindConstant, N, {{q[0], q[1], q[2], q[3]}});
+        if (!m->ConstantRegister(N, inputs, &q)) continue;
+        mc.Set(kKindConstant, N, {{q[0], q[1], q[2], q[3]}});
+        mc.constantStore[N] = {{q[0], q[1], q[2], q[3]}};
     }
     for (MUINT32 N = 0; N <= m->oc.inputs.size(); ++N) {
         GlslQuad q;
@@ -434,10 +443,31 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs) {
         p.v[1] = wordsim::AsBits(q[2 * h + 1]);
         return p;
     };
+    // What the pipeline writes when it draws: the constant store holds
+    // constant register k at column k of bank row 0, so the base address
+    // of register k (code 32004 + k / 4, component k % 4) is k / 2048 and
+    // every bank row (code 32516 + b / 4) is 0.
     env.constant = [&](uint32_t value, wordsim::Pair* out) {
+        const uint32_t code = value >> 1;
+        if (code >= kStoreBases && code < kStoreBases + 256) {
+            const uint32_t k = 4 * (code - kStoreBases) + 2 * (value & 1);
+            out->v[0] = wordsim::AsBits(static_cast<float>(k) / 2048.0f);
+            out->v[1] = wordsim::AsBits(static_cast<float>(k + 1) / 2048.0f);
+            return true;
+        }
+        if (code >= kStoreRows && code < kStoreRows + 4) {
+            *out = wordsim::Pair{{0, 0}};
+            return true;
+        }
         GlslQuad q;
-        if ((value >> 1) >= 31744 || !m->ConstantRegister(value >> 1, inputs, &q)) return false;
+        if (code >= 31744 || !m->ConstantRegister(code, inputs, &q)) return false;
         *out = pair(q, value & 1);
+        return true;
+    };
+    env.store = [&](uint32_t column, uint32_t row, std::array<uint32_t, 4>* out) {
+        GlslQuad q;
+        if (row != 0 || !m->ConstantRegister(column, inputs, &q)) return false;
+        for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(q[c]);
         return true;
     };
     env.input = [&](uint32_t value, wordsim::Pair* out) {

@@ -610,8 +610,36 @@ bool Executor::LoadProgram(const HwProgram& p) {
         if (!m.Link(d.m_usValue, &v)) return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
         m.m_gen[d.m_ucRegister] = v;
     }
-    if (p.m_ucPairedCount != 0)
-        return Fail("sample record of unit %u: the run has no textures or constant store", p.m_aPaired[0].m_ucSlot);
+    // Sample records fetch before the words run: their address is a value
+    // stored by an earlier program (or an input, flag set), lane 0 the
+    // position and, with a count of 2 or more, lane 1 the bank row; the
+    // four components go to the first register (x, y) and the second
+    // (z, w).
+    for (uint32_t i = 0; i < p.m_ucPairedCount; ++i) {
+        const HwPairedInput& q = p.m_aPaired[i];
+        const uint32_t storeUnit = env.stage == Stage::Vertex ? 16 : 31;
+        if (q.m_ucSlot != storeUnit) return Fail("sample record of unit %u: the run has no textures", q.m_ucSlot);
+        Pair a;
+        if (q.m_ucFlag != 0) {
+            if (!env.input || !env.input(q.m_usFirstLink, &a))
+                return Fail("sample record at input 0x%X, which no binding holds", q.m_usFirstLink);
+        } else if (!m.Link(q.m_usFirstLink, &a)) {
+            return Fail("sample record at link 0x%X, which no program stored", q.m_usFirstLink);
+        }
+        const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
+        if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
+            return Fail("constant store address (%g, %g) outside the store", static_cast<double>(x), static_cast<double>(y));
+        std::array<uint32_t, 4> v{};
+        const uint32_t column = static_cast<uint32_t>(std::lround(x)), row = static_cast<uint32_t>(std::lround(y));
+        if (!env.store || !env.store(column, row, &v))
+            return Fail("constant store column %u row %u holds nothing", column, row);
+        const uint8_t regs[2] = {q.m_ucFirstReg, q.m_ucSecondReg};
+        for (unsigned h = 0; h < 2; ++h) {
+            if (regs[h] == 63) continue;
+            if (regs[h] >= 32) return Fail("sample record into register %u", regs[h]);
+            m.m_gen[regs[h]] = Pair{{v[2 * h], v[2 * h + 1]}};
+        }
+    }
     return true;
 }
 
@@ -695,7 +723,7 @@ RunResult WordMachine::Run(const HwProgram* const* programs, uint32_t count) {
 
 std::string ListProgram(const HwProgram& p) {
     std::string s;
-    char buf[160];
+    char buf[320];
     const auto line = [&s, &buf]() { s += buf, s += '\n'; };
     std::snprintf(buf, sizeof buf, "  %u words, flags 0x%02X, temporaries 0x%llX", p.m_uiWordCount, p.m_ucFlags,
                   static_cast<unsigned long long>(p.m_ullTempMask));
@@ -723,8 +751,13 @@ std::string ListProgram(const HwProgram& p) {
     }
     for (uint32_t i = 0; i < p.m_ucPairedCount; ++i) {
         const HwPairedInput& q = p.m_aPaired[i];
-        std::snprintf(buf, sizeof buf, "  sample of unit %u at links 0x%X, 0x%X into link 0x%X (registers %u, %u)", q.m_ucSlot,
-                      q.m_usFirstLink, q.m_usSecondLink, q.m_usValue, q.m_ucFirstReg, q.m_ucSecondReg);
+        std::snprintf(buf, sizeof buf,
+                      "  sample of unit %u at %s 0x%X, 0x%X into link 0x%X (registers %u, %u; count %u, kinds %u %u, "
+                      "fields %u %u %u %u, flags %u%u%u%u%u, g %u)",
+                      q.m_ucSlot, q.m_ucFlag != 0 ? "inputs" : "links", q.m_usFirstLink, q.m_usSecondLink, q.m_usValue,
+                      q.m_ucFirstReg, q.m_ucSecondReg, q.m_ucCount, q.m_ucFirstKind, q.m_ucSecondKind, q.m_aucField[0],
+                      q.m_aucField[1], q.m_aucField[2], q.m_aucField[3], q.m_ucFlagB, q.m_ucFlagC, q.m_ucFlagD,
+                      q.m_ucFlagE, q.m_ucFlagF, q.m_usFieldG);
         line();
     }
     for (uint32_t i = 0; i < p.m_ucOutputDeclCount; ++i) {

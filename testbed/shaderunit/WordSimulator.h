@@ -54,6 +54,10 @@ struct Environment {
     // An input bound by a binding record: the input half it names and the
     // binding's mode fields; the caller answers its two lanes.
     std::function<bool(uint32_t value, Pair* out)> input;
+    // The constant store that sample records of unit 16 (vertex stage) or
+    // 31 (pixel stage) read: its four components at a column (2048 to a
+    // row, an address of column / 2048) and a bank row.
+    std::function<bool(uint32_t column, uint32_t row, std::array<uint32_t, 4>* out)> store;
     // The fragment's position and facing (special inputs 122 and 123). The
     // code generator also reads lane 0 of 123 as a fixed operand whose
     // fraction is 0 and whose absolute value is 1 (the front face, 1.0,
@@ -86,7 +90,7 @@ public:
 
 private:
     friend struct Executor;
-    const Environment& m_env;
+    Environment m_env;
     std::map<uint32_t, Pair> m_links;
     Pair m_gen[32];
     bool m_written[32][2] = {};

@@ -189,6 +189,52 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
     }
 }
 
+// Bitwise logic of two biased halves 65536 + p and 65536 + q: bit k of the
+// result is bit (2 x bit k of p + bit k of q) of the truth table, whose
+// bits 1 to 3 the slot's bits of pairs 36, 42 and 44 hold (AND 8, OR 14,
+// XOR 6); p is read from bits 22-28, q from the first operand.
+TEST_F(Programs, LogicWordsCombineBiasedHalvesByTheirTruthTable) {
+    const float p0 = 65536.0f + 0xC3A5, q0 = 65536.0f + 0x0FF0, p1 = 65536.0f + 0x1234, q1 = 65536.0f + 0xFFFF;
+    struct Row {
+        const char* what;
+        uint64_t p36, p42, p44;
+        uint32_t r0, r1;
+    } rows[] = {
+        {"and", 0, 0, 3, 0xC3A5 & 0x0FF0, 0x1234 & 0xFFFF},
+        {"or", 3, 3, 3, 0xC3A5 | 0x0FF0, 0x1234 | 0xFFFF},
+        {"exclusive or", 3, 3, 0, 0xC3A5 ^ 0x0FF0, 0x1234 ^ 0xFFFF},
+        {"and in the first slot, or in the second", 1, 1, 3, 0xC3A5 & 0x0FF0, 0x1234 | 0xFFFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{p0, p1, q0, q1}};
+        HwProgram* prog = New();
+        prog->MapConstant(10, 0);  // (p0, p1)
+        prog->MapConstant(11, 1);  // (q0, q1)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+        m.dest = 0, m.e = 10;
+        Add(prog, m.Bits());
+        m.dest = 1, m.e = 11;
+        Add(prog, m.Bits());
+        W w;
+        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
+        w.p36 = row.p36, w.p42 = row.p42, w.p44 = row.p44;
+        Add(prog, w.Bits());
+        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        ASSERT_TRUE(r.ok) << r.error;
+        Pair v;
+        ASSERT_TRUE(machine.Link(0x100, &v));
+        EXPECT_EQ(AsFloat(v.v[0]), 65536.0f + static_cast<float>(row.r0));
+        EXPECT_EQ(AsFloat(v.v[1]), 65536.0f + static_cast<float>(row.r1));
+    }
+}
+
 // A comparison into predicates, and words that run where they hold.
 TEST_F(Programs, PredicatesChooseTheSlotsThatRun) {
     user = {{1.5f, -2.25f, 4.0f, 0.5f}};
