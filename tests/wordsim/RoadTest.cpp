@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/CodeGenRoads.h"
@@ -127,6 +128,54 @@ TEST_F(Roads, ControlFlowAgreesWithCpp) {
             EXPECT_EQ(c[1], y);
             EXPECT_EQ(c[2], z);
             EXPECT_EQ(c[3], u[3]);
+        }
+    }
+}
+
+// A uniform array read at a uniform index goes through the constant store:
+// the load must keep its address as an operand, or the passes drop the
+// address arithmetic and the fetch reads from nowhere.
+TEST_F(Roads, IndexedUniformsComeFromTheConstantStore) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 a[5]; uniform int i; void main() { gl_FragColor = a[i] + vec4(a[4 - i].y); }");
+    ASSERT_NE(roads, nullptr);
+    std::vector<GlslQuad> a;
+    for (int k = 0; k < 5; ++k) a.push_back({1.0f + k, 10.0f * (k + 1), -0.5f * k, 0.25f + k});
+    for (int i = 0; i < 5; ++i) {
+        const GlslValues in = {{"a", a}, {"i", {{static_cast<float>(i), 0, 0, 0}}}};
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], a[i][k] + a[4 - i][1]) << "i " << i << " component " << k;
+        }
+    }
+}
+
+// Jumps: a break leaves the loop for its remaining passes, a continue only
+// the pass, and a return the function, on both roads.
+TEST_F(Roads, JumpsLeaveTheirBlocks) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { float s = 0.0; float t = 0.0;"
+                       " for (int i = 0; i < 6; i++) { if (float(i) == u.x) break; s += 1.0; }"
+                       " for (int j = 0; j < 6; j++) { if (float(j) == u.y) continue; t += 1.0; }"
+                       " gl_FragColor = vec4(s, t, 0.0, 1.0);"
+                       " if (u.z > 0.0) return; gl_FragColor.z = 7.0; }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{2, 3, 1, 0}, {9, 0, -1, 0}, {0, 9, 0, 0}, {5, 5, 2, 0}};
+    for (const GlslQuad& u : rows) {
+        float s = 0, t = 0;
+        for (int i = 0; i < 6 && static_cast<float>(i) != u[0]; i++) s += 1;
+        for (int j = 0; j < 6; j++)
+            if (static_cast<float>(j) != u[1]) t += 1;
+        const GlslQuad expected = {s, t, u[2] > 0 ? 0.0f : 7.0f, 1.0f};
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], expected[k]) << "u " << u[0] << " " << u[1] << " " << u[2] << " component " << k;
         }
     }
 }
