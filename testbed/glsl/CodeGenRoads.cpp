@@ -394,7 +394,9 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
         mc.Set(kKindConstant, N, {{q[0], q[1], q[2], q[3]}});
         mc.constantStore[N] = {{q[0], q[1], q[2], q[3]}};
     }
-    for (MUINT32 N = 0; N <= m->oc.inputs.size(); ++N) {
+    // Every input register a relative read may reach (the board's 16),
+    // those past the declarations holding NaN as on the word road.
+    for (MUINT32 N = 0; N < 16 || N <= m->oc.inputs.size(); ++N) {
         GlslQuad q;
         if (m->InputRegister(N, inputs, &q)) mc.Set(kKindInput, N, {{q[0], q[1], q[2], q[3]}});
     }
