@@ -305,6 +305,10 @@ struct StageRoads::Impl {
             if (!names.Entry(oc.outputs[k], false, &n)) continue;
             GlslQuad q;
             if (!read(k, oc.outputs[k], &q)) continue;
+            // Components outside the declaration's mask carry nothing the
+            // stage wrote: 0 on both roads.
+            for (MUINT32 c = 0; c < 4; ++c)
+                if (((oc.outputs[k].mask >> c) & 1) == 0) q[c] = 0.0f;
             std::vector<GlslQuad>& quads = values[n.name];
             if (quads.size() <= n.reg) quads.resize(n.reg + 1, GlslQuad{0, 0, 0, 0});
             quads[n.reg] = q;
@@ -506,9 +510,11 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs) {
         bool any = false;
         for (MUINT32 h = 0; h < 2; ++h) {
             wordsim::Pair p;
+            // A lane that no word wrote reads 0, as on the node evaluator.
             const bool got = wm.Link(0xFFC2 + 2 * k + h, &p);
-            (*q)[2 * h] = got ? wordsim::AsFloat(p.v[0]) : 0.0f;
-            (*q)[2 * h + 1] = got ? wordsim::AsFloat(p.v[1]) : 0.0f;
+            const unsigned lanes = got ? wm.LinkLanes(0xFFC2 + 2 * k + h) : 0;
+            (*q)[2 * h] = (lanes & 1) != 0 ? wordsim::AsFloat(p.v[0]) : 0.0f;
+            (*q)[2 * h + 1] = (lanes & 2) != 0 ? wordsim::AsFloat(p.v[1]) : 0.0f;
             any = any || got;
         }
         return any;

@@ -75,6 +75,11 @@ bool WordMachine::Link(uint32_t value, Pair* out) const {
     return true;
 }
 
+unsigned WordMachine::LinkLanes(uint32_t value) const {
+    const auto it = m_linkLanes.find(value);
+    return it == m_linkLanes.end() ? 0 : it->second;
+}
+
 // One run of the program list.
 struct Executor {
     Executor(WordMachine& machine, const Environment& environment) : m(machine), env(environment) {}
@@ -366,6 +371,11 @@ bool Executor::RunAlu(uint64_t word) {
                 // The first vector in the third field (12, 13 repeat it
                 // there), the added value a constant.
                 const uint32_t vec = d.opA == op ? w.srcA : w.srcC;
+                // The appenders write both vectors; a word without its
+                // second vector (the final nodes of the sine and cosine
+                // halves) has no product the Parts define.
+                if (w.srcB == kNoOperand || vec == kNoOperand)
+                    return Fail("two-lane dot product %u without its %s vector", op, w.srcB == kNoOperand ? "second" : "first");
                 if (!General(vec, sl.a, &xa) || !General(vec, sl.c, &xc) || !second(sl.b, &yb) || !second(sl.d, &yd) ||
                     !Constant(w.srcE, sl.e, &t))
                     return false;
@@ -609,6 +619,9 @@ bool Executor::LoadProgram(const HwProgram& p) {
         if (d.m_ucRegister >= 32) return Fail("input declaration of register %u", d.m_ucRegister);
         if (!m.Link(d.m_usValue, &v)) return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
         m.m_gen[d.m_ucRegister] = v;
+        const unsigned lanes = m.LinkLanes(d.m_usValue);
+        m.m_written[d.m_ucRegister][0] = (lanes & 1) != 0;
+        m.m_written[d.m_ucRegister][1] = (lanes & 2) != 0;
     }
     // Sample records fetch before the words run: their address is a value
     // stored by an earlier program (or an input, flag set), lane 0 the
@@ -638,6 +651,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
             if (regs[h] == 63) continue;
             if (regs[h] >= 32) return Fail("sample record into register %u", regs[h]);
             m.m_gen[regs[h]] = Pair{{v[2 * h], v[2 * h + 1]}};
+            m.m_written[regs[h]][0] = m.m_written[regs[h]][1] = true;
         }
     }
     return true;
@@ -648,6 +662,7 @@ bool Executor::StoreOutputs(const HwProgram& p) {
         const HwLinkDecl& d = p.m_aOutputDecls[i];
         if (d.m_ucRegister >= 32) return Fail("output declaration of register %u", d.m_ucRegister);
         m.m_links[d.m_usValue] = m.m_gen[d.m_ucRegister];
+        m.m_linkLanes[d.m_usValue] = (m.m_written[d.m_ucRegister][0] ? 1u : 0u) | (m.m_written[d.m_ucRegister][1] ? 2u : 0u);
     }
     return true;
 }
@@ -708,7 +723,10 @@ RunResult WordMachine::Run(const HwProgram* const* programs, uint32_t count) {
             // The back edge: each pair's second value becomes its first.
             for (uint32_t k = 0; k < p.m_usSideListCount && p.m_pSideList != nullptr; ++k) {
                 Pair v;
-                if (Link(p.m_pSideList[k].m_usSecond, &v)) m_links[p.m_pSideList[k].m_usFirst] = v;
+                if (Link(p.m_pSideList[k].m_usSecond, &v)) {
+                    m_links[p.m_pSideList[k].m_usFirst] = v;
+                    m_linkLanes[p.m_pSideList[k].m_usFirst] = LinkLanes(p.m_pSideList[k].m_usSecond);
+                }
             }
             i -= length;
         } else {

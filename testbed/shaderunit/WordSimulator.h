@@ -87,11 +87,15 @@ public:
     // A value stored under a link value by an output declaration.
     bool Link(uint32_t value, Pair* out) const;
     const std::map<uint32_t, Pair>& Links() const { return m_links; }
+    // The lanes of a stored value that some word wrote (bit 0 lane 0, bit 1
+    // lane 1); a lane no word wrote holds whatever its register held.
+    unsigned LinkLanes(uint32_t value) const;
 
 private:
     friend struct Executor;
     Environment m_env;
     std::map<uint32_t, Pair> m_links;
+    std::map<uint32_t, unsigned> m_linkLanes;
     Pair m_gen[32];
     bool m_written[32][2] = {};
     Pair m_const[64];
