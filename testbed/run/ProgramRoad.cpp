@@ -10,6 +10,7 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Program/ArbProgram.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/GLSLShaderObject.h"
 #include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
@@ -33,6 +34,14 @@ const char kRoadFragmentShader[] =
     "uniform vec4 tint;\n"
     "varying vec4 colour;\n"
     "void main() { gl_FragColor = colour * tint + 0.25 * gl_TexCoord[0]; }\n";
+const RoadCorner kRoadCorners[4] = {
+    {{-1, -1, 0, 1}, {0.25f, 0.25f, 0.75f, 1}, {0, 0, 0, 1}},
+    {{1, -1, 0, 1}, {0.75f, 0.25f, 0.75f, 1}, {1, 0, 0, 1}},
+    {{1, 1, 0, 1}, {0.75f, 0.75f, 0.75f, 1}, {1, 1, 0, 1}},
+    {{-1, 1, 0, 1}, {0.25f, 0.75f, 0.75f, 1}, {0, 1, 0, 1}},
+};
+const float kRoadOffset[4] = {0.0f, 0.0f, 0.5f, 0.0f};
+const float kRoadScale = 0.5f;
 const char kRoadVertexProgram[] =
     "!!ARBvp1.0\n"
     "PARAM offset = program.env[2];\n"
@@ -51,12 +60,11 @@ constexpr GLenum kVertexProgramTarget = 0x8620, kFragmentProgramTarget = 0x8804,
 
 // A quad over the window, colour and texture coordinates at each corner.
 void Quad() {
-    const GLfloat afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     E::glBegin(0x0007);  // GL_QUADS
-    for (const auto& c : afCorners) {
-        E::glColor4f(0.5f + 0.25f * c[0], 0.5f + 0.25f * c[1], 0.75f, 1.0f);
-        E::glTexCoord2f(0.5f + 0.5f * c[0], 0.5f + 0.5f * c[1]);
-        E::glVertex2f(c[0], c[1]);
+    for (const RoadCorner& c : kRoadCorners) {
+        E::glColor4fv(c.colour);
+        E::glTexCoord4fv(c.texCoord);
+        E::glVertex4fv(c.position);
     }
     E::glEnd();
     E::glFinish();
@@ -111,12 +119,17 @@ public:
         if (uiProgram == 0) return false;
         E::glUseProgram(uiProgram);
         const GLfloat afTint[4] = {0.5f, 1.0f, 0.25f, 1.0f};
-        E::glUniform4f(E::glGetUniformLocation(uiProgram, "offset"), 0.0f, 0.0f, 0.5f, 0.0f);
-        E::glUniform1f(E::glGetUniformLocation(uiProgram, "scale"), 0.5f);
+        E::glUniform4fv(E::glGetUniformLocation(uiProgram, "offset"), 1, kRoadOffset);
+        E::glUniform1f(E::glGetUniformLocation(uiProgram, "scale"), kRoadScale);
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "tint"), 1, afTint);
         ProgramRoadDraw d;
         d.program = RoadProgram::Glsl;
-        d.vertexHandle = d.fragmentHandle = m_poContext->m_oExec.GlslProgram().CurrentProgram()->Handle();
+        const GLSLProgramObject* po = m_poContext->m_oExec.GlslProgram().CurrentProgram();
+        d.vertexHandle = d.fragmentHandle = po->Handle();
+        d.vertexCompiler = po->VertexShaders().front()->Compiler();
+        MUINT32 uiBytes = 0;
+        d.vertexCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.vertexCompiler, &uiBytes));
+        d.vertexCodeWords = uiBytes / 4;
         Generic(true);
         d.n = 1, d.what = "the GLSL pair, its uniforms set";
         if (!Draw(d)) return false;

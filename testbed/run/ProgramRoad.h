@@ -32,8 +32,12 @@ struct ProgramRoadDraw {
     MUINT32 vertexHandle = 0, fragmentHandle = 0;
     MUINT32 fixedFragmentKey = 0;    // the vendor shader's description's key
     MUINT32 fixedFragmentStages = 0;
-    // The values the draw's program reads, as the GL side holds them.
     float changed[4] = {};           // the value draw 3 changed, after the change
+    // The GLSL pair's vertex shader as its compile left it: the compiler
+    // handle (its export lists name the registers) and its object code.
+    void* vertexCompiler = nullptr;
+    const MUINT32* vertexCode = nullptr;
+    MUINT32 vertexCodeWords = 0;
 };
 
 struct ProgramRoadHooks {
@@ -45,9 +49,17 @@ struct ProgramRoadHooks {
     bool (*drawn)(void* user, const ProgramRoadDraw& draw, GlDeviceRecord* record) = nullptr;
 };
 
-// The road's GLSL pair and the values its draws give it.
+// The road's GLSL pair and the values its draws give it: the quad's four
+// corners (position, colour, texture coordinates) and the vertex shader's
+// uniforms.
 extern const char kRoadVertexShader[];
 extern const char kRoadFragmentShader[];
+struct RoadCorner {
+    float position[4], colour[4], texCoord[4];
+};
+extern const RoadCorner kRoadCorners[4];
+extern const float kRoadOffset[4];
+extern const float kRoadScale;
 // The ARB pair.
 extern const char kRoadVertexProgram[];
 extern const char kRoadFragmentProgram[];
