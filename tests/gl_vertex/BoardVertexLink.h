@@ -33,9 +33,17 @@ public:
     // link's current one) and returns the range draws {first, end, ...}
     // decoded from board memory.
     std::vector<std::vector<MUINT32>> SubmitAndReadRanges(RsContext* poContext = nullptr);
+    // The same submission's draw packets {header, data...}: ranges, index
+    // draws (16- and 32-bit) and vertex lists.
+    std::vector<std::vector<MUINT32>> SubmitAndReadDraws(RsContext* poContext = nullptr);
     bool DeviceError() const;
+    // The bytes of a buffer object's device copy by its device id, read
+    // through a lock of its resource; empty when there is none.
+    std::vector<MUINT8> ReadBuffer(MUINT32 uiHandle);
+    // Board memory at a board address (null when it holds none of it).
+    const MUINT8* BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes);
 
-    GLDmaBuffer vertices, mirror, list;
+    GLDmaBuffer vertices, mirror, list, indices;
 
 private:
     struct State;

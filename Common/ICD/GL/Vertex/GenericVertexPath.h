@@ -19,6 +19,7 @@
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexDeclaration.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
+#include "Common/ICD/GL/Vertex/VertexStreams.h"
 
 class GLApiExec;
 class GLAttribSink;
@@ -47,14 +48,6 @@ struct NormalSource {
     const void* address = nullptr;
 };
 
-// A hardware vertex stream: {stream number, resource handle, stride, byte offset}.
-struct StreamDescriptor {
-    MUINT32 stream, handle, stride, offset;
-};
-static_assert(sizeof(StreamDescriptor) == 16);
-constexpr MUINT32 kMaxStreams = 16;
-// Stride and offset of a stream that is not bound to a fixed vertex size.
-constexpr MUINT32 kStreamUnset = 0xFFFFFFFF;
 
 // The generic path's record of one program in a context: the sources and
 // streams of its inputs and the declaration cache entries of its layouts.

@@ -42,7 +42,10 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     const bool bOwn = m_poCoreVertices != nullptr && p.AttachedVertexBuffer() == &m_poCoreVertices->buffer;
     if (!bOwn && p.AttachedVertexBuffer() != nullptr) return;
     // The vertices the path built in the old set's buffer go out first.
-    if (bOwn) p.AttachVertexBuffer(nullptr);
+    if (bOwn) {
+        p.AttachVertexBuffer(nullptr);
+        p.AttachIndexBuffer(nullptr);
+    }
     if (poSet == nullptr || m_poCoreRecord == nullptr || poSet->m_oVertices.Start() == nullptr) return;
     if (m_poCoreVertices == nullptr) {
         m_poCoreVertices = MNew<CoreVertexBuffer>(WGLICDLink::Instance().CoreLink(), m_poCoreRecord, &poSet->m_oVertices);
@@ -60,6 +63,7 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     c.device.SetVertexSource(&poSet->m_oVertices, c.buffer.stride);
     c.buffer.AttachContext(m_poContext);
     p.AttachVertexBuffer(&c.buffer);
+    p.AttachIndexBuffer(&poSet->m_oIndices);
 }
 
 void GlDeviceAggregate::DropCoreVertexBuffer() {
@@ -129,6 +133,7 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
     m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
+    m_oHardwarePath.AttachConstantBlock(&m_oConstantBlock);
     m_oGenericPath.Attach(poExec, poRecord, m_oHwDrawFront.sink);
     m_oGenericPath.Bind(0, 0);
     m_oSoftwarePath.Bind(poRecord);

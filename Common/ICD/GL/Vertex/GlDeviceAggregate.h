@@ -191,6 +191,8 @@ private:
     GLCallForwarder           m_oCallForwarder;
     TexelBoxCopier            m_oTexelBoxCopier;
     DeviceProgramLink         m_oProgramLink{this};
+    // The hidden buffer object the vertex paths upload their constant block into.
+    ConstantBlockBuffer       m_oConstantBlock;
     GLSLHwProgramSource       m_oProgramSource;
     GLHwStateEmitter*         m_poEmitter = nullptr;
     LinkedProgram*            m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used

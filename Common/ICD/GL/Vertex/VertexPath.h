@@ -368,6 +368,35 @@ public:
     void EndArrayDraw();
     // The program objects of the binding that fail validation.
     bool ProgramFailsValidation();
+
+    // ---- Stream mode: the arrays read in place from their buffer objects ----
+    // The buffer object of the constant block and the DMA buffer of copied
+    // indices (null: stream mode is not chosen, indices are not copied).
+    void AttachConstantBlock(ConstantBlockBuffer* poBlock) { m_oArrays.constantBlock = poBlock; }
+    void AttachIndexBuffer(GLDmaBuffer* poIndices) { m_oArrays.indexDma = poIndices; }
+    // Every enabled array a stream, the other attributes of the layout in the constant block.
+    void SetupStreamLayout();
+    // The current values of the constant attributes into the block, uploaded.
+    void UploadConstantAttributes();
+    // The layout key and the streams to the device.
+    void ApplyStreamState();
+    // Before every stream draw: the vertex buffer submitted, the constant
+    // block uploaded, the stream state applied.
+    void StreamPrologue();
+    void DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
+    void DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    void DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                                 const void* pvIndices);
+    // The element-array draws have no stream form: GL_INVALID_OPERATION.
+    template <class... A>
+    void RefuseElementArrayDraw(A...) {
+        RefuseStreamDraw();
+    }
+    void RefuseStreamDraw();
+    // After a copy-mode element-array draw: stream mode for the following
+    // commands while a buffer is bound to GL_ELEMENT_ARRAY_BUFFER.
+    void SwitchToStreamForElementBuffer();
     ArrayDrawState m_oArrays;
 
     Kind             m_eKind;

@@ -136,8 +136,10 @@ void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandl
         e->VertexFetch()->uiIndexSize = uiIndexSource;
     c.SetDrawSourcePair(0, uiValue);
     c.SetDrawCount(uiCount);
+    // The indices are read from the resource: it is the draw's index source.
     RsDrawObject* b = bBufferObject ? m_poLink->FindBufferByHandle(uiHandle) : m_poLink->FindResourceByHandle(uiHandle);
     c.SetVertexSource(b);
+    c.SetIndexSource(b);
     c.SetVertexGroupFlag(0);
     RunPasses([](RsDrawEngine& e) { return e.DrawA(nullptr, 0); });
 }
