@@ -360,6 +360,11 @@ public:
     // The indices (trimmed to whole primitives) drawn through the indexed copy.
     template <class Index>
     void DrawIndexed(GLsizei iCount, const Index* pIndices, GLenum eMode);
+    // The range method: the vertices [m, e) into the vertex DMA buffer, the
+    // indices rebased into the index DMA buffer, one queued draw record;
+    // false when the DMA buffers cannot take them (the caller replays).
+    template <class Index>
+    bool DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum eMode, MUINT32 m, MUINT32 e);
     // An element draw replayed through glBegin, glArrayElement and glEnd.
     template <class Index>
     void ReplayIndexed(GLenum eMode, GLsizei iCount, const Index* pIndices);
