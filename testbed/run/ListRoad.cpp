@@ -64,9 +64,10 @@ struct BufferDraw {
     const ListRoadHooks* hooks;
     GlDeviceRecord* record;
 };
-void DrawBuffer(void* pv, MUINT32 uiHandle) {
+bool DrawBuffer(void* pv, GeometryBatch& b) {
     auto* d = static_cast<BufferDraw*>(pv);
-    d->hooks->drawBuffer(d->hooks->user, d->record, uiHandle);
+    d->hooks->drawBuffer(d->hooks->user, d->record, b.GetBufferHandle());
+    return true;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 
@@ -129,3 +132,22 @@ std::vector<MUINT8> BoardVertexLink::ReadBuffer(MUINT32 uiHandle) {
 }
 
 const MUINT8* BoardVertexLink::BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes) { return m->memory(uiAddress, uiBytes); }
+
+bool BoardVertexLink::ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut) {
+    DeviceLockScope lock;
+    DlListBuffer* b = m->link != nullptr ? m->link->GetListBuffer(uiListBuffer) : nullptr;
+    if (b == nullptr || b->Resource() == nullptr || b->MergedList() == nullptr || poShaderContext == nullptr) return false;
+    RsDrawObject* r = b->Resource();
+    RsDrawLock l{0, 0, r->GetSize(), nullptr, 0};
+    if (r->Lock(&l) != 1) return false;
+    poOut->vertices.assign(static_cast<const MUINT8*>(l.pvData), static_cast<const MUINT8*>(l.pvData) + r->GetSize());
+    r->Unlock();
+    poOut->stride = b->Stride();
+    poOut->list.assign(b->MergedList(), b->MergedList() + b->MergedWords());
+    ShaderStore* s = poShaderContext->Holder() != nullptr ? poShaderContext->Holder()->Store() : nullptr;
+    bool found = false;
+    const ShaderObject* o = s != nullptr ? s->FindShaderObject(poShaderContext->Vertex()->uiShader, &found) : nullptr;
+    if (o == nullptr) return false;
+    poOut->elements.assign(o->pullElements, o->pullElements + o->uiElementCount);
+    return true;
+}

@@ -40,6 +40,16 @@ public:
     // The bytes of a buffer object's device copy by its device id, read
     // through a lock of its resource; empty when there is none.
     std::vector<MUINT8> ReadBuffer(MUINT32 uiHandle);
+    // What a draw of a list buffer reads: its vertices, stride and merged
+    // list {code, n, n (first, end)}... {0x7FFFFFF, 0}, and the elements of
+    // the vertex shader current in a render context (8 bytes each).
+    struct ListDraw {
+        std::vector<MUINT8> vertices;
+        MUINT32 stride = 0;
+        std::vector<MUINT32> list;
+        std::vector<MUINT64> elements;
+    };
+    bool ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut);
     // Board memory at a board address (null when it holds none of it).
     const MUINT8* BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes);
 

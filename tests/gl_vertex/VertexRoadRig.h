@@ -134,9 +134,49 @@ public:
         records += 1;
         inner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
     }
+    // A list buffer's draw: its vertices read through the elements of the
+    // vertex shader current in the render context, stream 1 the constant
+    // stream in the vertex DMA buffer.
     void DrawListGeometry(MUINT32 uiBuffer, MUINT32 uiOffset, MUINT32 uiHandle) override {
         listDraws.push_back({uiBuffer, uiOffset, uiHandle});
+        BoardVertexLink::ListDraw ld;
+        if (board->ReadListDraw(uiBuffer, shaderContext, &ld)) {
+            for (const MUINT32* r = ld.list.data(); r[0] != kListTerminator; r += 2 + 2 * r[1])
+                for (MUINT32 i = 0; i < r[1]; ++i) {
+                    std::vector<Position> v;
+                    for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
+                        Attributes a = ListVertex(ld, k, uiHandle != 0 ? dma->Start() + uiOffset : nullptr);
+                        v.push_back({a[0][0], a[0][1], a[0][2], a[0][3]});
+                        colors.push_back({a[kWriterColor][0], a[kWriterColor][1], a[kWriterColor][2], a[kWriterColor][3]});
+                        vertices.push_back(a);
+                    }
+                    Decompose(HwShape(r[0]), v, &prims);
+                }
+        } else {
+            fetchFailures += 1;
+        }
         inner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
+    }
+    static Attributes ListVertex(const BoardVertexLink::ListDraw& ld, MUINT32 k, const MUINT8* pucConstant) {
+        Attributes a;
+        for (auto& q : a) q = {0, 0, 0, 1};
+        a[kWriterColor] = {1, 1, 1, 1};
+        for (MUINT64 e : ld.elements) {
+            const MUINT32 stream = MUINT32(e & 0xFFFF), offset = MUINT32(e >> 16 & 0xFFFF), type = MUINT32(e >> 32 & 0xFF);
+            const MUINT32 usage = MUINT32(e >> 48 & 0xFF), index = MUINT32(e >> 56 & 0xFF);
+            const MUINT8* src = stream == 0 ? ld.vertices.data() + size_t(k) * ld.stride + offset : pucConstant + offset;
+            if (type > 3 || (stream == 0 && size_t(k) * ld.stride + offset + 4 * (type + 1) > ld.vertices.size())) continue;
+            MUINT32 slot = kWriterCount;
+            if (usage == 0) slot = kWriterPosition;
+            if (usage == 3) slot = kWriterNormal;
+            if (usage == 10) slot = index == 0 ? kWriterColor : kWriterSecondaryColor;
+            if (usage == 11) slot = kWriterFogCoord;
+            if (usage == 5 && index < 4) slot = kWriterTexCoord0 + index;
+            if (usage == 16) slot = kWriterEdgeFlag;
+            if (slot == kWriterCount || (stream != 0 && pucConstant == nullptr)) continue;
+            std::memcpy(a[slot].data(), src, 4 * (type + 1));
+        }
+        return a;
     }
     static std::vector<MUINT32> Indices(const std::vector<MUINT8>& bytes, MUINT32 uiOffset, MUINT32 uiCount,
                                         MUINT32 uiSize) {
@@ -174,6 +214,7 @@ public:
     GLDmaBuffer* dma = nullptr;
     GLDmaBuffer* indexDma = nullptr;
     BoardVertexLink* board = nullptr;
+    RsContext* shaderContext = nullptr;  // where the GL side's vertex shaders are made current
     streammodel::FetchModel fetch;
     MUINT32 code = 0;
     MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0;
@@ -220,6 +261,7 @@ protected:
         device->dma = &board->vertices;
         device->indexDma = &board->indices;
         device->board = board.get();
+        device->shaderContext = context->Device()->HwState().Current();
         buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
         ASSERT_TRUE(buffer->IsUsable());
         buffer->AttachContext(context->Get());

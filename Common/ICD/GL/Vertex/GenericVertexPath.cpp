@@ -7,6 +7,7 @@
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
@@ -810,26 +811,10 @@ void GenericVertexPath::ArrayElementGeneral(GLint i) {
 
 void GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
     if ((m_uiDirty & uiMask) == 0) return;
-    if (m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) {
-        const DeclarationEntry* E = oFormat.layout;
-        MUINT32 uiId = 0;
-        MUINT8 ucEdge = m_ucEdgeFlagShadow;
-        if (E != nullptr) {
-            uiId = E->number;
-            // A declaration is made once per id, whichever program needs it first.
-            if (m_oCreatedShaders.insert(uiId).second && !E->declaration.empty()) m_uiShadersCreated += 1;
-            ucEdge = E->specialElement;
-        }
-        if (!m_ucShadowValid || m_uiShaderShadow != uiId) {
-            m_uiShaderShadow = uiId;
-            m_uiShaderSets += 1;
-        }
-        if (!m_ucShadowValid || m_ucEdgeFlagShadow != ucEdge) {
-            m_ucEdgeFlagShadow = ucEdge;
-            m_uiEdgeFlagSets += 1;
-        }
-        m_ucShadowValid = 1;
-    }
+    // The layout's vertex shader, made once per id, and its edge-flag switch.
+    if ((m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) && m_poRecord != nullptr &&
+        m_poRecord->hwShadow != nullptr)
+        m_poRecord->hwShadow->BindVertexShader(oFormat.layout);
     m_uiDirty = ~uiMask;
 }
 

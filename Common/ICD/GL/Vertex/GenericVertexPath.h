@@ -10,8 +10,6 @@
 // the current value.
 #pragma once
 
-#include <boost/unordered_set.hpp>
-
 #include <vector>
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
@@ -214,14 +212,6 @@ public:
     NormalSource         m_oNormalSource;
     alignas(16) MUINT8   m_aucConstantBlock[kConstantBlockBytes] = {};
     MUINT32              m_uiConstantUploads = 0;
-    // The hardware-state shadow of the vertex shader and the edge-flag switch.
-    MUINT32              m_uiShaderShadow = 0;
-    MUINT8               m_ucEdgeFlagShadow = 0;
-    MUINT8               m_ucShadowValid = 0;
-    boost::unordered_set<MUINT32> m_oCreatedShaders;
-    MUINT32              m_uiShadersCreated = 0;
-    MUINT32              m_uiShaderSets = 0;
-    MUINT32              m_uiEdgeFlagSets = 0;
     MUINT8               m_ucOpen = 0;
     GLenum               m_eMode = 0;
     MUINT32              m_uiVertices = 0;  // vertices reserved since the path was made

@@ -21,6 +21,7 @@
 #include "Common/ICD/GL/Vertex/VertexEmitters.h"
 
 class GLAttribSink;
+class GeometryBatch;
 class GlDeviceAggregate;
 class VertexBuffer;
 struct CurrentAttribRecord;
@@ -373,6 +374,19 @@ public:
     void EndArrayDraw();
     // The program objects of the binding that fail validation.
     bool ProgramFailsValidation();
+
+    // ---- Display-list geometry ----
+    // A list's geometry batch: drawn from its list buffer while the path
+    // draws stored geometry (a vertex buffer's device, fewer than 51 misses),
+    // else replayed through the sink.
+    void ExecuteListGeometry(GeometryBatch* poBatch);
+    // The batch's list buffer drawn: the declaration of its stored format
+    // (with the attributes the state requires but the batch lacks from a
+    // constant stream of the current values), its vertex shader bound for
+    // the draw; false, nothing drawn, when that cannot be had.
+    bool DrawStoredGeometry(GeometryBatch& oBatch);
+    MUINT8 m_ucListGeometry = 1;  // cleared after more than 50 misses
+    MUINT32 m_uiListMisses = 0;
 
     // ---- Stream mode: the arrays read in place from their buffer objects ----
     // The buffer object of the constant block and the DMA buffer of copied
