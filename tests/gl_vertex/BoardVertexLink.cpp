@@ -144,10 +144,14 @@ bool BoardVertexLink::ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderCont
     r->Unlock();
     poOut->stride = b->Stride();
     poOut->list.assign(b->MergedList(), b->MergedList() + b->MergedWords());
-    ShaderStore* s = poShaderContext->Holder() != nullptr ? poShaderContext->Holder()->Store() : nullptr;
+    poOut->elements = ShaderElements(poShaderContext);
+    return !poOut->elements.empty();
+}
+
+std::vector<MUINT64> BoardVertexLink::ShaderElements(RsContext* poContext) {
+    ShaderStore* s = poContext != nullptr && poContext->Holder() != nullptr ? poContext->Holder()->Store() : nullptr;
     bool found = false;
-    const ShaderObject* o = s != nullptr ? s->FindShaderObject(poShaderContext->Vertex()->uiShader, &found) : nullptr;
-    if (o == nullptr) return false;
-    poOut->elements.assign(o->pullElements, o->pullElements + o->uiElementCount);
-    return true;
+    const ShaderObject* o = s != nullptr ? s->FindShaderObject(poContext->Vertex()->uiShader, &found) : nullptr;
+    if (o == nullptr || o->pullElements == nullptr) return {};
+    return std::vector<MUINT64>(o->pullElements, o->pullElements + o->uiElementCount);
 }

@@ -50,6 +50,8 @@ public:
         std::vector<MUINT64> elements;
     };
     bool ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut);
+    // The elements of the vertex shader current in a render context (empty without one).
+    static std::vector<MUINT64> ShaderElements(RsContext* poContext);
     // Board memory at a board address (null when it holds none of it).
     const MUINT8* BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes);
 

@@ -87,11 +87,19 @@ protected:
             if (e.usage == ucUsage) return &e;
         return nullptr;
     }
+    // A buffer object whose device copy stands (this context has no board
+    // to take it: the object is marked as a device that took it would).
     GLuint Buffer(const void* pv, GLsizeiptr n, GLenum eTarget = kArrayBuffer) {
         GLuint ui = 0;
         E::glGenBuffers(1, &ui);
         E::glBindBuffer(eTarget, ui);
         E::glBufferData(eTarget, n, pv, kStaticDraw);
+        if (GLObjectBuffer* po = m_poContext->Exec().VertexArrays().SharedObjects()->RetainArb(ui)) {
+            po->m_uiDeviceId = 0x100 + ui;
+            po->m_ucDeviceLost = 0;
+            po->m_uiAllocStatus = 0;
+            po->Release();
+        }
         return ui;
     }
 

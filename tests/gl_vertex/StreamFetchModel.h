@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 #include "core/runtime/MTypes.h"
@@ -135,5 +136,53 @@ private:
 
     std::map<MUINT32, std::vector<MUINT8>> data;
 };
+
+// One 8-byte declaration element {stream, offset, type, method, usage, index}.
+struct Element {
+    MUINT32 stream, offset, type, usage, index;
+};
+inline Element Unpack(MUINT64 e) {
+    return {MUINT32(e & 0xFFFF), MUINT32(e >> 16 & 0xFFFF), MUINT32(e >> 32 & 0xFF), MUINT32(e >> 48 & 0xFF),
+            MUINT32(e >> 56 & 0xFF)};
+}
+
+// An element of a declaration read at a byte offset, by its type code:
+// 0-3 one to four floats; 5 and 8 four unsigned bytes (plain, normalised);
+// 6 and 9 two shorts, 7 and 10 four (plain, normalised); 11 and 12 two and
+// four unsigned shorts normalised, 20 and 21 plain; 18 and 19 four signed
+// bytes (plain, normalised). False for another type or a read past the end.
+inline bool FetchElement(MUINT32 type, const std::vector<MUINT8>& b, MUINT64 at, Quad* q) {
+    *q = {0, 0, 0, 1};
+    auto get = [&](auto tag, MUINT32 n, bool norm) {
+        using T = decltype(tag);
+        if (at + MUINT64(n) * sizeof(T) > b.size()) return false;
+        T t[4];
+        std::memcpy(t, b.data() + at, n * sizeof(T));
+        const double umax = double((1ull << (8 * sizeof(T))) - 1);
+        for (MUINT32 c = 0; c < n; ++c) {
+            if constexpr (std::is_floating_point_v<T>) (*q)[c] = t[c];
+            else if (!norm) (*q)[c] = float(t[c]);
+            else if constexpr (std::is_signed_v<T>) (*q)[c] = float((2.0 * t[c] + 1.0) / umax);
+            else (*q)[c] = float(t[c] / umax);
+        }
+        return true;
+    };
+    switch (type) {
+        case 0: case 1: case 2: case 3: return get(float{}, type + 1, false);
+        case 5: return get(MUINT8{}, 4, false);
+        case 8: return get(MUINT8{}, 4, true);
+        case 6: return get(short{}, 2, false);
+        case 9: return get(short{}, 2, true);
+        case 7: return get(short{}, 4, false);
+        case 10: return get(short{}, 4, true);
+        case 11: return get(MUINT16{}, 2, true);
+        case 12: return get(MUINT16{}, 4, true);
+        case 20: return get(MUINT16{}, 2, false);
+        case 21: return get(MUINT16{}, 4, false);
+        case 18: return get((signed char){}, 4, false);
+        case 19: return get((signed char){}, 4, true);
+        default: return false;
+    }
+}
 
 }  // namespace streammodel

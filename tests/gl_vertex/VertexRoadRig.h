@@ -161,20 +161,22 @@ public:
         Attributes a;
         for (auto& q : a) q = {0, 0, 0, 1};
         a[kWriterColor] = {1, 1, 1, 1};
-        for (MUINT64 e : ld.elements) {
-            const MUINT32 stream = MUINT32(e & 0xFFFF), offset = MUINT32(e >> 16 & 0xFFFF), type = MUINT32(e >> 32 & 0xFF);
-            const MUINT32 usage = MUINT32(e >> 48 & 0xFF), index = MUINT32(e >> 56 & 0xFF);
-            const MUINT8* src = stream == 0 ? ld.vertices.data() + size_t(k) * ld.stride + offset : pucConstant + offset;
-            if (type > 3 || (stream == 0 && size_t(k) * ld.stride + offset + 4 * (type + 1) > ld.vertices.size())) continue;
+        const std::vector<MUINT8> constant = pucConstant != nullptr ? std::vector<MUINT8>(pucConstant, pucConstant + 64)
+                                                                   : std::vector<MUINT8>();
+        for (MUINT64 packed : ld.elements) {
+            const streammodel::Element e = streammodel::Unpack(packed);
             MUINT32 slot = kWriterCount;
-            if (usage == 0) slot = kWriterPosition;
-            if (usage == 3) slot = kWriterNormal;
-            if (usage == 10) slot = index == 0 ? kWriterColor : kWriterSecondaryColor;
-            if (usage == 11) slot = kWriterFogCoord;
-            if (usage == 5 && index < 4) slot = kWriterTexCoord0 + index;
-            if (usage == 16) slot = kWriterEdgeFlag;
-            if (slot == kWriterCount || (stream != 0 && pucConstant == nullptr)) continue;
-            std::memcpy(a[slot].data(), src, 4 * (type + 1));
+            if (e.usage == 0) slot = kWriterPosition;
+            if (e.usage == 3) slot = kWriterNormal;
+            if (e.usage == 10) slot = e.index == 0 ? kWriterColor : kWriterSecondaryColor;
+            if (e.usage == 11) slot = kWriterFogCoord;
+            if (e.usage == 5 && e.index < 4) slot = kWriterTexCoord0 + e.index;
+            if (e.usage == 16) slot = kWriterEdgeFlag;
+            if (slot == kWriterCount) continue;
+            streammodel::Quad q;
+            const bool ok = e.stream == 0 ? streammodel::FetchElement(e.type, ld.vertices, MUINT64(k) * ld.stride + e.offset, &q)
+                                          : streammodel::FetchElement(e.type, constant, e.offset, &q);
+            if (ok) a[slot] = q;
         }
         return a;
     }

@@ -83,11 +83,6 @@ void VertexPath::ChooseSourceMode(MUINT32* puiMode) {
         }
     }
     if (s.constantNeeded) n += 1;
-    // Streams are drawn through the vertex buffer's device, and a constant
-    // stream needs its buffer object.
-    const bool bDevice = m_poVertexBuffer != nullptr && m_poVertexBuffer->IsUsable() &&
-                         (!s.constantNeeded || (s.constantBlock != nullptr && s.constantBlock->Handle() != 0));
-    if (!bDevice) s.allFetchable = 0;
     if (n > 0 && s.allFetchable && WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects != 0 && n <= kMaxStreams)
         *puiMode = kSourceModeStream;
     else if (a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER))

@@ -136,6 +136,7 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     m_oHardwarePath.AttachConstantBlock(&m_oConstantBlock);
     m_oGenericPath.Attach(poExec, poRecord, m_oHwDrawFront.sink);
     m_oGenericPath.Bind(0, 0);
+    m_oGenericPath.AttachConstantBlock(&m_oConstantBlock);
     m_oSoftwarePath.Bind(poRecord);
     m_oHwDrawFront.Bind(poRecord);
     m_oGenericDrawFront.Bind(poRecord);

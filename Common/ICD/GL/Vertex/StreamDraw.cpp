@@ -8,6 +8,7 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/swtnl/CurrentAttribState.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
@@ -183,22 +184,13 @@ void VertexPath::ApplyStreamState() {
 }
 
 // ---- The draws -----------------------------------------------------------------------
+//
+// One algorithm for both paths that draw streams; a path offers what the
+// draws read of it: whether every array is fetchable and the vertex array
+// enabled, the change to copy mode, the prologue, the vertices the streams'
+// storage holds, the device and the index DMA buffer.
 
 namespace {
-
-// The vertices every array stream can supply (the storage behind each).
-MUINT64 StreamedVertices(const VertexPath& p) {
-    const VertexArrayState& a = p.m_poExec->VertexArrays();
-    const ClientArrayRecord& r = a;
-    MUINT64 n = ~0ull;
-    for (MUINT32 k = 0; k < kArraySlots; ++k) {
-        const MUINT32 uiArray = kSlotArrays[k];
-        if (k != kWriterPosition && !r.enabled[uiArray]) continue;
-        const MUINT64 m = ArrayStoredElements(a, r.formats[uiArray]);
-        if (m < n) n = m;
-    }
-    return n;
-}
 
 template <class Index>
 MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount) {
@@ -219,7 +211,132 @@ MUINT32 LargestIndex(const MUINT8* pucIndices, MUINT32 uiCount, MUINT32 uiBytes)
     }
 }
 
+template <class P>
+void StreamDrawArrays(P& p, GLenum eMode, GLint iFirst, GLsizei iCount) {
+    GLErrorRecord& e = p.m_poExec->m_oErrorRecord;
+    if (iFirst < 0 || iCount < 0) return e.Record(glenum::INVALID_VALUE);
+    if (ArrayProgramsFailValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
+    if (!p.StreamFetchable() || !p.StreamDrawable()) {
+        // Chosen for a bound element buffer while some array lies in client
+        // memory, or no device can draw the streams.
+        p.StreamToCopy();
+        return CallDrawEntry<&GLDrawEntries::DrawArrays>(&p, eMode, iFirst, iCount);
+    }
+    GLsizei n = iCount;
+    const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
+    if (uiCode == kHwCodeNone || !p.StreamVertexEnabled()) return;
+    // The hardware reads no element past a buffer's storage: such a draw is dropped.
+    if (MUINT64(iFirst) + MUINT64(n) > p.StreamedVertices()) return;
+    p.StreamPrologue();
+    PrimitiveSubmitter oSubmitter;
+    oSubmitter.Init(p.StreamDevice());
+    oSubmitter.Begin(uiCode, 0, 0);
+    oSubmitter.DrawRange(static_cast<MUINT32>(iFirst), static_cast<MUINT32>(iFirst) + static_cast<MUINT32>(n));
+}
+
+template <class P>
+void StreamMultiDrawArrays(P& p, GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount) {
+    if (!CheckMultiDraw(*p.m_poExec, eMode, iPrimcount) || !p.StreamVertexEnabled()) return;
+    if (!p.StreamFetchable() || !p.StreamDrawable()) {
+        p.StreamToCopy();
+        return CallDrawEntry<&GLDrawEntries::MultiDrawArrays>(&p, eMode, piFirst, piCount, iPrimcount);
+    }
+    p.StreamPrologue();
+    if (iPrimcount == 0) return;
+    const MUINT64 ullStored = p.StreamedVertices();
+    PrimitiveSubmitter oSubmitter;
+    oSubmitter.Init(p.StreamDevice());
+    for (GLsizei i = 0; i < iPrimcount; ++i) {
+        GLsizei n = piCount[i];
+        const MUINT32 uiCode = CheckPrimitiveCount(&p.m_poExec->m_oErrorRecord, eMode, &n);
+        if (piFirst[i] < 0 || uiCode == kHwCodeNone || n <= 0) continue;
+        if (MUINT64(piFirst[i]) + MUINT64(n) > ullStored) continue;
+        oSubmitter.Begin(uiCode, 0, 0);
+        oSubmitter.DrawRange(static_cast<MUINT32>(piFirst[i]), static_cast<MUINT32>(piFirst[i]) + static_cast<MUINT32>(n));
+    }
+}
+
+template <class P>
+void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    GLErrorRecord& e = p.m_poExec->m_oErrorRecord;
+    if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
+    if (ArrayProgramsFailValidation(*p.m_poExec)) return e.Record(glenum::INVALID_OPERATION);
+    VertexArrayState& a = p.m_poExec->VertexArrays();
+    const bool bBound = a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER);
+    ClientArrayFormat oElements;
+    oElements.type = eType;
+    oElements.size = 1;
+    oElements.objectId = bBound ? a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER) : 0;
+    if ((bBound && (!DirectFetchable(a, kArrayElement, oElements) || !p.StreamFetchable())) || eMode == kLineLoop ||
+        !p.StreamDrawable()) {
+        // Drawn by the copy routines, which read a bound element buffer themselves.
+        p.StreamToCopy();
+        return CallDrawEntry<&GLDrawEntries::DrawElements>(&p, eMode, iCount, eType, pvIndices);
+    }
+    GLsizei n = iCount;
+    const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
+    if (uiCode == kHwCodeNone || !p.StreamVertexEnabled()) return;
+    const MUINT32 uiCount = static_cast<MUINT32>(n);
+    const MUINT32 uiSize =
+        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT ? GLTypeBytes(eType) : 0;
+    if (uiSize == 0) return e.Record(glenum::INVALID_VALUE);
+    const MUINT64 ullBytes = MUINT64(uiCount) * uiSize;
+    // The indices as the CPU sees them, to keep the hardware inside the arrays' storage.
+    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
+    MUINT64 ullOffset = 0;
+    if (bBound) {
+        MUINT32 uiStored = 0;
+        const MUINT8* pucData = a.SharedObjects()->StorageOf(oElements.objectId, &uiStored);
+        ullOffset = reinterpret_cast<uintptr_t>(pvIndices);
+        if (pucData == nullptr || ullOffset + ullBytes > uiStored) return;
+        pucIndices = pucData + ullOffset;
+    } else if (pucIndices == nullptr) {
+        return;
+    }
+    if (LargestIndex(pucIndices, uiCount, uiSize) >= p.StreamedVertices()) return;
+    GLDmaBuffer* poIndexDma = p.StreamIndices();
+    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu || poIndexDma->Reserve(static_cast<MUINT32>(ullBytes)) == 0))
+        return;  // the indices cannot be placed: nothing is drawn
+    p.StreamPrologue();
+    MUINT32 uiHandle, uiOffset;
+    if (bBound) {
+        uiHandle = ArrayDeviceId(a, oElements);
+        uiOffset = static_cast<MUINT32>(ullOffset);
+    } else {
+        // The reservation stands: the prologue reserves only in the vertex buffer's buffers.
+        uiOffset = poIndexDma->GetUsedBytes();
+        memcpy(poIndexDma->WritePointer(), pucIndices, static_cast<size_t>(ullBytes));
+        poIndexDma->Advance(static_cast<MUINT32>(ullBytes));
+        poIndexDma->Begin();
+        uiHandle = poIndexDma->AllocationHandle();
+    }
+    p.StreamDevice()->SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bBound ? 1 : 0);
+}
+
 }  // namespace
+
+// ---- The hardware path's stream draws ------------------------------------------------
+
+MUINT64 VertexPath::StreamedVertices() const {
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    const ClientArrayRecord& r = a;
+    MUINT64 n = ~0ull;
+    for (MUINT32 k = 0; k < kArraySlots; ++k) {
+        const MUINT32 uiArray = kSlotArrays[k];
+        if (k != kWriterPosition && !r.enabled[uiArray]) continue;
+        const MUINT64 m = ArrayStoredElements(a, r.formats[uiArray]);
+        if (m < n) n = m;
+    }
+    return n;
+}
+
+void VertexPath::StreamToCopy() { SetSourceMode(kSourceModeCopy, 1); }
+
+bool VertexPath::StreamDrawable() {
+    if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) return false;
+    return m_oArrays.stream.constantWords == 0 || (m_oArrays.constantBlock != nullptr && m_oArrays.constantBlock->Handle() != 0);
+}
+VertexBufferDevice* VertexPath::StreamDevice() const { return m_poVertexBuffer->device; }
 
 void VertexPath::RefuseStreamDraw() { m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION); }
 
@@ -243,104 +360,18 @@ void VertexPath::StreamPrologue() {
 
 void VertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {
     m_uiDraws += 1;
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (iFirst < 0 || iCount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
-    if (!m_oArrays.allFetchable) {
-        // Chosen for a bound element buffer while some array lies in client memory.
-        SetSourceMode(kSourceModeCopy, 1);
-        return CallDrawEntry<&GLDrawEntries::DrawArrays>(this, eMode, iFirst, iCount);
-    }
-    GLsizei n = iCount;
-    const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
-    if (uiCode == kHwCodeNone || !m_oArrays.vertexEnabled) return;
-    // The hardware reads no element past a buffer's storage: such a draw is dropped.
-    if (MUINT64(iFirst) + MUINT64(n) > StreamedVertices(*this)) return;
-    StreamPrologue();
-    PrimitiveSubmitter oSubmitter;
-    oSubmitter.Init(m_poVertexBuffer->device);
-    oSubmitter.Begin(uiCode, 0, 0);
-    oSubmitter.DrawRange(static_cast<MUINT32>(iFirst), static_cast<MUINT32>(iFirst) + static_cast<MUINT32>(n));
+    StreamDrawArrays(*this, eMode, iFirst, iCount);
 }
 
 void VertexPath::MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
                                        GLsizei iPrimcount) {
     m_uiDraws += 1;
-    if (!CheckMultiDraw(*m_poExec, eMode, iPrimcount)) return;
-    if (!m_oArrays.vertexEnabled) return;
-    if (!m_oArrays.allFetchable) {
-        SetSourceMode(kSourceModeCopy, 1);
-        return CallDrawEntry<&GLDrawEntries::MultiDrawArrays>(this, eMode, piFirst, piCount, iPrimcount);
-    }
-    StreamPrologue();
-    if (iPrimcount == 0) return;
-    const MUINT64 ullStored = StreamedVertices(*this);
-    PrimitiveSubmitter oSubmitter;
-    oSubmitter.Init(m_poVertexBuffer->device);
-    for (GLsizei i = 0; i < iPrimcount; ++i) {
-        GLsizei n = piCount[i];
-        const MUINT32 uiCode = CheckPrimitiveCount(&m_poExec->m_oErrorRecord, eMode, &n);
-        if (piFirst[i] < 0 || uiCode == kHwCodeNone || n <= 0) continue;
-        if (MUINT64(piFirst[i]) + MUINT64(n) > ullStored) continue;
-        oSubmitter.Begin(uiCode, 0, 0);
-        oSubmitter.DrawRange(static_cast<MUINT32>(piFirst[i]), static_cast<MUINT32>(piFirst[i]) + static_cast<MUINT32>(n));
-    }
+    StreamMultiDrawArrays(*this, eMode, piFirst, piCount, iPrimcount);
 }
 
 void VertexPath::DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
     m_uiDraws += 1;
-    GLErrorRecord& e = m_poExec->m_oErrorRecord;
-    if (iCount < 0) return e.Record(glenum::INVALID_VALUE);
-    if (ProgramFailsValidation()) return e.Record(glenum::INVALID_OPERATION);
-    VertexArrayState& a = m_poExec->VertexArrays();
-    const bool bBound = a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER);
-    ClientArrayFormat oElements;
-    oElements.type = eType;
-    oElements.size = 1;
-    oElements.objectId = bBound ? a.BoundBufferId(glbuffer::ELEMENT_ARRAY_BUFFER) : 0;
-    if ((bBound && (!DirectFetchable(a, kArrayElement, oElements) || !m_oArrays.allFetchable)) || eMode == kLineLoop) {
-        // Drawn by the copy routines, which read a bound element buffer themselves.
-        SetSourceMode(kSourceModeCopy, 1);
-        return CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, pvIndices);
-    }
-    GLsizei n = iCount;
-    const MUINT32 uiCode = CheckPrimitiveCount(&e, eMode, &n);
-    if (uiCode == kHwCodeNone || !m_oArrays.vertexEnabled) return;
-    const MUINT32 uiCount = static_cast<MUINT32>(n);
-    const MUINT32 uiSize =
-        eType == glenum::UNSIGNED_BYTE || eType == glenum::UNSIGNED_SHORT || eType == glenum::UNSIGNED_INT ? GLTypeBytes(eType) : 0;
-    if (uiSize == 0) return e.Record(glenum::INVALID_VALUE);
-    const MUINT64 ullBytes = MUINT64(uiCount) * uiSize;
-    // The indices as the CPU sees them, to keep the hardware inside the arrays' storage.
-    const MUINT8* pucIndices = static_cast<const MUINT8*>(pvIndices);
-    MUINT64 ullOffset = 0;
-    if (bBound) {
-        MUINT32 uiStored = 0;
-        const MUINT8* pucData = a.SharedObjects()->StorageOf(oElements.objectId, &uiStored);
-        ullOffset = reinterpret_cast<uintptr_t>(pvIndices);
-        if (pucData == nullptr || ullOffset + ullBytes > uiStored) return;
-        pucIndices = pucData + ullOffset;
-    } else if (pucIndices == nullptr) {
-        return;
-    }
-    if (LargestIndex(pucIndices, uiCount, uiSize) >= StreamedVertices(*this)) return;
-    GLDmaBuffer* poIndexDma = m_oArrays.indexDma;
-    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu || poIndexDma->Reserve(static_cast<MUINT32>(ullBytes)) == 0))
-        return;  // the indices cannot be placed: nothing is drawn
-    StreamPrologue();
-    MUINT32 uiHandle, uiOffset;
-    if (bBound) {
-        uiHandle = ArrayDeviceId(a, oElements);
-        uiOffset = static_cast<MUINT32>(ullOffset);
-    } else {
-        // The reservation stands (the prologue reserves only in the vertex buffer's buffers).
-        uiOffset = poIndexDma->GetUsedBytes();
-        memcpy(poIndexDma->WritePointer(), pucIndices, static_cast<size_t>(ullBytes));
-        poIndexDma->Advance(static_cast<MUINT32>(ullBytes));
-        poIndexDma->Begin();
-        uiHandle = poIndexDma->AllocationHandle();
-    }
-    m_poVertexBuffer->device->SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bBound ? 1 : 0);
+    StreamDrawElements(*this, eMode, iCount, eType, pvIndices);
 }
 
 void VertexPath::DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
@@ -348,3 +379,70 @@ void VertexPath::DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint ui
     if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
     DrawElementsStream(eMode, iCount, eType, pvIndices);
 }
+
+// ---- The generic path's stream draws -------------------------------------------------
+
+MUINT64 GenericVertexPath::StreamedVertices() const {
+    MUINT64 n = ~0ull;
+    for (const ClientArrayFormat* f : m_apoStreamArrays) {
+        if (f == nullptr) continue;
+        MUINT64 uiReadable = 0;
+        const MUINT32 uiStride = ArrayElementStride(*f);
+        const MUINT64 ullBytes = MUINT64(f->size > 0 ? f->size : 1) * GLTypeBytes(f->type);
+        if (ArrayData(*f, &uiReadable) == nullptr || uiReadable < ullBytes) return 0;
+        const MUINT64 m = (uiReadable - ullBytes) / uiStride + 1;
+        if (m < n) n = m;
+    }
+    return n;
+}
+
+void GenericVertexPath::StreamToCopy() { SetSourceMode(kSourceCopy, true); }
+
+bool GenericVertexPath::StreamDrawable() {
+    if (m_poVertexBuffer == nullptr || !m_poVertexBuffer->IsUsable()) return false;
+    return !m_ucConstantStreamNeeded || m_uiSharedBlock != 0;
+}
+VertexBufferDevice* GenericVertexPath::StreamDevice() const { return m_poVertexBuffer->device; }
+
+void GenericVertexPath::StreamPrologue() {
+    VertexBuffer& vb = *m_poVertexBuffer;
+    if (!vb.ListEmpty()) {
+        vb.Submit();
+        if (m_ucOpen) vb.start = vb.count;
+    }
+    VertexBufferDevice* d = vb.device;
+    const ProgramSourceRecord* r = SourceRecord();
+    if (m_ucConstantStreamNeeded && r != nullptr && r->constantSize != 0) {
+        UploadConstantAttributes();
+        d->UploadBufferData(m_uiSharedBlock, r->constantSize, m_aucConstantBlock);
+    }
+    // The array layout's vertex shader, then its streams.
+    ApplyDirtyState(m_oArrayFormat, kGroupMasks[1]);
+    for (MUINT32 i = 0; i < m_oArrayFormat.streamCount; ++i) d->SetStream(m_oArrayFormat.streams[i]);
+    for (MUINT32 i = m_oArrayFormat.streamCount; i < m_uiBoundStreams; ++i) d->SetStream({i, 0, 0, 0});
+    m_uiBoundStreams = m_oArrayFormat.streamCount;
+}
+
+void GenericVertexPath::DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount) {
+    m_uiDraws += 1;
+    StreamDrawArrays(*this, eMode, iFirst, iCount);
+}
+
+void GenericVertexPath::MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount,
+                                              GLsizei iPrimcount) {
+    m_uiDraws += 1;
+    StreamMultiDrawArrays(*this, eMode, piFirst, piCount, iPrimcount);
+}
+
+void GenericVertexPath::DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices) {
+    m_uiDraws += 1;
+    StreamDrawElements(*this, eMode, iCount, eType, pvIndices);
+}
+
+void GenericVertexPath::DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount,
+                                                GLenum eType, const void* pvIndices) {
+    if (uiEnd < uiStart) return m_poExec->m_oErrorRecord.Record(glenum::INVALID_VALUE);
+    DrawElementsStream(eMode, iCount, eType, pvIndices);
+}
+
+void GenericVertexPath::RefuseStreamDraw() { m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION); }

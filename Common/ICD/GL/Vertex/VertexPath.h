@@ -24,6 +24,7 @@ class GLAttribSink;
 class GeometryBatch;
 class GlDeviceAggregate;
 class VertexBuffer;
+class VertexBufferDevice;
 struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
@@ -402,6 +403,16 @@ public:
     // Before every stream draw: the vertex buffer submitted, the constant
     // block uploaded, the stream state applied.
     void StreamPrologue();
+    // What the stream draws read of the path.
+    bool StreamFetchable() const { return m_oArrays.allFetchable != 0; }
+    bool StreamVertexEnabled() const { return m_oArrays.vertexEnabled != 0; }
+    void StreamToCopy();
+    // A device draws the streams, and the constant block, when one is needed, has its buffer object.
+    bool StreamDrawable();
+    // The vertices every array stream's buffer storage holds.
+    MUINT64 StreamedVertices() const;
+    VertexBufferDevice* StreamDevice() const;
+    GLDmaBuffer* StreamIndices() const { return m_oArrays.indexDma; }
     void DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount);
     void MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
     void DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
