@@ -105,7 +105,7 @@ std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadRanges(RsContext
 std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadDraws(RsContext* poContext) {
     std::vector<std::vector<MUINT32>> out;
     const size_t before = m->capture->submitted.size();
-    EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->link->CurrentContext()), 1u);
+    EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->record.Context()), 1u);
     if (m->capture->submitted.size() != before + 1) return out;
     tb::render::CapturedBuffer board;
     tb::render::StreamDecoder d;

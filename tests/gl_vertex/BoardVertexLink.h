@@ -30,8 +30,8 @@ public:
     // The link's device of the vertex buffer, drawing from the vertex DMA buffer.
     VertexBufferDevice* Device();
     // Submits the command buffer of a render context of the link (null: the
-    // link's current one) and returns the range draws {first, end, ...}
-    // decoded from board memory.
+    // one the link's device draws into) and returns the range draws {first,
+    // end, ...} decoded from board memory.
     std::vector<std::vector<MUINT32>> SubmitAndReadRanges(RsContext* poContext = nullptr);
     // The same submission's draw packets {header, data...}: ranges, index
     // draws (16- and 32-bit) and vertex lists.

@@ -352,9 +352,9 @@ void VertexPath::StreamPrologue() {
         vb.Submit();
         if (m_ucOpen) vb.start = vb.count;
     }
-    // The current values may have changed since the block was filled.
+    // The current values may have changed since the block was filled: it
+    // goes up before every draw that reads it.
     if (m_oArrays.stream.constantWords != 0) UploadConstantAttributes();
-    m_oArrays.constantNeeded = 0;
     ApplyStreamState();
 }
 
