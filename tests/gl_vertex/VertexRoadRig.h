@@ -77,7 +77,10 @@ public:
     // Stream draws: the record and streams as the render context takes
     // them, the vertices fetched from the buffers' device copies.
     void PrepareDraw() override { inner.PrepareDraw(); }
-    void FlushPendingUpload() override { inner.FlushPendingUpload(); }
+    void FlushPendingUpload() override {
+        flushes += 1;
+        inner.FlushPendingUpload();
+    }
     void SetVertexDeclaration(const MUINT32* puiWords) override {
         fetch.SetRecord(puiWords);
         inner.SetVertexDeclaration(puiWords);
@@ -132,6 +135,7 @@ public:
             Decompose(HwShape(uiCode), v, &prims);
         }
         records += 1;
+        queued.push_back({uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize});
         inner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
     }
     // A list buffer's draw: its vertices read through the elements of the
@@ -219,10 +223,14 @@ public:
     RsContext* shaderContext = nullptr;  // where the GL side's vertex shaders are made current
     streammodel::FetchModel fetch;
     MUINT32 code = 0;
-    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0;
+    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0, flushes = 0;
     struct ListDraw {
         MUINT32 buffer, offset, handle;
     };
+    struct Record {
+        MUINT32 code, vertexOffset, count, indexOffset, indexHandle, indexSize;
+    };
+    std::vector<Record> queued;
     std::vector<ListDraw> listDraws;
     MUINT32 stride = 0;
     VertexLayout layout;

@@ -151,6 +151,11 @@ void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
     if (m_oHardwarePath.AttachedVertexBuffer() != nullptr) m_oHardwarePath.FlushVertices(ucFlag);
 }
 
+void GlDeviceAggregate::FlushPendingUpload() {
+    if (VertexBuffer* vb = m_oHardwarePath.AttachedVertexBuffer(); vb != nullptr && vb->device != nullptr)
+        vb->device->FlushPendingUpload();
+}
+
 MUINT32 GlDeviceAggregate::Flush() {
     NoteNeighbourCall(NeighbourCall::DeviceFlush);
     DeviceLockGuard oLock(this, 14);

@@ -51,6 +51,8 @@ public:
     void AttachBufferSet(GLBufferSet* poSet);
     // The hardware paths finish the vertices they hold (flag: close the open primitive first).
     void FinishPendingVertices(MUINT8 ucFlag);
+    // The hardware path's queued indexed draws to the hardware.
+    void FlushPendingUpload();
     // Submits the pending command buffer, collecting the finished occlusion
     // queries of the context around it; nonzero on failure.
     MUINT32 Flush();

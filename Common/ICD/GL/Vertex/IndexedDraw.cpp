@@ -21,7 +21,6 @@
 namespace {
 
 constexpr MUINT32 kHwLineLoop = 3, kHwLineStrip = 2;
-constexpr MUINT32 kDeviceLockIndexedDraw = 26;
 
 bool MirrorActive(const GLDmaBuffer* b) { return b != nullptr && b->AllocationHandle() != 0; }
 
@@ -115,7 +114,7 @@ bool VertexPath::DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum e
     }
     const MUINT64 ullIndexBytes = n * S;
     if (ullVertexBytes > 0xFFFFFFFFu || ullIndexBytes > 0xFFFFFFFFu) return false;
-    DeviceLockGuard oLock(nullptr, kDeviceLockIndexedDraw);
+    DeviceLockGuard oLock(nullptr, DeviceLock::kLockQueueDraw);
     GLDmaBuffer* apoVertices[2] = {vb.vertexDma, MirrorActive(vb.mirrorDma) ? vb.mirrorDma : nullptr};
     const MUINT32 uiVertexBytes = static_cast<MUINT32>(ullVertexBytes);
     if (apoVertices[0] == nullptr || apoVertices[0]->Reserve(uiVertexBytes) == 0) return false;
