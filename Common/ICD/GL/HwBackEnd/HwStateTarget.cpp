@@ -104,7 +104,7 @@ void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
 }
 
 void HwStateTarget::CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements) {
-    RsContext* c = Enter(kVertexProgram, uiHandle);
+    RsContext* c = Enter(kVertexShaderCreate, uiHandle);
     if (c == nullptr || pvElements == nullptr || uiCount == 0) return;
     const ShaderDescriptor oDesc{uiHandle, uiCount};
     MUINT32 uiMade = 0;

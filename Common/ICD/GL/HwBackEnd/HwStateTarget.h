@@ -37,6 +37,7 @@ public:
         kVertexConstants,
         kPixelConstants,
         kRenderTargets,
+        kVertexShaderCreate,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
