@@ -173,8 +173,11 @@ void VertexPath::ExecuteListGeometry(GeometryBatch* poBatch) {
         vb->Submit();
         if (m_ucOpen) vb->start = vb->count;
     }
+    // A batch without its buffer when drawn is a miss; one whose draw could
+    // not be had this time (no room for the constant stream) is replayed.
     const auto Draw = [](void* pv, GeometryBatch& b) { return static_cast<VertexPath*>(pv)->DrawStoredGeometry(b); };
-    if (!DrawListBatch(poBatch, poSink, Draw, this) && poBatch->m_bVideoMemory && ++m_uiListMisses > kListMissLimit)
+    DrawListBatch(poBatch, poSink, Draw, this);
+    if (poBatch->m_bVideoMemory && !poBatch->m_bBufferAllocated && ++m_uiListMisses > kListMissLimit)
         m_ucListGeometry = 0;
 }
 
