@@ -421,7 +421,11 @@ MUINT32 GLCoreLink::AllocBuffer(MUINT32 uiSize, const void* pvData, MUINT32 uiUs
     if (uiUsage == 3) f |= kFlagStatic;
     if (uiUsage == 2) f |= kFlagDynamic;
     if (uiUsage == 4) f |= kFlagClientMemory;
-    RsDrawObject* b = CreateResource(f, 0, 0, uiUsage == 4 ? 102 : 100, uiSize, 1, 0, 0,
+    // A buffer in client memory is made of 32-bit elements: its width counts
+    // them, so that what the buffer can lock ends with the client's block,
+    // which its owner allocates in whole elements.
+    const MUINT32 uiWidth = uiUsage == 4 ? MUINT32((MUINT64(uiSize) + 3) / 4) : uiSize;
+    RsDrawObject* b = CreateResource(f, 0, 0, uiUsage == 4 ? 102 : 100, uiWidth, 1, 0, 0,
                                      uiUsage == 4 ? reinterpret_cast<uintptr_t>(pvData) : 0);
     if (b == nullptr) return kGlStatusFailed;
     if (uiUsage != 4 && uiSize != 0) {
