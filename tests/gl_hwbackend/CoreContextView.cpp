@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "WDDM/Context/RsContext.h"
 
@@ -55,6 +56,24 @@ bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView) {
 }
 
 MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n) { return poContext->ExtendedState(n); }
+
+const void* CoreRenderTarget(const RsContext* poContext, MUINT32 n) {
+    const MainStateGroup* m = poContext->Main();
+    return m != nullptr && n < MainStateGroup::kTargets ? m->apTarget[n] : nullptr;
+}
+
+const void* CoreDepthSurface(const RsContext* poContext) {
+    const MainStateGroup* m = poContext->Main();
+    return m != nullptr ? m->poDepth : nullptr;
+}
+
+const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle) {
+    return poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+}
+
+const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink) {
+    return poLink != nullptr ? poLink->CurrentContext() : nullptr;
+}
 
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
     if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;

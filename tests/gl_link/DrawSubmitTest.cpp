@@ -389,6 +389,39 @@ TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
     EXPECT_EQ(v[9].y, -2.0f);
 }
 
+// The forwarders without a state of their own land in the render context's
+// stage extras (stage 28 is vertex sampler 0), its extended states, its
+// fixed-function constants (entry index + offset), its fixed fragment state,
+// its eye-space depth limits and its one-bit vertex state.
+TEST_P(GlDrawTest, TheRemainingForwardersReachTheirRenderContextOperations) {
+    Start();
+    RsContext& c = *device.Context();
+    device.SetTextureStageState(28, 5, 77);  // parameter 5: the maximum level word
+    device.SetTextureStageState(3, 5, 66);
+    EXPECT_EQ(c.Vertex()->oSamplers[0].uiParam5, 77u) << "stage 28 is vertex sampler 0";
+    EXPECT_EQ(c.Pixel()->oSamplers[3].uiParam5, 66u);
+    device.SetIndexedFlag(20, 0x40400000u);  // line width 3.0
+    EXPECT_EQ(c.ExtendedState(20), 0x40400000u);
+    EXPECT_EQ(c.Raster()->fLineWidth, 3.0f);
+    const float v[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    device.SetConstantVector(2, 1, v);
+    EXPECT_EQ(c.StageConstants()[3].y, 0.25f) << "entry 2 + 1";
+    FixedFragmentState block;
+    block.Reset();
+    block.m_uiStageCount = 2;
+    device.LoadStateBlock(block);
+    ASSERT_NE(c.Pixel()->poFixed, nullptr);
+    EXPECT_EQ(c.Pixel()->poFixed->m_uiStageCount, 2u);
+    device.SetFloatPair(1.0f, 1.0f);
+    EXPECT_EQ(c.Fog()->fRangeStart, 1.0f);
+    EXPECT_EQ(c.Fog()->fRangeEnd, 1.0f);
+    EXPECT_EQ(c.Fog()->uiMode >> FogBits::kUnitRange.uiShift & 1, 1u) << "the pair 1, 1 is the identity mapping";
+    device.SetStateBit(3);
+    EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 1u);
+    device.SetStateBit(2);
+    EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 0u) << "bit 0 of the flag only";
+}
+
 // A copy between two planar surfaces whose destination box leaves the
 // destination is clipped and carried out; releasing the surfaces gives back
 // every allocation, the copy's included.

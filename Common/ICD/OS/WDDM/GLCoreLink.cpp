@@ -2,6 +2,7 @@
 
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 IGLCoreLink::~IGLCoreLink() = default;
 
@@ -28,11 +29,17 @@ thread_local MUINT32 t_uiDeviceLockHolds = 0;
 
 namespace DeviceLock {
 
-void Acquire(GlDeviceAggregate* poDevice, MUINT32) {
+void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason) {
     EnterCriticalSection(DeviceSection());
     if (t_uiDeviceLockDepth++ == 0) t_uiDeviceLockHolds += 1;
-    IGLCoreLink* poLink = WGLICDLink::Instance().Device();
-    if (poLink != nullptr && poDevice != nullptr) poLink->SetCurrentContext(poDevice->RenderContext());
+    if (poDevice == nullptr) return;
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    if (IGLCoreLink* poLink = oLink.Device()) poLink->SetCurrentContext(poDevice->RenderContext());
+    // The render core draws for the holder: its device's render context is
+    // made current, and its queued draw records go out unless the caller
+    // keeps them (reason 26).
+    GlDeviceRecord* poRecord = poDevice->CoreRecord();
+    if (poRecord != nullptr && LinkOfRecord(poRecord) == oLink.CoreLink()) LinkAcquire(poRecord, uiReason);
 }
 
 void Release() {

@@ -156,6 +156,10 @@ void GlDeviceRecord::SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32
     m_poContext->SetSamplerState(AdjustSampler(uiSampler), uiState, uiValue);
 }
 
+void GlDeviceRecord::SetTextureStageState(MUINT32 uiStage, MUINT32 uiState, MUINT32 uiValue) {
+    m_poContext->SetSamplerParameter(AdjustSampler(uiStage), uiState, uiValue);
+}
+
 MUINT32 GlDeviceRecord::UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData) {
     return m_poLink->WriteResource(uiHandle, uiSize, pvData, 1, 0);
 }
