@@ -1,5 +1,7 @@
 #include "testbed/board/SimEngine.h"
 
+#include "testbed/board/SimCpuWindow.h"
+
 #include <cstring>
 
 #include "testbed/board/Sim2dEngine.h"
@@ -78,6 +80,9 @@ struct SimEngine::State {
     render::RegisterState state;
     bool pixelOn = false;
     SimPixelUnit pixel;
+    SimCpuWindow* window = nullptr;
+    // Board addresses of the surfaces drawn into during a run (all ones: any).
+    std::vector<std::uint32_t> written;
 
     State(RegisterFile& r, Translate t) : regs(r), translate(std::move(t)) {}
 
@@ -215,7 +220,10 @@ struct SimEngine::State {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
                 case SimPixelUnit::Result::None: break;
-                case SimPixelUnit::Result::Drawn: ++stats.pixelDraws; break;
+                case SimPixelUnit::Result::Drawn:
+                    ++stats.pixelDraws;
+                    written.push_back(~0u);
+                    break;
                 case SimPixelUnit::Result::Fault: faulted = true; return s;
                 }
             }
@@ -227,6 +235,7 @@ struct SimEngine::State {
                 if (tagPacket) WriteTag(drainTarget, w.value);
                 break;
             case 0xFC:
+                written.push_back(state.Reg(0xB0) & ~3u);
                 switch (Sim2dEngine::Run(state, w.value, regs.Peek(kMemConfig),
                                          [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
                 case Sim2dEngine::Result::Drawn: break;
@@ -256,6 +265,16 @@ struct SimEngine::State {
 
     // Runs at most `budget` words; stops when idle, blocked or stalled.
     void Run(std::uint32_t budget) {
+        const bool work = window != nullptr && !Idle() && !stalled && !faulted;
+        if (work) window->BeforeEngine();
+        RunWords(budget);
+        if (work) {
+            window->AfterEngine(written);
+            written.clear();
+        }
+    }
+
+    void RunWords(std::uint32_t budget) {
         while (budget > 0 && !stalled && !faulted) {
             const bool inCall = !frames.empty();
             if (inCall && frames.back().pos >= frames.back().end) {
@@ -414,6 +433,7 @@ void SimEngine::SetPixelLayout(
     s_->pixel.SetLayout(std::move(layout));
 }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
+void SimEngine::FollowWindow(SimCpuWindow* poWindow) { s_->window = poWindow; }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }
 
 }  // namespace tb

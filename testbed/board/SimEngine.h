@@ -20,6 +20,8 @@
 
 namespace tb {
 
+class SimCpuWindow;
+
 class SimEngine {
 public:
     // Reaches `bytes` bytes at a GPU address; null outside every mapping.
@@ -70,6 +72,12 @@ public:
 
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
+
+    // The board's CPU window whose host-descriptor views the engine's runs
+    // keep current (null: none): the CPU's changes go into their surfaces
+    // before a run, and the views of the surfaces the run drew into are
+    // taken again after it.
+    void FollowWindow(SimCpuWindow* poWindow);
 
     struct Stats {
         std::uint64_t tagWrites = 0;   // counter writes of tag packets

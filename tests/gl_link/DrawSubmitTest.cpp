@@ -340,7 +340,7 @@ TEST_P(GlDrawTest, AFlushCollectsAtMostSevenFinishedQueries) {
 TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
     Start();
     constexpr MUINT32 kAccum = 30;
-    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    const MUINT32 words[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0};  // an accumulation buffer's descriptor
     ASSERT_EQ(link->CreateSurfaceResource(words, kAccum), kGlStatusOk);
     const float fill[4] = {0.5f, -0.25f, 1.0f, 0.0f}, zero[4] = {};
     {

@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
 void GlDeviceRecord::Init(GLCoreLink* poLink) {
@@ -102,7 +103,8 @@ void GlDeviceRecord::FlushDrawRecords() {
     if (m_poBatch == nullptr || m_poBatch->uiCount == 0) return;
     // A locked stream buffer is given to the engine unlocked for the submission.
     RsDrawObject* b = m_poLink->FindResourceByHandle(m_poBatch->uiBufferHandle);
-    const bool relock = b != nullptr && b->IsLocked() && b->Stream() != nullptr;
+    const GLStreamBuffer* g = GlStreamOf(b);
+    const bool relock = g != nullptr && g->IsLocked();
     const MUINT32 offset = relock ? b->LockedOffset() : 0, size = relock ? b->LockedSize() : 0;
     if (relock) b->Unlock();
     SubmitRecordBatch();
