@@ -101,14 +101,29 @@ void SimCpuWindow::Refresh() {
     const std::uint64_t end = std::uint64_t(regs_.Peek(kTableHighRegister) & ~(kPage - 1)) + kPage;
     const bool on = regs_.Peek(kEnableRegister) != 0 && end > low && end <= boardBytes_;
     const std::uint64_t entries = on ? (end - low) / 4 : 0;
+    // Nothing to do when neither the registers, the table's entries for the
+    // window's pages nor the views changed since the last time.
+    const std::uint64_t used = entries < target_.size() ? entries : target_.size();
+    const std::uint8_t* table = board_ + low;
+    if (!viewsChanged_ && on == seen_.on && low == seen_.low && entries == seen_.entries &&
+        (used == 0 || std::memcmp(table, seen_.table.data(), used * 4) == 0))
+        return;
+    viewsChanged_ = false;
+    seen_.on = on;
+    seen_.low = low;
+    seen_.entries = entries;
+    seen_.table.assign(table, table + used * 4);
     redirected_ = 0;
     // The pages of a view show the view's area.
-    std::vector<bool> viewed(target_.size(), false);
-    for (const View& v : views_)
-        for (std::uint32_t p = v.first; v.on && p <= v.last; ++p) viewed[p] = true;
     const std::uint32_t boardPages = static_cast<std::uint32_t>(boardBytes_ / kPage);
+    auto viewed = [this](std::uint32_t p) {
+        for (const View& v : views_)
+            if (v.on && p >= v.first && p <= v.last) return true;
+        return false;
+    };
+    const bool anyView = ActiveViews() != 0;
     for (std::uint32_t p = 0; p < target_.size(); ++p) {
-        const std::uint32_t t = viewed[p] ? boardPages + p : TargetPage(p, low, entries, on);
+        const std::uint32_t t = anyView && viewed(p) ? boardPages + p : TargetPage(p, low, entries, on);
         if (t != target_[p]) MapPage(p, t);
         if (t != p) ++redirected_;
     }
@@ -169,6 +184,7 @@ void SimCpuWindow::Store(View& v) {
 void SimCpuWindow::Program(std::uint32_t n) {
     if (n >= kDescriptors || aperture_ == nullptr) return;
     View& v = views_[n];
+    const bool wasOn = v.on;
     if (v.on) Store(v);
     const std::uint32_t range = regs_.Peek(16 * n);
     const std::uint32_t first = range & 0xFFFF, last = range >> 16;
@@ -187,17 +203,19 @@ void SimCpuWindow::Program(std::uint32_t n) {
     } else {
         v.copy.clear();
     }
+    // A descriptor that stays off changes no window page.
+    if (!v.on && !wasOn) return;
+    viewsChanged_ = true;
     Refresh();
 }
 
-void SimCpuWindow::BeforeEngine() {
-    for (View& v : views_)
-        if (v.on) Store(v);
-}
-
-void SimCpuWindow::AfterEngine(const std::vector<std::uint32_t>& written) {
+void SimCpuWindow::AroundEngine(bool bAfter, const std::vector<std::uint32_t>& written) {
     for (View& v : views_) {
         if (!v.on) continue;
+        if (!bAfter) {
+            Store(v);
+            continue;
+        }
         const std::uint64_t begin = v.address & ~3u, end = begin + std::uint64_t(v.last - v.first + 1) * kPage;
         bool drawn = false;
         for (std::uint32_t a : written) drawn |= a == ~0u || (a >= begin && a < end);

@@ -84,10 +84,10 @@ public:
     static constexpr std::uint32_t kDescriptors = 20;
     static constexpr std::uint32_t kDescriptorOff = 0xFFFF;
     // The tiled host descriptors' views around an engine run: the CPU's
-    // changes into the surfaces before, the views taken again after.
-    void BeforeEngine();
-    // The views of the surfaces at these board addresses (all ones: every view).
-    void AfterEngine(const std::vector<std::uint32_t>& written);
+    // changes into the surfaces before (bAfter false), and after it the
+    // views of the surfaces at the written board addresses (all ones: every
+    // view) taken again. The engine's run watch calls it.
+    void AroundEngine(bool bAfter, const std::vector<std::uint32_t>& written);
     // Descriptors on.
     std::uint32_t ActiveViews() const;
 
@@ -128,6 +128,14 @@ private:
     std::uint8_t* aperture_ = nullptr;   // the views' area, one page per window page
     View views_[kDescriptors];
     std::vector<std::uint32_t> target_;   // board page of each window page
+    // What the window last followed: the registers and the table's entries
+    // for the window's pages; the views changed since.
+    struct Seen {
+        bool on = false;
+        std::uint64_t low = 0, entries = 0;
+        std::vector<std::uint8_t> table;
+    } seen_;
+    bool viewsChanged_ = true;
     std::uint32_t redirected_ = 0;
     std::uint32_t generation_ = 0;
 };

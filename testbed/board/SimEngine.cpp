@@ -1,7 +1,5 @@
 #include "testbed/board/SimEngine.h"
 
-#include "testbed/board/SimCpuWindow.h"
-
 #include <cstring>
 
 #include "testbed/board/Sim2dEngine.h"
@@ -80,7 +78,7 @@ struct SimEngine::State {
     render::RegisterState state;
     bool pixelOn = false;
     SimPixelUnit pixel;
-    SimCpuWindow* window = nullptr;
+    SimEngine::RunWatch watch;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
 
@@ -265,11 +263,11 @@ struct SimEngine::State {
 
     // Runs at most `budget` words; stops when idle, blocked or stalled.
     void Run(std::uint32_t budget) {
-        const bool work = window != nullptr && !Idle() && !stalled && !faulted;
-        if (work) window->BeforeEngine();
+        const bool work = watch && !Idle() && !stalled && !faulted;
+        if (work) watch(false, written);
         RunWords(budget);
         if (work) {
-            window->AfterEngine(written);
+            watch(true, written);
             written.clear();
         }
     }
@@ -433,7 +431,7 @@ void SimEngine::SetPixelLayout(
     s_->pixel.SetLayout(std::move(layout));
 }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
-void SimEngine::FollowWindow(SimCpuWindow* poWindow) { s_->window = poWindow; }
+void SimEngine::WatchRuns(RunWatch watch) { s_->watch = std::move(watch); }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }
 
 }  // namespace tb

@@ -20,8 +20,6 @@
 
 namespace tb {
 
-class SimCpuWindow;
-
 class SimEngine {
 public:
     // Reaches `bytes` bytes at a GPU address; null outside every mapping.
@@ -73,11 +71,11 @@ public:
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
 
-    // The board's CPU window whose host-descriptor views the engine's runs
-    // keep current (null: none): the CPU's changes go into their surfaces
-    // before a run, and the views of the surfaces the run drew into are
-    // taken again after it.
-    void FollowWindow(SimCpuWindow* poWindow);
+    // Told before every run of words (bAfter false) and after it, with the
+    // board addresses of the surfaces the run drew into (all ones: any); the
+    // board's CPU window keeps its host-descriptor views current by it.
+    using RunWatch = std::function<void(bool bAfter, const std::vector<std::uint32_t>& written)>;
+    void WatchRuns(RunWatch watch);
 
     struct Stats {
         std::uint64_t tagWrites = 0;   // counter writes of tag packets
