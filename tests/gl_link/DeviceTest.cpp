@@ -87,6 +87,14 @@ TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {
     GlLockResult lr{};
     EXPECT_EQ(link->LockSurface(kTexture, 3, 0, nullptr, 1, &lr), kGlStatusOk);
     EXPECT_NE(lr.pvData, nullptr);
+    // A texture image is locked whole: with a rectangle the answer is still
+    // the level's first texel, where its caller's offsets start.
+    const MINT32 rect[4] = {2, 3, 6, 7};
+    GlLockResult boxed{};
+    EXPECT_EQ(link->LockSurface(kTexture, 3, 0, rect, 1, &boxed), kGlStatusOk);
+    EXPECT_EQ(boxed.pvData, lr.pvData);
+    EXPECT_EQ(boxed.uiRowPitch, lr.uiRowPitch);
+    EXPECT_EQ(link->UnlockSurface(kTexture, 3, 0), kGlStatusOk);
     EXPECT_EQ(link->UnlockSurface(kTexture, 3, 0), kGlStatusOk);
     EXPECT_EQ(link->LockSurface(99, 0, 0, nullptr, 1, &lr), kGlStatusNoSurface);
 
