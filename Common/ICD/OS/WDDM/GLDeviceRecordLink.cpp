@@ -29,7 +29,8 @@ void LinkAcquire(GlDeviceRecord* poRecord, MUINT32 uiReason) {
     GLCoreLink* poLink = poRecord->Link();
     if (poLink == nullptr) return;
     poLink->SetCurrentContext(poRecord->Context());
-    if (uiReason != 26) poRecord->FlushDrawRecords();
+    const GlDrawRecordBatch* b = poRecord->Batch();
+    if (uiReason != 26 && b != nullptr && b->uiCount != 0) poRecord->FlushDrawRecords();
 }
 
 void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux) {
