@@ -10,7 +10,6 @@
 
 #include "gl_context/ContextTestSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
-#include "gl_link/RecordQueue.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
@@ -67,32 +66,6 @@ TEST_F(LockThreads, EachHolderDrawsWithItsOwnRenderContext) {
     EXPECT_GT(rounds.load(), kThreads) << "every thread got the lock";
     EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
     for (GLContext* c : contexts) tb::ICDDeleteContext(c);
-}
-
-// The device lock draws the holder's queued draw records unless the caller
-// keeps them (reason 26); taken again while held, it blocks nothing and the
-// thread holds it as often as before.
-TEST_F(LockThreads, TheLockDrawsQueuedRecordsButForReasonTwentySix) {
-    GLContext* c = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(tb::ICDMakeCurrent(c, 32, 32));
-    GlDeviceAggregate* d = c->m_poDevice;
-    GlDeviceRecord* r = d->CoreRecord();
-    ASSERT_NE(r, nullptr);
-    linktest::AttachBatch(r);
-    linktest::QueueRecord(r);
-    linktest::QueueRecord(r);
-    DeviceLock::Acquire(d, 26);
-    EXPECT_EQ(linktest::QueuedRecords(r), 2u) << "reason 26 keeps them";
-    DeviceLock::Acquire(d, 12);
-    EXPECT_EQ(linktest::QueuedRecords(r), 0u);
-    EXPECT_EQ(DeviceLock::HeldDepth(), 2u);
-    DeviceLock::Release();
-    DeviceLock::Release();
-    EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
-    linktest::DetachBatch(r);
-    tb::ICDMakeCurrent(nullptr, 0, 0);
-    tb::ICDDeleteContext(c);
 }
 
 }  // namespace

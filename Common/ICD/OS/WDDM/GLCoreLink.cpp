@@ -36,10 +36,12 @@ void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason) {
     WGLICDLink& oLink = WGLICDLink::Instance();
     if (IGLCoreLink* poLink = oLink.Device()) poLink->SetCurrentContext(poDevice->RenderContext());
     // The render core draws for the holder: its device's render context is
-    // made current, and its queued draw records go out unless the caller
-    // keeps them (reason 26).
+    // made current on the core.
     GlDeviceRecord* poRecord = poDevice->CoreRecord();
-    if (poRecord != nullptr && LinkOfRecord(poRecord) == oLink.CoreLink()) LinkAcquire(poRecord, uiReason);
+    if (poRecord != nullptr && LinkOfRecord(poRecord) == oLink.CoreLink()) LinkMakeCurrent(poRecord);
+    // The queued indexed draws go to the hardware before any other device
+    // call: they are drawn with the state they were queued under.
+    if (uiReason != kLockQueueDraw) poDevice->FlushPendingUpload();
 }
 
 void Release() {

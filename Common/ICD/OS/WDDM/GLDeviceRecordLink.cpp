@@ -25,12 +25,8 @@ RsContext* LinkMainContext(GlDeviceRecord* poRecord) { return &poRecord->MainCon
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord) { return &poRecord->AuxContext(); }
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord) { return poRecord->Link(); }
 
-void LinkAcquire(GlDeviceRecord* poRecord, MUINT32 uiReason) {
-    GLCoreLink* poLink = poRecord->Link();
-    if (poLink == nullptr) return;
-    poLink->SetCurrentContext(poRecord->Context());
-    const GlDrawRecordBatch* b = poRecord->Batch();
-    if (uiReason != 26 && b != nullptr && b->uiCount != 0) poRecord->FlushDrawRecords();
+void LinkMakeCurrent(GlDeviceRecord* poRecord) {
+    if (GLCoreLink* poLink = poRecord->Link()) poLink->SetCurrentContext(poRecord->Context());
 }
 
 void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux) {

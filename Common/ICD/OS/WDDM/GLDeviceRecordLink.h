@@ -21,10 +21,9 @@ void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurren
 RsContext* LinkMainContext(GlDeviceRecord* poRecord);
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord);
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord);
-// What the device lock does for a record's holder: the record's current
-// render context made current on its link and, unless the reason is 26,
-// the record's queued draw records drawn. The caller holds the device lock.
-void LinkAcquire(GlDeviceRecord* poRecord, MUINT32 uiReason);
+// The record's current render context made current on its link (what the
+// device lock does for the record's holder). The caller holds the device lock.
+void LinkMakeCurrent(GlDeviceRecord* poRecord);
 // Makes the record's main (bAux false) or auxiliary render context the one
 // its draws reach and the link's current one; the caller holds the device lock.
 void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux);
