@@ -59,6 +59,7 @@ public:
     GLfloat LineWidth() override { return m_oInner.LineWidth(); }
     GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
     void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
+    void SetVertexLayout(MUINT32 uiLayoutWord) override { m_oInner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         m_uiStride = uiStride;
         m_oInner.SetVertexStride(uiStride);
