@@ -322,6 +322,7 @@ MBOOL RsPipeline::GeneratePrograms() {
     if (!oShader.Prepare()) return MFALSE;
     oSetup.RefreshSources(true);
     if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
+    oSetup.AddDeclaredStreams(oShader.m_poVertexDecl);
     for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;
 }

@@ -328,6 +328,11 @@ void RsSetupStage::TakeDeclaredInputs(const NotifierB* d) {
     SetupTable& t = m_oSetupTable;
     t.m_uiInputMask = 0;
     t.m_uiFvfVertexSize = d != nullptr ? d->uiVertexSize : 0;
+    AddDeclaredStreams(d);
+}
+
+void RsSetupStage::AddDeclaredStreams(const NotifierB* d) {
+    SetupTable& t = m_oSetupTable;
     for (MUINT32 i = 0; d != nullptr && i < d->uiElementCount && i < NotifierA::kMaxElements; ++i) {
         const MUINT32 stream = VertexElementBits::kStream.Get(d->aElements[i].uiPacked);
         if (stream < 16) t.m_uiInputMask |= 1u << stream;

@@ -151,6 +151,10 @@ public:
     // declaration, each element's stream, with the declaration's vertex size
     // as every element's stride when it has one.
     void TakeDeclaredInputs(const NotifierB* poDeclaration);
+    // A built pipeline's vertex program fetches the streams of its vertex
+    // declaration too: they join the inputs of its set-up records (which
+    // count interpolated inputs only, none when both stages run programs).
+    void AddDeclaredStreams(const NotifierB* poDeclaration);
     // The set-up code of record 0; without records, the code the raster
     // modes give a pixel record.
     MUINT32 FirstRecordCode() const;
