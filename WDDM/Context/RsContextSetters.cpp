@@ -431,8 +431,13 @@ MBOOL RsContext::CreateVertexShader(MUINT32* puiHandle, const ShaderDescriptor* 
     if (s == nullptr || !s->CreateShaderObject(&h, poDesc, pvData)) return MFALSE;
     // Vertex elements describe the streams the pipeline's vertex input
     // reads: they become the declaration of the handle (declaration handles
-    // are odd; an even one keeps the object alone).
-    if (pvData != nullptr && (h & 1) != 0 && !s->CreateVertexDeclaration(h, pvData, NotifierA::kMaxElements)) return MFALSE;
+    // are odd; an even one keeps the object alone). No more elements are
+    // read than the descriptor counts; without a count the list ends at its
+    // end marker.
+    const MUINT32 n = poDesc != nullptr && poDesc->uiElementCount != 0 && poDesc->uiElementCount < NotifierA::kMaxElements
+                          ? poDesc->uiElementCount
+                          : NotifierA::kMaxElements;
+    if (pvData != nullptr && (h & 1) != 0 && !s->CreateVertexDeclaration(h, pvData, n)) return MFALSE;
     if (puiHandle != nullptr) *puiHandle = h;
     if (h == m_poVertex->uiShader) m_poVertex->uiFlags |= 1u << 1;
     return MTRUE;
