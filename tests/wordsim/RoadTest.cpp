@@ -180,6 +180,32 @@ TEST_F(Roads, JumpsLeaveTheirBlocks) {
     }
 }
 
+// A return from inside a loop leaves the function: the code after the loop
+// runs only where no pass returned.
+TEST_F(Roads, AReturnFromALoopSkipsTheRestOfTheFunction) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform float u; float val = 0.0; void sub() { for (int i = 0; i < 3; ++i) {"
+                       " if (float(i) == u) return; val += 1.0; } val = 10.0; }"
+                       " void main() { sub(); gl_FragColor = vec4(val); }");
+    ASSERT_NE(roads, nullptr);
+    for (float u : {0.0f, 1.0f, 2.0f, 5.0f}) {
+        float val = 0.0f;
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                if (static_cast<float>(i) == u) return;
+                val += 1.0f;
+            }
+            val = 10.0f;
+        }();
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {{u, 0, 0, 0}}}}) : roads->RunWords({{"u", {{u, 0, 0, 0}}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(Colour(r)[0], val) << "u " << u;
+        }
+    }
+}
+
 // A value written in one sub-program and read both there and in a later
 // one takes a register of the define range; a write that keeps some lanes
 // of an older value (an output written half by half, a conditional
