@@ -183,6 +183,29 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
                     from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom);
         ok = ok && RenderCheck(link.Submit(&context) == 1, "the context's command buffer submitted");
     }
+    if (ok) {
+        // An accumulation buffer (a planar surface of half floats) cleared by
+        // the engine in a rectangle; its lock reads the fill.
+        const MUINT32 accum[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0};
+        const float value[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+        const MINT32 rect[4] = {2, 1, 40, 3};
+        ok = RenderCheck(link.CreateSurfaceResource(accum, 6) == kGlStatusOk &&
+                             link.ClearSurfaceRects(0, value, 6, 1, rect) == 1 && link.Submit(&context) == 1,
+                         "an accumulation buffer cleared in a rectangle");
+        GlLockResult r{};
+        MUINT16 in[4] = {}, out[4] = {};
+        if (ok && link.LockSurface(6, 0, 0, nullptr, 0, &r) == kGlStatusOk) {
+            std::memcpy(in, static_cast<const MUINT8*>(r.pvData) + 2 * r.uiRowPitch + 8 * 15, 8);
+            std::memcpy(out, static_cast<const MUINT8*>(r.pvData) + 5 * r.uiRowPitch + 8 * 15, 8);
+            link.UnlockSurface(6, 0, 0);
+        }
+        std::printf("   accumulation pixel (15, 2): %04X %04X %04X %04X, (15, 5): %04X %04X %04X %04X\n", in[0], in[1],
+                    in[2], in[3], out[0], out[1], out[2], out[3]);
+        ok = RenderCheck(ok && in[0] == 0x3800 && in[1] == 0xB400 && in[2] == 0x3C00 && out[0] == 0,
+                         "the accumulation fill read back through the buffer's lock");
+        CQelOglEscReleaseResource a(6);
+        RunEscape(link, a);
+    }
     ok = ok && RenderCheck(link.SetRenderTarget(0, 2, 0, 0) == 1, "surface 2 bound as render target");
     RsDrawObject* target = link.FindSurfaceByHandle(2);
     CQelOglEscReleaseResource release(2);
@@ -209,23 +232,33 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, c
 }  // namespace
 
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
-                     BoardSubmission* pOut) {
+                     BoardSubmission* pOut, size_t uiFrom) {
     const size_t before = capture.submitted.size();
     if (!RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
                      "the command buffer submitted"))
         return false;
-    render::CapturedBuffer board;
-    render::StreamDecoder d;
-    if (!RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
-                     "the buffer read back from board memory decodes"))
-        return false;
     *pOut = BoardSubmission{};
-    pOut->packets = d.Packets();
-    for (const render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange)
-            pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
-    for (const render::Event& e : d.Events())
-        if (e.kind == render::Event::Write) pOut->writes += 1;
+    for (size_t i = uiFrom < before ? uiFrom : before; i < capture.submitted.size(); ++i) {
+        // The last submission is read back from board memory; the earlier
+        // ones' memory may hold later commands by now: they are decoded as
+        // the services received them.
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        const bool bLast = i + 1 == capture.submitted.size();
+        const bool bRead = !bLast || render::ReadBackFromBoard(capture.submitted[i], memory, &board);
+        if (!RenderCheck(bRead && d.Decode(bLast ? board : capture.submitted[i]),
+                         "the buffer read back from board memory decodes"))
+            return false;
+        pOut->packets += d.Packets();
+        for (const render::DrawPacket& p : d.Draws()) {
+            const MUINT32 op = p.header & ~kPacketFetchFlag;
+            if (op == kPacketRange)
+                pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+            if (op == kPacketIndex16 || op == kPacketIndex32) pOut->indexed += 1;
+        }
+        for (const render::Event& e : d.Events())
+            if (e.kind == render::Event::Write) pOut->writes += 1;
+    }
     return true;
 }
 
@@ -248,18 +281,20 @@ GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(lin
     const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
     ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
     if (ok && m_poRecord != nullptr) ok = RenderCheck(BindTarget(*m_poRecord), "the target bound");
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list, &indices}) {
         b->Init();
         b->SetKind(1);
     }
     constexpr MUINT32 kSystemMemory = 2;
-    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
-                                 "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1 &&
+                                     indices.Map(kSystemMemory, 1u << 18, 1) == 1,
+                                 "a 1 MiB vertex DMA buffer, 256 KiB list and index buffers");
 }
 
 GLRoadLink::~GLRoadLink() {
     vertices.Release();
     list.Release();
+    indices.Release();
     m_oLink.ReleaseSurfaceResource(kTarget);
     if (m_poRecord != nullptr) m_poRecord->Free();
     WGLICDLink& l = WGLICDLink::Instance();

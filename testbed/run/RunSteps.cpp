@@ -51,7 +51,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Draw engine on linked programs: a vs_2_0/ps_2_0 pair drawn from its instruction buffer with c0", RunLinkedDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
-        {"GL device link: escapes create, write, lock, read back, clip a copy and release on the device", RunGLDeviceLink},
+        {"GL device link: escapes create, write, lock, read back, clip a copy, clear an accumulation buffer and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
         {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
         {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},
@@ -65,16 +65,17 @@ const std::vector<RunStep>& RunSteps() {
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
-        {"GL vertex buffer: immediate-mode primitives across wraps, moved into DMA memory and drawn from their lists", RunVertexBuffer},
+        {"GL vertex buffer: immediate-mode primitives across wraps drawn from their lists, arrays in stream mode and by the range method", RunVertexBuffer},
         {"GL software vertex path on the board: a GL_RENDER scene of faces by facing, a user plane and wide stippled lines, its processed vertices against its feedback", RunSoftwarePath},
         {"GL generic vertex path: a GLSL program's fan built in its input layout on the board, then GL_FEEDBACK and GL_SELECT, and back to the hardware path", RunGenericPath},
         {"GL device state on the board: a lit quad through GL reaching the render context, an identical draw sending nothing", RunGLDeviceState},
         {"GL hardware back end on the board: a textured lit quad's texture, program, light and vertices, an identical draw sending nothing; the pixel commands read back", RunGLHardwareBackEnd},
-        {"GL display list on the board: state commands and a triangle called twice, the batch drawn from its list buffer", RunGLDisplayList},
+        {"GL display list on the board: state commands and a triangle called three times, the batch drawn from its list buffer at glCallList", RunGLDisplayList},
         {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},
         {"GL textures on the board: an upload validated into board memory, evicted and brought back, a window copy on the hardware route", RunGLTextures},
+        {"GL programs on the board: a GLSL pair and an ARB pair drawn from their sub-programs in board memory, the vertex stage's words on the word simulator, one update for one changed value, a vendor fragment shader's state", RunGLPrograms},
     };
     return steps;
 }

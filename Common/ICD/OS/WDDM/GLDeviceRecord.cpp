@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
 void GlDeviceRecord::Init(GLCoreLink* poLink) {
@@ -102,7 +103,8 @@ void GlDeviceRecord::FlushDrawRecords() {
     if (m_poBatch == nullptr || m_poBatch->uiCount == 0) return;
     // A locked stream buffer is given to the engine unlocked for the submission.
     RsDrawObject* b = m_poLink->FindResourceByHandle(m_poBatch->uiBufferHandle);
-    const bool relock = b != nullptr && b->IsLocked() && b->Stream() != nullptr;
+    const GLStreamBuffer* g = GlStreamOf(b);
+    const bool relock = g != nullptr && g->IsLocked();
     const MUINT32 offset = relock ? b->LockedOffset() : 0, size = relock ? b->LockedSize() : 0;
     if (relock) b->Unlock();
     SubmitRecordBatch();
@@ -126,6 +128,8 @@ void GlDeviceRecord::SubmitRecordBatch() {
     c.SetDrawSourcePair(0, 0);
     c.SetPrimitiveType(first.uiType);
     RunPasses([&](RsDrawEngine& e) { return e.DrawA(m_poBatch->aoRecords, m_poBatch->uiCount); });
+    c.SetVertexSource(nullptr);
+    c.SetIndexSource(nullptr);
 }
 
 void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandle, MUINT32 uiIndexSource,
@@ -136,10 +140,16 @@ void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandl
         e->VertexFetch()->uiIndexSize = uiIndexSource;
     c.SetDrawSourcePair(0, uiValue);
     c.SetDrawCount(uiCount);
+    // The indices are read from the resource: it is the draw's index source,
+    // for this draw only (no binding record names it, so it stays bound to
+    // nothing that may go away).
     RsDrawObject* b = bBufferObject ? m_poLink->FindBufferByHandle(uiHandle) : m_poLink->FindResourceByHandle(uiHandle);
     c.SetVertexSource(b);
+    c.SetIndexSource(b);
     c.SetVertexGroupFlag(0);
     RunPasses([](RsDrawEngine& e) { return e.DrawA(nullptr, 0); });
+    c.SetVertexSource(nullptr);
+    c.SetIndexSource(nullptr);
 }
 
 namespace {
@@ -154,6 +164,10 @@ MUINT32 GlDeviceRecord::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
 
 void GlDeviceRecord::SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue) {
     m_poContext->SetSamplerState(AdjustSampler(uiSampler), uiState, uiValue);
+}
+
+void GlDeviceRecord::SetTextureStageState(MUINT32 uiStage, MUINT32 uiState, MUINT32 uiValue) {
+    m_poContext->SetSamplerParameter(AdjustSampler(uiStage), uiState, uiValue);
 }
 
 MUINT32 GlDeviceRecord::UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData) {
