@@ -75,6 +75,10 @@ MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery) {
         const IrInstr& o = P.m_passForm[L.m_usOpen];
         const IrInstr& c = P.m_passForm[L.m_usClose];
         if (CarriedValues(o, c) > kWholeLoopCarry) L.m_bWhole = true;
+        // A count settled at compile time leaves the loop without its
+        // counter (nothing reads it, so the passes drop it): its back branch
+        // would count nothing.
+        if (LoopMarkerStaticCount(o) != 0 && LoopMarkerIterationCount(o) >= 2) L.m_bWhole = true;
         for (MUINT32 i = L.m_usOpen + 1u; i < L.m_usClose && !L.m_bWhole; ++i)
             if (P.m_passForm[i].m_uiKind == 1) L.m_bWhole = true;
         for (MUINT32 j = 0; j < k && !L.m_bWhole; ++j)

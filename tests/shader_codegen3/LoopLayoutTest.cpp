@@ -123,6 +123,29 @@ TEST_F(LoopLayoutTest, TheLinkFollowsTheCounterRegisterAndTheCount) {
     }
 }
 
+// The passes drop the counter of a loop whose count is known at compile
+// time, so such a loop has no count for a back branch: it is copied out even
+// when nothing else cuts its body.
+TEST_F(LoopLayoutTest, ALoopOfKnownCountIsCopiedOutWithoutACut) {
+    const struct {
+        MUINT32 staticCount, iterations;
+        MUINT16 copies;
+    } cases[] = {{1, 4, 4}, {1, 2, 2}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        P.m_passForm.Clear();
+        CodeGenLoopBlock* b = Loop(16);
+        b->m_uiStaticCount = c.staticCount;
+        b->m_uiIterationCount = c.iterations;
+        Marker(7, b);
+        Record(2);
+        Marker(8, b);
+        EXPECT_EQ(ChooseLoopLayouts(P, false), c.copies != 0 ? 1 : 0);
+        EXPECT_EQ(b->GetLoopLink().m_uiSubPrograms != 0, c.copies != 0);
+        EXPECT_EQ(b->GetLoopLink().m_usCopies, c.copies);
+    }
+}
+
 TEST_F(LoopLayoutTest, ALayoutAlreadyChosenIsKept) {
     CodeGenLoopBlock* b = Loop(2);
     b->m_link = RefCounted::LoopLink{1, 1, 16, 0};
