@@ -714,7 +714,10 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
     }
     if (turnDeferred && m_placed.IsEmpty()) return CloseCheck(false, 0xFFFF);
-    if (m_placed.IsEmpty()) return 3;  // nothing placed and nothing waiting: no turn could change that
+    // Nothing placed and nothing waiting: no turn could change that, unless
+    // the region is spent (a loop that runs no pass leaves regions without
+    // members), when the next turn steps to the region before it.
+    if (m_placed.IsEmpty() && !(regions && m_pRegion->m_vInstructions.IsEmpty())) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
         m_ready.Clear();
