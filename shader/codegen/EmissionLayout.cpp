@@ -6,7 +6,9 @@
 // (at a close), and a loop that carries more values than the general
 // registers hold, whose closing marker reads them all at once and can never
 // be placed. Such a loop, and every loop around it (a cut inside an inner
-// body cuts the outer one too), repeats whole sub-programs instead.
+// body cuts the outer one too), repeats whole sub-programs instead; so does
+// a loop whose count is known at compile time, which has no counter for a
+// back branch to count.
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/Emission.h"
 

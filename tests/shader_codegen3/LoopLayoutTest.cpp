@@ -1,7 +1,8 @@
 // Which loops the emission lays out as whole sub-programs, on hand-made
 // pass forms: a sample in the body or more carried values than the general
-// registers hold makes a loop whole, and every loop around it; the form of
-// the link follows the loop's counter register and its count.
+// registers hold makes a loop whole, and every loop around it, and so does a
+// count known at compile time; the form of the link follows the loop's
+// counter register and its count.
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/Emission.h"
 #include "tests/shader_codegen3/EmitKit.h"
