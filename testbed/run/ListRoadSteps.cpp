@@ -37,7 +37,7 @@ struct Road {
     MUINT32 firstHandle = 0;
     const void* pixelSurface = nullptr;
     size_t from = 0;  // the first submission not decoded yet
-    std::map<MUINT8, MUINT32> immediate;  // the immediate quad's registers at its range draw
+    std::map<MUINT8, MUINT32> immediate = {};  // the immediate quad's registers at its range draw
     // Submits and decodes every buffer sent since the last decode (the
     // pixel engine's surface locks may have sent one before).
     bool Decode(BoardSubmission* poSent) {
