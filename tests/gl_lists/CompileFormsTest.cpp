@@ -324,6 +324,46 @@ TEST_F(CompileFormsTest, ANodeWithoutStorageIsAnOutOfMemoryErrorAndTheListGoesOn
     EXPECT_TRUE(Headers(Named(2)).empty());
 }
 
+// Image sizes the unpack settings make too large for a node, counted in 64
+// bits: each records GL_OUT_OF_MEMORY and nothing else, reads nothing of the
+// client's 16 bytes, and the list goes on.
+TEST_F(CompileFormsTest, AnImageTooLargeForANodeIsAnOutOfMemoryError) {
+    static GLubyte aucClient[16];
+    constexpr GLint k2p30 = 1 << 30, kMax = 0x7FFFFFFF;
+    struct Row {
+        const char* text;
+        GLint rowLength, skipRows, skipPixels, imageHeight, skipImages;
+        std::function<void()> image;
+    };
+    const Row rows[] = {
+        // RGBA bytes: one 2^32-byte row skipped, then 3 pixels: 2^32 + 12.
+        {"2^32 + 12 bytes", k2p30, 1, 0, 0, 0,
+         [] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, 3, 1, 0, 0x1908, 0x1401, aucClient); }},
+        // RGBA floats: (2^30 - 1) rows of 2^34 bytes, then 2^30 - 1 pixels
+        // of 16: 2^64 - 16, which a 64-bit sum with the node's 32 bytes of
+        // count and settings carries round to 16.
+        {"2^64 - 16 bytes", k2p30, k2p30 - 1, k2p30 - 2, 0, 0,
+         [] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1406, aucClient); }},
+        {"more than 64 bits hold", kMax, kMax, kMax, kMax, kMax,
+         [] { GLEntry::glTexSubImage3D(0x806F, 0, 0, 0, 0, 1, 1, 1, 0x1908, 0x1406, aucClient); }},
+        {"a bitmap of 2^31 - 1 rows of 2^28 bytes", kMax, kMax, 0, 0, 0,
+         [] { GLEntry::glBitmap(8, 1, 0, 0, 0, 0, aucClient); }},
+    };
+    for (const Row& r : rows) {
+        GLEntry::glPixelStorei(0x0CF2, r.rowLength);
+        GLEntry::glPixelStorei(0x0CF3, r.skipRows);
+        GLEntry::glPixelStorei(0x0CF4, r.skipPixels);
+        GLEntry::glPixelStorei(0x806E, r.imageHeight);
+        GLEntry::glPixelStorei(0x806D, r.skipImages);
+        GLEntry::glNewList(1, kCompile);
+        r.image();
+        EXPECT_EQ(Error(), 0x505u) << r.text;
+        GLEntry::glTranslatef(1, 0, 0);
+        GLEntry::glEndList();
+        EXPECT_EQ(Headers(Named(1)), std::vector<MUINT32>{HeaderOf(DlOpTranslatef)}) << r.text;
+    }
+}
+
 // Array draws inside a list record the values the arrays hold now.
 TEST_F(CompileFormsTest, ArrayDrawsRecordTheContextsArrays) {
     static const GLfloat af[6] = {1, 2, 3, 4, 5, 6};

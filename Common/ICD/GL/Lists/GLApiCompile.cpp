@@ -810,11 +810,13 @@ bool ProxyTarget(GLenum eTarget) {
 template <MUINT32 Opcode, bool, class... A>
 void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed) {
     if (pvPixels == nullptr) ulBytes = 0;  // nothing is read through a null pointer
-    const MUINT64 ulVariable = ulBytes + 4 + kUnpackRecordBytes;
-    if (ulVariable > DisplayList::kMaxNodeBytes) {
+    // Compared before the count and the settings are added, which could
+    // carry a count near 2^64 round to a small node.
+    if (ulBytes > DisplayList::kMaxNodeBytes - 4 - kUnpackRecordBytes) {
         RecordError(glenum::OUT_OF_MEMORY);
         return;
     }
+    const MUINT64 ulVariable = ulBytes + 4 + kUnpackRecordBytes;
     const bool bPixelRectangle = Opcode == DlOpDrawPixels || Opcode == DlOpBitmap;
     const MUINT32 uiHeader = HeaderOf(DisplayListOpcode(Opcode));
     MUINT32* p = bPixelRectangle ? m_poList->AllocNode(uiHeader, static_cast<MUINT32>(ulVariable))
