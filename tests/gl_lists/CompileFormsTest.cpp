@@ -377,5 +377,39 @@ TEST_F(CompileFormsTest, ArrayDrawsRecordTheContextsArrays) {
                                         {HeaderOf(DlOpEnd), {}}}));
 }
 
+// A colour an array command records between two equal glColor calls makes
+// the second one recorded too: the called list leaves that colour current.
+TEST_F(CompileFormsTest, AColourFromTheArraysClearsTheColourCache) {
+    static const GLfloat afPositions[2] = {0, 0}, afGreen[3] = {0, 1, 0};
+    GLEntry::glVertexPointer(2, 0x1406, 0, afPositions);
+    GLEntry::glColorPointer(3, 0x1406, 0, afGreen);
+    GLEntry::glEnableClientState(0x8074);
+    GLEntry::glEnableClientState(0x8076);
+    struct Row {
+        const char* text;
+        std::function<void()> arrays;
+    };
+    const Row rows[] = {
+        {"glArrayElement", [] { GLEntry::glBegin(0x0000); GLEntry::glArrayElement(0); GLEntry::glEnd(); }},
+        {"glDrawArrays", [] { GLEntry::glDrawArrays(0x0000, 0, 1); }},
+    };
+    for (const Row& r : rows) {
+        GLEntry::glNewList(1, kCompile);
+        GLEntry::glColor3f(1, 0, 0);
+        r.arrays();
+        GLEntry::glColor3f(1, 0, 0);
+        GLEntry::glEndList();
+        const std::vector<MUINT32> headers = Headers(Named(1));
+        ASSERT_FALSE(headers.empty()) << r.text;
+        EXPECT_EQ(headers.back(), HeaderOf(DlOpColor3fv)) << r.text;
+        GLEntry::glColor3f(0, 0, 1);
+        GLEntry::glCallList(1);
+        GLfloat af[4];
+        GLEntry::glGetFloatv(0x0B00, af);  // GL_CURRENT_COLOR
+        EXPECT_EQ(std::vector<GLfloat>(af, af + 4), (std::vector<GLfloat>{1, 0, 0, 1})) << r.text;
+    }
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace listtest
