@@ -273,6 +273,9 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
     check("5_6_5 counts two bytes a pixel",
           CompileNodes([] { GLEntry::glTexSubImage1D(0x0DE0, 0, 0, 5, 0x1907, 0x8363, aucImage); }), DlOpTexSubImage1D,
           10, aucImage, kDefaultUnpack);
+    // GL_DEPTH_STENCIL with GL_UNSIGNED_INT_24_8: one 4-byte element a pixel.
+    check("2x2 depth-stencil", CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x84F9, 2, 2, 0, 0x84F9, 0x84FA, aucImage); }),
+          DlOpTexImage2D, 16, aucImage, kDefaultUnpack);
     check("a stipple of 128 bytes", CompileNodes([] { GLEntry::glPolygonStipple(aucImage); }), DlOpPolygonStipple, 128,
           nullptr, kDefaultUnpack);
     static const MUINT8 aucZero[128] = {};

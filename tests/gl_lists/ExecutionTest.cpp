@@ -187,8 +187,9 @@ TEST_F(ExecutionTest, EveryImageReplaysUnderItsCompileUnpackSettings) {
         std::vector<GLubyte> back(size_t(r.w) * r.h * r.d * r.bytes + 16, 0xEE);
         GLEntry::glGetTexImage(r.target, 0, r.bytes == 3 ? kRgb : kRgba, kUbyte, back.data());
         EXPECT_EQ(std::vector<GLubyte>(back.end() - 16, back.end()), std::vector<GLubyte>(16, 0xEE)) << r.text;
-        back.resize(back.size() - 16);
-        EXPECT_EQ(back, Unpacked(aucClient, kCompiled, r.dims, r.w, r.h, r.d, r.bytes)) << r.text;
+        EXPECT_EQ(std::vector<GLubyte>(back.begin(), back.end() - 16),
+                  Unpacked(aucClient, kCompiled, r.dims, r.w, r.h, r.d, r.bytes))
+            << r.text;
     }
     // The stipple's bits in their recorded order (LSB first), whatever the
     // context's order at the call.

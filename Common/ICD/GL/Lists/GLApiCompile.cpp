@@ -752,7 +752,7 @@ MUINT32 FormatComponents(GLenum eFormat) {
     }
 }
 
-constexpr GLenum kColorIndex = 0x1900, kBitmapType = 0x1A00;
+constexpr GLenum kColorIndex = 0x1900, kBitmapType = 0x1A00, kUnsignedInt248 = 0x84FA;
 
 // The bytes a client image occupies from its pointer to the last byte of
 // its last pixel under the unpack settings, by GL's unpack addressing; 0
@@ -766,7 +766,9 @@ bool ClientImageBytes(MINT32 iWidth, MINT32 iHeight, MINT32 iDepth, MUINT32 uiDi
         return true;
     const bool bBitmap = eType == kBitmapType;
     const MUINT64 c = FormatComponents(eFormat);
-    const MUINT64 s = bBitmap ? 1 : GLTypeElementSize(eType);
+    // GL_UNSIGNED_INT_24_8 is one 32-bit element a pixel, as the pixel path
+    // reads it; the shared element-size table has no entry for it.
+    const MUINT64 s = bBitmap ? 1 : (eType == kUnsignedInt248 ? 4 : GLTypeElementSize(eType));
     // Bits per pixel for a bitmap, bytes otherwise.
     const MUINT64 p = bBitmap ? c : (PackedPixelType(eType) ? s : s * c);
     if (p == 0) return true;
