@@ -261,7 +261,7 @@ bool Reader::Dispatch(MUINT32 i) {
         if (ctx.BlockDepth() == 0) return false;
         rec.m_uiOpcode = e->newOpcode;
         const MUINT32 v = e->flags >> 4;
-        ctx.EmitTextureFetch(rec, v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1, keys, 0);
+        ctx.EmitTextureSample(rec, v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1, keys);
         return true;
     }
     case Act::kSetCompare:

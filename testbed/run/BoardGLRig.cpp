@@ -3,18 +3,14 @@
 #include <cstring>
 #include <vector>
 
-#include "Common/ICD/GL/API/ExtensionRegistry.h"
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
-#include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
-#include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 namespace {
@@ -111,19 +107,12 @@ void DrawQuad(BoardGLRig& roRig) {
 bool RunOnBoardGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                   GLDmaBuffer* poList, void* pvUser, bool (*bound)(void* user, GlDeviceRecord* record),
                   BoardGLBody body) {
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(poDevice);
+    GlRoadSession oSession({.device = poDevice, .width = BoardGLRig::kWidth, .height = BoardGLRig::kHeight});
     BoardGLRig rig;
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    rig.context = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = rig.context != nullptr && ICDMakeCurrent(rig.context, BoardGLRig::kWidth, BoardGLRig::kHeight);
-    rig.device = bOk ? rig.context->m_poDevice : nullptr;
-    rig.record = rig.device != nullptr ? rig.device->CoreRecord() : nullptr;
-    bOk = bOk && bound(pvUser, rig.record) && rig.record != nullptr;
+    rig.context = oSession.Context();
+    rig.device = oSession.Device();
+    rig.record = oSession.Record();
+    bool bOk = rig.context != nullptr && bound(pvUser, rig.record) && rig.record != nullptr;
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, rig.record);
         oLinkDevice.SetVertexSource(poVertices, 0);
@@ -140,15 +129,6 @@ bool RunOnBoardGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVert
             poPath->AttachVertexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(rig.context);
-    // The contexts' buffer sets live on the board: they go with it.
-    l.DropAllBuffers();
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

@@ -225,10 +225,6 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
     return ok;
 }
 
-bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, LinkSteps);
-}
-
 }  // namespace
 
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
@@ -340,6 +336,6 @@ bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memo
     return RenderCheck(ok && after == before, "every allocation given back");
 }
 
-bool RunGLDeviceLink() { return RunOnRenderBoard(LinkRoad); }
+bool RunGLDeviceLink() { return RunOnCoreLinkBoard<LinkSteps>(); }
 
 }  // namespace tb

@@ -63,10 +63,6 @@ bool HwRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& captu
     return RunQuadRoad(link, context, &hooks, DrawQuadHalf);
 }
 
-bool Run(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, HwRoad);
-}
-
 }  // namespace
 
 bool BindQuadTarget(void*, GlDeviceRecord* poRecord) {
@@ -143,7 +139,7 @@ bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad
                              "the transforms in the render context");
 }
 
-bool RunGLHardwareBackEnd() { return RunOnRenderBoard(Run); }
+bool RunGLHardwareBackEnd() { return RunOnCoreLinkBoard<HwRoad>(); }
 
 }  // namespace tb
 
