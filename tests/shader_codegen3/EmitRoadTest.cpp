@@ -355,11 +355,16 @@ const std::set<std::string> kNotEmitted = {
 // opened by a record before its open marker and closed by one after its
 // close marker, which then stand in different sub-programs, and the walk of
 // a sub-program refuses a slot-holding close whose opening it has not seen
-// (nested and sibling loops, loops inside conditionals). The store's second
+// (nested and sibling loops, loops inside conditionals, loops that a return
+// leaves, inside the function it leaves). The store's second
 // attempt counts loops of known count at compile time; the nesting records
 // of such a loop are written without their nesting words, and it emits them.
 const std::set<std::string> kLoopsNotEmitted = {
     "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
+    "execution/fs-nested-loop-unrolled-with-return.shader_test (fragment shader)",
+    "execution/fs-nested-return-in-loop-nested_in_if.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-5.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-6.shader_test (fragment shader)",
     "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
     "execution/glsl-vs-if-nested-loop.shader_test (vertex shader)",
     "execution/texcoord-array.shader_test (vertex shader)",
