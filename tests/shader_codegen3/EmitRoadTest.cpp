@@ -205,7 +205,9 @@ TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
         for (MUINT32 i = 0; i < set.m_usCount; ++i)
             for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) {
                 const HwPairedInput& r = set.m_pPrograms[i].m_aPaired[k];
-                if (r.m_ucFlag == 0) EXPECT_NE(r.m_usFirstLinkSlot, 0xFFFFu) << "the coordinate's slot";
+                if (r.m_ucFlag == 0) {
+                    EXPECT_NE(r.m_usFirstLinkSlot, 0xFFFFu) << "the coordinate's slot";
+                }
             }
         set.Clear();
     }
