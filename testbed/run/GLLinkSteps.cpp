@@ -248,19 +248,30 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
         pOut->packets += d.Packets();
         for (const render::DrawPacket& p : d.Draws()) {
             const MUINT32 op = p.header & ~kPacketFetchFlag;
-            if (op == kPacketRange)
+            if (op == kPacketRange) {
                 pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+                std::map<MUINT8, MUINT32> registers;
+                for (const render::Event& e : d.Events())
+                    if (e.kind == render::Event::Write && e.offset < p.offset) registers[e.reg] = e.value;
+                pOut->rangeRegisters.push_back(std::move(registers));
+            }
             if (op == kPacketIndex16 || op == kPacketIndex32) pOut->indexed += 1;
         }
-        for (const render::Event& e : d.Events())
-            if (e.kind == render::Event::Write) pOut->writes += 1;
-        if (!bLast) continue;
-        // Unit 0's writes in the buffer read back (addresses patched): the
-        // unit's bank (the unit-select word) is 0.
-        for (const render::Event& e : d.Writes(0x78))
-            if (e.patch >= 0 && e.bank == 0) pOut->unitTextures.push_back(e.value);
-        for (const render::Event& e : d.Writes(0x7C))
-            if (e.bank == 0) pOut->samplingWords.push_back(e.value);
+        // A write of 0x70 + u opens texture unit u; its surface address (0x78)
+        // and the words after it follow until a register that is not a unit's.
+        bool bUnitOpen = false;
+        for (const render::Event& e : d.Events()) {
+            if (e.kind != render::Event::Write) continue;
+            pOut->writes += 1;
+            if (bUnitOpen && e.reg == 0x78) pOut->unitSurfaces.push_back(e.value);
+            bUnitOpen = (e.reg >= 0x70 && e.reg <= 0x73) ||
+                        (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
+        }
+        // Unit 0's sampling words in the buffer read back: the unit's bank
+        // (the unit-select word) is 0.
+        if (bLast)
+            for (const render::Event& e : d.Writes(0x7C))
+                if (e.bank == 0) pOut->samplingWords.push_back(e.value);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
@@ -65,12 +66,16 @@ bool RunOnCoreLinkBoard() {
 // first and last vertex of each).
 struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
+    // Per range draw, the registers written before it in its buffer with
+    // the last value each was given.
+    std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
+    // The surface addresses the texture units were given (register 0x78).
+    std::vector<MUINT32> unitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
-    // Texture unit 0: its relocated texture addresses (register 0x78) and
-    // its sampling words (register 0x7C), in order.
-    std::vector<MUINT32> unitTextures, samplingWords;
+    // Texture unit 0's sampling words (register 0x7C) in the last buffer, in order.
+    std::vector<MUINT32> samplingWords;
 };
 // Submits the link's current command buffer, reads it back from board
 // memory and decodes it; with uiFrom, every submission captured from that

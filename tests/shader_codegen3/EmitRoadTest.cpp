@@ -205,7 +205,9 @@ TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
         for (MUINT32 i = 0; i < set.m_usCount; ++i)
             for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) {
                 const HwPairedInput& r = set.m_pPrograms[i].m_aPaired[k];
-                if (r.m_ucFlag == 0) EXPECT_NE(r.m_usFirstLinkSlot, 0xFFFFu) << "the coordinate's slot";
+                if (r.m_ucFlag == 0) {
+                    EXPECT_NE(r.m_usFirstLinkSlot, 0xFFFFu) << "the coordinate's slot";
+                }
             }
         set.Clear();
     }
@@ -355,11 +357,16 @@ const std::set<std::string> kNotEmitted = {
 // opened by a record before its open marker and closed by one after its
 // close marker, which then stand in different sub-programs, and the walk of
 // a sub-program refuses a slot-holding close whose opening it has not seen
-// (nested and sibling loops, loops inside conditionals). The store's second
+// (nested and sibling loops, loops inside conditionals, loops that a return
+// leaves, inside the function it leaves). The store's second
 // attempt counts loops of known count at compile time; the nesting records
 // of such a loop are written without their nesting words, and it emits them.
 const std::set<std::string> kLoopsNotEmitted = {
     "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
+    "execution/fs-nested-loop-unrolled-with-return.shader_test (fragment shader)",
+    "execution/fs-nested-return-in-loop-nested_in_if.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-5.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-6.shader_test (fragment shader)",
     "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
     "execution/glsl-vs-if-nested-loop.shader_test (vertex shader)",
     "execution/texcoord-array.shader_test (vertex shader)",
