@@ -5,7 +5,8 @@
 //   element by one while it holds at most one, and by doubling after that;
 // - CgList: a doubly linked list with a sentinel, one allocated node per
 //   element;
-// - CgMap: an ordered map with unique keys, a balanced (AVL) tree.
+// - CgMap: an ordered map with unique keys, a balanced (AVL) tree;
+// - CgRegisterTable: a value per register word (kind and 16-bit number).
 #pragma once
 
 #include <type_traits>
@@ -363,4 +364,48 @@ private:
 
     Node* m_pRoot = nullptr;
     MUINT32 m_uiCount = 0;
+};
+
+// One 32-bit value per register, the register named as in an operand word
+// (kind in bits 28-31, number in bits 0-15; the other bits are ignored):
+// per kind a directory of pages by the number's high byte, per page the low
+// byte, directories and pages made as they are first needed.
+class CgRegisterTable {
+public:
+    static constexpr MUINT32 kNone = ~0u;
+
+    // The register's value, or kNone.
+    MUINT32 Get(MUINT32 uiWord) const {
+        const MUINT32 dir = m_auiDirectory[uiWord >> 28];
+        const MUINT32 page = dir == 0 ? 0 : m_vCells[(dir - 1) * kPage + ((uiWord >> 8) & 0xFF)];
+        return page == 0 ? kNone : m_vCells[(page - 1) * kPage + (uiWord & 0xFF)] - 1;
+    }
+    // The register's value becomes v (not kNone); false, with nothing
+    // changed, when a page cannot be had.
+    bool Set(MUINT32 uiWord, MUINT32 v) {
+        MUINT32 dir = m_auiDirectory[uiWord >> 28];
+        if (dir == 0 && (dir = NewPage()) == 0) return false;
+        m_auiDirectory[uiWord >> 28] = dir;
+        const MUINT32 slot = (dir - 1) * kPage + ((uiWord >> 8) & 0xFF);
+        if (m_vCells[slot] == 0) {
+            const MUINT32 page = NewPage();  // may move the cells
+            if (page == 0) return false;
+            m_vCells[slot] = page;
+        }
+        m_vCells[(m_vCells[slot] - 1) * kPage + (uiWord & 0xFF)] = v + 1;
+        return true;
+    }
+
+private:
+    static constexpr MUINT32 kPage = 256;
+    // A cell holds a directory or page number + 1, or the value + 1; 0 for none.
+    MUINT32 m_auiDirectory[16] = {};
+    CgVector<MUINT32> m_vCells;
+
+    // A new page (or directory) of empty cells: its number + 1, or 0.
+    MUINT32 NewPage() {
+        const MUINT32 first = m_vCells.Size();
+        if (!m_vCells.GrowTo(first + kPage, 0)) return 0;
+        return first / kPage + 1;
+    }
 };

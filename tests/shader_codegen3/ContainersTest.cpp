@@ -1,5 +1,6 @@
-// The emission's containers: vector growth and failed inserts, entries,
-// record lookup by register, the slot masks and the walk frames.
+// The emission's containers: vector growth and failed inserts, the table
+// of values by register, entries, record lookup by register, the slot masks
+// and the walk frames.
 #include "tests/shader_codegen3/EmitKit.h"
 
 namespace emittest {
@@ -43,6 +44,34 @@ TEST_F(EmitTest, InsertAtTheFrontOfAFullArrayOfThreeDoublesIt) {
     EXPECT_EQ(v.Capacity(), 6u);
     const MUINT32 want[] = {9, 1, 2, 3};
     for (MUINT32 k = 0; k < 4; ++k) EXPECT_EQ(v[k], want[k]);
+}
+
+// One value per register: kind and number name it, the other bits of the
+// word do not; registers sharing a page or a directory keep their own
+// values; a page that cannot be had changes nothing.
+TEST_F(EmitTest, RegisterTableKeepsAValuePerKindAndNumber) {
+    CgRegisterTable t;
+    EXPECT_EQ(t.Get(W(0, 5)), CgRegisterTable::kNone);
+    const struct {
+        OperandWord word;
+        MUINT32 value;
+    } set[] = {{W(0, 0x00FF), 1}, {W(0, 0x0100), 2}, {W(0, 0xFF00), 3}, {W(15, 0x00FF), 4}, {W(6, 0x0000), 0}};
+    for (const auto& e : set) ASSERT_TRUE(t.Set(e.word, e.value));
+    for (const auto& e : set) EXPECT_EQ(t.Get(e.word), e.value) << std::hex << e.word;
+    EXPECT_EQ(t.Get(W(0, 0x00FF, L0) | 0x00AB0000), 1u) << "lanes and bits 16-23 are no part of the register";
+    EXPECT_EQ(t.Get(W(0, 0x00FE)), CgRegisterTable::kNone) << "a neighbour on the same page";
+    EXPECT_EQ(t.Get(W(1, 0x00FF)), CgRegisterTable::kNone) << "the same number of another kind";
+    ASSERT_TRUE(t.Set(W(0, 0x0100), 7));
+    EXPECT_EQ(t.Get(W(0, 0x0100)), 7u);
+    {
+        Rationed none(0);
+        EXPECT_FALSE(t.Set(W(0, 0x4000), 9)) << "a new page";
+        EXPECT_FALSE(t.Set(W(3, 0x0001), 9)) << "a new directory";
+        EXPECT_TRUE(t.Set(W(0, 0x00FE), 8)) << "a page already made";
+    }
+    EXPECT_EQ(t.Get(W(0, 0x4000)), CgRegisterTable::kNone);
+    EXPECT_EQ(t.Get(W(3, 0x0001)), CgRegisterTable::kNone);
+    EXPECT_EQ(t.Get(W(0, 0x00FF)), 1u);
 }
 
 TEST_F(EmitTest, EntryInitSetsTheMadeValuesAndKeepsTheSpareWord) {
