@@ -58,14 +58,16 @@ bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memo
 // first and last vertex of each).
 struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
+    MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
 };
 // Submits the link's current command buffer, reads it back from board
-// memory and decodes it. False, with the failing step printed, when any
-// step fails.
+// memory and decodes it; with uiFrom, every submission captured from that
+// one on (a resource lock may have sent the buffer before). False, with the
+// failing step printed, when any step fails.
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
-                     BoardSubmission* pOut);
+                     BoardSubmission* pOut, size_t uiFrom = ~size_t{0});
 
 // The GL link singleton over a core link for a GL road, with the 64x64
 // render target and the DMA buffers the road draws through (1 MiB of
@@ -85,7 +87,7 @@ public:
     // The record's draw instance and the target bound as its only framebuffer target.
     static bool BindTarget(GlDeviceRecord& oRecord);
 
-    GLDmaBuffer vertices, mirror, list;
+    GLDmaBuffer vertices, mirror, list, indices;
 
 private:
     GLCoreLink& m_oLink;
