@@ -436,9 +436,20 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
 }
 
 StageRoadResult StageRoads::RunWords(const GlslValues& inputs) {
-    StageRoadResult r;
     if (!m->wordsRefusal.empty()) {
+        StageRoadResult r;
         r.error = m->wordsRefusal;
+        return r;
+    }
+    const CgVector<HwProgram*>& list = m->wordCtx->m_vSubPrograms;
+    return RunWords(inputs, list.begin(), list.Size(), nullptr);
+}
+
+StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* const* programs, unsigned count,
+                                     const std::function<bool(uint32_t value, wordsim::Pair* out)>& constant) {
+    StageRoadResult r;
+    if (!m->oc.error.empty()) {
+        r.error = m->oc.error;
         return r;
     }
     wordsim::Environment env;
@@ -470,6 +481,7 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs) {
         *out = pair(q, value & 1);
         return true;
     };
+    if (constant) env.constant = constant;
     env.store = [&](uint32_t column, uint32_t row, std::array<uint32_t, 4>* out) {
         GlslQuad q;
         if (row != 0 || !m->ConstantRegister(column, inputs, &q)) return false;
@@ -492,8 +504,7 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs) {
         env.face.v[0] = wordsim::AsBits(face->second[0][0]);
     if (getenv("WORDSIM_TRACE") != nullptr) env.trace = [](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); };
     wordsim::WordMachine wm(env);
-    const CgVector<HwProgram*>& list = m->wordCtx->m_vSubPrograms;
-    const wordsim::RunResult run = wm.Run(list.begin(), list.Size());
+    const wordsim::RunResult run = wm.Run(programs, count);
     if (!run.ok) {
         r.error = run.error;
         return r;

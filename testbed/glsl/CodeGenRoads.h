@@ -8,11 +8,18 @@
 // programs' binding records, never through the code generator's state.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testbed/glsl/GlslShaderRunner.h"
+
+struct HwProgram;
+namespace wordsim {
+struct Pair;
+}
 
 namespace tb {
 
@@ -38,6 +45,11 @@ public:
 
     StageRoadResult RunNodes(const GlslValues& inputs);
     StageRoadResult RunWords(const GlslValues& inputs);
+    // The same on other sub-programs of the stage (a pipeline's, as board
+    // memory holds them), with the values of their constant maps from
+    // `constant` (a pipeline's gathered constants).
+    StageRoadResult RunWords(const GlslValues& inputs, const HwProgram* const* programs, unsigned count,
+                             const std::function<bool(uint32_t value, wordsim::Pair* out)>& constant);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

@@ -14,6 +14,7 @@ class GLCoreLink;
 class GlDeviceRecord;
 struct GlDrawRecordBatch;
 class RsContext;
+class RsPipeline;
 namespace tb::render {
 class CountingCapture;
 }
@@ -68,6 +69,23 @@ struct BoardSubmission {
 // failing step printed, when any step fails.
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
                      BoardSubmission* pOut, size_t uiFrom = ~size_t{0});
+
+// A draw's linked programs as board memory holds them: the words of the
+// pipeline's sub-programs read from its instruction buffer (pixel programs
+// first, then vertex programs, in record order), and the constant pairs
+// gathered into its constant buffer for each program record.
+struct BoardPrograms {
+    MUINT32 base = 0;     // the instruction buffer's board address (0: not placed)
+    MUINT32 words = 0;    // words of the linked programs
+    MUINT32 matched = 0;  // of them, words board memory holds as linked
+    std::vector<std::vector<MUINT64>> pixel, vertex;
+    struct Constants {
+        MUINT32 address = 0;
+        std::vector<std::array<float, 2>> pairs;
+    };
+    std::vector<Constants> records;  // empty when the constant buffer is not placed
+};
+BoardPrograms ReadProgramsFromBoard(const RsPipeline& p, const render::RenderRoad::Memory& memory);
 
 // The GL link singleton over a core link for a GL road, with the 64x64
 // render target and the DMA buffers the road draws through (1 MiB of

@@ -51,7 +51,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Draw engine on linked programs: a vs_2_0/ps_2_0 pair drawn from its instruction buffer with c0", RunLinkedDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
-        {"GL device link: escapes create, write, lock, read back, clip a copy and release on the device", RunGLDeviceLink},
+        {"GL device link: escapes create, write, lock, read back, clip a copy, clear an accumulation buffer and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
         {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
         {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},
@@ -75,6 +75,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},
         {"GL textures on the board: an upload validated into board memory, evicted and brought back, a window copy on the hardware route", RunGLTextures},
+        {"GL programs on the board: a GLSL pair and an ARB pair drawn from their sub-programs in board memory, the vertex stage's words on the word simulator, one update for one changed value, a vendor fragment shader's state", RunGLPrograms},
     };
     return steps;
 }

@@ -67,5 +67,6 @@ bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
 bool RunGLHardwareBackEnd();
 bool RunGLDisplayList();
+bool RunGLPrograms();
 
 }  // namespace tb
