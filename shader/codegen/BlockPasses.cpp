@@ -125,8 +125,8 @@ public:
                 m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
                                 LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry));
         }
-        std::sort(m_defs.begin(), m_defs.end());
-        std::sort(m_uses.begin(), m_uses.end());
+        SortKeys(m_defs);
+        SortKeys(m_uses);
         m_uiLast = n - 1;
         return MTRUE;
     }

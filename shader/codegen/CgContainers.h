@@ -6,9 +6,11 @@
 // - CgList: a doubly linked list with a sentinel, one allocated node per
 //   element;
 // - CgMap: an ordered map with unique keys, a balanced (AVL) tree;
-// - CgRegisterTable: a value per register word (kind and 16-bit number).
+// - CgRegisterTable: a value per register word (kind and 16-bit number);
+// - SortKeys: the ascending sort of the passes' 64-bit index keys.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
 
 #include "core/runtime/GlobalAllocator.h"
@@ -133,6 +135,43 @@ private:
     MUINT32 m_uiSize = 0;
     MUINT32 m_uiCapacity = 0;
 };
+
+// Sorts the keys in ascending order (the order std::sort gives). The
+// passes' index keys hold a register, a record and an entry in fields of
+// which many bytes are the same in every key: a long list is sorted by
+// bytes from the lowest, a stable distribution per byte that differs
+// between keys, with a second list of the same length; a short one, or one
+// for whose second list there is no storage, by comparisons.
+inline void SortKeys(CgVector<MUINT64>& keys) {
+    constexpr MUINT32 kShort = 256;
+    const MUINT32 n = keys.Size();
+    CgVector<MUINT64> other;
+    if (n < kShort || !other.GrowTo(n, 0)) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    MUINT32 counts[8][256] = {};
+    for (const MUINT64 k : keys)
+        for (MUINT32 d = 0; d < 8; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+    MUINT64* from = keys.Data();
+    MUINT64* to = other.Data();
+    for (MUINT32 d = 0; d < 8; ++d) {
+        MUINT32* c = counts[d];
+        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;  // the same byte in every key
+        MUINT32 start = 0;
+        for (MUINT32 b = 0; b < 256; ++b) {
+            const MUINT32 t = c[b];
+            c[b] = start;
+            start += t;
+        }
+        for (MUINT32 i = 0; i < n; ++i) {
+            const MUINT64 k = from[i];
+            to[c[(k >> (8 * d)) & 0xFF]++] = k;
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.Data()) MemCopy(keys.Data(), from, static_cast<size_t>(n) * sizeof(MUINT64));
+}
 
 // A doubly linked circular list of trivially copyable values.
 template <class T>

@@ -26,7 +26,7 @@ public:
     bool Make(const IrInstrVector& form) {
         if (!m_keys.Reserve(form.Size())) return false;
         for (MUINT32 x = 0; x < form.Size(); ++x) m_keys.PushBack(Key(form[x].m_uiDest) | x);
-        std::sort(m_keys.begin(), m_keys.end());
+        SortKeys(m_keys);
         return true;
     }
     // The last record before i whose destination names w's register, or -1.

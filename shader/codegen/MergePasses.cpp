@@ -104,7 +104,7 @@ private:
             const IrInstr& X = m_P.m_passForm[x];
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
         }
-        std::sort(m_reads.begin(), m_reads.end());
+        SortKeys(m_reads);
         return true;
     }
     // Record x's operands changed: each is indexed again (an index made
@@ -362,7 +362,7 @@ private:
             const IrInstr& X = m_P.m_passForm[x];
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
         }
-        std::sort(m_uses.begin(), m_uses.end());
+        SortKeys(m_uses);
         MUINT32 kept = 0;
         for (MUINT32 k = 0; k < m_uses.Size(); ++k)
             if (kept == 0 || m_uses[kept - 1] != m_uses[k]) m_uses[kept++] = m_uses[k];

@@ -1,6 +1,10 @@
 // The emission's containers: vector growth and failed inserts, the table
 // of values by register, entries, record lookup by register, the slot masks
-// and the walk frames.
+// and the walk frames, and the sort of index keys.
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "tests/shader_codegen3/EmitKit.h"
 
 namespace emittest {
@@ -149,6 +153,57 @@ TEST_F(EmitTest, WalkFramesPushCopiesAndAFailedPushLeavesTheStack) {
     st.Pop();
     EXPECT_EQ(st.Count(), 1u);
     EXPECT_EQ(st.BeforeTail(), nullptr);
+}
+
+// The passes' index keys come out in ascending order, as std::sort orders
+// them: short and long lists, keys that differ in every byte, in the bytes
+// of the register, record and entry fields only, in the top byte only, many
+// repeats, all equal, descending, and a long list while the allocator
+// refuses the second list.
+TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
+    struct Case {
+        const char* name;
+        MUINT32 n;
+        MUINT64 mask;  // the bits that vary
+        MUINT64 base;
+        bool descending;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"short", 200, ~0ull, 0, false, false},
+        {"every byte", 5000, ~0ull, 0, false, false},
+        {"index fields", 5000, 0x000F'FFFF'FFFF'00FFull, 0, false, false},
+        {"top byte", 1000, 0xFF00'0000'0000'0000ull, 0x1234, false, false},
+        {"repeats", 3000, 0x0000'0300'0000'0007ull, 0, false, false},
+        {"all equal", 600, 0, 0xABCD, false, false},
+        {"descending", 2000, 0x0000'00FF'FFFF'0000ull, 0, true, false},
+        {"second list refused", 2000, ~0ull, 0, false, true},
+    };
+    std::mt19937_64 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CgVector<MUINT64> keys;
+        std::vector<MUINT64> expected;
+        for (MUINT32 i = 0; i < c.n; ++i) {
+            const MUINT64 k = c.base | (random() & c.mask);
+            ASSERT_TRUE(keys.PushBack(k));
+            expected.push_back(k);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (c.descending) {
+            std::reverse(expected.begin(), expected.end());
+            for (MUINT32 i = 0; i < c.n; ++i) keys[i] = expected[i];
+            std::reverse(expected.begin(), expected.end());
+        }
+        if (c.refused) {
+            Rationed none(0);
+            SortKeys(keys);
+            EXPECT_TRUE(none.alloc.Spent()) << "the second list was asked for";
+        } else {
+            SortKeys(keys);
+        }
+        EXPECT_EQ(std::vector<MUINT64>(keys.begin(), keys.end()), expected);
+    }
 }
 
 }  // namespace
