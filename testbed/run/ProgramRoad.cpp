@@ -17,7 +17,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -32,8 +32,9 @@ const char kRoadVertexShader[] =
     "}\n";
 const char kRoadFragmentShader[] =
     "uniform vec4 tint;\n"
+    "uniform sampler2D image;\n"
     "varying vec4 colour;\n"
-    "void main() { gl_FragColor = colour * tint + 0.25 * gl_TexCoord[0]; }\n";
+    "void main() { gl_FragColor = colour * tint + 0.25 * texture2D(image, gl_TexCoord[0].xy); }\n";
 const RoadCorner kRoadCorners[4] = {
     {{-1, -1, 0, 1}, {0.25f, 0.25f, 0.75f, 1}, {0, 0, 0, 1}},
     {{1, -1, 0, 1}, {0.75f, 0.25f, 0.75f, 1}, {1, 0, 0, 1}},
@@ -122,6 +123,16 @@ public:
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "offset"), 1, kRoadOffset);
         E::glUniform1f(E::glGetUniformLocation(uiProgram, "scale"), kRoadScale);
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "tint"), 1, afTint);
+        // The fragment shader's sampler reads a 2x2 texture on unit 1.
+        E::glUniform1i(E::glGetUniformLocation(uiProgram, "image"), 1);
+        const GLubyte aucTexels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        GLuint uiTexture = 0;
+        E::glGenTextures(1, &uiTexture);
+        E::glActiveTexture(0x84C1);
+        E::glBindTexture(0x0DE1, uiTexture);
+        E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // min filter: nearest
+        E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, aucTexels);
+        E::glActiveTexture(0x84C0);
         ProgramRoadDraw d;
         d.program = RoadProgram::Glsl;
         const GLSLProgramObject* po = m_poContext->m_oExec.GlslProgram().CurrentProgram();
@@ -131,7 +142,7 @@ public:
         d.vertexCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.vertexCompiler, &uiBytes));
         d.vertexCodeWords = uiBytes / 4;
         Generic(true);
-        d.n = 1, d.what = "the GLSL pair, its uniforms set";
+        d.n = 1, d.what = "the GLSL pair, its uniforms and sampler set";
         if (!Draw(d)) return false;
         d.n = 2, d.what = "the same draw again";
         if (!Draw(d)) return false;
@@ -142,6 +153,7 @@ public:
         const bool bOk = Draw(d);
         E::glUseProgram(0);
         E::glDeleteProgram(uiProgram);
+        E::glDeleteTextures(1, &uiTexture);
         return bOk;
     }
 
@@ -223,18 +235,11 @@ private:
 
 bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                            const ProgramRoadHooks& roHooks) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = ShBuildBuiltInTables() && ShStartup() && BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
-    GlDeviceAggregate* poDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poDevice != nullptr ? poDevice->CoreRecord() : nullptr;
+    GlRoadSession oSession({.shaderTables = true});
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, poRecord);
@@ -251,13 +256,6 @@ bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuf
             poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

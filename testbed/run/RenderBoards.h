@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
@@ -54,11 +55,22 @@ bool RunOnRenderBoard(RenderRoadFn road);
 using CoreLinkBody = bool (*)(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                               const render::RenderRoad::Memory& memory);
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body);
+// Runs `Body` on the core link of a fresh board.
+template <CoreLinkBody Body>
+bool RunOnCoreLinkBoard() {
+    return RunOnRenderBoard([](RunServices* services, const render::RenderRoad::Memory& memory,
+                               const render::RenderRoad::Tick&) { return RunOnCoreLink(services, memory, Body); });
+}
 // What one submission of the link's command buffer showed once read back
 // from board memory: its packets, register writes and range draws (the
 // first and last vertex of each).
 struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
+    // Per range draw, the registers written before it in its buffer with
+    // the last value each was given.
+    std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
+    // The surface addresses the texture units were given (register 0x78).
+    std::vector<MUINT32> unitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
