@@ -125,8 +125,8 @@ public:
                 m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
                                 LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry));
         }
-        std::sort(m_defs.begin(), m_defs.end());
-        std::sort(m_uses.begin(), m_uses.end());
+        SortKeys(m_defs);
+        SortKeys(m_uses);
         m_uiLast = n - 1;
         return MTRUE;
     }
@@ -397,7 +397,7 @@ struct RenameEntry {
     OperandWord m_uiNew;
     MUINT32 m_uiEarlier;  // the newest earlier entry of the same register, or kNoEntry
 };
-constexpr MUINT32 kNoEntry = ~0u;
+constexpr MUINT32 kNoEntry = CgRegisterTable::kNone;
 
 class DefinitionRenamer {
 public:
@@ -419,8 +419,7 @@ public:
 private:
     PassContext& m_P;
     CgVector<RenameEntry> m_table;
-    MUINT32 m_dirOf[16] = {};    // per kind: its directory + 1
-    CgVector<MUINT32> m_pages;   // directories and pages of 256 cells
+    CgRegisterTable m_newest;  // the newest entry of each register
     MUINT32 m_uiCounter = 0;
     // The form as it was, and how many of its records went over. When a
     // destination asks whether the other lane is read later, the record is
@@ -502,40 +501,15 @@ private:
     }
 
     // The table scanned from its end, entries of other registers passed
-    // over through the chain of each register's entries. The newest entry
-    // of each register is found through pages of 256 register numbers, per
-    // kind, made as they are first needed.
-    // The newest entry of each register: per kind, a directory of pages by
-    // the high byte of the number, per page the low byte; directories and
-    // pages are made as they are first needed. A cell holds the entry + 1,
-    // a directory or page number + 1, or 0 for none.
-    static constexpr MUINT32 kPage = 256;
-    MUINT32 Newest(OperandWord w) const {
-        const MUINT32 dir = m_dirOf[w >> 28];
-        const MUINT32 page = dir == 0 ? 0 : m_pages[(dir - 1) * kPage + ((w >> 8) & 0xFF)];
-        return page == 0 ? kNoEntry : m_pages[(page - 1) * kPage + (w & 0xFF)] - 1;
-    }
-    // A new page (or directory) of empty cells: its number + 1, or 0.
-    MUINT32 NewPage() {
-        const MUINT32 first = m_pages.Size();
-        if (!m_pages.GrowTo(first + kPage, 0)) return 0;
-        return first / kPage + 1;
-    }
+    // over through the chain of each register's entries, which starts at
+    // the register's newest entry.
+    MUINT32 Newest(OperandWord w) const { return m_newest.Get(w); }
     bool Append(OperandWord old, OperandWord nw) {
-        MUINT32& dir = m_dirOf[old >> 28];
-        if (dir == 0) dir = NewPage();
-        if (dir == 0) return false;
-        const MUINT32 slot = (dir - 1) * kPage + ((old >> 8) & 0xFF);
-        if (m_pages[slot] == 0) {
-            const MUINT32 page = NewPage();  // may move the cells
-            if (page == 0) return false;
-            m_pages[slot] = page;
-        }
-        const MUINT32 page = m_pages[slot];
-        MUINT32& newest = m_pages[(page - 1) * kPage + (old & 0xFF)];
-        if (!m_table.PushBack({old, nw, newest - 1})) return false;
-        newest = m_table.Size();
-        return true;
+        const MUINT32 newest = m_newest.Get(old);
+        if (!m_table.PushBack({old, nw, newest})) return false;
+        if (m_newest.Set(old, m_table.Size() - 1)) return true;
+        m_table.PopBack();
+        return false;
     }
 
     const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {

@@ -5,9 +5,12 @@
 //   element by one while it holds at most one, and by doubling after that;
 // - CgList: a doubly linked list with a sentinel, one allocated node per
 //   element;
-// - CgMap: an ordered map with unique keys, a balanced (AVL) tree.
+// - CgMap: an ordered map with unique keys, a balanced (AVL) tree;
+// - CgRegisterTable: a value per register word (kind and 16-bit number);
+// - SortKeys: the ascending sort of the passes' 64-bit index keys.
 #pragma once
 
+#include <algorithm>
 #include <type_traits>
 
 #include "core/runtime/GlobalAllocator.h"
@@ -132,6 +135,43 @@ private:
     MUINT32 m_uiSize = 0;
     MUINT32 m_uiCapacity = 0;
 };
+
+// Sorts the keys in ascending order (the order std::sort gives). The
+// passes' index keys hold a register, a record and an entry in fields of
+// which many bytes are the same in every key: a long list is sorted by
+// bytes from the lowest, a stable distribution per byte that differs
+// between keys, with a second list of the same length; a short one, or one
+// for whose second list there is no storage, by comparisons.
+inline void SortKeys(CgVector<MUINT64>& keys) {
+    constexpr MUINT32 kShort = 256;
+    const MUINT32 n = keys.Size();
+    CgVector<MUINT64> other;
+    if (n < kShort || !other.GrowTo(n, 0)) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    MUINT32 counts[8][256] = {};
+    for (const MUINT64 k : keys)
+        for (MUINT32 d = 0; d < 8; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+    MUINT64* from = keys.Data();
+    MUINT64* to = other.Data();
+    for (MUINT32 d = 0; d < 8; ++d) {
+        MUINT32* c = counts[d];
+        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;  // the same byte in every key
+        MUINT32 start = 0;
+        for (MUINT32 b = 0; b < 256; ++b) {
+            const MUINT32 t = c[b];
+            c[b] = start;
+            start += t;
+        }
+        for (MUINT32 i = 0; i < n; ++i) {
+            const MUINT64 k = from[i];
+            to[c[(k >> (8 * d)) & 0xFF]++] = k;
+        }
+        std::swap(from, to);
+    }
+    if (from != keys.Data()) MemCopy(keys.Data(), from, static_cast<size_t>(n) * sizeof(MUINT64));
+}
 
 // A doubly linked circular list of trivially copyable values.
 template <class T>
@@ -363,4 +403,48 @@ private:
 
     Node* m_pRoot = nullptr;
     MUINT32 m_uiCount = 0;
+};
+
+// One 32-bit value per register, the register named as in an operand word
+// (kind in bits 28-31, number in bits 0-15; the other bits are ignored):
+// per kind a directory of pages by the number's high byte, per page the low
+// byte, directories and pages made as they are first needed.
+class CgRegisterTable {
+public:
+    static constexpr MUINT32 kNone = ~0u;
+
+    // The register's value, or kNone.
+    MUINT32 Get(MUINT32 uiWord) const {
+        const MUINT32 dir = m_auiDirectory[uiWord >> 28];
+        const MUINT32 page = dir == 0 ? 0 : m_vCells[(dir - 1) * kPage + ((uiWord >> 8) & 0xFF)];
+        return page == 0 ? kNone : m_vCells[(page - 1) * kPage + (uiWord & 0xFF)] - 1;
+    }
+    // The register's value becomes v (not kNone); false, with nothing
+    // changed, when a page cannot be had.
+    bool Set(MUINT32 uiWord, MUINT32 v) {
+        MUINT32 dir = m_auiDirectory[uiWord >> 28];
+        if (dir == 0 && (dir = NewPage()) == 0) return false;
+        m_auiDirectory[uiWord >> 28] = dir;
+        const MUINT32 slot = (dir - 1) * kPage + ((uiWord >> 8) & 0xFF);
+        if (m_vCells[slot] == 0) {
+            const MUINT32 page = NewPage();  // may move the cells
+            if (page == 0) return false;
+            m_vCells[slot] = page;
+        }
+        m_vCells[(m_vCells[slot] - 1) * kPage + (uiWord & 0xFF)] = v + 1;
+        return true;
+    }
+
+private:
+    static constexpr MUINT32 kPage = 256;
+    // A cell holds a directory or page number + 1, or the value + 1; 0 for none.
+    MUINT32 m_auiDirectory[16] = {};
+    CgVector<MUINT32> m_vCells;
+
+    // A new page (or directory) of empty cells: its number + 1, or 0.
+    MUINT32 NewPage() {
+        const MUINT32 first = m_vCells.Size();
+        if (!m_vCells.GrowTo(first + kPage, 0)) return 0;
+        return first / kPage + 1;
+    }
 };

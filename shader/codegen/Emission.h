@@ -255,6 +255,23 @@ public:
     // Whether the general file is within its limits; when not, the excess
     // of live read-range registers over 8.
     bool CheckPressure(MINT32* piExcess = nullptr) const;
+    // CheckPressure as the emission's closing decisions ask it: the answer is
+    // not counted among those that depended on the read range.
+    bool CheckPressureToClose(MINT32* piExcess) const;
+
+    // ---- the answers that depended on the read range
+    // Since the last Reset, every answer of the state whose computation read
+    // the read range would have been the same after a Reset with the first
+    // argument a (bit a, 0 to 16) when bit a is set here. CopyTo leaves the
+    // target's set as it is: a state restored from a snapshot has still
+    // given its answers.
+    static constexpr MUINT32 kEveryBudget = (1u << 17) - 1;
+    mutable MUINT32 m_uiSameAnswerBudgets = kEveryBudget;
+    bool GivesSameAnswersAt(MINT32 a) const { return a >= 0 && a <= 16 && (m_uiSameAnswerBudgets >> a & 1) != 0; }
+    // The read range of a Reset with a, everything else as it stands: the
+    // state a placement from the reset would have reached when
+    // GivesSameAnswersAt(a).
+    void MoveReadRange(MINT32 a);
     // A scratch general register for the value (four attempts); none when
     // no attempt gives one.
     OperandWord ReserveScratch(OperandWord x);
@@ -308,6 +325,15 @@ public:
     // The input declaration entry of an input operand, or false when its
     // index lies outside the table.
     bool InputDeclaration(OperandWord x, MUINT32* puiEntry) const;
+
+private:
+    // An answer that depended on whether general register r (-1: none, no
+    // dependence) lies below the read limit.
+    void NoteBelowLimit(MINT32 r) const;
+    // An acquisition in the read range is about to be made: the search and
+    // the choice of free registers it makes, noted as NoteBelowLimit does.
+    void NoteAcquire(OperandWord x, MUINT32 uiPair, MUINT32 uiPairLimit3) const;
+    bool Fits(MUINT32 uiLimit, MINT32* piExcess) const;
 };
 
 // The operand word of the second-level register elements a write mask

@@ -99,6 +99,11 @@ private:
     MINT32 m_iExtraWords = 0;
     MUINT32 m_uiStartCount = 0;
     MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
+    // The placement since the sub-program's start (or its last restart):
+    // the target size it ran with, and whether it started as any later
+    // restart starts (a ready list, the finished flag clear for good).
+    MINT32 m_iRunTarget = -1;
+    bool m_bPlainStart = false;
     bool m_bEveryLoopWhole;
 
     // A record read only: reads through this do not go into the journal of
@@ -110,7 +115,13 @@ private:
     MUINT32 Size() const { return m_emit.Size() + m_second.Size() + static_cast<MUINT32>(m_iExtraWords); }
 
     MUINT32 SetUp();
-    MUINT32 Restart();
+    // *pbKept: the placement made since the start stands, since the
+    // restart would place the same way and reach the same state.
+    MUINT32 Restart(bool* pbKept);
+    void StartRun() {
+        m_iRunTarget = m_iTargetSize;
+        m_bPlainStart = !m_ready.IsEmpty() && m_uiFinished == 0 && m_uiAppended != 0;
+    }
     MUINT32 SaveStart();
     MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
     MUINT32 OrderReadyList();
@@ -203,14 +214,30 @@ MUINT32 Driver::SaveStart() {
     if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.CommitTo(m_savedForm)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
+    StartRun();
     return 0;
 }
 
-MUINT32 Driver::Restart() {
+MUINT32 Driver::Restart(bool* pbKept) {
+    *pbKept = false;
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
     ++m_P.m_uiEmissionRestarts;
+    // A placement is a function of its start, the budget and the target
+    // size (the best size and budget it only updates). When the register
+    // state would have answered every question that read the budget the
+    // same way under the new one, placing again from the start gives the
+    // same instructions, registers and lists, and ends at the same point;
+    // only the read range differs. (Its best-size updates do not happen
+    // again: every size it reached with the pressure fitting is at most the
+    // best size now.)
+    if (m_bPlainStart && m_uiFinished == 0 && m_iTargetSize == m_iRunTarget &&
+        m_live.GivesSameAnswersAt(m_iBudget)) {
+        m_live.MoveReadRange(m_iBudget);
+        *pbKept = true;
+        return 0;
+    }
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RollBack(m_savedForm)) return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
@@ -222,6 +249,7 @@ MUINT32 Driver::Restart() {
     ClearAvail();
     m_iExtraWords = 0;
     m_pCursor = m_pSavedCursor;
+    StartRun();
     return 0;
 }
 
@@ -432,16 +460,21 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
 MUINT32 Driver::CloseCheck(bool bBoundary, MUINT16 usCause) {
     if (m_placed.IsEmpty() && m_emit.IsEmpty()) return 3;
     ClearAvail();
-    MINT32 k = 0;
-    if (m_live.CheckPressure(&k)) {
-        if (m_iBudget == m_iBestBudget) return Close(bBoundary, usCause);
-        m_iBudget = m_iBestBudget;
-        m_iTargetSize = static_cast<MINT32>(m_uiBestSize);
-        return Restart();
+    for (;;) {
+        MINT32 k = 0;
+        if (m_live.CheckPressureToClose(&k)) {
+            if (m_iBudget == m_iBestBudget) return Close(bBoundary, usCause);
+            m_iBudget = m_iBestBudget;
+            m_iTargetSize = static_cast<MINT32>(m_uiBestSize);
+        } else {
+            if (m_iBudget == 0) return 3;  // it does not fit at budget 0: no restart can help
+            Lower(k);
+        }
+        bool kept = false;
+        const MUINT32 r = Restart(&kept);
+        if (r != 0 || !kept) return r;
+        // The placement again would come back to this check.
     }
-    if (m_iBudget == 0) return 3;  // it does not fit at budget 0: no restart can help
-    Lower(k);
-    return Restart();
 }
 
 MUINT32 Driver::Run() {
@@ -460,14 +493,17 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             *pbDone = true;
             return 0;
         }
-        MINT32 k = 0;
-        if (m_live.CheckPressure(&k)) {
-            *pbDone = true;
-            return FinalClose();
+        for (bool kept = true; kept;) {
+            MINT32 k = 0;
+            if (m_live.CheckPressureToClose(&k)) {
+                *pbDone = true;
+                return FinalClose();
+            }
+            if (m_iBudget == 0) return 3;
+            Lower(k);
+            // Kept: the placement again would come back to this test.
+            if (Restart(&kept) != 0) return 3;
         }
-        if (m_iBudget == 0) return 3;
-        Lower(k);
-        if (Restart() != 0) return 3;
     }
     m_dests.Clear();
     m_sources.Clear();

@@ -17,6 +17,11 @@ bool AddMember(InstrGroup& g, MUINT32 x) {
     return g.m_vInstructions.PushBack(static_cast<MUINT16>(x)) != 0;
 }
 
+// As AddMember, for an index no group holds yet: the region list is built in
+// one forward walk that puts each instruction into one group, so it needs no
+// scan for an earlier copy.
+bool AddNewMember(InstrGroup& g, MUINT32 x) { return g.m_vInstructions.PushBack(static_cast<MUINT16>(x)) != 0; }
+
 // A new group at the end (or front) of the list, which holds its reference.
 InstrGroup* AppendNewGroup(GroupList& l, bool bFront = false) {
     InstrGroup* g = InstrGroup::Create();
@@ -63,14 +68,14 @@ MUINT32 BuildRegionList(PassContext& P) {
             InstrGroup* g = AppendNewGroup(P.m_regionList);
             if (g == nullptr || !stack.PushBack(g)) return 0;
             g->m_usOpener = static_cast<MUINT16>(j);
-            if (!AddMember(*g, j)) return 0;
+            if (!AddNewMember(*g, j)) return 0;
             break;
         }
         case 8:
         case 13: {
             if (stack.IsEmpty()) return 0;  // unbalanced markers
             InstrGroup* s = stack.Back();
-            if (!AddMember(*last, j)) return 0;
+            if (!AddNewMember(*last, j)) return 0;
             last->m_usCloser = static_cast<MUINT16>(j);
             last->m_usOpener = s->m_usOpener;
             s->m_usCloser = static_cast<MUINT16>(j);
@@ -94,7 +99,7 @@ MUINT32 BuildRegionList(PassContext& P) {
         case 0xFFFF:
             break;
         default:
-            if (!AddMember(*last, j)) return 0;
+            if (!AddNewMember(*last, j)) return 0;
             break;
         }
     }

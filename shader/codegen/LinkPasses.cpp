@@ -1,5 +1,7 @@
 // Definition links (one per lane of every operand) with the use and reader
 // counts they imply, and the removal of what nobody reads.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -15,12 +17,39 @@ bool Contains(const IndexList& l, MUINT16 x) {
     return false;
 }
 
+// The destinations of the records, for the nearest definition before a
+// record of a register (kind and number, the match 0x205 of a backward
+// search): (kind and number) << 16 | record, sorted. The pass changes no
+// destination, so the index made at its start answers every question.
+class DefinitionIndex {
+public:
+    bool Make(const IrInstrVector& form) {
+        if (!m_keys.Reserve(form.Size())) return false;
+        for (MUINT32 x = 0; x < form.Size(); ++x) m_keys.PushBack(Key(form[x].m_uiDest) | x);
+        SortKeys(m_keys);
+        return true;
+    }
+    // The last record before i whose destination names w's register, or -1.
+    MINT32 Before(MUINT32 i, OperandWord w) const {
+        const MUINT64 key = Key(w) | i;
+        const MUINT64* at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+        if (at == m_keys.begin() || (*(at - 1) >> 16) != (key >> 16)) return -1;
+        return static_cast<MINT32>(*(at - 1) & 0xFFFF);
+    }
+
+private:
+    CgVector<MUINT64> m_keys;
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>(Kind(w) << 16 | (w & 0xFFFF)) << 16; }
+};
+
 }  // namespace
 
 MUINT32 LinkDefinitions(PassContext& P) {
     IndexList definers, counted;
     definers.Reserve(256);
     counted.Reserve(256);
+    DefinitionIndex index;
+    if (P.m_passForm.Size() > 0x10000 || !index.Make(P.m_passForm)) return 0;
     for (MUINT32 i = P.m_passForm.Size(); i-- > 0;) {
         definers.Clear();
         counted.Clear();
@@ -30,7 +59,7 @@ MUINT32 LinkDefinitions(PassContext& P) {
             OperandEntry& e = I.m_operands.Entry(k);
             e.m_usLink0 = e.m_usLink1 = 0xFFFF;
             if (!IsRegisterKind(Kind(e.m_uiWord))) continue;
-            const MINT32 d = IrSearchBackward(P, static_cast<MINT32>(i) - 1, e.m_uiWord, 0x205);
+            const MINT32 d = index.Before(i, e.m_uiWord);
             if (d < 0) continue;
             if (!definers.PushBack(static_cast<MUINT16>(d))) return 0;
             IrInstr& D = P.m_passForm[static_cast<MUINT32>(d)];

@@ -78,10 +78,15 @@ public:
 private:
     PassContext& m_P;
     CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
-    CgVector<MUINT64> m_added;   // the same for the operands of changed records, as they came
+    CgVector<MUINT64> m_added;   // the same for the operands of changed records, sorted
     // Made at the first question; without storage for it the reads are
     // scanned.
     enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
+    // Per record, the first record from it on that opens or closes a block
+    // or writes the second predicate register (the pass changes no kind of
+    // these and no destination).
+    CgVector<MUINT32> m_nextFlow;
+    IndexState m_eFlow = IndexState::kNone;
 
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
@@ -99,16 +104,18 @@ private:
             const IrInstr& X = m_P.m_passForm[x];
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
         }
-        std::sort(m_reads.begin(), m_reads.end());
+        SortKeys(m_reads);
         return true;
     }
     // Record x's operands changed: each is indexed again (an index made
     // later sees them as they are).
     void Changed(MUINT32 x) {
         const IrInstr& X = m_P.m_passForm[x];
-        for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k)
-            if (k > 0xFFFF || !m_added.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k)))
+        for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k) {
+            const MUINT64 e = Entry(X.m_operands.Entry(k).m_uiWord, x, k);
+            if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
+        }
     }
     void DropMergeOf(MUINT32 x) {
         m_P.m_passForm[x].DropMerge();
@@ -136,8 +143,9 @@ private:
         for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
              at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
             if (StillNames(*at, r)) return true;
-        for (MUINT64 e : m_added)
-            if ((e >> 32) == (lo >> 32) && e >= lo && StillNames(e, r)) return true;
+        for (const MUINT64* at = std::lower_bound(m_added.begin(), m_added.end(), lo);
+             at != m_added.end() && (*at >> 32) == (lo >> 32); ++at)
+            if (StillNames(*at, r)) return true;
         return false;
     }
     bool AnyReadFrom(MUINT32 from, OperandWord d, OperandWord alt) {
@@ -154,6 +162,49 @@ private:
         return false;
     }
 
+    // The first record from j on that the forward scan of d and alt would
+    // do anything at: one that opens or closes a block, writes the second
+    // predicate register, or has an operand naming d or alt (the size when
+    // there is none). Every record before it the scan would pass over as
+    // it is; without storage for the lookups each record is looked at.
+    MUINT32 NextToLookAt(MUINT32 j, OperandWord d, OperandWord alt) {
+        if (m_eFlow == IndexState::kNone) m_eFlow = IndexFlow() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eIndex == IndexState::kNone) m_eIndex = Index() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eFlow != IndexState::kMade || m_eIndex != IndexState::kMade) return j;
+        MUINT32 next = m_nextFlow[j];
+        next = NextNaming(j, d, next);
+        return NextNaming(j, alt, next);
+    }
+    bool IndexFlow() {
+        const MUINT32 n = m_P.m_passForm.Size();
+        if (!m_nextFlow.Assign(n + 1, n)) return false;
+        for (MUINT32 x = n; x-- > 0;) {
+            const IrInstr& X = m_P.m_passForm[x];
+            const bool flow = IsOpener(X.m_uiKind) || IsCloser(X.m_uiKind) || Kind(X.m_uiDest) == kKindSecondPredicate;
+            m_nextFlow[x] = flow ? x : m_nextFlow[x + 1];
+        }
+        return true;
+    }
+    // The first record from j on, before `before`, with an operand naming r,
+    // or `before`.
+    MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) const {
+        if (Lanes(r) == 0) return before;
+        const MUINT64 lo = Key(r) | static_cast<MUINT64>(j) << 16;
+        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+             at != m_reads.end() && (*at >> 32) == (lo >> 32) && (*at >> 16 & 0xFFFF) < before; ++at)
+            if (StillNames(*at, r)) {
+                before = static_cast<MUINT32>(*at >> 16 & 0xFFFF);
+                break;
+            }
+        for (const MUINT64* at = std::lower_bound(m_added.begin(), m_added.end(), lo);
+             at != m_added.end() && (*at >> 32) == (lo >> 32) && (*at >> 16 & 0xFFFF) < before; ++at)
+            if (StillNames(*at, r)) {
+                before = static_cast<MUINT32>(*at >> 16 & 0xFFFF);
+                break;
+            }
+        return before;
+    }
+
     // The forward scan of one merging instruction: drops its merge operand
     // or hands it to a later partial write of the same register.
     void ForwardOne(MUINT32 i, OperandWord d, OperandWord m) {
@@ -166,7 +217,7 @@ private:
         MINT32 target = -1;
         bool saw13 = false;
         MINT32 nest = 1;
-        for (MUINT32 j = i + 1;;) {
+        for (MUINT32 j = NextToLookAt(i + 1, d, alt); j < n;) {
             const IrInstr& J = m_P.m_passForm[j];
             const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
             if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
@@ -209,6 +260,7 @@ private:
                 if (AnyReadFrom(j, d, alt)) return;
                 break;
             }
+            j = NextToLookAt(j, d, alt);
         }
         if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
         DropMergeOf(i);
@@ -280,6 +332,10 @@ private:
         MUINT32 i = 0;
         while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
             if (Definition(i) < 0) return 0;
+            // Only record i's destination changed (a fold changes another
+            // record's lanes, never its register): the nearest definition
+            // of a register before the next record is the newest noted.
+            if (!m_defs.Set(static_cast<const IrInstrVector&>(m_P.m_passForm)[i].m_uiDest, i)) return 0;
             ++i;
         }
         const MUINT32 f = i;
@@ -306,7 +362,7 @@ private:
             const IrInstr& X = m_P.m_passForm[x];
             for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
         }
-        std::sort(m_uses.begin(), m_uses.end());
+        SortKeys(m_uses);
         MUINT32 kept = 0;
         for (MUINT32 k = 0; k < m_uses.Size(); ++k)
             if (kept == 0 || m_uses[kept - 1] != m_uses[k]) m_uses[kept++] = m_uses[k];
@@ -336,15 +392,23 @@ private:
 
     PassContext& m_P;
     CgVector<RenumberRecord> m_table;
+    CgRegisterTable m_newest;  // per old register, its newest entry of the table
+    CgRegisterTable m_defs;    // per register, the last record of the first phase defining it
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
     bool m_bUsesMade = false;
     MUINT32 m_uiCounter = 0;
 
+    // The newest entry of o's register (the table scanned from its end).
     const RenumberRecord* Lookup(OperandWord o) const {
-        for (MUINT32 x = m_table.Size(); x-- > 0;)
-            if (SameRegister(m_table[x].m_uiOld, o)) return &m_table[x];
-        return nullptr;
+        const MUINT32 x = m_newest.Get(o);
+        return x == CgRegisterTable::kNone ? nullptr : &m_table[x];
+    }
+    bool Add(const RenumberRecord& r) {
+        if (!m_table.PushBack(r)) return false;
+        if (m_newest.Set(r.m_uiOld, m_table.Size() - 1)) return true;
+        m_table.PopBack();
+        return false;
     }
     static OperandWord WithNumber(OperandWord w, OperandWord numbered) { return (w & 0xFFFF0000) | (numbered & 0xFFFF); }
 
@@ -386,14 +450,15 @@ private:
         if ((I.m_uiKind == 4 || I.m_uiKind == 17) && I.OperandCount() >= 1 && Kind(I.Operand(0)) == 0) {
             const RenumberRecord* R = Lookup(I.Operand(0));
             if (R == nullptr) return -1;
-            const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, WithNumber(I.Operand(0), R->m_uiNew), 0x205);
-            if (def < 0) return -1;
+            const MUINT32 found = m_defs.Get(WithNumber(I.Operand(0), R->m_uiNew));
+            if (found == CgRegisterTable::kNone) return -1;
+            const MINT32 def = static_cast<MINT32>(found);
             const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == 1;
             const int foldable = CopyFoldable(i, I.m_uiDest, *R, defIsKind1);
             if (foldable < 0) return -1;
             if (foldable != 0) {
                 if (I.m_uiKind == 4) {
-                    if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
+                    if (!Add({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
                     return Fold(i) ? 1 : -1;
                 }
                 if (!defIsKind1) {
@@ -407,7 +472,7 @@ private:
         if (IsRegisterKind(Kind(J.m_uiDest))) {
             if (m_uiCounter >= 0xFFFF) return -1;  // the 16-bit numbers would wrap
             const OperandWord nd = (J.m_uiDest & 0xFFFF0000) | m_uiCounter;
-            if (!m_table.PushBack({J.m_uiDest, nd, static_cast<MUINT16>(i)})) return -1;
+            if (!Add({J.m_uiDest, nd, static_cast<MUINT16>(i)})) return -1;
             ++m_uiCounter;
             J.m_uiDest = nd;
         }
@@ -448,7 +513,7 @@ private:
         if (Lanes(I.m_uiLaneOverride) != 0 && Kind(I.m_uiLaneOverride) != kKindNone)
             K.m_uiLaneOverride = I.m_uiLaneOverride;
         K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
-        if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
+        if (!Add({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
         return Fold(i) ? 1 : -1;
     }
 

@@ -16,6 +16,11 @@ constexpr bool HasLanes(OperandWord w) { return w != kNoRegister && (w & kLanesM
 constexpr MUINT32 Below(MUINT32 k) { return k >= 32 ? 0xFFFFFFFFu : (1u << k) - 1; }
 MUINT32 Count(MUINT32 m) { return static_cast<MUINT32>(__builtin_popcount(m)); }
 MINT32 Clamp(MINT32 v, MINT32 lo, MINT32 hi) { return v < lo ? lo : v > hi ? hi : v; }
+// The position of the n-th lowest set bit of the mask (n from 1), or -1.
+MINT32 NthBit(MUINT32 m, MUINT32 n) {
+    for (; m != 0 && n > 1; --n) m &= m - 1;
+    return m != 0 && n == 1 ? __builtin_ctz(m) : -1;
+}
 
 // The fixed hardware numbers of the special inputs 1 to 6 (index 0 takes a
 // scratch register).
@@ -56,24 +61,69 @@ void RegisterState::Reset(MINT32 a, MINT32 b) {
     // The held second-level owners belong to the sub-program being placed:
     // a fresh attempt holds none.
     m_auiSecondOwner[0] = m_auiSecondOwner[1] = m_uiThirdOwner = kNoRegister;
+    m_uiSameAnswerBudgets = kEveryBudget;
+}
+
+void RegisterState::MoveReadRange(MINT32 a) { m_uiGeneralExtra = static_cast<MUINT32>(Clamp(a, 0, 16)); }
+
+// With the read limit a + 8: "r is below it" holds for a > r - 8.
+void RegisterState::NoteBelowLimit(MINT32 r) const {
+    if (r < 0) return;
+    const MINT32 first = r - 7;  // the lowest a with r below a + 8
+    const MUINT32 from = first <= 0 ? kEveryBudget : first > 16 ? 0 : kEveryBudget & ~((1u << first) - 1);
+    m_uiSameAnswerBudgets &= static_cast<MUINT32>(r) < ReadLimit() ? from : ~from & kEveryBudget;
+}
+
+void RegisterState::NoteAcquire(OperandWord x, MUINT32 uiPair, MUINT32 uiPairLimit3) const {
+    const RegisterLaneFile32& g = m_general;
+    // The search of the range finds the lowest holder when it lies below the limit.
+    const MINT32 holder = g.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
+    NoteBelowLimit(holder);
+    if (holder >= 0 && static_cast<MUINT32>(holder) < ReadLimit()) return;
+    if (uiPair != 0 && g.pairCount >= (uiPairLimit3 != 0 ? 3u : 4u)) return;
+    const MUINT32 free = ~(g.used0 | g.used1 | g.locked0 | g.locked1);
+    if (free == 0) return;
+    // A single placement takes the lowest free register below the limit; a
+    // pair needs the two lowest below it.
+    const MUINT32 rest = uiPair != 0 ? free & (free - 1) : free;
+    NoteBelowLimit(rest == 0 ? -1 : __builtin_ctz(rest));
 }
 
 MINT32 RegisterState::FindGeneral(OperandWord x) const {
     const MUINT32 k = ReadLimit();
     if (k == 0 || k > kGeneralRegisters) return -1;
+    NoteBelowLimit(m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters)));
     return m_general.Search(x, 0, static_cast<MINT32>(k));
 }
 
-bool RegisterState::CheckPressure(MINT32* piExcess) const {
+bool RegisterState::Fits(MUINT32 uiLimit, MINT32* piExcess) const {
     const MUINT32 live = m_general.used0 | m_general.used1;
     const MUINT32 pinned = (m_general.locked0 | m_general.locked1) & ~live;
-    const MUINT32 low = Below(ReadLimit());
+    const MUINT32 low = Below(uiLimit);
     const MUINT32 liveLow = Count(live & low), pinnedLow = Count(pinned & low);
     const MUINT32 high = Count(live & kHighRange) + Count(pinned & kHighRange);
     if (liveLow <= 8 && liveLow + pinnedLow + high <= 32) return true;
     if (piExcess != nullptr) *piExcess = static_cast<MINT32>(liveLow) - 8;
     return false;
 }
+
+bool RegisterState::CheckPressure(MINT32* piExcess) const {
+    // Both counts of Fits grow with the limit: the file fits as long as
+    // the limit stays at or below the ninth live register and the register
+    // that brings live and pinned ones past 32 with the high range.
+    const MUINT32 live = m_general.used0 | m_general.used1;
+    const MUINT32 pinned = (m_general.locked0 | m_general.locked1) & ~live;
+    const MUINT32 high = Count(live & kHighRange) + Count(pinned & kHighRange);
+    const MUINT32 lowMask = ~kHighRange;
+    MINT32 edge = NthBit(live & lowMask, 9);
+    // (More than 32 in the high range would never fit, whatever the limit.)
+    const MINT32 crowd = high > 32 ? -1 : NthBit((live | pinned) & lowMask, 33 - high);
+    if (crowd >= 0 && (edge < 0 || crowd < edge)) edge = crowd;
+    NoteBelowLimit(edge);
+    return Fits(ReadLimit(), piExcess);
+}
+
+bool RegisterState::CheckPressureToClose(MINT32* piExcess) const { return Fits(ReadLimit(), piExcess); }
 
 OperandWord RegisterState::ReserveScratch(OperandWord x) {
     const MUINT32 live = m_general.used0 | m_general.used1;
@@ -88,6 +138,8 @@ OperandWord RegisterState::ReserveScratch(OperandWord x) {
         {~(live | pinned), kDefineFirst, kDefineLimit},
     };
     for (const auto& a : attempts) {
+        // The third attempt's range ends at the read limit.
+        if (&a == &attempts[2] && a.candidates != 0) NoteBelowLimit(__builtin_ctz(a.candidates));
         OperandWord y;
         m_general.ReserveFirst(&y, a.candidates, x, static_cast<MINT32>(a.first), static_cast<MINT32>(a.limit));
         if (HasLanes(y)) return y;
@@ -165,6 +217,7 @@ bool RegisterState::UseGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32
         *y = kNoRegister;
         return true;
     }
+    NoteAcquire(x, uiPair, uiPairLimit3);
     return m_general.Acquire(t, x, uiPair, uiEvenFirst, uiPairLimit3, 1, y, 0, static_cast<MINT32>(ReadLimit())) != 0;
 }
 
@@ -274,6 +327,7 @@ bool RegisterState::Coalesce(OperandWord x, OperandWord* y) {
     switch (OperandKindOf(*y)) {
     case 0:
     case 3:
+        NoteBelowLimit(m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters)));
         return m_general.MoveTo(x, y, 0, static_cast<MINT32>(ReadLimit())) != 0;
     case 6: return m_second.MoveTo(x, y, 0, 2) != 0;
     case 13: return m_third.MoveTo(x, y, 0, 1) != 0;

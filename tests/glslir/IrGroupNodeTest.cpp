@@ -64,7 +64,7 @@ TEST_F(IrGroupNodeTest, ARecordOfAnEmptyGrowableNodeIsAFaultNotAStrayRead) {
     EXPECT_FALSE(pInput->present());
     char szFault[256];
     ASSERT_TRUE(GlslTakeInternalFault(szFault, sizeof szFault));
-    EXPECT_NE(strstr(szFault, "inputs.size() != 0"), nullptr) << szFault;
+    EXPECT_NE(strstr(szFault, "a record of a node without inputs"), nullptr) << szFault;
 }
 
 TEST_F(IrGroupNodeTest, FixedStorageClampsAndLimits) {

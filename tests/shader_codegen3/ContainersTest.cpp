@@ -1,5 +1,10 @@
-// The emission's containers: vector growth and failed inserts, entries,
-// record lookup by register, the slot masks and the walk frames.
+// The emission's containers: vector growth and failed inserts, the table
+// of values by register, entries, record lookup by register, the slot masks
+// and the walk frames, and the sort of index keys.
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "tests/shader_codegen3/EmitKit.h"
 
 namespace emittest {
@@ -43,6 +48,34 @@ TEST_F(EmitTest, InsertAtTheFrontOfAFullArrayOfThreeDoublesIt) {
     EXPECT_EQ(v.Capacity(), 6u);
     const MUINT32 want[] = {9, 1, 2, 3};
     for (MUINT32 k = 0; k < 4; ++k) EXPECT_EQ(v[k], want[k]);
+}
+
+// One value per register: kind and number name it, the other bits of the
+// word do not; registers sharing a page or a directory keep their own
+// values; a page that cannot be had changes nothing.
+TEST_F(EmitTest, RegisterTableKeepsAValuePerKindAndNumber) {
+    CgRegisterTable t;
+    EXPECT_EQ(t.Get(W(0, 5)), CgRegisterTable::kNone);
+    const struct {
+        OperandWord word;
+        MUINT32 value;
+    } set[] = {{W(0, 0x00FF), 1}, {W(0, 0x0100), 2}, {W(0, 0xFF00), 3}, {W(15, 0x00FF), 4}, {W(6, 0x0000), 0}};
+    for (const auto& e : set) ASSERT_TRUE(t.Set(e.word, e.value));
+    for (const auto& e : set) EXPECT_EQ(t.Get(e.word), e.value) << std::hex << e.word;
+    EXPECT_EQ(t.Get(W(0, 0x00FF, L0) | 0x00AB0000), 1u) << "lanes and bits 16-23 are no part of the register";
+    EXPECT_EQ(t.Get(W(0, 0x00FE)), CgRegisterTable::kNone) << "a neighbour on the same page";
+    EXPECT_EQ(t.Get(W(1, 0x00FF)), CgRegisterTable::kNone) << "the same number of another kind";
+    ASSERT_TRUE(t.Set(W(0, 0x0100), 7));
+    EXPECT_EQ(t.Get(W(0, 0x0100)), 7u);
+    {
+        Rationed none(0);
+        EXPECT_FALSE(t.Set(W(0, 0x4000), 9)) << "a new page";
+        EXPECT_FALSE(t.Set(W(3, 0x0001), 9)) << "a new directory";
+        EXPECT_TRUE(t.Set(W(0, 0x00FE), 8)) << "a page already made";
+    }
+    EXPECT_EQ(t.Get(W(0, 0x4000)), CgRegisterTable::kNone);
+    EXPECT_EQ(t.Get(W(3, 0x0001)), CgRegisterTable::kNone);
+    EXPECT_EQ(t.Get(W(0, 0x00FF)), 1u);
 }
 
 TEST_F(EmitTest, EntryInitSetsTheMadeValuesAndKeepsTheSpareWord) {
@@ -120,6 +153,57 @@ TEST_F(EmitTest, WalkFramesPushCopiesAndAFailedPushLeavesTheStack) {
     st.Pop();
     EXPECT_EQ(st.Count(), 1u);
     EXPECT_EQ(st.BeforeTail(), nullptr);
+}
+
+// The passes' index keys come out in ascending order, as std::sort orders
+// them: short and long lists, keys that differ in every byte, in the bytes
+// of the register, record and entry fields only, in the top byte only, many
+// repeats, all equal, descending, and a long list while the allocator
+// refuses the second list.
+TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
+    struct Case {
+        const char* name;
+        MUINT32 n;
+        MUINT64 mask;  // the bits that vary
+        MUINT64 base;
+        bool descending;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"short", 200, ~0ull, 0, false, false},
+        {"every byte", 5000, ~0ull, 0, false, false},
+        {"index fields", 5000, 0x000F'FFFF'FFFF'00FFull, 0, false, false},
+        {"top byte", 1000, 0xFF00'0000'0000'0000ull, 0x1234, false, false},
+        {"repeats", 3000, 0x0000'0300'0000'0007ull, 0, false, false},
+        {"all equal", 600, 0, 0xABCD, false, false},
+        {"descending", 2000, 0x0000'00FF'FFFF'0000ull, 0, true, false},
+        {"second list refused", 2000, ~0ull, 0, false, true},
+    };
+    std::mt19937_64 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CgVector<MUINT64> keys;
+        std::vector<MUINT64> expected;
+        for (MUINT32 i = 0; i < c.n; ++i) {
+            const MUINT64 k = c.base | (random() & c.mask);
+            ASSERT_TRUE(keys.PushBack(k));
+            expected.push_back(k);
+        }
+        std::sort(expected.begin(), expected.end());
+        if (c.descending) {
+            std::reverse(expected.begin(), expected.end());
+            for (MUINT32 i = 0; i < c.n; ++i) keys[i] = expected[i];
+            std::reverse(expected.begin(), expected.end());
+        }
+        if (c.refused) {
+            Rationed none(0);
+            SortKeys(keys);
+            EXPECT_TRUE(none.alloc.Spent()) << "the second list was asked for";
+        } else {
+            SortKeys(keys);
+        }
+        EXPECT_EQ(std::vector<MUINT64>(keys.begin(), keys.end()), expected);
+    }
 }
 
 }  // namespace

@@ -172,5 +172,58 @@ TEST_F(RegisterStateTest, SnapshotRestoresEveryFieldAfterRandomMappings) {
     }
 }
 
+// The budgets the state reports as giving the same answers do: a state
+// reset with such a budget and asked the same questions answers each the
+// same way and ends in the same state but for its read range.
+TEST_F(RegisterStateTest, BudgetsKeptAsSameGiveTheSameAnswers) {
+    std::mt19937 rng(0xB0D6E7);
+    const auto next = [&rng](MUINT32 n) { return static_cast<MUINT32>(rng() % n); };
+    struct Call {
+        MUINT32 op, t, pair, even, limit3;
+        OperandWord x, target;
+    };
+    const auto ask = [](RegisterState& s, const Call& c, std::vector<MUINT64>& answers) {
+        OperandWord y = kNone;
+        bool ok = true;
+        switch (c.op) {
+        case 0: ok = s.MapSource(static_cast<MUINT16>(c.t), c.x, c.pair, c.even, c.limit3, &y); break;
+        case 1: ok = s.MapDestination(static_cast<MUINT16>(c.t), c.x, &y); break;
+        case 2: y = c.target; ok = s.Coalesce(c.x, &y); break;
+        case 3: y = s.CheckPressure() ? 1 : 0; break;
+        default: y = s.ReserveScratch(c.x); break;
+        }
+        answers.push_back(static_cast<MUINT64>(ok) << 32 | y);
+    };
+    RegisterState other(ctx);
+    int kept = 0;
+    for (int round = 0; round < 300; ++round) {
+        const MINT32 budget = static_cast<MINT32>(next(17)), outputs = static_cast<MINT32>(next(9));
+        std::vector<Call> calls;
+        for (int k = 0; k < 40; ++k) {
+            const MUINT32 kinds[] = {0, 0, 0, 3, 6, 13};
+            const MUINT32 kind = kinds[next(6)];
+            calls.push_back({next(5), next(40), next(4) == 0 ? 1u : 0u, next(2), next(2),
+                             W(kind, next(12), (next(3) + 1) << 26), W(0, next(32))});
+        }
+        rs->Reset(budget, outputs);
+        std::vector<MUINT64> answers;
+        for (const Call& c : calls) ask(*rs, c, answers);
+        EXPECT_TRUE(rs->GivesSameAnswersAt(budget));
+        for (MINT32 a = 0; a <= 16; ++a) {
+            if (a == budget || !rs->GivesSameAnswersAt(a)) continue;
+            ++kept;
+            other.Reset(a, outputs);
+            std::vector<MUINT64> again;
+            for (const Call& c : calls) ask(other, c, again);
+            EXPECT_EQ(again, answers) << "round " << round << ", budget " << a << " beside " << budget;
+            rs->MoveReadRange(a);
+            ExpectSameState(*rs, other);
+            rs->MoveReadRange(budget);
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(kept, 300) << "most questions do not read the read range";
+}
+
 }  // namespace
 }  // namespace emittest

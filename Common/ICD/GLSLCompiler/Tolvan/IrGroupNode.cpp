@@ -23,29 +23,29 @@ IrDefaultGroupNode* IrDefaultGroupNode::create(MUINT32 uiKind) { return IrPoolNe
 bool IrDefaultGroupNode::addInput(const IrOperand& operand) {
     IrGroupNodeInput record;
     record.slot.operand = operand;
-    return inputs.pushBack(record);
+    if (!inputRecords.pushBack(record)) return false;
+    setInputs(inputRecords.data(), inputRecords.size(), inputRecords.size());  // the records may have moved
+    return true;
 }
 
 bool IrDefaultGroupNode::addOutput(const IrOperand& operand) {
     IrGroupNodeOutput record;
     record.def.operand = operand;
-    return outputs.pushBack(record);
+    if (!outputRecords.pushBack(record)) return false;
+    setOutputs(outputRecords.data(), outputRecords.size(), outputRecords.size());
+    return true;
 }
 
-IrGroupNodeInput& IrDefaultGroupNode::inputRecord(MUINT32 i) {
-    if (!GLSL_ASSERT(inputs.size() != 0)) {
-        t_scratchInput = IrGroupNodeInput{};
-        return t_scratchInput;
-    }
-    return inputs[i < inputs.size() ? i : inputs.size() - 1];
+IrGroupNodeInput& IrGroupNode::missingInput() {
+    GLSL_ASSERT(0 && "a record of a node without inputs");
+    t_scratchInput = IrGroupNodeInput{};
+    return t_scratchInput;
 }
 
-IrGroupNodeOutput& IrDefaultGroupNode::outputRecord(MUINT32 i) {
-    if (!GLSL_ASSERT(outputs.size() != 0)) {
-        t_scratchOutput = IrGroupNodeOutput{};
-        return t_scratchOutput;
-    }
-    return outputs[i < outputs.size() ? i : outputs.size() - 1];
+IrGroupNodeOutput& IrGroupNode::missingOutput() {
+    GLSL_ASSERT(0 && "a record of a node without outputs");
+    t_scratchOutput = IrGroupNodeOutput{};
+    return t_scratchOutput;
 }
 
 // ---- list operations

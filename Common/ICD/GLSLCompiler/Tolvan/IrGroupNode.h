@@ -87,22 +87,25 @@ enum : MUINT32 {
 
 class IrGroupNode {
 public:
-    IrGroupNode() = default;
     IrGroupNode(const IrGroupNode&) = delete;
     IrGroupNode& operator=(const IrGroupNode&) = delete;
     virtual ~IrGroupNode() {}
 
-    virtual MUINT32 getKind() const = 0;
+    MUINT32 getKind() const { return kind; }
     // Appends an input made from a copy of the operand; false when nothing
     // was added (pool failure or full fixed storage).
     virtual bool addInput(const IrOperand& operand) = 0;
-    virtual MUINT32 inputCount() const = 0;
+    MUINT32 inputCount() const { return inputs; }
     virtual void clearInputs() = 0;
     virtual bool addOutput(const IrOperand& operand) = 0;
-    virtual MUINT32 outputCount() const = 0;
-    // Records by clamped index.
-    virtual IrGroupNodeInput& inputRecord(MUINT32 i) = 0;
-    virtual IrGroupNodeOutput& outputRecord(MUINT32 i) = 0;
+    MUINT32 outputCount() const { return outputs; }
+    // The records, their index clamped as the node's storage says (see above).
+    IrGroupNodeInput& inputRecord(MUINT32 i) {
+        return inputRoom != 0 ? inputArray[i < inputRoom ? i : inputRoom - 1] : missingInput();
+    }
+    IrGroupNodeOutput& outputRecord(MUINT32 i) {
+        return outputRoom != 0 ? outputArray[i < outputRoom ? i : outputRoom - 1] : missingOutput();
+    }
 
     // The slot operations, all through the two record accessors.
     IrGroupNode** inputRef(MUINT32 i, MUINT32 uiWhich) { return inputRecord(i).slot.word(uiWhich); }
@@ -178,8 +181,31 @@ public:
     MUINT32 pathMark = 0;
     MUINT32 flags = 0;
 
+protected:
+    explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}
+    // The node's records as its storage holds them: the first, how many
+    // the accessors reach, how many are present.
+    void setInputs(IrGroupNodeInput* pFirst, MUINT32 uiRoom, MUINT32 uiCount) {
+        inputArray = pFirst, inputRoom = uiRoom, inputs = uiCount;
+    }
+    void setOutputs(IrGroupNodeOutput* pFirst, MUINT32 uiRoom, MUINT32 uiCount) {
+        outputArray = pFirst, outputRoom = uiRoom, outputs = uiCount;
+    }
+
 private:
     void setShared(bool b) { flags = b ? (flags | IrNodeFlagShared) : (flags & ~IrNodeFlagShared); }
+    // A record asked of a node without any: an internal fault, answered with
+    // a scratch record of the thread.
+    static IrGroupNodeInput& missingInput();
+    static IrGroupNodeOutput& missingOutput();
+
+    MUINT32 kind;
+    IrGroupNodeInput* inputArray = nullptr;
+    MUINT32 inputRoom = 0;
+    MUINT32 inputs = 0;
+    IrGroupNodeOutput* outputArray = nullptr;
+    MUINT32 outputRoom = 0;
+    MUINT32 outputs = 0;
 };
 
 // The orders in which the passes enumerate a node's use operands.
@@ -216,25 +242,22 @@ class IrDefaultGroupNode : public IrGroupNode {
 public:
     static IrDefaultGroupNode* create(MUINT32 uiKind = IrNodeGroup);
 
-    MUINT32 getKind() const override { return kind; }
     bool addInput(const IrOperand& operand) override;
-    MUINT32 inputCount() const override { return inputs.size(); }
-    void clearInputs() override { inputs.clear(); }
+    void clearInputs() override {
+        inputRecords.clear();
+        setInputs(inputRecords.data(), 0, 0);
+    }
     bool addOutput(const IrOperand& operand) override;
-    MUINT32 outputCount() const override { return outputs.size(); }
-    IrGroupNodeInput& inputRecord(MUINT32 i) override;
-    IrGroupNodeOutput& outputRecord(MUINT32 i) override;
 
     MUINT32 isOpening = 1;  // cleared on the closing node of a group
 
 private:
-    explicit IrDefaultGroupNode(MUINT32 uiKind) : kind(uiKind) {}
+    explicit IrDefaultGroupNode(MUINT32 uiKind) : IrGroupNode(uiKind) {}
     template <class T, class... Args>
     friend T* IrPoolNew(Args&&... args);
 
-    MUINT32 kind;
-    IrPoolVector<IrGroupNodeInput> inputs;
-    IrPoolVector<IrGroupNodeOutput> outputs;
+    IrPoolVector<IrGroupNodeInput> inputRecords;
+    IrPoolVector<IrGroupNodeOutput> outputRecords;
 };
 
 // A node with fixed storage: instructions (six inputs, two outputs, kind 4),
@@ -244,31 +267,33 @@ class IrFixedGroupNode : public IrGroupNode {
 public:
     static IrFixedGroupNode* create() { return IrPoolNew<IrFixedGroupNode>(); }
 
-    MUINT32 getKind() const override { return kKind; }
     bool addInput(const IrOperand& operand) override {
-        if (inputsUsed == kInputs) return false;
-        inputs[inputsUsed++].slot.operand = operand;
+        if (inputCount() == kInputs) return false;
+        inputRecords[inputCount()].slot.operand = operand;
+        setInputs(inputRecords, kInputs, inputCount() + 1);
         return true;
     }
-    MUINT32 inputCount() const override { return inputsUsed; }
     void clearInputs() override {
-        for (IrGroupNodeInput& r : inputs) r = IrGroupNodeInput{};
-        inputsUsed = 0;
+        for (IrGroupNodeInput& r : inputRecords) r = IrGroupNodeInput{};
+        setInputs(inputRecords, kInputs, 0);
     }
     bool addOutput(const IrOperand& operand) override {
-        if (outputsUsed == kOutputs) return false;
-        outputs[outputsUsed++].def.operand = operand;
+        if (outputCount() == kOutputs) return false;
+        outputRecords[outputCount()].def.operand = operand;
+        setOutputs(outputRecords, kOutputs, outputCount() + 1);
         return true;
     }
-    MUINT32 outputCount() const override { return outputsUsed; }
-    IrGroupNodeInput& inputRecord(MUINT32 i) override { return inputs[i < kInputs ? i : kInputs - 1]; }
-    IrGroupNodeOutput& outputRecord(MUINT32 i) override { return outputs[i < kOutputs ? i : kOutputs - 1]; }
 
 private:
-    IrGroupNodeInput inputs[kInputs];
-    IrGroupNodeOutput outputs[kOutputs];
-    MUINT32 inputsUsed = 0;
-    MUINT32 outputsUsed = 0;
+    IrFixedGroupNode() : IrGroupNode(kKind) {
+        setInputs(inputRecords, kInputs, 0);
+        setOutputs(outputRecords, kOutputs, 0);
+    }
+    template <class T, class... Args>
+    friend T* IrPoolNew(Args&&... args);
+
+    IrGroupNodeInput inputRecords[kInputs];
+    IrGroupNodeOutput outputRecords[kOutputs];
 };
 
 typedef IrFixedGroupNode<IrNodeInstruction, 6, 2> IrInstructionGroupNode;

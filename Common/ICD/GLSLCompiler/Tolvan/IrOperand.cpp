@@ -15,14 +15,6 @@ bool IrOperand::isPlainKind() const {
     }
 }
 
-MUINT32 IrOperand::readComponents() const {
-    MUINT32 uiSet = 0;
-    for (MUINT32 k = 0; k < 4; ++k) {
-        if (writeMask & (1u << k)) uiSet |= 1u << selector(k);
-    }
-    return uiSet;
-}
-
 bool IrOperand::sameRelativeAddress(const IrOperand& o) const {
     if (!relative || !o.relative || relativeMode != o.relativeMode || addressComponent != o.addressComponent)
         return false;

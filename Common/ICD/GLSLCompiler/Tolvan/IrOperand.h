@@ -61,6 +61,27 @@ enum : MUINT32 {
     IrSwizzleIdentity = 0xE4,
 };
 
+// The components an operand reads, by write mask and swizzle (the index is
+// mask << 8 | swizzle): for each component k of the mask, the one selector
+// k names.
+struct IrReadComponentTable {
+    MUINT8 sets[16 * 256];
+    constexpr IrReadComponentTable() : sets{} {
+        for (MUINT32 m = 0; m < 16; ++m)
+            for (MUINT32 s = 0; s < 256; ++s) {
+                MUINT32 uiSet = 0;
+                for (MUINT32 k = 0; k < 4; ++k)
+                    if (m & (1u << k)) uiSet |= 1u << ((s >> (2 * k)) & 3u);
+                sets[m << 8 | s] = static_cast<MUINT8>(uiSet);
+            }
+    }
+};
+inline constexpr IrReadComponentTable kIrReadComponents{};
+static_assert(kIrReadComponents.sets[IrMaskXYZW << 8 | IrSwizzleIdentity] == IrMaskXYZW);
+static_assert(kIrReadComponents.sets[(IrMaskX | IrMaskW) << 8 | 0x1B] == (IrMaskW | IrMaskX), "wzyx: x reads w, w reads x");
+static_assert(kIrReadComponents.sets[IrMaskXYZW << 8 | 0x00] == IrMaskX, "xxxx");
+static_assert(kIrReadComponents.sets[0 << 8 | 0xE4] == 0);
+
 struct IrOperand {
     // Word 0.
     MUINT32 registerKind : 5 = IrRegTemp;
@@ -98,7 +119,7 @@ struct IrOperand {
 
     // The component set the operand reads: for each component k enabled in
     // the write mask, the component its swizzle selector k names.
-    MUINT32 readComponents() const;
+    MUINT32 readComponents() const { return kIrReadComponents.sets[writeMask << 8 | swizzle]; }
     // Component that swizzle selector k names.
     MUINT32 selector(MUINT32 k) const { return (swizzle >> (2 * k)) & 3u; }
 

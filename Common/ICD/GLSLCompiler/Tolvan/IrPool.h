@@ -74,6 +74,13 @@ public:
         items[count++] = value;
         return true;
     }
+    // Exactly n records, those beyond the old size left for the caller to
+    // write; false when the pool cannot give the room.
+    bool resizeForWriting(MUINT32 n) {
+        if (!reserve(n)) return false;
+        count = n;
+        return true;
+    }
 
     // Inserts before position i (0 <= i <= size); false when the pool fails.
     bool insert(MUINT32 i, const T& value) {

@@ -115,20 +115,20 @@ bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, 
 bool IrSlotSnapshot::take(IrGroupNode* pNode) {
     inputs = pNode->inputCount();
     outputs = pNode->outputCount();
-    words.clear();
-    if (!words.reserve(2 * inputs + 5 * outputs)) return false;
-    for (MUINT32 i = 0; i < inputs; ++i) {
+    if (!words.resizeForWriting(2 * inputs + 5 * outputs)) return false;
+    IrGroupNode** pWord = words.data();
+    for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
         const IrOperandSlot& slot = pNode->inputRecord(i).slot;
-        words.pushBack(slot.defNode);
-        words.pushBack(slot.addressDefNode);
+        pWord[0] = slot.defNode;
+        pWord[1] = slot.addressDefNode;
     }
-    for (MUINT32 i = 0; i < outputs; ++i) {
+    for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
         const IrGroupNodeOutput& r = pNode->outputRecord(i);
-        words.pushBack(r.def.addressDefNode);
-        words.pushBack(r.merge.defNode);
-        words.pushBack(r.merge.addressDefNode);
-        words.pushBack(r.deMerge.defNode);
-        words.pushBack(r.deMerge.addressDefNode);
+        pWord[0] = r.def.addressDefNode;
+        pWord[1] = r.merge.defNode;
+        pWord[2] = r.merge.addressDefNode;
+        pWord[3] = r.deMerge.defNode;
+        pWord[4] = r.deMerge.addressDefNode;
     }
     return true;
 }
