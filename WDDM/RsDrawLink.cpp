@@ -119,6 +119,15 @@ MUINT32 RsDrawObject::GetSize() {
     return 0;
 }
 
+MUINT32 RsDrawObject::GetMemoryKind() {
+    if (RsStreamBuffer* b = Stream()) {
+        const MUINT32 k = b->GetMemoryKind();
+        return k == 1 && m_pvSystemBlock != nullptr ? 2 : k;
+    }
+    if (RsTexture* t = Texture()) return t->GetMemoryKind();
+    return 0;
+}
+
 MUINT32 RsDrawObject::GetWidth() {
     RsTexture* t = Texture();
     return t != nullptr ? t->GetWidth() : 0;

@@ -43,6 +43,11 @@ public:
     MUINT32 GetLevelCount() override;
     MUINT32 GetDimensionKind() override;
     MUINT32 GetSizeUnits() override;
+    // The placement the engine sees: an allocated buffer's or texture's
+    // own (4), 2 for a buffer in a block of system memory mapped for the
+    // engine (a DMA buffer: the engine reads it at its address), 1 for
+    // system memory the engine cannot read, 0 for the other kinds.
+    MUINT32 GetMemoryKind() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;

@@ -57,7 +57,7 @@ struct DrawRig {
         indices = tb::render::NewResource(tb::render::ResourceKind::Buffer, static_cast<std::uint32_t>(idx.size() * 2));
         std::memcpy(indices->levels[0].data(), idx.data(), idx.size() * 2);
         C().SetIndexSource(indices);
-        E().VertexFetch()->uiIndexSize = 2;
+        C().SetIndexSize(2);
     }
 };
 

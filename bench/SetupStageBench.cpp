@@ -24,8 +24,9 @@
 
 namespace {
 
-// A render context's pipeline with a built set-up stage of one pixel and one
-// vertex record, and an input set-up over one client stream.
+// A render context's pipeline with its set-up stage built for one pixel and
+// one vertex record, and an input set-up over the context's records with one
+// client stream.
 struct DrawState {
     // The allocator outlives every member.
     struct Allocator {
@@ -39,8 +40,9 @@ struct DrawState {
         pipeline = harness.context->Pipeline();
         harness.config->Word(RsSetupStage::kCapSharedCode) = 1;
         harness.config->Word(RsSetupStage::kCapConstBlock) = 0;
-        ok = pipeline != nullptr && stage.Init(pipeline) && input.Init(harness.holder);
+        ok = pipeline != nullptr && input.Init(harness.holder);
         if (!ok) return;
+        RsSetupStage& stage = pipeline->oSetup;
         code = tb::render::NewResource(tb::render::ResourceKind::Buffer, 4096);
         stage.Raster().poSlot6 = code;
         SetupSources& s = stage.Sources();
@@ -52,29 +54,29 @@ struct DrawState {
         s.poViewport = &viewport;
         s.paClipPlaneConst = clip;
         stage.Raster().afPointSize[1] = 1.0f, stage.Raster().afPointSize[2] = 64.0f;
-        view.poSetup = &stage.Table();
-        view.poVertexDecl = &decl;
-        view.uiSerial = 1;
-        ok = stage.Build() && stage.Update() && input.Bind(&view, &state, &layout);
-        state.uiLevel = 6;
-        state.aStreams[0] = StreamStateRecord::Stream{1, nullptr, vertices, 16, 64, 0, 0};
+        DrawSetupRecord& state = *harness.context->DrawSetup();
+        ok = stage.Build() && stage.Update() && input.Bind(pipeline, &state, harness.context->VertexFetch());
+        state.uiHardwareLevel = 6;
+        state.aStreams[0] = DrawSetupRecord::Stream{1, nullptr, vertices, 16, sizeof vertices, 0, 0};
         stage.Table().m_uiInputMask = 1;
-        ok = ok && input.Validate(&view, &state, &layout);
+        ok = ok && Validate();
         stage.Raster().uiFlags = 0;
-        state.uiDirty = 0;
+        state.uiChange = 0;
     }
     ~DrawState() {
         RsDrawResource::Drop(code);
         harness.Destroy();
     }
+    bool Validate() { return input.Validate(pipeline, harness.context->DrawSetup(), harness.context->VertexFetch()); }
     // One draw's update; `change` raises the point-size change bit first.
     bool Draw(bool change) {
+        RsSetupStage& stage = pipeline->oSetup;
         if (change) {
             stage.Raster().afPointSize[0] = stage.Raster().afPointSize[0] == 2.0f ? 3.0f : 2.0f;
             stage.Raster().uiFlags = 1u << 8;
         }
         pipeline->oShader.UpdateForDraw();
-        const bool r = stage.Update() && input.Validate(&view, &state, &layout);
+        const bool r = stage.Update() && Validate();
         stage.Raster().uiFlags = 0;
         return r;
     }
@@ -83,15 +85,11 @@ struct DrawState {
     tb::render::DrawHarness harness;
     bool ok = false;
     RsPipeline* pipeline = nullptr;
-    RsSetupStage stage;
     RsInputSetup input;
     SetupProgramInfo programs[2] = {};
     NotifierB decl;
     ViewportConstants viewport{};
     Vec4f clip[6] = {};
-    InputPipelineView view{};
-    StreamStateRecord state{};
-    InputLayoutRecord layout{};
     tb::render::TestResource* code = nullptr;
     MUINT8 vertices[1024] = {};
 };

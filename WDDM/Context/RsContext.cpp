@@ -7,7 +7,7 @@
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
-#include "shader/pipeline/StageBinders.h"
+#include "shader/setup/RsInputSetup.h"
 #include "shader/program/ShaderStore.h"
 
 namespace {
@@ -82,7 +82,7 @@ void RsContext::RaiseGroupFlag(MUINT32 uiGroup, MUINT32 uiBit) {
     case kGroupPixel: m_poPixel->Flags() |= 1u << uiBit; break;
     case kGroupRaster: m_poRaster->uiFlags |= 1u << uiBit; break;
     case kGroupDraw: m_poDrawSetup->RaiseFlag(uiBit); break;
-    case kGroupPixelSetup: m_poPixelSetup->uiFlags |= 1u << uiBit; break;
+    case kGroupPixelSetup: m_poPixelSetup->uiVersion |= 1u << uiBit; break;
     default: break;
     }
 }
@@ -147,9 +147,9 @@ MBOOL RsContext::Init(RsContextHolder* poHolder) {
         m_poDrawSetup = MNew<DrawSetupRecord>();
         m_poVertexFetch = MNew<VertexFetchRecord>();
         ok = m_poDrawSetup != nullptr && m_poVertexFetch != nullptr;
-        if (ok) memset(m_poVertexFetch, 0, sizeof *m_poVertexFetch);
-        ok = ok && poHolder->VertexBinder() != nullptr &&
-             poHolder->VertexBinder()->Attach(m_poPipeline, m_poDrawSetup, m_poVertexFetch);
+        if (ok) memset(static_cast<void*>(m_poVertexFetch), 0, sizeof *m_poVertexFetch);
+        ok = ok && poHolder->InputSetup() != nullptr &&
+             poHolder->InputSetup()->Bind(m_poPipeline, m_poDrawSetup, m_poVertexFetch);
     }
     if (ok) {
         m_poPixelSetup = static_cast<PixelSetupRecord*>(AllocTagged(sizeof(PixelSetupRecord)));
@@ -160,8 +160,8 @@ MBOOL RsContext::Init(RsContextHolder* poHolder) {
             m_poOutputSetup->oPart.InitFlushList();
             m_poOutputSetup->Init();
         }
-        ok = ok && poHolder->PixelBinder() != nullptr &&
-             poHolder->PixelBinder()->Attach(m_poPipeline, m_poPixelSetup, m_poOutputSetup);
+        ok = ok && poHolder->LinePatternSetup() != nullptr &&
+             poHolder->LinePatternSetup()->Bind(m_poPipeline, m_poPixelSetup, m_poOutputSetup);
     }
     if (ok) {
         memset(m_poVertexConstants->Vectors(), 0, 16 * uiVertex);

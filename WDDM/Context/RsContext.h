@@ -99,10 +99,15 @@ public:
     MBOOL SetStreamStride(MUINT32 n, MUINT32 uiStride, MUINT32 uiSecond);
     MBOOL SetStreamClientData(MUINT32 n, const void* pvData, MUINT32 uiStride, MUINT32 uiSize);
     MBOOL SetStreamValue(MUINT32 n, MUINT32 uiValue);
+    // Stream n's first element (uiOffset, in vertices) and the byte offset of
+    // its data (uiSource).
     MBOOL SetStreamOffset(MUINT32 n, MUINT32 uiOffset, MUINT32 uiSource);
     MBOOL SetIndexSource(RsDrawResource* poBuffer);
     MBOOL SetVertexSource(RsDrawResource* poSource);
     MBOOL SetIndexClientData(const void* pvData, MUINT32 uiSize);
+    // The bytes of one index of the index source (2 or 4); a change marks
+    // the source changed.
+    MBOOL SetIndexSize(MUINT32 uiBytes);
     MBOOL SetPrimitiveType(MUINT32 uiType);
     MBOOL SetPrimitiveTypeForProgram(MUINT32 uiType, MUINT32 uiFlag);
     MBOOL SetDrawCount(MUINT32 n);

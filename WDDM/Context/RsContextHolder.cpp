@@ -9,7 +9,7 @@
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "core/runtime/Crc32.h"
 #include "shader/objects/ProgramFragmentLibrary.h"
-#include "shader/pipeline/StageBinders.h"
+#include "shader/setup/RsInputSetup.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
 
@@ -66,12 +66,13 @@ MBOOL RsContextHolder::Init(RsDrawDevice* poDevice, RsDeviceConfig* poConfig, Rs
     m_poConfig = poConfig;
     m_poEmitter = poEmitter;
     m_puiConfigWord = puiConfigWord;
-    bool ok = (m_poDrawEngine = MNew<RsDrawEngine>()) != nullptr && (m_poPixelBinder = MNew<PixelStageBinder>()) != nullptr &&
-              (m_poVertexBinder = MNew<VertexStageBinder>()) != nullptr &&
+    bool ok = (m_poDrawEngine = MNew<RsDrawEngine>()) != nullptr &&
+              (m_poLinePatternSetup = MNew<RsLinePatternSetup>()) != nullptr &&
+              (m_poInputSetup = MNew<RsInputSetup>()) != nullptr &&
               (m_poProgramLibrary = MNew<ProgramFragmentLibrary>()) != nullptr && (m_poShaderStore = MNew<ShaderStore>()) != nullptr &&
               (m_poCompanion = MNew<RsHolderCompanion>()) != nullptr && (m_poGsEmulator = MNew<GsEmulator>()) != nullptr &&
               (m_poHooks = SwShaderHooks::Create()) != nullptr;
-    ok = ok && m_poDrawEngine->Init(this) && m_poPixelBinder->Init(this) && m_poVertexBinder->Init(this) &&
+    ok = ok && m_poDrawEngine->Init(this) && m_poLinePatternSetup->Init(this) && m_poInputSetup->Init(this) &&
          m_poProgramLibrary->Init(this) && m_poShaderStore->Init(this) && m_poCompanion->Init(this) &&
          m_poGsEmulator->Init(this);
     ok = ok && Bind(poContext) && CreateResources();
@@ -101,6 +102,10 @@ MBOOL RsContextHolder::Bind(RsContext* c) {
     m_poDrawEngine->SetContextRecords(c->Pipeline(), c->DrawSetup(), c->PixelSetup());
     m_poDrawEngine->AttachRecords(c->VertexFetch(), c->OutputSetup());
     c->Pipeline()->MarkAll(true);
+    // The input and line-pattern set-ups keep the bindings they built from
+    // the context bound before: the first draw after a bind rebuilds them.
+    c->DrawSetup()->uiChange = 0xFFFFFFFFu;
+    c->PixelSetup()->uiVersion = 0xFFFFFFFFu;
     return MTRUE;
 }
 
@@ -172,7 +177,7 @@ MBOOL RsContextHolder::CreateResources() {
     ok = ok && c->SetSlotObject(5, r[kBlankTexture]);
     ok = ok && (r[kBlankStreamBuffer] = d->CreateStreamBuffer(1024, 3)) != nullptr;
     ok = ok && r[kBlankStreamBuffer]->Fill(0, 0, r[kBlankStreamBuffer]->GetCapacity());
-    if (ok) m_poVertexBinder->SetBlankStreamBuffer(r[kBlankStreamBuffer]);
+    ok = ok && m_poInputSetup->SetDefaultStream(r[kBlankStreamBuffer]);
     if (ok) {
         // The fixed programs, one after another: program k starts at its
         // start offset into the buffer.
@@ -267,8 +272,8 @@ MBOOL RsContextHolder::Shutdown() {
     Destroy(m_poCompanion);
     Destroy(m_poShaderStore);
     Destroy(m_poProgramLibrary);
-    Destroy(m_poVertexBinder);
-    Destroy(m_poPixelBinder);
+    Destroy(m_poInputSetup);
+    Destroy(m_poLinePatternSetup);
     SwShaderHooks::Release(m_poHooks);
     m_poHooks = nullptr;
     m_poEmitter = nullptr;

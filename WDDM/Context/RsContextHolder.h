@@ -12,8 +12,8 @@ class RsDrawEngine;
 class RsStateEmitter;
 class ShaderStore;
 class ProgramFragmentLibrary;
-class VertexStageBinder;
-class PixelStageBinder;
+class RsInputSetup;
+class RsLinePatternSetup;
 class GsEmulator;
 class SwShaderHooks;
 class RsContextHolder;
@@ -86,8 +86,8 @@ public:
     RsHolderCompanion* Companion() const { return m_poCompanion; }
     ShaderStore* Store() const { return m_poShaderStore; }
     ProgramFragmentLibrary* Library() const { return m_poProgramLibrary; }
-    VertexStageBinder* VertexBinder() const { return m_poVertexBinder; }
-    PixelStageBinder* PixelBinder() const { return m_poPixelBinder; }
+    RsInputSetup* InputSetup() const { return m_poInputSetup; }
+    RsLinePatternSetup* LinePatternSetup() const { return m_poLinePatternSetup; }
     GsEmulator* Emulator() const { return m_poGsEmulator; }
     SwShaderHooks* Hooks() const { return m_poHooks; }
     RsStateEmitter* Emitter() const { return m_poEmitter; }
@@ -132,8 +132,8 @@ private:
     RsHolderCompanion* m_poCompanion = nullptr;
     ShaderStore* m_poShaderStore = nullptr;
     ProgramFragmentLibrary* m_poProgramLibrary = nullptr;
-    VertexStageBinder* m_poVertexBinder = nullptr;
-    PixelStageBinder* m_poPixelBinder = nullptr;
+    RsInputSetup* m_poInputSetup = nullptr;
+    RsLinePatternSetup* m_poLinePatternSetup = nullptr;
     GsEmulator* m_poGsEmulator = nullptr;
     SwShaderHooks* m_poHooks = nullptr;
     RsDrawEngine* m_poDrawEngine = nullptr;

@@ -5,6 +5,7 @@
 
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsContextHolder.h"
+#include "shader/frontend/VertexDeclaration.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
 
@@ -161,9 +162,9 @@ MBOOL RsContext::SetStreamValue(MUINT32 n, MUINT32 v) {
 MBOOL RsContext::SetStreamOffset(MUINT32 n, MUINT32 uiOffset, MUINT32 uiSource) {
     if (n > 15 || m_poDrawSetup == nullptr) return MFALSE;
     DrawSetupRecord& d = *m_poDrawSetup;
-    if (d.auiStreamOffset[n] == uiOffset && d.auiStreamSource[n] == uiSource) return MTRUE;
-    d.auiStreamOffset[n] = uiOffset;
-    d.auiStreamSource[n] = uiSource;
+    if (d.auiStreamFirst[n] == uiOffset && d.auiStreamBytes[n] == uiSource) return MTRUE;
+    d.auiStreamFirst[n] = uiOffset;
+    d.auiStreamBytes[n] = uiSource;
     d.RaiseFlag(4);
     return MTRUE;
 }
@@ -195,6 +196,15 @@ MBOOL RsContext::SetIndexClientData(const void* pv, MUINT32 uiSize) {
     s.pvClient = pv;
     s.uiClientSize = uiSize;
     s.uCheck = check;
+    m_poDrawSetup->RaiseFlag(0);
+    return MTRUE;
+}
+
+MBOOL RsContext::SetIndexSize(MUINT32 uiBytes) {
+    if (m_poDrawSetup == nullptr) return MFALSE;
+    DrawSetupRecord::IndexSource& s = m_poDrawSetup->oSource;
+    if (s.uiIndexSize == uiBytes) return MTRUE;
+    s.uiIndexSize = uiBytes;
     m_poDrawSetup->RaiseFlag(0);
     return MTRUE;
 }
@@ -419,6 +429,15 @@ MBOOL RsContext::CreateVertexShader(MUINT32* puiHandle, const ShaderDescriptor* 
     ShaderStore* s = m_poHolder->Store();
     MUINT32 h = 0;
     if (s == nullptr || !s->CreateShaderObject(&h, poDesc, pvData)) return MFALSE;
+    // Vertex elements describe the streams the pipeline's vertex input
+    // reads: they become the declaration of the handle (declaration handles
+    // are odd; an even one keeps the object alone). No more elements are
+    // read than the descriptor counts; without a count the list ends at its
+    // end marker.
+    const MUINT32 n = poDesc != nullptr && poDesc->uiElementCount != 0 && poDesc->uiElementCount < NotifierA::kMaxElements
+                          ? poDesc->uiElementCount
+                          : NotifierA::kMaxElements;
+    if (pvData != nullptr && (h & 1) != 0 && !s->CreateVertexDeclaration(h, pvData, n)) return MFALSE;
     if (puiHandle != nullptr) *puiHandle = h;
     if (h == m_poVertex->uiShader) m_poVertex->uiFlags |= 1u << 1;
     return MTRUE;

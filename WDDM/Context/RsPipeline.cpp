@@ -312,10 +312,17 @@ MBOOL RsPipeline::GeneratePrograms() {
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
     if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
         return MFALSE;
-    if (!m_bLinked) return MTRUE;
+    if (!m_bLinked) {
+        // The fixed-function pass reads the streams of the declaration the
+        // vertex state names; without one it reads none.
+        oShader.AttachVertexDeclaration();
+        oSetup.TakeDeclaredInputs(oShader.m_poVertexDecl);
+        return oShader.BindTextureStages();
+    }
     if (!oShader.Prepare()) return MFALSE;
     oSetup.RefreshSources(true);
     if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
+    oSetup.AddDeclaredStreams(oShader.m_poVertexDecl);
     for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;
 }
@@ -331,6 +338,8 @@ MBOOL RsPipeline::ClearChangeFlags() {
         if (!oSetup.Update()) return MFALSE;
     } else {
         oSetup.AnalyseRasterModes();
+        // The texture stages' samplers follow their records.
+        if (!oShader.m_oPixelBinding.Refresh()) return MFALSE;
     }
     ClearMarks();
     // The passes' state after the marks are cleared: what validation
@@ -346,6 +355,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
             VertexPassRecord& r = VertexPasses().aRecords[i];
             const ProgramStatePart& rec = t.m_poProgramRecords[i];
             FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
+            FillPassSamplers(&r, rec);
             if (i < pixels) oGenerator.FillStateParts(&r.oVertexStage, nullptr);
             else FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
         }
@@ -354,6 +364,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
         if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
             VertexPassRecord& r = VertexPasses().aRecords[main];
             oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
+            FillPassSamplers(&r, oShader.m_oStageSamplers);
         }
     }
     // The draw's pass carries what the records' gathered constants ask:
@@ -397,6 +408,28 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s,
         last = version;
         mark(1u << 2);
     }
+}
+
+// A program's samplers into its pass: sampler j's slot into texture unit j,
+// its texture into the pass's texture list.
+void RsPipeline::FillPassSamplers(VertexPassRecord* r, const ProgramStatePart& rec) {
+    HwStateGroup4& g = r->oRecord;
+    const MUINT32 n = rec.uiSamplerCount < VertexPassRecord::kUnits ? rec.uiSamplerCount : VertexPassRecord::kUnits;
+    for (MUINT32 j = 0; j < n; ++j) {
+        WriteSamplerUnit(rec.aSamplers[j], &r->aA[j].oPart);
+        if (!g.aoTexture[j].SameAs(rec.aSamplers[j].oAddress)) {
+            g.aoTexture[j] = rec.aSamplers[j].oAddress;
+            g.uiDirty |= 1u << 6;
+            g.uiChanged |= 1u << 6;
+        }
+    }
+    if (g.uiTextureCount != n || g.uiUnitCount != n) {
+        g.uiTextureCount = g.uiUnitCount = n;
+        g.uiDirty |= 1u << 6;
+        g.uiChanged |= 1u << 6;
+    }
+    if (n != 0) g.uiInUse |= 1u << 6;
+    else g.uiInUse &= ~(1u << 6);
 }
 
 void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) {

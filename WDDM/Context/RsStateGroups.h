@@ -494,10 +494,17 @@ struct OutputBindingGroup {
     void SetDefaults(RsContextHolder* poHolder);
 };
 
+// The pipeline's auxiliary state record: word 0 the change flags, then the
+// option, precision, mode and selector words, and two surfaces each followed
+// by a word (the line-pattern set-up copies them into the output part).
 struct AuxBindingGroup {
-    MUINT32 auiWord[11];  // word 0: the change flags
+    MUINT32 auiWord[5];
+    SurfaceAddress aoSurface[2];
+    MUINT32 auiSurfaceWord[2];
     void SetDefaults() {
         for (MUINT32& w : auiWord) w = 0;
+        aoSurface[0] = aoSurface[1] = kDefaultSurfaceAddress;
+        auiSurfaceWord[0] = auiSurfaceWord[1] = 0;
     }
 };
 
@@ -529,9 +536,12 @@ struct DrawSetupRecord {
         const void* pvClient;
         MUINT32 uiClientSize;
         uintptr_t uCheck;  // complement of the client address
+        MUINT32 uiIndexSize;  // bytes per index
     } oSource;
-    MUINT32 auiStreamSource[16];
-    MUINT32 auiStreamOffset[16];
+    // Per stream, SetStreamOffset's third argument (the byte offset of the
+    // stream's data), then its second (the stream's first element).
+    MUINT32 auiStreamBytes[16];
+    MUINT32 auiStreamFirst[16];
     // Draw bounds block: SetDrawBounds' fifth, second and first argument,
     // SetDrawSourcePair's second and first, SetDrawBounds' fourth and third.
     MUINT32 auiBounds[7];
@@ -553,6 +563,12 @@ struct DrawSetupRecord {
     MINT32 BaseVertex() const { return static_cast<MINT32>(auiBounds[5]); }
     MUINT32 InstanceCount() const { return auiInstance[0]; }
     MUINT32 StartInstance() const { return auiInstance[1]; }
+    // What the input set-up reads of the bounds block: the draw's first
+    // vertex (SetDrawBounds' first argument), its byte bias (the fifth) and
+    // the index-draw words D1 (the start offset in bytes) and D2 (the start
+    // in indices); the record holds no D3 and D4.
+    MUINT32 FirstVertex() const { return auiBounds[2]; }
+    MINT32 ByteBias() const { return static_cast<MINT32>(auiBounds[0]); }
 
     void Init(RsContextHolder* poHolder);
     MUINT32 Flag(MUINT32 n) const { return (uiChange >> (16 + n)) & 1; }
@@ -562,65 +578,98 @@ namespace DrawSetupBits {
 inline constexpr BitField kFill{0, 2}, kShade{2, 2}, kProgramPrimitive{4, 1};
 }
 
-// One fetch stream as the vertex stage binder lays it out for a draw.
-struct FetchStream {
-    RsDrawResource* poBuffer;
-    const void* pvClient;       // client data (kind 1), or null
-    SurfaceAddress oAddress;    // the stream's base address
-    SurfaceAddress oSecond;     // the second address of a stream read from streams
-    MUINT32 uiSize;
-    MUINT32 uiStride;
-    MUINT32 uiElementBytes;
-    MUINT32 auiOffset[2];       // first and second offset words
-    MUINT32 bPerInstance;
-    MUINT32 uiDivisor;
-    MUINT32 uiFrequency;
-    MUINT32 uiFlagByte;         // low 5 bits: the register the stream feeds
-    // Filled by the draw: the valid window, the CPU pointer, the input offset.
-    uintptr_t auWindow[2];
-    const MUINT8* pbData;
-    MUINT32 uiInputOffset;
-    MUINT32 bLocked;
+// One stream or index binding of the vertex input set-up.
+struct StreamBinding {
+    MUINT32 m_uiResidency;  // 1 system placement or client data, 2 other placement, 0 none
+    MUINT32 m_uiSize;       // bytes that may be read
+    MUINT32 m_uiExtent;     // bytes added for client data: stride x vertex count
+    MUINT32 m_uiStride;
+    MUINT32 m_uiWordB;
+    MUINT32 m_uiWordC;
+    MUINT32 m_uiFrequency;  // bit 31 per-instance, bits 0-15 the divider
+    MUINT32 m_uiType;       // 0 buffer object, 1 client pointer
+    RsDrawResource* m_poBuffer;
+    const void* m_pClientData;
+
+    // The address of a byte of the binding: the buffer's, or none (all
+    // zero) for client data; 0 for a null out or another type.
+    MBOOL GetAddress(MUINT32 uiOffset, SurfaceAddress* poOut) const;
+    // The buffer's synchronisation for a use mode; 0 without a buffer.
+    MUINT32 Sync(MUINT32 uiMode);
 };
 
+// One vertex input as the fetch unit reads it.
+struct PackedElement {
+    StreamBinding* poBinding;
+    SurfaceAddress oAddress;
+    MINT32 iStart;
+    MUINT32 uiStride;
+    MUINT32 uiStride2;
+    MUINT16 usDivider;
+    MUINT8 ucStream;  // bits 0-4 the stream, bit 5 per-instance
+
+    static constexpr MUINT8 kPerInstance = 0x20;
+    MUINT32 Stream() const { return ucStream & 31; }
+    bool PerInstance() const { return (ucStream & kPerInstance) != 0; }
+};
+
+// The hardware vertex-fetch layout of a context: the part whose registers
+// 19 and 18 are the active draw range and whose register-22 part holds the
+// primitive-assembly control bytes C0 to C2, its use counter, one packed
+// element per vertex input the program reads, the index binding, the valid
+// vertex-index range, and the pass selector words.
 struct VertexFetchRecord {
     static constexpr MUINT32 kStreams = 16;
-    HwStateGroup5 oPart;  // its two bound words are the active bounds; change bit 0
-    MUINT32 uiMark;       // the word after the part
-    MUINT32 uiStreamCount;
-    FetchStream aStreams[kStreams];
-    MUINT32 uiIndexKind;  // 0 buffer object, 1 immediate pointer
-    RsDrawResource* poIndexObject;
-    const void* pvIndexData;
-    MUINT32 uiIndexLength;
-    MUINT32 uiIndexExtra;
-    MUINT32 uiIndexSize;  // 3 bits
-    MUINT32 auiBound[2];
-    MUINT32 uiFetchLimit;
-    MUINT32 uiFetchMode;  // bit 0 the fetch flag
-    MUINT32 auiCpuFetch[2];  // the second is the fan-conversion word
+    static constexpr MUINT32 kNoHighest = 0x7FFFFFFFu;
+    HwStateGroup5 oPart;  // dirty bit 0 the active range, bit 1 the control bytes
+    MUINT32 uiUseCount;   // the word after the part
+    PackedElement aElements[kStreams];
+    MUINT8 aucMap[kStreams];  // element number of each stream
+    MUINT32 uiElementCount;
+    StreamBinding oIndex;
+    MUINT32 uiFirstIndexOffset;
+    MUINT32 uiLowest, uiHighest;  // the valid vertex indices (the bound words)
+    MUINT32 bCpuData;             // the vertices are read by the CPU
+    MUINT32 abAssemblyFlag[2];    // the first: fans drawn as lists, fetched by the CPU
+    MUINT32 uiFetchMode;          // bit 0 the fetch flag of the draw packets
     MUINT32 uiMainSelector;
     MUINT32 uiOutputSelector;
     MUINT32 uiSelector;
     MUINT8 aucSelectorBytes[9];
-    MUINT8 aucRegisterStream[34];
 
     void Init();
+    MUINT8 Control(MUINT32 k) const { return static_cast<MUINT8>(oPart.uiReg22Part >> (8 * k)); }
+    // The element fed by a stream; null when no input reads the stream.
+    const PackedElement* ElementOfStream(MUINT32 uiStream) const {
+        if (uiStream >= kStreams) return nullptr;
+        const MUINT32 e = aucMap[uiStream];
+        return e < uiElementCount && aElements[e].Stream() == uiStream ? &aElements[e] : nullptr;
+    }
+    // The bytes an element may read: its binding's size, with the extent of
+    // client data and the extra size of a system-memory buffer, saturated.
+    static MUINT64 ReadableBytes(const PackedElement& e);
 };
 
+// The line-pattern state of a context: its change word (bit 0 the pattern,
+// bit 1 the enable changed), the enable (extended state 9) and the pattern
+// word, whose low half is extended state 22's pattern and whose high half
+// starts all ones.
 struct PixelSetupRecord {
     MUINT32 uiVersion;
     MUINT32 uiExtendedFlag;
     MUINT32 uiBits;        // bit 0 extended state 9
     MUINT16 usField;       // extended state 22's high half
     MUINT16 usFieldHigh;
-    MUINT32 uiFlags;       // bit 0 extended state 22, bit 1 extended state 9
+    MUINT32 uiReserved;
     MUINT32 uiByte;        // extended state 22's low byte
 
     void Init(RsContextHolder* poHolder);
+    MUINT32 PatternWord() const { return MUINT32{usField} | MUINT32{usFieldHigh} << 16; }
 };
 static_assert(sizeof(PixelSetupRecord) == 24);
 
+// Its part's register EE is the line-pattern word and its two sync surfaces
+// the auxiliary record's surfaces, which the line-pattern set-up writes.
 struct OutputSetupRecord {
     HwStateGroup1 oPart;  // its pending-flush list holds the query locations in flight
     MUINT8 ucCountingMask;
@@ -629,7 +678,7 @@ struct OutputSetupRecord {
     SurfaceAddress oMarker;
     MUINT32 uiRasterizerWord;
     MUINT32 uiPassFlags;  // bit 2 first output pass, bit 3 last output pass
-    MUINT32 uiLast;
+    MUINT32 uiUseCount;   // the line-pattern set-up's use counter
 
     // The part's defaults and the counting fields; the pending list is
     // set up once by the record's owner.

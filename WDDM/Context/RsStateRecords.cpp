@@ -785,9 +785,10 @@ void DrawSetupRecord::Init(RsContextHolder* h) {
 }
 
 void VertexFetchRecord::Init() {
-    memset(this, 0, sizeof *this);
+    memset(static_cast<void*>(this), 0, sizeof *this);
     oPart.Init();
-    uiFetchLimit = 0x7FFFFFFFu;
+    for (PackedElement& e : aElements) e.oAddress = kDefaultSurfaceAddress;
+    uiHighest = kNoHighest;
 }
 
 void PixelSetupRecord::Init(RsContextHolder* h) {
@@ -803,5 +804,5 @@ void OutputSetupRecord::Init() {
     oMarker = kDefaultSurfaceAddress;
     uiRasterizerWord = 0;
     uiPassFlags = 0;
-    uiLast = 0;
+    uiUseCount = 0;
 }

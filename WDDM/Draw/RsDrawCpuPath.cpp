@@ -123,13 +123,14 @@ MBOOL RsDrawPacketBuilder::CopyVertices() {
             else if (v >= d.auiBounds[1]) v = d.auiBounds[1] - 1;
         }
         for (MUINT32 s = 0; s < d.uiStreamCount; ++s) {
-            const FetchStream& st = d.poStreams[s];
-            const MUINT32 sd = (st.uiElementBytes + 3) / 4;
-            const MUINT64 element = st.bPerInstance ? (st.uiDivisor != 0 ? d.uiInstance / st.uiDivisor : 0) : v;
-            const MUINT8* src = st.pbData != nullptr ? st.pbData + element * st.uiStride : nullptr;
-            const uintptr_t a = reinterpret_cast<uintptr_t>(src);
-            if (src == nullptr || a < st.auWindow[0] || a > st.auWindow[1]) src = s_aucZero;
-            memcpy(block + st.uiInputOffset * N + written * sd, src, st.uiElementBytes < 256 ? st.uiElementBytes : 256);
+            const DrawStream& st = d.aStreams[s];
+            const MUINT32 bytes = st.ElementBytes(), sd = (bytes + 3) / 4;
+            const MUINT64 element = st.PerInstance() ? (st.Divisor() != 0 ? d.uiInstance / st.Divisor() : 0) : v;
+            const uintptr_t a = reinterpret_cast<uintptr_t>(st.pbData) + element * st.Stride();
+            const MUINT8* src = st.pbData != nullptr && a >= st.auWindow[0] && a <= st.auWindow[1]
+                                    ? reinterpret_cast<const MUINT8*>(a)
+                                    : s_aucZero;
+            memcpy(block + st.uiInputOffset * N + written * sd, src, bytes < 256 ? bytes : 256);
         }
         if (d.bEdgeFlag) block[d.uiEdgeOffset * N + written] = kOne;
         if (d.bSystemValues) {
@@ -157,10 +158,10 @@ MBOOL RsDrawPacketBuilder::CopyVerticesStrided() {
         const MUINT32 v = uiBatchStart + (corner == 0 ? 0 : tri + corner);
         MUINT32* out = block + e * dw;
         for (MUINT32 s = 0; s < d.uiStreamCount; ++s) {
-            const FetchStream& st = d.poStreams[s];
-            const MUINT8* src = st.pbData != nullptr ? st.pbData + MUINT64(v) * st.uiStride : nullptr;
-            const uintptr_t a = reinterpret_cast<uintptr_t>(src);
-            if (src != nullptr && a >= st.auWindow[0] && a <= st.auWindow[1]) memcpy(out + st.uiInputOffset, src, st.uiElementBytes & ~3u);
+            const DrawStream& st = d.aStreams[s];
+            const uintptr_t a = reinterpret_cast<uintptr_t>(st.pbData) + MUINT64(v) * st.Stride();
+            if (st.pbData != nullptr && a >= st.auWindow[0] && a <= st.auWindow[1])
+                memcpy(out + st.uiInputOffset, reinterpret_cast<const MUINT8*>(a), st.ElementBytes() & ~3u);
         }
         if (d.bEdgeFlag) out[d.uiEdgeOffset] = kOne;
     }
@@ -188,35 +189,39 @@ MBOOL RsDrawPacketBuilder::RunCpuVertexProgram() {
     bool outputLocked = false;
     bool ok = d.uiStreamCount <= CpuVertexRun::kStreams;
     for (MUINT32 s = 0; ok && s < d.uiStreamCount; ++s) {
-        const FetchStream& f = d.poStreams[s];
-        const MUINT32 element = f.uiElementBytes < 16 ? f.uiElementBytes : 16;
+        const DrawStream& f = d.aStreams[s];
+        const MUINT32 element = f.ElementBytes() < 16 ? f.ElementBytes() : 16;
+        const MUINT32 stream = f.poElement->Stream();
         if (f.pbData != nullptr) {
             // Already fetched for the CPU: elements start inside the window.
             const uintptr_t a = reinterpret_cast<uintptr_t>(f.pbData);
-            const MUINT32 last = f.uiStride > element ? f.uiStride : element;
+            const MUINT32 last = f.Stride() > element ? f.Stride() : element;
             const MUINT64 bytes = f.auWindow[0] <= a && a <= f.auWindow[1] ? MUINT64(f.auWindow[1] - a) + last : 0;
-            run.aStreams[s] = CpuVertexStream{f.pbData, bytes, f.uiStride, element, f.uiFlagByte & 31u, f.bPerInstance,
-                                              f.uiDivisor};
+            run.aStreams[s] = CpuVertexStream{f.pbData, bytes, f.Stride(), element, stream, f.PerInstance() ? 1u : 0u,
+                                              f.Divisor()};
             continue;
         }
-        const MUINT8* base = static_cast<const MUINT8*>(f.pvClient);
-        MUINT64 bytes = f.uiSize;
-        if (base == nullptr && f.poBuffer != nullptr) {
-            bytes = f.poBuffer->GetSize();
-            if (f.poBuffer->GetMemoryKind() == 1) {
-                base = static_cast<const MUINT8*>(f.poBuffer->GetSystemAddress());
+        const MUINT8* base = static_cast<const MUINT8*>(f.ClientData());
+        RsDrawResource* b = f.Buffer();
+        MUINT64 bytes = f.poElement->poBinding->m_uiSize;
+        if (base == nullptr && b != nullptr) {
+            bytes = b->GetSize();
+            if (b->GetMemoryKind() == 1) {
+                base = static_cast<const MUINT8*>(b->GetSystemAddress());
             } else {
                 RsDrawLock l{};
-                if (f.poBuffer->Lock(&l) == 1 && l.pvData != nullptr) {
-                    lockedStreams[s] = f.poBuffer;
+                if (b->Lock(&l) == 1 && l.pvData != nullptr) {
+                    lockedStreams[s] = b;
                     base = static_cast<const MUINT8*>(l.pvData);
                 }
             }
         }
         ok = base != nullptr;
-        const MUINT32 offset = f.auiOffset[0];
-        run.aStreams[s] = CpuVertexStream{base != nullptr ? base + offset : nullptr, bytes > offset ? bytes - offset : 0,
-                                          f.uiStride, element, f.uiFlagByte & 31u, f.bPerInstance, f.uiDivisor};
+        // The element's data from its start; a start below the data reads nothing.
+        const MUINT64 offset = f.Start() > 0 ? MUINT64(f.Start()) : 0;
+        const bool inside = f.Start() >= 0 && bytes > offset;
+        run.aStreams[s] = CpuVertexStream{base != nullptr && inside ? base + offset : nullptr, inside ? bytes - offset : 0,
+                                          f.Stride(), element, stream, f.PerInstance() ? 1u : 0u, f.Divisor()};
     }
     run.uiStreamCount = d.uiStreamCount;
     // The output planes: register j in plane j, each of c 16-byte vertices.
@@ -352,7 +357,7 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
     const MUINT32 flag = m_oRecord.bFetchFlag ? kDrawFlagOn : kDrawFlagOff;
     for (MUINT32 i = 0; i < P; ++i) {
         m_poWriter->BeginPass(0, i, P);
-        m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, m_oRecord.bInstancing, 1, i == 0 ? 1 : 0);
+        m_poDrawEngine->BindPassInputs(i, m_oRecord.bCpuFetch, 1, i == 0 ? 1 : 0);
         if (oRoutines.pfnOutput != nullptr) oRoutines.pfnOutput(*this, 0, i, i + 1 == P, uiEmulationCount, flag);
         m_poWriter->EndPass(i, P);
     }

@@ -6,7 +6,7 @@
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
 #include "shader/link/RsObjectLinkList.h"
-#include "shader/pipeline/StageBinders.h"
+#include "shader/setup/RsInputSetup.h"
 
 namespace {
 constexpr MUINT32 kAllOnes = 0xFFFFFFFFu;
@@ -96,7 +96,7 @@ void RsDrawEngine::SetRecordInputs(DrawSubRecord* r, MUINT32 n) {
         d.uiStoredType = t;
         d.uiCount += r[i].uiCount;
         if (r[i].uiIndexSize == 0) {
-            r[i].uiIndexSize = m_poFetch->uiIndexSize;
+            r[i].uiIndexSize = m_poDrawSetup->oSource.uiIndexSize;
             r[i].uiStart *= r[i].uiIndexSize;
         }
     }
@@ -262,9 +262,9 @@ void RsDrawEngine::PointStateRecord(RsPipeline* p, MUINT32 uiPass) {
 
 MBOOL RsDrawEngine::PrepareChosen(RsPipeline* chosen, RsPipeline* previous) {
     m_poDrawSetup->uiChange = kAllOnes;
-    m_poFetch->uiMark = kAllOnes;
+    m_poFetch->uiUseCount = kAllOnes;
     m_poPixelSetup->uiVersion = kAllOnes;
-    m_poOutputSetup->uiLast = kAllOnes;
+    m_poOutputSetup->uiUseCount = kAllOnes;
     chosen->UpdateFrom(*m_poContextPipeline);
     if (!chosen->ClearChangeFlags()) {
         delete chosen;
@@ -334,8 +334,8 @@ MBOOL RsDrawEngine::Validate() {
     static constexpr MUINT32 kSub[6] = {RsPipeline::kKeyMain, RsPipeline::kKeyFog, RsPipeline::kKeyVertex,
                                         RsPipeline::kKeyLighting, RsPipeline::kKeyPixel, RsPipeline::kKeyRaster};
     for (MUINT32 i = 0; i < 6; ++i) m_auiSubKeys[i] = chosen->SubKey(kSub[i]);
-    if (!m_poHolder->VertexBinder()->Bind(chosen, m_poDrawSetup, m_poFetch) ||
-        !m_poHolder->PixelBinder()->Bind(chosen, m_poPixelSetup, m_poOutputSetup)) {
+    if (!m_poHolder->InputSetup()->Validate(chosen, m_poDrawSetup, m_poFetch) ||
+        !m_poHolder->LinePatternSetup()->Validate(chosen, m_poPixelSetup, m_poOutputSetup)) {
         FailValidation();
         return MFALSE;
     }

@@ -79,8 +79,10 @@ public:
 
     // Per-pass emission (used by the packet builder and its routines).
     void EmitPassState(MUINT32 uiPass, MUINT32 uiArgument);
-    void BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bAlternateOffsets, MUINT32 bFixedInputs,
-                        MUINT32 uiArgument);
+    // Each element of the pass reads the fetch element of the stream its
+    // register names at the element's start (an instance start for
+    // per-instance data), or with bFromStreams the batch's CPU-fetched copy.
+    void BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bFixedInputs, MUINT32 uiArgument);
     MUINT32 GetPassStateSize(MUINT32 uiPass);
     MUINT32 GetPassExtraSize(MUINT32 uiPass);
     MBOOL EmitPrimitiveSetup(StreamWriterSubclass* poWriter, MUINT32 uiPass, MUINT32 uiType);

@@ -13,10 +13,12 @@ namespace {
 constexpr MUINT32 kSaturated = 0x7FFFFFFF;
 constexpr MUINT32 kZeroIndex = 0;  // stands in for missing index data
 
-MUINT64 BufferSize(const FetchStream& s) {
-    MUINT64 size = s.uiSize;
-    if (s.poBuffer != nullptr && s.poBuffer->GetMemoryKind() == 1) size += s.poBuffer->GetExtraSize();
-    return size > kSaturated ? kSaturated : size;
+MUINT64 BufferSize(const DrawStream& s) { return VertexFetchRecord::ReadableBytes(*s.poElement); }
+
+// A stream's window emptied: it reads nothing.
+void EmptyWindow(DrawStream& s) {
+    s.auWindow[0] = 1;
+    s.auWindow[1] = 0;
 }
 
 MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
@@ -39,17 +41,17 @@ MUINT32 ReadIndex(const MUINT8* p, MUINT32 uiSize) {
 
 MBOOL RsDrawEngine::LocateIndexData(bool* pbLocked) {
     DrawRecord& d = *m_poBuilder->GetDrawRecord();
-    VertexFetchRecord& f = *m_poFetch;
+    StreamBinding& index = m_poFetch->oIndex;
     *pbLocked = false;
-    if (f.poIndexObject != nullptr) f.poIndexObject->NotifyUse(kUseBegin);
+    index.Sync(kUseBegin);
     const MUINT8* ptr = nullptr;
-    MUINT64 length = f.uiIndexLength;
-    if (f.uiIndexKind == 1) {
-        ptr = static_cast<const MUINT8*>(f.pvIndexData);
-        length += f.uiIndexExtra;
-    } else if (f.poIndexObject != nullptr) {
+    MUINT64 length = index.m_uiSize;
+    if (index.m_uiType == 1) {
+        ptr = static_cast<const MUINT8*>(index.m_pClientData);
+        length += index.m_uiExtent;
+    } else if (index.m_poBuffer != nullptr) {
         RsDrawLock lock{};
-        if (f.poIndexObject->Lock(&lock) == 1 && lock.pvData != nullptr) {
+        if (index.m_poBuffer->Lock(&lock) == 1 && lock.pvData != nullptr) {
             ptr = static_cast<const MUINT8*>(lock.pvData);
             *pbLocked = true;
         }
@@ -78,35 +80,40 @@ MBOOL RsDrawEngine::LocateIndexData(bool* pbLocked) {
 
 // Level-6 fetch checks: every stream's valid window, then the vertices or
 // indices the draw reads. Out-of-range fetches flag the record and empty the
-// stream's window; they never fail the draw.
+// stream's window; they never fail the draw. A stream's offset word is its
+// element's start: where vertex 0 lies in its data; vertices at negative
+// bytes lie outside it.
 MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
     DrawRecord& d = *m_poBuilder->GetDrawRecord();
     const MINT64 base = m_poDrawSetup->BaseVertex();
     for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-        FetchStream& s = d.poStreams[i];
-        const MUINT64 size = BufferSize(s), stride = s.uiStride;
+        DrawStream& s = d.aStreams[i];
+        const MUINT64 size = BufferSize(s), stride = s.Stride();
         const MUINT64 end = size >= stride ? size - stride : 0;
-        s.auWindow[0] = s.auiOffset[0];
+        const MINT64 offset = s.Start();
+        s.auWindow[0] = static_cast<uintptr_t>(offset > 0 ? offset : 0);
         s.auWindow[1] = static_cast<uintptr_t>(end);
-        const MUINT64 start = s.bPerInstance ? stride * m_poDrawSetup->StartInstance() : stride * MUINT64(base > 0 ? base : 0);
-        if (stride > size || s.auiOffset[0] > end || start > end) {
+        const MUINT64 start = s.PerInstance() ? stride * m_poDrawSetup->StartInstance() : stride * MUINT64(base > 0 ? base : 0);
+        if (stride > size || offset > MINT64(end) || start > end) {
             d.bOutOfRange = 1;
-            s.auWindow[0] = 1;
-            s.auWindow[1] = 0;
+            EmptyWindow(s);
         }
     }
     if (d.bOutOfRange) return MTRUE;
+    // Where vertex v of a stream lies, and whether that is inside its window.
+    const auto inside = [](const DrawStream& s, MINT64 v) {
+        const MINT64 at = v * s.Stride() + s.Start();
+        return at >= 0 && MUINT64(at) >= s.auWindow[0] && MUINT64(at) <= s.auWindow[1];
+    };
     if (!d.bRecordMode) {
         d.uiMinIndex = 0;
         d.uiMaxIndex = N - 1;
         for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-            FetchStream& s = d.poStreams[i];
-            if (s.bPerInstance || s.uiStride == 0) continue;
-            const MINT64 last = (MINT64(N) + base - 1) * s.uiStride + s.auiOffset[0];
-            if (last < MINT64(s.auWindow[0]) || MUINT64(last) > s.auWindow[1]) {
+            DrawStream& s = d.aStreams[i];
+            if (s.PerInstance() || s.Stride() == 0) continue;
+            if (!inside(s, MINT64(N) + base - 1)) {
                 d.bOutOfRange = 1;
-                s.auWindow[0] = 1;
-                s.auWindow[1] = 0;
+                EmptyWindow(s);
                 return MTRUE;
             }
         }
@@ -118,12 +125,12 @@ MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
     if (size != 0 && d.pbIndexData + MUINT64(size) * (N - 1) > d.pbIndexLast) d.bOutOfRange = 1;
     const MUINT32 restart = size == 2 ? 0xFFFF : 0xFFFFFFFFu;
     for (MUINT32 i = 0; i < d.uiStreamCount && !d.bOutOfRange; ++i) {
-        FetchStream& s = d.poStreams[i];
-        if (s.uiStride == 0) continue;
-        if (s.bPerInstance) {
-            const MUINT64 reach = (s.uiDivisor != 0 ? MUINT64(d.uiInstanceCount - 1) / s.uiDivisor : 0) * s.uiStride +
-                                  s.auiOffset[0] + MUINT64(s.uiStride) * m_poDrawSetup->StartInstance();
-            if (reach > s.auWindow[1]) d.bOutOfRange = 1;
+        DrawStream& s = d.aStreams[i];
+        if (s.Stride() == 0) continue;
+        if (s.PerInstance()) {
+            const MINT64 reach = MINT64(s.Divisor() != 0 ? MUINT64(d.uiInstanceCount - 1) / s.Divisor() : 0) * s.Stride() +
+                                 s.Start() + MINT64(s.Stride()) * m_poDrawSetup->StartInstance();
+            if (reach < 0 || MUINT64(reach) > s.auWindow[1]) d.bOutOfRange = 1;
         } else {
             for (MUINT32 k = 0; k < N && size != 0; ++k) {
                 const MUINT8* p = d.pbIndexData + MUINT64(k) * size;
@@ -143,17 +150,13 @@ MBOOL RsDrawEngine::CheckFetchRanges(MUINT32 N) {
                 }
                 if (x < d.uiMinIndex) d.uiMinIndex = x;
                 if (x > d.uiMaxIndex) d.uiMaxIndex = x;
-                const MINT64 at = v * s.uiStride + s.auiOffset[0];
-                if (at < MINT64(s.auWindow[0]) || MUINT64(at) > s.auWindow[1]) {
+                if (!inside(s, v)) {
                     d.bOutOfRange = 1;
                     break;
                 }
             }
         }
-        if (d.bOutOfRange) {
-            s.auWindow[0] = 1;
-            s.auWindow[1] = 0;
-        }
+        if (d.bOutOfRange) EmptyWindow(s);
     }
     return MTRUE;
 }
@@ -163,14 +166,15 @@ MBOOL RsDrawEngine::PrepareCpuFetch(MUINT32 N) {
     DrawRecord& d = *m_poBuilder->GetDrawRecord();
     MUINT32 dwords = 0;
     for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-        FetchStream& s = d.poStreams[i];
-        const MUINT8* ptr = static_cast<const MUINT8*>(s.pvClient);
-        if (ptr == nullptr && s.poBuffer != nullptr) {
-            if (s.poBuffer->GetMemoryKind() == 1) {
-                ptr = static_cast<const MUINT8*>(s.poBuffer->GetSystemAddress());
+        DrawStream& s = d.aStreams[i];
+        const MUINT8* ptr = static_cast<const MUINT8*>(s.ClientData());
+        RsDrawResource* b = s.Buffer();
+        if (ptr == nullptr && b != nullptr) {
+            if (b->GetMemoryKind() == 1) {
+                ptr = static_cast<const MUINT8*>(b->GetSystemAddress());
             } else {
                 RsDrawLock lock{};
-                if (s.poBuffer->Lock(&lock) == 1) {
+                if (b->Lock(&lock) == 1) {
                     ptr = static_cast<const MUINT8*>(lock.pvData);
                     s.bLocked = 1;
                 }
@@ -178,21 +182,21 @@ MBOOL RsDrawEngine::PrepareCpuFetch(MUINT32 N) {
         }
         if (ptr == nullptr) return MFALSE;
         const MUINT64 size = BufferSize(s);
+        const uintptr_t base = reinterpret_cast<uintptr_t>(ptr);
         if (IsLevel6()) {
-            s.auWindow[0] += reinterpret_cast<uintptr_t>(ptr);
-            s.auWindow[1] += reinterpret_cast<uintptr_t>(ptr);
+            s.auWindow[0] += base;
+            s.auWindow[1] += base;
         } else {
-            s.auWindow[0] = reinterpret_cast<uintptr_t>(ptr);
-            s.auWindow[1] = reinterpret_cast<uintptr_t>(ptr) + (size >= s.uiStride ? size - s.uiStride : 0);
-            if (!d.bRecordMode && N != 0 &&
-                reinterpret_cast<uintptr_t>(ptr) + MUINT64(N - 1) * s.uiStride + s.auiOffset[0] > s.auWindow[1])
+            s.auWindow[0] = base;
+            s.auWindow[1] = base + (size >= s.Stride() ? size - s.Stride() : 0);
+            if (!d.bRecordMode && N != 0 && MINT64(base) + MINT64(N - 1) * s.Stride() + s.Start() > MINT64(s.auWindow[1]))
                 return MFALSE;
         }
-        s.pbData = ptr + s.auiOffset[0];
+        s.pbData = reinterpret_cast<const MUINT8*>(base + static_cast<uintptr_t>(s.Start()));
         s.uiInputOffset = dwords;
-        dwords += (s.uiElementBytes + 3) / 4;
+        dwords += (s.ElementBytes() + 3) / 4;
     }
-    if (m_poFetch->auiCpuFetch[1] != 0 && d.uiCount >= 2) d.uiCount = d.uiCount * 3 - 6;
+    if (m_poFetch->abAssemblyFlag[0] != 0 && d.uiCount >= 2) d.uiCount = d.uiCount * 3 - 6;
     d.uiInputDwords = dwords;
     return MTRUE;
 }
@@ -200,13 +204,14 @@ MBOOL RsDrawEngine::PrepareCpuFetch(MUINT32 N) {
 void RsDrawEngine::EndStreamUse(bool bCpuFetch) {
     DrawRecord& d = *m_poBuilder->GetDrawRecord();
     for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-        FetchStream& s = d.poStreams[i];
-        if (s.poBuffer == nullptr) continue;
+        DrawStream& s = d.aStreams[i];
+        RsDrawResource* b = s.Buffer();
+        if (b == nullptr) continue;
         if (bCpuFetch) {
-            if (s.bLocked) s.poBuffer->Unlock();
+            if (s.bLocked) b->Unlock();
             s.bLocked = 0;
         } else {
-            s.poBuffer->NotifyUse(kUseEnd);
+            b->NotifyUse(kUseEnd);
         }
     }
 }
@@ -267,7 +272,7 @@ MBOOL RsDrawEngine::Execute() {
     }
     VertexFetchRecord& f = *m_poFetch;
     const bool level6 = IsLevel6();
-    if (f.uiStreamCount == 0 && !level6) return MFALSE;
+    if (f.uiElementCount == 0 && !level6) return MFALSE;
 
     // The record, keeping the draw inputs.
     DrawRecord& d = *m_poBuilder->GetDrawRecord();
@@ -284,29 +289,26 @@ MBOOL RsDrawEngine::Execute() {
         d.uiFirstElement = in.uiFirstElement;
         d.uiWord0 = in.uiWord0;
     }
-    d.poStreams = f.aStreams;
-    d.uiStreamCount = f.uiStreamCount;
-    d.uiIndexSize = f.uiIndexSize & 7;
+    d.uiStreamCount = f.uiElementCount;
+    for (MUINT32 i = 0; i < d.uiStreamCount; ++i) d.aStreams[i] = DrawStream{&f.aElements[i], {0, 0}, nullptr, 0, 0,
+                                                                            kDefaultSurfaceAddress};
+    d.uiIndexSize = f.oIndex.m_uiStride & 7;
     d.uiFirstPass = info.apOutputProgram[0] != nullptr ? info.uiOutputPassCount : 0;
     d.uiPassCount = info.uiMainPassCount;
     d.uiType = m_poDrawSetup->uiPrimitiveType & 15;
     d.uiClass = m_poDrawSetup->uiProgramPrimitiveType & 15;
     d.bRecordMode = m_uiRecordMode;
     d.bFetchFlag = f.uiFetchMode & 1;
-    d.bFanConversion = f.auiCpuFetch[1] != 0;
-    for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-        d.poStreams[i].bLocked = 0;
-        d.poStreams[i].pbData = nullptr;
-    }
+    d.bFanConversion = f.abAssemblyFlag[0];
 
     // Instancing.
     d.uiFirstInstance = 0;
     if (level6) {
         d.uiInstanceCount = m_poDrawSetup->InstanceCount();
-        for (MUINT32 i = 0; i < d.uiStreamCount; ++i) d.bInstancing |= d.poStreams[i].bPerInstance;
+        for (MUINT32 i = 0; i < d.uiStreamCount; ++i) d.bInstancing |= d.aStreams[i].PerInstance() ? 1 : 0;
     } else {
         d.uiInstanceCount = 1;
-        const MUINT32 freq = d.uiStreamCount != 0 ? d.poStreams[0].uiFrequency : 0;
+        const MUINT32 freq = d.uiStreamCount != 0 ? d.aStreams[0].Frequency() : 0;
         bool qualifies = m_poHolder->Level() >= 6 || ((m_poHolder->Level() == 5 || m_poHolder->Extended()) ? p->pVertex->uiShader != 0 : false);
         if (!qualifies && (p->pVertex->uiShader & 1) && m_poHolder->Store() != nullptr) {
             bool found = false;
@@ -319,11 +321,14 @@ MBOOL RsDrawEngine::Execute() {
     }
 
     bool locked = false;
+    // The index binding's use ends, and the lock taken for CPU reads goes.
+    const auto endIndexUse = [&]() {
+        if (f.oIndex.m_poBuffer == nullptr) return;
+        f.oIndex.Sync(kUseEnd);
+        if (locked) f.oIndex.m_poBuffer->Unlock();
+    };
     auto fail = [&]() -> MBOOL {
-        if (f.poIndexObject != nullptr) {
-            f.poIndexObject->NotifyUse(kUseEnd);
-            if (locked) f.poIndexObject->Unlock();
-        }
+        endIndexUse();
         return MFALSE;
     };
     if (!LocateIndexData(&locked)) return fail();
@@ -337,7 +342,7 @@ MBOOL RsDrawEngine::Execute() {
         CheckFetchRanges(N);
     }
 
-    d.bCpuFetch = (f.auiCpuFetch[0] | f.auiCpuFetch[1]) != 0 || (d.uiWord0 & 0x180100) != 0 ||
+    d.bCpuFetch = (f.bCpuData | f.abAssemblyFlag[0]) != 0 || (d.uiWord0 & 0x180100) != 0 ||
                   (d.bRecordMode && d.uiIndexSize == 0) || d.uiClass == 12;
     if (d.bCpuFetch) {
         if (!PrepareCpuFetch(N)) {
@@ -346,7 +351,7 @@ MBOOL RsDrawEngine::Execute() {
         }
     } else {
         for (MUINT32 i = 0; i < d.uiStreamCount; ++i)
-            if (d.poStreams[i].poBuffer != nullptr) d.poStreams[i].poBuffer->NotifyUse(kUseBegin);
+            if (RsDrawResource* b = d.aStreams[i].Buffer()) b->NotifyUse(kUseBegin);
     }
 
     const MUINT32 tableFlags = p->PixelPasses().uiTableFlags;
@@ -360,8 +365,8 @@ MBOOL RsDrawEngine::Execute() {
         d.auiBounds[0] = 0;
         d.auiBounds[1] = 0x7FFFFFFF;
     } else {
-        d.auiBounds[0] = f.auiBound[0];
-        d.auiBounds[1] = f.auiBound[1];
+        d.auiBounds[0] = f.uiLowest;
+        d.auiBounds[1] = f.uiHighest;
     }
     const bool open = !d.bRecordMode || d.bCpuFetch;
     const MUINT32 lo = open ? 0 : d.auiBounds[0], hi = open ? 0x7FFFFFFF : d.auiBounds[1];
@@ -410,10 +415,7 @@ MBOOL RsDrawEngine::Execute() {
         if (run) m_poBuilder->DrawCpu();
     }
     ShadowTargets(p, false);
-    if (f.poIndexObject != nullptr) {
-        f.poIndexObject->NotifyUse(kUseEnd);
-        if (locked) f.poIndexObject->Unlock();
-    }
+    endIndexUse();
     EndStreamUse(d.bCpuFetch);
     return result;
 }

@@ -281,8 +281,8 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
         // The streams read the batch's block of CPU-fetched vertices.
         const MUINT32 N = uiBatchCount + uiPadding;
         for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-            FetchStream& s = d.poStreams[i];
-            s.oSecond = oBatchData.Plus(s.uiInputOffset * 4 * N);
+            DrawStream& s = d.aStreams[i];
+            s.oBatch = oBatchData.Plus(s.uiInputOffset * 4 * N);
         }
     }
     SetPassSetting(PassCount(M));
@@ -292,7 +292,7 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
     for (MUINT32 i = 0; i < M; ++i) {
         if (M > 1 && ConfigWord(RsDeviceConfig::kMultiPass) == 0 && f == 0 && i + 1 != M) continue;
         m_poWriter->BeginPass(a, i, M);
-        m_poDrawEngine->BindPassInputs(f + i, d.bCpuFetch, d.bInstancing, 0, first ? 1 : 0);
+        m_poDrawEngine->BindPassInputs(f + i, d.bCpuFetch, 0, first ? 1 : 0);
         first = false;
         m_poDrawEngine->EmitPrimitiveSetup(m_poEngine, f + i, d.uiType);
         const MUINT32 s = uiBatchStart, n = uiBatchCount + uiPadding, t = d.uiType;
@@ -371,7 +371,7 @@ void RsDrawPacketBuilder::StampAfterDraw(RsPipeline* p) {
         for (const RsPipeline::ReferencedResource& e : p->oResources) e.poResource->StampTag(tag, e.bWritten, 1);
     const DrawRecord& d = m_oRecord;
     for (MUINT32 i = 0; i < d.uiStreamCount; ++i) {
-        RsDrawResource* b = d.poStreams[i].poBuffer;
+        RsDrawResource* b = d.aStreams[i].Buffer();
         if (b != nullptr && b->GetMemoryKind() != 1) b->StampTag(tag, 0, 1);
     }
 }

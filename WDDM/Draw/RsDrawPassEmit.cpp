@@ -6,7 +6,6 @@
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsCommandStream.h"
 #include "WDDM/RsStateEmitter.h"
-#include "shader/pipeline/StageBinders.h"
 
 namespace {
 
@@ -77,13 +76,13 @@ void RsDrawEngine::EmitPassState(MUINT32 uiPass, MUINT32 uiArgument) {
     m_uiSetupPass = uiPass;
 }
 
-void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bAlternate, MUINT32 bFixed,
-                                  MUINT32 uiArgument) {
+void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 bFixed, MUINT32 uiArgument) {
     RsPipeline* p = m_poCurrent;
     if (p == nullptr || uiPass >= VertexPassTable::kMaxRecords) return;
     VertexPassRecord& vp = p->VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = p->PixelPasses().aRecords[uiPass];
     const VertexFetchRecord& f = *m_poFetch;
+    const DrawRecord& d = *m_poBuilder->GetDrawRecord();
     const MUINT32 k = pp.uiElementCount < VertexPassRecord::kElements ? pp.uiElementCount : VertexPassRecord::kElements;
     for (MUINT32 i = 0; i < k; ++i) {
         const MUINT32 code = pp.aucElement[i];
@@ -91,17 +90,18 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
         if (code <= 33 && bFixed) {
             // Output passes read the registers the emulation output lists.
             e = m_poBuilder->aoOutputElement[code];
-        } else if (code <= 33 && code < sizeof f.aucRegisterStream) {
-            const MUINT32 s = f.aucRegisterStream[code];
-            if (s < f.uiStreamCount) {
-                const FetchStream& st = f.aStreams[s];
-                if (bFromStreams) {
-                    e = PassElement{st.uiSize, st.oSecond, (st.uiElementBytes + 3) & ~3u};
-                } else {
-                    e = PassElement{st.uiSize, st.oAddress.Plus(st.auiOffset[bAlternate ? 1 : 0]), st.uiStride & 0xFFFF};
-                }
-                if (st.bPerInstance) e.uiStride = 0;
+        } else if (const PackedElement* el = f.ElementOfStream(code)) {
+            // Input register r reads stream r: its element, at its start
+            // (per-instance elements start at the draw's instance), or the
+            // batch's CPU-fetched copy of it.
+            const MUINT32 size = static_cast<MUINT32>(VertexFetchRecord::ReadableBytes(*el));
+            const MUINT32 n = static_cast<MUINT32>(el - f.aElements);
+            if (bFromStreams && n < d.uiStreamCount) {
+                e = PassElement{size, d.aStreams[n].oBatch, (d.aStreams[n].ElementBytes() + 3) & ~3u};
+            } else {
+                e = PassElement{size, el->oAddress.Plus(static_cast<MUINT32>(el->iStart)), el->uiStride & 0xFFFF};
             }
+            if (el->PerInstance()) e.uiStride = 0;
         }
         vp.aElements[i] = e;
     }
@@ -147,7 +147,8 @@ void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
     const PixelPassRecord& pp = p.PixelPasses().aRecords[uiPass];
     MUINT32* w = m_aoSetup[t].auiWord;
     const bool lineStyle = t == 2 || t == 3 || t == 4 || t == 14 || (t > 1 && MainBits::kFill.Get(p.pMain->uiDepthBits) == 2);
-    const bool point = t <= 1 || m_poHolder->VertexBinder()->uiPointMode == 1;
+    // Points for the point types and for a point fill of the draw's record.
+    const bool point = t <= 1 || DrawSetupBits::kFill.Get(m_poDrawSetup->uiModeBits) == 1;
     w[0] = ((m_poFetch->uiOutputSelector | pp.oPart.uiReg22Part) & ~0xFu & ~(1u << 14)) | kTypes[t].uiRasterClass |
            (point ? 1u << 14 : 0);
     // The set-up programs of the type: first and second start, 8-byte units.
@@ -214,9 +215,9 @@ MBOOL RsDrawEngine::EmitPrimitiveSetup(StreamWriterSubclass* w, MUINT32 uiPass, 
 
 MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
     m_uiStreamSlot = 16;
-    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiStreamCount == 0) return MFALSE;
+    if (m_poCurrent == nullptr || uiPass >= VertexPassTable::kMaxRecords || m_poFetch->uiElementCount == 0) return MFALSE;
     const PixelPassRecord& pp = m_poCurrent->PixelPasses().aRecords[uiPass];
-    const MUINT32 code = m_poFetch->aStreams[0].uiFlagByte & 31;
+    const MUINT32 code = m_poFetch->aElements[0].Stream();
     for (MUINT32 i = 0; i < pp.uiElementCount && i < PixelPassRecord::kElements; ++i)
         if (pp.aucElement[i] == code) {
             m_uiStreamSlot = i;
@@ -226,11 +227,9 @@ MBOOL RsDrawEngine::FindStreamSlot(MUINT32 uiPass) {
 }
 
 MBOOL RsDrawEngine::BuildStreamAddress(StreamWriterSubclass* w, MUINT32 uiOffset) {
-    if (m_uiStreamSlot > 15 || w == nullptr || m_poFetch->uiStreamCount == 0) return MFALSE;
-    const FetchStream& s = m_poFetch->aStreams[0];
-    MUINT64 size = s.uiSize;
-    if (s.poBuffer != nullptr && s.poBuffer->GetMemoryKind() == 1) size += s.poBuffer->GetExtraSize();
-    if (size > 0x7FFFFFFF) size = 0x7FFFFFFF;
+    if (m_uiStreamSlot > 15 || w == nullptr || m_poFetch->uiElementCount == 0) return MFALSE;
+    const PackedElement& s = m_poFetch->aElements[0];
+    const MUINT64 size = VertexFetchRecord::ReadableBytes(s);
     const MUINT32 count = (size > uiOffset && s.uiStride != 0) ? static_cast<MUINT32>((size - uiOffset) / s.uiStride) : 0;
     const SurfaceAddress a = s.oAddress.Plus(uiOffset);
     if (RsStateEmitter* e = m_poHolder->Emitter()) e->ReferenceResource(a, 1);

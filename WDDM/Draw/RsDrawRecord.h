@@ -26,6 +26,30 @@ enum : MUINT32 { kListRanges = 0, kListBlock = 1, kListRecords = 2 };
 // The end mark of a list block.
 inline constexpr MUINT32 kListBlockEnd = 0x7FFFFFF;
 
+// One fetch stream of a draw: a packed element of the context's vertex
+// fetch record with what the draw adds to it: the valid window, the CPU
+// pointer of its data, its offset in a CPU-fetched vertex, whether its
+// buffer was locked, and where a batch's CPU-fetched copy of it lies.
+struct DrawStream {
+    const PackedElement* poElement;
+    uintptr_t auWindow[2];
+    const MUINT8* pbData;
+    MUINT32 uiInputOffset;
+    MUINT32 bLocked;
+    SurfaceAddress oBatch;
+
+    RsDrawResource* Buffer() const { return poElement->poBinding->m_poBuffer; }
+    const void* ClientData() const { return poElement->poBinding->m_pClientData; }
+    MUINT32 Stride() const { return poElement->uiStride; }
+    // Where vertex 0 lies in the data (bytes, may be negative).
+    MINT64 Start() const { return poElement->iStart; }
+    // The bytes of one vertex as the CPU copies it.
+    MUINT32 ElementBytes() const { return poElement->uiStride2 != 0 ? poElement->uiStride2 : 16; }
+    bool PerInstance() const { return poElement->PerInstance(); }
+    MUINT32 Divisor() const { return poElement->usDivider; }
+    MUINT32 Frequency() const { return poElement->poBinding->m_uiFrequency; }
+};
+
 struct DrawRecord {
     // Flags and caller word: the record's word 0 (bits 0x100 and 0x80000,
     // 0x100000 ask for CPU fetch or refuse the CPU path).
@@ -49,7 +73,7 @@ struct DrawRecord {
     MUINT32 uiFirstPass;
     MUINT32 uiPassCount;
     MUINT32 auiBounds[2];
-    FetchStream* poStreams;
+    DrawStream aStreams[VertexFetchRecord::kStreams];
     MUINT32 uiStreamCount;
     MUINT32 uiCount;
     // The sub-draw list: pairs {first, end}, a list block, or DrawSubRecords.

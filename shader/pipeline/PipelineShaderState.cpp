@@ -232,7 +232,7 @@ void PipelineShaderState::PublishShaderFacts() {
     gs.ucStageFlags = static_cast<MUINT8>((gs.ucStageFlags & ~1u) | (m_bVertexStage & 1));
 }
 
-MBOOL PipelineShaderState::ResolveVertexDeclaration() {
+MBOOL PipelineShaderState::AttachVertexDeclaration() {
     const VertexStageGroup& v = m_oVertexRecord;
     const MUINT32 g = m_poContextHolder->Level();
     const MUINT32 handle = v.uiShader;
@@ -242,7 +242,7 @@ MBOOL PipelineShaderState::ResolveVertexDeclaration() {
         DeclarationFrontEnd fe;
         MBOOL ok = MFALSE;
         if ((VertexOptionA(v) & 0x80) != 0) ok = fe.BuildFromState(v.auiRecord, &decl);
-        else if (g > 5) ok = fe.BuildFromElements(nullptr, 0, &decl);
+        else if (g > 5) ok = (decl = MNew<NotifierB>()) != nullptr;  // an empty declaration
         else if ((handle & 1) != 0) return MFALSE;  // an odd handle is a declaration the store lacks
         else ok = fe.BuildFromFvf((VertexOptionA(v) & 1) != 0 ? handle | 0x1000 : handle, &decl);
         if (!ok || decl == nullptr) return MFALSE;
@@ -260,7 +260,14 @@ MBOOL PipelineShaderState::ResolveVertexDeclaration() {
         m_poVertexDecl = nullptr;
         return MFALSE;
     }
-    
+    return MTRUE;
+}
+
+MBOOL PipelineShaderState::ResolveVertexDeclaration() {
+    if (!AttachVertexDeclaration()) return MFALSE;
+    const VertexStageGroup& v = m_oVertexRecord;
+    const MUINT32 g = m_poContextHolder->Level();
+    const NotifierB* decl = m_poVertexDecl;
     // Stage decision: pre-transformed positions pass through or skip the
     // vertex stage.
     bool transformed = false;
@@ -317,6 +324,11 @@ MBOOL PipelineShaderState::CountPixelInputs() {
                                                                 m_oPixelRecord.uiHardwareLevel);
     }
     return MTRUE;
+}
+
+MBOOL PipelineShaderState::BindTextureStages() {
+    CountPixelInputs();
+    return m_oPixelBinding.BindStages(this, m_poOwner, m_uiPixelInputCount, &m_oStageSamplers);
 }
 
 MBOOL PipelineShaderState::UpdateOutputFlags() {

@@ -145,10 +145,18 @@ public:
     // after the program generator and the software-execution member.
     MBOOL ResolveShaders();
     MBOOL ResolveVertexDeclaration();
+    // The input declaration the vertex-state record names (the store's, or
+    // one built from the packed format or an FVF code), attached to the
+    // pipeline both ways; 0 when there is none or it cannot be attached.
+    MBOOL AttachVertexDeclaration();
     MBOOL Prepare();
     // Always 1.
     MBOOL ResetControlBlock();
     MBOOL CountPixelInputs();
+    // A pipeline drawing without programs: the pixel binding's samplers of
+    // the texture stages its pixel state reads (the count of pixel inputs);
+    // 0 when a sampler cannot be bound.
+    MBOOL BindTextureStages();
     MBOOL UpdateOutputFlags();
     MBOOL UpdatePixelModeFlag();
     MBOOL UploadInstructions();
@@ -298,6 +306,9 @@ public:
     HwProgramSet m_oPixelPrograms;
     StageProgramBinding m_oPixelBinding;
     NotifierC* m_poPixelEntry;
+    // A pipeline drawing without programs: the samplers of its texture
+    // stages, bound through the pixel binding.
+    ProgramStatePart m_oStageSamplers{};
 
     // ---- vertex stage
     VertexStageGroup m_oVertexRecord{};

@@ -1128,6 +1128,47 @@ MBOOL UnitBinder::Update(BinderState* st) {
 // ---------------------------------------------------------------------------
 // Output channels
 
+void WriteSamplerUnit(const SamplerSlot& s, HwStateGroup2* u) {
+    const auto set = [u](MUINT32& field, MUINT32 value, MUINT32 block) {
+        if (field != value) {
+            field = value;
+            u->uiDirty |= 1u << block;
+            u->uiChanged |= 1u << block;
+        }
+        u->uiInUse |= 1u << block;
+    };
+    const auto setAddress = [u](SurfaceAddress& field, const SurfaceAddress& value, MUINT32 block) {
+        if (!field.SameAs(value)) {
+            field = value;
+            u->uiDirty |= 1u << block;
+            u->uiChanged |= 1u << block;
+        }
+        u->uiInUse |= 1u << block;
+    };
+    set(u->uiUnitReg,
+        (s.uiCoordinateSource & 7) | (s.uiCoordinateMode & 1) << 3 | (s.uiStateBit & 1) << 4 | (s.uiTextureKind & 15) << 8 |
+            (s.uiAttributeField & 3) << 12 | (s.uiKernelShape & 3) << 14 | (s.uiControlBits & 15) << 16 |
+            (s.bCompare & 1) << 20,
+        0);
+    setAddress(u->oTexture, s.oAddress, 1);
+    set(u->uiReg7C,
+        (u->uiReg7C & 0x1E00u) | (s.auiFilterCode[0] & 7) | (s.auiFilterCode[1] & 15) << 3 | (s.auiFilterCode[2] & 3) << 7 |
+            (s.uiAnisotropy & 3) << 13 | (s.bBorderMode & 1) << 15 | (s.uiCompareCode & 7) << 16 |
+            (s.auiAddressCode[0] & 7) << 22 | (s.auiAddressCode[1] & 7) << 25 | (s.auiAddressCode[2] & 7) << 28,
+        2);
+    const LodFields& l = s.oLod;
+    set(u->uiReg7D, l.bEnable ? (static_cast<MUINT32>(l.iBias) & 0x3FF) | (l.uiMinimum & 0x1FF) << 10 | (l.uiMaximum & 0x1FF) << 19
+                              : 0x1FFu << 19,
+        2);
+    set(u->uiReg87, (s.uiConversion & 3) | (s.bFormatChannel & 1) << 2, 2);
+    set(u->uiReg80, s.auiBorder[0], 4);
+    set(u->uiReg81, s.auiBorder[1], 4);
+    set(u->uiReg7E, s.auiBorder[2], 4);
+    set(u->uiReg7F, s.auiBorder[3], 4);
+    MUINT32* matrix[4] = {&u->uiReg82, &u->uiReg83, &u->uiReg84, &u->uiReg85};
+    for (MUINT32 i = 0; i < 4; ++i) set(*matrix[i], static_cast<MUINT32>(s.aiStageMatrix[i]), 3);
+}
+
 MUINT32 SelectChannelSource(MUINT32 f, MUINT32 m) {
     if (f < 48 || f > 122) return 7;
     switch (f) {

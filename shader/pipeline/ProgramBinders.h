@@ -369,6 +369,22 @@ public:
     ProgramBinder* paBinders = nullptr;
 };
 
+// A sampler slot into the registers of its texture unit's part: register
+// 0x70 + unit (coordinate source bits 0-2, coordinate mode bit 3, state bit
+// 4, texture kind bits 8-11, attribute field bits 12-13, kernel shape bits
+// 14-15, control bits 16-19, compare bit 20); 0x78 the texture's address;
+// 0x7C the sampling word (magnification code bits 0-2, minification code
+// bits 3-6, mip code bits 7-8, anisotropy code bits 13-14, border mode bit
+// 15, comparison code bits 16-18, the three address codes in bits 22-24,
+// 25-27 and 28-30; bits 9-12 keep their value); 0x7D the level of detail
+// (bias bits 0-9, minimum bits 10-18, maximum bits 19-27: 0, 0 and 511
+// without the enable bit); 0x80, 0x81, 0x7E and 0x7F the border colour's
+// red, green, blue and alpha; 0x82-0x85 the stage matrix; 0x87 the
+// conversion field (bits 0-1) and the format-channel bit (bit 2). The
+// part's dirty and changed bits of every block that differs are raised and
+// the blocks it writes are in use.
+void WriteSamplerUnit(const SamplerSlot& roSlot, HwStateGroup2* poUnit);
+
 // 3-bit channel source code of a register format and mode.
 MUINT32 SelectChannelSource(MUINT32 uiFormat, MUINT32 uiMode);
 // The write-mode code of each channel x, y, z, w (0 masked).

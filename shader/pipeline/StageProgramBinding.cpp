@@ -48,9 +48,50 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     if (s == nullptr || p == nullptr || set == nullptr || g_poAllocator == nullptr) return MFALSE;
     if (set->m_usCount == 0) return MTRUE;
     if (records == nullptr || s->Holder() == nullptr || s->Store() == nullptr) return MFALSE;
+    if (!PrepareState(s, p, (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0)) return MFALSE;
+    if (!m_oBinder.Init(&m_oState, set, records)) {
+        Release();
+        return MFALSE;
+    }
+    m_ucReady = 1;
+    return MTRUE;
+}
+
+MBOOL StageProgramBinding::BindStages(PipelineShaderState* s, RsPipeline* p, MUINT32 uiStages, ProgramStatePart* r) {
+    Release();
+    if (s == nullptr || p == nullptr || r == nullptr || g_poAllocator == nullptr || s->Holder() == nullptr ||
+        s->Store() == nullptr)
+        return MFALSE;
+    r->Reset();
+    if (uiStages == 0) return MTRUE;
+    if (!PrepareState(s, p, false)) return MFALSE;
+    ProgramBinder& b = m_oStages;
+    b.poState = &m_oState;
+    b.poPart = r;
+    b.bVertex = 0;
+    b.uiVersion = 0x200;
+    b.uiSamplerCount = 0;
+    const MUINT32 n = uiStages < ProgramStatePart::kSamplers ? uiStages : ProgramStatePart::kSamplers;
+    for (MUINT32 i = 0; i < n; ++i) {
+        HwPairedInput& in = m_aStagePaired[i];
+        in = HwPairedInput{};
+        in.m_ucSlot = static_cast<MUINT8>(i);
+        in.m_ucCount = in.m_ucEffectiveCount = 2;
+        in.m_ucFirstKind = in.m_ucSecondKind = 3;
+        if (!b.aSamplers[i].Init(&b, i, &m_oState, &r->aSamplers[i], &in, nullptr)) {
+            Release();
+            return MFALSE;
+        }
+        b.uiSamplerCount = i + 1;
+    }
+    r->uiSamplerCount = b.uiSamplerCount;
+    m_ucReady = 1;
+    return MTRUE;
+}
+
+MBOOL StageProgramBinding::PrepareState(PipelineShaderState* s, RsPipeline* p, bool vertex) {
     const RsContextHolder& h = *s->Holder();
     ShaderStore& store = *s->Store();
-    const bool vertex = (set->m_ucFlags & HwProgramSet::kFlagVertexStage) != 0;
     m_poOwnerState = s;
     m_poPipeline = p;
 
@@ -75,6 +116,8 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
     FillPipelineConstantAreas(*p, vertex ? 1 : 0, &m_oAreas);
     BinderState& b = m_oState;
     b = BinderState{};
+    // The render state overrides no filter.
+    memset(b.aucFilterOverride, 255, sizeof b.aucFilterOverride);
     b.uiProfile = h.Level();
     b.bFixedFunction = h.Extended() ? 1 : 0;
     b.bProfileFlag = h.Extended() ? 1 : 0;
@@ -121,17 +164,41 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
         b.uiOutputElementCount = s->m_uiOutputElementCount;
     }
     SyncSamplers();
-
-    if (!m_oBinder.Init(&m_oState, set, records)) {
-        Release();
-        return MFALSE;
-    }
-    m_ucReady = 1;
     return MTRUE;
 }
 
-// The textures bound in the stage's state now, and the change flags of
-// their records.
+// A render-state sampler record by field as the sampler binders read it:
+// the address modes, the filters (the 4-bit minification filter as its
+// 3-bit field and low bit), the level-of-detail block (the maximum mip
+// level is the base level, parameter 5 the level limit, parameters 6 and 7
+// the two level offsets), the maximum anisotropy and the border colour.
+void TakeSamplerRecord(const SamplerRecord& st, RsDrawResource* poTexture, BinderSamplerRecord* r) {
+    using namespace SamplerBits;
+    r->auiDirty[0] = st.auiFlags[0];
+    r->auiDirty[1] = st.auiFlags[1];
+    r->auiAddress[0] = kAddressU.Get(st.uiPacked);
+    r->auiAddress[1] = kAddressV.Get(st.uiPacked);
+    r->auiAddress[2] = kAddressW.Get(st.uiPacked);
+    r->uiMagnification = kMagFilter.Get(st.uiPacked);
+    const MUINT32 min = kMinFilter.Get(st.uiPacked);
+    r->uiMinification = min >> 1;
+    r->uiMinificationLow = min & 1;
+    r->uiMip = kMipFilter.Get(st.uiPacked);
+    r->iBaseLevel = static_cast<MINT32>(st.uiMaxMipLevel);
+    r->iLevelLimit = static_cast<MINT32>(st.uiParam5);
+    r->afLevelOffset[0] = st.fParam6;
+    r->afLevelOffset[1] = st.fParam7;
+    memcpy(&r->fBias, &st.uiLodBias, 4);
+    r->uiLevelCount = poTexture != nullptr ? poTexture->GetLevelCount() : 0;
+    r->uiFlags1 = kMaxAnisotropy.Get(st.uiLastWord);
+    // The border colour: four floats, or a packed colour's blue, green, red
+    // and alpha bytes.
+    for (MUINT32 k = 0; k < 4; ++k) memcpy(&r->afBorder[k], &st.auiBorder[k], 4);
+    for (MUINT32 k = 0; k < 4; ++k) r->aucBorder[k] = static_cast<MUINT8>(st.auiBorder[0] >> (8 * k));
+    r->bFloatBorder = st.uiBorderKind;
+}
+
+// The textures bound in the stage's state now, and their records.
 void StageProgramBinding::SyncSamplers() {
     const RecordArray<SamplerRecord>& state = *m_poSamplerState;
     for (MUINT32 i = 0; i < m_uiSamplerCount; ++i) {
@@ -140,15 +207,8 @@ void StageProgramBinding::SyncSamplers() {
         RsDrawResource* t = st != nullptr ? st->poTexture : nullptr;
         m_paBound[i].oView.poTexture = t;
         r.poResource = t != nullptr ? &m_paBound[i].oView : nullptr;
-        r.auiDirty[0] = st != nullptr ? st->auiFlags[0] : 0;
-        r.auiDirty[1] = st != nullptr ? st->auiFlags[1] : 0;
-        if (st != nullptr) {
-            // The border colour: four floats, or a packed colour's blue,
-            // green, red and alpha bytes.
-            for (MUINT32 k = 0; k < 4; ++k) memcpy(&r.afBorder[k], &st->auiBorder[k], 4);
-            for (MUINT32 k = 0; k < 4; ++k) r.aucBorder[k] = static_cast<MUINT8>(st->auiBorder[0] >> (8 * k));
-            r.bFloatBorder = st->uiBorderKind;
-        }
+        if (st != nullptr) TakeSamplerRecord(*st, t, &r);
+        else r.auiDirty[0] = r.auiDirty[1] = 0;
     }
     // A sampler without a texture reads the context's default one.
     RsDrawResource* d = m_poOwnerState->m_oPixelRecord.oStipple.poValue;
@@ -251,7 +311,20 @@ MUINT32 StageProgramBinding::Watched() const {
     return w;
 }
 
+// The stages' samplers follow their records: each block runs when its
+// change bits are set.
+MBOOL StageProgramBinding::RefreshStages() {
+    SyncSamplers();
+    ProgramBinder& b = m_oStages;
+    for (MUINT32 j = 0; j < b.uiSamplerCount; ++j)
+        if (!b.aSamplers[j].Update()) return MFALSE;
+    for (MUINT32 j = 0; j < b.uiSamplerCount; ++j) b.aSamplers[j].auiAccumulated[0] = b.aSamplers[j].auiAccumulated[1] = 0;
+    m_ucReady &= ~1u;
+    return MTRUE;
+}
+
 MBOOL StageProgramBinding::Refresh() {
+    if (m_oStages.uiSamplerCount != 0 && m_poOwnerState != nullptr) return RefreshStages();
     if (m_oBinder.paBinders == nullptr || m_poOwnerState == nullptr) {
         m_ucReady &= ~1u;
         return MTRUE;
@@ -286,6 +359,7 @@ void StageProgramBinding::Release() {
         m_paBound = nullptr;
     }
     m_uiSamplerCount = 0;
+    m_oStages.uiSamplerCount = 0;
     m_ucReady = 0;
     m_poOwnerState = nullptr;
     m_poPipeline = nullptr;

@@ -11,6 +11,9 @@
 class PipelineShaderState;
 class RsPipeline;
 
+// A render-state sampler record and its texture as the sampler binders read them.
+void TakeSamplerRecord(const SamplerRecord& roRecord, RsDrawResource* poTexture, BinderSamplerRecord* poOut);
+
 class StageProgramBinding {
 public:
     StageProgramBinding() = default;
@@ -23,6 +26,12 @@ public:
     // one its inputs are fetched from. 0 when a program cannot be bound:
     // nothing stays bound. A set without programs binds at once.
     MBOOL Bind(PipelineShaderState* poState, RsPipeline* poPipeline, HwProgramSet* poSet, ProgramStatePart* paRecords);
+    // A pixel stage without programs that samples the textures of its
+    // texture stages 0 to uiStages - 1 (at most four): one sampler binder
+    // per stage over a paired input sampling the stage's texture with two
+    // coordinates, as a program reading that stage would bind it; the
+    // slots are the record's. 0 when a sampler cannot be bound.
+    MBOOL BindStages(PipelineShaderState* poState, RsPipeline* poPipeline, MUINT32 uiStages, ProgramStatePart* poRecord);
     // Before a draw: the records refreshed when the binding is still to be
     // refreshed or a watched change word is set; 0 refuses the draw and
     // keeps the binding to be refreshed.
@@ -41,6 +50,10 @@ public:
 private:
     // The change words the refresh watches.
     MUINT32 Watched() const;
+    // The sampler records and the binder state of a stage's binding.
+    MBOOL PrepareState(PipelineShaderState* poState, RsPipeline* poPipeline, bool bVertex);
+    // The texture stages' samplers of BindStages.
+    MBOOL RefreshStages();
 
     MUINT8 m_ucReady = 0;
     PipelineShaderState* m_poOwnerState = nullptr;
@@ -65,4 +78,7 @@ private:
     const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;
     MUINT32 m_uiSamplerCount = 0;
     StageBinder m_oBinder;
+    // BindStages: the binder of the stages' samplers and their paired inputs.
+    ProgramBinder m_oStages;
+    HwPairedInput m_aStagePaired[ProgramStatePart::kSamplers] = {};
 };

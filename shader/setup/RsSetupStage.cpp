@@ -324,6 +324,26 @@ void RsSetupStage::AnalyseRasterModes() {
                                           (RasterBits::kShade.Get(m_oRaster.uiWord) & 3) << 4);
 }
 
+void RsSetupStage::TakeDeclaredInputs(const NotifierB* d) {
+    SetupTable& t = m_oSetupTable;
+    t.m_uiInputMask = 0;
+    t.m_uiFvfVertexSize = d != nullptr ? d->uiVertexSize : 0;
+    AddDeclaredStreams(d);
+}
+
+void RsSetupStage::AddDeclaredStreams(const NotifierB* d) {
+    SetupTable& t = m_oSetupTable;
+    for (MUINT32 i = 0; d != nullptr && i < d->uiElementCount && i < NotifierA::kMaxElements; ++i) {
+        const MUINT32 stream = VertexElementBits::kStream.Get(d->aElements[i].uiPacked);
+        if (stream < 16) t.m_uiInputMask |= 1u << stream;
+    }
+}
+
+MUINT32 RsSetupStage::FirstRecordCode() const {
+    if (m_oSetupTable.m_uiCount == 0 || m_oSetupTable.m_pRecords == nullptr) return setup::PixelRecordCode(Modes()).uiCode;
+    return (m_oSetupTable.m_pRecords[0].oPart.uiRegF0Part >> 25) & 0x7F;
+}
+
 MBOOL RsSetupStage::BuildPrimitiveControl() {
     SetupRecord& r = Current();
     const bool noGl = Cap(kCapGl) == 0;

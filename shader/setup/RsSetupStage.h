@@ -147,6 +147,17 @@ public:
     // shade and cull modes: part of every build, and what a pipeline that is
     // not built takes before each draw.
     void AnalyseRasterModes();
+    // A pipeline without program records reads the streams of its input
+    // declaration, each element's stream, with the declaration's vertex size
+    // as every element's stride when it has one.
+    void TakeDeclaredInputs(const NotifierB* poDeclaration);
+    // A built pipeline's vertex program fetches the streams of its vertex
+    // declaration too: they join the inputs of its set-up records (which
+    // count interpolated inputs only, none when both stages run programs).
+    void AddDeclaredStreams(const NotifierB* poDeclaration);
+    // The set-up code of record 0; without records, the code the raster
+    // modes give a pixel record.
+    MUINT32 FirstRecordCode() const;
     // The first and second set-up programs (start addresses in 8-byte units)
     // of primitive type p under the current modes; with choices, the record
     // in work keeps its choice.

@@ -22,6 +22,8 @@ TestResource::TestResource(ResourceKind k, std::uint32_t bytes, std::uint32_t w,
     } else {
         levels.emplace_back(bytes, 0xCD);
     }
+    // A stream buffer lies in video memory, as the device's allocated ones answer.
+    if (k == ResourceKind::Stream) memoryKind = 4;
     record.m_uiBaseAddress = s_nextAddress;
     s_nextAddress += (GetSize() + 0xFFF) & ~0xFFFu;
     if (s_nextAddress > 0x1F000000) s_nextAddress = 0x00100000;

@@ -1,6 +1,8 @@
 #include "testbed/render/DrawRoad.h"
 
 #include "WDDM/RsStateEmitter.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
 
 namespace tb::render {
 
@@ -49,6 +51,14 @@ bool DrawRoad::Start(std::uint32_t level) {
 bool DrawRoad::BindSecond() {
     if (second_ == nullptr) second_ = MNew<RsContext>();
     return second_ != nullptr && holder_->Bind(second_);
+}
+
+bool DrawRoad::DeclarePositions(RsContext& c) {
+    constexpr MUINT32 kHandle = 1;  // declaration handles are odd
+    const VertexElement9 positions[] = {{0, 0, kDeclFloat4, 0, kUsagePosition, 0}, {0xFF, 0, kDeclUnused, 0, 0, 0}};
+    ShaderStore* s = holder_->Store();
+    return s != nullptr && (s->FindVertexDeclaration(kHandle) != nullptr || s->CreateVertexDeclaration(kHandle, positions, 2)) &&
+           c.SetVertexShader(kHandle);
 }
 
 bool DrawRoad::SubmitAndWait() {

@@ -63,6 +63,10 @@ public:
     // A second render context bound to the holder (initialised by it).
     bool BindSecond();
     bool BindFirst() { return holder_->Bind(first_); }
+    // The vertex declaration of a 16-byte position in stream 0, made in the
+    // holder's store once and named by the context: its draws read
+    // stream 0.
+    bool DeclarePositions(RsContext& c);
     // Submits what the writer holds and waits until the engine passed its tag.
     bool SubmitAndWait();
     // The last submission with its command dwords read back from board memory.

@@ -46,6 +46,7 @@ bool DrawRoadSteps(RunServices* services, const render::RenderRoad::Memory& memo
         }
     }
     auto bind = [&](RsContext& c, MUINT32 type) {
+        ok = ok && check(road.DeclarePositions(c), "positions declared in stream 0");
         c.SetStreamBuffer(0, stream);
         c.SetStreamStride(0, 16, 0);
         c.SetRenderTarget(0, target);
@@ -66,7 +67,7 @@ bool DrawRoadSteps(RunServices* services, const render::RenderRoad::Memory& memo
         ok = ok && check(e.DrawB(fan, 1), "second context: a fan");
         if (ok) {
             road.Context().SetIndexSource(indices);
-            e.VertexFetch()->uiIndexSize = 2;
+            road.Context().SetIndexSize(2);
         }
         ok = ok && check(e.DrawA(indexed, 1), "second context: a fan of six 16-bit indices");
         road.Context().SetIndexSource(nullptr);

@@ -27,6 +27,7 @@ public:
     GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
     void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
     void SetVertexStride(MUINT32 uiStride) override { m_oInner.SetVertexStride(uiStride); }
+    void SetVertexLayout(MUINT32 uiLayoutWord) override { m_oInner.SetVertexLayout(uiLayoutWord); }
     void PrepareDraw() override { m_oInner.PrepareDraw(); }
     void SetPrimitiveCode(MUINT32 uiCode) override { m_oInner.SetPrimitiveCode(uiCode); }
     void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {

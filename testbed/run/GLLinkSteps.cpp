@@ -267,6 +267,11 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
             bUnitOpen = (e.reg >= 0x70 && e.reg <= 0x73) ||
                         (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
         }
+        // Unit 0's sampling words in the buffer read back: the unit's bank
+        // (the unit-select word) is 0.
+        if (bLast)
+            for (const render::Event& e : d.Writes(0x7C))
+                if (e.bank == 0) pOut->samplingWords.push_back(e.value);
     }
     return true;
 }

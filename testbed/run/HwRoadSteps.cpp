@@ -3,10 +3,13 @@
 // goes through the context's state shadows to the render context of its
 // device record; the command buffer read back from board memory names the
 // texture's board address and draws the quad's vertices, read back from
-// the DMA memory as given; the render context holds the texture's filters
-// and wraps, the fragment program (texture times the primary colour), light
-// 0's record and the transforms. An identical draw sends no state. Then
+// the DMA memory as given, and texture unit 0 reads the texture at its
+// board address with the filter and address codes of its filters and
+// wraps; the render context holds the texture's filters and wraps, the
+// fragment program (texture times the primary colour), light 0's record
+// and the transforms. An identical draw sends no state. Then
 // glReadPixels, glCopyPixels and glDrawPixels, read back from board memory.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +19,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/RsTexture.h"
 #include "core/mm/MmTagCounter.h"
+#include "shader/pipeline/SamplerState.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/run/HwRoad.h"
 #include "testbed/run/RenderBoards.h"
@@ -30,6 +34,28 @@ struct Road {
     const render::RenderRoad::Memory* memory;
 };
 
+// The decoded stream: texture unit 0 reads the texture at its board
+// address, with the filter and address codes the sampler binding gives
+// stage 0's filters and wraps.
+bool CheckSampledTexture(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad& q, const BoardSubmission& sent) {
+    MUINT32 rec[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    poRecord->MainContext().CaptureStageState(0, rec, &poTexture);
+    const MUINT32 uiAddress = TextureAddress(link, q.textureHandle);
+    const bool named = std::find(sent.unitSurfaces.begin(), sent.unitSurfaces.end(), uiAddress) != sent.unitSurfaces.end();
+    const MUINT32 w = sent.samplingWords.empty() ? 0 : sent.samplingWords.back();
+    const MUINT32 mag = w & 7, min = (w >> 3) & 15, mip = (w >> 7) & 3, u = (w >> 22) & 7, v = (w >> 25) & 7;
+    std::printf("   decoded stream: unit 0 reads 0x%X%s, sampling word 0x%08X: magnification %u minification %u mip %u, "
+                "address codes %u %u\n",
+                sent.unitSurfaces.empty() ? 0 : sent.unitSurfaces.back(), named ? " (the texture)" : "", w, mag, min, mip, u,
+                v);
+    using namespace SamplerTables;
+    return RenderCheck(named && !sent.samplingWords.empty() && rec[16] < 9 && rec[17] < 9 && rec[18] < 9 &&
+                       mag == kMagnification[rec[16]] && min == kMinification[rec[17]] && mip == kMip[rec[18]] &&
+                       u == AddressModeCode(rec[13]) && v == AddressModeCode(rec[14]),
+                       "the stream names the texture's board address, its filters and wraps");
+}
+
 bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     auto* r = static_cast<Road*>(pv);
     std::printf("   draw %u (%s): %u setter calls\n", n, n == 1 ? "textured lit quad" : "identical quad", q.setterCalls);
@@ -41,7 +67,7 @@ bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
     if (n == 1) {
         std::printf("   the quad's %u listed vertices, %u read back from the DMA memory as given\n", q.vertices, q.matching);
         ok = ok && RenderCheck(q.vertices >= 4 && q.matching == q.vertices, "the quad's vertices in the DMA memory") &&
-             CheckQuadState(*r->link, poRecord, q);
+             CheckQuadState(*r->link, poRecord, q) && CheckSampledTexture(*r->link, poRecord, q, sent);
     }
     if (n == 2) ok = ok && RenderCheck(q.setterCalls == 0, "the identical draw sends no state");
     return ok;

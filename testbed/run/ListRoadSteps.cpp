@@ -79,7 +79,7 @@ bool Immediate(void* pv, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
 // read back from board memory at the buffer's address, are the quad's.
 bool CheckListBuffer(Road& r, GlDeviceRecord* poRecord, const DlListBuffer& b) {
     const VertexFetchRecord* f = poRecord->MainContext().VertexFetch();
-    const FetchStream* s = f != nullptr && f->uiStreamCount > 0 ? &f->aStreams[0] : nullptr;
+    const PackedElement* s = f != nullptr ? f->ElementOfStream(0) : nullptr;
     const MUINT32 uiAddress = AddressOf(b.Resource());
     const MUINT32 uiStream = s != nullptr ? BoardAddress(s->oAddress) : 0;
     const MUINT8* p = uiAddress != 0 && b.Stride() >= kRecordBytes ? (*r.memory)(uiAddress, 4 * b.Stride()) : nullptr;
@@ -95,9 +95,9 @@ bool CheckListBuffer(Road& r, GlDeviceRecord* poRecord, const DlListBuffer& b) {
     }
     std::printf("   render context stream 0: the list buffer at board address 0x%X %s, stride %u; %u of 4 vertex "
                 "records read back from board memory as the quad's\n",
-                uiAddress, s != nullptr && s->poBuffer == b.Resource() && uiStream == uiAddress ? "bound" : "NOT bound",
+                uiAddress, s != nullptr && s->poBinding->m_poBuffer == b.Resource() && uiStream == uiAddress ? "bound" : "NOT bound",
                 s != nullptr ? s->uiStride : 0, uiCorners);
-    return RenderCheck(uiAddress != 0 && s != nullptr && s->poBuffer == b.Resource() && uiStream == uiAddress &&
+    return RenderCheck(uiAddress != 0 && s != nullptr && s->poBinding->m_poBuffer == b.Resource() && uiStream == uiAddress &&
                            b.Stride() == kRecordBytes && s->uiStride == kRecordBytes && b.VertexCount() == 4 &&
                            uiCorners == 4,
                        "the list buffer of the quad's 4 vertices bound as stream 0");

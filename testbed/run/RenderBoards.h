@@ -74,6 +74,8 @@ struct BoardSubmission {
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
+    // Texture unit 0's sampling words (register 0x7C) in the last buffer, in order.
+    std::vector<MUINT32> samplingWords;
 };
 // Submits the link's current command buffer, reads it back from board
 // memory and decodes it; with uiFrom, every submission captured from that

@@ -125,6 +125,37 @@ bool Machine::Run(const ShaderIrProgram& p) {
         case 65: { Vec a = Read(d); for (int c = 0; c < 3; ++c) if (a[c] < 0) killed = true; continue; }
         case 88: { Vec a = S(0), b = S(1), e = S(2); for (int c = 0; c < 4; ++c) r[c] = a[c] >= 0 ? b[c] : e[c]; break; }
         case 90: { Vec a = S(0), b = S(1), e = S(2); r = Splat(a[0] * b[0] + a[1] * b[1] + e[0]); break; }
+        case 16: {  // lit: (1, max(x, 0), x > 0 ? max(y, 0)^clamp(w, -128, 128) : 0, 1)
+            const Vec a = S(0);
+            const float x = std::max(a[0], 0.f), y = std::max(a[1], 0.f), w = std::min(128.f, std::max(-128.f, a[3]));
+            r = {1.f, x, a[0] > 0 ? (y == 0 && w == 0 ? 1.f : std::pow(y, w)) : 0.f, 1.f};
+            break;
+        }
+        case 17: { Vec a = S(0), b = S(1); r = {1.f, a[1] * b[1], a[2], b[3]}; break; }  // dst
+        case 20: case 21: case 22: case 23: case 24: {
+            // m4x4, m4x3, m3x4, m3x3, m3x2: a dot product with each of the
+            // rows of consecutive registers from the second source on.
+            static constexpr int kRows[5] = {4, 3, 4, 3, 2}, kWidth[5] = {4, 4, 3, 3, 3};
+            const int k = static_cast<int>(in.m_uiOpcode) - 20;
+            const Vec a = S(0);
+            ShaderIrOperand row;
+            row.m_uiWord1 = in.m_apSource[1]->m_uiWord1;
+            row.m_uiWord2 = in.m_apSource[1]->m_uiWord2;
+            row.m_uiWord3 = in.m_apSource[1]->m_uiWord3;
+            for (int i = 0; i < kRows[k]; ++i) {
+                row.SetRegister(in.m_apSource[1]->Type(), in.m_apSource[1]->Register() + i);
+                r[i] = Dot(a, Read(row), kWidth[k]);
+            }
+            break;
+        }
+        case 32: r = Splat(std::pow(std::fabs(S(0)[0]), S(1)[0])); break;  // pow
+        case 36: {  // nrm: the xyz of the source over its length
+            const Vec a = S(0);
+            const float l = Dot(a, a, 3);
+            const float k = l > 0 ? 1.f / std::sqrt(l) : 0.f;
+            r = {a[0] * k, a[1] * k, a[2] * k, a[3] * k};
+            break;
+        }
         default: return false;
         }
         Write(d, r);

@@ -160,8 +160,11 @@ bool CompositeEvaluator::TakeState() {
 
 bool CompositeEvaluator::DrawLast(std::uint32_t quads) {
     RsContext* c = device_ != nullptr ? device_->Context() : nullptr;
-    if (c == nullptr || c->DrawSetup() == nullptr) return Fail("no render context");
-    const std::uint32_t last = c->DrawSetup()->auiBounds[2];   // the last draw's first vertex
+    const PackedElement* e = c != nullptr && c->VertexFetch() != nullptr ? c->VertexFetch()->ElementOfStream(0) : nullptr;
+    if (e == nullptr || e->uiStride == 0 || e->iStart < 0) return Fail("no vertex fetch of stream 0");
+    // The last draw's first vertex: where the board's fetch of its vertex 0
+    // starts in stream 0.
+    const std::uint32_t last = static_cast<std::uint32_t>(e->iStart) / e->uiStride;
     if (quads == 0) return true;
     if (last / kQuadVertices + 1 < quads) return Fail("fewer quads in the stream than asked");
     return DrawQuads(last + kQuadVertices - quads * kQuadVertices, quads);

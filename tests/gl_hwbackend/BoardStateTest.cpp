@@ -7,9 +7,12 @@
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "CoreContextView.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
+#include "testbed/render/StreamDecoder.h"
 
 namespace ctxtest {
 namespace {
@@ -228,6 +231,76 @@ TEST_F(BoardStateTest, ATexturedDrawBindsItsStorageToTheStage) {
     E::glDisable(0x0DE1);
     Quad();
     EXPECT_FALSE(hwtest::CoreStageSamples(Main(), 0, uiHandle));
+    EXPECT_EQ(Error(), 0u);
+}
+
+// The textured quad's command buffer, read back from board memory: texture
+// unit 0 reads the texture at its board address, relocated, with the codes
+// of the sampler binding's tables for its filters and wraps.
+TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
+    constexpr GLenum k2D = 0x0DE1;
+    E::glBindTexture(k2D, 5);
+    std::vector<GLubyte> texels(8 * 8 * 4, 7);
+    for (GLint level = 0, n = 8; n >= 1; ++level, n /= 2) E::glTexImage2D(k2D, level, 0x8058, n, n, 0, 0x1908, 0x1401, texels.data());
+    E::glTexParameteri(k2D, 0x2801, 0x2701);  // minification GL_LINEAR_MIPMAP_NEAREST
+    E::glTexParameteri(k2D, 0x2800, 0x2600);  // magnification GL_NEAREST
+    E::glTexParameteri(k2D, 0x2802, 0x812F);  // wrap s GL_CLAMP_TO_EDGE
+    E::glTexParameteri(k2D, 0x2803, 0x2901);  // wrap t GL_REPEAT
+    E::glTexEnvi(0x2300, 0x2200, 0x2100);     // GL_MODULATE
+    E::glEnable(k2D);
+    // The quad's vertices go through a vertex buffer over DMA memory to the
+    // device record, whose range draw stays in the command buffer until the
+    // board's half submits it.
+    GLDmaBuffer vertices, mirror, list;
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    constexpr MUINT32 kSystemMemory = 2;
+    ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+    ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
+    LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
+    device.SetVertexSource(&vertices, 0);
+    VertexBuffer buffer(&device, &vertices, &mirror, &list);
+    ASSERT_TRUE(buffer.IsUsable());
+    buffer.AttachContext(m_poContext);
+    Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
+    E::glBegin(kQuads);
+    E::glNormal3f(0, 0, 1);
+    const GLfloat corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (const auto& c : corners) {
+        E::glTexCoord2f(c[0] + 0.5f, c[1] + 0.5f);
+        E::glVertex3f(c[0], c[1], 0);
+    }
+    E::glEnd();
+    m_poContext->m_poCurrentRecord->drawTable->Flush();
+    Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
+    vertices.Release();
+    list.Release();
+    const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
+    ASSERT_NE(po->HardwareImage(), nullptr);
+    const MUINT32 address = m_oBoard.TextureAddress(po->HardwareImage()->Id());
+    ASSERT_NE(address, 0u);
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    bool named = false;
+    std::vector<MUINT32> sampling;
+    for (const tb::render::Event& w : d.Writes(0x78)) named |= w.bank == 0 && w.patch >= 0 && w.value == address;
+    for (const tb::render::Event& w : d.Writes(0x7C))
+        if (w.bank == 0) sampling.push_back(w.value);
+    EXPECT_TRUE(named) << d.Listing();
+    ASSERT_FALSE(sampling.empty()) << d.Listing();
+    // Nearest magnification: point, code 0; linear minification, code 2;
+    // the nearest mip level: point, code 1; clamped s: code 1; repeated t:
+    // wrap, code 0.
+    const MUINT32 w = sampling.back();
+    EXPECT_EQ(w & 7, 0u) << "magnification";
+    EXPECT_EQ((w >> 3) & 15, 2u) << "minification";
+    EXPECT_EQ((w >> 7) & 3, 1u) << "mip";
+    EXPECT_EQ((w >> 22) & 7, 1u) << "s";
+    EXPECT_EQ((w >> 25) & 7, 0u) << "t";
     EXPECT_EQ(Error(), 0u);
 }
 

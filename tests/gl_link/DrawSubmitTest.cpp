@@ -572,7 +572,8 @@ TEST_P(GlDrawTest, ARenderTargetChangeBetweenDrawsOfOneKeyIsSent) {
 
 // A screen quad: four vertices of client data drawn as one quad list from
 // stream 0 at the layout's stride, corners in the order left-bottom,
-// right-bottom, right-top, left-top.
+// right-bottom, right-top, left-top. The board cannot read client memory:
+// the vertices go into the command stream ahead of the range that draws them.
 TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
     Start();
     const MUINT32 layout[3] = {2 | (5u << 4) | (2u << 16), 0x7000, 0x7770};  // 4 + 4 + 2 words
@@ -597,9 +598,12 @@ TEST_P(GlDrawTest, AScreenQuadDrawsFourVerticesAsQuads) {
     }
     tb::render::StreamDecoder d;
     SubmitAndDecode(&d);
-    ASSERT_EQ(d.Draws().size(), 1u) << d.Listing();
-    EXPECT_EQ(d.Draws()[0].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
-    EXPECT_EQ(d.Draws()[0].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
+    ASSERT_EQ(d.Draws().size(), 2u) << d.Listing();
+    const std::vector<MUINT32>& block = d.Draws()[0].data;
+    ASSERT_EQ(block.size(), 40u) << "four vertices of ten words";
+    for (MUINT32 i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&block[10 * i], v + 10 * i, 40), 0) << "vertex " << i;
+    EXPECT_EQ(d.Draws()[1].header & ~kPacketFetchFlag, kPacketRange) << d.Listing();
+    EXPECT_EQ(d.Draws()[1].data, (std::vector<MUINT32>{0, 4})) << "one quad of four vertices";
 }
 
 TEST(ScreenQuadLayout, VertexWordsFromTheLayoutTable) {

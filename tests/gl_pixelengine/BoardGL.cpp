@@ -3,17 +3,29 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/RsDrawLink.h"
+#include "WDDM/RsTexture.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/render/StreamDecoder.h"
 #include "tests/services_e2e/E2eFixture.h"
 
 struct BoardGL::State {
     std::unique_ptr<e2e::Rig> rig;
+    // The link's services: the board's, with every submission captured.
+    std::unique_ptr<tb::render::CountingCapture> capture;
     GLCoreLink* core = nullptr;
     std::unique_ptr<WGLLinkDevice> device;
     IGLCoreLink* savedDevice = nullptr;
     RsContext context;
     MUINT32 savedPasses = 0;
     bool linkUp = false;
+    bool targetMade = false;
 };
+
+namespace {
+constexpr MUINT32 kTarget = 21;
+}
 
 BoardGL::BoardGL() : m(std::make_unique<State>()) {}
 
@@ -26,9 +38,10 @@ bool BoardGL::Start() {
     // converting copies, mipmap generation) as the board does.
     m->rig->engine->EnablePixelUnit(true);
     if (!m->rig->opened || !m->rig->services->AcquireDrawingBuffer()) return false;
+    m->capture.reset(MNew<tb::render::CountingCapture>(m->rig->services));
     m->core = MNew<GLCoreLink>();
-    if (m->core == nullptr) return false;
-    m->core->SetServices(m->rig->services);
+    if (m->core == nullptr || m->capture == nullptr) return false;
+    m->core->SetServices(m->capture.get());
     {
         DeviceLockScope oLock;
         if (!m->core->InitDevice(&m->context)) return false;
@@ -46,6 +59,7 @@ BoardGL::~BoardGL() {
     WGLICDLink& oLink = WGLICDLink::Instance();
     // The contexts' buffer sets live on the board: they go with it.
     oLink.DropAllBuffers();
+    if (m->targetMade) m->core->ReleaseSurfaceResource(kTarget);
     if (m->linkUp) oLink.Teardown();
     if (m->device != nullptr) {
         oLink.SetDevice(m->savedDevice);
@@ -53,7 +67,39 @@ BoardGL::~BoardGL() {
     }
     m->device.reset();
     delete m->core;
+    m->capture.reset();
     m->rig.reset();
     g_uiMmMaxWaitPasses = m->savedPasses;
     tb::SimClock::Instance().Reset();
+}
+
+bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
+    const size_t before = m->capture->submitted.size();
+    if (m->core->Submit(m->core->CurrentContext()) != 1 || m->capture->submitted.size() != before + 1) return false;
+    e2e::Rig& r = *m->rig;
+    const auto memory = [&r](std::uint32_t gpu, std::uint32_t n) -> std::uint8_t* {
+        return std::uint64_t{gpu} + n <= r.window.BoardBytes() ? r.window.Board() + gpu : nullptr;
+    };
+    tb::render::CapturedBuffer board;
+    return tb::render::ReadBackFromBoard(m->capture->submitted.back(), memory, &board) && d->Decode(board);
+}
+
+GLCoreLink* BoardGL::Core() const { return m->core; }
+
+bool BoardGL::BindTarget(GlDeviceRecord* r) {
+    const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};
+    if (r == nullptr || m->core->CreateSurfaceResource(words, kTarget) != kGlStatusOk) return false;
+    m->targetMade = true;
+    r->Context()->SetDrawInstance(1, 0);
+    const DrawPass one{kTarget, 0, 0, 0, 0, 0};
+    return r->SetFramebufferTargets(1, &one) == 1;
+}
+
+unsigned BoardGL::TextureAddress(unsigned uiHandle) {
+    RsDrawObject* po = m->core->FindSurfaceByHandle(uiHandle);
+    RsTexture* t = po != nullptr ? po->Texture() : nullptr;
+    RsSurface* s = t != nullptr ? t->GetSubresourceSurface(0) : nullptr;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (s == nullptr || !s->GetLocation(0, &a, nullptr, nullptr) || a.Record() == nullptr) return 0;
+    return a.Record()->m_uiBaseAddress + a.Field();
 }

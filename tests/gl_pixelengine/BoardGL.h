@@ -7,6 +7,12 @@
 
 #include <memory>
 
+class GLCoreLink;
+class GlDeviceRecord;
+namespace tb::render {
+class StreamDecoder;
+}
+
 class BoardGL {
 public:
     BoardGL();
@@ -17,6 +23,15 @@ public:
     // Board, core device and link device up and installed, the link
     // initialised; false when a step fails.
     bool Start();
+    // Submits the command buffer of the link's current render context and
+    // decodes it as the engine read it from board memory; false when a step
+    // fails.
+    bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
+    GLCoreLink* Core() const;
+    // A 64 x 64 render target made on the link and bound to a device record.
+    bool BindTarget(GlDeviceRecord* poRecord);
+    // The board address of a texture the link keeps under a handle; 0 when none.
+    unsigned TextureAddress(unsigned uiHandle);
 
 private:
     struct State;

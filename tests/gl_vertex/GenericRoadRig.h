@@ -62,6 +62,7 @@ public:
     GLfloat LineWidth() override { return 1.0f; }
     GLenum DrawBuffer0() override { return 0x405; }
     void NoteFrontBufferRendered() override {}
+    void SetVertexLayout(MUINT32 uiLayoutWord) override { inner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         stride = uiStride;
         inner.SetVertexStride(uiStride);

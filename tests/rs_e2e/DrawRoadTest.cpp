@@ -56,8 +56,9 @@ protected:
         std::memcpy(l.pvData, fan, sizeof fan);
         indices->Unlock();
     }
-    // The draw state of a context: the stream, its stride, the target.
+    // The draw state of a context: positions in the stream, its stride, the target.
     void Bind(RsContext& c) {
+        ASSERT_TRUE(draw->DeclarePositions(c));
         c.SetStreamBuffer(0, stream);
         c.SetStreamStride(0, 16, 0);
         c.SetRenderTarget(0, target);
@@ -96,7 +97,7 @@ TEST_P(DrawRoadTest, TwoContextsDrawAndTheEngineReadsTheirPackets) {
     const MUINT32 fan[2] = {10, 16};
     ASSERT_TRUE(e.DrawB(fan, 1));
     b.SetIndexSource(indices);
-    e.VertexFetch()->uiIndexSize = 2;
+    b.SetIndexSize(2);
     DrawSubRecord indexed[1] = {{0, 6, 0, 0, 2, 0, RsDrawEngine::kModeToType[kFan]}};
     ASSERT_TRUE(e.DrawA(indexed, 1)) << "the indexed fan draws";
     b.SetIndexSource(nullptr);
@@ -233,7 +234,7 @@ TEST_P(DrawRoadTest, AnIndexedDrawFailsWhereTheBufferHasNoAddress) {
     Bind(c);
     c.SetPrimitiveType(RsDrawEngine::kModeToType[kFan]);
     c.SetIndexSource(indices);
-    e.VertexFetch()->uiIndexSize = 2;
+    c.SetIndexSize(2);
     ASSERT_TRUE(draw->SubmitAndWait());
     draw->Capture().hideBufferAddress = true;
     DrawSubRecord indexed[1] = {{0, 6, 0, 0, 2, 0, RsDrawEngine::kModeToType[kFan]}};

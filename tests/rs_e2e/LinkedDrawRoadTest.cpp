@@ -369,7 +369,7 @@ TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
     std::vector<std::uint16_t> indices(n);
     for (MUINT32 i = 0; i < n; ++i) indices[i] = static_cast<std::uint16_t>(i);
     ASSERT_TRUE(c.SetIndexClientData(indices.data(), n * 2));
-    e.VertexFetch()->uiIndexSize = 2;
+    c.SetIndexSize(2);
     c.SetPrimitiveType(6);
     DrawSubRecord strip[1] = {{0, n, 0, 0, 2, 0, 6}};
     ASSERT_TRUE(road->SubmitAndWait());

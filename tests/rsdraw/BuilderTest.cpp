@@ -137,7 +137,7 @@ protected:
         indices->levels[0].resize(idx.size() * 2);
         C().SetIndexSource(indices);
         C().SetPrimitiveType(5);
-        E().VertexFetch()->uiIndexSize = 2;
+        C().SetIndexSize(2);
     }
     // The data block (0x24) and index packets among `all`.
     static std::vector<Words> Indexed(const std::vector<Words>& all) {

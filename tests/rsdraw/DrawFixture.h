@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "WDDM/Context/RsContextHolder.h"
+#include "shader/frontend/VertexDeclaration.h"
+#include "shader/program/ShaderStore.h"
 #include "tests/rscontext/ContextFixture.h"
 
 namespace rdtest {
@@ -18,9 +21,19 @@ struct Words {
 
 class DrawTest : public rctest::ContextTest {
 protected:
-    // The draw side with one stream of `vertices` vertices of 16 bytes.
-    void MakeDraw(MUINT32 level = 6, MUINT32 extended = 0, MUINT32 vertices = 64, MUINT32 extraState = 0) {
+    // The draw side with one stream of `vertices` vertices of 16 bytes,
+    // which the vertex declaration's position reads (a second stream with
+    // `streams` 2).
+    void MakeDraw(MUINT32 level = 6, MUINT32 extended = 0, MUINT32 vertices = 64, MUINT32 extraState = 0,
+                  MUINT32 streams = 1) {
         Make(level, extended, extraState);
+        // A generic element (usage 14, index 0) in stream 0, a texture
+        // coordinate in stream 1.
+        const VertexElement9 elements[] = {{0, 0, 3, 0, 14, 0}, {1, 0, 1, 0, 5, 0}, {0xFF, 0, 17, 0, 0, 0}};
+        const VertexElement9 end{0xFF, 0, 17, 0, 0, 0};
+        VertexElement9 used[3] = {elements[0], streams > 1 ? elements[1] : end, end};
+        ASSERT_TRUE(h->holder->Store()->CreateVertexDeclaration(kDeclaration, used, streams + 1));
+        ASSERT_TRUE(C().SetVertexShader(kDeclaration));
         stream = tb::render::NewResource(tb::render::ResourceKind::Stream, vertices * 16);
         ASSERT_NE(stream, nullptr);
         C().SetStreamBuffer(0, stream);
@@ -60,6 +73,7 @@ protected:
     }
     const MUINT32* Mark() { return h->writer->m_puiWrite; }
 
+    static constexpr MUINT32 kDeclaration = 3;  // declaration handles are odd
     tb::render::TestResource* stream = nullptr;
     tb::render::TestResource* target = nullptr;
     tb::render::TestResource* indices = nullptr;

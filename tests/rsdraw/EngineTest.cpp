@@ -228,7 +228,7 @@ TEST_F(DrawTest, DrawARecordsConvertStartsAndNoteTypeChanges) {
     MakeDraw();
     C().SetPrimitiveType(5);
     E().Disable();
-    E().VertexFetch()->uiIndexSize = 2;
+    C().SetIndexSize(2);
     DrawSubRecord recs[3] = {{0, 3, 0, 4, 0, 0, 5}, {0, 6, 0, 10, 4, 0, 5}, {0, 4, 0, 1, 0, 0, 6}};
     ASSERT_TRUE(E().DrawA(recs, 3));
     const DrawRecord& d = *E().Builder()->GetDrawRecord();

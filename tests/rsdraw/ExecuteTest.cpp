@@ -22,15 +22,26 @@ protected:
         indices->levels[0].resize(idx.size() * 2);
         C().SetIndexSource(indices);
         RsDrawResource::Drop(previous);
-        E().VertexFetch()->uiIndexSize = 2;
+        C().SetIndexSize(2);
     }
     // Marks the current pipeline for CPU vertex processing with a parsed
-    // program, so that only the path's own conditions decide.
+    // program, so that only the path's own conditions decide; its input v0
+    // reads the declaration's generic element 0 in stream 0.
     void CpuVertexPipeline() {
         RsPipeline* p = E().CurrentPipeline();
         ASSERT_NE(p, nullptr);
         p->Draw().bCpuVertex = 1;
         p->Draw().poSm4Program = MNew<Sm4Program>();
+        Sm4Program* s = MNew<Sm4Program>();
+        ASSERT_NE(s, nullptr);
+        s->Reset();
+        Sm4Instruction* in = s->CreateInstruction();
+        ASSERT_NE(in, nullptr);
+        in->m_ucOpcode = kSm4DclInput;
+        in->m_ucDestCount = 1;
+        in->m_aDest[0].Set(kSm4Input, 0);
+        ASSERT_TRUE(s->Append(in));
+        p->oShader.m_poVertexSm4 = s;
     }
     // The CPU path locks its output buffer when it runs.
     std::uint32_t CpuRuns() { return static_cast<tb::render::TestResource*>(E().Builder()->apOutput[0])->locks; }
@@ -41,7 +52,7 @@ protected:
 };
 
 TEST_F(ExecuteTest, ARangeOneStrideBeyondTheBufferFlagsAndStopsTheChecks) {
-    MakeDraw(6, 0, 11);
+    MakeDraw(6, 0, 11, 0, 2);
     C().SetPrimitiveType(5);
     auto* second = tb::render::NewResource(tb::render::ResourceKind::Stream, 11 * 8);
     C().SetStreamBuffer(1, second);
@@ -50,11 +61,11 @@ TEST_F(ExecuteTest, ARangeOneStrideBeyondTheBufferFlagsAndStopsTheChecks) {
     ASSERT_TRUE(Draw(0, 12));
     const DrawRecord& d = Record();
     EXPECT_EQ(d.bOutOfRange, 1u);
-    EXPECT_EQ(d.poStreams[0].auWindow[0], 1u);
-    EXPECT_EQ(d.poStreams[0].auWindow[1], 0u);
+    EXPECT_EQ(d.aStreams[0].auWindow[0], 1u);
+    EXPECT_EQ(d.aStreams[0].auWindow[1], 0u);
     // The second stream is as short, but no longer checked: its window stays.
-    EXPECT_EQ(d.poStreams[1].auWindow[0], 0u);
-    EXPECT_EQ(d.poStreams[1].auWindow[1], 10u * 8);
+    EXPECT_EQ(d.aStreams[1].auWindow[0], 0u);
+    EXPECT_EQ(d.aStreams[1].auWindow[1], 10u * 8);
     EXPECT_FALSE(DrawPackets(Packets(from)).empty()) << "the draw still goes to its path";
     // Eleven vertices fit.
     ASSERT_TRUE(Draw(0, 11));

@@ -200,7 +200,8 @@ TEST_F(PassTest, SpriteOutputsFollowTheSetupWhenTheSpriteBitChanges) {
 
 TEST_F(PassTest, StreamSlotOfTheFirstMatchingElement) {
     PixelPassRecord& pp = Pixel();
-    E().VertexFetch()->aStreams[0].uiFlagByte = 7;
+    // The first element reads stream 7.
+    E().VertexFetch()->aElements[0].ucStream = 7;
     pp.uiElementCount = 0;
     EXPECT_FALSE(E().FindStreamSlot(0));
     EXPECT_EQ(E().StreamSlot(), 16u);
@@ -230,7 +231,7 @@ TEST_F(PassTest, APassWithoutElementsReadsTheNullStream) {
     p->Draw().poNullStream = nullStream;
     Pixel().uiElementCount = 0;
     p->VertexPasses().aRecords[0].aElements[0] = PassElement{5, SurfaceAddress::Make(0, 123, 0), 16};
-    E().BindPassInputs(0, 0, 0, 0, 1);
+    E().BindPassInputs(0, 0, 0, 1);
     SurfaceAddress expect;
     nullStream->GetAddress(8, &expect);
     const PassElement& e = p->VertexPasses().aRecords[0].aElements[0];
@@ -245,7 +246,7 @@ TEST_F(PassTest, PassInputsComeFromTheStreamsTheRegistersName) {
     PixelPassRecord& pp = Pixel();
     pp.uiElementCount = 1;
     pp.aucElement[0] = 0;  // register 0, stream 0
-    E().BindPassInputs(0, 0, 0, 0, 1);
+    E().BindPassInputs(0, 0, 0, 1);
     const PassElement& e = p->VertexPasses().aRecords[0].aElements[0];
     EXPECT_EQ(e.uiStride, 16u);
     EXPECT_EQ(e.uiSize, 64u * 16);
@@ -253,8 +254,8 @@ TEST_F(PassTest, PassInputsComeFromTheStreamsTheRegistersName) {
     stream->GetAddress(0, &a);
     EXPECT_EQ(e.oAddress.m_uTarget, a.m_uTarget);
     // A per-instance stream reads with stride 0.
-    E().VertexFetch()->aStreams[0].bPerInstance = 1;
-    E().BindPassInputs(0, 0, 0, 0, 1);
+    E().VertexFetch()->aElements[0].ucStream |= PackedElement::kPerInstance;
+    E().BindPassInputs(0, 0, 0, 1);
     EXPECT_EQ(p->VertexPasses().aRecords[0].aElements[0].uiStride, 0u);
 }
 

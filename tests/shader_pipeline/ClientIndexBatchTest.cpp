@@ -24,7 +24,7 @@ protected:
         indices->levels[0].resize(size_t{n} * 2);
         C().SetIndexSource(indices);
         C().SetPrimitiveType(type);
-        E().VertexFetch()->uiIndexSize = 2;
+        C().SetIndexSize(2);
         DrawSubRecord rec[1] = {{0, n, 0, 0, 2, 0, type}};
         const MUINT32* from = Mark();
         ASSERT_TRUE(E().DrawA(rec, 1));

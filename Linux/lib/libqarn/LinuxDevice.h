@@ -52,6 +52,9 @@ public:
     MUINT32 GetSize() override;
     MUINT32 GetWidth() override;
     MUINT32 GetHeight() override;
+    // The placement of the object it stands for (1 system memory, 4
+    // allocated); 0 for the other shapes.
+    MUINT32 GetMemoryKind() override;
     MBOOL GetAddress(MUINT32 uiKind, SurfaceAddress* poOut) override;
     DmaTagRecord* GetTagRecord() override;
     void StampTag(MUINT64 ullTag, MUINT32 bWritten, MUINT32) override;

@@ -306,6 +306,16 @@ MUINT32 LinuxDrawView::GetHeight() {
     return s != nullptr ? s->GetHeight() : 0;
 }
 
+MUINT32 LinuxDrawView::GetMemoryKind() {
+    if (m_poObject == nullptr) return 0;
+    switch (m_eShape) {
+    case kStream: return static_cast<RsStreamBuffer*>(m_poObject)->GetMemoryKind();
+    case kBuffer: return static_cast<RsBuffer*>(m_poObject)->GetMemoryKind();
+    case kTexture: return static_cast<RsTexture*>(m_poObject)->GetMemoryKind();
+    default: return 0;
+    }
+}
+
 MBOOL LinuxDrawView::GetAddress(MUINT32, SurfaceAddress* poOut) {
     if (m_poObject == nullptr || poOut == nullptr) return MFALSE;
     switch (m_eShape) {

@@ -311,7 +311,7 @@ void VertexPath::PrepareArrayDraw() {
         // The vertices of another layout go out first; the device draws the
         // following ones at the array layout's size.
         m_oWrittenLayout = oLayout;
-        vb->SetStride(uiSize);
+        vb->SetStride(uiSize, PackLayout(oLayout));
     }
 }
 

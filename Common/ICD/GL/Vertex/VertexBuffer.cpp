@@ -89,11 +89,13 @@ void VertexBuffer::AttachContext(void* pvContext) {
     listBuffer->Begin();
 }
 
-void VertexBuffer::SetStride(MUINT32 uiStride) {
+void VertexBuffer::SetStride(MUINT32 uiStride, MUINT32 uiLayoutWord) {
     if (!ListEmpty()) Submit();
     // Vertices written at the old stride mean nothing at the new one.
     count = start = 0;
     stride = uiStride;
+    layoutWord = uiLayoutWord;
+    device->SetVertexLayout(uiLayoutWord);
     device->SetVertexStride(uiStride);
     capacity = uiStride == 0 ? 0xFFFFFFFFu : kStagingBytes / uiStride;
     limit = capacity;
@@ -464,9 +466,17 @@ LinkVertexBufferDevice::~LinkVertexBufferDevice() {
 bool LinkVertexBufferDevice::BindVertexBuffer() {
     m_poLink->SetCurrentContext(m_poRecord->Context());
     // Other draws bind stream 0 too: it is bound again for every list.
-    if (m_poLink->SetStreamSource(0, m_poVertexDma->AllocationHandle(), m_uiStride, kStreamUnset) == 1) return true;
-    m_poLink->SetDeviceError();
-    return false;
+    if (m_poLink->SetStreamSource(0, m_poVertexDma->AllocationHandle(), m_uiStride, kStreamUnset) != 1) {
+        m_poLink->SetDeviceError();
+        return false;
+    }
+    // Stream draws set the record of their own streams: the lists' layout,
+    // every attribute in stream 0 at the next offset, is set again.
+    if (m_uiLayoutWord != kShaderLayout) {
+        const MUINT32 auiRecord[7] = {m_uiLayoutWord, 0, 0, ~0u, ~0u, ~0u, ~0u};
+        m_poRecord->SetVertexRecord(auiRecord);
+    }
+    return true;
 }
 
 void LinkVertexBufferDevice::SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32, const MUINT32* puiList) {
@@ -481,6 +491,12 @@ void LinkVertexBufferDevice::SetVertexStride(MUINT32 uiStride) {
     // Queued draws read their vertices at the stride they were written at.
     if (uiStride != m_uiStride) FlushPendingUpload();
     m_uiStride = uiStride;
+}
+
+void LinkVertexBufferDevice::SetVertexLayout(MUINT32 uiLayoutWord) {
+    // Queued draws read their vertices in the layout they were written in.
+    if (uiLayoutWord != m_uiLayoutWord) FlushPendingUpload();
+    m_uiLayoutWord = uiLayoutWord;
 }
 
 void LinkVertexBufferDevice::FlushPendingUpload() {

@@ -47,6 +47,11 @@ public:
     virtual bool CanConvert() { return false; }
     // The vertex size the lists submitted from now on are drawn with.
     virtual void SetVertexStride(MUINT32) {}
+    // The first vertex-record word of the layout those lists are written in
+    // (every attribute in stream 0, one after the other), or kShaderLayout
+    // when the bound vertex shader's elements describe them.
+    static constexpr MUINT32 kShaderLayout = 0xFFFFFFFFu;
+    virtual void SetVertexLayout(MUINT32 /*uiLayoutWord*/) {}
 
     // Range draws of vertices already in device memory (PrimitiveSubmitter):
     // the pending upload flushed before a draw; the render context's
@@ -136,8 +141,10 @@ public:
 
     // Records the context and starts a new fill of the list buffer.
     void AttachContext(void* pvContext);
-    // A new vertex size: the capacity follows; no primitive is open any more.
-    void SetStride(MUINT32 uiStride);
+    // A new vertex size and the layout word of the vertices written at it
+    // (VertexBufferDevice::SetVertexLayout): the capacity follows; no
+    // primitive is open any more.
+    void SetStride(MUINT32 uiStride, MUINT32 uiLayoutWord = VertexBufferDevice::kShaderLayout);
 
     // Prepares the buffer for a primitive of mode: submits when the buffer
     // cannot hold the mode's first vertices, sets the limit and aligns count.
@@ -194,6 +201,7 @@ public:
     MUINT32      capacity = 0;
     MUINT32      limit = 0;
     MUINT32      stride = 0;
+    MUINT32      layoutWord = VertexBufferDevice::kShaderLayout;  // of the vertices written at the stride
     MUINT8*      storage = nullptr;
     MUINT8*      base = nullptr;
     MUINT8*      scratch = nullptr;
@@ -254,6 +262,7 @@ public:
         m_uiStride = uiStride;
     }
     void SetVertexStride(MUINT32 uiStride) override;
+    void SetVertexLayout(MUINT32 uiLayoutWord) override;
 
     void SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32 uiMirrorOffset, const MUINT32* puiList) override;
     RsDrawObject* FindResource(MUINT32 uiHandle) override;
@@ -279,14 +288,17 @@ public:
     MUINT8  m_ucFrontRendered = 0;
 
 private:
-    // Makes the record's render context current and binds stream 0 to the
-    // vertex DMA buffer at the stride; false (the link marked) when it cannot.
+    // Makes the record's render context current, binds stream 0 to the
+    // vertex DMA buffer at the stride and gives the context the vertex
+    // record of the lists' layout (a stream draw may have left its own);
+    // false (the link marked) when it cannot.
     bool BindVertexBuffer();
 
     GLCoreLink*        m_poLink;
     GlDeviceRecord*    m_poRecord;
     const GLDmaBuffer* m_poVertexDma = nullptr;
     MUINT32            m_uiStride = 0;
+    MUINT32            m_uiLayoutWord = kShaderLayout;
     // The record's queue of indexed draws when it has none of its own.
     struct RecordQueue;
     RecordQueue*       m_poQueue = nullptr;

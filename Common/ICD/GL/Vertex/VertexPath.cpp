@@ -184,7 +184,9 @@ void VertexPath::Begin(GLenum eMode) {
     m_ucOpen = 1;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable()) {
         // The vertices of an earlier layout go out before the new size applies.
-        if (vb->stride != m_oBuffer.stride || vb->limit == 0) vb->SetStride(m_oBuffer.stride);
+        const MUINT32 uiLayoutWord = PackLayout(m_oWrittenLayout);
+        if (vb->stride != m_oBuffer.stride || vb->layoutWord != uiLayoutWord || vb->limit == 0)
+            vb->SetStride(m_oBuffer.stride, uiLayoutWord);
         vb->OpenPrimitive(eMode);
     }
 }
@@ -497,8 +499,8 @@ void VertexPath::RestartPrimitive() {
     UpdateLayout();
     m_oBuffer.stride = LayoutOffsets(m_oLayout, m_auiOffsets);
     m_oWrittenLayout = m_oLayout;
-    if (vb.stride != m_oBuffer.stride) {
-        vb.SetStride(m_oBuffer.stride);
+    if (const MUINT32 uiLayoutWord = PackLayout(m_oLayout); vb.stride != m_oBuffer.stride || vb.layoutWord != uiLayoutWord) {
+        vb.SetStride(m_oBuffer.stride, uiLayoutWord);
     } else {
         if (!vb.ListEmpty()) vb.Submit();
         vb.count = vb.start = 0;

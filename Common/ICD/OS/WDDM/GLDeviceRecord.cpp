@@ -123,8 +123,7 @@ void GlDeviceRecord::SubmitRecordBatch() {
     RsDrawObject* b = m_poLink->FindResourceByHandle(first.uiReserved5);
     c.SetVertexSource(b);
     c.SetIndexSource(b);
-    if (RsDrawEngine* e = Engine(); e != nullptr && first.uiIndexSize != 0 && e->VertexFetch() != nullptr)
-        e->VertexFetch()->uiIndexSize = first.uiIndexSize;
+    if (first.uiIndexSize != 0) c.SetIndexSize(first.uiIndexSize);
     c.SetDrawSourcePair(0, 0);
     c.SetPrimitiveType(first.uiType);
     RunPasses([&](RsDrawEngine& e) { return e.DrawA(m_poBatch->aoRecords, m_poBatch->uiCount); });
@@ -136,8 +135,7 @@ void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandl
                                 MUINT32 uiValue, MUINT32 bBufferObject) {
     RsContext& c = *m_poContext;
     SetPrimitiveMode(uiMode);
-    if (RsDrawEngine* e = Engine(); e != nullptr && uiIndexSource != 0 && e->VertexFetch() != nullptr)
-        e->VertexFetch()->uiIndexSize = uiIndexSource;
+    if (uiIndexSource != 0) c.SetIndexSize(uiIndexSource);
     c.SetDrawSourcePair(0, uiValue);
     c.SetDrawCount(uiCount);
     // The indices are read from the resource: it is the draw's index source,
