@@ -136,16 +136,7 @@ struct StillFailing {
     const char* cause;
 };
 constexpr StillFailing kStillFailing[] = {
-    {Scene::Directional, "specular term below Mesa's"},
-    {Scene::Point, "diffuse term missing: about the ambient term only"},
-    {Scene::Spot, "diffuse term missing: about the ambient term only"},
-    {Scene::LocalViewer, "diffuse term missing: about the ambient term only"},
-    {Scene::TwoSided, "diffuse term missing: about the ambient term only"},
-    {Scene::ColourMaterial, "diffuse term missing: about the ambient term only"},
-    {Scene::SphereMap, "generated s and t stay at 0.5"},
-    {Scene::EyeLinear, "generated s and t are 0"},
-    {Scene::NormalMap, "the object normal passes untransformed"},
-    {Scene::ReflectionMap, "the reflection vector is 0"},
+    {Scene::TwoSided, "the triangle facing the viewer takes the back colours, the other the front ones"},
 };
 // The scenes that pass (failing false) or still fail.
 std::vector<Scene> ComputedScenes(bool failing) {
