@@ -136,7 +136,8 @@ struct StillFailing {
     const char* cause;
 };
 constexpr StillFailing kStillFailing[] = {
-    {Scene::TwoSided, "the triangle facing the viewer takes the back colours, the other the front ones"},
+    {Scene::TwoSided, "the window's front face swaps the material pair and the normal signs: the triangle facing the "
+                       "viewer reads the back material's colours, and the other outputs are not Mesa's front colours either"},
 };
 // The scenes that pass (failing false) or still fail.
 std::vector<Scene> ComputedScenes(bool failing) {
