@@ -191,7 +191,7 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     // The list goes to the core in one draw over the whole list, whose range
     // covers the list's vertices from the first.
     EXPECT_EQ(ranges[0][0], 0u);
-    EXPECT_GE(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
+    EXPECT_EQ(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
     const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
     for (MUINT32 i = 0; i < 6; ++i) {
         GLfloat aaf[kWriterCount][4];
