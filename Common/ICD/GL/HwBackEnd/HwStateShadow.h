@@ -51,6 +51,9 @@ public:
     void WriteExtendedState(MUINT32 uiType, MUINT32 uiValue);
     void WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 uiValue);
     void WriteStageTexture(MUINT32 uiStage, MUINT32 uiHandle);
+    // The vertex record (seven words) by the same rule, then the vertex
+    // mode its first word's bit 31 names.
+    void WriteVertexRecord(const MUINT32 (&auiWords)[kVertexRecordWords]);
 
     GlDeviceAggregate* m_poDevice;
     MUINT32 renderStates[kRenderStates];

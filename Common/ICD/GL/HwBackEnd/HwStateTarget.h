@@ -37,6 +37,7 @@ public:
         kVertexConstants,
         kPixelConstants,
         kRenderTargets,
+        kVertexRecord,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
@@ -83,6 +84,8 @@ public:
     void SetVertexShader(MUINT32 uiHandle);
     // The one-bit vertex mode of the render context's vertex records.
     void SetVertexMode(MUINT32 uiBit);
+    // The seven-word vertex record the render context reads its vertices by.
+    void SetVertexRecord(const MUINT32* puiWords);
     MUINT32 VertexMode() const { return m_uiVertexMode; }
     // The hardware programs of the vertex and fragment stages and of the
     // linked pair, by handle (0 none).

@@ -140,9 +140,13 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
 
 void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
     NoteNeighbourCall(NeighbourCall::FinishPendingVertices);
-    // A path building into a vertex buffer sends what it holds (inside a
-    // primitive: what is complete, the rest carried into the next layout).
-    if (m_oHardwarePath.AttachedVertexBuffer() != nullptr) m_oHardwarePath.FlushVertices(ucFlag);
+    // A path building into a vertex buffer sends what it holds. With the
+    // flag an open primitive is finished for a change it cannot take
+    // (restarted, or handed to the software path); without it what is
+    // complete goes out and the rest is carried into the current layout.
+    if (m_oHardwarePath.AttachedVertexBuffer() == nullptr) return;
+    if (ucFlag) m_oHardwarePath.FinishPrimitive(ucFlag);
+    else m_oHardwarePath.FlushVertices(0);
 }
 
 MUINT32 GlDeviceAggregate::Flush() {
