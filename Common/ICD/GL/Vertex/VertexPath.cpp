@@ -721,14 +721,49 @@ void VertexPath::ApplyRenderModeBits(VertexPathSelector* poSelector) {
 
 MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace,
                                           GLenum ePname) {
-    poDevice->FinishPendingVertices(0);
+    VertexPath& p = *poDevice->GetVertexPath();
+    VertexBuffer* vb = p.m_poVertexBuffer;
+    const bool bBuffer = vb != nullptr && vb->IsUsable() && p.m_ucOpen;
+    // Unlit vertices show no material: the primitive goes on as it is.
+    if (bBuffer && !poExec->Lighting().lightingEnabled) return 1;
+    if (bBuffer) {
+        p.SubmitPendingCommands();
+        // Nothing written since glBegin: the material holds for the whole primitive.
+        if (vb->count == vb->start) return 1;
+    } else {
+        poDevice->FinishPendingVertices(0);
+    }
+    const bool bRestartable = bBuffer && p.IsPrimitiveRestartable();
     LightingState& oLighting = poExec->Lighting();
-    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.routed) return 1;
-    oLighting.routed = 1;
-    oLighting.routedTarget = oLighting.front.diffuse;
-    oLighting.routedFace = glenum::FRONT;
-    oLighting.routedMode = glenum::DIFFUSE;
-    oLighting.m_uiDirty |= 0x12;
-    poExec->m_uiDirtyA |= kDirtyLighting;
-    return 0;
+    if (!bRestartable && !oLighting.routed && eFace == glenum::FRONT && ePname == glenum::DIFFUSE &&
+        (!bBuffer || p.m_oPresence.color)) {
+        // The front diffuse material rides on the vertices as their colour.
+        oLighting.routed = 1;
+        oLighting.routedTarget = oLighting.front.diffuse;
+        oLighting.routedFace = glenum::FRONT;
+        oLighting.routedMode = glenum::DIFFUSE;
+        oLighting.m_uiDirty |= 0x12;
+        poExec->m_uiDirtyA |= kDirtyLighting;
+        if (bBuffer) p.UseMaterialColor();
+        return 0;
+    }
+    if (!bBuffer) return 1;
+    if (bRestartable) {
+        const GLenum eMode = p.m_eMode;
+        CallDrawEntry<&GLDrawEntries::End>(&p);
+        CallDrawEntry<&GLDrawEntries::Begin>(&p, eMode);
+    } else if (poExec->m_poCurrentRecord != nullptr) {
+        poExec->m_poCurrentRecord->RestoreDefaultDispatch(1);
+    }
+    return 1;
+}
+
+void VertexPath::UseMaterialColor() {
+    // The material is four components: a layout of three-component colours
+    // takes four from here on (the sink's new format restarts the primitive,
+    // its pending vertices converted); either way what is complete goes out
+    // with the colours it was written with.
+    if ((m_auiFormat[0] & attribformat::kColorRgbaBit) == 0) m_poSink->SetColorMode(kColorModeRgba, 1);
+    else FlushVertices(1);
+    SetColorSource(1);
 }

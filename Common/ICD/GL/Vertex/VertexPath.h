@@ -235,6 +235,9 @@ public:
     // The colour the colour writer reads: the colour-material colour (1) or
     // the sink's current colour (0).
     void SetColorSource(MUINT8 ucRouted);
+    // The colour writer reads the front diffuse material from the next
+    // vertex on, in a layout of four-component colours.
+    void UseMaterialColor();
     // Sets the attribute-state-changed flag of the hardware path of the device.
     static void MarkAttribStateDirty(GlDeviceAggregate** ppoDevice);
     // Decides the pipeline again; with the context's edge flag in use the
