@@ -18,6 +18,7 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
@@ -210,6 +211,29 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     EXPECT_EQ(path->AttachedVertexBuffer(), nullptr);
     EXPECT_TRUE(context->MakeCurrent());
     EXPECT_NE(path->AttachedVertexBuffer(), nullptr) << "bound again: a set again";
+}
+
+// A set made on the board: its vertex buffer by the buffer table, and the
+// one monitor of this platform mapped to it.
+TEST_P(ImmediateRoad, ASetMapsItsMonitorToTheVertexBuffer) {
+    StartContext();
+    if (HasFatalFailure()) return;
+    WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor();
+    ASSERT_NE(m, nullptr);
+    GLBufferSetPool* pool = MNew<GLBufferSetPool>();
+    ASSERT_NE(pool, nullptr);
+    GLBufferSet* s = GLBufferSetPool::Acquire(pool, context->Get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
+    EXPECT_EQ(s->m_oMonitors.size(), 1u);
+    EXPECT_EQ(s->VerticesFor(m), &s->m_oVertices);
+    EXPECT_EQ(s->VerticesFor(nullptr), nullptr);
+    GLBufferSetPool::Remove(pool, context->Get());
+    MDelete(pool);
+    // The context takes its own set again.
+    context->Release();
+    EXPECT_TRUE(context->MakeCurrent());
+    EXPECT_FALSE(board->DeviceError());
 }
 
 // On a device without hardware vertex processing the software path draws:
