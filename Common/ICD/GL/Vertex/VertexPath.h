@@ -377,6 +377,9 @@ public:
     // The copy layout, its converters and its copy routine from the arrays
     // and the immediate-mode layout.
     void SetupCopyLayout();
+    // The copy layout's emitter of table 0 as its copy routine (any layout
+    // that no fast routine serves).
+    void UseTableEmitter();
     // The array sources of a draw, bounded by their storage; false when an
     // enabled array the layout reads has no data.
     bool ResolveArraySources();
