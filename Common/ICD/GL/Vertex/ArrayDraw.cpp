@@ -316,6 +316,8 @@ void VertexPath::PrepareArrayDraw() {
         m_oWrittenLayout = oLayout;
         vb->SetStride(uiSize);
     }
+    // The render context reads the array vertices by their own record.
+    EmitVertexRecord(oLayout);
 }
 
 void VertexPath::EndArrayDraw() {
