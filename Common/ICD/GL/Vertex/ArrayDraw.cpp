@@ -306,6 +306,9 @@ MUINT64 ReadableElements(const ArrayDrawState& s) {
 // ---- Preparation and range copy ----------------------------------------------------
 
 void VertexPath::PrepareArrayDraw() {
+    // A format the sink published since the last validation (a current value
+    // of another size) reaches the layout before the copy layout follows it.
+    if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
     SetupCopyLayout();
     VertexBuffer* vb = m_poVertexBuffer;
     const VertexLayout oLayout = LayoutOf(m_oArrays);

@@ -217,8 +217,9 @@ public:
     // with an active vertex map), written straight into the buffer.
     void EvalCoord1(GLfloat u);
     void EvalCoord2(GLfloat u, GLfloat v);
-    // Position mode 2 for a four-component vertex map, else 1.
-    void SelectVertexModeForEval(bool bFour);
+    // Position mode 2 for a four-component vertex map, else 1; with a colour
+    // map, colours of four components.
+    void SelectVertexModeForEval(bool bFour, bool bColorMap = false);
 
     // ---- The hardware path's format and emitters ----
     // Stores the first word except its low six bits, and the second word;

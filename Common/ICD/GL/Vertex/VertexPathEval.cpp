@@ -118,7 +118,11 @@ void VertexPath::EvalPoint2(GLint i, GLint j) {
                                                GridParameter(j, e.grid2Vn, e.grid2V1, e.grid2V2));
 }
 
-void VertexPath::SelectVertexModeForEval(bool bFour) {
+void VertexPath::SelectVertexModeForEval(bool bFour, bool bColorMap) {
+    // A colour map gives four components: the layout takes four-component
+    // colours (inside a primitive the sink's new format restarts it).
+    if (bColorMap && (m_auiFormat[0] & attribformat::kColorRgbaBit) == 0 && m_poSink != nullptr)
+        m_poSink->SetColorMode(kColorModeRgba, 1);
     const MUINT32 uiWanted = bFour ? kPositionXYZW : kPositionXYZ;
     if (m_uiPositionMode != uiWanted) SetPositionMode(uiWanted, 0);
 }
@@ -168,7 +172,7 @@ void VertexPath::EvalCoord1(GLfloat u) {
     EvaluatorState& e = m_poExec->Evaluator();
     const EvaluatorSelectors& sel = e.selectors1;
     if (sel.vertex == kNoMap) return;
-    SelectVertexModeForEval(sel.vertex == kMapVertex4);
+    SelectVertexModeForEval(sel.vertex == kMapVertex4, sel.color != kNoMap);
     EvalSources o;
     e.maps1[sel.vertex].Evaluate(o.position, u);
     const CurrentAttribRecord* c = m_poCurrent;
@@ -183,7 +187,7 @@ void VertexPath::EvalCoord2(GLfloat u, GLfloat v) {
     EvaluatorState& e = m_poExec->Evaluator();
     const EvaluatorSelectors& sel = e.selectors2;
     if (sel.vertex == kNoMap) return;
-    SelectVertexModeForEval(sel.vertex == kMapVertex4);
+    SelectVertexModeForEval(sel.vertex == kMapVertex4, sel.color != kNoMap);
     EvalSources o;
     const CurrentAttribRecord* c = m_poCurrent;
     const GLfloat* pfNormal;
