@@ -276,7 +276,11 @@ MUINT32 BlitByEngine(RsSurface* poDst, RsCopyRequest* q) {
             break;
         }
         s.g6.uiDirty |= 1;
-        if (src->GetDepth() > 1) u.uiReg85 = (u.uiReg85 & ~0x3FFu) | (static_cast<MUINT32>(sz + z) & 0x3FF);
+        // The slice reaches the board with its register block.
+        if (src->GetDepth() > 1) {
+            u.uiReg85 = (u.uiReg85 & ~0x3FFu) | (static_cast<MUINT32>(sz + z) & 0x3FF);
+            u.uiDirty |= 1u << 3;
+        }
         s.r.bFixupPending = 1;
         s.r.uiEmitFlags = keyed ? 1 : 0;
         if (!rects) {

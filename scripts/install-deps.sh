@@ -23,6 +23,8 @@ pkgs=(
   x11-apps          # x11perf, the 2D benchmark run on the module's test build beside the dummy driver
   libx11-dev libxrender-dev  # the X client of the EXA real-server test
   khronos-api       # the registry's wgl.xml: outside reference of the pixel-format attribute codes
+  libsquish-dev     # the DXT benchmarks' reference encoders and decoder
+  libstb-dev        # stb_dxt, the DXT benchmarks' other reference encoder
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -50,13 +50,36 @@ struct VertexPassRecord {
     void RaiseAll();
 };
 
+// The pixel-pass record is the set-up record of its pass: its hardware part
+// holds the set-up unit's state as the pipeline's set-up stage writes it.
+// The change masks M0-M2 are the part's dirty, changed and in-use words;
+// the interpolator descriptors its stream words (their number the stream
+// count), followed by the count word (second byte: the count - 1); the
+// control words C0-C3 the words 30, F0, EF and D7 (C1's top byte the set-up
+// code in bits 1-7, C2's the cull byte, C3 the class byte, the flags byte
+// and 0x2000); the active size block the words F4, EC, EA and EB; the depth
+// bias and slope-scale bias the words D0 and D1; resource A's address the
+// program surface; the two set-up program starts (8-byte units) word 6A,
+// the first in the low half; the constant block the constant surface, its
+// stamp word 6B; the special program's start word 6D; the eight viewport
+// words and the 24 clip words the two fixed-vector arrays, then the
+// clip-enable word and the quad-line word; the target constants the
+// auxiliary values (width and height, the target's address, its next word
+// and two target words, the kind word, resource B's address); the four
+// point-coordinate flags the block-present flags, the option copy the
+// alternate-block flag, the special-program present word the split flag;
+// a record's own code the CPU block, its two program offsets the trailers.
+// After the part: the record's own dirty word (the version word), the
+// packed input word (the sprite word), the input table (the element list)
+// and the three size blocks (points, wide lines, none).
 struct PixelPassRecord {
     static constexpr MUINT32 kElements = 64;
+    enum : MUINT32 { kPointBlock, kLineBlock, kNoneBlock, kSizeBlocks };
 
     HwStateGroup9 oPart;
-    MUINT32 uiVersion;
+    MUINT32 uiVersion;        // the record's own dirty word
     MUINT32 uiSpriteWord;     // bits 0-4 sprite-output count, 5-28 sprite-output mask
-    MUINT32 auiSetup[3][4];   // the three setup blocks
+    MUINT32 auiSetup[kSizeBlocks][4];  // the three size blocks
     MUINT32 uiElementCount;
     MUINT8 aucElement[kElements];  // source code of each element
 
@@ -64,10 +87,21 @@ struct PixelPassRecord {
     // Each of the 64 constant items takes its pending value: what is in
     // use is marked to be written again.
     void TakePending();
+
+    // Named bytes of the count word and the control words.
+    MUINT8 CountByte() const { return static_cast<MUINT8>(oPart.uiReg22Part >> 8); }
+    MUINT8 SetupCode() const { return static_cast<MUINT8>(oPart.uiRegF0Part >> 25); }
+    MUINT8 CullByte() const { return static_cast<MUINT8>(oPart.uiRegEFPart >> 24); }
+    MUINT8 ClassByte() const { return static_cast<MUINT8>(oPart.uiRegD7Part); }
+    MUINT8 FlagsByte() const { return static_cast<MUINT8>(oPart.uiRegD7Part >> 8); }
+    // The two set-up program starts.
+    MUINT16 FirstStart() const { return static_cast<MUINT16>(oPart.uiReg6A); }
+    MUINT16 SecondStart() const { return static_cast<MUINT16>(oPart.uiReg6A >> 16); }
 };
 
 struct VertexPassTable {
-    static constexpr MUINT32 kMaxRecords = 4;
+    // A linked pipeline has one pass per program record.
+    static constexpr MUINT32 kMaxRecords = 8;
     MUINT32 uiFlags;
     MUINT32 auiHead[4];
     MUINT32 uiCount;

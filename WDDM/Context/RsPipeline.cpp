@@ -28,17 +28,16 @@ void RsPipeline::Reset() {
     pFog = nullptr;
     pAux = nullptr;
     pRaster = nullptr;
-    pRasterTable = nullptr;
+    pSetupTable = nullptr;
     pGeometry = nullptr;
 }
 
 MBOOL RsPipeline::Init(RsContextHolder* poHolder, MUINT32 uiInitValue) {
     m_poHolder = poHolder;
     m_uiInitValue = uiInitValue;
-    // The set-up stage reads the holder's program library; a holder without
-    // one draws the fixed-function path only.
-    if (!oGenerator.Init(this) || !oShader.Init(this) || !oRaster.Init(this) || !oGs.Init(this) ||
-        (poHolder->Library() != nullptr && !oSetup.Init(this))) {
+    // The set-up stage builds records from the holder's program library; a
+    // holder without one draws the fixed-function path only.
+    if (!oGenerator.Init(this) || !oShader.Init(this) || !oSetup.Init(this) || !oGs.Init(this)) {
         Reset();
         return MFALSE;
     }
@@ -60,7 +59,7 @@ void RsPipeline::MarkAll(bool bVersions) {
     pPixel->RaiseFlags();
     oShader.oStageTable.MarkAll();
     pRaster->uiFlags = 0xFFFFFFFFu;
-    for (MUINT32& f : pRasterTable->auiFlags) f = 0xFFFFFFFFu;
+    pSetupTable->m_uiDirty = 0xFFFFFFFFu;
     VertexPasses().MarkAll();
     PixelPasses().MarkAll();
     oGs.MarkAll();
@@ -97,7 +96,7 @@ void RsPipeline::ClearMarks() {
     for (MUINT32 i = 0; i < oShader.oStageTable.uiCount; ++i)
         for (MUINT32& f : oShader.oStageTable.aEntries[i].auiFlags) f = 0;
     pRaster->uiFlags = 0;
-    for (MUINT32& f : pRasterTable->auiFlags) f = 0;
+    pSetupTable->m_uiDirty = 0;
     VertexPasses().ClearMarks();
     PixelPasses().ClearMarks();
     oGs.ClearFlags();
@@ -304,24 +303,25 @@ bool RsPipeline::UsesShaders() const {
 
 MBOOL RsPipeline::GeneratePrograms() {
     oShader.BeginDrawPasses();
+    oSetup.Generate();
     m_bLinked = UsesShaders();
     // The shaders and the declaration are resolved before the program
     // generator runs: it takes the pixel shader's facts. The stage decision
     // reads the targets of the generator's state, loaded first.
     if (m_bLinked) oGenerator.LoadState(*pMain);
     if (m_bLinked && (m_poHolder->Library() == nullptr || !oShader.ResolveShaders())) return MFALSE;
-    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass() || !oRaster.Generate())
+    if (!oGenerator.GeneratePrograms() || !oGs.Generate() || !oShader.SetMainPass())
         return MFALSE;
     if (!m_bLinked) return MTRUE;
     if (!oShader.Prepare()) return MFALSE;
-    oSetup.RefreshSources();
-    if (!oSetup.Build()) return MFALSE;
-    m_uiLinkedConstantVersion = ~oShader.m_oPixelRecord.uiConstantVersion;
+    oSetup.RefreshSources(true);
+    if (!oSetup.Build() || !oShader.SetLinkedPasses()) return MFALSE;
+    for (MUINT32& v : m_auiLinkedConstantVersion) v = ~oShader.m_oPixelRecord.uiConstantVersion;
     return MTRUE;
 }
 
 MBOOL RsPipeline::ClearChangeFlags() {
-    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !oRaster.Finish() || !CollectReferencedResources())
+    if (!oGenerator.Validate() || !oGs.Finish() || !oShader.Finish() || !CollectReferencedResources())
         return MFALSE;
     // The draw-time update and the set-up stage read the change flags the
     // update from the context raised: they run before the marks go.
@@ -329,20 +329,32 @@ MBOOL RsPipeline::ClearChangeFlags() {
         if (!oShader.UpdateForDraw()) return MFALSE;
         oSetup.RefreshSources();
         if (!oSetup.Update()) return MFALSE;
+    } else {
+        oSetup.AnalyseRasterModes();
     }
     ClearMarks();
-    // The generator's output state and program go to the main pass after
-    // the marks are cleared: what validation changed is sent at the next
-    // emission of this pipeline, on the fast path too. A pipeline of linked
-    // programs draws with its first pixel program in place of the
-    // generator's.
-    const MUINT32 main = Draw().uiOutputPassCount;
-    if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
-        VertexPassRecord& r = VertexPasses().aRecords[main];
-        const bool linked = m_bLinked && oShader.m_oPixelPrograms.m_usCount != 0 &&
-                            oShader.m_oProgramTable.m_poProgramRecords != nullptr;
-        oGenerator.FillStateParts(&r.oVertexStage, linked ? nullptr : &r.oRecord);
-        if (linked) FillLinkedProgramPart(&r.oRecord);
+    // The passes' state after the marks are cleared: what validation
+    // changed is sent at the next emission of this pipeline, on the fast
+    // path too. A pipeline of linked programs draws one pass per program
+    // record: the pixel programs' passes write the generator's targets, the
+    // vertex programs' passes the vertex store. Otherwise the generator's
+    // output state and program go to the main pass.
+    const PipelineProgramTable& t = oShader.m_oProgramTable;
+    if (m_bLinked && t.m_poProgramRecords != nullptr && t.m_uiRecordCount != 0) {
+        const MUINT32 pixels = oShader.m_oPixelPrograms.m_usCount;
+        for (MUINT32 i = 0; i < t.m_uiRecordCount && i < VertexPasses().uiCount; ++i) {
+            VertexPassRecord& r = VertexPasses().aRecords[i];
+            const ProgramStatePart& rec = t.m_poProgramRecords[i];
+            FillLinkedProgramPart(&r.oRecord, rec.oProgram, i, i < pixels);
+            if (i < pixels) oGenerator.FillStateParts(&r.oVertexStage, nullptr);
+            else FillVertexOutputStage(&r.oVertexStage, rec.oOutput);
+        }
+    } else {
+        const MUINT32 main = Draw().uiOutputPassCount;
+        if (main < VertexPassTable::kMaxRecords && main < VertexPasses().uiCount) {
+            VertexPassRecord& r = VertexPasses().aRecords[main];
+            oGenerator.FillStateParts(&r.oVertexStage, &r.oRecord);
+        }
     }
     // The draw's pass carries what the records' gathered constants ask:
     // their marks are met.
@@ -352,8 +364,7 @@ MBOOL RsPipeline::ClearChangeFlags() {
     return MTRUE;
 }
 
-void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
-    const HwStateGroup4& s = oShader.m_oProgramTable.m_poProgramRecords[0].oProgram;
+void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p, const HwStateGroup4& s, MUINT32 uiPass, bool bPixel) {
     const auto mark = [p](MUINT32 bit) {
         p->uiDirty |= bit;
         p->uiChanged |= bit;
@@ -369,9 +380,11 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
     }
     p->uiInUse |= 1u << 1;
     // The constant list names where each value lives: it is taken again for
-    // a new program and sent again when the stage's constants moved.
-    const MUINT32 version = oShader.m_oPixelRecord.uiConstantVersion;
-    if ((p->uiDirty & (1u << 1)) != 0 || version != m_uiLinkedConstantVersion ||
+    // a new program, when the record's constants were gathered again, and
+    // for a pixel program when the stage's constants moved.
+    const MUINT32 version = bPixel ? oShader.m_oPixelRecord.uiConstantVersion : 0;
+    MUINT32& last = m_auiLinkedConstantVersion[uiPass];
+    if ((p->uiDirty & (1u << 1)) != 0 || (s.uiDirty & (1u << 2)) != 0 || version != last ||
         p->uiVectorConstantCount != s.uiVectorConstantCount || p->uiScalarConstantCount != s.uiScalarConstantCount) {
         p->uiReg8C = s.uiReg8C;
         p->oReg8DSurface = s.oReg8DSurface;
@@ -381,8 +394,35 @@ void RsPipeline::FillLinkedProgramPart(HwStateGroup4* p) {
         memcpy(p->aVectorConstant, s.aVectorConstant, sizeof p->aVectorConstant);
         memcpy(p->aScalarConstant, s.aScalarConstant, sizeof p->aScalarConstant);
         p->uiConstantId = s.uiConstantId;
-        m_uiLinkedConstantVersion = version;
+        last = version;
         mark(1u << 2);
+    }
+}
+
+void RsPipeline::FillVertexOutputStage(HwStateGroup6* o, const OutputPart& out) {
+    const auto mark = [o](MUINT32 bit) {
+        o->uiDirty |= bit;
+        o->uiChanged |= bit;
+    };
+    const MUINT32 groups = out.uiGroupCount < HwStateGroup6::kTargets ? out.uiGroupCount : HwStateGroup6::kTargets;
+    for (MUINT32 g = 0; g < HwStateGroup6::kTargets; ++g) {
+        const MUINT32 bit = 1u << g;
+        const SurfaceAddress a = g < groups ? out.aoColour[g] : kDefaultSurfaceAddress;
+        const MUINT32 f = g < groups ? out.auiColourFormat[g] : 0;
+        if (!o->aoColorTarget[g].SameAs(a) || o->auColorTargetReg[g] != f) {
+            o->aoColorTarget[g] = a;
+            o->auColorTargetReg[g] = f;
+            mark(bit);
+        }
+        if (g < groups) o->uiInUse |= bit;
+        else o->uiInUse &= ~bit;
+    }
+    o->uiColorTargetCount = groups != 0 ? groups : 1;
+    // The depth slot: the store plane of the program's depth output.
+    if (!o->oRegB8Surface.SameAs(out.aDepth[0].oAddress) || o->uiRegB9 != out.aDepth[0].uiExtra) {
+        o->oRegB8Surface = out.aDepth[0].oAddress;
+        o->uiRegB9 = out.aDepth[0].uiExtra;
+        mark(1u << 4);
     }
 }
 
@@ -423,7 +463,7 @@ MBOOL RsPipeline::CollectReferencedResources() {
             }
         }
     for (RsDrawResource* b : oShader.apBound) ok &= AddResource(b, 0, false) != 0;
-    for (RsDrawResource* b : oRaster.apBound) ok &= AddResource(b, 0, false) != 0;
+    for (MUINT32 i = 0; i < 3; ++i) ok &= AddResource(oSetup.BoundResource(i), 0, false) != 0;
     return ok ? MTRUE : MFALSE;
 }
 

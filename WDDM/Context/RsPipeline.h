@@ -9,7 +9,6 @@
 #include "WDDM/Context/RsStateGroups.h"
 #include "WDDM/ColorConverter.h"
 #include "core/runtime/Crc32.h"
-#include "shader/pipeline/RasterStageUnit.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ProgramGenerator.h"
 #include "shader/setup/RsSetupStage.h"
@@ -85,9 +84,9 @@ public:
     PipelineShaderState oShader;
     GeometryStageGroup* pGeometry = nullptr;
     GsStageState oGs;
+    // The raster group and the set-up table, published by the set-up stage.
     RasterGroup* pRaster = nullptr;
-    RasterTable* pRasterTable = nullptr;
-    RasterStageUnit oRaster;
+    SetupTable* pSetupTable = nullptr;
     RsSetupStage oSetup;
     RecordArray<ReferencedResource> oResources;
     MUINT32 uiWrittenCount = 0;
@@ -97,7 +96,7 @@ public:
     MUINT32 uiSubstitutedProgram = 0;
 
     VertexPassTable& VertexPasses() { return oShader.oVertexPasses; }
-    PixelPassTable& PixelPasses() { return oRaster.oPixelPasses; }
+    PixelPassTable& PixelPasses() { return oSetup.Passes(); }
     PipelineDrawInfo& Draw() { return oShader.oDraw; }
 
 private:
@@ -107,15 +106,18 @@ private:
     void UpdateFog(const FogStateGroup& s);
     void UpdateRaster(const RasterGroup& s);
     MBOOL AddResource(RsDrawResource* poResource, MUINT32 bWritten, bool bUnique);
-    // The linked first pixel program, its words and constants, into a pass's program part.
-    void FillLinkedProgramPart(HwStateGroup4* poPart);
+    // A program record's words and constants into its pass's program part,
+    // and a vertex program's outputs (the vertex store's planes) into its
+    // pass's output part.
+    void FillLinkedProgramPart(HwStateGroup4* poPart, const HwStateGroup4& roRecord, MUINT32 uiPass, bool bPixel);
+    void FillVertexOutputStage(HwStateGroup6* poPart, const OutputPart& roOutput);
 
     RsContextHolder* m_poHolder = nullptr;
     MUINT32 m_uiInitValue = 0;
     Crc32 m_aoKey[kKeys];
     bool m_bLinked = false;
-    // The pixel record's constant version the pass part last took.
-    MUINT32 m_uiLinkedConstantVersion = 0;
+    // The pixel record's constant version each pass part last took.
+    MUINT32 m_auiLinkedConstantVersion[VertexPassTable::kMaxRecords] = {};
 };
 
 // Inline operations other code calls.

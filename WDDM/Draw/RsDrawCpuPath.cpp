@@ -335,6 +335,19 @@ void RsDrawPacketBuilder::EmitOutputPasses() {
     if (!poEmulationBuffer->GetAddress(0, &base)) return;
     const PipelineDrawInfo& info = p->Draw();
     const MUINT32 P = info.uiOutputPassCount;
+    // Each listed output register reads its plane of the store: with n
+    // outputs the store holds c vertices, plane j from byte 16 c j.
+    GsEmulator* gs = m_poHolder->Emulator();
+    const bool streamOut = gs != nullptr && gs->HasStreamOutput();
+    const MUINT32 pathCode = streamOut || m_oRecord.bPreTransform || bCpuPath ? 16 : m_oRecord.bOutputSize ? 4 : 6;
+    const MUINT32 n = puiEmulationCounts[0] < kOutputRegisters ? puiEmulationCounts[0] : kOutputRegisters;
+    const MUINT64 c = (MUINT64{poEmulationBuffer->GetSize()} / (16 * MUINT64{n} + 4)) & ~MUINT64{63};
+    for (MUINT32 k = 0; k < n; ++k) {
+        const MUINT32 e = puiEmulationCounts[1 + 2 * k];
+        const MUINT32 reg = e & OutputCountBits::kRegister;
+        const MUINT32 code = (e & OutputCountBits::kClassMask) == OutputCountBits::kPathClass ? pathCode : 16;
+        aoOutputElement[reg] = PassElement{code, base.Plus(static_cast<MUINT32>(16 * c * reg)), 16};
+    }
     SetPassSetting(PassCount(info.uiMainPassCount));
     const MUINT32 flag = m_oRecord.bFetchFlag ? kDrawFlagOn : kDrawFlagOff;
     for (MUINT32 i = 0; i < P; ++i) {

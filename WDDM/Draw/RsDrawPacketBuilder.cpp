@@ -324,7 +324,9 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
 // The hardware path
 
 void RsDrawPacketBuilder::ContinuePrimitives() {
-    const MUINT32 o = Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
+    // After a restart index the next batch starts a new primitive.
+    const bool fresh = bRewritten != 0 && oClientIndices.m_uiFreshStart != 0;
+    const MUINT32 o = fresh ? 0 : Overlap(m_oRecord.uiType, m_oRecord.bFanConversion != 0);
     uiRemaining += o;
     if (RangeDraw()) uiBatchStart -= o;
 }
@@ -333,7 +335,27 @@ MBOOL RsDrawPacketBuilder::PlaceBatchData(MUINT32 bIndexedOutputPass) {
     DrawRecord& d = m_oRecord;
     if (d.bCpuFetch) return d.bFanConversion ? CopyVerticesStrided() : CopyVertices();
     if (HwIndexed()) {
+        bRewritten = 0;
         if (oRoutines.pfnIndexCopy != nullptr && !oRoutines.pfnIndexCopy(*this)) return MFALSE;
+        // The rewriters counted what they read, a skipped restart index too.
+        // The last batch drops a trailing partial primitive; an earlier one
+        // gives its indices back (list types, and strips of types 6 and 10)
+        // for the next batch to read again: the submitter resumes where the
+        // cursor now stands.
+        if (bRewritten != 0) {
+            const MUINT32 before = uiBatchCount;
+            if (bIndexedOutputPass) RewindPartialPrimitive();
+            const MUINT32 back = oClientIndices.m_uiRemaining != 0 ? before - uiBatchCount : 0;
+            uiRemaining = oClientIndices.m_uiRemaining + back;
+            if (back != 0) {
+                const MUINT32 w = m_oRecord.uiIndexSize != 0 ? m_oRecord.uiIndexSize : 2;
+                const bool strip = m_oRecord.uiType == 6 || m_oRecord.uiType == 10;
+                oClientIndices.m_pSource = pbIndexCursor;
+                oClientIndices.m_pFirstSaved = strip ? pbIndexCursor - 2 * w : pbIndexCursor;
+                oClientIndices.m_pSecondSaved = strip ? pbIndexCursor - w : pbIndexCursor + w;
+            }
+            return MTRUE;
+        }
         const MUINT32 copied = uiBatchCount;
         if (bIndexedOutputPass) RewindPartialPrimitive();
         // The last batch drops an incomplete trailing primitive; an earlier
@@ -430,7 +452,18 @@ MBOOL RsDrawPacketBuilder::DrawHardware() {
                     }
                 }
                 EmitMainPasses(d.uiFirstPass, d.uiPassCount, 0);
-                if (!RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass)) {
+                // The main passes' vertex programs wrote the batch's vertices
+                // into the first output buffer from its start: the output
+                // passes draw them from there.
+                const MUINT32 start = uiBatchStart;
+                if (!d.bPreTransform) {
+                    poCurrentOutput = apOutput[0];
+                    uiProcessed = uiBatchCount;
+                    uiBatchStart = 0;
+                }
+                const MBOOL ran = RunOutputPasses(vertexOutput ? 1 : 0, indexedOutputPass);
+                uiBatchStart = start;
+                if (!ran) {
                     ok = false;
                     break;
                 }

@@ -10,8 +10,10 @@
 #pragma once
 
 #include "WDDM/Context/RecordArray.h"
+#include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Draw/RsDrawRecord.h"
 #include "WDDM/RsDeviceConfig.h"
+#include "shader/setup/RsDrawSubmitter.h"
 #include "shader/sw/CpuVertexProcessor.h"
 #include "shader/sw/GsEmulator.h"
 
@@ -124,6 +126,11 @@ public:
     MUINT32 uiCapacity = kUnlimited;
     SurfaceAddress oBatchData = kDefaultSurfaceAddress;
     const MUINT8* pbIndexCursor = nullptr;
+    // The client indices of an indexed draw as the submitter's rewriters
+    // copy them batch by batch; bRewritten: the last batch went through
+    // them (its remaining count is theirs).
+    RsDrawSubmitter oClientIndices;
+    MUINT32 bRewritten = 0;
     MUINT32 auiStateSize[4] = {};  // main size, main extra, output size, output extra
     MUINT32 auiSubDrawExtra[2] = {};
     RoutineTable oRoutines{};
@@ -143,6 +150,12 @@ public:
     MUINT32 uiProcessed = 0;
     MUINT32 uiEmulationRemaining = 0;  // vertices the geometry-shader emulation still has to take
     MUINT32 uiOutputPosition = 0;
+    // The output passes' element records: the vertex-store plane each output
+    // register of the emulation output is read from (its size code in the
+    // size word, a 16-byte stride), and the extra element.
+    static constexpr MUINT32 kOutputRegisters = 64;
+    PassElement aoOutputElement[kOutputRegisters]{};
+    PassElement oOutputExtra{0, kDefaultSurfaceAddress, 0};
     // The geometry stage's input: the vertex-stage output register r lies
     // in plane r of the input store and feeds input register r.
     GsInputLayout oEmulationLayout{};

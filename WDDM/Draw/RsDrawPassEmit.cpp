@@ -88,7 +88,10 @@ void RsDrawEngine::BindPassInputs(MUINT32 uiPass, MUINT32 bFromStreams, MUINT32 
     for (MUINT32 i = 0; i < k; ++i) {
         const MUINT32 code = pp.aucElement[i];
         PassElement e{0, kDefaultSurfaceAddress, 0};
-        if (code <= 33 && !bFixed && code < sizeof f.aucRegisterStream) {
+        if (code <= 33 && bFixed) {
+            // Output passes read the registers the emulation output lists.
+            e = m_poBuilder->aoOutputElement[code];
+        } else if (code <= 33 && code < sizeof f.aucRegisterStream) {
             const MUINT32 s = f.aucRegisterStream[code];
             if (s < f.uiStreamCount) {
                 const FetchStream& st = f.aStreams[s];
@@ -135,8 +138,10 @@ void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
     const bool wide = r.fLineWidth >= 1.5f;
     const MUINT32 cull = RasterBits::kCull.Get(r.uiRasterBits);
     const MUINT32 e21 = RasterBits::kExtended21.Get(r.uiWord);
-    const MUINT8 flags = p.oRaster.ucFlags;
-    const bool f3 = (flags & RasterStageUnit::kFlagBit3) != 0, f7 = (flags & RasterStageUnit::kFlagBit7) != 0;
+    // The set-up stage's mode bits 3 (a triangle class with a front fill
+    // other than solid) and 7 (a separate back fill).
+    const MUINT8 flags = p.oSetup.Mode();
+    const bool f3 = (flags & RsSetupStage::kModeFrontNotSolid) != 0, f7 = (flags & RsSetupStage::kModeSeparateBack) != 0;
     const bool P = t <= 1 || (fill == 1 && t != 2 && t != 3 && t != 4 && t != 11 && t != 14) || (f7 && e21 == 1);
     const VertexPassRecord& vp = p.VertexPasses().aRecords[uiPass];
     const PixelPassRecord& pp = p.PixelPasses().aRecords[uiPass];
@@ -145,7 +150,10 @@ void RsDrawEngine::BuildSetupRecord(MUINT32 uiPass, MUINT32 t) {
     const bool point = t <= 1 || m_poHolder->VertexBinder()->uiPointMode == 1;
     w[0] = ((m_poFetch->uiOutputSelector | pp.oPart.uiReg22Part) & ~0xFu & ~(1u << 14)) | kTypes[t].uiRasterClass |
            (point ? 1u << 14 : 0);
-    p.oRaster.ComputeSetupWord(t, &w[1], 0);
+    // The set-up programs of the type: first and second start, 8-byte units.
+    MUINT16 starts[2];
+    p.oSetup.SelectSetupPrograms(t, starts, nullptr);
+    w[1] = MUINT32{starts[0]} | MUINT32{starts[1]} << 16;
     MUINT32 mode = kTypes[t].uiSetupMode;
     if (t == 2 || t == 11) mode = lastPixel ? 101 : 100;
     else if (t == 3 || t == 4) mode = Mode(wide, lastPixel);

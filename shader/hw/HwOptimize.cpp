@@ -5,17 +5,17 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MemOps.h"
-#include "shader/hw/AliasList.h"
+#include "shader/hw/RegisterUseList.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/hw/InstrRecord.h"
 
-// ---- alias lists
+// ---- register-use lists
 
-bool AliasList::Add(MUINT32 code, MUINT32 sourceHalves, MUINT32 halves) {
-    AliasNode* n = pool->free;
+bool RegisterUseList::Add(MUINT32 code, MUINT32 sourceHalves, MUINT32 halves) {
+    RegisterUseNode* n = pool->free;
     if (n == nullptr) return false;
     pool->free = n->next;
-    n->tagged = AliasNode::Tag(code, sourceHalves, halves);
+    n->tagged = RegisterUseNode::Tag(code, sourceHalves, halves);
     n->prev = head.prev;
     n->next = &head;
     head.prev->next = n;
@@ -24,7 +24,7 @@ bool AliasList::Add(MUINT32 code, MUINT32 sourceHalves, MUINT32 halves) {
     return true;
 }
 
-void AliasList::Remove(AliasNode* node) {
+void RegisterUseList::Remove(RegisterUseNode* node) {
     node->prev->next = node->next;
     node->next->prev = node->prev;
     node->next = pool->free;
@@ -32,25 +32,25 @@ void AliasList::Remove(AliasNode* node) {
     --count;
 }
 
-void AliasList::RemoveHalves(AliasList* list, MUINT32 code, MUINT32 halves) {
-    for (AliasNode* n = list->head.next; n != &list->head;) {
-        AliasNode* next = n->next;
+void RegisterUseList::RemoveUse(RegisterUseList* list, MUINT32 code, MUINT32 halves) {
+    for (RegisterUseNode* n = list->head.next; n != &list->head;) {
+        RegisterUseNode* next = n->next;
         if (n->Code() == code) {
             const MUINT32 left = n->Halves() & ~halves;
             if (n->Halves() == halves || left == 0) list->Remove(n);
-            else n->tagged = AliasNode::Tag(code, n->SourceHalves(), left);
+            else n->tagged = RegisterUseNode::Tag(code, n->SourceHalves(), left);
         }
         n = next;
     }
 }
 
-void AliasList::Clear(AliasList* list) {
+void RegisterUseList::Clear(RegisterUseList* list) {
     while (list->head.next != &list->head) list->Remove(list->head.next);
 }
 
-void AliasList::MoveTo(AliasList* other, MUINT32 from, MUINT32 to) {
+void RegisterUseList::MoveTo(RegisterUseList* other, MUINT32 from, MUINT32 to) {
     while (head.next != &head) {
-        AliasNode* n = head.next;
+        RegisterUseNode* n = head.next;
         const MUINT32 code = n->Code() == from ? to : n->Code();
         const MUINT32 src = n->SourceHalves(), halves = n->Halves();
         Remove(n);
@@ -58,14 +58,14 @@ void AliasList::MoveTo(AliasList* other, MUINT32 from, MUINT32 to) {
     }
 }
 
-void AliasList::Retag(MUINT32 from, MUINT32 to) {
-    for (AliasNode* n = head.next; n != &head; n = n->next)
-        if (n->Code() == from) n->tagged = AliasNode::Tag(to, n->SourceHalves(), n->Halves());
+void RegisterUseList::Retag(MUINT32 from, MUINT32 to) {
+    for (RegisterUseNode* n = head.next; n != &head; n = n->next)
+        if (n->Code() == from) n->tagged = RegisterUseNode::Tag(to, n->SourceHalves(), n->Halves());
 }
 
-void AliasLists::FreeAll(AliasLists* block) {
+void RegisterUseLists::ClearAll(RegisterUseLists* block) {
     for (MUINT32 l = kCount; l-- > 0;) {
-        AliasList::Clear(&block->lists[l]);
+        RegisterUseList::Clear(&block->lists[l]);
         block->lists[l].head.next = block->lists[l].head.prev = &block->lists[l].head;
         block->lists[l].count = 0;
     }
@@ -110,8 +110,8 @@ struct CopyEntry {
 struct CopyWork {
     CopyEntry entries[kCodes];
     MUINT8 rename[kCodes];
-    AliasLists aliases;
-    AliasNodePool pool;
+    RegisterUseLists aliases;
+    RegisterUseNodePool pool;
 };
 
 class CopyPropagation {
@@ -119,7 +119,7 @@ public:
     CopyPropagation(InstrRecord* recs, MUINT32 n, HwProgram& p) : R(recs), N(n), P(p) {}
     ~CopyPropagation() {
         if (W != nullptr) {
-            AliasLists::FreeAll(&W->aliases);
+            RegisterUseLists::ClearAll(&W->aliases);
             g_poAllocator->Free(W);
         }
     }
@@ -128,7 +128,7 @@ public:
 
 private:
     CopyEntry& E(MUINT32 c) { return W->entries[c]; }
-    AliasList* List(MUINT32 c) { return &W->aliases.lists[c]; }
+    RegisterUseList* List(MUINT32 c) { return &W->aliases.lists[c]; }
     bool Stands(MUINT32 c, MUINT32 h) { return E(c).base[h] == c && E(c).baseHalf[h] == h; }
     bool IsCopy(MUINT32 c) { return !Stands(c, 0) || !Stands(c, 1); }
     HwCopy CopyOf(MUINT32 c) { return {{E(c).base[0], E(c).base[1]}, {E(c).baseHalf[0], E(c).baseHalf[1]}, E(c).whole}; }
@@ -155,10 +155,10 @@ private:
 };
 
 bool CopyPropagation::Ready() {
-    const MUINT32 bytes = static_cast<MUINT32>(sizeof(CopyWork) + N * sizeof(AliasNode));
+    const MUINT32 bytes = static_cast<MUINT32>(sizeof(CopyWork) + N * sizeof(RegisterUseNode));
     W = static_cast<CopyWork*>(g_poAllocator->Alloc(bytes));
     if (W == nullptr) return false;
-    auto* nodes = reinterpret_cast<AliasNode*>(W + 1);
+    auto* nodes = reinterpret_cast<RegisterUseNode*>(W + 1);
     W->pool.free = nullptr;
     for (MUINT32 k = N; k-- > 0;) {
         nodes[k].next = W->pool.free;
@@ -183,7 +183,7 @@ void CopyPropagation::StandAlone(MUINT32 c, MUINT32 halves) {
     CopyEntry& e = E(c);
     for (MUINT32 h = 0; h < 2; ++h) {
         if ((halves & (1u << h)) == 0) continue;
-        if (!Stands(c, h)) AliasList::RemoveHalves(List(e.base[h]), c, 1u << h);
+        if (!Stands(c, h)) RegisterUseList::RemoveUse(List(e.base[h]), c, 1u << h);
         e.base[h] = static_cast<MUINT8>(c);
         e.baseHalf[h] = static_cast<MUINT8>(h);
         e.pending[h] = kNone;
@@ -193,7 +193,7 @@ void CopyPropagation::StandAlone(MUINT32 c, MUINT32 halves) {
 
 void CopyPropagation::DropCopiesOf(MUINT32 c, MUINT32 halves) {
     for (;;) {
-        AliasNode* n = List(c)->head.next;
+        RegisterUseNode* n = List(c)->head.next;
         while (n != &List(c)->head && (n->SourceHalves() & halves) == 0) n = n->next;
         if (n == &List(c)->head) return;
         const MUINT32 x = n->Code();
@@ -208,7 +208,7 @@ void CopyPropagation::DropCopiesOf(MUINT32 c, MUINT32 halves) {
 void CopyPropagation::Sources(InstrRecord& r) {
     const InstrRecord before = r;
     MBOOL (InstrRecord::*const substitute[3])(const HwCopy&) = {
-        &InstrRecord::SubstituteSourceC, &InstrRecord::SubstituteSourceB, &InstrRecord::SubstituteSourceA};
+        &InstrRecord::RenameSources, &InstrRecord::RenameSourcesB, &InstrRecord::RenameSourcesA};
     MUINT8 InstrRecord::*const field[3] = {&InstrRecord::m_ucSrcC, &InstrRecord::m_ucSrcB, &InstrRecord::m_ucSrcA};
     for (int k = 0; k < 3; ++k) {
         const MUINT32 x = r.*field[k];
@@ -271,7 +271,7 @@ void CopyPropagation::Destination(MUINT32 i, MUINT32 origDest) {
 // list move over, the registers that copy it copy to, and the lists that
 // name it name to.
 void CopyPropagation::MoveValue(MUINT32 from, MUINT32 to) {
-    for (AliasNode* n = List(from)->head.next; n != &List(from)->head; n = n->next)
+    for (RegisterUseNode* n = List(from)->head.next; n != &List(from)->head; n = n->next)
         for (MUINT32 h = 0; h < 2; ++h)
             if (E(n->Code()).base[h] == from) E(n->Code()).base[h] = static_cast<MUINT8>(to);
     CopyEntry e = E(from);

@@ -5,7 +5,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MemOps.h"
-#include "shader/hw/LinkValueTable.h"
+#include "shader/hw/HwRegisterTables.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ namespace {
 class SlotAssignment {
 public:
     explicit SlotAssignment(HwProgramSet& set) : S(set) {}
-    ~SlotAssignment() { table.Free(); }
+    ~SlotAssignment() { table.FreeCounted(); }
 
     MUINT32 Run();
 
@@ -318,7 +318,7 @@ MUINT32 SlotAssignment::Run() {
     S.m_ucReservedBit = 0;
     for (MUINT32 p = 0; p < S.m_usCount; ++p)
         if (!S.m_pPrograms[p].NormalizeRegisters()) return 3;
-    if (!table.Measure(&S) || !table.Allocate()) return 3;
+    if (!table.Measure(&S) || !table.AllocateCounted()) return 3;
     if (const MUINT32 r = Producers(); r != 0) return r;
     for (MUINT32 p = S.m_usCount; p-- > 0;)
         if (const MUINT32 r = Program(S.m_pPrograms[p]); r != 0) return r;
@@ -362,8 +362,8 @@ private:
 
     HwProgramSet& S;
     const HwProgramSet& O;
-    LinkValueTable refs = {};   // readers of each value over both sets
-    LinkValueTable left = {};   // readers not yet placed
+    HwRegisterTables refs = {};   // readers of each value over both sets
+    HwRegisterTables left = {};   // readers not yet placed
     Placed* order = nullptr;
     MUINT32 orderCount = 0;
 };

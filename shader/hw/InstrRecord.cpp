@@ -333,7 +333,7 @@ bool InstrRecord::Written(MUINT32* puiReg, MUINT32* puiHalves) const {
 
 // ---- substitution
 
-MBOOL InstrRecord::ComposeSelectors(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond,
+MBOOL InstrRecord::RenamePair(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond,
                                     const HwCopy& copy) {
     Selector sels[2];
     MUINT32 n = 0;
@@ -409,9 +409,9 @@ MBOOL Substitute(InstrRecord& r, Source which, const HwCopy& copy) {
 
 }  // namespace
 
-MBOOL InstrRecord::SubstituteSourceC(const HwCopy& copy) { return Substitute(*this, kSrcCReg, copy); }
-MBOOL InstrRecord::SubstituteSourceB(const HwCopy& copy) { return Substitute(*this, kSrcB, copy); }
-MBOOL InstrRecord::SubstituteSourceA(const HwCopy& copy) { return Substitute(*this, kSrcA, copy); }
+MBOOL InstrRecord::RenameSources(const HwCopy& copy) { return Substitute(*this, kSrcCReg, copy); }
+MBOOL InstrRecord::RenameSourcesB(const HwCopy& copy) { return Substitute(*this, kSrcB, copy); }
+MBOOL InstrRecord::RenameSourcesA(const HwCopy& copy) { return Substitute(*this, kSrcA, copy); }
 
 // ---- folding and packing
 

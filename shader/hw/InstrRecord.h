@@ -119,17 +119,24 @@ struct InstrRecord {
     // register); false without a destination.
     bool Written(MUINT32* puiReg, MUINT32* puiHalves) const;
 
-    // Rebases one operand through a copy: the selector pair's selectors of
-    // the slots whose flag is set. 1 when the operand was rebased or needs
-    // nothing.
-    MBOOL ComposeSelectors(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond, const HwCopy& copy);
-    // Replaces a source by the register it copies, rewriting the selectors
-    // the operation reads it through; 0 when that is not possible (the two
-    // slot operations differ, or the copy does not meet the operation's
-    // rule). The record is analysed again after a change.
-    MBOOL SubstituteSourceC(const HwCopy& copy);
-    MBOOL SubstituteSourceB(const HwCopy& copy);
-    MBOOL SubstituteSourceA(const HwCopy& copy);
+    // Renames one operand through a copy (the register values are the
+    // copy's bases, the half map its base halves, the all flag its whole
+    // flag), reading the selector pair's selectors of the slots whose flag
+    // is set. Whole copy: the operand becomes the base of the low half and
+    // each selector read is mapped. Otherwise both selectors read must name
+    // one half h: the operand becomes h's base and both selectors h's base
+    // half (mapped once); one selector read: the operand becomes the base of
+    // the half it names and that selector its base half; none: no change.
+    // 0 when the two selectors read differ.
+    MBOOL RenamePair(MUINT8* pucOperand, HwPair pair, MUINT32 uiFirst, MUINT32 uiSecond, const HwCopy& copy);
+    // Replaces a source (SrcC, and SrcB and SrcA in the register form) by
+    // the register it copies, renaming the selectors the operation reads it
+    // through; 0 when that is not possible (the two slot operations differ,
+    // or the copy does not meet the operation's rule). The record is
+    // analysed again after a change.
+    MBOOL RenameSources(const HwCopy& copy);
+    MBOOL RenameSourcesB(const HwCopy& copy);
+    MBOOL RenameSourcesA(const HwCopy& copy);
 
     // Copies the from-slot's operation (when the first slot runs one), flags
     // and select and special fields into the other slot.

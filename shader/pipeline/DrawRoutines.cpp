@@ -89,29 +89,36 @@ MUINT32 RepeatedIndices(MUINT32 t) {
 }
 
 // A batch of client indices through the submitter's rewriter of their
-// width: a continued strip or fan first repeats what its primitive needs
-// (read where the batch before left off, so a batch that gave back a
-// partial primitive resumes from there), then the batch's own indices
-// follow; the padding repeats the last index. Answers false (nothing
-// written) when an index the batch would read lies outside the draw's
-// index data: the plain copy then reads those as 0.
+// width. The submitter lives for the draw: a continued strip, fan or line
+// strip first repeats what its primitive needs from where the batch before
+// left off, then the batch's own indices follow; the padding repeats the
+// last index. On a level-6 device 16- and 32-bit indices go through the
+// restart variants: a restart index ends the batch's copy there (the slots
+// left repeat the last index) and the next batch starts a new primitive
+// after it. Answers false (nothing written) when an index the batch would
+// read lies outside the draw's index data: the plain copy then reads those
+// as 0.
 bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
     const DrawRecord& d = *b.GetDrawRecord();
     const MUINT32 t = d.uiType & 15;
+    RsDrawSubmitter& s = b.oClientIndices;
     const MUINT8* c = b.pbIndexCursor;
     const MUINT8* first = d.pbIndexFirst;
     const MUINT8* last = d.pbIndexLast;
-    const bool fresh = c == d.pbIndexData;
-    const auto inside = [&](const MUINT8* p) { return p >= first && p <= last; };
-    // Where the repeated vertices lie.
-    const MUINT8 *saved0 = c, *saved1 = c + size;
-    if (!fresh) {
-        if (t == 3 || t == 4) saved0 = c - size;
-        else if (t == 6 || t == 10) saved0 = c - 2 * size, saved1 = c - size;
-        else if (t == 7 || t == 8 || t == 13) saved0 = d.pbIndexData, saved1 = c - size;
+    if (c == d.pbIndexData) {
+        s = RsDrawSubmitter{};
+        s.m_ucPrimType = static_cast<MUINT8>(t);
+        s.m_ucIndexSize = static_cast<MUINT8>(size);
+        s.m_pSource = c;
+        s.m_pFirstSaved = c;
+        s.m_pSecondSaved = c + size;
+        s.m_uiFreshStart = 1;
     }
-    const MUINT32 repeats = fresh ? 0 : RepeatedIndices(t);
-    if (repeats > b.uiBatchCount || (repeats >= 1 && !inside(saved0)) || (repeats == 2 && !inside(saved1))) return false;
+    const auto inside = [&](const MUINT8* p) { return p >= first && p <= last; };
+    const MUINT32 repeats = s.m_uiFreshStart != 0 ? 0 : RepeatedIndices(t);
+    if (s.m_pSource != c || repeats > b.uiBatchCount || (repeats >= 1 && !inside(s.m_pFirstSaved)) ||
+        (repeats == 2 && !inside(s.m_pSecondSaved)))
+        return false;
     const MUINT64 reads = b.uiBatchCount - repeats;
     if (reads != 0 && (!inside(c) || MUINT64(last - c) / size + 1 < reads)) return false;
 
@@ -121,17 +128,19 @@ bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
     MUINT32* p = OpenDataBlock(b, dwords == 0 ? 1 : dwords, &b.oBatchData);
     if (p == nullptr) return false;
     memset(p, 0, 4 * size_t{dwords == 0 ? 1 : dwords});
-    RsDrawSubmitter s;
-    s.m_ucPrimType = static_cast<MUINT8>(t);
-    s.m_ucIndexSize = static_cast<MUINT8>(size);
+    // A fresh primitive reads its first vertices where the batch begins.
+    if (s.m_uiFreshStart != 0) {
+        s.m_pFirstSaved = c;
+        s.m_pSecondSaved = c + size;
+    }
     s.m_uiBatchIndices = b.uiBatchCount;
     s.m_uiRemaining = b.uiRemaining;
-    s.m_pSource = c;
-    s.m_pFirstSaved = saved0;
-    s.m_pSecondSaved = saved1;
+    s.m_uiOutCount = 0;
+    s.m_uiPad = 0;
     s.m_pOutIndices = reinterpret_cast<MUINT8*>(p);
-    if (size == 4) s.RewriteIndices32(0);
-    else if (size == 2) s.RewriteIndices16(0);
+    const bool restart = b.IsLevel6();
+    if (size == 4) restart ? s.RewriteIndices32Restart(0) : s.RewriteIndices32(0);
+    else if (size == 2) restart ? s.RewriteIndices16Restart(0) : s.RewriteIndices16(0);
     else s.RewriteIndices8(0);
     // The padding slots repeat the last index written.
     const MUINT32 written = s.m_uiOutCount;
@@ -139,6 +148,7 @@ bool RewriteBatch(RsDrawPacketBuilder& b, MUINT32 size) {
     for (MUINT32 i = written; written != 0 && i < total; ++i)
         memcpy(out + size_t{i} * outSize, out + size_t{written - 1} * outSize, outSize);
     b.pbIndexCursor = s.m_pCursor;
+    b.bRewritten = 1;
     return true;
 }
 

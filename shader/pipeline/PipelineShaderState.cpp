@@ -6,6 +6,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawPacketBuilder.h"
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/GsEmulator.h"
 #include "shader/sw/Sm4Program.h"
@@ -361,6 +362,7 @@ MBOOL PipelineShaderState::Prepare() {
     if (m_bVertexStage != 0) {
         if (!BuildVertexVariantKey(m_oVertexRecord, &iface) || !LinkVertexProgram(&iface)) return MFALSE;
         if (!BuildVsOutputDeclaration() || !SizeBlendMatrices()) return MFALSE;
+        BuildVertexOutputRecord();
     }
     if (m_bGeometryStage != 0 && !BuildGsOutputDeclaration()) return MFALSE;
     if (m_bPixelStage != 0 && (!BuildPixelVariantKey(m_oPixelRecord, &iface) || !LinkPixelProgram(&iface)))
@@ -539,6 +541,49 @@ MBOOL PipelineShaderState::SetMainPass() {
     oDraw.uiVertexOutputCount = 4;
     oDraw.uiVertexOutputBytes = 0x80000;
     return MTRUE;
+}
+
+MBOOL PipelineShaderState::SetLinkedPasses() {
+    const MUINT32 n = m_oProgramTable.m_uiRecordCount, P = m_oPixelPrograms.m_usCount;
+    if (n == 0 || m_oProgramTable.m_poProgramRecords == nullptr) return MTRUE;
+    if (n > VertexPassTable::kMaxRecords || P > n) return MFALSE;
+    oVertexPasses.uiCount = n;
+    oDraw.uiOutputPassCount = P;
+    oDraw.uiMainPassCount = n - P;
+    oDraw.bHasMainProgram = n > P ? 1 : 0;
+    m_oOutputPass.uiFlags = 0;
+    m_oOutputPass.uiProgramWord = 0;
+    m_oOutputPass.puiCountList = m_auiOutputCounts;
+    oDraw.apOutputProgram[0] = P != 0 ? &m_oOutputPass : nullptr;
+    oDraw.bHasVertexOutputRecord = n > P ? 1 : 0;
+    oDraw.uiVertexOutputCount = m_uiOutputElementCount;
+    oDraw.uiVertexOutputBytes = RsDrawPacketBuilder::kOutputBufferBytes;
+    return MTRUE;
+}
+
+void PipelineShaderState::BuildVertexOutputRecord() {
+    // Every output index the vertex programs' output pairs write (values
+    // 0xFFC2 + 2 x index, 0xFFFE for none), one plane each in the order met.
+    m_uiOutputElementCount = 0;
+    for (MUINT32 i = 0; i < m_oVertexPrograms.m_usCount; ++i) {
+        const HwProgram& p = m_oVertexPrograms.m_pPrograms[i];
+        for (MUINT32 k = 0; k < p.m_ucOutputPairCount; ++k) {
+            const MUINT32 v = p.m_aOutputPairs[k].m_usValue;
+            if (v < 0xFFC2 || v == 0xFFFE) continue;
+            const MUINT32 index = (((v & ~1u) - 0xFFC2u) / 2) & 31;
+            bool seen = false;
+            for (MUINT32 e = 0; e < m_uiOutputElementCount; ++e) seen |= m_aOutputElements[e].uiIndex == index;
+            if (seen || m_uiOutputElementCount >= kMaxVertexOutputs) continue;
+            m_aOutputElements[m_uiOutputElementCount] = BinderState::OutputElement{m_uiOutputElementCount, index};
+            ++m_uiOutputElementCount;
+        }
+    }
+    // The output passes read plane p as output register p.
+    m_auiOutputCounts[0] = m_uiOutputElementCount;
+    for (MUINT32 e = 0; e < m_uiOutputElementCount; ++e) {
+        m_auiOutputCounts[1 + 2 * e] = m_aOutputElements[e].uiOffset & OutputCountBits::kRegister;
+        m_auiOutputCounts[2 + 2 * e] = 0;
+    }
 }
 
 // Every program's instruction words, in record order, into the

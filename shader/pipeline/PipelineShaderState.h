@@ -52,6 +52,11 @@ struct StageTableGroup {
 // An output-pass program: its count list of emulation outputs (a count,
 // then 8-byte entries: low 6 bits the output register, bits 5-9 of the
 // second half-word the format class).
+namespace OutputCountBits {
+inline constexpr MUINT32 kRegister = 63, kClassShift = 16 + 5, kClassMask = 31u << kClassShift;
+// The class whose element takes the path's size code; the others take 16.
+inline constexpr MUINT32 kPathClass = 0x200u << 16;
+}  // namespace OutputCountBits
 struct OutputPassProgram {
     MUINT32 uiFlags;
     MUINT32 uiProgramWord;
@@ -174,11 +179,17 @@ public:
     bool VertexShaderInUse() const;
 
     // The draw path's passes around a pipeline build: cleared before the
-    // program generator runs, then one main pass of default records. The
-    // build phase runs these until the draw path takes its programs from
-    // ResolveShaders and Prepare.
+    // program generator runs, then one main pass of default records; a
+    // pipeline of linked programs then draws one pass per program record:
+    // the pixel programs as the output passes, the vertex programs after
+    // them as the main passes (0 when the records do not fit the tables).
     void BeginDrawPasses();
     MBOOL SetMainPass();
+    MBOOL SetLinkedPasses();
+    // The vertex programs' outputs as the vertex store holds them: one
+    // element per output index their output pairs write (its plane in the
+    // order met), and the output-pass count list that reads them back.
+    void BuildVertexOutputRecord();
     void ResetDraw();
     MBOOL Finish() { return MTRUE; }
 
@@ -298,6 +309,11 @@ public:
     GsEmulator* m_poGsEmulator;
 
     PipelineProgramTable m_oProgramTable{};
+    static constexpr MUINT32 kMaxVertexOutputs = 64;
+    OutputPassProgram m_oOutputPass{};
+    MUINT32 m_auiOutputCounts[1 + 2 * kMaxVertexOutputs] = {};
+    BinderState::OutputElement m_aOutputElements[kMaxVertexOutputs] = {};
+    MUINT32 m_uiOutputElementCount = 0;
     VertexOutputTemplates m_oTemplates;
     RsDrawResource* m_poSelectedResource;
     MUINT32 m_uiSelectedKind;

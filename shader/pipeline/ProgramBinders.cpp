@@ -132,7 +132,15 @@ MBOOL ProgramBinder::AddFetchRecord(ProgramStatePart* part, const NotifierA::Ele
         }
     }
     if (part->uiFetchCount + n > ProgramStatePart::kMaxFetch) return MFALSE;
-    for (MUINT32 i = 0; i < n; ++i) part->aFetch[part->uiFetchCount++] = recs[i];
+    // The input's kind as the set-up unit interpolates it: colours 0-3 are
+    // kinds 1-4, texture coordinates of units 0-3 kinds 5-8.
+    const MUINT8 kind = in.uiUsage == 10 && in.uiIndex < 4  ? static_cast<MUINT8>(1 + in.uiIndex)
+                        : in.uiUsage == 5 && in.uiIndex < 4 ? static_cast<MUINT8>(5 + in.uiIndex)
+                                                            : 0;
+    for (MUINT32 i = 0; i < n; ++i) {
+        part->aucFetchKind[part->uiFetchCount] = kind;
+        part->aFetch[part->uiFetchCount++] = recs[i];
+    }
     return MTRUE;
 }
 

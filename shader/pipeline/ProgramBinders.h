@@ -176,6 +176,7 @@ struct ProgramStatePart {
     const NotifierA* poDeclaration;
     MUINT32 uiFetchCount;
     FetchRecord aFetch[kMaxFetch];
+    MUINT8 aucFetchKind[kMaxFetch];  // the input's kind: colours 1-4, texture coordinates 5-8, else 0
     MUINT32 uiSamplerCount;
     SamplerSlot aSamplers[kSamplers];
     MUINT32 uiUnitCount;

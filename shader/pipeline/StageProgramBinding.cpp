@@ -6,6 +6,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/pipeline/PipelineShaderState.h"
 #include "shader/program/ShaderStore.h"
@@ -102,6 +103,22 @@ MBOOL StageProgramBinding::Bind(PipelineShaderState* s, RsPipeline* p, HwProgram
         SyncOutputs(true);
         b.poOutputGroup = &m_oOutputs;
         b.poOutputControl = &kDefaultSurfaceAddress;
+    } else {
+        // Vertex programs write their outputs into the vertex store the
+        // output passes read (the draw packet builder's first output
+        // buffer), one plane per output element; the store reports no
+        // format word. Without the store (devices below level 6) the
+        // outputs stay unbound.
+        RsDrawEngine* e = s->Holder()->GetDrawEngine();
+        RsDrawResource* store = e != nullptr && e->Builder() != nullptr ? e->Builder()->apOutput[0] : nullptr;
+        if (store != nullptr && store->GetAddress(8, &m_oLinkOutput) && store->GetAddress(9, &m_oLinkOutputDepth)) {
+            b.poLinkOutput = &m_oLinkOutput;
+            b.poLinkOutputDepth = &m_oLinkOutputDepth;
+            b.uiLinkOutputSize = store->GetSize();
+            b.uiLinkOutputFormat = b.uiLinkOutputDepthWord = 0;
+        }
+        b.paOutputElements = s->m_aOutputElements;
+        b.uiOutputElementCount = s->m_uiOutputElementCount;
     }
     SyncSamplers();
 
@@ -150,16 +167,23 @@ void StageProgramBinding::SyncOutputs(bool bFirst) {
     };
     n.ucKind = r.aucDirty[4];
     n.ucKindNext = r.aucDirty[5];
-    n.uiFlags = 0;
+    // The flags word: bit 0 render target 0's format flag; no state of the
+    // render context names an alternate buffer (bit 4).
+    n.uiFlags = r.apBoundTargets[0] != nullptr ? r.apBoundTargets[0]->GetFormatFlag() & 1 : 0;
+    // Each target with its kind (the target object's kind query) and its
+    // 16-bit sample word, the lane mask the generator gave it.
+    const MainStateGroup* m = m_poPipeline->pMain;
     for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i) {
         n.aTargets[i].oAddress = r.aoTargetDescriptor[i];
         n.aTargets[i].uiFormatWord = r.auiTargetFormatWord[i];
-        n.aTargets[i].uiKind = 0;
-        n.ausSample[i] = 0;
+        RsDrawResource* t = m != nullptr && i < MainStateGroup::kTargets ? m->apTarget[i] : nullptr;
+        n.aTargets[i].uiKind = t != nullptr ? t->GetKind(0) : 0;
+        n.ausSample[i] = r.ausTargetLaneMask[i];
     }
-    // The output control word: the record's first four state bytes.
+    // The output control word: the record's first four state bytes; the
+    // mask word the multisample mask.
     n.uiControl = word(r.aucDirty);
-    n.uiMask = 0;
+    n.uiMask = m != nullptr ? m->uiMultisampleMask : 0;
     n.auiFurther[0] = r.uiCompanionExtent;
     n.auiFurther[1] = r.usScalarControl;
     n.aSurfaces[0] = {r.oDepthAddress, r.uiDepthFormatWord};
@@ -180,16 +204,20 @@ void StageProgramBinding::SyncOutputs(bool bFirst) {
     n.uiDepthCount = 0;
 
     // What changed since the previous take: first byte bits 6 (targets), 7
-    // (depth surfaces) and 1 (depth words); second byte bits 0 (kind), 1
-    // (companions), 2 (rectangles), 3 (control word) and 4 (window phase).
+    // (depth surfaces), 1 (depth words) and 0 (mask and flags words); second
+    // byte bits 0 (kind), 1 (companions), 2 (rectangles), 3 (control and
+    // sample words) and 4 (window phase).
     const BinderOutputGroup& o = m_oOutputs;
     const auto same = [](const BinderOutputGroup::Surface& a, const BinderOutputGroup::Surface& b) {
         return a.oAddress.SameAs(b.oAddress) && a.uiExtra == b.uiExtra;
     };
-    bool targets = false;
-    for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i)
+    bool targets = false, samples = false;
+    for (MUINT32 i = 0; i < PipelineOutputRecord::kTargets; ++i) {
         targets |= !n.aTargets[i].oAddress.SameAs(o.aTargets[i].oAddress) ||
-                   n.aTargets[i].uiFormatWord != o.aTargets[i].uiFormatWord;
+                   n.aTargets[i].uiFormatWord != o.aTargets[i].uiFormatWord || n.aTargets[i].uiKind != o.aTargets[i].uiKind;
+        samples |= n.ausSample[i] != o.ausSample[i];
+    }
+    const bool shape = n.uiMask != o.uiMask || n.uiFlags != o.uiFlags;
     const bool depth = !same(n.aSurfaces[0], o.aSurfaces[0]) || !same(n.aSurfaces[1], o.aSurfaces[1]);
     const bool depthWords = n.auiDepthWords[0] != o.auiDepthWords[0] || n.auiDepthWords[1] != o.auiDepthWords[1];
     const bool aux = !same(n.aSurfaces[2], o.aSurfaces[2]) || !same(n.aSurfaces[3], o.aSurfaces[3]) ||
@@ -200,11 +228,11 @@ void StageProgramBinding::SyncOutputs(bool bFirst) {
     // The changes add up until a refresh takes them.
     n.ucChange1 = bFirst ? 0xC3
                          : static_cast<MUINT8>(o.ucChange1 | (targets ? 0x40 : 0) | (depth ? 0x80 : 0) |
-                                               (depthWords ? 2 : 0));
+                                               (depthWords ? 2 : 0) | (shape ? 1 : 0));
     n.ucChange2 = bFirst ? 0x1F
                          : static_cast<MUINT8>(o.ucChange2 |
                                                (n.ucKind != o.ucKind || n.ucKindNext != o.ucKindNext ? 1 : 0) |
-                                               (aux ? 2 : 0) | (rects ? 4 : 0) | (n.uiControl != o.uiControl ? 8 : 0) |
+                                               (aux ? 2 : 0) | (rects ? 4 : 0) | (n.uiControl != o.uiControl || samples ? 8 : 0) |
                                                (n.auiControl[4] != o.auiControl[4] ? 0x10 : 0));
     m_oOutputs = n;
 }

@@ -58,6 +58,8 @@ private:
     void SyncOutputs(bool bFirst);
 
     BinderOutputGroup m_oOutputs{};
+    // The vertex store's two descriptions (queries 8 and 9) for vertex programs.
+    SurfaceAddress m_oLinkOutput = kDefaultSurfaceAddress, m_oLinkOutputDepth = kDefaultSurfaceAddress;
     BinderSamplerRecord* m_paSamplers = nullptr;
     BoundSampler* m_paBound = nullptr;
     const RecordArray<SamplerRecord>* m_poSamplerState = nullptr;

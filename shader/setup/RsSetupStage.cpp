@@ -73,12 +73,33 @@ MUINT32 RoundLimited(float f, float fLimit) {
 }
 
 // A size block's integer part, fraction, minimum and maximum.
-void WriteSizeBlock(SetupSizeBlock* b, MUINT32 uiInteger, MUINT32 uiFraction, float fLo, float fHi) {
-    b->auiWord[0] = (b->auiWord[0] & ~0x00FFFFFFu) | (uiInteger & 0xFFFF);
-    b->auiWord[1] = (b->auiWord[1] & ~0xF0u) | (uiFraction & 15) << 4;
-    b->auiWord[2] = Bits(fLo);
-    b->auiWord[3] = Bits(fHi);
+void WriteSizeBlock(MUINT32* b, MUINT32 uiInteger, MUINT32 uiFraction, float fLo, float fHi) {
+    b[0] = (b[0] & ~0x00FFFFFFu) | (uiInteger & 0xFFFF);
+    b[1] = (b[1] & ~0xF0u) | (uiFraction & 15) << 4;
+    b[2] = Bits(fLo);
+    b[3] = Bits(fHi);
 }
+
+// The record's change masks M0, M1 and M2.
+void Mark(SetupRecord& r, MUINT32 m0, MUINT32 m1, MUINT32 m2) {
+    r.oPart.uiDirty |= m0;
+    r.oPart.uiChanged |= m1;
+    r.oPart.uiInUse |= m2;
+}
+
+// The control words C0-C3 and the active size block in the record's part.
+constexpr MUINT32 HwStateGroup9::*kControl[4] = {&HwStateGroup9::uiReg30, &HwStateGroup9::uiRegF0Part,
+                                                 &HwStateGroup9::uiRegEFPart, &HwStateGroup9::uiRegD7Part};
+constexpr MUINT32 HwStateGroup9::*kActiveSize[4] = {&HwStateGroup9::uiRegF4, &HwStateGroup9::uiRegEC,
+                                                    &HwStateGroup9::uiRegEA, &HwStateGroup9::uiRegEB};
+MUINT32& Control(SetupRecord& r, MUINT32 k) { return r.oPart.*kControl[k]; }
+void SetActiveSize(SetupRecord& r, const MUINT32* b) {
+    for (MUINT32 k = 0; k < 4; ++k) r.oPart.*kActiveSize[k] = b[k];
+}
+
+static_assert(HwStateGroup9::kStreamWords == setup::Interpolators::kDescriptors);
+static_assert(PixelPassRecord::kElements >= setup::Interpolators::kInputTable);
+static_assert(sizeof(HwStateGroup9::avFixedA) == 8 * 4 && sizeof(HwStateGroup9::avFixedB) == 24 * 4);
 
 const SetupProgramInfo kNoProgram{};
 
@@ -86,8 +107,11 @@ const SetupProgramInfo kNoProgram{};
 
 RsSetupStage::RsSetupStage()
     : m_uiFlags(0), m_poProgramLibrary(nullptr), m_poContextHolder(nullptr), m_poPipeline(nullptr), m_uiCurrent(0),
-      m_ucMode(0), m_ucModeEx(0), m_poRaster(nullptr), m_oRaster{}, m_oSetupTable{}, m_uiChoiceCount(0), m_pChoices(nullptr),
-      m_oSources{} {}
+      m_ucMode(0), m_ucModeEx(0), m_oRaster{}, m_oSetupTable{}, m_oPasses{}, m_uiChoiceCount(0), m_pChoices(nullptr),
+      m_oSources{} {
+    m_oPasses.Reset();
+    m_oSetupTable.m_pRecords = m_oPasses.aRecords;
+}
 
 RsSetupStage::~RsSetupStage() {
     if (RsDrawResource* b = m_oSetupTable.m_poConstBlock) {
@@ -95,20 +119,13 @@ RsSetupStage::~RsSetupStage() {
         delete b;
         m_oSetupTable.m_poConstBlock = nullptr;
     }
-    FreeRecords();
+    for (MUINT32 i = m_oPasses.kMaxRecords; i-- > 0;) m_oPasses.aRecords[i].oPart.Release();
     FreeChoices();
 }
 
-void RsSetupStage::FreeRecords() {
-    SetupRecord* r = m_oSetupTable.m_pRecords;
-    if (r == nullptr) return;
-    // The block starts with the record count, padded to the records' alignment.
-    MUINT8* block = reinterpret_cast<MUINT8*>(r) - alignof(SetupRecord);
-    MUINT32 n;
-    memcpy(&n, block, 4);
-    for (MUINT32 i = n; i-- > 0;) r[i].oPart.Release();
-    g_poAllocator->Free(block);
-    m_oSetupTable.m_pRecords = nullptr;
+RsDrawResource* RsSetupStage::BoundResource(MUINT32 i) const {
+    const SetupTable& t = m_oSetupTable;
+    return i == 0 ? t.m_poResourceAUsed : i == 1 ? t.m_poConstBlock : i == 2 ? t.m_poResourceBUsed : nullptr;
 }
 
 void RsSetupStage::FreeChoices() {
@@ -139,29 +156,54 @@ bool RsSetupStage::PixelRecord() const {
     return m_oSources.bPixelStage != 0 && m_uiCurrent < m_oSources.uiPixelProgramCount;
 }
 
-MUINT32 RsSetupStage::Primitive() const { return RasterBits::kType.Get(m_poRaster->uiWord); }
-MUINT32 RsSetupStage::Front() const { return RasterBits::kFill.Get(m_poRaster->uiWord); }
-MUINT32 RsSetupStage::Back() const { return RasterBits::kExtended21.Get(m_poRaster->uiWord); }
-MUINT32 RsSetupStage::CullMode() const { return RasterBits::kCull.Get(m_poRaster->uiRasterBits); }
+MUINT32 RsSetupStage::Primitive() const { return RasterBits::kType.Get(m_oRaster.uiWord); }
+MUINT32 RsSetupStage::Front() const { return RasterBits::kFill.Get(m_oRaster.uiWord); }
+MUINT32 RsSetupStage::Back() const { return RasterBits::kExtended21.Get(m_oRaster.uiWord); }
+MUINT32 RsSetupStage::CullMode() const { return RasterBits::kCull.Get(m_oRaster.uiRasterBits); }
 
 setup::Modes RsSetupStage::Modes() const {
-    const MUINT32 w = m_poRaster->uiWord;
+    const MUINT32 w = m_oRaster.uiWord;
     return setup::Modes{Primitive(),
                         Front(),
                         Back(),
                         RasterBits::kExt21NonZero.Get(w) != 0,
                         RasterBits::kLastPixel.Get(w) != 0,
                         RasterBits::kSprite.Get(w) != 0,
-                        m_poRaster->fLineWidth};
+                        m_oRaster.fLineWidth};
 }
 
-void RsSetupStage::RefreshSources() {
+void RsSetupStage::RefreshSources(bool bInputs) {
     if (m_poPipeline == nullptr) return;
     RsPipeline& p = *m_poPipeline;
     PipelineShaderState& s = p.oShader;
     SetupSources& o = m_oSources;
     o.uiRecordCount = s.m_oProgramTable.m_uiRecordCount;
     o.bRecords = s.m_oProgramTable.m_poProgramRecords != nullptr;
+    // Each program record: its fetch records as input elements, its units,
+    // and for pixel records the render target its first colour slot writes.
+    const MUINT32 n = o.uiRecordCount < PixelPassTable::kMaxRecords ? o.uiRecordCount : PixelPassTable::kMaxRecords;
+    for (MUINT32 i = 0; o.bRecords && i < n; ++i) {
+        const ProgramStatePart& r = s.m_oProgramTable.m_poProgramRecords[i];
+        SetupProgramInfo& info = m_aPrograms[i];
+        if (bInputs) {
+            info = SetupProgramInfo{};
+            const MUINT32 k = r.uiFetchCount < kMaxInputs ? r.uiFetchCount : kMaxInputs;
+            // The element: the fetch record's four selectors (bits 1-12), its
+            // kind (bits 13-17) and the stream it reads (the register).
+            for (MUINT32 e = 0; e < k; ++e)
+                m_aInputs[i][e] = setup::InputElement{
+                    {(r.aFetch[e].uiControl & 0x1FFEu) | MUINT32{r.aucFetchKind[e]} << 13, r.aFetch[e].uiStream, 0}};
+            info.paInputs = m_aInputs[i];
+            info.uiInputCount = k;
+        }
+        info.uiUnitCount = r.uiUnitCount;
+        info.uiOutputCount = r.oOutput.uiGroupCount;
+        const bool pixel = s.m_bPixelStage != 0 && i < s.m_oPixelPrograms.m_usCount;
+        info.poOutputSurface = pixel && p.pMain != nullptr ? p.pMain->apTarget[0] : nullptr;
+        info.oOutputAddress = r.oOutput.aoColour[0];
+        info.auiOutputWord[0] = r.oOutput.auiColourFormat[0];
+    }
+    o.paPrograms = o.bRecords ? m_aPrograms : nullptr;
     o.bPixelStage = s.m_bPixelStage;
     o.bVertexStage = s.m_bVertexStage;
     o.uiPixelProgramCount = s.m_oPixelPrograms.m_usCount;
@@ -191,16 +233,24 @@ MBOOL RsSetupStage::Init(RsPipeline* poOwner) {
     m_poContextHolder = poOwner->Holder();
     if (m_poContextHolder == nullptr) return MFALSE;
     m_poProgramLibrary = m_poContextHolder->Library();
-    if (m_poProgramLibrary == nullptr) return MFALSE;
-    // The raster record is the one the render context's setters write.
-    if (poOwner->pRaster == nullptr) poOwner->pRaster = &m_oRaster;
-    m_poRaster = poOwner->pRaster;
+    // The raster record is the one the render context's setters write; the
+    // draw engine reads the table's dirty word.
+    poOwner->pRaster = &m_oRaster;
+    poOwner->pSetupTable = &m_oSetupTable;
+    m_oRaster.Init(m_poContextHolder);
+    m_oPasses.Reset();
+    m_oSetupTable.m_pRecords = m_oPasses.aRecords;
     m_oSetupTable.m_uiCount = 0;
-    m_poRaster->Init(m_poContextHolder);
     ResetTable();
     // A new pipeline: everything counts as changed.
     m_oSetupTable.m_uiDirty = 0xFFFFFFFFu;
     return MTRUE;
+}
+
+void RsSetupStage::Generate() {
+    m_oPasses.Reset();
+    m_oPasses.uiCount = 1;
+    m_oSetupTable.m_uiCount = 0;
 }
 
 // The table's words and every record back to their defaults. The constant
@@ -212,31 +262,21 @@ void RsSetupStage::ResetTable() {
     t.m_ucPrimModes = t.m_ucStageBits = 0;
     t.m_uiInputMask = 0;
     t.m_poResourceAUsed = t.m_poResourceBUsed = nullptr;
-    for (MUINT32 i = 0; t.m_pRecords != nullptr && i < t.m_uiCount; ++i) {
-        memset(static_cast<void*>(&t.m_pRecords[i]), 0, sizeof(SetupRecord));
-        HwStateGroup10::Init(&t.m_pRecords[i].oPart);
-    }
+    for (MUINT32 i = 0; i < t.m_uiCount; ++i) t.m_pRecords[i].Init();
 }
 
+// The records are those of the pass table: one pass per program record.
 MBOOL RsSetupStage::Build() {
-    if (m_poPipeline == nullptr) return MFALSE;
+    if (m_poPipeline == nullptr || m_poProgramLibrary == nullptr) return MFALSE;
     SetupTable& t = m_oSetupTable;
     const MUINT32 n = m_oSources.uiRecordCount;
-    FreeRecords();
     t.m_uiCount = 0;
-    const size_t bytes = alignof(SetupRecord) + size_t{n} * sizeof(SetupRecord);
-    if (bytes > 0xFFFFFFFFu) return MFALSE;
-    MUINT8* block = static_cast<MUINT8*>(g_poAllocator->Alloc(static_cast<MUINT32>(bytes)));
-    if (block == nullptr) return MFALSE;
-    memcpy(block, &n, 4);
-    t.m_pRecords = reinterpret_cast<SetupRecord*>(block + alignof(SetupRecord));
+    if (n > PixelPassTable::kMaxRecords) return MFALSE;
     t.m_uiCount = n;
-    for (MUINT32 i = 0; i < n; ++i) {
-        memset(static_cast<void*>(&t.m_pRecords[i]), 0, sizeof(SetupRecord));
-        t.m_pRecords[i].oPart.Init();
-    }
+    m_oPasses.uiCount = n;
+    for (MUINT32 i = 0; i < n; ++i) t.m_pRecords[i].oPart.Init();
     ResetTable();
-    for (MUINT32 i = 0; i < n; ++i) t.m_pRecords[i].uiDirty = 0xFFFFFFFFu;
+    for (MUINT32 i = 0; i < n; ++i) t.m_pRecords[i].uiVersion = 0xFFFFFFFFu;
 
     if (Cap(kCapSharedCode) == 0) {
         FreeChoices();
@@ -265,29 +305,33 @@ MBOOL RsSetupStage::AnalyseModes() {
         const MUINT32 w = d.aElements[i].uiPacked;
         if (((w >> 21) & 31) == kUsagePosition && ((w >> 26) & 31) == 1) m_ucModeEx |= kSecondPosition;
     }
-    const MUINT32 p = Primitive(), front = Front();
-    const bool tri = setup::ClassOf(p) == PrimClass::kTriangle;
-    SetBit(&m_ucMode, kTriangle, tri);
-    SetBit(&m_ucMode, kSeparateBack, tri && RasterBits::kExt21NonZero.Get(m_poRaster->uiWord) != 0);
-    SetBit(&m_ucMode, kFrontNotSolid, tri && front != setup::kFillSolid);
+    AnalyseRasterModes();
     SetupTable& t = m_oSetupTable;
-    t.m_ucPrimModes = static_cast<MUINT8>((t.m_ucPrimModes & 0xC0) | (front & 3) | (Back() & 3) << 2 |
-                                          (RasterBits::kShade.Get(m_poRaster->uiWord) & 3) << 4);
     t.m_ucStageBits = static_cast<MUINT8>((t.m_ucStageBits & 0xE0) | ((m_ucMode & kSeparateBack) ? kStageSeparateBack : 0) |
                                           (s.uiPixelFlag & 1) << 3 | (s.bVsExtraOutput & 1) << 4);
     t.m_uiInputMask = 0;
     return MTRUE;
 }
 
+void RsSetupStage::AnalyseRasterModes() {
+    const MUINT32 p = Primitive(), front = Front();
+    const bool tri = setup::ClassOf(p) == PrimClass::kTriangle;
+    SetBit(&m_ucMode, kTriangle, tri);
+    SetBit(&m_ucMode, kSeparateBack, tri && RasterBits::kExt21NonZero.Get(m_oRaster.uiWord) != 0);
+    SetBit(&m_ucMode, kFrontNotSolid, tri && front != setup::kFillSolid);
+    SetupTable& t = m_oSetupTable;
+    t.m_ucPrimModes = static_cast<MUINT8>((t.m_ucPrimModes & 0xC0) | (front & 3) | (Back() & 3) << 2 |
+                                          (RasterBits::kShade.Get(m_oRaster.uiWord) & 3) << 4);
+}
+
 MBOOL RsSetupStage::BuildPrimitiveControl() {
     SetupRecord& r = Current();
     const bool noGl = Cap(kCapGl) == 0;
     if (!PixelRecord()) {
-        for (MUINT32& c : r.auiControl) c = 0;
-        PutByte(&r.auiControl[1], 3, setup::kVertexRecordCode << 1);
-        r.auiControl[3] = setup::kVertexRecordClass | (noGl ? 4u : 0u) << 8;
-        r.auiChange[1] |= 0x42;
-        r.auiChange[2] |= 0x42;
+        for (MUINT32 k = 0; k < 4; ++k) Control(r, k) = 0;
+        PutByte(&Control(r, 1), 3, setup::kVertexRecordCode << 1);
+        Control(r, 3) = setup::kVertexRecordClass | (noGl ? 4u : 0u) << 8;
+        Mark(r, 0, 0x42, 0x42);
         return MTRUE;
     }
     const setup::CodeAndClass cc = setup::PixelRecordCode(Modes());
@@ -298,11 +342,10 @@ MBOOL RsSetupStage::BuildPrimitiveControl() {
                                      (noGl && (setup::ClassOf(p) == PrimClass::kPoint || pointFront)))) ||
                      ((m_ucMode & kSeparateBack) && (pointFront || back == setup::kFillPoint)) ||
                      (CapFlagWord() & 8) != 0 || (m_oSources.ucVertexSetOption & 0x30) != 0;
-    r.auiControl[1] = (cc.uiCode & 0x7F) << 25;
-    r.auiControl[2] = 0;
-    r.auiControl[3] = (cc.uiClass & 15) | ((noGl ? 4u : 0u) | (aid ? 2u : 0u)) << 8 | 0x2000u << 16;
-    r.auiChange[1] |= kPartControl;
-    r.auiChange[2] |= kPartControl;
+    Control(r, 1) = (cc.uiCode & 0x7F) << 25;
+    Control(r, 2) = 0;
+    Control(r, 3) = (cc.uiClass & 15) | ((noGl ? 4u : 0u) | (aid ? 2u : 0u)) << 8 | 0x2000u << 16;
+    Mark(r, 0, kPartControl, kPartControl);
     return MTRUE;
 }
 
@@ -317,10 +360,10 @@ MBOOL RsSetupStage::ClassifyPointsAndLines() {
         m_ucMode |= kPoints;
         const SetupProgramInfo& info = Program(m_uiCurrent);
         for (MUINT32 u = 0; u < 4; ++u)
-            r.auiPointCoord[u] = u < info.uiUnitCount && (m.bPointSprite || ((info.uiUnitSpriteBits >> u) & 1)) ? 1 : 0;
-        r.auiChange[1] |= kPartPoints;
-        r.auiChange[2] |= kPartPoints;
-        r.uiOptionCopy = RasterBits::kExtended26.Get(m_poRaster->uiWord);
+            r.oPart.abBlockPresent[u] =
+                u < info.uiUnitCount && (m.bPointSprite || ((info.uiUnitSpriteBits >> u) & 1)) ? 1 : 0;
+        Mark(r, 0, kPartPoints, kPartPoints);
+        r.oPart.bUseAltBlocks = RasterBits::kExtended26.Get(m_oRaster.uiWord);
     }
     if (pl.bWide) {
         m_ucMode |= kWide;
@@ -348,18 +391,17 @@ MBOOL RsSetupStage::BuildInterpolators() {
                                       info.uiUnitSpriteBits};
     setup::Interpolators out;
     if (!setup::BuildInterpolators(in, &out)) return MFALSE;
-    r.m_uiInterpCount = out.uiCount;
-    memcpy(r.m_auiInterp, out.auiDescriptor, sizeof r.m_auiInterp);
-    r.uiPackedInput = out.uiPackedInput;
-    r.uiInputCount = out.uiTableCount;
-    memcpy(r.aucInputTable, out.aucTable, sizeof r.aucInputTable);
+    r.oPart.uiStreamCount = out.uiCount;
+    memcpy(r.oPart.auStream, out.auiDescriptor, sizeof r.oPart.auStream);
+    r.uiSpriteWord = out.uiPackedInput;
+    r.uiElementCount = out.uiTableCount;
+    memcpy(r.aucElement, out.aucTable, sizeof out.aucTable);
     const SetupSources& s = m_oSources;
     if (!(s.bPixelStage && PixelRecord() && s.bVertexStage))
         m_oSetupTable.m_uiInputMask |= static_cast<MUINT32>(out.ullSeen & 0xFFFF);
-    r.auiChange[1] |= 0x25;
-    r.auiChange[2] |= 0x25;
-    PutByte(&r.uiInterpCountWord, 1,
-            static_cast<MUINT8>((GetByte(r.uiInterpCountWord, 1) & ~31u) | ((out.uiCount - 1) & 31)));
+    Mark(r, 0, 0x25, 0x25);
+    PutByte(&r.oPart.uiReg22Part, 1,
+            static_cast<MUINT8>((GetByte(r.oPart.uiReg22Part, 1) & ~31u) | ((out.uiCount - 1) & 31)));
     return MTRUE;
 }
 
@@ -381,9 +423,9 @@ MBOOL RsSetupStage::PrepareTransformRows() {
 // ---- update
 
 MBOOL RsSetupStage::Update() {
-    if (m_poPipeline == nullptr || m_poRaster == nullptr) return MFALSE;
+    if (m_poPipeline == nullptr || m_poProgramLibrary == nullptr) return MFALSE;
     const SetupSources& s = m_oSources;
-    const MUINT32 r = m_poRaster->uiFlags;
+    const MUINT32 r = m_oRaster.uiFlags;
     const bool target = ((s.uiP1 >> 5) & 1) || ((s.uiP6 >> 3) & 1) || (s.uiO & (1u | 1u << 14)) != 0;
     const bool a19 = ((s.uiA >> 19) & 1) != 0;
     const bool ownCode = Cap(kCapSharedCode) == 0;
@@ -426,7 +468,7 @@ MBOOL RsSetupStage::UpdateCullControl() {
     if (PixelRecord()) {
         MUINT8 flags = r.FlagsByte(), cb = r.CullByte();
         const bool copy = Cap(kCapClipCopy) != 0 &&
-                          (m_oSources.bVertexStage ? (m_poRaster->uiRasterBits & kOptClipping) != 0
+                          (m_oSources.bVertexStage ? (m_oRaster.uiRasterBits & kOptClipping) != 0
                                                    : (m_oSetupTable.m_ucStageBits & kStagePixelFlag) != 0);
         SetBit(&flags, 1u << 3, copy);
         SetBit(&cb, 1u << 0, cull == 2);
@@ -446,11 +488,10 @@ MBOOL RsSetupStage::UpdateCullControl() {
             f = m_ucMode & kBias;
         }
         SetBit(&flags, 1u << 0, f != 0);
-        PutByte(&r.auiControl[3], 1, flags);
-        PutByte(&r.auiControl[2], 3, cb);
+        PutByte(&Control(r, 3), 1, flags);
+        PutByte(&Control(r, 2), 3, cb);
     }
-    r.auiChange[0] |= kPartControl;
-    r.auiChange[1] |= kPartControl;
+    Mark(r, kPartControl, kPartControl, 0);
     m_oSetupTable.m_ucPrimModes = static_cast<MUINT8>((m_oSetupTable.m_ucPrimModes & 0x3F) | (cull & 3) << 6);
     return MTRUE;
 }
@@ -460,9 +501,9 @@ MBOOL RsSetupStage::UpdatePointLineSize() {
     SetupRecord& r = Current();
     const MUINT32 parts = kPartSize;
     if (!PixelRecord()) {
-        r.oActiveSize.auiWord[0] = 0x00010004u;
+        r.oPart.uiRegF4 = 0x00010004u;
     } else {
-        const RasterGroup& g = *m_poRaster;
+        const RasterGroup& g = m_oRaster;
         const bool points = (m_ucMode & kPoints) != 0, wide = (m_ucMode & kWide) != 0;
         const bool gl = (g.uiRasterBits & kOptGl) != 0;
         float lo = 0.0f, hi = kMaxSize;
@@ -470,27 +511,27 @@ MBOOL RsSetupStage::UpdatePointLineSize() {
             const setup::PointSize ps = setup::FixPointSize(g.afPointSize[0], g.afPointSize[1], g.afPointSize[2]);
             lo = ps.fLo;
             hi = ps.fHi;
-            WriteSizeBlock(&r.aoExt[SetupRecord::kPointBlock], ps.uiFixed >> 4, ps.uiFixed & 15, lo, hi);
+            WriteSizeBlock(r.auiSetup[SetupRecord::kPointBlock], ps.uiFixed >> 4, ps.uiFixed & 15, lo, hi);
             if (float* sign = Program(m_uiCurrent).pfPointSign) *sign = ps.fSign;
         }
         if (wide || gl) {
             const float w = setup::ClampLineWidth(g.fLineWidth);
             if (m_oSources.ucAuxByte5 & 0x80) {
                 const MUINT32 u = RoundLimited(w * 16.0f, kMaxSize * 16.0f);
-                WriteSizeBlock(&r.aoExt[SetupRecord::kLineBlock], u >> 4, u & 15, lo, hi);
+                WriteSizeBlock(r.auiSetup[SetupRecord::kLineBlock], u >> 4, u & 15, lo, hi);
             } else {
-                WriteSizeBlock(&r.aoExt[SetupRecord::kLineBlock], RoundLimited(w, kMaxSize), 0, lo, hi);
+                WriteSizeBlock(r.auiSetup[SetupRecord::kLineBlock], RoundLimited(w, kMaxSize), 0, lo, hi);
             }
         }
-        if ((!points && !wide) || gl) r.aoExt[SetupRecord::kNoneBlock] = SetupSizeBlock{};
-        r.oActiveSize = r.aoExt[points ? SetupRecord::kPointBlock : wide ? SetupRecord::kLineBlock : SetupRecord::kNoneBlock];
+        if ((!points && !wide) || gl) memset(r.auiSetup[SetupRecord::kNoneBlock], 0, sizeof r.auiSetup[0]);
+        SetActiveSize(r, r.auiSetup[points ? SetupRecord::kPointBlock : wide ? SetupRecord::kLineBlock : SetupRecord::kNoneBlock]);
     }
-    for (MUINT32& m : r.auiChange) m |= parts;
+    Mark(r, parts, parts, parts);
     return MTRUE;
 }
 
 MBOOL RsSetupStage::IsDepthBiasActive() const {
-    const RasterGroup& g = *m_poRaster;
+    const RasterGroup& g = m_oRaster;
     const MUINT32 o = g.uiRasterBits;
     if ((o & kOptDepth) == 0) return MFALSE;
     if (g.uiDepthBias == 0 && Float(g.uiSlopeBias) == 0.0f) return MFALSE;
@@ -506,7 +547,7 @@ MBOOL RsSetupStage::IsDepthBiasActive() const {
 MBOOL RsSetupStage::UpdateDepthBias() {
     if (!PixelRecord()) return MTRUE;
     SetupRecord& r = Current();
-    const RasterGroup& g = *m_poRaster;
+    const RasterGroup& g = m_oRaster;
     MUINT8 cb = r.CullByte(), flags = r.FlagsByte();
     const float scale = g.fDepthScale;
     const bool gl = (g.uiRasterBits & kOptGl) != 0;
@@ -516,12 +557,11 @@ MBOOL RsSetupStage::UpdateDepthBias() {
         m_ucModeEx &= static_cast<MUINT8>(~kBlockBias);
         m_ucMode &= static_cast<MUINT8>(~kBias);
     } else if (g.uiState220 == 0 && (gl || older || scale != 0.0f)) {
-        r.uiDepthBias = gl      ? Bits(scale * Float(g.uiDepthBias))
-                        : older ? g.uiDepthBias
-                                : Bits(scale * static_cast<float>(static_cast<MINT32>(g.uiDepthBias)));
-        r.uiSlopeScaleBias = g.uiSlopeBias;
-        r.auiChange[0] |= kPartBias;
-        r.auiChange[1] |= kPartBias;
+        r.oPart.uiRegD0 = gl      ? Bits(scale * Float(g.uiDepthBias))
+                          : older ? g.uiDepthBias
+                                  : Bits(scale * static_cast<float>(static_cast<MINT32>(g.uiDepthBias)));
+        r.oPart.uiRegD1 = g.uiSlopeBias;
+        Mark(r, kPartBias, kPartBias, 0);
         SetBit(&cb, 1u << 2, true);
         SetBit(&m_ucMode, kBias, (m_ucMode & (kFrontNotSolid | kSeparateBack)) != 0);
         m_ucModeEx &= static_cast<MUINT8>(~kBlockBias);
@@ -540,37 +580,39 @@ MBOOL RsSetupStage::UpdateDepthBias() {
         if (!CommitConstBlock()) return MFALSE;
     }
     SetBit(&flags, 1u << 0, (m_ucMode & (kFace | kBias)) != 0);
-    PutByte(&r.auiControl[2], 3, cb);
-    PutByte(&r.auiControl[3], 1, flags);
-    r.auiChange[0] |= kPartControl;
-    r.auiChange[1] |= kPartControl;
+    PutByte(&Control(r, 2), 3, cb);
+    PutByte(&Control(r, 3), 1, flags);
+    Mark(r, kPartControl, kPartControl, 0);
     SetBit(&m_oSetupTable.m_ucStageBits, kStageBlockBias, (m_ucModeEx & kBlockBias) != 0);
     return MTRUE;
 }
 
 MBOOL RsSetupStage::TakeFirstRecordWord() {
-    if (m_uiCurrent == 0) m_oSetupTable.m_uiFirstRecordWord = m_poRaster->uiRasterValue;
+    if (m_uiCurrent == 0) m_oSetupTable.m_uiFirstRecordWord = m_oRaster.uiRasterValue;
     return MTRUE;
 }
 
 MBOOL RsSetupStage::BindResourceA() {
     SetupRecord& r = Current();
     if (Cap(kCapSharedCode) == 0) {
-        r.oResourceA = kDefaultSurfaceAddress;
+        r.oPart.oProgramSurface = kDefaultSurfaceAddress;
         m_oSetupTable.m_poResourceAUsed = nullptr;
     } else {
-        RsDrawResource* a = m_poRaster->poSlot6;
-        if (a == nullptr || !a->GetAddress(kAddressKind, &r.oResourceA)) return MFALSE;
+        RsDrawResource* a = m_oRaster.poSlot6;
+        if (a == nullptr || !a->GetAddress(kAddressKind, &r.oPart.oProgramSurface)) return MFALSE;
         m_oSetupTable.m_poResourceAUsed = a;
     }
-    r.auiChange[0] |= kPartResourceA;
-    r.auiChange[2] |= kPartResourceA;
+    Mark(r, kPartResourceA, 0, kPartResourceA);
     return MTRUE;
 }
 
 void RsSetupStage::SelectSetupPrograms(MUINT32 p, MUINT16* pusOut, SetupProgramChoice* poChoices) {
     const setup::ProgramChoice c = setup::ChooseSetupPrograms(MUINT32{m_ucMode} | MUINT32{m_ucModeEx} << 8, p, Front(),
                                                               Back(), CullMode(), (m_oSources.ucPixelSetOption & 4) != 0);
+    if (m_poProgramLibrary == nullptr) {
+        pusOut[0] = pusOut[1] = 0;
+        return;
+    }
     const MUINT32* start = m_poProgramLibrary->m_auiProgramStart;
     pusOut[0] = static_cast<MUINT16>(start[c.uiFirst] >> 3);
     pusOut[1] = static_cast<MUINT16>(start[c.uiSecond] >> 3);
@@ -584,9 +626,10 @@ void RsSetupStage::SelectSetupPrograms(MUINT32 p, MUINT16* pusOut, SetupProgramC
 
 MBOOL RsSetupStage::UpdateSetupPrograms() {
     SetupRecord& r = Current();
-    SelectSetupPrograms(Primitive(), r.ausStart, Cap(kCapSharedCode) != 0 ? nullptr : m_pChoices);
-    r.auiChange[0] |= kPartPrograms;
-    r.auiChange[2] |= kPartPrograms;
+    MUINT16 starts[2];
+    SelectSetupPrograms(Primitive(), starts, Cap(kCapSharedCode) != 0 ? nullptr : m_pChoices);
+    r.oPart.uiReg6A = MUINT32{starts[0]} | MUINT32{starts[1]} << 16;
+    Mark(r, kPartPrograms, 0, kPartPrograms);
     return MTRUE;
 }
 
@@ -605,7 +648,7 @@ MBOOL RsSetupStage::UpdateSpecialProgram() {
     } else if ((m_ucModeEx & kOption5) && (p == 2 || p == 3)) {
         s = (m_ucModeEx & kIdentityRows) ? 45 : 42;
     } else if (m_uiCurrent != 0) {
-        r.uiSpecialPresent = 0;
+        r.oPart.bSplitReg6D = 0;
         return MTRUE;
     } else {
         MUINT8& bits = m_oSetupTable.m_ucStageBits;
@@ -625,14 +668,13 @@ MBOOL RsSetupStage::UpdateSpecialProgram() {
         } else if (bits & kStageSpecial53) {
             s = 53;
         } else {
-            r.uiSpecialPresent = 0;
+            r.oPart.bSplitReg6D = 0;
             return MTRUE;
         }
     }
-    r.usSpecialStart = static_cast<MUINT16>(m_poProgramLibrary->m_auiProgramStart[s] >> 3);
-    r.auiChange[0] |= kPartSpecial;
-    r.auiChange[2] |= kPartSpecial;
-    r.uiSpecialPresent = 1;
+    r.oPart.uiReg6D = m_poProgramLibrary->m_auiProgramStart[s] >> 3 & 0xFFFF;
+    Mark(r, kPartSpecial, 0, kPartSpecial);
+    r.oPart.bSplitReg6D = 1;
     if (m_pChoices != nullptr && Cap(kCapSharedCode) == 0 && m_uiCurrent < m_uiChoiceCount)
         m_pChoices[m_uiCurrent].uiSecond = s;
     return MTRUE;
@@ -645,27 +687,23 @@ MBOOL RsSetupStage::UpdateViewportConstants() {
     MUINT32 w[8];
     memcpy(w, v->afV1, sizeof w);
     if (Cap(kCapConstBlock) == 0) {
-        memcpy(r.auiViewport, w, sizeof w);
-        r.oConstBlock = kDefaultSurfaceAddress;
+        memcpy(r.oPart.avFixedA, w, sizeof w);
+        r.oPart.oConstantSurface = kDefaultSurfaceAddress;
     } else {
         MUINT32* b = nullptr;
         if (!AcquireConstBlock(&b)) return MFALSE;
         for (MUINT32 i : {0u, 1u, 2u, 4u, 5u, 6u}) b[i] = w[i];
         if (!CommitConstBlock()) return MFALSE;
     }
-    r.auiChange[0] |= kPartViewport;
-    r.auiChange[2] |= kPartViewport;
+    Mark(r, kPartViewport, 0, kPartViewport);
     MUINT32 a = 2, c = 2;
     if (Cap(kCapGuardBand) != 0) {
         a = RoundLimited(fabsf(v->fEdgeX), 4294967040.0f);
         c = RoundLimited(fabsf(v->fEdgeY), 4294967040.0f);
     }
-    PutByte(&r.auiControl[3], 1,
-            static_cast<MUINT8>((r.FlagsByte() & 0x8F) | setup::GuardBandExponent(a) << 4));
-    PutByte(&r.auiControl[3], 0,
-            static_cast<MUINT8>((r.ClassByte() & 0x1F) | setup::GuardBandExponent(c) << 5));
-    r.auiChange[0] |= kPartControl;
-    r.auiChange[2] |= kPartControl;
+    PutByte(&Control(r, 3), 1, static_cast<MUINT8>((r.FlagsByte() & 0x8F) | setup::GuardBandExponent(a) << 4));
+    PutByte(&Control(r, 3), 0, static_cast<MUINT8>((r.ClassByte() & 0x1F) | setup::GuardBandExponent(c) << 5));
+    Mark(r, kPartControl, 0, kPartControl);
     return MTRUE;
 }
 
@@ -676,24 +714,23 @@ MBOOL RsSetupStage::UpdateClipConstants() {
     const MUINT32 p = Primitive(), front = Front();
     const PrimClass k = setup::ClassOf(p);
     MUINT32 v = 0;
-    if ((m_poRaster->uiRasterBits & kOptGl) == 0 && (m_ucMode & kClip) &&
+    if ((m_oRaster.uiRasterBits & kOptGl) == 0 && (m_ucMode & kClip) &&
         (k == PrimClass::kPoint || (k == PrimClass::kTriangle && front == setup::kFillPoint))) {
         v = 0x3F800000u + ((m_oSources.ucVertexOption >> 1) & 0x3F) * 256;
         MUINT32* b = nullptr;
         if (!AcquireConstBlock(&b)) return MFALSE;
         b[7] = v;
         if (!CommitConstBlock()) return MFALSE;
-        r.auiChange[0] |= kPartClipEnable;
-        r.auiChange[2] |= kPartClipEnable;
+        Mark(r, kPartClipEnable, 0, kPartClipEnable);
     }
     const bool quadLine = Cap(kCapNoQuadLine) == 0 && (m_ucMode & kClip) && (p == 9 || p == 13) &&
                           (front == setup::kFillLine || ((m_ucMode & kSeparateBack) && Back() == setup::kFillLine));
     const MUINT32 flag = quadLine ? 0x8000000u : 0;
     if (Cap(kCapConstBlock) == 0) {
-        r.uiClipEnable = v;
-        r.uiQuadLine = flag;
-        memcpy(r.auiClip, clip, sizeof r.auiClip);
-        r.oConstBlock = kDefaultSurfaceAddress;
+        r.oPart.uiFixedAW1 = v;
+        r.oPart.uiFixedAW0 = flag;
+        memcpy(r.oPart.avFixedB, clip, sizeof r.oPart.avFixedB);
+        r.oPart.oConstantSurface = kDefaultSurfaceAddress;
     } else {
         MUINT32* b = nullptr;
         if (!AcquireConstBlock(&b)) return MFALSE;
@@ -701,64 +738,62 @@ MBOOL RsSetupStage::UpdateClipConstants() {
         memcpy(b + 8, clip, (m_ucModeEx & kBlockBias) ? 64 : 96);
         if (!CommitConstBlock()) return MFALSE;
     }
-    r.auiChange[0] |= kPartClip | kPartClipWords;
-    r.auiChange[2] |= kPartClip | kPartClipWords;
+    Mark(r, kPartClip | kPartClipWords, 0, kPartClip | kPartClipWords);
     return MTRUE;
 }
 
 MUINT32 RsSetupStage::FillModeCode(MUINT32 uiMode) const {
-    return setup::FillModeCode(uiMode, m_poRaster->fLineWidth, RasterBits::kLastPixel.Get(m_poRaster->uiWord) != 0);
+    return setup::FillModeCode(uiMode, m_oRaster.fLineWidth, RasterBits::kLastPixel.Get(m_oRaster.uiWord) != 0);
 }
 
 MBOOL RsSetupStage::UpdateBackFaceLines() {
-    if ((m_poRaster->uiRasterBits & kOptGl) == 0 || (m_ucMode & kSeparateBack) == 0 || !PixelRecord()) return MTRUE;
+    if ((m_oRaster.uiRasterBits & kOptGl) == 0 || (m_ucMode & kSeparateBack) == 0 || !PixelRecord()) return MTRUE;
     SetupRecord& r = Current();
     MUINT32 hi = 0;
     if (m_ucMode & kWide) {
-        float w = setup::ClampLineWidth(m_poRaster->fLineWidth);
+        float w = setup::ClampLineWidth(m_oRaster.fLineWidth);
         w = (m_oSources.ucAuxByte5 & 0x80) ? static_cast<float>(RoundLimited(w * 16.0f, kMaxSize * 16.0f)) * 0.0625f
                                             : static_cast<float>(RoundLimited(w, kMaxSize));
         hi = Bits(w) & 0xFFFF0000u;
     }
     MUINT32 word = FillModeCode(Front()) | hi | FillModeCode(Back()) << 3;
-    if (RasterBits::kExtended26.Get(m_poRaster->uiWord)) word |= 0x40;
+    if (RasterBits::kExtended26.Get(m_oRaster.uiWord)) word |= 0x40;
     if (r.FlagsByte() & 1) word |= 0x80;
     for (MUINT32 u = 0; u < 4; ++u)
-        if (r.auiPointCoord[u] == 0) word |= 0x1000u << u;
+        if (r.oPart.abBlockPresent[u] == 0) word |= 0x1000u << u;
     if (Cap(kCapConstBlock) == 0) {
-        r.uiClipEnable = word;
-        r.oConstBlock = kDefaultSurfaceAddress;
+        r.oPart.uiFixedAW1 = word;
+        r.oPart.oConstantSurface = kDefaultSurfaceAddress;
     } else {
         MUINT32* b = nullptr;
         if (!AcquireConstBlock(&b)) return MFALSE;
         b[7] = word;
         if (!CommitConstBlock()) return MFALSE;
     }
-    r.auiChange[0] |= kPartClipEnable;
-    r.auiChange[2] |= kPartClipEnable;
+    Mark(r, kPartClipEnable, 0, kPartClipEnable);
     return MTRUE;
 }
 
 MBOOL RsSetupStage::UpdateTargetConstants() {
     if (m_uiCurrent != 0 || (m_oSetupTable.m_ucStageBits & kStageSpecial54) == 0) return MTRUE;
     SetupRecord& r = Current();
-    RsDrawResource* b = m_poRaster->poSlot10;
+    RsDrawResource* b = m_oRaster.poSlot10;
     SurfaceAddress a{};
     // Bit 2 is only set with an output surface; resource B is checked all the same.
     if (b == nullptr || !b->GetAddress(kAddressKind, &a)) return MFALSE;
     const SetupProgramInfo& p0 = Program(0);
     if (p0.poOutputSurface == nullptr) return MFALSE;
     m_oSetupTable.m_poResourceBUsed = b;
-    r.fTargetWidth = static_cast<float>(p0.poOutputSurface->GetWidth());
-    r.fTargetHeight = static_cast<float>(p0.poOutputSurface->GetHeight());
-    r.oTarget = p0.oOutputAddress;
-    r.uiTargetNext = p0.uiOutputAddressNext;
-    r.auiTargetWord[0] = p0.auiOutputWord[0];
-    r.auiTargetWord[1] = p0.auiOutputWord[1];
-    r.uiTargetKind = (p0.ucOutputFlagByte & 7) == 2 ? 0x8000001u : 0x8000000u;
-    r.oResourceB = a.Plus(8 * m_poProgramLibrary->m_uiAuxCount);
-    r.auiChange[0] |= kPartTarget;
-    r.auiChange[2] |= kPartTarget;
+    HwStateGroup9& g = r.oPart;
+    g.fAuxX = static_cast<float>(p0.poOutputSurface->GetWidth());
+    g.fAuxY = static_cast<float>(p0.poOutputSurface->GetHeight());
+    g.oAuxSurfaceB = p0.oOutputAddress;
+    g.uiAuxWord0 = p0.uiOutputAddressNext;
+    g.uiAuxWord1 = p0.auiOutputWord[0];
+    g.uiAuxWord2 = p0.auiOutputWord[1];
+    g.uiAuxValue = (p0.ucOutputFlagByte & 7) == 2 ? 0x8000001u : 0x8000000u;
+    g.oAuxSurfaceA = a.Plus(8 * m_poProgramLibrary->m_uiAuxCount);
+    Mark(r, kPartTarget, 0, kPartTarget);
     return MTRUE;
 }
 
@@ -784,8 +819,8 @@ MBOOL RsSetupStage::CommitConstBlock() {
     SurfaceAddress a{};
     if (!b->GetAddress(kAddressKind, &a)) return MFALSE;
     SetupRecord& r = Current();
-    r.oConstBlock = a;
-    r.uiConstStamp = ++m_poProgramLibrary->m_uiStamp;
+    r.oPart.oConstantSurface = a;
+    r.oPart.uiReg6B = ++m_poProgramLibrary->m_uiStamp;
     return MTRUE;
 }
 
@@ -800,7 +835,7 @@ MBOOL RsSetupStage::AssembleSetupCode() {
     c.pqwCode = static_cast<MUINT64*>(g_poAllocator->Alloc(lay.uiTotal));
     SetupRecord& r = Current();
     if (c.pqwCode == nullptr) {
-        r.pqwCode = nullptr;
+        r.oPart.pCpuBlock = nullptr;
         return MFALSE;
     }
     memset(c.pqwCode, 0, lay.uiTotal);
@@ -810,9 +845,9 @@ MBOOL RsSetupStage::AssembleSetupCode() {
             memcpy(out, f.pqwCode, f.uiBytes);
             out += f.uiBytes;
         }
-    r.uiCodeFirst = lay.uiFirstUnits;
-    r.uiCodeSecond = lay.uiSecondUnits;
-    r.uiCodeBytes = lay.uiTotal;
-    r.pqwCode = c.pqwCode;
+    r.oPart.uiTrailerA = lay.uiFirstUnits;
+    r.oPart.uiTrailerB = lay.uiSecondUnits;
+    r.oPart.uiCpuBlockBytes = lay.uiTotal;
+    r.oPart.pCpuBlock = reinterpret_cast<const MUINT32*>(c.pqwCode);
     return MTRUE;
 }

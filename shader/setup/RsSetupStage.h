@@ -11,13 +11,17 @@
 // parts whose source state changed (the raster record's change bits and
 // those of the pipeline's other records), or everything after a build.
 //
-// The stage reads the raster state record of its pipeline (the raster
-// group the render context's setters write) by field, the context holder's
-// capability words, program library and device, and what it needs of the
-// shader state through SetupSources, which RefreshSources fills from the
-// pipeline before a build or an update.
+// The stage owns the pipeline's raster state record (the raster group the
+// render context's setters write through the pointer the pipeline
+// publishes) and its pixel-pass table, whose records are the set-up
+// records. It reads the context holder's capability words, program library
+// and device, and what it needs of the shader state through SetupSources,
+// which RefreshSources fills from the pipeline before a build or an update.
+// A pipeline that is not built (fixed-function state) draws one pass of
+// default records.
 #pragma once
 
+#include "WDDM/Context/RsPassRecords.h"
 #include "WDDM/Context/RsStateGroups.h"
 #include "WDDM/HwState.h"
 #include "WDDM/RsSurfaceAddress.h"
@@ -32,70 +36,12 @@ class NotifierB;
 class ProgramFragmentLibrary;
 struct ViewportConstants;
 
-// One of the record's size blocks: word 0 bits 0-15 the integer size and
-// bits 16-23 a flag byte, word 1 bits 4-7 the 4-bit fraction, words 2 and 3
-// the minimum and maximum (float bits).
-struct SetupSizeBlock {
-    MUINT32 auiWord[4];
-};
-static_assert(sizeof(SetupSizeBlock) == 16);
-
-// The hardware state of the set-up unit for one program record. The part
-// of the state emitter comes first; what follows is written by the stage.
-struct SetupRecord {
-    static constexpr MUINT32 kDescriptors = setup::Interpolators::kDescriptors;
-    static constexpr MUINT32 kInputTable = setup::Interpolators::kInputTable;
-    enum : MUINT32 { kPointBlock, kLineBlock, kNoneBlock, kExtBlocks };
-
-    HwStateGroup9 oPart;
-    MUINT32 auiChange[3];  // change masks M0-M2: which parts the emitter writes
-    MUINT32 m_uiInterpCount;
-    MUINT32 m_auiInterp[kDescriptors];
-    MUINT32 uiInterpCountWord;  // second byte, bits 0-4: descriptor count - 1
-    // C0-C3. C1's top byte: the set-up code in bits 1-7. C2's top byte: cull
-    // byte (bit 0 cull mode 2, bit 1 culling, bit 2 depth bias). C3: class
-    // byte, flags byte, 0x2000.
-    MUINT32 auiControl[4];
-    SetupSizeBlock oActiveSize;
-    MUINT32 uiDepthBias;       // float bits (raw bias word on older devices)
-    MUINT32 uiSlopeScaleBias;  // float bits
-    SurfaceAddress oResourceA;
-    MUINT16 ausStart[2];       // first and second set-up program, 8-byte units
-    SurfaceAddress oConstBlock;
-    MUINT32 uiConstStamp;
-    MUINT16 usSpecialStart;
-    MUINT32 auiViewport[8];
-    MUINT32 auiClip[24];
-    MUINT32 uiClipEnable;      // clip-enable word or back-face line word
-    MUINT32 uiQuadLine;
-    float fTargetWidth, fTargetHeight;
-    SurfaceAddress oTarget;
-    MUINT32 uiTargetNext;
-    MUINT32 auiTargetWord[2];
-    MUINT32 uiTargetKind;
-    SurfaceAddress oResourceB;
-    MUINT32 auiPointCoord[4];
-    MUINT32 uiOptionCopy;
-    MUINT32 uiSpecialPresent;
-    MUINT32 uiCodeFirst, uiCodeSecond;  // 8-byte units
-    MUINT32 uiCodeBytes;
-    const MUINT64* pqwCode;
-    MUINT32 uiDirty;
-    MUINT32 uiPackedInput;  // bits 0-4 counter, bits 5-28 descriptor mask
-    MUINT32 uiInputCount;
-    MUINT8 aucInputTable[kInputTable];
-    // The stage's own: the point, wide-line and none size blocks.
-    SetupSizeBlock aoExt[kExtBlocks];
-
-    // Named bytes of the control words.
-    MUINT8 SetupCode() const { return static_cast<MUINT8>(auiControl[1] >> 25); }
-    MUINT8 CullByte() const { return static_cast<MUINT8>(auiControl[2] >> 24); }
-    MUINT8 ClassByte() const { return static_cast<MUINT8>(auiControl[3]); }
-    MUINT8 FlagsByte() const { return static_cast<MUINT8>(auiControl[3] >> 8); }
-};
+// The hardware state of the set-up unit for one program record: the
+// pixel-pass record of the record's pass (its fields are named there).
+using SetupRecord = PixelPassRecord;
 
 // The set-up table the pipeline publishes; the draw engine reads its dirty
-// word and the records.
+// word and the records (the records of the pipeline's pixel-pass table).
 struct SetupTable {
     MUINT32 m_uiDirty;
     MUINT32 m_uiFvfVertexSize;
@@ -169,6 +115,8 @@ public:
         kCapLevel = 0, kCapGl = 2, kCapGuardBand = 7, kCapSharedCode = 13, kCapConstBlock = 14,
         kCapNoQuadLine = 15, kCapClipCopy = 38, kCapFlagWord = 45,
     };
+    // Bits of the first mode byte the draw engine's primitive set-up reads.
+    static constexpr MUINT8 kModeFrontNotSolid = 1u << 3, kModeSeparateBack = 1u << 7;
     enum StageBits : MUINT8 {
         kStageSeparateBack = 1u << 0, kStageSpecial53 = 1u << 1, kStageSpecial54 = 1u << 2, kStagePixelFlag = 1u << 3,
         kStageExtraOutput = 1u << 4, kStageWide = 1u << 5, kStageBlockBias = 1u << 6,
@@ -179,25 +127,37 @@ public:
     RsSetupStage(const RsSetupStage&) = delete;
     RsSetupStage& operator=(const RsSetupStage&) = delete;
 
-    // Binds the stage to its pipeline and the holder's program library, and
-    // resets the raster record and the set-up table. The raster record is
-    // the one the pipeline publishes to the render context's setters; a
-    // pipeline without one gets the stage's own. 0 without pipeline, holder
-    // or library.
+    // Binds the stage to its pipeline and the holder's program library,
+    // publishes the raster record and the set-up table into the pipeline and
+    // resets them and the pass table. 0 without pipeline or holder; a holder
+    // without a program library builds no records (Build answers 0).
     MBOOL Init(RsPipeline* poOwner);
-    // Reads the shader state's side of the sources from the pipeline.
-    void RefreshSources();
+    // Before the pipeline's programs are generated: the pass table back to
+    // one pass of default records.
+    void Generate();
+    // Reads the shader state's side of the sources from the pipeline; with
+    // bInputs also each program record's input elements (before a build).
+    void RefreshSources(bool bInputs = false);
     // One record per program record, each built for the current modes.
     MBOOL Build();
     // Refreshes what changed before a draw; 0 when a step fails.
     MBOOL Update();
+    // The mode bits the raster record gives (the triangle class, a front
+    // fill other than solid, a separate back fill) and the table's fill,
+    // shade and cull modes: part of every build, and what a pipeline that is
+    // not built takes before each draw.
+    void AnalyseRasterModes();
     // The first and second set-up programs (start addresses in 8-byte units)
     // of primitive type p under the current modes; with choices, the record
     // in work keeps its choice.
     void SelectSetupPrograms(MUINT32 p, MUINT16* pusOut, SetupProgramChoice* poChoices);
 
     SetupTable& Table() { return m_oSetupTable; }
-    RasterGroup& Raster() { return *m_poRaster; }
+    RasterGroup& Raster() { return m_oRaster; }
+    PixelPassTable& Passes() { return m_oPasses; }
+    // The resources the records reference: resource A, the constant block
+    // and resource B, as the last update used them.
+    RsDrawResource* BoundResource(MUINT32 i) const;
     SetupSources& Sources() { return m_oSources; }
     SetupRecord& Record(MUINT32 i) { return m_oSetupTable.m_pRecords[i]; }
     const SetupProgramChoice* Choices() const { return m_pChoices; }
@@ -242,7 +202,6 @@ private:
     MUINT32 Back() const;
     MUINT32 CullMode() const;
     SetupRecord& Current() { return m_oSetupTable.m_pRecords[m_uiCurrent]; }
-    void FreeRecords();
     void FreeChoices();
     void ResetTable();
 
@@ -253,10 +212,17 @@ private:
     MUINT32 m_uiCurrent;
     MUINT8 m_ucMode;
     MUINT8 m_ucModeEx;
-    RasterGroup* m_poRaster;  // the pipeline's raster state record
-    RasterGroup m_oRaster;    // published as it when the pipeline has none yet
+    RasterGroup m_oRaster;    // the pipeline's raster state record
     SetupTable m_oSetupTable;
+    PixelPassTable m_oPasses;  // its records are the set-up records
     MUINT32 m_uiChoiceCount;
     SetupProgramChoice* m_pChoices;
     SetupSources m_oSources;
+    // The program records as the stage reads them, and their input
+    // elements: one per fetch record, with the record's selectors, the
+    // input's kind (colours 1-4, texture coordinates of units 0-3 5-8) and
+    // the stream it reads as the element's register.
+    static constexpr MUINT32 kMaxInputs = 64;
+    SetupProgramInfo m_aPrograms[PixelPassTable::kMaxRecords];
+    setup::InputElement m_aInputs[PixelPassTable::kMaxRecords][kMaxInputs];
 };

@@ -28,6 +28,16 @@
 // (formats 61 and 62), which this model does not lay out. A copy between
 // element sizes, or an element outside memory, stops the engine.
 //
+// Slices of tiled volumes (thin tiles): the rows of tiles of the D slices
+// interleave, tile row r of slice z being tile r x D + (z ^ (r & 1)) when D
+// is even (z when it is odd; r & 1 for thin tiles under configuration type
+// 2 reads bits 4 and 2 of y), and bit 0 of z joins the bits above the
+// element. A source volume (location level bits 19-20 of 2) has its depth in
+// bits 16-27 of its third word and its slice in the low 10 bits of unit 0's
+// register 0x85. A target slice (bit 22 of its second word) has its slice
+// in address bits 2-5, its depth in the width field and, in address bit 6,
+// bit 5 of the volume's row pitch. Volumes in large tiles are not laid out.
+//
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
@@ -54,6 +64,9 @@ public:
         bool large = false;
         std::uint32_t format = 0;
         std::uint32_t bpp = 32;
+        std::uint32_t depth = 1;  // slices of a tiled volume
+        std::uint32_t slice = 0;  // the slice addressed
+        int k = -1;               // a target slice's pitch bit (1: bit 5 of the pitch clear); -1: from the pitch
 
         static Surface From(std::uint32_t address, std::uint32_t word1, std::uint32_t word2 = 0) {
             Surface s;
@@ -64,6 +77,18 @@ public:
             s.large = (word1 >> 21) & 1;
             s.format = word1 >> 25;
             s.bpp = BitsOf(s.format);
+            if (s.mode != 0 && ((word1 >> 19) & 3) == 2 && ((word2 >> 16) & 0xFFF) > 1) s.depth = (word2 >> 16) & 0xFFF;
+            return s;
+        }
+        // A colour target from its address and second word: a slice of a
+        // tiled volume names itself there.
+        static Surface Target(std::uint32_t address, std::uint32_t word1) {
+            Surface s = From(address, word1);
+            if (s.mode == 0 || !((word1 >> 22) & 1)) return s;
+            s.slice = (address >> 2) & 15;
+            s.k = (address >> 6) & 1 ? 0 : 1;
+            s.depth = s.widthField != 0 ? s.widthField : 1;
+            s.base = address & ~0x7Fu;
             return s;
         }
         // Elements per row: the width field on linear surfaces; on tiled ones
@@ -101,12 +126,18 @@ public:
     // for the layout without addresses.
     static std::uint64_t Tiled(const Surface& s, std::uint32_t x, std::uint32_t y, std::uint32_t cfg, std::uint32_t bm) {
         if (s.bpp == 0 || IsSplit(s.format)) return ~0ull;
+        const bool volume = s.depth > 1 || s.slice != 0;
+        if (volume && (s.large || s.slice >= s.depth)) return ~0ull;
         auto X = [x](int k) -> std::uint64_t { return (x >> k) & 1; };
         auto Y = [y](int k) -> std::uint64_t { return (y >> k) & 1; };
         const std::uint32_t P = s.Pitch(cfg);
-        const std::uint64_t K = (P % (2 * TilePitch(s.bpp, cfg))) == 0 ? 1 : 0;
+        const std::uint64_t K = s.k >= 0 ? std::uint64_t(s.k) : (P % (2 * TilePitch(s.bpp, cfg))) == 0 ? 1 : 0;
         const bool two = cfg == 2;
         const std::uint64_t b = s.base;
+        // Slices: D and z, z's bit 0, and whether D is even (and a multiple of 4).
+        const std::uint64_t D = s.depth, z = s.slice, Z0 = z & 1, E2 = D % 2 == 0, E4 = D % 4 == 0;
+        // Tile row r of the slice among the interleaved rows of all slices.
+        auto row = [&](std::uint64_t r, std::uint64_t flip) { return (z ^ flip) + r * D; };
         // The element's bits inside its tile row.
         std::uint64_t e;
         switch (s.bpp) {
@@ -120,7 +151,8 @@ public:
         // Thin tiles (stacked rows) and large tiles (a row of tiles T) with
         // the bits above the element, highest first, at S - 1 down.
         auto stacked = [&](int S, std::uint64_t h1, std::uint64_t h2) {
-            return low(b, S) + ((std::uint64_t(y) >> (3 - K)) << S) + (h1 << (S - 1)) + (h2 << (S - 2)) + e;
+            const std::uint64_t r = std::uint64_t(y) >> (3 - K);
+            return low(b, S) + (row(r, E2 & r & 1) << S) + ((h1 ^ Z0) << (S - 1)) + ((h2 ^ Z0) << (S - 2)) + e;
         };
         auto tiles = [&](int S, std::uint64_t T, std::initializer_list<std::uint64_t> h) {
             std::uint64_t a = (T << S) + e;
@@ -146,8 +178,9 @@ public:
             if (!s.large && !two) {
                 a = stacked(10, X(4) ^ X(3) ^ Y(3), Y(2) ^ X(3));
             } else if (!s.large) {
-                const std::uint64_t u = ((std::uint64_t(y) >> 2) << K) + ((X(5) ^ Y(4)) & K);
-                a = low(b, 10) + (u << 10) + ((Y(3) ^ X(3) ^ Y(4)) << 9) + ((X(4) ^ Y(2)) << 8) + e;
+                const std::uint64_t t = ((Y(3) & E2) ^ z) + (std::uint64_t(y) >> 2) * D;
+                const std::uint64_t u = (t << K) + ((X(5) ^ Y(4)) & K);
+                a = low(b, 10) + (u << 10) + ((Y(3) ^ X(3) ^ Y(4) ^ Z0) << 9) + ((X(4) ^ Y(2)) << 8) + e;
             } else if (!two) {
                 a = low(b, cfg == 1 ? 10 : 11) +
                     tiles(11, std::uint64_t(y >> 4) * (P >> 4) + (x >> 4),
@@ -164,8 +197,9 @@ public:
             if (!s.large && !two) {
                 a = stacked(S, X(5) ^ X(4) ^ Y(3), Y(2) ^ X(4));
             } else if (!s.large) {
-                a = low(b, S) + ((std::uint64_t(y) >> (3 - K)) << S) + ((Y(2) ^ Y(4) ^ X(5) ^ Y(3)) << (S - 1)) +
-                    ((X(4) ^ Y(2)) << (S - 2)) + e;
+                const std::uint64_t t = ((Y(4) & E2) + 2 * (Y(2) & E4)) ^ z;
+                a = low(b, S) + ((t + (std::uint64_t(y) >> (3 - K)) * D) << S) +
+                    ((Y(2) ^ Y(4) ^ X(5) ^ Y(3) ^ Z0) << (S - 1)) + ((X(4) ^ Y(2)) << (S - 2)) + e;
             } else if (!two) {
                 a = low(b, cfg == 1 ? S : S + 1) +
                     tiles(S + 1, std::uint64_t(y >> 4) * (P >> 5) + (x >> 5),
@@ -228,7 +262,7 @@ public:
     static Result Run(const render::RegisterState& st, std::uint32_t size, std::uint32_t memConfig, const Access& at) {
         const std::uint32_t control = st.Reg(0xF0);
         const std::uint32_t rop = control & 15;
-        const Surface dst = Surface::From(st.Reg(0xB0), st.Reg(0xB1));
+        const Surface dst = Surface::Target(st.Reg(0xB0), st.Reg(0xB1));
         const std::int32_t w = static_cast<std::int16_t>(size & 0xFFFF), h = static_cast<std::int16_t>(size >> 16);
         const std::uint32_t aw = static_cast<std::uint32_t>(w < 0 ? -w : w), ah = static_cast<std::uint32_t>(h < 0 ? -h : h);
         const std::uint32_t dx0 = st.Reg(0xF3) & 0xFFFF, dy0 = st.Reg(0xF3) >> 16;
@@ -236,7 +270,8 @@ public:
         // An empty size draws nothing, whatever the surfaces.
         if (aw == 0 || ah == 0) return Result::Drawn;
         const bool fill = (control >> 26) & 1;
-        const Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79), st.Unit(0, 0x7A));
+        Surface src = fill ? Surface{} : Surface::From(st.Unit(0, 0x78), st.Unit(0, 0x79), st.Unit(0, 0x7A));
+        if (src.depth > 1) src.slice = st.Unit(0, 0x85) & 0x3FF;
         if (!fill && src.bpp != dst.bpp) return Result::Fault;
         if ((dst.mode != 0 && Tiled(dst, 0, 0, memConfig & 3, 0) == ~0ull) ||
             (!fill && src.mode != 0 && Tiled(src, 0, 0, memConfig & 3, 0) == ~0ull))

@@ -9,11 +9,16 @@
 //   - the constant registers: constant r in the vector-constant window
 //     24 + r / 8 (0x8F bit 30), registers 0x90 + 2 (r mod 8) and the next;
 //   - the program control word, register 0xF0: bits 16-23 the first word run;
-//   - the texture units: a write of 0x70 + u opens unit u, whose surface
-//     (0x78 address, 0x79 location word, 0x7A height word) and sampling word
-//     (0x7C: low bits 0 point, 0x12 linear) follow, up to the first write
-//     of a register that is not a unit's; 0x74 + u opens a view, whose
-//     writes are not a unit's;
+//   - the texture units: a write of 0x70 + u opens unit u (the value is its
+//     mode word), whose surface (0x78 address, 0x79 location word, 0x7A
+//     height word), sampling word (0x7C: low bits 0 point, 0x12 linear) and
+//     level word (0x7D) follow, up to the first write of a register that is
+//     not a unit's; 0x74 + u opens a view, whose writes are not a unit's;
+//     a mode word with bit 19 samples a level of a packed mip tail: the
+//     surface is the tail's first level, the level word's bits 15-18 the
+//     tail index i, and the level is the first one's size halved i times
+//     (at least 1), its texels at the tail position of index i (x 0, 16,
+//     24, 16, 24 and y 0, 0, 0, 8, 8 in elements);
 //   - the enabled sources, bits 20-23 of register 0x88;
 //   - the draw: per source i the corners top-left, top-right and bottom-left
 //     (0x48, 0x49, 0x4A opening a corner, 0x4C its slice coordinate, 0x4E its
@@ -121,14 +126,16 @@ public:
                    const Access& at) {
         if (reg >= 0x70 && reg <= 0x73) {
             unit_ = static_cast<int>(reg - 0x70);
+            units_[unit_].mode = value;
         } else if (reg >= 0x74 && reg <= 0x77) {
             unit_ = -1;
-        } else if (unit_ >= 0 && (reg == 0x78 || reg == 0x79 || reg == 0x7A || reg == 0x7C)) {
+        } else if (unit_ >= 0 && (reg == 0x78 || reg == 0x79 || reg == 0x7A || reg == 0x7C || reg == 0x7D)) {
             Unit& u = units_[unit_];
             if (reg == 0x78) u.address = value;
             if (reg == 0x79) u.location = value;
             if (reg == 0x7A) u.height = value;
             if (reg == 0x7C) u.sampling = value;
+            if (reg == 0x7D) u.level = value;
         } else if (!render::RegisterState::IsUnitBanked(reg)) {
             unit_ = -1;  // the unit's writes are over: 0x78-0x7A now belong to others (the 2D engine's source)
         }
@@ -170,8 +177,11 @@ public:
 
 private:
     struct Unit {
-        std::uint32_t address = 0, location = 0, height = 0, sampling = 0;
+        std::uint32_t mode = 0, address = 0, location = 0, height = 0, sampling = 0, level = 0;
     };
+    // Positions of the levels of a packed mip tail, by tail index.
+    static constexpr std::uint32_t kTailX[5] = {0, 16, 24, 16, 24}, kTailY[5] = {0, 0, 0, 8, 8};
+    static constexpr std::uint32_t kTailLevel = 1u << 19;
     struct Corner {
         float s = 0, t = 0, r = 0;
     };
@@ -452,13 +462,21 @@ private:
         const Unit& u = units_[i];
         const Sim2dEngine::Surface surf = Sim2dEngine::Surface::From(u.address, u.location);
         const std::uint32_t fmt = u.location >> 25;
-        const std::uint32_t W = u.location & 0xFFFF, H = u.height & 0xFFFF;
+        std::uint32_t W = u.location & 0xFFFF, H = u.height & 0xFFFF, ox = 0, oy = 0;
         if (W == 0 || H == 0) return Fail("source " + std::to_string(i) + " has no size");
-        auto clampTo = [](long v, std::uint32_t n) { return static_cast<std::uint32_t>(v < 0 ? 0 : v >= long(n) ? n - 1 : v); };
+        if (u.mode & kTailLevel) {
+            const std::uint32_t tail = (u.level >> 15) & 15;
+            if (tail >= 5) return Fail("tail index " + std::to_string(tail) + " has no position");
+            W = W >> tail != 0 ? W >> tail : 1, H = H >> tail != 0 ? H >> tail : 1;
+            ox = kTailX[tail], oy = kTailY[tail];
+        }
+        auto clampTo = [ox, oy](long v, std::uint32_t n, bool y) {
+            return static_cast<std::uint32_t>(v < 0 ? 0 : v >= long(n) ? n - 1 : v) + (y ? oy : ox);
+        };
         const std::uint32_t filter = u.sampling & 0x7F;
         if (filter == 0) {
-            return Texel(u, surf, fmt, clampTo(std::lround(std::floor(double(s) * W)), W),
-                         clampTo(std::lround(std::floor(double(t) * H)), H), memConfig, at, out);
+            return Texel(u, surf, fmt, clampTo(std::lround(std::floor(double(s) * W)), W, false),
+                         clampTo(std::lround(std::floor(double(t) * H)), H, true), memConfig, at, out);
         }
         if (filter != 0x12) return Fail("sampling word " + Hex(u.sampling) + " is not modelled");
         if (fmt == 88) return Fail("linear sampling of a 4:2:2 texture is not modelled");
@@ -468,7 +486,8 @@ private:
         Colour q[4];
         const long x0 = static_cast<long>(fx), y0 = static_cast<long>(fy);
         for (int k = 0; k < 4; ++k)
-            if (!Texel(u, surf, fmt, clampTo(x0 + (k & 1), W), clampTo(y0 + (k >> 1), H), memConfig, at, &q[k])) return false;
+            if (!Texel(u, surf, fmt, clampTo(x0 + (k & 1), W, false), clampTo(y0 + (k >> 1), H, true), memConfig, at, &q[k]))
+                return false;
         for (int c = 0; c < 4; ++c)
             out->c[c] = static_cast<float>((q[0].c[c] * (1 - ax) + q[1].c[c] * ax) * (1 - ay) +
                                            (q[2].c[c] * (1 - ax) + q[3].c[c] * ax) * ay);
@@ -530,7 +549,7 @@ private:
         const std::uint32_t sources = (st.Reg(0x88) >> 20) & 15;
         for (std::uint32_t i = 0; i < kSources; ++i)
             if ((sources >> i) & 1 && i > 0 && !((sources >> (i - 1)) & 1)) return Fail("the enabled sources have a gap");
-        const Sim2dEngine::Surface target = Sim2dEngine::Surface::From(st.Reg(0xB0), st.Reg(0xB1));
+        const Sim2dEngine::Surface target = Sim2dEngine::Surface::Target(st.Reg(0xB0), st.Reg(0xB1));
         const std::uint32_t targetFormat = st.Reg(0xB1) >> 25;
         const float qx = quadX_, qy = quadY_, qw = quadW, qh = quadH_;
         if (!(qw > 0) || !(qh > 0)) return Fail("a quad of negative or no size is not modelled");

@@ -12,6 +12,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/frontend/VertexDeclaration.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/KnownWordsCompiler.h"
@@ -70,7 +71,7 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         for (MUINT32 i = 0; i < p->oSetup.Table().m_uiCount; ++i) {
             SetupRecord& r = p->oSetup.Record(i);
             std::printf("   set-up record %u: code %u, class %u, programs at %u and %u\n", i, r.SetupCode(),
-                        r.ClassByte() & 15, r.ausStart[0], r.ausStart[1]);
+                        r.ClassByte() & 15, r.FirstStart(), r.SecondStart());
         }
     }
     ok = ok && RenderCheck(road.SubmitAndWait(), "submit and wait for the tag");
@@ -115,29 +116,48 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
         render::CapturedBuffer board;
         render::StreamDecoder d;
         ok = ok && RenderCheck(road.LastFromBoard(&board) && d.Decode(board), "the command buffer decoded");
-        if (ok && d.Draws().size() == 2) {
-            const std::uint32_t draw1 = d.Draws()[0].offset, draw2 = d.Draws()[1].offset;
-            MUINT32 program = 0, control = 0;
-            std::printf("   first draw: program address");
-            for (const render::Event& w : d.Writes(0xC2))
-                if (w.offset < draw1) std::printf(" 0x%X", program = w.value);
-            std::printf("; constant pairs");
-            MUINT32 pairs = 0, later = 0, pending = 0;
-            for (const render::Event& w : d.Events()) {
-                if (w.kind != render::Event::Write) continue;
-                if (w.reg == 0x8F) control = w.value;
-                else if (w.reg >= 0x90 && w.reg < 0xA0 && control >> 30 == 3) {
-                    if (w.offset >= draw1 && w.offset < draw2) ++later;
-                    else if (w.offset < draw1 && (pairs++ & 1) == 0) pending = w.value;
-                    else if (w.offset < draw1)
-                        std::printf(" (%g, %g)", std::bit_cast<float>(pending), std::bit_cast<float>(w.value));
+        // Two draws of one pass per program record: the vertex program's
+        // pass writes the vertex store, the pixel program's draws it.
+        const MUINT32 passes = s.m_oProgramTable.m_uiRecordCount;
+        if (ok && passes != 0 && d.Draws().size() == 2 * passes) {
+            RsDrawResource* vstore = e.Builder()->apOutput[0];
+            const auto addressOf = [](RsDrawResource* r) {
+                SurfaceAddress sa = kDefaultSurfaceAddress;
+                return r != nullptr && r->GetAddress(0, &sa) && r->GetTagRecord() != nullptr
+                           ? r->GetTagRecord()->m_uiBaseAddress + sa.Field()
+                           : 0u;
+            };
+            const ProgramFragmentLibrary& lib = *e.Holder()->Library();
+            const MUINT32 starts = (lib.m_auiProgramStart[0] >> 3) | (lib.m_auiProgramStart[38] >> 3) << 16;
+            bool shaped = true;
+            std::uint32_t from = 0;
+            for (size_t k = 0; k < d.Draws().size(); ++k) {
+                const std::uint32_t to = d.Draws()[k].offset;
+                MUINT32 program = 0, offset = 0, colour = 0, setup = 0, constants = 0, control = 0;
+                for (const render::Event& w : d.Events()) {
+                    if (w.kind != render::Event::Write || w.offset < from || w.offset >= to) continue;
+                    if (w.reg == 0xC2) program = w.value;
+                    else if (w.reg == 0xC3) offset = w.value;
+                    else if (w.reg == 0xB0) colour = w.value;
+                    else if (w.reg == 0x6A) setup = w.value;
+                    else if (w.reg == 0x8F) control = w.value;
+                    else if (w.reg >= 0x90 && w.reg < 0xA0 && control >> 30 == 3) ++constants;
                 }
+                const MUINT32 record = (k % passes) < passes - s.m_oPixelPrograms.m_usCount
+                                           ? s.m_oPixelPrograms.m_usCount + MUINT32(k % passes)
+                                           : MUINT32(k % passes) - (passes - s.m_oPixelPrograms.m_usCount);
+                const bool pixel = record < s.m_oPixelPrograms.m_usCount;
+                std::printf("   draw %zu, %s pass: program at 0x%X + %u words, target 0x%X (%s), set-up programs 0x%X, "
+                            "%u constant words\n",
+                            k / passes + 1, pixel ? "pixel" : "vertex", program, offset, colour,
+                            pixel ? "the render target" : "the vertex store", setup, constants);
+                shaped = shaped && program == base && colour == (pixel ? addressOf(target) : addressOf(vstore)) &&
+                         setup == starts;
+                from = to;
             }
-            std::printf("\n   second draw: %u constant writes, %u program writes\n", later,
-                        static_cast<MUINT32>(d.Writes(0xC2).size()) - (program != 0 ? 1 : 0));
-            ok = RenderCheck(program == base && later == 0, "the program from the instruction buffer, sent once");
+            ok = RenderCheck(shaped, "each pass names its program, its target and the chosen set-up programs");
         } else if (ok) {
-            ok = RenderCheck(false, "two draws in the command buffer");
+            ok = RenderCheck(false, "one draw packet per pass of the two draws in the command buffer");
         }
     }
     RsDrawResource::Drop(stream);

@@ -66,6 +66,7 @@ bool RunSoftwarePath();
 bool RunGenericPath();
 bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
+bool RunGLHardwareBackEnd();
 bool RunGLDisplayList();
 
 }  // namespace tb

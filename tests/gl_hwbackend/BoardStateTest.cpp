@@ -6,6 +6,7 @@
 
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/NeighbourCalls.h"
 #include "CoreContextView.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_pixelengine/BoardGL.h"
@@ -192,6 +193,42 @@ TEST_F(BoardStateTest, TheVendorFragmentShaderSendsItsIdAndConstants) {
     Quad();
     EXPECT_EQ(Target().Calls(Fam::kStageConstant), uiAfter);
     EXPECT_EQ(Target().MisLockedCalls(), 0u);
+}
+
+// A recording of a vendor fragment shader begins after the vertex path
+// has sent what it holds, so that those vertices draw with the state they
+// were given.
+TEST_F(BoardStateTest, BeginningAFragmentShaderFlushesTheVertexPath) {
+    E::glBegin(kQuads);
+    for (int k = 0; k < 4; ++k) E::glVertex3f(GLfloat(k & 1), GLfloat(k >> 1), 0);
+    E::glEnd();
+    NeighbourCallLog& log = ThreadNeighbourCalls();
+    log.uiCount = 0;
+    E::glBeginFragShaderQEL();
+    bool bFlushed = false;
+    for (MUINT32 i = 0; i < log.uiCount && i < NeighbourCallLog::kCapacity; ++i)
+        bFlushed |= log.aeCalls[i] == NeighbourCall::PathFlush;
+    EXPECT_TRUE(bFlushed);
+    E::glEndFragShaderQEL();
+}
+
+// A textured draw binds the texture's storage on the board to the stage
+// of the render context; with texturing off the stage samples nothing.
+TEST_F(BoardStateTest, ATexturedDrawBindsItsStorageToTheStage) {
+    const GLubyte aucTexels[4 * 4 * 4] = {1, 2, 3, 4};
+    E::glBindTexture(0x0DE1, 3);
+    E::glTexImage2D(0x0DE1, 0, 0x8058, 4, 4, 0, 0x1908, 0x1401, aucTexels);
+    E::glTexParameteri(0x0DE1, 0x2801, 0x2600);
+    E::glEnable(0x0DE1);
+    Quad();
+    const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
+    ASSERT_NE(po->HardwareImage(), nullptr);
+    const MUINT32 uiHandle = po->HardwareImage()->Id();
+    EXPECT_TRUE(hwtest::CoreStageSamples(Main(), 0, uiHandle));
+    E::glDisable(0x0DE1);
+    Quad();
+    EXPECT_FALSE(hwtest::CoreStageSamples(Main(), 0, uiHandle));
+    EXPECT_EQ(Error(), 0u);
 }
 
 }  // namespace

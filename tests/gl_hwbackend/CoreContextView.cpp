@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "WDDM/Context/RsContext.h"
 
@@ -60,6 +62,24 @@ bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
     if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;
     std::memcpy(pfOut4, &poContext->StageConstants()[i], 16);
     return true;
+}
+
+bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMarker) {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+    if (po == nullptr) return false;
+    *puiValue = po->ClearValue();
+    *puiMarker = po->ClearMarker();
+    return true;
+}
+
+bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle) {
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+    MUINT32 auiRecord[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    poContext->CaptureStageState(n, auiRecord, &poTexture);
+    return po != nullptr && poTexture == po;
 }
 
 }  // namespace hwtest

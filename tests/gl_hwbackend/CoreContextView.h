@@ -42,5 +42,10 @@ bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView);
 MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
 // Pixel stage constant i of the render context (four floats); false when it has none.
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
+// The clear value (a texture's colour key) and its marker of the surface
+// the link keeps under a handle; false when there is none.
+bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMarker);
+// Whether pixel stage n of the render context samples the surface the link keeps under the handle.
+bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle);
 
 }  // namespace hwtest

@@ -227,5 +227,42 @@ TEST_F(ProgramLinkTest, ProgramSamplersSampleTheUnitTheirUniformNames) {
     EXPECT_EQ(Error(), 0u);
 }
 
+// A rectangle sampler reads texel coordinates: the program's constant of
+// that sampler takes the reciprocal size of the texture's base image.
+TEST_F(ProgramLinkTest, ARectangleSamplerGetsItsTexturesReciprocalSize) {
+    constexpr char kRect[] =
+        "#extension GL_ARB_texture_rectangle : enable\n"
+        "varying vec4 c;\n"
+        "uniform sampler2DRect t;\n"
+        "void main() { gl_FragColor = c * texture2DRect(t, vec2(3.0, 2.0)); }";
+    const GLuint uiProgram = Program(kPassVertex, kRect);
+    E::glLinkProgram(uiProgram);
+    ASSERT_EQ(Param(uiProgram, kLinkStatus), 1) << InfoLog(uiProgram);
+    auto* po = static_cast<GLSLProgramObject*>(Exec().GlslProgram().ObjectTable()->Find(kGlslObjectKind, uiProgram));
+    ASSERT_NE(po, nullptr);
+    const MUINT32 k = po->m_aoSamplers[0].samplerByte;
+    ASSERT_LT(k, GLSLProgramObject::kTexRectSlots);
+    ASSERT_TRUE(po->m_uiTexRectMask >> k & 1) << "the sampler's size constant";
+    const GLSLUniformRecord& r = po->Uniforms()[po->m_aiTexRectSlots[k]];
+    ASSERT_GE(r.fragmentRegister, 0);
+    E::glUseProgram(uiProgram);
+    const GLubyte aucTexels[16 * 8 * 4] = {};
+    E::glBindTexture(0x84F5, 4);  // GL_TEXTURE_RECTANGLE_ARB
+    E::glTexImage2D(0x84F5, 0, 0x8058, 16, 8, 0, 0x1908, 0x1401, aucTexels);
+    po->FragmentUpdates().clear();
+    Exec().Texture().MarkDirty(0x8, false);
+    Emitter().ValidateAndEmitState();
+    const float* pf = po->FragmentImage() + 4 * r.fragmentRegister;
+    EXPECT_EQ(pf[0], 1.0f / 16.0f);
+    EXPECT_EQ(pf[1], 1.0f / 8.0f);
+    ASSERT_EQ(po->FragmentUpdates().size(), 1u) << "queued for the next draw";
+    EXPECT_EQ(po->FragmentUpdates()[0].firstRegister, static_cast<MUINT32>(r.fragmentRegister));
+    // The same size again queues nothing.
+    Exec().Texture().MarkDirty(0x8, false);
+    Emitter().ValidateAndEmitState();
+    EXPECT_EQ(po->FragmentUpdates().size(), 1u);
+    EXPECT_EQ(Error(), 0u);
+}
+
 }  // namespace
 }  // namespace hwtest

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <functional>
 
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDrawTable.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "HwBackEndSupport.h"
 
 namespace hwtest {
@@ -134,6 +137,44 @@ TEST_F(ValidateTest, ScissorEnableIsForcedBySecondDirtyWord) {
     Emitter().ValidateAndEmitState();
     EXPECT_EQ(Sent(HwStateTarget::kRenderState), std::vector<MUINT32>{174}) << "sent although equal";
     EXPECT_EQ(board.RenderState(174), 1u);
+}
+
+// Smooth points are the board's own only when the adapter's record says
+// it draws them, for points drawn as points or polygons in point mode.
+TEST_F(ValidateTest, AntialiasedPointsFollowTheAdaptersCapability) {
+    AdapterCaps& oCaps = WGLICDLink::Instance().m_oPrimaryCaps;
+    const AdapterCaps oSaved = oCaps;
+    Exec().glEnable(kPointSmooth);
+    Exec().glPolygonMode(0x0404, 0x1B00);  // front faces as points
+    // Validation while the draw table in use draws GL_POINTS.
+    auto validatePoints = [&] {
+        Exec().ClearDirtyState();
+        Exec().m_uiDirtyA = kDirtyPoint | kDirtyPolygon;
+        GLDrawTable* poTable = Record()->drawTable;
+        const MUINT32 uiSavedMode = poTable->modeWord;
+        poTable->modeWord = 0;
+        Emitter().ValidateAndEmitState();
+        poTable->modeWord = uiSavedMode;
+        Validated();
+    };
+    struct Row {
+        MUINT8 valid, capability;
+        MUINT32 smooth, pointPolygons;
+    };
+    for (const Row& r : {Row{0, 1, 0, 0}, Row{1, 0, 0, 0}, Row{1, 1, 1, 2}}) {
+        oCaps.valid = r.valid;
+        oCaps.antialiasedPoints = r.capability;
+        Emitter().AttachDevice(Record(), Device());
+        validatePoints();
+        EXPECT_EQ(board.ExtendedState(6), r.smooth) << int(r.valid) << int(r.capability);
+        EXPECT_EQ(board.ExtendedState(29), r.pointPolygons) << "counter-clockwise front faces in point mode";
+    }
+    Exec().glEnable(0x8861);  // point sprites draw squares whatever the board can do
+    validatePoints();
+    EXPECT_EQ(board.ExtendedState(6), 0u);
+    EXPECT_EQ(board.ExtendedState(29), 0u);
+    oCaps = oSaved;
+    Emitter().AttachDevice(Record(), Device());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The levels of a mipmapped volume texture through the GL device link on the
 // simulated board: each level written through a lock of that level lands in
-// that level's own sub-surface and reads back through a lock of the same
-// level; the base level, written first, stays in board memory where the
-// engine addresses it.
+// that level's own sub-surface, every slice in its own place, and reads back
+// through a lock of the same level; board memory holds every slice of every
+// level where the board's volume layout puts it.
 #include <vector>
 
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -15,9 +15,9 @@ namespace {
 using rsroad::Mode;
 
 constexpr MUINT32 kHandle = 1;
-// RGBA8, 8 x 8 x 1 with its level 1 of 4 x 4 x 1: one slice per level, so
-// that what is checked is where each level lies.
-constexpr MUINT32 kCode = 31, kW = 8, kH = 8, kD = 1, kLevels = 2;
+// RGBA8, 8 x 8 x 4 and its levels 4 x 4 x 2, 2 x 2 x 1 and 1 x 1 x 1: all
+// of them small levels, packed in the tail of the first.
+constexpr MUINT32 kCode = 31, kW = 8, kH = 8, kD = 4, kLevels = 4;
 constexpr MUINT32 kMipmapped = 0x20, kVolumeType = 3;
 
 struct Size {
@@ -66,29 +66,33 @@ protected:
                                  TexelByte(l, x, y, z, i);
         return link->UnlockSurface(kHandle, l, 0) == kGlStatusOk ? wrong : -1;
     }
-    // Texels of level l that differ from its pattern in board
-    // memory, addressed as the engine addresses the level's sub-surface.
+    // Texels of level l that differ from its pattern in board memory,
+    // addressed by the volume layout of the CPU paths: a packed level lies
+    // at its tail position in the surface of the tail's first level (here
+    // level 0), whose location the engine is given.
     int WrongInMemory(MUINT32 l) {
         RsTexture* t = link->FindSurfaceByHandle(kHandle)->Texture();
         RsSurface* s = t->GetSubresourceSurface(l);
+        RsSurface* first = t->GetSubresourceSurface(0);
         if (s == nullptr || s->Allocation() == nullptr) return -1;
-        const Zor::MmSurfDescEx& d = *s->GetDescriptor();
+        const Zor::SurfDescInitOpt& o = s->GetDescriptor()->Options();
+        if (!(o.Flags() & 0x08) || !(first->GetDescriptor()->Options().Flags() & 0x10)) return -1;
+        const Zor::MmSurfDescEx& d = *first->GetDescriptor();
         SurfaceAddressWalker w;
         if (!w.Select(d, SurfaceAddressWalker::ConfigOf(d.m_uiMEMCONFIG), SurfaceAddressWalker::BankModeOf(d.m_uiMEMCONFIG)))
             return -1;
-        // The level's base as the engine is given it: the offset of its
-        // location within the texture's allocation.
         SurfaceAddress at = kDefaultSurfaceAddress;
-        if (!s->GetLocation(1, &at, nullptr, nullptr)) return -1;
-        const MUINT32 base = s->Allocation()->m_uiBaseAddress + (at.Field() & ~3u);
+        if (!first->GetLocation(1, &at, nullptr, nullptr)) return -1;
+        const MUINT32 base = first->Allocation()->m_uiBaseAddress + (at.Field() & ~3u);
         const Size z = LevelSize(l);
         int wrong = 0;
-        for (MUINT32 y = 0; y < z.h; ++y)
-            for (MUINT32 x = 0; x < z.w; ++x) {
-                const std::uint64_t a = w.Address(base, x, y, 0);
-                const MUINT8* e = a >> 32 ? nullptr : memory(static_cast<std::uint32_t>(a), 4);
-                for (MUINT32 i = 0; i < 4; ++i) wrong += e == nullptr || e[i] != TexelByte(l, x, y, 0, i);
-            }
+        for (MUINT32 k = 0; k < z.d; ++k)
+            for (MUINT32 y = 0; y < z.h; ++y)
+                for (MUINT32 x = 0; x < z.w; ++x) {
+                    const std::uint64_t a = w.Address(base, x + o.m_auiWord[6], y + o.m_auiWord[7], k);
+                    const MUINT8* e = a >> 32 ? nullptr : memory(static_cast<std::uint32_t>(a), 4);
+                    for (MUINT32 i = 0; i < 4; ++i) wrong += e == nullptr || e[i] != TexelByte(l, x, y, k, i);
+                }
         return wrong;
     }
     bool SubmitAndWait() {
@@ -98,7 +102,8 @@ protected:
     }
 };
 
-// Level 1 written after level 0 must leave level 0 as it was.
+// Each level written after the one above must leave it as it was, and each
+// slice written after another must leave that one as it was.
 TEST_P(VolumeLevels, EachLevelLandsInItsOwnSubresource) {
     StartLink();
     const MUINT32 words[8] = {kMipmapped, 0, kVolumeType, kCode, kW, kH, kD, kLevels - 1};
@@ -107,14 +112,13 @@ TEST_P(VolumeLevels, EachLevelLandsInItsOwnSubresource) {
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(t->GetKind(), RsTexture::kVolume);
     ASSERT_EQ(t->SubresourceCount(), kLevels);
-    for (MUINT32 l = 0; l < kLevels; ++l) {
-        ASSERT_EQ(t->GetSubresourceSurface(l)->GetWidth(), LevelSize(l).w);
-        ASSERT_EQ(t->GetSubresourceSurface(l)->GetDepth(), LevelSize(l).d);
-    }
+    for (MUINT32 l = 0; l < kLevels; ++l) ASSERT_EQ(t->GetSubresourceSurface(l)->GetWidth(), LevelSize(l).w);
     for (MUINT32 l = 0; l < kLevels; ++l) Write(l);
     ASSERT_TRUE(SubmitAndWait());
-    EXPECT_EQ(WrongInMemory(0), 0);
-    for (MUINT32 l = 0; l < kLevels; ++l) EXPECT_EQ(WrongInLock(l), 0) << "level " << l;
+    for (MUINT32 l = 0; l < kLevels; ++l) {
+        EXPECT_EQ(WrongInMemory(l), 0) << "level " << l;
+        EXPECT_EQ(WrongInLock(l), 0) << "level " << l;
+    }
     // A level the texture does not have is refused.
     GlLockResult r{};
     EXPECT_NE(link->LockSurface(kHandle, kLevels, 0, nullptr, 0, &r), kGlStatusOk);

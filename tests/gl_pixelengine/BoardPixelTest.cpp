@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardGL.h"
@@ -424,6 +425,11 @@ TEST_F(BoardPixelTest, ABitmapSurfaceHasPowerOfTwoSidesAndClearedSpareTexels) {
             EXPECT_EQ(static_cast<const MUINT8*>(oLock.mapped)[r * oLock.rowPitch + c], kRows[r][c] == 'X' ? 0xFF : 0)
                 << r << "," << c;
     p->Unlock();
+    // Texel value 0 is the surface's colour key: its 8-bit format keeps it.
+    MUINT32 uiKey = ~0u, uiMarker = 0;
+    ASSERT_TRUE(hwtest::CoreSurfaceClearValue(p->Id(), &uiKey, &uiMarker));
+    EXPECT_EQ(uiKey, 0u);
+    EXPECT_EQ(uiMarker, 0xFFFFFFFFu) << "the key is held";
 }
 
 // With a framebuffer object bound, row 0 of the client image is the
@@ -828,6 +834,151 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
             }
         }
     EXPECT_EQ(mismatches, 0u);
+}
+
+// The link's screen records for one test; inactive again afterwards.
+struct ScreenScope {
+    ScreenScope() { Reset(); }
+    ~ScreenScope() { Reset(); }
+    static void Reset() {
+        WGLICDLink::Instance().m_oPrimaryScreen = GLScreenRecord{};
+        WGLICDLink::Instance().m_oWindowScreen = GLScreenRecord{};
+    }
+    GLScreenRecord& primary = WGLICDLink::Instance().m_oPrimaryScreen;
+    GLScreenRecord& window = WGLICDLink::Instance().m_oWindowScreen;
+};
+
+// A doubled screen shows a 32 x 24 drawable on the 64 x 48 surfaces: each
+// window pixel is a 2 x 2 block, of which a read keeps one, placed by the
+// pack settings; under compensation the rectangle is in surface pixels.
+TEST_F(BoardPixelTest, ADoubledScreenReadsOnePixelOfEachBlock) {
+    ScreenScope oScreen;
+    oScreen.primary.active = 1;
+    oScreen.primary.doubling = 1;
+    Exec().SetDrawableSize(kW / 2, kH / 2);
+    struct Case {
+        GLenum type;
+        MUINT8 compensated;
+        MINT32 x, y;
+    };
+    // GL_UNSIGNED_BYTE takes the blit, GL_FLOAT the read-back pipeline;
+    // x = -1 leaves the first client pixel of each row untouched.
+    for (const Case& c : {Case{kUbyte, 0, 3, 2}, Case{kFloat, 0, 3, 2}, Case{kUbyte, 0, -1, 20},
+                          Case{kFloat, 0, -1, 20}, Case{kUbyte, 1, 7, 5}, Case{kFloat, 1, 57, 40}}) {
+        Exec().State().m_ucPixelScaleOverride = c.compensated;
+        constexpr MINT32 w = 5, h = 3, kRow = 8;
+        const MUINT32 uiSize = c.type == kFloat ? 16 : 4;
+        E::glPixelStorei(0x0D02, kRow);  // GL_PACK_ROW_LENGTH
+        std::vector<MUINT8> v(size_t(kRow) * h * uiSize, 0xEE);
+        E::glReadPixels(c.x, c.y, w, h, kRgba, c.type, v.data());
+        ASSERT_EQ(Error(), 0u);
+        const MINT32 k = c.compensated ? 1 : 2;
+        for (MINT32 r = 0; r < h; ++r)
+            for (MINT32 i = 0; i < kRow; ++i) {
+                const MUINT8* p = v.data() + (size_t(r) * kRow + i) * uiSize;
+                const MINT32 x = c.x + i, y = c.y + r;
+                const bool bInside = i < w && x >= 0 && x < kW / k && y < kH / k;
+                if (!bInside) {
+                    ASSERT_EQ(p[0], 0xEE) << "untouched " << i << "," << r;
+                    continue;
+                }
+                const Rgba e = Pattern(k * x, k * y);
+                Rgba got;
+                if (c.type == kFloat) {
+                    GLfloat f[4];
+                    std::memcpy(f, p, 16);
+                    got = Rgba{MUINT8(std::lround(f[0] * 255)), MUINT8(std::lround(f[1] * 255)),
+                               MUINT8(std::lround(f[2] * 255)), MUINT8(std::lround(f[3] * 255))};
+                } else {
+                    got = Rgba{p[0], p[1], p[2], p[3]};
+                }
+                ASSERT_EQ(got, e) << "type " << std::hex << c.type << std::dec << " compensated "
+                                  << int(c.compensated) << " at " << x << "," << y;
+            }
+    }
+    E::glPixelStorei(0x0D02, 0);
+    Exec().State().m_ucPixelScaleOverride = 0;
+    Exec().SetDrawableSize(kW, kH);
+}
+
+// The right buffer of a stereo window that the screen shows mirrored is
+// read from the mirrored columns, right to left; the blit stays out.
+TEST_F(BoardPixelTest, AMirroredRightBufferIsReadRightToLeft) {
+    ScreenScope oScreen;
+    WGLICDLink& l = WGLICDLink::Instance();
+    const MUINT8 ucSecond = l.m_ucHasSecondAdapter;
+    const AdapterCaps oSecond = l.m_oSecondCaps;
+    l.m_ucHasSecondAdapter = 1;
+    l.m_oSecondCaps.frontRightSurface = Context().GetReadSurface();  // holds the pattern
+    Context().m_ucStereo = 1;
+    ASSERT_TRUE(Context().HasRightBuffers());
+    E::glReadBuffer(0x0401);  // GL_FRONT_RIGHT
+    ASSERT_EQ(Error(), 0u);
+    oScreen.window.active = 1;
+    oScreen.window.left = 0;
+    oScreen.window.right = kW;
+    for (MUINT8 ucMirrored : {0, 1}) {
+        oScreen.window.mirroredRight = ucMirrored;
+        for (GLenum eType : {kUbyte, kFloat}) {
+            const MUINT32 uiSize = eType == kFloat ? 16 : 4;
+            std::vector<MUINT8> v(4 * 2 * uiSize);
+            E::glReadPixels(3, 5, 4, 2, kRgba, eType, v.data());
+            for (MINT32 r = 0; r < 2; ++r)
+                for (MINT32 i = 0; i < 4; ++i) {
+                    const MUINT8* p = v.data() + (size_t(r) * 4 + i) * uiSize;
+                    GLfloat f[4] = {};
+                    if (eType == kFloat) std::memcpy(f, p, 16);
+                    const MUINT8 red = eType == kFloat ? MUINT8(std::lround(f[0] * 255)) : p[0];
+                    const MINT32 x = ucMirrored ? kW - 1 - (3 + i) : 3 + i;
+                    EXPECT_EQ(red, Pattern(x, 5 + r).r) << int(ucMirrored) << " " << eType << " " << i << "," << r;
+                }
+        }
+    }
+    E::glReadBuffer(0x0405);
+    Context().m_ucStereo = 0;
+    l.m_oSecondCaps = oSecond;
+    l.m_ucHasSecondAdapter = ucSecond;
+}
+
+// A screen that supports pixel blits lets glDrawPixels try the
+// draw-direction blit first; this link refuses it, and the image is drawn
+// by the textured route all the same.
+TEST_F(BoardPixelTest, ARefusedBlitDrawLeavesTheImageToTheTexturedRoute) {
+    ScreenScope oScreen;
+    oScreen.primary.active = 1;
+    oScreen.primary.blitSupport = 1;
+    std::vector<GLubyte> image(6 * 3 * 4);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = GLubyte(i * 7 + 1);
+    E::glWindowPos2i(10, 12);
+    E::glDrawPixels(6, 3, kRgba, kUbyte, image.data());
+    EXPECT_EQ(Error(), 0u);
+    const DrawnImage d = LastHardwareImage();
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}), (std::vector<MINT32>{10, 12, 16, 15}));
+    for (MINT32 r = 0; r < 3; ++r)
+        for (MINT32 i = 0; i < 6; ++i) {
+            const GLubyte* p = &image[(size_t(r) * 6 + i) * 4];
+            EXPECT_EQ(d.At(10 + i, 12 + r), (Rgba{p[0], p[1], p[2], p[3]})) << i << "," << r;
+        }
+}
+
+// On a doubled screen a plain copy moves the 2 x 2 blocks of the source
+// rectangle to the doubled raster position.
+TEST_F(BoardPixelTest, ADoubledScreenCopiesWholeBlocks) {
+    ScreenScope oScreen;
+    oScreen.primary.active = 1;
+    oScreen.primary.doubling = 1;
+    Exec().SetDrawableSize(kW / 2, kH / 2);
+    E::glReadBuffer(0x0405);
+    GLSurface* poBack = Context().GetDrawSurface();
+    E::glWindowPos2i(20, 15);
+    E::glCopyPixels(1, 2, 4, 3, 0x1800);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 y = 0; y < 6; ++y)
+        for (MINT32 x = 0; x < 8; ++x)
+            ASSERT_EQ(ColorAt(poBack, 40 + x, 30 + y), Pattern(2 + x, 4 + y)) << x << "," << y;
+    EXPECT_EQ(ColorAt(poBack, 48, 30), Pattern(48, 30)) << "nothing beyond the doubled box";
+    Exec().SetDrawableSize(kW, kH);
 }
 
 }  // namespace

@@ -423,9 +423,9 @@ TEST_F(MesaTexImage, SubImagesReadBackAsMesas) {
 }
 
 // An RGB level defined from RGBA client data reads back with alpha 1, as a
-// level without alpha must. Disabled while the RGB levels kept in
-// four-channel storage carry the client's alpha into their texels.
-TEST_F(MesaTexImage, DISABLED_RgbLevelsReadAlphaOne) {
+// level without alpha must, though its four-byte texels keep the client's
+// alpha in the byte they do not use.
+TEST_F(MesaTexImage, RgbLevelsReadAlphaOne) {
     for (Enum internalFormat : {kRgb8, Enum(kRgb)}) {
         auto [ours, theirs] = Both(k2D, 6 * 4 * 4, [&](const Api& gl, Outcome& o) {
             gl.TexImage2D(k2D, 0, int(internalFormat), 6, 4, 0, kRgba, kUbyte, Source().data());

@@ -245,6 +245,47 @@ TEST_F(TextureStorageTest, CubeFacesGoToTheirFaces) {
         EXPECT_EQ(Board(t->HardwareImage(), 0, f, 8, 8), std::vector<Rgba>(64, Rgba{MUINT8(f + 1), 0, 0, 255})) << f;
 }
 
+// Every slice of every level of a mipmapped volume reaches the board in its
+// own place: read back through a lock of each level, slice by slice.
+TEST_F(TextureStorageTest, VolumeLevelsKeepEverySlice) {
+    constexpr MINT32 kW = 8, kH = 8, kD = 4, kLevels = 4;
+    auto texel = [](MINT32 l, MINT32 x, MINT32 y, MINT32 z) {
+        return Rgba{static_cast<MUINT8>(x + 16 * l), static_cast<MUINT8>(y), static_cast<MUINT8>(z), 0xA5};
+    };
+    E::glBindTexture(k3D, 4);
+    E::glTexParameteri(k3D, kMinFilter, kLinearMipmapLinear);
+    for (MINT32 l = 0; l < kLevels; ++l) {
+        const MINT32 w = kW >> l, h = kH >> l, d = std::max(kD >> l, 1);
+        std::vector<Rgba> v;
+        for (MINT32 z = 0; z < d; ++z)
+            for (MINT32 y = 0; y < h; ++y)
+                for (MINT32 x = 0; x < w; ++x) v.push_back(texel(l, x, y, z));
+        E::glTexImage3D(k3D, l, kRgba8, w, h, d, 0, kRgba, kUbyte, v.data());
+    }
+    ASSERT_EQ(Error(), 0u);
+    TextureObject* t = Object(k3D);
+    ASSERT_NE(t->Validate(), 0u);
+    GLSurface* s = t->HardwareImage();
+    for (MINT32 l = 0; l < kLevels; ++l) {
+        const MINT32 w = kW >> l, h = kH >> l, d = std::max(kD >> l, 1);
+        SurfaceLockRecord oLock;
+        oLock.level = static_cast<MUINT32>(l);
+        ASSERT_TRUE(s->Lock(&oLock)) << l;
+        int wrong = 0;
+        for (MINT32 z = 0; z < d; ++z)
+            for (MINT32 y = 0; y < h; ++y)
+                for (MINT32 x = 0; x < w; ++x) {
+                    Rgba c;
+                    std::memcpy(&c, static_cast<MUINT8*>(oLock.mapped) + MUINT64(z) * oLock.slicePitch +
+                                        MUINT64(y) * oLock.rowPitch + 4 * x, 4);
+                    wrong += c != texel(l, x, y, z);
+                }
+        const MUINT32 lf[2] = {oLock.level, 0};
+        s->Unlock(0, lf);
+        EXPECT_EQ(wrong, 0) << "level " << l;
+    }
+}
+
 // A DXT1 level's blocks reach the board as given.
 TEST_F(TextureStorageTest, CompressedBlocksReachTheBoard) {
     std::vector<MUINT8> blocks(4 * 8);
@@ -398,13 +439,16 @@ int OffTheBoxFilter(const std::vector<Rgba>& upper, MINT32 w, const std::vector<
 // GL_GENERATE_MIPMAP on the base level: the board rebuilds the lower levels
 // of a mipmapped storage, each the box-filtered image of the level above,
 // and they come back into their images with the sizes GL gives them, the
-// texture complete and up to date.
+// texture complete and up to date. A 32 x 32 base has levels of their own
+// (32) and levels in the packed tail of the small ones (16 to 1), so every
+// level is filtered from a source of either kind.
 TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
+    constexpr MINT32 kSide = 32, kLast = 5;
     E::glBindTexture(k2D, 9);
     E::glTexParameteri(k2D, kGenerateMipmap, 1);
     E::glTexParameteri(k2D, kMinFilter, kLinear);
-    const std::vector<Rgba> v = Image(8, 8, Varied);
-    E::glTexImage2D(k2D, 0, kRgba8, 8, 8, 0, kRgba, kUbyte, v.data());
+    const std::vector<Rgba> v = Image(kSide, kSide, Varied);
+    E::glTexImage2D(k2D, 0, kRgba8, kSide, kSide, 0, kRgba, kUbyte, v.data());
     ASSERT_EQ(Error(), 0u);
     TextureObject* t = Object(k2D);
     GLSurface* s = t->HardwareImage();
@@ -412,30 +456,33 @@ TEST_F(TextureStorageTest, GeneratedMipmapsComeFromTheBoard) {
     // Made mipmapped whatever the filter: a later mipmap filter samples the chain.
     EXPECT_NE(s->Desc().flags & texstorage::kMipmapped, 0u);
     EXPECT_FALSE(t->stateFlags & kNeedsValidation);
-    EXPECT_EQ(Board(s, 0, 0, 8, 8), v);
-    for (GLint l = 1; l <= 3; ++l) {
+    EXPECT_EQ(Board(s, 0, 0, kSide, kSide), v);
+    std::vector<Rgba> upper = v;
+    for (GLint l = 1; l <= kLast; ++l) {
         GLint w = 0, h = 0;
         E::glGetTexLevelParameteriv(k2D, l, 0x1000, &w);
         E::glGetTexLevelParameteriv(k2D, l, 0x1001, &h);
-        EXPECT_EQ(w, 8 >> l);
-        EXPECT_EQ(h, 8 >> l);
+        EXPECT_EQ(w, kSide >> l);
+        EXPECT_EQ(h, kSide >> l);
+        const std::vector<Rgba> board = Board(s, static_cast<MUINT32>(l), 0, w, h);
+        // Each level is the box-filtered level above it.
+        EXPECT_EQ(OffTheBoxFilter(upper, 2 * w, board, w, h), 0) << "level " << l;
         // The level's client copy is what the board holds.
         std::vector<Rgba> level(size_t(w) * h);
         E::glGetTexImage(k2D, l, kRgba, kUbyte, level.data());
-        EXPECT_EQ(level, Board(s, static_cast<MUINT32>(l), 0, w, h)) << l;
+        EXPECT_EQ(level, board) << "level " << l;
+        upper = board;
     }
-    // Level 1 is the box-filtered base image.
-    EXPECT_EQ(OffTheBoxFilter(v, 8, Board(s, 1, 0, 4, 4), 4, 4), 0);
     E::glTexParameteri(k2D, kMinFilter, kLinearMipmapLinear);
     EXPECT_EQ(t->Validate(), s->Id());
     EXPECT_EQ(t->HardwareImage(), s);
 
     // A level other than the base level generates nothing.
-    const std::vector<Rgba> w(16, Rgba{1, 1, 1, 1});
-    E::glTexImage2D(k2D, 1, kRgba8, 4, 4, 0, kRgba, kUbyte, w.data());
+    const std::vector<Rgba> w(16 * 16, Rgba{1, 1, 1, 1});
+    E::glTexImage2D(k2D, 1, kRgba8, 16, 16, 0, kRgba, kUbyte, w.data());
     EXPECT_TRUE(t->stateFlags & kNeedsValidation);
     EXPECT_EQ(t->Validate(), s->Id());
-    EXPECT_EQ(Board(s, 1, 0, 4, 4), w);
+    EXPECT_EQ(Board(s, 1, 0, 16, 16), w);
 }
 
 // Generation is refused where the board has no path for it; the level is
@@ -541,6 +588,27 @@ TEST_F(TextureCopyTest, SubImageCopiesTakeTheHardwareRoute) {
         const GLuint name = 20;
         E::glDeleteTextures(1, &name);
     }
+}
+
+// An RGB level keeps no alpha: texels copied from the window's pixels of
+// alpha 0xC3 read back with alpha 255 and the window's colour, as do the
+// texels its RGBA client data gave it.
+TEST_F(TextureCopyTest, AnRgbLevelReadsBackAlphaOne) {
+    E::glBindTexture(k2D, 22);
+    E::glTexParameteri(k2D, kMinFilter, kLinear);
+    E::glTexImage2D(k2D, 0, 0x8051, 32, 32, 0, kRgba, kUbyte, std::vector<Rgba>(32 * 32, kBack).data());  // GL_RGB8
+    TextureObject* t = Object(k2D);
+    ASSERT_NE(t->Validate(), 0u);
+    E::glCopyTexSubImage2D(k2D, 0, 4, 6, 10, 5, 8, 7);
+    ASSERT_EQ(Error(), 0u);
+    const std::vector<Rgba> level = Level0(32, 32);
+    for (MINT32 j = 0; j < 32; ++j)
+        for (MINT32 i = 0; i < 32; ++i) {
+            const bool in = i >= 4 && i < 12 && j >= 6 && j < 13;
+            Rgba want = in ? Window(10 + i - 4, 5 + j - 6) : kBack;
+            want.a = 255;
+            ASSERT_EQ(level[j * 32 + i], want) << i << ',' << j;
+        }
 }
 
 // A pixel transfer that is not the identity takes the client-copy route:

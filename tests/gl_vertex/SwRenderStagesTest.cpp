@@ -6,6 +6,7 @@
 // plane, wide lines as quads and line stipple along strips and lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -227,6 +228,92 @@ TEST_P(SwRenderRoad, LineStippleContinuesAlongStripsAndRestartsForLines) {
         // The strip goes on from the counter; GL_LINES starts again.
         EXPECT_NEAR(v[2][8], uiMode == 3 ? 10.5f * u : 0.5f * u, 1e-6);
         EXPECT_NEAR(v[3][8], v[2][8] + 10 * u, 1e-6);
+    }
+}
+
+// GL's diamond-exit rule (GL 2.0, 3.4.1) in double precision, in GL window
+// coordinates (y up): the fragments whose open diamond the segment from
+// a - (e, e^2) to b - (e, e^2) meets, but not the one b - (e, e^2) lies in.
+std::vector<std::array<int, 2>> DiamondExitFragments(double ax, double ay, double bx, double by) {
+    const double e = 1.0 / (1 << 20), e2 = e * e;
+    ax -= e, bx -= e, ay -= e2, by -= e2;
+    auto inside = [](double x, double y, double cx, double cy) { return std::fabs(x - cx) + std::fabs(y - cy) < 0.5; };
+    // The open diamond is four half-planes sx (x - cx) + sy (y - cy) < 1/2;
+    // along the segment each holds on an open interval of its parameter.
+    auto meets = [&](double cx, double cy) {
+        double lo = 0, hi = 1;
+        for (int sx : {-1, 1})
+            for (int sy : {-1, 1}) {
+                const double g0 = sx * (ax - cx) + sy * (ay - cy), g1 = sx * (bx - cx) + sy * (by - cy) - g0;
+                if (g1 == 0) {
+                    if (!(g0 < 0.5)) return false;
+                } else if (g1 > 0) {
+                    hi = std::min(hi, (0.5 - g0) / g1);
+                } else {
+                    lo = std::max(lo, (0.5 - g0) / g1);
+                }
+            }
+        return lo < hi;
+    };
+    std::vector<std::array<int, 2>> f;
+    for (int x = int(std::floor(std::min(ax, bx))) - 1; x <= int(std::floor(std::max(ax, bx))) + 1; ++x)
+        for (int y = int(std::floor(std::min(ay, by))) - 1; y <= int(std::floor(std::max(ay, by))) + 1; ++y)
+            if (meets(x + 0.5, y + 0.5) && !inside(bx, by, x + 0.5, y + 0.5)) f.push_back({x, y});
+    return f;
+}
+
+// The stipple coordinate s the stages give a strip's vertices samples, at
+// the centre of every fragment GL's rule produces, the pattern position of
+// that fragment's running count: ends starting inside a diamond past its
+// centre, ending in a corner between diamonds or inside one, segments that
+// produce no fragment, x- and y-major in both directions and the diagonal.
+TEST_P(SwRenderRoad, LineStippleCountsTheDiamondExitFragments) {
+    Start();
+    if (HasFatalFailure()) return;
+    GLEntry::glEnable(0x0B24);  // GL_LINE_STIPPLE
+    // Window positions on the 1/16 grid from the viewport's top left.
+    const std::vector<std::array<GLfloat, 3>> strip = {
+        {10.6875f, 8.5625f, 0.5f},   // inside its diamond, past the centre
+        {16.875f, 10.9375f, 0.5f},   // x-major to a corner between diamonds
+        {15.3125f, 18.6875f, 0.5f},  // y-major downwards
+        {7.5625f, 17.3125f, 0.5f},   // x-major leftwards, ending inside a diamond
+        {9.1875f, 5.25f, 0.5f},      // y-major upwards
+        {9.25f, 5.375f, 0.5f},       // inside the same diamond: no fragment
+        {13.25f, 9.375f, 0.5f},      // the diagonal
+        {21.8125f, 11.0625f, 0.5f},
+    };
+    for (GLint iRepeat : {1, 3}) {
+        SCOPED_TRACE(iRepeat);
+        GLEntry::glLineStipple(iRepeat, 0x0F0F);
+        Draw(3, strip);
+        const std::vector<Out> v = Vertices();
+        ASSERT_EQ(v.size(), 2 * (strip.size() - 1));
+        const double u = 1.0 / (16 * iRepeat);
+        long k = 0;  // fragments of the strip so far
+        for (size_t i = 0; i + 1 < strip.size(); ++i) {
+            const Out& a = v[2 * i];
+            const Out& b = v[2 * i + 1];
+            ASSERT_EQ(a[0], strip[i][0]);
+            ASSERT_EQ(a[1], strip[i][1]);
+            // In GL window coordinates the viewport's rows run upwards.
+            const std::vector<std::array<int, 2>> f =
+                DiamondExitFragments(a[0], 64.0 - a[1], b[0], 64.0 - b[1]);
+            const double dx = double(b[0]) - a[0], dy = double(b[1]) - a[1];
+            const bool bXMajor = std::fabs(dx) > std::fabs(dy) || (std::fabs(dx) == std::fabs(dy) && dx * dy >= 0);
+            // One fragment per pixel along the major axis, taken in travel order.
+            std::vector<double> centres;
+            for (const auto& p : f) centres.push_back(bXMajor ? p[0] + 0.5 : 64.0 - (p[1] + 0.5));
+            std::sort(centres.begin(), centres.end());
+            ASSERT_EQ(std::adjacent_find(centres.begin(), centres.end()), centres.end()) << "segment " << i;
+            const double fA = bXMajor ? a[0] : a[1], fB = bXMajor ? b[0] : b[1];
+            if (fB < fA) std::reverse(centres.begin(), centres.end());
+            for (size_t j = 0; j < centres.size(); ++j) {
+                const double s = a[8] + (double(b[8]) - a[8]) * (centres[j] - fA) / (fB - fA);
+                EXPECT_EQ(long(std::floor(s / u + 1e-4)), k + long(j)) << "segment " << i << " fragment " << j;
+                EXPECT_NEAR(s / u - std::floor(s / u + 1e-4), 0.5, 1e-3) << "sampled at the pattern position's centre";
+            }
+            k += long(centres.size());
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 // program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/frontend/VertexDeclaration.h"
+#include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/render/StreamDecoder.h"
@@ -165,10 +167,15 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     ASSERT_TRUE(e.DrawB(list, 1));
     EXPECT_EQ(e.PipelineSerial(), serial) << "constant values are not part of the key";
 
+    // Each draw runs one pass per program record: the vertex program's pass
+    // first (it writes the vertex store), then the pixel program's (it draws
+    // the store's vertices), each with a draw packet of its own.
     tb::render::StreamDecoder d;
     ASSERT_TRUE(Submitted(&d)) << d.Error();
-    ASSERT_EQ(d.Draws().size(), 3u) << d.Listing();
-    const std::uint32_t draw1 = d.Draws()[0].offset, draw2 = d.Draws()[1].offset, draw3 = d.Draws()[2].offset;
+    ASSERT_EQ(s.m_oProgramTable.m_uiRecordCount, 2u);
+    ASSERT_EQ(d.Draws().size(), 6u) << d.Listing();
+    std::uint32_t at[7] = {0};
+    for (size_t k = 0; k < 6; ++k) at[k + 1] = d.Draws()[k].offset;
 
     const MUINT32 base = BoardAddress(code);
     ASSERT_NE(base, 0u);
@@ -180,35 +187,94 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
         EXPECT_EQ(w, words[k]) << "instruction word " << k;
     }
 
-    // The first draw's program: the pixel program's words, from the
-    // instruction buffer when its record has the address there, else inline.
+    // The program a pass names: its record's words in the instruction
+    // buffer (the pixel program's first, the vertex program's after them:
+    // the buffer's address, then the offset in words) when the records have
+    // their addresses there, else its words inline.
     const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
-    if (s.m_oProgramTable.m_poProgramRecords[0].oProgram.oProgramSurface.IsSet()) {
-        std::vector<MUINT32> at;
-        for (const tb::render::Event& w : d.Writes(0xC2))
-            if (w.offset < draw1) at.push_back(w.value);
-        EXPECT_EQ(at, std::vector<MUINT32>{base}) << d.Listing(0, draw1);
-    } else {
-        const std::vector<MUINT32> sent = Ports(d, 0, draw1, 2);
-        ASSERT_EQ(sent.size(), 2u * pixel.m_uiWordCount) << d.Listing(0, draw1);
-        for (MUINT32 k = 0; k < pixel.m_uiWordCount; ++k) {
-            EXPECT_EQ(sent[2 * k], static_cast<MUINT32>(pixel.m_pWords[k].m_ullBits)) << k;
-            EXPECT_EQ(sent[2 * k + 1], static_cast<MUINT32>(pixel.m_pWords[k].m_ullBits >> 32)) << k;
+    const HwProgram& vertex = s.m_oVertexPrograms.m_pPrograms[0];
+    const bool addressed = records[0].oProgram.oProgramSurface.IsSet();
+    const auto names = [&](std::uint32_t from, std::uint32_t to, const HwProgram& prog, MUINT32 offset) {
+        SCOPED_TRACE(d.Listing(from, to));
+        if (addressed) {
+            std::vector<MUINT32> sent;
+            for (MUINT32 reg : {0xC2u, 0xC3u})
+                for (const tb::render::Event& w : d.Writes(reg))
+                    if (w.offset >= from && w.offset < to) sent.push_back(w.value);
+            EXPECT_EQ(sent, (std::vector<MUINT32>{base, offset}));
+            return;
         }
+        const std::vector<MUINT32> sent = Ports(d, from, to, 2);
+        ASSERT_EQ(sent.size(), 2u * prog.m_uiWordCount);
+        for (MUINT32 k = 0; k < prog.m_uiWordCount; ++k) {
+            EXPECT_EQ(sent[2 * k], static_cast<MUINT32>(prog.m_pWords[k].m_ullBits)) << k;
+            EXPECT_EQ(sent[2 * k + 1], static_cast<MUINT32>(prog.m_pWords[k].m_ullBits >> 32)) << k;
+        }
+    };
+    for (MUINT32 draw = 0; draw < 3; ++draw) {
+        SCOPED_TRACE(draw);
+        names(at[2 * draw], at[2 * draw + 1], vertex, pixel.m_uiWordCount);
+        names(at[2 * draw + 1], at[2 * draw + 2], pixel, 0);
     }
-    // Its constants: c0 as two pairs.
-    const Pairs first = AsPairs(Ports(d, 0, draw1, 3));
-    EXPECT_TRUE(Has(first, {0.25f, 0.5f})) << d.Listing(0, draw1);
-    EXPECT_TRUE(Has(first, {0.75f, 1.0f})) << d.Listing(0, draw1);
-    // The second draw sends nothing of the program part.
-    EXPECT_TRUE(Ports(d, draw1, draw2, 2).empty()) << d.Listing(draw1, draw2);
-    EXPECT_TRUE(Ports(d, draw1, draw2, 3).empty()) << d.Listing(draw1, draw2);
-    // The third sends the new c0 and not the program.
-    EXPECT_TRUE(Ports(d, draw2, draw3, 2).empty()) << d.Listing(draw2, draw3);
-    const Pairs third = AsPairs(Ports(d, draw2, draw3, 3));
-    EXPECT_TRUE(Has(third, {2.0f, 3.0f})) << d.Listing(draw2, draw3);
-    EXPECT_TRUE(Has(third, {4.0f, 5.0f})) << d.Listing(draw2, draw3);
+    // The pixel pass's constants: c0 as two pairs; the moved c0 in the third draw.
+    const Pairs first = AsPairs(Ports(d, at[1], at[2], 3));
+    EXPECT_TRUE(Has(first, {0.25f, 0.5f})) << d.Listing(at[1], at[2]);
+    EXPECT_TRUE(Has(first, {0.75f, 1.0f})) << d.Listing(at[1], at[2]);
+    const Pairs third = AsPairs(Ports(d, at[5], at[6], 3));
+    EXPECT_TRUE(Has(third, {2.0f, 3.0f})) << d.Listing(at[5], at[6]);
+    EXPECT_TRUE(Has(third, {4.0f, 5.0f})) << d.Listing(at[5], at[6]);
     EXPECT_FALSE(Has(third, {0.25f, 0.5f}));
+    // The vertex pass's constants: the viewport of the 64 x 64 window, (32,
+    // -32) and (32, 32) for its scale and offset.
+    const Pairs vertexConstants = AsPairs(Ports(d, at[0], at[1], 3));
+    EXPECT_TRUE(Has(vertexConstants, {32.0f, -32.0f})) << d.Listing(at[0], at[1]);
+    EXPECT_TRUE(Has(vertexConstants, {32.0f, 32.0f})) << d.Listing(at[0], at[1]);
+    // Each pass's set-up record: the code buffer the set-up programs run
+    // from, and the starts of the two programs a solid triangle list chooses
+    // (0 and 38) in it.
+    const ProgramFragmentLibrary& lib = *road->Engine().Holder()->Library();
+    const MUINT32 starts = (lib.m_auiProgramStart[0] >> 3) | (lib.m_auiProgramStart[38] >> 3) << 16;
+    RsDrawResource* codeBuffer = p->pRaster->poSlot6;
+    ASSERT_NE(codeBuffer, nullptr);
+    for (MUINT32 pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(d.Listing(at[pass], at[pass + 1]));
+        std::vector<MUINT32> a69, a6A;
+        for (const tb::render::Event& w : d.Writes(0x69))
+            if (w.offset >= at[pass] && w.offset < at[pass + 1]) a69.push_back(w.value);
+        for (const tb::render::Event& w : d.Writes(0x6A))
+            if (w.offset >= at[pass] && w.offset < at[pass + 1]) a6A.push_back(w.value);
+        EXPECT_EQ(a69, std::vector<MUINT32>{BoardAddress(codeBuffer)});
+        ASSERT_FALSE(a6A.empty());
+        for (MUINT32 v : a6A) EXPECT_EQ(v, starts);
+    }
+    // The vertex pass's input layout: its set-up record's input table names
+    // stream 0, and the pass binds the stream's buffer as its element 0.
+    // Each pass's set-up record lists, in first-use order, the streams its
+    // program record's fetch records read (the stand-in's programs declare
+    // none of their own, so only what the declaration gives).
+    for (MUINT32 r = 0; r < 2; ++r) {
+        std::vector<MUINT8> streams;
+        for (MUINT32 k = 0; k < records[r].uiFetchCount; ++k) {
+            const MUINT32 st = records[r].aFetch[k].uiStream;
+            if (st < 36 && std::find(streams.begin(), streams.end(), st) == streams.end()) streams.push_back(MUINT8(st));
+        }
+        const SetupRecord& sr = p->oSetup.Record(r);
+        EXPECT_EQ(std::vector<MUINT8>(sr.aucElement, sr.aucElement + sr.uiElementCount), streams) << r;
+    }
+    // The pixel pass reads the vertex store the vertex pass wrote: its
+    // colour target is the store's first output plane, and the pixel pass's
+    // target is the render target.
+    RsDrawResource* store = e.Builder()->apOutput[0];
+    ASSERT_NE(store, nullptr);
+    const MUINT32 storeAt = BoardAddress(store);
+    const auto target0 = [&](std::uint32_t from, std::uint32_t to) {
+        MUINT32 v = 0;
+        for (const tb::render::Event& w : d.Writes(0xB0))
+            if (w.offset >= from && w.offset < to) v = w.value;
+        return v;
+    };
+    EXPECT_EQ(target0(at[0], at[1]), storeAt) << d.Listing(at[0], at[1]);
+    EXPECT_EQ(target0(at[1], at[2]), BoardAddress(target)) << d.Listing(at[1], at[2]);
 }
 
 // Each program record's constants gathered into the pipeline's constant
@@ -291,10 +357,10 @@ TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
 }
 
 // The pair drawn as an indexed strip from client memory, long enough to be
-// cut into batches: the command buffer read back from the board holds each
-// batch's indices in a data block ahead of its index packet, and every
-// batch after the first starts with the two indices that end the batch
-// before, so that the strip's triangles across the cut are drawn.
+// cut into batches: the command buffers hold each batch's indices in a data
+// block ahead of its index packets, and every batch after the first starts
+// with the two indices that end the batch before, so that the strip's
+// triangles across the cut are drawn.
 TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
     BindShaders();
     RsDrawEngine& e = road->Engine();
@@ -306,19 +372,24 @@ TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
     e.VertexFetch()->uiIndexSize = 2;
     c.SetPrimitiveType(6);
     DrawSubRecord strip[1] = {{0, n, 0, 0, 2, 0, 6}};
+    ASSERT_TRUE(road->SubmitAndWait());
+    const size_t before = road->Capture().submitted.size();
     ASSERT_TRUE(e.DrawA(strip, 1));
     ASSERT_TRUE(e.CurrentPipeline() != nullptr && e.CurrentPipeline()->DrawsLinkedPrograms());
-    tb::render::StreamDecoder d;
-    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    ASSERT_TRUE(road->SubmitAndWait());
+    // The data blocks of every command buffer the draw filled, in order.
     std::vector<std::vector<MUINT32>> blocks;
-    for (const tb::render::DrawPacket& p : d.Draws()) {
-        if ((p.header >> 24) != 0x24) continue;
-        std::vector<MUINT32> v;
-        for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
-        blocks.push_back(v);
+    const auto& sent = road->Capture().submitted;
+    for (size_t b = before; b < sent.size(); ++b) {
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(d.Decode(sent[b])) << d.Error();
+        for (const tb::render::DrawPacket& p : d.Draws()) {
+            if ((p.header >> 24) != 0x24) continue;
+            std::vector<MUINT32> v;
+            for (std::uint32_t w : p.data) v.push_back(w & 0xFFFF), v.push_back(w >> 16);
+            blocks.push_back(v);
+        }
     }
-    // The last command buffer: the batches the draw wrote after the
-    // buffers it filled before.
     ASSERT_GE(blocks.size(), 2u) << "the draw is cut into batches";
     MUINT32 next = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
@@ -333,7 +404,7 @@ TEST_F(LinkedDrawRoadTest, ClientIndicesOfAStripAreRewrittenBatchByBatch) {
         while (k + 1 < v.size() && v[k + 1] == v[k] + 1) ++k;
         next = v[0] + k + 1;
     }
-    EXPECT_EQ(next, n);
+    EXPECT_EQ(next, n) << "the batches cover the strip";
 }
 
 // The refresh before a draw binds the linked pixel program's colour output
@@ -367,6 +438,17 @@ TEST_F(LinkedDrawRoadTest, PixelOutputsFollowTheBoundTargets) {
     // No depth surface: the null address and the no-depth format word.
     EXPECT_FALSE(o.aDepth[0].oAddress.IsSet());
     EXPECT_EQ(o.aDepth[0].uiExtra, 0xB8010001u);
+    // The group's sample word is the target's lane mask: a format-12 target
+    // writing all four channels gives 0x4444 | 0x2222 | 0x1111 | 0x8888; the
+    // mask word is the multisample mask (all ones) with its top bit taken by
+    // the pass toggle (0).
+    EXPECT_EQ(o.ausSample[group], 0xFFFFu);
+    EXPECT_EQ(o.uiMask, 0x7FFFFFFFu);
+    // A target whose kind query answers 1 to 3 gives its group the target
+    // code 2; a plain texture answers 0, and the code comes from the kind
+    // byte: its bit 7 plus twice bit 0 of the byte after it.
+    const MUINT8 K = p->oGenerator.oRecord.aucDirty[4], after = p->oGenerator.oRecord.aucDirty[5];
+    EXPECT_EQ((o.auiKind[1] >> (8 + 2 * group)) & 3, MUINT32((K >> 7) & 1) + 2u * (after & 1));
 
     RsDrawResource* next = road->Link().CreateTexture(64, 64, 1, 1, 12, 3);
     ASSERT_NE(next, nullptr);
@@ -403,7 +485,10 @@ TEST_F(LinkedDrawRoadTest, FixedFunctionKeepsTheGeneratedProgram) {
     ASSERT_NE(linked, nullptr);
     EXPECT_NE(e.PipelineSerial(), serial);
     EXPECT_TRUE(linked->DrawsLinkedPrograms());
-    const VertexPassRecord& lp = linked->VertexPasses().aRecords[linked->Draw().uiOutputPassCount];
+    // One pass per program record, the pixel program's first.
+    EXPECT_EQ(linked->Draw().uiOutputPassCount, linked->oShader.m_oPixelPrograms.m_usCount);
+    EXPECT_EQ(linked->Draw().uiMainPassCount, linked->oShader.m_oVertexPrograms.m_usCount);
+    const VertexPassRecord& lp = linked->VertexPasses().aRecords[0];
     EXPECT_EQ(lp.oRecord.uiProgramLength, linked->oShader.m_oPixelPrograms.m_pPrograms[0].m_uiWordCount);
 }
 

@@ -129,8 +129,8 @@ TEST_F(DrawTest, OnlyTheLastOfSeveralMainPassesIsDrawnWhenTheMultiPassWordIsClea
 // Indexed draws: the fixture's index buffer and the fetch record's index size.
 class IndexedDraw : public DrawTest {
 protected:
-    void MakeIndexed(const std::vector<std::uint16_t>& idx, MUINT32 vertices = 64) {
-        MakeDraw(6, 0, vertices);
+    void MakeIndexed(const std::vector<std::uint16_t>& idx, MUINT32 vertices = 64, MUINT32 extended = 0) {
+        MakeDraw(6, extended, vertices);
         std::vector<std::uint32_t> words((idx.size() + 1) / 2, 0);
         for (size_t i = 0; i < idx.size(); ++i) words[i / 2] |= std::uint32_t(idx[i]) << (16 * (i & 1));
         indices = tb::render::NewResource(tb::render::ResourceKind::Buffer, 0);
@@ -180,6 +180,38 @@ TEST_F(IndexedDraw, AnIndexedFanCopiesItsIndicesAheadOfItsPacket) {
     EXPECT_EQ(packets[0].header, 0x24000003u);
     EXPECT_EQ(packets[0].data, (W{0x00010000, 0x00030002, 0x00050004, 0x00050005}));
     EXPECT_EQ(packets[1].header, kPacketIndex16);
+}
+
+// On a level-6 device a restart index (0xFFFF) in a strip of client indices
+// ends the batch's copy there, its slots left repeat the last index (the
+// triangles they form are empty), and the next batch starts a new strip after
+// it with no vertex repeated. The OpenGL side's device (extended constants)
+// has no restart index: 0xFFFF is copied like any other.
+TEST_F(IndexedDraw, ARestartIndexEndsTheStripOnALevel6Device) {
+    const std::vector<std::uint16_t> idx = {0, 1, 2, 3, 0xFFFF, 4, 5, 6};
+    for (MUINT32 extended : {0u, 1u}) {
+        SCOPED_TRACE(extended);
+        if (h != nullptr) {
+            TearDown();
+            h = nullptr;
+        }
+        MakeIndexed(idx, 64, extended);
+        C().SetPrimitiveType(6);
+        DrawSubRecord rec[1] = {{0, 8, 0, 0, 2, 0, 6}};
+        const MUINT32* from = Mark();
+        ASSERT_TRUE(E().DrawA(rec, 1));
+        std::vector<Words> blocks;
+        for (const Words& p : Indexed(Packets(from)))
+            if ((p.header >> 24) == 0x24) blocks.push_back(p);
+        if (extended == 0) {
+            ASSERT_EQ(blocks.size(), 2u);
+            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x00030003, 0x00030003}));
+            EXPECT_EQ(blocks[1].data, (W{0x00050004, 0x00060006}));
+        } else {
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_EQ(blocks[0].data, (W{0x00010000, 0x00030002, 0x0004FFFF, 0x00060005}));
+        }
+    }
 }
 
 TEST_F(IndexedDraw, ABatchOfSevenListIndicesRewindsOverTheIncompleteTriangle) {

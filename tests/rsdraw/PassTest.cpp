@@ -2,6 +2,7 @@
 // a rasterizer mode change, pass inputs and the stream-output slot.
 #include <vector>
 
+#include "shader/objects/ProgramFragmentLibrary.h"
 #include "tests/rsdraw/DrawFixture.h"
 
 namespace {
@@ -26,16 +27,20 @@ protected:
             for (MUINT32 i = 0; i < 4; ++i) Pixel().auiSetup[b][i] = 0x100 * (b + 1) + i;
     }
     PixelPassRecord& Pixel() { return p->PixelPasses().aRecords[0]; }
-    // Raster state as the setup record reads it.
-    void Raster(MUINT32 fill, MUINT32 lastPixel, float width, MUINT32 cull = 2, MUINT8 flags = 0, MUINT32 e21 = 0) {
+    // Raster state as the setup record reads it, on the draw's triangle
+    // list: the set-up stage's mode bits 3 (a front fill other than solid)
+    // and 7 (a separate back fill, e21 its mode) follow from it, as each
+    // validation takes them.
+    void Raster(MUINT32 fill, MUINT32 lastPixel, float width, MUINT32 cull = 2, MUINT32 e21 = 0) {
         RasterGroup& r = *p->pRaster;
         r.uiWord = RasterBits::kFill.Put(r.uiWord, fill);
         r.uiWord = RasterBits::kLastPixel.Put(r.uiWord, lastPixel);
         r.uiWord = RasterBits::kExtended21.Put(r.uiWord, e21);
+        r.uiWord = RasterBits::kExt21NonZero.Put(r.uiWord, e21 != 0 ? 1 : 0);
         r.uiRasterBits = RasterBits::kCull.Put(r.uiRasterBits, cull);
         r.fLineWidth = width;
         p->pMain->uiDepthBits = MainBits::kFill.Put(p->pMain->uiDepthBits, fill);
-        p->oRaster.ucFlags = flags;
+        p->oSetup.AnalyseRasterModes();
     }
     // Starts a pass over (the setup cache empties).
     void NewPass() { E().EmitPassState(0, 0); }
@@ -55,7 +60,6 @@ struct SetupCase {
     const char* name;
     MUINT32 type, fill, lastPixel;
     float width;
-    MUINT8 flags;
     MUINT32 e21;
     MUINT32 mode, rules;  // setup mode, word 9 bits 0-3
     int block;
@@ -65,7 +69,7 @@ class SetupRecords : public PassTest, public ::testing::WithParamInterface<Setup
 
 TEST_P(SetupRecords, ModeRulesAndBlock) {
     const SetupCase& k = GetParam();
-    Raster(k.fill, k.lastPixel, k.width, 2, k.flags, k.e21);
+    Raster(k.fill, k.lastPixel, k.width, 2, k.e21);
     NewPass();
     const PrimitiveSetupRecord& s = E().SetupRecord(0, k.type);
     EXPECT_EQ(s.auiWord[2] >> 25, k.mode);
@@ -73,25 +77,48 @@ TEST_P(SetupRecords, ModeRulesAndBlock) {
     EXPECT_EQ(Block(s), k.block);
 }
 
-constexpr MUINT8 kBit3 = RasterStageUnit::kFlagBit3, kBit7 = RasterStageUnit::kFlagBit7;
-// Rule bits: 1 point rule, 2 wide-line rule, 4 line style, 8 sprite.
+// Rule bits: 1 point rule, 2 wide-line rule, 4 line style, 8 sprite. With
+// the draw's triangle list a front fill other than solid sets mode bit 3,
+// so the point and wire fills choose the point and line set-up modes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetupRecords,
-    ::testing::Values(SetupCase{"LineListSolid", 2, 3, 0, 1.0f, 0, 0, 100, 4, 2},
-                      SetupCase{"LineListLastPixel", 2, 3, 1, 1.0f, 0, 0, 101, 4, 2},
-                      SetupCase{"LineListPointFillFlag3", 2, 1, 0, 1.0f, kBit3, 0, 97, 4, 2},
-                      SetupCase{"TriangleWireWide", 5, 2, 0, 2.0f, 0, 0, 98, 6, 1},
-                      SetupCase{"TriangleWireThin", 5, 2, 0, 1.0f, 0, 0, 98, 4, 2},
-                      SetupCase{"TriangleSolid", 5, 3, 0, 1.0f, 0, 0, 98, 0, 2},
-                      SetupCase{"TrianglePointFill", 5, 1, 0, 1.0f, 0, 0, 98, 9, 0},
-                      SetupCase{"Points", 0, 3, 0, 1.0f, 0, 0, 97, 9, 0},
-                      SetupCase{"WideStripLastPixel", 4, 3, 1, 1.5f, 0, 0, 103, 6, 1},
-                      SetupCase{"ThinStrip", 4, 3, 0, 1.0f, 0, 0, 100, 4, 2},
-                      SetupCase{"Type14", 14, 3, 0, 1.0f, 0, 0, 102, 6, 1},
-                      SetupCase{"Type14LastPixel", 14, 3, 1, 1.0f, 0, 0, 103, 6, 1},
-                      SetupCase{"TriangleFlag7Ext21One", 5, 3, 0, 1.0f, kBit7, 1, 97, 9, 0},
-                      SetupCase{"TriangleFlag7Ext21Two", 5, 3, 0, 1.0f, kBit7, 2, 100, 2, 1}),
+    ::testing::Values(SetupCase{"LineListSolid", 2, 3, 0, 1.0f, 0, 100, 4, 2},
+                      SetupCase{"LineListLastPixel", 2, 3, 1, 1.0f, 0, 101, 4, 2},
+                      SetupCase{"LineListPointFill", 2, 1, 0, 1.0f, 0, 97, 4, 2},
+                      SetupCase{"TriangleWireWide", 5, 2, 0, 2.0f, 0, 102, 6, 1},
+                      SetupCase{"TriangleWireThin", 5, 2, 0, 1.0f, 0, 100, 4, 2},
+                      SetupCase{"TriangleSolid", 5, 3, 0, 1.0f, 0, 98, 0, 2},
+                      SetupCase{"TrianglePointFill", 5, 1, 0, 1.0f, 0, 97, 9, 0},
+                      SetupCase{"Points", 0, 3, 0, 1.0f, 0, 97, 9, 0},
+                      SetupCase{"WideStripLastPixel", 4, 3, 1, 1.5f, 0, 103, 6, 1},
+                      SetupCase{"ThinStrip", 4, 3, 0, 1.0f, 0, 100, 4, 2},
+                      SetupCase{"Type14", 14, 3, 0, 1.0f, 0, 102, 6, 1},
+                      SetupCase{"Type14LastPixel", 14, 3, 1, 1.0f, 0, 103, 6, 1},
+                      SetupCase{"TriangleSeparateBackPoints", 5, 3, 0, 1.0f, 1, 97, 9, 0},
+                      SetupCase{"TriangleSeparateBackLines", 5, 3, 0, 1.0f, 2, 100, 2, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Word 1 holds the set-up programs the pipeline's set-up stage chooses for
+// the type: without clip planes, a solid triangle starts program 0, a line
+// program 41, a point program 46, and culling (mode 2) gives the second
+// program 38; a triangle list drawn as lines under cull mode 1 takes 9 and
+// 40 (a fixed-function pipeline builds no records, so no face-dependent
+// state).
+TEST_F(PassTest, SetupProgramsOfTheType) {
+    const ProgramFragmentLibrary* lib = h->holder->Library();
+    ASSERT_NE(lib, nullptr);
+    const auto word = [lib](MUINT32 first, MUINT32 second) {
+        return (lib->m_auiProgramStart[first] >> 3) | (lib->m_auiProgramStart[second] >> 3) << 16;
+    };
+    Raster(3, 0, 1.0f, 2);
+    NewPass();
+    EXPECT_EQ(E().SetupRecord(0, 5).auiWord[1], word(0, 38));
+    EXPECT_EQ(E().SetupRecord(0, 2).auiWord[1], word(41, 38));
+    EXPECT_EQ(E().SetupRecord(0, 0).auiWord[1], word(46, 38));
+    Raster(2, 0, 1.0f, 1);
+    NewPass();
+    EXPECT_EQ(E().SetupRecord(0, 5).auiWord[1], word(9, 40));
+}
 
 TEST_F(PassTest, ClassesAndThePolygonFlag) {
     // Rasterizer classes of types 0-14 in word 0, second classes in word 4.

@@ -7,7 +7,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "shader/hw/LinkValueTable.h"
+#include "shader/hw/HwRegisterTables.h"
 #include "tests/shader_common/ProgramGen.h"
 #include "tests/shader_common/ProgramKit.h"
 
@@ -140,28 +140,28 @@ TEST_F(SetTest, BindingMasksAndUsage) {
     EXPECT_EQ(b, 1u << 3);
 }
 
-TEST_F(SetTest, LinkValueTable) {
+TEST_F(SetTest, HwRegisterTables) {
     OwnedSet s;
     ProgramPtr p = Stage({5, 40000}, {65500, 7});
     Add(s, p);
-    LinkValueTable t = {};
+    HwRegisterTables t = {};
     ASSERT_TRUE(t.Measure(&s.set));
-    EXPECT_EQ(t.m_auiSize[0], 8u);
-    EXPECT_EQ(t.m_auiSize[1], 40000u - 32767u);
-    EXPECT_EQ(t.m_auiSize[2], 65500u - 65473u);
+    EXPECT_EQ(t.m_auiCount[0], 8u);
+    EXPECT_EQ(t.m_auiCount[1], 40000u - 32767u);
+    EXPECT_EQ(t.m_auiCount[2], 65500u - 65473u);
     ASSERT_TRUE(t.Allocate(1));
     ASSERT_NE(t.Find(65500), nullptr);
     EXPECT_EQ(*t.Find(65500), 0u);
     EXPECT_EQ(t.Find(65501), nullptr);
     EXPECT_EQ(t.Find(65535), nullptr);
     *t.Find(7) = 9;
-    LinkValueTable copy = {};
+    HwRegisterTables copy = {};
     ASSERT_TRUE(copy.CopyFrom(t));
     EXPECT_EQ(*copy.Find(7), 9u);
     copy.Free();
     t.Free();
-    EXPECT_EQ(t.m_apCells[0], nullptr);
-    EXPECT_EQ(t.m_auiSize[0], 8u) << "the sizes stay";
+    EXPECT_EQ(t.m_apEntries[0], nullptr);
+    EXPECT_EQ(t.m_auiCount[0], 8u) << "the sizes stay";
     EXPECT_FALSE(t.Measure(nullptr));
     s->m_pPrograms[0].m_aInputDecls[0].m_usValue = 65535;
     EXPECT_FALSE(t.Measure(&s.set));

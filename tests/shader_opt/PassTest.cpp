@@ -7,7 +7,7 @@
 
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/shader_common/AllocatorFixture.h"
-#include "shader/hw/AliasList.h"
+#include "shader/hw/RegisterUseList.h"
 #include "shader/hw/InstrRecord.h"
 #include "tests/shader_common/ProgramKit.h"
 
@@ -280,7 +280,7 @@ TEST_F(PassTest, FoldAndPackConditions) {
     EXPECT_EQ(dual.m_aSlot[1].modeBit, 1u);
 }
 
-TEST_F(PassTest, ComposeSelectors) {
+TEST_F(PassTest, RenamePair) {
     // Register 9 copies half 1 of 4 in its half 0 and half 0 of 4 in half 1.
     const HwCopy swapped = {{4, 4}, {1, 0}, 1};
     const HwCopy split = {{4, 6}, {1, 0}, 0};
@@ -305,13 +305,13 @@ TEST_F(PassTest, ComposeSelectors) {
     for (const Case& c : cases) {
         InstrRecord r = Rec({.slot = 28, .dest = 2, .c = 9, .p40 = c.p40, .op = 1, .p58 = 3, .cls = 10});
         MUINT8 operand = 9;
-        EXPECT_EQ(r.ComposeSelectors(&operand, HwPair::P40, c.first, c.second, c.copy), c.result) << c.name;
+        EXPECT_EQ(r.RenamePair(&operand, HwPair::P40, c.first, c.second, c.copy), c.result) << c.name;
         EXPECT_EQ(operand, c.operand) << c.name;
         EXPECT_EQ((r.RawFlag(0, HwPair::P40) << 1) | r.RawFlag(1, HwPair::P40), c.p40After) << c.name;
     }
 }
 
-TEST_F(PassTest, SubstituteSourceC) {
+TEST_F(PassTest, RenameSources) {
     const HwCopy swapped = {{4, 4}, {1, 0}, 1};
     const HwCopy split = {{4, 6}, {0, 0}, 0};
     struct Case {
@@ -342,42 +342,42 @@ TEST_F(PassTest, SubstituteSourceC) {
     };
     for (const Case& c : cases) {
         InstrRecord r = Rec(c.f);
-        EXPECT_EQ(r.SubstituteSourceC(c.copy), c.result) << c.name;
+        EXPECT_EQ(r.RenameSources(c.copy), c.result) << c.name;
         EXPECT_EQ(r.m_ucSrcC, c.srcC) << c.name;
     }
 }
 
 TEST(AliasListTest, RemoveHalvesClearAndFreeAll) {
-    AliasNode nodes[8];
-    AliasNodePool pool = {nullptr};
-    for (AliasNode& n : nodes) {
+    RegisterUseNode nodes[8];
+    RegisterUseNodePool pool = {nullptr};
+    for (RegisterUseNode& n : nodes) {
         n.next = pool.free;
         pool.free = &n;
     }
-    AliasLists lists;
-    for (AliasList& l : lists.lists) l.Init(&pool);
-    AliasList& l = lists.lists[5];
+    RegisterUseLists lists;
+    for (RegisterUseList& l : lists.lists) l.Init(&pool);
+    RegisterUseList& l = lists.lists[5];
     ASSERT_TRUE(l.Add(9, 1, 3));
     ASSERT_TRUE(l.Add(9, 2, 1));
     ASSERT_TRUE(l.Add(11, 3, 3));
     EXPECT_EQ(l.count, 3u);
-    AliasList::RemoveHalves(&l, 9, 1);
+    RegisterUseList::RemoveUse(&l, 9, 1);
     EXPECT_EQ(l.count, 2u) << "the node holding exactly half 0 goes";
     EXPECT_EQ(l.head.next->Code(), 9u);
     EXPECT_EQ(l.head.next->Halves(), 2u) << "the other loses half 0";
     EXPECT_EQ(l.head.next->SourceHalves(), 1u);
-    AliasList::RemoveHalves(&l, 9, 2);
+    RegisterUseList::RemoveUse(&l, 9, 2);
     EXPECT_EQ(l.count, 1u);
-    AliasList::RemoveHalves(&l, 7, 3);
+    RegisterUseList::RemoveUse(&l, 7, 3);
     EXPECT_EQ(l.count, 1u) << "other codes stay";
     lists.lists[127].Add(4, 1, 1);
-    AliasList::Clear(&l);
+    RegisterUseList::Clear(&l);
     EXPECT_EQ(l.count, 0u);
     EXPECT_EQ(l.head.next, &l.head);
-    AliasLists::FreeAll(&lists);
+    RegisterUseLists::ClearAll(&lists);
     EXPECT_EQ(lists.lists[127].count, 0u);
     int free = 0;
-    for (AliasNode* n = pool.free; n != nullptr; n = n->next) ++free;
+    for (RegisterUseNode* n = pool.free; n != nullptr; n = n->next) ++free;
     EXPECT_EQ(free, 8) << "every node is back in the pool";
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(l.Add(1, 1, 1));
     EXPECT_FALSE(l.Add(1, 1, 1)) << "an empty pool";

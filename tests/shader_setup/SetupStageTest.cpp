@@ -39,7 +39,15 @@ protected:
         Cap(RsSetupStage::kCapClipCopy) = 0;
         Cap(RsSetupStage::kCapNoQuadLine) = 0;
         *h->config->Pointer(RsSetupStage::kCapFlagWord) = 0;
+        // The stage under test keeps its raster record and table to itself:
+        // the pipeline goes on with its own.
+        RasterGroup* raster = pipeline->pRaster;
+        SetupTable* table = pipeline->pSetupTable;
         ASSERT_TRUE(stage.Init(pipeline));
+        EXPECT_EQ(pipeline->pRaster, &stage.Raster());
+        EXPECT_EQ(pipeline->pSetupTable, &stage.Table());
+        pipeline->pRaster = raster;
+        pipeline->pSetupTable = table;
         // The shared code buffer the set-up records point into.
         code = tb::render::NewResource(tb::render::ResourceKind::Buffer, 4096);
         Raster().poSlot6 = code;
@@ -115,20 +123,22 @@ TEST_F(SetupStageTest, BuildFailsWithoutRecordsOrDeclarations) {
     EXPECT_EQ(stage.Flags() & RsSetupStage::kRebuild, RsSetupStage::kRebuild);
 }
 
-TEST_F(SetupStageTest, InitPublishesItsOwnRasterRecordWhenThePipelineHasNone) {
-    RasterGroup* published = pipeline->pRaster;
-    pipeline->pRaster = nullptr;
-    RsSetupStage own;
-    const bool ok = own.Init(pipeline);
-    RasterGroup* mine = pipeline->pRaster;
-    pipeline->pRaster = published;
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(&own.Raster(), mine);
-    EXPECT_NE(mine, published);
-    // Reset to its defaults: solid fill, shade mode 2, cull 3.
-    EXPECT_EQ(mine->uiWord, RasterBits::kDefaultWord);
-    EXPECT_EQ(RasterBits::kCull.Get(mine->uiRasterBits), 3u);
-    EXPECT_FALSE(own.Init(nullptr));
+TEST_F(SetupStageTest, InitResetsTheRasterRecordAndThePassTable) {
+    // Reset to its defaults: solid fill, shade mode 2, cull 3; the records
+    // are those of the pass table.
+    EXPECT_EQ(Raster().uiWord, RasterBits::kDefaultWord);
+    EXPECT_EQ(RasterBits::kCull.Get(Raster().uiRasterBits), 3u);
+    EXPECT_EQ(stage.Table().m_pRecords, stage.Passes().aRecords);
+    EXPECT_EQ(stage.Table().m_uiDirty, 0xFFFFFFFFu);
+    RsSetupStage other;
+    EXPECT_FALSE(other.Init(nullptr));
+    // One record per program record, as many passes.
+    ASSERT_TRUE(stage.Build());
+    EXPECT_EQ(stage.Table().m_uiCount, 2u);
+    EXPECT_EQ(stage.Passes().uiCount, 2u);
+    // More program records than the pass table holds fail the build.
+    stage.Sources().uiRecordCount = PixelPassTable::kMaxRecords + 1;
+    EXPECT_FALSE(stage.Build());
 }
 
 struct ControlCase {
@@ -157,16 +167,16 @@ TEST_F(SetupStageTest, ControlWordsOfPixelAndVertexRecords) {
         Modes(k.p, k.front, 3, k.lastPixel, k.width);
         ASSERT_TRUE(stage.Build());
         SCOPED_TRACE(testing::Message() << "p " << k.p << " front " << k.front << " width " << k.width);
-        EXPECT_EQ(Pixel().auiControl[1] >> 25, k.code);
+        EXPECT_EQ(Pixel().oPart.uiRegF0Part >> 25, k.code);
         EXPECT_EQ(Pixel().ClassByte() & 15, k.cls);
-        EXPECT_EQ(Pixel().auiControl[3] >> 16, 0x2000u);
+        EXPECT_EQ(Pixel().oPart.uiRegD7Part >> 16, 0x2000u);
         EXPECT_EQ((stage.Mode() & 1) != 0, k.points);
         EXPECT_EQ((stage.Mode() & 2) != 0, k.wide);
         EXPECT_EQ((stage.Table().m_ucStageBits & RsSetupStage::kStageWide) != 0, k.wide);
         // The vertex program's record: code 120 in the code byte, class 14.
         EXPECT_EQ(Vertex().SetupCode(), 120);
         EXPECT_EQ(Vertex().ClassByte(), 14);
-        EXPECT_EQ(Vertex().auiChange[1] & 0x42u, 0x42u);
+        EXPECT_EQ(Vertex().oPart.uiChanged & 0x42u, 0x42u);
     }
 }
 
@@ -179,14 +189,14 @@ TEST_F(SetupStageTest, InterpolatorsOfTheProgramInputs) {
     programs[0].uiUnitCount = 1;
     Modes(5, 3);
     ASSERT_TRUE(stage.Build());
-    EXPECT_EQ(Pixel().m_uiInterpCount, 3u);  // kind 14 is dropped without points
-    EXPECT_EQ(Pixel().uiInputCount, 2u);
-    EXPECT_EQ(Pixel().aucInputTable[0], 3);
-    EXPECT_EQ(Pixel().aucInputTable[1], 5);
-    EXPECT_EQ((Pixel().uiInterpCountWord >> 8) & 31, 2u);
+    EXPECT_EQ(Pixel().oPart.uiStreamCount, 3u);  // kind 14 is dropped without points
+    EXPECT_EQ(Pixel().uiElementCount, 2u);
+    EXPECT_EQ(Pixel().aucElement[0], 3);
+    EXPECT_EQ(Pixel().aucElement[1], 5);
+    EXPECT_EQ(Pixel().CountByte() & 31, 2u);
     // Colour and texture inputs are counted in the packed word.
-    EXPECT_EQ(Pixel().uiPackedInput & 31, 3u);
-    EXPECT_EQ(Pixel().uiPackedInput >> 5, 7u);
+    EXPECT_EQ(Pixel().uiSpriteWord & 31, 3u);
+    EXPECT_EQ(Pixel().uiSpriteWord >> 5, 7u);
     // Pixel records of a pipeline with both stages add nothing to the mask.
     EXPECT_EQ(stage.Table().m_uiInputMask, 0u);
 
@@ -194,9 +204,9 @@ TEST_F(SetupStageTest, InterpolatorsOfTheProgramInputs) {
     Modes(0, 3);
     Raster().uiWord = RasterBits::kSprite.Put(Raster().uiWord, 1);
     ASSERT_TRUE(stage.Build());
-    EXPECT_EQ(Pixel().m_uiInterpCount, 2u);  // the colour and the kind-14 input
-    EXPECT_EQ(Pixel().auiPointCoord[0], 1u);
-    EXPECT_EQ(Pixel().auiPointCoord[1], 0u);  // beyond the program's units
+    EXPECT_EQ(Pixel().oPart.uiStreamCount, 2u);  // the colour and the kind-14 input
+    EXPECT_EQ(Pixel().oPart.abBlockPresent[0], 1u);
+    EXPECT_EQ(Pixel().oPart.abBlockPresent[1], 0u);  // beyond the program's units
 
     // More inputs than descriptors fail the build.
     std::vector<setup::InputElement> many(25, setup::InputElement{{1u << 13, 0, 0}});
@@ -211,17 +221,17 @@ TEST_F(SetupStageTest, FirstUpdateRunsEverythingThenOnlyWhatChanged) {
     Raster().uiFlags = 0;
     ASSERT_TRUE(BuildAndUpdate());
     EXPECT_EQ(stage.Flags() & RsSetupStage::kRebuild, 0u);
-    EXPECT_EQ(Pixel().oActiveSize.auiWord[0] & 0xFFFF, 2u);
+    EXPECT_EQ(Pixel().oPart.uiRegF4 & 0xFFFF, 2u);
     // An unchanged draw leaves the record alone, even when the state moved
     // without its change bit.
     Raster().afPointSize[0] = 5.0f;
     ASSERT_TRUE(stage.Update());
-    EXPECT_EQ(Pixel().oActiveSize.auiWord[0] & 0xFFFF, 2u);
+    EXPECT_EQ(Pixel().oPart.uiRegF4 & 0xFFFF, 2u);
     Raster().uiFlags = kDirtyPointSize;
     ASSERT_TRUE(stage.Update());
-    EXPECT_EQ(Pixel().oActiveSize.auiWord[0] & 0xFFFF, 5u);
+    EXPECT_EQ(Pixel().oPart.uiRegF4 & 0xFFFF, 5u);
     // Vertex records always take the fixed size word.
-    EXPECT_EQ(Vertex().oActiveSize.auiWord[0], 0x00010004u);
+    EXPECT_EQ(Vertex().oPart.uiRegF4, 0x00010004u);
 }
 
 struct PointCase {
@@ -251,11 +261,11 @@ TEST_F(SetupStageTest, PointSizesInFixedPointWithTheirSign) {
         Raster().afPointSize[0] = k.size, Raster().afPointSize[1] = k.lo, Raster().afPointSize[2] = k.hi;
         ASSERT_TRUE(BuildAndUpdate());
         SCOPED_TRACE(k.size);
-        const SetupSizeBlock& b = Pixel().oActiveSize;
-        EXPECT_EQ(b.auiWord[0] & 0xFFFF, k.integer);
-        EXPECT_EQ((b.auiWord[1] >> 4) & 15, k.fraction);
+        const HwStateGroup9& b = Pixel().oPart;
+        EXPECT_EQ(b.uiRegF4 & 0xFFFF, k.integer);
+        EXPECT_EQ((b.uiRegEC >> 4) & 15, k.fraction);
         EXPECT_EQ(sign, k.sign);
-        EXPECT_EQ(Float(b.auiWord[3]), k.hi < 8192.0f ? k.hi : 8192.0f);
+        EXPECT_EQ(Float(b.uiRegEB), k.hi < 8192.0f ? k.hi : 8192.0f);
     }
 }
 
@@ -263,17 +273,18 @@ TEST_F(SetupStageTest, WideLinesTakeTheLineBlock) {
     Modes(3, 3, 3, false, 2.6f);
     Raster().afPointSize[1] = 1.0f, Raster().afPointSize[2] = 64.0f;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().oActiveSize.auiWord[0] & 0xFFFF, 3u);  // 2.6 rounded
-    EXPECT_EQ(Float(Pixel().oActiveSize.auiWord[3]), 8192.0f);
+    EXPECT_EQ(Pixel().oPart.uiRegF4 & 0xFFFF, 3u);  // 2.6 rounded
+    EXPECT_EQ(Float(Pixel().oPart.uiRegEB), 8192.0f);
     // With bit 7 of the auxiliary byte the width keeps a 4-bit fraction.
     stage.Sources().ucAuxByte5 = 0x80;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().oActiveSize.auiWord[0] & 0xFFFF, 2u);
-    EXPECT_EQ((Pixel().oActiveSize.auiWord[1] >> 4) & 15, 10u);  // 41.6 -> 42 = 2 + 10/16
+    EXPECT_EQ(Pixel().oPart.uiRegF4 & 0xFFFF, 2u);
+    EXPECT_EQ((Pixel().oPart.uiRegEC >> 4) & 15, 10u);  // 41.6 -> 42 = 2 + 10/16
     // Neither points nor wide lines: the all-zero block.
     Modes(3, 3, 3, false, 1.0f);
     ASSERT_TRUE(BuildAndUpdate());
-    for (MUINT32 w : Pixel().oActiveSize.auiWord) EXPECT_EQ(w, 0u);
+    const HwStateGroup9& g = Pixel().oPart;
+    for (MUINT32 w : {g.uiRegF4, g.uiRegEC, g.uiRegEA, g.uiRegEB}) EXPECT_EQ(w, 0u);
 }
 
 TEST_F(SetupStageTest, CullControlAndTheProgramsChosen) {
@@ -283,20 +294,20 @@ TEST_F(SetupStageTest, CullControlAndTheProgramsChosen) {
     EXPECT_EQ(Pixel().CullByte() & 2, 0);
     EXPECT_EQ(Pixel().FlagsByte() & 1, 1);
     // Face-dependent state, no clip planes: 14.
-    EXPECT_EQ(Pixel().ausStart[0], Start(14));
-    EXPECT_EQ(Pixel().ausStart[1], Start(40));
+    EXPECT_EQ(Pixel().FirstStart(), Start(14));
+    EXPECT_EQ(Pixel().SecondStart(), Start(40));
     // Bit 5 of the vertex set's option byte: 39 with the first program one further.
     stage.Sources().ucVertexSetOption = 0x20;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().ausStart[0], Start(15));
-    EXPECT_EQ(Pixel().ausStart[1], Start(39));
+    EXPECT_EQ(Pixel().FirstStart(), Start(15));
+    EXPECT_EQ(Pixel().SecondStart(), Start(39));
     // Cull mode 2 on a solid triangle list: culling on, programs 0 and 38.
     stage.Sources().ucVertexSetOption = 0;
     Modes(5, 3, 2);
     ASSERT_TRUE(BuildAndUpdate());
     EXPECT_EQ(Pixel().CullByte() & 3, 3);
-    EXPECT_EQ(Pixel().ausStart[0], Start(0));
-    EXPECT_EQ(Pixel().ausStart[1], Start(38));
+    EXPECT_EQ(Pixel().FirstStart(), Start(0));
+    EXPECT_EQ(Pixel().SecondStart(), Start(38));
     EXPECT_EQ(stage.Table().m_ucPrimModes >> 6, 2);
     // The draw engine's own choice for another primitive type.
     MUINT16 out[2] = {};
@@ -313,13 +324,13 @@ TEST_F(SetupStageTest, DepthBiasDirectOrThroughTheConstantBlock) {
     r.uiSlopeBias = Bits(0.5f);
     r.fDepthScale = 2.0f;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Float(Pixel().uiDepthBias), -8.0f);
-    EXPECT_EQ(Float(Pixel().uiSlopeScaleBias), 0.5f);
+    EXPECT_EQ(Float(Pixel().oPart.uiRegD0), -8.0f);
+    EXPECT_EQ(Float(Pixel().oPart.uiRegD1), 0.5f);
     EXPECT_EQ(Pixel().CullByte() & 4, 4);
     // The older generation takes the raw word.
     Cap(RsSetupStage::kCapLevel) = 5;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().uiDepthBias, static_cast<MUINT32>(-4));
+    EXPECT_EQ(Pixel().oPart.uiRegD0, static_cast<MUINT32>(-4));
     // A bias option goes through the constant block, words 24-27.
     Cap(RsSetupStage::kCapLevel) = 6;
     r.uiState220 = 7;
@@ -333,8 +344,8 @@ TEST_F(SetupStageTest, DepthBiasDirectOrThroughTheConstantBlock) {
     EXPECT_EQ(Float(b[26]), 0.5f);
     EXPECT_EQ(b[27], 7u);
     // The special program of a constant-block bias on a solid list: 3 - 1.
-    EXPECT_EQ(Pixel().usSpecialStart, Start(2));
-    EXPECT_EQ(Pixel().uiSpecialPresent, 1u);
+    EXPECT_EQ(Pixel().oPart.uiReg6D, Start(2));
+    EXPECT_EQ(Pixel().oPart.bSplitReg6D, 1u);
 }
 
 TEST_F(SetupStageTest, ConstantsInTheBlockCarryItsAddressAndAStamp) {
@@ -355,11 +366,11 @@ TEST_F(SetupStageTest, ConstantsInTheBlockCarryItsAddressAndAStamp) {
     EXPECT_EQ(Float(b[8 + 4 * 5]), 5.0f);
     SurfaceAddress a{};
     ASSERT_TRUE(stage.Table().m_poConstBlock->GetAddress(5, &a));
-    EXPECT_TRUE(Pixel().oConstBlock.SameAs(a));
+    EXPECT_TRUE(Pixel().oPart.oConstantSurface.SameAs(a));
     // Every commit takes the next stamp; the vertex record committed last.
-    EXPECT_GT(Pixel().uiConstStamp, stamp);
-    EXPECT_GT(Vertex().uiConstStamp, Pixel().uiConstStamp);
-    EXPECT_EQ(Vertex().uiConstStamp, h->holder->Library()->m_uiStamp);
+    EXPECT_GT(Pixel().oPart.uiReg6B, stamp);
+    EXPECT_GT(Vertex().oPart.uiReg6B, Pixel().oPart.uiReg6B);
+    EXPECT_EQ(Vertex().oPart.uiReg6B, h->holder->Library()->m_uiStamp);
 }
 
 TEST_F(SetupStageTest, ConstantsInTheRecordAndGuardBandExponents) {
@@ -369,17 +380,17 @@ TEST_F(SetupStageTest, ConstantsInTheRecordAndGuardBandExponents) {
     Modes(9, 2);
     stage.Sources().ucVertexOption = 0x02;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Float(Pixel().auiViewport[0]), 320.0f);
-    EXPECT_EQ(Float(Pixel().auiClip[4]), 1.0f);
-    EXPECT_FALSE(Pixel().oConstBlock.IsSet());
+    EXPECT_EQ(Pixel().oPart.avFixedA[0].x, 320.0f);
+    EXPECT_EQ(Pixel().oPart.avFixedB[1].x, 1.0f);
+    EXPECT_FALSE(Pixel().oPart.oConstantSurface.IsSet());
     EXPECT_EQ(stage.Table().m_poConstBlock, nullptr);
     EXPECT_EQ((Pixel().FlagsByte() >> 4) & 7, 2);
     EXPECT_EQ(Pixel().ClassByte() >> 5, 7);
     // Quads drawn as lines with clip planes set the quad-line flag.
-    EXPECT_EQ(Pixel().uiQuadLine, 0x8000000u);
+    EXPECT_EQ(Pixel().oPart.uiFixedAW0, 0x8000000u);
     Cap(RsSetupStage::kCapNoQuadLine) = 1;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().uiQuadLine, 0u);
+    EXPECT_EQ(Pixel().oPart.uiFixedAW0, 0u);
 }
 
 TEST_F(SetupStageTest, RecordsAssembleTheirOwnCodeWithOneFallback) {
@@ -404,18 +415,19 @@ TEST_F(SetupStageTest, RecordsAssembleTheirOwnCodeWithOneFallback) {
         EXPECT_EQ(c.uiFallback, want[i].fallback);
         const SetupRecord& r = stage.Record(i);
         const MUINT32 first = lib.ProgramSize(c.uiFallback), second = lib.ProgramSize(38);
-        EXPECT_EQ(r.uiCodeFirst, 0u);
-        EXPECT_EQ(r.uiCodeSecond, first / 8);
-        EXPECT_EQ(r.uiCodeBytes, (first + second + 31) / 32 * 32);
-        ASSERT_NE(r.pqwCode, nullptr);
+        EXPECT_EQ(r.oPart.uiTrailerA, 0u);
+        EXPECT_EQ(r.oPart.uiTrailerB, first / 8);
+        EXPECT_EQ(r.oPart.uiCpuBlockBytes, (first + second + 31) / 32 * 32);
+        ASSERT_NE(r.oPart.pCpuBlock, nullptr);
+        const MUINT64* words = reinterpret_cast<const MUINT64*>(r.oPart.pCpuBlock);
         // The buffer holds the fragments of both programs end to end.
         std::vector<MUINT64> code;
         for (MUINT32 prog : {c.uiFallback, 38u})
             for (const FragmentRef& f : lib.m_avFragments[prog])
                 code.insert(code.end(), f.pqwCode, f.pqwCode + f.uiBytes / 8);
-        EXPECT_EQ(std::vector<MUINT64>(r.pqwCode, r.pqwCode + code.size()), code);
+        EXPECT_EQ(std::vector<MUINT64>(words, words + code.size()), code);
         // Resource A is not used then.
-        EXPECT_FALSE(r.oResourceA.IsSet());
+        EXPECT_FALSE(r.oPart.oProgramSurface.IsSet());
     }
 }
 
@@ -441,18 +453,18 @@ TEST_F(SetupStageTest, SpecialProgramsOfRecordZero) {
     Modes(5, 3);
     SeparateBack(2);
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().usSpecialStart, Start(47));
-    EXPECT_EQ(Pixel().uiSpecialPresent, 1u);
+    EXPECT_EQ(Pixel().oPart.uiReg6D, Start(47));
+    EXPECT_EQ(Pixel().oPart.bSplitReg6D, 1u);
     // Otherwise record 0 takes 53 when the flag word asks for it.
     Raster().uiWord = RasterBits::kExt21NonZero.Put(Raster().uiWord, 0);
     *h->config->Pointer(RsSetupStage::kCapFlagWord) = 4;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().usSpecialStart, Start(53));
+    EXPECT_EQ(Pixel().oPart.uiReg6D, Start(53));
     EXPECT_EQ(stage.Table().m_ucStageBits & 6, RsSetupStage::kStageSpecial53);
-    EXPECT_EQ(Vertex().uiSpecialPresent, 0u);
+    EXPECT_EQ(Vertex().oPart.bSplitReg6D, 0u);
     *h->config->Pointer(RsSetupStage::kCapFlagWord) = 0;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().uiSpecialPresent, 0u);
+    EXPECT_EQ(Pixel().oPart.bSplitReg6D, 0u);
 }
 
 TEST_F(SetupStageTest, BackFaceLineWordOnTheGlSide) {
@@ -471,7 +483,7 @@ TEST_F(SetupStageTest, BackFaceLineWordOnTheGlSide) {
         ASSERT_TRUE(BuildAndUpdate());
         // Front solid 0, back lines (wide, no last pixel) 3 << 3, no point
         // coordinates on any unit.
-        EXPECT_EQ(Pixel().uiClipEnable, k.widthBits | 3u << 3 | 0xF000u);
+        EXPECT_EQ(Pixel().oPart.uiFixedAW1, k.widthBits | 3u << 3 | 0xF000u);
     }
     // With the constant block the word goes to its word 7.
     Cap(RsSetupStage::kCapConstBlock) = 1;
@@ -498,21 +510,21 @@ TEST_F(SetupStageTest, TargetConstantsOfTheSpecialProgram54) {
     Raster().poSlot10 = aux;
     ASSERT_TRUE(BuildAndUpdate());
     EXPECT_EQ(stage.Table().m_ucStageBits & 6, RsSetupStage::kStageSpecial54);
-    EXPECT_EQ(Pixel().usSpecialStart, Start(54));
-    EXPECT_EQ(Pixel().fTargetWidth, 64.0f);
-    EXPECT_EQ(Pixel().fTargetHeight, 32.0f);
-    EXPECT_TRUE(Pixel().oTarget.SameAs(p0.oOutputAddress));
-    EXPECT_EQ(Pixel().auiTargetWord[1], 6u);
-    EXPECT_EQ(Pixel().uiTargetKind, 0x8000001u);
+    EXPECT_EQ(Pixel().oPart.uiReg6D, Start(54));
+    EXPECT_EQ(Pixel().oPart.fAuxX, 64.0f);
+    EXPECT_EQ(Pixel().oPart.fAuxY, 32.0f);
+    EXPECT_TRUE(Pixel().oPart.oAuxSurfaceB.SameAs(p0.oOutputAddress));
+    EXPECT_EQ(Pixel().oPart.uiAuxWord2, 6u);
+    EXPECT_EQ(Pixel().oPart.uiAuxValue, 0x8000001u);
     // The first free byte behind the library's auxiliary words.
     SurfaceAddress b{};
     ASSERT_TRUE(aux->GetAddress(5, &b));
-    EXPECT_TRUE(Pixel().oResourceB.SameAs(b.Plus(8 * h->holder->Library()->m_uiAuxCount)));
+    EXPECT_TRUE(Pixel().oPart.oAuxSurfaceA.SameAs(b.Plus(8 * h->holder->Library()->m_uiAuxCount)));
     EXPECT_EQ(stage.Table().m_poResourceBUsed, aux);
     // A second output rules 54 out.
     p0.uiOutputCount = 2;
     ASSERT_TRUE(BuildAndUpdate());
-    EXPECT_EQ(Pixel().uiSpecialPresent, 0u);
+    EXPECT_EQ(Pixel().oPart.bSplitReg6D, 0u);
     Raster().poSlot10 = nullptr;
     RsDrawResource::Drop(surface);
     RsDrawResource::Drop(aux);

@@ -31,12 +31,18 @@ void Prepare(GLApiExec& e) {
 
 void GLApiExec::glBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
                          const GLubyte* bitmap) {
+    ReplayBitmap(width, height, xorig, yorig, xmove, ymove, bitmap, nullptr);
+}
+
+void GLApiExec::ReplayBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                             const GLubyte* bitmap, GLSurfaceRef* poCachedSurface) {
     if (width < 0 || height < 0) {
         m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
     }
     Prepare(*this);
-    if (m_poContext != nullptr) m_poContext->m_oPixelEngine.Bitmap(width, height, xorig, yorig, xmove, ymove, bitmap, 0);
+    if (m_poContext != nullptr)
+        m_poContext->m_oPixelEngine.Bitmap(width, height, xorig, yorig, xmove, ymove, bitmap, poCachedSurface);
 }
 
 // The engine checks the type, then the size.
@@ -47,6 +53,11 @@ void GLApiExec::glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
 }
 
 void GLApiExec::glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    ReplayDrawPixels(width, height, format, type, pixels, nullptr);
+}
+
+void GLApiExec::ReplayDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                                 PixelListCache* poListCache) {
     if (width < 0 || height < 0) {
         m_oErrorRecord.Record(glenum::INVALID_VALUE);
         return;
@@ -59,7 +70,7 @@ void GLApiExec::glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenu
     const PixelStoreHalf oUnpack = PixelStore().unpack;
     const bool bThreeBytes = (format == glenum::RGB || format == glenum::BGR) && type == glenum::UNSIGNED_BYTE;
     if (!bThreeBytes || oUnpack.alignment != 1 || pixels == nullptr) {
-        oEngine.DrawPixels(width, height, format, type, pixels, 0);
+        oEngine.DrawPixels(width, height, format, type, pixels, poListCache);
         return;
     }
     // Sizes and offsets in 64 bits: no product of the caller's values wraps.
@@ -101,7 +112,7 @@ void GLApiExec::glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenu
     glPixelStorei(kUnpackRowLength, 0);
     glPixelStorei(kUnpackAlignment, 4);
     oEngine.DrawPixels(width, height, format == glenum::RGB ? glenum::RGBA : glenum::BGRA, glenum::UNSIGNED_BYTE,
-                       m_pvScratch, 0);
+                       m_pvScratch, poListCache);
     glPixelStorei(kUnpackSkipPixels, oUnpack.skipPixels);
     glPixelStorei(kUnpackSkipRows, oUnpack.skipRows);
     glPixelStorei(kUnpackRowLength, oUnpack.rowLength);

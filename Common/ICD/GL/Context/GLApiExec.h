@@ -15,6 +15,8 @@
 
 class BufferRegionList;
 class GLAttribSink;
+class GLSurfaceRef;
+struct PixelListCache;
 class GLContext;
 class GLDisplayListCompiler;
 class GlDeviceAggregate;
@@ -372,6 +374,12 @@ public:
                   const GLubyte* bitmap) override;
     void glCopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum type) override;
     void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) override;
+    // The two as a display list replays them, with the cache record the list
+    // keeps for the image (null: none).
+    void ReplayBitmap(GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig, GLfloat xmove, GLfloat ymove,
+                      const GLubyte* bitmap, GLSurfaceRef* poCachedSurface);
+    void ReplayDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
+                          PixelListCache* poListCache);
     // Client arrays and buffer objects.
     void glClientActiveTexture(GLenum texture) override;
     void glEnableClientState(GLenum cap) override;

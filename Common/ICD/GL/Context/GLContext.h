@@ -132,6 +132,11 @@ public:
     bool HasRightBuffers();
     // The link has a second adapter with a front-right surface and no drawable record is set.
     bool HasRightStereoAdapter();
+    // The window surface of the context from the window's screen record: 0
+    // when there is none (no record, suppressed, or the selected surface word
+    // is 0); else the word with its low byte 1 for a stereo pixel format, 0
+    // otherwise. The surface's id is the word without its low byte.
+    MUINT32 WindowSurfaceWord() const;
 
     MUINT32 GetSelectedBackHandle() const {
         return m_ucBackSelector ? m_auiSurfaceHandles[kHandleBack] : m_auiSurfaceHandles[kHandleAlternateBack];
@@ -175,6 +180,9 @@ public:
     GLShareGroup*           m_poShareGroup = nullptr;
     GLBufferSet*            m_poBufferSet = nullptr;
     MUINT8                  m_ucStereo = 0;
+    MUINT8                  m_ucAlternateSurface = 0;      // selects the screen record's second surface word
+    MUINT32                 m_uiWindowSurfaceSuppressed = 0;  // nonzero: the context has no window surface
+    MUINT8                  m_ucFrontCopy = 0;  // the front buffer reaches the screen by a copy of its own
     MUINT8                  m_ucMultisample = 0;
     MUINT8                  m_ucFirstPixelOperation = 0;
     GLDrawableRecord*       m_poDrawable = nullptr;

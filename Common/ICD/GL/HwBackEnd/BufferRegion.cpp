@@ -5,6 +5,8 @@
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurfaceMasks.h"
 
 namespace {
@@ -191,6 +193,47 @@ bool BufferRegionList::AllocateStorage(BufferRegion* r, bool bEvictionAllowed) {
     return true;
 }
 
+MUINT32 BufferRegionList::BlitSaved(const BufferRegion& r, MUINT32 uiDirection) {
+    // The saved rectangle between the hidden surface and client memory,
+    // rows bottom-up as the software restore draws them.
+    const MINT32 H = static_cast<MINT32>(r.storage.height);
+    PixelBlitArgs oBlit;
+    oBlit.surfaceId = r.hiddenSurface->Id();
+    oBlit.client = static_cast<MUINT8*>(r.clientCopy) +
+                   (MUINT64(r.savedY0) * r.storage.width + MUINT64(r.savedX0)) * PixelBytes(r);
+    oBlit.clientRowPixels = r.storage.width;
+    oBlit.direction = uiDirection;
+    oBlit.pixelFormatWord = PixelBytes(r) == 4 && r.bufferType < 2 ? 3 : 1;
+    const MINT32 aiRect[4] = {r.savedX0, H - r.savedY1, r.savedX1, H - r.savedY0};
+    for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = aiRect[i];
+    return RunPixelBlit(oBlit);
+}
+
+bool BufferRegionList::BlitToOtherGroups(const BufferRegion& r, MUINT32 uiExcludedGroup) {
+    // Client memory to the hidden surface once per further monitor group.
+    const PtrVector& oMonitors = WGLICDLink::Instance().Monitors();
+    MUINT32 uiPrevious = uiExcludedGroup, uiCalls = 0;
+    for (MUINT32 i = 0; i < oMonitors.Size(); ++i) {
+        const WGLMonitor* m = static_cast<const WGLMonitor*>(oMonitors.At(i));
+        if (m == nullptr || m->m_uiGroup == uiPrevious || m->m_uiGroup == uiExcludedGroup) continue;
+        uiPrevious = m->m_uiGroup;
+        uiCalls += 1;
+        if (BlitSaved(r, 1) != 0) return false;
+    }
+    return uiCalls != 0;
+}
+
+void BufferRegionList::Refresh(BufferRegion* r) {
+    if (WGLICDLink::Instance().MonitorCount() < 2 || !r->hwMode || r->hiddenSurface == nullptr) return;
+    if (!EnsureClientCopy(r)) return;
+    if (BlitSaved(*r, 0) == 0 && BlitToOtherGroups(*r, r->contentState)) {
+        r->hwMode = 1;
+        r->contentState = BufferRegion::kSavedInClientMemory;
+        r->refreshPending = 0;
+    }
+    FreeClientCopy(r);
+}
+
 bool BufferRegionList::DemoteOtherRegions(GLContext* poContext) {
     bool bDropped = false;
     for (BufferRegion* r = m_poHead; r != nullptr; r = r->next) {
@@ -201,18 +244,7 @@ bool BufferRegionList::DemoteOtherRegions(GLContext* poContext) {
             bDropped = true;
             continue;
         }
-        // The saved rectangle, surface to client memory, rows bottom-up as
-        // the software restore draws them.
-        const MINT32 H = static_cast<MINT32>(r->storage.height);
-        PixelBlitArgs oBlit;
-        oBlit.surfaceId = r->hiddenSurface->Id();
-        oBlit.client = static_cast<MUINT8*>(r->clientCopy) +
-                       (MUINT64(r->savedY0) * r->storage.width + MUINT64(r->savedX0)) * PixelBytes(*r);
-        oBlit.clientRowPixels = r->storage.width;
-        oBlit.pixelFormatWord = PixelBytes(*r) == 4 && r->bufferType < 2 ? 3 : 1;
-        const MINT32 aiRect[4] = {r->savedX0, H - r->savedY1, r->savedX1, H - r->savedY0};
-        for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = aiRect[i];
-        if (RunPixelBlit(oBlit) == 0) {
+        if (BlitSaved(*r, 0) == 0) {
             DropHiddenSurface(r);
             r->contentState = BufferRegion::kSavedInClientMemory;
             bDropped = true;
@@ -230,6 +262,7 @@ void BufferRegionList::ReadRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     if (r == nullptr || r->bufferType > 3) return;
     GLSurface* poBuffer = BufferSurface(r->context, r->bufferType);
     if (poBuffer == nullptr) return;
+    if (r->refreshPending) Refresh(r);
     MINT32 W, H;
     RegionSize(r->context, &W, &H);
     if (static_cast<MUINT32>(W) != r->storage.width || static_cast<MUINT32>(H) != r->storage.height ||
@@ -272,6 +305,7 @@ void BufferRegionList::DrawRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     if (width <= 0 || height <= 0) return;
     BufferRegion* r = Find(uiId);
     if (r == nullptr || r->bufferType > 3 || r->contentState == BufferRegion::kNothingSaved) return;
+    if (r->refreshPending) Refresh(r);
     const MINT64 dx = MINT64{xDest} - x, dy = MINT64{yDest} - y;
     // The destination: the asked rectangle at its place and the saved
     // rectangle moved there (what was never saved is not drawn).

@@ -61,6 +61,15 @@ private:
     static void RegionSize(GLContext* poContext, MINT32* piWidth, MINT32* piHeight);
     bool AllocateStorage(BufferRegion* poRegion, bool bEvictionAllowed);
     bool DemoteOtherRegions(GLContext* poContext);
+    // The saved rectangle by pixel blit: direction 0 hidden surface to client
+    // memory, 1 back; the link's status.
+    static MUINT32 BlitSaved(const BufferRegion& roRegion, MUINT32 uiDirection);
+    // Client memory into the hidden surface on every monitor group but the
+    // excluded one; true when every call succeeded and at least one was made.
+    static bool BlitToOtherGroups(const BufferRegion& roRegion, MUINT32 uiExcludedGroup);
+    // With several monitors, the hidden copy brought to the other monitor
+    // groups before the region is used again.
+    static void Refresh(BufferRegion* poRegion);
     static MUINT32 PixelBytes(const BufferRegion& roRegion);
     static void ClientFormat(const BufferRegion& roRegion, GLenum* peFormat, GLenum* peType);
     static bool EnsureClientCopy(BufferRegion* poRegion);

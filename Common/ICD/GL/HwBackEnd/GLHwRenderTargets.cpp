@@ -83,7 +83,7 @@ MUINT32 GLHwStateEmitter::WindowSurfaceHandle(MUINT32 uiSurface) const {
     switch (uiSurface) {
     case kSurfFrontLeft: return poContext->m_auiSurfaceHandles[kHandleFront];
     case kSurfBackLeft: return poContext->GetSelectedBackHandle();
-    default: return 0;  // no right surfaces and no screen window surface on this platform
+    default: return 0;  // no right surfaces on this platform
     }
 }
 
@@ -94,6 +94,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     FramebufferObject* poFbo = x.Framebuffer().BoundFramebuffer();
     if (bFlush && SharedDevice()) m_poDevice->Flush();
     const MUINT32 n = db.GetDrawBufferCount();
+    const MUINT32 uiScreenSurface = m_poRecord->context != nullptr ? m_poRecord->context->WindowSurfaceWord() & ~0xFFu : 0;
+    const bool bScreen = uiScreenSurface != 0;
     if (n > 1 && x.GlslProgram().HasFragmentShader() && !x.GlslProgram().WritesFragData()) {
         BindRenderSurfaces(false);
         return;
@@ -102,8 +104,8 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
     if (n > 1) {
         for (MUINT32 i = 0; i < n; ++i) uiEntries += db.GetDrawBuffer(i) != 0 ? 1 : 0;
     } else if (poFbo == nullptr) {
-        // No context shares its front surface and there is no screen record here.
-        uiEntries = WindowTargetCount(db.GetDrawBuffer(0), false, false);
+        // No context shares its front surface on this platform.
+        uiEntries = WindowTargetCount(db.GetDrawBuffer(0), false, bScreen);
     } else {
         uiEntries = 1;
     }
@@ -132,14 +134,25 @@ void GLHwStateEmitter::UpdateRenderTargets(bool bFlush) {
         for (MUINT32 i = 0; i < n && k < uiEntries; ++i) {
             const GLenum eBuffer = db.GetDrawBuffer(i);
             if (n > 1 && eBuffer == 0) continue;
-            WindowSurface aeSurfaces[4];
-            const MUINT32 uiSurfaces = SurfacesOf(eBuffer, aeSurfaces);
+            WindowSurface aeSurfaces[5];
+            MUINT32 uiSurfaces = SurfacesOf(eBuffer, aeSurfaces);
+            // The window on the screen follows the front-left surface of the
+            // buffers that show it.
+            if (n == 1 && bScreen && aeSurfaces[0] == kSurfFrontLeft && eBuffer != kFrontRight) {
+                for (MUINT32 j = uiSurfaces; j > 1; --j) aeSurfaces[j] = aeSurfaces[j - 1];
+                aeSurfaces[1] = kSurfScreen;
+                uiSurfaces += 1;
+            }
             const MUINT32 uiTake = n > 1 ? 1 : uiEntries;
-            for (MUINT32 j = 0; j < uiTake && k < uiEntries; ++j) {
-                const MUINT32 uiSurface = j < uiSurfaces ? aeSurfaces[j] : kSurfScreen;
-                po[k++] = {WindowSurfaceHandle(uiSurface), uiDepth, 1, 0, 0, 0};
+            for (MUINT32 j = 0; j < uiTake && j < uiSurfaces && k < uiEntries; ++j) {
+                // A screen entry pairs the front-left surface with the screen's window surface.
+                if (aeSurfaces[j] == kSurfScreen)
+                    po[k++] = {WindowSurfaceHandle(kSurfFrontLeft), uiScreenSurface, 1, 0, 0, 0};
+                else
+                    po[k++] = {WindowSurfaceHandle(aeSurfaces[j]), uiDepth, 1, 0, 0, 0};
             }
         }
+        uiEntries = k;
     }
     {
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);

@@ -10,21 +10,19 @@
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "core/runtime/GlobalAllocator.h"
 
 void GLHwStateEmitter::AttachDevice(GLCurrentRecord* poRecord, GlDeviceAggregate* poDevice) {
     m_poRecord = poRecord;
     m_poDevice = poDevice;
-    const WGLMonitor* poPrimary = WGLICDLink::Instance().GetPrimaryMonitor();
-    m_ucCapsValid = poPrimary != nullptr && poPrimary->m_ucValid;
     // The primary adapter's record, when filled, selects the centre-third
-    // drawing of window viewports and scissors. It reports no antialiased
-    // points: smooth points stay the pipeline's.
+    // drawing of window viewports and scissors and says whether the board
+    // draws antialiased points itself.
     const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+    m_ucCapsValid = oCaps.valid;
     m_ucWideSpanMode = oCaps.valid ? oCaps.middleThirdClears : 0;
-    m_ucAntialiasedPoints = 0;
+    m_ucAntialiasedPoints = oCaps.antialiasedPoints;
     m_uiFlags = 0;
     for (MUINT32& ui : m_auiStageSlots) ui &= ~kSlotStale;
     m_auiUnitKeys[4][0] |= kKeyStale;

@@ -19,6 +19,8 @@ struct GLCurrentRecord;
 class HwStateTarget;
 class HwProgramSource;
 class GLSLProgramObject;
+struct GLSLSamplerSlot;
+class TextureObject;
 struct HwConstantQueue;
 
 // The render-core coding of a GL compare function: GL_NEVER..GL_ALWAYS give
@@ -141,7 +143,10 @@ public:
     // hardware image of what each samples (units 0-3 by their enabled targets).
     // With a GLSL program: stage s samples what the program's sampler slot s
     // names (its unit, and the target of its sampler type).
-    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const GLSLProgramObject* poProgram = nullptr);
+    void EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLProgramObject* poProgram = nullptr);
+    // A program sampler that needs its texture's size gets (1 / width,
+    // 1 / height) of the base image in its constant.
+    void WriteTextureSize(GLSLProgramObject& oProgram, const GLSLSamplerSlot& oSlot, const TextureObject& oTexture);
     // The vendor fragment-shader extension's shader as the fragment stage
     // state: its extended states, and its stage constants when they changed.
     void EmitFragmentShaderExtension();

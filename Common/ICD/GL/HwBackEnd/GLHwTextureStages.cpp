@@ -116,9 +116,9 @@ void GLHwStateEmitter::EmitTextureSelection() {
         GLSLProgramState& p = x.GlslProgram();
         if ((uiTexDirty & 0x100) && p.CurrentProgram() != nullptr) p.CurrentProgram()->FindSamplerConflicts();
         if (!(uiTexDirty & 0x16F) && !(x.m_uiDirtyA & kDirtyPrograms)) return;
-        if (const GLSLProgramObject* f = p.EffectiveFragmentProgram())
+        if (GLSLProgramObject* f = p.EffectiveFragmentProgram())
             EmitTextureStages(0, static_cast<MUINT32>(std::clamp(f->m_iFragmentSamplerCount, 0, 16)), f);
-        if (const GLSLProgramObject* v = p.EffectiveVertexProgram())
+        if (GLSLProgramObject* v = p.EffectiveVertexProgram())
             EmitTextureStages(GLSLProgramObject::kVertexSamplerSlot,
                               static_cast<MUINT32>(std::clamp(v->m_iVertexSamplerCount, 0, 4)), v);
         return;
@@ -129,7 +129,7 @@ void GLHwStateEmitter::EmitTextureSelection() {
     }
 }
 
-void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const GLSLProgramObject* poProgram) {
+void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, GLSLProgramObject* poProgram) {
     GLApiExec& x = *m_poExec;
     TextureState& ts = x.Texture();
     for (MUINT32 s = uiFirst; s < uiFirst + uiCount && s < HwStateShadow::kStages; ++s) {
@@ -144,6 +144,7 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const
             continue;
         }
         if (bKeyed) puiKey[0] |= kKeyTextureBound;
+        if (poProgram != nullptr) WriteTextureSize(*poProgram, poProgram->m_aoSamplers[s], *po);
         const MUINT32 uiBits = po->samplerWord;
         const bool bShort = (uiBits & sampler::kExtendedDefault) && (m_auiStageSlots[s] & sampler::kExtendedDefault);
         const bool bAnisotropic = !bShort && po->maxAnisotropy > 1.0f;
@@ -182,6 +183,20 @@ void GLHwStateEmitter::EmitTextureStages(MUINT32 uiFirst, MUINT32 uiCount, const
         const GLSurface* poImage = po->HardwareImage();
         if (HwStateShadow* poShadow = CurrentShadow()) poShadow->WriteStageTexture(s, poImage != nullptr ? poImage->Id() : 0);
     }
+}
+
+void GLHwStateEmitter::WriteTextureSize(GLSLProgramObject& oProgram, const GLSLSamplerSlot& oSlot,
+                                        const TextureObject& oTexture) {
+    // The program names the constant of a sampler that needs its texture's
+    // size by the sampler's number.
+    const MUINT32 k = oSlot.samplerByte;
+    if (k >= GLSLProgramObject::kTexRectSlots || !(oProgram.m_uiTexRectMask >> k & 1)) return;
+    const MINT32 iRecord = oProgram.m_aiTexRectSlots[k];
+    if (iRecord < 0 || static_cast<size_t>(iRecord) >= oProgram.Uniforms().size()) return;
+    const TextureImage* poBase = oTexture.Image(static_cast<GLint>(RoundLevel(oTexture.baseLevel)));
+    if (poBase == nullptr || poBase->width <= 0 || poBase->height <= 0) return;
+    const GLfloat afSize[2] = {1.0f / static_cast<GLfloat>(poBase->width), 1.0f / static_cast<GLfloat>(poBase->height)};
+    oProgram.SetUniformFloats(&m_poExec->GlslProgram().ConstantPool(), &oProgram.Uniforms()[iRecord], 1, 2, afSize);
 }
 
 void GLHwStateEmitter::UpdateUnitKeys() {

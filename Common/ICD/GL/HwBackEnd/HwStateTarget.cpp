@@ -1,6 +1,8 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Context/RsContext.h"
 
 #include <cstring>
@@ -30,8 +32,12 @@ void HwStateTarget::SetStageExtra(MUINT32 s, MUINT32 j, MUINT32 v) {
 }
 
 void HwStateTarget::SetStageTexture(MUINT32 s, MUINT32 uiHandle) {
-    Enter(kStageTexture, s);
+    RsContext* c = Enter(kStageTexture, s);
     if (s < kTextureSlots) m_auiStageTextures[s] = uiHandle;
+    // The link binds the handle's texture resource (none for 0) to the stage
+    // of the render context it has current, which is this target's.
+    GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
+    if (c != nullptr && poLink != nullptr && poLink->CurrentContext() == c) poLink->SetTexture(s, uiHandle);
 }
 
 void HwStateTarget::SetScissorRect(MINT32 x, MINT32 y, MINT32 w, MINT32 h) {

@@ -16,11 +16,14 @@
 #include "Common/ICD/GL/State/PixelState.h"
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
 namespace {
 
 constexpr GLenum kDepthStencil = 0x84F9;
 constexpr MUINT32 kPackedDepthStencilCode = 76;
+constexpr MUINT32 kDeviceLockColorKey = 15;  // the pixel operations' call sites
 
 // Half away from zero, then truncated; saturating at the 32-bit range.
 MINT64 RoundHalfAway(GLfloat f) { return f < 0.0f ? SaturatingTrunc(static_cast<double>(f) - 0.5) : TruncHalfUp(f); }
@@ -212,6 +215,13 @@ bool GLPixelEngine::BuildBitmapSurface(GLsizei width, GLsizei height, const GLub
         if (poPipeline != nullptr) delete poPipeline;
     }
     poSurface->Unlock();
+    // Texel value 0 is the surface's colour key, so that clear texels stay
+    // transparent under colour keying: the resource keeps it as its clear
+    // value, which its 8-bit format holds.
+    if (m_poDevice != nullptr) {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockColorKey);
+        m_poDevice->SetTextureClearValue(poSurface->Id(), 0);
+    }
     return true;
 }
 

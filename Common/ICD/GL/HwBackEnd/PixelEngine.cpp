@@ -121,10 +121,7 @@ bool GLPixelEngine::TryEmptyCaches() {
 
 GLContext* GLPixelEngine::Context() const { return m_poExec->m_poContext; }
 
-bool GLPixelEngine::Doubled() const {
-    const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
-    return oCaps.valid && oCaps.doubledPixelOps;
-}
+bool GLPixelEngine::Doubled() const { return WGLICDLink::Instance().DoubledScreen(); }
 
 bool GLPixelEngine::Compensated() const { return m_poExec->State().m_ucPixelScaleOverride != 0; }
 

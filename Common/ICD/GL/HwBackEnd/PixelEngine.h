@@ -142,6 +142,13 @@ public:
                   GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
     // The colour copy without per-fragment operations: a surface copy.
     bool CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height);
+    // The image written into the draw surface by a draw-direction pixel
+    // blit (and into the window's screen surface for the front buffer);
+    // true when it was, or nothing was visible.
+    bool BlitDrawPixels(GLsizei width, GLsizei height, GLenum format, const void* pixels);
+    // The blit may draw the image: the primary screen supports it, and no
+    // transfer, per-fragment operation or unpack setting would change it.
+    bool BlitDrawPossible(GLenum format, GLenum type, const PixelListCache* poListCache) const;
     bool BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels);
 
     // The surfaces the caches hold, oldest first (for inspection).

@@ -16,6 +16,7 @@
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -80,34 +81,56 @@ void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
 bool GLPixelEngine::BlitReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                                    GLvoid* pixels) {
     GLApiExec& e = *m_poExec;
+    // A mirrored right buffer is read row by row, reversed, by the CPU.
+    if (WGLICDLink::Instance().MirroredRightBuffer()) return false;
     if ((format != glenum::RGBA && format != glenum::BGRA) || type != glenum::UNSIGNED_BYTE) return false;
     GLSurface* poRead = Context()->GetReadSurface();
     if (poRead == nullptr) return false;
     const MUINT32 uiCode = poRead->Format();
     if (uiCode != 21 && uiCode != 22 && uiCode != 31 && uiCode != 32) return false;
     if (!e.PixelMode().IsDefaultTransfer()) return false;
-    // The doubled screen reads through the CPU path.
-    if (Doubled()) return false;
     PixelStoreHalf oPack = e.PixelStore().pack;
     // The escape writes rows of row-length pixels: an alignment that pads
     // the rows further is left to the read-back pipeline, which honours it.
     const MINT64 llRowBytes = static_cast<MINT64>(std::max(oPack.rowLength, width)) * 4;
     if (oPack.alignment > 4 && llRowBytes % oPack.alignment != 0) return false;
-    const MINT32 W = std::min<MINT64>(DrawableWidth(), poRead->Width());
-    const MINT32 H = DrawableHeight();
-    if (static_cast<MINT64>(poRead->Height()) < H) return false;
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    // A doubled screen holds each window pixel as 2 x 2 surface pixels: the
+    // rectangle is doubled, or, under compensation, already given in
+    // surface pixels and clipped to the doubled drawable.
+    const MINT64 k = Doubled() && !bObject ? 2 : 1;
+    const bool bDecimate = k == 2 && !Compensated();
+    const MINT64 kp = bDecimate ? 2 : 1, kb = k / kp;
+    const MINT32 W = static_cast<MINT32>(std::min<MINT64>(kb * DrawableWidth(), poRead->Width() / kp));
+    const MINT32 H = static_cast<MINT32>(kb * DrawableHeight());
+    const MINT64 SH = k * DrawableHeight();
+    if (static_cast<MINT64>(poRead->Height()) < SH) return false;
     if (!ClipToDrawable(&x, &y, &width, &height, W, H, &oPack)) return true;
+    MUINT8* pucClient = static_cast<MUINT8*>(pixels) +
+                        (static_cast<MUINT64>(oPack.rowLength) * static_cast<MUINT64>(oPack.skipRows) +
+                         static_cast<MUINT64>(oPack.skipPixels)) * 4;
+    // The source on the surface: the window rectangle, doubled on a doubled
+    // screen; without compensation twice as wide and high, read into memory
+    // and every second pixel of every second row kept.
+    const MINT64 sw = kp * width, sh = kp * height, sx = kp * x, sy = kp * y;
+    if (sx + sw > poRead->Width()) return false;
+    PixelBuffer oTemporary(bDecimate ? static_cast<MUINT64>(sw * sh * 4) : 0);
+    if (bDecimate && oTemporary.Get() == nullptr) return false;
     PixelBlitArgs oBlit;
     oBlit.surfaceId = poRead->Id();
-    oBlit.client = static_cast<MUINT8*>(pixels) +
-                   (static_cast<MUINT64>(oPack.rowLength) * static_cast<MUINT64>(oPack.skipRows) +
-                    static_cast<MUINT64>(oPack.skipPixels)) * 4;
-    oBlit.clientRowPixels = static_cast<MUINT32>(oPack.rowLength);
+    oBlit.client = bDecimate ? oTemporary.Get() : pucClient;
+    oBlit.clientRowPixels = bDecimate ? static_cast<MUINT32>(sw) : static_cast<MUINT32>(oPack.rowLength);
     oBlit.glFormat = format;
-    const MINT32 aiRect[4] = {x, H - y - height, x + width, H - y};
-    for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = aiRect[i];
-    oBlit.bottomUp = e.Framebuffer().IsObjectBound() ? 0 : 1;
-    return RunPixelBlit(oBlit) == 0;
+    const MINT64 llTop = bObject ? sy : SH - sy - sh;
+    const MINT64 aiRect[4] = {sx, llTop, sx + sw, llTop + sh};
+    for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = static_cast<MINT32>(aiRect[i]);
+    oBlit.bottomUp = bObject ? 0 : 1;
+    if (RunPixelBlit(oBlit) != 0) return false;
+    if (bDecimate)
+        for (MINT64 r = 0; r < height; ++r)
+            for (MINT64 i = 0; i < width; ++i)
+                std::memcpy(pucClient + (r * oPack.rowLength + i) * 4, oTemporary.Get() + (2 * r * sw + 2 * i) * 4, 4);
+    return true;
 }
 
 void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -125,17 +148,26 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
         RunPixelRead(poSurface->Id(), aiRect, nullptr);
         return;
     }
+    // A doubled screen holds each window pixel as 2 x 2 surface pixels:
+    // every second pixel of every second row is read, or, under
+    // compensation, the rectangle is given in surface pixels and clipped to
+    // the doubled drawable.
+    const MINT64 k = Doubled() && !bObject ? 2 : 1;
+    const bool bDecimate = k == 2 && !Compensated();
+    const MINT64 kp = bDecimate ? 2 : 1, kb = k / kp;
     // Only what both the drawable and the surface hold is read: window row
-    // r is surface row H - 1 - r, an object's row r its row r.
+    // r is surface row SH - 1 - kp r, an object's row r its row r.
     PixelStoreHalf oPack = e.PixelStore().pack;
     const MINT64 llSurfW = poSurface->Width(), llSurfH = poSurface->Height();
-    const MINT32 H = DrawableHeight();
-    const MINT32 W = static_cast<MINT32>(std::min<MINT64>(DrawableWidth(), llSurfW));
+    const MINT64 SH = k * DrawableHeight();
+    const MINT32 H = static_cast<MINT32>(kb * DrawableHeight());
+    const MINT64 llStep = kp;
+    const MINT32 W = static_cast<MINT32>(std::min<MINT64>(kb * DrawableWidth(), llSurfW / kp));
     if (!ClipToDrawable(&x, &y, &width, &height, W, static_cast<MINT32>(std::min<MINT64>(H, bObject ? llSurfH : H)),
                         &oPack))
         return;
-    if (!bObject && H > llSurfH) {
-        const MINT64 llLowest = H - llSurfH;
+    if (!bObject && SH > llSurfH) {
+        const MINT64 llLowest = (SH - llSurfH + kp - 1) / kp;
         if (y < llLowest) {
             const MINT64 d = llLowest - y;
             if (d >= height) return;
@@ -144,6 +176,7 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
             y = static_cast<GLint>(llLowest);
         }
     }
+    if (width <= 0 || height <= 0) return;
     GLenum eBuffer;
     if (bColor)
         eBuffer = e.PixelMode().GetReadBuffer();
@@ -151,6 +184,11 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
         eBuffer = bObject ? glenum::DEPTH_ATTACHMENT_EXT : glenum::DEPTH;
     else
         eBuffer = bObject ? glenum::STENCIL_ATTACHMENT_EXT : glenum::STENCIL;
+    // The right buffer of a stereo window that the screen shows mirrored is
+    // read from the mirrored columns, each row reversed.
+    const GLScreenRecord* poWindow = WGLICDLink::Instance().WindowScreen();
+    const bool bMirrored = bColor && !bObject && eBuffer == glenum::FRONT_RIGHT && poContext->HasRightBuffers() &&
+                           WGLICDLink::Instance().MirroredRightBuffer();
     const MUINT32 uiCode = BindBufferForCpu(eBuffer, poSurface, false, 0);
     if (uiCode == 0) return;
     PixelRequest oRequest;
@@ -158,19 +196,36 @@ void GLPixelEngine::ReadPixelsCore(GLint x, GLint y, GLsizei width, GLsizei heig
     PixelPipeline* poPipeline = CreatePixelPipeline(&oRequest, static_cast<MUINT32>(width), format, type, uiCode, 3);
     if (poPipeline != nullptr) {
         const MINT64 llPitch = m_uiBoundPitch;
-        const MINT64 llOffset = static_cast<MINT64>(x) * m_uiBoundBitsPerPixel / 8;
-        MUINT8* pucStart;
-        MINT64 llStride;
-        if (bObject) {
-            pucStart = m_pucBoundBase + static_cast<MINT64>(y) * llPitch + llOffset;
-            llStride = llPitch;
-        } else {
-            pucStart = m_pucBoundBase + (static_cast<MINT64>(H) - 1 - y) * llPitch + llOffset;
-            llStride = -llPitch;
+        const MINT64 llBytes = m_uiBoundBitsPerPixel / 8;
+        // Surface row of window row r, and the first column of a read row.
+        const MINT64 sx = kp * x, sy = kp * y;
+        auto rowOf = [&](MINT64 r) { return bObject ? sy + r : SH - 1 - (sy + r); };
+        MINT64 llFirst = sx;
+        if (bMirrored) {
+            const MINT64 R = MINT64{poWindow->right} - poWindow->left;
+            llFirst = R - (sx + llStep * width);
         }
         PixelPipelineRequest oWalk;
         oWalk.span.Set(poPipeline, &oPack, 0);
-        oWalk.Run(width, height, 0, format, type, llStride, 0, pixels, pucStart);
+        if (!bDecimate && !bMirrored) {
+            MUINT8* pucStart = m_pucBoundBase + rowOf(0) * llPitch + llFirst * llBytes;
+            oWalk.Run(width, height, 0, format, type, bObject ? llPitch : -llPitch, 0, pixels, pucStart);
+        } else if (llFirst >= 0 && llFirst + llStep * (width - 1) < llSurfW) {
+            // The pixels gathered in window order first (every second one of
+            // a doubled screen, right to left from a mirrored buffer).
+            const MUINT64 ullRow = static_cast<MUINT64>(width) * llBytes;
+            PixelBuffer oGathered(ullRow * static_cast<MUINT64>(height));
+            if (oGathered.Get() != nullptr) {
+                for (MINT64 r = 0; r < height; ++r) {
+                    const MUINT8* pucRow = m_pucBoundBase + rowOf(llStep * r) * llPitch;
+                    for (MINT64 i = 0; i < width; ++i) {
+                        const MINT64 c = bMirrored ? llFirst + llStep * (width - 1 - i) : llFirst + llStep * i;
+                        std::memcpy(oGathered.Get() + r * ullRow + i * llBytes, pucRow + c * llBytes, llBytes);
+                    }
+                }
+                oWalk.Run(width, height, 0, format, type, static_cast<MINT64>(ullRow), 0, pixels, oGathered.Get());
+            }
+        }
         delete poPipeline;
     }
     UnbindBuffer();
@@ -250,20 +305,27 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     GLApiExec& e = *m_poExec;
     GLContext* poContext = Context();
     const GLfloat* pfRaster = CurrentRaster();
-    const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
-    const MINT64 H = DrawableHeight();
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    // A doubled screen holds each window pixel as 2 x 2 surface pixels: the
+    // destination and the drawable height double, the source rectangle too
+    // unless it is given in surface pixels (compensation).
+    const bool bDoubled = Doubled() && !bObject;
+    const MINT64 k = bDoubled ? 2 : 1, kr = bDoubled && !Compensated() ? 2 : 1;
+    const MINT64 ix = k * TruncHalfUp(pfRaster[0]), iy = k * TruncHalfUp(pfRaster[1]);
+    const MINT64 H = k * DrawableHeight();
+    const MINT64 X = kr * x, Y = kr * y, Wd = kr * width, Ht = kr * height;
     GLSurface* poRead = poContext->GetReadSurface();
     GLSurface* poDraw = poContext->GetDrawSurface();
     if (poRead == nullptr || poDraw == nullptr) return true;
-    // Doubled screens are copied through memory, where DrawPixels doubles.
-    if (Doubled()) return false;
-    const bool bObject = e.Framebuffer().IsObjectBound();
-    const MINT64 llSourceTop = bObject ? y : H - y - height;
-    const MINT64 llDestTop = bObject ? iy : H - iy - height;
-    const MINT32 aiSource[6] = {x, static_cast<MINT32>(llSourceTop), 0, static_cast<MINT32>(MINT64{x} + width),
-                                static_cast<MINT32>(llSourceTop + height), 1};
-    const MINT32 aiDest[6] = {static_cast<MINT32>(ix), static_cast<MINT32>(llDestTop), 0,
-                              static_cast<MINT32>(ix + width), static_cast<MINT32>(llDestTop + height), 1};
+    const MINT64 llSourceTop = bObject ? Y : H - Y - Ht;
+    const MINT64 llDestTop = bObject ? iy : H - iy - Ht;
+    auto box = [](MINT64 l, MINT64 t, MINT64 w, MINT64 h, MINT32* pi) {
+        const MINT64 a[6] = {l, t, 0, l + w, t + h, 1};
+        for (int i = 0; i < 6; ++i) pi[i] = static_cast<MINT32>(std::clamp<MINT64>(a[i], INT32_MIN, INT32_MAX));
+    };
+    MINT32 aiSource[6], aiDest[6];
+    box(X, llSourceTop, Wd, Ht, aiSource);
+    box(ix, llDestTop, Wd, Ht, aiDest);
     const bool bPlain = bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled &&
                         !e.DrawBuffer().blendEnabled && !e.Fog().enabled && !e.Fog().colorSumEnabled &&
                         (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
@@ -272,6 +334,12 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     if (poRead == poDraw && BoxesOverlap(aiSource, aiDest)) return false;
     if (bPlain) {
         poDraw->Copy(poRead, aiSource, aiDest);
+        // From the back buffer to the front, the window's surface on the
+        // screen takes the copy too.
+        const MUINT32 uiWindow = bFrontFromBack && poContext->m_poDrawable == nullptr
+                                     ? poContext->WindowSurfaceWord() & ~0xFFu
+                                     : 0;
+        if (uiWindow != 0) RunSurfaceCopy(0, poRead->Id(), uiWindow, aiSource, aiDest);
         return true;
     }
     // Textured copy: the read surface is the texture of quads drawn on the
@@ -281,11 +349,19 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     HwStateShadow* poShadow = e.m_poCurrentRecord->hwShadow;
     const MINT64 kTile = 16320;
     const MINT64 llSurfW = poRead->Width(), llSurfH = poRead->Height();
-    for (MINT64 ty = 0; ty * kTile < height && bHandled; ++ty) {
-        const MINT64 th = std::min<MINT64>(height - ty * kTile, kTile);
-        for (MINT64 tx = 0; tx * kTile < width; ++tx) {
-            const MINT64 tw = std::min<MINT64>(width - tx * kTile, kTile);
-            const MINT64 sx = x + tx * kTile, sy = MINT64{y} + ty * kTile;
+    // Front-buffer reads of a screen that asks for it take one more row of the texture.
+    const GLScreenRecord* poPrimary = WGLICDLink::Instance().PrimaryScreen();
+    const GLenum eRead = e.PixelMode().GetReadBuffer();
+    const bool bFrontRead = eRead == glenum::FRONT || eRead == glenum::FRONT_LEFT || eRead == glenum::FRONT_RIGHT;
+    const MINT64 llTexH = poPrimary != nullptr && poPrimary->frontReadCorrection[0] &&
+                                  poPrimary->frontReadCorrection[1] && bFrontRead
+                              ? llSurfH + 1
+                              : llSurfH;
+    for (MINT64 ty = 0; ty * kTile < Ht && bHandled; ++ty) {
+        const MINT64 th = std::min<MINT64>(Ht - ty * kTile, kTile);
+        for (MINT64 tx = 0; tx * kTile < Wd; ++tx) {
+            const MINT64 tw = std::min<MINT64>(Wd - tx * kTile, kTile);
+            const MINT64 sx = X + tx * kTile, sy = Y + ty * kTile;
             GLSurfaceRef oScratch;
             GLSurface* poTexture = poRead;
             // The source rows in the surface: top and bottom, rows from the surface's first.
@@ -295,8 +371,8 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
                 s0 = static_cast<GLfloat>(static_cast<double>(sx) / llSurfW);
                 s1 = static_cast<GLfloat>(static_cast<double>(sx + tw) / llSurfW);
                 // t0 is taken at the quad's larger window y: the source's top row.
-                t0 = static_cast<GLfloat>(static_cast<double>(bObject ? llBottom : llTop) / llSurfH);
-                t1 = static_cast<GLfloat>(static_cast<double>(bObject ? llTop : llBottom) / llSurfH);
+                t0 = static_cast<GLfloat>(static_cast<double>(bObject ? llBottom : llTop) / llTexH);
+                t1 = static_cast<GLfloat>(static_cast<double>(bObject ? llTop : llBottom) / llTexH);
             } else {
                 GLSurfaceDesc oDesc{};
                 oDesc.flags = 8;
@@ -310,8 +386,8 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
                     break;
                 }
                 oScratch.Assign(poNew);
-                const MINT32 aiBox[6] = {static_cast<MINT32>(sx), static_cast<MINT32>(llTop), 0,
-                                         static_cast<MINT32>(sx + tw), static_cast<MINT32>(llBottom), 1};
+                MINT32 aiBox[6];
+                box(sx, llTop, tw, th, aiBox);
                 const MINT32 aiAll[6] = {0, 0, 0, static_cast<MINT32>(tw), static_cast<MINT32>(th), 1};
                 poNew->Copy(poRead, aiBox, aiAll);
                 poTexture = poNew;
@@ -327,13 +403,12 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
                 const MUINT8 ucDither = c.ditherEnabled;
                 c.ditherEnabled = 0;
                 c.m_uiDirty |= kColorDirtyValues;
-                SyncHardwareState(0x11, false);
+                SyncHardwareState(0x11, bDoubled);
                 c.ditherEnabled = ucDither;
                 c.m_uiDirty |= kColorDirtyValues;
             }
-            const MINT64 dx = ix + tx * kTile, dy = iy + ty * kTile;
-            const MINT32 aiBox[6] = {static_cast<MINT32>(dx), static_cast<MINT32>(dy), 0,
-                                     static_cast<MINT32>(dx + tw), static_cast<MINT32>(dy + th), 1};
+            MINT32 aiBox[6];
+            box(ix + tx * kTile, iy + ty * kTile, tw, th, aiBox);
             m_ucLastTileDirect = 0;
             DrawQuad(aiBox, pfRaster, afScale[0], afScale[1], afScale[2], afScale[3], s0, t0, s1, t1);
         }

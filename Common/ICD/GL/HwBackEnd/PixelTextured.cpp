@@ -13,6 +13,8 @@
 #include "Common/ICD/GL/State/PixelState.h"
 #include "Common/ICD/GL/Texture/PixelImageWalk.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/HwBackEnd/PixelEscapes.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -35,11 +37,79 @@ bool GLPixelEngine::HardwarePathFree() const {
              e.GlslProgram().CurrentProgram() != nullptr);
 }
 
+bool GLPixelEngine::BlitDrawPossible(GLenum format, GLenum type, const PixelListCache* poListCache) const {
+    GLApiExec& e = *m_poExec;
+    const WGLICDLink& l = WGLICDLink::Instance();
+    const GLScreenRecord* poPrimary = l.PrimaryScreen();
+    if (poPrimary == nullptr || !poPrimary->blitSupport || (Doubled() && !Compensated()) || poListCache != nullptr)
+        return false;
+    if ((format != glenum::BGRA && format != glenum::RGBA) || type != glenum::UNSIGNED_BYTE) return false;
+    if (!e.PixelMode().IsDefaultTransfer()) return false;
+    const DrawBufferState& c = e.DrawBuffer();
+    if (e.Depth().testEnabled || e.Stencil().testEnabled || c.blendEnabled || e.Fog().enabled ||
+        e.Fog().colorSumEnabled || e.Scissor().enabled || c.alphaTestEnabled || c.colorLogicOpEnabled ||
+        c.indexLogicOpEnabled)
+        return false;
+    if (!(c.colorMask[0] && c.colorMask[1] && c.colorMask[2] && c.colorMask[3])) return false;
+    if (!(c.HasDrawTarget() || c.GetDrawBuffer(0) == glenum::FRONT) || c.GetDrawBufferCount() != 1) return false;
+    const PixelStoreHalf& u = e.PixelStore().unpack;
+    return u.swapBytes == 0 && u.lsbFirst == 0 && u.alignment == 4 && !l.MirroredRightBuffer();
+}
+
+bool GLPixelEngine::BlitDrawPixels(GLsizei width, GLsizei height, GLenum format, const void* pixels) {
+    GLApiExec& e = *m_poExec;
+    GLContext* poContext = Context();
+    const GLfloat* pfRaster = CurrentRaster();
+    const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
+    const bool bObject = e.Framebuffer().IsObjectBound();
+    const MINT64 H = DrawableHeight();
+    const MINT64 llTop = bObject ? iy : H - iy - height;
+    const Rect32 oRect{static_cast<MINT32>(std::clamp<MINT64>(ix, INT32_MIN, INT32_MAX)),
+                       static_cast<MINT32>(std::clamp<MINT64>(llTop, INT32_MIN, INT32_MAX)),
+                       static_cast<MINT32>(std::clamp<MINT64>(ix + width, INT32_MIN, INT32_MAX)),
+                       static_cast<MINT32>(std::clamp<MINT64>(llTop + height, INT32_MIN, INT32_MAX))};
+    Rect32 aoParts[4];
+    MUINT32 uiParts = 0;
+    WGLICDLink::Instance().GetMonitorsFromRect(oRect, nullptr, aoParts, &uiParts);
+    if (uiParts == 0) return true;
+    if (uiParts > 1) return false;
+    GLSurface* poDraw = poContext->GetDrawSurface();
+    if (poDraw == nullptr) return true;
+    // The escape writes the whole rectangle: one that leaves the surface is
+    // drawn by the textured path, which clips.
+    if (oRect.left < 0 || oRect.top < 0 || oRect.right > static_cast<MINT64>(poDraw->Width()) ||
+        oRect.bottom > static_cast<MINT64>(poDraw->Height()))
+        return false;
+    const PixelStoreHalf& u = e.PixelStore().unpack;
+    const MINT64 L = u.rowLength > 0 ? u.rowLength : width;
+    PixelBlitArgs oBlit;
+    oBlit.surfaceId = poDraw->Id();
+    oBlit.client = const_cast<MUINT8*>(static_cast<const MUINT8*>(pixels)) +
+                   (static_cast<MUINT64>(L) * static_cast<MUINT64>(std::max(u.skipRows, 0)) +
+                    static_cast<MUINT64>(std::max(u.skipPixels, 0))) * 4;
+    oBlit.clientRowPixels = static_cast<MUINT32>(L);
+    oBlit.direction = 1;
+    oBlit.glFormat = format;
+    oBlit.surfaceRect[0] = oRect.left;
+    oBlit.surfaceRect[1] = oRect.top;
+    oBlit.surfaceRect[2] = oRect.right;
+    oBlit.surfaceRect[3] = oRect.bottom;
+    oBlit.bottomUp = 1;
+    if (RunPixelBlit(oBlit) != 0) return false;
+    // A front buffer also goes to the window's surface on the screen.
+    const MUINT32 uiWindow = poContext->WindowSurfaceWord() & ~0xFFu;
+    if (uiWindow == 0 || bObject || e.DrawBuffer().GetDrawBuffer(0) != glenum::FRONT || poContext->m_ucFrontCopy)
+        return true;
+    oBlit.surfaceId = uiWindow;
+    return RunPixelBlit(oBlit) == 0;
+}
+
 bool GLPixelEngine::DrawPixelsTextured(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels,
                                        PixelListCache* poListCache) {
     GLApiExec& e = *m_poExec;
     if (Context() == nullptr || m_poDevice == nullptr || !HardwarePathFree()) return false;
     PixelStoreHalf oUnpack = e.PixelStore().unpack;
+    if (BlitDrawPossible(format, type, poListCache) && BlitDrawPixels(width, height, format, pixels)) return true;
 
     // The colour scales become the quad's colour; anything else the pixel
     // path would do to the colours keeps the image off the hardware.

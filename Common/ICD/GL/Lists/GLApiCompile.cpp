@@ -833,6 +833,8 @@ void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed
     if (uiBytes != 0) memcpy(puc + 4, pvPixels, uiBytes);
     p[F + (ExtraLength(ulVariable) - 4) / 4 - 1] = 0;  // the padding of the last word
     WriteUnpackRecord(puc + 4 + uiBytes, m_poOwner->Exec()->PixelStore().unpack);
+    // A pixel rectangle makes the list worth its first-execution rewrite.
+    if (bPixelRectangle) m_poList->NotePixelRect();
 }
 
 #define R7V_DL_IMAGE_FORM(Name, Op, Dims, W, H, D, Format, Type, Params, ...)                                 \

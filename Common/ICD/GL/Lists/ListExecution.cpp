@@ -41,20 +41,6 @@ const MUINT32* ExecutePrioritize(const MUINT32* P) {
     return NodeEnd<Op>(P);
 }
 
-// The image record after the fixed words: the byte count N, N bytes, then
-// the unpack record.
-struct ImageRecord {
-    const MUINT8* data;
-    const MUINT8* unpack;
-};
-template <MUINT32 Op>
-ImageRecord ImageAfterFixedWords(const MUINT32* P) {
-    const MUINT32* puiRecord = P + 1 + kFixedWords[Op];
-    const MUINT32 uiBytes = puiRecord[0];
-    const MUINT8* pucData = reinterpret_cast<const MUINT8*>(puiRecord + 1);
-    return {pucData, pucData + uiBytes};
-}
-
 template <class T>
 T Word(const MUINT32* p) {
     T value;
@@ -65,7 +51,7 @@ T Word(const MUINT32* p) {
 template <MUINT32 Op, auto>
 const MUINT32* ExecuteImage(const MUINT32* P) {
     const MUINT32* w = P + 1;  // the fixed words
-    const ImageRecord r = ImageAfterFixedWords<Op>(P);
+    const ListImageRecord r = ImageRecordOf<Op>(P);
     // An image recorded without data (a null pointer, an empty or negative
     // size) is replayed without data.
     const void* pvPixels = r.unpack == r.data ? nullptr : r.data;

@@ -2,7 +2,8 @@
 // execution. Runs of convertible primitives that share one vertex format
 // and are separated by nothing (or by one glNormal, folded into the next
 // primitive's vertices, and one glLoadName, kept in the batch) become one
-// geometry batch each; every other node is copied. Every node is executed as
+// geometry batch each; glDrawPixels and glBitmap nodes get the cache records
+// that keep their converted images; every other node is copied. Every node is executed as
 // the rebuild passes it, so the first execution draws what was recorded.
 //
 // The new list is one block whose size is computed beforehand; a rebuild
@@ -11,6 +12,8 @@
 
 #include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Lists/ListPixelCache.h"
+#include "Common/ICD/GL/Lists/ListReplay.h"
 
 using namespace listnode;
 
@@ -102,6 +105,8 @@ public:
                 case DlOpBegin: p = Begin(p); continue;
                 case DlOpNormal3fv: p = Gap(p, gapflag::kNormal); continue;
                 case DlOpLoadName: p = Gap(p, gapflag::kLoadName); continue;
+                case DlOpDrawPixels: p = PixelNode<DlOpDrawPixels>(p); continue;
+                case DlOpBitmap: p = PixelNode<DlOpBitmap>(p); continue;
                 case DlOpEnd:
                     Copy(p);
                     if (m_poRecord != nullptr && m_poRecord->beginNode == nullptr) Advance();
@@ -152,6 +157,28 @@ private:
             m_oScan.Feed(p);
         else
             Copy(p);
+        return RunNode(p);
+    }
+
+    // A glDrawPixels or glBitmap node gets its cache record (the word stays
+    // 0 when none can be had), then is copied and executed.
+    template <MUINT32 Op>
+    const MUINT32* PixelNode(const MUINT32* p) {
+        MUINT32* P = const_cast<MUINT32*>(p) + 2;
+        void* pvRecord;
+        if constexpr (Op == DlOpDrawPixels) {
+            pvRecord = NewDrawingCacheRecord(&m_oList);
+        } else {
+            const ListImageRecord r = ImageRecordOf<Op>(P);
+            GLSurfaceRef oSurface;
+            GLsizei w, h;
+            memcpy(&w, P + 1, sizeof w);
+            memcpy(&h, P + 2, sizeof h);
+            BuildListBitmapSurface(r.unpack, w, h, r.unpack == r.data ? nullptr : r.data, &oSurface);
+            pvRecord = NewBitmapCacheRecord(&m_oList, oSurface.Get());
+        }
+        memcpy(CacheRecordWordOf<Op>(P), &pvRecord, sizeof pvRecord);
+        Copy(p);
         return RunNode(p);
     }
 

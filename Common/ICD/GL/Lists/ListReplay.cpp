@@ -5,7 +5,9 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Lists/ListPixelCache.h"
 
 void WriteUnpackRecord(MUINT8* pucOut, const PixelStoreHalf& oUnpack) {
     const MINT32 aiWords[7] = {static_cast<MINT32>(oUnpack.swapBytes | oUnpack.lsbFirst << 8),
@@ -61,16 +63,31 @@ void ValidatePendingState() {
 }  // namespace
 
 void ReplayDrawPixels(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLenum format, GLenum type,
-                      const void* pixels, void*) {
+                      const void* pixels, void* pvReserved) {
     ValidatePendingState();
-    WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) { e->glDrawPixels(width, height, format, type, pixels); });
+    PixelListCache* poCache = pvReserved != nullptr ? static_cast<DrawingCacheRecord*>(pvReserved)->Cache() : nullptr;
+    WithRecordedUnpack(pucUnpack,
+                       [&](GLApiExec* e) { e->ReplayDrawPixels(width, height, format, type, pixels, poCache); });
 }
 
 void ReplayBitmap(const MUINT8* pucUnpack, GLsizei width, GLsizei height, GLfloat xorig, GLfloat yorig,
-                  GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void*) {
+                  GLfloat xmove, GLfloat ymove, const GLubyte* bitmap, void* pvReference) {
     ValidatePendingState();
-    WithRecordedUnpack(pucUnpack,
-                       [&](GLApiExec* e) { e->glBitmap(width, height, xorig, yorig, xmove, ymove, bitmap); });
+    GLSurfaceRef* poSurface = pvReference != nullptr ? static_cast<BitmapCacheRecord*>(pvReference)->Surface() : nullptr;
+    WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) {
+        e->ReplayBitmap(width, height, xorig, yorig, xmove, ymove, bitmap, poSurface);
+    });
+}
+
+bool BuildListBitmapSurface(const MUINT8* pucUnpack, GLsizei width, GLsizei height, const GLubyte* bitmap,
+                            GLSurfaceRef* poOut) {
+    if (bitmap == nullptr || width <= 0 || height <= 0) return false;
+    bool bBuilt = false;
+    WithRecordedUnpack(pucUnpack, [&](GLApiExec* e) {
+        if (e->m_poContext != nullptr) bBuilt = e->m_poContext->m_oPixelEngine.BuildBitmapSurface(width, height, bitmap, poOut);
+    });
+    if (!bBuilt) poOut->Release();
+    return bBuilt;
 }
 
 void ReplayTexImage1D(const MUINT8* pucUnpack, GLenum target, GLint level, GLint internalformat, GLsizei width,

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
+#include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
@@ -899,7 +900,10 @@ void GLApiFragShaderRecord::BeginFragShader() {
         return;
     }
     m_poCurrent->BeginRecording(m_poDevice);
-    if (m_poRecord != nullptr) PushAttribSink(m_poRecord, this, m_poDrawTable, m_poSink);
+    if (m_poRecord == nullptr) return;
+    // What the vertex path holds is drawn with the state it was given.
+    if (m_poRecord->drawTable != nullptr) m_poRecord->drawTable->Flush();
+    PushAttribSink(m_poRecord, this, m_poDrawTable, m_poSink);
 }
 
 void GLApiFragShaderRecord::glEndFragShaderQEL() {

@@ -72,6 +72,47 @@ void CopyBlockRows(MUINT8* pbyDest, MUINT64 ullDestPitch, const MUINT8* pbySourc
     for (MUINT64 r = 0; r < ullRows; ++r) std::memcpy(pbyDest + r * ullDestPitch, pbySource + r * ullRowBytes, ullRowBytes);
 }
 
+// Codes without alpha that share their pixel-path group with a code that
+// has it: their texels keep a field the group's reader takes alpha from,
+// holding whatever the client gave or the board wrote. Read back, alpha is
+// one, as for every level whose format has none: the field is set to the
+// value of one before the texels go through the pipeline.
+struct AlphaField {
+    MUINT32 code;
+    MUINT8  texelBytes;
+    MUINT8  offset;  // of the 32-bit (or, for halves, 16-bit) word holding the field
+    MUINT8  wordBytes;
+    MUINT32 mask;
+    MUINT32 one;
+};
+constexpr AlphaField kAlphaFields[] = {
+    {22, 4, 0, 4, 0xFF000000u, 0xFF000000u}, {32, 4, 0, 4, 0xFF000000u, 0xFF000000u},
+    {41, 4, 0, 4, 0xC0000000u, 0xC0000000u}, {43, 4, 0, 4, 0xC0000000u, 0xC0000000u},
+    {105, 8, 6, 2, 0xFFFFu, 0x3C00u},        {106, 16, 12, 4, 0xFFFFFFFFu, 0x3F800000u},
+};
+
+const AlphaField* AlphaFieldOf(MUINT32 uiCode) {
+    for (const AlphaField& f : kAlphaFields)
+        if (f.code == uiCode) return &f;
+    return nullptr;
+}
+
+// Sets the alpha field of every texel of W x H x D texels.
+void FillAlphaField(const AlphaField& f, MUINT8* pbyTexels, MUINT64 ullRowPitch, MUINT64 ullSlicePitch, GLsizei W,
+                    GLsizei H, GLsizei D) {
+    for (GLsizei z = 0; z < D; ++z)
+        for (GLsizei y = 0; y < H; ++y) {
+            MUINT8* pbyRow = pbyTexels + static_cast<MUINT64>(z) * ullSlicePitch + static_cast<MUINT64>(y) * ullRowPitch;
+            for (GLsizei x = 0; x < W; ++x) {
+                MUINT8* p = pbyRow + static_cast<MUINT64>(x) * f.texelBytes + f.offset;
+                MUINT32 v = 0;
+                std::memcpy(&v, p, f.wordBytes);
+                v = (v & ~f.mask) | f.one;
+                std::memcpy(p, &v, f.wordBytes);
+            }
+        }
+}
+
 }  // namespace
 
 // The client format for the target, then the format and type together: the
@@ -691,6 +732,18 @@ void TextureState::GetTexImage(GLenum eTarget, GLint iLevel, GLenum eFormat, GLe
         pbySource = oTemporary.data;
         ullRowPitch = oTemporary.rowPitch;
         ullSlicePitch = oTemporary.slicePitch;
+    }
+
+    if (const AlphaField* poField = oLevel.isCompressed ? nullptr : AlphaFieldOf(uiSource)) {
+        // The client copy stays as it is: its texels are read from a copy.
+        if (pbySource == oLevel.data) {
+            oTemporary.Define(oLevel.texelFormat, oLevel.width, oLevel.height, oLevel.depth, oLevel.border,
+                              oLevel.internalFormat);
+            if (!oTemporary.AllocateData()) return m_poErrors->Record(glenum::OUT_OF_MEMORY);
+            std::memcpy(oTemporary.data, oLevel.data, static_cast<size_t>(std::min(oTemporary.dataSize, oLevel.dataSize)));
+            pbySource = oTemporary.data;
+        }
+        FillAlphaField(*poField, const_cast<MUINT8*>(pbySource), ullRowPitch, ullSlicePitch, W, H, D);
     }
 
     GLApiExec& oExec = m_poContext->m_oExec;

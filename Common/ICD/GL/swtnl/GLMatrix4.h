@@ -16,6 +16,8 @@
 // same bits from the same inputs.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <cmath>
 
 #include "Common/ICD/GL/API/GLTypes.h"
@@ -248,14 +250,19 @@ inline GLVec3 GLVec3::FromHomogeneous(const GLVec4& p) {
     return {p.x * r, p.y * r, p.z * r};
 }
 
+// Row i of the product is 0 + a[i][0] b_0 + a[i][1] b_1 + ..., b_k the rows
+// of b: the four lanes of one vector sum are the four sums of the row, each
+// product and sum rounded as the scalar rule asks.
 inline GLMatrix4 GLMatrix4::Multiply(const GLMatrix4& a, const GLMatrix4& b) {
     GLMatrix4 r;
+    const __m128 b0 = _mm_loadu_ps(b.e), b1 = _mm_loadu_ps(b.e + 4), b2 = _mm_loadu_ps(b.e + 8),
+                 b3 = _mm_loadu_ps(b.e + 12);
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            GLfloat s = 0.0f;
-            for (int k = 0; k < 4; ++k) s += a.e[4 * i + k] * b.e[4 * k + j];
-            r.e[4 * i + j] = s;
-        }
+        __m128 s = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(a.e[4 * i]), b0));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.e[4 * i + 1]), b1));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.e[4 * i + 2]), b2));
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_set1_ps(a.e[4 * i + 3]), b3));
+        _mm_storeu_ps(r.e + 4 * i, s);
     }
     return r;
 }

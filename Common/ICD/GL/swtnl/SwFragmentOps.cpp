@@ -1,9 +1,11 @@
 #include "Common/ICD/GL/swtnl/SwFragmentOps.h"
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
 static_assert(CompareCode(0x206) == 7 && CompareCode(0x1234) == 8, "GL_GEQUAL is 7, a stray function always");
@@ -47,4 +49,12 @@ void EmitFragmentOpState(GLHwStateEmitter& e, MUINT32 uiDirty) {
         DeviceLockGuard oLock(e.m_poDevice, kDeviceLockBlendColor);
         e.m_poDevice->HwState().SetBlendColor(c.blendColor[0], c.blendColor[1], c.blendColor[2], c.blendColor[3]);
     }
+}
+
+MUINT32 GLContext::WindowSurfaceWord() const {
+    const GLScreenRecord* poScreen = WGLICDLink::Instance().WindowScreen();
+    if (poScreen == nullptr || m_uiWindowSurfaceSuppressed != 0) return 0;
+    const MUINT32 w = poScreen->surfaceWords[m_ucAlternateSurface ? 1 : 0];
+    if (w == 0) return 0;
+    return (w & ~0xFFu) | (m_ucStereo ? 1u : 0u);
 }

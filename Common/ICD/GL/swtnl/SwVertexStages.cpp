@@ -11,6 +11,7 @@
 #include "Common/ICD/GL/State/ViewportState.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/swtnl/SwVertexWork.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -139,6 +140,51 @@ struct KeepVertexCount {
 
 // ---- GL_RENDER -------------------------------------------------------------------------
 
+namespace {
+
+// The window coordinates of the path run downwards in y: GL's move of the
+// ends by (-e, -e^2) is (-e, +e^2) here.
+//
+// Whether a moved point lies inside the open diamond |x - xc| + |y - yc| <
+// 1/2 of the pixel that then holds it. On the diamond's edge the move in x
+// decides: it enters when the point lies right of the centre. Exact for
+// coordinates on the 1/16 grid.
+bool InsideDiamond(GLfloat x, GLfloat y) {
+    const GLfloat dx = x - (std::ceil(x) - 0.5f), dy = y - (std::floor(y) + 0.5f);
+    const GLfloat s = std::fabs(dx) + std::fabs(dy);
+    return s < 0.5f || (s == 0.5f && dx > 0.0f);
+}
+
+}  // namespace
+
+void SwDiamondExitRun(GLfloat ax, GLfloat ay, GLfloat bx, GLfloat by, bool bXMajor, GLfloat* pfFirst,
+                      GLfloat* pfCount) {
+    // A fragment is produced when the segment meets its pixel's diamond and
+    // does not end inside it (GL's diamond-exit rule with the ends moved by
+    // an infinitesimal -e along x). Along the major axis each pixel between
+    // the ends has one fragment, whose diamond the segment crosses at the
+    // pixel's centre line; the end pixels count when the segment starts
+    // inside the diamond or crosses the centre line, and, at the far end,
+    // when it crosses the centre line without ending inside the diamond.
+    const GLfloat a = bXMajor ? ax : ay, b = bXMajor ? bx : by;
+    const GLfloat d = b >= a ? 1.0f : -1.0f;
+    // The pixel holding a moved end: x - e falls into the pixel left of an
+    // integer, y + e^2 into the one below it.
+    auto pixel = [bXMajor](GLfloat v) { return bXMajor ? std::ceil(v) - 1.0f : std::floor(v); };
+    // The moved segment crosses the pixel's centre line m on its way.
+    auto crosses = [&](GLfloat c) {
+        const GLfloat m = c + 0.5f;
+        if (bXMajor) return d > 0 ? (a <= m && b > m) : (a > m && b <= m);
+        return d > 0 ? (a < m && b >= m) : (a >= m && b < m);
+    };
+    const GLfloat ca = pixel(a), cb = pixel(b);
+    const GLfloat fFirst = InsideDiamond(ax, ay) || crosses(ca) ? ca : ca + d;
+    const GLfloat fLast = !InsideDiamond(bx, by) && crosses(cb) ? cb : cb - d;
+    const GLfloat n = d * (fLast - fFirst) + 1.0f;
+    *pfFirst = fFirst;
+    *pfCount = n > 0.0f ? n : 0.0f;
+}
+
 class Renderer {
 public:
     Renderer(SoftwareVertexPath& p, Chain& c) : m_p(p), m_c(c), m_x(*p.Exec()) {
@@ -159,7 +205,9 @@ public:
     void PolygonStipple(const MUINT32* pv, MUINT16 usFacing) const {
         const PolygonRecord& r = m_x.Polygon();
         if (!r.stippleEnabled || m_iStipple < 0 || (usFacing ? r.backMode : r.frontMode) != glenum::FILL) return;
-        const GLfloat fH = static_cast<GLfloat>(m_x.Viewport().drawableHeight);
+        // A doubled screen shows the pattern's rows twice as high.
+        const GLfloat fH = static_cast<GLfloat>(m_x.Viewport().drawableHeight) *
+                           (WGLICDLink::Instance().DoubledScreen() ? 2.0f : 1.0f);
         for (int k = 0; k < 3; ++k) {
             const GLVec4& w = m_c.Win(pv[k]);
             const GLfloat fW = m_c.ClipPos(pv[k]).w;
@@ -190,18 +238,13 @@ public:
         const bool bXMajor = std::fabs(dx) > std::fabs(dy) || (std::fabs(dx) == std::fabs(dy) && dx * dy >= 0.0f);
         const GLfloat fA = bXMajor ? ax : ay, fB = bXMajor ? bx : by;
         const GLfloat u = 1.0f / (16.0f * static_cast<GLfloat>(l.stippleRepeat != 0 ? l.stippleRepeat : 1));
-        // The fragments whose centres the segment passes on the major axis,
-        // the start included and the end excluded.
-        GLfloat fFirst, fCount, fDistance;
-        if (fB >= fA) {
-            fFirst = std::ceil(fA - 0.5f);
-            fCount = std::ceil(fB - 0.5f) - fFirst;
-            fDistance = fFirst + 0.5f - fA;
-        } else {
-            fFirst = std::floor(fA - 0.5f);
-            fCount = fFirst - std::floor(fB - 0.5f);
-            fDistance = fA - (fFirst + 0.5f);
-        }
+        // The segment produces one fragment per pixel along its major axis
+        // between the first and the last that the diamond-exit rule gives.
+        GLfloat fFirst, fCount;
+        SwDiamondExitRun(ax, ay, bx, by, bXMajor, &fFirst, &fCount);
+        const GLfloat d = fB >= fA ? 1.0f : -1.0f;
+        // From A to the first fragment's centre, in fragments along the travel.
+        const GLfloat fDistance = d * (fFirst + 0.5f - fA);
         const GLfloat sA = m_p.stippleCounter + 0.5f * u - fDistance * u;
         ta = {sA, 0, 0, 1};
         tb = {sA + std::fabs(fB - fA) * u, 0, 0, 1};

@@ -136,3 +136,9 @@ struct SwRenderModeStageSet {
 // At glBegin: the driver for the state and the path's per-vertex point-size
 // flag (the output format rebuilt when it changes).
 void SelectRenderModeStage(SwRenderModeStageSet& roSet, SoftwareVertexPath& p);
+
+// The fragments a segment between window positions a and b (on the 1/16
+// grid, y downwards) produces along its major axis by GL's diamond-exit
+// rule: the pixel index of the first one and how many there are.
+void SwDiamondExitRun(GLfloat ax, GLfloat ay, GLfloat bx, GLfloat by, bool bXMajor, GLfloat* pfFirst,
+                      GLfloat* pfCount);

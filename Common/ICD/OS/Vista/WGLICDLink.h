@@ -40,10 +40,30 @@ struct AdapterCaps {
     MUINT8  middleThirdClears = 0;   // scissored clears map into the middle third of the drawable
     MUINT8  doubledPixelOps = 0;     // pixel rectangles at twice their scale
     MUINT8  vertexProcessing = 1;    // 0: the device cannot process vertices (the software vertex path draws)
+    MUINT8  antialiasedPoints = 0;   // the board draws antialiased points itself
     GLSurface* backSurface = nullptr;
     GLSurface* alternateBackSurface = nullptr;
     GLSurface* frontRightSurface = nullptr;
     GLSurface* multisampleDepthSurface = nullptr;
+};
+
+// A screen record of the link. The primary screen's record tells how the
+// screen shows drawables: whether pixel-blit escapes may write client images
+// into surfaces, whether drawables are shown at twice their size (active
+// and doubling), and the two flags that correct front-buffer reads by one
+// row. The window's record tells where the window lies (its left and right
+// edges), whether its right buffer is shown mirrored, and the two surface
+// words a context's window surface is taken from. Nothing on this platform
+// fills them: both stay inactive unless a caller sets them.
+struct GLScreenRecord {
+    MUINT32 active = 0;
+    MUINT8  blitSupport = 0;
+    MUINT8  doubling = 0;
+    MUINT8  frontReadCorrection[2] = {};
+    MUINT8  mirroredRight = 0;
+    MINT32  left = 0;
+    MINT32  right = 0;
+    MUINT32 surfaceWords[2] = {};
 };
 
 constexpr MUINT32 kTextureFormatDxt         = 0x1;
@@ -214,8 +234,19 @@ public:
     // Every buffer set and front surface dropped (teardown).
     void DropAllBuffers();
 
+    // The primary screen's and the window's screen records; an inactive one
+    // counts as missing.
+    const GLScreenRecord* PrimaryScreen() const { return m_oPrimaryScreen.active ? &m_oPrimaryScreen : nullptr; }
+    const GLScreenRecord* WindowScreen() const { return m_oWindowScreen.active ? &m_oWindowScreen : nullptr; }
+    // The primary screen shows drawables at twice their size.
+    bool DoubledScreen() const { return m_oPrimaryScreen.active != 0 && m_oPrimaryScreen.doubling != 0; }
+    // The window's right buffer is shown mirrored.
+    bool MirroredRightBuffer() const { return m_oWindowScreen.active != 0 && m_oWindowScreen.mirroredRight != 0; }
+
     AdapterCaps m_oPrimaryCaps;
     AdapterCaps m_oSecondCaps;
+    GLScreenRecord m_oPrimaryScreen;
+    GLScreenRecord m_oWindowScreen;
     MUINT8 m_ucHasSecondAdapter = 0;
     // Doubled pixel operations: set once while the link is initialised from
     // the adapters' capabilities; glGetScaleFactorQEL reports 2.0 while set.

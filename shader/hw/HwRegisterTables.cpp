@@ -1,4 +1,4 @@
-#include "shader/hw/LinkValueTable.h"
+#include "shader/hw/HwRegisterTables.h"
 
 #include "core/runtime/GlobalAllocator.h"
 #include "core/runtime/MemOps.h"
@@ -6,89 +6,95 @@
 
 namespace {
 
-// Raises the size of v's range so that v has a cell; false for 65535.
-bool Cover(MUINT32 (&size)[3], MUINT32 v) {
-    MUINT32 range = 0, index = 0;
-    if (!LinkValueCell(v, &range, &index)) return false;
-    if (index + 1 > size[range]) size[range] = index + 1;
+// Raises the count of r's class so that r has an entry; false for 65535.
+bool Cover(MUINT32 (&count)[3], MUINT32 r) {
+    MUINT32 cls = 0, index = 0;
+    if (!RegisterEntryOf(r, &cls, &index)) return false;
+    if (index + 1 > count[cls]) count[cls] = index + 1;
     return true;
 }
 
-// Counted arrays: the element count in a 16-byte header before the cells.
+// Counted arrays: the element count in a 16-byte header before the entries.
 constexpr MUINT32 kCountHeader = 16;
 
 }  // namespace
 
-template <class Cell>
-MBOOL LinkValueTableOf<Cell>::Measure(const HwProgramSet* pSet) {
+template <class Entry>
+MBOOL HwRegisterTablesOf<Entry>::Measure(const HwProgramSet* pSet) {
     if (pSet == nullptr) return MFALSE;
     for (MUINT32 p = 0; p < pSet->m_usCount; ++p) {
         const HwProgram& prog = pSet->m_pPrograms[p];
         for (MUINT32 i = 0; i < prog.m_ucInputDeclCount; ++i)
-            if (!Cover(m_auiSize, prog.m_aInputDecls[i].m_usValue)) return MFALSE;
+            if (!Cover(m_auiCount, prog.m_aInputDecls[i].m_usValue)) return MFALSE;
         for (MUINT32 i = 0; i < prog.m_ucPairedCount; ++i) {
             const HwPairedInput& r = prog.m_aPaired[i];
             if (r.m_ucFlag != 0) continue;
-            if (!Cover(m_auiSize, r.m_usFirstLink)) return MFALSE;
-            if (r.m_ucEffectiveCount > 2 && !Cover(m_auiSize, r.m_usSecondLink)) return MFALSE;
+            if (!Cover(m_auiCount, r.m_usFirstLink)) return MFALSE;
+            if (r.m_ucEffectiveCount > 2 && !Cover(m_auiCount, r.m_usSecondLink)) return MFALSE;
         }
         for (MUINT32 i = 0; i < prog.m_ucOutputDeclCount; ++i)
-            if (!Cover(m_auiSize, prog.m_aOutputDecls[i].m_usValue)) return MFALSE;
+            if (!Cover(m_auiCount, prog.m_aOutputDecls[i].m_usValue)) return MFALSE;
     }
     return MTRUE;
 }
 
-template struct LinkValueTableOf<MUINT32>;
-template struct LinkValueTableOf<LinkSlotEntry>;
-
-MBOOL LinkValueTable::Allocate(MUINT32 uiZero) {
-    for (int r = 0; r < 3; ++r) {
-        if (m_auiSize[r] == 0) continue;
-        m_apCells[r] = static_cast<MUINT32*>(g_poAllocator->Alloc(m_auiSize[r] * 4));
-        if (m_apCells[r] == nullptr) return MFALSE;
-        if (uiZero != 0) MemFill(m_apCells[r], 0, m_auiSize[r] * 4);
+template <class Entry>
+MBOOL HwRegisterTablesOf<Entry>::Allocate(MUINT32 uiZero) {
+    for (int c = 0; c < 3; ++c) {
+        if (m_auiCount[c] == 0) continue;
+        const MUINT32 bytes = m_auiCount[c] * static_cast<MUINT32>(sizeof(Entry));
+        m_apEntries[c] = static_cast<Entry*>(g_poAllocator->Alloc(bytes));
+        if (m_apEntries[c] == nullptr) return MFALSE;
+        if (uiZero != 0) MemFill(m_apEntries[c], 0, bytes);
     }
     return MTRUE;
 }
 
-MBOOL LinkValueTable::CopyFrom(const LinkValueTable& src) {
-    for (int r = 0; r < 3; ++r) m_auiSize[r] = src.m_auiSize[r];
+template <class Entry>
+MBOOL HwRegisterTablesOf<Entry>::CopyFrom(const HwRegisterTablesOf& src) {
+    for (int c = 0; c < 3; ++c) m_auiCount[c] = src.m_auiCount[c];
     if (!Allocate(0)) return MFALSE;
-    for (int r = 0; r < 3; ++r)
-        if (m_auiSize[r] != 0) MemCopy(m_apCells[r], src.m_apCells[r], m_auiSize[r] * 4);
+    for (int c = 0; c < 3; ++c)
+        if (m_auiCount[c] != 0) MemCopy(m_apEntries[c], src.m_apEntries[c], m_auiCount[c] * sizeof(Entry));
     return MTRUE;
 }
 
-void LinkValueTable::Free() {
-    for (int r = 0; r < 3; ++r) {
-        g_poAllocator->Free(m_apCells[r]);
-        m_apCells[r] = nullptr;
+template <class Entry>
+void HwRegisterTablesOf<Entry>::Free() {
+    for (int c = 0; c < 3; ++c) {
+        g_poAllocator->Free(m_apEntries[c]);
+        m_apEntries[c] = nullptr;
     }
 }
 
-MBOOL LinkSlotTable::Allocate() {
-    for (int r = 0; r < 3; ++r) {
-        if (m_auiSize[r] == 0) continue;
-        const MUINT32 bytes = kCountHeader + m_auiSize[r] * static_cast<MUINT32>(sizeof(LinkSlotEntry));
+template <class Entry>
+MBOOL HwRegisterTablesOf<Entry>::AllocateCounted() {
+    for (int c = 0; c < 3; ++c) {
+        if (m_auiCount[c] == 0) continue;
+        const MUINT32 bytes = kCountHeader + m_auiCount[c] * static_cast<MUINT32>(sizeof(Entry));
         auto* block = static_cast<MUINT8*>(g_poAllocator->Alloc(bytes));
         if (block == nullptr) return MFALSE;
-        *reinterpret_cast<MUINT32*>(block) = m_auiSize[r];
-        MemFill(block + kCountHeader, 0, m_auiSize[r] * sizeof(LinkSlotEntry));
-        m_apCells[r] = reinterpret_cast<LinkSlotEntry*>(block + kCountHeader);
+        *reinterpret_cast<MUINT32*>(block) = m_auiCount[c];
+        MemFill(block + kCountHeader, 0, m_auiCount[c] * sizeof(Entry));
+        m_apEntries[c] = reinterpret_cast<Entry*>(block + kCountHeader);
     }
     return MTRUE;
 }
 
-void LinkSlotTable::Free() {
-    for (int r = 0; r < 3; ++r) {
-        if (m_apCells[r] == nullptr) continue;
-        MUINT8* block = reinterpret_cast<MUINT8*>(m_apCells[r]) - kCountHeader;
+template <class Entry>
+void HwRegisterTablesOf<Entry>::FreeCounted() {
+    for (int c = 0; c < 3; ++c) {
+        if (m_apEntries[c] == nullptr) continue;
+        MUINT8* block = reinterpret_cast<MUINT8*>(m_apEntries[c]) - kCountHeader;
         const MUINT32 n = *reinterpret_cast<MUINT32*>(block);
-        for (MUINT32 i = n; i-- > 0;) m_apCells[r][i].~LinkSlotEntry();
+        for (MUINT32 i = n; i-- > 0;) m_apEntries[c][i].~Entry();
         g_poAllocator->Free(block);
-        m_apCells[r] = nullptr;
+        m_apEntries[c] = nullptr;
     }
 }
+
+template struct HwRegisterTablesOf<MUINT32>;
+template struct HwRegisterTablesOf<LinkSlotEntry>;
 
 MUINT32 LinkSlotEntry::Mask::LowestFree(MUINT32 n) const {
     for (MUINT32 k = 0; k + n <= 128; ++k) {
