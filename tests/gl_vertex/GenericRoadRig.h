@@ -46,9 +46,12 @@ public:
         const MUINT8* data = dma->Start() + uiOffset;
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
             codes.push_back(r[0]);
-            for (MUINT32 i = 0; i < r[1]; ++i)
+            for (MUINT32 i = 0; i < r[1]; ++i) {
+                const size_t first = vertices.size();
                 for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k)
                     vertices.emplace_back(data + size_t(k) * stride, data + size_t(k + 1) * stride);
+                ranges.push_back({r[0], first, vertices.size()});
+            }
         }
         inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
@@ -67,6 +70,12 @@ public:
     MUINT32 stride = 0;
     std::vector<std::vector<MUINT8>> vertices;
     std::vector<MUINT32> codes;
+    // Each listed range: its primitive code and its vertices' indices in vertices.
+    struct Range {
+        MUINT32 code;
+        size_t first, end;
+    };
+    std::vector<Range> ranges;
 };
 
 class GenericRoad : public rsroad::Road {
