@@ -228,6 +228,14 @@ TEST_P(ImmediateRoad, ASetMapsItsMonitorToTheVertexBuffer) {
     EXPECT_EQ(s->m_oMonitors.size(), 1u);
     EXPECT_EQ(s->VerticesFor(m), &s->m_oVertices);
     EXPECT_EQ(s->VerticesFor(nullptr), nullptr);
+    // Released and its buffers dropped (as when a link goes down), the set
+    // is taken again with new buffers.
+    GLBufferSetPool::Release(pool, context->Get());
+    s->m_oVertices.Release();
+    s->m_oIndices.Release();
+    ASSERT_EQ(GLBufferSetPool::Acquire(pool, context->Get()), s);
+    EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
+    EXPECT_NE(s->m_oIndices.Start(), nullptr);
     GLBufferSetPool::Remove(pool, context->Get());
     MDelete(pool);
     // The context takes its own set again.

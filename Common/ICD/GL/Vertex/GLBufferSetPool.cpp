@@ -96,6 +96,10 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
         // This link has no large-buffer flag: the standard sizes.
         poSet->AllocateBuffers(false);
         *ppoTail = poSet;
+    } else if (poSet->m_oVertices.Start() == nullptr && poSet->m_oIndices.Start() == nullptr) {
+        // A set made before a board was there, or whose buffers went with
+        // an earlier link, takes them now.
+        poSet->AllocateBuffers(false);
     }
     poSet->Attach(poContext);
     return poSet;
