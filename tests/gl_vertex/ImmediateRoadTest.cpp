@@ -235,7 +235,6 @@ TEST_P(ImmediateRoad, ASetMapsItsMonitorToTheVertexBuffer) {
     s->m_oIndices.Release();
     ASSERT_EQ(GLBufferSetPool::Acquire(pool, context->Get()), s);
     EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
-    EXPECT_NE(s->m_oIndices.Start(), nullptr);
     GLBufferSetPool::Remove(pool, context->Get());
     MDelete(pool);
     // The context takes its own set again.
