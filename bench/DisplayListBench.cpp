@@ -17,6 +17,7 @@
 #include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/ListCodec.h"
 #include "bench/GLBenchContext.h"
+#include "bench/GLBoardContext.h"
 
 namespace {
 
@@ -199,6 +200,30 @@ void BM_ReplayTriangleBatch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTriangles);
 }
 
+// Tracked, batches in video memory, on a simulated board: the first call
+// rebuilds the list, the second makes the batch's list buffer, later calls
+// draw it from there (one draw of the stored vertices and the current
+// attributes of the last vertex handed back); each call's commands are
+// then submitted and the simulated engine let run, out of the timing.
+void BM_DrawTriangleListFromVideoMemory(benchmark::State& state) {
+    GLBoardRig rig;
+    BoardContext c;
+    if (!c.Start(rig)) return state.SkipWithError("a context on the simulated board");
+    constexpr GLuint kVideoList = 5;
+    CompileTriangles(kVideoList, 0);
+    rig.Submit(c.record);
+    GLEntry::glCallList(kVideoList);
+    GLEntry::glFinish();
+    for (auto _ : state) {
+        GLEntry::glCallList(kVideoList);
+        GLEntry::glFinish();
+        state.PauseTiming();
+        rig.Submit(c.record);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kTriangles);
+}
+
 void BM_TriangleList_OSMesa(benchmark::State& state) {
     MesaContext();
     static const GLuint s_uiList = [] {
@@ -223,6 +248,7 @@ BENCHMARK(BM_CompileStateCommands)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompileStateCommands_OSMesa)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WalkTriangleList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReplayTriangleBatch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawTriangleListFromVideoMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TriangleList_OSMesa)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

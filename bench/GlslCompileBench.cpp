@@ -1,12 +1,16 @@
 // GLSL compile and link time: vertex and fragment shader pairs through our
 // compiler (front end and back end, object code as the GL side asks for it,
-// then the code and the attribute, uniform and varying lists read back and
-// the varyings matched as the GL link matches them) against Debian's Mesa through OSMesa's glCompileShader
-// and glLinkProgram, on the same pairs, side by side. Each benchmark reports
+// then the code and the attribute, uniform and varying lists read back, the
+// varyings matched as the GL link matches them, and the code generator's
+// sub-programs made from the object code as the link has the shader store
+// make them) against Debian's Mesa through OSMesa's glCompileShader and
+// glLinkProgram, on the same pairs, side by side. Each benchmark reports
 // microseconds per pair; Mesa's shader cache is off so that every compile
 // really parses and checks the text. Our figures carry the time of the
-// translation into the back end's IR and of the optimisation passes (with
-// the code they write) as counters.
+// translation into the back end's IR, of the optimisation passes (with the
+// code they write) and of the code generation as counters. The code
+// generator's own rows (object code to sub-programs, each step a counter)
+// stand beside Mesa's glLinkProgram of the same pair.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +31,8 @@
 #include "shader/codegen/Passes.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/codegen/TextureUnits.h"
+#include "shader/program/CompileSeams.h"
+#include "shader/program/ProgramObject.h"
 #include "shader/codegen/TokenReader.h"
 #include "testbed/glsl/PiglitHarness.h"
 #include "tests/glslapi/RealShaders.h"
@@ -294,6 +300,20 @@ bool MatchVaryings(ShHandle vertex, ShHandle fragment) {
     return true;
 }
 
+// The code generation of one compiled shader as the GL link asks the shader
+// store for it: object code to sub-programs (a second attempt when the first
+// fails), serialised into a program object.
+bool GenerateCode(ShHandle h, const TextureUnitKeyTable& keys) {
+    MUINT32 uiBytes = 0;
+    const MUINT32* pCode = ShGetObjectCodeEntry(h, &uiBytes);
+    NotifierC* pProgram = nullptr;
+    const MUINT32 r = ShaderCompiler::CompileTokenStream(uiBytes, pCode, nullptr, &keys, &pProgram, nullptr, nullptr);
+    delete pProgram;
+    return r == kCompileOk;
+}
+
+// The whole GLSL path of a pair: both shaders compiled to object code and
+// read back, the varyings matched, and each shader's code generated.
 void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
@@ -304,9 +324,16 @@ void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     TimedCompiler* pVertex = MNew<TimedCompiler>(LanguageVertex);
     TimedCompiler* pFragment = MNew<TimedCompiler>(LanguageFragment);
     ShHandle handles[2] = {static_cast<CompilerHandleBase*>(pVertex), static_cast<CompilerHandleBase*>(pFragment)};
+    const TextureUnitKeyTable keys{};
+    double codegen = 0;  // seconds, summed over the iterations
     const auto pass = [&] {
-        return CompileAndReadBack(handles[0], pair.vertex) && CompileAndReadBack(handles[1], pair.fragment) &&
-               MatchVaryings(handles[0], handles[1]);
+        if (!CompileAndReadBack(handles[0], pair.vertex) || !CompileAndReadBack(handles[1], pair.fragment) ||
+            !MatchVaryings(handles[0], handles[1]))
+            return false;
+        const Clock::time_point start = Clock::now();
+        const bool generated = GenerateCode(handles[0], keys) && GenerateCode(handles[1], keys);
+        codegen += std::chrono::duration<double>(Clock::now() - start).count();
+        return generated;
     };
     if (pVertex == nullptr || pFragment == nullptr) {
         state.SkipWithError("no compiler handle");
@@ -315,7 +342,11 @@ void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
     } else if (!MatchVaryings(handles[0], handles[1])) {
         state.SkipWithError("a fragment varying has no vertex varying of its name and type");
     } else {
+        // A pair the code generator refuses is timed up to its refusal.
+        if (!GenerateCode(handles[0], keys) || !GenerateCode(handles[1], keys))
+            state.SetLabel("the code generator refuses the pair");
         pVertex->translation = pVertex->passes = pFragment->translation = pFragment->passes = 0;
+        codegen = 0;
         for (auto _ : state) benchmark::DoNotOptimize(pass());
         ReportPerPair(state, pair);
         const auto perPair = [](double seconds) {
@@ -323,6 +354,7 @@ void OurCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
         };
         state.counters["translate_us"] = perPair(pVertex->translation + pFragment->translation);
         state.counters["passes_us"] = perPair(pVertex->passes + pFragment->passes);
+        state.counters["codegen_us"] = perPair(codegen);
     }
     for (ShHandle h : handles) {
         if (h != nullptr) ShDeleteHandle(h);
@@ -386,32 +418,65 @@ void MesaCompileAndLink(benchmark::State& state, const TBenchPair& pair) {
 // ---- the code generator's read of the object code
 
 // Time spent in each step of the compile (the walk, every pass, the
-// emission), summed over the iterations.
+// emission), summed over the iterations, with the emission's restarts.
 class StepClock : public CodeGenPassWatch {
 public:
     std::map<std::string, double> seconds;
     std::chrono::steady_clock::time_point last;
+    uint64_t restarts = 0;
     void Start() { last = std::chrono::steady_clock::now(); }
-    // Whether the last compile's passes all succeeded and only the emission
-    // refused (it answers 3 for loops it cannot lay out yet).
-    bool emissionRefused = false;
-    void OnStep(const char* pszStep, const PassContext&, MUINT32 uiResult) override {
+    void OnStep(const char* pszStep, const PassContext& P, MUINT32 uiResult) override {
         const auto now = std::chrono::steady_clock::now();
         seconds[pszStep] += std::chrono::duration<double>(now - last).count();
         last = now;
-        if (std::strcmp(pszStep, "EmitProgram") == 0)
-            emissionRefused = uiResult != 0;
-        else if (uiResult == 0)
-            failedStep = pszStep;
+        if (std::strcmp(pszStep, "EmitProgram") == 0) restarts += P.m_uiEmissionRestarts;
+        if (uiResult == 0) failedStep = pszStep;
     }
     std::string failedStep;  // the step that failed a compile, if any
 };
 
+// Object code through the code generator as the shader store runs it: a read
+// and a compile with option 2; when that answers nonzero, a reset, options 1,
+// 2 and 3 (loops of known count counted at compile time) and once more.
+struct StoreAttempts {
+    CodeGenContext& ctx;
+    const TextureUnitKeyTable& keys;
+    StepClock* clock;
+    uint64_t attempts = 0;
+    uint64_t refused = 0;  // programs whose second attempt fails too
+    MUINT32 answer = 0;    // the last program's
+
+    bool Run(const std::vector<MUINT32>& code) {
+        const PixelInputSettings settings{0, 0};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // Reset keeps the sub-program list: the previous compile's go first.
+            for (HwProgram*& p : ctx.m_vSubPrograms) HwProgram::Destroy(p);
+            ctx.m_vSubPrograms.Clear();
+            ctx.Reset();
+            ctx.SetOption(CodeGenContext::kOptionCountFromRegister, 1);
+            if (attempt == 1) {
+                ctx.SetOption(CodeGenContext::kOptionRetry, 1);
+                ctx.SetOption(CodeGenContext::kOptionStaticLoops, 1);
+            }
+            ++attempts;
+            if (clock != nullptr) clock->Start();
+            if (ctx.ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
+                                    nullptr) == 0)
+                return false;
+            if (clock == nullptr) return true;
+            answer = ctx.Compile();
+            if (answer == 0) return true;
+        }
+        ++refused;
+        return true;
+    }
+};
+
 // One iteration reads the object code of both shaders of the pair into a
 // reset code-generation context (declarations, constants, every record
-// lowered into the block tree) and, with bCompile, compiles it (walk, the
-// pass pipeline; each step's time per program is a counter); the compile of
-// the GLSL happens once before.
+// lowered into the block tree) and, with bCompile, compiles it as the store
+// does (walk, the pass pipeline, the emission; each step's time per program
+// is a counter); the compile of the GLSL happens once before.
 void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile) {
     GlobalAllocator::Acquire();
     if (!ShStartup() || !ShBuildBuiltInTables()) {
@@ -433,57 +498,43 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     }
     CodeGenContext* ctx = ok ? MNew<CodeGenContext>() : nullptr;
     TextureUnitKeyTable keys{};
-    const PixelInputSettings settings{0, 0};
     StepClock clock;
     const CodeGenEmission oldEmission = SetCodeGenEmission(EmitProgram);
     if (ctx != nullptr && bCompile) ctx->m_pPassWatch = &clock;
-    MUINT32 answer = 0;   // the last compile's answer
-    uint64_t refused = 0;  // compiles whose emission refused a loop
-    const auto read = [&] {
+    double words = 0, programs = 0;  // what the last iteration emitted for the pair
+    const auto run = [&](StoreAttempts& a) {
         bool done = true;
+        words = programs = 0;
         for (int k = 0; k < 2; ++k) {
-            // Reset keeps the sub-program list: the previous compile's go first.
-            for (HwProgram*& p : ctx->m_vSubPrograms) HwProgram::Destroy(p);
-            ctx->m_vSubPrograms.Clear();
-            ctx->Reset();
-            done = ctx->ReadTokenStream(static_cast<MUINT32>(code[k].size()), code[k].data(), &settings, &keys,
-                                        nullptr, nullptr) != 0 &&
-                   done;
-            if (bCompile && done) {
-                clock.Start();
-                clock.emissionRefused = false;
-                answer = ctx->Compile();
-                refused += clock.emissionRefused;
-                done = answer == 0 || clock.emissionRefused;
-            }
+            done = a.Run(code[k]) && done;
+            for (const HwProgram* p : ctx->m_vSubPrograms) words += p->m_uiWordCount;
+            programs += ctx->m_vSubPrograms.Size();
         }
         return done;
     };
     if (ctx == nullptr) {
         state.SkipWithError("the pair does not compile");
-    } else if (!read()) {
-        const std::string what = answer != 0 ? "the compile answers " + std::to_string(answer) + " after " +
-                                                   (clock.failedStep.empty() ? "the reading" : clock.failedStep)
-                                             : std::string("the object code does not read");
-        state.SkipWithError(what.c_str());
+    } else if (StoreAttempts first{*ctx, keys, bCompile ? &clock : nullptr}; !run(first)) {
+        state.SkipWithError("the object code does not read");
     } else {
         clock.seconds.clear();
-        refused = 0;
-        for (auto _ : state) benchmark::DoNotOptimize(read());
+        clock.restarts = 0;
+        StoreAttempts timed{*ctx, keys, bCompile ? &clock : nullptr};
+        for (auto _ : state) benchmark::DoNotOptimize(run(timed));
         ReportPerPair(state, pair);
         state.counters["words"] = static_cast<double>(code[0].size() + code[1].size());
+        const double n = 2.0 * static_cast<double>(state.iterations());  // programs compiled
         if (bCompile) {
-            // What the emission wrote for the pair's second shader.
-            double words = 0;
-            for (const HwProgram* p : ctx->m_vSubPrograms) words += p->m_uiWordCount;
-            state.counters["sub-programs"] = static_cast<double>(ctx->m_vSubPrograms.Size());
-            // Programs whose emission refused a loop are timed up to that refusal.
-            state.counters["emission refused"] =
-                static_cast<double>(refused) / (2.0 * static_cast<double>(state.iterations()));
+            state.counters["sub-programs"] = programs;
             state.counters["emitted words"] = words;
+            state.counters["attempts"] = static_cast<double>(timed.attempts) / n;
+            state.counters["restarts"] = static_cast<double>(clock.restarts) / n;
+            // Programs that neither attempt compiles are timed up to the
+            // second refusal.
+            state.counters["refused"] = static_cast<double>(timed.refused) / n;
+            if (timed.refused != 0) state.SetLabel("refused after " + clock.failedStep);
         }
-        const double programs = 2.0 * static_cast<double>(state.iterations());
-        for (const auto& [step, sec] : clock.seconds) state.counters["us/" + step] = 1e6 * sec / programs;
+        for (const auto& [step, sec] : clock.seconds) state.counters["us/" + step] = 1e6 * sec / n;
     }
     SetCodeGenEmission(oldEmission);
     MDelete(ctx);
@@ -493,12 +544,21 @@ void CodeGenPair(benchmark::State& state, const TBenchPair& pair, bool bCompile)
     GlobalAllocator::Release();
 }
 
+// Mesa's glLinkProgram of the pair alone, the shaders compiled once before:
+// the reference of our code generation from object code to sub-programs.
+void MesaLink(benchmark::State& state, const TBenchPair& pair) {
+    bench::MesaRelinkLoop(state, pair.vertex, pair.fragment);
+    ReportPerPair(state, pair);
+}
+
 // Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
     for (const TBenchPair& pair : Pairs()) {
         benchmark::RegisterBenchmark((std::string("CodeGenRead/ours/") + pair.name).c_str(), CodeGenPair, pair, false)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("CodeGenCompile/ours/") + pair.name).c_str(), CodeGenPair, pair, true)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("CodeGenCompile/mesa-link/") + pair.name).c_str(), MesaLink, pair)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("GlslCompileLink/ours/") + pair.name).c_str(), OurCompileAndLink,
                                      pair)

@@ -38,13 +38,15 @@ inline std::vector<uint8_t> Image(size_t uiBytes, GLenum eType = 0) {
 }
 
 // One pipeline of the factory over every row; mode 1 reads the client image,
-// modes 2 and 3 write it.
+// modes 2 and 3 write it. The transfer is the identity unless setTransfer
+// changes it.
 inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 uiCode, MINT32 iMode, MUINT8 swap,
-          size_t uiPixel, size_t uiTexel) {
+          size_t uiPixel, size_t uiTexel, void (*setTransfer)(PixelModeState&) = nullptr) {
     GlobalAllocator::Acquire();
     {
         GLErrorRecord errors;
         PixelModeState mode(&errors, nullptr);
+        if (setTransfer != nullptr) setTransfer(mode);
         PixelStoreHalf store;
         store.swapBytes = swap;
         PixelRequest r;
@@ -65,12 +67,12 @@ inline void Ours(benchmark::State& state, GLenum eFormat, GLenum eType, MUINT32 
     GlobalAllocator::Release();
 }
 
-// An OSMesa RGBA context over a square frame of kW pixels, byte-aligned
-// pixel store.
+// An OSMesa RGBA context over a square frame of kW pixels (with a stencil
+// buffer of the given bits), byte-aligned pixel store.
 template <int kW>
 struct MesaFrameOf {
-    MesaFrameOf() : pixels(4 * kW * kW) {
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
+    explicit MesaFrameOf(GLint iStencilBits = 0) : pixels(4 * kW * kW) {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, iStencilBits, 0, nullptr);
         ok = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kW, kW);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

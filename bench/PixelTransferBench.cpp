@@ -156,8 +156,9 @@ void StencilDraw(benchmark::State& state, float fZoom) {
 }
 void BM_StencilDrawZoom1(benchmark::State& state) { StencilDraw(state, 1.0f); }
 void BM_StencilDrawZoom2(benchmark::State& state) { StencilDraw(state, 2.0f); }
-BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond);
+// Mesa rasterises in worker threads: both sides are timed by the clock.
+BENCHMARK(BM_StencilDrawZoom1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StencilDrawZoom2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Mesa through OSMesa, the same data.
 using MesaFrame = pixelbench::MesaFrameOf<kSide>;
@@ -204,11 +205,33 @@ void BM_MesaReadPixelsUbyteRgbaBias(benchmark::State& state) { MesaReadPixels(st
 BENCHMARK(BM_MesaReadPixelsUbyteRgba)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaReadPixelsUbyteRgbaBias)->Unit(benchmark::kMillisecond);
 
+// The same stencil draws into Mesa's 8-bit stencil buffer of a 1024 x 1024
+// frame: glDrawPixels of GL_STENCIL_INDEX bytes at the window's origin.
+void MesaStencilDraw(benchmark::State& state, float fZoom) {
+    constexpr int kImage = 512;
+    pixelbench::MesaFrameOf<1024> m(8);
+    if (!m.ok) {
+        state.SkipWithError("no OSMesa context");
+        return;
+    }
+    std::vector<uint8_t> client = Image(kImage * kImage);
+    glWindowPos2i(0, 0);
+    glPixelZoom(fZoom, fZoom);
+    for (auto _ : state) {
+        glDrawPixels(kImage, kImage, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, client.data());
+        glFinish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kImage * kImage);
+}
+void BM_MesaStencilDrawZoom1(benchmark::State& state) { MesaStencilDraw(state, 1.0f); }
+void BM_MesaStencilDrawZoom2(benchmark::State& state) { MesaStencilDraw(state, 2.0f); }
+BENCHMARK(BM_MesaStencilDrawZoom1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MesaStencilDrawZoom2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 // ---- Packed client layouts, 1024 x 1024, beside glTexSubImage2D of the same
-// type and format: word copies, converting stages, and 24_8 into group 75
-// (which has no direct path: client stage, transfer, writer).
+// type and format: word copies, converting stages, and 24_8 into group 75.
 #include "Common/ICD/GL/Pixel/DepthStencilStages.h"
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 
@@ -247,29 +270,24 @@ BENCHMARK(BM_Packed2101010RevTo31)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Packed2101010RevTo103)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Packed332To104)->Unit(benchmark::kMillisecond);
 
-void BM_DepthStencil248To75(benchmark::State& state) {
-    PixelBenchState s;
-    std::vector<uint8_t> client = Image(4 * kPackedSide * kPackedSide), texels(client.size());
-    auto* p = MNew<DepthStencilUploadPipeline>(&s.store, s.mode, kPackedSide);
-    p->clientReader = MNew<DepthStencil248ToPair>(kPackedSide);
-    p->destWriter = MNew<PairToDepthStencil248>(kPackedSide);
-    p->scratch = static_cast<DepthStencilPair*>(AllocPixelSpan(kPackedSide, sizeof(DepthStencilPair)));
-    p->byteOrder = MNew<NoByteSwap>(kPackedSide);
-    for (auto _ : state) {
-        for (int y = 0; y < kPackedSide; ++y) p->run(client.data() + y * 4 * kPackedSide, texels.data() + y * 4 * kPackedSide);
-        benchmark::ClobberMemory();
-    }
-    delete p;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * client.size());
+// As the factory builds it: under the identity transfer the client word is
+// group 75's texel and the row is copied; with a depth scale, client stage,
+// transfer and writer.
+void BM_DepthStencil248To75(benchmark::State& state) { pixelbench::Ours(state, 0x84F9, 0x84FA, 75, 1, 0, 4, 4); }
+void BM_DepthStencil248To75DepthScale(benchmark::State& state) {
+    pixelbench::Ours(state, 0x84F9, 0x84FA, 75, 1, 0, 4, 4, [](PixelModeState& m) { m.SetTransfer(0x0D1E, 0.5f); });
 }
 BENCHMARK(BM_DepthStencil248To75)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DepthStencil248To75DepthScale)->Unit(benchmark::kMillisecond);
 
-void MesaTexSubImage(benchmark::State& state, GLenum eInternal, GLenum eFormat, GLenum eType, int iPixelBytes) {
+void MesaTexSubImage(benchmark::State& state, GLenum eInternal, GLenum eFormat, GLenum eType, int iPixelBytes,
+                     float fDepthScale = 1.0f) {
     MesaFrame m;
     if (!m.ok) {
         state.SkipWithError("no OSMesa context");
         return;
     }
+    glPixelTransferf(GL_DEPTH_SCALE, fDepthScale);
     std::vector<uint8_t> client = Image(static_cast<size_t>(iPixelBytes) * kPackedSide * kPackedSide);
     GLuint tex = 0;
     glGenTextures(1, &tex);
@@ -288,6 +306,7 @@ void BM_MesaSub2101010RevRgba8(benchmark::State& s) { MesaTexSubImage(s, GL_RGBA
 void BM_MesaSub2101010RevRgba16f(benchmark::State& s) { MesaTexSubImage(s, 0x881A, GL_BGRA, 0x8368, 4); }
 void BM_MesaSub332Rgba32f(benchmark::State& s) { MesaTexSubImage(s, 0x8814, GL_RGB, 0x8032, 1); }
 void BM_MesaSub248Depth24Stencil8(benchmark::State& s) { MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4); }
+void BM_MesaSub248Depth24Stencil8DepthScale(benchmark::State& s) { MesaTexSubImage(s, 0x88F0, 0x84F9, 0x84FA, 4, 0.5f); }
 BENCHMARK(BM_MesaSub565Rgb565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub4444RevRgba4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub8888RevRgba8)->Unit(benchmark::kMillisecond);
@@ -297,6 +316,7 @@ BENCHMARK(BM_MesaSub2101010RevRgba8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub2101010RevRgba16f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub332Rgba32f)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MesaSub248Depth24Stencil8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MesaSub248Depth24Stencil8DepthScale)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy1024(benchmark::State& state) {
     std::vector<uint8_t> a = Image(4 * kPackedSide * kPackedSide), b(a.size());

@@ -198,6 +198,10 @@ public:
     }
     MUINT32 CollectSamplerFlags() const { return m_uiSamplerListDraw; }
     void SetVertexGroupFlag(MUINT32 v);
+    // Whether the vertices carry an edge flag (bit 0 of v); a change marks
+    // the vertex shader and record state.
+    void SetEdgeFlagSwitch(MUINT32 v);
+    MUINT32 EdgeFlagSwitch() const;
     void SetVertexFlagA(MUINT32 v);
     void SetVertexFlagB(MUINT32 v);
     void SetVertexFlagC(MUINT32 v);

@@ -1011,6 +1011,10 @@ bool SetBit(MUINT32& w, const BitField& f, MUINT32 v) {
 void RsContext::SetVertexGroupFlag(MUINT32 v) {
     if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kGroupFlag, v)) m_poVertex->uiFlags |= 1u << 19;
 }
+void RsContext::SetEdgeFlagSwitch(MUINT32 v) {
+    if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kEdgeFlag, v & 1)) m_poVertex->uiFlags |= 1u << 1;
+}
+MUINT32 RsContext::EdgeFlagSwitch() const { return VertexBits::kEdgeFlag.Get(m_poVertex->uiVertexFlags); }
 void RsContext::SetVertexFlagA(MUINT32 v) {
     if (SetBit(m_poVertex->uiVertexFlags, VertexBits::kFlagA, v)) m_poVertex->uiFlags |= 1u << 17;
 }

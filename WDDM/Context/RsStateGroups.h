@@ -338,7 +338,7 @@ struct VertexStageGroup {
 };
 namespace VertexBits {
 inline constexpr BitField kIndexedBlend{0, 1}, kClipPlanes{1, 6}, kExtended{7, 1}, kFlagA{8, 1}, kDepthEnable{9, 1},
-    kGroupFlag{10, 1}, kFlagC{11, 1}, kFlagB{12, 1};
+    kGroupFlag{10, 1}, kFlagC{11, 1}, kFlagB{12, 1}, kEdgeFlag{13, 1};
 }
 
 struct LightingGroup {

@@ -54,6 +54,23 @@ void Exchange(OperandWord* a, OperandWord* b) {
 
 // The shared procedure: one node per written half, or per component where
 // the half's components read different source halves.
+// The predicate registers a node stands for: the lane code and the
+// predicate mask name only the halves of p0 (and the second predicate
+// register), so a predicated node carries the register of the record's
+// predicate operand, and a node writing predicates the register of the
+// record's destination, each moved to the half the node reads or writes.
+void CarryPredicateRegisters(CodeGenHwInstr& N, MUINT32 uiPredicated, OperandWord predicate, OperandWord dest,
+                             bool bPredicateDest) {
+    const auto carry = [](OperandWord implicit, OperandWord reg) {
+        return (implicit & 0xFFFF0000u) | ((OperandRegister(reg) + OperandRegister(implicit)) & 0xFFFFu);
+    };
+    const OperandWord s = N.GetImplicitSource();
+    if (uiPredicated != 0 && !IsEmptyOperand(s) && OperandKindOf(predicate) == OperandKindOf(s))
+        N.m_uiImplicitSrcReg = carry(s, predicate);
+    const OperandWord d = N.GetImplicitDest();
+    if (bPredicateDest && !IsEmptyOperand(d) && OperandKindOf(dest) == OperandKindOf(d)) N.m_uiImplicitDstReg = carry(d, dest);
+}
+
 void SplitHalves(CodeGenContext& ctx, const CodeGenInstr& rec, const HalfForm& f) {
     const MUINT32 M = OperandWriteMask(rec.m_auiDest[0]);
     const MUINT32 m = ModeOf(rec.m_uiModeWord);
@@ -118,6 +135,7 @@ void SplitHalves(CodeGenContext& ctx, const CodeGenInstr& rec, const HalfForm& f
         }
         if (f.compareSelector) b.CompareValue(f.selectorValue);
         else b.ResultModifier(DestResultModifierCode(rec.m_auiDest[0]));
+        CarryPredicateRegisters(N, rec.m_uiPredicated, rec.m_uiPredicate, rec.m_auiDest[0], f.predicateDest);
         b.Append();
         c = joint ? c + 2 : c + 1;
     }
@@ -385,6 +403,7 @@ void CodeGenContext::AppendDot(CodeGenInstr& rec) {
         b.ControlTo(Bits(5, 4), a2);
         b.PlaceDest(Lanes(rec.m_auiDest[0], p, pm));
         b.ResultModifier(DestResultModifierCode(rec.m_auiDest[0]));
+        CarryPredicateRegisters(N, rec.m_uiPredicated, rec.m_uiPredicate, rec.m_auiDest[0], false);
         b.Append();
     }
 }

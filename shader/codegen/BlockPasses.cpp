@@ -2,6 +2,8 @@
 // become operands of the block markers, every definition is renamed (with
 // one-lane writes completed into whole-register writes), and the values
 // entering and leaving a block are tied together.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -97,6 +99,110 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
     return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
 }
 
+namespace {
+
+// The searches of OtherLaneReadLater and of the loop analysis below over
+// records whose destinations do not change while they are asked about and
+// whose operands change only by operands appended to them (AddUse), from
+// an index made once: per register kind and number, the records whose
+// destination holds it (with the destination's lanes) and the records that
+// read it (with the lanes each operand reads, and whether it is its
+// record's merge operand).
+class LaneIndex {
+public:
+    // Indexes the records of the form; 0 without storage.
+    MBOOL Build(const IrInstrVector& form) {
+        m_defs.Clear();
+        m_uses.Clear();
+        const MUINT32 n = form.Size();
+        MUINT32 operands = 0;
+        for (MUINT32 x = 0; x < n; ++x) operands += form[x].OperandCount();
+        if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const IrInstr& X = form[x];
+            m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k)
+                m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
+                                LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry));
+        }
+        std::sort(m_defs.begin(), m_defs.end());
+        std::sort(m_uses.begin(), m_uses.end());
+        m_uiLast = n - 1;
+        return MTRUE;
+    }
+    // Record x has been given the operand w (not a merge operand).
+    MBOOL AddUse(MUINT32 x, OperandWord w) {
+        const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
+        return m_uses.InsertAt(static_cast<MUINT32>(std::upper_bound(m_uses.begin(), m_uses.end(), e) - m_uses.begin()),
+                               e);
+    }
+
+    // OtherLaneReadLater(P, i, r, bWhole, iLower).
+    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole, MUINT32 iLower) const {
+        const bool ownLane0 = Lanes(r) == kLane0;
+        const MUINT64 otherLane = ownLane0 ? kLane1Flag : kLane0Flag;
+        const MUINT64 ownLane = ownLane0 ? kLane0Flag : kLane1Flag;
+        const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
+        const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
+        const MUINT32 m = iLower > i ? iLower : i;
+        if (!(b > m && a > m)) return false;
+        const MUINT32 hi = a < b ? a : b;
+        return First(m_uses, Key(r), m + 1, hi, bWhole ? kBothFlag : otherLane, kNone) != kNone;
+    }
+    // The lanes of d that operands from record `start` on read, merge
+    // operands of their own records aside.
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
+        OperandWord seen = 0;
+        for (const MUINT64* at = Find(m_uses, Key(d), start); at != m_uses.end() && Same(*at, Key(d)); ++at) {
+            seen |= ((*at & kPlainLane0Flag) != 0 ? kLane0 : 0) | ((*at & kPlainLane1Flag) != 0 ? kLane1 : 0);
+            seen &= Lanes(d);
+            if (seen == Lanes(d)) break;
+        }
+        return seen;
+    }
+    // Whether a record in [lo, hi] has a destination of w's kind and
+    // register (the match 0x205 of a range search).
+    bool Defines(OperandWord w, MUINT32 lo, MUINT32 hi) const {
+        return lo <= hi && First(m_defs, Key(w), lo, hi, kAnyFlag, kNone) != kNone;
+    }
+
+private:
+    // Entries: (kind and register) << 32 | record << 6 | flags.
+    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8,
+                             kPlainLane1Flag = 16, kAnyFlag = 32;
+    static constexpr MUINT32 kShift = 6, kNone = ~0u;
+    CgVector<MUINT64> m_defs;
+    CgVector<MUINT64> m_uses;
+    MUINT32 m_uiLast = 0;
+
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
+    static bool Same(MUINT64 e, MUINT64 key) { return (e >> 32) == (key >> 32); }
+    static MUINT32 Record(MUINT64 e) { return static_cast<MUINT32>((e & 0xFFFFFFFF) >> kShift); }
+    static MUINT64 LaneFlags(OperandWord w, bool bPlain) {
+        MUINT64 f = kAnyFlag;
+        if ((w & kLane0) != 0) f |= kLane0Flag | (bPlain ? kPlainLane0Flag : 0);
+        if ((w & kLane1) != 0) f |= kLane1Flag | (bPlain ? kPlainLane1Flag : 0);
+        if ((w & kLanes) == kLanes) f |= kBothFlag;
+        return f;
+    }
+    static const MUINT64* Find(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo) {
+        return std::lower_bound(v.begin(), v.end(), key | At(lo));
+    }
+    // The first record in [lo, hi] of the key with one of the flags, else
+    // none.
+    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
+                         MUINT32 none) {
+        for (const MUINT64* at = Find(v, key, lo); at != v.end() && Same(*at, key); ++at) {
+            if (Record(*at) > hi) break;
+            if ((*at & flags) != 0) return Record(*at);
+        }
+        return none;
+    }
+};
+
+}  // namespace
+
 // ---- loop-carried and branch-crossing operands
 
 namespace {
@@ -127,6 +233,29 @@ private:
     PassContext& m_P;
     WordList m_E, m_D, m_buf;
     CgVector<WordList*> m_conds;
+    // The pass changes the records only by the operands it appends to the
+    // markers, which the index is told of once it is made (at the first
+    // search); without storage for it the searches scan the records.
+    LaneIndex m_index;
+    enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
+
+    bool Indexed() {
+        if (m_eIndex == IndexState::kNone)
+            m_eIndex = m_index.Build(m_P.m_passForm) ? IndexState::kMade : IndexState::kFailed;
+        return m_eIndex == IndexState::kMade;
+    }
+    void Append(MUINT32 x, OperandWord w) {
+        At(x).AddOperand(w);
+        if (m_eIndex == IndexState::kMade && !m_index.AddUse(x, w)) m_eIndex = IndexState::kFailed;
+    }
+    bool OtherLaneRead(MUINT32 j, OperandWord d, MUINT32 uiLower) {
+        return Indexed() ? m_index.OtherLaneReadLater(j, d, false, uiLower)
+                         : ::OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(uiLower));
+    }
+    bool DefinedIn(OperandWord w, MUINT32 lo, MUINT32 hi) {
+        return Indexed() ? m_index.Defines(w, lo, hi)
+                         : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
+    }
 
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
     WordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
@@ -161,10 +290,11 @@ private:
     // The lanes of d that some operand from `start` on reads (merge operands
     // of their own instructions aside).
     OperandWord LanesReadFrom(MUINT32 start, OperandWord d) {
+        if (Indexed()) return m_index.LanesReadFrom(start, d);
         OperandWord seen = 0;
         const MUINT32 n = m_P.m_passForm.Size();
         for (MUINT32 x = start; x < n; ++x) {
-            const IrInstr& X = At(x);
+            const IrInstr& X = m_P.m_passForm[x];
             const MUINT32 c = X.OperandCount();
             for (MUINT32 k = 0; k < c; ++k) {
                 if (k == X.m_usMergeEntry) continue;
@@ -210,21 +340,20 @@ private:
             }
             const MUINT32 dk = Kind(d);
             if ((Lanes(d) == kLane0 || Lanes(d) == kLane1) && (dk == 0 || dk == 6 || dk == 13) &&
-                OtherLaneReadLater(m_P, static_cast<MINT32>(j), d, false, static_cast<MINT32>(i + 1)))
+                OtherLaneRead(j, d, i + 1))
                 m_buf.PushBack(d ^ kLanes);
             Record(d);
         }
         const bool staticLoop = LoopMarkerStaticCount(At(o)) != 0;
         for (OperandWord w : m_E) {
             if (Kind(w) == kKindLoopCarried && staticLoop) continue;
-            At(i).AddOperand(w);
-            At(o).AddOperand(w);
+            Append(i, w);
+            Append(o, w);
         }
-        IrInstr& Q = At(i);
-        if (Q.m_usMarkerFlag == 1 && !Q.MatchesRegister(0xD8000000, 0x1FF)) Q.AddOperand(0xD8000000);
-        if (LoopMarkerStaticCount(Q) == 0) {
-            const OperandWord c = (Q.m_uiDest & 0x0000FFFF) | 0xC4000000;
-            if (!Q.MatchesRegister(c, 0x1FF)) Q.AddOperand(c);
+        if (At(i).m_usMarkerFlag == 1 && !At(i).MatchesRegister(0xD8000000, 0x1FF)) Append(i, 0xD8000000);
+        if (LoopMarkerStaticCount(At(i)) == 0) {
+            const OperandWord c = (At(i).m_uiDest & 0x0000FFFF) | 0xC4000000;
+            if (!At(i).MatchesRegister(c, 0x1FF)) Append(i, c);
         }
     }
 
@@ -238,18 +367,16 @@ private:
             const MUINT32 c = J.OperandCount();
             for (MUINT32 k = 0; k < c; ++k) {
                 const OperandWord w = J.m_operands.Entry(k).m_uiWord;
-                if (IrSearchRange(m_P, static_cast<MINT32>(o + 1), static_cast<MINT32>(i) - 1, w, 0x205) >= 0)
-                    m_buf.PushBack(w);
+                if (DefinedIn(w, o + 1, i - 1)) m_buf.PushBack(w);
             }
             Record(J.m_uiDest);
         }
         for (OperandWord w : m_E) {
-            At(i).AddOperand(w);
-            At(o).AddOperand(w);
+            Append(i, w);
+            Append(o, w);
         }
-        IrInstr& O = At(o);
-        const OperandWord cond = O.m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
-        if (!O.MatchesRegister(cond, 0x1FF)) O.AddOperand(cond);
+        const OperandWord cond = At(o).m_usMarkerFlag == 1 ? 0xD8000000 : 0xC400FFFF;
+        if (!At(o).MatchesRegister(cond, 0x1FF)) Append(o, cond);
     }
 };
 
@@ -268,18 +395,58 @@ namespace {
 struct RenameEntry {
     OperandWord m_uiOld;
     OperandWord m_uiNew;
+    MUINT32 m_uiEarlier;  // the newest earlier entry of the same register, or kNoEntry
 };
+constexpr MUINT32 kNoEntry = ~0u;
 
 class DefinitionRenamer {
 public:
     explicit DefinitionRenamer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
+    // The records go over one by one from the form as it was into a new
+    // form, in which the records the pass inserts take their places at its
+    // end (an instruction goes in right before the record being renamed, or
+    // right after it), so that nothing moves the records behind them.
     MUINT32 Run() {
+        m_in.Swap(m_P.m_passForm);
+        MUINT32 r = m_P.m_passForm.Reserve(m_in.Size() + m_in.Size() / 4 + 16) ? Rename() : 0;
+        // On a failure the records not reached go back behind the others.
+        for (; m_uiTaken < m_in.Size(); ++m_uiTaken)
+            if (!m_P.m_passForm.MoveAppend(m_in, m_uiTaken)) r = 0;
+        return r;
+    }
+
+private:
+    PassContext& m_P;
+    CgVector<RenameEntry> m_table;
+    MUINT32 m_dirOf[16] = {};    // per kind: its directory + 1
+    CgVector<MUINT32> m_pages;   // directories and pages of 256 cells
+    MUINT32 m_uiCounter = 0;
+    // The form as it was, and how many of its records went over. When a
+    // destination asks whether the other lane is read later, the record is
+    // one the pass began with (the records it inserts have none or both
+    // lanes), the one last taken, and every record after it is still as it
+    // was: the index of the form as it was answers.
+    IrInstrVector m_in;
+    MUINT32 m_uiTaken = 0;
+    LaneIndex m_later;  // made at the first question, over the records still to come
+    bool m_bLaterMade = false;
+
+    // Whether one more record would carry the form (what went over and what
+    // is still to come) past its limit.
+    bool Full() const { return m_P.m_passForm.Size() + (m_in.Size() - m_uiTaken) >= IrInstrVector::kMaxRecords; }
+
+    MUINT32 Rename() {
         const CodeGenContext* ctx = m_P.m_pContext;
         const bool opt4 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename4) != 0;
         const bool opt5 = ctx != nullptr && ctx->GetOption(CodeGenContext::kOptionRename5) != 0;
         MINT32 depth = 0;
-        for (MUINT32 i = 0; i < m_P.m_passForm.Size(); ++i) {
+        for (MUINT32 i = 0;; ++i) {
+            if (i == m_P.m_passForm.Size()) {
+                if (m_uiTaken == m_in.Size()) break;
+                if (!m_P.m_passForm.MoveAppend(m_in, m_uiTaken)) return 0;
+                ++m_uiTaken;
+            }
             {
                 const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
                 if (kind == 7 || kind == 11) ++depth;
@@ -312,7 +479,7 @@ public:
                     N->m_uiDest = nw;
                     N->AddOperand(0x2400F9C8);
                     if (partialWord != kEmptyOperand) N->SetMergeOperand(partialWord, 0);
-                    if (!m_P.m_passForm.InsertAt(i, N.Get())) return 0;
+                    if (Full() || !m_P.m_passForm.InsertAt(i, N.Get())) return 0;
                     ++i;
                     continue;
                 }
@@ -327,16 +494,48 @@ public:
         return 1;
     }
 
-private:
-    PassContext& m_P;
-    CgVector<RenameEntry> m_table;
-    MUINT32 m_uiCounter = 0;
-
     // w with the next number; fails rather than let the 16-bit counter wrap.
     bool NewName(OperandWord w, OperandWord* pNew) {
         if (m_uiCounter >= 0xFFFF) return false;
         *pNew = (w & 0xFFFF0000) | m_uiCounter++;
-        return m_table.PushBack({w, *pNew}) != 0;
+        return Append(w, *pNew);
+    }
+
+    // The table scanned from its end, entries of other registers passed
+    // over through the chain of each register's entries. The newest entry
+    // of each register is found through pages of 256 register numbers, per
+    // kind, made as they are first needed.
+    // The newest entry of each register: per kind, a directory of pages by
+    // the high byte of the number, per page the low byte; directories and
+    // pages are made as they are first needed. A cell holds the entry + 1,
+    // a directory or page number + 1, or 0 for none.
+    static constexpr MUINT32 kPage = 256;
+    MUINT32 Newest(OperandWord w) const {
+        const MUINT32 dir = m_dirOf[w >> 28];
+        const MUINT32 page = dir == 0 ? 0 : m_pages[(dir - 1) * kPage + ((w >> 8) & 0xFF)];
+        return page == 0 ? kNoEntry : m_pages[(page - 1) * kPage + (w & 0xFF)] - 1;
+    }
+    // A new page (or directory) of empty cells: its number + 1, or 0.
+    MUINT32 NewPage() {
+        const MUINT32 first = m_pages.Size();
+        if (!m_pages.GrowTo(first + kPage, 0)) return 0;
+        return first / kPage + 1;
+    }
+    bool Append(OperandWord old, OperandWord nw) {
+        MUINT32& dir = m_dirOf[old >> 28];
+        if (dir == 0) dir = NewPage();
+        if (dir == 0) return false;
+        const MUINT32 slot = (dir - 1) * kPage + ((old >> 8) & 0xFF);
+        if (m_pages[slot] == 0) {
+            const MUINT32 page = NewPage();  // may move the cells
+            if (page == 0) return false;
+            m_pages[slot] = page;
+        }
+        const MUINT32 page = m_pages[slot];
+        MUINT32& newest = m_pages[(page - 1) * kPage + (old & 0xFF)];
+        if (!m_table.PushBack({old, nw, newest - 1})) return false;
+        newest = m_table.Size();
+        return true;
     }
 
     const RenameEntry* Lookup(OperandWord w, bool bAccumulate, const RenameEntry** ppPartial) const {
@@ -344,9 +543,8 @@ private:
         if (L == 0) return nullptr;
         const RenameEntry* candidate = nullptr;
         OperandWord left = L;
-        for (MUINT32 x = m_table.Size(); x-- > 0;) {
+        for (MUINT32 x = Newest(w); x != kNoEntry; x = m_table[x].m_uiEarlier) {
             const RenameEntry& R = m_table[x];
-            if (!SameRegister(R.m_uiOld, w)) continue;
             if (L != kLanes) {
                 if ((Lanes(R.m_uiOld) & L) != 0) return &R;
                 continue;
@@ -368,10 +566,13 @@ private:
         if (Lanes(d) == kLanes || Lanes(d) == 0) return NewName(d, &I.m_uiDest);
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
-        if (OtherLaneReadLater(m_P, static_cast<MINT32>(i), d, depth == 0, 0)) {
-            for (MUINT32 x = m_table.Size(); x-- > 0 && R == nullptr;)
-                if (SameRegister(m_table[x].m_uiOld, d) && (Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0)
-                    R = &m_table[x];
+        if (!m_bLaterMade) {
+            if (!m_later.Build(m_in)) return false;
+            m_bLaterMade = true;
+        }
+        if (m_later.OtherLaneReadLater(m_uiTaken - 1, d, depth == 0, 0)) {
+            for (MUINT32 x = Newest(d); x != kNoEntry && R == nullptr; x = m_table[x].m_uiEarlier)
+                if ((Lanes(m_table[x].m_uiOld) & Lanes(other)) != 0) R = &m_table[x];
         }
         if (R == nullptr) return NewName(d, &I.m_uiDest);
         return Complete(i, d, other, (other & 0xFFFF0000) | (R->m_uiNew & 0xFFFF));
@@ -412,13 +613,13 @@ private:
             N->AddOperand(d);
             N->AddOperand(other);
             N->AddOperand(0x2C00F9C8);
-            return m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
+            return !Full() && m_P.m_passForm.InsertAt(i + 1, N.Get()) != 0;
         }
         if (m_uiCounter >= 0xFFFF) return false;
         const OperandWord mw = I.GetMergeOperand();
         const OperandWord n = (d & 0xFFFF0000) | kLanes | m_uiCounter++;
         I.m_uiLaneOverride = Lanes(d);
-        if (!m_table.PushBack({d | kLanes, n})) return false;
+        if (!Append(d | kLanes, n)) return false;
         I.m_uiDest = n;
         if (carry) {
             I.SetMergeOperand(mw | kLanes, 0);

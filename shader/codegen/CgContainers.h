@@ -80,6 +80,15 @@ public:
         MemMove(&m_pData[uiIndex], &m_pData[uiIndex + 1], static_cast<size_t>(m_uiSize - uiIndex - 1) * sizeof(T));
         --m_uiSize;
     }
+    // At least n elements: the new ones (from the size on) are v; the
+    // storage grows by doubling. 0 (unchanged) when it cannot be had.
+    MBOOL GrowTo(MUINT32 n, const T& v) {
+        if (n <= m_uiSize) return MTRUE;
+        if (n > m_uiCapacity && !Reserve(n > 2 * m_uiCapacity ? n : 2 * m_uiCapacity)) return MFALSE;
+        for (MUINT32 i = m_uiSize; i < n; ++i) m_pData[i] = v;
+        m_uiSize = n;
+        return MTRUE;
+    }
     // n elements, each v; 0 (unchanged) when the storage cannot be had.
     MBOOL Assign(MUINT32 n, const T& v) {
         if (!Reserve(n)) return MFALSE;
@@ -92,6 +101,26 @@ public:
     }
     // Empty, storage kept.
     void Clear() { m_uiSize = 0; }
+    // Appends the other vector's elements; 0 (unchanged) when the storage
+    // cannot be had.
+    MBOOL AppendAll(const CgVector& other) {
+        if (other.m_uiSize == 0) return MTRUE;
+        if (!Reserve(m_uiSize + other.m_uiSize)) return MFALSE;
+        MemCopy(m_pData + m_uiSize, other.m_pData, static_cast<size_t>(other.m_uiSize) * sizeof(T));
+        m_uiSize += other.m_uiSize;
+        return MTRUE;
+    }
+    // Exchanges the elements and the storage of the two vectors.
+    void Swap(CgVector& other) {
+        T* p = m_pData;
+        const MUINT32 n = m_uiSize, c = m_uiCapacity;
+        m_pData = other.m_pData;
+        m_uiSize = other.m_uiSize;
+        m_uiCapacity = other.m_uiCapacity;
+        other.m_pData = p;
+        other.m_uiSize = n;
+        other.m_uiCapacity = c;
+    }
     void FreeStorage() {
         CgFree(m_pData);
         m_pData = nullptr;

@@ -71,6 +71,11 @@ public:
     CgVector<MUINT16> m_vCandidates;
     CgVector<MUINT16> m_vSeen;
     MUINT32 m_uiModeFlag = 0;        // the compile's size mode
+    // CollectReady's marks of the instructions in its two lists: a mark
+    // equal to the epoch of the call stands for an entry.
+    CgVector<MUINT32> m_vInCurrent;
+    CgVector<MUINT32> m_vInNext;
+    MUINT32 m_uiListEpoch = 0;
 
     // Both index arrays with room for 256 (when it can be had).
     EmissionState();

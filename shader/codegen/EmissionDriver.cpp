@@ -2,6 +2,8 @@
 // pass form that assigns registers as it places instructions, cut into
 // sub-programs of at most 180 estimated words, each written into a
 // program that goes to the front of the context's sub-program list.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
@@ -27,10 +29,6 @@ RefCounted::LoopLink LoopLinkOf(const IrInstr& I) {
     I.m_pNode->Release();
     return link;
 }
-
-bool IsMember(const InstrGroup* g, MUINT16 i) { return g != nullptr && g->Contains(i); }
-
-bool RemoveMember(InstrGroup* g, MUINT16 i) { return g != nullptr && g->RemoveInstruction(i); }
 
 // Block markers the walk has no word for (kinds 20 to 30: cases, inline
 // loops, regions, plain and function blocks) and that carry no operand:
@@ -61,6 +59,7 @@ public:
         m_es.m_uiModeFlag = uiSizeMode;
     }
     ~Driver() {
+        m_P.m_passForm.StopJournal();
         if (m_pRegion != nullptr) m_pRegion->Release();
         if (m_pSavedRegion != nullptr) m_pSavedRegion->Release();
         if (m_pProgram != nullptr) HwProgram::Destroy(m_pProgram);
@@ -87,6 +86,9 @@ private:
     BlockWalkStack m_stack;
     HwProgram* m_pProgram = nullptr;
     CgVector<OperandWord> m_srcWords, m_regWords;
+    CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
+    EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
+    CgVector<MUINT64> m_order, m_rest, m_merged;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
     MUINT16 m_usProgram = 0;
@@ -99,6 +101,9 @@ private:
     MUINT32 m_uiRestarts = 0;  // of the sub-program being filled
     bool m_bEveryLoopWhole;
 
+    // A record read only: reads through this do not go into the journal of
+    // the pass form.
+    const IrInstr& At(MUINT32 i) const { return static_cast<const IrInstrVector&>(m_P.m_passForm)[i]; }
     MUINT32 ModeWord() const { return m_P.m_regionList.Size(); }
     MINT32 LevelWord() const { return static_cast<MINT32>(m_P.m_auiAverages[0]); }
     MUINT32 GroupingFlag() const { return m_P.m_uiRestart; }
@@ -114,10 +119,25 @@ private:
     MUINT32 FinalClose();
     MUINT32 WriteProgram(HwProgram& program);
     MUINT32 InsertProgram(HwProgram* p);
+    // The next ready list becomes the current one, the next one empty.
+    void TakeNextList() {
+        m_ready.Swap(m_next);
+        m_next.Clear();
+    }
     void ClearAvail() {
         for (MUINT32& w : m_avail) w = 0;
     }
     MUINT32 RegionStep();
+    // The turns ask for membership at every entry: the member counts are
+    // kept beside the current region's list, counted again whenever the
+    // list is replaced.
+    MUINT32 CountMembers();
+    bool IsMember(MUINT16 i) const { return i < m_members.Size() && m_members[i] != 0; }
+    bool RemoveMember(MUINT16 i) {
+        if (!m_pRegion->RemoveInstruction(i)) return false;
+        --m_members[i];
+        return true;
+    }
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -150,7 +170,7 @@ MUINT32 Driver::SetUp() {
     for (MINT32 cursor = static_cast<MINT32>(m_P.m_passForm.Size()) - 1; cursor >= 0 && count < 32;) {
         const MINT32 i = IrSearchBackward(m_P, cursor, kOutputKind, kOutputScanFlags);
         if (i < 0) break;
-        const MUINT32 index = OperandRegister(m_P.m_passForm[static_cast<MUINT32>(i)].m_uiDest);
+        const MUINT32 index = OperandRegister(At(static_cast<MUINT32>(i)).m_uiDest);
         if (index == 0xFFFE) depthKill = i;
         else if (index > 31) return 3;
         else outputs[index] = i;
@@ -164,13 +184,14 @@ MUINT32 Driver::SetUp() {
         EmissionEntry e;
         e.m_uiSpare = 0;
         e.Init(static_cast<MUINT16>(i), 0);
-        e.CopyKeys(m_P.m_passForm[static_cast<MUINT32>(i)]);
+        e.CopyKeys(At(static_cast<MUINT32>(i)));
         if (!m_ready.PushBack(e)) return 3;
     }
     if (CgList<InstrGroup*>::Node* last = m_P.m_regionList.Last()) {
         if (!m_pRegion->CopyFrom(*last->value)) return 3;
         DropInertMarkers(m_pRegion, m_P);
     }
+    if (CountMembers() != 0) return 3;
     m_pCursor = nullptr;
     m_uiStartCount = count;
     m_live.Reset(kStartBudget, static_cast<MINT32>(count));
@@ -179,7 +200,7 @@ MUINT32 Driver::SetUp() {
 
 // The start of a sub-program, to come back to.
 MUINT32 Driver::SaveStart() {
-    if (!CopyList(m_savedReady, m_ready) || !m_savedForm.Assign(m_P.m_passForm)) return 3;
+    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.CommitTo(m_savedForm)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
     return 0;
@@ -189,8 +210,9 @@ MUINT32 Driver::Restart() {
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
-    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.Assign(m_savedForm)) return 3;
-    if (!m_pRegion->CopyFrom(*m_pSavedRegion)) return 3;
+    ++m_P.m_uiEmissionRestarts;
+    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RollBack(m_savedForm)) return 3;
+    if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -205,40 +227,54 @@ MUINT32 Driver::Restart() {
 
 MUINT32 Driver::OrderReadyList() {
     const bool plain = m_ctx.GetOption(kOptionPlainOrder) != 0;
-    EmissionEntry last, first;
-    bool hasLast = false, hasFirst = false;
-    EmissionList others;
-    if (!others.Reserve(64)) return 0;
-    for (const EmissionEntry& e : m_ready) {
-        if (e.m_uiPlaceLast != 0) last = e, hasLast = true;
-        else if (e.m_uiPlaceFirst != 0) first = e, hasFirst = true;
-        else if (!others.PushBack(e)) return 0;
-    }
-    m_ready.Clear();
-    if (hasFirst && !m_ready.PushBack(first)) return 0;
-    const MUINT32 lo = hasFirst ? 1 : 0;
-    for (const EmissionEntry& e : others) {
-        MUINT32 at = m_ready.Size();
-        for (MUINT32 k = lo; k < m_ready.Size(); ++k) {
-            const EmissionEntry& o = m_ready[k];
-            bool before;
-            if (plain) {
-                before = o.m_usIndex < e.m_usIndex;
-            } else if (o.m_ausKeys[3] != e.m_ausKeys[3]) {
-                before = o.m_ausKeys[3] > e.m_ausKeys[3];
-            } else if (o.m_ausKeys[2] != e.m_ausKeys[2]) {
-                before = o.m_ausKeys[2] < e.m_ausKeys[2];
-            } else {
-                before = o.m_usIndex < e.m_usIndex;
-            }
-            if (before) {
-                at = k;
-                break;
-            }
+    // The place-last entry, then the place-first one, leave the others (a
+    // later such entry replaces an earlier one, which leaves the list).
+    // Each of the others, in turn, goes before the first entry already
+    // placed that it must follow: larger key 3 (plain form: smaller index);
+    // among equal keys 3, smaller key 2; among equal keys 2, smaller index.
+    // That keeps the placed entries sorted, so the result is the others
+    // sorted by that order, entries of equal standing in their former order,
+    // as 64-bit keys sort: key 3, key 2 and the index, then the place in the
+    // list, which the 16 low bits hold. The list comes mostly sorted from the
+    // turn before: the entries that continue the ascending run stay, the
+    // rest are sorted on their own and merged in.
+    const MUINT32 size = m_ready.Size();
+    if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
+    m_order.Clear();
+    m_rest.Clear();
+    MUINT32 last = size, first = size, flagged = 0;
+    for (MUINT32 k = 0; k < size; ++k) {
+        const EmissionEntry& e = m_ready[k];
+        if (e.m_uiPlaceLast != 0 || e.m_uiPlaceFirst != 0) {
+            (e.m_uiPlaceLast != 0 ? last : first) = k;
+            ++flagged;
+            continue;
         }
-        if (!m_ready.InsertAt(at, e)) return 0;
+        const MUINT64 rank = plain ? 0xFFFFu - e.m_usIndex
+                                   : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
+                                         static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
+        const MUINT64 key = rank << 16 | k;
+        if (m_order.IsEmpty() || m_order.Back() < key) m_order.PushBack(key);
+        else m_rest.PushBack(key);
     }
-    if (hasLast && !m_ready.PushBack(last)) return 0;
+    if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
+    const CgVector<MUINT64>* order = &m_order;
+    if (!m_rest.IsEmpty()) {
+        std::sort(m_rest.begin(), m_rest.end());
+        m_merged.Clear();
+        MUINT32 a = 0, b = 0;
+        while (a < m_order.Size() || b < m_rest.Size())
+            m_merged.PushBack(b == m_rest.Size() || (a < m_order.Size() && m_order[a] < m_rest[b]) ? m_order[a++]
+                                                                                                 : m_rest[b++]);
+        order = &m_merged;
+    }
+    EmissionList& to = m_others;
+    to.Clear();
+    if (!to.Reserve(size)) return 0;
+    if (first < size) to.PushBack(m_ready[first]);
+    for (MUINT64 k : *order) to.PushBack(m_ready[static_cast<MUINT32>(k & 0xFFFF)]);
+    if (last < size) to.PushBack(m_ready[last]);
+    m_ready.Swap(to);
     return 1;
 }
 
@@ -251,20 +287,29 @@ MUINT32 Driver::RegionStep() {
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
     DropInertMarkers(m_pRegion, m_P);
+    if (CountMembers() != 0) return 3;
     const MUINT16 lastI = m_pRegion->m_usCloser, firstI = m_pRegion->m_usOpener;
     for (int pass = 0; pass < 2; ++pass) {
         const MUINT16 i = pass == 0 ? lastI : firstI;
-        if (i == 0xFFFF || !IsMember(m_pRegion, i) || i >= m_P.m_passForm.Size()) continue;
+        if (i == 0xFFFF || !IsMember(i) || i >= m_P.m_passForm.Size()) continue;
         EmissionEntry e;
         e.m_uiSpare = 0;
         e.Clear();
         e.m_usIndex = i;
-        e.CopyKeys(m_P.m_passForm[i]);
+        e.CopyKeys(At(i));
         e.m_uiAssign = 0;
         if (pass == 0) e.m_uiPlaceFirst = 1;
         else e.m_uiPlaceLast = 1;
         if (!m_ready.InsertAt(0, e)) return 3;
     }
+    return 0;
+}
+
+MUINT32 Driver::CountMembers() {
+    MUINT32 bound = 0;
+    for (MUINT16 m : m_pRegion->m_vInstructions) bound = m + 1u > bound ? m + 1u : bound;
+    if (!m_members.Assign(bound, 0)) return 3;
+    for (MUINT16 m : m_pRegion->m_vInstructions) ++m_members[m];
     return 0;
 }
 
@@ -320,15 +365,11 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     if (!m_placed.IsEmpty()) {
         if (!Collect(0)) return 3;
-        m_ready.Clear();
-        EmissionList tmp;
-        // The next list becomes the current one.
-        if (!CopyList(tmp, m_next) || !CopyList(m_ready, tmp)) return 3;
-        m_next.Clear();
+        TakeNextList();
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (!Collect(1)) return 3;
+    if (!Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -350,7 +391,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             HwProgram::Destroy(p);
             nextNumber = m_usProgram;
         }
-        const IrInstr& I = m_P.m_passForm[usCause];
+        const IrInstr& I = At(usCause);
         if (I.m_uiKind == 8) {
             EmissionEntry rec;
             rec.m_uiSpare = 0;
@@ -361,7 +402,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             if (m_blockRecords.IsEmpty()) return 3;
             const EmissionEntry rec = m_blockRecords.Back();
             const RefCounted::LoopLink link = LoopLinkOf(I);
-            const IrInstr& close = m_P.m_passForm[rec.m_usIndex];
+            const IrInstr& close = At(rec.m_usIndex);
             const MUINT32 last = m_programs.Size() - 1;
             // Two loops whose bodies end in one program (nested loops with
             // nothing after the inner one) cannot both repeat it: the second
@@ -377,9 +418,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             m_blockRecords.PopBack();
         }
     }
-    // The next ready list becomes the current one.
-    if (!CopyList(m_ready, m_next)) return 3;
-    m_next.Clear();
+    TakeNextList();
     m_usProgram = nextNumber;
     m_uiRestarts = 0;
     m_iBudget = kStartBudget;
@@ -445,12 +484,12 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         EmissionEntry& E = m_ready[j];
         const MUINT16 i = E.m_usIndex;
         if (i >= m_P.m_passForm.Size()) return 3;
-        if (regions && !IsMember(m_pRegion, i)) continue;
+        if (regions && !IsMember(i)) continue;
         if (regions && i == m_pRegion->m_usOpener && m_pRegion->m_vInstructions.Size() != 1) continue;
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
-            IsMember(m_pRegion, m_pRegion->m_usCloser))
+            IsMember(m_pRegion->m_usCloser))
             return 3;
-        const MUINT32 kind = m_P.m_passForm[i].m_uiKind;
+        const MUINT32 kind = At(i).m_uiKind;
         if (m_usProgram < E.m_usTag) {
             E.m_uiDeferred = 1;
             turnDeferred = true;
@@ -463,13 +502,13 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             continue;
         }
         if (firstCandidate < 0) firstCandidate = static_cast<MINT32>(j);
-        if (m_P.m_passForm[i].m_usReaderCount != 0) {
+        if (At(i).m_usReaderCount != 0) {
             E.m_uiDeferred = 1;
             turnDeferred = true;
             continue;
         }
         {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             const bool grouped = I.m_uiMergeFlag != 0 || OperandKindOf(I.m_uiDest) == 0xD;
             if ((high || (grouped && GroupingFlag() != 0)) &&
                 E.m_ausKeys[3] != m_ready[static_cast<MUINT32>(firstCandidate)].m_ausKeys[3] &&
@@ -479,7 +518,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 continue;
             }
         }
-        if ((kind == 7 || kind == 8) && LoopLinkOf(m_P.m_passForm[i]).m_uiSubPrograms != 0) {
+        if ((kind == 7 || kind == 8) && LoopLinkOf(At(i)).m_uiSubPrograms != 0) {
             // A loop laid out as whole sub-programs: its marker ends the
             // sub-program being filled.
             E.m_uiDeferred = 0;
@@ -487,23 +526,23 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                                  : m_usProgram == 0 ? static_cast<MINT16>(-1)
                                                     : static_cast<MINT16>(m_usProgram - 1);
             if (!m_es.RecordUses(m_P, i, stamp)) return 3;
-            if (regions && !RemoveMember(m_pRegion, i)) return 3;
+            if (regions && !RemoveMember(i)) return 3;
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
         m_live.CopyTo(m_snap);
-        const MUINT32 nsrc = m_P.m_passForm[i].OperandCount();
+        const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
 
         if (kind == 16) {
             // A run of kind-16 entries and the one after it, tried together.
             MUINT32 end = j;
-            while (end < m_ready.Size() && m_P.m_passForm[m_ready[end].m_usIndex].m_uiKind == 16) ++end;
+            while (end < m_ready.Size() && At(m_ready[end].m_usIndex).m_uiKind == 16) ++end;
             if (end < m_ready.Size()) ++end;  // a run at the list's end ends there
             bool failed = false;
             for (MUINT32 g = j; g < end; ++g) {
                 const MUINT16 gi = m_ready[g].m_usIndex;
-                IrInstr& G = m_P.m_passForm[gi];
+                const IrInstr& G = At(gi);
                 if (G.m_usReaderCount > 1) failed = true;
                 if (!failed) {
                     for (MUINT32 s = 0; s < G.OperandCount() && !failed; ++s) {
@@ -534,11 +573,11 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_savedAvail[w] = m_avail[w];
         bool conflict = false;
         {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             for (MUINT32 s = 0; s < I.OperandCount(); ++s)
                 for (MUINT16 p : {I.m_operands.Entry(s).m_usLink0, I.m_operands.Entry(s).m_usLink1}) {
-                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || m_P.m_passForm[p].m_uiKind != 1) continue;
-                    const MUINT32 bit = m_P.m_passForm[p].m_uiKindOneNumber;
+                    if (p == 0xFFFF || p >= m_P.m_passForm.Size() || At(p).m_uiKind != 1) continue;
+                    const MUINT32 bit = At(p).m_uiKindOneNumber;
                     if (bit / 32 < m_avail.Size()) m_avail[bit / 32] |= 1u << (bit % 32);
                 }
             const MUINT32 row = m_P.m_uiRowLength;
@@ -554,18 +593,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         };
         bool deferred = false;
         for (MUINT32 s = 0; s < nsrc; ++s) {
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             const OperandEntry& oe = I.m_operands.Entry(s);
             m_srcWords[s] = oe.m_uiWord;
             const MUINT16 A = oe.m_usLink0, B = oe.m_usLink1;
             const auto isSample = [&](MUINT16 p) {
-                return p != 0xFFFF && p < m_P.m_passForm.Size() && m_P.m_passForm[p].m_uiKind == 1;
+                return p != 0xFFFF && p < m_P.m_passForm.Size() && At(p).m_uiKind == 1;
             };
             MUINT32 feed = 0, feed2 = 0;
             if (isSample(A) || isSample(B)) {
                 feed = 1;
-                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && m_P.m_passForm[A].m_uiPairing != 0) ||
-                                (B != 0xFFFF && B < m_P.m_passForm.Size() && m_P.m_passForm[B].m_uiPairing != 0)
+                feed2 = (A != 0xFFFF && A < m_P.m_passForm.Size() && At(A).m_uiPairing != 0) ||
+                                (B != 0xFFFF && B < m_P.m_passForm.Size() && At(B).m_uiPairing != 0)
                             ? 1
                             : 0;
             }
@@ -580,11 +619,11 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
         if (deferred) continue;
 
-        const OperandWord D = m_P.m_passForm[i].m_uiDest;
+        const OperandWord D = At(i).m_uiDest;
         OperandWord Dreg = D;
         bool destMapped = false;
         if (OperandKindOf(D) != 0xF && (D & 0x0C000000) != 0) {
-            const MINT32 W = Window(m_P.m_passForm[i].m_sLiveFirst, m_P.m_passForm[i].m_sLiveLast);
+            const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
             OperandWord y = D;
             if (static_cast<MINT16>(m_usProgram) < W) {
                 if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return 3;
@@ -602,18 +641,18 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             Dreg = y;
             destMapped = true;
             // A source the destination may share.
-            const MUINT32 slot = m_P.m_passForm[i].m_usMergeEntry;
+            const MUINT32 slot = At(i).m_usMergeEntry;
             if (slot < nsrc) {
-                const OperandEntry& xe = m_P.m_passForm[i].m_operands.Entry(slot);
+                const OperandEntry& xe = At(i).m_operands.Entry(slot);
                 bool skip = false;
                 for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
                     if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
-                    const MINT16 a = static_cast<MINT16>(m_usProgram) < m_P.m_passForm[p].m_sLiveFirst
+                    const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst
                                          ? static_cast<MINT16>(m_usProgram)
-                                         : m_P.m_passForm[p].m_sLiveFirst;
-                    const MINT16 b = static_cast<MINT16>(m_usProgram) > m_P.m_passForm[p].m_sLiveLast
+                                         : At(p).m_sLiveFirst;
+                    const MINT16 b = static_cast<MINT16>(m_usProgram) > At(p).m_sLiveLast
                                          ? static_cast<MINT16>(m_usProgram)
-                                         : m_P.m_passForm[p].m_sLiveLast;
+                                         : At(p).m_sLiveLast;
                     if (static_cast<MINT16>(m_usProgram) < Window(a, b)) skip = true;
                 }
                 if (!skip) {
@@ -632,7 +671,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         E.m_uiDeferred = 0;
         ++placedInTurn;
         if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
-        if (regions && !RemoveMember(m_pRegion, i)) return 3;
+        if (regions && !RemoveMember(i)) return 3;
         if (!m_placed.PushBack(E)) return 3;
         if (E.m_uiAssign != 0) {
             const MUINT32 dk = OperandKindOf(D);
@@ -647,7 +686,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 if (!m_sources.PushBack(rec)) return 3;
             }
             if (!m_es.AssignEntry(m_P, E, m_dests, m_sources, m_emit, m_second, m_live)) return 3;
-            const IrInstr& I = m_P.m_passForm[i];
+            const IrInstr& I = At(i);
             m_iExtraWords += kind == 2    ? (m_es.m_uiModeFlag != 0 ? 1 : 0)
                              : kind == 31 ? -1
                              : kind == 32 ? 6
@@ -678,8 +717,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         m_placed.Clear();
         m_dests.Clear();
         m_sources.Clear();
-        if (!CopyList(m_ready, m_next)) return 3;
-        m_next.Clear();
+        TakeNextList();
         return 0;
     }
     return CloseCheck(false, 0xFFFF);

@@ -4,17 +4,11 @@
 
 namespace {
 
-bool Holds(const EmissionList& l, MUINT16 i) {
-    for (const EmissionEntry& e : l)
-        if (e.m_usIndex == i) return true;
-    return false;
-}
-
 EmissionEntry Fresh(const PassContext& P, MUINT16 p) {
     EmissionEntry e;
     e.m_uiSpare = 0;
     e.Init(p, 0);
-    e.CopyKeys(P.m_passForm[p]);
+    e.CopyKeys(static_cast<const IrInstrVector&>(P.m_passForm)[p]);
     return e;
 }
 
@@ -28,17 +22,36 @@ MUINT16 Feeding(const IrInstr& I) { return I.OperandCount() > 0 ? I.m_operands.E
 MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT16 n, EmissionList& K,
                                     EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
+    const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
+    // Which instructions the two lists hold, looked up for every producer.
+    if (++m_uiListEpoch == 0) {
+        // Marks of earlier calls could match the new epoch: all cleared.
+        if (!m_vInCurrent.Assign(m_vInCurrent.Size(), 0) || !m_vInNext.Assign(m_vInNext.Size(), 0)) return 0;
+        m_uiListEpoch = 1;
+    }
+    if (!m_vInCurrent.GrowTo(size, 0) || !m_vInNext.GrowTo(size, 0)) return 0;  // new marks are 0, no epoch
+    const MUINT32 epoch = m_uiListEpoch;
+    for (const EmissionEntry& E : K)
+        if (E.m_usIndex < size) m_vInCurrent[E.m_usIndex] = epoch;
+    for (const EmissionEntry& F : N)
+        if (F.m_usIndex < size) m_vInNext[F.m_usIndex] = epoch;
+    const auto inNext = [&](MUINT16 i) { return i < size && m_vInNext[i] == epoch; };
+    const auto append = [&](const EmissionEntry& e) {
+        if (!N.PushBack(e)) return false;
+        if (e.m_usIndex < size) m_vInNext[e.m_usIndex] = epoch;
+        return true;
+    };
     for (const EmissionEntry& E : K) {
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
         bool release;
         if (uiMode == 1) {
-            const IrInstr& I = P.m_passForm[i];
+            const IrInstr& I = form[i];
             if (I.m_uiKind != 1) {
                 release = false;
             } else {
                 const MUINT16 rel = I.m_usPartner;
-                const bool pending = I.m_usReaderCount != 0 || (rel < size && P.m_passForm[rel].m_usReaderCount != 0);
+                const bool pending = I.m_usReaderCount != 0 || (rel < size && form[rel].m_usReaderCount != 0);
                 release = !pending;
                 if (release && P.m_regionList.Size() >= 2 && !RemoveMember(pRegion, i)) {
                     bool found = false;
@@ -51,25 +64,25 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
             release = !(E.m_usTag > n || E.m_uiDeferred != 0);
         }
         if (!release) {
-            if (!Holds(N, i)) {
-                if (!N.PushBack(E)) return 0;
+            if (!inNext(i)) {
+                if (!append(E)) return 0;
                 *puiAppended = 1;
             }
             continue;
         }
         m_vCandidates.Clear();
         m_vSeen.Clear();
-        const IrInstr& I = P.m_passForm[i];
+        const IrInstr& I = form[i];
         for (MUINT32 k = 0; k < I.OperandCount(); ++k) {
             const OperandEntry& oe = I.m_operands.Entry(k);
             for (MUINT16 p : {oe.m_usLink0, oe.m_usLink1}) {
                 if (p == 0xFFFF) continue;
                 *puiAppended = 1;
                 if (!m_vCandidates.PushBack(p)) return 0;
-                if (p < size && !Holds(N, p) && !Holds(K, p) && !N.PushBack(Fresh(P, p))) return 0;
+                if (p < size && !inNext(p) && m_vInCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
             }
         }
-        if (P.m_passForm[i].m_uiKind == 1) {
+        if (form[i].m_uiKind == 1) {
             for (MUINT16 d : m_vCandidates) {
                 bool seen = false;
                 for (MUINT16 s : m_vSeen) seen = seen || s == d;
@@ -88,19 +101,23 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
 
     // Kind-16 instructions followed by the chains that feed them.
     MUINT32 count = 0;
+    bool any = false;
     for (const EmissionEntry& F : N) {
-        const IrInstr& X = P.m_passForm[F.m_usIndex];
-        if (X.m_uiKind != 16 || X.OperandCount() == 0) continue;
+        const IrInstr& X = form[F.m_usIndex];
+        if (X.m_uiKind != 16) continue;
+        any = true;
+        if (X.OperandCount() == 0) continue;
         for (MUINT16 d = Feeding(X); d != 0xFFFF && d < size;) {
             ++count;
-            const IrInstr& Dd = P.m_passForm[d];
+            const IrInstr& Dd = form[d];
             if (Dd.OperandCount() == 0 || Dd.m_uiKind != 16) break;
             d = Feeding(Dd);
         }
     }
+    if (!any) return 1;
     N.Reserve(N.Size() + count);  // a failure here is not an error
     for (MUINT32 f = 0; f < N.Size(); ++f) {
-        const IrInstr& X = P.m_passForm[N[f].m_usIndex];
+        const IrInstr& X = form[N[f].m_usIndex];
         if (X.m_uiKind != 16) continue;
         N[f].m_uiHold = 1;
         if (X.OperandCount() == 0) continue;
@@ -119,7 +136,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (!N.InsertAt(q, e)) return 0;
             }
             ++q;
-            const IrInstr& Dd = P.m_passForm[d];
+            const IrInstr& Dd = form[d];
             if (Dd.OperandCount() == 0) break;
             const MUINT16 next = Feeding(Dd);
             if (next == 0xFFFF || Dd.m_uiKind != 16) break;

@@ -2,6 +2,8 @@
 // partial write; lane combines of which one lane is unread become copies;
 // then every definition before the first output write is renumbered densely,
 // with copies folded away.
+#include <algorithm>
+
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -20,18 +22,6 @@ OperandWord LastNaming(const IrInstr& I, OperandWord r) {
     for (MUINT32 k = 0; k < n; ++k)
         if (Names(I.m_operands.Entry(k).m_uiWord, r)) found = I.m_operands.Entry(k).m_uiWord;
     return found;
-}
-
-bool AnyReadFrom(const PassContext& P, MUINT32 from, OperandWord d, OperandWord alt) {
-    for (MUINT32 j = from; j < P.m_passForm.Size(); ++j) {
-        const IrInstr& J = P.m_passForm[j];
-        const MUINT32 n = J.OperandCount();
-        for (MUINT32 k = 0; k < n; ++k) {
-            const OperandWord w = J.m_operands.Entry(k).m_uiWord;
-            if (Names(w, d) || Names(w, alt)) return true;
-        }
-    }
-    return false;
 }
 
 // Whether the lanes the merge operand m of instruction i preserves are
@@ -55,86 +45,181 @@ bool PreservedLanesLive(const PassContext& P, MINT32 i, OperandWord m) {
 
 void MoveMergeTo(IrInstr& T, OperandWord m) { T.SetMergeOperand((m & 0xF3FFFFFF) | Lanes(T.GetMergeOperand()), 0); }
 
-// The forward scan of one merging instruction: drops its merge operand or
-// hands it to a later partial write of the same register.
-void ForwardOne(PassContext& P, MUINT32 i, OperandWord d, OperandWord m) {
-    const MUINT32 n = P.m_passForm.Size();
-    if (i + 1 == n) {
-        P.m_passForm[i].DropMerge();
-        return;
+// The pass over the merging instructions, last first. Its question whether
+// a register is read anywhere after a place is answered from an index of
+// the operands, one entry per operand (register kind and number, record,
+// entry) as they were when the pass began and one more for each operand of
+// a record whose merge operand the pass changed since; an entry counts only
+// while the operand it names still reads that register.
+class MergeForwarder {
+public:
+    explicit MergeForwarder(PassContext& P) : m_P(P) {}
+
+    void Run() {
+        MINT32 depth = 0;
+        for (MUINT32 i = m_P.m_passForm.Size(); i-- > 0;) {
+            IrInstr& I = m_P.m_passForm[i];
+            if (Kind(I.m_uiDest) == kKindOutput) continue;
+            if (I.m_uiKind == 7) ++depth;
+            else if (I.m_uiKind == 8) --depth;
+            if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
+            const OperandWord m = I.GetMergeOperand();
+            OperandWord d = I.m_uiDest;
+            if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
+            if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
+            if (depth == 0 && !PreservedLanesLive(m_P, static_cast<MINT32>(i), m)) {
+                DropMergeOf(i);
+                continue;
+            }
+            ForwardOne(i, d, m);
+        }
     }
-    OperandWord alt = kEmptyOperand;
-    MINT32 target = -1;
-    bool saw13 = false;
-    MINT32 nest = 1;
-    for (MUINT32 j = i + 1;;) {
-        IrInstr& J = P.m_passForm[j];
-        const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
-        if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
-        const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
-        if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
-        if (J.m_uiKind == 2) {
-            if (HasLanes(u)) {
-                if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
-                d = (dJ & 0xF3FFFFFF) | Lanes(u);
+
+private:
+    PassContext& m_P;
+    CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
+    CgVector<MUINT64> m_added;   // the same for the operands of changed records, as they came
+    // Made at the first question; without storage for it the reads are
+    // scanned.
+    enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
+
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
+
+    bool Index() {
+        const MUINT32 n = m_P.m_passForm.Size();
+        MUINT32 operands = 0;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const MUINT32 c = m_P.m_passForm[x].OperandCount();
+            if (c > 0xFFFF) return false;
+            operands += c;
+        }
+        if (n > 0xFFFF || !m_reads.Reserve(operands)) return false;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const IrInstr& X = m_P.m_passForm[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
+        }
+        std::sort(m_reads.begin(), m_reads.end());
+        return true;
+    }
+    // Record x's operands changed: each is indexed again (an index made
+    // later sees them as they are).
+    void Changed(MUINT32 x) {
+        const IrInstr& X = m_P.m_passForm[x];
+        for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k)
+            if (k > 0xFFFF || !m_added.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k)))
+                m_eIndex = IndexState::kFailed;
+    }
+    void DropMergeOf(MUINT32 x) {
+        m_P.m_passForm[x].DropMerge();
+        Changed(x);
+    }
+    void SetMergeOf(MUINT32 x, OperandWord w) {
+        m_P.m_passForm[x].SetMergeOperand(w, 0);
+        Changed(x);
+    }
+    void MoveMergeOf(MUINT32 x, OperandWord m) {
+        MoveMergeTo(m_P.m_passForm[x], m);
+        Changed(x);
+    }
+
+    // Whether the operand an index entry names still reads r's register and
+    // shares a lane with r.
+    bool StillNames(MUINT64 e, OperandWord r) const {
+        const IrInstr& X = m_P.m_passForm[static_cast<MUINT32>(e >> 16 & 0xFFFF)];
+        const MUINT32 k = static_cast<MUINT32>(e & 0xFFFF);
+        return k < X.OperandCount() && Names(X.m_operands.Entry(k).m_uiWord, r);
+    }
+    bool ReadFrom(MUINT32 from, OperandWord r) const {
+        if (Lanes(r) == 0) return false;
+        const MUINT64 lo = Key(r) | static_cast<MUINT64>(from) << 16;
+        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+             at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
+            if (StillNames(*at, r)) return true;
+        for (MUINT64 e : m_added)
+            if ((e >> 32) == (lo >> 32) && e >= lo && StillNames(e, r)) return true;
+        return false;
+    }
+    bool AnyReadFrom(MUINT32 from, OperandWord d, OperandWord alt) {
+        if (m_eIndex == IndexState::kNone) m_eIndex = Index() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eIndex == IndexState::kMade) return ReadFrom(from, d) || ReadFrom(from, alt);
+        for (MUINT32 j = from; j < m_P.m_passForm.Size(); ++j) {
+            const IrInstr& J = m_P.m_passForm[j];
+            const MUINT32 n = J.OperandCount();
+            for (MUINT32 k = 0; k < n; ++k) {
+                const OperandWord w = J.m_operands.Entry(k).m_uiWord;
+                if (Names(w, d) || Names(w, alt)) return true;
             }
-            if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
-        } else if (!Names(mJ, d) && !Names(mJ, alt)) {
-            if (IsOpener(J.m_uiKind)) ++nest;
-            if (IsCloser(J.m_uiKind)) --nest;
-        } else {
-            if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
-                J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
-                return;
-            const OperandWord x = d ^ mJ;
-            if (Lanes(x) == 0 && !HasLanes(alt)) {
-                if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
-                J.SetMergeOperand(Lanes(mJ) | (m & 0xF3FFFFFF), 0);
-                P.m_passForm[i].DropMerge();
-                return;
-            }
-            if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
-            if (!HasLanes(alt)) {
-                d &= ~Lanes(dJ);
-            } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
-                alt = kEmptyOperand;
+        }
+        return false;
+    }
+
+    // The forward scan of one merging instruction: drops its merge operand
+    // or hands it to a later partial write of the same register.
+    void ForwardOne(MUINT32 i, OperandWord d, OperandWord m) {
+        const MUINT32 n = m_P.m_passForm.Size();
+        if (i + 1 == n) {
+            DropMergeOf(i);
+            return;
+        }
+        OperandWord alt = kEmptyOperand;
+        MINT32 target = -1;
+        bool saw13 = false;
+        MINT32 nest = 1;
+        for (MUINT32 j = i + 1;;) {
+            const IrInstr& J = m_P.m_passForm[j];
+            const OperandWord u = LastNaming(J, d), v = LastNaming(J, alt);
+            if (J.m_uiKind == 8 && (u != kEmptyOperand || v != kEmptyOperand)) return;
+            const OperandWord mJ = J.GetMergeOperand(), dJ = J.m_uiDest;
+            if (Kind(dJ) == kKindSecondPredicate) saw13 = true;
+            if (J.m_uiKind == 2) {
+                if (HasLanes(u)) {
+                    if (Lanes(d) == kLanes) alt = (kLanes & ~Lanes(u)) | (d & 0xF3FFFFFF);
+                    d = (dJ & 0xF3FFFFFF) | Lanes(u);
+                }
+                if (HasLanes(v)) alt = Lanes(u) | (dJ & 0xF3FFFFFF);
+            } else if (!Names(mJ, d) && !Names(mJ, alt)) {
+                if (IsOpener(J.m_uiKind)) ++nest;
+                if (IsCloser(J.m_uiKind)) --nest;
             } else {
-                d = alt;
-                alt = kEmptyOperand;
+                if (saw13 || J.m_uiMergeFlag == 0 || (J.m_uiKind != 0 && J.m_uiKind != 17) || J.m_uiConditional != 0 ||
+                    J.m_uiLaneOverrideFlag == 1 || (Lanes(dJ) == kLanes && OneLane(mJ)) || Lanes(dJ) != Lanes(mJ))
+                    return;
+                const OperandWord x = d ^ mJ;
+                if (Lanes(x) == 0 && !HasLanes(alt)) {
+                    if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
+                    SetMergeOf(j, Lanes(mJ) | (m & 0xF3FFFFFF));
+                    DropMergeOf(i);
+                    return;
+                }
+                if (Lanes(d) != kLanes && Lanes(mJ) == kLanes) return;
+                if (!HasLanes(alt)) {
+                    d &= ~Lanes(dJ);
+                } else if ((x & kIdentity) != 0 || Lanes(x) != 0) {
+                    alt = kEmptyOperand;
+                } else {
+                    d = alt;
+                    alt = kEmptyOperand;
+                }
+                target = static_cast<MINT32>(j);
             }
-            target = static_cast<MINT32>(j);
+            ++j;
+            if (j == n) break;
+            if (nest == 0) {
+                if (AnyReadFrom(j, d, alt)) return;
+                break;
+            }
         }
-        ++j;
-        if (j == n) break;
-        if (nest == 0) {
-            if (AnyReadFrom(P, j, d, alt)) return;
-            break;
-        }
+        if (target >= 0) MoveMergeOf(static_cast<MUINT32>(target), m);
+        DropMergeOf(i);
     }
-    if (target >= 0) MoveMergeTo(P.m_passForm[static_cast<MUINT32>(target)], m);
-    P.m_passForm[i].DropMerge();
-}
+};
 
 }  // namespace
 
 MUINT32 ForwardMergeOperands(PassContext& P) {
-    MINT32 depth = 0;
-    for (MUINT32 i = P.m_passForm.Size(); i-- > 0;) {
-        IrInstr& I = P.m_passForm[i];
-        if (Kind(I.m_uiDest) == kKindOutput) continue;
-        if (I.m_uiKind == 7) ++depth;
-        else if (I.m_uiKind == 8) --depth;
-        if (I.m_uiMergeFlag == 0 || (I.m_uiKind != 0 && I.m_uiKind != 17)) continue;
-        const OperandWord m = I.GetMergeOperand();
-        OperandWord d = I.m_uiDest;
-        if (I.m_uiConditional != 0 || (Lanes(d) == kLanes && OneLane(m)) || Lanes(m) != Lanes(d)) continue;
-        if (I.m_uiLaneOverrideFlag == 1) d = (d & 0xF3FFFFFF) | I.m_uiLaneOverride;
-        if (depth == 0 && !PreservedLanesLive(P, static_cast<MINT32>(i), m)) {
-            I.DropMerge();
-            continue;
-        }
-        ForwardOne(P, i, d, m);
-    }
+    MergeForwarder f(P);
+    f.Run();
     return 1;
 }
 
@@ -179,28 +264,81 @@ class RegisterRenumberer {
 public:
     explicit RegisterRenumberer(PassContext& P) : m_P(P) { m_table.Reserve(1024); }
 
+    // Folded copies leave the vector when the pass ends, all in one pass
+    // over it: until then each stays in its place emptied (kind 0xFFFF, no
+    // operands, no destination), which no search of this pass matches, so
+    // that every index the pass compares or keeps is the same as if it had
+    // left at once, only counted without the gaps.
     MUINT32 Run() {
+        const MUINT32 r = Renumber();
+        m_P.m_passForm.EraseAscending(m_folded.begin(), m_folded.Size());
+        return r;
+    }
+
+private:
+    MUINT32 Renumber() {
         MUINT32 i = 0;
         while (i < m_P.m_passForm.Size() && Kind(m_P.m_passForm[i].m_uiDest) != kKindOutput) {
-            const int r = Definition(i);
-            if (r < 0) return 0;
-            if (r == 0) ++i;  // 1: the record was folded and erased
+            if (Definition(i) < 0) return 0;
+            ++i;
         }
         const MUINT32 f = i;
         for (MUINT32 x = f; x < m_P.m_passForm.Size(); ++x)
             if (!Sources(m_P.m_passForm[x])) return 0;
-        for (i = f; i < m_P.m_passForm.Size();) {
-            const int r = OutputCopy(i);
-            if (r < 0) return 0;
-            if (r == 0) ++i;
-        }
+        for (i = f; i < m_P.m_passForm.Size(); ++i)
+            if (OutputCopy(i) < 0) return 0;
         m_P.m_usNewRegisters = static_cast<MUINT16>(m_uiCounter);
         return 1;
     }
 
-private:
+    // The readers of a register after the definition being renumbered are
+    // records the first phase has not reached, which still read the words
+    // they came with (the phase changes only the records it has passed,
+    // and no record moves): their uses are looked up in an index of the
+    // operands as they were when the pass began, one entry per record,
+    // register kind and number, sorted by register and then by record.
+    static MUINT64 UseKey(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    bool IndexUses() {
+        MUINT32 n = 0;
+        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) n += m_P.m_passForm[x].OperandCount();
+        if (!m_uses.Reserve(n)) return false;
+        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) {
+            const IrInstr& X = m_P.m_passForm[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
+        }
+        std::sort(m_uses.begin(), m_uses.end());
+        MUINT32 kept = 0;
+        for (MUINT32 k = 0; k < m_uses.Size(); ++k)
+            if (kept == 0 || m_uses[kept - 1] != m_uses[k]) m_uses[kept++] = m_uses[k];
+        while (m_uses.Size() > kept) m_uses.PopBack();
+        return true;
+    }
+    // The first record after j reading w's kind and register (the match
+    // 0x105 of a forward search), or -1; j is not below the first phase's
+    // current record. The index is made at the first question (the records
+    // after the current one are as they were then).
+    MINT32 NextUse(MUINT32 j, OperandWord w) {
+        if (!m_bUsesMade) {
+            if (!IndexUses()) return -2;
+            m_bUsesMade = true;
+        }
+        const MUINT64 key = UseKey(w) | (static_cast<MUINT64>(j) + 1);
+        const MUINT64* at = std::lower_bound(m_uses.begin(), m_uses.end(), key);
+        return at != m_uses.end() && (*at >> 32) == (key >> 32) ? static_cast<MINT32>(*at & 0xFFFFFFFF) : -1;
+    }
+
+    // Empties the folded record i in place, to leave at the end.
+    bool Fold(MUINT32 i) {
+        if (!m_folded.PushBack(i)) return false;
+        m_P.m_passForm[i].Clear();
+        return true;
+    }
+
     PassContext& m_P;
     CgVector<RenumberRecord> m_table;
+    CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
+    CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
+    bool m_bUsesMade = false;
     MUINT32 m_uiCounter = 0;
 
     const RenumberRecord* Lookup(OperandWord o) const {
@@ -223,21 +361,22 @@ private:
     }
 
     // Whether a copy with source record R can be folded into the readers of
-    // its destination d.
-    bool CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) const {
+    // its destination d: 1 or 0, -1 when the index cannot be made.
+    int CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) {
         MUINT32 readers = 0;
         for (MINT32 j = static_cast<MINT32>(i);;) {
-            j = IrSearchForward(m_P, j + 1, d, 0x105);
-            if (j < 0) return true;
+            j = NextUse(static_cast<MUINT32>(j), d);
+            if (j == -2) return -1;
+            if (j < 0) return 1;
             const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
-            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return false;
+            if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return 0;
             ++readers;
             const MUINT32 kind = J.m_uiKind;
             if (kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25)
                 for (MUINT32 x = m_table.Size(); x-- > 0;)
                     if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) &&
                         J.MatchesRegister(m_table[x].m_uiOld, 0x105))
-                        return false;
+                        return 0;
         }
     }
 
@@ -250,11 +389,12 @@ private:
             const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, WithNumber(I.Operand(0), R->m_uiNew), 0x205);
             if (def < 0) return -1;
             const bool defIsKind1 = m_P.m_passForm[static_cast<MUINT32>(def)].m_uiKind == 1;
-            if (CopyFoldable(i, I.m_uiDest, *R, defIsKind1)) {
+            const int foldable = CopyFoldable(i, I.m_uiDest, *R, defIsKind1);
+            if (foldable < 0) return -1;
+            if (foldable != 0) {
                 if (I.m_uiKind == 4) {
                     if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R->m_uiNew), R->m_usDefinition})) return -1;
-                    m_P.m_passForm.EraseAt(i);
-                    return 1;
+                    return Fold(i) ? 1 : -1;
                 }
                 if (!defIsKind1) {
                     const int r = FoldKind17(i, *R);
@@ -298,7 +438,8 @@ private:
         const bool cond2 = Rd != nullptr && (Rd->m_uiNew & 0xFFFF) < (R.m_uiNew & 0xFFFF);
         if (!(cond1 && K.m_usMergeEntry == 0xFFFF && !K.MatchesRegister(0xD0000000, 0x101) && cond2)) return 0;
         const MINT32 a = IrSearchRange(m_P, static_cast<MINT32>(k) + 1, static_cast<MINT32>(i), R.m_uiNew, 0x105);
-        const MINT32 b = IrSearchForward(m_P, static_cast<MINT32>(i) + 1, R.m_uiOld, 0x105);
+        const MINT32 b = NextUse(i, R.m_uiOld);
+        if (b == -2) return -1;
         if ((a >= 0 && a != static_cast<MINT32>(i)) || b >= 0) return 0;
         K.AddSourceAndMerge(WithNumber(mergeWord, Rm->m_uiNew), WithNumber(p, Rd->m_uiNew));
         K.m_uiLaneOverrideFlag = I.m_uiLaneOverrideFlag;
@@ -308,8 +449,7 @@ private:
             K.m_uiLaneOverride = I.m_uiLaneOverride;
         K.m_uiDest = (K.m_uiDest & 0xF3FFFFFF) | Lanes(I.m_uiDest);
         if (!m_table.PushBack({I.m_uiDest, WithNumber(I.m_uiDest, R.m_uiNew), static_cast<MUINT16>(k)})) return -1;
-        m_P.m_passForm.EraseAt(i);
-        return 1;
+        return Fold(i) ? 1 : -1;
     }
 
     // A copy into an output folded into the instruction computing its
@@ -328,8 +468,7 @@ private:
             IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x135) >= 0)
             return 0;
         D.m_uiDest = I.m_uiDest;
-        m_P.m_passForm.EraseAt(i);
-        return 1;
+        return Fold(i) ? 1 : -1;
     }
 };
 

@@ -177,11 +177,13 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
         copy.Destroy();
         return MFALSE;
     }
+    if (uiIndex < m_uiJournalSize) LoseJournal();
     return MTRUE;  // the vector owns the copy's node reference and storage now
 }
 
 MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
     if (&from == this) return MTRUE;
+    LoseJournal();
     const MUINT32 n = from.Size();
     while (m_v.Size() > n) EraseAt(m_v.Size() - 1);
     if (!m_v.Reserve(n)) return MFALSE;
@@ -194,13 +196,80 @@ MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
 
 void IrInstrVector::EraseAt(MUINT32 uiIndex) {
     if (uiIndex >= m_v.Size()) return;
+    if (uiIndex < m_uiJournalSize) LoseJournal();
     m_v[uiIndex].Destroy();
     m_v.EraseAt(uiIndex);
 }
 
+MBOOL IrInstrVector::MoveAppend(IrInstrVector& from, MUINT32 i) {
+    if (i >= from.Size() || m_v.Size() >= kMaxRecords || !m_v.PushBack(from.m_v[i])) return MFALSE;
+    from.m_v[i].Init();  // the record lives on here
+    return MTRUE;
+}
+
+void IrInstrVector::EraseAscending(const MUINT32* puiIndices, MUINT32 n) {
+    if (n == 0 || puiIndices[0] >= m_v.Size()) return;
+    if (puiIndices[0] < m_uiJournalSize) LoseJournal();
+    MUINT32 to = puiIndices[0], k = 0;
+    for (MUINT32 from = puiIndices[0]; from < m_v.Size(); ++from) {
+        if (k < n && puiIndices[k] == from) {
+            m_v[from].Destroy();
+            ++k;
+            continue;
+        }
+        m_v[to++] = m_v[from];  // the record moves: storage and node go with it
+    }
+    while (m_v.Size() > to) m_v.PopBack();
+}
+
 void IrInstrVector::Clear() {
+    LoseJournal();
     for (IrInstr& r : m_v) r.Destroy();
     m_v.Clear();
+}
+
+MBOOL IrInstrVector::StartJournal() {
+    LoseJournal();
+    const MUINT32 n = m_v.Size();
+    m_vNoted.Clear();
+    if (++m_uiRound == 0) {
+        // Marks of earlier rounds could match the new one: all cleared.
+        if (!m_vMarks.Assign(m_vMarks.Size(), 0)) return MFALSE;
+        m_uiRound = 1;
+    }
+    // New marks are 0, which no round is; the noted indices have room for
+    // every index below the size.
+    if (!m_vMarks.GrowTo(n, 0) || (m_vNoted.Capacity() < n && !m_vNoted.Reserve(n > 2 * m_vNoted.Capacity() ? n : 2 * m_vNoted.Capacity())))
+        return MFALSE;
+    m_uiJournalSize = n;
+    m_bJournal = true;
+    return MTRUE;
+}
+
+MBOOL IrInstrVector::RollBack(const IrInstrVector& saved) {
+    if (!JournalFits(saved)) return Assign(saved) && StartJournal();
+    while (m_v.Size() > m_uiJournalSize) EraseAt(m_v.Size() - 1);
+    for (MUINT32 i : m_vNoted)
+        if (!m_v[i].CopyFrom(saved[i])) {
+            LoseJournal();
+            return MFALSE;
+        }
+    return StartJournal();
+}
+
+MBOOL IrInstrVector::CommitTo(IrInstrVector& saved) {
+    if (!JournalFits(saved)) return saved.Assign(*this) && StartJournal();
+    for (MUINT32 i : m_vNoted)
+        if (!saved.m_v[i].CopyFrom(m_v[i])) {
+            LoseJournal();
+            return MFALSE;
+        }
+    for (MUINT32 i = m_uiJournalSize; i < m_v.Size(); ++i)
+        if (!saved.PushBack(m_v[i])) {
+            LoseJournal();
+            return MFALSE;
+        }
+    return StartJournal();
 }
 
 // ---- groups

@@ -163,6 +163,15 @@ private:
 };
 
 // The vector of records. It owns them: every record leaves through Destroy.
+//
+// The final emission returns to the start of a sub-program whenever it
+// starts one again, and keeps a saved copy of the records for that. So that
+// it need not copy them all each time, the vector can keep a journal: from
+// StartJournal on, every record below the size of that moment that is
+// handed out for writing is noted, and RollBack and CommitTo copy only the
+// noted records (and the ones appended since) between the vector and the
+// copy. Anything else that changes the records below that size (an insert,
+// an erase, an assignment) makes the next RollBack or CommitTo copy them all.
 class IrInstrVector {
 public:
     static constexpr MUINT32 kMaxRecords = 0xFFFF;  // indices 0 to 0xFFFE
@@ -173,9 +182,15 @@ public:
     IrInstrVector& operator=(const IrInstrVector&) = delete;
 
     MUINT32 Size() const { return m_v.Size(); }
-    IrInstr& operator[](MUINT32 i) { return m_v[i]; }
+    IrInstr& operator[](MUINT32 i) {
+        Note(i);
+        return m_v[i];
+    }
     const IrInstr& operator[](MUINT32 i) const { return m_v[i]; }
-    IrInstr& Back() { return m_v.Back(); }
+    IrInstr& Back() {
+        Note(m_v.Size() - 1);
+        return m_v.Back();
+    }
     MBOOL Reserve(MUINT32 n) { return m_v.Reserve(n); }
     // A copy of the record at the end or before the index; 0, with the
     // vector unchanged, when the storage cannot be had.
@@ -186,14 +201,70 @@ public:
     // storage cannot be had.
     MBOOL Assign(const IrInstrVector& from);
     void EraseAt(MUINT32 uiIndex);
+    // Appends record i of the other vector itself, storage and node; that
+    // record is left empty there (as Init leaves one). 0 when the storage
+    // cannot be had (both vectors unchanged).
+    MBOOL MoveAppend(IrInstrVector& from, MUINT32 i);
+    // Exchanges the records of the two vectors (their journals end).
+    void Swap(IrInstrVector& other) {
+        LoseJournal();
+        other.LoseJournal();
+        m_v.Swap(other.m_v);
+    }
+    // Erases the records at the n indices, which ascend strictly; the
+    // others keep their order (as n EraseAt calls from the last would
+    // leave them, in one pass).
+    void EraseAscending(const MUINT32* puiIndices, MUINT32 n);
     void Clear();
     void FreeStorage() {
         Clear();
         m_v.FreeStorage();
+        StopJournal();
     }
+
+    // ---- the journal
+    // Starts noting the records below the present size that are written; 0
+    // when its storage cannot be had.
+    MBOOL StartJournal();
+    // Ends the journal and gives its storage back.
+    void StopJournal() {
+        LoseJournal();
+        m_vNoted.FreeStorage();
+        m_vMarks.FreeStorage();
+    }
+    // This vector equal to the saved one again, which was made equal to it
+    // when the journal started; the journal starts again. 0 when storage
+    // cannot be had.
+    MBOOL RollBack(const IrInstrVector& saved);
+    // The saved copy made equal to this vector; the journal starts again
+    // from the present size. 0 when storage cannot be had.
+    MBOOL CommitTo(IrInstrVector& saved);
 
 private:
     CgVector<IrInstr> m_v;
+    // The journal: the size when it started (records below it are noted;
+    // 0 when no journal is kept), the noted indices, and per record the
+    // round of its last note.
+    MUINT32 m_uiJournalSize = 0;
+    bool m_bJournal = false;  // false: the next RollBack or CommitTo copies everything
+    CgVector<MUINT32> m_vNoted;
+    CgVector<MUINT32> m_vMarks;
+    MUINT32 m_uiRound = 0;
+
+    void Note(MUINT32 i) {
+        if (i < m_uiJournalSize && m_vMarks[i] != m_uiRound) {
+            m_vMarks[i] = m_uiRound;
+            m_vNoted.PushBack(i);  // room for every index below the size was reserved
+        }
+    }
+    // Records below the journal's size changed in a way the journal does
+    // not note.
+    void LoseJournal() {
+        m_uiJournalSize = 0;
+        m_bJournal = false;
+    }
+    // The destination of a copy made equal: the journal says the rest is equal.
+    bool JournalFits(const IrInstrVector& other) const { return m_bJournal && other.Size() == m_uiJournalSize; }
 };
 
 // The counted group record of the late passes.
@@ -253,6 +324,7 @@ public:
     MUINT16 m_usNewRegisters = 0;
     CgVector<MUINT32> m_vDependencyMatrix;
     MUINT32 m_uiRowLength = 0;
+    MUINT32 m_uiEmissionRestarts = 0;    // sub-programs the final emission started again (a figure only)
 
     PassContext() = default;
     ~PassContext();

@@ -23,11 +23,19 @@ constexpr MUINT32 Bit(MINT32 i) { return 1u << i; }
 constexpr bool RangeOk(MINT32 first, MINT32 limit, MUINT32 n) {
     return first >= 0 && first <= limit && static_cast<MUINT32>(first) <= n && static_cast<MUINT32>(limit) <= n;
 }
+// The bits of [first, limit), a range within 0 to 32.
+constexpr MUINT32 RangeBits(MINT32 first, MINT32 limit) {
+    if (first < 0) first = 0;
+    if (limit > 32) limit = 32;
+    if (first >= limit) return 0;
+    const MUINT32 below = limit == 32 ? ~0u : Bit(limit) - 1;
+    return below & ~(Bit(first) - 1);
+}
+static_assert(RangeBits(0, 32) == ~0u && RangeBits(8, 31) == 0x7FFFFF00u && RangeBits(4, 4) == 0);
 // The lowest i in [first, limit) whose bit is set in the mask, or -1.
 constexpr MINT32 Lowest(MUINT32 mask, MINT32 first, MINT32 limit) {
-    for (MINT32 i = first; i < limit; ++i)
-        if ((mask & Bit(i)) != 0) return i;
-    return -1;
+    const MUINT32 m = mask & RangeBits(first, limit);
+    return m != 0 ? __builtin_ctz(m) : -1;
 }
 
 }  // namespace regfile
@@ -63,8 +71,8 @@ struct RegisterLaneFile {
 
     // The slot holding the operand in the range, or -1.
     MINT32 Search(OperandWord op, MINT32 first, MINT32 limit) const {
-        for (MINT32 i = first; i < limit; ++i)
-            if (((used0 | used1) & regfile::Bit(i)) != 0 && regfile::SameOperand(slot[i], op)) return i;
+        for (MUINT32 m = (used0 | used1) & regfile::RangeBits(first, limit); m != 0; m &= m - 1)
+            if (regfile::SameOperand(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
         return -1;
     }
 
@@ -344,8 +352,8 @@ struct RegisterSlotFile {
     }
 
     MINT32 Search(OperandWord op, MINT32 first, MINT32 limit) const {
-        for (MINT32 i = first; i < limit; ++i)
-            if ((used & regfile::Bit(i)) != 0 && regfile::SameOperand(slot[i], op)) return i;
+        for (MUINT32 m = used & regfile::RangeBits(first, limit); m != 0; m &= m - 1)
+            if (regfile::SameOperand(slot[__builtin_ctz(m)], op)) return __builtin_ctz(m);
         return -1;
     }
 

@@ -136,7 +136,7 @@ void RegisterState::CopyTo(RegisterState& target) const {
                 if (!to[k]->PushBack(r)) break;
             continue;
         }
-        for (const RegisterRecord& r : *from[k]) to[k]->PushBack(r);
+        to[k]->AppendAll(*from[k]);
     }
     target.m_uiScratchOperand = m_uiScratchOperand;
     target.m_uiScratchConstant = m_uiScratchConstant;

@@ -88,6 +88,40 @@ void PlaceSource(NodeBuilder& b, const SeqInput& in, HwSrc general, MUINT32 unit
     }
 }
 
+// The lane a node reads of an operand for one destination lane: the lane
+// the operand names, or with both lanes the destination lane itself.
+MUINT32 LaneFor(OperandWord w, MUINT32 uiDestLane) {
+    const MUINT32 lanes = OperandLanes(w);
+    return lanes == 1 ? 0 : lanes == 2 ? 1 : uiDestLane;
+}
+
+// The control bits by which a node reads the registers placed in it, for
+// the nodes whose bits the sequence tables leave open: a pair of control
+// bits holds, per destination lane (lane 0 the higher bit), the lane read of
+// one field. The common form reads the first source (bits 29-35 of the
+// word) through bits 9 and 8, marked present by bits 27 and 26, the second
+// through bits 7 and 6, and the third (bits 15-21) through bits 5 and 4,
+// marked present by bits 11 and 10. The refinement and polynomial steps
+// (opcodes 19 and 275) read the first source through bits 7 and 6, the
+// second through bits 11 and 10 and the third through bits 27 and 26.
+void RouteLanes(NodeBuilder& b) {
+    CodeGenHwInstr& N = b.N();
+    const bool step = (N.GetOpcode() & 0xFF) == 19;
+    const auto route = [&b](MUINT32 hi, OperandWord w) {
+        b.ControlTo(Bits(hi), LaneFor(w, 0));
+        b.ControlTo(Bits(hi - 1), LaneFor(w, 1));
+    };
+    if ((N.m_ucPlacement & kPlaceSrcA) != 0) {
+        if (!step) b.Control(Bits(26, 27), 0);
+        route(step ? 7 : 9, N.m_uiSrcA);
+    }
+    if ((N.m_ucPlacement & kPlaceSrcB) != 0) route(step ? 11 : 7, N.m_uiSrcB);
+    if ((N.m_ucPlacement & kPlaceSrcC) != 0) {
+        if (!step) b.Control(Bits(10, 11), 0);
+        route(step ? 27 : 5, N.m_uiSrcC);
+    }
+}
+
 // The final halves: p, then half 1 when written too.
 template <class F>
 void ForFinalHalves(const SeqInput& in, F f) {
@@ -202,6 +236,7 @@ void CodeGenContext::EmitTempSequence2B(CodeGenInstr& rec) {
         Intermediate(b, 10, 257, -1, LB(T + 1), kLaneCodeBoth);
         b.Place(kSrcA, LB(T));
         b.Place(kSrcB, LB(T));
+        RouteLanes(b);
         b.Append();
         return true;
     };
@@ -210,6 +245,7 @@ void CodeGenContext::EmitTempSequence2B(CodeGenInstr& rec) {
         b.Place(kSrcB, LB(T + 1));
         b.Place(kSrcC, LB(T + 1));
         b.Place(kSrcD, K(0xF9C9));
+        RouteLanes(b);
     };
     if (!square()) return;
     {
@@ -256,6 +292,7 @@ void CodeGenContext::EmitTempSequenceExp(CodeGenInstr& rec) {
         b.Place(kSrcA, L0(T));
         b.Place(kSrcB, L1(T));
         b.Place(kSrcE, K(0xF9CE));
+        RouteLanes(b);
         b.Append();
     }
     for (MUINT32 c : {0xF9CFu, 0xF9D0u}) {
@@ -266,6 +303,7 @@ void CodeGenContext::EmitTempSequenceExp(CodeGenInstr& rec) {
         b.Place(kSrcB, LB(T + 1));
         b.Place(kSrcC, LB(T + 1));
         b.Place(kSrcD, K(c));
+        RouteLanes(b);
         b.Append();
     }
     ForFinalHalves(in, [&](MUINT32 half) {
@@ -274,6 +312,7 @@ void CodeGenContext::EmitTempSequenceExp(CodeGenInstr& rec) {
         Final(b, in, 10, 1, -1, half);
         b.Place(kSrcA, L0(T));
         b.Place(kSrcB, L1(T + 1));
+        RouteLanes(b);
         b.Append();
     });
 }
@@ -302,6 +341,7 @@ void CodeGenContext::EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial) {
         b.N().SetUnit(10);
         b.Place(kSrcA, LB(T));
         b.Place(kSrcC, kX6Both);
+        RouteLanes(b);
         b.Append();
     }
     if (!partial || (in.M & 4) != 0) {
@@ -312,6 +352,7 @@ void CodeGenContext::EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial) {
             b.Place(kSrcA, L1(T));
             b.Place(kSrcB, L1(T));
             b.Place(kSrcE, K(0xF9D2));
+            RouteLanes(b);
             b.Append();
         }
         // The polynomial of the mantissa into lane 0 of T+2.
@@ -327,16 +368,19 @@ void CodeGenContext::EmitTempSequence3(CodeGenInstr& rec, MUINT32 uiPartial) {
             b.Place(kSrcB, s.b);
             b.Place(kSrcC, s.c);
             b.Place(kSrcD, K(s.k));
+            RouteLanes(b);
             b.Append();
         }
-        // Exponent plus the polynomial.
+        // Exponent plus the polynomial: the mantissa (lane 1 of T) times
+        // the polynomial, plus the exponent (lane 0 of T), in every lane.
         const auto sum = [&](MUINT32 half, bool bPartialForm) {
             NodeBuilder b(*this);
             if (!b.Ok()) return;
             Final(b, in, bPartialForm ? 9 : 10, 2, bPartialForm ? 20 : -1, half);
-            b.Place(kSrcA, LB(T));
+            b.Place(kSrcA, L1(T));
             b.Place(kSrcB, L0(T + 2));
-            b.Place(kSrcC, LB(T));
+            b.Place(kSrcC, L0(T));
+            RouteLanes(b);
             b.Append();
         };
         if (partial) {

@@ -182,7 +182,7 @@ constexpr OpcodeEntry kOpcodes[] = {
     {49, 91, Act::kDerivative, 0}, {50, 92, Act::kDerivative, 0},
     {51, 93, Act::kSample, Sample(0, 0, 0, 1)},  {52, 94, Act::kSetp, 0},
     {53, 95, Act::kSample, Sample(0, 0, 1, 0)},  {54, 66, Act::kSample, Sample(1, 0, 0, 0)},
-    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},  {285, 0, Act::kSinOrCos, 0}, {286, 0, Act::kSinOrCos, 0},
+    {55, 66, Act::kSample, Sample(0, 1, 0, 0)},  {285, 285, Act::kSinOrCos, 0}, {286, 286, Act::kSinOrCos, 0},
     {0x8000, 0x8000, Act::kRound, 0}, {0x8001, 0x8001, Act::kRound, 0}, {0x8002, 0x8002, Act::kRound, 0},
     {0x8003, 0x8003, Act::kSetCompare, 0}, {0x8004, 90, Act::kDp2, 0}, {0x8005, 0x8005, Act::kM2x2, 0},
     {0x8006, 0, Act::kFunctionBegin, 0}, {0x8007, 0, Act::kFunctionEnd, 0},
@@ -448,6 +448,10 @@ CgDeclRecord SpecialSampler(MUINT32 uiRegister, MUINT32 uiMask, MUINT32 uiType) 
 
 MBOOL CodeGenContext::ReaderPrologue(const TextureUnitKeyTable* pKeys) {
     const MUINT32 type = m_uiVersion < 0x400 ? 1 : 2;
+    // The constant store is a resource of its stage: its loads carry its
+    // dimension (the position alone, or from version 4.0 the position and
+    // the bank row), so that the pass form sees them read their address.
+    const MUINT32 store = m_iProgramKind == 1 ? 16 : 31;
     if (m_iProgramKind == 1) {
         if (m_vType10Decls.PushBack(SpecialSampler(16, 0xF, type)) == 0) return MFALSE;
     } else if (m_iProgramKind == 0) {
@@ -455,6 +459,8 @@ MBOOL CodeGenContext::ReaderPrologue(const TextureUnitKeyTable* pKeys) {
             m_vType10Decls.PushBack(SpecialSampler(28, 0xF, 2)) == 0)
             return MFALSE;
     }
+    // (A failed append marks the compile failed.)
+    if (m_iProgramKind == 0 || m_iProgramKind == 1) AddSamplerBinding(store, SpecialSampler(store, 0xF, type));
     if (pKeys == nullptr) return MTRUE;
     const MUINT32 b = OptionByte(pKeys);
     if ((b & 1) != 0) EmitDepthKillInit();

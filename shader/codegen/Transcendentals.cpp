@@ -119,7 +119,15 @@ void CodeGenContext::EmitRsq(CodeGenInstr& rec) {
     }
     a = A.Make(0x800B, (t + 4) | m, kPlusInf, Id(t), Id(t + 2), 0x50000, kEmptyOperand);
     AppendTernaryB(a);
-    A.Ternary(0x8003, 0x20000, t | m, rec.m_auiSrc[0], kFloatMax);
+    // The comparison with the largest float reads one constant: a constant
+    // source is moved first.
+    OperandWord s = rec.m_auiSrc[0];
+    if (IsConstantOperand(s)) {
+        const MUINT32 u = TakeTemporaries(2);
+        A.Mov(u | m, s);
+        s = Id(u);
+    }
+    A.Ternary(0x8003, 0x20000, t | m, s, kFloatMax);
     CodeGenInstr B = rec;
     B.m_uiOpcode = 88;
     B.m_uiControl = 0x20000;

@@ -331,11 +331,21 @@ MBOOL ShaderStore::Remove(ObjectMap& m, MUINT32 uiHandle) {
     return MTRUE;
 }
 
-MBOOL ShaderStore::CreateShaderObject(MUINT32* puiHandle, const ShaderDescriptor* d, const void*) {
+MBOOL ShaderStore::CreateShaderObject(MUINT32* puiHandle, const ShaderDescriptor* d, const void* pvElements) {
     if (d == nullptr) return MFALSE;
     ShaderObject* o = MNew<ShaderObject>();
     if (o == nullptr) return MFALSE;
     o->uiHandle = d->uiHandle;
+    if (d->uiElementCount != 0 && pvElements != nullptr) {
+        const MUINT64 ullBytes = MUINT64(d->uiElementCount) * sizeof(MUINT64);
+        o->pullElements = ullBytes <= 0xFFFFFFFFu ? static_cast<MUINT64*>(g_poAllocator->Alloc(static_cast<MUINT32>(ullBytes))) : nullptr;
+        if (o->pullElements == nullptr) {
+            delete o;
+            return MFALSE;
+        }
+        memcpy(o->pullElements, pvElements, static_cast<size_t>(ullBytes));
+        o->uiElementCount = d->uiElementCount;
+    }
     if (!AddShaderObject(d->uiHandle, o)) {
         delete o;
         return MFALSE;

@@ -25,15 +25,22 @@ struct Sm4ExecutionMemory;
 // A render context's shader object (its vertex shader binding): the
 // declaration kind the link step reads and its program record class.
 struct ShaderObject : public MObject {
+    ~ShaderObject() { g_poAllocator->Free(pullElements); }
     MUINT32 uiHandle = 0;
     MUINT32 uiDeclarationKind = 0;  // a vertex shader object's declaration element kind
     MUINT32 uiProgramClass = 0;     // 2-bit class of the program record
     MUINT32 bHasProgramRecord = 0;
+    // The vertex declaration it was made from: 8-byte elements {stream,
+    // offset, type, method, usage, usage index}.
+    MUINT32 uiElementCount = 0;
+    MUINT64* pullElements = nullptr;
 };
 
-// The descriptor a create path is handed: the handle the object goes under.
+// The descriptor a create path is handed: the handle the object goes under
+// and the count of the 8-byte declaration elements handed with it.
 struct ShaderDescriptor {
     MUINT32 uiHandle;
+    MUINT32 uiElementCount = 0;
 };
 
 // One unit of a stage's state as the unit test reads it: the bound

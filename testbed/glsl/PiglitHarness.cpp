@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "Common/ICD/ArbTranslator/ArbTranslator.h"
+#include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 
 namespace tb {
@@ -279,6 +281,26 @@ struct Harness {
     // The comparison lines of a simulated compile that found differences.
     void noteMismatches(const char* pszStage, const GlslRun& run);
     bool evaluate(const PiglitOptions& options);
+
+    // A probed pixel: its draws, newest first up to a clear, each with the
+    // index of the fragment run it needs.
+    struct Sample {
+        int x, y;
+        std::vector<std::pair<size_t, size_t>> layers;  // (event, run)
+        Vec4 base;
+    };
+    struct FragmentRuns {
+        std::vector<GlslValues> runs;
+        std::vector<std::vector<Sample>> samples;  // per probe
+    };
+    FragmentRuns collect(const std::vector<std::array<Corner, 4>>& drawCorners, const PiglitOptions& options) const;
+    // The code generator's roads: the corners their vertex outputs give
+    // (index 0 the node evaluator, 1 the word simulator), or why they failed.
+    std::vector<std::array<Corner, 4>> roadCorners[2];
+    std::string roadError[2];
+    void evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunResult>& irResults, const GlslRun& fragmentRun,
+                       GlslShaderRunner* runner, const PiglitOptions& options);
+    void noteEmission(const char* pszStage, const StageRoads& roads, const PiglitOptions& options);
 };
 
 bool Harness::parseRequire(const std::string& line) {
@@ -597,9 +619,59 @@ void Harness::noteMismatches(const char* pszStage, const GlslRun& run) {
     }
 }
 
+// The window corners of each draw from the vertex outputs of its four runs;
+// false with the reason when a run wrote no position.
+bool MakeCorners(const std::vector<GlslValues>& outputs, int width, int height,
+                 std::vector<std::array<Corner, 4>>* pCorners, std::string* pWhy) {
+    pCorners->resize(outputs.size() / 4);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        auto found = outputs[i].find("gl_Position");
+        if (found == outputs[i].end() || found->second.empty()) {
+            *pWhy = "vertex shader writes no gl_Position";
+            return false;
+        }
+        const GlslQuad& p = found->second[0];
+        Corner& c = (*pCorners)[i / 4][i % 4];
+        const float w = p[3];
+        c.x = (p[0] / w + 1) * 0.5f * static_cast<float>(width);
+        c.y = (p[1] / w + 1) * 0.5f * static_cast<float>(height);
+        c.z = (p[2] / w + 1) * 0.5f;
+        c.invW = 1 / w;
+        c.varyings = outputs[i];
+        c.varyings.erase("gl_Position");
+        // Vertex colours are clamped to [0, 1] before they are interpolated.
+        for (const char* name : {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor", "gl_BackSecondaryColor"}) {
+            auto colour = c.varyings.find(name);
+            if (colour == c.varyings.end()) continue;
+            for (GlslQuad& q : colour->second)
+                for (float& v : q) v = fminf(fmaxf(v, 0.0f), 1.0f);
+        }
+    }
+    return true;
+}
+
+// A stage's runs on one of the code generator's roads: their outputs, or
+// the road's failure.
+bool RunRoad(StageRoads& roads, int road, const std::vector<GlslValues>& runs, std::vector<StageRoadResult>* pOut,
+             std::string* pWhy) {
+    const std::string& refusal = road == 0 ? roads.NodesRefusal() : roads.WordsRefusal();
+    if (!refusal.empty()) {
+        *pWhy = refusal;
+        return false;
+    }
+    pOut->clear();
+    for (const GlslValues& in : runs) {
+        pOut->push_back(road == 0 ? roads.RunNodes(in) : roads.RunWords(in));
+        if (!pOut->back().ok) {
+            *pWhy = pOut->back().error;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Harness::runVertex(const PiglitOptions& options) {
     const std::vector<std::string> varyings = DeclaredNames(vertex, "varying");
-    corners.resize(draws.size());
     std::vector<GlslValues> runs;
     for (const Draw& d : draws) {
         const float vx[4] = {d.x, d.x + d.w, d.x, d.x + d.w};
@@ -619,6 +691,7 @@ bool Harness::runVertex(const PiglitOptions& options) {
         }
     }
     std::vector<GlslRunResult> results(runs.size());
+    const bool bRoads = options.roads && !useBefore;
     if (vertex.empty() || passthrough) {
         // The fixed-function transform: gl_Position from the matrices, the
         // colour and texture coordinates passed on.
@@ -641,29 +714,30 @@ bool Harness::runVertex(const PiglitOptions& options) {
         result.streams.emplace_back(run.code.begin(), run.code.end());
         noteMismatches("vertex shader", run);
         results = useBefore ? run.resultsBefore : run.results;
-    }
-    for (size_t i = 0; i < results.size(); ++i) {
-        const GlslRunResult& r = results[i];
-        if (!r.executed) return fail(std::string("vertex shader run failed") + (r.simulable ? "" : " (not simulable)"));
-        auto found = r.values.find("gl_Position");
-        if (found == r.values.end() || found->second.empty()) return fail("vertex shader writes no gl_Position");
-        const GlslQuad& p = found->second[0];
-        Corner& c = corners[i / 4][i % 4];
-        const float w = p[3];
-        c.x = (p[0] / w + 1) * 0.5f * static_cast<float>(width);
-        c.y = (p[1] / w + 1) * 0.5f * static_cast<float>(height);
-        c.z = (p[2] / w + 1) * 0.5f;
-        c.invW = 1 / w;
-        c.varyings = r.values;
-        c.varyings.erase("gl_Position");
-        // Vertex colours are clamped to [0, 1] before they are interpolated.
-        for (const char* name : {"gl_FrontColor", "gl_BackColor", "gl_FrontSecondaryColor", "gl_BackSecondaryColor"}) {
-            auto found = c.varyings.find(name);
-            if (found == c.varyings.end()) continue;
-            for (GlslQuad& q : found->second)
-                for (float& v : q) v = fminf(fmaxf(v, 0.0f), 1.0f);
+        if (bRoads) {
+            StageRoads roads(LanguageVertex, run.code, runner.handle());
+            noteEmission("vertex shader", roads, options);
+            for (int r = 0; r < 2; ++r) {
+                std::vector<StageRoadResult> out;
+                std::string why;
+                if (!RunRoad(roads, r, runs, &out, &why)) {
+                    roadError[r] = "vertex shader: " + why;
+                    continue;
+                }
+                std::vector<GlslValues> outputs;
+                for (const StageRoadResult& o : out) outputs.push_back(o.values);
+                if (!MakeCorners(outputs, width, height, &roadCorners[r], &why)) roadError[r] = "vertex shader: " + why;
+            }
         }
     }
+    std::vector<GlslValues> outputs;
+    for (const GlslRunResult& r : results) {
+        if (!r.executed) return fail(std::string("vertex shader run failed") + (r.simulable ? "" : " (not simulable)"));
+        outputs.push_back(r.values);
+    }
+    std::string why;
+    if (!MakeCorners(outputs, width, height, &corners, &why)) return fail(why);
+    if (bRoads && (vertex.empty() || passthrough)) roadCorners[0] = roadCorners[1] = corners;
     return true;
 }
 
@@ -737,18 +811,14 @@ std::string Key(size_t uiDraw, const GlslValues& values) {
     return key;
 }
 
-bool Harness::evaluate(const PiglitOptions& options) {
-    if (!runVertex(options)) return false;
+// The fragment runs that the probed pixels need, without repeats, for the
+// draws' corners.
+Harness::FragmentRuns Harness::collect(const std::vector<std::array<Corner, 4>>& drawCorners,
+                                       const PiglitOptions& options) const {
+    FragmentRuns f;
     const bool bUsesFragCoord = fragment.find("gl_FragCoord") != std::string::npos;
-    // The fragment runs every probed pixel needs, without repeats.
     std::map<std::string, size_t> runIndex;
-    std::vector<GlslValues> runs;
-    struct Sample {
-        int x, y;
-        std::vector<std::pair<size_t, size_t>> layers;  // (event, run), newest first, up to a clear
-        Vec4 base;
-    };
-    std::vector<std::vector<Sample>> samples(probes.size());
+    f.samples.resize(probes.size());
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
         // Every stride-th pixel of each row and column, and the last ones.
@@ -767,43 +837,67 @@ bool Harness::evaluate(const PiglitOptions& options) {
                         break;
                     }
                     GlslValues inputs;
-                    if (!FragmentInputs(corners[ev.draw], px, py, height, &inputs)) continue;
+                    if (!FragmentInputs(drawCorners[ev.draw], px, py, height, &inputs)) continue;
                     if (!bUsesFragCoord) inputs.erase(kGlslRawFragCoord);
                     const std::string key = Key(ev.draw, inputs);
                     auto found = runIndex.find(key);
-                    size_t r = runs.size();
+                    size_t r = f.runs.size();
                     if (found == runIndex.end()) {
                         runIndex[key] = r;
                         for (const auto& u : draws[ev.draw].uniforms) inputs[u.first] = u.second;
                         AddStateUniforms(inputs, draws[ev.draw].projection);
                         for (const auto& u : draws[ev.draw].stageUniforms[kFragmentStage]) inputs[u.first] = u.second;
-                        runs.push_back(std::move(inputs));
+                        f.runs.push_back(std::move(inputs));
                     } else {
                         r = found->second;
                     }
                     s.layers.push_back({e, r});
                 }
-                samples[p].push_back(s);
+                f.samples[p].push_back(s);
             }
         }
     }
-    std::vector<GlslRunResult> results(runs.size());
-    if (!runs.empty()) {
+    return f;
+}
+
+// A sample's colour: the newest layer not killed, or the clear colour.
+Vec4 SampleColour(const Harness::Sample& s, const std::vector<GlslRunResult>& results) {
+    for (const auto& layer : s.layers) {
+        const GlslRunResult& r = results[layer.second];
+        if (r.killed) continue;
+        auto c = r.values.find("gl_FragColor");
+        if (c == r.values.end() || c->second.empty()) c = r.values.find("gl_FragData");
+        return c != r.values.end() && !c->second.empty() ? c->second[0] : GlslQuad{0, 0, 0, 0};
+    }
+    return s.base;
+}
+
+// A colour as the window stores it: clamped and rounded to 8 bits.
+float Stored(float v) { return roundf(fminf(fmaxf(v, 0.0f), 1.0f) * 255.0f) / 255.0f; }
+
+bool Harness::evaluate(const PiglitOptions& options) {
+    if (!runVertex(options)) return false;
+    const bool bRoads = options.roads && !useBefore;
+    const FragmentRuns ir = collect(corners, options);
+    std::vector<GlslRunResult> results(ir.runs.size());
+    std::unique_ptr<GlslShaderRunner> runner;
+    GlslRun fragmentRun;
+    if (!ir.runs.empty()) {
         if (fragment.empty()) {
-            for (size_t i = 0; i < runs.size(); ++i) {
+            for (size_t i = 0; i < ir.runs.size(); ++i) {
                 results[i].executed = true;
-                auto c = runs[i].find("gl_Color");
-                results[i].values["gl_FragColor"] = {c != runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
+                auto c = ir.runs[i].find("gl_Color");
+                results[i].values["gl_FragColor"] = {c != ir.runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
             }
         } else {
-            GlslShaderRunner runner(LanguageFragment, RunnerOptions(options));
-            runner.watch("gl_FragColor");
-            runner.watch("gl_FragData");
-            const GlslRun run = runner.compile(fragment, runs);
-            if (run.answer != 1) return fail("fragment shader does not compile: " + run.info);
-            result.streams.emplace_back(run.code.begin(), run.code.end());
-            noteMismatches("fragment shader", run);
-            results = useBefore ? run.resultsBefore : run.results;
+            runner = std::make_unique<GlslShaderRunner>(LanguageFragment, RunnerOptions(options));
+            runner->watch("gl_FragColor");
+            runner->watch("gl_FragData");
+            fragmentRun = runner->compile(fragment, ir.runs);
+            if (fragmentRun.answer != 1) return fail("fragment shader does not compile: " + fragmentRun.info);
+            result.streams.emplace_back(fragmentRun.code.begin(), fragmentRun.code.end());
+            noteMismatches("fragment shader", fragmentRun);
+            results = useBefore ? fragmentRun.resultsBefore : fragmentRun.results;
         }
     }
     for (const GlslRunResult& r : results) {
@@ -812,20 +906,11 @@ bool Harness::evaluate(const PiglitOptions& options) {
     bool bPassed = true;
     for (size_t p = 0; p < probes.size(); ++p) {
         const Probe& probe = probes[p];
-        for (const Sample& s : samples[p]) {
-            Vec4 colour = s.base;
-            for (const auto& layer : s.layers) {
-                const GlslRunResult& r = results[layer.second];
-                if (r.killed) continue;
-                auto c = r.values.find("gl_FragColor");
-                if (c == r.values.end() || c->second.empty()) c = r.values.find("gl_FragData");
-                colour = c != r.values.end() && !c->second.empty() ? c->second[0] : GlslQuad{0, 0, 0, 0};
-                break;
-            }
+        for (const Sample& s : ir.samples[p]) {
+            const Vec4 colour = SampleColour(s, results);
             bool bOk = true;
             for (int i = 0; i < probe.components; ++i) {
-                const float clamped = fminf(fmaxf(colour[static_cast<size_t>(i)], 0.0f), 1.0f);
-                const float stored = roundf(clamped * 255.0f) / 255.0f;
+                const float stored = Stored(colour[static_cast<size_t>(i)]);
                 if (!(fabsf(stored - probe.expected[static_cast<size_t>(i)]) <= 3.0f / 256.0f)) bOk = false;
             }
             if (options.verbose) {
@@ -845,7 +930,91 @@ bool Harness::evaluate(const PiglitOptions& options) {
         }
     }
     if (bPassed) result.outcome = PiglitOutcome::Pass;
+    if (bRoads) evaluateRoads(ir, results, fragmentRun, runner.get(), options);
     return bPassed;
+}
+
+void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunResult>& irResults,
+                            const GlslRun& fragmentRun, GlslShaderRunner* runner, const PiglitOptions& options) {
+    std::unique_ptr<StageRoads> roads;
+    if (runner != nullptr) {
+        roads = std::make_unique<StageRoads>(LanguageFragment, fragmentRun.code, runner->handle());
+        noteEmission("fragment shader", *roads, options);
+    }
+    PiglitResult::Road* out[2] = {&result.nodes, &result.words};
+    std::vector<Vec4> colours[2];
+    for (int r = 0; r < 2; ++r) {
+        PiglitResult::Road& road = *out[r];
+        road.ran = true;
+        if (!roadError[r].empty()) {
+            road.reason = roadError[r];
+            continue;
+        }
+        const FragmentRuns f = collect(roadCorners[r], options);
+        std::vector<GlslRunResult> results(f.runs.size());
+        if (roads != nullptr) {
+            std::vector<StageRoadResult> stage;
+            std::string why;
+            if (!RunRoad(*roads, r, f.runs, &stage, &why)) {
+                road.reason = "fragment shader: " + why;
+                continue;
+            }
+            for (size_t i = 0; i < stage.size(); ++i) {
+                results[i].executed = true;
+                results[i].values = stage[i].values;
+                results[i].killed = stage[i].killed;
+            }
+        } else {
+            for (size_t i = 0; i < f.runs.size(); ++i) {
+                results[i].executed = true;
+                auto c = f.runs[i].find("gl_Color");
+                results[i].values["gl_FragColor"] = {c != f.runs[i].end() ? c->second[0] : GlslQuad{1, 1, 1, 1}};
+            }
+        }
+        road.passed = true;
+        for (size_t p = 0; p < probes.size() && road.passed; ++p) {
+            const Probe& probe = probes[p];
+            for (size_t k = 0; k < f.samples[p].size() && road.passed; ++k) {
+                const Sample& s = f.samples[p][k];
+                const Vec4 colour = SampleColour(s, results);
+                const Vec4 reference = SampleColour(ir.samples[p][k], irResults);
+                colours[r].push_back(colour);
+                for (int i = 0; i < probe.components; ++i) {
+                    const size_t c = static_cast<size_t>(i);
+                    if (fabsf(Stored(colour[c]) - Stored(reference[c])) <= 3.0f / 256.0f) continue;
+                    char why[240];
+                    snprintf(why, sizeof why, "%s: pixel (%d, %d) is (%g, %g, %g, %g), the IR executor's (%g, %g, %g, %g)",
+                             probe.text.c_str(), s.x, s.y, colour[0], colour[1], colour[2], colour[3], reference[0],
+                             reference[1], reference[2], reference[3]);
+                    road.reason = why;
+                    road.passed = false;
+                    break;
+                }
+            }
+        }
+    }
+    if (result.nodes.passed && result.words.passed) {
+        size_t k = 0;
+        for (size_t p = 0; p < probes.size(); ++p) {
+            for (const Sample& s : ir.samples[p]) {
+                const Vec4& a = colours[0][k], &b = colours[1][k];
+                ++k;
+                if (memcmp(a.data(), b.data(), sizeof a) == 0) continue;
+                char line[240];
+                snprintf(line, sizeof line, "%s: pixel (%d, %d): nodes (%a, %a, %a, %a), words (%a, %a, %a, %a)",
+                         probes[p].text.c_str(), s.x, s.y, a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+                result.roadDifferences.push_back(line);
+                break;
+            }
+            if (!result.roadDifferences.empty()) break;
+        }
+    }
+}
+
+void Harness::noteEmission(const char* pszStage, const StageRoads& roads, const PiglitOptions& options) {
+    result.programs += roads.Programs();
+    result.emittedWords += roads.Words();
+    if (options.listing) result.probes.push_back(std::string(pszStage) + ":\n" + roads.Listing());
 }
 
 }  // namespace

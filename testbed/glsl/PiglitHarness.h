@@ -35,6 +35,19 @@ struct PiglitResult {
     std::vector<std::string> loopMismatches;
     std::vector<std::string> probes;  // with verbose runs: one line per probed pixel
     std::vector<std::vector<unsigned>> streams;  // the object code of each shader compiled
+    // With the code generator's roads: the file run on the node evaluator
+    // (the block tree of the object code) and on the word simulator (the
+    // emitted sub-programs). A road passes when every probe agrees with the
+    // IR executor's colour within the probes' tolerance.
+    struct Road {
+        bool ran = false;
+        bool passed = false;
+        std::string reason;  // why it did not run or did not pass
+    };
+    Road nodes, words;
+    // Probes at which the two roads' colours differ in any bit.
+    std::vector<std::string> roadDifferences;
+    unsigned programs = 0, emittedWords = 0;  // sub-programs and words the emission wrote
 };
 
 struct PiglitOptions {
@@ -43,6 +56,10 @@ struct PiglitOptions {
     // Probes of many pixels look at every stride-th pixel of each row and
     // column and at the last ones (1: every pixel).
     int probeStride = 1;
+    // Run the file on the node evaluator and the word simulator too.
+    bool roads = false;
+    // Print each compiled stage's sub-programs as a decoded listing.
+    bool listing = false;
 };
 
 // Runs one file's text. The shader compiler must be set up (ShStartup,

@@ -210,23 +210,33 @@ bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, c
 }  // namespace
 
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
-                     BoardSubmission* pOut) {
+                     BoardSubmission* pOut, size_t uiFrom) {
     const size_t before = capture.submitted.size();
     if (!RenderCheck(link.Submit(link.CurrentContext()) == 1 && capture.submitted.size() == before + 1,
                      "the command buffer submitted"))
         return false;
-    render::CapturedBuffer board;
-    render::StreamDecoder d;
-    if (!RenderCheck(render::ReadBackFromBoard(capture.submitted.back(), memory, &board) && d.Decode(board),
-                     "the buffer read back from board memory decodes"))
-        return false;
     *pOut = BoardSubmission{};
-    pOut->packets = d.Packets();
-    for (const render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange)
-            pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
-    for (const render::Event& e : d.Events())
-        if (e.kind == render::Event::Write) pOut->writes += 1;
+    for (size_t i = uiFrom < before ? uiFrom : before; i < capture.submitted.size(); ++i) {
+        // The last submission is read back from board memory; the earlier
+        // ones' memory may hold later commands by now: they are decoded as
+        // the services received them.
+        render::CapturedBuffer board;
+        render::StreamDecoder d;
+        const bool bLast = i + 1 == capture.submitted.size();
+        const bool bRead = !bLast || render::ReadBackFromBoard(capture.submitted[i], memory, &board);
+        if (!RenderCheck(bRead && d.Decode(bLast ? board : capture.submitted[i]),
+                         "the buffer read back from board memory decodes"))
+            return false;
+        pOut->packets += d.Packets();
+        for (const render::DrawPacket& p : d.Draws()) {
+            const MUINT32 op = p.header & ~kPacketFetchFlag;
+            if (op == kPacketRange)
+                pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+            if (op == kPacketIndex16 || op == kPacketIndex32) pOut->indexed += 1;
+        }
+        for (const render::Event& e : d.Events())
+            if (e.kind == render::Event::Write) pOut->writes += 1;
+    }
     return true;
 }
 
@@ -249,18 +259,20 @@ GLRoadLink::GLRoadLink(GLCoreLink& link, RsContext* poCoreContext) : m_oLink(lin
     const MUINT32 target[8] = {0, 0, 2, 21, 64, 64, 1, 0};
     ok = ok && RenderCheck(link.CreateSurfaceResource(target, kTarget) == kGlStatusOk, "a 64x64 render target");
     if (ok && m_poRecord != nullptr) ok = RenderCheck(BindTarget(*m_poRecord), "the target bound");
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+    for (GLDmaBuffer* b : {&vertices, &mirror, &list, &indices}) {
         b->Init();
         b->SetKind(1);
     }
     constexpr MUINT32 kSystemMemory = 2;
-    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1,
-                                 "a 1 MiB vertex DMA buffer and a 256 KiB list buffer");
+    m_bReady = ok && RenderCheck(vertices.Map(kSystemMemory, 1u << 20, 1) == 1 && list.Map(kSystemMemory, 1u << 18, 1) == 1 &&
+                                     indices.Map(kSystemMemory, 1u << 18, 1) == 1,
+                                 "a 1 MiB vertex DMA buffer, 256 KiB list and index buffers");
 }
 
 GLRoadLink::~GLRoadLink() {
     vertices.Release();
     list.Release();
+    indices.Release();
     m_oLink.ReleaseSurfaceResource(kTarget);
     if (m_poRecord != nullptr) m_poRecord->Free();
     WGLICDLink& l = WGLICDLink::Instance();

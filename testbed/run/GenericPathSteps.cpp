@@ -27,10 +27,11 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
     GLDmaBuffer &vertices = road.vertices, &mirror = road.mirror, &list = road.list;
     GlDeviceRecord& record = road.Record();
     GenericRoadCounts counts;
+    const size_t mark = capture.submitted.size();
     if (ok) {
         LinkVertexBufferDevice device(&link, &record);
         device.SetVertexSource(&vertices, 0);
-        ok = RenderCheck(DrawProgramThroughGL(&device, &vertices, &mirror, &list, &counts),
+        ok = RenderCheck(DrawProgramThroughGL(&device, &vertices, &mirror, &list, &road.indices, &counts),
                          "a program linked and current, the generic path drawing into the vertex buffer");
         std::printf("   the program's vertex: %u bytes; %u of %u vertices read back as given, %u list(s), %u range(s)\n",
                     counts.vertexSize, counts.matching, counts.vertices, counts.lists, counts.ranges);
@@ -38,17 +39,27 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
                     counts.feedbackValues, counts.hits, counts.hardwareVertices);
         ok = ok && RenderCheck(counts.vertexSize == 40 && counts.vertices == 8 && counts.matching == 8,
                                "every fan vertex carries position, colour and the generic pair");
-        std::printf("   the fan from arrays: %u of %u vertices read back as given\n", counts.arrayMatching,
-                    counts.arrayVertices);
-        ok = ok && RenderCheck(counts.arrayVertices == 16 && counts.arrayMatching == 16,
-                               "the fan from client arrays and through 16-bit indices from a buffer object");
+        std::printf("   the fan from client arrays: %u of %u vertices read back as given; from a buffer object "
+                    "in stream mode: %u indexed draw(s) of the bound streams\n",
+                    counts.arrayMatching, counts.arrayVertices, counts.bypass.streamIndexed);
+        ok = ok && RenderCheck(counts.arrayVertices == 8 && counts.arrayMatching == 8,
+                               "the fan from client arrays in the program's array layout") &&
+             RenderCheck(counts.bypass.streamIndexed == 1,
+                         "the fan through 16-bit indices in an element buffer: one indexed stream draw");
         ok = ok && RenderCheck(counts.feedbackValues == 8 && counts.hits == 1, "a polygon fed back, one hit");
         ok = ok && RenderCheck(counts.hardwareVertices == 3 && !link.DeviceError(), "every list accepted");
     }
     BoardSubmission sent;
-    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent))) {
-        std::printf("   %zu range draws read back from board memory\n", sent.ranges.size());
-        ok = RenderCheck(sent.ranges.size() == counts.ranges, "one range draw per list range");
+    // The draws went to the record's render context; the context's own may be current now.
+    if (ok) {
+        DeviceLockScope lock;
+        link.SetCurrentContext(record.Context());
+    }
+    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent, mark))) {
+        std::printf("   %zu range draws and %u indexed draw(s) read back from board memory\n", sent.ranges.size(),
+                    sent.indexed);
+        ok = RenderCheck(sent.ranges.size() == counts.ranges, "one range draw per list range") &&
+             RenderCheck(sent.indexed == counts.bypass.streamIndexed, "the indexed stream draw");
     }
     return ok;
 }

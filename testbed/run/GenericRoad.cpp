@@ -17,6 +17,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
 namespace {
@@ -40,10 +41,10 @@ void FanValues(MUINT32 i, GLfloat* pfPosition, GLfloat* pfColour, GLfloat* pfPai
 
 // Passes every call on to the board's device; reads each listed vertex
 // back from the DMA memory at the program's input offsets.
-class CheckingDevice final : public VertexBufferDevice {
+class CheckingDevice final : public ForwardingDevice {
 public:
     CheckingDevice(VertexBufferDevice* poInner, const GLDmaBuffer* poDma, GenericRoadCounts* poCounts)
-        : m_oInner(*poInner), m_poDma(poDma), m_oCounts(*poCounts) {}
+        : ForwardingDevice(poInner), m_poDma(poDma), m_oCounts(*poCounts) {}
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
             m_oCounts.ranges += r[1];
@@ -53,11 +54,6 @@ public:
         m_oCounts.lists += 1;
         m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oInner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return m_oInner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return m_oInner.LineWidth(); }
-    GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
-    void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
     void SetVertexStride(MUINT32 uiStride) override {
         m_uiStride = uiStride;
         m_oInner.SetVertexStride(uiStride);
@@ -101,7 +97,6 @@ private:
             m_oCounts.arrayMatching += 1;
     }
 
-    VertexBufferDevice& m_oInner;
     const GLDmaBuffer* m_poDma;
     GenericRoadCounts& m_oCounts;
     MUINT32 m_uiStride = 0;
@@ -124,7 +119,8 @@ GLuint LinkProgram() {
 }
 
 // The fan again from arrays: glDrawArrays from client memory, then the
-// arrays in a buffer object drawn through 16-bit indices in an element buffer.
+// arrays in a buffer object drawn in stream mode through 16-bit indices in
+// an element buffer (the hardware reads both in place).
 void DrawFanFromArrays(const GenericVertexPath* poPath, CheckingDevice* poDevice) {
     struct FanVertex {
         GLfloat position[4], colour[4], pair[2];
@@ -177,7 +173,7 @@ void Triangle() {
 }  // namespace
 
 bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                          GLDmaBuffer* poList, GenericRoadCounts* poCounts) {
+                          GLDmaBuffer* poList, GLDmaBuffer* poIndices, GenericRoadCounts* poCounts) {
     static HeadlessCoreLink s_oOsLayer;
     GlobalAllocator::Acquire();
     AddStandardPixelFormats();
@@ -198,7 +194,9 @@ bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices,
         if (bOk) {
             oBuffer.AttachContext(poContext);
             poAggregate->GetGenericVertexPath()->AttachVertexBuffer(&oBuffer);
+            poAggregate->GetGenericVertexPath()->AttachIndexBuffer(poIndices);
             poAggregate->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+            poAggregate->GetVertexPath()->AttachIndexBuffer(poIndices);
             E::glUseProgram(uiProgram);
             const GLSLProgramObject* poProgram = poContext->m_oExec.GlslProgram().CurrentProgram();
             poCounts->vertexSize = poProgram->m_uiVertexStride;
@@ -218,6 +216,7 @@ bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices,
             E::glEnd();
             E::glFinish();
             DrawFanFromArrays(poAggregate->GetGenericVertexPath(), &oDevice);
+            poCounts->bypass = oDevice.bypass;
 
             // GL_FEEDBACK and GL_SELECT take the software path, whatever program is current.
             E::glUseProgram(0);
@@ -242,7 +241,9 @@ bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices,
             Triangle();
             E::glFinish();
             poAggregate->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+            poAggregate->GetGenericVertexPath()->AttachIndexBuffer(nullptr);
             poAggregate->GetVertexPath()->AttachVertexBuffer(nullptr);
+            poAggregate->GetVertexPath()->AttachIndexBuffer(nullptr);
         }
     }
     ICDDeleteContext(poContext);

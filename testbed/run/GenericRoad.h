@@ -3,7 +3,7 @@
 // records share names with the render core's.
 #pragma once
 
-#include "core/runtime/MTypes.h"
+#include "testbed/run/ForwardingDevice.h"
 
 class GLDmaBuffer;
 class VertexBufferDevice;
@@ -21,15 +21,16 @@ struct GenericRoadCounts {
     MUINT32 hardwareVertices = 0;  // vertices the hardware path built back in GL_RENDER
     MUINT32 arrayVertices = 0;   // vertices of the fan drawn again from arrays
     MUINT32 arrayMatching = 0;   // of those, vertices whose inputs read back as given
+    BypassCounts bypass;         // the draws that left the vertex buffer out
 };
 
 // Brings the GL side up with a headless OS layer, makes a context current,
 // links a program reading position, colour and a generic pair, and draws a
 // fan through the generic path into a vertex buffer over the DMA buffers,
-// then the same fan from client arrays and, from a buffer object, through
-// 16-bit indices in an element buffer; then GL_FEEDBACK and GL_SELECT through the software path, and back in
+// then the same fan from client arrays and, from a buffer object in stream
+// mode, through 16-bit indices in an element buffer; then GL_FEEDBACK and GL_SELECT through the software path, and back in
 // GL_RENDER without the program the hardware path draws a triangle.
 bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                          GLDmaBuffer* poList, GenericRoadCounts* poCounts);
+                          GLDmaBuffer* poList, GLDmaBuffer* poIndices, GenericRoadCounts* poCounts);
 
 }  // namespace tb

@@ -12,31 +12,27 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
 namespace {
 
 // Passes every call on to the board's device and counts lists and ranges.
-class CountingDevice final : public VertexBufferDevice {
+class CountingDevice final : public ForwardingDevice {
 public:
-    CountingDevice(VertexBufferDevice* poInner, ImmediateRoadCounts* poCounts) : m_oInner(*poInner), m_oCounts(*poCounts) {}
+    CountingDevice(VertexBufferDevice* poInner, ImmediateRoadCounts* poCounts)
+        : ForwardingDevice(poInner), m_oCounts(*poCounts) {}
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) m_oCounts.ranges += r[1];
         m_oCounts.lists += 1;
         m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oInner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return m_oInner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return m_oInner.LineWidth(); }
-    GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
-    void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
     void SetVertexStride(MUINT32 uiStride) override {
         m_oCounts.strides += 1;
         m_oInner.SetVertexStride(uiStride);
     }
 
 private:
-    VertexBufferDevice& m_oInner;
     ImmediateRoadCounts& m_oCounts;
 };
 
@@ -85,7 +81,7 @@ void ArrayDraws(ImmediateRoadCounts* poCounts) {
 }  // namespace
 
 bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                            GLDmaBuffer* poList, ImmediateRoadCounts* poCounts) {
+                            GLDmaBuffer* poList, GLDmaBuffer* poIndices, ImmediateRoadCounts* poCounts) {
     static HeadlessCoreLink s_oOsLayer;
     GlobalAllocator::Acquire();
     AddStandardPixelFormats();
@@ -104,12 +100,15 @@ bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertice
         if (bOk) {
             oBuffer.AttachContext(poContext);
             poPath->AttachVertexBuffer(&oBuffer);
+            poPath->AttachIndexBuffer(poIndices);
             Primitive(0x0006, 6, 6, poCounts);        // GL_TRIANGLE_FAN
             Primitive(0x0005, 6000, 6000, poCounts);  // GL_TRIANGLE_STRIP across wraps
             Primitive(0x0002, 40, 20, poCounts);      // GL_LINE_LOOP, w = 2 from its 21st vertex
             ArrayDraws(poCounts);
             GLEntry::glFinish();
+            poCounts->bypass = oDevice.bypass;
             poPath->AttachVertexBuffer(nullptr);
+            poPath->AttachIndexBuffer(nullptr);
         }
     }
     ICDDeleteContext(poContext);

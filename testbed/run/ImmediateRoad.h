@@ -3,7 +3,7 @@
 // render core's.
 #pragma once
 
-#include "core/runtime/MTypes.h"
+#include "testbed/run/ForwardingDevice.h"
 
 class GLDmaBuffer;
 class VertexBufferDevice;
@@ -15,6 +15,7 @@ struct ImmediateRoadCounts {
     MUINT32 lists = 0;     // lists the device received
     MUINT32 ranges = 0;    // their ranges: one hardware draw each
     MUINT32 strides = 0;   // vertex sizes the buffer took
+    BypassCounts bypass;   // the draws that left the vertex buffer out
 };
 
 // Brings the GL side up with a headless OS layer (the board's link stays the
@@ -25,6 +26,6 @@ struct ImmediateRoadCounts {
 // (client memory, a buffer object, 16-bit indices); glFinish sends the last
 // list.
 bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
-                            GLDmaBuffer* poList, ImmediateRoadCounts* poCounts);
+                            GLDmaBuffer* poList, GLDmaBuffer* poIndices, ImmediateRoadCounts* poCounts);
 
 }  // namespace tb

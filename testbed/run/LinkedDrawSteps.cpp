@@ -77,42 +77,23 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
     ok = ok && RenderCheck(road.SubmitAndWait(), "submit and wait for the tag");
     if (ok) {
         const PipelineShaderState& s = p->oShader;
-        RsDrawResource* code = s.m_oProgramTable.m_poInstructionBuffer;
-        SurfaceAddress a = kDefaultSurfaceAddress;
-        const MUINT32 base = code != nullptr && code->GetAddress(0, &a) && code->GetTagRecord() != nullptr
-                                 ? code->GetTagRecord()->m_uiBaseAddress + a.Field()
-                                 : 0;
-        MUINT32 words = 0, matched = 0;
-        for (const HwProgramSet* set : {&s.m_oPixelPrograms, &s.m_oVertexPrograms})
-            for (MUINT32 i = 0; i < set->m_usCount; ++i)
-                for (MUINT32 k = 0; k < set->m_pPrograms[i].m_uiWordCount; ++k, ++words) {
-                    const std::uint8_t* at = memory(base + 8 * words, 8);
-                    MUINT64 w = 0;
-                    if (at != nullptr) std::memcpy(&w, at, 8);
-                    matched += w == set->m_pPrograms[i].m_pWords[k].m_ullBits ? 1 : 0;
-                }
+        const BoardPrograms b = ReadProgramsFromBoard(*p, memory);
+        const MUINT32 base = b.base;
         std::printf("   instruction buffer at board address 0x%X: %u of %u words as linked, in record order\n", base,
-                    matched, words);
-        ok = RenderCheck(base != 0 && words != 0 && matched == words, "the linked words in board memory");
+                    b.matched, b.words);
+        ok = RenderCheck(base != 0 && b.words != 0 && b.matched == b.words, "the linked words in board memory");
         // Each record's constants, gathered into the constant buffer.
-        RsDrawResource* cb = s.m_oProgramTable.m_poConstantBuffer;
-        SurfaceAddress ca = kDefaultSurfaceAddress;
-        const bool placed = cb != nullptr && cb->GetAddress(0, &ca) && cb->GetTagRecord() != nullptr;
         bool c0Gathered = false;
-        for (MUINT32 i = 0; placed && i < s.m_oProgramTable.m_uiRecordCount; ++i) {
-            const HwStateGroup4& g = s.m_oProgramTable.m_poProgramRecords[i].oProgram;
-            const MUINT32 at = cb->GetTagRecord()->m_uiBaseAddress + g.oReg8DSurface.Field();
-            std::printf("   record %u: %u constant pairs gathered at board address 0x%X:", i, g.uiVectorConstantCount, at);
-            for (MUINT32 k = 0; k < g.uiVectorConstantCount; ++k) {
-                const std::uint8_t* q = memory(at + 8 * k, 8);
-                float f[2] = {0.0f, 0.0f};
-                if (q != nullptr) std::memcpy(f, q, 8);
+        for (MUINT32 i = 0; i < b.records.size(); ++i) {
+            std::printf("   record %u: %zu constant pairs gathered at board address 0x%X:", i, b.records[i].pairs.size(),
+                        b.records[i].address);
+            for (const auto& f : b.records[i].pairs) {
                 std::printf(" (%g, %g)", f[0], f[1]);
                 c0Gathered |= i == 0 && ((f[0] == c0[0] && f[1] == c0[1]) || (f[0] == c0[2] && f[1] == c0[3]));
             }
             std::printf("\n");
         }
-        ok = ok && RenderCheck(placed && c0Gathered, "c0 gathered into the pixel program's constant list");
+        ok = ok && RenderCheck(!b.records.empty() && c0Gathered, "c0 gathered into the pixel program's constant list");
         render::CapturedBuffer board;
         render::StreamDecoder d;
         ok = ok && RenderCheck(road.LastFromBoard(&board) && d.Decode(board), "the command buffer decoded");

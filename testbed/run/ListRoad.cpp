@@ -5,15 +5,14 @@
 #include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
-#include "Common/ICD/GL/Immediate/AttributeSinkTable.h"
 #include "Common/ICD/GL/Lists/DisplayList.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
 namespace {
@@ -60,15 +59,6 @@ GeometryBatch* Inspect(GLContext* poContext, ListRoadState* poState) {
     return poBatch;
 }
 
-struct BufferDraw {
-    const ListRoadHooks* hooks;
-    GlDeviceRecord* record;
-};
-void DrawBuffer(void* pv, MUINT32 uiHandle) {
-    auto* d = static_cast<BufferDraw*>(pv);
-    d->hooks->drawBuffer(d->hooks->user, d->record, uiHandle);
-}
-
 }  // namespace
 
 bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
@@ -92,7 +82,8 @@ bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDma
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, poRecord);
         oLinkDevice.SetVertexSource(poVertices, 0);
-        VertexBuffer oBuffer(&oLinkDevice, poVertices, poMirror, poList);
+        ForwardingDevice oDevice(&oLinkDevice);
+        VertexBuffer oBuffer(&oDevice, poVertices, poMirror, poList);
         VertexPath* poPath = poDevice->GetVertexPath();
         bOk = oBuffer.IsUsable();
         if (bOk) {
@@ -100,25 +91,15 @@ bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDma
             poPath->AttachVertexBuffer(&oBuffer);
             const HwStateTarget& t = poDevice->HwState();
             CompileList();
-            GeometryBatch* poBatch = nullptr;
-            for (MUINT32 n = 1; bOk && n <= 2; ++n) {
-                const MUINT32 uiCalls = t.TotalCalls();
+            for (MUINT32 n = 1; bOk && n <= 3; ++n) {
+                const MUINT32 uiCalls = t.TotalCalls(), uiDraws = oDevice.bypass.listDraws;
                 E::glCallList(kList);
                 E::glFinish();
                 ListRoadState oState;
-                poBatch = Inspect(poContext, &oState);
-                oState.setterCalls = t.TotalCalls() - uiCalls;
-                bOk = roHooks.called(roHooks.user, n, poRecord, oState);
-            }
-            // The batch from its list buffer: one allocation, then the
-            // board draws the stored vertices.
-            if (bOk && poBatch != nullptr && poBatch->m_bVideoMemory) {
-                NullAttributeSink oSink;
-                BufferDraw oDraw{&roHooks, poRecord};
-                DrawListBatch(poBatch, &oSink, &DrawBuffer, &oDraw);
-                ListRoadState oState;
                 Inspect(poContext, &oState);
-                bOk = roHooks.called(roHooks.user, 3, poRecord, oState);
+                oState.setterCalls = t.TotalCalls() - uiCalls;
+                oState.listDraws = oDevice.bypass.listDraws - uiDraws;
+                bOk = roHooks.called(roHooks.user, n, poRecord, oState);
             }
             poPath->AttachVertexBuffer(nullptr);
         }

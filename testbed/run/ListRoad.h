@@ -19,6 +19,7 @@ struct ListRoadState {
     bool videoMemory = false;    // the first batch is marked for a list buffer
     MUINT32 bufferHandle = 0;    // its list buffer's handle (0: none)
     MUINT32 setterCalls = 0;     // the device's state setter calls the call made
+    MUINT32 listDraws = 0;       // list buffers the call drew from
 };
 
 struct ListRoadHooks {
@@ -27,17 +28,15 @@ struct ListRoadHooks {
     // has none). False ends the road.
     bool (*bound)(void* user, GlDeviceRecord* record) = nullptr;
     // After call n (1 the first glCallList, which rebuilds the list; 2 the
-    // second; 3 the first batch drawn from its list buffer). False ends the road.
+    // second, which makes the batch's list buffer and draws from it; 3 the
+    // third, drawing from it again). False ends the road.
     bool (*called)(void* user, MUINT32 n, GlDeviceRecord* record, const ListRoadState& state) = nullptr;
-    // Draws the list buffer of the handle through the device record.
-    void (*drawBuffer)(void* user, GlDeviceRecord* record, MUINT32 handle) = nullptr;
 };
 
 // Brings the GL side up with a headless OS layer over the core link, makes a
 // context current with a vertex buffer over the three DMA buffers, compiles
 // a list of state commands and a triangle under the tracking option that
-// keeps batches in video memory, and calls it twice; then the list's batch
-// is drawn from its list buffer (see the hooks).
+// keeps batches in video memory, and calls it three times (see the hooks).
 bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                               const ListRoadHooks& roHooks);
 

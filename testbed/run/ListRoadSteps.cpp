@@ -1,9 +1,10 @@
 // r7v-run step of a display list on the board: a list of state commands and
 // a triangle, compiled under the tracking option that keeps batches in video
-// memory, called twice through the GL entry points (the first call rebuilds
-// it into a geometry batch); each call's command buffer is submitted, read
-// back from board memory and decoded. The batch is then drawn from its list
-// buffer: one allocation escape, and the board draws the stored vertices.
+// memory, called three times through the GL entry points: the first call
+// rebuilds it into a geometry batch, the second makes the batch's list
+// buffer (one allocation escape) and draws from it, the third draws from it
+// again; each call's command buffer is submitted, read back from board
+// memory and decoded.
 #include <cstdio>
 #include <string>
 
@@ -23,7 +24,7 @@ struct Road {
     GLCoreLink* link;
     render::CountingCapture* capture;
     const render::RenderRoad::Memory* memory;
-    MUINT32 bufferDraws = 0;
+    MUINT32 firstHandle = 0;
 };
 
 bool Bound(void* pv, GlDeviceRecord* poRecord) {
@@ -34,18 +35,14 @@ bool Bound(void* pv, GlDeviceRecord* poRecord) {
                        "the main render context current, the 64x64 target bound");
 }
 
-void DrawBuffer(void* pv, GlDeviceRecord* poRecord, MUINT32 uiHandle) {
-    static_cast<Road*>(pv)->bufferDraws += 1;
-    poRecord->DrawListBuffer(uiHandle, 0, 0);
-}
-
 bool Called(void* pv, MUINT32 n, GlDeviceRecord*, const ListRoadState& s) {
     auto* r = static_cast<Road*>(pv);
-    static const char* const kWhat[] = {"", "first glCallList, rebuilding the list", "second glCallList",
-                                        "the batch drawn from its list buffer"};
-    std::printf("   call %u (%s): %u nodes, %u geometry batch(es), %u vertices, %s, list buffer %u, %u setter calls\n",
+    static const char* const kWhat[] = {"", "first glCallList, rebuilding the list",
+                                        "second glCallList, the batch's list buffer made", "third glCallList"};
+    std::printf("   call %u (%s): %u nodes, %u geometry batch(es), %u vertices, %s, list buffer %u, %u setter calls, "
+                "%u draw(s) from the list buffer\n",
                 n, kWhat[n], s.nodes, s.batches, s.batchVertices, s.videoMemory ? "video memory" : "system memory",
-                s.bufferHandle, s.setterCalls);
+                s.bufferHandle, s.setterCalls, s.listDraws);
     BoardSubmission sent;
     if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
     std::string ranges;
@@ -54,12 +51,14 @@ bool Called(void* pv, MUINT32 n, GlDeviceRecord*, const ListRoadState& s) {
                 sent.ranges.size(), ranges.c_str());
     bool ok = RenderCheck(s.batches == 1 && s.batchVertices == 3, "the triangle rebuilt into one batch of 3 vertices") &&
          RenderCheck(!sent.ranges.empty(), "the triangle drawn");
-    if (n == 1) ok = ok && RenderCheck(s.setterCalls > 0, "the list's state reaches the render context");
-    if (n == 3) {
+    if (n == 1) ok = ok && RenderCheck(s.setterCalls > 0 && s.listDraws == 0, "the list's state reaches the render context, the batch replayed");
+    if (n >= 2) {
         const DlListBuffer* b = r->link->GetListBuffer(s.bufferHandle);
         if (b != nullptr) std::printf("   list buffer %u: %u vertices of %u bytes\n", s.bufferHandle, b->VertexCount(), b->Stride());
-        ok = ok && RenderCheck(r->bufferDraws == 1 && b != nullptr && b->VertexCount() == 3,
-                               "one list buffer of the batch's 3 vertices, drawn by the board");
+        ok = ok && RenderCheck(s.listDraws == 1 && b != nullptr && b->VertexCount() == 3,
+                               "the batch drawn at glCallList from its list buffer of 3 vertices");
+        if (n == 2) r->firstHandle = s.bufferHandle;
+        ok = ok && RenderCheck(s.bufferHandle == r->firstHandle, "the same list buffer, no new allocation");
     }
     return ok;
 }
@@ -75,9 +74,8 @@ bool ListRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& cap
         hooks.user = &hooked;
         hooks.bound = Bound;
         hooks.called = Called;
-        hooks.drawBuffer = DrawBuffer;
         ok = RenderCheck(CallTrackedListThroughGL(&link, &vertices, &mirror, &list, hooks),
-                         "a tracked list called twice through the GL entry points");
+                         "a tracked list called three times through the GL entry points");
     }
     return ok;
 }

@@ -14,6 +14,7 @@ class GLCoreLink;
 class GlDeviceRecord;
 struct GlDrawRecordBatch;
 class RsContext;
+class RsPipeline;
 namespace tb::render {
 class CountingCapture;
 }
@@ -58,14 +59,33 @@ bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memo
 // first and last vertex of each).
 struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
+    MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
 };
 // Submits the link's current command buffer, reads it back from board
-// memory and decodes it. False, with the failing step printed, when any
-// step fails.
+// memory and decodes it; with uiFrom, every submission captured from that
+// one on (a resource lock may have sent the buffer before). False, with the
+// failing step printed, when any step fails.
 bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const render::RenderRoad::Memory& memory,
-                     BoardSubmission* pOut);
+                     BoardSubmission* pOut, size_t uiFrom = ~size_t{0});
+
+// A draw's linked programs as board memory holds them: the words of the
+// pipeline's sub-programs read from its instruction buffer (pixel programs
+// first, then vertex programs, in record order), and the constant pairs
+// gathered into its constant buffer for each program record.
+struct BoardPrograms {
+    MUINT32 base = 0;     // the instruction buffer's board address (0: not placed)
+    MUINT32 words = 0;    // words of the linked programs
+    MUINT32 matched = 0;  // of them, words board memory holds as linked
+    std::vector<std::vector<MUINT64>> pixel, vertex;
+    struct Constants {
+        MUINT32 address = 0;
+        std::vector<std::array<float, 2>> pairs;
+    };
+    std::vector<Constants> records;  // empty when the constant buffer is not placed
+};
+BoardPrograms ReadProgramsFromBoard(const RsPipeline& p, const render::RenderRoad::Memory& memory);
 
 // The GL link singleton over a core link for a GL road, with the 64x64
 // render target and the DMA buffers the road draws through (1 MiB of
@@ -85,7 +105,7 @@ public:
     // The record's draw instance and the target bound as its only framebuffer target.
     static bool BindTarget(GlDeviceRecord& oRecord);
 
-    GLDmaBuffer vertices, mirror, list;
+    GLDmaBuffer vertices, mirror, list, indices;
 
 private:
     GLCoreLink& m_oLink;

@@ -65,17 +65,18 @@ const std::vector<RunStep>& RunSteps() {
         {"Pixel path: GL_BYTE rows into RGBA8, RGB5 and RGBA16F and back by ReadPixels, a zoomed draw, the bitmap paths", RunPixelPaths},
         {"Xv: a YV12 frame put into a window through the adaptor, converted on the board and read back", RunXvRoad},
         {"GL bring-up: ScreenInit brings the GL side up, the GLX module gets the visual configs, CloseScreen tears down", RunGLBringUp},
-        {"GL vertex buffer: immediate-mode primitives across wraps, moved into DMA memory and drawn from their lists", RunVertexBuffer},
+        {"GL vertex buffer: immediate-mode primitives across wraps drawn from their lists, arrays in stream mode and by the range method", RunVertexBuffer},
         {"GL software vertex path on the board: a GL_RENDER scene of faces by facing, a user plane and wide stippled lines, its processed vertices against its feedback", RunSoftwarePath},
         {"GL generic vertex path: a GLSL program's fan built in its input layout on the board, then GL_FEEDBACK and GL_SELECT, and back to the hardware path", RunGenericPath},
         {"GL device state on the board: a lit quad through GL reaching the render context, an identical draw sending nothing", RunGLDeviceState},
         {"GL hardware back end on the board: a textured lit quad's texture, program, light and vertices, an identical draw sending nothing; the pixel commands read back", RunGLHardwareBackEnd},
-        {"GL display list on the board: state commands and a triangle called twice, the batch drawn from its list buffer", RunGLDisplayList},
+        {"GL display list on the board: state commands and a triangle called three times, the batch drawn from its list buffer at glCallList", RunGLDisplayList},
         {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},
         {"GL textures on the board: an upload validated into board memory, evicted and brought back, a window copy on the hardware route", RunGLTextures},
         {"GL accumulation on the board: two window images loaded and accumulated by glAccum, returned into a scissor box", RunGLAccum},
+        {"GL programs on the board: a GLSL pair and an ARB pair drawn from their sub-programs in board memory, the vertex stage's words on the word simulator, one update for one changed value, a vendor fragment shader's state", RunGLPrograms},
     };
     return steps;
 }

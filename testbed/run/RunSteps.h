@@ -68,5 +68,6 @@ bool RunVendorFragmentShaders();
 bool RunGLDeviceState();
 bool RunGLHardwareBackEnd();
 bool RunGLDisplayList();
+bool RunGLPrograms();
 
 }  // namespace tb

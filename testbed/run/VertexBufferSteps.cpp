@@ -4,7 +4,10 @@
 // drawn by the GL link's device record; the command buffer read back from
 // board memory shows one range draw per list range. Then the same through
 // the GL entry points: a context's hardware path builds its vertices in a
-// vertex buffer on the same link. Every allocation is given back at the end.
+// vertex buffer on the same link, and arrays drawn from client memory, from a
+// buffer object in stream mode (one range draw of the bound vertex stream)
+// and through 16-bit indices (one indexed draw record of the range method).
+// Every allocation is given back at the end.
 #include <cstdio>
 #include <cstring>
 
@@ -71,18 +74,32 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
     }
     // glBegin/glEnd through the entry points on the same link.
     ImmediateRoadCounts counts;
+    const size_t mark = capture.submitted.size();
     if (ok) {
         LinkVertexBufferDevice device(&link, &record);
         device.SetVertexSource(&vertices, 0);
-        ok = RenderCheck(DrawImmediateThroughGL(&device, &vertices, &mirror, &list, &counts),
+        ok = RenderCheck(DrawImmediateThroughGL(&device, &vertices, &mirror, &list, &road.indices, &counts),
                          "a context current, its hardware path drawing into the vertex buffer");
         std::printf("   through the GL entry points: %u vertices, %u list(s) with %u range(s), %u vertex size(s)\n",
                     counts.vertices, counts.lists, counts.ranges, counts.strides);
+        std::printf("   the strip from a buffer object in stream mode: %u range draw(s) of its vertex stream; through "
+                    "16-bit indices: %u queued indexed draw(s)\n",
+                    counts.bypass.streamRanges, counts.bypass.records);
         ok = ok && RenderCheck(!link.DeviceError() && counts.lists >= 2, "every list accepted");
+        ok = ok && RenderCheck(counts.bypass.streamRanges == 1 && counts.bypass.records == 1,
+                               "one stream draw from the buffer object, one indexed draw by the range method");
     }
-    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent))) {
-        std::printf("   %zu range draws read back from board memory\n", sent.ranges.size());
-        ok = RenderCheck(sent.ranges.size() == counts.ranges, "one range draw per list range");
+    // The draws went to the record's render context; the context's own may be current now.
+    if (ok) {
+        DeviceLockScope lock;
+        link.SetCurrentContext(record.Context());
+    }
+    if (ok && (ok = SubmitAndDecode(link, capture, memory, &sent, mark))) {
+        std::printf("   %zu range draws and %u indexed draw(s) read back from board memory\n", sent.ranges.size(),
+                    sent.indexed);
+        ok = RenderCheck(sent.ranges.size() == counts.ranges + counts.bypass.streamRanges,
+                         "one range draw per list range and per stream draw") &&
+             RenderCheck(sent.indexed == counts.bypass.records, "one indexed draw per record");
     }
     return ok;
 }

@@ -200,6 +200,8 @@ void Machine::DropEvents() {
     for (Event& e : m_events)
         if (e.node != nullptr) e.node->Release();
     m_events.clear();
+    m_tree.clear();
+    m_treeEvents = 0;
 }
 
 namespace {
@@ -221,6 +223,8 @@ void Machine::OnFlow(MUINT32 uiForm, OperandWord operand, MINT32 iLevel, MUINT32
 }
 
 void Machine::Error(const char* fmt, ...) {
+    // A run that goes wrong in a long loop keeps its first errors only.
+    if (errors.size() >= kMaxErrors) return;
     char buf[256];
     va_list ap;
     va_start(ap, fmt);
@@ -254,7 +258,8 @@ bool Machine::Written(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) const {
 float Machine::Lane(MUINT32 uiKind, MUINT32 uiHalf, MUINT32 uiLane) {
     const auto it = m_regs.find(Key(uiKind, uiHalf, uiLane));
     if (it != m_regs.end()) return it->second;
-    Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
+    if (strictReads || uiKind != kKindGeneral)
+        Error("read of unwritten register kind %u 0x%04X lane %u", uiKind, uiHalf, uiLane);
     return std::nanf("");
 }
 
@@ -266,6 +271,12 @@ void Machine::LoadConstantBases(MUINT32 n, float unit) {
         SetLane(kKindConstant, 0xFE08 + 2 * (b >> 2) + ((b & 3) >> 1), b & 1, static_cast<float>(b));
 }
 
+bool BuiltinConstantBits(uint32_t code, uint32_t out[4]) {
+    if (code < kBuiltins[0].code || code - kBuiltins[0].code >= sizeof(kBuiltins) / sizeof(kBuiltins[0])) return false;
+    for (MUINT32 c = 0; c < 4; ++c) out[c] = kBuiltins[code - kBuiltins[0].code].bits[c];
+    return true;
+}
+
 void LoadBuiltinConstants(Machine& m) {
     for (const BuiltinRow& r : kBuiltins)
         for (MUINT32 c = 0; c < 4; ++c) m.SetLane(kKindConstant, 2 * r.code + (c >> 1), c & 1, FromBits(r.bits[c]));
@@ -274,6 +285,8 @@ void LoadBuiltinConstants(Machine& m) {
 void Machine::Run() {
     std::vector<Event> events;
     events.swap(m_events);
+    m_tree.clear();
+    m_treeEvents = 0;
     for (Event& e : events) {
         if (e.form == kNodeEvent) {
             RunNode(e.node);
@@ -499,15 +512,24 @@ bool Machine::PredicateHolds(OperandWord p) {
     return OperandModifier(p) == 0xD ? !v : v;
 }
 
-void Machine::RunTree(const CodeGenBlock* root) {
-    m_tree.clear();
-    for (size_t i = 0; i < m_events.size(); ++i) {
-        if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
-        m_tree[m_events[i].block].push_back(i);
+void Machine::ClearRegisters() {
+    m_regs.clear();
+    errors.clear();
+    LoadBuiltinConstants(*this);
+}
+
+void Machine::RunTree(const CodeGenBlock* root, bool keepEvents) {
+    m_steps = 0;
+    if (m_tree.empty() || m_treeEvents != m_events.size()) {
+        m_tree.clear();
+        for (size_t i = 0; i < m_events.size(); ++i) {
+            if (m_events[i].block == nullptr) Error("event %zu appended outside any block", i);
+            m_tree[m_events[i].block].push_back(i);
+        }
+        m_treeEvents = m_events.size();
     }
     RunBody(root, 0);
-    m_tree.clear();
-    DropEvents();
+    if (!keepEvents) DropEvents();
 }
 
 int Machine::RunChild(const CodeGenBlock* b, bool run, int depth) {
@@ -544,6 +566,11 @@ int Machine::RunChild(const CodeGenBlock* b, bool run, int depth) {
 int Machine::RunBody(const CodeGenBlock* b, int depth) {
     const auto it = m_tree.find(b);
     if (it == m_tree.end()) return kNormal;  // an empty block
+    m_steps += it->second.size();
+    if (m_steps > stepLimit) {
+        if (m_steps - it->second.size() <= stepLimit) Error("more than %llu events run", static_cast<unsigned long long>(stepLimit));
+        return kEndProgram;
+    }
     bool cond = false, lastTaken = false, elsePending = false;
     for (const size_t i : it->second) {
         const Event& e = m_events[i];

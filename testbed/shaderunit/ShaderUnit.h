@@ -49,8 +49,12 @@ public:
     // by the condition appended before it (an else block where the if block
     // did not run), a loop or region by the x component of its integer
     // constant, a function block where a call put it, a jump by its level
-    // count. Forgets the events afterwards.
-    void RunTree(const CodeGenBlock* root);
+    // count. Forgets the events afterwards, unless they are kept for
+    // another run.
+    void RunTree(const CodeGenBlock* root, bool keepEvents = false);
+    // Forgets every register value (the built-in constants are loaded
+    // again) and every error.
+    void ClearRegisters();
 
     // Small test textures by unit: point sampled with wrapping, level
     // floor(LOD) clamped to the last; one pixel has no derivatives, so the
@@ -100,6 +104,12 @@ public:
 
     std::vector<std::string> errors;
     std::string Errors() const;
+    static constexpr size_t kMaxErrors = 64;
+    // Off: a read of a general register lane that nothing wrote gives NaN
+    // without an error, as a lane whose value does not matter may be read.
+    bool strictReads = true;
+    // A tree run stops (with an error) after this many events.
+    uint64_t stepLimit = 1u << 24;
 
     struct Event {
         MUINT32 form;  // a CgTraceForm, or kNodeEvent
@@ -137,7 +147,11 @@ private:
     std::vector<Event> m_events;
     std::map<uint64_t, float> m_regs;
     CodeGenContext* m_ctx = nullptr;
+    // The events of each block, as RunTree last indexed them (kept while
+    // the events stay, so that a tree run for many elements indexes once).
     std::map<const CodeGenBlock*, std::vector<size_t>> m_tree;
+    size_t m_treeEvents = 0;
+    uint64_t m_steps = 0;
 
 public:
     // The program is a vertex program: two input sources are refused where
@@ -154,5 +168,8 @@ bool IsSampleNode(const RefCounted* p);
 // The built-in constant vectors of the constant source table, as the board
 // reads them from registers 2 x code (halves x, y) and 2 x code + 1 (z, w).
 void LoadBuiltinConstants(Machine& m);
+// The bits of one built-in vector by its code (31969 to 32003); false for
+// any other code.
+bool BuiltinConstantBits(uint32_t code, uint32_t out[4]);
 
 }  // namespace shaderunit

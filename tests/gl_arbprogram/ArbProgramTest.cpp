@@ -3,6 +3,7 @@
 // uniforms of the translated program, the program queries and limits, and
 // loading program text through the translator, the compiler and the link.
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "Common/ICD/GL/Program/ArbProgram.h"
@@ -366,6 +367,72 @@ TEST_F(ArbProgramTest, StateBindingsAndConstantsOfALoadedProgram) {
     EXPECT_FALSE(o.lists[arbstate::kLightList + 7 * arbstate::kLightItems + 1].Empty());
     EXPECT_EQ(o.groupFlags[arbstate::kLightGroup + 7], 1u);
     EXPECT_EQ(o.groupFlags[arbstate::kFogGroup], 0u);
+}
+
+
+// Hands out a number of allocations, then fails every one.
+class RationedAllocator : public IAllocator {
+public:
+    RationedAllocator(IAllocator* poReal, int iRation) : m_poReal(poReal), m_iLeft(iRation) {}
+    void* Alloc(MUINT32 uiSize) override { return m_iLeft-- > 0 ? m_poReal->Alloc(uiSize) : nullptr; }
+    void Free(void* pv) override { m_poReal->Free(pv); }
+
+private:
+    IAllocator* m_poReal;
+    int m_iLeft;
+};
+
+// Loads that run out of memory at each allocation in turn end as the
+// failure table of a load says: the translator not made or out of memory is
+// GL_OUT_OF_MEMORY, a compile or link that fails is GL_INVALID_OPERATION
+// with "Internal compiler error"; a failure before the compile leaves the
+// program as it was, and every load that ends without an error is whole.
+TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
+    const std::string sFirst = "!!ARBvp1.0\nMOV result.position, vertex.position;\nEND\n";
+    IAllocator* poReal = g_poAllocator;
+    std::map<std::string, int> oOutcomes;
+    for (int iRation = 0;; ++iRation) {
+        m_oState->BindProgram(kVP, 1);
+        Load(kVP, sFirst);
+        ASSERT_EQ(Error(), 0u);
+        RationedAllocator oRationed(poReal, iRation);
+        g_poAllocator = &oRationed;
+        Load(kVP, kVertexText);
+        g_poAllocator = poReal;
+        const GLenum e = Error();
+        const std::string sString = m_oState->ErrorString();
+        const GLint iPosition = m_oState->ErrorPosition(), iLength = Query(kVP, 0x8627);
+        SCOPED_TRACE(testing::Message() << "ration " << iRation << ": error 0x" << std::hex << e << ", " << sString);
+        if (e == 0) {
+            EXPECT_EQ(iLength, GLint(kVertexText.size()));
+            EXPECT_EQ(iPosition, -1);
+            EXPECT_EQ(Current(kVP).m_ucLinkStatus, 1u);
+            ++oOutcomes["loaded"];
+            break;
+        }
+        const bool bInternal = sString.size() >= 24 && sString.substr(sString.size() - 24) == "Internal compiler error\n";
+        if (bInternal) {
+            // The link's own allocations record GL_OUT_OF_MEMORY first.
+            EXPECT_TRUE(e == glenum::INVALID_OPERATION || e == glenum::OUT_OF_MEMORY);
+            EXPECT_EQ(iPosition, GLint(kVertexText.size()));
+            ++oOutcomes["compile or link failed"];
+        } else {
+            ASSERT_EQ(e, glenum::OUT_OF_MEMORY);
+            EXPECT_EQ(iLength, GLint(sFirst.size())) << "the program unchanged";
+            EXPECT_EQ(Current(kVP).m_ucLinkStatus, 1u);
+            ++oOutcomes[iRation == 0 ? "translator not made" : "translator out of memory"];
+            if (iRation == 0) {
+                EXPECT_EQ(sString, "");
+                EXPECT_EQ(iPosition, GLint(kVertexText.size()));
+            }
+        }
+        ASSERT_LT(iRation, 100000) << "no ration loads the text";
+    }
+    for (const auto& [s, n] : oOutcomes) std::printf("%s: %d ration(s)\n", s.c_str(), n);
+    EXPECT_EQ(oOutcomes["translator not made"], 1);
+    EXPECT_GT(oOutcomes["translator out of memory"], 0);
+    EXPECT_GT(oOutcomes["compile or link failed"], 0);
+    EXPECT_EQ(Error(), 0u);
 }
 
 }  // namespace

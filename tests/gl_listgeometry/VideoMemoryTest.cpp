@@ -51,7 +51,10 @@ public:
 
 // What the vertex path's draw from a list buffer was given.
 struct Device {
-    static void Draw(void* pv, MUINT32 uiHandle) { static_cast<Device*>(pv)->handles.push_back(uiHandle); }
+    static bool Draw(void* pv, GeometryBatch& b) {
+        static_cast<Device*>(pv)->handles.push_back(b.GetBufferHandle());
+        return true;
+    }
     std::vector<MUINT32> handles;
 };
 

@@ -47,7 +47,10 @@ public:
 };
 
 // Where the list buffer was drawn from.
-void DrawBuffer(void* pv, MUINT32 uiHandle) { static_cast<std::vector<MUINT32>*>(pv)->push_back(uiHandle); }
+bool DrawBuffer(void* pv, GeometryBatch& b) {
+    static_cast<std::vector<MUINT32>*>(pv)->push_back(b.GetBufferHandle());
+    return true;
+}
 
 class ContextRetryTest : public ctxtest::HeadlessTest {
 protected:

@@ -2,6 +2,7 @@
 // varying map, the hardware hand-off and its results, validation.
 #include <string>
 
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "ProgramFixture.h"
 
 namespace {
@@ -140,6 +141,44 @@ TEST_F(LinkerTest, VaryingsMatchByNameTypeAndSize) {
             EXPECT_EQ(po->InfoLog(), r.log) << r.what;
         } else {
             EXPECT_NE(po->InfoLog().find("ERROR: Varying \"a\""), std::string::npos) << po->InfoLog();
+        }
+    }
+}
+
+// The fragment varyings end at slot 14: an array of three from slot 11
+// fits. From slot 12 it has no room; the vertex shader that writes it then
+// passes the 15 output registers (gl_Position among them), the check that
+// comes first and fails the link.
+TEST_F(LinkerTest, VaryingsEndAtSlotFourteen) {
+    for (const MUINT32 uiFirst : {11u, 12u}) {
+        std::string sDeclarations, sWrites, sReads = "vec4 c = vec4(0.0);";
+        for (MUINT32 i = 0; i < uiFirst; ++i) {
+            const std::string n = "a" + std::string(1, char('a' + i));
+            sDeclarations += "varying vec4 " + n + ";";
+            sWrites += n + " = vec4(1.0);";
+            sReads += "c += " + n + ";";
+        }
+        // The fragment shader's first read gives the first slot.
+        sDeclarations += "varying vec4 z[3];";
+        sReads += "c += z[0] + z[1] + z[2];";
+        GLSLProgramObject* po =
+            Linked(sDeclarations + "void main() {" + sWrites + "z[0] = z[1] = z[2] = vec4(0.0); gl_Position = gl_Vertex; }",
+                   sDeclarations + "void main() {" + sReads + "gl_FragColor = c; }");
+        const auto* poVaryings = static_cast<const TVaryingList*>(ShGetVaryingMap(po->FragmentShaders().front()->Compiler()));
+        ASSERT_NE(poVaryings, nullptr);
+        const VaryingExportRecord* poArray = nullptr;
+        for (MUINT32 i = 0; i < poVaryings->count; ++i)
+            if (std::string(poVaryings->records[i].name) == "z") poArray = &poVaryings->records[i];
+        ASSERT_NE(poArray, nullptr);
+        ASSERT_EQ(poArray->firstSlot, uiFirst);
+        ASSERT_EQ(poArray->slotCount, 3u);
+        if (uiFirst == 11) {
+            EXPECT_EQ(po->m_ucLinkStatus, 1) << po->InfoLog();
+            EXPECT_EQ(po->m_uiVaryingSlotCount, 14u);
+            for (MUINT32 f = 0; f < 14; ++f) EXPECT_GE(po->m_aiVaryingMap[f], 0) << f;
+        } else {
+            EXPECT_EQ(po->m_ucLinkStatus, 0);
+            EXPECT_EQ(po->InfoLog(), "ERROR: Not enough resources to allocate output registers for the vertex shader.\n");
         }
     }
 }

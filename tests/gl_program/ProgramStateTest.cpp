@@ -105,4 +105,29 @@ TEST_F(ProgramStateTest, ConstantPoolRewindsOnlyWhenNothingWaits) {
     EXPECT_EQ(s.AllocConstants(1), pf);
 }
 
+
+// A bind whose program record cannot be made records GL_OUT_OF_MEMORY and
+// leaves every stage with the program it had.
+TEST_F(ProgramStateTest, ABindWithoutMemoryRecordsItAndChangesNothing) {
+    GLSLProgramState& s = *m_poState;
+    GLSLProgramObject* poOld = Made(true, true);
+    GLSLProgramObject* poNew = Made(true, true);
+    s.BindProgram(GLSLProgramState::kProgramObject, poOld);
+    ASSERT_FALSE(m_oErrors.pending);
+    IAllocator* poReal = g_poAllocator;
+    IAllocator oNone;  // hands out nothing
+    g_poAllocator = &oNone;
+    s.BindProgram(GLSLProgramState::kProgramObject, poNew);
+    g_poAllocator = poReal;
+    EXPECT_EQ(m_oErrors.Take(), glenum::OUT_OF_MEMORY);
+    EXPECT_EQ(s.CurrentProgram(), poOld);
+    EXPECT_EQ(s.EffectiveVertexProgram(), poOld);
+    EXPECT_EQ(s.EffectiveFragmentProgram(), poOld);
+    EXPECT_EQ(s.BindingCount(), 1u);
+    // With memory again the same bind goes through.
+    s.BindProgram(GLSLProgramState::kProgramObject, poNew);
+    EXPECT_FALSE(m_oErrors.pending);
+    EXPECT_EQ(s.CurrentProgram(), poNew);
+}
+
 }  // namespace

@@ -6,7 +6,10 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "Common/ICD/OS/Lists/DlListBuffer.h"
+#include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
 
@@ -35,6 +38,7 @@ BoardVertexLink::~BoardVertexLink() {
     if (m->link != nullptr) {
         vertices.Release();
         list.Release();
+        indices.Release();
         m->record.Free();
         m->link->ReleaseSurfaceResource(kTarget);
         WGLICDLink::Instance().Teardown();
@@ -66,12 +70,13 @@ bool BoardVertexLink::Start() {
         m->record.Context()->SetDrawInstance(1, 0);
         const DrawPass one{kTarget, 0, 0, 0, 0, 0};
         ASSERT_EQ(m->record.SetFramebufferTargets(1, &one), 1u);
-        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+        for (GLDmaBuffer* b : {&vertices, &mirror, &list, &indices}) {
             b->Init();
             b->SetKind(1);
         }
         ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
         ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+        ASSERT_EQ(indices.Map(kSystemMemory, 1u << 18, 1), 1u);
         m->device = std::make_unique<LinkVertexBufferDevice>(m->link, &m->record);
         m->device->SetVertexSource(&vertices, 0);
     }();
@@ -92,14 +97,61 @@ bool BoardVertexLink::DeviceError() const { return m->link == nullptr || m->link
 
 std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadRanges(RsContext* poContext) {
     std::vector<std::vector<MUINT32>> out;
+    for (std::vector<MUINT32>& p : SubmitAndReadDraws(poContext))
+        if ((p[0] & ~kPacketFetchFlag) == kPacketRange) out.emplace_back(p.begin() + 1, p.end());
+    return out;
+}
+
+std::vector<std::vector<MUINT32>> BoardVertexLink::SubmitAndReadDraws(RsContext* poContext) {
+    std::vector<std::vector<MUINT32>> out;
     const size_t before = m->capture->submitted.size();
-    EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->link->CurrentContext()), 1u);
+    EXPECT_EQ(m->link->Submit(poContext != nullptr ? poContext : m->record.Context()), 1u);
     if (m->capture->submitted.size() != before + 1) return out;
     tb::render::CapturedBuffer board;
     tb::render::StreamDecoder d;
     EXPECT_TRUE(tb::render::ReadBackFromBoard(m->capture->submitted.back(), m->memory, &board));
     EXPECT_TRUE(d.Decode(board)) << d.Error();
-    for (const tb::render::DrawPacket& p : d.Draws())
-        if ((p.header & ~kPacketFetchFlag) == kPacketRange) out.push_back(p.data);
+    for (const tb::render::DrawPacket& p : d.Draws()) {
+        std::vector<MUINT32> w{p.header};
+        w.insert(w.end(), p.data.begin(), p.data.end());
+        out.push_back(w);
+    }
     return out;
+}
+
+std::vector<MUINT8> BoardVertexLink::ReadBuffer(MUINT32 uiHandle) {
+    std::vector<MUINT8> out;
+    DeviceLockScope lock;
+    RsDrawObject* r = m->link != nullptr ? m->link->FindBufferByHandle(uiHandle) : nullptr;
+    if (r == nullptr) return out;
+    RsDrawLock l{0, 0, r->GetSize(), nullptr, 0};
+    if (r->Lock(&l) != 1) return out;
+    out.assign(static_cast<const MUINT8*>(l.pvData), static_cast<const MUINT8*>(l.pvData) + r->GetSize());
+    r->Unlock();
+    return out;
+}
+
+const MUINT8* BoardVertexLink::BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes) { return m->memory(uiAddress, uiBytes); }
+
+bool BoardVertexLink::ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut) {
+    DeviceLockScope lock;
+    DlListBuffer* b = m->link != nullptr ? m->link->GetListBuffer(uiListBuffer) : nullptr;
+    if (b == nullptr || b->Resource() == nullptr || b->MergedList() == nullptr || poShaderContext == nullptr) return false;
+    RsDrawObject* r = b->Resource();
+    RsDrawLock l{0, 0, r->GetSize(), nullptr, 0};
+    if (r->Lock(&l) != 1) return false;
+    poOut->vertices.assign(static_cast<const MUINT8*>(l.pvData), static_cast<const MUINT8*>(l.pvData) + r->GetSize());
+    r->Unlock();
+    poOut->stride = b->Stride();
+    poOut->list.assign(b->MergedList(), b->MergedList() + b->MergedWords());
+    poOut->elements = ShaderElements(poShaderContext);
+    return !poOut->elements.empty();
+}
+
+std::vector<MUINT64> BoardVertexLink::ShaderElements(RsContext* poContext) {
+    ShaderStore* s = poContext != nullptr && poContext->Holder() != nullptr ? poContext->Holder()->Store() : nullptr;
+    bool found = false;
+    const ShaderObject* o = s != nullptr ? s->FindShaderObject(poContext->Vertex()->uiShader, &found) : nullptr;
+    if (o == nullptr || o->pullElements == nullptr) return {};
+    return std::vector<MUINT64>(o->pullElements, o->pullElements + o->uiElementCount);
 }

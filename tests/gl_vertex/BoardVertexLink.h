@@ -30,12 +30,32 @@ public:
     // The link's device of the vertex buffer, drawing from the vertex DMA buffer.
     VertexBufferDevice* Device();
     // Submits the command buffer of a render context of the link (null: the
-    // link's current one) and returns the range draws {first, end, ...}
-    // decoded from board memory.
+    // one the link's device draws into) and returns the range draws {first,
+    // end, ...} decoded from board memory.
     std::vector<std::vector<MUINT32>> SubmitAndReadRanges(RsContext* poContext = nullptr);
+    // The same submission's draw packets {header, data...}: ranges, index
+    // draws (16- and 32-bit) and vertex lists.
+    std::vector<std::vector<MUINT32>> SubmitAndReadDraws(RsContext* poContext = nullptr);
     bool DeviceError() const;
+    // The bytes of a buffer object's device copy by its device id, read
+    // through a lock of its resource; empty when there is none.
+    std::vector<MUINT8> ReadBuffer(MUINT32 uiHandle);
+    // What a draw of a list buffer reads: its vertices, stride and merged
+    // list {code, n, n (first, end)}... {0x7FFFFFF, 0}, and the elements of
+    // the vertex shader current in a render context (8 bytes each).
+    struct ListDraw {
+        std::vector<MUINT8> vertices;
+        MUINT32 stride = 0;
+        std::vector<MUINT32> list;
+        std::vector<MUINT64> elements;
+    };
+    bool ReadListDraw(MUINT32 uiListBuffer, RsContext* poShaderContext, ListDraw* poOut);
+    // The elements of the vertex shader current in a render context (empty without one).
+    static std::vector<MUINT64> ShaderElements(RsContext* poContext);
+    // Board memory at a board address (null when it holds none of it).
+    const MUINT8* BoardMemory(MUINT32 uiAddress, MUINT32 uiBytes);
 
-    GLDmaBuffer vertices, mirror, list;
+    GLDmaBuffer vertices, mirror, list, indices;
 
 private:
     struct State;

@@ -66,7 +66,8 @@ protected:
     std::vector<Received> ArrayVertices(size_t uiFrom) {
         std::vector<Received> out;
         for (size_t i = uiFrom; i < device->vertices.size(); ++i)
-            out.push_back(Decode(device->vertices[i], path->m_poElements, path->m_uiSourceCount));
+            out.push_back(device->fetched[i] ? Decode(device->vertices[i], kFetched, 3)
+                                             : Decode(device->vertices[i], path->m_poElements, path->m_uiSourceCount));
         return out;
     }
     // The six vertices drawn in immediate mode, in index order, as received.

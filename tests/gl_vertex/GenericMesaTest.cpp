@@ -237,27 +237,31 @@ protected:
     Drawn RunOurs(const Case& c) {
         static const Gl s_oOurs = OurGl();
         device->vertices.clear();
+        device->fetched.clear();
         device->ranges.clear();
         c.run(s_oOurs, false);
         E::glFinish();
         EXPECT_EQ(E::glGetError(), 0u);
-        // The layout the vertices were built in.
+        // The layout the vertices were built in (fetched ones: the rig's quadruples).
         const VertexInputElement* e = program->Declaration().data();
         MUINT32 n = MUINT32(program->Declaration().size());
         if (c.arrays) e = path->m_poElements, n = path->m_uiSourceCount;
-            const VertexInputElement *position = nullptr, *a = nullptr;
-        for (MUINT32 i = 0; i < n; ++i) {
-            if (e[i].usage == 0) position = &e[i];
-            if (e[i].usage == 15) a = &e[i];
-        }
+        auto find = [](const VertexInputElement* pe, MUINT32 m, MUINT8 ucUsage) -> const VertexInputElement* {
+            for (MUINT32 i = 0; i < m; ++i)
+                if (pe[i].usage == ucUsage) return &pe[i];
+            return nullptr;
+        };
         Drawn d;
-        if (position == nullptr || a == nullptr) {
-            ADD_FAILURE() << "the layout lacks the position or a";
-            return d;
-        }
         for (const CapturingLinkDevice::Range& r : device->ranges) {
             std::vector<Fb> v;
             for (size_t i = r.first; i < r.end; ++i) {
+                const bool f = device->fetched[i];
+                const VertexInputElement* position = f ? &kFetched[0] : find(e, n, 0);
+                const VertexInputElement* a = f ? &kFetched[2] : find(e, n, 15);
+                if (position == nullptr || a == nullptr) {
+                    ADD_FAILURE() << "the layout lacks the position or a";
+                    return d;
+                }
                 const Quad p = ReadElement(device->vertices[i], *position), t = ReadElement(device->vertices[i], *a);
                 v.push_back({p[0] / p[3] + 1.0f, p[1] / p[3] + 1.0f, (p[2] / p[3] + 1.0f) * 0.5f, p[3], 1, 1, 1, 1, t[0],
                              t[1], t[2], t[3]});

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/VertexProgramCache.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
@@ -85,11 +87,19 @@ protected:
             if (e.usage == ucUsage) return &e;
         return nullptr;
     }
+    // A buffer object whose device copy stands (this context has no board
+    // to take it: the object is marked as a device that took it would).
     GLuint Buffer(const void* pv, GLsizeiptr n, GLenum eTarget = kArrayBuffer) {
         GLuint ui = 0;
         E::glGenBuffers(1, &ui);
         E::glBindBuffer(eTarget, ui);
         E::glBufferData(eTarget, n, pv, kStaticDraw);
+        if (GLObjectBuffer* po = m_poContext->Exec().VertexArrays().SharedObjects()->RetainArb(ui)) {
+            po->m_uiDeviceId = 0x100 + ui;
+            po->m_ucDeviceLost = 0;
+            po->m_uiAllocStatus = 0;
+            po->Release();
+        }
         return ui;
     }
 
@@ -383,17 +393,24 @@ TEST_F(GenericPathTest, SetSourceModeReloadsWithoutReinstallingTheEntries) {
     EXPECT_EQ(p->m_uiSourceMode, kSourceCopy);
 }
 
-// The vertex shader of a layout is made once per id; the set and the
-// edge-flag switch go out only when they change; the dirty bits outside the
-// mask become dirty again.
+// The vertex shader of a layout is made in the render context once per id;
+// binding it and the edge-flag switch go out only when they change; the
+// dirty bits outside the mask become dirty again.
 TEST_F(GenericPathTest, ApplyDirtyStateMakesEachShaderOnceAndShadowsTheSwitches) {
     GenericVertexPath* p = Path();
+    HwStateShadow* s = Record()->hwShadow;
+    ASSERT_NE(s, nullptr);
+    HwStateTarget& t = Device()->HwState();
+    const auto Sent = [&] { return t.Calls(HwStateTarget::kVertexProgram) + t.Calls(HwStateTarget::kVertexShaderCreate); };
     GenericVertexFormat oNone;
     p->m_uiDirty = ~0u;
-    p->m_ucEdgeFlagShadow = 1;
+    s->pendingVertexProgram = 7;
+    s->vertexRecord[0] = 1u << 31;
+    s->vertexModeBit = 0;
     p->ApplyDirtyState(oNone, GenericVertexPath::kDirtyMask);
-    EXPECT_EQ(p->m_uiShaderShadow, 0u) << "no layout sends shader 0";
-    EXPECT_EQ(p->m_ucEdgeFlagShadow, 1) << "the switch stays as the shadowed layout word has it";
+    EXPECT_EQ(s->pendingVertexProgram, 0u) << "no layout binds shader 0";
+    EXPECT_EQ(s->vertexModeBit, 1) << "the switch of the shadowed layout word";
+    EXPECT_EQ(t.VertexMode(), 1u);
     EXPECT_EQ(p->m_uiDirty, ~0x2004u);
 
     UseGeneric(kPositionColourGeneric);
@@ -401,28 +418,27 @@ TEST_F(GenericPathTest, ApplyDirtyStateMakesEachShaderOnceAndShadowsTheSwitches)
     p->RebindProgram();
     const DeclarationEntry* poFirst = p->m_oProgramFormat.layout;
     ASSERT_NE(poFirst, nullptr);
-    const MUINT32 uiCreated = p->m_uiShadersCreated, uiSets = p->m_uiShaderSets;
+    MUINT32 uiSent = Sent();
     p->m_uiDirty = ~0u;
     p->ApplyDirtyState(p->m_oProgramFormat, GenericVertexPath::kDirtyMask);
-    EXPECT_EQ(p->m_uiShaderShadow, poFirst->number);
-    // A second program with the same inputs finds the shader made and only sets it.
+    EXPECT_EQ(s->pendingVertexProgram, poFirst->number);
+    EXPECT_TRUE(Device()->CreatedShaders().Contains(poFirst->number));
+    EXPECT_EQ(Sent() - uiSent, 2u) << "made, then made current";
+    // A second program with the same inputs finds the shader made and only binds it.
     E::glUseProgram(Link(kPositionColourGeneric));
     p->RebindProgram();
     EXPECT_EQ(p->m_oProgramFormat.layout, poFirst) << "the same input list shares the cache entry";
-    p->m_uiShaderShadow = 0;
+    s->pendingVertexProgram = 0;
+    uiSent = Sent();
     p->ApplyDirtyState(p->m_oProgramFormat, GenericVertexPath::kDirtyMask);
-    EXPECT_LE(p->m_uiShadersCreated, uiCreated + 1);
-    const MUINT32 uiCreatedAfter = p->m_uiShadersCreated;
-    p->m_uiShaderShadow = 0;
+    EXPECT_EQ(Sent() - uiSent, 1u) << "a known id is never made again";
+    // Bound already: nothing goes out; clean bits do nothing either.
+    uiSent = Sent();
     p->m_uiDirty = ~0u;
     p->ApplyDirtyState(p->m_oProgramFormat, GenericVertexPath::kDirtyMask);
-    EXPECT_EQ(p->m_uiShadersCreated, uiCreatedAfter) << "a known id is never made again";
-    EXPECT_GT(p->m_uiShaderSets, uiSets);
-    // Clean bits do nothing.
-    const MUINT32 uiSetsNow = p->m_uiShaderSets;
     p->m_uiDirty = 0;
     p->ApplyDirtyState(p->m_oProgramFormat, GenericVertexPath::kDirtyMask);
-    EXPECT_EQ(p->m_uiShaderSets, uiSetsNow);
+    EXPECT_EQ(Sent(), uiSent);
 }
 
 // The front: an incomplete framebuffer refuses the command (glEvalMesh2

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 
 namespace genericroad {
@@ -48,8 +51,10 @@ public:
             codes.push_back(r[0]);
             for (MUINT32 i = 0; i < r[1]; ++i) {
                 const size_t first = vertices.size();
-                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k)
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
                     vertices.emplace_back(data + size_t(k) * stride, data + size_t(k + 1) * stride);
+                    fetched.push_back(false);
+                }
                 ranges.push_back({r[0], first, vertices.size()});
             }
         }
@@ -65,23 +70,98 @@ public:
         inner.SetVertexStride(uiStride);
     }
 
+    // Stream draws: each vertex fetched through the elements of the vertex
+    // shader current in the render context from the bound streams' buffers,
+    // kept as position, colour and generic input quadruples (kFetched).
+    void PrepareDraw() override { inner.PrepareDraw(); }
+    void FlushPendingUpload() override { inner.FlushPendingUpload(); }
+    void SetStream(const StreamDescriptor& d) override {
+        streams[d.stream] = d;
+        inner.SetStream(d);
+    }
+    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
+        uploads += 1;
+        inner.UploadBufferData(uiHandle, uiBytes, pvData);
+    }
+    void SetPrimitiveCode(MUINT32 uiCode) override {
+        code = uiCode;
+        inner.SetPrimitiveCode(uiCode);
+    }
+    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
+        std::vector<MUINT32> idx;
+        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
+        Fetch(code, idx);
+        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
+    }
+    void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
+                    MUINT32 bFromBufferObject) override {
+        const std::vector<MUINT8> bytes = bFromBufferObject ? board->ReadBuffer(uiHandle)
+                                                            : std::vector<MUINT8>(indexDma->Start(), indexDma->End());
+        std::vector<MUINT32> idx;
+        for (MUINT32 i = 0; i < uiCount && uiOffset + size_t(i + 1) * uiSize <= bytes.size(); ++i) {
+            MUINT32 v = 0;
+            std::memcpy(&v, bytes.data() + uiOffset + size_t(i) * uiSize, uiSize);
+            idx.push_back(v);
+        }
+        Fetch(uiCode, idx);
+        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+    }
+    void Fetch(MUINT32 uiCode, const std::vector<MUINT32>& idx) {
+        streamDraws += 1;
+        const std::vector<MUINT64> elements = BoardVertexLink::ShaderElements(shaderContext);
+        std::map<MUINT32, std::vector<MUINT8>> data;
+        for (const auto& [n, d] : streams)
+            if (d.handle != 0 && !data.count(d.handle)) data[d.handle] = board->ReadBuffer(d.handle);
+        const size_t first = vertices.size();
+        for (MUINT32 i : idx) {
+            codes.push_back(uiCode);
+            Quad q[3] = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}};
+            for (MUINT64 packed : elements) {
+                const streammodel::Element e = streammodel::Unpack(packed);
+                const int k = e.usage == 0 ? 0 : e.usage == 10 && e.index == 0 ? 1 : e.usage == 15 ? 2 : -1;
+                const auto s = streams.find(e.stream);
+                if (k < 0 || s == streams.end()) continue;
+                const StreamDescriptor& d = s->second;
+                const MUINT64 at = d.offset + e.offset + (d.stride == kStreamUnset ? 0 : MUINT64(i) * d.stride);
+                streammodel::Quad f;
+                if (!streammodel::FetchElement(e.type, data[d.handle], at, &f, true)) fetchFailures += 1;
+                else q[k] = {f[0], f[1], f[2], f[3]};
+            }
+            std::vector<MUINT8> v(sizeof q);
+            std::memcpy(v.data(), q, sizeof q);
+            vertices.push_back(v);
+            fetched.push_back(true);
+        }
+        ranges.push_back({uiCode, first, vertices.size()});
+    }
+
     VertexBufferDevice& inner;
     GLDmaBuffer* dma = nullptr;
-    MUINT32 stride = 0;
+    GLDmaBuffer* indexDma = nullptr;
+    BoardVertexLink* board = nullptr;
+    RsContext* shaderContext = nullptr;
+    MUINT32 stride = 0, code = 0, uploads = 0, streamDraws = 0, fetchFailures = 0;
+    std::map<MUINT32, StreamDescriptor> streams;
     std::vector<std::vector<MUINT8>> vertices;
+    std::vector<bool> fetched;  // the vertex came from a stream draw
     std::vector<MUINT32> codes;
-    // Each listed range: its primitive code and its vertices' indices in vertices.
+    // Each listed range or stream draw: its primitive code and its vertices' indices in vertices.
     struct Range {
         MUINT32 code;
         size_t first, end;
     };
     std::vector<Range> ranges;
 };
+// The layout of a fetched vertex: position, colour and generic quadruples.
+inline const VertexInputElement kFetched[3] = {{0, 0, 3, 0, 0, 0}, {0, 16, 3, 0, 10, 0}, {0, 32, 3, 0, 15, 0}};
 
 class GenericRoad : public rsroad::Road {
 protected:
     void Finish() override {
-        if (path != nullptr) path->AttachVertexBuffer(nullptr);
+        if (path != nullptr) {
+            path->AttachVertexBuffer(nullptr);
+            path->AttachIndexBuffer(nullptr);
+        }
         if (glUp) E::glUseProgram(0);
         context.reset();
         if (glUp) {
@@ -114,10 +194,14 @@ protected:
 
         device = std::make_unique<CapturingLinkDevice>(board->Device());
         device->dma = &board->vertices;
+        device->indexDma = &board->indices;
+        device->board = board.get();
+        device->shaderContext = context->Device()->HwState().Current();
         buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
         ASSERT_TRUE(buffer->IsUsable());
         buffer->AttachContext(context->Get());
         path->AttachVertexBuffer(buffer);
+        path->AttachIndexBuffer(&board->indices);
 
         const GLuint p = E::glCreateProgram();
         for (auto [eType, psz] : {std::pair{kVertexShader, pszVertex}, std::pair{kFragmentShader, kFragment}}) {

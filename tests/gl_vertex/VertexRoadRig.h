@@ -18,6 +18,7 @@
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/GlPrimitives.h"
+#include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
@@ -109,9 +110,170 @@ public:
         inner.SetVertexStride(uiStride);
     }
 
+    // Stream draws: the record and streams as the render context takes
+    // them, the vertices fetched from the buffers' device copies.
+    void PrepareDraw() override { inner.PrepareDraw(); }
+    void FlushPendingUpload() override {
+        flushes += 1;
+        inner.FlushPendingUpload();
+    }
+    void SetVertexDeclaration(const MUINT32* puiWords) override {
+        fetch.SetRecord(puiWords);
+        inner.SetVertexDeclaration(puiWords);
+    }
+    void SetStream(const StreamDescriptor& d) override {
+        fetch.SetStream(d.stream, d.handle, d.stride, d.offset);
+        inner.SetStream(d);
+    }
+    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
+        uploads += 1;
+        inner.UploadBufferData(uiHandle, uiBytes, pvData);
+    }
+    void SetPrimitiveCode(MUINT32 uiCode) override {
+        code = uiCode;
+        inner.SetPrimitiveCode(uiCode);
+    }
+    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
+        std::vector<MUINT32> idx;
+        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
+        FetchStreams(code, idx);
+        rangeDraws += 1;
+        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
+    }
+    void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
+                    MUINT32 bFromBufferObject) override {
+        std::vector<MUINT8> bytes;
+        if (bFromBufferObject) {
+            bytes = board->ReadBuffer(uiHandle);
+        } else if (uiHandle == indexDma->AllocationHandle()) {
+            bytes.assign(indexDma->Start(), indexDma->End());
+        }
+        FetchStreams(uiCode, Indices(bytes, uiOffset, uiCount, uiSize));
+        indexedDraws += 1;
+        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+    }
+    // The range method's records: vertices in the vertex DMA buffer in the
+    // array layout, rebased indices in the index DMA buffer.
+    void QueueDrawRecord(MUINT32 uiCode, MUINT32 uiVertexOffset, MUINT32 uiCount, MUINT32 uiIndexOffset,
+                         MUINT32 uiIndexHandle, MUINT32 uiSize) override {
+        if (uiIndexHandle == indexDma->AllocationHandle()) {
+            const std::vector<MUINT8> bytes(indexDma->Start(), indexDma->End());
+            std::vector<Position> v;
+            std::vector<Attributes> a;
+            for (MUINT32 i : Indices(bytes, uiIndexOffset, uiCount, uiSize)) {
+                GLfloat aaf[kWriterCount][4];
+                DecodeVertex(path->m_oWrittenLayout, dma->Start() + uiVertexOffset + size_t(i) * stride, aaf);
+                v.push_back({aaf[0][0], aaf[0][1], aaf[0][2], aaf[0][3]});
+                Attributes all;
+                for (MUINT32 sl = 0; sl < kWriterCount; ++sl)
+                    for (MUINT32 c = 0; c < 4; ++c) all[sl][c] = aaf[sl][c];
+                vertices.push_back(all);
+                a.push_back(all);
+            }
+            Decompose(HwShape(uiCode), v, &prims);
+            Decompose(HwShape(uiCode), a, &attributePrims);
+        }
+        records += 1;
+        queued.push_back({uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize});
+        inner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
+    }
+    // A list buffer's draw: its vertices read through the elements of the
+    // vertex shader current in the render context, stream 1 the constant
+    // stream in the vertex DMA buffer.
+    void DrawListGeometry(MUINT32 uiBuffer, MUINT32 uiOffset, MUINT32 uiHandle) override {
+        listDraws.push_back({uiBuffer, uiOffset, uiHandle});
+        BoardVertexLink::ListDraw ld;
+        if (board->ReadListDraw(uiBuffer, shaderContext, &ld)) {
+            for (const MUINT32* r = ld.list.data(); r[0] != kListTerminator; r += 2 + 2 * r[1])
+                for (MUINT32 i = 0; i < r[1]; ++i) {
+                    std::vector<Position> v;
+                    for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
+                        Attributes a = ListVertex(ld, k, uiHandle != 0 ? dma->Start() + uiOffset : nullptr);
+                        v.push_back({a[0][0], a[0][1], a[0][2], a[0][3]});
+                        colors.push_back({a[kWriterColor][0], a[kWriterColor][1], a[kWriterColor][2], a[kWriterColor][3]});
+                        vertices.push_back(a);
+                    }
+                    Decompose(HwShape(r[0]), v, &prims);
+                }
+        } else {
+            fetchFailures += 1;
+        }
+        inner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
+    }
+    static Attributes ListVertex(const BoardVertexLink::ListDraw& ld, MUINT32 k, const MUINT8* pucConstant) {
+        Attributes a;
+        for (auto& q : a) q = {0, 0, 0, 1};
+        a[kWriterColor] = {1, 1, 1, 1};
+        const std::vector<MUINT8> constant = pucConstant != nullptr ? std::vector<MUINT8>(pucConstant, pucConstant + 64)
+                                                                   : std::vector<MUINT8>();
+        for (MUINT64 packed : ld.elements) {
+            const streammodel::Element e = streammodel::Unpack(packed);
+            MUINT32 slot = kWriterCount;
+            if (e.usage == 0) slot = kWriterPosition;
+            if (e.usage == 3) slot = kWriterNormal;
+            if (e.usage == 10) slot = e.index == 0 ? kWriterColor : kWriterSecondaryColor;
+            if (e.usage == 11) slot = kWriterFogCoord;
+            if (e.usage == 5 && e.index < 4) slot = kWriterTexCoord0 + e.index;
+            if (e.usage == 16) slot = kWriterEdgeFlag;
+            if (slot == kWriterCount) continue;
+            streammodel::Quad q;
+            const bool ok = e.stream == 0 ? streammodel::FetchElement(e.type, ld.vertices, MUINT64(k) * ld.stride + e.offset, &q)
+                                          : streammodel::FetchElement(e.type, constant, e.offset, &q);
+            if (ok) a[slot] = q;
+        }
+        return a;
+    }
+    static std::vector<MUINT32> Indices(const std::vector<MUINT8>& bytes, MUINT32 uiOffset, MUINT32 uiCount,
+                                        MUINT32 uiSize) {
+        std::vector<MUINT32> idx;
+        for (MUINT32 i = 0; i < uiCount; ++i) {
+            const size_t at = uiOffset + size_t(i) * uiSize;
+            if (at + uiSize > bytes.size()) break;
+            MUINT32 v = 0;
+            std::memcpy(&v, bytes.data() + at, uiSize);
+            idx.push_back(v);
+        }
+        return idx;
+    }
+    void FetchStreams(MUINT32 uiCode, const std::vector<MUINT32>& idx) {
+        fetch.Load([this](MUINT32 h) { return board->ReadBuffer(h); });
+        std::vector<Position> v;
+        std::vector<Attributes> a;
+        for (MUINT32 i : idx) {
+            streammodel::Vertex x;
+            if (!fetch.Fetch(i, &x)) {
+                fetchFailures += 1;
+                continue;
+            }
+            v.push_back({x[0][0], x[0][1], x[0][2], x[0][3]});
+            colors.push_back({x[kWriterColor][0], x[kWriterColor][1], x[kWriterColor][2], x[kWriterColor][3]});
+            Attributes all;
+            for (MUINT32 sl = 0; sl < kWriterCount; ++sl)
+                for (MUINT32 c = 0; c < 4; ++c) all[sl][c] = x[sl][c];
+            vertices.push_back(all);
+            a.push_back(all);
+        }
+        Decompose(HwShape(uiCode), v, &prims);
+        Decompose(HwShape(uiCode), a, &attributePrims);
+    }
+
     VertexBufferDevice& inner;
     VertexPath* path = nullptr;
     GLDmaBuffer* dma = nullptr;
+    GLDmaBuffer* indexDma = nullptr;
+    BoardVertexLink* board = nullptr;
+    RsContext* shaderContext = nullptr;  // where the GL side's vertex shaders are made current
+    streammodel::FetchModel fetch;
+    MUINT32 code = 0;
+    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0, flushes = 0;
+    struct ListDraw {
+        MUINT32 buffer, offset, handle;
+    };
+    struct Record {
+        MUINT32 code, vertexOffset, count, indexOffset, indexHandle, indexSize;
+    };
+    std::vector<Record> queued;
+    std::vector<ListDraw> listDraws;
     MUINT32 stride = 0;
     VertexLayout layout;
     std::vector<MUINT32> strides;
@@ -126,7 +288,10 @@ public:
 class VertexRoad : public rsroad::Road {
 protected:
     void Finish() override {
-        if (path != nullptr) path->AttachVertexBuffer(nullptr);
+        if (path != nullptr) {
+            path->AttachVertexBuffer(nullptr);
+            path->AttachIndexBuffer(nullptr);
+        }
         context.reset();
         if (glUp) {
             BindCurrentContext(&DefaultCurrentRecord);
@@ -149,10 +314,14 @@ protected:
         device->path = path;
         device->dma = &board->vertices;
         if (const HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow) device->record = s->vertexRecord;
+        device->indexDma = &board->indices;
+        device->board = board.get();
+        device->shaderContext = context->Device()->HwState().Current();
         buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
         ASSERT_TRUE(buffer->IsUsable());
         buffer->AttachContext(context->Get());
         path->AttachVertexBuffer(buffer);
+        path->AttachIndexBuffer(&board->indices);
     }
     // The board and its link, the GL side with one context current.
     void StartContext() {

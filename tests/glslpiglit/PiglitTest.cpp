@@ -1,6 +1,9 @@
 // Piglit's GLSL 1.10 execution tests through the compiler and the IR
 // executor, with the programs as translated and as optimised, and the
-// compiler's own comparison of the two. One line per file: its result, or
+// compiler's own comparison of the two; then each file two more ways, the
+// code generator's block tree on the node evaluator and its emitted
+// sub-programs on the word simulator (PIGLIT_NO_ROADS leaves them out,
+// PIGLIT_LISTING prints the sub-programs). One line per file: its result, or
 // why it is left out. With
 // PIGLIT_VERBOSE set, the colour computed at each probe; PIGLIT_FILTER runs
 // only the files whose path holds the text.
@@ -34,6 +37,68 @@ const std::set<std::string> kKnownFailures = {
     "vs-loop-variable-iteration-limit-unroll",
 };
 
+// Files that the IR executor passes but one of the two further roads does
+// not (the block tree on the node evaluator, the emitted sub-programs on the
+// word simulator), each group with its cause.
+struct RoadFailures {
+    const char* cause;
+    std::set<std::string> files;
+};
+const RoadFailures kRoadFailures[] = {
+    {"the object code writes an element chosen by an index register under a predicate, a record the reader refuses "
+     "(both roads)",
+     {"fs-temp-array-mat2-col-row-wr", "fs-temp-array-mat2-index-col-row-wr", "fs-temp-array-mat2-index-row-wr",
+      "fs-temp-array-mat3-col-row-wr", "fs-temp-array-mat3-index-col-row-wr", "fs-temp-array-mat3-index-row-wr",
+      "fs-temp-array-mat4-col-row-wr", "fs-temp-array-mat4-index-col-row-wr", "fs-temp-array-mat4-index-row-wr",
+      "fs-temp-mat2-col-row-wr", "fs-temp-mat3-col-row-wr", "fs-temp-mat4-col-row-wr", "vs-temp-array-mat2-col-row-wr",
+      "vs-temp-array-mat2-index-col-row-wr", "vs-temp-array-mat2-index-row-wr", "vs-temp-array-mat3-col-row-wr",
+      "vs-temp-array-mat3-index-col-row-wr", "vs-temp-array-mat3-index-row-wr", "vs-temp-array-mat4-col-row-wr",
+      "vs-temp-array-mat4-index-col-row-wr", "vs-temp-array-mat4-index-row-wr", "vs-temp-mat2-col-row-wr",
+      "vs-temp-mat3-col-row-wr", "vs-temp-mat4-col-row-wr", "vs-varying-array-mat2-col-row-wr",
+      "vs-varying-array-mat2-index-col-row-wr", "vs-varying-array-mat2-index-row-wr", "vs-varying-array-mat3-col-row-wr",
+      "vs-varying-array-mat3-index-col-row-wr", "vs-varying-array-mat3-index-row-wr", "vs-varying-array-mat4-col-row-wr",
+      "vs-varying-array-mat4-index-col-row-wr", "vs-varying-array-mat4-index-row-wr", "vs-varying-mat2-col-row-wr",
+      "vs-varying-mat3-col-row-wr", "vs-varying-mat4-col-row-wr"}},
+    {"the final nodes of the sine and cosine halves are two-lane dot products without a second vector, whose result "
+     "no operation of the board gives (the words stop there)",
+     {"fs-cos-float", "fs-cos-vec2", "fs-cos-vec3", "fs-cos-vec4", "fs-sin-float", "fs-sin-vec2", "fs-sin-vec3",
+      "fs-sin-vec4", "glsl-sdl-sincos-accuracy", "glsl-vs-masked-cos", "vs-cos-float", "vs-cos-vec2", "vs-cos-vec3",
+      "vs-cos-vec4", "vs-sin-float", "vs-sin-vec2", "vs-sin-vec3", "vs-sin-vec4"}},
+    {"vertex outputs written half by half and read back by index: in a later sub-program the lane-0 writes land in "
+     "other registers than the outputs' (the words)",
+     {"vs-varying-array-mat3-index-col-rd", "vs-varying-array-mat3-index-col-row-rd", "vs-varying-array-mat3-index-rd",
+      "vs-varying-array-mat3-index-row-rd", "vs-varying-array-mat4-index-col-rd", "vs-varying-array-mat4-index-col-row-rd",
+      "vs-varying-array-mat4-index-rd", "vs-varying-array-mat4-index-row-rd", "vs-varying-mat4-col-rd",
+      "vs-varying-mat4-col-row-rd"}},
+    {"a jump out of a loop (a return or a break in an unrolled loop): the emitted programs lose the jump (the words)",
+     {"glsl-fs-functions-5", "glsl-fs-functions-6", "fs-nested-loop-unrolled-with-return",
+      "fs-nested-return-in-loop-nested_in_if", "vs-loop-complex-unroll-cf-inside-terminator",
+      "vs-loop-simple-unroll-cf-inside-terminator", "vs-loop-simple-unroll-induction-variable-inside-if-branch",
+      "vs-nested-return-sibling-loop", "vs-nested-return-sibling-loop2"}},
+    {"a loop whose back branch has no count in its sub-program (the unrolled bounds loop; the words stop there)",
+     {"fs-loop-bounds-unrolled", "vs-loop-bounds-unrolled"}},
+    {"a loop that runs no pass: the emission answers 3", {"glsl-fs-loop-zero-iter", "vs-loop-zero-iterations-two-exits2"}},
+    {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
+     {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
+    {"a loop of 300 passes: the board's counted loop runs at most 255 (both roads)",
+     {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
+    {"a conditional assignment across sub-programs: the predicated write goes to another register than the value it "
+     "replaces, which where the condition fails holds nothing (the words)",
+     {"and-operator-short-circuit", "or-operator-short-circuit"}},
+    {"texture-coordinate arrays read by index: their inputs' set-up reads the unit entries 64 + 8p + 2h + 1, whose "
+     "contents no rule gives (the words stop there)",
+     {"texcoord-array", "glsl-texcoord-array-2"}},
+    {"gl_FragCoord.z and .w: the position input carries x and y only (both roads)", {"fragcoord_w"}},
+    {"a matrix element of a temporary array by two indices compares unequal at one probe; cause not found (the words)",
+     {"fs-temp-array-mat4-index-row-rd", "vs-temp-array-mat4-index-row-rd"}},
+};
+
+const char* RoadFailureCause(const std::string& name) {
+    for (const RoadFailures& f : kRoadFailures)
+        if (f.files.count(name) != 0) return f.cause;
+    return nullptr;
+}
+
 // The files run in shards that CTest runs side by side; small enough that a
 // shard stays well inside the test time limit under the sanitizers.
 constexpr int kShards = 32;
@@ -52,6 +117,8 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
     tb::PiglitOptions options;
     options.verbose = getenv("PIGLIT_VERBOSE") != nullptr;
     options.simulate = true;
+    options.roads = getenv("PIGLIT_NO_ROADS") == nullptr;
+    options.listing = getenv("PIGLIT_LISTING") != nullptr;
     const char* pszFilter = getenv("PIGLIT_FILTER");
     int counts[3] = {0, 0, 0};
     unsigned loopChecks = 0;
@@ -72,6 +139,11 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             const std::string name = path.substr(dir.size() + 1);
             printf("%s %s%s%s\n", tb::PiglitOutcomeName(r.outcome), name.c_str(), r.reason.empty() ? "" : ": ",
                    r.reason.c_str());
+            if (r.nodes.ran)
+                printf("    nodes %s%s%s; words %s%s%s (%u programs, %u words)\n", r.nodes.passed ? "pass" : "FAIL",
+                       r.nodes.reason.empty() ? "" : ": ", r.nodes.reason.c_str(), r.words.passed ? "pass" : "FAIL",
+                       r.words.reason.empty() ? "" : ": ", r.words.reason.c_str(), r.programs, r.emittedWords);
+            for (const std::string& d : r.roadDifferences) printf("    roads differ: %s\n", d.c_str());
             for (const std::string& line : r.probes) printf("%s\n", line.c_str());
             // The passes keep meaning: the compiler's own runs before and after
             // them agree, and a counted loop runs as often as counted.
@@ -87,6 +159,17 @@ TEST_P(PiglitGlsl110, ExecutionTestsPassAsWithAReferenceImplementation) {
             }
             const bool bKnown = kKnownFailures.count(BaseName(path)) != 0;
             if ((r.outcome == tb::PiglitOutcome::Fail) != bKnown) unexpected.push_back(name + ": " + r.reason);
+            // Both roads pass where the IR executor does, except the files
+            // named with their cause; where both ran they agree bit for bit.
+            if (options.roads && r.outcome == tb::PiglitOutcome::Pass && r.nodes.ran) {
+                const char* cause = RoadFailureCause(BaseName(path));
+                const bool failed = !r.nodes.passed || !r.words.passed;
+                if (failed && cause == nullptr)
+                    unexpected.push_back(name + ": " + (r.nodes.passed ? "words: " + r.words.reason : "nodes: " + r.nodes.reason));
+                if (!failed && cause != nullptr) unexpected.push_back(name + " passes both roads now (listed: " + cause + ")");
+                if (failed && cause != nullptr) printf("    (known: %s)\n", cause);
+            }
+            for (const std::string& d : r.roadDifferences) unexpected.push_back(name + ": roads differ: " + d);
         }
     }
     printf("piglit glsl-1.10 execution, shard %d of %d: %d passed, %d failed, %d left out; %u entries of counted "

@@ -339,26 +339,33 @@ TEST_F(PixelTest, ByteOrderRows) {
     EXPECT_EQ(keep[3], 4);
 }
 
-// The row copy and the component byte reversal against byte-by-byte forms:
-// every source and destination offset within sixteen bytes, every length up
-// to 200 and a long row; the bytes around the destination stay as they were.
+// The row copy (both of its forms, the AVX one where the processor has it)
+// and the component byte reversal against byte-by-byte forms: every source
+// and destination offset within thirty-two bytes, every length up to 200 and
+// a long row; the bytes around the destination stay as they were.
 TEST(RowRoutines, CopyAndReversalAtEveryOffsetAndLength) {
     std::vector<uint8_t> src(4200), dst(4300);
     for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
     lengths.push_back(4096 + 13);
-    for (size_t so = 0; so < 16; ++so)
-        for (size_t d0 = 0; d0 < 16; ++d0)
-            for (size_t n : lengths) {
-                std::fill(dst.begin(), dst.end(), 0xA5);
-                CopyPixelBytes(&dst[16 + d0], &src[so], n);
-                for (size_t i = 0; i < dst.size(); ++i) {
-                    const bool in = i >= 16 + d0 && i < 16 + d0 + n;
-                    ASSERT_EQ(dst[i], in ? src[so + i - 16 - d0] : 0xA5)
-                        << "copy: source offset " << so << " destination offset " << d0 << " length " << n;
+    __builtin_cpu_init();
+    using Copy = void (*)(void*, const void*, MUINT64);
+    std::vector<std::pair<Copy, size_t>> forms = {{&CopyPixelBytes, 0}, {&CopyPixelBytes16, 64}};
+    if (__builtin_cpu_supports("avx")) forms.push_back({&CopyPixelBytes32, 64});
+    for (const auto& [copy, least] : forms)
+        for (size_t so = 0; so < 32; ++so)
+            for (size_t d0 = 0; d0 < 32; ++d0)
+                for (size_t n : lengths) {
+                    if (n < least) continue;
+                    std::fill(dst.begin(), dst.begin() + static_cast<long>(n + 96), 0xA5);
+                    copy(&dst[32 + d0], &src[so], n);
+                    for (size_t i = 0; i < n + 96; ++i) {
+                        const bool in = i >= 32 + d0 && i < 32 + d0 + n;
+                        ASSERT_EQ(dst[i], in ? src[so + i - 32 - d0] : 0xA5)
+                            << "copy: source offset " << so << " destination offset " << d0 << " length " << n;
+                    }
                 }
-            }
     auto reversal = [&]<MUINT32 N>() {
         for (size_t so = 0; so < 16; ++so)
             for (size_t n = 0; n <= 80; ++n) {

@@ -311,7 +311,11 @@ TEST_F(EmissionTest, ExpandOfAnUnchangedRecordIsTheEncoding) {
             CodeGenInstr rec;
             rec.m_uiOpcode = f.op;
             rec.m_uiControl = ((rng() % 7) << 16) | (rng() % 16);
-            rec.m_auiDest[0] = ((1 + rng() % 15) << 16) | (2 * (rng() % 8)) | (f.op == 94 ? 0x60000000u : 0u);
+            // A predicate destination names the hardware's predicate p0: a
+            // node stands for its record's predicate register, and the
+            // expansion of one that lies elsewhere moves the node's mask.
+            const MUINT32 reg = 2 * (rng() % 8);
+            rec.m_auiDest[0] = ((1 + rng() % 15) << 16) | (f.op == 94 ? 0x60000000u : reg);
             for (int s = 0; s < 3; ++s)
                 rec.m_auiSrc[s] = (rng() % 4 == 0 ? 0x20000000u : 0u) | ((rng() % 256) << 16) | (0x20 + 4 * s);
             rec.m_uiModeWord = rng() % 2;

@@ -36,6 +36,8 @@ public:
         m_poReal->Free(pv);
     }
     bool Spent() const { return m_lLeft < 0; }
+    // From now on n more allocations succeed.
+    void Ration(long n) { m_lLeft = n; }
     std::set<void*> live;
 
 private:

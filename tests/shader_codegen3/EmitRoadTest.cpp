@@ -209,6 +209,81 @@ TEST_F(EmitRoad, FailingTheNthAllocationAnswersThreeAndLeaksNothing) {
     }
 }
 
+// The real post-processing shader through the store's second attempt, its
+// allocations rationed from the start of the emission on: allocation n of
+// the emission fails (and every later one). The compile answers 3 or 1 and
+// every block of the compile comes back; past the emission's last
+// allocation the words are those of the compile without a ration.
+RationedAllocator* g_pEmissionRation = nullptr;
+long g_lEmissionRation = 0;
+MUINT32 RationedEmission(CodeGenContext& ctx, PassContext& P, CgVector<HwProgram*>& programs, MUINT32 uiSizeMode) {
+    g_pEmissionRation->Ration(g_lEmissionRation);
+    return EmitProgram(ctx, P, programs, uiSizeMode);
+}
+
+TEST_F(EmitRoad, FailingTheNthAllocationOfARealShadersEmissionLeaksNothing) {
+    const std::vector<MUINT32> code = ObjectCode(LanguageFragment, kPostProcessFragmentShader);
+    ASSERT_GE(code.size(), 2u);
+    Compiled alone;
+    {
+        Emission emission;
+        alone = CompileCode(code, kRetryOptions);
+    }
+    ASSERT_EQ(alone.answer, 0u);
+    ASSERT_GE(alone.words.size(), 2u) << "the shader's loops repeat sub-programs of their own";
+    const CodeGenEmission old = SetCodeGenEmission(RationedEmission);
+    bool reached = false;
+    MUINT32 failed = 0;
+    for (long n = 0; n < 100000 && !reached; n += n < 200 ? 1 : 3) {
+        Rationed ration(1L << 40);
+        g_pEmissionRation = &ration.alloc;
+        g_lEmissionRation = n;
+        const Compiled c = CompileCode(code, kRetryOptions);
+        reached = !ration.alloc.Spent();
+        if (reached) {
+            EXPECT_EQ(c.answer, 0u);
+            EXPECT_EQ(c.words, alone.words);
+        } else {
+            ++failed;
+            EXPECT_TRUE(c.answer == 3 || c.answer == 1) << n << ": " << c.answer;
+            EXPECT_TRUE(c.words.empty()) << n;
+        }
+        EXPECT_TRUE(ration.alloc.live.empty()) << ration.alloc.live.size() << " blocks left at " << n;
+    }
+    SetCodeGenEmission(old);
+    EXPECT_TRUE(reached);
+    EXPECT_GT(failed, 100u);
+}
+
+// Four threads compile the real shaders at once, each its own context; each
+// gets the words the shader gives alone.
+TEST_F(EmitRoad, FourThreadsCompilingRealShadersGiveTheWordsOfOne) {
+    Emission emission;
+    std::vector<std::vector<MUINT32>> codes;
+    std::vector<Compiled> alone;
+    for (const auto& s : kReal) {
+        codes.push_back(ObjectCode(s.language, s.source));
+        ASSERT_GE(codes.back().size(), 2u) << s.name;
+        alone.push_back(CompileCode(codes.back(), kRetryOptions));
+        ASSERT_EQ(alone.back().answer, 0u) << s.name;
+    }
+    Compiled results[4][3];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t]() {
+            for (size_t k = 0; k < codes.size(); ++k) {
+                const size_t s = (k + static_cast<size_t>(t)) % codes.size();  // each thread in its own order
+                results[t][s] = CompileCode(codes[s], kRetryOptions);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < 4; ++t)
+        for (size_t s = 0; s < codes.size(); ++s) {
+            EXPECT_EQ(results[t][s].answer, 0u) << kReal[s].name;
+            EXPECT_EQ(results[t][s].words, alone[s].words) << kReal[s].name << " on thread " << t;
+        }
+}
+
 class PiglitEmit : public glsl_xlate_test::CompilerSetUp<::testing::TestWithParam<int>> {};
 
 // Shaders whose compile is refused before the emission (see the passes'
@@ -224,7 +299,8 @@ const std::set<std::string> kNotEmitted = {
 // close marker, which then stand in different sub-programs, and the walk of
 // a sub-program refuses a slot-holding close whose opening it has not seen
 // (nested and sibling loops, loops inside conditionals). The store's second
-// attempt, with its other options, emits them.
+// attempt counts loops of known count at compile time; the nesting records
+// of such a loop are written without their nesting words, and it emits them.
 const std::set<std::string> kLoopsNotEmitted = {
     "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
     "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",

@@ -11,10 +11,18 @@
 // ---- Client arrays and buffer objects -------------------------------------------
 
 void GLApiExec::glClientActiveTexture(GLenum texture) { VertexArrays().ClientActiveTexture(texture); }
-void GLApiExec::glEnableClientState(GLenum cap) { VertexArrays().EnableClientState(cap); }
-void GLApiExec::glDisableClientState(GLenum cap) { VertexArrays().DisableClientState(cap); }
+// A changed array makes the next draw validate: its source mode is chosen again.
+void GLApiExec::glEnableClientState(GLenum cap) {
+    VertexArrays().EnableClientState(cap);
+    ResetDrawEntry();
+}
+void GLApiExec::glDisableClientState(GLenum cap) {
+    VertexArrays().DisableClientState(cap);
+    ResetDrawEntry();
+}
 void GLApiExec::glColorPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
     VertexArrays().SetPointer(0x8076, size, type, stride, ptr);
+    ResetDrawEntry();
 }
 void GLApiExec::glEdgeFlagPointer(GLsizei stride, const void* ptr) {
     VertexArrays().SetPointer(0x8079, 1, glenum::UNSIGNED_BYTE, stride, ptr);
@@ -26,12 +34,15 @@ void GLApiExec::glIndexPointer(GLenum type, GLsizei stride, const void* ptr) {
 }
 void GLApiExec::glNormalPointer(GLenum type, GLsizei stride, const void* ptr) {
     VertexArrays().SetPointer(0x8075, 3, type, stride, ptr);
+    ResetDrawEntry();
 }
 void GLApiExec::glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
     VertexArrays().SetPointer(0x8078, size, type, stride, ptr);
+    ResetDrawEntry();
 }
 void GLApiExec::glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* ptr) {
     VertexArrays().SetPointer(0x8074, size, type, stride, ptr);
+    ResetDrawEntry();
 }
 void GLApiExec::glLockArraysEXT(GLint first, GLsizei count) { VertexArrays().LockArrays(first, count); }
 void GLApiExec::glUnlockArraysEXT() { VertexArrays().UnlockArrays(); }
@@ -182,11 +193,18 @@ void GLApiExec::glFogCoordPointer(GLenum type, GLsizei stride, const void* point
 void GLApiExec::glGetVertexAttribPointerv(GLuint index, GLenum pname, void** pointer) {
     VertexArrays().GetVertexAttribPointerv(index, pname, pointer);
 }
-void GLApiExec::glEnableVertexAttribArray(GLuint index) { VertexArrays().SetGenericEnabled(index, 1); }
-void GLApiExec::glDisableVertexAttribArray(GLuint index) { VertexArrays().SetGenericEnabled(index, 0); }
+void GLApiExec::glEnableVertexAttribArray(GLuint index) {
+    VertexArrays().SetGenericEnabled(index, 1);
+    ResetDrawEntry();
+}
+void GLApiExec::glDisableVertexAttribArray(GLuint index) {
+    VertexArrays().SetGenericEnabled(index, 0);
+    ResetDrawEntry();
+}
 void GLApiExec::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                       const void* pointer) {
     VertexArrays().VertexAttribPointer(index, size, type, normalized, stride, pointer);
+    ResetDrawEntry();
 }
 
 // ---- Programs ---------------------------------------------------------------------

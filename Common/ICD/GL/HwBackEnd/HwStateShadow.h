@@ -11,6 +11,7 @@
 #include "core/runtime/MTypes.h"
 
 class GlDeviceAggregate;
+struct DeclarationEntry;
 class HwStateTarget;
 struct GLCurrentRecord;
 
@@ -54,6 +55,11 @@ public:
     // The vertex record (seven words) by the same rule, then the vertex
     // mode its first word's bit 31 names.
     void WriteVertexRecord(const MUINT32 (&auiWords)[kVertexRecordWords]);
+    // Binds a vertex-program cache entry (its hardware vertex shader made in
+    // the render context at its first bind, then made current, and its
+    // edge-flag switch), or with none shader 0 and the stored layout's
+    // switch; each value sent only when it changes or the filter is off.
+    void BindVertexShader(const DeclarationEntry* poEntry);
 
     GlDeviceAggregate* m_poDevice;
     MUINT32 renderStates[kRenderStates];
@@ -62,9 +68,9 @@ public:
     MUINT32 stageExtras[kStages][kStageExtras];
     MUINT32 stageTextures[kStages] = {};
     MUINT32 vertexRecord[kVertexRecordWords];
-    MUINT32 pendingVertexProgram = 0;
+    MUINT32 pendingVertexProgram = 0;  // the bound vertex shader's id (0 none)
     MUINT32 m_uiHardwareContextId = 0;
-    MUINT8  vertexModeBit = 0;
+    MUINT8  vertexModeBit = 0;  // the bound edge-flag switch
     MUINT8  m_ucSetUp = 0;  // the render context knows this shadow is set up
 
 private:

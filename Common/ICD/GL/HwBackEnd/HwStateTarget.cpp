@@ -4,6 +4,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "WDDM/Context/RsContext.h"
+#include "shader/program/ShaderStore.h"
 
 #include <cstring>
 
@@ -108,9 +109,17 @@ void HwStateTarget::SetVertexShader(MUINT32 uiHandle) {
     if (RsContext* c = Enter(kVertexProgram, uiHandle)) c->SetVertexShader(uiHandle);
 }
 
+void HwStateTarget::CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements) {
+    RsContext* c = Enter(kVertexShaderCreate, uiHandle);
+    if (c == nullptr || pvElements == nullptr || uiCount == 0) return;
+    const ShaderDescriptor oDesc{uiHandle, uiCount};
+    MUINT32 uiMade = 0;
+    c->CreateVertexShader(&uiMade, &oDesc, pvElements);
+}
+
 void HwStateTarget::SetVertexMode(MUINT32 uiBit) {
-    Enter(kVertexMode, uiBit);
     m_uiVertexMode = uiBit;
+    if (RsContext* c = Enter(kVertexMode, uiBit)) c->SetEdgeFlagSwitch(uiBit);
 }
 
 void HwStateTarget::SetVertexRecord(const MUINT32* puiWords) {

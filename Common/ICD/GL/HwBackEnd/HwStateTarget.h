@@ -38,6 +38,7 @@ public:
         kPixelConstants,
         kRenderTargets,
         kVertexRecord,
+        kVertexShaderCreate,
         kFamilies
     };
     static constexpr MUINT32 kTextureSlots = 257 + 16;  // pixel stages, then the vertex stages from 257
@@ -81,8 +82,12 @@ public:
     // A transform by the render context's type number (1 modelview, 3
     // projection, 7 their product, 16 + unit texture transforms).
     void SetTransform(MUINT32 uiType, const float* pfMatrix);
+    // The hardware vertex shader of a vertex declaration (uiCount 8-byte
+    // elements) under a handle; a current shader of the handle is marked changed.
+    void CreateVertexShader(MUINT32 uiHandle, MUINT32 uiCount, const void* pvElements);
     void SetVertexShader(MUINT32 uiHandle);
-    // The one-bit vertex mode of the render context's vertex records.
+    // The one-bit vertex mode of the render context's vertex records: the
+    // edge-flag switch, whether vertices carry an edge flag.
     void SetVertexMode(MUINT32 uiBit);
     // The seven-word vertex record the render context reads its vertices by.
     void SetVertexRecord(const MUINT32* puiWords);

@@ -108,14 +108,16 @@ void GeometryBatch::AllocateVideoBuffer() {
     if (Indexed() || VertexBytes() == 0) return;
     if (m_uiBufferHandle == 0) m_uiBufferHandle = roLink.AllocateId(kIdListBuffer);
     if (m_uiBufferHandle == 0) return;
-    // The list buffer reads (unused, GL mode, first, end) per primitive.
+    // The list buffer reads (unused, mode, first, end) per primitive; it draws
+    // and joins them by the hardware primitive code (a GL mode would turn a
+    // line loop into a strip and join polygons).
     const MUINT32 n = PrimitiveCount();
     DlPrimitive* poPrimitives = static_cast<DlPrimitive*>(g_poAllocator->Alloc(n * sizeof(DlPrimitive)));
     MUINT32 uiStatus = kGlStatusFailed;
     if (poPrimitives != nullptr) {
         for (MUINT32 i = 0; i < n; ++i) {
             const GeometryPrimitiveEntry& e = m_poPrimitives[i];
-            poPrimitives[i] = {e.code, e.mode, e.first, e.end};
+            poPrimitives[i] = {e.mode, e.code, e.first, e.end};
         }
         CQelOglEscListBufferAlloc oEscape;
         oEscape.oRequest = {n, poPrimitives, VertexCount(), VertexSize(), VertexData(), m_uiBufferHandle, 0, 0};

@@ -22,18 +22,42 @@ MUINT32 ApplyStencilTransfer(const PixelModeState& oMode, MUINT32 s) {
     return s;
 }
 
+bool StencilTransferIsIdentity(const PixelModeState& oMode) {
+    return oMode.indexShift == 0 && oMode.indexOffset == 0 && !oMode.mapStencil;
+}
+
 MUINT32 IndexFromFloat(GLfloat f) {
     return static_cast<MUINT32>(static_cast<MUINT64>(TruncSaturate(f, INT64_MIN, INT64_MAX)));
 }
 
+namespace {
+
+// The depth of a pair through scale and bias: below 0 it gives 0, above 1 (or
+// infinite) 4294967295, NaN 0, else the nearest word, all as the saturating
+// conversion of the word's product gives them, without branches.
+MUINT32 TransferPairDepth(MUINT32 uiDepth, GLfloat fScale, GLfloat fBias) {
+    const GLfloat f = static_cast<GLfloat>(static_cast<double>(uiDepth) / 4294967295.0);
+    const GLfloat fScaled = fScale * f;
+    const GLfloat d = fBias + fScaled;
+    return static_cast<MUINT32>(TruncUnsigned(0.5 + static_cast<double>(d) * 4294967295.0, 4294967295.0));
+}
+
+}  // namespace
+
 void ApplyDepthStencilTransfer(const PixelModeState& oMode, DepthStencilPair& oPair) {
-    const GLfloat f = static_cast<GLfloat>(static_cast<double>(oPair.depth) / 4294967295.0);
-    const GLfloat fScaled = oMode.scale[4] * f;
-    const GLfloat d = oMode.bias[4] + fScaled;
-    if (d < 0.0f) oPair.depth = 0;
-    else if (d > 1.0f) oPair.depth = 0xFFFFFFFFu;
-    else oPair.depth = static_cast<MUINT32>(TruncSaturate(0.5 + static_cast<double>(d) * 4294967295.0, 0, 0xFFFFFFFFll));
+    oPair.depth = TransferPairDepth(oPair.depth, oMode.scale[4], oMode.bias[4]);
     oPair.stencil = ApplyStencilTransfer(oMode, oPair.stencil);
+}
+
+void ApplyDepthStencilTransferRow(const PixelModeState& oMode, DepthStencilPair* poPairs, MINT32 iCount) {
+    const GLfloat fScale = oMode.scale[4], fBias = oMode.bias[4];
+    for (MINT32 i = 0; i < iCount; ++i) poPairs[i].depth = TransferPairDepth(poPairs[i].depth, fScale, fBias);
+    if (!StencilTransferIsIdentity(oMode))
+        for (MINT32 i = 0; i < iCount; ++i) poPairs[i].stencil = ApplyStencilTransfer(oMode, poPairs[i].stencil);
+}
+
+bool DepthStencilTransferIsIdentity(const PixelModeState& oMode) {
+    return oMode.scale[4] == 1.0f && oMode.bias[4] == 0.0f && StencilTransferIsIdentity(oMode);
 }
 
 DepthUploadPipeline::~DepthUploadPipeline() {
@@ -81,6 +105,7 @@ void DepthToQuadsPipeline::run(void* pvClient, void*) {
 }
 
 DepthStencilUploadPipeline::~DepthStencilUploadPipeline() {
+    ReleaseSlot(directStage);
     ReleaseSpan(scratch);
     ReleaseSlot(destWriter);
     ReleaseSlot(clientReader);
@@ -88,8 +113,13 @@ DepthStencilUploadPipeline::~DepthStencilUploadPipeline() {
 }
 
 void DepthStencilUploadPipeline::run(void* pvClient, void* pvSurface) {
-    clientReader->process(byteOrder->get(pvClient), scratch, 0);
-    for (MINT32 i = 0; i < count; ++i) ApplyDepthStencilTransfer(*pixelMode, scratch[i]);
+    const void* pvHost = byteOrder->get(pvClient);
+    if (directStage != nullptr) {
+        directStage->process(pvHost, pvSurface, 0);
+        return;
+    }
+    clientReader->process(pvHost, scratch, 0);
+    if (applyTransfer) ApplyDepthStencilTransferRow(*pixelMode, scratch, count);
     destWriter->process(scratch, pvSurface, 0);
 }
 
@@ -99,6 +129,7 @@ void DepthStencilToQuadsPipeline::run(void* pvClient, void* pvSurface) {
 }
 
 DepthStencilReadbackPipeline::~DepthStencilReadbackPipeline() {
+    ReleaseSlot(directStage);
     ReleaseSpan(scratch);
     ReleaseSlot(clientWriter);
     ReleaseSlot(destReader);
@@ -106,9 +137,13 @@ DepthStencilReadbackPipeline::~DepthStencilReadbackPipeline() {
 }
 
 void DepthStencilReadbackPipeline::run(void* pvClient, void* pvSurface) {
-    destReader->process(pvSurface, scratch, 0);
-    for (MINT32 i = 0; i < count; ++i) ApplyDepthStencilTransfer(*pixelMode, scratch[i]);
-    clientWriter->process(scratch, pvClient, 0);
+    if (directStage != nullptr) {
+        directStage->process(pvSurface, pvClient, 0);
+    } else {
+        destReader->process(pvSurface, scratch, 0);
+        if (applyTransfer) ApplyDepthStencilTransferRow(*pixelMode, scratch, count);
+        clientWriter->process(scratch, pvClient, 0);
+    }
     byteOrder->swapInPlace(pvClient);
 }
 

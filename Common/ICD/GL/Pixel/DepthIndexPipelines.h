@@ -9,6 +9,9 @@ GLfloat ApplyDepthTransfer(const PixelModeState& oMode, GLfloat fDepth);
 // Index shift (modulo 32, on the unsigned value) and offset, then S_TO_S when
 // map-stencil is set.
 MUINT32 ApplyStencilTransfer(const PixelModeState& oMode, MUINT32 uiStencil);
+// Whether ApplyStencilTransfer returns every value unchanged: no shift, no
+// offset, map-stencil clear.
+bool StencilTransferIsIdentity(const PixelModeState& oMode);
 // A colour index as the pipelines take it: truncated toward zero, the low 32
 // bits (NaN gives 0, values past 64 bits saturate).
 MUINT32 IndexFromFloat(GLfloat f);
@@ -21,6 +24,11 @@ struct DepthStencilPair {
 };
 static_assert(sizeof(DepthStencilPair) == 8);
 void ApplyDepthStencilTransfer(const PixelModeState& oMode, DepthStencilPair& oPair);
+// The same over a row of pairs.
+void ApplyDepthStencilTransferRow(const PixelModeState& oMode, DepthStencilPair* poPairs, MINT32 iCount);
+// Whether ApplyDepthStencilTransfer leaves every pair a depth-stencil reader
+// makes unchanged: depth scale 1 and bias 0, the identity stencil transfer.
+bool DepthStencilTransferIsIdentity(const PixelModeState& oMode);
 
 // Mode 1: client depth to floats, transfer, depth texels.
 class DepthUploadPipeline final : public PixelPipeline {
@@ -66,7 +74,10 @@ public:
 
 // The three depth-stencil pipelines: pairs between their stages, depth scale
 // and bias on the depth, the stencil transfer on the stencil. The upload
-// form (modes 1 and 4) writes texels; mode 4 also counts rows.
+// form (modes 1 and 4) writes texels; mode 4 also counts rows. Under the
+// identity transfer the transfer step is left out (it would change no pair),
+// and where the texel is the client word (group 75) a direct stage copies
+// the host-order row in place of reader and writer.
 class DepthStencilUploadPipeline : public PixelPipeline {
 public:
     DepthStencilUploadPipeline(const PixelStoreHalf* poStore, const PixelModeState* poMode, MINT32 iCount,
@@ -79,6 +90,8 @@ public:
     PixelConverter*   destWriter = nullptr;
     DepthStencilPair* scratch = nullptr;
     ByteSwapStage*    byteOrder = nullptr;
+    PixelConverter*   directStage = nullptr;
+    MUINT8            applyTransfer = 1;
 };
 
 class DepthStencilToQuadsPipeline final : public DepthStencilUploadPipeline {
@@ -98,6 +111,8 @@ public:
     PixelConverter*   clientWriter = nullptr;
     DepthStencilPair* scratch = nullptr;
     ByteSwapStage*    byteOrder = nullptr;
+    PixelConverter*   directStage = nullptr;
+    MUINT8            applyTransfer = 1;
 };
 
 // Mode 1 colour indices: through the index maps into colour texels.

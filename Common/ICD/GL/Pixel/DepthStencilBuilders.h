@@ -23,6 +23,16 @@ inline ByteSwapStage* DepthStencilByteOrder(const PixelRequest* r, MINT32 n, boo
     return s;
 }
 
+// Under the identity transfer the pipelines leave the transfer out; into
+// and out of group 75 (the client word's own texel) they copy words.
+template <MUINT32 G, class P>
+inline bool AddDirectCopy(const PixelRequest* r, P* p, MINT32 n) {
+    p->applyTransfer = DepthStencilTransferIsIdentity(*r->pixelMode) ? 0 : 1;
+    if (G != kDepthStencilWordGroup || p->applyTransfer) return true;
+    p->directStage = MNew<DepthStencil248Copy>(n);
+    return p->directStage != nullptr;
+}
+
 // Kind 0 upload (mode 1), 1 readback (modes 2 and 3), 2 drawing (mode 4);
 // G indexes the depth groups of kDepthStencilLayouts.
 template <MUINT32 Kind, MUINT32 G>
@@ -35,7 +45,8 @@ PixelPipeline* DepthStencil(const PixelRequest* r, MUINT32, MUINT32) {
         p->destReader = MNew<DepthStencilReaderStage<G>>(n);
         p->clientWriter = MNew<PairToDepthStencil248>(n);
         p->byteOrder = DepthStencilByteOrder(r, n, false);
-        return Complete(p, p->scratch && p->destReader && p->clientWriter && p->byteOrder);
+        const bool bFilled = p->scratch && p->destReader && p->clientWriter && p->byteOrder;
+        return Complete(p, bFilled && AddDirectCopy<G>(r, p, n));
     } else {
         DepthStencilUploadPipeline* p;
         if constexpr (Kind == 0) p = MNew<DepthStencilUploadPipeline>(r->pixelStore, r->pixelMode, n);
@@ -45,7 +56,8 @@ PixelPipeline* DepthStencil(const PixelRequest* r, MUINT32, MUINT32) {
         p->clientReader = MNew<DepthStencil248ToPair>(n);
         p->destWriter = MNew<DepthStencilWriterStage<G>>(n);
         p->byteOrder = DepthStencilByteOrder(r, n, true);
-        return Complete(p, p->scratch && p->clientReader && p->destWriter && p->byteOrder);
+        const bool bFilled = p->scratch && p->clientReader && p->destWriter && p->byteOrder;
+        return Complete(p, bFilled && AddDirectCopy<G>(r, p, n));
     }
 }
 

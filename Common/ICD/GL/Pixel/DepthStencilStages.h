@@ -111,6 +111,29 @@ using DepthStencilUploadStage15Dest79 = DepthStencilWriterStage<5>;
 using DepthStencil248ToPair = DepthStencilUploadStage14;
 using PairToDepthStencil248 = DepthStencilReadbackStage15;
 
+// Group 75's texel is the client word, and its reader and writer give every
+// word back unchanged (the depth field through its 32-bit pair, the stencil
+// byte as it is): under the identity transfer, which changes no pair, a row
+// of words is copied, from client to texels and back.
+class DepthStencil248Copy final : public PixelConverter {
+public:
+    using PixelConverter::PixelConverter;
+    void process(const void* pvSource, void* pvDest, MUINT8 ucReverse) override {
+        if (!ucReverse) {
+            if (count > 0) CopyPixelBytes(pvDest, pvSource, static_cast<MUINT64>(count) * 4);
+            return;
+        }
+        ConvertSpan<4, 4>(pvSource, pvDest, count, ucReverse, [](const MUINT8* s, MUINT8* d) { std::memcpy(d, s, 4); });
+    }
+};
+constexpr MUINT32 kDepthStencilWordGroup = 3;  // group 75
+static_assert(kDepthStencilLayouts[kDepthStencilWordGroup].code == 75 &&
+              kDepthStencilLayouts[kDepthStencilWordGroup].writesStencil &&
+              kDepthStencilLayouts[kDepthStencilWordGroup].depthShift == 8 &&
+              kDepthStencilLayouts[kDepthStencilWordGroup].depthWidth == 24 &&
+              kDepthStencilLayouts[kDepthStencilWordGroup].stencilShift == 0 &&
+              kDepthStencilLayouts[kDepthStencilWordGroup].stencilWidth == 8);
+
 // Byte order of the client words: four bytes reversed per word.
 class DepthStencil248Swap final : public ByteSwapStage {
 public:

@@ -28,15 +28,14 @@ inline void ConvertSpan(const void* pvSource, void* pvDest, MINT32 iCount, MUINT
 inline FloatQuad LoadQuad(const MUINT8* p) { return LoadUnaligned<FloatQuad>(p); }
 inline void StoreQuad(MUINT8* p, const FloatQuad& q) { StoreUnaligned(p, q); }
 
-// ClampUnitFloat on the four components at once (a NaN passes unchanged),
-// after q + 0.0 (which turns -0.0 into +0.0) when PositiveZero is set.
+// ClampUnitFloat on the four components at once, after q + 0.0 (which turns
+// -0.0 into +0.0) when PositiveZero is set. maxps and minps answer their
+// second operand where either is a NaN or both are zeros, so with v second a
+// NaN passes unchanged and -0.0 stays -0.0, as ClampUnitFloat gives them.
 template <bool PositiveZero = false>
 inline __m128 ClampUnitLanes(__m128 v) {
     if constexpr (PositiveZero) v = _mm_add_ps(v, _mm_setzero_ps());
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 low = _mm_cmplt_ps(v, _mm_setzero_ps());
-    const __m128 high = _mm_cmpgt_ps(v, one);
-    return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(low, high), v), _mm_and_ps(high, one));
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
 }
 template <bool PositiveZero = false>
 inline void ClampUnitQuad(FloatQuad& q) {

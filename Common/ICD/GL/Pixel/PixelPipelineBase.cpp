@@ -1,7 +1,7 @@
 // The pipeline base and the zoomed emission of one pixel.
 #include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
@@ -62,13 +62,9 @@ void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize) {
     return pv;
 }
 
-void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
+void CopyPixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
     MUINT8* d = static_cast<MUINT8*>(pvDest);
     const MUINT8* s = static_cast<const MUINT8*>(pvSource);
-    if (uiBytes < 64) {
-        if (uiBytes != 0) std::memcpy(d, s, uiBytes);
-        return;
-    }
     // The first and last sixteen bytes unaligned, the rest in aligned stores.
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
     MUINT64 i = 16 - (reinterpret_cast<std::uintptr_t>(d) & 15);
@@ -86,4 +82,38 @@ void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
         _mm_store_si128(reinterpret_cast<__m128i*>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + uiBytes - 16),
                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + uiBytes - 16)));
+}
+
+__attribute__((target("avx"))) void CopyPixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
+    MUINT8* d = static_cast<MUINT8*>(pvDest);
+    const MUINT8* s = static_cast<const MUINT8*>(pvSource);
+    // The first and last thirty-two bytes unaligned, the rest in aligned stores.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+    MUINT64 i = 32 - (reinterpret_cast<std::uintptr_t>(d) & 31);
+    for (; i + 128 <= uiBytes; i += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), a);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 32), b);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 64), c);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
+    }
+    for (; i + 32 <= uiBytes; i += 32)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + uiBytes - 32),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + uiBytes - 32)));
+}
+
+void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes) {
+    if (uiBytes < 64) {
+        if (uiBytes != 0) std::memcpy(pvDest, pvSource, uiBytes);
+        return;
+    }
+    static void (*const s_pfnCopy)(void*, const void*, MUINT64) = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") ? &CopyPixelBytes32 : &CopyPixelBytes16;
+    }();
+    s_pfnCopy(pvDest, pvSource, uiBytes);
 }

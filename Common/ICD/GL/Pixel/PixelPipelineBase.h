@@ -141,8 +141,13 @@ inline MUINT32 PixelSpanBytes(MINT64 iCount, MUINT32 uiElementSize) {
 void* AllocPixelSpan(MINT64 iCount, MUINT32 uiElementSize);
 
 // Copies a row of bytes between buffers that do not overlap, at the same rate
-// whatever the two addresses: sixteen-byte loads and stores aligned to the
-// destination. (The C library's string copy of a few kilobytes slows to a
-// fifth on some processors when the destination lies a few bytes past the
-// source within a page, as client rows and texture rows often do.)
+// whatever the two addresses: loads and stores of sixteen bytes, or of
+// thirty-two where the processor has AVX, aligned to the destination. (The C
+// library's string copy of a few kilobytes slows to a fifth on some
+// processors when the destination lies a few bytes past the source within a
+// page, as client rows and texture rows often do.)
 void CopyPixelBytes(void* pvDest, const void* pvSource, MUINT64 uiBytes);
+// The two forms it chooses between, for rows of 64 bytes or more; the second
+// only where the processor has AVX.
+void CopyPixelBytes16(void* pvDest, const void* pvSource, MUINT64 uiBytes);
+void CopyPixelBytes32(void* pvDest, const void* pvSource, MUINT64 uiBytes);

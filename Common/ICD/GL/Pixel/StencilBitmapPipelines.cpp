@@ -13,7 +13,7 @@ namespace {
 MINT64 TruncFloat(GLfloat f) { return TruncSaturate(f, INT64_MIN / 2, INT64_MAX / 2); }
 
 // The offsets o for which raster + o can lie in [0, bound): a margin of two
-// around the exact range, the exact test being made per texel.
+// around the exact range, the exact tests being made within it.
 void BoundRange(GLfloat fRaster, MINT32 iBound, MINT64& iLow, MINT64& iHigh) {
     const double dRaster = fRaster == fRaster ? fRaster : 0.0;
     const double dLow = std::floor(-dRaster) - 2.0;
@@ -22,27 +22,70 @@ void BoundRange(GLfloat fRaster, MINT32 iBound, MINT64& iLow, MINT64& iHigh) {
     iHigh = TruncSaturate(dHigh, INT64_MIN / 4, INT64_MAX / 4);
 }
 
+// What the bounds and clip tests ask of one window coordinate w (the raster
+// position plus an offset, in single precision): low <= w < high, each test
+// being of that form, so that both together ask it of the tighter edges.
+struct AxisEdges {
+    GLfloat low;
+    GLfloat high;
+    bool Inside(GLfloat w) const { return low <= w && w < high; }
+    AxisEdges Within(const AxisEdges& o) const { return {o.low > low ? o.low : low, o.high < high ? o.high : high}; }
+};
+
+// The box of the clip test: the enabled scissor box, else the clamped
+// viewport; false when there is neither (every pixel passes).
+bool ClipBox(const StencilSpanWriter& w, AxisEdges& x, AxisEdges& y) {
+    if (w.scissor != nullptr && w.scissor->enabled) {
+        const GLfloat sx = static_cast<GLfloat>(w.scissor->x), sy = static_cast<GLfloat>(w.scissor->y);
+        x = {sx, sx + static_cast<GLfloat>(w.scissor->width)};
+        y = {sy, sy + static_cast<GLfloat>(w.scissor->height)};
+        return true;
+    }
+    if (w.viewport == nullptr) return false;
+    const MINT64 vx = w.viewport[0], vy = w.viewport[1];
+    x = {static_cast<GLfloat>(vx), static_cast<GLfloat>(vx + w.viewport[2])};
+    y = {static_cast<GLfloat>(vy), static_cast<GLfloat>(vy + w.viewport[3])};
+    return true;
+}
+
+// The offsets o in [iLow, iHigh] whose window coordinate r + o passes the
+// edges. r + o never decreases as o grows, so they form one interval, whose
+// ends bisection finds; an empty one (a NaN raster position passes nowhere)
+// comes back with first > last.
+void InsideInterval(GLfloat fRaster, const AxisEdges& e, MINT64 iLow, MINT64 iHigh, MINT64& iFirst, MINT64& iLast) {
+    auto window = [&](MINT64 o) { return fRaster + static_cast<GLfloat>(o); };
+    // The first offset at or above the low edge.
+    MINT64 a = iLow, b = iHigh + 1;
+    while (a < b) {
+        const MINT64 m = a + (b - a) / 2;
+        if (e.low <= window(m)) b = m;
+        else a = m + 1;
+    }
+    iFirst = a;
+    // The first offset at or above the high edge, less one.
+    a = iFirst;
+    b = iHigh + 1;
+    while (a < b) {
+        const MINT64 m = a + (b - a) / 2;
+        if (window(m) < e.high) a = m + 1;
+        else b = m;
+    }
+    iLast = a - 1;
+}
+
 }  // namespace
 
 bool StencilSpanWriter::insideBounds(MINT64 iColumn, MINT64 iRow) const {
     const GLfloat fx = rasterPos[0] + static_cast<GLfloat>(iColumn);
     const GLfloat fy = rasterPos[1] + static_cast<GLfloat>(iRow);
-    return fx >= 0.0f && fy >= 0.0f && fx < static_cast<GLfloat>(widthBound) && fy < static_cast<GLfloat>(heightBound);
+    return AxisEdges{0.0f, static_cast<GLfloat>(widthBound)}.Inside(fx) &&
+           AxisEdges{0.0f, static_cast<GLfloat>(heightBound)}.Inside(fy);
 }
 
 bool StencilSpanWriter::insideClip(MINT64 iColumn, MINT64 iRow) const {
-    const GLfloat fx = rasterPos[0] + static_cast<GLfloat>(iColumn);
-    const GLfloat fy = rasterPos[1] + static_cast<GLfloat>(iRow);
-    if (scissor != nullptr && scissor->enabled) {
-        const GLfloat sx = static_cast<GLfloat>(scissor->x), sy = static_cast<GLfloat>(scissor->y);
-        const GLfloat ex = sx + static_cast<GLfloat>(scissor->width);
-        const GLfloat ey = sy + static_cast<GLfloat>(scissor->height);
-        return sx <= fx && sy <= fy && fx < ex && fy < ey;
-    }
-    if (viewport == nullptr) return true;
-    const MINT64 x = viewport[0], y = viewport[1];
-    return static_cast<GLfloat>(x) <= fx && static_cast<GLfloat>(y) <= fy &&
-           fx < static_cast<GLfloat>(x + viewport[2]) && fy < static_cast<GLfloat>(y + viewport[3]);
+    AxisEdges x, y;
+    if (!ClipBox(*this, x, y)) return true;
+    return x.Inside(rasterPos[0] + static_cast<GLfloat>(iColumn)) && y.Inside(rasterPos[1] + static_cast<GLfloat>(iRow));
 }
 
 void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelConverter* poTexelWriter) {
@@ -65,42 +108,122 @@ void StencilSpanWriter::writeRow(void* pvRow, const MUINT32* puiValues, PixelCon
     // caller's pointer is at (source row R): trunc(y0) - R, so that the row
     // written is the row the bounds and clip tests see, for zooms below 1 too.
     const MINT64 k = TruncFloat(y0) - r;
-    const MUINT32 uiMask = *stencilMask;
-
-    // Only the output rows and columns that can lie inside the destination
-    // are walked: a huge zoom costs no more than the surface it covers.
-    MINT64 iRowLow, iRowHigh, iColLow, iColHigh;
-    BoundRange(rasterPos[1], heightBound, iRowLow, iRowHigh);
-    BoundRange(rasterPos[0], widthBound, iColLow, iColHigh);
-    if (bMirrored) {
-        const MINT64 t = iColLow;
-        iColLow = -iColHigh;
-        iColHigh = -t;
-    }
-    const MINT64 iFirst = std::max<MINT64>(0, iRowLow - outputRow);
-    const MINT64 iEnd = std::min<MINT64>(iRows, iRowHigh - outputRow + 1);
-    MUINT8* pucBase = static_cast<MUINT8*>(pvRow);
-    for (MINT64 iOut = iFirst; iOut < iEnd && uiMask != 0; ++iOut) {
-        const MINT64 y = outputRow + iOut;
-        MUINT8* pucRow = pucBase + (k + iOut) * static_cast<MINT64>(pitch);
-        for (MINT32 i = 0; i < count; ++i) {
-            const GLfloat x0 = static_cast<GLfloat>(i) * zx + 0.499f;
-            const GLfloat x1 = static_cast<GLfloat>(static_cast<MINT64>(i) + 1) * zx + 0.499f;
-            const MINT64 c0 = std::max(TruncFloat(x0), iColLow);
-            const MINT64 c1 = std::min(TruncFloat(x1), iColHigh + 1);
-            if (TruncFloat(x0) > iColHigh) break;
-            if (c0 >= c1) continue;
-            const MUINT32 t = ApplyStencilTransfer(*pixelMode, puiValues[i]) & uiMask;
-            for (MINT64 c = c0; c < c1; ++c) {
-                const MINT64 iOffset = bMirrored ? -c : c;
-                if (!insideBounds(iOffset, y)) continue;
-                if (!noClip && !insideClip(iOffset, y)) continue;
-                poTexelWriter->process(&t, pucRow + iOffset * static_cast<MINT64>(bytesPerTexel), 0);
-            }
-        }
-    }
+    if (*stencilMask != 0)
+        writeOutputRows(static_cast<MUINT8*>(pvRow) + k * static_cast<MINT64>(pitch), iRows, bMirrored, zx, puiValues,
+                        poTexelWriter);
     outputRow += iRows;
     ++sourceRow;
+}
+
+void StencilSpanWriter::writeOutputRows(MUINT8* pucFirst, MINT64 iRows, bool bMirrored, GLfloat zx, const MUINT32* puiValues,
+                                        PixelConverter* poTexelWriter) const {
+    // Only the output rows and columns that can lie inside the destination
+    // are walked: a huge zoom costs no more than the surface it covers.
+    MINT64 iRowLow, iRowHigh, iOffsetLow, iOffsetHigh;
+    BoundRange(rasterPos[1], heightBound, iRowLow, iRowHigh);
+    BoundRange(rasterPos[0], widthBound, iOffsetLow, iOffsetHigh);
+    const MINT64 iFirst = std::max<MINT64>(0, iRowLow - outputRow);
+    const MINT64 iEnd = std::min<MINT64>(iRows, iRowHigh - outputRow + 1);
+    if (iFirst >= iEnd) return;
+
+    // The columns c whose offset (c, or -c when mirrored) passes the tests
+    // on x: the destination's bounds and, unless noClip is set, the clip box.
+    AxisEdges oX{0.0f, static_cast<GLfloat>(widthBound)}, oClipX, oClipY;
+    if (!noClip && ClipBox(*this, oClipX, oClipY)) oX = oX.Within(oClipX);
+    MINT64 iPassFirst, iPassLast;
+    InsideInterval(rasterPos[0], oX, iOffsetLow, iOffsetHigh, iPassFirst, iPassLast);
+    if (iPassFirst > iPassLast) return;
+    const MINT64 iColLow = bMirrored ? -iPassLast : iPassFirst;
+    const MINT64 iColHigh = bMirrored ? -iPassFirst : iPassLast;
+    // The output rows that pass: a column that passes on x makes the two
+    // tests the row's verdict, and the rows that pass are one interval too.
+    auto rowPasses = [&](MINT64 y) { return insideBounds(iPassFirst, y) && (noClip || insideClip(iPassFirst, y)); };
+    MINT64 iRowFirst = outputRow + iFirst, iRowLast = outputRow + iEnd - 1;
+    while (iRowFirst <= iRowLast && !rowPasses(iRowFirst)) ++iRowFirst;
+    while (iRowLast >= iRowFirst && !rowPasses(iRowLast)) --iRowLast;
+
+    const MUINT32 uiMask = *stencilMask;
+    const bool bTransfer = !StencilTransferIsIdentity(*pixelMode);
+    auto value = [&](MINT32 i) {
+        return (bTransfer ? ApplyStencilTransfer(*pixelMode, puiValues[i]) : puiValues[i]) & uiMask;
+    };
+
+    // Source pixel i covers columns edge(i) to edge(i + 1) - 1, edge(i) =
+    // trunc(i x zoom + 0.499): the runs follow one another, so a row writes
+    // one interval of columns, from the first pixel whose run passes iColLow
+    // (found by bisection) on. The edges are held within 2^61 either way, far
+    // past every column walked. A whole zoom z whose last edge, count x z, is
+    // at most 2^23 keeps every product and sum exact: edge(i) is i x z.
+    const MINT64 iWholeZoom = zx >= 1.0f && zx <= 8388608.0f && zx == static_cast<GLfloat>(static_cast<MINT64>(zx)) &&
+                                      static_cast<MINT64>(zx) * count <= 8388608
+                                  ? static_cast<MINT64>(zx)
+                                  : 0;
+    auto edge = [zx, iWholeZoom](MINT64 i) -> MINT64 {
+        if (iWholeZoom != 0) return i * iWholeZoom;
+        const GLfloat x = static_cast<GLfloat>(i) * zx + 0.499f;
+        constexpr double kLimit = 2305843009213693952.0;  // 2^61
+        double d = x == x ? static_cast<double>(x) : 0.0;
+        d = d < kLimit ? d : kLimit;
+        d = d > -kLimit ? d : -kLimit;
+        return static_cast<MINT64>(d);
+    };
+    MINT64 iLow = 0, iHigh = count;
+    while (iLow < iHigh) {
+        const MINT64 m = iLow + (iHigh - iLow) / 2;
+        if (edge(m + 1) > iColLow) iHigh = m;
+        else iLow = m + 1;
+    }
+    const MINT32 iFirstPixel = static_cast<MINT32>(iLow);
+
+    // The columns go to the texel writer in runs of up to kRun, each written
+    // into every output row before the next is made; where rows this close
+    // could share bytes (a pitch below the interval's width), row after row.
+    // A mirrored run is written leftwards from its last column, by the
+    // writer's reverse.
+    constexpr MINT32 kRun = 256;
+    MUINT32 auiRun[kRun];
+    const MINT32 iWriterCount = poTexelWriter->count;
+    const MINT64 iPitch = pitch;
+    const bool bRowsApart = (iPitch < 0 ? -iPitch : iPitch) >= (iColHigh - iColLow + 1) * static_cast<MINT64>(bytesPerTexel);
+    for (MINT64 y = iRowFirst; y <= iRowLast && iFirstPixel < count;) {
+        const MINT64 iGroupLast = bRowsApart ? iRowLast : y;
+        MINT32 i = iFirstPixel;
+        MINT64 c = std::max(edge(i), iColLow);
+        MINT64 iRunEnd = edge(static_cast<MINT64>(i) + 1);
+        MUINT32 t = value(i);
+        while (c <= iColHigh && i < count) {
+            const MINT64 iStart = c;
+            const MINT64 iStop = std::min(iColHigh + 1, c + kRun);
+            MINT32 n = 0;
+            if (iWholeZoom == 1) {
+                // Column c is pixel c.
+                const MINT64 iEndPixel = std::min<MINT64>(iStop, count);
+                n = static_cast<MINT32>(iEndPixel - c);
+                if (bTransfer) {
+                    for (MINT32 j = 0; j < n; ++j) auiRun[j] = ApplyStencilTransfer(*pixelMode, puiValues[c + j]) & uiMask;
+                } else {
+                    for (MINT32 j = 0; j < n; ++j) auiRun[j] = puiValues[c + j] & uiMask;
+                }
+                c = iEndPixel;
+                i = static_cast<MINT32>(c);
+            } else {
+                while (c < iStop) {
+                    for (const MINT64 iEnd = std::min(iRunEnd, iStop); c < iEnd; ++c) auiRun[n++] = t;
+                    if (c < iRunEnd || ++i >= count) break;  // a full run, or the last pixel
+                    iRunEnd = edge(static_cast<MINT64>(i) + 1);
+                    t = value(i);
+                }
+            }
+            if (n != 0) {
+                const MINT64 iOffset = (bMirrored ? -(iStart + n - 1) : iStart) * static_cast<MINT64>(bytesPerTexel);
+                poTexelWriter->count = n;
+                for (MINT64 yOut = y; yOut <= iGroupLast; ++yOut)
+                    poTexelWriter->process(auiRun, pucFirst + (yOut - outputRow) * iPitch + iOffset, bMirrored ? 1 : 0);
+            }
+        }
+        y = iGroupLast + 1;
+    }
+    poTexelWriter->count = iWriterCount;
 }
 
 bool BitmapBit(const PixelStoreHalf& oStore, const MUINT8* pucRow, MUINT32 i) {

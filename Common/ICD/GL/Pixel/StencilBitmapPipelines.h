@@ -14,7 +14,8 @@ struct PixelScissor;
         : PixelPipeline(poStore, poMode, iCount, pfRasterPos, poTarget) {}
 
 // Writes one source row of stencil values into the destination with the
-// pixel zoom, texel by texel through a one-element texel writer. Pixels
+// pixel zoom, through a texel writer built for one element and handed each
+// run of adjacent texels in turn (its count restored after the row). Pixels
 // outside the destination are never written; outside the scissor box (or
 // the clamped viewport when the scissor test is off) they are skipped unless
 // noClip is set.
@@ -36,8 +37,15 @@ struct StencilSpanWriter {
     MINT32                heightBound = 0;
 
     void writeRow(void* pvRow, const MUINT32* puiValues, PixelConverter* poTexelWriter);
+    // The two tests of a texel at column offset c of output row y: inside
+    // the destination; inside the scissor box (or the clamped viewport).
     bool insideBounds(MINT64 iColumn, MINT64 iRow) const;
     bool insideClip(MINT64 iColumn, MINT64 iRow) const;
+
+private:
+    // The output rows of the current source row, the first at pucFirst.
+    void writeOutputRows(MUINT8* pucFirst, MINT64 iRows, bool bMirrored, GLfloat zx, const MUINT32* puiValues,
+                         PixelConverter* poTexelWriter) const;
 };
 
 // Bit i of a bitmap row: skip pixels and the bit order from the pixel store.

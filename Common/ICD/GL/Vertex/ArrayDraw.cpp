@@ -15,6 +15,7 @@
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 static_assert(kArraySlots == kWriterCount, "one source per writer slot");
 
@@ -55,44 +56,74 @@ MUINT32 SplitChunk(GLenum eMode, MUINT32 uiLimit) {
 // ---- Source modes ------------------------------------------------------------------
 
 void VertexPath::ChooseSourceMode(MUINT32* puiMode) {
-    const ClientArrayRecord& r = m_poExec->VertexArrays();
-    m_oArrays.allFetchable = 1;
-    m_oArrays.constantNeeded = 0;
+    const VertexArrayState& a = m_poExec->VertexArrays();
+    const ClientArrayRecord& r = a;
+    ArrayDrawState& s = m_oArrays;
+    s.allFetchable = 1;
+    s.constantNeeded = 0;
     *puiMode = kSourceModeCopy;
     if (!r.enabled[kArrayVertex]) return;
-    // An attribute of the layout without an enabled array would come from a
-    // constant stream.
     const MUINT8 aucUsed[kArraySlots] = {1, m_oLayout.normal, m_oLayout.color, m_oLayout.secondaryColor,
                                          m_oLayout.fogCoord, m_oLayout.texCoord[0], m_oLayout.texCoord[1],
-                                         m_oLayout.texCoord[2], m_oLayout.texCoord[3], 0};
-    for (MUINT32 k = 1; k < kArraySlots; ++k)
-        if (aucUsed[k] && !r.enabled[kSlotArrays[k]]) m_oArrays.constantNeeded = 1;
-    // Stream mode binds buffer objects as vertex streams, which takes a
-    // device that fetches vertices itself; this path's device draws only
-    // from its vertex buffer, so every array draw is a copy.
-    m_oArrays.allFetchable = 0;
+                                         m_oLayout.texCoord[2], m_oLayout.texCoord[3], m_oLayout.edgeFlag};
+    // Vertex, colour, secondary colour, fog, normal, edge flag, texture units
+    // 0-3: every enabled array a stream while all of them are fetchable; an
+    // attribute of the layout without an array comes from the constant stream.
+    constexpr MUINT32 kOrder[kArraySlots] = {kWriterPosition, kWriterColor,     kWriterSecondaryColor, kWriterFogCoord,
+                                             kWriterNormal,   kArraySlotEdgeFlag, kWriterTexCoord0,    kWriterTexCoord1,
+                                             kWriterTexCoord2, kWriterTexCoord3};
+    MUINT32 n = 0;
+    for (MUINT32 k : kOrder) {
+        const MUINT32 uiArray = kSlotArrays[k];
+        if (r.enabled[uiArray]) {
+            s.allFetchable &= DirectFetchable(a, uiArray, r.formats[uiArray]) ? 1 : 0;
+            n += s.allFetchable;
+        } else if (aucUsed[k]) {
+            s.constantNeeded = 1;
+        }
+    }
+    if (s.constantNeeded) n += 1;
+    if (n > 0 && s.allFetchable && WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects != 0 && n <= kMaxStreams)
+        *puiMode = kSourceModeStream;
+    else if (a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER))
+        *puiMode = kSourceModeStream;
 }
 
 void VertexPath::SetSourceMode(MUINT32 uiMode, MUINT32) {
-    if (uiMode != kSourceModeCopy) {
+    using T = GLDrawTable;
+    if (uiMode == kSourceModeCopy) {
+        entries.ArrayElement = static_cast<void (T::*)(GLint)>(&VertexPath::ArrayElementSelect);
+        entries.DrawElements =
+            static_cast<void (T::*)(GLenum, GLsizei, GLenum, const void*)>(&VertexPath::DrawElementsCopy);
+        entries.DrawRangeElements = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+            &VertexPath::DrawRangeElementsCopy);
+        entries.DrawArrays = static_cast<void (T::*)(GLenum, GLint, GLsizei)>(&VertexPath::DrawArraysCopy);
+        entries.DrawElementArray = static_cast<void (T::*)(GLenum, GLsizei)>(&VertexPath::DrawElementArrayCopy);
+        entries.DrawRangeElementArray =
+            static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(&VertexPath::DrawRangeElementArrayCopy);
+        entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
+            &VertexPath::MultiDrawArraysCopy);
+        SetupCopyLayout();
+    } else if (uiMode == kSourceModeStream) {
+        entries.ArrayElement = static_cast<void (T::*)(GLint)>(&VertexPath::ArrayElementGeneral);
+        entries.DrawElements =
+            static_cast<void (T::*)(GLenum, GLsizei, GLenum, const void*)>(&VertexPath::DrawElementsStream);
+        entries.DrawRangeElements = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+            &VertexPath::DrawRangeElementsStream);
+        entries.DrawArrays = static_cast<void (T::*)(GLenum, GLint, GLsizei)>(&VertexPath::DrawArraysStream);
+        entries.DrawElementArray =
+            static_cast<void (T::*)(GLenum, GLsizei)>(&VertexPath::RefuseElementArrayDraw<GLenum, GLsizei>);
+        entries.DrawRangeElementArray = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(
+            &VertexPath::RefuseElementArrayDraw<GLenum, GLuint, GLuint, GLsizei>);
+        entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
+            &VertexPath::MultiDrawArraysStream);
+        SetupStreamLayout();
+    } else {
         m_oArrays.sourceMode = uiMode;
         return;
     }
-    entries.ArrayElement = static_cast<void (GLDrawTable::*)(GLint)>(&VertexPath::ArrayElementSelect);
-    entries.DrawElements =
-        static_cast<void (GLDrawTable::*)(GLenum, GLsizei, GLenum, const void*)>(&VertexPath::DrawElementsCopy);
-    entries.DrawRangeElements = static_cast<void (GLDrawTable::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
-        &VertexPath::DrawRangeElementsCopy);
-    entries.DrawArrays = static_cast<void (GLDrawTable::*)(GLenum, GLint, GLsizei)>(&VertexPath::DrawArraysCopy);
-    entries.DrawElementArray = static_cast<void (GLDrawTable::*)(GLenum, GLsizei)>(&VertexPath::DrawElementArrayCopy);
-    entries.DrawRangeElementArray =
-        static_cast<void (GLDrawTable::*)(GLenum, GLuint, GLuint, GLsizei)>(&VertexPath::DrawRangeElementArrayCopy);
-    entries.MultiDrawArrays = static_cast<void (GLDrawTable::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
-        &VertexPath::MultiDrawArraysCopy);
-    entries.MultiDrawElements =
-        static_cast<void (GLDrawTable::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
-            &VertexPath::MultiDrawElements);
-    SetupCopyLayout();
+    entries.MultiDrawElements = static_cast<void (T::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
+        &VertexPath::MultiDrawElements);
     if (m_oArrays.sourceMode != uiMode) {
         m_uiDirty |= 0x0A;
         m_oArrays.sourceMode = uiMode;
@@ -398,10 +429,7 @@ void CopyRangeIntoBuffer(VertexBuffer& vb, MUINT32 uiSize, GLenum eMode, MUINT32
 
 void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) {
     const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFrom, MUINT32 uiEnd) {
-        VertexPath& p = *static_cast<VertexPath*>(pv);
-        const ArrayDrawState& s = p.m_oArrays;
-        if (s.routine != nullptr) s.routine(s.copy, pucDest, uiFrom, uiEnd);
-        else p.EmitArrayElements(pucDest, uiFrom, uiEnd);
+        static_cast<VertexPath*>(pv)->CopyArrayElements(pucDest, uiFrom, uiEnd);
     };
     CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrays.copy.vertexSize, eMode, uiFirst, uiCount, pfnFetch, this);
 }
@@ -574,11 +602,13 @@ bool ElementArrayFits(VertexArrayState& a, GLsizei iCount, const MUINT8** ppucIn
 void VertexPath::DrawElementArrayCopy(GLenum eMode, GLsizei iCount) {
     const MUINT8* pucIndices = nullptr;
     GLenum eType = 0;
-    if (!ElementArrayFits(m_poExec->VertexArrays(), iCount, &pucIndices, &eType)) return;
-    // The element buffer binding does not apply to the element array's pointer.
-    m_oArrays.clientIndices = 1;
-    CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, static_cast<const void*>(pucIndices));
-    m_oArrays.clientIndices = 0;
+    if (ElementArrayFits(m_poExec->VertexArrays(), iCount, &pucIndices, &eType)) {
+        // The element buffer binding does not apply to the element array's pointer.
+        m_oArrays.clientIndices = 1;
+        CallDrawEntry<&GLDrawEntries::DrawElements>(this, eMode, iCount, eType, static_cast<const void*>(pucIndices));
+        m_oArrays.clientIndices = 0;
+    }
+    SwitchToStreamForElementBuffer();
 }
 
 void VertexPath::DrawRangeElementArrayCopy(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount) {

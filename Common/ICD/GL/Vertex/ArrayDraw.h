@@ -8,10 +8,12 @@
 #pragma once
 
 #include "Common/ICD/GL/API/GLTypes.h"
+#include "Common/ICD/GL/Vertex/StreamLayout.h"
 #include "core/runtime/MTypes.h"
 
 class AttributeConverter;
 class AttributeSinkTable;
+class GLDmaBuffer;
 class GLDrawTable;
 class GLApiExec;
 class VertexArrayState;
@@ -70,6 +72,16 @@ struct ArrayDrawState {
     // resolved (buffer objects to their storage) with its stride.
     ClientArraySet arraySet;
     MUINT32 layoutUpdates = 0;  // how often the copy layout changed
+    // Stream mode: the layout, the streams bound last (the device keeps
+    // them until they are bound again), the buffer object of the constant
+    // block and the DMA buffer client-memory indices are copied into.
+    StreamLayout stream;
+    MUINT32 boundStreams = 0;
+    ConstantBlockBuffer* constantBlock = nullptr;
+    GLDmaBuffer* indexDma = nullptr;
+    // The primitive code and index size of the last queued indexed draw.
+    MUINT32 lastQueuedCode = 13;
+    MUINT32 lastQueuedIndexSize = 4;
 };
 
 // The array of each slot (position, normal, colour, secondary colour, fog,

@@ -7,12 +7,14 @@
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/Program/ProgramBinding.h"
 #include "Common/ICD/GL/Program/VertexProgramCache.h"
 #include "Common/ICD/GL/State/EvaluatorState.h"
 #include "Common/ICD/GL/Vertex/ArrayDraw.h"
+#include "Common/ICD/GL/Vertex/StreamLayout.h"
 #include "Common/ICD/GL/Vertex/VertexArrayState.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -108,6 +110,28 @@ MUINT32 ArrayObject(const VertexArrayState& a, const ClientArrayFormat& f, MUINT
     po->Release();
     *puiOffset = reinterpret_cast<uintptr_t>(f.pointer);
     return uiId;
+}
+
+// The device id of a buffer object by internal id (0 when it has no device copy).
+MUINT32 ObjectDeviceId(const VertexArrayState& a, MUINT32 uiId) {
+    ClientArrayFormat f;
+    f.objectId = uiId;
+    return ArrayDeviceId(a, f);
+}
+
+// Whether the hardware reads an array as a generic vertex element straight
+// from its buffer object: four bytes, two or four shorts or any floats, at a
+// stride the streams take, offset and stride multiples of 4, with a device copy.
+bool GenericFetchable(const VertexArrayState& a, const ClientArrayFormat& f) {
+    MUINT64 uiOffset;
+    const MUINT32 uiId = ArrayObject(a, f, &uiOffset);
+    if (uiId == 0) return false;
+    const bool bListed = f.type == glenum::FLOAT ||
+                         (f.size == 4 && (f.type == glenum::BYTE || f.type == glenum::UNSIGNED_BYTE)) ||
+                         ((f.size == 2 || f.size == 4) && (f.type == glenum::SHORT || f.type == glenum::UNSIGNED_SHORT));
+    const MUINT32 uiStride = ArrayStride(f, ClampedSize(f.size));
+    const MUINT32 uiMaxStride = WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects != 0 ? kMaxStreamStride : 0;
+    return bListed && uiStride <= uiMaxStride && uiStride % 4 == 0 && uiOffset % 4 == 0 && ObjectDeviceId(a, uiId) != 0;
 }
 
 // Where an input's values come from: the enabled array that feeds it, or
@@ -261,15 +285,17 @@ MUINT32 GenericVertexPath::ChooseSourceMode() {
     ForEachInput(*poProgram, static_cast<MUINT32>(aoList.size()), [&](MUINT32 e, MINT32 iLocation) {
         const InputFeed f = FeedOf(a, *m_poCurrent, aoList[e], iLocation);
         if (f.array != nullptr) {
-            // An array is fetched in place when it lies in a buffer object.
-            MUINT64 uiOffset;
-            r->allArraysFetchable &= ArrayObject(a, *f.array, &uiOffset) != 0 ? 1 : 0;
+            r->allArraysFetchable &= GenericFetchable(a, *f.array) ? 1 : 0;
             n += r->allArraysFetchable;
         } else if (f.value != nullptr) {
             r->constantStreamNeeded = 1;
         }
     });
     if (r->constantStreamNeeded) n += 1;
+    // The buffer object of the constant block the stream sources name (the
+    // block set from outside stays when none can be made).
+    if (r->constantStreamNeeded && m_poConstantBlock != nullptr)
+        if (const MUINT32 uiHandle = m_poConstantBlock->Handle(); uiHandle != 0) m_uiSharedBlock = uiHandle;
     const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
     if (n > 0 && r->allArraysFetchable == 1 && oCaps.vertexBufferObjects != 0 && n <= kMaxStreams) return kSourceStream;
     return a.IsBufferBound(glbuffer::ELEMENT_ARRAY_BUFFER) ? kSourceStream : kSourceCopy;
@@ -293,12 +319,26 @@ void GenericVertexPath::SetSourceMode(MUINT32 uiMode, bool bForce) {
     m_uiSourceMode = uiMode;
 }
 
-void GenericVertexPath::InstallArrayEntries(MUINT32 /*uiMode*/) {
-    // Both modes draw through the copy routines: the device reads vertices
-    // only from the vertex buffer, so a stream-mode draw converts its arrays
-    // like a copy-mode one (PrepareArrayDraw switches the sources).
+void GenericVertexPath::InstallArrayEntries(MUINT32 uiMode) {
     using T = GLDrawTable;
     entries.ArrayElement = static_cast<void (T::*)(GLint)>(&GenericVertexPath::ArrayElementGeneral);
+    if (uiMode == kSourceStream) {
+        entries.DrawElements =
+            static_cast<void (T::*)(GLenum, GLsizei, GLenum, const void*)>(&GenericVertexPath::DrawElementsStream);
+        entries.DrawRangeElements = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+            &GenericVertexPath::DrawRangeElementsStream);
+        entries.DrawArrays = static_cast<void (T::*)(GLenum, GLint, GLsizei)>(&GenericVertexPath::DrawArraysStream);
+        entries.DrawElementArray =
+            static_cast<void (T::*)(GLenum, GLsizei)>(&GenericVertexPath::RefuseElementArrayDraw<GLenum, GLsizei>);
+        entries.DrawRangeElementArray = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei)>(
+            &GenericVertexPath::RefuseElementArrayDraw<GLenum, GLuint, GLuint, GLsizei>);
+        entries.MultiDrawArrays = static_cast<void (T::*)(GLenum, const GLint*, const GLsizei*, GLsizei)>(
+            &GenericVertexPath::MultiDrawArraysStream);
+        entries.MultiDrawElements =
+            static_cast<void (T::*)(GLenum, const GLsizei*, GLenum, const void* const*, GLsizei)>(
+                &GenericVertexPath::MultiDrawElements);
+        return;
+    }
     entries.DrawElements =
         static_cast<void (T::*)(GLenum, GLsizei, GLenum, const void*)>(&GenericVertexPath::DrawElementsCopy);
     entries.DrawRangeElements = static_cast<void (T::*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
@@ -404,6 +444,7 @@ void GenericVertexPath::BuildStreamSources() {
     MUINT32 s = 0;
     MUINT32 K = 0;
     MUINT32 m = 0;
+    for (const ClientArrayFormat*& f : r->streamArrays) f = nullptr;
     if (r->constantStreamNeeded) {
         r->streams[0] = {0, m_uiSharedBlock, kStreamUnset, 0};
         s = 1;
@@ -422,7 +463,8 @@ void GenericVertexPath::BuildStreamSources() {
                 E.type = static_cast<MUINT8>(G[A.type & 0xF][Min(uiWanted, ClampedSize(A.size)) - 1][f.normalised].m_uiHwFormat);
             MUINT64 uiOffset;
             const MUINT32 uiId = ArrayObject(a, A, &uiOffset);
-            r->streams[s] = {s, uiId, ArrayStride(A, ClampedSize(A.size)), static_cast<MUINT32>(uiOffset)};
+            r->streams[s] = {s, ObjectDeviceId(a, uiId), ArrayStride(A, ClampedSize(A.size)), static_cast<MUINT32>(uiOffset)};
+            r->streamArrays[s] = &A;
             s += 1;
             return;
         }
@@ -470,7 +512,10 @@ void GenericVertexPath::UseStreamSources(const ProgramSourceRecord& r) {
     UseCopySources(r);
     m_oArrayFormat.vertexSize = 0;
     m_oArrayFormat.streamCount = r.streamCount;
-    for (MUINT32 i = 0; i < kMaxStreams; ++i) m_oArrayFormat.streams[i] = r.streams[i];
+    for (MUINT32 i = 0; i < kMaxStreams; ++i) {
+        m_oArrayFormat.streams[i] = r.streams[i];
+        m_apoStreamArrays[i] = r.streamArrays[i];
+    }
     m_uiSourceCount = r.arrayLayout != nullptr ? Min(r.currentValueSources, r.sourceCount) : 0;
 }
 
@@ -821,26 +866,10 @@ void GenericVertexPath::ArrayElementGeneral(GLint i) {
 
 void GenericVertexPath::ApplyDirtyState(const GenericVertexFormat& oFormat, MUINT32 uiMask) {
     if ((m_uiDirty & uiMask) == 0) return;
-    if (m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) {
-        const DeclarationEntry* E = oFormat.layout;
-        MUINT32 uiId = 0;
-        MUINT8 ucEdge = m_ucEdgeFlagShadow;
-        if (E != nullptr) {
-            uiId = E->number;
-            // A declaration is made once per id, whichever program needs it first.
-            if (m_oCreatedShaders.insert(uiId).second && !E->declaration.empty()) m_uiShadersCreated += 1;
-            ucEdge = E->specialElement;
-        }
-        if (!m_ucShadowValid || m_uiShaderShadow != uiId) {
-            m_uiShaderShadow = uiId;
-            m_uiShaderSets += 1;
-        }
-        if (!m_ucShadowValid || m_ucEdgeFlagShadow != ucEdge) {
-            m_ucEdgeFlagShadow = ucEdge;
-            m_uiEdgeFlagSets += 1;
-        }
-        m_ucShadowValid = 1;
-    }
+    // The layout's vertex shader, made once per id, and its edge-flag switch.
+    if ((m_uiDirty & uiMask & (kDirtyProgramShader | kDirtyArrayShader)) && m_poRecord != nullptr &&
+        m_poRecord->hwShadow != nullptr)
+        m_poRecord->hwShadow->BindVertexShader(oFormat.layout);
     m_uiDirty = ~uiMask;
 }
 

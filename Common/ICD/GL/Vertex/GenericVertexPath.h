@@ -10,8 +10,6 @@
 // the current value.
 #pragma once
 
-#include <boost/unordered_set.hpp>
-
 #include <vector>
 
 #include "Common/ICD/GL/API/GLDrawTable.h"
@@ -20,10 +18,14 @@
 #include "Common/ICD/GL/Vertex/EntryCommands.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexDeclaration.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
+#include "Common/ICD/GL/Vertex/VertexStreams.h"
 
+class ConstantBlockBuffer;
 class GLApiExec;
 class GLAttribSink;
+class GLDmaBuffer;
 class VertexBuffer;
+class VertexBufferDevice;
 class VertexProgramCache;
 struct ClientArrayFormat;
 struct CurrentAttribRecord;
@@ -48,14 +50,6 @@ struct NormalSource {
     const void* address = nullptr;
 };
 
-// A hardware vertex stream: {stream number, resource handle, stride, byte offset}.
-struct StreamDescriptor {
-    MUINT32 stream, handle, stride, offset;
-};
-static_assert(sizeof(StreamDescriptor) == 16);
-constexpr MUINT32 kMaxStreams = 16;
-// Stride and offset of a stream that is not bound to a fixed vertex size.
-constexpr MUINT32 kStreamUnset = 0xFFFFFFFF;
 
 // The generic path's record of one program in a context: the sources and
 // streams of its inputs and the declaration cache entries of its layouts.
@@ -74,6 +68,7 @@ struct ProgramSourceRecord {
     MUINT16          vertexSize = 0;
     MUINT32          streamCount = 0;
     StreamDescriptor streams[kMaxStreams] = {};
+    const ClientArrayFormat* streamArrays[kMaxStreams] = {};  // the array each stream reads (none: constant)
     const DeclarationEntry* arrayLayout = nullptr;  // the input list with the chosen formats
 };
 
@@ -188,6 +183,32 @@ public:
     // The vertices every array source can supply (all ones when none lies
     // in a buffer object); 0 when an array's data cannot be resolved.
     MUINT64 ReadableVertices() const;
+
+    // ---- Stream mode: inputs read in place from their buffer objects ----
+    void AttachConstantBlock(ConstantBlockBuffer* poBlock) { m_poConstantBlock = poBlock; }
+    void AttachIndexBuffer(GLDmaBuffer* poIndices) { m_poIndexDma = poIndices; }
+    void DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
+    void DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    void DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                                 const void* pvIndices);
+    template <class... A>
+    void RefuseElementArrayDraw(A...) {
+        RefuseStreamDraw();
+    }
+    void RefuseStreamDraw();
+    // What the stream draws read of the path.
+    bool StreamFetchable() const { return m_ucAllArraysFetchable != 0; }
+    bool StreamVertexEnabled() const { return m_ucArraysEnabled != 0; }
+    void StreamToCopy();
+    // A device draws the streams, and the constant block, when one is needed, has its buffer object.
+    bool StreamDrawable();
+    MUINT64 StreamedVertices() const;
+    VertexBufferDevice* StreamDevice() const;
+    GLDmaBuffer* StreamIndices() const { return m_poIndexDma; }
+    // The vertex buffer submitted, the constant block uploaded, the array
+    // layout's vertex shader and streams bound.
+    void StreamPrologue();
     MUINT32 m_uiDraws = 0;  // array draw commands that reached the path
 
     // ---- Immediate mode ----
@@ -215,6 +236,10 @@ public:
     MUINT8               m_ucConstantStreamNeeded = 0;
     MUINT8               m_ucAllArraysFetchable = 0;
     MUINT32              m_uiSharedBlock = 0;
+    ConstantBlockBuffer* m_poConstantBlock = nullptr;
+    GLDmaBuffer*         m_poIndexDma = nullptr;
+    MUINT32              m_uiBoundStreams = 0;
+    const ClientArrayFormat* m_apoStreamArrays[kMaxStreams] = {};  // the array read by each stream
     MUINT32              m_uiArraysSerial = 1;    // bumped when the client-array state changed
     MUINT32              m_uiVertexBufferHandle = 0;  // stream 0's resource in copy mode (none owned yet)
     GenericVertexFormat  m_oProgramFormat;      // the immediate-mode vertex
@@ -222,14 +247,6 @@ public:
     NormalSource         m_oNormalSource;
     alignas(16) MUINT8   m_aucConstantBlock[kConstantBlockBytes] = {};
     MUINT32              m_uiConstantUploads = 0;
-    // The hardware-state shadow of the vertex shader and the edge-flag switch.
-    MUINT32              m_uiShaderShadow = 0;
-    MUINT8               m_ucEdgeFlagShadow = 0;
-    MUINT8               m_ucShadowValid = 0;
-    boost::unordered_set<MUINT32> m_oCreatedShaders;
-    MUINT32              m_uiShadersCreated = 0;
-    MUINT32              m_uiShaderSets = 0;
-    MUINT32              m_uiEdgeFlagSets = 0;
     MUINT8               m_ucOpen = 0;
     GLenum               m_eMode = 0;
     MUINT32              m_uiVertices = 0;  // vertices reserved since the path was made

@@ -80,7 +80,10 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     const bool bOwn = m_poCoreVertices != nullptr && p.AttachedVertexBuffer() == &m_poCoreVertices->buffer;
     if (!bOwn && p.AttachedVertexBuffer() != nullptr) return;
     // The vertices the path built in the old set's buffer go out first.
-    if (bOwn) p.AttachVertexBuffer(nullptr);
+    if (bOwn) {
+        p.AttachVertexBuffer(nullptr);
+        p.AttachIndexBuffer(nullptr);
+    }
     if (poSet == nullptr || m_poCoreRecord == nullptr || poSet->m_oVertices.Start() == nullptr) return;
     if (m_poCoreVertices == nullptr) {
         m_poCoreVertices = MNew<CoreVertexBuffer>(WGLICDLink::Instance().CoreLink(), m_poCoreRecord, &poSet->m_oVertices);
@@ -98,6 +101,7 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     c.device.SetVertexSource(&poSet->m_oVertices, c.buffer.stride);
     c.buffer.AttachContext(m_poContext);
     p.AttachVertexBuffer(&c.buffer);
+    p.AttachIndexBuffer(&poSet->m_oIndices);
     // The software path's processed vertices go to the core record from the same buffer.
     c.software.SetVertexSource(&poSet->m_oVertices);
     m_oSoftwarePath.SetOutputDevice(&c.software);
@@ -171,8 +175,10 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
     GLApiExec* poExec = m_oHwDrawFront.apiExec;
     m_oHardwarePath.Bind(poExec, poRecord);
     m_oHardwarePath.AttachSink(m_oHwDrawFront.sink);
+    m_oHardwarePath.AttachConstantBlock(&m_oConstantBlock);
     m_oGenericPath.Attach(poExec, poRecord, m_oHwDrawFront.sink);
     m_oGenericPath.Bind(0, 0);
+    m_oGenericPath.AttachConstantBlock(&m_oConstantBlock);
     m_oSoftwarePath.Bind(poRecord);
     m_oHwDrawFront.Bind(poRecord);
     m_oGenericDrawFront.Bind(poRecord);
@@ -189,6 +195,11 @@ void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
     if (m_oHardwarePath.AttachedVertexBuffer() == nullptr) return;
     if (ucFlag) m_oHardwarePath.FinishPrimitive(ucFlag);
     else m_oHardwarePath.FlushVertices(0);
+}
+
+void GlDeviceAggregate::FlushPendingUpload() {
+    if (VertexBuffer* vb = m_oHardwarePath.AttachedVertexBuffer(); vb != nullptr && vb->device != nullptr)
+        vb->device->FlushPendingUpload();
 }
 
 MUINT32 GlDeviceAggregate::Flush() {

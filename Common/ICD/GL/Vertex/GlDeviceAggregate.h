@@ -15,6 +15,7 @@
 #include "Common/ICD/GL/Vertex/GenericVertexPath.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/GL/Vertex/VertexShaderBinding.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "WDDM/GlRenderContext.h"
 
@@ -50,6 +51,8 @@ public:
     void AttachBufferSet(GLBufferSet* poSet);
     // The hardware paths finish the vertices they hold (flag: close the open primitive first).
     void FinishPendingVertices(MUINT8 ucFlag);
+    // The hardware path's queued indexed draws to the hardware.
+    void FlushPendingUpload();
     // Submits the pending command buffer, collecting the finished occlusion
     // queries of the context around it; nonzero on failure.
     MUINT32 Flush();
@@ -105,6 +108,9 @@ public:
     // The handle's linked program, or null.
     const LinkedProgram* FindLinkedProgram(MUINT32 uiHandle) const;
     MUINT32 LinkedProgramCount() const { return m_uiLinkedCount; }
+    // The ids of the vertex-program cache entries whose vertex shaders the
+    // render context has (HwStateShadow::BindVertexShader).
+    CreatedShaderSet& CreatedShaders() { return m_oCreatedShaders; }
     // The hand-off the GLSL link and the program state call through.
     ProgramHardwareLink* ProgramLink() { return &m_oProgramLink; }
     // Once, at context set-up: the context's GLSL programs make their
@@ -191,6 +197,9 @@ private:
     GLCallForwarder           m_oCallForwarder;
     TexelBoxCopier            m_oTexelBoxCopier;
     DeviceProgramLink         m_oProgramLink{this};
+    // The hidden buffer object the vertex paths upload their constant block into.
+    ConstantBlockBuffer       m_oConstantBlock;
+    CreatedShaderSet          m_oCreatedShaders;
     GLSLHwProgramSource       m_oProgramSource;
     GLHwStateEmitter*         m_poEmitter = nullptr;
     LinkedProgram*            m_poLinked = nullptr;  // m_uiLinkedCount of m_uiLinkedCapacity used

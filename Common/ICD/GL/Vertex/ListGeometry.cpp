@@ -2,8 +2,17 @@
 
 #include <string.h>
 
-#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/Immediate/AttributeSinkTable.h"
+#include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/VertexProgramCache.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "Common/ICD/GL/swtnl/CurrentAttribState.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 
 namespace {
 
@@ -134,12 +143,104 @@ MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCo
 bool DrawListBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink, ListBufferDraw pfnDrawBuffer, void* pvDevice) {
     if (pfnDrawBuffer != nullptr && poBatch->m_bVideoMemory) {
         if (poBatch->m_bNeedsAllocation) poBatch->AllocateVideoBuffer();
-        if (poBatch->m_bBufferAllocated) {
-            pfnDrawBuffer(pvDevice, poBatch->GetBufferHandle());
+        if (poBatch->m_bBufferAllocated && pfnDrawBuffer(pvDevice, *poBatch)) {
             GeometryOptimizer::ApplyLastVertex(poBatch, poSink);
             return true;
         }
     }
     GeometryOptimizer::ReplayBatch(poBatch, poSink);
     return false;
+}
+
+// ---- The hardware path's stored-geometry draw -------------------------------------
+
+namespace {
+constexpr MUINT32 kDeviceLockListGeometry = 68;
+constexpr MUINT32 kListMissLimit = 50;
+}  // namespace
+
+void VertexPath::ExecuteListGeometry(GeometryBatch* poBatch) {
+    VertexBuffer* vb = m_poVertexBuffer;
+    AttributeSinkTable* poSink = static_cast<AttributeSinkTable*>(m_poSink);
+    const bool bStored = m_eKind == Kind::Hardware && m_ucListGeometry && vb != nullptr && vb->IsUsable() &&
+                         m_poExec != nullptr && m_poCurrent != nullptr;
+    if (!bStored) {
+        DrawListBatch(poBatch, poSink);
+        return;
+    }
+    // What the vertex buffer holds goes out before the batch's buffer is made.
+    if (poBatch->m_bVideoMemory && poBatch->m_bNeedsAllocation && !vb->ListEmpty()) {
+        vb->Submit();
+        if (m_ucOpen) vb->start = vb->count;
+    }
+    // A batch without its buffer when drawn is a miss; one whose draw could
+    // not be had this time (no room for the constant stream) is replayed.
+    const auto Draw = [](void* pv, GeometryBatch& b) { return static_cast<VertexPath*>(pv)->DrawStoredGeometry(b); };
+    DrawListBatch(poBatch, poSink, Draw, this);
+    if (poBatch->m_bVideoMemory && !poBatch->m_bBufferAllocated && ++m_uiListMisses > kListMissLimit)
+        m_ucListGeometry = 0;
+}
+
+bool VertexPath::DrawStoredGeometry(GeometryBatch& b) {
+    VertexBuffer& vb = *m_poVertexBuffer;
+    VertexProgramCache* poCache = m_poExec->GlslProgram().DeclarationCache();
+    if (poCache == nullptr) return false;
+    ListDeclaration d;
+    BuildVertexDeclaration(b.Codes(), m_oRequired, PackLayout(m_oLayout), &d);
+    VertexInputElement aoElements[kMaxListElements];
+    static_assert(sizeof(VertexInputElement) == sizeof(VertexElement), "one element layout");
+    memcpy(aoElements, d.elements, d.count * sizeof(VertexElement));
+    const MUINT32 uiKey = VertexProgramCache::ComputeKey(aoElements, d.count);
+    if (b.m_pvVertexLayout == nullptr || b.m_uiVertexLayoutKey != uiKey) {
+        const DeclarationEntry* poEntry = poCache->Lookup(aoElements, d.count, uiKey);
+        if (poEntry == nullptr) return false;
+        b.m_pvVertexLayout = const_cast<DeclarationEntry*>(poEntry);
+        b.m_uiVertexLayoutKey = uiKey;
+    }
+    // The constant stream's vertex: its size raised to 64 bytes; without the
+    // block the batch is not drawn from its buffer.
+    const MUINT32 uiRaised = (d.constantBytes + 63) & ~63u;
+    MUINT8* pucBlock = nullptr;
+    if (d.constantNeeded) {
+        pucBlock = g_poAllocator != nullptr ? static_cast<MUINT8*>(g_poAllocator->Alloc(uiRaised)) : nullptr;
+        if (pucBlock == nullptr) return false;
+        memset(pucBlock, 0, uiRaised);
+        WriteCurrentAttributes(pucBlock, d, *m_poCurrent);
+    }
+    if (!vb.ListEmpty()) {
+        vb.Submit();
+        if (m_ucOpen) vb.start = vb.count;
+    }
+    HwStateShadow* poShadow = m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr;
+    if (poShadow != nullptr) poShadow->BindVertexShader(static_cast<const DeclarationEntry*>(b.m_pvVertexLayout));
+    bool bDrawn = true;
+    {
+        DeviceLockGuard oLock(nullptr, kDeviceLockListGeometry);
+        MUINT32 uiOffset = 0, uiHandle = 0;
+        if (pucBlock != nullptr && uiRaised != 0) {
+            // In the vertex DMA buffer (and its mirror when live) at a 64-byte boundary.
+            GLDmaBuffer* apo[2] = {vb.vertexDma, vb.mirrorDma != nullptr && vb.mirrorDma->AllocationHandle() != 0 ? vb.mirrorDma : nullptr};
+            for (GLDmaBuffer* p : apo) {
+                if (p == nullptr) continue;
+                if (p->Reserve(uiRaised + 63) == 0) {
+                    bDrawn = false;
+                    break;
+                }
+                const MUINT32 uiAt = static_cast<MUINT32>(p->WritePointer() - p->Start());
+                const MUINT32 uiAligned = (uiAt + 63) & ~63u;
+                p->Advance(uiAligned - uiAt);
+                memcpy(p->WritePointer(), pucBlock, uiRaised);
+                p->Advance(uiRaised);
+                p->Begin();
+                if (p == vb.vertexDma) {
+                    uiOffset = uiAligned;
+                    uiHandle = p->AllocationHandle();
+                }
+            }
+        }
+        if (bDrawn) vb.device->DrawListGeometry(b.GetBufferHandle(), uiOffset, uiHandle);
+    }
+    if (poShadow != nullptr) poShadow->BindVertexShader(nullptr);
+    if (pucBlock != nullptr) g_poAllocator->Free(pucBlock);
+    return bDrawn;
 }

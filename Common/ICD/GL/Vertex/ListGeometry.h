@@ -78,8 +78,9 @@ MUINT32 CheckPrimitiveCount(GLErrorRecord* poErrors, GLenum eMode, GLsizei* piCo
 // can draw from video memory (pfnDrawBuffer given) draws a batch marked for
 // it from the batch's list buffer, which the first such draw allocates, and
 // then hands the batch's last vertex's attributes to the sink, so that the
-// current attributes are those a replay would leave. Every other batch is
-// replayed through the sink. True when the batch was drawn from its buffer.
-using ListBufferDraw = void (*)(void* pvDevice, MUINT32 uiBufferHandle);
+// current attributes are those a replay would leave. Every other batch, and
+// one the draw refuses (false), is replayed through the sink. True when the
+// batch was drawn from its buffer.
+using ListBufferDraw = bool (*)(void* pvDevice, GeometryBatch& oBatch);
 bool DrawListBatch(GeometryBatch* poBatch, AttributeSinkTable* poSink, ListBufferDraw pfnDrawBuffer = nullptr,
                    void* pvDevice = nullptr);

@@ -450,16 +450,103 @@ void VertexBuffer::SubmitVertices() {
     DeviceLock::Leave();
 }
 
+struct LinkVertexBufferDevice::RecordQueue {
+    GlDrawRecordBatch batch;
+};
+
+LinkVertexBufferDevice::~LinkVertexBufferDevice() {
+    if (m_poQueue == nullptr) return;
+    // The record keeps no batch that is gone.
+    if (m_poRecord != nullptr && m_poRecord->Batch() == &m_poQueue->batch) m_poRecord->AttachUploadRecord(nullptr);
+    MDelete(m_poQueue);
+}
+
+bool LinkVertexBufferDevice::BindVertexBuffer() {
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    // Other draws bind stream 0 too: it is bound again for every list.
+    if (m_poLink->SetStreamSource(0, m_poVertexDma->AllocationHandle(), m_uiStride, kStreamUnset) == 1) return true;
+    m_poLink->SetDeviceError();
+    return false;
+}
+
 void LinkVertexBufferDevice::SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32, const MUINT32* puiList) {
     if (m_poLink == nullptr || m_poRecord == nullptr || m_poVertexDma == nullptr) return;
     DeviceLockScope oLock;
-    m_poLink->SetCurrentContext(m_poRecord->Context());
-    // Other draws bind stream 0 too: it is bound again for every list.
-    if (m_poLink->SetStreamSource(0, m_poVertexDma->AllocationHandle(), m_uiStride, 0xFFFFFFFFu) != 1) {
-        m_poLink->SetDeviceError();
-        return;
+    // Indexed draws queued before the list are drawn before it.
+    FlushPendingUpload();
+    if (BindVertexBuffer()) m_poRecord->SubmitPrimitiveList(uiVertexOffset, puiList);
+}
+
+void LinkVertexBufferDevice::SetVertexStride(MUINT32 uiStride) {
+    // Queued draws read their vertices at the stride they were written at.
+    if (uiStride != m_uiStride) FlushPendingUpload();
+    m_uiStride = uiStride;
+}
+
+void LinkVertexBufferDevice::FlushPendingUpload() {
+    if (m_poLink == nullptr || m_poRecord == nullptr) return;
+    const GlDrawRecordBatch* b = m_poRecord->Batch();
+    if (b == nullptr || b->uiCount == 0) return;
+    DeviceLockScope oLock;
+    if (m_poVertexDma != nullptr && BindVertexBuffer()) m_poRecord->FlushDrawRecords();
+}
+
+void LinkVertexBufferDevice::QueueDrawRecord(MUINT32 uiCode, MUINT32 uiVertexOffset, MUINT32 uiIndexCount,
+                                             MUINT32 uiIndexOffset, MUINT32 uiIndexHandle, MUINT32 uiIndexSize) {
+    if (m_poLink == nullptr || m_poRecord == nullptr || m_poVertexDma == nullptr) return;
+    DeviceLockScope oLock;
+    if (m_poRecord->Batch() == nullptr) {
+        if (m_poQueue == nullptr && (m_poQueue = MNew<RecordQueue>()) == nullptr) return;
+        m_poRecord->AttachUploadRecord(&m_poQueue->batch);
     }
-    m_poRecord->SubmitPrimitiveList(uiVertexOffset, puiList);
+    // A batch is drawn at its first record's vertex offset: a record of
+    // another offset, or one past the hundredth, starts a new batch.
+    const GlDrawRecordBatch& b = *m_poRecord->Batch();
+    if (b.uiCount != 0 && (b.uiCount >= GlDrawRecordBatch::kRecords || b.aoRecords[0].uiReserved0 != uiVertexOffset))
+        FlushPendingUpload();
+    m_poRecord->QueueDrawRecord(m_poVertexDma->AllocationHandle(), uiCode, uiVertexOffset, uiIndexOffset, uiIndexHandle,
+                                uiIndexCount, uiIndexSize);
+}
+
+void LinkVertexBufferDevice::SetVertexDeclaration(const MUINT32* puiWords) {
+    if (m_poLink == nullptr || m_poRecord == nullptr) return;
+    DeviceLockScope oLock;
+    FlushPendingUpload();
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    m_poRecord->SetVertexRecord(puiWords);
+}
+
+void LinkVertexBufferDevice::SetStream(const StreamDescriptor& s) {
+    if (m_poLink == nullptr || m_poRecord == nullptr) return;
+    DeviceLockScope oLock;
+    FlushPendingUpload();
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    if (m_poLink->SetStreamSource(s.stream, s.handle, s.stride, s.offset) != 1) m_poLink->SetDeviceError();
+}
+
+void LinkVertexBufferDevice::UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) {
+    if (m_poRecord == nullptr || m_poLink == nullptr) return;
+    DeviceLockScope oLock;
+    FlushPendingUpload();
+    if (m_poRecord->UploadBufferData(uiHandle, uiBytes, pvData) != kGlStatusOk) m_poLink->SetDeviceError();
+}
+
+void LinkVertexBufferDevice::SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiIndexSize,
+                                        MUINT32 uiOffset, MUINT32 bFromBufferObject) {
+    if (m_poLink == nullptr || m_poRecord == nullptr) return;
+    DeviceLockScope oLock;
+    FlushPendingUpload();
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    m_poRecord->SubmitDraw(uiCount, uiCode, uiHandle, uiIndexSize, uiOffset, bFromBufferObject);
+}
+
+void LinkVertexBufferDevice::DrawListGeometry(MUINT32 uiListBuffer, MUINT32 uiConstantOffset,
+                                              MUINT32 uiConstantHandle) {
+    if (m_poLink == nullptr || m_poRecord == nullptr) return;
+    DeviceLockScope oLock;
+    FlushPendingUpload();
+    m_poLink->SetCurrentContext(m_poRecord->Context());
+    m_poRecord->DrawListBuffer(uiListBuffer, uiConstantOffset, uiConstantHandle);
 }
 
 RsDrawObject* LinkVertexBufferDevice::FindResource(MUINT32 uiHandle) {

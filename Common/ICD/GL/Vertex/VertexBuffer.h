@@ -13,6 +13,7 @@
 
 #include "Common/ICD/GL/API/GLTypes.h"
 
+#include "Common/ICD/GL/Vertex/VertexStreams.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/MTypes.h"
 
@@ -54,6 +55,31 @@ public:
     virtual void PrepareDraw() {}
     virtual void SetPrimitiveCode(MUINT32) {}
     virtual void DrawVertexRange(MUINT32, MUINT32, MUINT32) {}
+
+    // Stream-mode draws, queued indexed draws and stored geometry; each
+    // takes the device lock itself. The queued indexed draws go to the
+    // hardware (a batch holds one primitive type and one index size).
+    virtual void FlushPendingUpload() {}
+    // The render context's vertex record: the seven words of a layout key.
+    virtual void SetVertexDeclaration(const MUINT32* /*puiWords*/) {}
+    // Programs one vertex stream (a stride of kStreamUnset: a constant stream).
+    virtual void SetStream(const StreamDescriptor&) {}
+    // Replaces a buffer object's device copy from byte 0.
+    virtual void UploadBufferData(MUINT32 /*uiHandle*/, MUINT32 /*uiBytes*/, const void* /*pvData*/) {}
+    // One indexed draw of count indices of size 1, 2 or 4 at a byte offset
+    // of an index resource: a buffer object's (bFromBufferObject) or a DMA
+    // buffer's, with the primitive of a hardware code.
+    virtual void SubmitDraw(MUINT32 /*uiCount*/, MUINT32 /*uiCode*/, MUINT32 /*uiHandle*/, MUINT32 /*uiIndexSize*/,
+                            MUINT32 /*uiOffset*/, MUINT32 /*bFromBufferObject*/) {}
+    // Queues one indexed draw of the vertices at a byte offset of the
+    // vertex DMA buffer (drawn at the stride the lists take) with indices at
+    // a byte offset of an index DMA buffer; more than 99 queued go out first.
+    virtual void QueueDrawRecord(MUINT32 /*uiCode*/, MUINT32 /*uiVertexOffset*/, MUINT32 /*uiIndexCount*/,
+                                 MUINT32 /*uiIndexOffset*/, MUINT32 /*uiIndexHandle*/, MUINT32 /*uiIndexSize*/) {}
+    // Draws a compiled list's stored geometry from its list buffer, with a
+    // constant stream from a DMA buffer when its handle is not 0.
+    virtual void DrawListGeometry(MUINT32 /*uiListBuffer*/, MUINT32 /*uiConstantOffset*/,
+                                  MUINT32 /*uiConstantHandle*/) {}
 
 protected:
     ~VertexBufferDevice() = default;
@@ -219,12 +245,15 @@ class GlDeviceRecord;
 class LinkVertexBufferDevice final : public VertexBufferDevice {
 public:
     LinkVertexBufferDevice(GLCoreLink* poLink, GlDeviceRecord* poRecord) : m_poLink(poLink), m_poRecord(poRecord) {}
+    ~LinkVertexBufferDevice();
+    LinkVertexBufferDevice(const LinkVertexBufferDevice&) = delete;
+    LinkVertexBufferDevice& operator=(const LinkVertexBufferDevice&) = delete;
     // The vertex DMA buffer and the vertex size the lists are drawn from.
     void SetVertexSource(const GLDmaBuffer* poVertexDma, MUINT32 uiStride) {
         m_poVertexDma = poVertexDma;
         m_uiStride = uiStride;
     }
-    void SetVertexStride(MUINT32 uiStride) override { m_uiStride = uiStride; }
+    void SetVertexStride(MUINT32 uiStride) override;
 
     void SubmitPrimitiveList(MUINT32 uiVertexOffset, MUINT32 uiMirrorOffset, const MUINT32* puiList) override;
     RsDrawObject* FindResource(MUINT32 uiHandle) override;
@@ -234,16 +263,33 @@ public:
     void NoteFrontBufferRendered() override { m_ucFrontRendered = 1; }
     void SetPrimitiveCode(MUINT32 uiCode) override;
     void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override;
+    void PrepareDraw() override { FlushPendingUpload(); }
+    void FlushPendingUpload() override;
+    void SetVertexDeclaration(const MUINT32* puiWords) override;
+    void SetStream(const StreamDescriptor& roStream) override;
+    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override;
+    void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiIndexSize, MUINT32 uiOffset,
+                    MUINT32 bFromBufferObject) override;
+    void QueueDrawRecord(MUINT32 uiCode, MUINT32 uiVertexOffset, MUINT32 uiIndexCount, MUINT32 uiIndexOffset,
+                         MUINT32 uiIndexHandle, MUINT32 uiIndexSize) override;
+    void DrawListGeometry(MUINT32 uiListBuffer, MUINT32 uiConstantOffset, MUINT32 uiConstantHandle) override;
 
     GLfloat m_fLineWidth = 1.0f;
     GLenum  m_eDrawBuffer = 0x405;  // GL_BACK
     MUINT8  m_ucFrontRendered = 0;
 
 private:
+    // Makes the record's render context current and binds stream 0 to the
+    // vertex DMA buffer at the stride; false (the link marked) when it cannot.
+    bool BindVertexBuffer();
+
     GLCoreLink*        m_poLink;
     GlDeviceRecord*    m_poRecord;
     const GLDmaBuffer* m_poVertexDma = nullptr;
     MUINT32            m_uiStride = 0;
+    // The record's queue of indexed draws when it has none of its own.
+    struct RecordQueue;
+    RecordQueue*       m_poQueue = nullptr;
 };
 
 // Non-indexed draws of a vertex range that already lies in device memory

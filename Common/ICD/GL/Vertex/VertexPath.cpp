@@ -141,11 +141,8 @@ void VertexPath::SetAttributePresence(const AttributePresence& oPresence) {
 // ---- Draw-table operations ------------------------------------------------------
 
 void VertexPath::ExecuteListNode(const MUINT32* puiBatch) {
-    // Drawing from the batch's list buffer needs the device draw of stored
-    // geometry; until the path has it, every path replays the batch.
     m_uiDraws += 1;
-    if (puiBatch != nullptr && m_poSink != nullptr)
-        DrawListBatch(GeometryBatch::FromPayload(puiBatch), static_cast<AttributeSinkTable*>(m_poSink));
+    if (puiBatch != nullptr && m_poSink != nullptr) ExecuteListGeometry(GeometryBatch::FromPayload(puiBatch));
 }
 
 void VertexPath::Flush() {

@@ -21,8 +21,10 @@
 #include "Common/ICD/GL/Vertex/VertexEmitters.h"
 
 class GLAttribSink;
+class GeometryBatch;
 class GlDeviceAggregate;
 class VertexBuffer;
+class VertexBufferDevice;
 struct CurrentAttribRecord;
 
 // Six words: the mode bits, then the objects the choice works with.
@@ -332,6 +334,13 @@ public:
     void EmitArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
         (this->*m_pfnArrayEmitter)(pucDest, uiFirst, uiEnd);
     }
+    // Copies elements [uiFirst, uiEnd) of the draw's arrays in the copy
+    // layout: through the fast routine when the layout has one, else the
+    // table-0 emitter.
+    void CopyArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        if (m_oArrays.routine != nullptr) m_oArrays.routine(m_oArrays.copy, pucDest, uiFirst, uiEnd);
+        else EmitArrayElements(pucDest, uiFirst, uiEnd);
+    }
     // The vertex commands of mode 0-2; set 3 does nothing (outside a primitive).
     static const GLDrawEntries& PositionSet(MUINT32 uiSet);
     static constexpr MUINT32 kIdleSet = 3;
@@ -391,6 +400,11 @@ public:
     // The indices (trimmed to whole primitives) drawn through the indexed copy.
     template <class Index>
     void DrawIndexed(GLsizei iCount, const Index* pIndices, GLenum eMode);
+    // The range method: the vertices [m, e) into the vertex DMA buffer, the
+    // indices rebased into the index DMA buffer, one queued draw record;
+    // false when the DMA buffers cannot take them (the caller replays).
+    template <class Index>
+    bool DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum eMode, MUINT32 m, MUINT32 e);
     // An element draw replayed through glBegin, glArrayElement and glEnd.
     template <class Index>
     void ReplayIndexed(GLenum eMode, GLsizei iCount, const Index* pIndices);
@@ -399,6 +413,58 @@ public:
     void EndArrayDraw();
     // The program objects of the binding that fail validation.
     bool ProgramFailsValidation();
+
+    // ---- Display-list geometry ----
+    // A list's geometry batch: drawn from its list buffer while the path
+    // draws stored geometry (a vertex buffer's device, fewer than 51 misses),
+    // else replayed through the sink.
+    void ExecuteListGeometry(GeometryBatch* poBatch);
+    // The batch's list buffer drawn: the declaration of its stored format
+    // (with the attributes the state requires but the batch lacks from a
+    // constant stream of the current values), its vertex shader bound for
+    // the draw; false, nothing drawn, when that cannot be had.
+    bool DrawStoredGeometry(GeometryBatch& oBatch);
+    MUINT8 m_ucListGeometry = 1;  // cleared after more than 50 misses
+    MUINT32 m_uiListMisses = 0;
+
+    // ---- Stream mode: the arrays read in place from their buffer objects ----
+    // The buffer object of the constant block and the DMA buffer of copied
+    // indices (null: stream mode is not chosen, indices are not copied).
+    void AttachConstantBlock(ConstantBlockBuffer* poBlock) { m_oArrays.constantBlock = poBlock; }
+    void AttachIndexBuffer(GLDmaBuffer* poIndices) { m_oArrays.indexDma = poIndices; }
+    // Every enabled array a stream, the other attributes of the layout in the constant block.
+    void SetupStreamLayout();
+    // The current values of the constant attributes into the block, uploaded.
+    void UploadConstantAttributes();
+    // The layout key and the streams to the device.
+    void ApplyStreamState();
+    // Before every stream draw: the vertex buffer submitted, the constant
+    // block uploaded, the stream state applied.
+    void StreamPrologue();
+    // What the stream draws read of the path.
+    bool StreamFetchable() const { return m_oArrays.allFetchable != 0; }
+    bool StreamVertexEnabled() const { return m_oArrays.vertexEnabled != 0; }
+    void StreamToCopy();
+    // A device draws the streams, and the constant block, when one is needed, has its buffer object.
+    bool StreamDrawable();
+    // The vertices every array stream's buffer storage holds.
+    MUINT64 StreamedVertices() const;
+    VertexBufferDevice* StreamDevice() const;
+    GLDmaBuffer* StreamIndices() const { return m_oArrays.indexDma; }
+    void DrawArraysStream(GLenum eMode, GLint iFirst, GLsizei iCount);
+    void MultiDrawArraysStream(GLenum eMode, const GLint* piFirst, const GLsizei* piCount, GLsizei iPrimcount);
+    void DrawElementsStream(GLenum eMode, GLsizei iCount, GLenum eType, const void* pvIndices);
+    void DrawRangeElementsStream(GLenum eMode, GLuint uiStart, GLuint uiEnd, GLsizei iCount, GLenum eType,
+                                 const void* pvIndices);
+    // The element-array draws have no stream form: GL_INVALID_OPERATION.
+    template <class... A>
+    void RefuseElementArrayDraw(A...) {
+        RefuseStreamDraw();
+    }
+    void RefuseStreamDraw();
+    // After a copy-mode element-array draw: stream mode for the following
+    // commands while a buffer is bound to GL_ELEMENT_ARRAY_BUFFER.
+    void SwitchToStreamForElementBuffer();
     ArrayDrawState m_oArrays;
 
     Kind             m_eKind;

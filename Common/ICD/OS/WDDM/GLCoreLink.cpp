@@ -28,11 +28,14 @@ thread_local MUINT32 t_uiDeviceLockHolds = 0;
 
 namespace DeviceLock {
 
-void Acquire(GlDeviceAggregate* poDevice, MUINT32) {
+void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason) {
     EnterCriticalSection(DeviceSection());
     if (t_uiDeviceLockDepth++ == 0) t_uiDeviceLockHolds += 1;
     IGLCoreLink* poLink = WGLICDLink::Instance().Device();
     if (poLink != nullptr && poDevice != nullptr) poLink->SetCurrentContext(poDevice->RenderContext());
+    // The queued indexed draws go to the hardware before any other device
+    // call: they are drawn with the state they were queued under.
+    if (uiReason != kLockQueueDraw && poDevice != nullptr) poDevice->FlushPendingUpload();
 }
 
 void Release() {

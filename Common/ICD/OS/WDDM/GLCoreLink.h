@@ -123,6 +123,9 @@ struct CQelOglEscQueryResult {
 // The process-wide recursive device lock. Acquire enters it and makes the
 // device's render context current; every Acquire is paired with a Release.
 namespace DeviceLock {
+// The reason that queues an indexed draw record: the only one that does not
+// first hand the queued records to the hardware.
+constexpr MUINT32 kLockQueueDraw = 26;
 void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason);
 void Release();
 // How deep the calling thread holds it.

@@ -126,6 +126,8 @@ void GlDeviceRecord::SubmitRecordBatch() {
     c.SetDrawSourcePair(0, 0);
     c.SetPrimitiveType(first.uiType);
     RunPasses([&](RsDrawEngine& e) { return e.DrawA(m_poBatch->aoRecords, m_poBatch->uiCount); });
+    c.SetVertexSource(nullptr);
+    c.SetIndexSource(nullptr);
 }
 
 void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandle, MUINT32 uiIndexSource,
@@ -136,10 +138,16 @@ void GlDeviceRecord::SubmitDraw(MUINT32 uiCount, MUINT32 uiMode, MUINT32 uiHandl
         e->VertexFetch()->uiIndexSize = uiIndexSource;
     c.SetDrawSourcePair(0, uiValue);
     c.SetDrawCount(uiCount);
+    // The indices are read from the resource: it is the draw's index source,
+    // for this draw only (no binding record names it, so it stays bound to
+    // nothing that may go away).
     RsDrawObject* b = bBufferObject ? m_poLink->FindBufferByHandle(uiHandle) : m_poLink->FindResourceByHandle(uiHandle);
     c.SetVertexSource(b);
+    c.SetIndexSource(b);
     c.SetVertexGroupFlag(0);
     RunPasses([](RsDrawEngine& e) { return e.DrawA(nullptr, 0); });
+    c.SetVertexSource(nullptr);
+    c.SetIndexSource(nullptr);
 }
 
 namespace {

@@ -1,0 +1,69 @@
+#include "Common/ICD/GL/Vertex/VertexShaderBinding.h"
+
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
+#include "Common/ICD/GL/Program/VertexProgramCache.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/MSOS/WGLContextManager.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
+
+namespace {
+
+// Device-lock codes of the three render-context operations.
+constexpr MUINT32 kLockCreateShader = 98, kLockSetShader = 99, kLockEdgeFlag = 83;
+
+// A node of the set and, when the next entry makes it rehash, its bucket
+// array at the doubled count: what an insert asks the allocator for.
+constexpr MUINT32 kNodeBytes = 32;
+
+}  // namespace
+
+bool CreatedShaderSet::TryInsert(MUINT32 uiId) {
+    if (Contains(uiId)) return true;
+    if (g_poAllocator == nullptr) return false;
+    // The container cannot report a refused allocation: what the insert
+    // will take is asked for first, and the insert made only when it is there.
+    const bool bGrows = m_oIds.size() + 1 > m_oIds.max_load_factor() * m_oIds.bucket_count();
+    const MUINT64 ullBuckets = bGrows ? (2 * MUINT64(m_oIds.bucket_count()) + 16) * 2 * sizeof(void*) : 0;
+    void* pvNode = g_poAllocator->Alloc(kNodeBytes);
+    void* pvBuckets = ullBuckets != 0 && ullBuckets <= 0xFFFFFFFFu ? g_poAllocator->Alloc(static_cast<MUINT32>(ullBuckets)) : nullptr;
+    const bool bRoom = pvNode != nullptr && (ullBuckets == 0 || pvBuckets != nullptr);
+    g_poAllocator->Free(pvNode);
+    g_poAllocator->Free(pvBuckets);
+    if (!bRoom) return false;
+    m_oIds.insert(uiId);
+    return true;
+}
+
+void HwStateShadow::BindVertexShader(const DeclarationEntry* poEntry) {
+    if (m_poDevice == nullptr) return;
+    HwStateTarget& t = m_poDevice->HwState();
+    const bool bFilter = WGLContextManager::Instance().m_ucStateFilter != 0;
+    const MUINT32 uiId = poEntry != nullptr ? poEntry->number : 0;
+    const MUINT8 ucSwitch = poEntry != nullptr ? poEntry->specialElement : static_cast<MUINT8>(vertexRecord[0] >> 31);
+    CreatedShaderSet& oCreated = m_poDevice->CreatedShaders();
+    if (poEntry != nullptr && !oCreated.Contains(uiId)) {
+        // An entry without elements is entered and never made. An id the set
+        // cannot take is made now and again at its next bind.
+        oCreated.TryInsert(uiId);
+        if (!poEntry->declaration.empty()) {
+            const bool bMonitors = WGLICDLink::Instance().MonitorCount() > 1;
+            if (bMonitors) m_poDevice->Flush();
+            {
+                DeviceLockGuard oLock(m_poDevice, kLockCreateShader);
+                t.CreateVertexShader(uiId, static_cast<MUINT32>(poEntry->declaration.size()), poEntry->declaration.data());
+            }
+            if (bMonitors) m_poDevice->Flush();
+        }
+    }
+    if (uiId != pendingVertexProgram || !bFilter) {
+        DeviceLockGuard oLock(m_poDevice, kLockSetShader);
+        t.SetVertexShader(uiId);
+        pendingVertexProgram = uiId;
+    }
+    if (ucSwitch != vertexModeBit || !bFilter) {
+        DeviceLockGuard oLock(m_poDevice, kLockEdgeFlag);
+        t.SetVertexMode(ucSwitch);
+        vertexModeBit = ucSwitch;
+    }
+}

@@ -1,0 +1,66 @@
+// One stage of a compiled GLSL shader run two more ways than the IR
+// executor: its object code read into the code generator's block tree and
+// run on the node evaluator, and compiled on through the passes and the
+// emission into sub-programs that the word simulator runs. Inputs, uniforms
+// and outputs are matched by the names the IR runs use, through the object
+// code's declarations and the back end's export lists; the word road places
+// its constants by each program's constant map and binds inputs through the
+// programs' binding records, never through the code generator's state.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testbed/glsl/GlslShaderRunner.h"
+
+struct HwProgram;
+namespace wordsim {
+struct Pair;
+}
+
+namespace tb {
+
+struct StageRoadResult {
+    bool ok = false;
+    std::string error;
+    GlslValues values;  // the stage's outputs by the names of the IR runs
+    bool killed = false;
+};
+
+class StageRoads {
+public:
+    // The stage's object code and the compiled handle whose export lists
+    // name its uniforms, attributes and varyings.
+    StageRoads(EShLanguage language, const std::vector<MUINT32>& code, ShHandle compiled);
+    ~StageRoads();
+    StageRoads(const StageRoads&) = delete;
+    StageRoads& operator=(const StageRoads&) = delete;
+
+    // Why a road cannot run the stage at all (empty when it can).
+    const std::string& NodesRefusal() const;
+    const std::string& WordsRefusal() const;
+
+    StageRoadResult RunNodes(const GlslValues& inputs);
+    StageRoadResult RunWords(const GlslValues& inputs);
+    // The same on other sub-programs of the stage (a pipeline's, as board
+    // memory holds them), with the values of their constant maps from
+    // `constant` (a pipeline's gathered constants).
+    StageRoadResult RunWords(const GlslValues& inputs, const HwProgram* const* programs, unsigned count,
+                             const std::function<bool(uint32_t value, wordsim::Pair* out)>& constant);
+
+    // The sub-programs as a decoded listing.
+    std::string Listing() const;
+    // Sub-programs and words of the emission.
+    unsigned Programs() const;
+    unsigned Words() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m;
+};
+
+}  // namespace tb

@@ -1,0 +1,235 @@
+// r7v-run step of the programmable pipeline on the board: a GLSL pair
+// compiled by our compiler and linked through a context whose device
+// record's render context sits on the GL link makes its hardware programs
+// there; drawn with its uniforms set, the draw's sub-programs are read back
+// from the instruction buffer in board memory and its constants from the
+// constant buffer, and the vertex stage's words and constants so read run on
+// the word simulator at the quad's corners against the IR simulator. An
+// identical draw sends no constant, a draw after one uniform changed one
+// update, which board memory then holds. An ARB pair goes the same way, and
+// a recorded vendor fragment shader leaves its id and, after an invariant
+// changed, its stage constants in the render context.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecord.h"
+#include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "shader/hw/HwProgramSet.h"
+#include "testbed/glsl/CodeGenRoads.h"
+#include "testbed/render/DrawRoad.h"
+#include "testbed/run/ProgramRoad.h"
+#include "testbed/run/RenderBoards.h"
+#include "testbed/run/RunSteps.h"
+#include "testbed/shaderunit/WordSimulator.h"
+
+namespace tb {
+namespace {
+
+struct Road {
+    GLCoreLink* link;
+    render::CountingCapture* capture;
+    const render::RenderRoad::Memory* memory;
+    const float* firstValue;  // a value the first draw of the program must find on the board
+};
+
+bool Bound(void* pv, GlDeviceRecord* poRecord) {
+    if (!RenderCheck(poRecord != nullptr, "the context's device record on the GL link")) return false;
+    auto* r = static_cast<Road*>(pv);
+    return RenderCheck(r->link->CurrentContext() == &poRecord->MainContext() && GLRoadLink::BindTarget(*poRecord),
+                       "the main render context current, the 64x64 target bound");
+}
+
+// Whether the four values lie in board memory as two gathered pairs of one
+// record (a record gathers the halves its program reads, in its own order).
+bool Gathered(const BoardPrograms& b, const float* pf) {
+    for (const BoardPrograms::Constants& c : b.records) {
+        bool bLow = false, bHigh = false;
+        for (const auto& q : c.pairs) {
+            bLow |= q[0] == pf[0] && q[1] == pf[1];
+            bHigh |= q[0] == pf[2] && q[1] == pf[3];
+        }
+        if (bLow && bHigh) return true;
+    }
+    return false;
+}
+
+// piglit's tolerance of an 8-bit channel.
+constexpr float kTolerance = 3.0f / 256.0f;
+
+// The vertex stage's own sub-programs of the pipeline (those up to the last
+// that stores one of the stage's output values; the pipeline's programs
+// after them transform and store what they give), their words as board
+// memory holds them and their constants as the pipeline gathered them there,
+// run on the word simulator at each corner of the quad; the outputs against
+// the IR simulator's run of the same shader with the same values.
+bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
+    const HwProgramSet& set = p.oShader.m_oVertexPrograms;
+    const MUINT32 uiFirstRecord = p.oShader.m_oPixelPrograms.m_usCount;
+    std::vector<HwProgram*> aoPrograms;
+    std::map<uint32_t, wordsim::Pair> oConstants;
+    MUINT32 uiOwn = 0;
+    bool bCopied = b.vertex.size() == set.m_usCount;
+    for (MUINT32 i = 0; bCopied && i < set.m_usCount; ++i) {
+        const HwProgram& q = set.m_pPrograms[i];
+        for (MUINT32 k = 0; k < q.m_ucOutputDeclCount; ++k)
+            if (q.m_aOutputDecls[k].m_usValue >= 0xFFC2 && q.m_aOutputDecls[k].m_usValue < 0xFFE2) uiOwn = i + 1;
+        HwProgram* c = HwProgram::Create();
+        bCopied = c != nullptr && c->CopyFrom(q) && b.vertex[i].size() == q.m_uiWordCount;
+        if (c != nullptr) aoPrograms.push_back(c);
+        for (MUINT32 k = 0; bCopied && k < q.m_uiWordCount; ++k) c->m_pWords[k].m_ullBits = b.vertex[i][k];
+        // Constant map entry k of the program: pair k of its record.
+        const MUINT32 r = uiFirstRecord + i;
+        for (MUINT32 k = 0; bCopied && r < b.records.size() && k < q.m_ucConstEntryCount && k < b.records[r].pairs.size();
+             ++k) {
+            wordsim::Pair v;
+            v.v[0] = wordsim::AsBits(b.records[r].pairs[k][0]);
+            v.v[1] = wordsim::AsBits(b.records[r].pairs[k][1]);
+            oConstants[q.m_puiBlock[k] & 0x3FFFFF] = v;
+        }
+    }
+    const auto constant = [&](uint32_t value, wordsim::Pair* out) {
+        const auto it = oConstants.find(value);
+        if (it == oConstants.end()) return false;
+        *out = it->second;
+        return true;
+    };
+    const std::vector<MUINT32> code(d.vertexCode, d.vertexCode + d.vertexCodeWords);
+    StageRoads oRoads(LanguageVertex, code, d.vertexCompiler);
+    std::vector<GlslValues> aoRuns;
+    for (const RoadCorner& c : kRoadCorners)
+        aoRuns.push_back({{"gl_Vertex", {{c.position[0], c.position[1], c.position[2], c.position[3]}}},
+                          {"gl_Color", {{c.colour[0], c.colour[1], c.colour[2], c.colour[3]}}},
+                          {"gl_MultiTexCoord0", {{c.texCoord[0], c.texCoord[1], c.texCoord[2], c.texCoord[3]}}},
+                          {"offset", {{kRoadOffset[0], kRoadOffset[1], kRoadOffset[2], kRoadOffset[3]}}},
+                          {"scale", {{kRoadScale, 0, 0, 0}}}});
+    GlslShaderRunner oIr(LanguageVertex);
+    for (const char* pszName : {"gl_Position", "gl_TexCoord", "colour"}) oIr.watch(pszName);
+    const GlslRun oIrRun = oIr.compile(kRoadVertexShader, aoRuns);
+    bool bOk = bCopied && uiOwn != 0 && oIrRun.answer == 1 && oIrRun.results.size() == 4;
+    MUINT32 uiCompared = 0;
+    for (MUINT32 v = 0; bOk && v < 4; ++v) {
+        const StageRoadResult r = oRoads.RunWords(aoRuns[v], aoPrograms.data(), uiOwn, constant);
+        if (!r.ok) {
+            std::printf("     word simulator at corner %u: %s\n", v, r.error.c_str());
+            bOk = false;
+            break;
+        }
+        std::printf("     corner %u:", v);
+        for (const auto& [sName, aWords] : r.values) {
+            const auto it = oIrRun.results[v].values.find(sName);
+            for (size_t k = 0; k < aWords.size(); ++k) {
+                const bool bIr = it != oIrRun.results[v].values.end() && k < it->second.size();
+                std::printf(" %s%s (%g, %g, %g, %g)", sName.c_str(),
+                            sName == "gl_TexCoord" ? ("[" + std::to_string(k) + "]").c_str() : "", aWords[k][0],
+                            aWords[k][1], aWords[k][2], aWords[k][3]);
+                for (MUINT32 c = 0; c < 4; ++c)
+                    bOk = bOk && bIr && std::fabs(aWords[k][c] - it->second[k][c]) <= kTolerance;
+                uiCompared += 1;
+            }
+        }
+        std::printf("\n");
+    }
+    for (HwProgram* c : aoPrograms) HwProgram::Destroy(c);
+    std::printf("     word simulator: %u of %u vertex sub-programs from board memory run at the corners, %u outputs "
+                "against the IR simulator\n",
+                uiOwn, set.m_usCount, uiCompared);
+    // Three outputs at each corner: the colour, the position and gl_TexCoord[0].
+    return RenderCheck(bOk && uiCompared == 12, "the vertex stage's words give the IR simulator's outputs at the corners");
+}
+
+// The linked programs of the draw, read back from board memory.
+bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue) {
+    const RsDrawEngine* e = r.link->DrawEngine();
+    const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
+    if (!RenderCheck(p != nullptr && p->DrawsLinkedPrograms(), "the draw's pipeline runs the linked programs"))
+        return false;
+    const BoardPrograms b = ReadProgramsFromBoard(*p, *r.memory);
+    size_t uiPixelWords = 0, uiVertexWords = 0;
+    for (const auto& w : b.pixel) uiPixelWords += w.size();
+    for (const auto& w : b.vertex) uiVertexWords += w.size();
+    std::printf("     sub-programs: %zu pixel (%zu words), %zu vertex (%zu words); instruction buffer at 0x%X, "
+                "%u of %u words as linked\n",
+                b.pixel.size(), uiPixelWords, b.vertex.size(), uiVertexWords, b.base, b.matched, b.words);
+    for (size_t i = 0; i < b.records.size(); ++i) {
+        std::printf("     record %zu: %zu constant pairs at 0x%X:", i, b.records[i].pairs.size(), b.records[i].address);
+        for (size_t k = 0; k < b.records[i].pairs.size() && k < 8; ++k)
+            std::printf(" (%g, %g)", b.records[i].pairs[k][0], b.records[i].pairs[k][1]);
+        std::printf("%s\n", b.records[i].pairs.size() > 8 ? " ..." : "");
+    }
+    const bool bFound = Gathered(b, pfValue);
+    std::printf("     (%g, %g, %g, %g) %s the gathered constants\n", pfValue[0], pfValue[1], pfValue[2], pfValue[3],
+                bFound ? "among" : "NOT among");
+    const bool bWords = d.program != RoadProgram::Glsl || d.n != 1 || VertexWordsAtTheCorners(*p, b, d);
+    return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
+                                 "the sub-programs in board memory as linked") &&
+           RenderCheck(bFound, "the program's value gathered") &&
+           RenderCheck(c.Vertex()->uiProgram == d.vertexHandle && c.Pixel()->uiPixelShader == d.fragmentHandle &&
+                           d.programPair == (d.vertexHandle == d.fragmentHandle ? d.vertexHandle : 0),
+                       "the stages' programs bound by handle, a linked pair as one");
+}
+
+bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
+    auto* r = static_cast<Road*>(pv);
+    std::printf("   draw %u (%s): %u vertex and %u pixel constant calls, %u stage constants; programs %u and %u, "
+                "pair %u\n",
+                d.n, d.what, d.vertexConstantCalls, d.pixelConstantCalls, d.stageConstantCalls, d.vertexHandle,
+                d.fragmentHandle, d.programPair);
+    BoardSubmission sent;
+    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
+    bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
+    const RsContext& c = poRecord->MainContext();
+    if (d.program == RoadProgram::VendorFragmentShader) {
+        std::printf("     shader: %u stages, key 0x%08X; render context: extension %u, shader id %u\n",
+                    d.fixedFragmentStages, d.fixedFragmentKey, c.ExtendedState(12), c.ExtendedState(13));
+        ok = ok && RenderCheck(c.ExtendedState(12) == 1 && c.ExtendedState(13) != 0, "the shader's id in the render context");
+        if (d.n == 2) ok = ok && RenderCheck(d.stageConstantCalls == 0, "the identical draw sends no stage constant");
+        if (d.n == 3) {
+            const Vec4f* v = c.StageConstants();
+            const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
+            std::printf("     render context stage constant 0: (%g, %g, %g, %g)\n", v != nullptr ? v[0].x : 0.0f,
+                        v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f, v != nullptr ? v[0].w : 0.0f);
+            ok = ok && RenderCheck(d.stageConstantCalls == 1 && bHeld, "the changed invariant sent once and held");
+        }
+        return ok;
+    }
+    if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue);
+    if (d.n == 2)
+        ok = ok && RenderCheck(d.vertexConstantCalls + d.pixelConstantCalls == 0, "the identical draw sends no constant");
+    if (d.n == 3) {
+        ok = ok && RenderCheck(d.vertexConstantCalls == 0 && d.pixelConstantCalls == 1,
+                               "the one changed value sends one update") &&
+             ProgramsOnBoard(*r, d, c, d.changed);
+    }
+    return ok;
+}
+
+bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
+                 const render::RenderRoad::Memory& memory) {
+    GLRoadLink road(link, &context);
+    if (!road.Ready()) return false;
+    // The first draw of both pairs finds the fragment stage's tint in board memory.
+    static const float kTint[4] = {0.5f, 1.0f, 0.25f, 1.0f};
+    Road hooked{&link, &capture, &memory, kTint};
+    ProgramRoadHooks hooks;
+    hooks.user = &hooked;
+    hooks.bound = Bound;
+    hooks.drawn = Drawn;
+    return RenderCheck(DrawProgramsThroughGL(&link, &road.vertices, &road.mirror, &road.list, hooks),
+                       "the programs drawn through the GL entry points");
+}
+
+bool Run(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    return RunOnCoreLink(services, memory, ProgramRoad);
+}
+
+}  // namespace
+
+bool RunGLPrograms() { return RunOnRenderBoard(Run); }
+
+}  // namespace tb

@@ -1,0 +1,110 @@
+// A simulator of the shader unit's written words: it runs a list of
+// sub-programs in order on one register file, reading only the programs'
+// words and records (constant map, input bindings, declarations, sample
+// records, special registers, loop pairs), never the code generator's
+// state. What each word computes comes from one table of operations, each
+// row standing for a form that the code generator's appenders, sequences,
+// flow patterns and emission nodes write; a word or field that no row gives
+// a meaning for stops the run with its address.
+//
+// Register files: 32 general registers of two lanes; the input file and the
+// special inputs (operand codes 64 to 127 of a general field; 127 reads as
+// the fixed pair 0, 1); 64 constant registers loaded from each program's
+// constant map; the flow registers (0-30 the loop and counter registers,
+// 31 the slot register, 32-47 the special registers); the six predicates
+// p0 to p5. Values pass between sub-programs by link value: a program's
+// output declarations store registers under their values, its input
+// declarations and sample records load them.
+//
+// The flow-state register of conditions and jumps is kept as a nesting
+// depth (0: the element runs), and p5 follows it: the Parts give the
+// register's bits no meaning, only the nesting its operations build.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+struct HwProgram;
+
+namespace wordsim {
+
+// Two lanes of 32-bit values (float bit patterns).
+struct Pair {
+    uint32_t v[2] = {0, 0};
+};
+
+float AsFloat(uint32_t bits);
+uint32_t AsBits(float f);
+
+enum class Stage { Pixel, Vertex };
+
+// Where a run gets what lies outside the programs.
+struct Environment {
+    Stage stage = Stage::Pixel;
+    // A constant map value (a half of a constant source: value >> 1 the
+    // code, bit 0 the half); false when there is none. Built-in codes are
+    // answered before this is asked.
+    std::function<bool(uint32_t value, Pair* out)> constant;
+    // A scalar of the stage (the value of a special-register record).
+    std::function<bool(uint32_t value, uint32_t* out)> scalar;
+    // An input bound by a binding record: the input half it names and the
+    // binding's mode fields; the caller answers its two lanes.
+    std::function<bool(uint32_t value, Pair* out)> input;
+    // The constant store that sample records of unit 16 (vertex stage) or
+    // 31 (pixel stage) read: its four components at a column (2048 to a
+    // row, an address of column / 2048) and a bank row.
+    std::function<bool(uint32_t column, uint32_t row, std::array<uint32_t, 4>* out)> store;
+    // The fragment's position and facing (special inputs 122 and 123). The
+    // code generator also reads lane 0 of 123 as a fixed operand whose
+    // fraction is 0 and whose absolute value is 1 (the front face, 1.0,
+    // where a stage has no facing).
+    Pair position{};
+    Pair face{{0x3F800000, 0x3F800000}};
+    // Runs longer than this many words stop (a loop that never ends).
+    uint64_t wordLimit = 1u << 22;
+    // When set, told every word run with the register it wrote.
+    std::function<void(const std::string&)> trace;
+};
+
+struct RunResult {
+    bool ok = false;
+    std::string error;  // "program p word w: what"
+    uint64_t words = 0;
+};
+
+class WordMachine {
+public:
+    explicit WordMachine(const Environment& env) : m_env(env) {}
+
+    // Runs the programs in list order; the link values stored by their
+    // output declarations stay readable afterwards.
+    RunResult Run(const HwProgram* const* programs, uint32_t count);
+
+    // A value stored under a link value by an output declaration.
+    bool Link(uint32_t value, Pair* out) const;
+    const std::map<uint32_t, Pair>& Links() const { return m_links; }
+    // The lanes of a stored value that some word wrote (bit 0 lane 0, bit 1
+    // lane 1); a lane no word wrote holds whatever its register held.
+    unsigned LinkLanes(uint32_t value) const;
+
+private:
+    friend struct Executor;
+    Environment m_env;
+    std::map<uint32_t, Pair> m_links;
+    std::map<uint32_t, unsigned> m_linkLanes;
+    Pair m_gen[32];
+    bool m_written[32][2] = {};
+    Pair m_const[64];
+    bool m_constSet[64] = {};
+    uint32_t m_flow[48] = {};
+    bool m_pred[6] = {};
+};
+
+// One line per word of a program, with its records before the words.
+std::string ListProgram(const HwProgram& program);
+
+}  // namespace wordsim

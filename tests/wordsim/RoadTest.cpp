@@ -1,0 +1,202 @@
+// GLSL stages compiled through the real code generator and run two ways:
+// the block tree on the node evaluator and the emitted sub-programs on the
+// word simulator, against C++ and the C library.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glslxlate/XlateTestSupport.h"
+#include "testbed/glsl/CodeGenRoads.h"
+
+namespace {
+
+using tb::GlslQuad;
+using tb::GlslValues;
+
+class Roads : public glsl_xlate_test::CompilerSetUp<::testing::Test> {
+protected:
+    // The roads of one stage; null (with a failure) when it does not compile.
+    std::unique_ptr<tb::StageRoads> Stage(EShLanguage language, const char* source) {
+        runner = std::make_unique<tb::GlslShaderRunner>(language);
+        const tb::GlslRun run = runner->compile(source);
+        EXPECT_EQ(run.answer, 1) << run.info;
+        if (run.answer != 1) return nullptr;
+        auto roads = std::make_unique<tb::StageRoads>(language, run.code, runner->handle());
+        EXPECT_EQ(roads->NodesRefusal(), "");
+        EXPECT_EQ(roads->WordsRefusal(), "");
+        return roads;
+    }
+    std::unique_ptr<tb::GlslShaderRunner> runner;
+};
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// The colour a stage wrote on one road.
+GlslQuad Colour(const tb::StageRoadResult& r) {
+    const auto it = r.values.find("gl_FragColor");
+    return it != r.values.end() && !it->second.empty() ? it->second[0] : GlslQuad{NAN, NAN, NAN, NAN};
+}
+
+// The estimates and splits of the reciprocal, root, exponential and
+// logarithm sequences carry the named function exactly; their steps must
+// read the registers and lanes they name for it to reach the result.
+TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { gl_FragColor = vec4(exp2(u.x), log2(u.y), inversesqrt(u.z), "
+                       "1.0 / u.w); }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{0.5f, 3.0f, 2.0f, 4.0f},       {-1.25f, 0.1f, 7.0f, -3.0f},
+                             {10.0f, 1e-3f, 0.25f, 1e6f},    {3.5f, 1024.0f, 1e-6f, 0.3f},
+                             {-20.0f, 0.75f, 123.0f, -1e-5f}};
+    for (const GlslQuad& u : rows) {
+        SCOPED_TRACE(u[0]);
+        const GlslValues in = {{"u", {u}}};
+        const float expected[4] = {std::exp2(u[0]), std::log2(u[1]), 1.0f / std::sqrt(u[2]), 1.0f / u[3]};
+        for (int road = 0; road < 2; ++road) {
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(Bits(c[k]), Bits(expected[k])) << (road == 0 ? "nodes" : "words") << " component " << k;
+        }
+    }
+}
+
+// The object code's sine (285) and cosine (286) reach the sequence under
+// their own opcodes (the node evaluator runs the records the builders make).
+TEST_F(Roads, SineAndCosineAreTheirOwnFunctions) {
+    auto roads = Stage(LanguageFragment, "uniform float a; void main() { gl_FragColor = vec4(sin(a), cos(a), 0.0, 1.0); }");
+    ASSERT_NE(roads, nullptr);
+    for (float a : {-3.0f, -1.0f, 0.25f, 1.5f, 2.75f}) {
+        const tb::StageRoadResult r = roads->RunNodes({{"a", {{a, 0, 0, 0}}}});
+        ASSERT_TRUE(r.ok) << r.error;
+        // The back end reduces the angle first, which may move the last bit.
+        const GlslQuad c = Colour(r);
+        EXPECT_NEAR(c[0], std::sin(a), 1e-6f) << a;
+        EXPECT_NEAR(c[1], std::cos(a), 1e-6f) << a;
+    }
+}
+
+// A relative read of a matrix element selects the column and then the row,
+// each by its own predicate: the nodes carry the predicate registers of
+// their records, so the row's test is not lost to the column's.
+TEST_F(Roads, RelativeReadsKeepEachSelectsPredicate) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform int col; uniform int row; void main() { mat2 m = mat2(1.0, 2.0, 3.0, 4.0);"
+                       " gl_FragColor = vec4(m[col][row]); }");
+    ASSERT_NE(roads, nullptr);
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 2; ++row) {
+            const GlslValues in = {{"col", {{static_cast<float>(col), 0, 0, 0}}},
+                                   {"row", {{static_cast<float>(row), 0, 0, 0}}}};
+            for (int road = 0; road < 2; ++road) {
+                const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+                ASSERT_TRUE(r.ok) << r.error;
+                EXPECT_EQ(Colour(r)[0], static_cast<float>(1 + 2 * col + row))
+                    << (road == 0 ? "nodes" : "words") << " col " << col << " row " << row;
+            }
+        }
+}
+
+// Conditionals, a loop and a kill: both roads agree with C++ bit for bit.
+TEST_F(Roads, ControlFlowAgreesWithCpp) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { vec4 c = u; if (u.x > 0.5) { c.y = u.z * 2.0; } else { c.y = -u.w; }"
+                       " float s = 0.0; for (int i = 0; i < 4; i++) s += u.z; c.z = s;"
+                       " if (u.w < 0.0) discard; gl_FragColor = c; }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{0.75f, 1.0f, 0.5f, 2.0f}, {0.25f, 1.0f, 0.125f, 3.0f}, {0.9f, 0, 1.5f, -1.0f}};
+    for (const GlslQuad& u : rows) {
+        const float y = u[0] > 0.5f ? u[2] * 2.0f : -u[3];
+        const float z = ((u[2] + u[2]) + u[2]) + u[2];
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(r.killed, u[3] < 0.0f);
+            if (r.killed) continue;
+            const GlslQuad c = Colour(r);
+            EXPECT_EQ(c[0], u[0]);
+            EXPECT_EQ(c[1], y);
+            EXPECT_EQ(c[2], z);
+            EXPECT_EQ(c[3], u[3]);
+        }
+    }
+}
+
+// A uniform array read at a uniform index goes through the constant store:
+// the load must keep its address as an operand, or the passes drop the
+// address arithmetic and the fetch reads from nowhere.
+TEST_F(Roads, IndexedUniformsComeFromTheConstantStore) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 a[5]; uniform int i; void main() { gl_FragColor = a[i] + vec4(a[4 - i].y); }");
+    ASSERT_NE(roads, nullptr);
+    std::vector<GlslQuad> a;
+    for (int k = 0; k < 5; ++k) a.push_back({1.0f + k, 10.0f * (k + 1), -0.5f * k, 0.25f + k});
+    for (int i = 0; i < 5; ++i) {
+        const GlslValues in = {{"a", a}, {"i", {{static_cast<float>(i), 0, 0, 0}}}};
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], a[i][k] + a[4 - i][1]) << "i " << i << " component " << k;
+        }
+    }
+}
+
+// Jumps: a break leaves the loop for its remaining passes, a continue only
+// the pass, and a return the function, on both roads.
+TEST_F(Roads, JumpsLeaveTheirBlocks) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec4 u; void main() { float s = 0.0; float t = 0.0;"
+                       " for (int i = 0; i < 6; i++) { if (float(i) == u.x) break; s += 1.0; }"
+                       " for (int j = 0; j < 6; j++) { if (float(j) == u.y) continue; t += 1.0; }"
+                       " gl_FragColor = vec4(s, t, 0.0, 1.0);"
+                       " if (u.z > 0.0) return; gl_FragColor.z = 7.0; }");
+    ASSERT_NE(roads, nullptr);
+    const GlslQuad rows[] = {{2, 3, 1, 0}, {9, 0, -1, 0}, {0, 9, 0, 0}, {5, 5, 2, 0}};
+    for (const GlslQuad& u : rows) {
+        float s = 0, t = 0;
+        for (int i = 0; i < 6 && static_cast<float>(i) != u[0]; i++) s += 1;
+        for (int j = 0; j < 6; j++)
+            if (static_cast<float>(j) != u[1]) t += 1;
+        const GlslQuad expected = {s, t, u[2] > 0 ? 0.0f : 7.0f, 1.0f};
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], expected[k]) << "u " << u[0] << " " << u[1] << " " << u[2] << " component " << k;
+        }
+    }
+}
+
+// The sub-programs as a decoded listing: their records, then one line per
+// word.
+TEST_F(Roads, ListingShowsRecordsAndWords) {
+    auto roads = Stage(LanguageVertex, "attribute vec4 p; uniform vec4 u; void main() { gl_Position = p * u + vec4(2.0); }");
+    ASSERT_NE(roads, nullptr);
+    const std::string listing = roads->Listing();
+    EXPECT_NE(listing.find("sub-program 0:"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("constant c"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("input 0 <- input register"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("-> link 0xFFC2"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("class 11 op  4"), std::string::npos) << listing;
+    EXPECT_EQ(roads->Programs(), 1u);
+    // One line per word: the multiply of each half, then the add.
+    size_t words = 0;
+    for (size_t at = listing.find("  class "); at != std::string::npos; at = listing.find("  class ", at + 1)) ++words;
+    EXPECT_EQ(words, roads->Words());
+    EXPECT_EQ(roads->Words(), 4u);
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The word simulator on hand-assembled programs: the arithmetic forms of
+// the appenders, predicates, the flow-state patterns of conditions, values
+// passed between sub-programs, loops, and the runs it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/runtime/GlobalAllocator.h"
+#include "shader/hw/HwProgram.h"
+#include "testbed/shaderunit/WordSimulator.h"
+
+namespace {
+
+using wordsim::AsBits;
+using wordsim::AsFloat;
+using wordsim::Pair;
+
+// One arithmetic word by its fields (bit ranges of the word layout). Unused
+// operand fields hold no operand (127); bits 46-52 hold 0 unless set.
+struct W {
+    uint64_t cls = 10, op = 0, slot = 28, mode = 0, dest = 0;
+    uint64_t a = 127, b = 127, c = 127, e = 0;  // bits 15-21, 22-28, 29-35, 46-52
+    uint64_t p36 = 0, p38 = 0, p40 = 0, p42 = 0, p44 = 0, p58 = 0;
+    uint64_t Bits() const {
+        return slot | mode << 5 | dest << 8 | a << 15 | b << 22 | c << 29 | p36 << 36 | p38 << 38 | p40 << 40 | p42 << 42 |
+               p44 << 44 | e << 46 | op << 53 | p58 << 58 | cls << 60;
+    }
+};
+
+// Flow words: opcode, register fields, immediate, condition and mark.
+uint64_t FlowWord(uint64_t op, uint64_t ra, uint64_t rb, uint32_t imm, uint64_t cond = 0, uint64_t mark = 0) {
+    return op << 54 | ra << 47 | rb << 41 | mark << 40 | cond << 32 | imm;
+}
+
+// The move of a register's two lanes (pair 36: each lane its own).
+W Move(uint64_t dest, uint64_t src) {
+    W w;
+    w.op = 20, w.dest = dest, w.a = src, w.p40 = 3, w.p44 = 3, w.p42 = 3, w.p36 = 1;
+    return w;
+}
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override { GlobalAllocator::Acquire(); }
+    void TearDown() override {
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        GlobalAllocator::Release();
+    }
+    HwProgram* New() {
+        programs.push_back(HwProgram::Create());
+        return programs.back();
+    }
+    static void Add(HwProgram* p, uint64_t w) { ASSERT_TRUE(p->AppendInstruction(w)); }
+    wordsim::RunResult Run(wordsim::WordMachine& m) {
+        std::vector<const HwProgram*> list(programs.begin(), programs.end());
+        return m.Run(list.data(), static_cast<uint32_t>(list.size()));
+    }
+    // User constants: value v (constant N = v >> 1, half v & 1) of the table.
+    wordsim::Environment Env() {
+        wordsim::Environment env;
+        env.constant = [this](uint32_t v, Pair* out) {
+            if ((v >> 1) >= user.size()) return false;
+            out->v[0] = AsBits(user[v >> 1][2 * (v & 1)]);
+            out->v[1] = AsBits(user[v >> 1][2 * (v & 1) + 1]);
+            return true;
+        };
+        env.scalar = [this](uint32_t v, uint32_t* out) {
+            *out = v < scalars.size() ? scalars[v] : 0;
+            return v < scalars.size();
+        };
+        return env;
+    }
+    std::vector<HwProgram*> programs;
+    std::vector<std::array<float, 4>> user;
+    std::vector<uint32_t> scalars;
+};
+
+// The inputs every arithmetic row reads: r0 = (1.5, -2.25), r1 = (4, 0.5),
+// and constant register 5 = (3, -1).
+class Arithmetic : public Programs {
+protected:
+    // Runs the word after the set-up moves; the two lanes of r2.
+    std::array<float, 2> Eval(const W& w, float r2 = 9.0f) {
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{1.5f, -2.25f, 4.0f, 0.5f}, {9.0f, 9.0f, 3.0f, -1.0f}, {r2, r2, 0, 0}};
+        HwProgram* p = New();
+        p->MapConstant(10, 0);  // (1.5, -2.25)
+        p->MapConstant(11, 1);  // (4, 0.5)
+        p->MapConstant(12, 4);  // (r2, r2)
+        p->MapConstant(5, 3);   // (3, -1)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+        for (const auto& [d, k] : {std::pair{0u, 10u}, {1u, 11u}, {2u, 12u}}) {
+            m.dest = d, m.e = k;
+            Add(p, m.Bits());
+        }
+        Add(p, w.Bits());
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        p->AddOutputDeclaration(24, 0x100, 0xFFFF);
+        Add(p, Move(24, 2).Bits());
+        const wordsim::RunResult r = Run(machine);
+        EXPECT_TRUE(r.ok) << r.error;
+        Pair v;
+        EXPECT_TRUE(machine.Link(0x100, &v));
+        return {AsFloat(v.v[0]), AsFloat(v.v[1])};
+    }
+};
+
+TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
+    const auto unary = [](uint64_t op, uint64_t p40, uint64_t p38, uint64_t p44, uint64_t p36 = 1) {
+        W w = Move(2, 0);
+        w.op = op, w.p40 = p40, w.p38 = p38, w.p44 = p44, w.p36 = p36;
+        return w;
+    };
+    // The common form: first source r0 (bits 29-35, pair 58) or constant 5
+    // (bits 46-52), second r1 (bits 22-28), third r1 (bits 15-21, pair 42)
+    // or constant 5 (bits 15-21 in the odd classes).
+    const auto common = [](uint64_t op, bool constFirst, bool constThird) {
+        W w;
+        w.op = op, w.dest = 2, w.b = 1, w.p38 = 1, w.p40 = 1, w.p36 = 1;
+        if (constFirst) w.e = 5;
+        else w.c = 0, w.p58 = 3;
+        if (constThird) w.cls = 11, w.a = 5;
+        else w.a = 1, w.p42 = 3;
+        return w;
+    };
+    const auto with = [](W w, void (*f)(W&)) {
+        f(w);
+        return w;
+    };
+    // The add has no second operand: its pair 38 negates the third.
+    const auto add = [&](bool constThird) {
+        W w = common(4, false, constThird);
+        w.p38 = 0;
+        return w;
+    };
+    struct Row {
+        const char* what;
+        W w;
+        float x, y;
+    };
+    const Row rows[] = {
+        {"move", Move(2, 0), 1.5f, -2.25f},
+        {"move with the lanes exchanged", unary(20, 3, 0, 3, 2), -2.25f, 1.5f},
+        {"negated move", unary(21, 3, 0, 3), -1.5f, 2.25f},
+        {"move of the word as it is (pair 58)", with(unary(20, 3, 0, 0), [](W& w) { w.p58 = 3; }), 1.5f, -2.25f},
+        {"absolute value", unary(20, 0, 0, 3), 1.5f, 2.25f},
+        {"negated absolute value", unary(21, 0, 0, 3), -1.5f, -2.25f},
+        {"fraction", unary(20, 3, 0, 0), 0.5f, 0.75f},
+        {"floor", unary(20, 0, 3, 0), 1.0f, -3.0f},
+        {"ceiling", unary(20, 0, 0, 0), 2.0f, -2.0f},
+        {"truncation", unary(20, 3, 3, 0), 1.0f, -2.0f},
+        {"sign", unary(20, 0, 3, 3), 1.0f, -1.0f},
+        {"add", add(false), 5.5f, -1.75f},
+        {"subtract (pair 38)", with(add(false), [](W& w) { w.p38 = 3; }), -2.5f, -2.75f},
+        {"add of the negated first (pair 44)", with(add(false), [](W& w) { w.p44 = 3; }), 2.5f, 2.75f},
+        {"add of a constant third (class 11)", add(true), 4.5f, -3.25f},
+        {"multiply", common(1, false, false), 6.0f, -1.125f},
+        {"negated product", with(common(1, false, false), [](W& w) { w.p44 = 3; }), -6.0f, 1.125f},
+        {"product of a constant", common(1, true, false), 12.0f, -0.5f},
+        {"multiply and add", common(2, false, false), 10.0f, -0.625f},
+        {"multiply and subtract", common(3, false, false), 2.0f, -1.625f},
+        {"minimum: GE selects the second", with(common(24, false, false), [](W& w) { w.mode = 2, w.a = 0; }), 1.5f, -2.25f},
+        {"maximum: LT selects the second", with(common(24, false, false), [](W& w) { w.mode = 3, w.a = 0; }), 4.0f, 0.5f},
+        {"minimum of a constant (25)", with(common(25, true, false), [](W& w) { w.mode = 2, w.b = 0, w.a = 0; }), 1.5f,
+         -2.25f},
+        {"choice by the first against 0 (26)", with(common(26, false, true), [](W& w) { w.mode = 2; }), 4.0f, -1.0f},
+        {"choice by the second against 0 (27)",
+         with(common(27, true, false), [](W& w) { w.mode = 2, w.b = 0; }), 3.0f, 0.5f},
+        {"two-lane dot product and a third (272)",
+         with(common(16, false, false), [](W& w) { w.p44 = 3, w.p58 = 3, w.p40 = 0, w.p38 = 0, w.p42 = 3; }),
+         1.5f * 4.0f + -2.25f * 0.5f + 4.0f, 1.5f * 4.0f + -2.25f * 0.5f + 0.5f},
+        {"saturated move", with(Move(2, 1), [](W& w) { w.mode = 4; }), 1.0f, 0.5f},
+        {"add times 2", with(add(false), [](W& w) { w.mode = 1; }), 11.0f, -3.5f},
+        {"add divided by 2", with(add(false), [](W& w) { w.mode = 7; }), 2.75f, -0.875f},
+        {"lane 0 only (code 29)", with(Move(2, 0), [](W& w) { w.slot = 29; }), 1.5f, 9.0f},
+        {"lane 1 only (code 30)", with(Move(2, 0), [](W& w) { w.slot = 30; }), 9.0f, -2.25f},
+        {"no operation", W{}, 9.0f, 9.0f},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const auto v = Eval(r.w);
+        EXPECT_EQ(v[0], r.x);
+        EXPECT_EQ(v[1], r.y);
+    }
+}
+
+// Bitwise logic of two biased halves 65536 + p and 65536 + q: bit k of the
+// result is bit (2 x bit k of p + bit k of q) of the truth table, whose
+// bits 1 to 3 the slot's bits of pairs 36, 42 and 44 hold (AND 8, OR 14,
+// XOR 6); p is read from bits 22-28, q from the first operand.
+TEST_F(Programs, LogicWordsCombineBiasedHalvesByTheirTruthTable) {
+    const float p0 = 65536.0f + 0xC3A5, q0 = 65536.0f + 0x0FF0, p1 = 65536.0f + 0x1234, q1 = 65536.0f + 0xFFFF;
+    struct Row {
+        const char* what;
+        uint64_t p36, p42, p44;
+        uint32_t r0, r1;
+    } rows[] = {
+        {"and", 0, 0, 3, 0xC3A5 & 0x0FF0, 0x1234 & 0xFFFF},
+        {"or", 3, 3, 3, 0xC3A5 | 0x0FF0, 0x1234 | 0xFFFF},
+        {"exclusive or", 3, 3, 0, 0xC3A5 ^ 0x0FF0, 0x1234 ^ 0xFFFF},
+        {"and in the first slot, or in the second", 1, 1, 3, 0xC3A5 & 0x0FF0, 0x1234 | 0xFFFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{p0, p1, q0, q1}};
+        HwProgram* prog = New();
+        prog->MapConstant(10, 0);  // (p0, p1)
+        prog->MapConstant(11, 1);  // (q0, q1)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+        m.dest = 0, m.e = 10;
+        Add(prog, m.Bits());
+        m.dest = 1, m.e = 11;
+        Add(prog, m.Bits());
+        W w;
+        w.op = 22, w.dest = 2, w.b = 0, w.c = 1, w.p58 = 3, w.p40 = 1, w.p38 = 1;
+        w.p36 = row.p36, w.p42 = row.p42, w.p44 = row.p44;
+        Add(prog, w.Bits());
+        prog->AddOutputDeclaration(2, 0x100, 0xFFFF);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        ASSERT_TRUE(r.ok) << r.error;
+        Pair v;
+        ASSERT_TRUE(machine.Link(0x100, &v));
+        EXPECT_EQ(AsFloat(v.v[0]), 65536.0f + static_cast<float>(row.r0));
+        EXPECT_EQ(AsFloat(v.v[1]), 65536.0f + static_cast<float>(row.r1));
+    }
+}
+
+// A comparison into predicates, and words that run where they hold.
+TEST_F(Programs, PredicatesChooseTheSlotsThatRun) {
+    user = {{1.5f, -2.25f, 4.0f, 0.5f}};
+    HwProgram* p = New();
+    p->MapConstant(10, 0);
+    p->MapConstant(11, 1);
+    W m;
+    m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1;
+    m.dest = 0, m.e = 10;
+    Add(p, m.Bits());
+    m.dest = 1, m.e = 11;
+    Add(p, m.Bits());
+    for (uint64_t d : {2, 3}) {
+        m.dest = d;
+        Add(p, m.Bits());
+    }
+    // p0 = r0.x > 0, p1 = r0.y > 1 (the fixed pair 0, 1): true, false.
+    W setp;
+    setp.op = 30, setp.mode = 0, setp.c = 0, setp.p58 = 3, setp.p40 = 1, setp.p38 = 1, setp.dest = 3;
+    Add(p, setp.Bits());
+    W a = Move(2, 0), b = Move(3, 0);
+    a.slot = 12;  // first slot on p0, second on p1
+    b.slot = 14;  // first slot on not p0, second on not p1
+    Add(p, a.Bits());
+    Add(p, b.Bits());
+    p->AddOutputDeclaration(2, 0x10, 0xFFFF);
+    p->AddOutputDeclaration(3, 0x11, 0xFFFF);
+    const wordsim::Environment env = Env();
+    wordsim::WordMachine machine(env);
+    const wordsim::RunResult r = Run(machine);
+    ASSERT_TRUE(r.ok) << r.error;
+    Pair x, y;
+    ASSERT_TRUE(machine.Link(0x10, &x));
+    ASSERT_TRUE(machine.Link(0x11, &y));
+    EXPECT_EQ(AsFloat(x.v[0]), 1.5f);
+    EXPECT_EQ(AsFloat(x.v[1]), 0.5f);  // kept
+    EXPECT_EQ(AsFloat(y.v[0]), 4.0f);  // kept
+    EXPECT_EQ(AsFloat(y.v[1]), -2.25f);
+}
+
+// The flow-state patterns of an IF / ELSE / ENDIF: the words of mode 2 run
+// only where the element runs, and the closing restores it.
+TEST_F(Programs, ConditionsRunTheirArmsByTheFlowState) {
+    for (float x : {1.5f, -1.0f}) {
+        SCOPED_TRACE(x);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        user = {{x, 0, 4.0f, 0.5f}, {9, 9, 3.0f, -1.0f}};
+        HwProgram* p = New();
+        p->MapConstant(10, 0);
+        p->MapConstant(11, 1);
+        p->MapConstant(5, 3);
+        p->MapConstant(61, 0xF9E9);  // the built-in pair (2.0000002, 1)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = 0, m.e = 10;
+        Add(p, m.Bits());
+        m.dest = 1, m.e = 11;
+        Add(p, m.Bits());
+        // Init: unit 9, the second code space's 131, the constant in bits 15-21.
+        W init;
+        init.cls = 9, init.e = 3, init.a = 61, init.mode = 5, init.p36 = 3, init.dest = 3;
+        Add(p, init.Bits());
+        // IF r0.x > 0: unit 8's 131, the value in bits 29-35, the state in 15-21.
+        W cmp;
+        cmp.cls = 8, cmp.e = 3, cmp.c = 0, cmp.a = 3, cmp.mode = 0, cmp.dest = 4;
+        Add(p, cmp.Bits());
+        W arm = Move(2, 1);
+        arm.cls = 4;  // block 1: runs on p5
+        Add(p, arm.Bits());
+        // ELSE: the state saved by 129, flipped by 131 with code 6.
+        W save;
+        save.cls = 8, save.e = 1, save.a = 4, save.dest = 5;
+        Add(p, save.Bits());
+        W flip;
+        flip.cls = 9, flip.e = 3, flip.c = 5, flip.b = 4, flip.a = 61, flip.mode = 6, flip.dest = 6;
+        Add(p, flip.Bits());
+        W other;
+        other.cls = 4, other.op = 20, other.dest = 2, other.p40 = 3, other.p44 = 3, other.e = 5, other.p36 = 1;
+        Add(p, other.Bits());
+        // ENDIF: 129 restores the state; a word of mode 1 runs anyway.
+        W restore;
+        restore.cls = 8, restore.e = 1, restore.a = 6, restore.dest = 7;
+        Add(p, restore.Bits());
+        W after = Move(8, 2);
+        after.cls = 4;
+        Add(p, after.Bits());
+        p->AddOutputDeclaration(8, 0x20, 0xFFFF);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        ASSERT_TRUE(r.ok) << r.error;
+        Pair v;
+        ASSERT_TRUE(machine.Link(0x20, &v));
+        EXPECT_EQ(AsFloat(v.v[0]), x > 0 ? 4.0f : 3.0f);
+        EXPECT_EQ(AsFloat(v.v[1]), x > 0 ? 0.5f : -1.0f);
+    }
+}
+
+// Values pass from one sub-program to a later one by link value; each
+// program has its own constant map (a built-in source here).
+TEST_F(Programs, SubProgramsPassValuesByLink) {
+    user = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 5.0f, -2.0f}};
+    HwProgram* a = New();
+    a->MapConstant(7, 5);  // (5, -2)
+    W m;
+    m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = 24, m.e = 7;
+    Add(a, m.Bits());
+    a->AddOutputDeclaration(24, 0x40, 0xFFFF);
+    HwProgram* b = New();
+    b->MapConstant(7, 2 * 31969 + 1);  // the built-in (1, 0.5)
+    b->DeclareRegister(3, 0x40, 0xFFFF);
+    W add;
+    add.op = 4, add.dest = 25, add.c = 3, add.p58 = 3, add.p40 = 1, add.cls = 11, add.a = 7, add.p36 = 1;
+    Add(b, add.Bits());
+    b->AddOutputDeclaration(25, 0xFFC2, 0xFFFF);
+    const wordsim::Environment env = Env();
+    wordsim::WordMachine machine(env);
+    const wordsim::RunResult r = Run(machine);
+    ASSERT_TRUE(r.ok) << r.error;
+    Pair v;
+    ASSERT_TRUE(machine.Link(0xFFC2, &v));
+    EXPECT_EQ(AsFloat(v.v[0]), 6.0f);
+    EXPECT_EQ(AsFloat(v.v[1]), -1.5f);
+}
+
+// A loop over whole sub-programs: the body's last program repeats the
+// body as often as its integer constant counts, its pairs carrying each
+// value around the back edge.
+TEST_F(Programs, LoopPairsCarryValuesAroundRepeatedPrograms) {
+    user = {{0, 0, 1.0f, 1.0f}};
+    scalars = {0, 0, 5};
+    HwProgram* start = New();
+    start->MapConstant(3, 0);  // (0, 0)
+    W m;
+    m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = 24, m.e = 3;
+    Add(start, m.Bits());
+    start->AddOutputDeclaration(24, 0x11, 0xFFFF);
+    HwProgram* body = New();
+    body->MapConstant(3, 1);  // (1, 1)
+    body->DeclareRegister(1, 0x11, 0xFFFF);
+    W add;
+    add.op = 4, add.dest = 24, add.c = 1, add.p58 = 3, add.p40 = 1, add.cls = 11, add.a = 3, add.p36 = 1;
+    Add(body, add.Bits());
+    body->AddOutputDeclaration(24, 0x12, 0xFFFF);
+    body->m_pSideList = static_cast<HwSideEntry*>(g_poAllocator->Alloc(sizeof(HwSideEntry)));
+    ASSERT_NE(body->m_pSideList, nullptr);
+    body->m_pSideList[0] = {0x11, 0x12};
+    body->m_usSideListCapacity = body->m_usSideListCount = 1;
+    body->m_ucSideListFlag = 2;  // the repeat count: integer constant 2
+    body->m_usReserved = 1;      // the loop length: one program
+    const wordsim::Environment env = Env();
+    wordsim::WordMachine machine(env);
+    const wordsim::RunResult r = Run(machine);
+    ASSERT_TRUE(r.ok) << r.error;
+    Pair v;
+    ASSERT_TRUE(machine.Link(0x12, &v));
+    EXPECT_EQ(AsFloat(v.v[0]), 5.0f);
+}
+
+// A counted loop inside one program: the count from a special register,
+// the step at the end of the body, the back branch of the body's length.
+TEST_F(Programs, CountedLoopsRunTheirCount) {
+    user = {{0, 0, 1.0f, 1.0f}};
+    scalars = {3};
+    HwProgram* p = New();
+    p->MapConstant(3, 0);
+    p->MapConstant(4, 1);
+    ASSERT_TRUE(p->AddSpecialRegister(47, 0));
+    W m;
+    m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = 2, m.e = 3;
+    Add(p, m.Bits());
+    Add(p, FlowWord(5, 47, 8, 0x01000000));
+    W add;
+    add.op = 4, add.dest = 2, add.c = 2, add.p58 = 3, add.p40 = 1, add.cls = 11, add.a = 4, add.p36 = 1;
+    Add(p, add.Bits());
+    Add(p, FlowWord(5, 8, 8, 0x01000000, 0, 1));
+    // A body of two words: the branch goes back 2, written as -2 - 4.
+    Add(p, FlowWord(19, 0, 0, static_cast<uint32_t>(-6), 0x85, 1));
+    for (int k = 0; k < 3; ++k) Add(p, 0);
+    p->AddOutputDeclaration(2, 0x30, 0xFFFF);
+    const wordsim::Environment env = Env();
+    wordsim::WordMachine machine(env);
+    const wordsim::RunResult r = Run(machine);
+    ASSERT_TRUE(r.ok) << r.error;
+    Pair v;
+    ASSERT_TRUE(machine.Link(0x30, &v));
+    EXPECT_EQ(AsFloat(v.v[0]), 3.0f);
+}
+
+// A word or field without a meaning stops the run at its address.
+TEST_F(Programs, RunsStopAtTheWordWithoutMeaning) {
+    struct Row {
+        const char* what;
+        std::vector<uint64_t> words;
+        const char* error;
+    };
+    W unknown;
+    unknown.op = 9;
+    W unmapped = Move(2, 0);
+    unmapped.p42 = 0, unmapped.e = 7;
+    W secondary;
+    secondary.cls = 8, secondary.e = 10;
+    W input = Move(2, 100);
+    W badForm = Move(2, 0);
+    badForm.p38 = 3;  // pairs 40, 38 and 44 all set: no function of the move family
+    const Row rows[] = {
+        {"an operation without a row", {Move(0, 127).Bits(), unknown.Bits()}, "program 0 word 1: operation 9 of class 10"},
+        {"a constant register outside the map", {unmapped.Bits()}, "program 0 word 0: constant register 7 is not in"},
+        {"a secondary operation without a row", {secondary.Bits()}, "program 0 word 0: secondary operation 138"},
+        {"a flow operation without a row", {Move(0, 127).Bits(), FlowWord(30, 0, 0, 0)}, "program 0 word 1: flow operation 30"},
+        {"an operand code of no register", {input.Bits()}, "operand code 100"},
+        {"a move flag combination without a function", {badForm.Bits()}, "operation 20 with flags 111"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        HwProgram* p = New();
+        for (uint64_t w : r.words) Add(p, w);
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult res = Run(machine);
+        EXPECT_FALSE(res.ok);
+        EXPECT_NE(res.error.find(r.error), std::string::npos) << res.error;
+    }
+    // A loop that never ends stops at the word limit; an input declaration
+    // of a value no program stored stops before the words.
+    for (HwProgram* p : programs) HwProgram::Destroy(p);
+    programs.clear();
+    scalars = {1000000};
+    HwProgram* p = New();
+    ASSERT_TRUE(p->AddSpecialRegister(47, 0));
+    Add(p, FlowWord(5, 47, 8, 0x01000000));
+    Add(p, FlowWord(5, 8, 8, 0x01000000, 0, 1));
+    Add(p, FlowWord(19, 0, 0, static_cast<uint32_t>(-5), 0x85, 1));
+    wordsim::Environment env = Env();
+    env.wordLimit = 1000;
+    wordsim::WordMachine machine(env);
+    wordsim::RunResult res = Run(machine);
+    EXPECT_NE(res.error.find("more than 1000 words run"), std::string::npos) << res.error;
+    HwProgram* q = New();
+    q->DeclareRegister(1, 0x77, 0xFFFF);
+    wordsim::WordMachine again(env);
+    programs.erase(programs.begin());
+    HwProgram::Destroy(p);
+    res = Run(again);
+    EXPECT_NE(res.error.find("input declaration of value 0x77"), std::string::npos) << res.error;
+}
+
+}  // namespace
