@@ -736,6 +736,8 @@ StreamWriterAux::~StreamWriterAux() {
     if (m_poServices == nullptr) return;
     if (m_hSyncObject != nullptr) m_poServices->Reserved2();
     if (m_hContext != nullptr) m_poServices->ReleaseCommandBuffers(m_hContext);
+    m_hSyncObject = nullptr;
+    m_hContext = nullptr;
 }
 
 MBOOL StreamWriterAux::Init(IServices* poServices, MUINT32 uiContextArgument, MUINT32 uiEngine,
@@ -849,12 +851,10 @@ MBOOL StreamWriterAux::FlushThroughGroup() {
     return m_poWriterSet != nullptr ? m_poWriterSet->Render(this, 0, 1, 0, 0) : Submit(nullptr, 0, nullptr);
 }
 
-PRESENT_RESULT StreamWriterAux::Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB,
-                                        MHANDLE hDestination) {
-    return PresentOn(m_poServices, m_hContext, hSource, uiFlags, uiA, phB, hDestination);
-}
+// A video-processing context presents nothing: presents go through the
+// device's own writers.
+PRESENT_RESULT StreamWriterAux::Present(MHANDLE, MUINT32, MUINT32, MHANDLE*, MHANDLE) { return 0; }
 
-PRESENT_RESULT StreamWriterAux::PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount,
-                                             MUINT32 uiC, MUINT32 uiD, MHANDLE hDestination) {
-    return PresentRectsOn(m_poServices, m_hContext, hSource, uiFlags, poRects, uiCount, uiC, uiD, hDestination);
+PRESENT_RESULT StreamWriterAux::PresentRects(MHANDLE, MUINT32, MRECT32*, MUINT32, MUINT32, MUINT32, MHANDLE) {
+    return 0;
 }

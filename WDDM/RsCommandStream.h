@@ -410,6 +410,7 @@ public:
     // a byte offset; 0 when a list is full.
     MBOOL AddRelocation(MUINT32 uiOffset, const SurfaceAddress& roAddress, MUINT32 uiSlot, bool bReadOnly);
     void SetActive(bool bActive) { m_uiFlags = bActive ? (m_uiFlags | 1) : (m_uiFlags & ~1u); }
+    // Both answer 0.
     PRESENT_RESULT Present(MHANDLE hSource, MUINT32 uiFlags, MUINT32 uiA, MHANDLE* phB, MHANDLE hDestination) override;
     PRESENT_RESULT PresentRects(MHANDLE hSource, MUINT32 uiFlags, MRECT32* poRects, MUINT32 uiCount, MUINT32 uiC,
                                 MUINT32 uiD, MHANDLE hDestination) override;

@@ -224,8 +224,10 @@ public:
     RsObject* NewBuffer(MUINT32 uiBytes, MUINT32 uiPool);
     RsDwordBuffer* NewDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool);
     RsDwordBuffer* NewEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool);
-    RsPlanarSurface* NewPlanarSurface(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool);
-    Zor::RsZBuffer* NewZBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool);
+    template <class T = RsPlanarSurface>
+    T* NewPlanarSurface(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool);
+    template <class T = Zor::RsZBuffer>
+    T* NewZBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool);
     template <class T = RsStreamBuffer>
     T* NewStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool);
     template <class TSpace3, class TBuffer = RsStreamBuffer>

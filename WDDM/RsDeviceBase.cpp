@@ -651,28 +651,9 @@ RsDwordBuffer* RsDeviceBase::NewEngineBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     return b;
 }
 
-RsPlanarSurface* RsDeviceBase::NewPlanarSurface(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool) {
-    if (uiPool == 5 || uiPool == 6) return nullptr;
-    RsSurfaceMemory m = RsSurfaceMemory::Of(uiWidth, uiHeight, 1);
-    RsResourceDesc d = RsResourceDesc::Make(uiFormatId, uiPool, 15, &m);
-    d.uiFlags1 = kDesc1Bit0;
-    RsPlanarSurface* p = MNew<RsPlanarSurface>();
-    if (p == nullptr) return nullptr;
-    if (p->Init(this, &d) == 0) return p;
-    delete p;
-    return nullptr;
-}
-
-Zor::RsZBuffer* RsDeviceBase::NewZBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool) {
-    if (uiPool == 5 || uiPool == 6) return nullptr;
-    RsSurfaceMemory m = RsSurfaceMemory::Of(uiWidth, uiHeight, 1);
-    RsResourceDesc d = RsResourceDesc::Make(uiFormatId, uiPool, 13, &m);
-    Zor::RsZBuffer* z = MNew<Zor::RsZBuffer>();
-    if (z == nullptr) return nullptr;
-    if (z->InitDepth(this, &d) == 0) return z;
-    delete z;
-    return nullptr;
-}
+// The base classes' forms, for the sides that make them as they are.
+template RsPlanarSurface* RsDeviceBase::NewPlanarSurface<RsPlanarSurface>(MUINT32, MUINT32, MUINT32, MUINT32);
+template Zor::RsZBuffer* RsDeviceBase::NewZBuffer<Zor::RsZBuffer>(MUINT32, MUINT32, MUINT32, MUINT32);
 
 RsRawBuffer* RsDeviceBase::NewRawBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     if (uiPool == 5 || uiPool == 6) return nullptr;

@@ -40,6 +40,31 @@ T* RsDeviceBase::NewTexture(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiDepth, 
 }
 
 template <class T>
+T* RsDeviceBase::NewPlanarSurface(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool) {
+    if (uiPool == 5 || uiPool == 6) return nullptr;
+    RsSurfaceMemory m = RsSurfaceMemory::Of(uiWidth, uiHeight, 1);
+    RsResourceDesc d = RsResourceDesc::Make(uiFormatId, uiPool, 15, &m);
+    d.uiFlags1 = kDesc1Bit0;
+    T* p = MNew<T>();
+    if (p == nullptr) return nullptr;
+    if (p->Init(this, &d) == 0) return p;
+    delete p;
+    return nullptr;
+}
+
+template <class T>
+T* RsDeviceBase::NewZBuffer(MUINT32 uiWidth, MUINT32 uiHeight, MUINT32 uiFormatId, MUINT32 uiPool) {
+    if (uiPool == 5 || uiPool == 6) return nullptr;
+    RsSurfaceMemory m = RsSurfaceMemory::Of(uiWidth, uiHeight, 1);
+    RsResourceDesc d = RsResourceDesc::Make(uiFormatId, uiPool, 13, &m);
+    T* z = MNew<T>();
+    if (z == nullptr) return nullptr;
+    if (z->InitDepth(this, &d) == 0) return z;
+    delete z;
+    return nullptr;
+}
+
+template <class T>
 T* RsDeviceBase::NewStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     RsSurfaceMemory m = RsSurfaceMemory::Of(8192, RsCreate::Vec4Rows(uiBytes), 1);
     RsResourceDesc d = RsResourceDesc::Make(22, uiPool, 1, &m);

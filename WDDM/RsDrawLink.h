@@ -57,14 +57,6 @@ public:
     MUINT32 GetFillKind() override { return m_eKind == Kind::Texture ? 2 : 0; }
     MBOOL PrepareFill(MUINT32 uiFill, MUINT32 uiColour, MUINT32* puiWords) override;
     MBOOL FillRect(const MUINT32* puiWords, const RsClearRect& roRect, MUINT32 uiChannels) override;
-    // A texture's clear value and its marker (all ones: the value is valid
-    // for the texture's format); the GL side sets them.
-    void SetClearValue(MUINT32 uiValue, MUINT32 uiMarker) {
-        m_uiClearValue = uiValue;
-        m_uiClearMarker = uiMarker;
-    }
-    MUINT32 ClearValue() const { return m_uiClearValue; }
-    MUINT32 ClearMarker() const { return m_uiClearMarker; }
     // A stream buffer's write position and vertex stride for stream output.
     MUINT32 GetStreamOffset() override { return m_uiStreamOffset; }
     void SetStreamOffset(MUINT32 uiOffset) override { m_uiStreamOffset = uiOffset; }
@@ -103,8 +95,6 @@ private:
     MUINT32 m_uiLockedFlags = 0;
     MUINT32 m_uiStreamOffset = 0;
     MUINT32 m_uiStreamStride = 0;
-    MUINT32 m_uiClearValue = 0;
-    MUINT32 m_uiClearMarker = 0;
 };
 
 class RsDrawLink final : public RsDrawDevice {

@@ -1,8 +1,11 @@
-// The GL side's context life and buffer swap: a context created and
-// destroyed beside OSMesa's, and a swap of a 200 x 150 window with one clip
-// rectangle (the link's buffer set, the copy onto the screen's front and onto
-// the context's own front, the submissions) beside the copy of the same
-// rectangles alone, both on surfaces in memory.
+// The GL side's context life, device lock and buffer swap: a context
+// created and destroyed beside OSMesa's; DeviceLock::Acquire and Release of a
+// context's device on the simulated board beside a recursive pthread mutex
+// (GLLinkBench); a swap of a 200 x 150 window with one clip rectangle (the
+// link's buffer set, the copy onto the screen's front and onto the context's
+// own front, the submissions) beside the copy of the same rectangles alone,
+// on surfaces in memory, and on the simulated board beside the render
+// core's copies and submissions of the same rectangles (GLLinkBench).
 #include <benchmark/benchmark.h>
 
 #include <GL/osmesa.h>
@@ -12,8 +15,10 @@
 #include <vector>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "bench/GLBenchContext.h"
+#include "gl_pixelengine/BoardGL.h"
 
 namespace {
 
@@ -121,5 +126,55 @@ void BM_SwapBuffers_CopyOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SwapBuffers_CopyOnly);
+
+// A double-buffered context current on the simulated board, its drawable
+// 200 x 150, for the length of one benchmark.
+class BoardContext {
+public:
+    BoardContext() {
+        BenchHeadlessGL();
+        if (!m_oBoard.Start()) return;
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        if (m_poContext != nullptr && !tb::ICDMakeCurrent(m_poContext, 200, 150)) {
+            tb::ICDDeleteContext(m_poContext);
+            m_poContext = nullptr;
+        }
+    }
+    ~BoardContext() {
+        if (m_poContext == nullptr) return;
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        tb::ICDDeleteContext(m_poContext);
+    }
+    GLContext* Context() const { return m_poContext; }
+
+private:
+    BoardGL m_oBoard;
+    GLContext* m_poContext = nullptr;
+};
+
+void BM_DeviceLockAcquireRelease(benchmark::State& state) {
+    BoardContext board;
+    if (board.Context() == nullptr) return state.SkipWithError("no context on the simulated board");
+    GlDeviceAggregate* device = board.Context()->m_poDevice;
+    for (auto _ : state) {
+        DeviceLock::Acquire(device, 12);
+        DeviceLock::Release();
+    }
+}
+BENCHMARK(BM_DeviceLockAcquireRelease);
+
+void BM_SwapBuffers_Board(benchmark::State& state) {
+    BoardContext board;
+    GLContext* context = board.Context();
+    if (context == nullptr) return state.SkipWithError("no context on the simulated board");
+    WGLICDLink& link = WGLICDLink::Instance();
+    context->m_oExec.DrawBuffer().windowDrawBuffers[0] = glenum::BACK;
+    link.SetFrontSurface(0, CreateGLSurface(GLSurfaceDesc{3, 0, 1, 21, 320, 240, 0, 0}));
+    if (link.FrontSurface(0) == nullptr) return state.SkipWithError("no front surface on the simulated board");
+    const Rect32 clip{30, 40, 230, 190}, screen{0, 0, 320, 240};
+    for (auto _ : state) benchmark::DoNotOptimize(link.SwapBuffers(context, 30, 40, &clip, 1, &screen, 1, 0, 0, 0, 0));
+    link.SetFrontSurface(0, nullptr);
+}
+BENCHMARK(BM_SwapBuffers_Board);
 
 }  // namespace

@@ -17,8 +17,19 @@
 // the driver writes one of the registers above or the cache-control register
 // 0x31C that brackets every CPU write into a table.
 //
-// Hardware descriptors (the registers of tiled host descriptors) are not
-// modelled: their window ranges keep the untranslated view.
+// Tiled host descriptors (registers 16 n to 16 n + 12, n below 20) give the
+// host a linear view of a tiled surface. Word 0 names the window pages
+// (first in bits 0-15, last in bits 16-31; 0xFFFF: off), word 1 the
+// surface's board address, words 2 and 3 its location words as the 2D
+// engine reads a source's (width field, tiling, register format; height).
+// While one is on, its window pages show the surface's elements row after
+// row at the row pitch of its tiles. The board keeps that view in an
+// aperture area of the memory file past board memory (a peer process maps
+// it as any window page) and keeps it a copy: taken when the descriptor is
+// programmed and after every engine run, while the CPU's changes (the
+// elements that differ from the last copy) go into the surface before the
+// engine runs, at every write of the cache-control register and when the
+// descriptor is turned off or moved.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +47,7 @@ public:
     static constexpr std::uint32_t kCacheControlRegister = 0x31C;
     static constexpr std::uint32_t kTableLowRegister = 0x360;
     static constexpr std::uint32_t kTableHighRegister = 0x364;
+    static constexpr std::uint32_t kMemConfigRegister = 0xF04;
     static constexpr std::uint32_t kEntryValid = 1u << 3;
     static constexpr std::uint32_t kEntryScatter = 1u << 1;
 
@@ -69,6 +81,16 @@ public:
     // Re-reads the window table (the register hooks call it).
     void Refresh();
 
+    static constexpr std::uint32_t kDescriptors = 20;
+    static constexpr std::uint32_t kDescriptorOff = 0xFFFF;
+    // The tiled host descriptors' views around an engine run: the CPU's
+    // changes into the surfaces before (bAfter false), and after it the
+    // views of the surfaces at the written board addresses (all ones: every
+    // view) taken again. The engine's run watch calls it.
+    void AroundEngine(bool bAfter, const std::vector<std::uint32_t>& written);
+    // Descriptors on.
+    std::uint32_t ActiveViews() const;
+
     // The board memory file (a peer process maps it to see board memory),
     // the board page each window page reaches now, and a count that moves
     // whenever a window page is pointed elsewhere.
@@ -77,8 +99,24 @@ public:
     std::uint32_t Generation() const { return generation_; }
 
 private:
+    struct View {
+        bool on = false;
+        std::uint32_t first = 0, last = 0;            // window pages
+        std::uint32_t address = 0, word1 = 0, word2 = 0;
+        std::vector<std::uint8_t> copy;               // the view as last taken
+    };
     std::uint32_t TargetPage(std::uint32_t page, std::uint64_t tableBase, std::uint64_t tableEntries, bool on) const;
     void MapPage(std::uint32_t page, std::uint32_t target);
+    // A descriptor's register written: its view given back and taken anew.
+    void Program(std::uint32_t n);
+    // The view's elements into the surface (those the CPU changed), or the
+    // surface's into the view.
+    void Store(View& v);
+    void Take(View& v);
+    // Calls fn(view byte offset, board address, element bytes) for every
+    // element of the view.
+    template <class Fn>
+    void ForEachElement(const View& v, Fn fn) const;
 
     RegisterFile& regs_;
     std::uint64_t boardBytes_;
@@ -87,7 +125,17 @@ private:
     int fd_ = -1;
     std::uint8_t* board_ = nullptr;
     std::uint8_t* cpu_ = nullptr;
+    std::uint8_t* aperture_ = nullptr;   // the views' area, one page per window page
+    View views_[kDescriptors];
     std::vector<std::uint32_t> target_;   // board page of each window page
+    // What the window last followed: the registers and the table's entries
+    // for the window's pages; the views changed since.
+    struct Seen {
+        bool on = false;
+        std::uint64_t low = 0, entries = 0;
+        std::vector<std::uint8_t> table;
+    } seen_;
+    bool viewsChanged_ = true;
     std::uint32_t redirected_ = 0;
     std::uint32_t generation_ = 0;
 };

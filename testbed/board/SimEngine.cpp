@@ -78,6 +78,9 @@ struct SimEngine::State {
     render::RegisterState state;
     bool pixelOn = false;
     SimPixelUnit pixel;
+    SimEngine::RunWatch watch;
+    // Board addresses of the surfaces drawn into during a run (all ones: any).
+    std::vector<std::uint32_t> written;
 
     State(RegisterFile& r, Translate t) : regs(r), translate(std::move(t)) {}
 
@@ -215,7 +218,10 @@ struct SimEngine::State {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
                 case SimPixelUnit::Result::None: break;
-                case SimPixelUnit::Result::Drawn: ++stats.pixelDraws; break;
+                case SimPixelUnit::Result::Drawn:
+                    ++stats.pixelDraws;
+                    written.push_back(~0u);
+                    break;
                 case SimPixelUnit::Result::Fault: faulted = true; return s;
                 }
             }
@@ -227,6 +233,7 @@ struct SimEngine::State {
                 if (tagPacket) WriteTag(drainTarget, w.value);
                 break;
             case 0xFC:
+                written.push_back(state.Reg(0xB0) & ~3u);
                 switch (Sim2dEngine::Run(state, w.value, regs.Peek(kMemConfig),
                                          [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
                 case Sim2dEngine::Result::Drawn: break;
@@ -256,6 +263,16 @@ struct SimEngine::State {
 
     // Runs at most `budget` words; stops when idle, blocked or stalled.
     void Run(std::uint32_t budget) {
+        const bool work = watch && !Idle() && !stalled && !faulted;
+        if (work) watch(false, written);
+        RunWords(budget);
+        if (work) {
+            watch(true, written);
+            written.clear();
+        }
+    }
+
+    void RunWords(std::uint32_t budget) {
         while (budget > 0 && !stalled && !faulted) {
             const bool inCall = !frames.empty();
             if (inCall && frames.back().pos >= frames.back().end) {
@@ -414,6 +431,7 @@ void SimEngine::SetPixelLayout(
     s_->pixel.SetLayout(std::move(layout));
 }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
+void SimEngine::WatchRuns(RunWatch watch) { s_->watch = std::move(watch); }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }
 
 }  // namespace tb

@@ -71,6 +71,12 @@ public:
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
 
+    // Told before every run of words (bAfter false) and after it, with the
+    // board addresses of the surfaces the run drew into (all ones: any); the
+    // board's CPU window keeps its host-descriptor views current by it.
+    using RunWatch = std::function<void(bool bAfter, const std::vector<std::uint32_t>& written)>;
+    void WatchRuns(RunWatch watch);
+
     struct Stats {
         std::uint64_t tagWrites = 0;   // counter writes of tag packets
         std::uint64_t waits = 0;       // wait packets met

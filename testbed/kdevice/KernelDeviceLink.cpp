@@ -115,8 +115,9 @@ void KernelDeviceLink::FollowWindow() {
     tableGeneration_ = table_->generation;
     const std::uint32_t pages = static_cast<std::uint32_t>(targets_.size());
     for (std::uint32_t page = 0; page < pages; ++page) {
+        // Board pages, or the pages of the host descriptors' views after them.
         std::uint32_t target = table_->target[page];
-        if (std::uint64_t(target) * kPage >= boardBytes_) target = page;
+        if (std::uint64_t(target) * kPage >= boardBytes_ + std::uint64_t(pages) * kPage) target = page;
         if (target == targets_[page]) continue;
         targets_[page] = target;
         for (const auto& [address, m] : mappings_)

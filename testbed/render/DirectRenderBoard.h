@@ -31,6 +31,7 @@ public:
         board_.Registry()["BmDebugFlags"] = 0xB0;  // command buffers and tags in board memory
         board_.Registry()["TlbPrefCnt"] = 5;
         board_.Registers().Poke(SimMmBoard::kPresenceRegister, 0);
+        engine_.WatchRuns([this](bool after, const std::vector<std::uint32_t>& w) { window_.AroundEngine(after, w); });
         os_ = MNew<SimWindowOsServices>(board_, window_);
         requester_ = MNew<BrdgDirectRequester>(os_);
         client_ = MNew<BrdgClient>(os_, requester_);

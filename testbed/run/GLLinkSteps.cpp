@@ -184,6 +184,29 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
                     from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom);
         ok = ok && RenderCheck(link.Submit(&context) == 1, "the context's command buffer submitted");
     }
+    if (ok) {
+        // An accumulation buffer (a planar surface of half floats) cleared by
+        // the engine in a rectangle; its lock reads the fill.
+        const MUINT32 accum[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0};
+        const float value[4] = {0.5f, -0.25f, 1.0f, 0.0f};
+        const MINT32 rect[4] = {2, 1, 40, 3};
+        ok = RenderCheck(link.CreateSurfaceResource(accum, 6) == kGlStatusOk &&
+                             link.ClearSurfaceRects(0, value, 6, 1, rect) == 1 && link.Submit(&context) == 1,
+                         "an accumulation buffer cleared in a rectangle");
+        GlLockResult r{};
+        MUINT16 in[4] = {}, out[4] = {};
+        if (ok && link.LockSurface(6, 0, 0, nullptr, 0, &r) == kGlStatusOk) {
+            std::memcpy(in, static_cast<const MUINT8*>(r.pvData) + 2 * r.uiRowPitch + 8 * 15, 8);
+            std::memcpy(out, static_cast<const MUINT8*>(r.pvData) + 5 * r.uiRowPitch + 8 * 15, 8);
+            link.UnlockSurface(6, 0, 0);
+        }
+        std::printf("   accumulation pixel (15, 2): %04X %04X %04X %04X, (15, 5): %04X %04X %04X %04X\n", in[0], in[1],
+                    in[2], in[3], out[0], out[1], out[2], out[3]);
+        ok = RenderCheck(ok && in[0] == 0x3800 && in[1] == 0xB400 && in[2] == 0x3C00 && out[0] == 0,
+                         "the accumulation fill read back through the buffer's lock");
+        CQelOglEscReleaseResource a(6);
+        RunEscape(link, a);
+    }
     ok = ok && RenderCheck(link.SetRenderTarget(0, 2, 0, 0) == 1, "surface 2 bound as render target");
     RsDrawObject* target = link.FindSurfaceByHandle(2);
     CQelOglEscReleaseResource release(2);
@@ -201,10 +224,6 @@ bool LinkSteps(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
     ok = ok && LinkDrawRoad(link, capture, memory);
     link.RemoveContext(&context);
     return ok;
-}
-
-bool LinkRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, LinkSteps);
 }
 
 }  // namespace
@@ -305,6 +324,6 @@ bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memo
     return RenderCheck(ok && after == before, "every allocation given back");
 }
 
-bool RunGLDeviceLink() { return RunOnRenderBoard(LinkRoad); }
+bool RunGLDeviceLink() { return RunOnCoreLinkBoard<LinkSteps>(); }
 
 }  // namespace tb

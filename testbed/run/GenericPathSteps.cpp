@@ -64,12 +64,8 @@ bool GenericRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture,
     return ok;
 }
 
-bool Road(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, GenericRoad);
-}
-
 }  // namespace
 
-bool RunGenericPath() { return RunOnRenderBoard(Road); }
+bool RunGenericPath() { return RunOnCoreLinkBoard<GenericRoad>(); }
 
 }  // namespace tb

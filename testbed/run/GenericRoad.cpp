@@ -16,7 +16,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 #include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
@@ -174,16 +174,9 @@ void Triangle() {
 
 bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                           GLDmaBuffer* poList, GLDmaBuffer* poIndices, GenericRoadCounts* poCounts) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = ShBuildBuiltInTables() && ShStartup() && BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
+    GlRoadSession oSession({.shaderTables = true});
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
     const GLuint uiProgram = bOk ? LinkProgram() : 0;
     bOk = bOk && uiProgram != 0;
     if (bOk) {
@@ -246,13 +239,6 @@ bool DrawProgramThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices,
             poAggregate->GetVertexPath()->AttachIndexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

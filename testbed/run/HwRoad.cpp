@@ -17,7 +17,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -202,17 +202,11 @@ bool PixelCommands(GLContext* poContext) {
 
 bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                                GLDmaBuffer* poList, const HwRoadHooks& roHooks) {
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(poDevice);
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, kW, kH);
-    GlDeviceAggregate* poGlDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poGlDevice != nullptr ? poGlDevice->CoreRecord() : nullptr;
+    GlRoadSession oSession({.device = poDevice, .width = kW, .height = kH});
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poGlDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
         CheckingDevice oLinkDevice(poLink, poRecord, poVertices);
@@ -247,15 +241,6 @@ bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaB
         }
         bOk = bOk && PixelCommands(poContext);
     }
-    ICDDeleteContext(poContext);
-    // The contexts' buffer sets live on the board: they go with it.
-    l.DropAllBuffers();
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

@@ -126,13 +126,9 @@ bool HwRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& captu
     return ok;
 }
 
-bool Run(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, HwRoad);
-}
-
 }  // namespace
 
-bool RunGLHardwareBackEnd() { return RunOnRenderBoard(Run); }
+bool RunGLHardwareBackEnd() { return RunOnCoreLinkBoard<HwRoad>(); }
 
 }  // namespace tb
 

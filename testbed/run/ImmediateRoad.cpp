@@ -11,7 +11,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 #include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
@@ -82,16 +82,9 @@ void ArrayDraws(ImmediateRoadCounts* poCounts) {
 
 bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                             GLDmaBuffer* poList, GLDmaBuffer* poIndices, ImmediateRoadCounts* poCounts) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
+    GlRoadSession oSession;
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
     if (bOk) {
         CountingDevice oDevice(poDevice, poCounts);
         VertexBuffer oBuffer(&oDevice, poVertices, poMirror, poList);
@@ -111,13 +104,6 @@ bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertice
             poPath->AttachIndexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

@@ -11,7 +11,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 #include "testbed/run/ForwardingDevice.h"
 
 namespace tb {
@@ -63,21 +63,17 @@ GeometryBatch* Inspect(GLContext* poContext, ListRoadState* poState) {
 
 bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                               const ListRoadHooks& roHooks) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    const DisplayListOptions oSavedOptions = g_oDisplayListOptions;
-    // Lists tracked, their batches kept in video memory.
-    g_oDisplayListOptions.optionByte = 0;
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
-    GlDeviceAggregate* poDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poDevice != nullptr ? poDevice->CoreRecord() : nullptr;
+    // Lists tracked, their batches kept in video memory, until the session has ended.
+    struct ListOptionsScope {
+        DisplayListOptions saved = g_oDisplayListOptions;
+        ListOptionsScope() { g_oDisplayListOptions.optionByte = 0; }
+        ~ListOptionsScope() { g_oDisplayListOptions = saved; }
+    } oListOptions;
+    GlRoadSession oSession;
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, poRecord);
@@ -105,14 +101,6 @@ bool CallTrackedListThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDma
         }
     }
     E::glDeleteLists(kList, 1);
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    g_oDisplayListOptions = oSavedOptions;
-    GlobalAllocator::Release();
     return bOk;
 }
 

@@ -80,12 +80,8 @@ bool ListRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& cap
     return ok;
 }
 
-bool RunListRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, ListRoad);
-}
-
 }  // namespace
 
-bool RunGLDisplayList() { return RunOnRenderBoard(RunListRoad); }
+bool RunGLDisplayList() { return RunOnCoreLinkBoard<ListRoad>(); }
 
 }  // namespace tb

@@ -17,7 +17,7 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -223,18 +223,11 @@ private:
 
 bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                            const ProgramRoadHooks& roHooks) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = ShBuildBuiltInTables() && ShStartup() && BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
-    GlDeviceAggregate* poDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poDevice != nullptr ? poDevice->CoreRecord() : nullptr;
+    GlRoadSession oSession({.shaderTables = true});
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, poRecord);
@@ -251,13 +244,6 @@ bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuf
             poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

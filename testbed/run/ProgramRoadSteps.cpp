@@ -224,12 +224,8 @@ bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& 
                        "the programs drawn through the GL entry points");
 }
 
-bool Run(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, ProgramRoad);
-}
-
 }  // namespace
 
-bool RunGLPrograms() { return RunOnRenderBoard(Run); }
+bool RunGLPrograms() { return RunOnCoreLinkBoard<ProgramRoad>(); }
 
 }  // namespace tb

@@ -54,6 +54,12 @@ bool RunOnRenderBoard(RenderRoadFn road);
 using CoreLinkBody = bool (*)(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                               const render::RenderRoad::Memory& memory);
 bool RunOnCoreLink(RunServices* services, const render::RenderRoad::Memory& memory, CoreLinkBody body);
+// Runs `Body` on the core link of a fresh board.
+template <CoreLinkBody Body>
+bool RunOnCoreLinkBoard() {
+    return RunOnRenderBoard([](RunServices* services, const render::RenderRoad::Memory& memory,
+                               const render::RenderRoad::Tick&) { return RunOnCoreLink(services, memory, Body); });
+}
 // What one submission of the link's command buffer showed once read back
 // from board memory: its packets, register writes and range draws (the
 // first and last vertex of each).

@@ -51,7 +51,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Render contexts and draw engine on the device: two contexts draw a list, a split strip, a fan and an indexed fan", RunRenderDraw},
         {"Draw engine on linked programs: a vs_2_0/ps_2_0 pair drawn from its instruction buffer with c0", RunLinkedDraw},
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
-        {"GL device link: escapes create, write, lock, read back, clip a copy and release on the device", RunGLDeviceLink},
+        {"GL device link: escapes create, write, lock, read back, clip a copy, clear an accumulation buffer and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
         {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
         {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},

@@ -9,7 +9,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 namespace {
@@ -48,18 +48,11 @@ void Quad() {
 
 bool DrawLitQuadsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                            const StateRoadHooks& roHooks) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
-    GlDeviceAggregate* poDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poDevice != nullptr ? poDevice->CoreRecord() : nullptr;
+    GlRoadSession oSession;
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
         LinkVertexBufferDevice oLinkDevice(poLink, poRecord);
@@ -85,13 +78,6 @@ bool DrawLitQuadsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuf
             poPath->AttachVertexBuffer(nullptr);
         }
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

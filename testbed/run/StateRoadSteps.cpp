@@ -93,12 +93,8 @@ bool StateRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& ca
     return ok;
 }
 
-bool RunStateRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, StateRoad);
-}
-
 }  // namespace
 
-bool RunGLDeviceState() { return RunOnRenderBoard(RunStateRoad); }
+bool RunGLDeviceState() { return RunOnCoreLinkBoard<StateRoad>(); }
 
 }  // namespace tb

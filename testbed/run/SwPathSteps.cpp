@@ -71,12 +71,8 @@ bool SoftwareRoad(GLCoreLink& link, RsContext& context, render::CountingCapture&
     return ok;
 }
 
-bool Run(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, SoftwareRoad);
-}
-
 }  // namespace
 
-bool RunSoftwarePath() { return RunOnRenderBoard(Run); }
+bool RunSoftwarePath() { return RunOnCoreLinkBoard<SoftwareRoad>(); }
 
 }  // namespace tb

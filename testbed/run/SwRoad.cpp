@@ -16,7 +16,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -282,18 +282,11 @@ bool SelectionAndRaster() {
 }  // namespace
 
 bool DrawSoftwareSceneThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, const SwRoadHooks& roHooks) {
-    static HeadlessCoreLink s_oOsLayer;
-    GlobalAllocator::Acquire();
-    AddStandardPixelFormats();
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.m_oPrimaryCaps = BoardGlCapabilities();
-    l.allAdaptersNonPowerOfTwo = 1;
-    l.SetDevice(&s_oOsLayer);
-    bool bOk = BringUpDispatch(l.m_oPrimaryCaps, 1, 1);
-    GLContext* poContext = bOk ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    bOk = poContext != nullptr && ICDMakeCurrent(poContext, 64, 48);
-    GlDeviceAggregate* poDevice = bOk ? poContext->m_poDevice : nullptr;
-    GlDeviceRecord* poRecord = poDevice != nullptr ? poDevice->CoreRecord() : nullptr;
+    GlRoadSession oSession;
+    GLContext* poContext = oSession.Context();
+    bool bOk = poContext != nullptr;
+    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceRecord* poRecord = oSession.Record();
     GLBufferSet* poSet = bOk ? poContext->m_poBufferSet : nullptr;
     bOk = bOk && poSet != nullptr && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
@@ -317,13 +310,6 @@ bool DrawSoftwareSceneThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, con
         poPath->AttachBufferSet(nullptr);
         poSet->m_oVertices.Clear();
     }
-    ICDDeleteContext(poContext);
-    BindCurrentContext(&DefaultCurrentRecord);
-    ExtensionRegistry::DestroyInstance();
-    DeleteContextKeys();
-    WGLPixelFormatMgr::Instance().Reset();
-    l.SetDevice(nullptr);
-    GlobalAllocator::Release();
     return bOk;
 }
 

@@ -62,6 +62,8 @@ ShimSimBoard::ShimSimBoard(bool shareMemory) {
     engine_ = std::make_unique<SimEngine>(board_->Registers(), [memory](std::uint32_t gpu, std::uint32_t n) {
         return gpu <= kMemoryBytes && kMemoryBytes - gpu >= n ? memory + gpu : nullptr;
     });
+    if (SimCpuWindow* w = window_.get())
+        engine_->WatchRuns([w](bool after, const std::vector<std::uint32_t>& written) { w->AroundEngine(after, written); });
     board_->Registers().Poke(SimMmBoard::kPresenceRegister, 0);
     g_board = this;
     KmSetServicesMaker(MakeServices);

@@ -138,6 +138,9 @@ SimXBoard::SimXBoard(const SimXBoardOptions& options) : options_(options) {
         engine_ = std::make_unique<SimEngine>(board_->Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
             return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
         });
+        engine_->WatchRuns([w = window_.get()](bool after, const std::vector<std::uint32_t>& written) {
+            w->AroundEngine(after, written);
+        });
         // A read of the presence register crosses the bus like any other: the
         // reader spends a microsecond in it, in which the engine runs on (the
         // driver's tag waits read it on every pass).

@@ -8,6 +8,9 @@
 
 #include "core/runtime/GlobalAllocator.h"
 
+struct ZelContextRecord;
+class GlDeviceRecord;
+
 namespace bringup {
 
 class LedgerAllocator : public IAllocator {
@@ -52,6 +55,18 @@ protected:
     LedgerAllocator oLedger{nullptr};
     LedgerAllocator* ledger = &oLedger;
 };
+
+// What a bound context's hardware state is made of, read from the GL side:
+// its device record on the render core, the handles of its back and depth
+// buffers, and how often its state emitter has bound render targets.
+struct ContextHardware {
+    GlDeviceRecord* record = nullptr;
+    MUINT32 back = 0, depth = 0;
+    MUINT32 targetBindings = 0;
+};
+ContextHardware HardwareOf(const ZelContextRecord* poRecord);
+// The auxiliary render context of the record's GL context prepared; the link's answer.
+MUINT8 PrepareAux(const ZelContextRecord* poRecord);
 
 // The GL side's process-lived dispatch state (thread keys, the extension
 // registry, the default record bound) given back at the end of a test.

@@ -608,6 +608,26 @@ TEST_F(Present, AnAllocationFailureAnywhereInTheRoadLeaksNothing) {
     EXPECT_GT(k, 20) << "the road allocates";
 }
 
+// An allocation refused anywhere in a screen's creation leaves no screen and
+// nothing behind; a screen made is given back whole.
+TEST_F(Present, AnAllocationFailureInAScreensCreationLeaksNothing) {
+    const size_t baseline = ledger->live.size();
+    bool whole = false;
+    long k = 0;
+    for (; k < 500 && !whole; ++k) {
+        ZelScreenCallbacks cb{};
+        MUINT32 word = 0;
+        ledger->failAt = k;
+        ZelGLScreen* s = ZELCreateGLScreen(this, 0, &cb, 0, area, &table, &word);
+        whole = ledger->failAt >= 0;
+        ledger->failAt = -1;
+        if (s != nullptr) cb.pfnDestroyScreen(this, 0, s);
+        EXPECT_EQ(ledger->live.size(), baseline) << "refused allocation " << k;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(k, 1) << "a screen allocates";
+}
+
 // A buffer that cannot be made fails the context's creation and gives back
 // every id it took: the next context gets the same ids again.
 TEST_F(Present, AFailedBufferFailsTheContextAndKeepsNoId) {

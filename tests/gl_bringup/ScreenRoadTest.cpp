@@ -22,6 +22,7 @@
 #include "Linux/lib/zel/ICDZelScreen.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/sorvane_zel.h"
+#include "gl_hwbackend/CoreContextView.h"
 #include "testbed/glx/GlxScreenSide.h"
 #include "testbed/glx/StandInGlx.h"
 #include "testbed/xserver/XServerResources.h"
@@ -219,6 +220,34 @@ TEST_F(ScreenRoad, OnlyTheVisibleRectanglesAreCopied) {
     Swap();
     Swap();
     EXPECT_EQ(Mismatches(BoxRec{kX, kY, kX + 100, kY + kH}, kRedArgb), 0);
+}
+
+// The pixel paths' auxiliary render context, prepared on the board: it
+// draws into the context's back buffer with its depth buffer, under the
+// identity as transform 2 and 2048.0 as render state 166, the render
+// targets are bound again once, and the main render context is current on
+// the link again afterwards.
+TEST_F(ScreenRoad, TheAuxiliaryContextDrawsIntoTheBackAndDepthBuffers) {
+    const bringup::ContextHardware hw = bringup::HardwareOf(context.poRecord);
+    ASSERT_NE(hw.record, nullptr);
+    GLCoreLink* core = WGLICDLink::Instance().CoreLink();
+    const RsContext* aux = hwtest::CoreAux(hw.record);
+    const void* back = hwtest::CoreSurfaceOfHandle(core, hw.back);
+    const void* depth = hwtest::CoreSurfaceOfHandle(core, hw.depth);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(hwtest::CoreRenderTarget(aux, 0), nullptr);
+    ASSERT_EQ(bringup::PrepareAux(context.poRecord), 1);
+    EXPECT_EQ(hwtest::CoreRenderTarget(aux, 0), back);
+    EXPECT_EQ(hwtest::CoreDepthSurface(aux), depth);
+    float m[16] = {};
+    ASSERT_TRUE(hwtest::CoreTransform(aux, 2, m));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(hwtest::CoreRenderState(aux, 166), 0x45000000u);
+    EXPECT_EQ(hwtest::CoreCurrentOfLink(core), hwtest::CoreMain(hw.record));
+    EXPECT_EQ(bringup::HardwareOf(context.poRecord).targetBindings, hw.targetBindings + 1)
+        << "the render targets bound again";
+    EXPECT_EQ(bringup::PrepareAux(context.poRecord), 0) << "once";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/Context/RsContext.h"
 
 namespace hwtest {
@@ -58,6 +59,24 @@ bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView) {
 
 MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n) { return poContext->ExtendedState(n); }
 
+const void* CoreRenderTarget(const RsContext* poContext, MUINT32 n) {
+    const MainStateGroup* m = poContext->Main();
+    return m != nullptr && n < MainStateGroup::kTargets ? m->apTarget[n] : nullptr;
+}
+
+const void* CoreDepthSurface(const RsContext* poContext) {
+    const MainStateGroup* m = poContext->Main();
+    return m != nullptr ? m->poDepth : nullptr;
+}
+
+const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle) {
+    return poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
+}
+
+const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink) {
+    return poLink != nullptr ? poLink->CurrentContext() : nullptr;
+}
+
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
     if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;
     std::memcpy(pfOut4, &poContext->StageConstants()[i], 16);
@@ -68,8 +87,9 @@ bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMark
     GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
     RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
     if (po == nullptr) return false;
-    *puiValue = po->ClearValue();
-    *puiMarker = po->ClearMarker();
+    const GLTexture* t = GlTextureOf(po);
+    *puiValue = t != nullptr ? t->ClearValue() : 0;
+    *puiMarker = t != nullptr ? t->ClearMarker() : 0;
     return true;
 }
 

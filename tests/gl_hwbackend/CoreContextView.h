@@ -5,6 +5,7 @@
 
 #include "core/runtime/MTypes.h"
 
+class GLCoreLink;
 class GlDeviceRecord;
 class RsContext;
 
@@ -40,6 +41,14 @@ struct CoreQuadView {
 };
 bool CoreClientQuad(const RsContext* poContext, CoreQuadView* poView);
 MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
+// The surface bound as render target n and as depth buffer (null: none;
+// both null for a render context not initialised yet), and the resource of
+// a surface handle in the link's surface map.
+const void* CoreRenderTarget(const RsContext* poContext, MUINT32 n);
+const void* CoreDepthSurface(const RsContext* poContext);
+const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle);
+// The render context current on the link.
+const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink);
 // Pixel stage constant i of the render context (four floats); false when it has none.
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
 // The clear value (a texture's colour key) and its marker of the surface

@@ -16,6 +16,7 @@
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsTexture.h"
@@ -89,6 +90,14 @@ TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {
     GlLockResult lr{};
     EXPECT_EQ(link->LockSurface(kTexture, 3, 0, nullptr, 1, &lr), kGlStatusOk);
     EXPECT_NE(lr.pvData, nullptr);
+    // A texture image is locked whole: with a rectangle the answer is still
+    // the level's first texel, where its caller's offsets start.
+    const MINT32 rect[4] = {2, 3, 6, 7};
+    GlLockResult boxed{};
+    EXPECT_EQ(link->LockSurface(kTexture, 3, 0, rect, 1, &boxed), kGlStatusOk);
+    EXPECT_EQ(boxed.pvData, lr.pvData);
+    EXPECT_EQ(boxed.uiRowPitch, lr.uiRowPitch);
+    EXPECT_EQ(link->UnlockSurface(kTexture, 3, 0), kGlStatusOk);
     EXPECT_EQ(link->UnlockSurface(kTexture, 3, 0), kGlStatusOk);
     EXPECT_EQ(link->LockSurface(99, 0, 0, nullptr, 1, &lr), kGlStatusNoSurface);
 
@@ -272,12 +281,12 @@ TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
     link->ReleaseSurfaceResource(kDepth);
 }
 
-// An accumulation buffer's format (half floats per channel) is cleared by
-// filling rectangles with the accumulation value; a rectangle reaching past
-// the image is cut to it.
+// An accumulation buffer (a planar surface of half floats per channel) is
+// cleared by filling rectangles with the accumulation value; a rectangle
+// reaching past the image is cut to it. A CPU lock reads the engine's fill.
 TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
     Start();
-    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    const MUINT32 words[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0};
     ASSERT_EQ(link->CreateSurfaceResource(words, kTarget), kGlStatusOk);
     const float zero[4] = {0, 0, 0, 0}, value[4] = {0.5f, -0.25f, 1.0f, 0.0f};
     const MINT32 whole[4] = {0, 0, 16, 8};
@@ -420,6 +429,40 @@ TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
     link->ReleaseSurfaceResource(kReturned);
 }
 
+// What the CPU writes into a tiled planar surface through its lock is what
+// the engine reads: a copy of it into a texture of its format holds the
+// pixels where the CPU wrote them.
+TEST_P(GlDeviceTest, ThePlanarSurfacesCpuViewIsTheEnginesLayout) {
+    Start();
+    const MUINT32 planar[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0}, texture[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(planar, kPlanar), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(texture, kTexture), kGlStatusOk);
+    auto pixel = [](MUINT32 x, MUINT32 y) { return MUINT64(0x3C00 + y) << 48 | MUINT64(0x3800 + x) << 16 | (x ^ y); };
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kPlanar, 0, 0, nullptr, 1, &r), kGlStatusOk);
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x) {
+            const MUINT64 v = pixel(x, y);
+            std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, &v, 8);
+        }
+    ASSERT_EQ(link->UnlockSurface(kPlanar, 0, 0), kGlStatusOk);
+    GlCopyRequest c{kPlanar, kTexture, {0, 0, 0, 16, 8, 1}, {0, 0, 0, 16, 8, 1}};
+    ASSERT_EQ(link->CopySurface(c), kGlStatusOk);
+    const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+    ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+    ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+    ASSERT_EQ(link->LockSurface(kTexture, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < 8; ++y)
+        for (MUINT32 x = 0; x < 16; ++x) {
+            MUINT64 v = 0;
+            std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x, 8);
+            wrong += v != pixel(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
+}
+
 // The clear value reaches textures only, taken or refused by the texture's
 // own format (FormatID 12 holds any value, 10 sixteen bits).
 TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
@@ -428,9 +471,10 @@ TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
     ASSERT_EQ(link->CreateSurfaceResource(wide, kTexture), kGlStatusOk);
     ASSERT_EQ(link->CreateSurfaceResource(narrow, kTarget), kGlStatusOk);
     ASSERT_EQ(CreatePlanar(kPlanar, 8, 8), kGlStatusOk);
-    RsDrawObject* texture = link->FindSurfaceByHandle(kTexture);
-    RsDrawObject* sixteen = link->FindSurfaceByHandle(kTarget);
-    RsDrawObject* planar = link->FindSurfaceByHandle(kPlanar);
+    GLTexture* texture = GlTextureOf(link->FindSurfaceByHandle(kTexture));
+    GLTexture* sixteen = GlTextureOf(link->FindSurfaceByHandle(kTarget));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(sixteen, nullptr);
     link->SetTextureClearValue(kTexture, 0x80FF00FFu);
     EXPECT_EQ(texture->ClearValue(), 0x80FF00FFu);
     EXPECT_EQ(texture->ClearMarker(), 0xFFFFFFFFu);
@@ -439,9 +483,86 @@ TEST_P(GlDeviceTest, TexturesTakeAClearValueTheirFormatHolds) {
     link->SetTextureClearValue(kTarget, 0x1F800u);
     EXPECT_EQ(sixteen->ClearValue(), 0xFFFFFFFFu);
     EXPECT_EQ(sixteen->ClearMarker(), 0u);
+    EXPECT_EQ(GlTextureOf(link->FindSurfaceByHandle(kPlanar)), nullptr) << "a planar surface is no texture";
     link->SetTextureClearValue(kPlanar, 5);
-    EXPECT_EQ(planar->ClearMarker(), 0u) << "a planar surface is no texture";
     link->SetTextureClearValue(99, 5);  // no such handle: nothing happens
+}
+
+// Every resource the link makes is the GL side's class of its kind: the
+// escapes' surfaces, buffers and DMA buffers, and what the render core's
+// draw side asks the device for.
+TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
+    Start();
+    struct Case {
+        MUINT32 flags, type, code;
+        MUINT32 kind;
+    };
+    const Case cases[] = {
+        {0, 2, 21, GlServiceWrapper::kTexture},          {kFlagPlanar, 0, 21, GlServiceWrapper::kPlanar},
+        {kFlagDepth, 0, 75, GlServiceWrapper::kZBuffer},  {kFlagBuffer, 0, 100, GlServiceWrapper::kStream},
+        {kFlagDmaA, 0, 100, GlServiceWrapper::kStream},   {0, 0, 21, GlServiceWrapper::kTexture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "flags " << std::hex << c.flags << " type " << c.type);
+        RsDrawObject* r = link->CreateResource(c.flags, 0, c.type, c.code, 16, 8, 0, 0, 0);
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(GlPartOf(r), nullptr);
+        EXPECT_EQ(GlPartOf(r)->GetGlKind(), c.kind);
+        link->DestroyResource(r);
+    }
+    RsTexture* t = link->CreateTexture(16, 16, 1, 2, 12, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(static_cast<GLTexture*>(t)->GetGlKind(), GlServiceWrapper::kTexture);
+    t->ReleaseAll();
+    delete t;
+    RsPlanarSurface* p = link->CreatePlanarSurface(16, 16, 0, 12, 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<GLPlanarSurface*>(p)->GetGlKind(), GlServiceWrapper::kPlanar);
+    p->Release();
+    delete p;
+    Zor::RsZBuffer* z = link->CreateZBuffer(16, 16, 0, 41, 3);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(static_cast<GLZBuffer*>(z)->GetGlKind(), GlServiceWrapper::kZBuffer);
+    z->Release();
+    delete z;
+    RsStreamBuffer* b = link->CreateStreamBuffer(4096, 3);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<GLStreamBuffer*>(b)->GetGlKind(), GlServiceWrapper::kStream);
+    b->Release();
+    delete b;
+}
+
+// A stream buffer knows while the CPU holds it locked; a vertex store's
+// buffer records the vertex elements it is laid out by, as stream 0's.
+TEST_P(GlDeviceTest, StreamBuffersKnowTheirLockAndVertexStoresTheirElements) {
+    Start();
+    ASSERT_EQ(link->AllocBuffer(256, nullptr, 4, 7), kGlStatusFailed) << "client memory needs an address";
+    std::vector<MUINT8> data(256, 1);
+    ASSERT_EQ(link->AllocBuffer(256, data.data(), 1, 7), kGlStatusOk);
+    RsDrawObject* r = link->FindBufferByHandle(7);
+    GLStreamBuffer* g = GlStreamOf(r);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->IsLocked(), 0u);
+    RsDrawLock l{0, 16, 32, nullptr, 0};
+    ASSERT_EQ(r->Lock(&l), 1u);
+    EXPECT_EQ(g->IsLocked(), 1u);
+    r->Unlock();
+    EXPECT_EQ(g->IsLocked(), 0u);
+
+    RsObject* store = link->CreateVec4Store(4096, 3);
+    ASSERT_NE(store, nullptr);
+    auto* n = static_cast<GLNotifyingStreamBuffer*>(static_cast<RsStreamBuffer*>(store));
+    std::vector<NotifierA::Element> elements(70);
+    for (MUINT32 i = 0; i < elements.size(); ++i) elements[i] = {0xABCD00C5u + (i << 8), i};
+    n->RecordElements(elements.data(), 2);
+    n->RecordElements(elements.data(), static_cast<MUINT32>(elements.size()));
+    EXPECT_EQ(n->Elements().uiElementCount, 64u) << "at most 64";
+    EXPECT_EQ(n->Elements().aElements[0].uiPacked, 0xABCD00C0u) << "the stream number cleared";
+    EXPECT_EQ(n->Elements().aElements[63].uiPacked, 0xABCD00C0u + (63u << 8));
+    EXPECT_EQ(n->Elements().aElements[63].uiComponents, 63u);
+    EXPECT_EQ(elements[0].uiPacked, 0xABCD00C5u) << "the given list is left as it is";
+    store->Release();
+    delete store;
 }
 
 // The GL core's hardware queries on the link device live in the draw
@@ -676,3 +797,4 @@ TEST_P(GlDeviceTest, FourThreadsTakeTheLockInTurn) {
 INSTANTIATE_TEST_SUITE_P(BothRequesters, GlDeviceTest, ::testing::Values(Mode::Direct, Mode::Kernel), rsroad::ModeName);
 
 }  // namespace
+

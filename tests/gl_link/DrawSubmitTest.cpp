@@ -340,7 +340,7 @@ TEST_P(GlDrawTest, AFlushCollectsAtMostSevenFinishedQueries) {
 TEST_P(GlDrawTest, AnAccumulationClearFillsTheBufferInTheRectangle) {
     Start();
     constexpr MUINT32 kAccum = 30;
-    const MUINT32 words[8] = {0, 0, 2, 103, 16, 8, 1, 0};
+    const MUINT32 words[8] = {kFlagPlanar, 0, 1, 103, 16, 8, 0, 0};  // an accumulation buffer's descriptor
     ASSERT_EQ(link->CreateSurfaceResource(words, kAccum), kGlStatusOk);
     const float fill[4] = {0.5f, -0.25f, 1.0f, 0.0f}, zero[4] = {};
     {
@@ -387,6 +387,39 @@ TEST_P(GlDrawTest, StateCallsReachTheCurrentRenderContext) {
     EXPECT_EQ(v[2].x, 1.0f);
     EXPECT_EQ(v[3].w, 8.0f);
     EXPECT_EQ(v[9].y, -2.0f);
+}
+
+// The forwarders without a state of their own land in the render context's
+// stage extras (stage 28 is vertex sampler 0), its extended states, its
+// fixed-function constants (entry index + offset), its fixed fragment state,
+// its eye-space depth limits and its one-bit vertex state.
+TEST_P(GlDrawTest, TheRemainingForwardersReachTheirRenderContextOperations) {
+    Start();
+    RsContext& c = *device.Context();
+    device.SetTextureStageState(28, 5, 77);  // parameter 5: the maximum level word
+    device.SetTextureStageState(3, 5, 66);
+    EXPECT_EQ(c.Vertex()->oSamplers[0].uiParam5, 77u) << "stage 28 is vertex sampler 0";
+    EXPECT_EQ(c.Pixel()->oSamplers[3].uiParam5, 66u);
+    device.SetIndexedFlag(20, 0x40400000u);  // line width 3.0
+    EXPECT_EQ(c.ExtendedState(20), 0x40400000u);
+    EXPECT_EQ(c.Raster()->fLineWidth, 3.0f);
+    const float v[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+    device.SetConstantVector(2, 1, v);
+    EXPECT_EQ(c.StageConstants()[3].y, 0.25f) << "entry 2 + 1";
+    FixedFragmentState block;
+    block.Reset();
+    block.m_uiStageCount = 2;
+    device.LoadStateBlock(block);
+    ASSERT_NE(c.Pixel()->poFixed, nullptr);
+    EXPECT_EQ(c.Pixel()->poFixed->m_uiStageCount, 2u);
+    device.SetFloatPair(1.0f, 1.0f);
+    EXPECT_EQ(c.Fog()->fRangeStart, 1.0f);
+    EXPECT_EQ(c.Fog()->fRangeEnd, 1.0f);
+    EXPECT_EQ(c.Fog()->uiMode >> FogBits::kUnitRange.uiShift & 1, 1u) << "the pair 1, 1 is the identity mapping";
+    device.SetStateBit(3);
+    EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 1u);
+    device.SetStateBit(2);
+    EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 0u) << "bit 0 of the flag only";
 }
 
 // A copy between two planar surfaces whose destination box leaves the

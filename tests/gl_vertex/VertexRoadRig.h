@@ -142,6 +142,8 @@ public:
     }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
+        // The engine fetches indices at their own alignment.
+        if (!bFromBufferObject) EXPECT_EQ(uiOffset % uiSize, 0u) << "index offset " << uiOffset;
         std::vector<MUINT8> bytes;
         if (bFromBufferObject) {
             bytes = board->ReadBuffer(uiHandle);
@@ -156,6 +158,7 @@ public:
     // array layout, rebased indices in the index DMA buffer.
     void QueueDrawRecord(MUINT32 uiCode, MUINT32 uiVertexOffset, MUINT32 uiCount, MUINT32 uiIndexOffset,
                          MUINT32 uiIndexHandle, MUINT32 uiSize) override {
+        EXPECT_EQ(uiIndexOffset % uiSize, 0u) << "index offset " << uiIndexOffset;
         if (uiIndexHandle == indexDma->AllocationHandle()) {
             const std::vector<MUINT8> bytes(indexDma->Start(), indexDma->End());
             std::vector<Position> v;

@@ -418,6 +418,10 @@ TEST_F(WriterTest, EndReserveAndFraming) {
     EXPECT_EQ(at[0], RegIndex(0x20));
     EXPECT_EQ(at[1], 7u);
     EXPECT_EQ(w.m_puiPacketStart, at - 1);
+    // Only mode 1 changes the kind, and only to another kind: neither call
+    // closes a run.
+    w.SetFraming(0, 2);
+    w.SetFraming(1, 0);
     // Each change of kind closes a run; kind 2 marks its runs.
     w.SetFraming(1, 2);
     One(w, 0x20, 8);
@@ -556,6 +560,13 @@ TEST_F(WriterTest, BlitWriterHoldsAContextAndCopies) {
     EXPECT_EQ(small.contextsDestroyed, 1u);
     StreamWriterAux none;
     EXPECT_FALSE(none.Init(nullptr, 0, 1, nullptr));
+    // Its presents answer 0 and reach no Present of the services.
+    MHANDLE src = reinterpret_cast<MHANDLE>(0x10), dst = reinterpret_cast<MHANDLE>(0x20);
+    MRECT32 rects[2] = {};
+    EXPECT_EQ(a->Present(src, 0, 1, nullptr, dst), 0u);
+    EXPECT_EQ(a->PresentRects(src, 0, rects, 2, 0, 0, dst), 0u);
+    EXPECT_EQ(services.lastPresentSource, nullptr);
+    EXPECT_EQ(services.lastPresentCount, 0u);
 }  // the set deletes a
 
 }  // namespace

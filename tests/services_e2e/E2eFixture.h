@@ -47,6 +47,7 @@ struct Rig {
         engine = std::make_unique<tb::SimEngine>(board.Registers(), [memory, bytes](std::uint32_t gpu, std::uint32_t n) {
             return gpu <= bytes && bytes - gpu >= n ? memory + gpu : nullptr;
         });
+        engine->WatchRuns([this](bool after, const std::vector<std::uint32_t>& w) { window.AroundEngine(after, w); });
         os = MNew<SimOs>(board, window);
         requester = MNew<BrdgDirectRequester>(os);
         client = MNew<BrdgClient>(os, requester);

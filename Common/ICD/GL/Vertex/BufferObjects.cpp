@@ -26,13 +26,18 @@ MUINT32 GLObjectBuffer::PlacementOf(GLenum eUsage) {
 
 MUINT32 GLObjectBuffer::CreateStorage(MUINT32 uiSize, const void* pvData, GLenum eUsage) {
     ReleaseStorage();
-    // A zero-byte store still gets a block, so that every object with storage has a system copy.
-    MUINT8* pucSystem = static_cast<MUINT8*>(g_poAllocator != nullptr ? g_poAllocator->Alloc(uiSize ? uiSize : 1) : nullptr);
+    // A zero-byte store still gets a block, so that every object with storage
+    // has a system copy. The block holds whole 32-bit words: the device copy
+    // of an index buffer lives in it and is made of such words.
+    const MUINT64 ullBlock = uiSize == 0 ? 4 : (MUINT64(uiSize) + 3) & ~MUINT64(3);
+    if (ullBlock > 0xFFFFFFFFull) return 0;
+    MUINT8* pucSystem = static_cast<MUINT8*>(g_poAllocator != nullptr ? g_poAllocator->Alloc(MUINT32(ullBlock)) : nullptr);
     if (pucSystem == nullptr) return 0;
     m_pucSystem = pucSystem;
     m_uiSize = uiSize;
     if (pvData != nullptr) memcpy(m_pucSystem, pvData, uiSize);
     else memset(m_pucSystem, 0, uiSize);
+    memset(m_pucSystem + uiSize, 0, size_t(ullBlock - uiSize));
     m_eUsage = eUsage;
     WGLICDLink& roLink = WGLICDLink::Instance();
     m_uiDeviceId = roLink.AllocateId(kBufferIdPool);

@@ -126,7 +126,7 @@ bool VertexPath::DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum e
         for (GLDmaBuffer* b : apoVertices)
             if (b != nullptr) b->Begin();
     };
-    if (poIndices->Reserve(static_cast<MUINT32>(ullIndexBytes)) == 0) {
+    if (poIndices->ReserveAligned(static_cast<MUINT32>(ullIndexBytes), S) == 0) {
         CloseVertices();
         return false;
     }

@@ -295,7 +295,7 @@ void StreamDrawElements(P& p, GLenum eMode, GLsizei iCount, GLenum eType, const 
     }
     if (LargestIndex(pucIndices, uiCount, uiSize) >= p.StreamedVertices()) return;
     GLDmaBuffer* poIndexDma = p.StreamIndices();
-    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu || poIndexDma->Reserve(static_cast<MUINT32>(ullBytes)) == 0))
+    if (!bBound && (poIndexDma == nullptr || ullBytes > 0xFFFFFFFFu || poIndexDma->ReserveAligned(static_cast<MUINT32>(ullBytes), uiSize) == 0))
         return;  // the indices cannot be placed: nothing is drawn
     p.StreamPrologue();
     MUINT32 uiHandle, uiOffset;

@@ -34,30 +34,37 @@ void IdPool::Destroy(IdPool* p) {
     p->m_uiCount = p->m_uiCapacity = 0;
 }
 
-MUINT32 IdPool::FindFree(IdPool* p, MUINT32 uiStart) {
-    CriticalSectionGuard oLock(&p->m_oLock);
+MUINT32 IdPool::Scan(const IdPool* p, MUINT32 uiStart) {
     if (p->m_uiCount == 0 || uiStart >= p->m_uiCount || p->m_puiFlags[uiStart] == 0) return uiStart;
     MUINT32 i = uiStart + 1;
     while (i < p->m_uiCount && p->m_puiFlags[i] == 1) ++i;
     return i;
 }
 
+MUINT32 IdPool::FindFree(IdPool* p, MUINT32 uiStart) {
+    CriticalSectionGuard oLock(&p->m_oLock);
+    return Scan(p, uiStart);
+}
+
 MUINT32 IdPool::Allocate(IdPool* p) {
     CriticalSectionGuard oLock(&p->m_oLock);
     if (p->m_bRescan) {
-        p->m_uiHint = FindFree(p, 1);
+        p->m_uiHint = Scan(p, 1);
         p->m_bRescan = 0;
     }
     const MUINT32 id = p->m_uiHint;
     if (id >= p->m_uiCount) {
-        // Grow to id + 32 flags, the new ones free.
+        // Grow to id + 32 flags, the new ones free; the room at least doubles,
+        // so that a pool of n ids copies its flags O(n) times in all.
         const MUINT64 count = MUINT64(id) + 32;
-        if (count > 0x3FFFFFFFu || !Reserve(p, static_cast<MUINT32>(count))) return 0;
+        const MUINT64 room = count > MUINT64(p->m_uiCapacity) * 2 ? count : MUINT64(p->m_uiCapacity) * 2;
+        if (count > 0x3FFFFFFFu) return 0;
+        if (!Reserve(p, static_cast<MUINT32>(room < 0x3FFFFFFFu ? room : count))) return 0;
         memset(p->m_puiFlags + p->m_uiCount, 0, (static_cast<MUINT32>(count) - p->m_uiCount) * 4);
         p->m_uiCount = static_cast<MUINT32>(count);
     }
     p->m_puiFlags[id] = 1;
-    p->m_uiHint = FindFree(p, id + 1);
+    p->m_uiHint = Scan(p, id + 1);
     return id;
 }
 

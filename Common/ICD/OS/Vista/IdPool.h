@@ -25,6 +25,8 @@ public:
 
 private:
     static bool Reserve(IdPool* poPool, MUINT32 uiCapacity);
+    // FindFree without taking the lock (its caller holds it).
+    static MUINT32 Scan(const IdPool* poPool, MUINT32 uiStart);
 
     MUINT32* m_puiFlags = nullptr;
     MUINT32 m_uiCount = 0;

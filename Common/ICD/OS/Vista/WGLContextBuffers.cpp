@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/Vista/WGLPixelFormatMgr.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "core/runtime/LogPrintf.h"
 
 struct WGLICDLink::BufferSet : MObject {
@@ -15,6 +16,9 @@ struct WGLICDLink::BufferSet : MObject {
 };
 
 namespace {
+
+// The device lock's reason for the auxiliary context's set-up.
+constexpr MUINT32 kDeviceLockAux = 15;
 
 // The flags word of a context buffer's descriptor: kind in the low byte, then
 // the second and third bytes; the top byte's bit 1 marks a multisampled context.
@@ -189,17 +193,32 @@ MUINT8 WGLICDLink::PrepareAuxHwContext(GLContext* poContext) {
     if (uiId == 0) return 0;
     GlDeviceAggregate* poDevice = poContext->m_poDevice;
     IGLCoreLink* poLink = Device();
-    if (poDevice != nullptr) {
+    if (poDevice == nullptr) {
+        b.m_uiAuxHardwareId = uiId;
+        return 1;
+    }
+    {
+        DeviceLockGuard oLock(poDevice, kDeviceLockAux);
         poDevice->UseAuxHwContext();
         if (poLink != nullptr) poLink->SetCurrentContext(poDevice->CurrentRenderContext());
+        // The auxiliary context draws into the context's back buffer with its
+        // depth buffer, under the identity as transform 2.
         Mat4f oIdentity;
         oIdentity.SetIdentity();
         poDevice->SetTransform(2, oIdentity);
         poDevice->SetRenderState(166, 0x45000000u);  // 2048.0f
-        poDevice->UseMainHwContext();
-        if (poLink != nullptr) poLink->SetCurrentContext(poDevice->CurrentRenderContext());
+        GlDeviceRecord* poRecord = poDevice->CoreRecord();
+        if (poRecord != nullptr && LinkOfRecord(poRecord) == m_poCore) {
+            const MUINT32 uiDepth = poContext->m_ucMultisample ? kHandleMultisampleDepth : kHandleDepth;
+            LinkPrepareAux(poRecord, poContext->m_auiSurfaceHandles[kHandleBack], poContext->m_auiSurfaceHandles[uiDepth]);
+        }
     }
+    // The render targets bound again, on the auxiliary context (the
+    // emitter takes the device lock itself).
     b.m_uiAuxHardwareId = uiId;
+    poContext->m_oEmitter.UpdateRenderTargets(false);
+    poDevice->UseMainHwContext();
+    if (poLink != nullptr) poLink->SetCurrentContext(poDevice->CurrentRenderContext());
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 
 IGLCoreLink::~IGLCoreLink() = default;
 
@@ -31,11 +32,16 @@ namespace DeviceLock {
 void Acquire(GlDeviceAggregate* poDevice, MUINT32 uiReason) {
     EnterCriticalSection(DeviceSection());
     if (t_uiDeviceLockDepth++ == 0) t_uiDeviceLockHolds += 1;
-    IGLCoreLink* poLink = WGLICDLink::Instance().Device();
-    if (poLink != nullptr && poDevice != nullptr) poLink->SetCurrentContext(poDevice->RenderContext());
+    if (poDevice == nullptr) return;
+    WGLICDLink& oLink = WGLICDLink::Instance();
+    if (IGLCoreLink* poLink = oLink.Device()) poLink->SetCurrentContext(poDevice->RenderContext());
+    // The render core draws for the holder: its device's render context is
+    // made current on the core.
+    GlDeviceRecord* poRecord = poDevice->CoreRecord();
+    if (poRecord != nullptr && LinkOfRecord(poRecord) == oLink.CoreLink()) LinkMakeCurrent(poRecord);
     // The queued indexed draws go to the hardware before any other device
     // call: they are drawn with the state they were queued under.
-    if (uiReason != kLockQueueDraw && poDevice != nullptr) poDevice->FlushPendingUpload();
+    if (uiReason != kLockQueueDraw) poDevice->FlushPendingUpload();
 }
 
 void Release() {

@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
@@ -200,7 +201,7 @@ MUINT32 GLCoreLink::Submit(RsContext* poContext) {
 
 RsTexture* GLCoreLink::CreateTexture(MUINT32 w, MUINT32 h, MUINT32 d, MUINT32 levels, MUINT32 fmt, MUINT32 pool) {
     DeviceLockScope oLock;
-    return NewTexture<RsTexture>(w, h, d, levels, fmt, pool);
+    return NewTexture<GLTexture>(w, h, d, levels, fmt, pool);
 }
 
 RsObject* GLCoreLink::CreateBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
@@ -220,34 +221,22 @@ RsDwordBuffer* GLCoreLink::CreateDwordBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
 
 RsPlanarSurface* GLCoreLink::CreatePlanarSurface(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) {
     DeviceLockScope oLock;
-    return NewPlanarSurface(w, h, fmt, pool);
+    return NewPlanarSurface<GLPlanarSurface>(w, h, fmt, pool);
 }
 
 Zor::RsZBuffer* GLCoreLink::CreateZBuffer(MUINT32 w, MUINT32 h, MUINT32, MUINT32 fmt, MUINT32 pool) {
     DeviceLockScope oLock;
-    return NewZBuffer(w, h, fmt, pool);
+    return NewZBuffer<GLZBuffer>(w, h, fmt, pool);
 }
 
 RsStreamBuffer* GLCoreLink::CreateStreamBuffer(MUINT32 uiBytes, MUINT32 uiPool) {
     DeviceLockScope oLock;
-    return NewStreamBuffer(uiBytes, uiPool);
+    return NewStreamBuffer<GLStreamBuffer>(uiBytes, uiPool);
 }
-
-namespace {
-// The GL side's region of space 3.
-class GLSpace3Resource final : public RsSpace3Resource {
-public:
-    void* GetElementPart() override { return &m_uiElements; }
-    void Notify() override {}
-
-private:
-    MUINT32 m_uiElements = 0;
-};
-}  // namespace
 
 RsObject* GLCoreLink::CreateVec4Store(MUINT32 uiBytes, MUINT32 uiPool) {
     DeviceLockScope oLock;
-    return NewVec4Store<GLSpace3Resource>(uiBytes, uiPool);
+    return NewVec4Store<GLSpace3Resource, GLNotifyingStreamBuffer>(uiBytes, uiPool);
 }
 
 RsSpace5Resource* GLCoreLink::CreateSpace5Resource(MUINT32, MUINT32 uiPool) {
@@ -306,7 +295,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
     void* pvSystem = nullptr;
     if (IsTextureType(t)) {
         if (t == 5) desc.uiFlags2 |= 1u << 7;
-        RsTexture* tex = MNew<RsTexture>();
+        GLTexture* tex = MNew<GLTexture>();
         if (tex != nullptr && tex->Init(this, &desc) != 0) {
             tex->ReleaseAll();
             delete tex;
@@ -322,14 +311,14 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
                 }
                 sizes->aoRecords[0].SetData(reinterpret_cast<void*>(static_cast<uintptr_t>(ullExtra)));
             }
-            RsStreamBuffer* b = MNew<RsStreamBuffer>();
+            GLStreamBuffer* b = MNew<GLStreamBuffer>();
             if (b != nullptr && b->Init(this, &desc) != 0) {
                 delete b;
                 b = nullptr;
             }
             out = Wrap(b, RsDrawObject::Kind::Stream);
         } else if (f & kFlagDepth) {
-            Zor::RsZBuffer* z = MNew<Zor::RsZBuffer>();
+            GLZBuffer* z = MNew<GLZBuffer>();
             if (z != nullptr && z->InitDepth(this, &desc) != 0) {
                 delete z;
                 z = nullptr;
@@ -337,7 +326,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
             out = Wrap(z, RsDrawObject::Kind::ZBuffer);
         } else if (f & kFlagPlanar) {
             desc.uiFlags1 |= 1u << 2;
-            RsPlanarSurface* p = MNew<RsPlanarSurface>();
+            GLPlanarSurface* p = MNew<GLPlanarSurface>();
             if (p != nullptr && p->Init(this, &desc) != 0) {
                 delete p;
                 p = nullptr;
@@ -345,7 +334,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
             out = Wrap(p, RsDrawObject::Kind::Planar);
         } else {
             desc.uiFlags1 |= 1u << 2;
-            RsTexture* tex = MNew<RsTexture>();
+            GLTexture* tex = MNew<GLTexture>();
             if (tex != nullptr && tex->Init(this, &desc) != 0) {
                 tex->ReleaseAll();
                 delete tex;
@@ -368,7 +357,7 @@ RsDrawObject* GLCoreLink::CreateResource(MUINT32 f, MUINT32 uiReserved, MUINT32 
             }
             sizes->aoRecords[0].SetData(pvSystem);
         }
-        RsStreamBuffer* b = MNew<RsStreamBuffer>();
+        GLStreamBuffer* b = MNew<GLStreamBuffer>();
         if (b != nullptr && b->Init(this, &desc) != 0) {
             delete b;
             b = nullptr;
@@ -422,7 +411,11 @@ MUINT32 GLCoreLink::AllocBuffer(MUINT32 uiSize, const void* pvData, MUINT32 uiUs
     if (uiUsage == 3) f |= kFlagStatic;
     if (uiUsage == 2) f |= kFlagDynamic;
     if (uiUsage == 4) f |= kFlagClientMemory;
-    RsDrawObject* b = CreateResource(f, 0, 0, uiUsage == 4 ? 102 : 100, uiSize, 1, 0, 0,
+    // A buffer in client memory is made of 32-bit elements: its width counts
+    // them, so that what the buffer can lock ends with the client's block,
+    // which its owner allocates in whole elements.
+    const MUINT32 uiWidth = uiUsage == 4 ? MUINT32((MUINT64(uiSize) + 3) / 4) : uiSize;
+    RsDrawObject* b = CreateResource(f, 0, 0, uiUsage == 4 ? 102 : 100, uiWidth, 1, 0, 0,
                                      uiUsage == 4 ? reinterpret_cast<uintptr_t>(pvData) : 0);
     if (b == nullptr) return kGlStatusFailed;
     if (uiUsage != 4 && uiSize != 0) {
@@ -488,7 +481,7 @@ RsDrawObject* GLCoreLink::CreateScreenTexture(MUINT32 w, MUINT32 h, MUINT32 d, M
     desc.uiOpenExisting = 1;
     desc.auiExistingAllocation[0] = uiAllocationA;
     desc.auiExistingAllocation[1] = uiAllocationB;
-    RsTexture* t = MNew<RsTexture>();
+    GLTexture* t = MNew<GLTexture>();
     if (t == nullptr) return nullptr;
     if (t->Init(this, &desc) != 0) {
         t->ReleaseAll();
@@ -565,41 +558,30 @@ MUINT32 GLCoreLink::GenerateMipmaps(MUINT32 uiHandle) {
     DeviceLockScope oLock;
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
     if (r == nullptr) return kGlStatusNoSurface;
-    RsTexture* t = r->Texture();
+    GLTexture* t = GlTextureOf(r);
     return t != nullptr && t->GenerateMipmaps(2) != 0 ? kGlStatusOk : kGlStatusFailed;
 }
 
 // ---------------------------------------------------------------------------
 // Locks, read-back and copies
 
-namespace {
-
-// A texture's sub-surface of a level and face, as the texture lays them out
-// (face by face, each face's levels in order): cubes face x levels + level;
-// volumes and plain textures have one face, their levels in order.
-MUINT32 TextureSubresource(RsTexture* t, MUINT32 uiLevel, MUINT32 uiFace) {
-    if (t->GetKind() == RsTexture::kCube) return uiFace * t->GetLevelCount() + uiLevel;
-    return uiLevel;
-}
-
-}  // namespace
-
 MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace, const MINT32* piRect, MUINT32 bWrite,
                                 GlLockResult* poResult) {
     DeviceLockScope oLock;
-    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
-    if (r == nullptr) return kGlStatusNoSurface;
+    GlServiceWrapper* g = GlPartOf(FindSurfaceByHandle(uiHandle));
+    if (g == nullptr) return kGlStatusNoSurface;
     const MUINT32 flags = bWrite ? 0 : kLockReadOnly;
-    if (RsTexture* t = r->Texture()) {
-        const MUINT32 sub = TextureSubresource(t, uiLevel, uiFace);
-        if (sub >= t->SubresourceCount()) return kGlStatusLockFailed;
+    if (g->GetGlKind() == GlServiceWrapper::kTexture) {
+        // A texture image is locked whole: its first texel's address.
+        GLTexture* t = static_cast<GLTexture*>(g);
         RsTextureLockRequest q{};
         q.uiFlags = flags;
-        q.uiSubresource = sub;
-        if (t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
+        q.uiSubresource = t->LevelIndex(uiLevel, uiFace);
+        if (q.uiSubresource >= t->SubresourceCount() || t->Lock(&q) != kLockDone) return kGlStatusLockFailed;
         *poResult = GlLockResult{q.pvData, q.uiRowPitch, q.uiSlicePitch, 0};
         return kGlStatusOk;
     }
+    // Planar surfaces and Z buffers over the rectangle's corner when one is given.
     RsSubLockRequest q{};
     q.uiFlags = flags;
     if (piRect != nullptr) {
@@ -609,11 +591,11 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
         q.uiTop = static_cast<MUINT32>(piRect[1]);
     }
     MUINT32 result = kLockFailed;
-    if (RsPlanarSurface* p = r->Planar()) {
-        RsSubSurface* s = p->GetSubSurface(0);
+    if (g->GetGlKind() == GlServiceWrapper::kPlanar) {
+        RsSubSurface* s = static_cast<GLPlanarSurface*>(g)->GetSubSurface(0);
         if (s != nullptr) result = s->Lock(&q);
-    } else if (Zor::RsZBuffer* z = r->ZBuffer()) {
-        result = z->Lock(&q);
+    } else if (g->GetGlKind() == GlServiceWrapper::kZBuffer) {
+        result = static_cast<GLZBuffer*>(g)->Lock(&q);
     }
     if (result != kLockDone) return kGlStatusLockFailed;
     *poResult = GlLockResult{q.pvData, q.uiPitch, 0, 0};
@@ -622,29 +604,30 @@ MUINT32 GLCoreLink::LockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFac
 
 MUINT32 GLCoreLink::UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace) {
     DeviceLockScope oLock;
-    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
-    if (r == nullptr) return kGlStatusNoSurface;
+    GlServiceWrapper* g = GlPartOf(FindSurfaceByHandle(uiHandle));
+    if (g == nullptr) return kGlStatusNoSurface;
     MUINT32 ok = 0;
-    if (RsTexture* t = r->Texture()) {
-        RsTextureLockRequest q{};
-        q.uiSubresource = TextureSubresource(t, uiLevel, uiFace);
-        ok = q.uiSubresource < t->SubresourceCount() ? t->Unlock(&q) : 0;
-    } else {
-        RsSubLockRequest q{};
-        if (RsPlanarSurface* p = r->Planar()) {
-            RsSubSurface* s = p->GetSubSurface(0);
-            ok = s != nullptr ? s->Unlock(&q) : 0;
-        } else if (Zor::RsZBuffer* z = r->ZBuffer()) {
-            ok = z->Unlock(&q);
-        }
+    RsSubLockRequest q{};
+    switch (g->GetGlKind()) {
+    case GlServiceWrapper::kTexture: {
+        GLTexture* t = static_cast<GLTexture*>(g);
+        RsTextureLockRequest l{};
+        l.uiSubresource = t->LevelIndex(uiLevel, uiFace);
+        ok = l.uiSubresource < t->SubresourceCount() ? t->Unlock(&l) : 0;
+        break;
+    }
+    case GlServiceWrapper::kPlanar:
+        if (RsSubSurface* s = static_cast<GLPlanarSurface*>(g)->GetSubSurface(0)) ok = s->Unlock(&q);
+        break;
+    case GlServiceWrapper::kZBuffer: ok = static_cast<GLZBuffer*>(g)->Unlock(&q); break;
+    default: break;
     }
     return ok != 0 ? kGlStatusOk : kGlStatusUnlockFailed;
 }
 
 MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
     DeviceLockScope oLock;
-    RsDrawObject* r = FindSurfaceByHandle(q.uiHandle);
-    RsPlanarSurface* p = r != nullptr ? r->Planar() : nullptr;
+    GLPlanarSurface* p = GlPlanarOf(FindSurfaceByHandle(q.uiHandle));
     RsSubSurface* s = p != nullptr ? p->GetSubSurface(0) : nullptr;
     if (s == nullptr || q.auiMode[0] != 0 || q.auiMode[1] != 3 || q.auiMode[2] != 0 || q.pvDestination == nullptr)
         return kGlStatusReadRefused;
@@ -685,11 +668,11 @@ MUINT32 GLCoreLink::ReadSurfacePixels(const GlReadRequest& q) {
 
 namespace {
 
-// The first sub-surface of a surface resource.
+// The first image of a surface resource: a texture's level 0 of face 0, a
+// planar surface's first plane.
 RsSubSurface* FirstSubSurface(RsDrawObject* r) {
-    if (r == nullptr) return nullptr;
-    if (RsTexture* t = r->Texture()) return static_cast<RsSubSurface*>(t->GetSubresource(0));
-    if (RsPlanarSurface* p = r->Planar()) return p->GetSubSurface(0);
+    if (GLTexture* t = GlTextureOf(r)) return static_cast<RsSubSurface*>(t->LevelSurface(0, 0));
+    if (GLPlanarSurface* p = GlPlanarOf(r)) return p->GetSubSurface(0);
     return nullptr;
 }
 
@@ -701,10 +684,9 @@ MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
     // buffer through a scratch surface of its layout).
     RsDrawObject* poSource = FindSurfaceByHandle(q.uiSource);
     RsDrawObject* poDest = FindSurfaceByHandle(q.uiDestination);
-    Zor::RsZBuffer* poDepth = poDest != nullptr ? poDest->ZBuffer() : nullptr;
-    RsSurface* src = poSource != nullptr && poSource->ZBuffer() != nullptr
-                         ? static_cast<RsSurface*>(poSource->ZBuffer())
-                         : FirstSubSurface(poSource);
+    GLZBuffer* poDepth = GlZBufferOf(poDest);
+    GLZBuffer* poSourceDepth = GlZBufferOf(poSource);
+    RsSurface* src = poSourceDepth != nullptr ? static_cast<RsSurface*>(poSourceDepth) : FirstSubSurface(poSource);
     RsSurface* dst = poDepth != nullptr ? static_cast<RsSurface*>(poDepth) : FirstSubSurface(poDest);
     if (src == nullptr || dst == nullptr) return kGlStatusFailed;
     Rect32 from{}, to{};
@@ -850,11 +832,7 @@ MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 
 
 void GLCoreLink::SetTextureClearValue(MUINT32 uiHandle, MUINT32 uiValue) {
     DeviceLockScope oLock;
-    RsDrawObject* r = FindSurfaceByHandle(uiHandle);
-    RsTexture* t = r != nullptr ? r->Texture() : nullptr;
-    if (t == nullptr) return;
-    const GlResourceDesc::TextureClearValue v = GlResourceDesc::ClearValueForFormat(t->GetFormat(), uiValue);
-    r->SetClearValue(v.value, v.marker);
+    if (GLTexture* t = GlTextureOf(FindSurfaceByHandle(uiHandle))) t->SetClearValue(uiValue);
 }
 
 MUINT32 GLCoreLink::ClearSurfaceRects(MUINT32, const float v[4], MUINT32 uiHandle, MUINT32 uiCount,
@@ -957,8 +935,9 @@ MUINT32 GLCoreLink::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
     if (uiSampler < kGlSlots[kSlotPixelSampler].uiCount) {
         if (t != nullptr && IsBound(kSlotPixelSampler, t, uiSampler)) return 1;
         // The sampling parameters of the texture: one cached pair per device.
-        const MUINT32 flag = t != nullptr && t->Texture() != nullptr ? 1 : 0;
-        const MUINT32 value = flag ? t->Texture()->GetLevelCount() : 0xFFFFFFFFu;
+        GLTexture* g = GlTextureOf(t);
+        const MUINT32 flag = g != nullptr ? 1 : 0;
+        const MUINT32 value = flag ? g->GetLevelCount() : 0xFFFFFFFFu;
         if (flag != m_bSamplerCached || value != m_uiSamplerValue) {
             if (flag) m_poCurrent->SetSamplerState(uiSampler, 34, value);
             else m_poCurrent->SetSamplerState(uiSampler, 33, 1);
@@ -986,7 +965,7 @@ MUINT32 GLCoreLink::SetRenderTarget(MUINT32 uiTarget, MUINT32 uiHandle, MUINT32 
     // The draw side binds a surface by its first image: other levels and
     // faces of a texture have no target of their own here.
     if (r != nullptr) {
-        RsTexture* t = r->Texture();
+        GLTexture* t = GlTextureOf(r);
         const MUINT32 sub = t != nullptr ? uiFace * t->GetLevelCount() + uiLevel : 0;
         if (sub != 0 || (t != nullptr && t->SubresourceCount() == 0)) return 0;
     }
@@ -1009,7 +988,7 @@ MUINT32 GLCoreLink::SetDepthBuffer(MUINT32 uiHandle, MUINT32 uiLevel) {
     RsDrawObject* r = FindSurfaceByHandle(uiHandle);
     if (r == nullptr) return 0;
     // The draw side binds a texture by its first image only.
-    RsDrawObject* bound = r->ZBuffer() != nullptr || (r->Texture() != nullptr && uiLevel == 0) ? r : nullptr;
+    RsDrawObject* bound = GlZBufferOf(r) != nullptr || (GlTextureOf(r) != nullptr && uiLevel == 0) ? r : nullptr;
     m_poCurrent->SetDepthSurface(bound);
     RecordBinding(kSlotDepth, bound, 0);
     return 1;

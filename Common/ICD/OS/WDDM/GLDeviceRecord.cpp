@@ -5,6 +5,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
+#include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 
 void GlDeviceRecord::Init(GLCoreLink* poLink) {
@@ -102,7 +103,8 @@ void GlDeviceRecord::FlushDrawRecords() {
     if (m_poBatch == nullptr || m_poBatch->uiCount == 0) return;
     // A locked stream buffer is given to the engine unlocked for the submission.
     RsDrawObject* b = m_poLink->FindResourceByHandle(m_poBatch->uiBufferHandle);
-    const bool relock = b != nullptr && b->IsLocked() && b->Stream() != nullptr;
+    const GLStreamBuffer* g = GlStreamOf(b);
+    const bool relock = g != nullptr && g->IsLocked();
     const MUINT32 offset = relock ? b->LockedOffset() : 0, size = relock ? b->LockedSize() : 0;
     if (relock) b->Unlock();
     SubmitRecordBatch();
@@ -162,6 +164,10 @@ MUINT32 GlDeviceRecord::SetTexture(MUINT32 uiSampler, MUINT32 uiHandle) {
 
 void GlDeviceRecord::SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue) {
     m_poContext->SetSamplerState(AdjustSampler(uiSampler), uiState, uiValue);
+}
+
+void GlDeviceRecord::SetTextureStageState(MUINT32 uiStage, MUINT32 uiState, MUINT32 uiValue) {
+    m_poContext->SetSamplerParameter(AdjustSampler(uiStage), uiState, uiValue);
 }
 
 MUINT32 GlDeviceRecord::UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData) {

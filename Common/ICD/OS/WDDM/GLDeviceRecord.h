@@ -100,6 +100,9 @@ public:
     // Samplers 28 and above are vertex samplers: 28 binds vertex sampler 0 (257).
     MUINT32 SetTexture(MUINT32 uiSampler, MUINT32 uiHandle);
     void SetSamplerState(MUINT32 uiSampler, MUINT32 uiState, MUINT32 uiValue);
+    // A stage's state below 15 (the render context's stage extras), the
+    // stage adjusted as for samplers.
+    void SetTextureStageState(MUINT32 uiStage, MUINT32 uiState, MUINT32 uiValue);
     // A buffer object's contents replaced from offset 0.
     MUINT32 UploadBufferData(MUINT32 uiHandle, MUINT32 uiSize, const void* pvData);
     // The queued draws, then the submission of the render context's command
@@ -145,6 +148,18 @@ public:
 
     // Render-context forwarders: each passes its arguments to the current
     // render context unchanged (the kind flag picks the vertex family).
+    // A program from a descriptor and an object-code stream of so many
+    // bytes; the compile result is also stored through the out pointer.
+    MUINT32 CreateProgram(const ShaderDescriptor* poDesc, MUINT32 bVertex, const MUINT32* puiTokens, MUINT32 uiBytes,
+                          MUINT32* puiResult) {
+        const MUINT32 r = bVertex ? m_poContext->CreateVertexProgramFromStream(poDesc, puiTokens, uiBytes)
+                                  : m_poContext->CreatePixelShaderFromStream(poDesc, puiTokens, uiBytes);
+        if (puiResult != nullptr) *puiResult = r;
+        return r;
+    }
+    MBOOL CreateVertexShader(MUINT32* puiHandle, const ShaderDescriptor* poDesc, const void* pvData) {
+        return m_poContext->CreateVertexShader(puiHandle, poDesc, pvData);
+    }
     MBOOL SetProgram(MUINT32 uiHandle, MUINT32 bVertex) {
         return bVertex ? m_poContext->SetVertexProgram(uiHandle) : m_poContext->SetPixelShader(uiHandle);
     }
@@ -189,6 +204,18 @@ public:
     // Face 1 front, 2 back, 3 both.
     void SetMaterial(const float* pfMaterial, MUINT32 uiFace) { m_poContext->SetMaterialByFace(pfMaterial, uiFace); }
     void SetColorMaterial(MUINT32 uiFace, MUINT32 uiProperty) { m_poContext->SetColorMaterial(uiFace, uiProperty); }
+    // The render context's 32 extended states.
+    void SetIndexedFlag(MUINT32 uiIndex, MUINT32 uiValue) { m_poContext->SetExtendedState(uiIndex, uiValue); }
+    // The fixed-function constant vector at entry index + offset.
+    void SetConstantVector(MUINT32 uiIndex, MUINT32 uiOffset, const float* pfVector) {
+        m_poContext->SetPixelStageConstant(uiIndex, uiOffset, pfVector);
+    }
+    // The 421-word fixed-function fragment state.
+    void LoadStateBlock(const FixedFragmentState& roBlock) { m_poContext->SetFixedFragmentState(roBlock); }
+    // The eye-space depth limits (1.0, 1.0: the identity mapping).
+    void SetFloatPair(float fNear, float fFar) { m_poContext->SetFogRange(fNear, fFar); }
+    // The one-bit vertex state (the edge-flag switch): bit 0 of the flag.
+    void SetStateBit(MUINT8 ucFlag) { m_poContext->SetVertexFlagA(ucFlag & 1); }
 
     RsContext* Context() const { return m_poContext; }
     GLCoreLink* Link() const { return m_poLink; }

@@ -25,12 +25,27 @@ RsContext* LinkMainContext(GlDeviceRecord* poRecord) { return &poRecord->MainCon
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord) { return &poRecord->AuxContext(); }
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord) { return poRecord->Link(); }
 
+void LinkMakeCurrent(GlDeviceRecord* poRecord) {
+    if (GLCoreLink* poLink = poRecord->Link()) poLink->SetCurrentContext(poRecord->Context());
+}
+
 void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux) {
     if (poRecord->Link() == nullptr) return;
     if (bAux)
         poRecord->UseAuxHwContext();
     else
         poRecord->UseMainHwContext();
+}
+
+void LinkPrepareAux(GlDeviceRecord* poRecord, MUINT32 uiBack, MUINT32 uiDepth) {
+    GLCoreLink* poLink = poRecord->Link();
+    if (poLink == nullptr) return;
+    poLink->SetCurrentContext(poRecord->Context());
+    poLink->SetRenderTarget(0, uiBack, 0, 0);
+    poLink->SetDepthBuffer(uiDepth, 0);
+    static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    poRecord->SetTransform(2, kIdentity);
+    poRecord->SetRenderState(166, 0x45000000u);  // 2048.0f
 }
 
 void LinkDrawPixelQuad(GlDeviceRecord* poRecord, const MINT32* piBox, const float* pfDepth, const float* pfColour,

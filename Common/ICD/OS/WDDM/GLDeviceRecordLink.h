@@ -21,9 +21,17 @@ void DeleteLinkDeviceRecord(GlDeviceRecord* poRecord, const GLCoreLink* poCurren
 RsContext* LinkMainContext(GlDeviceRecord* poRecord);
 RsContext* LinkAuxContext(GlDeviceRecord* poRecord);
 GLCoreLink* LinkOfRecord(const GlDeviceRecord* poRecord);
+// The record's current render context made current on its link (what the
+// device lock does for the record's holder). The caller holds the device lock.
+void LinkMakeCurrent(GlDeviceRecord* poRecord);
 // Makes the record's main (bAux false) or auxiliary render context the one
 // its draws reach and the link's current one; the caller holds the device lock.
 void LinkUseHwContext(GlDeviceRecord* poRecord, bool bAux);
+// The auxiliary context's set-up on the record's current render context:
+// render target 0 the surface of the back-buffer handle, the depth buffer
+// that of the depth handle (handle 0 changes nothing), transform 2 the identity and render
+// state 166 2048.0. The caller holds the device lock.
+void LinkPrepareAux(GlDeviceRecord* poRecord, MUINT32 uiBack, MUINT32 uiDepth);
 // The pixel operations' textured quad on the record's current render
 // context: box {left, top, front, right, bottom, back}, the raster vertex's
 // z and w, colour and texture coordinates {s0, t0, s1, t1}; four vertices of

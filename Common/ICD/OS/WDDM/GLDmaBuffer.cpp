@@ -200,3 +200,12 @@ MUINT32 GLDmaBuffer::Reserve(MUINT32 uiBytes) {
     m_ucPending = 1;
     return 1;
 }
+
+MUINT32 GLDmaBuffer::ReserveAligned(MUINT32 uiBytes, MUINT32 uiAlign) {
+    if (uiAlign == 0 || MUINT64(uiBytes) + uiAlign - 1 > 0xFFFFFFFFull) return 0;
+    if (Reserve(uiBytes + uiAlign - 1) == 0) return 0;
+    const MUINT32 uiPad = (0u - static_cast<MUINT32>(m_pucWrite - m_pucStart)) & (uiAlign - 1);
+    m_pucWrite += uiPad;
+    m_pucReservation = m_pucWrite;
+    return 1;
+}

@@ -42,6 +42,10 @@ public:
     // Room for n bytes at the write pointer: 1, with the reservation start at
     // the write pointer and the committed limit raised; 0 when n cannot fit.
     MUINT32 Reserve(MUINT32 uiBytes);
+    // Reserve, with the reservation start raised to a multiple of uiAlign (a
+    // power of two) from the buffer's start: indices of 2 or 4 bytes are
+    // written, and fetched by the engine, at their own alignment.
+    MUINT32 ReserveAligned(MUINT32 uiBytes, MUINT32 uiAlign);
     // A new fill at the write pointer.
     void Begin();
     MUINT32 GetUsedBytes() const { return static_cast<MUINT32>(m_pucReservation - m_pucStart); }
