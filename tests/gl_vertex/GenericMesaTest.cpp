@@ -24,6 +24,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -505,8 +506,11 @@ struct Bound {
 Bound BindArrays(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
     const bool bFloats = bMesa && r.normalised && (r.type == GL_INT || r.type == GL_UNSIGNED_INT);
     const GLenum t = bFloats ? GL_FLOAT : r.type;
-    // Element: the position (3 floats), then a, then 4 bytes of padding.
-    const MUINT32 stride = 12 + r.size * Bytes(t) + 4, offset = bBuffer ? 64 : 0;
+    // Element: the position (3 floats), then a, then 4 bytes of padding;
+    // a and the element start at multiples of their components' size, as GL
+    // asks of an application's arrays.
+    const MUINT32 align = std::max<MUINT32>(4, Bytes(t)), at = (12 + Bytes(t) - 1) / Bytes(t) * Bytes(t);
+    const MUINT32 stride = (at + r.size * Bytes(t) + 4 + align - 1) / align * align, offset = bBuffer ? 64 : 0;
     Bound b;
     b.data.assign(offset + stride * kElements, 0xA5);
     for (MUINT32 i = 0; i < kElements; ++i) {
@@ -515,7 +519,7 @@ Bound BindArrays(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
         std::memcpy(e, p, 12);
         for (MUINT32 k = 0; k < r.size; ++k) {
             const double v = Value(r.type, r.normalised, i, k);
-            MUINT8* q = e + 12 + k * Bytes(t);
+            MUINT8* q = e + at + k * Bytes(t);
             auto put = [q](auto x) { std::memcpy(q, &x, sizeof x); };
             if (bFloats) put(Norm(v, Bits(r.type), Signed(r.type)));
             else switch (t) {
@@ -539,7 +543,7 @@ Bound BindArrays(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
     }
     g.VertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
     g.VertexAttribPointer(kA, static_cast<GLint>(r.size), t, bFloats ? GL_FALSE : GLboolean(r.normalised),
-                          static_cast<GLsizei>(stride), base + 12);
+                          static_cast<GLsizei>(stride), base + at);
     g.EnableClientState(GL_VERTEX_ARRAY);
     g.EnableVertexAttribArray(kA);
     if (bBuffer) g.BindBuffer(GL_ARRAY_BUFFER, 0);
