@@ -18,7 +18,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "bench/GLBenchContext.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "bench/GLPixelBoardContext.h"
 
 namespace {
 
@@ -129,27 +129,8 @@ BENCHMARK(BM_SwapBuffers_CopyOnly);
 
 // A double-buffered context current on the simulated board, its drawable
 // 200 x 150, for the length of one benchmark.
-class BoardContext {
-public:
-    BoardContext() {
-        BenchHeadlessGL();
-        if (!m_oBoard.Start()) return;
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        if (m_poContext != nullptr && !tb::ICDMakeCurrent(m_poContext, 200, 150)) {
-            tb::ICDDeleteContext(m_poContext);
-            m_poContext = nullptr;
-        }
-    }
-    ~BoardContext() {
-        if (m_poContext == nullptr) return;
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        tb::ICDDeleteContext(m_poContext);
-    }
-    GLContext* Context() const { return m_poContext; }
-
-private:
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
+struct BoardContext : PixelBoardContext {
+    BoardContext() : PixelBoardContext(200, 150) {}
 };
 
 void BM_DeviceLockAcquireRelease(benchmark::State& state) {

@@ -18,7 +18,7 @@
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "bench/GLBenchContext.h"
-#include "gl_pixelengine/BoardGL.h"
+#include "bench/GLPixelBoardContext.h"
 
 namespace {
 
@@ -33,31 +33,16 @@ const std::vector<GLubyte>& Image() {
     return s_image;
 }
 
-// A context on the simulated board for the length of one benchmark.
-class BoardContext {
-public:
-    BoardContext() {
-        BenchHeadlessGL();
-        if (!m_oBoard.Start()) return;
-        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
-        if (m_poContext != nullptr && !tb::ICDMakeCurrent(m_poContext, 64, 48)) {
-            tb::ICDDeleteContext(m_poContext);
-            m_poContext = nullptr;
-        }
-    }
+// A context on the simulated board for the length of one benchmark; the
+// texture the benchmark defines goes with it.
+struct BoardContext : PixelBoardContext {
+    BoardContext() : PixelBoardContext(64, 48) {}
     ~BoardContext() {
-        if (m_poContext == nullptr) return;
+        if (Context() == nullptr) return;
         const GLuint uiName = 1;
         GLEntry::glDeleteTextures(1, &uiName);
-        tb::ICDMakeCurrent(nullptr, 0, 0);
-        tb::ICDDeleteContext(m_poContext);
     }
-    GLContext* Context() const { return m_poContext; }
-    TextureObject* Bound() const { return m_poContext->m_oExec.Texture().ObjectOfTarget(GL_TEXTURE_2D); }
-
-private:
-    BoardGL m_oBoard;
-    GLContext* m_poContext = nullptr;
+    TextureObject* Bound() const { return Context()->m_oExec.Texture().ObjectOfTarget(GL_TEXTURE_2D); }
 };
 
 void DefineTexture() {

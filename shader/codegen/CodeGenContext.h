@@ -725,6 +725,11 @@ public:
     // destination through the resource's swizzle.
     void EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
                           MUINT32 uiGradients, const TextureUnitKeyTable* pKeys, MUINT32 uiArray);
+    // TEX, TEXLDL and TEXLDD of the object-code and IR readers: the unit's
+    // binding from its sampler declaration (the dimension its nodes read
+    // their coordinates by), then the fetch.
+    void EmitTextureSample(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                           MUINT32 uiGradients, const TextureUnitKeyTable* pKeys);
     // SAMPLE, SAMPLE_L, SAMPLE_B: source 0 coordinate, 1 resource, 2
     // sampler, 3 LOD or bias; offset the texel offset's literal or none.
     void EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys, OperandWord offset,

@@ -625,7 +625,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         if (OperandKindOf(D) != 0xF && (D & 0x0C000000) != 0) {
             const MINT32 W = Window(At(i).m_sLiveFirst, At(i).m_sLiveLast);
             OperandWord y = D;
-            if (static_cast<MINT16>(m_usProgram) < W) {
+            const bool crossing = static_cast<MINT16>(m_usProgram) < W;
+            if (crossing) {
                 if (!m_live.DefineGeneral(i, D, 0, 1, &y)) return 3;
                 if (y == kNoRegister) {
                     defer();
@@ -640,11 +641,14 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             }
             Dreg = y;
             destMapped = true;
-            // A source the destination may share.
+            // A source the destination may share. A destination that lives
+            // on into a later sub-program moves to its define-range register
+            // when it is assigned: the source keeps its own register then, and
+            // the assignment's move brings the lanes the write keeps to it.
             const MUINT32 slot = At(i).m_usMergeEntry;
             if (slot < nsrc) {
                 const OperandEntry& xe = At(i).m_operands.Entry(slot);
-                bool skip = false;
+                bool skip = crossing;
                 for (MUINT16 p : {xe.m_usLink0, xe.m_usLink1}) {
                     if (p == 0xFFFF || p >= m_P.m_passForm.Size()) continue;
                     const MINT16 a = static_cast<MINT16>(m_usProgram) < At(p).m_sLiveFirst
@@ -710,7 +714,10 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
     }
     if (turnDeferred && m_placed.IsEmpty()) return CloseCheck(false, 0xFFFF);
-    if (m_placed.IsEmpty()) return 3;  // nothing placed and nothing waiting: no turn could change that
+    // Nothing placed and nothing waiting: no turn could change that, unless
+    // the region is spent (a loop that runs no pass leaves regions without
+    // members), when the next turn steps to the region before it.
+    if (m_placed.IsEmpty() && !(regions && m_pRegion->m_vInstructions.IsEmpty())) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
         m_ready.Clear();

@@ -6,7 +6,9 @@
 // (at a close), and a loop that carries more values than the general
 // registers hold, whose closing marker reads them all at once and can never
 // be placed. Such a loop, and every loop around it (a cut inside an inner
-// body cuts the outer one too), repeats whole sub-programs instead.
+// body cuts the outer one too), repeats whole sub-programs instead; so does
+// a loop whose count is known at compile time, which has no counter for a
+// back branch to count.
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/Emission.h"
 
@@ -75,6 +77,10 @@ MINT32 ChooseLoopLayouts(PassContext& P, bool bEvery) {
         const IrInstr& o = P.m_passForm[L.m_usOpen];
         const IrInstr& c = P.m_passForm[L.m_usClose];
         if (CarriedValues(o, c) > kWholeLoopCarry) L.m_bWhole = true;
+        // A count settled at compile time leaves the loop without its
+        // counter (nothing reads it, so the passes drop it): its back branch
+        // would count nothing.
+        if (LoopMarkerStaticCount(o) != 0 && LoopMarkerIterationCount(o) >= 2) L.m_bWhole = true;
         for (MUINT32 i = L.m_usOpen + 1u; i < L.m_usClose && !L.m_bWhole; ++i)
             if (P.m_passForm[i].m_uiKind == 1) L.m_bWhole = true;
         for (MUINT32 j = 0; j < k && !L.m_bWhole; ++j)

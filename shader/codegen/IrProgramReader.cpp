@@ -146,9 +146,9 @@ bool Generic(CodeGenContext& ctx, const ShaderIrInstruction& in, CodeGenInstr& r
     if (op > 95) return true;
     switch (op) {
     case 65: ctx.EmitTexKill(r); return true;
-    case 66: ctx.EmitTextureFetch(r, (r.m_uiControl >> 17) & 1, (r.m_uiControl >> 16) & 1, 0, 0, pKeys, 0); return true;
-    case 93: ctx.EmitTextureFetch(r, 0, 0, 0, 1, pKeys, 0); return true;
-    case 95: ctx.EmitTextureFetch(r, 0, 0, 1, 0, pKeys, 0); return true;
+    case 66: ctx.EmitTextureSample(r, (r.m_uiControl >> 17) & 1, (r.m_uiControl >> 16) & 1, 0, 0, pKeys); return true;
+    case 93: ctx.EmitTextureSample(r, 0, 0, 0, 1, pKeys); return true;
+    case 95: ctx.EmitTextureSample(r, 0, 0, 1, 0, pKeys); return true;
     default: break;
     }
     if (Builder b = FindBuilder(op)) (ctx.*b)(r);

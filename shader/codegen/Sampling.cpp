@@ -265,6 +265,17 @@ void CodeGenContext::EmitTextureFetch(CodeGenInstr& rec, MUINT32 uiBias, MUINT32
     AppendUnary(mov);
 }
 
+void CodeGenContext::EmitTextureSample(CodeGenInstr& rec, MUINT32 uiBias, MUINT32 uiProjected, MUINT32 uiExplicitLod,
+                                       MUINT32 uiGradients, const TextureUnitKeyTable* pKeys) {
+    const MUINT32 u = OperandRegister(rec.m_auiSrc[1]);
+    for (const CgDeclRecord& d : m_vType10Decls)
+        if (d.m_uiRegister == u) {
+            AddSamplerBinding(u, d);
+            break;
+        }
+    EmitTextureFetch(rec, uiBias, uiProjected, uiExplicitLod, uiGradients, pKeys, 0);
+}
+
 void CodeGenContext::EmitSample(CodeGenInstr& rec, Sm4BindingInfo* pBinding, const TextureUnitKeyTable* pKeys,
                                 OperandWord offset, MUINT32 uiClamp, MUINT32 uiNested, MUINT32 uiForceArray) {
     ResolveIndexedSources(rec);

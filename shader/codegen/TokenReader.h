@@ -74,9 +74,11 @@ MBOOL ConvertTokenIndexOperand(CodeGenContext& ctx, const MUINT32* pOperand, Ope
 // One 93-word instruction record into rec; the trailer is not read.
 MBOOL ConvertTokenInstruction(CodeGenContext& ctx, const MUINT32* pRecord, const MUINT32* pTrailer, CodeGenInstr& rec);
 
-// Scans forward from word uiStart of the stream for a break of the kind at
-// the construct's own level: *puiFlag 1 when one is found. 0 when the scan
-// met a refused tag, the end tag or a truncated record first.
+// Scans forward from word uiStart of the stream, up to the construct's end,
+// for a break of the kind that leaves the construct (unless a construct of
+// its own kind nested inside stands in between): *puiFlag 1 when one is
+// found. 0 when the scan met a refused tag, the end tag or a truncated
+// record first.
 MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 uiStart, MUINT32 uiKind,
                               MUINT32* puiFlag);
 

@@ -261,7 +261,7 @@ bool Reader::Dispatch(MUINT32 i) {
         if (ctx.BlockDepth() == 0) return false;
         rec.m_uiOpcode = e->newOpcode;
         const MUINT32 v = e->flags >> 4;
-        ctx.EmitTextureFetch(rec, v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1, keys, 0);
+        ctx.EmitTextureSample(rec, v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1, keys);
         return true;
     }
     case Act::kSetCompare:
@@ -328,7 +328,13 @@ bool Reader::Instruction(MUINT32 i) {
 MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 uiStart, MUINT32 uiKind,
                               MUINT32* puiFlag) {
     *puiFlag = 0;
-    MUINT32 depth = 1;
+    // The nesting of every construct finds the construct's end; a break
+    // leaves the innermost construct of its own kind (a break_function its
+    // group, a break_group its plain block), however deep in loops and
+    // other constructs it stands, so only those count for its target.
+    const MUINT32 opener = uiKind == 0xFF ? 28 : uiKind == 0xFE ? 0x8006 : 0;
+    const MUINT32 closer = uiKind == 0xFF ? 26 : uiKind == 0xFE ? 0x8007 : 0;
+    MUINT32 depth = 1, own = 1;
     for (MUINT32 s = uiStart; s < uiCount;) {
         const MUINT32 tag = pWords[s] & 0xFFFF;
         if (tag == kRefused || tag == kEnd) return MFALSE;
@@ -337,13 +343,17 @@ MBOOL TokenFindConstructBreak(const MUINT32* pWords, MUINT32 uiCount, MUINT32 ui
         if (uiCount - s <= length) return MFALSE;
         if (length == kInstrWords) {
             switch (tag) {
-            case 25: case 28: case 35: case 0x8006: ++depth; break;
+            case 25: case 28: case 35: case 0x8006:
+                ++depth;
+                if (tag == opener) ++own;
+                break;
             case 26: case 27: case 36: case 0x8007:
                 if (depth == 1) return MTRUE;
                 --depth;
+                if (tag == closer) --own;
                 break;
             case 41: case 42:
-                if (depth == 1 && ((pWords[s] >> 16) & 0xFF) == uiKind) {
+                if (own == 1 && ((pWords[s] >> 16) & 0xFF) == uiKind) {
                     *puiFlag = 1;
                     return MTRUE;
                 }

@@ -86,7 +86,7 @@ void PrintProgram(MUINT32 n, const HwProgram& p) {
 // The stage's outputs three ways for the plain inputs: the IR executor, the
 // block tree on the node evaluator and the sub-programs on the word
 // simulator.
-bool RunRoads(EShLanguage language, const char* text, const char* knownDifference) {
+bool RunRoads(EShLanguage language, const char* text) {
     GlslShaderRunner runner(language);
     const GlslRun run = runner.compile(text);
     if (run.answer != 1) return false;
@@ -123,18 +123,17 @@ bool RunRoads(EShLanguage language, const char* text, const char* knownDifferenc
         }
     }
     // Components a stage leaves unwritten read 0 on both roads and hold
-    // what the executor's register held.
-    if (!same && knownDifference != nullptr) {
-        std::printf("      the node evaluator and the word simulator differ (known: %s)\n", knownDifference);
-        return true;
-    }
+    // what the executor's register held. The plain inputs put the lighting
+    // shader's light where its vertex is, so its spot factor takes the
+    // maximum of 0/0 and 0: the executor's maximum answers 0, the board's
+    // the NaN, and the colours differ from the executor's (not between the
+    // roads).
     if (!same) std::printf("      the node evaluator and the word simulator DIFFER\n");
     else std::printf("      node evaluator and word simulator agree%s\n", asIr ? ", and with the IR executor" : "");
     return same;
 }
 
-bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLoops,
-             const char* knownDifference = nullptr) {
+bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLoops) {
     GlslShaderRunner runner(language);
     const GlslRun run = runner.compile(text);
     if (run.answer != 1 || run.code.size() < 2) {
@@ -190,7 +189,7 @@ bool ReadOne(const char* title, EShLanguage language, const char* text, bool bLo
         for (MUINT32 n = 0; n < ctx->m_vSubPrograms.Size(); ++n) PrintProgram(n, *ctx->m_vSubPrograms[n]);
     }
     MDelete(ctx);
-    if (ok != 0 && !RunRoads(language, text, knownDifference)) ok = 0;
+    if (ok != 0 && !RunRoads(language, text)) ok = 0;
     return ok != 0;
 }
 
@@ -200,8 +199,7 @@ bool RunCodeGenReaders() {
     GlobalAllocator::Acquire();
     bool bOk = ShBuildBuiltInTables() && ShStartup();
     bOk = bOk && ReadOne("lighting vertex shader", LanguageVertex, glsl_api_test::kLightingVertexShader, true);
-    bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader, true,
-                         "a fault of the emitted words, cause not found yet");
+    bOk = bOk && ReadOne("skinning vertex shader", LanguageVertex, glsl_api_test::kSkinningVertexShader, true);
     bOk = bOk && ReadOne("post-processing fragment shader", LanguageFragment, glsl_api_test::kPostProcessFragmentShader,
                          true);
     bOk = bOk && ReadOne("two-light fragment shader without loops", LanguageFragment,

@@ -249,12 +249,25 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
         pOut->packets += d.Packets();
         for (const render::DrawPacket& p : d.Draws()) {
             const MUINT32 op = p.header & ~kPacketFetchFlag;
-            if (op == kPacketRange)
+            if (op == kPacketRange) {
                 pOut->ranges.push_back({p.data.size() > 0 ? p.data[0] : 0, p.data.size() > 1 ? p.data[1] : 0});
+                std::map<MUINT8, MUINT32> registers;
+                for (const render::Event& e : d.Events())
+                    if (e.kind == render::Event::Write && e.offset < p.offset) registers[e.reg] = e.value;
+                pOut->rangeRegisters.push_back(std::move(registers));
+            }
             if (op == kPacketIndex16 || op == kPacketIndex32) pOut->indexed += 1;
         }
-        for (const render::Event& e : d.Events())
-            if (e.kind == render::Event::Write) pOut->writes += 1;
+        // A write of 0x70 + u opens texture unit u; its surface address (0x78)
+        // and the words after it follow until a register that is not a unit's.
+        bool bUnitOpen = false;
+        for (const render::Event& e : d.Events()) {
+            if (e.kind != render::Event::Write) continue;
+            pOut->writes += 1;
+            if (bUnitOpen && e.reg == 0x78) pOut->unitSurfaces.push_back(e.value);
+            bUnitOpen = (e.reg >= 0x70 && e.reg <= 0x73) ||
+                        (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));
+        }
     }
     return true;
 }

@@ -1,23 +1,13 @@
 #include "testbed/run/HwRoad.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Common/ICD/GL/API/ExtensionRegistry.h"
-#include "Common/ICD/GL/API/GLCurrentRecord.h"
-#include "Common/ICD/GL/API/GLDrawTable.h"
-#include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
-#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
-#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/GL/Vertex/VertexBuffer.h"
-#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
-#include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/run/GlRoadSession.h"
+#include "testbed/run/BoardGLRig.h"
 
 namespace tb {
 
@@ -26,50 +16,8 @@ bool RenderCheck(bool ok, const char* what);
 namespace {
 
 namespace E = GLEntry;
-constexpr GLenum k2D = 0x0DE1, kRgba = 0x1908, kRgba8 = 0x8058, kUbyte = 0x1401;
-constexpr MINT32 kW = 64, kH = 48;
-
-const GLfloat kCorners[4][3] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
-
-// Passes every call on to the link's device; reads each listed vertex's
-// position back from the DMA memory.
-class CheckingDevice final : public VertexBufferDevice {
-public:
-    CheckingDevice(GLCoreLink* poLink, GlDeviceRecord* poRecord, const GLDmaBuffer* poDma)
-        : m_oInner(poLink, poRecord), m_poDma(poDma) {
-        m_oInner.SetVertexSource(poDma, 0);
-    }
-    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
-        for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1])
-            for (MUINT32 i = 0; i < r[1]; ++i)
-                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
-                    GLfloat p[3];
-                    std::memcpy(p, m_poDma->Start() + uiOffset + k * m_uiStride, sizeof p);
-                    vertices += 1;
-                    for (const auto& c : kCorners)
-                        if (p[0] == c[0] && p[1] == c[1] && p[2] == c[2]) {
-                            matching += 1;
-                            break;
-                        }
-                }
-        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
-    }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oInner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return m_oInner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return m_oInner.LineWidth(); }
-    GLenum DrawBuffer0() override { return m_oInner.DrawBuffer0(); }
-    void NoteFrontBufferRendered() override { m_oInner.NoteFrontBufferRendered(); }
-    void SetVertexStride(MUINT32 uiStride) override {
-        m_uiStride = uiStride;
-        m_oInner.SetVertexStride(uiStride);
-    }
-    MUINT32 vertices = 0, matching = 0;
-
-private:
-    LinkVertexBufferDevice m_oInner;
-    const GLDmaBuffer* m_poDma;
-    MUINT32 m_uiStride = 0;
-};
+constexpr GLenum k2D = 0x0DE1, kRgba = 0x1908, kUbyte = 0x1401;
+constexpr MINT32 kW = BoardGLRig::kWidth, kH = BoardGLRig::kHeight;
 
 struct Rgba {
     MUINT8 r, g, b, a;
@@ -99,46 +47,6 @@ bool WindowPixels(GLSurface* poSurface, bool bWrite, std::vector<Rgba>* pv) {
         }
     poSurface->Unlock();
     return true;
-}
-
-void Scene() {
-    const GLfloat afPos[4] = {1, 2, 3, 1}, afDiffuse[4] = {0.5f, 0.25f, 0.75f, 1}, afMat[4] = {0.2f, 0.4f, 0.6f, 1};
-    E::glLightfv(0x4000, 0x1203, afPos);
-    E::glLightfv(0x4000, 0x1201, afDiffuse);
-    E::glEnable(0x4000);
-    E::glEnable(0x0B50);
-    E::glMaterialfv(0x0404, 0x1201, afMat);
-    E::glMaterialf(0x0404, 0x1601, 16.0f);
-    E::glMatrixMode(0x1701);
-    E::glScalef(2.0f, 0.5f, 1.0f);
-    E::glMatrixMode(0x1700);
-    E::glTranslatef(1.0f, 2.0f, 3.0f);
-    // An 8 x 8 RGBA8 texture with its whole mipmap chain.
-    E::glBindTexture(k2D, 5);
-    std::vector<GLubyte> texels(8 * 8 * 4);
-    for (GLint level = 0, n = 8; n >= 1; ++level, n /= 2) {
-        for (size_t i = 0; i < size_t(n) * n * 4; ++i) texels[i] = GLubyte(i * 11 + level * 40);
-        E::glTexImage2D(k2D, level, kRgba8, n, n, 0, kRgba, kUbyte, texels.data());
-    }
-    E::glTexParameteri(k2D, 0x2801, 0x2701);  // minification GL_LINEAR_MIPMAP_NEAREST
-    E::glTexParameteri(k2D, 0x2800, 0x2600);  // magnification GL_NEAREST
-    E::glTexParameteri(k2D, 0x2802, 0x812F);  // wrap s GL_CLAMP_TO_EDGE
-    E::glTexParameteri(k2D, 0x2803, 0x2901);  // wrap t GL_REPEAT
-    E::glTexEnvi(0x2300, 0x2200, 0x2100);     // GL_MODULATE
-    E::glEnable(k2D);
-}
-
-// The quad's vertices reach the device record; the board's half submits
-// the command buffer and reads it back before anything reuses its memory.
-void Quad(GLContext* poContext) {
-    E::glBegin(7);
-    E::glNormal3f(0, 0, 1);
-    for (int k = 0; k < 4; ++k) {
-        E::glTexCoord2f(kCorners[k][0] + 0.5f, kCorners[k][1] + 0.5f);
-        E::glVertex3fv(kCorners[k]);
-    }
-    E::glEnd();
-    poContext->m_poCurrentRecord->drawTable->Flush();
 }
 
 // glReadPixels, glCopyPixels and glDrawPixels on the window, whose back
@@ -198,50 +106,28 @@ bool PixelCommands(GLContext* poContext) {
     return ok && RenderCheck(E::glGetError() == 0, "no GL error");
 }
 
+// The quad twice, then the pixel commands.
+bool Body(void* pvHooks, BoardGLRig& rig) {
+    const HwRoadHooks& h = *static_cast<const HwRoadHooks*>(pvHooks);
+    bool bOk = true;
+    for (MUINT32 n = 1; bOk && n <= 2; ++n) {
+        const BoardGLRig::Mark m = rig.Now();
+        DrawQuad(rig);
+        bOk = h.drawn(h.user, n, rig.record, rig.Describe(m));
+    }
+    return bOk && PixelCommands(rig.context);
+}
+
+bool Bound(void* pvHooks, GlDeviceRecord* poRecord) {
+    const HwRoadHooks& h = *static_cast<const HwRoadHooks*>(pvHooks);
+    return h.bound(h.user, poRecord);
+}
+
 }  // namespace
 
 bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                                GLDmaBuffer* poList, const HwRoadHooks& roHooks) {
-    GlRoadSession oSession({.device = poDevice, .width = kW, .height = kH});
-    GLContext* poContext = oSession.Context();
-    bool bOk = poContext != nullptr;
-    GlDeviceAggregate* poGlDevice = oSession.Device();
-    GlDeviceRecord* poRecord = oSession.Record();
-    bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
-    if (bOk) {
-        CheckingDevice oLinkDevice(poLink, poRecord, poVertices);
-        VertexBuffer oBuffer(&oLinkDevice, poVertices, poMirror, poList);
-        VertexPath* poPath = poGlDevice->GetVertexPath();
-        bOk = oBuffer.IsUsable();
-        if (bOk) {
-            oBuffer.AttachContext(poContext);
-            poPath->AttachVertexBuffer(&oBuffer);
-            const HwStateTarget& t = poGlDevice->HwState();
-            Scene();
-            for (MUINT32 n = 1; bOk && n <= 2; ++n) {
-                const MUINT32 uiCalls = t.TotalCalls(), uiVertices = oLinkDevice.vertices, uiMatching = oLinkDevice.matching;
-                Quad(poContext);
-                HwRoadQuad q;
-                const TextureObject* po = poContext->m_oExec.Texture().ObjectOfTarget(k2D);
-                if (po != nullptr && po->HardwareImage() != nullptr) q.textureHandle = po->HardwareImage()->Id();
-                if (po != nullptr) {
-                    const MUINT32 w = po->samplerWord;
-                    q.filters[0] = w & 3;
-                    q.filters[1] = w >> 2 & 3;
-                    q.filters[2] = w >> 4 & 3;
-                    q.wraps[0] = w >> 6 & 7;
-                    q.wraps[1] = w >> 9 & 7;
-                }
-                q.vertices = oLinkDevice.vertices - uiVertices;
-                q.matching = oLinkDevice.matching - uiMatching;
-                q.setterCalls = t.TotalCalls() - uiCalls;
-                bOk = roHooks.drawn(roHooks.user, n, poRecord, q);
-            }
-            poPath->AttachVertexBuffer(nullptr);
-        }
-        bOk = bOk && PixelCommands(poContext);
-    }
-    return bOk;
+    return RunOnBoardGL(poLink, poDevice, poVertices, poMirror, poList, const_cast<HwRoadHooks*>(&roHooks), Bound, Body);
 }
 
 }  // namespace tb

@@ -9,8 +9,11 @@ class GLCoreLink;
 class GLDmaBuffer;
 class GlDeviceRecord;
 class IGLCoreLink;
+class RsContext;
 
 namespace tb {
+
+class GLRoadLink;
 
 // What the GL side set up for the quad, for the board's half to find in the
 // render context and the command stream.
@@ -39,5 +42,22 @@ struct HwRoadHooks {
 // board memory. Prints what it finds; false when a check fails.
 bool DrawTexturedQuadThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
                                GLDmaBuffer* poList, const HwRoadHooks& roHooks);
+
+// ---- The board's half of the roads that draw the quad ---------------------------
+
+// The `bound` hook: the context's device record bound to the road's target.
+bool BindQuadTarget(void* user, GlDeviceRecord* record);
+// A road's GL half, given the link device that makes GL surfaces as board
+// surfaces and the road's DMA buffers.
+using QuadRoadHalf = bool (*)(void* user, GLCoreLink* link, IGLCoreLink* device, GLRoadLink& road);
+// Runs the half on the link's road for the core's render context.
+bool RunQuadRoad(GLCoreLink& link, RsContext& context, void* user, QuadRoadHalf half);
+// The board address of level 0 of the texture the link keeps under a handle; 0 when none.
+MUINT32 TextureAddress(GLCoreLink& link, MUINT32 uiHandle);
+// The record's main render context holds the quad's state: the texture on
+// stage 0 with its filters and wraps, the fragment program multiplying it by
+// the primary colour, light 0 with the material, and the transforms.
+// Printed; false when any differs.
+bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* record, const HwRoadQuad& quad);
 
 }  // namespace tb

@@ -30,12 +30,62 @@ struct Road {
     const render::RenderRoad::Memory* memory;
 };
 
-bool Bound(void*, GlDeviceRecord* poRecord) {
+bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
+    auto* r = static_cast<Road*>(pv);
+    std::printf("   draw %u (%s): %u setter calls\n", n, n == 1 ? "textured lit quad" : "identical quad", q.setterCalls);
+    BoardSubmission sent;
+    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
+    std::printf("   decoded stream: %u packets, %u register writes, %zu range draw(s)\n", sent.packets, sent.writes,
+                sent.ranges.size());
+    bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
+    if (n == 1) {
+        std::printf("   the quad's %u listed vertices, %u read back from the DMA memory as given\n", q.vertices, q.matching);
+        ok = ok && RenderCheck(q.vertices >= 4 && q.matching == q.vertices, "the quad's vertices in the DMA memory") &&
+             CheckQuadState(*r->link, poRecord, q);
+    }
+    if (n == 2) ok = ok && RenderCheck(q.setterCalls == 0, "the identical draw sends no state");
+    return ok;
+}
+
+bool DrawQuadHalf(void* pvHooks, GLCoreLink* poLink, IGLCoreLink* poDevice, GLRoadLink& road) {
+    return RenderCheck(DrawTexturedQuadThroughGL(poLink, poDevice, &road.vertices, &road.mirror, &road.list,
+                                                 *static_cast<const HwRoadHooks*>(pvHooks)),
+                       "a textured lit quad and the pixel commands through the GL entry points");
+}
+
+bool HwRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
+            const render::RenderRoad::Memory& memory) {
+    Road hooked{&link, &capture, &memory};
+    HwRoadHooks hooks;
+    hooks.user = &hooked;
+    hooks.bound = BindQuadTarget;
+    hooks.drawn = Drawn;
+    return RunQuadRoad(link, context, &hooks, DrawQuadHalf);
+}
+
+}  // namespace
+
+bool BindQuadTarget(void*, GlDeviceRecord* poRecord) {
     return RenderCheck(poRecord != nullptr && GLRoadLink::BindTarget(*poRecord),
                        "the context's device record on the link, the 64x64 target bound");
 }
 
-// The board address of level 0 of the texture the link keeps under a handle; 0 when none.
+bool RunQuadRoad(GLCoreLink& link, RsContext& context, void* pvUser, QuadRoadHalf half) {
+    GLRoadLink road(link, &context);
+    bool ok = road.Ready();
+    if (ok) {
+        // Surfaces made and locked on the board may wait for the engine longer than a host-memory one.
+        const MUINT32 uiPasses = g_uiMmMaxWaitPasses;
+        g_uiMmMaxWaitPasses = 20000;
+        {
+            WGLLinkDevice device(&link);
+            ok = half(pvUser, &link, &device, road);
+        }
+        g_uiMmMaxWaitPasses = uiPasses;
+    }
+    return ok;
+}
+
 MUINT32 TextureAddress(GLCoreLink& link, MUINT32 uiHandle) {
     RsDrawObject* po = link.FindSurfaceByHandle(uiHandle);
     RsTexture* t = po != nullptr ? po->Texture() : nullptr;
@@ -45,16 +95,15 @@ MUINT32 TextureAddress(GLCoreLink& link, MUINT32 uiHandle) {
     return a.Record()->m_uiBaseAddress + a.Field();
 }
 
-bool FirstDraw(Road& r, GlDeviceRecord* poRecord, const HwRoadQuad& q, const BoardSubmission& sent) {
-    std::printf("   the quad's %u listed vertices, %u read back from the DMA memory as given\n", q.vertices, q.matching);
-    bool ok = RenderCheck(q.vertices >= 4 && q.matching == q.vertices, "the quad's vertices in the DMA memory");
+bool CheckQuadState(GLCoreLink& link, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
+    bool ok = true;
     const RsContext& c = poRecord->MainContext();
     MUINT32 rec[RsContext::kCaptureWords] = {};
     RsDrawResource* poTexture = nullptr;
     c.CaptureStageState(0, rec, &poTexture);
     // The texture the link keeps under the storage's handle, and its board address.
-    RsDrawObject* poStorage = r.link->FindSurfaceByHandle(q.textureHandle);
-    const MUINT32 uiAddress = TextureAddress(*r.link, q.textureHandle);
+    RsDrawObject* poStorage = link.FindSurfaceByHandle(q.textureHandle);
+    const MUINT32 uiAddress = TextureAddress(link, q.textureHandle);
     std::printf("   render context stage 0: the texture at board address 0x%X %s, filters min %u mip %u mag %u, "
                 "wraps %u %u\n",
                 uiAddress, poTexture != nullptr && poTexture == poStorage ? "bound" : "NOT bound", rec[17], rec[18],
@@ -89,44 +138,6 @@ bool FirstDraw(Road& r, GlDeviceRecord* poRecord, const HwRoadQuad& q, const Boa
                                  pfWorld[11] == 3 && pfProjection[0] == 2 && pfProjection[5] == 0.5f,
                              "the transforms in the render context");
 }
-
-bool Drawn(void* pv, MUINT32 n, GlDeviceRecord* poRecord, const HwRoadQuad& q) {
-    auto* r = static_cast<Road*>(pv);
-    std::printf("   draw %u (%s): %u setter calls\n", n, n == 1 ? "textured lit quad" : "identical quad", q.setterCalls);
-    BoardSubmission sent;
-    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
-    std::printf("   decoded stream: %u packets, %u register writes, %zu range draw(s)\n", sent.packets, sent.writes,
-                sent.ranges.size());
-    bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
-    if (n == 1) ok = ok && FirstDraw(*r, poRecord, q, sent);
-    if (n == 2) ok = ok && RenderCheck(q.setterCalls == 0, "the identical draw sends no state");
-    return ok;
-}
-
-bool HwRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
-            const render::RenderRoad::Memory& memory) {
-    GLRoadLink road(link, &context);
-    bool ok = road.Ready();
-    if (ok) {
-        Road hooked{&link, &capture, &memory};
-        HwRoadHooks hooks;
-        hooks.user = &hooked;
-        hooks.bound = Bound;
-        hooks.drawn = Drawn;
-        // Surfaces made and locked on the board may wait for the engine longer than a host-memory one.
-        const MUINT32 uiPasses = g_uiMmMaxWaitPasses;
-        g_uiMmMaxWaitPasses = 20000;
-        {
-            WGLLinkDevice device(&link);
-            ok = RenderCheck(DrawTexturedQuadThroughGL(&link, &device, &road.vertices, &road.mirror, &road.list, hooks),
-                             "a textured lit quad and the pixel commands through the GL entry points");
-        }
-        g_uiMmMaxWaitPasses = uiPasses;
-    }
-    return ok;
-}
-
-}  // namespace
 
 bool RunGLHardwareBackEnd() { return RunOnCoreLinkBoard<HwRoad>(); }
 

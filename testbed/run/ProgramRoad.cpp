@@ -32,8 +32,9 @@ const char kRoadVertexShader[] =
     "}\n";
 const char kRoadFragmentShader[] =
     "uniform vec4 tint;\n"
+    "uniform sampler2D image;\n"
     "varying vec4 colour;\n"
-    "void main() { gl_FragColor = colour * tint + 0.25 * gl_TexCoord[0]; }\n";
+    "void main() { gl_FragColor = colour * tint + 0.25 * texture2D(image, gl_TexCoord[0].xy); }\n";
 const RoadCorner kRoadCorners[4] = {
     {{-1, -1, 0, 1}, {0.25f, 0.25f, 0.75f, 1}, {0, 0, 0, 1}},
     {{1, -1, 0, 1}, {0.75f, 0.25f, 0.75f, 1}, {1, 0, 0, 1}},
@@ -122,6 +123,16 @@ public:
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "offset"), 1, kRoadOffset);
         E::glUniform1f(E::glGetUniformLocation(uiProgram, "scale"), kRoadScale);
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "tint"), 1, afTint);
+        // The fragment shader's sampler reads a 2x2 texture on unit 1.
+        E::glUniform1i(E::glGetUniformLocation(uiProgram, "image"), 1);
+        const GLubyte aucTexels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        GLuint uiTexture = 0;
+        E::glGenTextures(1, &uiTexture);
+        E::glActiveTexture(0x84C1);
+        E::glBindTexture(0x0DE1, uiTexture);
+        E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // min filter: nearest
+        E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, aucTexels);
+        E::glActiveTexture(0x84C0);
         ProgramRoadDraw d;
         d.program = RoadProgram::Glsl;
         const GLSLProgramObject* po = m_poContext->m_oExec.GlslProgram().CurrentProgram();
@@ -131,7 +142,7 @@ public:
         d.vertexCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.vertexCompiler, &uiBytes));
         d.vertexCodeWords = uiBytes / 4;
         Generic(true);
-        d.n = 1, d.what = "the GLSL pair, its uniforms set";
+        d.n = 1, d.what = "the GLSL pair, its uniforms and sampler set";
         if (!Draw(d)) return false;
         d.n = 2, d.what = "the same draw again";
         if (!Draw(d)) return false;
@@ -142,6 +153,7 @@ public:
         const bool bOk = Draw(d);
         E::glUseProgram(0);
         E::glDeleteProgram(uiProgram);
+        E::glDeleteTextures(1, &uiTexture);
         return bOk;
     }
 

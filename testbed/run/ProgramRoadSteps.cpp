@@ -1,7 +1,8 @@
 // r7v-run step of the programmable pipeline on the board: a GLSL pair
 // compiled by our compiler and linked through a context whose device
 // record's render context sits on the GL link makes its hardware programs
-// there; drawn with its uniforms set, the draw's sub-programs are read back
+// there; drawn with its uniforms and its sampler set (the fragment shader's
+// texture sample linked to its coordinates), the draw's sub-programs are read back
 // from the instruction buffer in board memory and its constants from the
 // constant buffer, and the vertex stage's words and constants so read run on
 // the word simulator at the quad's corners against the IR simulator. An
@@ -143,6 +144,27 @@ bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const 
     return RenderCheck(bOk && uiCompared == 12, "the vertex stage's words give the IR simulator's outputs at the corners");
 }
 
+// The fragment shader's texture2D in the pipeline's pixel programs: one
+// sample record reading the two coordinates of a 2D texture through a link
+// slot the merge gave it.
+bool PixelSampleLinked(const RsPipeline& p) {
+    const HwProgramSet& set = p.oShader.m_oPixelPrograms;
+    MUINT32 uiSamples = 0, uiLinked = 0;
+    for (MUINT32 i = 0; i < set.m_usCount; ++i)
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) {
+            const HwPairedInput& r = set.m_pPrograms[i].m_aPaired[k];
+            uiSamples += 1;
+            if (r.m_ucCount == 2 && (r.m_ucFlag != 0 || r.m_usFirstLinkSlot != 0xFFFF)) uiLinked += 1;
+            if (r.m_ucFlag != 0)
+                std::printf("     pixel sample record: unit %u, %u coordinates from input 0x%X\n", r.m_ucSlot,
+                            r.m_ucCount, r.m_usFirstLink);
+            else
+                std::printf("     pixel sample record: unit %u, %u coordinates from link 0x%X in slot %u\n",
+                            r.m_ucSlot, r.m_ucCount, r.m_usFirstLink, r.m_usFirstLinkSlot / 2u);
+        }
+    return RenderCheck(uiSamples == 1 && uiLinked == 1, "the texture sample reads its two coordinates through a link slot");
+}
+
 // The linked programs of the draw, read back from board memory.
 bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue) {
     const RsDrawEngine* e = r.link->DrawEngine();
@@ -165,7 +187,8 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     const bool bFound = Gathered(b, pfValue);
     std::printf("     (%g, %g, %g, %g) %s the gathered constants\n", pfValue[0], pfValue[1], pfValue[2], pfValue[3],
                 bFound ? "among" : "NOT among");
-    const bool bWords = d.program != RoadProgram::Glsl || d.n != 1 || VertexWordsAtTheCorners(*p, b, d);
+    const bool bWords =
+        d.program != RoadProgram::Glsl || d.n != 1 || (PixelSampleLinked(*p) && VertexWordsAtTheCorners(*p, b, d));
     return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
                                  "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&

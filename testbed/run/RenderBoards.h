@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <vector>
 
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
@@ -65,6 +66,11 @@ bool RunOnCoreLinkBoard() {
 // first and last vertex of each).
 struct BoardSubmission {
     std::vector<std::array<MUINT32, 2>> ranges;
+    // Per range draw, the registers written before it in its buffer with
+    // the last value each was given.
+    std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
+    // The surface addresses the texture units were given (register 0x78).
+    std::vector<MUINT32> unitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;

@@ -70,7 +70,7 @@ const std::vector<RunStep>& RunSteps() {
         {"GL generic vertex path: a GLSL program's fan built in its input layout on the board, then GL_FEEDBACK and GL_SELECT, and back to the hardware path", RunGenericPath},
         {"GL device state on the board: a lit quad through GL reaching the render context, an identical draw sending nothing", RunGLDeviceState},
         {"GL hardware back end on the board: a textured lit quad's texture, program, light and vertices, an identical draw sending nothing; the pixel commands read back", RunGLHardwareBackEnd},
-        {"GL display list on the board: state commands and a triangle called three times, the batch drawn from its list buffer at glCallList", RunGLDisplayList},
+        {"GL display list on the board: the textured lit quad and a glDrawPixels in a tracked list called three times, the quad drawn from its list buffer, the image from its cached surface", RunGLDisplayList},
         {"GL present: the GLX module binds a context to a window, clears through the dispatch table and swaps", RunGLPresent},
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},

@@ -273,6 +273,9 @@ TEST_F(CompileFormsTest, ImagesCopyTheirBytesAndTheUnpackSettings) {
     check("5_6_5 counts two bytes a pixel",
           CompileNodes([] { GLEntry::glTexSubImage1D(0x0DE0, 0, 0, 5, 0x1907, 0x8363, aucImage); }), DlOpTexSubImage1D,
           10, aucImage, kDefaultUnpack);
+    // GL_DEPTH_STENCIL with GL_UNSIGNED_INT_24_8: one 4-byte element a pixel.
+    check("2x2 depth-stencil", CompileNodes([] { GLEntry::glTexImage2D(0x0DE1, 0, 0x84F9, 2, 2, 0, 0x84F9, 0x84FA, aucImage); }),
+          DlOpTexImage2D, 16, aucImage, kDefaultUnpack);
     check("a stipple of 128 bytes", CompileNodes([] { GLEntry::glPolygonStipple(aucImage); }), DlOpPolygonStipple, 128,
           nullptr, kDefaultUnpack);
     static const MUINT8 aucZero[128] = {};
@@ -324,6 +327,46 @@ TEST_F(CompileFormsTest, ANodeWithoutStorageIsAnOutOfMemoryErrorAndTheListGoesOn
     EXPECT_TRUE(Headers(Named(2)).empty());
 }
 
+// Image sizes the unpack settings make too large for a node, counted in 64
+// bits: each records GL_OUT_OF_MEMORY and nothing else, reads nothing of the
+// client's 16 bytes, and the list goes on.
+TEST_F(CompileFormsTest, AnImageTooLargeForANodeIsAnOutOfMemoryError) {
+    static GLubyte aucClient[16];
+    constexpr GLint k2p30 = 1 << 30, kMax = 0x7FFFFFFF;
+    struct Row {
+        const char* text;
+        GLint rowLength, skipRows, skipPixels, imageHeight, skipImages;
+        std::function<void()> image;
+    };
+    const Row rows[] = {
+        // RGBA bytes: one 2^32-byte row skipped, then 3 pixels: 2^32 + 12.
+        {"2^32 + 12 bytes", k2p30, 1, 0, 0, 0,
+         [] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, 3, 1, 0, 0x1908, 0x1401, aucClient); }},
+        // RGBA floats: (2^30 - 1) rows of 2^34 bytes, then 2^30 - 1 pixels
+        // of 16: 2^64 - 16, which a 64-bit sum with the node's 32 bytes of
+        // count and settings carries round to 16.
+        {"2^64 - 16 bytes", k2p30, k2p30 - 1, k2p30 - 2, 0, 0,
+         [] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, 1, 1, 0, 0x1908, 0x1406, aucClient); }},
+        {"more than 64 bits hold", kMax, kMax, kMax, kMax, kMax,
+         [] { GLEntry::glTexSubImage3D(0x806F, 0, 0, 0, 0, 1, 1, 1, 0x1908, 0x1406, aucClient); }},
+        {"a bitmap of 2^31 - 1 rows of 2^28 bytes", kMax, kMax, 0, 0, 0,
+         [] { GLEntry::glBitmap(8, 1, 0, 0, 0, 0, aucClient); }},
+    };
+    for (const Row& r : rows) {
+        GLEntry::glPixelStorei(0x0CF2, r.rowLength);
+        GLEntry::glPixelStorei(0x0CF3, r.skipRows);
+        GLEntry::glPixelStorei(0x0CF4, r.skipPixels);
+        GLEntry::glPixelStorei(0x806E, r.imageHeight);
+        GLEntry::glPixelStorei(0x806D, r.skipImages);
+        GLEntry::glNewList(1, kCompile);
+        r.image();
+        EXPECT_EQ(Error(), 0x505u) << r.text;
+        GLEntry::glTranslatef(1, 0, 0);
+        GLEntry::glEndList();
+        EXPECT_EQ(Headers(Named(1)), std::vector<MUINT32>{HeaderOf(DlOpTranslatef)}) << r.text;
+    }
+}
+
 // Array draws inside a list record the values the arrays hold now.
 TEST_F(CompileFormsTest, ArrayDrawsRecordTheContextsArrays) {
     static const GLfloat af[6] = {1, 2, 3, 4, 5, 6};
@@ -335,6 +378,40 @@ TEST_F(CompileFormsTest, ArrayDrawsRecordTheContextsArrays) {
                                         {HeaderOf(DlOpVertex3fv), {B(3), B(4), 0}},
                                         {HeaderOf(DlOpVertex3fv), {B(5), B(6), 0}},
                                         {HeaderOf(DlOpEnd), {}}}));
+}
+
+// A colour an array command records between two equal glColor calls makes
+// the second one recorded too: the called list leaves that colour current.
+TEST_F(CompileFormsTest, AColourFromTheArraysClearsTheColourCache) {
+    static const GLfloat afPositions[2] = {0, 0}, afGreen[3] = {0, 1, 0};
+    GLEntry::glVertexPointer(2, 0x1406, 0, afPositions);
+    GLEntry::glColorPointer(3, 0x1406, 0, afGreen);
+    GLEntry::glEnableClientState(0x8074);
+    GLEntry::glEnableClientState(0x8076);
+    struct Row {
+        const char* text;
+        std::function<void()> arrays;
+    };
+    const Row rows[] = {
+        {"glArrayElement", [] { GLEntry::glBegin(0x0000); GLEntry::glArrayElement(0); GLEntry::glEnd(); }},
+        {"glDrawArrays", [] { GLEntry::glDrawArrays(0x0000, 0, 1); }},
+    };
+    for (const Row& r : rows) {
+        GLEntry::glNewList(1, kCompile);
+        GLEntry::glColor3f(1, 0, 0);
+        r.arrays();
+        GLEntry::glColor3f(1, 0, 0);
+        GLEntry::glEndList();
+        const std::vector<MUINT32> headers = Headers(Named(1));
+        ASSERT_FALSE(headers.empty()) << r.text;
+        EXPECT_EQ(headers.back(), HeaderOf(DlOpColor3fv)) << r.text;
+        GLEntry::glColor3f(0, 0, 1);
+        GLEntry::glCallList(1);
+        GLfloat af[4];
+        GLEntry::glGetFloatv(0x0B00, af);  // GL_CURRENT_COLOR
+        EXPECT_EQ(std::vector<GLfloat>(af, af + 4), (std::vector<GLfloat>{1, 0, 0, 1})) << r.text;
+    }
+    EXPECT_EQ(Error(), 0u);
 }
 
 }  // namespace

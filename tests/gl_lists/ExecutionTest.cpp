@@ -2,6 +2,8 @@
 // (booleans, short rectangles, vector forms) into the live state, drawing
 // commands through the draw table, and images replayed with the unpack
 // settings they were recorded under.
+#include <functional>
+
 #include "CompileSupport.h"
 
 namespace listtest {
@@ -103,6 +105,113 @@ TEST_F(ExecutionTest, AnImageReplaysWithItsRecordedUnpackSettings) {
     GLubyte aucBack[18] = {};
     GLEntry::glGetTexImage(0x0DE1, 0, 0x1907, 0x1401, aucBack);
     EXPECT_EQ(std::vector<GLubyte>(aucBack, aucBack + 18), std::vector<GLubyte>(aucRows, aucRows + 18));
+}
+
+// Every image node replays under the unpack settings of its compile, the
+// context's own settings back afterwards. The expected texels follow the
+// texture unpack rule over the client array: component c of pixel i of row
+// r of image k; images (3D only) at skipImages + k images of imageHeight
+// rows; rows (2D and 3D: a 1D image is one row, no rows skipped) at
+// skipRows + r rows of rowLength pixels padded to the alignment; skipPixels
+// + i pixels in.
+struct Unpack {
+    GLint alignment, rowLength, skipPixels, skipRows, imageHeight, skipImages;
+};
+constexpr GLenum kUnpackNames[6] = {0x0CF5, 0x0CF2, 0x0CF4, 0x0CF3, 0x806E, 0x806D};
+void SetUnpack(const Unpack& u) {
+    const GLint v[6] = {u.alignment, u.rowLength, u.skipPixels, u.skipRows, u.imageHeight, u.skipImages};
+    for (int k = 0; k < 6; ++k) GLEntry::glPixelStorei(kUnpackNames[k], v[k]);
+}
+std::vector<GLubyte> Unpacked(const GLubyte* puc, const Unpack& u, int iDims, GLint w, GLint h, GLint d,
+                              GLint iBytes) {
+    const GLint iRowPixels = u.rowLength > 0 ? u.rowLength : w;
+    const GLint iRow = (iRowPixels * iBytes + u.alignment - 1) / u.alignment * u.alignment;
+    const GLint iImage = (u.imageHeight > 0 ? u.imageHeight : h) * iRow;
+    const GLint iSkipRows = iDims > 1 ? u.skipRows : 0, iSkipImages = iDims > 2 ? u.skipImages : 0;
+    std::vector<GLubyte> v;
+    for (GLint k = 0; k < d; ++k)
+        for (GLint r = 0; r < h; ++r)
+            for (GLint i = 0; i < w * iBytes; ++i)
+                v.push_back(puc[(iSkipImages + k) * iImage + (iSkipRows + r) * iRow + u.skipPixels * iBytes + i]);
+    return v;
+}
+
+TEST_F(ExecutionTest, EveryImageReplaysUnderItsCompileUnpackSettings) {
+    static GLubyte aucClient[512], aucZero[64];
+    for (int i = 0; i < 512; ++i) aucClient[i] = static_cast<GLubyte>(i * 7 + 1);
+    constexpr GLenum kRgb = 0x1907, kRgba = 0x1908, kUbyte = 0x1401, k1D = 0x0DE0, k2D = 0x0DE1, k3D = 0x806F;
+    const Unpack kCompiled{1, 5, 1, 1, 3, 1}, kAtCall{8, 0, 0, 0, 0, 0};
+    struct Row {
+        const char* text;
+        GLenum target;
+        int dims;
+        GLint w, h, d, bytes;  // the level read back, and the bytes of a pixel
+        std::function<void()> recorded;
+    };
+    // Each level is defined all zero at once after the compile, so a command
+    // run at compile instead of recorded, or replayed under the settings at
+    // the call, leaves other texels.
+    const auto define = [&](const Row& r) {
+        if (r.dims == 1) GLEntry::glTexImage1D(k1D, 0, kRgba, r.w, 0, kRgba, kUbyte, aucZero);
+        if (r.dims == 2) GLEntry::glTexImage2D(k2D, 0, kRgb, r.w, r.h, 0, kRgb, kUbyte, aucZero);
+        if (r.dims == 3) GLEntry::glTexImage3D(k3D, 0, kRgba, r.w, r.h, r.d, 0, kRgba, kUbyte, aucZero);
+    };
+    const Row rows[] = {
+        {"glTexImage1D", k1D, 1, 4, 1, 1, 4, [] { GLEntry::glTexImage1D(k1D, 0, kRgba, 4, 0, kRgba, kUbyte, aucClient); }},
+        {"glTexImage2D", k2D, 2, 3, 2, 1, 3,
+         [] { GLEntry::glTexImage2D(k2D, 0, kRgb, 3, 2, 0, kRgb, kUbyte, aucClient); }},
+        {"glTexImage3D", k3D, 3, 2, 2, 2, 4,
+         [] { GLEntry::glTexImage3D(k3D, 0, kRgba, 2, 2, 2, 0, kRgba, kUbyte, aucClient); }},
+        {"glTexSubImage1D", k1D, 1, 4, 1, 1, 4,
+         [] { GLEntry::glTexSubImage1D(k1D, 0, 0, 4, kRgba, kUbyte, aucClient); }},
+        {"glTexSubImage2D", k2D, 2, 3, 2, 1, 3,
+         [] { GLEntry::glTexSubImage2D(k2D, 0, 0, 0, 3, 2, kRgb, kUbyte, aucClient); }},
+        {"glTexSubImage3D", k3D, 3, 2, 2, 2, 4,
+         [] { GLEntry::glTexSubImage3D(k3D, 0, 0, 0, 0, 2, 2, 2, kRgba, kUbyte, aucClient); }},
+    };
+    GLuint uiTexture = 20;
+    for (const Row& r : rows) {
+        GLEntry::glBindTexture(r.target, ++uiTexture);
+        SetUnpack(kCompiled);
+        GLEntry::glNewList(1, kCompile);
+        r.recorded();
+        GLEntry::glEndList();
+        SetUnpack(kAtCall);
+        define(r);
+        GLEntry::glCallList(1);
+        EXPECT_EQ(Error(), 0u) << r.text;
+        GLint aiNow[6];
+        for (int k = 0; k < 6; ++k) GLEntry::glGetIntegerv(kUnpackNames[k], &aiNow[k]);
+        EXPECT_EQ(std::vector<GLint>(aiNow, aiNow + 6), (std::vector<GLint>{8, 0, 0, 0, 0, 0})) << r.text;
+        GLEntry::glPixelStorei(0x0D05, 1);  // pack alignment 1
+        std::vector<GLubyte> back(size_t(r.w) * r.h * r.d * r.bytes + 16, 0xEE);
+        GLEntry::glGetTexImage(r.target, 0, r.bytes == 3 ? kRgb : kRgba, kUbyte, back.data());
+        EXPECT_EQ(std::vector<GLubyte>(back.end() - 16, back.end()), std::vector<GLubyte>(16, 0xEE)) << r.text;
+        EXPECT_EQ(std::vector<GLubyte>(back.begin(), back.end() - 16),
+                  Unpacked(aucClient, kCompiled, r.dims, r.w, r.h, r.d, r.bytes))
+            << r.text;
+    }
+    // The stipple's bits in their recorded order (LSB first), whatever the
+    // context's order at the call.
+    static GLubyte aucStipple[128];
+    for (int i = 0; i < 128; ++i) aucStipple[i] = static_cast<GLubyte>(i * 37 + 11);
+    SetUnpack({4, 0, 0, 0, 0, 0});
+    GLEntry::glPixelStorei(0x0CF1, 1);  // GL_UNPACK_LSB_FIRST
+    GLEntry::glNewList(1, kCompile);
+    GLEntry::glPolygonStipple(aucStipple);
+    GLEntry::glEndList();
+    GLEntry::glPixelStorei(0x0CF1, 0);
+    GLEntry::glCallList(1);
+    GLubyte aucBack[128] = {};
+    GLEntry::glGetPolygonStipple(aucBack);  // most significant bit first
+    for (int i = 0; i < 128; ++i) {
+        GLubyte ucReversed = 0;
+        for (int b = 0; b < 8; ++b) ucReversed |= ((aucStipple[i] >> b) & 1) << (7 - b);
+        EXPECT_EQ(aucBack[i], ucReversed) << "stipple byte " << i;
+    }
+    GLint iLsbFirst = 1;
+    GLEntry::glGetIntegerv(0x0CF1, &iLsbFirst);
+    EXPECT_EQ(iLsbFirst, 0);
 }
 
 }  // namespace

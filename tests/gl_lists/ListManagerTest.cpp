@@ -231,5 +231,33 @@ TEST_F(ListManagerTest, ErrorsAriseWhenTheListRuns) {
     EXPECT_EQ(Error(), 0x500u);
 }
 
+// A negative count or size copies nothing at compile and records no error
+// there; the called list raises the direct call's GL_INVALID_VALUE.
+TEST_F(ListManagerTest, NegativeCountsFailWhenTheListRuns) {
+    static const GLfloat af[4] = {1, 2, 3, 4};
+    static const GLuint aui[2] = {1, 2};
+    static const GLenum ae[2] = {0x0405, 0x0404};
+    struct Row {
+        const char* text;
+        std::function<void()> call;
+    };
+    const Row rows[] = {
+        {"glPixelMapfv mapsize -1", [] { GLEntry::glPixelMapfv(0x0C70, -1, af); }},
+        {"glPrioritizeTextures n -1", [] { GLEntry::glPrioritizeTextures(-1, aui, af); }},
+        {"glDrawBuffers n -1", [] { GLEntry::glDrawBuffers(-1, ae); }},
+        {"glCallLists n -1", [] { GLEntry::glCallLists(-1, 0x1405, aui); }},
+        {"glTexImage2D width -1", [] { GLEntry::glTexImage2D(0x0DE1, 0, 0x1908, -1, 1, 0, 0x1908, 0x1401, af); }},
+    };
+    for (const Row& r : rows) {
+        GLEntry::glNewList(1, kCompile);
+        r.call();
+        GLEntry::glEndList();
+        EXPECT_EQ(Error(), 0u) << r.text;
+        EXPECT_EQ(Headers(Named(1)).size(), 1u) << r.text;
+        GLEntry::glCallList(1);
+        EXPECT_EQ(Error(), 0x501u) << r.text;
+    }
+}
+
 }  // namespace
 }  // namespace listtest

@@ -97,6 +97,16 @@ protected:
         GLEntry::glBufferData(target, static_cast<GLsizeiptr>(bytes), data, kStaticDraw);
         return name;
     }
+    // n vertices of the first format in a buffer object, the arrays pointed
+    // at its start and the array binding cleared; the bytes go to *pv.
+    GLuint PointedBuffer(MUINT32 n, std::vector<MUINT8>* pv = nullptr) {
+        const std::vector<MUINT8> v = Vertices(kFormats[0], n);
+        const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
+        Point(kFormats[0], nullptr);
+        GLEntry::glBindBuffer(kArrayBuffer, 0);
+        if (pv != nullptr) *pv = v;
+        return vbo;
+    }
     // The vertex's colour and position through the vector commands of its types.
     static void Immediate(const Format& f, const MUINT8* at) {
         const MUINT8* c = at + kColourAt;
@@ -201,11 +211,7 @@ TEST_P(StreamRoad, StreamCopyArrayElementAndImmediateModeDrawAlike) {
 TEST_P(StreamRoad, TheBoardDrawsOneRangeOfWholePrimitives) {
     Start();
     if (HasFatalFailure()) return;
-    const Format& f = kFormats[0];
-    const std::vector<MUINT8> v = Vertices(f, 8);
-    const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
-    Point(f, nullptr);
-    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    const GLuint vbo = PointedBuffer(8);
     GLEntry::glDrawArrays(TRIANGLES, 0, 3);
     Take();
     board->SubmitAndReadDraws();
@@ -335,11 +341,8 @@ TEST_P(StreamRoad, LayoutsWithoutConstantAttributesHaveNoConstantStream) {
 TEST_P(StreamRoad, IndexedStreamDrawsCopyClientIndicesOnly) {
     Start();
     if (HasFatalFailure()) return;
-    const Format& f = kFormats[0];
-    const std::vector<MUINT8> v = Vertices(f, 12);
-    const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
-    Point(f, nullptr);
-    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    std::vector<MUINT8> v;
+    const GLuint vbo = PointedBuffer(12, &v);
     const GLushort idx[] = {7, 2, 11, 0, 9, 9, 3, 4, 5};
     const GLubyte small[] = {1, 2, 3};
     const GLuint ebo = Buffer(kElementBuffer, idx, sizeof idx);
@@ -409,11 +412,8 @@ TEST_P(StreamRoad, IndexedStreamDrawsCopyClientIndicesOnly) {
 TEST_P(StreamRoad, DrawsTheStreamsCannotServeFallBackToCopyMode) {
     Start();
     if (HasFatalFailure()) return;
-    const Format& f = kFormats[0];
-    const std::vector<MUINT8> v = Vertices(f, 12);
-    const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
-    Point(f, nullptr);
-    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    std::vector<MUINT8> v;
+    const GLuint vbo = PointedBuffer(12, &v);
     const GLushort loop[] = {7, 9, 11};
     const MUINT32 lists = device->lists;
     GLEntry::glDrawElements(LINE_LOOP, 3, kUShort, loop);
@@ -456,11 +456,7 @@ TEST_P(StreamRoad, DrawsTheStreamsCannotServeFallBackToCopyMode) {
 TEST_P(StreamRoad, StreamDrawsCheckTheirArgumentsAndStayInsideTheStorage) {
     Start();
     if (HasFatalFailure()) return;
-    const Format& f = kFormats[0];
-    const std::vector<MUINT8> v = Vertices(f, 10);
-    const GLuint vbo = Buffer(kArrayBuffer, v.data(), v.size());
-    Point(f, nullptr);
-    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    const GLuint vbo = PointedBuffer(10);
     GLEntry::glDrawArrays(TRIANGLES, 0, 3);
     Take();
     ASSERT_EQ(path->m_oArrays.sourceMode, kSourceModeStream);

@@ -64,33 +64,14 @@ const RoadFailures kRoadFailures[] = {
      {"fs-cos-float", "fs-cos-vec2", "fs-cos-vec3", "fs-cos-vec4", "fs-sin-float", "fs-sin-vec2", "fs-sin-vec3",
       "fs-sin-vec4", "glsl-sdl-sincos-accuracy", "glsl-vs-masked-cos", "vs-cos-float", "vs-cos-vec2", "vs-cos-vec3",
       "vs-cos-vec4", "vs-sin-float", "vs-sin-vec2", "vs-sin-vec3", "vs-sin-vec4"}},
-    {"vertex outputs written half by half and read back by index: in a later sub-program the lane-0 writes land in "
-     "other registers than the outputs' (the words)",
-     {"vs-varying-array-mat3-index-col-rd", "vs-varying-array-mat3-index-col-row-rd", "vs-varying-array-mat3-index-rd",
-      "vs-varying-array-mat3-index-row-rd", "vs-varying-array-mat4-index-col-rd", "vs-varying-array-mat4-index-col-row-rd",
-      "vs-varying-array-mat4-index-rd", "vs-varying-array-mat4-index-row-rd", "vs-varying-mat4-col-rd",
-      "vs-varying-mat4-col-row-rd"}},
-    {"a jump out of a loop (a return or a break in an unrolled loop): the emitted programs lose the jump (the words)",
-     {"glsl-fs-functions-5", "glsl-fs-functions-6", "fs-nested-loop-unrolled-with-return",
-      "fs-nested-return-in-loop-nested_in_if", "vs-loop-complex-unroll-cf-inside-terminator",
-      "vs-loop-simple-unroll-cf-inside-terminator", "vs-loop-simple-unroll-induction-variable-inside-if-branch",
-      "vs-nested-return-sibling-loop", "vs-nested-return-sibling-loop2"}},
-    {"a loop whose back branch has no count in its sub-program (the unrolled bounds loop; the words stop there)",
-     {"fs-loop-bounds-unrolled", "vs-loop-bounds-unrolled"}},
-    {"a loop that runs no pass: the emission answers 3", {"glsl-fs-loop-zero-iter", "vs-loop-zero-iterations-two-exits2"}},
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
     {"a loop of 300 passes: the board's counted loop runs at most 255 (both roads)",
      {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
-    {"a conditional assignment across sub-programs: the predicated write goes to another register than the value it "
-     "replaces, which where the condition fails holds nothing (the words)",
-     {"and-operator-short-circuit", "or-operator-short-circuit"}},
     {"texture-coordinate arrays read by index: their inputs' set-up reads the unit entries 64 + 8p + 2h + 1, whose "
      "contents no rule gives (the words stop there)",
      {"texcoord-array", "glsl-texcoord-array-2"}},
     {"gl_FragCoord.z and .w: the position input carries x and y only (both roads)", {"fragcoord_w"}},
-    {"a matrix element of a temporary array by two indices compares unequal at one probe; cause not found (the words)",
-     {"fs-temp-array-mat4-index-row-rd", "vs-temp-array-mat4-index-row-rd"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {

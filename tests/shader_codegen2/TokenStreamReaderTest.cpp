@@ -252,13 +252,35 @@ TEST(TokenFindConstructBreak, LookAheadAtTheConstructsLevel) {
     }
     {
         std::vector<uint32_t> w;
-        record(w, 35);
+        record(w, 28);
         record(w, 41, 0xFF);
-        record(w, 36);
+        record(w, 26);
         record(w, 26);
         record(w, 41, 0xFF);  // behind the construct's end
         w.push_back(0xFFFF);
-        rows.push_back({"break one level deeper", w, 0xFF, true, 0});
+        rows.push_back({"break of a nested group", w, 0xFF, true, 0});
+    }
+    {
+        // A return from inside a loop, a continue from inside a loop of the
+        // plain block's body: both leave the construct scanned for.
+        for (uint32_t kind : {0xFFu, 0xFEu}) {
+            std::vector<uint32_t> w;
+            record(w, 35);
+            record(w, 37);
+            record(w, 41, kind);
+            record(w, 40);
+            record(w, 36);
+            record(w, kind == 0xFF ? 26 : 0x8007);
+            w.push_back(0xFFFF);
+            rows.push_back({kind == 0xFF ? "return inside a loop" : "continue inside a loop", w, kind, true, 1});
+        }
+        std::vector<uint32_t> w;
+        record(w, 0x8006);
+        record(w, 41, 0xFE);
+        record(w, 0x8007);
+        record(w, 0x8007);
+        w.push_back(0xFFFF);
+        rows.push_back({"continue of a nested plain block", w, 0xFE, true, 0});
     }
     {
         std::vector<uint32_t> w;

@@ -87,6 +87,27 @@ TEST_F(DriverTest, AFullListGivesOne) {
     programs.Clear();
 }
 
+// Regions with no member left (a loop that runs no pass leaves its region
+// and the one after it so): the driver steps past each to the region that
+// holds the code, a turn at a time, instead of giving up on an empty turn.
+TEST_F(DriverTest, RegionsWithoutMembersAreSteppedPast) {
+    ctx->m_auiDeclTable[0][0] = 0x40;
+    const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
+    const MUINT16 o = Op(W(3, 0), {W(0, 0x8000)}, {a});
+    for (int k = 0; k < 3; ++k) {
+        InstrGroup* g = InstrGroup::Create();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(P->m_regionList.PushBack(g));
+        if (k == 0) {
+            ASSERT_TRUE(g->m_vInstructions.PushBack(a));
+            ASSERT_TRUE(g->m_vInstructions.PushBack(o));
+        }
+    }
+    ASSERT_EQ(Emit(), 0u);
+    ASSERT_EQ(programs.Size(), 1u);
+    EXPECT_EQ(programs[0]->m_uiWordCount, 2u) << "both records written";
+}
+
 TEST_F(DriverTest, FailedAllocationsAnswerThreeAndLeakNothing) {
     ctx->m_auiDeclTable[0][0] = 0x40;
     const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});

@@ -3,6 +3,7 @@
 // allocation failures swept over a real shader; four threads compiling at
 // once give the words each gives alone.
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "shader/codegen/TextureUnits.h"
 #include "shader/codegen/TokenReader.h"
 #include "shader/hw/HwProgram.h"
+#include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 #include "testbed/glsl/PiglitHarness.h"
 #include "tests/shader_codegen3/EmitKit.h"
@@ -152,6 +154,63 @@ TEST_F(EmitRoad, RealShadersEmitSubPrograms) {
         words += w.size();
     }
     EXPECT_GT(words, 10u);
+}
+
+// A GLSL texture sample becomes a sample record that reads as many
+// coordinate components as its sampler's dimension has (one for 1D, two for
+// 2D, three for cube and 3D textures) from a value the programs produce or
+// an input: the stage's set then takes its link slots. A sample without its
+// sampler's dimension reads no coordinate, and its link names a value no
+// program makes, which the slot assignment refuses.
+TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
+    Emission emission;
+    const struct {
+        const char* source;
+        MUINT32 count;
+    } rows[] = {
+        {"uniform sampler2D s; varying vec2 v; void main() { gl_FragColor = texture2D(s, v); }", 2},
+        {"uniform sampler2D s; void main() { gl_FragColor = texture2D(s, gl_TexCoord[0].xy); }", 2},
+        {"uniform sampler2D s; varying vec4 c; void main() { gl_FragColor = c * texture2D(s, c.zw * 2.0); }", 2},
+        {"uniform sampler2D s; void main() { gl_FragColor = texture2D(s, vec2(0.5)); }", 2},
+        {"uniform sampler1D s; varying float v; void main() { gl_FragColor = texture1D(s, v); }", 1},
+        {"uniform samplerCube s; varying vec3 v; void main() { gl_FragColor = textureCube(s, v); }", 3},
+        {"uniform sampler3D s; varying vec3 v; void main() { gl_FragColor = texture3D(s, v); }", 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        const std::vector<MUINT32> code = ObjectCode(LanguageFragment, row.source);
+        ASSERT_GE(code.size(), 2u);
+        CodeGenContext* ctx = MNew<CodeGenContext>();
+        ASSERT_NE(ctx, nullptr);
+        TextureUnitKeyTable keys{};
+        const PixelInputSettings settings{1, ~0ull};
+        ASSERT_NE(ctx->ReadTokenStream(static_cast<MUINT32>(code.size()), code.data(), &settings, &keys, nullptr,
+                                       nullptr),
+                  0u);
+        ASSERT_EQ(ctx->Compile(), 0u);
+        HwProgramSet set;
+        std::memset(static_cast<void*>(&set), 0, sizeof set);
+        set.Init(nullptr, 0);
+        MUINT32 samples = 0;
+        for (HwProgram* p : ctx->m_vSubPrograms) {
+            ASSERT_EQ(set.AddProgram(set.m_usCount, p, nullptr), 0u);
+            for (MUINT32 k = 0; k < p->m_ucPairedCount; ++k) {
+                EXPECT_EQ(MUINT32{p->m_aPaired[k].m_ucCount}, row.count);
+                samples += 1;
+            }
+        }
+        MDelete(ctx);
+        EXPECT_EQ(samples, 1u);
+        EXPECT_EQ(set.AssignLinkSlots(), 0u);
+        for (MUINT32 i = 0; i < set.m_usCount; ++i)
+            for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) {
+                const HwPairedInput& r = set.m_pPrograms[i].m_aPaired[k];
+                if (r.m_ucFlag == 0) {
+                    EXPECT_NE(r.m_usFirstLinkSlot, 0xFFFFu) << "the coordinate's slot";
+                }
+            }
+        set.Clear();
+    }
 }
 
 TEST_F(EmitRoad, FourThreadsGiveTheWordsOfOne) {
@@ -298,11 +357,16 @@ const std::set<std::string> kNotEmitted = {
 // opened by a record before its open marker and closed by one after its
 // close marker, which then stand in different sub-programs, and the walk of
 // a sub-program refuses a slot-holding close whose opening it has not seen
-// (nested and sibling loops, loops inside conditionals). The store's second
+// (nested and sibling loops, loops inside conditionals, loops that a return
+// leaves, inside the function it leaves). The store's second
 // attempt counts loops of known count at compile time; the nesting records
 // of such a loop are written without their nesting words, and it emits them.
 const std::set<std::string> kLoopsNotEmitted = {
     "execution/fs-loop-bounds-unrolled.shader_test (fragment shader)",
+    "execution/fs-nested-loop-unrolled-with-return.shader_test (fragment shader)",
+    "execution/fs-nested-return-in-loop-nested_in_if.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-5.shader_test (fragment shader)",
+    "execution/glsl-fs-functions-6.shader_test (fragment shader)",
     "execution/glsl-fs-if-nested-loop.shader_test (fragment shader)",
     "execution/glsl-vs-if-nested-loop.shader_test (vertex shader)",
     "execution/texcoord-array.shader_test (vertex shader)",

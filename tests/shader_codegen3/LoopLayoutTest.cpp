@@ -1,7 +1,8 @@
 // Which loops the emission lays out as whole sub-programs, on hand-made
 // pass forms: a sample in the body or more carried values than the general
-// registers hold makes a loop whole, and every loop around it; the form of
-// the link follows the loop's counter register and its count.
+// registers hold makes a loop whole, and every loop around it, and so does a
+// count known at compile time; the form of the link follows the loop's
+// counter register and its count.
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/Emission.h"
 #include "tests/shader_codegen3/EmitKit.h"
@@ -120,6 +121,29 @@ TEST_F(LoopLayoutTest, TheLinkFollowsTheCounterRegisterAndTheCount) {
         EXPECT_EQ(link.m_uiHardware, c.hardware);
         EXPECT_EQ(link.m_uiRepeat, c.repeat);
         EXPECT_EQ(link.m_usCopies, c.copies);
+    }
+}
+
+// The passes drop the counter of a loop whose count is known at compile
+// time, so such a loop has no count for a back branch: it is copied out even
+// when nothing else cuts its body.
+TEST_F(LoopLayoutTest, ALoopOfKnownCountIsCopiedOutWithoutACut) {
+    const struct {
+        MUINT32 staticCount, iterations;
+        MUINT16 copies;
+    } cases[] = {{1, 4, 4}, {1, 2, 2}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        P.m_passForm.Clear();
+        CodeGenLoopBlock* b = Loop(16);
+        b->m_uiStaticCount = c.staticCount;
+        b->m_uiIterationCount = c.iterations;
+        Marker(7, b);
+        Record(2);
+        Marker(8, b);
+        EXPECT_EQ(ChooseLoopLayouts(P, false), c.copies != 0 ? 1 : 0);
+        EXPECT_EQ(b->GetLoopLink().m_uiSubPrograms != 0, c.copies != 0);
+        EXPECT_EQ(b->GetLoopLink().m_usCopies, c.copies);
     }
 }
 

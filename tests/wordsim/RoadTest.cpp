@@ -180,6 +180,67 @@ TEST_F(Roads, JumpsLeaveTheirBlocks) {
     }
 }
 
+// A return from inside a loop leaves the function: the code after the loop
+// runs only where no pass returned.
+TEST_F(Roads, AReturnFromALoopSkipsTheRestOfTheFunction) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform float u; float val = 0.0; void sub() { for (int i = 0; i < 3; ++i) {"
+                       " if (float(i) == u) return; val += 1.0; } val = 10.0; }"
+                       " void main() { sub(); gl_FragColor = vec4(val); }");
+    ASSERT_NE(roads, nullptr);
+    for (float u : {0.0f, 1.0f, 2.0f, 5.0f}) {
+        float val = 0.0f;
+        [&] {
+            for (int i = 0; i < 3; ++i) {
+                if (static_cast<float>(i) == u) return;
+                val += 1.0f;
+            }
+            val = 10.0f;
+        }();
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {{u, 0, 0, 0}}}}) : roads->RunWords({{"u", {{u, 0, 0, 0}}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_EQ(Colour(r)[0], val) << "u " << u;
+        }
+    }
+}
+
+// A value written in one sub-program and read both there and in a later
+// one takes a register of the define range; a write that keeps some lanes
+// of an older value (an output written half by half, a conditional
+// assignment) must bring those lanes into that register as well.
+TEST_F(Roads, ValuesLiveAcrossSubProgramsKeepTheLanesTheirWritesKeep) {
+    {
+        auto roads = Stage(LanguageVertex,
+                           "uniform int i; varying vec4 v[4]; varying vec4 c; void main() { gl_Position = vec4(0.0);"
+                           " v[0] = vec4(1.0, 2.0, 3.0, 4.0); v[1] = vec4(5.0, 6.0, 7.0, 8.0);"
+                           " v[2] = vec4(9.0, 10.0, 11.0, 12.0); v[3] = vec4(13.0, 14.0, 15.0, 16.0); c = v[i]; }");
+        ASSERT_NE(roads, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            const tb::StageRoadResult r = roads->RunWords({{"i", {{static_cast<float>(i), 0, 0, 0}}}});
+            ASSERT_TRUE(r.ok) << r.error;
+            const auto v = r.values.find("v"), c = r.values.find("c");
+            ASSERT_TRUE(v != r.values.end() && v->second.size() == 4 && c != r.values.end() && !c->second.empty());
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(c->second[0][k], static_cast<float>(4 * i + k + 1)) << "i " << i << " component " << k;
+                for (int e = 0; e < 4; ++e) EXPECT_EQ(v->second[e][k], static_cast<float>(4 * e + k + 1));
+            }
+        }
+    }
+    auto roads = Stage(LanguageFragment,
+                       "uniform float u; void main() { float x = u; if (x <= 0.5 && ++x > 0.0) { x += 0.1; }"
+                       " gl_FragColor = vec4(x); }");
+    ASSERT_NE(roads, nullptr);
+    for (float u : {0.75f, 0.25f, -2.0f}) {
+        float x = u;
+        if (x <= 0.5f && ++x > 0.0f) x += 0.1f;
+        const tb::StageRoadResult r = roads->RunWords({{"u", {{u, 0, 0, 0}}}});
+        ASSERT_TRUE(r.ok) << r.error;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(Colour(r)[k], x) << "u " << u << " component " << k;
+    }
+}
+
 // The sub-programs as a decoded listing: their records, then one line per
 // word.
 TEST_F(Roads, ListingShowsRecordsAndWords) {

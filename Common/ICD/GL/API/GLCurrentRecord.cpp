@@ -10,8 +10,8 @@
 
 pthread_key_t CurrentRecordKey = kNoThreadKey;
 pthread_key_t AttribSinkKey = kNoThreadKey;
-thread_local GLCurrentRecord* t_poBoundRecord = nullptr;
-thread_local AttributeSinkTable* t_poBoundSink = nullptr;
+constinit thread_local GLCurrentRecord* t_poBoundRecord = nullptr;
+constinit thread_local AttributeSinkTable* t_poBoundSink = nullptr;
 
 namespace {
 GLBufferSetPool* g_poBufferSetPool = nullptr;

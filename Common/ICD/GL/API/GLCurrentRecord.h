@@ -103,9 +103,10 @@ inline void* ThreadKeyValue(pthread_key_t key) {
 // entry points read the mirror, one load off the thread pointer, where
 // pthread_getspecific is a call. Every write of a key writes its mirror too,
 // and only a key that exists is written, so the mirror holds exactly what
-// the key holds (null on a thread that never bound a record).
-extern thread_local GLCurrentRecord* t_poBoundRecord __attribute__((tls_model("initial-exec")));
-extern thread_local AttributeSinkTable* t_poBoundSink __attribute__((tls_model("initial-exec")));
+// the key holds (null on a thread that never bound a record). Both are
+// constant-initialised, so a read needs no check for a thread's first use.
+extern constinit thread_local GLCurrentRecord* t_poBoundRecord __attribute__((tls_model("initial-exec")));
+extern constinit thread_local AttributeSinkTable* t_poBoundSink __attribute__((tls_model("initial-exec")));
 
 // The record the calling thread bound, or null.
 inline GLCurrentRecord* ThreadBoundRecord() { return t_poBoundRecord; }

@@ -752,7 +752,7 @@ MUINT32 FormatComponents(GLenum eFormat) {
     }
 }
 
-constexpr GLenum kColorIndex = 0x1900, kBitmapType = 0x1A00;
+constexpr GLenum kColorIndex = 0x1900, kBitmapType = 0x1A00, kUnsignedInt248 = 0x84FA;
 
 // The bytes a client image occupies from its pointer to the last byte of
 // its last pixel under the unpack settings, by GL's unpack addressing; 0
@@ -766,7 +766,9 @@ bool ClientImageBytes(MINT32 iWidth, MINT32 iHeight, MINT32 iDepth, MUINT32 uiDi
         return true;
     const bool bBitmap = eType == kBitmapType;
     const MUINT64 c = FormatComponents(eFormat);
-    const MUINT64 s = bBitmap ? 1 : GLTypeElementSize(eType);
+    // GL_UNSIGNED_INT_24_8 is one 32-bit element a pixel, as the pixel path
+    // reads it; the shared element-size table has no entry for it.
+    const MUINT64 s = bBitmap ? 1 : (eType == kUnsignedInt248 ? 4 : GLTypeElementSize(eType));
     // Bits per pixel for a bitmap, bytes otherwise.
     const MUINT64 p = bBitmap ? c : (PackedPixelType(eType) ? s : s * c);
     if (p == 0) return true;
@@ -810,11 +812,13 @@ bool ProxyTarget(GLenum eTarget) {
 template <MUINT32 Opcode, bool, class... A>
 void GLApiCompile::RecordImage(MUINT64 ulBytes, const void* pvPixels, A... fixed) {
     if (pvPixels == nullptr) ulBytes = 0;  // nothing is read through a null pointer
-    const MUINT64 ulVariable = ulBytes + 4 + kUnpackRecordBytes;
-    if (ulVariable > DisplayList::kMaxNodeBytes) {
+    // Compared before the count and the settings are added, which could
+    // carry a count near 2^64 round to a small node.
+    if (ulBytes > DisplayList::kMaxNodeBytes - 4 - kUnpackRecordBytes) {
         RecordError(glenum::OUT_OF_MEMORY);
         return;
     }
+    const MUINT64 ulVariable = ulBytes + 4 + kUnpackRecordBytes;
     const bool bPixelRectangle = Opcode == DlOpDrawPixels || Opcode == DlOpBitmap;
     const MUINT32 uiHeader = HeaderOf(DisplayListOpcode(Opcode));
     MUINT32* p = bPixelRectangle ? m_poList->AllocNode(uiHeader, static_cast<MUINT32>(ulVariable))

@@ -122,27 +122,56 @@ T ReadScalar(const MUINT8* puc) {
     return value;
 }
 
-// Calls fn with the parameters read from the stream at pucPayload; a
-// pointer parameter addresses the values that run from its offset to
-// pucEnd.
-template <class R, class... A, size_t... I>
-R UnpackCall(R (*fn)(A...), const MUINT8* pucPayload, const MUINT8* pucEnd, std::index_sequence<I...>) {
-    using L = Layout<A...>;
-    [[maybe_unused]] AlignedValues oValues;
-    [[maybe_unused]] auto read = [&]<class T>(std::type_identity<T>, MUINT32 uiAt) -> T {
-        if constexpr (kIsPointer<T>) {
-            const MUINT8* puc = pucPayload + uiAt;
-            return static_cast<T>(oValues.template Take<Pointee<T>>(puc, static_cast<MUINT32>(pucEnd - puc)));
-        } else {
-            return ReadScalar<T>(pucPayload + uiAt);
-        }
-    };
-    return fn(read(std::type_identity<A>{}, L::kOffsets.at[I])...);
+// Whether the values of a pointer parameter at its offset are aligned in
+// every node: a node's payload starts on a 4-byte boundary, so values of
+// at most 4-byte alignment at a multiple of it are read in place; the
+// others (doubles, the floats of a matrix uniform) may need a copy.
+template <class T>
+constexpr bool AlignedInPlace(MUINT32 uiAt) {
+    if constexpr (kIsPointer<T>) {
+        return alignof(Pointee<T>) <= 4 && uiAt % alignof(Pointee<T>) == 0;
+    } else {
+        return true;
+    }
 }
 
-template <class R, class... A>
-R Unpack(R (*fn)(A...), const MUINT8* pucPayload, const MUINT8* pucEnd) {
-    return UnpackCall(fn, pucPayload, pucEnd, std::index_sequence_for<A...>{});
+// Parameter T at byte At of the stream; a pointer addresses the values that
+// run from there to pucEnd, copied into poValues when they may be unaligned.
+template <class T, MUINT32 At>
+T ReadParameter(const MUINT8* pucPayload, [[maybe_unused]] const MUINT8* pucEnd,
+                [[maybe_unused]] AlignedValues* poValues) {
+    if constexpr (!kIsPointer<T>) {
+        return ReadScalar<T>(pucPayload + At);
+    } else if constexpr (AlignedInPlace<T>(At)) {
+        return reinterpret_cast<T>(pucPayload + At);
+    } else {
+        const MUINT8* puc = pucPayload + At;
+        return static_cast<T>(poValues->template Take<Pointee<T>>(puc, static_cast<MUINT32>(pucEnd - puc)));
+    }
+}
+
+// Calls Fn with the parameters read from the stream at pucPayload. Fn is a
+// template argument, so the entry point is called directly; the copy area
+// exists only for a command whose values may be unaligned.
+template <auto Fn, class R, class... A, size_t... I>
+R UnpackCall(R (*)(A...), const MUINT8* pucPayload, const MUINT8* pucEnd, std::index_sequence<I...>) {
+    using L = Layout<A...>;
+    if constexpr ((AlignedInPlace<A>(L::kOffsets.at[I]) && ...)) {
+        return Fn(ReadParameter<A, L::kOffsets.at[I]>(pucPayload, pucEnd, nullptr)...);
+    } else {
+        AlignedValues oValues;
+        return Fn(ReadParameter<A, L::kOffsets.at[I]>(pucPayload, pucEnd, &oValues)...);
+    }
+}
+
+template <auto Fn, class R, class... A>
+R UnpackAs(R (*fn)(A...), const MUINT8* pucPayload, const MUINT8* pucEnd) {
+    return UnpackCall<Fn>(fn, pucPayload, pucEnd, std::index_sequence_for<A...>{});
+}
+
+template <auto Fn>
+auto Unpack(const MUINT8* pucPayload, const MUINT8* pucEnd) {
+    return UnpackAs<Fn>(Fn, pucPayload, pucEnd);
 }
 
 }  // namespace listcodec

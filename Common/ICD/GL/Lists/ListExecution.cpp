@@ -26,8 +26,8 @@ const MUINT32* NodeEnd(const MUINT32* P) {
 template <MUINT32 Op, auto Entry>
 const MUINT32* ExecuteWords(const MUINT32* P) {
     const MUINT32* puiEnd = NodeEnd<Op>(P);
-    listcodec::Unpack(Entry, reinterpret_cast<const MUINT8*>(FixedPayload<Op>(P)),
-                      reinterpret_cast<const MUINT8*>(puiEnd));
+    listcodec::Unpack<Entry>(reinterpret_cast<const MUINT8*>(FixedPayload<Op>(P)),
+                             reinterpret_cast<const MUINT8*>(puiEnd));
     return puiEnd;
 }
 
