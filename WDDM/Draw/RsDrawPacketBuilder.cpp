@@ -307,7 +307,10 @@ void RsDrawPacketBuilder::EmitMainPasses(MUINT32 f, MUINT32 M, MUINT32 a) {
                     WritePacket(kPacketRange | header, r, 2);
                 }
             } else {
-                const MUINT32 r[2] = {s, s + n};
+                // A range read from the streams ends with the batch: the
+                // padding is room in the command buffer's index and vertex
+                // blocks, and vertices past the batch are no part of the draw.
+                const MUINT32 r[2] = {s, s + (RangeDraw() ? uiBatchCount : n)};
                 WritePacket(kPacketRange | header, r, 2);
             }
         } else if (oRoutines.pfnMain != nullptr) {

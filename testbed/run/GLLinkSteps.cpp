@@ -115,12 +115,13 @@ bool LinkDrawRoad(GLCoreLink& link, render::CountingCapture& capture, const rend
                                    d.Decode(board),
                                "the buffer read back from board memory decodes");
         if (ok) {
-            MUINT32 draws = 0;
+            MUINT32 draws = 0, exact = 0;
             for (const render::DrawPacket& p : d.Draws())
                 if ((p.header & ~kPacketFetchFlag) == kPacketRange) {
                     std::printf("   pass %u: range %u-%u\n", ++draws, p.data[0], p.data[1]);
+                    exact += p.data[0] == 0 && p.data[1] == 6;
                 }
-            ok = RenderCheck(draws == 2, "one draw per destination pass");
+            ok = RenderCheck(draws == 2 && exact == 2, "one draw of the six vertices per destination pass");
         }
     }
     for (MUINT32 h : {11u, 12u}) link.ReleaseSurfaceResource(h);

@@ -75,6 +75,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Colour program on the board's pixel unit: a 64-bit span fill, 2x and filtered 2:1 copies, a YUY2 blit to RGB, luminance and gamma copies", RunPixelUnit},
         {"Pixel path on the board: GL_BYTE images into RGBA8, RGB565 and RGBA16F textures through the CPU window, read back; GL_DEPTH_STENCIL into groups 75 and 79", RunPixelSurfaces},
         {"GL textures on the board: an upload validated into board memory, evicted and brought back, a window copy on the hardware route", RunGLTextures},
+        {"GL accumulation on the board: two window images loaded and accumulated by glAccum, returned into a scissor box", RunGLAccum},
         {"GL programs on the board: a GLSL pair and an ARB pair drawn from their sub-programs in board memory, the vertex stage's words on the word simulator, one update for one changed value, a vendor fragment shader's state", RunGLPrograms},
     };
     return steps;

@@ -56,6 +56,7 @@ bool RunGsRoad();
 bool RunPixelPaths();
 bool RunPixelSurfaces();
 bool RunGLTextures();
+bool RunGLAccum();
 bool RunXvRoad();
 bool RunGLBringUp();
 bool RunVertexBuffer();

@@ -26,9 +26,6 @@ namespace {
 
 namespace E = GLEntry;
 
-// Any of the low mode bits draws through the software path; the state that
-// would ask for it is the vertex submission's to name.
-constexpr MUINT32 kModeBitSoftware = 0x1;
 constexpr GLenum kFeedback = 0x1C01, kSelect = 0x1C02, kRender = 0x1C00, k3DColor = 0x0602;
 constexpr GLfloat kHalfWidth = 1.5f;  // of the 3-pixel lines
 
@@ -298,14 +295,22 @@ bool DrawSoftwareSceneThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, con
         poSet->m_oVertices.Assign(*poVertices);
         poPath->AttachBufferSet(poSet);
         poPath->SetOutputDevice(&oDevice);
+        // A device that cannot process vertices draws through the software path.
         VertexPathSelector& s = poContext->m_oSelection;
-        s.m_uiModeBits |= kModeBitSoftware;
-        VertexPath::ApplyRenderModeBits(&s);
+        AdapterCaps& oCaps = WGLICDLink::Instance().m_oPrimaryCaps;
+        const MUINT8 ucProcessing = oCaps.vertexProcessing;
+        const auto choose = [&s]() {
+            s.m_poExec->m_uiDirtyA |= kDirtyRenderModeBits;
+            VertexPath::DeriveRenderModeBits(&s, 255);
+            VertexPath::ApplyRenderModeBits(&s);
+        };
+        oCaps.vertexProcessing = 0;
+        choose();
         View();
         FragmentState();
         bOk = CheckScene(poContext, oDevice, roHooks) && SelectionAndRaster();
-        s.m_uiModeBits &= ~kModeBitSoftware;
-        VertexPath::ApplyRenderModeBits(&s);
+        oCaps.vertexProcessing = ucProcessing;
+        choose();
         poPath->SetOutputDevice(nullptr);
         poPath->AttachBufferSet(nullptr);
         poSet->m_oVertices.Clear();

@@ -1,6 +1,7 @@
-// r7v-run step of GL textures on the board: the GL side brought up over the
+// r7v-run steps of the GL side on the board: the GL side brought up over the
 // GL link of a simulated board, whose link device makes GL surfaces as
-// board surfaces; the road itself is in TextureRoad.cpp.
+// board surfaces; the roads themselves are in TextureRoad.cpp (textures) and
+// AccumRoad.cpp (glAccum).
 #include <cstdio>
 
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
@@ -12,10 +13,14 @@
 namespace tb {
 
 bool RunTextureRoadOnLink(GLCoreLink* poLink, IGLCoreLink* poDevice);
+bool RunAccumRoadOnLink(GLCoreLink* poLink, IGLCoreLink* poDevice);
 
 namespace {
 
-bool TextureSteps(GLCoreLink& link, RsContext& context, render::CountingCapture&, const render::RenderRoad::Memory&) {
+using GLRoadFn = bool (*)(GLCoreLink* poLink, IGLCoreLink* poDevice);
+
+template <GLRoadFn Road>
+bool GLSteps(GLCoreLink& link, RsContext& context, render::CountingCapture&, const render::RenderRoad::Memory&) {
     bool ok = true;
     {
         DeviceLockScope lock;
@@ -26,18 +31,20 @@ bool TextureSteps(GLCoreLink& link, RsContext& context, render::CountingCapture&
     g_uiMmMaxWaitPasses = 20000;
     {
         WGLLinkDevice device(&link);
-        ok = RunTextureRoadOnLink(&link, &device);
+        ok = Road(&link, &device);
     }
     g_uiMmMaxWaitPasses = uiPasses;
     return ok;
 }
 
-bool TextureRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
-    return RunOnCoreLink(services, memory, TextureSteps);
+template <GLRoadFn Road>
+bool GLRoad(RunServices* services, const render::RenderRoad::Memory& memory, const render::RenderRoad::Tick&) {
+    return RunOnCoreLink(services, memory, GLSteps<Road>);
 }
 
 }  // namespace
 
-bool RunGLTextures() { return RunOnRenderBoard(TextureRoad); }
+bool RunGLTextures() { return RunOnRenderBoard(GLRoad<RunTextureRoadOnLink>); }
+bool RunGLAccum() { return RunOnRenderBoard(GLRoad<RunAccumRoadOnLink>); }
 
 }  // namespace tb

@@ -71,8 +71,12 @@ protected:
         return !Device()->HasShader(uiHandle, true) && !Device()->HasShader(uiHandle, false) &&
                Device()->FindLinkedProgram(uiHandle) == nullptr;
     }
-    // What the next draw on the hardware path prepares.
-    void Validate() { Device()->GetHwDrawFront()->Prepare(); }
+    // What the next draw prepares: the front the hardware path's front
+    // hands over to (the generic path's while a vertex shader is current).
+    void Validate() {
+        Device()->GetHwDrawFront()->Prepare();
+        Record()->checkingDrawTable->Validate();
+    }
 };
 
 TEST_F(ProgramLinkTest, ALinkMakesTheHardwareObjectsUnderTheHandleAndADrawBindsThem) {

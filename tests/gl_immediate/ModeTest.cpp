@@ -383,15 +383,25 @@ TEST_F(ModeTest, ASwitchToTheSameModeRewritesAndPublishesAgain) {
     EXPECT_EQ(Published(), 0u) << "no such unit or mode";
 }
 
-TEST_F(ModeTest, RevalidationNarrowsEveryUnitWithoutLookingAtTheCoordinates) {
-    GLEntry::glMultiTexCoord4f(T0 + 1, 0.2f, 0.3f, 0.7f, 1);
-    EXPECT_EQ(TexCode(Sink(), 1), 26u);
+TEST_F(ModeTest, RevalidationSizesEveryUnitByItsCurrentCoordinates) {
+    // Unit 1 widened to s, t, r, q, then given coordinates that need s, t, r
+    // only; unit 2 to s, t, r with coordinates needing s, t; unit 3 keeps a q.
+    GLEntry::glMultiTexCoord4f(T0 + 1, 0.2f, 0.3f, 0.5f, 2);
+    GLEntry::glMultiTexCoord3f(T0 + 1, 0.2f, 0.3f, 0.7f);
+    GLEntry::glMultiTexCoord3f(T0 + 2, 0.2f, 0.3f, 0.6f);
+    GLEntry::glMultiTexCoord2f(T0 + 2, 0.4f, 0.5f);
+    GLEntry::glMultiTexCoord4f(T0 + 3, 0.2f, 0.3f, 0, 0.5f);
+    EXPECT_EQ(TexCode(Sink(), 1), 27u);
+    EXPECT_EQ(TexCode(Sink(), 2), 26u);
     Sink().Revalidate();
-    EXPECT_EQ(TexCode(Sink(), 1), 25u);
-    EXPECT_EQ(TexCount(Sink(), 1), 2u);
+    EXPECT_EQ(TexCode(Sink(), 1), 26u) << "r is kept, q is 1";
+    EXPECT_EQ(TexCount(Sink(), 1), 3u);
+    EXPECT_EQ(TexCode(Sink(), 2), 25u) << "r is 0, q is 1";
+    EXPECT_EQ(TexCode(Sink(), 3), 27u) << "q is not 1";
+    EXPECT_EQ(TexCode(Sink(), 0), 25u);
     EXPECT_EQ(TexBits(1), Bits({0.2f, 0.3f, 0.7f, 1})) << "the stored coordinate survives";
     Published();
-    GLEntry::glMultiTexCoord3f(T0 + 1, 0.2f, 0.3f, 0.7f);
+    GLEntry::glMultiTexCoord4f(T0 + 2, 0.2f, 0.3f, 0.7f, 1);
     EXPECT_EQ(Published(), 1u) << "the next command decides the width again";
 }
 

@@ -282,8 +282,8 @@ protected:
 
 TEST_F(FixedLayoutTest, EachLayoutWritesExactlyItsWords) {
     GLEntry::glNormal3f(0.5f, 0.25f, 0.125f);
-    GLEntry::glTexCoord4f(7, 8, 9, 10);
-    GLEntry::glMultiTexCoord4f(glenum::TEXTURE0 + 1, 11, 12, 13, 14);
+    GLEntry::glTexCoord2f(7, 8);
+    GLEntry::glMultiTexCoord2f(glenum::TEXTURE0 + 1, 11, 12);
     for (MUINT32 i = 0; i < std::size(kFixedRows); ++i) {
         const FixedRow& r = kFixedRows[i];
         Open(r);

@@ -3,7 +3,9 @@
 // surface, a mipmapped texture, buffers and a DMA buffer, write and lock
 // them, read a rectangle back in both pixel orders, copy with clipping, and
 // a released render target stays bound nowhere.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "Common/ICD/OS/WDDM/GLDrawPasses.h"
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
+#include "WDDM/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsTexture.h"
 #include "tests/gl_link/LinkRoad.h"
@@ -314,6 +317,116 @@ TEST_P(GlDeviceTest, AccumulationRectanglesFillWithHalfFloatsCutToTheImage) {
     EXPECT_EQ(link->ClearSurfaceRects(0, value, 99, 1, whole), 0u);
     EXPECT_EQ(link->ClearSurfaceRects(0, value, kPlanar, 1, whole), 0u);
     EXPECT_EQ(link->ClearSurfaceRects(0, value, kTarget, 0, nullptr), 1u);
+}
+
+// The accumulation operations of the copy escape on the board's memory:
+// LOAD, ACCUM, MULT and ADD into a float and a half-float accumulation
+// buffer from an 8-bit colour surface, RETURN into a colour surface through
+// the write mask; pixels outside the box keep their values.
+TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
+    Start();
+    constexpr MUINT32 kColour = kPlanar, kFloats = kTexture, kHalves = kTarget, kReturned = 4;
+    constexpr MUINT32 kW = 8, kH = 4;
+    ASSERT_EQ(CreatePlanar(kColour, kW, kH), kGlStatusOk);
+    ASSERT_EQ(CreatePlanar(kReturned, kW, kH), kGlStatusOk);
+    const MUINT32 floats[8] = {0, 0, 2, 104, kW, kH, 1, 0}, halves[8] = {0, 0, 2, 103, kW, kH, 1, 0};
+    ASSERT_EQ(link->CreateSurfaceResource(floats, kFloats), kGlStatusOk);
+    ASSERT_EQ(link->CreateSurfaceResource(halves, kHalves), kGlStatusOk);
+    // Colour pixel (x, y): red 32x, green 64y, blue 255, alpha 128 (0xAARRGGBB).
+    auto colour = [](MUINT32 x, MUINT32 y) { return 0x800000FFu | (32 * x) << 16 | (64 * y) << 8; };
+    auto write = [&](MUINT32 handle, auto value) {
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(handle, 0, 0, nullptr, 1, &r), kGlStatusOk);
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x) {
+                const MUINT32 v = value(x, y);
+                std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &v, 4);
+            }
+        ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+    };
+    write(kColour, colour);
+    write(kReturned, [](MUINT32, MUINT32) { return 0x11223344u; });
+    auto accum = [&](MUINT32 op, float value, MUINT32 source, MUINT32 destination, const MINT32 (&box)[6],
+                     MUINT32 mask = 0xFFFFFFFFu) {
+        CQelOglEscCopySurface e;
+        e.uiFlags = 4;
+        e.uiSource = op == 0x102 ? kColour : source;
+        e.uiDestination = destination;
+        e.uiAccumSource = op == 0x102 ? source : 0;
+        std::memcpy(e.aiSourceBox, box, sizeof box);
+        std::memcpy(e.aiDestinationBox, box, sizeof box);
+        e.uiAccumOp = op;
+        std::memcpy(&e.uiAccumValue, &value, 4);
+        e.uiWriteMask = mask;
+        return RunEscape(*link, e);
+    };
+    constexpr MINT32 kAll[6] = {0, 0, 0, kW, kH, 1}, kInner[6] = {2, 1, 0, 6, 3, 1};
+    constexpr MUINT32 kAccum = 0x100, kLoad = 0x101, kReturn = 0x102, kMult = 0x103, kAdd = 0x104;
+    for (MUINT32 a : {kFloats, kHalves}) {
+        ASSERT_EQ(accum(kLoad, 0.0f, kColour, a, kAll), kGlStatusOk);
+        ASSERT_EQ(accum(kLoad, 0.5f, kColour, a, kInner), kGlStatusOk);
+        ASSERT_EQ(accum(kAccum, 0.25f, kColour, a, kInner), kGlStatusOk);
+        ASSERT_EQ(accum(kMult, 2.0f, 0, a, kInner), kGlStatusOk);
+        ASSERT_EQ(accum(kAdd, -0.125f, 0, a, kInner), kGlStatusOk);
+    }
+    // Inside the box A = (0.5 S + 0.25 S) 2 - 1/8 = 1.5 S - 1/8, outside 0.
+    auto expected = [&](MUINT32 x, MUINT32 y, MUINT32 c) {
+        const MUINT32 p = colour(x, y);
+        const double s[4] = {((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0, (p >> 24) / 255.0};
+        const bool in = x >= 2 && x < 6 && y >= 1 && y < 3;
+        return in ? 1.5 * s[c] - 0.125 : 0.0;
+    };
+    {
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(kFloats, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        int wrong = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x)
+                for (MUINT32 c = 0; c < 4; ++c) {
+                    float v;
+                    std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 16 * x + 4 * c, 4);
+                    if (std::fabs(v - expected(x, y, c)) > 1e-6) wrong += 1;
+                }
+        EXPECT_EQ(wrong, 0) << "the float accumulation buffer";
+        ASSERT_EQ(link->UnlockSurface(kFloats, 0, 0), kGlStatusOk);
+        ASSERT_EQ(link->LockSurface(kHalves, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        wrong = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x)
+                for (MUINT32 c = 0; c < 4; ++c) {
+                    MUINT16 h;
+                    std::memcpy(&h, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 8 * x + 2 * c, 2);
+                    // Half floats hold 11 significant bits: within 2^-10 of the value.
+                    if (std::fabs(HalfToFloat(h) - expected(x, y, c)) > 1.0 / 1024) wrong += 1;
+                }
+        EXPECT_EQ(wrong, 0) << "the half-float accumulation buffer";
+        ASSERT_EQ(link->UnlockSurface(kHalves, 0, 0), kGlStatusOk);
+    }
+    // RETURN 0.5 of the whole buffer with red and alpha written: 0.75 S - 1/16
+    // clamped to [0, 1], rounded to eight bits; green and blue keep 0x22, 0x33.
+    ASSERT_EQ(accum(kReturn, 0.5f, kFloats, kReturned, kAll, 0xFFFF0000u), kGlStatusOk);
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kReturned, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    int wrong = 0;
+    for (MUINT32 y = 0; y < kH; ++y)
+        for (MUINT32 x = 0; x < kW; ++x) {
+            MUINT32 v;
+            std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+            auto eight = [&](MUINT32 c) {
+                const double d = std::clamp(0.5 * expected(x, y, c), 0.0, 1.0) * 255.0;
+                return static_cast<MUINT32>(std::floor(d + 0.5));
+            };
+            const MUINT32 want = eight(3) << 24 | eight(0) << 16 | 0x3344u;
+            if (v != want && wrong++ < 4) ADD_FAILURE() << std::hex << x << "," << y << ": " << v << " not " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(link->UnlockSurface(kReturned, 0, 0), kGlStatusOk);
+    // Refusals: an operation past ADD, a missing surface, a colour surface as
+    // both ends.
+    EXPECT_EQ(accum(0x105, 1.0f, kColour, kFloats, kAll), kGlStatusFailed);
+    EXPECT_EQ(accum(kLoad, 1.0f, 99, kFloats, kAll), kGlStatusFailed);
+    EXPECT_EQ(accum(kLoad, 1.0f, kColour, kColour, kAll), kGlStatusFailed);
+    link->ReleaseSurfaceResource(kReturned);
 }
 
 // What the CPU writes into a tiled planar surface through its lock is what

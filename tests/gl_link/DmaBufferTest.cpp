@@ -197,6 +197,13 @@ TEST_P(GlDmaTest, ReservationsCommitInSteps) {
     r->GetTagRecord()->SetTag(0, kDmaTagBoth, 1);
     EXPECT_EQ(first.Reserve(100), 1u) << "idle again: it wraps";
     EXPECT_EQ(first.WritePointer(), first.Start());
+    // Used by commands still queued in the render context (the tag of the
+    // next submission): they are submitted, the board passes the tag, the
+    // buffer wraps.
+    r->StampTag(link->GetMainWriter()->GetNextTag(), 0, 1);
+    first.Advance(65536 - 50);
+    ASSERT_EQ(first.Reserve(100), 1u) << "the queued commands were sent and done";
+    EXPECT_EQ(first.WritePointer(), first.Start());
     // A borrowed view shares the memory and owns nothing.
     second.Assign(first);
     EXPECT_EQ(second.Start(), first.Start());

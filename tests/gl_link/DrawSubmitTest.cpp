@@ -213,7 +213,7 @@ TEST_P(GlDrawTest, EachPassDrawsIntoItsOwnTarget) {
     for (const tb::render::DrawPacket* p : draws) {
         ASSERT_EQ(p->data.size(), 2u);
         EXPECT_EQ(p->data[0], 0u);
-        EXPECT_GE(p->data[1], 6u) << "the range of six vertices (padded)";
+        EXPECT_EQ(p->data[1], 6u) << "the range of the six vertices, no more";
     }
     // The first pass draws into the first target; the second pass's draw is
     // made with the second target bound (the bindings per pass are checked

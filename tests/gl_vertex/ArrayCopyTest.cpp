@@ -1,5 +1,5 @@
 // The copy routines of copy-mode array draws: every fast routine and indexed
-// twin writes the bytes the generic routine writes for its layout, from
+// twin writes the bytes the table-0 emitter of its layout writes, from
 // arrays with padding in their strides and from current values alike; the
 // row a layout selects is its own.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "Common/ICD/GL/Vertex/ArrayCopy.h"
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "gl_immediate/ImmediateSupport.h"
 
 namespace {
 
@@ -94,29 +95,122 @@ struct Fixture {
     }
 };
 
-TEST(ArrayCopy, EveryFastRoutineWritesTheGenericRoutinesBytes) {
+// Every fast routine and indexed twin against the table-0 emitter of its
+// layout on a context's hardware path: the attributes a fast row carries
+// pinned, each from an array with padded strides or (odd slots, every other
+// run) from its current value; the emitter reads the same sources through
+// the same converters.
+class FastAgainstTable : public gltest::ImmediateTest {
+protected:
+    // Arrays for the row: padded elements per slot, position of doubles where the row says.
+    void SetUpRow(const FastCopyRow& r, bool bCurrent, std::mt19937& rng) {
+        std::uniform_real_distribution<float> val(-100.0f, 100.0f);
+        AttributePresence p;
+        p.normal = r.normal != 0;
+        p.color = r.color != 0;
+        p.fogCoord = r.fog != 0;
+        p.texCoord[0] = r.tex0 != 0;
+        p.texCoord[1] = r.tex1 != 0;
+        p.texCoord[2] = r.tex2 != 0;
+        Hardware()->SetAttributePresence(p);
+        GLEntry::glNormal3f(val(rng), val(rng), val(rng));
+        if (r.color == 3) GLEntry::glColor3f(0.25f, 0.5f, 0.75f);
+        else GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 0.125f);
+        GLEntry::glFogCoordf(val(rng));
+        const MUINT8 tex[3] = {r.tex0, r.tex1, r.tex2};
+        for (MUINT32 u = 0; u < 3; ++u)
+            if (tex[u] != 0) GLEntry::glMultiTexCoord2f(glenum::TEXTURE0 + u, val(rng), val(rng));
+        const MUINT8 sizes[kArraySlots] = {3, r.normal, r.color, 0, r.fog, r.tex0, r.tex1, r.tex2, 0, 0};
+        m_aoData.clear();
+        for (MUINT32 k = 0; k < kArraySlots; ++k) {
+            if (sizes[k] == 0 || (k != 0 && bCurrent && k % 2 == 1)) continue;
+            const bool bDouble = k == 0 && r.positionDouble;
+            const MUINT32 uiBytes = sizes[k] * (bDouble ? 8 : 4);
+            const GLsizei iStride = static_cast<GLsizei>(uiBytes + 4 * (k + 1));
+            m_aoData.emplace_back(size_t(iStride) * kVertices);
+            std::vector<MUINT8>& b = m_aoData.back();
+            for (MUINT32 i = 0; i < kVertices; ++i)
+                for (MUINT32 j = 0; j < sizes[k]; ++j) {
+                    if (bDouble) {
+                        const GLdouble d = val(rng) + 1.0 / 3.0;
+                        memcpy(&b[i * iStride + 8 * j], &d, 8);
+                    } else {
+                        const GLfloat f = val(rng);
+                        memcpy(&b[i * iStride + 4 * j], &f, 4);
+                    }
+                }
+            const void* pv = b.data();
+            switch (k) {
+            case 0: GLEntry::glVertexPointer(3, bDouble ? glenum::DOUBLE : glenum::FLOAT, iStride, pv); break;
+            case 1: GLEntry::glNormalPointer(glenum::FLOAT, iStride, pv); break;
+            case 2: GLEntry::glColorPointer(sizes[k], glenum::FLOAT, iStride, pv); break;
+            case 4: GLEntry::glFogCoordPointer(glenum::FLOAT, iStride, pv); break;
+            default:
+                GLEntry::glClientActiveTexture(glenum::TEXTURE0 + (k - 5));
+                GLEntry::glTexCoordPointer(sizes[k], glenum::FLOAT, iStride, pv);
+                break;
+            }
+            constexpr GLenum kEnables[kArraySlots] = {0x8074, 0x8075, 0x8076, 0, 0x8457, 0x8078, 0x8078, 0x8078, 0, 0};
+            GLEntry::glEnableClientState(kEnables[k]);
+        }
+        GLEntry::glClientActiveTexture(glenum::TEXTURE0);
+        Hardware()->Validate();
+    }
+    void DisableArrays() {
+        for (GLenum e : {0x8074u, 0x8075u, 0x8076u, 0x8457u}) GLEntry::glDisableClientState(e);
+        for (MUINT32 u = 0; u < 3; ++u) {
+            GLEntry::glClientActiveTexture(glenum::TEXTURE0 + u);
+            GLEntry::glDisableClientState(0x8078);
+        }
+        GLEntry::glClientActiveTexture(glenum::TEXTURE0);
+    }
+    std::vector<MUINT8> Fast(ArrayCopyRoutine pfn, MUINT32 first, MUINT32 end) {
+        const ArrayDrawState& st = Hardware()->m_oArrays;
+        std::vector<MUINT8> out(size_t(st.copy.vertexSize) * kVertices + 16, 0xCD);
+        pfn(st.copy, out.data(), first, end);
+        return out;
+    }
+    // The table-0 emitter of the layout, vertex by vertex from the indices (or first to end).
+    std::vector<MUINT8> Table(const std::vector<MUINT32>& indices) {
+        const MUINT32 uiSize = Hardware()->m_oArrays.copy.vertexSize;
+        std::vector<MUINT8> out(size_t(uiSize) * kVertices + 16, 0xCD);
+        for (size_t k = 0; k < indices.size(); ++k)
+            Hardware()->EmitArrayElements(out.data() + k * uiSize, indices[k], indices[k] + 1);
+        return out;
+    }
+
+    std::vector<std::vector<MUINT8>> m_aoData;
+};
+
+TEST_F(FastAgainstTable, EveryFastRoutineWritesItsLayoutsTableEmitterBytes) {
     std::mt19937 rng(43);
-    ASSERT_NE(ArrayConverters().m_apoPosition[D][1][1], nullptr);
+    VertexPath& path = *Hardware();
     for (MUINT32 row = 1; row <= kFastCopyRowCount; ++row) {
         for (bool bCurrent : {false, true}) {
             SCOPED_TRACE(testing::Message() << "row " << row << (bCurrent ? ", current values" : ", arrays"));
-            Fixture fx(kFastCopyRows[row - 1], bCurrent, rng);
-            EXPECT_EQ(FindFastCopyRow(fx.state), row) << "the layout selects its own row";
-            const std::vector<MUINT8> want = fx.Run(&CopyGeneric, 2, 7);
-            EXPECT_EQ(fx.Run(FastCopyRoutine(row), 2, 7), want);
-            // Only vertices 2 to 6 are written; the rest stays as it was.
-            EXPECT_EQ(want[5 * fx.state.copy.vertexSize], 0xCD);
-            EXPECT_EQ(fx.Run(FastCopyRoutine(row), 3, 3), std::vector<MUINT8>(want.size(), 0xCD)) << "first == end";
-            if (ArrayCopyRoutine twin = FastCopyTwin(row)) {
-                const MUINT32 idx[] = {2, 0, 8, 8, 5};
-                fx.state.copy.indices = idx;
-                EXPECT_EQ(fx.Run(twin, 0, 5), fx.Run(GenericIndexedRoutine(4), 0, 5));
-                // The twin writes vertex idx[k] where the range copy writes vertex k.
-                const std::vector<MUINT8> one = fx.Run(twin, 1, 2);
-                fx.state.copy.indices = nullptr;
-                const std::vector<MUINT8> vertex0 = fx.Run(&CopyGeneric, 0, 1);
-                EXPECT_EQ(0, memcmp(one.data(), vertex0.data(), fx.state.copy.vertexSize));
+            SetUpRow(kFastCopyRows[row - 1], bCurrent, rng);
+            path.SetupCopyLayout();
+            ASSERT_EQ(path.m_oArrays.fastRow, row) << "the layout selects its own row";
+            ASSERT_TRUE(path.ResolveArraySources());
+            const ArrayCopyRoutine pfnFast = path.m_oArrays.routine, pfnTwin = path.m_oArrays.indexed;
+            ASSERT_NE(pfnFast, nullptr);
+            const std::vector<MUINT8> fast = Fast(pfnFast, 2, 7);
+            path.UseTableEmitter();
+            ASSERT_EQ(path.m_oArrays.routine, nullptr);
+            std::vector<MUINT8> table(fast.size(), 0xCD);
+            path.EmitArrayElements(table.data(), 2, 7);
+            EXPECT_EQ(fast, table);
+            // Vertices 2 to 6, one after another from the destination; nothing after them.
+            EXPECT_EQ(fast[5 * path.m_oArrays.copy.vertexSize], 0xCD);
+            EXPECT_EQ(Fast(pfnFast, 3, 3), std::vector<MUINT8>(fast.size(), 0xCD)) << "first == end";
+            if (pfnTwin != nullptr) {
+                const std::vector<MUINT32> idx = {2, 0, 8, 8, 5};
+                path.m_oArrays.copy.indices = idx.data();
+                EXPECT_EQ(Fast(pfnTwin, 0, 5), Table(idx)) << "the twin writes vertex idx[k] as vertex k";
+                EXPECT_EQ(Fast(GenericIndexedRoutine(4), 0, 5), Table(idx)) << "the generic indexed routine";
+                path.m_oArrays.copy.indices = nullptr;
             }
+            DisableArrays();
         }
     }
 }

@@ -366,8 +366,9 @@ unsigned ExpectedCode(GLenum eType, unsigned uiSize, bool bNormalised) {
 }
 
 // The packed element: 8-bit types as four bytes, 16-bit as two or four
-// values, others as n floats; a missing fourth is 1, or the format's one
-// for normalised 8- and 16-bit arrays.
+// values, others as n floats (normalised 32-bit integers by GL 2.0's rule,
+// (2c + 1) / (2^32 - 1) signed, c / (2^32 - 1) unsigned); a missing fourth
+// is 1, or the format's one for normalised 8- and 16-bit arrays.
 std::vector<unsigned char> ExpectedElement(GLenum eType, unsigned n, bool bNormalised, const double* v) {
     std::vector<unsigned char> out;
     const unsigned uiSize = SizeOf(eType);
@@ -383,7 +384,9 @@ std::vector<unsigned char> ExpectedElement(GLenum eType, unsigned n, bool bNorma
         }
     } else {
         for (unsigned i = 0; i < n; ++i) {
-            float f = eType == GL_FLOAT ? static_cast<float>(v[i]) : RoundOnce(v[i]);
+            const bool bScaled = bNormalised && (eType == GL_INT || eType == GL_UNSIGNED_INT);
+            const double d = !bScaled ? v[i] : eType == GL_INT ? (2 * v[i] + 1) / 4294967295.0 : v[i] / 4294967295.0;
+            float f = eType == GL_FLOAT ? static_cast<float>(v[i]) : RoundOnce(d);
             memcpy(c, &f, 4);
             out.insert(out.end(), c, c + 4);
         }
@@ -446,10 +449,16 @@ TEST_F(ConverterSet, ArrayConvertersGatherByIndexAndReadNothingForNoElements) {
     p->GatherIndexed(nullptr, nullptr, 0, 8, 12, out);
     p->ConvertStrided(nullptr, 0, 8, 12, out);
     EXPECT_EQ(out[0], 50.0f);
-    // 4294967295 and 2^24 + 1 to their nearest floats.
+    // 4294967295 and 2^24 + 1 to their nearest floats; normalised, the
+    // largest unsigned int is 1 and the most negative int -1.
     const GLuint aui[1] = {4294967295u};
-    m_oSet.m_aGeneric[TypeIndex(GL_UNSIGNED_INT)][0][1].m_poConverter->ConvertStrided(aui, 1, 4, 4, out);
+    m_oSet.m_aGeneric[TypeIndex(GL_UNSIGNED_INT)][0][0].m_poConverter->ConvertStrided(aui, 1, 4, 4, out);
     EXPECT_EQ(out[0], 4294967296.0f);
+    m_oSet.m_aGeneric[TypeIndex(GL_UNSIGNED_INT)][0][1].m_poConverter->ConvertStrided(aui, 1, 4, 4, out);
+    EXPECT_EQ(out[0], 1.0f);
+    const GLint aiLeast[1] = {-2147483647 - 1};
+    m_oSet.m_aGeneric[TypeIndex(GL_INT)][0][1].m_poConverter->ConvertStrided(aiLeast, 1, 4, 4, out);
+    EXPECT_EQ(out[0], -1.0f);
     const GLint ai[1] = {16777217};
     m_oSet.m_aGeneric[TypeIndex(GL_INT)][0][0].m_poConverter->ConvertStrided(ai, 1, 4, 4, out);
     EXPECT_EQ(out[0], 16777216.0f);

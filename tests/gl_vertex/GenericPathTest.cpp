@@ -170,7 +170,9 @@ TEST_F(GenericPathTest, CopySourcesLayTheArrayVertexOutAndConvertItsInputs) {
 }
 
 // A program deleted while current goes with its sources: a validation
-// without a program leaves the path reading nothing.
+// without a program leaves the path reading nothing (the path selection
+// leaves the generic path then; its own validation still runs when it
+// becomes the path again).
 TEST_F(GenericPathTest, TheSourcesOfADeletedProgramAreNotReadAgain) {
     UseGeneric(kPositionColourGeneric);
     E::glVertexPointer(4, kFloat, 0, m_afPositions);
@@ -182,6 +184,9 @@ TEST_F(GenericPathTest, TheSourcesOfADeletedProgramAreNotReadAgain) {
     E::glDeleteProgram(static_cast<GLuint>(iProgram));
     E::glUseProgram(0);
     Validate();
+    EXPECT_EQ(Record()->directDrawTable, static_cast<GLDrawTable*>(Device()->GetVertexPath()))
+        << "without a program the hardware path draws";
+    Path()->Validate();
     EXPECT_EQ(Path()->m_poSources, nullptr);
     EXPECT_EQ(Path()->m_uiSourceCount, 0u);
     std::vector<MUINT8> out(64, 0xEE);

@@ -49,11 +49,14 @@ public:
         const MUINT8* data = dma->Start() + uiOffset;
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
             codes.push_back(r[0]);
-            for (MUINT32 i = 0; i < r[1]; ++i)
+            for (MUINT32 i = 0; i < r[1]; ++i) {
+                const size_t first = vertices.size();
                 for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
                     vertices.emplace_back(data + size_t(k) * stride, data + size_t(k + 1) * stride);
                     fetched.push_back(false);
                 }
+                ranges.push_back({r[0], first, vertices.size()});
+            }
         }
         inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
@@ -110,6 +113,7 @@ public:
         std::map<MUINT32, std::vector<MUINT8>> data;
         for (const auto& [n, d] : streams)
             if (d.handle != 0 && !data.count(d.handle)) data[d.handle] = board->ReadBuffer(d.handle);
+        const size_t first = vertices.size();
         for (MUINT32 i : idx) {
             codes.push_back(uiCode);
             Quad q[3] = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}};
@@ -121,7 +125,7 @@ public:
                 const StreamDescriptor& d = s->second;
                 const MUINT64 at = d.offset + e.offset + (d.stride == kStreamUnset ? 0 : MUINT64(i) * d.stride);
                 streammodel::Quad f;
-                if (!streammodel::FetchElement(e.type, data[d.handle], at, &f)) fetchFailures += 1;
+                if (!streammodel::FetchElement(e.type, data[d.handle], at, &f, true)) fetchFailures += 1;
                 else q[k] = {f[0], f[1], f[2], f[3]};
             }
             std::vector<MUINT8> v(sizeof q);
@@ -129,6 +133,7 @@ public:
             vertices.push_back(v);
             fetched.push_back(true);
         }
+        ranges.push_back({uiCode, first, vertices.size()});
     }
 
     VertexBufferDevice& inner;
@@ -141,6 +146,12 @@ public:
     std::vector<std::vector<MUINT8>> vertices;
     std::vector<bool> fetched;  // the vertex came from a stream draw
     std::vector<MUINT32> codes;
+    // Each listed range or stream draw: its primitive code and its vertices' indices in vertices.
+    struct Range {
+        MUINT32 code;
+        size_t first, end;
+    };
+    std::vector<Range> ranges;
 };
 // The layout of a fetched vertex: position, colour and generic quadruples.
 inline const VertexInputElement kFetched[3] = {{0, 0, 3, 0, 0, 0}, {0, 16, 3, 0, 10, 0}, {0, 32, 3, 0, 15, 0}};

@@ -14,7 +14,12 @@
 #include <cstring>
 #include <vector>
 
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateTarget.h"
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
+#include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
@@ -191,7 +196,7 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     // The list goes to the core in one draw over the whole list, whose range
     // covers the list's vertices from the first.
     EXPECT_EQ(ranges[0][0], 0u);
-    EXPECT_GE(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
+    EXPECT_EQ(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
     const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
     for (MUINT32 i = 0; i < 6; ++i) {
         GLfloat aaf[kWriterCount][4];
@@ -206,6 +211,137 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     EXPECT_EQ(path->AttachedVertexBuffer(), nullptr);
     EXPECT_TRUE(context->MakeCurrent());
     EXPECT_NE(path->AttachedVertexBuffer(), nullptr) << "bound again: a set again";
+}
+
+// A set made on the board: its vertex buffer by the buffer table, and the
+// one monitor of this platform mapped to it.
+TEST_P(ImmediateRoad, ASetMapsItsMonitorToTheVertexBuffer) {
+    StartContext();
+    if (HasFatalFailure()) return;
+    WGLMonitor* m = WGLICDLink::Instance().GetPrimaryMonitor();
+    ASSERT_NE(m, nullptr);
+    GLBufferSetPool* pool = MNew<GLBufferSetPool>();
+    ASSERT_NE(pool, nullptr);
+    GLBufferSet* s = GLBufferSetPool::Acquire(pool, context->Get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
+    EXPECT_EQ(s->m_oMonitors.size(), 1u);
+    EXPECT_EQ(s->VerticesFor(m), &s->m_oVertices);
+    EXPECT_EQ(s->VerticesFor(nullptr), nullptr);
+    // Released and its buffers dropped (as when a link goes down), the set
+    // is taken again with new buffers.
+    GLBufferSetPool::Release(pool, context->Get());
+    s->m_oVertices.Release();
+    s->m_oIndices.Release();
+    ASSERT_EQ(GLBufferSetPool::Acquire(pool, context->Get()), s);
+    EXPECT_EQ(s->m_oVertices.End() - s->m_oVertices.Start(), 1638400);
+    GLBufferSetPool::Remove(pool, context->Get());
+    MDelete(pool);
+    // The context takes its own set again.
+    context->Release();
+    EXPECT_TRUE(context->MakeCurrent());
+    EXPECT_FALSE(board->DeviceError());
+}
+
+// On a device without hardware vertex processing the software path draws:
+// its processed vertices go into the context's set, its output record to
+// the record's render context, and its range draws into the command buffer
+// read back from board memory, stream 0 bound at the output vertex size.
+TEST_P(ImmediateRoad, TheSoftwarePathDrawsThroughTheContextsRecord) {
+    StartContext();
+    if (HasFatalFailure()) return;
+    GLBufferSet* set = context->Get()->m_poBufferSet;
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(board->DrawToTarget(context->Device()->CoreRecord()));
+    WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 0;
+    context->Exec().m_uiDirtyA |= kDirtyRenderModeBits;
+    context->Get()->m_poCurrentRecord->ResetDrawEntry();
+    GLEntry::glViewport(0, 0, 64, 64);
+    GLEntry::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    GLEntry::glBegin(TRIANGLES);
+    GLEntry::glVertex3f(-0.5f, -0.5f, 0.0f);
+    GLEntry::glVertex3f(0.5f, -0.5f, 0.0f);
+    GLEntry::glVertex3f(0.0f, 0.5f, 0.0f);
+    GLEntry::glEnd();
+    SoftwareVertexPath* sw = context->Device()->GetSoftwareVertexPath();
+    EXPECT_EQ(context->Get()->m_poCurrentRecord->directDrawTable, static_cast<GLDrawTable*>(sw));
+    GLEntry::glFinish();
+    const HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow;
+    EXPECT_EQ((std::vector<MUINT32>(s->vertexRecord, s->vertexRecord + 7)),
+              (std::vector<MUINT32>{0x0852, 0, 0, ~0u, ~0u, ~0u, ~0u}))
+        << "position and colour, 32 bytes";
+    const std::vector<std::vector<MUINT32>> ranges =
+        board->SubmitAndReadRanges(LinkMainContext(context->Device()->CoreRecord()));
+    ASSERT_EQ(ranges.size(), 1u);
+    ASSERT_EQ(ranges[0].size(), 2u);
+    ASSERT_EQ(ranges[0][1] - ranges[0][0], 3u) << "one triangle's three processed vertices";
+    // The vertices in the set's buffer at the reservation: window x through
+    // the 64 x 64 viewport, then the colour.
+    const MUINT8* v = sw->views[0].dma.Start() + sw->views[0].reservationOffset + size_t(ranges[0][0]) * 32;
+    const GLfloat xs[3] = {16.0f, 48.0f, 32.0f};
+    for (MUINT32 i = 0; i < 3; ++i) {
+        GLfloat f[8];
+        std::memcpy(f, v + 32 * i, sizeof f);
+        EXPECT_EQ(f[0], xs[i]) << i;
+        EXPECT_EQ((std::vector<GLfloat>(f + 4, f + 8)), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f})) << i;
+    }
+    EXPECT_FALSE(board->DeviceError());
+    WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 1;
+}
+
+// The render context gets the vertex record of the layout the buffer's
+// vertices are written in (its word, 0, 0, four words of all ones) through
+// the state shadow, once per change, and the texture-coordinate transform
+// flag of each unit from the coordinates the vertices carry.
+TEST_P(ImmediateRoad, TheVertexRecordAndTheCoordinateFlagsFollowTheLayout) {
+    Start();
+    if (HasFatalFailure()) return;
+    HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow;
+    ASSERT_NE(s, nullptr);
+    constexpr GLenum kTexture2D = 0x0DE1, kGenS = 0x0C60, kGenT = 0x0C61;
+    constexpr MUINT32 kTransform = 24;
+    const HwStateTarget& target = context->Device()->HwState();
+    auto triangle = [] {
+        GLEntry::glBegin(TRIANGLES);
+        for (const Position& p : Positions(3)) GLEntry::glVertex3fv(p.data());
+        GLEntry::glEnd();
+    };
+    GLEntry::glEnable(kTexture2D);
+    GLEntry::glColor3f(1, 0, 0);
+    GLEntry::glTexCoord2f(0.5f, 0.25f);
+    triangle();
+    // Position three floats, colour three floats, unit 0 two floats.
+    EXPECT_EQ((std::vector<MUINT32>(s->vertexRecord, s->vertexRecord + 7)),
+              (std::vector<MUINT32>{0x20011, 0, 0, ~0u, ~0u, ~0u, ~0u}));
+    EXPECT_EQ(s->stageStates[0][kTransform], 2u) << "two coordinates, no generation";
+    EXPECT_EQ(s->stageStates[1][kTransform], 0u) << "a disabled unit";
+    const MUINT32 records = target.Calls(HwStateTarget::kVertexRecord);
+    triangle();
+    EXPECT_EQ(target.Calls(HwStateTarget::kVertexRecord), records) << "an unchanged record is not sent again";
+    // Four coordinates without generation: 260. With s and t generated:
+    // 260 while the point size is 1.0, else 4.
+    GLEntry::glTexCoord4f(0.5f, 0.25f, 0.0f, 2.0f);
+    triangle();
+    EXPECT_EQ(s->vertexRecord[0], 0x40011u);
+    EXPECT_EQ(target.Calls(HwStateTarget::kVertexRecord), records + 1);
+    EXPECT_EQ(s->stageStates[0][kTransform], 260u);
+    GLEntry::glEnable(kGenS);
+    GLEntry::glEnable(kGenT);
+    triangle();
+    EXPECT_EQ(s->stageStates[0][kTransform], 260u);
+    GLEntry::glPointSize(2.0f);
+    triangle();
+    EXPECT_EQ(s->stageStates[0][kTransform], 4u);
+    GLEntry::glDisable(kGenS);
+    GLEntry::glDisable(kGenT);
+    // A false edge flag: the record's bit 31 and the render context's vertex mode.
+    GLEntry::glEdgeFlag(0);
+    triangle();
+    EXPECT_EQ(s->vertexRecord[0], 0x80040011u);
+    EXPECT_EQ(target.VertexMode(), 1u);
+    GLEntry::glFinish();
+    EXPECT_EQ(device->badCodes, 0u);
+    EXPECT_FALSE(board->DeviceError());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRequesters, ImmediateRoad, ::testing::Values(Mode::Direct, Mode::Kernel),

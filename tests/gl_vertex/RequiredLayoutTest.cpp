@@ -1,7 +1,9 @@
 // The attributes the hardware path's vertices carry follow the GL state at
 // every validation: what lighting, colour material, the colour mask, alpha
 // test, texturing with coordinate generation, colour sum and fog consume,
-// read back from the vertices the path submits.
+// read back from the vertices the path submits; and the render-mode bits
+// that choose the path.
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_immediate/ImmediateSupport.h"
 
 namespace gltest {
@@ -109,6 +111,79 @@ TEST_F(ImmediateTest, AfterAFalseEdgeFlagEveryLayoutCarriesTheFlag) {
         ASSERT_FALSE(recorder.batches.empty());
         EXPECT_NE(recorder.batches.back().layout.edgeFlag, 0u) << mode;
     }
+}
+
+}  // namespace
+}  // namespace gltest
+
+namespace gltest {
+namespace {
+
+// The path choice: all render-mode bits clear keep the hardware path; a
+// render mode other than GL_RENDER, a device without hardware vertex
+// processing and a split primitive choose the software path; a vertex
+// program the generic path.
+struct SelectionRow {
+    const char* state;
+    void (*set)(GLApiExec&);
+    void (*reset)(GLApiExec&);
+    MUINT32 bits;
+};
+const SelectionRow kSelectionRows[] = {
+    {"defaults", [](GLApiExec&) {}, [](GLApiExec&) {}, 0},
+    {"GL_SELECT",
+     [](GLApiExec&) {
+         static GLuint s_auiNames[8];
+         GLEntry::glSelectBuffer(8, s_auiNames);
+         GLEntry::glRenderMode(0x1C02);
+     },
+     [](GLApiExec&) { GLEntry::glRenderMode(0x1C00); }, kModeBitRenderMode},
+    {"GL_VERTEX_PROGRAM_ARB", [](GLApiExec&) { GLEntry::glEnable(0x8620); },
+     [](GLApiExec&) { GLEntry::glDisable(0x8620); }, kModeBitGeneric},
+    {"a split primitive", [](GLApiExec& x) { x.SetDirtyModeFlag(1); }, [](GLApiExec& x) { x.SetDirtyModeFlag(0); },
+     kModeBitSplitPrimitive},
+    {"no hardware vertex processing",
+     [](GLApiExec& x) {
+         WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 0;
+         x.m_uiDirtyA |= kDirtyRenderModeBits;
+     },
+     [](GLApiExec& x) {
+         WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 1;
+         x.m_uiDirtyA |= kDirtyRenderModeBits;
+     },
+     kModeBitNoHwVertices},
+    {"an unfilled capability record",
+     [](GLApiExec& x) {
+         WGLICDLink::Instance().m_oPrimaryCaps.valid = 0;
+         x.m_uiDirtyA |= kDirtyRenderModeBits;
+     },
+     [](GLApiExec& x) {
+         WGLICDLink::Instance().m_oPrimaryCaps.valid = 1;
+         x.m_uiDirtyA |= kDirtyRenderModeBits;
+     },
+     kModeBitNoHwVertices},
+};
+
+TEST_F(ImmediateTest, TheRenderModeBitsChooseThePath) {
+    VertexPathSelector& s = m_poContext->Get()->m_oSelection;
+    for (const SelectionRow& r : kSelectionRows) {
+        SCOPED_TRACE(r.state);
+        r.set(Exec());
+        EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), r.bits);
+        VertexPath::ApplyRenderModeBits(&s);
+        GLDrawTable* poWant = r.bits == 0                 ? static_cast<GLDrawTable*>(Hardware())
+                              : r.bits == kModeBitGeneric ? static_cast<GLDrawTable*>(Device()->GetGenericVertexPath())
+                                                          : static_cast<GLDrawTable*>(Device()->GetSoftwareVertexPath());
+        EXPECT_EQ(Record()->directDrawTable, poWant);
+        r.reset(Exec());
+        EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), 0u) << "back to the hardware path";
+        VertexPath::ApplyRenderModeBits(&s);
+    }
+    // The bits stand until an area that bears on them changes.
+    Exec().ClearDirtyState();
+    WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 0;
+    EXPECT_EQ(VertexPath::DeriveRenderModeBits(&s, 255), 0u);
+    WGLICDLink::Instance().m_oPrimaryCaps.vertexProcessing = 1;
 }
 
 }  // namespace

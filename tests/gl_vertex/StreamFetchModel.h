@@ -9,7 +9,9 @@
 // defaults for absent components.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -151,7 +153,10 @@ inline Element Unpack(MUINT64 e) {
 // 6 and 9 two shorts, 7 and 10 four (plain, normalised); 11 and 12 two and
 // four unsigned shorts normalised, 20 and 21 plain; 18 and 19 four signed
 // bytes (plain, normalised). False for another type or a read past the end.
-inline bool FetchElement(MUINT32 type, const std::vector<MUINT8>& b, MUINT64 at, Quad* q) {
+// A program's input (bProgramInput) takes signed normalised values as
+// c / (2^(b-1) - 1), at least -1: the rule under which a layout's padding
+// (0, and the largest value for a missing fourth component) means 0 and 1.
+inline bool FetchElement(MUINT32 type, const std::vector<MUINT8>& b, MUINT64 at, Quad* q, bool bProgramInput = false) {
     *q = {0, 0, 0, 1};
     auto get = [&](auto tag, MUINT32 n, bool norm) {
         using T = decltype(tag);
@@ -162,7 +167,9 @@ inline bool FetchElement(MUINT32 type, const std::vector<MUINT8>& b, MUINT64 at,
         for (MUINT32 c = 0; c < n; ++c) {
             if constexpr (std::is_floating_point_v<T>) (*q)[c] = t[c];
             else if (!norm) (*q)[c] = float(t[c]);
-            else if constexpr (std::is_signed_v<T>) (*q)[c] = float((2.0 * t[c] + 1.0) / umax);
+            else if constexpr (std::is_signed_v<T>)
+                (*q)[c] = bProgramInput ? float(std::max(t[c] / std::floor(umax / 2), -1.0))
+                                        : float((2.0 * t[c] + 1.0) / umax);
             else (*q)[c] = float(t[c] / umax);
         }
         return true;

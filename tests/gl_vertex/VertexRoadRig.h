@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
@@ -32,21 +33,50 @@ using Attributes = std::array<std::array<GLfloat, 4>, kWriterCount>;
 enum : GLenum { POINTS, LINES, LINE_LOOP, LINE_STRIP, TRIANGLES, TRIANGLE_STRIP, TRIANGLE_FAN, QUADS, QUAD_STRIP,
                 POLYGON };
 
+// The layout of a vertex record's first word, read by its bit fields: the
+// position 2 to 4 floats, a three-float normal, colours of three or four
+// floats, one-to-four-float texture units, a one-float fog coordinate, the
+// edge-flag word. False for a field this layout reader does not know.
+inline bool LayoutOfRecord(MUINT32 w, VertexLayout* l) {
+    *l = VertexLayout{};
+    const MUINT32 p = w & 3, n = (w >> 2) & 3, c = (w >> 4) & 7, e = (w >> 7) & 1, s = (w >> 8) & 7, f = (w >> 29) & 3;
+    if (p == 3 || n > 1 || (c != 0 && c != 1 && c != 5) || e != 0 || s > 1 || f > 1 || (w & 0x1000F800u) != 0)
+        return false;
+    l->position = static_cast<MUINT8>(p + 2);
+    l->normal = n ? 3 : 0;
+    l->color = c == 1 ? 3 : c == 5 ? 4 : 0;
+    l->secondaryColor = s ? 3 : 0;
+    l->fogCoord = f;
+    for (MUINT32 u = 0; u < 4; ++u) {
+        const MUINT32 t = (w >> (16 + 3 * u)) & 7;
+        if (t > 4) return false;
+        l->texCoord[u] = static_cast<MUINT8>(t);
+    }
+    l->edgeFlag = static_cast<MUINT8>(w >> 31);
+    return true;
+}
+
 // The link's device, with every list decoded against the DMA memory as it
-// is handed over. The layout a list is read with is the path's when the
-// buffer took the vertex size the list was written at.
+// is handed over. The layout a list is read with is that of the vertex
+// record the render context holds (through the context's state shadow),
+// when the rig gives it; else the path's when the buffer took the vertex
+// size the list was written at.
 class DecodingLinkDevice final : public VertexBufferDevice {
 public:
     explicit DecodingLinkDevice(VertexBufferDevice* poInner) : inner(*poInner) {}
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         const MUINT8* data = dma->Start() + uiOffset;
+        VertexLayout l = layout;
+        if (record != nullptr && (!LayoutOfRecord(*record, &l) || LayoutOffsets(l, nullptrOffsets()) != stride))
+            badRecords += 1;
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
             if (HwShape(r[0]) == kNone) badCodes += 1;
             for (MUINT32 i = 0; i < r[1]; ++i) {
                 std::vector<Position> v;
+                std::vector<Attributes> a;
                 for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) {
                     GLfloat aaf[kWriterCount][4];
-                    DecodeVertex(layout, data + size_t(k) * stride, aaf);
+                    DecodeVertex(l, data + size_t(k) * stride, aaf);
                     v.push_back({aaf[0][0], aaf[0][1], aaf[0][2], aaf[0][3]});
                     colors.push_back({aaf[kWriterColor][0], aaf[kWriterColor][1], aaf[kWriterColor][2],
                                       aaf[kWriterColor][3]});
@@ -54,13 +84,19 @@ public:
                     for (MUINT32 s = 0; s < kWriterCount; ++s)
                         for (MUINT32 c = 0; c < 4; ++c) all[s][c] = aaf[s][c];
                     vertices.push_back(all);
+                    a.push_back(all);
                 }
                 Decompose(HwShape(r[0]), v, &prims);
+                Decompose(HwShape(r[0]), a, &attributePrims);
                 ranges += 1;
             }
         }
         lists += 1;
         inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    static MUINT32* nullptrOffsets() {
+        static MUINT32 s_auiOffsets[kDestinationOffsets];
+        return s_auiOffsets;
     }
     RsDrawObject* FindResource(MUINT32 uiHandle) override { return inner.FindResource(uiHandle); }
     bool SubmissionFailed() override { return inner.SubmissionFailed(); }
@@ -127,6 +163,7 @@ public:
         if (uiIndexHandle == indexDma->AllocationHandle()) {
             const std::vector<MUINT8> bytes(indexDma->Start(), indexDma->End());
             std::vector<Position> v;
+            std::vector<Attributes> a;
             for (MUINT32 i : Indices(bytes, uiIndexOffset, uiCount, uiSize)) {
                 GLfloat aaf[kWriterCount][4];
                 DecodeVertex(path->m_oWrittenLayout, dma->Start() + uiVertexOffset + size_t(i) * stride, aaf);
@@ -135,8 +172,10 @@ public:
                 for (MUINT32 sl = 0; sl < kWriterCount; ++sl)
                     for (MUINT32 c = 0; c < 4; ++c) all[sl][c] = aaf[sl][c];
                 vertices.push_back(all);
+                a.push_back(all);
             }
             Decompose(HwShape(uiCode), v, &prims);
+            Decompose(HwShape(uiCode), a, &attributePrims);
         }
         records += 1;
         queued.push_back({uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize});
@@ -203,6 +242,7 @@ public:
     void FetchStreams(MUINT32 uiCode, const std::vector<MUINT32>& idx) {
         fetch.Load([this](MUINT32 h) { return board->ReadBuffer(h); });
         std::vector<Position> v;
+        std::vector<Attributes> a;
         for (MUINT32 i : idx) {
             streammodel::Vertex x;
             if (!fetch.Fetch(i, &x)) {
@@ -215,8 +255,10 @@ public:
             for (MUINT32 sl = 0; sl < kWriterCount; ++sl)
                 for (MUINT32 c = 0; c < 4; ++c) all[sl][c] = x[sl][c];
             vertices.push_back(all);
+            a.push_back(all);
         }
         Decompose(HwShape(uiCode), v, &prims);
+        Decompose(HwShape(uiCode), a, &attributePrims);
     }
 
     VertexBufferDevice& inner;
@@ -242,7 +284,9 @@ public:
     std::vector<Prim> prims;
     std::vector<Position> colors;
     std::vector<Attributes> vertices;  // every decoded vertex, each slot's quadruple
-    MUINT32 lists = 0, ranges = 0, badCodes = 0;
+    std::vector<std::vector<Attributes>> attributePrims;  // the primitives with every attribute
+    const MUINT32* record = nullptr;  // the vertex record the render context holds, or null
+    MUINT32 lists = 0, ranges = 0, badCodes = 0, badRecords = 0;
 };
 
 class VertexRoad : public rsroad::Road {
@@ -273,6 +317,7 @@ protected:
         device = std::make_unique<DecodingLinkDevice>(board->Device());
         device->path = path;
         device->dma = &board->vertices;
+        if (const HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow) device->record = s->vertexRecord;
         device->indexDma = &board->indices;
         device->board = board.get();
         device->shaderContext = context->Device()->HwState().Current();
@@ -315,6 +360,7 @@ protected:
         EXPECT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want) << "the drawn primitives differ from GL's";
         EXPECT_EQ(device->badCodes, 0u);
+        EXPECT_EQ(device->badRecords, 0u) << "lists drawn with a vertex record of another layout";
         EXPECT_FALSE(board->DeviceError());
     }
     std::vector<std::vector<MUINT32>> BoardRanges() { return board->SubmitAndReadRanges(); }

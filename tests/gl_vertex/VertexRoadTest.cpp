@@ -122,9 +122,9 @@ TEST_P(VertexListRoad, ListsAreDrawnFromTheVertexDmaBuffer) {
     // and merge into 1-10, the strip follows at 10 (4086 mod 3 = 0).
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0][0], 1u);
-    EXPECT_GE(ranges[0][1], 10u);
+    EXPECT_EQ(ranges[0][1], 10u);
     EXPECT_EQ(ranges[1][0], 10u);
-    EXPECT_GE(ranges[1][1], 15u);
+    EXPECT_EQ(ranges[1][1], 15u);
     EXPECT_EQ(record.Context()->DrawSetup()->uiPrimitiveType & 15, 6u) << "the strip's hardware type last";
 }
 

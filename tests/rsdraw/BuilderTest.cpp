@@ -50,8 +50,9 @@ TEST_F(DrawTest, AStripSplitAcrossBatchesRestartsTwoVerticesBack) {
     ASSERT_EQ(draws.size(), 2u);
     EXPECT_EQ(draws[0].header, kPacketRange);
     EXPECT_EQ(draws[0].data, (W{0, 7680}));
-    // 320 left plus the two that continue the strip, padded to 324.
-    EXPECT_EQ(draws[1].data, (W{7678, 7678 + 324}));
+    // 320 left plus the two that continue the strip; the batch's padding
+    // draws no vertex past the end of the draw.
+    EXPECT_EQ(draws[1].data, (W{7678, 8000}));
 }
 
 TEST_F(DrawTest, AFanStartsWithAVertexListThenARange) {

@@ -256,7 +256,7 @@ TEST_F(DrawTest, NoRangesDrawTheElementCount) {
         bool byPrimitives;
         MUINT32 n;
         std::vector<std::uint32_t> range;
-    } rows[] = {{false, 6, {0, 8}}, {true, 2, {0, 8}}, {false, 9, {0, 12}}};
+    } rows[] = {{false, 6, {0, 6}}, {true, 2, {0, 6}}, {false, 9, {0, 9}}};
     for (const Row& r : rows) {
         C().SetDrawBounds(0, 0, 0, 0, 0);
         if (r.byPrimitives) C().SetPrimitiveCount(r.n, 5);
@@ -265,7 +265,7 @@ TEST_F(DrawTest, NoRangesDrawTheElementCount) {
         ASSERT_TRUE(E().DrawB(nullptr, 0));
         auto draws = DrawPackets(Packets(from));
         ASSERT_EQ(draws.size(), 1u) << r.n;
-        EXPECT_EQ(draws[0].data, r.range) << "padded to a multiple of four";
+        EXPECT_EQ(draws[0].data, r.range) << "the draw's own vertices, not the batch's padding";
     }
     // No element count: nothing is drawn.
     C().SetDrawCount(0);

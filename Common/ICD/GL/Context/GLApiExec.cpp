@@ -117,6 +117,9 @@ void GLApiExec::SetDirtyModeFlag(MUINT8 ucFlag) {
     if (m_ucMaterialPending == ucFlag) return;
     m_uiDirtyA |= kDirtyLighting;
     m_ucMaterialPending = ucFlag;
+    // The flag held the software path for a split primitive: once it is
+    // clear, the next draw chooses the path again.
+    if (ucFlag == 0 && m_poCurrentRecord != nullptr) m_poCurrentRecord->drawTable = m_poCurrentRecord->checkingDrawTable;
 }
 
 void GLApiExec::SetSinkIdleFlag(MUINT8 ucFlag) {

@@ -13,6 +13,8 @@ namespace {
 
 // The device-lock request of the shadow's writes.
 constexpr MUINT32 kDeviceLockShadow = 12;
+// The device operations of the vertex record and of its vertex-mode bit.
+constexpr MUINT32 kDeviceLockVertexRecord = 7, kDeviceLockVertexMode = 83;
 
 constexpr MUINT32 F(float f) { return std::bit_cast<MUINT32>(f); }
 
@@ -193,6 +195,21 @@ void HwStateShadow::WriteRenderState(MUINT32 n, MUINT32 uiValue) {
     renderStates[n] = uiValue;
     DeviceLockGuard oLock(m_poDevice, kDeviceLockShadow);
     Target()->SetRenderState(n, uiValue);
+}
+
+void HwStateShadow::WriteVertexRecord(const MUINT32 (&auiWords)[kVertexRecordWords]) {
+    const bool bFilter = WGLContextManager::Instance().m_ucStateFilter != 0;
+    if (!bFilter || std::memcmp(vertexRecord, auiWords, sizeof vertexRecord) != 0) {
+        std::memcpy(vertexRecord, auiWords, sizeof vertexRecord);
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockVertexRecord);
+        Target()->SetVertexRecord(vertexRecord);
+    }
+    const MUINT8 ucBit = static_cast<MUINT8>(auiWords[0] >> 31);
+    if (!bFilter || ucBit != vertexModeBit) {
+        vertexModeBit = ucBit;
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockVertexMode);
+        Target()->SetVertexMode(ucBit);
+    }
 }
 
 void HwStateShadow::WriteStageState(MUINT32 uiStage, MUINT32 uiType, MUINT32 uiValue) {

@@ -52,6 +52,9 @@ public:
     void WriteExtendedState(MUINT32 uiType, MUINT32 uiValue);
     void WriteStageExtra(MUINT32 uiStage, MUINT32 uiExtra, MUINT32 uiValue);
     void WriteStageTexture(MUINT32 uiStage, MUINT32 uiHandle);
+    // The vertex record (seven words) by the same rule, then the vertex
+    // mode its first word's bit 31 names.
+    void WriteVertexRecord(const MUINT32 (&auiWords)[kVertexRecordWords]);
     // Binds a vertex-program cache entry (its hardware vertex shader made in
     // the render context at its first bind, then made current, and its
     // edge-flag switch), or with none shader 0 and the stored layout's

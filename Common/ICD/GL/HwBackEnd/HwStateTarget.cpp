@@ -122,6 +122,10 @@ void HwStateTarget::SetVertexMode(MUINT32 uiBit) {
     if (RsContext* c = Enter(kVertexMode, uiBit)) c->SetEdgeFlagSwitch(uiBit);
 }
 
+void HwStateTarget::SetVertexRecord(const MUINT32* puiWords) {
+    if (RsContext* c = Enter(kVertexRecord, puiWords[0])) c->SetVertexRecord(puiWords);
+}
+
 void HwStateTarget::SetGLVertexProgram(MUINT32 uiHandle) {
     if (RsContext* c = Enter(kProgram, 0)) c->SetVertexProgram(uiHandle);
 }

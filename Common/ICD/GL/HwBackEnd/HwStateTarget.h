@@ -37,6 +37,7 @@ public:
         kVertexConstants,
         kPixelConstants,
         kRenderTargets,
+        kVertexRecord,
         kVertexShaderCreate,
         kFamilies
     };
@@ -88,6 +89,8 @@ public:
     // The one-bit vertex mode of the render context's vertex records: the
     // edge-flag switch, whether vertices carry an edge flag.
     void SetVertexMode(MUINT32 uiBit);
+    // The seven-word vertex record the render context reads its vertices by.
+    void SetVertexRecord(const MUINT32* puiWords);
     MUINT32 VertexMode() const { return m_uiVertexMode; }
     // The hardware programs of the vertex and fragment stages and of the
     // linked pair, by handle (0 none).

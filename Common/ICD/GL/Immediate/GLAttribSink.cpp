@@ -150,7 +150,12 @@ void GLAttribSink::Bind(GlDeviceAggregate** ppoDevice, GLCurrentRecord* poRecord
 void GLAttribSink::Revalidate() {
     // An alpha of NaN is not 1.0.
     SetColorMode(m_oCurrent.color[3] == 1.0f ? kColorModeRgb : kColorModeRgba, 1);
-    for (MUINT32 u = 0; u < kSinkTextureUnitCount; ++u) SetTexCoordMode(u, kTexCoordModeST);
+    // Each unit as wide as its current coordinates need (a NaN is neither 0
+    // nor 1), as a widening setter would have made it.
+    for (MUINT32 u = 0; u < kSinkTextureUnitCount; ++u) {
+        const GLfloat* t = m_oCurrent.texCoords[u];
+        SetTexCoordMode(u, !(t[3] == 1.0f) ? kTexCoordModeSTRQ : !(t[2] == 0.0f) ? kTexCoordModeSTR : kTexCoordModeST);
+    }
 }
 
 void GLAttribSink::ResetForGenericPath() {

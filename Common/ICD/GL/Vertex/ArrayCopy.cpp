@@ -33,16 +33,12 @@ inline MUINT32 IndexAt(const void* pvIndices, MUINT32 k) {
 // Element i of a source: its address (the current value for stride 0).
 inline const MUINT8* At(const ArraySlotSource& s, MUINT32 i) { return s.base + MUINT64(i) * s.stride; }
 
-// The edge pair of a vertex: an array's flag byte, or the current flag.
+// The edge word of a vertex (the layout keeps one 32-bit word): 0.0 for an
+// array's flag byte or the current flag of exactly GL_TRUE, else 1.0.
 inline void WriteEdge(const ArrayCopySetup& o, MUINT32 i, MUINT8* pucDest) {
     const ArraySlotSource& s = o.slots[kArraySlotEdgeFlag];
-    if (!s.fromArray) {
-        memcpy(pucDest, o.currentEdge, sizeof o.currentEdge);
-        return;
-    }
-    const GLfloat f = *At(s, i) == 1 ? 0.0f : 1.0f;
-    const GLfloat af[2] = {f, f};
-    memcpy(pucDest, af, sizeof af);
+    const GLfloat f = !s.fromArray ? o.currentEdge[0] : *At(s, i) == 1 ? 0.0f : 1.0f;
+    memcpy(pucDest, &f, sizeof f);
 }
 
 // IndexBytes 0: vertices first to end - 1; else those the indices name.
@@ -106,10 +102,6 @@ constexpr auto FastTable(std::integer_sequence<MUINT32, R...>) {
 constexpr auto kFastRoutines = FastTable(std::make_integer_sequence<MUINT32, kFastCopyRowCount>{});
 
 }  // namespace
-
-void CopyGeneric(const ArrayCopySetup& oSetup, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
-    CopyGenericOf<0>(oSetup, pucDest, uiFirst, uiEnd);
-}
 
 ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes) {
     switch (uiIndexBytes) {

@@ -1,8 +1,10 @@
-// The copy routines of copy-mode array draws. The generic routine converts
-// each attribute of each vertex through its converter; the fast routines are
-// straight word moves for the common layouts whose attributes are all 32-bit
-// floats (a position may be read from doubles), chosen when the copy layout
-// matches their row. Both write the same bytes for the same layout.
+// The copy routines of copy-mode array draws. The fast routines are straight
+// word moves for the common layouts whose attributes are all 32-bit floats
+// (a position may be read from doubles), chosen when the copy layout matches
+// their row; any other layout is copied by its emitter of table 0, and
+// index lists of any other layout by the generic indexed routine, which
+// converts each attribute of each vertex. All write the same bytes for the
+// same layout.
 #pragma once
 
 #include "Common/ICD/GL/Vertex/ArrayDraw.h"
@@ -56,8 +58,8 @@ MUINT32 FindFastCopyRow(const ArrayDrawState& oState);
 // The routine of a fast row (1-based) and its indexed twin (null without).
 ArrayCopyRoutine FastCopyRoutine(MUINT32 uiRow);
 ArrayCopyRoutine FastCopyTwin(MUINT32 uiRow);
-// The generic routine and its indexed form for indices of 1, 2 or 4 bytes.
-void CopyGeneric(const ArrayCopySetup& oSetup, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd);
+// The generic indexed routine for indices of 1, 2 or 4 bytes: each vertex
+// the list names converted attribute by attribute.
 ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes);
 
 // The elements every array of the resolved copy layout can supply.

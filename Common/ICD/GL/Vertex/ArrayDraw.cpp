@@ -231,10 +231,27 @@ void VertexPath::SetupCopyLayout() {
         const FastCopyRow& row = kFastCopyRows[s.fastRow - 1];
         s.indexed = row.twin == kTwin || (row.twin == kTwinWithoutColorArray && !s.arrays[2]) ? FastCopyTwin(s.fastRow)
                                                                                             : nullptr;
-    } else {
-        s.routine = &CopyGeneric;
-        s.indexed = nullptr;
+        return;
     }
+    UseTableEmitter();
+}
+
+void VertexPath::UseTableEmitter() {
+    // The layout's emitter of table 0 (entry 128 normal + 64 secondary
+    // colour + 32 fog + 16, 8, 4, 2 units 0-3 + 1 edge flag), with the
+    // writers and offsets of the copy layout; the sources follow at each
+    // draw (ResolveArraySources).
+    ArrayDrawState& s = m_oArrays;
+    const ArrayCopySetup& o = s.copy;
+    s.routine = nullptr;
+    s.indexed = nullptr;
+    SelectArrayEmitter(PackLayout(LayoutOf(s)));
+    ArrayEmitterState& st = m_oArrayEmitter;
+    st.arrays = &s.arraySet;
+    for (MUINT32 k = 0; k < kArraySlots; ++k) st.writers[k] = o.slots[k].converter;
+    st.writers[kArraySlotEdgeFlag] = s.sizes[kArraySlotEdgeFlag] != 0 ? ArrayConverters().m_apoEdgeFlag[1][1] : nullptr;
+    for (MUINT32 k = 1; k < kArraySlots; ++k) st.offsets[k - 1] = o.slots[k].offset;
+    st.vertexSize = o.vertexSize;
 }
 
 bool VertexPath::ResolveArraySources() {
@@ -289,6 +306,23 @@ bool VertexPath::ResolveArraySources() {
         }
         if (s.base == nullptr) bAll = false;
     }
+    // The table-0 emitters read the same sources: arrays at their resolved
+    // data (already bounded by the draw's element checks), current values
+    // where no array is read.
+    ClientArraySet& cs = m_oArrays.arraySet;
+    ClientArray* const apoArrays[kArraySlots] = {&cs.vertex,      &cs.normal,      &cs.color,       &cs.secondaryColor,
+                                                 &cs.fogCoord,    &cs.texCoord[0], &cs.texCoord[1], &cs.texCoord[2],
+                                                 &cs.texCoord[3], &cs.edgeFlag};
+    for (MUINT32 k = 0; k < kArraySlots; ++k) {
+        const ArraySlotSource& src = o.slots[k];
+        ClientArray& a = *apoArrays[k];
+        a.enabled = (k == 0 || m_oArrays.sizes[k] != 0) && src.fromArray ? 1 : 0;
+        a.pointer = a.enabled ? src.base : nullptr;
+        a.stride = a.enabled ? src.stride : 0;
+        m_oArrayEmitter.steps[k] = a.stride;
+    }
+    m_oArrayEmitter.normal = {cs.normal.stride, cs.normal.enabled ? static_cast<const MUINT8*>(cs.normal.pointer)
+                                                                  : reinterpret_cast<const MUINT8*>(c->normal)};
     return bAll;
 }
 
@@ -303,6 +337,9 @@ MUINT64 ReadableElements(const ArrayDrawState& s) {
 // ---- Preparation and range copy ----------------------------------------------------
 
 void VertexPath::PrepareArrayDraw() {
+    // A format the sink published since the last validation (a current value
+    // of another size) reaches the layout before the copy layout follows it.
+    if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
     SetupCopyLayout();
     VertexBuffer* vb = m_poVertexBuffer;
     const VertexLayout oLayout = LayoutOf(m_oArrays);
@@ -313,6 +350,8 @@ void VertexPath::PrepareArrayDraw() {
         m_oWrittenLayout = oLayout;
         vb->SetStride(uiSize, PackLayout(oLayout));
     }
+    // The render context reads the array vertices by their own record.
+    EmitVertexRecord(oLayout);
 }
 
 void VertexPath::EndArrayDraw() {
@@ -390,10 +429,9 @@ void CopyRangeIntoBuffer(VertexBuffer& vb, MUINT32 uiSize, GLenum eMode, MUINT32
 
 void VertexPath::CopyArrayRange(GLenum eMode, MUINT32 uiFirst, MUINT32 uiCount) {
     const RangeFetch pfnFetch = [](void* pv, MUINT8* pucDest, MUINT32 uiFrom, MUINT32 uiEnd) {
-        const ArrayDrawState& s = *static_cast<const ArrayDrawState*>(pv);
-        s.routine(s.copy, pucDest, uiFrom, uiEnd);
+        static_cast<VertexPath*>(pv)->CopyArrayElements(pucDest, uiFrom, uiEnd);
     };
-    CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrays.copy.vertexSize, eMode, uiFirst, uiCount, pfnFetch, &m_oArrays);
+    CopyRangeIntoBuffer(*m_poVertexBuffer, m_oArrays.copy.vertexSize, eMode, uiFirst, uiCount, pfnFetch, this);
 }
 
 // ---- The commands ------------------------------------------------------------------

@@ -51,6 +51,8 @@ struct ArrayCopySetup {
     GLfloat currentEdge[2] = {};
 };
 
+#include "Common/ICD/GL/Vertex/ClientArraySet.h"
+
 struct ArrayDrawState {
     MUINT32 sourceMode = kSourceModeNone;
     MUINT8 vertexEnabled = 0;
@@ -63,9 +65,12 @@ struct ArrayDrawState {
     GLenum types[kArraySlots] = {};
     MUINT8 arrays[kArraySlots] = {};  // the slot is read from an array
     ArrayCopySetup copy;
-    ArrayCopyRoutine routine = nullptr;
+    ArrayCopyRoutine routine = nullptr;  // a fast routine; null: the layout's table-0 emitter
     ArrayCopyRoutine indexed = nullptr;
-    MUINT32 fastRow = 0;      // the fast routine's row (1-based), 0: the generic routine
+    MUINT32 fastRow = 0;      // the fast routine's row (1-based), 0: the table-0 emitter
+    // The arrays of a draw as the table-0 emitters read them: each source
+    // resolved (buffer objects to their storage) with its stride.
+    ClientArraySet arraySet;
     MUINT32 layoutUpdates = 0;  // how often the copy layout changed
     // Stream mode: the layout, the streams bound last (the device keeps
     // them until they are bound again), the buffer object of the constant

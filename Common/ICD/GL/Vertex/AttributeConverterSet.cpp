@@ -298,7 +298,8 @@ private:
 // element without scaling: bytes into four bytes, 16-bit values into two or
 // four, everything else into N floats. Missing components are 0; a missing
 // fourth is One (1, or the largest value for normalised 8- and 16-bit arrays).
-template <MUINT32 N, CT Type, int One = 1>
+// Scale: 32-bit integers become normalised floats, as colours do.
+template <MUINT32 N, CT Type, int One = 1, bool Scale = false>
 class AttributeArrayConverterOf final : public AttributeArrayConverter {
 public:
     using C = typename ComponentOf<Type>::type;
@@ -333,6 +334,7 @@ private:
             const C c = Load<C>(pucSource, i);
             if constexpr (kPacked) aOut[i] = c;
             else if constexpr (Type == CT::Double) aOut[i] = RoundToFloat(c);
+            else if constexpr (Scale) aOut[i] = SourceFloat(c, true);
             else aOut[i] = static_cast<GLfloat>(c);  // 32-bit integers and floats: nearest float, floats exact
         }
         __builtin_memcpy(pucOut, aOut, kOutComponents * sizeof(Out));
@@ -345,10 +347,13 @@ struct NormalisedArray {
     MUINT32 components;
     CT type;
     int one;
+    bool scale = false;  // 32-bit integers: the floats are normalised
 };
 constexpr NormalisedArray kNormalisedArrays[AttributeConverterSet::kNormalisedArrayConverters] = {
-    {1, CT::Byte, 127},  {2, CT::Byte, 127},  {3, CT::Byte, 127},  {1, CT::UByte, 255},
-    {2, CT::UByte, 255}, {3, CT::UByte, 255}, {3, CT::Short, 32767}, {3, CT::UShort, 65535},
+    {1, CT::Byte, 127},      {2, CT::Byte, 127},      {3, CT::Byte, 127},      {1, CT::UByte, 255},
+    {2, CT::UByte, 255},     {3, CT::UByte, 255},     {3, CT::Short, 32767},   {3, CT::UShort, 65535},
+    {1, CT::Int, 1, true},   {2, CT::Int, 1, true},   {3, CT::Int, 1, true},   {4, CT::Int, 1, true},
+    {1, CT::UInt, 1, true},  {2, CT::UInt, 1, true},  {3, CT::UInt, 1, true},  {4, CT::UInt, 1, true},
 };
 constexpr MUINT32 kNormalisedBase = AttributeConverterSet::kElementConverters + AttributeConverterSet::kArrayConverters;
 // The slot of a normalised array converter, or 0 when the plain one serves.
@@ -375,7 +380,7 @@ template <MUINT32... I>
 void BuildNormalisedArrayConverters(AttributeConverterSet& oSet, std::integer_sequence<MUINT32, I...>) {
     (::new (oSet.ArrayConverter(kNormalisedBase + I))
          AttributeArrayConverterOf<kNormalisedArrays[I].components, kNormalisedArrays[I].type,
-                                   kNormalisedArrays[I].one>(),
+                                   kNormalisedArrays[I].one, kNormalisedArrays[I].scale>(),
      ...);
 }
 

@@ -24,8 +24,9 @@ public:
     static constexpr MUINT32 kElementConverters = 202;  // the empty converter and one per non-empty cell
     static constexpr MUINT32 kArrayConverters = 32;     // eight types x sizes 1 to 4
     // Normalised 8-bit arrays of sizes 1 to 3 and 16-bit arrays of size 3
-    // take the format's one (not 1) as their missing fourth value.
-    static constexpr MUINT32 kNormalisedArrayConverters = 8;
+    // take the format's one (not 1) as their missing fourth value;
+    // normalised 32-bit integer arrays of sizes 1 to 4 scale their floats.
+    static constexpr MUINT32 kNormalisedArrayConverters = 16;
     static constexpr MUINT32 kConverters = kElementConverters + kArrayConverters + kNormalisedArrayConverters;
 
     // Builds every converter in slot order, then every table.

@@ -2,6 +2,7 @@
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
@@ -45,13 +46,22 @@ void AllocateBuffer(GLDmaBuffer* poBuffer, const BufferSetBufferSpec& oSpec, boo
 GLBufferSet::~GLBufferSet() {
     m_oVertices.Release();
     m_oIndices.Release();
+    m_oMonitors.clear();
     m_oStreams.Destroy();
 }
 
 void GLBufferSet::AllocateBuffers(bool bLargeBuffers) {
-    if (WGLICDLink::Instance().CoreLink() == nullptr) return;  // no board behind the process
+    WGLICDLink& l = WGLICDLink::Instance();
+    if (l.CoreLink() == nullptr) return;  // no board behind the process
     AllocateBuffer(&m_oVertices, kBufferSetVertices, bLargeBuffers);
     AllocateBuffer(&m_oIndices, kBufferSetIndices, bLargeBuffers);
+    // One monitor on this platform: it receives vertices from the vertex buffer.
+    if (const WGLMonitor* m = l.GetPrimaryMonitor(); m != nullptr) m_oMonitors[m] = &m_oVertices;
+}
+
+GLDmaBuffer* GLBufferSet::VerticesFor(const WGLMonitor* poMonitor) const {
+    const auto it = m_oMonitors.find(poMonitor);
+    return it != m_oMonitors.end() ? it->second : nullptr;
 }
 
 void GLBufferSet::Attach(GLContext* poContext) {
@@ -86,6 +96,10 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
         // This link has no large-buffer flag: the standard sizes.
         poSet->AllocateBuffers(false);
         *ppoTail = poSet;
+    } else if (poSet->m_oVertices.Start() == nullptr && poSet->m_oIndices.Start() == nullptr) {
+        // A set made before a board was there, or whose buffers went with
+        // an earlier link, takes them now.
+        poSet->AllocateBuffers(false);
     }
     poSet->Attach(poContext);
     return poSet;

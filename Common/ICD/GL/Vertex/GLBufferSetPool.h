@@ -5,11 +5,15 @@
 
 #include <pthread.h>
 
+#include <boost/unordered_map.hpp>
+
 #include "Common/ICD/GL/Vertex/SwVertexStreamSet.h"
 #include "Common/ICD/OS/WDDM/GLDmaBuffer.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "core/runtime/GlobalStdAllocator.h"
 
 class GLContext;
+class WGLMonitor;
 
 // The sizes and allocation of a set's vertex and index buffers: the heap
 // tag (the allocation class Map takes), the usage, the size in bytes (the
@@ -44,6 +48,9 @@ struct GLBufferSet {
     void Attach(GLContext* poContext);
     // The buffers' tags cleared; the set is free.
     void Detach();
+    // The buffer that receives the vertices for the adapter of a monitor
+    // (null for a monitor the set does not know).
+    GLDmaBuffer* VerticesFor(const WGLMonitor* poMonitor) const;
 
     GLBufferSet* m_poNext = nullptr;
     MUINT8       m_ucInUse = 0;
@@ -62,6 +69,13 @@ struct GLBufferSet {
     MUINT32      m_uiReleaseMark = 0;
     // The context that last held the set; cleared when that context is destroyed.
     GLContext*   m_poContextTag = nullptr;
+    // Each monitor's vertex buffer, keyed by the monitor's address. The link
+    // of this platform drives one monitor, mapped to the vertex buffer (the
+    // set has no mirror buffers).
+    using MonitorMap = boost::unordered_map<const WGLMonitor*, GLDmaBuffer*, boost::hash<const WGLMonitor*>,
+                                            std::equal_to<const WGLMonitor*>,
+                                            GlobalStdAllocator<std::pair<const WGLMonitor* const, GLDmaBuffer*>>>;
+    MonitorMap   m_oMonitors;
 };
 
 class GLBufferSetPool : public MObject {

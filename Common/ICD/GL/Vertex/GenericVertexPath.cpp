@@ -669,6 +669,17 @@ MUINT64 GenericVertexPath::ReadableVertices() const {
 }
 
 bool GenericVertexPath::PrepareArrayDraw() {
+    // An array's type, size or normalisation may change without a
+    // validation (only enabling and disabling one asks for it): the change
+    // reaches the sources' converters and elements before the draw.
+    if (m_poExec != nullptr && m_poExec->VertexArrays().m_ucChanged) {
+        m_uiArraysSerial += 1;
+        m_poExec->VertexArrays().m_ucChanged = 0;
+        if (ProgramSourceRecord* r = SourceRecord(); r != nullptr) {
+            ReselectSourceMode();
+            r->arraysSerial = m_uiArraysSerial;
+        }
+    }
     // The device draws only from the vertex buffer: a draw in stream mode
     // converts its arrays through copy sources instead.
     if (m_uiSourceMode != kSourceCopy) SetSourceMode(kSourceCopy, true);

@@ -15,6 +15,7 @@
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
+#include "Common/ICD/GL/Vertex/EntryCommands.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexDeclaration.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "Common/ICD/GL/Vertex/VertexStreams.h"
@@ -287,6 +288,16 @@ void GenericVertexPath::Handle(A... args) {
         EvalCoord1(args...);
     } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalCoord2f>) {
         EvalCoord2(args...);
+    } else if constexpr (i >= kDrawEntryIndex<&GLDrawEntries::Rectd> && i <= kDrawEntryIndex<&GLDrawEntries::Rectsv>) {
+        entrycommands::Rect(this, args...);
+    } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalMesh1>) {
+        if (m_poExec != nullptr) entrycommands::EvalMesh1(this, *m_poExec, m_ucOpen != 0, args...);
+    } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalMesh2>) {
+        if (m_poExec != nullptr) entrycommands::EvalMesh2(this, *m_poExec, m_ucOpen != 0, args...);
+    } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalPoint1>) {
+        if (m_poExec != nullptr) entrycommands::EvalPoint1(this, *m_poExec, m_ucOpen != 0, args...);
+    } else if constexpr (i == kDrawEntryIndex<&GLDrawEntries::EvalPoint2>) {
+        if (m_poExec != nullptr) entrycommands::EvalPoint2(this, *m_poExec, m_ucOpen != 0, args...);
     } else if constexpr (i >= kDrawEntryIndex<&GLDrawEntries::Vertex2s> &&
                          i <= kDrawEntryIndex<&GLDrawEntries::Vertex4dv>) {
         VertexEntry<Member>(args...);

@@ -14,7 +14,7 @@
 GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter,
                                      VertexPathSelector* poSelector)
     : m_oHardwarePath(VertexPath::Kind::Hardware),
-      m_oSoftwarePath(poExec, poSink),
+      m_oSoftwarePath(poExec, poSink, poEmitter),
       m_oNullDrawTable(poExec),
       m_oInvalidOperationDrawTable(&poExec->m_oErrorRecord),
       m_oHwDrawFront(poExec, poSink, poEmitter, poSelector),
@@ -23,13 +23,50 @@ GlDeviceAggregate::GlDeviceAggregate(GLApiExec* poExec, GLAttribSink* poSink, GL
       m_oCallForwarder(poExec, this),
       m_poEmitter(poEmitter) {}
 
+namespace {
+
+// The software path's processed vertices on the core record: each range is
+// drawn as a list of one record from stream 0, bound to the set's vertex
+// buffer at the output vertex size, the range's reservation offset as the
+// stream's offset (the hardware path's lists bind stream 0 too).
+class SwOutputDevice final : public VertexBufferDevice {
+public:
+    SwOutputDevice(GLCoreLink* poLink, GlDeviceRecord* poRecord) : m_oLink(poLink, poRecord) {}
+    void SetVertexSource(const GLDmaBuffer* poVertices) { m_oLink.SetVertexSource(poVertices, m_uiStride); }
+    void SetVertexStride(MUINT32 uiStride) override {
+        m_uiStride = uiStride;
+        m_oLink.SetVertexStride(uiStride);
+    }
+    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
+        m_oLink.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    RsDrawObject* FindResource(MUINT32 uiHandle) override { return m_oLink.FindResource(uiHandle); }
+    bool SubmissionFailed() override { return m_oLink.SubmissionFailed(); }
+    GLfloat LineWidth() override { return 1.0f; }
+    GLenum DrawBuffer0() override { return m_oLink.DrawBuffer0(); }
+    void NoteFrontBufferRendered() override {}
+    void SetPrimitiveCode(MUINT32 uiCode) override { m_uiCode = uiCode; }
+    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
+        const MUINT32 auiList[6] = {m_uiCode, 1, uiFirst, uiEnd, kListTerminator, 0};
+        m_oLink.SubmitPrimitiveList(uiBase, 0, auiList);
+    }
+
+private:
+    LinkVertexBufferDevice m_oLink;
+    MUINT32 m_uiStride = 0;
+    MUINT32 m_uiCode = kHwCodeNone;
+};
+
+}  // namespace
+
 struct GlDeviceAggregate::CoreVertexBuffer {
     CoreVertexBuffer(GLCoreLink* poLink, GlDeviceRecord* poRecord, GLDmaBuffer* poVertices)
-        : device(poLink, poRecord), buffer(&device, poVertices, nullptr, &list) {}
+        : device(poLink, poRecord), buffer(&device, poVertices, nullptr, &list), software(poLink, poRecord) {}
     ~CoreVertexBuffer() { list.Release(); }
     GLDmaBuffer            list;  // declared first: the buffer refers to it
     LinkVertexBufferDevice device;
     VertexBuffer           buffer;
+    SwOutputDevice         software;
 };
 
 namespace {
@@ -38,6 +75,7 @@ constexpr MUINT32 kListPlacement = 2, kListHeapTag = 1;
 }  // namespace
 
 void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
+    m_oSoftwarePath.AttachBufferSet(poSet);
     VertexPath& p = m_oHardwarePath;
     const bool bOwn = m_poCoreVertices != nullptr && p.AttachedVertexBuffer() == &m_poCoreVertices->buffer;
     if (!bOwn && p.AttachedVertexBuffer() != nullptr) return;
@@ -64,11 +102,15 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     c.buffer.AttachContext(m_poContext);
     p.AttachVertexBuffer(&c.buffer);
     p.AttachIndexBuffer(&poSet->m_oIndices);
+    // The software path's processed vertices go to the core record from the same buffer.
+    c.software.SetVertexSource(&poSet->m_oVertices);
+    m_oSoftwarePath.SetOutputDevice(&c.software);
 }
 
 void GlDeviceAggregate::DropCoreVertexBuffer() {
     if (m_poCoreVertices == nullptr) return;
     if (m_oHardwarePath.AttachedVertexBuffer() == &m_poCoreVertices->buffer) m_oHardwarePath.AttachVertexBuffer(nullptr);
+    if (m_oSoftwarePath.m_oSubmitter.device == &m_poCoreVertices->software) m_oSoftwarePath.SetOutputDevice(nullptr);
     MDelete(m_poCoreVertices);
     m_poCoreVertices = nullptr;
 }
@@ -146,9 +188,13 @@ void GlDeviceAggregate::Attach(GLContext* poContext, GLCurrentRecord* poRecord) 
 
 void GlDeviceAggregate::FinishPendingVertices(MUINT8 ucFlag) {
     NoteNeighbourCall(NeighbourCall::FinishPendingVertices);
-    // A path building into a vertex buffer sends what it holds (inside a
-    // primitive: what is complete, the rest carried into the next layout).
-    if (m_oHardwarePath.AttachedVertexBuffer() != nullptr) m_oHardwarePath.FlushVertices(ucFlag);
+    // A path building into a vertex buffer sends what it holds. With the
+    // flag an open primitive is finished for a change it cannot take
+    // (restarted, or handed to the software path); without it what is
+    // complete goes out and the rest is carried into the current layout.
+    if (m_oHardwarePath.AttachedVertexBuffer() == nullptr) return;
+    if (ucFlag) m_oHardwarePath.FinishPrimitive(ucFlag);
+    else m_oHardwarePath.FlushVertices(0);
 }
 
 void GlDeviceAggregate::FlushPendingUpload() {

@@ -154,7 +154,7 @@ bool VertexPath::DrawIndexRange(MUINT32 uiCount, const Index* pIndices, GLenum e
             poIndices->Advance(static_cast<MUINT32>(ullIndexBytes));
             poIndices->Begin();
         }
-        s.routine(s.copy, B->WritePointer(), m, e);
+        CopyArrayElements(B->WritePointer(), m, e);
         B->Advance(uiVertexBytes);
         B->Begin();
         if (k == 0) uiVertexOffset = v;

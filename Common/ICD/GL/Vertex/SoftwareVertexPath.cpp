@@ -5,8 +5,10 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/GLHwStateEmitter.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
 #include "Common/ICD/GL/State/EvaluatorState.h"
 #include "Common/ICD/GL/State/RenderModeState.h"
 #include "Common/ICD/GL/State/ViewportState.h"
@@ -67,8 +69,11 @@ static_assert(sizeof(kAttributeStreams) / sizeof(kAttributeStreams[0]) == 12,
 
 // ---- Construction and binding ------------------------------------------------------
 
-SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink)
-    : m_poExec(poExec), m_poSink(poSink), m_poCurrent(poSink != nullptr ? poSink->CurrentAttributes() : nullptr) {
+SoftwareVertexPath::SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter)
+    : m_poExec(poExec),
+      m_poSink(poSink),
+      m_poEmitter(poEmitter),
+      m_poCurrent(poSink != nullptr ? poSink->CurrentAttributes() : nullptr) {
     entries = EntrySets().outside;
     for (GLDmaBuffer* b : {&views[0].dma, &views[1].dma}) b->Init();
     for (SavedVertex& s : m_aoSaved) s = SavedVertex{};
@@ -141,6 +146,11 @@ void SoftwareVertexPath::Validate() {
         currentMaterial[1] = m_poExec->Lighting().back;
     }
     UpdateViewport();
+    // The fixed fragment state for processed vertices, which carry their
+    // primary colour (none held constant), unless the vendor fragment
+    // shader stands in for it.
+    if (m_poEmitter != nullptr && !m_poExec->FragShader().m_ucEnabled && !m_poExec->GlslProgram().HasFragmentShader())
+        m_poEmitter->EmitTextureEnvironment(0);
     UpdateOutputFormat();
 }
 

@@ -22,6 +22,7 @@
 
 class GLApiExec;
 class GLAttribSink;
+class GLHwStateEmitter;
 struct CurrentAttribRecord;
 struct GLBufferSet;
 struct GLCurrentRecord;
@@ -96,7 +97,7 @@ public:
     static constexpr MUINT32 kNoPrimitive = 1280;
     static constexpr MUINT32 kMinReservation = 1000;
 
-    SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink);
+    SoftwareVertexPath(GLApiExec* poExec, GLAttribSink* poSink, GLHwStateEmitter* poEmitter = nullptr);
     ~SoftwareVertexPath() override;
 
     // ---- Draw-table operations ----
@@ -257,6 +258,7 @@ private:
 
     GLApiExec*           m_poExec;
     GLAttribSink*        m_poSink;
+    GLHwStateEmitter*    m_poEmitter;
     CurrentAttribRecord* m_poCurrent;
     GLCurrentRecord*     m_poRecord = nullptr;
     GLBufferSet*         m_poSet = nullptr;

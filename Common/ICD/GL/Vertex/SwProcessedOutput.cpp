@@ -4,7 +4,9 @@
 #include <math.h>
 #include <string.h>
 
+#include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/State/RasterState.h"
 #include "Common/ICD/GL/State/SmallStates.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
@@ -110,6 +112,12 @@ void SoftwareVertexPath::ApplyOutputFormat(const SwOutputInputs& r) {
     outputRecord[1] = outputRecord[2] = 0;
     for (MUINT32 k = 3; k < 7; ++k) outputRecord[k] = ~0u;
     recordEmissions += 1;
+    // What was written at the old size is drawn first; then the record and
+    // the stream's stride of the new vertices.
+    SubmitPending();
+    for (MUINT32 k = 0; k < 1u + mirrorInUse; ++k) views[k].firstIndex = views[k].nextIndex;
+    if (HwStateShadow* poShadow = m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr; poShadow != nullptr)
+        poShadow->WriteVertexRecord(outputRecord);
     m_oSubmitter.device != nullptr ? m_oSubmitter.device->SetVertexStride(uiSize) : void();
     // The write position moves to the next whole vertex of the new size
     // counted from the buffer start (a position already on a boundary still

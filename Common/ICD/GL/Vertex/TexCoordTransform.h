@@ -14,6 +14,7 @@ struct TexCoordUnitState {
 };
 
 inline constexpr MUINT32 kTransformProjected4 = 260;  // four coordinates, divided by q
+inline constexpr MUINT32 kStageTexCoordTransform = 24;  // the stage state the flag is
 
 // The flag of one unit; fProjection is the point group's float right after
 // the sprite coordinate origin, which selects 260 over 4 when it is 1.0.

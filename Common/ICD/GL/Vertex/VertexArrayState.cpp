@@ -4,7 +4,9 @@
 
 #include "Common/ICD/GL/Context/GLApiExec.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Vertex/ArrayDraw.h"
 #include "Common/ICD/OS/WDDM/GLCoreLink.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 
@@ -126,6 +128,8 @@ bool VertexArrayState::SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsiz
         oFormat.buffer = uiBufferName;
         oFormat.objectId = uiObjectId;
         oFormat.offset = uiOffset;
+        oFormat.directFetch = oFormat.genericFetch = 0;
+        if (uiObjectId != 0) UpdateFetchFlags(eArray, &oFormat);
         m_ucChanged = 1;
         return true;
     }
@@ -133,9 +137,35 @@ bool VertexArrayState::SetFormat(GLenum eArray, GLint iSize, GLenum eType, GLsiz
     return false;
 }
 
+namespace {
+// The arrays whose pointer command stores only a new pointer when the format
+// stays and the array stays in client memory.
+bool HasPointerFastPath(GLenum eArray) {
+    return eArray == 0x8074 || eArray == 0x8076 || eArray == 0x8078 || eArray == 0x8075;
+}
+bool SameFormat(const ClientArrayFormat& f, GLint iSize, GLenum eType, GLsizei iStride) {
+    return f.size == iSize && f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
+           f.buffer == 0;
+}
+}  // namespace
+
 void VertexArrayState::SetPointer(GLenum eArray, GLint iSize, GLenum eType, GLsizei iStride, const void* pvPointer) {
     // With an ARB buffer bound the pointer is an offset into it.
     const bool bBuffer = IsBufferBound(glbuffer::ARRAY_BUFFER);
+    // The same format in client memory again: only the pointer changes, and
+    // nothing needs validating (the draws resolve pointers as they read).
+    if (!bBuffer && HasPointerFastPath(eArray)) {
+        MUINT32 uiIndex;
+        if (ArrayIndex(eArray, &uiIndex)) {
+            ClientArrayFormat& f = formats[uiIndex];
+            if (eArray == 0x8075 ? f.type == eType && f.stride == iStride && f.pointer != nullptr && f.objectId == 0 &&
+                                       f.buffer == 0
+                                 : SameFormat(f, iSize, eType, iStride)) {
+                f.pointer = pvPointer;
+                return;
+            }
+        }
+    }
     const MUINT32 uiOffset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
     SetFormat(eArray, iSize, eType, iStride, pvPointer, m_uiArrayBuffer, BoundBufferId(glbuffer::ARRAY_BUFFER), uiOffset);
 }
@@ -283,13 +313,66 @@ void VertexArrayState::VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum e
         return;
     }
     ClientArrayFormat& oFormat = generic[uiIndex];
+    const MUINT8 ucFlag = ucNormalized ? 1 : 0;
+    const bool bBuffer = IsBufferBound(glbuffer::ARRAY_BUFFER);
+    if (!bBuffer && SameFormat(oFormat, iSize, eType, iStride) && oFormat.normalized == ucFlag) {
+        oFormat.pointer = pvPointer;
+        return;
+    }
     oFormat.size = iSize;
     oFormat.type = eType;
     oFormat.stride = iStride;
     oFormat.pointer = pvPointer;
-    oFormat.normalized = ucNormalized ? 1 : 0;
+    oFormat.normalized = ucFlag;
     oFormat.buffer = m_uiArrayBuffer;
+    // An array in a buffer object is named by the object's internal id, the
+    // pointer being the offset into its data, as for the other arrays.
+    oFormat.objectId = BoundBufferId(glbuffer::ARRAY_BUFFER);
+    oFormat.offset = bBuffer ? static_cast<MUINT32>(reinterpret_cast<uintptr_t>(pvPointer)) : 0;
+    oFormat.directFetch = oFormat.genericFetch = 0;
+    if (oFormat.objectId != 0) UpdateFetchFlags(0x8645, &oFormat);
     m_ucChanged = 1;
+}
+
+void VertexArrayState::UpdateFetchFlags(GLenum eKind, ClientArrayFormat* f) {
+    f->directFetch = f->genericFetch = 0;
+    if (f->objectId == 0) return;  // client memory
+    // Vertex streams read strides up to 255 bytes, when the device has them.
+    const MUINT32 uiMaxStride = WGLICDLink::Instance().PrimaryCaps().vertexBufferObjects ? 255 : 0;
+    const MUINT32 uiStride = f->stride != 0 ? static_cast<MUINT32>(f->stride)
+                                            : static_cast<MUINT32>(f->size) * GLTypeBytes(f->type);
+    const bool bFits = uiStride <= uiMaxStride;
+    const GLenum t = f->type;
+    const MINT32 n = f->size;
+    const bool bFloat = t == glenum::FLOAT;
+    bool bDirect = false;
+    switch (eKind) {
+    case 0x8074: bDirect = bFloat || (t == glenum::SHORT && n == 4); break;                  // vertex
+    case 0x8075: case 0x8078: case 0x8457: bDirect = bFloat; break;                          // normal, texture, fog
+    case 0x8076:                                                                              // colour
+        bDirect = bFloat || (n == 4 && (t == glenum::BYTE || t == glenum::UNSIGNED_BYTE || t == glenum::SHORT ||
+                                        t == glenum::UNSIGNED_SHORT));
+        break;
+    case 0x845E: bDirect = bFloat && n == 3; break;                                          // secondary colour
+    case 0x8768: bDirect = t == glenum::UNSIGNED_SHORT || t == glenum::UNSIGNED_INT; break;  // element array
+    default: break;  // colour index, edge flag and generic attributes: never
+    }
+    bDirect = bDirect && bFits;
+    if (eKind == 0x8768) {
+        f->directFetch = f->genericFetch = bDirect ? 1 : 0;
+    } else {
+        const bool bGeneric = eKind != 0x8079 && bFits &&
+                              ((n == 4 && (t == glenum::BYTE || t == glenum::UNSIGNED_BYTE)) ||
+                               ((n == 2 || n == 4) && (t == glenum::SHORT || t == glenum::UNSIGNED_SHORT)) || bFloat);
+        // Both need 4-byte alignment of the offset and the stride.
+        const bool bAligned = f->offset % 4 == 0 && uiStride % 4 == 0;
+        f->directFetch = bAligned && bDirect ? 1 : 0;
+        f->genericFetch = bAligned && bGeneric ? 1 : 0;
+    }
+    // An object that is gone, or whose device copy is lost, is read by the CPU.
+    GLObjectBuffer* po = m_poBuffers != nullptr ? m_poBuffers->RetainId(f->objectId) : nullptr;
+    if (po == nullptr || po->m_ucDeviceLost) f->directFetch = f->genericFetch = 0;
+    if (po != nullptr) po->Release();
 }
 
 void VertexArrayState::GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, void** ppvPointer) {

@@ -29,6 +29,10 @@ struct ClientArrayFormat {
     MUINT32     objectId = 0;    // internal id of the buffer object the array reads from
     MUINT32     offset = 0;      // offset into that buffer
     MUINT8      normalized = 0;  // generic attributes
+    // The array lies in a buffer object the hardware can read it from as it
+    // is (direct) or as a generic vertex element (generic).
+    MUINT8      directFetch = 0;
+    MUINT8      genericFetch = 0;
 };
 
 constexpr MUINT32 kClientArrays = 16;
@@ -104,6 +108,10 @@ public:
     void VertexAttribPointer(GLuint uiIndex, GLint iSize, GLenum eType, GLboolean ucNormalized, GLsizei iStride,
                              const void* pvPointer);
     void GetVertexAttribPointerv(GLuint uiIndex, GLenum ePname, void** ppvPointer);
+    // The two fetch flags of an array of a kind (an array enum; generic
+    // attributes GL_VERTEX_ATTRIB_ARRAY_POINTER) from its format, its
+    // buffer object and the device's stream limits.
+    void UpdateFetchFlags(GLenum eKind, ClientArrayFormat* poFormat);
     // GL_ARB_vertex_buffer_object names and bindings.
     void GenBuffers(GLsizei n, GLuint* puiNames);
     void BindBuffer(GLenum eTarget, GLuint uiName);

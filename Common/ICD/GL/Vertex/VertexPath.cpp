@@ -2,9 +2,14 @@
 
 #include <string.h>
 
+#include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/Lists/GeometryBatch.h"
+#include "Common/ICD/GL/Program/GLSLProgramObject.h"
+#include "Common/ICD/GL/Program/GLSLProgramState.h"
+#include "Common/ICD/GL/Program/ProgramStates.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/State/DrawBufferState.h"
 #include "Common/ICD/GL/State/LightingState.h"
@@ -15,6 +20,7 @@
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/TexCoordTransform.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
 
@@ -188,8 +194,10 @@ void VertexPath::Begin(GLenum eMode) {
         m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
-    if (eMode > 9) {  // past GL_POLYGON
-        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+    // A mode past GL_POLYGON opens nothing and records nothing.
+    if (eMode > 9) return;
+    if (ProgramFailsValidation()) {
+        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
     m_eMode = eMode;
@@ -201,10 +209,16 @@ void VertexPath::Begin(GLenum eMode) {
     m_poRecord->commands = m_poRecord->insidePrimitiveCommands;
     m_ucOpen = 1;
     if (VertexBuffer* vb = m_poVertexBuffer; vb != nullptr && vb->IsUsable()) {
-        // The vertices of an earlier layout go out before the new size applies.
+        // The vertices of an earlier layout go out, with the record they were
+        // written for, before the new size and record apply.
         const MUINT32 uiLayoutWord = PackLayout(m_oWrittenLayout);
-        if (vb->stride != m_oBuffer.stride || vb->layoutWord != uiLayoutWord || vb->limit == 0)
+        if (vb->stride != m_oBuffer.stride || vb->layoutWord != uiLayoutWord || vb->limit == 0) {
             vb->SetStride(m_oBuffer.stride, uiLayoutWord);
+        } else if (uiLayoutWord != m_uiRecordWord && !vb->ListEmpty()) {
+            vb->Submit();
+            vb->start = vb->count;
+        }
+        EmitVertexRecord(m_oWrittenLayout);
         vb->OpenPrimitive(eMode);
     }
 }
@@ -480,6 +494,131 @@ void VertexPath::WriteDecoded(const GLfloat (*pafVertex)[4], const VertexLayout&
     }
 }
 
+void VertexPath::EmitVertexRecord(const VertexLayout& oLayout) {
+    const MUINT32 uiWord = PackLayout(oLayout);
+    m_uiRecordWord = uiWord;
+    HwStateShadow* poShadow = m_poRecord != nullptr ? m_poRecord->hwShadow : nullptr;
+    if (poShadow == nullptr || m_poExec == nullptr) return;
+    const MUINT32 auiRecord[HwStateShadow::kVertexRecordWords] = {uiWord, 0, 0, ~0u, ~0u, ~0u, ~0u};
+    poShadow->WriteVertexRecord(auiRecord);
+    // Stage state 24 of units 0-3: how many coordinates each unit's
+    // transform makes of what the vertices carry (the point size selects the
+    // projected form of four).
+    const TextureState& oTexture = m_poExec->Texture();
+    for (MUINT32 k = 0; k < 4; ++k) {
+        const TextureUnit& u = oTexture.units[k];
+        TexCoordUnitState oUnit;
+        oUnit.enabled = u.enables != 0;
+        for (MUINT32 c = 0; c < 4; ++c) oUnit.generated[c] = u.texGenEnabled[c] != 0;
+        oUnit.coordinates = oLayout.texCoord[k];
+        poShadow->WriteStageState(k, kStageTexCoordTransform, TexCoordTransformFlag(oUnit, m_poExec->Point().size));
+    }
+}
+
+bool VertexPath::IsPrimitiveRestartable() const {
+    const VertexBuffer* vb = m_poVertexBuffer;
+    const MUINT32 p = vb != nullptr ? vb->count - vb->start : 0;
+    switch (m_eMode) {
+    case 1: return p % 2 == 0;  // GL_LINES
+    case 4: return p % 3 == 0;  // GL_TRIANGLES
+    case 7: return p % 4 == 0;  // GL_QUADS
+    default: return false;
+    }
+}
+
+void VertexPath::SubmitPendingCommands() {
+    VertexBuffer* vb = m_poVertexBuffer;
+    if (vb == nullptr || !vb->IsUsable() || vb->ListEmpty()) return;
+    if (m_ucOpen) {
+        vb->ReserveVertices(0);
+    } else {
+        vb->Submit();
+        vb->start = vb->count;
+    }
+}
+
+void VertexPath::FinishPrimitive(MUINT8 ucFlag) {
+    VertexBuffer* vb = m_poVertexBuffer;
+    if (vb == nullptr || !vb->IsUsable()) return;
+    if (!m_ucOpen) {
+        SubmitPendingCommands();
+        return;
+    }
+    if (ucFlag) {
+        // A loop whose first vertex already went out with an earlier buffer
+        // cannot be handed on whole: it goes on here, restarted.
+        if (m_eMode == 2 && vb->firstSaved) return RestartPrimitive();
+        SubmitPendingCommands();
+        if (vb->count == vb->start) return;
+        if (IsPrimitiveRestartable()) {
+            const GLenum eMode = m_eMode;
+            CallDrawEntry<&GLDrawEntries::End>(this);
+            CallDrawEntry<&GLDrawEntries::Begin>(this, eMode);
+            return;
+        }
+        m_poExec->SetDirtyModeFlag(1);
+    }
+    ReplayPending();
+}
+
+void VertexPath::ReplayPending() {
+    VertexBuffer& vb = *m_poVertexBuffer;
+    const GLenum eMode = m_eMode;
+    // The complete part goes out first; a loop still whole and a polygon
+    // drawn as lines are handed on with every vertex instead (a split loop
+    // would lose its first vertex, a split outline draw its inner edge).
+    const PolygonRecord& oPolygon = m_poExec->Polygon();
+    const bool bWhole = (eMode == 2 && !vb.firstSaved) ||
+                        (eMode == 9 && (oPolygon.frontMode == glenum::LINE || oPolygon.backMode == glenum::LINE));
+    if (!bWhole && (!vb.ListEmpty() || vb.count - vb.start >= kCompleteVertices[eMode])) vb.ReserveVertices(0);
+    MUINT32 uiPending = vb.count - vb.start;
+    const MUINT32 uiStride = vb.stride;
+    const VertexLayout oLayout = m_oWrittenLayout;
+    const bool bMaterialColour = m_ucColorRouted != 0;
+    MUINT8* pucPending = nullptr;
+    if (uiPending != 0) {
+        pucPending = static_cast<MUINT8*>(g_poAllocator->Alloc(uiPending * uiStride));
+        if (pucPending == nullptr) {
+            // Without room for them the pending vertices are lost, not misread.
+            m_poExec->m_oErrorRecord.Record(glenum::OUT_OF_MEMORY);
+            uiPending = 0;
+        } else {
+            memcpy(pucPending, vb.base + vb.start * uiStride, uiPending * uiStride);
+        }
+    }
+    // glEnd here draws nothing more: the pending vertices go to the path of the rest.
+    vb.primitiveEnd = &VertexBuffer::NoPrimitive;
+    CallDrawEntry<&GLDrawEntries::End>(this);
+    vb.primitiveEnd = &VertexBuffer::EmitPrimitive;
+    vb.DropSavedVertex();
+    vb.count = vb.start;
+    // Through the GL entry points, as an application's calls arrive.
+    GLEntry::glBegin(eMode);
+    const CurrentAttribRecord oSaved = *m_poCurrent;
+    for (MUINT32 i = 0; i < uiPending; ++i) {
+        GLfloat a[kWriterCount][4];
+        DecodeVertex(oLayout, pucPending + i * uiStride, a);
+        for (MUINT32 u = 0; u < 4; ++u)
+            if (oLayout.texCoord[u] != 0) GLEntry::glMultiTexCoord4fv(glenum::TEXTURE0 + u, a[kWriterTexCoord0 + u]);
+        if (oLayout.fogCoord != 0) GLEntry::glFogCoordf(a[kWriterFogCoord][0]);
+        if (oLayout.secondaryColor != 0) GLEntry::glSecondaryColor3fv(a[kWriterSecondaryColor]);
+        if (oLayout.color != 0) {
+            // A colour the vertex took from the material goes back to the material.
+            if (bMaterialColour) GLEntry::glMaterialfv(glenum::FRONT, glenum::DIFFUSE, a[kWriterColor]);
+            else GLEntry::glColor4fv(a[kWriterColor]);
+        }
+        if (oLayout.normal != 0) GLEntry::glNormal3fv(a[kWriterNormal]);
+        // The edge pair is 0.0 for a flag of GL_TRUE.
+        if (oLayout.edgeFlag != 0) GLEntry::glEdgeFlag(a[kWriterEdgeFlag][0] == 0.0f ? 1 : 0);
+        if (oLayout.position == 2) GLEntry::glVertex2fv(a[kWriterPosition]);
+        else if (oLayout.position == 3) GLEntry::glVertex3fv(a[kWriterPosition]);
+        else GLEntry::glVertex4fv(a[kWriterPosition]);
+    }
+    // The attributes as they were before the replay set them.
+    memcpy(m_poCurrent->color, oSaved.color, offsetof(CurrentAttribRecord, generic));
+    if (pucPending != nullptr) g_poAllocator->Free(pucPending);
+}
+
 void VertexPath::RestartPrimitive() {
     VertexBuffer& vb = *m_poVertexBuffer;
     const MUINT32 uiMode = m_eMode;
@@ -526,6 +665,7 @@ void VertexPath::RestartPrimitive() {
         vb.count = vb.start = 0;
         vb.mode = VertexBuffer::kNoMode;
     }
+    EmitVertexRecord(m_oLayout);
     vb.OpenPrimitive(uiMode);
     for (MUINT32 i = 0; i < uiPending; ++i) {
         MUINT8* pucVertex = vb.Reserve(1);
@@ -572,8 +712,14 @@ void VertexPath::SelectForContext(VertexPathSelector* poSelector, void* pvListCo
 MUINT32 VertexPath::DeriveRenderModeBits(VertexPathSelector* poSelector, MUINT32) {
     GLApiExec* poExec = poSelector->m_poExec;
     if (poExec->m_uiDirtyA & kDirtyRenderModeBits) {
-        MUINT32 uiBits = poSelector->m_uiModeBits & ~kModeBitRenderMode;
+        MUINT32 uiBits = 0;
+        const AdapterCaps& oCaps = WGLICDLink::Instance().PrimaryCaps();
+        if (!oCaps.valid || oCaps.vertexProcessing == 0) uiBits |= kModeBitNoHwVertices;
         if (poExec->RenderMode().m_eRenderMode != glenum::RENDER) uiBits |= kModeBitRenderMode;
+        if (poExec->m_ucMaterialPending) uiBits |= kModeBitSplitPrimitive;
+        const GLSLProgramObject* poVertex = poExec->GlslProgram().EffectiveVertexProgram();
+        if ((poVertex != nullptr && poVertex->m_ucHasVertex) || poExec->ArbProgram().m_ucVertexEnabled)
+            uiBits |= kModeBitGeneric;
         poSelector->m_uiModeBits = uiBits;
     }
     return poSelector->m_uiModeBits;
@@ -592,14 +738,49 @@ void VertexPath::ApplyRenderModeBits(VertexPathSelector* poSelector) {
 
 MUINT32 VertexPath::OnColorMaterialChange(GlDeviceAggregate* poDevice, GLApiExec* poExec, GLenum eFace,
                                           GLenum ePname) {
-    poDevice->FinishPendingVertices(0);
+    VertexPath& p = *poDevice->GetVertexPath();
+    VertexBuffer* vb = p.m_poVertexBuffer;
+    const bool bBuffer = vb != nullptr && vb->IsUsable() && p.m_ucOpen;
+    // Unlit vertices show no material: the primitive goes on as it is.
+    if (bBuffer && !poExec->Lighting().lightingEnabled) return 1;
+    if (bBuffer) {
+        p.SubmitPendingCommands();
+        // Nothing written since glBegin: the material holds for the whole primitive.
+        if (vb->count == vb->start) return 1;
+    } else {
+        poDevice->FinishPendingVertices(0);
+    }
+    const bool bRestartable = bBuffer && p.IsPrimitiveRestartable();
     LightingState& oLighting = poExec->Lighting();
-    if (eFace != glenum::FRONT || ePname != glenum::DIFFUSE || oLighting.routed) return 1;
-    oLighting.routed = 1;
-    oLighting.routedTarget = oLighting.front.diffuse;
-    oLighting.routedFace = glenum::FRONT;
-    oLighting.routedMode = glenum::DIFFUSE;
-    oLighting.m_uiDirty |= 0x12;
-    poExec->m_uiDirtyA |= kDirtyLighting;
-    return 0;
+    if (!bRestartable && !oLighting.routed && eFace == glenum::FRONT && ePname == glenum::DIFFUSE &&
+        (!bBuffer || p.m_oPresence.color)) {
+        // The front diffuse material rides on the vertices as their colour.
+        oLighting.routed = 1;
+        oLighting.routedTarget = oLighting.front.diffuse;
+        oLighting.routedFace = glenum::FRONT;
+        oLighting.routedMode = glenum::DIFFUSE;
+        oLighting.m_uiDirty |= 0x12;
+        poExec->m_uiDirtyA |= kDirtyLighting;
+        if (bBuffer) p.UseMaterialColor();
+        return 0;
+    }
+    if (!bBuffer) return 1;
+    if (bRestartable) {
+        const GLenum eMode = p.m_eMode;
+        CallDrawEntry<&GLDrawEntries::End>(&p);
+        CallDrawEntry<&GLDrawEntries::Begin>(&p, eMode);
+    } else if (poExec->m_poCurrentRecord != nullptr) {
+        poExec->m_poCurrentRecord->RestoreDefaultDispatch(1);
+    }
+    return 1;
+}
+
+void VertexPath::UseMaterialColor() {
+    // The material is four components: a layout of three-component colours
+    // takes four from here on (the sink's new format restarts the primitive,
+    // its pending vertices converted); either way what is complete goes out
+    // with the colours it was written with.
+    if ((m_auiFormat[0] & attribformat::kColorRgbaBit) == 0) m_poSink->SetColorMode(kColorModeRgba, 1);
+    else FlushVertices(1);
+    SetColorSource(1);
 }

@@ -39,8 +39,10 @@ struct VertexPathSelector {
 
 // Mode bits: all clear selects the hardware path, bit 31 alone the generic
 // path, any of bits 0-30 the software path.
-constexpr MUINT32 kModeBitRenderMode = 0x10;  // a render mode other than GL_RENDER
-constexpr MUINT32 kModeBitGeneric = 0x80000000u;
+constexpr MUINT32 kModeBitNoHwVertices = 0x8;       // the device cannot process vertices
+constexpr MUINT32 kModeBitRenderMode = 0x10;        // a render mode other than GL_RENDER
+constexpr MUINT32 kModeBitSplitPrimitive = 0x40;    // an open primitive went on without the hardware path
+constexpr MUINT32 kModeBitGeneric = 0x80000000u;    // a vertex shader or an ARB vertex program
 
 // The width of the position in the hardware path's vertex format.
 enum PositionMode : MUINT32 { kPositionXY = 0, kPositionXYZ = 1, kPositionXYZW = 2 };
@@ -217,8 +219,9 @@ public:
     // with an active vertex map), written straight into the buffer.
     void EvalCoord1(GLfloat u);
     void EvalCoord2(GLfloat u, GLfloat v);
-    // Position mode 2 for a four-component vertex map, else 1.
-    void SelectVertexModeForEval(bool bFour);
+    // Position mode 2 for a four-component vertex map, else 1; with a colour
+    // map, colours of four components.
+    void SelectVertexModeForEval(bool bFour, bool bColorMap = false);
 
     // ---- The hardware path's format and emitters ----
     // Stores the first word except its low six bits, and the second word;
@@ -235,6 +238,9 @@ public:
     // The colour the colour writer reads: the colour-material colour (1) or
     // the sink's current colour (0).
     void SetColorSource(MUINT8 ucRouted);
+    // The colour writer reads the front diffuse material from the next
+    // vertex on, in a layout of four-component colours.
+    void UseMaterialColor();
     // Sets the attribute-state-changed flag of the hardware path of the device.
     static void MarkAttribStateDirty(GlDeviceAggregate** ppoDevice);
     // Decides the pipeline again; with the context's edge flag in use the
@@ -264,6 +270,28 @@ public:
     // Submits every gathered vertex and carries over, converted to the current
     // layout, those the open primitive still needs.
     void FlushVertices(MUINT8 ucFlag);
+    // ---- A change inside the open primitive the layout cannot take ----
+    // GL_LINES, GL_TRIANGLES and GL_QUADS holding whole primitives since glBegin.
+    bool IsPrimitiveRestartable() const;
+    // The complete primitives the buffer holds go out; the open primitive
+    // keeps only the vertices it still needs.
+    void SubmitPendingCommands();
+    // For a change (a material between glBegin and glEnd) that the hardware
+    // path cannot apply to part of a primitive: the complete primitives are
+    // submitted (ucFlag); a primitive of whole lines, triangles or quads
+    // starts again; any other is split: the context's split-primitive flag
+    // makes the software path the path of the rest, and the pending
+    // vertices are handed to it. Nothing open or pending: submitting only.
+    void FinishPrimitive(MUINT8 ucFlag);
+    // Ends the open primitive here without drawing its pending vertices, then
+    // issues glBegin and each pending vertex with its attributes through the
+    // GL entry points, so that the path the state selects now receives them;
+    // the current attribute values are as before afterwards.
+    void ReplayPending();
+    // The render context's vertex record for vertices of a layout (its word,
+    // 0, 0, then four words of all ones) and the texture-coordinate
+    // transform flags of its units, through the current record's shadow.
+    void EmitVertexRecord(const VertexLayout& oLayout);
     // Makes room by submitting and returns the first of n reserved vertices,
     // or null when the buffer cannot hold them (nothing is reserved).
     MUINT8* ReserveVertices(MUINT32 uiCount);
@@ -305,6 +333,13 @@ public:
     // Calls the array emitter entry.
     void EmitArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
         (this->*m_pfnArrayEmitter)(pucDest, uiFirst, uiEnd);
+    }
+    // Copies elements [uiFirst, uiEnd) of the draw's arrays in the copy
+    // layout: through the fast routine when the layout has one, else the
+    // table-0 emitter.
+    void CopyArrayElements(MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+        if (m_oArrays.routine != nullptr) m_oArrays.routine(m_oArrays.copy, pucDest, uiFirst, uiEnd);
+        else EmitArrayElements(pucDest, uiFirst, uiEnd);
     }
     // The vertex commands of mode 0-2; set 3 does nothing (outside a primitive).
     static const GLDrawEntries& PositionSet(MUINT32 uiSet);
@@ -352,6 +387,9 @@ public:
     // The copy layout, its converters and its copy routine from the arrays
     // and the immediate-mode layout.
     void SetupCopyLayout();
+    // The copy layout's emitter of table 0 as its copy routine (any layout
+    // that no fast routine serves).
+    void UseTableEmitter();
     // The array sources of a draw, bounded by their storage; false when an
     // enabled array the layout reads has no data.
     bool ResolveArraySources();
@@ -509,6 +547,7 @@ private:
     void RestartPrimitive();
 
     VertexBuffer*       m_poVertexBuffer = nullptr;
+    MUINT32             m_uiRecordWord = ~0u;  // the layout word of the last vertex record emitted
     MUINT8*             m_pucMemory = nullptr;
     MUINT32             m_uiAllocated = 0;
     MUINT32             m_uiColorRequest = 0;

@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Immediate/GLAttribSink.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Vertex/AccumOperation.h"
+#include "Common/ICD/GL/Vertex/EntryCommands.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 
@@ -30,18 +31,20 @@ GLfloat GridParameter(MINT64 i, MINT32 n, GLfloat a, GLfloat b) {
     return static_cast<GLfloat>(i) * fStep + a;
 }
 
-void VertexPath::RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
-    CallDrawEntry<&GLDrawEntries::Begin>(this, static_cast<GLenum>(glenum::QUADS));
-    CallDrawEntry<&GLDrawEntries::Vertex2f>(this, x1, y1);
-    CallDrawEntry<&GLDrawEntries::Vertex2f>(this, x2, y1);
-    CallDrawEntry<&GLDrawEntries::Vertex2f>(this, x2, y2);
-    CallDrawEntry<&GLDrawEntries::Vertex2f>(this, x1, y2);
-    CallDrawEntry<&GLDrawEntries::End>(this);
+namespace entrycommands {
+
+void Rect(GLDrawTable* t, GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) {
+    CallDrawEntry<&GLDrawEntries::Begin>(t, static_cast<GLenum>(glenum::QUADS));
+    CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x1, y1);
+    CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x2, y1);
+    CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x2, y2);
+    CallDrawEntry<&GLDrawEntries::Vertex2f>(t, x1, y2);
+    CallDrawEntry<&GLDrawEntries::End>(t);
 }
 
-void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
-    if (InBeginEnd()) {
-        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+void EvalMesh1(GLDrawTable* t, GLApiExec& x, bool bOpen, GLenum eMode, GLint i1, GLint i2) {
+    if (bOpen) {
+        x.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
     GLenum ePrimitive;
@@ -50,33 +53,33 @@ void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
     } else if (eMode == kMeshLine) {
         ePrimitive = kLineStrip;
     } else {
-        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        x.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    const EvaluatorState& e = m_poExec->Evaluator();
+    const EvaluatorState& e = x.Evaluator();
     const MINT32 n = e.grid1Un;
     const GLfloat a = e.grid1U1, b = e.grid1U2;
-    CallDrawEntry<&GLDrawEntries::Begin>(this, ePrimitive);
+    CallDrawEntry<&GLDrawEntries::Begin>(t, ePrimitive);
     // 64-bit counters: i2 may be the largest GLint.
-    for (MINT64 i = i1; i <= i2; ++i) CallDrawEntry<&GLDrawEntries::EvalCoord1f>(this, GridParameter(i, n, a, b));
-    CallDrawEntry<&GLDrawEntries::End>(this);
+    for (MINT64 i = i1; i <= i2; ++i) CallDrawEntry<&GLDrawEntries::EvalCoord1f>(t, GridParameter(i, n, a, b));
+    CallDrawEntry<&GLDrawEntries::End>(t);
 }
 
-void VertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2) {
-    if (InBeginEnd()) {
-        m_poExec->m_oErrorRecord.Record(glenum::INVALID_OPERATION);
+void EvalMesh2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2) {
+    if (bOpen) {
+        x.m_oErrorRecord.Record(glenum::INVALID_OPERATION);
         return;
     }
     if (eMode != kMeshPoint && eMode != kMeshLine && eMode != kMeshFill) {
-        m_poExec->m_oErrorRecord.Record(glenum::INVALID_ENUM);
+        x.m_oErrorRecord.Record(glenum::INVALID_ENUM);
         return;
     }
-    const EvaluatorState& e = m_poExec->Evaluator();
+    const EvaluatorState& e = x.Evaluator();
     auto u = [&](MINT64 i) { return GridParameter(i, e.grid2Un, e.grid2U1, e.grid2U2); };
     auto v = [&](MINT64 j) { return GridParameter(j, e.grid2Vn, e.grid2V1, e.grid2V2); };
-    auto coord = [&](MINT64 i, MINT64 j) { CallDrawEntry<&GLDrawEntries::EvalCoord2f>(this, u(i), v(j)); };
-    auto begin = [&](GLenum ePrimitive) { CallDrawEntry<&GLDrawEntries::Begin>(this, ePrimitive); };
-    auto end = [&] { CallDrawEntry<&GLDrawEntries::End>(this); };
+    auto coord = [&](MINT64 i, MINT64 j) { CallDrawEntry<&GLDrawEntries::EvalCoord2f>(t, u(i), v(j)); };
+    auto begin = [&](GLenum ePrimitive) { CallDrawEntry<&GLDrawEntries::Begin>(t, ePrimitive); };
+    auto end = [&] { CallDrawEntry<&GLDrawEntries::End>(t); };
     if (eMode == kMeshLine) {
         for (MINT64 j = j1; j <= j2; ++j) {
             begin(kLineStrip);
@@ -105,20 +108,40 @@ void VertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2)
     }
 }
 
-void VertexPath::EvalPoint1(GLint i) {
-    if (!InBeginEnd()) return;
-    const EvaluatorState& e = m_poExec->Evaluator();
-    CallDrawEntry<&GLDrawEntries::EvalCoord1f>(this, GridParameter(i, e.grid1Un, e.grid1U1, e.grid1U2));
+void EvalPoint1(GLDrawTable* t, GLApiExec& x, bool bOpen, GLint i) {
+    if (!bOpen) return;
+    const EvaluatorState& e = x.Evaluator();
+    CallDrawEntry<&GLDrawEntries::EvalCoord1f>(t, GridParameter(i, e.grid1Un, e.grid1U1, e.grid1U2));
 }
 
-void VertexPath::EvalPoint2(GLint i, GLint j) {
-    if (!InBeginEnd()) return;
-    const EvaluatorState& e = m_poExec->Evaluator();
-    CallDrawEntry<&GLDrawEntries::EvalCoord2f>(this, GridParameter(i, e.grid2Un, e.grid2U1, e.grid2U2),
+void EvalPoint2(GLDrawTable* t, GLApiExec& x, bool bOpen, GLint i, GLint j) {
+    if (!bOpen) return;
+    const EvaluatorState& e = x.Evaluator();
+    CallDrawEntry<&GLDrawEntries::EvalCoord2f>(t, GridParameter(i, e.grid2Un, e.grid2U1, e.grid2U2),
                                                GridParameter(j, e.grid2Vn, e.grid2V1, e.grid2V2));
 }
 
-void VertexPath::SelectVertexModeForEval(bool bFour) {
+}  // namespace entrycommands
+
+void VertexPath::RectFloat(GLfloat x1, GLfloat y1, GLfloat x2, GLfloat y2) { entrycommands::Rect(this, x1, y1, x2, y2); }
+
+void VertexPath::EvalMesh1(GLenum eMode, GLint i1, GLint i2) {
+    entrycommands::EvalMesh1(this, *m_poExec, InBeginEnd(), eMode, i1, i2);
+}
+
+void VertexPath::EvalMesh2(GLenum eMode, GLint i1, GLint i2, GLint j1, GLint j2) {
+    entrycommands::EvalMesh2(this, *m_poExec, InBeginEnd(), eMode, i1, i2, j1, j2);
+}
+
+void VertexPath::EvalPoint1(GLint i) { entrycommands::EvalPoint1(this, *m_poExec, InBeginEnd(), i); }
+
+void VertexPath::EvalPoint2(GLint i, GLint j) { entrycommands::EvalPoint2(this, *m_poExec, InBeginEnd(), i, j); }
+
+void VertexPath::SelectVertexModeForEval(bool bFour, bool bColorMap) {
+    // A colour map gives four components: the layout takes four-component
+    // colours (inside a primitive the sink's new format restarts it).
+    if (bColorMap && (m_auiFormat[0] & attribformat::kColorRgbaBit) == 0 && m_poSink != nullptr)
+        m_poSink->SetColorMode(kColorModeRgba, 1);
     const MUINT32 uiWanted = bFour ? kPositionXYZW : kPositionXYZ;
     if (m_uiPositionMode != uiWanted) SetPositionMode(uiWanted, 0);
 }
@@ -168,7 +191,7 @@ void VertexPath::EvalCoord1(GLfloat u) {
     EvaluatorState& e = m_poExec->Evaluator();
     const EvaluatorSelectors& sel = e.selectors1;
     if (sel.vertex == kNoMap) return;
-    SelectVertexModeForEval(sel.vertex == kMapVertex4);
+    SelectVertexModeForEval(sel.vertex == kMapVertex4, sel.color != kNoMap);
     EvalSources o;
     e.maps1[sel.vertex].Evaluate(o.position, u);
     const CurrentAttribRecord* c = m_poCurrent;
@@ -183,7 +206,7 @@ void VertexPath::EvalCoord2(GLfloat u, GLfloat v) {
     EvaluatorState& e = m_poExec->Evaluator();
     const EvaluatorSelectors& sel = e.selectors2;
     if (sel.vertex == kNoMap) return;
-    SelectVertexModeForEval(sel.vertex == kMapVertex4);
+    SelectVertexModeForEval(sel.vertex == kMapVertex4, sel.color != kNoMap);
     EvalSources o;
     const CurrentAttribRecord* c = m_poCurrent;
     const GLfloat* pfNormal;

@@ -39,6 +39,7 @@ struct AdapterCaps {
     MUINT8  readsAdapterBack = 0;    // reads of a drawable record's back buffer use the adapter's back surface
     MUINT8  middleThirdClears = 0;   // scissored clears map into the middle third of the drawable
     MUINT8  doubledPixelOps = 0;     // pixel rectangles at twice their scale
+    MUINT8  vertexProcessing = 1;    // 0: the device cannot process vertices (the software vertex path draws)
     MUINT8  antialiasedPoints = 0;   // the board draws antialiased points itself
     GLSurface* backSurface = nullptr;
     GLSurface* alternateBackSurface = nullptr;

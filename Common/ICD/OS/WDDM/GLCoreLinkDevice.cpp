@@ -6,6 +6,7 @@
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
+#include "WDDM/ColorConverter.h"
 #include "WDDM/Draw/RsDrawEngine.h"
 #include "WDDM/RsDeviceCreate.h"
 #include "WDDM/RsStateEmitter.h"
@@ -695,6 +696,127 @@ MUINT32 GLCoreLink::CopySurface(const GlCopyRequest& q) {
                                            RsBox{to.left, to.top, 0, to.right, to.bottom, 1});
     const MUINT32 ok = poDepth != nullptr ? poDepth->CopyFrom(src, &c) : dst->Copy(&c);
     return ok != 0 ? kGlStatusOk : kGlStatusFailed;
+}
+
+namespace {
+
+// One pixel of a sub-surface as four floats (red, green, blue, alpha): a
+// format with channel masks holds unsigned normalised channels (a missing
+// colour channel reads 0, a missing alpha 1); FormatIDs 21 and 22 hold four
+// halves and four floats.
+class PixelCodec {
+public:
+    bool Init(RsSubSurface* s) {
+        m_uiFormat = s->GetFormat();
+        m_uiBytes = s->GetBitsPerPixel() / 8;
+        if (m_uiFormat == kHalves) return m_uiBytes == 8;
+        if (m_uiFormat == kFloats) return m_uiBytes == 16;
+        GetFormatChannelMasks(m_uiFormat, &m_auiMask[0], &m_auiMask[1], &m_auiMask[2], &m_auiMask[3]);
+        GetFormatChannelShifts(m_uiFormat, &m_auiShift[0], &m_auiShift[1], &m_auiShift[2], &m_auiShift[3]);
+        return (m_uiBytes == 1 || m_uiBytes == 2 || m_uiBytes == 4) &&
+               (m_auiMask[0] | m_auiMask[1] | m_auiMask[2] | m_auiMask[3]) != 0;
+    }
+    MUINT32 Bytes() const { return m_uiBytes; }
+    void Read(const MUINT8* p, float v[4]) const {
+        if (m_uiFormat == kHalves) {
+            MUINT16 h[4];
+            memcpy(h, p, sizeof h);
+            for (MUINT32 c = 0; c < 4; ++c) v[c] = HalfToFloat(h[c]);
+            return;
+        }
+        if (m_uiFormat == kFloats) return (void)memcpy(v, p, 16);
+        const MUINT32 x = Word(p);
+        for (MUINT32 c = 0; c < 4; ++c) {
+            const MUINT32 uiMax = m_auiMask[c] >> m_auiShift[c];
+            v[c] = uiMax != 0 ? float((x & m_auiMask[c]) >> m_auiShift[c]) / float(uiMax) : c == 3 ? 1.0f : 0.0f;
+        }
+    }
+    // Channels are clamped to [0, 1] and rounded to the nearest step; only
+    // the bits of uiWriteMask change.
+    void Write(MUINT8* p, const float v[4], MUINT32 uiWriteMask) const {
+        if (m_uiFormat == kHalves) {
+            MUINT16 h[4];
+            for (MUINT32 c = 0; c < 4; ++c) h[c] = FloatToHalfTruncate(v[c]);
+            return (void)memcpy(p, h, sizeof h);
+        }
+        if (m_uiFormat == kFloats) return (void)memcpy(p, v, 16);
+        MUINT32 x = 0;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            const MUINT32 uiMax = m_auiMask[c] >> m_auiShift[c];
+            const float f = !(v[c] > 0.0f) ? 0.0f : v[c] > 1.0f ? 1.0f : v[c];
+            x |= (static_cast<MUINT32>(f * float(uiMax) + 0.5f) << m_auiShift[c]) & m_auiMask[c];
+        }
+        const MUINT32 uiOld = Word(p);
+        x = (uiOld & ~uiWriteMask) | (x & uiWriteMask);
+        memcpy(p, &x, m_uiBytes);
+    }
+
+private:
+    static constexpr MUINT32 kHalves = 21, kFloats = 22;
+    MUINT32 Word(const MUINT8* p) const {
+        MUINT32 x = 0;
+        memcpy(&x, p, m_uiBytes);
+        return x;
+    }
+    MUINT32 m_uiFormat = 0, m_uiBytes = 0;
+    MUINT32 m_auiMask[4] = {}, m_auiShift[4] = {};
+};
+
+}  // namespace
+
+MUINT32 GLCoreLink::AccumulateSurface(const GlAccumRequest& q) {
+    enum : MUINT32 { kAccum, kLoad, kReturn, kMult, kAdd };
+    if (q.uiOp > kAdd) return kGlStatusFailed;
+    DeviceLockScope oLock;
+    // MULT and ADD read nothing but the accumulation buffer.
+    const bool bRead = q.uiOp != kMult && q.uiOp != kAdd;
+    RsSubSurface* src = bRead ? FirstSubSurface(FindSurfaceByHandle(q.uiSource)) : nullptr;
+    RsSubSurface* dst = FirstSubSurface(FindSurfaceByHandle(q.uiDestination));
+    PixelCodec oSrc, oDst;
+    if (dst == nullptr || !oDst.Init(dst) || (bRead && (src == nullptr || src == dst || !oSrc.Init(src))))
+        return kGlStatusFailed;
+    GlCopyRequest c{q.uiSource, q.uiDestination, {}, {}};
+    memcpy(c.aiSourceBox, q.aiBox, sizeof c.aiSourceBox);
+    memcpy(c.aiDestinationBox, q.aiBox, sizeof c.aiDestinationBox);
+    Rect32 from{}, to{};
+    RsSubSurface* box = bRead ? src : dst;
+    if (!ClipSurfaceCopy(c, box->GetWidth(), box->GetHeight(), dst->GetWidth(), dst->GetHeight(), &from, &to))
+        return kGlStatusOk;
+    RsSubLockRequest ls{}, ld{};
+    ls.uiFlags = kLockReadOnly;
+    if (bRead && src->Lock(&ls) != kLockDone) return kGlStatusFailed;
+    if (dst->Lock(&ld) != kLockDone) {
+        if (bRead) src->Unlock(&ls);
+        return kGlStatusFailed;
+    }
+    const float v = q.fValue;
+    for (MINT32 y = 0; y < to.bottom - to.top; ++y) {
+        const MUINT8* ps = bRead ? static_cast<const MUINT8*>(ls.pvData) + MUINT64(from.top + y) * ls.uiPitch +
+                                       MUINT64(from.left) * oSrc.Bytes()
+                                 : nullptr;
+        MUINT8* pd = static_cast<MUINT8*>(ld.pvData) + MUINT64(to.top + y) * ld.uiPitch + MUINT64(to.left) * oDst.Bytes();
+        for (MINT32 x = 0; x < to.right - to.left; ++x, pd += oDst.Bytes()) {
+            float s[4] = {}, d[4];
+            if (bRead) {
+                oSrc.Read(ps, s);
+                ps += oSrc.Bytes();
+            }
+            if (q.uiOp != kLoad && q.uiOp != kReturn) oDst.Read(pd, d);
+            for (MUINT32 k = 0; k < 4; ++k) {
+                switch (q.uiOp) {
+                case kAccum: d[k] += v * s[k]; break;
+                case kLoad: d[k] = v * s[k]; break;
+                case kReturn: d[k] = v * s[k]; break;
+                case kMult: d[k] *= v; break;
+                default: d[k] += v; break;
+                }
+            }
+            oDst.Write(pd, d, q.uiOp == kReturn ? q.uiWriteMask : 0xFFFFFFFFu);
+        }
+    }
+    dst->Unlock(&ld);
+    if (bRead) src->Unlock(&ls);
+    return kGlStatusOk;
 }
 
 MUINT32 GLCoreLink::FillSurfaceBox(MUINT32 uiHandle, const MINT32 b[6], MUINT32 uiValue) {

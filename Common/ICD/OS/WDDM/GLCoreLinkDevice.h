@@ -104,6 +104,19 @@ struct GlCopyRequest {
     MINT32 aiDestinationBox[6];
 };
 
+// An accumulation-buffer operation of the copy escape: op 0 ACCUM, 1 LOAD,
+// 2 RETURN, 3 MULT, 4 ADD; for RETURN the source is the accumulation surface
+// and the destination a colour surface written through the write mask (bits
+// of its pixel), for the others the source the colour surface read (ACCUM,
+// LOAD) and the destination the accumulation surface.
+struct GlAccumRequest {
+    MUINT32 uiOp;
+    float fValue;
+    MUINT32 uiSource, uiDestination;
+    MINT32 aiBox[6];
+    MUINT32 uiWriteMask;
+};
+
 // The rectangles of a copy after clipping: false when nothing is copied.
 // Both rectangles are clipped to their surfaces, the destination moved onto
 // the source's corner and intersected with it; the result, moved back to the
@@ -184,6 +197,13 @@ public:
     MUINT32 UnlockSurface(MUINT32 uiHandle, MUINT32 uiLevel, MUINT32 uiFace);
     MUINT32 ReadSurfacePixels(const GlReadRequest& roRequest);
     MUINT32 CopySurface(const GlCopyRequest& roRequest);
+    // The accumulation arithmetic of GL 2.0 over the box, cut to both
+    // surfaces: colours as unsigned normalised channels, the accumulation
+    // surface's four half or single floats (red, green, blue, alpha); RETURN
+    // writes value x accumulation clamped to [0, 1] and rounded. 1 for a
+    // missing handle or image, an operation above 4 or a format without a
+    // pixel layout here; 0 otherwise (an empty box included).
+    MUINT32 AccumulateSurface(const GlAccumRequest& roRequest);
     // Fills a box (left, top, front, right, bottom, back) of a surface's
     // first image with a value in its format, cut to the image; a missing
     // handle or image is 1, an empty box 0.

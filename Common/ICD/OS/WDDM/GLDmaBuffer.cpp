@@ -162,11 +162,17 @@ bool GLDmaBuffer::WaitIdle() {
     const MUINT64 tag = r->GetTagValue(1);
     if (tag == 0) return true;
     const MUINT32 lo = static_cast<MUINT32>(tag), hi = static_cast<MUINT32>(tag >> 32);
-    // A short poll: a GL thread does not block on a busy engine; the caller
-    // flushes and starts a new fill when the buffer cannot wrap.
+    // A short poll first: a GL thread does not block on a busy engine.
     for (MUINT32 i = 0; i < kWrapPolls; ++i)
         if (!s->IsTagPending(lo, hi, ~0u)) return true;
-    return false;
+    // The tag may belong to commands still queued in the current render
+    // context: they go to the engine, and the bounded wait sees them pass.
+    // Only when it does not is there nothing to wrap onto.
+    if (RsContext* c = core->CurrentContext(); c != nullptr && core->Submit(c) == 0) return false;
+    // A tag past every issued one belongs to no submission: it cannot pass.
+    StreamWriterSubclass* w = core->GetMainWriter();
+    if (w == nullptr || tag > w->GetIssuedTag()) return false;
+    return s->WaitForTag(lo, hi, ~0u) == 0;
 }
 
 MUINT32 GLDmaBuffer::Reserve(MUINT32 uiBytes) {

@@ -69,7 +69,8 @@ private:
     // with discard: the new start; false when the lock fails.
     bool Rename();
     // Waits, in bounded steps, until the engine passed the last tag that used
-    // the buffer; false when it did not.
+    // the buffer, the current render context's queued commands submitted when
+    // a short poll does not see it pass; false when it did not.
     bool WaitIdle();
     void Restart(MUINT8* pucAt);
 

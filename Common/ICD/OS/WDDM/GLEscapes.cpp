@@ -1,5 +1,7 @@
 #include "Common/ICD/OS/WDDM/GLEscapes.h"
 
+#include <string.h>
+
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 
 namespace {
@@ -27,8 +29,15 @@ MUINT32 CQelOglEscLinkInit::Execute(GLCoreLink&, MUINT32, MUINT32, MUINT32, MUIN
 }
 
 MUINT32 CQelOglEscCopySurface::Execute(GLCoreLink& roLink, MUINT32, MUINT32, MUINT32, MUINT32) {
-    // The render core's copy carries no accumulation operation.
-    if (uiFlags & 4) return kGlStatusFailed;
+    if (uiFlags & 4) {
+        // ACCUM, LOAD, RETURN, MULT and ADD as 0 to 4; RETURN reads the
+        // accumulation surface named apart and writes the destination.
+        GlAccumRequest q{uiAccumOp - 0x100u, 0.0f, uiAccumOp == 0x102u ? uiAccumSource : uiSource, uiDestination, {},
+                         uiWriteMask};
+        memcpy(&q.fValue, &uiAccumValue, sizeof q.fValue);
+        memcpy(q.aiBox, aiDestinationBox, sizeof q.aiBox);
+        return roLink.AccumulateSurface(q);
+    }
     if (uiFlags & 2) return roLink.FillSurfaceBox(uiDestination, aiDestinationBox, uiValue);
     GlCopyRequest q{uiSource, uiDestination, {}, {}};
     for (MUINT32 i = 0; i < 6; ++i) {

@@ -1,0 +1,145 @@
+// The client-array state through the GL entry points: a pointer command that
+// repeats an array's format in client memory changes only the pointer; an
+// array in a buffer object is recorded by the object's internal id and the
+// offset the pointer gives (generic attributes too), with the two fetch
+// flags the device's stream rules give its format.
+#include "Common/ICD/GL/Context/GLApiExec.h"
+#include "Common/ICD/GL/Vertex/VertexArrayState.h"
+#include "gl_immediate/ImmediateSupport.h"
+
+namespace gltest {
+namespace {
+
+constexpr GLenum kArrayBuffer = 0x8892, kStaticDraw = 0x88E4;
+
+class VertexArrayStateTest : public ImmediateTest {
+protected:
+    VertexArrayState& A() { return Exec().VertexArrays(); }
+    const ClientArrayRecord& R() { return A(); }
+    GLuint Buffer(GLsizeiptr n) {
+        GLuint ui = 0;
+        GLEntry::glGenBuffers(1, &ui);
+        GLEntry::glBindBuffer(kArrayBuffer, ui);
+        GLEntry::glBufferData(kArrayBuffer, n, nullptr, kStaticDraw);
+        return ui;
+    }
+    // Without a board the object has no device copy; tests that need one
+    // mark it present (or lost again).
+    void SetDeviceCopy(MUINT8 ucPresent) {
+        GLObjectBuffer* po = A().SharedObjects()->RetainId(A().BoundBufferId(kArrayBuffer));
+        ASSERT_NE(po, nullptr);
+        po->m_ucDeviceLost = ucPresent ? 0 : 1;
+        po->Release();
+    }
+    static const void* At(uintptr_t u) { return reinterpret_cast<const void*>(u); }
+};
+
+TEST_F(VertexArrayStateTest, RepeatingAFormatInClientMemoryStoresOnlyThePointer) {
+    static const GLfloat a[16] = {}, b[16] = {};
+    struct Row {
+        const char* name;
+        void (*set)(const void*);
+        MUINT32 index;
+    } rows[] = {
+        {"glVertexPointer", [](const void* p) { GLEntry::glVertexPointer(3, glenum::FLOAT, 0, p); }, kArrayVertex},
+        {"glColorPointer", [](const void* p) { GLEntry::glColorPointer(4, glenum::UNSIGNED_BYTE, 8, p); }, kArrayColor},
+        {"glTexCoordPointer", [](const void* p) { GLEntry::glTexCoordPointer(2, glenum::FLOAT, 0, p); }, kArrayTexCoord0},
+        {"glNormalPointer", [](const void* p) { GLEntry::glNormalPointer(glenum::SHORT, 0, p); }, kArrayNormal},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.set(a);
+        A().m_ucChanged = 0;
+        r.set(b);
+        EXPECT_EQ(R().formats[r.index].pointer, b);
+        EXPECT_EQ(A().m_ucChanged, 0) << "nothing to validate";
+    }
+    // Another stride is a new format.
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 16, a);
+    EXPECT_EQ(A().m_ucChanged, 1);
+    // The same format from a buffer object is a new source.
+    A().m_ucChanged = 0;
+    const GLuint ui = Buffer(256);
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 16, At(32));
+    EXPECT_EQ(A().m_ucChanged, 1);
+    EXPECT_NE(R().formats[kArrayVertex].objectId, 0u);
+    EXPECT_EQ(R().formats[kArrayVertex].offset, 32u);
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    GLEntry::glDeleteBuffers(1, &ui);
+}
+
+// Fetch flags of arrays in a buffer object: direct for the formats the
+// streams read as they are, generic for those a generic element reads, both
+// only with offset and stride multiples of 4 and strides up to 255 bytes.
+TEST_F(VertexArrayStateTest, FetchFlagsFollowTheFormatAndTheAlignment) {
+    const GLuint ui = Buffer(4096);
+    SetDeviceCopy(1);
+    struct Row {
+        const char* name;
+        void (*set)();
+        MUINT32 index;
+        MUINT8 direct, generic;
+    } rows[] = {
+        {"vertex 3 floats", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(0)); }, kArrayVertex, 1, 1},
+        {"vertex 4 shorts", [] { GLEntry::glVertexPointer(4, glenum::SHORT, 8, At(8)); }, kArrayVertex, 1, 1},
+        {"vertex 2 shorts: generic only", [] { GLEntry::glVertexPointer(2, glenum::SHORT, 4, At(0)); }, kArrayVertex, 0, 1},
+        {"vertex 3 ints: neither", [] { GLEntry::glVertexPointer(3, glenum::INT, 12, At(0)); }, kArrayVertex, 0, 0},
+        {"vertex at offset 2: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(2)); }, kArrayVertex, 0, 0},
+        {"vertex stride 14: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 14, At(0)); }, kArrayVertex, 0, 0},
+        {"vertex stride 256: neither", [] { GLEntry::glVertexPointer(3, glenum::FLOAT, 256, At(0)); }, kArrayVertex, 0, 0},
+        {"colour 4 bytes", [] { GLEntry::glColorPointer(4, glenum::UNSIGNED_BYTE, 4, At(0)); }, kArrayColor, 1, 1},
+        {"colour 3 bytes: neither", [] { GLEntry::glColorPointer(3, glenum::UNSIGNED_BYTE, 4, At(0)); }, kArrayColor, 0, 0},
+        {"normal 3 shorts: neither", [] { GLEntry::glNormalPointer(glenum::SHORT, 8, At(0)); }, kArrayNormal, 0, 0},
+        {"normal 3 floats", [] { GLEntry::glNormalPointer(glenum::FLOAT, 0, At(0)); }, kArrayNormal, 1, 1},
+        {"secondary colour 3 floats", [] { GLEntry::glSecondaryColorPointer(3, glenum::FLOAT, 0, At(0)); },
+         kArraySecondaryColor, 1, 1},
+        {"edge flags: never", [] { GLEntry::glEdgeFlagPointer(4, At(0)); }, kArrayEdgeFlag, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        r.set();
+        EXPECT_EQ(R().formats[r.index].directFetch, r.direct);
+        EXPECT_EQ(R().formats[r.index].genericFetch, r.generic);
+    }
+    // An object whose device copy is lost is read by the CPU.
+    SetDeviceCopy(0);
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 12, At(0));
+    EXPECT_EQ(R().formats[kArrayVertex].directFetch, 0);
+    EXPECT_EQ(R().formats[kArrayVertex].genericFetch, 0);
+    // Client memory has no fetch flags.
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    static const GLfloat v[12] = {};
+    GLEntry::glVertexPointer(3, glenum::FLOAT, 12, v);
+    EXPECT_EQ(R().formats[kArrayVertex].directFetch, 0);
+    EXPECT_EQ(R().formats[kArrayVertex].genericFetch, 0);
+    GLEntry::glDeleteBuffers(1, &ui);
+}
+
+// A generic attribute array in a buffer object names the object by its
+// internal id: deleting the buffer and making another of the same name does
+// not make the array read the new one.
+TEST_F(VertexArrayStateTest, AGenericArrayKeepsTheObjectItWasGiven) {
+    const GLuint ui = Buffer(256);
+    SetDeviceCopy(1);
+    GLEntry::glVertexAttribPointer(3, 4, glenum::UNSIGNED_BYTE, 1, 0, At(64));
+    const ClientArrayFormat& f = R().generic[3];
+    const MUINT32 uiId = f.objectId;
+    EXPECT_NE(uiId, 0u);
+    EXPECT_EQ(f.offset, 64u);
+    EXPECT_EQ(f.normalized, 1);
+    EXPECT_EQ(f.genericFetch, 1) << "four bytes at an aligned offset";
+    EXPECT_EQ(f.directFetch, 0) << "generic attributes are never read directly";
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    GLEntry::glDeleteBuffers(1, &ui);
+    GLuint again = 0;
+    GLEntry::glGenBuffers(1, &again);
+    GLEntry::glBindBuffer(kArrayBuffer, again);
+    GLEntry::glBufferData(kArrayBuffer, 256, nullptr, kStaticDraw);
+    EXPECT_EQ(f.objectId, uiId);
+    EXPECT_EQ(A().SharedObjects()->StorageOf(uiId), nullptr) << "the array's object is gone";
+    GLEntry::glBindBuffer(kArrayBuffer, 0);
+    GLEntry::glDeleteBuffers(1, &again);
+}
+
+}  // namespace
+}  // namespace gltest
