@@ -16,29 +16,12 @@
 #include "Common/ICD/GL/State/SmallStates.h"
 #include "Common/ICD/GL/Texture/TextureState.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
-#include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Vertex/ListGeometry.h"
 #include "Common/ICD/GL/Vertex/TexCoordTransform.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
-
-// Stage state 24 of stages 0-3 from units 0-3: how many coordinates the
-// unit's texture transform (with its coordinate generation folded in)
-// produces. The shadow sends only the flags that changed (every flag when
-// shadowing is off).
-constexpr MUINT32 kStageTransformFlags = 24;
-void EmitTexCoordTransformFlags(GLApiExec& x, const VertexLayout& l, HwStateShadow& s) {
-    const TextureState& ts = x.Texture();
-    for (MUINT32 k = 0; k < 4; ++k) {
-        TexCoordUnitState u;
-        u.enabled = ts.units[k].enables != 0;
-        for (MUINT32 c = 0; c < 4; ++c) u.generated[c] = ts.units[k].texGenEnabled[c] != 0;
-        u.coordinates = l.texCoord[k];
-        s.WriteStageState(k, kStageTransformFlags, TexCoordTransformFlag(u, x.Point().size));
-    }
-}
 
 // Copies the first N floats of the source.
 template <MUINT32 N>
@@ -348,8 +331,6 @@ void VertexPath::ValidateState() {
     }
     if (!m_bPresencePinned) UpdateRequiredPresence();
     if (m_uiDirty & kDirtyVertexFormat) SelectEmitters();
-    if (m_poExec != nullptr && m_poRecord != nullptr && m_poRecord->hwShadow != nullptr)
-        EmitTexCoordTransformFlags(*m_poExec, m_oLayout, *m_poRecord->hwShadow);
 }
 
 void VertexPath::UpdateRequiredPresence() {
