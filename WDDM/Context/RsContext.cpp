@@ -52,6 +52,14 @@ RsContext::RsContext() {
     memset(m_auiExtendedStates, 0, sizeof m_auiExtendedStates);
     memset(m_auiLockMask, 0, sizeof m_auiLockMask);
     memset(m_apUserWord, 0, sizeof m_apUserWord);
+    // Every transform starts as the identity: a caller that never sets one
+    // (the GL side sends no view matrix) transforms through it unchanged.
+    for (Mat4f& m : m_aoWorld) m.SetIdentity();
+    for (Mat4f* m : {&m_oView, &m_oProjection, &m_oAux}) m->SetIdentity();
+    for (Mat4f& m : m_aoTexture) m.SetIdentity();
+    for (Mat4d& m : m_aoWorldD) m.SetIdentity();
+    for (Mat4d* m : {&m_oViewD, &m_oProjectionD, &m_oAuxD}) m->SetIdentity();
+    for (Mat4d& m : m_aoTextureD) m.SetIdentity();
 }
 
 RsContext::~RsContext() {
