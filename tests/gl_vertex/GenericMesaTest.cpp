@@ -30,11 +30,13 @@
 
 #include "gl_vertex/GenericRoadRig.h"
 #include "gl_vertex/GlPrimitives.h"
+#include "gl_vertex/MesaFeedback.h"
 
 namespace {
 
 using namespace genericroad;
 using namespace glprim;
+using namespace mesafb;
 
 #define R7V_GENERIC_COMMANDS(X)                                                                                     \
     X(Begin) X(End) X(Vertex3f) X(VertexAttrib1s) X(VertexAttrib1f) X(VertexAttrib1d) X(VertexAttrib2s)             \
@@ -73,21 +75,6 @@ constexpr GLuint kA = 4;  // the generic input's location
 constexpr char kPassOn[] =
     "attribute vec4 a;\n"
     "void main() { gl_Position = gl_Vertex; gl_FrontColor = vec4(1.0); gl_TexCoord[0] = a; }";
-
-// A vertex as feedback gives it: window x, y, z, clip w, colour, coordinates.
-using Fb = std::array<GLfloat, 12>;
-using Prims = std::vector<std::vector<Fb>>;
-struct Drawn {
-    Prims points, lines, triangles;
-};
-void AddPrim(Drawn* d, std::vector<Fb> v) {
-    if (v.size() == 1) d->points.push_back(v);
-    else if (v.size() == 2) d->lines.push_back(v);
-    else {
-        std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
-        d->triangles.push_back(v);
-    }
-}
 
 // A case: its commands (bMesa: on Mesa's side), whether its vertices are
 // array draws' (else immediate mode's), whether it draws quads.
@@ -142,57 +129,6 @@ bool Same(const Fb& a, const Fb& b, bool bNear = false) {
     }
     return true;
 }
-std::string Show(const Fb& v) {
-    std::string s;
-    for (GLfloat f : v) s += std::to_string(f) + " ";
-    return s;
-}
-void ExpectSame(const char* what, Prims a, Prims b, bool bNear) {
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    ASSERT_EQ(a.size(), b.size()) << what;
-    int wrong = 0;
-    for (size_t i = 0; i < a.size() && wrong < 4; ++i)
-        for (size_t k = 0; k < a[i].size(); ++k)
-            if (!Same(a[i][k], b[i][k], bNear)) {
-                ADD_FAILURE() << what << " " << i << "." << k << ": ours " << Show(a[i][k]) << "| Mesa's " << Show(b[i][k]);
-                ++wrong;
-                break;
-            }
-}
-double SignedArea(const Prims& t) {
-    double s = 0;
-    for (const auto& v : t)
-        s += 0.5 * ((double(v[1][0]) - v[0][0]) * (double(v[2][1]) - v[0][1]) -
-                    (double(v[2][0]) - v[0][0]) * (double(v[1][1]) - v[0][1]));
-    return s;
-}
-std::vector<Fb> Corners(const Prims& t) {
-    std::vector<Fb> v;
-    for (const auto& x : t) v.insert(v.end(), x.begin(), x.end());
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end(), [](const Fb& x, const Fb& y) { return Same(x, y); }), v.end());
-    return v;
-}
-
-Drawn ParseFeedback(const std::vector<GLfloat>& b, GLint n) {
-    Drawn d;
-    for (GLint i = 0; i < n;) {
-        const GLenum e = static_cast<GLenum>(b[i++]);
-        if (e != GL_POINT_TOKEN && e != GL_LINE_TOKEN && e != GL_LINE_RESET_TOKEN && e != GL_POLYGON_TOKEN) {
-            ADD_FAILURE() << "feedback token " << e;
-            break;
-        }
-        const GLint m = e == GL_POLYGON_TOKEN ? static_cast<GLint>(b[i++]) : e == GL_POINT_TOKEN ? 1 : 2;
-        std::vector<Fb> v(m);
-        for (GLint k = 0; k < m; ++k, i += 12) std::copy(b.begin() + i, b.begin() + i + 12, v[k].begin());
-        if (m <= 3) AddPrim(&d, v);
-        else
-            for (GLint k = 1; k + 1 < m; ++k) AddPrim(&d, {v[0], v[k], v[k + 1]});
-    }
-    return d;
-}
-
 class GenericMesa : public GenericRoad {
 protected:
     void TearDown() override {
@@ -278,15 +214,17 @@ protected:
         SCOPED_TRACE(c.name);
         const Drawn theirs = RunMesa(c), ours = RunOurs(c);
         EXPECT_GT(theirs.points.size() + theirs.lines.size() + theirs.triangles.size(), 0u) << "Mesa drew nothing";
-        ExpectSame("points", ours.points, theirs.points, c.near);
-        ExpectSame("segments", ours.lines, theirs.lines, c.near);
+        const auto near = [&](const Fb& x, const Fb& y) { return Same(x, y, c.near); };
+        const auto exact = [](const Fb& x, const Fb& y) { return Same(x, y); };
+        ExpectSame("points", ours.points, theirs.points, near);
+        ExpectSame("segments", ours.lines, theirs.lines, near);
         if (!c.quads) {
-            ExpectSame("triangles", ours.triangles, theirs.triangles, c.near);
+            ExpectSame("triangles", ours.triangles, theirs.triangles, near);
             return;
         }
         EXPECT_EQ(ours.triangles.size(), theirs.triangles.size());
         EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(theirs.triangles), 1e-4);
-        const std::vector<Fb> a = Corners(ours.triangles), b = Corners(theirs.triangles);
+        const std::vector<Fb> a = Corners(ours.triangles, exact), b = Corners(theirs.triangles, exact);
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(Same(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
     }

@@ -27,12 +27,14 @@
 #include <functional>
 #include <numeric>
 
+#include "gl_vertex/MesaFeedback.h"
 #include "gl_vertex/VertexRoadRig.h"
 
 namespace vertexroad {
 namespace {
 
 using rsroad::Mode;
+using namespace mesafb;
 
 // The GL commands of the cases, bound to Mesa's or our entry points.
 #define R7V_MESA_COMMANDS(X)                                                                                         \
@@ -67,13 +69,6 @@ Gl MesaGl() {
     return g;
 }
 
-// One vertex as feedback gives it: window x, y, z, clip w, colour, texture
-// coordinates of unit 0.
-using Fb = std::array<GLfloat, 12>;
-struct Drawn {
-    std::vector<std::vector<Fb>> points, lines, triangles;
-};
-
 // A case: its commands (bMesa: on Mesa's side, which takes GL 2.0's floats
 // where Mesa's rule differs), whether it draws quads, whether the normals
 // are generated into the coordinates.
@@ -83,33 +78,6 @@ struct Case {
     bool quads = false;
     bool normals = false;
 };
-
-void AddPrim(Drawn* d, std::vector<Fb> v) {
-    if (v.size() == 1) d->points.push_back(v);
-    else if (v.size() == 2) d->lines.push_back(v);
-    else {
-        std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
-        d->triangles.push_back(v);
-    }
-}
-
-Drawn ParseFeedback(const std::vector<GLfloat>& b, GLint n) {
-    Drawn d;
-    for (GLint i = 0; i < n;) {
-        const GLenum e = static_cast<GLenum>(b[i++]);
-        const GLint m = e == GL_POLYGON_TOKEN ? static_cast<GLint>(b[i++]) : e == GL_POINT_TOKEN ? 1 : 2;
-        std::vector<Fb> v(m);
-        for (GLint k = 0; k < m; ++k, i += 12) std::copy(b.begin() + i, b.begin() + i + 12, v[k].begin());
-        if (e != GL_POINT_TOKEN && e != GL_LINE_TOKEN && e != GL_LINE_RESET_TOKEN && e != GL_POLYGON_TOKEN) {
-            ADD_FAILURE() << "feedback token " << e;
-            break;
-        }
-        if (m <= 3) AddPrim(&d, v);
-        else
-            for (GLint k = 1; k + 1 < m; ++k) AddPrim(&d, {v[0], v[k], v[k + 1]});
-    }
-    return d;
-}
 
 // One of our decoded vertices in window coordinates through the 2 x 2
 // viewport: x / w + 1, y / w + 1, (z / w + 1) / 2, w; the colour clamped to
@@ -134,38 +102,6 @@ bool Same(const Fb& a, const Fb& b) {
         }
     }
     return true;
-}
-std::string Show(const Fb& v) {
-    std::string s;
-    for (GLfloat f : v) s += std::to_string(f) + " ";
-    return s;
-}
-void ExpectSame(const char* what, std::vector<std::vector<Fb>> a, std::vector<std::vector<Fb>> b) {
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    ASSERT_EQ(a.size(), b.size()) << what;
-    int wrong = 0;
-    for (size_t i = 0; i < a.size() && wrong < 4; ++i)
-        for (size_t k = 0; k < a[i].size(); ++k)
-            if (!Same(a[i][k], b[i][k])) {
-                ADD_FAILURE() << what << " " << i << "." << k << ": ours " << Show(a[i][k]) << "| Mesa's " << Show(b[i][k]);
-                ++wrong;
-                break;
-            }
-}
-double SignedArea(const std::vector<std::vector<Fb>>& t) {
-    double s = 0;
-    for (const auto& v : t)
-        s += 0.5 * ((double(v[1][0]) - v[0][0]) * (double(v[2][1]) - v[0][1]) -
-                    (double(v[2][0]) - v[0][0]) * (double(v[1][1]) - v[0][1]));
-    return s;
-}
-std::vector<Fb> Corners(const std::vector<std::vector<Fb>>& t) {
-    std::vector<Fb> v;
-    for (const auto& x : t) v.insert(v.end(), x.begin(), x.end());
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end(), [](const Fb& a, const Fb& b) { return Same(a, b); }), v.end());
-    return v;
 }
 
 class MesaVertex : public VertexRoad {
@@ -256,15 +192,15 @@ protected:
         SCOPED_TRACE(c.name);
         const Drawn theirs = RunMesa(c), ours = RunOurs(c);
         EXPECT_GT(theirs.points.size() + theirs.lines.size() + theirs.triangles.size(), 0u) << "Mesa drew nothing";
-        ExpectSame("points", ours.points, theirs.points);
-        ExpectSame("segments", ours.lines, theirs.lines);
+        ExpectSame("points", ours.points, theirs.points, Same);
+        ExpectSame("segments", ours.lines, theirs.lines, Same);
         if (!c.quads) {
-            ExpectSame("triangles", ours.triangles, theirs.triangles);
+            ExpectSame("triangles", ours.triangles, theirs.triangles, Same);
             return;
         }
         EXPECT_EQ(ours.triangles.size(), theirs.triangles.size());
         EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(theirs.triangles), 1e-4);
-        const std::vector<Fb> a = Corners(ours.triangles), b = Corners(theirs.triangles);
+        const std::vector<Fb> a = Corners(ours.triangles, Same), b = Corners(theirs.triangles, Same);
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(Same(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
     }
@@ -580,7 +516,7 @@ void DrawRow(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
     std::vector<MUINT8> data;
     if (r.array == GL_COLOR_ARRAY || r.array == GL_NORMAL_ARRAY) {
         data = bFloatForMesa ? Typed(GL_FLOAT, kElements, r.size, stride,
-                                     [](GLenum, MUINT32 i, MUINT32 k) { return 0.0; })
+                                     [](GLenum, MUINT32, MUINT32) { return 0.0; })
                              : Typed(t, kElements, r.size, stride, ColourValue);
         if (bFloatForMesa)
             for (MUINT32 i = 0; i < kElements; ++i)

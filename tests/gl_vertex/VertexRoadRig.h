@@ -144,7 +144,9 @@ public:
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
         // The engine fetches indices at their own alignment.
-        if (!bFromBufferObject) EXPECT_EQ(uiOffset % uiSize, 0u) << "index offset " << uiOffset;
+        if (!bFromBufferObject) {
+            EXPECT_EQ(uiOffset % uiSize, 0u) << "index offset " << uiOffset;
+        }
         std::vector<MUINT8> bytes;
         if (bFromBufferObject) {
             bytes = board->ReadBuffer(uiHandle);

@@ -1,0 +1,92 @@
+// Feedback of GL_4D_COLOR_TEXTURE as the vertex tests beside Mesa read it:
+// primitives split into points, segments and triangles (polygons into fans,
+// each triangle starting at its least vertex so that windings compare), and
+// the comparisons of two such sets under a vertex equality of the test's own.
+#pragma once
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace mesafb {
+
+// A vertex as feedback gives it: window x, y, z, clip w, colour, texture
+// coordinates of unit 0.
+using Fb = std::array<GLfloat, 12>;
+using Prims = std::vector<std::vector<Fb>>;
+struct Drawn {
+    Prims points, lines, triangles;
+};
+
+inline void AddPrim(Drawn* d, std::vector<Fb> v) {
+    if (v.size() == 1) d->points.push_back(v);
+    else if (v.size() == 2) d->lines.push_back(v);
+    else {
+        std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
+        d->triangles.push_back(v);
+    }
+}
+
+inline Drawn ParseFeedback(const std::vector<GLfloat>& b, GLint n) {
+    Drawn d;
+    for (GLint i = 0; i < n;) {
+        const GLenum e = static_cast<GLenum>(b[i++]);
+        if (e != GL_POINT_TOKEN && e != GL_LINE_TOKEN && e != GL_LINE_RESET_TOKEN && e != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "feedback token " << e;
+            break;
+        }
+        const GLint m = e == GL_POLYGON_TOKEN ? static_cast<GLint>(b[i++]) : e == GL_POINT_TOKEN ? 1 : 2;
+        std::vector<Fb> v(m);
+        for (GLint k = 0; k < m; ++k, i += 12) std::copy(b.begin() + i, b.begin() + i + 12, v[k].begin());
+        if (m <= 3) AddPrim(&d, v);
+        else
+            for (GLint k = 1; k + 1 < m; ++k) AddPrim(&d, {v[0], v[k], v[k + 1]});
+    }
+    return d;
+}
+
+inline std::string Show(const Fb& v) {
+    std::string s;
+    for (GLfloat f : v) s += std::to_string(f) + " ";
+    return s;
+}
+
+// Ours (a) and Mesa's (b) as sets: the first few vertices that differ fail.
+template <class Same>
+void ExpectSame(const char* what, Prims a, Prims b, Same same) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a.size(), b.size()) << what;
+    int wrong = 0;
+    for (size_t i = 0; i < a.size() && wrong < 4; ++i)
+        for (size_t k = 0; k < a[i].size(); ++k)
+            if (!same(a[i][k], b[i][k])) {
+                ADD_FAILURE() << what << " " << i << "." << k << ": ours " << Show(a[i][k]) << "| Mesa's " << Show(b[i][k]);
+                ++wrong;
+                break;
+            }
+}
+
+inline double SignedArea(const Prims& t) {
+    double s = 0;
+    for (const auto& v : t)
+        s += 0.5 * ((double(v[1][0]) - v[0][0]) * (double(v[2][1]) - v[0][1]) -
+                    (double(v[2][0]) - v[0][0]) * (double(v[1][1]) - v[0][1]));
+    return s;
+}
+
+// The distinct corners of a set of triangles.
+template <class Same>
+std::vector<Fb> Corners(const Prims& t, Same same) {
+    std::vector<Fb> v;
+    for (const auto& x : t) v.insert(v.end(), x.begin(), x.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end(), same), v.end());
+    return v;
+}
+
+}  // namespace mesafb
