@@ -12,7 +12,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -90,24 +90,9 @@ bool Accumulate(GLContext* poContext) {
 // Brings the GL side up on the board's link and its link device, runs the
 // road on a context with an accumulation buffer, and takes the GL side down.
 bool RunAccumRoadOnLink(GLCoreLink* poLink, IGLCoreLink* poDevice) {
-    HeadlessGL gl(BoardGlCapabilities());
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.SetCoreLink(poLink);
-    l.SetDevice(poDevice);
-    bool ok = RenderCheck(gl.Up() && l.Init() != 0, "the GL side up on the board's link");
-    GLContext* poContext = ok ? ICDCreateContext(kFormatDoubleAccum) : nullptr;
-    ok = ok && RenderCheck(poContext != nullptr && ICDMakeCurrent(poContext, kWinW, kWinH),
+    GlLinkSession oSession(poLink, poDevice, kFormatDoubleAccum, kWinW, kWinH,
                            "a 32x16 window's context with an accumulation buffer");
-    ok = ok && Accumulate(poContext);
-    if (poContext != nullptr) {
-        ICDMakeCurrent(nullptr, 0, 0);
-        ICDDeleteContext(poContext);
-    }
-    l.DropAllBuffers();
-    l.Teardown();
-    l.SetDevice(&gl.link);
-    l.SetCoreLink(nullptr);
-    return ok;
+    return oSession.Context() != nullptr && Accumulate(oSession.Context());
 }
 
 }  // namespace tb

@@ -9,6 +9,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "testbed/board/BoardGlCapabilities.h"
 #include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/RenderBoards.h"
 
 namespace tb {
 
@@ -47,6 +48,34 @@ GlDeviceAggregate* GlRoadSession::Device() const { return m_poContext != nullptr
 GlDeviceRecord* GlRoadSession::Record() const {
     GlDeviceAggregate* d = Device();
     return d != nullptr ? d->CoreRecord() : nullptr;
+}
+
+GlLinkSession::GlLinkSession(GLCoreLink* poLink, IGLCoreLink* poDevice, MUINT32 uiFormat, MINT32 iWidth,
+                             MINT32 iHeight, const char* pszContextCheck)
+    : m_oGl(BoardGlCapabilities()) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    l.SetCoreLink(poLink);
+    l.SetDevice(poDevice);
+    if (!RenderCheck(m_oGl.Up() && l.Init() != 0, "the GL side up on the board's link")) return;
+    m_poContext = ICDCreateContext(uiFormat);
+    const bool bCurrent = m_poContext != nullptr && ICDMakeCurrent(m_poContext, iWidth, iHeight);
+    if (!RenderCheck(bCurrent, pszContextCheck) && m_poContext != nullptr) {
+        ICDDeleteContext(m_poContext);
+        m_poContext = nullptr;
+    }
+}
+
+GlLinkSession::~GlLinkSession() {
+    WGLICDLink& l = WGLICDLink::Instance();
+    if (m_poContext != nullptr) {
+        ICDMakeCurrent(nullptr, 0, 0);
+        ICDDeleteContext(m_poContext);
+    }
+    // The contexts' buffer sets live on the board: they go with it.
+    l.DropAllBuffers();
+    l.Teardown();
+    l.SetDevice(&m_oGl.link);
+    l.SetCoreLink(nullptr);
 }
 
 }  // namespace tb

@@ -6,10 +6,12 @@
 // the next road starts from a clean GL side.
 
 #include "core/runtime/MTypes.h"
+#include "testbed/gl/HeadlessCoreLink.h"
 
 class GLContext;
 class GlDeviceAggregate;
 class GlDeviceRecord;
+class GLCoreLink;
 class IGLCoreLink;
 
 namespace tb {
@@ -35,6 +37,26 @@ public:
     GlDeviceRecord* Record() const;
 
 private:
+    GLContext* m_poContext = nullptr;
+};
+
+// The GL side brought up on a board's core link and its link device, with
+// one context of the given pixel format current on a window of the given
+// size, each step checked with its road line; the session takes the
+// context, the link's buffer sets and the GL side down again.
+class GlLinkSession {
+public:
+    GlLinkSession(GLCoreLink* poLink, IGLCoreLink* poDevice, MUINT32 uiFormat, MINT32 iWidth, MINT32 iHeight,
+                  const char* pszContextCheck);
+    ~GlLinkSession();
+    GlLinkSession(const GlLinkSession&) = delete;
+    GlLinkSession& operator=(const GlLinkSession&) = delete;
+
+    // Null when a step failed.
+    GLContext* Context() const { return m_poContext; }
+
+private:
+    HeadlessGL m_oGl;
     GLContext* m_poContext = nullptr;
 };
 

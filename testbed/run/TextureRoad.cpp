@@ -13,7 +13,7 @@
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "testbed/board/BoardGlCapabilities.h"
-#include "testbed/gl/HeadlessCoreLink.h"
+#include "testbed/run/GlRoadSession.h"
 
 namespace tb {
 
@@ -132,26 +132,12 @@ bool HardwareCopy(GLContext* poContext) {
 // Brings the GL side up on the board's link and its link device, runs the
 // road on a context of a 64x48 window, and takes the GL side down again.
 bool RunTextureRoadOnLink(GLCoreLink* poLink, IGLCoreLink* poDevice) {
-    HeadlessGL gl(BoardGlCapabilities());
-    WGLICDLink& l = WGLICDLink::Instance();
-    l.SetCoreLink(poLink);
-    l.SetDevice(poDevice);
-    bool ok = RenderCheck(gl.Up() && l.Init() != 0, "the GL side up on the board's link");
-    GLContext* poContext = ok ? ICDCreateContext(kFormatDoubleD24S8) : nullptr;
-    ok = ok && RenderCheck(poContext != nullptr && ICDMakeCurrent(poContext, kWinW, kWinH), "a 64x48 window's context");
-    ok = ok && UploadEvictRestore(poContext);
-    ok = ok && HardwareCopy(poContext);
-    if (poContext != nullptr) {
-        const GLuint names[2] = {1, 2};
-        E::glDeleteTextures(2, names);
-        ICDMakeCurrent(nullptr, 0, 0);
-        ICDDeleteContext(poContext);
-    }
-    // The contexts' buffer sets live on the board: they go with it.
-    l.DropAllBuffers();
-    l.Teardown();
-    l.SetDevice(&gl.link);
-    l.SetCoreLink(nullptr);
+    GlLinkSession oSession(poLink, poDevice, kFormatDoubleD24S8, kWinW, kWinH, "a 64x48 window's context");
+    GLContext* poContext = oSession.Context();
+    if (poContext == nullptr) return false;
+    const bool ok = UploadEvictRestore(poContext) && HardwareCopy(poContext);
+    const GLuint names[2] = {1, 2};
+    E::glDeleteTextures(2, names);
     return ok;
 }
 
