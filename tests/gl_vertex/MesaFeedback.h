@@ -89,4 +89,24 @@ std::vector<Fb> Corners(const Prims& t, Same same) {
     return v;
 }
 
+// Ours and Mesa's drawing of one case: points, segments and triangles as
+// sets under `same`; a case drawing quads compares its triangles' count,
+// total signed area and distinct corners under `exact` (the two sides split
+// a quad along different diagonals).
+template <class Same, class Exact>
+void ExpectDrawnSame(const Drawn& ours, const Drawn& theirs, bool bQuads, Same same, Exact exact) {
+    EXPECT_GT(theirs.points.size() + theirs.lines.size() + theirs.triangles.size(), 0u) << "Mesa drew nothing";
+    ExpectSame("points", ours.points, theirs.points, same);
+    ExpectSame("segments", ours.lines, theirs.lines, same);
+    if (!bQuads) {
+        ExpectSame("triangles", ours.triangles, theirs.triangles, same);
+        return;
+    }
+    EXPECT_EQ(ours.triangles.size(), theirs.triangles.size());
+    EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(theirs.triangles), 1e-4);
+    const std::vector<Fb> a = Corners(ours.triangles, exact), b = Corners(theirs.triangles, exact);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(exact(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
+}
+
 }  // namespace mesafb

@@ -191,18 +191,7 @@ protected:
     void Compare(const Case& c) {
         SCOPED_TRACE(c.name);
         const Drawn theirs = RunMesa(c), ours = RunOurs(c);
-        EXPECT_GT(theirs.points.size() + theirs.lines.size() + theirs.triangles.size(), 0u) << "Mesa drew nothing";
-        ExpectSame("points", ours.points, theirs.points, Same);
-        ExpectSame("segments", ours.lines, theirs.lines, Same);
-        if (!c.quads) {
-            ExpectSame("triangles", ours.triangles, theirs.triangles, Same);
-            return;
-        }
-        EXPECT_EQ(ours.triangles.size(), theirs.triangles.size());
-        EXPECT_NEAR(SignedArea(ours.triangles), SignedArea(theirs.triangles), 1e-4);
-        const std::vector<Fb> a = Corners(ours.triangles, Same), b = Corners(theirs.triangles, Same);
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(Same(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
+        ExpectDrawnSame(ours, theirs, c.quads, Same, Same);
     }
     void CompareAll(const std::vector<Case>& cases) {
         Start();
