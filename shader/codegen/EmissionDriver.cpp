@@ -86,7 +86,13 @@ private:
     BlockWalkStack m_stack;
     HwProgram* m_pProgram = nullptr;
     CgVector<OperandWord> m_srcWords, m_regWords;
-    CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
+    // How often each instruction stands in the current region's list, and
+    // their sum. Turns take members out through the counts alone; the list
+    // itself is brought in line (SyncRegion) before anything reads it.
+    CgVector<MUINT16> m_members;
+    CgVector<MUINT16> m_drops;  // SyncRegion's work array
+    MUINT32 m_uiMemberTotal = 0;
+    bool m_bRegionStale = false;
     EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
     MUINT32 m_uiAppended = 0;
@@ -144,11 +150,15 @@ private:
     // list is replaced.
     MUINT32 CountMembers();
     bool IsMember(MUINT16 i) const { return i < m_members.Size() && m_members[i] != 0; }
+    // As taking the first occurrence out of the region's list.
     bool RemoveMember(MUINT16 i) {
-        if (!m_pRegion->RemoveInstruction(i)) return false;
+        if (!IsMember(i)) return false;
         --m_members[i];
+        --m_uiMemberTotal;
+        m_bRegionStale = true;
         return true;
     }
+    MUINT32 SyncRegion();
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -338,6 +348,27 @@ MUINT32 Driver::CountMembers() {
     for (MUINT16 m : m_pRegion->m_vInstructions) bound = m + 1u > bound ? m + 1u : bound;
     if (!m_members.Assign(bound, 0)) return 3;
     for (MUINT16 m : m_pRegion->m_vInstructions) ++m_members[m];
+    m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
+    m_bRegionStale = false;
+    return 0;
+}
+
+// The region's list as the members taken out one by one would have left
+// it: of each instruction, as many first occurrences dropped as were taken.
+MUINT32 Driver::SyncRegion() {
+    if (!m_bRegionStale) return 0;
+    CgVector<MUINT16>& list = m_pRegion->m_vInstructions;
+    if (!m_drops.Assign(m_members.Size(), 0)) return 3;
+    for (MUINT16 m : list) ++m_drops[m];
+    for (MUINT32 m = 0; m < m_members.Size(); ++m) m_drops[m] = static_cast<MUINT16>(m_drops[m] - m_members[m]);
+    MUINT32 kept = 0;
+    for (MUINT32 k = 0; k < list.Size(); ++k) {
+        const MUINT16 m = list[k];
+        if (m_drops[m] != 0) --m_drops[m];
+        else list[kept++] = m;
+    }
+    while (list.Size() > kept) list.PopBack();
+    m_bRegionStale = false;
     return 0;
 }
 
@@ -397,7 +428,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (!Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
+    if (SyncRegion() != 0 || !Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -508,7 +539,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     m_dests.Clear();
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
-    if (ModeWord() > 1 && m_pRegion->m_vInstructions.IsEmpty() && RegionStep() != 0) return 3;
+    if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != 0) return 3;
     if ((LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0) && !OrderReadyList()) return 3;
 
     bool turnDeferred = false;
@@ -521,7 +552,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const MUINT16 i = E.m_usIndex;
         if (i >= m_P.m_passForm.Size()) return 3;
         if (regions && !IsMember(i)) continue;
-        if (regions && i == m_pRegion->m_usOpener && m_pRegion->m_vInstructions.Size() != 1) continue;
+        if (regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) continue;
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
             IsMember(m_pRegion->m_usCloser))
             return 3;
@@ -753,7 +784,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     // Nothing placed and nothing waiting: no turn could change that, unless
     // the region is spent (a loop that runs no pass leaves regions without
     // members), when the next turn steps to the region before it.
-    if (m_placed.IsEmpty() && !(regions && m_pRegion->m_vInstructions.IsEmpty())) return 3;
+    if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
         m_ready.Clear();
