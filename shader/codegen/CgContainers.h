@@ -113,6 +113,17 @@ public:
         m_uiSize += other.m_uiSize;
         return MTRUE;
     }
+    // Appends n elements from p (not this vector's own storage); 0
+    // (unchanged) when the storage cannot be had.
+    MBOOL AppendRange(const T* p, MUINT32 n) {
+        if (n == 0) return MTRUE;
+        if (m_uiSize + n > m_uiCapacity &&
+            !Reserve(m_uiSize + n > CgGrownCapacity(m_uiSize) ? m_uiSize + n : CgGrownCapacity(m_uiSize)))
+            return MFALSE;
+        MemCopy(m_pData + m_uiSize, p, static_cast<size_t>(n) * sizeof(T));
+        m_uiSize += n;
+        return MTRUE;
+    }
     // Exchanges the elements and the storage of the two vectors.
     void Swap(CgVector& other) {
         T* p = m_pData;

@@ -310,7 +310,14 @@ MUINT32 Driver::OrderReadyList() {
     to.Clear();
     if (!to.Reserve(size)) return 0;
     if (first < size) to.PushBack(m_ready[first]);
-    for (MUINT64 k : *order) to.PushBack(m_ready[static_cast<MUINT32>(k & 0xFFFF)]);
+    // Runs of neighbours in the list go over together.
+    for (MUINT32 a = 0; a < order->Size();) {
+        const MUINT32 from = static_cast<MUINT32>((*order)[a] & 0xFFFF);
+        MUINT32 b = a + 1;
+        while (b < order->Size() && static_cast<MUINT32>((*order)[b] & 0xFFFF) == from + (b - a)) ++b;
+        to.AppendRange(&m_ready[from], b - a);  // room reserved
+        a = b;
+    }
     if (last < size) to.PushBack(m_ready[last]);
     m_ready.Swap(to);
     return 1;

@@ -36,12 +36,21 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     for (const EmissionEntry& F : N)
         if (F.m_usIndex < size) m_vInNext[F.m_usIndex] = epoch;
     const auto inNext = [&](MUINT16 i) { return i < size && m_vInNext[i] == epoch; };
+    // Entries of K that stay go over in runs of neighbours, copied together
+    // before anything else is appended (and at the end).
+    MUINT32 runStart = 0, runLength = 0;
+    const auto flush = [&]() {
+        const bool ok = N.AppendRange(K.Data() + runStart, runLength) != 0;
+        runLength = 0;
+        return ok;
+    };
     const auto append = [&](const EmissionEntry& e) {
-        if (!N.PushBack(e)) return false;
+        if (!flush() || !N.PushBack(e)) return false;
         if (e.m_usIndex < size) m_vInNext[e.m_usIndex] = epoch;
         return true;
     };
-    for (const EmissionEntry& E : K) {
+    for (MUINT32 at = 0; at < K.Size(); ++at) {
+        const EmissionEntry& E = K[at];
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
         bool release;
@@ -65,7 +74,10 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         }
         if (!release) {
             if (!inNext(i)) {
-                if (!append(E)) return 0;
+                if (runLength != 0 && runStart + runLength != at && !flush()) return 0;
+                if (runLength == 0) runStart = at;
+                ++runLength;
+                m_vInNext[i] = epoch;
                 *puiAppended = 1;
             }
             continue;
@@ -98,6 +110,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
             }
         }
     }
+    if (!flush()) return 0;
 
     // Kind-16 instructions followed by the chains that feed them.
     MUINT32 count = 0;
