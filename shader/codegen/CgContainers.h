@@ -445,6 +445,11 @@ public:
         m_vCells[(m_vCells[slot] - 1) * kPage + (uiWord & 0xFF)] = v + 1;
         return true;
     }
+    // No register has a value; the storage is kept.
+    void Clear() {
+        for (MUINT32& d : m_auiDirectory) d = 0;
+        m_vCells.Clear();
+    }
 
 private:
     static constexpr MUINT32 kPage = 256;
