@@ -99,6 +99,9 @@ public:
         m_uiSize = n;
         return MTRUE;
     }
+    // The first n elements of the storage (n at most the capacity), written
+    // through Data() beforehand, become the vector's elements.
+    void SetWritten(MUINT32 n) { m_uiSize = n <= m_uiCapacity ? n : m_uiCapacity; }
     void PopBack() {
         if (m_uiSize != 0) --m_uiSize;
     }

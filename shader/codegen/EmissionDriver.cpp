@@ -278,12 +278,16 @@ MUINT32 Driver::OrderReadyList() {
     // rest are sorted on their own and merged in.
     const MUINT32 size = m_ready.Size();
     if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
-    m_order.Clear();
-    m_rest.Clear();
     MUINT32 last = size, first = size, flagged = 0;
+    // The keys go straight into the reserved arrays; their sizes are set after.
+    MUINT64* const order0 = m_order.Data();
+    MUINT64* const rest0 = m_rest.Data();
+    MUINT64* orderEnd = order0;
+    MUINT64* restEnd = rest0;
+    const EmissionEntry* const entries = m_ready.Data();
     for (MUINT32 k = 0; k < size; ++k) {
-        const EmissionEntry& e = m_ready[k];
-        if (e.m_uiPlaceLast != 0 || e.m_uiPlaceFirst != 0) {
+        const EmissionEntry& e = entries[k];
+        if ((e.m_uiPlaceLast | e.m_uiPlaceFirst) != 0) {
             (e.m_uiPlaceLast != 0 ? last : first) = k;
             ++flagged;
             continue;
@@ -292,18 +296,17 @@ MUINT32 Driver::OrderReadyList() {
                                    : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
                                          static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
         const MUINT64 key = rank << 16 | k;
-        if (m_order.IsEmpty() || m_order.Back() < key) m_order.PushBack(key);
-        else m_rest.PushBack(key);
+        if (orderEnd == order0 || orderEnd[-1] < key) *orderEnd++ = key;
+        else *restEnd++ = key;
     }
+    m_order.SetWritten(static_cast<MUINT32>(orderEnd - order0));
+    m_rest.SetWritten(static_cast<MUINT32>(restEnd - rest0));
     if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
     const CgVector<MUINT64>* order = &m_order;
     if (!m_rest.IsEmpty()) {
         std::sort(m_rest.begin(), m_rest.end());
-        m_merged.Clear();
-        MUINT32 a = 0, b = 0;
-        while (a < m_order.Size() || b < m_rest.Size())
-            m_merged.PushBack(b == m_rest.Size() || (a < m_order.Size() && m_order[a] < m_rest[b]) ? m_order[a++]
-                                                                                                 : m_rest[b++]);
+        std::merge(m_order.begin(), m_order.end(), m_rest.begin(), m_rest.end(), m_merged.Data());
+        m_merged.SetWritten(m_order.Size() + m_rest.Size());
         order = &m_merged;
     }
     EmissionList& to = m_others;
