@@ -239,6 +239,12 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
         return e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
     if (width < 0 || height < 0) return e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
     if (e.RenderMode().m_eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x706);
+    // Selection writes no pixel: the copy marks its raster position as
+    // glDrawPixels does and copies nothing.
+    if (e.RenderMode().m_eRenderMode == glenum::SELECT) {
+        if (RasterValid()) SelectRasterPoint();
+        return;
+    }
     PixelStoreState& oStore = e.PixelStore();
     oStore.Push();
     oStore.Assign(PixelStoreHalf{}, PixelStoreHalf{});
