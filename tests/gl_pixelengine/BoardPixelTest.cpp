@@ -43,6 +43,7 @@ Rgba Pattern(MINT32 x, MINT32 y) {
 // Depth (24 bits) and stencil of window pixel (x, y).
 MUINT32 DepthPattern(MINT32 x, MINT32 y) { return static_cast<MUINT32>(x * 0x10000 + y * 0x100 + 7); }
 MUINT8 StencilPattern(MINT32 x, MINT32 y) { return static_cast<MUINT8>(x + 16 * (y & 7)); }
+MUINT32 DepthStencilPattern(MINT32 x, MINT32 y) { return DepthPattern(x, y) << 8 | StencilPattern(x, y); }
 
 class BoardPixelTest : public HeadlessTest {
 protected:
@@ -97,13 +98,15 @@ protected:
         poSurface->Unlock();
         return Unpack(v);
     }
-    void FillDepth() {
+    // The depth buffer's words (depth << 8 | stencil) of window pixel (x, y).
+    template <class F = MUINT32 (*)(MINT32, MINT32)>
+    void FillDepth(F fnWord = DepthStencilPattern) {
         SurfaceLockRecord oLock;
         oLock.write = 1;
         ASSERT_TRUE(Context().GetDepthSurface()->Lock(&oLock));
         for (MINT32 y = 0; y < kH; ++y)
             for (MINT32 x = 0; x < kW; ++x) {
-                const MUINT32 v = DepthPattern(x, y) << 8 | StencilPattern(x, y);
+                const MUINT32 v = fnWord(x, y);
                 std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
             }
         Context().GetDepthSurface()->Unlock();
@@ -1072,6 +1075,211 @@ TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
             ASSERT_EQ(ColorAt(poBack, x, y), Pattern(x, y)) << x << "," << y;
             ASSERT_EQ(DepthWordAt(x, y), DepthPattern(x, y) << 8 | StencilPattern(x, y)) << x << "," << y;
         }
+}
+
+// ---- Depth and stencil beside Mesa ---------------------------------------------------------------
+
+// Depth over the whole 24-bit range and every stencil value, as depth << 8 | stencil.
+MUINT32 WideDepthStencil(MINT32 x, MINT32 y) {
+    const MUINT32 d = (MUINT32(x) * 0x3F0F1u + MUINT32(y) * 0x5A5A7u + 0x31u) & 0xFFFFFFu;
+    return d << 8 | MUINT8(x * 7 + y * 13);
+}
+
+// An OSMesa context of the window's size whose colour, depth and stencil
+// hold the patterns of the board's buffers, current on this thread.
+struct MesaFrame {
+    explicit MesaFrame(MUINT32 (*fnDepthStencil)(MINT32, MINT32)) : buffer(size_t(kW) * kH * 4) {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        if (context == nullptr || !OSMesaMakeCurrent(context, buffer.data(), 0x1401, kW, kH)) return;
+        std::vector<MUINT8> frame(buffer.size());
+        std::vector<GLuint> words(size_t(kW) * kH);
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const Rgba c = Pattern(x, y);
+                std::memcpy(&frame[(size_t(y) * kW + x) * 4], &c, 4);
+                words[size_t(y) * kW + x] = fnDepthStencil(x, y);
+            }
+        R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
+        R7V_PROC(glpeer::PeerProc, glEnable)(0x0B71);
+        R7V_PROC(glpeer::PeerProc, glDepthFunc)(0x0207);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, 0x84F9, 0x84FA, words.data());
+        R7V_PROC(glpeer::PeerProc, glDisable)(0x0B71);
+        R7V_PROC(glpeer::PeerProc, glDepthFunc)(0x0201);
+        // Mesa's depth-stencil image goes through floats: a depth may come
+        // out one step off. The packed read is exact and gives what the
+        // buffers hold, for the board's buffers to hold it too.
+        held.resize(words.size());
+        R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x84F9, 0x84FA, held.data());
+        loaded = R7V_PROC(glpeer::PeerProc, glGetError)() == 0;
+        for (size_t i = 0; i < words.size() && loaded; ++i)
+            loaded = (held[i] & 0xFF) == (words[i] & 0xFF) && std::llabs(MINT64(held[i] >> 8) - MINT64(words[i] >> 8)) <= 1;
+    }
+    ~MesaFrame() {
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (context != nullptr) OSMesaDestroyContext(context);
+    }
+    // A window pixel's word as Mesa's buffers hold it.
+    MUINT32 Held(MINT32 x, MINT32 y) const { return held[size_t(y) * kW + x]; }
+    std::vector<MUINT8> buffer;
+    std::vector<GLuint> held;
+    OSMesaContext context = nullptr;
+    bool loaded = false;
+};
+
+// Whether two client images of w x h elements of `size` bytes placed by the
+// pack settings agree: every byte outside the elements equal, every pair of
+// elements equal by fnSame (values in host order after any byte swap).
+template <class F>
+bool SameElements(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, const PackCase& p, GLsizei w, GLsizei h,
+                  MUINT32 size, F fnSame) {
+    if (a.size() != b.size()) return false;
+    const MUINT64 rowLength = p.rowLength > 0 ? MUINT64(p.rowLength) : MUINT64(w);
+    const MUINT64 stride = (rowLength * size + p.alignment - 1) / p.alignment * p.alignment;
+    std::vector<bool> inElement(a.size(), false);
+    for (GLsizei r = 0; r < h; ++r)
+        for (GLsizei i = 0; i < w; ++i) {
+            const MUINT64 o = MUINT64(p.skipRows + r) * stride + MUINT64(p.skipPixels + i) * size;
+            if (o + size > a.size()) return false;
+            for (MUINT32 k = 0; k < size; ++k) inElement[o + k] = true;
+            if (std::memcmp(&a[o], &b[o], size) == 0) continue;
+            MUINT8 x[4], y[4];
+            for (MUINT32 k = 0; k < size; ++k) {
+                x[k] = a[o + (p.swapBytes ? size - 1 - k : k)];
+                y[k] = b[o + (p.swapBytes ? size - 1 - k : k)];
+            }
+            if (!fnSame(x, y)) return false;
+        }
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!inElement[k] && a[k] != b[k]) return false;
+    return true;
+}
+
+// Depth and stencil reads of every accepted type under pack settings and
+// transfer operations, partly outside the drawable: the client memory
+// equals Mesa's over the same depth and stencil words, but for two named
+// rows. Mesa truncates depth to the integer types; ours rounds to nearest
+// (GL's conversion rule), so byte and short depths and the depth field of
+// GL_UNSIGNED_INT_24_8 under a depth scale may be one step higher. Mesa
+// keeps shifted stencil indices in 8 bits; ours keeps the whole index
+// (masked to the type's bits), so under the overflowing shift the indices
+// agree modulo 256.
+TEST_F(BoardPixelTest, DepthAndStencilReadsEqualMesas) {
+    struct Job {
+        GLenum format, type;
+    };
+    std::vector<Job> jobs;
+    for (GLenum t = 0x1400; t <= 0x1406; ++t) {
+        jobs.push_back({0x1902, t});
+        jobs.push_back({0x1901, t});
+    }
+    jobs.push_back({0x84F9, 0x84FA});
+    struct Transfer {
+        GLfloat depthScale, depthBias;
+        GLint indexShift, indexOffset;
+    };
+    const Transfer kTransfers[] = {{1, 0, 0, 0}, {0.5f, 0.25f, 1, 3}, {2.0f, -0.5f, -2, 0}};
+    const PackCase kPacks[] = {{4, 0, 0, 0, 0}, {1, 13, 2, 1, 0}, {8, 11, 1, 2, 1}, {2, 0, 3, 0, 0}};
+    const GLint x = -3, y = 40;
+    const GLsizei w = 11, h = 12;
+    constexpr size_t kBytes = 13 * 4 * 20 + 64;
+    auto transfer = [](glpeer::Resolver pfn, const Transfer& t) {
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1E, t.depthScale);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1F, t.depthBias);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, t.indexShift);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, t.indexOffset);
+    };
+    auto run = [&](glpeer::Resolver pfn, std::vector<std::vector<MUINT8>>* pOut) {
+        for (const Transfer& t : kTransfers) {
+            transfer(pfn, t);
+            for (const PackCase& p : kPacks)
+                for (const Job& j : jobs) {
+                    std::vector<MUINT8> v(kBytes, 0xEE);
+                    ReadWith(pfn, p, x, y, w, h, j.format, j.type, v.data());
+                    pOut->push_back(std::move(v));
+                }
+        }
+        transfer(pfn, kTransfers[0]);
+    };
+    std::vector<std::vector<MUINT8>> mesa, ours;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        MesaFrame oFrame(WideDepthStencil);
+        ASSERT_TRUE(oFrame.loaded);
+        held = oFrame.held;
+        run(glpeer::PeerProc, &mesa);
+    });
+    ASSERT_EQ(held.size(), size_t(kW) * kH);
+    FillDepth([&](MINT32 xx, MINT32 yy) { return held[size_t(yy) * kW + xx]; });
+    run(glpeer::OurProc, &ours);
+    EXPECT_EQ(Error(), 0u);
+    ASSERT_EQ(mesa.size(), ours.size());
+    auto value = [](const MUINT8* e, GLenum type) -> double {
+        switch (type) {
+        case 0x1400: return MINT8(e[0]);
+        case 0x1401: return e[0];
+        case 0x1402: return MINT16(e[0] | e[1] << 8);
+        case 0x1403: return MUINT16(e[0] | e[1] << 8);
+        default: break;
+        }
+        MUINT32 u;
+        std::memcpy(&u, e, 4);
+        if (type == kFloat) {
+            GLfloat f;
+            std::memcpy(&f, &u, 4);
+            return f;
+        }
+        return type == 0x1404 ? double(MINT32(u)) : double(u);
+    };
+    size_t k = 0, mismatches = 0;
+    for (const Transfer& t : kTransfers)
+        for (const PackCase& p : kPacks)
+            for (const Job& j : jobs) {
+                const std::vector<MUINT8>& m = mesa[k];
+                const std::vector<MUINT8>& v = ours[k++];
+                const MUINT32 size = j.type <= 0x1401 ? 1 : j.type <= 0x1403 ? 2 : 4;
+                bool bSame = false;
+                if (j.format == 0x1902 && j.type >= 0x1404) {
+                    bSame = SameWidened(v, m, j.type, p.swapBytes != 0, false);
+                } else if (j.format == 0x1902) {
+                    bSame = SameElements(v, m, p, w, h, size, [&](const MUINT8* a, const MUINT8* b) {
+                        return value(a, j.type) - value(b, j.type) == 1;
+                    });
+                } else if (j.format == 0x84F9) {
+                    bSame = SameElements(v, m, p, w, h, 4, [](const MUINT8* a, const MUINT8* b) {
+                        MUINT32 u, uu;
+                        std::memcpy(&u, a, 4);
+                        std::memcpy(&uu, b, 4);
+                        return (u & 0xFF) == (uu & 0xFF) && (u >> 8) - (uu >> 8) == 1;
+                    });
+                } else {
+                    bSame = SameElements(v, m, p, w, h, size, [&](const MUINT8* a, const MUINT8* b) {
+                        return t.indexShift > 0 && std::fmod(value(a, j.type) - value(b, j.type), 256.0) == 0;
+                    });
+                }
+                if (bSame) continue;
+                if (++mismatches < 12) {
+                    size_t i = 0;
+                    while (i < v.size() && v[i] == m[i]) ++i;
+                    ADD_FAILURE() << std::hex << "format " << j.format << " type " << j.type << std::dec
+                                  << " depth scale " << t.depthScale << " shift " << t.indexShift << " alignment "
+                                  << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs ("
+                                  << int(v[i]) << " beside " << int(m[i]) << ")";
+                }
+            }
+    EXPECT_EQ(mismatches, 0u);
+    // The overflowing shift keeps the whole index: stencil 140 at (20, 0)
+    // becomes 283 as a short, and 283 & 0xFF as a byte.
+    ASSERT_EQ(held[20] & 0xFF, 140u);
+    transfer(glpeer::OurProc, kTransfers[1]);
+    ReadWith(glpeer::OurProc, PackCase{1, 0, 0, 0, 0}, 0, 0, 0, 0, kRgba, kUbyte, nullptr);
+    GLushort usIndex = 0;
+    GLubyte ucIndex = 0;
+    E::glReadPixels(20, 0, 1, 1, 0x1901, 0x1403, &usIndex);
+    E::glReadPixels(20, 0, 1, 1, 0x1901, kUbyte, &ucIndex);
+    transfer(glpeer::OurProc, kTransfers[0]);
+    EXPECT_EQ(usIndex, 283);
+    EXPECT_EQ(ucIndex, 283 & 0xFF);
 }
 
 }  // namespace
