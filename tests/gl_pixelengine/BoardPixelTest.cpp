@@ -111,6 +111,17 @@ protected:
             }
         Context().GetDepthSurface()->Unlock();
     }
+    // Every window pixel of a 32-bit surface through one lock, rows from the bottom.
+    std::vector<MUINT32> SurfaceWords(GLSurface* poSurface) {
+        std::vector<MUINT32> v(size_t(kW) * kH);
+        SurfaceLockRecord oLock;
+        if (!poSurface->Lock(&oLock)) return {};
+        for (MINT32 y = 0; y < kH; ++y)
+            std::memcpy(&v[size_t(y) * kW], static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch,
+                        4 * kW);
+        poSurface->Unlock();
+        return v;
+    }
     MUINT32 DepthWordAt(MINT32 x, MINT32 y) {
         SurfaceLockRecord oLock;
         if (!Context().GetDepthSurface()->Lock(&oLock)) return 0;
@@ -149,7 +160,8 @@ protected:
             return Rgba{b(t[0]), b(t[1]), b(t[2]), b(t[3])};
         }
     };
-    DrawnImage LastHardwareImage() {
+    // poTexture: the surface the quad samples when it is not the latest small tile.
+    DrawnImage LastHardwareImage(GLSurface* poTexture = nullptr) {
         DrawnImage d;
         hwtest::CoreQuadView q;
         if (!hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q)) return d;
@@ -169,7 +181,9 @@ protected:
         d.t1 = q.vertices[2][9];
         // Small tiles stay in the engine's cache, the latest last.
         const GLPixelEngine& e = Context().m_oPixelEngine;
-        GLSurface* poTile = e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1) : nullptr;
+        GLSurface* poTile = poTexture != nullptr      ? poTexture
+                            : e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1)
+                                                      : nullptr;
         if (poTile == nullptr) return d;
         d.tileW = MINT32(poTile->Width());
         d.tileH = MINT32(poTile->Height());
@@ -1069,11 +1083,14 @@ TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
     EXPECT_EQ(auiSelect[auiExpected.size()], 0xEEEEEEEEu);
     EXPECT_EQ(Error(), 0u);
     // Nothing was drawn: the copies and images of both modes left the buffers as they were.
-    GLSurface* poBack = Context().GetDrawSurface();
+    const std::vector<MUINT32> color = SurfaceWords(Context().GetDrawSurface());
+    const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+    ASSERT_EQ(color.size(), size_t(kW) * kH);
+    ASSERT_EQ(depth.size(), size_t(kW) * kH);
     for (MINT32 y = 0; y < kH; ++y)
         for (MINT32 x = 0; x < kW; ++x) {
-            ASSERT_EQ(ColorAt(poBack, x, y), Pattern(x, y)) << x << "," << y;
-            ASSERT_EQ(DepthWordAt(x, y), DepthPattern(x, y) << 8 | StencilPattern(x, y)) << x << "," << y;
+            ASSERT_EQ(Unpack(color[size_t(y) * kW + x]), Pattern(x, y)) << x << "," << y;
+            ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
         }
 }
 
@@ -1280,6 +1297,117 @@ TEST_F(BoardPixelTest, DepthAndStencilReadsEqualMesas) {
     transfer(glpeer::OurProc, kTransfers[0]);
     EXPECT_EQ(usIndex, 283);
     EXPECT_EQ(ucIndex, 283 & 0xFF);
+}
+
+// ---- Copies beside Mesa -----------------------------------------------------------------------------
+
+// glCopyPixels of colour (plain, overlapping, zoomed, scaled) and of stencil
+// (plain, overlapping, zoomed) on the back buffer: what ours leaves equals
+// what Mesa's copy leaves in its buffers. A colour copy the surface copy
+// cannot do is drawn as a textured quad on the auxiliary context: its
+// pixels are the scratch tile read from board memory times the quad's
+// colour, and the buffer under it stays as it was until the board draws.
+TEST_F(BoardPixelTest, CopiesEqualMesas) {
+    struct Case {
+        GLenum type;
+        GLint x, y;
+        GLsizei w, h;
+        GLint rx, ry;
+        GLfloat zx, zy, redScale;
+        bool quad;     // a colour copy drawn as a quad
+        bool scissor;  // inside the box (32, 21, 4, 10) only
+    };
+    const Case kCases[] = {
+        {0x1800, 2, 3, 5, 4, 40, 30, 1, 1, 1, false, false},    // plain
+        {0x1800, 2, 3, 10, 8, 5, 6, 1, 1, 1, true, false},      // overlapping: through memory
+        {0x1800, 1, 2, 4, 3, 20, 10, 2, 3, 1, true, false},     // zoomed
+        {0x1800, 6, 1, 7, 5, 30, 20, 1, 1, 0.5f, true, false},  // scaled: textured from the read surface
+        {0x1800, 6, 1, 7, 5, 30, 20, 1, 1, 1, true, true},      // scissored: textured from the read surface
+        {0x1800, 50, 40, 20, 20, 3, 4, 1, 1, 1, false, false},  // partly outside the window: the visible part
+        {0x1800, 2, 2, 8, 4, 60, 45, 1, 1, 1, false, false},    // partly off the window's far corner
+        {0x1802, 3, 4, 6, 5, 30, 20, 1, 1, 1, false, false},    // stencil
+        {0x1802, 3, 4, 9, 7, 6, 8, 1, 1, 1, false, false},      // stencil overlapping
+        {0x1802, 1, 1, 3, 2, 40, 10, 2, 2, 1, false, true},     // stencil zoomed and scissored
+    };
+    const MINT32 kScissor[4] = {32, 21, 4, 10};
+    // Whether a copy's source and destination boxes overlap.
+    auto BoxesMeet = [](const Case& c) {
+        return c.x < c.rx + c.w && c.rx < c.x + c.w && c.y < c.ry + c.h && c.ry < c.y + c.h;
+    };
+    auto copy = [&](glpeer::Resolver pfn, const Case& c) {
+        R7V_PROC(pfn, glReadBuffer)(0x0405);
+        R7V_PROC(pfn, glDrawBuffer)(0x0405);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D14, c.redScale);
+        R7V_PROC(pfn, glWindowPos2i)(c.rx, c.ry);
+        R7V_PROC(pfn, glScissor)(kScissor[0], kScissor[1], kScissor[2], kScissor[3]);
+        if (c.scissor) R7V_PROC(pfn, glEnable)(0x0C11);
+        R7V_PROC(pfn, glCopyPixels)(c.x, c.y, c.w, c.h, c.type);
+        R7V_PROC(pfn, glDisable)(0x0C11);
+        R7V_PROC(pfn, glPixelZoom)(1, 1);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D14, 1);
+    };
+    // Mesa's colour (RGBA bytes) and stencil after each copy, window rows from the bottom.
+    std::vector<std::vector<MUINT8>> mesaColor, mesaStencil;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        for (const Case& c : kCases) {
+            MesaFrame oFrame(WideDepthStencil);
+            ASSERT_TRUE(oFrame.loaded);
+            held = oFrame.held;
+            copy(glpeer::PeerProc, c);
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesaColor.push_back(oFrame.buffer);
+            std::vector<MUINT8> stencil(size_t(kW) * kH);
+            R7V_PROC(glpeer::PeerProc, glPixelStorei)(0x0D05, 1);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x1901, kUbyte, stencil.data());
+            mesaStencil.push_back(std::move(stencil));
+        }
+    });
+    ASSERT_EQ(mesaColor.size(), std::size(kCases));
+    GLSurface* poBack = Context().GetDrawSurface();
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        FillColor(poBack, Pattern);
+        FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
+        copy(glpeer::OurProc, c);
+        ASSERT_EQ(Error(), 0u);
+        // A copy at unit scales and zoom is drawn from the read surface itself.
+        GLSurface* poTexture = c.zx == 1 && c.zy == 1 && !BoxesMeet(c) ? Context().GetReadSurface() : nullptr;
+        const DrawnImage d = c.quad ? LastHardwareImage(poTexture) : DrawnImage{};
+        if (c.quad) {
+            ASSERT_TRUE(d.valid);
+            RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+            EXPECT_EQ(hwtest::CoreRenderState(poAux, 174), c.scissor ? 1u : 0u) << "the board cuts the quad";
+            EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
+                      (std::vector<MINT32>{c.rx, c.ry, c.rx + MINT32(c.zx * c.w), c.ry + MINT32(c.zy * c.h)}));
+        }
+        MUINT32 uiDiffering = 0;
+        const std::vector<MUINT32> color = SurfaceWords(poBack);
+        const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+        ASSERT_EQ(color.size(), size_t(kW) * kH);
+        ASSERT_EQ(depth.size(), size_t(kW) * kH);
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* m = &mesaColor[n][(size_t(y) * kW + x) * 4];
+                const Rgba under = Unpack(color[size_t(y) * kW + x]);
+                if (c.quad) EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y;
+                const bool bInScissor = !c.scissor || (x >= kScissor[0] && x < kScissor[0] + kScissor[2] &&
+                                                       y >= kScissor[1] && y < kScissor[1] + kScissor[3]);
+                const Rgba ours = c.quad && d.Covers(x, y) && bInScissor ? d.At(x, y) : under;
+                for (int k = 0; k < 4; ++k)
+                    if (std::abs(int((&ours.r)[k]) - int(m[k])) > 1 && ++uiDiffering < 8)
+                        ADD_FAILURE() << "colour at " << x << "," << y << " channel " << k << ": " << ours
+                                      << " beside " << int(m[k]);
+                const MUINT32 uiWord = depth[size_t(y) * kW + x];
+                if ((uiWord & 0xFF) != mesaStencil[n][size_t(y) * kW + x] && ++uiDiffering < 8)
+                    ADD_FAILURE() << "stencil at " << x << "," << y << ": " << (uiWord & 0xFF) << " beside "
+                                  << int(mesaStencil[n][size_t(y) * kW + x]);
+                EXPECT_EQ(uiWord >> 8, held[size_t(y) * kW + x] >> 8) << "the depth stays at " << x << "," << y;
+            }
+        EXPECT_EQ(uiDiffering, 0u);
+    }
 }
 
 }  // namespace
