@@ -1410,5 +1410,124 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
     }
 }
 
+// ---- Stencil and depth-stencil images beside Mesa ------------------------------------------------
+
+// glDrawPixels of stencil indices and of depth-stencil words: the stencil
+// and depth read back from the board's buffer equal Mesa's after the same
+// image, under index transfer, the stencil write mask, zoom, the scissor
+// box and partly outside the window. Mesa's depth goes through floats and
+// may be one step off (the same words load both sides: MesaFrame). Mesa
+// draws stencil indices without the index shift and offset: it is given the
+// image with them applied by GL's rule (shifted, offset, kept to the
+// buffer's 8 bits) instead.
+TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
+    struct Case {
+        GLenum format, type;
+        GLint x, y;
+        GLsizei w, h;
+        GLint shift, offset;
+        GLuint writeMask;
+        GLfloat zx, zy;
+        bool scissor;  // inside (8, 4, 20, 30) only
+    };
+    const Case kCases[] = {
+        {0x1901, kUbyte, 5, 6, 7, 5, 0, 0, 0xFF, 1, 1, false},
+        {0x1901, 0x1403, 60, 44, 9, 8, 0, 0, 0xFF, 1, 1, false},      // partly outside
+        {0x1901, kUbyte, 3, 2, 7, 5, 1, 5, 0xFF, 1, 1, true},         // index transfer, scissored
+        {0x1901, kFloat, 10, 10, 6, 4, -1, 0, 0x3C, 1, 1, false},     // write mask
+        {0x1901, kUbyte, 20, 8, 5, 4, 0, 0, 0xFF, 2, 3, false},       // zoomed
+        {0x84F9, 0x84FA, 7, 9, 6, 5, 0, 0, 0xFF, 1, 1, false},        // depth-stencil
+        {0x84F9, 0x84FA, 4, 3, 9, 5, 0, 0, 0xFF, 1, 1, true},         // depth-stencil, scissored
+        {0x84F9, 0x84FA, -3, 40, 9, 12, 0, 0, 0xFF, 1, 1, false},     // depth-stencil, partly outside
+        {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},      // transfer, write mask and scissor
+    };
+    // Client images of 16 x 12 elements, rows of 16 (alignment 1), bitmap rows of 2 bytes.
+    std::vector<MUINT8> ubytes(16 * 12);
+    std::vector<GLushort> ushorts(16 * 12);
+    std::vector<GLfloat> floats(16 * 12);
+    std::vector<GLuint> words(16 * 12);
+    for (size_t i = 0; i < ubytes.size(); ++i) {
+        ubytes[i] = MUINT8(i * 37 + 11);
+        ushorts[i] = GLushort(i * 997 + 300);
+        floats[i] = GLfloat((i * 53) % 301);
+        words[i] = MUINT32((i * 0x2F3A1u + 0x1234u) & 0xFFFFFFu) << 8 | MUINT8(i * 29 + 3);
+    }
+    auto image = [&](const Case& c) -> const void* {
+        switch (c.type) {
+        case kUbyte: return ubytes.data();
+        case 0x1403: return ushorts.data();
+        case kFloat: return floats.data();
+        default: return words.data();
+        }
+    };
+    auto transferred = [](const Case& c, double v) {
+        const MINT64 i = MINT64(v);
+        return double(((c.shift >= 0 ? i << c.shift : i >> -c.shift) + c.offset) & 0xFF);
+    };
+    auto draw = [&](glpeer::Resolver pfn, const Case& c) {
+        const bool bMesa = pfn == glpeer::PeerProc && (c.shift != 0 || c.offset != 0);
+        std::vector<MUINT8> mesaUbytes(ubytes.size());
+        std::vector<GLfloat> mesaFloats(floats.size());
+        for (size_t i = 0; i < ubytes.size(); ++i) {
+            mesaUbytes[i] = MUINT8(transferred(c, ubytes[i]));
+            mesaFloats[i] = GLfloat(transferred(c, floats[i]));
+        }
+        const void* pvImage = !bMesa ? image(c) : c.type == kFloat ? static_cast<const void*>(mesaFloats.data())
+                                                                    : mesaUbytes.data();
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        R7V_PROC(pfn, glPixelStorei)(0x0CF2, 16);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, bMesa ? 0 : c.shift);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, bMesa ? 0 : c.offset);
+        R7V_PROC(pfn, glStencilMask)(c.writeMask);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glScissor)(8, 4, 20, 30);
+        if (c.scissor) R7V_PROC(pfn, glEnable)(0x0C11);
+        if (c.format == 0x84F9) {
+            R7V_PROC(pfn, glEnable)(0x0B71);
+            R7V_PROC(pfn, glDepthFunc)(0x0207);
+        }
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(c.w, c.h, c.format, c.type, pvImage);
+        R7V_PROC(pfn, glDisable)(0x0B71);
+        R7V_PROC(pfn, glDisable)(0x0C11);
+        R7V_PROC(pfn, glPixelZoom)(1, 1);
+        R7V_PROC(pfn, glStencilMask)(0xFF);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, 0);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, 0);
+    };
+    std::vector<std::vector<GLuint>> mesa;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        for (const Case& c : kCases) {
+            MesaFrame oFrame(WideDepthStencil);
+            ASSERT_TRUE(oFrame.loaded);
+            held = oFrame.held;
+            draw(glpeer::PeerProc, c);
+            std::vector<GLuint> after(size_t(kW) * kH);
+            R7V_PROC(glpeer::PeerProc, glPixelStorei)(0x0D05, 4);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x84F9, 0x84FA, after.data());
+            ASSERT_EQ(R7V_PROC(glpeer::PeerProc, glGetError)(), 0u);
+            mesa.push_back(std::move(after));
+        }
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
+        draw(glpeer::OurProc, kCases[n]);
+        ASSERT_EQ(Error(), 0u);
+        const std::vector<MUINT32> ours = SurfaceWords(Context().GetDepthSurface());
+        ASSERT_EQ(ours.size(), mesa[n].size());
+        MUINT32 uiDiffering = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const MUINT32 a = ours[i], b = mesa[n][i];
+            if ((a & 0xFF) == (b & 0xFF) && std::llabs(MINT64(a >> 8) - MINT64(b >> 8)) <= 1) continue;
+            if (++uiDiffering < 8)
+                ADD_FAILURE() << "at " << i % kW << "," << i / kW << std::hex << ": " << a << " beside " << b;
+        }
+        EXPECT_EQ(uiDiffering, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace ctxtest

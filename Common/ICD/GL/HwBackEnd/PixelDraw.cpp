@@ -35,13 +35,16 @@ bool IsColorFormat(GLenum eFormat) {
 
 constexpr MUINT32 kDepthStencilCode = 75;  // 24 bits of depth over 8 of stencil
 
-// The depth bits of a locked depth-stencil buffer (w x h words), taken at
-// construction and put back at destruction under whatever stencil was
-// written meanwhile. Without memory for the copy nothing is kept.
+// The depth bits of a locked depth-stencil buffer (w x h words), and the
+// stencil bits outside the stencil write mask, taken at construction and put
+// back at destruction under whatever stencil was written meanwhile (the
+// writer stores the masked index whole). Without memory for the copy nothing
+// is kept.
 class DepthKeeper {
 public:
-    DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h)
-        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h) {
+    DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h, MUINT32 uiStencilWriteMask)
+        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h),
+          m_uiKeep(0xFFFFFF00u | (~uiStencilWriteMask & 0xFFu)) {
         if (pucBase == nullptr || w == 0 || h == 0) return;
         m_puiSaved = static_cast<MUINT32*>(std::malloc(MUINT64{w} * h * 4));
         if (m_puiSaved == nullptr) return;
@@ -52,7 +55,7 @@ public:
         for (MUINT32 r = 0; r < m_uiH; ++r) {
             MUINT32* puiRow = reinterpret_cast<MUINT32*>(m_pucBase + r * m_llPitch);
             const MUINT32* puiOld = m_puiSaved + MUINT64{r} * m_uiW;
-            for (MUINT32 x = 0; x < m_uiW; ++x) puiRow[x] = (puiOld[x] & 0xFFFFFF00u) | (puiRow[x] & 0xFFu);
+            for (MUINT32 x = 0; x < m_uiW; ++x) puiRow[x] = (puiOld[x] & m_uiKeep) | (puiRow[x] & ~m_uiKeep);
         }
         std::free(m_puiSaved);
     }
@@ -63,6 +66,7 @@ private:
     MUINT8* m_pucBase;
     MINT64 m_llPitch;
     MUINT32 m_uiW, m_uiH;
+    MUINT32 m_uiKeep;
     MUINT32* m_puiSaved = nullptr;
 };
 
@@ -353,7 +357,7 @@ void GLPixelEngine::DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum t
             // every pixel is kept aside and put back under the new stencil.
             DepthKeeper oKeep(uiCode == kDepthStencilCode ? m_pucBoundBase : nullptr, llPitch,
                               static_cast<MUINT32>(std::max<MINT64>(llBufferW, 0)),
-                              static_cast<MUINT32>(std::max<MINT64>(llBufferH, 0)));
+                              static_cast<MUINT32>(std::max<MINT64>(llBufferH, 0)), uiStencilMask);
             // Window row iy is row H - 1 - iy of the buffer; rows run upwards.
             MUINT8* pucRaster = m_pucBoundBase + (H - 1 - iy) * llPitch + ix * m_uiBoundBitsPerPixel / 8;
             PixelPipelineRequest oWalk;
