@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -785,9 +786,12 @@ bool SameWidened(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, GLe
     return true;
 }
 
-// Every accepted colour format and type under pack settings, partly outside
-// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
-TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+// Every accepted colour format and type under four pack settings, read
+// partly outside the drawable on both sides: the number of reads whose
+// client memory differs from Mesa's. fnMesaTarget makes Mesa's read and draw
+// target (its window when it does nothing) before the pattern is drawn into
+// it; ours reads what the current context's read buffer holds.
+size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
     constexpr GLenum kFormats[] = {0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908, 0x1909, 0x190A, 0x80E0, 0x80E1};
     constexpr GLenum kPlain[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406};
     constexpr GLenum kPackedRgb[] = {0x8032, 0x8362, 0x8363, 0x8364};
@@ -820,6 +824,7 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
         ASSERT_NE(oMesa, nullptr);
         std::vector<MUINT8> buffer(frame.size());
         ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        fnMesaTarget();
         // Mesa draws into buffers of its own: the pattern goes in by glDrawPixels.
         R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
         R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
@@ -832,13 +837,16 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
         OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         OSMesaDestroyContext(oMesa);
     });
-    ASSERT_EQ(mesa.size(), std::size(kPacks) * jobs.size());
+    if (mesa.size() != std::size(kPacks) * jobs.size()) {
+        ADD_FAILURE() << "Mesa read " << mesa.size() << " images";
+        return ~size_t{0};
+    }
     size_t k = 0, mismatches = 0;
     for (const PackCase& p : kPacks)
         for (const Job& j : jobs) {
             std::vector<MUINT8> v(kBytes, 0xEE);
             ReadWith(glpeer::OurProc, p, x, y, w, h, j.format, j.type, v.data());
-            EXPECT_EQ(Error(), 0u);
+            EXPECT_EQ(R7V_PROC(glpeer::OurProc, glGetError)(), 0u);
             const std::vector<MUINT8>& m = mesa[k++];
             const bool bWidened = j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 ||
                                   j.type == 0x8368;
@@ -850,7 +858,52 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
                               << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs";
             }
         }
-    EXPECT_EQ(mismatches, 0u);
+    return mismatches;
+}
+
+// Every accepted colour format and type under pack settings, partly outside
+// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+    EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u);
+}
+
+// The same reads from a framebuffer object's colour renderbuffer (rows from
+// the object's first, not counted from the window's top) equal Mesa's from
+// an object holding the same pattern.
+TEST_F(BoardPixelTest, FramebufferObjectReadsEqualMesas) {
+    auto object = [](glpeer::Resolver pfn) {
+        GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
+        R7V_PROC(pfn, glGenFramebuffersEXT)(1, &uiFramebuffer);
+        R7V_PROC(pfn, glGenRenderbuffersEXT)(1, &uiRenderbuffer);
+        R7V_PROC(pfn, glBindFramebufferEXT)(0x8D40, uiFramebuffer);
+        R7V_PROC(pfn, glBindRenderbufferEXT)(0x8D41, uiRenderbuffer);
+        R7V_PROC(pfn, glRenderbufferStorageEXT)(0x8D41, 0x8058, kW, kH);  // GL_RGBA8
+        R7V_PROC(pfn, glFramebufferRenderbufferEXT)(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
+        R7V_PROC(pfn, glReadBuffer)(0x8CE0);
+        R7V_PROC(pfn, glDrawBuffer)(0x8CE0);
+        return R7V_PROC(pfn, glCheckFramebufferStatusEXT)(0x8D40);
+    };
+    // The window's buffers hold something else.
+    FillColor(Context().GetReadSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    FillColor(Context().GetDrawSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    ASSERT_EQ(object(glpeer::OurProc), 0x8CD5u);
+    ASSERT_EQ(Error(), 0u);
+    GLSurface* poImage = Context().GetReadSurface();
+    ASSERT_NE(poImage, nullptr);
+    m_uiColorFormat = poImage->Format();
+    ASSERT_TRUE(m_uiColorFormat == 21 || m_uiColorFormat == 31) << m_uiColorFormat;
+    ASSERT_EQ((std::vector<MUINT32>{poImage->Width(), poImage->Height()}), (std::vector<MUINT32>{kW, kH}));
+    // The object's row y is surface row y.
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    ASSERT_TRUE(poImage->Lock(&oLock));
+    for (MINT32 yy = 0; yy < kH; ++yy)
+        for (MINT32 xx = 0; xx < kW; ++xx) {
+            const MUINT32 v = Pack(Pattern(xx, yy));
+            std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(yy) * oLock.rowPitch + 4 * xx, &v, 4);
+        }
+    poImage->Unlock();
+    EXPECT_EQ(ColorReadsUnlikeMesas([&] { EXPECT_EQ(object(glpeer::PeerProc), 0x8CD5u); }), 0u);
 }
 
 // The link's screen records for one test; inactive again afterwards.
