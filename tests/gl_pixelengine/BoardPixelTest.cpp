@@ -16,6 +16,11 @@
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexEmitters.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "testbed/run/ForwardingDevice.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";
@@ -1580,6 +1585,196 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
         }
         EXPECT_EQ(uiDiffering, 0u);
     }
+}
+
+// ---- The points route beside Mesa -------------------------------------------------------------
+
+// A vertex as the board reads it from DMA memory: position and colour at the
+// places the layout word gives.
+struct BoardVertex {
+    GLfloat position[4] = {0, 0, 0, 1};
+    GLfloat colour[4] = {0, 0, 0, 1};
+};
+
+// Passes every call on to the board's device and reads each listed vertex
+// back from the DMA memory by the layout word and stride it was given.
+class VertexReadingDevice final : public tb::ForwardingDevice {
+public:
+    VertexReadingDevice(VertexBufferDevice* poInner, const GLDmaBuffer* poDma)
+        : ForwardingDevice(poInner), m_poDma(poDma) {}
+    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
+        for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1])
+            for (MUINT32 i = 0; i < r[1]; ++i)
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) Read(m_poDma->Start() + uiOffset + k * m_uiStride);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    void SetVertexStride(MUINT32 uiStride) override {
+        m_uiStride = uiStride;
+        m_oInner.SetVertexStride(uiStride);
+    }
+    void SetVertexLayout(MUINT32 uiLayoutWord) override {
+        m_uiLayout = uiLayoutWord;
+        m_oInner.SetVertexLayout(uiLayoutWord);
+    }
+    std::vector<BoardVertex> vertices;
+
+private:
+    void Read(const MUINT8* pucVertex) {
+        using namespace vertexlayout;
+        BoardVertex v;
+        const MUINT32 uiPosition = (m_uiLayout >> kPositionShift) & 3;
+        if (uiPosition == 3) return;  // shorts: no pixel position
+        std::memcpy(v.position, pucVertex, kPositionBytes[uiPosition]);
+        MUINT32 o = kPositionBytes[uiPosition] + ((m_uiLayout >> kNormalShift) & 1 ? 12 : 0);
+        const MUINT32 uiColor = (m_uiLayout >> kColorShift) & 7;
+        if (uiColor == kColorThreeFloats || uiColor == kColorFourFloats) std::memcpy(v.colour, pucVertex + o, kColorBytes[uiColor]);
+        vertices.push_back(v);
+    }
+    const GLDmaBuffer* m_poDma;
+    MUINT32 m_uiStride = 0, m_uiLayout = 0;
+};
+
+// glDrawPixels drawn pixel by pixel as points through the context's vertex
+// path — colour scales and biases outside [0, 1], floats outside it,
+// colour indices through the index maps, depth under scale and bias — and
+// read from the DMA memory the board draws from: each vertex, drawn as the
+// bracket's projection and 0.375 offset place it, equals Mesa's drawn pixel
+// (colour within one step, depth within two 24-bit steps), and every pixel
+// Mesa draws has its vertex. Mesa draws colour indices without the index
+// offset: it is given the indices with the offset added.
+TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
+    struct Case {
+        GLenum format, type;
+        GLint x, y;
+        GLfloat scale[4], bias[4];
+        GLint indexOffset;
+        GLfloat depthScale, depthBias;
+    };
+    const Case kCases[] = {
+        {kRgba, kUbyte, 5, 6, {2.0f, 1, 0.5f, 1}, {0, -0.25f, 0, 0}, 0, 1, 0},
+        {0x1907, kFloat, 60, 2, {1, 1, 1.5f, 1}, {0, 0, 0, 0}, 0, 1, 0},  // partly right of the window
+        {0x1900, kUbyte, 20, 30, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, 1, 0},
+        {0x1902, kFloat, 9, 40, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, 0.5f, 0.25f},
+    };
+    const MINT32 w = 5, h = 3;
+    // Images: bytes, floats in [-0.5, 1.5], indices 0-7, depths in [0, 1].
+    auto image = [&](const Case& c) {
+        std::vector<MUINT8> v;
+        const MINT32 n = c.format == kRgba ? 4 : c.format == 0x1907 ? 3 : 1;
+        for (MINT32 i = 0; i < w * h * n; ++i) {
+            if (c.type == kUbyte) {
+                v.push_back(c.format == 0x1900 ? MUINT8(i * 3 % 8) : MUINT8(i * 41 + 17));
+                continue;
+            }
+            const GLfloat f = c.format == 0x1902 ? GLfloat(i) / (w * h) : -0.5f + GLfloat(i * 7 % 17) / 8;
+            const MUINT8* p = reinterpret_cast<const MUINT8*>(&f);
+            v.insert(v.end(), p, p + 4);
+        }
+        return v;
+    };
+    // The index maps: 8 entries each.
+    GLfloat afMaps[4][8];
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 8; ++i) afMaps[m][i] = m == 3 ? 1.0f : GLfloat((i * (m + 3)) % 8) / 7;
+    auto draw = [&](glpeer::Resolver pfn, const Case& c, const std::vector<MUINT8>& pixels) {
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        for (int k = 0; k < 4; ++k) {
+            R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), c.scale[k]);
+            R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D15 + (k == 0 ? 0 : 2 * k + 2)), c.bias[k]);
+            R7V_PROC(pfn, glPixelMapfv)(GLenum(0x0C72 + k), 8, afMaps[k]);  // GL_PIXEL_MAP_I_TO_R..A
+        }
+        // Mesa draws colour indices without the index offset: its image has it added.
+        const bool bMesaIndices = pfn == glpeer::PeerProc && c.format == 0x1900;
+        std::vector<MUINT8> offset(pixels);
+        for (MUINT8& i : offset) i = MUINT8(i + c.indexOffset);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, bMesaIndices ? 0 : c.indexOffset);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1E, c.depthScale);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1F, c.depthBias);
+        R7V_PROC(pfn, glEnable)(0x0B71);
+        R7V_PROC(pfn, glDepthFunc)(0x0207);
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(w, h, c.format, c.type, bMesaIndices ? offset.data() : pixels.data());
+        R7V_PROC(pfn, glDisable)(0x0B71);
+    };
+    struct MesaImage {
+        std::vector<MUINT8> colour;
+        std::vector<GLfloat> depth;
+    };
+    std::vector<MesaImage> mesa;
+    OnNewThread([&] {
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        for (const Case& c : kCases) {
+            MesaImage m{std::vector<MUINT8>(size_t(kW) * kH * 4), std::vector<GLfloat>(size_t(kW) * kH)};
+            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, m.colour.data(), 0x1401, kW, kH));
+            R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
+            R7V_PROC(glpeer::PeerProc, glClearDepth)(1.0);
+            R7V_PROC(glpeer::PeerProc, glClear)(0x4100);
+            draw(glpeer::PeerProc, c, image(c));
+            R7V_PROC(glpeer::PeerProc, glPixelTransferf)(0x0D1E, 1);
+            R7V_PROC(glpeer::PeerProc, glPixelTransferf)(0x0D1F, 0);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x1902, kFloat, m.depth.data());
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesa.push_back(std::move(m));
+        }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    // Our vertex path over a vertex buffer in DMA memory.
+    GLDmaBuffer vertexDma, mirror, list;
+    for (GLDmaBuffer* b : {&vertexDma, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    constexpr MUINT32 kSystemMemory = 2;
+    ASSERT_EQ(vertexDma.Map(kSystemMemory, 1u << 20, 1), 1u);
+    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+    GlDeviceAggregate* poDevice = Context().m_poDevice;
+    LinkVertexBufferDevice oLinkDevice(m_oBoard.Core(), poDevice->CoreRecord());
+    oLinkDevice.SetVertexSource(&vertexDma, 0);
+    VertexReadingDevice oReader(&oLinkDevice, &vertexDma);
+    VertexBuffer oBuffer(&oReader, &vertexDma, &mirror, &list);
+    ASSERT_TRUE(oBuffer.IsUsable());
+    oBuffer.AttachContext(m_poContext);
+    poDevice->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        oReader.vertices.clear();
+        draw(glpeer::OurProc, c, image(c));
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+        ASSERT_EQ(Error(), 0u);
+        EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "no scratch tile: the points route drew";
+        std::vector<bool> covered(size_t(kW) * kH, false);
+        for (const BoardVertex& v : oReader.vertices) {
+            const MINT32 x = MINT32(std::floor(v.position[0] + 0.375f)), y = MINT32(std::floor(v.position[1] + 0.375f));
+            if (x < 0 || y < 0 || x >= kW || y >= kH) continue;  // clipped by the board
+            covered[size_t(y) * kW + x] = true;
+            const MesaImage& m = mesa[n];
+            if (c.format == 0x1902) {
+                EXPECT_NEAR(v.position[2], m.depth[size_t(y) * kW + x], 2.0 / 0xFFFFFF) << x << "," << y;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int ours = int(std::lround(std::clamp(v.colour[k], 0.0f, 1.0f) * 255.0f));
+                EXPECT_LE(std::abs(ours - int(m.colour[(size_t(y) * kW + x) * 4 + k])), 1)
+                    << x << "," << y << " channel " << k;
+            }
+        }
+        // Every pixel Mesa drew has its vertex.
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* pm = &mesa[n].colour[(size_t(y) * kW + x) * 4];
+                const bool bDrawn = c.format == 0x1902 ? mesa[n].depth[size_t(y) * kW + x] != 1.0f
+                                                       : (pm[0] | pm[1] | pm[2] | pm[3]) != 0;
+                if (bDrawn) EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y;
+            }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), true), c.x + w > kW ? (kW - c.x) * h : w * h);
+    }
+    poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
+    vertexDma.Release();
+    list.Release();
 }
 
 }  // namespace
