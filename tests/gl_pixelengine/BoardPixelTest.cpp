@@ -622,6 +622,25 @@ TEST_F(BoardPixelTest, AnImageLeftOfTheWindowSkipsWholeZoomedColumns) {
     EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f);
 }
 
+// An image wider than a tile is drawn in tiles of at most 16320 columns:
+// 20000 columns are a tile of 16320 and, after it, one of 3680, each its
+// own quad sampling its whole surface.
+TEST_F(BoardPixelTest, AWideImageIsDrawnInTilesOf16320Columns) {
+    const MINT32 w = 20000;
+    std::vector<GLubyte> image(size_t(w) * 4, 90);
+    E::glPixelStorei(0x0CF5, 1);
+    E::glWindowPos2i(2, 5);
+    E::glDrawPixels(w, 1, kRgba, kUbyte, image.data());
+    EXPECT_EQ(Error(), 0u);
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], 2.0f + 16320) << "the second tile starts past the first";
+    EXPECT_EQ(q.vertices[2][0], 2.0f + w);
+    EXPECT_EQ(q.vertices[0][1], 6.0f);
+    EXPECT_EQ(q.vertices[2][1], 5.0f);
+    EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f) << "a surface of the tile's own width";
+}
+
 // The auxiliary hardware context receives the per-fragment state of the
 // context and the fixed pixel states; the main one keeps its own.
 TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
