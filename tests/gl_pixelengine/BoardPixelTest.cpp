@@ -641,6 +641,78 @@ TEST_F(BoardPixelTest, AWideImageIsDrawnInTilesOf16320Columns) {
     EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f) << "a surface of the tile's own width";
 }
 
+// A zoom factor that is not a positive finite number has no textured quad
+// (its clip divides by the zoom): the image is drawn pixel by pixel as
+// quads, mirrored by a negative zoom. Raster positions and zooms far past
+// the 32-bit range saturate on their way to whole pixels.
+TEST_F(BoardPixelTest, ZoomsAndPositionsOutsideTheRangeStayBounded) {
+    const GLubyte aucImage[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+    struct Row {
+        GLfloat zoom;
+        GLfloat left, right;  // the first quad's x corners; NaN: not checked
+    };
+    const Row kRows[] = {{-1.0f, 10, 9}, {0.0f, 10, 10}, {NAN, NAN, NAN}, {INFINITY, NAN, NAN}};
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(testing::Message() << "zoom " << r.zoom);
+        pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+        E::glPixelZoom(r.zoom, 1.0f);
+        E::glWindowPos2i(10, 10);
+        // The engine's core: the command would put the context's vertex path in place of the recorder.
+        Context().m_oPixelEngine.DrawPixels(2, 1, kRgba, kUbyte, aucImage, nullptr);
+        E::glPixelZoom(1.0f, 1.0f);
+        EXPECT_EQ(Error(), 0u);
+        EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "no tile";
+        ASSERT_EQ(oScope.recorder.primitives.size(), 1u);
+        EXPECT_EQ(oScope.recorder.primitives[0].mode, 7u) << "GL_QUADS";
+        const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+        ASSERT_EQ(v.size(), 8u);
+        if (r.left == r.left) {
+            EXPECT_EQ(v[0].x, r.left);
+            EXPECT_EQ(v[1].x, r.right);
+        }
+        EXPECT_FLOAT_EQ(v[4].color[0], 50 / 255.0f);
+    }
+    // A raster position far right of the window and a zoom of 1e30: the
+    // textured route's whole pixels saturate, nothing wraps into the window.
+    CurrentAttribRecord& a = *Context().m_oAttribSink.CurrentAttributes();
+    a.rasterPosition[0] = 3.0e9f;
+    a.rasterPosition[1] = 1.0f;
+    a.rasterValid = 1;
+    E::glPixelZoom(2.0f, 2.0f);
+    E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
+    EXPECT_EQ(Error(), 0u);
+    hwtest::CoreQuadView q;
+    if (hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q))
+        EXPECT_GE(q.vertices[0][0], float(kW)) << "a quad, if any, lies right of the window";
+    a.rasterPosition[0] = 1.0f;
+    E::glPixelZoom(1.0e30f, 1.0f);
+    E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
+    E::glPixelZoom(1.0f, 1.0f);
+    EXPECT_EQ(Error(), 0u);
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], 1.0f);
+    EXPECT_GE(q.vertices[2][0], float(kW)) << "the quad reaches past the window";
+    EXPECT_TRUE(std::isfinite(q.vertices[2][0]));
+}
+
+// A copy through memory whose buffer size passes 64 bits copies nothing:
+// 1073774529 x 1073709120 RGBA floats would wrap to 63 MB, into which the
+// read would write rows 17 GB apart.
+TEST_F(BoardPixelTest, ACopyTooLargeForMemoryCopiesNothing) {
+    E::glReadBuffer(0x0405);
+    E::glPixelZoom(2.0f, 2.0f);  // the surface copy does not zoom: through memory
+    E::glWindowPos2i(0, 0);
+    E::glCopyPixels(0, 0, 1073774529, 1073709120, 0x1800);
+    E::glCopyPixels(0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x1801);
+    E::glPixelZoom(1.0f, 1.0f);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "nothing drawn";
+    const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+    ASSERT_EQ(depth.size(), size_t(kW) * kH);
+    for (MINT32 y = 0; y < kH; ++y)
+        for (MINT32 x = 0; x < kW; ++x) ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
+}
+
 // The auxiliary hardware context receives the per-fragment state of the
 // context and the fixed pixel states; the main one keeps its own.
 TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {

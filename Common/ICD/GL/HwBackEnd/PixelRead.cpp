@@ -288,8 +288,10 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
 
 void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                                       MUINT32 uiBytesPerPixel, bool bZeroFill) {
-    // In 64 bits: a size the allocator cannot give copies nothing.
-    const MUINT64 ullBytes = static_cast<MUINT64>(width) * static_cast<MUINT64>(height) * uiBytesPerPixel;
+    // In 64 bits: a size past them, or one the allocator cannot give, copies nothing.
+    MUINT64 ullBytes = 0;
+    if (__builtin_mul_overflow(static_cast<MUINT64>(width) * static_cast<MUINT64>(height), uiBytesPerPixel, &ullBytes))
+        return;
     if (ullBytes == 0) return;
     PixelBuffer oBuffer(ullBytes);
     if (oBuffer.Get() == nullptr) return;
