@@ -754,6 +754,49 @@ TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
     EXPECT_EQ(m[3], 0.0f);
 }
 
+// A second image with nothing changed, and one after a raster move alone,
+// send no state: neither the main context's (its path stays live and
+// clean) nor the auxiliary context's mirror; only the tile is bound and
+// unbound. A state change between them is mirrored again.
+TEST_F(BoardPixelTest, AnImageWithUnchangedStateSendsNoState) {
+    using Fam = HwStateTarget::Family;
+    HwStateTarget& t = Context().m_poDevice->HwState();
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    auto counts = [&] {
+        std::array<MUINT32, HwStateTarget::kFamilies> a{};
+        for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) a[f] = t.Calls(Fam(f));
+        return a;
+    };
+    auto expectOnlyTheTile = [&](const std::array<MUINT32, HwStateTarget::kFamilies>& before) {
+        const std::array<MUINT32, HwStateTarget::kFamilies> after = counts();
+        for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f)
+            EXPECT_EQ(after[f] - before[f], f == Fam::kStageTexture ? 2u : 0u) << "family " << f;
+    };
+    E::glWindowPos2i(1, 1);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    std::array<MUINT32, HwStateTarget::kFamilies> before = counts();
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    expectOnlyTheTile(before);
+    E::glWindowPos2i(5, 7);
+    before = counts();
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    expectOnlyTheTile(before);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(t.MisLockedCalls(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    EXPECT_EQ(q.vertices[0][0], 5.0f);
+    EXPECT_EQ(q.vertices[2][1], 7.0f);
+    // The alpha test turned on reaches the mirror with the next image.
+    E::glEnable(0x0BC0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 15), 1u);
+    E::glDisable(0x0BC0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 15), 0u);
+}
+
 // A bitmap a display list keeps as a surface is drawn as one quad of the
 // raster colour with colour keying on; the next image turns keying off.
 TEST_F(BoardPixelTest, ACachedBitmapIsOneColourKeyedQuad) {
