@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/BufferRegion.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
@@ -364,6 +365,51 @@ TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
             ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + r), Pattern(4 + i, 5 + r)) << i << "," << r;
     EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
     EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
+    E::glDeleteBufferRegion(uiId);
+}
+
+// A region without a hidden surface (as after a refused creation) saves
+// into client memory with glReadPixels — BGRA bytes, rows of the region's
+// width, each pixel at its window place — and restores with glDrawPixels of
+// the whole saved image placed so that the rectangle lands on the
+// destination, cut to it by the scissor box (the link refuses to put the
+// client copy into a new hidden surface).
+TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelCommands) {
+    const GLuint uiId = E::glNewBufferRegion(1);
+    ASSERT_NE(uiId, 0u);
+    BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->hiddenSurface, nullptr);
+    r->hiddenSurface->Release();
+    r->hiddenSurface = nullptr;
+    r->hwMode = 0;
+    E::glPixelStorei(0x0D02, 7);  // the application's pack settings do not apply
+    E::glReadBufferRegion(uiId, 4, 5, 6, 3);
+    EXPECT_EQ(r->contentState, BufferRegion::kSavedInClientMemory);
+    EXPECT_EQ(r->hwMode, 0u);
+    ASSERT_NE(r->clientCopy, nullptr);
+    const MUINT8* pucCopy = static_cast<const MUINT8*>(r->clientCopy);
+    for (MINT32 y = 5; y < 8; ++y)
+        for (MINT32 x = 4; x < 10; ++x) {
+            const MUINT8* p = pucCopy + (size_t(y) * r->storage.width + x) * 4;
+            const Rgba e = Pattern(x, y);
+            ASSERT_EQ((Rgba{p[2], p[1], p[0], p[3]}), e) << x << "," << y;
+        }
+    E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(r->hwMode, 0u) << "still in client memory";
+    const DrawnImage d = LastHardwareImage();
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
+              (std::vector<MINT32>{16, 25, 16 + kW, 25 + kH}))
+        << "the whole image, (4, 5) at (20, 30)";
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 174), 1u) << "cut by the scissor box";
+    for (MINT32 y = 30; y < 33; ++y)
+        for (MINT32 x = 20; x < 26; ++x) EXPECT_EQ(d.At(x, y), Pattern(x - 16, y - 25)) << x << "," << y;
+    // The application's state is back.
+    EXPECT_EQ(Exec().Scissor().enabled, 0u);
+    EXPECT_EQ(Exec().PixelStore().pack.rowLength, 7);
     E::glDeleteBufferRegion(uiId);
 }
 
