@@ -1652,8 +1652,8 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
 
 // glDrawPixels of stencil indices and of depth-stencil words: the stencil
 // and depth read back from the board's buffer equal Mesa's after the same
-// image, under index transfer, the stencil write mask, zoom, the scissor
-// box and partly outside the window. Mesa's depth goes through floats and
+// image, under index transfer, the stencil write mask, the depth mask,
+// zoom, the scissor box and partly outside the window. Mesa's depth goes through floats and
 // may be one step off (the same words load both sides: MesaFrame). Mesa
 // draws stencil indices without the index shift and offset: it is given the
 // image with them applied by GL's rule (shifted, offset, kept to the
@@ -1667,6 +1667,7 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
         GLuint writeMask;
         GLfloat zx, zy;
         bool scissor;  // inside (8, 4, 20, 30) only
+        bool noDepthWrites = false;
     };
     const Case kCases[] = {
         {0x1901, kUbyte, 5, 6, 7, 5, 0, 0, 0xFF, 1, 1, false},
@@ -1678,6 +1679,8 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
         {0x84F9, 0x84FA, 4, 3, 9, 5, 0, 0, 0xFF, 1, 1, true},         // depth-stencil, scissored
         {0x84F9, 0x84FA, -3, 40, 9, 12, 0, 0, 0xFF, 1, 1, false},     // depth-stencil, partly outside
         {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},      // transfer, write mask and scissor
+        {0x84F9, 0x84FA, 30, 20, 6, 5, 0, 0, 0x0F, 1, 1, false},      // depth-stencil under a write mask
+        {0x84F9, 0x84FA, 12, 24, 6, 5, 0, 0, 0xFF, 1, 1, false, true}, // depth-stencil without depth writes
     };
     // Client images of 16 x 12 elements, rows of 16 (alignment 1), bitmap rows of 2 bytes.
     std::vector<MUINT8> ubytes(16 * 12);
@@ -1724,10 +1727,12 @@ TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
             R7V_PROC(pfn, glEnable)(0x0B71);
             R7V_PROC(pfn, glDepthFunc)(0x0207);
         }
+        R7V_PROC(pfn, glDepthMask)(!c.noDepthWrites);
         R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
         R7V_PROC(pfn, glDrawPixels)(c.w, c.h, c.format, c.type, pvImage);
         R7V_PROC(pfn, glDisable)(0x0B71);
         R7V_PROC(pfn, glDisable)(0x0C11);
+        R7V_PROC(pfn, glDepthMask)(1);
         R7V_PROC(pfn, glPixelZoom)(1, 1);
         R7V_PROC(pfn, glStencilMask)(0xFF);
         R7V_PROC(pfn, glPixelTransferi)(0x0D12, 0);
