@@ -118,7 +118,7 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
     // The viewport constants: x and y scales, the depth scale, then the
     // offsets and the window height; rows count from the top.
     const float* v0 = s.m_oViewportConst.afV0;
-    float back[6][4] = {};
+    float back[6][4] = {}, board[6][2] = {};
     for (int n = 0; n < 6; ++n) {
         const Vertex& x = kVertices[n];
         m.inputs = {};
@@ -136,6 +136,7 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
         const float w = clip[3];
         o.window[0] = clip[0] / w * v0[0] + v0[4];
         const float y = clip[1] / w * v0[1] + v0[5];
+        board[n][0] = o.window[0], board[n][1] = y;
         o.window[1] = v0[1] < 0 ? v0[7] - y : y;
         o.window[2] = clip[2] / w * v0[2] + v0[6];
         o.window[3] = w;
@@ -151,12 +152,16 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
             }
         }
     }
-    // Under two-sided lighting a triangle facing away takes the back colours.
+    // Under two-sided lighting the board takes the first colour pair for a
+    // triangle clockwise on the screen in its own coordinates (the winding
+    // that cull mode 2 removes) and the second pair for one
+    // counter-clockwise (cull mode 3's); the front-face state tells the
+    // program which pair gets which material, not the board which pair to
+    // take.
     const bool twoSided = LightingBits::kExtended2.Get(s.m_oFixedRecord.uiBits) != 0;
     for (int t = 0; twoSided && t < 2; ++t) {
-        const Result* v = out + 3 * t;
-        const float area = (v[1].window[0] - v[0].window[0]) * (v[2].window[1] - v[0].window[1]) -
-                           (v[1].window[1] - v[0].window[1]) * (v[2].window[0] - v[0].window[0]);
+        const float(*v)[2] = board + 3 * t;
+        const float area = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
         if (area < 0)
             for (int k = 0; k < 3; ++k) std::memcpy(out[3 * t + k].colour, back[3 * t + k], sizeof back[0]);
     }

@@ -130,29 +130,8 @@ TEST_P(MesaVertexRoad, PositionsAndPassedAttributesAreMesas) {
     }
 }
 
-// The scenes whose computed attribute is not yet Mesa's, with the cause.
-struct StillFailing {
-    Scene scene;
-    const char* cause;
-};
-constexpr StillFailing kStillFailing[] = {
-    {Scene::TwoSided, "the window's front face swaps the material pair and the normal signs: the triangle facing the "
-                       "viewer reads the back material's colours, and the other outputs are not Mesa's front colours either"},
-};
-// The scenes that pass (failing false) or still fail.
-std::vector<Scene> ComputedScenes(bool failing) {
-    std::vector<Scene> out;
-    for (Scene s : kScenes) {
-        bool listed = false;
-        for (const StillFailing& f : kStillFailing) listed = listed || f.scene == s;
-        if (listed == failing) out.push_back(s);
-    }
-    return out;
-}
-std::string ComputedName(const testing::TestParamInfo<Scene>& i) { return Name(i.param); }
-
-INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexRoad, ::testing::ValuesIn(kScenes),
-                         [](const testing::TestParamInfo<Scene>& i) { return std::string(Name(i.param)); });
+std::string SceneName(const testing::TestParamInfo<Scene>& i) { return Name(i.param); }
+INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexRoad, ::testing::ValuesIn(kScenes), SceneName);
 
 // The attribute the scene computes: the lit colour, or the generated or
 // transformed texture coordinates.
@@ -162,10 +141,6 @@ TEST_P(MesaVertexComputed, ComputedAttributesAreMesas) {
     Result ours[6];
     if (!Run(&mesa, ours)) return;
     const bool colour = ComputesColour(GetParam());
-    const char* cause = "";
-    for (const StillFailing& f : kStillFailing)
-        if (f.scene == GetParam()) cause = f.cause;
-    SCOPED_TRACE(cause);
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(testing::Message() << "vertex " << v);
         if (colour) ExpectNear(ours[v].colour, mesa[v].colour, "colour");
@@ -173,9 +148,7 @@ TEST_P(MesaVertexComputed, ComputedAttributesAreMesas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexComputed, ::testing::ValuesIn(ComputedScenes(false)), ComputedName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_StillFailing, MesaVertexComputed, ::testing::ValuesIn(ComputedScenes(true)),
-                         ComputedName);
+INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexComputed, ::testing::ValuesIn(kScenes), SceneName);
 
 }  // namespace
 }  // namespace mesavertex
