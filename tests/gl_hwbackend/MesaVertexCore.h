@@ -15,9 +15,10 @@ class GlDeviceRecord;
 namespace mesavertex {
 
 // The six vertices of the scene as the program gives them: window position
-// through the viewport constants, the colour the rasteriser takes (the back
-// colours on a triangle facing away from the viewer under two-sided
-// lighting), texture set 0. False with the reason when a step fails.
+// through the viewport constants, the colour the rasteriser takes (under
+// two-sided lighting the second colour pair on a triangle counter-clockwise
+// in the board's coordinates), texture set 0 and the clamped fog factor.
+// False with the reason when a step fails.
 bool RunCoreProgram(GlDeviceRecord* poRecord, Result* poOut, std::string* pWhy);
 
 }  // namespace mesavertex

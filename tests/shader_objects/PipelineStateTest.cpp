@@ -1063,6 +1063,29 @@ TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
     EXPECT_EQ(Out(5), 0.0f);
 }
 
+// Under two-sided lighting the program multiplies each side's material
+// in, so the light's colours are stored as they are; the fourth specular
+// float stays the front material's power.
+TEST_F(LightConstants, TwoSidedLightingKeepsTheLightsOwnColours) {
+    S().m_oVertexRecord.uiVertexFlags |= 0x80;
+    S().m_oVsFixedDesc.m_usFlags |= VsFixedFunctionDesc::kTwoSided;
+    LightRecord& l = L();
+    l.uiType = LightRecord::kPoint;
+    for (int c = 0; c < 4; ++c) l.afDiffuse[c] = 0.6f, l.afSpecular[c] = 0.3f, l.afAmbient[c] = 0.05f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(8), 0.6f);
+    EXPECT_EQ(Out(11), 0.6f);
+    EXPECT_EQ(Out(12), 0.3f);
+    EXPECT_EQ(Out(15), 9.0f);
+    EXPECT_EQ(Out(16), 0.05f);
+    // One-sided again: the products with the front material.
+    S().m_oVsFixedDesc.m_usFlags &= ~VsFixedFunctionDesc::kTwoSided;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(8), 0.3f);
+    EXPECT_EQ(Out(12), 0.6f);
+    EXPECT_EQ(Out(16), 0.0125f);
+}
+
 // The linked programs read their link-time constants from the pipeline:
 // every fixed-function and link-object code of the vertex stage names the
 // member that the draw-time update writes, and codes past what the
