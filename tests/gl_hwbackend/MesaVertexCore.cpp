@@ -14,7 +14,6 @@
 #include "shader/pipeline/ConstantSources.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/program/ShaderStore.h"
-#include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/shaderir/IrInterpreter.h"
 
 namespace mesavertex {
@@ -35,9 +34,8 @@ Vec Constant(MUINT32 code, const ConstantAreas& a) {
 }
 
 // The pipeline a draw with the render context's state would build, its
-// programs compiled by the known-words stand-in (the interpreter runs the
-// translated program, not the compiled one), prepared and updated for the
-// draw.
+// programs compiled by the store's code generator, prepared and updated for
+// the draw (the interpreter runs the translated program).
 struct CorePipeline {
     bool Make(RsContext& c, std::string* why) {
         RsContextHolder* h = c.Holder();
@@ -45,11 +43,8 @@ struct CorePipeline {
         if (store == nullptr) return Fail(why, "no shader store");
         p.reset(MNew<RsPipeline>());
         if (p == nullptr || !p->Init(h, 0x7FFF0000u) || !p->CopyFrom(*c.Pipeline())) return Fail(why, "no pipeline");
-        const ShaderCompileHooks* saved = &store->CompileHooks();
-        store->SetCompileHooks(&tb::render::kKnownWords);
         p->oGenerator.LoadState(*p->pMain);
         const bool ok = p->oShader.ResolveShaders() && p->oGenerator.GeneratePrograms() && p->oShader.Prepare();
-        store->SetCompileHooks(saved);
         if (!ok) return Fail(why, "the pipeline's shader state did not prepare");
         if (!p->oShader.UpdateForDraw()) return Fail(why, "the draw-time update failed");
         return true;
