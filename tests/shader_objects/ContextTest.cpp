@@ -1,7 +1,8 @@
 // Shader creation reached through the render context's entry points: the
 // bytecode (kind 2) and object-code (kind 1) operations land in the holder's
-// store, a failing compile of bytecode lands the fallback, and re-creating
-// the bound handle marks the vertex state.
+// store and compile through the code generator, a failing compile of
+// bytecode (scripted) lands the fallback, and re-creating the bound handle
+// marks the vertex state.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,7 +24,7 @@ protected:
         h = std::make_unique<tb::render::DrawHarness>();
         ASSERT_TRUE(h->Make(6));
         store = h->holder->Store();
-        store->SetCompileHooks(&kScripted);
+        store->SetCompileHooks(&kCountedCompiles);
     }
     void TearDown() override {
         h.reset();
@@ -40,7 +41,7 @@ TEST_F(ContextCreation, BytecodeAndObjectCodeReachTheStore) {
     ASSERT_TRUE(c.SetVertexProgram(5));
     c.Vertex()->uiFlags = 0;
     const ShaderDescriptor vd{5};
-    script.answers = {Answer{1}, Answer{0}};  // the bytecode compile asks for the fallback
+    script.answers = {Answer{1}};  // the bytecode compile asks for the fallback
     ASSERT_EQ(c.CreateVertexProgram(&vd, kVs20.data(), 32, 0, 0, 0), 0u);
     NotifierC* v = store->FindVertexProgram(5, nullptr);
     ASSERT_NE(v, nullptr);

@@ -122,6 +122,7 @@ TEST_F(Creation, KindsAndFallbacks) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         script = Script{};
+        script.fixed = true;
         for (MUINT32 x : r.results) script.answers.push_back(Answer{x});
         MUINT32 h = 11;
         const MUINT32 got = r.pixel ? Pixel(r.kind, &h, r.tokens) : Vertex(r.kind, &h, r.tokens);

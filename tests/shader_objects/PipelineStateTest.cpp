@@ -52,7 +52,7 @@ protected:
         h = std::make_unique<tb::render::DrawHarness>();
         ASSERT_TRUE(h->Make(level, extended));
         store = h->holder->Store();
-        store->SetCompileHooks(&kScripted);
+        store->SetCompileHooks(&kCountedCompiles);
         h->config->Word(11) = 0;
         p.reset(MNew<RsPipeline>());
         ASSERT_NE(p, nullptr);
@@ -282,8 +282,6 @@ TEST_F(PipelineState, FixedFunctionVertexLinkAndUpload) {
             for (const LightOutputRecord& l : s.m_vLightOut) EXPECT_EQ(l.auiWords[0], 0u);
         }
         ASSERT_NE(s.m_poVertexEntry, nullptr);
-        // The scripted object's program has no words: every word of the
-        // stage comes from the merged output programs.
         ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
         MUINT32 words = 0;
         for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) words += s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount;
@@ -508,7 +506,7 @@ TEST_F(PixelLink, FormatClassOneForcesACompile) {
 
 TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
     Prepare(1);
-    script.answers = {Answer{kCompileFallback}, Answer{}};
+    script.answers = {Answer{kCompileFallback}};
     ASSERT_TRUE(S().LinkPixelProgram(&key));
     ASSERT_NE(S().m_poPixelEntry, nullptr);
     EXPECT_NE(S().m_poPixelEntry, shader);
