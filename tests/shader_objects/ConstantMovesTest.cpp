@@ -351,15 +351,17 @@ TEST_F(ConstantMoves, PixelConstantTextureUpload) {
 // cleared, a buffer no longer used is cleared up to its previous size. The
 // shader's sampler-use mask adds to the record's. The shader compiles
 // through the code generator, which fills its binding: buffers 0 and 2 of
-// 100 and 3 vectors.
+// 100 and 3 vectors, and a unit for its sample of texture 4.
 TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
     Make(6);
     PipelineShaderState& s = S();
     Sm4BindingInfo binding;
     using namespace sm4tb;
     Builder b(0);
-    b.DclConstantBuffer(0, 100).DclConstantBuffer(2, 3).DclOutput(O(0)).DclTemps(1)
-        .Op(kSm4Mov, {R(0), CB(0, 99).Swz("xyzw")})
+    b.DclConstantBuffer(0, 100).DclConstantBuffer(2, 3).DclResource(4, 3).DclSampler(4)
+        .Op(kSm4DclInputPs, {V(0).Mask(3)}, 2u << 11).DclOutput(O(0)).DclTemps(1)
+        .Op(kSm4Sample, {R(0), V(0).Swz("xyxx"), T(4).Swz("xyzw"), sm4tb::S(4)})
+        .Op(kSm4Add, {R(0), R(0).Swz("xyzw"), CB(0, 99).Swz("xyzw")})
         .Op(kSm4Add, {O(0), R(0).Swz("xyzw"), CB(2, 2).Swz("xyzw")})
         .Op(kSm4Ret);
     const std::vector<MUINT32> stream = b.Tokens();
@@ -408,15 +410,16 @@ TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
     EXPECT_EQ(s.m_auiPsCbSize[2], 0u);
     EXPECT_EQ(tex->locks, tex->unlocks);
 
-    // Sampler 4 is the shader's though the record uses none: its binding
-    // names the unit of texture 4 and sampler 4.
-    ASSERT_TRUE(binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, 4, 4, 1, 0)));
+    // The unit the compile gave the sample of texture 4 is the shader's
+    // though the record uses none.
+    const MUINT32 unit = binding.FindResource(4);
+    ASSERT_LT(unit, 32u);
     TestResource t4(ResourceKind::Texture, 0, 8, 4, 1, 12);
-    s.m_oPixelRecord.oSamplers[4].poTexture = &t4;
+    s.m_oPixelRecord.oSamplers[unit].poTexture = &t4;
     s.m_oPixelRecord.uiActiveSamplers = 0;
     ASSERT_TRUE(s.UpdatePixelSamplerConstants());
-    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].x, 8.0f);
-    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].y, 4.0f);
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][unit].x, 8.0f);
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][unit].y, 4.0f);
 }
 
 // A constant count beyond the stage's array copies the array and no more:
