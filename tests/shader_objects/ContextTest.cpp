@@ -46,11 +46,15 @@ TEST_F(ContextCreation, BytecodeAndObjectCodeReachTheStore) {
     NotifierC* v = store->FindVertexProgram(5, nullptr);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->uiSubstituted, 1u);
+    // The fallback program (position = c0) as the code generator compiled it.
+    EXPECT_EQ(Output0OnWords(v, wordsim::Stage::Vertex), (wordsim::Quad{1, 2, 3, 4}));
     EXPECT_EQ(c.Vertex()->uiFlags & 1, 1u);  // the bound program changed
 
     const ShaderDescriptor pd{7};
     ASSERT_EQ(c.CreatePixelShader(&pd, kPs20.data(), 20, 0, 0, 0), 0u);
     EXPECT_EQ(store->FindPixelShader(7, nullptr)->uiSubstituted, 0u);
+    // ps_2_0's mov oC0, c0.
+    EXPECT_EQ(Output0OnWords(store->FindPixelShader(7, nullptr), wordsim::Stage::Pixel), (wordsim::Quad{1, 2, 3, 4}));
     // Object code answering 1 stores nothing and answers 1.
     script.answers = {Answer{1}};
     const ShaderDescriptor od{9};

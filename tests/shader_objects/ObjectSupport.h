@@ -16,6 +16,7 @@
 #include "shader/objects/ShaderCreation.h"
 #include "shader/program/ShaderCompile.h"
 #include "shader/program/ShaderStore.h"
+#include "testbed/shaderunit/ProgramSetRun.h"
 #include "tests/shader_store/StoreSupport.h"
 
 namespace objtest {
@@ -143,6 +144,27 @@ protected:
     size_t empty = 0;  // before the store
     size_t base = 0;   // the empty store
 };
+
+// Hardware output 0 of an object's sub-programs on the word simulator, its
+// constant register k holding (k + 1) x (1, 2, 3, 4) and its inputs none.
+inline wordsim::Quad Output0OnWords(const NotifierC* o, wordsim::Stage stage) {
+    wordsim::Quad q{-1, -1, -1, -1};
+    if (o == nullptr || o->poSet == nullptr) {
+        ADD_FAILURE() << "no object";
+        return q;
+    }
+    const wordsim::SetRun r = wordsim::RunProgramSet(
+        *o->poSet, stage,
+        [](uint32_t k, wordsim::Quad* c) {
+            const float f = static_cast<float>(k + 1);
+            return *c = {f, 2 * f, 3 * f, 4 * f}, true;
+        },
+        nullptr);
+    EXPECT_TRUE(r.run.ok) << r.run.error << "\n" << wordsim::ListProgramSet(*o->poSet);
+    const auto it = r.outputs.find(0);
+    EXPECT_NE(it, r.outputs.end()) << wordsim::ListProgramSet(*o->poSet);
+    return it != r.outputs.end() ? it->second : q;
+}
 
 // Streams in the published bytecode format.
 // vs_2_0; dcl_position v0; mov oPos, v0; end

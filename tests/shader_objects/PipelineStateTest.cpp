@@ -512,8 +512,10 @@ TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
     EXPECT_NE(S().m_poPixelEntry, shader);
     EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 1u);
     EXPECT_EQ(p->uiSubstitutedProgram, 1u);
-    // The fallback program is the one-move 3.0 stream.
+    // The fallback program is the one-move 3.0 stream (colour = c0), as the
+    // code generator compiled it.
     EXPECT_EQ(script.irVersions.back(), 0x300u);
+    EXPECT_EQ(Output0OnWords(S().m_poPixelEntry, wordsim::Stage::Pixel), (wordsim::Quad{1, 2, 3, 4}));
 }
 
 TEST_F(PixelLink, FailedAllocationsLeakNothing) {
