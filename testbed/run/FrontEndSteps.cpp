@@ -1,9 +1,9 @@
 // r7v-run step of the shader front ends: a vs_1_1 and a ps_1_3 stream
 // carried up their chains, and fixed-function vertex (one light, a texture
 // generation stage, fog) and pixel (two texture stages) programs, printed
-// level by level; the two vertex programs then compile through the code
-// generator, and their sub-programs, listed, run on the word simulator
-// beside the IR interpreter.
+// level by level; each then compiles through the code generator, its
+// sub-programs listed, and the vertex programs' sub-programs run on the
+// word simulator beside the IR interpreter.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -65,10 +65,11 @@ irrun::Vec ConstantVec(MUINT32 code) {
     return v;
 }
 
-// A 3.0-level vertex program compiled through the code generator: its
-// sub-programs listed, then run on the word simulator beside the IR
-// interpreter over seeded inputs and constants; every output the
-// sub-programs write agrees within a relative 1e-5.
+// A 3.0-level program compiled through the code generator and its
+// sub-programs listed; a vertex program's then run on the word simulator
+// beside the IR interpreter over seeded inputs and constants, every output
+// they write agreeing within a relative 1e-5 (the pixel programs here
+// sample textures, which the word simulator does not run).
 bool CompiledOnWords(const ShaderIrProgram* p) {
     if (p == nullptr) return false;
     ProgramDesc desc = {};
@@ -85,6 +86,10 @@ bool CompiledOnWords(const ShaderIrProgram* p) {
         end = listing.find('\n', at);
         if (end == std::string::npos) end = listing.size();
         std::printf("      %s\n", listing.substr(at, end - at).c_str());
+    }
+    if (p->m_uiShaderKind != 1) {
+        delete o;
+        return true;
     }
     irrun::Machine m;
     for (MUINT32 k = 0; k < m.inputs.size(); ++k) m.inputs[k] = SeedVec(0, k);
@@ -160,8 +165,9 @@ bool Streams() {
     std::printf("  ps_1_3 stream of %zu tokens:\n", ps.size());
     if (!pfe.Translate(nullptr, &r, &iface, &pout)) return false;
     PrintChain(pfe);
+    const bool pixelWords = CompiledOnWords(pfe.FinalProgram());
     delete pout;
-    return true;
+    return pixelWords;
 }
 
 bool FixedFunction() {
@@ -227,6 +233,7 @@ bool FixedFunction() {
         std::printf("  fixed-function pixel: modulate texture 0 by diffuse, add texture 1, specular add:\n");
         ok = pfe.Translate(pixel, nullptr, &iface, &pout);
         if (ok) PrintChain(pfe);
+        ok = ok && CompiledOnWords(pfe.FinalProgram());
         delete pout;
     }
     if (pixel != nullptr) {
