@@ -54,8 +54,12 @@ void PrintChain(const FrontEnd& fe) {
 
 // The seeded value of component c of register k of a file: steps of 1/8
 // in [-0.5, 0.75].
-float Seed(MUINT32 file, MUINT32 k, MUINT32 c) { return 0.125f * static_cast<float>((file * 7 + k * 5 + c * 3) % 11) - 0.5f; }
-irrun::Vec SeedVec(MUINT32 file, MUINT32 k) { return {Seed(file, k, 0), Seed(file, k, 1), Seed(file, k, 2), Seed(file, k, 3)}; }
+float Seed(MUINT32 file, MUINT32 k, MUINT32 c) {
+    return 0.125f * static_cast<float>((file * 7 + k * 5 + c * 3) % 11) - 0.5f;
+}
+irrun::Vec SeedVec(MUINT32 file, MUINT32 k) {
+    return {Seed(file, k, 0), Seed(file, k, 1), Seed(file, k, 2), Seed(file, k, 3)};
+}
 // A constant register: a built-in one's fixed value, else a seed.
 irrun::Vec ConstantVec(MUINT32 code) {
     uint32_t bits[4];

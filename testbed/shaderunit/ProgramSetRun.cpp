@@ -41,7 +41,8 @@ SetRun RunProgramSet(const HwProgramSet& set, Stage stage, const RegisterSource&
             if (!machine.Link(kFirstOutput + 2 * k + h, &p)) continue;
             any = true;
             const unsigned lanes = machine.LinkLanes(kFirstOutput + 2 * k + h);
-            for (uint32_t lane = 0; lane < 2; ++lane) q[2 * h + lane] = (lanes >> lane & 1) != 0 ? AsFloat(p.v[lane]) : 0.0f;
+            for (uint32_t lane = 0; lane < 2; ++lane)
+                q[2 * h + lane] = (lanes >> lane & 1) != 0 ? AsFloat(p.v[lane]) : 0.0f;
         }
         if (any) r.outputs[k] = q;
     }

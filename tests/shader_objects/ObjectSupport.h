@@ -99,9 +99,9 @@ inline const ShaderCompileHooks kCountedCompiles = {
     [](const MUINT32* t, MUINT32* bytes, Sm4BindingInfo* i, const ProgramDesc* d, NotifierC** o,
        const Sm4ExecutionMemory* m) -> MUINT32 {
         ++g_script->sm4Compiles;
-        if (g_script->answers.empty() && !g_script->fixed) return g_oCodeGenCompileHooks.pfnSm4Program(t, bytes, i, d, o, m);
-        *bytes = g_script->sm4Length;
-        return Next(o, [] { return MUINT32{kCompileFailed}; });
+        // A scripted answer reports the script's length as the parse's.
+        if (!g_script->answers.empty() || g_script->fixed) *bytes = g_script->sm4Length;
+        return Next(o, [&] { return g_oCodeGenCompileHooks.pfnSm4Program(t, bytes, i, d, o, m); });
     },
     [](NotifierC* s, NotifierC** o, const void* v) -> MUINT32 {
         ++g_script->links;
