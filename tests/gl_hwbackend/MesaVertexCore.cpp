@@ -1,6 +1,7 @@
 #include "tests/gl_hwbackend/MesaVertexCore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -14,8 +15,8 @@
 #include "shader/pipeline/ConstantSources.h"
 #include "shader/pipeline/PipelineConstantAreas.h"
 #include "shader/program/ShaderStore.h"
-#include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/shaderir/IrInterpreter.h"
+#include "testbed/shaderunit/ProgramSetRun.h"
 
 namespace mesavertex {
 namespace {
@@ -34,10 +35,33 @@ Vec Constant(MUINT32 code, const ConstantAreas& a) {
     return v;
 }
 
+// The code generator's sub-programs of the vertex program on the word
+// simulator, with the inputs and constants the interpreter ran on: every
+// output they write agrees with the interpreter's within a relative 1e-5,
+// the position among them.
+bool WordsAgree(const NotifierC* object, const irrun::Machine& m, const ConstantAreas& a, std::string* why) {
+    if (object == nullptr || object->poSet == nullptr) return (*why = "no compiled vertex program", false);
+    const wordsim::SetRun w = wordsim::RunProgramSet(
+        *object->poSet, wordsim::Stage::Vertex,
+        [&](uint32_t code, wordsim::Quad* q) { return *q = Constant(code, a), true; },
+        [&](uint32_t reg, wordsim::Quad* q) { return reg < m.inputs.size() && (*q = m.inputs[reg], true); });
+    if (!w.run.ok) return (*why = "word simulator: " + w.run.error, false);
+    if (w.outputs.count(0) == 0) return (*why = "the sub-programs write no position", false);
+    for (const auto& [k, q] : w.outputs)
+        for (MUINT32 c = 0; c < 4; ++c) {
+            const float want = k < m.outputs.size() ? m.outputs[k][c] : 0.0f;
+            if (!(std::fabs(q[c] - want) <= 1e-5f * std::max(1.0f, std::fabs(want)))) {
+                *why = "word simulator output " + std::to_string(k) + "." + "xyzw"[c] + " = " + std::to_string(q[c]) +
+                       ", the interpreter's " + std::to_string(want);
+                return false;
+            }
+        }
+    return true;
+}
+
 // The pipeline a draw with the render context's state would build, its
-// programs compiled by the known-words stand-in (the interpreter runs the
-// translated program, not the compiled one), prepared and updated for the
-// draw.
+// programs compiled by the store's code generator, prepared and updated for
+// the draw (the interpreter runs the translated program).
 struct CorePipeline {
     bool Make(RsContext& c, std::string* why) {
         RsContextHolder* h = c.Holder();
@@ -45,11 +69,8 @@ struct CorePipeline {
         if (store == nullptr) return Fail(why, "no shader store");
         p.reset(MNew<RsPipeline>());
         if (p == nullptr || !p->Init(h, 0x7FFF0000u) || !p->CopyFrom(*c.Pipeline())) return Fail(why, "no pipeline");
-        const ShaderCompileHooks* saved = &store->CompileHooks();
-        store->SetCompileHooks(&tb::render::kKnownWords);
         p->oGenerator.LoadState(*p->pMain);
         const bool ok = p->oShader.ResolveShaders() && p->oGenerator.GeneratePrograms() && p->oShader.Prepare();
-        store->SetCompileHooks(saved);
         if (!ok) return Fail(why, "the pipeline's shader state did not prepare");
         if (!p->oShader.UpdateForDraw()) return Fail(why, "the draw-time update failed");
         return true;
@@ -151,6 +172,7 @@ bool RunCoreProgram(GlDeviceRecord* poRecord, Result* out, std::string* why) {
         }
         m.outputs = {};
         if (!m.Run(*program)) return CorePipeline::Fail(why, "the interpreter met an instruction it does not know");
+        if (!WordsAgree(s.m_poVertexEntry, m, areas, why)) return false;
         const Vec& clip = m.outputs[position];
         Result& o = out[n];
         const float w = clip[3];

@@ -1,7 +1,9 @@
 // The render core's half of the fixed-function vertex road: a pipeline made
 // from the render context the GL side left, prepared and updated for a
 // draw, whose fixed-function vertex program the interpreter runs over the
-// scene's vertices with the constants the draw-time update computed. Kept
+// scene's vertices with the constants the draw-time update computed, and
+// the code generator's sub-programs of it the word simulator runs beside
+// the interpreter. Kept
 // apart from the GL side's headers, whose records share names with the
 // render core's.
 #pragma once
