@@ -112,6 +112,27 @@ TEST_F(Roads, SineAndCosineAreTheirOwnFunctionsOnBothRoads) {
     }
 }
 
+// MIN and MAX are selects on GE and LT between the two sources: a NaN
+// first source gives NaN, a NaN second source the first (GLSL's own rule
+// for max: y when x < y, else x).
+TEST_F(Roads, MinimumAndMaximumOfANaNFollowTheSelect) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec2 u; void main() { gl_FragColor = vec4(max(u.x, u.y), max(u.y, u.x), min(u.x, u.y),"
+                       " min(u.y, u.x)); }");
+    ASSERT_NE(roads, nullptr);
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road == 0 ? "nodes" : "words");
+        const GlslValues in = {{"u", {{NAN, 0.0f, 0.0f, 0.0f}}}};
+        const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
+        ASSERT_TRUE(r.ok) << r.error;
+        const GlslQuad c = Colour(r);
+        EXPECT_TRUE(std::isnan(c[0])) << c[0];
+        EXPECT_EQ(c[1], 0.0f);
+        EXPECT_TRUE(std::isnan(c[2])) << c[2];
+        EXPECT_EQ(c[3], 0.0f);
+    }
+}
+
 // A relative read of a matrix element selects the column and then the row,
 // each by its own predicate: the nodes carry the predicate registers of
 // their records, so the row's test is not lost to the column's.
