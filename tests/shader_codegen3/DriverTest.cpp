@@ -108,6 +108,20 @@ TEST_F(DriverTest, RegionsWithoutMembersAreSteppedPast) {
     EXPECT_EQ(programs[0]->m_uiWordCount, 2u) << "both records written";
 }
 
+// Code that no region holds: the driver steps back one region a turn and,
+// with none before the first, answers 3 rather than step for ever.
+TEST_F(DriverTest, AStepPastTheFirstRegionAnswersThree) {
+    ctx->m_auiDeclTable[0][0] = 0x40;
+    const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
+    Op(W(3, 0), {W(0, 0x8000)}, {a});
+    for (int k = 0; k < 2; ++k) {
+        InstrGroup* g = InstrGroup::Create();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(P->m_regionList.PushBack(g));
+    }
+    EXPECT_EQ(Emit(), 3u);
+}
+
 TEST_F(DriverTest, FailedAllocationsAnswerThreeAndLeakNothing) {
     ctx->m_auiDeclTable[0][0] = 0x40;
     const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
