@@ -181,6 +181,16 @@ TEST_F(AssignTest, AKind6DestinationTakingOverARegisterLeavesT1T2AndTheEntry) {
     EXPECT_EQ(At(list, 1).m_uiPairing, 1u);
     EXPECT_EQ(list[2].m_usIndex, i);
     EXPECT_EQ(g.held0 & (1u << 25), 0u) << "no longer written";
+    // Without its destination record the pair cannot be written: the
+    // assignment fails (the driver answers 3).
+    const OperandWord e = W(6, 0x22);
+    const MUINT16 j = Add(0, e, {W(0, 1)});
+    P->m_passForm[j].m_uiMultipleReaders = 1;
+    P->m_passForm[j].m_uiAssignedDest = W(0, 24);
+    g.used0 = g.used1 = 1u << 24;
+    g.held0 = 1u << 24;
+    g.slot[24] = e;
+    EXPECT_FALSE(es->AssignEntry(*P, Entry(j), dests, renames, list, second, *rs));
 }
 
 }  // namespace
