@@ -66,6 +66,24 @@ TEST_F(AssignTest, EqualKind3SetUpsMergeTheirHalvesUnlessTheModeDiffers) {
     EXPECT_EQ(list.Size(), 2u) << "another mode never merges";
 }
 
+// A set-up whose record cannot be appended leaves no entry behind: every
+// entry of the list names a record of the instruction array, whatever
+// allocation fails.
+TEST_F(AssignTest, AFailedAppendLeavesNoEntryWithoutItsRecord) {
+    bool done = false;
+    for (long n = 0; n < 64 && !done; ++n) {
+        Rationed ration(n);
+        const MUINT32 r = es->EmitKind3(*P, list, 0, W(0, 24), 121, 8, 12, L0, 1);
+        done = r != 0;
+        EXPECT_EQ(list.Size(), r != 0 ? 1u : 0u) << n;
+        for (MUINT32 k = 0; k < list.Size(); ++k) EXPECT_LT(list[k].m_usIndex, P->m_passForm.Size()) << n;
+        list.FreeStorage();
+        P->m_passForm.FreeStorage();
+        EXPECT_TRUE(ration.alloc.live.empty()) << n;
+    }
+    EXPECT_TRUE(done);
+}
+
 TEST_F(AssignTest, Kind14SequenceRunsInStepOrder) {
     RegisterRecord q = kDefaultRecord;
     q.m_uiRegister = W(0, 24);
