@@ -368,16 +368,14 @@ bool Executor::RunAlu(uint64_t word) {
                 }
                 if (!second(a1, &yb) || !second(sl.d, &yd)) return false;
             } else if (op <= 13) {
-                // The first vector in the third field (12, 13 repeat it
-                // there), the added value a constant.
-                const uint32_t vec = d.opA == op ? w.srcA : w.srcC;
-                // The appenders write both vectors; a word without its
-                // second vector (the final nodes of the sine and cosine
-                // halves) has no product the Parts define.
-                if (w.srcB == kNoOperand || vec == kNoOperand)
-                    return Fail("two-lane dot product %u without its %s vector", op, w.srcB == kNoOperand ? "second" : "first");
-                if (!General(vec, sl.a, &xa) || !General(vec, sl.c, &xc) || !second(sl.b, &yb) || !second(sl.d, &yd) ||
-                    !Constant(w.srcE, sl.e, &t))
+                // The first product's first factor in bits 29-35, the
+                // second's in bits 15-21 (a plain dot product repeats its
+                // first vector there; an empty field reads the fixed pair,
+                // so lane 0 of it drops the second product), both second
+                // factors in bits 22-28, the added value a constant.
+                if (w.srcB == kNoOperand) return Fail("two-lane dot product %u without its second vector", op);
+                if (!General(w.srcC, sl.a, &xa) || !General(w.srcA, sl.c, &xc) || !second(sl.b, &yb) ||
+                    !second(sl.d, &yd) || !Constant(w.srcE, sl.e, &t))
                     return false;
             } else {
                 if (!Constant(w.srcE, sl.a, &xa) || !Constant(w.srcE, sl.c, &xc) || !second(sl.b, &yb) ||

@@ -71,17 +71,65 @@ TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
 }
 
 // The object code's sine (285) and cosine (286) reach the sequence under
-// their own opcodes (the node evaluator runs the records the builders make).
-TEST_F(Roads, SineAndCosineAreTheirOwnFunctions) {
-    auto roads = Stage(LanguageFragment, "uniform float a; void main() { gl_FragColor = vec4(sin(a), cos(a), 0.0, 1.0); }");
+// their own opcodes (the node evaluator runs the records the builders make),
+// and the words' series give them within the series' error: scalar and
+// vector forms, swizzles that put two source halves into one node half, and
+// partial writes.
+TEST_F(Roads, SineAndCosineAreTheirOwnFunctionsOnBothRoads) {
+    struct Case {
+        const char* source;
+        float (*fn[4])(float);
+        int arg[4];  // the component of u each written component reads; -1 not written
+    };
+    float (*const S)(float) = [](float x) { return std::sin(x); };
+    float (*const C)(float) = [](float x) { return std::cos(x); };
+    const Case cases[] = {
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(sin(u.x), cos(u.x), 0.0, 1.0); }", {S, C}, {0, 0, -1, -1}},
+        {"uniform vec4 u; void main() { gl_FragColor = sin(u); }", {S, S, S, S}, {0, 1, 2, 3}},
+        {"uniform vec4 u; void main() { gl_FragColor = cos(u.wzyx); }", {C, C, C, C}, {3, 2, 1, 0}},
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(sin(u.xz), cos(u.yw)); }", {S, S, C, C}, {0, 2, 1, 3}},
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(0.0); gl_FragColor.yw = sin(u.wy); }",
+         {nullptr, S, nullptr, S}, {-1, 3, -1, 1}},
+    };
+    const GlslQuad rows[] = {{-3.0f, -1.0f, 0.25f, 1.5f}, {2.75f, 3.1f, -0.001f, 0.0f}, {5.5f, -6.0f, 1.0e-4f, -2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto roads = Stage(LanguageFragment, c.source);
+        ASSERT_NE(roads, nullptr);
+        for (const GlslQuad& u : rows) {
+            for (int road = 0; road < 2; ++road) {
+                const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+                ASSERT_TRUE(r.ok) << r.error;
+                // The back end reduces the angle first, which may move the
+                // last bit; the words' series are good to about 6e-6.
+                const GlslQuad got = Colour(r);
+                for (int k = 0; k < 4; ++k)
+                    if (c.arg[k] >= 0)
+                        EXPECT_NEAR(got[k], c.fn[k](u[c.arg[k]]), road == 0 ? 1e-6f : 2e-5f)
+                            << (road == 0 ? "nodes" : "words") << " component " << k << " of " << u[c.arg[k]];
+            }
+        }
+    }
+}
+
+// MIN and MAX are selects on GE and LT between the two sources: a NaN
+// first source gives NaN, a NaN second source the first (GLSL's own rule
+// for max: y when x < y, else x).
+TEST_F(Roads, MinimumAndMaximumOfANaNFollowTheSelect) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec2 u; void main() { gl_FragColor = vec4(max(u.x, u.y), max(u.y, u.x), min(u.x, u.y),"
+                       " min(u.y, u.x)); }");
     ASSERT_NE(roads, nullptr);
-    for (float a : {-3.0f, -1.0f, 0.25f, 1.5f, 2.75f}) {
-        const tb::StageRoadResult r = roads->RunNodes({{"a", {{a, 0, 0, 0}}}});
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road == 0 ? "nodes" : "words");
+        const GlslValues in = {{"u", {{NAN, 0.0f, 0.0f, 0.0f}}}};
+        const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
         ASSERT_TRUE(r.ok) << r.error;
-        // The back end reduces the angle first, which may move the last bit.
         const GlslQuad c = Colour(r);
-        EXPECT_NEAR(c[0], std::sin(a), 1e-6f) << a;
-        EXPECT_NEAR(c[1], std::cos(a), 1e-6f) << a;
+        EXPECT_TRUE(std::isnan(c[0])) << c[0];
+        EXPECT_EQ(c[1], 0.0f);
+        EXPECT_TRUE(std::isnan(c[2])) << c[2];
+        EXPECT_EQ(c[3], 0.0f);
     }
 }
 

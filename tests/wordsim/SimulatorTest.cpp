@@ -138,6 +138,12 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         w.p38 = 0;
         return w;
     };
+    const auto dot12 = [](uint64_t second) {
+        W w;
+        w.op = 12, w.dest = 2, w.c = 0, w.a = second, w.b = 1, w.e = 5;
+        w.p40 = 0, w.p38 = 0, w.p58 = 3, w.p42 = 3, w.p36 = 1;
+        return w;
+    };
     struct Row {
         const char* what;
         W w;
@@ -174,6 +180,15 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         {"two-lane dot product and a third (272)",
          with(common(16, false, false), [](W& w) { w.p44 = 3, w.p58 = 3, w.p40 = 0, w.p38 = 0, w.p42 = 3; }),
          1.5f * 4.0f + -2.25f * 0.5f + 4.0f, 1.5f * 4.0f + -2.25f * 0.5f + 0.5f},
+        // 12: the first product's first factor from bits 29-35 (pairs 40
+        // and 38), the second's from bits 15-21 (pairs 58 and 42), both
+        // second factors from bits 22-28, plus constant 5 (pair 36).
+        {"two-lane dot product and a constant (12)", dot12(0), 1.5f * 4.0f + -2.25f * 0.5f + 3.0f,
+         1.5f * 4.0f + -2.25f * 0.5f - 1.0f},
+        {"the second product's first factor from bits 15-21", dot12(1), 1.5f * 4.0f + 0.5f * 0.5f + 3.0f,
+         1.5f * 4.0f + 0.5f * 0.5f - 1.0f},
+        {"an empty field drops the second product (fixed pair, lane 0)",
+         with(dot12(127), [](W& w) { w.p58 = 0; }), 1.5f * 4.0f + 3.0f, 1.5f * 4.0f - 1.0f},
         {"saturated move", with(Move(2, 1), [](W& w) { w.mode = 4; }), 1.0f, 0.5f},
         {"add times 2", with(add(false), [](W& w) { w.mode = 1; }), 11.0f, -3.5f},
         {"add divided by 2", with(add(false), [](W& w) { w.mode = 7; }), 2.75f, -0.875f},
