@@ -203,6 +203,7 @@ public:
         st.ComputeKey(&d.fixedFragmentKey);
         d.fixedFragmentStages = st.m_uiStageCount;
         Generic(false);
+        std::memcpy(d.changed, afInvariant, sizeof afInvariant);  // set before the first draw
         d.n = 1, d.what = "the recorded vendor fragment shader";
         if (!Draw(d)) return false;
         d.n = 2, d.what = "the same draw again";

@@ -211,10 +211,26 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
         std::printf("     shader: %u stages, key 0x%08X; render context: extension %u, shader id %u\n",
                     d.fixedFragmentStages, d.fixedFragmentKey, c.ExtendedState(12), c.ExtendedState(13));
         ok = ok && RenderCheck(c.ExtendedState(12) == 1 && c.ExtendedState(13) != 0, "the shader's id in the render context");
-        if (d.n == 2) ok = ok && RenderCheck(d.stageConstantCalls == 0, "the identical draw sends no stage constant");
+        const Vec4f* v = c.StageConstants();
+        const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
+        if (d.n == 1) {
+            // The bind gives the recorded description to the render context,
+            // with the invariant's value set before this draw.
+            const FixedFragmentState* poFixed = c.Pixel() != nullptr ? c.Pixel()->poFixed : nullptr;
+            MUINT32 uiKey = 0;
+            if (poFixed != nullptr) poFixed->ComputeKey(&uiKey);
+            std::printf("     render context fragment program: %u stages, key 0x%08X; stage constant 0 (%g, %g, %g)\n",
+                        poFixed != nullptr ? poFixed->m_uiStageCount : 0, uiKey, v != nullptr ? v[0].x : 0.0f,
+                        v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f);
+            ok = ok && RenderCheck(d.fixedFragmentCalls == 1 && poFixed != nullptr &&
+                                       poFixed->m_uiStageCount == d.fixedFragmentStages && uiKey == d.fixedFragmentKey &&
+                                       bHeld,
+                                   "the shader's description and its invariant in the render context");
+        }
+        if (d.n == 2)
+            ok = ok && RenderCheck(d.stageConstantCalls == 0 && d.fixedFragmentCalls == 0,
+                                   "the identical draw sends no stage constant and no description");
         if (d.n == 3) {
-            const Vec4f* v = c.StageConstants();
-            const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
             std::printf("     render context stage constant 0: (%g, %g, %g, %g)\n", v != nullptr ? v[0].x : 0.0f,
                         v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f, v != nullptr ? v[0].w : 0.0f);
             ok = ok && RenderCheck(d.stageConstantCalls == 1 && bHeld, "the changed invariant sent once and held");
