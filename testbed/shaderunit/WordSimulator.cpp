@@ -631,21 +631,39 @@ bool Executor::LoadProgram(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucPairedCount; ++i) {
         const HwPairedInput& q = p.m_aPaired[i];
         const uint32_t storeUnit = env.stage == Stage::Vertex ? 16 : 31;
-        if (q.m_ucSlot != storeUnit) return Fail("sample record of unit %u: the run has no textures", q.m_ucSlot);
+        // The address: an input (flag set) or a stored link value; a
+        // second address (the next input or link) holds components 3 and 4.
+        const auto address = [&](uint32_t value, Pair* a) {
+            if (q.m_ucFlag != 0) {
+                if (!env.input || !env.input(value, a))
+                    return Fail("sample record at input 0x%X, which no binding holds", value);
+            } else if (!m.Link(value, a)) {
+                return Fail("sample record at link 0x%X, which no program stored", value);
+            }
+            return true;
+        };
         Pair a;
-        if (q.m_ucFlag != 0) {
-            if (!env.input || !env.input(q.m_usFirstLink, &a))
-                return Fail("sample record at input 0x%X, which no binding holds", q.m_usFirstLink);
-        } else if (!m.Link(q.m_usFirstLink, &a)) {
-            return Fail("sample record at link 0x%X, which no program stored", q.m_usFirstLink);
-        }
-        const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
-        if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
-            return Fail("constant store address (%g, %g) outside the store", static_cast<double>(x), static_cast<double>(y));
+        if (!address(q.m_usFirstLink, &a)) return false;
         std::array<uint32_t, 4> v{};
-        const uint32_t column = static_cast<uint32_t>(std::lround(x)), row = static_cast<uint32_t>(std::lround(y));
-        if (!env.store || !env.store(column, row, &v))
-            return Fail("constant store column %u row %u holds nothing", column, row);
+        if (q.m_ucSlot != storeUnit) {
+            TextureFetch f;
+            f.unit = q.m_ucSlot;
+            f.count = q.m_ucCount;
+            f.flags = q.m_ucFlagB | q.m_ucFlagC << 1 | q.m_ucFlagD << 2 | q.m_ucFlagE << 3 | q.m_ucFlagF << 4;
+            if (f.count == 0 || f.count > 4) return Fail("sample record of unit %u with %u coordinates", f.unit, f.count);
+            Pair b;
+            if (f.count >= 3 && !address(q.m_usSecondLink, &b)) return false;
+            for (uint32_t c = 0; c < f.count; ++c) f.coords[c] = AsFloat(c < 2 ? a.v[c] : b.v[c - 2]);
+            if (!env.texture || !env.texture(f, &v)) return Fail("sample record of unit %u: no texture answers it", f.unit);
+        } else {
+            const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
+            if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
+                return Fail("constant store address (%g, %g) outside the store", static_cast<double>(x),
+                            static_cast<double>(y));
+            const uint32_t column = static_cast<uint32_t>(std::lround(x)), row = static_cast<uint32_t>(std::lround(y));
+            if (!env.store || !env.store(column, row, &v))
+                return Fail("constant store column %u row %u holds nothing", column, row);
+        }
         const uint8_t regs[2] = {q.m_ucFirstReg, q.m_ucSecondReg};
         for (unsigned h = 0; h < 2; ++h) {
             if (regs[h] == 63) continue;

@@ -42,6 +42,13 @@ uint32_t AsBits(float f);
 
 enum class Stage { Pixel, Vertex };
 
+struct TextureFetch {
+    uint32_t unit = 0;
+    uint32_t count = 0;
+    float coords[4] = {};
+    uint32_t flags = 0;
+};
+
 // Where a run gets what lies outside the programs.
 struct Environment {
     Stage stage = Stage::Pixel;
@@ -58,6 +65,13 @@ struct Environment {
     // 31 (pixel stage) read: its four components at a column (2048 to a
     // row, an address of column / 2048) and a bank row.
     std::function<bool(uint32_t column, uint32_t row, std::array<uint32_t, 4>* out)> store;
+    // A texture sample of a sample record of any other unit: the record's
+    // unit (its sampler register), the coordinates it reads (count of
+    // them: x and y from the first address's lanes, z and w from the
+    // second's) and its fetch flags (bit 0 projected, 1 bias, 2 gradients,
+    // 3 explicit level of detail, 4 second fetch); the caller answers the
+    // texel's four components.
+    std::function<bool(const TextureFetch& fetch, std::array<uint32_t, 4>* out)> texture;
     // The fragment's position and facing (special inputs 122 and 123). The
     // code generator also reads lane 0 of 123 as a fixed operand whose
     // fraction is 0 and whose absolute value is 1 (the front face, 1.0,

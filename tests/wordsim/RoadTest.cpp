@@ -11,6 +11,7 @@
 
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/CodeGenRoads.h"
+#include "testbed/shaderunit/WordSimulator.h"
 
 namespace {
 
@@ -150,6 +151,64 @@ TEST_F(Roads, IndexedUniformsComeFromTheConstantStore) {
             const GlslQuad c = Colour(r);
             for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], a[i][k] + a[4 - i][1]) << "i " << i << " component " << k;
         }
+    }
+}
+
+// Texture samples on the word road: each sample record asks the texture of
+// its sampler's unit (plain samplers numbered in declaration order, a
+// structure's after them) at the coordinates the shader passes, as many as the
+// sampler's dimension (the third from the record's second address), and the
+// texel it gets back goes on through the program's arithmetic.
+TEST_F(Roads, TextureSamplesReadTheirUnitsTexelThroughThePixelProgram) {
+    // The test's textures: a texel that tells the unit, the coordinate count
+    // and the coordinates it was asked for.
+    const auto texel = [](unsigned unit, unsigned count, const float* c) -> GlslQuad {
+        return {c[0], count >= 2 ? c[1] : -1.0f, count >= 3 ? c[2] : -1.0f, 0.25f * static_cast<float>(unit) + 0.125f * count};
+    };
+    const GlslQuad v = {0.25f, 0.75f, 0.5f, 0.125f};
+    const auto mul = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; };
+    const auto add = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; };
+    const float y[1] = {v[1]}, wx[2] = {v[3], v[0]}, zyx[3] = {v[2], v[1], v[0]}, xy[2] = {v[0], v[1]}, zw[2] = {v[2], v[3]};
+    const struct {
+        const char* source;
+        GlslQuad expected;
+    } rows[] = {
+        {"uniform sampler1D s; varying vec4 v; void main() { gl_FragColor = texture1D(s, v.y) * 2.0; }",
+         mul(texel(0, 1, y), {2, 2, 2, 2})},
+        {"uniform sampler2D s; varying vec4 v; void main() { gl_FragColor = texture2D(s, v.wx) + v; }",
+         add(texel(0, 2, wx), v)},
+        {"uniform samplerCube s; varying vec4 v; void main() { gl_FragColor = textureCube(s, v.zyx); }",
+         texel(0, 3, zyx)},
+        {"uniform sampler3D s; varying vec4 v; void main() { gl_FragColor = texture3D(s, v.zyx) * v; }",
+         mul(texel(0, 3, zyx), v)},
+        {"uniform sampler2D a; uniform sampler2D b; varying vec4 v;"
+         " void main() { gl_FragColor = texture2D(a, v.xy) * texture2D(b, v.zw); }",
+         mul(texel(0, 2, xy), texel(1, 2, zw))},
+        {"struct S { vec4 m; sampler2D s; }; uniform sampler2D a; uniform S u; varying vec4 v;"
+         " vec4 f(S t, vec2 c) { return texture2D(t.s, c); }"
+         " void main() { gl_FragColor = f(u, v.wx) + texture2D(a, v.xy); }",
+         add(texel(1, 2, wx), texel(0, 2, xy))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        tb::GlslShaderRunner shader(LanguageFragment);
+        const tb::GlslRun run = shader.compile(row.source);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        tb::StageRoads roads(LanguageFragment, run.code, shader.handle());
+        ASSERT_EQ(roads.WordsRefusal(), "");
+        unsigned fetches = 0;
+        roads.SetTextures([&](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+            ++fetches;
+            EXPECT_EQ(f.flags, 0u);
+            const GlslQuad t = texel(f.unit, f.count, f.coords);
+            for (int c = 0; c < 4; ++c) (*out)[c] = Bits(t[c]);
+            return true;
+        });
+        const tb::StageRoadResult r = roads.RunWords({{"v", {v}}});
+        ASSERT_TRUE(r.ok) << r.error << "\n" << roads.Listing();
+        EXPECT_GE(fetches, 1u);
+        const GlslQuad c = Colour(r);
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c[k], row.expected[k]) << "component " << k << "\n" << roads.Listing();
     }
 }
 
