@@ -117,9 +117,15 @@ struct Executor {
 
     // ---- operand fields
 
-    // A general field: registers 0-31, the input file 64-120, the special
-    // inputs 121-126, the fixed pair 127.
+    // The odd output registers 17 to 31 are also named by their alias codes
+    // 45 to 59 (register + 28).
+    static uint32_t Unaliased(uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; }
+
+    // A general field: registers 0-31 (the odd ones from 17 also by their
+    // aliases), the input file 64-120, the special inputs 121-126, the fixed
+    // pair 127.
     bool General(uint32_t code, unsigned lane, uint32_t* out) {
+        code = Unaliased(code);
         if (code < 32) {
             *out = m.m_gen[code].v[lane];
             return true;
@@ -499,17 +505,18 @@ bool Executor::RunAlu(uint64_t word) {
             if (predWrite[n]) m.m_pred[n] = predValue[n];
         return true;
     }
-    if (w.dest >= 32 && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
+    const uint32_t dest = Unaliased(w.dest);
+    if (dest >= 32 && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
     for (unsigned s = 0; s < 2; ++s)
         if (writes[s]) {
-            m.m_gen[w.dest].v[s] = result[s];
-            m.m_written[w.dest][s] = true;
+            m.m_gen[dest].v[s] = result[s];
+            m.m_written[dest][s] = true;
         }
     if (env.trace) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "p%u w%u: r%u = (%s%g, %s%g)", program, address, w.dest, writes[0] ? "" : "-",
-                      static_cast<double>(AsFloat(m.m_gen[w.dest].v[0])), writes[1] ? "" : "-",
-                      static_cast<double>(AsFloat(m.m_gen[w.dest].v[1])));
+        std::snprintf(buf, sizeof buf, "p%u w%u: r%u = (%s%g, %s%g)", program, address, dest, writes[0] ? "" : "-",
+                      static_cast<double>(AsFloat(m.m_gen[dest].v[0])), writes[1] ? "" : "-",
+                      static_cast<double>(AsFloat(m.m_gen[dest].v[1])));
         env.trace(buf);
     }
     if (counterWrite) {
