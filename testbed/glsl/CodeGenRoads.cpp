@@ -123,6 +123,8 @@ public:
         if (const auto* u = static_cast<const TUniformList*>(ShGetSymbolMapB(h)))
             for (MUINT32 i = 0; i < u->count; ++i) {
                 const UniformExportRecord& r = u->records[i];
+                // A sampler's location numbers samplers, not constant registers.
+                if (r.basicType >= 5 && r.basicType <= 12) continue;
                 for (MUINT32 c = 0; c < RegistersOf(r.typeKey); ++c)
                     m_uniforms[r.location + r.offset + c] = {r.name, r.offset + c, c};
             }
