@@ -120,13 +120,15 @@ struct Executor {
     // The odd output registers 17 to 31 are also named by their alias codes
     // 45 to 59 (register + 28).
     static uint32_t Unaliased(uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; }
+    // The general registers: 0 to 33 (32 in a source field is a fixed code).
+    static constexpr uint32_t kRegisters = 34;
 
-    // A general field: registers 0-31 (the odd ones from 17 also by their
-    // aliases), the input file 64-120, the special inputs 121-126, the fixed
-    // pair 127.
+    // A general field: registers 0-31 and 33 (the odd ones from 17 also by
+    // their aliases), the input file 64-120, the special inputs 121-126, the
+    // fixed pair 127.
     bool General(uint32_t code, unsigned lane, uint32_t* out) {
         code = Unaliased(code);
-        if (code < 32) {
+        if (code < 32 || code == 33) {
             *out = m.m_gen[code].v[lane];
             return true;
         }
@@ -506,7 +508,7 @@ bool Executor::RunAlu(uint64_t word) {
         return true;
     }
     const uint32_t dest = Unaliased(w.dest);
-    if (dest >= 32 && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
+    if (dest >= kRegisters && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
     for (unsigned s = 0; s < 2; ++s)
         if (writes[s]) {
             m.m_gen[dest].v[s] = result[s];
@@ -623,7 +625,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucInputDeclCount; ++i) {
         const HwLinkDecl& d = p.m_aInputDecls[i];
         Pair v;
-        if (d.m_ucRegister >= 32) return Fail("input declaration of register %u", d.m_ucRegister);
+        if (d.m_ucRegister >= kRegisters) return Fail("input declaration of register %u", d.m_ucRegister);
         if (!m.Link(d.m_usValue, &v)) return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
         m.m_gen[d.m_ucRegister] = v;
         const unsigned lanes = m.LinkLanes(d.m_usValue);
@@ -674,7 +676,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
         const uint8_t regs[2] = {q.m_ucFirstReg, q.m_ucSecondReg};
         for (unsigned h = 0; h < 2; ++h) {
             if (regs[h] == 63) continue;
-            if (regs[h] >= 32) return Fail("sample record into register %u", regs[h]);
+            if (regs[h] >= kRegisters) return Fail("sample record into register %u", regs[h]);
             m.m_gen[regs[h]] = Pair{{v[2 * h], v[2 * h + 1]}};
             m.m_written[regs[h]][0] = m.m_written[regs[h]][1] = true;
         }
@@ -685,7 +687,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
 bool Executor::StoreOutputs(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucOutputDeclCount; ++i) {
         const HwLinkDecl& d = p.m_aOutputDecls[i];
-        if (d.m_ucRegister >= 32) return Fail("output declaration of register %u", d.m_ucRegister);
+        if (d.m_ucRegister >= kRegisters) return Fail("output declaration of register %u", d.m_ucRegister);
         m.m_links[d.m_usValue] = m.m_gen[d.m_ucRegister];
         m.m_linkLanes[d.m_usValue] = (m.m_written[d.m_ucRegister][0] ? 1u : 0u) | (m.m_written[d.m_ucRegister][1] ? 2u : 0u);
     }

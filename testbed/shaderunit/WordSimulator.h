@@ -7,7 +7,8 @@
 // flow patterns and emission nodes write; a word or field that no row gives
 // a meaning for stops the run with its address.
 //
-// Register files: 32 general registers of two lanes; the input file and the
+// Register files: 34 general registers of two lanes (0-33, the odd ones
+// from 17 also named by their alias codes); the input file and the
 // special inputs (operand codes 64 to 127 of a general field; 127 reads as
 // the fixed pair 0, 1); 64 constant registers loaded from each program's
 // constant map; the flow registers (0-30 the loop and counter registers,
@@ -110,8 +111,8 @@ private:
     Environment m_env;
     std::map<uint32_t, Pair> m_links;
     std::map<uint32_t, unsigned> m_linkLanes;
-    Pair m_gen[32];
-    bool m_written[32][2] = {};
+    Pair m_gen[34];
+    bool m_written[34][2] = {};
     Pair m_const[64];
     bool m_constSet[64] = {};
     uint32_t m_flow[48] = {};
