@@ -375,6 +375,49 @@ TEST_F(Programs, SubProgramsPassValuesByLink) {
     EXPECT_EQ(AsFloat(v.v[1]), -1.5f);
 }
 
+// The odd output registers 17 to 31 are named by their alias codes 45 to 59
+// too (register + 28), as destinations and as sources, and register 33 (the
+// last of the 34) by its own code; an even code or one past 59 in the alias
+// range names no register.
+TEST_F(Programs, AliasCodesAndRegister33NameRegisters) {
+    user = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 5.0f, -2.0f}};
+    const struct {
+        uint64_t code;
+        int reg;  // -1: refused
+    } rows[] = {{45, 17}, {47, 19}, {59, 31}, {33, 33}, {46, -1}, {61, -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        HwProgram* a = New();
+        a->MapConstant(7, 5);  // (5, -2)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = row.code, m.e = 7;
+        Add(a, m.Bits());
+        if (row.reg >= 0) {
+            // Read back through the code, and through the register's declaration.
+            Add(a, Move(24, row.code).Bits());
+            a->AddOutputDeclaration(24, 0x40, 0xFFFF);
+            a->AddOutputDeclaration(static_cast<uint32_t>(row.reg), 0x41, 0xFFFF);
+        }
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        if (row.reg < 0) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find("is no register"), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        for (uint32_t value : {0x40u, 0x41u}) {
+            Pair v;
+            ASSERT_TRUE(machine.Link(value, &v));
+            EXPECT_EQ(AsFloat(v.v[0]), 5.0f);
+            EXPECT_EQ(AsFloat(v.v[1]), -2.0f);
+        }
+    }
+}
+
 // A loop over whole sub-programs: the body's last program repeats the
 // body as often as its integer constant counts, its pairs carrying each
 // value around the back edge.
