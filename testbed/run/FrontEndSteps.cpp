@@ -72,8 +72,9 @@ irrun::Vec ConstantVec(MUINT32 code) {
 // A 3.0-level program compiled through the code generator and its
 // sub-programs listed; a vertex program's then run on the word simulator
 // beside the IR interpreter over seeded inputs and constants, every output
-// they write agreeing within a relative 1e-5 (the pixel programs here
-// sample textures, which the word simulator does not run).
+// they write agreeing within a relative 1e-5 (the pixel programs here read
+// their coordinates from the interpolation set-up's input entries, which
+// the word simulator gives no values).
 bool CompiledOnWords(const ShaderIrProgram* p) {
     if (p == nullptr) return false;
     ProgramDesc desc = {};
