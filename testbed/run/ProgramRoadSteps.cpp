@@ -2,7 +2,8 @@
 // compiled by our compiler and linked through a context whose device
 // record's render context sits on the GL link makes its hardware programs
 // there; drawn with its uniforms and its sampler set (the fragment shader's
-// texture sample linked to its coordinates), the draw's sub-programs are read back
+// texture sample linked to its coordinates, the texture's board storage on
+// the sample's unit), the draw's sub-programs are read back
 // from the instruction buffer in board memory and its constants from the
 // constant buffer, and the vertex stage's words and constants so read run on
 // the word simulator at the quad's corners against the IR simulator. An
@@ -26,6 +27,7 @@
 #include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/render/DrawRoad.h"
+#include "testbed/run/HwRoad.h"
 #include "testbed/run/ProgramRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
@@ -39,6 +41,14 @@ struct Road {
     render::CountingCapture* capture;
     const render::RenderRoad::Memory* memory;
     const float* firstValue;  // a value the first draw of the program must find on the board
+    size_t from = 0;          // the first submission not decoded yet
+    // Submits and decodes every buffer sent since the last decode (the
+    // texture's upload to its board storage may have sent one before).
+    bool Decode(BoardSubmission* poSent) {
+        const bool ok = SubmitAndDecode(*link, *capture, *memory, poSent, from);
+        from = capture->submitted.size();
+        return ok;
+    }
 };
 
 bool Bound(void* pv, GlDeviceRecord* poRecord) {
@@ -91,6 +101,15 @@ bool StageFromBoard(const HwProgramSet& set, const std::vector<std::vector<MUINT
     return bCopied;
 }
 
+// The unit the pixel stage's sample record reads (none: all ones).
+MUINT32 SampledUnit(const RsPipeline& p) {
+    const HwProgramSet& set = p.oShader.m_oPixelPrograms;
+    MUINT32 uiUnit = 0xFFFFFFFF;
+    for (MUINT32 i = 0; i < set.m_usCount; ++i)
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+    return uiUnit;
+}
+
 // The pixel stage's sub-programs from board memory (the fragment shader
 // merged with the pipeline's own parts) run on the word simulator at four
 // probes of the quad, with the vertex outputs interpolated there: each run
@@ -103,9 +122,7 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
     std::vector<HwProgram*> aoPrograms;
     std::map<uint32_t, wordsim::Pair> oConstants;
     bool bOk = StageFromBoard(set, b.pixel, b, 0, &aoPrograms, &oConstants);
-    MUINT32 uiUnit = 0xFFFFFFFF;
-    for (MUINT32 i = 0; i < set.m_usCount; ++i)
-        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+    const MUINT32 uiUnit = SampledUnit(p);
     const auto constant = [&](uint32_t value, wordsim::Pair* out) {
         const auto it = oConstants.find(value);
         if (it == oConstants.end()) return false;
@@ -241,8 +258,32 @@ bool PixelSampleLinked(const RsPipeline& p) {
     return RenderCheck(uiSamples == 1 && uiLinked == 1, "the texture sample reads its two coordinates through a link slot");
 }
 
+// The texture bound on the sampler's unit (1) reaches the unit the sample
+// record reads: the render context's stage of that unit holds the storage
+// the link keeps under the texture's handle, and the stream gives that unit
+// the storage's board address.
+bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const RsPipeline& p,
+                           const BoardSubmission& sent) {
+    const MUINT32 uiUnit = SampledUnit(p);
+    MUINT32 rec[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    if (uiUnit < 16) c.CaptureStageState(uiUnit, rec, &poTexture);
+    const RsDrawObject* poStorage = d.textureHandle != 0 ? r.link->FindSurfaceByHandle(d.textureHandle) : nullptr;
+    const MUINT32 uiAddress = d.textureHandle != 0 ? TextureAddress(*r.link, d.textureHandle) : 0;
+    bool bNamed = false;
+    for (size_t i = 0; i < sent.unitSurfaces.size() && i < sent.unitSurfaceUnits.size(); ++i)
+        bNamed |= sent.unitSurfaceUnits[i] == uiUnit && sent.unitSurfaces[i] == uiAddress;
+    std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u, "
+                "%s by the stream's unit %u\n",
+                d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit,
+                bNamed ? "named" : "NOT named", uiUnit);
+    return RenderCheck(uiAddress != 0 && poStorage != nullptr && poTexture == poStorage && bNamed,
+                       "the sampler's texture bound to the sample record's unit, its board address in the stream");
+}
+
 // The linked programs of the draw, read back from board memory.
-bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue) {
+bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue,
+                     const BoardSubmission& sent) {
     const RsDrawEngine* e = r.link->DrawEngine();
     const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
     if (!RenderCheck(p != nullptr && p->DrawsLinkedPrograms(), "the draw's pipeline runs the linked programs"))
@@ -265,7 +306,8 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
                 bFound ? "among" : "NOT among");
     const bool bWords =
         d.program != RoadProgram::Glsl || d.n != 1 ||
-        (PixelSampleLinked(*p) && VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d));
+        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent) && VertexWordsAtTheCorners(*p, b, d) &&
+         PixelWordsAtProbes(*p, b, d));
     return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
                                  "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&
@@ -281,7 +323,7 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
                 d.n, d.what, d.vertexConstantCalls, d.pixelConstantCalls, d.stageConstantCalls, d.vertexHandle,
                 d.fragmentHandle, d.programPair);
     BoardSubmission sent;
-    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
+    if (!r->Decode(&sent)) return false;
     bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
     const RsContext& c = poRecord->MainContext();
     if (d.program == RoadProgram::VendorFragmentShader) {
@@ -314,21 +356,25 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
         }
         return ok;
     }
-    if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue);
+    if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue, sent);
     if (d.n == 2)
         ok = ok && RenderCheck(d.vertexConstantCalls + d.pixelConstantCalls == 0, "the identical draw sends no constant");
     if (d.n == 3) {
         ok = ok && RenderCheck(d.vertexConstantCalls == 0 && d.pixelConstantCalls == 1,
                                "the one changed value sends one update") &&
-             ProgramsOnBoard(*r, d, c, d.changed);
+             ProgramsOnBoard(*r, d, c, d.changed, sent);
     }
     return ok;
 }
 
+bool DrawProgramsHalf(void* pvHooks, GLCoreLink* poLink, IGLCoreLink* poDevice, GLRoadLink& road) {
+    return RenderCheck(DrawProgramsThroughGL(poLink, poDevice, &road.vertices, &road.mirror, &road.list,
+                                             *static_cast<const ProgramRoadHooks*>(pvHooks)),
+                       "the programs drawn through the GL entry points");
+}
+
 bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                  const render::RenderRoad::Memory& memory) {
-    GLRoadLink road(link, &context);
-    if (!road.Ready()) return false;
     // The first draw of both pairs finds the fragment stage's tint in board memory.
     static const float kTint[4] = {0.5f, 1.0f, 0.25f, 1.0f};
     Road hooked{&link, &capture, &memory, kTint};
@@ -336,8 +382,7 @@ bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& 
     hooks.user = &hooked;
     hooks.bound = Bound;
     hooks.drawn = Drawn;
-    return RenderCheck(DrawProgramsThroughGL(&link, &road.vertices, &road.mirror, &road.list, hooks),
-                       "the programs drawn through the GL entry points");
+    return RunQuadRoad(link, context, &hooks, DrawProgramsHalf);
 }
 
 }  // namespace
