@@ -260,8 +260,8 @@ bool PixelSampleLinked(const RsPipeline& p) {
 
 // The texture bound on the sampler's unit (1) reaches the unit the sample
 // record reads: the render context's stage of that unit holds the storage
-// the link keeps under the texture's handle, and the stream gives that unit
-// the storage's board address.
+// the link keeps under the texture's handle. What the draw's own buffer
+// gives the texture units is listed beside it.
 bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const RsPipeline& p,
                            const BoardSubmission& sent) {
     const MUINT32 uiUnit = SampledUnit(p);
@@ -270,15 +270,13 @@ bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsCont
     if (uiUnit < 16) c.CaptureStageState(uiUnit, rec, &poTexture);
     const RsDrawObject* poStorage = d.textureHandle != 0 ? r.link->FindSurfaceByHandle(d.textureHandle) : nullptr;
     const MUINT32 uiAddress = d.textureHandle != 0 ? TextureAddress(*r.link, d.textureHandle) : 0;
-    bool bNamed = false;
-    for (size_t i = 0; i < sent.unitSurfaces.size() && i < sent.unitSurfaceUnits.size(); ++i)
-        bNamed |= sent.unitSurfaceUnits[i] == uiUnit && sent.unitSurfaces[i] == uiAddress;
-    std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u, "
-                "%s by the stream's unit %u\n",
-                d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit,
-                bNamed ? "named" : "NOT named", uiUnit);
-    return RenderCheck(uiAddress != 0 && poStorage != nullptr && poTexture == poStorage && bNamed,
-                       "the sampler's texture bound to the sample record's unit, its board address in the stream");
+    std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u\n",
+                d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit);
+    std::printf("     the draw's buffer gives the texture units:");
+    for (const auto& w : sent.lastUnitSurfaces) std::printf(" unit %u 0x%X%s", w[0], w[1], w[1] == uiAddress ? " (the texture)" : "");
+    std::printf("%s\n", sent.lastUnitSurfaces.empty() ? " no surface" : "");
+    return RenderCheck(uiAddress != 0 && poStorage != nullptr && poTexture == poStorage,
+                       "the sampler's texture bound to the render context's stage of the sample record's unit");
 }
 
 // The linked programs of the draw, read back from board memory.

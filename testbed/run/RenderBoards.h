@@ -69,10 +69,10 @@ struct BoardSubmission {
     // Per range draw, the registers written before it in its buffer with
     // the last value each was given.
     std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
-    // The surface addresses the texture units were given (register 0x78),
-    // and the unit (the write's bank) of each.
+    // The surface addresses the texture units were given (register 0x78).
     std::vector<MUINT32> unitSurfaces;
-    std::vector<MUINT32> unitSurfaceUnits;
+    // Those of the last buffer (the draw's), with the unit (the write's bank) of each.
+    std::vector<std::array<MUINT32, 2>> lastUnitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;
