@@ -24,6 +24,7 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsTexture.h"
 #include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/render/DrawRoad.h"
@@ -114,10 +115,11 @@ MUINT32 SampledUnit(const RsPipeline& p) {
 // merged with the pipeline's own parts) run on the word simulator at four
 // probes of the quad, with the vertex outputs interpolated there: each run
 // goes through every word, and its texture sample asks the sampler's unit
-// at the probe's texture coordinates; the road's texture answers with the
-// nearest texel. The colour is not compared: the merged set ends in the
+// at the probe's texture coordinates; the texture's level 0 as board memory
+// holds it answers with the nearest texel. The colour is not compared: the merged set ends in the
 // pipeline's output part, whose register form no Part gives.
-bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
+bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d,
+                        const std::vector<MUINT8>& texels) {
     const HwProgramSet& set = p.oShader.m_oPixelPrograms;
     std::vector<HwProgram*> aoPrograms;
     std::map<uint32_t, wordsim::Pair> oConstants;
@@ -139,7 +141,7 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
             aoFetches.push_back(f);
             const int s = std::clamp(static_cast<int>(std::floor(f.coords[0] * 2.0f)), 0, 1);
             const int t = std::clamp(static_cast<int>(std::floor(f.coords[1] * 2.0f)), 0, 1);
-            for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(kRoadTexels[4 * (2 * t + s) + c] / 255.0f);
+            for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(texels[4 * (2 * t + s) + c] / 255.0f);
             return true;
         });
         // The corners' values are linear over the quad.
@@ -258,6 +260,25 @@ bool PixelSampleLinked(const RsPipeline& p) {
     return RenderCheck(uiSamples == 1 && uiLinked == 1, "the texture sample reads its two coordinates through a link slot");
 }
 
+// Level 0 of the texture the link keeps under a handle, read from board
+// memory row by row at the row pitch a lock of the level reports: four
+// bytes a texel in memory order (red, green, blue, alpha for the road's
+// format).
+bool BoardTexels(const Road& r, MUINT32 uiHandle, MUINT32 uiWidth, MUINT32 uiHeight, std::vector<MUINT8>* pOut) {
+    const MUINT32 uiAddress = uiHandle != 0 ? TextureAddress(*r.link, uiHandle) : 0;
+    GlLockResult oLock{};
+    if (uiAddress == 0 || r.link->LockSurface(uiHandle, 0, 0, nullptr, 0, &oLock) != kGlStatusOk) return false;
+    r.link->UnlockSurface(uiHandle, 0, 0);
+    if (oLock.uiRowPitch < 4 * uiWidth) return false;
+    pOut->clear();
+    for (MUINT32 y = 0; y < uiHeight; ++y) {
+        const MUINT8* row = (*r.memory)(uiAddress + y * oLock.uiRowPitch, 4 * uiWidth);
+        if (row == nullptr) return false;
+        pOut->insert(pOut->end(), row, row + 4 * uiWidth);
+    }
+    return true;
+}
+
 // The texture bound on the sampler's unit (1) reaches the unit the sample
 // record reads: the render context's stage of that unit holds the storage
 // the link keeps under the texture's handle. What the draw's own buffer
@@ -302,10 +323,14 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     const bool bFound = Gathered(b, pfValue);
     std::printf("     (%g, %g, %g, %g) %s the gathered constants\n", pfValue[0], pfValue[1], pfValue[2], pfValue[3],
                 bFound ? "among" : "NOT among");
+    std::vector<MUINT8> texels;
     const bool bWords =
         d.program != RoadProgram::Glsl || d.n != 1 ||
-        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent) && VertexWordsAtTheCorners(*p, b, d) &&
-         PixelWordsAtProbes(*p, b, d));
+        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent) &&
+         RenderCheck(BoardTexels(r, d.textureHandle, 2, 2, &texels) &&
+                         std::equal(texels.begin(), texels.end(), std::begin(kRoadTexels), std::end(kRoadTexels)),
+                     "the texture's texels in board memory as given") &&
+         VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d, texels));
     return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
                                  "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&
