@@ -23,7 +23,8 @@ struct BoardContext {
         if (context == nullptr || !tb::ICDMakeCurrent(context, 64, 48)) return false;
         // A set made before the board (and given back since) has no memory on it.
         if (GLBufferSet* poSet = context->m_poBufferSet; poSet != nullptr && poSet->m_oVertices.Start() == nullptr) {
-            poSet->AllocateBuffers(false);
+            poSet->ReleaseBuffers();
+            poSet->AllocateBuffers();
             context->m_poDevice->AttachBufferSet(poSet);
         }
         record = context->m_poDevice->CoreRecord();

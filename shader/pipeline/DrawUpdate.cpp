@@ -158,6 +158,10 @@ ViewportInput ViewportOf(const PipelineShaderState& s) {
         in.uiHeight = m.aiWindow[3] > 0 ? static_cast<MUINT32>(m.aiWindow[3]) : 0;
         in.iOffsetX = m.aiWindowOffset[0];
         in.iOffsetY = m.aiWindowOffset[1];
+        // The y-up flag is the window value the GL side sets while a
+        // framebuffer object is the target: its rows run with GL's y, where
+        // a window's run from the top.
+        in.bYUp = m.uiWindowValue;
         // The OpenGL side keeps its own scale and offset; the other side's
         // pair is (scale, offset) too, taken as (minimum, minimum + scale).
         if (gl) {

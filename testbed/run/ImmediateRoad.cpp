@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLDispatchBringUp.h"
 #include "Common/ICD/GL/API/GLEntryPoints.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
@@ -85,6 +86,17 @@ bool DrawImmediateThroughGL(VertexBufferDevice* poDevice, GLDmaBuffer* poVertice
     GlRoadSession oSession;
     GLContext* poContext = oSession.Context();
     bool bOk = poContext != nullptr;
+    if (const GLBufferSet* poSet = bOk ? poContext->m_poBufferSet : nullptr) {
+        const GLDmaBuffer* apo[3] = {&poSet->m_oVertices, &poSet->m_oIndices, &poSet->m_oCommands};
+        for (MUINT32 i = 0; i < 3; ++i) {
+            poCounts->setBytes[i] = static_cast<MUINT32>(apo[i]->End() - apo[i]->Start());
+            poCounts->setPlacements[i] = apo[i]->GetAllocationSubtype();
+        }
+        poCounts->setMirrors = poSet->m_ucVertexMirror + poSet->m_ucCommandMirror;
+        poCounts->commandView = poSet->m_oCommands.Start() != nullptr &&
+                                poContext->m_oDmaA.Start() == poSet->m_oCommands.Start() &&
+                                poContext->m_oDmaA.AllocationHandle() == poSet->m_oCommands.AllocationHandle();
+    }
     if (bOk) {
         CountingDevice oDevice(poDevice, poCounts);
         VertexBuffer oBuffer(&oDevice, poVertices, poMirror, poList);

@@ -16,6 +16,12 @@ struct ImmediateRoadCounts {
     MUINT32 ranges = 0;    // their ranges: one hardware draw each
     MUINT32 strides = 0;   // vertex sizes the buffer took
     BypassCounts bypass;   // the draws that left the vertex buffer out
+    // The context's buffer set: bytes and placement of its vertex, index and
+    // command buffers, its mirrors, and whether the context's first command
+    // view shows the command buffer.
+    MUINT32 setBytes[3] = {}, setPlacements[3] = {};
+    MUINT32 setMirrors = 0;
+    bool commandView = false;
 };
 
 // Brings the GL side up with a headless OS layer (the board's link stays the

@@ -80,6 +80,17 @@ bool VertexRoad(GLCoreLink& link, RsContext&, render::CountingCapture& capture, 
         device.SetVertexSource(&vertices, 0);
         ok = RenderCheck(DrawImmediateThroughGL(&device, &vertices, &mirror, &list, &road.indices, &counts),
                          "a context current, its hardware path drawing into the vertex buffer");
+        std::printf("   the context's buffer set: vertices %u bytes (placement %u), indices %u (%u), commands %u (%u), "
+                    "%u mirror(s); the context's command view %s\n",
+                    counts.setBytes[0], counts.setPlacements[0], counts.setBytes[1], counts.setPlacements[1],
+                    counts.setBytes[2], counts.setPlacements[2], counts.setMirrors,
+                    counts.commandView ? "on the command buffer" : "empty");
+        // One adapter whose monitor lacks capability byte B: the long command buffer in the CPU block.
+        ok = ok && RenderCheck(counts.setBytes[0] == 1638400 && counts.setBytes[1] == 344064 &&
+                                   counts.setBytes[2] == 4194304 && counts.setPlacements[0] == 2 &&
+                                   counts.setPlacements[1] == 4 && counts.setPlacements[2] == 4 &&
+                                   counts.setMirrors == 0 && counts.commandView,
+                               "the buffer set as the buffer table gives it for one adapter");
         std::printf("   through the GL entry points: %u vertices, %u list(s) with %u range(s), %u vertex size(s)\n",
                     counts.vertices, counts.lists, counts.ranges, counts.strides);
         std::printf("   the strip from a buffer object in stream mode: %u range draw(s) of its vertex stream; through "

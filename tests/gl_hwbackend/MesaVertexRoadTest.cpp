@@ -1,5 +1,6 @@
 // The fixed-function vertex road against Mesa: for directional, point, spot,
-// local-viewer, two-sided and colour-material lighting, sphere-map,
+// local-viewer, two-sided (into the window and into a framebuffer object,
+// whose rows run the other way) and colour-material lighting, sphere-map,
 // object-linear, eye-linear, normal and reflection generation, a texture
 // matrix and linear, exponential, squared-exponential and fog-coordinate
 // vertex fog, the scene drawn through the driver's GL (its vertices through
@@ -51,6 +52,12 @@ struct Mesa {
     static void Fogi(Enum p, int v) { glFogi(p, v); }
     static void Fogfv(Enum p, const float* v) { glFogfv(p, v); }
     static void FogCoordf(float v) { glFogCoordf(v); }
+    static void GenFramebuffers(int n, unsigned* p) { glGenFramebuffersEXT(n, p); }
+    static void GenRenderbuffers(int n, unsigned* p) { glGenRenderbuffersEXT(n, p); }
+    static void BindFramebuffer(Enum t, unsigned n) { glBindFramebufferEXT(t, n); }
+    static void BindRenderbuffer(Enum t, unsigned n) { glBindRenderbufferEXT(t, n); }
+    static void RenderbufferStorage(Enum t, Enum f, int w, int h) { glRenderbufferStorageEXT(t, f, w, h); }
+    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) { glFramebufferRenderbufferEXT(t, a, r, n); }
     static void TexGeni(Enum c, Enum p, Enum v) { glTexGeni(c, p, static_cast<GLint>(v)); }
     static void TexGenfv(Enum c, Enum p, const float* v) { glTexGenfv(c, p, v); }
     static void BindTexture(Enum t, unsigned n) { glBindTexture(t, n); }

@@ -24,6 +24,7 @@ enum : Enum {
     kReflectionMap = 0x8512, kTextureGenS = 0x0C60, kTextureGenT = 0x0C61, kTextureGenR = 0x0C62,
     kTextureGenQ = 0x0C63, kTexture2D = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kPoints = 0x0000,
     kFog = 0x0B60, kFogDensity = 0x0B62, kFogStart = 0x0B63, kFogEnd = 0x0B64, kFogMode = 0x0B65, kFogColour = 0x0B66,
+    kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kRgba8 = 0x8058, kColourAttachment0 = 0x8CE0,
     kExp = 0x0800, kExp2 = 0x0801, kLinear = 0x2601, kFogCoordinateSource = 0x8450, kFogCoordinate = 0x8451,
 };
 
@@ -58,16 +59,16 @@ inline constexpr int kWidth = 64, kHeight = 48;
 
 // The scenes.
 enum class Scene {
-    Directional, Point, Spot, LocalViewer, TwoSided, ColourMaterial, SphereMap, ObjectLinear, EyeLinear, NormalMap,
+    Directional, Point, Spot, LocalViewer, TwoSided, TwoSidedFramebuffer, ColourMaterial, SphereMap, ObjectLinear, EyeLinear, NormalMap,
     ReflectionMap, TextureMatrix, FogLinear, FogExp, FogExp2, FogCoordinate,
 };
 inline constexpr Scene kScenes[] = {Scene::Directional,   Scene::Point,         Scene::Spot,      Scene::LocalViewer,
-                                    Scene::TwoSided,      Scene::ColourMaterial, Scene::SphereMap, Scene::ObjectLinear,
+                                    Scene::TwoSided,      Scene::TwoSidedFramebuffer, Scene::ColourMaterial, Scene::SphereMap, Scene::ObjectLinear,
                                     Scene::EyeLinear,     Scene::NormalMap,      Scene::ReflectionMap,
                                     Scene::TextureMatrix, Scene::FogLinear,     Scene::FogExp,    Scene::FogExp2,
                                     Scene::FogCoordinate};
 inline const char* Name(Scene s) {
-    static const char* const kNames[] = {"Directional", "Point",     "Spot",      "LocalViewer", "TwoSided",
+    static const char* const kNames[] = {"Directional", "Point",     "Spot",      "LocalViewer", "TwoSided", "TwoSidedFramebuffer",
                                          "ColourMaterial", "SphereMap", "ObjectLinear", "EyeLinear", "NormalMap",
                                          "ReflectionMap", "TextureMatrix", "FogLinear", "FogExp", "FogExp2",
                                          "FogCoordinate"};
@@ -86,6 +87,17 @@ inline constexpr float kFogRgba[4] = {0.25f, 0.5f, 0.125f, 1.0f};
 // fogged vertex colour lands in a pixel of its own.
 template <class G>
 void Draw(Scene s, bool points = false) {
+    // Two-sided lighting into a framebuffer object of the window's size:
+    // its rows run the other way from the window's.
+    if (s == Scene::TwoSidedFramebuffer) {
+        unsigned framebuffer = 0, renderbuffer = 0;
+        G::GenFramebuffers(1, &framebuffer);
+        G::GenRenderbuffers(1, &renderbuffer);
+        G::BindFramebuffer(kFramebuffer, framebuffer);
+        G::BindRenderbuffer(kRenderbuffer, renderbuffer);
+        G::RenderbufferStorage(kRenderbuffer, kRgba8, kWidth, kHeight);
+        G::FramebufferRenderbuffer(kFramebuffer, kColourAttachment0, kRenderbuffer, renderbuffer);
+    }
     G::MatrixMode(kProjection);
     G::LoadIdentity();
     // Fog from the eye depth is computed per vertex under a parallel
@@ -133,14 +145,15 @@ void Draw(Scene s, bool points = false) {
             G::Lightfv(kLight0, kPosition, p);
             break;
         }
-        case Scene::Point: case Scene::LocalViewer: case Scene::TwoSided: case Scene::ColourMaterial: {
+        case Scene::Point: case Scene::LocalViewer: case Scene::TwoSided: case Scene::TwoSidedFramebuffer:
+        case Scene::ColourMaterial: {
             const float p[4] = {0.8f, 1.2f, 1.5f, 1.0f};
             G::Lightfv(kLight0, kPosition, p);
             G::Lightf(kLight0, kConstantAttenuation, 0.8f);
             G::Lightf(kLight0, kLinearAttenuation, 0.15f);
             G::Lightf(kLight0, kQuadraticAttenuation, 0.05f);
             if (s == Scene::LocalViewer) G::LightModeli(kLightModelLocalViewer, 1);
-            if (s == Scene::TwoSided) G::LightModeli(kLightModelTwoSide, 1);
+            if (s == Scene::TwoSided || s == Scene::TwoSidedFramebuffer) G::LightModeli(kLightModelTwoSide, 1);
             if (s == Scene::ColourMaterial) {
                 G::ColorMaterial(kFront, kAmbientAndDiffuse);
                 G::Enable(kColorMaterial);

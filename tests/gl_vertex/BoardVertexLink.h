@@ -37,6 +37,13 @@ public:
     // draws (16- and 32-bit) and vertex lists.
     std::vector<std::vector<MUINT32>> SubmitAndReadDraws(RsContext* poContext = nullptr);
     bool DeviceError() const;
+    // A further link device on the board (a second adapter's), brought up
+    // with its own services and render context; null when it cannot be made.
+    GLCoreLink* NewDevice();
+    // The bytes of the DMA-buffer resource a device holds under a handle (0: none).
+    static MUINT32 DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle);
+    // Whether two devices hold the same resource under a handle.
+    static bool SameDmaResource(GLCoreLink* poA, GLCoreLink* poB, MUINT32 uiHandle);
     // The bytes of a buffer object's device copy by its device id, read
     // through a lock of its resource; empty when there is none.
     std::vector<MUINT8> ReadBuffer(MUINT32 uiHandle);

@@ -26,7 +26,7 @@ TEST_F(BufferSets, ReleasedSetsAreTakenFirstAndTagsFollowTheirContexts) {
     EXPECT_EQ(pool->SetCount(), 2u);
     EXPECT_EQ(sa->m_ucInUse, 1);
     EXPECT_EQ(sa->m_oVertices.Tag(), a.Get());
-    EXPECT_EQ(sa->m_aoDma[0].Tag(), a.Get());
+    EXPECT_EQ(sa->m_oCommands.Tag(), a.Get());
     EXPECT_EQ(sb->m_oIndices.Tag(), b.Get());
     EXPECT_EQ(GLBufferSetPool::Acquire(pool, b.Get()), sb) << "bound again without a release";
 

@@ -228,8 +228,8 @@ bool GLContext::MakeCurrent(GLContextBinding* poBinding, bool bBind) {
 }
 
 void GLContext::TakeDmaBuffers(GLBufferSet* poSet) {
-    m_oDmaA.Assign(poSet->m_aoDma[0]);
-    if (poSet->m_uiDmaCount > 1) m_oDmaB.Assign(poSet->m_aoDma[1]);
+    m_oDmaA.Assign(poSet->m_oCommands);
+    if (const GLDmaBuffer* m = poSet->CommandMirror()) m_oDmaB.Assign(*m);
     else m_oDmaB.Clear();
 }
 

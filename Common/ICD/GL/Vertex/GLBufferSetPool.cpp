@@ -34,29 +34,117 @@ GLBufferSet* GLBufferSetPool::FindOwnedBy(GLContext* poContext) {
 }
 
 namespace {
-void AllocateBuffer(GLDmaBuffer* poBuffer, const BufferSetBufferSpec& oSpec, bool bLarge) {
+
+// Memory for one buffer of the table: its heap tag, with a resource identity
+// to take (a counterpart's), in a placement and then, when that fails, in
+// the fallback placement (kNoFallback: none). A failed buffer keeps no
+// identity: it holds no storage.
+constexpr MUINT32 kNoFallback = ~0u;
+bool AllocateBuffer(GLDmaBuffer* poBuffer, const BufferSetBufferSpec& oSpec, MUINT32 uiSize, MUINT32 uiPlacement,
+                    MUINT32 uiFallback = kNoFallback, MUINT32 uiIdentity = 0) {
     poBuffer->Init();
-    poBuffer->SetKind(1);  // a main buffer of the set
-    const MUINT32 uiSize = bLarge ? oSpec.largeSize : oSpec.size;
-    if (poBuffer->Map(oSpec.placement, uiSize, oSpec.heapTag) == 0 && oSpec.fallbackPlacement != 0)
-        poBuffer->Map(oSpec.fallbackPlacement, uiSize, oSpec.heapTag);
+    poBuffer->SetKind(oSpec.heapTag);
+    poBuffer->SetResourceIdentity(uiIdentity);
+    if (poBuffer->Map(oSpec.usage, uiSize, uiPlacement) != 0) return true;
+    if (uiFallback != kNoFallback) {
+        poBuffer->SetKind(oSpec.heapTag);
+        if (poBuffer->Map(oSpec.usage, uiSize, uiFallback) != 0) return true;
+    }
+    poBuffer->SetResourceIdentity(0);
+    return false;
 }
+
+bool LacksCapability(const WGLMonitor* m, MUINT8 WGLMonitor::*pByte) {
+    return m == nullptr || m->m_ucCapsFilled == 0 || m->*pByte == 0;
+}
+
 }  // namespace
 
 GLBufferSet::~GLBufferSet() {
-    m_oVertices.Release();
-    m_oIndices.Release();
+    ReleaseBuffers();
     m_oMonitors.clear();
     m_oStreams.Destroy();
 }
 
-void GLBufferSet::AllocateBuffers(bool bLargeBuffers) {
-    WGLICDLink& l = WGLICDLink::Instance();
+void GLBufferSet::ReleaseBuffers() {
+    if (m_ucVertexMirror) m_oVertexMirror.Release();
+    m_oVertices.Release();
+    m_oIndices.Release();
+    if (m_ucCommandMirror) m_oCommandMirror.Release();
+    m_oCommands.Release();
+    m_ucVertexMirror = m_ucCommandMirror = 0;
+}
+
+void GLBufferSet::MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer) {
+    // A re-enumeration during the walk ends it: the list may be gone.
+    const WGLICDLink& l = WGLICDLink::Instance();
+    const MUINT32 uiGeneration = l.Generation();
+    for (MUINT32 i = 0; i < roList.Size() && l.Generation() == uiGeneration; ++i)
+        if (const WGLMonitor* m = static_cast<const WGLMonitor*>(roList.At(i)); m != nullptr) m_oMonitors[m] = poBuffer;
+}
+
+void GLBufferSet::AllocateBuffers() {
+    const WGLICDLink& l = WGLICDLink::Instance();
     if (l.CoreLink() == nullptr) return;  // no board behind the process
-    AllocateBuffer(&m_oVertices, kBufferSetVertices, bLargeBuffers);
-    AllocateBuffer(&m_oIndices, kBufferSetIndices, bLargeBuffers);
-    // One monitor on this platform: it receives vertices from the vertex buffer.
-    if (const WGLMonitor* m = l.GetPrimaryMonitor(); m != nullptr) m_oMonitors[m] = &m_oVertices;
+    const WGLMonitor* primary = l.GetPrimaryMonitor();
+    const MUINT32 uiAdapters = l.GroupCount();
+    const bool bSeveral = l.MonitorCount() >= 2;
+    const bool bLarge = l.LargeBuffers() != 0;
+    const bool bLargeSizes = bLarge && uiAdapters == 1;
+    const MUINT32 uiVertexBytes = bLargeSizes ? kBufferSetVertices.altSize : kBufferSetVertices.size;
+    const MUINT32 uiIndexBytes = bLargeSizes ? kBufferSetIndices.altSize : kBufferSetIndices.size;
+    m_ucVertexMirror = m_ucCommandMirror = 0;
+    m_oMonitors.clear();
+
+    // Vertices and indices: with the large-buffer flag the vertices go to
+    // the fallback placement, else to placement 2 and, failing, to 4.
+    m_ucVertexMirror = bSeveral && uiAdapters > 1 ? 1 : 0;
+    if (bLarge) AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementFallback);
+    else AllocateBuffer(&m_oVertices, kBufferSetVertices, uiVertexBytes, kPlacementStandard, kPlacementCpuBlock);
+    AllocateBuffer(&m_oIndices, kBufferSetIndices, uiIndexBytes, kPlacementCpuBlock);
+    if (!bSeveral) {
+        if (primary != nullptr) m_oMonitors[primary] = &m_oVertices;
+    } else {
+        // Vertices in the CPU block cannot have a counterpart on the second adapter.
+        if (m_oVertices.GetAllocationSubtype() == kPlacementCpuBlock) m_ucVertexMirror = 0;
+        if (m_ucVertexMirror) {
+            MapMonitors(l.FirstKindMonitors(), &m_oVertices);
+            const MUINT32 id = m_oVertices.AllocationHandle();
+            if (LacksCapability(primary, &WGLMonitor::m_ucCapByteA) && uiAdapters == 2) {
+                if (l.CountedMonitors() < 2)
+                    AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementStandard,
+                                   kPlacementCpuBlock, id);
+                else
+                    AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementFallback,
+                                   kNoFallback, id);
+            } else {
+                AllocateBuffer(&m_oVertexMirror, kBufferSetVertexMirror, uiVertexBytes, kPlacementCpuBlock,
+                               kNoFallback, id);
+            }
+            MapMonitors(l.SecondKindMonitors(), &m_oVertexMirror);
+        } else {
+            MapMonitors(l.Monitors(), &m_oVertices);
+        }
+    }
+
+    // Commands: the long form in the CPU block unless the primary monitor
+    // has capability byte B; then the short form in the fallback placement,
+    // with a counterpart on a second adapter.
+    if (LacksCapability(primary, &WGLMonitor::m_ucCapByteB)) {
+        AllocateBuffer(&m_oCommands, kBufferSetCommands, kBufferSetCommands.size, kPlacementCpuBlock);
+        return;
+    }
+    m_ucCommandMirror = bSeveral && uiAdapters > 1 ? 1 : 0;
+    AllocateBuffer(&m_oCommands, kBufferSetCommands, kBufferSetCommands.altSize, kPlacementFallback);
+    if (m_oCommands.GetAllocationSubtype() == kPlacementCpuBlock) m_ucCommandMirror = 0;
+    if (!m_ucCommandMirror) return;
+    const MUINT32 id = m_oCommands.AllocationHandle();
+    if (uiAdapters == 2)
+        AllocateBuffer(&m_oCommandMirror, kBufferSetCommandMirror, kBufferSetCommandMirror.size, kPlacementStandard,
+                       kPlacementCpuBlock, id);
+    else
+        AllocateBuffer(&m_oCommandMirror, kBufferSetCommandMirror, kBufferSetCommandMirror.size, kPlacementCpuBlock,
+                       kNoFallback, id);
 }
 
 GLDmaBuffer* GLBufferSet::VerticesFor(const WGLMonitor* poMonitor) const {
@@ -65,18 +153,23 @@ GLDmaBuffer* GLBufferSet::VerticesFor(const WGLMonitor* poMonitor) const {
 }
 
 void GLBufferSet::Attach(GLContext* poContext) {
+    WGLICDLink& l = WGLICDLink::Instance();
+    const MUINT8 ucHold = l.HoldFlag();
+    l.SetHoldFlag(0);
     poContext->TakeDmaBuffers(this);
-    // The context's hardware path draws into the set's vertex buffer.
     if (poContext->m_poDevice != nullptr) poContext->m_poDevice->AttachBufferSet(this);
-    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(poContext);
+    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, VertexMirror(), &m_oCommands, CommandMirror()})
+        if (b != nullptr) b->SetTag(poContext);
     m_poOwner = poContext;
     m_poContextTag = poContext;
     m_ucInUse = 1;
+    l.SetHoldFlag(ucHold);
 }
 
 void GLBufferSet::Detach() {
     if (m_poOwner != nullptr && m_poOwner->m_poDevice != nullptr) m_poOwner->m_poDevice->AttachBufferSet(nullptr);
-    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, &m_aoDma[0], &m_aoDma[1]}) b->SetTag(nullptr);
+    for (GLDmaBuffer* b : {&m_oVertices, &m_oIndices, VertexMirror(), CommandMirror(), &m_oCommands})
+        if (b != nullptr) b->SetTag(nullptr);
     m_poOwner = nullptr;
     m_ucInUse = 0;
 }
@@ -93,13 +186,13 @@ GLBufferSet* GLBufferSetPool::Acquire(GLBufferSetPool* poPool, GLContext* poCont
     if (poSet == nullptr) {
         poSet = MNew<GLBufferSet>();
         if (poSet == nullptr) return nullptr;
-        // This link has no large-buffer flag: the standard sizes.
-        poSet->AllocateBuffers(false);
+        poSet->AllocateBuffers();
         *ppoTail = poSet;
     } else if (poSet->m_oVertices.Start() == nullptr && poSet->m_oIndices.Start() == nullptr) {
         // A set made before a board was there, or whose buffers went with
         // an earlier link, takes them now.
-        poSet->AllocateBuffers(false);
+        poSet->ReleaseBuffers();
+        poSet->AllocateBuffers();
     }
     poSet->Attach(poContext);
     return poSet;
@@ -133,8 +226,7 @@ void GLBufferSetPool::DropBuffers(GLBufferSetPool* poPool) {
             MDelete(poSet);
             continue;
         }
-        poSet->m_oVertices.Release();
-        poSet->m_oIndices.Release();
+        poSet->ReleaseBuffers();
         ppo = &poSet->m_poNext;
     }
 }

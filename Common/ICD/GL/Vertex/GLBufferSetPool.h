@@ -1,6 +1,7 @@
 // The process-wide pool of buffer sets: a context takes one while it is
 // current on a thread and gives it back when released. The pool has its own
-// lock; the DMA buffers a set carries come with vertex submission.
+// lock. A set carries the DMA buffers its context's vertex paths and command
+// stream write into, with their counterparts on a second display adapter.
 #pragma once
 
 #include <pthread.h>
@@ -13,55 +14,79 @@
 #include "core/runtime/GlobalStdAllocator.h"
 
 class GLContext;
+struct PtrVector;
 class WGLMonitor;
 
-// The sizes and allocation of a set's vertex and index buffers: the heap
-// tag (the allocation class Map takes), the usage, the size in bytes (the
-// large size with the link's large-buffer flag on a single adapter) and the
-// placement tried first, then the fallback placement (0: none).
+// The buffer table: each buffer's heap tag (the kind its allocations carry:
+// 1 and 3 on the first adapter, 2 and 4 their counterparts on the second),
+// its usage (escape 7's: 1 video memory mapped through its resource, 2
+// system memory, 3 command memory) and its two sizes. The placements (the
+// allocation class tried: 0 the fallback through classes 1, 2 and 4; 2 and
+// 4 those classes) follow the link's adapters and are chosen where the set
+// allocates.
 struct BufferSetBufferSpec {
     MUINT32 heapTag;
     MUINT32 usage;
-    MUINT32 size;
-    MUINT32 largeSize;
-    MUINT32 placement;
-    MUINT32 fallbackPlacement;
+    MUINT32 size;     // the standard size
+    MUINT32 altSize;  // vertices, indices: with the large-buffer flag on one adapter; commands: the short form
 };
-constexpr BufferSetBufferSpec kBufferSetVertices = {1, 1, 1638400, 3276800, 2, 4};
-constexpr BufferSetBufferSpec kBufferSetIndices = {1, 2, 344064, 688128, 4, 0};
-static_assert(kBufferSetVertices.size == 200 * 8192 && kBufferSetVertices.largeSize == 2 * kBufferSetVertices.size &&
-                  kBufferSetIndices.size == 42 * 8192 && kBufferSetIndices.largeSize == 2 * kBufferSetIndices.size,
+constexpr MUINT32 kPlacementFallback = 0, kPlacementStandard = 2, kPlacementCpuBlock = 4;
+// The vertex buffer and its mirror are in system memory (usage 2): one
+// mapped through its resource would be locked again after every submission
+// of its vertices, and on this platform's render core that lock sends the
+// queued commands and waits for the engine.
+constexpr BufferSetBufferSpec kBufferSetVertices = {1, 2, 1638400, 3276800};
+constexpr BufferSetBufferSpec kBufferSetIndices = {1, 2, 344064, 688128};
+constexpr BufferSetBufferSpec kBufferSetVertexMirror = {2, 2, 0, 0};  // the vertex buffer's size
+constexpr BufferSetBufferSpec kBufferSetCommands = {3, 3, 4194304, 1048576};
+constexpr BufferSetBufferSpec kBufferSetCommandMirror = {4, 3, 1048576, 1048576};
+static_assert(kBufferSetVertices.size == 200 * 8192 && kBufferSetVertices.altSize == 2 * kBufferSetVertices.size &&
+                  kBufferSetIndices.size == 42 * 8192 && kBufferSetIndices.altSize == 2 * kBufferSetIndices.size,
               "whole 8 KiB blocks, doubled by the large-buffer flag");
+static_assert(kBufferSetCommands.size == 4u << 20 && kBufferSetCommands.altSize == 1u << 20 &&
+                  kBufferSetCommandMirror.size == kBufferSetCommands.altSize,
+              "the command buffer's two sizes; its mirror has the short one");
+static_assert(kBufferSetVertices.heapTag == 1 && kBufferSetIndices.heapTag == 1 && kBufferSetVertexMirror.heapTag == 2 &&
+                  kBufferSetCommands.heapTag == 3 && kBufferSetCommandMirror.heapTag == 4,
+              "mirrors carry the second adapter's kinds");
 
 struct GLBufferSet {
     GLBufferSet() { m_oStreams.Build(); }
     ~GLBufferSet();
-    // The vertex and index buffers' memory on the process's core link (the
-    // pool does this for every set it makes); a buffer whose memory cannot
-    // be had stays without it and its reservations fail.
-    void AllocateBuffers(bool bLargeBuffers);
+    // The buffers' memory on the process's link, as the buffer table and the
+    // link's adapters say (the pool does this for every set it makes). A
+    // buffer whose memory cannot be had stays without it and its
+    // reservations fail; a mirror that cannot be had is no mirror.
+    void AllocateBuffers();
+    // Every buffer's memory given back; the set has no mirrors.
+    void ReleaseBuffers();
     GLBufferSet(const GLBufferSet&) = delete;
     GLBufferSet& operator=(const GLBufferSet&) = delete;
 
     // Binds the set to a context: the context's command views take the
-    // command buffers, every buffer is tagged with the context, the set is in use.
+    // command buffer and its mirror, the vertex paths the vertex buffers,
+    // every buffer is tagged with the context, the set is in use.
     void Attach(GLContext* poContext);
     // The buffers' tags cleared; the set is free.
     void Detach();
     // The buffer that receives the vertices for the adapter of a monitor
     // (null for a monitor the set does not know).
     GLDmaBuffer* VerticesFor(const WGLMonitor* poMonitor) const;
+    GLDmaBuffer* VertexMirror() { return m_ucVertexMirror ? &m_oVertexMirror : nullptr; }
+    GLDmaBuffer* CommandMirror() { return m_ucCommandMirror ? &m_oCommandMirror : nullptr; }
 
     GLBufferSet* m_poNext = nullptr;
     MUINT8       m_ucInUse = 0;
-    GLContext*   m_poOwner = nullptr;  // the context using the set, or null when free
-    // The command buffer and its mirror on a second adapter, as the context's
-    // command views take them.
-    GLDmaBuffer  m_aoDma[2];
-    MUINT32      m_uiDmaCount = 1;
-    // The vertex paths' buffers.
+    MUINT8       m_ucVertexMirror = 0;   // the set has a vertex mirror buffer
+    MUINT8       m_ucCommandMirror = 0;  // the set has a command mirror buffer
+    GLContext*   m_poOwner = nullptr;    // the context using the set, or null when free
+    // The vertex paths' buffers, the vertex buffer's counterpart on a second
+    // adapter, the context's command buffer and its counterpart.
     GLDmaBuffer  m_oVertices;
     GLDmaBuffer  m_oIndices;
+    GLDmaBuffer  m_oVertexMirror;
+    GLDmaBuffer  m_oCommands;
+    GLDmaBuffer  m_oCommandMirror;
     // The software vertex pipeline's streams; without their storage the
     // software path draws nothing with this set.
     SwVertexStreamSet m_oStreams;
@@ -69,13 +94,15 @@ struct GLBufferSet {
     MUINT32      m_uiReleaseMark = 0;
     // The context that last held the set; cleared when that context is destroyed.
     GLContext*   m_poContextTag = nullptr;
-    // Each monitor's vertex buffer, keyed by the monitor's address. The link
-    // of this platform drives one monitor, mapped to the vertex buffer (the
-    // set has no mirror buffers).
+    // Each monitor's vertex buffer, keyed by the monitor's address: the
+    // vertex buffer, or the vertex mirror for the second adapter's monitors.
     using MonitorMap = boost::unordered_map<const WGLMonitor*, GLDmaBuffer*, boost::hash<const WGLMonitor*>,
                                             std::equal_to<const WGLMonitor*>,
                                             GlobalStdAllocator<std::pair<const WGLMonitor* const, GLDmaBuffer*>>>;
     MonitorMap   m_oMonitors;
+
+private:
+    void MapMonitors(const PtrVector& roList, GLDmaBuffer* poBuffer);
 };
 
 class GLBufferSetPool : public MObject {

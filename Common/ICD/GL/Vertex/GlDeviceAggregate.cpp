@@ -98,6 +98,7 @@ void GlDeviceAggregate::AttachBufferSet(GLBufferSet* poSet) {
     }
     CoreVertexBuffer& c = *m_poCoreVertices;
     c.buffer.vertexDma = &poSet->m_oVertices;
+    c.buffer.mirrorDma = poSet->VertexMirror();
     c.device.SetVertexSource(&poSet->m_oVertices, c.buffer.stride);
     c.buffer.AttachContext(m_poContext);
     p.AttachVertexBuffer(&c.buffer);

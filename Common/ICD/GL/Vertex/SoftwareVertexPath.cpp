@@ -109,7 +109,12 @@ void SoftwareVertexPath::AttachBufferSet(GLBufferSet* poSet) {
     mirrorInUse = 0;
     if (poSet != nullptr) {
         views[0].dma.Assign(poSet->m_oVertices);
-        views[1].dma.Clear();
+        if (const GLDmaBuffer* m = poSet->VertexMirror(); m != nullptr && m->AllocationHandle() != 0) {
+            views[1].dma.Assign(*m);
+            mirrorInUse = 1;
+        } else {
+            views[1].dma.Clear();
+        }
         // A set whose streams lack storage is unusable: the path draws nothing with it.
         if (poSet->m_oStreams.Usable()) m_poStreams = &poSet->m_oStreams;
     }

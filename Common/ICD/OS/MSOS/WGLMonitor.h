@@ -42,6 +42,15 @@ public:
     MUINT8 m_ucCapsFilled = 0;
     MUINT8 m_ucValid = 0;
     MUINT8 m_ucPrimary = 0;
+    // Two capability bytes of the monitor's adapter the buffer sets read:
+    // A lets a vertex mirror take the second adapter's standard placement,
+    // B gives the command buffer its short form. Nothing on this platform's
+    // device description sets them.
+    MUINT8 m_ucCapByteA = 0;
+    MUINT8 m_ucCapByteB = 0;
+    // The device the escapes sent to this monitor run on, when it is not the
+    // link's own (a monitor of a second adapter); null for the link's device.
+    GLCoreLink* m_poAdapterDevice = nullptr;
 
 private:
     CRITICAL_SECTION m_oLock;

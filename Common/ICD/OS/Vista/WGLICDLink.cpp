@@ -51,8 +51,19 @@ MUINT32 WGLICDLink::CallDriver(CQelOglEscQueryResult& oEscape, GlDeviceAggregate
 
 MUINT32 WGLICDLink::CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor) {
     if (m_poCore == nullptr) return kGlStatusFailed;
-    if (poMonitor != nullptr) return poMonitor->Escape(*m_poCore, roEscape, poMonitor->m_uiLinkArgument);
+    if (poMonitor != nullptr) {
+        GLCoreLink* d = poMonitor->m_poAdapterDevice != nullptr ? poMonitor->m_poAdapterDevice : m_poCore;
+        return poMonitor->Escape(*d, roEscape, poMonitor->m_uiLinkArgument);
+    }
     return RunEscape(*m_poCore, roEscape);
+}
+
+GLCoreLink* WGLICDLink::KindDevice(MUINT32 uiKind) const {
+    if ((uiKind == 2 || uiKind == 4) && m_uiMonitorCount >= 2 && m_oSecondKind.Size() != 0) {
+        const WGLMonitor* m = static_cast<const WGLMonitor*>(m_oSecondKind.At(0));
+        if (m != nullptr && m->m_poAdapterDevice != nullptr) return m->m_poAdapterDevice;
+    }
+    return m_poCore;
 }
 
 // ---------------------------------------------------------------------------

@@ -163,7 +163,21 @@ public:
     // Offers a monitor update to the monitors; 0 on this platform.
     MUINT8 UpdateContextMonitors();
     MUINT32 MonitorCount() const { return m_uiMonitorCount; }
+    // The monitor groups are the display adapters the link drives: their
+    // count, and the second adapter count (the monitors the grouping counted).
     MUINT32 GroupCount() const { return m_uiGroupCount; }
+    MUINT32 CountedMonitors() const { return m_uiCountedMonitors; }
+    // Larger vertex and index buffers on a single adapter: nothing on this
+    // platform's monitor enumeration sets it.
+    MUINT8 LargeBuffers() const { return m_ucLargeBuffers; }
+    // The process-wide hold flag, 1 from the link's creation; buffer-set
+    // attachment holds it at 0 while it runs.
+    MUINT8 HoldFlag() const { return m_ucHold; }
+    void SetHoldFlag(MUINT8 ucHold) { m_ucHold = ucHold; }
+    // The device a DMA buffer of a kind lives on: kinds 2 and 4 are the
+    // counterparts on the second adapter, whose monitors may name a device
+    // of their own; every other buffer, and those without one, the link's.
+    GLCoreLink* KindDevice(MUINT32 uiKind) const;
     MUINT32 Generation() const { return m_uiGeneration; }
     const PtrVector& Monitors() const { return m_oMonitors; }
     const PtrVector& FirstKindMonitors() const { return m_oFirstKind; }
@@ -256,6 +270,9 @@ public:
     MUINT8 allAdaptersNonPowerOfTwo = 0;
 
 private:
+    // The test bed's adapter layouts (one pseudo monitor is all this
+    // platform enumerates).
+    friend struct LinkAdapterSeam;
     IGLCoreLink* m_poDevice = nullptr;
     CRITICAL_SECTION* CallLock();
     bool CreateMonitorList();
@@ -278,6 +295,8 @@ private:
     WGLMonitor* m_poSecond = nullptr;
     MUINT8 m_ucSecondFound = 0;
     MUINT8 m_ucDoubleSize = 0, m_ucSharedCaps = 0, m_ucCap33 = 0, m_ucCap34 = 0, m_ucCap42 = 0;
+    MUINT8 m_ucLargeBuffers = 0;
+    MUINT8 m_ucHold = 1;
     PtrVector m_oMonitors;
     PtrVector m_oFirstKind;
     PtrVector m_oSecondKind;

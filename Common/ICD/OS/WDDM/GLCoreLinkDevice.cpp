@@ -512,8 +512,11 @@ MUINT32 GLCoreLink::AllocDmaBuffer(MUINT32 uiSize, MUINT32 uiUsage, MUINT32 uiHa
                                    MUINT32* puiSize, void** ppvCpu) {
     using namespace GlResourceDesc;
     DeviceLockScope oLock;
-    const MUINT32 f = uiUsage == 1 ? MUINT32{kFlagDmaA} : uiUsage == 2 ? MUINT32{kFlagDmaB} : 0u;
-    const MUINT32 code = uiUsage == 1 ? 100 : uiUsage == 2 ? 102 : 0;
+    // Command memory (usage 3) is system memory as usage 2 is: a resource of
+    // creation flags 0 would be a texture, which has no CPU block to answer.
+    const bool system = uiUsage == 2 || uiUsage == 3;
+    const MUINT32 f = uiUsage == 1 ? MUINT32{kFlagDmaA} : system ? MUINT32{kFlagDmaB} : 0u;
+    const MUINT32 code = uiUsage == 1 ? 100 : system ? 102 : 0;
     RsDrawObject* b = CreateResource(f, 0, 0, code, uiSize, 1, 0, 0, 0);
     if (b == nullptr) return kGlStatusFailed;
     SurfaceAddress a = kDefaultSurfaceAddress;

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr MUINT32 kLockForMap = 4;
-GLCoreLink* Core() { return WGLICDLink::Instance().CoreLink(); }
+// The device holding a buffer of the kind's memory.
+GLCoreLink* Core(MUINT32 uiKind) { return WGLICDLink::Instance().KindDevice(uiKind); }
 
 }  // namespace
 
@@ -47,7 +48,7 @@ MUINT32 GLDmaBuffer::Map(MUINT32 uiMode, MUINT32 uiSize, MUINT32 uiKind) {
     m_uiHandle = a->uiId;
     MUINT8* at = static_cast<MUINT8*>(a->pvCpuAddress);
     if (uiMode == kMapByLock) {
-        GLCoreLink* core = Core();
+        GLCoreLink* core = Core(m_uiKind);
         RsDrawObject* r = core != nullptr ? core->FindResourceByHandle(m_uiHandle) : nullptr;
         RsDrawLock l{kLockForMap, 0, uiSize, nullptr, 0};
         if (r == nullptr || r->Lock(&l) != 1) {
@@ -77,7 +78,7 @@ void GLDmaBuffer::Unmap() {
     DeviceLockScope oLock;
     if (m_poActive != nullptr) {
         if (m_pucStart != nullptr && m_ucMappedByLock) {
-            GLCoreLink* core = Core();
+            GLCoreLink* core = Core(m_uiKind);
             if (RsDrawObject* r = core != nullptr ? core->FindResourceByHandle(m_uiHandle) : nullptr) r->Unlock();
         }
         m_poActive->Release();
@@ -135,7 +136,7 @@ void GLDmaBuffer::Begin() {
 }
 
 bool GLDmaBuffer::Rename() {
-    GLCoreLink* core = Core();
+    GLCoreLink* core = Core(m_uiKind);
     RsDrawObject* r = core != nullptr ? core->FindResourceByHandle(m_uiHandle) : nullptr;
     if (r == nullptr) return false;
     const MUINT64 size = MUINT64(m_pucEnd - m_pucStart);
@@ -155,7 +156,7 @@ bool GLDmaBuffer::Rename() {
 }
 
 bool GLDmaBuffer::WaitIdle() {
-    GLCoreLink* core = Core();
+    GLCoreLink* core = Core(m_uiKind);
     RsDrawObject* r = core != nullptr ? core->FindResourceByHandle(m_uiHandle) : nullptr;
     IServices* s = core != nullptr ? core->GetServices() : nullptr;
     if (r == nullptr || s == nullptr) return true;

@@ -28,6 +28,10 @@ public:
     void SetDevice(GlDeviceRecord* poDevice) { m_poDevice = poDevice; }
     // The buffer kind (1 to 4) its allocation objects carry.
     void SetKind(MUINT32 uiKind) { m_uiKind = uiKind; }
+    MUINT32 Kind() const { return m_uiKind; }
+    // The handle an unmapped buffer's next allocation takes: another
+    // buffer's, for that buffer's counterpart on a second adapter.
+    void SetResourceIdentity(MUINT32 uiHandle) { m_uiHandle = uiHandle; }
     // Memory of uiSize bytes from an allocation object of selector uiKind's
     // class (0 fallback, 1 to 4) with the mode as its flags; 0 when already
     // mapped or the memory cannot be had.
