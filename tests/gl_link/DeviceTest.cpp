@@ -131,6 +131,42 @@ TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {
     EXPECT_EQ(link->ReleaseSurfaceResource(kTexture), kGlStatusReleaseFailed);
 }
 
+// A cube texture's faces hold their levels one after another: face 2,
+// level 1 of a three-level cube is sub-resource 7 (2 x 3 + 1). What the lock
+// escape writes there is what the texture's own sub-resource 7 holds, and
+// no neighbouring face or level.
+TEST_P(GlDeviceTest, ACubeFaceLevelLocksItsOwnSubresource) {
+    Start();
+    const MUINT32 cube[8] = {kFlagMipmapped, 0, 4, 21, 8, 8, 0, 2};
+    ASSERT_EQ(link->CreateSurfaceResource(cube, kTexture), kGlStatusOk);
+    RsTexture* t = link->FindSurfaceByHandle(kTexture)->Texture();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->SubresourceCount(), 18u) << "six faces of three levels";
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kTexture, 1, 2, nullptr, 1, &r), kGlStatusOk);
+    ASSERT_NE(r.pvData, nullptr);
+    const MUINT32 marker = 0x5A6B7C8Du;
+    for (MUINT32 y = 0; y < 4; ++y)
+        for (MUINT32 x = 0; x < 4; ++x) std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &marker, 4);
+    ASSERT_EQ(link->UnlockSurface(kTexture, 1, 2), kGlStatusOk);
+    for (MUINT32 sub : {6u, 7u, 8u, 10u}) {
+        RsTextureLockRequest q{};
+        q.uiFlags = kLockReadOnly;
+        q.uiSubresource = sub;
+        ASSERT_EQ(t->Lock(&q), 1u) << sub;
+        MUINT32 first = 0, last = 0;
+        std::memcpy(&first, q.pvData, 4);
+        if (sub == 7) std::memcpy(&last, static_cast<const MUINT8*>(q.pvData) + 3 * q.uiRowPitch + 12, 4);
+        t->Unlock(&q);
+        if (sub == 7) {
+            EXPECT_EQ(first, marker);
+            EXPECT_EQ(last, marker) << "the whole 4 x 4 level";
+        } else {
+            EXPECT_NE(first, marker) << sub;
+        }
+    }
+}
+
 TEST_P(GlDeviceTest, ReadBackInBothPixelOrders) {
     Start();
     ASSERT_EQ(CreatePlanar(kPlanar, 16, 8), kGlStatusOk);
