@@ -54,6 +54,11 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(l.GetSecondMonitor(), m) << "one monitor is primary and second monitor";
     EXPECT_EQ(m->m_ucInUse, 1);
+    for (int i = 0; i < 2; ++i) {
+        m->m_ucInUse = 0;
+        EXPECT_EQ(m->MarkInUse(), 1);
+        EXPECT_EQ(m->m_ucInUse, 1);
+    }
     EXPECT_EQ(m->m_uiGroup, 1u) << "the link-initialisation escape's group";
     EXPECT_EQ(l.GroupCount(), 1u);
     EXPECT_EQ(l.Generation(), 1u);
