@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <pixman.h>
+
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -239,6 +241,90 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
         }
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
+}
+
+// A copy through the copy escape whose destination box leaves the
+// destination surface, on the engine: the destination holds what pixman's
+// composite of the same rectangles (source over nothing, no repeat) writes
+// into an image of the same pixels, whichever edge the box leaves by; the
+// source keeps its pixels.
+TEST_P(GlDeviceTest, AClippedCopyLandsWherePixmanPutsTheSameRectangles) {
+    Start();
+    constexpr MUINT32 kW = 64, kH = 64, kBackground = 0xFF0000FFu;
+    ASSERT_EQ(CreatePlanar(kPlanar), kGlStatusOk);
+    Fill(kPlanar, kW, kH);
+    std::vector<MUINT32> source(kW * kH);
+    for (MUINT32 y = 0; y < kH; ++y)
+        for (MUINT32 x = 0; x < kW; ++x) source[y * kW + x] = 0x11000000u | y << 12 | x;
+    struct Row {
+        MINT32 src[4], dst[4];  // left, top, right, bottom
+        const char* edge;
+    };
+    const Row rows[] = {
+        {{0, 0, 32, 32}, {48, 8, 80, 40}, "right"},
+        {{4, 6, 24, 26}, {30, 54, 50, 74}, "bottom"},
+        {{10, 5, 30, 25}, {-8, 20, -8 + 20, 40}, "left"},
+        {{3, 20, 23, 40}, {12, -6, 32, 14}, "top"},
+        {{0, 0, 40, 40}, {-10, 40, 30, 80}, "left and bottom"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);
+        {
+            GlLockResult r{};
+            ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 1, &r), kGlStatusOk);
+            for (MUINT32 y = 0; y < kH; ++y)
+                for (MUINT32 x = 0; x < kW; ++x)
+                    std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &kBackground, 4);
+            ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+        }
+        CQelOglEscCopySurface e;
+        e.uiFlags = 1;
+        e.uiSource = kPlanar;
+        e.uiDestination = kTarget;
+        const MINT32 srcBox[6] = {row.src[0], row.src[1], 0, row.src[2], row.src[3], 1};
+        const MINT32 dstBox[6] = {row.dst[0], row.dst[1], 0, row.dst[2], row.dst[3], 1};
+        std::memcpy(e.aiSourceBox, srcBox, sizeof srcBox);
+        std::memcpy(e.aiDestinationBox, dstBox, sizeof dstBox);
+        ASSERT_EQ(RunEscape(*link, e), kGlStatusOk) << row.edge;
+        const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+        std::vector<MUINT32> want(kW * kH, kBackground);
+        pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.data(), kW * 4);
+        pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, want.data(), kW * 4);
+        ASSERT_TRUE(from != nullptr && to != nullptr);
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, row.src[0], row.src[1], 0, 0, row.dst[0],
+                                 row.dst[1], row.src[2] - row.src[0], row.src[3] - row.src[1]);
+        pixman_image_unref(from);
+        pixman_image_unref(to);
+
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        int wrong = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x) {
+                MUINT32 v;
+                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+                if (v != want[y * kW + x] && wrong++ < 3)
+                    ADD_FAILURE() << row.edge << ": (" << x << ", " << y << ") holds " << std::hex << v << ", pixman "
+                                  << want[y * kW + x];
+            }
+        EXPECT_EQ(wrong, 0) << row.edge;
+        ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+        // The source beside it is untouched.
+        ASSERT_EQ(link->LockSurface(kPlanar, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        int changed = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x) {
+                MUINT32 v;
+                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+                changed += v != source[y * kW + x];
+            }
+        EXPECT_EQ(changed, 0) << row.edge;
+        ASSERT_EQ(link->UnlockSurface(kPlanar, 0, 0), kGlStatusOk);
+        ASSERT_EQ(link->ReleaseSurfaceResource(kTarget), kGlStatusOk);
+    }
 }
 
 // A depth-stencil image reaches the depth buffer by the copy escape from a
