@@ -77,6 +77,14 @@ const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink) {
     return poLink != nullptr ? poLink->CurrentContext() : nullptr;
 }
 
+void CoreClearBindMark(RsContext* poContext) {
+    if (poContext->DrawSetup() != nullptr) poContext->DrawSetup()->uiChange = 0;
+}
+
+bool CoreBoundSinceMark(const RsContext* poContext) {
+    return poContext->DrawSetup() != nullptr && poContext->DrawSetup()->uiChange == 0xFFFFFFFFu;
+}
+
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
     if (i >= RsContext::kStageConstants || poContext->StageConstants() == nullptr) return false;
     std::memcpy(pfOut4, &poContext->StageConstants()[i], 16);
