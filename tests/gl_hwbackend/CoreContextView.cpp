@@ -73,6 +73,8 @@ const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle) {
     return poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
 }
 
+MUINT32 CoreUnlockFirstImage(GLCoreLink* poLink, MUINT32 uiHandle) { return poLink->UnlockSurface(uiHandle, 0, 0); }
+
 const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink) {
     return poLink != nullptr ? poLink->CurrentContext() : nullptr;
 }

@@ -47,6 +47,8 @@ MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
 const void* CoreRenderTarget(const RsContext* poContext, MUINT32 n);
 const void* CoreDepthSurface(const RsContext* poContext);
 const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle);
+// The link's unlock of a surface's first image (level 0, face 0); its status (0 done).
+MUINT32 CoreUnlockFirstImage(GLCoreLink* poLink, MUINT32 uiHandle);
 // The render context current on the link.
 const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink);
 // Binding a render context on the render core marks its draw set-up as
