@@ -2,14 +2,18 @@
 // whoever took it (a failed creation gives back only an id it took itself, a
 // surface made over a caller's id never frees it), and the surface lock is
 // free after every unlock, which answers false whether the unlock command
-// succeeded or not.
+// succeeded or not. Before its escape runs, the thread's current GL context
+// is flushed, unless the caller asks for no flush; a thread without one runs
+// the escape at once.
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "gl_context/ContextTestSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
+#include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 
 namespace {
@@ -101,6 +105,39 @@ TEST_F(SurfaceRecord, EveryUnlockAnswersFalseAndFreesTheLock) {
     EXPECT_FALSE(s->Unlock()) << "an unlock the device refuses";
     EXPECT_TRUE(lockElsewhere()) << "the surface lock is free all the same";
     s->Release();
+}
+
+// The device's submissions count the flushes of the context's device: a
+// lock with the flush flag clear flushes first, one with no-flush set and
+// one from a thread without a current context run at once; every escape
+// ran (the lock succeeded).
+TEST_F(SurfaceRecord, AnEscapeFlushesTheCurrentContextFirstUnlessAskedNot) {
+    GLContext* c = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(tb::ICDMakeCurrent(c, 32, 32));
+    GLSurface* s = CreateGLSurface(kTexture);
+    ASSERT_NE(s, nullptr);
+    s->AddRef();
+    const WGLLinkDevice& d = *static_cast<WGLLinkDevice*>(device);  // the board's link device
+    SurfaceLockRecord r{};
+    const MUINT32 before = d.Submissions();
+    ASSERT_EQ(s->Lock(&r, 1), 1) << "no-flush: the escape runs";
+    s->Unlock(1);
+    EXPECT_EQ(d.Submissions(), before) << "no-flush: nothing submitted";
+    ASSERT_EQ(s->Lock(&r), 1);
+    EXPECT_EQ(d.Submissions(), before + 1) << "the current context's device flushed first";
+    s->Unlock(1);
+    MBOOL elsewhere = 0;
+    std::thread([&] {
+        SurfaceLockRecord q{};
+        elsewhere = s->Lock(&q);
+        if (elsewhere) s->Unlock();
+    }).join();
+    EXPECT_EQ(elsewhere, 1) << "a thread without a current context runs the escape";
+    EXPECT_EQ(d.Submissions(), before + 1) << "and flushes nothing";
+    s->Release();
+    tb::ICDMakeCurrent(nullptr, 0, 0);
+    tb::ICDDeleteContext(c);
 }
 
 }  // namespace
