@@ -582,10 +582,23 @@ void CodeGenContext::EmitTempSequenceSinOrCos(CodeGenInstr& rec) {
     static constexpr MUINT8 kFirstResult[2] = {1, 0};  // sine for 285, cosine for 286
     const MUINT32 op = rec.Opcode();
     const bool sine = op >= 285 && op <= 286 && kFirstResult[op - 285] != 0;
+    // The coefficient halves 0xF9D6-0xF9DA hold two series, one a lane: lane
+    // 0 that of sin(x/2)/x, lane 1 that of (sin(x)/x - 1)/2y with y = x^2,
+    // its last constant just below 1. The two-lane dot products below read
+    // one lane twice and so double their product: the sine is
+    // x (2 y b + 1) and the cosine 1 - 2 y a^2, b and a the two series.
+    const MUINT32 L = sine ? 1 : 0;
+    const auto coeff = [L](MUINT32 n) { return L != 0 ? K1(n) : K0(n); };
     const SinCosPlan plan = SinCosPlanLanes(rec);
     const MUINT32 T = TakeTemporaries(2);
     const OperandWord S = rec.m_auiSrc[0];
     const SeqInput in(rec);
+    // Per-slot lane selects: the pair of control bits at `hi` gives the lane
+    // the first slot reads (the higher bit) and the second slot's.
+    const auto lanes = [](NodeBuilder& b, MUINT32 hi, MUINT32 l0, MUINT32 l1) {
+        b.ControlTo(Bits(hi), l0);
+        b.ControlTo(Bits(hi - 1), l1);
+    };
     for (MUINT32 k = 0; k < 2; ++k) {
         const MUINT32 v = (plan.valid >> (2 * k)) & 3;  // bit 0 lane 0 planned, bit 1 lane 1
         if (v == 0) continue;
@@ -593,12 +606,12 @@ void CodeGenContext::EmitTempSequenceSinOrCos(CodeGenInstr& rec) {
         const MUINT32 laneCode = v == 3 ? kLaneCodeBoth : v == 1 ? kLaneCodeLane0 : kLaneCodeLane1;
         // The square of the argument in the planned lanes of T: one node when
         // both lanes read one source half, else one per lane.
-        const auto square = [&](MUINT32 lanes, MUINT32 half, MUINT32 laneLo, MUINT32 laneHi) {
+        const auto square = [&](MUINT32 lanesOf, MUINT32 half, MUINT32 laneLo, MUINT32 laneHi) {
             NodeBuilder b(*this);
             if (!b.Ok()) return false;
-            Intermediate(b, 10, 1, -1, (lanes << 26) | T,
-                         lanes == 3 ? kLaneCodeBoth : lanes == 1 ? kLaneCodeLane0 : kLaneCodeLane1);
-            const OperandWord w = Lanes(S, half, LaneBitsToMask(laneLo, laneHi, lanes));
+            Intermediate(b, 10, 1, -1, (lanesOf << 26) | T,
+                         lanesOf == 3 ? kLaneCodeBoth : lanesOf == 1 ? kLaneCodeLane0 : kLaneCodeLane1);
+            const OperandWord w = Lanes(S, half, LaneBitsToMask(laneLo, laneHi, lanesOf));
             b.Place(kSrcA, w);
             b.Place(kSrcB, w);
             b.ControlTo(Bits(9, 7), laneLo);
@@ -615,43 +628,82 @@ void CodeGenContext::EmitTempSequenceSinOrCos(CodeGenInstr& rec) {
         }
         const OperandWord Tv = (v << 26) | T, T1v = (v << 26) | (T + 1);
         {
+            // The series' start: F9D6 y + F9D7.
             NodeBuilder b(*this);
             if (!b.Ok()) return;
             Intermediate(b, 11, 2, -1, T1v, laneCode);
             b.Place(kSrcB, Tv);
-            b.Place(kSrcD, (v << 26) | 0x2000F9D6);
-            b.Place(kSrcE, (v << 26) | 0x2000F9D7);
+            b.Place(kSrcD, coeff(0xF9D6));
+            b.Place(kSrcE, coeff(0xF9D7));
+            lanes(b, 9, L, L);
+            lanes(b, 7, 0, 1);
+            lanes(b, 5, L, L);
             b.Append();
         }
-        const OperandWord steps[3] = {sine ? K0(0xF9D8) : K1(0xF9D8), sine ? K0(0xF9D9) : K1(0xF9D9),
-                                      sine ? K1(0xF9DA) : K0(0xF9DA)};
-        for (MUINT32 i = 0; i < 3; ++i) {
+        for (const MUINT32 n : {0xF9D8u, 0xF9D9u}) {
+            // Horner steps: T+1 := T+1 y + K.
             NodeBuilder b(*this);
             if (!b.Ok()) return;
-            Intermediate(b, 10, i < 2 ? 2 : 12, -1, T1v, laneCode);
-            b.Place(kSrcA, i < 2 ? T1v : Tv);
-            b.Place(kSrcB, i < 2 ? Tv : T1v);
-            if (i == 2) b.Place(kSrcC, T1v);
-            b.Place(kSrcD, steps[i]);
+            Intermediate(b, 10, 2, -1, T1v, laneCode);
+            b.Place(kSrcA, T1v);
+            b.Place(kSrcB, Tv);
+            b.Place(kSrcD, coeff(n));
+            b.Control(Bits(27, 26), 0);
+            lanes(b, 9, 0, 1);
+            lanes(b, 7, 0, 1);
+            lanes(b, 5, L, L);
+            b.Append();
+        }
+        {
+            // Sine: 2 y b + F9DA (the quotient sin(x)/x); cosine: -2 a^2.
+            NodeBuilder b(*this);
+            if (!b.Ok()) return;
+            Intermediate(b, 10, 12, -1, T1v, laneCode);
+            b.Place(kSrcA, sine ? Tv : T1v);
+            b.Place(kSrcB, T1v);
+            b.Place(kSrcC, sine ? Tv : T1v);
+            b.Place(kSrcD, coeff(0xF9DA));
+            for (const MUINT32 hiBit : {9u, 7u, 27u, 11u}) lanes(b, hiBit, 0, 1);
+            lanes(b, 5, L, L);
+            lanes(b, 13, sine ? 0 : 1, sine ? 0 : 1);
             b.Append();
         }
         // One final node per destination half that takes results of this
-        // node half; the routing bits say which lane each component reads.
+        // node half, the routing bits saying which lane each component reads:
+        // T+1 times the source (sine) or the square (cosine), plus 0 or 1. Its
+        // second product reads the empty field, whose lane 0 is 0. A sine
+        // whose two components read different source halves takes a node for
+        // each.
         for (MUINT32 half = 0; half < 2; ++half) {
-            const MUINT32 lanes = (plan.lanes >> (4 * k + 2 * half)) & 3;
-            if (lanes == 0) continue;
+            const MUINT32 both = (plan.lanes >> (4 * k + 2 * half)) & 3;
+            if (both == 0) continue;
             const MUINT32 r0 = (plan.routing >> (8 * k + 4 * half)) & 1;
             const MUINT32 r1 = (plan.routing >> (8 * k + 4 * half + 2)) & 1;
-            NodeBuilder b(*this);
-            if (!b.Ok()) return;
-            Final(b, in, 10, 12, -1, half);
-            b.PlaceDest(Lanes(rec.m_auiDest[0], half, lanes));
-            b.N().SetLaneCode(SelectOperandLane(half, rec.m_uiPredicated, rec.m_uiPredicate, lanes << (2 * half)));
-            b.Place(kSrcA, LaneBitsToMask(r0, r1, lanes) << 26 | (T + 1));
-            b.ControlTo(Bits(9), r0);
-            b.ControlTo(Bits(8), r1);
-            b.Place(kSrcD, sine ? K0(0xF9C2) : K0(0xF9C3));
-            b.Append();
+            const MUINT32 c0 = plan.entry[2 * k + r0], c1 = plan.entry[2 * k + r1];
+            const bool split = sine && both == 3 && (c0 >> 1) != (c1 >> 1);
+            for (const MUINT32 part : {1u, 2u}) {
+                const MUINT32 ln = split ? (both & part) : part == 1 ? both : 0;
+                if (ln == 0) continue;
+                NodeBuilder b(*this);
+                if (!b.Ok()) return;
+                Final(b, in, 10, 12, -1, half);
+                b.PlaceDest(Lanes(rec.m_auiDest[0], half, ln));
+                b.N().SetLaneCode(SelectOperandLane(half, rec.m_uiPredicated, rec.m_uiPredicate, ln << (2 * half)));
+                b.Place(kSrcA, LaneBitsToMask(r0, r1, ln) << 26 | (T + 1));
+                lanes(b, 9, r0, r1);
+                if (sine) {
+                    const MUINT32 c = (ln & 1) != 0 ? c0 : c1;
+                    b.Place(kSrcB, Lanes(S, c >> 1, LaneBitsToMask(c0 & 1, c1 & 1, ln)));
+                    lanes(b, 7, c0 & 1, c1 & 1);
+                    lanes(b, 11, c0 & 1, c1 & 1);
+                } else {
+                    b.Place(kSrcB, LaneBitsToMask(r0, r1, ln) << 26 | T);
+                    lanes(b, 7, r0, r1);
+                    lanes(b, 11, r0, r1);
+                }
+                b.Place(kSrcD, sine ? K0(0xF9C2) : K0(0xF9C3));
+                b.Append();
+            }
         }
     }
 }

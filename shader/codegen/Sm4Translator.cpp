@@ -35,7 +35,8 @@ CgDeclRecord ResourceDecl(const Sm4Instruction& I) {
     f |= samples << 22;
     MUINT32 types = (I.m_uiWordA >> 4) & 0xFFFF;
     if (types == 0) types = 5;  // float x, as a declaration without types reads
-    return {I.m_aDest[0].m_aIndex[0].m_uiValue, {0, types}, f};
+    // The declared resource is the declaration's source operand.
+    return {I.m_aSrc[0].m_aIndex[0].m_uiValue, {0, types}, f};
 }
 
 // An input or output record: register (or alias), component mask, usage

@@ -411,7 +411,7 @@ MBOOL CodeGenContext::PlanValueConversions(const Sm4Program& program, const Sm4S
             continue;
         }
         if (op == kSm4DclResource) {
-            const CgDeclRecord d = {I.m_aDest[0].m_aIndex[0].m_uiValue, {0, (I.m_uiWordA >> 4) & 0xFFFF}, 0};
+            const CgDeclRecord d = {I.m_aSrc[0].m_aIndex[0].m_uiValue, {0, (I.m_uiWordA >> 4) & 0xFFFF}, 0};
             if (m_vResourceDecls.PushBack(d) == 0) MarkFailed();
             continue;
         }

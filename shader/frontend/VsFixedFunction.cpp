@@ -495,9 +495,12 @@ MBOOL VsTranslator2x::EmitLighting(const LightingGroup* f, const NotifierB* pDec
             half = R(8);
         }
         for (MUINT32 s = 0; s < sides; ++s) {
+            // Each side's specular power is its own material's (the
+            // specular vector's w), as the other side's would light the
+            // face with the wrong shininess.
             const Opnd sign = C(kNormalSign, s == 0 ? kRepX : kRepY);
             if (!emit(kMul, Rd(0, XYZ), R(0), sign) || !emit(kDp3, Rd(6, X), R(0), lightVector) ||
-                !emit(kDp3, Rd(6, Y), R(0), half) || !emit(kMov, Rd(6, W), C(69, kRepW)) ||
+                !emit(kDp3, Rd(6, Y), R(0), half) || !emit(kMov, Rd(6, W), C(kMaterial[s][1], kRepW)) ||
                 !emit(kLit, Rd(6), R(6)))
                 return MFALSE;
             Opnd diffuse = C(b + 2), specular = C(b + 3);

@@ -12,7 +12,8 @@ namespace B = VertexElementBits;
 constexpr MUINT32 kUsageDistance = 14, kUsageCode = 16, kUsageClipCode = 17, kUsageTransformed = 9;
 
 // The output index of a register: 0xFFC2 + 2 x index, 0xFFFE for index 17.
-MUINT32 OutputIndex(MUINT32 reg) { return reg == 0xFFFE ? 17 : (reg - 0xFFC2) / 2; }
+constexpr MUINT32 kFirstOutput = 0xFFC2;
+MUINT32 OutputIndex(MUINT32 reg) { return reg == 0xFFFE ? 17 : (reg - kFirstOutput) / 2; }
 
 MUINT32 Word(MUINT32 slot, MUINT32 type, MUINT32 usage, MUINT32 index) {
     return B::kStream.Put(slot) | B::kType.Put(type) | B::kUsage.Put(usage) | B::kUsageIndex.Put(index);
@@ -28,6 +29,9 @@ MBOOL NotifierB::SetFromProgramOutputs(const HwProgramSet* poSet, MUINT32 uiFirs
     for (MUINT32 k = uiFirst; k <= uiLast; ++k) {
         const HwProgram& p = poSet->m_pPrograms[k];
         for (MUINT32 d = 0; d < p.m_ucOutputDeclCount && d < HwProgram::kMaxOutputDecls; ++d) {
+            // A value below the output registers is carried to a later
+            // program of the set, not out of the stage.
+            if (p.m_aOutputDecls[d].m_usValue < kFirstOutput) continue;
             const MUINT32 index = OutputIndex(p.m_aOutputDecls[d].m_usValue);
             MUINT32 at = 0;
             const HwBinding* b = poSet->FindBinding(6, index, &at);

@@ -158,6 +158,10 @@ ViewportInput ViewportOf(const PipelineShaderState& s) {
         in.uiHeight = m.aiWindow[3] > 0 ? static_cast<MUINT32>(m.aiWindow[3]) : 0;
         in.iOffsetX = m.aiWindowOffset[0];
         in.iOffsetY = m.aiWindowOffset[1];
+        // The y-up flag is the window value the GL side sets while a
+        // framebuffer object is the target: its rows run with GL's y, where
+        // a window's run from the top.
+        in.bYUp = m.uiWindowValue;
         // The OpenGL side keeps its own scale and offset; the other side's
         // pair is (scale, offset) too, taken as (minimum, minimum + scale).
         if (gl) {
@@ -413,11 +417,13 @@ void PipelineShaderState::ApplyMaterial(const LightRecord& l, float* o) const {
     const MaterialRecord& m = m_oFixedRecord.oFront;
     const MUINT32* src = m_oVsFixedDesc.m_auiMaterialSource;
     // A colour taken from the vertex is the light's own; else the product
-    // with the material's.
-    for (int c = 0; c < 4; ++c) o[8 + c] = src[0] == 0 ? l.afDiffuse[c] * m.afDiffuse[c] : l.afDiffuse[c];
-    for (int c = 0; c < 3; ++c) o[12 + c] = src[2] == 0 ? l.afSpecular[c] * m.afSpecular[c] : l.afSpecular[c];
+    // with the material's. Two-sided lighting multiplies every colour by
+    // its side's material in the program, so the light's own go there.
+    const bool own = (m_oVsFixedDesc.m_usFlags & VsFixedFunctionDesc::kTwoSided) != 0;
+    for (int c = 0; c < 4; ++c) o[8 + c] = src[0] == 0 && !own ? l.afDiffuse[c] * m.afDiffuse[c] : l.afDiffuse[c];
+    for (int c = 0; c < 3; ++c) o[12 + c] = src[2] == 0 && !own ? l.afSpecular[c] * m.afSpecular[c] : l.afSpecular[c];
     o[15] = m.fPower;
-    for (int c = 0; c < 3; ++c) o[16 + c] = src[4] == 0 ? l.afAmbient[c] * m.afAmbient[c] : l.afAmbient[c];
+    for (int c = 0; c < 3; ++c) o[16 + c] = src[4] == 0 && !own ? l.afAmbient[c] * m.afAmbient[c] : l.afAmbient[c];
 }
 
 void PipelineShaderState::UpdatePointLight(MUINT32 i, bool bDouble) {

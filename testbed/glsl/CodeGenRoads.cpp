@@ -123,6 +123,8 @@ public:
         if (const auto* u = static_cast<const TUniformList*>(ShGetSymbolMapB(h)))
             for (MUINT32 i = 0; i < u->count; ++i) {
                 const UniformExportRecord& r = u->records[i];
+                // A sampler's location numbers samplers, not constant registers.
+                if (r.basicType >= 5 && r.basicType <= 12) continue;
                 for (MUINT32 c = 0; c < RegistersOf(r.typeKey); ++c)
                     m_uniforms[r.location + r.offset + c] = {r.name, r.offset + c, c};
             }
@@ -251,6 +253,7 @@ struct StageRoads::Impl {
     // The emission's sub-programs.
     CodeGenContext* wordCtx = nullptr;
     bool retried = false;
+    StageRoads::Textures textures;
 
     Impl(EShLanguage l, const std::vector<MUINT32>& code, ShHandle h) : language(l), oc(ReadObjectCode(code)), names(l, oc, h) {}
 
@@ -488,6 +491,7 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
         for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(q[c]);
         return true;
     };
+    env.texture = m->textures;
     env.input = [&](uint32_t value, wordsim::Pair* out) {
         GlslQuad q;
         if (!m->InputRegister(value >> 1, inputs, &q)) return false;
@@ -535,6 +539,8 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
     r.ok = true;
     return r;
 }
+
+void StageRoads::SetTextures(Textures textures) { m->textures = std::move(textures); }
 
 std::string StageRoads::Listing() const {
     if (m->wordCtx == nullptr) return "";

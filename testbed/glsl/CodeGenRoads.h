@@ -8,6 +8,7 @@
 // programs' binding records, never through the code generator's state.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 struct HwProgram;
 namespace wordsim {
 struct Pair;
+struct TextureFetch;
 }
 
 namespace tb {
@@ -50,6 +52,11 @@ public:
     // `constant` (a pipeline's gathered constants).
     StageRoadResult RunWords(const GlslValues& inputs, const HwProgram* const* programs, unsigned count,
                              const std::function<bool(uint32_t value, wordsim::Pair* out)>& constant);
+
+    // The textures the word road's sample records read (none by default:
+    // a texture sample then stops the run).
+    using Textures = std::function<bool(const wordsim::TextureFetch& fetch, std::array<uint32_t, 4>* out)>;
+    void SetTextures(Textures textures);
 
     // The sub-programs as a decoded listing.
     std::string Listing() const;

@@ -1,24 +1,27 @@
 // r7v-run step of a draw with a bytecode vertex and pixel shader pair on the
 // render core's device: the pair is created through the render context's
-// bytecode operations (compiled by the known-words stand-in of the code
-// generator), bound with a declaration and c0, and drawn twice; the step
-// prints the linked programs, their set-up records, the instruction buffer
-// read back from board memory, the constants gathered into the constant
-// buffer and the program and constant writes the stream decoder finds in the
-// command buffer.
+// bytecode operations (compiled by the store's code generator), bound with a
+// declaration and c0, and drawn twice; the step prints the code generator's
+// sub-programs of both shaders decoded, and their outputs on the word
+// simulator (the vertex program at three corners, the pixel program with the
+// c0 gathered into board memory), the linked programs, their set-up records,
+// the instruction buffer read back from board memory, the constants gathered
+// into the constant buffer and the program and constant writes the stream
+// decoder finds in the command buffer.
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "WDDM/Context/RsContextHolder.h"
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
-#include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/render/StreamDecoder.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
+#include "testbed/shaderunit/ProgramSetRun.h"
 
 namespace tb {
 namespace {
@@ -29,6 +32,35 @@ constexpr MUINT32 kVs20[] = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x0
 constexpr MUINT32 kPs20[] = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
 const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
 
+// A compiled shader's sub-programs decoded.
+void PrintListing(const char* what, const NotifierC* object) {
+    if (object == nullptr || object->poSet == nullptr) return;
+    std::printf("   %s:\n", what);
+    const std::string listing = wordsim::ListProgramSet(*object->poSet);
+    for (size_t at = 0, end = 0; at < listing.size(); at = end + 1) {
+        end = listing.find('\n', at);
+        if (end == std::string::npos) end = listing.size();
+        std::printf("     %s\n", listing.substr(at, end - at).c_str());
+    }
+}
+
+// A compiled shader's sub-programs run on the word simulator: its hardware
+// output 0 printed and compared with what the shader gives.
+bool RunOnWords(const char* what, const NotifierC* object, wordsim::Stage stage, const wordsim::RegisterSource& constants,
+                const wordsim::RegisterSource& inputs, const wordsim::Quad& want) {
+    if (object == nullptr || object->poSet == nullptr) return RenderCheck(false, what);
+    const wordsim::SetRun r = wordsim::RunProgramSet(*object->poSet, stage, constants, inputs);
+    const auto it = r.outputs.find(0);
+    if (!r.run.ok || it == r.outputs.end()) {
+        std::printf("   word simulator: %s\n", r.run.ok ? "no output 0" : r.run.error.c_str());
+        return RenderCheck(false, what);
+    }
+    const wordsim::Quad& q = it->second;
+    std::printf("   word simulator: output 0 (%g, %g, %g, %g), the shader gives (%g, %g, %g, %g)\n", q[0], q[1], q[2], q[3],
+                want[0], want[1], want[2], want[3]);
+    return RenderCheck(q == want, what);
+}
+
 bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& memory,
                      const render::RenderRoad::Tick& tick) {
     const MUINT32 before = services->LiveAllocations();
@@ -37,7 +69,6 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
     RsDrawEngine& e = road.Engine();
     RsContext& c = road.Context();
     ShaderStore& store = *e.Holder()->Store();
-    store.SetCompileHooks(&render::kKnownWords);
     RsDrawResource* stream = road.Link().CreateStreamBuffer(64 * 16, 3);
     RsDrawResource* target = road.Link().CreateTexture(64, 64, 1, 1, 12, 3);
     bool ok = RenderCheck(stream != nullptr && target != nullptr, "a stream and a 64x64 target");
@@ -94,6 +125,33 @@ bool LinkedDrawSteps(RunServices* services, const render::RenderRoad::Memory& me
             std::printf("\n");
         }
         ok = ok && RenderCheck(!b.records.empty() && c0Gathered, "c0 gathered into the pixel program's constant list");
+        // The code generator's sub-programs of both shaders on the word
+        // simulator: the vertex program moves the position of each corner
+        // to output 0; the pixel program reads its c0 from board memory,
+        // each half where the linked pixel program's constant map places it.
+        const NotifierC* vs = store.FindVertexProgram(5, nullptr);
+        PrintListing("the vertex shader's sub-programs", vs);
+        for (const wordsim::Quad corner : {wordsim::Quad{-1, -1, 0, 1}, wordsim::Quad{1, -1, 0.5f, 1}})
+            ok = RunOnWords("the vertex program's position is its input", vs, wordsim::Stage::Vertex, nullptr,
+                            [&](uint32_t reg, wordsim::Quad* q) { return reg == 0 && (*q = corner, true); }, corner) &&
+                 ok;
+        const HwProgram& linked = s.m_oPixelPrograms.m_pPrograms[0];
+        const auto gathered = [&](uint32_t reg, wordsim::Quad* q) {
+            bool half[2] = {false, false};
+            for (MUINT32 k = 0; !b.records.empty() && k < linked.m_ucConstEntryCount; ++k) {
+                const MUINT32 entry = linked.ConstantEntries()[k], value = entry & 0x3FFFFF, at = entry >> 22;
+                if (value >> 1 != reg || at >= b.records[0].pairs.size()) continue;
+                (*q)[2 * (value & 1)] = b.records[0].pairs[at][0];
+                (*q)[2 * (value & 1) + 1] = b.records[0].pairs[at][1];
+                half[value & 1] = true;
+            }
+            return half[0] && half[1];
+        };
+        const NotifierC* ps = store.FindPixelShader(7, nullptr);
+        PrintListing("the pixel shader's sub-programs", ps);
+        ok = RunOnWords("the pixel program's colour is the gathered c0", ps,
+                        wordsim::Stage::Pixel, gathered, nullptr, {c0[0], c0[1], c0[2], c0[3]}) &&
+             ok;
         render::CapturedBuffer board;
         render::StreamDecoder d;
         ok = ok && RenderCheck(road.LastFromBoard(&board) && d.Decode(board), "the command buffer decoded");

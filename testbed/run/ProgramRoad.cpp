@@ -43,6 +43,7 @@ const RoadCorner kRoadCorners[4] = {
 };
 const float kRoadOffset[4] = {0.0f, 0.0f, 0.5f, 0.0f};
 const float kRoadScale = 0.5f;
+const unsigned char kRoadTexels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
 const char kRoadVertexProgram[] =
     "!!ARBvp1.0\n"
     "PARAM offset = program.env[2];\n"
@@ -125,13 +126,12 @@ public:
         E::glUniform4fv(E::glGetUniformLocation(uiProgram, "tint"), 1, afTint);
         // The fragment shader's sampler reads a 2x2 texture on unit 1.
         E::glUniform1i(E::glGetUniformLocation(uiProgram, "image"), 1);
-        const GLubyte aucTexels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
         GLuint uiTexture = 0;
         E::glGenTextures(1, &uiTexture);
         E::glActiveTexture(0x84C1);
         E::glBindTexture(0x0DE1, uiTexture);
         E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // min filter: nearest
-        E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, aucTexels);
+        E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, kRoadTexels);
         E::glActiveTexture(0x84C0);
         ProgramRoadDraw d;
         d.program = RoadProgram::Glsl;
@@ -141,6 +141,10 @@ public:
         MUINT32 uiBytes = 0;
         d.vertexCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.vertexCompiler, &uiBytes));
         d.vertexCodeWords = uiBytes / 4;
+        d.fragmentCompiler = po->FragmentShaders().front()->Compiler();
+        d.fragmentCode = static_cast<const MUINT32*>(ShGetObjectCodeEntry(d.fragmentCompiler, &uiBytes));
+        d.fragmentCodeWords = uiBytes / 4;
+        d.texture = uiTexture;
         Generic(true);
         d.n = 1, d.what = "the GLSL pair, its uniforms and sampler set";
         if (!Draw(d)) return false;
@@ -203,6 +207,7 @@ public:
         st.ComputeKey(&d.fixedFragmentKey);
         d.fixedFragmentStages = st.m_uiStageCount;
         Generic(false);
+        std::memcpy(d.changed, afInvariant, sizeof afInvariant);  // set before the first draw
         d.n = 1, d.what = "the recorded vendor fragment shader";
         if (!Draw(d)) return false;
         d.n = 2, d.what = "the same draw again";

@@ -38,6 +38,11 @@ struct ProgramRoadDraw {
     void* vertexCompiler = nullptr;
     const MUINT32* vertexCode = nullptr;
     MUINT32 vertexCodeWords = 0;
+    // The fragment shader alike, and the name of the texture its sampler reads.
+    void* fragmentCompiler = nullptr;
+    const MUINT32* fragmentCode = nullptr;
+    MUINT32 fragmentCodeWords = 0;
+    MUINT32 texture = 0;
 };
 
 struct ProgramRoadHooks {
@@ -60,6 +65,9 @@ struct RoadCorner {
 extern const RoadCorner kRoadCorners[4];
 extern const float kRoadOffset[4];
 extern const float kRoadScale;
+// The 2x2 RGBA texture (nearest filtering) the fragment shader's sampler
+// reads on unit 1, rows from the bottom.
+extern const unsigned char kRoadTexels[2 * 2 * 4];
 // The ARB pair.
 extern const char kRoadVertexProgram[];
 extern const char kRoadFragmentProgram[];

@@ -10,6 +10,8 @@
 // update, which board memory then holds. An ARB pair goes the same way, and
 // a recorded vendor fragment shader leaves its id and, after an invariant
 // changed, its stage constants in the render context.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -63,6 +65,94 @@ bool Gathered(const BoardPrograms& b, const float* pf) {
 // piglit's tolerance of an 8-bit channel.
 constexpr float kTolerance = 3.0f / 256.0f;
 
+// A stage's sub-programs as board memory holds them, with the values of
+// their constant maps as the pipeline gathered them (constant map entry k of
+// program i: pair k of record first + i); false when the board's copy does
+// not match the set.
+bool StageFromBoard(const HwProgramSet& set, const std::vector<std::vector<MUINT64>>& words, const BoardPrograms& b,
+                    MUINT32 uiFirstRecord, std::vector<HwProgram*>* paoPrograms,
+                    std::map<uint32_t, wordsim::Pair>* poConstants) {
+    bool bCopied = words.size() == set.m_usCount;
+    for (MUINT32 i = 0; bCopied && i < set.m_usCount; ++i) {
+        const HwProgram& q = set.m_pPrograms[i];
+        HwProgram* c = HwProgram::Create();
+        bCopied = c != nullptr && c->CopyFrom(q) && words[i].size() == q.m_uiWordCount;
+        if (c != nullptr) paoPrograms->push_back(c);
+        for (MUINT32 k = 0; bCopied && k < q.m_uiWordCount; ++k) c->m_pWords[k].m_ullBits = words[i][k];
+        const MUINT32 r = uiFirstRecord + i;
+        for (MUINT32 k = 0; bCopied && r < b.records.size() && k < q.m_ucConstEntryCount && k < b.records[r].pairs.size();
+             ++k) {
+            wordsim::Pair v;
+            v.v[0] = wordsim::AsBits(b.records[r].pairs[k][0]);
+            v.v[1] = wordsim::AsBits(b.records[r].pairs[k][1]);
+            (*poConstants)[q.m_puiBlock[k] & 0x3FFFFF] = v;
+        }
+    }
+    return bCopied;
+}
+
+// The pixel stage's sub-programs from board memory (the fragment shader
+// merged with the pipeline's own parts) run on the word simulator at four
+// probes of the quad, with the vertex outputs interpolated there: each run
+// goes through every word, and its texture sample asks the sampler's unit
+// at the probe's texture coordinates; the road's texture answers with the
+// nearest texel. The colour is not compared: the merged set ends in the
+// pipeline's output part, whose register form no Part gives.
+bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
+    const HwProgramSet& set = p.oShader.m_oPixelPrograms;
+    std::vector<HwProgram*> aoPrograms;
+    std::map<uint32_t, wordsim::Pair> oConstants;
+    bool bOk = StageFromBoard(set, b.pixel, b, 0, &aoPrograms, &oConstants);
+    MUINT32 uiUnit = 0xFFFFFFFF;
+    for (MUINT32 i = 0; i < set.m_usCount; ++i)
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+    const auto constant = [&](uint32_t value, wordsim::Pair* out) {
+        const auto it = oConstants.find(value);
+        if (it == oConstants.end()) return false;
+        *out = it->second;
+        return true;
+    };
+    const std::vector<MUINT32> code(d.fragmentCode, d.fragmentCode + d.fragmentCodeWords);
+    StageRoads oRoads(LanguageFragment, code, d.fragmentCompiler);
+    const float aafProbes[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+    MUINT32 uiRuns = 0, uiFetches = 0;
+    for (const auto& at : aafProbes) {
+        std::vector<wordsim::TextureFetch> aoFetches;
+        oRoads.SetTextures([&](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+            aoFetches.push_back(f);
+            const int s = std::clamp(static_cast<int>(std::floor(f.coords[0] * 2.0f)), 0, 1);
+            const int t = std::clamp(static_cast<int>(std::floor(f.coords[1] * 2.0f)), 0, 1);
+            for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(kRoadTexels[4 * (2 * t + s) + c] / 255.0f);
+            return true;
+        });
+        // The corners' values are linear over the quad.
+        GlslQuad colour{};
+        for (MUINT32 c = 0; c < 4; ++c) {
+            const float x = kRoadCorners[0].colour[c] + (kRoadCorners[1].colour[c] - kRoadCorners[0].colour[c]) * at[0];
+            colour[c] = (x + (kRoadCorners[3].colour[c] - kRoadCorners[0].colour[c]) * at[1]) * kRoadScale;
+        }
+        const GlslValues in = {{"colour", {colour}}, {"gl_TexCoord", {{at[0], at[1], 0.0f, 1.0f}}}};
+        const StageRoadResult r = oRoads.RunWords(in, aoPrograms.data(), static_cast<unsigned>(aoPrograms.size()), constant);
+        if (!r.ok) {
+            std::printf("     word simulator at probe (%g, %g): %s\n", at[0], at[1], r.error.c_str());
+            bOk = false;
+            break;
+        }
+        uiRuns += 1;
+        for (const wordsim::TextureFetch& f : aoFetches) {
+            std::printf("     probe (%g, %g): sample of unit %u at (%g, %g)\n", at[0], at[1], f.unit, f.coords[0],
+                        f.coords[1]);
+            if (f.unit == uiUnit && f.count == 2 && f.coords[0] == at[0] && f.coords[1] == at[1]) uiFetches += 1;
+        }
+    }
+    for (HwProgram* c : aoPrograms) HwProgram::Destroy(c);
+    std::printf("     word simulator: %u pixel sub-programs from board memory run at %u probes, %u samples at the "
+                "probes' coordinates\n",
+                set.m_usCount, uiRuns, uiFetches);
+    return RenderCheck(bOk && uiRuns == 4 && uiFetches == 4,
+                       "the pixel stage's words run at the probes, sampling their unit at the probes' coordinates");
+}
+
 // The vertex stage's own sub-programs of the pipeline (those up to the last
 // that stores one of the stage's output values; the pipeline's programs
 // after them transform and store what they give), their words as board
@@ -71,28 +161,14 @@ constexpr float kTolerance = 3.0f / 256.0f;
 // the IR simulator's run of the same shader with the same values.
 bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
     const HwProgramSet& set = p.oShader.m_oVertexPrograms;
-    const MUINT32 uiFirstRecord = p.oShader.m_oPixelPrograms.m_usCount;
     std::vector<HwProgram*> aoPrograms;
     std::map<uint32_t, wordsim::Pair> oConstants;
+    const bool bCopied = StageFromBoard(set, b.vertex, b, p.oShader.m_oPixelPrograms.m_usCount, &aoPrograms, &oConstants);
     MUINT32 uiOwn = 0;
-    bool bCopied = b.vertex.size() == set.m_usCount;
-    for (MUINT32 i = 0; bCopied && i < set.m_usCount; ++i) {
+    for (MUINT32 i = 0; i < set.m_usCount; ++i) {
         const HwProgram& q = set.m_pPrograms[i];
         for (MUINT32 k = 0; k < q.m_ucOutputDeclCount; ++k)
             if (q.m_aOutputDecls[k].m_usValue >= 0xFFC2 && q.m_aOutputDecls[k].m_usValue < 0xFFE2) uiOwn = i + 1;
-        HwProgram* c = HwProgram::Create();
-        bCopied = c != nullptr && c->CopyFrom(q) && b.vertex[i].size() == q.m_uiWordCount;
-        if (c != nullptr) aoPrograms.push_back(c);
-        for (MUINT32 k = 0; bCopied && k < q.m_uiWordCount; ++k) c->m_pWords[k].m_ullBits = b.vertex[i][k];
-        // Constant map entry k of the program: pair k of its record.
-        const MUINT32 r = uiFirstRecord + i;
-        for (MUINT32 k = 0; bCopied && r < b.records.size() && k < q.m_ucConstEntryCount && k < b.records[r].pairs.size();
-             ++k) {
-            wordsim::Pair v;
-            v.v[0] = wordsim::AsBits(b.records[r].pairs[k][0]);
-            v.v[1] = wordsim::AsBits(b.records[r].pairs[k][1]);
-            oConstants[q.m_puiBlock[k] & 0x3FFFFF] = v;
-        }
     }
     const auto constant = [&](uint32_t value, wordsim::Pair* out) {
         const auto it = oConstants.find(value);
@@ -188,7 +264,8 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     std::printf("     (%g, %g, %g, %g) %s the gathered constants\n", pfValue[0], pfValue[1], pfValue[2], pfValue[3],
                 bFound ? "among" : "NOT among");
     const bool bWords =
-        d.program != RoadProgram::Glsl || d.n != 1 || (PixelSampleLinked(*p) && VertexWordsAtTheCorners(*p, b, d));
+        d.program != RoadProgram::Glsl || d.n != 1 ||
+        (PixelSampleLinked(*p) && VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d));
     return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
                                  "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&
@@ -211,10 +288,26 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
         std::printf("     shader: %u stages, key 0x%08X; render context: extension %u, shader id %u\n",
                     d.fixedFragmentStages, d.fixedFragmentKey, c.ExtendedState(12), c.ExtendedState(13));
         ok = ok && RenderCheck(c.ExtendedState(12) == 1 && c.ExtendedState(13) != 0, "the shader's id in the render context");
-        if (d.n == 2) ok = ok && RenderCheck(d.stageConstantCalls == 0, "the identical draw sends no stage constant");
+        const Vec4f* v = c.StageConstants();
+        const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
+        if (d.n == 1) {
+            // The bind gives the recorded description to the render context,
+            // with the invariant's value set before this draw.
+            const FixedFragmentState* poFixed = c.Pixel() != nullptr ? c.Pixel()->poFixed : nullptr;
+            MUINT32 uiKey = 0;
+            if (poFixed != nullptr) poFixed->ComputeKey(&uiKey);
+            std::printf("     render context fragment program: %u stages, key 0x%08X; stage constant 0 (%g, %g, %g)\n",
+                        poFixed != nullptr ? poFixed->m_uiStageCount : 0, uiKey, v != nullptr ? v[0].x : 0.0f,
+                        v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f);
+            ok = ok && RenderCheck(d.fixedFragmentCalls == 1 && poFixed != nullptr &&
+                                       poFixed->m_uiStageCount == d.fixedFragmentStages && uiKey == d.fixedFragmentKey &&
+                                       bHeld,
+                                   "the shader's description and its invariant in the render context");
+        }
+        if (d.n == 2)
+            ok = ok && RenderCheck(d.stageConstantCalls == 0 && d.fixedFragmentCalls == 0,
+                                   "the identical draw sends no stage constant and no description");
         if (d.n == 3) {
-            const Vec4f* v = c.StageConstants();
-            const bool bHeld = v != nullptr && v[0].x == d.changed[0] && v[0].y == d.changed[1] && v[0].z == d.changed[2];
             std::printf("     render context stage constant 0: (%g, %g, %g, %g)\n", v != nullptr ? v[0].x : 0.0f,
                         v != nullptr ? v[0].y : 0.0f, v != nullptr ? v[0].z : 0.0f, v != nullptr ? v[0].w : 0.0f);
             ok = ok && RenderCheck(d.stageConstantCalls == 1 && bHeld, "the changed invariant sent once and held");

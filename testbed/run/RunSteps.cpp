@@ -53,7 +53,7 @@ const std::vector<RunStep>& RunSteps() {
         {"Shader code generator: integer, conversion and rounding lowering run on the shader-unit model", RunLowering},
         {"GL device link: escapes create, write, lock, read back, clip a copy, clear an accumulation buffer and release on the device", RunGLDeviceLink},
         {"Program generator: a blended, alpha-tested, fogged draw's program and output state", RunProgramGenerator},
-        {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level", RunFrontEnds},
+        {"Shader front ends: bytecode and fixed-function programs carried up to the 3.0 level and compiled, the vertex programs run on the word simulator", RunFrontEnds},
         {"Shader code generator: a division loop, a switch, an IF/ELSE and a SAMPLE_C lowered into block trees and run", RunLoweringFlow},
         {"GL state queries: a new context's snapshot, raster positions, a clear, texture state", RunGLQueries},
         {"Vendor fragment shaders: a recording validated into the fixed fragment description, a refused one", RunVendorFragmentShaders},

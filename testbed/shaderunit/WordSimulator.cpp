@@ -117,10 +117,18 @@ struct Executor {
 
     // ---- operand fields
 
-    // A general field: registers 0-31, the input file 64-120, the special
-    // inputs 121-126, the fixed pair 127.
+    // The odd output registers 17 to 31 are also named by their alias codes
+    // 45 to 59 (register + 28).
+    static uint32_t Unaliased(uint32_t code) { return code >= 45 && code <= 59 && (code & 1) != 0 ? code - 28 : code; }
+    // The general registers: 0 to 33 (32 in a source field is a fixed code).
+    static constexpr uint32_t kRegisters = 34;
+
+    // A general field: registers 0-31 and 33 (the odd ones from 17 also by
+    // their aliases), the input file 64-120, the special inputs 121-126, the
+    // fixed pair 127.
     bool General(uint32_t code, unsigned lane, uint32_t* out) {
-        if (code < 32) {
+        code = Unaliased(code);
+        if (code < 32 || code == 33) {
             *out = m.m_gen[code].v[lane];
             return true;
         }
@@ -368,16 +376,14 @@ bool Executor::RunAlu(uint64_t word) {
                 }
                 if (!second(a1, &yb) || !second(sl.d, &yd)) return false;
             } else if (op <= 13) {
-                // The first vector in the third field (12, 13 repeat it
-                // there), the added value a constant.
-                const uint32_t vec = d.opA == op ? w.srcA : w.srcC;
-                // The appenders write both vectors; a word without its
-                // second vector (the final nodes of the sine and cosine
-                // halves) has no product the Parts define.
-                if (w.srcB == kNoOperand || vec == kNoOperand)
-                    return Fail("two-lane dot product %u without its %s vector", op, w.srcB == kNoOperand ? "second" : "first");
-                if (!General(vec, sl.a, &xa) || !General(vec, sl.c, &xc) || !second(sl.b, &yb) || !second(sl.d, &yd) ||
-                    !Constant(w.srcE, sl.e, &t))
+                // The first product's first factor in bits 29-35, the
+                // second's in bits 15-21 (a plain dot product repeats its
+                // first vector there; an empty field reads the fixed pair,
+                // so lane 0 of it drops the second product), both second
+                // factors in bits 22-28, the added value a constant.
+                if (w.srcB == kNoOperand) return Fail("two-lane dot product %u without its second vector", op);
+                if (!General(w.srcC, sl.a, &xa) || !General(w.srcA, sl.c, &xc) || !second(sl.b, &yb) ||
+                    !second(sl.d, &yd) || !Constant(w.srcE, sl.e, &t))
                     return false;
             } else {
                 if (!Constant(w.srcE, sl.a, &xa) || !Constant(w.srcE, sl.c, &xc) || !second(sl.b, &yb) ||
@@ -499,17 +505,18 @@ bool Executor::RunAlu(uint64_t word) {
             if (predWrite[n]) m.m_pred[n] = predValue[n];
         return true;
     }
-    if (w.dest >= 32 && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
+    const uint32_t dest = Unaliased(w.dest);
+    if (dest >= kRegisters && (writes[0] || writes[1])) return Fail("destination operand code %u is no register", w.dest);
     for (unsigned s = 0; s < 2; ++s)
         if (writes[s]) {
-            m.m_gen[w.dest].v[s] = result[s];
-            m.m_written[w.dest][s] = true;
+            m.m_gen[dest].v[s] = result[s];
+            m.m_written[dest][s] = true;
         }
     if (env.trace) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "p%u w%u: r%u = (%s%g, %s%g)", program, address, w.dest, writes[0] ? "" : "-",
-                      static_cast<double>(AsFloat(m.m_gen[w.dest].v[0])), writes[1] ? "" : "-",
-                      static_cast<double>(AsFloat(m.m_gen[w.dest].v[1])));
+        std::snprintf(buf, sizeof buf, "p%u w%u: r%u = (%s%g, %s%g)", program, address, dest, writes[0] ? "" : "-",
+                      static_cast<double>(AsFloat(m.m_gen[dest].v[0])), writes[1] ? "" : "-",
+                      static_cast<double>(AsFloat(m.m_gen[dest].v[1])));
         env.trace(buf);
     }
     if (counterWrite) {
@@ -616,7 +623,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucInputDeclCount; ++i) {
         const HwLinkDecl& d = p.m_aInputDecls[i];
         Pair v;
-        if (d.m_ucRegister >= 32) return Fail("input declaration of register %u", d.m_ucRegister);
+        if (d.m_ucRegister >= kRegisters) return Fail("input declaration of register %u", d.m_ucRegister);
         if (!m.Link(d.m_usValue, &v)) return Fail("input declaration of value 0x%X, which no program stored", d.m_usValue);
         m.m_gen[d.m_ucRegister] = v;
         const unsigned lanes = m.LinkLanes(d.m_usValue);
@@ -631,25 +638,43 @@ bool Executor::LoadProgram(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucPairedCount; ++i) {
         const HwPairedInput& q = p.m_aPaired[i];
         const uint32_t storeUnit = env.stage == Stage::Vertex ? 16 : 31;
-        if (q.m_ucSlot != storeUnit) return Fail("sample record of unit %u: the run has no textures", q.m_ucSlot);
+        // The address: an input (flag set) or a stored link value; a
+        // second address (the next input or link) holds components 3 and 4.
+        const auto address = [&](uint32_t value, Pair* a) {
+            if (q.m_ucFlag != 0) {
+                if (!env.input || !env.input(value, a))
+                    return Fail("sample record at input 0x%X, which no binding holds", value);
+            } else if (!m.Link(value, a)) {
+                return Fail("sample record at link 0x%X, which no program stored", value);
+            }
+            return true;
+        };
         Pair a;
-        if (q.m_ucFlag != 0) {
-            if (!env.input || !env.input(q.m_usFirstLink, &a))
-                return Fail("sample record at input 0x%X, which no binding holds", q.m_usFirstLink);
-        } else if (!m.Link(q.m_usFirstLink, &a)) {
-            return Fail("sample record at link 0x%X, which no program stored", q.m_usFirstLink);
-        }
-        const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
-        if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
-            return Fail("constant store address (%g, %g) outside the store", static_cast<double>(x), static_cast<double>(y));
+        if (!address(q.m_usFirstLink, &a)) return false;
         std::array<uint32_t, 4> v{};
-        const uint32_t column = static_cast<uint32_t>(std::lround(x)), row = static_cast<uint32_t>(std::lround(y));
-        if (!env.store || !env.store(column, row, &v))
-            return Fail("constant store column %u row %u holds nothing", column, row);
+        if (q.m_ucSlot != storeUnit) {
+            TextureFetch f;
+            f.unit = q.m_ucSlot;
+            f.count = q.m_ucCount;
+            f.flags = q.m_ucFlagB | q.m_ucFlagC << 1 | q.m_ucFlagD << 2 | q.m_ucFlagE << 3 | q.m_ucFlagF << 4;
+            if (f.count == 0 || f.count > 4) return Fail("sample record of unit %u with %u coordinates", f.unit, f.count);
+            Pair b;
+            if (f.count >= 3 && !address(q.m_usSecondLink, &b)) return false;
+            for (uint32_t c = 0; c < f.count; ++c) f.coords[c] = AsFloat(c < 2 ? a.v[c] : b.v[c - 2]);
+            if (!env.texture || !env.texture(f, &v)) return Fail("sample record of unit %u: no texture answers it", f.unit);
+        } else {
+            const float x = AsFloat(a.v[0]) * 2048.0f, y = q.m_ucCount >= 2 ? AsFloat(a.v[1]) : 0.0f;
+            if (!(x >= 0.0f && x < 65536.0f) || !(y >= 0.0f && y < 16.0f))
+                return Fail("constant store address (%g, %g) outside the store", static_cast<double>(x),
+                            static_cast<double>(y));
+            const uint32_t column = static_cast<uint32_t>(std::lround(x)), row = static_cast<uint32_t>(std::lround(y));
+            if (!env.store || !env.store(column, row, &v))
+                return Fail("constant store column %u row %u holds nothing", column, row);
+        }
         const uint8_t regs[2] = {q.m_ucFirstReg, q.m_ucSecondReg};
         for (unsigned h = 0; h < 2; ++h) {
             if (regs[h] == 63) continue;
-            if (regs[h] >= 32) return Fail("sample record into register %u", regs[h]);
+            if (regs[h] >= kRegisters) return Fail("sample record into register %u", regs[h]);
             m.m_gen[regs[h]] = Pair{{v[2 * h], v[2 * h + 1]}};
             m.m_written[regs[h]][0] = m.m_written[regs[h]][1] = true;
         }
@@ -660,7 +685,7 @@ bool Executor::LoadProgram(const HwProgram& p) {
 bool Executor::StoreOutputs(const HwProgram& p) {
     for (uint32_t i = 0; i < p.m_ucOutputDeclCount; ++i) {
         const HwLinkDecl& d = p.m_aOutputDecls[i];
-        if (d.m_ucRegister >= 32) return Fail("output declaration of register %u", d.m_ucRegister);
+        if (d.m_ucRegister >= kRegisters) return Fail("output declaration of register %u", d.m_ucRegister);
         m.m_links[d.m_usValue] = m.m_gen[d.m_ucRegister];
         m.m_linkLanes[d.m_usValue] = (m.m_written[d.m_ucRegister][0] ? 1u : 0u) | (m.m_written[d.m_ucRegister][1] ? 2u : 0u);
     }

@@ -7,7 +7,8 @@
 // flow patterns and emission nodes write; a word or field that no row gives
 // a meaning for stops the run with its address.
 //
-// Register files: 32 general registers of two lanes; the input file and the
+// Register files: 34 general registers of two lanes (0-33, the odd ones
+// from 17 also named by their alias codes); the input file and the
 // special inputs (operand codes 64 to 127 of a general field; 127 reads as
 // the fixed pair 0, 1); 64 constant registers loaded from each program's
 // constant map; the flow registers (0-30 the loop and counter registers,
@@ -42,6 +43,13 @@ uint32_t AsBits(float f);
 
 enum class Stage { Pixel, Vertex };
 
+struct TextureFetch {
+    uint32_t unit = 0;
+    uint32_t count = 0;
+    float coords[4] = {};
+    uint32_t flags = 0;
+};
+
 // Where a run gets what lies outside the programs.
 struct Environment {
     Stage stage = Stage::Pixel;
@@ -58,6 +66,13 @@ struct Environment {
     // 31 (pixel stage) read: its four components at a column (2048 to a
     // row, an address of column / 2048) and a bank row.
     std::function<bool(uint32_t column, uint32_t row, std::array<uint32_t, 4>* out)> store;
+    // A texture sample of a sample record of any other unit: the record's
+    // unit (its sampler register), the coordinates it reads (count of
+    // them: x and y from the first address's lanes, z and w from the
+    // second's) and its fetch flags (bit 0 projected, 1 bias, 2 gradients,
+    // 3 explicit level of detail, 4 second fetch); the caller answers the
+    // texel's four components.
+    std::function<bool(const TextureFetch& fetch, std::array<uint32_t, 4>* out)> texture;
     // The fragment's position and facing (special inputs 122 and 123). The
     // code generator also reads lane 0 of 123 as a fixed operand whose
     // fraction is 0 and whose absolute value is 1 (the front face, 1.0,
@@ -96,8 +111,8 @@ private:
     Environment m_env;
     std::map<uint32_t, Pair> m_links;
     std::map<uint32_t, unsigned> m_linkLanes;
-    Pair m_gen[32];
-    bool m_written[32][2] = {};
+    Pair m_gen[34];
+    bool m_written[34][2] = {};
     Pair m_const[64];
     bool m_constSet[64] = {};
     uint32_t m_flow[48] = {};

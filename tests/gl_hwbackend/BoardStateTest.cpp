@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLEntryCalls.h"
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/NeighbourCalls.h"
+#include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "CoreContextView.h"
@@ -195,6 +196,50 @@ TEST_F(BoardStateTest, TheVendorFragmentShaderSendsItsIdAndConstants) {
     const MUINT32 uiAfter = Target().Calls(Fam::kStageConstant);
     Quad();
     EXPECT_EQ(Target().Calls(Fam::kStageConstant), uiAfter);
+    EXPECT_EQ(Target().MisLockedCalls(), 0u);
+}
+
+// Invariants given their values before the first draw, and a shader whose
+// texture check fails: the draw binds the shader's fixed-fragment record
+// (its stage count and key) with the stage constants its invariants hold,
+// or the pass-through default record (one stage) for the refused shader.
+TEST_F(BoardStateTest, TheVendorFragmentShadersRecordIsTheDrawsFragmentProgram) {
+    constexpr GLenum kOut = 0x8AB0, kTemp = 0x8AB1, kAdd = 0x8AA1, kTexture0 = 0x84C0;
+    const GLfloat afA[4] = {0.25f, 0.5f, 0.75f, 1.0f}, afB[4] = {2, 3, 4, 5};
+    for (const bool bSamples : {false, true}) {
+        SCOPED_TRACE(bSamples ? "unit 0 sampled without a texture" : "constants only");
+        E::glBindFragShaderQEL(bSamples ? 2 : 1);
+        E::glBeginFragShaderQEL();
+        const GLuint a = E::glGenFragProcInvariantfvQEL(0), b = E::glGenFragProcInvariantfvQEL(0);
+        if (bSamples) E::glTexAddressOp1QEL(0x8A8F, kTexture0);
+        E::glFragProcRGBAOp2QEL(kAdd, kTemp, bSamples ? kTexture0 : a, b);
+        E::glFragProcRGBAOp2QEL(kAdd, kOut, kTemp, b);
+        E::glEndFragShaderQEL();
+        ASSERT_EQ(Error(), 0u);
+        E::glSetFragProcInvariantfvQEL(a, afA);
+        E::glSetFragProcInvariantfvQEL(b, afB);
+        ASSERT_EQ(Error(), 0u);
+        m_poContext->m_oExec.FragShader().m_ucEnabled = 1;
+        m_poContext->m_oExec.FragShader().m_ucRebindPending = 1;
+        Quad();
+        const FragShader& oShader = *m_poContext->m_oExec.FragShader().Current();
+        MUINT32 uiStages = 0, uiKey = 0, uiExpectedKey = 0;
+        ASSERT_TRUE(hwtest::CoreFixedFragment(Main(), &uiStages, &uiKey));
+        if (!bSamples) {
+            oShader.m_oState.ComputeKey(&uiExpectedKey);
+            EXPECT_EQ(uiStages, 2u);
+            EXPECT_EQ(uiKey, uiExpectedKey);
+            float v[4];
+            ASSERT_TRUE(hwtest::CoreStageConstant(Main(), 0, v));
+            EXPECT_EQ(std::vector<float>(v, v + 4), std::vector<float>(afA, afA + 4));
+            ASSERT_TRUE(hwtest::CoreStageConstant(Main(), 1, v));
+            EXPECT_EQ(std::vector<float>(v, v + 4), std::vector<float>(afB, afB + 4));
+        } else {
+            DefaultFixedFragmentState().ComputeKey(&uiExpectedKey);
+            EXPECT_EQ(uiStages, 1u);
+            EXPECT_EQ(uiKey, uiExpectedKey);
+        }
+    }
     EXPECT_EQ(Target().MisLockedCalls(), 0u);
 }
 

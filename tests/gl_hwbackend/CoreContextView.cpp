@@ -93,6 +93,15 @@ bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {
     return true;
 }
 
+bool CoreFixedFragment(const RsContext* poContext, MUINT32* puiStages, MUINT32* puiKey) {
+    const PixelStageGroup* p = poContext->Pixel();
+    if (p == nullptr || p->poFixed == nullptr) return false;
+    *puiStages = p->poFixed->m_uiStageCount;
+    *puiKey = 0;
+    p->poFixed->ComputeKey(puiKey);
+    return true;
+}
+
 bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMarker) {
     GLCoreLink* poLink = WGLICDLink::Instance().CoreLink();
     RsDrawObject* po = poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;

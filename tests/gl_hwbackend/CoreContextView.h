@@ -57,6 +57,9 @@ void CoreClearBindMark(RsContext* poContext);
 bool CoreBoundSinceMark(const RsContext* poContext);
 // Pixel stage constant i of the render context (four floats); false when it has none.
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
+// The fixed-fragment program the render context holds: its stage count and
+// its key; false when it holds none.
+bool CoreFixedFragment(const RsContext* poContext, MUINT32* puiStages, MUINT32* puiKey);
 // The clear value (a texture's colour key) and its marker of the surface
 // the link keeps under a handle; false when there is none.
 bool CoreSurfaceClearValue(MUINT32 uiHandle, MUINT32* puiValue, MUINT32* puiMarker);

@@ -17,6 +17,7 @@ struct Entry {
     static void MatrixMode(Enum m) { E::glMatrixMode(m); }
     static void LoadIdentity() { E::glLoadIdentity(); }
     static void Frustum(double l, double r, double b, double t, double n, double f) { E::glFrustum(l, r, b, t, n, f); }
+    static void Ortho(double l, double r, double b, double t, double n, double f) { E::glOrtho(l, r, b, t, n, f); }
     static void Translatef(float x, float y, float z) { E::glTranslatef(x, y, z); }
     static void Rotatef(float a, float x, float y, float z) { E::glRotatef(a, x, y, z); }
     static void Scalef(float x, float y, float z) { E::glScalef(x, y, z); }
@@ -28,6 +29,16 @@ struct Entry {
     static void Materialfv(Enum f, Enum p, const float* v) { E::glMaterialfv(f, p, v); }
     static void Materialf(Enum f, Enum p, float v) { E::glMaterialf(f, p, v); }
     static void ColorMaterial(Enum f, Enum m) { E::glColorMaterial(f, m); }
+    static void Fogf(Enum p, float v) { E::glFogf(p, v); }
+    static void Fogi(Enum p, int v) { E::glFogi(p, v); }
+    static void Fogfv(Enum p, const float* v) { E::glFogfv(p, v); }
+    static void FogCoordf(float v) { E::glFogCoordf(v); }
+    static void GenFramebuffers(int n, unsigned* p) { E::glGenFramebuffersEXT(n, p); }
+    static void GenRenderbuffers(int n, unsigned* p) { E::glGenRenderbuffersEXT(n, p); }
+    static void BindFramebuffer(Enum t, unsigned n) { E::glBindFramebufferEXT(t, n); }
+    static void BindRenderbuffer(Enum t, unsigned n) { E::glBindRenderbufferEXT(t, n); }
+    static void RenderbufferStorage(Enum t, Enum f, int w, int h) { E::glRenderbufferStorageEXT(t, f, w, h); }
+    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) { E::glFramebufferRenderbufferEXT(t, a, r, n); }
     static void TexGeni(Enum c, Enum p, Enum v) { E::glTexGeni(c, p, static_cast<GLint>(v)); }
     static void TexGenfv(Enum c, Enum p, const float* v) { E::glTexGenfv(c, p, v); }
     static void BindTexture(Enum t, unsigned n) { E::glBindTexture(t, n); }

@@ -1,16 +1,22 @@
 // The fixed-function vertex road against Mesa: for directional, point, spot,
-// local-viewer, two-sided and colour-material lighting, sphere-map,
-// object-linear, eye-linear, normal and reflection generation and a texture
-// matrix, the scene drawn through the driver's GL (its vertices through a
-// vertex buffer to the board's render context) leaves its state in that
+// local-viewer, two-sided (into the window and into a framebuffer object,
+// whose rows run the other way) and colour-material lighting, sphere-map,
+// object-linear, eye-linear, normal and reflection generation, a texture
+// matrix and linear, exponential, squared-exponential and fog-coordinate
+// vertex fog, the scene drawn through the driver's GL (its vertices through
+// a vertex buffer to the board's render context) leaves its state in that
 // context; the fixed-function vertex program the pipeline links (GL
 // conventions), run by the interpreter with the constants of the draw-time
 // update, gives Mesa's feedback (GL_4D_COLOR_TEXTURE) of the same scene:
-// window positions, colours and texture coordinates within 1e-4.
+// window positions, colours and texture coordinates within 1e-4, and the
+// fog factors Mesa blends its points with.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,7 @@ struct Mesa {
     static void MatrixMode(Enum m) { glMatrixMode(m); }
     static void LoadIdentity() { glLoadIdentity(); }
     static void Frustum(double l, double r, double b, double t, double n, double f) { glFrustum(l, r, b, t, n, f); }
+    static void Ortho(double l, double r, double b, double t, double n, double f) { glOrtho(l, r, b, t, n, f); }
     static void Translatef(float x, float y, float z) { glTranslatef(x, y, z); }
     static void Rotatef(float a, float x, float y, float z) { glRotatef(a, x, y, z); }
     static void Scalef(float x, float y, float z) { glScalef(x, y, z); }
@@ -41,6 +48,16 @@ struct Mesa {
     static void Materialfv(Enum f, Enum p, const float* v) { glMaterialfv(f, p, v); }
     static void Materialf(Enum f, Enum p, float v) { glMaterialf(f, p, v); }
     static void ColorMaterial(Enum f, Enum m) { glColorMaterial(f, m); }
+    static void Fogf(Enum p, float v) { glFogf(p, v); }
+    static void Fogi(Enum p, int v) { glFogi(p, v); }
+    static void Fogfv(Enum p, const float* v) { glFogfv(p, v); }
+    static void FogCoordf(float v) { glFogCoordf(v); }
+    static void GenFramebuffers(int n, unsigned* p) { glGenFramebuffersEXT(n, p); }
+    static void GenRenderbuffers(int n, unsigned* p) { glGenRenderbuffersEXT(n, p); }
+    static void BindFramebuffer(Enum t, unsigned n) { glBindFramebufferEXT(t, n); }
+    static void BindRenderbuffer(Enum t, unsigned n) { glBindRenderbufferEXT(t, n); }
+    static void RenderbufferStorage(Enum t, Enum f, int w, int h) { glRenderbufferStorageEXT(t, f, w, h); }
+    static void FramebufferRenderbuffer(Enum t, Enum a, Enum r, unsigned n) { glFramebufferRenderbufferEXT(t, a, r, n); }
     static void TexGeni(Enum c, Enum p, Enum v) { glTexGeni(c, p, static_cast<GLint>(v)); }
     static void TexGenfv(Enum c, Enum p, const float* v) { glTexGenfv(c, p, v); }
     static void BindTexture(Enum t, unsigned n) { glBindTexture(t, n); }
@@ -87,6 +104,37 @@ bool MesaFeedback(Scene s, std::vector<Result>* out) {
     return true;
 }
 
+// Mesa's fog factors of a fogged scene: its vertices drawn as points into
+// a float colour buffer, each pixel the vertex colour blended towards the
+// fog colour; the factor is read back from the channel where the two
+// differ most. False when a pixel was not drawn or two points share one.
+bool MesaFogFactors(Scene s, std::vector<Result>* vertices) {
+    std::vector<float> pixels(size_t(kWidth) * kHeight * 4);
+    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (ctx == nullptr || !OSMesaMakeCurrent(ctx, pixels.data(), GL_FLOAT, kWidth, kHeight)) {
+        if (ctx != nullptr) OSMesaDestroyContext(ctx);
+        return false;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    Draw<Mesa>(s, true);
+    glFinish();
+    OSMesaDestroyContext(ctx);
+    std::set<size_t> used;
+    for (size_t v = 0; v < vertices->size() && v < 6; ++v) {
+        Result& r = (*vertices)[v];
+        const size_t at = (size_t(r.window[1]) * kWidth + size_t(r.window[0])) * 4;
+        if (r.window[0] < 0 || r.window[1] < 0 || r.window[0] >= kWidth || r.window[1] >= kHeight ||
+            !used.insert(at).second || pixels[at + 3] == 0.0f)
+            return false;
+        int c = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::fabs(r.colour[k] - kFogRgba[k]) > std::fabs(r.colour[c] - kFogRgba[c])) c = k;
+        r.fog = (pixels[at + c] - kFogRgba[c]) / (r.colour[c] - kFogRgba[c]);
+    }
+    return true;
+}
+
 // What a scene computes: lit colours, or generated or transformed texture
 // coordinates; the other attribute passes through.
 bool ComputesColour(Scene s) { return Lit(s); }
@@ -98,6 +146,9 @@ protected:
         const Scene s = GetParam();
         EXPECT_TRUE(MesaFeedback(s, mesa)) << "no OSMesa feedback";
         EXPECT_EQ(mesa->size(), 6u) << "both triangles whole";
+        if (Fogged(s)) {
+            EXPECT_TRUE(MesaFogFactors(s, mesa)) << "no fogged point of each vertex";
+        }
         DriverGL driver;
         EXPECT_TRUE(driver.Start());
         GlDeviceRecord* record = driver.Draw(s);
@@ -130,52 +181,26 @@ TEST_P(MesaVertexRoad, PositionsAndPassedAttributesAreMesas) {
     }
 }
 
-// The scenes whose computed attribute is not yet Mesa's, with the cause.
-struct StillFailing {
-    Scene scene;
-    const char* cause;
-};
-constexpr StillFailing kStillFailing[] = {
-    {Scene::TwoSided, "the window's front face swaps the material pair and the normal signs: the triangle facing the "
-                       "viewer reads the back material's colours, and the other outputs are not Mesa's front colours either"},
-};
-// The scenes that pass (failing false) or still fail.
-std::vector<Scene> ComputedScenes(bool failing) {
-    std::vector<Scene> out;
-    for (Scene s : kScenes) {
-        bool listed = false;
-        for (const StillFailing& f : kStillFailing) listed = listed || f.scene == s;
-        if (listed == failing) out.push_back(s);
-    }
-    return out;
-}
-std::string ComputedName(const testing::TestParamInfo<Scene>& i) { return Name(i.param); }
+std::string SceneName(const testing::TestParamInfo<Scene>& i) { return Name(i.param); }
+INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexRoad, ::testing::ValuesIn(kScenes), SceneName);
 
-INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexRoad, ::testing::ValuesIn(kScenes),
-                         [](const testing::TestParamInfo<Scene>& i) { return std::string(Name(i.param)); });
-
-// The attribute the scene computes: the lit colour, or the generated or
-// transformed texture coordinates.
+// The attribute the scene computes: the lit colour, the generated or
+// transformed texture coordinates, or the fog factor.
 class MesaVertexComputed : public MesaVertexRoad {};
 TEST_P(MesaVertexComputed, ComputedAttributesAreMesas) {
     std::vector<Result> mesa;
     Result ours[6];
     if (!Run(&mesa, ours)) return;
     const bool colour = ComputesColour(GetParam());
-    const char* cause = "";
-    for (const StillFailing& f : kStillFailing)
-        if (f.scene == GetParam()) cause = f.cause;
-    SCOPED_TRACE(cause);
     for (int v = 0; v < 6; ++v) {
         SCOPED_TRACE(testing::Message() << "vertex " << v);
         if (colour) ExpectNear(ours[v].colour, mesa[v].colour, "colour");
+        else if (Fogged(GetParam())) EXPECT_NEAR(ours[v].fog, mesa[v].fog, 1e-4f) << "fog factor";
         else ExpectNear(ours[v].texture, mesa[v].texture, "texture");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexComputed, ::testing::ValuesIn(ComputedScenes(false)), ComputedName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_StillFailing, MesaVertexComputed, ::testing::ValuesIn(ComputedScenes(true)),
-                         ComputedName);
+INSTANTIATE_TEST_SUITE_P(Scenes, MesaVertexComputed, ::testing::ValuesIn(kScenes), SceneName);
 
 }  // namespace
 }  // namespace mesavertex

@@ -22,7 +22,10 @@ enum : Enum {
     kS = 0x2000, kT = 0x2001, kR = 0x2002, kQ = 0x2003, kTextureGenMode = 0x2500, kObjectPlane = 0x2501,
     kEyePlane = 0x2502, kEyeLinear = 0x2400, kObjectLinear = 0x2401, kSphereMap = 0x2402, kNormalMap = 0x8511,
     kReflectionMap = 0x8512, kTextureGenS = 0x0C60, kTextureGenT = 0x0C61, kTextureGenR = 0x0C62,
-    kTextureGenQ = 0x0C63, kTexture2D = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401,
+    kTextureGenQ = 0x0C63, kTexture2D = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kPoints = 0x0000,
+    kFog = 0x0B60, kFogDensity = 0x0B62, kFogStart = 0x0B63, kFogEnd = 0x0B64, kFogMode = 0x0B65, kFogColour = 0x0B66,
+    kFramebuffer = 0x8D40, kRenderbuffer = 0x8D41, kRgba8 = 0x8058, kColourAttachment0 = 0x8CE0,
+    kExp = 0x0800, kExp2 = 0x0801, kLinear = 0x2601, kFogCoordinateSource = 0x8450, kFogCoordinate = 0x8451,
 };
 
 // One vertex as the scenes draw it.
@@ -33,11 +36,13 @@ struct Vertex {
     float texture[4];
 };
 // One vertex as a GL's feedback or the driver's program gives it: window
-// x, y, z and the clip w, the primary colour and texture set 0.
+// x, y, z and the clip w, the primary colour and texture set 0, and the
+// fog factor that blends the colour towards the fog colour (1 unfogged).
 struct Result {
     float window[4];
     float colour[4];
     float texture[4];
+    float fog = 1.0f;
 };
 
 // A triangle facing the viewer (counter-clockwise on the screen) and one
@@ -54,28 +59,51 @@ inline constexpr int kWidth = 64, kHeight = 48;
 
 // The scenes.
 enum class Scene {
-    Directional, Point, Spot, LocalViewer, TwoSided, ColourMaterial, SphereMap, ObjectLinear, EyeLinear, NormalMap,
-    ReflectionMap, TextureMatrix,
+    Directional, Point, Spot, LocalViewer, TwoSided, TwoSidedFramebuffer, ColourMaterial, SphereMap, ObjectLinear, EyeLinear, NormalMap,
+    ReflectionMap, TextureMatrix, FogLinear, FogExp, FogExp2, FogCoordinate,
 };
 inline constexpr Scene kScenes[] = {Scene::Directional,   Scene::Point,         Scene::Spot,      Scene::LocalViewer,
-                                    Scene::TwoSided,      Scene::ColourMaterial, Scene::SphereMap, Scene::ObjectLinear,
+                                    Scene::TwoSided,      Scene::TwoSidedFramebuffer, Scene::ColourMaterial, Scene::SphereMap, Scene::ObjectLinear,
                                     Scene::EyeLinear,     Scene::NormalMap,      Scene::ReflectionMap,
-                                    Scene::TextureMatrix};
+                                    Scene::TextureMatrix, Scene::FogLinear,     Scene::FogExp,    Scene::FogExp2,
+                                    Scene::FogCoordinate};
 inline const char* Name(Scene s) {
-    static const char* const kNames[] = {"Directional", "Point",     "Spot",      "LocalViewer", "TwoSided",
+    static const char* const kNames[] = {"Directional", "Point",     "Spot",      "LocalViewer", "TwoSided", "TwoSidedFramebuffer",
                                          "ColourMaterial", "SphereMap", "ObjectLinear", "EyeLinear", "NormalMap",
-                                         "ReflectionMap", "TextureMatrix"};
+                                         "ReflectionMap", "TextureMatrix", "FogLinear", "FogExp", "FogExp2",
+                                         "FogCoordinate"};
     return kNames[static_cast<int>(s)];
 }
 inline bool Lit(Scene s) { return static_cast<int>(s) <= static_cast<int>(Scene::ColourMaterial); }
+inline bool Fogged(Scene s) { return static_cast<int>(s) >= static_cast<int>(Scene::FogLinear); }
+// The fog coordinates the fog-coordinate scene gives its vertices.
+inline constexpr float kFogCoordinates[6] = {0.5f, 1.25f, 2.0f, 2.75f, 3.25f, 3.5f};
+// The fog colour of the fog scenes.
+inline constexpr float kFogRgba[4] = {0.25f, 0.5f, 0.125f, 1.0f};
 
 // The scene's state and its two triangles through the GL of G, which names
-// the entry points the scenes call as static members.
+// the entry points the scenes call as static members. With points set the
+// six vertices are drawn as points without the texture, so that each
+// fogged vertex colour lands in a pixel of its own.
 template <class G>
-void Draw(Scene s) {
+void Draw(Scene s, bool points = false) {
+    // Two-sided lighting into a framebuffer object of the window's size:
+    // its rows run the other way from the window's.
+    if (s == Scene::TwoSidedFramebuffer) {
+        unsigned framebuffer = 0, renderbuffer = 0;
+        G::GenFramebuffers(1, &framebuffer);
+        G::GenRenderbuffers(1, &renderbuffer);
+        G::BindFramebuffer(kFramebuffer, framebuffer);
+        G::BindRenderbuffer(kRenderbuffer, renderbuffer);
+        G::RenderbufferStorage(kRenderbuffer, kRgba8, kWidth, kHeight);
+        G::FramebufferRenderbuffer(kFramebuffer, kColourAttachment0, kRenderbuffer, renderbuffer);
+    }
     G::MatrixMode(kProjection);
     G::LoadIdentity();
-    G::Frustum(-0.5, 0.5, -0.4, 0.4, 1.0, 10.0);
+    // Fog from the eye depth is computed per vertex under a parallel
+    // projection; the fog-coordinate scene keeps the perspective.
+    if (Fogged(s) && s != Scene::FogCoordinate) G::Ortho(-1.5, 1.5, -1.2, 1.2, 1.0, 10.0);
+    else G::Frustum(-0.5, 0.5, -0.4, 0.4, 1.0, 10.0);
     G::MatrixMode(kModelView);
     G::LoadIdentity();
     // The eye-linear planes are taken under the identity.
@@ -89,7 +117,7 @@ void Draw(Scene s) {
     const unsigned char texel[4] = {200, 150, 100, 255};
     G::BindTexture(kTexture2D, 1);
     G::TexImage2D(kTexture2D, 0, kRgba, 1, 1, 0, kRgba, kUnsignedByte, texel);
-    G::Enable(kTexture2D);
+    if (!points) G::Enable(kTexture2D);
     G::Rotatef(25.0f, 0.3f, 1.0f, 0.2f);
     if (Lit(s)) {
         G::Enable(kLighting);
@@ -117,14 +145,15 @@ void Draw(Scene s) {
             G::Lightfv(kLight0, kPosition, p);
             break;
         }
-        case Scene::Point: case Scene::LocalViewer: case Scene::TwoSided: case Scene::ColourMaterial: {
+        case Scene::Point: case Scene::LocalViewer: case Scene::TwoSided: case Scene::TwoSidedFramebuffer:
+        case Scene::ColourMaterial: {
             const float p[4] = {0.8f, 1.2f, 1.5f, 1.0f};
             G::Lightfv(kLight0, kPosition, p);
             G::Lightf(kLight0, kConstantAttenuation, 0.8f);
             G::Lightf(kLight0, kLinearAttenuation, 0.15f);
             G::Lightf(kLight0, kQuadraticAttenuation, 0.05f);
             if (s == Scene::LocalViewer) G::LightModeli(kLightModelLocalViewer, 1);
-            if (s == Scene::TwoSided) G::LightModeli(kLightModelTwoSide, 1);
+            if (s == Scene::TwoSided || s == Scene::TwoSidedFramebuffer) G::LightModeli(kLightModelTwoSide, 1);
             if (s == Scene::ColourMaterial) {
                 G::ColorMaterial(kFront, kAmbientAndDiffuse);
                 G::Enable(kColorMaterial);
@@ -141,6 +170,15 @@ void Draw(Scene s) {
         }
         default: break;
         }
+    } else if (Fogged(s)) {
+        G::Enable(kFog);
+        G::Fogfv(kFogColour, kFogRgba);
+        const Enum mode = s == Scene::FogExp ? kExp : s == Scene::FogExp2 ? kExp2 : kLinear;
+        G::Fogi(kFogMode, static_cast<int>(mode));
+        G::Fogf(kFogDensity, 0.3f);
+        G::Fogf(kFogStart, s == Scene::FogCoordinate ? 0.25f : 2.0f);
+        G::Fogf(kFogEnd, 4.0f);
+        if (s == Scene::FogCoordinate) G::Fogi(kFogCoordinateSource, static_cast<int>(kFogCoordinate));
     } else {
         const auto gen = [](Enum mode, bool r) {
             G::TexGeni(kS, kTextureGenMode, mode);
@@ -176,11 +214,13 @@ void Draw(Scene s) {
         default: break;
         }
     }
-    G::Begin(kTriangles);
-    for (const Vertex& v : kVertices) {
+    G::Begin(points ? kPoints : kTriangles);
+    for (int n = 0; n < 6; ++n) {
+        const Vertex& v = kVertices[n];
         G::Normal3fv(v.normal);
         G::Color4fv(v.colour);
         G::TexCoord4fv(v.texture);
+        if (s == Scene::FogCoordinate) G::FogCoordf(kFogCoordinates[n]);
         G::Vertex3fv(v.position);
     }
     G::End();

@@ -125,6 +125,25 @@ TEST_F(ValidateTest, OrthographicProjectionMovesFogToTheVertices) {
     EXPECT_EQ(board.RenderState(140), 0u);
 }
 
+// Fog from the fog coordinate is vertex fog whatever the projection, and
+// the vertex programs are told to take the distance from the coordinate
+// (extended state 19), not from the eye depth; back to the fragment depth
+// the flag clears and table fog returns.
+TEST_F(ValidateTest, FogCoordinateSourceSendsVertexFogFromTheCoordinate) {
+    Exec().glEnable(kFog);
+    Exec().glFogi(0x0B65, 0x0800);  // GL_FOG_MODE GL_EXP
+    Exec().glFogi(0x8450, 0x8451);  // GL_FOG_COORDINATE_SOURCE GL_FOG_COORDINATE
+    ValidateOnly(kDirtyFog);
+    EXPECT_EQ(board.RenderState(35), 0u);
+    EXPECT_EQ(board.RenderState(140), 1u);
+    EXPECT_EQ(board.ExtendedState(19), 1u);
+    Exec().glFogi(0x8450, 0x8452);  // GL_FRAGMENT_DEPTH
+    ValidateOnly(kDirtyFog);
+    EXPECT_EQ(board.RenderState(35), 1u);
+    EXPECT_EQ(board.RenderState(140), 0u);
+    EXPECT_EQ(board.ExtendedState(19), 0u);
+}
+
 TEST_F(ValidateTest, ScissorEnableIsForcedBySecondDirtyWord) {
     Exec().glEnable(kScissorTest);
     ValidateOnly(kDirtyScissor);

@@ -140,7 +140,7 @@ TEST_F(VertexStateTest, SphereMapGenerationAndProjectiveUnits) {
     EXPECT_EQ(Shadow().stageExtras[0][2], 3u);
     EXPECT_EQ(Shadow().stageExtras[0][3], 2u) << "R keeps its eye-linear mode, disabled";
     EXPECT_EQ(Sent(HwStateTarget::kTransform), (std::vector<MUINT32>{16, 17, 18, 19}));
-    EXPECT_EQ(Emitter().m_aucProjectiveUnit[0], 0);
+    EXPECT_EQ(Exec().Texture().projectiveUnit[0], 0);
     // A perspective row in unit 0's texture matrix makes it projective.
     const GLfloat afPerspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
     Exec().glMatrixMode(0x1702);  // GL_TEXTURE
@@ -150,12 +150,12 @@ TEST_F(VertexStateTest, SphereMapGenerationAndProjectiveUnits) {
     calls.clear();
     Emitter().EmitFixedFunctionVertexState();
     EXPECT_EQ(Sent(HwStateTarget::kTransform), std::vector<MUINT32>{16});
-    EXPECT_EQ(Emitter().m_aucProjectiveUnit[0], 1);
+    EXPECT_EQ(Exec().Texture().projectiveUnit[0], 1);
     Exec().glLoadIdentity();
     Exec().ClearDirtyState();
     Exec().Transform().m_uiDirty = kTransformTexture0;
     Emitter().EmitFixedFunctionVertexState();
-    EXPECT_EQ(Emitter().m_aucProjectiveUnit[0], 0);
+    EXPECT_EQ(Exec().Texture().projectiveUnit[0], 0);
 }
 
 TEST_F(VertexStateTest, LightsAndMaterialsGoByOneBasedIndex) {

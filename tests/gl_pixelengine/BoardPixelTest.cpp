@@ -7,14 +7,21 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/HwBackEnd/BufferRegion.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
 #include "gl_pixelengine/BoardGL.h"
 #include "gl_pixelengine/PixelEngineSupport.h"
 #include "gl_hwbackend/CoreContextView.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexEmitters.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "testbed/run/ForwardingDevice.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libOSMesa.so\n";
@@ -43,6 +50,7 @@ Rgba Pattern(MINT32 x, MINT32 y) {
 // Depth (24 bits) and stencil of window pixel (x, y).
 MUINT32 DepthPattern(MINT32 x, MINT32 y) { return static_cast<MUINT32>(x * 0x10000 + y * 0x100 + 7); }
 MUINT8 StencilPattern(MINT32 x, MINT32 y) { return static_cast<MUINT8>(x + 16 * (y & 7)); }
+MUINT32 DepthStencilPattern(MINT32 x, MINT32 y) { return DepthPattern(x, y) << 8 | StencilPattern(x, y); }
 
 class BoardPixelTest : public HeadlessTest {
 protected:
@@ -97,16 +105,29 @@ protected:
         poSurface->Unlock();
         return Unpack(v);
     }
-    void FillDepth() {
+    // The depth buffer's words (depth << 8 | stencil) of window pixel (x, y).
+    template <class F = MUINT32 (*)(MINT32, MINT32)>
+    void FillDepth(F fnWord = DepthStencilPattern) {
         SurfaceLockRecord oLock;
         oLock.write = 1;
         ASSERT_TRUE(Context().GetDepthSurface()->Lock(&oLock));
         for (MINT32 y = 0; y < kH; ++y)
             for (MINT32 x = 0; x < kW; ++x) {
-                const MUINT32 v = DepthPattern(x, y) << 8 | StencilPattern(x, y);
+                const MUINT32 v = fnWord(x, y);
                 std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch + 4 * x, &v, 4);
             }
         Context().GetDepthSurface()->Unlock();
+    }
+    // Every window pixel of a 32-bit surface through one lock, rows from the bottom.
+    std::vector<MUINT32> SurfaceWords(GLSurface* poSurface) {
+        std::vector<MUINT32> v(size_t(kW) * kH);
+        SurfaceLockRecord oLock;
+        if (!poSurface->Lock(&oLock)) return {};
+        for (MINT32 y = 0; y < kH; ++y)
+            std::memcpy(&v[size_t(y) * kW], static_cast<MUINT8*>(oLock.mapped) + MUINT64(kH - 1 - y) * oLock.rowPitch,
+                        4 * kW);
+        poSurface->Unlock();
+        return v;
     }
     MUINT32 DepthWordAt(MINT32 x, MINT32 y) {
         SurfaceLockRecord oLock;
@@ -146,7 +167,8 @@ protected:
             return Rgba{b(t[0]), b(t[1]), b(t[2]), b(t[3])};
         }
     };
-    DrawnImage LastHardwareImage() {
+    // poTexture: the surface the quad samples when it is not the latest small tile.
+    DrawnImage LastHardwareImage(GLSurface* poTexture = nullptr) {
         DrawnImage d;
         hwtest::CoreQuadView q;
         if (!hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q)) return d;
@@ -166,7 +188,9 @@ protected:
         d.t1 = q.vertices[2][9];
         // Small tiles stay in the engine's cache, the latest last.
         const GLPixelEngine& e = Context().m_oPixelEngine;
-        GLSurface* poTile = e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1) : nullptr;
+        GLSurface* poTile = poTexture != nullptr      ? poTexture
+                            : e.SmallCacheSize() != 0 ? e.SmallCacheEntry(e.SmallCacheSize() - 1)
+                                                      : nullptr;
         if (poTile == nullptr) return d;
         d.tileW = MINT32(poTile->Width());
         d.tileH = MINT32(poTile->Height());
@@ -341,6 +365,51 @@ TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
             ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + r), Pattern(4 + i, 5 + r)) << i << "," << r;
     EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
     EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
+    E::glDeleteBufferRegion(uiId);
+}
+
+// A region without a hidden surface (as after a refused creation) saves
+// into client memory with glReadPixels — BGRA bytes, rows of the region's
+// width, each pixel at its window place — and restores with glDrawPixels of
+// the whole saved image placed so that the rectangle lands on the
+// destination, cut to it by the scissor box (the link refuses to put the
+// client copy into a new hidden surface).
+TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelCommands) {
+    const GLuint uiId = E::glNewBufferRegion(1);
+    ASSERT_NE(uiId, 0u);
+    BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->hiddenSurface, nullptr);
+    r->hiddenSurface->Release();
+    r->hiddenSurface = nullptr;
+    r->hwMode = 0;
+    E::glPixelStorei(0x0D02, 7);  // the application's pack settings do not apply
+    E::glReadBufferRegion(uiId, 4, 5, 6, 3);
+    EXPECT_EQ(r->contentState, BufferRegion::kSavedInClientMemory);
+    EXPECT_EQ(r->hwMode, 0u);
+    ASSERT_NE(r->clientCopy, nullptr);
+    const MUINT8* pucCopy = static_cast<const MUINT8*>(r->clientCopy);
+    for (MINT32 y = 5; y < 8; ++y)
+        for (MINT32 x = 4; x < 10; ++x) {
+            const MUINT8* p = pucCopy + (size_t(y) * r->storage.width + x) * 4;
+            const Rgba e = Pattern(x, y);
+            ASSERT_EQ((Rgba{p[2], p[1], p[0], p[3]}), e) << x << "," << y;
+        }
+    E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(r->hwMode, 0u) << "still in client memory";
+    const DrawnImage d = LastHardwareImage();
+    ASSERT_TRUE(d.valid);
+    EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
+              (std::vector<MINT32>{16, 25, 16 + kW, 25 + kH}))
+        << "the whole image, (4, 5) at (20, 30)";
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 174), 1u) << "cut by the scissor box";
+    for (MINT32 y = 30; y < 33; ++y)
+        for (MINT32 x = 20; x < 26; ++x) EXPECT_EQ(d.At(x, y), Pattern(x - 16, y - 25)) << x << "," << y;
+    // The application's state is back.
+    EXPECT_EQ(Exec().Scissor().enabled, 0u);
+    EXPECT_EQ(Exec().PixelStore().pack.rowLength, 7);
     E::glDeleteBufferRegion(uiId);
 }
 
@@ -599,6 +668,97 @@ TEST_F(BoardPixelTest, AnImageLeftOfTheWindowSkipsWholeZoomedColumns) {
     EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f);
 }
 
+// An image wider than a tile is drawn in tiles of at most 16320 columns:
+// 20000 columns are a tile of 16320 and, after it, one of 3680, each its
+// own quad sampling its whole surface.
+TEST_F(BoardPixelTest, AWideImageIsDrawnInTilesOf16320Columns) {
+    const MINT32 w = 20000;
+    std::vector<GLubyte> image(size_t(w) * 4, 90);
+    E::glPixelStorei(0x0CF5, 1);
+    E::glWindowPos2i(2, 5);
+    E::glDrawPixels(w, 1, kRgba, kUbyte, image.data());
+    EXPECT_EQ(Error(), 0u);
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], 2.0f + 16320) << "the second tile starts past the first";
+    EXPECT_EQ(q.vertices[2][0], 2.0f + w);
+    EXPECT_EQ(q.vertices[0][1], 6.0f);
+    EXPECT_EQ(q.vertices[2][1], 5.0f);
+    EXPECT_FLOAT_EQ(q.vertices[2][8], 1.0f) << "a surface of the tile's own width";
+}
+
+// A zoom factor that is not a positive finite number has no textured quad
+// (its clip divides by the zoom): the image is drawn pixel by pixel as
+// quads, mirrored by a negative zoom. Raster positions and zooms far past
+// the 32-bit range saturate on their way to whole pixels.
+TEST_F(BoardPixelTest, ZoomsAndPositionsOutsideTheRangeStayBounded) {
+    const GLubyte aucImage[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+    struct Row {
+        GLfloat zoom;
+        GLfloat left, right;  // the first quad's x corners; NaN: not checked
+    };
+    const Row kRows[] = {{-1.0f, 10, 9}, {0.0f, 10, 10}, {NAN, NAN, NAN}, {INFINITY, NAN, NAN}};
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(testing::Message() << "zoom " << r.zoom);
+        pixeltest::RecorderScope oScope(m_poContext->m_poCurrentRecord, &Context().m_oAttribSink);
+        E::glPixelZoom(r.zoom, 1.0f);
+        E::glWindowPos2i(10, 10);
+        // The engine's core: the command would put the context's vertex path in place of the recorder.
+        Context().m_oPixelEngine.DrawPixels(2, 1, kRgba, kUbyte, aucImage, nullptr);
+        E::glPixelZoom(1.0f, 1.0f);
+        EXPECT_EQ(Error(), 0u);
+        EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "no tile";
+        ASSERT_EQ(oScope.recorder.primitives.size(), 1u);
+        EXPECT_EQ(oScope.recorder.primitives[0].mode, 7u) << "GL_QUADS";
+        const std::vector<pixeltest::DrawnVertex> v = oScope.recorder.Vertices();
+        ASSERT_EQ(v.size(), 8u);
+        if (r.left == r.left) {
+            EXPECT_EQ(v[0].x, r.left);
+            EXPECT_EQ(v[1].x, r.right);
+        }
+        EXPECT_FLOAT_EQ(v[4].color[0], 50 / 255.0f);
+    }
+    // A raster position far right of the window and a zoom of 1e30: the
+    // textured route's whole pixels saturate, nothing wraps into the window.
+    CurrentAttribRecord& a = *Context().m_oAttribSink.CurrentAttributes();
+    a.rasterPosition[0] = 3.0e9f;
+    a.rasterPosition[1] = 1.0f;
+    a.rasterValid = 1;
+    E::glPixelZoom(2.0f, 2.0f);
+    E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
+    EXPECT_EQ(Error(), 0u);
+    hwtest::CoreQuadView q;
+    if (hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q))
+        EXPECT_GE(q.vertices[0][0], float(kW)) << "a quad, if any, lies right of the window";
+    a.rasterPosition[0] = 1.0f;
+    E::glPixelZoom(1.0e30f, 1.0f);
+    E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
+    E::glPixelZoom(1.0f, 1.0f);
+    EXPECT_EQ(Error(), 0u);
+    ASSERT_TRUE(hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q));
+    EXPECT_EQ(q.vertices[0][0], 1.0f);
+    EXPECT_GE(q.vertices[2][0], float(kW)) << "the quad reaches past the window";
+    EXPECT_TRUE(std::isfinite(q.vertices[2][0]));
+}
+
+// A copy through memory whose buffer size passes 64 bits copies nothing:
+// 1073774529 x 1073709120 RGBA floats would wrap to 63 MB, into which the
+// read would write rows 17 GB apart.
+TEST_F(BoardPixelTest, ACopyTooLargeForMemoryCopiesNothing) {
+    E::glReadBuffer(0x0405);
+    E::glPixelZoom(2.0f, 2.0f);  // the surface copy does not zoom: through memory
+    E::glWindowPos2i(0, 0);
+    E::glCopyPixels(0, 0, 1073774529, 1073709120, 0x1800);
+    E::glCopyPixels(0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x1801);
+    E::glPixelZoom(1.0f, 1.0f);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "nothing drawn";
+    const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+    ASSERT_EQ(depth.size(), size_t(kW) * kH);
+    for (MINT32 y = 0; y < kH; ++y)
+        for (MINT32 x = 0; x < kW; ++x) ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
+}
+
 // The auxiliary hardware context receives the per-fragment state of the
 // context and the fixed pixel states; the main one keeps its own.
 TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
@@ -638,6 +798,49 @@ TEST_F(BoardPixelTest, TheAuxiliaryContextMirrorsTheFragmentState) {
     ASSERT_TRUE(hwtest::CoreTransform(poMain, 3, m));
     EXPECT_EQ(m[0], 1.0f);
     EXPECT_EQ(m[3], 0.0f);
+}
+
+// A second image with nothing changed, and one after a raster move alone,
+// send no state: neither the main context's (its path stays live and
+// clean) nor the auxiliary context's mirror; only the tile is bound and
+// unbound. A state change between them is mirrored again.
+TEST_F(BoardPixelTest, AnImageWithUnchangedStateSendsNoState) {
+    using Fam = HwStateTarget::Family;
+    HwStateTarget& t = Context().m_poDevice->HwState();
+    const GLubyte aucPixel[4] = {1, 2, 3, 4};
+    auto counts = [&] {
+        std::array<MUINT32, HwStateTarget::kFamilies> a{};
+        for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f) a[f] = t.Calls(Fam(f));
+        return a;
+    };
+    auto expectOnlyTheTile = [&](const std::array<MUINT32, HwStateTarget::kFamilies>& before) {
+        const std::array<MUINT32, HwStateTarget::kFamilies> after = counts();
+        for (MUINT32 f = 0; f < HwStateTarget::kFamilies; ++f)
+            EXPECT_EQ(after[f] - before[f], f == Fam::kStageTexture ? 2u : 0u) << "family " << f;
+    };
+    E::glWindowPos2i(1, 1);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    std::array<MUINT32, HwStateTarget::kFamilies> before = counts();
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    expectOnlyTheTile(before);
+    E::glWindowPos2i(5, 7);
+    before = counts();
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    expectOnlyTheTile(before);
+    EXPECT_EQ(Error(), 0u);
+    EXPECT_EQ(t.MisLockedCalls(), 0u);
+    RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+    hwtest::CoreQuadView q;
+    ASSERT_TRUE(hwtest::CoreClientQuad(poAux, &q));
+    EXPECT_EQ(q.vertices[0][0], 5.0f);
+    EXPECT_EQ(q.vertices[2][1], 7.0f);
+    // The alpha test turned on reaches the mirror with the next image.
+    E::glEnable(0x0BC0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 15), 1u);
+    E::glDisable(0x0BC0);
+    E::glDrawPixels(1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(hwtest::CoreRenderState(poAux, 15), 0u);
 }
 
 // A bitmap a display list keeps as a surface is drawn as one quad of the
@@ -768,9 +971,12 @@ bool SameWidened(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, GLe
     return true;
 }
 
-// Every accepted colour format and type under pack settings, partly outside
-// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
-TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+// Every accepted colour format and type under four pack settings, read
+// partly outside the drawable on both sides: the number of reads whose
+// client memory differs from Mesa's. fnMesaTarget makes Mesa's read and draw
+// target (its window when it does nothing) before the pattern is drawn into
+// it; ours reads what the current context's read buffer holds.
+size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
     constexpr GLenum kFormats[] = {0x1903, 0x1904, 0x1905, 0x1906, 0x1907, 0x1908, 0x1909, 0x190A, 0x80E0, 0x80E1};
     constexpr GLenum kPlain[] = {0x1400, 0x1401, 0x1402, 0x1403, 0x1404, 0x1405, 0x1406};
     constexpr GLenum kPackedRgb[] = {0x8032, 0x8362, 0x8363, 0x8364};
@@ -803,6 +1009,7 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
         ASSERT_NE(oMesa, nullptr);
         std::vector<MUINT8> buffer(frame.size());
         ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        fnMesaTarget();
         // Mesa draws into buffers of its own: the pattern goes in by glDrawPixels.
         R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
         R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
@@ -815,13 +1022,16 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
         OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         OSMesaDestroyContext(oMesa);
     });
-    ASSERT_EQ(mesa.size(), std::size(kPacks) * jobs.size());
+    if (mesa.size() != std::size(kPacks) * jobs.size()) {
+        ADD_FAILURE() << "Mesa read " << mesa.size() << " images";
+        return ~size_t{0};
+    }
     size_t k = 0, mismatches = 0;
     for (const PackCase& p : kPacks)
         for (const Job& j : jobs) {
             std::vector<MUINT8> v(kBytes, 0xEE);
             ReadWith(glpeer::OurProc, p, x, y, w, h, j.format, j.type, v.data());
-            EXPECT_EQ(Error(), 0u);
+            EXPECT_EQ(R7V_PROC(glpeer::OurProc, glGetError)(), 0u);
             const std::vector<MUINT8>& m = mesa[k++];
             const bool bWidened = j.type == 0x1404 || j.type == 0x1405 || j.type == kFloat || j.type == 0x8036 ||
                                   j.type == 0x8368;
@@ -833,7 +1043,52 @@ TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
                               << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs";
             }
         }
-    EXPECT_EQ(mismatches, 0u);
+    return mismatches;
+}
+
+// Every accepted colour format and type under pack settings, partly outside
+// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
+    EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u);
+}
+
+// The same reads from a framebuffer object's colour renderbuffer (rows from
+// the object's first, not counted from the window's top) equal Mesa's from
+// an object holding the same pattern.
+TEST_F(BoardPixelTest, FramebufferObjectReadsEqualMesas) {
+    auto object = [](glpeer::Resolver pfn) {
+        GLuint uiFramebuffer = 0, uiRenderbuffer = 0;
+        R7V_PROC(pfn, glGenFramebuffersEXT)(1, &uiFramebuffer);
+        R7V_PROC(pfn, glGenRenderbuffersEXT)(1, &uiRenderbuffer);
+        R7V_PROC(pfn, glBindFramebufferEXT)(0x8D40, uiFramebuffer);
+        R7V_PROC(pfn, glBindRenderbufferEXT)(0x8D41, uiRenderbuffer);
+        R7V_PROC(pfn, glRenderbufferStorageEXT)(0x8D41, 0x8058, kW, kH);  // GL_RGBA8
+        R7V_PROC(pfn, glFramebufferRenderbufferEXT)(0x8D40, 0x8CE0, 0x8D41, uiRenderbuffer);
+        R7V_PROC(pfn, glReadBuffer)(0x8CE0);
+        R7V_PROC(pfn, glDrawBuffer)(0x8CE0);
+        return R7V_PROC(pfn, glCheckFramebufferStatusEXT)(0x8D40);
+    };
+    // The window's buffers hold something else.
+    FillColor(Context().GetReadSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    FillColor(Context().GetDrawSurface(), [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+    ASSERT_EQ(object(glpeer::OurProc), 0x8CD5u);
+    ASSERT_EQ(Error(), 0u);
+    GLSurface* poImage = Context().GetReadSurface();
+    ASSERT_NE(poImage, nullptr);
+    m_uiColorFormat = poImage->Format();
+    ASSERT_TRUE(m_uiColorFormat == 21 || m_uiColorFormat == 31) << m_uiColorFormat;
+    ASSERT_EQ((std::vector<MUINT32>{poImage->Width(), poImage->Height()}), (std::vector<MUINT32>{kW, kH}));
+    // The object's row y is surface row y.
+    SurfaceLockRecord oLock;
+    oLock.write = 1;
+    ASSERT_TRUE(poImage->Lock(&oLock));
+    for (MINT32 yy = 0; yy < kH; ++yy)
+        for (MINT32 xx = 0; xx < kW; ++xx) {
+            const MUINT32 v = Pack(Pattern(xx, yy));
+            std::memcpy(static_cast<MUINT8*>(oLock.mapped) + MUINT64(yy) * oLock.rowPitch + 4 * xx, &v, 4);
+        }
+    poImage->Unlock();
+    EXPECT_EQ(ColorReadsUnlikeMesas([&] { EXPECT_EQ(object(glpeer::PeerProc), 0x8CD5u); }), 0u);
 }
 
 // The link's screen records for one test; inactive again afterwards.
@@ -979,6 +1234,732 @@ TEST_F(BoardPixelTest, ADoubledScreenCopiesWholeBlocks) {
             ASSERT_EQ(ColorAt(poBack, 40 + x, 30 + y), Pattern(2 + x, 4 + y)) << x << "," << y;
     EXPECT_EQ(ColorAt(poBack, 48, 30), Pattern(48, 30)) << "nothing beyond the doubled box";
     Exec().SetDrawableSize(kW, kH);
+}
+
+// ---- Feedback and selection beside Mesa -------------------------------------------------------
+
+// The pixel commands in feedback and selection mode, scripted once for both
+// sides: a raster position with a clip w of 2 and a colour and texture
+// coordinates of its own, each command once, glBitmap moving the raster
+// between them, a pass-through marker between the groups.
+GLint PixelRecordsWith(glpeer::Resolver pfn, GLenum eMode, GLfloat* pfFeedback, GLuint* puiSelect) {
+    static const GLubyte aucImage[4 * 4 * 4] = {9, 8, 7, 6};
+    static const GLubyte aucBits[4] = {0xA0, 0, 0, 0};
+    R7V_PROC(pfn, glViewport)(0, 0, kW, kH);
+    if (eMode == 0x1C01) R7V_PROC(pfn, glFeedbackBuffer)(200, 0x0604, pfFeedback);  // GL_4D_COLOR_TEXTURE
+    if (eMode == 0x1C02) R7V_PROC(pfn, glSelectBuffer)(64, puiSelect);
+    R7V_PROC(pfn, glRenderMode)(eMode);
+    R7V_PROC(pfn, glInitNames)();
+    R7V_PROC(pfn, glPushName)(7);
+    R7V_PROC(pfn, glColor4f)(0.25f, 0.5f, 0.75f, 1.0f);
+    R7V_PROC(pfn, glTexCoord4f)(0.125f, 0.375f, 0.5f, 2.0f);
+    R7V_PROC(pfn, glRasterPos4f)(0.2f, 0.3f, 0.4f, 2.0f);
+    R7V_PROC(pfn, glDrawPixels)(4, 4, kRgba, kUbyte, aucImage);
+    R7V_PROC(pfn, glPassThrough)(1.0f);
+    R7V_PROC(pfn, glBitmap)(3, 1, 0.0f, 0.0f, 5.0f, -2.0f, aucBits);
+    R7V_PROC(pfn, glLoadName)(8);
+    R7V_PROC(pfn, glPassThrough)(2.0f);
+    R7V_PROC(pfn, glCopyPixels)(0, 0, 4, 4, 0x1800);
+    R7V_PROC(pfn, glCopyPixels)(2, 2, 3, 3, 0x1801);
+    R7V_PROC(pfn, glLoadName)(9);
+    R7V_PROC(pfn, glPassThrough)(3.0f);
+    R7V_PROC(pfn, glRasterPos3f)(-0.5f, 0.5f, -0.25f);
+    R7V_PROC(pfn, glDrawPixels)(1, 1, 0x1901, kUbyte, aucImage);
+    R7V_PROC(pfn, glBitmap)(0, 0, 0.0f, 0.0f, 1.0f, 1.0f, nullptr);  // moves only
+    R7V_PROC(pfn, glDrawPixels)(1, 1, 0x1902, kUbyte, aucImage);
+    R7V_PROC(pfn, glBitmap)(3, 1, 1.0f, 1.0f, 0.0f, 0.0f, aucBits);
+    R7V_PROC(pfn, glPopName)();
+    return R7V_PROC(pfn, glRenderMode)(0x1C00);
+}
+
+// The feedback records (token, window position with the raster's clip w,
+// raster colour and texture coordinates) and the selection hits of
+// glDrawPixels, glCopyPixels and glBitmap equal Mesa's but for two named
+// rows: a glBitmap without an image only moves the raster position (Mesa
+// writes a bitmap token for it too), and the pixel commands mark their
+// raster position with a hit of their own (Mesa's hits come from the raster
+// commands alone), so the copies under name 8 add a record at the raster's
+// depth. In selection mode no command writes a pixel.
+TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
+    std::vector<GLfloat> afMesaFeedback(200, -7.0f), afFeedback(200, -7.0f);
+    std::vector<GLuint> auiMesaSelect(64, 0xEEEEEEEEu), auiSelect(64, 0xEEEEEEEEu);
+    GLint iMesaValues = 0, iMesaHits = 0;
+    OnNewThread([&] {
+        std::vector<MUINT8> buffer(size_t(kW) * kH * 4);
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        iMesaValues = PixelRecordsWith(glpeer::PeerProc, 0x1C01, afMesaFeedback.data(), nullptr);
+        iMesaHits = PixelRecordsWith(glpeer::PeerProc, 0x1C02, nullptr, auiMesaSelect.data());
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    // Mesa's records: 13 values each (4-D position, colour, texture
+    // coordinates after the token), pass-through markers of 2; the sixth
+    // record, after the third marker, is the bitmap without an image.
+    constexpr GLint kRecord = 13, kNoImageBitmap = 5 * kRecord + 3 * 2;
+    ASSERT_EQ(iMesaValues, 8 * kRecord + 3 * 2);
+    ASSERT_EQ(afMesaFeedback[kNoImageBitmap - 13], 0x705) << "the stencil image before it";
+    ASSERT_EQ(afMesaFeedback[kNoImageBitmap], 0x704);
+    std::vector<GLfloat> afExpected(afMesaFeedback.begin(), afMesaFeedback.begin() + iMesaValues);
+    afExpected.erase(afExpected.begin() + kNoImageBitmap, afExpected.begin() + kNoImageBitmap + kRecord);
+    ASSERT_EQ(PixelRecordsWith(glpeer::OurProc, 0x1C01, afFeedback.data(), nullptr), GLint(afExpected.size()));
+    for (size_t i = 0; i < afExpected.size(); ++i)
+        EXPECT_LE(Ulps(afFeedback[i], afExpected[i]), 2) << "value " << i << ": " << afFeedback[i] << " beside "
+                                                          << afExpected[i];
+    EXPECT_EQ(afFeedback[afExpected.size()], -7.0f) << "nothing past the records";
+    // Mesa: the raster positions' hits under names 7 and 9.
+    ASSERT_EQ(iMesaHits, 2);
+    std::vector<GLuint> auiExpected(auiMesaSelect.begin(), auiMesaSelect.begin() + 8);
+    const GLuint auiCopyHit[4] = {1, auiMesaSelect[1], auiMesaSelect[2], 8};
+    auiExpected.insert(auiExpected.begin() + 4, auiCopyHit, auiCopyHit + 4);
+    ASSERT_EQ(PixelRecordsWith(glpeer::OurProc, 0x1C02, nullptr, auiSelect.data()), 3);
+    for (size_t i = 0; i < auiExpected.size(); ++i)
+        EXPECT_LE(std::llabs(MINT64(auiSelect[i]) - MINT64(auiExpected[i])), 512) << "word " << i << std::hex << ": "
+                                                                                  << auiSelect[i] << " beside "
+                                                                                  << auiExpected[i];
+    EXPECT_EQ(auiSelect[auiExpected.size()], 0xEEEEEEEEu);
+    EXPECT_EQ(Error(), 0u);
+    // Nothing was drawn: the copies and images of both modes left the buffers as they were.
+    const std::vector<MUINT32> color = SurfaceWords(Context().GetDrawSurface());
+    const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+    ASSERT_EQ(color.size(), size_t(kW) * kH);
+    ASSERT_EQ(depth.size(), size_t(kW) * kH);
+    for (MINT32 y = 0; y < kH; ++y)
+        for (MINT32 x = 0; x < kW; ++x) {
+            ASSERT_EQ(Unpack(color[size_t(y) * kW + x]), Pattern(x, y)) << x << "," << y;
+            ASSERT_EQ(depth[size_t(y) * kW + x], DepthStencilPattern(x, y)) << x << "," << y;
+        }
+}
+
+// ---- Depth and stencil beside Mesa ---------------------------------------------------------------
+
+// Depth over the whole 24-bit range and every stencil value, as depth << 8 | stencil.
+MUINT32 WideDepthStencil(MINT32 x, MINT32 y) {
+    const MUINT32 d = (MUINT32(x) * 0x3F0F1u + MUINT32(y) * 0x5A5A7u + 0x31u) & 0xFFFFFFu;
+    return d << 8 | MUINT8(x * 7 + y * 13);
+}
+
+// An OSMesa context of the window's size whose colour, depth and stencil
+// hold the patterns of the board's buffers, current on this thread.
+struct MesaFrame {
+    explicit MesaFrame(MUINT32 (*fnDepthStencil)(MINT32, MINT32)) : buffer(size_t(kW) * kH * 4) {
+        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        if (context == nullptr || !OSMesaMakeCurrent(context, buffer.data(), 0x1401, kW, kH)) return;
+        std::vector<MUINT8> frame(buffer.size());
+        std::vector<GLuint> words(size_t(kW) * kH);
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const Rgba c = Pattern(x, y);
+                std::memcpy(&frame[(size_t(y) * kW + x) * 4], &c, 4);
+                words[size_t(y) * kW + x] = fnDepthStencil(x, y);
+            }
+        R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, kRgba, kUbyte, frame.data());
+        R7V_PROC(glpeer::PeerProc, glEnable)(0x0B71);
+        R7V_PROC(glpeer::PeerProc, glDepthFunc)(0x0207);
+        R7V_PROC(glpeer::PeerProc, glDrawPixels)(kW, kH, 0x84F9, 0x84FA, words.data());
+        R7V_PROC(glpeer::PeerProc, glDisable)(0x0B71);
+        R7V_PROC(glpeer::PeerProc, glDepthFunc)(0x0201);
+        // Mesa's depth-stencil image goes through floats: a depth may come
+        // out one step off. The packed read is exact and gives what the
+        // buffers hold, for the board's buffers to hold it too.
+        held.resize(words.size());
+        R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x84F9, 0x84FA, held.data());
+        loaded = R7V_PROC(glpeer::PeerProc, glGetError)() == 0;
+        for (size_t i = 0; i < words.size() && loaded; ++i)
+            loaded = (held[i] & 0xFF) == (words[i] & 0xFF) && std::llabs(MINT64(held[i] >> 8) - MINT64(words[i] >> 8)) <= 1;
+    }
+    ~MesaFrame() {
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (context != nullptr) OSMesaDestroyContext(context);
+    }
+    // A window pixel's word as Mesa's buffers hold it.
+    MUINT32 Held(MINT32 x, MINT32 y) const { return held[size_t(y) * kW + x]; }
+    std::vector<MUINT8> buffer;
+    std::vector<GLuint> held;
+    OSMesaContext context = nullptr;
+    bool loaded = false;
+};
+
+// Whether two client images of w x h elements of `size` bytes placed by the
+// pack settings agree: every byte outside the elements equal, every pair of
+// elements equal by fnSame (values in host order after any byte swap).
+template <class F>
+bool SameElements(const std::vector<MUINT8>& a, const std::vector<MUINT8>& b, const PackCase& p, GLsizei w, GLsizei h,
+                  MUINT32 size, F fnSame) {
+    if (a.size() != b.size()) return false;
+    const MUINT64 rowLength = p.rowLength > 0 ? MUINT64(p.rowLength) : MUINT64(w);
+    const MUINT64 stride = (rowLength * size + p.alignment - 1) / p.alignment * p.alignment;
+    std::vector<bool> inElement(a.size(), false);
+    for (GLsizei r = 0; r < h; ++r)
+        for (GLsizei i = 0; i < w; ++i) {
+            const MUINT64 o = MUINT64(p.skipRows + r) * stride + MUINT64(p.skipPixels + i) * size;
+            if (o + size > a.size()) return false;
+            for (MUINT32 k = 0; k < size; ++k) inElement[o + k] = true;
+            if (std::memcmp(&a[o], &b[o], size) == 0) continue;
+            MUINT8 x[4], y[4];
+            for (MUINT32 k = 0; k < size; ++k) {
+                x[k] = a[o + (p.swapBytes ? size - 1 - k : k)];
+                y[k] = b[o + (p.swapBytes ? size - 1 - k : k)];
+            }
+            if (!fnSame(x, y)) return false;
+        }
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!inElement[k] && a[k] != b[k]) return false;
+    return true;
+}
+
+// Depth and stencil reads of every accepted type under pack settings and
+// transfer operations, partly outside the drawable: the client memory
+// equals Mesa's over the same depth and stencil words, but for two named
+// rows. Mesa truncates depth to the integer types; ours rounds to nearest
+// (GL's conversion rule), so byte and short depths and the depth field of
+// GL_UNSIGNED_INT_24_8 under a depth scale may be one step higher. Mesa
+// keeps shifted stencil indices in 8 bits; ours keeps the whole index
+// (masked to the type's bits), so under the overflowing shift the indices
+// agree modulo 256.
+TEST_F(BoardPixelTest, DepthAndStencilReadsEqualMesas) {
+    struct Job {
+        GLenum format, type;
+    };
+    std::vector<Job> jobs;
+    for (GLenum t = 0x1400; t <= 0x1406; ++t) {
+        jobs.push_back({0x1902, t});
+        jobs.push_back({0x1901, t});
+    }
+    jobs.push_back({0x84F9, 0x84FA});
+    struct Transfer {
+        GLfloat depthScale, depthBias;
+        GLint indexShift, indexOffset;
+    };
+    const Transfer kTransfers[] = {{1, 0, 0, 0}, {0.5f, 0.25f, 1, 3}, {2.0f, -0.5f, -2, 0}};
+    const PackCase kPacks[] = {{4, 0, 0, 0, 0}, {1, 13, 2, 1, 0}, {8, 11, 1, 2, 1}, {2, 0, 3, 0, 0}};
+    const GLint x = -3, y = 40;
+    const GLsizei w = 11, h = 12;
+    constexpr size_t kBytes = 13 * 4 * 20 + 64;
+    auto transfer = [](glpeer::Resolver pfn, const Transfer& t) {
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1E, t.depthScale);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1F, t.depthBias);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, t.indexShift);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, t.indexOffset);
+    };
+    auto run = [&](glpeer::Resolver pfn, std::vector<std::vector<MUINT8>>* pOut) {
+        for (const Transfer& t : kTransfers) {
+            transfer(pfn, t);
+            for (const PackCase& p : kPacks)
+                for (const Job& j : jobs) {
+                    std::vector<MUINT8> v(kBytes, 0xEE);
+                    ReadWith(pfn, p, x, y, w, h, j.format, j.type, v.data());
+                    pOut->push_back(std::move(v));
+                }
+        }
+        transfer(pfn, kTransfers[0]);
+    };
+    std::vector<std::vector<MUINT8>> mesa, ours;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        MesaFrame oFrame(WideDepthStencil);
+        ASSERT_TRUE(oFrame.loaded);
+        held = oFrame.held;
+        run(glpeer::PeerProc, &mesa);
+    });
+    ASSERT_EQ(held.size(), size_t(kW) * kH);
+    FillDepth([&](MINT32 xx, MINT32 yy) { return held[size_t(yy) * kW + xx]; });
+    run(glpeer::OurProc, &ours);
+    EXPECT_EQ(Error(), 0u);
+    ASSERT_EQ(mesa.size(), ours.size());
+    auto value = [](const MUINT8* e, GLenum type) -> double {
+        switch (type) {
+        case 0x1400: return MINT8(e[0]);
+        case 0x1401: return e[0];
+        case 0x1402: return MINT16(e[0] | e[1] << 8);
+        case 0x1403: return MUINT16(e[0] | e[1] << 8);
+        default: break;
+        }
+        MUINT32 u;
+        std::memcpy(&u, e, 4);
+        if (type == kFloat) {
+            GLfloat f;
+            std::memcpy(&f, &u, 4);
+            return f;
+        }
+        return type == 0x1404 ? double(MINT32(u)) : double(u);
+    };
+    size_t k = 0, mismatches = 0;
+    for (const Transfer& t : kTransfers)
+        for (const PackCase& p : kPacks)
+            for (const Job& j : jobs) {
+                const std::vector<MUINT8>& m = mesa[k];
+                const std::vector<MUINT8>& v = ours[k++];
+                const MUINT32 size = j.type <= 0x1401 ? 1 : j.type <= 0x1403 ? 2 : 4;
+                bool bSame = false;
+                if (j.format == 0x1902 && j.type >= 0x1404) {
+                    bSame = SameWidened(v, m, j.type, p.swapBytes != 0, false);
+                } else if (j.format == 0x1902) {
+                    bSame = SameElements(v, m, p, w, h, size, [&](const MUINT8* a, const MUINT8* b) {
+                        return value(a, j.type) - value(b, j.type) == 1;
+                    });
+                } else if (j.format == 0x84F9) {
+                    bSame = SameElements(v, m, p, w, h, 4, [](const MUINT8* a, const MUINT8* b) {
+                        MUINT32 u, uu;
+                        std::memcpy(&u, a, 4);
+                        std::memcpy(&uu, b, 4);
+                        return (u & 0xFF) == (uu & 0xFF) && (u >> 8) - (uu >> 8) == 1;
+                    });
+                } else {
+                    bSame = SameElements(v, m, p, w, h, size, [&](const MUINT8* a, const MUINT8* b) {
+                        return t.indexShift > 0 && std::fmod(value(a, j.type) - value(b, j.type), 256.0) == 0;
+                    });
+                }
+                if (bSame) continue;
+                if (++mismatches < 12) {
+                    size_t i = 0;
+                    while (i < v.size() && v[i] == m[i]) ++i;
+                    ADD_FAILURE() << std::hex << "format " << j.format << " type " << j.type << std::dec
+                                  << " depth scale " << t.depthScale << " shift " << t.indexShift << " alignment "
+                                  << p.alignment << " swap " << p.swapBytes << ": byte " << i << " differs ("
+                                  << int(v[i]) << " beside " << int(m[i]) << ")";
+                }
+            }
+    EXPECT_EQ(mismatches, 0u);
+    // The overflowing shift keeps the whole index: stencil 140 at (20, 0)
+    // becomes 283 as a short, and 283 & 0xFF as a byte.
+    ASSERT_EQ(held[20] & 0xFF, 140u);
+    transfer(glpeer::OurProc, kTransfers[1]);
+    ReadWith(glpeer::OurProc, PackCase{1, 0, 0, 0, 0}, 0, 0, 0, 0, kRgba, kUbyte, nullptr);
+    GLushort usIndex = 0;
+    GLubyte ucIndex = 0;
+    E::glReadPixels(20, 0, 1, 1, 0x1901, 0x1403, &usIndex);
+    E::glReadPixels(20, 0, 1, 1, 0x1901, kUbyte, &ucIndex);
+    transfer(glpeer::OurProc, kTransfers[0]);
+    EXPECT_EQ(usIndex, 283);
+    EXPECT_EQ(ucIndex, 283 & 0xFF);
+}
+
+// ---- Copies beside Mesa -----------------------------------------------------------------------------
+
+// glCopyPixels of colour (plain, overlapping, zoomed, scaled) and of stencil
+// (plain, overlapping, zoomed) on the back buffer: what ours leaves equals
+// what Mesa's copy leaves in its buffers. A colour copy the surface copy
+// cannot do is drawn as a textured quad on the auxiliary context: its
+// pixels are the scratch tile read from board memory times the quad's
+// colour, and the buffer under it stays as it was until the board draws.
+TEST_F(BoardPixelTest, CopiesEqualMesas) {
+    struct Case {
+        GLenum type;
+        GLint x, y;
+        GLsizei w, h;
+        GLint rx, ry;
+        GLfloat zx, zy, redScale;
+        bool quad;     // a colour copy drawn as a quad
+        bool scissor;  // inside the box (32, 21, 4, 10) only
+    };
+    const Case kCases[] = {
+        {0x1800, 2, 3, 5, 4, 40, 30, 1, 1, 1, false, false},    // plain
+        {0x1800, 2, 3, 10, 8, 5, 6, 1, 1, 1, true, false},      // overlapping: through memory
+        {0x1800, 1, 2, 4, 3, 20, 10, 2, 3, 1, true, false},     // zoomed
+        {0x1800, 6, 1, 7, 5, 30, 20, 1, 1, 0.5f, true, false},  // scaled: textured from the read surface
+        {0x1800, 6, 1, 7, 5, 30, 20, 1, 1, 1, true, true},      // scissored: textured from the read surface
+        {0x1800, 50, 40, 20, 20, 3, 4, 1, 1, 1, false, false},  // partly outside the window: the visible part
+        {0x1800, 2, 2, 8, 4, 60, 45, 1, 1, 1, false, false},    // partly off the window's far corner
+        {0x1802, 3, 4, 6, 5, 30, 20, 1, 1, 1, false, false},    // stencil
+        {0x1802, 3, 4, 9, 7, 6, 8, 1, 1, 1, false, false},      // stencil overlapping
+        {0x1802, 1, 1, 3, 2, 40, 10, 2, 2, 1, false, true},     // stencil zoomed and scissored
+    };
+    const MINT32 kScissor[4] = {32, 21, 4, 10};
+    // Whether a copy's source and destination boxes overlap.
+    auto BoxesMeet = [](const Case& c) {
+        return c.x < c.rx + c.w && c.rx < c.x + c.w && c.y < c.ry + c.h && c.ry < c.y + c.h;
+    };
+    auto copy = [&](glpeer::Resolver pfn, const Case& c) {
+        R7V_PROC(pfn, glReadBuffer)(0x0405);
+        R7V_PROC(pfn, glDrawBuffer)(0x0405);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D14, c.redScale);
+        R7V_PROC(pfn, glWindowPos2i)(c.rx, c.ry);
+        R7V_PROC(pfn, glScissor)(kScissor[0], kScissor[1], kScissor[2], kScissor[3]);
+        if (c.scissor) R7V_PROC(pfn, glEnable)(0x0C11);
+        R7V_PROC(pfn, glCopyPixels)(c.x, c.y, c.w, c.h, c.type);
+        R7V_PROC(pfn, glDisable)(0x0C11);
+        R7V_PROC(pfn, glPixelZoom)(1, 1);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D14, 1);
+    };
+    // Mesa's colour (RGBA bytes) and stencil after each copy, window rows from the bottom.
+    std::vector<std::vector<MUINT8>> mesaColor, mesaStencil;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        for (const Case& c : kCases) {
+            MesaFrame oFrame(WideDepthStencil);
+            ASSERT_TRUE(oFrame.loaded);
+            held = oFrame.held;
+            copy(glpeer::PeerProc, c);
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesaColor.push_back(oFrame.buffer);
+            std::vector<MUINT8> stencil(size_t(kW) * kH);
+            R7V_PROC(glpeer::PeerProc, glPixelStorei)(0x0D05, 1);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x1901, kUbyte, stencil.data());
+            mesaStencil.push_back(std::move(stencil));
+        }
+    });
+    ASSERT_EQ(mesaColor.size(), std::size(kCases));
+    GLSurface* poBack = Context().GetDrawSurface();
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        FillColor(poBack, Pattern);
+        FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
+        copy(glpeer::OurProc, c);
+        ASSERT_EQ(Error(), 0u);
+        // A copy at unit scales and zoom is drawn from the read surface itself.
+        GLSurface* poTexture = c.zx == 1 && c.zy == 1 && !BoxesMeet(c) ? Context().GetReadSurface() : nullptr;
+        const DrawnImage d = c.quad ? LastHardwareImage(poTexture) : DrawnImage{};
+        if (c.quad) {
+            ASSERT_TRUE(d.valid);
+            RsContext* poAux = hwtest::CoreAux(Context().m_poDevice->CoreRecord());
+            EXPECT_EQ(hwtest::CoreRenderState(poAux, 174), c.scissor ? 1u : 0u) << "the board cuts the quad";
+            EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
+                      (std::vector<MINT32>{c.rx, c.ry, c.rx + MINT32(c.zx * c.w), c.ry + MINT32(c.zy * c.h)}));
+        }
+        MUINT32 uiDiffering = 0;
+        const std::vector<MUINT32> color = SurfaceWords(poBack);
+        const std::vector<MUINT32> depth = SurfaceWords(Context().GetDepthSurface());
+        ASSERT_EQ(color.size(), size_t(kW) * kH);
+        ASSERT_EQ(depth.size(), size_t(kW) * kH);
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* m = &mesaColor[n][(size_t(y) * kW + x) * 4];
+                const Rgba under = Unpack(color[size_t(y) * kW + x]);
+                if (c.quad) EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y;
+                const bool bInScissor = !c.scissor || (x >= kScissor[0] && x < kScissor[0] + kScissor[2] &&
+                                                       y >= kScissor[1] && y < kScissor[1] + kScissor[3]);
+                const Rgba ours = c.quad && d.Covers(x, y) && bInScissor ? d.At(x, y) : under;
+                for (int k = 0; k < 4; ++k)
+                    if (std::abs(int((&ours.r)[k]) - int(m[k])) > 1 && ++uiDiffering < 8)
+                        ADD_FAILURE() << "colour at " << x << "," << y << " channel " << k << ": " << ours
+                                      << " beside " << int(m[k]);
+                const MUINT32 uiWord = depth[size_t(y) * kW + x];
+                if ((uiWord & 0xFF) != mesaStencil[n][size_t(y) * kW + x] && ++uiDiffering < 8)
+                    ADD_FAILURE() << "stencil at " << x << "," << y << ": " << (uiWord & 0xFF) << " beside "
+                                  << int(mesaStencil[n][size_t(y) * kW + x]);
+                EXPECT_EQ(uiWord >> 8, held[size_t(y) * kW + x] >> 8) << "the depth stays at " << x << "," << y;
+            }
+        EXPECT_EQ(uiDiffering, 0u);
+    }
+}
+
+// ---- Stencil and depth-stencil images beside Mesa ------------------------------------------------
+
+// glDrawPixels of stencil indices and of depth-stencil words: the stencil
+// and depth read back from the board's buffer equal Mesa's after the same
+// image, under index transfer, the stencil write mask, the depth mask,
+// zoom, the scissor box and partly outside the window. Mesa's depth goes through floats and
+// may be one step off (the same words load both sides: MesaFrame). Mesa
+// draws stencil indices without the index shift and offset: it is given the
+// image with them applied by GL's rule (shifted, offset, kept to the
+// buffer's 8 bits) instead.
+TEST_F(BoardPixelTest, StencilImagesEqualMesas) {
+    struct Case {
+        GLenum format, type;
+        GLint x, y;
+        GLsizei w, h;
+        GLint shift, offset;
+        GLuint writeMask;
+        GLfloat zx, zy;
+        bool scissor;  // inside (8, 4, 20, 30) only
+        bool noDepthWrites = false;
+    };
+    const Case kCases[] = {
+        {0x1901, kUbyte, 5, 6, 7, 5, 0, 0, 0xFF, 1, 1, false},
+        {0x1901, 0x1403, 60, 44, 9, 8, 0, 0, 0xFF, 1, 1, false},      // partly outside
+        {0x1901, kUbyte, 3, 2, 7, 5, 1, 5, 0xFF, 1, 1, true},         // index transfer, scissored
+        {0x1901, kFloat, 10, 10, 6, 4, -1, 0, 0x3C, 1, 1, false},     // write mask
+        {0x1901, kUbyte, 20, 8, 5, 4, 0, 0, 0xFF, 2, 3, false},       // zoomed
+        {0x84F9, 0x84FA, 7, 9, 6, 5, 0, 0, 0xFF, 1, 1, false},        // depth-stencil
+        {0x84F9, 0x84FA, 4, 3, 9, 5, 0, 0, 0xFF, 1, 1, true},         // depth-stencil, scissored
+        {0x84F9, 0x84FA, -3, 40, 9, 12, 0, 0, 0xFF, 1, 1, false},     // depth-stencil, partly outside
+        {0x1901, kUbyte, 40, 30, 8, 6, 2, -3, 0xF0, 1, 1, true},      // transfer, write mask and scissor
+        {0x84F9, 0x84FA, 30, 20, 6, 5, 0, 0, 0x0F, 1, 1, false},      // depth-stencil under a write mask
+        {0x84F9, 0x84FA, 12, 24, 6, 5, 0, 0, 0xFF, 1, 1, false, true}, // depth-stencil without depth writes
+    };
+    // Client images of 16 x 12 elements, rows of 16 (alignment 1), bitmap rows of 2 bytes.
+    std::vector<MUINT8> ubytes(16 * 12);
+    std::vector<GLushort> ushorts(16 * 12);
+    std::vector<GLfloat> floats(16 * 12);
+    std::vector<GLuint> words(16 * 12);
+    for (size_t i = 0; i < ubytes.size(); ++i) {
+        ubytes[i] = MUINT8(i * 37 + 11);
+        ushorts[i] = GLushort(i * 997 + 300);
+        floats[i] = GLfloat((i * 53) % 301);
+        words[i] = MUINT32((i * 0x2F3A1u + 0x1234u) & 0xFFFFFFu) << 8 | MUINT8(i * 29 + 3);
+    }
+    auto image = [&](const Case& c) -> const void* {
+        switch (c.type) {
+        case kUbyte: return ubytes.data();
+        case 0x1403: return ushorts.data();
+        case kFloat: return floats.data();
+        default: return words.data();
+        }
+    };
+    auto transferred = [](const Case& c, double v) {
+        const MINT64 i = MINT64(v);
+        return double(((c.shift >= 0 ? i << c.shift : i >> -c.shift) + c.offset) & 0xFF);
+    };
+    auto draw = [&](glpeer::Resolver pfn, const Case& c) {
+        const bool bMesa = pfn == glpeer::PeerProc && (c.shift != 0 || c.offset != 0);
+        std::vector<MUINT8> mesaUbytes(ubytes.size());
+        std::vector<GLfloat> mesaFloats(floats.size());
+        for (size_t i = 0; i < ubytes.size(); ++i) {
+            mesaUbytes[i] = MUINT8(transferred(c, ubytes[i]));
+            mesaFloats[i] = GLfloat(transferred(c, floats[i]));
+        }
+        const void* pvImage = !bMesa ? image(c) : c.type == kFloat ? static_cast<const void*>(mesaFloats.data())
+                                                                    : mesaUbytes.data();
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        R7V_PROC(pfn, glPixelStorei)(0x0CF2, 16);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, bMesa ? 0 : c.shift);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, bMesa ? 0 : c.offset);
+        R7V_PROC(pfn, glStencilMask)(c.writeMask);
+        R7V_PROC(pfn, glPixelZoom)(c.zx, c.zy);
+        R7V_PROC(pfn, glScissor)(8, 4, 20, 30);
+        if (c.scissor) R7V_PROC(pfn, glEnable)(0x0C11);
+        if (c.format == 0x84F9) {
+            R7V_PROC(pfn, glEnable)(0x0B71);
+            R7V_PROC(pfn, glDepthFunc)(0x0207);
+        }
+        R7V_PROC(pfn, glDepthMask)(!c.noDepthWrites);
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(c.w, c.h, c.format, c.type, pvImage);
+        R7V_PROC(pfn, glDisable)(0x0B71);
+        R7V_PROC(pfn, glDisable)(0x0C11);
+        R7V_PROC(pfn, glDepthMask)(1);
+        R7V_PROC(pfn, glPixelZoom)(1, 1);
+        R7V_PROC(pfn, glStencilMask)(0xFF);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D12, 0);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, 0);
+    };
+    std::vector<std::vector<GLuint>> mesa;
+    std::vector<GLuint> held;
+    OnNewThread([&] {
+        for (const Case& c : kCases) {
+            MesaFrame oFrame(WideDepthStencil);
+            ASSERT_TRUE(oFrame.loaded);
+            held = oFrame.held;
+            draw(glpeer::PeerProc, c);
+            std::vector<GLuint> after(size_t(kW) * kH);
+            R7V_PROC(glpeer::PeerProc, glPixelStorei)(0x0D05, 4);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x84F9, 0x84FA, after.data());
+            ASSERT_EQ(R7V_PROC(glpeer::PeerProc, glGetError)(), 0u);
+            mesa.push_back(std::move(after));
+        }
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
+        draw(glpeer::OurProc, kCases[n]);
+        ASSERT_EQ(Error(), 0u);
+        const std::vector<MUINT32> ours = SurfaceWords(Context().GetDepthSurface());
+        ASSERT_EQ(ours.size(), mesa[n].size());
+        MUINT32 uiDiffering = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const MUINT32 a = ours[i], b = mesa[n][i];
+            if ((a & 0xFF) == (b & 0xFF) && std::llabs(MINT64(a >> 8) - MINT64(b >> 8)) <= 1) continue;
+            if (++uiDiffering < 8)
+                ADD_FAILURE() << "at " << i % kW << "," << i / kW << std::hex << ": " << a << " beside " << b;
+        }
+        EXPECT_EQ(uiDiffering, 0u);
+    }
+}
+
+// ---- The points route beside Mesa -------------------------------------------------------------
+
+// A vertex as the board reads it from DMA memory: position and colour at the
+// places the layout word gives.
+struct BoardVertex {
+    GLfloat position[4] = {0, 0, 0, 1};
+    GLfloat colour[4] = {0, 0, 0, 1};
+};
+
+// Passes every call on to the board's device and reads each listed vertex
+// back from the DMA memory by the layout word and stride it was given.
+class VertexReadingDevice final : public tb::ForwardingDevice {
+public:
+    VertexReadingDevice(VertexBufferDevice* poInner, const GLDmaBuffer* poDma)
+        : ForwardingDevice(poInner), m_poDma(poDma) {}
+    void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
+        for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1])
+            for (MUINT32 i = 0; i < r[1]; ++i)
+                for (MUINT32 k = r[2 + 2 * i]; k < r[3 + 2 * i]; ++k) Read(m_poDma->Start() + uiOffset + k * m_uiStride);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+    }
+    void SetVertexStride(MUINT32 uiStride) override {
+        m_uiStride = uiStride;
+        m_oInner.SetVertexStride(uiStride);
+    }
+    void SetVertexLayout(MUINT32 uiLayoutWord) override {
+        m_uiLayout = uiLayoutWord;
+        m_oInner.SetVertexLayout(uiLayoutWord);
+    }
+    std::vector<BoardVertex> vertices;
+
+private:
+    void Read(const MUINT8* pucVertex) {
+        using namespace vertexlayout;
+        BoardVertex v;
+        const MUINT32 uiPosition = (m_uiLayout >> kPositionShift) & 3;
+        if (uiPosition == 3) return;  // shorts: no pixel position
+        std::memcpy(v.position, pucVertex, kPositionBytes[uiPosition]);
+        MUINT32 o = kPositionBytes[uiPosition] + ((m_uiLayout >> kNormalShift) & 1 ? 12 : 0);
+        const MUINT32 uiColor = (m_uiLayout >> kColorShift) & 7;
+        if (uiColor == kColorThreeFloats || uiColor == kColorFourFloats) std::memcpy(v.colour, pucVertex + o, kColorBytes[uiColor]);
+        vertices.push_back(v);
+    }
+    const GLDmaBuffer* m_poDma;
+    MUINT32 m_uiStride = 0, m_uiLayout = 0;
+};
+
+// glDrawPixels drawn pixel by pixel as points through the context's vertex
+// path — colour scales and biases outside [0, 1], floats outside it,
+// colour indices through the index maps, depth under scale and bias — and
+// read from the DMA memory the board draws from: each vertex, drawn as the
+// bracket's projection and 0.375 offset place it, equals Mesa's drawn pixel
+// (colour within one step, depth within two 24-bit steps), and every pixel
+// Mesa draws has its vertex. Mesa draws colour indices without the index
+// offset: it is given the indices with the offset added.
+TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
+    struct Case {
+        GLenum format, type;
+        GLint x, y;
+        GLfloat scale[4], bias[4];
+        GLint indexOffset;
+        GLfloat depthScale, depthBias;
+    };
+    const Case kCases[] = {
+        {kRgba, kUbyte, 5, 6, {2.0f, 1, 0.5f, 1}, {0, -0.25f, 0, 0}, 0, 1, 0},
+        {0x1907, kFloat, 60, 2, {1, 1, 1.5f, 1}, {0, 0, 0, 0}, 0, 1, 0},  // partly right of the window
+        {0x1900, kUbyte, 20, 30, {1, 1, 1, 1}, {0, 0, 0, 0}, 1, 1, 0},
+        {0x1902, kFloat, 9, 40, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, 0.5f, 0.25f},
+    };
+    const MINT32 w = 5, h = 3;
+    // Images: bytes, floats in [-0.5, 1.5], indices 0-7, depths in [0, 1].
+    auto image = [&](const Case& c) {
+        std::vector<MUINT8> v;
+        const MINT32 n = c.format == kRgba ? 4 : c.format == 0x1907 ? 3 : 1;
+        for (MINT32 i = 0; i < w * h * n; ++i) {
+            if (c.type == kUbyte) {
+                v.push_back(c.format == 0x1900 ? MUINT8(i * 3 % 8) : MUINT8(i * 41 + 17));
+                continue;
+            }
+            const GLfloat f = c.format == 0x1902 ? GLfloat(i) / (w * h) : -0.5f + GLfloat(i * 7 % 17) / 8;
+            const MUINT8* p = reinterpret_cast<const MUINT8*>(&f);
+            v.insert(v.end(), p, p + 4);
+        }
+        return v;
+    };
+    // The index maps: 8 entries each.
+    GLfloat afMaps[4][8];
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 8; ++i) afMaps[m][i] = m == 3 ? 1.0f : GLfloat((i * (m + 3)) % 8) / 7;
+    auto draw = [&](glpeer::Resolver pfn, const Case& c, const std::vector<MUINT8>& pixels) {
+        R7V_PROC(pfn, glPixelStorei)(0x0CF5, 1);
+        for (int k = 0; k < 4; ++k) {
+            R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D14 + (k == 0 ? 0 : 2 * k + 2)), c.scale[k]);
+            R7V_PROC(pfn, glPixelTransferf)(GLenum(0x0D15 + (k == 0 ? 0 : 2 * k + 2)), c.bias[k]);
+            R7V_PROC(pfn, glPixelMapfv)(GLenum(0x0C72 + k), 8, afMaps[k]);  // GL_PIXEL_MAP_I_TO_R..A
+        }
+        // Mesa draws colour indices without the index offset: its image has it added.
+        const bool bMesaIndices = pfn == glpeer::PeerProc && c.format == 0x1900;
+        std::vector<MUINT8> offset(pixels);
+        for (MUINT8& i : offset) i = MUINT8(i + c.indexOffset);
+        R7V_PROC(pfn, glPixelTransferi)(0x0D13, bMesaIndices ? 0 : c.indexOffset);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1E, c.depthScale);
+        R7V_PROC(pfn, glPixelTransferf)(0x0D1F, c.depthBias);
+        R7V_PROC(pfn, glEnable)(0x0B71);
+        R7V_PROC(pfn, glDepthFunc)(0x0207);
+        R7V_PROC(pfn, glWindowPos2i)(c.x, c.y);
+        R7V_PROC(pfn, glDrawPixels)(w, h, c.format, c.type, bMesaIndices ? offset.data() : pixels.data());
+        R7V_PROC(pfn, glDisable)(0x0B71);
+    };
+    struct MesaImage {
+        std::vector<MUINT8> colour;
+        std::vector<GLfloat> depth;
+    };
+    std::vector<MesaImage> mesa;
+    OnNewThread([&] {
+        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
+        ASSERT_NE(oMesa, nullptr);
+        for (const Case& c : kCases) {
+            MesaImage m{std::vector<MUINT8>(size_t(kW) * kH * 4), std::vector<GLfloat>(size_t(kW) * kH)};
+            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, m.colour.data(), 0x1401, kW, kH));
+            R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
+            R7V_PROC(glpeer::PeerProc, glClearDepth)(1.0);
+            R7V_PROC(glpeer::PeerProc, glClear)(0x4100);
+            draw(glpeer::PeerProc, c, image(c));
+            R7V_PROC(glpeer::PeerProc, glPixelTransferf)(0x0D1E, 1);
+            R7V_PROC(glpeer::PeerProc, glPixelTransferf)(0x0D1F, 0);
+            R7V_PROC(glpeer::PeerProc, glReadPixels)(0, 0, kW, kH, 0x1902, kFloat, m.depth.data());
+            R7V_PROC(glpeer::PeerProc, glFinish)();
+            mesa.push_back(std::move(m));
+        }
+        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        OSMesaDestroyContext(oMesa);
+    });
+    ASSERT_EQ(mesa.size(), std::size(kCases));
+    // Our vertex path over a vertex buffer in DMA memory.
+    GLDmaBuffer vertexDma, mirror, list;
+    for (GLDmaBuffer* b : {&vertexDma, &mirror, &list}) {
+        b->Init();
+        b->SetKind(1);
+    }
+    constexpr MUINT32 kSystemMemory = 2;
+    ASSERT_EQ(vertexDma.Map(kSystemMemory, 1u << 20, 1), 1u);
+    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+    GlDeviceAggregate* poDevice = Context().m_poDevice;
+    LinkVertexBufferDevice oLinkDevice(m_oBoard.Core(), poDevice->CoreRecord());
+    oLinkDevice.SetVertexSource(&vertexDma, 0);
+    VertexReadingDevice oReader(&oLinkDevice, &vertexDma);
+    VertexBuffer oBuffer(&oReader, &vertexDma, &mirror, &list);
+    ASSERT_TRUE(oBuffer.IsUsable());
+    oBuffer.AttachContext(m_poContext);
+    poDevice->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+    for (size_t n = 0; n < std::size(kCases); ++n) {
+        const Case& c = kCases[n];
+        SCOPED_TRACE(testing::Message() << "case " << n);
+        oReader.vertices.clear();
+        draw(glpeer::OurProc, c, image(c));
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+        ASSERT_EQ(Error(), 0u);
+        EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "no scratch tile: the points route drew";
+        std::vector<bool> covered(size_t(kW) * kH, false);
+        for (const BoardVertex& v : oReader.vertices) {
+            const MINT32 x = MINT32(std::floor(v.position[0] + 0.375f)), y = MINT32(std::floor(v.position[1] + 0.375f));
+            if (x < 0 || y < 0 || x >= kW || y >= kH) continue;  // clipped by the board
+            covered[size_t(y) * kW + x] = true;
+            const MesaImage& m = mesa[n];
+            if (c.format == 0x1902) {
+                EXPECT_NEAR(v.position[2], m.depth[size_t(y) * kW + x], 2.0 / 0xFFFFFF) << x << "," << y;
+                continue;
+            }
+            for (int k = 0; k < 4; ++k) {
+                const int ours = int(std::lround(std::clamp(v.colour[k], 0.0f, 1.0f) * 255.0f));
+                EXPECT_LE(std::abs(ours - int(m.colour[(size_t(y) * kW + x) * 4 + k])), 1)
+                    << x << "," << y << " channel " << k;
+            }
+        }
+        // Every pixel Mesa drew has its vertex.
+        for (MINT32 y = 0; y < kH; ++y)
+            for (MINT32 x = 0; x < kW; ++x) {
+                const MUINT8* pm = &mesa[n].colour[(size_t(y) * kW + x) * 4];
+                const bool bDrawn = c.format == 0x1902 ? mesa[n].depth[size_t(y) * kW + x] != 1.0f
+                                                       : (pm[0] | pm[1] | pm[2] | pm[3]) != 0;
+                if (bDrawn) EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y;
+            }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), true), c.x + w > kW ? (kW - c.x) * h : w * h);
+    }
+    poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
+    vertexDma.Release();
+    list.Release();
 }
 
 }  // namespace

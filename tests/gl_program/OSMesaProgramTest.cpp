@@ -30,6 +30,15 @@ constexpr char kVertex[] =
 constexpr char kFragment[] =
     "uniform sampler2D s2; uniform samplerCube sc; varying vec2 t;"
     "void main() { gl_FragColor = texture2D(s2, t) + textureCube(sc, vec3(t, 1.0)); }";
+// A structure holding a sampler, nested in another and given to a function.
+constexpr char kStructSampler[] =
+    "varying vec2 t; struct S1 { float f; sampler2D tex; }; struct S2 { float f; S1 s; }; uniform S2 u;"
+    "vec4 foo(in S2 v, vec2 c) { return texture2D(v.s.tex, c) * v.s.f * v.f; }"
+    "void main() { gl_FragColor = foo(u, t); }";
+// A sampler array before another sampler: each element a unit of its own.
+constexpr char kSamplerArray[] =
+    "varying vec2 t; uniform sampler2D sa[2]; uniform sampler2D sb;"
+    "void main() { gl_FragColor = texture2D(sa[0], t) + texture2D(sa[1], t) + texture2D(sb, t); }";
 constexpr char kNoPosition[] = "void main() { gl_FrontColor = vec4(1.0); }";
 constexpr char kWhite[] = "void main() { gl_FragColor = vec4(1.0); }";
 
@@ -179,11 +188,72 @@ Record Script(Resolver r, GLApiExec* poOurs) {
     P(glValidateProgram)(uiProgram);
     P(glGetProgramiv)(uiProgram, 0x8B83, &i);
     o["validate, 2D and cube on unit 3"] = i;
+    i = -1;
+    P(glGetUniformiv)(uiProgram, P(glGetUniformLocation)(uiProgram, "sc"), &i);
+    o["sampler unit read"] = i;
     P(glUniform1i)(P(glGetUniformLocation)(uiProgram, "sc"), 4);
     P(glValidateProgram)(uiProgram);
     P(glGetProgramiv)(uiProgram, 0x8B83, &i);
     o["validate, cube on unit 4"] = i;
     Err("samplers");
+
+    // Samplers held by structures: each field a uniform of its own.
+    const GLuint uiStruct = P(glCreateProgram)();
+    P(glAttachShader)(uiStruct, uiVertex);
+    P(glAttachShader)(uiStruct, Shader(r, o, "struct sampler", 0x8B30, kStructSampler));
+    P(glLinkProgram)(uiStruct);
+    P(glGetProgramiv)(uiStruct, 0x8B82, &i);
+    o["struct sampler: link"] = i;
+    P(glUseProgram)(uiStruct);
+    const GLint iTex = P(glGetUniformLocation)(uiStruct, "u.s.tex");
+    o["struct sampler: u.s.tex found"] = iTex >= 0;
+    o["struct sampler: u.s found"] = P(glGetUniformLocation)(uiStruct, "u.s") >= 0;
+    i = -1;
+    P(glGetUniformiv)(uiStruct, iTex, &i);
+    o["struct sampler: unit before any set"] = i;
+    P(glUniform1i)(iTex, 5);
+    Err("struct sampler: unit set");
+    i = -1;
+    P(glGetUniformiv)(uiStruct, iTex, &i);
+    o["struct sampler: unit read"] = i;
+    P(glUniform1f)(iTex, 5.0f);
+    Err("struct sampler: 1f on the sampler");
+    P(glUniform1f)(P(glGetUniformLocation)(uiStruct, "u.s.f"), 0.5f);
+    Err("struct sampler: 1f on u.s.f");
+    std::set<std::string> oStructUniforms;
+    P(glGetProgramiv)(uiStruct, 0x8B86, &iCount);
+    for (GLint k = 0; k < iCount; ++k) {
+        char ach[64] = {};
+        GLint iSize = 0;
+        GLenum eType = 0;
+        P(glGetActiveUniform)(uiStruct, static_cast<GLuint>(k), sizeof ach, nullptr, &iSize, &eType, ach);
+        std::string sName = ach;
+        if (sName.size() > 3 && sName.compare(sName.size() - 3, 3, "[0]") == 0) sName.resize(sName.size() - 3);
+        if (sName.rfind("gl_", 0) != 0) oStructUniforms.insert(sName + " " + std::to_string(eType));
+    }
+    s.clear();
+    for (const std::string& x : oStructUniforms) s += x + ";";
+    o["struct sampler: active uniforms: " + s] = 1;
+    P(glUseProgram)(uiProgram);
+    Err("struct sampler");
+
+    const GLuint uiArray = P(glCreateProgram)();
+    P(glAttachShader)(uiArray, uiVertex);
+    P(glAttachShader)(uiArray, Shader(r, o, "sampler array", 0x8B30, kSamplerArray));
+    P(glLinkProgram)(uiArray);
+    P(glGetProgramiv)(uiArray, 0x8B82, &i);
+    o["sampler array: link"] = i;
+    P(glUseProgram)(uiArray);
+    Err("sampler array: use");
+    const char* const apszArray[] = {"sa[0]", "sa[1]", "sb"};
+    for (GLint k = 0; k < 3; ++k) P(glUniform1i)(P(glGetUniformLocation)(uiArray, apszArray[k]), 4 + k);
+    for (const char* psz : apszArray) {
+        i = -1;
+        P(glGetUniformiv)(uiArray, P(glGetUniformLocation)(uiArray, psz), &i);
+        o[std::string("sampler array: unit of ") + psz] = i;
+    }
+    P(glUseProgram)(uiProgram);
+    Err("sampler array");
 
     // Index 0 bound to a generic attribute.
     const GLuint uiZero = P(glCreateProgram)();

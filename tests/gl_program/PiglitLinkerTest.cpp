@@ -138,12 +138,6 @@ const std::set<std::string> kNamedDrawing = {
     "tests/spec/glsl-1.10/execution/vs-loop-variable-iteration-limit-unroll.shader_test",
     // The compiler does not take GL_ARB_draw_buffers, so its macro is unknown to #if.
     "tests/spec/glsl-1.10/preprocessor/extension-if-1.shader_test",
-    // A structure holding a sampler, given to a function: the fragment
-    // shader does not compile, and its log stays empty.
-    "tests/spec/glsl-1.10/execution/samplers/in-parameter-nested-struct.shader_test",
-    "tests/spec/glsl-1.10/execution/samplers/in-parameter-struct-array.shader_test",
-    "tests/spec/glsl-1.10/execution/samplers/in-parameter-struct.shader_test",
-    "tests/spec/glsl-1.10/execution/samplers/normal-parameter-struct.shader_test",
 };
 
 TEST_F(PiglitLinkerTest, DrawingFilesLinkAsOnMesa) {

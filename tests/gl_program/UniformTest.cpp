@@ -2,7 +2,9 @@
 // alias names, name normalisation, values set, compared and read back.
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 
@@ -148,6 +150,64 @@ TEST_F(UniformTest, SamplerUnitsOutOfRangeBecomeZero) {
     char ach[8];
     po->GetActiveUniform(0, sizeof(ach), nullptr, nullptr, &eType, ach, &m_oErrors);
     EXPECT_EQ(eType, 0x8B5Eu);
+}
+
+// A sampler held by a uniform structure (read directly, through a function,
+// nested, in an array field, in an array of structures) is a sampler uniform
+// of its own under the field's name: a sampler slot of its type, apart from
+// every other sampler's, whose unit glUniform1i sets and glGetUniformiv
+// reads; the structure's other fields keep their constant registers.
+TEST_F(UniformTest, SamplersInStructuresAreSamplerUniforms) {
+    const struct {
+        const char* fragment;
+        std::vector<std::pair<const char*, MUINT32>> samplers;  // name, basic type
+        const char* floatField;
+    } rows[] = {
+        {"struct S { vec4 m; sampler2D s; }; uniform S u;"
+         " void main() { gl_FragColor = texture2D(u.s, gl_TexCoord[0].xy) * u.m; }",
+         {{"u.s", 6}}, "u.m"},
+        {"struct S { float f; sampler2D s; }; uniform S u;"
+         " vec4 g(S a, vec2 c) { return texture2D(a.s, c) * a.f; } void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
+         {{"u.s", 6}}, "u.f"},
+        {"struct A { float f; sampler2D s; }; struct B { float f; A a; }; uniform B u;"
+         " vec4 g(in B b, vec2 c) { return texture2D(b.a.s, c) * b.a.f * b.f; }"
+         " void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
+         {{"u.a.s", 6}}, "u.a.f"},
+        {"struct S { float f; sampler2D s[1]; }; uniform S u;"
+         " vec4 g(in S a, vec2 c) { return texture2D(a.s[0], c) * a.f; } void main() { gl_FragColor = g(u, gl_TexCoord[0].xy); }",
+         {{"u.s[0]", 6}}, "u.f"},
+        {"struct S { float f; samplerCube c; sampler2D s; }; uniform S u[2]; uniform sampler2D p;"
+         " void main() { gl_FragColor = textureCube(u[1].c, gl_TexCoord[0].xyz) * u[0].f"
+         " + texture2D(u[0].s, gl_TexCoord[0].xy) + texture2D(p, gl_TexCoord[0].xy); }",
+         {{"u[1].c", 8}, {"u[0].s", 6}, {"p", 6}}, "u[0].f"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fragment);
+        GLSLProgramObject* po = LinkedOk(kPassVertex, row.fragment);
+        std::set<MINT32> oSlots;
+        GLint iUnit = 3;
+        for (const auto& [pszName, uiType] : row.samplers) {
+            SCOPED_TRACE(pszName);
+            const GLint iLocation = po->GetUniformLocation(pszName);
+            const GLSLUniformRecord* poRecord = po->GetUniform(iLocation);
+            ASSERT_NE(poRecord, nullptr);
+            EXPECT_TRUE(poRecord->IsSampler());
+            ASSERT_GE(poRecord->fragmentRegister, 0);
+            ASSERT_LT(poRecord->fragmentRegister, 16);
+            EXPECT_TRUE(oSlots.insert(poRecord->fragmentRegister).second) << "a slot of its own";
+            EXPECT_EQ(po->m_aoSamplers[poRecord->fragmentRegister].samplerType, static_cast<MINT32>(uiType));
+            po->SetSamplerUnits(poRecord, 1, &iUnit);
+            GLint iRead = -1;
+            po->GetUniformiv(iLocation, &iRead, &m_oErrors);
+            EXPECT_EQ(iRead, iUnit);
+            EXPECT_EQ(po->m_aoSamplers[poRecord->fragmentRegister].unit, iUnit);
+            ++iUnit;
+        }
+        const GLSLUniformRecord* poFloat = po->GetUniform(po->GetUniformLocation(row.floatField));
+        ASSERT_NE(poFloat, nullptr);
+        EXPECT_FALSE(poFloat->IsSampler());
+        EXPECT_EQ(m_oErrors.Take(), glenum::NO_ERROR);
+    }
 }
 
 TEST_F(UniformTest, TransposedMatrixStoresColumns) {

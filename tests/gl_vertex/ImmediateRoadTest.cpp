@@ -318,6 +318,18 @@ TEST_P(ImmediateRoad, TheVertexRecordAndTheCoordinateFlagsFollowTheLayout) {
     const MUINT32 records = target.Calls(HwStateTarget::kVertexRecord);
     triangle();
     EXPECT_EQ(target.Calls(HwStateTarget::kVertexRecord), records) << "an unchanged record is not sent again";
+    // A texture matrix with a perspective row makes the two coordinates
+    // projected: the four of the transform, divided by q.
+    const GLfloat perspective[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    GLEntry::glMatrixMode(0x1702);  // GL_TEXTURE
+    GLEntry::glLoadMatrixf(perspective);
+    triangle();
+    EXPECT_EQ(s->stageStates[0][kTransform], 260u);
+    GLEntry::glLoadIdentity();
+    GLEntry::glMatrixMode(0x1700);  // GL_MODELVIEW
+    triangle();
+    EXPECT_EQ(s->stageStates[0][kTransform], 2u);
+    EXPECT_EQ(target.Calls(HwStateTarget::kVertexRecord), records) << "the layout did not change";
     // Four coordinates without generation: 260. With s and t generated:
     // 260 while the point size is 1.0, else 4.
     GLEntry::glTexCoord4f(0.5f, 0.25f, 0.0f, 2.0f);

@@ -59,17 +59,12 @@ const RoadFailures kRoadFailures[] = {
       "vs-varying-array-mat3-index-col-row-wr", "vs-varying-array-mat3-index-row-wr", "vs-varying-array-mat4-col-row-wr",
       "vs-varying-array-mat4-index-col-row-wr", "vs-varying-array-mat4-index-row-wr", "vs-varying-mat2-col-row-wr",
       "vs-varying-mat3-col-row-wr", "vs-varying-mat4-col-row-wr"}},
-    {"the final nodes of the sine and cosine halves are two-lane dot products without a second vector, whose result "
-     "no operation of the board gives (the words stop there)",
-     {"fs-cos-float", "fs-cos-vec2", "fs-cos-vec3", "fs-cos-vec4", "fs-sin-float", "fs-sin-vec2", "fs-sin-vec3",
-      "fs-sin-vec4", "glsl-sdl-sincos-accuracy", "glsl-vs-masked-cos", "vs-cos-float", "vs-cos-vec2", "vs-cos-vec3",
-      "vs-cos-vec4", "vs-sin-float", "vs-sin-vec2", "vs-sin-vec3", "vs-sin-vec4"}},
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
     {"a loop of 300 passes: the board's counted loop runs at most 255 (both roads)",
      {"glsl-fs-loop-300", "glsl-vs-loop-300"}},
-    {"texture-coordinate arrays read by index: their inputs' set-up reads the unit entries 64 + 8p + 2h + 1, whose "
-     "contents no rule gives (the words stop there)",
+    {"texture-coordinate arrays read by index: the set-up sequence of their high halves reads the unit entry "
+     "64 + 8p + 2h + 1, which the unit owns but whose contents no rule gives (the words stop there)",
      {"texcoord-array", "glsl-texcoord-array-2"}},
     {"gl_FragCoord.z and .w: the position input carries x and y only (both roads)", {"fragcoord_w"}},
 };

@@ -1,5 +1,8 @@
 // A draw with a bytecode vertex and pixel shader pair through the render
-// context and the draw engine on the simulated board: the new pipeline
+// context and the draw engine on the simulated board: the store compiles
+// both through the code generator, and their sub-programs run on the word
+// simulator (the vertex program gives its corner positions, the pixel
+// program the c0 the draw gathered into board memory); the new pipeline
 // resolves and links both programs, uploads their words into its
 // instruction buffer and builds its set-up records; the draw's program part
 // carries the linked pixel program and its constants (the application's c0),
@@ -20,8 +23,8 @@
 #include "shader/frontend/VertexDeclaration.h"
 #include "shader/objects/ProgramFragmentLibrary.h"
 #include "shader/program/ShaderStore.h"
-#include "testbed/render/KnownWordsCompiler.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/shaderunit/ProgramSetRun.h"
 #include "tests/rs_e2e/DirectDrawRoad.h"
 
 namespace {
@@ -37,9 +40,7 @@ const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 
 
 using Pairs = std::vector<std::pair<float, float>>;
 
-using tb::render::kKnownWords;
-using tb::render::kPixelWords;
-using tb::render::kVertexWords;
+using wordsim::Quad;
 
 class LinkedDrawRoadTest : public rsroad::DirectDrawRoad {
 protected:
@@ -58,10 +59,24 @@ protected:
         c.SetWindowRect(0, 0, 64, 64);
     }
     std::vector<RsDrawResource**> Resources() override { return {&stream, &target}; }
+    // A shader's sub-programs as the store's code generator compiled them,
+    // run on the word simulator: hardware output 0.
+    static Quad Output0(const NotifierC* object, wordsim::Stage stage, const wordsim::RegisterSource& constants,
+                        const wordsim::RegisterSource& inputs) {
+        Quad q{-1, -1, -1, -1};
+        if (object == nullptr || object->poSet == nullptr) {
+            ADD_FAILURE() << "no compiled object";
+            return q;
+        }
+        const wordsim::SetRun r = wordsim::RunProgramSet(*object->poSet, stage, constants, inputs);
+        EXPECT_TRUE(r.run.ok) << r.run.error << "\n" << wordsim::ListProgramSet(*object->poSet);
+        const auto it = r.outputs.find(0);
+        EXPECT_NE(it, r.outputs.end()) << wordsim::ListProgramSet(*object->poSet);
+        return it != r.outputs.end() ? it->second : q;
+    }
     // The bytecode pair through the context's bytecode operations, bound.
     void BindShaders() {
         ShaderStore& s = *road->Engine().Holder()->Store();
-        s.SetCompileHooks(&kKnownWords);
         ASSERT_TRUE(s.CreateVertexDeclaration(kDeclarationHandle, kPositionOnly, 2));
         RsContext& c = road->Context();
         ASSERT_TRUE(c.SetVertexShader(kDeclarationHandle));
@@ -135,15 +150,13 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
             for (MUINT32 k = 0; k < set->m_pPrograms[i].m_uiWordCount; ++k)
                 words.push_back(set->m_pPrograms[i].m_pWords[k].m_ullBits);
     ASSERT_FALSE(words.empty());
-    // Among them the stand-in's words of both shaders (the first word of a
-    // program may carry the finish mark in its class bits).
-    const auto holds = [&](MUINT64 w) {
-        for (MUINT64 v : words)
-            if ((v & 0x0FFFFFFFFFFFFFFFull) == w) return true;
-        return false;
-    };
-    for (MUINT64 w : kPixelWords) EXPECT_TRUE(holds(w)) << std::hex << w;
-    for (MUINT64 w : kVertexWords) EXPECT_TRUE(holds(w)) << std::hex << w;
+    // The code generator's vertex program passes its input to the position:
+    // at each corner, output 0 is the stream's position, bit for bit.
+    const NotifierC* vs = road->Engine().Holder()->Store()->FindVertexProgram(kVertexHandle, nullptr);
+    for (const Quad corner : {Quad{-1, -1, 0, 1}, Quad{1, -1, 0.5f, 1}, Quad{0.25f, 0.75f, 1, 1}}) {
+        const auto input = [&](uint32_t reg, Quad* q) { return reg == 0 && (*q = corner, true); };
+        EXPECT_EQ(Output0(vs, wordsim::Stage::Vertex, nullptr, input), corner);
+    }
     RsDrawResource* code = s.m_oProgramTable.m_poInstructionBuffer;
     ASSERT_NE(code, nullptr);
 
@@ -250,8 +263,7 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     // The vertex pass's input layout: its set-up record's input table names
     // stream 0, and the pass binds the stream's buffer as its element 0.
     // Each pass's set-up record lists, in first-use order, the streams its
-    // program record's fetch records read (the stand-in's programs declare
-    // none of their own, so only what the declaration gives).
+    // program record's fetch records read.
     for (MUINT32 r = 0; r < 2; ++r) {
         std::vector<MUINT8> streams;
         for (MUINT32 k = 0; k < records[r].uiFetchCount; ++k) {
@@ -336,6 +348,24 @@ TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
     const Pairs pixel = part(0);
     EXPECT_TRUE(Has(pixel, {0.25f, 0.5f}));
     EXPECT_TRUE(Has(pixel, {0.75f, 1.0f}));
+    // The code generator's pixel program on the word simulator, its
+    // constant register read from board memory where the linked pixel
+    // program's constant map places that half: output 0 is c0.
+    const HwProgram& linked = s.m_oPixelPrograms.m_pPrograms[0];
+    const NotifierC* ps = road->Engine().Holder()->Store()->FindPixelShader(kPixelHandle, nullptr);
+    const auto gathered = [&](uint32_t reg, Quad* q) {
+        const Pairs board = part(0);
+        bool half[2] = {false, false};
+        for (MUINT32 k = 0; k < linked.m_ucConstEntryCount; ++k) {
+            const MUINT32 e = linked.ConstantEntries()[k], value = e & 0x3FFFFF, at = e >> 22;
+            if (value >> 1 != reg || at >= board.size()) continue;
+            (*q)[2 * (value & 1)] = board[at].first;
+            (*q)[2 * (value & 1) + 1] = board[at].second;
+            half[value & 1] = true;
+        }
+        return half[0] && half[1];
+    };
+    EXPECT_EQ(Output0(ps, wordsim::Stage::Pixel, gathered, nullptr), (Quad{0.25f, 0.5f, 0.75f, 1.0f}));
 
     // A mark in the block survives an identical draw: nothing is gathered.
     const HwStateGroup4& g0 = s.m_oProgramTable.m_poProgramRecords[0].oProgram;
@@ -354,6 +384,7 @@ TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
     EXPECT_TRUE(Has(after, {2.0f, 3.0f}));
     EXPECT_TRUE(Has(after, {4.0f, 5.0f}));
     EXPECT_FALSE(Has(after, {-9.0f, -9.0f}));
+    EXPECT_EQ(Output0(ps, wordsim::Stage::Pixel, gathered, nullptr), (Quad{2.0f, 3.0f, 4.0f, 5.0f}));
 }
 
 // The pair drawn as an indexed strip from client memory, long enough to be

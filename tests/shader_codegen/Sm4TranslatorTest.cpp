@@ -10,6 +10,7 @@
 
 #include "shader/codegen/Sm4Input.h"
 #include "shader/codegen/Sm4Views.h"
+#include "testbed/sm4/Sm4Builder.h"
 
 namespace {
 
@@ -108,6 +109,27 @@ TEST_F(Sm4TranslatorTest, SmallPixelProgramTranslatesAndCompiles) {
     EXPECT_TRUE(watch.failed.empty()) << watch.failed.front();
 }
 
+// A parsed stream sampling texture 4 with sampler 4: the resource record
+// names register 4, and the sample binds resource 4 and sampler 4 to a unit.
+TEST_F(Sm4TranslatorTest, ParsedResourceDeclarationNamesItsRegister) {
+    using namespace sm4tb;
+    Builder b(0);
+    b.DclResource(4, 3).DclSampler(4).DclOutput(O(0))
+        .Op(kSm4Sample, {O(0), ImmF(0.5f, 0.5f, 0, 0), T(4).Swz("xyzw"), sm4tb::S(4)})
+        .Op(kSm4Ret);
+    const std::vector<uint32_t> tokens = b.Tokens();
+    Sm4Builder parsed;
+    ASSERT_TRUE(parsed.p.Parse(tokens.data(), static_cast<MUINT32>(4 * tokens.size())));
+    Sm4BindingInfo binding;
+    ASSERT_TRUE(Translate(parsed, &binding));
+    ASSERT_EQ(ctx->m_vResourceDecls.Size(), 1u);
+    EXPECT_EQ(ctx->m_vResourceDecls[0].m_uiRegister, 4u);
+    const MUINT32 unit = binding.FindResource(4);
+    ASSERT_LT(unit, 32u);
+    ASSERT_EQ(binding.m_aUnits.Size(), 1u);
+    EXPECT_EQ(Sm4BindingInfo::Sampler(binding.m_aUnits[0]), 4u);
+}
+
 // Declarations: arrays of 3 and 5 registers at 0x2000 - 6 and - 16 (the
 // same array twice refused); resource records with their class and flags;
 // index ranges marked; interpolation bits; vertex outputs merged by
@@ -116,8 +138,10 @@ TEST_F(Sm4TranslatorTest, Declarations) {
     Sm4Builder b(1);
     b.Add(kSm4DclIndexableTemp, 0, 0, 0 | 3u << 12);
     b.Add(kSm4DclIndexableTemp, 0, 0, 1 | 5u << 12);
-    b.Add(kSm4DclResource, 1, 0, 8 | 0x5555u << 4).m_aDest[0] = Src(kSm4ResourceType, 2);  // 2D array
-    b.Add(kSm4DclResource, 1, 0, 1).m_aDest[0] = Src(kSm4ResourceType, 3);                  // buffer
+    // A resource declaration's register is its source operand, as the parser
+    // leaves it.
+    b.Add(kSm4DclResource, 0, 1, 8 | 0x5555u << 4).m_aSrc[0] = Src(kSm4ResourceType, 2);  // 2D array
+    b.Add(kSm4DclResource, 0, 1, 1).m_aSrc[0] = Src(kSm4ResourceType, 3);                  // buffer
     Sm4Instruction& range = b.Add(kSm4DclIndexRange, 1, 0, 3u << 12);
     range.m_aDest[0] = Dest(kSm4Output, 4);
     b.Add(kSm4DclOutput, 1).m_aDest[0] = Dest(kSm4Output, 1, 0x3);

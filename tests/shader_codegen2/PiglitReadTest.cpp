@@ -18,13 +18,6 @@ namespace {
 
 constexpr int kShards = 16;
 
-// Shaders the reader refuses, each with its cause.
-const std::set<std::string> kKnownRefusals = {
-    // A sampler member of a uniform struct is addressed as an element of
-    // the struct, which no sampler declaration names.
-    "samplers/uniform-structs.shader_test (fragment shader)",
-};
-
 // Shaders that read but do not compile: their pass form would outgrow the
 // 16-bit record indices of the passes (the store then takes its other road).
 const std::set<std::string> kTooLargeToCompile = {
@@ -96,7 +89,7 @@ TEST_P(PiglitRead, AcceptedShadersReadAndCompile) {
                               ctx->BlockDepth() == 0;
             const std::string dir = files[k].substr(0, files[k].rfind('/'));
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
-            const bool expectRefusal = HasPredicatedRelativeWrite(run.code) || kKnownRefusals.count(name) != 0;
+            const bool expectRefusal = HasPredicatedRelativeWrite(run.code);
             if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
             if (read) {
                 pipelinecheck::PipelineChecker checker;

@@ -66,6 +66,24 @@ TEST_F(AssignTest, EqualKind3SetUpsMergeTheirHalvesUnlessTheModeDiffers) {
     EXPECT_EQ(list.Size(), 2u) << "another mode never merges";
 }
 
+// A set-up whose record cannot be appended leaves no entry behind: every
+// entry of the list names a record of the instruction array, whatever
+// allocation fails.
+TEST_F(AssignTest, AFailedAppendLeavesNoEntryWithoutItsRecord) {
+    bool done = false;
+    for (long n = 0; n < 64 && !done; ++n) {
+        Rationed ration(n);
+        const MUINT32 r = es->EmitKind3(*P, list, 0, W(0, 24), 121, 8, 12, L0, 1);
+        done = r != 0;
+        EXPECT_EQ(list.Size(), r != 0 ? 1u : 0u) << n;
+        for (MUINT32 k = 0; k < list.Size(); ++k) EXPECT_LT(list[k].m_usIndex, P->m_passForm.Size()) << n;
+        list.FreeStorage();
+        P->m_passForm.FreeStorage();
+        EXPECT_TRUE(ration.alloc.live.empty()) << n;
+    }
+    EXPECT_TRUE(done);
+}
+
 TEST_F(AssignTest, Kind14SequenceRunsInStepOrder) {
     RegisterRecord q = kDefaultRecord;
     q.m_uiRegister = W(0, 24);
@@ -181,6 +199,16 @@ TEST_F(AssignTest, AKind6DestinationTakingOverARegisterLeavesT1T2AndTheEntry) {
     EXPECT_EQ(At(list, 1).m_uiPairing, 1u);
     EXPECT_EQ(list[2].m_usIndex, i);
     EXPECT_EQ(g.held0 & (1u << 25), 0u) << "no longer written";
+    // Without its destination record the pair cannot be written: the
+    // assignment fails (the driver answers 3).
+    const OperandWord e = W(6, 0x22);
+    const MUINT16 j = Add(0, e, {W(0, 1)});
+    P->m_passForm[j].m_uiMultipleReaders = 1;
+    P->m_passForm[j].m_uiAssignedDest = W(0, 24);
+    g.used0 = g.used1 = 1u << 24;
+    g.held0 = 1u << 24;
+    g.slot[24] = e;
+    EXPECT_FALSE(es->AssignEntry(*P, Entry(j), dests, renames, list, second, *rs));
 }
 
 }  // namespace

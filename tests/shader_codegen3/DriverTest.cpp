@@ -73,6 +73,23 @@ TEST_F(DriverTest, AChainIsPlacedBottomUpIntoOneProgram) {
     EXPECT_EQ(P->m_passForm[a].Operand(0), LB | 68u) << "the direct input's hardware number, with the lanes it reads";
 }
 
+// A chain longer than one sub-program holds is cut at 180 estimated words
+// (one a record here): placed bottom-up, every program but the first holds
+// 180, and the chain's words are all written.
+TEST_F(DriverTest, ALongChainIsCutInto180WordSubPrograms) {
+    ctx->m_auiDeclTable[0][0] = 0x40;
+    constexpr MUINT32 kLength = 400;
+    MUINT16 prev = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
+    for (MUINT32 k = 1; k < kLength; ++k)
+        prev = Op(W(0, 0x8000 + 2 * k), {W(0, 0x8000 + 2 * (k - 1)), W(2, 0x10)}, {prev, 0xFFFF});
+    Op(W(3, 0), {W(0, 0x8000 + 2 * (kLength - 1))}, {prev});
+    ASSERT_EQ(Emit(), 0u);
+    ASSERT_EQ(programs.Size(), 3u);
+    EXPECT_EQ(programs[0]->m_uiWordCount, kLength + 1 - 2 * 180);
+    EXPECT_EQ(programs[1]->m_uiWordCount, 180u);
+    EXPECT_EQ(programs[2]->m_uiWordCount, 180u);
+}
+
 TEST_F(DriverTest, OutputIndicesAbove31EndTheEmission) {
     Op(W(3, 32), {W(2, 1)});
     EXPECT_EQ(Emit(), 3u);
@@ -106,6 +123,31 @@ TEST_F(DriverTest, RegionsWithoutMembersAreSteppedPast) {
     ASSERT_EQ(Emit(), 0u);
     ASSERT_EQ(programs.Size(), 1u);
     EXPECT_EQ(programs[0]->m_uiWordCount, 2u) << "both records written";
+}
+
+// Code that no region holds: the driver steps back one region a turn and,
+// with none before the first, answers 3 rather than step for ever.
+TEST_F(DriverTest, AStepPastTheFirstRegionAnswersThree) {
+    ctx->m_auiDeclTable[0][0] = 0x40;
+    const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
+    Op(W(3, 0), {W(0, 0x8000)}, {a});
+    for (int k = 0; k < 2; ++k) {
+        InstrGroup* g = InstrGroup::Create();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(P->m_regionList.PushBack(g));
+    }
+    EXPECT_EQ(Emit(), 3u);
+}
+
+// A run of kind-16 entries is tried together with the entry after it; a
+// run that ends the ready list ends there (nothing is read past the list).
+TEST_F(DriverTest, AKind16RunAtTheReadyListsEndEndsThere) {
+    ctx->m_auiDeclTable[0][0] = 0x40;
+    const MUINT16 a = Op(W(0, 0x8000), {W(1, 0), W(2, 0x10)});
+    P->m_passForm[a].m_uiKind = 16;
+    Op(W(3, 0), {W(0, 0x8000)}, {a});
+    EXPECT_EQ(Emit(), 0u);
+    EXPECT_EQ(programs.Size(), 1u);
 }
 
 TEST_F(DriverTest, FailedAllocationsAnswerThreeAndLeakNothing) {

@@ -175,6 +175,16 @@ TEST_F(EmitRoad, TextureSamplesReadTheirSamplersCoordinatesAndTakeLinkSlots) {
         {"uniform sampler1D s; varying float v; void main() { gl_FragColor = texture1D(s, v); }", 1},
         {"uniform samplerCube s; varying vec3 v; void main() { gl_FragColor = textureCube(s, v); }", 3},
         {"uniform sampler3D s; varying vec3 v; void main() { gl_FragColor = texture3D(s, v); }", 3},
+        // Samplers held by structures, read directly and through functions.
+        {"struct S { vec4 m; sampler2D s; }; uniform S u; varying vec2 v;"
+         " void main() { gl_FragColor = texture2D(u.s, v) * u.m; }", 2},
+        {"struct S { float f; sampler2D s; }; uniform S u; varying vec2 v;"
+         " vec4 g(S a, vec2 c) { return texture2D(a.s, c) * a.f; } void main() { gl_FragColor = g(u, v); }", 2},
+        {"struct A { float f; sampler2D s; }; struct B { float f; A a; }; uniform B u; varying vec2 v;"
+         " vec4 g(in B b, vec2 c) { return texture2D(b.a.s, c) * b.a.f * b.f; } void main() { gl_FragColor = g(u, v); }",
+         2},
+        {"struct S { float f; samplerCube s[1]; }; uniform S u; varying vec3 v;"
+         " vec4 g(in S a, vec3 c) { return textureCube(a.s[0], c) * a.f; } void main() { gl_FragColor = g(u, v); }", 3},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.source);

@@ -526,6 +526,32 @@ TEST_F(FixedFunctionTest, TwoSidedBackColours) {
     delete out;
 }
 
+// Two-sided lighting with a light: each side multiplies the light's own
+// colours by its material (front c67-c70, back c71-c74) and takes its own
+// material's specular power, front c69.w and back c73.w, with the normal
+// signed by c190.x and c190.y.
+TEST_F(FixedFunctionTest, TwoSidedLightEachSideItsOwnMaterial) {
+    Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0}});
+    LightRecord l{};
+    l.uiType = 3;
+    ASSERT_TRUE(lighting->oActive.Append(l));
+    lighting->uiBits = 1 | (1u << 1) | (1u << 11);  // on, one light, two-sided
+    raster->uiWord = 5;                             // a triangle list
+    VsTranslator2x* p = MNew<VsTranslator2x>();
+    ASSERT_EQ(p->BuildFixedFunction(vertex, lighting, decl, &desc), 1u);
+    const std::string side[2] = {
+        Listing({"mul r0.xyz, r0, c190.x", "dp3 r6.x, r0, c77", "dp3 r6.y, r0, c81", "mov r6.w, c69.w", "lit r6, r6",
+                 "mul r10, c67, c78", "mul r11, c69, c79", "mul r10, r10, r6.y", "mad r10, c68, c80, r10",
+                 "mul r11, r11, r6.z", "mad r12, r10, r5.x, r12", "mad r13, r11, r5.x, r13", "mul r0.xyz, r0, c190.x"}),
+        Listing({"mul r0.xyz, r0, c190.y", "dp3 r6.x, r0, c77", "dp3 r6.y, r0, c81", "mov r6.w, c73.w", "lit r6, r6",
+                 "mul r10, c71, c78", "mul r11, c73, c79", "mul r10, r10, r6.y", "mad r10, c72, c80, r10",
+                 "mul r11, r11, r6.z", "mad r14, r10, r5.x, r14", "mad r15, r11, r5.x, r15", "mul r0.xyz, r0, c190.y"}),
+    };
+    const std::string body = Body(*p);
+    EXPECT_NE(body.find(side[0] + side[1]), std::string::npos) << body;
+    delete p;
+}
+
 // The whole vertex chain from fixed-function state.
 TEST_F(FixedFunctionTest, VertexChainFromState) {
     Declare({{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0}});

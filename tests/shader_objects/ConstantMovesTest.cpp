@@ -20,6 +20,7 @@
 #include "shader/program/ShaderStore.h"
 #include "shader/sw/Sm4BindingInfo.h"
 #include "testbed/render/DrawDoubles.h"
+#include "testbed/sm4/Sm4Builder.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
     void Make(MUINT32 level) {
         h = std::make_unique<tb::render::DrawHarness>();
         ASSERT_TRUE(h->Make(level, 0));
-        h->holder->Store()->SetCompileHooks(&kScripted);
+        h->holder->Store()->SetCompileHooks(&kCountedCompiles);
         p.reset(MNew<RsPipeline>());
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->Init(h->holder, 0));
@@ -348,18 +349,29 @@ TEST_F(ConstantMoves, PixelConstantTextureUpload) {
 // pixel constant texture: row i takes buffer i's vectors from window i; a
 // buffer that shrinks from 100 to 40 vectors has vectors 40 to 99 of its row
 // cleared, a buffer no longer used is cleared up to its previous size. The
-// shader's sampler-use mask adds to the record's.
+// shader's sampler-use mask adds to the record's. The shader compiles
+// through the code generator, which fills its binding: buffers 0 and 2 of
+// 100 and 3 vectors, and a unit for its sample of texture 4.
 TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
     Make(6);
     PipelineShaderState& s = S();
     Sm4BindingInfo binding;
-    binding.m_auiConstantBufferSize[0] = 100;
-    binding.m_auiConstantBufferSize[2] = 3;
-    ASSERT_TRUE(binding.m_aUnits.Append(Sm4BindingInfo::MakeUnit(4, 4, 4, 1, 0)));
-    const std::vector<MUINT32> stream = {0x00010040, 3, 0x12345678};
-    script.sm4Length = 12;
+    using namespace sm4tb;
+    Builder b(0);
+    b.DclConstantBuffer(0, 100).DclConstantBuffer(2, 3).DclResource(4, 3).DclSampler(4)
+        .Op(kSm4DclInputPs, {V(0).Mask(3)}, 2u << 11).DclOutput(O(0)).DclTemps(1)
+        .Op(kSm4Sample, {R(0), V(0).Swz("xyxx"), T(4).Swz("xyzw"), sm4tb::S(4)})
+        .Op(kSm4Add, {R(0), R(0).Swz("xyzw"), CB(0, 99).Swz("xyzw")})
+        .Op(kSm4Add, {O(0), R(0).Swz("xyzw"), CB(2, 2).Swz("xyzw")})
+        .Op(kSm4Ret);
+    const std::vector<MUINT32> stream = b.Tokens();
     MUINT32 handle = 61;
-    ASSERT_EQ(h->holder->Store()->CreatePixelShader(2, &handle, 12, stream.data(), nullptr, nullptr, nullptr, &binding), 0u);
+    ASSERT_EQ(h->holder->Store()->CreatePixelShader(2, &handle, MUINT32(4 * stream.size()), stream.data(), nullptr,
+                                                    nullptr, nullptr, &binding),
+              0u);
+    EXPECT_EQ(script.sm4Compiles, 1);
+    EXPECT_EQ(binding.m_auiConstantBufferSize[0], 100u);
+    EXPECT_EQ(binding.m_auiConstantBufferSize[2], 3u);
     s.m_oPixelRecord.uiPixelShader = handle;
     Vec4f* windows = s.m_oPixelRecord.pConstants;
     ASSERT_NE(windows, nullptr);
@@ -398,13 +410,16 @@ TEST_F(ConstantMoves, ShaderConstantBuffersIntoTextureRows) {
     EXPECT_EQ(s.m_auiPsCbSize[2], 0u);
     EXPECT_EQ(tex->locks, tex->unlocks);
 
-    // Sampler 4 is the shader's though the record uses none.
+    // The unit the compile gave the sample of texture 4 is the shader's
+    // though the record uses none.
+    const MUINT32 unit = binding.FindResource(4);
+    ASSERT_LT(unit, 32u);
     TestResource t4(ResourceKind::Texture, 0, 8, 4, 1, 12);
-    s.m_oPixelRecord.oSamplers[4].poTexture = &t4;
+    s.m_oPixelRecord.oSamplers[unit].poTexture = &t4;
     s.m_oPixelRecord.uiActiveSamplers = 0;
     ASSERT_TRUE(s.UpdatePixelSamplerConstants());
-    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].x, 8.0f);
-    EXPECT_EQ(s.m_aoPsSamplerConst[2][4].y, 4.0f);
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][unit].x, 8.0f);
+    EXPECT_EQ(s.m_aoPsSamplerConst[2][unit].y, 4.0f);
 }
 
 // A constant count beyond the stage's array copies the array and no more:

@@ -1,7 +1,10 @@
 // Shader object creation in the store: sharing by content with one reference
 // per handle, store-made handles, re-creation under a handle, the kinds and
 // their compile paths, the fallback programs, the declared-input mask, and
-// allocation failures at every point of a creation.
+// allocation failures at every point of a creation. Bytecode and the
+// fallback programs compile through the code generator; object code and
+// shader-model-4.0 streams, whose bytes the store only keeps, answer as
+// scripted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -101,18 +104,18 @@ TEST_F(Creation, KindsAndFallbacks) {
         bool pixel;
         MUINT32 kind;
         std::vector<MUINT32> tokens;
-        std::vector<MUINT32> results;  // scripted answers in order
+        std::vector<MUINT32> results;  // scripted answers in order; bytecode then compiles
         MUINT32 expect;
         int tokenCompiles, irCompiles;
         std::vector<MUINT32> irVersions;
         bool stored, substituted;
     };
     const std::vector<Row> rows = {
-        {"vs_2_0 compiled", false, 2, kVs20, {0}, 0, 0, 1, {0x200}, true, false},
-        {"vs_2_0 answering 1 gets the fallback", false, 2, kVs20, {1, 0}, 0, 0, 2, {0x200, 0x300}, true, true},
+        {"vs_2_0 compiled", false, 2, kVs20, {}, 0, 0, 1, {0x200}, true, false},
+        {"vs_2_0 answering 1 gets the fallback", false, 2, kVs20, {1}, 0, 0, 2, {0x200, 0x300}, true, true},
         {"vs fallback itself answering 1", false, 2, kVs20, {1, 1}, 1, 0, 2, {0x200, 0x300}, false, false},
         {"vs fallback failing", false, 2, kVs20, {1, 3}, 3, 0, 2, {0x200, 0x300}, false, false},
-        {"ps_2_0 answering 1 gets the fallback", true, 2, kPs20, {1, 0}, 0, 0, 2, {0x200, 0x300}, true, true},
+        {"ps_2_0 answering 1 gets the fallback", true, 2, kPs20, {1}, 0, 0, 2, {0x200, 0x300}, true, true},
         {"kind 1 answering 1 has no fallback", false, 1, kObjA, {1}, 1, 1, 0, {}, false, false},
         {"kind 1 answering 2", true, 1, kObjA, {2}, 2, 1, 0, {}, false, false},
         {"pixel version word 0", true, 2, {0xFFFF0000, 0x0000FFFF}, {}, 3, 0, 0, {}, false, false},
@@ -122,6 +125,8 @@ TEST_F(Creation, KindsAndFallbacks) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         script = Script{};
+        // Object code is opaque to the store: its compile answers as scripted.
+        script.fixed = r.kind != 2;
         for (MUINT32 x : r.results) script.answers.push_back(Answer{x});
         MUINT32 h = 11;
         const MUINT32 got = r.pixel ? Pixel(r.kind, &h, r.tokens) : Vertex(r.kind, &h, r.tokens);
@@ -158,7 +163,8 @@ TEST_F(Creation, UnknownKindReusesContentOrFailsAfterTheDrop) {
 
 // A fallback object is found by the caller's bytes later and reused.
 TEST_F(Creation, FallbackObjectsAreReusedByTheCallersBytes) {
-    script.answers = {Answer{1}, Answer{0}};
+    script.fixed = false;  // the fallback compiles through the code generator
+    script.answers = {Answer{1}};
     MUINT32 a = 21, b = 23;
     ASSERT_EQ(Pixel(2, &a, kPs20), 0u);
     ASSERT_EQ(Pixel(2, &b, kPs20), 0u);
@@ -251,13 +257,15 @@ TEST_F(Creation, FailedAllocationsLeaveNothingBehind) {
     };
     const Case cases[] = {
         {"object code", false, 1, kObjA, {0}, false},
-        {"bytecode with fallback", false, 2, kVs20, {1, 0}, false},
-        {"pixel bytecode with fallback", true, 2, kPs20, {1, 0}, false},
+        {"bytecode", false, 2, kVs20, {}, false},
+        {"bytecode with fallback", false, 2, kVs20, {1}, false},
+        {"pixel bytecode with fallback", true, 2, kPs20, {1}, false},
         {"shared", true, 1, kObjA, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool succeeded = false;
+        script.fixed = c.kind != 2;  // bytecode compiles through the code generator
         for (long n = 0; n < 400 && !succeeded; ++n) {
             if (c.shareFirst) {
                 MUINT32 first = 3;

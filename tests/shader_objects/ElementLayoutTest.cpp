@@ -1,6 +1,7 @@
 // Element layouts of program outputs: one slot per output entry (also for
 // an entry whose bindings have empty masks), a refusal for an entry without
-// binding, the range clamped to the set, and the layouts of CPU
+// binding, values carried between the set's programs left out, the range
+// clamped to the set, and the layouts of CPU
 // geometry-shader modules.
 #include <gtest/gtest.h>
 
@@ -71,6 +72,19 @@ TEST(ProgramOutputLayout, EverySlotCountsAndUsage16TakesType22) {
     ExpectLayout(d, {{0, 3, 0, 0, 15, 0}, {2, 3, 5, 1, 3, 2}, {2, 3, 10, 0, 4, 2}, {3, 22, 16, 0, 1, 17}});
     // A filled layout is refused.
     EXPECT_FALSE(d.SetFromProgramOutputs(&s.set, 0, 1));
+}
+
+// A program of a set that hands values to a later program of the set stores
+// them under link values below the output registers: they are no outputs of
+// the stage, take no slot and need no binding.
+TEST(ProgramOutputLayout, ValuesCarriedToALaterProgramAreNoOutputs) {
+    storetest::LiveAllocator live;
+    OutputSet s({{0x0003, 0xFFC2, 0x004C}, {0xFFC4}});
+    s.Bind(0, 15, 0, 0);
+    s.Bind(1, 15, 10, 0);
+    NotifierB d;
+    ASSERT_TRUE(d.SetFromProgramOutputs(&s.set, 0, 1));
+    ExpectLayout(d, {{0, 3, 0, 0, 15, 0}, {1, 3, 10, 0, 15, 1}});
 }
 
 TEST(ProgramOutputLayout, Refusals) {

@@ -1,6 +1,8 @@
-// Shader-object test support: a store whose compile paths are scripted (an
-// answer per compile, and the input registers each new object's program
-// declares), the allocator counted and rationed.
+// Shader-object test support: a store whose compiles are counted and go to
+// the code generator, unless the test scripts them (a failing answer for a
+// fallback path, or a fixed object whose programs declare the given input
+// registers, for streams the store only keeps), the allocator counted and
+// rationed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "shader/objects/ShaderCreation.h"
 #include "shader/program/ShaderCompile.h"
 #include "shader/program/ShaderStore.h"
+#include "testbed/shaderunit/ProgramSetRun.h"
 #include "tests/shader_store/StoreSupport.h"
 
 namespace objtest {
@@ -26,7 +29,10 @@ struct Answer {
 };
 
 struct Script {
-    std::deque<Answer> answers;  // missing: success with one empty program
+    // Answers taken in order; when none is left the code generator compiles
+    // (with `fixed`, success with one empty program).
+    std::deque<Answer> answers;
+    bool fixed = false;
     int tokenCompiles = 0, irCompiles = 0, sm4Compiles = 0, links = 0;
     std::vector<MUINT32> irVersions;  // the source version of each translated program compiled
     MUINT32 sm4Length = 0;            // the length a parse reports (bytes)
@@ -64,8 +70,11 @@ inline MUINT32 Build(const Answer& a, NotifierC** ppOut) {
     return r;
 }
 
-inline MUINT32 Next(NotifierC** ppOut) {
+// The next answer, or the code generator's compile when none is scripted.
+template <class Compile>
+MUINT32 Next(NotifierC** ppOut, Compile compile) {
     *ppOut = nullptr;
+    if (g_script->answers.empty() && !g_script->fixed) return compile();
     Answer a;
     if (!g_script->answers.empty()) {
         a = g_script->answers.front();
@@ -74,26 +83,29 @@ inline MUINT32 Next(NotifierC** ppOut) {
     return a.uiResult != kCompileOk ? a.uiResult : Build(a, ppOut);
 }
 
-inline const ShaderCompileHooks kScripted = {
-    [](MUINT32, const MUINT32*, const ShaderVariantKey*, const ProgramDesc*, NotifierC** o, const void*,
-       const void*) -> MUINT32 {
+// The store's compile hooks, each counted and handed to the code
+// generator's own unless the script answers.
+inline const ShaderCompileHooks kCountedCompiles = {
+    [](MUINT32 n, const MUINT32* t, const ShaderVariantKey* k, const ProgramDesc* d, NotifierC** o, const void* a,
+       const void* b) -> MUINT32 {
         ++g_script->tokenCompiles;
-        return Next(o);
+        return Next(o, [&] { return g_oCodeGenCompileHooks.pfnTokenStream(n, t, k, d, o, a, b); });
     },
-    [](const ShaderIrProgram* p, const ProgramDesc*, NotifierC** o, const void*, const void*) -> MUINT32 {
+    [](const ShaderIrProgram* p, const ProgramDesc* d, NotifierC** o, const void* a, const void* b) -> MUINT32 {
         ++g_script->irCompiles;
         g_script->irVersions.push_back(p->m_uiSourceVersion);
-        return Next(o);
+        return Next(o, [&] { return g_oCodeGenCompileHooks.pfnIrProgram(p, d, o, a, b); });
     },
-    [](const MUINT32*, MUINT32* bytes, Sm4BindingInfo*, const ProgramDesc*, NotifierC** o,
-       const Sm4ExecutionMemory*) -> MUINT32 {
+    [](const MUINT32* t, MUINT32* bytes, Sm4BindingInfo* i, const ProgramDesc* d, NotifierC** o,
+       const Sm4ExecutionMemory* m) -> MUINT32 {
         ++g_script->sm4Compiles;
-        *bytes = g_script->sm4Length;
-        return Next(o);
+        // A scripted answer reports the script's length as the parse's.
+        if (!g_script->answers.empty() || g_script->fixed) *bytes = g_script->sm4Length;
+        return Next(o, [&] { return g_oCodeGenCompileHooks.pfnSm4Program(t, bytes, i, d, o, m); });
     },
-    [](NotifierC*, NotifierC** o, const void*) -> MUINT32 {
+    [](NotifierC* s, NotifierC** o, const void* v) -> MUINT32 {
         ++g_script->links;
-        return Next(o);
+        return Next(o, [&] { return g_oCodeGenCompileHooks.pfnLinkPrograms(s, o, v); });
     },
 };
 
@@ -101,12 +113,13 @@ class StoreFixture : public storetest::WithCountingAllocator {
 protected:
     void SetUp() override {
         WithCountingAllocator::SetUp();
+        script.fixed = true;  // the streams are opaque to the store
         g_script = &script;
         empty = Live();
         store = MNew<ShaderStore>();
         ASSERT_NE(store, nullptr);
         base = Live();
-        store->SetCompileHooks(&kScripted);
+        store->SetCompileHooks(&kCountedCompiles);
     }
     void TearDown() override {
         delete store;
@@ -131,6 +144,27 @@ protected:
     size_t empty = 0;  // before the store
     size_t base = 0;   // the empty store
 };
+
+// Hardware output 0 of an object's sub-programs on the word simulator, its
+// constant register k holding (k + 1) x (1, 2, 3, 4) and its inputs none.
+inline wordsim::Quad Output0OnWords(const NotifierC* o, wordsim::Stage stage) {
+    wordsim::Quad q{-1, -1, -1, -1};
+    if (o == nullptr || o->poSet == nullptr) {
+        ADD_FAILURE() << "no object";
+        return q;
+    }
+    const wordsim::SetRun r = wordsim::RunProgramSet(
+        *o->poSet, stage,
+        [](uint32_t k, wordsim::Quad* c) {
+            const float f = static_cast<float>(k + 1);
+            return *c = {f, 2 * f, 3 * f, 4 * f}, true;
+        },
+        nullptr);
+    EXPECT_TRUE(r.run.ok) << r.run.error << "\n" << wordsim::ListProgramSet(*o->poSet);
+    const auto it = r.outputs.find(0);
+    EXPECT_NE(it, r.outputs.end()) << wordsim::ListProgramSet(*o->poSet);
+    return it != r.outputs.end() ? it->second : q;
+}
 
 // Streams in the published bytecode format.
 // vs_2_0; dcl_position v0; mov oPos, v0; end

@@ -52,7 +52,7 @@ protected:
         h = std::make_unique<tb::render::DrawHarness>();
         ASSERT_TRUE(h->Make(level, extended));
         store = h->holder->Store();
-        store->SetCompileHooks(&kScripted);
+        store->SetCompileHooks(&kCountedCompiles);
         h->config->Word(11) = 0;
         p.reset(MNew<RsPipeline>());
         ASSERT_NE(p, nullptr);
@@ -282,8 +282,6 @@ TEST_F(PipelineState, FixedFunctionVertexLinkAndUpload) {
             for (const LightOutputRecord& l : s.m_vLightOut) EXPECT_EQ(l.auiWords[0], 0u);
         }
         ASSERT_NE(s.m_poVertexEntry, nullptr);
-        // The scripted object's program has no words: every word of the
-        // stage comes from the merged output programs.
         ASSERT_GE(s.m_oVertexPrograms.m_usCount, 1u);
         MUINT32 words = 0;
         for (MUINT32 i = 0; i < s.m_oVertexPrograms.m_usCount; ++i) words += s.m_oVertexPrograms.m_pPrograms[i].m_uiWordCount;
@@ -508,14 +506,16 @@ TEST_F(PixelLink, FormatClassOneForcesACompile) {
 
 TEST_F(PixelLink, CompileAnsweringOneDrawsWithTheFallback) {
     Prepare(1);
-    script.answers = {Answer{kCompileFallback}, Answer{}};
+    script.answers = {Answer{kCompileFallback}};
     ASSERT_TRUE(S().LinkPixelProgram(&key));
     ASSERT_NE(S().m_poPixelEntry, nullptr);
     EXPECT_NE(S().m_poPixelEntry, shader);
     EXPECT_EQ(S().m_poPixelEntry->uiSubstituted, 1u);
     EXPECT_EQ(p->uiSubstitutedProgram, 1u);
-    // The fallback program is the one-move 3.0 stream.
+    // The fallback program is the one-move 3.0 stream (colour = c0), as the
+    // code generator compiled it.
     EXPECT_EQ(script.irVersions.back(), 0x300u);
+    EXPECT_EQ(Output0OnWords(S().m_poPixelEntry, wordsim::Stage::Pixel), (wordsim::Quad{1, 2, 3, 4}));
 }
 
 TEST_F(PixelLink, FailedAllocationsLeakNothing) {
@@ -1061,6 +1061,29 @@ TEST_F(LightConstants, OpenGlSpotAndDirectionalLights) {
     S().UpdateDirectionalLight(0, false);
     EXPECT_EQ(Out(4), 0.0f);
     EXPECT_EQ(Out(5), 0.0f);
+}
+
+// Under two-sided lighting the program multiplies each side's material
+// in, so the light's colours are stored as they are; the fourth specular
+// float stays the front material's power.
+TEST_F(LightConstants, TwoSidedLightingKeepsTheLightsOwnColours) {
+    S().m_oVertexRecord.uiVertexFlags |= 0x80;
+    S().m_oVsFixedDesc.m_usFlags |= VsFixedFunctionDesc::kTwoSided;
+    LightRecord& l = L();
+    l.uiType = LightRecord::kPoint;
+    for (int c = 0; c < 4; ++c) l.afDiffuse[c] = 0.6f, l.afSpecular[c] = 0.3f, l.afAmbient[c] = 0.05f;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(8), 0.6f);
+    EXPECT_EQ(Out(11), 0.6f);
+    EXPECT_EQ(Out(12), 0.3f);
+    EXPECT_EQ(Out(15), 9.0f);
+    EXPECT_EQ(Out(16), 0.05f);
+    // One-sided again: the products with the front material.
+    S().m_oVsFixedDesc.m_usFlags &= ~VsFixedFunctionDesc::kTwoSided;
+    S().UpdatePointLight(0, false);
+    EXPECT_EQ(Out(8), 0.3f);
+    EXPECT_EQ(Out(12), 0.6f);
+    EXPECT_EQ(Out(16), 0.0125f);
 }
 
 // The linked programs read their link-time constants from the pipeline:

@@ -3,14 +3,22 @@
 // word simulator, against C++ and the C library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
+
 #include "glslxlate/XlateTestSupport.h"
 #include "testbed/glsl/CodeGenRoads.h"
+#include "testbed/shaderunit/WordSimulator.h"
 
 namespace {
 
@@ -71,17 +79,65 @@ TEST_F(Roads, FunctionSequencesGiveTheNamedFunctionOnBothRoads) {
 }
 
 // The object code's sine (285) and cosine (286) reach the sequence under
-// their own opcodes (the node evaluator runs the records the builders make).
-TEST_F(Roads, SineAndCosineAreTheirOwnFunctions) {
-    auto roads = Stage(LanguageFragment, "uniform float a; void main() { gl_FragColor = vec4(sin(a), cos(a), 0.0, 1.0); }");
+// their own opcodes (the node evaluator runs the records the builders make),
+// and the words' series give them within the series' error: scalar and
+// vector forms, swizzles that put two source halves into one node half, and
+// partial writes.
+TEST_F(Roads, SineAndCosineAreTheirOwnFunctionsOnBothRoads) {
+    struct Case {
+        const char* source;
+        float (*fn[4])(float);
+        int arg[4];  // the component of u each written component reads; -1 not written
+    };
+    float (*const S)(float) = [](float x) { return std::sin(x); };
+    float (*const C)(float) = [](float x) { return std::cos(x); };
+    const Case cases[] = {
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(sin(u.x), cos(u.x), 0.0, 1.0); }", {S, C}, {0, 0, -1, -1}},
+        {"uniform vec4 u; void main() { gl_FragColor = sin(u); }", {S, S, S, S}, {0, 1, 2, 3}},
+        {"uniform vec4 u; void main() { gl_FragColor = cos(u.wzyx); }", {C, C, C, C}, {3, 2, 1, 0}},
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(sin(u.xz), cos(u.yw)); }", {S, S, C, C}, {0, 2, 1, 3}},
+        {"uniform vec4 u; void main() { gl_FragColor = vec4(0.0); gl_FragColor.yw = sin(u.wy); }",
+         {nullptr, S, nullptr, S}, {-1, 3, -1, 1}},
+    };
+    const GlslQuad rows[] = {{-3.0f, -1.0f, 0.25f, 1.5f}, {2.75f, 3.1f, -0.001f, 0.0f}, {5.5f, -6.0f, 1.0e-4f, -2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto roads = Stage(LanguageFragment, c.source);
+        ASSERT_NE(roads, nullptr);
+        for (const GlslQuad& u : rows) {
+            for (int road = 0; road < 2; ++road) {
+                const tb::StageRoadResult r = road == 0 ? roads->RunNodes({{"u", {u}}}) : roads->RunWords({{"u", {u}}});
+                ASSERT_TRUE(r.ok) << r.error;
+                // The back end reduces the angle first, which may move the
+                // last bit; the words' series are good to about 6e-6.
+                const GlslQuad got = Colour(r);
+                for (int k = 0; k < 4; ++k)
+                    if (c.arg[k] >= 0)
+                        EXPECT_NEAR(got[k], c.fn[k](u[c.arg[k]]), road == 0 ? 1e-6f : 2e-5f)
+                            << (road == 0 ? "nodes" : "words") << " component " << k << " of " << u[c.arg[k]];
+            }
+        }
+    }
+}
+
+// MIN and MAX are selects on GE and LT between the two sources: a NaN
+// first source gives NaN, a NaN second source the first (GLSL's own rule
+// for max: y when x < y, else x).
+TEST_F(Roads, MinimumAndMaximumOfANaNFollowTheSelect) {
+    auto roads = Stage(LanguageFragment,
+                       "uniform vec2 u; void main() { gl_FragColor = vec4(max(u.x, u.y), max(u.y, u.x), min(u.x, u.y),"
+                       " min(u.y, u.x)); }");
     ASSERT_NE(roads, nullptr);
-    for (float a : {-3.0f, -1.0f, 0.25f, 1.5f, 2.75f}) {
-        const tb::StageRoadResult r = roads->RunNodes({{"a", {{a, 0, 0, 0}}}});
+    for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE(road == 0 ? "nodes" : "words");
+        const GlslValues in = {{"u", {{NAN, 0.0f, 0.0f, 0.0f}}}};
+        const tb::StageRoadResult r = road == 0 ? roads->RunNodes(in) : roads->RunWords(in);
         ASSERT_TRUE(r.ok) << r.error;
-        // The back end reduces the angle first, which may move the last bit.
         const GlslQuad c = Colour(r);
-        EXPECT_NEAR(c[0], std::sin(a), 1e-6f) << a;
-        EXPECT_NEAR(c[1], std::cos(a), 1e-6f) << a;
+        EXPECT_TRUE(std::isnan(c[0])) << c[0];
+        EXPECT_EQ(c[1], 0.0f);
+        EXPECT_TRUE(std::isnan(c[2])) << c[2];
+        EXPECT_EQ(c[3], 0.0f);
     }
 }
 
@@ -149,6 +205,160 @@ TEST_F(Roads, IndexedUniformsComeFromTheConstantStore) {
             ASSERT_TRUE(r.ok) << r.error;
             const GlslQuad c = Colour(r);
             for (int k = 0; k < 4; ++k) EXPECT_EQ(c[k], a[i][k] + a[4 - i][1]) << "i " << i << " component " << k;
+        }
+    }
+}
+
+// Texture samples on the word road: each sample record asks the texture of
+// its sampler's unit (plain samplers numbered in declaration order, a
+// structure's after them) at the coordinates the shader passes, as many as the
+// sampler's dimension (the third from the record's second address), and the
+// texel it gets back goes on through the program's arithmetic.
+TEST_F(Roads, TextureSamplesReadTheirUnitsTexelThroughThePixelProgram) {
+    // The test's textures: a texel that tells the unit, the coordinate count
+    // and the coordinates it was asked for.
+    const auto texel = [](unsigned unit, unsigned count, const float* c) -> GlslQuad {
+        return {c[0], count >= 2 ? c[1] : -1.0f, count >= 3 ? c[2] : -1.0f, 0.25f * static_cast<float>(unit) + 0.125f * count};
+    };
+    const GlslQuad v = {0.25f, 0.75f, 0.5f, 0.125f};
+    const auto mul = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]}; };
+    const auto add = [](GlslQuad a, GlslQuad b) { return GlslQuad{a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]}; };
+    const float y[1] = {v[1]}, wx[2] = {v[3], v[0]}, zyx[3] = {v[2], v[1], v[0]}, xy[2] = {v[0], v[1]}, zw[2] = {v[2], v[3]};
+    const struct {
+        const char* source;
+        GlslQuad expected;
+    } rows[] = {
+        {"uniform sampler1D s; varying vec4 v; void main() { gl_FragColor = texture1D(s, v.y) * 2.0; }",
+         mul(texel(0, 1, y), {2, 2, 2, 2})},
+        {"uniform sampler2D s; varying vec4 v; void main() { gl_FragColor = texture2D(s, v.wx) + v; }",
+         add(texel(0, 2, wx), v)},
+        {"uniform samplerCube s; varying vec4 v; void main() { gl_FragColor = textureCube(s, v.zyx); }",
+         texel(0, 3, zyx)},
+        {"uniform sampler3D s; varying vec4 v; void main() { gl_FragColor = texture3D(s, v.zyx) * v; }",
+         mul(texel(0, 3, zyx), v)},
+        {"uniform sampler2D a; uniform sampler2D b; varying vec4 v;"
+         " void main() { gl_FragColor = texture2D(a, v.xy) * texture2D(b, v.zw); }",
+         mul(texel(0, 2, xy), texel(1, 2, zw))},
+        {"struct S { vec4 m; sampler2D s; }; uniform sampler2D a; uniform S u; varying vec4 v;"
+         " vec4 f(S t, vec2 c) { return texture2D(t.s, c); }"
+         " void main() { gl_FragColor = f(u, v.wx) + texture2D(a, v.xy); }",
+         add(texel(1, 2, wx), texel(0, 2, xy))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source);
+        tb::GlslShaderRunner shader(LanguageFragment);
+        const tb::GlslRun run = shader.compile(row.source);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        tb::StageRoads roads(LanguageFragment, run.code, shader.handle());
+        ASSERT_EQ(roads.WordsRefusal(), "");
+        unsigned fetches = 0;
+        roads.SetTextures([&](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+            ++fetches;
+            EXPECT_EQ(f.flags, 0u);
+            const GlslQuad t = texel(f.unit, f.count, f.coords);
+            for (int c = 0; c < 4; ++c) (*out)[c] = Bits(t[c]);
+            return true;
+        });
+        const tb::StageRoadResult r = roads.RunWords({{"v", {v}}});
+        ASSERT_TRUE(r.ok) << r.error << "\n" << roads.Listing();
+        EXPECT_GE(fetches, 1u);
+        const GlslQuad c = Colour(r);
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(c[k], row.expected[k]) << "component " << k << "\n" << roads.Listing();
+    }
+}
+
+// piglit's files of samplers held by structures (read directly, given to a
+// function, nested, in an array field) drawn on the word road: the fragment
+// shader at each relative probe, its texture coordinates those the files'
+// vertex shader gives there, each sampler's unit from the file's uniform
+// command, the file's rgbw texture on that unit sampled at the nearest
+// texel; the colours are the files' own probes.
+TEST_F(Roads, PiglitsStructureSamplerFilesDrawTheirProbes) {
+    const std::string dir = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec/glsl-1.10/execution/samplers/";
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "piglit is not installed";
+    for (const char* file : {"uniform-structs", "normal-parameter-struct", "in-parameter-struct",
+                             "in-parameter-nested-struct", "in-parameter-struct-array"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(dir + file + ".shader_test");
+        std::string line, section, fragment;
+        GlslValues uniforms;
+        std::map<std::string, int> units;  // sampler uniform -> texture unit
+        std::map<int, std::pair<int, int>> textures;  // unit -> rgbw size
+        struct Probe {
+            float x, y, rgb[3];
+        };
+        std::vector<Probe> probes;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') {
+                section = line;
+                continue;
+            }
+            if (section == "[fragment shader]") fragment += line + "\n";
+            if (section != "[test]") continue;
+            std::istringstream words(line);
+            std::string command, type, name;
+            words >> command;
+            if (command == "uniform") {
+                words >> type >> name;
+                std::vector<float> v;
+                for (float f; words >> f;) v.push_back(f);
+                if (type == "int" && v.size() == 1) units[name] = static_cast<int>(v[0]);
+                else if (v.size() <= 4) {  // the vertex shader's matrix is left out with it
+                    GlslQuad q{};
+                    std::copy(v.begin(), v.end(), q.begin());
+                    uniforms[name] = {q};
+                }
+            } else if (command == "texture") {
+                int unit = 0, w = 0, h = 0;
+                std::sscanf(line.c_str(), "texture rgbw %d (%d, %d)", &unit, &w, &h);
+                textures[unit] = {w, h};
+            } else if (command == "relative") {
+                Probe p{};
+                std::sscanf(line.c_str(), "relative probe rgb (%f, %f) (%f, %f, %f)", &p.x, &p.y, &p.rgb[0], &p.rgb[1],
+                            &p.rgb[2]);
+                probes.push_back(p);
+            }
+        }
+        ASSERT_EQ(probes.size(), 4u);
+        ASSERT_FALSE(units.empty());
+        tb::GlslShaderRunner shader(LanguageFragment);
+        const tb::GlslRun run = shader.compile(fragment);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        // The sampler number of each sampler uniform, from the compile's records.
+        std::map<unsigned, int> unitOfSampler;
+        const auto* list = static_cast<const TUniformList*>(ShGetSymbolMapB(shader.handle()));
+        ASSERT_NE(list, nullptr);
+        for (MUINT32 i = 0; i < list->count; ++i) {
+            const UniformExportRecord& r = list->records[i];
+            const auto it = units.find(r.name);
+            if (it != units.end() && r.basicType >= 5 && r.basicType <= 12) unitOfSampler[r.location + r.offset] = it->second;
+        }
+        ASSERT_EQ(unitOfSampler.size(), units.size());
+        tb::StageRoads roads(LanguageFragment, run.code, shader.handle());
+        ASSERT_EQ(roads.WordsRefusal(), "");
+        roads.SetTextures([&](const wordsim::TextureFetch& f, std::array<uint32_t, 4>* out) {
+            const auto unit = unitOfSampler.find(f.unit);
+            if (unit == unitOfSampler.end() || textures.count(unit->second) == 0 || f.count != 2) return false;
+            const auto [w, h] = textures[unit->second];
+            // rgbw: red, green along the bottom, blue, white along the top.
+            const int i = std::clamp(static_cast<int>(std::floor(f.coords[0] * w)), 0, w - 1);
+            const int j = std::clamp(static_cast<int>(std::floor(f.coords[1] * h)), 0, h - 1);
+            const bool right = 2 * i >= w, top = 2 * j >= h;
+            const GlslQuad c = top ? (right ? GlslQuad{1, 1, 1, 1} : GlslQuad{0, 0, 1, 1})
+                                   : (right ? GlslQuad{0, 1, 0, 1} : GlslQuad{1, 0, 0, 1});
+            for (int k = 0; k < 4; ++k) (*out)[k] = Bits(c[k]);
+            return true;
+        });
+        for (const Probe& p : probes) {
+            SCOPED_TRACE(p.x);
+            SCOPED_TRACE(p.y);
+            // The files' vertex shader: texcoords = (gl_Vertex + 1) / 2 over the rectangle (-1, -1)-(1, 1).
+            GlslValues values = uniforms;
+            values["texcoords"] = {{p.x, p.y, 0.5f, 1.0f}};
+            const tb::StageRoadResult r = roads.RunWords(values);
+            ASSERT_TRUE(r.ok) << r.error;
+            const GlslQuad c = Colour(r);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], p.rgb[k], 3.0f / 256.0f) << "component " << k;
         }
     }
 }

@@ -138,6 +138,12 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         w.p38 = 0;
         return w;
     };
+    const auto dot12 = [](uint64_t second) {
+        W w;
+        w.op = 12, w.dest = 2, w.c = 0, w.a = second, w.b = 1, w.e = 5;
+        w.p40 = 0, w.p38 = 0, w.p58 = 3, w.p42 = 3, w.p36 = 1;
+        return w;
+    };
     struct Row {
         const char* what;
         W w;
@@ -174,6 +180,15 @@ TEST_F(Arithmetic, FormsComputeWhatTheirNodesStandFor) {
         {"two-lane dot product and a third (272)",
          with(common(16, false, false), [](W& w) { w.p44 = 3, w.p58 = 3, w.p40 = 0, w.p38 = 0, w.p42 = 3; }),
          1.5f * 4.0f + -2.25f * 0.5f + 4.0f, 1.5f * 4.0f + -2.25f * 0.5f + 0.5f},
+        // 12: the first product's first factor from bits 29-35 (pairs 40
+        // and 38), the second's from bits 15-21 (pairs 58 and 42), both
+        // second factors from bits 22-28, plus constant 5 (pair 36).
+        {"two-lane dot product and a constant (12)", dot12(0), 1.5f * 4.0f + -2.25f * 0.5f + 3.0f,
+         1.5f * 4.0f + -2.25f * 0.5f - 1.0f},
+        {"the second product's first factor from bits 15-21", dot12(1), 1.5f * 4.0f + 0.5f * 0.5f + 3.0f,
+         1.5f * 4.0f + 0.5f * 0.5f - 1.0f},
+        {"an empty field drops the second product (fixed pair, lane 0)",
+         with(dot12(127), [](W& w) { w.p58 = 0; }), 1.5f * 4.0f + 3.0f, 1.5f * 4.0f - 1.0f},
         {"saturated move", with(Move(2, 1), [](W& w) { w.mode = 4; }), 1.0f, 0.5f},
         {"add times 2", with(add(false), [](W& w) { w.mode = 1; }), 11.0f, -3.5f},
         {"add divided by 2", with(add(false), [](W& w) { w.mode = 7; }), 2.75f, -0.875f},
@@ -358,6 +373,49 @@ TEST_F(Programs, SubProgramsPassValuesByLink) {
     ASSERT_TRUE(machine.Link(0xFFC2, &v));
     EXPECT_EQ(AsFloat(v.v[0]), 6.0f);
     EXPECT_EQ(AsFloat(v.v[1]), -1.5f);
+}
+
+// The odd output registers 17 to 31 are named by their alias codes 45 to 59
+// too (register + 28), as destinations and as sources, and register 33 (the
+// last of the 34) by its own code; an even code or one past 59 in the alias
+// range names no register.
+TEST_F(Programs, AliasCodesAndRegister33NameRegisters) {
+    user = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 5.0f, -2.0f}};
+    const struct {
+        uint64_t code;
+        int reg;  // -1: refused
+    } rows[] = {{45, 17}, {47, 19}, {59, 31}, {33, 33}, {46, -1}, {61, -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        for (HwProgram* p : programs) HwProgram::Destroy(p);
+        programs.clear();
+        HwProgram* a = New();
+        a->MapConstant(7, 5);  // (5, -2)
+        W m;
+        m.op = 20, m.p40 = 3, m.p44 = 3, m.p36 = 1, m.dest = row.code, m.e = 7;
+        Add(a, m.Bits());
+        if (row.reg >= 0) {
+            // Read back through the code, and through the register's declaration.
+            Add(a, Move(24, row.code).Bits());
+            a->AddOutputDeclaration(24, 0x40, 0xFFFF);
+            a->AddOutputDeclaration(static_cast<uint32_t>(row.reg), 0x41, 0xFFFF);
+        }
+        const wordsim::Environment env = Env();
+        wordsim::WordMachine machine(env);
+        const wordsim::RunResult r = Run(machine);
+        if (row.reg < 0) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find("is no register"), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        for (uint32_t value : {0x40u, 0x41u}) {
+            Pair v;
+            ASSERT_TRUE(machine.Link(value, &v));
+            EXPECT_EQ(AsFloat(v.v[0]), 5.0f);
+            EXPECT_EQ(AsFloat(v.v[1]), -2.0f);
+        }
+    }
 }
 
 // A loop over whole sub-programs: the body's last program repeats the

@@ -7,6 +7,7 @@
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
 #include "Common/ICD/GL/API/GLDrawTable.h"
 #include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 
 namespace {
@@ -22,8 +23,15 @@ void Prepare(GLApiExec& e) {
     if (poRecord == nullptr || e.m_poContext == nullptr) return;
     poRecord->drawTable->modeWord = 255;
     VertexPathSelector* poSelector = &e.m_poContext->m_oSelection;
-    VertexPath::DeriveRenderModeBits(poSelector, 255);
-    VertexPath::ApplyRenderModeBits(poSelector);
+    const MUINT32 uiBits = VertexPath::DeriveRenderModeBits(poSelector, 255);
+    // Only a change of path marks the state all dirty for the path taking
+    // over: the live path keeps what it sent, and a state change since the
+    // last draw is validated below (which marks the auxiliary context's
+    // mirror stale too).
+    GlDeviceAggregate* poDevice = e.m_poContext->m_poDevice;
+    if (poDevice == nullptr || poRecord->baseDrawTable != poDevice->PathFor(uiBits) ||
+        poRecord->checkingDrawTable != poDevice->FrontFor(uiBits))
+        VertexPath::ApplyRenderModeBits(poSelector);
     if (poRecord->drawTable == poRecord->checkingDrawTable) poRecord->drawTable->Validate();
 }
 

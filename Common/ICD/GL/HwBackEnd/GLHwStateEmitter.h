@@ -170,9 +170,6 @@ public:
     MUINT32 m_auiStageSlots[HwStateShadow::kStages] = {};
     TextureStageBuilder m_oStageBuilder;
 
-    // Units 0-3: whether the texture transform with coordinate generation
-    // folded in has a projective last row (the vertex path reads it).
-    MUINT8 m_aucProjectiveUnit[4] = {};
     void EmitPrograms();
     void EmitProgramConstants();
     void EmitRenderTargets();

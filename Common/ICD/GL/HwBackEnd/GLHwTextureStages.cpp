@@ -265,7 +265,13 @@ void GLHwStateEmitter::EmitFragmentShaderExtension() {
         }
         return;
     }
-    // A rebuilt, rebound or refused shader: the program hooks do nothing on
-    // this platform; the shader is taken as bound from here on.
+    // A rebuilt, rebound or refused shader: its fixed-fragment record (the
+    // pass-through default when its textures fail the check) becomes the
+    // render context's fragment program, with the stage constants its
+    // invariants hold, so that values set before the first draw are sent.
+    {
+        DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
+        Target()->SetFixedFragmentProgram(bChecked && !bInvalid ? poShader->m_oState : DefaultFixedFragmentState());
+    }
     poShader->m_ucHardwareProgram = 1;
 }

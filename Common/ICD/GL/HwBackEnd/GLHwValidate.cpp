@@ -28,7 +28,7 @@ enum : MUINT32 {
     kRsBlendOpAlpha = 209,
 };
 enum : MUINT32 {
-    kEsPointSmooth = 6, kEsLineSmooth = 7, kEsPolygonSmooth = 8, kEsLineStipple = 9, kEsPolygonStipple = 10,
+    kEsPointSmooth = 6, kEsLineSmooth = 7, kEsFogCoordinate = 19, kEsPolygonSmooth = 8, kEsLineStipple = 9, kEsPolygonStipple = 10,
     kEsLineStipplePattern = 22, kEsMultisample = 23, kEsCoverageInvert = 24, kEsCoverageValue = 25,
     kEsSpriteLowerLeft = 26, kEsPointPolygons = 29, kEsFixedFragment = 30,
 };
@@ -262,6 +262,9 @@ void GLHwStateEmitter::EmitFogMode() {
     const bool bTable = f.rangeFlag == 0 && f.coordinateSource == 0x8452;
     SetRegister(kRsTableFog, bTable ? uiMode : 0);
     SetRegister(kRsVertexFog, bTable ? 0 : uiMode);
+    // Vertex fog takes its distance from the vertex's fog coordinate, not
+    // from the eye depth, while the source is the fog coordinate.
+    WriteExtendedState(kEsFogCoordinate, f.coordinateSource == glenum::FOG_COORDINATE ? 1 : 0);
 }
 
 void GLHwStateEmitter::EmitMultisample() {

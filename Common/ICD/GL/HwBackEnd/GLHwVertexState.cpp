@@ -259,7 +259,7 @@ void GLHwStateEmitter::EmitTexGen() {
             for (MUINT32 k = 0; k < 4; ++k) gen[4 * k + c] = pfPlane[k];
         }
         const GLMatrix4 m = GLMatrix4::Multiply(gen, *x.Transform().m_aoTexture[u].Top());
-        m_aucProjectiveUnit[u] = m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f;
+        ts.projectiveUnit[u] = m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || m[15] != 1.0f;
         DeviceLockGuard oLock(m_poDevice, kDeviceLockEmit);
         Target()->SetTransform(kTfTexture0 + u, m.e);
     }

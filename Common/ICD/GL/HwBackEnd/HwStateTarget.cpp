@@ -50,6 +50,9 @@ void HwStateTarget::SetWindow(MINT32 x, MINT32 y, MINT32 w, MINT32 h, MUINT32 bF
     if (RsContext* c = Enter(kWindow)) {
         c->SetWindowClipRect(x, y, w, h);
         c->SetWindowRect(x, y, w, h);
+        // Whether a framebuffer object is the target: its rows run with
+        // GL's y, a window's from the top.
+        c->SetWindowValue(bFramebufferObject);
     }
 }
 

@@ -35,13 +35,16 @@ bool IsColorFormat(GLenum eFormat) {
 
 constexpr MUINT32 kDepthStencilCode = 75;  // 24 bits of depth over 8 of stencil
 
-// The depth bits of a locked depth-stencil buffer (w x h words), taken at
-// construction and put back at destruction under whatever stencil was
-// written meanwhile. Without memory for the copy nothing is kept.
+// The depth bits of a locked depth-stencil buffer (w x h words), and the
+// stencil bits outside the stencil write mask, taken at construction and put
+// back at destruction under whatever stencil was written meanwhile (the
+// writer stores the masked index whole). Without memory for the copy nothing
+// is kept.
 class DepthKeeper {
 public:
-    DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h)
-        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h) {
+    DepthKeeper(MUINT8* pucBase, MINT64 llPitch, MUINT32 w, MUINT32 h, MUINT32 uiStencilWriteMask)
+        : m_pucBase(pucBase), m_llPitch(llPitch), m_uiW(w), m_uiH(h),
+          m_uiKeep(0xFFFFFF00u | (~uiStencilWriteMask & 0xFFu)) {
         if (pucBase == nullptr || w == 0 || h == 0) return;
         m_puiSaved = static_cast<MUINT32*>(std::malloc(MUINT64{w} * h * 4));
         if (m_puiSaved == nullptr) return;
@@ -52,7 +55,7 @@ public:
         for (MUINT32 r = 0; r < m_uiH; ++r) {
             MUINT32* puiRow = reinterpret_cast<MUINT32*>(m_pucBase + r * m_llPitch);
             const MUINT32* puiOld = m_puiSaved + MUINT64{r} * m_uiW;
-            for (MUINT32 x = 0; x < m_uiW; ++x) puiRow[x] = (puiOld[x] & 0xFFFFFF00u) | (puiRow[x] & 0xFFu);
+            for (MUINT32 x = 0; x < m_uiW; ++x) puiRow[x] = (puiOld[x] & m_uiKeep) | (puiRow[x] & ~m_uiKeep);
         }
         std::free(m_puiSaved);
     }
@@ -63,8 +66,41 @@ private:
     MUINT8* m_pucBase;
     MINT64 m_llPitch;
     MUINT32 m_uiW, m_uiH;
+    MUINT32 m_uiKeep;
     MUINT32* m_puiSaved = nullptr;
 };
+
+// Puts the bits uiKeep of the destination box of a depth-stencil surface
+// (format 75) into the source box of a scratch of that format, word by
+// word, rows and columns in step. Nothing changes when a lock fails.
+void KeepBufferBits(GLSurface* poScratch, const MINT32 aiSource[6], GLSurface* poDest, const MINT32 aiDest[6],
+                     MUINT32 uiKeep) {
+    SurfaceLockRecord oDest;
+    if (!poDest->Lock(&oDest)) return;
+    SurfaceLockRecord oScratch;
+    oScratch.write = 1;
+    if (poScratch->Lock(&oScratch)) {
+        if (oDest.mapped != nullptr && oScratch.mapped != nullptr) {
+            const MINT64 llRows = std::min<MINT64>(aiSource[4] - aiSource[1], aiDest[4] - aiDest[1]);
+            const MINT64 llCols = std::min<MINT64>(aiSource[3] - aiSource[0], aiDest[3] - aiDest[0]);
+            for (MINT64 r = 0; r < llRows; ++r) {
+                MUINT8* pucTo = static_cast<MUINT8*>(oScratch.mapped) + (aiSource[1] + r) * MINT64{oScratch.rowPitch} +
+                                MINT64{aiSource[0]} * 4;
+                const MUINT8* pucFrom = static_cast<const MUINT8*>(oDest.mapped) +
+                                        (aiDest[1] + r) * MINT64{oDest.rowPitch} + MINT64{aiDest[0]} * 4;
+                for (MINT64 c = 0; c < llCols; ++c) {
+                    MUINT32 uiTo, uiFrom;
+                    std::memcpy(&uiTo, pucTo + 4 * c, 4);
+                    std::memcpy(&uiFrom, pucFrom + 4 * c, 4);
+                    uiTo = (uiTo & ~uiKeep) | (uiFrom & uiKeep);
+                    std::memcpy(pucTo + 4 * c, &uiTo, 4);
+                }
+            }
+        }
+        poScratch->Unlock();
+    }
+    poDest->Unlock();
+}
 
 MUINT32 NextPowerOfTwo(MUINT32 v) {
     if (v == 0) return 0;
@@ -300,12 +336,22 @@ bool GLPixelEngine::DrawDepthStencilPixels(GLsizei width, GLsizei height, GLenum
 
     GLSurface* poDepth = poContext->GetDepthSurface();
     if (poDepth != nullptr) {
-        const MUINT32 uiFlags = format == glenum::DEPTH_COMPONENT ? 16u : format == glenum::STENCIL_INDEX ? 8u : 24u;
+        MUINT32 uiFlags = format == glenum::DEPTH_COMPONENT ? 16u : format == glenum::STENCIL_INDEX ? 8u : 24u;
+        // Depth goes in only while depth writes are on.
+        if (!e.Depth().writeMask) uiFlags &= ~16u;
         const MINT32 aiSource[6] = {static_cast<MINT32>(std::max<MINT64>(llLeft - ix, 0)), 0, 0,
                                     static_cast<MINT32>(vw), static_cast<MINT32>(llBottom - llTop), 1};
         const MINT32 aiDest[6] = {static_cast<MINT32>(llLeft), static_cast<MINT32>(llTop), 0,
                                   static_cast<MINT32>(llRight), static_cast<MINT32>(llBottom), 1};
-        RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest);
+        // The copy writes whole words: the stencil bits outside the stencil
+        // write mask, and the depth while depth writes are off, are taken
+        // from the buffer into the scratch first (not into a display list's
+        // kept surface, which must stay the image).
+        const MUINT32 uiKeep = (e.Depth().writeMask ? 0u : 0xFFFFFF00u) | (~e.Stencil().front.writeMask & 0xFFu);
+        if ((uiFlags & 8u) && uiKeep != 0 && poListCache == nullptr && uiFormat == kDepthStencilCode &&
+            poDepth->Format() == kDepthStencilCode)
+            KeepBufferBits(oScratch.Get(), aiSource, poDepth, aiDest, uiKeep);
+        if (uiFlags != 0) RunSurfaceCopy(uiFlags, oScratch.Get()->Id(), poDepth->Id(), aiSource, aiDest);
     }
     return true;
 }
@@ -353,7 +399,7 @@ void GLPixelEngine::DrawStencilPixelsCpu(GLsizei width, GLsizei height, GLenum t
             // every pixel is kept aside and put back under the new stencil.
             DepthKeeper oKeep(uiCode == kDepthStencilCode ? m_pucBoundBase : nullptr, llPitch,
                               static_cast<MUINT32>(std::max<MINT64>(llBufferW, 0)),
-                              static_cast<MUINT32>(std::max<MINT64>(llBufferH, 0)));
+                              static_cast<MUINT32>(std::max<MINT64>(llBufferH, 0)), uiStencilMask);
             // Window row iy is row H - 1 - iy of the buffer; rows run upwards.
             MUINT8* pucRaster = m_pucBoundBase + (H - 1 - iy) * llPitch + ix * m_uiBoundBitsPerPixel / 8;
             PixelPipelineRequest oWalk;

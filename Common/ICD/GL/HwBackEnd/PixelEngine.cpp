@@ -344,16 +344,27 @@ void GLPixelEngine::EmitPixelFeedback(GLenum eToken) {
         v.values[4 + k] = r.rasterColor[k];
         v.values[8 + k] = r.rasterTexCoords[0][k];
     }
+    // The raster record keeps w = 1 beside the window position; the
+    // position's w is the clip w the raster command computed.
+    v.values[3] = r.rasterClipW;
     m_poExec->Feedback().WritePixelToken(eToken, v);
 }
 
 void GLPixelEngine::SelectRasterPoint() {
     GLCurrentRecord* poRecord = m_poExec->m_poCurrentRecord;
     if (poRecord == nullptr) return;
+    // The raster position is in window coordinates: the pixel bracket's
+    // projection (with its depth row) maps the point back onto it, so the hit
+    // lies inside the drawable at the raster's depth, whatever the
+    // application's matrices.
+    const bool bDoubled = Doubled();
+    BeginPixelPrimitives(true, bDoubled, false);
     const GLfloat* pf = CurrentRaster();
+    const GLfloat fScale = bDoubled ? 2.0f : 1.0f;
     CallDrawEntry<&GLDrawEntries::Begin>(poRecord->drawTable, GLenum{0});
-    CallDrawEntry<&GLDrawEntries::Vertex4f>(poRecord->drawTable, pf[0], pf[1], pf[2], pf[3]);
+    CallDrawEntry<&GLDrawEntries::Vertex4f>(poRecord->drawTable, pf[0] * fScale, pf[1] * fScale, pf[2], pf[3]);
     CallDrawEntry<&GLDrawEntries::End>(poRecord->drawTable);
+    EndPixelPrimitives();
 }
 
 void GLPixelEngine::DrawPixelsAsPrimitives(GLsizei width, GLsizei height, GLenum format, GLenum type,

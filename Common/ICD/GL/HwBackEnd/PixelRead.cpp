@@ -51,6 +51,24 @@ bool BoxesOverlap(const MINT32 a[6], const MINT32 b[6]) {
     return a[0] < b[3] && b[0] < a[3] && a[1] < b[4] && b[1] < a[4];
 }
 
+// The part of a surface copy that both surfaces hold: what lies outside the
+// source surface or outside the destination surface is cut from both boxes
+// alike. False when nothing is left.
+bool ClipCopyBoxes(MINT32 aiSource[6], MINT32 aiDest[6], const GLSurface& oSource, const GLSurface& oDest) {
+    const MINT64 aSourceSize[2] = {oSource.Width(), oSource.Height()};
+    const MINT64 aDestSize[2] = {oDest.Width(), oDest.Height()};
+    for (int a = 0; a < 2; ++a) {
+        const MINT64 llLow = std::max<MINT64>({0, -MINT64(aiSource[a]), -MINT64(aiDest[a])});
+        const MINT64 llHigh = std::max<MINT64>({0, aiSource[a + 3] - aSourceSize[a], aiDest[a + 3] - aDestSize[a]});
+        if (MINT64(aiSource[a]) + llLow >= MINT64(aiSource[a + 3]) - llHigh) return false;
+        aiSource[a] = static_cast<MINT32>(aiSource[a] + llLow);
+        aiDest[a] = static_cast<MINT32>(aiDest[a] + llLow);
+        aiSource[a + 3] = static_cast<MINT32>(aiSource[a + 3] - llHigh);
+        aiDest[a + 3] = static_cast<MINT32>(aiDest[a + 3] - llHigh);
+    }
+    return true;
+}
+
 }  // namespace
 
 void GLPixelEngine::ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -239,6 +257,12 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
         return e.m_oErrorRecord.Record(glenum::INVALID_ENUM);
     if (width < 0 || height < 0) return e.m_oErrorRecord.Record(glenum::INVALID_VALUE);
     if (e.RenderMode().m_eRenderMode == glenum::FEEDBACK) return EmitPixelFeedback(0x706);
+    // Selection writes no pixel: the copy marks its raster position as
+    // glDrawPixels does and copies nothing.
+    if (e.RenderMode().m_eRenderMode == glenum::SELECT) {
+        if (RasterValid()) SelectRasterPoint();
+        return;
+    }
     PixelStoreState& oStore = e.PixelStore();
     oStore.Push();
     oStore.Assign(PixelStoreHalf{}, PixelStoreHalf{});
@@ -264,8 +288,10 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
 
 void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                                       MUINT32 uiBytesPerPixel, bool bZeroFill) {
-    // In 64 bits: a size the allocator cannot give copies nothing.
-    const MUINT64 ullBytes = static_cast<MUINT64>(width) * static_cast<MUINT64>(height) * uiBytesPerPixel;
+    // In 64 bits: a size past them, or one the allocator cannot give, copies nothing.
+    MUINT64 ullBytes = 0;
+    if (__builtin_mul_overflow(static_cast<MUINT64>(width) * static_cast<MUINT64>(height), uiBytesPerPixel, &ullBytes))
+        return;
     if (ullBytes == 0) return;
     PixelBuffer oBuffer(ullBytes);
     if (oBuffer.Get() == nullptr) return;
@@ -326,13 +352,20 @@ bool GLPixelEngine::CopyColorWithTransferAtOne(GLint x, GLint y, GLsizei width, 
     MINT32 aiSource[6], aiDest[6];
     box(X, llSourceTop, Wd, Ht, aiSource);
     box(ix, llDestTop, Wd, Ht, aiDest);
-    const bool bPlain = bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled &&
-                        !e.DrawBuffer().blendEnabled && !e.Fog().enabled && !e.Fog().colorSumEnabled &&
-                        (e.DrawBuffer().HasDrawTarget() || bFrontFromBack);
+    // The surface copy writes every pixel of its box: a copy that the
+    // scissor box, the alpha test, a logic operation or the colour masks
+    // would cut is left to the textured copy, where they apply.
+    const DrawBufferState& c = e.DrawBuffer();
+    const bool bPlain = bUnitScales && !e.Depth().testEnabled && !e.Stencil().testEnabled && !c.blendEnabled &&
+                        !e.Fog().enabled && !e.Fog().colorSumEnabled && !e.Scissor().enabled &&
+                        !c.alphaTestEnabled && !c.colorLogicOpEnabled && c.IsColorMaskFull() &&
+                        (c.HasDrawTarget() || bFrontFromBack);
     // A copy within one surface onto an overlapping box goes through
     // memory, which keeps the source as it was before the copy.
     if (poRead == poDraw && BoxesOverlap(aiSource, aiDest)) return false;
     if (bPlain) {
+        // Pixels outside the window have no source: the part both surfaces hold is copied.
+        if (!ClipCopyBoxes(aiSource, aiDest, *poRead, *poDraw)) return true;
         poDraw->Copy(poRead, aiSource, aiDest);
         // From the back buffer to the front, the window's surface on the
         // screen takes the copy too.

@@ -247,6 +247,19 @@ void ReadUniform(const GLSLProgramObject& oProgram, GLint iLocation, T* pValues,
     const GLSLUniformRecord* po = oProgram.GetUniform(iLocation);
     if (po == nullptr || oProgram.m_ucLinkStatus == 0) poErrors->Record(glenum::INVALID_OPERATION);
     if (po == nullptr || pValues == nullptr) return;
+    if (po->IsSampler()) {
+        // A sampler holds the unit glUniform1i gave it, in its sampler slot
+        // (its register names a sampler, not a constant of the image); a
+        // unit never set reads as unit 0, the one the sampler uses.
+        const MINT32 iSlot = po->vertexRegister != -1
+                                 ? static_cast<MINT32>(GLSLProgramObject::kVertexSamplerSlot) +
+                                       (po->vertexRegister - GLSLProgramObject::kFirstVertexSampler)
+                                 : po->fragmentRegister;
+        if (iSlot < 0 || iSlot >= static_cast<MINT32>(GLSLProgramObject::kSamplerSlots)) return;
+        const MINT32 iUnit = oProgram.m_aoSamplers[iSlot].unit;
+        *pValues = static_cast<T>(iUnit < 0 ? 0 : iUnit);
+        return;
+    }
     const float* pfImage;
     MINT32 iRegister;
     if (po->vertexRegister != -1) {

@@ -370,6 +370,11 @@ public:
 
     // Other contexts of the share group mark it too, from their threads.
     std::atomic<MUINT32> m_uiDirty{~0u};
+    // Units 0-3: whether the texture transform with coordinate generation
+    // folded in has a projective last row. The fixed-function vertex state
+    // emission writes it and the vertex path reads it (the unit's
+    // coordinates are then divided by q); not saved with the attributes.
+    MUINT8 projectiveUnit[4] = {};
     GLErrorRecord*       m_poErrors;
 
 private:

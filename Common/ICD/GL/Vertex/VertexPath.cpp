@@ -492,6 +492,7 @@ void VertexPath::EmitVertexRecord(const VertexLayout& oLayout) {
         oUnit.enabled = u.enables != 0;
         for (MUINT32 c = 0; c < 4; ++c) oUnit.generated[c] = u.texGenEnabled[c] != 0;
         oUnit.coordinates = oLayout.texCoord[k];
+        oUnit.projected = oTexture.projectiveUnit[k] != 0;
         poShadow->WriteStageState(k, kStageTexCoordTransform, TexCoordTransformFlag(oUnit, m_poExec->Point().size));
     }
 }

@@ -143,6 +143,9 @@ MBOOL BackEndCompiler::exportUniformStruct(const TString& name, MUINT32 uiLocati
         MUINT32 uiFieldOffset = 0;
         const TType* pField = TreeToIrTranslator::findStructField(pFields, i, &uiFieldOffset);
         if (pField == nullptr || !pField->hasFieldName()) return 0;
+        // A sampler field has a sampler register of its own, reported with
+        // the samplers.
+        if (IsSamplerCode(pField->getBasic())) continue;
         const TString fieldName = name + "." + pField->getFieldName();
         if (!exportUniform(fieldName, uiLocation, uiOffset + uiFieldOffset, *pField, -1, 0, TString())) return 0;
     }
@@ -191,7 +194,8 @@ MBOOL BackEndCompiler::exportUniforms() {
         }
         uiLocation += e.value.registerCount & 0xFFFFu;
     }
-    // Samplers are numbered on their own; a vertex shader's from 257.
+    // Samplers are numbered on their own, a vertex shader's from 257; an
+    // array takes a number per element, as the code generator counts them.
     MUINT32 uiSampler = (state & CompilerStateVertexShader) ? 0x101u : 0u;
     for (const auto& e : program->samplerMap) {
         if (!bOk) break;
@@ -199,7 +203,7 @@ MBOOL BackEndCompiler::exportUniforms() {
         if (pName != nullptr && pName->name != nullptr && pName->type != nullptr) {
             bOk = exportUniform(*pName->name, uiSampler, 0, *pName->type, pName->samplerNumber, 0, TString());
         }
-        ++uiSampler;
+        uiSampler += e.value.registerCount & 0xFFFFu;
     }
     if (!bOk || !Resize(uniforms, uniformList, uniformList.count)) {
         releaseUniforms();

@@ -174,6 +174,7 @@ TreeToIrTranslator::~TreeToIrTranslator() {
     constantTable.clear();
     constantIndex.clear();
     samplerMap.clear();
+    fieldSamplers.clear();
     inputMap.clear();
     outputMap.clear();
     uniformMap.clear();

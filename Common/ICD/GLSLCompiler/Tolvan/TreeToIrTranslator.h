@@ -98,6 +98,14 @@ struct XlateVariableName {
     const TType* type;
     MINT8 samplerNumber;
 };
+// The sampler register declared for a sampler (or sampler array) field of
+// a uniform structure: the uniform's register and the field's first
+// register inside it.
+struct XlateFieldSampler {
+    MUINT32 uniformRegister;
+    MUINT32 firstRegister;
+    MUINT32 samplerRegister;
+};
 
 class TreeToIrTranslator : public TTreeTraverser {
 public:
@@ -138,10 +146,18 @@ public:
     // fields before it; n = ~0u adds the whole structure and gives null.
     static const TType* findStructField(const TStructFieldList* pFields, MUINT32 n, MUINT32* puiCounter);
     static MUINT32 structRegisterCount(const TType& type);
+    // Whether register k of a value of the type holds a sampler (a field
+    // of a structure, or of a structure in an array).
+    static MBOOL registerHoldsSampler(const TType& type, MUINT32 k);
+    static MBOOL holdsSampler(const TType& type);
     static MBOOL matchesLayout(const TType& type, MUINT32 uiShape, MUINT32 uiElementShape);
     // Appends the instruction to the innermost open group, one copy per
     // register when the destination spans several.
-    MBOOL emitInstruction(IrInstruction* pInsn, MUINT32 uiSourceCount);
+    // A destination of several registers takes one copy per register. Given
+    // the value's type, a register of a structure holding a sampler is read
+    // as a sampler, so that the sampler it names can be followed to its
+    // declaration.
+    MBOOL emitInstruction(IrInstruction* pInsn, MUINT32 uiSourceCount, const TType* pType = nullptr);
     static MBOOL isWriteMarker(const IrOperand& operand);
 
     // ---- shared pieces of the handlers
@@ -182,6 +198,12 @@ public:
     MBOOL recordWrittenOutput(const TType& type, MUINT32 uiWritten);
     MBOOL mapSymbolStorage(const TType& type, const TString* pName, const IrOperand& operand);
     MBOOL mapVariable(const TType& type, const TString* pName, const IrOperand& operand);
+    // A read of a sampler held by a uniform structure (the uniform's
+    // register, the field's register as a constant offset) becomes a read of
+    // the field's own sampler register, declared at its first read under the
+    // field's name ("u.s.tex", "u[1].t"), so that it is numbered, reported and
+    // bound like any sampler uniform.
+    MBOOL fieldSamplerOperand(IrOperand& operand);
     // The operand of a built-in uniform (kind c) or attribute (kind v), mapped.
     MBOOL namedBuiltinOperand(const char* pszName, MUINT32 uiKind, IrOperand* pOut);
 
@@ -351,6 +373,7 @@ public:
     IrPoolVector<XlateAttributeRecord> attributeList;
     IrPoolVector<XlateVaryingRecord> varyingList;
     IrSortedMap<MUINT32, XlateVariableName> variableNameMap;
+    IrPoolVector<XlateFieldSampler> fieldSamplers;
     IrPoolVector<IrStatement*> topLevelStatements;
     MUINT32 writtenOutputs = 0;
     MUINT32 texCoordCount = 0;

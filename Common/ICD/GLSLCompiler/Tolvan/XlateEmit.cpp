@@ -30,6 +30,32 @@ MUINT32 TreeToIrTranslator::structRegisterCount(const TType& type) {
     return uiCount;
 }
 
+MBOOL TreeToIrTranslator::registerHoldsSampler(const TType& type, MUINT32 k) {
+    if (type.getBasic() != BasicStruct) return IsSamplerCode(type.getBasic()) ? 1 : 0;
+    const MUINT32 uiElement = structRegisterCount(type);
+    if (uiElement == 0) return 0;
+    k %= uiElement;  // an array of structures repeats the layout
+    const TStructFieldList* pFields = type.getStruct();
+    for (size_t i = 0; i < pFields->size(); ++i) {
+        const TType& field = *(*pFields)[i].type;
+        const MUINT32 uiLength =
+            field.isArrayType() && field.getArrayLength() > 0 ? static_cast<MUINT32>(field.getArrayLength()) : 1;
+        const MUINT32 uiRegisters = uiLength * ElementRegisters(field);
+        if (k < uiRegisters) return registerHoldsSampler(field, k % ElementRegisters(field));
+        k -= uiRegisters;
+    }
+    return 0;
+}
+
+MBOOL TreeToIrTranslator::holdsSampler(const TType& type) {
+    if (type.getBasic() != BasicStruct) return IsSamplerCode(type.getBasic()) ? 1 : 0;
+    const TStructFieldList* pFields = type.getStruct();
+    if (pFields == nullptr) return 0;
+    for (const auto& field : *pFields)
+        if (holdsSampler(*field.type)) return 1;
+    return 0;
+}
+
 MBOOL TreeToIrTranslator::setOperandType(const TType& type, IrOperand& operand) {
     const MUINT32 uiSize = static_cast<MUINT32>(type.getVectorSize());
     const MUINT32 uiSizeMask = MaskOf(uiSize);
@@ -125,16 +151,25 @@ MBOOL TreeToIrTranslator::appendStatement(IrStatement* pStatement) {
     return groupStack.back()->appendChild(pStatement) ? 1 : 0;
 }
 
-MBOOL TreeToIrTranslator::emitInstruction(IrInstruction* pInsn, MUINT32 uiSourceCount) {
+MBOOL TreeToIrTranslator::emitInstruction(IrInstruction* pInsn, MUINT32 uiSourceCount, const TType* pType) {
     if (pInsn == nullptr) return 0;
     if (pInsn->dest.shape == IrShapeScalar || pInsn->dest.shape == IrShapeVector) return appendStatement(pInsn);
     const MUINT32 n = pInsn->dest.registerCount;
+    const bool bSamplers = pType != nullptr && pType->getBasic() == BasicStruct && holdsSampler(*pType);
     for (MUINT32 k = 0; k < n; ++k) {
         IrInstruction* pCopy = IrInstruction::clone(*pInsn);
         if (pCopy == nullptr) return 0;
         SelectRegister(pCopy->dest, k);
         for (MUINT32 i = 0; i < uiSourceCount && i < 4; ++i) {
             if (pCopy->src[i].registerCount > 1) SelectRegister(pCopy->src[i], k);
+        }
+        if (bSamplers && registerHoldsSampler(*pType, k)) {
+            pCopy->dest.registerKind = IrRegTempInt;
+            for (MUINT32 i = 0; i < uiSourceCount && i < 4; ++i) {
+                IrOperand& src = pCopy->src[i];
+                if (src.registerKind == IrRegTemp) src.registerKind = IrRegTempInt;
+                if (src.registerKind == IrRegConst && !fieldSamplerOperand(src)) return 0;
+            }
         }
         if (!appendStatement(pCopy)) return 0;
     }

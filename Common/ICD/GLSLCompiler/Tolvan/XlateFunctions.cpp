@@ -58,7 +58,7 @@ bool StoreParameter(IrFunctionGroup* pGroup, MUINT32 uiId, const TType& type) {
     IrOperandEntry* pEntry = IrFunctionGroup::findOrInsert(pGroup->signature, uiId);
     if (pEntry == nullptr) return false;
     *pEntry = IrOperandEntry{InterfaceOperand(uiId, type), ParameterFlags(type.getStorage())};
-    if (IsSamplerCode(type.getBasic())) pGroup->flags |= IrFunctionInline;
+    if (TreeToIrTranslator::holdsSampler(type)) pGroup->flags |= IrFunctionInline;
     return pGroup->parameterKeys.pushBack(uiId);
 }
 
@@ -195,19 +195,19 @@ MBOOL TreeToIrTranslator::endFunctionCall(TTreeOperatorNode* pNode) {
         for (MUINT32 i = 0; i < uiParameters; ++i, p = p->prev) {
             if (p->type == nullptr || p->operand.shape == IrShapeNone) return 0;
             const IrOperandEntry* pEntry = pCallee->signature.find(pCallee->parameterKeys[i]);
-            if (pEntry == nullptr || !fn(*pEntry, p->operand)) return 0;
+            if (pEntry == nullptr || !fn(*pEntry, p->operand, *p->type)) return 0;
         }
         return 1;
     };
-    auto emitMove = [&](const IrOperand& dest, const IrOperand& source) -> MBOOL {
+    auto emitMove = [&](const IrOperand& dest, const IrOperand& source, const TType* pType = nullptr) -> MBOOL {
         IrInstruction* pMov = newInstruction(IrOpMov, pNode);
         if (pMov == nullptr) return 0;
         pMov->dest = dest;
         pMov->src[0] = source;
-        return emitInstruction(pMov, 1);
+        return emitInstruction(pMov, 1, pType);
     };
-    if (!pairs([&](const IrOperandEntry& e, const IrOperand& arg) {
-            return !(e.flags & EntryCopyIn) || emitMove(e.operand, arg);
+    if (!pairs([&](const IrOperandEntry& e, const IrOperand& arg, const TType& type) {
+            return !(e.flags & EntryCopyIn) || emitMove(e.operand, arg, &type);
         }))
         return 0;
 
@@ -226,7 +226,7 @@ MBOOL TreeToIrTranslator::endFunctionCall(TTreeOperatorNode* pNode) {
         if (!recordAccess(static_cast<MUINT32>(currentFunctionId), pCall->src[0], 0)) return 0;
     }
 
-    if (!pairs([&](const IrOperandEntry& e, const IrOperand& arg) {
+    if (!pairs([&](const IrOperandEntry& e, const IrOperand& arg, const TType&) {
             if (!(e.flags & EntryCopyOut)) return MBOOL(1);
             return MBOOL(emitMove(arg, e.operand) &&
                          recordAccess(static_cast<MUINT32>(currentFunctionId), arg, 1));

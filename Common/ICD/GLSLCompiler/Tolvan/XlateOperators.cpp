@@ -300,6 +300,7 @@ MBOOL TreeToIrTranslator::closeIndexStruct(TTreeOperatorNode* pNode) {
     b.relative = 1;
     b.offset += uiOffset;
     setOperandType(*pField, b);
+    if (b.registerKind == IrRegSampler && !fieldSamplerOperand(b)) return 0;
     if (!matchesLayout(NodeType(pNode), b.shape, b.elementShape)) return 0;
     if (!popOperands(OpDirectIndexForStructure)) return 0;
     return pushResult(b, &NodeType(pNode));

@@ -253,6 +253,84 @@ MBOOL TreeToIrTranslator::mapVariable(const TType& type, const TString* pName, c
     }
 }
 
+MBOOL TreeToIrTranslator::fieldSamplerOperand(IrOperand& operand) {
+    const XlateVariableName* pRoot = variableNameMap.find(operand.registerNumber);
+    if (pRoot == nullptr || pRoot->name == nullptr || pRoot->type == nullptr) return 0;
+    if (operand.relative && operand.relativeMode != IrRelConstant) return 0;  // samplers are chosen by constants
+    MUINT32 k = operand.relative ? operand.offset : 0;
+    TString name = *pRoot->name;
+    const TType* pType = pRoot->type;
+    MUINT32 uiFirst = 0;
+    // Down the structures to the sampler field holding register k.
+    while (!IsSamplerCode(pType->getBasic())) {
+        if (pType->getBasic() != BasicStruct) return 0;
+        const MUINT32 uiElement = structRegisterCount(*pType);
+        if (uiElement == 0) return 0;
+        if (pType->isArrayType()) {
+            const MUINT32 i = k / uiElement;
+            char szIndex[16];
+            snprintf(szIndex, sizeof szIndex, "[%u]", static_cast<unsigned>(i));
+            name += szIndex;
+            uiFirst += i * uiElement;
+            k -= i * uiElement;
+        }
+        const TStructFieldList* pFields = pType->getStruct();
+        const TType* pField = nullptr;
+        for (size_t f = 0; f < pFields->size() && pField == nullptr; ++f) {
+            const TType& field = *(*pFields)[f].type;
+            const MUINT32 uiLength =
+                field.isArrayType() && field.getArrayLength() > 0 ? static_cast<MUINT32>(field.getArrayLength()) : 1;
+            const MUINT32 uiRegisters =
+                uiLength * (field.getBasic() == BasicStruct ? structRegisterCount(field)
+                            : field.isMatrixType()          ? static_cast<MUINT32>(field.getVectorSize())
+                                                            : 1u);
+            if (k < uiRegisters) {
+                pField = &field;
+            } else {
+                k -= uiRegisters;
+                uiFirst += uiRegisters;
+            }
+        }
+        if (pField == nullptr || !pField->hasFieldName()) return 0;
+        name += ".";
+        name += pField->getFieldName();
+        pType = pField;
+    }
+    // k is now the element of a sampler array field, or 0.
+    MUINT32 uiSampler = 0;
+    for (const XlateFieldSampler& e : fieldSamplers)
+        if (e.uniformRegister == operand.registerNumber && e.firstRegister == uiFirst) uiSampler = e.samplerRegister;
+    if (uiSampler == 0) {
+        IrOperand sampler;
+        sampler.registerKind = IrRegSampler;
+        sampler.variableFlag = 1;
+        SetRegister(sampler, ++registerCounter);
+        setOperandType(*pType, sampler);
+        const TString* pName = IrPoolNew<TString>(name);
+        if (pName == nullptr || !mapVariable(*pType, pName, sampler) ||
+            !fieldSamplers.pushBack(XlateFieldSampler{operand.registerNumber, uiFirst, sampler.registerNumber}))
+            return 0;
+        uiSampler = sampler.registerNumber;
+    }
+    const MUINT32 uiLength =
+        pType->isArrayType() && pType->getArrayLength() > 0 ? static_cast<MUINT32>(pType->getArrayLength()) : 1;
+    SetRegister(operand, uiSampler);
+    operand.registerKind = IrRegSampler;
+    if (operand.registerCount > 1 || uiLength == 1) {
+        // The whole field: read as the sampler (or sampler array) itself.
+        operand.relative = 0;
+        operand.offset = 0;
+        operand.rangeSize = 0;
+    } else {
+        // One element of a sampler array field.
+        operand.relative = 1;
+        operand.relativeMode = IrRelConstant;
+        operand.offset = k;
+        operand.rangeSize = uiLength;
+    }
+    return 1;
+}
+
 // ---- symbol references
 
 MBOOL TreeToIrTranslator::recordWrittenOutput(const TType& type, MUINT32 uiWritten) {
