@@ -76,8 +76,18 @@ const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle) {
     return poLink != nullptr ? poLink->FindSurfaceByHandle(uiHandle) : nullptr;
 }
 
+MUINT32 CoreUnlockFirstImage(GLCoreLink* poLink, MUINT32 uiHandle) { return poLink->UnlockSurface(uiHandle, 0, 0); }
+
 const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink) {
     return poLink != nullptr ? poLink->CurrentContext() : nullptr;
+}
+
+void CoreClearBindMark(RsContext* poContext) {
+    if (poContext->DrawSetup() != nullptr) poContext->DrawSetup()->uiChange = 0;
+}
+
+bool CoreBoundSinceMark(const RsContext* poContext) {
+    return poContext->DrawSetup() != nullptr && poContext->DrawSetup()->uiChange == 0xFFFFFFFFu;
 }
 
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4) {

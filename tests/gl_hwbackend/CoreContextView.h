@@ -47,8 +47,14 @@ MUINT32 CoreExtendedState(const RsContext* poContext, MUINT32 n);
 const void* CoreRenderTarget(const RsContext* poContext, MUINT32 n);
 const void* CoreDepthSurface(const RsContext* poContext);
 const void* CoreSurfaceOfHandle(GLCoreLink* poLink, MUINT32 uiHandle);
+// The link's unlock of a surface's first image (level 0, face 0); its status (0 done).
+MUINT32 CoreUnlockFirstImage(GLCoreLink* poLink, MUINT32 uiHandle);
 // The render context current on the link.
 const RsContext* CoreCurrentOfLink(const GLCoreLink* poLink);
+// Binding a render context on the render core marks its draw set-up as
+// wholly changed: the mark cleared, and whether a bind has set it since.
+void CoreClearBindMark(RsContext* poContext);
+bool CoreBoundSinceMark(const RsContext* poContext);
 // Pixel stage constant i of the render context (four floats); false when it has none.
 bool CoreStageConstant(const RsContext* poContext, MUINT32 i, float* pfOut4);
 // The fixed-fragment program the render context holds: its stage count and

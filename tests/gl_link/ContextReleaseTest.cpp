@@ -1,6 +1,6 @@
 // GL teardown releases the contexts the link's context manager still holds:
 // in id order, the one current on this thread unbound first, each removed
-// from the manager and torn down.
+// from the manager and torn down. Ids run from 1, a freed one handed out first.
 #include <gtest/gtest.h>
 
 #include "Common/ICD/GL/API/GLCurrentRecord.h"
@@ -21,6 +21,17 @@ TEST(ContextRelease, TeardownReleasesEveryContextOnceCurrentOnesFirstUnbound) {
     GLContext* c = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
     ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
     EXPECT_EQ(m.Count(), 3u);
+    EXPECT_EQ(a->m_oBinding.m_uiContextId, 1u);
+    EXPECT_EQ(b->m_oBinding.m_uiContextId, 2u);
+    EXPECT_EQ(c->m_oBinding.m_uiContextId, 3u);
+    EXPECT_EQ(m.Find(0), nullptr);
+    EXPECT_EQ(m.Find(2), b);
+    // A freed id is the next one handed out.
+    tb::ICDDeleteContext(b);
+    EXPECT_EQ(m.Find(2), nullptr);
+    b = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_oBinding.m_uiContextId, 2u);
     // The middle id leaves by itself: its id is free when the teardown walks.
     tb::ICDDeleteContext(b);
     EXPECT_EQ(m.Find(2), nullptr);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <pixman.h>
+
 #include "Common/ICD/OS/Vista/WGLLinkDevice.h"
 #include "Common/ICD/OS/Vista/Win32Calls.h"
 #include "Common/ICD/OS/WDDM/GLCoreLinkDevice.h"
@@ -131,6 +133,42 @@ TEST_P(GlDeviceTest, ResourcesOfTheEscapes) {
     EXPECT_EQ(link->ReleaseSurfaceResource(kTexture), kGlStatusReleaseFailed);
 }
 
+// A cube texture's faces hold their levels one after another: face 2,
+// level 1 of a three-level cube is sub-resource 7 (2 x 3 + 1). What the lock
+// escape writes there is what the texture's own sub-resource 7 holds, and
+// no neighbouring face or level.
+TEST_P(GlDeviceTest, ACubeFaceLevelLocksItsOwnSubresource) {
+    Start();
+    const MUINT32 cube[8] = {kFlagMipmapped, 0, 4, 21, 8, 8, 0, 2};
+    ASSERT_EQ(link->CreateSurfaceResource(cube, kTexture), kGlStatusOk);
+    RsTexture* t = link->FindSurfaceByHandle(kTexture)->Texture();
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->SubresourceCount(), 18u) << "six faces of three levels";
+    GlLockResult r{};
+    ASSERT_EQ(link->LockSurface(kTexture, 1, 2, nullptr, 1, &r), kGlStatusOk);
+    ASSERT_NE(r.pvData, nullptr);
+    const MUINT32 marker = 0x5A6B7C8Du;
+    for (MUINT32 y = 0; y < 4; ++y)
+        for (MUINT32 x = 0; x < 4; ++x) std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &marker, 4);
+    ASSERT_EQ(link->UnlockSurface(kTexture, 1, 2), kGlStatusOk);
+    for (MUINT32 sub : {6u, 7u, 8u, 10u}) {
+        RsTextureLockRequest q{};
+        q.uiFlags = kLockReadOnly;
+        q.uiSubresource = sub;
+        ASSERT_EQ(t->Lock(&q), 1u) << sub;
+        MUINT32 first = 0, last = 0;
+        std::memcpy(&first, q.pvData, 4);
+        if (sub == 7) std::memcpy(&last, static_cast<const MUINT8*>(q.pvData) + 3 * q.uiRowPitch + 12, 4);
+        t->Unlock(&q);
+        if (sub == 7) {
+            EXPECT_EQ(first, marker);
+            EXPECT_EQ(last, marker) << "the whole 4 x 4 level";
+        } else {
+            EXPECT_NE(first, marker) << sub;
+        }
+    }
+}
+
 TEST_P(GlDeviceTest, ReadBackInBothPixelOrders) {
     Start();
     ASSERT_EQ(CreatePlanar(kPlanar, 16, 8), kGlStatusOk);
@@ -203,6 +241,90 @@ TEST_P(GlDeviceTest, TheFillFormOfTheCopyFillsTheBoxOnly) {
         }
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(link->UnlockSurface(kTexture, 0, 0), kGlStatusOk);
+}
+
+// A copy through the copy escape whose destination box leaves the
+// destination surface, on the engine: the destination holds what pixman's
+// composite of the same rectangles (source over nothing, no repeat) writes
+// into an image of the same pixels, whichever edge the box leaves by; the
+// source keeps its pixels.
+TEST_P(GlDeviceTest, AClippedCopyLandsWherePixmanPutsTheSameRectangles) {
+    Start();
+    constexpr MUINT32 kW = 64, kH = 64, kBackground = 0xFF0000FFu;
+    ASSERT_EQ(CreatePlanar(kPlanar), kGlStatusOk);
+    Fill(kPlanar, kW, kH);
+    std::vector<MUINT32> source(kW * kH);
+    for (MUINT32 y = 0; y < kH; ++y)
+        for (MUINT32 x = 0; x < kW; ++x) source[y * kW + x] = 0x11000000u | y << 12 | x;
+    struct Row {
+        MINT32 src[4], dst[4];  // left, top, right, bottom
+        const char* edge;
+    };
+    const Row rows[] = {
+        {{0, 0, 32, 32}, {48, 8, 80, 40}, "right"},
+        {{4, 6, 24, 26}, {30, 54, 50, 74}, "bottom"},
+        {{10, 5, 30, 25}, {-8, 20, -8 + 20, 40}, "left"},
+        {{3, 20, 23, 40}, {12, -6, 32, 14}, "top"},
+        {{0, 0, 40, 40}, {-10, 40, 30, 80}, "left and bottom"},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(CreatePlanar(kTarget), kGlStatusOk);
+        {
+            GlLockResult r{};
+            ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 1, &r), kGlStatusOk);
+            for (MUINT32 y = 0; y < kH; ++y)
+                for (MUINT32 x = 0; x < kW; ++x)
+                    std::memcpy(static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, &kBackground, 4);
+            ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+        }
+        CQelOglEscCopySurface e;
+        e.uiFlags = 1;
+        e.uiSource = kPlanar;
+        e.uiDestination = kTarget;
+        const MINT32 srcBox[6] = {row.src[0], row.src[1], 0, row.src[2], row.src[3], 1};
+        const MINT32 dstBox[6] = {row.dst[0], row.dst[1], 0, row.dst[2], row.dst[3], 1};
+        std::memcpy(e.aiSourceBox, srcBox, sizeof srcBox);
+        std::memcpy(e.aiDestinationBox, dstBox, sizeof dstBox);
+        ASSERT_EQ(RunEscape(*link, e), kGlStatusOk) << row.edge;
+        const MUINT64 tag = link->GetMainWriter()->GetNextTag();
+        ASSERT_EQ(link->Submit(link->CurrentContext()), 1u);
+        ASSERT_TRUE(RunUntil([&] { return !services->IsTagPending(MUINT32(tag), MUINT32(tag >> 32), ~0u); }));
+
+        std::vector<MUINT32> want(kW * kH, kBackground);
+        pixman_image_t* from = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, source.data(), kW * 4);
+        pixman_image_t* to = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, want.data(), kW * 4);
+        ASSERT_TRUE(from != nullptr && to != nullptr);
+        pixman_image_composite32(PIXMAN_OP_SRC, from, nullptr, to, row.src[0], row.src[1], 0, 0, row.dst[0],
+                                 row.dst[1], row.src[2] - row.src[0], row.src[3] - row.src[1]);
+        pixman_image_unref(from);
+        pixman_image_unref(to);
+
+        GlLockResult r{};
+        ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        int wrong = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x) {
+                MUINT32 v;
+                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+                if (v != want[y * kW + x] && wrong++ < 3)
+                    ADD_FAILURE() << row.edge << ": (" << x << ", " << y << ") holds " << std::hex << v << ", pixman "
+                                  << want[y * kW + x];
+            }
+        EXPECT_EQ(wrong, 0) << row.edge;
+        ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
+        // The source beside it is untouched.
+        ASSERT_EQ(link->LockSurface(kPlanar, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        int changed = 0;
+        for (MUINT32 y = 0; y < kH; ++y)
+            for (MUINT32 x = 0; x < kW; ++x) {
+                MUINT32 v;
+                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+                changed += v != source[y * kW + x];
+            }
+        EXPECT_EQ(changed, 0) << row.edge;
+        ASSERT_EQ(link->UnlockSurface(kPlanar, 0, 0), kGlStatusOk);
+        ASSERT_EQ(link->ReleaseSurfaceResource(kTarget), kGlStatusOk);
+    }
 }
 
 // A depth-stencil image reaches the depth buffer by the copy escape from a

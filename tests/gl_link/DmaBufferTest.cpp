@@ -54,6 +54,11 @@ TEST_P(GlDmaTest, TheLinkComesUpWithOnePseudoMonitor) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(l.GetSecondMonitor(), m) << "one monitor is primary and second monitor";
     EXPECT_EQ(m->m_ucInUse, 1);
+    for (int i = 0; i < 2; ++i) {
+        m->m_ucInUse = 0;
+        EXPECT_EQ(m->MarkInUse(), 1);
+        EXPECT_EQ(m->m_ucInUse, 1);
+    }
     EXPECT_EQ(m->m_uiGroup, 1u) << "the link-initialisation escape's group";
     EXPECT_EQ(l.GroupCount(), 1u);
     EXPECT_EQ(l.Generation(), 1u);
@@ -158,6 +163,77 @@ TEST_P(GlDmaTest, AllocationsTakeTheirMemoryThroughTheEscapes) {
     ASSERT_TRUE(f->Allocate(256, kVideoMemory));
     EXPECT_EQ(f->uiMemoryClass, 1u) << "the first class that succeeded";
     delete f;  // releases through its inner object
+}
+
+// An allocator that refuses the next few blocks asked of it, then hands
+// every request to the process allocator.
+class RefusingAllocator final : public IAllocator {
+public:
+    explicit RefusingAllocator(IAllocator* poReal) : real(poReal) {}
+    void* Alloc(MUINT32 n) override { return Refuse() ? nullptr : real->Alloc(n); }
+    void* AllocAligned(MUINT32 n, MUINT32 a) override { return Refuse() ? nullptr : real->AllocAligned(n, a); }
+    void* AllocFill(MUINT32 n, MUINT32 a, MUINT32 b) override { return Refuse() ? nullptr : real->AllocFill(n, a, b); }
+    void* AllocReserved(MUINT32 n) override { return Refuse() ? nullptr : real->AllocReserved(n); }
+    void* AllocTagged(MUINT32 n, MUINT32 p, MUINT32 t) override {
+        return Refuse() ? nullptr : real->AllocTagged(n, p, t);
+    }
+    void* AllocTaggedFill(MUINT32 n, MUINT32 p, MUINT32 t, MUINT32 a, MUINT32 b) override {
+        return Refuse() ? nullptr : real->AllocTaggedFill(n, p, t, a, b);
+    }
+    void Free(void* pv) override { real->Free(pv); }
+    void FreeAligned(void* pv) override { real->FreeAligned(pv); }
+    IAllocator* real;
+    int refuse = 0;
+
+private:
+    bool Refuse() {
+        if (refuse <= 0) return false;
+        --refuse;
+        return true;
+    }
+};
+
+// The fallback object tries memory classes 1, 2 and 4 in that order: with
+// the first inner object's creation refused it reports class 2, with the
+// first two refused class 4 (the link has one monitor group, so class 2 is
+// tried); a preset id is kept and not counted as the object's own.
+TEST_P(GlDmaTest, TheFallbackTriesClassesOneTwoAndFourInTurn) {
+    Start();
+    WGLICDLink& l = WGLICDLink::Instance();
+    ASSERT_LT(l.GroupCount(), 3u);
+    RefusingAllocator refusing(g_poAllocator);
+    struct Row {
+        int refused;
+        MUINT32 memoryClass;
+    };
+    for (const Row& row : {Row{0, 1}, Row{1, 2}, Row{2, 4}}) {
+        DmaAllocation* f = CreateDmaAllocation(0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->uiMemoryClass, 0u);
+        f->uiKind = 1;
+        f->uiId = l.AllocateId(kIdDmaBuffer);
+        ASSERT_NE(f->uiId, 0u);
+        const MUINT32 id = f->uiId;
+        refusing.refuse = row.refused;
+        IAllocator* saved = g_poAllocator;
+        g_poAllocator = &refusing;
+        const MBOOL ok = f->Allocate(4096, kSystemMemory);
+        g_poAllocator = saved;
+        ASSERT_TRUE(ok) << row.refused;
+        EXPECT_EQ(f->uiMemoryClass, row.memoryClass) << row.refused << " creations refused";
+        EXPECT_EQ(f->uiId, id) << "the preset id";
+        EXPECT_EQ(f->ucOwnsId, 0);
+        EXPECT_EQ(f->ucAllocated, 1);
+        EXPECT_EQ(f->uiSize, 4096u);
+        ASSERT_NE(static_cast<DmaAllocationFallback*>(f)->Inner(), nullptr);
+        EXPECT_EQ(static_cast<DmaAllocationFallback*>(f)->Inner()->uiMemoryClass, row.memoryClass);
+        EXPECT_NE(link->FindResourceByHandle(id), nullptr) << "escape 7 made the buffer under the id";
+        f->Release();
+        EXPECT_EQ(link->FindResourceByHandle(id), nullptr);
+        delete f;
+        EXPECT_EQ(l.AllocateId(kIdDmaBuffer), id) << "kind 1: the id went back to the pool";
+        l.FreeId(kIdDmaBuffer, id);
+    }
 }
 
 TEST_P(GlDmaTest, ReservationsCommitInSteps) {

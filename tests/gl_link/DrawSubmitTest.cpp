@@ -422,6 +422,54 @@ TEST_P(GlDrawTest, TheRemainingForwardersReachTheirRenderContextOperations) {
     EXPECT_EQ(c.Vertex()->uiVertexFlags >> VertexBits::kFlagA.uiShift & 1, 0u) << "bit 0 of the flag only";
 }
 
+// Texture bindings: the first bind sends the texture's sampling parameters
+// (sampler state 34) into the sampler it binds; the same texture again makes
+// no render-context call; a second texture of equal parameters sends none
+// into its sampler (the cache is one pair for the device); sampler 28 of
+// the device record is vertex sampler 0 and 27 pixel sampler 27; a handle
+// whose texture was released binds nothing and, its pair differing, sends
+// sampler state 33.
+TEST_P(GlDrawTest, TextureBindingsSendTheirSamplingParametersOnceForTheDevice) {
+    Start();
+    RsContext& c = *device.Context();
+    const RsDrawResource* first = link->FindSurfaceByHandle(kFirstTarget);
+    const RsDrawResource* second = link->FindSurfaceByHandle(kSecondTarget);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    using SamplerBits::kBorder;
+    const SamplerRecord& s0 = c.Pixel()->oSamplers[0];
+    const SamplerRecord& s1 = c.Pixel()->oSamplers[1];
+    ASSERT_EQ(s0.uiElementValue, 0xFFFFFFFFu) << "a fresh sampler";
+
+    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    EXPECT_EQ(s0.poTexture, first);
+    EXPECT_EQ(kBorder.Get(s0.uiPacked), 1u) << "state 34: the texture's parameter";
+    EXPECT_EQ(s0.uiElementValue, 1u) << "one level";
+    const MUINT32 calls = StateGroupVersion::s_auiCounter[kVerTexture];
+    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    EXPECT_EQ(StateGroupVersion::s_auiCounter[kVerTexture], calls) << "already bound: no render-context call";
+
+    ASSERT_EQ(device.SetTexture(1, kSecondTarget), 1u);
+    EXPECT_EQ(s1.poTexture, second);
+    EXPECT_EQ(kBorder.Get(s1.uiPacked), 0u) << "equal parameters: nothing sent for sampler 1";
+    EXPECT_EQ(s1.uiElementValue, 0xFFFFFFFFu);
+
+    ASSERT_EQ(device.SetTexture(28, kSecondTarget), 1u);
+    EXPECT_EQ(c.Vertex()->oSamplers[0].poTexture, second) << "28 is vertex sampler 0";
+    ASSERT_EQ(device.SetTexture(27, kFirstTarget), 1u);
+    EXPECT_EQ(c.Pixel()->oSamplers[27].poTexture, first);
+    EXPECT_EQ(link->SetTexture(32, kFirstTarget), 0u) << "neither a pixel nor a vertex sampler";
+    EXPECT_EQ(link->SetTexture(274, kFirstTarget), 0u);
+
+    ASSERT_EQ(link->ReleaseSurfaceResource(kFirstTarget), kGlStatusOk);
+    EXPECT_EQ(s0.poTexture, nullptr) << "released: unbound";
+    EXPECT_EQ(c.Pixel()->oSamplers[27].poTexture, nullptr);
+    ASSERT_EQ(device.SetTexture(0, kFirstTarget), 1u);
+    EXPECT_EQ(s0.poTexture, nullptr);
+    EXPECT_EQ(kBorder.Get(s0.uiPacked), 0u) << "state 33: no texture, no parameter";
+    EXPECT_EQ(s0.uiElementValue, 0xFFFFFFFFu);
+}
+
 // A copy between two planar surfaces whose destination box leaves the
 // destination is clipped and carried out; releasing the surfaces gives back
 // every allocation, the copy's included.

@@ -2,7 +2,8 @@
 // own, clear their back buffers, copy between their buffers through the copy
 // escape and take the device lock for a fixed time: nothing deadlocks, and
 // whenever a thread holds the lock through its device, the render context
-// current on the link is its own device's.
+// current on the link is its own device's; a render context already current
+// is not bound again.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -23,6 +24,40 @@ protected:
     }
     BoardGL m_oBoard;
 };
+
+// The lock taken for a device whose render context is already current on
+// the core binds nothing again; taken for it after another device's, it
+// binds the device's own render context once more.
+TEST_F(LockThreads, AnAlreadyCurrentRenderContextIsNotBoundAgain) {
+    GLContext* a = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    GLContext* b = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    ASSERT_TRUE(tb::ICDMakeCurrent(b, 32, 32));  // b's device on the core too
+    ASSERT_TRUE(tb::ICDMakeCurrent(a, 32, 32));
+    GlDeviceAggregate* d = a->m_poDevice;
+    GlDeviceAggregate* other = b->m_poDevice;
+    ASSERT_TRUE(d->CoreRecord() != nullptr && other->CoreRecord() != nullptr);
+    RsContext* own = hwtest::CoreMain(d->CoreRecord());
+    GLCoreLink* core = WGLICDLink::Instance().CoreLink();
+    DeviceLock::Acquire(d, 12);
+    DeviceLock::Release();
+    ASSERT_EQ(hwtest::CoreCurrentOfLink(core), own);
+    hwtest::CoreClearBindMark(own);
+    DeviceLock::Acquire(d, 12);
+    EXPECT_FALSE(hwtest::CoreBoundSinceMark(own)) << "already current: no render-core call";
+    EXPECT_EQ(hwtest::CoreCurrentOfLink(core), own);
+    DeviceLock::Release();
+    DeviceLock::Acquire(other, 12);
+    EXPECT_EQ(hwtest::CoreCurrentOfLink(core), hwtest::CoreMain(other->CoreRecord()));
+    DeviceLock::Release();
+    DeviceLock::Acquire(d, 12);
+    EXPECT_TRUE(hwtest::CoreBoundSinceMark(own)) << "after another device's: bound again";
+    EXPECT_EQ(hwtest::CoreCurrentOfLink(core), own);
+    DeviceLock::Release();
+    tb::ICDMakeCurrent(nullptr, 0, 0);
+    tb::ICDDeleteContext(a);
+    tb::ICDDeleteContext(b);
+}
 
 TEST_F(LockThreads, EachHolderDrawsWithItsOwnRenderContext) {
     constexpr int kThreads = 4;

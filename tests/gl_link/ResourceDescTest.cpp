@@ -116,6 +116,30 @@ TEST(GlCopyClip, DestinationBoxBeyondTheSurface) {
     EXPECT_EQ(d, (Rect32{48, 8, 64, 40})) << "lands at the destination box's corner";
 }
 
+// A destination box that starts before the surface gives up the same
+// columns and rows of the source: each pixel lands where the box puts it,
+// none before the surface's first (the copy never starts at a negative
+// coordinate); extreme boxes clip without overflow.
+TEST(GlCopyClip, DestinationBoxBeforeTheSurface) {
+    struct Row {
+        GlCopyRequest q;
+        Rect32 source, destination;
+    } rows[] = {
+        {{1, 2, {10, 5, 0, 30, 25, 1}, {-8, 20, 0, 12, 40, 1}}, {18, 5, 30, 25}, {0, 20, 12, 40}},
+        {{1, 2, {3, 20, 0, 23, 40, 1}, {12, -6, 0, 32, 14, 1}}, {3, 26, 23, 40}, {12, 0, 32, 14}},
+        {{1, 2, {0, 0, 0, 40, 40, 1}, {-10, 40, 0, 30, 80, 1}}, {10, 0, 40, 24}, {0, 40, 30, 64}},
+        {{1, 2, {0, 0, 0, 64, 64, 1}, {INT32_MIN, INT32_MIN, 0, 16, 16, 1}}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        Rect32 s{}, d{};
+        const bool copies = ClipSurfaceCopy(r.q, 64, 64, 64, 64, &s, &d);
+        EXPECT_EQ(copies, r.destination.right != 0) << r.q.aiDestinationBox[0];
+        if (!copies) continue;
+        EXPECT_EQ(s, r.source) << r.q.aiDestinationBox[0];
+        EXPECT_EQ(d, r.destination) << r.q.aiDestinationBox[0];
+    }
+}
+
 TEST(GlCopyClip, SourceOutsideCopiesNothing) {
     GlCopyRequest q{1, 2, {70, 0, 0, 90, 10, 1}, {0, 0, 0, 20, 10, 1}};
     Rect32 s{}, d{};

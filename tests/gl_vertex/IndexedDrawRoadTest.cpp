@@ -12,7 +12,9 @@
 #include <numeric>
 #include <vector>
 
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLMonitor.h"
+#include "Common/ICD/OS/WDDM/GLCoreLink.h"
 #include "gl_vertex/VertexRoadRig.h"
 
 namespace {
@@ -218,6 +220,45 @@ TEST_P(IndexedRoad, NoMonitorToDrawOnDropsTheDraw) {
     EXPECT_TRUE(device->queued.empty());
     EXPECT_FALSE(board->vertices.IsPending());
     EXPECT_FALSE(board->indices.IsPending());
+    Settle();
+}
+
+// The device lock and the queued records: taken for the reason that queues
+// a draw (26) it leaves them queued; taken for any other reason they reach
+// the hardware before it returns. Taken again by its holder it nests and
+// comes back to the holder's depth.
+TEST_P(IndexedRoad, OnlyTheQueueingLockReasonLeavesTheRecordsQueued) {
+    Start();
+    if (HasFatalFailure()) return;
+    Use(20);
+    auto indexDraws = [&] {
+        MUINT32 n = 0;
+        for (const std::vector<MUINT32>& p : board->SubmitAndReadDraws()) n += ((p[0] >> 24) & ~0x40u) == kIndexDraw16;
+        return n;
+    };
+    indexDraws();  // what the set-up sent
+    const std::vector<GLushort> tri = {4, 5, 6};
+    GLEntry::glDrawElements(TRIANGLES, 3, kUShort, tri.data());
+    ASSERT_EQ(device->queued.size(), 1u);
+    GlDeviceAggregate* d = context->Device();
+    const MUINT32 flushes = device->flushes;
+    DeviceLock::Acquire(d, DeviceLock::kLockQueueDraw);
+    EXPECT_EQ(device->flushes, flushes) << "reason 26 draws nothing queued";
+    DeviceLock::Release();
+    EXPECT_EQ(indexDraws(), 0u) << "the record is still queued";
+
+    DeviceLock::Acquire(d, 12);
+    EXPECT_EQ(device->flushes, flushes + 1) << "another reason: the queued records first";
+    const MUINT32 depth = DeviceLock::HeldDepth();
+    EXPECT_EQ(depth, 1u);
+    DeviceLock::Acquire(d, 12);  // nested: no wait
+    EXPECT_EQ(DeviceLock::HeldDepth(), depth + 1);
+    DeviceLock::Release();
+    EXPECT_EQ(DeviceLock::HeldDepth(), depth) << "held as often as before the nested call";
+    DeviceLock::Release();
+    EXPECT_EQ(DeviceLock::HeldDepth(), 0u);
+    EXPECT_EQ(indexDraws(), 1u) << "the record went to the hardware";
+    Expect(TRIANGLES, tri);
     Settle();
 }
 

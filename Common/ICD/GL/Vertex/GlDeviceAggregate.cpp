@@ -373,3 +373,12 @@ void GlDeviceAggregate::DeviceProgramLink::DestroyLinkedProgram(MUINT32 uiHandle
     DeviceLockGuard oLock(m_poDevice, kDeviceLockPrograms);
     m_poDevice->DestroyLinkedProgram(uiHandle);
 }
+
+MUINT32 PreFlushCurrentContext() {
+    // The record bound on this thread: a thread that bound none has no GL work.
+    GLCurrentRecord* r = ThreadBoundRecord();
+    GLContext* c = r != nullptr ? r->context : nullptr;
+    if (c == nullptr || c->m_poDevice == nullptr) return 0;
+    c->m_poDevice->GetVertexPath()->Flush();
+    return c->m_poDevice->Flush();
+}

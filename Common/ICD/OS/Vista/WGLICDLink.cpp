@@ -49,8 +49,13 @@ MUINT32 WGLICDLink::CallDriver(CQelOglEscQueryResult& oEscape, GlDeviceAggregate
     return static_cast<MUINT32>(oEscape.status);
 }
 
-MUINT32 WGLICDLink::CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor) {
+MUINT32 WGLICDLink::CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor, MBOOL bNoFlush) {
     if (m_poCore == nullptr) return kGlStatusFailed;
+    // The calling thread's GL work goes out before the escape runs. A thread
+    // that holds the device lock is inside the vertex submission or a draw
+    // (a DMA buffer taking fresh memory, a list buffer): its vertex path is
+    // the one being flushed, so it is not flushed again from within.
+    if (!bNoFlush && DeviceLock::HeldDepth() == 0 && PreFlushCurrentContext() != 0) return kGlStatusFailed;
     if (poMonitor != nullptr) {
         GLCoreLink* d = poMonitor->m_poAdapterDevice != nullptr ? poMonitor->m_poAdapterDevice : m_poCore;
         return poMonitor->Escape(*d, roEscape, poMonitor->m_uiLinkArgument);

@@ -16,6 +16,11 @@ class CQelOglEscBase;
 class GLCoreLink;
 class WGLMonitor;
 
+// Before an escape: the calling thread's current GL context closes its open
+// vertex-path work and flushes its device. The device flush's status (0 when
+// the thread has no current GL context). Defined with the GL context's device.
+MUINT32 PreFlushCurrentContext();
+
 // The kinds of the link's id pools; the fifth pool, of auxiliary ids, has none.
 enum WGLIdKind : MUINT32 {
     kIdSurface = 0,
@@ -146,7 +151,10 @@ public:
     static void ReleaseContexts();
     // Escapes run on the core link under the device lock and the call lock;
     // with a monitor, under its critical section with its words. 1 without a core link.
-    MUINT32 CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor = nullptr);
+    // First, unless bNoFlush is set or the thread holds the device lock, the
+    // thread's current GL context is flushed (PreFlushCurrentContext); a
+    // failed flush answers 1 and runs nothing.
+    MUINT32 CallDriver(CQelOglEscBase& roEscape, WGLMonitor* poMonitor = nullptr, MBOOL bNoFlush = MFALSE);
 
     // Ids of a kind (0 surfaces, 1 DMA buffers, 2 buffer objects, 3 list
     // buffers); 0 for another kind or when the pool cannot grow.

@@ -29,8 +29,17 @@ void FillGlDeviceOptions(RsDeviceConfig* poConfig, MUINT32 a, MUINT32 b, MUINT32
 
 bool ClipSurfaceCopy(const GlCopyRequest& q, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight, MUINT32 uiDestWidth,
                      MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest) {
-    const Rect32 srcBox{q.aiSourceBox[0], q.aiSourceBox[1], q.aiSourceBox[3], q.aiSourceBox[4]};
-    const Rect32 dstBox{q.aiDestinationBox[0], q.aiDestinationBox[1], q.aiDestinationBox[3], q.aiDestinationBox[4]};
+    // A destination box that starts left of or above the surface loses the
+    // same columns and rows of the source: the copy lands where the box puts
+    // each pixel, never before the surface's first pixel.
+    auto advance = [](MINT32 v, MINT32 iBoxStart) {
+        const MINT64 r = MINT64(v) + (iBoxStart < 0 ? -MINT64(iBoxStart) : 0);
+        return static_cast<MINT32>(r > 0x7FFFFFFF ? 0x7FFFFFFF : r);
+    };
+    const MINT32 dx = q.aiDestinationBox[0], dy = q.aiDestinationBox[1];
+    const Rect32 srcBox{advance(q.aiSourceBox[0], dx), advance(q.aiSourceBox[1], dy), q.aiSourceBox[3],
+                        q.aiSourceBox[4]};
+    const Rect32 dstBox{advance(dx, dx), advance(dy, dy), q.aiDestinationBox[3], q.aiDestinationBox[4]};
     const Rect32 srcSurface{0, 0, static_cast<MINT32>(uiSourceWidth), static_cast<MINT32>(uiSourceHeight)};
     const Rect32 dstSurface{0, 0, static_cast<MINT32>(uiDestWidth), static_cast<MINT32>(uiDestHeight)};
     Rect32 src{}, dst{};

@@ -118,9 +118,11 @@ struct GlAccumRequest {
 };
 
 // The rectangles of a copy after clipping: false when nothing is copied.
-// Both rectangles are clipped to their surfaces, the destination moved onto
-// the source's corner and intersected with it; the result, moved back to the
-// destination box's corner, is the destination rectangle.
+// A destination box starting left of or above its surface first gives up
+// those columns and rows, on the source box too. Both rectangles are then
+// clipped to their surfaces, the destination moved onto the source's corner
+// and intersected with it; the result, moved back to the destination box's
+// corner, is the destination rectangle.
 bool ClipSurfaceCopy(const GlCopyRequest& roRequest, MUINT32 uiSourceWidth, MUINT32 uiSourceHeight,
                      MUINT32 uiDestWidth, MUINT32 uiDestHeight, Rect32* poSource, Rect32* poDest);
 

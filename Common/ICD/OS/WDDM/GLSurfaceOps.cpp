@@ -5,7 +5,6 @@
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 
 MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
-    (void)bNoFlush;  // the escapes flush nothing on this platform
     EnterCriticalSection(&m_oLock);
     CQelOglEscLockSurface oEscape;
     oEscape.uiHandle = m_uiId;
@@ -13,7 +12,7 @@ MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
     oEscape.uiFace = poRecord->face;
     oEscape.piRect = poRecord->rect;
     oEscape.bWrite = poRecord->write;
-    if (WGLICDLink::Instance().CallDriver(oEscape) != kGlStatusOk) {
+    if (WGLICDLink::Instance().CallDriver(oEscape, nullptr, bNoFlush) != kGlStatusOk) {
         LeaveCriticalSection(&m_oLock);
         return 0;
     }
@@ -24,12 +23,12 @@ MBOOL GLSurface::Lock(SurfaceLockRecord* poRecord, MBOOL bNoFlush) {
     return 1;
 }
 
-bool GLSurface::Unlock(MBOOL, const MUINT32* puiLevelFace) {
+bool GLSurface::Unlock(MBOOL bNoFlush, const MUINT32* puiLevelFace) {
     CQelOglEscUnlockSurface oEscape;
     oEscape.uiHandle = m_uiId;
     oEscape.uiLevel = puiLevelFace != nullptr ? puiLevelFace[0] : 0;
     oEscape.uiFace = puiLevelFace != nullptr ? puiLevelFace[1] : 0;
-    WGLICDLink::Instance().CallDriver(oEscape);
+    WGLICDLink::Instance().CallDriver(oEscape, nullptr, bNoFlush);
     LeaveCriticalSection(&m_oLock);
     return false;
 }
