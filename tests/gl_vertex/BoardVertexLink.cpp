@@ -9,6 +9,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "WDDM/RsStreamBuffer.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
@@ -124,6 +125,12 @@ MUINT32 BoardVertexLink::DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle
     DeviceLockScope lock;
     RsDrawObject* r = poDevice != nullptr ? poDevice->FindResourceByHandle(uiHandle) : nullptr;
     return r != nullptr ? r->GetSize() : 0;
+}
+
+bool BoardVertexLink::KeepsMapping(GLCoreLink* poDevice, MUINT32 uiHandle) {
+    DeviceLockScope lock;
+    RsDrawObject* r = poDevice != nullptr ? poDevice->FindResourceByHandle(uiHandle) : nullptr;
+    return r != nullptr && r->Stream() != nullptr && r->Stream()->IsKeptLocked();
 }
 
 bool BoardVertexLink::SameDmaResource(GLCoreLink* poA, GLCoreLink* poB, MUINT32 uiHandle) {

@@ -183,10 +183,18 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     ASSERT_NE(vb, nullptr);
     EXPECT_EQ(vb->vertexDma, &set->m_oVertices);
     ASSERT_TRUE(board->DrawToTarget(context->Device()->CoreRecord())) << "the context's record draws to the target";
+    // The vertex buffer is video memory mapped through its resource: the
+    // unlock and relock around the list's submission keep that mapping and
+    // send nothing, so the list's draw is still queued for the submission
+    // below.
+    const MUINT8* mapped = set->m_oVertices.Start();
     GLEntry::glBegin(TRIANGLES);
     for (int i = 0; i < 6; ++i) GLEntry::glVertex3f(GLfloat(i), GLfloat(i % 3) * 0.25f, 0.5f);
     GLEntry::glEnd();
     GLEntry::glFinish();
+    EXPECT_TRUE(BoardVertexLink::KeepsMapping(WGLICDLink::Instance().CoreLink(), set->m_oVertices.AllocationHandle()))
+        << "the relock answers the kept mapping";
+    EXPECT_EQ(set->m_oVertices.Start(), mapped);
     // The range draw in the command buffer read back from board memory, and
     // the vertices in the set's vertex buffer at the submission's offset.
     const std::vector<std::vector<MUINT32>> ranges =
