@@ -206,6 +206,11 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     EXPECT_EQ(ranges[0][0], 0u);
     EXPECT_EQ(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
     const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
+    // The engine reads the same bytes from board memory.
+    const MUINT8* pucBoard = board->DmaBytesOnBoard(set->m_oVertices.AllocationHandle(), vb->vertexOffset, 6 * vb->stride);
+    ASSERT_NE(pucBoard, nullptr);
+    EXPECT_EQ(std::vector<MUINT8>(pucBoard, pucBoard + 6 * vb->stride),
+              std::vector<MUINT8>(pucVertices, pucVertices + 6 * vb->stride));
     for (MUINT32 i = 0; i < 6; ++i) {
         GLfloat aaf[kWriterCount][4];
         DecodeVertex(path->m_oWrittenLayout, pucVertices + size_t(ranges[0][0] + i) * vb->stride, aaf);
