@@ -48,40 +48,63 @@ using WordList = CgVector<OperandWord>;
 
 bool CountsAsSource(MUINT32 k) { return k == 1 || IsRegisterKind(k); }
 
-// Clears from w the lanes every entry of the list with w's identity has.
-OperandWord ClearCovered(OperandWord w, const WordList& list) {
-    for (OperandWord e : list)
-        if (SameRegister(e, w)) w &= ~Lanes(e);
-    return w;
+}  // namespace
+
+MUINT32 BlockWordList::Find(OperandWord w) const {
+    if (m_bIndexed) return m_table.Get(w);
+    for (MUINT32 k = 0; k < m_vWords.Size(); ++k)
+        if (SameRegister(m_vWords[k], w)) return k;
+    return CgRegisterTable::kNone;
 }
 
-// ORs the word's lanes into the first entry of its register, or appends it
-// (when it has a lane).
-void Accumulate(WordList& list, OperandWord w) {
-    for (OperandWord& e : list)
-        if (SameRegister(e, w)) {
-            e |= Lanes(w);
+void BlockWordList::Index() {
+    for (MUINT32 k = 0; k < m_vWords.Size(); ++k)
+        if (!m_table.Set(m_vWords[k], k)) {
+            m_table.Clear();
+            m_bRefused = true;
             return;
         }
-    if (Lanes(w) != 0) list.PushBack(w);
+    m_bIndexed = true;
 }
 
-}  // namespace
+OperandWord BlockWordList::Uncovered(OperandWord w) const {
+    const MUINT32 at = Find(w);
+    return at == CgRegisterTable::kNone ? w : w & ~Lanes(m_vWords[at]);
+}
+
+void BlockWordList::Accumulate(OperandWord w) {
+    const MUINT32 at = Find(w);
+    if (at != CgRegisterTable::kNone) {
+        m_vWords[at] |= Lanes(w);
+        return;
+    }
+    if (Lanes(w) == 0 || !m_vWords.PushBack(w)) return;
+    if (m_bIndexed) {
+        if (!m_table.Set(w, m_vWords.Size() - 1)) {
+            m_table.Clear();
+            m_bIndexed = false;
+            m_bRefused = true;
+        }
+    } else if (!m_bRefused && m_vWords.Size() >= kIndexFrom) {
+        Index();
+    }
+}
 
 // The accounting of one instruction: the lanes it reads that no earlier
 // unconditional write of the range covers are exposed; its destination is
 // a definition (of the innermost conditional when one is open).
-void RecordBlockUsesAndDefs(WordList& E, WordList& D, WordList* K, OperandWord d, const OperandWord* s, MUINT32 n) {
+void RecordBlockUsesAndDefs(BlockWordList& E, BlockWordList& D, BlockWordList* K, OperandWord d, const OperandWord* s,
+                            MUINT32 n) {
     for (MUINT32 k = 0; k < n; ++k) {
         OperandWord w = s[k];
         if (!CountsAsSource(Kind(w))) continue;
-        w = ClearCovered(w, D);
+        w = D.Uncovered(w);
         if (Lanes(w) == 0) continue;
-        if (K != nullptr) w = ClearCovered(w, *K);
+        if (K != nullptr) w = K->Uncovered(w);
         if (Lanes(w) == 0) continue;
-        Accumulate(E, w);
+        E.Accumulate(w);
     }
-    if (IsRegisterKind(Kind(d))) Accumulate(K != nullptr ? *K : D, d);
+    if (IsRegisterKind(Kind(d))) (K != nullptr ? *K : D).Accumulate(d);
 }
 
 bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWhole, MINT32 iLower) {
@@ -231,8 +254,9 @@ public:
 
 private:
     PassContext& m_P;
-    WordList m_E, m_D, m_buf;
-    CgVector<WordList*> m_conds;
+    BlockWordList m_E, m_D;
+    WordList m_buf;
+    CgVector<BlockWordList*> m_conds;
     // The pass changes the records only by the operands it appends to the
     // markers, which the index is told of once it is made (at the first
     // search); without storage for it the searches scan the records.
@@ -258,9 +282,9 @@ private:
     }
 
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
-    WordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
+    BlockWordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
     void ClearConditionals() {
-        for (WordList* l : m_conds) MDelete(l);
+        for (BlockWordList* l : m_conds) MDelete(l);
         m_conds.Clear();
     }
     void Begin() {
@@ -272,7 +296,7 @@ private:
     bool Structure(MUINT32 kind) {
         if (kind == 7 || kind == 8) return true;
         if (kind == 11) {
-            WordList* l = MNew<WordList>();
+            BlockWordList* l = MNew<BlockWordList>();
             if (l != nullptr && !m_conds.PushBack(l)) MDelete(l);
             return true;
         }
@@ -345,7 +369,7 @@ private:
             Record(d);
         }
         const bool staticLoop = LoopMarkerStaticCount(At(o)) != 0;
-        for (OperandWord w : m_E) {
+        for (OperandWord w : m_E.Words()) {
             if (Kind(w) == kKindLoopCarried && staticLoop) continue;
             Append(i, w);
             Append(o, w);
@@ -371,7 +395,7 @@ private:
             }
             Record(J.m_uiDest);
         }
-        for (OperandWord w : m_E) {
+        for (OperandWord w : m_E.Words()) {
             Append(i, w);
             Append(o, w);
         }

@@ -99,6 +99,9 @@ public:
         m_uiSize = n;
         return MTRUE;
     }
+    // The first n elements of the storage (n at most the capacity), written
+    // through Data() beforehand, become the vector's elements.
+    void SetWritten(MUINT32 n) { m_uiSize = n <= m_uiCapacity ? n : m_uiCapacity; }
     void PopBack() {
         if (m_uiSize != 0) --m_uiSize;
     }
@@ -111,6 +114,17 @@ public:
         if (!Reserve(m_uiSize + other.m_uiSize)) return MFALSE;
         MemCopy(m_pData + m_uiSize, other.m_pData, static_cast<size_t>(other.m_uiSize) * sizeof(T));
         m_uiSize += other.m_uiSize;
+        return MTRUE;
+    }
+    // Appends n elements from p (not this vector's own storage); 0
+    // (unchanged) when the storage cannot be had.
+    MBOOL AppendRange(const T* p, MUINT32 n) {
+        if (n == 0) return MTRUE;
+        if (m_uiSize + n > m_uiCapacity &&
+            !Reserve(m_uiSize + n > CgGrownCapacity(m_uiSize) ? m_uiSize + n : CgGrownCapacity(m_uiSize)))
+            return MFALSE;
+        MemCopy(m_pData + m_uiSize, p, static_cast<size_t>(n) * sizeof(T));
+        m_uiSize += n;
         return MTRUE;
     }
     // Exchanges the elements and the storage of the two vectors.
@@ -433,6 +447,11 @@ public:
         }
         m_vCells[(m_vCells[slot] - 1) * kPage + (uiWord & 0xFF)] = v + 1;
         return true;
+    }
+    // No register has a value; the storage is kept.
+    void Clear() {
+        for (MUINT32& d : m_auiDirectory) d = 0;
+        m_vCells.Clear();
     }
 
 private:

@@ -86,7 +86,13 @@ private:
     BlockWalkStack m_stack;
     HwProgram* m_pProgram = nullptr;
     CgVector<OperandWord> m_srcWords, m_regWords;
-    CgVector<MUINT16> m_members;  // how often each instruction stands in the current region's list
+    // How often each instruction stands in the current region's list, and
+    // their sum. Turns take members out through the counts alone; the list
+    // itself is brought in line (SyncRegion) before anything reads it.
+    CgVector<MUINT16> m_members;
+    CgVector<MUINT16> m_drops;  // SyncRegion's work array
+    MUINT32 m_uiMemberTotal = 0;
+    bool m_bRegionStale = false;
     EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
     MUINT32 m_uiAppended = 0;
@@ -144,11 +150,15 @@ private:
     // list is replaced.
     MUINT32 CountMembers();
     bool IsMember(MUINT16 i) const { return i < m_members.Size() && m_members[i] != 0; }
+    // As taking the first occurrence out of the region's list.
     bool RemoveMember(MUINT16 i) {
-        if (!m_pRegion->RemoveInstruction(i)) return false;
+        if (!IsMember(i)) return false;
         --m_members[i];
+        --m_uiMemberTotal;
+        m_bRegionStale = true;
         return true;
     }
+    MUINT32 SyncRegion();
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -268,12 +278,16 @@ MUINT32 Driver::OrderReadyList() {
     // rest are sorted on their own and merged in.
     const MUINT32 size = m_ready.Size();
     if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
-    m_order.Clear();
-    m_rest.Clear();
     MUINT32 last = size, first = size, flagged = 0;
+    // The keys go straight into the reserved arrays; their sizes are set after.
+    MUINT64* const order0 = m_order.Data();
+    MUINT64* const rest0 = m_rest.Data();
+    MUINT64* orderEnd = order0;
+    MUINT64* restEnd = rest0;
+    const EmissionEntry* const entries = m_ready.Data();
     for (MUINT32 k = 0; k < size; ++k) {
-        const EmissionEntry& e = m_ready[k];
-        if (e.m_uiPlaceLast != 0 || e.m_uiPlaceFirst != 0) {
+        const EmissionEntry& e = entries[k];
+        if ((e.m_uiPlaceLast | e.m_uiPlaceFirst) != 0) {
             (e.m_uiPlaceLast != 0 ? last : first) = k;
             ++flagged;
             continue;
@@ -282,25 +296,31 @@ MUINT32 Driver::OrderReadyList() {
                                    : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
                                          static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
         const MUINT64 key = rank << 16 | k;
-        if (m_order.IsEmpty() || m_order.Back() < key) m_order.PushBack(key);
-        else m_rest.PushBack(key);
+        if (orderEnd == order0 || orderEnd[-1] < key) *orderEnd++ = key;
+        else *restEnd++ = key;
     }
+    m_order.SetWritten(static_cast<MUINT32>(orderEnd - order0));
+    m_rest.SetWritten(static_cast<MUINT32>(restEnd - rest0));
     if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
     const CgVector<MUINT64>* order = &m_order;
     if (!m_rest.IsEmpty()) {
         std::sort(m_rest.begin(), m_rest.end());
-        m_merged.Clear();
-        MUINT32 a = 0, b = 0;
-        while (a < m_order.Size() || b < m_rest.Size())
-            m_merged.PushBack(b == m_rest.Size() || (a < m_order.Size() && m_order[a] < m_rest[b]) ? m_order[a++]
-                                                                                                 : m_rest[b++]);
+        std::merge(m_order.begin(), m_order.end(), m_rest.begin(), m_rest.end(), m_merged.Data());
+        m_merged.SetWritten(m_order.Size() + m_rest.Size());
         order = &m_merged;
     }
     EmissionList& to = m_others;
     to.Clear();
     if (!to.Reserve(size)) return 0;
     if (first < size) to.PushBack(m_ready[first]);
-    for (MUINT64 k : *order) to.PushBack(m_ready[static_cast<MUINT32>(k & 0xFFFF)]);
+    // Runs of neighbours in the list go over together.
+    for (MUINT32 a = 0; a < order->Size();) {
+        const MUINT32 from = static_cast<MUINT32>((*order)[a] & 0xFFFF);
+        MUINT32 b = a + 1;
+        while (b < order->Size() && static_cast<MUINT32>((*order)[b] & 0xFFFF) == from + (b - a)) ++b;
+        to.AppendRange(&m_ready[from], b - a);  // room reserved
+        a = b;
+    }
     if (last < size) to.PushBack(m_ready[last]);
     m_ready.Swap(to);
     return 1;
@@ -338,6 +358,27 @@ MUINT32 Driver::CountMembers() {
     for (MUINT16 m : m_pRegion->m_vInstructions) bound = m + 1u > bound ? m + 1u : bound;
     if (!m_members.Assign(bound, 0)) return 3;
     for (MUINT16 m : m_pRegion->m_vInstructions) ++m_members[m];
+    m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
+    m_bRegionStale = false;
+    return 0;
+}
+
+// The region's list as the members taken out one by one would have left
+// it: of each instruction, as many first occurrences dropped as were taken.
+MUINT32 Driver::SyncRegion() {
+    if (!m_bRegionStale) return 0;
+    CgVector<MUINT16>& list = m_pRegion->m_vInstructions;
+    if (!m_drops.Assign(m_members.Size(), 0)) return 3;
+    for (MUINT16 m : list) ++m_drops[m];
+    for (MUINT32 m = 0; m < m_members.Size(); ++m) m_drops[m] = static_cast<MUINT16>(m_drops[m] - m_members[m]);
+    MUINT32 kept = 0;
+    for (MUINT32 k = 0; k < list.Size(); ++k) {
+        const MUINT16 m = list[k];
+        if (m_drops[m] != 0) --m_drops[m];
+        else list[kept++] = m;
+    }
+    while (list.Size() > kept) list.PopBack();
+    m_bRegionStale = false;
     return 0;
 }
 
@@ -397,7 +438,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (!Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
+    if (SyncRegion() != 0 || !Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -508,7 +549,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     m_dests.Clear();
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
-    if (ModeWord() > 1 && m_pRegion->m_vInstructions.IsEmpty() && RegionStep() != 0) return 3;
+    if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != 0) return 3;
     if ((LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0) && !OrderReadyList()) return 3;
 
     bool turnDeferred = false;
@@ -521,7 +562,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const MUINT16 i = E.m_usIndex;
         if (i >= m_P.m_passForm.Size()) return 3;
         if (regions && !IsMember(i)) continue;
-        if (regions && i == m_pRegion->m_usOpener && m_pRegion->m_vInstructions.Size() != 1) continue;
+        if (regions && i == m_pRegion->m_usOpener && m_uiMemberTotal != 1) continue;
         if (regions && m_pRegion->m_usCloser != 0xFFFF && m_pRegion->m_usCloser != i &&
             IsMember(m_pRegion->m_usCloser))
             return 3;
@@ -753,7 +794,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     // Nothing placed and nothing waiting: no turn could change that, unless
     // the region is spent (a loop that runs no pass leaves regions without
     // members), when the next turn steps to the region before it.
-    if (m_placed.IsEmpty() && !(regions && m_pRegion->m_vInstructions.IsEmpty())) return 3;
+    if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
         m_ready.Clear();

@@ -31,17 +31,29 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     }
     if (!m_vInCurrent.GrowTo(size, 0) || !m_vInNext.GrowTo(size, 0)) return 0;  // new marks are 0, no epoch
     const MUINT32 epoch = m_uiListEpoch;
+    // The marks stay where they are for the whole call.
+    MUINT32* const inCurrent = m_vInCurrent.Data();
+    MUINT32* const inNext0 = m_vInNext.Data();
     for (const EmissionEntry& E : K)
-        if (E.m_usIndex < size) m_vInCurrent[E.m_usIndex] = epoch;
+        if (E.m_usIndex < size) inCurrent[E.m_usIndex] = epoch;
     for (const EmissionEntry& F : N)
-        if (F.m_usIndex < size) m_vInNext[F.m_usIndex] = epoch;
-    const auto inNext = [&](MUINT16 i) { return i < size && m_vInNext[i] == epoch; };
+        if (F.m_usIndex < size) inNext0[F.m_usIndex] = epoch;
+    const auto inNext = [&](MUINT16 i) { return i < size && inNext0[i] == epoch; };
+    // Entries of K that stay go over in runs of neighbours, copied together
+    // before anything else is appended (and at the end).
+    MUINT32 runStart = 0, runLength = 0;
+    const auto flush = [&]() {
+        const bool ok = N.AppendRange(K.Data() + runStart, runLength) != 0;
+        runLength = 0;
+        return ok;
+    };
     const auto append = [&](const EmissionEntry& e) {
-        if (!N.PushBack(e)) return false;
-        if (e.m_usIndex < size) m_vInNext[e.m_usIndex] = epoch;
+        if (!flush() || !N.PushBack(e)) return false;
+        if (e.m_usIndex < size) inNext0[e.m_usIndex] = epoch;
         return true;
     };
-    for (const EmissionEntry& E : K) {
+    for (MUINT32 at = 0; at < K.Size(); ++at) {
+        const EmissionEntry& E = K[at];
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
         bool release;
@@ -65,7 +77,10 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         }
         if (!release) {
             if (!inNext(i)) {
-                if (!append(E)) return 0;
+                if (runLength != 0 && runStart + runLength != at && !flush()) return 0;
+                if (runLength == 0) runStart = at;
+                ++runLength;
+                inNext0[i] = epoch;
                 *puiAppended = 1;
             }
             continue;
@@ -79,7 +94,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 if (p == 0xFFFF) continue;
                 *puiAppended = 1;
                 if (!m_vCandidates.PushBack(p)) return 0;
-                if (p < size && !inNext(p) && m_vInCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
+                if (p < size && !inNext(p) && inCurrent[p] != epoch && !append(Fresh(P, p))) return 0;
             }
         }
         if (form[i].m_uiKind == 1) {
@@ -98,24 +113,9 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
             }
         }
     }
+    if (!flush()) return 0;
 
     // Kind-16 instructions followed by the chains that feed them.
-    MUINT32 count = 0;
-    bool any = false;
-    for (const EmissionEntry& F : N) {
-        const IrInstr& X = form[F.m_usIndex];
-        if (X.m_uiKind != 16) continue;
-        any = true;
-        if (X.OperandCount() == 0) continue;
-        for (MUINT16 d = Feeding(X); d != 0xFFFF && d < size;) {
-            ++count;
-            const IrInstr& Dd = form[d];
-            if (Dd.OperandCount() == 0 || Dd.m_uiKind != 16) break;
-            d = Feeding(Dd);
-        }
-    }
-    if (!any) return 1;
-    N.Reserve(N.Size() + count);  // a failure here is not an error
     for (MUINT32 f = 0; f < N.Size(); ++f) {
         const IrInstr& X = form[N[f].m_usIndex];
         if (X.m_uiKind != 16) continue;

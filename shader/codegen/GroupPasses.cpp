@@ -118,16 +118,105 @@ struct TreeLabel {
     MUINT32 m_uiSplit;
 };
 
+// A set of indices below a bound with the smallest member found through a
+// summary word per 4096 indices.
+class IndexSet {
+public:
+    bool Init(MUINT32 n) {
+        const MUINT32 words = (n + 63) / 64;
+        return m_vWords.Assign(words, 0) && m_vSummary.Assign((words + 63) / 64, 0);
+    }
+    void Add(MUINT32 k) {
+        m_vWords[k >> 6] |= MUINT64{1} << (k & 63);
+        m_vSummary[k >> 12] |= MUINT64{1} << ((k >> 6) & 63);
+    }
+    void Remove(MUINT32 k) {
+        MUINT64& w = m_vWords[k >> 6];
+        w &= ~(MUINT64{1} << (k & 63));
+        if (w == 0) m_vSummary[k >> 12] &= ~(MUINT64{1} << ((k >> 6) & 63));
+    }
+    // The smallest member, or all ones.
+    MUINT32 First() const {
+        for (MUINT32 s = 0; s < m_vSummary.Size(); ++s)
+            if (m_vSummary[s] != 0) {
+                const MUINT32 w = s * 64 + static_cast<MUINT32>(__builtin_ctzll(m_vSummary[s]));
+                return w * 64 + static_cast<MUINT32>(__builtin_ctzll(m_vWords[w]));
+            }
+        return 0xFFFFFFFF;
+    }
+
+private:
+    CgVector<MUINT64> m_vWords;
+    CgVector<MUINT64> m_vSummary;
+};
+
+// The labels of the instructions waiting to be labelled, by index: the
+// smallest waiting index, and the smallest whose label has seen as many
+// readers as the instruction has, come from two index sets.
+class LabelTable {
+public:
+    explicit LabelTable(const PassContext& P) : m_P(P) {}
+    bool Init(MUINT32 n) { return m_vLabels.Assign(n, TreeLabel{}) && m_waiting.Init(n) && m_ready.Init(n); }
+    bool IsEmpty() const { return m_uiCount == 0; }
+    TreeLabel* Find(MUINT32 k) { return m_waiting.Has(k) ? &m_vLabels[k] : nullptr; }
+    void Put(MUINT32 k, const TreeLabel& t) {
+        if (!m_waiting.Has(k)) ++m_uiCount;
+        m_waiting.Add(k);
+        m_vLabels[k] = t;
+        Update(k);
+    }
+    // After a change of the label's seen count.
+    void Update(MUINT32 k) {
+        if (m_vLabels[k].m_usSeen == static_cast<const IrInstrVector&>(m_P.m_passForm)[k].m_usReaderCount) m_ready.Add(k);
+        else m_ready.Remove(k);
+    }
+    void Erase(MUINT32 k) {
+        if (!m_waiting.Has(k)) return;
+        --m_uiCount;
+        m_waiting.Remove(k);
+        m_ready.Remove(k);
+    }
+    // The smallest ready index; with none ready, the smallest index.
+    MUINT32 Next() const {
+        const MUINT32 x = m_ready.First();
+        return x != 0xFFFFFFFF ? x : m_waiting.First();
+    }
+
+private:
+    class Members : public IndexSet {
+    public:
+        bool Init(MUINT32 n) { return IndexSet::Init(n) && m_vBits.Assign(n, 0); }
+        bool Has(MUINT32 k) const { return k < m_vBits.Size() && m_vBits[k] != 0; }
+        void Add(MUINT32 k) {
+            m_vBits[k] = 1;
+            IndexSet::Add(k);
+        }
+        void Remove(MUINT32 k) {
+            m_vBits[k] = 0;
+            IndexSet::Remove(k);
+        }
+
+    private:
+        CgVector<MUINT8> m_vBits;
+    };
+    const PassContext& m_P;
+    CgVector<TreeLabel> m_vLabels;
+    Members m_waiting;
+    IndexSet m_ready;
+    MUINT32 m_uiCount = 0;
+};
+
 }  // namespace
 
 MUINT32 ComputeTreeLabels(PassContext& P) {
     const MUINT32 n = P.m_passForm.Size();
-    CgMap<MUINT16, TreeLabel> labels;
+    LabelTable labels(P);
+    if (!labels.Init(n)) return 0;
     MUINT16 counter = 0;
     for (MINT32 start = static_cast<MINT32>(n) - 1, roots = 0;;) {
         const MINT32 j = IrSearchBackward(P, start, 0x3C000000, 0x231);
         if (j <= 0) break;
-        if (!labels.Insert(static_cast<MUINT16>(j), {0, 0, ++counter, 0, 0})) return 0;
+        labels.Put(static_cast<MUINT32>(j), {0, 0, ++counter, 0, 0});
         if (++roots == 32) break;
         start = j - 1;
     }
@@ -135,22 +224,13 @@ MUINT32 ComputeTreeLabels(PassContext& P) {
         for (MUINT16 x : {r->value->m_usOpener, r->value->m_usCloser}) {
             if (x == 0xFFFF || x >= n) continue;
             const TreeLabel root = {0, 0, ++counter, 0, 0};
-            if (TreeLabel* t = labels.Find(x))
-                *t = root;
-            else if (!labels.Insert(x, root))
-                return 0;
+            labels.Put(x, root);
             P.m_passForm[x].m_usTreeId = root.m_usTreeId;
         }
     CgVector<MUINT16> scratch;
     while (!labels.IsEmpty()) {
-        // The smallest ready index; with none ready, the smallest index.
-        MUINT32 x = 0xFFFFFFFF, smallest = 0xFFFFFFFF;
-        labels.ForEach([&](const MUINT16& key, TreeLabel& t) {
-            if (smallest == 0xFFFFFFFF) smallest = key;
-            if (x == 0xFFFFFFFF && t.m_usSeen == P.m_passForm[key].m_usReaderCount) x = key;
-        });
-        if (x == 0xFFFFFFFF) x = smallest;
-        TreeLabel N = *labels.Find(static_cast<MUINT16>(x));
+        const MUINT32 x = labels.Next();
+        TreeLabel N = *labels.Find(x);
         IrInstr& X = P.m_passForm[x];
         scratch.Clear();
         const MUINT32 c = X.OperandCount();
@@ -168,11 +248,12 @@ MUINT32 ComputeTreeLabels(PassContext& P) {
         for (MUINT16 d : scratch) {
             TreeLabel* D = labels.Find(d);
             if (D == nullptr) {
-                if (!labels.Insert(d, {static_cast<MUINT16>(N.m_usDepth + 1), 1, N.m_usTreeId, 0, 0})) return 0;
+                labels.Put(d, {static_cast<MUINT16>(N.m_usDepth + 1), 1, N.m_usTreeId, 0, 0});
                 D = labels.Find(d);
             } else {
                 if (D->m_usDepth <= N.m_usDepth) D->m_usDepth = static_cast<MUINT16>(N.m_usDepth + 1);
                 ++D->m_usSeen;
+                labels.Update(d);
                 if (!split && D->m_usTreeId != N.m_usTreeId && D->m_uiSplit == 0) D->m_usTreeId = ++counter;
             }
             if (split) {
@@ -183,7 +264,7 @@ MUINT32 ComputeTreeLabels(PassContext& P) {
         }
         X.m_usTreeDepth = N.m_usDepth;
         X.m_usTreeId = N.m_usTreeId;
-        labels.Erase(static_cast<MUINT16>(x));
+        labels.Erase(x);
     }
     for (MUINT32 k = 0; k < n; ++k) {
         IrInstr& K = P.m_passForm[k];

@@ -383,6 +383,47 @@ private:
         return at != m_uses.end() && (*at >> 32) == (key >> 32) ? static_cast<MINT32>(*at & 0xFFFFFFFF) : -1;
     }
 
+    // The output copies' backward searches for a definition (0x235) or a
+    // reader (0x135) of a temporary: the nearest record before i that
+    // matches. From the third question on they are answered from an index
+    // of the destinations and operands as they are then, by register and
+    // record: while the copies are folded a record only loses matches
+    // (emptied, or its destination made an output), so the nearest indexed
+    // record before i that still matches is the search's answer.
+    MINT32 LastBefore(MUINT32 i, OperandWord s, MUINT32 uiFlags) {
+        if (m_eOutputIndex == OutputIndex::kNone && ++m_uiBackwardSearches > 2)
+            m_eOutputIndex = IndexOutputSearches() ? OutputIndex::kMade : OutputIndex::kFailed;
+        if (m_eOutputIndex != OutputIndex::kMade || Kind(s) != 0)
+            return IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, uiFlags);
+        const CgVector<MUINT64>& v = (uiFlags & kMatchDest) != 0 ? m_dests : m_readers;
+        const MUINT64 key = UseKey(s);
+        for (const MUINT64* at = std::lower_bound(v.begin(), v.end(), key | i); at != v.begin();) {
+            --at;
+            if ((*at >> 32) != (key >> 32)) break;
+            const MUINT32 x = static_cast<MUINT32>(*at & 0xFFFFFFFF);
+            if (static_cast<const IrInstrVector&>(m_P.m_passForm)[x].MatchesRegister(s, uiFlags)) return static_cast<MINT32>(x);
+        }
+        return -1;
+    }
+    bool IndexOutputSearches() {
+        // Only temporaries are asked about.
+        const IrInstrVector& form = m_P.m_passForm;
+        MUINT32 n = 0;
+        for (MUINT32 x = 0; x < form.Size(); ++x) n += form[x].OperandCount();
+        if (!m_readers.Reserve(n) || !m_dests.Reserve(form.Size())) return false;
+        for (MUINT32 x = 0; x < form.Size(); ++x) {
+            const IrInstr& X = form[x];
+            if (Kind(X.m_uiDest) == 0) m_dests.PushBack(UseKey(X.m_uiDest) | x);
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (Kind(w) == 0) m_readers.PushBack(UseKey(w) | x);
+            }
+        }
+        SortKeys(m_dests);
+        SortKeys(m_readers);
+        return true;
+    }
+
     // Empties the folded record i in place, to leave at the end.
     bool Fold(MUINT32 i) {
         if (!m_folded.PushBack(i)) return false;
@@ -397,6 +438,9 @@ private:
     CgVector<MUINT32> m_folded;  // indices of the folded records, ascending
     CgVector<MUINT64> m_uses;    // (register kind and number) << 32 | record
     bool m_bUsesMade = false;
+    CgVector<MUINT64> m_dests, m_readers;  // the output copies' index: (kind and number) << 32 | record
+    enum class OutputIndex { kNone, kMade, kFailed } m_eOutputIndex = OutputIndex::kNone;
+    MUINT32 m_uiBackwardSearches = 0;
     MUINT32 m_uiCounter = 0;
 
     // The newest entry of o's register (the table scanned from its end).
@@ -525,12 +569,11 @@ private:
         if (I.m_uiKind != 4 || I.OperandCount() < 1 || Kind(I.Operand(0)) != 0) return 0;
         if (Kind(I.m_uiDest) != kKindOutput) return -1;
         const OperandWord s = I.Operand(0);
-        const MINT32 def = IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x235);
+        const MINT32 def = LastBefore(i, s, 0x235);
         if (def < 0) return -1;
         IrInstr& D = m_P.m_passForm[static_cast<MUINT32>(def)];
         if (D.m_uiKind == 1) return 0;
-        if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 ||
-            IrSearchBackward(m_P, static_cast<MINT32>(i) - 1, s, 0x135) >= 0)
+        if (IrSearchForward(m_P, static_cast<MINT32>(i) + 1, s, 0x135) >= 0 || LastBefore(i, s, 0x135) >= 0)
             return 0;
         D.m_uiDest = I.m_uiDest;
         return Fold(i) ? 1 : -1;

@@ -40,11 +40,40 @@ MUINT32 ScheduleGroups(PassContext& P);
 // Kind-1 numbers and the dependency rows.
 MUINT32 ComputeKindOneDependencies(PassContext& P);
 
+// The registers of a block analysis with their lanes, one word per register
+// in the order the registers came: the word of a register is looked up in a
+// table by register once the list is long (scanned while it is short, or
+// when the table's storage cannot be had).
+class BlockWordList {
+public:
+    void Clear() {
+        m_vWords.Clear();
+        m_table.Clear();
+        m_bIndexed = false;
+        m_bRefused = false;
+    }
+    const CgVector<OperandWord>& Words() const { return m_vWords; }
+    // w without the lanes the word of its register has.
+    OperandWord Uncovered(OperandWord w) const;
+    // w's lanes ORed into the word of its register, or w appended (when it
+    // has a lane).
+    void Accumulate(OperandWord w);
+
+private:
+    static constexpr MUINT32 kIndexFrom = 16;
+    CgVector<OperandWord> m_vWords;
+    CgRegisterTable m_table;  // register -> its word's place, while indexed
+    bool m_bIndexed = false;
+    bool m_bRefused = false;  // the table could not be had: scans until cleared
+    MUINT32 Find(OperandWord w) const;
+    void Index();
+};
+
 // The accounting of one instruction in a block analysis: the lanes of the
 // sources not covered by the definitions D (and the open conditional's K)
 // are exposed in E; the destination joins K, or D when no conditional is open.
-void RecordBlockUsesAndDefs(CgVector<OperandWord>& E, CgVector<OperandWord>& D, CgVector<OperandWord>* K,
-                            OperandWord d, const OperandWord* s, MUINT32 n);
+void RecordBlockUsesAndDefs(BlockWordList& E, BlockWordList& D, BlockWordList* K, OperandWord d, const OperandWord* s,
+                            MUINT32 n);
 
 // Whether a one-lane write's other lane is read before either lane is
 // written again (r has exactly one lane bit).

@@ -113,6 +113,11 @@ public:
         d.fixedFragmentCalls = m_oTarget.Calls(F::kFragmentProgram) - f;
         d.stageConstantCalls = m_oTarget.Calls(F::kStageConstant) - s;
         d.programPair = m_oTarget.ProgramPair();
+        if (d.texture != 0) {
+            const TextureObject* po = m_poContext->m_oExec.Texture().Bound(1, TextureTarget::Tex2D);
+            const GLSurface* poImage = po != nullptr ? po->HardwareImage() : nullptr;
+            d.textureHandle = poImage != nullptr ? poImage->Id() : 0;
+        }
         return E::glGetError() == 0 && m_oHooks.drawn(m_oHooks.user, d, m_poRecord);
     }
 
@@ -238,12 +243,12 @@ private:
 
 }  // namespace
 
-bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
-                           const ProgramRoadHooks& roHooks) {
-    GlRoadSession oSession({.shaderTables = true});
+bool DrawProgramsThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror,
+                           GLDmaBuffer* poList, const ProgramRoadHooks& roHooks) {
+    GlRoadSession oSession({.device = poDevice, .shaderTables = true});
     GLContext* poContext = oSession.Context();
     bool bOk = poContext != nullptr;
-    GlDeviceAggregate* poDevice = oSession.Device();
+    GlDeviceAggregate* poAggregate = oSession.Device();
     GlDeviceRecord* poRecord = oSession.Record();
     bOk = bOk && roHooks.bound(roHooks.user, poRecord) && poRecord != nullptr;
     if (bOk) {
@@ -253,12 +258,12 @@ bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuf
         bOk = oBuffer.IsUsable();
         if (bOk) {
             oBuffer.AttachContext(poContext);
-            poDevice->GetGenericVertexPath()->AttachVertexBuffer(&oBuffer);
-            poDevice->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+            poAggregate->GetGenericVertexPath()->AttachVertexBuffer(&oBuffer);
+            poAggregate->GetVertexPath()->AttachVertexBuffer(&oBuffer);
             Road oRoad(poContext, roHooks, poRecord);
             bOk = oRoad.Glsl() && oRoad.Arb() && oRoad.VendorFragmentShader();
-            poDevice->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
-            poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
+            poAggregate->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+            poAggregate->GetVertexPath()->AttachVertexBuffer(nullptr);
         }
     }
     return bOk;

@@ -6,6 +6,7 @@
 #include "core/runtime/MTypes.h"
 
 class GLCoreLink;
+class IGLCoreLink;
 class GLDmaBuffer;
 class GlDeviceRecord;
 
@@ -38,11 +39,13 @@ struct ProgramRoadDraw {
     void* vertexCompiler = nullptr;
     const MUINT32* vertexCode = nullptr;
     MUINT32 vertexCodeWords = 0;
-    // The fragment shader alike, and the name of the texture its sampler reads.
+    // The fragment shader alike, the name of the texture its sampler reads,
+    // and the handle of that texture's storage on the link after the draw.
     void* fragmentCompiler = nullptr;
     const MUINT32* fragmentCode = nullptr;
     MUINT32 fragmentCodeWords = 0;
     MUINT32 texture = 0;
+    MUINT32 textureHandle = 0;
 };
 
 struct ProgramRoadHooks {
@@ -72,13 +75,14 @@ extern const unsigned char kRoadTexels[2 * 2 * 4];
 extern const char kRoadVertexProgram[];
 extern const char kRoadFragmentProgram[];
 
-// Brings the GL side up with a headless OS layer over the core link, makes a
+// Brings the GL side up over the core link with the link device that makes
+// GL surfaces (the sampled texture among them) as board surfaces, makes a
 // context current and draws a quad through a vertex buffer over the three
 // DMA buffers: three times with a GLSL pair (its uniforms set; the third
 // draw after one uniform changed), three times with an ARB pair
 // (the third after one environment parameter changed), and three times with
 // a recorded vendor fragment shader (the third after one invariant changed).
-bool DrawProgramsThroughGL(GLCoreLink* poLink, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
+bool DrawProgramsThroughGL(GLCoreLink* poLink, IGLCoreLink* poDevice, GLDmaBuffer* poVertices, GLDmaBuffer* poMirror, GLDmaBuffer* poList,
                            const ProgramRoadHooks& roHooks);
 
 }  // namespace tb

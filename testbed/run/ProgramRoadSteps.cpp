@@ -2,7 +2,8 @@
 // compiled by our compiler and linked through a context whose device
 // record's render context sits on the GL link makes its hardware programs
 // there; drawn with its uniforms and its sampler set (the fragment shader's
-// texture sample linked to its coordinates), the draw's sub-programs are read back
+// texture sample linked to its coordinates, the texture's board storage on
+// the sample's unit), the draw's sub-programs are read back
 // from the instruction buffer in board memory and its constants from the
 // constant buffer, and the vertex stage's words and constants so read run on
 // the word simulator at the quad's corners against the IR simulator. An
@@ -23,9 +24,11 @@
 #include "WDDM/Context/RsContext.h"
 #include "WDDM/Context/RsPipeline.h"
 #include "WDDM/Draw/RsDrawEngine.h"
+#include "WDDM/RsTexture.h"
 #include "shader/hw/HwProgramSet.h"
 #include "testbed/glsl/CodeGenRoads.h"
 #include "testbed/render/DrawRoad.h"
+#include "testbed/run/HwRoad.h"
 #include "testbed/run/ProgramRoad.h"
 #include "testbed/run/RenderBoards.h"
 #include "testbed/run/RunSteps.h"
@@ -39,6 +42,14 @@ struct Road {
     render::CountingCapture* capture;
     const render::RenderRoad::Memory* memory;
     const float* firstValue;  // a value the first draw of the program must find on the board
+    size_t from = 0;          // the first submission not decoded yet
+    // Submits and decodes every buffer sent since the last decode (the
+    // texture's upload to its board storage may have sent one before).
+    bool Decode(BoardSubmission* poSent) {
+        const bool ok = SubmitAndDecode(*link, *capture, *memory, poSent, from);
+        from = capture->submitted.size();
+        return ok;
+    }
 };
 
 bool Bound(void* pv, GlDeviceRecord* poRecord) {
@@ -91,21 +102,29 @@ bool StageFromBoard(const HwProgramSet& set, const std::vector<std::vector<MUINT
     return bCopied;
 }
 
+// The unit the pixel stage's sample record reads (none: all ones).
+MUINT32 SampledUnit(const RsPipeline& p) {
+    const HwProgramSet& set = p.oShader.m_oPixelPrograms;
+    MUINT32 uiUnit = 0xFFFFFFFF;
+    for (MUINT32 i = 0; i < set.m_usCount; ++i)
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+    return uiUnit;
+}
+
 // The pixel stage's sub-programs from board memory (the fragment shader
 // merged with the pipeline's own parts) run on the word simulator at four
 // probes of the quad, with the vertex outputs interpolated there: each run
 // goes through every word, and its texture sample asks the sampler's unit
-// at the probe's texture coordinates; the road's texture answers with the
-// nearest texel. The colour is not compared: the merged set ends in the
+// at the probe's texture coordinates; the texture's level 0 as board memory
+// holds it answers with the nearest texel. The colour is not compared: the merged set ends in the
 // pipeline's output part, whose register form no Part gives.
-bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
+bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d,
+                        const std::vector<MUINT8>& texels) {
     const HwProgramSet& set = p.oShader.m_oPixelPrograms;
     std::vector<HwProgram*> aoPrograms;
     std::map<uint32_t, wordsim::Pair> oConstants;
     bool bOk = StageFromBoard(set, b.pixel, b, 0, &aoPrograms, &oConstants);
-    MUINT32 uiUnit = 0xFFFFFFFF;
-    for (MUINT32 i = 0; i < set.m_usCount; ++i)
-        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k) uiUnit = set.m_pPrograms[i].m_aPaired[k].m_ucSlot;
+    const MUINT32 uiUnit = SampledUnit(p);
     const auto constant = [&](uint32_t value, wordsim::Pair* out) {
         const auto it = oConstants.find(value);
         if (it == oConstants.end()) return false;
@@ -122,7 +141,7 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
             aoFetches.push_back(f);
             const int s = std::clamp(static_cast<int>(std::floor(f.coords[0] * 2.0f)), 0, 1);
             const int t = std::clamp(static_cast<int>(std::floor(f.coords[1] * 2.0f)), 0, 1);
-            for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(kRoadTexels[4 * (2 * t + s) + c] / 255.0f);
+            for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = wordsim::AsBits(texels[4 * (2 * t + s) + c] / 255.0f);
             return true;
         });
         // The corners' values are linear over the quad.
@@ -241,8 +260,49 @@ bool PixelSampleLinked(const RsPipeline& p) {
     return RenderCheck(uiSamples == 1 && uiLinked == 1, "the texture sample reads its two coordinates through a link slot");
 }
 
+// Level 0 of the texture the link keeps under a handle, read from board
+// memory row by row at the row pitch a lock of the level reports: four
+// bytes a texel in memory order (red, green, blue, alpha for the road's
+// format).
+bool BoardTexels(const Road& r, MUINT32 uiHandle, MUINT32 uiWidth, MUINT32 uiHeight, std::vector<MUINT8>* pOut) {
+    const MUINT32 uiAddress = uiHandle != 0 ? TextureAddress(*r.link, uiHandle) : 0;
+    GlLockResult oLock{};
+    if (uiAddress == 0 || r.link->LockSurface(uiHandle, 0, 0, nullptr, 0, &oLock) != kGlStatusOk) return false;
+    r.link->UnlockSurface(uiHandle, 0, 0);
+    if (oLock.uiRowPitch < 4 * uiWidth) return false;
+    pOut->clear();
+    for (MUINT32 y = 0; y < uiHeight; ++y) {
+        const MUINT8* row = (*r.memory)(uiAddress + y * oLock.uiRowPitch, 4 * uiWidth);
+        if (row == nullptr) return false;
+        pOut->insert(pOut->end(), row, row + 4 * uiWidth);
+    }
+    return true;
+}
+
+// The texture bound on the sampler's unit (1) reaches the unit the sample
+// record reads: the render context's stage of that unit holds the storage
+// the link keeps under the texture's handle. What the draw's own buffer
+// gives the texture units is listed beside it.
+bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const RsPipeline& p,
+                           const BoardSubmission& sent) {
+    const MUINT32 uiUnit = SampledUnit(p);
+    MUINT32 rec[RsContext::kCaptureWords] = {};
+    RsDrawResource* poTexture = nullptr;
+    if (uiUnit < 16) c.CaptureStageState(uiUnit, rec, &poTexture);
+    const RsDrawObject* poStorage = d.textureHandle != 0 ? r.link->FindSurfaceByHandle(d.textureHandle) : nullptr;
+    const MUINT32 uiAddress = d.textureHandle != 0 ? TextureAddress(*r.link, d.textureHandle) : 0;
+    std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u\n",
+                d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit);
+    std::printf("     the draw's buffer gives the texture units:");
+    for (const auto& w : sent.lastUnitSurfaces) std::printf(" unit %u 0x%X%s", w[0], w[1], w[1] == uiAddress ? " (the texture)" : "");
+    std::printf("%s\n", sent.lastUnitSurfaces.empty() ? " no surface" : "");
+    return RenderCheck(uiAddress != 0 && poStorage != nullptr && poTexture == poStorage,
+                       "the sampler's texture bound to the render context's stage of the sample record's unit");
+}
+
 // The linked programs of the draw, read back from board memory.
-bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue) {
+bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const float* pfValue,
+                     const BoardSubmission& sent) {
     const RsDrawEngine* e = r.link->DrawEngine();
     const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
     if (!RenderCheck(p != nullptr && p->DrawsLinkedPrograms(), "the draw's pipeline runs the linked programs"))
@@ -263,9 +323,14 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     const bool bFound = Gathered(b, pfValue);
     std::printf("     (%g, %g, %g, %g) %s the gathered constants\n", pfValue[0], pfValue[1], pfValue[2], pfValue[3],
                 bFound ? "among" : "NOT among");
+    std::vector<MUINT8> texels;
     const bool bWords =
         d.program != RoadProgram::Glsl || d.n != 1 ||
-        (PixelSampleLinked(*p) && VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d));
+        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent) &&
+         RenderCheck(BoardTexels(r, d.textureHandle, 2, 2, &texels) &&
+                         std::equal(texels.begin(), texels.end(), std::begin(kRoadTexels), std::end(kRoadTexels)),
+                     "the texture's texels in board memory as given") &&
+         VertexWordsAtTheCorners(*p, b, d) && PixelWordsAtProbes(*p, b, d, texels));
     return bWords && RenderCheck(!b.pixel.empty() && !b.vertex.empty() && b.base != 0 && b.matched == b.words,
                                  "the sub-programs in board memory as linked") &&
            RenderCheck(bFound, "the program's value gathered") &&
@@ -281,7 +346,7 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
                 d.n, d.what, d.vertexConstantCalls, d.pixelConstantCalls, d.stageConstantCalls, d.vertexHandle,
                 d.fragmentHandle, d.programPair);
     BoardSubmission sent;
-    if (!SubmitAndDecode(*r->link, *r->capture, *r->memory, &sent)) return false;
+    if (!r->Decode(&sent)) return false;
     bool ok = RenderCheck(!sent.ranges.empty(), "the quad drawn");
     const RsContext& c = poRecord->MainContext();
     if (d.program == RoadProgram::VendorFragmentShader) {
@@ -314,21 +379,25 @@ bool Drawn(void* pv, const ProgramRoadDraw& d, GlDeviceRecord* poRecord) {
         }
         return ok;
     }
-    if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue);
+    if (d.n == 1) ok = ok && ProgramsOnBoard(*r, d, c, r->firstValue, sent);
     if (d.n == 2)
         ok = ok && RenderCheck(d.vertexConstantCalls + d.pixelConstantCalls == 0, "the identical draw sends no constant");
     if (d.n == 3) {
         ok = ok && RenderCheck(d.vertexConstantCalls == 0 && d.pixelConstantCalls == 1,
                                "the one changed value sends one update") &&
-             ProgramsOnBoard(*r, d, c, d.changed);
+             ProgramsOnBoard(*r, d, c, d.changed, sent);
     }
     return ok;
 }
 
+bool DrawProgramsHalf(void* pvHooks, GLCoreLink* poLink, IGLCoreLink* poDevice, GLRoadLink& road) {
+    return RenderCheck(DrawProgramsThroughGL(poLink, poDevice, &road.vertices, &road.mirror, &road.list,
+                                             *static_cast<const ProgramRoadHooks*>(pvHooks)),
+                       "the programs drawn through the GL entry points");
+}
+
 bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& capture,
                  const render::RenderRoad::Memory& memory) {
-    GLRoadLink road(link, &context);
-    if (!road.Ready()) return false;
     // The first draw of both pairs finds the fragment stage's tint in board memory.
     static const float kTint[4] = {0.5f, 1.0f, 0.25f, 1.0f};
     Road hooked{&link, &capture, &memory, kTint};
@@ -336,8 +405,7 @@ bool ProgramRoad(GLCoreLink& link, RsContext& context, render::CountingCapture& 
     hooks.user = &hooked;
     hooks.bound = Bound;
     hooks.drawn = Drawn;
-    return RenderCheck(DrawProgramsThroughGL(&link, &road.vertices, &road.mirror, &road.list, hooks),
-                       "the programs drawn through the GL entry points");
+    return RunQuadRoad(link, context, &hooks, DrawProgramsHalf);
 }
 
 }  // namespace

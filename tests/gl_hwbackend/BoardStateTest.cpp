@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/NeighbourCalls.h"
 #include "Common/ICD/GL/Program/VendorFragmentShader.h"
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "CoreContextView.h"
 #include "gl_context/ContextTestSupport.h"
@@ -71,6 +72,40 @@ protected:
         E::glVertex3f(-0.5f, 0.5f, 0);
         E::glEnd();
         E::glFlush();
+    }
+    // The quad's vertices go through a vertex buffer over DMA memory to the
+    // device record, whose range draw stays in the command buffer until the
+    // board's half submits it.
+    void BufferedQuad() {
+        GLDmaBuffer vertices, mirror, list;
+        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+            b->Init();
+            b->SetKind(1);
+        }
+        constexpr MUINT32 kSystemMemory = 2;
+        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+        ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
+        LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
+        device.SetVertexSource(&vertices, 0);
+        VertexBuffer buffer(&device, &vertices, &mirror, &list);
+        ASSERT_TRUE(buffer.IsUsable());
+        buffer.AttachContext(m_poContext);
+        Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
+        Device()->GetGenericVertexPath()->AttachVertexBuffer(&buffer);
+        E::glBegin(kQuads);
+        E::glNormal3f(0, 0, 1);
+        const GLfloat corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+        for (const auto& c : corners) {
+            E::glTexCoord2f(c[0] + 0.5f, c[1] + 0.5f);
+            E::glVertex3f(c[0], c[1], 0);
+        }
+        E::glEnd();
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+        Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
+        Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+        vertices.Release();
+        list.Release();
     }
     std::array<MUINT32, HwStateTarget::kFamilies> Counts() {
         std::array<MUINT32, HwStateTarget::kFamilies> a{};
@@ -293,36 +328,7 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     E::glTexParameteri(k2D, 0x2803, 0x2901);  // wrap t GL_REPEAT
     E::glTexEnvi(0x2300, 0x2200, 0x2100);     // GL_MODULATE
     E::glEnable(k2D);
-    // The quad's vertices go through a vertex buffer over DMA memory to the
-    // device record, whose range draw stays in the command buffer until the
-    // board's half submits it.
-    GLDmaBuffer vertices, mirror, list;
-    for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
-        b->Init();
-        b->SetKind(1);
-    }
-    constexpr MUINT32 kSystemMemory = 2;
-    ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
-    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
-    ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
-    LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
-    device.SetVertexSource(&vertices, 0);
-    VertexBuffer buffer(&device, &vertices, &mirror, &list);
-    ASSERT_TRUE(buffer.IsUsable());
-    buffer.AttachContext(m_poContext);
-    Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
-    E::glBegin(kQuads);
-    E::glNormal3f(0, 0, 1);
-    const GLfloat corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    for (const auto& c : corners) {
-        E::glTexCoord2f(c[0] + 0.5f, c[1] + 0.5f);
-        E::glVertex3f(c[0], c[1], 0);
-    }
-    E::glEnd();
-    m_poContext->m_poCurrentRecord->drawTable->Flush();
-    Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
-    vertices.Release();
-    list.Release();
+    ASSERT_NO_FATAL_FAILURE(BufferedQuad());
     const TextureObject* po = m_poContext->m_oExec.Texture().Bound(0, TextureTarget::Tex2D);
     ASSERT_NE(po->HardwareImage(), nullptr);
     const MUINT32 address = m_oBoard.TextureAddress(po->HardwareImage()->Id());
@@ -348,6 +354,77 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
     EXPECT_EQ((w >> 25) & 7, 0u) << "t";
     EXPECT_EQ(Error(), 0u);
 }
+
+
+// A GLSL program's sampler reads the texture bound on the unit its uniform
+// names, whatever the other units hold: after the draw, the render
+// context's stage of the unit the pixel program's sample record reads holds
+// that texture's storage on the board.
+class GlslSamplerTest : public BoardStateTest, public ::testing::WithParamInterface<GLint> {
+protected:
+    // A program whose fragment shader samples one sampler2D at the quad's
+    // texture coordinates, current, its sampler on the given unit.
+    static GLuint UseSamplingProgram(GLint iUnit) {
+        const char* apszText[2] = {
+            "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = gl_Vertex; }\n",
+            "uniform sampler2D image;\n"
+            "void main() { gl_FragColor = texture2D(image, gl_TexCoord[0].xy); }\n"};
+        const GLenum aeType[2] = {0x8B31, 0x8B30};
+        const GLuint p = E::glCreateProgram();
+        for (int k = 0; k < 2; ++k) {
+            const GLuint s = E::glCreateShader(aeType[k]);
+            E::glShaderSource(s, 1, &apszText[k], nullptr);
+            E::glCompileShader(s);
+            E::glAttachShader(p, s);
+        }
+        E::glLinkProgram(p);
+        GLint iStatus = 0;
+        E::glGetProgramiv(p, 0x8B82, &iStatus);
+        if (iStatus != 1) return 0;
+        E::glUseProgram(p);
+        E::glUniform1i(E::glGetUniformLocation(p, "image"), iUnit);
+        return p;
+    }
+};
+
+TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
+    ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
+    constexpr MUINT32 kUnits = 4;
+    // A different 2x2 texture on each of units 0-3 (names 10-13).
+    for (MUINT32 u = 0; u < kUnits; ++u) {
+        const GLubyte aucTexels[2 * 2 * 4] = {GLubyte(u), 1, 2, 3};
+        E::glActiveTexture(0x84C0 + u);
+        E::glBindTexture(0x0DE1, 10 + u);
+        E::glTexParameteri(0x0DE1, 0x2801, 0x2600);  // minification GL_NEAREST
+        E::glTexImage2D(0x0DE1, 0, 0x8058, 2, 2, 0, 0x1908, 0x1401, aucTexels);
+    }
+    E::glActiveTexture(0x84C0);
+    const GLint iUnit = GetParam();
+    ASSERT_NE(UseSamplingProgram(iUnit), 0u);
+    ASSERT_NO_FATAL_FAILURE(BufferedQuad());
+    ASSERT_EQ(Error(), 0u);
+    MUINT32 auiHandles[kUnits] = {};
+    for (MUINT32 u = 0; u < kUnits; ++u) {
+        const TextureObject* po = m_poContext->m_oExec.Texture().Bound(u, TextureTarget::Tex2D);
+        ASSERT_NE(po, nullptr);
+        auiHandles[u] = po->HardwareImage() != nullptr ? po->HardwareImage()->Id() : 0;
+    }
+    const MUINT32 uiHandle = auiHandles[iUnit];
+    ASSERT_NE(uiHandle, 0u) << "the sampled texture has storage on the board";
+    hwtest::CoreSampleView aoSamples[4];
+    ASSERT_EQ(hwtest::CorePixelSamples(m_oBoard.Core(), aoSamples, 4), 1u);
+    const MUINT32 uiRead = aoSamples[0].unit;
+    EXPECT_EQ(aoSamples[0].coordinates, 2u);
+    EXPECT_TRUE(hwtest::CoreStageSamples(Main(), uiRead, uiHandle));
+    for (MUINT32 u = 0; u < kUnits; ++u) {
+        if (u != static_cast<MUINT32>(iUnit)) {
+            EXPECT_FALSE(hwtest::CoreStageSamples(Main(), uiRead, auiHandles[u])) << u;
+        }
+    }
+    EXPECT_EQ(Error(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, GlslSamplerTest, ::testing::Values(0, 1, 3));
 
 }  // namespace
 }  // namespace ctxtest

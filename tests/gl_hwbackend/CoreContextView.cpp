@@ -7,6 +7,9 @@
 #include "Common/ICD/OS/WDDM/GLDeviceRecordLink.h"
 #include "Common/ICD/OS/WDDM/GLResources.h"
 #include "WDDM/Context/RsContext.h"
+#include "WDDM/Context/RsPipeline.h"
+#include "WDDM/Draw/RsDrawEngine.h"
+#include "shader/hw/HwProgramSet.h"
 
 namespace hwtest {
 
@@ -109,6 +112,18 @@ bool CoreStageSamples(const RsContext* poContext, MUINT32 n, MUINT32 uiHandle) {
     RsDrawResource* poTexture = nullptr;
     poContext->CaptureStageState(n, auiRecord, &poTexture);
     return po != nullptr && poTexture == po;
+}
+
+MUINT32 CorePixelSamples(const GLCoreLink* poLink, CoreSampleView* poOut, MUINT32 uiMax) {
+    const RsDrawEngine* e = poLink != nullptr ? poLink->DrawEngine() : nullptr;
+    const RsPipeline* p = e != nullptr ? e->CurrentPipeline() : nullptr;
+    if (p == nullptr) return 0;
+    const HwProgramSet& set = p->oShader.m_oPixelPrograms;
+    MUINT32 n = 0;
+    for (MUINT32 i = 0; i < set.m_usCount; ++i)
+        for (MUINT32 k = 0; k < set.m_pPrograms[i].m_ucPairedCount; ++k, ++n)
+            if (n < uiMax) poOut[n] = {set.m_pPrograms[i].m_aPaired[k].m_ucSlot, set.m_pPrograms[i].m_aPaired[k].m_ucCount};
+    return n;
 }
 
 }  // namespace hwtest

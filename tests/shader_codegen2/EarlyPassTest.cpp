@@ -407,6 +407,18 @@ TEST_F(PassTest, RenameRegisters) {
         EXPECT_EQ(P.m_passForm[0].m_uiDest, Out(0));
         EXPECT_EQ(P.m_usNewRegisters, 1u);
     }
+    {
+        // Four output copies: each folds into the instruction computing its
+        // source but the one whose source an earlier instruction also reads.
+        PassContext P;
+        Load(P, {I(T(7), {In(0)}), I(T(8), {In(1)}), I(T(9), {In(2)}), I(T(10), {T(9)}), I(Out(0), {T(7)}, 4),
+                 I(Out(1), {T(8)}, 4), I(Out(2), {T(9)}, 4), I(Out(3), {T(10)}, 4)});
+        ASSERT_EQ(RenameRegisters(P), 1u);
+        EXPECT_EQ(Dests(P), (Words{Out(0), Out(1), T(2), Out(3), Out(2)}));
+        EXPECT_EQ(Ops(P.m_passForm[3]), (Words{T(2)}));
+        EXPECT_EQ(Ops(P.m_passForm[4]), (Words{T(2)}));
+        EXPECT_EQ(P.m_passForm[4].m_uiKind, 4u);
+    }
 }
 
 TEST_F(PassTest, RenameRegistersFailures) {

@@ -1,10 +1,12 @@
 // The emission's containers: vector growth and failed inserts, the table
 // of values by register, entries, record lookup by register, the slot masks
-// and the walk frames, and the sort of index keys.
+// and the walk frames, the sort of index keys, and the word lists of the block
+// analyses.
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "shader/codegen/Passes.h"
 #include "tests/shader_codegen3/EmitKit.h"
 
 namespace emittest {
@@ -76,6 +78,54 @@ TEST_F(EmitTest, RegisterTableKeepsAValuePerKindAndNumber) {
     EXPECT_EQ(t.Get(W(0, 0x4000)), CgRegisterTable::kNone);
     EXPECT_EQ(t.Get(W(3, 0x0001)), CgRegisterTable::kNone);
     EXPECT_EQ(t.Get(W(0, 0x00FF)), 1u);
+}
+
+// A block analysis's word list against a plain model: one word per register
+// (kind and number) in first-seen order, lanes ORed in, words without lanes
+// never added; what a register's word leaves uncovered. Past 16 registers
+// the list answers from a table; with that table's storage refused at any
+// point it scans, with the same answers.
+TEST_F(EmitTest, BlockWordListsAnswerAsAScanOfOneWordPerRegister) {
+    // A register is its kind and number; the lanes are bits 26 and 27.
+    const auto same = [](OperandWord a, OperandWord b) { return ((a ^ b) & 0xF000FFFF) == 0; };
+    std::mt19937 rng(7);
+    for (long ration : {-1L, 0L, 1L, 2L, 5L}) {
+        SCOPED_TRACE(ration);
+        constexpr long kPlenty = 1L << 40;
+        Rationed rationed(kPlenty);
+        BlockWordList list;
+        std::vector<OperandWord> model;
+        for (int round = 0; round < 3; ++round) {
+            list.Clear();
+            model.clear();
+            for (int step = 0; step < 400; ++step) {
+                const MUINT32 kind = std::uniform_int_distribution<MUINT32>(0, 3)(rng) * 4;  // 0, 4, 8, 12
+                const MUINT32 reg = std::uniform_int_distribution<MUINT32>(0, 60)(rng) * 0x51;  // over several pages
+                const OperandWord lanes = (std::uniform_int_distribution<OperandWord>(0, 3)(rng)) << 26;
+                const OperandWord w = W(kind, reg & 0xFFFF, lanes) | 0x00120000;
+                OperandWord want = w;
+                for (OperandWord e : model)
+                    if (same(e, w)) want &= ~(e & LB);
+                EXPECT_EQ(list.Uncovered(w), want) << std::hex << w;
+                if (step % 3 != 0) continue;
+                // Rationed only while the words have room: then the table's
+                // pages are all the storage an accumulation asks for.
+                const bool limited = ration >= 0 && list.Words().Size() < list.Words().Capacity();
+                if (limited) rationed.alloc.Ration(ration);
+                list.Accumulate(w);
+                rationed.alloc.Ration(kPlenty);
+                bool found = false;
+                for (OperandWord& e : model)
+                    if (same(e, w)) {
+                        e |= w & LB;
+                        found = true;
+                        break;
+                    }
+                if (!found && (w & LB) != 0) model.push_back(w);
+                ASSERT_EQ(std::vector<OperandWord>(list.Words().begin(), list.Words().end()), model);
+            }
+        }
+    }
 }
 
 TEST_F(EmitTest, EntryInitSetsTheMadeValuesAndKeepsTheSpareWord) {
