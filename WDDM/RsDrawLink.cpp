@@ -60,8 +60,11 @@ MUINT32 RsDrawObject::Lock(RsDrawLock* l) {
         m_uiLockedFlags = l->uiFlags;
     } else if (RsStreamBuffer* b = Stream()) {
         // The range must lie in the buffer; a size of 0 maps one byte's place.
+        // The flags reach the buffer as they are: with bit 2 its mapping
+        // outlives the next unlock, so the GL side's DMA buffers, locked that
+        // way, stay mapped over the unlock and relock around a submission.
         if (MUINT64(l->uiOffset) + l->uiSize > b->GetCapacity()) return 0;
-        RsStreamLockRequest q{(l->uiFlags & ~kStreamKeepMapping) | kStreamAddOffset, l->uiOffset, l->uiSize, nullptr, 0};
+        RsStreamLockRequest q{l->uiFlags | kStreamAddOffset, l->uiOffset, l->uiSize, nullptr, 0};
         if (b->Lock(&q) != kLockDone) return 0;
         l->pvData = q.pvData;
         l->uiPitch = 0;

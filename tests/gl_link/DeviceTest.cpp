@@ -654,8 +654,9 @@ TEST_P(GlDeviceTest, TheLinksResourcesAreTheGlClassesOfTheirKind) {
     delete b;
 }
 
-// A stream buffer knows while the CPU holds it locked; a vertex store's
-// buffer records the vertex elements it is laid out by, as stream 0's.
+// A stream buffer knows while the CPU holds it locked and keeps the mapping
+// of a lock that asks it to; a vertex store's buffer records the vertex
+// elements it is laid out by, as stream 0's.
 TEST_P(GlDeviceTest, StreamBuffersKnowTheirLockAndVertexStoresTheirElements) {
     Start();
     ASSERT_EQ(link->AllocBuffer(256, nullptr, 4, 7), kGlStatusFailed) << "client memory needs an address";
@@ -670,6 +671,23 @@ TEST_P(GlDeviceTest, StreamBuffersKnowTheirLockAndVertexStoresTheirElements) {
     EXPECT_EQ(g->IsLocked(), 1u);
     r->Unlock();
     EXPECT_EQ(g->IsLocked(), 0u);
+    // Flag 4, as the GL side's DMA buffers lock: the mapping outlives the
+    // unlock, and the next lock answers it without locking the surface again
+    // (which would send the queued commands and wait for the engine); flag 8
+    // ends the kept mapping.
+    RsDrawLock keep{4, 0, 256, nullptr, 0};
+    ASSERT_EQ(r->Lock(&keep), 1u);
+    r->Unlock();
+    EXPECT_TRUE(g->IsKeptLocked()) << "the lock's flag 4 reaches the buffer";
+    RsDrawLock again{4, 16, 32, nullptr, 0};
+    ASSERT_EQ(r->Lock(&again), 1u);
+    EXPECT_EQ(again.pvData, static_cast<MUINT8*>(keep.pvData) + 16);
+    r->Unlock();
+    EXPECT_TRUE(g->IsKeptLocked());
+    RsDrawLock afresh{8, 0, 256, nullptr, 0};
+    ASSERT_EQ(r->Lock(&afresh), 1u);
+    r->Unlock();
+    EXPECT_FALSE(g->IsKeptLocked()) << "flag 8 locks afresh";
 
     RsObject* store = link->CreateVec4Store(4096, 3);
     ASSERT_NE(store, nullptr);

@@ -9,6 +9,7 @@
 #include "Common/ICD/OS/Lists/DlListBuffer.h"
 #include "WDDM/Context/RsContextHolder.h"
 #include "WDDM/Draw/RsDrawPacketBuilder.h"
+#include "WDDM/RsStreamBuffer.h"
 #include "shader/program/ShaderStore.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
@@ -124,6 +125,31 @@ MUINT32 BoardVertexLink::DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle
     DeviceLockScope lock;
     RsDrawObject* r = poDevice != nullptr ? poDevice->FindResourceByHandle(uiHandle) : nullptr;
     return r != nullptr ? r->GetSize() : 0;
+}
+
+bool BoardVertexLink::KeepsMapping(GLCoreLink* poDevice, MUINT32 uiHandle) {
+    DeviceLockScope lock;
+    RsDrawObject* r = poDevice != nullptr ? poDevice->FindResourceByHandle(uiHandle) : nullptr;
+    return r != nullptr && r->Stream() != nullptr && r->Stream()->IsKeptLocked();
+}
+
+const MUINT8* BoardVertexLink::DmaBytesOnBoard(MUINT32 uiHandle, MUINT32 uiOffset, MUINT32 uiBytes) {
+    DeviceLockScope lock;
+    RsDrawObject* r = m->link != nullptr ? m->link->FindResourceByHandle(uiHandle) : nullptr;
+    SurfaceAddress a = kDefaultSurfaceAddress;
+    if (r == nullptr || !r->GetAddress(0, &a)) return nullptr;
+    MUINT64 at = 0;
+    if (a.Kind() == kSurfAddrResource && a.Record() != nullptr) {
+        at = MUINT64(a.Record()->m_uiBaseAddress) + a.Field();
+    } else if (a.Kind() == kSurfAddrIndirect) {
+        const SurfaceAddressPair* p = reinterpret_cast<const SurfaceAddressPair*>(a.m_uTarget);
+        if (p == nullptr || p->m_poRecord == nullptr) return nullptr;
+        at = MUINT64(p->m_poRecord->m_uiBaseAddress) + p->m_uiOffset + a.Field();
+    } else {
+        return nullptr;
+    }
+    at += uiOffset;
+    return at + uiBytes <= 0xFFFFFFFFu ? m->memory(static_cast<MUINT32>(at), uiBytes) : nullptr;
 }
 
 bool BoardVertexLink::SameDmaResource(GLCoreLink* poA, GLCoreLink* poB, MUINT32 uiHandle) {

@@ -42,6 +42,12 @@ public:
     GLCoreLink* NewDevice();
     // The bytes of the DMA-buffer resource a device holds under a handle (0: none).
     static MUINT32 DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle);
+    // Whether the DMA-buffer resource a device holds under a handle keeps its
+    // mapping over unlocks (a lock asked it to).
+    static bool KeepsMapping(GLCoreLink* poDevice, MUINT32 uiHandle);
+    // The board memory the engine reads for bytes of the DMA-buffer resource
+    // the link holds under a handle, from an offset; null when there is none.
+    const MUINT8* DmaBytesOnBoard(MUINT32 uiHandle, MUINT32 uiOffset, MUINT32 uiBytes);
     // Whether two devices hold the same resource under a handle.
     static bool SameDmaResource(GLCoreLink* poA, GLCoreLink* poB, MUINT32 uiHandle);
     // The bytes of a buffer object's device copy by its device id, read

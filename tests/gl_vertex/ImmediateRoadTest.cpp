@@ -183,10 +183,18 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     ASSERT_NE(vb, nullptr);
     EXPECT_EQ(vb->vertexDma, &set->m_oVertices);
     ASSERT_TRUE(board->DrawToTarget(context->Device()->CoreRecord())) << "the context's record draws to the target";
+    // The vertex buffer is video memory mapped through its resource: the
+    // unlock and relock around the list's submission keep that mapping and
+    // send nothing, so the list's draw is still queued for the submission
+    // below.
+    const MUINT8* mapped = set->m_oVertices.Start();
     GLEntry::glBegin(TRIANGLES);
     for (int i = 0; i < 6; ++i) GLEntry::glVertex3f(GLfloat(i), GLfloat(i % 3) * 0.25f, 0.5f);
     GLEntry::glEnd();
     GLEntry::glFinish();
+    EXPECT_TRUE(BoardVertexLink::KeepsMapping(WGLICDLink::Instance().CoreLink(), set->m_oVertices.AllocationHandle()))
+        << "the relock answers the kept mapping";
+    EXPECT_EQ(set->m_oVertices.Start(), mapped);
     // The range draw in the command buffer read back from board memory, and
     // the vertices in the set's vertex buffer at the submission's offset.
     const std::vector<std::vector<MUINT32>> ranges =
@@ -198,6 +206,11 @@ TEST_P(ImmediateRoad, AContextMadeCurrentDrawsThroughItsBufferSet) {
     EXPECT_EQ(ranges[0][0], 0u);
     EXPECT_EQ(ranges[0][1], 6u) << ::testing::PrintToString(ranges[0]);
     const MUINT8* pucVertices = set->m_oVertices.Start() + vb->vertexOffset;
+    // The engine reads the same bytes from board memory.
+    const MUINT8* pucBoard = board->DmaBytesOnBoard(set->m_oVertices.AllocationHandle(), vb->vertexOffset, 6 * vb->stride);
+    ASSERT_NE(pucBoard, nullptr);
+    EXPECT_EQ(std::vector<MUINT8>(pucBoard, pucBoard + 6 * vb->stride),
+              std::vector<MUINT8>(pucVertices, pucVertices + 6 * vb->stride));
     for (MUINT32 i = 0; i < 6; ++i) {
         GLfloat aaf[kWriterCount][4];
         DecodeVertex(path->m_oWrittenLayout, pucVertices + size_t(ranges[0][0] + i) * vb->stride, aaf);

@@ -31,13 +31,13 @@ struct BufferSetBufferSpec {
     MUINT32 altSize;  // vertices, indices: with the large-buffer flag on one adapter; commands: the short form
 };
 constexpr MUINT32 kPlacementFallback = 0, kPlacementStandard = 2, kPlacementCpuBlock = 4;
-// The vertex buffer and its mirror are in system memory (usage 2): one
-// mapped through its resource would be locked again after every submission
-// of its vertices, and on this platform's render core that lock sends the
-// queued commands and waits for the engine.
-constexpr BufferSetBufferSpec kBufferSetVertices = {1, 2, 1638400, 3276800};
+// The vertex buffer and its mirror are video memory mapped through their
+// resources (usage 1): their map lock keeps the mapping, so the unlock and
+// relock around each submission of vertices leave the resource mapped and
+// wait for nothing.
+constexpr BufferSetBufferSpec kBufferSetVertices = {1, 1, 1638400, 3276800};
 constexpr BufferSetBufferSpec kBufferSetIndices = {1, 2, 344064, 688128};
-constexpr BufferSetBufferSpec kBufferSetVertexMirror = {2, 2, 0, 0};  // the vertex buffer's size
+constexpr BufferSetBufferSpec kBufferSetVertexMirror = {2, 1, 0, 0};  // the vertex buffer's size
 constexpr BufferSetBufferSpec kBufferSetCommands = {3, 3, 4194304, 1048576};
 constexpr BufferSetBufferSpec kBufferSetCommandMirror = {4, 3, 1048576, 1048576};
 static_assert(kBufferSetVertices.size == 200 * 8192 && kBufferSetVertices.altSize == 2 * kBufferSetVertices.size &&
@@ -46,6 +46,9 @@ static_assert(kBufferSetVertices.size == 200 * 8192 && kBufferSetVertices.altSiz
 static_assert(kBufferSetCommands.size == 4u << 20 && kBufferSetCommands.altSize == 1u << 20 &&
                   kBufferSetCommandMirror.size == kBufferSetCommands.altSize,
               "the command buffer's two sizes; its mirror has the short one");
+static_assert(kBufferSetVertices.usage == 1 && kBufferSetVertexMirror.usage == 1 && kBufferSetIndices.usage == 2 &&
+                  kBufferSetCommands.usage == 3 && kBufferSetCommandMirror.usage == 3,
+              "vertices in mapped video memory, indices in system memory, commands in command memory");
 static_assert(kBufferSetVertices.heapTag == 1 && kBufferSetIndices.heapTag == 1 && kBufferSetVertexMirror.heapTag == 2 &&
                   kBufferSetCommands.heapTag == 3 && kBufferSetCommandMirror.heapTag == 4,
               "mirrors carry the second adapter's kinds");
