@@ -49,6 +49,14 @@ protected:
         primary = WGLICDLink::Instance().GetPrimaryMonitor();
         ASSERT_NE(primary, nullptr);
     }
+    // A second adapter: its own device on the same board and a monitor whose
+    // escapes run there.
+    void AddSecondAdapter(GLCoreLink*& roDevice, WGLMonitor*& roMonitor) {
+        roDevice = board->NewDevice();
+        ASSERT_NE(roDevice, nullptr);
+        roMonitor = LinkAdapterSeam::AddSecondAdapterMonitor(roDevice);
+        ASSERT_NE(roMonitor, nullptr);
+    }
     // The buffer has the expected memory, and the device holds a resource of
     // its size (the allocation escape asks 16 bytes more) under its handle.
     static void ExpectBuffer(const GLDmaBuffer& b, const Expect& e, GLCoreLink* poDevice, const char* what) {
@@ -132,10 +140,10 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
     Begin();
     if (HasFatalFailure()) return;
     GLCoreLink* core = WGLICDLink::Instance().CoreLink();
-    GLCoreLink* second = board->NewDevice();
-    ASSERT_NE(second, nullptr);
-    WGLMonitor* other = LinkAdapterSeam::AddSecondAdapterMonitor(second);
-    ASSERT_NE(other, nullptr);
+    GLCoreLink* second = nullptr;
+    WGLMonitor* other = nullptr;
+    AddSecondAdapter(second, other);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(WGLICDLink::Instance().MonitorCount(), 2u);
     ASSERT_EQ(WGLICDLink::Instance().GroupCount(), 2u);
     primary->m_ucCapByteB = 1;
@@ -215,10 +223,10 @@ TEST_P(BufferSetBoard, BuffersInTheCpuBlockHaveNoMirrors) {
     Begin();
     if (HasFatalFailure()) return;
     GLCoreLink* core = WGLICDLink::Instance().CoreLink();
-    GLCoreLink* second = board->NewDevice();
-    ASSERT_NE(second, nullptr);
-    WGLMonitor* other = LinkAdapterSeam::AddSecondAdapterMonitor(second);
-    ASSERT_NE(other, nullptr);
+    GLCoreLink* second = nullptr;
+    WGLMonitor* other = nullptr;
+    AddSecondAdapter(second, other);
+    if (HasFatalFailure()) return;
     primary->m_ucCapByteB = 1;
     LinkAdapterSeam::ReferenceFirstAdapter();
     GLBufferSet* s = GLBufferSetPool::Acquire(pool, context->Get());
