@@ -49,13 +49,15 @@ protected:
         primary = WGLICDLink::Instance().GetPrimaryMonitor();
         ASSERT_NE(primary, nullptr);
     }
-    // A second adapter: its own device on the same board and a monitor whose
-    // escapes run there.
-    void AddSecondAdapter(GLCoreLink*& roDevice, WGLMonitor*& roMonitor) {
-        roDevice = board->NewDevice();
-        ASSERT_NE(roDevice, nullptr);
-        roMonitor = LinkAdapterSeam::AddSecondAdapterMonitor(roDevice);
-        ASSERT_NE(roMonitor, nullptr);
+    // Begin, and a second adapter: its own device on the same board and a
+    // monitor whose escapes run there.
+    void BeginWithTwoAdapters() {
+        Begin();
+        if (HasFatalFailure()) return;
+        second = board->NewDevice();
+        ASSERT_NE(second, nullptr);
+        other = LinkAdapterSeam::AddSecondAdapterMonitor(second);
+        ASSERT_NE(other, nullptr);
     }
     // The buffer has the expected memory, and the device holds a resource of
     // its size (the allocation escape asks 16 bytes more) under its handle.
@@ -78,6 +80,8 @@ protected:
 
     GLBufferSetPool* pool = nullptr;
     WGLMonitor* primary = nullptr;
+    GLCoreLink* second = nullptr;  // the second adapter's device and monitor
+    WGLMonitor* other = nullptr;
 };
 
 // One adapter: the sizes and placements of the buffer table by the primary
@@ -137,13 +141,9 @@ TEST_P(BufferSetBoard, OneAdapterFollowsTheBufferTable) {
 // count select; the first adapter's monitor draws from the vertex buffer, the
 // second's from the mirror; the second command view takes the command mirror.
 TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
-    Begin();
+    BeginWithTwoAdapters();
     if (HasFatalFailure()) return;
     GLCoreLink* core = WGLICDLink::Instance().CoreLink();
-    GLCoreLink* second = nullptr;
-    WGLMonitor* other = nullptr;
-    AddSecondAdapter(second, other);
-    if (HasFatalFailure()) return;
     ASSERT_EQ(WGLICDLink::Instance().MonitorCount(), 2u);
     ASSERT_EQ(WGLICDLink::Instance().GroupCount(), 2u);
     primary->m_ucCapByteB = 1;
@@ -220,13 +220,9 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
 // command buffer land in the CPU block, whose allocations are sent once, so
 // the set has no mirrors and every monitor draws from the vertex buffer.
 TEST_P(BufferSetBoard, BuffersInTheCpuBlockHaveNoMirrors) {
-    Begin();
+    BeginWithTwoAdapters();
     if (HasFatalFailure()) return;
     GLCoreLink* core = WGLICDLink::Instance().CoreLink();
-    GLCoreLink* second = nullptr;
-    WGLMonitor* other = nullptr;
-    AddSecondAdapter(second, other);
-    if (HasFatalFailure()) return;
     primary->m_ucCapByteB = 1;
     LinkAdapterSeam::ReferenceFirstAdapter();
     GLBufferSet* s = GLBufferSetPool::Acquire(pool, context->Get());
