@@ -230,6 +230,7 @@ void IrInstrVector::Clear() {
 
 MBOOL IrInstrVector::StartJournal() {
     LoseJournal();
+    m_bCheckFailed = false;
     const MUINT32 n = m_v.Size();
     m_vNoted.Clear();
     if (++m_uiRound == 0) {
@@ -255,6 +256,66 @@ MBOOL IrInstrVector::RollBack(const IrInstrVector& saved) {
             return MFALSE;
         }
     return StartJournal();
+}
+
+MBOOL IrInstrVector::Checkpoint(MUINT32* puiPosition) {
+    if (!m_bJournal || m_bCheckFailed || !NextCheckRound(m_v.Size())) return MFALSE;
+    *puiPosition = m_vUndoIndex.Size();
+    return MTRUE;
+}
+
+// Records below the size are saved again at their next write.
+MBOOL IrInstrVector::NextCheckRound(MUINT32 uiSize) {
+    if (++m_uiCheckRound == 0) {
+        for (MUINT32& m : m_vCheckMarks) m = 0;
+        m_uiCheckRound = 1;
+    }
+    if (!m_vCheckMarks.GrowTo(uiSize, 0)) {
+        m_bCheckFailed = true;
+        EndCheckpoints();
+        return MFALSE;
+    }
+    m_uiCheckSize = uiSize;
+    return MTRUE;
+}
+
+void IrInstrVector::SaveBefore(MUINT32 i) {
+    m_vCheckMarks[i] = m_uiCheckRound;
+    const MUINT32 k = m_vUndoIndex.Size();
+    if (k == m_vUndo.Size()) {
+        IrInstr blank;
+        blank.Init();
+        if (!m_vUndo.PushBack(blank)) {
+            m_bCheckFailed = true;
+            EndCheckpoints();
+            return;
+        }
+    }
+    if (!m_vUndo[k].CopyFrom(m_v[i]) || !m_vUndoIndex.PushBack(i)) {
+        m_bCheckFailed = true;
+        EndCheckpoints();
+    }
+}
+
+MBOOL IrInstrVector::RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize) {
+    if (m_uiCheckSize == 0 || m_bCheckFailed || uiPosition > m_vUndoIndex.Size() || uiSize < m_uiJournalSize ||
+        uiSize > m_v.Size()) {
+        LoseJournal();
+        return MFALSE;
+    }
+    while (m_v.Size() > uiSize) EraseAt(m_v.Size() - 1);
+    // From the newest save back: the oldest save of a record since the
+    // checkpoint is written last.
+    for (MUINT32 k = m_vUndoIndex.Size(); k-- > uiPosition;)
+        if (!m_v[m_vUndoIndex[k]].CopyFrom(m_vUndo[k])) {
+            LoseJournal();
+            return MFALSE;
+        }
+    m_vUndoIndex.SetWritten(uiPosition);
+    // The records stand as at the checkpoint, which goes on from here.
+    if (NextCheckRound(uiSize)) return MTRUE;
+    LoseJournal();
+    return MFALSE;
 }
 
 MBOOL IrInstrVector::CommitTo(IrInstrVector& saved) {

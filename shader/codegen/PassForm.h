@@ -231,6 +231,10 @@ public:
         LoseJournal();
         m_vNoted.FreeStorage();
         m_vMarks.FreeStorage();
+        for (IrInstr& r : m_vUndo) r.Destroy();
+        m_vUndo.FreeStorage();
+        m_vUndoIndex.FreeStorage();
+        m_vCheckMarks.FreeStorage();
     }
     // This vector equal to the saved one again, which was made equal to it
     // when the journal started; the journal starts again. 0 when storage
@@ -239,6 +243,20 @@ public:
     // The saved copy made equal to this vector; the journal starts again
     // from the present size. 0 when storage cannot be had.
     MBOOL CommitTo(IrInstrVector& saved);
+
+    // ---- checkpoints inside the journal
+    // Points to come back to without the saved copy: from a checkpoint on,
+    // the first write of each record that existed then keeps its former
+    // value in an undo log. A checkpoint is named by the log's length.
+    // Starting the journal again, or a change it does not note, ends them.
+    // A new checkpoint; false when no journal is kept or the log's storage
+    // failed since the journal started.
+    MBOOL Checkpoint(MUINT32* puiPosition);
+    // The records as they stood at the checkpoint of that position, whose
+    // vector size was uiSize, the records appended since dropped; that
+    // checkpoint and the ones before it stand. False (the journal lost)
+    // when the checkpoint is gone or storage fails.
+    MBOOL RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize);
 
 private:
     CgVector<IrInstr> m_v;
@@ -250,18 +268,35 @@ private:
     CgVector<MUINT32> m_vNoted;
     CgVector<MUINT32> m_vMarks;
     MUINT32 m_uiRound = 0;
+    // The undo log: the vector's size at the last checkpoint (0: none), per
+    // record the checkpoint round of its last save, and the saved records
+    // (a pool that keeps its storage) with their indices.
+    MUINT32 m_uiCheckSize = 0;
+    MUINT32 m_uiCheckRound = 0;
+    bool m_bCheckFailed = false;  // a save failed: no checkpoint until the journal starts again
+    CgVector<MUINT32> m_vCheckMarks;
+    CgVector<IrInstr> m_vUndo;
+    CgVector<MUINT32> m_vUndoIndex;
 
     void Note(MUINT32 i) {
         if (i < m_uiJournalSize && m_vMarks[i] != m_uiRound) {
             m_vMarks[i] = m_uiRound;
             m_vNoted.PushBack(i);  // room for every index below the size was reserved
         }
+        if (i < m_uiCheckSize && m_vCheckMarks[i] != m_uiCheckRound) SaveBefore(i);
+    }
+    void SaveBefore(MUINT32 i);
+    MBOOL NextCheckRound(MUINT32 uiSize);
+    void EndCheckpoints() {
+        m_uiCheckSize = 0;
+        m_vUndoIndex.Clear();
     }
     // Records below the journal's size changed in a way the journal does
     // not note.
     void LoseJournal() {
         m_uiJournalSize = 0;
         m_bJournal = false;
+        EndCheckpoints();
     }
     // The destination of a copy made equal: the journal says the rest is equal.
     bool JournalFits(const IrInstrVector& other) const { return m_bJournal && other.Size() == m_uiJournalSize; }
