@@ -563,6 +563,9 @@ MUINT32 Driver::InsertProgram(HwProgram* p) {
 }
 
 MUINT32 Driver::WriteProgram(HwProgram& program) {
+    // The placement stands: no restart comes back into it.
+    m_P.m_passForm.EndCheckpoints();
+    DropTurnStates(0);
     for (MUINT32 k = m_ready.Size(); k-- > 0;)
         if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return 3;
     OperandWord y1, y2, y3;

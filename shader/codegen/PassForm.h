@@ -257,6 +257,11 @@ public:
     // checkpoint and the ones before it stand. False (the journal lost)
     // when the checkpoint is gone or storage fails.
     MBOOL RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize);
+    // No checkpoint from now on: writes are no longer saved.
+    void EndCheckpoints() {
+        m_uiCheckSize = 0;
+        m_vUndoIndex.Clear();
+    }
 
 private:
     CgVector<IrInstr> m_v;
@@ -287,10 +292,6 @@ private:
     }
     void SaveBefore(MUINT32 i);
     MBOOL NextCheckRound(MUINT32 uiSize);
-    void EndCheckpoints() {
-        m_uiCheckSize = 0;
-        m_vUndoIndex.Clear();
-    }
     // Records below the journal's size changed in a way the journal does
     // not note.
     void LoseJournal() {
