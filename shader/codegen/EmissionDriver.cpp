@@ -100,7 +100,7 @@ private:
     EmissionState m_es;
     EmissionList m_ready, m_next, m_placed, m_emit, m_second, m_savedReady, m_blockRecords;
     RecordList m_dests, m_sources;
-    IrInstrVector m_savedForm;
+    MUINT32 m_uiStartUndo = 0, m_uiStartFormSize = 0;  // the pass form's checkpoint at the start
     InstrGroup* m_pRegion = nullptr;
     InstrGroup* m_pSavedRegion = nullptr;
     CgList<InstrGroup*>::Node* m_pCursor = nullptr;  // null: the sentinel
@@ -268,7 +268,9 @@ MUINT32 Driver::SetUp() {
 
 // The start of a sub-program, to come back to.
 MUINT32 Driver::SaveStart() {
-    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.CommitTo(m_savedForm)) return 3;
+    m_P.m_passForm.StartJournal();
+    m_uiStartFormSize = m_P.m_passForm.Size();
+    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
     DropTurnStates(0);
@@ -420,7 +422,8 @@ MUINT32 Driver::Restart(bool* pbKept) {
         return 0;
     }
     if (Resume()) return 0;
-    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RollBack(m_savedForm)) return 3;
+    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
+        return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();

@@ -177,7 +177,7 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
         copy.Destroy();
         return MFALSE;
     }
-    if (uiIndex < m_uiJournalSize) LoseJournal();
+    if (uiIndex < m_uiCheckSize) LoseJournal();
     return MTRUE;  // the vector owns the copy's node reference and storage now
 }
 
@@ -196,7 +196,7 @@ MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
 
 void IrInstrVector::EraseAt(MUINT32 uiIndex) {
     if (uiIndex >= m_v.Size()) return;
-    if (uiIndex < m_uiJournalSize) LoseJournal();
+    if (uiIndex < m_uiCheckSize) LoseJournal();
     m_v[uiIndex].Destroy();
     m_v.EraseAt(uiIndex);
 }
@@ -209,7 +209,7 @@ MBOOL IrInstrVector::MoveAppend(IrInstrVector& from, MUINT32 i) {
 
 void IrInstrVector::EraseAscending(const MUINT32* puiIndices, MUINT32 n) {
     if (n == 0 || puiIndices[0] >= m_v.Size()) return;
-    if (puiIndices[0] < m_uiJournalSize) LoseJournal();
+    if (puiIndices[0] < m_uiCheckSize) LoseJournal();
     MUINT32 to = puiIndices[0], k = 0;
     for (MUINT32 from = puiIndices[0]; from < m_v.Size(); ++from) {
         if (k < n && puiIndices[k] == from) {
@@ -226,36 +226,6 @@ void IrInstrVector::Clear() {
     LoseJournal();
     for (IrInstr& r : m_v) r.Destroy();
     m_v.Clear();
-}
-
-MBOOL IrInstrVector::StartJournal() {
-    LoseJournal();
-    m_bCheckFailed = false;
-    const MUINT32 n = m_v.Size();
-    m_vNoted.Clear();
-    if (++m_uiRound == 0) {
-        // Marks of earlier rounds could match the new one: all cleared.
-        if (!m_vMarks.Assign(m_vMarks.Size(), 0)) return MFALSE;
-        m_uiRound = 1;
-    }
-    // New marks are 0, which no round is; the noted indices have room for
-    // every index below the size.
-    if (!m_vMarks.GrowTo(n, 0) || (m_vNoted.Capacity() < n && !m_vNoted.Reserve(n > 2 * m_vNoted.Capacity() ? n : 2 * m_vNoted.Capacity())))
-        return MFALSE;
-    m_uiJournalSize = n;
-    m_bJournal = true;
-    return MTRUE;
-}
-
-MBOOL IrInstrVector::RollBack(const IrInstrVector& saved) {
-    if (!JournalFits(saved)) return Assign(saved) && StartJournal();
-    while (m_v.Size() > m_uiJournalSize) EraseAt(m_v.Size() - 1);
-    for (MUINT32 i : m_vNoted)
-        if (!m_v[i].CopyFrom(saved[i])) {
-            LoseJournal();
-            return MFALSE;
-        }
-    return StartJournal();
 }
 
 MBOOL IrInstrVector::Checkpoint(MUINT32* puiPosition) {
@@ -298,12 +268,14 @@ void IrInstrVector::SaveBefore(MUINT32 i) {
 }
 
 MBOOL IrInstrVector::RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize) {
-    if (m_uiCheckSize == 0 || m_bCheckFailed || uiPosition > m_vUndoIndex.Size() || uiSize < m_uiJournalSize ||
-        uiSize > m_v.Size()) {
+    if (m_uiCheckSize == 0 || m_bCheckFailed || uiPosition > m_vUndoIndex.Size() || uiSize > m_v.Size()) {
         LoseJournal();
         return MFALSE;
     }
-    while (m_v.Size() > uiSize) EraseAt(m_v.Size() - 1);
+    while (m_v.Size() > uiSize) {
+        m_v.Back().Destroy();
+        m_v.PopBack();
+    }
     // From the newest save back: the oldest save of a record since the
     // checkpoint is written last.
     for (MUINT32 k = m_vUndoIndex.Size(); k-- > uiPosition;)
@@ -316,21 +288,6 @@ MBOOL IrInstrVector::RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize) {
     if (NextCheckRound(uiSize)) return MTRUE;
     LoseJournal();
     return MFALSE;
-}
-
-MBOOL IrInstrVector::CommitTo(IrInstrVector& saved) {
-    if (!JournalFits(saved)) return saved.Assign(*this) && StartJournal();
-    for (MUINT32 i : m_vNoted)
-        if (!saved.m_v[i].CopyFrom(m_v[i])) {
-            LoseJournal();
-            return MFALSE;
-        }
-    for (MUINT32 i = m_uiJournalSize; i < m_v.Size(); ++i)
-        if (!saved.PushBack(m_v[i])) {
-            LoseJournal();
-            return MFALSE;
-        }
-    return StartJournal();
 }
 
 // ---- groups

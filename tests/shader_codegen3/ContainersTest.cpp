@@ -276,27 +276,28 @@ std::vector<RecordValue> Values(const IrInstrVector& v) {
 }
 
 // Random writes, appends, checkpoints and returns to earlier checkpoints,
-// each return checked against the records as they stood at that point; the
-// journal's saved copy still gives the start afterwards, also when the undo
-// log's storage is refused.
+// each return checked against the records as they stood at that point, the
+// first checkpoint giving the start at the end; when the undo log's storage
+// is refused, the returns fail from then on instead.
 TEST_F(EmitTest, CheckpointsGiveBackTheRecordsAsTheyStoodThen) {
     for (const long ration : {-1L, 0L, 3L}) {
         SCOPED_TRACE(ration);
         std::mt19937 random(static_cast<unsigned>(11 + ration));
-        IrInstrVector form, saved;
+        IrInstrVector form;
         for (MUINT32 i = 0; i < 12; ++i) {
             IrInstrTemp t;
             t->m_uiDest = W(0, i);
             for (MUINT32 k = 0; k < i % 9; ++k) ASSERT_TRUE(t->AddOperand(W(1, 100 * i + k)));
             ASSERT_TRUE(form.PushBack(t.Get()));
         }
-        ASSERT_TRUE(form.CommitTo(saved));
+        form.StartJournal();
         const std::vector<RecordValue> start = Values(form);
         struct Point {
             MUINT32 position, size;
             std::vector<RecordValue> values;
         };
-        std::vector<Point> points;
+        std::vector<Point> points(1, Point{0, form.Size(), start});
+        ASSERT_TRUE(form.Checkpoint(&points[0].position));
         bool refused = false;
         {
             std::unique_ptr<Rationed> limit;
@@ -332,11 +333,17 @@ TEST_F(EmitTest, CheckpointsGiveBackTheRecordsAsTheyStoodThen) {
                 }
             }
         }
-        if (ration == 0) {
+        const bool back = !points.empty() && form.RestoreCheckpoint(points[0].position, points[0].size);
+        if (back) {
+            EXPECT_EQ(Values(form), start);
+        } else {
+            EXPECT_TRUE(refused) << "the first checkpoint was not given back";
+        }
+        if (ration == -1) {
+            EXPECT_TRUE(back);
+        } else if (ration == 0) {
             EXPECT_TRUE(refused);
         }
-        ASSERT_TRUE(form.RollBack(saved));
-        EXPECT_EQ(Values(form), start);
     }
 }
 
