@@ -738,6 +738,9 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     MINT32 firstCandidate = -1;
     const bool regions = ModeWord() > 1;
     const bool high = LevelWord() > 19;
+    // The snapshot equals the register state: set when a try puts it back,
+    // so that the next try need not take it again.
+    bool snapCurrent = false;
     for (MUINT32 j = 0; j < m_ready.Size() && placedInTurn < turnLimit; ++j) {
         EmissionEntry& E = m_ready[j];
         const MUINT16 i = E.m_usIndex;
@@ -788,7 +791,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
-        m_live.CopyTo(m_snap);
+        if (!snapCurrent) m_live.CopyTo(m_snap);
+        snapCurrent = false;
         const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
 
@@ -819,6 +823,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 m_ready[g].m_uiDeferred = 1;
             }
             m_live.Assign(m_snap);
+            snapCurrent = true;
             if (failed) {
                 turnDeferred = true;
                 j = end - 1;
@@ -847,6 +852,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             turnDeferred = true;
             E.m_uiDeferred = 1;
             m_live.Assign(m_snap);
+            snapCurrent = true;
             for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
         };
         bool deferred = false;
@@ -930,6 +936,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
 
         // Placed.
+        snapCurrent = false;
         E.m_uiDeferred = 0;
         ++placedInTurn;
         if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
