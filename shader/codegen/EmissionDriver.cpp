@@ -145,6 +145,10 @@ private:
     CgVector<MUINT16> m_taken;      // members taken out of the region since the start, in order
     CgVector<MUINT32> m_firstTurnAt;  // per size: 1 + the turn that first reached it (0: none)
     bool m_bTurnStates = true;      // false once working storage failed
+    // Turn states are taken once the sub-program may start again: from the
+    // first time the file did not fit or the first restart on. Before that
+    // no placement since the start had to be undone.
+    bool m_bTakeStates = false;
 
     // A record read only: reads through this do not go into the journal of
     // the pass form.
@@ -274,6 +278,7 @@ MUINT32 Driver::SaveStart() {
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
     DropTurnStates(0);
+    m_bTakeStates = false;
     StartRun();
     return 0;
 }
@@ -300,7 +305,7 @@ void Driver::DropTurnStates(MUINT32 uiFromTurn) {
 // told budgets apart or it reached the best size, and this turn's state is
 // taken.
 void Driver::NoteTurnStart() {
-    if (!m_bTurnStates) return;
+    if (!m_bTurnStates || !m_bTakeStates) return;
     if (!m_turnStates.IsEmpty()) {
         TurnState* last = m_turnStates.Back();
         if (last->m_uiTurn + 1 == m_uiTurn) {
@@ -406,6 +411,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
+    m_bTakeStates = true;
     ++m_P.m_uiEmissionRestarts;
     // A placement is a function of its start, the budget and the target
     // size (the best size and budget it only updates). When the register
@@ -972,10 +978,14 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         if (kind != 16) {
             const MUINT32 total = m_emit.Size() + m_second.Size();
             NoteSize(total);
-            if (total > m_uiBestSize && m_live.CheckPressure()) {
-                m_uiBestSize = total;
-                m_iBestBudget = m_iBudget;
-                KeepForBest();
+            if (total > m_uiBestSize) {
+                if (m_live.CheckPressure()) {
+                    m_uiBestSize = total;
+                    m_iBestBudget = m_iBudget;
+                    KeepForBest();
+                } else {
+                    m_bTakeStates = true;
+                }
             }
             if (static_cast<MINT32>(total) == m_iTargetSize) return CloseCheck(true, i);
         }
