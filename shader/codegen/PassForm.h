@@ -245,7 +245,8 @@ public:
     // checkpoint and the ones before it stand. False (the journal lost)
     // when the checkpoint is gone or storage fails.
     MBOOL RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize);
-    // No checkpoint from now on: writes are no longer saved.
+    // The checkpoints taken so far are gone, and writes are no longer saved
+    // until the next one.
     void EndCheckpoints() {
         m_uiCheckSize = 0;
         m_vUndoIndex.Clear();
