@@ -439,10 +439,12 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
     for (const tb::render::Event& w : d.Writes(0x78)) {
         bNamed |= (w.bank & 3) == uiRead && w.patch >= 0 && w.value == auiAddress[iUnit];
         for (MUINT32 u = 0; u < kUnits; ++u) {
-            if (u != static_cast<MUINT32>(iUnit)) EXPECT_NE(w.value, auiAddress[u]) << "unit " << u << "'s texture";
+            if (u != static_cast<MUINT32>(iUnit)) {
+                EXPECT_NE(w.value, auiAddress[u]) << "unit " << u << "'s texture";
+            }
         }
     }
-    EXPECT_TRUE(bNamed) << "unit " << uiRead << " address " << std::hex << auiAddress[iUnit] << "\n" << d.Listing();
+    EXPECT_TRUE(bNamed) << "unit " << uiRead << ", the texture at 0x" << std::hex << auiAddress[iUnit] << "\n" << d.Listing();
     EXPECT_EQ(Error(), 0u);
 }
 
