@@ -86,6 +86,17 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
 
 GLCoreLink* BoardGL::Core() const { return m->core; }
 
+IServices* BoardGL::Services() const { return m->rig->services; }
+
+void BoardGL::FillMemory() { m->capture->memoryFull = true; }
+
+int BoardGL::LiveAllocations() const { return m->capture->live; }
+
+bool BoardGL::HoldsSurface(unsigned uiHandle) {
+    DeviceLockScope oLock;
+    return m->core->FindSurfaceByHandle(uiHandle) != nullptr;
+}
+
 bool BoardGL::BindTarget(GlDeviceRecord* r) {
     const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};
     if (r == nullptr || m->core->CreateSurfaceResource(words, kTarget) != kGlStatusOk) return false;

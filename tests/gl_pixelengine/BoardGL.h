@@ -9,6 +9,7 @@
 
 class GLCoreLink;
 class GlDeviceRecord;
+class IServices;
 namespace tb::render {
 class StreamDecoder;
 }
@@ -28,6 +29,15 @@ public:
     // fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
+    // The board's own services (a second adapter's device runs on them).
+    IServices* Services() const;
+    // The board's memory used up: the link device's allocations are refused
+    // until it gives one back.
+    void FillMemory();
+    // The board allocations the link device holds.
+    int LiveAllocations() const;
+    // Whether the link device holds a surface under the handle.
+    bool HoldsSurface(unsigned uiHandle);
     // A 64 x 64 render target made on the link and bound to a device record.
     bool BindTarget(GlDeviceRecord* poRecord);
     // The board address of a texture the link keeps under a handle; 0 when none.
