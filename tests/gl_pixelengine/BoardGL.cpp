@@ -52,6 +52,8 @@ bool BoardGL::Start() {
     oLink.SetCoreLink(m->core);
     oLink.SetDevice(m->device.get());
     m->linkUp = oLink.Init() != 0;
+    // A fresh link: surfaces may be asked for.
+    oLink.m_ucSurfaceCreationAllowed = 1;
     return m->linkUp;
 }
 
@@ -88,9 +90,11 @@ GLCoreLink* BoardGL::Core() const { return m->core; }
 
 IServices* BoardGL::Services() const { return m->rig->services; }
 
-void BoardGL::FillMemory() { m->capture->memoryFull = true; }
+void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
 
 int BoardGL::LiveAllocations() const { return m->capture->live; }
+
+unsigned BoardGL::AllocateCalls() const { return m->capture->allocateCalls; }
 
 bool BoardGL::HoldsSurface(unsigned uiHandle) {
     DeviceLockScope oLock;

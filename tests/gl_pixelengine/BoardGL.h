@@ -31,11 +31,12 @@ public:
     GLCoreLink* Core() const;
     // The board's own services (a second adapter's device runs on them).
     IServices* Services() const;
-    // The board's memory used up: the link device's allocations are refused
-    // until it gives one back.
-    void FillMemory();
-    // The board allocations the link device holds.
+    // The board's memory used up (or free again): the link device's
+    // allocations are refused until it gives one back.
+    void SetMemoryFull(bool bFull);
+    // The board allocations the link device holds, and those it asked for.
     int LiveAllocations() const;
+    unsigned AllocateCalls() const;
     // Whether the link device holds a surface under the handle.
     bool HoldsSurface(unsigned uiHandle);
     // A 64 x 64 render target made on the link and bound to a device record.

@@ -430,9 +430,10 @@ TEST_F(BoardPixelTest, ARefusedHiddenSurfaceDemotesTheOtherContextsRegions) {
     ASSERT_TRUE(poOther->ShareLists(m_poContext));
     ASSERT_TRUE(tb::ICDMakeCurrent(poOther, kW, kH));
     const int iLive = m_oBoard.LiveAllocations();
-    m_oBoard.FillMemory();
+    m_oBoard.SetMemoryFull(true);
     const GLuint uiNew = E::glNewBufferRegion(1);
     ASSERT_NE(uiNew, 0u);
+    EXPECT_EQ(WGLICDLink::Instance().m_ucSurfaceCreationAllowed, 0u) << "the refusal ends later attempts to move back";
     const BufferRegion* o = Exec().m_poBufferRegions->Find(uiNew);
     ASSERT_NE(o, nullptr);
     ASSERT_NE(o->hiddenSurface, nullptr) << "made again once the empty region's surface was given back";
@@ -468,8 +469,10 @@ TEST_F(BoardPixelTest, ARefusedHiddenSurfaceDemotesTheOtherContextsRegions) {
 // into client memory with glReadPixels — BGRA bytes, rows of the region's
 // width, each pixel at its window place — and restores with glDrawPixels of
 // the whole saved image placed so that the rectangle lands on the
-// destination, cut to it by the scissor box (the link refuses to put the
-// client copy into a new hidden surface).
+// destination, cut to it by the scissor box. Each restore first asks for a
+// new hidden surface to move the copy into, and gives it back when the link
+// refuses to write the copy there; once the board has refused a surface,
+// restores ask for none.
 TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelCommands) {
     const GLuint uiId = E::glNewBufferRegion(1);
     ASSERT_NE(uiId, 0u);
@@ -494,6 +497,7 @@ TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelComma
     E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
     EXPECT_EQ(Error(), 0u);
     EXPECT_EQ(r->hwMode, 0u) << "still in client memory";
+    EXPECT_EQ(r->hiddenSurface, nullptr);
     const DrawnImage d = LastHardwareImage();
     ASSERT_TRUE(d.valid);
     EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
@@ -506,6 +510,28 @@ TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelComma
     // The application's state is back.
     EXPECT_EQ(Exec().Scissor().enabled, 0u);
     EXPECT_EQ(Exec().PixelStore().pack.rowLength, 7);
+    // Two more restores, the board's memory refused to a surface between
+    // them: the first asks the board for one more allocation than the
+    // second (the hidden surface) and keeps no more than it (the surface
+    // went back; each keeps its scratch tile in the engine's cache); the
+    // second asks for no hidden surface.
+    auto restore = [&](int* piKept) {
+        const unsigned uiCalls = m_oBoard.AllocateCalls();
+        const int iLive = m_oBoard.LiveAllocations();
+        E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+        EXPECT_EQ(LastHardwareImage().At(20, 30), Pattern(4, 5));
+        *piKept = m_oBoard.LiveAllocations() - iLive;
+        return m_oBoard.AllocateCalls() - uiCalls;
+    };
+    int iKeptWith = 0, iKeptWithout = 0;
+    const unsigned uiWith = restore(&iKeptWith);
+    m_oBoard.SetMemoryFull(true);
+    EXPECT_EQ(CreateGLSurface(r->storage), nullptr);
+    m_oBoard.SetMemoryFull(false);
+    EXPECT_EQ(WGLICDLink::Instance().m_ucSurfaceCreationAllowed, 0u);
+    const unsigned uiWithout = restore(&iKeptWithout);
+    EXPECT_EQ(uiWith, uiWithout + 1);
+    EXPECT_EQ(iKeptWith, iKeptWithout);
     E::glDeleteBufferRegion(uiId);
 }
 

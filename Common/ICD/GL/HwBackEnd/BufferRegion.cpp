@@ -225,6 +225,21 @@ bool BufferRegionList::BlitToOtherGroups(const BufferRegion& r, MUINT32 uiExclud
     return uiCalls != 0;
 }
 
+void BufferRegionList::MoveToHiddenSurface(BufferRegion* r) {
+    // No eviction: a restore does not demote other regions.
+    GLSurface* poHidden = CreateGLSurface(r->storage);
+    if (poHidden == nullptr) return;
+    poHidden->AddRef();
+    r->hiddenSurface = poHidden;
+    // Every monitor group: a region in client memory belongs to none.
+    if (BlitToOtherGroups(*r, BufferRegion::kSavedInClientMemory)) {
+        FreeClientCopy(r);
+        r->hwMode = 1;
+    } else {
+        DropHiddenSurface(r);
+    }
+}
+
 void BufferRegionList::Refresh(BufferRegion* r) {
     if (WGLICDLink::Instance().MonitorCount() < 2 || !r->hwMode || r->hiddenSurface == nullptr) return;
     if (!EnsureClientCopy(r)) return;
@@ -329,6 +344,9 @@ void BufferRegionList::DrawRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     const MINT64 b = std::max(MINT64{yDest}, r->savedY0 + dy);
     const MINT64 t = std::min(MINT64{yDest} + height, r->savedY1 + dy);
     if (l >= rt || b >= t) return;
+    if ((!r->hwMode || r->hiddenSurface == nullptr) && r->clientCopy != nullptr &&
+        WGLICDLink::Instance().m_ucSurfaceCreationAllowed)
+        MoveToHiddenSurface(r);
     if (!r->hwMode || r->hiddenSurface == nullptr) {
         if (r->clientCopy == nullptr) return;
         const MINT32 aiDest[4] = {static_cast<MINT32>(l), static_cast<MINT32>(b), static_cast<MINT32>(rt - l),

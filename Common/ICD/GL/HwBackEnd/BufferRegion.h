@@ -69,6 +69,9 @@ private:
     // Client memory into the hidden surface on every monitor group but the
     // excluded one; true when every call succeeded and at least one was made.
     static bool BlitToOtherGroups(const BufferRegion& roRegion, MUINT32 uiExcludedGroup);
+    // A region in client memory back into a new hidden surface, written on
+    // every monitor group; the surface is dropped when a write fails.
+    static void MoveToHiddenSurface(BufferRegion* poRegion);
     // With several monitors, the hidden copy brought to the other monitor
     // groups before the region is used again.
     static void Refresh(BufferRegion* poRegion);
