@@ -8,6 +8,7 @@
 #include "WDDM/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/gl/SecondAdapter.h"
 #include "tests/services_e2e/E2eFixture.h"
 
 struct BoardGL::State {
@@ -88,7 +89,7 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
 
 GLCoreLink* BoardGL::Core() const { return m->core; }
 
-IServices* BoardGL::Services() const { return m->rig->services; }
+bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) { return poAdapter->Add(m->rig->os, m->rig->requester); }
 
 void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
 

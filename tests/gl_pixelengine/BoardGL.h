@@ -9,7 +9,7 @@
 
 class GLCoreLink;
 class GlDeviceRecord;
-class IServices;
+class SecondAdapter;
 namespace tb::render {
 class StreamDecoder;
 }
@@ -29,8 +29,8 @@ public:
     // fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
-    // The board's own services (a second adapter's device runs on them).
-    IServices* Services() const;
+    // A second adapter on the board (a session and device of its own).
+    bool AddSecondAdapter(SecondAdapter* poAdapter);
     // The board's memory used up (or free again): the link device's
     // allocations are refused until it gives one back.
     void SetMemoryFull(bool bFull);

@@ -374,7 +374,7 @@ TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
     for (const bool bTwoAdapters : {false, true}) {
         SCOPED_TRACE(bTwoAdapters ? "two adapters, a refresh pending" : "one monitor");
         if (bTwoAdapters) {
-            ASSERT_TRUE(m_oAdapter.Add(m_oBoard.Services()));
+            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
             ASSERT_EQ(WGLICDLink::Instance().MonitorCount(), 2u);
         }
         FillColor(poBack, Pattern);
@@ -1169,9 +1169,13 @@ size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
 }
 
 // Every accepted colour format and type under pack settings, partly outside
-// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+// the drawable: the client memory equals Mesa's over a buffer of the same
+// pattern. With a second adapter's monitor on the link the window is still
+// read whole from the one monitor the link finds for it.
 TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
     EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u);
+    ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+    EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u) << "two adapters";
 }
 
 // The same reads from a framebuffer object's colour renderbuffer (rows from
@@ -1737,7 +1741,7 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
         const size_t n = k % std::size(kCases);
         const Case& c = kCases[n];
         SCOPED_TRACE(testing::Message() << (bTwoAdapters ? "two adapters, " : "one monitor, ") << "case " << n);
-        if (bTwoAdapters && m_oAdapter.Monitor() == nullptr) ASSERT_TRUE(m_oAdapter.Add(m_oBoard.Services()));
+        if (bTwoAdapters && m_oAdapter.Monitor() == nullptr) ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
         FillColor(poBack, Pattern);
         FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
         copy(glpeer::OurProc, c);
@@ -2128,7 +2132,7 @@ TEST_F(BoardPixelTest, WithTwoAdaptersACachedBitmapIsDrawnAsPoints) {
     const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
     GLSurfaceRef oSurface;
     ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
-    ASSERT_TRUE(m_oAdapter.Add(m_oBoard.Services()));
+    ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
     E::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
     E::glWindowPos2i(10, 20);
     Context().m_oPixelEngine.Bitmap(5, 3, 1.0f, 2.0f, 6.0f, 0.0f, aucBits, &oSurface);

@@ -56,7 +56,7 @@ protected:
     void BeginWithTwoAdapters() {
         Begin();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(adapter.Add(services));
+        ASSERT_TRUE(rig != nullptr ? adapter.Add(rig->os, rig->requester) : adapter.Add(Road::board, requester));
         second = adapter.Device();
         other = adapter.Monitor();
     }
