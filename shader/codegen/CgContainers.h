@@ -152,35 +152,44 @@ private:
 
 // Sorts the keys in ascending order (the order std::sort gives). The
 // passes' index keys hold a register, a record and an entry in fields of
-// which many bytes are the same in every key: a long list is sorted by
-// bytes from the lowest, a stable distribution per byte that differs
-// between keys, with a second list of the same length; a short one, or one
-// for whose second list there is no storage, by comparisons.
+// which many bits are the same in every key: a long list is sorted by
+// digits of 11 bits from the lowest bit in which keys differ, each digit
+// starting at the lowest differing bit above the one before (a stable
+// distribution per digit, with a second list of the same length); a short
+// one, or one for whose second list there is no storage, by comparisons.
 inline void SortKeys(CgVector<MUINT64>& keys) {
     constexpr MUINT32 kShort = 256;
+    constexpr MUINT32 kDigitBits = 11;
+    constexpr MUINT32 kDigits = 1u << kDigitBits;
     const MUINT32 n = keys.Size();
     CgVector<MUINT64> other;
     if (n < kShort || !other.GrowTo(n, 0)) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    MUINT32 counts[8][256] = {};
-    for (const MUINT64 k : keys)
-        for (MUINT32 d = 0; d < 8; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+    MUINT64 any = 0, every = ~MUINT64{0};
+    for (const MUINT64 k : keys) {
+        any |= k;
+        every &= k;
+    }
+    MUINT64 differing = any ^ every;
     MUINT64* from = keys.Data();
     MUINT64* to = other.Data();
-    for (MUINT32 d = 0; d < 8; ++d) {
-        MUINT32* c = counts[d];
-        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;  // the same byte in every key
+    MUINT32 counts[kDigits];
+    while (differing != 0) {
+        const MUINT32 shift = static_cast<MUINT32>(__builtin_ctzll(differing));
+        differing = shift + kDigitBits < 64 ? differing & (~MUINT64{0} << (shift + kDigitBits)) : 0;
+        for (MUINT32& c : counts) c = 0;
+        for (MUINT32 i = 0; i < n; ++i) ++counts[(from[i] >> shift) & (kDigits - 1)];
         MUINT32 start = 0;
-        for (MUINT32 b = 0; b < 256; ++b) {
-            const MUINT32 t = c[b];
-            c[b] = start;
+        for (MUINT32& c : counts) {
+            const MUINT32 t = c;
+            c = start;
             start += t;
         }
         for (MUINT32 i = 0; i < n; ++i) {
             const MUINT64 k = from[i];
-            to[c[(k >> (8 * d)) & 0xFF]++] = k;
+            to[counts[(k >> shift) & (kDigits - 1)]++] = k;
         }
         std::swap(from, to);
     }
