@@ -107,6 +107,17 @@ public:
     bool take(IrGroupNode* pNode);
     // Settles as IrSettleReferrers does, against the node's slots now.
     bool settle(IrGroupNode* pNode, bool* pbReleased);
+    // The same, for a visit that changes few nodes' slots: begin() at the
+    // visit's start, touch() before each change of one of the node's
+    // definer links (the first takes the words), settleTouched() at the end
+    // (nothing to settle when no link was touched).
+    void begin() { touched = false; }
+    bool touch(IrGroupNode* pNode) {
+        if (touched) return true;
+        touched = true;
+        return take(pNode);
+    }
+    bool settleTouched(IrGroupNode* pNode, bool* pbReleased) { return !touched || settle(pNode, pbReleased); }
 
 private:
     bool unchanged(IrGroupNode* pNode) const;
@@ -116,6 +127,7 @@ private:
     MUINT32 outputs = 0;
     IrNodeSet before;
     IrNodeSet after;
+    bool touched = false;
 };
 // Rewrites a read of its definer's output to read what the definer copied
 // (the replacement, with its definer and address definer): register, index
