@@ -336,7 +336,7 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
     }
     if (pNode->outputCount() != 0 && !narrowFirstOutputUses(pNode, pbChanged)) return false;
     if (pNode->outputCount() >= 2 && !narrowCarriedUses(pNode, pbChanged)) return false;
-    if (!slots.settleTouched(pNode, pbReleased)) return false;
+    if (!slots.settle(pNode, pbReleased)) return false;
     return pNode->referrerCount != 0 || deleteNode(pNode, pbReleased);
 }
 
