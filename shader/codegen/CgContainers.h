@@ -171,8 +171,9 @@ static_assert(SortKeyPasses(0, 8) == 0 && SortKeyPasses(0xFFBFF000007FFull, 8) =
 // digits from the lowest bit in which keys differ, each digit starting at
 // the lowest differing bit above the one before (a stable distribution per
 // digit, with a second list of the same length), of 8 or 11 bits, whichever
-// costs less for the list's length; a short one, or one for whose second
-// list there is no storage, by comparisons.
+// costs less for the list's length, and from bit 32 when the low halves are
+// in order already; a short one, or one for whose second list there is no
+// storage, by comparisons.
 inline void SortKeys(CgVector<MUINT64>& keys) {
     constexpr MUINT32 kShort = 256;
     constexpr MUINT32 kMaxDigitBits = 11;
@@ -188,6 +189,12 @@ inline void SortKeys(CgVector<MUINT64>& keys) {
         every &= k;
     }
     MUINT64 differing = any ^ every;
+    // Keys filed record by record often come in the order of their low
+    // halves already: sorting (stably) by the high halves then sorts them.
+    bool lowInOrder = true;
+    for (MUINT32 i = 1; i < n && lowInOrder; ++i)
+        lowInOrder = static_cast<MUINT32>(keys[i]) >= static_cast<MUINT32>(keys[i - 1]);
+    if (lowInOrder) differing &= ~MUINT64{0xFFFFFFFF};
     // A pass reads and writes every key and clears and sums its counts.
     const auto cost = [&](MUINT32 bits) {
         return static_cast<MUINT64>(SortKeyPasses(differing, bits)) * (2 * MUINT64{n} + (MUINT64{1} << bits));
