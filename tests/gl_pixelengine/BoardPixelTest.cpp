@@ -1742,7 +1742,9 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
         const size_t n = k % std::size(kCases);
         const Case& c = kCases[n];
         SCOPED_TRACE(testing::Message() << (bTwoAdapters ? "two adapters, " : "one monitor, ") << "case " << n);
-        if (bTwoAdapters && m_oAdapter.Monitor() == nullptr) ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+        if (bTwoAdapters && m_oAdapter.Monitor() == nullptr) {
+            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+        }
         FillColor(poBack, Pattern);
         FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
         copy(glpeer::OurProc, c);
