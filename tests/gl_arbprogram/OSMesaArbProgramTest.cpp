@@ -11,10 +11,6 @@
 #include "arb/ArbCorpus.h"
 #include "gl_context/PeerSupport.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
 

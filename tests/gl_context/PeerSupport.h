@@ -8,6 +8,7 @@
 
 #include "ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
+#include "tests/OSMesaContext.h"
 
 namespace ctxtest {
 
@@ -19,17 +20,13 @@ using glpeer::Resolver;
 class MesaThreadContext {
 public:
     MesaThreadContext() : m_aucBuffer(64 * 48 * 4) {
-        m_oContext = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        OSMesaMakeCurrent(m_oContext, m_aucBuffer.data(), 0x1401, 64, 48);
-    }
-    ~MesaThreadContext() {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(m_oContext);
+        m_oContext.Create(OSMESA_RGBA, 24, 8);
+        m_oContext.MakeCurrent(m_aucBuffer.data(), 0x1401, 64, 48);
     }
 
 private:
-    OSMesaContext m_oContext;
     std::vector<unsigned char> m_aucBuffer;
+    mesapeer::MesaContext m_oContext;
 };
 
 // One of our contexts, current on the calling thread while it lives.

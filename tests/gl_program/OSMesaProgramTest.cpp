@@ -12,10 +12,6 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/PeerSupport.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
 

@@ -129,28 +129,15 @@ bool Same(const Fb& a, const Fb& b, bool bNear = false) {
     }
     return true;
 }
-class GenericMesa : public GenericRoad {
+class GenericMesa : public GenericRoad, protected FreshMesaCase {
 protected:
-    void TearDown() override {
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        GenericRoad::TearDown();
-    }
     template <class F>
     static F Proc(const char* pszName) {
         return reinterpret_cast<F>(OSMesaGetProcAddress(pszName));
     }
     Drawn RunMesa(const Case& c) {
         // A fresh context for each case: no current value carries over.
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        m_oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        EXPECT_NE(m_oMesa, nullptr);
-        EXPECT_TRUE(OSMesaMakeCurrent(m_oMesa, m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+        FreshMesa();
         const char* psz = kPassOn;
         const GLuint v = Proc<PFNGLCREATESHADERPROC>("glCreateShader")(GL_VERTEX_SHADER);
         Proc<PFNGLSHADERSOURCEPROC>("glShaderSource")(v, 1, &psz, nullptr);
@@ -222,9 +209,6 @@ protected:
         for (const Case& c : cases) Compare(c);
         EXPECT_FALSE(board->DeviceError());
     }
-
-    OSMesaContext m_oMesa = nullptr;
-    GLubyte m_aucFrame[16] = {};
 };
 
 // ---- Immediate mode ---------------------------------------------------------------

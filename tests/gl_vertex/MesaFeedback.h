@@ -4,6 +4,7 @@
 // the comparisons of two such sets under a vertex equality of the test's own.
 #pragma once
 
+#include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <array>
 #include <string>
 #include <vector>
+
+#include "tests/OSMesaContext.h"
 
 namespace mesafb {
 
@@ -108,5 +111,18 @@ void ExpectDrawnSame(const Drawn& ours, const Drawn& theirs, bool bQuads, Same s
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(exact(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
 }
+
+// The Mesa side of one case: a fresh context of its own (RGBA, 24-bit
+// depth), current on a 2 x 2 frame; the last one goes with the fixture.
+class FreshMesaCase {
+protected:
+    void FreshMesa() {
+        EXPECT_TRUE(m_oMesa.Create(OSMESA_RGBA, 24));
+        EXPECT_TRUE(m_oMesa.MakeCurrent(m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+    }
+
+    GLubyte m_aucFrame[16] = {};
+    mesapeer::MesaContext m_oMesa;
+};
 
 }  // namespace mesafb

@@ -104,15 +104,8 @@ bool Same(const Fb& a, const Fb& b) {
     return true;
 }
 
-class MesaVertex : public VertexRoad {
+class MesaVertex : public VertexRoad, protected FreshMesaCase {
 protected:
-    void TearDown() override {
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        VertexRoad::TearDown();
-    }
     // Both sides start a case from the same current values, unit 0 textured.
     static void Prepare(const Gl& g) {
         g.Enable(GL_TEXTURE_2D);
@@ -143,13 +136,7 @@ protected:
     Drawn RunMesa(const Case& c) {
         // A fresh context for each case: Mesa keeps a wider attribute's old
         // components after a narrower command of a later primitive.
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        m_oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        EXPECT_NE(m_oMesa, nullptr);
-        EXPECT_TRUE(OSMesaMakeCurrent(m_oMesa, m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+        FreshMesa();
         static const Gl s_oMesa = MesaGl();
         std::vector<GLfloat> b(1u << 21);
         glViewport(0, 0, 2, 2);
@@ -202,9 +189,6 @@ protected:
         }
         EXPECT_FALSE(board->DeviceError());
     }
-
-    OSMesaContext m_oMesa = nullptr;
-    GLubyte m_aucFrame[16] = {};
 };
 
 // ---- Immediate mode ---------------------------------------------------------------
