@@ -102,7 +102,7 @@ protected:
         ZelForgetGlx();
         ZelUseGlxTable(nullptr);
         tb::ResetResources();
-        if (up) EXPECT_TRUE(rig->server.CloseScreen(0));
+        if (up) { EXPECT_TRUE(rig->server.CloseScreen(0)); }
         EXPECT_FALSE(ICDIsBroughtUp()) << "CloseScreen tears the GL side down";
         rig.reset();
         tb::UseGlxScreenSide(nullptr, nullptr);

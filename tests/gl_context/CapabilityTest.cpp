@@ -41,7 +41,7 @@ TEST_F(CapabilityTest, EveryCapabilitySwitchesMarksItsAreaAndReadsBack) {
         // An assembly-program target makes its program active and inactive
         // again: the next draw validates the programs even when toggled back.
         const bool bProgramTarget = c.cap == 0x8620 || c.cap == 0x8804;
-        if (!bProgramTarget) EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap;
+        if (!bProgramTarget) { EXPECT_EQ(Exec().m_uiJournalCount, 0u) << std::hex << c.cap; }
         EXPECT_EQ(Checking(), bProgramTarget) << std::hex << c.cap;
         EXPECT_EQ(Error(), glenum::NO_ERROR) << std::hex << c.cap;
     }

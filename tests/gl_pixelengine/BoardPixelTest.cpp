@@ -255,7 +255,7 @@ TEST_F(BoardPixelTest, ReadPixelsPartlyOutsideWritesOnlyTheVisiblePixels) {
                 }
             }
         // The padding bytes of the padded rows are not written.
-        if (c.alignment == 8) EXPECT_EQ(v[5 * 40 + 36], 0xEE);
+        if (c.alignment == 8) { EXPECT_EQ(v[5 * 40 + 36], 0xEE); }
     }
     E::glPixelStorei(0x0D05, 4);
 }
@@ -723,8 +723,9 @@ TEST_F(BoardPixelTest, ZoomsAndPositionsOutsideTheRangeStayBounded) {
     E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
     EXPECT_EQ(Error(), 0u);
     hwtest::CoreQuadView q;
-    if (hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q))
+    if (hwtest::CoreClientQuad(hwtest::CoreAux(Context().m_poDevice->CoreRecord()), &q)) {
         EXPECT_GE(q.vertices[0][0], float(kW)) << "a quad, if any, lies right of the window";
+    }
     a.rasterPosition[0] = 1.0f;
     E::glPixelZoom(1.0e30f, 1.0f);
     E::glDrawPixels(2, 1, kRgba, kUbyte, aucImage);
@@ -1616,7 +1617,7 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
             for (MINT32 x = 0; x < kW; ++x) {
                 const MUINT8* m = &mesaColor[n][(size_t(y) * kW + x) * 4];
                 const Rgba under = Unpack(color[size_t(y) * kW + x]);
-                if (c.quad) EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y;
+                if (c.quad) { EXPECT_EQ(under, Pattern(x, y)) << "the buffer under the quad at " << x << "," << y; }
                 const bool bInScissor = !c.scissor || (x >= kScissor[0] && x < kScissor[0] + kScissor[2] &&
                                                        y >= kScissor[1] && y < kScissor[1] + kScissor[3]);
                 const Rgba ours = c.quad && d.Covers(x, y) && bInScissor ? d.At(x, y) : under;
@@ -1937,7 +1938,7 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
                 const MUINT8* pm = &mesa[n].colour[(size_t(y) * kW + x) * 4];
                 const bool bDrawn = c.format == 0x1902 ? mesa[n].depth[size_t(y) * kW + x] != 1.0f
                                                        : (pm[0] | pm[1] | pm[2] | pm[3]) != 0;
-                if (bDrawn) EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y;
+                if (bDrawn) { EXPECT_TRUE(covered[size_t(y) * kW + x]) << "no vertex at " << x << "," << y; }
             }
         EXPECT_EQ(std::count(covered.begin(), covered.end(), true), c.x + w > kW ? (kW - c.x) * h : w * h);
     }

@@ -118,7 +118,7 @@ TEST(TextureStorageDescTest, DescriptorWordsFromTheBaseImage) {
         TextureImage oImage;
         oImage.Init();
         oImage.Define(&oRgba, r.w, r.h, r.d, r.border, kRgba8);
-        if (r.clientCopy) ASSERT_TRUE(oImage.AllocateData());
+        if (r.clientCopy) { ASSERT_TRUE(oImage.AllocateData()); }
         const GLSurfaceDesc d = TextureStorageDesc(oImage, TextureStorageKind(r.target), r.mipmapped);
         const GLSurfaceDesc& e = r.expected;
         EXPECT_TRUE(d.flags == e.flags && d.word1 == e.word1 && d.word2 == e.word2 && d.destFormat == e.destFormat &&

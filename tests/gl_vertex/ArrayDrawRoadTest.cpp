@@ -361,9 +361,10 @@ TEST_P(ArrayRoad, ArrayElementSetsCurrentValuesAndChoosesItsRoutineOnce) {
     GLEntry::glBegin(TRIANGLE_STRIP);
     for (GLint i = 0; i < 4; ++i) {
         GLEntry::glArrayElement(i);
-        if (i == 0)
+        if (i == 0) {
             EXPECT_TRUE(path->entries.ArrayElement ==
                         static_cast<void (GLDrawTable::*)(GLint)>(&VertexPath::ArrayElementPosition));
+        }
     }
     GLEntry::glEnd();
     Expect(TRIANGLE_STRIP, v, Range(0, 4));

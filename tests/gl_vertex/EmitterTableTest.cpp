@@ -184,7 +184,7 @@ TEST_F(EmitterTableTest, EveryCellCallsItsWritersInOrderWithTheirSources) {
                 for (size_t i = 0; i < calls.size(); ++i) {
                     const WriterCall& w = calls[i];
                     ASSERT_EQ(w.slot, expectedSlots[i]) << r << "/" << e << " " << Name(f);
-                    if (w.slot != kWriterPosition) EXPECT_EQ(w.offset, m.Offset(w.slot)) << w.slot;
+                    if (w.slot != kWriterPosition) { EXPECT_EQ(w.offset, m.Offset(w.slot)) << w.slot; }
                 }
                 const std::vector<MUINT32> position =
                     f == Form::Double3 ? Bits({-0.0f, 2.0f, 7.0f, 1.0f})
@@ -194,8 +194,9 @@ TEST_F(EmitterTableTest, EveryCellCallsItsWritersInOrderWithTheirSources) {
                     const GLfloat* apfSource[] = {nullptr,          c.normal,       c.color,        c.secondaryColor,
                                                   &c.fogCoord,      c.texCoords[0], c.texCoords[1], c.texCoords[2],
                                                   c.texCoords[3]};
-                    if (w.slot != kWriterPosition && w.slot != kWriterEdgeFlag)
+                    if (w.slot != kWriterPosition && w.slot != kWriterEdgeFlag) {
                         EXPECT_EQ(w.source, apfSource[w.slot]) << r << "/" << e << " slot " << w.slot;
+                    }
                     if (w.slot == kWriterEdgeFlag) {
                         const MUINT32 uiEdge = Bits(r % 3 == 1 ? 0.0f : 1.0f);
                         EXPECT_EQ(w.values, (std::vector<MUINT32>{uiEdge, uiEdge})) << "edge byte " << r % 3;

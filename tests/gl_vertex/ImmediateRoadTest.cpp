@@ -96,7 +96,7 @@ TEST_P(ImmediateRoad, WrapsAndLayoutChangesInsideAPrimitiveKeepGlsPrimitives) {
         for (MUINT32 i = r.widenAt; i < r.count; ++i) v[i][3] = 2.0f;
         const size_t strides = device->strides.size();
         Draw(r.mode, v);
-        if (r.widenAt < r.count) EXPECT_GT(device->strides.size(), strides) << "the vertex size changed inside";
+        if (r.widenAt < r.count) { EXPECT_GT(device->strides.size(), strides) << "the vertex size changed inside"; }
         GLEntry::glFinish();
         ExpectDrawn();
         device->prims.clear();

@@ -90,9 +90,9 @@ TEST_P(RequiredLayoutTest, VerticesCarryWhatTheStateConsumes) {
     EXPECT_EQ(b.layout.fogCoord, r.fog);
     EXPECT_EQ(b.layout.texCoord[0], r.tex0);
     EXPECT_EQ(b.Slot(1, kWriterPosition), (std::vector<GLfloat>{1, 1, 0, 1}));
-    if (r.normal) EXPECT_EQ(b.Slot(2, kWriterNormal), (std::vector<GLfloat>{0, 0, 1, 1}));
-    if (r.tex0) EXPECT_EQ(b.Slot(0, kWriterTexCoord0), (std::vector<GLfloat>{0.5f, 0.25f, 0, 1}));
-    if (r.color) EXPECT_EQ(b.Slot(0, kWriterColor)[1], 0.5f);
+    if (r.normal) { EXPECT_EQ(b.Slot(2, kWriterNormal), (std::vector<GLfloat>{0, 0, 1, 1})); }
+    if (r.tex0) { EXPECT_EQ(b.Slot(0, kWriterTexCoord0), (std::vector<GLfloat>{0.5f, 0.25f, 0, 1})); }
+    if (r.color) { EXPECT_EQ(b.Slot(0, kWriterColor)[1], 0.5f); }
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RequiredLayoutTest, ::testing::ValuesIn(kLayoutRows),

@@ -148,8 +148,8 @@ TEST_F(SwPathTest, PrimitiveStagesAssembleWhatGLDrawsAcrossBatches) {
         }
         // Independent lines reset the stipple at every segment; strips and
         // loops at the first segment of every batch (2304 segments fill one).
-        if (r.mode == 1) EXPECT_EQ(p.lineResets, want.size());
-        if ((r.mode == 2 || r.mode == 3) && !want.empty()) EXPECT_EQ(p.lineResets, (want.size() + 2303) / 2304);
+        if (r.mode == 1) { EXPECT_EQ(p.lineResets, want.size()); }
+        if ((r.mode == 2 || r.mode == 3) && !want.empty()) { EXPECT_EQ(p.lineResets, (want.size() + 2303) / 2304); }
         m_fIdBase = 0.0f;
         EXPECT_EQ(Error(), glenum::NO_ERROR);
         EXPECT_EQ(Path()->storedVertices, 0u);

@@ -416,7 +416,7 @@ TEST_F(FixedFunctionTest, TexCoordCases) {
         const std::string pos = "m4x4 oPos, v0, c2\n";
         if (std::string(c.name) != "camera-space normal" && body.rfind(pos, 0) == 0) body = body.substr(pos.size());
         EXPECT_EQ(body, c.listing);
-        if (std::string(c.name) == "transform count 2, projected") EXPECT_EQ(p->GetMember(7)->ucField & 0xF, 4u);
+        if (std::string(c.name) == "transform count 2, projected") { EXPECT_EQ(p->GetMember(7)->ucField & 0xF, 4u); }
         delete p;
     }
 }

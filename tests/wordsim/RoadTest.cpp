@@ -111,10 +111,12 @@ TEST_F(Roads, SineAndCosineAreTheirOwnFunctionsOnBothRoads) {
                 // The back end reduces the angle first, which may move the
                 // last bit; the words' series are good to about 6e-6.
                 const GlslQuad got = Colour(r);
-                for (int k = 0; k < 4; ++k)
-                    if (c.arg[k] >= 0)
+                for (int k = 0; k < 4; ++k) {
+                    if (c.arg[k] >= 0) {
                         EXPECT_NEAR(got[k], c.fn[k](u[c.arg[k]]), road == 0 ? 1e-6f : 2e-5f)
                             << (road == 0 ? "nodes" : "words") << " component " << k << " of " << u[c.arg[k]];
+                    }
+                }
             }
         }
     }
