@@ -14,6 +14,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/RigLinkDevice.h"
 #include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -42,9 +43,9 @@ constexpr char kFragment[] = "void main() { gl_FragColor = vec4(1.0); }";
 
 // The link's device, keeping the bytes of every listed vertex as the DMA
 // memory holds them when the list is handed over.
-class CapturingLinkDevice final : public VertexBufferDevice {
+class CapturingLinkDevice final : public vertexrig::RigLinkDevice {
 public:
-    explicit CapturingLinkDevice(VertexBufferDevice* poInner) : inner(*poInner) {}
+    using RigLinkDevice::RigLinkDevice;
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         const MUINT8* data = dma->Start() + uiOffset;
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
@@ -58,41 +59,33 @@ public:
                 ranges.push_back({r[0], first, vertices.size()});
             }
         }
-        inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return inner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return inner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }
-    void NoteFrontBufferRendered() override {}
-    void SetVertexLayout(MUINT32 uiLayoutWord) override { inner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         stride = uiStride;
-        inner.SetVertexStride(uiStride);
+        m_oInner.SetVertexStride(uiStride);
     }
 
     // Stream draws: each vertex fetched through the elements of the vertex
     // shader current in the render context from the bound streams' buffers,
     // kept as position, colour and generic input quadruples (kFetched).
-    void PrepareDraw() override { inner.PrepareDraw(); }
-    void FlushPendingUpload() override { inner.FlushPendingUpload(); }
     void SetStream(const StreamDescriptor& d) override {
         streams[d.stream] = d;
-        inner.SetStream(d);
+        m_oInner.SetStream(d);
     }
     void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
         uploads += 1;
-        inner.UploadBufferData(uiHandle, uiBytes, pvData);
+        m_oInner.UploadBufferData(uiHandle, uiBytes, pvData);
     }
     void SetPrimitiveCode(MUINT32 uiCode) override {
         code = uiCode;
-        inner.SetPrimitiveCode(uiCode);
+        m_oInner.SetPrimitiveCode(uiCode);
     }
     void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
         std::vector<MUINT32> idx;
         for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
         Fetch(code, idx);
-        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
+        m_oInner.DrawVertexRange(uiFirst, uiEnd, uiBase);
     }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
@@ -105,7 +98,7 @@ public:
             idx.push_back(v);
         }
         Fetch(uiCode, idx);
-        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+        m_oInner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
     }
     void Fetch(MUINT32 uiCode, const std::vector<MUINT32>& idx) {
         streamDraws += 1;
@@ -136,7 +129,6 @@ public:
         ranges.push_back({uiCode, first, vertices.size()});
     }
 
-    VertexBufferDevice& inner;
     GLDmaBuffer* dma = nullptr;
     GLDmaBuffer* indexDma = nullptr;
     BoardVertexLink* board = nullptr;

@@ -18,6 +18,7 @@
 #include "gl_immediate/ImmediateSupport.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/GlPrimitives.h"
+#include "gl_vertex/RigLinkDevice.h"
 #include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -61,9 +62,9 @@ inline bool LayoutOfRecord(MUINT32 w, VertexLayout* l) {
 // record the render context holds (through the context's state shadow),
 // when the rig gives it; else the path's when the buffer took the vertex
 // size the list was written at.
-class DecodingLinkDevice final : public VertexBufferDevice {
+class DecodingLinkDevice final : public vertexrig::RigLinkDevice {
 public:
-    explicit DecodingLinkDevice(VertexBufferDevice* poInner) : inner(*poInner) {}
+    using RigLinkDevice::RigLinkDevice;
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         const MUINT8* data = dma->Start() + uiOffset;
         VertexLayout l = layout;
@@ -92,54 +93,47 @@ public:
             }
         }
         lists += 1;
-        inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
     static MUINT32* nullptrOffsets() {
         static MUINT32 s_auiOffsets[kDestinationOffsets];
         return s_auiOffsets;
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return inner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return inner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }  // GL_BACK
-    void NoteFrontBufferRendered() override {}
-    void SetVertexLayout(MUINT32 uiLayoutWord) override { inner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         stride = uiStride;
         layout = path->m_oWrittenLayout;
         strides.push_back(uiStride);
-        inner.SetVertexStride(uiStride);
+        m_oInner.SetVertexStride(uiStride);
     }
 
     // Stream draws: the record and streams as the render context takes
     // them, the vertices fetched from the buffers' device copies.
-    void PrepareDraw() override { inner.PrepareDraw(); }
     void FlushPendingUpload() override {
         flushes += 1;
-        inner.FlushPendingUpload();
+        m_oInner.FlushPendingUpload();
     }
     void SetVertexDeclaration(const MUINT32* puiWords) override {
         fetch.SetRecord(puiWords);
-        inner.SetVertexDeclaration(puiWords);
+        m_oInner.SetVertexDeclaration(puiWords);
     }
     void SetStream(const StreamDescriptor& d) override {
         fetch.SetStream(d.stream, d.handle, d.stride, d.offset);
-        inner.SetStream(d);
+        m_oInner.SetStream(d);
     }
     void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
         uploads += 1;
-        inner.UploadBufferData(uiHandle, uiBytes, pvData);
+        m_oInner.UploadBufferData(uiHandle, uiBytes, pvData);
     }
     void SetPrimitiveCode(MUINT32 uiCode) override {
         code = uiCode;
-        inner.SetPrimitiveCode(uiCode);
+        m_oInner.SetPrimitiveCode(uiCode);
     }
     void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
         std::vector<MUINT32> idx;
         for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
         FetchStreams(code, idx);
         rangeDraws += 1;
-        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
+        m_oInner.DrawVertexRange(uiFirst, uiEnd, uiBase);
     }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
@@ -155,7 +149,7 @@ public:
         }
         FetchStreams(uiCode, Indices(bytes, uiOffset, uiCount, uiSize));
         indexedDraws += 1;
-        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+        m_oInner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
     }
     // The range method's records: vertices in the vertex DMA buffer in the
     // array layout, rebased indices in the index DMA buffer.
@@ -181,7 +175,7 @@ public:
         }
         records += 1;
         queued.push_back({uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize});
-        inner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
+        m_oInner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
     }
     // A list buffer's draw: its vertices read through the elements of the
     // vertex shader current in the render context, stream 1 the constant
@@ -204,7 +198,7 @@ public:
         } else {
             fetchFailures += 1;
         }
-        inner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
+        m_oInner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
     }
     static Attributes ListVertex(const BoardVertexLink::ListDraw& ld, MUINT32 k, const MUINT8* pucConstant) {
         Attributes a;
@@ -263,7 +257,6 @@ public:
         Decompose(HwShape(uiCode), a, &attributePrims);
     }
 
-    VertexBufferDevice& inner;
     VertexPath* path = nullptr;
     GLDmaBuffer* dma = nullptr;
     GLDmaBuffer* indexDma = nullptr;
