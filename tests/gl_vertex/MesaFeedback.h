@@ -120,6 +120,20 @@ protected:
         EXPECT_TRUE(m_oMesa.Create(OSMESA_RGBA, 24));
         EXPECT_TRUE(m_oMesa.MakeCurrent(m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
     }
+    // Mesa's feedback of what draw() issues in the current context, over
+    // the whole 2 x 2 frame.
+    template <class F>
+    static Drawn MesaFeedback(F draw) {
+        std::vector<GLfloat> b(1u << 21);
+        glViewport(0, 0, 2, 2);
+        glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        EXPECT_GE(n, 0) << "Mesa's feedback buffer overflowed";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        return ParseFeedback(b, n);
+    }
 
     GLubyte m_aucFrame[16] = {};
     mesapeer::MesaContext m_oMesa;

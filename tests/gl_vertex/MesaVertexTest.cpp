@@ -138,18 +138,12 @@ protected:
         // components after a narrower command of a later primitive.
         FreshMesa();
         static const Gl s_oMesa = MesaGl();
-        std::vector<GLfloat> b(1u << 21);
-        glViewport(0, 0, 2, 2);
-        glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
-        glRenderMode(GL_FEEDBACK);
-        Prepare(s_oMesa);
-        auto use = reinterpret_cast<PFNGLUSEPROGRAMPROC>(OSMesaGetProcAddress("glUseProgram"));
-        if (c.normals) use(NormalProgram());
-        c.run(s_oMesa, true);
-        const GLint n = glRenderMode(GL_RENDER);
-        EXPECT_GE(n, 0) << "Mesa's feedback buffer overflowed";
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        return ParseFeedback(b, n);
+        return MesaFeedback([&] {
+            Prepare(s_oMesa);
+            auto use = reinterpret_cast<PFNGLUSEPROGRAMPROC>(OSMesaGetProcAddress("glUseProgram"));
+            if (c.normals) use(NormalProgram());
+            c.run(s_oMesa, true);
+        });
     }
     Drawn RunOurs(const Case& c) {
         static const Gl s_oOurs = OurGl();
