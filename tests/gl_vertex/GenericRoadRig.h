@@ -73,20 +73,7 @@ public:
         streams[d.stream] = d;
         m_oInner.SetStream(d);
     }
-    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
-        uploads += 1;
-        m_oInner.UploadBufferData(uiHandle, uiBytes, pvData);
-    }
-    void SetPrimitiveCode(MUINT32 uiCode) override {
-        code = uiCode;
-        m_oInner.SetPrimitiveCode(uiCode);
-    }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        std::vector<MUINT32> idx;
-        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
-        Fetch(code, idx);
-        m_oInner.DrawVertexRange(uiFirst, uiEnd, uiBase);
-    }
+    void RangeDrawn(const std::vector<MUINT32>& idx) override { Fetch(code, idx); }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
         const std::vector<MUINT8> bytes = bFromBufferObject ? board->ReadBuffer(uiHandle)
@@ -133,7 +120,7 @@ public:
     GLDmaBuffer* indexDma = nullptr;
     BoardVertexLink* board = nullptr;
     RsContext* shaderContext = nullptr;
-    MUINT32 stride = 0, code = 0, uploads = 0, streamDraws = 0, fetchFailures = 0;
+    MUINT32 stride = 0, streamDraws = 0, fetchFailures = 0;
     std::map<MUINT32, StreamDescriptor> streams;
     std::vector<std::vector<MUINT8>> vertices;
     std::vector<bool> fetched;  // the vertex came from a stream draw

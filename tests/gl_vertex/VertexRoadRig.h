@@ -120,20 +120,9 @@ public:
         fetch.SetStream(d.stream, d.handle, d.stride, d.offset);
         m_oInner.SetStream(d);
     }
-    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
-        uploads += 1;
-        m_oInner.UploadBufferData(uiHandle, uiBytes, pvData);
-    }
-    void SetPrimitiveCode(MUINT32 uiCode) override {
-        code = uiCode;
-        m_oInner.SetPrimitiveCode(uiCode);
-    }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        std::vector<MUINT32> idx;
-        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
+    void RangeDrawn(const std::vector<MUINT32>& idx) override {
         FetchStreams(code, idx);
         rangeDraws += 1;
-        m_oInner.DrawVertexRange(uiFirst, uiEnd, uiBase);
     }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
@@ -263,8 +252,7 @@ public:
     BoardVertexLink* board = nullptr;
     RsContext* shaderContext = nullptr;  // where the GL side's vertex shaders are made current
     streammodel::FetchModel fetch;
-    MUINT32 code = 0;
-    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0, flushes = 0;
+    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, fetchFailures = 0, flushes = 0;
     struct ListDraw {
         MUINT32 buffer, offset, handle;
     };
