@@ -13,6 +13,7 @@
 
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/RigLinkDevice.h"
 #include "gl_vertex/StreamFetchModel.h"
@@ -135,53 +136,24 @@ public:
 // The layout of a fetched vertex: position, colour and generic quadruples.
 inline const VertexInputElement kFetched[3] = {{0, 0, 3, 0, 0, 0}, {0, 16, 3, 0, 10, 0}, {0, 32, 3, 0, 15, 0}};
 
-class GenericRoad : public rsroad::Road {
+class GenericRoad : public vertexrig::BoardRoad<CapturingLinkDevice, GenericVertexPath> {
 protected:
-    void Finish() override {
-        if (path != nullptr) {
-            path->AttachVertexBuffer(nullptr);
-            path->AttachIndexBuffer(nullptr);
-        }
+    void BeforeContextEnds() override {
         if (glUp) E::glUseProgram(0);
-        context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
-        delete buffer;
-        buffer = nullptr;
-        device.reset();
-        board.reset();
-        WGLICDLink::Instance() = WGLICDLink();
     }
     // The board and its link, the GL side with one context current, the
     // program current and the generic path building into the vertex buffer.
     void Start(const char* pszVertex) {
-        board = std::make_unique<BoardVertexLink>(services, memory);
-        ASSERT_TRUE(board->Start());
-        gltest::AddPixelFormats();
-        WGLICDLink::Instance().m_oPrimaryCaps = gltest::FullCaps();
-        WGLICDLink::Instance().SetDevice(&gltest::TestLink());
-        WGLICDLink::Instance().allAdaptersNonPowerOfTwo = 1;
-        glUp = true;
-        ASSERT_TRUE(BringUpDispatch(gltest::FullCaps(), 1, 1));
+        StartDispatch();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
-        context = std::make_unique<gltest::TestContext>();
-        ASSERT_TRUE(context->MakeCurrent());
+        MakeContext();
+        if (HasFatalFailure()) return;
         path = context->Device()->GetGenericVertexPath();
 
-        device = std::make_unique<CapturingLinkDevice>(board->Device());
-        device->dma = &board->vertices;
-        device->indexDma = &board->indices;
-        device->board = board.get();
-        device->shaderContext = context->Device()->HwState().Current();
-        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
-        ASSERT_TRUE(buffer->IsUsable());
-        buffer->AttachContext(context->Get());
-        path->AttachVertexBuffer(buffer);
-        path->AttachIndexBuffer(&board->indices);
+        MakeDevice();
+        AttachBuffer();
+        if (HasFatalFailure()) return;
 
         const GLuint p = E::glCreateProgram();
         for (auto [eType, psz] : {std::pair{kVertexShader, pszVertex}, std::pair{kFragmentShader, kFragment}}) {
@@ -213,13 +185,7 @@ protected:
         return f;
     }
 
-    std::unique_ptr<BoardVertexLink> board;
-    std::unique_ptr<CapturingLinkDevice> device;
-    VertexBuffer* buffer = nullptr;
-    std::unique_ptr<gltest::TestContext> context;
-    GenericVertexPath* path = nullptr;
     GLSLProgramObject* program = nullptr;
-    bool glUp = false;
 };
 
 }  // namespace genericroad

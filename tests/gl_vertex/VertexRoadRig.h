@@ -16,6 +16,7 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/GlPrimitives.h"
 #include "gl_vertex/RigLinkDevice.h"
@@ -272,56 +273,24 @@ public:
     MUINT32 lists = 0, ranges = 0, badCodes = 0, badRecords = 0;
 };
 
-class VertexRoad : public rsroad::Road {
+class VertexRoad : public vertexrig::BoardRoad<DecodingLinkDevice, VertexPath> {
 protected:
-    void Finish() override {
-        if (path != nullptr) {
-            path->AttachVertexBuffer(nullptr);
-            path->AttachIndexBuffer(nullptr);
-        }
-        context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
-        delete buffer;
-        buffer = nullptr;
-        device.reset();
-        board.reset();
-        WGLICDLink::Instance() = WGLICDLink();
-    }
     // The board and its link, the GL side with one context current, and the
     // context's hardware path building its vertices in the vertex buffer.
     void Start() {
         StartContext();
         if (HasFatalFailure()) return;
-        device = std::make_unique<DecodingLinkDevice>(board->Device());
+        MakeDevice();
         device->path = path;
-        device->dma = &board->vertices;
         if (const HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow) device->record = s->vertexRecord;
-        device->indexDma = &board->indices;
-        device->board = board.get();
-        device->shaderContext = context->Device()->HwState().Current();
-        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
-        ASSERT_TRUE(buffer->IsUsable());
-        buffer->AttachContext(context->Get());
-        path->AttachVertexBuffer(buffer);
-        path->AttachIndexBuffer(&board->indices);
+        AttachBuffer();
     }
     // The board and its link, the GL side with one context current.
     void StartContext() {
-        board = std::make_unique<BoardVertexLink>(services, memory);
-        ASSERT_TRUE(board->Start());
-        gltest::AddPixelFormats();
-        WGLICDLink::Instance().m_oPrimaryCaps = gltest::FullCaps();
-        WGLICDLink::Instance().SetDevice(&gltest::TestLink());
-        WGLICDLink::Instance().allAdaptersNonPowerOfTwo = 1;
-        glUp = true;
-        ASSERT_TRUE(BringUpDispatch(gltest::FullCaps(), 1, 1));
-        context = std::make_unique<gltest::TestContext>();
-        ASSERT_TRUE(context->MakeCurrent());
+        StartDispatch();
+        if (HasFatalFailure()) return;
+        MakeContext();
+        if (HasFatalFailure()) return;
         path = context->Device()->GetVertexPath();
     }
     // One primitive through the entry points; GL's primitives expected.
@@ -348,12 +317,6 @@ protected:
     }
     std::vector<std::vector<MUINT32>> BoardRanges() { return board->SubmitAndReadRanges(); }
 
-    std::unique_ptr<BoardVertexLink> board;
-    std::unique_ptr<DecodingLinkDevice> device;
-    VertexBuffer* buffer = nullptr;
-    std::unique_ptr<gltest::TestContext> context;
-    VertexPath* path = nullptr;
-    bool glUp = false;
     std::vector<Prim> expected;
 };
 
