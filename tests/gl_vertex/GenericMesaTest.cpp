@@ -373,11 +373,7 @@ TEST_P(GenericMesa, ImmediateModeAndEvaluatorsGiveMesasVertices) { CompareAll(Im
 
 constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
                               GL_DOUBLE};
-MUINT32 Bytes(GLenum t) {
-    return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4;
-}
 int Bits(GLenum t) { return 8 * int(Bytes(t)); }
-bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
 
 // Component k of element i of a of type t: across the type's range when
 // normalised, small integers or dyadic floats otherwise.
@@ -422,18 +418,12 @@ Bound BindArrays(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
         for (MUINT32 k = 0; k < r.size; ++k) {
             const double v = Value(r.type, r.normalised, i, k);
             MUINT8* q = e + at + k * Bytes(t);
-            auto put = [q](auto x) { std::memcpy(q, &x, sizeof x); };
-            if (bFloats) put(Norm(v, Bits(r.type), Signed(r.type)));
-            else switch (t) {
-                case GL_BYTE: put(static_cast<GLbyte>(v)); break;
-                case GL_UNSIGNED_BYTE: put(static_cast<GLubyte>(v)); break;
-                case GL_SHORT: put(static_cast<GLshort>(v)); break;
-                case GL_UNSIGNED_SHORT: put(static_cast<GLushort>(v)); break;
-                case GL_INT: put(static_cast<GLint>(v)); break;
-                case GL_UNSIGNED_INT: put(static_cast<GLuint>(v)); break;
-                case GL_FLOAT: put(static_cast<GLfloat>(v)); break;
-                default: put(v); break;
-                }
+            if (bFloats) {
+                const GLfloat f = Norm(v, Bits(r.type), Signed(r.type));
+                std::memcpy(q, &f, sizeof f);
+            } else {
+                PutComponent(t, v, q);
+            }
         }
     }
     const MUINT8* base = b.data.data() + offset;

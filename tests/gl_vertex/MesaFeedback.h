@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <cstring>
 #include <vector>
 
+#include "core/runtime/MTypes.h"
 #include "tests/OSMesaContext.h"
 
 namespace mesafb {
@@ -110,6 +112,26 @@ void ExpectDrawnSame(const Drawn& ours, const Drawn& theirs, bool bQuads, Same s
     const std::vector<Fb> a = Corners(ours.triangles, exact), b = Corners(theirs.triangles, exact);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(exact(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
+}
+
+// The GL types of array components: their size, their sign, and a value
+// stored as one at p.
+inline MUINT32 Bytes(GLenum t) {
+    return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4;
+}
+inline bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
+inline void PutComponent(GLenum t, double v, MUINT8* p) {
+    auto put = [p](auto x) { std::memcpy(p, &x, sizeof x); };
+    switch (t) {
+    case GL_BYTE: put(static_cast<GLbyte>(v)); break;
+    case GL_UNSIGNED_BYTE: put(static_cast<GLubyte>(v)); break;
+    case GL_SHORT: put(static_cast<GLshort>(v)); break;
+    case GL_UNSIGNED_SHORT: put(static_cast<GLushort>(v)); break;
+    case GL_INT: put(static_cast<GLint>(v)); break;
+    case GL_UNSIGNED_INT: put(static_cast<GLuint>(v)); break;
+    case GL_FLOAT: put(static_cast<GLfloat>(v)); break;
+    default: put(v); break;
+    }
 }
 
 // The Mesa side of one case: a fresh context of its own (RGBA, 24-bit
