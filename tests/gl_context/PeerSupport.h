@@ -4,6 +4,10 @@
 
 #include <GL/osmesa.h>
 
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ContextTestSupport.h"
@@ -76,6 +80,28 @@ std::pair<R, R> OnBothSingleBuffered(F f) {
         oOurs = f(OurProc);
     });
     return {oOurs, oTheirs};
+}
+
+// A call script's answers by name, on either side.
+using Record = std::map<std::string, long>;
+
+// Both sides' answers the same, name by name (a name one side lacks counts
+// as -999), but for the named differences, which are printed where they differ.
+inline void ExpectSameAnswers(const Record& oOurs, const Record& oTheirs, const std::set<std::string>& oNamed) {
+    std::set<std::string> oKeys;
+    for (const auto& x : oOurs) oKeys.insert(x.first);
+    for (const auto& x : oTheirs) oKeys.insert(x.first);
+    for (const std::string& k : oKeys) {
+        const auto itOurs = oOurs.find(k);
+        const auto itTheirs = oTheirs.find(k);
+        const long lOurs = itOurs != oOurs.end() ? itOurs->second : -999;
+        const long lTheirs = itTheirs != oTheirs.end() ? itTheirs->second : -999;
+        if (oNamed.count(k) != 0) {
+            if (lOurs != lTheirs) std::printf("named: %s: ours %ld, Mesa %ld\n", k.c_str(), lOurs, lTheirs);
+            continue;
+        }
+        EXPECT_EQ(lOurs, lTheirs) << k;
+    }
 }
 
 }  // namespace ctxtest
