@@ -414,7 +414,7 @@ StageRoadResult StageRoads::RunNodes(const GlslValues& inputs) {
     }
     if (const auto face = inputs.find(kGlslRawFace); face != inputs.end() && !face->second.empty()) {
         mc.SetLane(kKindMisc, 1, 0, face->second[0][0]);
-        mc.SetLane(kKindMisc, 1, 1, 0.0f);
+        mc.SetLane(kKindMisc, 1, 1, face->second[0][1]);
     }
     mc.RunTree(m->treeCtx->m_functions.Find(0), true);
     if (!mc.errors.empty()) {
@@ -504,8 +504,9 @@ StageRoadResult StageRoads::RunWords(const GlslValues& inputs, const HwProgram* 
     };
     if (const auto fc = inputs.find(kGlslRawFragCoord); fc != inputs.end() && !fc->second.empty())
         env.position = pair(fc->second[0], 0);
+    // Both lanes of the facing register, as the node road takes them.
     if (const auto face = inputs.find(kGlslRawFace); face != inputs.end() && !face->second.empty())
-        env.face.v[0] = wordsim::AsBits(face->second[0][0]);
+        env.face = pair(face->second[0], 0);
     if (getenv("WORDSIM_TRACE") != nullptr) env.trace = [](const std::string& line) { fprintf(stderr, "%s\n", line.c_str()); };
     wordsim::WordMachine wm(env);
     const wordsim::RunResult run = wm.Run(programs, count);

@@ -993,10 +993,14 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
             }
         }
     }
-    if (result.nodes.passed && result.words.passed) {
+    // The roads agree bit for bit at every sample both reached, passing or
+    // not (a failing road stops at its first wrong sample).
+    const size_t reached = std::min(colours[0].size(), colours[1].size());
+    if (reached != 0) {
         size_t k = 0;
-        for (size_t p = 0; p < probes.size(); ++p) {
-            for (const Sample& s : ir.samples[p]) {
+        for (size_t p = 0; p < probes.size() && k < reached; ++p) {
+            for (size_t n = 0; n < ir.samples[p].size() && k < reached; ++n) {
+                const Sample& s = ir.samples[p][n];
                 const Vec4& a = colours[0][k], &b = colours[1][k];
                 ++k;
                 if (memcmp(a.data(), b.data(), sizeof a) == 0) continue;

@@ -72,9 +72,11 @@ irrun::Vec ConstantVec(MUINT32 code) {
 // A 3.0-level program compiled through the code generator and its
 // sub-programs listed; a vertex program's then run on the word simulator
 // beside the IR interpreter over seeded inputs and constants, every output
-// they write agreeing within a relative 1e-5 (the pixel programs here read
-// their coordinates from the interpolation set-up's input entries, which
-// the word simulator gives no values).
+// they write agreeing within a relative 1e-5 (the pixel programs here set
+// up the second lane of each texture coordinate's high half from the unit
+// entry 64 + 8p + 2h + 1, whose contents no rule gives, so the word
+// simulator would stop there; their other entries come from their unit
+// bindings).
 bool CompiledOnWords(const ShaderIrProgram* p) {
     if (p == nullptr) return false;
     ProgramDesc desc = {};

@@ -177,7 +177,10 @@ bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const Progr
 // after them transform and store what they give), their words as board
 // memory holds them and their constants as the pipeline gathered them there,
 // run on the word simulator at each corner of the quad; the outputs against
-// the IR simulator's run of the same shader with the same values.
+// the IR simulator's run of the same shader with the same values. The
+// pipeline's own programs are not run: the clip-plane fragment's head words
+// are dual words running the operation pair (0, 7), which no rule gives a
+// meaning, and the simulator stops there.
 bool VertexWordsAtTheCorners(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d) {
     const HwProgramSet& set = p.oShader.m_oVertexPrograms;
     std::vector<HwProgram*> aoPrograms;

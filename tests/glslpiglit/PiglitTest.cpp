@@ -66,7 +66,9 @@ const RoadFailures kRoadFailures[] = {
     {"texture-coordinate arrays read by index: the set-up sequence of their high halves reads the unit entry "
      "64 + 8p + 2h + 1, which the unit owns but whose contents no rule gives (the words stop there)",
      {"texcoord-array", "glsl-texcoord-array-2"}},
-    {"gl_FragCoord.z and .w: the position input carries x and y only (both roads)", {"fragcoord_w"}},
+    {"gl_FragCoord.z and .w: the position input carries x and y only, its second half reads the facing register "
+     "(both roads, which agree)",
+     {"fragcoord_w"}},
 };
 
 const char* RoadFailureCause(const std::string& name) {

@@ -143,6 +143,30 @@ TEST_F(Roads, MinimumAndMaximumOfANaNFollowTheSelect) {
     }
 }
 
+// The raw position and facing reach both roads as the same two inputs: the
+// position's x and y, and both lanes of the facing register (which the
+// position's z and w also read), so the two roads agree bit for bit on
+// every component a shader derives from them.
+TEST_F(Roads, PositionAndFacingAreTheSameInputsOnBothRoads) {
+    auto roads = Stage(LanguageFragment,
+                       "void main() { gl_FragColor = vec4(gl_FragCoord.x + gl_FragCoord.y, gl_FragCoord.z,"
+                       " gl_FragCoord.w, gl_FrontFacing ? 1.0 : 0.5); }");
+    ASSERT_NE(roads, nullptr);
+    for (const float face : {1.0f, -1.0f}) {
+        SCOPED_TRACE(face);
+        const GlslValues in = {{tb::kGlslRawFragCoord, {{2.5f, 7.5f, 0.25f, 0.5f}}},
+                               {tb::kGlslRawFace, {{face, 0.0f, 0.0f, 0.0f}}},
+                               {"__Tolvan_FragCoordCorrection", {{0.0f, 8.0f, 0.0f, 0.0f}}},
+                               {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
+        const tb::StageRoadResult nodes = roads->RunNodes(in), words = roads->RunWords(in);
+        ASSERT_TRUE(nodes.ok) << nodes.error;
+        ASSERT_TRUE(words.ok) << words.error;
+        const GlslQuad n = Colour(nodes), w = Colour(words);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(n[k]), Bits(w[k])) << "component " << k << ": " << n[k] << ", " << w[k];
+        EXPECT_EQ(n[3], face > 0.0f ? 1.0f : 0.5f);
+    }
+}
+
 // A relative read of a matrix element selects the column and then the row,
 // each by its own predicate: the nodes carry the predicate registers of
 // their records, so the row's test is not lost to the column's.
