@@ -15,6 +15,15 @@
 
 namespace vertexrig {
 
+// The GL side's process-wide state as before its bring-up: no context
+// current, no extension registry, no context keys, no pixel formats.
+inline void EndGlSide() {
+    BindCurrentContext(&DefaultCurrentRecord);
+    ExtensionRegistry::DestroyInstance();
+    DeleteContextKeys();
+    WGLPixelFormatMgr::Instance().Reset();
+}
+
 template <class Device, class Path>
 class BoardRoad : public rsroad::Road {
 protected:
@@ -25,12 +34,7 @@ protected:
         }
         BeforeContextEnds();
         context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
+        if (glUp) EndGlSide();
         delete buffer;
         buffer = nullptr;
         device.reset();

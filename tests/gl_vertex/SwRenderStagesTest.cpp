@@ -16,6 +16,7 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/RangeDevice.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -34,12 +35,7 @@ protected:
         if (path != nullptr) path->AttachBufferSet(nullptr);
         if (set != nullptr) set->m_oVertices.Clear();
         context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
+        if (glUp) vertexrig::EndGlSide();
         board.reset();
         WGLICDLink::Instance() = WGLICDLink();
     }
