@@ -25,18 +25,25 @@ class CountingCapture : public CapturingServices {
 public:
     using CapturingServices::CapturingServices;
     MResult Allocate(void* a, MUINT32 b, MHANDLE& c, MUINT32 d, AllocationInfo* e, MHANDLE* f) override {
+        if (memoryFull) return kServicesRefused;
         const MResult r = CapturingServices::Allocate(a, b, c, d, e, f);
         if (r == kServicesOk) ++live;
         return r;
     }
     MBOOL Deallocate(MHANDLE h) override {
         const MBOOL ok = CapturingServices::Deallocate(h);
-        if (ok) --live;
+        if (ok) {
+            --live;
+            memoryFull = false;
+        }
         return ok;
     }
     MBOOL Deallocate(MUINT32 n, MHANDLE* h) override {
         const MBOOL ok = CapturingServices::Deallocate(n, h);
-        if (ok) live -= static_cast<int>(n);
+        if (ok) {
+            live -= static_cast<int>(n);
+            if (n != 0) memoryFull = false;
+        }
         return ok;
     }
     // Services that cannot name their buffer's address (several boards).
@@ -47,6 +54,9 @@ public:
     }
     int live = 0;
     bool hideBufferAddress = false;
+    // The board's memory used up: every allocation is refused until an
+    // allocation is given back.
+    bool memoryFull = false;
 };
 
 class DrawRoad {

@@ -8,6 +8,7 @@
 #include "WDDM/RsTexture.h"
 #include "testbed/render/DrawRoad.h"
 #include "testbed/render/StreamDecoder.h"
+#include "testbed/gl/SecondAdapter.h"
 #include "tests/services_e2e/E2eFixture.h"
 
 struct BoardGL::State {
@@ -52,6 +53,8 @@ bool BoardGL::Start() {
     oLink.SetCoreLink(m->core);
     oLink.SetDevice(m->device.get());
     m->linkUp = oLink.Init() != 0;
+    // A fresh link: surfaces may be asked for.
+    oLink.m_ucSurfaceCreationAllowed = 1;
     return m->linkUp;
 }
 
@@ -85,6 +88,19 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
 }
 
 GLCoreLink* BoardGL::Core() const { return m->core; }
+
+bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) { return poAdapter->Add(m->rig->os, m->rig->requester); }
+
+void BoardGL::SetMemoryFull(bool bFull) { m->capture->memoryFull = bFull; }
+
+int BoardGL::LiveAllocations() const { return m->capture->live; }
+
+unsigned BoardGL::AllocateCalls() const { return m->capture->allocateCalls; }
+
+bool BoardGL::HoldsSurface(unsigned uiHandle) {
+    DeviceLockScope oLock;
+    return m->core->FindSurfaceByHandle(uiHandle) != nullptr;
+}
 
 bool BoardGL::BindTarget(GlDeviceRecord* r) {
     const MUINT32 words[8] = {0, 0, 2, 21, 64, 64, 1, 0};

@@ -9,6 +9,7 @@
 
 class GLCoreLink;
 class GlDeviceRecord;
+class SecondAdapter;
 namespace tb::render {
 class StreamDecoder;
 }
@@ -28,6 +29,16 @@ public:
     // fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
+    // A second adapter on the board (a session and device of its own).
+    bool AddSecondAdapter(SecondAdapter* poAdapter);
+    // The board's memory used up (or free again): the link device's
+    // allocations are refused until it gives one back.
+    void SetMemoryFull(bool bFull);
+    // The board allocations the link device holds, and those it asked for.
+    int LiveAllocations() const;
+    unsigned AllocateCalls() const;
+    // Whether the link device holds a surface under the handle.
+    bool HoldsSurface(unsigned uiHandle);
     // A 64 x 64 render target made on the link and bound to a device record.
     bool BindTarget(GlDeviceRecord* poRecord);
     // The board address of a texture the link keeps under a handle; 0 when none.

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/HwBackEnd/BufferRegion.h"
+#include "Common/ICD/OS/MSOS/WGLMonitor.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_context/ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
@@ -21,6 +25,7 @@
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "Common/ICD/GL/Vertex/VertexEmitters.h"
 #include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "testbed/gl/SecondAdapter.h"
 #include "testbed/run/ForwardingDevice.h"
 #include "tests/OSMesaContext.h"
 
@@ -208,6 +213,9 @@ protected:
     }
 
     BoardGL m_oBoard;
+    // A second adapter's device and monitor, for the tests that add them
+    // (taken away before the board goes).
+    SecondAdapter m_oAdapter;
     GLContext* m_poContext = nullptr;
     MUINT32 m_uiColorFormat = 0;
 };
@@ -345,32 +353,123 @@ TEST_F(BoardPixelTest, APlainCopyMovesThePixelsAndOverlapKeepsTheSource) {
     EXPECT_EQ(ColorAt(poBack, 39, 30), Pattern(39, 30));
 }
 
+// A region saved from the back buffer keeps the rectangle in a hidden
+// surface, remembers the monitor the rectangle lies on with that monitor's
+// group as its content state, and puts the rectangle back elsewhere with a
+// surface copy. With a second adapter's monitor (group 2) and a refresh
+// pending (nothing on this platform marks one: the test does, as a change of
+// monitors would), the restore first tries to bring the hidden copy through
+// client memory to the other group; the link reads no region's hidden
+// surface (it reads planar surfaces only, and a hidden surface takes the
+// window buffer's kind), so the refresh stays pending, its client copy is
+// freed again, the region keeps its hidden surface, and the restore draws
+// what the single-monitor restore draws.
 TEST_F(BoardPixelTest, ABufferRegionRestoresItsPixelsElsewhere) {
-    const GLuint uiId = E::glNewBufferRegion(1);  // the back buffer
-    ASSERT_NE(uiId, 0u);
-    E::glReadBufferRegion(uiId, 4, 5, 6, 3);
-    const BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->hwMode, 1) << "kept in a hidden surface";
-    EXPECT_EQ(r->contentState, 0u);
     GLSurface* poBack = Context().GetDrawSurface();
+    WGLMonitor* poPrimary = WGLICDLink::Instance().GetPrimaryMonitor();
+    ASSERT_NE(poPrimary, nullptr);
+    for (const bool bTwoAdapters : {false, true}) {
+        SCOPED_TRACE(bTwoAdapters ? "two adapters, a refresh pending" : "one monitor");
+        if (bTwoAdapters) {
+            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+            ASSERT_EQ(WGLICDLink::Instance().MonitorCount(), 2u);
+        }
+        FillColor(poBack, Pattern);
+        const GLuint uiId = E::glNewBufferRegion(1);  // the back buffer
+        ASSERT_NE(uiId, 0u);
+        E::glReadBufferRegion(uiId, 4, 5, 6, 3);
+        BufferRegion* r = Exec().m_poBufferRegions->Find(uiId);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->hwMode, 1) << "kept in a hidden surface";
+        const GLSurface* poHidden = r->hiddenSurface;
+        EXPECT_EQ(r->monitor, poPrimary);
+        EXPECT_EQ(r->contentState, 1u) << "the group the link gave the primary monitor";
+        FillColor(poBack, [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
+        if (bTwoAdapters) r->refreshPending = 1;
+        // Put (4, 5)..(10, 8) back at (20, 30).
+        E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+        EXPECT_EQ(r->refreshPending, bTwoAdapters ? 1 : 0);
+        EXPECT_EQ(r->clientCopy, nullptr);
+        EXPECT_EQ(r->hwMode, 1);
+        EXPECT_EQ(r->hiddenSurface, poHidden);
+        EXPECT_EQ(r->contentState, 1u);
+        for (MINT32 y = 0; y < 3; ++y)
+            for (MINT32 i = 0; i < 6; ++i)
+                ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + y), Pattern(4 + i, 5 + y)) << i << "," << y;
+        EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
+        EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
+        E::glDeleteBufferRegion(uiId);
+    }
+}
+
+// A hidden surface the board refuses (its memory used up) demotes the
+// regions of the share group's other contexts: one with nothing saved lets
+// its surface go, and the new region gets the memory given back; one
+// holding a save stays as it was, since the link reads no hidden surface
+// into client memory (it reads planar surfaces only), and restores its
+// pixels exactly.
+TEST_F(BoardPixelTest, ARefusedHiddenSurfaceDemotesTheOtherContextsRegions) {
+    GLSurface* poBack = Context().GetDrawSurface();
+    const GLuint uiSaved = E::glNewBufferRegion(1), uiEmpty = E::glNewBufferRegion(1);
+    ASSERT_NE(uiSaved, 0u);
+    ASSERT_NE(uiEmpty, 0u);
+    E::glReadBufferRegion(uiSaved, 4, 5, 6, 3);
+    BufferRegion* s = Exec().m_poBufferRegions->Find(uiSaved);
+    BufferRegion* n = Exec().m_poBufferRegions->Find(uiEmpty);
+    ASSERT_TRUE(s != nullptr && n != nullptr);
+    ASSERT_TRUE(s->hiddenSurface != nullptr && n->hiddenSurface != nullptr);
+    const GLSurface* poSavedSurface = s->hiddenSurface;
+    const MUINT32 uiSavedSurface = s->hiddenSurface->Id(), uiEmptySurface = n->hiddenSurface->Id();
+    ASSERT_TRUE(m_oBoard.HoldsSurface(uiSavedSurface) && m_oBoard.HoldsSurface(uiEmptySurface));
+
+    GLContext* poOther = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+    ASSERT_NE(poOther, nullptr);
+    ASSERT_TRUE(poOther->ShareLists(m_poContext));
+    ASSERT_TRUE(tb::ICDMakeCurrent(poOther, kW, kH));
+    const int iLive = m_oBoard.LiveAllocations();
+    m_oBoard.SetMemoryFull(true);
+    const GLuint uiNew = E::glNewBufferRegion(1);
+    ASSERT_NE(uiNew, 0u);
+    EXPECT_EQ(WGLICDLink::Instance().m_ucSurfaceCreationAllowed, 0u) << "the refusal ends later attempts to move back";
+    const BufferRegion* o = Exec().m_poBufferRegions->Find(uiNew);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->hiddenSurface, nullptr) << "made again once the empty region's surface was given back";
+    EXPECT_EQ(o->hwMode, 1u);
+    EXPECT_TRUE(m_oBoard.HoldsSurface(o->hiddenSurface->Id()));
+
+    EXPECT_EQ(n->hiddenSurface, nullptr);
+    EXPECT_EQ(n->hwMode, 0u);
+    EXPECT_EQ(n->contentState, BufferRegion::kNothingSaved);
+    EXPECT_EQ(m_oBoard.LiveAllocations(), iLive) << "the empty region's memory given back and taken by the new one";
+    EXPECT_EQ(s->hiddenSurface, poSavedSurface) << "the refused read leaves the region as it was";
+    EXPECT_EQ(s->hwMode, 1u);
+    EXPECT_EQ(s->contentState, 1u);
+    EXPECT_EQ(s->clientCopy, nullptr);
+    EXPECT_TRUE(m_oBoard.HoldsSurface(uiSavedSurface));
+
+    // Back in the first context, the save comes back at (20, 30); the
+    // empty region draws nothing.
+    ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, kW, kH));
     FillColor(poBack, [](MINT32, MINT32) { return Rgba{1, 2, 3, 4}; });
-    // Put (4, 5)..(10, 8) back at (20, 30).
-    E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
-    for (MINT32 r = 0; r < 3; ++r)
+    E::glDrawBufferRegion(uiEmpty, 4, 5, 6, 3, 20, 30);
+    E::glDrawBufferRegion(uiSaved, 4, 5, 6, 3, 20, 30);
+    EXPECT_EQ(Error(), 0u);
+    for (MINT32 y = 0; y < 3; ++y)
         for (MINT32 i = 0; i < 6; ++i)
-            ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + r), Pattern(4 + i, 5 + r)) << i << "," << r;
+            ASSERT_EQ(ColorAt(poBack, 20 + i, 30 + y), Pattern(4 + i, 5 + y)) << i << "," << y;
     EXPECT_EQ(ColorAt(poBack, 26, 30), (Rgba{1, 2, 3, 4}));
-    EXPECT_EQ(ColorAt(poBack, 4, 5), (Rgba{1, 2, 3, 4})) << "nothing at the saved place";
-    E::glDeleteBufferRegion(uiId);
+    for (GLuint uiId : {uiSaved, uiEmpty, uiNew}) E::glDeleteBufferRegion(uiId);
+    tb::ICDDeleteContext(poOther);
 }
 
 // A region without a hidden surface (as after a refused creation) saves
 // into client memory with glReadPixels — BGRA bytes, rows of the region's
 // width, each pixel at its window place — and restores with glDrawPixels of
 // the whole saved image placed so that the rectangle lands on the
-// destination, cut to it by the scissor box (the link refuses to put the
-// client copy into a new hidden surface).
+// destination, cut to it by the scissor box. Each restore first asks for a
+// new hidden surface to move the copy into, and gives it back when the link
+// refuses to write the copy there; once the board has refused a surface,
+// restores ask for none.
 TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelCommands) {
     const GLuint uiId = E::glNewBufferRegion(1);
     ASSERT_NE(uiId, 0u);
@@ -395,6 +494,7 @@ TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelComma
     E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
     EXPECT_EQ(Error(), 0u);
     EXPECT_EQ(r->hwMode, 0u) << "still in client memory";
+    EXPECT_EQ(r->hiddenSurface, nullptr);
     const DrawnImage d = LastHardwareImage();
     ASSERT_TRUE(d.valid);
     EXPECT_EQ((std::vector<MINT32>{d.box[0], d.box[1], d.box[2], d.box[3]}),
@@ -407,6 +507,28 @@ TEST_F(BoardPixelTest, ARegionInClientMemorySavesAndRestoresThroughThePixelComma
     // The application's state is back.
     EXPECT_EQ(Exec().Scissor().enabled, 0u);
     EXPECT_EQ(Exec().PixelStore().pack.rowLength, 7);
+    // Two more restores, the board's memory refused to a surface between
+    // them: the first asks the board for one more allocation than the
+    // second (the hidden surface) and keeps no more than it (the surface
+    // went back; each keeps its scratch tile in the engine's cache); the
+    // second asks for no hidden surface.
+    auto restore = [&](int* piKept) {
+        const unsigned uiCalls = m_oBoard.AllocateCalls();
+        const int iLive = m_oBoard.LiveAllocations();
+        E::glDrawBufferRegion(uiId, 4, 5, 6, 3, 20, 30);
+        EXPECT_EQ(LastHardwareImage().At(20, 30), Pattern(4, 5));
+        *piKept = m_oBoard.LiveAllocations() - iLive;
+        return m_oBoard.AllocateCalls() - uiCalls;
+    };
+    int iKeptWith = 0, iKeptWithout = 0;
+    const unsigned uiWith = restore(&iKeptWith);
+    m_oBoard.SetMemoryFull(true);
+    EXPECT_EQ(CreateGLSurface(r->storage), nullptr);
+    m_oBoard.SetMemoryFull(false);
+    EXPECT_EQ(WGLICDLink::Instance().m_ucSurfaceCreationAllowed, 0u);
+    const unsigned uiWithout = restore(&iKeptWithout);
+    EXPECT_EQ(uiWith, uiWithout + 1);
+    EXPECT_EQ(iKeptWith, iKeptWithout);
     E::glDeleteBufferRegion(uiId);
 }
 
@@ -1041,9 +1163,13 @@ size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
 }
 
 // Every accepted colour format and type under pack settings, partly outside
-// the drawable: the client memory equals Mesa's over a buffer of the same pattern.
+// the drawable: the client memory equals Mesa's over a buffer of the same
+// pattern. With a second adapter's monitor on the link the window is still
+// read whole from the one monitor the link finds for it.
 TEST_F(BoardPixelTest, ReadPixelsEqualsMesaForEveryColorFormatAndType) {
     EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u);
+    ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+    EXPECT_EQ(ColorReadsUnlikeMesas([] {}), 0u) << "two adapters";
 }
 
 // The same reads from a framebuffer object's colour renderbuffer (rows from
@@ -1532,6 +1658,10 @@ TEST_F(BoardPixelTest, DepthAndStencilReadsEqualMesas) {
 // cannot do is drawn as a textured quad on the auxiliary context: its
 // pixels are the scratch tile read from board memory times the quad's
 // colour, and the buffer under it stays as it was until the board draws.
+// With a second adapter's monitor on the link the colour copies take the
+// multi-monitor route: source and destination on the one monitor the link
+// finds for them, so the same copies as with one; a destination on no
+// monitor goes through memory and draws nothing.
 TEST_F(BoardPixelTest, CopiesEqualMesas) {
     struct Case {
         GLenum type;
@@ -1550,6 +1680,7 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
         {0x1800, 6, 1, 7, 5, 30, 20, 1, 1, 1, true, true},      // scissored: textured from the read surface
         {0x1800, 50, 40, 20, 20, 3, 4, 1, 1, 1, false, false},  // partly outside the window: the visible part
         {0x1800, 2, 2, 8, 4, 60, 45, 1, 1, 1, false, false},    // partly off the window's far corner
+        {0x1800, 2, 3, 5, 4, -10, 30, 1, 1, 1, false, false},   // wholly left of the window: nothing
         {0x1802, 3, 4, 6, 5, 30, 20, 1, 1, 1, false, false},    // stencil
         {0x1802, 3, 4, 9, 7, 6, 8, 1, 1, 1, false, false},      // stencil overlapping
         {0x1802, 1, 1, 3, 2, 40, 10, 2, 2, 1, false, true},     // stencil zoomed and scissored
@@ -1591,9 +1722,15 @@ TEST_F(BoardPixelTest, CopiesEqualMesas) {
     });
     ASSERT_EQ(mesaColor.size(), std::size(kCases));
     GLSurface* poBack = Context().GetDrawSurface();
-    for (size_t n = 0; n < std::size(kCases); ++n) {
+    // Every case with one monitor, then every case with two adapters.
+    for (size_t k = 0; k < 2 * std::size(kCases); ++k) {
+        const bool bTwoAdapters = k >= std::size(kCases);
+        const size_t n = k % std::size(kCases);
         const Case& c = kCases[n];
-        SCOPED_TRACE(testing::Message() << "case " << n);
+        SCOPED_TRACE(testing::Message() << (bTwoAdapters ? "two adapters, " : "one monitor, ") << "case " << n);
+        if (bTwoAdapters && m_oAdapter.Monitor() == nullptr) {
+            ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+        }
         FillColor(poBack, Pattern);
         FillDepth([&](MINT32 x, MINT32 y) { return held[size_t(y) * kW + x]; });
         copy(glpeer::OurProc, c);
@@ -1806,6 +1943,46 @@ private:
     MUINT32 m_uiStride = 0, m_uiLayout = 0;
 };
 
+// The context's vertex path over a vertex buffer in DMA memory, every
+// listed vertex read back from that memory, for the life of the object.
+class PointsReader {
+public:
+    PointsReader(GLContext* poContext, GLCoreLink* poCore) : m_poDevice(poContext->m_poDevice) {
+        for (GLDmaBuffer* b : {&m_oVertices, &m_oMirror, &m_oList}) {
+            b->Init();
+            b->SetKind(1);
+        }
+        constexpr MUINT32 kSystemMemory = 2;
+        const bool bMapped =
+            m_oVertices.Map(kSystemMemory, 1u << 20, 1) == 1u && m_oList.Map(kSystemMemory, 1u << 18, 1) == 1u;
+        m_poLinkDevice = std::make_unique<LinkVertexBufferDevice>(poCore, m_poDevice->CoreRecord());
+        m_poLinkDevice->SetVertexSource(&m_oVertices, 0);
+        m_poReader = std::make_unique<VertexReadingDevice>(m_poLinkDevice.get(), &m_oVertices);
+        m_poBuffer = std::make_unique<VertexBuffer>(m_poReader.get(), &m_oVertices, &m_oMirror, &m_oList);
+        if (!bMapped || !m_poBuffer->IsUsable()) return;
+        m_poBuffer->AttachContext(poContext);
+        m_poDevice->GetVertexPath()->AttachVertexBuffer(m_poBuffer.get());
+        m_bAttached = true;
+    }
+    ~PointsReader() {
+        if (m_bAttached) m_poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
+        m_oVertices.Release();
+        m_oList.Release();
+    }
+    PointsReader(const PointsReader&) = delete;
+    PointsReader& operator=(const PointsReader&) = delete;
+    bool Ready() const { return m_bAttached; }
+    std::vector<BoardVertex>& Vertices() { return m_poReader->vertices; }
+
+private:
+    GlDeviceAggregate* m_poDevice;
+    GLDmaBuffer m_oVertices, m_oMirror, m_oList;
+    std::unique_ptr<LinkVertexBufferDevice> m_poLinkDevice;
+    std::unique_ptr<VertexReadingDevice> m_poReader;
+    std::unique_ptr<VertexBuffer> m_poBuffer;
+    bool m_bAttached = false;
+};
+
 // glDrawPixels drawn pixel by pixel as points through the context's vertex
 // path — colour scales and biases outside [0, 1], floats outside it,
 // colour indices through the index maps, depth under scale and bias — and
@@ -1892,32 +2069,18 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
     });
     ASSERT_EQ(mesa.size(), std::size(kCases));
     // Our vertex path over a vertex buffer in DMA memory.
-    GLDmaBuffer vertexDma, mirror, list;
-    for (GLDmaBuffer* b : {&vertexDma, &mirror, &list}) {
-        b->Init();
-        b->SetKind(1);
-    }
-    constexpr MUINT32 kSystemMemory = 2;
-    ASSERT_EQ(vertexDma.Map(kSystemMemory, 1u << 20, 1), 1u);
-    ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
-    GlDeviceAggregate* poDevice = Context().m_poDevice;
-    LinkVertexBufferDevice oLinkDevice(m_oBoard.Core(), poDevice->CoreRecord());
-    oLinkDevice.SetVertexSource(&vertexDma, 0);
-    VertexReadingDevice oReader(&oLinkDevice, &vertexDma);
-    VertexBuffer oBuffer(&oReader, &vertexDma, &mirror, &list);
-    ASSERT_TRUE(oBuffer.IsUsable());
-    oBuffer.AttachContext(m_poContext);
-    poDevice->GetVertexPath()->AttachVertexBuffer(&oBuffer);
+    PointsReader oPoints(m_poContext, m_oBoard.Core());
+    ASSERT_TRUE(oPoints.Ready());
     for (size_t n = 0; n < std::size(kCases); ++n) {
         const Case& c = kCases[n];
         SCOPED_TRACE(testing::Message() << "case " << n);
-        oReader.vertices.clear();
+        oPoints.Vertices().clear();
         draw(glpeer::OurProc, c, image(c));
         m_poContext->m_poCurrentRecord->drawTable->Flush();
         ASSERT_EQ(Error(), 0u);
         EXPECT_EQ(Context().m_oPixelEngine.SmallCacheSize(), 0u) << "no scratch tile: the points route drew";
         std::vector<bool> covered(size_t(kW) * kH, false);
-        for (const BoardVertex& v : oReader.vertices) {
+        for (const BoardVertex& v : oPoints.Vertices()) {
             const MINT32 x = MINT32(std::floor(v.position[0] + 0.375f)), y = MINT32(std::floor(v.position[1] + 0.375f));
             if (x < 0 || y < 0 || x >= kW || y >= kH) continue;  // clipped by the board
             covered[size_t(y) * kW + x] = true;
@@ -1942,9 +2105,40 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
             }
         EXPECT_EQ(std::count(covered.begin(), covered.end(), true), c.x + w > kW ? (kW - c.x) * h : w * h);
     }
-    poDevice->GetVertexPath()->AttachVertexBuffer(nullptr);
-    vertexDma.Release();
-    list.Release();
+}
+
+// With more than one monitor a bitmap kept as a surface is not drawn from
+// that surface (it lives in one adapter's memory; drawn from it, the bitmap
+// would make no points): it is drawn through the vertex path as points of
+// the raster colour, one on each set bit where GL places it, and the raster
+// moves as with one monitor.
+TEST_F(BoardPixelTest, WithTwoAdaptersACachedBitmapIsDrawnAsPoints) {
+    PointsReader oPoints(m_poContext, m_oBoard.Core());
+    ASSERT_TRUE(oPoints.Ready());
+    E::glPixelStorei(0x0CF5, 1);
+    const GLubyte aucBits[3] = {0xB0, 0x48, 0xF8};
+    GLSurfaceRef oSurface;
+    ASSERT_TRUE(Context().m_oPixelEngine.BuildBitmapSurface(5, 3, aucBits, &oSurface));
+    ASSERT_TRUE(m_oBoard.AddSecondAdapter(&m_oAdapter));
+    E::glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    E::glWindowPos2i(10, 20);
+    Context().m_oPixelEngine.Bitmap(5, 3, 1.0f, 2.0f, 6.0f, 0.0f, aucBits, &oSurface);
+    m_poContext->m_poCurrentRecord->drawTable->Flush();
+    EXPECT_EQ(Error(), 0u);
+    // Bit i of row j (rows from the bottom, the most significant bit first)
+    // lights window pixel (10 - 1 + i, 20 - 2 + j).
+    std::vector<std::pair<MINT32, MINT32>> expected, drawn;
+    for (MINT32 j = 0; j < 3; ++j)
+        for (MINT32 i = 0; i < 5; ++i)
+            if (aucBits[j] & (0x80 >> i)) expected.emplace_back(9 + i, 18 + j);
+    for (const BoardVertex& v : oPoints.Vertices()) {
+        drawn.emplace_back(MINT32(std::floor(v.position[0] + 0.375f)), MINT32(std::floor(v.position[1] + 0.375f)));
+        EXPECT_EQ((std::vector<float>(v.colour, v.colour + 4)), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(Context().m_oAttribSink.CurrentAttributes()->rasterPosition[0], 16.0f) << "the raster moved";
 }
 
 }  // namespace

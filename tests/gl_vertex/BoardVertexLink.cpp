@@ -27,13 +27,6 @@ struct BoardVertexLink::State {
     GlDrawRecordBatch batch;
     std::unique_ptr<LinkVertexBufferDevice> device;
     bool drawingBuffer = false;
-    // Further devices, each with its services and render context.
-    struct ExtraDevice {
-        std::unique_ptr<tb::render::CountingCapture> capture;
-        GLCoreLink* link = nullptr;
-        RsContext* context = nullptr;
-    };
-    std::vector<ExtraDevice> devices;
 };
 
 BoardVertexLink::BoardVertexLink(LinuxServices* poServices, tb::render::RenderRoad::Memory oMemory)
@@ -43,11 +36,6 @@ BoardVertexLink::BoardVertexLink(LinuxServices* poServices, tb::render::RenderRo
 }
 
 BoardVertexLink::~BoardVertexLink() {
-    for (State::ExtraDevice& d : m->devices) {
-        delete d.link;
-        MDelete(d.context);
-    }
-    m->devices.clear();
     if (m->link != nullptr) {
         vertices.Release();
         list.Release();
@@ -105,21 +93,6 @@ bool BoardVertexLink::DrawToTarget(GlDeviceRecord* poRecord) {
 }
 
 VertexBufferDevice* BoardVertexLink::Device() { return m->device.get(); }
-
-GLCoreLink* BoardVertexLink::NewDevice() {
-    State::ExtraDevice d;
-    d.capture.reset(MNew<tb::render::CountingCapture>(m->services));
-    d.link = MNew<GLCoreLink>();
-    d.context = MNew<RsContext>();
-    GLCoreLink* out = d.link;
-    const bool ok = d.capture != nullptr && d.link != nullptr && d.context != nullptr;
-    m->devices.push_back(std::move(d));
-    if (!ok) return nullptr;
-    State::ExtraDevice& b = m->devices.back();
-    b.link->SetServices(b.capture.get());
-    DeviceLockScope lock;
-    return b.link->InitDevice(b.context) ? out : nullptr;
-}
 
 MUINT32 BoardVertexLink::DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle) {
     DeviceLockScope lock;

@@ -37,9 +37,6 @@ public:
     // draws (16- and 32-bit) and vertex lists.
     std::vector<std::vector<MUINT32>> SubmitAndReadDraws(RsContext* poContext = nullptr);
     bool DeviceError() const;
-    // A further link device on the board (a second adapter's), brought up
-    // with its own services and render context; null when it cannot be made.
-    GLCoreLink* NewDevice();
     // The bytes of the DMA-buffer resource a device holds under a handle (0: none).
     static MUINT32 DmaResourceBytes(GLCoreLink* poDevice, MUINT32 uiHandle);
     // Whether the DMA-buffer resource a device holds under a handle keeps its

@@ -18,6 +18,7 @@
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/VertexRoadRig.h"
 #include "testbed/gl/LinkAdapterSeam.h"
+#include "testbed/gl/SecondAdapter.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -38,6 +39,7 @@ protected:
             MDelete(pool);
             pool = nullptr;
         }
+        adapter.Remove();
         LinkAdapterSeam::Restore();
         VertexRoad::Finish();
     }
@@ -54,10 +56,9 @@ protected:
     void BeginWithTwoAdapters() {
         Begin();
         if (HasFatalFailure()) return;
-        second = board->NewDevice();
-        ASSERT_NE(second, nullptr);
-        other = LinkAdapterSeam::AddSecondAdapterMonitor(second);
-        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(rig != nullptr ? adapter.Add(rig->os, rig->requester) : adapter.Add(Road::board, requester));
+        second = adapter.Device();
+        other = adapter.Monitor();
     }
     // The buffer has the expected memory, and the device holds a resource of
     // its size (the allocation escape asks 16 bytes more) under its handle.
@@ -80,6 +81,7 @@ protected:
 
     GLBufferSetPool* pool = nullptr;
     WGLMonitor* primary = nullptr;
+    SecondAdapter adapter;
     GLCoreLink* second = nullptr;  // the second adapter's device and monitor
     WGLMonitor* other = nullptr;
 };

@@ -193,7 +193,7 @@ bool BufferRegionList::AllocateStorage(BufferRegion* r, bool bEvictionAllowed) {
     return true;
 }
 
-MUINT32 BufferRegionList::BlitSaved(const BufferRegion& r, MUINT32 uiDirection) {
+MUINT32 BufferRegionList::BlitSaved(const BufferRegion& r, MUINT32 uiDirection, WGLMonitor* poMonitor) {
     // The saved rectangle between the hidden surface and client memory,
     // rows bottom-up as the software restore draws them.
     const MINT32 H = static_cast<MINT32>(r.storage.height);
@@ -203,6 +203,7 @@ MUINT32 BufferRegionList::BlitSaved(const BufferRegion& r, MUINT32 uiDirection) 
                    (MUINT64(r.savedY0) * r.storage.width + MUINT64(r.savedX0)) * PixelBytes(r);
     oBlit.clientRowPixels = r.storage.width;
     oBlit.direction = uiDirection;
+    oBlit.monitor = poMonitor;
     oBlit.pixelFormatWord = PixelBytes(r) == 4 && r.bufferType < 2 ? 3 : 1;
     const MINT32 aiRect[4] = {r.savedX0, H - r.savedY1, r.savedX1, H - r.savedY0};
     for (MUINT32 i = 0; i < 4; ++i) oBlit.surfaceRect[i] = aiRect[i];
@@ -210,23 +211,39 @@ MUINT32 BufferRegionList::BlitSaved(const BufferRegion& r, MUINT32 uiDirection) 
 }
 
 bool BufferRegionList::BlitToOtherGroups(const BufferRegion& r, MUINT32 uiExcludedGroup) {
-    // Client memory to the hidden surface once per further monitor group.
+    // Client memory to the hidden surface once per further monitor group,
+    // on a monitor of that group.
     const PtrVector& oMonitors = WGLICDLink::Instance().Monitors();
     MUINT32 uiPrevious = uiExcludedGroup, uiCalls = 0;
     for (MUINT32 i = 0; i < oMonitors.Size(); ++i) {
-        const WGLMonitor* m = static_cast<const WGLMonitor*>(oMonitors.At(i));
+        WGLMonitor* m = static_cast<WGLMonitor*>(oMonitors.At(i));
         if (m == nullptr || m->m_uiGroup == uiPrevious || m->m_uiGroup == uiExcludedGroup) continue;
         uiPrevious = m->m_uiGroup;
         uiCalls += 1;
-        if (BlitSaved(r, 1) != 0) return false;
+        if (BlitSaved(r, 1, m) != 0) return false;
     }
     return uiCalls != 0;
+}
+
+void BufferRegionList::MoveToHiddenSurface(BufferRegion* r) {
+    // No eviction: a restore does not demote other regions.
+    GLSurface* poHidden = CreateGLSurface(r->storage);
+    if (poHidden == nullptr) return;
+    poHidden->AddRef();
+    r->hiddenSurface = poHidden;
+    // Every monitor group: a region in client memory belongs to none.
+    if (BlitToOtherGroups(*r, BufferRegion::kSavedInClientMemory)) {
+        FreeClientCopy(r);
+        r->hwMode = 1;
+    } else {
+        DropHiddenSurface(r);
+    }
 }
 
 void BufferRegionList::Refresh(BufferRegion* r) {
     if (WGLICDLink::Instance().MonitorCount() < 2 || !r->hwMode || r->hiddenSurface == nullptr) return;
     if (!EnsureClientCopy(r)) return;
-    if (BlitSaved(*r, 0) == 0 && BlitToOtherGroups(*r, r->contentState)) {
+    if (BlitSaved(*r, 0, r->monitor) == 0 && BlitToOtherGroups(*r, r->contentState)) {
         r->hwMode = 1;
         r->contentState = BufferRegion::kSavedInClientMemory;
         r->refreshPending = 0;
@@ -244,7 +261,7 @@ bool BufferRegionList::DemoteOtherRegions(GLContext* poContext) {
             bDropped = true;
             continue;
         }
-        if (BlitSaved(*r, 0) == 0) {
+        if (BlitSaved(*r, 0, r->monitor) == 0) {
             DropHiddenSurface(r);
             r->contentState = BufferRegion::kSavedInClientMemory;
             bDropped = true;
@@ -284,6 +301,17 @@ void BufferRegionList::ReadRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     r->savedX1 = static_cast<MINT32>(x1);
     r->savedY0 = static_cast<MINT32>(y0);
     r->savedY1 = static_cast<MINT32>(y1);
+    // The monitors the rectangle meets (top-down rows); the first one is the
+    // region's. The link's monitors cover every place a clipped rectangle
+    // can have, so the primary stands in only for an empty answer.
+    const MINT64 llTop = H - y1;
+    const Rect32 oRect{static_cast<MINT32>(x0), static_cast<MINT32>(llTop), static_cast<MINT32>(x1),
+                       static_cast<MINT32>(llTop + std::min<MINT64>(H, height))};
+    PtrVector oMonitors;
+    WGLICDLink::Instance().GetMonitorsFromRect(oRect, &oMonitors, nullptr, nullptr);
+    r->monitor = oMonitors.Size() != 0 ? static_cast<WGLMonitor*>(oMonitors.At(0))
+                                       : WGLICDLink::Instance().GetPrimaryMonitor();
+    oMonitors.FreeStorage();
     if (r->hiddenSurface == nullptr) {
         ReadPixelsToClient(r);
         return;
@@ -297,7 +325,9 @@ void BufferRegionList::ReadRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
         return;
     }
     r->hwMode = 1;
-    r->contentState = 0;  // the only monitor group
+    // The group whose memory holds the copy (the link's monitors never put
+    // a drawable across two groups: GetMonitorsFromRect answers one).
+    r->contentState = r->monitor != nullptr ? r->monitor->m_uiGroup : 0;
 }
 
 void BufferRegionList::DrawRegion(GLuint uiId, GLint x, GLint y, GLsizei width, GLsizei height, GLint xDest,
@@ -314,6 +344,9 @@ void BufferRegionList::DrawRegion(GLuint uiId, GLint x, GLint y, GLsizei width, 
     const MINT64 b = std::max(MINT64{yDest}, r->savedY0 + dy);
     const MINT64 t = std::min(MINT64{yDest} + height, r->savedY1 + dy);
     if (l >= rt || b >= t) return;
+    if ((!r->hwMode || r->hiddenSurface == nullptr) && r->clientCopy != nullptr &&
+        WGLICDLink::Instance().m_ucSurfaceCreationAllowed)
+        MoveToHiddenSurface(r);
     if (!r->hwMode || r->hiddenSurface == nullptr) {
         if (r->clientCopy == nullptr) return;
         const MINT32 aiDest[4] = {static_cast<MINT32>(l), static_cast<MINT32>(b), static_cast<MINT32>(rt - l),

@@ -15,6 +15,7 @@
 #include "core/runtime/MTypes.h"
 
 class GLContext;
+class WGLMonitor;
 
 struct BufferRegion {
     // contentState values besides a monitor group.
@@ -27,6 +28,7 @@ struct BufferRegion {
     MUINT32       contentState = kNothingSaved;
     BufferRegion* next = nullptr;
     GLContext*    context = nullptr;
+    WGLMonitor*   monitor = nullptr;   // the monitor of the last save
     GLSurfaceDesc storage{};       // the hidden surface's descriptor
     void*         clientCopy = nullptr;
     MUINT8        hwMode = 0;
@@ -61,12 +63,15 @@ private:
     static void RegionSize(GLContext* poContext, MINT32* piWidth, MINT32* piHeight);
     bool AllocateStorage(BufferRegion* poRegion, bool bEvictionAllowed);
     bool DemoteOtherRegions(GLContext* poContext);
-    // The saved rectangle by pixel blit: direction 0 hidden surface to client
-    // memory, 1 back; the link's status.
-    static MUINT32 BlitSaved(const BufferRegion& roRegion, MUINT32 uiDirection);
+    // The saved rectangle by pixel blit on a monitor's adapter: direction 0
+    // hidden surface to client memory, 1 back; the link's status.
+    static MUINT32 BlitSaved(const BufferRegion& roRegion, MUINT32 uiDirection, WGLMonitor* poMonitor);
     // Client memory into the hidden surface on every monitor group but the
     // excluded one; true when every call succeeded and at least one was made.
     static bool BlitToOtherGroups(const BufferRegion& roRegion, MUINT32 uiExcludedGroup);
+    // A region in client memory back into a new hidden surface, written on
+    // every monitor group; the surface is dropped when a write fails.
+    static void MoveToHiddenSurface(BufferRegion* poRegion);
     // With several monitors, the hidden copy brought to the other monitor
     // groups before the region is used again.
     static void Refresh(BufferRegion* poRegion);

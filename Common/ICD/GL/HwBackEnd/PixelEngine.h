@@ -10,6 +10,8 @@
 // a GL point or quad through the context's own immediate mode.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/ICD/GL/API/GLTypes.h"
 #include "Common/ICD/GL/Pixel/PixelPipelineBase.h"
 #include "Common/ICD/GL/Texture/PixelFormatCheck.h"
@@ -17,6 +19,7 @@
 #include "Common/ICD/OS/Vista/linux.h"
 #include "Common/ICD/OS/WDDM/GLSurface.h"
 #include "core/runtime/MTypes.h"
+#include "core/runtime/Rect32.h"
 
 class GLApiExec;
 class GLAttribSink;
@@ -48,6 +51,11 @@ inline MINT64 SaturatingTrunc(double d) {
 }
 // trunc(d + 0.5), saturating.
 inline MINT64 TruncHalfUp(double d) { return SaturatingTrunc(d + 0.5); }
+// A rectangle of 64-bit sides held at the 32-bit range.
+inline Rect32 SaturatedRect(MINT64 llLeft, MINT64 llTop, MINT64 llRight, MINT64 llBottom) {
+    auto c = [](MINT64 v) { return static_cast<MINT32>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); };
+    return Rect32{c(llLeft), c(llTop), c(llRight), c(llBottom)};
+}
 
 // The cache record a display list keeps for one replayed image.
 struct PixelListCache {
@@ -140,6 +148,14 @@ public:
     // to (s1, t1) at its right top.
     void DrawQuad(const MINT32 aiBox[6], const GLfloat afRaster[4], GLfloat r, GLfloat g, GLfloat b, GLfloat a,
                   GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
+    // The colour copy by the link's monitors: the hardware copy with one
+    // monitor; with several, the multi-monitor copy for a window drawable
+    // without a framebuffer object. False leaves the copy to the fallback.
+    bool CopyColorPixels(GLint x, GLint y, GLsizei width, GLsizei height);
+    // With several monitors: the hardware copy when the source rectangle and
+    // the destination at the raster position lie on one and the same
+    // monitor; true without a valid raster position (nothing to copy).
+    bool CopyColorPixelsMultiMonitor(GLint x, GLint y, GLsizei width, GLsizei height);
     // The colour copy without per-fragment operations: a surface copy.
     bool CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height);
     // The image written into the draw surface by a draw-direction pixel

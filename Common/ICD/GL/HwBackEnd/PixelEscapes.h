@@ -5,6 +5,8 @@
 
 #include "core/runtime/MTypes.h"
 
+class WGLMonitor;
+
 // A pixel-blit record (code 25). Direction 0 reads the surface into client
 // memory, 1 writes client memory into the surface; the link carries out
 // only reads of 32-bit surfaces (pixel-format word 3).
@@ -17,6 +19,7 @@ struct PixelBlitArgs {
     MUINT32 glFormat = 0x80E1;      // GL_BGRA unless set
     MINT32  surfaceRect[4] = {};    // left, top, right, bottom, rows from the top
     MUINT32 bottomUp = 1;           // client rows run bottom-up relative to the surface
+    WGLMonitor* monitor = nullptr;  // the monitor whose adapter runs it; null: the link's own device
 };
 // The link's status (0 success).
 MUINT32 RunPixelBlit(const PixelBlitArgs& roArgs);

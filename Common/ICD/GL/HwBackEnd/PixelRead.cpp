@@ -269,7 +269,7 @@ void GLPixelEngine::CopyPixels(GLint x, GLint y, GLsizei width, GLsizei height, 
     m_ucCopyInProgress = 1;
     switch (type) {
     case glenum::COLOR:
-        if (WGLICDLink::Instance().MonitorCount() > 1 || !CopyColorPixelsHw(x, y, width, height))
+        if (!CopyColorPixels(x, y, width, height))
             CopyThroughMemory(x, y, width, height, glenum::RGBA, glenum::FLOAT, 16, true);
         break;
     case glenum::DEPTH:
@@ -298,6 +298,40 @@ void GLPixelEngine::CopyThroughMemory(GLint x, GLint y, GLsizei width, GLsizei h
     if (bZeroFill) std::memset(oBuffer.Get(), 0, ullBytes);
     ReadPixels(x, y, width, height, format, type, oBuffer.Get());
     DrawPixels(width, height, format, type, oBuffer.Get(), nullptr);
+}
+
+namespace {
+
+// The one monitor a window rectangle (rows from the top) meets; null when
+// it meets none or several.
+WGLMonitor* SoleMonitor(const Rect32& roRect) {
+    PtrVector oMonitors;
+    WGLICDLink::Instance().GetMonitorsFromRect(roRect, &oMonitors, nullptr, nullptr);
+    WGLMonitor* m = oMonitors.Size() == 1 ? static_cast<WGLMonitor*>(oMonitors.At(0)) : nullptr;
+    oMonitors.FreeStorage();
+    return m;
+}
+
+}  // namespace
+
+bool GLPixelEngine::CopyColorPixels(GLint x, GLint y, GLsizei width, GLsizei height) {
+    if (WGLICDLink::Instance().MonitorCount() <= 1) return CopyColorPixelsHw(x, y, width, height);
+    GLContext* poContext = Context();
+    if (poContext == nullptr || poContext->m_poDrawable != nullptr || m_poExec->Framebuffer().IsObjectBound())
+        return false;
+    return CopyColorPixelsMultiMonitor(x, y, width, height);
+}
+
+bool GLPixelEngine::CopyColorPixelsMultiMonitor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    if (!RasterValid()) return true;
+    const GLfloat* pfRaster = CurrentRaster();
+    const MINT64 ix = TruncHalfUp(pfRaster[0]), iy = TruncHalfUp(pfRaster[1]);
+    const MINT64 H = DrawableHeight();
+    WGLMonitor* poSource = SoleMonitor(SaturatedRect(x, H - y - MINT64{height}, MINT64{x} + width, H - y));
+    // The one monitor the surfaces of the context's window live on: the
+    // hardware copy reaches them without a monitor of its own.
+    return poSource != nullptr && poSource == SoleMonitor(SaturatedRect(ix, H - iy - height, ix + width, H - iy)) &&
+           CopyColorPixelsHw(x, y, width, height);
 }
 
 bool GLPixelEngine::CopyColorPixelsHw(GLint x, GLint y, GLsizei width, GLsizei height) {

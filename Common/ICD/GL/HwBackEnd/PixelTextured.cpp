@@ -64,10 +64,7 @@ bool GLPixelEngine::BlitDrawPixels(GLsizei width, GLsizei height, GLenum format,
     const bool bObject = e.Framebuffer().IsObjectBound();
     const MINT64 H = DrawableHeight();
     const MINT64 llTop = bObject ? iy : H - iy - height;
-    const Rect32 oRect{static_cast<MINT32>(std::clamp<MINT64>(ix, INT32_MIN, INT32_MAX)),
-                       static_cast<MINT32>(std::clamp<MINT64>(llTop, INT32_MIN, INT32_MAX)),
-                       static_cast<MINT32>(std::clamp<MINT64>(ix + width, INT32_MIN, INT32_MAX)),
-                       static_cast<MINT32>(std::clamp<MINT64>(llTop + height, INT32_MIN, INT32_MAX))};
+    const Rect32 oRect = SaturatedRect(ix, llTop, ix + width, llTop + height);
     Rect32 aoParts[4];
     MUINT32 uiParts = 0;
     WGLICDLink::Instance().GetMonitorsFromRect(oRect, nullptr, aoParts, &uiParts);

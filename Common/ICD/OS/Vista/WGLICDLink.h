@@ -276,6 +276,10 @@ public:
     // AND over the adapters of their non-power-of-two texture capability (an
     // adapter whose record is not valid lacks it).
     MUINT8 allAdaptersNonPowerOfTwo = 0;
+    // Surfaces may still be asked for: 1 from the link's creation, cleared
+    // by a GL surface creation the device refuses (buffer regions in client
+    // memory then stop trying to move back into a hidden surface).
+    MUINT8 m_ucSurfaceCreationAllowed = 1;
 
 private:
     // The test bed's adapter layouts (one pseudo monitor is all this

@@ -118,8 +118,12 @@ GLSurface* MakeGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiE
 }  // namespace
 
 GLSurface* CreateGLSurface(const GLSurfaceDesc& oDesc, MHANDLE hOwner, MUINT32 uiExistingId) {
-    return MakeGLSurface(oDesc, hOwner, uiExistingId,
-                         [&](IGLCoreLink* l, MUINT32 uiId) { return l->CreateSurface(uiId, oDesc); });
+    return MakeGLSurface(oDesc, hOwner, uiExistingId, [&](IGLCoreLink* l, MUINT32 uiId) {
+        if (l->CreateSurface(uiId, oDesc)) return true;
+        // The device refused it: the link stops asking where it may choose.
+        WGLICDLink::Instance().m_ucSurfaceCreationAllowed = 0;
+        return false;
+    });
 }
 
 GLSurface* CreateGLScreenSurface(const GLSurfaceDesc& oDesc, MUINT32 uiAddress) {
