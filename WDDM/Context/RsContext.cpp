@@ -96,12 +96,17 @@ void RsContext::RaiseGroupFlag(MUINT32 uiGroup, MUINT32 uiBit) {
 }
 
 MBOOL RsContext::AllocateStores(MUINT32 uiPixel, MUINT32 uiVertex) {
+    // The float constant arrays start as zero vectors, like the stage
+    // constants: a program reading a register nothing wrote (a sampler
+    // uniform's, say) reads 0, never what the block held before.
     m_poPixelConstants = static_cast<ConstantArray*>(AllocTagged(sizeof(ConstantArray) + 16 * uiPixel));
     if (m_poPixelConstants == nullptr) return MFALSE;
     m_poPixelConstants->uiCount = uiPixel;
+    memset(m_poPixelConstants->Vectors(), 0, 16 * size_t{uiPixel});
     m_poVertexConstants = static_cast<ConstantArray*>(AllocTagged(sizeof(ConstantArray) + 16 * uiVertex));
     if (m_poVertexConstants == nullptr) return MFALSE;
     m_poVertexConstants->uiCount = uiVertex;
+    memset(m_poVertexConstants->Vectors(), 0, 16 * size_t{uiVertex});
     m_poPixelBlock = static_cast<ShaderConstantBlock*>(AllocTagged(sizeof(ShaderConstantBlock) + 16 * kStageConstants));
     if (m_poPixelBlock == nullptr) return MFALSE;
     memset(StageConstants(), 0, 16 * kStageConstants);

@@ -75,6 +75,12 @@ MBOOL RsDrawPacketBuilder::Init(RsContextHolder* poHolder, StreamWriterSubclass*
     return MTRUE;
 }
 
+RsDrawResource* RsDrawPacketBuilder::VertexStore() {
+    if (apOutput[0] == nullptr && m_poHolder != nullptr && m_poHolder->Device() != nullptr)
+        apOutput[0] = m_poHolder->Device()->CreateVec4Store(kOutputBufferBytes, 5);
+    return apOutput[0];
+}
+
 // ---------------------------------------------------------------------------
 // Packets, reservations, resources
 

@@ -100,6 +100,11 @@ public:
     // CpuBatchTarget: the first output store takes the processed vertices,
     // each batch is drawn as emulation output.
     RsDrawResource* OutputStore() override { return apOutput[0]; }
+    // The vertex store (the first output buffer) the vertex programs of a
+    // linked pipeline write and its output passes draw from. Level-6 devices
+    // make it at initialisation; others make it here when a linked pipeline
+    // first needs it. Null when it cannot be made.
+    RsDrawResource* VertexStore();
     void DrawBatch(RsDrawResource* poStore, MUINT32 uiVertices) override {
         ++uiEmulationBatches;
         FlushEmulationOutput(poStore, uiVertices);

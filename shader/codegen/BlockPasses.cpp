@@ -144,9 +144,18 @@ public:
         for (MUINT32 x = 0; x < n; ++x) {
             const IrInstr& X = form[x];
             m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k)
-                m_uses.PushBack(Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
-                                LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry));
+            // A record's operands go in by their flags, so that the low
+            // halves (record, flags) of the whole list are in order and the
+            // sort orders the registers only.
+            const MUINT32 first = m_uses.Size();
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const MUINT64 e = Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
+                                  LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry);
+                m_uses.PushBack(e);
+                MUINT32 j = m_uses.Size() - 1;
+                for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j) m_uses[j] = m_uses[j - 1];
+                m_uses[j] = e;
+            }
         }
         SortKeys(m_defs);
         SortKeys(m_uses);

@@ -150,37 +150,74 @@ private:
     MUINT32 m_uiCapacity = 0;
 };
 
+// The distribution passes of SortKeys over keys that differ in the bits of
+// `differing`, with digits of `bits` bits: each digit starts at the lowest
+// differing bit above the one before.
+constexpr MUINT32 SortKeyPasses(MUINT64 differing, MUINT32 bits) {
+    MUINT32 passes = 0;
+    while (differing != 0) {
+        const MUINT32 shift = static_cast<MUINT32>(__builtin_ctzll(differing));
+        differing = shift + bits < 64 ? differing & (~MUINT64{0} << (shift + bits)) : 0;
+        ++passes;
+    }
+    return passes;
+}
+static_assert(SortKeyPasses(0, 8) == 0 && SortKeyPasses(0xFFBFF000007FFull, 8) == 5 &&
+              SortKeyPasses(0xFFBFF000007FFull, 11) == 3 && SortKeyPasses(1ull << 63, 11) == 1);
+
 // Sorts the keys in ascending order (the order std::sort gives). The
 // passes' index keys hold a register, a record and an entry in fields of
-// which many bytes are the same in every key: a long list is sorted by
-// bytes from the lowest, a stable distribution per byte that differs
-// between keys, with a second list of the same length; a short one, or one
-// for whose second list there is no storage, by comparisons.
+// which many bits are the same in every key: a long list is sorted by
+// digits from the lowest bit in which keys differ, each digit starting at
+// the lowest differing bit above the one before (a stable distribution per
+// digit, with a second list of the same length), of 8 or 11 bits, whichever
+// costs less for the list's length, and from bit 32 when the low halves are
+// in order already; a short one, or one for whose second list there is no
+// storage, by comparisons.
 inline void SortKeys(CgVector<MUINT64>& keys) {
     constexpr MUINT32 kShort = 256;
+    constexpr MUINT32 kMaxDigitBits = 11;
     const MUINT32 n = keys.Size();
     CgVector<MUINT64> other;
     if (n < kShort || !other.GrowTo(n, 0)) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    MUINT32 counts[8][256] = {};
-    for (const MUINT64 k : keys)
-        for (MUINT32 d = 0; d < 8; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+    MUINT64 any = 0, every = ~MUINT64{0};
+    for (const MUINT64 k : keys) {
+        any |= k;
+        every &= k;
+    }
+    MUINT64 differing = any ^ every;
+    // Keys filed record by record often come in the order of their low
+    // halves already: sorting (stably) by the high halves then sorts them.
+    bool lowInOrder = true;
+    for (MUINT32 i = 1; i < n && lowInOrder; ++i)
+        lowInOrder = static_cast<MUINT32>(keys[i]) >= static_cast<MUINT32>(keys[i - 1]);
+    if (lowInOrder) differing &= ~MUINT64{0xFFFFFFFF};
+    // A pass reads and writes every key and clears and sums its counts.
+    const auto cost = [&](MUINT32 bits) {
+        return static_cast<MUINT64>(SortKeyPasses(differing, bits)) * (2 * MUINT64{n} + (MUINT64{1} << bits));
+    };
+    const MUINT32 bits = cost(kMaxDigitBits) < cost(8) ? kMaxDigitBits : 8;
+    const MUINT64 digitMask = (MUINT64{1} << bits) - 1;
     MUINT64* from = keys.Data();
     MUINT64* to = other.Data();
-    for (MUINT32 d = 0; d < 8; ++d) {
-        MUINT32* c = counts[d];
-        if (c[(from[0] >> (8 * d)) & 0xFF] == n) continue;  // the same byte in every key
+    MUINT32 counts[1u << kMaxDigitBits];
+    while (differing != 0) {
+        const MUINT32 shift = static_cast<MUINT32>(__builtin_ctzll(differing));
+        differing = shift + bits < 64 ? differing & (~MUINT64{0} << (shift + bits)) : 0;
+        for (MUINT32 b = 0; b <= digitMask; ++b) counts[b] = 0;
+        for (MUINT32 i = 0; i < n; ++i) ++counts[(from[i] >> shift) & digitMask];
         MUINT32 start = 0;
-        for (MUINT32 b = 0; b < 256; ++b) {
-            const MUINT32 t = c[b];
-            c[b] = start;
+        for (MUINT32 b = 0; b <= digitMask; ++b) {
+            const MUINT32 t = counts[b];
+            counts[b] = start;
             start += t;
         }
         for (MUINT32 i = 0; i < n; ++i) {
             const MUINT64 k = from[i];
-            to[c[(k >> (8 * d)) & 0xFF]++] = k;
+            to[counts[(k >> shift) & digitMask]++] = k;
         }
         std::swap(from, to);
     }

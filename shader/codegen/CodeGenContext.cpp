@@ -42,6 +42,8 @@ void CodeGenContext::Reset() {
     SetOption(kOptionRename5, 1);
     for (CgVector<CgDeclRecord>* v : {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
         v->Clear();
+    m_mConstDeclIndex.Clear();
+    m_uiConstDeclsIndexed = 0;
     m_mTemporaries.Clear();
     m_auiFinishMasks[0] = m_auiFinishMasks[1] = 0;
     m_vConstants.Clear();
@@ -93,6 +95,8 @@ void CodeGenContext::Clear() {
     m_vSubPrograms.FreeStorage();
     for (CgVector<CgDeclRecord>* v : {&m_vResourceDecls, &m_vType10Decls, &m_vType1Decls, &m_vType6Decls, &m_vConstDecls})
         v->FreeStorage();
+    m_mConstDeclIndex.Clear();
+    m_uiConstDeclsIndexed = 0;
     m_mTemporaries.Clear();
 }
 

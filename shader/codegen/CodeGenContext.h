@@ -183,6 +183,10 @@ public:
     CgVector<CgDeclRecord> m_vType1Decls;
     CgVector<CgDeclRecord> m_vType6Decls;
     CgVector<CgDeclRecord> m_vConstDecls;
+    // Object-code id -> its first record in m_vConstDecls, for the records
+    // below m_uiConstDeclsIndexed (the conversion extends it as it looks up).
+    CgMap<MUINT32, MUINT32> m_mConstDeclIndex;
+    MUINT32 m_uiConstDeclsIndexed = 0;
     CgMap<MUINT32, CgTempRecord> m_mTemporaries;  // key 0 holds the conversion's allocation counter
     CgVector<CgConstRecord> m_vConstants;
     CgVector<CgVectorConst> m_vVectorConsts;

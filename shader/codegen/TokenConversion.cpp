@@ -20,6 +20,26 @@ CgDeclRecord* FindDecl(CgVector<CgDeclRecord>& list, MUINT32 uiId) {
     return nullptr;
 }
 
+// The same for the constant declarations, of which a program may have
+// thousands: through an index by id, extended to the records filed since the
+// last lookup; without memory for it, by the scan.
+const CgDeclRecord* FindConstDecl(CodeGenContext& ctx, MUINT32 uiId) {
+    CgVector<CgDeclRecord>& list = ctx.m_vConstDecls;
+    constexpr MUINT32 kShort = 16;
+    if (list.Size() < kShort) return FindDecl(list, uiId);
+    if (ctx.m_uiConstDeclsIndexed > list.Size()) {  // the list was emptied and filled again
+        ctx.m_mConstDeclIndex.Clear();
+        ctx.m_uiConstDeclsIndexed = 0;
+    }
+    for (MUINT32& k = ctx.m_uiConstDeclsIndexed; k < list.Size(); ++k) {
+        const MUINT32 id = list[k].m_auiReaderWords[0];
+        if (ctx.m_mConstDeclIndex.Find(id) == nullptr && ctx.m_mConstDeclIndex.Insert(id, k) == 0)
+            return FindDecl(list, uiId);
+    }
+    const MUINT32* at = ctx.m_mConstDeclIndex.Find(uiId);
+    return at != nullptr ? &list[*at] : nullptr;
+}
+
 // The first register index of an object-code temporary; a new one takes
 // uiSize indices from the counter kept under key 0. Sizes that would carry
 // the counter past the register range are refused.
@@ -85,7 +105,7 @@ bool RegisterPart(CodeGenContext& ctx, const MUINT32* op, bool bDest, OperandWor
     case 7:
     case 14: {
         if (bDest) return false;
-        const CgDeclRecord* d = FindDecl(ctx.m_vConstDecls, id);
+        const CgDeclRecord* d = FindConstDecl(ctx, id);
         if (d == nullptr || !Element(op, d->m_uiRegister, &n)) return false;
         *pWord = 2 * n + 0x20000000;
         return true;

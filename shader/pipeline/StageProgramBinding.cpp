@@ -150,10 +150,12 @@ MBOOL StageProgramBinding::PrepareState(PipelineShaderState* s, RsPipeline* p, b
         // Vertex programs write their outputs into the vertex store the
         // output passes read (the draw packet builder's first output
         // buffer), one plane per output element; the store reports no
-        // format word. Without the store (devices below level 6) the
-        // outputs stay unbound.
+        // format word. A device below level 6 makes the store now: without
+        // it the pixel programs' passes would be dropped, so a store that
+        // cannot be made fails the link.
         RsDrawEngine* e = s->Holder()->GetDrawEngine();
-        RsDrawResource* store = e != nullptr && e->Builder() != nullptr ? e->Builder()->apOutput[0] : nullptr;
+        RsDrawResource* store = e != nullptr && e->Builder() != nullptr ? e->Builder()->VertexStore() : nullptr;
+        if (e != nullptr && e->Builder() != nullptr && store == nullptr) return MFALSE;
         if (store != nullptr && store->GetAddress(8, &m_oLinkOutput) && store->GetAddress(9, &m_oLinkOutputDepth)) {
             b.poLinkOutput = &m_oLinkOutput;
             b.poLinkOutputDepth = &m_oLinkOutputDepth;

@@ -266,7 +266,6 @@ bool SubmitAndDecode(GLCoreLink& link, render::CountingCapture& capture, const r
             pOut->writes += 1;
             if (bUnitOpen && e.reg == 0x78) {
                 pOut->unitSurfaces.push_back(e.value);
-                if (bLast) pOut->lastUnitSurfaces.push_back({e.bank, e.value});
             }
             bUnitOpen = (e.reg >= 0x70 && e.reg <= 0x73) ||
                         (bUnitOpen && (e.reg == 0x78 || e.reg == 0x79 || e.reg == 0x7A || e.reg == 0x7C || e.reg == 0x7D));

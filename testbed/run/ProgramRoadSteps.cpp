@@ -284,10 +284,12 @@ bool BoardTexels(const Road& r, MUINT32 uiHandle, MUINT32 uiWidth, MUINT32 uiHei
 
 // The texture bound on the sampler's unit (1) reaches the unit the sample
 // record reads: the render context's stage of that unit holds the storage
-// the link keeps under the texture's handle. What the draw's own buffer
-// gives the texture units is listed beside it.
+// the link keeps under the texture's handle, and the pixel program's pass
+// (the range draw whose program registers name the pixel program's words,
+// the first in the instruction buffer at uiProgramBase) gives a texture
+// unit the storage's board address.
 bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c, const RsPipeline& p,
-                           const BoardSubmission& sent) {
+                           const BoardSubmission& sent, MUINT32 uiProgramBase) {
     const MUINT32 uiUnit = SampledUnit(p);
     MUINT32 rec[RsContext::kCaptureWords] = {};
     RsDrawResource* poTexture = nullptr;
@@ -296,11 +298,22 @@ bool SampledTextureOnBoard(const Road& r, const ProgramRoadDraw& d, const RsCont
     const MUINT32 uiAddress = d.textureHandle != 0 ? TextureAddress(*r.link, d.textureHandle) : 0;
     std::printf("     sampler on unit 1: texture storage %u at board address 0x%X, %s on the render context's stage %u\n",
                 d.textureHandle, uiAddress, poStorage != nullptr && poTexture == poStorage ? "bound" : "NOT bound", uiUnit);
-    std::printf("     the draw's buffer gives the texture units:");
-    for (const auto& w : sent.lastUnitSurfaces) std::printf(" unit %u 0x%X%s", w[0], w[1], w[1] == uiAddress ? " (the texture)" : "");
-    std::printf("%s\n", sent.lastUnitSurfaces.empty() ? " no surface" : "");
+    const auto last = [](const std::map<MUINT8, MUINT32>& m, MUINT8 reg) {
+        const auto it = m.find(reg);
+        return it != m.end() ? it->second : ~0u;
+    };
+    MUINT32 uiPixelPasses = 0;
+    bool bNamed = false;
+    for (const auto& regs : sent.rangeRegisters) {
+        if (uiProgramBase == 0 || last(regs, 0xC2) != uiProgramBase || last(regs, 0xC3) != 0) continue;
+        ++uiPixelPasses;
+        bNamed |= last(regs, 0x78) == uiAddress;
+    }
+    std::printf("     the pixel program's pass drawn %u times, %s\n", uiPixelPasses,
+                bNamed ? "its texture unit given the texture's board address" : "no texture unit given the texture");
     return RenderCheck(uiAddress != 0 && poStorage != nullptr && poTexture == poStorage,
-                       "the sampler's texture bound to the render context's stage of the sample record's unit");
+                       "the sampler's texture bound to the render context's stage of the sample record's unit") &&
+           RenderCheck(bNamed, "the pixel program's pass gives its texture unit the texture's board address");
 }
 
 // The linked programs of the draw, read back from board memory.
@@ -329,7 +342,7 @@ bool ProgramsOnBoard(const Road& r, const ProgramRoadDraw& d, const RsContext& c
     std::vector<MUINT8> texels;
     const bool bWords =
         d.program != RoadProgram::Glsl || d.n != 1 ||
-        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent) &&
+        (PixelSampleLinked(*p) && SampledTextureOnBoard(r, d, c, *p, sent, b.base) &&
          RenderCheck(BoardTexels(r, d.textureHandle, 2, 2, &texels) &&
                          std::equal(texels.begin(), texels.end(), std::begin(kRoadTexels), std::end(kRoadTexels)),
                      "the texture's texels in board memory as given") &&

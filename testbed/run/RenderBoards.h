@@ -71,8 +71,6 @@ struct BoardSubmission {
     std::vector<std::map<MUINT8, MUINT32>> rangeRegisters;
     // The surface addresses the texture units were given (register 0x78).
     std::vector<MUINT32> unitSurfaces;
-    // Those of the last buffer (the draw's), with the unit (the write's bank) of each.
-    std::vector<std::array<MUINT32, 2>> lastUnitSurfaces;
     MUINT32 indexed = 0;  // 16- and 32-bit indexed draws
     MUINT32 packets = 0;
     MUINT32 writes = 0;

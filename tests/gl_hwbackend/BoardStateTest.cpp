@@ -359,7 +359,10 @@ TEST_F(BoardStateTest, ATexturedQuadsStreamNamesTheTextureItsFiltersAndWraps) {
 // A GLSL program's sampler reads the texture bound on the unit its uniform
 // names, whatever the other units hold: after the draw, the render
 // context's stage of the unit the pixel program's sample record reads holds
-// that texture's storage on the board.
+// that texture's storage on the board, and the command buffer read back from
+// board memory names that storage in the unit's surface register. The link's
+// device is no level-6 device (its object-code flag is set): the pixel
+// program's pass reads the vertex store the vertex program's pass wrote.
 class GlslSamplerTest : public BoardStateTest, public ::testing::WithParamInterface<GLint> {
 protected:
     // A program whose fragment shader samples one sampler2D at the quad's
@@ -421,6 +424,27 @@ TEST_P(GlslSamplerTest, TheSampleRecordsUnitReadsTheTextureOfTheSamplersUnit) {
             EXPECT_FALSE(hwtest::CoreStageSamples(Main(), uiRead, auiHandles[u])) << u;
         }
     }
+    // The stream: the read unit's surface register carries the sampled
+    // texture's board address (relocated), and no unit names another unit's
+    // texture. The unit is the bank's low two bits: its auxiliary bit
+    // follows the top bit of the set-up mode the vertex program's pass left
+    // in the select register.
+    MUINT32 auiAddress[kUnits] = {};
+    for (MUINT32 u = 0; u < kUnits; ++u) auiAddress[u] = m_oBoard.TextureAddress(auiHandles[u]);
+    ASSERT_NE(auiAddress[iUnit], 0u);
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+    ASSERT_FALSE(d.Draws().empty()) << d.Listing();
+    bool bNamed = false;
+    for (const tb::render::Event& w : d.Writes(0x78)) {
+        bNamed |= (w.bank & 3) == uiRead && w.patch >= 0 && w.value == auiAddress[iUnit];
+        for (MUINT32 u = 0; u < kUnits; ++u) {
+            if (u != static_cast<MUINT32>(iUnit)) {
+                EXPECT_NE(w.value, auiAddress[u]) << "unit " << u << "'s texture";
+            }
+        }
+    }
+    EXPECT_TRUE(bNamed) << "unit " << uiRead << ", the texture at 0x" << std::hex << auiAddress[iUnit] << "\n" << d.Listing();
     EXPECT_EQ(Error(), 0u);
 }
 

@@ -183,7 +183,8 @@ TEST_F(IrGroupNodeTest, SlotSnapshotSettlesDistinctDefiners) {
         {pUser->outputRef(0, IrSlotDef), a, 0, 1, 1, false},               // an output's own definer is no reference
     };
     for (const Step& s : steps) {
-        ASSERT_TRUE(slots.take(pUser));
+        slots.begin();
+        ASSERT_TRUE(slots.touch(pUser));
         if (s.word != nullptr) *s.word = s.value;
         bool bReleased = false;
         ASSERT_TRUE(slots.settle(pUser, &bReleased));
@@ -193,7 +194,8 @@ TEST_F(IrGroupNodeTest, SlotSnapshotSettlesDistinctDefiners) {
         EXPECT_EQ(bReleased, s.released);
     }
     // Records added after the snapshot are compared too.
-    ASSERT_TRUE(slots.take(pUser));
+    slots.begin();
+    ASSERT_TRUE(slots.touch(pUser));
     ASSERT_TRUE(pUser->addInput(IrTemp(4)));
     *pUser->inputRef(2, IrSlotDef) = a;
     ASSERT_TRUE(slots.settle(pUser, nullptr));

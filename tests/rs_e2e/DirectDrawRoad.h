@@ -32,8 +32,10 @@ protected:
                 tb::SimClock::Instance().AdvanceUs(1);
                 return true;
             });
-        ASSERT_TRUE(road->Start());
+        ASSERT_TRUE(road->Start(Level()));
     }
+    // The device's hardware level.
+    virtual std::uint32_t Level() const { return 6; }
     void TearDown() override {
         for (RsDrawResource** r : Resources()) {
             RsDrawResource::Drop(*r);

@@ -34,6 +34,13 @@ const std::vector<MUINT32> kVs20 = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F00
                                     0x02000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
 // ps_2_0; mov oC0, c0
 const std::vector<MUINT32> kPs20 = {0xFFFF0200, 0x02000001, 0x800F0800, 0xA0E40000, 0x0000FFFF};
+// vs_2_0; dcl_position v0; mov oPos, v0; mov oT0, v0
+const std::vector<MUINT32> kVs20Coordinates = {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x02000001, 0xC00F0000,
+                                               0x90E40000, 0x02000001, 0xE00F0000, 0x90E40000, 0x0000FFFF};
+// ps_2_0; dcl t0; dcl_2d s0; texld r0, t0, s0; mov oC0, r0
+const std::vector<MUINT32> kPs20Sampling = {0xFFFF0200, 0x0200001F, 0x80000000, 0xB00F0000, 0x0200001F,
+                                            0x90000000, 0xA00F0800, 0x03000042, 0x800F0000, 0xB0E40000,
+                                            0xA0E40800, 0x02000001, 0x800F0800, 0x80E40000, 0x0000FFFF};
 constexpr MUINT32 kVertexHandle = 5, kPixelHandle = 7, kDeclarationHandle = 9;
 // Stream 0: a position of three floats at offset 0, then the end marker.
 const VertexElement9 kPositionOnly[] = {{0, 0, 2, 0, 0, 0}, {0xFF, 0, 17, 0, 0, 0}};
@@ -75,15 +82,15 @@ protected:
         return it != r.outputs.end() ? it->second : q;
     }
     // The bytecode pair through the context's bytecode operations, bound.
-    void BindShaders() {
+    void BindShaders(const std::vector<MUINT32>& vs = kVs20, const std::vector<MUINT32>& ps = kPs20) {
         ShaderStore& s = *road->Engine().Holder()->Store();
         ASSERT_TRUE(s.CreateVertexDeclaration(kDeclarationHandle, kPositionOnly, 2));
         RsContext& c = road->Context();
         ASSERT_TRUE(c.SetVertexShader(kDeclarationHandle));
         const ShaderDescriptor vd{kVertexHandle}, pd{kPixelHandle};
         ASSERT_TRUE(c.SetVertexProgram(kVertexHandle));
-        ASSERT_EQ(c.CreateVertexProgram(&vd, kVs20.data(), MUINT32(kVs20.size() * 4), 0, 0, 0), 0u);
-        ASSERT_EQ(c.CreatePixelShader(&pd, kPs20.data(), MUINT32(kPs20.size() * 4), 0, 0, 0), 0u);
+        ASSERT_EQ(c.CreateVertexProgram(&vd, vs.data(), MUINT32(vs.size() * 4), 0, 0, 0), 0u);
+        ASSERT_EQ(c.CreatePixelShader(&pd, ps.data(), MUINT32(ps.size() * 4), 0, 0, 0), 0u);
         ASSERT_TRUE(c.SetPixelShader(kPixelHandle));
         ASSERT_NE(s.FindVertexProgram(kVertexHandle, nullptr), nullptr);
         ASSERT_NE(s.FindPixelShader(kPixelHandle, nullptr), nullptr);
@@ -288,6 +295,54 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     EXPECT_EQ(target0(at[0], at[1]), storeAt) << d.Listing(at[0], at[1]);
     EXPECT_EQ(target0(at[1], at[2]), BoardAddress(target)) << d.Listing(at[1], at[2]);
 }
+
+// A pixel program that samples, on a device below level 6 and on a level-6
+// device: each draw runs the vertex program's pass and then the pixel
+// program's, and the command buffer read back from board memory gives the
+// pixel program's sampler unit the texture's board address (relocated) in
+// that second pass.
+class LinkedSamplerRoadTest : public LinkedDrawRoadTest, public ::testing::WithParamInterface<std::uint32_t> {
+protected:
+    std::uint32_t Level() const override { return GetParam(); }
+    std::vector<RsDrawResource**> Resources() override { return {&stream, &target, &texture}; }
+    RsDrawResource* texture = nullptr;
+};
+
+TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
+    texture = road->Link().CreateTexture(4, 4, 1, 1, 12, 3);
+    ASSERT_NE(texture, nullptr);
+    RsContext& c = road->Context();
+    ASSERT_TRUE(c.SetSamplerTexture(0, texture));
+    BindShaders(kVs20Coordinates, kPs20Sampling);
+    RsDrawEngine& e = road->Engine();
+    const MUINT32 list[2] = {0, 12};
+    ASSERT_TRUE(e.DrawB(list, 1));
+    RsPipeline* p = e.CurrentPipeline();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->DrawsLinkedPrograms());
+    const PipelineShaderState& s = p->oShader;
+    ASSERT_EQ(s.m_oProgramTable.m_uiRecordCount, 2u);
+    ASSERT_EQ(s.m_oPixelPrograms.m_usCount, 1u);
+    const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
+    ASSERT_EQ(pixel.m_ucPairedCount, 1u) << "one sample record";
+    const MUINT32 unit = pixel.m_aPaired[0].m_ucSlot;
+
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    ASSERT_EQ(d.Draws().size(), 2u) << d.Listing();
+    const std::uint32_t second = d.Draws()[0].offset, end = d.Draws()[1].offset;
+    const MUINT32 address = BoardAddress(texture);
+    ASSERT_NE(address, 0u);
+    // The unit is the bank's low two bits (its auxiliary bit follows the top
+    // bit of the set-up mode the vertex program's pass left in the select
+    // register).
+    bool named = false;
+    for (const tb::render::Event& w : d.Writes(0x78))
+        named |= w.offset > second && w.offset < end && (w.bank & 3) == unit && w.patch >= 0 && w.value == address;
+    EXPECT_TRUE(named) << d.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LinkedSamplerRoadTest, ::testing::Values(5u, 6u));
 
 // Each program record's constants gathered into the pipeline's constant
 // buffer: the record's list address names its part, and the board holds

@@ -1,4 +1,6 @@
 // The render context's stores, defaults and life on its holder.
+#include <cstring>
+
 #include "tests/rscontext/ContextFixture.h"
 
 namespace {
@@ -16,6 +18,45 @@ TEST_P(ContextSizes, ConstantArraysFollowLevelAndExtendedFlag) {
     Make(r.level, r.extended);
     EXPECT_EQ(C().PixelConstants()->uiCount, r.pixel);
     EXPECT_EQ(C().VertexConstants()->uiCount, r.vertex);
+}
+
+// The arrays hold zero vectors before anything writes them, whatever the
+// memory they were given held: every block the context takes comes filled
+// with a pattern.
+class PatternAllocator : public IAllocator {
+public:
+    explicit PatternAllocator(IAllocator* real) : real(real) {}
+    void* Alloc(MUINT32 size) override { return Fill(real->Alloc(size), size); }
+    void* AllocFill(MUINT32 size, MUINT32 a, MUINT32 b) override { return real->AllocFill(size, a, b); }
+    void* AllocReserved(MUINT32 size) override { return Fill(real->AllocReserved(size), size); }
+    void* AllocTagged(MUINT32 size, MUINT32 pool, MUINT32 tag) override { return Fill(real->AllocTagged(size, pool, tag), size); }
+    void* AllocTaggedFill(MUINT32 size, MUINT32 pool, MUINT32 tag, MUINT32 a, MUINT32 b) override {
+        return real->AllocTaggedFill(size, pool, tag, a, b);
+    }
+    void Free(void* p) override { real->Free(p); }
+    static void* Fill(void* p, MUINT32 size) {
+        if (p != nullptr) std::memset(p, 0xA5, size);
+        return p;
+    }
+    IAllocator* real;
+};
+
+TEST_P(ContextSizes, ConstantArraysStartAsZeroVectors) {
+    const SizeRow r = GetParam();
+    IAllocator* saved = g_poAllocator;
+    PatternAllocator pattern(saved);
+    g_poAllocator = &pattern;
+    Make(r.level, r.extended);
+    g_poAllocator = saved;
+    ASSERT_FALSE(HasFatalFailure());
+    for (ConstantArray* a : {C().PixelConstants(), C().VertexConstants()}) {
+        MUINT32 nonZero = 0;
+        for (MUINT32 i = 0; i < a->uiCount; ++i) {
+            const Vec4f& v = a->Vectors()[i];
+            nonZero += (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f || v.w != 0.0f) ? 1 : 0;
+        }
+        EXPECT_EQ(nonZero, 0u) << "of " << a->uiCount;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ContextSizes,

@@ -76,6 +76,32 @@ TEST_F(ConversionTest, TemporariesTakeRangesInOrderOfFirstUse) {
     EXPECT_EQ(Src(Relative(Reg(0, 5), 0x3FFF)), 0x00E40000u | 0x7FFE);
 }
 
+// A program may declare thousands of constants: an operand names the first
+// declaration of its id however many there are, also among declarations
+// filed after earlier operands were converted, and an id none declares is
+// refused.
+TEST_F(ConversionTest, ConstantsFindTheFirstDeclarationOfTheirIdAmongMany) {
+    // Records 1 to 40 (record 0 is id 50's): ids 100, 100, 101, 101, ...,
+    // each declaration of two registers; the register is the record's index.
+    const auto file = [&](uint32_t id) {
+        const MUINT32 r = ctx->m_vConstDecls.Size();
+        ASSERT_TRUE(ctx->m_vConstDecls.PushBack(CgDeclRecord{r, {id, 0}, 0}));
+    };
+    for (uint32_t i = 0; i < 40; ++i) file(100 + i / 2);
+    const auto constant = [](uint32_t r) { return 0x20E40000u | 2 * r; };
+    EXPECT_EQ(Src(Reg(2, 50, 0xE4)), constant(7));
+    EXPECT_EQ(Src(Reg(2, 100, 0xE4)), constant(1));
+    EXPECT_EQ(Src(Reg(2, 119, 0xE4)), constant(39));
+    EXPECT_EQ(Src(Relative(Reg(2, 110, 0xE4), 1)), constant(22));
+    EXPECT_EQ(Src(Reg(2, 120, 0xE4)), kRefused);
+    // Filed after those lookups: a new id and a second declaration of id 100.
+    file(120);
+    file(100);
+    EXPECT_EQ(Src(Reg(2, 120, 0xE4)), constant(41));
+    EXPECT_EQ(Src(Reg(2, 100, 0xE4)), constant(1));
+    EXPECT_EQ(Src(Reg(2, 121, 0xE4)), kRefused);
+}
+
 TEST_F(ConversionTest, RegisterKindsOfSourcesDestinationsAndPredicates) {
     struct Row {
         const char* what;

@@ -208,8 +208,9 @@ TEST_F(EmitTest, WalkFramesPushCopiesAndAFailedPushLeavesTheStack) {
 // The passes' index keys come out in ascending order, as std::sort orders
 // them: short and long lists, keys that differ in every byte, in the bytes
 // of the register, record and entry fields only, in the top byte only, many
-// repeats, all equal, descending, and a long list while the allocator
-// refuses the second list.
+// repeats, all equal, descending, keys filed record by record (the low
+// halves in order, the registers above them not), and a long list while the
+// allocator refuses the second list.
 TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
     struct Case {
         const char* name;
@@ -218,6 +219,7 @@ TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
         MUINT64 base;
         bool descending;
         bool refused;
+        bool filedInOrder = false;  // the low half of key i is i / 3
     };
     const Case cases[] = {
         {"short", 200, ~0ull, 0, false, false},
@@ -228,6 +230,7 @@ TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
         {"all equal", 600, 0, 0xABCD, false, false},
         {"descending", 2000, 0x0000'00FF'FFFF'0000ull, 0, true, false},
         {"second list refused", 2000, ~0ull, 0, false, true},
+        {"filed in order", 3000, 0x000F'FFFF'0000'0000ull, 0, false, false, true},
     };
     std::mt19937_64 random(7);
     for (const Case& c : cases) {
@@ -235,7 +238,7 @@ TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
         CgVector<MUINT64> keys;
         std::vector<MUINT64> expected;
         for (MUINT32 i = 0; i < c.n; ++i) {
-            const MUINT64 k = c.base | (random() & c.mask);
+            const MUINT64 k = c.base | (random() & c.mask) | (c.filedInOrder ? i / 3 : 0);
             ASSERT_TRUE(keys.PushBack(k));
             expected.push_back(k);
         }

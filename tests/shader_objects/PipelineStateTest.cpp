@@ -317,9 +317,11 @@ TEST_F(PipelineState, FixedFunctionCompileAnsweringOneFailsTheLink) {
 }
 
 // Failing the n-th allocation of a preparation leaks nothing once the
-// pipeline is gone.
+// pipeline is gone. The vertex store the vertex program's link makes on this
+// device lives with the draw engine: it is made before the count is taken.
 TEST_F(PipelineState, FailedAllocationsInPreparationLeakNothing) {
     Make(4);
+    ASSERT_NE(h->Engine().Builder()->VertexStore(), nullptr);
     const size_t base = Live();
     for (long n = 0;; ++n) {
         MBOOL ok;

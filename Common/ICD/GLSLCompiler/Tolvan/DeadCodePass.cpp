@@ -248,6 +248,7 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
                 uiNew = 0;
             }
         }
+        if (uiNew == 0 && !slots.touch(pNode)) return false;
         if (!DropRead(use, ppDef, ppAddress, uiOld ^ uiNew, uiNew == 0)) return false;
     }
     return true;
@@ -285,6 +286,7 @@ bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
                 continue;
             }
         }
+        if (uiNew == 0 && !slots.touch(pNode)) return false;
         if (!DropRead(use, &slot.defNode, &slot.addressDefNode, uiDropped, uiNew == 0)) return false;
     }
     return true;
@@ -318,7 +320,7 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
 }
 
 bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
-    if (!slots.take(pNode)) return false;
+    slots.begin();
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
         IrOperand& def = *pNode->output(i);
         if (isPinnedOutput(def)) continue;
@@ -329,6 +331,7 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
         if (uiBefore == 0 || def.writeMask != 0) continue;
         IrGroupNode** ppAddress = pNode->outputRef(i, IrSlotAddressDef);
         if (*ppAddress != nullptr && !IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
+        if (!slots.touch(pNode)) return false;
         *ppAddress = nullptr;
     }
     if (pNode->outputCount() != 0 && !narrowFirstOutputUses(pNode, pbChanged)) return false;

@@ -159,6 +159,7 @@ bool FoldPass::foldValue(IrOperand& operand, IrGroupNode** ppDefNode, IrGroupNod
     bool bFolded = false;
     if (!evaluateDefinition(pDef, out, &t, &bFolded)) return false;
     if (!bFolded) return true;
+    if (!slots.touch(current)) return false;
     IrTakeRegister(operand, t);
     if (operand.relative) {
         // The element read becomes a read of the constant register.
@@ -200,6 +201,7 @@ bool FoldPass::foldAddress(IrOperand& operand, IrGroupNode** ppDefNode, IrGroupN
                            static_cast<MINT32>(pConstant->values[operand.addressComponent]);
     // An index outside the range is left to run time, which reads zeros there.
     if (iOffset < 0 || iOffset >= static_cast<MINT64>(operand.rangeSize)) return true;
+    if (!slots.touch(current)) return false;
     const IrOperand saved = operand;
     operand.offset = static_cast<MUINT32>(iOffset);
     operand.addressRegisterNumber = 0;
@@ -246,7 +248,7 @@ bool FoldPass::run() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
-            if (!slots.take(current)) return false;
+            slots.begin();
             folded = false;
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
                 IrGroupNode** ppAddress = current->outputRef(i, IrSlotAddressDef);

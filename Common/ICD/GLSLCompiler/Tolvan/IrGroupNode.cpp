@@ -205,22 +205,6 @@ bool IrGroupNode::collectReferences(IrSortedMap<uintptr_t, IrGroupNode*>& set) {
 
 // ---- positions of the use operands
 
-IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
-    if (eOrder == IrUseLaterOutputs) {
-        IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
-        return (p & 1) == 0 ? r.merge : r.deMerge;
-    }
-    const MUINT32 n = pNode->inputCount();
-    if (p < n) return pNode->inputRecord(p).slot;
-    if (eOrder == IrUseFirstOutput) {
-        IrGroupNodeOutput& r = pNode->outputRecord(0);
-        return p == n ? r.merge : r.deMerge;
-    }
-    const MUINT32 m = pNode->outputCount();
-    if (p < n + m) return pNode->outputRecord(p - n).merge;
-    return pNode->outputRecord(p - n - m).deMerge;
-}
-
 bool IrUseNarrowable(IrGroupNode* pNode, MUINT32 p) {
     return p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
 }

@@ -227,7 +227,21 @@ inline MUINT32 IrUsePositionCount(IrGroupNode* pNode, IrUseOrder eOrder) {
     }
 }
 // The slot at position p: its operand and both definer words, found once.
-IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p);
+inline IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
+    if (eOrder == IrUseLaterOutputs) {
+        IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
+        return (p & 1) == 0 ? r.merge : r.deMerge;
+    }
+    const MUINT32 n = pNode->inputCount();
+    if (p < n) return pNode->inputRecord(p).slot;
+    if (eOrder == IrUseFirstOutput) {
+        IrGroupNodeOutput& r = pNode->outputRecord(0);
+        return p == n ? r.merge : r.deMerge;
+    }
+    const MUINT32 m = pNode->outputCount();
+    if (p < n + m) return pNode->outputRecord(p - n).merge;
+    return pNode->outputRecord(p - n - m).deMerge;
+}
 inline IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {
     return &IrUseSlot(pNode, eOrder, p).operand;
 }

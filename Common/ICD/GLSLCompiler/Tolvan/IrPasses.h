@@ -98,17 +98,29 @@ void IrComposeSwizzle(IrOperand& reader, const IrOperand& inner);
 // *pbReleased is set when one was released. False when a set cannot grow.
 bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, bool* pbReleased);
 // The definers a node's slots name, word by word (nulls kept), taken before
-// a change. Most visits change no slot; comparing the words then shows that
-// no referrer count moves, without building either set. A pass keeps one
-// snapshot (and its two sets) for all its visits, so they allocate once.
+// the first change of one of them in a visit. Most visits change no slot:
+// nothing is taken then, and no referrer count moves; a visit that changes
+// some compares the words afterwards, which shows whether a count moves
+// without building either set. A pass keeps one snapshot (and its two sets)
+// for all its visits, so they allocate once.
 class IrSlotSnapshot {
 public:
-    // False when the words cannot be stored.
-    bool take(IrGroupNode* pNode);
-    // Settles as IrSettleReferrers does, against the node's slots now.
-    bool settle(IrGroupNode* pNode, bool* pbReleased);
+    // At the start of a visit of a node.
+    void begin() { touched = false; }
+    // Before the visit changes one of the node's definer links; the first
+    // call takes the words. False when they cannot be stored.
+    bool touch(IrGroupNode* pNode) {
+        if (touched) return true;
+        touched = true;
+        return take(pNode);
+    }
+    // At the end of the visit: settles as IrSettleReferrers does, against
+    // the node's slots now (nothing to settle when no link was touched).
+    bool settle(IrGroupNode* pNode, bool* pbReleased) { return !touched || settleTaken(pNode, pbReleased); }
 
 private:
+    bool take(IrGroupNode* pNode);
+    bool settleTaken(IrGroupNode* pNode, bool* pbReleased);
     bool unchanged(IrGroupNode* pNode) const;
 
     IrPoolVector<IrGroupNode*> words;
@@ -116,6 +128,7 @@ private:
     MUINT32 outputs = 0;
     IrNodeSet before;
     IrNodeSet after;
+    bool touched = false;
 };
 // Rewrites a read of its definer's output to read what the definer copied
 // (the replacement, with its definer and address definer): register, index

@@ -149,7 +149,7 @@ bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     return true;
 }
 
-bool IrSlotSnapshot::settle(IrGroupNode* pNode, bool* pbReleased) {
+bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
     if (unchanged(pNode)) return true;
     before.clear();
     for (IrGroupNode* p : words) {

@@ -139,7 +139,7 @@ bool UselessCodePass::propagateCopies() {
         definitions.clear();
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
-            if (!slots.take(current)) return false;
+            slots.begin();
             for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
                 const MUINT32 n = current->inputCount();
                 const MUINT32 m = current->outputCount();
@@ -222,5 +222,6 @@ bool UselessCodePass::retargetOperand(IrOperand& use, IrGroupNode** ppDefNode, I
     // to hold what it held at the move.
     if (n.relative && n.relativeMode != IrRelConstant && !isCurrent(n.addressRegisterNumber, n.addressIndex))
         return true;
+    if (!slots.touch(current)) return false;  // the read may move to other definers
     return IrRetargetRead(use, ppDefNode, ppAddressDefNode, n, pN0, pN1) != IrRetarget::Failed;
 }
