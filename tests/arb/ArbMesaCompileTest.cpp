@@ -9,12 +9,9 @@
 
 #include "tests/arb/ArbCorpus.h"
 #include "tests/arb/ArbTestSupport.h"
+#include "tests/OSMesaContext.h"
 
 using namespace arbtest;
-
-// Mesa keeps process-wide state of its own past the context; the leak
-// checker of sanitizer builds is told to leave the library alone.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }
 
 namespace {
 
@@ -22,8 +19,7 @@ class MesaCompiler {
 public:
     MesaCompiler() {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        if (context == nullptr || !OSMesaMakeCurrent(context, pixels, GL_UNSIGNED_BYTE, 16, 16)) return;
+        if (!context.Create(OSMESA_RGBA, 24) || !context.MakeCurrent(pixels, GL_UNSIGNED_BYTE, 16, 16)) return;
         createShader = reinterpret_cast<PFNGLCREATESHADERPROC>(OSMesaGetProcAddress("glCreateShader"));
         shaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(OSMesaGetProcAddress("glShaderSource"));
         compileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(OSMesaGetProcAddress("glCompileShader"));
@@ -31,9 +27,6 @@ public:
         getInfoLog = reinterpret_cast<PFNGLGETSHADERINFOLOGPROC>(OSMesaGetProcAddress("glGetShaderInfoLog"));
         deleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(OSMesaGetProcAddress("glDeleteShader"));
         ready = createShader && shaderSource && compileShader && getShaderiv && getInfoLog && deleteShader;
-    }
-    ~MesaCompiler() {
-        if (context != nullptr) OSMesaDestroyContext(context);
     }
     // Mesa's log when the source does not compile, else empty.
     std::string Errors(const std::string& source, bool vertex) {
@@ -51,8 +44,8 @@ public:
     bool ready = false;
 
 private:
-    OSMesaContext context = nullptr;
     unsigned char pixels[16 * 16 * 4];
+    mesapeer::MesaContext context;
     PFNGLCREATESHADERPROC createShader = nullptr;
     PFNGLSHADERSOURCEPROC shaderSource = nullptr;
     PFNGLCOMPILESHADERPROC compileShader = nullptr;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/OSMesaContext.h"
 
 namespace arbtest {
 
@@ -27,12 +28,8 @@ public:
 
     MesaArbDrawer() {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kSize, kSize) &&
+        ready = context.Create(OSMESA_RGBA, 24) && context.MakeCurrent(pixels.data(), GL_UNSIGNED_BYTE, kSize, kSize) &&
                 bind();
-    }
-    ~MesaArbDrawer() {
-        if (context != nullptr) OSMesaDestroyContext(context);
     }
     MesaArbDrawer(const MesaArbDrawer&) = delete;
     MesaArbDrawer& operator=(const MesaArbDrawer&) = delete;
@@ -41,7 +38,7 @@ public:
 
     // Runs one file; why it failed or is unsupported in pWhy.
     MesaOutcome run(const std::string& text, std::string* pWhy) {
-        OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kSize, kSize);
+        context.MakeCurrent(pixels.data(), GL_UNSIGNED_BYTE, kSize, kSize);
         reset();
         std::istringstream in(text);
         std::string section, programText[2];
@@ -236,8 +233,8 @@ private:
         return true;
     }
 
-    OSMesaContext context = nullptr;
     std::vector<unsigned char> pixels = std::vector<unsigned char>(kSize * kSize * 4);
+    mesapeer::MesaContext context;
     GLuint programs[2] = {0, 0};
 };
 

@@ -8,6 +8,7 @@
 
 #include "Common/ICD/GL/Program/ArbProgram.h"
 #include "gl_program/ProgramFixture.h"
+#include "tests/RationedAllocator.h"
 
 namespace {
 
@@ -370,18 +371,6 @@ TEST_F(ArbProgramTest, StateBindingsAndConstantsOfALoadedProgram) {
 }
 
 
-// Hands out a number of allocations, then fails every one.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* poReal, int iRation) : m_poReal(poReal), m_iLeft(iRation) {}
-    void* Alloc(MUINT32 uiSize) override { return m_iLeft-- > 0 ? m_poReal->Alloc(uiSize) : nullptr; }
-    void Free(void* pv) override { m_poReal->Free(pv); }
-
-private:
-    IAllocator* m_poReal;
-    int m_iLeft;
-};
-
 // Loads that run out of memory at each allocation in turn end as the
 // failure table of a load says: the translator not made or out of memory is
 // GL_OUT_OF_MEMORY, a compile or link that fails is GL_INVALID_OPERATION
@@ -395,7 +384,7 @@ TEST_F(ArbProgramTest, LoadsRunningOutOfMemoryFailAsTheTableSays) {
         m_oState->BindProgram(kVP, 1);
         Load(kVP, sFirst);
         ASSERT_EQ(Error(), 0u);
-        RationedAllocator oRationed(poReal, iRation);
+        testalloc::RationedAllocator oRationed(poReal, iRation);
         g_poAllocator = &oRationed;
         Load(kVP, kVertexText);
         g_poAllocator = poReal;

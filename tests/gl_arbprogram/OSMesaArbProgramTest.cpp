@@ -11,14 +11,8 @@
 #include "arb/ArbCorpus.h"
 #include "gl_context/PeerSupport.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
-
-using Record = std::map<std::string, long>;
 
 #define P(name) R7V_PROC(r, name)
 
@@ -237,22 +231,6 @@ std::set<std::string> NamedRows() {
     return o;
 }
 
-void Compare(const Record& oOurs, const Record& oTheirs, const std::set<std::string>& oNamed) {
-    std::set<std::string> oKeys;
-    for (const auto& x : oOurs) oKeys.insert(x.first);
-    for (const auto& x : oTheirs) oKeys.insert(x.first);
-    for (const std::string& k : oKeys) {
-        const auto itOurs = oOurs.find(k);
-        const auto itTheirs = oTheirs.find(k);
-        const long lOurs = itOurs != oOurs.end() ? itOurs->second : -999;
-        const long lTheirs = itTheirs != oTheirs.end() ? itTheirs->second : -999;
-        if (oNamed.count(k) != 0) {
-            if (lOurs != lTheirs) std::printf("named: %s: ours %ld, Mesa %ld\n", k.c_str(), lOurs, lTheirs);
-            continue;
-        }
-        EXPECT_EQ(lOurs, lTheirs) << k;
-    }
-}
 
 class OSMesaArbProgramTest : public HeadlessTest {};
 
@@ -260,7 +238,7 @@ TEST_F(OSMesaArbProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
     const auto [oOurs, oTheirs] = OnBothSides<Record>(Script);
     ASSERT_FALSE(oOurs.empty());
     ASSERT_FALSE(oTheirs.empty());
-    Compare(oOurs, oTheirs, NamedRows());
+    ExpectSameAnswers(oOurs, oTheirs, NamedRows());
     // The named rows as this system gives them.
     EXPECT_EQ(oOurs.at("names after the deletions"), 104) << "the deleted program's name 1, then past the reserved 3";
     EXPECT_EQ(oOurs.at("program string terminated"), 1);
@@ -319,7 +297,7 @@ TEST_F(OSMesaArbProgramTest, PiglitProgramTextsLoadAsOnMesaOrNamed) {
     std::set<std::string> oNamed;
     for (const std::string& s : kNamedTexts) oNamed.insert(s), oNamed.insert(s + " position");
     oNamed.insert(kNamedPositions.begin(), kNamedPositions.end());
-    Compare(oOurs, oTheirs, oNamed);
+    ExpectSameAnswers(oOurs, oTheirs, oNamed);
     for (const std::string& s : kNamedTexts) EXPECT_NE(oOurs.at(s), oTheirs.at(s)) << s << " is named but loads as on Mesa";
     for (const std::string& s : kNamedPositions) EXPECT_EQ(oOurs.at(s), 1) << s;
 }

@@ -8,30 +8,18 @@
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "Common/ICD/OS/WDDM/GLShareGroup.h"
 #include "WDDM/GlRenderContext.h"
+#include "tests/RationedAllocator.h"
 
 namespace ctxtest {
 namespace {
 
 using ContextLifeTest = HeadlessTest;
 
-// Fails every allocation after a ration.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* poReal, int iRation) : m_poReal(poReal), m_iLeft(iRation) {}
-    void* Alloc(MUINT32 uiSize) override { return m_iLeft-- > 0 ? m_poReal->Alloc(uiSize) : nullptr; }
-    void Free(void* pv) override { m_poReal->Free(pv); }
-    bool Spent() const { return m_iLeft < 0; }
-
-private:
-    IAllocator* m_poReal;
-    int m_iLeft;
-};
-
 // Runs f with the allocator rationed to n allocations; whether f hit the end of the ration.
 template <class F>
 bool WithRation(int n, F f) {
     IAllocator* poReal = g_poAllocator;
-    RationedAllocator oRationed(poReal, n);
+    testalloc::RationedAllocator oRationed(poReal, n);
     g_poAllocator = &oRationed;
     f();
     g_poAllocator = poReal;

@@ -4,10 +4,15 @@
 
 #include <GL/osmesa.h>
 
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ContextTestSupport.h"
 #include "gl_dispatch/GLPeerResolver.h"
+#include "tests/OSMesaContext.h"
 
 namespace ctxtest {
 
@@ -19,17 +24,13 @@ using glpeer::Resolver;
 class MesaThreadContext {
 public:
     MesaThreadContext() : m_aucBuffer(64 * 48 * 4) {
-        m_oContext = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        OSMesaMakeCurrent(m_oContext, m_aucBuffer.data(), 0x1401, 64, 48);
-    }
-    ~MesaThreadContext() {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(m_oContext);
+        m_oContext.Create(OSMESA_RGBA, 24, 8);
+        m_oContext.MakeCurrent(m_aucBuffer.data(), 0x1401, 64, 48);
     }
 
 private:
-    OSMesaContext m_oContext;
     std::vector<unsigned char> m_aucBuffer;
+    mesapeer::MesaContext m_oContext;
 };
 
 // One of our contexts, current on the calling thread while it lives.
@@ -79,6 +80,28 @@ std::pair<R, R> OnBothSingleBuffered(F f) {
         oOurs = f(OurProc);
     });
     return {oOurs, oTheirs};
+}
+
+// A call script's answers by name, on either side.
+using Record = std::map<std::string, long>;
+
+// Both sides' answers the same, name by name (a name one side lacks counts
+// as -999), but for the named differences, which are printed where they differ.
+inline void ExpectSameAnswers(const Record& oOurs, const Record& oTheirs, const std::set<std::string>& oNamed) {
+    std::set<std::string> oKeys;
+    for (const auto& x : oOurs) oKeys.insert(x.first);
+    for (const auto& x : oTheirs) oKeys.insert(x.first);
+    for (const std::string& k : oKeys) {
+        const auto itOurs = oOurs.find(k);
+        const auto itTheirs = oTheirs.find(k);
+        const long lOurs = itOurs != oOurs.end() ? itOurs->second : -999;
+        const long lTheirs = itTheirs != oTheirs.end() ? itTheirs->second : -999;
+        if (oNamed.count(k) != 0) {
+            if (lOurs != lTheirs) std::printf("named: %s: ours %ld, Mesa %ld\n", k.c_str(), lOurs, lTheirs);
+            continue;
+        }
+        EXPECT_EQ(lOurs, lTheirs) << k;
+    }
 }
 
 }  // namespace ctxtest

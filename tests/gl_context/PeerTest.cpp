@@ -9,10 +9,6 @@
 
 #include "CallSteps.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
 

@@ -1,4 +1,2 @@
 # OSMesa as the peer implementation of the context-state comparisons.
-target_link_libraries(${area}_tests PRIVATE OSMesa)
-# The leak checker finds the suppressions of OSMesa's own allocations in the program.
-target_link_options(${area}_tests PRIVATE -Wl,--export-dynamic-symbol=__lsan_default_suppressions)
+r7v_use_osmesa(${area}_tests)

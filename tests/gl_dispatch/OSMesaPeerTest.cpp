@@ -10,6 +10,7 @@
 
 #include "GLDispatchSupport.h"
 #include "GLPeerResolver.h"
+#include "tests/OSMesaContext.h"
 
 namespace gltest {
 namespace {
@@ -117,20 +118,14 @@ struct SequenceRow {
 // An OSMesa context current on this thread, 16x16 RGBA.
 class PeerContext {
 public:
-    explicit PeerContext(GLint iAccumBits) : m_aucBuffer(16 * 16 * 4) {
-        m_oContext = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, iAccumBits, nullptr);
-        m_bCurrent = m_oContext != nullptr &&
-                     OSMesaMakeCurrent(m_oContext, m_aucBuffer.data(), GL_UNSIGNED_BYTE, 16, 16) == GL_TRUE;
-    }
-    ~PeerContext() {
-        if (m_bCurrent) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        if (m_oContext != nullptr) OSMesaDestroyContext(m_oContext);
+    explicit PeerContext(GLint iAccumBits) : m_aucBuffer(16 * 16 * 4), m_oContext(OSMESA_RGBA, 16, 0, iAccumBits) {
+        m_bCurrent = m_oContext.MakeCurrent(m_aucBuffer.data(), GL_UNSIGNED_BYTE, 16, 16);
     }
     bool Current() const { return m_bCurrent; }
 
 private:
     std::vector<unsigned char> m_aucBuffer;
-    OSMesaContext m_oContext = nullptr;
+    mesapeer::MesaContext m_oContext;
     bool m_bCurrent = false;
 };
 
@@ -214,7 +209,3 @@ TEST_F(OSMesaPeerTest, AnUnknownGetStringNameIsANamedDifference) {
 
 }  // namespace
 }  // namespace gltest
-
-// OSMesa keeps the framebuffers of a make-current after the context is
-// destroyed; that memory is the reference library's, not the driver's.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }

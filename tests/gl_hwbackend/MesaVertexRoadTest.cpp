@@ -23,10 +23,7 @@
 #include "tests/gl_hwbackend/MesaVertexCore.h"
 #include "tests/gl_hwbackend/MesaVertexGL.h"
 #include "tests/gl_hwbackend/MesaVertexScene.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace mesavertex {
 namespace {
@@ -75,17 +72,14 @@ struct Mesa {
 // Mesa's feedback of a scene: the vertices of its two triangles, in order.
 bool MesaFeedback(Scene s, std::vector<Result>* out) {
     std::vector<unsigned char> pixels(size_t(kWidth) * kHeight * 4);
-    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (ctx == nullptr || !OSMesaMakeCurrent(ctx, pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
-        if (ctx != nullptr) OSMesaDestroyContext(ctx);
-        return false;
-    }
+    mesapeer::MesaContext ctx(OSMESA_RGBA, 24);
+    if (!ctx.MakeCurrent(pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) return false;
     std::vector<GLfloat> buffer(4096);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_4D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     Draw<Mesa>(s);
     const GLint n = glRenderMode(GL_RENDER);
-    OSMesaDestroyContext(ctx);
+    ctx.Reset();
     out->clear();
     for (GLint i = 0; i < n;) {
         if (buffer[i] != GL_POLYGON_TOKEN) return false;
@@ -110,16 +104,13 @@ bool MesaFeedback(Scene s, std::vector<Result>* out) {
 // differ most. False when a pixel was not drawn or two points share one.
 bool MesaFogFactors(Scene s, std::vector<Result>* vertices) {
     std::vector<float> pixels(size_t(kWidth) * kHeight * 4);
-    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (ctx == nullptr || !OSMesaMakeCurrent(ctx, pixels.data(), GL_FLOAT, kWidth, kHeight)) {
-        if (ctx != nullptr) OSMesaDestroyContext(ctx);
-        return false;
-    }
+    mesapeer::MesaContext ctx(OSMESA_RGBA, 24);
+    if (!ctx.MakeCurrent(pixels.data(), GL_FLOAT, kWidth, kHeight)) return false;
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     Draw<Mesa>(s, true);
     glFinish();
-    OSMesaDestroyContext(ctx);
+    ctx.Reset();
     std::set<size_t> used;
     for (size_t v = 0; v < vertices->size() && v < 6; ++v) {
         Result& r = (*vertices)[v];

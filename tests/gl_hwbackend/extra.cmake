@@ -3,7 +3,5 @@ set(test_timeout 120)
 target_sources(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/gl_pixelengine/BoardGL.cpp)
 target_link_libraries(${area}_tests PRIVATE tb_kdevice)
 # OSMesa as the reference of the fixed-function vertex road (GL feedback of
-# lit and texture-generated vertices); the leak checker finds the
-# suppressions of OSMesa's own allocations in the program.
-target_link_libraries(${area}_tests PRIVATE OSMesa)
-target_link_options(${area}_tests PRIVATE -Wl,--export-dynamic-symbol=__lsan_default_suppressions)
+# lit and texture-generated vertices).
+r7v_use_osmesa(${area}_tests)

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "ImmediateSupport.h"
+#include "tests/OSMesaContext.h"
 
 namespace gltest {
 namespace {
@@ -174,13 +175,12 @@ Fn MesaProc(const char* pszName) {
 class OSMesaReferenceTest : public ImmediateTest {
 protected:
     static void SetUpTestSuite() {
-        s_ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        ASSERT_NE(s_ctx, nullptr);
+        ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24));
     }
-    static void TearDownTestSuite() { OSMesaDestroyContext(s_ctx); }
+    static void TearDownTestSuite() { s_ctx.Reset(); }
     void SetUp() override {
         ImmediateTest::SetUp();
-        ASSERT_TRUE(OSMesaMakeCurrent(s_ctx, m_aucPixels, GL_UNSIGNED_BYTE, 16, 16));
+        ASSERT_TRUE(s_ctx.MakeCurrent(m_aucPixels, GL_UNSIGNED_BYTE, 16, 16));
         ResetMesa();
     }
     // Mesa's current attributes back to their defaults.
@@ -259,7 +259,7 @@ protected:
     template <class T>
     void CompareAll(Kind eKind, const std::string& oCall, MUINT32 k, MUINT32* puiRounding);
 
-    static inline OSMesaContext s_ctx = nullptr;
+    static inline mesapeer::MesaContext s_ctx;
     unsigned char m_aucPixels[16 * 16 * 4];
 };
 
@@ -408,6 +408,3 @@ TEST_F(OSMesaReferenceTest, TheNamedDifferences) {
 
 }  // namespace
 }  // namespace gltest
-
-// The leak checker leaves OSMesa's own allocations to OSMesa.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }

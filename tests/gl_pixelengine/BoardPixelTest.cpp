@@ -27,10 +27,7 @@
 #include "Common/ICD/GL/Vertex/VertexPath.h"
 #include "testbed/gl/SecondAdapter.h"
 #include "testbed/run/ForwardingDevice.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace ctxtest {
 namespace {
@@ -714,19 +711,17 @@ TEST_F(BoardPixelTest, HardwareDrawPixelsEqualsThePointsRouteAndMesa) {
     };
     std::vector<std::vector<MUINT8>> mesa;
     OnNewThread([&] {
-        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ASSERT_NE(oMesa, nullptr);
+        mesapeer::MesaContext oMesa(OSMESA_RGBA, 24, 8);
+        ASSERT_NE(oMesa.Get(), nullptr);
         for (const Case& c : kCases) {
             std::vector<MUINT8> buffer(size_t(kW) * kH * 4);
-            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+            ASSERT_TRUE(oMesa.MakeCurrent(buffer.data(), 0x1401, kW, kH));
             R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
             R7V_PROC(glpeer::PeerProc, glClear)(0x4000);
             draw(glpeer::PeerProc, c, ClientImage(c.format, c.type, w, h));
             R7V_PROC(glpeer::PeerProc, glFinish)();
             mesa.push_back(buffer);
         }
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(oMesa);
     });
     ASSERT_EQ(mesa.size(), std::size(kCases));
     for (size_t n = 0; n < std::size(kCases); ++n) {
@@ -1128,10 +1123,10 @@ size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
                 const Rgba c = Pattern(xx, yy);
                 std::memcpy(&frame[(size_t(yy) * kW + xx) * 4], &c, 4);
             }
-        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ASSERT_NE(oMesa, nullptr);
         std::vector<MUINT8> buffer(frame.size());
-        ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        mesapeer::MesaContext oMesa(OSMESA_RGBA, 24, 8);
+        ASSERT_NE(oMesa.Get(), nullptr);
+        ASSERT_TRUE(oMesa.MakeCurrent(buffer.data(), 0x1401, kW, kH));
         fnMesaTarget();
         // Mesa draws into buffers of its own: the pattern goes in by glDrawPixels.
         R7V_PROC(glpeer::PeerProc, glWindowPos2i)(0, 0);
@@ -1142,8 +1137,6 @@ size_t ColorReadsUnlikeMesas(const std::function<void()>& fnMesaTarget) {
                 ReadWith(glpeer::PeerProc, p, x, y, w, h, j.format, j.type, v.data());
                 mesa.push_back(std::move(v));
             }
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(oMesa);
     });
     if (mesa.size() != std::size(kPacks) * jobs.size()) {
         ADD_FAILURE() << "Mesa read " << mesa.size() << " images";
@@ -1413,13 +1406,11 @@ TEST_F(BoardPixelTest, FeedbackAndSelectionRecordsEqualMesas) {
     GLint iMesaValues = 0, iMesaHits = 0;
     OnNewThread([&] {
         std::vector<MUINT8> buffer(size_t(kW) * kH * 4);
-        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ASSERT_NE(oMesa, nullptr);
-        ASSERT_TRUE(OSMesaMakeCurrent(oMesa, buffer.data(), 0x1401, kW, kH));
+        mesapeer::MesaContext oMesa(OSMESA_RGBA, 24, 8);
+        ASSERT_NE(oMesa.Get(), nullptr);
+        ASSERT_TRUE(oMesa.MakeCurrent(buffer.data(), 0x1401, kW, kH));
         iMesaValues = PixelRecordsWith(glpeer::PeerProc, 0x1C01, afMesaFeedback.data(), nullptr);
         iMesaHits = PixelRecordsWith(glpeer::PeerProc, 0x1C02, nullptr, auiMesaSelect.data());
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(oMesa);
     });
     // Mesa's records: 13 values each (4-D position, colour, texture
     // coordinates after the token), pass-through markers of 2; the sixth
@@ -1471,8 +1462,7 @@ MUINT32 WideDepthStencil(MINT32 x, MINT32 y) {
 // hold the patterns of the board's buffers, current on this thread.
 struct MesaFrame {
     explicit MesaFrame(MUINT32 (*fnDepthStencil)(MINT32, MINT32)) : buffer(size_t(kW) * kH * 4) {
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        if (context == nullptr || !OSMesaMakeCurrent(context, buffer.data(), 0x1401, kW, kH)) return;
+        if (!context.Create(OSMESA_RGBA, 24, 8) || !context.MakeCurrent(buffer.data(), 0x1401, kW, kH)) return;
         std::vector<MUINT8> frame(buffer.size());
         std::vector<GLuint> words(size_t(kW) * kH);
         for (MINT32 y = 0; y < kH; ++y)
@@ -1497,15 +1487,11 @@ struct MesaFrame {
         for (size_t i = 0; i < words.size() && loaded; ++i)
             loaded = (held[i] & 0xFF) == (words[i] & 0xFF) && std::llabs(MINT64(held[i] >> 8) - MINT64(words[i] >> 8)) <= 1;
     }
-    ~MesaFrame() {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        if (context != nullptr) OSMesaDestroyContext(context);
-    }
     // A window pixel's word as Mesa's buffers hold it.
     MUINT32 Held(MINT32 x, MINT32 y) const { return held[size_t(y) * kW + x]; }
     std::vector<MUINT8> buffer;
     std::vector<GLuint> held;
-    OSMesaContext context = nullptr;
+    mesapeer::MesaContext context;
     bool loaded = false;
 };
 
@@ -2065,11 +2051,11 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
     };
     std::vector<MesaImage> mesa;
     OnNewThread([&] {
-        OSMesaContext oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ASSERT_NE(oMesa, nullptr);
+        mesapeer::MesaContext oMesa(OSMESA_RGBA, 24, 8);
+        ASSERT_NE(oMesa.Get(), nullptr);
         for (const Case& c : kCases) {
             MesaImage m{std::vector<MUINT8>(size_t(kW) * kH * 4), std::vector<GLfloat>(size_t(kW) * kH)};
-            ASSERT_TRUE(OSMesaMakeCurrent(oMesa, m.colour.data(), 0x1401, kW, kH));
+            ASSERT_TRUE(oMesa.MakeCurrent(m.colour.data(), 0x1401, kW, kH));
             R7V_PROC(glpeer::PeerProc, glClearColor)(0, 0, 0, 0);
             R7V_PROC(glpeer::PeerProc, glClearDepth)(1.0);
             R7V_PROC(glpeer::PeerProc, glClear)(0x4100);
@@ -2080,8 +2066,6 @@ TEST_F(BoardPixelTest, ThePointsRouteEqualsMesasPixels) {
             R7V_PROC(glpeer::PeerProc, glFinish)();
             mesa.push_back(std::move(m));
         }
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(oMesa);
     });
     ASSERT_EQ(mesa.size(), std::size(kCases));
     // Our vertex path over a vertex buffer in DMA memory.

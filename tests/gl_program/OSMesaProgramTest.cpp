@@ -12,14 +12,8 @@
 #include "Common/ICD/GLSLCompiler/Include/ShaderLang.h"
 #include "gl_context/PeerSupport.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
-
-using Record = std::map<std::string, long>;
 
 #define P(name) R7V_PROC(r, name)
 
@@ -312,20 +306,7 @@ TEST_F(OSMesaProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
     const auto [oOurs, oTheirs] = OnBothSides<Record>(Script);
     ASSERT_FALSE(oOurs.empty());
     ASSERT_FALSE(oTheirs.empty());
-    std::set<std::string> oKeys;
-    for (const auto& x : oOurs) oKeys.insert(x.first);
-    for (const auto& x : oTheirs) oKeys.insert(x.first);
-    for (const std::string& k : oKeys) {
-        const auto itOurs = oOurs.find(k);
-        const auto itTheirs = oTheirs.find(k);
-        const long lOurs = itOurs != oOurs.end() ? itOurs->second : -999;
-        const long lTheirs = itTheirs != oTheirs.end() ? itTheirs->second : -999;
-        if (kNamed.count(k) != 0) {
-            std::printf("named: %s: ours %ld, Mesa %ld\n", k.c_str(), lOurs, lTheirs);
-            continue;
-        }
-        EXPECT_EQ(lOurs, lTheirs) << k;
-    }
+    ExpectSameAnswers(oOurs, oTheirs, kNamed);
     // The rows the Parts fix on our side.
     EXPECT_EQ(oOurs.at("fresh SOURCE_LENGTH"), 1);
     EXPECT_EQ(oOurs.at("fresh VALIDATE_STATUS"), 1);

@@ -11,10 +11,6 @@
 #include "Common/ICD/GL/Context/StateQueryTable.h"
 #include "gl_context/CallSteps.h"
 
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
-
 namespace ctxtest {
 namespace {
 

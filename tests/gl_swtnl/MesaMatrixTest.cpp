@@ -10,19 +10,19 @@
 #include <random>
 
 #include "Common/ICD/GL/swtnl/GLMatrix4.h"
+#include "tests/OSMesaContext.h"
 
 namespace {
 
 class MesaMatrixTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        ASSERT_NE(s_ctx, nullptr);
+        ASSERT_TRUE(s_ctx.Create(OSMESA_RGBA, 24));
     }
-    static void TearDownTestSuite() { OSMesaDestroyContext(s_ctx); }
-    void SetUp() override { ASSERT_TRUE(OSMesaMakeCurrent(s_ctx, m_aucPixels, GL_UNSIGNED_BYTE, 4, 4)); }
+    static void TearDownTestSuite() { s_ctx.Reset(); }
+    void SetUp() override { ASSERT_TRUE(s_ctx.MakeCurrent(m_aucPixels, GL_UNSIGNED_BYTE, 4, 4)); }
 
-    static inline OSMesaContext s_ctx = nullptr;
+    static inline mesapeer::MesaContext s_ctx;
     unsigned char m_aucPixels[4 * 4 * 4];
 };
 
@@ -56,6 +56,3 @@ TEST_F(MesaMatrixTest, MultiplyEqualsMesasMatrixProductBitForBit) {
 }
 
 }  // namespace
-
-// The leak checker leaves OSMesa's own allocations to OSMesa.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libOSMesa.so\n"; }

@@ -13,27 +13,18 @@
 #include <vector>
 
 #include "Common/ICD/GL/Texture/DxtEncoder.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace {
 
 class MesaDxt : public ::testing::Test {
 protected:
     void SetUp() override {
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ASSERT_NE(context, nullptr);
-        ASSERT_TRUE(OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, 4, 4));
+        ASSERT_TRUE(context.Create(OSMESA_RGBA, 0));
+        ASSERT_TRUE(context.MakeCurrent(frame.data(), GL_UNSIGNED_BYTE, 4, 4));
         const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         if (ext == nullptr || std::strstr(ext, "GL_EXT_texture_compression_s3tc") == nullptr)
             GTEST_SKIP() << "Mesa was built without S3TC";
-    }
-    void TearDown() override {
-        if (context == nullptr) return;
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        OSMesaDestroyContext(context);
     }
 
     // Mesa's RGBA8 texels of a compressed image.
@@ -50,8 +41,8 @@ protected:
         return out;
     }
 
-    OSMesaContext context = nullptr;
     std::vector<uint8_t> frame = std::vector<uint8_t>(4 * 4 * 4);
+    mesapeer::MesaContext context;
 };
 
 void PutColorHalf(uint8_t* p, unsigned c0, unsigned c1, uint32_t indices) {

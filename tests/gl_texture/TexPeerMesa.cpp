@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "TexPeer.h"
+#include "tests/OSMesaContext.h"
 
 namespace texpeer {
 namespace {
 
-OSMesaContext g_context = nullptr;
+mesapeer::MesaContext g_context;
 std::vector<unsigned char> g_frame;
 
 const Api kMesa = {
@@ -55,9 +56,8 @@ const Api kMesa = {
 
 const Api* MesaOpen(int w, int h) {
     g_frame.assign(static_cast<size_t>(w) * h * 4, 0);
-    g_context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-    if (g_context == nullptr) return nullptr;
-    if (!OSMesaMakeCurrent(g_context, g_frame.data(), GL_UNSIGNED_BYTE, w, h)) {
+    if (!g_context.Create(OSMESA_RGBA, 0)) return nullptr;
+    if (!g_context.MakeCurrent(g_frame.data(), GL_UNSIGNED_BYTE, w, h)) {
         MesaClose();
         return nullptr;
     }
@@ -65,10 +65,7 @@ const Api* MesaOpen(int w, int h) {
 }
 
 void MesaClose() {
-    if (g_context == nullptr) return;
-    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-    OSMesaDestroyContext(g_context);
-    g_context = nullptr;
+    g_context.Reset();
 }
 
 }  // namespace texpeer

@@ -18,6 +18,26 @@ namespace {
 constexpr MUINT32 kVertices = 9;
 constexpr MUINT32 F = glenum::FLOAT & 0xF, D = glenum::DOUBLE & 0xF;
 
+// The reference of the indexed copies: each vertex an index list of 1, 2 or
+// 4 bytes names, the position and then every slot the layout carries (a
+// slot with a converter) converted one by one to its offset in the vertex.
+// The fast layouts carry no edge flag.
+template <class Index>
+void ConvertIndexed(const ArrayCopySetup& o, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
+    for (MUINT32 k = uiFirst; k < uiEnd; ++k, pucDest += o.vertexSize) {
+        Index i;
+        std::memcpy(&i, static_cast<const MUINT8*>(o.indices) + size_t(k) * sizeof i, sizeof i);
+        for (MUINT32 uiSlot = 0; uiSlot < kArraySlots; ++uiSlot) {
+            const ArraySlotSource& s = o.slots[uiSlot];
+            if (s.converter != nullptr)
+                s.converter->Convert(s.base + MUINT64(i) * s.stride, pucDest + (uiSlot == 0 ? 0 : s.offset));
+        }
+    }
+}
+ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes) {
+    return uiIndexBytes == 1 ? &ConvertIndexed<MUINT8> : uiIndexBytes == 2 ? &ConvertIndexed<MUINT16> : &ConvertIndexed<MUINT32>;
+}
+
 // One row's layout with every attribute either from an array (floats, the
 // position of doubles where the row says) whose elements sit in padded
 // strides, or from a current value.
@@ -84,7 +104,6 @@ struct Fixture {
         o.vertexSize = LayoutOffsets(l, offsets);
         for (MUINT32 k = 1; k < kArraySlots; ++k) {
             o.slots[k].offset = offsets[k - 1];
-            if (sizes[k] != 0) o.live[o.liveCount++] = static_cast<MUINT8>(k);
         }
     }
 

@@ -129,28 +129,15 @@ bool Same(const Fb& a, const Fb& b, bool bNear = false) {
     }
     return true;
 }
-class GenericMesa : public GenericRoad {
+class GenericMesa : public GenericRoad, protected FreshMesaCase {
 protected:
-    void TearDown() override {
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        GenericRoad::TearDown();
-    }
     template <class F>
     static F Proc(const char* pszName) {
         return reinterpret_cast<F>(OSMesaGetProcAddress(pszName));
     }
     Drawn RunMesa(const Case& c) {
         // A fresh context for each case: no current value carries over.
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        m_oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        EXPECT_NE(m_oMesa, nullptr);
-        EXPECT_TRUE(OSMesaMakeCurrent(m_oMesa, m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+        FreshMesa();
         const char* psz = kPassOn;
         const GLuint v = Proc<PFNGLCREATESHADERPROC>("glCreateShader")(GL_VERTEX_SHADER);
         Proc<PFNGLSHADERSOURCEPROC>("glShaderSource")(v, 1, &psz, nullptr);
@@ -161,15 +148,7 @@ protected:
         Proc<PFNGLLINKPROGRAMPROC>("glLinkProgram")(p);
         Proc<PFNGLUSEPROGRAMPROC>("glUseProgram")(p);
         static const Gl s_oMesa = MesaGl();
-        std::vector<GLfloat> b(1u << 21);
-        glViewport(0, 0, 2, 2);
-        glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
-        glRenderMode(GL_FEEDBACK);
-        c.run(s_oMesa, true);
-        const GLint n = glRenderMode(GL_RENDER);
-        EXPECT_GE(n, 0) << "Mesa's feedback buffer overflowed";
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        return ParseFeedback(b, n);
+        return MesaFeedback([&] { c.run(s_oMesa, true); });
     }
     Drawn RunOurs(const Case& c) {
         static const Gl s_oOurs = OurGl();
@@ -222,9 +201,6 @@ protected:
         for (const Case& c : cases) Compare(c);
         EXPECT_FALSE(board->DeviceError());
     }
-
-    OSMesaContext m_oMesa = nullptr;
-    GLubyte m_aucFrame[16] = {};
 };
 
 // ---- Immediate mode ---------------------------------------------------------------
@@ -397,11 +373,7 @@ TEST_P(GenericMesa, ImmediateModeAndEvaluatorsGiveMesasVertices) { CompareAll(Im
 
 constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
                               GL_DOUBLE};
-MUINT32 Bytes(GLenum t) {
-    return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4;
-}
 int Bits(GLenum t) { return 8 * int(Bytes(t)); }
-bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
 
 // Component k of element i of a of type t: across the type's range when
 // normalised, small integers or dyadic floats otherwise.
@@ -446,18 +418,12 @@ Bound BindArrays(const Gl& g, bool bMesa, const ArrayRow& r, bool bBuffer) {
         for (MUINT32 k = 0; k < r.size; ++k) {
             const double v = Value(r.type, r.normalised, i, k);
             MUINT8* q = e + at + k * Bytes(t);
-            auto put = [q](auto x) { std::memcpy(q, &x, sizeof x); };
-            if (bFloats) put(Norm(v, Bits(r.type), Signed(r.type)));
-            else switch (t) {
-                case GL_BYTE: put(static_cast<GLbyte>(v)); break;
-                case GL_UNSIGNED_BYTE: put(static_cast<GLubyte>(v)); break;
-                case GL_SHORT: put(static_cast<GLshort>(v)); break;
-                case GL_UNSIGNED_SHORT: put(static_cast<GLushort>(v)); break;
-                case GL_INT: put(static_cast<GLint>(v)); break;
-                case GL_UNSIGNED_INT: put(static_cast<GLuint>(v)); break;
-                case GL_FLOAT: put(static_cast<GLfloat>(v)); break;
-                default: put(v); break;
-                }
+            if (bFloats) {
+                const GLfloat f = Norm(v, Bits(r.type), Signed(r.type));
+                std::memcpy(q, &f, sizeof f);
+            } else {
+                PutComponent(t, v, q);
+            }
         }
     }
     const MUINT8* base = b.data.data() + offset;

@@ -13,7 +13,9 @@
 
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/RigLinkDevice.h"
 #include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -42,9 +44,9 @@ constexpr char kFragment[] = "void main() { gl_FragColor = vec4(1.0); }";
 
 // The link's device, keeping the bytes of every listed vertex as the DMA
 // memory holds them when the list is handed over.
-class CapturingLinkDevice final : public VertexBufferDevice {
+class CapturingLinkDevice final : public vertexrig::RigLinkDevice {
 public:
-    explicit CapturingLinkDevice(VertexBufferDevice* poInner) : inner(*poInner) {}
+    using RigLinkDevice::RigLinkDevice;
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         const MUINT8* data = dma->Start() + uiOffset;
         for (const MUINT32* r = puiList; r[0] != kListTerminator; r += 2 + 2 * r[1]) {
@@ -58,42 +60,21 @@ public:
                 ranges.push_back({r[0], first, vertices.size()});
             }
         }
-        inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return inner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return inner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }
-    void NoteFrontBufferRendered() override {}
-    void SetVertexLayout(MUINT32 uiLayoutWord) override { inner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         stride = uiStride;
-        inner.SetVertexStride(uiStride);
+        m_oInner.SetVertexStride(uiStride);
     }
 
     // Stream draws: each vertex fetched through the elements of the vertex
     // shader current in the render context from the bound streams' buffers,
     // kept as position, colour and generic input quadruples (kFetched).
-    void PrepareDraw() override { inner.PrepareDraw(); }
-    void FlushPendingUpload() override { inner.FlushPendingUpload(); }
     void SetStream(const StreamDescriptor& d) override {
         streams[d.stream] = d;
-        inner.SetStream(d);
+        m_oInner.SetStream(d);
     }
-    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
-        uploads += 1;
-        inner.UploadBufferData(uiHandle, uiBytes, pvData);
-    }
-    void SetPrimitiveCode(MUINT32 uiCode) override {
-        code = uiCode;
-        inner.SetPrimitiveCode(uiCode);
-    }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        std::vector<MUINT32> idx;
-        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
-        Fetch(code, idx);
-        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
-    }
+    void RangeDrawn(const std::vector<MUINT32>& idx) override { Fetch(code, idx); }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
         const std::vector<MUINT8> bytes = bFromBufferObject ? board->ReadBuffer(uiHandle)
@@ -105,7 +86,7 @@ public:
             idx.push_back(v);
         }
         Fetch(uiCode, idx);
-        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+        m_oInner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
     }
     void Fetch(MUINT32 uiCode, const std::vector<MUINT32>& idx) {
         streamDraws += 1;
@@ -136,12 +117,11 @@ public:
         ranges.push_back({uiCode, first, vertices.size()});
     }
 
-    VertexBufferDevice& inner;
     GLDmaBuffer* dma = nullptr;
     GLDmaBuffer* indexDma = nullptr;
     BoardVertexLink* board = nullptr;
     RsContext* shaderContext = nullptr;
-    MUINT32 stride = 0, code = 0, uploads = 0, streamDraws = 0, fetchFailures = 0;
+    MUINT32 stride = 0, streamDraws = 0, fetchFailures = 0;
     std::map<MUINT32, StreamDescriptor> streams;
     std::vector<std::vector<MUINT8>> vertices;
     std::vector<bool> fetched;  // the vertex came from a stream draw
@@ -156,53 +136,24 @@ public:
 // The layout of a fetched vertex: position, colour and generic quadruples.
 inline const VertexInputElement kFetched[3] = {{0, 0, 3, 0, 0, 0}, {0, 16, 3, 0, 10, 0}, {0, 32, 3, 0, 15, 0}};
 
-class GenericRoad : public rsroad::Road {
+class GenericRoad : public vertexrig::BoardRoad<CapturingLinkDevice, GenericVertexPath> {
 protected:
-    void Finish() override {
-        if (path != nullptr) {
-            path->AttachVertexBuffer(nullptr);
-            path->AttachIndexBuffer(nullptr);
-        }
+    void BeforeContextEnds() override {
         if (glUp) E::glUseProgram(0);
-        context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
-        delete buffer;
-        buffer = nullptr;
-        device.reset();
-        board.reset();
-        WGLICDLink::Instance() = WGLICDLink();
     }
     // The board and its link, the GL side with one context current, the
     // program current and the generic path building into the vertex buffer.
     void Start(const char* pszVertex) {
-        board = std::make_unique<BoardVertexLink>(services, memory);
-        ASSERT_TRUE(board->Start());
-        gltest::AddPixelFormats();
-        WGLICDLink::Instance().m_oPrimaryCaps = gltest::FullCaps();
-        WGLICDLink::Instance().SetDevice(&gltest::TestLink());
-        WGLICDLink::Instance().allAdaptersNonPowerOfTwo = 1;
-        glUp = true;
-        ASSERT_TRUE(BringUpDispatch(gltest::FullCaps(), 1, 1));
+        StartDispatch();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(ShBuildBuiltInTables() && ShStartup());
-        context = std::make_unique<gltest::TestContext>();
-        ASSERT_TRUE(context->MakeCurrent());
+        MakeContext();
+        if (HasFatalFailure()) return;
         path = context->Device()->GetGenericVertexPath();
 
-        device = std::make_unique<CapturingLinkDevice>(board->Device());
-        device->dma = &board->vertices;
-        device->indexDma = &board->indices;
-        device->board = board.get();
-        device->shaderContext = context->Device()->HwState().Current();
-        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
-        ASSERT_TRUE(buffer->IsUsable());
-        buffer->AttachContext(context->Get());
-        path->AttachVertexBuffer(buffer);
-        path->AttachIndexBuffer(&board->indices);
+        MakeDevice();
+        AttachBuffer();
+        if (HasFatalFailure()) return;
 
         const GLuint p = E::glCreateProgram();
         for (auto [eType, psz] : {std::pair{kVertexShader, pszVertex}, std::pair{kFragmentShader, kFragment}}) {
@@ -234,13 +185,7 @@ protected:
         return f;
     }
 
-    std::unique_ptr<BoardVertexLink> board;
-    std::unique_ptr<CapturingLinkDevice> device;
-    VertexBuffer* buffer = nullptr;
-    std::unique_ptr<gltest::TestContext> context;
-    GenericVertexPath* path = nullptr;
     GLSLProgramObject* program = nullptr;
-    bool glUp = false;
 };
 
 }  // namespace genericroad

@@ -28,6 +28,7 @@
 #include "gl_vertex/VertexRoadRig.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
+#include "tests/RationedAllocator.h"
 
 namespace {
 
@@ -130,17 +131,6 @@ TEST_P(ImmediateRoad, APolygonDrawnAsLinesIsNeverSplitByALayoutChange) {
     }
 }
 
-// Refuses every block; frees through the allocator that gave them.
-class RefusingAllocator final : public IAllocator {
-public:
-    explicit RefusingAllocator(IAllocator* poReal) : m_poReal(poReal) {}
-    void* Alloc(MUINT32) override { return nullptr; }
-    void Free(void* pv) override { m_poReal->Free(pv); }
-
-private:
-    IAllocator* m_poReal;
-};
-
 // A whole polygon's pending vertices need room apart from the staging area:
 // without it they are dropped with GL_OUT_OF_MEMORY, never read from memory
 // the restart is writing, and the polygon goes on from the next vertex.
@@ -157,7 +147,7 @@ TEST_P(ImmediateRoad, PendingVerticesWithoutRoomAreDroppedWithOutOfMemory) {
     GLEntry::glBegin(POLYGON);
     for (MUINT32 i = 0; i < 5; ++i) GLEntry::glVertex4fv(v[i].data());
     IAllocator* real = g_poAllocator;
-    RefusingAllocator refusing(real);
+    testalloc::RationedAllocator refusing(real, 0);
     g_poAllocator = &refusing;
     GLEntry::glVertex4fv(v[5].data());
     g_poAllocator = real;

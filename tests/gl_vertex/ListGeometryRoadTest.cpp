@@ -12,6 +12,7 @@
 
 #include "Common/ICD/GL/Lists/DisplayList.h"
 #include "gl_vertex/VertexRoadRig.h"
+#include "tests/RationedAllocator.h"
 
 namespace {
 
@@ -132,15 +133,8 @@ TEST_P(StoredListRoad, WithoutTheConstantBlockTheBatchIsReplayed) {
     Take();
     ASSERT_FALSE(device->listDraws.empty());
     GLEntry::glEnable(kColorSum);  // a constant stream is needed
-    class Refusing final : public IAllocator {
-    public:
-        explicit Refusing(IAllocator* poReal) : real(poReal) {}
-        void* Alloc(MUINT32) override { return nullptr; }
-        void Free(void* pv) override { real->Free(pv); }
-        IAllocator* real;
-    };
     IAllocator* real = g_poAllocator;
-    Refusing refusing(real);
+    testalloc::RationedAllocator refusing(real, 0);
     const size_t draws = device->listDraws.size();
     g_poAllocator = &refusing;
     GLEntry::glCallList(3);

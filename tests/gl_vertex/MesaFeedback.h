@@ -4,13 +4,18 @@
 // the comparisons of two such sets under a vertex equality of the test's own.
 #pragma once
 
+#include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
+#include <cstring>
 #include <vector>
+
+#include "core/runtime/MTypes.h"
+#include "tests/OSMesaContext.h"
 
 namespace mesafb {
 
@@ -108,5 +113,52 @@ void ExpectDrawnSame(const Drawn& ours, const Drawn& theirs, bool bQuads, Same s
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(exact(a[i], b[i])) << Show(a[i]) << "| " << Show(b[i]);
 }
+
+// The GL types of array components: their size, their sign, and a value
+// stored as one at p.
+inline MUINT32 Bytes(GLenum t) {
+    return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4;
+}
+inline bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
+inline void PutComponent(GLenum t, double v, MUINT8* p) {
+    auto put = [p](auto x) { std::memcpy(p, &x, sizeof x); };
+    switch (t) {
+    case GL_BYTE: put(static_cast<GLbyte>(v)); break;
+    case GL_UNSIGNED_BYTE: put(static_cast<GLubyte>(v)); break;
+    case GL_SHORT: put(static_cast<GLshort>(v)); break;
+    case GL_UNSIGNED_SHORT: put(static_cast<GLushort>(v)); break;
+    case GL_INT: put(static_cast<GLint>(v)); break;
+    case GL_UNSIGNED_INT: put(static_cast<GLuint>(v)); break;
+    case GL_FLOAT: put(static_cast<GLfloat>(v)); break;
+    default: put(v); break;
+    }
+}
+
+// The Mesa side of one case: a fresh context of its own (RGBA, 24-bit
+// depth), current on a 2 x 2 frame; the last one goes with the fixture.
+class FreshMesaCase {
+protected:
+    void FreshMesa() {
+        EXPECT_TRUE(m_oMesa.Create(OSMESA_RGBA, 24));
+        EXPECT_TRUE(m_oMesa.MakeCurrent(m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+    }
+    // Mesa's feedback of what draw() issues in the current context, over
+    // the whole 2 x 2 frame.
+    template <class F>
+    static Drawn MesaFeedback(F draw) {
+        std::vector<GLfloat> b(1u << 21);
+        glViewport(0, 0, 2, 2);
+        glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        EXPECT_GE(n, 0) << "Mesa's feedback buffer overflowed";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        return ParseFeedback(b, n);
+    }
+
+    GLubyte m_aucFrame[16] = {};
+    mesapeer::MesaContext m_oMesa;
+};
 
 }  // namespace mesafb

@@ -104,15 +104,8 @@ bool Same(const Fb& a, const Fb& b) {
     return true;
 }
 
-class MesaVertex : public VertexRoad {
+class MesaVertex : public VertexRoad, protected FreshMesaCase {
 protected:
-    void TearDown() override {
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        VertexRoad::TearDown();
-    }
     // Both sides start a case from the same current values, unit 0 textured.
     static void Prepare(const Gl& g) {
         g.Enable(GL_TEXTURE_2D);
@@ -143,26 +136,14 @@ protected:
     Drawn RunMesa(const Case& c) {
         // A fresh context for each case: Mesa keeps a wider attribute's old
         // components after a narrower command of a later primitive.
-        if (m_oMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_oMesa);
-        }
-        m_oMesa = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-        EXPECT_NE(m_oMesa, nullptr);
-        EXPECT_TRUE(OSMesaMakeCurrent(m_oMesa, m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+        FreshMesa();
         static const Gl s_oMesa = MesaGl();
-        std::vector<GLfloat> b(1u << 21);
-        glViewport(0, 0, 2, 2);
-        glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_4D_COLOR_TEXTURE, b.data());
-        glRenderMode(GL_FEEDBACK);
-        Prepare(s_oMesa);
-        auto use = reinterpret_cast<PFNGLUSEPROGRAMPROC>(OSMesaGetProcAddress("glUseProgram"));
-        if (c.normals) use(NormalProgram());
-        c.run(s_oMesa, true);
-        const GLint n = glRenderMode(GL_RENDER);
-        EXPECT_GE(n, 0) << "Mesa's feedback buffer overflowed";
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        return ParseFeedback(b, n);
+        return MesaFeedback([&] {
+            Prepare(s_oMesa);
+            auto use = reinterpret_cast<PFNGLUSEPROGRAMPROC>(OSMesaGetProcAddress("glUseProgram"));
+            if (c.normals) use(NormalProgram());
+            c.run(s_oMesa, true);
+        });
     }
     Drawn RunOurs(const Case& c) {
         static const Gl s_oOurs = OurGl();
@@ -202,9 +183,6 @@ protected:
         }
         EXPECT_FALSE(board->DeviceError());
     }
-
-    OSMesaContext m_oMesa = nullptr;
-    GLubyte m_aucFrame[16] = {};
 };
 
 // ---- Immediate mode ---------------------------------------------------------------
@@ -398,8 +376,6 @@ std::vector<MUINT8> Elements(MUINT32 n, MUINT32 size, MUINT32 stride, T (*value)
 }
 constexpr GLenum kTypes[8] = {GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT, GL_INT, GL_UNSIGNED_INT, GL_FLOAT,
                               GL_DOUBLE};
-MUINT32 Bytes(GLenum t) { return t == GL_DOUBLE ? 8 : t == GL_SHORT || t == GL_UNSIGNED_SHORT ? 2 : t == GL_BYTE || t == GL_UNSIGNED_BYTE ? 1 : 4; }
-bool Signed(GLenum t) { return t == GL_BYTE || t == GL_SHORT || t == GL_INT; }
 
 // Colour component k of element i as a value of type t, and GL 2.0's float of it.
 double ColourValue(GLenum t, MUINT32 i, MUINT32 k) {
@@ -428,21 +404,7 @@ double GlColour(GLenum t, double c) {
 std::vector<MUINT8> Typed(GLenum t, MUINT32 n, MUINT32 size, MUINT32 stride, double (*value)(GLenum, MUINT32, MUINT32)) {
     std::vector<MUINT8> b(size_t(stride) * n, 0xA5);
     for (MUINT32 i = 0; i < n; ++i)
-        for (MUINT32 k = 0; k < size; ++k) {
-            const double v = value(t, i, k);
-            MUINT8* p = &b[i * stride + k * Bytes(t)];
-            auto put = [p](auto x) { std::memcpy(p, &x, sizeof x); };
-            switch (t) {
-            case GL_BYTE: put(static_cast<GLbyte>(v)); break;
-            case GL_UNSIGNED_BYTE: put(static_cast<GLubyte>(v)); break;
-            case GL_SHORT: put(static_cast<GLshort>(v)); break;
-            case GL_UNSIGNED_SHORT: put(static_cast<GLushort>(v)); break;
-            case GL_INT: put(static_cast<GLint>(v)); break;
-            case GL_UNSIGNED_INT: put(static_cast<GLuint>(v)); break;
-            case GL_FLOAT: put(static_cast<GLfloat>(v)); break;
-            default: put(v); break;
-            }
-        }
+        for (MUINT32 k = 0; k < size; ++k) PutComponent(t, value(t, i, k), &b[i * stride + k * Bytes(t)]);
     return b;
 }
 // Positions and coordinates: small values every type holds (inside the clip

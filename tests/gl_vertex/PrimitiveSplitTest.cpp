@@ -7,33 +7,16 @@
 // from the lists and the processed vertices, are GL's.
 #include "Common/ICD/GL/Context/GLContext.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
+#include "gl_vertex/RangeDevice.h"
 #include "gl_vertex/VertexRoadRig.h"
 
 namespace vertexroad {
 namespace {
 
 using rsroad::Mode;
+using vertexrig::RangeDevice;
 
 constexpr GLenum kLighting = 0x0B50, kAmbient = 0x1200, kFront = 0x0404, kDiffuse = 0x1201;
-
-// The software path's range draws; its vertices are read from the buffer.
-struct RangeDevice final : public VertexBufferDevice {
-    struct Range {
-        MUINT32 code, first, end, base;
-    };
-    void SubmitPrimitiveList(MUINT32, MUINT32, const MUINT32*) override {}
-    RsDrawObject* FindResource(MUINT32) override { return nullptr; }
-    bool SubmissionFailed() override { return false; }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }
-    void NoteFrontBufferRendered() override {}
-    void SetPrimitiveCode(MUINT32 uiCode) override { code = uiCode; }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        ranges.push_back({code, uiFirst, uiEnd, uiBase});
-    }
-    MUINT32 code = 255;
-    std::vector<Range> ranges;
-};
 
 using Ids = std::vector<std::vector<MUINT32>>;
 

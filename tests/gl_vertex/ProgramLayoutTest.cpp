@@ -9,6 +9,7 @@
 #include "Common/ICD/GL/Program/GLSLProgramObject.h"
 #include "Common/ICD/GL/Vertex/ProgramVertexLayout.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/RationedAllocator.h"
 
 namespace {
 
@@ -108,18 +109,6 @@ TEST_P(ProgramLayout, RecordsSourcesAndPointers) {
 INSTANTIATE_TEST_SUITE_P(Inputs, ProgramLayout, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<LayoutRow>& i) { return std::string(i.param.name); });
 
-// Hands out blocks until a ration is spent, then refuses.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* poReal, int iRation) : m_poReal(poReal), m_iLeft(iRation) {}
-    void* Alloc(MUINT32 uiSize) override { return m_iLeft-- > 0 ? m_poReal->Alloc(uiSize) : nullptr; }
-    void Free(void* pv) override { m_poReal->Free(pv); }
-
-private:
-    IAllocator* m_poReal;
-    int m_iLeft;
-};
-
 TEST(ProgramLayoutAllocation, EitherArrayMissingLeavesAnEmptyLayout) {
     GlobalAllocator::Acquire();
     IAllocator* real = g_poAllocator;
@@ -130,7 +119,7 @@ TEST(ProgramLayoutAllocation, EitherArrayMissingLeavesAnEmptyLayout) {
         // A full layout first, so that a failed rebuild shows it forgets it.
         l.Build(nullptr, groups.data(), 3, elements.data(), 3);
         ASSERT_EQ(l.copyCount, 2u);
-        RationedAllocator limited(real, ration);
+        testalloc::RationedAllocator limited(real, ration);
         g_poAllocator = &limited;
         l.Build(nullptr, groups.data(), 3, elements.data(), 3);
         g_poAllocator = real;

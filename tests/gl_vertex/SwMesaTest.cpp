@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "gl_immediate/ImmediateSupport.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace gltest {
 namespace {
@@ -312,19 +309,11 @@ class SwMesaTest : public ImmediateTest {
 protected:
     void SetUp() override {
         ImmediateTest::SetUp();
-        m_poMesa = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-        ASSERT_NE(m_poMesa, nullptr);
-    }
-    void TearDown() override {
-        if (m_poMesa != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(m_poMesa);
-        }
-        ImmediateTest::TearDown();
+        ASSERT_TRUE(m_oMesa.Create(OSMESA_RGBA, 16));
     }
     FbPrims RunMesa(const MesaCase& c) {
         std::vector<GLfloat> b(1 << 16);
-        EXPECT_TRUE(OSMesaMakeCurrent(m_poMesa, m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
+        EXPECT_TRUE(m_oMesa.MakeCurrent(m_aucFrame, GL_UNSIGNED_BYTE, 2, 2));
         glViewport(0, 0, 2, 2);
         glFeedbackBuffer(static_cast<GLsizei>(b.size()), GL_3D_COLOR, b.data());
         glRenderMode(GL_FEEDBACK);
@@ -353,8 +342,8 @@ protected:
         return Parse(compact, static_cast<GLint>(compact.size()), true);
     }
 
-    OSMesaContext m_poMesa = nullptr;
     GLubyte m_aucFrame[16] = {};
+    mesapeer::MesaContext m_oMesa;
 };
 
 TEST_F(SwMesaTest, TheSameCommandsGiveMesasFeedback) {

@@ -13,6 +13,7 @@
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "Common/ICD/OS/Vista/WGLICDLink.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/RangeDevice.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
@@ -143,23 +144,6 @@ TEST(SwDepthEncoding, MatchesTheModelOnADenseGrid) {
 
 // ---- Output into the vertex buffer -----------------------------------------------------------
 
-// A device that records the range draws handed to it.
-struct RecordingDevice final : public VertexBufferDevice {
-    void SubmitPrimitiveList(MUINT32, MUINT32, const MUINT32*) override {}
-    RsDrawObject* FindResource(MUINT32) override { return nullptr; }
-    bool SubmissionFailed() override { return false; }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }
-    void NoteFrontBufferRendered() override {}
-    void SetPrimitiveCode(MUINT32 uiCode) override { code = uiCode; }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        ranges.push_back({code, uiFirst, uiEnd, uiBase});
-    }
-    void SetVertexStride(MUINT32 uiStride) override { stride = uiStride; }
-    MUINT32 code = 255, stride = 0;
-    std::vector<std::vector<MUINT32>> ranges;
-};
-
 class SwOutputRoad : public rsroad::Road {
 protected:
     // The board's vertex buffer and mirror, a buffer set whose vertex buffer
@@ -210,7 +194,7 @@ protected:
     std::unique_ptr<BoardVertexLink> board;
     GLBufferSet* set = nullptr;
     SoftwareVertexPath* path = nullptr;
-    RecordingDevice device;
+    vertexrig::RangeDevice device;
 };
 
 TEST_P(SwOutputRoad, AFormatChangeMovesTheWritePositionToTheNextWholeVertex) {
@@ -295,8 +279,8 @@ TEST_P(SwOutputRoad, RangesDrawnPerPrimitiveCode) {
     path->EmitProcessedVertex(4, false, 0, 1, 0);
     path->SubmitPending();
     const MUINT32 uiBase = path->views[0].reservationOffset;
-    EXPECT_EQ(device.ranges, (std::vector<std::vector<MUINT32>>{{4, uiFirst, uiFirst + 3, uiBase},
-                                                                {1, uiFirst + 3, uiFirst + 5, uiBase}}));
+    EXPECT_EQ(device.ranges, (std::vector<vertexrig::RangeDevice::Range>{{4, uiFirst, uiFirst + 3, uiBase},
+                                                                         {1, uiFirst + 3, uiFirst + 5, uiBase}}));
 }
 
 TEST_P(SwOutputRoad, ReciprocalOfTheLargestR) {

@@ -16,33 +16,16 @@
 #include "Common/ICD/GL/Vertex/GLBufferSetPool.h"
 #include "Common/ICD/GL/Vertex/SoftwareVertexPath.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
+#include "gl_vertex/RangeDevice.h"
 #include "tests/rs_e2e/RoadFixture.h"
 
 namespace {
 
+using vertexrig::RangeDevice;
+using Range = RangeDevice::Range;
 using rsroad::Mode;
-
-struct Range {
-    MUINT32 code, first, end, base;
-};
-
-// Records the range draws; the vertices are read from the board's memory.
-struct RangeDevice final : public VertexBufferDevice {
-    void SubmitPrimitiveList(MUINT32, MUINT32, const MUINT32*) override {}
-    RsDrawObject* FindResource(MUINT32) override { return nullptr; }
-    bool SubmissionFailed() override { return false; }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }
-    void NoteFrontBufferRendered() override {}
-    void SetPrimitiveCode(MUINT32 uiCode) override { code = uiCode; }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        ranges.push_back({code, uiFirst, uiEnd, uiBase});
-    }
-    void SetVertexStride(MUINT32 uiStride) override { stride = uiStride; }
-    MUINT32 code = 255, stride = 0;
-    std::vector<Range> ranges;
-};
 
 using Out = std::vector<GLfloat>;  // one processed vertex: x, y, z, 1/w, r, g, b, a, then the sets
 
@@ -52,12 +35,7 @@ protected:
         if (path != nullptr) path->AttachBufferSet(nullptr);
         if (set != nullptr) set->m_oVertices.Clear();
         context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
+        if (glUp) vertexrig::EndGlSide();
         board.reset();
         WGLICDLink::Instance() = WGLICDLink();
     }

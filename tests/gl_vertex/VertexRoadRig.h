@@ -16,8 +16,10 @@
 #include "Common/ICD/GL/HwBackEnd/HwStateShadow.h"
 #include "Common/ICD/GL/Vertex/VertexBuffer.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "gl_vertex/BoardRoad.h"
 #include "gl_vertex/BoardVertexLink.h"
 #include "gl_vertex/GlPrimitives.h"
+#include "gl_vertex/RigLinkDevice.h"
 #include "gl_vertex/StreamFetchModel.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "tests/rs_e2e/RoadFixture.h"
@@ -61,9 +63,9 @@ inline bool LayoutOfRecord(MUINT32 w, VertexLayout* l) {
 // record the render context holds (through the context's state shadow),
 // when the rig gives it; else the path's when the buffer took the vertex
 // size the list was written at.
-class DecodingLinkDevice final : public VertexBufferDevice {
+class DecodingLinkDevice final : public vertexrig::RigLinkDevice {
 public:
-    explicit DecodingLinkDevice(VertexBufferDevice* poInner) : inner(*poInner) {}
+    using RigLinkDevice::RigLinkDevice;
     void SubmitPrimitiveList(MUINT32 uiOffset, MUINT32 uiMirror, const MUINT32* puiList) override {
         const MUINT8* data = dma->Start() + uiOffset;
         VertexLayout l = layout;
@@ -92,54 +94,36 @@ public:
             }
         }
         lists += 1;
-        inner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
+        m_oInner.SubmitPrimitiveList(uiOffset, uiMirror, puiList);
     }
     static MUINT32* nullptrOffsets() {
         static MUINT32 s_auiOffsets[kDestinationOffsets];
         return s_auiOffsets;
     }
-    RsDrawObject* FindResource(MUINT32 uiHandle) override { return inner.FindResource(uiHandle); }
-    bool SubmissionFailed() override { return inner.SubmissionFailed(); }
-    GLfloat LineWidth() override { return 1.0f; }
-    GLenum DrawBuffer0() override { return 0x405; }  // GL_BACK
-    void NoteFrontBufferRendered() override {}
-    void SetVertexLayout(MUINT32 uiLayoutWord) override { inner.SetVertexLayout(uiLayoutWord); }
     void SetVertexStride(MUINT32 uiStride) override {
         stride = uiStride;
         layout = path->m_oWrittenLayout;
         strides.push_back(uiStride);
-        inner.SetVertexStride(uiStride);
+        m_oInner.SetVertexStride(uiStride);
     }
 
     // Stream draws: the record and streams as the render context takes
     // them, the vertices fetched from the buffers' device copies.
-    void PrepareDraw() override { inner.PrepareDraw(); }
     void FlushPendingUpload() override {
         flushes += 1;
-        inner.FlushPendingUpload();
+        m_oInner.FlushPendingUpload();
     }
     void SetVertexDeclaration(const MUINT32* puiWords) override {
         fetch.SetRecord(puiWords);
-        inner.SetVertexDeclaration(puiWords);
+        m_oInner.SetVertexDeclaration(puiWords);
     }
     void SetStream(const StreamDescriptor& d) override {
         fetch.SetStream(d.stream, d.handle, d.stride, d.offset);
-        inner.SetStream(d);
+        m_oInner.SetStream(d);
     }
-    void UploadBufferData(MUINT32 uiHandle, MUINT32 uiBytes, const void* pvData) override {
-        uploads += 1;
-        inner.UploadBufferData(uiHandle, uiBytes, pvData);
-    }
-    void SetPrimitiveCode(MUINT32 uiCode) override {
-        code = uiCode;
-        inner.SetPrimitiveCode(uiCode);
-    }
-    void DrawVertexRange(MUINT32 uiFirst, MUINT32 uiEnd, MUINT32 uiBase) override {
-        std::vector<MUINT32> idx;
-        for (MUINT32 k = uiFirst; k < uiEnd; ++k) idx.push_back(k + uiBase);
+    void RangeDrawn(const std::vector<MUINT32>& idx) override {
         FetchStreams(code, idx);
         rangeDraws += 1;
-        inner.DrawVertexRange(uiFirst, uiEnd, uiBase);
     }
     void SubmitDraw(MUINT32 uiCount, MUINT32 uiCode, MUINT32 uiHandle, MUINT32 uiSize, MUINT32 uiOffset,
                     MUINT32 bFromBufferObject) override {
@@ -155,7 +139,7 @@ public:
         }
         FetchStreams(uiCode, Indices(bytes, uiOffset, uiCount, uiSize));
         indexedDraws += 1;
-        inner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
+        m_oInner.SubmitDraw(uiCount, uiCode, uiHandle, uiSize, uiOffset, bFromBufferObject);
     }
     // The range method's records: vertices in the vertex DMA buffer in the
     // array layout, rebased indices in the index DMA buffer.
@@ -181,7 +165,7 @@ public:
         }
         records += 1;
         queued.push_back({uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize});
-        inner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
+        m_oInner.QueueDrawRecord(uiCode, uiVertexOffset, uiCount, uiIndexOffset, uiIndexHandle, uiSize);
     }
     // A list buffer's draw: its vertices read through the elements of the
     // vertex shader current in the render context, stream 1 the constant
@@ -204,7 +188,7 @@ public:
         } else {
             fetchFailures += 1;
         }
-        inner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
+        m_oInner.DrawListGeometry(uiBuffer, uiOffset, uiHandle);
     }
     static Attributes ListVertex(const BoardVertexLink::ListDraw& ld, MUINT32 k, const MUINT8* pucConstant) {
         Attributes a;
@@ -263,15 +247,13 @@ public:
         Decompose(HwShape(uiCode), a, &attributePrims);
     }
 
-    VertexBufferDevice& inner;
     VertexPath* path = nullptr;
     GLDmaBuffer* dma = nullptr;
     GLDmaBuffer* indexDma = nullptr;
     BoardVertexLink* board = nullptr;
     RsContext* shaderContext = nullptr;  // where the GL side's vertex shaders are made current
     streammodel::FetchModel fetch;
-    MUINT32 code = 0;
-    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, uploads = 0, fetchFailures = 0, flushes = 0;
+    MUINT32 rangeDraws = 0, indexedDraws = 0, records = 0, fetchFailures = 0, flushes = 0;
     struct ListDraw {
         MUINT32 buffer, offset, handle;
     };
@@ -291,56 +273,24 @@ public:
     MUINT32 lists = 0, ranges = 0, badCodes = 0, badRecords = 0;
 };
 
-class VertexRoad : public rsroad::Road {
+class VertexRoad : public vertexrig::BoardRoad<DecodingLinkDevice, VertexPath> {
 protected:
-    void Finish() override {
-        if (path != nullptr) {
-            path->AttachVertexBuffer(nullptr);
-            path->AttachIndexBuffer(nullptr);
-        }
-        context.reset();
-        if (glUp) {
-            BindCurrentContext(&DefaultCurrentRecord);
-            ExtensionRegistry::DestroyInstance();
-            DeleteContextKeys();
-            WGLPixelFormatMgr::Instance().Reset();
-        }
-        delete buffer;
-        buffer = nullptr;
-        device.reset();
-        board.reset();
-        WGLICDLink::Instance() = WGLICDLink();
-    }
     // The board and its link, the GL side with one context current, and the
     // context's hardware path building its vertices in the vertex buffer.
     void Start() {
         StartContext();
         if (HasFatalFailure()) return;
-        device = std::make_unique<DecodingLinkDevice>(board->Device());
+        MakeDevice();
         device->path = path;
-        device->dma = &board->vertices;
         if (const HwStateShadow* s = context->Get()->m_poCurrentRecord->hwShadow) device->record = s->vertexRecord;
-        device->indexDma = &board->indices;
-        device->board = board.get();
-        device->shaderContext = context->Device()->HwState().Current();
-        buffer = new VertexBuffer(device.get(), &board->vertices, &board->mirror, &board->list);
-        ASSERT_TRUE(buffer->IsUsable());
-        buffer->AttachContext(context->Get());
-        path->AttachVertexBuffer(buffer);
-        path->AttachIndexBuffer(&board->indices);
+        AttachBuffer();
     }
     // The board and its link, the GL side with one context current.
     void StartContext() {
-        board = std::make_unique<BoardVertexLink>(services, memory);
-        ASSERT_TRUE(board->Start());
-        gltest::AddPixelFormats();
-        WGLICDLink::Instance().m_oPrimaryCaps = gltest::FullCaps();
-        WGLICDLink::Instance().SetDevice(&gltest::TestLink());
-        WGLICDLink::Instance().allAdaptersNonPowerOfTwo = 1;
-        glUp = true;
-        ASSERT_TRUE(BringUpDispatch(gltest::FullCaps(), 1, 1));
-        context = std::make_unique<gltest::TestContext>();
-        ASSERT_TRUE(context->MakeCurrent());
+        StartDispatch();
+        if (HasFatalFailure()) return;
+        MakeContext();
+        if (HasFatalFailure()) return;
         path = context->Device()->GetVertexPath();
     }
     // One primitive through the entry points; GL's primitives expected.
@@ -367,12 +317,6 @@ protected:
     }
     std::vector<std::vector<MUINT32>> BoardRanges() { return board->SubmitAndReadRanges(); }
 
-    std::unique_ptr<BoardVertexLink> board;
-    std::unique_ptr<DecodingLinkDevice> device;
-    VertexBuffer* buffer = nullptr;
-    std::unique_ptr<gltest::TestContext> context;
-    VertexPath* path = nullptr;
-    bool glUp = false;
     std::vector<Prim> expected;
 };
 

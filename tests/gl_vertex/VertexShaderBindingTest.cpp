@@ -12,6 +12,7 @@
 #include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
 #include "Common/ICD/OS/MSOS/WGLContextManager.h"
 #include "gl_immediate/ImmediateSupport.h"
+#include "tests/RationedAllocator.h"
 
 namespace gltest {
 namespace {
@@ -97,16 +98,9 @@ TEST_F(BindingTest, NoEntryBindsShaderZeroAndTheStoredLayoutsSwitch) {
 // The fault the binding leaves open: an id the set cannot take for lack of
 // memory is made now and again at the next bind, until the set takes it.
 TEST_F(BindingTest, AnIdTheSetCannotTakeIsMadeAgainAtTheNextBind) {
-    class Refusing final : public IAllocator {
-    public:
-        explicit Refusing(IAllocator* poReal) : real(poReal) {}
-        void* Alloc(MUINT32) override { return nullptr; }
-        void Free(void* pv) override { real->Free(pv); }
-        IAllocator* real;
-    };
     const DeclarationEntry a = Entry(504, 0, 2);
     IAllocator* real = g_poAllocator;
-    Refusing refusing(real);
+    testalloc::RationedAllocator refusing(real, 0);
     g_poAllocator = &refusing;
     Shadow().BindVertexShader(&a);
     g_poAllocator = real;

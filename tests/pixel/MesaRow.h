@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PixelTestSupport.h"
+#include "tests/OSMesaContext.h"
 
 namespace pixeltest {
 
@@ -22,8 +23,8 @@ public:
 
     void SetUp() override {
         PixelTest::SetUp();
-        context = OSMesaCreateContextExt(OSMESA_RGBA, kDepthBits, kStencilBits, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, kW, 1);
+        ready = context.Create(OSMESA_RGBA, kDepthBits, kStencilBits) &&
+                context.MakeCurrent(frame.data(), GL_UNSIGNED_BYTE, kW, 1);
         if (ready) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -34,16 +35,15 @@ public:
         }
     }
     void TearDown() override {
-        if (context != nullptr) {
+        if (context.Get() != nullptr) {
             glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
             glPixelStorei(GL_PACK_SWAP_BYTES, 0);
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(context);
         }
+        context.Reset();
         PixelTest::TearDown();
     }
 
-    OSMesaContext context = nullptr;
+    mesapeer::MesaContext context;
     bool ready = false;
     std::vector<uint8_t> frame = std::vector<uint8_t>(kW * 4);
 };

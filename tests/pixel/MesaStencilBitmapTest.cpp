@@ -17,6 +17,7 @@
 #include "Common/ICD/GL/Pixel/DepthStencilStages.h"
 #include "Common/ICD/GL/Pixel/PixelRequest.h"
 #include "PixelTestSupport.h"
+#include "tests/OSMesaContext.h"
 
 using namespace pixeltest;
 
@@ -46,8 +47,7 @@ class MesaDrawTest : public PixelTest {
 public:
     void SetUp() override {
         PixelTest::SetUp();
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 8, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, W, H);
+        ready = context.Create(OSMESA_RGBA, 24, 8) && context.MakeCurrent(frame.data(), GL_UNSIGNED_BYTE, W, H);
         if (!ready) return;
         glViewport(0, 0, W, H);
         glMatrixMode(GL_PROJECTION);
@@ -59,10 +59,7 @@ public:
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
     }
     void TearDown() override {
-        if (context != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(context);
-        }
+        context.Reset();
         PixelTest::TearDown();
     }
     // Sets one transfer setting in Mesa and in our state alike.
@@ -81,7 +78,7 @@ public:
         mode->SetMap(GL_PIXEL_MAP_S_TO_S, 4, map);
         mode->SetTransfer(GL_MAP_STENCIL, static_cast<GLint>(s.stencilMap));
     }
-    OSMesaContext context = nullptr;
+    mesapeer::MesaContext context;
     bool ready = false;
     std::vector<uint8_t> frame = std::vector<uint8_t>(W * H * 4);
     PixelStoreHalf store;

@@ -15,10 +15,7 @@
 #include "Common/ICD/GL/Pixel/PackedStages.h"
 #include "PackedVariants.h"
 #include "PipelineAssembly.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 using namespace pixeltest;
 
@@ -30,14 +27,10 @@ class MesaPeerTest : public PixelTest {
 public:
     void SetUp() override {
         PixelTest::SetUp();
-        context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ready = context != nullptr && OSMesaMakeCurrent(context, frame.data(), GL_UNSIGNED_BYTE, kW, kH);
+        ready = context.Create(OSMESA_RGBA, 0) && context.MakeCurrent(frame.data(), GL_UNSIGNED_BYTE, kW, kH);
     }
     void TearDown() override {
-        if (context != nullptr) {
-            OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-            OSMesaDestroyContext(context);
-        }
+        context.Reset();
         PixelTest::TearDown();
     }
 
@@ -55,7 +48,7 @@ public:
         return out;
     }
 
-    OSMesaContext context = nullptr;
+    mesapeer::MesaContext context;
     bool ready = false;
     std::vector<uint8_t> frame = std::vector<uint8_t>(kW * kH * 4);
     PixelStoreHalf store;

@@ -19,10 +19,7 @@
 #include "shader/frontend/FrontEnd.h"
 #include "testbed/shaderir/IrInterpreter.h"
 #include "testbed/shaderir/IrPrinter.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace {
 
@@ -103,9 +100,8 @@ class MesaStagesTest : public shadertest::WithAllocator {
 protected:
     void SetUp() override {
         WithAllocator::SetUp();
-        ctx = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
-        ASSERT_NE(ctx, nullptr);
-        ASSERT_TRUE(OSMesaMakeCurrent(ctx, buffer, GL_UNSIGNED_BYTE, 4, 4));
+        ASSERT_TRUE(ctx.Create(OSMESA_RGBA, 0));
+        ASSERT_TRUE(ctx.MakeCurrent(buffer, GL_UNSIGNED_BYTE, 4, 4));
         GLint units = 0;
         glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
         ASSERT_GE(units, 4);
@@ -126,7 +122,7 @@ protected:
         pixel->oSamplers.Resize(0, SamplerRecord{});
         MDelete(pixel);
         glDeleteTextures(4, textures);
-        OSMesaDestroyContext(ctx);
+        ctx.Reset();
         WithAllocator::TearDown();
     }
 
@@ -199,8 +195,8 @@ protected:
         return {m.colourOut[0][0], m.colourOut[0][1], m.colourOut[0][2], m.colourOut[0][3]};
     }
 
-    OSMesaContext ctx = nullptr;
     GLubyte buffer[4 * 4 * 4] = {};
+    mesapeer::MesaContext ctx;
     GLuint textures[4] = {};
     PixelStageGroup* pixel = nullptr;
 };

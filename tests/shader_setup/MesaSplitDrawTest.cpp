@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "tests/shader_setup/RewriterDraw.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace {
 
@@ -58,18 +55,13 @@ std::vector<MUINT32> Canonical(std::vector<MUINT32> t) {
 class MesaSplitDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        mesa = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-        ASSERT_NE(mesa, nullptr);
-        ASSERT_TRUE(OSMesaMakeCurrent(mesa, frame.data(), GL_UNSIGNED_BYTE, kSize, kSize));
+        ASSERT_TRUE(mesa.Create(OSMESA_RGBA, 16));
+        ASSERT_TRUE(mesa.MakeCurrent(frame.data(), GL_UNSIGNED_BYTE, kSize, kSize));
         positions = Positions();
         for (MUINT32 v = 0; v < kVertices; ++v)
             at[{static_cast<int>(positions[2 * v]), static_cast<int>(positions[2 * v + 1])}] = v;
         const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
         restartable = ext != nullptr && std::strstr(ext, "GL_NV_primitive_restart") != nullptr;
-    }
-    void TearDown() override {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        if (mesa != nullptr) OSMesaDestroyContext(mesa);
     }
     // Mesa's feedback of the unsplit draw, as vertex numbers.
     Prim Mesa(GLenum mode, const std::vector<MUINT16>& idx, bool restart = false) {
@@ -122,8 +114,8 @@ protected:
         return p;
     }
 
-    OSMesaContext mesa = nullptr;
     std::vector<GLubyte> frame = std::vector<GLubyte>(kSize * kSize * 4);
+    mesapeer::MesaContext mesa;
     std::vector<GLfloat> positions;
     std::map<std::pair<int, int>, MUINT32> at;
     bool restartable = false;

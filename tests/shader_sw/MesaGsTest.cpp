@@ -23,6 +23,7 @@
 #include "tests/shader_store/StoreSupport.h"
 #include "tests/shader_sw/HostBuffer.h"
 #include "testbed/sm4/Sm4Builder.h"
+#include "tests/OSMesaContext.h"
 
 namespace {
 
@@ -75,8 +76,7 @@ protected:
     static void SetUpTestSuite() {
         const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
                                OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
-        s_ctx = OSMesaCreateContextAttribs(attribs, nullptr);
-        s_ready = s_ctx != nullptr && OSMesaMakeCurrent(s_ctx, s_pixels, GL_UNSIGNED_BYTE, 4, 4);
+        s_ready = s_ctx.Create(attribs) && s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, 4, 4);
         if (!s_ready) return;
         GLuint vao;
         glGenVertexArrays(1, &vao);
@@ -84,13 +84,12 @@ protected:
         glEnable(GL_RASTERIZER_DISCARD);
     }
     static void TearDownTestSuite() {
-        if (s_ctx != nullptr) OSMesaDestroyContext(s_ctx);
-        s_ctx = nullptr;
+        s_ctx.Reset();
     }
     void SetUp() override {
         WithCountingAllocator::SetUp();
         if (!s_ready) GTEST_SKIP() << "no core 4.5 context from OSMesa";
-        if (!OSMesaMakeCurrent(s_ctx, s_pixels, GL_UNSIGNED_BYTE, 4, 4)) GTEST_SKIP() << "context not current";
+        if (!s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, 4, 4)) GTEST_SKIP() << "context not current";
         Crc32::BuildTable();
         gs = MNew<GsEmulator>();
         ASSERT_NE(gs, nullptr);
@@ -206,13 +205,13 @@ protected:
         out->written = static_cast<GLuint>(soWritten);
     }
 
-    static OSMesaContext s_ctx;
+    static mesapeer::MesaContext s_ctx;
     static bool s_ready;
     static unsigned char s_pixels[4 * 4 * 4];
     GsEmulator* gs = nullptr;
     MUINT64 soWritten = 0, soNeeded = 0, gsPrims = 0, gsInvocations = 0;
 };
-OSMesaContext MesaGs::s_ctx = nullptr;
+mesapeer::MesaContext MesaGs::s_ctx;
 bool MesaGs::s_ready = false;
 unsigned char MesaGs::s_pixels[4 * 4 * 4];
 

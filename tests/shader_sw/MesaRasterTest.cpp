@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shader/sw/CpuVertexProcessor.h"
+#include "tests/OSMesaContext.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ protected:
     static void SetUpTestSuite() {
         const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
                                OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
-        s_ctx = OSMesaCreateContextAttribs(attribs, nullptr);
-        if (s_ctx == nullptr || !OSMesaMakeCurrent(s_ctx, s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) return;
+        if (!s_ctx.Create(attribs) || !s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) return;
         const GLuint program = glCreateProgram();
         for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
             const GLuint s = glCreateShader(type);
@@ -89,12 +89,11 @@ protected:
         s_ready = glGetError() == GL_NO_ERROR;
     }
     static void TearDownTestSuite() {
-        if (s_ctx != nullptr) OSMesaDestroyContext(s_ctx);
-        s_ctx = nullptr;
+        s_ctx.Reset();
     }
     void SetUp() override {
         if (!s_ready) GTEST_SKIP() << "no core 4.5 context from OSMesa";
-        if (!OSMesaMakeCurrent(s_ctx, s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) GTEST_SKIP() << "context not current";
+        if (!s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kSize, kSize)) GTEST_SKIP() << "context not current";
     }
     // The pixels GL covers for triangles given as x, y pairs.
     static Pixels Draw(const std::vector<float>& xy) {
@@ -110,11 +109,11 @@ protected:
         return out;
     }
 
-    static OSMesaContext s_ctx;
+    static mesapeer::MesaContext s_ctx;
     static bool s_ready;
     static unsigned char s_pixels[kSize * kSize * 4];
 };
-OSMesaContext MesaRaster::s_ctx = nullptr;
+mesapeer::MesaContext MesaRaster::s_ctx;
 bool MesaRaster::s_ready = false;
 unsigned char MesaRaster::s_pixels[kSize * kSize * 4];
 

@@ -21,10 +21,7 @@
 #include "shader/sw/CpuTexture.h"
 #include "tests/shader_common/AllocatorFixture.h"
 #include "tests/shader_sw/HostTexture.h"
-
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\nleak:libLLVM\nleak:libgallium\n";
-}
+#include "tests/OSMesaContext.h"
 
 namespace {
 
@@ -51,8 +48,7 @@ protected:
     static void SetUpTestSuite() {
         const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 0, OSMESA_PROFILE, OSMESA_CORE_PROFILE,
                                OSMESA_CONTEXT_MAJOR_VERSION, 4, OSMESA_CONTEXT_MINOR_VERSION, 5, 0};
-        s_ctx = OSMesaCreateContextAttribs(attribs, nullptr);
-        if (s_ctx == nullptr || !OSMesaMakeCurrent(s_ctx, s_pixels, GL_UNSIGNED_BYTE, kBatch, 1)) return;
+        if (!s_ctx.Create(attribs) || !s_ctx.MakeCurrent(s_pixels, GL_UNSIGNED_BYTE, kBatch, 1)) return;
         s_program = glCreateProgram();
         for (auto [type, src] : {std::pair{GL_VERTEX_SHADER, kVertex}, std::pair{GL_FRAGMENT_SHADER, kFragment}}) {
             const GLuint s = glCreateShader(type);
@@ -92,8 +88,7 @@ protected:
         s_ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && glGetError() == GL_NO_ERROR;
     }
     static void TearDownTestSuite() {
-        if (s_ctx != nullptr) OSMesaDestroyContext(s_ctx);
-        s_ctx = nullptr;
+        s_ctx.Reset();
     }
     void SetUp() override {
         WithAllocator::SetUp();
@@ -122,14 +117,14 @@ protected:
         return out;
     }
 
-    static OSMesaContext s_ctx;
+    static mesapeer::MesaContext s_ctx;
     static GLuint s_program, s_texture;
     static bool s_ready;
     static unsigned char s_pixels[kBatch * 4];
     swtest::HostTexture tex{22, 4, kSize, kSize, 1, kLevels};
     CpuTextureBindings bindings;
 };
-OSMesaContext MesaSampling::s_ctx = nullptr;
+mesapeer::MesaContext MesaSampling::s_ctx;
 GLuint MesaSampling::s_program = 0, MesaSampling::s_texture = 0;
 bool MesaSampling::s_ready = false;
 unsigned char MesaSampling::s_pixels[kBatch * 4];

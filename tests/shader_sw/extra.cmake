@@ -1,6 +1,4 @@
 # zlib crc32: the reference of the geometry-shader key.
 target_link_libraries(${area}_tests PRIVATE z)
 # OSMesa (llvmpipe) as the peer of the CPU sampling comparisons.
-target_link_libraries(${area}_tests PRIVATE OSMesa)
-# The leak checker finds the suppressions of OSMesa's own allocations in the program.
-target_link_options(${area}_tests PRIVATE -Wl,--export-dynamic-symbol=__lsan_default_suppressions)
+r7v_use_osmesa(${area}_tests)

@@ -5,7 +5,6 @@
 #include <array>
 #include <mutex>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 #include "Common/ICD/GL/Vertex/AttributeConverterSet.h"
@@ -21,41 +20,15 @@ AttributeConverterSet& ArrayConverters() {
 
 namespace {
 
-// Index k of a list of Bytes-wide indices.
-template <MUINT32 Bytes>
+// Index k of a list of 32-bit indices (read bytewise: the list need not be aligned).
 inline MUINT32 IndexAt(const void* pvIndices, MUINT32 k) {
-    using Index = std::conditional_t<Bytes == 1, MUINT8, std::conditional_t<Bytes == 2, MUINT16, MUINT32>>;
-    Index v;
-    memcpy(&v, static_cast<const MUINT8*>(pvIndices) + size_t(k) * Bytes, Bytes);
+    MUINT32 v;
+    memcpy(&v, static_cast<const MUINT8*>(pvIndices) + size_t(k) * sizeof v, sizeof v);
     return v;
 }
 
 // Element i of a source: its address (the current value for stride 0).
 inline const MUINT8* At(const ArraySlotSource& s, MUINT32 i) { return s.base + MUINT64(i) * s.stride; }
-
-// The edge word of a vertex (the layout keeps one 32-bit word): 0.0 for an
-// array's flag byte or the current flag of exactly GL_TRUE, else 1.0.
-inline void WriteEdge(const ArrayCopySetup& o, MUINT32 i, MUINT8* pucDest) {
-    const ArraySlotSource& s = o.slots[kArraySlotEdgeFlag];
-    const GLfloat f = !s.fromArray ? o.currentEdge[0] : *At(s, i) == 1 ? 0.0f : 1.0f;
-    memcpy(pucDest, &f, sizeof f);
-}
-
-// IndexBytes 0: vertices first to end - 1; else those the indices name.
-template <MUINT32 IndexBytes>
-void CopyGenericOf(const ArrayCopySetup& o, MUINT8* pucDest, MUINT32 uiFirst, MUINT32 uiEnd) {
-    const ArraySlotSource& p = o.slots[0];
-    for (MUINT32 k = uiFirst; k < uiEnd; ++k, pucDest += o.vertexSize) {
-        const MUINT32 i = IndexBytes == 0 ? k : IndexAt<IndexBytes>(o.indices, k);
-        p.converter->Convert(At(p, i), pucDest);
-        for (MUINT32 j = 0; j < o.liveCount; ++j) {
-            const MUINT32 uiSlot = o.live[j];
-            const ArraySlotSource& s = o.slots[uiSlot];
-            if (uiSlot == kArraySlotEdgeFlag) WriteEdge(o, i, pucDest + s.offset);
-            else s.converter->Convert(At(s, i), pucDest + s.offset);
-        }
-    }
-}
 
 // N floats of a source into the vertex.
 template <MUINT32 N>
@@ -73,7 +46,7 @@ void CopyFast(const ArrayCopySetup& o, MUINT8* pucDest, MUINT32 uiFirst, MUINT32
     const ArraySlotSource &p = o.slots[0], &n = o.slots[1], &c = o.slots[2], &f = o.slots[4];
     const ArraySlotSource &t0 = o.slots[5], &t1 = o.slots[6], &t2 = o.slots[7];
     for (MUINT32 k = uiFirst; k < uiEnd; ++k) {
-        const MUINT32 i = Indexed ? IndexAt<4>(o.indices, k) : k;
+        const MUINT32 i = Indexed ? IndexAt(o.indices, k) : k;
         if constexpr (r.positionDouble) {
             GLdouble ad[3];
             memcpy(ad, At(p, i), sizeof ad);
@@ -102,14 +75,6 @@ constexpr auto FastTable(std::integer_sequence<MUINT32, R...>) {
 constexpr auto kFastRoutines = FastTable(std::make_integer_sequence<MUINT32, kFastCopyRowCount>{});
 
 }  // namespace
-
-ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes) {
-    switch (uiIndexBytes) {
-        case 1: return &CopyGenericOf<1>;
-        case 2: return &CopyGenericOf<2>;
-        default: return &CopyGenericOf<4>;
-    }
-}
 
 MUINT32 FindFastCopyRow(const ArrayDrawState& s) {
     if (s.sizes[0] != 3 || s.sizes[3] != 0 || s.sizes[8] != 0 || s.sizes[kArraySlotEdgeFlag] != 0) return 0;

@@ -1,10 +1,9 @@
 // The copy routines of copy-mode array draws. The fast routines are straight
 // word moves for the common layouts whose attributes are all 32-bit floats
 // (a position may be read from doubles), chosen when the copy layout matches
-// their row; any other layout is copied by its emitter of table 0, and
-// index lists of any other layout by the generic indexed routine, which
-// converts each attribute of each vertex. All write the same bytes for the
-// same layout.
+// their row; any other layout is copied by its emitter of table 0. A few
+// fast rows have an indexed twin that copies the vertices a 32-bit index
+// list names. All write the same bytes for the same layout.
 #pragma once
 
 #include "Common/ICD/GL/Vertex/ArrayDraw.h"
@@ -58,9 +57,6 @@ MUINT32 FindFastCopyRow(const ArrayDrawState& oState);
 // The routine of a fast row (1-based) and its indexed twin (null without).
 ArrayCopyRoutine FastCopyRoutine(MUINT32 uiRow);
 ArrayCopyRoutine FastCopyTwin(MUINT32 uiRow);
-// The generic indexed routine for indices of 1, 2 or 4 bytes: each vertex
-// the list names converted attribute by attribute.
-ArrayCopyRoutine GenericIndexedRoutine(MUINT32 uiIndexBytes);
 
 // The elements every array of the resolved copy layout can supply.
 MUINT64 ReadableElements(const ArrayDrawState& oState);

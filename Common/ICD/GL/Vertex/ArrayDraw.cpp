@@ -218,11 +218,7 @@ void VertexPath::SetupCopyLayout() {
 
     MUINT32 auiOffsets[kDestinationOffsets];
     o.vertexSize = LayoutOffsets(LayoutOf(s), auiOffsets);
-    o.liveCount = 0;
-    for (MUINT32 k = 1; k < kArraySlots; ++k) {
-        o.slots[k].offset = auiOffsets[k - 1];
-        if (s.sizes[k] != 0) o.live[o.liveCount++] = static_cast<MUINT8>(k);
-    }
+    for (MUINT32 k = 1; k < kArraySlots; ++k) o.slots[k].offset = auiOffsets[k - 1];
     if (memcmp(aucBefore, s.sizes, sizeof aucBefore) != 0) s.layoutUpdates += 1;
 
     s.fastRow = FindFastCopyRow(s);
@@ -271,8 +267,6 @@ bool VertexPath::ResolveArraySources() {
         reinterpret_cast<const MUINT8*>(c->texCoords[2]),
         reinterpret_cast<const MUINT8*>(c->texCoords[3]),
         nullptr};
-    const GLfloat fEdge = (c->edgeFlag & 0xFF) == 1 ? 0.0f : 1.0f;
-    o.currentEdge[0] = o.currentEdge[1] = fEdge;
     bool bAll = true;
     for (MUINT32 k = 0; k < kArraySlots; ++k) {
         ArraySlotSource& s = o.slots[k];

@@ -44,11 +44,8 @@ using ArrayCopyRoutine = void (*)(const ArrayCopySetup& oSetup, MUINT8* pucDest,
 
 struct ArrayCopySetup {
     ArraySlotSource slots[kArraySlots];
-    MUINT8 live[kArraySlots] = {};  // the slots after the position the layout carries
-    MUINT32 liveCount = 0;
     MUINT32 vertexSize = 0;
     const void* indices = nullptr;  // the index list of an indexed routine
-    GLfloat currentEdge[2] = {};
 };
 
 #include "Common/ICD/GL/Vertex/ClientArraySet.h"
