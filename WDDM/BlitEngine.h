@@ -342,7 +342,7 @@ public:
     MBOOL PackBlockRecordsHalf(const HalfBlockDrawRequest& roRequest);
     static BlockRecord MakeBlockRecord(MUINT32* puiBlock, MUINT32 uiSelector, bool bAdjust);
     static BlockRecord MakeHalfBlockRecord(const MUINT32* puiBlock);
-    // The half of this Part: truncating, with its own NaN rule.
+    // The block records' half: truncating, with its own NaN rule.
     static MUINT16 HalfOf(float f);
     RsSurface* BlockBuffer() const { return m_poBlockBuffer; }
     MUINT16 VertexStride() const { return m_usVertexStride; }

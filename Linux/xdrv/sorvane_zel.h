@@ -193,7 +193,7 @@ MUINT32 ZELStampCounter();
 void ZELSetStampCounter(MUINT32 uiValue);
 
 // Taking and giving back the area on the X server's side; the area word,
-// owner and mutex as the Part's algorithm gives. The clock and the pause of
+// owner and mutex as the sharing protocol sets them. The clock and the pause of
 // the wait can be replaced (tests run them on a simulated clock).
 void ZELAcquireArea(ZelBoardRecord* poBoard);
 void ZELReleaseArea(ZelBoardRecord* poBoard);

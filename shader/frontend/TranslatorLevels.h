@@ -106,7 +106,7 @@ static_assert(sizeof(kTranslatorLevels) / sizeof(kTranslatorLevels[0]) == static
 
 constexpr const TranslatorLevel& LevelOf(TranslatorId id) { return kTranslatorLevels[static_cast<MUINT32>(id)]; }
 
-// The Part's own examples: temporary 12 refused at vertex 1.x, constant 224
+// Worked examples: temporary 12 refused at vertex 1.x, constant 224
 // at pixel 3.0; texldl (95) refused at vertex 2.x, accepted at 3.0.
 static_assert(LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 11) && !LevelOf(TranslatorId::Vs1x).oRegisters.Allows(0, 12));
 static_assert(LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 223) && !LevelOf(TranslatorId::Ps30).oRegisters.Allows(2, 224));

@@ -119,7 +119,7 @@ constexpr MUINT32 ProjectedSwizzle(MUINT32 mask, bool bProjected) {
     for (MUINT32 c = 0; c < 3; ++c) sw |= ((written >> c & 1u) ? c : 0u) << (2 * c);
     return sw;
 }
-// The Part's examples: .x -> .w from .xxxx; .xy -> .xw from .xxxy; .yz -> .yw
+// Worked examples: .x -> .w from .xxxx; .xy -> .xw from .xxxy; .yz -> .yw
 // from .xyxz.
 static_assert(ProjectedMask(X, true) == W && ProjectedSwizzle(X, true) == 0x00);
 static_assert(ProjectedMask(X | Y, true) == (X | W) && ProjectedSwizzle(X | Y, true) == Swz(0, 0, 0, 1));

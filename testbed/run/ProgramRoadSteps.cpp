@@ -117,7 +117,7 @@ MUINT32 SampledUnit(const RsPipeline& p) {
 // goes through every word, and its texture sample asks the sampler's unit
 // at the probe's texture coordinates; the texture's level 0 as board memory
 // holds it answers with the nearest texel. The colour is not compared: the merged set ends in the
-// pipeline's output part, whose register form no Part gives.
+// pipeline's output part, whose register form the simulator does not model.
 bool PixelWordsAtProbes(const RsPipeline& p, const BoardPrograms& b, const ProgramRoadDraw& d,
                         const std::vector<MUINT8>& texels) {
     const HwProgramSet& set = p.oShader.m_oPixelPrograms;

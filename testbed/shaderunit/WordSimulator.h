@@ -18,8 +18,8 @@
 // declarations and sample records load them.
 //
 // The flow-state register of conditions and jumps is kept as a nesting
-// depth (0: the element runs), and p5 follows it: the Parts give the
-// register's bits no meaning, only the nesting its operations build.
+// depth (0: the element runs), and p5 follows it: the register's bits
+// have no meaning of their own, only the nesting its operations build.
 #pragma once
 
 #include <array>

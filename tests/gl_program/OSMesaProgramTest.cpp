@@ -307,7 +307,7 @@ TEST_F(OSMesaProgramTest, CallScriptGivesMesasAnswersOrNamedOnes) {
     ASSERT_FALSE(oOurs.empty());
     ASSERT_FALSE(oTheirs.empty());
     ExpectSameAnswers(oOurs, oTheirs, kNamed);
-    // The rows the Parts fix on our side.
+    // The rows whose answers our side fixes.
     EXPECT_EQ(oOurs.at("fresh SOURCE_LENGTH"), 1);
     EXPECT_EQ(oOurs.at("fresh VALIDATE_STATUS"), 1);
     EXPECT_EQ(oOurs.at(" a [ 1 ] - a[0]"), 1);

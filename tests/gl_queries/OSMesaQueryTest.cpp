@@ -1,7 +1,7 @@
 // Every pname of the query table in the four forms, beside OSMesa: after
 // creation, then after every step of the context-state call-step table, with
 // push and pop of every attribute mask bit and the commands of these
-// queries' own Parts. Where the two differ by design a named row says why;
+// queries' own commands. Where the two differ by design a named row says why;
 // any other difference is a fault.
 #include <cmath>
 #include <map>
@@ -103,7 +103,7 @@ struct Named {
     MUINT32     forms = kAll;
 };
 
-// Every pname whose answer differs from Mesa's by design, with its Part.
+// Every pname whose answer differs from Mesa's by design, with the reason.
 const Named kNamed[] = {
     // Limits (implementation constants and adapter-dependent sizes).
     {0x0D33, 0x0D33, "largest texture side 16320 (8192 reduced), 17.130"},
@@ -273,7 +273,7 @@ TEST_F(OSMesaQueryTest, ValuesOutsideTheTableAreRefused) {
 GLubyte g_aucPixels[64 * 4];
 const GLubyte kBitmap[8] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0};
 
-// The commands of the queries' own Parts, with the error each leaves.
+// The queries' own commands, with the error each leaves.
 const CallStep kQuerySteps[] = {
     DIFF("glClear with a stray bit is silent", 0, 0x501, GL(glClear)(0x4001)),
     SAME("glClear(GL_COLOR_BUFFER_BIT)", GL(glClear)(0x4000)),

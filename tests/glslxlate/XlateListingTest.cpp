@@ -1,5 +1,5 @@
 // The translation of each construct, GLSL in and the program's listing out:
-// the instruction sequences the translation Parts give for each operator,
+// the instruction sequences the translation gives for each operator,
 // constructor, statement and built-in, with register numbers abstracted.
 #include "XlateTestSupport.h"
 

@@ -24,7 +24,7 @@ class NoDraw final : public GLInertDrawTable {};
 MINT32 SwapCount(const ByteSwapStage* s) { return s->count; }
 
 // What a colour builder of one type and format must plug in, as vtable
-// words: the client classes the Part names (the type's own, but for the
+// words: the client classes of the builder's table (the type's own, but for the
 // exception rows: GL_UNSIGNED_BYTE RGBA takes group 31's reader and writer and
 // the 8_8_8_8_REV-as-RGBA direct stages, GL_FLOAT RGBA group 104's reader and
 // writer), the byte-order class, and per group the destination reader and

@@ -1,6 +1,6 @@
 // Programs carried up the chains: the vertex levels' default input and
 // output declarations, the pixel levels' input records, and the 1.x pixel
-// conversion's sequences, as listings written from the Parts' text.
+// conversion's sequences, as listings written by hand.
 #include <cstring>
 
 #include "tests/shader_frontend/Encoder.h"

@@ -1,6 +1,6 @@
 // Programs built from fixed-function state: texture stages and the fixed
 // fragment state for pixels; transform, blending, lighting, texture
-// coordinates, fog and point size for vertices. Listings are the Parts'
+// coordinates, fog and point size for vertices. Listings are the expected
 // sequences in the printer's notation.
 #include <cstring>
 

@@ -157,7 +157,7 @@ TEST_F(FrameTest, EachRegisterFileParsesToItsLimit) {
     }
 }
 
-// The Parts' own cases: oT7 yes and oT8 no at vertex 1.x, a1 and i0 no;
+// The level rules' own cases: oT7 yes and oT8 no at vertex 1.x, a1 and i0 no;
 // the destination goes through the same rules.
 TEST_F(FrameTest, VertexLevelCases) {
     const uint32_t v11 = D3DVS_VERSION(1, 1);

@@ -1,6 +1,6 @@
 // Switches, functions and jumps: the block trees they lower into, run on
 // the shader-unit model as the same control flow written in C++, and the
-// level counts and failures their Parts fix.
+// level counts and failures they are known to give.
 #include <functional>
 
 #include "shader/codegen/Sm4Input.h"

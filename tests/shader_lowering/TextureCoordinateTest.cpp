@@ -46,7 +46,7 @@ TEST_F(CoordTest, AddressModesSweep) {
             }
         }
     EXPECT_GT(checked, 700);
-    // The Part's examples: clamp -0.2 -> 0, 1.3 -> 1; border 2.5 -> 2, -3 ->
+    // Worked examples: clamp -0.2 -> 0, 1.3 -> 1; border 2.5 -> 2, -3 ->
     // -1; mirror once -0.3 -> 0.3; mirror 1.25 -> 0.75, 2.25 -> 0.25.
     EXPECT_FLOAT_EQ(AddressFormula(3, -0.2f), 0.0f);
     EXPECT_FLOAT_EQ(AddressFormula(4, -3.0f), -1.0f);
@@ -137,7 +137,7 @@ TEST_F(CoordTest, CubeFacesAgainstGl) {
         EXPECT_NEAR(v.v[1], t, 1e-6) << r[0] << " " << r[1] << " " << r[2];
         EXPECT_EQ(v.v[2], static_cast<float>(face)) << r[0] << " " << r[1] << " " << r[2];
     }
-    // The Part's ties: (1, 1, 0.5) is +Y at (1.0, 0.75); (-2, 0, 1) is -X.
+    // Ties: (1, 1, 0.5) is +Y at (1.0, 0.75); (-2, 0, 1) is -X.
     const float ties[2][3] = {{1, 1, 0.5f}, {-2, 0, 1}};
     const float want[2][3] = {{1.0f, 0.75f, 2}, {0.75f, 0.5f, 1}};
     for (int i = 0; i < 2; ++i) {

@@ -47,7 +47,7 @@ protected:
     }
 };
 
-// Render target 0, format 30, conversion kind 0: the Part's worked results.
+// Render target 0, format 30, conversion kind 0: the worked results.
 TEST_F(BlendTest, WorkedResults) {
     struct Row {
         MUINT32 src, dst, op, conversion;

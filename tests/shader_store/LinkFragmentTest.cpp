@@ -79,7 +79,7 @@ TEST_F(LinkFragmentTest, Template177Minimal) {
     EXPECT_EQ(shadertest::ConstantsOf(*p).size(), 6u);
 }
 
-// Every component mask of the dot sequence, against the Part's words for r = 12.
+// Every component mask of the dot sequence, against the expected words for r = 12.
 TEST_F(LinkFragmentTest, DotSequence) {
     const std::vector<MUINT64> rows[16] = {
         {},

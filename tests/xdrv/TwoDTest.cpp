@@ -313,7 +313,7 @@ struct CompositeRow {
 };
 
 TEST(TwoD, CompositeBlendFactors) {
-    // With the picture formats of the Part's rows: a8 = 1, r5g6b5 = 6, a8r8g8b8 = 7, x8r8g8b8 = 8.
+    // With the picture formats of the format table's rows: a8 = 1, r5g6b5 = 6, a8r8g8b8 = 7, x8r8g8b8 = 8.
     const CompositeRow rows[] = {
         {3, 1, 8, QARN_BLEND_ONE, QARN_BLEND_INV_SRC_ALPHA},          // Over, a8 onto x8r8g8b8
         {5, 7, 6, QARN_BLEND_ONE, QARN_BLEND_ZERO},                   // In onto r5g6b5: destination alpha is one

@@ -46,7 +46,7 @@ constexpr T QueryConvert(Kind eKind, double v) {
     }
 }
 
-// The Part's conversion examples.
+// The conversion examples the query rules give.
 static_assert(QueryConvert<GLint>(Kind::c, 1.0) == 2147483647 && QueryConvert<GLint>(Kind::c, 0.0) == 0 &&
               QueryConvert<GLint>(Kind::c, 0.5) == 1073741823 && QueryConvert<GLint>(Kind::c, -1.0) == -2147483647);
 static_assert(QueryConvert<GLint>(Kind::f, double(2.7f)) == 2 && QueryConvert<GLint>(Kind::f, double(-2.7f)) == -2 &&

@@ -678,7 +678,7 @@ constexpr const Row* FindIn(const Table& t, GLenum ePname) {
 constexpr bool Has(GLenum e) { return FindIn(kBuilt, e) != nullptr; }
 constexpr const Row& At(GLenum e) { return *FindIn(kBuilt, e); }
 
-// The Part's examples: counts and kinds.
+// Known entries of the table: counts and kinds.
 static_assert(At(0x0B00).count == 4 && At(0x0B00).kind == Kind::c);  // GL_CURRENT_COLOR
 static_assert(At(0x0B70).kind == Kind::f && At(0x0B70).count == 2);   // GL_DEPTH_RANGE
 static_assert(At(0x0B73).kind == Kind::d);                                          // GL_DEPTH_CLEAR_VALUE
