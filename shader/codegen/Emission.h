@@ -332,7 +332,7 @@ private:
     void NoteBelowLimit(MINT32 r) const;
     // An acquisition in the read range is about to be made: the search and
     // the choice of free registers it makes, noted as NoteBelowLimit does.
-    void NoteAcquire(OperandWord x, MUINT32 uiPair, MUINT32 uiPairLimit3) const;
+    void NoteAcquire(MINT32 iHolder, MUINT32 uiPair, MUINT32 uiPairLimit3) const;
     bool Fits(MUINT32 uiLimit, MINT32* piExcess) const;
 };
 

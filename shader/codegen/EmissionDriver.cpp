@@ -46,10 +46,32 @@ void DropInertMarkers(InstrGroup* g, const PassContext& P) {
 
 MBOOL CopyList(EmissionList& to, const EmissionList& from) {
     to.Clear();
-    if (!to.Reserve(from.Size())) return MFALSE;
-    for (const EmissionEntry& e : from) to.PushBack(e);
-    return MTRUE;
+    return to.AppendAll(from);
 }
+
+// The state of the driver at the start of a turn, to come back to: a later
+// placement that gives the same answers up to that turn resumes there. The
+// pass form is kept by its checkpoint; the emission lists only grow within
+// a sub-program, so their sizes stand for them.
+struct TurnState {
+    explicit TurnState(const CodeGenContext* pContext) : m_live(pContext) {}
+    MUINT32 m_uiTurn = 0;
+    MUINT32 m_uiSameAnswers = 0;  // the register state's budgets answering alike so far
+    MUINT32 m_uiUndo = 0, m_uiFormSize = 0;
+    MUINT32 m_uiEmit = 0, m_uiSecond = 0;
+    MUINT32 m_uiTaken = 0;  // members taken out of the region so far
+    MUINT32 m_uiMemberTotal = 0;
+    MUINT32 m_uiRegionSteps = 0;
+    bool m_bRegionStale = false;
+    CgList<InstrGroup*>::Node* m_pCursor = nullptr;
+    MINT32 m_iExtraWords = 0;
+    MUINT32 m_uiFinished = 0, m_uiAppended = 0;
+    bool m_bKeptForAnswers = false;  // the answers changed in its turn
+    bool m_bKeptForBest = false;     // the best size grew in its turn
+    RegisterState m_live;
+    EmissionList m_ready;
+    CgVector<MUINT32> m_avail;
+};
 
 class Driver {
 public:
@@ -63,6 +85,8 @@ public:
         if (m_pRegion != nullptr) m_pRegion->Release();
         if (m_pSavedRegion != nullptr) m_pSavedRegion->Release();
         if (m_pProgram != nullptr) HwProgram::Destroy(m_pProgram);
+        for (TurnState* t : m_turnStates) MDelete(t);
+        for (TurnState* t : m_turnPool) MDelete(t);
     }
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
@@ -76,7 +100,7 @@ private:
     EmissionState m_es;
     EmissionList m_ready, m_next, m_placed, m_emit, m_second, m_savedReady, m_blockRecords;
     RecordList m_dests, m_sources;
-    IrInstrVector m_savedForm;
+    MUINT32 m_uiStartUndo = 0, m_uiStartFormSize = 0;  // the pass form's checkpoint at the start
     InstrGroup* m_pRegion = nullptr;
     InstrGroup* m_pSavedRegion = nullptr;
     CgList<InstrGroup*>::Node* m_pCursor = nullptr;  // null: the sentinel
@@ -111,6 +135,20 @@ private:
     MINT32 m_iRunTarget = -1;
     bool m_bPlainStart = false;
     bool m_bEveryLoopWhole;
+    // The turn states of the placement since the start: the ones kept (in
+    // turn order) and, last, the one of the current turn; the pool holds
+    // the rest for reuse. A restart resumes at the latest kept state whose
+    // prefix the new budget and target place the same way.
+    CgVector<TurnState*> m_turnStates, m_turnPool;
+    MUINT32 m_uiTurn = 0;           // turns since the start
+    MUINT32 m_uiRegionSteps = 0;    // region steps since the start
+    CgVector<MUINT16> m_taken;      // members taken out of the region since the start, in order
+    CgVector<MUINT32> m_firstTurnAt;  // per size: 1 + the turn that first reached it (0: none)
+    bool m_bTurnStates = true;      // false once working storage failed
+    // Turn states are taken once the sub-program may start again: from the
+    // first time the file did not fit or the first restart on. Before that
+    // no placement since the start had to be undone.
+    bool m_bTakeStates = false;
 
     // A record read only: reads through this do not go into the journal of
     // the pass form.
@@ -129,6 +167,18 @@ private:
         m_bPlainStart = !m_ready.IsEmpty() && m_uiFinished == 0 && m_uiAppended != 0;
     }
     MUINT32 SaveStart();
+    // Placement from the start or from a kept turn state: the read range,
+    // target and restart bookkeeping as Restart leaves them.
+    void DropTurnStates(MUINT32 uiFromTurn);
+    void NoteTurnStart();
+    bool Resume();
+    // The best size grew in the current turn.
+    void KeepForBest() {
+        if (!m_turnStates.IsEmpty() && m_turnStates.Back()->m_uiTurn == m_uiTurn) m_turnStates.Back()->m_bKeptForBest = true;
+    }
+    void NoteSize(MUINT32 uiTotal) {
+        if (uiTotal < m_firstTurnAt.Size() && m_firstTurnAt[uiTotal] == 0) m_firstTurnAt[uiTotal] = m_uiTurn + 1;
+    }
     MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
     MUINT32 OrderReadyList();
     MUINT32 CloseCheck(bool bBoundary, MUINT16 usCause);
@@ -153,6 +203,7 @@ private:
     // As taking the first occurrence out of the region's list.
     bool RemoveMember(MUINT16 i) {
         if (!IsMember(i)) return false;
+        if (!m_taken.PushBack(i)) m_bTurnStates = false;
         --m_members[i];
         --m_uiMemberTotal;
         m_bRegionStale = true;
@@ -221,11 +272,138 @@ MUINT32 Driver::SetUp() {
 
 // The start of a sub-program, to come back to.
 MUINT32 Driver::SaveStart() {
-    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.CommitTo(m_savedForm)) return 3;
+    m_P.m_passForm.StartJournal();
+    m_uiStartFormSize = m_P.m_passForm.Size();
+    if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return 3;
     if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
     m_pSavedCursor = m_pCursor;
+    DropTurnStates(0);
+    m_bTakeStates = false;
     StartRun();
     return 0;
+}
+
+// The states of the turns from the one given on go back to the pool.
+void Driver::DropTurnStates(MUINT32 uiFromTurn) {
+    while (!m_turnStates.IsEmpty() && m_turnStates.Back()->m_uiTurn >= uiFromTurn) {
+        if (!m_turnPool.PushBack(m_turnStates.Back())) MDelete(m_turnStates.Back());
+        m_turnStates.PopBack();
+    }
+    if (uiFromTurn == 0) {
+        m_uiTurn = 0;
+        m_uiRegionSteps = 0;
+        m_taken.Clear();
+        m_firstTurnAt.Clear();
+        if (!m_firstTurnAt.Assign(kCloseWords + 64, 0)) m_bTurnStates = false;
+    } else {
+        for (MUINT32& t : m_firstTurnAt)
+            if (t > uiFromTurn) t = 0;
+    }
+}
+
+// A turn begins: the state of the turn before is kept when its answers
+// told budgets apart or it reached the best size, and this turn's state is
+// taken.
+void Driver::NoteTurnStart() {
+    if (!m_bTurnStates || !m_bTakeStates) return;
+    if (!m_turnStates.IsEmpty()) {
+        TurnState* last = m_turnStates.Back();
+        if (last->m_uiTurn + 1 == m_uiTurn) {
+            last->m_bKeptForAnswers = last->m_uiSameAnswers != m_live.m_uiSameAnswerBudgets;
+            if (!last->m_bKeptForAnswers && !last->m_bKeptForBest) {
+                if (!m_turnPool.PushBack(last)) MDelete(last);
+                m_turnStates.PopBack();
+            }
+        }
+    }
+    TurnState* t = nullptr;
+    if (!m_turnPool.IsEmpty()) {
+        t = m_turnPool.Back();
+        m_turnPool.PopBack();
+    } else {
+        t = MNew<TurnState>(&m_ctx);
+    }
+    if (t == nullptr || !m_turnStates.PushBack(t)) {
+        if (t != nullptr) MDelete(t);
+        m_bTurnStates = false;
+        return;
+    }
+    t->m_uiTurn = m_uiTurn;
+    t->m_uiSameAnswers = m_live.m_uiSameAnswerBudgets;
+    t->m_uiFormSize = m_P.m_passForm.Size();
+    t->m_uiEmit = m_emit.Size();
+    t->m_uiSecond = m_second.Size();
+    t->m_uiTaken = m_taken.Size();
+    t->m_uiMemberTotal = m_uiMemberTotal;
+    t->m_uiRegionSteps = m_uiRegionSteps;
+    t->m_bRegionStale = m_bRegionStale;
+    t->m_pCursor = m_pCursor;
+    t->m_iExtraWords = m_iExtraWords;
+    t->m_uiFinished = m_uiFinished;
+    t->m_uiAppended = m_uiAppended;
+    t->m_bKeptForAnswers = t->m_bKeptForBest = false;
+    m_live.CopyTo(t->m_live);
+    const bool ok = m_P.m_passForm.Checkpoint(&t->m_uiUndo) && CopyList(t->m_ready, m_ready) &&
+                    t->m_avail.Assign(m_avail.Size(), 0) && t->m_live.m_vKind2.Size() == m_live.m_vKind2.Size() &&
+                    t->m_live.m_vKind1.Size() == m_live.m_vKind1.Size() &&
+                    t->m_live.m_vKind9.Size() == m_live.m_vKind9.Size() &&
+                    t->m_live.m_vKind8.Size() == m_live.m_vKind8.Size() &&
+                    t->m_live.m_vExtra.Size() == m_live.m_vExtra.Size();
+    if (!ok) {
+        m_bTurnStates = false;
+        return;
+    }
+    for (MUINT32 w = 0; w < m_avail.Size(); ++w) t->m_avail[w] = m_avail[w];
+}
+
+// Placement from the latest kept turn state whose prefix the budget and
+// target now in force place as the placement since the start did: every
+// answer up to that turn the same under the new budget, and no size the
+// new target stops at reached before it. False: from the start.
+bool Driver::Resume() {
+    if (!m_bTurnStates || !m_bPlainStart || m_uiFinished != 0) return false;
+    MUINT32 bound = 0xFFFFFFFFu;  // the turn in which the new target would stop
+    if (m_iTargetSize != m_iRunTarget && m_iTargetSize >= 0) {
+        const MUINT32 t = static_cast<MUINT32>(m_iTargetSize);
+        if (t >= m_firstTurnAt.Size()) return false;
+        if (m_firstTurnAt[t] != 0) bound = m_firstTurnAt[t] - 1;
+    }
+    MUINT32 k = m_turnStates.Size();
+    while (k > 0) {
+        const TurnState* t = m_turnStates[k - 1];
+        if (t->m_uiTurn != 0 && t->m_uiTurn <= bound && t->m_uiRegionSteps == m_uiRegionSteps &&
+            t->m_uiSameAnswers >> m_iBudget & 1)
+            break;
+        --k;
+    }
+    if (k == 0) return false;
+    TurnState* t = m_turnStates[k - 1];
+    if (!m_P.m_passForm.RestoreCheckpoint(t->m_uiUndo, t->m_uiFormSize)) return false;
+    if (!CopyList(m_ready, t->m_ready)) return false;
+    m_next.Clear();
+    m_placed.Clear();
+    m_dests.Clear();
+    m_sources.Clear();
+    while (m_emit.Size() > t->m_uiEmit) m_emit.PopBack();
+    while (m_second.Size() > t->m_uiSecond) m_second.PopBack();
+    while (m_taken.Size() > t->m_uiTaken) {
+        ++m_members[m_taken.Back()];
+        m_taken.PopBack();
+    }
+    m_uiMemberTotal = t->m_uiMemberTotal;
+    m_bRegionStale = t->m_bRegionStale;
+    m_pCursor = t->m_pCursor;
+    m_iExtraWords = t->m_iExtraWords;
+    m_uiFinished = t->m_uiFinished;
+    m_uiAppended = t->m_uiAppended;
+    t->m_live.CopyTo(m_live);
+    m_live.m_uiSameAnswerBudgets = t->m_uiSameAnswers;
+    m_live.MoveReadRange(m_iBudget);
+    for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = t->m_avail[w];
+    m_uiTurn = t->m_uiTurn;
+    DropTurnStates(m_uiTurn);  // this turn's state is taken again as it begins
+    m_iRunTarget = m_iTargetSize;
+    return true;
 }
 
 MUINT32 Driver::Restart(bool* pbKept) {
@@ -233,6 +411,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     // Budgets fall and the best one is tried once more: a sub-program that
     // restarts more often than that goes round in a circle.
     if (++m_uiRestarts > kMaxRestarts) return 3;
+    m_bTakeStates = true;
     ++m_P.m_uiEmissionRestarts;
     // A placement is a function of its start, the budget and the target
     // size (the best size and budget it only updates). When the register
@@ -248,7 +427,9 @@ MUINT32 Driver::Restart(bool* pbKept) {
         *pbKept = true;
         return 0;
     }
-    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RollBack(m_savedForm)) return 3;
+    if (Resume()) return 0;
+    if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
+        return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();
@@ -259,6 +440,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     ClearAvail();
     m_iExtraWords = 0;
     m_pCursor = m_pSavedCursor;
+    DropTurnStates(0);
     StartRun();
     return 0;
 }
@@ -332,6 +514,7 @@ MUINT32 Driver::RegionStep() {
     if (c == nullptr) return 3;
     CgList<InstrGroup*>::Node* before = m_P.m_regionList.Prev(c);
     if (before == nullptr) return 3;  // no region before the first
+    ++m_uiRegionSteps;
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
     DropInertMarkers(m_pRegion, m_P);
@@ -389,6 +572,9 @@ MUINT32 Driver::InsertProgram(HwProgram* p) {
 }
 
 MUINT32 Driver::WriteProgram(HwProgram& program) {
+    // The placement stands: no restart comes back into it.
+    m_P.m_passForm.EndCheckpoints();
+    DropTurnStates(0);
     for (MUINT32 k = m_ready.Size(); k-- > 0;)
         if (!m_es.EmitDeferredSample(m_P, m_ready[k].m_usIndex, m_live, program)) return 3;
     OperandWord y1, y2, y3;
@@ -546,6 +732,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             if (Restart(&kept) != 0) return 3;
         }
     }
+    NoteTurnStart();
     m_dests.Clear();
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
@@ -557,6 +744,9 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     MINT32 firstCandidate = -1;
     const bool regions = ModeWord() > 1;
     const bool high = LevelWord() > 19;
+    // The snapshot equals the register state: set when a try puts it back,
+    // so that the next try need not take it again.
+    bool snapCurrent = false;
     for (MUINT32 j = 0; j < m_ready.Size() && placedInTurn < turnLimit; ++j) {
         EmissionEntry& E = m_ready[j];
         const MUINT16 i = E.m_usIndex;
@@ -607,7 +797,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
-        m_live.CopyTo(m_snap);
+        if (!snapCurrent) m_live.CopyTo(m_snap);
+        snapCurrent = false;
         const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
 
@@ -638,6 +829,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 m_ready[g].m_uiDeferred = 1;
             }
             m_live.Assign(m_snap);
+            snapCurrent = true;
             if (failed) {
                 turnDeferred = true;
                 j = end - 1;
@@ -666,6 +858,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             turnDeferred = true;
             E.m_uiDeferred = 1;
             m_live.Assign(m_snap);
+            snapCurrent = true;
             for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
         };
         bool deferred = false;
@@ -749,6 +942,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
 
         // Placed.
+        snapCurrent = false;
         E.m_uiDeferred = 0;
         ++placedInTurn;
         if (!m_es.RecordUses(m_P, i, static_cast<MINT16>(m_usProgram))) return 3;
@@ -783,9 +977,15 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         }
         if (kind != 16) {
             const MUINT32 total = m_emit.Size() + m_second.Size();
-            if (total > m_uiBestSize && m_live.CheckPressure()) {
-                m_uiBestSize = total;
-                m_iBestBudget = m_iBudget;
+            NoteSize(total);
+            if (total > m_uiBestSize) {
+                if (m_live.CheckPressure()) {
+                    m_uiBestSize = total;
+                    m_iBestBudget = m_iBudget;
+                    KeepForBest();
+                } else {
+                    m_bTakeStates = true;
+                }
             }
             if (static_cast<MINT32>(total) == m_iTargetSize) return CloseCheck(true, i);
         }
@@ -802,6 +1002,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         m_dests.Clear();
         m_sources.Clear();
         TakeNextList();
+        ++m_uiTurn;
         return 0;
     }
     return CloseCheck(false, 0xFFFF);

@@ -80,11 +80,12 @@ MUINT32 RegisterState::WriteToProgram(HwProgram& program) const {
 
 MUINT32 EmissionState::EmitDeferredSample(PassContext& P, MUINT16 usIndex, const RegisterState& rs,
                                           HwProgram& program) {
-    if (usIndex >= P.m_passForm.Size()) return 0;
-    const IrInstr& I = P.m_passForm[usIndex];
+    // Read only: the records stay out of the pass form's journal.
+    const IrInstrVector& form = P.m_passForm;
+    if (usIndex >= form.Size()) return 0;
+    const IrInstr& I = form[usIndex];
     if (I.m_uiKind != 1 || rs.FindGeneral(I.m_uiDest) < 0) return 1;
-    if (I.m_uiPairing == 0 && I.m_usPartner < P.m_passForm.Size() && IsSet(P.m_passForm[I.m_usPartner].m_uiDest))
-        return 1;
+    if (I.m_uiPairing == 0 && I.m_usPartner < form.Size() && IsSet(form[I.m_usPartner].m_uiDest)) return 1;
     if (I.m_pNode == nullptr) return 0;
     return I.m_pNode->Expand(program, I) != 0 ? 1 : 0;
 }

@@ -448,8 +448,11 @@ MUINT32 EmissionState::RecordUses(PassContext& P, MUINT16 usIndex, MINT16 sStamp
     if (m_vSeen.Capacity() < 256) m_vSeen.Reserve(256);
     m_vCandidates.Clear();
     m_vSeen.Clear();
-    if (usIndex >= P.m_passForm.Size()) return 0;
-    const IrInstr& R = P.m_passForm[usIndex];
+    // Records are read through the read-only form and handed out for writing
+    // only when they change: the pass form's journal saves no others.
+    const IrInstrVector& form = P.m_passForm;
+    if (usIndex >= form.Size()) return 0;
+    const IrInstr& R = form[usIndex];
     for (MUINT32 k = 0; k < R.OperandCount(); ++k) {
         const OperandEntry& e = R.m_operands.Entry(k);
         if (e.m_usLink0 != 0xFFFF && !m_vCandidates.PushBack(e.m_usLink0)) return 0;
@@ -458,9 +461,9 @@ MUINT32 EmissionState::RecordUses(PassContext& P, MUINT16 usIndex, MINT16 sStamp
     for (MUINT16 d : m_vCandidates) {
         bool seen = false;
         for (MUINT16 s : m_vSeen) seen = seen || s == d;
-        if (seen || d >= P.m_passForm.Size()) continue;
-        IrInstr& D = P.m_passForm[d];
-        if (D.m_usReaderCount != 0) {
+        if (seen || d >= form.Size()) continue;
+        if (form[d].m_usReaderCount != 0) {
+            IrInstr& D = P.m_passForm[d];
             --D.m_usReaderCount;
             if (sStamp <= D.m_sLiveFirst) D.m_sLiveFirst = sStamp;
             if (sStamp >= D.m_sLiveLast) D.m_sLiveLast = sStamp;

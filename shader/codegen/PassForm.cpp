@@ -177,7 +177,7 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
         copy.Destroy();
         return MFALSE;
     }
-    if (uiIndex < m_uiJournalSize) LoseJournal();
+    if (uiIndex < m_uiCheckSize) LoseJournal();
     return MTRUE;  // the vector owns the copy's node reference and storage now
 }
 
@@ -196,7 +196,7 @@ MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
 
 void IrInstrVector::EraseAt(MUINT32 uiIndex) {
     if (uiIndex >= m_v.Size()) return;
-    if (uiIndex < m_uiJournalSize) LoseJournal();
+    if (uiIndex < m_uiCheckSize) LoseJournal();
     m_v[uiIndex].Destroy();
     m_v.EraseAt(uiIndex);
 }
@@ -209,7 +209,7 @@ MBOOL IrInstrVector::MoveAppend(IrInstrVector& from, MUINT32 i) {
 
 void IrInstrVector::EraseAscending(const MUINT32* puiIndices, MUINT32 n) {
     if (n == 0 || puiIndices[0] >= m_v.Size()) return;
-    if (puiIndices[0] < m_uiJournalSize) LoseJournal();
+    if (puiIndices[0] < m_uiCheckSize) LoseJournal();
     MUINT32 to = puiIndices[0], k = 0;
     for (MUINT32 from = puiIndices[0]; from < m_v.Size(); ++from) {
         if (k < n && puiIndices[k] == from) {
@@ -228,48 +228,66 @@ void IrInstrVector::Clear() {
     m_v.Clear();
 }
 
-MBOOL IrInstrVector::StartJournal() {
-    LoseJournal();
-    const MUINT32 n = m_v.Size();
-    m_vNoted.Clear();
-    if (++m_uiRound == 0) {
-        // Marks of earlier rounds could match the new one: all cleared.
-        if (!m_vMarks.Assign(m_vMarks.Size(), 0)) return MFALSE;
-        m_uiRound = 1;
-    }
-    // New marks are 0, which no round is; the noted indices have room for
-    // every index below the size.
-    if (!m_vMarks.GrowTo(n, 0) || (m_vNoted.Capacity() < n && !m_vNoted.Reserve(n > 2 * m_vNoted.Capacity() ? n : 2 * m_vNoted.Capacity())))
-        return MFALSE;
-    m_uiJournalSize = n;
-    m_bJournal = true;
+MBOOL IrInstrVector::Checkpoint(MUINT32* puiPosition) {
+    if (!m_bJournal || m_bCheckFailed || !NextCheckRound(m_v.Size())) return MFALSE;
+    *puiPosition = m_vUndoIndex.Size();
     return MTRUE;
 }
 
-MBOOL IrInstrVector::RollBack(const IrInstrVector& saved) {
-    if (!JournalFits(saved)) return Assign(saved) && StartJournal();
-    while (m_v.Size() > m_uiJournalSize) EraseAt(m_v.Size() - 1);
-    for (MUINT32 i : m_vNoted)
-        if (!m_v[i].CopyFrom(saved[i])) {
-            LoseJournal();
-            return MFALSE;
-        }
-    return StartJournal();
+// Records below the size are saved again at their next write.
+MBOOL IrInstrVector::NextCheckRound(MUINT32 uiSize) {
+    if (++m_uiCheckRound == 0) {
+        for (MUINT32& m : m_vCheckMarks) m = 0;
+        m_uiCheckRound = 1;
+    }
+    if (!m_vCheckMarks.GrowTo(uiSize, 0)) {
+        m_bCheckFailed = true;
+        EndCheckpoints();
+        return MFALSE;
+    }
+    m_uiCheckSize = uiSize;
+    return MTRUE;
 }
 
-MBOOL IrInstrVector::CommitTo(IrInstrVector& saved) {
-    if (!JournalFits(saved)) return saved.Assign(*this) && StartJournal();
-    for (MUINT32 i : m_vNoted)
-        if (!saved.m_v[i].CopyFrom(m_v[i])) {
+void IrInstrVector::SaveBefore(MUINT32 i) {
+    m_vCheckMarks[i] = m_uiCheckRound;
+    const MUINT32 k = m_vUndoIndex.Size();
+    if (k == m_vUndo.Size()) {
+        IrInstr blank;
+        blank.Init();
+        if (!m_vUndo.PushBack(blank)) {
+            m_bCheckFailed = true;
+            EndCheckpoints();
+            return;
+        }
+    }
+    if (!m_vUndo[k].CopyFrom(m_v[i]) || !m_vUndoIndex.PushBack(i)) {
+        m_bCheckFailed = true;
+        EndCheckpoints();
+    }
+}
+
+MBOOL IrInstrVector::RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize) {
+    if (m_uiCheckSize == 0 || m_bCheckFailed || uiPosition > m_vUndoIndex.Size() || uiSize > m_v.Size()) {
+        LoseJournal();
+        return MFALSE;
+    }
+    while (m_v.Size() > uiSize) {
+        m_v.Back().Destroy();
+        m_v.PopBack();
+    }
+    // From the newest save back: the oldest save of a record since the
+    // checkpoint is written last.
+    for (MUINT32 k = m_vUndoIndex.Size(); k-- > uiPosition;)
+        if (!m_v[m_vUndoIndex[k]].CopyFrom(m_vUndo[k])) {
             LoseJournal();
             return MFALSE;
         }
-    for (MUINT32 i = m_uiJournalSize; i < m_v.Size(); ++i)
-        if (!saved.PushBack(m_v[i])) {
-            LoseJournal();
-            return MFALSE;
-        }
-    return StartJournal();
+    m_vUndoIndex.SetWritten(uiPosition);
+    // The records stand as at the checkpoint, which goes on from here.
+    if (NextCheckRound(uiSize)) return MTRUE;
+    LoseJournal();
+    return MFALSE;
 }
 
 // ---- groups

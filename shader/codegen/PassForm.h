@@ -164,14 +164,14 @@ private:
 
 // The vector of records. It owns them: every record leaves through Destroy.
 //
-// The final emission returns to the start of a sub-program whenever it
-// starts one again, and keeps a saved copy of the records for that. So that
-// it need not copy them all each time, the vector can keep a journal: from
-// StartJournal on, every record below the size of that moment that is
-// handed out for writing is noted, and RollBack and CommitTo copy only the
-// noted records (and the ones appended since) between the vector and the
-// copy. Anything else that changes the records below that size (an insert,
-// an erase, an assignment) makes the next RollBack or CommitTo copy them all.
+// The final emission goes back to the start of a sub-program, or to the
+// start of one of its turns, whenever it places it again. For that the
+// vector can keep a journal of checkpoints: from a checkpoint on, the
+// first write of each record that existed then (a record handed out for
+// writing) keeps its former value in an undo log, and a checkpoint is given
+// back by undoing the log to its position and dropping the records appended
+// since. Anything else that changes the records below a checkpoint's size
+// (an insert, an erase, an assignment) ends the journal.
 class IrInstrVector {
 public:
     static constexpr MUINT32 kMaxRecords = 0xFFFF;  // indices 0 to 0xFFFE
@@ -223,48 +223,60 @@ public:
     }
 
     // ---- the journal
-    // Starts noting the records below the present size that are written; 0
-    // when its storage cannot be had.
-    MBOOL StartJournal();
+    // Starts the journal, with an empty undo log.
+    void StartJournal() {
+        LoseJournal();
+        m_bJournal = true;
+        m_bCheckFailed = false;
+    }
     // Ends the journal and gives its storage back.
     void StopJournal() {
         LoseJournal();
-        m_vNoted.FreeStorage();
-        m_vMarks.FreeStorage();
+        for (IrInstr& r : m_vUndo) r.Destroy();
+        m_vUndo.FreeStorage();
+        m_vUndoIndex.FreeStorage();
+        m_vCheckMarks.FreeStorage();
     }
-    // This vector equal to the saved one again, which was made equal to it
-    // when the journal started; the journal starts again. 0 when storage
-    // cannot be had.
-    MBOOL RollBack(const IrInstrVector& saved);
-    // The saved copy made equal to this vector; the journal starts again
-    // from the present size. 0 when storage cannot be had.
-    MBOOL CommitTo(IrInstrVector& saved);
+    // A new checkpoint, named by the undo log's length; false when no
+    // journal is kept or the log's storage failed since it started.
+    MBOOL Checkpoint(MUINT32* puiPosition);
+    // The records as they stood at the checkpoint of that position, whose
+    // vector size was uiSize, the records appended since dropped; that
+    // checkpoint and the ones before it stand. False (the journal lost)
+    // when the checkpoint is gone or storage fails.
+    MBOOL RestoreCheckpoint(MUINT32 uiPosition, MUINT32 uiSize);
+    // The checkpoints taken so far are gone, and writes are no longer saved
+    // until the next one.
+    void EndCheckpoints() {
+        m_uiCheckSize = 0;
+        m_vUndoIndex.Clear();
+    }
 
 private:
     CgVector<IrInstr> m_v;
-    // The journal: the size when it started (records below it are noted;
-    // 0 when no journal is kept), the noted indices, and per record the
-    // round of its last note.
-    MUINT32 m_uiJournalSize = 0;
-    bool m_bJournal = false;  // false: the next RollBack or CommitTo copies everything
-    CgVector<MUINT32> m_vNoted;
-    CgVector<MUINT32> m_vMarks;
-    MUINT32 m_uiRound = 0;
+    // The journal: whether one is kept, the vector's size at the last
+    // checkpoint (0: none), per record the checkpoint round of its last
+    // save, and the undo log: the saved records (a pool that keeps its
+    // storage) with their indices.
+    bool m_bJournal = false;
+    MUINT32 m_uiCheckSize = 0;
+    MUINT32 m_uiCheckRound = 0;
+    bool m_bCheckFailed = false;  // a save failed: no checkpoint until the journal starts again
+    CgVector<MUINT32> m_vCheckMarks;
+    CgVector<IrInstr> m_vUndo;
+    CgVector<MUINT32> m_vUndoIndex;
 
     void Note(MUINT32 i) {
-        if (i < m_uiJournalSize && m_vMarks[i] != m_uiRound) {
-            m_vMarks[i] = m_uiRound;
-            m_vNoted.PushBack(i);  // room for every index below the size was reserved
-        }
+        if (i < m_uiCheckSize && m_vCheckMarks[i] != m_uiCheckRound) SaveBefore(i);
     }
-    // Records below the journal's size changed in a way the journal does
-    // not note.
+    void SaveBefore(MUINT32 i);
+    MBOOL NextCheckRound(MUINT32 uiSize);
+    // Records below the last checkpoint's size changed in a way the journal
+    // does not note.
     void LoseJournal() {
-        m_uiJournalSize = 0;
         m_bJournal = false;
+        EndCheckpoints();
     }
-    // The destination of a copy made equal: the journal says the rest is equal.
-    bool JournalFits(const IrInstrVector& other) const { return m_bJournal && other.Size() == m_uiJournalSize; }
 };
 
 // The counted group record of the late passes.

@@ -81,9 +81,18 @@ struct RegisterLaneFile {
     // lanes.
     MBOOL Acquire(MUINT16 uiOwner, OperandWord op, MUINT32 uiPair, MUINT32 uiUpward, MUINT32 uiPairLimit,
                   MUINT32 uiLock, OperandWord* pResult, MINT32 first, MINT32 limit) {
+        if (!regfile::RangeOk(first, limit, N)) {
+            *pResult = kNoRegister;
+            return MFALSE;
+        }
+        return AcquireFound(Search(op, first, limit), uiOwner, op, uiPair, uiUpward, uiPairLimit, uiLock, pResult, first,
+                            limit);
+    }
+    // Acquire with the range's search already made: i is the slot it gave.
+    MBOOL AcquireFound(MINT32 i, MUINT16 uiOwner, OperandWord op, MUINT32 uiPair, MUINT32 uiUpward, MUINT32 uiPairLimit,
+                       MUINT32 uiLock, OperandWord* pResult, MINT32 first, MINT32 limit) {
         *pResult = kNoRegister;
         if (!regfile::RangeOk(first, limit, N)) return MFALSE;
-        MINT32 i = Search(op, first, limit);
         if (i >= 0) {
             DropForeignValid(i, uiOwner, op);
         } else if (uiPair != 0) {

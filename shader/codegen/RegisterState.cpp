@@ -74,10 +74,9 @@ void RegisterState::NoteBelowLimit(MINT32 r) const {
     m_uiSameAnswerBudgets &= static_cast<MUINT32>(r) < ReadLimit() ? from : ~from & kEveryBudget;
 }
 
-void RegisterState::NoteAcquire(OperandWord x, MUINT32 uiPair, MUINT32 uiPairLimit3) const {
+void RegisterState::NoteAcquire(MINT32 holder, MUINT32 uiPair, MUINT32 uiPairLimit3) const {
     const RegisterLaneFile32& g = m_general;
     // The search of the range finds the lowest holder when it lies below the limit.
-    const MINT32 holder = g.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
     NoteBelowLimit(holder);
     if (holder >= 0 && static_cast<MUINT32>(holder) < ReadLimit()) return;
     if (uiPair != 0 && g.pairCount >= (uiPairLimit3 != 0 ? 3u : 4u)) return;
@@ -212,13 +211,22 @@ bool RegisterState::DefineGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUIN
 
 bool RegisterState::UseGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 uiEvenFirst, MUINT32 uiPairLimit3,
                                OperandWord* y) {
-    // No new pair while the file is over its limits.
-    if (uiPair != 0 && FindGeneral(x) < 0 && !CheckPressure()) {
-        *y = kNoRegister;
-        return true;
+    // The lowest holder in the file: a search of the read range, which
+    // starts at 0, finds it when it lies below the limit.
+    const MINT32 holder = m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
+    const MINT32 limit = static_cast<MINT32>(ReadLimit());
+    const MINT32 inRange = holder < limit ? holder : -1;
+    // No new pair while the file is over its limits (the holder's search
+    // answers as FindGeneral does).
+    if (uiPair != 0) {
+        NoteBelowLimit(holder);
+        if (inRange < 0 && !CheckPressure()) {
+            *y = kNoRegister;
+            return true;
+        }
     }
-    NoteAcquire(x, uiPair, uiPairLimit3);
-    return m_general.Acquire(t, x, uiPair, uiEvenFirst, uiPairLimit3, 1, y, 0, static_cast<MINT32>(ReadLimit())) != 0;
+    NoteAcquire(holder, uiPair, uiPairLimit3);
+    return m_general.AcquireFound(inRange, t, x, uiPair, uiEvenFirst, uiPairLimit3, 1, y, 0, limit) != 0;
 }
 
 bool RegisterState::MapSecond(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {

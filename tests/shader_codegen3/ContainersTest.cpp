@@ -3,6 +3,7 @@
 // and the walk frames, the sort of index keys, and the word lists of the block
 // analyses.
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -256,6 +257,96 @@ TEST_F(EmitTest, SortKeysGivesTheAscendingOrder) {
             SortKeys(keys);
         }
         EXPECT_EQ(std::vector<MUINT64>(keys.begin(), keys.end()), expected);
+    }
+}
+
+// The pass form's records as plain values: destination, reader count and
+// operand words (more than the inline entries for some).
+struct RecordValue {
+    OperandWord dest;
+    MUINT16 readers;
+    std::vector<OperandWord> ops;
+    bool operator==(const RecordValue&) const = default;
+};
+std::vector<RecordValue> Values(const IrInstrVector& v) {
+    std::vector<RecordValue> out;
+    for (MUINT32 i = 0; i < v.Size(); ++i) {
+        RecordValue r{v[i].m_uiDest, v[i].m_usReaderCount, {}};
+        for (MUINT32 k = 0; k < v[i].OperandCount(); ++k) r.ops.push_back(v[i].Operand(k));
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Random writes, appends, checkpoints and returns to earlier checkpoints,
+// each return checked against the records as they stood at that point, the
+// first checkpoint giving the start at the end; when the undo log's storage
+// is refused, the returns fail from then on instead.
+TEST_F(EmitTest, CheckpointsGiveBackTheRecordsAsTheyStoodThen) {
+    for (const long ration : {-1L, 0L, 3L}) {
+        SCOPED_TRACE(ration);
+        std::mt19937 random(static_cast<unsigned>(11 + ration));
+        IrInstrVector form;
+        for (MUINT32 i = 0; i < 12; ++i) {
+            IrInstrTemp t;
+            t->m_uiDest = W(0, i);
+            for (MUINT32 k = 0; k < i % 9; ++k) ASSERT_TRUE(t->AddOperand(W(1, 100 * i + k)));
+            ASSERT_TRUE(form.PushBack(t.Get()));
+        }
+        form.StartJournal();
+        const std::vector<RecordValue> start = Values(form);
+        struct Point {
+            MUINT32 position, size;
+            std::vector<RecordValue> values;
+        };
+        std::vector<Point> points(1, Point{0, form.Size(), start});
+        ASSERT_TRUE(form.Checkpoint(&points[0].position));
+        bool refused = false;
+        {
+            std::unique_ptr<Rationed> limit;
+            if (ration >= 0) limit = std::make_unique<Rationed>(ration);
+            for (int step = 0; step < 400; ++step) {
+                const unsigned what = random() % 10;
+                if (what < 5) {
+                    IrInstr& r = form[random() % form.Size()];
+                    r.m_uiDest = W(0, random() % 1000);
+                    ++r.m_usReaderCount;
+                    if (r.OperandCount() > 0) r.m_operands.Entry(random() % r.OperandCount()).m_uiWord = random();
+                    if (what == 4 && r.AddOperand(W(2, random() % 50)) == MFALSE) refused = true;
+                } else if (what == 5 && form.Size() < 40) {
+                    IrInstrTemp t;
+                    t->m_uiDest = W(3, random() % 100);
+                    if (!t->AddOperand(W(1, 7)) || !form.PushBack(t.Get())) refused = true;
+                } else if (what < 8) {
+                    Point p{0, form.Size(), Values(form)};
+                    if (form.Checkpoint(&p.position)) points.push_back(p);
+                    else refused = true;
+                } else if (!points.empty()) {
+                    const size_t k = random() % points.size();
+                    if (form.RestoreCheckpoint(points[k].position, points[k].size)) {
+                        EXPECT_EQ(Values(form), points[k].values) << "step " << step << ", point " << k;
+                        points.resize(k);  // the later ones are gone; the earlier ones stand
+                        Point p{0, form.Size(), Values(form)};
+                        if (form.Checkpoint(&p.position)) points.push_back(p);
+                    } else {
+                        ASSERT_NE(ration, -1) << "a restore failed with storage to spare";
+                        refused = true;
+                        points.clear();
+                    }
+                }
+            }
+        }
+        const bool back = !points.empty() && form.RestoreCheckpoint(points[0].position, points[0].size);
+        if (back) {
+            EXPECT_EQ(Values(form), start);
+        } else {
+            EXPECT_TRUE(refused) << "the first checkpoint was not given back";
+        }
+        if (ration == -1) {
+            EXPECT_TRUE(back);
+        } else if (ration == 0) {
+            EXPECT_TRUE(refused);
+        }
     }
 }
 
