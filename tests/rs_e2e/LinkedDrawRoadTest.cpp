@@ -342,6 +342,35 @@ TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
     EXPECT_TRUE(named) << d.Listing();
 }
 
+
+// With the board's memory used up the first draw cannot make what its
+// linked programs need (on a device below level 6, the vertex store its
+// passes meet in among them): it is refused rather than drawn without its
+// pixel program's pass, and once memory is back the same draw sends both
+// passes.
+TEST_P(LinkedSamplerRoadTest, ADrawWithoutMemoryIsRefusedAndThenDrawsBothPasses) {
+    texture = road->Link().CreateTexture(4, 4, 1, 1, 12, 3);
+    ASSERT_NE(texture, nullptr);
+    RsContext& c = road->Context();
+    ASSERT_TRUE(c.SetSamplerTexture(0, texture));
+    BindShaders(kVs20Coordinates, kPs20Sampling);
+    RsDrawEngine& e = road->Engine();
+    const MUINT32 list[2] = {0, 12};
+    road->Capture().memoryFull = true;
+    EXPECT_FALSE(e.DrawB(list, 1));
+    road->Capture().memoryFull = false;
+    ASSERT_TRUE(e.DrawB(list, 1));
+    tb::render::StreamDecoder d;
+    ASSERT_TRUE(Submitted(&d)) << d.Error();
+    ASSERT_GE(d.Draws().size(), 2u) << d.Listing();
+    const std::uint32_t last = d.Draws().back().offset, before = d.Draws()[d.Draws().size() - 2].offset;
+    const MUINT32 address = BoardAddress(texture);
+    ASSERT_NE(address, 0u);
+    bool named = false;
+    for (const tb::render::Event& w : d.Writes(0x78)) named |= w.offset > before && w.offset < last && w.value == address;
+    EXPECT_TRUE(named) << "the pixel program's pass names its texture\n" << d.Listing();
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedSamplerRoadTest, ::testing::Values(5u, 6u));
 
 // Each program record's constants gathered into the pipeline's constant
