@@ -305,17 +305,33 @@ class LinkedSamplerRoadTest : public LinkedDrawRoadTest, public ::testing::WithP
 protected:
     std::uint32_t Level() const override { return GetParam(); }
     std::vector<RsDrawResource**> Resources() override { return {&stream, &target, &texture}; }
+    // A 4x4 texture on sampler 0 and the sampling shader pair bound.
+    void BindSamplingPair() {
+        texture = road->Link().CreateTexture(4, 4, 1, 1, 12, 3);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_TRUE(road->Context().SetSamplerTexture(0, texture));
+        BindShaders(kVs20Coordinates, kPs20Sampling);
+    }
+    // Whether a unit-surface write between two stream offsets holds the
+    // texture's board address (relocated); any unit when unit < 0. The unit
+    // is the bank's low two bits (its auxiliary bit follows the top bit of
+    // the set-up mode the vertex program's pass left in the select register).
+    bool NamesTexture(const tb::render::StreamDecoder& d, std::uint32_t from, std::uint32_t to, int unit) const {
+        const MUINT32 address = BoardAddress(texture);
+        bool named = false;
+        for (const tb::render::Event& w : d.Writes(0x78))
+            named |= address != 0 && w.offset > from && w.offset < to && (unit < 0 || int(w.bank & 3) == unit) &&
+                     w.patch >= 0 && w.value == address;
+        return named;
+    }
     RsDrawResource* texture = nullptr;
+    const MUINT32 list[2] = {0, 12};
 };
 
 TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
-    texture = road->Link().CreateTexture(4, 4, 1, 1, 12, 3);
-    ASSERT_NE(texture, nullptr);
-    RsContext& c = road->Context();
-    ASSERT_TRUE(c.SetSamplerTexture(0, texture));
-    BindShaders(kVs20Coordinates, kPs20Sampling);
+    BindSamplingPair();
+    if (HasFatalFailure()) return;
     RsDrawEngine& e = road->Engine();
-    const MUINT32 list[2] = {0, 12};
     ASSERT_TRUE(e.DrawB(list, 1));
     RsPipeline* p = e.CurrentPipeline();
     ASSERT_NE(p, nullptr);
@@ -325,23 +341,12 @@ TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
     ASSERT_EQ(s.m_oPixelPrograms.m_usCount, 1u);
     const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
     ASSERT_EQ(pixel.m_ucPairedCount, 1u) << "one sample record";
-    const MUINT32 unit = pixel.m_aPaired[0].m_ucSlot;
 
     tb::render::StreamDecoder d;
     ASSERT_TRUE(Submitted(&d)) << d.Error();
     ASSERT_EQ(d.Draws().size(), 2u) << d.Listing();
-    const std::uint32_t second = d.Draws()[0].offset, end = d.Draws()[1].offset;
-    const MUINT32 address = BoardAddress(texture);
-    ASSERT_NE(address, 0u);
-    // The unit is the bank's low two bits (its auxiliary bit follows the top
-    // bit of the set-up mode the vertex program's pass left in the select
-    // register).
-    bool named = false;
-    for (const tb::render::Event& w : d.Writes(0x78))
-        named |= w.offset > second && w.offset < end && (w.bank & 3) == unit && w.patch >= 0 && w.value == address;
-    EXPECT_TRUE(named) << d.Listing();
+    EXPECT_TRUE(NamesTexture(d, d.Draws()[0].offset, d.Draws()[1].offset, pixel.m_aPaired[0].m_ucSlot)) << d.Listing();
 }
-
 
 // With the board's memory used up the first draw cannot make what its
 // linked programs need (on a device below level 6, the vertex store its
@@ -349,13 +354,9 @@ TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
 // pixel program's pass, and once memory is back the same draw sends both
 // passes.
 TEST_P(LinkedSamplerRoadTest, ADrawWithoutMemoryIsRefusedAndThenDrawsBothPasses) {
-    texture = road->Link().CreateTexture(4, 4, 1, 1, 12, 3);
-    ASSERT_NE(texture, nullptr);
-    RsContext& c = road->Context();
-    ASSERT_TRUE(c.SetSamplerTexture(0, texture));
-    BindShaders(kVs20Coordinates, kPs20Sampling);
+    BindSamplingPair();
+    if (HasFatalFailure()) return;
     RsDrawEngine& e = road->Engine();
-    const MUINT32 list[2] = {0, 12};
     road->Capture().memoryFull = true;
     EXPECT_FALSE(e.DrawB(list, 1));
     road->Capture().memoryFull = false;
@@ -363,12 +364,9 @@ TEST_P(LinkedSamplerRoadTest, ADrawWithoutMemoryIsRefusedAndThenDrawsBothPasses)
     tb::render::StreamDecoder d;
     ASSERT_TRUE(Submitted(&d)) << d.Error();
     ASSERT_GE(d.Draws().size(), 2u) << d.Listing();
-    const std::uint32_t last = d.Draws().back().offset, before = d.Draws()[d.Draws().size() - 2].offset;
-    const MUINT32 address = BoardAddress(texture);
-    ASSERT_NE(address, 0u);
-    bool named = false;
-    for (const tb::render::Event& w : d.Writes(0x78)) named |= w.offset > before && w.offset < last && w.value == address;
-    EXPECT_TRUE(named) << "the pixel program's pass names its texture\n" << d.Listing();
+    const size_t n = d.Draws().size();
+    EXPECT_TRUE(NamesTexture(d, d.Draws()[n - 2].offset, d.Draws()[n - 1].offset, -1))
+        << "the pixel program's pass names its texture\n" << d.Listing();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LinkedSamplerRoadTest, ::testing::Values(5u, 6u));
