@@ -65,6 +65,17 @@ protected:
             }
         ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
     }
+    // The w x h 32-bit pixels of a surface's level 0 as its lock gives them,
+    // row by row; zeros when the lock fails.
+    std::vector<MUINT32> ReadPixels(MUINT32 handle, MUINT32 w, MUINT32 h) {
+        std::vector<MUINT32> v(w * h);
+        GlLockResult r{};
+        EXPECT_EQ(link->LockSurface(handle, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        if (r.pvData == nullptr) return v;
+        for (MUINT32 y = 0; y < h; ++y) std::memcpy(&v[y * w], static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch, 4 * w);
+        EXPECT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
+        return v;
+    }
 
     MUINT32 RunEscapeAlloc(MUINT32 handle, const void* data, MUINT32 size) {
         CQelOglEscBufferAlloc alloc;
@@ -299,30 +310,15 @@ TEST_P(GlDeviceTest, AClippedCopyLandsWherePixmanPutsTheSameRectangles) {
         pixman_image_unref(from);
         pixman_image_unref(to);
 
-        GlLockResult r{};
-        ASSERT_EQ(link->LockSurface(kTarget, 0, 0, nullptr, 0, &r), kGlStatusOk);
+        const std::vector<MUINT32> got = ReadPixels(kTarget, kW, kH);
         int wrong = 0;
-        for (MUINT32 y = 0; y < kH; ++y)
-            for (MUINT32 x = 0; x < kW; ++x) {
-                MUINT32 v;
-                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
-                if (v != want[y * kW + x] && wrong++ < 3)
-                    ADD_FAILURE() << row.edge << ": (" << x << ", " << y << ") holds " << std::hex << v << ", pixman "
-                                  << want[y * kW + x];
-            }
+        for (MUINT32 i = 0; i < kW * kH; ++i)
+            if (got[i] != want[i] && wrong++ < 3)
+                ADD_FAILURE() << row.edge << ": (" << i % kW << ", " << i / kW << ") holds " << std::hex << got[i]
+                              << ", pixman " << want[i];
         EXPECT_EQ(wrong, 0) << row.edge;
-        ASSERT_EQ(link->UnlockSurface(kTarget, 0, 0), kGlStatusOk);
         // The source beside it is untouched.
-        ASSERT_EQ(link->LockSurface(kPlanar, 0, 0, nullptr, 0, &r), kGlStatusOk);
-        int changed = 0;
-        for (MUINT32 y = 0; y < kH; ++y)
-            for (MUINT32 x = 0; x < kW; ++x) {
-                MUINT32 v;
-                std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
-                changed += v != source[y * kW + x];
-            }
-        EXPECT_EQ(changed, 0) << row.edge;
-        ASSERT_EQ(link->UnlockSurface(kPlanar, 0, 0), kGlStatusOk);
+        EXPECT_EQ(ReadPixels(kPlanar, kW, kH), source) << row.edge;
         ASSERT_EQ(link->ReleaseSurfaceResource(kTarget), kGlStatusOk);
     }
 }
@@ -351,16 +347,6 @@ TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
             }
         ASSERT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
     };
-    auto read = [&](MUINT32 handle, MUINT32 w, MUINT32 h) {
-        std::vector<MUINT32> v(w * h);
-        GlLockResult r{};
-        EXPECT_EQ(link->LockSurface(handle, 0, 0, nullptr, 0, &r), kGlStatusOk);
-        if (r.pvData == nullptr) return v;
-        for (MUINT32 y = 0; y < h; ++y)
-            std::memcpy(&v[y * w], static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch, 4 * w);
-        EXPECT_EQ(link->UnlockSurface(handle, 0, 0), kGlStatusOk);
-        return v;
-    };
     auto copy = [&](MUINT32 from, MUINT32 to, const MINT32 (&src)[6], const MINT32 (&dst)[6]) {
         CQelOglEscCopySurface e;
         e.uiFlags = 1 | 0x18;  // a copy of depth and stencil
@@ -381,7 +367,7 @@ TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
     // Columns 1-3 of the scratch into (9, 5)..(12, 7).
     ASSERT_EQ(copy(kPlanar, kDepth, {1, 0, 0, 4, 2, 1}, {9, 5, 0, 12, 7, 1}), kGlStatusOk);
     finish();
-    const std::vector<MUINT32> depth = read(kDepth, kW, kH);
+    const std::vector<MUINT32> depth = ReadPixels(kDepth, kW, kH);
     int wrong = 0;
     for (MUINT32 y = 0; y < kH; ++y)
         for (MUINT32 x = 0; x < kW; ++x) {
@@ -395,7 +381,7 @@ TEST_P(GlDeviceTest, TheCopyEscapeReachesADepthBuffer) {
     // Out of the buffer: (0, 0)..(4, 2) into the second scratch.
     ASSERT_EQ(copy(kDepth, kTarget, {0, 0, 0, 4, 2, 1}, {0, 0, 0, 4, 2, 1}), kGlStatusOk);
     finish();
-    const std::vector<MUINT32> back = read(kTarget, 4, 2);
+    const std::vector<MUINT32> back = ReadPixels(kTarget, 4, 2);
     for (MUINT32 y = 0; y < 2; ++y)
         for (MUINT32 x = 0; x < 4; ++x) EXPECT_EQ(back[y * 4 + x], word(x, y, kBuffer)) << x << "," << y;
     EXPECT_EQ(copy(kPlanar, 99, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}), kGlStatusFailed);
@@ -527,13 +513,11 @@ TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
     // RETURN 0.5 of the whole buffer with red and alpha written: 0.75 S - 1/16
     // clamped to [0, 1], rounded to eight bits; green and blue keep 0x22, 0x33.
     ASSERT_EQ(accum(kReturn, 0.5f, kFloats, kReturned, kAll, 0xFFFF0000u), kGlStatusOk);
-    GlLockResult r{};
-    ASSERT_EQ(link->LockSurface(kReturned, 0, 0, nullptr, 0, &r), kGlStatusOk);
+    const std::vector<MUINT32> returned = ReadPixels(kReturned, kW, kH);
     int wrong = 0;
     for (MUINT32 y = 0; y < kH; ++y)
         for (MUINT32 x = 0; x < kW; ++x) {
-            MUINT32 v;
-            std::memcpy(&v, static_cast<MUINT8*>(r.pvData) + y * r.uiRowPitch + 4 * x, 4);
+            const MUINT32 v = returned[y * kW + x];
             auto eight = [&](MUINT32 c) {
                 const double d = std::clamp(0.5 * expected(x, y, c), 0.0, 1.0) * 255.0;
                 return static_cast<MUINT32>(std::floor(d + 0.5));
@@ -542,7 +526,6 @@ TEST_P(GlDeviceTest, AccumulationOperationsFollowGlsArithmetic) {
             if (v != want && wrong++ < 4) ADD_FAILURE() << std::hex << x << "," << y << ": " << v << " not " << want;
         }
     EXPECT_EQ(wrong, 0);
-    ASSERT_EQ(link->UnlockSurface(kReturned, 0, 0), kGlStatusOk);
     // Refusals: an operation past ADD, a missing surface, a colour surface as
     // both ends.
     EXPECT_EQ(accum(0x105, 1.0f, kColour, kFloats, kAll), kGlStatusFailed);

@@ -66,6 +66,7 @@ protected:
         c.SetWindowRect(0, 0, 64, 64);
     }
     std::vector<RsDrawResource**> Resources() override { return {&stream, &target}; }
+    const MUINT32 list[2] = {0, 12};  // one quad
     // A shader's sub-programs as the store's code generator compiled them,
     // run on the word simulator: hardware output 0.
     static Quad Output0(const NotifierC* object, wordsim::Stage stage, const wordsim::RegisterSource& constants,
@@ -80,6 +81,20 @@ protected:
         const auto it = r.outputs.find(0);
         EXPECT_NE(it, r.outputs.end()) << wordsim::ListProgramSet(*object->poSet);
         return it != r.outputs.end() ? it->second : q;
+    }
+    // Draws the quad list once: the pipeline it drew with, when that draws
+    // linked programs; else null, with the failure said.
+    RsPipeline* DrawLinked() {
+        if (!road->Engine().DrawB(list, 1)) {
+            ADD_FAILURE() << "the draw failed";
+            return nullptr;
+        }
+        RsPipeline* p = road->Engine().CurrentPipeline();
+        if (p == nullptr || !p->DrawsLinkedPrograms()) {
+            ADD_FAILURE() << "the draw's pipeline draws no linked programs";
+            return nullptr;
+        }
+        return p;
     }
     // The bytecode pair through the context's bytecode operations, bound.
     void BindShaders(const std::vector<MUINT32>& vs = kVs20, const std::vector<MUINT32>& ps = kPs20) {
@@ -131,11 +146,8 @@ TEST_F(LinkedDrawRoadTest, BytecodePairDrawsWithItsLinkedPrograms) {
     RsContext& c = road->Context();
     const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     c.SetPixelShaderConstants(0, 1, c0, 0);
-    const MUINT32 list[2] = {0, 12};
-    ASSERT_TRUE(e.DrawB(list, 1));
-    RsPipeline* p = e.CurrentPipeline();
+    RsPipeline* p = DrawLinked();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->DrawsLinkedPrograms());
     PipelineShaderState& s = p->oShader;
     EXPECT_EQ(s.m_bPixelStage, 1u);
     EXPECT_EQ(s.m_bVertexStage, 1u);
@@ -325,17 +337,13 @@ protected:
         return named;
     }
     RsDrawResource* texture = nullptr;
-    const MUINT32 list[2] = {0, 12};
 };
 
 TEST_P(LinkedSamplerRoadTest, ThePixelProgramsPassNamesItsTexture) {
     BindSamplingPair();
     if (HasFatalFailure()) return;
-    RsDrawEngine& e = road->Engine();
-    ASSERT_TRUE(e.DrawB(list, 1));
-    RsPipeline* p = e.CurrentPipeline();
+    RsPipeline* p = DrawLinked();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->DrawsLinkedPrograms());
     const PipelineShaderState& s = p->oShader;
     ASSERT_EQ(s.m_oProgramTable.m_uiRecordCount, 2u);
     ASSERT_EQ(s.m_oPixelPrograms.m_usCount, 1u);
@@ -382,11 +390,8 @@ TEST_F(LinkedDrawRoadTest, RecordConstantsAreGatheredIntoBoardMemory) {
     RsContext& c = road->Context();
     const float c0[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     c.SetPixelShaderConstants(0, 1, c0, 0);
-    const MUINT32 list[2] = {0, 12};
-    ASSERT_TRUE(e.DrawB(list, 1));
-    RsPipeline* p = e.CurrentPipeline();
+    RsPipeline* p = DrawLinked();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->DrawsLinkedPrograms());
     PipelineShaderState& s = p->oShader;
     RsDrawResource* buffer = s.m_oProgramTable.m_poConstantBuffer;
     ASSERT_NE(buffer, nullptr);
@@ -528,11 +533,8 @@ TEST_F(LinkedDrawRoadTest, PixelOutputsFollowTheBoundTargets) {
     BindShaders();
     RsDrawEngine& e = road->Engine();
     RsContext& c = road->Context();
-    const MUINT32 list[2] = {0, 12};
-    ASSERT_TRUE(e.DrawB(list, 1));
-    RsPipeline* p = e.CurrentPipeline();
+    RsPipeline* p = DrawLinked();
     ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(p->DrawsLinkedPrograms());
     const PipelineShaderState& s = p->oShader;
     ASSERT_GE(s.m_oPixelPrograms.m_usCount, 1u);
     const HwProgram& pixel = s.m_oPixelPrograms.m_pPrograms[0];
@@ -580,7 +582,6 @@ TEST_F(LinkedDrawRoadTest, PixelOutputsFollowTheBoundTargets) {
 // binding the pair afterwards builds a new pipeline of linked programs.
 TEST_F(LinkedDrawRoadTest, FixedFunctionKeepsTheGeneratedProgram) {
     RsDrawEngine& e = road->Engine();
-    const MUINT32 list[2] = {0, 12};
     ASSERT_TRUE(e.DrawB(list, 1));
     RsPipeline* fixed = e.CurrentPipeline();
     ASSERT_NE(fixed, nullptr);
