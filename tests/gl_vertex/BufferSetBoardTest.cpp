@@ -79,6 +79,18 @@ protected:
         EXPECT_EQ(view.IsLive(), 0) << "a view owns nothing";
     }
 
+    // The context's set from a pool of its own, made for the case (the
+    // caller releases the set and deletes the pool); null when either fails.
+    GLBufferSet* AcquireFromFreshPool(GLBufferSetPool** ppPool) {
+        *ppPool = MNew<GLBufferSetPool>();
+        return *ppPool != nullptr ? GLBufferSetPool::Acquire(*ppPool, context->Get()) : nullptr;
+    }
+    // The context takes its own set again.
+    void TakeOwnSetAgain() {
+        context->Release();
+        EXPECT_TRUE(context->MakeCurrent());
+    }
+
     GLBufferSetPool* pool = nullptr;
     WGLMonitor* primary = nullptr;
     SecondAdapter adapter;
@@ -107,10 +119,9 @@ TEST_P(BufferSetBoard, OneAdapterFollowsTheBufferTable) {
         SCOPED_TRACE(::testing::Message() << "byte B " << int(c.capByteB) << ", large " << int(c.large));
         primary->m_ucCapByteB = c.capByteB;
         LinkAdapterSeam::SetLargeBuffers(c.large);
-        GLBufferSetPool* p = MNew<GLBufferSetPool>();
-        ASSERT_NE(p, nullptr);
+        GLBufferSetPool* p = nullptr;
         GLContext* ctx = context->Get();
-        GLBufferSet* s = GLBufferSetPool::Acquire(p, ctx);
+        GLBufferSet* s = AcquireFromFreshPool(&p);
         ASSERT_NE(s, nullptr);
         ExpectBuffer(s->m_oVertices, c.vertices, core, "vertices");
         ExpectBuffer(s->m_oIndices, c.indices, core, "indices");
@@ -132,9 +143,7 @@ TEST_P(BufferSetBoard, OneAdapterFollowsTheBufferTable) {
         MDelete(p);
         for (MUINT32 h : handles) EXPECT_EQ(BoardVertexLink::DmaResourceBytes(core, h), 0u) << "given back with the pool";
     }
-    // The context takes its own set again.
-    context->Release();
-    EXPECT_TRUE(context->MakeCurrent());
+    TakeOwnSetAgain();
 }
 
 // Two monitors on two adapters: the vertex mirror and the command mirror are
@@ -164,10 +173,9 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
         primary->m_ucCapByteA = c.capByteA;
         LinkAdapterSeam::SetCountedMonitors(c.counted);
         LinkAdapterSeam::SetLargeBuffers(c.large);
-        GLBufferSetPool* p = MNew<GLBufferSetPool>();
-        ASSERT_NE(p, nullptr);
+        GLBufferSetPool* p = nullptr;
         GLContext* ctx = context->Get();
-        GLBufferSet* s = GLBufferSetPool::Acquire(p, ctx);
+        GLBufferSet* s = AcquireFromFreshPool(&p);
         ASSERT_NE(s, nullptr);
         ExpectBuffer(s->m_oVertices, {1638400, 1, c.large ? 1u : 2u}, core, "vertices");
         ExpectBuffer(s->m_oIndices, {344064, 1, 4}, core, "indices");
@@ -213,8 +221,7 @@ TEST_P(BufferSetBoard, TwoAdaptersGiveMirrorsOnTheSecondDevice) {
             EXPECT_EQ(BoardVertexLink::DmaResourceBytes(second, h), 0u) << "the mirror given back on its device";
         }
     }
-    context->Release();
-    EXPECT_TRUE(context->MakeCurrent());
+    TakeOwnSetAgain();
 }
 
 // Commands sent along the first adapter's monitors reach none of them (the
