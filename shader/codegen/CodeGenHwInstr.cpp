@@ -34,6 +34,7 @@ constexpr const HwVariant* FindVariant(MUINT32 base) {
         if (v.code == base) return &v;
     return nullptr;
 }
+static_assert(FindVariant(20) == nullptr);  // IsOpcode20Form reads the field alone
 
 constexpr MUINT32 ApplyVariant(MUINT32 control, MUINT32 owned, MUINT32 always, MUINT32 variant, bool bVariant) {
     return (control & ~owned) | always | (bVariant ? variant : 0);
@@ -156,22 +157,7 @@ void CodeGenHwInstr::LinkTo(RefCounted* pBlock) {
     m_ucStatus |= kStatusLinked;
 }
 
-OperandWord& CodeGenHwInstr::Src(HwSrc s) {
-    switch (s) {
-    case kSrcA: return m_uiSrcA;
-    case kSrcB: return m_uiSrcB;
-    case kSrcC: return m_uiSrcC;
-    case kSrcD: return m_uiSrcD;
-    default: return m_uiSrcE;
-    }
-}
-
 // ---- setters
-
-void CodeGenHwInstr::SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2) {
-    const MUINT32 nibble = (uiFlag0 & 1) | ((uiFlag1 & 1) << 1) | ((uiValue2 & 3) << 2);
-    m_ausModifier[s] = static_cast<MUINT16>((m_ausModifier[s] & ~0xFu) | nibble);
-}
 
 void CodeGenHwInstr::SetUnitAndMode(MUINT32 u, MUINT32 uiMode) {
     SetUnit(u);
@@ -249,13 +235,16 @@ OperandWord CodeGenHwInstr::GetSecondaryImplicitSource() const {
 
 MUINT32 CodeGenHwInstr::IsOpcode20Form(MUINT32 uiMode) const {
     if (((m_ucStatus & kStatusMode2) != 0) != (uiMode != 0)) return 0;
+    // The selector and the opcode first: most nodes fail there. Opcode 20
+    // has no variant, so its field alone names it.
+    const MUINT32 sel = m_ucSelector & 31;
+    if ((sel < 28 || sel > 30) || OpcodeField() != 20 || (m_ucSelector >> 5) != 0) return 0;
     const auto bit = [this](MUINT32 b) { return (m_uiControl >> b) & 1; };
     const MUINT32 c = bit(7) + 2 * bit(9) + 4 * bit(13) + 8 * bit(27);
     const MUINT32 c2 = bit(6) + 2 * bit(8) + 4 * bit(12) + 8 * bit(26);
-    const MUINT32 sel = m_ucSelector & 31;
     const bool pair = IsVariantPairUnit(Unit());
     if (!pair && Unit() != 8 && Unit() != 9) return 0;
-    if ((sel < 28 || sel > 30) || GetOpcode() != 20 || (c != 6 && c != 10) || (m_ucSelector >> 5) != 0) return 0;
+    if (c != 6 && c != 10) return 0;
     if (bit(5) != 0 && sel != 30) return 0;
     if (!pair && (GetSecondaryOp() != 20 || (c2 != 6 && c2 != 10))) return 0;
     if (bit(4) != 0) return 1;

@@ -95,7 +95,17 @@ public:
 
     // ---- fields
 
-    OperandWord& Src(HwSrc s);
+    // Inline: the walk and the appenders reach the fields through it in
+    // loops the compiler can then unroll.
+    OperandWord& Src(HwSrc s) {
+        switch (s) {
+        case kSrcA: return m_uiSrcA;
+        case kSrcB: return m_uiSrcB;
+        case kSrcC: return m_uiSrcC;
+        case kSrcD: return m_uiSrcD;
+        default: return m_uiSrcE;
+        }
+    }
     OperandWord Src(HwSrc s) const { return const_cast<CodeGenHwInstr*>(this)->Src(s); }
     MUINT32 Unit() const { return m_uiControl >> 28; }
     MUINT32 OpcodeField() const { return (m_uiControl >> 21) & 31; }
@@ -116,7 +126,10 @@ public:
 
     // ---- setters
 
-    void SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2);
+    void SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2) {
+        const MUINT32 nibble = (uiFlag0 & 1) | ((uiFlag1 & 1) << 1) | ((uiValue2 & 3) << 2);
+        m_ausModifier[s] = static_cast<MUINT16>((m_ausModifier[s] & ~0xFu) | nibble);
+    }
     void SetSrcAModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcA, a, b, c); }
     void SetSrcBModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcB, a, b, c); }
     void SetSrcCModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcC, a, b, c); }
