@@ -281,6 +281,15 @@ public:
     // A new hardware node, or null with the context failed.
     CodeGenHwInstr* NewHwInstr();
     CodeGenFlowInstr* NewFlowInstr();
+    // The same for any node class the pool's slots hold.
+    template <class T>
+    T* NewNode() {
+        T* p = m_nodePool.Create<T>();
+        if (p == nullptr) MarkFailed();
+        return p;
+    }
+    // The storage of the nodes the context makes (kept by Reset).
+    NodePool m_nodePool;
 
     CgVectorConst* FindVectorConst(MUINT32 uiRegister);
     CgScalarConst* FindScalarConst(MUINT32 uiRegister);

@@ -13,6 +13,7 @@
 class PassContext;
 struct IrInstr;
 struct HwProgram;
+struct NodeSlab;
 
 class RefCounted : public MObject {
 public:
@@ -51,7 +52,7 @@ public:
     // Drops a reference; the last one destroys the node.
     void Release() {
         if (m_uiRefCount == 0) return;  // a release without a reference: nothing to drop
-        if (--m_uiRefCount == 0) delete this;
+        if (--m_uiRefCount == 0) Destroy();
     }
     MUINT32 RefCount() const { return m_uiRefCount; }
 
@@ -65,7 +66,13 @@ protected:
     explicit RefCounted(FreshCount) {}
 
 private:
+    friend class NodePool;
+    // The destructor, then the storage back to the slab of a pooled node
+    // or to the allocator.
+    void Destroy();
+
     MUINT32 m_uiRefCount = 0;
+    NodeSlab* m_pSlab = nullptr;  // the slab holding the node; null: from the allocator
 };
 
 // A new node of the class holding its first reference, or null.
@@ -75,6 +82,51 @@ T* CreateRefCounted() {
     if (p != nullptr) p->AddRef();
     return p;
 }
+
+// A block of node slots taken from the allocator at once. The nodes a
+// context makes die together when its tree goes, so one allocation serves
+// many nodes: slots are handed out in order and never reused, and the
+// block goes back to the allocator when its last node is destroyed and the
+// pool has moved on from it.
+struct NodeSlab {
+    static constexpr MUINT32 kSlots = 64;
+    static constexpr MUINT32 kSlotSize = 96;
+
+    MUINT32 m_uiLive;  // nodes alive in the slab, plus one while the pool fills it
+    MUINT32 m_uiUsed;  // slots handed out
+    alignas(16) MUINT8 m_aucSlots[kSlots][kSlotSize];
+
+    void Drop();
+};
+
+// The pool of one context's nodes: the slab it fills. Storage it cannot
+// have yields null, as the allocator's refusal does.
+class NodePool {
+public:
+    NodePool() = default;
+    ~NodePool() { LeaveSlab(); }
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A new node of the class holding its first reference, or null.
+    template <class T>
+    T* Create() {
+        static_assert(sizeof(T) <= NodeSlab::kSlotSize && alignof(T) <= 16);
+        void* pv = TakeSlot();
+        if (pv == nullptr) return nullptr;
+        T* p = ::new (pv) T();
+        p->m_pSlab = m_pSlab;
+        p->AddRef();
+        return p;
+    }
+    // Stops filling the current slab; it goes once its nodes are gone.
+    void LeaveSlab();
+
+private:
+    void* TakeSlot();
+
+    NodeSlab* m_pSlab = nullptr;
+};
 
 // Takes a reference on the node in the target cell's place: the old node is
 // released, the new one referenced (null allowed on both sides).

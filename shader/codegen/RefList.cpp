@@ -82,3 +82,39 @@ void RefList::ReleaseAll() {
     for (MINT32 i = 0; i < m_iCount; ++i) ReleaseIf(m_ppData[i]);
     m_iCount = 0;
 }
+
+// ---- node slabs
+
+void RefCounted::Destroy() {
+    NodeSlab* slab = m_pSlab;
+    if (slab == nullptr) {
+        delete this;
+        return;
+    }
+    this->~RefCounted();  // the most derived destructor; the slot stays in the slab
+    slab->Drop();
+}
+
+void NodeSlab::Drop() {
+    if (--m_uiLive == 0) CgFree(this);
+}
+
+void* NodePool::TakeSlot() {
+    if (m_pSlab == nullptr || m_pSlab->m_uiUsed == NodeSlab::kSlots) {
+        void* pv = CgAlloc(sizeof(NodeSlab));
+        if (pv == nullptr) return nullptr;
+        NodeSlab* s = ::new (pv) NodeSlab;
+        s->m_uiLive = 1;
+        s->m_uiUsed = 0;
+        LeaveSlab();
+        m_pSlab = s;
+    }
+    ++m_pSlab->m_uiLive;
+    return m_pSlab->m_aucSlots[m_pSlab->m_uiUsed++];
+}
+
+void NodePool::LeaveSlab() {
+    if (m_pSlab == nullptr) return;
+    m_pSlab->Drop();
+    m_pSlab = nullptr;
+}
