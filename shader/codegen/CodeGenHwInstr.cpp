@@ -277,9 +277,13 @@ MUINT64 CodeGenHwInstr::EncodeWord() const {
     w.Set(HwField::SlotCode, m_ucSelector & 31);
     w.Set(HwField::ModeBits, m_ucSelector >> 5);
     w.Set(HwField::Dest, m_ucDestMask & 0x7F);
-    // Control bits 4-13 are the five flag pairs of word bits 36-45.
-    constexpr HwField kPairs[5] = {HwField::Pair36, HwField::Pair38, HwField::Pair40, HwField::Pair42, HwField::Pair44};
-    for (MUINT32 i = 0; i < 5; ++i) w.Set(kPairs[i], (m_uiControl >> (4 + 2 * i)) & 3);
+    // Control bits 4-13 are the five flag pairs of word bits 36-45, in
+    // order: one move (the empty word has them clear).
+    constexpr MUINT64 kPairBits = HwFieldMask(HwField::Pair36) | HwFieldMask(HwField::Pair38) |
+                                  HwFieldMask(HwField::Pair40) | HwFieldMask(HwField::Pair42) |
+                                  HwFieldMask(HwField::Pair44);
+    static_assert(kPairBits == MUINT64{0x3FF} << 36 && (kHwEmptyWord & kPairBits) == 0);
+    w.m_ullBits |= static_cast<MUINT64>((m_uiControl >> 4) & 0x3FF) << 36;
     w.Set(kWordRD, (m_uiControl >> 14) & 0x7F);
     w.Set(HwField::Op, OpcodeField());
     w.Set(HwField::Pair58, (m_uiControl >> 26) & 3);

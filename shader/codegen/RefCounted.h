@@ -154,7 +154,12 @@ struct RefList {
     RefCounted* At(MINT32 i) const { return m_ppData[i]; }
 
     MBOOL Reserve(MINT32 n);
-    MBOOL PushBack(RefCounted* p);
+    // Inline: appending is the common growth of a child list.
+    MBOOL PushBack(RefCounted* p) {
+        if (m_iCount >= m_iCapacity && !Reserve(m_iCount + 1)) return MFALSE;
+        m_ppData[m_iCount++] = p;
+        return MTRUE;
+    }
     MBOOL PushFront(RefCounted* p);
     // Inserts before the entry at the index (the count appends).
     MBOOL InsertAt(RefCounted* p, MINT32 iIndex);
@@ -167,7 +172,11 @@ struct RefList {
     MBOOL MoveRange(MINT32 iDest, MINT32 iSource, MINT32 n);
     void FreeStorage();
 
-    MBOOL AppendRef(RefCounted* p);
+    MBOOL AppendRef(RefCounted* p) {
+        if (!PushBack(p)) return MFALSE;
+        p->AddRef();
+        return MTRUE;
+    }
     MBOOL PrependRef(RefCounted* p);
     MBOOL InsertRefAt(RefCounted* p, MINT32 iIndex);
     // Releases every entry, first to last, then empties the list.

@@ -15,8 +15,6 @@ MBOOL RefList::Reserve(MINT32 n) {
     return MTRUE;
 }
 
-MBOOL RefList::PushBack(RefCounted* p) { return InsertAt(p, m_iCount); }
-
 MBOOL RefList::PushFront(RefCounted* p) { return InsertAt(p, 0); }
 
 MBOOL RefList::InsertAt(RefCounted* p, MINT32 iIndex) {
@@ -57,12 +55,6 @@ MBOOL RefList::MoveRange(MINT32 iDest, MINT32 iSource, MINT32 n) {
 }
 
 void RefList::FreeStorage() { CgFree(m_ppData); }
-
-MBOOL RefList::AppendRef(RefCounted* p) {
-    if (!PushBack(p)) return MFALSE;
-    p->AddRef();
-    return MTRUE;
-}
 
 MBOOL RefList::PrependRef(RefCounted* p) {
     if (!PushFront(p)) return MFALSE;

@@ -189,7 +189,25 @@ constexpr OpcodeEntry kOpcodes[] = {
 };
 static_assert(sizeof(kOpcodes) / sizeof(kOpcodes[0]) == 55);
 
+// The table's row of every opcode below 64 (0xFF: none), so that the
+// common opcodes are found without a scan.
+constexpr MUINT32 kDirectOpcodes = 64;
+struct OpcodeRows {
+    MUINT8 row[kDirectOpcodes];
+};
+constexpr OpcodeRows MakeOpcodeRows() {
+    OpcodeRows t = {};
+    for (MUINT8& r : t.row) r = 0xFF;
+    for (MUINT32 k = 0; k < sizeof(kOpcodes) / sizeof(kOpcodes[0]); ++k)
+        if (kOpcodes[k].opcode < kDirectOpcodes && t.row[kOpcodes[k].opcode] == 0xFF)  // the first row, as the scan
+            t.row[kOpcodes[k].opcode] = static_cast<MUINT8>(k);
+    return t;
+}
+inline constexpr OpcodeRows kOpcodeRows = MakeOpcodeRows();
+static_assert(kOpcodeRows.row[1] == 0 && kOpcodeRows.row[55] == 44 && kOpcodeRows.row[24] == 0xFF);
+
 const OpcodeEntry* FindOpcode(MUINT32 op) {
+    if (op < kDirectOpcodes) return kOpcodeRows.row[op] != 0xFF ? &kOpcodes[kOpcodeRows.row[op]] : nullptr;
     for (const OpcodeEntry& e : kOpcodes)
         if (e.opcode == op) return &e;
     return nullptr;
