@@ -95,17 +95,9 @@ public:
 
     // ---- fields
 
-    // Inline: the walk and the appenders reach the fields through it in
-    // loops the compiler can then unroll.
-    OperandWord& Src(HwSrc s) {
-        switch (s) {
-        case kSrcA: return m_uiSrcA;
-        case kSrcB: return m_uiSrcB;
-        case kSrcC: return m_uiSrcC;
-        case kSrcD: return m_uiSrcD;
-        default: return m_uiSrcE;
-        }
-    }
+    // Inline, through a table of the fields (below the class): the walk and
+    // the appenders reach the fields in loops over the sources.
+    inline OperandWord& Src(HwSrc s);
     OperandWord Src(HwSrc s) const { return const_cast<CodeGenHwInstr*>(this)->Src(s); }
     MUINT32 Unit() const { return m_uiControl >> 28; }
     MUINT32 OpcodeField() const { return (m_uiControl >> 21) & 31; }
@@ -168,6 +160,13 @@ protected:
     // The secondary-operation queries share one test.
     MUINT32 IsDualSecondary(MUINT32 a, MUINT32 b) const;
 };
+
+// The operand fields by source; past the last, the last.
+inline constexpr OperandWord CodeGenHwInstr::* kSrcFields[kHwSrcCount] = {
+    &CodeGenHwInstr::m_uiSrcA, &CodeGenHwInstr::m_uiSrcB, &CodeGenHwInstr::m_uiSrcC, &CodeGenHwInstr::m_uiSrcD,
+    &CodeGenHwInstr::m_uiSrcE,
+};
+inline OperandWord& CodeGenHwInstr::Src(HwSrc s) { return this->*kSrcFields[s < kSrcE ? s : kSrcE]; }
 
 // A unit of the operation-variant pairs (4, 5, 6, 7, 10, 11).
 constexpr bool IsVariantPairUnit(MUINT32 uiUnit) { return uiUnit < 16 && ((0xCF0u >> uiUnit) & 1) != 0; }
