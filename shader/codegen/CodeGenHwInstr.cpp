@@ -29,11 +29,26 @@ inline constexpr HwVariant kHwVariants[] = {
 // The secondary operations 130 and 131 keep their variant in bit 26.
 inline constexpr MUINT32 kSecondaryVariant130 = 1u << 26;
 
-constexpr const HwVariant* FindVariant(MUINT32 base) {
-    for (const HwVariant& v : kHwVariants)
-        if (v.code == base) return &v;
-    return nullptr;
+constexpr MUINT32 kVariantCount = sizeof(kHwVariants) / sizeof(kHwVariants[0]);
+// The row of each base code below 32 (kVariantCount: none); every setter
+// and reader looks its code up, so by index rather than by a scan.
+struct VariantRows {
+    MUINT8 row[32];
+};
+constexpr VariantRows MakeVariantRows() {
+    VariantRows t = {};
+    for (MUINT8& r : t.row) r = kVariantCount;
+    for (MUINT32 k = kVariantCount; k-- > 0;) t.row[kHwVariants[k].code] = static_cast<MUINT8>(k);
+    return t;
 }
+inline constexpr VariantRows kVariantRows = MakeVariantRows();
+
+constexpr const HwVariant* FindVariant(MUINT32 base) {
+    if (base >= 32 || kVariantRows.row[base] == kVariantCount) return nullptr;
+    return &kHwVariants[kVariantRows.row[base]];
+}
+static_assert(FindVariant(17) == &kHwVariants[3] && FindVariant(1) == &kHwVariants[0] && FindVariant(2) == nullptr &&
+              FindVariant(131) == nullptr);
 static_assert(FindVariant(20) == nullptr);  // IsOpcode20Form reads the field alone
 
 constexpr MUINT32 ApplyVariant(MUINT32 control, MUINT32 owned, MUINT32 always, MUINT32 variant, bool bVariant) {
