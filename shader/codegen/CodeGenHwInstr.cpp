@@ -1,5 +1,7 @@
 #include "shader/codegen/CodeGenHwInstr.h"
 
+#include <utility>
+
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/PassForm.h"
 #include "shader/hw/HwProgram.h"
@@ -133,6 +135,24 @@ inline constexpr PlacementRow kPlacementOrder[] = {
 constexpr MUINT32 FieldRegister(OperandWord w, bool bKind11Offset) {
     const MUINT32 r = OperandRegister(w) + (bKind11Offset && OperandKindOf(w) == kKindFlowNode ? 64 : 0);
     return r & 0x7F;
+}
+
+// One placement row into the word. The rows are unrolled at compile time
+// (PlaceRows), so each row's field and source are constants.
+template <size_t K>
+void PlaceRow(const CodeGenHwInstr& n, HwInstructionWord& w) {
+    constexpr PlacementRow row = kPlacementOrder[K];
+    if ((n.m_ucPlacement & row.bit) == 0) return;
+    MUINT32 r;
+    if constexpr (row.source == kAltD) r = n.m_usAltRegD & 0x7F;
+    else if constexpr (row.source == kAltC) r = n.m_usAltRegC & 0x7F;
+    else if constexpr (row.source == kDestField) r = FieldRegister(n.m_uiDest, false);
+    else r = FieldRegister(n.Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
+    w.Set(row.field, r);
+}
+template <size_t... K>
+void PlaceRows(const CodeGenHwInstr& n, HwInstructionWord& w, std::index_sequence<K...>) {
+    (PlaceRow<K>(n, w), ...);  // in table order: a later row overwrites a shared field
 }
 
 bool IsPredicateSecondary(MUINT32 s) { return s == 129 || s == 130 || s == 131 || s == 386 || s == 387; }
@@ -303,15 +323,7 @@ MUINT64 CodeGenHwInstr::EncodeWord() const {
     w.Set(HwField::Op, OpcodeField());
     w.Set(HwField::Pair58, (m_uiControl >> 26) & 3);
     w.Set(HwField::Class, Unit());
-    for (const PlacementRow& row : kPlacementOrder) {
-        if ((m_ucPlacement & row.bit) == 0) continue;
-        MUINT32 r;
-        if (row.source == kAltD) r = m_usAltRegD & 0x7F;
-        else if (row.source == kAltC) r = m_usAltRegC & 0x7F;
-        else if (row.source == kDestField) r = FieldRegister(m_uiDest, false);
-        else r = FieldRegister(Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
-        w.Set(row.field, r);
-    }
+    PlaceRows(*this, w, std::make_index_sequence<sizeof(kPlacementOrder) / sizeof(kPlacementOrder[0])>{});
     return w.m_ullBits;
 }
 
