@@ -123,7 +123,13 @@ public:
     void LeaveSlab();
 
 private:
-    void* TakeSlot();
+    // Inline while the current slab has room; a new slab out of line.
+    void* TakeSlot() {
+        if (m_pSlab == nullptr || m_pSlab->m_uiUsed == NodeSlab::kSlots) return TakeSlotInNewSlab();
+        ++m_pSlab->m_uiLive;
+        return m_pSlab->m_aucSlots[m_pSlab->m_uiUsed++];
+    }
+    void* TakeSlotInNewSlab();
 
     NodeSlab* m_pSlab = nullptr;
 };

@@ -91,18 +91,15 @@ void NodeSlab::Drop() {
     if (--m_uiLive == 0) CgFree(this);
 }
 
-void* NodePool::TakeSlot() {
-    if (m_pSlab == nullptr || m_pSlab->m_uiUsed == NodeSlab::kSlots) {
-        void* pv = CgAlloc(sizeof(NodeSlab));
-        if (pv == nullptr) return nullptr;
-        NodeSlab* s = ::new (pv) NodeSlab;
-        s->m_uiLive = 1;
-        s->m_uiUsed = 0;
-        LeaveSlab();
-        m_pSlab = s;
-    }
-    ++m_pSlab->m_uiLive;
-    return m_pSlab->m_aucSlots[m_pSlab->m_uiUsed++];
+void* NodePool::TakeSlotInNewSlab() {
+    void* pv = CgAlloc(sizeof(NodeSlab));
+    if (pv == nullptr) return nullptr;
+    NodeSlab* s = ::new (pv) NodeSlab;
+    s->m_uiLive = 2;  // the pool's hold and the slot handed out
+    s->m_uiUsed = 1;
+    LeaveSlab();
+    m_pSlab = s;
+    return s->m_aucSlots[0];
 }
 
 void NodePool::LeaveSlab() {

@@ -327,7 +327,10 @@ bool Reader::Instruction(MUINT32 i) {
     if (ConvertTokenInstruction(ctx, w, w + 91, rec) == 0) return false;
     const CodeGenBlock* cur = ctx.CurrentBlock();
     rec.m_uiModeWord = cur != nullptr ? cur->m_uiModeWord : 0;
-    saved = rec;
+    // The record as converted, for the relative destination's last step
+    // (a record without relative access needs no copy).
+    const bool relative = rec.m_uiRelative != 0;
+    if (relative) saved = rec;
     OperandWord redirected = rec.m_auiDest[0];
     if (rec.m_uiRelative != 0) {
         if (ctx.ExpandRelativeSources(rec) == 0 || ctx.RedirectRelativeDestination(rec) == 0) return false;
@@ -337,7 +340,7 @@ bool Reader::Instruction(MUINT32 i) {
     ctx.m_uiReaderFlags |= rec.m_uiRelative;
     if (IsGeneralRegister(rec.m_auiDest[0]) && OperandRegister(rec.m_auiDest[0]) == kDepthOutput) ++ctx.m_iDepthWriteCount;
     if (!Dispatch(i)) return false;
-    if (saved.m_uiRelative != 0 && ctx.FinishRelativeDestination(saved, redirected) == 0) return false;
+    if (relative && ctx.FinishRelativeDestination(saved, redirected) == 0) return false;
     return !ctx.HasFailed();
 }
 
