@@ -194,16 +194,6 @@ void CodeGenHwInstr::LinkTo(RefCounted* pBlock) {
 
 // ---- setters
 
-void CodeGenHwInstr::SetUnitAndMode(MUINT32 u, MUINT32 uiMode) {
-    SetUnit(u);
-    if (uiMode < 1 || uiMode > 3) return;
-    static constexpr MUINT8 kFamilyEven[4] = {0, 10, 4, 6};
-    static constexpr MUINT8 kFamilyOdd[4] = {0, 11, 5, 7};
-    if (u == 4 || u == 6 || u == 10) SetUnit(kFamilyEven[uiMode]);
-    else if (u == 5 || u == 7 || u == 11) SetUnit(kFamilyOdd[uiMode]);
-    else if (u == 8 || u == 9) m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
-}
-
 void CodeGenHwInstr::SetOpcode(MUINT32 uiCode) {
     m_uiControl = (m_uiControl & ~(31u << 21)) | ((uiCode & 31) << 21);
     const HwVariant* v = FindVariant(uiCode & 0xFF);

@@ -130,7 +130,15 @@ public:
     void SetUnit(MUINT32 uiUnit) { m_uiControl = (m_uiControl & 0x0FFFFFFF) | ((uiUnit & 15) << 28); }
     // The unit of the mode's family: {10, 4, 6} and {11, 5, 7} for modes
     // {1, 2, 3}; units 8 and 9 keep their number and store the mode.
-    void SetUnitAndMode(MUINT32 uiUnit, MUINT32 uiMode);
+    void SetUnitAndMode(MUINT32 u, MUINT32 uiMode) {
+        SetUnit(u);
+        if (uiMode < 1 || uiMode > 3) return;
+        constexpr MUINT8 kFamilyEven[4] = {0, 10, 4, 6};
+        constexpr MUINT8 kFamilyOdd[4] = {0, 11, 5, 7};
+        if (u == 4 || u == 6 || u == 10) SetUnit(kFamilyEven[uiMode]);
+        else if (u == 5 || u == 7 || u == 11) SetUnit(kFamilyOdd[uiMode]);
+        else if (u == 8 || u == 9) m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
+    }
     // Set the unit first: the variant bits depend on it.
     void SetOpcode(MUINT32 uiCode);
     void SetSecondaryOp(MUINT32 uiCode);

@@ -97,8 +97,9 @@ MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
     }
     if (IsPresent(m_uiDest)) I.m_uiDest = m_uiDest;
 
-    if (IsOpcode20Form(0) != 0) I.m_uiKind = 4;
-    if (IsOpcode20Form(1) != 0) I.m_uiKind = P.CondTop() != 0 ? 4 : 17;
+    // The form holds only in the node's own mode (the other answers 0).
+    const bool mode2 = (m_ucStatus & kStatusMode2) != 0;
+    if (IsOpcode20Form(mode2 ? 1 : 0) != 0) I.m_uiKind = !mode2 || P.CondTop() != 0 ? 4 : 17;
     if (IsUnit10SecondaryOnly() != 0) I.m_uiKind = 10;
     I.m_uiSecondaryOp = IsSecondary136Or137();
 
