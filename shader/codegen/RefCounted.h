@@ -4,7 +4,8 @@
 //
 // A factory returns its object holding the first reference (count 1);
 // linking it into a child list or a pass-form record adds one; the last
-// Release destroys it at once, through its own deleting destructor.
+// Release destroys it at once: its own destructor, then its storage back to
+// the allocator or, for a node a context made, to its slab (below).
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -83,11 +84,11 @@ T* CreateRefCounted() {
     return p;
 }
 
-// A block of node slots taken from the allocator at once. The nodes a
-// context makes die together when its tree goes, so one allocation serves
-// many nodes: slots are handed out in order and never reused, and the
-// block goes back to the allocator when its last node is destroyed and the
-// pool has moved on from it.
+// Node slots taken from the allocator at once. The nodes a context makes
+// die together when its tree goes, so one allocation serves many nodes:
+// slots are handed out in order and never reused, and the slab goes back
+// to the allocator when its last node is destroyed and the pool has moved
+// on from it.
 struct NodeSlab {
     static constexpr MUINT32 kSlots = 64;
     static constexpr MUINT32 kSlotSize = 96;
