@@ -290,6 +290,51 @@ private:
                          : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
     }
 
+    // Per record, the first record after it at which the block depth falls
+    // below the depth there (the closer of the innermost block open at it),
+    // or the size: made at the first question (the pass changes no kind);
+    // without storage for it the records are scanned.
+    struct OpenRecord {
+        MUINT32 m_uiRecord;
+        MINT32 m_iDepth;
+    };
+    CgVector<MUINT32> m_vBlockEnd;
+    IndexState m_eBlockEnd = IndexState::kNone;
+
+    bool MakeBlockEnds() {
+        const MUINT32 n = m_P.m_passForm.Size();
+        CgVector<OpenRecord> open;  // records whose end is not found yet, depths ascending
+        if (!m_vBlockEnd.Assign(n, n) || !open.Reserve(n)) return false;
+        const IrInstrVector& form = m_P.m_passForm;
+        MINT32 depth = 0;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const MUINT32 kind = form[x].m_uiKind;
+            if (IsOpener(kind)) ++depth;
+            if (IsCloser(kind)) --depth;
+            while (!open.IsEmpty() && open.Back().m_iDepth > depth) {
+                m_vBlockEnd[open.Back().m_uiRecord] = x;
+                open.PopBack();
+            }
+            open.PushBack({x, depth});
+        }
+        return true;
+    }
+    // The first record from j + 1 on, before i, at which the depth counted
+    // from j + 1 (1 there) reaches 0, or i - 1 (j + 1 < i).
+    MUINT32 BlockEnd(MUINT32 j, MUINT32 i) {
+        if (m_eBlockEnd == IndexState::kNone) m_eBlockEnd = MakeBlockEnds() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eBlockEnd == IndexState::kMade) return m_vBlockEnd[j] < i ? m_vBlockEnd[j] : i - 1;
+        MINT32 depth = 1;
+        MUINT32 m = j + 1;
+        for (;;) {
+            const MUINT32 kind = At(m).m_uiKind;
+            if (IsOpener(kind)) ++depth;
+            if (IsCloser(kind)) --depth;
+            if (depth == 0 || m + 1 >= i) return m;
+            ++m;
+        }
+    }
+
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
     BlockWordList* TopConditional() { return m_conds.IsEmpty() ? nullptr : m_conds.Back(); }
     void ClearConditionals() {
@@ -356,18 +401,7 @@ private:
                     continue;
                 }
                 MUINT32 start = j + 1;
-                if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) {
-                    MINT32 depth = 1;
-                    MUINT32 m = j + 1;
-                    for (;;) {
-                        const MUINT32 kind = At(m).m_uiKind;
-                        if (IsOpener(kind)) ++depth;
-                        if (IsCloser(kind)) --depth;
-                        if (depth == 0 || m + 1 >= i) break;
-                        ++m;
-                    }
-                    start = m + 1;
-                }
+                if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) start = BlockEnd(j, i) + 1;
                 const OperandWord seen = LanesReadFrom(start, d);
                 if (seen != 0) m_buf.PushBack(w & (seen | 0xF3FFFFFF));
             }
