@@ -107,27 +107,45 @@ private:
         SortKeys(m_reads);
         return true;
     }
-    // Record x's operands changed: each is indexed again (an index made
-    // later sees them as they are).
-    void Changed(MUINT32 x) {
-        const IrInstr& X = m_P.m_passForm[x];
+    // What the pass changes of a record: its merge entry's word, entries
+    // appended, and words made the null word (which names nothing). So only
+    // an appended entry, or a merge entry now naming another register, can
+    // name a register under which the index does not file it yet; those are
+    // indexed (an index made later sees the record as it is).
+    struct RecordBefore {
+        MUINT32 m_uiCount;
+        MUINT32 m_uiMergeEntry;
+        OperandWord m_uiMergeWord;
+    };
+    RecordBefore Before(MUINT32 x) const {
+        const IrInstr& X = static_cast<const IrInstrVector&>(m_P.m_passForm)[x];
+        return {X.OperandCount(), X.m_usMergeEntry, X.GetMergeOperand()};
+    }
+    void Changed(MUINT32 x, const RecordBefore& was) {
+        const IrInstr& X = static_cast<const IrInstrVector&>(m_P.m_passForm)[x];
         for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k) {
-            const MUINT64 e = Entry(X.m_operands.Entry(k).m_uiWord, x, k);
+            const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+            if (k < was.m_uiCount && (k != was.m_uiMergeEntry || SameRegister(w, was.m_uiMergeWord))) continue;
+            if (Lanes(w) == 0) continue;
+            const MUINT64 e = Entry(w, x, k);
             if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
         }
     }
     void DropMergeOf(MUINT32 x) {
+        const RecordBefore was = Before(x);
         m_P.m_passForm[x].DropMerge();
-        Changed(x);
+        Changed(x, was);
     }
     void SetMergeOf(MUINT32 x, OperandWord w) {
+        const RecordBefore was = Before(x);
         m_P.m_passForm[x].SetMergeOperand(w, 0);
-        Changed(x);
+        Changed(x, was);
     }
     void MoveMergeOf(MUINT32 x, OperandWord m) {
+        const RecordBefore was = Before(x);
         MoveMergeTo(m_P.m_passForm[x], m);
-        Changed(x);
+        Changed(x, was);
     }
 
     // Whether the operand an index entry names still reads r's register and
