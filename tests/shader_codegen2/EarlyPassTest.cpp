@@ -205,6 +205,36 @@ TEST_F(PassTest, RenameDefinitionsCompletesOneLaneWrites) {
     }
 }
 
+TEST_F(PassTest, RenameAfterBlockOperandsSeesTheOperandsAddedToMarkers) {
+    // Lane 1 of r3 is read in the loop before its lane-0 write, so the
+    // first pass gives both markers r3.y; no record after the write reads
+    // lane 1 but the closer. Whether the renaming takes the first pass's
+    // index (as a compile does) or makes its own, the write is completed
+    // with the lane-1 value as its merge operand.
+    for (const bool chained : {false, true}) {
+        PassContext P;
+        P.m_bChained = chained;
+        Load(P, {
+                    I(T(3), {In(0)}),      // 0
+                    M(7, 1),               // 1
+                    I(T(4), {T(3, L1)}),   // 2
+                    I(T(3, L0), {C(1)}),   // 3
+                    M(8, 1),               // 4
+                    I(Out(0), {T(4)}),     // 5
+                });
+        ASSERT_EQ(AddLoopCarriedOperands(P), 1u);
+        ASSERT_EQ(Ops(P.m_passForm[4]), (Words{T(3, L1), 0xC4000001})) << chained;
+        ASSERT_EQ(RenameDefinitions(P), 1u);
+        const IrInstr& w = P.m_passForm[3];
+        EXPECT_EQ(w.m_uiDest, T(2)) << chained;
+        EXPECT_EQ(w.GetMergeOperand(), T(0, L1)) << chained;
+        EXPECT_EQ(w.m_uiLaneOverride, L0) << chained;
+        // The closer reads the completed value; the loop register has no
+        // definition.
+        EXPECT_EQ(Ops(P.m_passForm[4]), (Words{T(2, L1), kNull})) << chained;
+    }
+}
+
 // ---- block register tying
 
 TEST_F(PassTest, TieBlockRegisters) {
