@@ -122,7 +122,7 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
     return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
 }
 
-MBOOL LaneIndex::Build(const IrInstrVector& form) {
+MBOOL LaneIndex::Build(const IrInstrVector& form, MUINT32 uiKinds) {
     m_defs.Clear();
     m_uses.Clear();
     m_added.Clear();
@@ -130,6 +130,7 @@ MBOOL LaneIndex::Build(const IrInstrVector& form) {
     MUINT32 operands = 0;
     for (MUINT32 x = 0; x < n; ++x) operands += form[x].OperandCount();
     if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
+    m_uiKinds = uiKinds;
     for (MUINT32 x = 0; x < n; ++x) {
         const IrInstr& X = form[x];
         m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
@@ -138,8 +139,9 @@ MBOOL LaneIndex::Build(const IrInstrVector& form) {
         // the registers only.
         const MUINT32 first = m_uses.Size();
         for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
-            const MUINT64 e = Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
-                              LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry);
+            const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+            if (!pfw::HasKind(m_uiKinds, w)) continue;
+            const MUINT64 e = Key(w) | At(x) | LaneFlags(w, k != X.m_usMergeEntry);
             m_uses.PushBack(e);
             MUINT32 j = m_uses.Size() - 1;
             for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j) m_uses[j] = m_uses[j - 1];
@@ -199,7 +201,8 @@ private:
 
     bool Indexed() {
         if (m_eIndex == IndexState::kNone)
-            m_eIndex = m_index.Build(m_P.m_passForm) ? IndexState::kMade : IndexState::kFailed;
+            m_eIndex = m_index.Build(m_P.m_passForm, DestinationKinds(m_P.m_passForm)) ? IndexState::kMade
+                                                                                        : IndexState::kFailed;
         return m_eIndex == IndexState::kMade;
     }
     void Append(MUINT32 x, OperandWord w) {
@@ -427,7 +430,10 @@ private:
     // operand pass left, when it left one: it indexes these records).
     IrInstrVector m_in;
     MUINT32 m_uiTaken = 0;
-    LaneIndex m_later;  // made at the first question, over the records still to come
+    // Made at the first question, over the records still to come; the
+    // destinations of those taken, whose kinds the questions ask about too,
+    // are in the new form by then.
+    LaneIndex m_later;
     bool m_bLaterMade = false;
 
     // Whether one more record would carry the form (what went over and what
@@ -543,7 +549,7 @@ private:
             if (m_P.m_bLaneIndexKept) {
                 m_later.Swap(m_P.m_laneIndex);
                 m_P.m_bLaneIndexKept = false;
-            } else if (!m_later.Build(m_in)) {
+            } else if (!m_later.Build(m_in, DestinationKinds(m_in) | DestinationKinds(m_P.m_passForm))) {
                 return false;
             }
             m_bLaterMade = true;

@@ -79,6 +79,7 @@ private:
     PassContext& m_P;
     CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
     CgVector<MUINT64> m_added;   // the same for the operands of changed records, sorted
+    MUINT32 m_uiKinds = 0;       // the kinds filed
     // Made at the first question; without storage for it the reads are
     // scanned.
     enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
@@ -91,18 +92,26 @@ private:
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
 
+    // Only operands of the kinds of destinations are filed: the registers
+    // asked about are destinations, or a destination with other lanes (the
+    // pass changes no destination).
     bool Index() {
-        const MUINT32 n = m_P.m_passForm.Size();
+        const IrInstrVector& form = m_P.m_passForm;
+        const MUINT32 n = form.Size();
         MUINT32 operands = 0;
         for (MUINT32 x = 0; x < n; ++x) {
-            const MUINT32 c = m_P.m_passForm[x].OperandCount();
+            const MUINT32 c = form[x].OperandCount();
             if (c > 0xFFFF) return false;
             operands += c;
         }
         if (n > 0xFFFF || !m_reads.Reserve(operands)) return false;
+        m_uiKinds = DestinationKinds(form);
         for (MUINT32 x = 0; x < n; ++x) {
-            const IrInstr& X = m_P.m_passForm[x];
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
+            const IrInstr& X = form[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (HasKind(m_uiKinds, w)) m_reads.PushBack(Entry(w, x, k));
+            }
         }
         SortKeys(m_reads);
         return true;
@@ -126,7 +135,7 @@ private:
         for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k) {
             const OperandWord w = X.m_operands.Entry(k).m_uiWord;
             if (k < was.m_uiCount && (k != was.m_uiMergeEntry || SameRegister(w, was.m_uiMergeWord))) continue;
-            if (Lanes(w) == 0) continue;
+            if (Lanes(w) == 0 || !HasKind(m_uiKinds, w)) continue;
             const MUINT64 e = Entry(w, x, k);
             if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
@@ -372,13 +381,21 @@ private:
     // operands as they were when the pass began, one entry per record,
     // register kind and number, sorted by register and then by record.
     static MUINT64 UseKey(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    // The registers asked about are destinations of records as they were
+    // (the index comes before the first fold, and renumbering keeps a
+    // register's kind): operands of other kinds are not filed.
     bool IndexUses() {
+        const IrInstrVector& form = m_P.m_passForm;
         MUINT32 n = 0;
-        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) n += m_P.m_passForm[x].OperandCount();
+        for (MUINT32 x = 0; x < form.Size(); ++x) n += form[x].OperandCount();
         if (!m_uses.Reserve(n)) return false;
-        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) {
-            const IrInstr& X = m_P.m_passForm[x];
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
+        const MUINT32 kinds = DestinationKinds(form);
+        for (MUINT32 x = 0; x < form.Size(); ++x) {
+            const IrInstr& X = form[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (HasKind(kinds, w)) m_uses.PushBack(UseKey(w) | x);
+            }
         }
         SortKeys(m_uses);
         MUINT32 kept = 0;

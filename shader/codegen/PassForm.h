@@ -323,14 +323,17 @@ struct InstrGroup {
 // made once: per register kind and number, the records whose destination
 // holds it (with the destination's lanes) and the records that read it (with
 // the lanes each operand reads, and whether it is its record's merge
-// operand). Appended operands go into a short list of their own, so that the
+// operand; only reads of the kinds asked about). Appended operands go into a short list of their own, so that the
 // long one never moves.
 class LaneIndex {
 public:
-    // Indexes the records of the form; 0 without storage.
-    MBOOL Build(const IrInstrVector& form);
+    // Indexes the records of the form, the reads of registers of the kinds
+    // in uiKinds alone (one bit per kind: those that will be asked about);
+    // 0 without storage.
+    MBOOL Build(const IrInstrVector& form, MUINT32 uiKinds);
     // Record x has been given the operand w (not a merge operand).
     MBOOL AddUse(MUINT32 x, OperandWord w) {
+        if ((m_uiKinds >> (w >> 28) & 1) == 0) return MTRUE;  // a kind never asked about
         const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
         return m_added.InsertAt(static_cast<MUINT32>(std::upper_bound(m_added.begin(), m_added.end(), e) - m_added.begin()),
                                 e);
@@ -339,9 +342,11 @@ public:
         m_defs.Swap(other.m_defs);
         m_uses.Swap(other.m_uses);
         m_added.Swap(other.m_added);
-        const MUINT32 last = m_uiLast;
+        const MUINT32 last = m_uiLast, kinds = m_uiKinds;
         m_uiLast = other.m_uiLast;
+        m_uiKinds = other.m_uiKinds;
         other.m_uiLast = last;
+        other.m_uiKinds = kinds;
     }
 
     // OtherLaneReadLater(P, i, r, bWhole, iLower).
@@ -386,6 +391,7 @@ private:
     CgVector<MUINT64> m_uses;
     CgVector<MUINT64> m_added;  // the operands appended since the index was made, sorted
     MUINT32 m_uiLast = 0;
+    MUINT32 m_uiKinds = 0;  // the kinds whose reads are filed
 
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
