@@ -164,11 +164,50 @@ private:
         const MUINT32 k = static_cast<MUINT32>(e & 0xFFFF);
         return k < X.OperandCount() && Names(X.m_operands.Entry(k).m_uiWord, r);
     }
-    bool ReadFrom(MUINT32 from, OperandWord r) const {
+    // The first entry of m_reads not below lo. The forward scan asks about
+    // one register (or two) from later and later records: the answer of
+    // the last question of the same register from an earlier record bounds
+    // the new one from below, and is found from there by doubling steps.
+    struct Cursor {
+        MUINT64 m_uiLo;
+        const MUINT64* m_pAt;
+    };
+    Cursor m_aCursors[2] = {{~MUINT64{0}, nullptr}, {~MUINT64{0}, nullptr}};
+    MUINT32 m_uiOlderCursor = 0;
+    const MUINT64* ReadsFrom(MUINT64 lo) {
+        Cursor* c = nullptr;
+        for (Cursor& k : m_aCursors)
+            if (k.m_pAt != nullptr && (k.m_uiLo >> 32) == (lo >> 32) && k.m_uiLo <= lo) c = &k;
+        const MUINT64* at;
+        if (c == nullptr) {
+            at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+            c = &m_aCursors[m_uiOlderCursor];
+            m_uiOlderCursor ^= 1;
+        } else {
+            // Every entry before c->m_pAt is below c->m_uiLo, so below lo.
+            const MUINT64* from = c->m_pAt;
+            const MUINT64* const end = m_reads.end();
+            at = from;
+            if (at != end && *at < lo) {
+                // *from < lo throughout.
+                for (MUINT32 step = 1;; step *= 2) {
+                    const MUINT64* to = static_cast<MUINT32>(end - from) > step ? from + step : end;
+                    if (to == end || *to >= lo) {
+                        at = std::lower_bound(from + 1, to, lo);
+                        break;
+                    }
+                    from = to;
+                }
+            }
+        }
+        c->m_uiLo = lo;
+        c->m_pAt = at;
+        return at;
+    }
+    bool ReadFrom(MUINT32 from, OperandWord r) {
         if (Lanes(r) == 0) return false;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(from) << 16;
-        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
-             at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
+        for (const MUINT64* at = ReadsFrom(lo); at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
             if (StillNames(*at, r)) return true;
         for (const MUINT64* at = std::lower_bound(m_added.begin(), m_added.end(), lo);
              at != m_added.end() && (*at >> 32) == (lo >> 32); ++at)
@@ -214,10 +253,10 @@ private:
     }
     // The first record from j on, before `before`, with an operand naming r,
     // or `before`.
-    MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) const {
+    MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) {
         if (Lanes(r) == 0) return before;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(j) << 16;
-        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+        for (const MUINT64* at = ReadsFrom(lo);
              at != m_reads.end() && (*at >> 32) == (lo >> 32) && (*at >> 16 & 0xFFFF) < before; ++at)
             if (StillNames(*at, r)) {
                 before = static_cast<MUINT32>(*at >> 16 & 0xFFFF);
