@@ -37,11 +37,24 @@ void OperandList::FreeOverflow() {
 
 // ---- records
 
-void IrInstr::Init() {
-    m_pNode = nullptr;
-    m_operands.Init();
-    Reset();
+namespace {
+
+// What Init leaves, made once: records are made empty by copying it, which
+// costs less than setting each field.
+const IrInstr& EmptyRecord() {
+    static const IrInstr empty = [] {
+        IrInstr r;
+        r.m_pNode = nullptr;
+        r.m_operands.Init();
+        r.Reset();
+        return r;
+    }();
+    return empty;
 }
+
+}  // namespace
+
+void IrInstr::Init() { *this = EmptyRecord(); }
 
 void IrInstr::Reset() {
     SetNode(nullptr);
