@@ -105,6 +105,39 @@ TEST_F(PassTest, MergeOperandExposedOnlyWithLaterReaders) {
     }
 }
 
+TEST_F(PassTest, MergeOperandOfAWriteInANestedBlockCountsReadsAfterThatBlock) {
+    // A merging write inside a conditional inside a loop: reads of its
+    // destination before the conditional's closer do not count for its
+    // merge operand, a read after it (still in the loop) does.
+    for (const bool readAfter : {false, true}) {
+        PassContext P;
+        std::vector<Rec> rows = {
+            I(T(2), {In(0)}),                                 // 0
+            M(7, 1),                                          // 1 loop
+            M(11, 2),                                         // 2 conditional
+            I(T(2), {C(1)}),                                  // 3 merging write
+            I(T(7), {C(3)}),                                  // 4
+            I(T(5), {T(2, L1)}),                              // 5 read inside the conditional
+            M(13, 2),                                         // 6
+            I(T(6), {readAfter ? T(2, L1) : C(2)}),           // 7
+            M(8, 1),                                          // 8
+            I(Out(0), {In(0)}),                               // 9
+        };
+        rows[3].Merge(T(8));
+        Load(P, rows);
+        ASSERT_EQ(AddLoopCarriedOperands(P), 1u);
+        if (readAfter) {
+            // The merge operand with the lane read after the conditional,
+            // then that read, whose conditional write hides nothing.
+            EXPECT_EQ(Ops(P.m_passForm[8]), (Words{T(8, L1), T(2, L1), 0xC4000001}));
+            EXPECT_EQ(Ops(P.m_passForm[1]), (Words{T(8, L1), T(2, L1)}));
+        } else {
+            EXPECT_EQ(Ops(P.m_passForm[8]), (Words{0xC4000001}));
+            EXPECT_EQ(Ops(P.m_passForm[1]), (Words{}));
+        }
+    }
+}
+
 // ---- definition renaming
 
 TEST_F(PassTest, RenameDefinitionsStraightLine) {
