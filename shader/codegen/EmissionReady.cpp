@@ -34,8 +34,18 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     // The marks stay where they are for the whole call.
     MUINT32* const inCurrent = m_vInCurrent.Data();
     MUINT32* const inNext0 = m_vInNext.Data();
-    for (const EmissionEntry& E : K)
-        if (E.m_usIndex < size) inCurrent[E.m_usIndex] = epoch;
+    // An instruction K names twice, or none, or a list N that is not empty,
+    // asks every entry that stays whether N holds it already; else none
+    // does (a producer joins N only when K does not hold it).
+    bool lookUp = uiMode != 0 || !N.IsEmpty();
+    for (const EmissionEntry& E : K) {
+        if (E.m_usIndex >= size) {
+            lookUp = true;
+            continue;
+        }
+        lookUp = lookUp || inCurrent[E.m_usIndex] == epoch;
+        inCurrent[E.m_usIndex] = epoch;
+    }
     for (const EmissionEntry& F : N)
         if (F.m_usIndex < size) inNext0[F.m_usIndex] = epoch;
     const auto inNext = [&](MUINT16 i) { return i < size && inNext0[i] == epoch; };
@@ -52,11 +62,26 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         if (e.m_usIndex < size) inNext0[e.m_usIndex] = epoch;
         return true;
     };
-    for (MUINT32 at = 0; at < K.Size(); ++at) {
-        const EmissionEntry& E = K[at];
+    const EmissionEntry* const entries = K.Data();
+    const MUINT32 count = K.Size();
+    for (MUINT32 at = 0; at < count; ++at) {
+        if (!lookUp) {
+            // The entries up to the next placed one stay, in one run.
+            MUINT32 end = at;
+            while (end < count && (entries[end].m_usTag > n || entries[end].m_uiDeferred != 0)) ++end;
+            if (end != at) {
+                if (runLength != 0 && runStart + runLength != at && !flush()) return 0;
+                if (runLength == 0) runStart = at;
+                runLength += end - at;
+                *puiAppended = 1;
+                at = end;
+                if (at == count) break;
+            }
+        }
+        const EmissionEntry& E = entries[at];
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
-        bool release;
+        bool release = true;
         if (uiMode == 1) {
             const IrInstr& I = form[i];
             if (I.m_uiKind != 1) {
@@ -72,7 +97,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                     if (!found) return 0;
                 }
             }
-        } else {
+        } else if (lookUp) {
             release = !(E.m_usTag > n || E.m_uiDeferred != 0);
         }
         if (!release) {
