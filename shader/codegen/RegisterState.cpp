@@ -91,8 +91,11 @@ void RegisterState::NoteAcquire(MINT32 holder, MUINT32 uiPair, MUINT32 uiPairLim
 MINT32 RegisterState::FindGeneral(OperandWord x) const {
     const MUINT32 k = ReadLimit();
     if (k == 0 || k > kGeneralRegisters) return -1;
-    NoteBelowLimit(m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters)));
-    return m_general.Search(x, 0, static_cast<MINT32>(k));
+    // The lowest holder in the file; the read range starts at 0, so its own
+    // search gives the same holder when it lies below the limit, else none.
+    const MINT32 holder = m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
+    NoteBelowLimit(holder);
+    return holder < static_cast<MINT32>(k) ? holder : -1;
 }
 
 bool RegisterState::Fits(MUINT32 uiLimit, MINT32* piExcess) const {
@@ -282,11 +285,10 @@ bool RegisterState::MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 
 }
 
 bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
-    const MINT32 limit = static_cast<MINT32>(ReadLimit());
     switch (OperandKindOf(x)) {
     case 0:
-        if (FindGeneral(x) >= 0) {
-            m_general.Release(y, x, 0, limit);
+        if (const MINT32 g = FindGeneral(x); g >= 0) {
+            m_general.ReleaseFound(g, y, x);
             return true;
         }
         return DefineGeneral(t, x, 0, 0, y);
@@ -295,9 +297,9 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
     case 6:
     case 13: {
         const bool second = OperandKindOf(x) == 6;
-        if (FindGeneral(x) >= 0) {
+        if (const MINT32 held = FindGeneral(x); held >= 0) {
             OperandWord g;
-            m_general.Release(&g, x, 0, limit);
+            m_general.ReleaseFound(held, &g, x);
             if (second) m_second.Release(y, x, 0, 2);
             else m_third.Release(y, x, 0, 1);
             return true;
