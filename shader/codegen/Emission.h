@@ -76,6 +76,12 @@ public:
     CgVector<MUINT32> m_vInCurrent;
     CgVector<MUINT32> m_vInNext;
     MUINT32 m_uiListEpoch = 0;
+    // What CollectReady's last call made of the order: with m_bOnlyJoined
+    // set, the next list holds each instruction once, and is the current
+    // one in its order, less the entries placed, with fresh entries (no
+    // placement flags) joining it at the positions m_vJoined lists.
+    bool m_bOnlyJoined = false;
+    CgVector<MUINT32> m_vJoined;
 
     // Both index arrays with room for 256 (when it can be had).
     EmissionState();

@@ -44,6 +44,14 @@ void DropInertMarkers(InstrGroup* g, const PassContext& P) {
     }
 }
 
+// The rank of an entry in the ready order (smaller first): key 3, then
+// larger key 2, then larger index; the plain form, larger index alone.
+MUINT64 ReadyRank(const EmissionEntry& e, bool bPlain) {
+    return bPlain ? 0xFFFFu - e.m_usIndex
+                  : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 | static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 |
+                        (0xFFFFu - e.m_usIndex);
+}
+
 MBOOL CopyList(EmissionList& to, const EmissionList& from) {
     to.Clear();
     return to.AppendAll(from);
@@ -119,6 +127,13 @@ private:
     bool m_bRegionStale = false;
     EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
+    // OrderReadyList's last call succeeded: the list is its place-first
+    // entry (if any), the others in the order of their ranks, then its
+    // place-last entry (if any).
+    bool m_bInOrder = false;
+    // The ready list is in that order but for the entries the last turn's
+    // step joined to it (m_es.m_vJoined), and holds each instruction once.
+    bool m_bJoinedOnly = false;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
     MUINT16 m_usProgram = 0;
@@ -181,6 +196,8 @@ private:
     }
     MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
     MUINT32 OrderReadyList();
+    // OrderReadyList when only the joined entries are out of place.
+    MUINT32 PlaceJoined(bool bPlain);
     MUINT32 CloseCheck(bool bBoundary, MUINT16 usCause);
     MUINT32 Close(bool bBoundary, MUINT16 usCause);
     MUINT32 FinalClose();
@@ -190,6 +207,7 @@ private:
     void TakeNextList() {
         m_ready.Swap(m_next);
         m_next.Clear();
+        m_bJoinedOnly = false;
     }
     void ClearAvail() {
         for (MUINT32& w : m_avail) w = 0;
@@ -379,6 +397,7 @@ bool Driver::Resume() {
     if (k == 0) return false;
     TurnState* t = m_turnStates[k - 1];
     if (!m_P.m_passForm.RestoreCheckpoint(t->m_uiUndo, t->m_uiFormSize)) return false;
+    m_bJoinedOnly = false;
     if (!CopyList(m_ready, t->m_ready)) return false;
     m_next.Clear();
     m_placed.Clear();
@@ -428,6 +447,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
         return 0;
     }
     if (Resume()) return 0;
+    m_bJoinedOnly = false;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
         return 3;
     if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
@@ -459,7 +479,9 @@ MUINT32 Driver::OrderReadyList() {
     // turn before: the entries that continue the ascending run stay, the
     // rest are sorted on their own and merged in.
     const MUINT32 size = m_ready.Size();
+    m_bInOrder = false;
     if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
+    if (m_bJoinedOnly) return PlaceJoined(plain);
     MUINT32 last = size, first = size, flagged = 0;
     // The keys go straight into the reserved arrays; their sizes are set after.
     MUINT64* const order0 = m_order.Data();
@@ -474,15 +496,13 @@ MUINT32 Driver::OrderReadyList() {
             ++flagged;
             continue;
         }
-        const MUINT64 rank = plain ? 0xFFFFu - e.m_usIndex
-                                   : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
-                                         static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
-        const MUINT64 key = rank << 16 | k;
+        const MUINT64 key = ReadyRank(e, plain) << 16 | k;
         if (orderEnd == order0 || orderEnd[-1] < key) *orderEnd++ = key;
         else *restEnd++ = key;
     }
     m_order.SetWritten(static_cast<MUINT32>(orderEnd - order0));
     m_rest.SetWritten(static_cast<MUINT32>(restEnd - rest0));
+    m_bInOrder = true;
     if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
     const CgVector<MUINT64>* order = &m_order;
     if (!m_rest.IsEmpty()) {
@@ -505,6 +525,41 @@ MUINT32 Driver::OrderReadyList() {
     }
     if (last < size) to.PushBack(m_ready[last]);
     m_ready.Swap(to);
+    return 1;
+}
+
+// The others keep their order, and each joined entry (it has no placement
+// flag) goes before the first of them of larger rank: no two entries have
+// one rank, since no instruction stands twice. The place-first and
+// place-last entries stay at the ends. (The work arrays have room for the
+// list.)
+MUINT32 Driver::PlaceJoined(bool bPlain) {
+    const CgVector<MUINT32>& joined = m_es.m_vJoined;
+    const MUINT32 size = m_ready.Size();
+    EmissionList& to = m_others;
+    to.Clear();
+    if (!to.Reserve(size)) return 0;
+    m_rest.Clear();
+    MUINT32 from = 0;
+    for (MUINT32 p : joined) {
+        if (p < from || p >= size) return 0;  // positions ascend within the list
+        to.AppendRange(&m_ready[from], p - from);
+        m_rest.PushBack(ReadyRank(m_ready[p], bPlain) << 16 | p);
+        from = p + 1;
+    }
+    to.AppendRange(&m_ready[from], size - from);
+    std::sort(m_rest.begin(), m_rest.end());
+    const bool front = !to.IsEmpty() && to[0].m_uiPlaceFirst != 0 && to[0].m_uiPlaceLast == 0;
+    const bool back = !to.IsEmpty() && to.Back().m_uiPlaceLast != 0;
+    for (MUINT64 key : m_rest) {
+        const MUINT64 rank = key >> 16;
+        const EmissionEntry* at = std::upper_bound(
+            to.begin() + (front ? 1 : 0), to.end() - (back ? 1 : 0), rank,
+            [bPlain](MUINT64 r, const EmissionEntry& e) { return r < ReadyRank(e, bPlain); });
+        to.InsertAt(static_cast<MUINT32>(at - to.begin()), m_ready[static_cast<MUINT32>(key & 0xFFFF)]);
+    }
+    m_ready.Swap(to);
+    m_bInOrder = true;
     return 1;
 }
 
@@ -531,6 +586,7 @@ MUINT32 Driver::RegionStep() {
         e.m_uiAssign = 0;
         if (pass == 0) e.m_uiPlaceFirst = 1;
         else e.m_uiPlaceLast = 1;
+        m_bJoinedOnly = false;
         if (!m_ready.InsertAt(0, e)) return 3;
     }
     return 0;
@@ -737,7 +793,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
     if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != 0) return 3;
-    if ((LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0) && !OrderReadyList()) return 3;
+    const bool ordered = LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0;
+    if (ordered && !OrderReadyList()) return 3;
 
     bool turnDeferred = false;
     MUINT32 placedInTurn = 0;
@@ -997,11 +1054,13 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
+        const bool joinedOnly = ordered && m_bInOrder && m_es.m_bOnlyJoined;
         m_ready.Clear();
         m_placed.Clear();
         m_dests.Clear();
         m_sources.Clear();
         TakeNextList();
+        m_bJoinedOnly = joinedOnly;
         ++m_uiTurn;
         return 0;
     }

@@ -23,6 +23,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                                     EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
     const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
+    m_bOnlyJoined = false;
     // Which instructions the two lists hold, looked up for every producer.
     if (++m_uiListEpoch == 0) {
         // Marks of earlier calls could match the new epoch: all cleared.
@@ -49,6 +50,8 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     for (const EmissionEntry& F : N)
         if (F.m_usIndex < size) inNext0[F.m_usIndex] = epoch;
     const auto inNext = [&](MUINT16 i) { return i < size && inNext0[i] == epoch; };
+    m_vJoined.Clear();
+    bool joinedKept = !lookUp;  // the joined positions are all listed
     // Entries of K that stay go over in runs of neighbours, copied together
     // before anything else is appended (and at the end).
     MUINT32 runStart = 0, runLength = 0;
@@ -60,6 +63,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     const auto append = [&](const EmissionEntry& e) {
         if (!flush() || !N.PushBack(e)) return false;
         if (e.m_usIndex < size) inNext0[e.m_usIndex] = epoch;
+        if (joinedKept && !m_vJoined.PushBack(N.Size() - 1)) joinedKept = false;
         return true;
     };
     const EmissionEntry* const entries = K.Data();
@@ -139,6 +143,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         }
     }
     if (!flush()) return 0;
+    m_bOnlyJoined = joinedKept;
 
     // Kind-16 instructions followed by the chains that feed them.
     for (MUINT32 f = 0; f < N.Size(); ++f) {
@@ -150,6 +155,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         MUINT16 d = Feeding(X);
         while (d != 0xFFFF && d < size) {
             if (!(q < N.Size() && N[q].m_usIndex == d)) {
+                m_bOnlyJoined = false;  // entries move
                 for (MUINT32 k = 0; k < N.Size(); ++k)
                     if (N[k].m_usIndex == d) {
                         N.EraseAt(k);
