@@ -603,20 +603,27 @@ MUINT32 Driver::CountMembers() {
 }
 
 // The region's list as the members taken out one by one would have left
-// it: of each instruction, as many first occurrences dropped as were taken.
+// it: of each instruction, as many first occurrences dropped as were taken,
+// that is, its last occurrences kept, as many as its count. (The counts
+// cover every instruction of the list.)
 MUINT32 Driver::SyncRegion() {
     if (!m_bRegionStale) return 0;
     CgVector<MUINT16>& list = m_pRegion->m_vInstructions;
-    if (!m_drops.Assign(m_members.Size(), 0)) return 3;
-    for (MUINT16 m : list) ++m_drops[m];
-    for (MUINT32 m = 0; m < m_members.Size(); ++m) m_drops[m] = static_cast<MUINT16>(m_drops[m] - m_members[m]);
-    MUINT32 kept = 0;
-    for (MUINT32 k = 0; k < list.Size(); ++k) {
+    // The occurrences kept so far, from the end; only those of the list's
+    // instructions are read, so only those are cleared.
+    if (!m_drops.GrowTo(m_members.Size(), 0)) return 3;
+    for (MUINT16 m : list) m_drops[m] = 0;
+    const MUINT32 size = list.Size();
+    MUINT32 kept = size;  // the kept ones gather at the tail, in order
+    for (MUINT32 k = size; k-- > 0;) {
         const MUINT16 m = list[k];
-        if (m_drops[m] != 0) --m_drops[m];
-        else list[kept++] = m;
+        if (m_drops[m] < m_members[m]) {
+            ++m_drops[m];
+            list[--kept] = m;
+        }
     }
-    while (list.Size() > kept) list.PopBack();
+    for (MUINT32 k = kept; k < size; ++k) list[k - kept] = list[k];
+    list.SetWritten(size - kept);
     m_bRegionStale = false;
     return 0;
 }
