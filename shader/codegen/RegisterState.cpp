@@ -14,12 +14,21 @@ constexpr MUINT32 kTexcoordUsage = 10;
 
 constexpr bool HasLanes(OperandWord w) { return w != kNoRegister && (w & kLanesMask) != 0; }
 constexpr MUINT32 Below(MUINT32 k) { return k >= 32 ? 0xFFFFFFFFu : (1u << k) - 1; }
-MUINT32 Count(MUINT32 m) { return static_cast<MUINT32>(__builtin_popcount(m)); }
+// The set bits of the mask, counted in place (the target has no count
+// instruction of its own, and the library's costs a call).
+constexpr MUINT32 Count(MUINT32 m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+static_assert(Count(0) == 0 && Count(1) == 1 && Count(0x80000001u) == 2 && Count(0xFFFFFFFFu) == 32 &&
+              Count(0x00FF00F0u) == 12);
 MINT32 Clamp(MINT32 v, MINT32 lo, MINT32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 // The position of the n-th lowest set bit of the mask (n from 1), or -1.
 MINT32 NthBit(MUINT32 m, MUINT32 n) {
-    for (; m != 0 && n > 1; --n) m &= m - 1;
-    return m != 0 && n == 1 ? __builtin_ctz(m) : -1;
+    if (n == 0 || Count(m) < n) return -1;  // fewer than n bits: no walk through them
+    for (; n > 1; --n) m &= m - 1;
+    return __builtin_ctz(m);
 }
 
 // The fixed hardware numbers of the special inputs 1 to 6 (index 0 takes a
