@@ -861,7 +861,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
-        if (!snapCurrent) m_live.CopyTo(m_snap);
+        if (!snapCurrent) m_live.SaveTo(m_snap);
         snapCurrent = false;
         const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
@@ -892,7 +892,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 }
                 m_ready[g].m_uiDeferred = 1;
             }
-            m_live.Assign(m_snap);
+            m_live.RestoreFrom(m_snap);
             snapCurrent = true;
             if (failed) {
                 turnDeferred = true;
@@ -921,7 +921,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const auto defer = [&]() {
             turnDeferred = true;
             E.m_uiDeferred = 1;
-            m_live.Assign(m_snap);
+            m_live.RestoreFrom(m_snap);
             snapCurrent = true;
             for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
         };
