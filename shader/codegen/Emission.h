@@ -82,6 +82,10 @@ public:
     // placement flags) joining it at the positions m_vJoined lists.
     bool m_bOnlyJoined = false;
     CgVector<MUINT32> m_vJoined;
+    // The instructions CollectReady's last call took out of the region it
+    // was given, one occurrence each (all of them when the flag is set).
+    bool m_bRegionTakenKept = true;
+    CgVector<MUINT16> m_vRegionTaken;
 
     // Both index arrays with room for 256 (when it can be had).
     EmissionState();

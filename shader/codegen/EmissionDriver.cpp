@@ -228,6 +228,18 @@ private:
         return true;
     }
     MUINT32 SyncRegion();
+    // The counts after the ready-list step took instructions out of the
+    // region's list, which agreed with them before: as CountMembers.
+    MUINT32 CountTakenMembers() {
+        if (!m_es.m_bRegionTakenKept) return CountMembers();
+        for (MUINT16 i : m_es.m_vRegionTaken) {
+            if (i >= m_members.Size() || m_members[i] == 0) return CountMembers();
+            --m_members[i];
+        }
+        m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
+        m_bRegionStale = false;
+        return 0;
+    }
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -687,7 +699,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (SyncRegion() != 0 || !Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
+    if (SyncRegion() != 0 || !Collect(1) || CountTakenMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();

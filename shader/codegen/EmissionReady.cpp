@@ -24,6 +24,8 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     const MUINT32 size = P.m_passForm.Size();
     const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
     m_bOnlyJoined = false;
+    m_vRegionTaken.Clear();
+    m_bRegionTakenKept = true;
     // Which instructions the two lists hold, looked up for every producer.
     if (++m_uiListEpoch == 0) {
         // Marks of earlier calls could match the new epoch: all cleared.
@@ -94,11 +96,16 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 const MUINT16 rel = I.m_usPartner;
                 const bool pending = I.m_usReaderCount != 0 || (rel < size && form[rel].m_usReaderCount != 0);
                 release = !pending;
-                if (release && P.m_regionList.Size() >= 2 && !RemoveMember(pRegion, i)) {
-                    bool found = false;
-                    for (auto* node = P.m_regionList.First(); node != nullptr && !found; node = P.m_regionList.Next(node))
-                        found = RemoveMember(node->value, i);
-                    if (!found) return 0;
+                if (release && P.m_regionList.Size() >= 2) {
+                    if (RemoveMember(pRegion, i)) {
+                        if (m_bRegionTakenKept && !m_vRegionTaken.PushBack(i)) m_bRegionTakenKept = false;
+                    } else {
+                        bool found = false;
+                        for (auto* node = P.m_regionList.First(); node != nullptr && !found;
+                             node = P.m_regionList.Next(node))
+                            found = RemoveMember(node->value, i);
+                        if (!found) return 0;
+                    }
                 }
             }
         } else if (lookUp) {
