@@ -37,9 +37,10 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     // The marks stay where they are for the whole call.
     MUINT32* const inCurrent = m_vInCurrent.Data();
     MUINT32* const inNext0 = m_vInNext.Data();
-    // An instruction K names twice, or none, or a list N that is not empty,
-    // asks every entry that stays whether N holds it already; else none
-    // does (a producer joins N only when K does not hold it).
+    // An instruction that K names twice, an index past the form, or a list
+    // N not empty at the start makes every entry that stays ask whether N
+    // holds it already; else none need ask (a producer joins N only when K
+    // does not hold it).
     bool lookUp = uiMode != 0 || !N.IsEmpty();
     for (const EmissionEntry& E : K) {
         if (E.m_usIndex >= size) {
