@@ -110,7 +110,11 @@ private:
     RecordList m_dests, m_sources;
     MUINT32 m_uiStartUndo = 0, m_uiStartFormSize = 0;  // the pass form's checkpoint at the start
     InstrGroup* m_pRegion = nullptr;
+    // The region at the sub-program's start, saved before the first region
+    // step changes it (only a step replaces the region within a
+    // sub-program; the turns take members out through the counts alone).
     InstrGroup* m_pSavedRegion = nullptr;
+    bool m_bRegionSaved = false;
     CgList<InstrGroup*>::Node* m_pCursor = nullptr;  // null: the sentinel
     CgList<InstrGroup*>::Node* m_pSavedCursor = nullptr;
     CgVector<MUINT32> m_avail, m_savedAvail;
@@ -305,7 +309,7 @@ MUINT32 Driver::SaveStart() {
     m_P.m_passForm.StartJournal();
     m_uiStartFormSize = m_P.m_passForm.Size();
     if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return 3;
-    if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+    m_bRegionSaved = false;
     m_pSavedCursor = m_pCursor;
     DropTurnStates(0);
     m_bTakeStates = false;
@@ -462,7 +466,7 @@ MUINT32 Driver::Restart(bool* pbKept) {
     m_bJoinedOnly = false;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
         return 3;
-    if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
+    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -581,6 +585,10 @@ MUINT32 Driver::RegionStep() {
     if (c == nullptr) return 3;
     CgList<InstrGroup*>::Node* before = m_P.m_regionList.Prev(c);
     if (before == nullptr) return 3;  // no region before the first
+    if (!m_bRegionSaved) {
+        if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+        m_bRegionSaved = true;
+    }
     ++m_uiRegionSteps;
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
