@@ -417,31 +417,37 @@ bool TakeCounted(List& v, MUINT16& usLeft, MUINT32 uiBase, OperandWord x, Operan
 }
 }  // namespace
 
+// A look-up that finds its record changes the records only when it adds
+// lanes to it; reading a constant again leaves them as they are.
 bool RegisterState::MapKind2(OperandWord x, OperandWord* y) {
-    m_uiApart |= kRecordPart;
     if (RegisterRecord* r = FindRegisterRecord(m_vKind2.begin(), m_vKind2.end(), x); r != m_vKind2.end()) {
-        r->m_uiRegister |= x & kLanesMask;
+        const OperandWord w = r->m_uiRegister | (x & kLanesMask);
+        if (w != r->m_uiRegister) {
+            m_uiApart |= kRecordPart;
+            r->m_uiRegister = w;
+        }
         *y = (r->m_uiRegister & 0xFFFF) | (x & 0xFFFF0000);
         return true;
     }
+    m_uiApart |= kRecordPart;
     return TakeCounted(m_vKind2, m_usKind2Left, 0, x, y);
 }
 
 bool RegisterState::MapKind9(OperandWord x, OperandWord* y) {
-    m_uiApart |= kRecordPart;
     if (RegisterRecord* r = FindRegisterRecord(m_vKind9.begin(), m_vKind9.end(), x); r != m_vKind9.end()) {
         *y = r->m_uiRegister;
         return true;
     }
+    m_uiApart |= kRecordPart;
     return TakeCounted(m_vKind9, m_usKind9Left, 32, x, y);
 }
 
 bool RegisterState::MapKind8(OperandWord x, OperandWord* y) {
-    m_uiApart |= kRecordPart;
     if (RegisterRecord* r = FindRegisterRecord(m_vKind8.begin(), m_vKind8.end(), x); r != m_vKind8.end()) {
         *y = r->m_uiRegister;
         return true;
     }
+    m_uiApart |= kRecordPart;
     OperandWord w;
     if (!MapKind9(kReservedKind8, &w)) return false;
     if (m_usKind8Left == 0 || !HasLanes(w)) {

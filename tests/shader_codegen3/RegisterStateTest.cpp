@@ -205,7 +205,7 @@ TEST_F(RegisterStateTest, SavedSnapshotGivesBackEveryFieldAcrossRounds) {
             }
         }
     };
-    for (int round = 0; round < 80; ++round) {
+    for (int round = 0; round < 200; ++round) {
         if (round % 25 == 0) rs->Reset(static_cast<MINT32>(rng() % 17), static_cast<MINT32>(rng() % 9));
         if (round % 11 == 5) {
             mapSome(other, 20);
@@ -215,8 +215,9 @@ TEST_F(RegisterStateTest, SavedSnapshotGivesBackEveryFieldAcrossRounds) {
         rs->SaveTo(snap);
         rs->CopyTo(expected);
         ExpectSameState(snap, expected);
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            mapSome(*rs, static_cast<int>(rng() % 8));
+        // Single mappings too, so that one change is all that sets a part apart.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            mapSome(*rs, attempt % 2 == 0 ? 1 : static_cast<int>(rng() % 8));
             rs->RestoreFrom(snap);
             ExpectSameState(*rs, expected);
         }
