@@ -98,16 +98,19 @@ constexpr Keyword kKeywords[] = {
 constexpr int kKeywordCount = static_cast<int>(sizeof(kKeywords) / sizeof(kKeywords[0]));
 static_assert(kKeywordCount == 43 + 41, "43 keywords and 41 reserved words");
 
-// Keywords grouped by first letter, for a look-up of a few comparisons.
-struct KeywordIndex {
-    unsigned char first[129];  // entries of letter c: order[first[c] .. first[c + 1])
-    unsigned char order[kKeywordCount];
+// The entries of a table grouped by the first character of their text, each
+// group in table order, for a look-up of a few comparisons.
+template <int n>
+struct FirstCharIndex {
+    unsigned char first[129];  // entries of character c: order[first[c] .. first[c + 1])
+    unsigned char order[n];
 };
 
-constexpr KeywordIndex BuildKeywordIndex() {
-    KeywordIndex index{};
+template <class Entry, int n>
+constexpr FirstCharIndex<n> BuildFirstCharIndex(const Entry (&table)[n], const char* Entry::*text) {
+    FirstCharIndex<n> index{};
     int count[128] = {};
-    for (const Keyword& k : kKeywords) ++count[static_cast<unsigned char>(k.word[0])];
+    for (const Entry& e : table) ++count[static_cast<unsigned char>((e.*text)[0])];
     int at = 0;
     for (int c = 0; c < 128; ++c) {
         index.first[c] = static_cast<unsigned char>(at);
@@ -115,13 +118,13 @@ constexpr KeywordIndex BuildKeywordIndex() {
     }
     index.first[128] = static_cast<unsigned char>(at);
     int fill[128] = {};
-    for (int i = 0; i < kKeywordCount; ++i) {
-        const int c = static_cast<unsigned char>(kKeywords[i].word[0]);
+    for (int i = 0; i < n; ++i) {
+        const int c = static_cast<unsigned char>((table[i].*text)[0]);
         index.order[index.first[c] + fill[c]++] = static_cast<unsigned char>(i);
     }
     return index;
 }
-constexpr KeywordIndex kKeywordIndex = BuildKeywordIndex();
+constexpr FirstCharIndex<kKeywordCount> kKeywordIndex = BuildFirstCharIndex(kKeywords, &Keyword::word);
 
 const Keyword* FindKeyword(const char* text, size_t length) {
     const unsigned c = static_cast<unsigned char>(text[0]);
@@ -173,8 +176,14 @@ constexpr Punctuator kPunctuators[] = {
     {">", RIGHT_ANGLE, 0}, {"|", VERTICAL_BAR, 0}, {"^", CARET, 0}, {"&", AMPERSAND, 0},
     {"?", QUESTION, 0},
 };
-static_assert(sizeof(kPunctuators) / sizeof(kPunctuators[0]) == 21 + 4 + 11 + 13,
+constexpr int kPunctuatorCount = static_cast<int>(sizeof(kPunctuators) / sizeof(kPunctuators[0]));
+static_assert(kPunctuatorCount == 21 + 4 + 11 + 13,
               "21 operators, 4 digraphs, 11 punctuators and 13 one-character operators");
+// The table's order holds within each leading character, so the first match
+// of a character's group is the first match of the whole table.
+constexpr FirstCharIndex<kPunctuatorCount> kPunctuatorIndex = BuildFirstCharIndex(kPunctuators, &Punctuator::text);
+static_assert(kPunctuatorIndex.first[';' + 1] - kPunctuatorIndex.first[';'] == 1 &&
+              kPunctuators[kPunctuatorIndex.order[kPunctuatorIndex.first['<']]].token == LEFT_ASSIGN);
 
 // ---------------------------------------------------------------------------
 // The process-wide lexer state.
@@ -332,9 +341,10 @@ int ScanNumber(TParserValue* value, TParseHelper& context) {
 
 int ScanPunctuator(TParseHelper& context) {
     const int c0 = Peek(0), c1 = Peek(1), c2 = Peek(2);
-    for (const Punctuator& p : kPunctuators) {
+    if (c0 >= 128) return -1;
+    for (int i = kPunctuatorIndex.first[c0]; i < kPunctuatorIndex.first[c0 + 1]; ++i) {
+        const Punctuator& p = kPunctuators[kPunctuatorIndex.order[i]];
         const char* t = p.text;
-        if (t[0] != c0) continue;
         if (t[1] != 0 && t[1] != c1) continue;
         if (t[1] != 0 && t[2] != 0 && t[2] != c2) continue;
         Match(static_cast<int>(strlen(t)));
