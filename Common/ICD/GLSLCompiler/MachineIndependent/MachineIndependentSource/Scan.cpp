@@ -204,6 +204,7 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
+bool IsLetterOrDigit(int c) { return IsLetter(c) || IsDigit(c); }
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The character at the current position plus offset; 0 past the text.
@@ -257,7 +258,9 @@ int ExponentLength(int at) {
     return n;
 }
 
-int RunLength(int at, bool (*accept)(int)) {
+// The test is a template argument, so that it is inlined into the loop.
+template <bool (*accept)(int)>
+int RunLength(int at) {
     int n = 0;
     while (accept(Peek(at + n))) ++n;
     return n;
@@ -302,23 +305,23 @@ int IdentifierOrTypeName(TParserValue* value, TParseHelper& context) {
 
 // A number at the current position (a digit, or "." and a digit).
 int ScanNumber(TParserValue* value, TParseHelper& context) {
-    const int digits = RunLength(0, IsDigit);
+    const int digits = RunLength<IsDigit>(0);
 
     // Integer candidates (the earlier rule on equal length).
     int intLength = 0;
     bool hex = false, badOctal = false;
     if (Peek(0) == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && IsHexDigit(Peek(2))) {
-        intLength = 2 + RunLength(2, IsHexDigit);
+        intLength = 2 + RunLength<IsHexDigit>(2);
         hex = true;
     } else if (digits > 0) {
         intLength = digits;
-        if (Peek(0) == '0' && digits > 1) badOctal = RunLength(1, IsOctalDigit) != digits - 1;
+        if (Peek(0) == '0' && digits > 1) badOctal = RunLength<IsOctalDigit>(1) != digits - 1;
     }
 
     // Floating candidates.
     int floatLength = 0;
     if (Peek(digits) == '.' && (digits > 0 || IsDigit(Peek(1)))) {
-        const int fraction = digits + 1 + RunLength(digits + 1, IsDigit);
+        const int fraction = digits + 1 + RunLength<IsDigit>(digits + 1);
         floatLength = fraction + ExponentLength(fraction);
     } else if (digits > 0) {
         const int exponent = ExponentLength(digits);
@@ -411,7 +414,7 @@ int ScanFieldSelection(TParserValue* value, TParseHelper& context) {
             continue;
         }
         if (!IsLetter(c)) return UnknownCharacter(context);
-        Match(1 + RunLength(1, [](int ch) { return IsLetter(ch) || IsDigit(ch); }));
+        Match(1 + RunLength<IsLetterOrDigit>(1));
         value->text = NewPoolStringOfMatch();
         s_lexer.fieldSelection = false;
         value->line = static_cast<MUINT32>(CurrentLocation);
@@ -441,7 +444,7 @@ int ScanToken(TParserValue* value, TParseHelper& context) {
         }
 
         if (IsLetter(c)) {
-            Match(1 + RunLength(1, [](int ch) { return IsLetter(ch) || IsDigit(ch); }));
+            Match(1 + RunLength<IsLetterOrDigit>(1));
             if (const Keyword* k = FindKeyword(s_lexer.matchStart, static_cast<size_t>(s_lexer.matchLength))) {
                 if (k->flags & KeywordReserved) {
                     ReportAtCurrent(context, "Reserved word.", LexerMatchText());

@@ -53,7 +53,7 @@ StringSource* NewStringSource(const char* text, char* buffer) {
 // may be replaced (next shader string) or popped (end of an include file)
 // while a token is being read. The common case, a string source's next
 // character that is neither its end nor a line end, is taken here directly.
-int GetCh(PpTokenValue* v) {
+inline int GetCh(PpTokenValue* v) {
     PpInputSource* in = cpp->currentInput;
     if (in->getch == StringSourceGetChar) {
         StringSource* s = reinterpret_cast<StringSource*>(in);
