@@ -81,7 +81,7 @@ TMemoryPool::~TMemoryPool() {
     }
 }
 
-void* TMemoryPool::allocate(MUINT32 n) {
+void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     allocCount += 1;
     allocBytes += n;  // a statistic; wraps harmlessly
 
