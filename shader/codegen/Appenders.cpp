@@ -64,11 +64,16 @@ void CarryPredicateRegisters(CodeGenHwInstr& N, MUINT32 uiPredicated, OperandWor
     const auto carry = [](OperandWord implicit, OperandWord reg) {
         return (implicit & 0xFFFF0000u) | ((OperandRegister(reg) + OperandRegister(implicit)) & 0xFFFFu);
     };
-    const OperandWord s = N.GetImplicitSource();
-    if (uiPredicated != 0 && !IsEmptyOperand(s) && OperandKindOf(predicate) == OperandKindOf(s))
-        N.m_uiImplicitSrcReg = carry(s, predicate);
-    const OperandWord d = N.GetImplicitDest();
-    if (bPredicateDest && !IsEmptyOperand(d) && OperandKindOf(dest) == OperandKindOf(d)) N.m_uiImplicitDstReg = carry(d, dest);
+    // Most nodes are neither predicated nor write predicates: the implicit
+    // operands are read only when they count.
+    if (uiPredicated != 0) {
+        const OperandWord s = N.GetImplicitSource();
+        if (!IsEmptyOperand(s) && OperandKindOf(predicate) == OperandKindOf(s)) N.m_uiImplicitSrcReg = carry(s, predicate);
+    }
+    if (bPredicateDest) {
+        const OperandWord d = N.GetImplicitDest();
+        if (!IsEmptyOperand(d) && OperandKindOf(dest) == OperandKindOf(d)) N.m_uiImplicitDstReg = carry(d, dest);
+    }
 }
 
 void SplitHalves(CodeGenContext& ctx, const CodeGenInstr& rec, const HalfForm& f) {

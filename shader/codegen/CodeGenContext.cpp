@@ -98,6 +98,7 @@ void CodeGenContext::Clear() {
     m_mConstDeclIndex.Clear();
     m_uiConstDeclsIndexed = 0;
     m_mTemporaries.Clear();
+    m_nodePool.LeaveSlab();
 }
 
 // ---- blocks and nodes
@@ -138,17 +139,9 @@ MUINT32 CodeGenContext::TakeTemporaries(MUINT32 n) {
     return t;
 }
 
-CodeGenHwInstr* CodeGenContext::NewHwInstr() {
-    CodeGenHwInstr* p = CodeGenHwInstr::Create();
-    if (p == nullptr) MarkFailed();
-    return p;
-}
+CodeGenHwInstr* CodeGenContext::NewHwInstr() { return NewNode<CodeGenHwInstr>(); }
 
-CodeGenFlowInstr* CodeGenContext::NewFlowInstr() {
-    CodeGenFlowInstr* p = CodeGenFlowInstr::Create();
-    if (p == nullptr) MarkFailed();
-    return p;
-}
+CodeGenFlowInstr* CodeGenContext::NewFlowInstr() { return NewNode<CodeGenFlowInstr>(); }
 
 CgVectorConst* CodeGenContext::FindVectorConst(MUINT32 uiRegister) {
     for (CgVectorConst& c : m_vVectorConsts)

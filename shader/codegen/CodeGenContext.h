@@ -71,6 +71,52 @@ struct CgTempRecord {
     MUINT32 m_auiSpare[2];
 };
 
+// The object code's temporaries by id, with unique ids. The back end
+// numbers them densely from 1, and every operand looks its id up, so ids
+// below kDirectIds index a table that grows (by doubling) as they come; a
+// larger id goes to a tree. A failed growth answers as a refused node.
+class CgTempMap {
+public:
+    static constexpr MUINT32 kDirectIds = 1u << 14;
+
+    CgTempMap() = default;
+    CgTempMap(const CgTempMap&) = delete;
+    CgTempMap& operator=(const CgTempMap&) = delete;
+
+    CgTempRecord* Find(MUINT32 uiId) {
+        if (uiId < m_vSlots.Size()) return m_vSlots[uiId].m_uiPresent != 0 ? &m_vSlots[uiId].m_record : nullptr;
+        return uiId < kDirectIds ? nullptr : m_mOther.Find(uiId);
+    }
+    const CgTempRecord* Find(MUINT32 uiId) const { return const_cast<CgTempMap*>(this)->Find(uiId); }
+    // Adds a new id; 0 when it is present or no storage can be had. A
+    // record found before may move.
+    MBOOL Insert(MUINT32 uiId, const CgTempRecord& r) {
+        if (uiId >= kDirectIds) return m_mOther.Insert(uiId, r);
+        if (!m_vSlots.GrowTo(uiId + 1, Slot{})) return MFALSE;
+        Slot& slot = m_vSlots[uiId];
+        if (slot.m_uiPresent != 0) return MFALSE;
+        slot = Slot{r, 1};
+        ++m_uiDirect;
+        return MTRUE;
+    }
+    MUINT32 Size() const { return m_uiDirect + m_mOther.Size(); }
+    // Every record gone, the storage given back.
+    void Clear() {
+        m_vSlots.FreeStorage();
+        m_mOther.Clear();
+        m_uiDirect = 0;
+    }
+
+private:
+    struct Slot {
+        CgTempRecord m_record;
+        MUINT32 m_uiPresent;
+    };
+    CgVector<Slot> m_vSlots;
+    CgMap<MUINT32, CgTempRecord> m_mOther;
+    MUINT32 m_uiDirect = 0;
+};
+
 struct CgIndexableArray {
     MUINT32 m_uiFirstRegister;
     MUINT32 m_uiLength;
@@ -187,7 +233,7 @@ public:
     // below m_uiConstDeclsIndexed (the conversion extends it as it looks up).
     CgMap<MUINT32, MUINT32> m_mConstDeclIndex;
     MUINT32 m_uiConstDeclsIndexed = 0;
-    CgMap<MUINT32, CgTempRecord> m_mTemporaries;  // key 0 holds the conversion's allocation counter
+    CgTempMap m_mTemporaries;  // key 0 holds the conversion's allocation counter
     CgVector<CgConstRecord> m_vConstants;
     CgVector<CgVectorConst> m_vVectorConsts;
     CgVector<CgScalarConst> m_vScalarConsts;
@@ -281,6 +327,15 @@ public:
     // A new hardware node, or null with the context failed.
     CodeGenHwInstr* NewHwInstr();
     CodeGenFlowInstr* NewFlowInstr();
+    // The same for any node class the pool's slots hold.
+    template <class T>
+    T* NewNode() {
+        T* p = m_nodePool.Create<T>();
+        if (p == nullptr) MarkFailed();
+        return p;
+    }
+    // The storage of the nodes the context makes (kept by Reset).
+    NodePool m_nodePool;
 
     CgVectorConst* FindVectorConst(MUINT32 uiRegister);
     CgScalarConst* FindScalarConst(MUINT32 uiRegister);

@@ -1,5 +1,7 @@
 #include "shader/codegen/CodeGenHwInstr.h"
 
+#include <utility>
+
 #include "shader/codegen/CodeGenBlock.h"
 #include "shader/codegen/PassForm.h"
 #include "shader/hw/HwProgram.h"
@@ -29,11 +31,27 @@ inline constexpr HwVariant kHwVariants[] = {
 // The secondary operations 130 and 131 keep their variant in bit 26.
 inline constexpr MUINT32 kSecondaryVariant130 = 1u << 26;
 
-constexpr const HwVariant* FindVariant(MUINT32 base) {
-    for (const HwVariant& v : kHwVariants)
-        if (v.code == base) return &v;
-    return nullptr;
+constexpr MUINT32 kVariantCount = sizeof(kHwVariants) / sizeof(kHwVariants[0]);
+// The row of each base code below 32 (kVariantCount: none); every setter
+// and reader looks its code up, so by index rather than by a scan.
+struct VariantRows {
+    MUINT8 row[32];
+};
+constexpr VariantRows MakeVariantRows() {
+    VariantRows t = {};
+    for (MUINT8& r : t.row) r = kVariantCount;
+    for (MUINT32 k = kVariantCount; k-- > 0;) t.row[kHwVariants[k].code] = static_cast<MUINT8>(k);
+    return t;
 }
+inline constexpr VariantRows kVariantRows = MakeVariantRows();
+
+constexpr const HwVariant* FindVariant(MUINT32 base) {
+    if (base >= 32 || kVariantRows.row[base] == kVariantCount) return nullptr;
+    return &kHwVariants[kVariantRows.row[base]];
+}
+static_assert(FindVariant(17) == &kHwVariants[3] && FindVariant(1) == &kHwVariants[0] && FindVariant(2) == nullptr &&
+              FindVariant(131) == nullptr);
+static_assert(FindVariant(20) == nullptr);  // IsOpcode20Form reads the field alone
 
 constexpr MUINT32 ApplyVariant(MUINT32 control, MUINT32 owned, MUINT32 always, MUINT32 variant, bool bVariant) {
     return (control & ~owned) | always | (bVariant ? variant : 0);
@@ -119,6 +137,24 @@ constexpr MUINT32 FieldRegister(OperandWord w, bool bKind11Offset) {
     return r & 0x7F;
 }
 
+// One placement row into the word. The rows are unrolled at compile time
+// (PlaceRows), so each row's field and source are constants.
+template <size_t K>
+void PlaceRow(const CodeGenHwInstr& n, HwInstructionWord& w) {
+    constexpr PlacementRow row = kPlacementOrder[K];
+    if ((n.m_ucPlacement & row.bit) == 0) return;
+    MUINT32 r;
+    if constexpr (row.source == kAltD) r = n.m_usAltRegD & 0x7F;
+    else if constexpr (row.source == kAltC) r = n.m_usAltRegC & 0x7F;
+    else if constexpr (row.source == kDestField) r = FieldRegister(n.m_uiDest, false);
+    else r = FieldRegister(n.Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
+    w.Set(row.field, r);
+}
+template <size_t... K>
+void PlaceRows(const CodeGenHwInstr& n, HwInstructionWord& w, std::index_sequence<K...>) {
+    (PlaceRow<K>(n, w), ...);  // in table order: a later row overwrites a shared field
+}
+
 bool IsPredicateSecondary(MUINT32 s) { return s == 129 || s == 130 || s == 131 || s == 386 || s == 387; }
 
 }  // namespace
@@ -156,32 +192,7 @@ void CodeGenHwInstr::LinkTo(RefCounted* pBlock) {
     m_ucStatus |= kStatusLinked;
 }
 
-OperandWord& CodeGenHwInstr::Src(HwSrc s) {
-    switch (s) {
-    case kSrcA: return m_uiSrcA;
-    case kSrcB: return m_uiSrcB;
-    case kSrcC: return m_uiSrcC;
-    case kSrcD: return m_uiSrcD;
-    default: return m_uiSrcE;
-    }
-}
-
 // ---- setters
-
-void CodeGenHwInstr::SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2) {
-    const MUINT32 nibble = (uiFlag0 & 1) | ((uiFlag1 & 1) << 1) | ((uiValue2 & 3) << 2);
-    m_ausModifier[s] = static_cast<MUINT16>((m_ausModifier[s] & ~0xFu) | nibble);
-}
-
-void CodeGenHwInstr::SetUnitAndMode(MUINT32 u, MUINT32 uiMode) {
-    SetUnit(u);
-    if (uiMode < 1 || uiMode > 3) return;
-    static constexpr MUINT8 kFamilyEven[4] = {0, 10, 4, 6};
-    static constexpr MUINT8 kFamilyOdd[4] = {0, 11, 5, 7};
-    if (u == 4 || u == 6 || u == 10) SetUnit(kFamilyEven[uiMode]);
-    else if (u == 5 || u == 7 || u == 11) SetUnit(kFamilyOdd[uiMode]);
-    else if (u == 8 || u == 9) m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
-}
 
 void CodeGenHwInstr::SetOpcode(MUINT32 uiCode) {
     m_uiControl = (m_uiControl & ~(31u << 21)) | ((uiCode & 31) << 21);
@@ -249,13 +260,16 @@ OperandWord CodeGenHwInstr::GetSecondaryImplicitSource() const {
 
 MUINT32 CodeGenHwInstr::IsOpcode20Form(MUINT32 uiMode) const {
     if (((m_ucStatus & kStatusMode2) != 0) != (uiMode != 0)) return 0;
+    // The selector and the opcode first: most nodes fail there. Opcode 20
+    // has no variant, so its field alone names it.
+    const MUINT32 sel = m_ucSelector & 31;
+    if ((sel < 28 || sel > 30) || OpcodeField() != 20 || (m_ucSelector >> 5) != 0) return 0;
     const auto bit = [this](MUINT32 b) { return (m_uiControl >> b) & 1; };
     const MUINT32 c = bit(7) + 2 * bit(9) + 4 * bit(13) + 8 * bit(27);
     const MUINT32 c2 = bit(6) + 2 * bit(8) + 4 * bit(12) + 8 * bit(26);
-    const MUINT32 sel = m_ucSelector & 31;
     const bool pair = IsVariantPairUnit(Unit());
     if (!pair && Unit() != 8 && Unit() != 9) return 0;
-    if ((sel < 28 || sel > 30) || GetOpcode() != 20 || (c != 6 && c != 10) || (m_ucSelector >> 5) != 0) return 0;
+    if (c != 6 && c != 10) return 0;
     if (bit(5) != 0 && sel != 30) return 0;
     if (!pair && (GetSecondaryOp() != 20 || (c2 != 6 && c2 != 10))) return 0;
     if (bit(4) != 0) return 1;
@@ -288,22 +302,18 @@ MUINT64 CodeGenHwInstr::EncodeWord() const {
     w.Set(HwField::SlotCode, m_ucSelector & 31);
     w.Set(HwField::ModeBits, m_ucSelector >> 5);
     w.Set(HwField::Dest, m_ucDestMask & 0x7F);
-    // Control bits 4-13 are the five flag pairs of word bits 36-45.
-    constexpr HwField kPairs[5] = {HwField::Pair36, HwField::Pair38, HwField::Pair40, HwField::Pair42, HwField::Pair44};
-    for (MUINT32 i = 0; i < 5; ++i) w.Set(kPairs[i], (m_uiControl >> (4 + 2 * i)) & 3);
+    // Control bits 4-13 are the five flag pairs of word bits 36-45, in
+    // order: one move (the empty word has them clear).
+    constexpr MUINT64 kPairBits = HwFieldMask(HwField::Pair36) | HwFieldMask(HwField::Pair38) |
+                                  HwFieldMask(HwField::Pair40) | HwFieldMask(HwField::Pair42) |
+                                  HwFieldMask(HwField::Pair44);
+    static_assert(kPairBits == MUINT64{0x3FF} << 36 && (kHwEmptyWord & kPairBits) == 0);
+    w.m_ullBits |= static_cast<MUINT64>((m_uiControl >> 4) & 0x3FF) << 36;
     w.Set(kWordRD, (m_uiControl >> 14) & 0x7F);
     w.Set(HwField::Op, OpcodeField());
     w.Set(HwField::Pair58, (m_uiControl >> 26) & 3);
     w.Set(HwField::Class, Unit());
-    for (const PlacementRow& row : kPlacementOrder) {
-        if ((m_ucPlacement & row.bit) == 0) continue;
-        MUINT32 r;
-        if (row.source == kAltD) r = m_usAltRegD & 0x7F;
-        else if (row.source == kAltC) r = m_usAltRegC & 0x7F;
-        else if (row.source == kDestField) r = FieldRegister(m_uiDest, false);
-        else r = FieldRegister(Src(static_cast<HwSrc>(row.source)), row.source == kSrcD || row.source == kSrcE);
-        w.Set(row.field, r);
-    }
+    PlaceRows(*this, w, std::make_index_sequence<sizeof(kPlacementOrder) / sizeof(kPlacementOrder[0])>{});
     return w.m_ullBits;
 }
 

@@ -95,7 +95,9 @@ public:
 
     // ---- fields
 
-    OperandWord& Src(HwSrc s);
+    // Inline, through a table of the fields (below the class): the walk and
+    // the appenders reach the fields in loops over the sources.
+    inline OperandWord& Src(HwSrc s);
     OperandWord Src(HwSrc s) const { return const_cast<CodeGenHwInstr*>(this)->Src(s); }
     MUINT32 Unit() const { return m_uiControl >> 28; }
     MUINT32 OpcodeField() const { return (m_uiControl >> 21) & 31; }
@@ -116,7 +118,10 @@ public:
 
     // ---- setters
 
-    void SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2);
+    void SetSrcModifier(HwSrc s, MUINT32 uiFlag0, MUINT32 uiFlag1, MUINT32 uiValue2) {
+        const MUINT32 nibble = (uiFlag0 & 1) | ((uiFlag1 & 1) << 1) | ((uiValue2 & 3) << 2);
+        m_ausModifier[s] = static_cast<MUINT16>((m_ausModifier[s] & ~0xFu) | nibble);
+    }
     void SetSrcAModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcA, a, b, c); }
     void SetSrcBModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcB, a, b, c); }
     void SetSrcCModifier(MUINT32 a, MUINT32 b, MUINT32 c) { SetSrcModifier(kSrcC, a, b, c); }
@@ -125,7 +130,15 @@ public:
     void SetUnit(MUINT32 uiUnit) { m_uiControl = (m_uiControl & 0x0FFFFFFF) | ((uiUnit & 15) << 28); }
     // The unit of the mode's family: {10, 4, 6} and {11, 5, 7} for modes
     // {1, 2, 3}; units 8 and 9 keep their number and store the mode.
-    void SetUnitAndMode(MUINT32 uiUnit, MUINT32 uiMode);
+    void SetUnitAndMode(MUINT32 u, MUINT32 uiMode) {
+        SetUnit(u);
+        if (uiMode < 1 || uiMode > 3) return;
+        constexpr MUINT8 kFamilyEven[4] = {0, 10, 4, 6};
+        constexpr MUINT8 kFamilyOdd[4] = {0, 11, 5, 7};
+        if (u == 4 || u == 6 || u == 10) SetUnit(kFamilyEven[uiMode]);
+        else if (u == 5 || u == 7 || u == 11) SetUnit(kFamilyOdd[uiMode]);
+        else if (u == 8 || u == 9) m_uiControl = (m_uiControl & ~(3u << 19)) | ((uiMode - 1) << 19);
+    }
     // Set the unit first: the variant bits depend on it.
     void SetOpcode(MUINT32 uiCode);
     void SetSecondaryOp(MUINT32 uiCode);
@@ -155,6 +168,13 @@ protected:
     // The secondary-operation queries share one test.
     MUINT32 IsDualSecondary(MUINT32 a, MUINT32 b) const;
 };
+
+// The operand fields by source; past the last, the last.
+inline constexpr OperandWord CodeGenHwInstr::* kSrcFields[kHwSrcCount] = {
+    &CodeGenHwInstr::m_uiSrcA, &CodeGenHwInstr::m_uiSrcB, &CodeGenHwInstr::m_uiSrcC, &CodeGenHwInstr::m_uiSrcD,
+    &CodeGenHwInstr::m_uiSrcE,
+};
+inline OperandWord& CodeGenHwInstr::Src(HwSrc s) { return this->*kSrcFields[s < kSrcE ? s : kSrcE]; }
 
 // A unit of the operation-variant pairs (4, 5, 6, 7, 10, 11).
 constexpr bool IsVariantPairUnit(MUINT32 uiUnit) { return uiUnit < 16 && ((0xCF0u >> uiUnit) & 1) != 0; }

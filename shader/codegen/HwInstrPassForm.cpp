@@ -47,8 +47,12 @@ constexpr HwSrc kSourceOrder[kHwSrcCount] = {kSrcA, kSrcB, kSrcC, kSrcD, kSrcE};
 }  // namespace
 
 MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
-    IrInstrTemp temp;
-    IrInstr& I = temp.Get();
+    // The record is filled where it stays, at the end of the pass form: no
+    // temporary to copy. A failure drops it again.
+    IrInstr* pI = P.m_passForm.AppendFresh();
+    if (pI == nullptr) return 0;
+    const MUINT32 at = P.m_passForm.Size() - 1;
+    IrInstr& I = *pI;
     I.SetNode(this);
     MBOOL ok = MTRUE;
     for (HwSrc s : kSourceOrder) {
@@ -93,8 +97,9 @@ MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
     }
     if (IsPresent(m_uiDest)) I.m_uiDest = m_uiDest;
 
-    if (IsOpcode20Form(0) != 0) I.m_uiKind = 4;
-    if (IsOpcode20Form(1) != 0) I.m_uiKind = P.CondTop() != 0 ? 4 : 17;
+    // The form holds only in the node's own mode (the other answers 0).
+    const bool mode2 = (m_ucStatus & kStatusMode2) != 0;
+    if (IsOpcode20Form(mode2 ? 1 : 0) != 0) I.m_uiKind = !mode2 || P.CondTop() != 0 ? 4 : 17;
     if (IsUnit10SecondaryOnly() != 0) I.m_uiKind = 10;
     I.m_uiSecondaryOp = IsSecondary136Or137();
 
@@ -111,15 +116,20 @@ MUINT32 CodeGenHwInstr::BuildPassInstr(PassContext& P) {
 
     const bool predicateSecondary = IsPredicateSecondary(*this);
     if (predicateSecondary) ok &= I.AddOperand(kP1Lane1);
-    if (ok == 0 || P.m_passForm.PushBack(I) == 0) return 0;
+    if (ok == 0) {
+        P.m_passForm.EraseAt(at);
+        return 0;
+    }
     if (!predicateSecondary) return 1;
 
-    // The second predicate register follows the first record's destination.
+    // The second predicate register follows the first record's destination
+    // (read before the append, which may move the first record).
+    const OperandWord firstDest = I.m_uiDest;
     IrInstrTemp second;
     IrInstr& J = second.Get();
-    J.m_uiKind = OperandKindOf(I.m_uiDest) == kKindSampler ? 1 : 16;
+    J.m_uiKind = OperandKindOf(firstDest) == kKindSampler ? 1 : 16;
     J.m_uiDest = kP1Both;
-    if (J.AddOperand(I.m_uiDest) == 0) return 0;
+    if (J.AddOperand(firstDest) == 0) return 0;
     return P.m_passForm.PushBack(J) != 0 ? 1 : 0;
 }
 

@@ -301,11 +301,8 @@ void CodeGenContext::JoinIntegerHalves(const CodeGenInstr& rec) {
     const MUINT32 t = TakeTemporaries(6);
     const MUINT32 m = Mask(rec.m_auiDest[0]);
     const auto exNode = [this](const CodeGenInstr& r, bool head) {
-        CodeGenHwInstrEx* N = CodeGenHwInstrEx::Create();
-        if (N == nullptr) {
-            MarkFailed();
-            return;
-        }
+        CodeGenHwInstrEx* N = NewNode<CodeGenHwInstrEx>();
+        if (N == nullptr) return;
         N->m_ucStatus |= kStatusMade;
         if (head) N->InitHead(r);
         else N->InitComponent(r);

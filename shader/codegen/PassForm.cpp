@@ -216,6 +216,14 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
     return MTRUE;  // the vector owns the copy's node reference and storage now
 }
 
+IrInstr* IrInstrVector::AppendFresh() {
+    if (m_v.Size() >= kMaxRecords) return nullptr;
+    IrInstr fresh;
+    fresh.Init();
+    if (!m_v.PushBack(fresh)) return nullptr;  // it holds no node and no storage yet
+    return &m_v.Back();
+}
+
 MBOOL IrInstrVector::Assign(const IrInstrVector& from) {
     if (&from == this) return MTRUE;
     LoseJournal();

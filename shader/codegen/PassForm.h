@@ -195,6 +195,10 @@ public:
     // A copy of the record at the end or before the index; 0, with the
     // vector unchanged, when the storage cannot be had.
     MBOOL PushBack(const IrInstr& src) { return InsertAt(m_v.Size(), src); }
+    // A fresh record (as Init leaves it) at the end, for the caller to fill
+    // in place; null, with the vector unchanged, when the storage cannot be
+    // had. Drop it again with EraseAt.
+    IrInstr* AppendFresh();
     MBOOL InsertAt(MUINT32 uiIndex, const IrInstr& src);
     // Makes this a copy of from, record by record; the records already here
     // are overwritten in place and keep their operand storage. 0 when the

@@ -4,7 +4,8 @@
 //
 // A factory returns its object holding the first reference (count 1);
 // linking it into a child list or a pass-form record adds one; the last
-// Release destroys it at once, through its own deleting destructor.
+// Release destroys it at once: its own destructor, then its storage back to
+// the allocator or, for a node a context made, to its slab (below).
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -13,6 +14,7 @@
 class PassContext;
 struct IrInstr;
 struct HwProgram;
+struct NodeSlab;
 
 class RefCounted : public MObject {
 public:
@@ -51,7 +53,7 @@ public:
     // Drops a reference; the last one destroys the node.
     void Release() {
         if (m_uiRefCount == 0) return;  // a release without a reference: nothing to drop
-        if (--m_uiRefCount == 0) delete this;
+        if (--m_uiRefCount == 0) Destroy();
     }
     MUINT32 RefCount() const { return m_uiRefCount; }
 
@@ -65,7 +67,13 @@ protected:
     explicit RefCounted(FreshCount) {}
 
 private:
+    friend class NodePool;
+    // The destructor, then the storage back to the slab of a pooled node
+    // or to the allocator.
+    void Destroy();
+
     MUINT32 m_uiRefCount = 0;
+    NodeSlab* m_pSlab = nullptr;  // the slab holding the node; null: from the allocator
 };
 
 // A new node of the class holding its first reference, or null.
@@ -75,6 +83,57 @@ T* CreateRefCounted() {
     if (p != nullptr) p->AddRef();
     return p;
 }
+
+// Node slots taken from the allocator at once. The nodes a context makes
+// die together when its tree goes, so one allocation serves many nodes:
+// slots are handed out in order and never reused, and the slab goes back
+// to the allocator when its last node is destroyed and the pool has moved
+// on from it.
+struct NodeSlab {
+    static constexpr MUINT32 kSlots = 64;
+    static constexpr MUINT32 kSlotSize = 96;
+
+    MUINT32 m_uiLive;  // nodes alive in the slab, plus one while the pool fills it
+    MUINT32 m_uiUsed;  // slots handed out
+    alignas(16) MUINT8 m_aucSlots[kSlots][kSlotSize];
+
+    void Drop();
+};
+
+// The pool of one context's nodes: the slab it fills. Storage it cannot
+// have yields null, as the allocator's refusal does.
+class NodePool {
+public:
+    NodePool() = default;
+    ~NodePool() { LeaveSlab(); }
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A new node of the class holding its first reference, or null.
+    template <class T>
+    T* Create() {
+        static_assert(sizeof(T) <= NodeSlab::kSlotSize && alignof(T) <= 16);
+        void* pv = TakeSlot();
+        if (pv == nullptr) return nullptr;
+        T* p = ::new (pv) T();
+        p->m_pSlab = m_pSlab;
+        p->AddRef();
+        return p;
+    }
+    // Stops filling the current slab; it goes once its nodes are gone.
+    void LeaveSlab();
+
+private:
+    // Inline while the current slab has room; a new slab out of line.
+    void* TakeSlot() {
+        if (m_pSlab == nullptr || m_pSlab->m_uiUsed == NodeSlab::kSlots) return TakeSlotInNewSlab();
+        ++m_pSlab->m_uiLive;
+        return m_pSlab->m_aucSlots[m_pSlab->m_uiUsed++];
+    }
+    void* TakeSlotInNewSlab();
+
+    NodeSlab* m_pSlab = nullptr;
+};
 
 // Takes a reference on the node in the target cell's place: the old node is
 // released, the new one referenced (null allowed on both sides).
@@ -102,7 +161,12 @@ struct RefList {
     RefCounted* At(MINT32 i) const { return m_ppData[i]; }
 
     MBOOL Reserve(MINT32 n);
-    MBOOL PushBack(RefCounted* p);
+    // Inline: appending is the common growth of a child list.
+    MBOOL PushBack(RefCounted* p) {
+        if (m_iCount >= m_iCapacity && !Reserve(m_iCount + 1)) return MFALSE;
+        m_ppData[m_iCount++] = p;
+        return MTRUE;
+    }
     MBOOL PushFront(RefCounted* p);
     // Inserts before the entry at the index (the count appends).
     MBOOL InsertAt(RefCounted* p, MINT32 iIndex);
@@ -115,7 +179,11 @@ struct RefList {
     MBOOL MoveRange(MINT32 iDest, MINT32 iSource, MINT32 n);
     void FreeStorage();
 
-    MBOOL AppendRef(RefCounted* p);
+    MBOOL AppendRef(RefCounted* p) {
+        if (!PushBack(p)) return MFALSE;
+        p->AddRef();
+        return MTRUE;
+    }
     MBOOL PrependRef(RefCounted* p);
     MBOOL InsertRefAt(RefCounted* p, MINT32 iIndex);
     // Releases every entry, first to last, then empties the list.

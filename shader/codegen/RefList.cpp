@@ -15,8 +15,6 @@ MBOOL RefList::Reserve(MINT32 n) {
     return MTRUE;
 }
 
-MBOOL RefList::PushBack(RefCounted* p) { return InsertAt(p, m_iCount); }
-
 MBOOL RefList::PushFront(RefCounted* p) { return InsertAt(p, 0); }
 
 MBOOL RefList::InsertAt(RefCounted* p, MINT32 iIndex) {
@@ -58,12 +56,6 @@ MBOOL RefList::MoveRange(MINT32 iDest, MINT32 iSource, MINT32 n) {
 
 void RefList::FreeStorage() { CgFree(m_ppData); }
 
-MBOOL RefList::AppendRef(RefCounted* p) {
-    if (!PushBack(p)) return MFALSE;
-    p->AddRef();
-    return MTRUE;
-}
-
 MBOOL RefList::PrependRef(RefCounted* p) {
     if (!PushFront(p)) return MFALSE;
     p->AddRef();
@@ -81,4 +73,37 @@ void RefList::ReleaseAll() {
     // the count is read afresh every step.
     for (MINT32 i = 0; i < m_iCount; ++i) ReleaseIf(m_ppData[i]);
     m_iCount = 0;
+}
+
+// ---- node slabs
+
+void RefCounted::Destroy() {
+    NodeSlab* slab = m_pSlab;
+    if (slab == nullptr) {
+        delete this;
+        return;
+    }
+    this->~RefCounted();  // the most derived destructor; the slot stays in the slab
+    slab->Drop();
+}
+
+void NodeSlab::Drop() {
+    if (--m_uiLive == 0) CgFree(this);
+}
+
+void* NodePool::TakeSlotInNewSlab() {
+    void* pv = CgAlloc(sizeof(NodeSlab));
+    if (pv == nullptr) return nullptr;
+    NodeSlab* s = ::new (pv) NodeSlab;
+    s->m_uiLive = 2;  // the pool's hold and the slot handed out
+    s->m_uiUsed = 1;
+    LeaveSlab();
+    m_pSlab = s;
+    return s->m_aucSlots[0];
+}
+
+void NodePool::LeaveSlab() {
+    if (m_pSlab == nullptr) return;
+    m_pSlab->Drop();
+    m_pSlab = nullptr;
 }

@@ -15,11 +15,8 @@ MUINT32 InputDescriptor(const CodeGenContext& ctx, MUINT32 a) {
 
 void CodeGenContext::EmitSampleNode(const CodeGenInstr& rec, MUINT32 d, MUINT32 uiBias, MUINT32 uiProjected,
                                     MUINT32 uiExplicitLod, MUINT32 uiGradients, MUINT32 uiSecondFetch, MUINT32 k) {
-    CodeGenSampleInstr* n = CodeGenSampleInstr::Create();
-    if (n == nullptr) {
-        MarkFailed();
-        return;
-    }
+    CodeGenSampleInstr* n = NewNode<CodeGenSampleInstr>();
+    if (n == nullptr) return;
     n->m_usSampleFlags = static_cast<MUINT16>((uiProjected & 1) | ((uiBias & 1) << 1) | ((uiGradients & 1) << 2) |
                                               ((uiExplicitLod & 1) << 3) | ((uiSecondFetch & 1) << 4) |
                                               ((k & 0x3FF) << 5));

@@ -54,7 +54,7 @@ bool LookupTemporary(CodeGenContext& ctx, MUINT32 uiId, MUINT32 uiSize, MUINT32*
     const MUINT32 c = counter->m_uiFirstIndex;
     if (uiId == 0 || uiSize > kMaxRegister + 1 - c) return false;
     if (ctx.m_mTemporaries.Insert(uiId, CgTempRecord{c, uiId, {0, 0}}) == 0) return false;
-    // The insertion may have moved nothing, but find the counter again.
+    // The insertion may move the records: find the counter again.
     ctx.m_mTemporaries.Find(0)->m_uiFirstIndex = c + uiSize;
     *pN = c;
     return true;

@@ -189,7 +189,25 @@ constexpr OpcodeEntry kOpcodes[] = {
 };
 static_assert(sizeof(kOpcodes) / sizeof(kOpcodes[0]) == 55);
 
+// The table's row of every opcode below 64 (0xFF: none), so that the
+// common opcodes are found without a scan.
+constexpr MUINT32 kDirectOpcodes = 64;
+struct OpcodeRows {
+    MUINT8 row[kDirectOpcodes];
+};
+constexpr OpcodeRows MakeOpcodeRows() {
+    OpcodeRows t = {};
+    for (MUINT8& r : t.row) r = 0xFF;
+    for (MUINT32 k = 0; k < sizeof(kOpcodes) / sizeof(kOpcodes[0]); ++k)
+        if (kOpcodes[k].opcode < kDirectOpcodes && t.row[kOpcodes[k].opcode] == 0xFF)  // the first row, as the scan
+            t.row[kOpcodes[k].opcode] = static_cast<MUINT8>(k);
+    return t;
+}
+inline constexpr OpcodeRows kOpcodeRows = MakeOpcodeRows();
+static_assert(kOpcodeRows.row[1] == 0 && kOpcodeRows.row[55] == 44 && kOpcodeRows.row[24] == 0xFF);
+
 const OpcodeEntry* FindOpcode(MUINT32 op) {
+    if (op < kDirectOpcodes) return kOpcodeRows.row[op] != 0xFF ? &kOpcodes[kOpcodeRows.row[op]] : nullptr;
     for (const OpcodeEntry& e : kOpcodes)
         if (e.opcode == op) return &e;
     return nullptr;
@@ -309,7 +327,10 @@ bool Reader::Instruction(MUINT32 i) {
     if (ConvertTokenInstruction(ctx, w, w + 91, rec) == 0) return false;
     const CodeGenBlock* cur = ctx.CurrentBlock();
     rec.m_uiModeWord = cur != nullptr ? cur->m_uiModeWord : 0;
-    saved = rec;
+    // The record as converted, for the relative destination's last step
+    // (a record without relative access needs no copy).
+    const bool relative = rec.m_uiRelative != 0;
+    if (relative) saved = rec;
     OperandWord redirected = rec.m_auiDest[0];
     if (rec.m_uiRelative != 0) {
         if (ctx.ExpandRelativeSources(rec) == 0 || ctx.RedirectRelativeDestination(rec) == 0) return false;
@@ -319,7 +340,7 @@ bool Reader::Instruction(MUINT32 i) {
     ctx.m_uiReaderFlags |= rec.m_uiRelative;
     if (IsGeneralRegister(rec.m_auiDest[0]) && OperandRegister(rec.m_auiDest[0]) == kDepthOutput) ++ctx.m_iDepthWriteCount;
     if (!Dispatch(i)) return false;
-    if (saved.m_uiRelative != 0 && ctx.FinishRelativeDestination(saved, redirected) == 0) return false;
+    if (relative && ctx.FinishRelativeDestination(saved, redirected) == 0) return false;
     return !ctx.HasFailed();
 }
 

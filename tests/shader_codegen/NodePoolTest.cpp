@@ -1,0 +1,150 @@
+// The context's node pool: nodes share slabs of the allocator, every node
+// keeps its own storage and runs its own destructor, a slab lives while a
+// node in it does, and a refused slab fails the context and leaks nothing.
+#include "tests/shader_codegen/CodeGenKit.h"
+
+#include <set>
+
+#include "shader/codegen/CodeGenBlock.h"
+
+namespace {
+
+using namespace cgtest;
+
+// Passes allocations on to the real allocator while the ration lasts and
+// keeps the blocks that are out.
+class TrackingAllocator : public IAllocator {
+public:
+    TrackingAllocator(IAllocator* real, long ration) : m_real(real), m_left(ration) {}
+    void* Alloc(MUINT32 size) override {
+        if (m_left-- <= 0) return nullptr;
+        void* p = m_real->Alloc(size);
+        if (p != nullptr) live.insert(p);
+        ++allocations;
+        return p;
+    }
+    void Free(void* p) override {
+        if (p == nullptr) return;
+        EXPECT_EQ(live.erase(p), 1u) << "a block freed twice or not ours";
+        m_real->Free(p);
+    }
+    std::set<void*> live;
+    int allocations = 0;
+
+private:
+    IAllocator* m_real;
+    long m_left;
+};
+
+class NodePoolTest : public shadertest::WithAllocator {
+protected:
+    // Runs body with the tracking allocator installed and a context made
+    // through it; the context is gone at the end.
+    template <class F>
+    void WithContext(long ration, F body) {
+        IAllocator* real = g_poAllocator;
+        TrackingAllocator a(real, ration);
+        g_poAllocator = &a;
+        CodeGenContext* ctx = MNew<CodeGenContext>();
+        ASSERT_NE(ctx, nullptr);
+        body(*ctx, a);
+        MDelete(ctx);
+        EXPECT_TRUE(a.live.empty()) << a.live.size() << " blocks left";
+        g_poAllocator = real;
+    }
+};
+
+constexpr int kSlots = static_cast<int>(NodeSlab::kSlots);
+
+TEST_F(NodePoolTest, NodesShareSlabsAndKeepTheirOwnFields) {
+    WithContext(1 << 20, [](CodeGenContext& ctx, TrackingAllocator& a) {
+        const int before = a.allocations;
+        std::vector<CodeGenHwInstr*> nodes;
+        for (int i = 0; i < 2 * kSlots + 1; ++i) {
+            CodeGenHwInstr* n = ctx.NewHwInstr();
+            ASSERT_NE(n, nullptr);
+            n->m_uiControl = 0x1000u + i;
+            n->m_uiDest = 0xA0000000u + i;
+            n->m_usAltRegC = static_cast<MUINT16>(i);
+            nodes.push_back(n);
+        }
+        // Three slabs for 2 * 64 + 1 nodes, not one allocation each.
+        EXPECT_EQ(a.allocations - before, 3);
+        std::set<void*> distinct(nodes.begin(), nodes.end());
+        EXPECT_EQ(distinct.size(), nodes.size());
+        for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
+            EXPECT_EQ(nodes[i]->m_uiControl, 0x1000u + i);
+            EXPECT_EQ(nodes[i]->m_uiDest, 0xA0000000u + i);
+            EXPECT_EQ(nodes[i]->m_usAltRegC, i);
+            EXPECT_EQ(nodes[i]->RefCount(), 1u);
+        }
+        for (CodeGenHwInstr* n : nodes) n->Release();
+    });
+}
+
+TEST_F(NodePoolTest, PooledNodesRunTheirDestructors) {
+    WithContext(1 << 20, [](CodeGenContext& ctx, TrackingAllocator&) {
+        CodeGenBlock* b = CodeGenBlock::Create();
+        ASSERT_NE(b, nullptr);
+        CodeGenHwInstr* n = ctx.NewHwInstr();
+        CodeGenHwInstrEx* x = ctx.NewNode<CodeGenHwInstrEx>();
+        ASSERT_NE(n, nullptr);
+        ASSERT_NE(x, nullptr);
+        EXPECT_TRUE(IsA<CodeGenHwInstrEx>(x));
+        n->LinkTo(b);
+        x->LinkTo(b);
+        EXPECT_EQ(b->RefCount(), 3u);
+        n->Release();  // the node's link goes with it
+        EXPECT_EQ(b->RefCount(), 2u);
+        x->Release();  // and the derived node's, through the same path
+        EXPECT_EQ(b->RefCount(), 1u);
+        b->Release();
+    });
+}
+
+TEST_F(NodePoolTest, ASlabOutlivesTheContextWhileANodeInItLives) {
+    IAllocator* real = g_poAllocator;
+    TrackingAllocator a(real, 1 << 20);
+    g_poAllocator = &a;
+    CodeGenContext* ctx = MNew<CodeGenContext>();
+    ASSERT_NE(ctx, nullptr);
+    CodeGenHwInstr* held = ctx->NewHwInstr();
+    ASSERT_NE(held, nullptr);
+    held->m_uiSrcA = 0x12345678;
+    ctx->AppendNode(held);  // the block's reference and ours
+    MDelete(ctx);
+    EXPECT_EQ(held->RefCount(), 1u);
+    EXPECT_EQ(held->m_uiSrcA, 0x12345678u);
+    EXPECT_EQ(a.live.size(), 1u);  // the slab alone
+    held->Release();
+    EXPECT_TRUE(a.live.empty());
+    g_poAllocator = real;
+}
+
+TEST_F(NodePoolTest, ARefusedSlabFailsTheContextAndLeaksNothing) {
+    // Count what a context and one slab take, then allow exactly that.
+    int base = 0;
+    WithContext(1 << 20, [&](CodeGenContext& ctx, TrackingAllocator& a) {
+        CodeGenHwInstr* n = ctx.NewHwInstr();
+        ASSERT_NE(n, nullptr);
+        n->Release();
+        base = a.allocations;
+    });
+    WithContext(base, [](CodeGenContext& ctx, TrackingAllocator&) {
+        std::vector<CodeGenHwInstr*> nodes;
+        for (int i = 0; i < kSlots; ++i) {
+            CodeGenHwInstr* n = ctx.NewHwInstr();
+            ASSERT_NE(n, nullptr) << i;
+            n->m_uiControl = i;
+            nodes.push_back(n);
+        }
+        EXPECT_FALSE(ctx.HasFailed());
+        EXPECT_EQ(ctx.NewHwInstr(), nullptr);  // the second slab is refused
+        EXPECT_TRUE(ctx.HasFailed());
+        EXPECT_EQ(ctx.NewFlowInstr(), nullptr);
+        for (int i = 0; i < kSlots; ++i) EXPECT_EQ(nodes[i]->m_uiControl, static_cast<MUINT32>(i));
+        for (CodeGenHwInstr* n : nodes) n->Release();
+    });
+}
+
+}  // namespace
