@@ -45,6 +45,15 @@ bool DropRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDe
     return true;
 }
 
+// Whether DropRead has work on a read narrowed from uiOld to uiNew: a read
+// keeping all its components changes nothing, and neither does one without
+// links (most merge and de-merge slots name no register at all), so the
+// snapshot and the call are skipped for them.
+inline bool DropsSomething(const IrOperandSlot& slot, MUINT32 uiOld, MUINT32 uiNew) {
+    if (slot.defNode == nullptr && slot.addressDefNode == nullptr) return false;
+    return uiNew == 0 || uiOld != uiNew;
+}
+
 }  // namespace
 
 bool DeadCodePass::isPinnedOutput(const IrOperand& def) const {
@@ -248,6 +257,7 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
                 uiNew = 0;
             }
         }
+        if (!DropsSomething(slot, uiOld, uiNew)) continue;
         if (uiNew == 0 && !slots.touch(pNode)) return false;
         if (!DropRead(use, ppDef, ppAddress, uiOld ^ uiNew, uiNew == 0)) return false;
     }
@@ -286,6 +296,7 @@ bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
                 continue;
             }
         }
+        if (!DropsSomething(slot, uiOld, uiNew)) continue;
         if (uiNew == 0 && !slots.touch(pNode)) return false;
         if (!DropRead(use, &slot.defNode, &slot.addressDefNode, uiDropped, uiNew == 0)) return false;
     }
