@@ -331,6 +331,7 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
 }
 
 bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
+    pNode->countsChanged = 0;
     slots.begin();
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
         IrOperand& def = *pNode->output(i);
@@ -351,13 +352,21 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
     return pNode->referrerCount != 0 || deleteNode(pNode, pbReleased);
 }
 
+// A node other than a scope bracket decides from its own records, the use
+// counts of its outputs and its referrer count alone, and a visit leaves it
+// where a second visit with the same counts changes nothing. So after the
+// first sweep, such a node is visited again only when its counts moved since
+// its last visit; the brackets read the nodes of their scope and are always
+// visited. The sweeps do exactly what visiting every node would do.
 bool DeadCodePass::run() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         bool bChanged = false;
         bool bReleased = false;
         for (current = compiler.groupNodeTail; current != nullptr;) {
             IrGroupNode* pBefore = current->prev;
-            if (!visit(current, &bChanged, &bReleased)) return false;
+            if ((uiSweep == 0 || current->countsChanged != 0 || current->getKind() <= IrNodeGroup) &&
+                !visit(current, &bChanged, &bReleased))
+                return false;
             current = pBefore;
         }
         if (!bChanged || !bReleased) break;

@@ -123,13 +123,18 @@ public:
     MUINT32 inputPFlag(MUINT32 i) { return inputRecord(i).flags & 1u; }
     void setMergeMask(MUINT32 i, MUINT32 uiMask) { outputRecord(i).mergeMask = uiMask & IrMaskXYZW; }
     MUINT32 mergeMask(MUINT32 i) { return outputRecord(i).mergeMask; }
-    void addUse(MUINT32 i, MUINT32 c) { ++outputRecord(i).uses[c & 3]; }
+    void addUse(MUINT32 i, MUINT32 c) {
+        ++outputRecord(i).uses[c & 3];
+        countsChanged = 1;
+    }
     void removeUse(MUINT32 i, MUINT32 c) {
         MUINT32& u = outputRecord(i).uses[c & 3];
         if (u != 0) --u;
+        countsChanged = 1;
     }
     void clearUse(MUINT32 i, MUINT32 c, MUINT32 uiAll) {
         if (uiAll != 0) {
+            countsChanged = 1;
             outputRecord(i).uses[c & 3] = 0;
         } else {
             removeUse(i, c);
@@ -151,9 +156,11 @@ public:
 
     void addReferrer() {
         ++referrerCount;
+        countsChanged = 1;
         setShared(referrerCount >= 2);
     }
     void releaseReferrer(MUINT32 uiReset) {
+        countsChanged = 1;
         if (uiReset != 0) {
             referrerCount = 0;
         } else if (referrerCount != 0) {
@@ -180,6 +187,10 @@ public:
     MUINT32 preOrderGroupLabel = 0;
     MUINT32 pathMark = 0;
     MUINT32 flags = 0;
+    // Set by every change of a use count or of the referrer count; the
+    // dead-code pass clears it as it visits the node, and its later sweeps
+    // visit again only the nodes whose counts moved since (see there).
+    MUINT32 countsChanged = 0;
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}
