@@ -256,6 +256,8 @@ public:
 private:
     bool recordDefinition(const IrOperand& def, MUINT32 uiKind);
     bool isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const;
+    // Starts a walk: every register counts as not yet written.
+    void forgetDefinitions();
     bool mergeIntoMove();
     bool spliceDefinition(IrGroupNode* pDefinition);
     bool bypassOperand(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode, bool bFirst,
@@ -266,8 +268,10 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     // Register number -> the SSA index of its newest definition met so far
-    // in the walk (every write counts, whole or element).
-    IrSortedMap<MUINT32, MUINT32> definitions;
+    // in the walk (every write counts, whole or element); 0 for a register
+    // not yet written, which every index passes. Register numbers are dense,
+    // so the table is an array.
+    IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
 };
 

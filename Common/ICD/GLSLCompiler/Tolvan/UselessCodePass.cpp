@@ -11,6 +11,8 @@
 // A replacement is taken only while its register still holds the value the
 // move read: the walk records each register's newest definition, and SSA
 // indices grow in list order, so an index below the newest one is stale.
+#include <string.h>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
@@ -32,22 +34,28 @@ UselessCodePass::UselessCodePass(BackEndCompiler& c) : compiler(c) {}
 
 bool UselessCodePass::recordDefinition(const IrOperand& def, MUINT32 uiKind) {
     if (uiKind == IrNodeDefinition || uiKind == IrNodeMerge) return true;
-    bool bInserted = false;
-    MUINT32* puiLatest = definitions.findOrInsert(def.registerNumber, def.index, &bInserted);
-    if (puiLatest == nullptr) return false;
-    *puiLatest = def.index;
+    const MUINT32 r = def.registerNumber;
+    const MUINT32 uiSize = definitions.size();
+    if (r >= uiSize) {
+        if (r == ~0u || !definitions.resizeForWriting(r + 1)) return false;
+        memset(definitions.data() + uiSize, 0, static_cast<size_t>(r + 1 - uiSize) * sizeof(MUINT32));
+    }
+    definitions[r] = def.index;
     return true;
 }
 
+void UselessCodePass::forgetDefinitions() {
+    if (!definitions.empty()) memset(definitions.data(), 0, static_cast<size_t>(definitions.size()) * sizeof(MUINT32));
+}
+
 bool UselessCodePass::isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const {
-    const MUINT32* puiLatest = definitions.find(uiRegister);
-    return puiLatest == nullptr || uiIndex >= *puiLatest;
+    return uiRegister >= definitions.size() || uiIndex >= definitions[uiRegister];
 }
 
 // ---- phase 1
 
 bool UselessCodePass::coalesceMoves() {
-    definitions.clear();
+    forgetDefinitions();
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
         IrInstruction* pInsn = IrInstructionOf(current);
         if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) &&
@@ -136,7 +144,7 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
 
 bool UselessCodePass::propagateCopies() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
-        definitions.clear();
+        forgetDefinitions();
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
             slots.begin();
