@@ -137,6 +137,10 @@ bool DeadCodePass::loopReadsEntryValue(IrGroupNode* pLoop, MUINT32 j) const {
 
 bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
     if (pLoop->getKind() != IrNodeLoop || IrIsOpeningNode(pLoop)) return false;
+    // Every carried value of this loop has its set already: no lookups. The
+    // sets stay until the pipeline ends and the loop's outputs keep their
+    // indices, so nothing could be missing.
+    if (pLoop == pathsComplete) return true;
     for (MUINT32 j = 1; j < pLoop->outputCount(); ++j) {
         const MUINT32 uiKey = pLoop->output(j)->index;
         if (compiler.cyclicPaths->paths.contains(uiKey)) continue;
@@ -151,6 +155,7 @@ bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
         }
         if (!traceCyclicPath(pBody, pEntry, pLoop, j)) return false;
     }
+    pathsComplete = pLoop;
     return true;
 }
 

@@ -239,6 +239,7 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
+    IrGroupNode* pathsComplete = nullptr;  // the last loop whose carried values all have path sets
 };
 
 class UselessCodePass {
