@@ -11,6 +11,8 @@
 // definition of a carried register stays while the loop reads the register's
 // entry value, and the cyclic path information records which registers each
 // carried value's computation meets.
+#include <algorithm>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
@@ -159,6 +161,18 @@ bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
     return true;
 }
 
+bool DeadCodePass::takeDeMergeRegisters(IrGroupNode* pLoop) {
+    if (pLoop == deMergeLoop) return true;
+    deMergeLoop = nullptr;
+    deMergeRegisters.clear();
+    for (MUINT32 i = 0; i < pLoop->outputCount(); ++i) {
+        if (!deMergeRegisters.pushBack(pLoop->deMerge(i)->registerNumber)) return false;
+    }
+    std::sort(deMergeRegisters.begin(), deMergeRegisters.end());
+    deMergeLoop = pLoop;
+    return true;
+}
+
 bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGroupNode* pLoop, MUINT32 j) {
     const MUINT32 uiKey = pLoop->output(j)->index;
     CyclicPathNameSet** ppSet = compiler.cyclicPaths->paths.find(uiKey);
@@ -175,13 +189,13 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
         MUINT32 step;
     };
     IrPoolVector<Frame> stack;
+    if (!takeDeMergeRegisters(pLoop)) return false;
     auto enter = [&](IrGroupNode* pNode) {
         pNode->pathMark = uiKey;
         for (MUINT32 o = 0; o < pNode->outputCount(); ++o) {
-            IrOperand probe;
-            probe.registerNumber = pNode->output(o)->registerNumber;
-            if (!pLoop->findOperand(probe, IrFindRegister | IrFindInDeMerges)) continue;
-            MUINT32* pCount = names.findOrInsert(probe.registerNumber, 0);
+            const MUINT32 uiRegister = pNode->output(o)->registerNumber;
+            if (!std::binary_search(deMergeRegisters.begin(), deMergeRegisters.end(), uiRegister)) continue;
+            MUINT32* pCount = names.findOrInsert(uiRegister, 0);
             if (pCount == nullptr) return false;
             ++*pCount;
         }

@@ -234,12 +234,19 @@ private:
     bool narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged);
     bool narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged);
     bool traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGroupNode* pLoop, MUINT32 j);
+    // The register numbers of the loop's de-merges (a de-merge without one
+    // counts as register 0), sorted, for the path walk's membership test; kept
+    // for the loop until another one asks, as the dead-code pass changes no
+    // register of a de-merge.
+    bool takeDeMergeRegisters(IrGroupNode* pLoop);
     bool deleteNode(IrGroupNode* pNode, bool* pbReleased);
 
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
     IrGroupNode* pathsComplete = nullptr;  // the last loop whose carried values all have path sets
+    IrGroupNode* deMergeLoop = nullptr;    // the loop deMergeRegisters holds
+    IrPoolVector<MUINT32> deMergeRegisters;
 };
 
 class UselessCodePass {
