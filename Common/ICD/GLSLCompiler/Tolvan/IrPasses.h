@@ -281,6 +281,8 @@ private:
     // so the table is an array.
     IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
+    IrNodeSet before;      // the two definer sets of a merge into a move, kept for all merges
+    IrNodeSet after;
 };
 
 class FoldPass {

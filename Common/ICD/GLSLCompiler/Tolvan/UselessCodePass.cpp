@@ -91,8 +91,7 @@ bool UselessCodePass::mergeIntoMove() {
         if (!isCurrent(pDef->input(i)->registerNumber, uiDefIndex)) return true;
     }
 
-    IrNodeSet before;
-    IrNodeSet after;
+    before.clear();
     if (!pDef->collectReferences(before)) return false;
     if (!IrReleaseOperandUses(*pDef->merge(0), *pDef->mergeRef(0, IrSlotDef), *pDef->mergeRef(0, IrSlotAddressDef)) ||
         !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef),
@@ -148,11 +147,18 @@ bool UselessCodePass::propagateCopies() {
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
             slots.begin();
-            for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
+            // The reads of an element merge stay; so does every read whose
+            // definer is neither an instruction (a plain move) nor an element
+            // merge, which most are: those skip the call.
+            const bool bNodeStays = current->getKind() == IrNodeMerge;
+            for (MUINT32 p = 0; !bNodeStays && p < IrUsePositionCount(current, IrUseAll); ++p) {
                 const MUINT32 n = current->inputCount();
                 const MUINT32 m = current->outputCount();
                 const bool bFirst = p == 0 || p == n || p == n + m;
                 IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
+                const IrGroupNode* pDef = slot.defNode;
+                if (pDef == nullptr || (pDef->getKind() != IrNodeInstruction && pDef->getKind() != IrNodeMerge))
+                    continue;
                 if (!bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, p >= n)) return false;
             }
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
