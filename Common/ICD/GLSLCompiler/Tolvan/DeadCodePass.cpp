@@ -255,19 +255,20 @@ bool DeadCodePass::hasPathConflict(IrGroupNode* pLoop, MUINT32 j, bool* pbConfli
 }
 
 bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
+    // Calls and implicit definitions keep their reads whole.
+    if (IsCallOrDefinition(pNode)) return true;
     const MUINT32 uiKind = pNode->getKind();
-    const MUINT32 uiMask0 = pNode->output(0)->writeMask;
-    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseFirstOutput); ++p) {
-        const bool bNarrowed = p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
-        if (!bNarrowed || IsCallOrDefinition(pNode)) continue;
-        IrOperandSlot& slot = IrUseSlot(pNode, IrUseFirstOutput, p);
+    IrGroupNodeOutput& first = pNode->outputRecord(0);
+    const MUINT32 uiMask0 = first.def.operand.writeMask;
+    // One use position: the inputs (those that may be narrowed), then merge
+    // 0 and de-merge 0. The first position of a selection or a loop is its
+    // condition, dropped whole when its scope holds no work.
+    auto narrow = [&](IrOperandSlot& slot, bool bCondition) {
         IrOperand& use = slot.operand;
-        IrGroupNode** ppDef = &slot.defNode;
-        IrGroupNode** ppAddress = &slot.addressDefNode;
         const MUINT32 uiOld = use.readComponents();
         use.writeMask &= uiMask0;
         MUINT32 uiNew = use.readComponents();
-        if (p == 0 && (uiKind == IrNodeSelection || uiKind == IrNodeLoop)) {
+        if (bCondition && (uiKind == IrNodeSelection || uiKind == IrNodeLoop)) {
             bool bEmpty = false;
             if (!scopeHasNoWork(pNode, &bEmpty)) return false;
             if (bEmpty) {
@@ -276,11 +277,16 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
                 uiNew = 0;
             }
         }
-        if (!DropsSomething(slot, uiOld, uiNew)) continue;
+        if (!DropsSomething(slot, uiOld, uiNew)) return true;
         if (uiNew == 0 && !slots.touch(pNode)) return false;
-        if (!DropRead(use, ppDef, ppAddress, uiOld ^ uiNew, uiNew == 0)) return false;
+        return DropRead(use, &slot.defNode, &slot.addressDefNode, uiOld ^ uiNew, uiNew == 0);
+    };
+    const MUINT32 n = pNode->inputCount();
+    for (MUINT32 p = 0; p < n; ++p) {
+        IrGroupNodeInput& r = pNode->inputRecord(p);
+        if ((r.flags & 1u) != 0 && !narrow(r.slot, p == 0)) return false;
     }
-    return true;
+    return narrow(first.merge, n == 0) && narrow(first.deMerge, false);
 }
 
 bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
@@ -353,15 +359,19 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
     pNode->countsChanged = 0;
     slots.begin();
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
-        IrOperand& def = *pNode->output(i);
-        if (isPinnedOutput(def)) continue;
+        IrGroupNodeOutput& r = pNode->outputRecord(i);
+        IrOperand& def = r.def.operand;
+        if (def.variableFlag && isPinnedOutput(def)) continue;
         const MUINT32 uiBefore = def.writeMask;
+        MUINT32 uiMask = uiBefore;
         for (MUINT32 c = 0; c < 4; ++c) {
-            if (pNode->useCount(i, c) == 0) def.writeMask &= ~(1u << c);
+            if (r.uses[c] == 0) uiMask &= ~(1u << c);
         }
-        if (uiBefore == 0 || def.writeMask != 0) continue;
-        IrGroupNode** ppAddress = pNode->outputRef(i, IrSlotAddressDef);
-        if (*ppAddress != nullptr && !IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
+        def.writeMask = uiMask;
+        // An output written no more drops its address link (if it has one).
+        IrGroupNode** ppAddress = &r.def.addressDefNode;
+        if (uiBefore == 0 || uiMask != 0 || *ppAddress == nullptr) continue;
+        if (!IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
         if (!slots.touch(pNode)) return false;
         *ppAddress = nullptr;
     }
