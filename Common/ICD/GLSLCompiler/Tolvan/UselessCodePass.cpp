@@ -147,19 +147,29 @@ bool UselessCodePass::propagateCopies() {
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
             slots.begin();
+            // The slots in the order of all uses: inputs, merges, de-merges;
+            // the first of each kind is a loop's condition or entry value.
             // The reads of an element merge stay; so does every read whose
             // definer is neither an instruction (a plain move) nor an element
             // merge, which most are: those skip the call.
-            const bool bNodeStays = current->getKind() == IrNodeMerge;
-            for (MUINT32 p = 0; !bNodeStays && p < IrUsePositionCount(current, IrUseAll); ++p) {
-                const MUINT32 n = current->inputCount();
-                const MUINT32 m = current->outputCount();
-                const bool bFirst = p == 0 || p == n || p == n + m;
-                IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
+            auto bypass = [&](IrOperandSlot& slot, bool bFirst, bool bMergeOrDeMerge) {
                 const IrGroupNode* pDef = slot.defNode;
                 if (pDef == nullptr || (pDef->getKind() != IrNodeInstruction && pDef->getKind() != IrNodeMerge))
-                    continue;
-                if (!bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, p >= n)) return false;
+                    return true;
+                return bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, bMergeOrDeMerge);
+            };
+            if (current->getKind() != IrNodeMerge) {
+                const MUINT32 n = current->inputCount();
+                const MUINT32 m = current->outputCount();
+                for (MUINT32 i = 0; i < n; ++i) {
+                    if (!bypass(current->inputRecord(i).slot, i == 0, false)) return false;
+                }
+                for (MUINT32 i = 0; i < m; ++i) {
+                    if (!bypass(current->outputRecord(i).merge, i == 0, true)) return false;
+                }
+                for (MUINT32 i = 0; i < m; ++i) {
+                    if (!bypass(current->outputRecord(i).deMerge, i == 0, true)) return false;
+                }
             }
             for (MUINT32 i = 0; i < current->outputCount(); ++i) {
                 const IrOperand& def = *current->output(i);
