@@ -15,15 +15,28 @@ bool ReferencePass::run() {
         return definers.findOrInsert(reinterpret_cast<uintptr_t>(pDefiner), pDefiner) != nullptr &&
                IrAddOperandUses(operand, pDefiner, nullptr);
     };
+    // The address operand is made only for a link that names a definer.
+    auto readSlot = [&](const IrOperandSlot& slot) {
+        return read(slot.defNode, slot.operand) &&
+               (slot.addressDefNode == nullptr || read(slot.addressDefNode, IrAddressOperand(slot.operand)));
+    };
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
         definers.clear();
-        for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            const IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
-            if (!read(slot.defNode, slot.operand) || !read(slot.addressDefNode, IrAddressOperand(slot.operand)))
-                return false;
+        // Every use slot (inputs, merges, de-merges), then the outputs' address links.
+        const MUINT32 n = current->inputCount();
+        const MUINT32 m = current->outputCount();
+        for (MUINT32 i = 0; i < n; ++i) {
+            if (!readSlot(current->inputRecord(i).slot)) return false;
         }
-        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-            if (!read(*current->outputRef(i, IrSlotAddressDef), IrAddressOperand(*current->output(i)))) return false;
+        for (MUINT32 i = 0; i < m; ++i) {
+            if (!readSlot(current->outputRecord(i).merge)) return false;
+        }
+        for (MUINT32 i = 0; i < m; ++i) {
+            if (!readSlot(current->outputRecord(i).deMerge)) return false;
+        }
+        for (MUINT32 i = 0; i < m; ++i) {
+            const IrOperandSlot& def = current->outputRecord(i).def;
+            if (def.addressDefNode != nullptr && !read(def.addressDefNode, IrAddressOperand(def.operand))) return false;
         }
         for (const auto& e : definers) e.value->addReferrer();
     }
