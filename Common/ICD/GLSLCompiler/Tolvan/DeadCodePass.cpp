@@ -157,6 +157,13 @@ bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
         }
         if (!traceCyclicPath(pBody, pEntry, pLoop, j)) return false;
     }
+    // The sets by output, for the conflict tests of the loop's narrowings.
+    pathsComplete = nullptr;
+    loopSets.clear();
+    for (MUINT32 k = 0; k < pLoop->outputCount(); ++k) {
+        CyclicPathNameSet* const* ppSet = k != 0 ? compiler.cyclicPaths->paths.find(pLoop->output(k)->index) : nullptr;
+        if (!loopSets.pushBack(ppSet != nullptr ? *ppSet : nullptr)) return false;
+    }
     pathsComplete = pLoop;
     return true;
 }
@@ -183,12 +190,10 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
     // A depth-first walk with an explicit stack, in the order a recursive
     // walk takes: a node's outputs, then each link as it is met. A frame's
     // step counts through the value links of every use position, then their
-    // address links, then the outputs' address links.
-    struct Frame {
-        IrGroupNode* node;
-        MUINT32 step;
-    };
-    IrPoolVector<Frame> stack;
+    // address links, then the outputs' address links. The stack is the
+    // pass's, kept for all walks.
+    IrPoolVector<PathFrame>& stack = pathStack;
+    stack.clear();
     if (!takeDeMergeRegisters(pLoop)) return false;
     auto enter = [&](IrGroupNode* pNode) {
         pNode->pathMark = uiKey;
@@ -199,15 +204,15 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
             if (pCount == nullptr) return false;
             ++*pCount;
         }
-        return stack.pushBack(Frame{pNode, 0});
+        const MUINT32 uiUses = IrUsePositionCount(pNode, IrUseAll);
+        return stack.pushBack(PathFrame{pNode, 0, uiUses, 2 * uiUses + pNode->outputCount()});
     };
     if (!enter(pStart)) return false;
     while (!stack.empty()) {
-        Frame& f = stack.back();
+        PathFrame& f = stack.back();
         IrGroupNode* pNode = f.node;
-        const MUINT32 uiUses = IrUsePositionCount(pNode, IrUseAll);
-        const MUINT32 uiSteps = 2 * uiUses + pNode->outputCount();
-        if (f.step >= uiSteps) {
+        const MUINT32 uiUses = f.uses;
+        if (f.step >= f.steps) {
             stack.popBack();
             continue;
         }
@@ -244,9 +249,15 @@ bool DeadCodePass::hasPathConflict(IrGroupNode* pLoop, MUINT32 j, bool* pbConfli
     for (MUINT32 k = 1; k < pLoop->outputCount(); ++k) {
         if (k == j || *pLoop->mergeRef(k, IrSlotDef) == nullptr || *pLoop->deMergeRef(k, IrSlotDef) == nullptr)
             continue;
-        CyclicPathNameSet* const* ppSet = compiler.cyclicPaths->paths.find(pLoop->output(k)->index);
-        if (ppSet == nullptr || *ppSet == nullptr) return false;
-        if ((*ppSet)->names.contains(uiRegister)) {
+        const CyclicPathNameSet* pSet;
+        if (pLoop == pathsComplete) {
+            pSet = loopSets[k];
+        } else {
+            CyclicPathNameSet* const* ppSet = compiler.cyclicPaths->paths.find(pLoop->output(k)->index);
+            pSet = ppSet != nullptr ? *ppSet : nullptr;
+        }
+        if (pSet == nullptr) return false;
+        if (pSet->names.contains(uiRegister)) {
             *pbConflict = true;
             return true;
         }

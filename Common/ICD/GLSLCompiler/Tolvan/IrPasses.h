@@ -245,8 +245,19 @@ private:
     IrGroupNode* current = nullptr;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
     IrGroupNode* pathsComplete = nullptr;  // the last loop whose carried values all have path sets
+    IrPoolVector<CyclicPathNameSet*> loopSets;  // that loop's sets by output (none for output 0)
     IrGroupNode* deMergeLoop = nullptr;    // the loop deMergeRegisters holds
     IrPoolVector<MUINT32> deMergeRegisters;
+    // A node on the path walk's stack: its next step, its use positions and
+    // its steps (two per use position, one per output), which the walk does
+    // not change.
+    struct PathFrame {
+        IrGroupNode* node;
+        MUINT32 step;
+        MUINT32 uses;
+        MUINT32 steps;
+    };
+    IrPoolVector<PathFrame> pathStack;
 };
 
 class UselessCodePass {
