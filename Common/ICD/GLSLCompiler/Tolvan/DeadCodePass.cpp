@@ -36,9 +36,7 @@ bool DropRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDe
     if (uiDropped != 0 && *ppDefNode != nullptr) {
         const MINT32 k = (*ppDefNode)->findOutput(use);
         if (k < 0) return false;
-        for (MUINT32 c = 0; c < 4; ++c) {
-            if (uiDropped & (1u << c)) (*ppDefNode)->clearUse(static_cast<MUINT32>(k), c, 0);
-        }
+        (*ppDefNode)->removeUses(static_cast<MUINT32>(k), uiDropped);
     }
     if (!bNothingLeft) return true;
     if (*ppAddressDefNode != nullptr && !IrReleaseOperandUses(use, nullptr, *ppAddressDefNode)) return false;

@@ -141,6 +141,24 @@ public:
         }
     }
     MUINT32 useCount(MUINT32 i, MUINT32 c) { return outputRecord(i).uses[c & 3]; }
+    // One use more, or one less (clearUse without uiAll), of each component
+    // in the 4-bit set, on output i's record found once.
+    void addUses(MUINT32 i, MUINT32 uiComponents) {
+        if (uiComponents == 0) return;
+        MUINT32* puiUses = outputRecord(i).uses;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (uiComponents & (1u << c)) ++puiUses[c];
+        }
+        countsChanged = 1;
+    }
+    void removeUses(MUINT32 i, MUINT32 uiComponents) {
+        if (uiComponents == 0) return;
+        MUINT32* puiUses = outputRecord(i).uses;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if ((uiComponents & (1u << c)) && puiUses[c] != 0) --puiUses[c];
+        }
+        countsChanged = 1;
+    }
 
     // True when a selected operand of the node matches (IrFind* flags).
     bool findOperand(const IrOperand& operand, MUINT32 uiFlags);

@@ -65,13 +65,10 @@ bool CountUses(const IrOperand& operand, IrGroupNode* pDefNode, IrGroupNode* pAd
         const MINT32 k = pDefiner->findOutput(read);
         if (k < 0) return false;
         const MUINT32 uiRead = read.readComponents();
-        for (MUINT32 c = 0; c < 4; ++c) {
-            if (!(uiRead & (1u << c))) continue;
-            if (kAdd) {
-                pDefiner->addUse(static_cast<MUINT32>(k), c);
-            } else {
-                pDefiner->clearUse(static_cast<MUINT32>(k), c, 0);
-            }
+        if (kAdd) {
+            pDefiner->addUses(static_cast<MUINT32>(k), uiRead);
+        } else {
+            pDefiner->removeUses(static_cast<MUINT32>(k), uiRead);
         }
         return true;
     };
