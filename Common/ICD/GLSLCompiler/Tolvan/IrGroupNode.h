@@ -209,6 +209,7 @@ public:
     // dead-code pass clears it as it visits the node, and its later sweeps
     // visit again only the nodes whose counts moved since (see there).
     MUINT32 countsChanged = 0;
+    MUINT32 referenceMark = 0;  // the reference pass's last reader that counted this node
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}

@@ -9,11 +9,18 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
 
 bool ReferencePass::run() {
-    IrNodeSet definers;
+    // A definer is counted once per reading node: it carries the number of
+    // the last reader that counted it. Readers are numbered from 1 in this
+    // walk, after every mark is cleared.
+    for (IrGroupNode* p = compiler.groupNodeHead; p != nullptr; p = p->next) p->referenceMark = 0;
+    MUINT32 uiReader = 0;
     auto read = [&](IrGroupNode* pDefiner, const IrOperand& operand) {
         if (pDefiner == nullptr) return true;
-        return definers.findOrInsert(reinterpret_cast<uintptr_t>(pDefiner), pDefiner) != nullptr &&
-               IrAddOperandUses(operand, pDefiner, nullptr);
+        if (pDefiner->referenceMark != uiReader) {
+            pDefiner->referenceMark = uiReader;
+            pDefiner->addReferrer();
+        }
+        return IrAddOperandUses(operand, pDefiner, nullptr);
     };
     // The address operand is made only for a link that names a definer.
     auto readSlot = [&](const IrOperandSlot& slot) {
@@ -21,7 +28,7 @@ bool ReferencePass::run() {
                (slot.addressDefNode == nullptr || read(slot.addressDefNode, IrAddressOperand(slot.operand)));
     };
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
-        definers.clear();
+        ++uiReader;
         // Every use slot (inputs, merges, de-merges), then the outputs' address links.
         const MUINT32 n = current->inputCount();
         const MUINT32 m = current->outputCount();
@@ -38,7 +45,6 @@ bool ReferencePass::run() {
             const IrOperandSlot& def = current->outputRecord(i).def;
             if (def.addressDefNode != nullptr && !read(def.addressDefNode, IrAddressOperand(def.operand))) return false;
         }
-        for (const auto& e : definers) e.value->addReferrer();
     }
     return true;
 }
