@@ -8,8 +8,11 @@
 // ---- the tables
 
 bool SsaVersionMap::insert(MUINT32 uiIndex, IrGroupNode* pNode) {
-    while (nodes.size() <= uiIndex) {
-        if (!nodes.pushBack(nullptr)) return false;
+    const MUINT32 uiSize = nodes.size();
+    if (uiIndex >= uiSize) {
+        // The indices between hold no node.
+        if (uiIndex == ~0u || !nodes.resizeForWriting(uiIndex + 1)) return false;
+        for (MUINT32 i = uiSize; i <= uiIndex; ++i) nodes[i] = nullptr;
     }
     if (nodes[uiIndex] == nullptr) {
         nodes[uiIndex] = pNode;

@@ -70,8 +70,11 @@ const SsaPass::Record* SsaPass::findOuter(const IrOperand& operand) const {
 
 bool SsaPass::append(const IrOperand& definition, IrGroupNode* pDefNode) {
     const MUINT32 r = definition.registerNumber;
-    while (newest.size() <= r) {
-        if (!newest.pushBack(kNone)) return false;
+    const MUINT32 uiSize = newest.size();
+    if (r >= uiSize) {
+        // The registers between have no record yet.
+        if (r == ~0u || !newest.resizeForWriting(r + 1)) return false;
+        for (MUINT32 i = uiSize; i <= r; ++i) newest[i] = kNone;
     }
     if (!records.pushBack(Record{definition, pDefNode, newest[r]})) return false;
     newest[r] = records.size() - 1;
