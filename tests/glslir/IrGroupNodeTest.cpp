@@ -153,9 +153,6 @@ TEST_F(IrGroupNodeTest, ReferrersAndListOperations) {
     EXPECT_EQ(d->prev, b);
 }
 
-// Referrer counts count distinct nodes: a change of one slot moves a count
-// only when the node stops naming a definer anywhere or starts naming a new
-// one, whichever word of which record names it.
 // The component-set forms move each named component by one, never below 0;
 // every count change marks the node (the dead-code pass revisits only
 // marked nodes after its first sweep), an empty set does not.
@@ -194,6 +191,9 @@ TEST_F(IrGroupNodeTest, UseSetsAndCountChangesMarkTheNode) {
     }
 }
 
+// Referrer counts count distinct nodes: a change of one slot moves a count
+// only when the node stops naming a definer anywhere or starts naming a new
+// one, whichever word of which record names it.
 TEST_F(IrGroupNodeTest, SlotSnapshotSettlesDistinctDefiners) {
     IrDefaultGroupNode* a = IrDefaultGroupNode::create();
     IrDefaultGroupNode* b = IrDefaultGroupNode::create();
