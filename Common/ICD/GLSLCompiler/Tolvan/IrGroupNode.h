@@ -210,6 +210,7 @@ public:
     // visit again only the nodes whose counts moved since (see there).
     MUINT32 countsChanged = 0;
     MUINT32 referenceMark = 0;  // the reference pass's last reader that counted this node
+    MUINT64 settleMark = 0;     // the slot snapshot's mark of its last settle naming this node
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}

@@ -100,9 +100,9 @@ bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, 
 // The definers a node's slots name, word by word (nulls kept), taken before
 // the first change of one of them in a visit. Most visits change no slot:
 // nothing is taken then, and no referrer count moves; a visit that changes
-// some compares the words afterwards, which shows whether a count moves
-// without building either set. A pass keeps one snapshot (and its two sets)
-// for all its visits, so they allocate once.
+// some compares the words afterwards, which shows whether a count moves, and
+// settles as IrSettleReferrers does, by marks on the definers instead of
+// sets. A pass keeps one snapshot for all its visits, so it allocates once.
 class IrSlotSnapshot {
 public:
     // At the start of a visit of a node.
@@ -126,8 +126,6 @@ private:
     IrPoolVector<IrGroupNode*> words;
     MUINT32 inputs = 0;
     MUINT32 outputs = 0;
-    IrNodeSet before;
-    IrNodeSet after;
     bool touched = false;
 };
 // Rewrites a read of its definer's output to read what the definer copied
@@ -292,8 +290,6 @@ private:
     // so the table is an array.
     IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
-    IrNodeSet before;      // the two definer sets of a merge into a move, kept for all merges
-    IrNodeSet after;
 };
 
 class FoldPass {

@@ -149,13 +149,53 @@ bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     return true;
 }
 
+namespace {
+
+// Stamps of the settles of this thread, four per settle (see below); they
+// only grow, so a mark left by an earlier settle never equals a new one.
+thread_local MUINT64 t_settleStamp = 0;
+
+}  // namespace
+
 bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
     if (unchanged(pNode)) return true;
-    before.clear();
+    // Each definer is marked by where it is named: s before the change only,
+    // s + 1 now only, s + 2 both, s + 3 once released. A definer named now
+    // and not before gains a referrer as it is met; one named before only
+    // loses one. No set is built.
+    const MUINT64 s = (t_settleStamp += 4);
     for (IrGroupNode* p : words) {
-        if (p != nullptr && before.findOrInsert(reinterpret_cast<uintptr_t>(p), p) == nullptr) return false;
+        if (p != nullptr) p->settleMark = s;
     }
-    return IrSettleReferrers(pNode, before, after, pbReleased);
+    auto namedNow = [s](IrGroupNode* p) {
+        if (p == nullptr || p->settleMark == s + 1 || p->settleMark == s + 2) return;
+        if (p->settleMark == s) {
+            p->settleMark = s + 2;
+        } else {
+            p->settleMark = s + 1;
+            p->addReferrer();
+        }
+    };
+    for (MUINT32 i = 0; i < pNode->inputCount(); ++i) {
+        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        namedNow(slot.defNode);
+        namedNow(slot.addressDefNode);
+    }
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        namedNow(r.def.addressDefNode);
+        namedNow(r.merge.defNode);
+        namedNow(r.merge.addressDefNode);
+        namedNow(r.deMerge.defNode);
+        namedNow(r.deMerge.addressDefNode);
+    }
+    for (IrGroupNode* p : words) {
+        if (p == nullptr || p->settleMark != s) continue;
+        p->settleMark = s + 3;
+        p->releaseReferrer(0);
+        if (pbReleased != nullptr) *pbReleased = true;
+    }
+    return true;
 }
 
 void IrTakeRegister(IrOperand& to, const IrOperand& from) {

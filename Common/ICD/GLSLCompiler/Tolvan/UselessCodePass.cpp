@@ -91,8 +91,9 @@ bool UselessCodePass::mergeIntoMove() {
         if (!isCurrent(pDef->input(i)->registerNumber, uiDefIndex)) return true;
     }
 
-    before.clear();
-    if (!pDef->collectReferences(before)) return false;
+    // Both nodes lose links: each settles its referrer counts by a snapshot.
+    slots.begin();
+    if (!slots.touch(pDef)) return false;
     if (!IrReleaseOperandUses(*pDef->merge(0), *pDef->mergeRef(0, IrSlotDef), *pDef->mergeRef(0, IrSlotAddressDef)) ||
         !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef),
                               *pDef->outputRef(0, IrSlotAddressDef)))
@@ -101,9 +102,9 @@ bool UselessCodePass::mergeIntoMove() {
     *pDef->mergeRef(0, IrSlotAddressDef) = nullptr;
     *pDef->outputRef(0, IrSlotDef) = nullptr;
     *pDef->outputRef(0, IrSlotAddressDef) = nullptr;
-    if (!IrSettleReferrers(pDef, before, after, nullptr)) return false;
-    before.clear();
-    if (!pMove->collectReferences(before)) return false;
+    if (!slots.settle(pDef, nullptr)) return false;
+    slots.begin();
+    if (!slots.touch(pMove)) return false;
     for (MUINT32 j = 0; j < pMove->inputCount(); ++j) {
         if (!IrReleaseOperandUses(*pMove->input(j), *pMove->inputRef(j, IrSlotDef),
                                   *pMove->inputRef(j, IrSlotAddressDef)))
@@ -111,7 +112,7 @@ bool UselessCodePass::mergeIntoMove() {
         *pMove->inputRef(j, IrSlotDef) = nullptr;
         *pMove->inputRef(j, IrSlotAddressDef) = nullptr;
     }
-    return IrSettleReferrers(pMove, before, after, nullptr) && spliceDefinition(pDef);
+    return slots.settle(pMove, nullptr) && spliceDefinition(pDef);
 }
 
 bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
