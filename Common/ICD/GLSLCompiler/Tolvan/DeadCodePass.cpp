@@ -291,8 +291,9 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
         return DropRead(use, &slot.defNode, &slot.addressDefNode, uiOld ^ uiNew, uiNew == 0);
     };
     const MUINT32 n = pNode->inputCount();
+    IrGroupNodeInput* const pInputs = pNode->presentInputs();
     for (MUINT32 p = 0; p < n; ++p) {
-        IrGroupNodeInput& r = pNode->inputRecord(p);
+        IrGroupNodeInput& r = pInputs[p];
         if ((r.flags & 1u) != 0 && !narrow(r.slot, p == 0)) return false;
     }
     return narrow(first.merge, n == 0) && narrow(first.deMerge, false);
@@ -367,8 +368,9 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
 bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
     pNode->countsChanged = 0;
     slots.begin();
+    IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
-        IrGroupNodeOutput& r = pNode->outputRecord(i);
+        IrGroupNodeOutput& r = pOutputs[i];
         IrOperand& def = r.def.operand;
         if (def.variableFlag && isPinnedOutput(def)) continue;
         const MUINT32 uiBefore = def.writeMask;

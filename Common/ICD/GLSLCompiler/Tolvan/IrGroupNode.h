@@ -107,6 +107,11 @@ public:
         return outputRoom != 0 ? outputArray[i < outputRoom ? i : outputRoom - 1] : missingOutput();
     }
 
+    // The records present, as arrays of inputCount() and outputCount()
+    // records, for the walks over all of them (no index to clamp).
+    IrGroupNodeInput* presentInputs() { return inputArray; }
+    IrGroupNodeOutput* presentOutputs() { return outputArray; }
+
     // The slot operations, all through the two record accessors.
     IrGroupNode** inputRef(MUINT32 i, MUINT32 uiWhich) { return inputRecord(i).slot.word(uiWhich); }
     IrOperand* input(MUINT32 i) { return &inputRecord(i).slot.operand; }

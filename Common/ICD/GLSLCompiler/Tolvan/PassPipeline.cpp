@@ -117,13 +117,15 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
     outputs = pNode->outputCount();
     if (!words.resizeForWriting(2 * inputs + 5 * outputs)) return false;
     IrGroupNode** pWord = words.data();
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
-        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        const IrOperandSlot& slot = pInputs[i].slot;
         pWord[0] = slot.defNode;
         pWord[1] = slot.addressDefNode;
     }
     for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
-        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        const IrGroupNodeOutput& r = pOutputs[i];
         pWord[0] = r.def.addressDefNode;
         pWord[1] = r.merge.defNode;
         pWord[2] = r.merge.addressDefNode;
@@ -136,12 +138,14 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
 bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     if (pNode->inputCount() != inputs || pNode->outputCount() != outputs) return false;
     const IrGroupNode* const* pWord = words.data();
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
-        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        const IrOperandSlot& slot = pInputs[i].slot;
         if (slot.defNode != pWord[0] || slot.addressDefNode != pWord[1]) return false;
     }
     for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
-        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        const IrGroupNodeOutput& r = pOutputs[i];
         if (r.def.addressDefNode != pWord[0] || r.merge.defNode != pWord[1] || r.merge.addressDefNode != pWord[2] ||
             r.deMerge.defNode != pWord[3] || r.deMerge.addressDefNode != pWord[4])
             return false;
@@ -176,13 +180,15 @@ bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
             p->addReferrer();
         }
     };
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < pNode->inputCount(); ++i) {
-        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        const IrOperandSlot& slot = pInputs[i].slot;
         namedNow(slot.defNode);
         namedNow(slot.addressDefNode);
     }
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
-        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        const IrGroupNodeOutput& r = pOutputs[i];
         namedNow(r.def.addressDefNode);
         namedNow(r.merge.defNode);
         namedNow(r.merge.addressDefNode);

@@ -32,17 +32,19 @@ bool ReferencePass::run() {
         // Every use slot (inputs, merges, de-merges), then the outputs' address links.
         const MUINT32 n = current->inputCount();
         const MUINT32 m = current->outputCount();
+        const IrGroupNodeInput* const pInputs = current->presentInputs();
+        const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
         for (MUINT32 i = 0; i < n; ++i) {
-            if (!readSlot(current->inputRecord(i).slot)) return false;
+            if (!readSlot(pInputs[i].slot)) return false;
         }
         for (MUINT32 i = 0; i < m; ++i) {
-            if (!readSlot(current->outputRecord(i).merge)) return false;
+            if (!readSlot(pOutputs[i].merge)) return false;
         }
         for (MUINT32 i = 0; i < m; ++i) {
-            if (!readSlot(current->outputRecord(i).deMerge)) return false;
+            if (!readSlot(pOutputs[i].deMerge)) return false;
         }
         for (MUINT32 i = 0; i < m; ++i) {
-            const IrOperandSlot& def = current->outputRecord(i).def;
+            const IrOperandSlot& def = pOutputs[i].def;
             if (def.addressDefNode != nullptr && !read(def.addressDefNode, IrAddressOperand(def.operand))) return false;
         }
     }

@@ -159,21 +159,23 @@ bool UselessCodePass::propagateCopies() {
                     return true;
                 return bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, bMergeOrDeMerge);
             };
+            const MUINT32 n = current->inputCount();
+            const MUINT32 m = current->outputCount();
+            IrGroupNodeInput* const pInputs = current->presentInputs();
+            IrGroupNodeOutput* const pOutputs = current->presentOutputs();
             if (current->getKind() != IrNodeMerge) {
-                const MUINT32 n = current->inputCount();
-                const MUINT32 m = current->outputCount();
                 for (MUINT32 i = 0; i < n; ++i) {
-                    if (!bypass(current->inputRecord(i).slot, i == 0, false)) return false;
+                    if (!bypass(pInputs[i].slot, i == 0, false)) return false;
                 }
                 for (MUINT32 i = 0; i < m; ++i) {
-                    if (!bypass(current->outputRecord(i).merge, i == 0, true)) return false;
+                    if (!bypass(pOutputs[i].merge, i == 0, true)) return false;
                 }
                 for (MUINT32 i = 0; i < m; ++i) {
-                    if (!bypass(current->outputRecord(i).deMerge, i == 0, true)) return false;
+                    if (!bypass(pOutputs[i].deMerge, i == 0, true)) return false;
                 }
             }
-            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                const IrOperand& def = *current->output(i);
+            for (MUINT32 i = 0; i < m; ++i) {
+                const IrOperand& def = pOutputs[i].def.operand;
                 if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
             }
             if (!slots.settle(current, &bReleased)) return false;
