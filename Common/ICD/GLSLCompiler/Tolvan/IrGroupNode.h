@@ -194,7 +194,12 @@ public:
 
     // Index of the first output whose def operand names the operand's
     // register value (number and index), or -1.
-    MINT32 findOutput(const IrOperand& operand);
+    MINT32 findOutput(const IrOperand& operand) {
+        for (MUINT32 i = 0; i < outputs; ++i) {
+            if (outputArray[i].def.operand.sameValue(operand)) return static_cast<MINT32>(i);
+        }
+        return -1;
+    }
     // Whether two nodes run under the same condition: no predicate input on
     // either, and the same gp operand or none on both.
     static bool sameCondition(IrGroupNode* const* ppA, IrGroupNode* const* ppB, bool* pbResult);

@@ -198,10 +198,21 @@ bool SsaPass::run() {
         if (bOpening && !pushScope()) return false;
         // Reads first: a node that reads and writes a register reads the
         // definition before it.
-        for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
-            if (!resolveAddressUse(slot.operand, &slot.addressDefNode) || !resolveUse(slot.operand, &slot.defNode))
-                return false;
+        // The use slots in their order: inputs, merges, de-merges (an
+        // implicit definition goes before the node and leaves its records).
+        auto resolve = [&](IrOperandSlot& slot) {
+            return resolveAddressUse(slot.operand, &slot.addressDefNode) && resolveUse(slot.operand, &slot.defNode);
+        };
+        IrGroupNodeInput* const pInputs = current->presentInputs();
+        IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+        for (MUINT32 i = 0; i < current->inputCount(); ++i) {
+            if (!resolve(pInputs[i].slot)) return false;
+        }
+        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+            if (!resolve(pOutputs[i].merge)) return false;
+        }
+        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+            if (!resolve(pOutputs[i].deMerge)) return false;
         }
         // Every output of the node is defined, element writes included;
         // the walk then goes on after the last element merge.
