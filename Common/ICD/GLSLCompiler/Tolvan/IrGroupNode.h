@@ -273,14 +273,17 @@ inline IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p
         IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
         return (p & 1) == 0 ? r.merge : r.deMerge;
     }
+    // A position inside the records present reads them directly; any other
+    // goes through the clamped lookup.
     const MUINT32 n = pNode->inputCount();
-    if (p < n) return pNode->inputRecord(p).slot;
+    if (p < n) return pNode->presentInputs()[p].slot;
     if (eOrder == IrUseFirstOutput) {
         IrGroupNodeOutput& r = pNode->outputRecord(0);
         return p == n ? r.merge : r.deMerge;
     }
     const MUINT32 m = pNode->outputCount();
-    if (p < n + m) return pNode->outputRecord(p - n).merge;
+    if (p < n + m) return pNode->presentOutputs()[p - n].merge;
+    if (p - n - m < m) return pNode->presentOutputs()[p - n - m].deMerge;
     return pNode->outputRecord(p - n - m).deMerge;
 }
 inline IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {

@@ -240,10 +240,12 @@ bool SsaPass::writeBackStatements() {
     IrPoolVector<MUINT32> dropped;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
         if (current->statement == nullptr) continue;
-        bool bDrop = current->outputCount() != 0;
-        for (MUINT32 i = 0; i < current->outputCount() && bDrop; ++i) {
-            const MUINT32 uiMerge = current->mergeMask(i);
-            bDrop = uiMerge != 0 && (uiMerge & current->output(i)->writeMask) == 0;
+        const MUINT32 m = current->outputCount();
+        const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+        bool bDrop = m != 0;
+        for (MUINT32 i = 0; i < m && bDrop; ++i) {
+            const MUINT32 uiMerge = pOutputs[i].mergeMask;
+            bDrop = uiMerge != 0 && (uiMerge & pOutputs[i].def.operand.writeMask) == 0;
         }
         if (IsBracketNode(current)) {
             if (IrIsOpeningNode(current)) {
@@ -261,9 +263,9 @@ bool SsaPass::writeBackStatements() {
             }
         }
         if (!bDrop) {
-            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                const IrOperand& def = *current->output(i);
-                for (const IrOperand* pOther : {current->merge(i), current->deMerge(i)}) {
+            for (MUINT32 i = 0; i < m; ++i) {
+                const IrOperand& def = pOutputs[i].def.operand;
+                for (const IrOperand* pOther : {&pOutputs[i].merge.operand, &pOutputs[i].deMerge.operand}) {
                     if (pOther->registerNumber != 0 && !pOther->sameRegister(def)) return false;
                 }
             }
