@@ -195,8 +195,9 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
     if (!takeDeMergeRegisters(pLoop)) return false;
     auto enter = [&](IrGroupNode* pNode) {
         pNode->pathMark = uiKey;
+        const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
         for (MUINT32 o = 0; o < pNode->outputCount(); ++o) {
-            const MUINT32 uiRegister = pNode->output(o)->registerNumber;
+            const MUINT32 uiRegister = pOutputs[o].def.operand.registerNumber;
             if (!std::binary_search(deMergeRegisters.begin(), deMergeRegisters.end(), uiRegister)) continue;
             MUINT32* pCount = names.findOrInsert(uiRegister, 0);
             if (pCount == nullptr) return false;
@@ -226,9 +227,9 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
             pLinked = slot.addressDefNode;
             uiName = slot.operand.relative ? slot.operand.addressRegisterNumber : 0;
         } else {
-            const IrOperand& def = *pNode->output(s - 2 * uiUses);
-            pLinked = *pNode->outputRef(s - 2 * uiUses, IrSlotAddressDef);
-            uiName = def.relative ? def.addressRegisterNumber : 0;
+            const IrOperandSlot& def = pNode->presentOutputs()[s - 2 * uiUses].def;  // s < f.steps
+            pLinked = def.addressDefNode;
+            uiName = def.operand.relative ? def.operand.addressRegisterNumber : 0;
         }
         if (pLinked == nullptr || pLinked->pathMark == uiKey) continue;
         if (pLinked != pStop && pLinked->preOrderGroupLabel >= pLoop->preOrderGroupLabel) {
