@@ -290,6 +290,7 @@ private:
     // so the table is an array.
     IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
+    MUINT32 spliceHint = 0;  // where the last merge left its computation in its statement list
 };
 
 class FoldPass {

@@ -122,11 +122,24 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
     if (pMove->statement == nullptr || pMove->parent == nullptr || pDef->statement == nullptr ||
         pDef->parent == nullptr)
         return false;
-    if (pMove->parent->children.replaceAt(pDef->statement, pMove->parent->children.indexOf(pMove->statement)) ==
-        nullptr)
-        return false;
-    // The computation's first occurrence is its old place, before the move.
-    if (pDef->parent->children.removeAt(pDef->parent->children.indexOf(pDef->statement)) == nullptr) return false;
+    // The walk goes forward, so each move's statement lies at or after the
+    // last one's: the search starts there.
+    IrStatementList& moveList = pMove->parent->children;
+    const MINT32 j = moveList.indexFrom(pMove->statement, spliceHint);
+    if (moveList.replaceAt(pDef->statement, j) == nullptr) return false;
+    // The computation's first occurrence is its old place, before the move
+    // (in the same list, found backwards from the move; the move's own place
+    // when there is none before it).
+    IrStatementList& defList = pDef->parent->children;
+    MINT32 k;
+    if (&defList == &moveList) {
+        k = defList.lastIndexBefore(pDef->statement, static_cast<MUINT32>(j));
+        if (k < 0) k = j;
+    } else {
+        k = defList.indexOf(pDef->statement);
+    }
+    if (defList.removeAt(k) == nullptr) return false;
+    spliceHint = static_cast<MUINT32>(&defList == &moveList && k < j ? j - 1 : j);
     if (pDef->outputCount() == 0 || !compiler.ssaVersions->erase(pDef->output(0)->index)) return false;
     pMove->statement = pDef->statement;
     pMove->parent = pDef->parent;
