@@ -122,118 +122,37 @@ bool OtherLaneReadLater(const PassContext& P, MINT32 i, OperandWord r, bool bWho
     return IrSearchRange(P, m + 1, hi, other, ownLane0 ? 0x127 : 0x117) >= 0;
 }
 
-namespace {
-
-// The searches of OtherLaneReadLater and of the loop analysis below over
-// records whose destinations do not change while they are asked about and
-// whose operands change only by operands appended to them (AddUse), from
-// an index made once: per register kind and number, the records whose
-// destination holds it (with the destination's lanes) and the records that
-// read it (with the lanes each operand reads, and whether it is its
-// record's merge operand).
-class LaneIndex {
-public:
-    // Indexes the records of the form; 0 without storage.
-    MBOOL Build(const IrInstrVector& form) {
-        m_defs.Clear();
-        m_uses.Clear();
-        const MUINT32 n = form.Size();
-        MUINT32 operands = 0;
-        for (MUINT32 x = 0; x < n; ++x) operands += form[x].OperandCount();
-        if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
-        for (MUINT32 x = 0; x < n; ++x) {
-            const IrInstr& X = form[x];
-            m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
-            // A record's operands go in by their flags, so that the low
-            // halves (record, flags) of the whole list are in order and the
-            // sort orders the registers only.
-            const MUINT32 first = m_uses.Size();
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
-                const MUINT64 e = Key(X.m_operands.Entry(k).m_uiWord) | At(x) |
-                                  LaneFlags(X.m_operands.Entry(k).m_uiWord, k != X.m_usMergeEntry);
-                m_uses.PushBack(e);
-                MUINT32 j = m_uses.Size() - 1;
-                for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j) m_uses[j] = m_uses[j - 1];
-                m_uses[j] = e;
-            }
+MBOOL LaneIndex::Build(const IrInstrVector& form, MUINT32 uiKinds) {
+    m_defs.Clear();
+    m_uses.Clear();
+    m_added.Clear();
+    const MUINT32 n = form.Size();
+    MUINT32 operands = 0;
+    for (MUINT32 x = 0; x < n; ++x) operands += form[x].OperandCount();
+    if (n == 0 || !m_defs.Reserve(n) || !m_uses.Reserve(operands)) return MFALSE;
+    m_uiKinds = uiKinds;
+    for (MUINT32 x = 0; x < n; ++x) {
+        const IrInstr& X = form[x];
+        m_defs.PushBack(Key(X.m_uiDest) | At(x) | LaneFlags(X.m_uiDest, false));
+        // A record's operands go in by their flags, so that the low halves
+        // (record, flags) of the whole list are in order and the sort orders
+        // the registers only.
+        const MUINT32 first = m_uses.Size();
+        for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+            const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+            if (!pfw::HasKind(m_uiKinds, w)) continue;
+            const MUINT64 e = Key(w) | At(x) | LaneFlags(w, k != X.m_usMergeEntry);
+            m_uses.PushBack(e);
+            MUINT32 j = m_uses.Size() - 1;
+            for (; j > first && static_cast<MUINT32>(m_uses[j - 1]) > static_cast<MUINT32>(e); --j) m_uses[j] = m_uses[j - 1];
+            m_uses[j] = e;
         }
-        SortKeys(m_defs);
-        SortKeys(m_uses);
-        m_uiLast = n - 1;
-        return MTRUE;
     }
-    // Record x has been given the operand w (not a merge operand).
-    MBOOL AddUse(MUINT32 x, OperandWord w) {
-        const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
-        return m_uses.InsertAt(static_cast<MUINT32>(std::upper_bound(m_uses.begin(), m_uses.end(), e) - m_uses.begin()),
-                               e);
-    }
-
-    // OtherLaneReadLater(P, i, r, bWhole, iLower).
-    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole, MUINT32 iLower) const {
-        const bool ownLane0 = Lanes(r) == kLane0;
-        const MUINT64 otherLane = ownLane0 ? kLane1Flag : kLane0Flag;
-        const MUINT64 ownLane = ownLane0 ? kLane0Flag : kLane1Flag;
-        const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
-        const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
-        const MUINT32 m = iLower > i ? iLower : i;
-        if (!(b > m && a > m)) return false;
-        const MUINT32 hi = a < b ? a : b;
-        return First(m_uses, Key(r), m + 1, hi, bWhole ? kBothFlag : otherLane, kNone) != kNone;
-    }
-    // The lanes of d that operands from record `start` on read, merge
-    // operands of their own records aside.
-    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
-        OperandWord seen = 0;
-        for (const MUINT64* at = Find(m_uses, Key(d), start); at != m_uses.end() && Same(*at, Key(d)); ++at) {
-            seen |= ((*at & kPlainLane0Flag) != 0 ? kLane0 : 0) | ((*at & kPlainLane1Flag) != 0 ? kLane1 : 0);
-            seen &= Lanes(d);
-            if (seen == Lanes(d)) break;
-        }
-        return seen;
-    }
-    // Whether a record in [lo, hi] has a destination of w's kind and
-    // register (the match 0x205 of a range search).
-    bool Defines(OperandWord w, MUINT32 lo, MUINT32 hi) const {
-        return lo <= hi && First(m_defs, Key(w), lo, hi, kAnyFlag, kNone) != kNone;
-    }
-
-private:
-    // Entries: (kind and register) << 32 | record << 6 | flags.
-    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8,
-                             kPlainLane1Flag = 16, kAnyFlag = 32;
-    static constexpr MUINT32 kShift = 6, kNone = ~0u;
-    CgVector<MUINT64> m_defs;
-    CgVector<MUINT64> m_uses;
-    MUINT32 m_uiLast = 0;
-
-    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
-    static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
-    static bool Same(MUINT64 e, MUINT64 key) { return (e >> 32) == (key >> 32); }
-    static MUINT32 Record(MUINT64 e) { return static_cast<MUINT32>((e & 0xFFFFFFFF) >> kShift); }
-    static MUINT64 LaneFlags(OperandWord w, bool bPlain) {
-        MUINT64 f = kAnyFlag;
-        if ((w & kLane0) != 0) f |= kLane0Flag | (bPlain ? kPlainLane0Flag : 0);
-        if ((w & kLane1) != 0) f |= kLane1Flag | (bPlain ? kPlainLane1Flag : 0);
-        if ((w & kLanes) == kLanes) f |= kBothFlag;
-        return f;
-    }
-    static const MUINT64* Find(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo) {
-        return std::lower_bound(v.begin(), v.end(), key | At(lo));
-    }
-    // The first record in [lo, hi] of the key with one of the flags, else
-    // none.
-    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
-                         MUINT32 none) {
-        for (const MUINT64* at = Find(v, key, lo); at != v.end() && Same(*at, key); ++at) {
-            if (Record(*at) > hi) break;
-            if ((*at & flags) != 0) return Record(*at);
-        }
-        return none;
-    }
-};
-
-}  // namespace
+    SortKeys(m_defs);
+    SortKeys(m_uses);
+    m_uiLast = n - 1;
+    return MTRUE;
+}
 
 // ---- loop-carried and branch-crossing operands
 
@@ -243,6 +162,14 @@ class BlockOperandAnalysis {
 public:
     explicit BlockOperandAnalysis(PassContext& P) : m_P(P) {}
     ~BlockOperandAnalysis() { ClearConditionals(); }
+
+    // The index, when made and still whole, is left to the next pass of a
+    // compile.
+    void KeepIndex() {
+        if (!m_P.m_bChained || m_eIndex != IndexState::kMade) return;
+        m_P.m_laneIndex.Swap(m_index);
+        m_P.m_bLaneIndexKept = true;
+    }
 
     void Run() {
         CgVector<MUINT32> openers;
@@ -274,7 +201,8 @@ private:
 
     bool Indexed() {
         if (m_eIndex == IndexState::kNone)
-            m_eIndex = m_index.Build(m_P.m_passForm) ? IndexState::kMade : IndexState::kFailed;
+            m_eIndex = m_index.Build(m_P.m_passForm, DestinationKinds(m_P.m_passForm)) ? IndexState::kMade
+                                                                                        : IndexState::kFailed;
         return m_eIndex == IndexState::kMade;
     }
     void Append(MUINT32 x, OperandWord w) {
@@ -288,6 +216,51 @@ private:
     bool DefinedIn(OperandWord w, MUINT32 lo, MUINT32 hi) {
         return Indexed() ? m_index.Defines(w, lo, hi)
                          : IrSearchRange(m_P, static_cast<MINT32>(lo), static_cast<MINT32>(hi), w, 0x205) >= 0;
+    }
+
+    // Per record, the first record after it at which the block depth falls
+    // below the depth there (the closer of the innermost block open at it),
+    // or the size: made at the first question (the pass changes no kind);
+    // without storage for it the records are scanned.
+    struct OpenRecord {
+        MUINT32 m_uiRecord;
+        MINT32 m_iDepth;
+    };
+    CgVector<MUINT32> m_vBlockEnd;
+    IndexState m_eBlockEnd = IndexState::kNone;
+
+    bool MakeBlockEnds() {
+        const MUINT32 n = m_P.m_passForm.Size();
+        CgVector<OpenRecord> open;  // records whose end is not found yet, depths ascending
+        if (!m_vBlockEnd.Assign(n, n) || !open.Reserve(n)) return false;
+        const IrInstrVector& form = m_P.m_passForm;
+        MINT32 depth = 0;
+        for (MUINT32 x = 0; x < n; ++x) {
+            const MUINT32 kind = form[x].m_uiKind;
+            if (IsOpener(kind)) ++depth;
+            if (IsCloser(kind)) --depth;
+            while (!open.IsEmpty() && open.Back().m_iDepth > depth) {
+                m_vBlockEnd[open.Back().m_uiRecord] = x;
+                open.PopBack();
+            }
+            open.PushBack({x, depth});
+        }
+        return true;
+    }
+    // The first record from j + 1 on, before i, at which the depth counted
+    // from j + 1 (1 there) reaches 0, or i - 1 (j + 1 < i).
+    MUINT32 BlockEnd(MUINT32 j, MUINT32 i) {
+        if (m_eBlockEnd == IndexState::kNone) m_eBlockEnd = MakeBlockEnds() ? IndexState::kMade : IndexState::kFailed;
+        if (m_eBlockEnd == IndexState::kMade) return m_vBlockEnd[j] < i ? m_vBlockEnd[j] : i - 1;
+        MINT32 depth = 1;
+        MUINT32 m = j + 1;
+        for (;;) {
+            const MUINT32 kind = At(m).m_uiKind;
+            if (IsOpener(kind)) ++depth;
+            if (IsCloser(kind)) --depth;
+            if (depth == 0 || m + 1 >= i) return m;
+            ++m;
+        }
     }
 
     IrInstr& At(MUINT32 i) { return m_P.m_passForm[i]; }
@@ -356,18 +329,7 @@ private:
                     continue;
                 }
                 MUINT32 start = j + 1;
-                if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) {
-                    MINT32 depth = 1;
-                    MUINT32 m = j + 1;
-                    for (;;) {
-                        const MUINT32 kind = At(m).m_uiKind;
-                        if (IsOpener(kind)) ++depth;
-                        if (IsCloser(kind)) --depth;
-                        if (depth == 0 || m + 1 >= i) break;
-                        ++m;
-                    }
-                    start = m + 1;
-                }
+                if (J.m_uiMergeFlag != 0 && J.m_uiConditional == 0 && j + 1 < i) start = BlockEnd(j, i) + 1;
                 const OperandWord seen = LanesReadFrom(start, d);
                 if (seen != 0) m_buf.PushBack(w & (seen | 0xF3FFFFFF));
             }
@@ -416,8 +378,10 @@ private:
 }  // namespace
 
 MUINT32 AddLoopCarriedOperands(PassContext& P) {
+    P.m_bLaneIndexKept = false;
     BlockOperandAnalysis a(P);
     a.Run();
+    a.KeepIndex();
     return 1;
 }
 
@@ -443,6 +407,10 @@ public:
     MUINT32 Run() {
         m_in.Swap(m_P.m_passForm);
         MUINT32 r = m_P.m_passForm.Reserve(m_in.Size() + m_in.Size() / 4 + 16) ? Rename() : 0;
+        if (m_P.m_bLaneIndexKept) {
+            m_later.Swap(m_P.m_laneIndex);  // not asked for: freed with this pass
+            m_P.m_bLaneIndexKept = false;
+        }
         // On a failure the records not reached go back behind the others.
         for (; m_uiTaken < m_in.Size(); ++m_uiTaken)
             if (!m_P.m_passForm.MoveAppend(m_in, m_uiTaken)) r = 0;
@@ -458,10 +426,14 @@ private:
     // destination asks whether the other lane is read later, the record is
     // one the pass began with (the records it inserts have none or both
     // lanes), the one last taken, and every record after it is still as it
-    // was: the index of the form as it was answers.
+    // was: the index of the form as it was answers (the one the loop-carried
+    // operand pass left, when it left one: it indexes these records).
     IrInstrVector m_in;
     MUINT32 m_uiTaken = 0;
-    LaneIndex m_later;  // made at the first question, over the records still to come
+    // Made at the first question, over the records still to come; the
+    // destinations of those taken, whose kinds the questions ask about too,
+    // are in the new form by then.
+    LaneIndex m_later;
     bool m_bLaterMade = false;
 
     // Whether one more record would carry the form (what went over and what
@@ -574,7 +546,12 @@ private:
         const OperandWord other = (d & 0xF3FFFFFF) | (Lanes(d) ^ kLanes);
         const RenameEntry* R = nullptr;
         if (!m_bLaterMade) {
-            if (!m_later.Build(m_in)) return false;
+            if (m_P.m_bLaneIndexKept) {
+                m_later.Swap(m_P.m_laneIndex);
+                m_P.m_bLaneIndexKept = false;
+            } else if (!m_later.Build(m_in, DestinationKinds(m_in) | DestinationKinds(m_P.m_passForm))) {
+                return false;
+            }
             m_bLaterMade = true;
         }
         if (m_later.OtherLaneReadLater(m_uiTaken - 1, d, depth == 0, 0)) {

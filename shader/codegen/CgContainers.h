@@ -179,21 +179,21 @@ inline void SortKeys(CgVector<MUINT64>& keys) {
     constexpr MUINT32 kMaxDigitBits = 11;
     const MUINT32 n = keys.Size();
     CgVector<MUINT64> other;
-    if (n < kShort || !other.GrowTo(n, 0)) {
+    if (n < kShort || !other.Reserve(n)) {
         std::sort(keys.begin(), keys.end());
         return;
     }
-    MUINT64 any = 0, every = ~MUINT64{0};
-    for (const MUINT64 k : keys) {
-        any |= k;
-        every &= k;
-    }
-    MUINT64 differing = any ^ every;
     // Keys filed record by record often come in the order of their low
     // halves already: sorting (stably) by the high halves then sorts them.
+    MUINT64 any = keys[0], every = keys[0];
     bool lowInOrder = true;
-    for (MUINT32 i = 1; i < n && lowInOrder; ++i)
-        lowInOrder = static_cast<MUINT32>(keys[i]) >= static_cast<MUINT32>(keys[i - 1]);
+    for (MUINT32 i = 1; i < n; ++i) {
+        const MUINT64 k = keys[i];
+        any |= k;
+        every &= k;
+        lowInOrder &= static_cast<MUINT32>(k) >= static_cast<MUINT32>(keys[i - 1]);
+    }
+    MUINT64 differing = any ^ every;
     if (lowInOrder) differing &= ~MUINT64{0xFFFFFFFF};
     // A pass reads and writes every key and clears and sums its counts.
     const auto cost = [&](MUINT32 bits) {
@@ -202,7 +202,7 @@ inline void SortKeys(CgVector<MUINT64>& keys) {
     const MUINT32 bits = cost(kMaxDigitBits) < cost(8) ? kMaxDigitBits : 8;
     const MUINT64 digitMask = (MUINT64{1} << bits) - 1;
     MUINT64* from = keys.Data();
-    MUINT64* to = other.Data();
+    MUINT64* to = other.Data();  // written in full by the first pass
     MUINT32 counts[1u << kMaxDigitBits];
     while (differing != 0) {
         const MUINT32 shift = static_cast<MUINT32>(__builtin_ctzll(differing));

@@ -49,6 +49,7 @@ public:
     MUINT32 Run() {
         m_P.m_passForm.Reserve(1024);  // without it the form grows on demand
         m_P.m_uiWalkKind = PassContext::kWalkBuild;
+        m_P.m_bChained = true;
         m_P.m_pContext = &m_ctx;
         m_P.m_ullOutputLanes = 0;
         CodeGenBlock* main = m_ctx.m_functions.Find(0);

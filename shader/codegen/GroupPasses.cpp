@@ -11,15 +11,9 @@ namespace {
 
 using GroupList = CgList<InstrGroup*>;
 
-bool AddMember(InstrGroup& g, MUINT32 x) {
-    for (MUINT16 y : g.m_vInstructions)
-        if (y == x) return true;
-    return g.m_vInstructions.PushBack(static_cast<MUINT16>(x)) != 0;
-}
-
-// As AddMember, for an index no group holds yet: the region list is built in
-// one forward walk that puts each instruction into one group, so it needs no
-// scan for an earlier copy.
+// Adds an index the group does not hold yet: the region list is built in one
+// forward walk that puts each instruction into one group, and the grouping
+// steps take each index once, so neither needs a scan for an earlier copy.
 bool AddNewMember(InstrGroup& g, MUINT32 x) { return g.m_vInstructions.PushBack(static_cast<MUINT16>(x)) != 0; }
 
 // A new group at the end (or front) of the list, which holds its reference.
@@ -293,8 +287,32 @@ namespace {
 
 using TreeMap = CgMap<MUINT16, InstrGroup*>;  // the group list holds the references
 
-// The grouping step over indices walked from the last to the first.
-bool GroupStep(PassContext& P, TreeMap& trees, const MUINT16* pIndices, MUINT32 n) {
+// The group of each tree id during the grouping: a table by tree id, with
+// the ids given a group so far, so that emptying it costs only those.
+class TreeGroups {
+public:
+    InstrGroup* Find(MUINT16 id) const { return id < m_vGroups.Size() ? m_vGroups[id] : nullptr; }
+    // false when the storage cannot be had.
+    bool Insert(MUINT16 id, InstrGroup* g) {
+        if (id >= m_vGroups.Size() && !m_vGroups.GrowTo(id + 1u, nullptr)) return false;
+        if (!m_vIds.PushBack(id)) return false;
+        m_vGroups[id] = g;
+        return true;
+    }
+    void Clear() {
+        for (MUINT16 id : m_vIds) m_vGroups[id] = nullptr;
+        m_vIds.Clear();
+    }
+
+private:
+    CgVector<InstrGroup*> m_vGroups;  // the group list holds the references
+    CgVector<MUINT16> m_vIds;
+};
+
+// The grouping step over indices walked from the last to the first. The
+// indices are distinct (every record, or a region's members), so a group
+// never holds one twice.
+bool GroupStep(PassContext& P, TreeGroups& trees, const MUINT16* pIndices, MUINT32 n) {
     for (MUINT32 at = n; at-- > 0;) {
         const MUINT32 x = pIndices[at];
         if (x >= P.m_passForm.Size()) continue;
@@ -304,15 +322,14 @@ bool GroupStep(PassContext& P, TreeMap& trees, const MUINT16* pIndices, MUINT32 
             P.m_uiRestart = 1;
             trees.Clear();
         }
-        InstrGroup** pg = trees.Find(I.m_usTreeId);
-        InstrGroup* g = pg != nullptr ? *pg : nullptr;
+        InstrGroup* g = trees.Find(I.m_usTreeId);
         if (g == nullptr) {
             g = AppendNewGroup(P.m_groupList, true);
             if (g == nullptr || !trees.Insert(I.m_usTreeId, g)) return false;
             g->m_usTreeId = I.m_usTreeId;
             g->m_usLevel = I.m_usTreeDepth;
         }
-        if (!AddMember(*g, x)) return false;
+        if (!AddNewMember(*g, x)) return false;
         if (I.m_uiKind == 1) g->m_usKindOne = 1;
     }
     return true;
@@ -326,14 +343,14 @@ MUINT32 GroupByTree(PassContext& P) {
     CgVector<MUINT16> all;
     if (!all.Reserve(n)) return 0;
     for (MUINT32 x = 0; x < n; ++x) all.PushBack(static_cast<MUINT16>(x));
-    TreeMap trees;
+    TreeGroups trees;
     return GroupStep(P, trees, all.begin(), all.Size()) ? 1 : 0;
 }
 
 MUINT32 GroupRegionsByTree(PassContext& P) {
     P.m_uiRestart = 0;
     MINT32 sums[6] = {};
-    TreeMap trees;
+    TreeGroups trees;
     for (GroupList::Node* r = P.m_regionList.Last(); r != nullptr; r = P.m_regionList.Prev(r)) {
         ClearGroups(P.m_groupList);
         trees.Clear();

@@ -1,7 +1,5 @@
 // Definition links (one per lane of every operand) with the use and reader
 // counts they imply, and the removal of what nobody reads.
-#include <algorithm>
-
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Passes.h"
 
@@ -17,40 +15,21 @@ bool Contains(const IndexList& l, MUINT16 x) {
     return false;
 }
 
-// The destinations of the records, for the nearest definition before a
-// record of a register (kind and number, the match 0x205 of a backward
-// search): (kind and number) << 16 | record, sorted. The pass changes no
-// destination, so the index made at its start answers every question.
-class DefinitionIndex {
-public:
-    bool Make(const IrInstrVector& form) {
-        if (!m_keys.Reserve(form.Size())) return false;
-        for (MUINT32 x = 0; x < form.Size(); ++x) m_keys.PushBack(Key(form[x].m_uiDest) | x);
-        SortKeys(m_keys);
-        return true;
-    }
-    // The last record before i whose destination names w's register, or -1.
-    MINT32 Before(MUINT32 i, OperandWord w) const {
-        const MUINT64 key = Key(w) | i;
-        const MUINT64* at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
-        if (at == m_keys.begin() || (*(at - 1) >> 16) != (key >> 16)) return -1;
-        return static_cast<MINT32>(*(at - 1) & 0xFFFF);
-    }
-
-private:
-    CgVector<MUINT64> m_keys;
-    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>(Kind(w) << 16 | (w & 0xFFFF)) << 16; }
-};
-
 }  // namespace
 
+// The records in order, each operand linked to the nearest record before
+// its own whose destination names its register (kind and number), which a
+// table of the newest definition of each register answers; the counts the
+// links imply do not depend on the order the records are taken in. Then the
+// sample pairs, from the last record to the first.
 MUINT32 LinkDefinitions(PassContext& P) {
     IndexList definers, counted;
     definers.Reserve(256);
     counted.Reserve(256);
-    DefinitionIndex index;
-    if (P.m_passForm.Size() > 0x10000 || !index.Make(P.m_passForm)) return 0;
-    for (MUINT32 i = P.m_passForm.Size(); i-- > 0;) {
+    CgRegisterTable newest;
+    const MUINT32 size = P.m_passForm.Size();
+    if (size > 0x10000) return 0;
+    for (MUINT32 i = 0; i < size; ++i) {
         definers.Clear();
         counted.Clear();
         IrInstr& I = P.m_passForm[i];
@@ -59,10 +38,10 @@ MUINT32 LinkDefinitions(PassContext& P) {
             OperandEntry& e = I.m_operands.Entry(k);
             e.m_usLink0 = e.m_usLink1 = 0xFFFF;
             if (!IsRegisterKind(Kind(e.m_uiWord))) continue;
-            const MINT32 d = index.Before(i, e.m_uiWord);
-            if (d < 0) continue;
+            const MUINT32 d = newest.Get(e.m_uiWord);
+            if (d == CgRegisterTable::kNone) continue;
             if (!definers.PushBack(static_cast<MUINT16>(d))) return 0;
-            IrInstr& D = P.m_passForm[static_cast<MUINT32>(d)];
+            IrInstr& D = P.m_passForm[d];
             if ((e.m_uiWord & kLane0) != 0) {
                 e.m_usLink0 = static_cast<MUINT16>(d);
                 ++D.m_usLane0Uses;
@@ -78,8 +57,12 @@ MUINT32 LinkDefinitions(PassContext& P) {
             if (++D.m_usReaderCount > 1) D.m_uiMultipleReaders = 1;
             if (!counted.PushBack(d)) return 0;
         }
-        if (I.m_uiKind == 1 && I.m_uiPairing != 0 && i + 1 < P.m_passForm.Size() &&
-            P.m_passForm[i + 1].m_uiKind == 1) {
+        const OperandWord dest = P.m_passForm[i].m_uiDest;
+        if (IsRegisterKind(Kind(dest)) && !newest.Set(dest, i)) return 0;
+    }
+    for (MUINT32 i = size; i-- > 0;) {
+        IrInstr& I = P.m_passForm[i];
+        if (I.m_uiKind == 1 && I.m_uiPairing != 0 && i + 1 < size && P.m_passForm[i + 1].m_uiKind == 1) {
             I.m_usPartner = static_cast<MUINT16>(i + 1);
             P.m_passForm[i + 1].m_usPartner = static_cast<MUINT16>(i);
         }

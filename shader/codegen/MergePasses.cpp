@@ -79,6 +79,7 @@ private:
     PassContext& m_P;
     CgVector<MUINT64> m_reads;   // (kind and register) << 32 | record << 16 | entry, sorted
     CgVector<MUINT64> m_added;   // the same for the operands of changed records, sorted
+    MUINT32 m_uiKinds = 0;       // the kinds filed
     // Made at the first question; without storage for it the reads are
     // scanned.
     enum class IndexState { kNone, kMade, kFailed } m_eIndex = IndexState::kNone;
@@ -91,43 +92,69 @@ private:
     static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
     static MUINT64 Entry(OperandWord w, MUINT32 x, MUINT32 k) { return Key(w) | static_cast<MUINT64>(x) << 16 | k; }
 
+    // Only operands of the kinds of destinations are filed: the registers
+    // asked about are destinations, or a destination with other lanes (the
+    // pass changes no destination).
     bool Index() {
-        const MUINT32 n = m_P.m_passForm.Size();
+        const IrInstrVector& form = m_P.m_passForm;
+        const MUINT32 n = form.Size();
         MUINT32 operands = 0;
         for (MUINT32 x = 0; x < n; ++x) {
-            const MUINT32 c = m_P.m_passForm[x].OperandCount();
+            const MUINT32 c = form[x].OperandCount();
             if (c > 0xFFFF) return false;
             operands += c;
         }
         if (n > 0xFFFF || !m_reads.Reserve(operands)) return false;
+        m_uiKinds = DestinationKinds(form);
         for (MUINT32 x = 0; x < n; ++x) {
-            const IrInstr& X = m_P.m_passForm[x];
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_reads.PushBack(Entry(X.m_operands.Entry(k).m_uiWord, x, k));
+            const IrInstr& X = form[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (HasKind(m_uiKinds, w)) m_reads.PushBack(Entry(w, x, k));
+            }
         }
         SortKeys(m_reads);
         return true;
     }
-    // Record x's operands changed: each is indexed again (an index made
-    // later sees them as they are).
-    void Changed(MUINT32 x) {
-        const IrInstr& X = m_P.m_passForm[x];
+    // What the pass changes of a record: its merge entry's word, entries
+    // appended, and words made the null word (which names nothing). So only
+    // an appended entry, or a merge entry now naming another register, can
+    // name a register under which the index does not file it yet; those are
+    // indexed (an index made later sees the record as it is).
+    struct RecordBefore {
+        MUINT32 m_uiCount;
+        MUINT32 m_uiMergeEntry;
+        OperandWord m_uiMergeWord;
+    };
+    RecordBefore Before(MUINT32 x) const {
+        const IrInstr& X = static_cast<const IrInstrVector&>(m_P.m_passForm)[x];
+        return {X.OperandCount(), X.m_usMergeEntry, X.GetMergeOperand()};
+    }
+    void Changed(MUINT32 x, const RecordBefore& was) {
+        const IrInstr& X = static_cast<const IrInstrVector&>(m_P.m_passForm)[x];
         for (MUINT32 k = 0; k < X.OperandCount() && m_eIndex == IndexState::kMade; ++k) {
-            const MUINT64 e = Entry(X.m_operands.Entry(k).m_uiWord, x, k);
+            const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+            if (k < was.m_uiCount && (k != was.m_uiMergeEntry || SameRegister(w, was.m_uiMergeWord))) continue;
+            if (Lanes(w) == 0 || !HasKind(m_uiKinds, w)) continue;
+            const MUINT64 e = Entry(w, x, k);
             if (k > 0xFFFF || !m_added.InsertAt(static_cast<MUINT32>(std::lower_bound(m_added.begin(), m_added.end(), e) - m_added.begin()), e))
                 m_eIndex = IndexState::kFailed;
         }
     }
     void DropMergeOf(MUINT32 x) {
+        const RecordBefore was = Before(x);
         m_P.m_passForm[x].DropMerge();
-        Changed(x);
+        Changed(x, was);
     }
     void SetMergeOf(MUINT32 x, OperandWord w) {
+        const RecordBefore was = Before(x);
         m_P.m_passForm[x].SetMergeOperand(w, 0);
-        Changed(x);
+        Changed(x, was);
     }
     void MoveMergeOf(MUINT32 x, OperandWord m) {
+        const RecordBefore was = Before(x);
         MoveMergeTo(m_P.m_passForm[x], m);
-        Changed(x);
+        Changed(x, was);
     }
 
     // Whether the operand an index entry names still reads r's register and
@@ -137,11 +164,50 @@ private:
         const MUINT32 k = static_cast<MUINT32>(e & 0xFFFF);
         return k < X.OperandCount() && Names(X.m_operands.Entry(k).m_uiWord, r);
     }
-    bool ReadFrom(MUINT32 from, OperandWord r) const {
+    // The first entry of m_reads not below lo. The forward scan asks about
+    // one register (or two) from later and later records: the answer of
+    // the last question of the same register from an earlier record bounds
+    // the new one from below, and is found from there by doubling steps.
+    struct Cursor {
+        MUINT64 m_uiLo;
+        const MUINT64* m_pAt;
+    };
+    Cursor m_aCursors[2] = {{~MUINT64{0}, nullptr}, {~MUINT64{0}, nullptr}};
+    MUINT32 m_uiOlderCursor = 0;
+    const MUINT64* ReadsFrom(MUINT64 lo) {
+        Cursor* c = nullptr;
+        for (Cursor& k : m_aCursors)
+            if (k.m_pAt != nullptr && (k.m_uiLo >> 32) == (lo >> 32) && k.m_uiLo <= lo) c = &k;
+        const MUINT64* at;
+        if (c == nullptr) {
+            at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+            c = &m_aCursors[m_uiOlderCursor];
+            m_uiOlderCursor ^= 1;
+        } else {
+            // Every entry before c->m_pAt is below c->m_uiLo, so below lo.
+            const MUINT64* from = c->m_pAt;
+            const MUINT64* const end = m_reads.end();
+            at = from;
+            if (at != end && *at < lo) {
+                // *from < lo throughout.
+                for (MUINT32 step = 1;; step *= 2) {
+                    const MUINT64* to = static_cast<MUINT32>(end - from) > step ? from + step : end;
+                    if (to == end || *to >= lo) {
+                        at = std::lower_bound(from + 1, to, lo);
+                        break;
+                    }
+                    from = to;
+                }
+            }
+        }
+        c->m_uiLo = lo;
+        c->m_pAt = at;
+        return at;
+    }
+    bool ReadFrom(MUINT32 from, OperandWord r) {
         if (Lanes(r) == 0) return false;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(from) << 16;
-        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
-             at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
+        for (const MUINT64* at = ReadsFrom(lo); at != m_reads.end() && (*at >> 32) == (lo >> 32); ++at)
             if (StillNames(*at, r)) return true;
         for (const MUINT64* at = std::lower_bound(m_added.begin(), m_added.end(), lo);
              at != m_added.end() && (*at >> 32) == (lo >> 32); ++at)
@@ -187,10 +253,10 @@ private:
     }
     // The first record from j on, before `before`, with an operand naming r,
     // or `before`.
-    MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) const {
+    MUINT32 NextNaming(MUINT32 j, OperandWord r, MUINT32 before) {
         if (Lanes(r) == 0) return before;
         const MUINT64 lo = Key(r) | static_cast<MUINT64>(j) << 16;
-        for (const MUINT64* at = std::lower_bound(m_reads.begin(), m_reads.end(), lo);
+        for (const MUINT64* at = ReadsFrom(lo);
              at != m_reads.end() && (*at >> 32) == (lo >> 32) && (*at >> 16 & 0xFFFF) < before; ++at)
             if (StillNames(*at, r)) {
                 before = static_cast<MUINT32>(*at >> 16 & 0xFFFF);
@@ -354,13 +420,21 @@ private:
     // operands as they were when the pass began, one entry per record,
     // register kind and number, sorted by register and then by record.
     static MUINT64 UseKey(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    // The registers asked about are destinations of records as they were
+    // (the index comes before the first fold, and renumbering keeps a
+    // register's kind): operands of other kinds are not filed.
     bool IndexUses() {
+        const IrInstrVector& form = m_P.m_passForm;
         MUINT32 n = 0;
-        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) n += m_P.m_passForm[x].OperandCount();
+        for (MUINT32 x = 0; x < form.Size(); ++x) n += form[x].OperandCount();
         if (!m_uses.Reserve(n)) return false;
-        for (MUINT32 x = 0; x < m_P.m_passForm.Size(); ++x) {
-            const IrInstr& X = m_P.m_passForm[x];
-            for (MUINT32 k = 0; k < X.OperandCount(); ++k) m_uses.PushBack(UseKey(X.m_operands.Entry(k).m_uiWord) | x);
+        const MUINT32 kinds = DestinationKinds(form);
+        for (MUINT32 x = 0; x < form.Size(); ++x) {
+            const IrInstr& X = form[x];
+            for (MUINT32 k = 0; k < X.OperandCount(); ++k) {
+                const OperandWord w = X.m_operands.Entry(k).m_uiWord;
+                if (HasKind(kinds, w)) m_uses.PushBack(UseKey(w) | x);
+            }
         }
         SortKeys(m_uses);
         MUINT32 kept = 0;

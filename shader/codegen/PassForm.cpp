@@ -37,11 +37,24 @@ void OperandList::FreeOverflow() {
 
 // ---- records
 
-void IrInstr::Init() {
-    m_pNode = nullptr;
-    m_operands.Init();
-    Reset();
+namespace {
+
+// What Init leaves, made once: records are made empty by copying it, which
+// costs less than setting each field.
+const IrInstr& EmptyRecord() {
+    static const IrInstr empty = [] {
+        IrInstr r;
+        r.m_pNode = nullptr;
+        r.m_operands.Init();
+        r.Reset();
+        return r;
+    }();
+    return empty;
 }
+
+}  // namespace
+
+void IrInstr::Init() { *this = EmptyRecord(); }
 
 void IrInstr::Reset() {
     SetNode(nullptr);
@@ -90,18 +103,28 @@ MBOOL IrInstr::CopyFrom(const IrInstr& src) {
     SetNode(src.m_pNode);
     // Every field but the node and the overflow storage, which this record
     // keeps (the inline entries come with the fields); then the overflow
-    // entries into that storage.
+    // entries into that storage, which grows to hold them all at once.
     RefCounted* const node = m_pNode;
-    OperandEntry* const pOverBegin = m_operands.m_pOverBegin;
-    OperandEntry* const pOverCap = m_operands.m_pOverCap;
+    OperandEntry* pOverBegin = m_operands.m_pOverBegin;
+    OperandEntry* pOverCap = m_operands.m_pOverCap;
+    const MUINT32 n = src.m_operands.OverflowSize();
+    bool fits = n <= static_cast<MUINT32>(pOverCap - pOverBegin);
+    if (!fits) {
+        if (OperandEntry* p = static_cast<OperandEntry*>(CgAlloc(n * sizeof(OperandEntry)))) {
+            CgFree(pOverBegin);
+            pOverBegin = p;
+            pOverCap = p + n;
+            fits = true;
+        }
+    }
     *this = src;
     m_pNode = node;
-    m_operands.m_pOverBegin = m_operands.m_pOverEnd = pOverBegin;
+    const MUINT32 kept = fits ? n : static_cast<MUINT32>(pOverCap - pOverBegin);
+    if (kept != 0) MemCopy(pOverBegin, src.m_operands.m_pOverBegin, kept * sizeof(OperandEntry));
+    m_operands.m_pOverBegin = pOverBegin;
+    m_operands.m_pOverEnd = kept != 0 ? pOverBegin + kept : pOverBegin;
     m_operands.m_pOverCap = pOverCap;
-    const MUINT32 n = src.m_operands.OverflowSize();
-    for (MUINT32 k = 0; k < n; ++k)
-        if (!m_operands.Append(src.m_operands.m_pOverBegin[k])) return MFALSE;
-    return MTRUE;
+    return fits ? MTRUE : MFALSE;
 }
 
 MBOOL IrInstr::AddOperand(OperandWord w) {
@@ -171,12 +194,24 @@ MBOOL IrInstrVector::InsertAt(MUINT32 uiIndex, const IrInstr& src) {
     // Links, groups and partners index records in 16 bits, 0xFFFF meaning
     // none: a longer program cannot be compiled.
     if (m_v.Size() >= kMaxRecords) return MFALSE;
-    IrInstr copy;
-    copy.Init();
-    if (!copy.CopyFrom(src) || !m_v.InsertAt(uiIndex, copy)) {
-        copy.Destroy();
+    // The record bytewise (src may be one of the records here, which the
+    // insert moves), then with overflow storage and a node reference of
+    // its own.
+    IrInstr copy = src;
+    const MUINT32 n = src.m_operands.OverflowSize();
+    OperandEntry* pOver = nullptr;
+    if (n != 0) {
+        pOver = static_cast<OperandEntry*>(CgAlloc(n * sizeof(OperandEntry)));
+        if (pOver == nullptr) return MFALSE;
+        MemCopy(pOver, src.m_operands.m_pOverBegin, n * sizeof(OperandEntry));
+    }
+    copy.m_operands.m_pOverBegin = pOver;
+    copy.m_operands.m_pOverEnd = copy.m_operands.m_pOverCap = n != 0 ? pOver + n : nullptr;
+    if (!m_v.InsertAt(uiIndex, copy)) {
+        CgFree(pOver);
         return MFALSE;
     }
+    if (copy.m_pNode != nullptr) copy.m_pNode->AddRef();
     if (uiIndex < m_uiCheckSize) LoseJournal();
     return MTRUE;  // the vector owns the copy's node reference and storage now
 }

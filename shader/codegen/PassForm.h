@@ -317,6 +317,108 @@ struct InstrGroup {
     MBOOL CopyFrom(const InstrGroup& src);
 };
 
+// The searches of OtherLaneReadLater and of the loop analysis over records
+// whose destinations do not change while they are asked about and whose
+// operands change only by operands appended to them (AddUse), from an index
+// made once: per register kind and number, the records whose destination
+// holds it (with the destination's lanes) and the records that read it (with
+// the lanes each operand reads, and whether it is its record's merge
+// operand; only reads of the kinds asked about). Appended operands go into a short list of their own, so that the
+// long one never moves.
+class LaneIndex {
+public:
+    // Indexes the records of the form, the reads of registers of the kinds
+    // in uiKinds alone (one bit per kind: those that will be asked about);
+    // 0 without storage.
+    MBOOL Build(const IrInstrVector& form, MUINT32 uiKinds);
+    // Record x has been given the operand w (not a merge operand).
+    MBOOL AddUse(MUINT32 x, OperandWord w) {
+        if ((m_uiKinds >> (w >> 28) & 1) == 0) return MTRUE;  // a kind never asked about
+        const MUINT64 e = Key(w) | At(x) | LaneFlags(w, true);
+        return m_added.InsertAt(static_cast<MUINT32>(std::upper_bound(m_added.begin(), m_added.end(), e) - m_added.begin()),
+                                e);
+    }
+    void Swap(LaneIndex& other) {
+        m_defs.Swap(other.m_defs);
+        m_uses.Swap(other.m_uses);
+        m_added.Swap(other.m_added);
+        const MUINT32 last = m_uiLast, kinds = m_uiKinds;
+        m_uiLast = other.m_uiLast;
+        m_uiKinds = other.m_uiKinds;
+        other.m_uiLast = last;
+        other.m_uiKinds = kinds;
+    }
+
+    // OtherLaneReadLater(P, i, r, bWhole, iLower).
+    bool OtherLaneReadLater(MUINT32 i, OperandWord r, bool bWhole, MUINT32 iLower) const {
+        const bool ownLane0 = (r & (kLane0 | kLane1)) == kLane0;
+        const MUINT64 otherLane = ownLane0 ? kLane1Flag : kLane0Flag;
+        const MUINT64 ownLane = ownLane0 ? kLane0Flag : kLane1Flag;
+        const MUINT32 a = First(m_defs, Key(r), i + 1, m_uiLast, otherLane, m_uiLast);
+        const MUINT32 b = First(m_defs, Key(r), i + 1, m_uiLast, ownLane, m_uiLast);
+        const MUINT32 m = iLower > i ? iLower : i;
+        if (!(b > m && a > m)) return false;
+        const MUINT32 hi = a < b ? a : b;
+        const MUINT64 flags = bWhole ? kBothFlag : otherLane;
+        return First(m_uses, Key(r), m + 1, hi, flags, kNone) != kNone ||
+               First(m_added, Key(r), m + 1, hi, flags, kNone) != kNone;
+    }
+    // The lanes of d that operands from record `start` on read, merge
+    // operands of their own records aside.
+    OperandWord LanesReadFrom(MUINT32 start, OperandWord d) const {
+        const OperandWord lanes = d & (kLane0 | kLane1);
+        OperandWord seen = 0;
+        for (const CgVector<MUINT64>* v : {&m_uses, &m_added})
+            for (const MUINT64* at = Find(*v, Key(d), start); at != v->end() && Same(*at, Key(d)); ++at) {
+                seen |= ((*at & kPlainLane0Flag) != 0 ? kLane0 : 0) | ((*at & kPlainLane1Flag) != 0 ? kLane1 : 0);
+                seen &= lanes;
+                if (seen == lanes) return seen;
+            }
+        return seen;
+    }
+    // Whether a record in [lo, hi] has a destination of w's kind and
+    // register (the match 0x205 of a range search).
+    bool Defines(OperandWord w, MUINT32 lo, MUINT32 hi) const {
+        return lo <= hi && First(m_defs, Key(w), lo, hi, kAnyFlag, kNone) != kNone;
+    }
+
+private:
+    // Entries: (kind and register) << 32 | record << 6 | flags.
+    static constexpr MUINT64 kLane0Flag = 1, kLane1Flag = 2, kBothFlag = 4, kPlainLane0Flag = 8,
+                             kPlainLane1Flag = 16, kAnyFlag = 32;
+    static constexpr MUINT32 kShift = 6, kNone = ~0u;
+    CgVector<MUINT64> m_defs;
+    CgVector<MUINT64> m_uses;
+    CgVector<MUINT64> m_added;  // the operands appended since the index was made, sorted
+    MUINT32 m_uiLast = 0;
+    MUINT32 m_uiKinds = 0;  // the kinds whose reads are filed
+
+    static MUINT64 Key(OperandWord w) { return static_cast<MUINT64>((w >> 28) << 16 | (w & 0xFFFF)) << 32; }
+    static MUINT64 At(MUINT32 x) { return static_cast<MUINT64>(x) << kShift; }
+    static bool Same(MUINT64 e, MUINT64 key) { return (e >> 32) == (key >> 32); }
+    static MUINT32 Record(MUINT64 e) { return static_cast<MUINT32>((e & 0xFFFFFFFF) >> kShift); }
+    static MUINT64 LaneFlags(OperandWord w, bool bPlain) {
+        MUINT64 f = kAnyFlag;
+        if ((w & kLane0) != 0) f |= kLane0Flag | (bPlain ? kPlainLane0Flag : 0);
+        if ((w & kLane1) != 0) f |= kLane1Flag | (bPlain ? kPlainLane1Flag : 0);
+        if ((w & (kLane0 | kLane1)) == (kLane0 | kLane1)) f |= kBothFlag;
+        return f;
+    }
+    static const MUINT64* Find(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo) {
+        return std::lower_bound(v.begin(), v.end(), key | At(lo));
+    }
+    // The first record in [lo, hi] of the key with one of the flags, else
+    // none.
+    static MUINT32 First(const CgVector<MUINT64>& v, MUINT64 key, MUINT32 lo, MUINT32 hi, MUINT64 flags,
+                         MUINT32 none) {
+        for (const MUINT64* at = Find(v, key, lo); at != v.end() && Same(*at, key); ++at) {
+            if (Record(*at) > hi) break;
+            if ((*at & flags) != 0) return Record(*at);
+        }
+        return none;
+    }
+};
+
 class PassContext {
 public:
     static constexpr MUINT32 kWalkBuild = 2;  // the walk builds the pass form
@@ -337,6 +439,13 @@ public:
     CgVector<MUINT32> m_vDependencyMatrix;
     MUINT32 m_uiRowLength = 0;
     MUINT32 m_uiEmissionRestarts = 0;    // sub-programs the final emission started again (a figure only)
+    // Set by the compile, which runs the passes one after the other on the
+    // same records: the loop-carried operand pass then leaves the lane index
+    // it made (of the records as it leaves them) to the renaming of
+    // definitions, which takes it or drops it.
+    bool m_bChained = false;
+    bool m_bLaneIndexKept = false;
+    LaneIndex m_laneIndex;
 
     PassContext() = default;
     ~PassContext();

@@ -103,4 +103,14 @@ constexpr bool IsOpener(MUINT32 kind) {
 constexpr bool IsCloser(MUINT32 kind) {
     return kind == 8 || kind == 13 || kind == 22 || kind == 24 || kind == 26 || kind == 28 || kind == 30;
 }
+// The kinds of the records' destinations, one bit per kind. The registers
+// the passes' operand indexes are asked about are destinations, so an index
+// made while the destinations keep their kinds needs no entry of another
+// kind.
+inline MUINT32 DestinationKinds(const IrInstrVector& form) {
+    MUINT32 kinds = 0;
+    for (MUINT32 x = 0; x < form.Size(); ++x) kinds |= 1u << Kind(form[x].m_uiDest);
+    return kinds;
+}
+constexpr bool HasKind(MUINT32 kinds, OperandWord w) { return (kinds >> Kind(w) & 1) != 0; }
 }  // namespace pfw

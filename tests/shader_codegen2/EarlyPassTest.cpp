@@ -105,6 +105,39 @@ TEST_F(PassTest, MergeOperandExposedOnlyWithLaterReaders) {
     }
 }
 
+TEST_F(PassTest, MergeOperandOfAWriteInANestedBlockCountsReadsAfterThatBlock) {
+    // A merging write inside a conditional inside a loop: reads of its
+    // destination before the conditional's closer do not count for its
+    // merge operand, a read after it (still in the loop) does.
+    for (const bool readAfter : {false, true}) {
+        PassContext P;
+        std::vector<Rec> rows = {
+            I(T(2), {In(0)}),                                 // 0
+            M(7, 1),                                          // 1 loop
+            M(11, 2),                                         // 2 conditional
+            I(T(2), {C(1)}),                                  // 3 merging write
+            I(T(7), {C(3)}),                                  // 4
+            I(T(5), {T(2, L1)}),                              // 5 read inside the conditional
+            M(13, 2),                                         // 6
+            I(T(6), {readAfter ? T(2, L1) : C(2)}),           // 7
+            M(8, 1),                                          // 8
+            I(Out(0), {In(0)}),                               // 9
+        };
+        rows[3].Merge(T(8));
+        Load(P, rows);
+        ASSERT_EQ(AddLoopCarriedOperands(P), 1u);
+        if (readAfter) {
+            // The merge operand with the lane read after the conditional,
+            // then that read, whose conditional write hides nothing.
+            EXPECT_EQ(Ops(P.m_passForm[8]), (Words{T(8, L1), T(2, L1), 0xC4000001}));
+            EXPECT_EQ(Ops(P.m_passForm[1]), (Words{T(8, L1), T(2, L1)}));
+        } else {
+            EXPECT_EQ(Ops(P.m_passForm[8]), (Words{0xC4000001}));
+            EXPECT_EQ(Ops(P.m_passForm[1]), (Words{}));
+        }
+    }
+}
+
 // ---- definition renaming
 
 TEST_F(PassTest, RenameDefinitionsStraightLine) {
@@ -202,6 +235,36 @@ TEST_F(PassTest, RenameDefinitionsCompletesOneLaneWrites) {
         EXPECT_EQ(w.GetMergeOperand(), T(0, L1));
         EXPECT_EQ(w.m_operands.Entry(w.m_usMergeEntry).m_uiFlags & 0xF, 0xEu);
         EXPECT_EQ(Ops(P.m_passForm[2]), (Words{T(1)}));
+    }
+}
+
+TEST_F(PassTest, RenameAfterBlockOperandsSeesTheOperandsAddedToMarkers) {
+    // Lane 1 of r3 is read in the loop before its lane-0 write, so the
+    // first pass gives both markers r3.y; no record after the write reads
+    // lane 1 but the closer. Whether the renaming takes the first pass's
+    // index (as a compile does) or makes its own, the write is completed
+    // with the lane-1 value as its merge operand.
+    for (const bool chained : {false, true}) {
+        PassContext P;
+        P.m_bChained = chained;
+        Load(P, {
+                    I(T(3), {In(0)}),      // 0
+                    M(7, 1),               // 1
+                    I(T(4), {T(3, L1)}),   // 2
+                    I(T(3, L0), {C(1)}),   // 3
+                    M(8, 1),               // 4
+                    I(Out(0), {T(4)}),     // 5
+                });
+        ASSERT_EQ(AddLoopCarriedOperands(P), 1u);
+        ASSERT_EQ(Ops(P.m_passForm[4]), (Words{T(3, L1), 0xC4000001})) << chained;
+        ASSERT_EQ(RenameDefinitions(P), 1u);
+        const IrInstr& w = P.m_passForm[3];
+        EXPECT_EQ(w.m_uiDest, T(2)) << chained;
+        EXPECT_EQ(w.GetMergeOperand(), T(0, L1)) << chained;
+        EXPECT_EQ(w.m_uiLaneOverride, L0) << chained;
+        // The closer reads the completed value; the loop register has no
+        // definition.
+        EXPECT_EQ(Ops(P.m_passForm[4]), (Words{T(2, L1), kNull})) << chained;
     }
 }
 
