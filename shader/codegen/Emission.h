@@ -76,6 +76,16 @@ public:
     CgVector<MUINT32> m_vInCurrent;
     CgVector<MUINT32> m_vInNext;
     MUINT32 m_uiListEpoch = 0;
+    // What CollectReady's last call made of the order: with m_bOnlyJoined
+    // set, the next list holds each instruction once, and is the current
+    // one in its order, less the entries placed, with fresh entries (no
+    // placement flags) joining it at the positions m_vJoined lists.
+    bool m_bOnlyJoined = false;
+    CgVector<MUINT32> m_vJoined;
+    // The instructions CollectReady's last call took out of the region it
+    // was given, one occurrence each (all of them when the flag is set).
+    bool m_bRegionTakenKept = true;
+    CgVector<MUINT16> m_vRegionTaken;
 
     // Both index arrays with room for 256 (when it can be had).
     EmissionState();
@@ -281,12 +291,31 @@ public:
     void UnpinGeneral(MUINT32 r) { m_general.Unpin(r); }
     void ClearWritten(MUINT32 r);
     bool IsWritten(MUINT32 r, OperandWord x) const;
-    RegisterRecord* FindKind1Record(OperandWord x) { return FindRegisterRecord(m_vKind1.begin(), m_vKind1.end(), x); }
-    RegisterRecord* FindExtraRecord(OperandWord x) { return FindRegisterRecord(m_vExtra.begin(), m_vExtra.end(), x); }
+    // (The record found may be changed: the records count as changed.)
+    RegisterRecord* FindKind1Record(OperandWord x) {
+        m_uiApart |= kRecordPart;
+        return FindRegisterRecord(m_vKind1.begin(), m_vKind1.end(), x);
+    }
+    RegisterRecord* FindExtraRecord(OperandWord x) {
+        m_uiApart |= kRecordPart;
+        return FindRegisterRecord(m_vExtra.begin(), m_vExtra.end(), x);
+    }
     // An exact copy into the target (a record array that cannot grow stays
     // shorter; the copy goes on with the next).
     void CopyTo(RegisterState& target) const;
     void Assign(const RegisterState& source) { source.CopyTo(*this); }
+
+    // ---- a snapshot that only this state writes and reads
+    // The snapshot becomes an exact copy of the state, and the state one of
+    // its snapshot again. Between the two, nothing else may change the
+    // snapshot: only the parts the state changed since the two last agreed
+    // are copied (the general file and the plain words always are). The
+    // state's own methods and the record finders note what they change; a
+    // file other than the general one, or a record array, written directly
+    // in between is not noted. Any other copy into the state, and Reset,
+    // count as changing every part.
+    void SaveTo(RegisterState& snapshot);
+    void RestoreFrom(const RegisterState& snapshot);
 
     // ---- mapping of operands to register words. Every mapping answers
     // true, or false for a hard failure (an invalid range, a record that
@@ -334,6 +363,14 @@ private:
     // the choice of free registers it makes, noted as NoteBelowLimit does.
     void NoteAcquire(MINT32 iHolder, MUINT32 uiPair, MUINT32 uiPairLimit3) const;
     bool Fits(MUINT32 uiLimit, MINT32* piExcess) const;
+
+    // The parts that may differ from the snapshot.
+    static constexpr MUINT32 kSecondPart = 1, kThirdPart = 2, kUpperPart = 4, kLowPart = 8, kMiddlePart = 16,
+                             kRecordPart = 32, kEveryPart = 63;
+    MUINT32 m_uiApart = kEveryPart;
+    // The general file, the plain words and the parts named into the
+    // target; the parts still apart (a record array copied short).
+    MUINT32 CopyParts(RegisterState& target, MUINT32 uiParts) const;
 };
 
 // The operand word of the second-level register elements a write mask

@@ -44,6 +44,14 @@ void DropInertMarkers(InstrGroup* g, const PassContext& P) {
     }
 }
 
+// The rank of an entry in the ready order (smaller first): key 3, then
+// larger key 2, then larger index; the plain form, larger index alone.
+MUINT64 ReadyRank(const EmissionEntry& e, bool bPlain) {
+    return bPlain ? 0xFFFFu - e.m_usIndex
+                  : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 | static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 |
+                        (0xFFFFu - e.m_usIndex);
+}
+
 MBOOL CopyList(EmissionList& to, const EmissionList& from) {
     to.Clear();
     return to.AppendAll(from);
@@ -102,7 +110,11 @@ private:
     RecordList m_dests, m_sources;
     MUINT32 m_uiStartUndo = 0, m_uiStartFormSize = 0;  // the pass form's checkpoint at the start
     InstrGroup* m_pRegion = nullptr;
+    // The region at the sub-program's start, saved before the first region
+    // step changes it (only a step replaces the region within a
+    // sub-program; the turns take members out through the counts alone).
     InstrGroup* m_pSavedRegion = nullptr;
+    bool m_bRegionSaved = false;
     CgList<InstrGroup*>::Node* m_pCursor = nullptr;  // null: the sentinel
     CgList<InstrGroup*>::Node* m_pSavedCursor = nullptr;
     CgVector<MUINT32> m_avail, m_savedAvail;
@@ -119,6 +131,13 @@ private:
     bool m_bRegionStale = false;
     EmissionList m_others;        // OrderReadyList's work arrays: the list in its new order
     CgVector<MUINT64> m_order, m_rest, m_merged;
+    // OrderReadyList's last call succeeded: the list is its place-first
+    // entry (if any), the others in the order of their ranks, then its
+    // place-last entry (if any).
+    bool m_bInOrder = false;
+    // The ready list is in that order but for the entries the last turn's
+    // step joined to it (m_es.m_vJoined), and holds each instruction once.
+    bool m_bJoinedOnly = false;
     MUINT32 m_uiAppended = 0;
     MUINT32 m_uiFinished = 0;
     MUINT16 m_usProgram = 0;
@@ -181,6 +200,8 @@ private:
     }
     MUINT32 Turn(bool* pbDone, MUINT32* puiResult);
     MUINT32 OrderReadyList();
+    // OrderReadyList when only the joined entries are out of place.
+    MUINT32 PlaceJoined(bool bPlain);
     MUINT32 CloseCheck(bool bBoundary, MUINT16 usCause);
     MUINT32 Close(bool bBoundary, MUINT16 usCause);
     MUINT32 FinalClose();
@@ -190,6 +211,7 @@ private:
     void TakeNextList() {
         m_ready.Swap(m_next);
         m_next.Clear();
+        m_bJoinedOnly = false;
     }
     void ClearAvail() {
         for (MUINT32& w : m_avail) w = 0;
@@ -210,6 +232,18 @@ private:
         return true;
     }
     MUINT32 SyncRegion();
+    // The counts after the ready-list step took instructions out of the
+    // region's list, which agreed with them before: as CountMembers.
+    MUINT32 CountTakenMembers() {
+        if (!m_es.m_bRegionTakenKept) return CountMembers();
+        for (MUINT16 i : m_es.m_vRegionTaken) {
+            if (i >= m_members.Size() || m_members[i] == 0) return CountMembers();
+            --m_members[i];
+        }
+        m_uiMemberTotal = m_pRegion->m_vInstructions.Size();
+        m_bRegionStale = false;
+        return 0;
+    }
     MUINT32 Collect(MUINT32 uiMode) {
         const MUINT32 r = m_es.CollectReady(&m_uiAppended, m_P, m_usProgram, m_ready, m_next, m_pRegion, uiMode);
         if (uiMode == 0) m_uiFinished = m_uiAppended == 0 ? 1 : 0;
@@ -275,7 +309,7 @@ MUINT32 Driver::SaveStart() {
     m_P.m_passForm.StartJournal();
     m_uiStartFormSize = m_P.m_passForm.Size();
     if (!CopyList(m_savedReady, m_ready) || !m_P.m_passForm.Checkpoint(&m_uiStartUndo)) return 3;
-    if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+    m_bRegionSaved = false;
     m_pSavedCursor = m_pCursor;
     DropTurnStates(0);
     m_bTakeStates = false;
@@ -379,6 +413,7 @@ bool Driver::Resume() {
     if (k == 0) return false;
     TurnState* t = m_turnStates[k - 1];
     if (!m_P.m_passForm.RestoreCheckpoint(t->m_uiUndo, t->m_uiFormSize)) return false;
+    m_bJoinedOnly = false;
     if (!CopyList(m_ready, t->m_ready)) return false;
     m_next.Clear();
     m_placed.Clear();
@@ -428,9 +463,10 @@ MUINT32 Driver::Restart(bool* pbKept) {
         return 0;
     }
     if (Resume()) return 0;
+    m_bJoinedOnly = false;
     if (!CopyList(m_ready, m_savedReady) || !m_P.m_passForm.RestoreCheckpoint(m_uiStartUndo, m_uiStartFormSize))
         return 3;
-    if (!m_pRegion->CopyFrom(*m_pSavedRegion) || CountMembers() != 0) return 3;
+    if ((m_bRegionSaved && !m_pRegion->CopyFrom(*m_pSavedRegion)) || CountMembers() != 0) return 3;
     m_placed.Clear();
     m_dests.Clear();
     m_sources.Clear();
@@ -459,7 +495,9 @@ MUINT32 Driver::OrderReadyList() {
     // turn before: the entries that continue the ascending run stay, the
     // rest are sorted on their own and merged in.
     const MUINT32 size = m_ready.Size();
+    m_bInOrder = false;
     if (size > 0x10000 || !m_order.Reserve(size) || !m_rest.Reserve(size) || !m_merged.Reserve(size)) return 0;
+    if (m_bJoinedOnly) return PlaceJoined(plain);
     MUINT32 last = size, first = size, flagged = 0;
     // The keys go straight into the reserved arrays; their sizes are set after.
     MUINT64* const order0 = m_order.Data();
@@ -474,15 +512,13 @@ MUINT32 Driver::OrderReadyList() {
             ++flagged;
             continue;
         }
-        const MUINT64 rank = plain ? 0xFFFFu - e.m_usIndex
-                                   : static_cast<MUINT64>(e.m_ausKeys[3]) << 32 |
-                                         static_cast<MUINT64>(0xFFFFu - e.m_ausKeys[2]) << 16 | (0xFFFFu - e.m_usIndex);
-        const MUINT64 key = rank << 16 | k;
+        const MUINT64 key = ReadyRank(e, plain) << 16 | k;
         if (orderEnd == order0 || orderEnd[-1] < key) *orderEnd++ = key;
         else *restEnd++ = key;
     }
     m_order.SetWritten(static_cast<MUINT32>(orderEnd - order0));
     m_rest.SetWritten(static_cast<MUINT32>(restEnd - rest0));
+    m_bInOrder = true;
     if (flagged == 0 && m_rest.IsEmpty()) return 1;  // in order already
     const CgVector<MUINT64>* order = &m_order;
     if (!m_rest.IsEmpty()) {
@@ -508,12 +544,51 @@ MUINT32 Driver::OrderReadyList() {
     return 1;
 }
 
+// The others keep their order, and each joined entry (it has no placement
+// flag) goes before the first of them of larger rank: no two entries have
+// one rank, since no instruction stands twice. The place-first and
+// place-last entries stay at the ends. (The work arrays have room for the
+// list.)
+MUINT32 Driver::PlaceJoined(bool bPlain) {
+    const CgVector<MUINT32>& joined = m_es.m_vJoined;
+    const MUINT32 size = m_ready.Size();
+    EmissionList& to = m_others;
+    to.Clear();
+    if (!to.Reserve(size)) return 0;
+    m_rest.Clear();
+    MUINT32 from = 0;
+    for (MUINT32 p : joined) {
+        if (p < from || p >= size) return 0;  // positions ascend within the list
+        to.AppendRange(&m_ready[from], p - from);
+        m_rest.PushBack(ReadyRank(m_ready[p], bPlain) << 16 | p);
+        from = p + 1;
+    }
+    to.AppendRange(&m_ready[from], size - from);
+    std::sort(m_rest.begin(), m_rest.end());
+    const bool front = !to.IsEmpty() && to[0].m_uiPlaceFirst != 0 && to[0].m_uiPlaceLast == 0;
+    const bool back = !to.IsEmpty() && to.Back().m_uiPlaceLast != 0;
+    for (MUINT64 key : m_rest) {
+        const MUINT64 rank = key >> 16;
+        const EmissionEntry* at = std::upper_bound(
+            to.begin() + (front ? 1 : 0), to.end() - (back ? 1 : 0), rank,
+            [bPlain](MUINT64 r, const EmissionEntry& e) { return r < ReadyRank(e, bPlain); });
+        to.InsertAt(static_cast<MUINT32>(at - to.begin()), m_ready[static_cast<MUINT32>(key & 0xFFFF)]);
+    }
+    m_ready.Swap(to);
+    m_bInOrder = true;
+    return 1;
+}
+
 // The region before the cursor, once the current one is done.
 MUINT32 Driver::RegionStep() {
     CgList<InstrGroup*>::Node* c = m_pCursor == nullptr ? m_P.m_regionList.Last() : m_P.m_regionList.Prev(m_pCursor);
     if (c == nullptr) return 3;
     CgList<InstrGroup*>::Node* before = m_P.m_regionList.Prev(c);
     if (before == nullptr) return 3;  // no region before the first
+    if (!m_bRegionSaved) {
+        if (!m_pSavedRegion->CopyFrom(*m_pRegion)) return 3;
+        m_bRegionSaved = true;
+    }
     ++m_uiRegionSteps;
     m_pCursor = c;
     if (!m_pRegion->CopyFrom(*before->value)) return 3;
@@ -531,6 +606,7 @@ MUINT32 Driver::RegionStep() {
         e.m_uiAssign = 0;
         if (pass == 0) e.m_uiPlaceFirst = 1;
         else e.m_uiPlaceLast = 1;
+        m_bJoinedOnly = false;
         if (!m_ready.InsertAt(0, e)) return 3;
     }
     return 0;
@@ -547,20 +623,27 @@ MUINT32 Driver::CountMembers() {
 }
 
 // The region's list as the members taken out one by one would have left
-// it: of each instruction, as many first occurrences dropped as were taken.
+// it: of each instruction, as many first occurrences dropped as were taken,
+// that is, its last occurrences kept, as many as its count. (The counts
+// cover every instruction of the list.)
 MUINT32 Driver::SyncRegion() {
     if (!m_bRegionStale) return 0;
     CgVector<MUINT16>& list = m_pRegion->m_vInstructions;
-    if (!m_drops.Assign(m_members.Size(), 0)) return 3;
-    for (MUINT16 m : list) ++m_drops[m];
-    for (MUINT32 m = 0; m < m_members.Size(); ++m) m_drops[m] = static_cast<MUINT16>(m_drops[m] - m_members[m]);
-    MUINT32 kept = 0;
-    for (MUINT32 k = 0; k < list.Size(); ++k) {
+    // The occurrences kept so far, from the end; only those of the list's
+    // instructions are read, so only those are cleared.
+    if (!m_drops.GrowTo(m_members.Size(), 0)) return 3;
+    for (MUINT16 m : list) m_drops[m] = 0;
+    const MUINT32 size = list.Size();
+    MUINT32 kept = size;  // the kept ones gather at the tail, in order
+    for (MUINT32 k = size; k-- > 0;) {
         const MUINT16 m = list[k];
-        if (m_drops[m] != 0) --m_drops[m];
-        else list[kept++] = m;
+        if (m_drops[m] < m_members[m]) {
+            ++m_drops[m];
+            list[--kept] = m;
+        }
     }
-    while (list.Size() > kept) list.PopBack();
+    for (MUINT32 k = kept; k < size; ++k) list[k - kept] = list[k];
+    list.SetWritten(size - kept);
     m_bRegionStale = false;
     return 0;
 }
@@ -624,7 +707,7 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
     }
     const MUINT32 w = WriteProgram(*p);
     if (w != 0) return w;
-    if (SyncRegion() != 0 || !Collect(1) || CountMembers() != 0) return 3;  // it may take samples out of the region
+    if (SyncRegion() != 0 || !Collect(1) || CountTakenMembers() != 0) return 3;  // it may take samples out of the region
     m_ready.Clear();
     m_placed.Clear();
     m_dests.Clear();
@@ -737,7 +820,8 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     m_sources.Clear();
     MUINT32 turnLimit = LevelWord() <= 19 ? 2 : 1;
     if (ModeWord() > 1 && m_uiMemberTotal == 0 && RegionStep() != 0) return 3;
-    if ((LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0) && !OrderReadyList()) return 3;
+    const bool ordered = LevelWord() >= 1 || m_ctx.GetOption(kOptionPlainOrder) != 0;
+    if (ordered && !OrderReadyList()) return 3;
 
     bool turnDeferred = false;
     MUINT32 placedInTurn = 0;
@@ -797,7 +881,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
             if (!m_placed.PushBack(E)) return 3;
             return CloseCheck(true, i);
         }
-        if (!snapCurrent) m_live.CopyTo(m_snap);
+        if (!snapCurrent) m_live.SaveTo(m_snap);
         snapCurrent = false;
         const MUINT32 nsrc = At(i).OperandCount();
         if (!m_srcWords.Assign(nsrc, kNoRegister) || !m_regWords.Assign(nsrc, kNoRegister)) return 3;
@@ -828,7 +912,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
                 }
                 m_ready[g].m_uiDeferred = 1;
             }
-            m_live.Assign(m_snap);
+            m_live.RestoreFrom(m_snap);
             snapCurrent = true;
             if (failed) {
                 turnDeferred = true;
@@ -857,7 +941,7 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
         const auto defer = [&]() {
             turnDeferred = true;
             E.m_uiDeferred = 1;
-            m_live.Assign(m_snap);
+            m_live.RestoreFrom(m_snap);
             snapCurrent = true;
             for (MUINT32 w = 0; w < m_avail.Size(); ++w) m_avail[w] = m_savedAvail[w];
         };
@@ -997,11 +1081,13 @@ MUINT32 Driver::Turn(bool* pbDone, MUINT32* /*unused*/) {
     if (m_placed.IsEmpty() && !(regions && m_uiMemberTotal == 0)) return 3;
     if (Size() < kCloseWords) {
         if (!Collect(0)) return 3;
+        const bool joinedOnly = ordered && m_bInOrder && m_es.m_bOnlyJoined;
         m_ready.Clear();
         m_placed.Clear();
         m_dests.Clear();
         m_sources.Clear();
         TakeNextList();
+        m_bJoinedOnly = joinedOnly;
         ++m_uiTurn;
         return 0;
     }

@@ -23,6 +23,9 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                                     EmissionList& N, InstrGroup* pRegion, MUINT32 uiMode) {
     const MUINT32 size = P.m_passForm.Size();
     const IrInstrVector& form = P.m_passForm;  // read only, but for the use counts below
+    m_bOnlyJoined = false;
+    m_vRegionTaken.Clear();
+    m_bRegionTakenKept = true;
     // Which instructions the two lists hold, looked up for every producer.
     if (++m_uiListEpoch == 0) {
         // Marks of earlier calls could match the new epoch: all cleared.
@@ -34,11 +37,24 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     // The marks stay where they are for the whole call.
     MUINT32* const inCurrent = m_vInCurrent.Data();
     MUINT32* const inNext0 = m_vInNext.Data();
-    for (const EmissionEntry& E : K)
-        if (E.m_usIndex < size) inCurrent[E.m_usIndex] = epoch;
+    // An instruction that K names twice, an index past the form, or a list
+    // N not empty at the start makes every entry that stays ask whether N
+    // holds it already; else none need ask (a producer joins N only when K
+    // does not hold it).
+    bool lookUp = uiMode != 0 || !N.IsEmpty();
+    for (const EmissionEntry& E : K) {
+        if (E.m_usIndex >= size) {
+            lookUp = true;
+            continue;
+        }
+        lookUp = lookUp || inCurrent[E.m_usIndex] == epoch;
+        inCurrent[E.m_usIndex] = epoch;
+    }
     for (const EmissionEntry& F : N)
         if (F.m_usIndex < size) inNext0[F.m_usIndex] = epoch;
     const auto inNext = [&](MUINT16 i) { return i < size && inNext0[i] == epoch; };
+    m_vJoined.Clear();
+    bool joinedKept = !lookUp;  // the joined positions are all listed
     // Entries of K that stay go over in runs of neighbours, copied together
     // before anything else is appended (and at the end).
     MUINT32 runStart = 0, runLength = 0;
@@ -50,13 +66,29 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
     const auto append = [&](const EmissionEntry& e) {
         if (!flush() || !N.PushBack(e)) return false;
         if (e.m_usIndex < size) inNext0[e.m_usIndex] = epoch;
+        if (joinedKept && !m_vJoined.PushBack(N.Size() - 1)) joinedKept = false;
         return true;
     };
-    for (MUINT32 at = 0; at < K.Size(); ++at) {
-        const EmissionEntry& E = K[at];
+    const EmissionEntry* const entries = K.Data();
+    const MUINT32 count = K.Size();
+    for (MUINT32 at = 0; at < count; ++at) {
+        if (!lookUp) {
+            // The entries up to the next placed one stay, in one run.
+            MUINT32 end = at;
+            while (end < count && (entries[end].m_usTag > n || entries[end].m_uiDeferred != 0)) ++end;
+            if (end != at) {
+                if (runLength != 0 && runStart + runLength != at && !flush()) return 0;
+                if (runLength == 0) runStart = at;
+                runLength += end - at;
+                *puiAppended = 1;
+                at = end;
+                if (at == count) break;
+            }
+        }
+        const EmissionEntry& E = entries[at];
         const MUINT16 i = E.m_usIndex;
         if (i >= size) return 0;
-        bool release;
+        bool release = true;
         if (uiMode == 1) {
             const IrInstr& I = form[i];
             if (I.m_uiKind != 1) {
@@ -65,14 +97,19 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
                 const MUINT16 rel = I.m_usPartner;
                 const bool pending = I.m_usReaderCount != 0 || (rel < size && form[rel].m_usReaderCount != 0);
                 release = !pending;
-                if (release && P.m_regionList.Size() >= 2 && !RemoveMember(pRegion, i)) {
-                    bool found = false;
-                    for (auto* node = P.m_regionList.First(); node != nullptr && !found; node = P.m_regionList.Next(node))
-                        found = RemoveMember(node->value, i);
-                    if (!found) return 0;
+                if (release && P.m_regionList.Size() >= 2) {
+                    if (RemoveMember(pRegion, i)) {
+                        if (m_bRegionTakenKept && !m_vRegionTaken.PushBack(i)) m_bRegionTakenKept = false;
+                    } else {
+                        bool found = false;
+                        for (auto* node = P.m_regionList.First(); node != nullptr && !found;
+                             node = P.m_regionList.Next(node))
+                            found = RemoveMember(node->value, i);
+                        if (!found) return 0;
+                    }
                 }
             }
-        } else {
+        } else if (lookUp) {
             release = !(E.m_usTag > n || E.m_uiDeferred != 0);
         }
         if (!release) {
@@ -114,6 +151,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         }
     }
     if (!flush()) return 0;
+    m_bOnlyJoined = joinedKept;
 
     // Kind-16 instructions followed by the chains that feed them.
     for (MUINT32 f = 0; f < N.Size(); ++f) {
@@ -125,6 +163,7 @@ MUINT32 EmissionState::CollectReady(MUINT32* puiAppended, PassContext& P, MUINT1
         MUINT16 d = Feeding(X);
         while (d != 0xFFFF && d < size) {
             if (!(q < N.Size() && N[q].m_usIndex == d)) {
+                m_bOnlyJoined = false;  // entries move
                 for (MUINT32 k = 0; k < N.Size(); ++k)
                     if (N[k].m_usIndex == d) {
                         N.EraseAt(k);

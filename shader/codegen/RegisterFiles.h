@@ -88,7 +88,8 @@ struct RegisterLaneFile {
         return AcquireFound(Search(op, first, limit), uiOwner, op, uiPair, uiUpward, uiPairLimit, uiLock, pResult, first,
                             limit);
     }
-    // Acquire with the range's search already made: i is the slot it gave.
+    // Acquire with the range's search already made: i is the slot it gave
+    // (-1: no slot of the range holds the operand).
     MBOOL AcquireFound(MINT32 i, MUINT16 uiOwner, OperandWord op, MUINT32 uiPair, MUINT32 uiUpward, MUINT32 uiPairLimit,
                        MUINT32 uiLock, OperandWord* pResult, MINT32 first, MINT32 limit) {
         *pResult = kNoRegister;
@@ -111,8 +112,7 @@ struct RegisterLaneFile {
             single |= regfile::Bit(k);
             pairUpper &= ~regfile::Bit(k);
             owner[k] = uiOwner;
-            i = Search(op, first, limit);
-            if (i < 0) return MTRUE;
+            i = k;  // no slot of the range held it before
         }
         if (uiLock != 0) {
             if (regfile::HasLane0(op)) locked0 |= regfile::Bit(i);
@@ -144,23 +144,26 @@ struct RegisterLaneFile {
             PlacePair(i, j, uiOwner, op, uiUpward);
             const MUINT32 bits = (uiLock != 0 ? regfile::Bit(i) : 0) | regfile::Bit(j);
             held0 |= bits, held1 |= bits, locked0 |= bits, locked1 |= bits;
-        } else {
-            i = regfile::Lowest(free, first, limit);
-            if (i < 0) return MTRUE;
-            const MUINT32 b = regfile::Bit(i);
-            slot[i] = op;
-            if (regfile::HasLane0(op)) used0 |= b, valid0 |= b;
-            if (regfile::HasLane1(op)) used1 |= b, valid1 |= b;
-            single |= b;
-            pairUpper &= ~b;
-            owner[i] = uiOwner;
-            if (uiLock != 0) {
-                if (regfile::HasLane0(op)) held0 |= b, locked0 |= b;
-                if (regfile::HasLane1(op)) held1 |= b, locked1 |= b;
-            }
+            // The range held the operand nowhere, and j holds the next or the
+            // previous register number: i is where a search finds it.
+            *pResult = regfile::Result(op, static_cast<MUINT32>(i));
+            return MTRUE;
         }
-        i = Search(op, first, limit);
-        if (i >= 0) *pResult = regfile::Result(op, static_cast<MUINT32>(i));
+        i = regfile::Lowest(free, first, limit);
+        if (i < 0) return MTRUE;
+        const MUINT32 b = regfile::Bit(i);
+        slot[i] = op;
+        if (regfile::HasLane0(op)) used0 |= b, valid0 |= b;
+        if (regfile::HasLane1(op)) used1 |= b, valid1 |= b;
+        single |= b;
+        pairUpper &= ~b;
+        owner[i] = uiOwner;
+        if (uiLock != 0) {
+            if (regfile::HasLane0(op)) held0 |= b, locked0 |= b;
+            if (regfile::HasLane1(op)) held1 |= b, locked1 |= b;
+        }
+        // A search finds it there once one of its lanes is used.
+        if (regfile::HasLane0(op) || regfile::HasLane1(op)) *pResult = regfile::Result(op, static_cast<MUINT32>(i));
         return MTRUE;
     }
 
@@ -169,7 +172,10 @@ struct RegisterLaneFile {
         *pResult = kNoRegister;
         if (!regfile::RangeOk(first, limit, N)) return;
         const MINT32 i = Search(op, first, limit);
-        if (i < 0) return;
+        if (i >= 0) ReleaseFound(i, pResult, op);
+    }
+    // Release with the range's search already made: slot i holds it.
+    void ReleaseFound(MINT32 i, OperandWord* pResult, OperandWord op) {
         const MUINT32 b = ~regfile::Bit(i);
         locked0 &= b, locked1 &= b, used0 &= b, used1 &= b, valid0 &= b, valid1 &= b, single &= b, pairUpper &= b;
         stamps[i][2] = stamps[i][1];

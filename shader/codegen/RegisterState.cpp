@@ -14,12 +14,21 @@ constexpr MUINT32 kTexcoordUsage = 10;
 
 constexpr bool HasLanes(OperandWord w) { return w != kNoRegister && (w & kLanesMask) != 0; }
 constexpr MUINT32 Below(MUINT32 k) { return k >= 32 ? 0xFFFFFFFFu : (1u << k) - 1; }
-MUINT32 Count(MUINT32 m) { return static_cast<MUINT32>(__builtin_popcount(m)); }
+// The set bits of the mask, counted in place (the target has no count
+// instruction of its own, and the library's costs a call).
+constexpr MUINT32 Count(MUINT32 m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+static_assert(Count(0) == 0 && Count(1) == 1 && Count(0x80000001u) == 2 && Count(0xFFFFFFFFu) == 32 &&
+              Count(0x00FF00F0u) == 12);
 MINT32 Clamp(MINT32 v, MINT32 lo, MINT32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 // The position of the n-th lowest set bit of the mask (n from 1), or -1.
 MINT32 NthBit(MUINT32 m, MUINT32 n) {
-    for (; m != 0 && n > 1; --n) m &= m - 1;
-    return m != 0 && n == 1 ? __builtin_ctz(m) : -1;
+    if (n == 0 || Count(m) < n) return -1;  // fewer than n bits: no walk through them
+    for (; n > 1; --n) m &= m - 1;
+    return __builtin_ctz(m);
 }
 
 // The fixed hardware numbers of the special inputs 1 to 6 (index 0 takes a
@@ -62,6 +71,7 @@ void RegisterState::Reset(MINT32 a, MINT32 b) {
     // a fresh attempt holds none.
     m_auiSecondOwner[0] = m_auiSecondOwner[1] = m_uiThirdOwner = kNoRegister;
     m_uiSameAnswerBudgets = kEveryBudget;
+    m_uiApart = kEveryPart;
 }
 
 void RegisterState::MoveReadRange(MINT32 a) { m_uiGeneralExtra = static_cast<MUINT32>(Clamp(a, 0, 16)); }
@@ -91,8 +101,11 @@ void RegisterState::NoteAcquire(MINT32 holder, MUINT32 uiPair, MUINT32 uiPairLim
 MINT32 RegisterState::FindGeneral(OperandWord x) const {
     const MUINT32 k = ReadLimit();
     if (k == 0 || k > kGeneralRegisters) return -1;
-    NoteBelowLimit(m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters)));
-    return m_general.Search(x, 0, static_cast<MINT32>(k));
+    // The lowest holder in the file; the read range starts at 0, so its own
+    // search gives the same holder when it lies below the limit, else none.
+    const MINT32 holder = m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters));
+    NoteBelowLimit(holder);
+    return holder < static_cast<MINT32>(k) ? holder : -1;
 }
 
 bool RegisterState::Fits(MUINT32 uiLimit, MINT32* piExcess) const {
@@ -168,26 +181,45 @@ bool RegisterState::IsWritten(MUINT32 r, OperandWord x) const {
 
 void RegisterState::CopyTo(RegisterState& target) const {
     if (&target == this) return;
+    CopyParts(target, kEveryPart);
+    target.m_uiApart = kEveryPart;  // whatever snapshot it had, it is no longer
+}
+
+void RegisterState::SaveTo(RegisterState& snapshot) {
+    if (&snapshot == this) return;
+    m_uiApart = CopyParts(snapshot, m_uiApart);
+}
+
+void RegisterState::RestoreFrom(const RegisterState& snapshot) {
+    if (&snapshot == this) return;
+    m_uiApart = snapshot.CopyParts(*this, m_uiApart);
+}
+
+MUINT32 RegisterState::CopyParts(RegisterState& target, MUINT32 uiParts) const {
     target.m_usKind2Left = m_usKind2Left;
     target.m_usKind1Left = m_usKind1Left;
     target.m_usKind8Left = m_usKind8Left;
     target.m_usKind9Left = m_usKind9Left;
     target.m_general = m_general;
-    target.m_second = m_second;
-    target.m_third = m_third;
-    target.m_upper = m_upper;
-    target.m_low = m_low;
-    target.m_middle = m_middle;
-    const RecordList* from[5] = {&m_vKind2, &m_vKind1, &m_vKind9, &m_vKind8, &m_vExtra};
-    RecordList* to[5] = {&target.m_vKind2, &target.m_vKind1, &target.m_vKind9, &target.m_vKind8, &target.m_vExtra};
-    for (MUINT32 k = 0; k < 5; ++k) {
-        to[k]->Clear();
-        if (!to[k]->Reserve(from[k]->Size())) {
-            for (const RegisterRecord& r : *from[k])
-                if (!to[k]->PushBack(r)) break;
-            continue;
+    if ((uiParts & kSecondPart) != 0) target.m_second = m_second;
+    if ((uiParts & kThirdPart) != 0) target.m_third = m_third;
+    if ((uiParts & kUpperPart) != 0) target.m_upper = m_upper;
+    if ((uiParts & kLowPart) != 0) target.m_low = m_low;
+    if ((uiParts & kMiddlePart) != 0) target.m_middle = m_middle;
+    MUINT32 apart = 0;
+    if ((uiParts & kRecordPart) != 0) {
+        const RecordList* from[5] = {&m_vKind2, &m_vKind1, &m_vKind9, &m_vKind8, &m_vExtra};
+        RecordList* to[5] = {&target.m_vKind2, &target.m_vKind1, &target.m_vKind9, &target.m_vKind8, &target.m_vExtra};
+        for (MUINT32 k = 0; k < 5; ++k) {
+            to[k]->Clear();
+            if (!to[k]->Reserve(from[k]->Size())) {
+                for (const RegisterRecord& r : *from[k])
+                    if (!to[k]->PushBack(r)) break;
+                apart = kRecordPart;  // a shorter copy: the arrays still differ
+                continue;
+            }
+            to[k]->AppendAll(*from[k]);
         }
-        to[k]->AppendAll(*from[k]);
     }
     target.m_uiScratchOperand = m_uiScratchOperand;
     target.m_uiScratchConstant = m_uiScratchConstant;
@@ -200,6 +232,7 @@ void RegisterState::CopyTo(RegisterState& target) const {
     target.m_uiGeneralExtra = m_uiGeneralExtra;
     target.m_uiReservedOutputs = m_uiReservedOutputs;
     target.m_pContext = m_pContext;
+    return apart;
 }
 
 // ---- file access by class
@@ -230,10 +263,12 @@ bool RegisterState::UseGeneral(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32
 }
 
 bool RegisterState::MapSecond(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
+    m_uiApart |= kSecondPart;
     return (bUse ? m_second.Acquire(t, x, 0, 0, 0, 1, y, 0, 2) : m_second.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 2)) !=
            0;
 }
 bool RegisterState::MapThird(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
+    m_uiApart |= kThirdPart;
     return (bUse ? m_third.Acquire(t, x, 0, 0, 0, 1, y, 0, 1) : m_third.AcquireExcludingReleased(t, x, 0, 0, 0, y, 0, 1)) !=
            0;
 }
@@ -245,9 +280,18 @@ bool MapPlain(File& f, MUINT16 t, OperandWord x, bool bUse, OperandWord* y, MINT
 }
 }  // namespace
 
-bool RegisterState::MapUpper(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) { return MapPlain(m_upper, t, x, bUse, y, 23); }
-bool RegisterState::MapLow(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) { return MapPlain(m_low, t, x, bUse, y, 4); }
-bool RegisterState::MapMiddle(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) { return MapPlain(m_middle, t, x, bUse, y, 4); }
+bool RegisterState::MapUpper(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
+    m_uiApart |= kUpperPart;
+    return MapPlain(m_upper, t, x, bUse, y, 23);
+}
+bool RegisterState::MapLow(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
+    m_uiApart |= kLowPart;
+    return MapPlain(m_low, t, x, bUse, y, 4);
+}
+bool RegisterState::MapMiddle(MUINT16 t, OperandWord x, bool bUse, OperandWord* y) {
+    m_uiApart |= kMiddlePart;
+    return MapPlain(m_middle, t, x, bUse, y, 4);
+}
 
 // ---- sources and destinations
 
@@ -282,11 +326,10 @@ bool RegisterState::MapSource(MUINT16 t, OperandWord x, MUINT32 uiPair, MUINT32 
 }
 
 bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
-    const MINT32 limit = static_cast<MINT32>(ReadLimit());
     switch (OperandKindOf(x)) {
     case 0:
-        if (FindGeneral(x) >= 0) {
-            m_general.Release(y, x, 0, limit);
+        if (const MINT32 g = FindGeneral(x); g >= 0) {
+            m_general.ReleaseFound(g, y, x);
             return true;
         }
         return DefineGeneral(t, x, 0, 0, y);
@@ -295,9 +338,10 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
     case 6:
     case 13: {
         const bool second = OperandKindOf(x) == 6;
-        if (FindGeneral(x) >= 0) {
+        m_uiApart |= second ? kSecondPart : kThirdPart;
+        if (const MINT32 held = FindGeneral(x); held >= 0) {
             OperandWord g;
-            m_general.Release(&g, x, 0, limit);
+            m_general.ReleaseFound(held, &g, x);
             if (second) m_second.Release(y, x, 0, 2);
             else m_third.Release(y, x, 0, 1);
             return true;
@@ -318,12 +362,15 @@ bool RegisterState::MapDestination(MUINT16 t, OperandWord x, OperandWord* y) {
         return true;
     }
     case 12:
+        m_uiApart |= kUpperPart;
         if (m_upper.Find(x) >= 0) return (*y = m_upper.Release(x)), true;
         return MapUpper(t, x, false, y);
     case 10:
+        m_uiApart |= kLowPart;
         if (m_low.Find(x) >= 0) return (*y = m_low.Release(x)), true;
         return MapLow(t, x, false, y);
     case 11:
+        m_uiApart |= kMiddlePart;
         if (m_middle.Find(x) >= 0) return (*y = m_middle.Release(x)), true;
         return MapMiddle(t, x, false, y);
     default:
@@ -337,11 +384,11 @@ bool RegisterState::Coalesce(OperandWord x, OperandWord* y) {
     case 3:
         NoteBelowLimit(m_general.Search(x, 0, static_cast<MINT32>(kGeneralRegisters)));
         return m_general.MoveTo(x, y, 0, static_cast<MINT32>(ReadLimit())) != 0;
-    case 6: return m_second.MoveTo(x, y, 0, 2) != 0;
-    case 13: return m_third.MoveTo(x, y, 0, 1) != 0;
-    case 12: m_upper.MoveTo(x, y); return true;
-    case 10: m_low.MoveTo(x, y); return true;
-    case 11: m_middle.MoveTo(x, y); return true;
+    case 6: m_uiApart |= kSecondPart; return m_second.MoveTo(x, y, 0, 2) != 0;
+    case 13: m_uiApart |= kThirdPart; return m_third.MoveTo(x, y, 0, 1) != 0;
+    case 12: m_uiApart |= kUpperPart; m_upper.MoveTo(x, y); return true;
+    case 10: m_uiApart |= kLowPart; m_low.MoveTo(x, y); return true;
+    case 11: m_uiApart |= kMiddlePart; m_middle.MoveTo(x, y); return true;
     default:
         *y = kNoRegister;
         return true;
@@ -370,12 +417,19 @@ bool TakeCounted(List& v, MUINT16& usLeft, MUINT32 uiBase, OperandWord x, Operan
 }
 }  // namespace
 
+// A look-up that finds its record changes the records only when it adds
+// lanes to it; reading a constant again leaves them as they are.
 bool RegisterState::MapKind2(OperandWord x, OperandWord* y) {
     if (RegisterRecord* r = FindRegisterRecord(m_vKind2.begin(), m_vKind2.end(), x); r != m_vKind2.end()) {
-        r->m_uiRegister |= x & kLanesMask;
+        const OperandWord w = r->m_uiRegister | (x & kLanesMask);
+        if (w != r->m_uiRegister) {
+            m_uiApart |= kRecordPart;
+            r->m_uiRegister = w;
+        }
         *y = (r->m_uiRegister & 0xFFFF) | (x & 0xFFFF0000);
         return true;
     }
+    m_uiApart |= kRecordPart;
     return TakeCounted(m_vKind2, m_usKind2Left, 0, x, y);
 }
 
@@ -384,6 +438,7 @@ bool RegisterState::MapKind9(OperandWord x, OperandWord* y) {
         *y = r->m_uiRegister;
         return true;
     }
+    m_uiApart |= kRecordPart;
     return TakeCounted(m_vKind9, m_usKind9Left, 32, x, y);
 }
 
@@ -392,6 +447,7 @@ bool RegisterState::MapKind8(OperandWord x, OperandWord* y) {
         *y = r->m_uiRegister;
         return true;
     }
+    m_uiApart |= kRecordPart;
     OperandWord w;
     if (!MapKind9(kReservedKind8, &w)) return false;
     if (m_usKind8Left == 0 || !HasLanes(w)) {
@@ -407,6 +463,7 @@ bool RegisterState::MapKind8(OperandWord x, OperandWord* y) {
 }
 
 bool RegisterState::MapKind4(OperandWord x, OperandWord* y) {
+    m_uiApart |= kRecordPart;
     const OperandWord base = x & ~kLanesMask;
     if (base < 0x40000000 || base > 0x40000006) {
         *y = kNoRegister;
@@ -445,6 +502,7 @@ bool RegisterState::InputDeclaration(OperandWord x, MUINT32* puiEntry) const {
 }
 
 bool RegisterState::MapKind1(OperandWord x, OperandWord* y) {
+    m_uiApart |= kRecordPart;
     const MUINT32 n = OperandRegister(x);
     MUINT32 e;
     if (!InputDeclaration(x, &e)) return false;  // an input outside the declaration table

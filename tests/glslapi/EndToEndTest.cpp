@@ -184,6 +184,49 @@ TEST_F(GlslEndToEndTest, LimitsOfTheResourceRecordSizeTheBuiltIns) {
     EXPECT_NE(c.info.find("array size must be a positive integer"), std::string::npos) << c.info;
 }
 
+// The resource level is kept between compilations: each compilation still
+// sees the limits of its own record, whatever record and language came
+// before, and a record whose text fails writes its messages into the log of
+// every compilation with it.
+TEST_F(GlslEndToEndTest, EachCompilationSeesTheLimitsOfItsOwnRecord) {
+    TBuiltInResource eight = kDefaultBuiltInResource;
+    eight.maxDrawBuffers = 8;
+    TBuiltInResource noLights = kDefaultBuiltInResource;
+    noLights.maxLights = 0;
+    // Index 7 is in range with 8 draw buffers only (4 by default).
+    const char* const kShaders[] = {
+        "void main() { float a[gl_MaxDrawBuffers]; a[7] = 1.0; gl_Position = vec4(a[7]); }",
+        "void main() { gl_FragData[7] = vec4(1.0); }",
+    };
+    const EShLanguage kLanguages[] = {LanguageVertex, LanguageFragment};
+    struct Row {
+        const TBuiltInResource* resources;
+        MINT32 answer;  // -1: not checked
+        const char* inLog;
+    };
+    const Row rows[] = {
+        {&kDefaultBuiltInResource, 0, "array index out of range '7'"},
+        {&eight, 1, kNoErrors},
+        {&eight, 1, kNoErrors},
+        {&kDefaultBuiltInResource, 0, "array index out of range '7'"},
+        {&noLights, -1, "INTERNAL ERROR: Unable to parse built-ins\n"},
+        {&noLights, -1, "INTERNAL ERROR: Unable to parse built-ins\n"},
+        {&eight, 1, kNoErrors},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const Row& r = rows[i];
+        for (int l = 0; l < 2; ++l) {
+            const TCompiled c = CompileOn(Compiler(kLanguages[l]), {kShaders[l]}, 0, 0, *r.resources);
+            if (r.answer >= 0) {
+                EXPECT_EQ(c.answer, r.answer) << i << "/" << l << ": " << c.info;
+            }
+            EXPECT_NE(c.info.find(r.inLog), std::string::npos) << i << "/" << l << ": " << c.info;
+            EXPECT_EQ(c.info.find("INTERNAL ERROR") != std::string::npos, r.resources == &noLights)
+                << i << "/" << l << ": " << c.info;
+        }
+    }
+}
+
 // Where this compiler deliberately differs from the GLSL 1.10 standard.
 struct DifferenceRow {
     const char* behaviour;

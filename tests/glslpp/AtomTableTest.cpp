@@ -67,6 +67,22 @@ TEST_F(AtomTableTest, FirstGrowthGoesTo4095) {
     EXPECT_STREQ(GetAtomString(&table, atom), ("n" + std::to_string(atom - 290)).c_str());
 }
 
+// Every start of the preprocessor copies the table of the first one.
+TEST_F(AtomTableTest, CopyHoldsEveryAtomAndStandsAlone) {
+    ASSERT_EQ(InternString(&table, "alpha"), 290);
+    PpAtomTable copy;
+    ASSERT_EQ(CopyAtomTable(&copy, &table), 1);
+    EXPECT_EQ(InternString(&copy, "alpha"), 290);
+    EXPECT_EQ(InternString(&copy, "&&"), PP_AND_OP);
+    EXPECT_EQ(GetAtomKey(&copy, 290), 0x44800);
+    EXPECT_EQ(InternString(&copy, "beta"), 291);
+    EXPECT_EQ(InternString(&table, "gamma"), 291) << "the source does not see the copy's atoms";
+    EXPECT_STREQ(GetAtomString(&copy, 291), "beta");
+    ReleaseAtomTable(&copy);
+    EXPECT_STREQ(GetAtomString(&table, 291), "gamma");
+    EXPECT_STREQ(GetAtomString(&table, 290), "alpha");
+}
+
 TEST_F(PpTest, KeywordAtomsAndRestart) {
     EXPECT_EQ(defineAtom, 293);
     EXPECT_EQ(extensionAtom, 311);

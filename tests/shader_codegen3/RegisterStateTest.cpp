@@ -1,6 +1,7 @@
 // The register state: releases and stamps, defines skipping released
 // slots, moves, the pressure check, scratch registers, reset limits, and
-// a snapshot restoring every field after any mapping.
+// a snapshot restoring every field after any mapping, also one that
+// copies only the parts changed.
 #include <random>
 
 #include "tests/shader_codegen3/EmitKit.h"
@@ -168,6 +169,58 @@ TEST_F(RegisterStateTest, SnapshotRestoresEveryFieldAfterRandomMappings) {
         }
         rs->Assign(snap);
         ExpectSameState(*rs, snap);
+        if (HasFailure()) break;
+    }
+}
+
+// The snapshot kept beside the state copies only what the state changed
+// since the two last agreed: after any mapping, records changed in place
+// (as assignment does), other copies into the state and resets, the
+// restore gives back every field as a full copy taken at the save holds it,
+// round after round.
+TEST_F(RegisterStateTest, SavedSnapshotGivesBackEveryFieldAcrossRounds) {
+    std::mt19937 rng(0x5A7ED);
+    ctx->m_iProgramKind = 0;
+    for (MUINT32 d = 0; d < 64; ++d) ctx->m_auiDeclTable[d >> 1][d & 1] = rng() & 0xFFFF;
+    RegisterState snap(ctx), expected(ctx), other(ctx);
+    snap.Reset(0, 0);
+    expected.Reset(0, 0);
+    other.Reset(0, 0);
+    const MUINT32 kinds[] = {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12, 13};
+    const auto mapSome = [&](RegisterState& s, int n) {
+        for (int k = 0; k < n; ++k) {
+            const MUINT32 kind = kinds[rng() % (sizeof(kinds) / sizeof(kinds[0]))];
+            const MUINT32 reg = kind == 4 ? rng() % 8 : rng() % 24;
+            const OperandWord x = W(kind, reg, (rng() % 3 + 1) << 26);
+            OperandWord y = kNone;
+            const MUINT16 t = static_cast<MUINT16>(rng() % 50);
+            if (rng() % 2 == 0)
+                s.MapSource(t, x, rng() % 2, rng() % 2, rng() % 2, &y);
+            else
+                s.MapDestination(t, x, &y);
+            if (rng() % 5 == 0) s.Coalesce(W(0, rng() % 24), &y);
+            if (rng() % 4 == 0) {
+                if (RegisterRecord* r = s.FindExtraRecord(x); r != s.m_vExtra.end()) r->m_auiWords[3] ^= 0x0C000000;
+                if (RegisterRecord* r = s.FindKind1Record(x); r != s.m_vKind1.end()) r->m_auiWords[1] += 1;
+            }
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        if (round % 25 == 0) rs->Reset(static_cast<MINT32>(rng() % 17), static_cast<MINT32>(rng() % 9));
+        if (round % 11 == 5) {
+            mapSome(other, 20);
+            other.CopyTo(*rs);
+        }
+        mapSome(*rs, static_cast<int>(rng() % 6));
+        rs->SaveTo(snap);
+        rs->CopyTo(expected);
+        ExpectSameState(snap, expected);
+        // Single mappings too, so that one change is all that sets a part apart.
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            mapSome(*rs, attempt % 2 == 0 ? 1 : static_cast<int>(rng() % 8));
+            rs->RestoreFrom(snap);
+            ExpectSameState(*rs, expected);
+        }
         if (HasFailure()) break;
     }
 }

@@ -32,8 +32,19 @@ public:
     TMemoryPool& operator=(const TMemoryPool&) = delete;
 
     // n bytes aligned to alignBytes within their page, or null when the heap
-    // has no memory left. Memory is not cleared.
-    void* allocate(MUINT32 n);
+    // has no memory left. Memory is not cleared. Inline for the common case,
+    // room on the current page: the compiler allocates for nearly every
+    // object it makes.
+    void* allocate(MUINT32 n) {
+        const MUINT64 ullEnd = static_cast<MUINT64>(pageOffset) + n;
+        if (activeList == nullptr || ullEnd > pageBytes) return allocateAnyCase(n);
+        allocCount += 1;
+        allocBytes += n;  // a statistic; wraps harmlessly
+        void* pv = reinterpret_cast<MUINT8*>(activeList) + pageOffset;
+        pageOffset = static_cast<MUINT32>((ullEnd + alignMask) & ~static_cast<MUINT64>(alignMask));
+        if (pageOffset > pageBytes) pageOffset = pageBytes;
+        return pv;
+    }
 
     void push();    // records a mark; the next allocation opens a fresh page
     void pop();     // returns everything allocated since the last mark
@@ -50,6 +61,9 @@ public:
     const TPoolPageHeader* getSpareList() const { return spareList; }
 
 private:
+    // Every case of allocate(), a new page or block included.
+    void* allocateAnyCase(MUINT32 n);
+
     MBOOL keepsActivePages;
     MUINT32 pageBytes;
     MUINT32 alignBytes;

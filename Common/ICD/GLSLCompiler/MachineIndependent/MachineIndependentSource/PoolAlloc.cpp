@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <atomic>
 #include <new>
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/OSDependent/Linux/osinclude.h"
@@ -9,6 +10,31 @@
 namespace {
 
 OS_TLSIndex s_ThreadPoolSlot = OS_INVALID_TLS_INDEX;
+
+// The record the calling thread last put in its slot, with the slot's
+// generation at that time: the compiler looks up its pool for every pooled
+// object and string it makes, and reading the slot is a library call. A copy
+// from an older generation (the slot was freed or made again since) is not
+// used; the slot itself is read instead.
+struct TRecordCopy {
+    TThreadPoolRecord* record;
+    MUINT32 generation;
+};
+thread_local TRecordCopy t_RecordCopy = {nullptr, 0};
+std::atomic<MUINT32> s_SlotGeneration{1};
+
+bool SetThreadRecord(TThreadPoolRecord* pRecord) {
+    if (!OS_SetTLSValue(s_ThreadPoolSlot, pRecord)) return false;
+    t_RecordCopy = {pRecord, s_SlotGeneration.load(std::memory_order_relaxed)};
+    return true;
+}
+
+TThreadPoolRecord* ThreadRecord() {
+    const TRecordCopy copy = t_RecordCopy;
+    if (copy.record != nullptr && copy.generation == s_SlotGeneration.load(std::memory_order_relaxed))
+        return copy.record;
+    return static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+}
 
 // Pages and blocks come from the C heap; null when it is exhausted.
 TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(malloc(cb)); }
@@ -55,7 +81,7 @@ TMemoryPool::~TMemoryPool() {
     }
 }
 
-void* TMemoryPool::allocate(MUINT32 n) {
+void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     allocCount += 1;
     allocBytes += n;  // a statistic; wraps harmlessly
 
@@ -125,11 +151,15 @@ void TMemoryPool::popAll() {
 }
 
 MBOOL AllocatePoolIndex() {
+    s_SlotGeneration.fetch_add(1, std::memory_order_relaxed);
     s_ThreadPoolSlot = OS_AllocTLSIndex();
     return s_ThreadPoolSlot != OS_INVALID_TLS_INDEX ? MTRUE : MFALSE;
 }
 
-MBOOL ReleasePoolIndex() { return OS_FreeTLSIndex(s_ThreadPoolSlot) ? MTRUE : MFALSE; }
+MBOOL ReleasePoolIndex() {
+    s_SlotGeneration.fetch_add(1, std::memory_order_relaxed);
+    return OS_FreeTLSIndex(s_ThreadPoolSlot) ? MTRUE : MFALSE;
+}
 
 MBOOL CreateThreadMemoryPool() {
     if (OS_GetTLSValue(s_ThreadPoolSlot) != nullptr) return MTRUE;
@@ -143,7 +173,7 @@ MBOOL CreateThreadMemoryPool() {
     }
     TMemoryPool* pPool = ::new (pvPool) TMemoryPool(MTRUE, 8192, 16);
     TThreadPoolRecord* pRecord = ::new (pvRecord) TThreadPoolRecord{pPool};
-    if (!OS_SetTLSValue(s_ThreadPoolSlot, pRecord)) {
+    if (!SetThreadRecord(pRecord)) {
         pPool->~TMemoryPool();
         free(pvPool);
         free(pvRecord);
@@ -154,7 +184,7 @@ MBOOL CreateThreadMemoryPool() {
 }
 
 void DestroyThreadMemoryPool() {
-    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    TThreadPoolRecord* pRecord = ThreadRecord();
     if (pRecord == nullptr) return;
     if (pRecord->pool != nullptr) {
         pRecord->pool->popAll();
@@ -162,17 +192,17 @@ void DestroyThreadMemoryPool() {
         free(pRecord->pool);
     }
     free(pRecord);
-    OS_SetTLSValue(s_ThreadPoolSlot, nullptr);
+    SetThreadRecord(nullptr);
 }
 
 TMemoryPool* GetThreadMemoryPool() {
-    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    TThreadPoolRecord* pRecord = ThreadRecord();
     if (!GLSL_ASSERT(pRecord != nullptr)) return nullptr;
     return pRecord->pool;
 }
 
 void SetThreadMemoryPool(TMemoryPool* pPool) {
-    TThreadPoolRecord* pRecord = static_cast<TThreadPoolRecord*>(OS_GetTLSValue(s_ThreadPoolSlot));
+    TThreadPoolRecord* pRecord = ThreadRecord();
     if (!GLSL_ASSERT(pRecord != nullptr)) return;
     pRecord->pool = pPool;
 }

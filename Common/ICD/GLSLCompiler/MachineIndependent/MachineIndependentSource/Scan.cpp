@@ -98,16 +98,19 @@ constexpr Keyword kKeywords[] = {
 constexpr int kKeywordCount = static_cast<int>(sizeof(kKeywords) / sizeof(kKeywords[0]));
 static_assert(kKeywordCount == 43 + 41, "43 keywords and 41 reserved words");
 
-// Keywords grouped by first letter, for a look-up of a few comparisons.
-struct KeywordIndex {
-    unsigned char first[129];  // entries of letter c: order[first[c] .. first[c + 1])
-    unsigned char order[kKeywordCount];
+// The entries of a table grouped by the first character of their text, each
+// group in table order, for a look-up of a few comparisons.
+template <int n>
+struct FirstCharIndex {
+    unsigned char first[129];  // entries of character c: order[first[c] .. first[c + 1])
+    unsigned char order[n];
 };
 
-constexpr KeywordIndex BuildKeywordIndex() {
-    KeywordIndex index{};
+template <class Entry, int n>
+constexpr FirstCharIndex<n> BuildFirstCharIndex(const Entry (&table)[n], const char* Entry::*text) {
+    FirstCharIndex<n> index{};
     int count[128] = {};
-    for (const Keyword& k : kKeywords) ++count[static_cast<unsigned char>(k.word[0])];
+    for (const Entry& e : table) ++count[static_cast<unsigned char>((e.*text)[0])];
     int at = 0;
     for (int c = 0; c < 128; ++c) {
         index.first[c] = static_cast<unsigned char>(at);
@@ -115,13 +118,13 @@ constexpr KeywordIndex BuildKeywordIndex() {
     }
     index.first[128] = static_cast<unsigned char>(at);
     int fill[128] = {};
-    for (int i = 0; i < kKeywordCount; ++i) {
-        const int c = static_cast<unsigned char>(kKeywords[i].word[0]);
+    for (int i = 0; i < n; ++i) {
+        const int c = static_cast<unsigned char>((table[i].*text)[0]);
         index.order[index.first[c] + fill[c]++] = static_cast<unsigned char>(i);
     }
     return index;
 }
-constexpr KeywordIndex kKeywordIndex = BuildKeywordIndex();
+constexpr FirstCharIndex<kKeywordCount> kKeywordIndex = BuildFirstCharIndex(kKeywords, &Keyword::word);
 
 const Keyword* FindKeyword(const char* text, size_t length) {
     const unsigned c = static_cast<unsigned char>(text[0]);
@@ -173,8 +176,14 @@ constexpr Punctuator kPunctuators[] = {
     {">", RIGHT_ANGLE, 0}, {"|", VERTICAL_BAR, 0}, {"^", CARET, 0}, {"&", AMPERSAND, 0},
     {"?", QUESTION, 0},
 };
-static_assert(sizeof(kPunctuators) / sizeof(kPunctuators[0]) == 21 + 4 + 11 + 13,
+constexpr int kPunctuatorCount = static_cast<int>(sizeof(kPunctuators) / sizeof(kPunctuators[0]));
+static_assert(kPunctuatorCount == 21 + 4 + 11 + 13,
               "21 operators, 4 digraphs, 11 punctuators and 13 one-character operators");
+// The table's order holds within each leading character, so the first match
+// of a character's group is the first match of the whole table.
+constexpr FirstCharIndex<kPunctuatorCount> kPunctuatorIndex = BuildFirstCharIndex(kPunctuators, &Punctuator::text);
+static_assert(kPunctuatorIndex.first[';' + 1] - kPunctuatorIndex.first[';'] == 1 &&
+              kPunctuators[kPunctuatorIndex.order[kPunctuatorIndex.first['<']]].token == LEFT_ASSIGN);
 
 // ---------------------------------------------------------------------------
 // The process-wide lexer state.
@@ -195,6 +204,7 @@ bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
+bool IsLetterOrDigit(int c) { return IsLetter(c) || IsDigit(c); }
 bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The character at the current position plus offset; 0 past the text.
@@ -248,7 +258,9 @@ int ExponentLength(int at) {
     return n;
 }
 
-int RunLength(int at, bool (*accept)(int)) {
+// The test is a template argument, so that it is inlined into the loop.
+template <bool (*accept)(int)>
+int RunLength(int at) {
     int n = 0;
     while (accept(Peek(at + n))) ++n;
     return n;
@@ -293,23 +305,23 @@ int IdentifierOrTypeName(TParserValue* value, TParseHelper& context) {
 
 // A number at the current position (a digit, or "." and a digit).
 int ScanNumber(TParserValue* value, TParseHelper& context) {
-    const int digits = RunLength(0, IsDigit);
+    const int digits = RunLength<IsDigit>(0);
 
     // Integer candidates (the earlier rule on equal length).
     int intLength = 0;
     bool hex = false, badOctal = false;
     if (Peek(0) == '0' && (Peek(1) == 'x' || Peek(1) == 'X') && IsHexDigit(Peek(2))) {
-        intLength = 2 + RunLength(2, IsHexDigit);
+        intLength = 2 + RunLength<IsHexDigit>(2);
         hex = true;
     } else if (digits > 0) {
         intLength = digits;
-        if (Peek(0) == '0' && digits > 1) badOctal = RunLength(1, IsOctalDigit) != digits - 1;
+        if (Peek(0) == '0' && digits > 1) badOctal = RunLength<IsOctalDigit>(1) != digits - 1;
     }
 
     // Floating candidates.
     int floatLength = 0;
     if (Peek(digits) == '.' && (digits > 0 || IsDigit(Peek(1)))) {
-        const int fraction = digits + 1 + RunLength(digits + 1, IsDigit);
+        const int fraction = digits + 1 + RunLength<IsDigit>(digits + 1);
         floatLength = fraction + ExponentLength(fraction);
     } else if (digits > 0) {
         const int exponent = ExponentLength(digits);
@@ -332,9 +344,10 @@ int ScanNumber(TParserValue* value, TParseHelper& context) {
 
 int ScanPunctuator(TParseHelper& context) {
     const int c0 = Peek(0), c1 = Peek(1), c2 = Peek(2);
-    for (const Punctuator& p : kPunctuators) {
+    if (c0 >= 128) return -1;
+    for (int i = kPunctuatorIndex.first[c0]; i < kPunctuatorIndex.first[c0 + 1]; ++i) {
+        const Punctuator& p = kPunctuators[kPunctuatorIndex.order[i]];
         const char* t = p.text;
-        if (t[0] != c0) continue;
         if (t[1] != 0 && t[1] != c1) continue;
         if (t[1] != 0 && t[2] != 0 && t[2] != c2) continue;
         Match(static_cast<int>(strlen(t)));
@@ -401,7 +414,7 @@ int ScanFieldSelection(TParserValue* value, TParseHelper& context) {
             continue;
         }
         if (!IsLetter(c)) return UnknownCharacter(context);
-        Match(1 + RunLength(1, [](int ch) { return IsLetter(ch) || IsDigit(ch); }));
+        Match(1 + RunLength<IsLetterOrDigit>(1));
         value->text = NewPoolStringOfMatch();
         s_lexer.fieldSelection = false;
         value->line = static_cast<MUINT32>(CurrentLocation);
@@ -431,7 +444,7 @@ int ScanToken(TParserValue* value, TParseHelper& context) {
         }
 
         if (IsLetter(c)) {
-            Match(1 + RunLength(1, [](int ch) { return IsLetter(ch) || IsDigit(ch); }));
+            Match(1 + RunLength<IsLetterOrDigit>(1));
             if (const Keyword* k = FindKeyword(s_lexer.matchStart, static_cast<size_t>(s_lexer.matchLength))) {
                 if (k->flags & KeywordReserved) {
                     ReportAtCurrent(context, "Reserved word.", LexerMatchText());

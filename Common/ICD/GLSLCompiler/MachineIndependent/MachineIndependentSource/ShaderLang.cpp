@@ -4,6 +4,7 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "Common/ICD/GLSLCompiler/Include/InternalAssert.h"
 #include "Common/ICD/GLSLCompiler/MachineIndependent/MachineIndependentSource/Initialize.h"
@@ -72,6 +73,97 @@ void WriteInternalError(TInfoSink& sink, const char* pszText) {
     sink.info.write("INTERNAL ERROR: ");
     sink.info.write(pszText);
     sink.info.write("\n");
+}
+
+// The resource level (level 1) of the vertex and the fragment language, kept
+// from one compilation to the next: parsing the resource text gives the same
+// level every time the record is the same, and the level is only read once
+// built. Each lives in its own pool, dropped when the record changes and with
+// the shared tables, whose structures its types refer to.
+struct TResourceLevel {
+    TBuiltInResource resources;
+    TMemoryPool* pPool;         // null: nothing is kept for the record
+    TSymbolTableLevel* pLevel;  // null with a pool: the record's level cannot be kept
+    MUINT32 lastId;             // the table's last symbol id after the level
+};
+TResourceLevel g_ResourceLevels[kBuiltInLanguageCount];
+
+void DropResourceLevel(TResourceLevel& kept) {
+    if (kept.pPool != nullptr) {
+        kept.pPool->popAll();
+        DeletePool(kept.pPool);
+    }
+    kept.pPool = nullptr;
+    kept.pLevel = nullptr;
+}
+
+// A level the compilations may share: one without an unsized array, whose
+// variable a shader's indexing would resize.
+bool ShareableLevel(const TSymbolTableLevel& level) {
+    for (const TSymbolTableLevel::TEntryMap::value_type& entry : level.getEntries()) {
+        const TVariable* pVariable = entry.second->asVariable();
+        if (pVariable != nullptr && pVariable->getType().isArrayType() &&
+            pVariable->getType().getArrayLength() <= 0)
+            return false;
+    }
+    return true;
+}
+
+// The kept resource level of the language for the record, built when the
+// record is new; null when the compilation must build its own (the pack and
+// unpack languages, and a resource text that writes to the log or fails).
+// False on an internal fault, whose text is then recorded for the caller.
+// The caller holds the front-end lock, after BuildSharedTables().
+MBOOL KeptResourceLevel(EShLanguage language, const TBuiltInResource& resources,
+                        TSymbolTableLevel** ppLevel, MUINT32* pLastId) {
+    *ppLevel = nullptr;
+    if (g_SharedSymbolTables[language].isEmpty()) return MTRUE;
+    TResourceLevel& kept = g_ResourceLevels[language];
+    if (kept.pPool != nullptr && memcmp(&kept.resources, &resources, sizeof resources) == 0) {
+        *ppLevel = kept.pLevel;
+        *pLastId = kept.lastId;
+        return MTRUE;
+    }
+    DropResourceLevel(kept);
+    TMemoryPool* pPool = NewPool();
+    if (pPool == nullptr) return MTRUE;  // the compilation builds its own level
+
+    TInfoSink sink;
+    TSymbolTable symbols;
+    TMemoryPool* pPrevious = GetThreadMemoryPool();
+    volatile MBOOL bBuilt = MFALSE;
+    TFaultRecovery recovery;
+    if (setjmp(recovery.target) == 0) {
+        recovery.arm();
+        pPool->push();
+        SetThreadMemoryPool(pPool);
+        symbols.setLastSymbolId(g_SharedLastIds[language]);
+        symbols.pushLevel(g_SharedSymbolTables[language].getLevel(0));
+        bBuilt = BuildBuiltInSymbolTables(&resources, sink, &symbols, language);
+    }
+    recovery.disarm();
+    SetThreadMemoryPool(pPrevious);
+    if (!bBuilt) {
+        StopPreprocessor();
+        GetThreadParseContext()->context = nullptr;
+        pPool->popAll();
+        DeletePool(pPool);
+        return MFALSE;
+    }
+    kept.resources = resources;
+    kept.pPool = pPool;
+    if (symbols.getLevelCount() == 2 && sink.info.size() == 0 && sink.debug.size() == 0 &&
+        ShareableLevel(*symbols.getLevel(1))) {
+        kept.pLevel = symbols.getLevel(1);
+        kept.lastId = symbols.getLastSymbolId();
+    } else {
+        // Kept empty: every compilation with this record parses the text
+        // itself, writing what it writes into its own log.
+        pPool->popAll();
+    }
+    *ppLevel = kept.pLevel;
+    *pLastId = kept.lastId;
+    return MTRUE;
 }
 
 // Builds the shared tables; the caller holds the front-end lock.
@@ -143,6 +235,16 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
         return 0;
     }
 
+    TSymbolTableLevel* pResourceLevel = nullptr;
+    MUINT32 uiResourceLastId = 0;
+    if (!KeptResourceLevel(language, resources, &pResourceLevel, &uiResourceLastId)) {
+        char fault[512];
+        if (!GlslTakeInternalFault(fault, sizeof fault))
+            snprintf(fault, sizeof fault, "%s", "Unable to build the built-in symbol tables");
+        WriteInternalError(sink, fault);
+        return 0;
+    }
+
     // Made before the recovery point, they outlive a jump back to it.
     TSymbolTable symbols;
     TTreeBuilder builder(sink);
@@ -161,8 +263,13 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
         else
             symbols.pushLevel(g_SharedSymbolTables[language].getLevel(0));
 
-        // Level 1: the built-ins made from the resource record.
-        BuildBuiltInSymbolTables(&resources, sink, &symbols, language);
+        // Level 1: the built-ins made from the resource record, shared when kept.
+        if (pResourceLevel != nullptr) {
+            symbols.pushLevel(pResourceLevel);
+            symbols.setLastSymbolId(uiResourceLastId);
+        } else {
+            BuildBuiltInSymbolTables(&resources, sink, &symbols, language);
+        }
 
         context.initExtensionBehavior();
         pSlot->context = &context;
@@ -205,7 +312,9 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
         builder.removeTree(context.root);
     }
     recovery.disarm();
-    while (symbols.getLevelCount() > 1) symbols.pop();
+    // A kept resource level stays filled for the next compilation.
+    while (symbols.getLevelCount() > 1 && symbols.getLevel(symbols.getLevelCount() - 1) != pResourceLevel)
+        symbols.pop();
     StopPreprocessor();
     pSlot->context = nullptr;
 
@@ -299,6 +408,7 @@ MBOOL ShBuildBuiltInTables() {
 MBOOL ShReleaseBuiltInTables() {
     TFrontEndGuard guard;
     if (g_pBuiltInTablePool == nullptr) return MTRUE;
+    for (TResourceLevel& kept : g_ResourceLevels) DropResourceLevel(kept);
     // The shared levels are dropped while their pool still holds them, and
     // the pointer is cleared, so a later set-up builds the tables again
     // instead of reading freed memory.

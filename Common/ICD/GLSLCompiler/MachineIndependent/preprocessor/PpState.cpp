@@ -19,6 +19,9 @@ int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom, elseAto
 namespace {
 
 PpAtomTable s_atomTable;
+// The table as every start makes it (fixed and keyword atoms), kept from the
+// first start: copying it costs less than entering each atom again.
+PpAtomTable s_startAtoms;
 int s_stateCount = 0;  // a state record is freed only when one was allocated
 
 struct KeywordAtom {
@@ -96,7 +99,8 @@ int StartPreprocessor() {
     s_stateCount = 1;
     ResetState(cpp);
     atable = &s_atomTable;
-    if (!CreateAtomTable(atable, PP_DEFAULT_HASH_SIZE)) {
+    const bool bFromStartAtoms = s_startAtoms.stable.strings != nullptr;
+    if (bFromStartAtoms ? !CopyAtomTable(atable, &s_startAtoms) : !CreateAtomTable(atable, PP_DEFAULT_HASH_SIZE)) {
         ReleaseAtomTable(atable);
         atable = nullptr;
         free(cpp);
@@ -108,6 +112,8 @@ int StartPreprocessor() {
         StopPreprocessor();
         return 1;
     }
+    // Without memory for the copy the next start builds its table afresh.
+    if (!bFromStartAtoms) CopyAtomTable(&s_startAtoms, atable);
     cpp->currentInput = &EndOfInputSource;
     cpp->previousToken = '\n';
     cpp->tokenSeen = 0;

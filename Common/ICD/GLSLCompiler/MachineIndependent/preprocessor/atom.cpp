@@ -214,6 +214,23 @@ int CreateAtomTable(PpAtomTable* t, int hashSize) {
     return InternAtom(t, "<*** end fixed atoms ***>") == PP_FIRST_USER_ATOM ? 1 : 0;
 }
 
+int CopyAtomTable(PpAtomTable* t, const PpAtomTable* from) {
+    *t = *from;
+    t->stable.strings = static_cast<char*>(malloc(static_cast<size_t>(from->stable.size)));
+    t->htable.entry = static_cast<PpHashEntry*>(malloc(sizeof(PpHashEntry) * static_cast<size_t>(from->htable.size)));
+    t->amap = static_cast<int*>(malloc(sizeof(int) * static_cast<size_t>(from->size)));
+    t->arev = static_cast<int*>(malloc(sizeof(int) * static_cast<size_t>(from->size)));
+    if (t->stable.strings == nullptr || t->htable.entry == nullptr || t->amap == nullptr || t->arev == nullptr) {
+        ReleaseAtomTable(t);
+        return 0;
+    }
+    memcpy(t->stable.strings, from->stable.strings, static_cast<size_t>(from->stable.nextFree));
+    memcpy(t->htable.entry, from->htable.entry, sizeof(PpHashEntry) * static_cast<size_t>(from->htable.size));
+    memcpy(t->amap, from->amap, sizeof(int) * static_cast<size_t>(from->size));
+    memcpy(t->arev, from->arev, sizeof(int) * static_cast<size_t>(from->size));
+    return 1;
+}
+
 void ReleaseAtomTable(PpAtomTable* t) {
     free(t->stable.strings);
     free(t->htable.entry);

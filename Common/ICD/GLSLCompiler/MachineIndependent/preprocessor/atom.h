@@ -79,6 +79,9 @@ extern PpAtomTable* atable;
 
 int  CreateAtomTable(PpAtomTable* table, int hashSize);
 void ReleaseAtomTable(PpAtomTable* table);
+// Makes `table` a copy of `from` in storage of its own; 0 (nothing held) when
+// memory runs out.
+int  CopyAtomTable(PpAtomTable* table, const PpAtomTable* from);
 // Both return 0 ("<undefined>") when the table cannot take the string; the
 // failure is reported as an internal error of the running parse.
 int  InternString(PpAtomTable* table, const char* text);

@@ -51,8 +51,20 @@ StringSource* NewStringSource(const char* text, char* buffer) {
 
 // Character operations always go through the current input: a string source
 // may be replaced (next shader string) or popped (end of an include file)
-// while a token is being read.
-int GetCh(PpTokenValue* v) { return cpp->currentInput->getch(cpp->currentInput, v); }
+// while a token is being read. The common case, a string source's next
+// character that is neither its end nor a line end, is taken here directly.
+inline int GetCh(PpTokenValue* v) {
+    PpInputSource* in = cpp->currentInput;
+    if (in->getch == StringSourceGetChar) {
+        StringSource* s = reinterpret_cast<StringSource*>(in);
+        const int ch = *s->p;
+        if (ch != 0 && ch != '\n') {
+            s->p++;
+            return ch;
+        }
+    }
+    return in->getch(in, v);
+}
 void UngetCh(int ch, PpTokenValue* v) { cpp->currentInput->ungetch(cpp->currentInput, ch, v); }
 
 bool IsLetter(int ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; }
