@@ -153,6 +153,44 @@ TEST_F(IrGroupNodeTest, ReferrersAndListOperations) {
     EXPECT_EQ(d->prev, b);
 }
 
+// The component-set forms move each named component by one, never below 0;
+// every count change marks the node (the dead-code pass revisits only
+// marked nodes after its first sweep), an empty set does not.
+TEST_F(IrGroupNodeTest, UseSetsAndCountChangesMarkTheNode) {
+    IrInstructionGroupNode* pNode = IrInstructionGroupNode::create();
+    ASSERT_TRUE(pNode->addOutput(IrTemp(4)) && pNode->addOutput(IrTemp(5)));
+    pNode->addUses(1, IrMaskX | IrMaskZ | IrMaskW);
+    pNode->addUses(1, IrMaskZ);
+    pNode->removeUses(1, IrMaskX | IrMaskY | IrMaskZ);
+    const MUINT32 auiExpected[4] = {0, 0, 1, 1};
+    for (MUINT32 c = 0; c < 4; ++c) EXPECT_EQ(pNode->useCount(1, c), auiExpected[c]) << c;
+    EXPECT_EQ(pNode->useCount(0, 2), 0u) << "output 0 untouched";
+
+    struct Change {
+        const char* what;
+        void (*apply)(IrGroupNode*);
+        MUINT32 marked;
+    };
+    const Change changes[] = {
+        {"addUse", [](IrGroupNode* p) { p->addUse(0, 1); }, 1},
+        {"removeUse", [](IrGroupNode* p) { p->removeUse(0, 1); }, 1},
+        {"clearUse", [](IrGroupNode* p) { p->clearUse(0, 1, 0); }, 1},
+        {"clearUse all", [](IrGroupNode* p) { p->clearUse(0, 1, 1); }, 1},
+        {"addUses", [](IrGroupNode* p) { p->addUses(0, IrMaskY); }, 1},
+        {"removeUses", [](IrGroupNode* p) { p->removeUses(0, IrMaskY); }, 1},
+        {"addUses of none", [](IrGroupNode* p) { p->addUses(0, 0); }, 0},
+        {"removeUses of none", [](IrGroupNode* p) { p->removeUses(0, 0); }, 0},
+        {"addReferrer", [](IrGroupNode* p) { p->addReferrer(); }, 1},
+        {"releaseReferrer", [](IrGroupNode* p) { p->releaseReferrer(0); }, 1},
+        {"releaseReferrer reset", [](IrGroupNode* p) { p->releaseReferrer(1); }, 1},
+    };
+    for (const Change& c : changes) {
+        pNode->countsChanged = 0;
+        c.apply(pNode);
+        EXPECT_EQ(pNode->countsChanged, c.marked) << c.what;
+    }
+}
+
 // Referrer counts count distinct nodes: a change of one slot moves a count
 // only when the node stops naming a definer anywhere or starts naming a new
 // one, whichever word of which record names it.

@@ -95,6 +95,34 @@ TEST_F(IrStatementTest, ListOperations) {
     EXPECT_EQ(list.size(), 0u);
 }
 
+// The hinted searches answer as indexOf does for entries held once, from
+// any hint (before, at, after the entry, past the end); the backward search
+// finds the last copy before its end and nothing at or after it.
+TEST_F(IrStatementTest, HintedAndBackwardSearches) {
+    IrStatementList list;
+    IrInstruction* p[5];
+    for (auto& pi : p) {
+        pi = IrInstruction::create();
+        ASSERT_TRUE(list.pushBack(pi));
+    }
+    IrInstruction* pAbsent = IrInstruction::create();
+    for (MUINT32 e = 0; e < 5; ++e) {
+        for (MUINT32 uiHint : {0u, 1u, 2u, 3u, 4u, 5u, 9u}) {
+            EXPECT_EQ(list.indexFrom(p[e], uiHint), static_cast<MINT32>(e)) << e << " from " << uiHint;
+        }
+    }
+    EXPECT_EQ(list.indexFrom(pAbsent, 2), -1);
+    EXPECT_EQ(IrStatementList().indexFrom(p[0], 0), -1);
+
+    ASSERT_NE(list.replaceAt(p[1], 3), nullptr);  // p[1] at 1 and 3
+    EXPECT_EQ(list.lastIndexBefore(p[1], 5), 3);
+    EXPECT_EQ(list.lastIndexBefore(p[1], 3), 1) << "entry 3 itself is not before 3";
+    EXPECT_EQ(list.lastIndexBefore(p[1], 1), -1);
+    EXPECT_EQ(list.lastIndexBefore(p[4], 40), 4) << "an end past the list stops at its size";
+    EXPECT_EQ(list.lastIndexBefore(p[0], 0), -1);
+    EXPECT_EQ(list.lastIndexBefore(pAbsent, 5), -1);
+}
+
 // A group whose hooks report and steer the walk.
 class ProbeGroup : public IrGroup {
 public:

@@ -328,7 +328,7 @@ MBOOL BackEndCompiler::writeFunctionTrailer(IrWordVector& words) {
 MBOOL BackEndCompiler::writeObjectCode(const IrWordVector& code) {
     objectCode.clear();
     IrWordVector scratch;
-    bool bOk = objectCode.append(state & CompilerStateVertexShader ? IrTokenVertexVersion : IrTokenFragmentVersion);
+    bool bOk = true;
     for (const auto& e : program->constantTable) {
         if (!bOk) break;
         const ConstantRegister& c = e.value;
@@ -347,11 +347,16 @@ MBOOL BackEndCompiler::writeObjectCode(const IrWordVector& code) {
     bOk = bOk && AppendDeclarations(scratch, IrTokenInputDecl, program->inputMap) &&
           AppendDeclarations(scratch, IrTokenOutputDecl, program->outputMap) &&
           AppendDeclarations(scratch, IrTokenUniformDecl, program->uniformMap) &&
-          AppendDeclarations(scratch, IrTokenSamplerDecl, program->samplerMap) &&
+          AppendDeclarations(scratch, IrTokenSamplerDecl, program->samplerMap);
+    // The function trailer is written apart first, so that the object code
+    // takes its storage once, at its final size: the version word, the
+    // declarations, the code, the end tag and the trailer.
+    IrWordVector trailer;
+    bOk = bOk && writeFunctionTrailer(trailer) &&
+          objectCode.reserve(static_cast<MUINT64>(scratch.size()) + code.size() + trailer.size() + 2) &&
+          objectCode.append(state & CompilerStateVertexShader ? IrTokenVertexVersion : IrTokenFragmentVersion) &&
           AppendWords(objectCode, scratch.data(), scratch.size()) && AppendWords(objectCode, code.data(), code.size()) &&
-          objectCode.append(IrTokenEnd);
-    scratch.clear();
-    bOk = bOk && writeFunctionTrailer(scratch) && AppendWords(objectCode, scratch.data(), scratch.size());
+          objectCode.append(IrTokenEnd) && AppendWords(objectCode, trailer.data(), trailer.size());
     if (!bOk) objectCode.clear();
     return bOk ? 1 : 0;
 }

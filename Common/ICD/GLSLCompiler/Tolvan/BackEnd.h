@@ -270,6 +270,17 @@ private:
     UniformExportRecord* uniforms = nullptr;
     TUniformList uniformList{0, nullptr};
     MUINT32 uniformCapacity = 0;  // records the uniform storage holds
+    // The type keys made during one uniform export, by type: the elements of
+    // an array (and their fields) share their types, and a key is made once
+    // for each. Emptied when an export starts and ends.
+    struct TypeKeyCache {
+        static constexpr MUINT32 kEntries = 64;
+        const TType* types[kEntries];
+        const TString* keys[kEntries];
+        MUINT32 count = 0;
+    };
+    TypeKeyCache typeKeys;
+    const TString* typeKeyOf(const TType& type);
     MUINT32 outputUsage[4] = {0, 0, 0, 0};
     TResourceCounts registerCounts{0, 0, 0, 0};
 };

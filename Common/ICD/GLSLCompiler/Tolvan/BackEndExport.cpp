@@ -103,10 +103,22 @@ MBOOL BackEndCompiler::exportVaryings() {
     return 1;
 }
 
+const TString* BackEndCompiler::typeKeyOf(const TType& type) {
+    for (MUINT32 i = 0; i < typeKeys.count; ++i) {
+        if (typeKeys.types[i] == &type) return typeKeys.keys[i];
+    }
+    const TString* pKey = type.makeTypeKey();
+    if (pKey != nullptr && typeKeys.count < TypeKeyCache::kEntries) {
+        typeKeys.types[typeKeys.count] = &type;
+        typeKeys.keys[typeKeys.count++] = pKey;
+    }
+    return pKey;
+}
+
 MBOOL BackEndCompiler::appendUniformRecord(const TString& name, MUINT32 uiLocation, MUINT32 uiOffset,
                                            const TType& type, MUINT32 uiElementIndex, const TString& baseName,
                                            MINT32 iSamplerOrdinal) {
-    const TString* pKey = type.makeTypeKey();
+    const TString* pKey = typeKeyOf(type);
     const bool bBase = type.isArrayType() && uiElementIndex == 0;
     UniformExportRecord r{};
     r.name = CopyString(&name);
@@ -182,6 +194,7 @@ MBOOL BackEndCompiler::exportUniform(const TString& name, MUINT32 uiLocation, MU
 MBOOL BackEndCompiler::exportUniforms() {
     releaseUniforms();
     uniformCapacity = 0;
+    typeKeys.count = 0;
     const MUINT32 uiRoom = program->samplerMap.size() + program->variableNameMap.size();
     bool bOk = uiRoom == 0 || Resize(uniforms, uniformList, uiRoom);
     if (bOk) uniformCapacity = uiRoom;
@@ -205,6 +218,7 @@ MBOOL BackEndCompiler::exportUniforms() {
         }
         uiSampler += e.value.registerCount & 0xFFFFu;
     }
+    typeKeys.count = 0;  // the keys live in the compile's pool
     if (!bOk || !Resize(uniforms, uniformList, uniformList.count)) {
         releaseUniforms();
         return 0;

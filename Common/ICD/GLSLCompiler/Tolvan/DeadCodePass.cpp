@@ -11,6 +11,8 @@
 // definition of a carried register stays while the loop reads the register's
 // entry value, and the cyclic path information records which registers each
 // carried value's computation meets.
+#include <algorithm>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
@@ -34,15 +36,22 @@ bool DropRead(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDe
     if (uiDropped != 0 && *ppDefNode != nullptr) {
         const MINT32 k = (*ppDefNode)->findOutput(use);
         if (k < 0) return false;
-        for (MUINT32 c = 0; c < 4; ++c) {
-            if (uiDropped & (1u << c)) (*ppDefNode)->clearUse(static_cast<MUINT32>(k), c, 0);
-        }
+        (*ppDefNode)->removeUses(static_cast<MUINT32>(k), uiDropped);
     }
     if (!bNothingLeft) return true;
     if (*ppAddressDefNode != nullptr && !IrReleaseOperandUses(use, nullptr, *ppAddressDefNode)) return false;
     *ppDefNode = nullptr;
     *ppAddressDefNode = nullptr;
     return true;
+}
+
+// Whether DropRead has work on a read narrowed from uiOld to uiNew: a read
+// keeping all its components changes nothing, and neither does one without
+// links (most merge and de-merge slots name no register at all), so the
+// snapshot and the call are skipped for them.
+inline bool DropsSomething(const IrOperandSlot& slot, MUINT32 uiOld, MUINT32 uiNew) {
+    if (slot.defNode == nullptr && slot.addressDefNode == nullptr) return false;
+    return uiNew == 0 || uiOld != uiNew;
 }
 
 }  // namespace
@@ -128,6 +137,10 @@ bool DeadCodePass::loopReadsEntryValue(IrGroupNode* pLoop, MUINT32 j) const {
 
 bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
     if (pLoop->getKind() != IrNodeLoop || IrIsOpeningNode(pLoop)) return false;
+    // Every carried value of this loop has its set already: no lookups. The
+    // sets stay until the pipeline ends and the loop's outputs keep their
+    // indices, so nothing could be missing.
+    if (pLoop == pathsComplete) return true;
     for (MUINT32 j = 1; j < pLoop->outputCount(); ++j) {
         const MUINT32 uiKey = pLoop->output(j)->index;
         if (compiler.cyclicPaths->paths.contains(uiKey)) continue;
@@ -142,6 +155,26 @@ bool DeadCodePass::buildCyclicPaths(IrGroupNode* pLoop) {
         }
         if (!traceCyclicPath(pBody, pEntry, pLoop, j)) return false;
     }
+    // The sets by output, for the conflict tests of the loop's narrowings.
+    pathsComplete = nullptr;
+    loopSets.clear();
+    for (MUINT32 k = 0; k < pLoop->outputCount(); ++k) {
+        CyclicPathNameSet* const* ppSet = k != 0 ? compiler.cyclicPaths->paths.find(pLoop->output(k)->index) : nullptr;
+        if (!loopSets.pushBack(ppSet != nullptr ? *ppSet : nullptr)) return false;
+    }
+    pathsComplete = pLoop;
+    return true;
+}
+
+bool DeadCodePass::takeDeMergeRegisters(IrGroupNode* pLoop) {
+    if (pLoop == deMergeLoop) return true;
+    deMergeLoop = nullptr;
+    deMergeRegisters.clear();
+    for (MUINT32 i = 0; i < pLoop->outputCount(); ++i) {
+        if (!deMergeRegisters.pushBack(pLoop->deMerge(i)->registerNumber)) return false;
+    }
+    std::sort(deMergeRegisters.begin(), deMergeRegisters.end());
+    deMergeLoop = pLoop;
     return true;
 }
 
@@ -155,31 +188,30 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
     // A depth-first walk with an explicit stack, in the order a recursive
     // walk takes: a node's outputs, then each link as it is met. A frame's
     // step counts through the value links of every use position, then their
-    // address links, then the outputs' address links.
-    struct Frame {
-        IrGroupNode* node;
-        MUINT32 step;
-    };
-    IrPoolVector<Frame> stack;
+    // address links, then the outputs' address links. The stack is the
+    // pass's, kept for all walks.
+    IrPoolVector<PathFrame>& stack = pathStack;
+    stack.clear();
+    if (!takeDeMergeRegisters(pLoop)) return false;
     auto enter = [&](IrGroupNode* pNode) {
         pNode->pathMark = uiKey;
+        const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
         for (MUINT32 o = 0; o < pNode->outputCount(); ++o) {
-            IrOperand probe;
-            probe.registerNumber = pNode->output(o)->registerNumber;
-            if (!pLoop->findOperand(probe, IrFindRegister | IrFindInDeMerges)) continue;
-            MUINT32* pCount = names.findOrInsert(probe.registerNumber, 0);
+            const MUINT32 uiRegister = pOutputs[o].def.operand.registerNumber;
+            if (!std::binary_search(deMergeRegisters.begin(), deMergeRegisters.end(), uiRegister)) continue;
+            MUINT32* pCount = names.findOrInsert(uiRegister, 0);
             if (pCount == nullptr) return false;
             ++*pCount;
         }
-        return stack.pushBack(Frame{pNode, 0});
+        const MUINT32 uiUses = IrUsePositionCount(pNode, IrUseAll);
+        return stack.pushBack(PathFrame{pNode, 0, uiUses, 2 * uiUses + pNode->outputCount()});
     };
     if (!enter(pStart)) return false;
     while (!stack.empty()) {
-        Frame& f = stack.back();
+        PathFrame& f = stack.back();
         IrGroupNode* pNode = f.node;
-        const MUINT32 uiUses = IrUsePositionCount(pNode, IrUseAll);
-        const MUINT32 uiSteps = 2 * uiUses + pNode->outputCount();
-        if (f.step >= uiSteps) {
+        const MUINT32 uiUses = f.uses;
+        if (f.step >= f.steps) {
             stack.popBack();
             continue;
         }
@@ -195,9 +227,9 @@ bool DeadCodePass::traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGr
             pLinked = slot.addressDefNode;
             uiName = slot.operand.relative ? slot.operand.addressRegisterNumber : 0;
         } else {
-            const IrOperand& def = *pNode->output(s - 2 * uiUses);
-            pLinked = *pNode->outputRef(s - 2 * uiUses, IrSlotAddressDef);
-            uiName = def.relative ? def.addressRegisterNumber : 0;
+            const IrOperandSlot& def = pNode->presentOutputs()[s - 2 * uiUses].def;  // s < f.steps
+            pLinked = def.addressDefNode;
+            uiName = def.operand.relative ? def.operand.addressRegisterNumber : 0;
         }
         if (pLinked == nullptr || pLinked->pathMark == uiKey) continue;
         if (pLinked != pStop && pLinked->preOrderGroupLabel >= pLoop->preOrderGroupLabel) {
@@ -216,9 +248,15 @@ bool DeadCodePass::hasPathConflict(IrGroupNode* pLoop, MUINT32 j, bool* pbConfli
     for (MUINT32 k = 1; k < pLoop->outputCount(); ++k) {
         if (k == j || *pLoop->mergeRef(k, IrSlotDef) == nullptr || *pLoop->deMergeRef(k, IrSlotDef) == nullptr)
             continue;
-        CyclicPathNameSet* const* ppSet = compiler.cyclicPaths->paths.find(pLoop->output(k)->index);
-        if (ppSet == nullptr || *ppSet == nullptr) return false;
-        if ((*ppSet)->names.contains(uiRegister)) {
+        const CyclicPathNameSet* pSet;
+        if (pLoop == pathsComplete) {
+            pSet = loopSets[k];
+        } else {
+            CyclicPathNameSet* const* ppSet = compiler.cyclicPaths->paths.find(pLoop->output(k)->index);
+            pSet = ppSet != nullptr ? *ppSet : nullptr;
+        }
+        if (pSet == nullptr) return false;
+        if (pSet->names.contains(uiRegister)) {
             *pbConflict = true;
             return true;
         }
@@ -227,19 +265,20 @@ bool DeadCodePass::hasPathConflict(IrGroupNode* pLoop, MUINT32 j, bool* pbConfli
 }
 
 bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
+    // Calls and implicit definitions keep their reads whole.
+    if (IsCallOrDefinition(pNode)) return true;
     const MUINT32 uiKind = pNode->getKind();
-    const MUINT32 uiMask0 = pNode->output(0)->writeMask;
-    for (MUINT32 p = 0; p < IrUsePositionCount(pNode, IrUseFirstOutput); ++p) {
-        const bool bNarrowed = p >= pNode->inputCount() || pNode->inputPFlag(p) != 0;
-        if (!bNarrowed || IsCallOrDefinition(pNode)) continue;
-        IrOperandSlot& slot = IrUseSlot(pNode, IrUseFirstOutput, p);
+    IrGroupNodeOutput& first = pNode->outputRecord(0);
+    const MUINT32 uiMask0 = first.def.operand.writeMask;
+    // One use position: the inputs (those that may be narrowed), then merge
+    // 0 and de-merge 0. The first position of a selection or a loop is its
+    // condition, dropped whole when its scope holds no work.
+    auto narrow = [&](IrOperandSlot& slot, bool bCondition) {
         IrOperand& use = slot.operand;
-        IrGroupNode** ppDef = &slot.defNode;
-        IrGroupNode** ppAddress = &slot.addressDefNode;
         const MUINT32 uiOld = use.readComponents();
         use.writeMask &= uiMask0;
         MUINT32 uiNew = use.readComponents();
-        if (p == 0 && (uiKind == IrNodeSelection || uiKind == IrNodeLoop)) {
+        if (bCondition && (uiKind == IrNodeSelection || uiKind == IrNodeLoop)) {
             bool bEmpty = false;
             if (!scopeHasNoWork(pNode, &bEmpty)) return false;
             if (bEmpty) {
@@ -248,10 +287,17 @@ bool DeadCodePass::narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged) {
                 uiNew = 0;
             }
         }
+        if (!DropsSomething(slot, uiOld, uiNew)) return true;
         if (uiNew == 0 && !slots.touch(pNode)) return false;
-        if (!DropRead(use, ppDef, ppAddress, uiOld ^ uiNew, uiNew == 0)) return false;
+        return DropRead(use, &slot.defNode, &slot.addressDefNode, uiOld ^ uiNew, uiNew == 0);
+    };
+    const MUINT32 n = pNode->inputCount();
+    IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    for (MUINT32 p = 0; p < n; ++p) {
+        IrGroupNodeInput& r = pInputs[p];
+        if ((r.flags & 1u) != 0 && !narrow(r.slot, p == 0)) return false;
     }
-    return true;
+    return narrow(first.merge, n == 0) && narrow(first.deMerge, false);
 }
 
 bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
@@ -286,6 +332,7 @@ bool DeadCodePass::narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged) {
                 continue;
             }
         }
+        if (!DropsSomething(slot, uiOld, uiNew)) continue;
         if (uiNew == 0 && !slots.touch(pNode)) return false;
         if (!DropRead(use, &slot.defNode, &slot.addressDefNode, uiDropped, uiNew == 0)) return false;
     }
@@ -320,17 +367,23 @@ bool DeadCodePass::deleteNode(IrGroupNode* pNode, bool* pbReleased) {
 }
 
 bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) {
+    pNode->countsChanged = 0;
     slots.begin();
+    IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
-        IrOperand& def = *pNode->output(i);
-        if (isPinnedOutput(def)) continue;
+        IrGroupNodeOutput& r = pOutputs[i];
+        IrOperand& def = r.def.operand;
+        if (def.variableFlag && isPinnedOutput(def)) continue;
         const MUINT32 uiBefore = def.writeMask;
+        MUINT32 uiMask = uiBefore;
         for (MUINT32 c = 0; c < 4; ++c) {
-            if (pNode->useCount(i, c) == 0) def.writeMask &= ~(1u << c);
+            if (r.uses[c] == 0) uiMask &= ~(1u << c);
         }
-        if (uiBefore == 0 || def.writeMask != 0) continue;
-        IrGroupNode** ppAddress = pNode->outputRef(i, IrSlotAddressDef);
-        if (*ppAddress != nullptr && !IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
+        def.writeMask = uiMask;
+        // An output written no more drops its address link (if it has one).
+        IrGroupNode** ppAddress = &r.def.addressDefNode;
+        if (uiBefore == 0 || uiMask != 0 || *ppAddress == nullptr) continue;
+        if (!IrReleaseOperandUses(def, nullptr, *ppAddress)) return false;
         if (!slots.touch(pNode)) return false;
         *ppAddress = nullptr;
     }
@@ -340,13 +393,21 @@ bool DeadCodePass::visit(IrGroupNode* pNode, bool* pbChanged, bool* pbReleased) 
     return pNode->referrerCount != 0 || deleteNode(pNode, pbReleased);
 }
 
+// A node other than a scope bracket decides from its own records, the use
+// counts of its outputs and its referrer count alone, and a visit leaves it
+// where a second visit with the same counts changes nothing. So after the
+// first sweep, such a node is visited again only when its counts moved since
+// its last visit; the brackets read the nodes of their scope and are always
+// visited. The sweeps do exactly what visiting every node would do.
 bool DeadCodePass::run() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
         bool bChanged = false;
         bool bReleased = false;
         for (current = compiler.groupNodeTail; current != nullptr;) {
             IrGroupNode* pBefore = current->prev;
-            if (!visit(current, &bChanged, &bReleased)) return false;
+            if ((uiSweep == 0 || current->countsChanged != 0 || current->getKind() <= IrNodeGroup) &&
+                !visit(current, &bChanged, &bReleased))
+                return false;
             current = pBefore;
         }
         if (!bChanged || !bReleased) break;

@@ -250,29 +250,28 @@ bool FoldPass::run() {
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
             slots.begin();
             folded = false;
-            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                IrGroupNode** ppAddress = current->outputRef(i, IrSlotAddressDef);
-                if (*ppAddress == nullptr) continue;
-                if (*current->outputRef(i, IrSlotDef) != nullptr) return false;
-                if (!foldOperand(current, *current->output(i), current->outputRef(i, IrSlotDef), ppAddress, i == 0))
-                    return false;
+            const MUINT32 m = current->outputCount();
+            IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+            for (MUINT32 i = 0; i < m; ++i) {
+                IrOperandSlot& def = pOutputs[i].def;
+                if (def.addressDefNode == nullptr) continue;
+                if (def.defNode != nullptr) return false;
+                if (!foldOperand(current, def.operand, &def.defNode, &def.addressDefNode, i == 0)) return false;
             }
             // Merges and de-merges: their address parts only.
-            for (IrOperandSlot* (*slot)(IrGroupNode*, MUINT32) :
-                 {+[](IrGroupNode* p, MUINT32 i) { return &p->outputRecord(i).merge; },
-                  +[](IrGroupNode* p, MUINT32 i) { return &p->outputRecord(i).deMerge; }}) {
-                for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                    IrOperandSlot* pSlot = slot(current, i);
-                    if (pSlot->addressDefNode == nullptr) continue;
+            for (IrOperandSlot IrGroupNodeOutput::*pSlotOf : {&IrGroupNodeOutput::merge, &IrGroupNodeOutput::deMerge}) {
+                for (MUINT32 i = 0; i < m; ++i) {
+                    IrOperandSlot& slot = pOutputs[i].*pSlotOf;
+                    if (slot.addressDefNode == nullptr) continue;
                     IrGroupNode* pNoValue = nullptr;
-                    if (!foldOperand(current, pSlot->operand, &pNoValue, &pSlot->addressDefNode, i == 0)) return false;
+                    if (!foldOperand(current, slot.operand, &pNoValue, &slot.addressDefNode, i == 0)) return false;
                 }
             }
+            IrGroupNodeInput* const pInputs = current->presentInputs();
             for (MUINT32 i = 0; i < current->inputCount(); ++i) {
-                IrGroupNode** ppDef = current->inputRef(i, IrSlotDef);
-                IrGroupNode** ppAddress = current->inputRef(i, IrSlotAddressDef);
-                if ((*ppDef != nullptr || *ppAddress != nullptr) &&
-                    !foldOperand(current, *current->input(i), ppDef, ppAddress, i == 0))
+                IrOperandSlot& slot = pInputs[i].slot;
+                if ((slot.defNode != nullptr || slot.addressDefNode != nullptr) &&
+                    !foldOperand(current, slot.operand, &slot.defNode, &slot.addressDefNode, i == 0))
                     return false;
             }
             if (folded && current->statement != nullptr && !current->statement->updateFromNode(current)) return false;

@@ -156,12 +156,6 @@ bool IrGroupNode::findOperand(const IrOperand& operand, MUINT32 uiFlags) {
     return false;
 }
 
-MINT32 IrGroupNode::findOutput(const IrOperand& operand) {
-    for (MUINT32 i = 0; i < outputCount(); ++i) {
-        if (output(i)->sameValue(operand)) return static_cast<MINT32>(i);
-    }
-    return -1;
-}
 
 bool IrGroupNode::sameCondition(IrGroupNode* const* ppA, IrGroupNode* const* ppB, bool* pbResult) {
     const IrOperand* apGp[2] = {nullptr, nullptr};

@@ -107,6 +107,11 @@ public:
         return outputRoom != 0 ? outputArray[i < outputRoom ? i : outputRoom - 1] : missingOutput();
     }
 
+    // The records present, as arrays of inputCount() and outputCount()
+    // records, for the walks over all of them (no index to clamp).
+    IrGroupNodeInput* presentInputs() { return inputArray; }
+    IrGroupNodeOutput* presentOutputs() { return outputArray; }
+
     // The slot operations, all through the two record accessors.
     IrGroupNode** inputRef(MUINT32 i, MUINT32 uiWhich) { return inputRecord(i).slot.word(uiWhich); }
     IrOperand* input(MUINT32 i) { return &inputRecord(i).slot.operand; }
@@ -123,19 +128,42 @@ public:
     MUINT32 inputPFlag(MUINT32 i) { return inputRecord(i).flags & 1u; }
     void setMergeMask(MUINT32 i, MUINT32 uiMask) { outputRecord(i).mergeMask = uiMask & IrMaskXYZW; }
     MUINT32 mergeMask(MUINT32 i) { return outputRecord(i).mergeMask; }
-    void addUse(MUINT32 i, MUINT32 c) { ++outputRecord(i).uses[c & 3]; }
+    void addUse(MUINT32 i, MUINT32 c) {
+        ++outputRecord(i).uses[c & 3];
+        countsChanged = 1;
+    }
     void removeUse(MUINT32 i, MUINT32 c) {
         MUINT32& u = outputRecord(i).uses[c & 3];
         if (u != 0) --u;
+        countsChanged = 1;
     }
     void clearUse(MUINT32 i, MUINT32 c, MUINT32 uiAll) {
         if (uiAll != 0) {
+            countsChanged = 1;
             outputRecord(i).uses[c & 3] = 0;
         } else {
             removeUse(i, c);
         }
     }
     MUINT32 useCount(MUINT32 i, MUINT32 c) { return outputRecord(i).uses[c & 3]; }
+    // One use more, or one less (clearUse without uiAll), of each component
+    // in the 4-bit set, on output i's record found once.
+    void addUses(MUINT32 i, MUINT32 uiComponents) {
+        if (uiComponents == 0) return;
+        MUINT32* puiUses = outputRecord(i).uses;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if (uiComponents & (1u << c)) ++puiUses[c];
+        }
+        countsChanged = 1;
+    }
+    void removeUses(MUINT32 i, MUINT32 uiComponents) {
+        if (uiComponents == 0) return;
+        MUINT32* puiUses = outputRecord(i).uses;
+        for (MUINT32 c = 0; c < 4; ++c) {
+            if ((uiComponents & (1u << c)) && puiUses[c] != 0) --puiUses[c];
+        }
+        countsChanged = 1;
+    }
 
     // True when a selected operand of the node matches (IrFind* flags).
     bool findOperand(const IrOperand& operand, MUINT32 uiFlags);
@@ -151,9 +179,11 @@ public:
 
     void addReferrer() {
         ++referrerCount;
+        countsChanged = 1;
         setShared(referrerCount >= 2);
     }
     void releaseReferrer(MUINT32 uiReset) {
+        countsChanged = 1;
         if (uiReset != 0) {
             referrerCount = 0;
         } else if (referrerCount != 0) {
@@ -164,7 +194,12 @@ public:
 
     // Index of the first output whose def operand names the operand's
     // register value (number and index), or -1.
-    MINT32 findOutput(const IrOperand& operand);
+    MINT32 findOutput(const IrOperand& operand) {
+        for (MUINT32 i = 0; i < outputs; ++i) {
+            if (outputArray[i].def.operand.sameValue(operand)) return static_cast<MINT32>(i);
+        }
+        return -1;
+    }
     // Whether two nodes run under the same condition: no predicate input on
     // either, and the same gp operand or none on both.
     static bool sameCondition(IrGroupNode* const* ppA, IrGroupNode* const* ppB, bool* pbResult);
@@ -180,6 +215,12 @@ public:
     MUINT32 preOrderGroupLabel = 0;
     MUINT32 pathMark = 0;
     MUINT32 flags = 0;
+    // Set by every change of a use count or of the referrer count; the
+    // dead-code pass clears it as it visits the node, and its later sweeps
+    // visit again only the nodes whose counts moved since (see there).
+    MUINT32 countsChanged = 0;
+    MUINT32 referenceMark = 0;  // the reference pass's last reader that counted this node
+    MUINT64 settleMark = 0;     // the slot snapshot's mark of its last settle naming this node
 
 protected:
     explicit IrGroupNode(MUINT32 uiKind) : kind(uiKind) {}
@@ -232,14 +273,17 @@ inline IrOperandSlot& IrUseSlot(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p
         IrGroupNodeOutput& r = pNode->outputRecord(p / 2 + 1);
         return (p & 1) == 0 ? r.merge : r.deMerge;
     }
+    // A position inside the records present reads them directly; any other
+    // goes through the clamped lookup.
     const MUINT32 n = pNode->inputCount();
-    if (p < n) return pNode->inputRecord(p).slot;
+    if (p < n) return pNode->presentInputs()[p].slot;
     if (eOrder == IrUseFirstOutput) {
         IrGroupNodeOutput& r = pNode->outputRecord(0);
         return p == n ? r.merge : r.deMerge;
     }
     const MUINT32 m = pNode->outputCount();
-    if (p < n + m) return pNode->outputRecord(p - n).merge;
+    if (p < n + m) return pNode->presentOutputs()[p - n].merge;
+    if (p - n - m < m) return pNode->presentOutputs()[p - n - m].deMerge;
     return pNode->outputRecord(p - n - m).deMerge;
 }
 inline IrOperand* IrUseOperand(IrGroupNode* pNode, IrUseOrder eOrder, MUINT32 p) {

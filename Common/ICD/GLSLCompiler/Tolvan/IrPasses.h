@@ -100,9 +100,9 @@ bool IrSettleReferrers(IrGroupNode* pNode, IrNodeSet& before, IrNodeSet& after, 
 // The definers a node's slots name, word by word (nulls kept), taken before
 // the first change of one of them in a visit. Most visits change no slot:
 // nothing is taken then, and no referrer count moves; a visit that changes
-// some compares the words afterwards, which shows whether a count moves
-// without building either set. A pass keeps one snapshot (and its two sets)
-// for all its visits, so they allocate once.
+// some compares the words afterwards, which shows whether a count moves, and
+// settles as IrSettleReferrers does, by marks on the definers instead of
+// sets. A pass keeps one snapshot for all its visits, so it allocates once.
 class IrSlotSnapshot {
 public:
     // At the start of a visit of a node.
@@ -126,8 +126,6 @@ private:
     IrPoolVector<IrGroupNode*> words;
     MUINT32 inputs = 0;
     MUINT32 outputs = 0;
-    IrNodeSet before;
-    IrNodeSet after;
     bool touched = false;
 };
 // Rewrites a read of its definer's output to read what the definer copied
@@ -234,11 +232,30 @@ private:
     bool narrowFirstOutputUses(IrGroupNode* pNode, bool* pbChanged);
     bool narrowCarriedUses(IrGroupNode* pNode, bool* pbChanged);
     bool traceCyclicPath(IrGroupNode* pStart, IrGroupNode* pStop, IrGroupNode* pLoop, MUINT32 j);
+    // The register numbers of the loop's de-merges (a de-merge without one
+    // counts as register 0), sorted, for the path walk's membership test; kept
+    // for the loop until another one asks, as the dead-code pass changes no
+    // register of a de-merge.
+    bool takeDeMergeRegisters(IrGroupNode* pLoop);
     bool deleteNode(IrGroupNode* pNode, bool* pbReleased);
 
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
+    IrGroupNode* pathsComplete = nullptr;  // the last loop whose carried values all have path sets
+    IrPoolVector<CyclicPathNameSet*> loopSets;  // that loop's sets by output (none for output 0)
+    IrGroupNode* deMergeLoop = nullptr;    // the loop deMergeRegisters holds
+    IrPoolVector<MUINT32> deMergeRegisters;
+    // A node on the path walk's stack: its next step, its use positions and
+    // its steps (two per use position, one per output), which the walk does
+    // not change.
+    struct PathFrame {
+        IrGroupNode* node;
+        MUINT32 step;
+        MUINT32 uses;
+        MUINT32 steps;
+    };
+    IrPoolVector<PathFrame> pathStack;
 };
 
 class UselessCodePass {
@@ -256,6 +273,8 @@ public:
 private:
     bool recordDefinition(const IrOperand& def, MUINT32 uiKind);
     bool isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const;
+    // Starts a walk: every register counts as not yet written.
+    void forgetDefinitions();
     bool mergeIntoMove();
     bool spliceDefinition(IrGroupNode* pDefinition);
     bool bypassOperand(IrOperand& use, IrGroupNode** ppDefNode, IrGroupNode** ppAddressDefNode, bool bFirst,
@@ -266,9 +285,12 @@ private:
     BackEndCompiler& compiler;
     IrGroupNode* current = nullptr;
     // Register number -> the SSA index of its newest definition met so far
-    // in the walk (every write counts, whole or element).
-    IrSortedMap<MUINT32, MUINT32> definitions;
+    // in the walk (every write counts, whole or element); 0 for a register
+    // not yet written, which every index passes. Register numbers are dense,
+    // so the table is an array.
+    IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
+    MUINT32 spliceHint = 0;  // where the last merge left its computation in its statement list
 };
 
 class FoldPass {

@@ -107,6 +107,26 @@ public:
         }
         return -1;
     }
+    // The index of an entry the list holds once, looked for from entry
+    // uiHint on and then before it: indexOf's answer, found at once by a
+    // caller that knows about where the entry is.
+    MINT32 indexFrom(const IrStatement* p, MUINT32 uiHint) const {
+        const MUINT32 n = items.size();
+        for (MUINT32 i = uiHint; i < n; ++i) {
+            if (items[i] == p) return static_cast<MINT32>(i);
+        }
+        for (MUINT32 i = 0; i < uiHint && i < n; ++i) {
+            if (items[i] == p) return static_cast<MINT32>(i);
+        }
+        return -1;
+    }
+    // The last index of p before entry uiEnd, or -1.
+    MINT32 lastIndexBefore(const IrStatement* p, MUINT32 uiEnd) const {
+        for (MUINT32 i = uiEnd < items.size() ? uiEnd : items.size(); i-- > 0;) {
+            if (items[i] == p) return static_cast<MINT32>(i);
+        }
+        return -1;
+    }
     void clear() { items.clear(); }
 
 private:

@@ -42,6 +42,13 @@ public:
         count += n;
         return true;
     }
+    // Room for n words in all; false when the storage cannot be had (the
+    // array is unchanged then).
+    bool reserve(MUINT64 n) {
+        if (n <= capacity) return true;
+        if (g_poAllocator == nullptr || n > 0x0FFFFFFFu) return false;
+        return resizeStorage(static_cast<MUINT32>(n));
+    }
     void clear() { count = 0; }
     // Empties the array and gives its storage back.
     void release() {
@@ -54,7 +61,9 @@ public:
 private:
     bool grow() {
         if (g_poAllocator == nullptr || capacity > 0x0FFFFFFFu) return false;
-        const MUINT32 uiNew = capacity == 0 ? 64 : capacity * 2;
+        return resizeStorage(capacity == 0 ? 64 : capacity * 2);
+    }
+    bool resizeStorage(MUINT32 uiNew) {
         MUINT32* puiNew = static_cast<MUINT32*>(g_poAllocator->Alloc(uiNew * 4));
         if (puiNew == nullptr) return false;
         if (count != 0) memcpy(puiNew, words, static_cast<size_t>(count) * sizeof(MUINT32));

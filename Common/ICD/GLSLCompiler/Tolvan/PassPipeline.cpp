@@ -8,8 +8,11 @@
 // ---- the tables
 
 bool SsaVersionMap::insert(MUINT32 uiIndex, IrGroupNode* pNode) {
-    while (nodes.size() <= uiIndex) {
-        if (!nodes.pushBack(nullptr)) return false;
+    const MUINT32 uiSize = nodes.size();
+    if (uiIndex >= uiSize) {
+        // The indices between hold no node.
+        if (uiIndex == ~0u || !nodes.resizeForWriting(uiIndex + 1)) return false;
+        for (MUINT32 i = uiSize; i <= uiIndex; ++i) nodes[i] = nullptr;
     }
     if (nodes[uiIndex] == nullptr) {
         nodes[uiIndex] = pNode;
@@ -65,13 +68,10 @@ bool CountUses(const IrOperand& operand, IrGroupNode* pDefNode, IrGroupNode* pAd
         const MINT32 k = pDefiner->findOutput(read);
         if (k < 0) return false;
         const MUINT32 uiRead = read.readComponents();
-        for (MUINT32 c = 0; c < 4; ++c) {
-            if (!(uiRead & (1u << c))) continue;
-            if (kAdd) {
-                pDefiner->addUse(static_cast<MUINT32>(k), c);
-            } else {
-                pDefiner->clearUse(static_cast<MUINT32>(k), c, 0);
-            }
+        if (kAdd) {
+            pDefiner->addUses(static_cast<MUINT32>(k), uiRead);
+        } else {
+            pDefiner->removeUses(static_cast<MUINT32>(k), uiRead);
         }
         return true;
     };
@@ -117,13 +117,15 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
     outputs = pNode->outputCount();
     if (!words.resizeForWriting(2 * inputs + 5 * outputs)) return false;
     IrGroupNode** pWord = words.data();
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
-        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        const IrOperandSlot& slot = pInputs[i].slot;
         pWord[0] = slot.defNode;
         pWord[1] = slot.addressDefNode;
     }
     for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
-        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        const IrGroupNodeOutput& r = pOutputs[i];
         pWord[0] = r.def.addressDefNode;
         pWord[1] = r.merge.defNode;
         pWord[2] = r.merge.addressDefNode;
@@ -136,12 +138,14 @@ bool IrSlotSnapshot::take(IrGroupNode* pNode) {
 bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     if (pNode->inputCount() != inputs || pNode->outputCount() != outputs) return false;
     const IrGroupNode* const* pWord = words.data();
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
     for (MUINT32 i = 0; i < inputs; ++i, pWord += 2) {
-        const IrOperandSlot& slot = pNode->inputRecord(i).slot;
+        const IrOperandSlot& slot = pInputs[i].slot;
         if (slot.defNode != pWord[0] || slot.addressDefNode != pWord[1]) return false;
     }
     for (MUINT32 i = 0; i < outputs; ++i, pWord += 5) {
-        const IrGroupNodeOutput& r = pNode->outputRecord(i);
+        const IrGroupNodeOutput& r = pOutputs[i];
         if (r.def.addressDefNode != pWord[0] || r.merge.defNode != pWord[1] || r.merge.addressDefNode != pWord[2] ||
             r.deMerge.defNode != pWord[3] || r.deMerge.addressDefNode != pWord[4])
             return false;
@@ -149,13 +153,55 @@ bool IrSlotSnapshot::unchanged(IrGroupNode* pNode) const {
     return true;
 }
 
+namespace {
+
+// Stamps of the settles of this thread, four per settle (see below); they
+// only grow, so a mark left by an earlier settle never equals a new one.
+thread_local MUINT64 t_settleStamp = 0;
+
+}  // namespace
+
 bool IrSlotSnapshot::settleTaken(IrGroupNode* pNode, bool* pbReleased) {
     if (unchanged(pNode)) return true;
-    before.clear();
+    // Each definer is marked by where it is named: s before the change only,
+    // s + 1 now only, s + 2 both, s + 3 once released. A definer named now
+    // and not before gains a referrer as it is met; one named before only
+    // loses one. No set is built.
+    const MUINT64 s = (t_settleStamp += 4);
     for (IrGroupNode* p : words) {
-        if (p != nullptr && before.findOrInsert(reinterpret_cast<uintptr_t>(p), p) == nullptr) return false;
+        if (p != nullptr) p->settleMark = s;
     }
-    return IrSettleReferrers(pNode, before, after, pbReleased);
+    auto namedNow = [s](IrGroupNode* p) {
+        if (p == nullptr || p->settleMark == s + 1 || p->settleMark == s + 2) return;
+        if (p->settleMark == s) {
+            p->settleMark = s + 2;
+        } else {
+            p->settleMark = s + 1;
+            p->addReferrer();
+        }
+    };
+    const IrGroupNodeInput* const pInputs = pNode->presentInputs();
+    const IrGroupNodeOutput* const pOutputs = pNode->presentOutputs();
+    for (MUINT32 i = 0; i < pNode->inputCount(); ++i) {
+        const IrOperandSlot& slot = pInputs[i].slot;
+        namedNow(slot.defNode);
+        namedNow(slot.addressDefNode);
+    }
+    for (MUINT32 i = 0; i < pNode->outputCount(); ++i) {
+        const IrGroupNodeOutput& r = pOutputs[i];
+        namedNow(r.def.addressDefNode);
+        namedNow(r.merge.defNode);
+        namedNow(r.merge.addressDefNode);
+        namedNow(r.deMerge.defNode);
+        namedNow(r.deMerge.addressDefNode);
+    }
+    for (IrGroupNode* p : words) {
+        if (p == nullptr || p->settleMark != s) continue;
+        p->settleMark = s + 3;
+        p->releaseReferrer(0);
+        if (pbReleased != nullptr) *pbReleased = true;
+    }
+    return true;
 }
 
 void IrTakeRegister(IrOperand& to, const IrOperand& from) {

@@ -9,23 +9,44 @@
 #include "Common/ICD/GLSLCompiler/Tolvan/IrStatement.h"
 
 bool ReferencePass::run() {
-    IrNodeSet definers;
+    // A definer is counted once per reading node: it carries the number of
+    // the last reader that counted it. Readers are numbered from 1 in this
+    // walk, after every mark is cleared.
+    for (IrGroupNode* p = compiler.groupNodeHead; p != nullptr; p = p->next) p->referenceMark = 0;
+    MUINT32 uiReader = 0;
     auto read = [&](IrGroupNode* pDefiner, const IrOperand& operand) {
         if (pDefiner == nullptr) return true;
-        return definers.findOrInsert(reinterpret_cast<uintptr_t>(pDefiner), pDefiner) != nullptr &&
-               IrAddOperandUses(operand, pDefiner, nullptr);
+        if (pDefiner->referenceMark != uiReader) {
+            pDefiner->referenceMark = uiReader;
+            pDefiner->addReferrer();
+        }
+        return IrAddOperandUses(operand, pDefiner, nullptr);
+    };
+    // The address operand is made only for a link that names a definer.
+    auto readSlot = [&](const IrOperandSlot& slot) {
+        return read(slot.defNode, slot.operand) &&
+               (slot.addressDefNode == nullptr || read(slot.addressDefNode, IrAddressOperand(slot.operand)));
     };
     for (current = compiler.groupNodeTail; current != nullptr; current = current->prev) {
-        definers.clear();
-        for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            const IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
-            if (!read(slot.defNode, slot.operand) || !read(slot.addressDefNode, IrAddressOperand(slot.operand)))
-                return false;
+        ++uiReader;
+        // Every use slot (inputs, merges, de-merges), then the outputs' address links.
+        const MUINT32 n = current->inputCount();
+        const MUINT32 m = current->outputCount();
+        const IrGroupNodeInput* const pInputs = current->presentInputs();
+        const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+        for (MUINT32 i = 0; i < n; ++i) {
+            if (!readSlot(pInputs[i].slot)) return false;
         }
-        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-            if (!read(*current->outputRef(i, IrSlotAddressDef), IrAddressOperand(*current->output(i)))) return false;
+        for (MUINT32 i = 0; i < m; ++i) {
+            if (!readSlot(pOutputs[i].merge)) return false;
         }
-        for (const auto& e : definers) e.value->addReferrer();
+        for (MUINT32 i = 0; i < m; ++i) {
+            if (!readSlot(pOutputs[i].deMerge)) return false;
+        }
+        for (MUINT32 i = 0; i < m; ++i) {
+            const IrOperandSlot& def = pOutputs[i].def;
+            if (def.addressDefNode != nullptr && !read(def.addressDefNode, IrAddressOperand(def.operand))) return false;
+        }
     }
     return true;
 }

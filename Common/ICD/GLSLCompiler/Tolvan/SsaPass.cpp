@@ -70,8 +70,11 @@ const SsaPass::Record* SsaPass::findOuter(const IrOperand& operand) const {
 
 bool SsaPass::append(const IrOperand& definition, IrGroupNode* pDefNode) {
     const MUINT32 r = definition.registerNumber;
-    while (newest.size() <= r) {
-        if (!newest.pushBack(kNone)) return false;
+    const MUINT32 uiSize = newest.size();
+    if (r >= uiSize) {
+        // The registers between have no record yet.
+        if (r == ~0u || !newest.resizeForWriting(r + 1)) return false;
+        for (MUINT32 i = uiSize; i <= r; ++i) newest[i] = kNone;
     }
     if (!records.pushBack(Record{definition, pDefNode, newest[r]})) return false;
     newest[r] = records.size() - 1;
@@ -195,10 +198,21 @@ bool SsaPass::run() {
         if (bOpening && !pushScope()) return false;
         // Reads first: a node that reads and writes a register reads the
         // definition before it.
-        for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-            IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
-            if (!resolveAddressUse(slot.operand, &slot.addressDefNode) || !resolveUse(slot.operand, &slot.defNode))
-                return false;
+        // The use slots in their order: inputs, merges, de-merges (an
+        // implicit definition goes before the node and leaves its records).
+        auto resolve = [&](IrOperandSlot& slot) {
+            return resolveAddressUse(slot.operand, &slot.addressDefNode) && resolveUse(slot.operand, &slot.defNode);
+        };
+        IrGroupNodeInput* const pInputs = current->presentInputs();
+        IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+        for (MUINT32 i = 0; i < current->inputCount(); ++i) {
+            if (!resolve(pInputs[i].slot)) return false;
+        }
+        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+            if (!resolve(pOutputs[i].merge)) return false;
+        }
+        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+            if (!resolve(pOutputs[i].deMerge)) return false;
         }
         // Every output of the node is defined, element writes included;
         // the walk then goes on after the last element merge.
@@ -226,10 +240,12 @@ bool SsaPass::writeBackStatements() {
     IrPoolVector<MUINT32> dropped;
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
         if (current->statement == nullptr) continue;
-        bool bDrop = current->outputCount() != 0;
-        for (MUINT32 i = 0; i < current->outputCount() && bDrop; ++i) {
-            const MUINT32 uiMerge = current->mergeMask(i);
-            bDrop = uiMerge != 0 && (uiMerge & current->output(i)->writeMask) == 0;
+        const MUINT32 m = current->outputCount();
+        const IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+        bool bDrop = m != 0;
+        for (MUINT32 i = 0; i < m && bDrop; ++i) {
+            const MUINT32 uiMerge = pOutputs[i].mergeMask;
+            bDrop = uiMerge != 0 && (uiMerge & pOutputs[i].def.operand.writeMask) == 0;
         }
         if (IsBracketNode(current)) {
             if (IrIsOpeningNode(current)) {
@@ -247,9 +263,9 @@ bool SsaPass::writeBackStatements() {
             }
         }
         if (!bDrop) {
-            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                const IrOperand& def = *current->output(i);
-                for (const IrOperand* pOther : {current->merge(i), current->deMerge(i)}) {
+            for (MUINT32 i = 0; i < m; ++i) {
+                const IrOperand& def = pOutputs[i].def.operand;
+                for (const IrOperand* pOther : {&pOutputs[i].merge.operand, &pOutputs[i].deMerge.operand}) {
                     if (pOther->registerNumber != 0 && !pOther->sameRegister(def)) return false;
                 }
             }

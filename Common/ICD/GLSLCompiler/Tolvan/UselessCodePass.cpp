@@ -11,6 +11,8 @@
 // A replacement is taken only while its register still holds the value the
 // move read: the walk records each register's newest definition, and SSA
 // indices grow in list order, so an index below the newest one is stale.
+#include <string.h>
+
 #include "Common/ICD/GLSLCompiler/Tolvan/BackEnd.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrInstruction.h"
 #include "Common/ICD/GLSLCompiler/Tolvan/IrPasses.h"
@@ -32,22 +34,28 @@ UselessCodePass::UselessCodePass(BackEndCompiler& c) : compiler(c) {}
 
 bool UselessCodePass::recordDefinition(const IrOperand& def, MUINT32 uiKind) {
     if (uiKind == IrNodeDefinition || uiKind == IrNodeMerge) return true;
-    bool bInserted = false;
-    MUINT32* puiLatest = definitions.findOrInsert(def.registerNumber, def.index, &bInserted);
-    if (puiLatest == nullptr) return false;
-    *puiLatest = def.index;
+    const MUINT32 r = def.registerNumber;
+    const MUINT32 uiSize = definitions.size();
+    if (r >= uiSize) {
+        if (r == ~0u || !definitions.resizeForWriting(r + 1)) return false;
+        memset(definitions.data() + uiSize, 0, static_cast<size_t>(r + 1 - uiSize) * sizeof(MUINT32));
+    }
+    definitions[r] = def.index;
     return true;
 }
 
+void UselessCodePass::forgetDefinitions() {
+    if (!definitions.empty()) memset(definitions.data(), 0, static_cast<size_t>(definitions.size()) * sizeof(MUINT32));
+}
+
 bool UselessCodePass::isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const {
-    const MUINT32* puiLatest = definitions.find(uiRegister);
-    return puiLatest == nullptr || uiIndex >= *puiLatest;
+    return uiRegister >= definitions.size() || uiIndex >= definitions[uiRegister];
 }
 
 // ---- phase 1
 
 bool UselessCodePass::coalesceMoves() {
-    definitions.clear();
+    forgetDefinitions();
     for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
         IrInstruction* pInsn = IrInstructionOf(current);
         if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) &&
@@ -83,9 +91,9 @@ bool UselessCodePass::mergeIntoMove() {
         if (!isCurrent(pDef->input(i)->registerNumber, uiDefIndex)) return true;
     }
 
-    IrNodeSet before;
-    IrNodeSet after;
-    if (!pDef->collectReferences(before)) return false;
+    // Both nodes lose links: each settles its referrer counts by a snapshot.
+    slots.begin();
+    if (!slots.touch(pDef)) return false;
     if (!IrReleaseOperandUses(*pDef->merge(0), *pDef->mergeRef(0, IrSlotDef), *pDef->mergeRef(0, IrSlotAddressDef)) ||
         !IrReleaseOperandUses(*pDef->output(0), *pDef->outputRef(0, IrSlotDef),
                               *pDef->outputRef(0, IrSlotAddressDef)))
@@ -94,9 +102,9 @@ bool UselessCodePass::mergeIntoMove() {
     *pDef->mergeRef(0, IrSlotAddressDef) = nullptr;
     *pDef->outputRef(0, IrSlotDef) = nullptr;
     *pDef->outputRef(0, IrSlotAddressDef) = nullptr;
-    if (!IrSettleReferrers(pDef, before, after, nullptr)) return false;
-    before.clear();
-    if (!pMove->collectReferences(before)) return false;
+    if (!slots.settle(pDef, nullptr)) return false;
+    slots.begin();
+    if (!slots.touch(pMove)) return false;
     for (MUINT32 j = 0; j < pMove->inputCount(); ++j) {
         if (!IrReleaseOperandUses(*pMove->input(j), *pMove->inputRef(j, IrSlotDef),
                                   *pMove->inputRef(j, IrSlotAddressDef)))
@@ -104,7 +112,7 @@ bool UselessCodePass::mergeIntoMove() {
         *pMove->inputRef(j, IrSlotDef) = nullptr;
         *pMove->inputRef(j, IrSlotAddressDef) = nullptr;
     }
-    return IrSettleReferrers(pMove, before, after, nullptr) && spliceDefinition(pDef);
+    return slots.settle(pMove, nullptr) && spliceDefinition(pDef);
 }
 
 bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
@@ -114,11 +122,24 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
     if (pMove->statement == nullptr || pMove->parent == nullptr || pDef->statement == nullptr ||
         pDef->parent == nullptr)
         return false;
-    if (pMove->parent->children.replaceAt(pDef->statement, pMove->parent->children.indexOf(pMove->statement)) ==
-        nullptr)
-        return false;
-    // The computation's first occurrence is its old place, before the move.
-    if (pDef->parent->children.removeAt(pDef->parent->children.indexOf(pDef->statement)) == nullptr) return false;
+    // The walk goes forward, so each move's statement lies at or after the
+    // last one's: the search starts there.
+    IrStatementList& moveList = pMove->parent->children;
+    const MINT32 j = moveList.indexFrom(pMove->statement, spliceHint);
+    if (moveList.replaceAt(pDef->statement, j) == nullptr) return false;
+    // The computation's first occurrence is its old place, before the move
+    // (in the same list, found backwards from the move; the move's own place
+    // when there is none before it).
+    IrStatementList& defList = pDef->parent->children;
+    MINT32 k;
+    if (&defList == &moveList) {
+        k = defList.lastIndexBefore(pDef->statement, static_cast<MUINT32>(j));
+        if (k < 0) k = j;
+    } else {
+        k = defList.indexOf(pDef->statement);
+    }
+    if (defList.removeAt(k) == nullptr) return false;
+    spliceHint = static_cast<MUINT32>(&defList == &moveList && k < j ? j - 1 : j);
     if (pDef->outputCount() == 0 || !compiler.ssaVersions->erase(pDef->output(0)->index)) return false;
     pMove->statement = pDef->statement;
     pMove->parent = pDef->parent;
@@ -136,19 +157,38 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
 
 bool UselessCodePass::propagateCopies() {
     for (MUINT32 uiSweep = 0; uiSweep < kMaxSweeps; ++uiSweep) {
-        definitions.clear();
+        forgetDefinitions();
         bool bReleased = false;
         for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
             slots.begin();
-            for (MUINT32 p = 0; p < IrUsePositionCount(current, IrUseAll); ++p) {
-                const MUINT32 n = current->inputCount();
-                const MUINT32 m = current->outputCount();
-                const bool bFirst = p == 0 || p == n || p == n + m;
-                IrOperandSlot& slot = IrUseSlot(current, IrUseAll, p);
-                if (!bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, p >= n)) return false;
+            // The slots in the order of all uses: inputs, merges, de-merges;
+            // the first of each kind is a loop's condition or entry value.
+            // The reads of an element merge stay; so does every read whose
+            // definer is neither an instruction (a plain move) nor an element
+            // merge, which most are: those skip the call.
+            auto bypass = [&](IrOperandSlot& slot, bool bFirst, bool bMergeOrDeMerge) {
+                const IrGroupNode* pDef = slot.defNode;
+                if (pDef == nullptr || (pDef->getKind() != IrNodeInstruction && pDef->getKind() != IrNodeMerge))
+                    return true;
+                return bypassOperand(slot.operand, &slot.defNode, &slot.addressDefNode, bFirst, bMergeOrDeMerge);
+            };
+            const MUINT32 n = current->inputCount();
+            const MUINT32 m = current->outputCount();
+            IrGroupNodeInput* const pInputs = current->presentInputs();
+            IrGroupNodeOutput* const pOutputs = current->presentOutputs();
+            if (current->getKind() != IrNodeMerge) {
+                for (MUINT32 i = 0; i < n; ++i) {
+                    if (!bypass(pInputs[i].slot, i == 0, false)) return false;
+                }
+                for (MUINT32 i = 0; i < m; ++i) {
+                    if (!bypass(pOutputs[i].merge, i == 0, true)) return false;
+                }
+                for (MUINT32 i = 0; i < m; ++i) {
+                    if (!bypass(pOutputs[i].deMerge, i == 0, true)) return false;
+                }
             }
-            for (MUINT32 i = 0; i < current->outputCount(); ++i) {
-                const IrOperand& def = *current->output(i);
+            for (MUINT32 i = 0; i < m; ++i) {
+                const IrOperand& def = pOutputs[i].def.operand;
                 if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
             }
             if (!slots.settle(current, &bReleased)) return false;
