@@ -3,6 +3,10 @@
 #include "core/runtime/MemOps.h"
 #include "shader/codegen/CgContainers.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 MBOOL RefList::Reserve(MINT32 n) {
     if (m_iCapacity >= n) return MTRUE;
     const MINT32 c = RefListCapacityFor(m_iCapacity, n);
@@ -77,6 +81,22 @@ void RefList::ReleaseAll() {
 
 // ---- node slabs
 
+// Under the address sanitizer a dead node's slot is poisoned, so a use after
+// its release is reported although the slab still holds the memory.
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+void PoisonSlot(NodeSlab* slab, const void* node) {
+    const MUINT8* base = slab->m_aucSlots[0];
+    const size_t slot = static_cast<size_t>(static_cast<const MUINT8*>(node) - base) / NodeSlab::kSlotSize;
+    ASAN_POISON_MEMORY_REGION(slab->m_aucSlots[slot], NodeSlab::kSlotSize);
+}
+void UnpoisonSlots(NodeSlab* slab) { ASAN_UNPOISON_MEMORY_REGION(slab->m_aucSlots, sizeof slab->m_aucSlots); }
+#else
+void PoisonSlot(NodeSlab*, const void*) {}
+void UnpoisonSlots(NodeSlab*) {}
+#endif
+}  // namespace
+
 void RefCounted::Destroy() {
     NodeSlab* slab = m_pSlab;
     if (slab == nullptr) {
@@ -84,11 +104,14 @@ void RefCounted::Destroy() {
         return;
     }
     this->~RefCounted();  // the most derived destructor; the slot stays in the slab
+    PoisonSlot(slab, this);
     slab->Drop();
 }
 
 void NodeSlab::Drop() {
-    if (--m_uiLive == 0) CgFree(this);
+    if (--m_uiLive != 0) return;
+    UnpoisonSlots(this);
+    CgFree(this);
 }
 
 void* NodePool::TakeSlotInNewSlab() {

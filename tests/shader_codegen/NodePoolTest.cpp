@@ -7,6 +7,10 @@
 
 #include "shader/codegen/CodeGenBlock.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using namespace cgtest;
@@ -120,6 +124,23 @@ TEST_F(NodePoolTest, ASlabOutlivesTheContextWhileANodeInItLives) {
     EXPECT_TRUE(a.live.empty());
     g_poAllocator = real;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A released node's slot stays in its slab, so the sanitizer sees a use
+// after the release only if the slot is poisoned; its neighbour stays alive.
+TEST_F(NodePoolTest, UnderTheSanitizerAReleasedNodesSlotIsPoisoned) {
+    WithContext(1 << 20, [](CodeGenContext& ctx, TrackingAllocator&) {
+        CodeGenHwInstr* gone = ctx.NewHwInstr();
+        CodeGenHwInstr* kept = ctx.NewHwInstr();
+        ASSERT_NE(gone, nullptr);
+        ASSERT_NE(kept, nullptr);
+        gone->Release();
+        EXPECT_NE(__asan_address_is_poisoned(&gone->m_uiSrcA), 0);
+        EXPECT_EQ(__asan_address_is_poisoned(&kept->m_uiSrcA), 0);
+        kept->Release();
+    });
+}
+#endif
 
 TEST_F(NodePoolTest, ARefusedSlabFailsTheContextAndLeaksNothing) {
     // Count what a context and one slab take, then allow exactly that.
