@@ -4,34 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
 
 #include "Common/ICD/GL/Vertex/SwVertexStreamSet.h"
 #include "core/runtime/GlobalAllocator.h"
+#include "tests/RationedAllocator.h"
 
 namespace {
 
-// Counts the blocks given out and back; fails every allocation after a ration.
-class CountingAllocator : public IAllocator {
-public:
-    CountingAllocator(IAllocator* poReal, int iRation) : m_poReal(poReal), m_iLeft(iRation) {}
-    void* Alloc(MUINT32 uiSize) override {
-        if (m_iLeft-- <= 0) return nullptr;
-        void* pv = m_poReal->Alloc(uiSize);
-        if (pv != nullptr) live.insert(pv);
-        return pv;
-    }
-    void Free(void* pv) override {
-        if (pv == nullptr) return;
-        EXPECT_EQ(live.erase(pv), 1u) << "a block freed twice or not ours";
-        m_poReal->Free(pv);
-    }
-    std::set<void*> live;
-
-private:
-    IAllocator* m_poReal;
-    int m_iLeft;
-};
+using CountingAllocator = testalloc::TrackingAllocator;
 
 class SwStreams : public ::testing::Test {
 protected:

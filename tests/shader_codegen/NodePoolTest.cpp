@@ -2,6 +2,7 @@
 // keeps its own storage and runs its own destructor, a slab lives while a
 // node in it does, and a refused slab fails the context and leaks nothing.
 #include "tests/shader_codegen/CodeGenKit.h"
+#include "tests/RationedAllocator.h"
 
 #include <set>
 
@@ -15,30 +16,7 @@ namespace {
 
 using namespace cgtest;
 
-// Passes allocations on to the real allocator while the ration lasts and
-// keeps the blocks that are out.
-class TrackingAllocator : public IAllocator {
-public:
-    TrackingAllocator(IAllocator* real, long ration) : m_real(real), m_left(ration) {}
-    void* Alloc(MUINT32 size) override {
-        if (m_left-- <= 0) return nullptr;
-        void* p = m_real->Alloc(size);
-        if (p != nullptr) live.insert(p);
-        ++allocations;
-        return p;
-    }
-    void Free(void* p) override {
-        if (p == nullptr) return;
-        EXPECT_EQ(live.erase(p), 1u) << "a block freed twice or not ours";
-        m_real->Free(p);
-    }
-    std::set<void*> live;
-    int allocations = 0;
-
-private:
-    IAllocator* m_real;
-    long m_left;
-};
+using testalloc::TrackingAllocator;
 
 class NodePoolTest : public shadertest::WithAllocator {
 protected:

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "core/runtime/GlobalAllocator.h"
 #include "shader/codegen/CodeGenContext.h"
 #include "shader/codegen/Emission.h"
+#include "tests/RationedAllocator.h"
 
 namespace emittest {
 
@@ -19,31 +18,7 @@ constexpr OperandWord W(MUINT32 kind, MUINT32 reg, OperandWord lanes = LB) { ret
 // The register word of a value: its kind and element flags with the hardware number.
 constexpr OperandWord Reg(OperandWord x, MUINT32 hw) { return (x & 0xFC000000) | hw; }
 
-// Passes allocations to the real allocator until the ration is spent, then
-// fails every one; keeps the blocks that are out.
-class RationedAllocator : public IAllocator {
-public:
-    RationedAllocator(IAllocator* poReal, long lRation) : m_poReal(poReal), m_lLeft(lRation) {}
-    void* Alloc(MUINT32 uiSize) override {
-        if (m_lLeft-- <= 0) return nullptr;
-        void* pv = m_poReal->Alloc(uiSize);
-        if (pv != nullptr) live.insert(pv);
-        return pv;
-    }
-    void Free(void* pv) override {
-        if (pv == nullptr) return;
-        EXPECT_EQ(live.erase(pv), 1u) << "a block freed twice or not ours";
-        m_poReal->Free(pv);
-    }
-    bool Spent() const { return m_lLeft < 0; }
-    // From now on n more allocations succeed.
-    void Ration(long n) { m_lLeft = n; }
-    std::set<void*> live;
-
-private:
-    IAllocator* m_poReal;
-    long m_lLeft;
-};
+using RationedAllocator = testalloc::TrackingAllocator;
 
 // Installs a rationed allocator for a scope.
 class Rationed {
