@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/MesaReference.h"
@@ -551,21 +552,24 @@ void MesaLink(benchmark::State& state, const TBenchPair& pair) {
     ReportPerPair(state, pair);
 }
 
+// Registers one row. A pair takes milliseconds, and the first few hundred
+// compiles of a run still grow the heap and warm the caches, so each row runs
+// for at least two seconds: shorter runs swung by a fifth between rounds.
+template <class... Args>
+void RegisterPairRow(const std::string& name, Args&&... args) {
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(2.0);
+}
+
 // Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
     for (const TBenchPair& pair : Pairs()) {
-        benchmark::RegisterBenchmark((std::string("CodeGenRead/ours/") + pair.name).c_str(), CodeGenPair, pair, false)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("CodeGenCompile/ours/") + pair.name).c_str(), CodeGenPair, pair, true)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("CodeGenCompile/mesa-link/") + pair.name).c_str(), MesaLink, pair)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("GlslCompileLink/ours/") + pair.name).c_str(), OurCompileAndLink,
-                                     pair)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("GlslCompileLink/mesa/") + pair.name).c_str(), MesaCompileAndLink,
-                                     pair)
-            ->Unit(benchmark::kMicrosecond);
+        RegisterPairRow(std::string("CodeGenRead/ours/") + pair.name, CodeGenPair, pair, false);
+        RegisterPairRow(std::string("CodeGenCompile/ours/") + pair.name, CodeGenPair, pair, true);
+        RegisterPairRow(std::string("CodeGenCompile/mesa-link/") + pair.name, MesaLink, pair);
+        RegisterPairRow(std::string("GlslCompileLink/ours/") + pair.name, OurCompileAndLink, pair);
+        RegisterPairRow(std::string("GlslCompileLink/mesa/") + pair.name, MesaCompileAndLink, pair);
     }
     return true;
 }();
