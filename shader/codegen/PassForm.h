@@ -327,8 +327,8 @@ struct InstrGroup {
 // made once: per register kind and number, the records whose destination
 // holds it (with the destination's lanes) and the records that read it (with
 // the lanes each operand reads, and whether it is its record's merge
-// operand; only reads of the kinds asked about). Appended operands go into a short list of their own, so that the
-// long one never moves.
+// operand; only reads of the kinds asked about). Appended operands go into
+// a short list of their own, so that the long one never moves.
 class LaneIndex {
 public:
     // Indexes the records of the form, the reads of registers of the kinds

@@ -332,7 +332,7 @@ bool Reader::Instruction(MUINT32 i) {
     const bool relative = rec.m_uiRelative != 0;
     if (relative) saved = rec;
     OperandWord redirected = rec.m_auiDest[0];
-    if (rec.m_uiRelative != 0) {
+    if (relative) {
         if (ctx.ExpandRelativeSources(rec) == 0 || ctx.RedirectRelativeDestination(rec) == 0) return false;
         redirected = rec.m_auiDest[0];
         if (rec.m_uiRelative != 0) rec.PackIndexedOperand();

@@ -409,6 +409,7 @@ MBOOL ShReleaseBuiltInTables() {
     TFrontEndGuard guard;
     if (g_pBuiltInTablePool == nullptr) return MTRUE;
     for (TResourceLevel& kept : g_ResourceLevels) DropResourceLevel(kept);
+    ReleaseStartAtoms();
     // The shared levels are dropped while their pool still holds them, and
     // the pointer is cleared, so a later set-up builds the tables again
     // instead of reading freed memory.

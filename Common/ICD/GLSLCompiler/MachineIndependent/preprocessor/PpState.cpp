@@ -133,6 +133,8 @@ int StopPreprocessor() {
     return 0;
 }
 
+void ReleaseStartAtoms() { ReleaseAtomTable(&s_startAtoms); }
+
 int SetUpCPP() {
     for (const KeywordAtom& k : kKeywordAtoms) *k.atom = InternAtom(atable, k.text);
     PpMemoryPool* pool = CreatePpPool(0, 0);

@@ -73,6 +73,9 @@ extern int bindAtom, constAtom, defaultAtom, defineAtom, definedAtom, elifAtom,
 
 int StartPreprocessor();
 int StopPreprocessor();
+// Frees the copy of the starting atom table the first start keeps; the next
+// start builds it again.
+void ReleaseStartAtoms();
 int SetUpCPP();
 int FreeCPP();
 
