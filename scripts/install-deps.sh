@@ -25,6 +25,7 @@ pkgs=(
   khronos-api       # the registry's wgl.xml: outside reference of the pixel-format attribute codes
   libsquish-dev     # the DXT benchmarks' reference encoders and decoder
   libstb-dev        # stb_dxt, the DXT benchmarks' other reference encoder
+  libpng-dev        # the pictures of the heads that make run writes
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Linux/lib/Disp/DispMgr.h"
 #include "Linux/lib/libqarn/PBoard.h"
@@ -122,11 +123,24 @@ namespace tb {
 bool RunRealXServer() {
 #ifdef R7V_XORG_MODULE_DIR
     const char* board = DirectRequesterAsked() ? "direct" : "kernel";
-    char command[1024];
-    std::snprintf(command, sizeof command, "R7V_XORG_VERBOSE=1 bash %s %s %s 24", R7V_XORG_TEST_SCRIPT,
-                  R7V_XORG_MODULE_DIR, board);
+    // Real clients draw a desktop, and the server writes each lit head's
+    // picture as the board scans it out.
+    const std::string pictures = std::string(RunOutputDir()) + "/x-desktop-" + board;
+    char command[2048];
+    std::snprintf(command, sizeof command, "R7V_XORG_VERBOSE=1 R7V_XORG_PICTURES='%s' bash %s %s %s 24",
+                  pictures.c_str(), R7V_XORG_TEST_SCRIPT, R7V_XORG_MODULE_DIR, board);
     std::fflush(stdout);
-    return std::system(command) == 0;
+    const bool ok = std::system(command) == 0;
+    if (FILE* done = std::fopen((pictures + ".done").c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, done) != nullptr) {
+            line[std::strcspn(line, "\n")] = 0;
+            if (std::strstr(line, ".png") != nullptr)
+                NotePicture(line, std::string("a desktop of real X clients, ") + board + " board");
+        }
+        std::fclose(done);
+    }
+    return ok;
 #else
     std::printf("   the test build of the module is not part of this build\n");
     return true;

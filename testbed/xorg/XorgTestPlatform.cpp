@@ -10,7 +10,10 @@
 // R7V_XORG_BOARD=direct keeps the board in the server (no kernel module);
 // R7V_XORG_REPORT names a file that receives the heads' state, decoded from
 // the board's registers, whenever it changes, and the kernel core's blocks
-// left when the server ends.
+// left when the server ends. With R7V_XORG_PICTURES=<prefix>, a file
+// <prefix>.request asks for pictures of the lit heads: the server writes
+// <prefix>-head<n>.png at its next block handler, lists them in
+// <prefix>.done and removes the request.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "Linux/xdrv/XdrvSystem.h"
 #include "core/runtime/GlobalAllocator.h"
 #include "testbed/kdevice/KernelDeviceLink.h"
+#include "testbed/xboard/HeadPicture.h"
 #include "testbed/xboard/SimXBoard.h"
 
 namespace {
@@ -61,7 +65,34 @@ void WriteReport(const std::string& text) {
     std::rename(tmp.c_str(), path);
 }
 
+// Pictures of the lit heads, when a request file asks for them.
+void PictureRequest() {
+    const char* prefix = std::getenv("R7V_XORG_PICTURES");
+    if (prefix == nullptr || *prefix == 0) return;
+    const std::string request = std::string(prefix) + ".request";
+    if (std::remove(request.c_str()) != 0) return;
+    const tb::BoardMemoryReader memory = [](std::uint32_t a) -> const std::uint8_t* {
+        return a < tb::SimXBoard::kMemoryBytes ? g_board->Memory(a) : nullptr;
+    };
+    std::string done;
+    for (unsigned h = 0; h < DISP_MAX_HEADS; ++h) {
+        const tb::SimHeadState head = g_board->Head(h);
+        if (!head.scanout.enabled) continue;
+        const std::string path = std::string(prefix) + "-head" + std::to_string(h) + ".png";
+        std::string why;
+        done += tb::WriteHeadPicture(head.scanout, memory, path, &why) ? path : "head " + std::to_string(h) + ": " + why;
+        done += "\n";
+    }
+    const std::string tmp = std::string(prefix) + ".done.new";
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+        std::fputs(done.c_str(), f);
+        std::fclose(f);
+        std::rename(tmp.c_str(), (std::string(prefix) + ".done").c_str());
+    }
+}
+
 void ReportBlockHandler(void*, void*) {
+    if (g_board != nullptr) PictureRequest();
     const std::string now = HeadsReport();
     if (now == LastReport()) return;
     LastReport() = now;

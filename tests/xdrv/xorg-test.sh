@@ -89,6 +89,28 @@ desktop=$(field scanout "$(grep '^head 0 ' "$report")")
 [ "$(field scanout "$(grep '^head 1 ' "$report")")" = "$desktop" ] || fail "both heads scan the desktop out"
 grep -q "^head 2 off" "$report" && grep -q "^head 3 off" "$report" || fail "heads 2 and 3 drive nothing"
 
+# With R7V_XORG_PICTURES=<prefix>: a desktop drawn by real clients, then the
+# lit heads' pictures as the board scans them out (<prefix>-head<n>.png).
+if [ -n "${R7V_XORG_PICTURES:-}" ]; then
+  xsetroot -solid '#3a6ea5' || fail "xsetroot"
+  clients=()
+  xlogo -geometry 320x320+80+80 & clients+=($!)
+  xclock -analog -geometry 280x280+480+140 & clients+=($!)
+  xcalc -geometry +880+120 & clients+=($!)
+  xeyes -geometry 360x240+1560+300 & clients+=($!)
+  xclock -digital -geometry +2300+700 & clients+=($!)
+  sleep 2
+  rm -f "$R7V_XORG_PICTURES.done"
+  touch "$R7V_XORG_PICTURES.request"
+  # A request wakes the server so that its block handler sees the file.
+  for _ in $(seq 100); do [ -f "$R7V_XORG_PICTURES.done" ] && break; xdpyinfo > /dev/null 2>&1; sleep 0.1; done
+  [ -f "$R7V_XORG_PICTURES.done" ] || fail "the heads' pictures"
+  say "pictures: $(tr '\n' ' ' < "$R7V_XORG_PICTURES.done")"
+  kill "${clients[@]}" 2> /dev/null
+  wait "${clients[@]}" 2> /dev/null
+  xsetroot -solid black
+fi
+
 say "xrandr --output mon0 --mode 800x600"
 xrandr --output mon0 --mode 800x600 || fail "--mode"
 expect_head 0 "40000 800 840 968 1056 600 601 605 628 +h +v" "scanout $desktop pitch 3200"
