@@ -45,6 +45,7 @@ struct ShimState {
     std::size_t boardMappings = 0;
     PciConfigSpace pci;
     bool useVm = false;
+    unsigned failCopyToUser = 0;   // countdown to a failing copy to user memory
     // Host pages a peer process maps too (KernelShareHostPages).
     std::uint8_t* sharedPages = nullptr;
     std::uint64_t sharedBytes = 0;
@@ -110,6 +111,7 @@ void KernelShimReset() {
     s.failLocked = false;
     s.pci = PciConfigSpace();
     s.useVm = false;
+    s.failCopyToUser = 0;
 }
 
 std::vector<KernelLogLine>& KernelLog() { return S().log; }
@@ -117,6 +119,7 @@ void KernelLogClear() { S().log.clear(); }
 void KernelLogEcho(bool on) { S().echo = on; }
 
 void KernelFailAllocation(unsigned n) { S().failCountdown = n; }
+void KernelFailCopyToUser(unsigned n) { S().failCopyToUser = n; }
 std::size_t KernelLiveBlocks() { return S().live.size(); }
 std::size_t KernelAllocationCount() { return S().allocations; }
 
@@ -199,6 +202,7 @@ unsigned long KernelClientCopyFromUser(void* dst, const void* userSrc, unsigned 
 
 unsigned long KernelClientCopyToUser(void* userDst, const void* src, unsigned long bytes) {
     if (!tb::UserRangeValid(userDst, bytes)) return bytes;
+    if (tb::S().failCopyToUser != 0 && --tb::S().failCopyToUser == 0) return bytes;
     std::memcpy(userDst, src, bytes);
     return 0;
 }

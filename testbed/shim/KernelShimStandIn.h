@@ -46,6 +46,10 @@ std::size_t KernelAllocationCount();
 // Copies to and from user memory fail on any byte of a marked range.
 void KernelMarkUserInvalid(const void* start, std::size_t bytes);
 void KernelClearUserInvalid();
+// Makes the n-th copy to user memory from now fail (1 = the next one), as a
+// page the process unmapped between the request's read and its answer would;
+// 0 disarms.
+void KernelFailCopyToUser(unsigned n);
 
 // ---- locked pages and scatter lists
 // Outstanding locked-page and scatter allocations.

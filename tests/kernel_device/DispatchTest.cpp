@@ -230,5 +230,61 @@ TEST_F(Device, HostAccessWithoutSurfaceMapsOnlyTheSessionsOwnAllocations) {
     EXPECT_EQ(Io(b, kKmWordEndHostAccessNoSurf, &end), -1) << "freed";
 }
 
+// A request whose answer cannot be copied back (the caller's page went away
+// after the record was read) fails and leaves nothing behind that the caller
+// could never name: the surface, buffer, draw-on-sync buffer or host access
+// it made is given back.
+TEST_F(Device, AFailedCopyBackGivesBackWhatTheRequestMade) {
+    const int file = OpenWithSession();
+    CoreSession* session = Dev()->m_poRequester->Session(shim.Client(file)->m_uiSession);
+    ASSERT_NE(session, nullptr);
+    auto allocations = [&] {
+        unsigned n = 0;
+        const CoreListNode* sentinel = session->m_oAllocations.m_poSentinel;
+        for (const CoreListNode* p = sentinel->m_poNext; p != sentinel; p = p->m_poNext) ++n;
+        return n;
+    };
+
+    const unsigned before = allocations();
+    tb::KernelFailCopyToUser(1);
+    EXPECT_EQ(CreateSurface(file, 4096).m_uiSurface, 0u);
+    EXPECT_EQ(allocations(), before) << "the surface was destroyed";
+
+    KmRecDrawingBuffer d = Sized<KmRecDrawingBuffer>();
+    tb::KernelFailCopyToUser(1);
+    EXPECT_EQ(Io(file, kKmWordGetDrawingBuffer, &d), -1);
+    EXPECT_EQ(allocations(), before) << "the drawing buffer's surface was destroyed";
+
+    // Every buffer of the session can still be taken after failed answers.
+    for (int i = 0; i < 6; ++i) {
+        tb::KernelFailCopyToUser(1);
+        EXPECT_EQ(GetBuffer(file).m_poBuffer, 0u);
+    }
+    std::vector<MUINT32> held;
+    for (BmBuffer b = GetBuffer(file); b.m_poBuffer != 0; b = GetBuffer(file)) held.push_back(b.m_poBuffer);
+    EXPECT_EQ(held.size(), 4u) << "the session's four buffers";
+
+    KmRecDrawOnSync dos = Sized<KmRecDrawOnSync>();
+    dos.m_uiMode = 1;
+    dos.m_uiMonitor = 1;
+    for (unsigned i = 0; i < kDosBuffers + 2; ++i) {
+        tb::KernelFailCopyToUser(1);
+        EXPECT_EQ(Io(file, kKmWordDrawOnSyncBuffer, &dos), -1);
+    }
+    for (unsigned b = 0; b < kDosBuffers; ++b)
+        EXPECT_EQ(Core()->m_aoMonitor[1].m_apoDosOwner[b], nullptr) << "draw-on-sync buffer " << b << " given back";
+
+    const BrdgHandleRecord mine = CreateSurface(file, 32768);
+    ASSERT_NE(mine.m_uiSurface, 0u);
+    KmRecHostAccessNoSurf h = Sized<KmRecHostAccessNoSurf>();
+    BrdgSurface::ConstructDesc(&h.m_oDesc);
+    h.m_oDesc.Init(0, 48, 0, 0, 4096, 1, 1, 0, 0, 0);
+    h.m_oDesc.m_uiLocationBase = mine.m_uiGpuAddress;
+    tb::KernelFailCopyToUser(1);
+    EXPECT_EQ(Io(file, kKmWordStartHostAccessNoSurf, &h), -1);
+    EXPECT_EQ(session->m_oHostDescs.m_poSentinel->m_poNext, session->m_oHostDescs.m_poSentinel)
+        << "the host access was ended";
+}
+
 }  // namespace
 }  // namespace kdev
