@@ -52,6 +52,129 @@ void Unlink(Link MmHeapBlock::*member, MmHeapBlock* b) {
     (b->*member).m_poNext = b;
 }
 
+// ---- treaps over the free blocks: a node's priority comes from its block
+// serial, so a tree's shape does not follow the order blocks are freed in.
+
+using Tree = MmHeapBlock::TreeLinks;
+using TreeMember = Tree MmHeapBlock::*;
+using Before = bool (*)(const MmHeapBlock*, const MmHeapBlock*);
+using Update = void (*)(MmHeapBlock*);
+
+MUINT32 Priority(const MmHeapBlock* b) {
+    MUINT32 x = b->m_uiSerial * 0x9E3779B9u;
+    x ^= x >> 16;
+    x *= 0x85EBCA6Bu;
+    x ^= x >> 13;
+    x *= 0xC2B2AE35u;
+    return x ^ (x >> 16);
+}
+
+// The free list's order: larger first, equal sizes newest first.
+bool ListBefore(const MmHeapBlock* a, const MmHeapBlock* b) {
+    return a->m_uiSize != b->m_uiSize ? a->m_uiSize > b->m_uiSize : a->m_ullFreedAt > b->m_ullFreedAt;
+}
+bool OffsetBefore(const MmHeapBlock* a, const MmHeapBlock* b) { return a->m_uiOffset < b->m_uiOffset; }
+
+// The largest block size in a node's subtree of the offset tree.
+void UpdateLargest(MmHeapBlock* b) {
+    MUINT32 m = b->m_uiSize;
+    const Tree& n = b->m_oOffsetTree;
+    if (n.m_poLeft != nullptr && n.m_poLeft->m_uiSubtreeLargest > m) m = n.m_poLeft->m_uiSubtreeLargest;
+    if (n.m_poRight != nullptr && n.m_poRight->m_uiSubtreeLargest > m) m = n.m_poRight->m_uiSubtreeLargest;
+    b->m_uiSubtreeLargest = m;
+}
+
+void Replace(MmHeapBlock** root, TreeMember t, MmHeapBlock* parent, MmHeapBlock* from, MmHeapBlock* to) {
+    if (parent == nullptr)
+        *root = to;
+    else if ((parent->*t).m_poLeft == from)
+        (parent->*t).m_poLeft = to;
+    else
+        (parent->*t).m_poRight = to;
+    if (to != nullptr) (to->*t).m_poParent = parent;
+}
+
+// Lifts x above its parent.
+void RotateUp(MmHeapBlock** root, TreeMember t, MmHeapBlock* x, Update up) {
+    MmHeapBlock* p = (x->*t).m_poParent;
+    Replace(root, t, (p->*t).m_poParent, p, x);
+    if ((p->*t).m_poLeft == x) {
+        (p->*t).m_poLeft = (x->*t).m_poRight;
+        if ((x->*t).m_poRight != nullptr) ((x->*t).m_poRight->*t).m_poParent = p;
+        (x->*t).m_poRight = p;
+    } else {
+        (p->*t).m_poRight = (x->*t).m_poLeft;
+        if ((x->*t).m_poLeft != nullptr) ((x->*t).m_poLeft->*t).m_poParent = p;
+        (x->*t).m_poLeft = p;
+    }
+    (p->*t).m_poParent = x;
+    if (up != nullptr) {
+        up(p);
+        up(x);
+    }
+}
+
+void UpdatePath(TreeMember t, MmHeapBlock* from, Update up) {
+    if (up == nullptr) return;
+    for (MmHeapBlock* q = from; q != nullptr; q = (q->*t).m_poParent) up(q);
+}
+
+void TreeInsert(MmHeapBlock** root, TreeMember t, MmHeapBlock* b, Before before, Update up) {
+    (b->*t) = Tree{};
+    MmHeapBlock* parent = nullptr;
+    for (MmHeapBlock* at = *root; at != nullptr; at = before(b, at) ? (at->*t).m_poLeft : (at->*t).m_poRight)
+        parent = at;
+    if (parent == nullptr)
+        *root = b;
+    else if (before(b, parent))
+        (parent->*t).m_poLeft = b;
+    else
+        (parent->*t).m_poRight = b;
+    (b->*t).m_poParent = parent;
+    UpdatePath(t, b, up);
+    while ((b->*t).m_poParent != nullptr && Priority(b) > Priority((b->*t).m_poParent)) RotateUp(root, t, b, up);
+}
+
+void TreeRemove(MmHeapBlock** root, TreeMember t, MmHeapBlock* b, Update up) {
+    // Down to at most one child, lifting the child of higher priority.
+    while ((b->*t).m_poLeft != nullptr && (b->*t).m_poRight != nullptr) {
+        MmHeapBlock* l = (b->*t).m_poLeft;
+        MmHeapBlock* r = (b->*t).m_poRight;
+        RotateUp(root, t, Priority(l) > Priority(r) ? l : r, up);
+    }
+    MmHeapBlock* child = (b->*t).m_poLeft != nullptr ? (b->*t).m_poLeft : (b->*t).m_poRight;
+    MmHeapBlock* parent = (b->*t).m_poParent;
+    Replace(root, t, parent, b, child);
+    (b->*t) = Tree{};
+    UpdatePath(t, parent, up);
+}
+
+// The block after b in the tree's order, or null.
+MmHeapBlock* TreeNext(TreeMember t, const MmHeapBlock* b) {
+    if (MmHeapBlock* r = (b->*t).m_poRight) {
+        while ((r->*t).m_poLeft != nullptr) r = (r->*t).m_poLeft;
+        return r;
+    }
+    const MmHeapBlock* at = b;
+    MmHeapBlock* p = (at->*t).m_poParent;
+    while (p != nullptr && (p->*t).m_poRight == at) {
+        at = p;
+        p = (p->*t).m_poParent;
+    }
+    return p;
+}
+
+// The free block of the highest (or lowest) offset that holds an aligned
+// piece of the size; subtrees whose largest block is too small are skipped.
+MmHeapBlock* ExtremeFit(MmHeapBlock* n, MUINT32 uiSize, MUINT32 uiAlignment, bool bHighest) {
+    if (n == nullptr || n->m_uiSubtreeLargest < uiSize) return nullptr;
+    MmHeapBlock* first = bHighest ? n->m_oOffsetTree.m_poRight : n->m_oOffsetTree.m_poLeft;
+    MmHeapBlock* last = bHighest ? n->m_oOffsetTree.m_poLeft : n->m_oOffsetTree.m_poRight;
+    if (MmHeapBlock* b = ExtremeFit(first, uiSize, uiAlignment, bHighest)) return b;
+    if (MmHeapRegion::FitsAligned(n, uiSize, uiAlignment)) return n;
+    return ExtremeFit(last, uiSize, uiAlignment, bHighest);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- blocks
@@ -108,7 +231,7 @@ MBOOL MmHeapRegion::Init() {
         MmHeapBlock* b = NewFreeBlock(0, m_uiSize, nullptr);
         if (b == nullptr) return MFALSE;
         LinkAfter(&MmHeapBlock::m_oAddress, b, m_poAddressList);
-        LinkAfter(&MmHeapBlock::m_oBySize, b, m_poFreeList);
+        InsertFree(b);
     }
     m_uiFreeBytes = m_uiSize;
     return MTRUE;
@@ -150,13 +273,25 @@ MmHeapBlock* MmHeapRegion::NextFree(const MmHeapBlock* poBlock) const {
     return b == m_poFreeList ? nullptr : b;
 }
 
-void MmHeapRegion::InsertFree(MmHeapBlock* poBlock, MmHeapBlock* poFrom) {
+void MmHeapRegion::InsertFree(MmHeapBlock* poBlock) {
     // Before the first block not larger than it: equal sizes put the newest
-    // first. A split searches from the split block's successor, since the
-    // block itself is still listed with its old place but its new size.
-    MmHeapBlock* at = poFrom != nullptr ? poFrom->m_oBySize.m_poNext : m_poFreeList->m_oBySize.m_poNext;
-    while (at != m_poFreeList && at->m_uiSize > poBlock->m_uiSize) at = at->m_oBySize.m_poNext;
-    LinkBefore(&MmHeapBlock::m_oBySize, poBlock, at);
+    // first. The list tree finds that place; the offset tree keeps the
+    // largest size of each subtree for the highest and lowest choices.
+    poBlock->m_ullFreedAt = ++m_ullFreeCounter;
+    TreeInsert(&m_poListRoot, &MmHeapBlock::m_oListTree, poBlock, ListBefore, nullptr);
+    MmHeapBlock* next = TreeNext(&MmHeapBlock::m_oListTree, poBlock);
+    LinkBefore(&MmHeapBlock::m_oBySize, poBlock, next != nullptr ? next : m_poFreeList);
+    poBlock->m_uiSubtreeLargest = poBlock->m_uiSize;
+    TreeInsert(&m_poOffsetRoot, &MmHeapBlock::m_oOffsetTree, poBlock, OffsetBefore, UpdateLargest);
+    poBlock->m_bIndexed = 1;
+}
+
+void MmHeapRegion::RemoveFree(MmHeapBlock* poBlock) {
+    if (!poBlock->m_bIndexed) return;
+    Unlink(&MmHeapBlock::m_oBySize, poBlock);
+    TreeRemove(&m_poListRoot, &MmHeapBlock::m_oListTree, poBlock, nullptr);
+    TreeRemove(&m_poOffsetRoot, &MmHeapBlock::m_oOffsetTree, poBlock, UpdateLargest);
+    poBlock->m_bIndexed = 0;
 }
 
 MBOOL MmHeapRegion::FitsAligned(const MmBlock* poBlock, MUINT32 uiSize, MUINT32 uiAlignment) {
@@ -207,16 +342,12 @@ MBOOL MmHeapRegion::FindFreeRange(MUINT32 uiLow, MUINT32 uiHigh, MUINT32 uiSize,
 }
 
 MmHeapBlock* MmHeapRegion::ChooseBlock(MUINT32 uiSize, MUINT32 uiAlignment, MUINT32 uiFlags) {
+    // The largest block must hold the request; then the highest or lowest
+    // block that does.
     MmHeapBlock* first = FirstFree();
     if (first == nullptr || !FitsAligned(first, uiSize, uiAlignment)) return nullptr;
     if (!(uiFlags & (MM_HEAP_HIGHEST | MM_HEAP_LOWEST))) return first;
-    MmHeapBlock* choice = first;
-    bool bHighest = (uiFlags & MM_HEAP_HIGHEST) != 0;
-    for (MmHeapBlock* b = NextFree(first); b != nullptr; b = NextFree(b)) {
-        bool bBetter = bHighest ? b->m_uiOffset > choice->m_uiOffset : b->m_uiOffset < choice->m_uiOffset;
-        if (bBetter && FitsAligned(b, uiSize, uiAlignment)) choice = b;
-    }
-    return choice;
+    return ExtremeFit(m_poOffsetRoot, uiSize, uiAlignment, (uiFlags & MM_HEAP_HIGHEST) != 0);
 }
 
 void MmHeapRegion::SplitKeepHead(MmHeapBlock* poBlock, MUINT32 uiKeep) {
@@ -227,7 +358,7 @@ void MmHeapRegion::SplitKeepHead(MmHeapBlock* poBlock, MUINT32 uiKeep) {
     poBlock->m_uiRequested = uiKeep;
     poBlock->UpdateAddresses(0);
     LinkAfter(&MmHeapBlock::m_oAddress, rest, poBlock);
-    InsertFree(rest, poBlock);
+    InsertFree(rest);
 }
 
 void MmHeapRegion::SplitKeepTail(MmHeapBlock* poBlock, MUINT32 uiKeep) {
@@ -239,11 +370,11 @@ void MmHeapRegion::SplitKeepTail(MmHeapBlock* poBlock, MUINT32 uiKeep) {
     poBlock->m_uiRequested = uiKeep;
     poBlock->UpdateAddresses(0);
     LinkBefore(&MmHeapBlock::m_oAddress, head, poBlock);
-    InsertFree(head, poBlock);
+    InsertFree(head);
 }
 
 void MmHeapRegion::HandOut(MmHeapBlock* poBlock, MUINT32 uiRequested, MUINT32 uiAdjust) {
-    Unlink(&MmHeapBlock::m_oBySize, poBlock);
+    RemoveFree(poBlock);
     poBlock->m_uiState = MM_BLOCK_IN_USE;
     poBlock->m_uiRequested = uiRequested;
     poBlock->UpdateAddresses(uiAdjust);
@@ -256,6 +387,8 @@ MmHeapBlock* MmHeapRegion::AllocateBySize(const MmHeapRequest& roRequest, MUINT3
     if (!IsPowerOfTwo(uiAlign) || FirstFree() == nullptr) return nullptr;
     MmHeapBlock* b = ChooseBlock(uiSize, uiAlign, roRequest.m_uiFlags);
     if (b == nullptr) return nullptr;
+    // Out of the free trees before its extent changes.
+    RemoveFree(b);
     if (roRequest.m_uiFlags & (MM_HEAP_TOP_DOWN | MM_HEAP_HIGHEST)) {
         MUINT64 start = EndOf(b) - uiSize;
         MUINT64 pad = AlignUp(start, uiAlign) - start;
@@ -280,6 +413,7 @@ MmHeapBlock* MmHeapRegion::AllocateAt(const MmHeapRequest& roRequest) {
     MmHeapBlock* b = FirstByAddress();
     while (b != nullptr && !(b->m_uiOffset <= at && at < EndOf(b))) b = NextByAddress(b);
     if (b == nullptr || b->m_uiState != MM_BLOCK_FREE || at + size > EndOf(b)) return nullptr;
+    RemoveFree(b);
 
     MUINT64 front = at - b->m_uiOffset;
     MUINT64 back = EndOf(b) - (at + size);
@@ -297,11 +431,11 @@ MmHeapBlock* MmHeapRegion::AllocateAt(const MmHeapRequest& roRequest) {
     }
     if (poFront != nullptr) {
         LinkBefore(&MmHeapBlock::m_oAddress, poFront, b);
-        InsertFree(poFront, b);
+        InsertFree(poFront);
     }
     if (poBack != nullptr) {
         LinkAfter(&MmHeapBlock::m_oAddress, poBack, b);
-        InsertFree(poBack, b);
+        InsertFree(poBack);
     }
     b->m_uiOffset = static_cast<MUINT32>(at);
     b->m_uiSize = static_cast<MUINT32>(size);
@@ -331,7 +465,7 @@ void MmHeapRegion::Free(MmHeapBlock* poBlock) {
         poBlock->m_uiSize += next->m_uiSize;
         if (m_poTagSource != nullptr) KeepLargerTags(poBlock, next);
         Unlink(&MmHeapBlock::m_oAddress, next);
-        Unlink(&MmHeapBlock::m_oBySize, next);
+        RemoveFree(next);
         delete next;
     }
     MmHeapBlock* prev = poBlock->m_oAddress.m_poPrev;
@@ -340,7 +474,7 @@ void MmHeapRegion::Free(MmHeapBlock* poBlock) {
         poBlock->m_uiOffset = prev->m_uiOffset;
         if (m_poTagSource != nullptr) KeepLargerTags(poBlock, prev);
         Unlink(&MmHeapBlock::m_oAddress, prev);
-        Unlink(&MmHeapBlock::m_oBySize, prev);
+        RemoveFree(prev);
         delete prev;
     }
     poBlock->m_uiRequested = poBlock->m_uiSize;

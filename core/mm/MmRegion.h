@@ -1,7 +1,10 @@
 // Memory regions and the blocks carved out of them. A heap region manages a
 // fixed range (local video memory or an aperture range) with an
 // address-ordered list of all its blocks and a size-ordered list of the free
-// ones; a page region hands out locked system pages, one allocation per block.
+// ones; two trees over the free blocks (one in the list's order, one by
+// offset) find a free block's place and the highest or lowest fitting block
+// in logarithmic time. A page region hands out locked system pages, one
+// allocation per block.
 #pragma once
 
 #include "core/runtime/GlobalAllocator.h"
@@ -89,6 +92,12 @@ public:
         MmHeapBlock* m_poPrev;
         MmHeapBlock* m_poNext;
     };
+    // A node of one of the heap's trees of free blocks.
+    struct TreeLinks {
+        MmHeapBlock* m_poLeft = nullptr;
+        MmHeapBlock* m_poRight = nullptr;
+        MmHeapBlock* m_poParent = nullptr;
+    };
 
     MmHeapBlock(MmHeapRegion* poHeap, MUINT32 bSentinel);
     void Release() override;
@@ -97,6 +106,14 @@ public:
     MUINT32 m_bSentinel;
     Link m_oAddress;   // address-ordered list of all blocks
     Link m_oBySize;    // size-ordered list of free blocks
+    // While free: its nodes in the tree in free-list order and in the tree by
+    // offset, the largest block size in its subtree of the latter, and when
+    // it joined the free list (equal sizes are listed newest first).
+    TreeLinks m_oListTree;
+    TreeLinks m_oOffsetTree;
+    MUINT32 m_uiSubtreeLargest = 0;
+    MUINT32 m_bIndexed = 0;
+    MUINT64 m_ullFreedAt = 0;
 };
 
 class MmHeapRegion : public MmRegion {
@@ -143,10 +160,15 @@ public:
 
 private:
     MmHeapBlock* ChooseBlock(MUINT32 uiSize, MUINT32 uiAlignment, MUINT32 uiFlags);
+    // The free blocks' trees: roots, and a counter that orders equal sizes.
+    MmHeapBlock* m_poListRoot = nullptr;
+    MmHeapBlock* m_poOffsetRoot = nullptr;
+    MUINT64 m_ullFreeCounter = 0;
+    void RemoveFree(MmHeapBlock* poBlock);
     void SplitKeepHead(MmHeapBlock* poBlock, MUINT32 uiKeep);
     void SplitKeepTail(MmHeapBlock* poBlock, MUINT32 uiKeep);
     MmHeapBlock* NewFreeBlock(MUINT32 uiOffset, MUINT32 uiSize, const MmBlock* poTagsFrom);
-    void InsertFree(MmHeapBlock* poBlock, MmHeapBlock* poFrom = nullptr);
+    void InsertFree(MmHeapBlock* poBlock);
     void HandOut(MmHeapBlock* poBlock, MUINT32 uiRequested, MUINT32 uiAdjust);
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -119,6 +120,59 @@ TEST(MmHeapRegion, RandomisedAgainstAModel) {
 MmHeapBlock* Alloc(MmHeapRegion& h, MUINT32 size, MUINT32 align, MUINT32 flags = 0, MUINT32 at = 0) {
     MmHeapRequest req = {size, align, 0, 0, flags, at};
     return h.Allocate(req);
+}
+
+// The block a request is carved from, by the rules read off the address
+// list alone: the largest free block must hold the request; a plain request
+// takes a largest block, a highest (lowest) one the free block of the highest
+// (lowest) offset that holds an aligned piece of the size.
+TEST(MmHeapRegion, ChoicesAreTheRulesBlocksOnAFragmentedHeap) {
+    AllocatorScope scope;
+    const MUINT32 kSize = 64u << 20;
+    MBOOL ok = 0;
+    MmHeapRegion h(&ok, nullptr, MM_REGION_HAS_GPU, 0, nullptr, kSize, 256);
+    ASSERT_EQ(ok, MTRUE);
+    std::mt19937 rng(99);
+    std::vector<MmHeapBlock*> held;
+    for (MmHeapBlock* b = Alloc(h, 256 * (1 + rng() % 64), 256); b != nullptr;
+         b = Alloc(h, 256 * (1 + rng() % 64), 256))
+        held.push_back(b);
+    std::size_t released = 0;
+    for (std::size_t i = 0; i < held.size(); i += 3, ++released) held[i]->Release();
+    ASSERT_GT(released, 2000u) << "a few thousand free blocks";
+    struct Extent {
+        MUINT64 begin, end;
+    };
+    auto fits = [](const MmHeapBlock* b, MUINT32 size, MUINT32 align) {
+        const MUINT64 start = (MUINT64(b->m_uiOffset) + align - 1) & ~MUINT64(align - 1);
+        return start + size <= MUINT64(b->m_uiOffset) + b->m_uiSize;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const MUINT32 flags[] = {0, MM_HEAP_HIGHEST, MM_HEAP_LOWEST, MM_HEAP_HIGHEST | MM_HEAP_TOP_DOWN};
+        const MUINT32 flag = flags[rng() % 4];
+        const MUINT32 size = 1 + rng() % (256 * 48), align = 1u << (rng() % 16);
+        MUINT32 largest = 0;
+        const MmHeapBlock* want = nullptr;
+        for (MmHeapBlock* b = h.FirstByAddress(); b != nullptr; b = h.NextByAddress(b)) {
+            if (b->m_uiState != MM_BLOCK_FREE) continue;
+            largest = std::max(largest, b->m_uiSize);
+            if ((flag & MM_HEAP_LOWEST) && want == nullptr && fits(b, size, align)) want = b;
+            if ((flag & MM_HEAP_HIGHEST) && fits(b, size, align)) want = b;
+        }
+        const MmHeapBlock* first = h.FirstFree();
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->m_uiSize, largest);
+        if (!fits(first, size, align)) want = nullptr;
+        else if (flag == 0) want = first;
+        const Extent chosen = want != nullptr ? Extent{want->m_uiOffset, MUINT64(want->m_uiOffset) + want->m_uiSize}
+                                              : Extent{0, 0};
+        MmHeapBlock* b = Alloc(h, size, align, flag);
+        ASSERT_EQ(b != nullptr, want != nullptr) << "request " << size << "/" << align << " flags " << flag;
+        if (b == nullptr) continue;
+        EXPECT_GE(b->m_uiOffset, chosen.begin) << "flags " << flag;
+        EXPECT_LE(MUINT64(b->m_uiOffset) + b->m_uiSize, chosen.end) << "flags " << flag;
+        if (rng() % 2) b->Release();   // the rest stay in use until the heap goes
+    }
 }
 
 TEST(MmHeapRegion, InitialisationAndRequestChecks) {
