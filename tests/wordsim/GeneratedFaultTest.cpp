@@ -1,0 +1,68 @@
+// Short GLSL programs of the kinds a random program generator found wrong on
+// the code generator's roads, each with the colour GLSL 1.10 gives it, run
+// on the node evaluator and on the word simulator.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "glslxlate/XlateTestSupport.h"
+#include "testbed/glsl/CodeGenRoads.h"
+
+namespace {
+
+using tb::GlslQuad;
+using tb::GlslValues;
+
+struct Case {
+    const char* what;
+    const char* source;
+    GlslValues inputs;
+    GlslQuad expected;
+};
+
+class GeneratedFaults : public glsl_xlate_test::CompilerSetUp<::testing::Test> {
+protected:
+    void Check(const Case& c) {
+        SCOPED_TRACE(c.what);
+        tb::GlslShaderRunner runner(LanguageFragment);
+        const tb::GlslRun run = runner.compile(c.source);
+        ASSERT_EQ(run.answer, 1) << run.info;
+        tb::StageRoads roads(LanguageFragment, run.code, runner.handle());
+        ASSERT_EQ(roads.NodesRefusal(), "");
+        ASSERT_EQ(roads.WordsRefusal(), "");
+        for (int road = 0; road < 2; ++road) {
+            SCOPED_TRACE(road == 0 ? "nodes" : "words");
+            const tb::StageRoadResult r = road == 0 ? roads.RunNodes(c.inputs) : roads.RunWords(c.inputs);
+            ASSERT_TRUE(r.ok) << r.error;
+            const auto it = r.values.find("gl_FragColor");
+            ASSERT_TRUE(it != r.values.end() && !it->second.empty());
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(it->second[0][k], c.expected[k], 1e-5) << "component " << k << "\n" << roads.Listing();
+        }
+    }
+};
+
+const GlslValues kNone = {};
+
+// A matrix the passes fold to a constant keeps each of its columns.
+TEST_F(GeneratedFaults, FoldedMatricesKeepTheirColumns) {
+    const Case cases[] = {
+        {"negated constructor", "void main() { mat2 m = -mat2(0.5); gl_FragColor = vec4(m[0], m[1]); }", kNone,
+         {-0.5f, 0.0f, 0.0f, -0.5f}},
+        {"select plus literal",
+         "uniform bool c; uniform mat2 b; void main() { mat2 m = (c ? mat2(1.0, 2.0, 3.0, 4.0) : b) + mat2(1.0, 2.0, 3.0, 4.0);"
+         " gl_FragColor = vec4(m[0], m[1]) * 0.125; }",
+         {{"c", {{1, 0, 0, 0}}}, {"b", {{0, 0, 0, 0}, {0, 0, 0, 0}}}}, {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"scalar times matrix", "void main() { mat2 m = 0.25 * mat2(1.0, 2.0, 3.0, 4.0); gl_FragColor = vec4(m[0], m[1]); }",
+         kNone, {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"matrix minus matrix",
+         "void main() { mat2 m = mat2(1.0, 2.0, 3.0, 4.0) - mat2(0.5); gl_FragColor = vec4(m[0], m[1]) * 0.25; }", kNone,
+         {0.125f, 0.5f, 0.75f, 0.875f}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+}  // namespace
