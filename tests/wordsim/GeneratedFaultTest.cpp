@@ -65,4 +65,16 @@ TEST_F(GeneratedFaults, FoldedMatricesKeepTheirColumns) {
     for (const Case& c : cases) Check(c);
 }
 
+// The fragment's position is the pixel centre on both roads: the shader
+// unit's position (x + 0.5, y + 0.5 from the top row) moved as it is, then
+// flipped by the window height (8 here): pixel (2, 0) is at (2.5, 0.5).
+TEST_F(GeneratedFaults, FragCoordIsThePixelCentre) {
+    const GlslValues in = {{tb::kGlslRawFragCoord, {{2.5f, 7.5f, 0.25f, 0.5f}}},
+                           {tb::kGlslRawFace, {{1.0f, 0.0f, 0.0f, 0.0f}}},
+                           {"__Tolvan_FragCoordCorrection", {{0.0f, 8.0f, 0.0f, 0.0f}}},
+                           {"__Tolvan_FaceConversion", {{0.5f, 0.5f, 0.0f, 0.0f}}}};
+    Check({"fract", "void main() { gl_FragColor = vec4(fract(gl_FragCoord.xy), 0.0, 1.0); }", in, {0.5f, 0.5f, 0.0f, 1.0f}});
+    Check({"whole", "void main() { gl_FragColor = vec4(gl_FragCoord.xy, 0.0, 1.0) * 0.0625; }", in, {2.5f / 16, 0.5f / 16, 0.0f, 0.0625f}});
+}
+
 }  // namespace
