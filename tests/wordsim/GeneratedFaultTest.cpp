@@ -77,4 +77,15 @@ TEST_F(GeneratedFaults, FragCoordIsThePixelCentre) {
     Check({"whole", "void main() { gl_FragColor = vec4(gl_FragCoord.xy, 0.0, 1.0) * 0.0625; }", in, {2.5f / 16, 0.5f / 16, 0.0f, 0.0625f}});
 }
 
+// A copy of a global taken before a loop that writes the global keeps the
+// value it copied.
+TEST_F(GeneratedFaults, CopiesKeepTheirValueWhenTheSourceIsWrittenInALoop) {
+    Check({"global", "vec4 g = vec4(-0.1, -3.625, -0.625, -0.45); void main() { vec4 v = g;"
+                     " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
+           kNone, {-0.1f, -3.625f, 8.0f, 8.0f}});
+    Check({"uniform copy", "uniform vec4 u; void main() { vec4 g = u; vec4 v = g;"
+                     " for (int k = 0; k < 6; ++k) g.xy = vec2(8.0); gl_FragColor = vec4(v.xy, g.xy); }",
+           {{"u", {{0.25f, 0.5f, 0.75f, 1.0f}}}}, {0.25f, 0.5f, 8.0f, 8.0f}});
+}
+
 }  // namespace
