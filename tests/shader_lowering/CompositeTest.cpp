@@ -27,7 +27,8 @@ protected:
 
 TEST_F(CompositeTest, RoundNearestEven) {
     const float edges[] = {2.5f, 3.5f, -2.5f, 0.4f, -0.4f, -0.0f, 1.7f, 0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 8388607.5f,
-                           -3.49f, 1e20f, kInf, -kInf, 123.456f, -7.5f, 4194303.5f};
+                           -3.49f, 1e20f, kInf, -kInf, 123.456f, -7.5f, 4194303.5f,
+                           4194304.5f, 4194305.5f, -4194304.5f, 8388608.0f};
     ASSERT_EQ(std::fegetround(), FE_TONEAREST);
     for (size_t i = 0; i < sizeof edges / sizeof edges[0]; i += 4) {
         Vec4 in;

@@ -88,4 +88,18 @@ TEST_F(GeneratedFaults, CopiesKeepTheirValueWhenTheSourceIsWrittenInALoop) {
            {{"u", {{0.25f, 0.5f, 0.75f, 1.0f}}}}, {0.25f, 0.5f, 8.0f, 8.0f}});
 }
 
+// A branch on a boolean member of a structure, in nested if and else.
+TEST_F(GeneratedFaults, BranchesOnABooleanMemberInNestedIfs) {
+    const char* local = "struct S { bool b; float f; }; uniform vec4 u; void main() { S t = S(u.x > 0.5, u.y); vec4 c = vec4(0.0);"
+                        " if (t.f > 0.5) { if (t.b) c.x = 1.0; else c.y = 1.0; } else { if (!t.b) c.z = 1.0; else c.w = 1.0; }"
+                        " gl_FragColor = c; }";
+    const char* uniformStruct = "struct S { bool b; float f; }; uniform S s; void main() { vec4 c = vec4(0.0);"
+                        " if (s.f > 0.5) { if (s.b) c.x = 1.0; else c.y = 1.0; } else { if (s.b) c.z = 1.0; else c.w = 1.0; }"
+                        " gl_FragColor = c; }";
+    Check({"local", local, {{"u", {{1.0f, 1.0f, 0, 0}}}}, {1, 0, 0, 0}});
+    Check({"local", local, {{"u", {{0.0f, 1.0f, 0, 0}}}}, {0, 1, 0, 0}});
+    Check({"local", local, {{"u", {{0.0f, 0.0f, 0, 0}}}}, {0, 0, 1, 0}});
+    Check({"uniform", uniformStruct, {{"s.b", {{1, 0, 0, 0}}}, {"s.f", {{0.0f, 0, 0, 0}}}}, {0, 0, 1, 0}});
+}
+
 }  // namespace
