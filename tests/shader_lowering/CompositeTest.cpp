@@ -46,6 +46,23 @@ TEST_F(CompositeTest, RoundNearestEven) {
     }
 }
 
+// The result scale of a destination (bits 24-27): times 2, 4 and 8, and
+// divided by 8, 4 and 2 (codes 13 to 15); code 0 leaves the value.
+TEST_F(CompositeTest, DestinationScaleCodes) {
+    const Vec4 in = {{1.0f, -3.0f, 0.5f, 6.0f}};
+    const struct {
+        uint32_t code;
+        float factor;
+    } rows[] = {{0, 1.0f}, {1, 2.0f}, {2, 4.0f}, {3, 8.0f}, {13, 0.125f}, {14, 0.25f}, {15, 0.5f}};
+    for (const auto& r : rows) {
+        for (void (CodeGenContext::*emit)(CodeGenInstr&) : {&CodeGenContext::EmitMov, &CodeGenContext::EmitAdd}) {
+            const Vec4 v = Run(emit, Record(emit == &CodeGenContext::EmitMov ? 1 : 2, D(0, 0xF) | r.code << 24, R(1), R(2)),
+                               in, Vec4{{0, 0, 0, 0}});
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(v.v[c], in.v[c] * r.factor) << "code " << r.code << " component " << c;
+        }
+    }
+}
+
 TEST_F(CompositeTest, FloorCeilTrunc) {
     const Vec4 in = {{-2.5f, 2.5f, -0.5f, 7.0f}};
     for (uint32_t op : {0x8000u, 0x8001u, 0x8002u}) {
