@@ -102,4 +102,21 @@ TEST_F(GeneratedFaults, BranchesOnABooleanMemberInNestedIfs) {
     Check({"uniform", uniformStruct, {{"s.b", {{1, 0, 0, 0}}}, {"s.f", {{0.0f, 0, 0, 0}}}}, {0, 0, 1, 0}});
 }
 
+// A loop whose continue skips an indexed read is not bounded by the array:
+// it runs its 1000 passes as translated and as optimised.
+TEST_F(GeneratedFaults, AContinueBeforeAnIndexedReadKeepsTheLoopsPasses) {
+    tb::GlslShaderRunner runner(LanguageFragment);
+    const char* source = "uniform vec4 c; uniform float cs[4]; void main() { float s = 0.0;"
+                         " for (int i = 0; i < 1000; ++i) { if (c.x > 0.5) continue; s += cs[i]; } gl_FragColor = vec4(s); }";
+    const tb::GlslRun run = runner.compile(source, {GlslValues{{"c", {{1, 0, 0, 0}}}}});
+    ASSERT_EQ(run.answer, 1) << run.info;
+    ASSERT_EQ(run.results.size(), 1u);
+    ASSERT_EQ(run.resultsBefore.size(), 1u);
+    for (const tb::GlslRunResult* r : {&run.results[0], &run.resultsBefore[0]}) {
+        ASSERT_TRUE(r->executed) << r->message;
+        ASSERT_EQ(r->loopRuns.size(), 1u);
+        EXPECT_EQ(r->loopRuns[0].second, 1000u);
+    }
+}
+
 }  // namespace
