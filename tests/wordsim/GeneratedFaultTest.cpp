@@ -119,4 +119,21 @@ TEST_F(GeneratedFaults, AContinueBeforeAnIndexedReadKeepsTheLoopsPasses) {
     }
 }
 
+// A write to an element chosen at run time under a predicate (a matrix
+// element by column and row): the element the index names takes the value
+// in the lanes the predicate passes, every other element keeps its own.
+TEST_F(GeneratedFaults, PredicatedWritesToAnIndexedElement) {
+    const char* source = "uniform int row; uniform int col; uniform float value; void main() { mat2 m = mat2(0.0);"
+                         " m[col][row] = value; gl_FragColor = vec4(m[0], m[1]); }";
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 2; ++row) {
+            GlslQuad want = {0, 0, 0, 0};
+            want[2 * col + row] = 0.5f;
+            Check({"m[col][row]", source,
+                   {{"row", {{static_cast<float>(row), 0, 0, 0}}}, {"col", {{static_cast<float>(col), 0, 0, 0}}},
+                    {"value", {{0.5f, 0, 0, 0}}}},
+                   want});
+        }
+}
+
 }  // namespace
