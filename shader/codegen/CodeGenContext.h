@@ -447,13 +447,14 @@ public:
     MBOOL ExpandRelativeSources(CodeGenInstr& rec);
     MBOOL ExpandRelativeSource(OperandWord s, OperandWord x, MUINT32 first, MUINT32 last, MUINT32 T);
     // A destination indexed by a general-file register is written into a
-    // fresh temporary; 0 for a predicated record.
+    // fresh temporary, unpredicated.
     MBOOL RedirectRelativeDestination(CodeGenInstr& rec);
     // After the builder: the chain that copies the temporary D into the
-    // element the saved record's index names.
+    // element the saved record's index names, in the lanes its predicate
+    // passes when it has one.
     MBOOL FinishRelativeDestination(const CodeGenInstr& saved, OperandWord D);
     MBOOL WriteRelativeDestination(OperandWord d, OperandWord x, MUINT32 first, MUINT32 last, OperandWord D,
-                                   MUINT32 uiModeWord);
+                                   MUINT32 uiModeWord, OperandWord predicate = kEmptyOperand);
 
     // ---- the object-code token-stream reader
 

@@ -244,10 +244,12 @@ MUINT32 EmissionState::AssignEntry(PassContext& P, EmissionEntry entry, RecordLi
                 if (Q == rs.m_vExtra.end()) continue;
                 if ((((Q->m_auiWords[3] & Q->m_uiRegister) ^ Q->m_uiRegister) & kLanes) == 0) continue;
                 Q->m_auiWords[3] = kLanes;
+                // Register 122 holds the pixel centre (x + 0.5, y + 0.5), as
+                // a GL fragment's position is: it is moved as it is for every
+                // program. Rounding it down (the set-up of kind 18) would give
+                // whole window coordinates, which GL never gives a fragment.
                 const OperandWord base = R->m_uiRegister;
-                const MUINT32 ok = m_uiModeFlag != 0 ? EmitKind33(P, second, tag, base, kLanes, kPositionSource)
-                                                     : EmitKind18(P, second, tag, base, kLanes, kPositionSource);
-                if (!ok) return 0;
+                if (!EmitKind33(P, second, tag, base, kLanes, kPositionSource)) return 0;
                 continue;
             }
             if (OperandKindOf(X) != 1) continue;

@@ -741,6 +741,9 @@ MUINT32 Driver::Close(bool bBoundary, MUINT16 usCause) {
             const EmissionEntry rec = m_blockRecords.Back();
             const RefCounted::LoopLink link = LoopLinkOf(I);
             const IrInstr& close = At(rec.m_usIndex);
+            // A loop that opens before any sub-program exists has nothing
+            // to repeat, and the last index of an empty list would wrap.
+            if (m_programs.IsEmpty()) return 3;
             const MUINT32 last = m_programs.Size() - 1;
             // Two loops whose bodies end in one program (nested loops with
             // nothing after the inner one) cannot both repeat it: the second

@@ -546,6 +546,7 @@ private:
     // its destination d: 1 or 0, -1 when the index cannot be made.
     int CopyFoldable(MUINT32 i, OperandWord d, const RenumberRecord& R, bool defIsKind1) {
         MUINT32 readers = 0;
+        MUINT32 scanned = i + 1;  // openers before this index were looked at
         for (MINT32 j = static_cast<MINT32>(i);;) {
             j = NextUse(static_cast<MUINT32>(j), d);
             if (j == -2) return -1;
@@ -553,13 +554,22 @@ private:
             const IrInstr& J = m_P.m_passForm[static_cast<MUINT32>(j)];
             if (defIsKind1 && (readers != 0 || J.m_uiKind == 1)) return 0;
             ++readers;
-            const MUINT32 kind = J.m_uiKind;
-            if (kind == 7 || kind == 11 || kind == 20 || kind == 23 || kind == 25)
-                for (MUINT32 x = m_table.Size(); x-- > 0;)
-                    if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) &&
-                        J.MatchesRegister(m_table[x].m_uiOld, 0x105))
-                        return 0;
+            // An opening marker that carries the source's number into its
+            // construct (the reader itself, or one between the copy and a
+            // reader) would join that number to the construct's own value
+            // of the source: a reader past it would see what the construct
+            // wrote. Such a copy keeps its own number.
+            for (; scanned <= static_cast<MUINT32>(j); ++scanned)
+                if (CarriesNumber(m_P.m_passForm[scanned], R)) return 0;
         }
+    }
+    bool CarriesNumber(const IrInstr& J, const RenumberRecord& R) const {
+        const MUINT32 kind = J.m_uiKind;
+        if (kind != 7 && kind != 11 && kind != 20 && kind != 23 && kind != 25) return false;
+        for (MUINT32 x = m_table.Size(); x-- > 0;)
+            if ((m_table[x].m_uiNew & 0xFFFF) == (R.m_uiNew & 0xFFFF) && J.MatchesRegister(m_table[x].m_uiOld, 0x105))
+                return true;
+        return false;
     }
 
     // -1 failure, 1 when instruction i was folded away, 0 otherwise.

@@ -118,24 +118,35 @@ MBOOL CodeGenContext::RedirectRelativeDestination(CodeGenInstr& rec) {
     const MUINT32 T = TakeTemporaries(2) & 0xFFFF;
     rec.m_uiDestIndex0 = kEmptyOperand;
     rec.m_auiDest[0] = T | (rec.m_auiDest[0] & 0x03FF0000);
-    if (rec.m_uiPredicated != 0) return MFALSE;
+    // A predicated record computes its value unpredicated into the
+    // temporary; its predicate chooses the lanes of the element write
+    // (FinishRelativeDestination).
     rec.m_uiModeWord = 0;
     rec.m_uiPredicated = 0;
+    rec.m_uiPredicate = kEmptyOperand;
     return MTRUE;
 }
 
 MBOOL CodeGenContext::FinishRelativeDestination(const CodeGenInstr& saved, OperandWord D) {
     if (!IsGeneralRegister(saved.m_uiDestIndex0)) return MTRUE;
     return WriteRelativeDestination(saved.m_auiDest[0], saved.m_uiDestIndex0, saved.m_auiDestReach0[0],
-                                    saved.m_auiDestReach0[1], D, saved.m_uiModeWord);
+                                    saved.m_auiDestReach0[1], D, saved.m_uiModeWord,
+                                    saved.m_uiPredicated != 0 ? saved.m_uiPredicate : kEmptyOperand);
 }
 
 MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUINT32 first, MUINT32 last, OperandWord D,
-                                               MUINT32 uiModeWord) {
+                                               MUINT32 uiModeWord, OperandWord predicate) {
     if (!ReachInRange(d, first, last)) return MFALSE;
     const OperandWord S = (D & kIdentityMask) | RedirectSwizzle(OperandWriteMask(d)) << 16;
     const MUINT32 t = TakeTemporaries(4) & 0xFFFF;
     const OperandWord p = 0x60000000 + t + 2;
+    const bool predicated = predicate != kEmptyOperand;
+    // Under a predicate of the record each element is written through a
+    // select: U takes the element, then the record's value in the lanes
+    // its predicate passes, and the index's compare writes U back. The
+    // board has one predicate per write, so the two tests cannot be joined.
+    const MUINT32 U = predicated ? TakeTemporaries(2) & 0xFFFF : 0;
+    const OperandWord mask = OperandWriteMask(d) << 16;
     CodeGenInstr a = Op(1, t | 0x10000, kZeroX);
     EmitMov(a);
     const MUINT32 n = last + 1 - first;
@@ -143,7 +154,15 @@ MBOOL CodeGenContext::WriteRelativeDestination(OperandWord d, OperandWord x, MUI
         CodeGenInstr cmp = Op(kCompareOpcode, p | 0x10000, x, t);
         cmp.m_uiControl = kCompareEqual;
         EmitReaderBinary(cmp);
-        CodeGenInstr mv = Op(1, Element(d, k), S);
+        if (predicated) {
+            CodeGenInstr old = Op(1, U | mask, (Element(d, k) & kIdentityMask) | 0xE40000);
+            EmitMov(old);
+            CodeGenInstr value = Op(1, U | mask, S);
+            value.m_uiPredicated = 1;
+            value.m_uiPredicate = predicate;
+            EmitMov(value);
+        }
+        CodeGenInstr mv = Op(1, Element(d, k), predicated ? U | 0xE40000 : S);
         mv.m_uiModeWord = uiModeWord;
         mv.m_uiPredicated = 1;
         mv.m_uiPredicate = p;

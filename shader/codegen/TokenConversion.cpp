@@ -165,7 +165,10 @@ MBOOL ConvertTokenDestOperand(CodeGenContext& ctx, const MUINT32* op, OperandWor
 
 MBOOL ConvertTokenPredicateOperand(CodeGenContext& ctx, const MUINT32* op, OperandWord* pOut) {
     *pOut = kEmptyOperand;
-    if (Relative(op)) return MFALSE;
+    // An element at a fixed offset (a boolean member of a structure) names
+    // its register directly; an element chosen by an index register cannot
+    // be a predicate.
+    if (Relative(op) && IndexKind(op) != kNoIndexKind) return MFALSE;
     const MUINT32 kind = Kind(op);
     OperandWord w;
     switch (kind) {

@@ -268,9 +268,13 @@ struct StageRoads::Impl {
     bool ConstantRegister(MUINT32 N, const GlslValues& in, GlslQuad* out) const {
         if (N >= oc.constants.size()) return false;
         const DeclEntry& e = oc.constants[N];
-        for (const Literal& l : oc.literals)
-            if (l.id == e.id) {
-                for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = LiteralValue(l, c);
+        // The literals of a declaration of several registers (a folded
+        // matrix) follow one another from the one of the declaration's id,
+        // as the reader numbers them: entry k takes the k-th after it.
+        for (size_t j = 0; j < oc.literals.size(); ++j)
+            if (oc.literals[j].id == e.id) {
+                if (j + e.k >= oc.literals.size()) return false;
+                for (MUINT32 c = 0; c < 4; ++c) (*out)[c] = LiteralValue(oc.literals[j + e.k], c);
                 return true;
             }
         return names.Uniform(N, in, out);

@@ -176,7 +176,7 @@ TEST_F(BuiltInUniformsTest, ValuesAgainstTheGLDefinitions) {
     EXPECT_EQ(Read("gl_FrontLightModelProduct.sceneColor", 4),
               (std::vector<GLfloat>{0.2f * 0.2f + 0.0f, 0.2f * 0.2f + 0.0f, 0.2f * 0.2f + 0.0f, 1.0f}));
     EXPECT_EQ(Read("__Tolvan_FaceConversion", 2), (std::vector<GLfloat>{-0.5f, 0.5f}));
-    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{0, 479, 0, 0}));
+    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4), (std::vector<GLfloat>{0, 480, 0, 0}));
     // Every stamp took its counter.
     for (MUINT32 g = 0; g < kUploadGroupCount; ++g) EXPECT_EQ(m_auiStamps[g], m_auiCounters[g]);
     EXPECT_GT(Queued(), 0u);
@@ -209,7 +209,7 @@ TEST_F(BuiltInUniformsTest, StampsSelectTheGroups) {
     m_oState.height = 64;
     m_auiCounters[kUploadViewport] += 1;
     Upload(0);
-    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4)[1], 63.0f);
+    EXPECT_EQ(Read("__Tolvan_FragCoordCorrection", 4)[1], 64.0f);
 }
 
 TEST_F(BuiltInUniformsTest, SingularModelViewGivesTheIdentityInverse) {

@@ -45,20 +45,6 @@ struct RoadFailures {
     std::set<std::string> files;
 };
 const RoadFailures kRoadFailures[] = {
-    {"the object code writes an element chosen by an index register under a predicate, a record the reader refuses "
-     "(both roads)",
-     {"fs-temp-array-mat2-col-row-wr", "fs-temp-array-mat2-index-col-row-wr", "fs-temp-array-mat2-index-row-wr",
-      "fs-temp-array-mat3-col-row-wr", "fs-temp-array-mat3-index-col-row-wr", "fs-temp-array-mat3-index-row-wr",
-      "fs-temp-array-mat4-col-row-wr", "fs-temp-array-mat4-index-col-row-wr", "fs-temp-array-mat4-index-row-wr",
-      "fs-temp-mat2-col-row-wr", "fs-temp-mat3-col-row-wr", "fs-temp-mat4-col-row-wr", "vs-temp-array-mat2-col-row-wr",
-      "vs-temp-array-mat2-index-col-row-wr", "vs-temp-array-mat2-index-row-wr", "vs-temp-array-mat3-col-row-wr",
-      "vs-temp-array-mat3-index-col-row-wr", "vs-temp-array-mat3-index-row-wr", "vs-temp-array-mat4-col-row-wr",
-      "vs-temp-array-mat4-index-col-row-wr", "vs-temp-array-mat4-index-row-wr", "vs-temp-mat2-col-row-wr",
-      "vs-temp-mat3-col-row-wr", "vs-temp-mat4-col-row-wr", "vs-varying-array-mat2-col-row-wr",
-      "vs-varying-array-mat2-index-col-row-wr", "vs-varying-array-mat2-index-row-wr", "vs-varying-array-mat3-col-row-wr",
-      "vs-varying-array-mat3-index-col-row-wr", "vs-varying-array-mat3-index-row-wr", "vs-varying-array-mat4-col-row-wr",
-      "vs-varying-array-mat4-index-col-row-wr", "vs-varying-array-mat4-index-row-wr", "vs-varying-mat2-col-row-wr",
-      "vs-varying-mat3-col-row-wr", "vs-varying-mat4-col-row-wr"}},
     {"the explosion tests: the emission answers 3, or the unrolled programs run past the word limit, in bounded time",
      {"glsl-fs-inline-explosion", "glsl-vs-inline-explosion", "glsl-fs-unroll-explosion", "glsl-vs-unroll-explosion"}},
     {"a loop of 300 passes: the board's counted loop runs at most 255 (both roads)",

@@ -25,23 +25,6 @@ const std::set<std::string> kTooLargeToCompile = {
     "execution/glsl-vs-inline-explosion.shader_test (vertex shader)",
 };
 
-// Whether a stream holds a predicated record writing a relatively addressed
-// destination through an index register: the reader refuses those (the
-// store then takes its other road).
-bool HasPredicatedRelativeWrite(const std::vector<MUINT32>& w) {
-    for (size_t i = 1; i < w.size();) {
-        const MUINT32 tag = w[i] & 0xFFFF;
-        if (tag == 0xFFFF) break;
-        const size_t length = tag == 29 || (tag >= 0x8008 && tag <= 0x800A) ? 6 : tag == 47 ? 7 : 93;
-        if (length == 93 && i + 18 < w.size()) {
-            const MUINT32 dest = w[i + 17], indexKind = (dest >> 6) & 31;
-            if ((w[i + 1] & 2) != 0 && (dest & 0x20) != 0 && indexKind != 7 && indexKind != 15) return true;
-        }
-        i += length;
-    }
-    return false;
-}
-
 // The text of a section ("[vertex shader]") of a shader_test file, or "".
 std::string Section(const std::string& text, const std::string& name) {
     const std::string header = "[" + name + "]\n";
@@ -89,8 +72,7 @@ TEST_P(PiglitRead, AcceptedShadersReadAndCompile) {
                               ctx->BlockDepth() == 0;
             const std::string dir = files[k].substr(0, files[k].rfind('/'));
             const std::string name = files[k].substr(dir.rfind('/') + 1) + " (" + stage.section + ")";
-            const bool expectRefusal = HasPredicatedRelativeWrite(run.code);
-            if (read == expectRefusal) refused.push_back(name + (read ? ": read, but a refusal was expected" : ""));
+            if (!read) refused.push_back(name + ": the reader refuses it");
             if (read) {
                 pipelinecheck::PipelineChecker checker;
                 ctx->m_pPassWatch = &checker;

@@ -112,7 +112,7 @@ TEST_F(RelativeTest, SingleElementDestinationStillCompares) {
     EXPECT_EQ(Count(2), 1);
 }
 
-TEST_F(RelativeTest, MalformedReachesAndPredicatedDestinationsAreRefused) {
+TEST_F(RelativeTest, MalformedReachesAreRefused) {
     CodeGenInstr rec;
     rec.m_auiSrc[0] = 0x00E40010;
     rec.m_auiSrcIndex[0] = kIndexReg;
@@ -124,11 +124,6 @@ TEST_F(RelativeTest, MalformedReachesAndPredicatedDestinationsAreRefused) {
     rec.m_auiSrcReach[0][1] = 8;  // the last element past bits 0-15
     EXPECT_FALSE(ctx->ExpandRelativeSources(rec));
     EXPECT_FALSE(ctx->WriteRelativeDestination(0x000F0010, kIndexReg, 1, 0, 0x000F8000, 0));
-    CodeGenInstr pred;
-    pred.m_uiPredicated = 1;
-    pred.m_uiDestIndex0 = kIndexReg;
-    pred.m_auiDest[0] = 0x000F0010;
-    EXPECT_FALSE(ctx->RedirectRelativeDestination(pred));
 }
 
 TEST(PackIndexedOperand, LoopCounterOperands) {

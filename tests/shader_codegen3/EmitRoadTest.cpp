@@ -21,6 +21,7 @@
 #include "shader/codegen/TokenReader.h"
 #include "shader/hw/HwProgram.h"
 #include "shader/hw/HwProgramSet.h"
+#include "shader/sw/Sm4Program.h"
 #include "testbed/glsl/GlslShaderRunner.h"
 #include "testbed/glsl/PiglitHarness.h"
 #include "tests/shader_codegen3/EmitKit.h"
@@ -154,6 +155,26 @@ TEST_F(EmitRoad, RealShadersEmitSubPrograms) {
         words += w.size();
     }
     EXPECT_GT(words, 10u);
+}
+
+// A shader-model-4.0 stream whose first loop opens before the emission has
+// made any sub-program (a loop, a compare, an end-loop, an if, a second
+// loop) is refused: the loop's close finds no program to repeat, and the
+// emission must not read the empty sub-program list.
+TEST_F(EmitRoad, LoopOpenedBeforeAnySubProgramIsRefused) {
+    Emission emission;
+    const std::vector<MUINT32> stream = {0x01010040, 0x00000017, 0x01000030, 0x0700001d, 0x0510cf92, 0x00000000,
+                                         0x00007104, 0x00000000, 0x01000016, 0x0304001f, 0x0000010a, 0x00000010,
+                                         0x0010cf92, 0x00000000, 0x00000004, 0x00000004, 0x01000030, 0x0700001d,
+                                         0x00100412, 0x00000000, 0x00100000, 0x00000001, 0x00000000};
+    Sm4Program p;
+    if (!p.Parse(stream.data(), static_cast<MUINT32>(stream.size() * 4))) GTEST_SKIP() << "the parser refuses it";
+    CodeGenContext* ctx = MNew<CodeGenContext>();
+    ASSERT_NE(ctx, nullptr);
+    if (ctx->TranslateSm4Program(&p, nullptr, nullptr, nullptr, nullptr)) {
+        EXPECT_NE(ctx->Compile(), 0u);
+    }
+    MDelete(ctx);
 }
 
 // A GLSL texture sample becomes a sample record that reads as many

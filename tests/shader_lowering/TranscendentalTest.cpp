@@ -47,6 +47,30 @@ TEST_F(TranscendentalTest, EdgeValues) {
     }
 }
 
+// The scalar operations read the component their source's swizzle names,
+// x or any other, and write it to every written component.
+TEST_F(TranscendentalTest, ScalarArgumentsInAnyComponent) {
+    const Vec4 in = {{2.0f, 4.0f, 16.0f, 0.25f}};
+    const struct {
+        const char* what;
+        void (CodeGenContext::*emit)(CodeGenInstr&);
+        uint32_t opcode;
+        float (*f)(float);
+    } rows[] = {
+        {"RCP", &CodeGenContext::EmitExp, 6, [](float x) { return 1.0f / x; }},
+        {"EXP", &CodeGenContext::EmitExp, 14, [](float x) { return std::exp2(x); }},
+        {"LOG", &CodeGenContext::EmitLog, 15, [](float x) { return std::log2(x); }},
+        {"RSQ", &CodeGenContext::EmitRsq, 68, [](float x) { return 1.0f / std::sqrt(x); }},
+    };
+    for (const auto& r : rows)
+        for (uint32_t k = 0; k < 4; ++k) {
+            const Vec4 v = Run1(r.emit, r.opcode, in, R(1, 0x55 * k));
+            for (int c = 0; c < 4; ++c)
+                EXPECT_NEAR(v.v[c], r.f(in.v[k]), 1e-5f * std::fabs(r.f(in.v[k])))
+                    << r.what << " of component " << k << " into " << c;
+        }
+}
+
 TEST_F(TranscendentalTest, DivisionBySpecialDivisors) {
     const struct {
         float a, b, want;

@@ -22,6 +22,12 @@ uint32_t B(float f) {
     return u;
 }
 constexpr uint32_t kNan = 0x7FC00000u;
+// A value the compiler cannot see at compile time, so that a conversion is
+// computed by the code under test and not folded.
+uint32_t RunTime(uint32_t u) {
+    volatile uint32_t v = u;
+    return v;
+}
 
 TEST(ShaderMath, FloatEdgeCases) {
     struct Row {
@@ -34,12 +40,19 @@ TEST(ShaderMath, FloatEdgeCases) {
         {"max 2 nan", FF::Max(B(2), kNan), B(2)},
         {"min +0 -0", FF::Min(0, 0x80000000u), 0x80000000u},
         {"max -0 +0", FF::Max(0x80000000u, 0), 0},
+        {"max +0 -0", FF::Max(0, 0x80000000u), 0},
+        {"min -0 +0", FF::Min(0x80000000u, 0), 0x80000000u},
         {"saturate nan", FF::Saturate(kNan), 0},
         {"saturate -0", FF::Saturate(0x80000000u), 0},
         {"round 2.5", FF::RoundNearestEven(B(2.5f)), B(2)},
         {"round 3.5", FF::RoundNearestEven(B(3.5f)), B(4)},
         {"round -2.5", FF::RoundNearestEven(B(-2.5f)), B(-2)},
         {"round -0.4", FF::RoundNearestEven(B(-0.4f)), 0x80000000u},
+        // Exponent 22: the last binade with a fraction (halves only).
+        {"round 4194304.5", FF::RoundNearestEven(B(4194304.5f)), B(4194304.0f)},
+        {"round 4194305.5", FF::RoundNearestEven(B(4194305.5f)), B(4194306.0f)},
+        {"round -4194304.5", FF::RoundNearestEven(B(-4194304.5f)), B(-4194304.0f)},
+        {"round 8388608", FF::RoundNearestEven(B(8388608.0f)), B(8388608.0f)},
         {"frac -0.25", FF::Frac(B(-0.25f)), B(0.75f)},
         {"frac toward zero -0.25", FF::FracTowardZero(B(-0.25f)), B(-0.25f)},
         {"log2 8", FF::Log2(B(8)), B(logf(8.0f) * 1.44269502f)},
@@ -80,6 +93,8 @@ TEST(ShaderMath, Conversions) {
         {"to int -2.7", FF::ToInt(B(-2.7f)), static_cast<uint32_t>(-2)},
         {"to uint -5", FF::ToUint(B(-5)), 0},
         {"to uint 5e9", FF::ToUint(B(5e9f)), 0xFFFFFFFFu},
+        {"to uint 2^32", FF::ToUint(RunTime(B(4294967296.0f))), 0xFFFFFFFFu},
+        {"to uint below 2^32", FF::ToUint(RunTime(B(4294967040.0f))), 4294967040u},
         {"from uint max", FF::FromUint(0xFFFFFFFFu), B(4294967296.0f)},
         {"from int -1", FF::FromInt(0xFFFFFFFFu), B(-1)},
         {"over 512", FF::FromUintOver512(1024), B(2)},

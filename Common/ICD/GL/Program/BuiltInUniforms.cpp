@@ -157,7 +157,10 @@ void UploadViewport(Writer& w, BuiltInStateSource& s) {
         w.Scalar(kDepthRange, 2, v.depthFar - v.depthNear);
     }
     if (w.Uses(kFragCoordCorrection)) {
-        const GLfloat af[4] = {0.0f, static_cast<GLfloat>(s.DrawHeight()) - 1.0f, 0.0f, 0.0f};
+        // The shader unit's position is the pixel centre counted from the
+        // top row: y = H - that turns it into GL's window y, whose centres
+        // lie at k + 0.5.
+        const GLfloat af[4] = {0.0f, static_cast<GLfloat>(s.DrawHeight()), 0.0f, 0.0f};
         w.Vec4(kFragCoordCorrection, 0, af);
     }
 }
