@@ -47,29 +47,6 @@ public:
         float in[kInputs][4] = {};
     };
 
-    // Depth functions in GL's order (NEVER, LESS, EQUAL, LEQUAL, GREATER,
-    // NOTEQUAL, GEQUAL, ALWAYS).
-    enum class DepthFunc : std::uint32_t { Never, Less, Equal, LEqual, Greater, NotEqual, GEqual, Always };
-    static bool DepthPasses(DepthFunc f, std::uint32_t incoming, std::uint32_t stored) {
-        switch (f) {
-        case DepthFunc::Never: return false;
-        case DepthFunc::Less: return incoming < stored;
-        case DepthFunc::Equal: return incoming == stored;
-        case DepthFunc::LEqual: return incoming <= stored;
-        case DepthFunc::Greater: return incoming > stored;
-        case DepthFunc::NotEqual: return incoming != stored;
-        case DepthFunc::GEqual: return incoming >= stored;
-        case DepthFunc::Always: return true;
-        }
-        return false;
-    }
-    // A window depth as the 24-bit fixed-point value a depth buffer holds:
-    // round(z (2^24 - 1)), z clamped to [0, 1].
-    static std::uint32_t Depth24(float z) {
-        const double d = std::clamp(double(z), 0.0, 1.0) * double(0xFFFFFF);
-        return static_cast<std::uint32_t>(std::lround(d));
-    }
-
     enum class Cull { None, Front, Back };
 
     // Calls fnFragment(const Fragment&) for every pixel of a width x height
@@ -152,45 +129,6 @@ public:
             }
         return count;
     }
-
-    // A channel in [0, 1] as an unsigned normalised field of `bits` bits:
-    // round(c (2^bits - 1)), the rule GL gives for converting to fixed point.
-    static std::uint32_t Unorm(float c, int bits) {
-        const double m = double((1u << bits) - 1);
-        const double v = c != c ? 0.0 : std::clamp(double(c), 0.0, 1.0) * m;
-        return static_cast<std::uint32_t>(std::lround(v));
-    }
-
-    // The output stage of one fragment on a target of 32-bit colour
-    // elements (register formats 102 and 120: blue, green, red, alpha bytes)
-    // and a depth buffer of 32-bit elements (depth in bits 8-31, stencil in
-    // bits 0-7): the depth test and write, then the colour write under its
-    // channel mask (bit 0 red to bit 3 alpha). Answers whether the fragment
-    // passed.
-    struct Output {
-        bool depthTest = false, depthWrite = true;
-        DepthFunc depthFunc = DepthFunc::Less;
-        std::uint32_t colourMask = 15;
-
-        bool Write(const Fragment& f, const float colour[4], std::uint8_t* colourElement, std::uint8_t* depthElement) const {
-            if (depthTest && depthElement != nullptr) {
-                std::uint32_t d;
-                std::memcpy(&d, depthElement, 4);
-                const std::uint32_t z = Depth24(f.z);
-                if (!DepthPasses(depthFunc, z, d >> 8)) return false;
-                if (depthWrite) {
-                    d = (z << 8) | (d & 0xFF);
-                    std::memcpy(depthElement, &d, 4);
-                }
-            }
-            if (colourElement != nullptr) {
-                static constexpr int kByte[4] = {2, 1, 0, 3};  // red, green, blue, alpha
-                for (int ch = 0; ch < 4; ++ch)
-                    if (colourMask & (1u << ch)) colourElement[kByte[ch]] = static_cast<std::uint8_t>(Unorm(colour[ch], 8));
-            }
-            return true;
-        }
-    };
 
 private:
     static std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }

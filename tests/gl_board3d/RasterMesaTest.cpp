@@ -1,11 +1,14 @@
 // The board's rasteriser and output stage beside OSMesa: each scene's
-// triangles are drawn by Mesa through GL (identity transforms, the viewport
-// over the whole buffer) and by the board from the same vertices taken to
-// window coordinates by GL's viewport and depth-range rules, and the two
+// passes of triangles are drawn by Mesa through GL (identity transforms, the
+// viewport over the whole buffer, the pass's fragment operations) and by
+// the board from the same vertices taken to window coordinates by GL's
+// viewport and depth-range rules, with the same operations, and the two
 // images are compared pixel by pixel. Each scene states how many pixels may
 // differ by more than 1, 2 and 8 in any channel, and why.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,9 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "tests/OSMesaContext.h"
 
@@ -30,13 +36,40 @@ struct V {
 struct Tri {
     V v[3];
 };
-struct Scene {
-    std::string name;
-    std::vector<Tri> tris;
-    bool smooth = true;
+// The fragment operations of a pass, as GL state.
+struct Ops {
     bool depth = false;
     GLenum depthFunc = GL_LESS;
+    GLboolean depthWrite = GL_TRUE;
+    bool scissor = false;
+    GLint box[4] = {0, 0, 0, 0};
+    bool alpha = false;
+    GLenum alphaFunc = GL_ALWAYS;
+    GLfloat alphaRef = 0;
+    bool stencil = false;
+    GLenum stencilFunc = GL_ALWAYS;
+    GLint stencilRef = 0;
+    GLuint stencilMask = 0xFF, stencilWriteMask = 0xFF;
+    GLenum stencilFail = GL_KEEP, depthFail = GL_KEEP, depthPass = GL_KEEP;
+    bool blend = false;
+    GLenum srcRgb = GL_ONE, dstRgb = GL_ZERO, srcAlpha = GL_ONE, dstAlpha = GL_ZERO;
+    GLenum eqRgb = GL_FUNC_ADD, eqAlpha = GL_FUNC_ADD;
+    GLfloat blendColour[4] = {0, 0, 0, 0};
+    bool logic = false;
+    GLenum logicOp = GL_COPY;
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+};
+struct Pass {
+    Ops ops;
+    std::vector<Tri> tris;
+};
+struct Scene {
+    std::string name;
+    std::vector<Pass> passes;
+    bool smooth = true;
     GLenum cull = 0;  // 0: culling off, else the face culled
+    GLfloat clear[4] = {0, 0, 0, 0};
+    GLint clearStencil = 0;
     // Pixels allowed to differ by more than 1, 2 and 8 in some channel.
     int over1 = 0, over2 = 0, over8 = 0;
     const char* why = "";
@@ -46,28 +79,47 @@ using Image = std::vector<std::uint8_t>;  // kW x kH RGBA bytes, rows from the b
 
 Image MesaDraw(const Scene& s) {
     Image img(size_t(kW) * kH * 4, 0);
-    mesapeer::MesaContext ctx(OSMESA_RGBA, 24);
+    mesapeer::MesaContext ctx(OSMESA_RGBA, 24, 8);
     if (!ctx.MakeCurrent(img.data(), GL_UNSIGNED_BYTE, kW, kH)) return {};
     glViewport(0, 0, kW, kH);
-    glClearColor(0, 0, 0, 0);
+    glClearColor(s.clear[0], s.clear[1], s.clear[2], s.clear[3]);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearStencil(s.clearStencil);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glShadeModel(s.smooth ? GL_SMOOTH : GL_FLAT);
-    if (s.depth) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(s.depthFunc);
-    }
     if (s.cull != 0) {
         glEnable(GL_CULL_FACE);
         glCullFace(s.cull);
     }
-    glBegin(GL_TRIANGLES);
-    for (const Tri& t : s.tris)
-        for (const V& v : t.v) {
-            glColor4f(v.r, v.g, v.b, v.a);
-            glVertex4f(v.x, v.y, v.z, v.w);
-        }
-    glEnd();
+    auto set = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+    for (const Pass& p : s.passes) {
+        const Ops& o = p.ops;
+        set(GL_DEPTH_TEST, o.depth);
+        glDepthFunc(o.depthFunc);
+        glDepthMask(o.depthWrite);
+        set(GL_SCISSOR_TEST, o.scissor);
+        glScissor(o.box[0], o.box[1], o.box[2], o.box[3]);
+        set(GL_ALPHA_TEST, o.alpha);
+        glAlphaFunc(o.alphaFunc, o.alphaRef);
+        set(GL_STENCIL_TEST, o.stencil);
+        glStencilFunc(o.stencilFunc, o.stencilRef, o.stencilMask);
+        glStencilMask(o.stencilWriteMask);
+        glStencilOp(o.stencilFail, o.depthFail, o.depthPass);
+        set(GL_BLEND, o.blend);
+        glBlendFuncSeparate(o.srcRgb, o.dstRgb, o.srcAlpha, o.dstAlpha);
+        glBlendEquationSeparate(o.eqRgb, o.eqAlpha);
+        glBlendColor(o.blendColour[0], o.blendColour[1], o.blendColour[2], o.blendColour[3]);
+        set(GL_COLOR_LOGIC_OP, o.logic);
+        glLogicOp(o.logicOp);
+        glColorMask(o.mask[0], o.mask[1], o.mask[2], o.mask[3]);
+        glBegin(GL_TRIANGLES);
+        for (const Tri& t : p.tris)
+            for (const V& v : t.v) {
+                glColor4f(v.r, v.g, v.b, v.a);
+                glVertex4f(v.x, v.y, v.z, v.w);
+            }
+        glEnd();
+    }
     glFinish();
     return img;
 }
@@ -76,32 +128,113 @@ Image MesaDraw(const Scene& s) {
 // same over the height, z_w = (z_d + 1) / 2), then the rasteriser and the
 // output stage into a colour target of blue, green, red, alpha bytes and a
 // depth buffer of depth << 8 | stencil words.
+using Out = tb::Sim3dOutput;
+
+Out::Func FuncOf(GLenum e) { return static_cast<Out::Func>(e - GL_NEVER); }
+Out::StencilOp StencilOpOf(GLenum e) {
+    switch (e) {
+    case GL_ZERO: return Out::StencilOp::Zero;
+    case GL_REPLACE: return Out::StencilOp::Replace;
+    case GL_INCR: return Out::StencilOp::Incr;
+    case GL_DECR: return Out::StencilOp::Decr;
+    case GL_INVERT: return Out::StencilOp::Invert;
+    case GL_INCR_WRAP: return Out::StencilOp::IncrWrap;
+    case GL_DECR_WRAP: return Out::StencilOp::DecrWrap;
+    default: return Out::StencilOp::Keep;
+    }
+}
+Out::Factor FactorOf(GLenum e) {
+    switch (e) {
+    case GL_ZERO: return Out::Factor::Zero;
+    case GL_SRC_COLOR: return Out::Factor::SrcColour;
+    case GL_ONE_MINUS_SRC_COLOR: return Out::Factor::OneMinusSrcColour;
+    case GL_DST_COLOR: return Out::Factor::DstColour;
+    case GL_ONE_MINUS_DST_COLOR: return Out::Factor::OneMinusDstColour;
+    case GL_SRC_ALPHA: return Out::Factor::SrcAlpha;
+    case GL_ONE_MINUS_SRC_ALPHA: return Out::Factor::OneMinusSrcAlpha;
+    case GL_DST_ALPHA: return Out::Factor::DstAlpha;
+    case GL_ONE_MINUS_DST_ALPHA: return Out::Factor::OneMinusDstAlpha;
+    case GL_CONSTANT_COLOR: return Out::Factor::ConstColour;
+    case GL_ONE_MINUS_CONSTANT_COLOR: return Out::Factor::OneMinusConstColour;
+    case GL_CONSTANT_ALPHA: return Out::Factor::ConstAlpha;
+    case GL_ONE_MINUS_CONSTANT_ALPHA: return Out::Factor::OneMinusConstAlpha;
+    case GL_SRC_ALPHA_SATURATE: return Out::Factor::SrcAlphaSaturate;
+    default: return Out::Factor::One;
+    }
+}
+Out::Equation EquationOf(GLenum e) {
+    switch (e) {
+    case GL_FUNC_SUBTRACT: return Out::Equation::Subtract;
+    case GL_FUNC_REVERSE_SUBTRACT: return Out::Equation::ReverseSubtract;
+    case GL_MIN: return Out::Equation::Min;
+    case GL_MAX: return Out::Equation::Max;
+    default: return Out::Equation::Add;
+    }
+}
+Out OutputOf(const Ops& o) {
+    Out out;
+    out.depthTest = o.depth;
+    out.depthFunc = FuncOf(o.depthFunc);
+    out.depthWrite = o.depthWrite == GL_TRUE;
+    out.scissor = o.scissor;
+    out.scissorX = o.box[0], out.scissorY = o.box[1], out.scissorW = o.box[2], out.scissorH = o.box[3];
+    out.alphaTest = o.alpha;
+    out.alphaFunc = FuncOf(o.alphaFunc);
+    out.alphaRef = o.alphaRef;
+    out.stencilTest = o.stencil;
+    Out::Stencil st;
+    st.func = FuncOf(o.stencilFunc);
+    st.ref = static_cast<std::uint32_t>(o.stencilRef);
+    st.valueMask = o.stencilMask;
+    st.writeMask = o.stencilWriteMask;
+    st.fail = StencilOpOf(o.stencilFail), st.depthFail = StencilOpOf(o.depthFail), st.pass = StencilOpOf(o.depthPass);
+    out.front = out.back = st;
+    out.blend = o.blend;
+    out.srcRgb = FactorOf(o.srcRgb), out.dstRgb = FactorOf(o.dstRgb);
+    out.srcAlpha = FactorOf(o.srcAlpha), out.dstAlpha = FactorOf(o.dstAlpha);
+    out.eqRgb = EquationOf(o.eqRgb), out.eqAlpha = EquationOf(o.eqAlpha);
+    for (int k = 0; k < 4; ++k) out.blendColour[k] = o.blendColour[k];
+    out.logicOp = o.logic;
+    out.logicCode = o.logicOp - GL_CLEAR;
+    out.colourMask = 0;
+    for (int k = 0; k < 4; ++k) out.colourMask |= o.mask[k] ? 1u << k : 0u;
+    return out;
+}
+
+// The board: the viewport transform of GL (x_w = (x_d + 1) w / 2, y_w the
+// same over the height, z_w = (z_d + 1) / 2), then the rasteriser and the
+// output stage into a colour target of blue, green, red, alpha bytes and a
+// depth buffer of depth << 8 | stencil words.
 Image BoardDraw(const Scene& s) {
     std::vector<std::uint8_t> colour(size_t(kW) * kH * 4, 0);
-    std::vector<std::uint32_t> depth(size_t(kW) * kH, 0xFFFFFFu << 8);
-    tb::Sim3dRaster::Output out;
-    out.depthTest = s.depth;
-    out.depthFunc = static_cast<tb::Sim3dRaster::DepthFunc>(s.depthFunc - GL_NEVER);
+    for (size_t i = 0; i < size_t(kW) * kH; ++i) {
+        static constexpr int kByte[4] = {2, 1, 0, 3};
+        for (int k = 0; k < 4; ++k) colour[4 * i + kByte[k]] = static_cast<std::uint8_t>(Out::Unorm(s.clear[k], 8));
+    }
+    std::vector<std::uint32_t> depth(size_t(kW) * kH, 0xFFFFFFu << 8 | (std::uint32_t(s.clearStencil) & 0xFF));
     const auto cull = s.cull == GL_FRONT ? tb::Sim3dRaster::Cull::Front
                       : s.cull == GL_BACK ? tb::Sim3dRaster::Cull::Back
                                           : tb::Sim3dRaster::Cull::None;
-    for (const Tri& t : s.tris) {
-        tb::Sim3dRaster::Vertex w[3];
-        for (int i = 0; i < 3; ++i) {
-            const V& v = t.v[i];
-            w[i].x = (v.x / v.w + 1.0f) * kW / 2.0f;
-            w[i].y = (v.y / v.w + 1.0f) * kH / 2.0f;
-            w[i].z = (v.z / v.w + 1.0f) / 2.0f;
-            w[i].w = v.w;
-            const float c[4] = {v.r, v.g, v.b, v.a};
-            for (int k = 0; k < 4; ++k) w[i].in[0][k] = c[k];
+    for (const Pass& p : s.passes) {
+        const Out out = OutputOf(p.ops);
+        for (const Tri& t : p.tris) {
+            tb::Sim3dRaster::Vertex w[3];
+            for (int i = 0; i < 3; ++i) {
+                const V& v = t.v[i];
+                w[i].x = (v.x / v.w + 1.0f) * kW / 2.0f;
+                w[i].y = (v.y / v.w + 1.0f) * kH / 2.0f;
+                w[i].z = (v.z / v.w + 1.0f) / 2.0f;
+                w[i].w = v.w;
+                const float c[4] = {v.r, v.g, v.b, v.a};
+                for (int k = 0; k < 4; ++k) w[i].in[0][k] = c[k];
+            }
+            // GL's flat shading takes the colour of a triangle's last vertex.
+            tb::Sim3dRaster::Triangle(w[0], w[1], w[2], kW, kH, 1, true, cull, s.smooth ? -1 : 2,
+                                      [&](const tb::Sim3dRaster::Fragment& f) {
+                                          const size_t i = size_t(f.y) * kW + size_t(f.x);
+                                          out.Write(f, f.in[0], &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
+                                      });
         }
-        // GL's flat shading takes the colour of a triangle's last vertex.
-        tb::Sim3dRaster::Triangle(w[0], w[1], w[2], kW, kH, 1, true, cull, s.smooth ? -1 : 2,
-                                  [&](const tb::Sim3dRaster::Fragment& f) {
-                                      const size_t i = size_t(f.y) * kW + size_t(f.x);
-                                      out.Write(f, f.in[0], &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
-                                  });
     }
     Image img(colour.size());
     for (size_t i = 0; i < size_t(kW) * kH; ++i) {
@@ -149,80 +282,148 @@ std::vector<Tri> Grid(float step, float offset) {
     return tris;
 }
 
+// One pass of the given triangles with the given operations.
+Pass With(std::vector<Tri> tris, Ops o = {}) { return Pass{o, std::move(tris)}; }
+Ops Depth() {
+    Ops o;
+    o.depth = true;
+    return o;
+}
+
 std::vector<Scene> Scenes() {
     const std::array<float, 4> red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    // A smooth triangle over most of the window with translucent colours,
+    // and a second one across it: what the blending scenes draw.
+    const std::vector<Tri> under = {{{At(-0.95f, -0.9f, 0, {0.9f, 0.2f, 0.1f, 0.8f}), At(0.9f, -0.95f, 0, {0.1f, 0.7f, 0.3f, 0.3f}),
+                                      At(0.0f, 0.95f, 0, {0.2f, 0.3f, 0.9f, 0.6f})}}};
+    const std::vector<Tri> over = {{{At(-0.9f, 0.6f, 0, {0.3f, 0.9f, 0.6f, 0.25f}), At(-0.2f, -0.9f, 0, {0.8f, 0.1f, 0.9f, 0.9f}),
+                                     At(0.95f, 0.3f, 0, {0.6f, 0.6f, 0.1f, 0.5f})}}};
     std::vector<Scene> s;
-    {
+    auto add = [&](const char* name, std::vector<Pass> passes, const char* why, int tolerance = 0) {
         Scene c;
-        c.name = "flat triangle";
-        c.tris = {{{At(-0.7f, -0.6f, 0, green), At(0.8f, -0.3f, 0, green), At(0.1f, 0.9f, 0, red)}}};
-        c.smooth = false;
-        c.why = "one colour, the last vertex's: every pixel equal";
+        c.name = name;
+        c.passes = std::move(passes);
+        c.why = why;
+        c.over1 = c.over2 = c.over8 = tolerance;
         s.push_back(c);
-    }
-    {
-        Scene c;
-        c.name = "smooth triangle";
-        c.tris = {{{At(-0.9f, -0.8f, 0, red), At(0.85f, -0.5f, 0, green), At(-0.2f, 0.95f, 0, blue)}}};
-        c.why = "colours interpolated at the pixel centres and rounded to the nearest step: at most one step apart";
-        s.push_back(c);
-    }
-    {
-        Scene c;
-        c.name = "depth-tested pair";
-        c.tris = {{{At(-0.9f, -0.9f, -0.5f, red), At(0.9f, -0.9f, 0.5f, red), At(0, 0.9f, 0, red)}},
-                  {{At(-0.9f, 0.9f, 0.6f, blue), At(0, -0.9f, -0.6f, blue), At(0.9f, 0.9f, 0.0f, blue)}}};
-        c.depth = true;
-        c.smooth = false;
-        c.over1 = c.over2 = c.over8 = 2;
-        c.why = "two planes crossing: along the crossing line depths within a step of each other may order either way";
-        s.push_back(c);
-    }
-    {
-        Scene c;
-        c.name = "culled back faces";
-        c.tris = {{{At(-0.9f, -0.9f, 0, red), At(0.0f, -0.9f, 0, red), At(-0.5f, 0.5f, 0, red)}},
-                  {{At(0.1f, -0.9f, 0, blue), At(0.5f, 0.5f, 0, blue), At(0.9f, -0.9f, 0, blue)}}};
-        c.cull = GL_BACK;
-        c.smooth = false;
-        c.why = "the clockwise triangle is culled: every pixel equal";
-        s.push_back(c);
-    }
-    {
-        Scene c;
-        c.name = "grid on pixel centres";
-        c.tris = Grid(4, 0.5f);
-        c.smooth = false;
-        c.why = "flat colours; edges through pixel centres decided by the rule for shared edges: every pixel equal";
-        s.push_back(c);
-    }
-    {
-        Scene c;
-        c.name = "grid on pixel corners";
-        c.tris = Grid(3, 0);
-        c.smooth = false;
-        c.why = "flat colours; diagonals through pixel centres: every pixel equal";
-        s.push_back(c);
-    }
+        return &s.back();
+    };
+    add("flat triangle", {With({{{At(-0.7f, -0.6f, 0, green), At(0.8f, -0.3f, 0, green), At(0.1f, 0.9f, 0, red)}}})},
+        "one colour, the last vertex's: every pixel equal")->smooth = false;
+    add("smooth triangle", {With({{{At(-0.9f, -0.8f, 0, red), At(0.85f, -0.5f, 0, green), At(-0.2f, 0.95f, 0, blue)}}})},
+        "colours interpolated at the pixel centres and rounded to the nearest step: at most one step apart");
+    add("depth-tested pair",
+        {With({{{At(-0.9f, -0.9f, -0.5f, red), At(0.9f, -0.9f, 0.5f, red), At(0, 0.9f, 0, red)}},
+               {{At(-0.9f, 0.9f, 0.6f, blue), At(0, -0.9f, -0.6f, blue), At(0.9f, 0.9f, 0.0f, blue)}}},
+              Depth())},
+        "two planes crossing: along the crossing line depths within a step of each other may order either way", 2)
+        ->smooth = false;
+    add("culled back faces",
+        {With({{{At(-0.9f, -0.9f, 0, red), At(0.0f, -0.9f, 0, red), At(-0.5f, 0.5f, 0, red)}},
+               {{At(0.1f, -0.9f, 0, blue), At(0.5f, 0.5f, 0, blue), At(0.9f, -0.9f, 0, blue)}}})},
+        "the clockwise triangle is culled: every pixel equal")->cull = GL_BACK;
+    s.back().smooth = false;
+    add("grid on pixel centres", {With(Grid(4, 0.5f))},
+        "flat colours; edges through pixel centres decided by the rule for shared edges: every pixel equal")->smooth = false;
+    add("grid on pixel corners", {With(Grid(3, 0))}, "flat colours; diagonals through pixel centres: every pixel equal")
+        ->smooth = false;
     for (unsigned seed : {1u, 2u, 3u}) {
-        Scene c;
-        c.name = "generated, seed " + std::to_string(seed);
-        c.tris = Generated(seed, 12, false);
-        c.depth = true;
-        c.over1 = c.over2 = c.over8 = 2;
-        c.why = "smooth colours at most one step apart; where crossing triangles' depths lie within a step of each "
-                "other either may win, a pixel or two";
-        s.push_back(c);
+        add(("generated, seed " + std::to_string(seed)).c_str(), {With(Generated(seed, 12, false), Depth())},
+            "smooth colours at most one step apart; where crossing triangles' depths lie within a step of each other "
+            "either may win, a pixel or two", 2);
+    }
+    add("generated with perspective, seed 7", {With(Generated(7, 12, true), Depth())},
+        "colours interpolated over w at most one step apart; where crossing triangles' depths lie within a step of "
+        "each other either may win, a pixel or two", 2);
+    {
+        Ops o = Depth();
+        o.depthFunc = GL_GREATER;
+        o.depthWrite = GL_FALSE;
+        Ops first = Depth();
+        first.depthFunc = GL_ALWAYS;
+        add("depth greater, no depth writes",
+            {With(Generated(11, 4, false), first), With(Generated(12, 8, false), o)},
+            "the second pass passes where it lies behind the first and writes no depth; ties within a step, a pixel "
+            "or two", 2);
     }
     {
-        Scene c;
-        c.name = "generated with perspective, seed 7";
-        c.tris = Generated(7, 12, true);
-        c.depth = true;
-        c.over1 = c.over2 = c.over8 = 2;
-        c.why = "colours interpolated over w at most one step apart; where crossing triangles' depths lie within a "
-                "step of each other either may win, a pixel or two";
-        s.push_back(c);
+        Ops o;
+        o.scissor = true;
+        o.box[0] = 9, o.box[1] = 5, o.box[2] = 30, o.box[3] = 21;
+        add("scissor", {With(under, o)}, "the box in window coordinates from the bottom: every pixel equal");
+    }
+    {
+        Ops o;
+        o.alpha = true;
+        o.alphaFunc = GL_GREATER;
+        o.alphaRef = 0.5f;
+        add("alpha test greater 0.5", {With(under, o)},
+            "smooth alpha; a pixel whose alpha interpolates to within rounding of the reference may go either way",
+            12);
+    }
+    for (const auto& [name, src, dst, eq] :
+         {std::tuple{"blend source alpha over", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD},
+          std::tuple{"blend additive", GL_ONE, GL_ONE, GL_FUNC_ADD},
+          std::tuple{"blend destination colour", GL_DST_COLOR, GL_ZERO, GL_FUNC_ADD},
+          std::tuple{"blend reverse subtract", GL_ONE, GL_ONE, GL_FUNC_REVERSE_SUBTRACT},
+          std::tuple{"blend min", GL_ONE, GL_ONE, GL_MIN},
+          std::tuple{"blend constant colour", GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_FUNC_ADD},
+          std::tuple{"blend alpha saturate", GL_SRC_ALPHA_SATURATE, GL_ONE, GL_FUNC_ADD}}) {
+        Ops o;
+        o.blend = true;
+        o.srcRgb = o.srcAlpha = src;
+        o.dstRgb = o.dstAlpha = dst;
+        o.eqRgb = o.eqAlpha = eq;
+        o.blendColour[0] = 0.25f, o.blendColour[1] = 0.5f, o.blendColour[2] = 0.75f, o.blendColour[3] = 0.4f;
+        if (src == GL_SRC_ALPHA_SATURATE) o.srcAlpha = GL_ONE;  // GL's saturate factor of alpha is 1
+        Scene* c = add(name, {With(under), With(over, o)},
+                       "a source channel one step apart where its interpolated value falls on a half, the blend "
+                       "rounding once more: a few pixels two steps apart");
+        c->over1 = 4;
+        c->clear[0] = 0.1f, c->clear[1] = 0.2f, c->clear[2] = 0.3f, c->clear[3] = 0.4f;
+    }
+    for (const auto& [name, op] : {std::tuple{"logic op xor", GL_XOR}, std::tuple{"logic op and inverted", GL_AND_INVERTED},
+                                   std::tuple{"logic op equiv", GL_EQUIV}}) {
+        Ops o;
+        o.logic = true;
+        o.logicOp = op;
+        Scene* c = add(name, {With(under), With(over, o)},
+                       "bitwise on the 8-bit channels: a source one step apart where its interpolated value falls on "
+                       "a half changes the low bits of a few pixels by up to three");
+        c->over1 = c->over2 = 4;
+        c->clear[1] = 0.5f;
+    }
+    {
+        Ops o;
+        o.mask[0] = GL_FALSE, o.mask[3] = GL_FALSE;
+        add("colour mask green and blue", {With(under), With(over, o)}, "red and alpha kept from the first pass: equal");
+    }
+    {
+        // The first pass writes its reference where it draws; the second
+        // draws only there, the third everywhere else, decrementing.
+        Ops mark;
+        mark.stencil = true;
+        mark.stencilFunc = GL_ALWAYS, mark.stencilRef = 0x35;
+        mark.depthPass = GL_REPLACE;
+        mark.mask[0] = mark.mask[1] = mark.mask[2] = mark.mask[3] = GL_FALSE;
+        Ops inside;
+        inside.stencil = true;
+        inside.stencilFunc = GL_EQUAL, inside.stencilRef = 0x35, inside.stencilMask = 0x3F;
+        inside.depthPass = GL_INCR;
+        Ops outside;
+        outside.stencil = true;
+        outside.stencilFunc = GL_NOTEQUAL, outside.stencilRef = 0x36, outside.stencilMask = 0xFF;
+        outside.stencilWriteMask = 0x0F;
+        outside.stencilFail = GL_INVERT, outside.depthPass = GL_DECR_WRAP;
+        std::vector<Tri> full = {{{At(-1, -1, 0, green), At(1, -1, 0, green), At(1, 1, 0, green)}},
+                                 {{At(-1, -1, 0, green), At(1, 1, 0, green), At(-1, 1, 0, green)}}};
+        std::vector<Tri> full2 = full;
+        for (Tri& t : full2)
+            for (V& v : t.v) v.r = 1, v.g = 0, v.b = 1;
+        Scene* c = add("stencil mark, equal, not equal",
+                       {With(under, mark), With(over, inside), With(full, outside), With(full2, inside)},
+                       "the stencil of the first pass's pixels decides the later passes: every pixel equal");
+        c->clearStencil = 0x12;
     }
     return s;
 }
