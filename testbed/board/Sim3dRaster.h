@@ -27,7 +27,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tb {
 
@@ -127,6 +130,131 @@ public:
                 ++count;
                 fnFragment(static_cast<const Fragment&>(f));
             }
+        return count;
+    }
+
+    // Whether a vertex in clip coordinates lies in the view volume
+    // (-w <= x, y, z <= w): GL draws a point only then.
+    static bool InsideClipVolume(float x, float y, float z, float w) {
+        return -w <= x && x <= w && -w <= y && y <= w && -w <= z && z <= w;
+    }
+
+    // A point of size `size` (GL's non-antialiased points): the size
+    // rounded to an integer n of at least 1; the square of side n centred
+    // at the pixel centre nearest the point when n is odd, at the pixel
+    // corner nearest it when n is even; the pixels whose centres lie in
+    // the square. The inputs are the vertex's own.
+    template <class F>
+    static std::uint64_t Point(const Vertex& v, float size, std::int32_t width, std::int32_t height,
+                               std::uint32_t inputs, F&& fnFragment) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !(v.w > 0)) return 0;
+        const long n = std::max(1L, std::lround(size));
+        const long x0 = (n & 1) ? long(std::floor(v.x)) - (n - 1) / 2 : long(std::floor(v.x + 0.5f)) - n / 2;
+        const long y0 = (n & 1) ? long(std::floor(v.y)) - (n - 1) / 2 : long(std::floor(v.y + 0.5f)) - n / 2;
+        Fragment f;
+        f.z = v.z;
+        for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
+            for (int ch = 0; ch < 4; ++ch) f.in[k][ch] = v.in[k][ch];
+        std::uint64_t count = 0;
+        for (long y = std::max(0L, y0); y < std::min<long>(height, y0 + n); ++y)
+            for (long x = std::max(0L, x0); x < std::min<long>(width, x0 + n); ++x) {
+                f.x = static_cast<std::int32_t>(x), f.y = static_cast<std::int32_t>(y);
+                ++count;
+                fnFragment(static_cast<const Fragment&>(f));
+            }
+        return count;
+    }
+
+    // The stipple of a line: bit (s / factor) mod 16 of the pattern decides
+    // whether fragment s of a segment is drawn; the counter runs on from
+    // segment to segment of a strip and restarts with each independent one.
+    struct Stipple {
+        bool on = false;
+        std::uint32_t factor = 1;   // 1 to 256
+        std::uint16_t pattern = 0xFFFF;
+        std::uint32_t counter = 0;  // fragments drawn so far
+    };
+
+    // A line segment from a to b of width `width` (GL's non-antialiased
+    // lines): for each column (x-major) or row (y-major) whose centre lies
+    // in [a, b) along the major axis, the n pixels of the minor axis whose
+    // centres lie in [m - n/2, m + n/2), m the line's minor coordinate at
+    // the column's centre and n the width rounded to an integer of at least
+    // 1. For width 1 this is the approximation of the diamond-exit rule GL
+    // allows (one fragment per column, at most one more or fewer than the
+    // rule gives, each within a pixel of the rule's), and the one the
+    // outside GL peer takes: a line along pixel edges draws the row or
+    // column below or left of it. The inputs are interpolated by the
+    // fragment's position along the segment, over w; flat-shaded lines take
+    // b's (`flat`).
+    template <class F>
+    static std::uint64_t Line(const Vertex& a, const Vertex& b, float lineWidth, std::int32_t width,
+                              std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple,
+                              F&& fnFragment) {
+        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return 0;
+        if (!(a.w > 0) || !(b.w > 0)) return 0;
+        const std::int64_t one = 1 << kSubBits, half = one / 2;
+        const std::int64_t Xa = std::llround(double(a.x) * one), Ya = std::llround(double(a.y) * one);
+        const std::int64_t Xb = std::llround(double(b.x) * one), Yb = std::llround(double(b.y) * one);
+        const std::int64_t DX = Xb - Xa, DY = Yb - Ya;
+        if (DX == 0 && DY == 0) return 0;
+        const bool xMajor = (DX < 0 ? -DX : DX) >= (DY < 0 ? -DY : DY);
+        const long n = std::max(1L, std::lround(lineWidth));
+        std::uint64_t count = 0;
+        Fragment f;
+        auto stippled = [stipple] {
+            return stipple == nullptr || !stipple->on ||
+                   ((stipple->pattern >> ((stipple->counter / std::max(1u, stipple->factor)) & 15)) & 1) != 0;
+        };
+        // The fragments in order from a to b, with their position along the segment.
+        std::vector<std::pair<std::int64_t, std::int64_t>> pixels;
+        std::vector<double> along;
+        {
+            const std::int64_t M0 = xMajor ? Xa : Ya, M1 = xMajor ? Xb : Yb, m0 = xMajor ? Ya : Xa, dM = M1 - M0,
+                               dm = xMajor ? DY : DX;
+            const int step = dM > 0 ? 1 : -1;
+            // Columns whose centre lies in [M0, M1) (or (M1, M0] going back).
+            std::int64_t first = step > 0 ? FloorDiv(M0 - half + one - 1, one) : FloorDiv(M0 - half, one);
+            for (std::int64_t c = first;; c += step) {
+                const std::int64_t cc = c * one + half;
+                if (step > 0 ? cc >= M1 : cc <= M1) break;
+                if (step > 0 ? cc < M0 : cc > M0) continue;
+                const double t = double(cc - M0) / double(dM);
+                const double mc = double(m0) + t * double(dm);  // the line's minor coordinate at the column centre
+                // The n pixels whose centres lie in [mc - n/2, mc + n/2).
+                const double lo = mc / double(one) - double(n) / 2.0;
+                const std::int64_t firstMinor = static_cast<std::int64_t>(std::ceil(lo - 0.5));
+                for (long k = 0; k < n; ++k) {
+                    const std::int64_t m = firstMinor + k;
+                    pixels.push_back(xMajor ? std::pair{c, m} : std::pair{m, c});
+                    along.push_back(t);
+                }
+            }
+        }
+        const float invWa = 1.0f / a.w, invWb = 1.0f / b.w;
+        std::int64_t lastMajor = INT64_MIN;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::int64_t px = pixels[i].first, py = pixels[i].second;
+            const double t = std::clamp(along[i], 0.0, 1.0);
+            const std::int64_t major = xMajor ? px : py;
+            // The stipple counts fragments along the major axis: a run of
+            // a wide line is one fragment of the pattern.
+            if (major != lastMajor) {
+                if (stipple != nullptr && lastMajor != INT64_MIN) ++stipple->counter;
+                lastMajor = major;
+            }
+            if (!stippled() || px < 0 || py < 0 || px >= width || py >= height) continue;
+            f.x = static_cast<std::int32_t>(px), f.y = static_cast<std::int32_t>(py);
+            f.z = static_cast<float>((1 - t) * a.z + t * b.z);
+            const double qa = (1 - t) * invWa, qb = t * invWb, q = qa + qb;
+            for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
+                for (int ch = 0; ch < 4; ++ch)
+                    f.in[k][ch] = flat ? b.in[k][ch]
+                                       : static_cast<float>((qa * a.in[k][ch] + qb * b.in[k][ch]) / q);
+            ++count;
+            fnFragment(static_cast<const Fragment&>(f));
+        }
+        if (stipple != nullptr && !pixels.empty()) ++stipple->counter;
         return count;
     }
 

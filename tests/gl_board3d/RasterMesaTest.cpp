@@ -62,6 +62,12 @@ struct Ops {
 struct Pass {
     Ops ops;
     std::vector<Tri> tris;
+    // Points and lines: the mode and its vertices, the size or width, the stipple.
+    GLenum mode = GL_TRIANGLES;
+    std::vector<V> verts;
+    GLfloat size = 1;
+    GLint stippleFactor = 0;  // 0: no stipple
+    GLushort stipplePattern = 0xFFFF;
 };
 struct Scene {
     std::string name;
@@ -112,13 +118,27 @@ Image MesaDraw(const Scene& s) {
         set(GL_COLOR_LOGIC_OP, o.logic);
         glLogicOp(o.logicOp);
         glColorMask(o.mask[0], o.mask[1], o.mask[2], o.mask[3]);
-        glBegin(GL_TRIANGLES);
-        for (const Tri& t : p.tris)
-            for (const V& v : t.v) {
-                glColor4f(v.r, v.g, v.b, v.a);
-                glVertex4f(v.x, v.y, v.z, v.w);
-            }
+        if (p.mode == GL_TRIANGLES) {
+            glBegin(GL_TRIANGLES);
+            for (const Tri& t : p.tris)
+                for (const V& v : t.v) {
+                    glColor4f(v.r, v.g, v.b, v.a);
+                    glVertex4f(v.x, v.y, v.z, v.w);
+                }
+            glEnd();
+            continue;
+        }
+        glPointSize(p.size);
+        glLineWidth(p.size);
+        set(GL_LINE_STIPPLE, p.stippleFactor != 0);
+        if (p.stippleFactor != 0) glLineStipple(p.stippleFactor, p.stipplePattern);
+        glBegin(p.mode);
+        for (const V& v : p.verts) {
+            glColor4f(v.r, v.g, v.b, v.a);
+            glVertex4f(v.x, v.y, v.z, v.w);
+        }
         glEnd();
+        glDisable(GL_LINE_STIPPLE);
     }
     glFinish();
     return img;
@@ -215,25 +235,46 @@ Image BoardDraw(const Scene& s) {
     const auto cull = s.cull == GL_FRONT ? tb::Sim3dRaster::Cull::Front
                       : s.cull == GL_BACK ? tb::Sim3dRaster::Cull::Back
                                           : tb::Sim3dRaster::Cull::None;
+    auto window = [](const V& v) {
+        tb::Sim3dRaster::Vertex w;
+        w.x = (v.x / v.w + 1.0f) * kW / 2.0f;
+        w.y = (v.y / v.w + 1.0f) * kH / 2.0f;
+        w.z = (v.z / v.w + 1.0f) / 2.0f;
+        w.w = v.w;
+        const float c[4] = {v.r, v.g, v.b, v.a};
+        for (int k = 0; k < 4; ++k) w.in[0][k] = c[k];
+        return w;
+    };
     for (const Pass& p : s.passes) {
         const Out out = OutputOf(p.ops);
+        auto write = [&](const tb::Sim3dRaster::Fragment& f) {
+            const size_t i = size_t(f.y) * kW + size_t(f.x);
+            out.Write(f, f.in[0], &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
+        };
+        if (p.mode == GL_POINTS) {
+            for (const V& v : p.verts)
+                if (tb::Sim3dRaster::InsideClipVolume(v.x, v.y, v.z, v.w))
+                    tb::Sim3dRaster::Point(window(v), p.size, kW, kH, 1, write);
+            continue;
+        }
+        if (p.mode == GL_LINES || p.mode == GL_LINE_STRIP) {
+            tb::Sim3dRaster::Stipple st;
+            st.on = p.stippleFactor != 0;
+            st.factor = static_cast<std::uint32_t>(p.stippleFactor);
+            st.pattern = p.stipplePattern;
+            const size_t step = p.mode == GL_LINES ? 2 : 1;
+            for (size_t i = 0; i + 1 < p.verts.size(); i += step) {
+                if (p.mode == GL_LINES) st.counter = 0;  // independent segments restart the pattern
+                tb::Sim3dRaster::Line(window(p.verts[i]), window(p.verts[i + 1]), p.size, kW, kH, 1, !s.smooth, &st,
+                                      write);
+            }
+            continue;
+        }
         for (const Tri& t : p.tris) {
             tb::Sim3dRaster::Vertex w[3];
-            for (int i = 0; i < 3; ++i) {
-                const V& v = t.v[i];
-                w[i].x = (v.x / v.w + 1.0f) * kW / 2.0f;
-                w[i].y = (v.y / v.w + 1.0f) * kH / 2.0f;
-                w[i].z = (v.z / v.w + 1.0f) / 2.0f;
-                w[i].w = v.w;
-                const float c[4] = {v.r, v.g, v.b, v.a};
-                for (int k = 0; k < 4; ++k) w[i].in[0][k] = c[k];
-            }
+            for (int i = 0; i < 3; ++i) w[i] = window(t.v[i]);
             // GL's flat shading takes the colour of a triangle's last vertex.
-            tb::Sim3dRaster::Triangle(w[0], w[1], w[2], kW, kH, 1, true, cull, s.smooth ? -1 : 2,
-                                      [&](const tb::Sim3dRaster::Fragment& f) {
-                                          const size_t i = size_t(f.y) * kW + size_t(f.x);
-                                          out.Write(f, f.in[0], &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
-                                      });
+            tb::Sim3dRaster::Triangle(w[0], w[1], w[2], kW, kH, 1, true, cull, s.smooth ? -1 : 2, write);
         }
     }
     Image img(colour.size());
@@ -283,7 +324,12 @@ std::vector<Tri> Grid(float step, float offset) {
 }
 
 // One pass of the given triangles with the given operations.
-Pass With(std::vector<Tri> tris, Ops o = {}) { return Pass{o, std::move(tris)}; }
+Pass With(std::vector<Tri> tris, Ops o = {}) {
+    Pass p;
+    p.ops = o;
+    p.tris = std::move(tris);
+    return p;
+}
 Ops Depth() {
     Ops o;
     o.depth = true;
@@ -424,6 +470,83 @@ std::vector<Scene> Scenes() {
                        {With(under, mark), With(over, inside), With(full, outside), With(full2, inside)},
                        "the stencil of the first pass's pixels decides the later passes: every pixel equal");
         c->clearStencil = 0x12;
+    }
+    // Points and lines.
+    auto prims = [&](const char* name, GLenum mode, std::vector<V> verts, GLfloat size, const char* why, int tolerance,
+                     GLint factor = 0, GLushort pattern = 0xFFFF) {
+        Pass p;
+        p.mode = mode;
+        p.verts = std::move(verts);
+        p.size = size;
+        p.stippleFactor = factor;
+        p.stipplePattern = pattern;
+        return add(name, {p}, why, tolerance);
+    };
+    auto generatedVerts = [](unsigned seed, int n, float reach = 1.1f) {
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<float> pos(-reach, reach), unit(0.05f, 1);
+        std::vector<V> v;
+        for (int i = 0; i < n; ++i) v.push_back(At(pos(gen), pos(gen), 0, {unit(gen), unit(gen), unit(gen), 1}));
+        return v;
+    };
+    // Window position (x, y) in pixels as normalised coordinates.
+    auto px = [](float x, float y, std::array<float, 4> c) { return At(x * 2 / kW - 1, y * 2 / kH - 1, 0, c); };
+    for (const float size : {1.0f, 2.0f, 3.0f, 4.0f, 2.6f}) {
+        std::vector<V> v;
+        for (int k = 0; k < 24; ++k) v.push_back(px(3 + 2.6f * k + 0.13f * (k % 5), 4 + 1.9f * k + 0.17f * (k % 7), red));
+        const std::string name = "points of size " + std::to_string(size).substr(0, 3);
+        prims(name.c_str(), GL_POINTS, v, size, "each point's square of its rounded size: every pixel equal", 0)
+            ->smooth = false;
+    }
+    {
+        // Segments along rows, columns and diagonals through pixel centres,
+        // corners and edges, in both directions: the cases the diamond rule
+        // decides.
+        std::vector<V> v;
+        const float ends[][4] = {{2.5f, 3.5f, 20.5f, 3.5f},  {20.5f, 5.5f, 2.5f, 5.5f},  {2, 8, 20, 8},
+                                 {3.5f, 10, 3.5f, 30},       {5, 30, 5, 10},             {8, 10, 28, 30},
+                                 {30.5f, 10.5f, 10.5f, 30.5f}, {33, 3.25f, 60, 9.75f},   {34.5f, 12, 40.5f, 40},
+                                 {60.25f, 44.75f, 36.75f, 14.25f}, {40, 2, 40.5f, 2.5f}, {50.5f, 20.5f, 51.5f, 21.5f}};
+        for (const auto& e : ends) {
+            v.push_back(px(e[0], e[1], green));
+            v.push_back(px(e[2], e[3], blue));
+        }
+        prims("lines through centres and corners", GL_LINES, v, 1,
+              "one fragment per column or row between the ends; GL lets an end differ by a fragment: Mesa leaves out "
+              "the last of one line ending on a pixel's edge", 2)->smooth = false;
+    }
+    // GL lets a line's rasterisation differ from the diamond-exit rule by
+    // a fragment at either end; Mesa's differs so at some ends of the
+    // generated segments (a run of the width for wide lines).
+    prims("generated lines, seed 5", GL_LINES, generatedVerts(5, 40), 1,
+          "thin smooth lines, colours at most one step apart; GL lets an end differ by a fragment: 13 ends of 40 "
+          "segments do", 16);
+    prims("generated line strip, seed 6", GL_LINE_STRIP, generatedVerts(6, 16), 1,
+          "a strip's shared vertices drawn once; GL lets an end differ by a fragment: a few of 15 segments' do", 8);
+    for (const float width : {2.0f, 3.0f, 5.0f}) {
+        const std::string name = "wide lines of width " + std::to_string(width).substr(0, 3);
+        // Inside the window: Mesa loses the runs next to the window's edge
+        // where it clips a wide line there, which GL's clipping of the
+        // segment does not.
+        prims(name.c_str(), GL_LINES, generatedVerts(8, 20, 0.95f), width,
+              "runs of the rounded width across the minor axis; an end may differ by a run of the width (GL "
+              "rasterises wide lines from the width-1 line's fragments, whose ends GL lets differ)",
+              4 * int(width));
+    }
+    {
+        // Stippled lines from pixel centre to pixel centre along rows,
+        // columns and diagonals: where counting fragments (GL) and counting
+        // pixels of major-axis length from the first vertex (Mesa) agree.
+        std::vector<V> strip = {px(4.5f, 40.5f, red), px(30.5f, 40.5f, green), px(30.5f, 20.5f, blue),
+                                px(10.5f, 0.5f, red), px(10.5f, 30.5f, green), px(60.5f, 30.5f, blue)};
+        prims("stippled line strip", GL_LINE_STRIP, strip, 1,
+              "the pattern's counter runs on along the strip: colours at most one step apart", 0, 2, 0x3A5F);
+        std::vector<V> lines = {px(2.5f, 5.5f, red),   px(40.5f, 5.5f, blue),  px(45.5f, 2.5f, green),
+                                px(45.5f, 44.5f, red), px(5.5f, 10.5f, blue),  px(35.5f, 40.5f, green),
+                                px(60.5f, 40.5f, red), px(50.5f, 10.5f, blue)};
+        prims("stippled wide lines", GL_LINES, lines, 3,
+              "each segment restarts the pattern, a run of the width one step of it: colours at most one step apart",
+              0, 1, 0xC3C3);
     }
     return s;
 }
