@@ -133,6 +133,69 @@ public:
         return count;
     }
 
+    // A polygon's set-up: facing and culling, then the polygon mode of its
+    // face (fill, its edges as lines, its vertices as points) and the
+    // polygon offset of that mode, if enabled. The offset is GL's
+    // m x factor + r x units, m the largest of |dz/dx| and |dz/dy| over the
+    // triangle's plane in window coordinates and r the depth buffer's
+    // smallest resolvable difference, 1 / (2^24 - 1) for 24 bits; offset
+    // depths are clamped to [0, 1]. Flat shading takes the last vertex's
+    // inputs in every mode.
+    enum class Mode { Fill, Line, Point };
+    struct PolygonState {
+        bool ccwFront = true;
+        Cull cull = Cull::None;
+        Mode front = Mode::Fill, back = Mode::Fill;
+        bool offsetFill = false, offsetLine = false, offsetPoint = false;
+        float offsetFactor = 0, offsetUnits = 0;
+        float lineWidth = 1, pointSize = 1;
+        bool flat = false;
+    };
+    template <class F>
+    static std::uint64_t Polygon(const Vertex& a, const Vertex& b, const Vertex& c, std::int32_t width,
+                                 std::int32_t height, std::uint32_t inputs, const PolygonState& ps, F&& fnFragment) {
+        const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+        if (!(area != 0)) return 0;
+        const bool front = (area > 0) == ps.ccwFront;
+        if ((ps.cull == Cull::Front && front) || (ps.cull == Cull::Back && !front)) return 0;
+        const Mode mode = front ? ps.front : ps.back;
+        const bool offset = mode == Mode::Fill ? ps.offsetFill : mode == Mode::Line ? ps.offsetLine : ps.offsetPoint;
+        Vertex v[3] = {a, b, c};
+        if (ps.flat)
+            for (int i = 0; i < 2; ++i)
+                for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
+                    for (int ch = 0; ch < 4; ++ch) v[i].in[k][ch] = c.in[k][ch];
+        if (offset) {
+            // dz/dx and dz/dy of the plane through the three vertices.
+            const double dzdx = ((double(b.z) - a.z) * (double(c.y) - a.y) - (double(c.z) - a.z) * (double(b.y) - a.y)) / area;
+            const double dzdy = ((double(c.z) - a.z) * (double(b.x) - a.x) - (double(b.z) - a.z) * (double(c.x) - a.x)) / area;
+            const double m = std::max(std::fabs(dzdx), std::fabs(dzdy));
+            const double o = m * ps.offsetFactor + double(ps.offsetUnits) / double(0xFFFFFF);
+            for (Vertex& x : v) x.z = static_cast<float>(std::clamp(double(x.z) + o, 0.0, 1.0));
+        }
+        auto faced = [&](const Fragment& f) {
+            Fragment g = f;
+            g.front = front;
+            fnFragment(static_cast<const Fragment&>(g));
+        };
+        switch (mode) {
+        case Mode::Fill:
+            return Triangle(v[0], v[1], v[2], width, height, inputs, ps.ccwFront, Cull::None, ps.flat ? 2 : -1, faced);
+        case Mode::Line: {
+            std::uint64_t n = 0;
+            for (int i = 0; i < 3; ++i)
+                n += Line(v[i], v[(i + 1) % 3], ps.lineWidth, width, height, inputs, false, nullptr, faced);
+            return n;
+        }
+        case Mode::Point: {
+            std::uint64_t n = 0;
+            for (const Vertex& x : v) n += Point(x, ps.pointSize, width, height, inputs, faced);
+            return n;
+        }
+        }
+        return 0;
+    }
+
     // Whether a vertex in clip coordinates lies in the view volume
     // (-w <= x, y, z <= w): GL draws a point only then.
     static bool InsideClipVolume(float x, float y, float z, float w) {
@@ -184,9 +247,11 @@ public:
     // allows (one fragment per column, at most one more or fewer than the
     // rule gives, each within a pixel of the rule's), and the one the
     // outside GL peer takes: a line along pixel edges draws the row or
-    // column below or left of it. The inputs are interpolated by the
-    // fragment's position along the segment, over w; flat-shaded lines take
-    // b's (`flat`).
+    // column below or left of it. The inputs are interpolated, over w, by
+    // the position of the column's centre along the major axis (the same
+    // across a wide line's run, as the peer does; GL's projection of the
+    // pixel centre onto the segment differs from it only off the line);
+    // flat-shaded lines take b's (`flat`).
     template <class F>
     static std::uint64_t Line(const Vertex& a, const Vertex& b, float lineWidth, std::int32_t width,
                               std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple,

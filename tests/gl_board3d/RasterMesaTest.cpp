@@ -58,6 +58,9 @@ struct Ops {
     bool logic = false;
     GLenum logicOp = GL_COPY;
     GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLenum frontMode = GL_FILL, backMode = GL_FILL;
+    bool offset = false;  // for the mode of the pass's polygons
+    GLfloat offsetFactor = 0, offsetUnits = 0;
 };
 struct Pass {
     Ops ops;
@@ -83,9 +86,10 @@ struct Scene {
 
 using Image = std::vector<std::uint8_t>;  // kW x kH RGBA bytes, rows from the bottom
 
-Image MesaDraw(const Scene& s) {
+// Mesa's drawing of a scene, by a context made for the table (its state
+// is set afresh by each scene).
+Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
     Image img(size_t(kW) * kH * 4, 0);
-    mesapeer::MesaContext ctx(OSMESA_RGBA, 24, 8);
     if (!ctx.MakeCurrent(img.data(), GL_UNSIGNED_BYTE, kW, kH)) return {};
     glViewport(0, 0, kW, kH);
     glClearColor(s.clear[0], s.clear[1], s.clear[2], s.clear[3]);
@@ -93,11 +97,9 @@ Image MesaDraw(const Scene& s) {
     glClearStencil(s.clearStencil);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glShadeModel(s.smooth ? GL_SMOOTH : GL_FLAT);
-    if (s.cull != 0) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(s.cull);
-    }
     auto set = [](GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); };
+    set(GL_CULL_FACE, s.cull != 0);
+    if (s.cull != 0) glCullFace(s.cull);
     for (const Pass& p : s.passes) {
         const Ops& o = p.ops;
         set(GL_DEPTH_TEST, o.depth);
@@ -118,6 +120,14 @@ Image MesaDraw(const Scene& s) {
         set(GL_COLOR_LOGIC_OP, o.logic);
         glLogicOp(o.logicOp);
         glColorMask(o.mask[0], o.mask[1], o.mask[2], o.mask[3]);
+        glPolygonMode(GL_FRONT, o.frontMode);
+        glPolygonMode(GL_BACK, o.backMode);
+        set(GL_POLYGON_OFFSET_FILL, o.offset);
+        set(GL_POLYGON_OFFSET_LINE, o.offset);
+        set(GL_POLYGON_OFFSET_POINT, o.offset);
+        glPolygonOffset(o.offsetFactor, o.offsetUnits);
+        glPointSize(p.size);
+        glLineWidth(p.size);
         if (p.mode == GL_TRIANGLES) {
             glBegin(GL_TRIANGLES);
             for (const Tri& t : p.tris)
@@ -270,11 +280,22 @@ Image BoardDraw(const Scene& s) {
             }
             continue;
         }
+        tb::Sim3dRaster::PolygonState ps;
+        ps.cull = cull;
+        auto modeOf = [](GLenum m) {
+            return m == GL_LINE ? tb::Sim3dRaster::Mode::Line : m == GL_POINT ? tb::Sim3dRaster::Mode::Point
+                                                                                : tb::Sim3dRaster::Mode::Fill;
+        };
+        ps.front = modeOf(p.ops.frontMode), ps.back = modeOf(p.ops.backMode);
+        ps.offsetFill = ps.offsetLine = ps.offsetPoint = p.ops.offset;
+        ps.offsetFactor = p.ops.offsetFactor, ps.offsetUnits = p.ops.offsetUnits;
+        ps.lineWidth = ps.pointSize = p.size;
+        // GL's flat shading takes the colour of a triangle's last vertex.
+        ps.flat = !s.smooth;
         for (const Tri& t : p.tris) {
             tb::Sim3dRaster::Vertex w[3];
             for (int i = 0; i < 3; ++i) w[i] = window(t.v[i]);
-            // GL's flat shading takes the colour of a triangle's last vertex.
-            tb::Sim3dRaster::Triangle(w[0], w[1], w[2], kW, kH, 1, true, cull, s.smooth ? -1 : 2, write);
+            tb::Sim3dRaster::Polygon(w[0], w[1], w[2], kW, kH, 1, ps, write);
         }
     }
     Image img(colour.size());
@@ -293,9 +314,9 @@ V At(float x, float y, float z, std::array<float, 4> c, float w = 1) {
 
 // Triangles from a seeded generator: positions anywhere over the window
 // and a little beyond, depths and colours anywhere.
-std::vector<Tri> Generated(unsigned seed, int n, bool perspective) {
+std::vector<Tri> Generated(unsigned seed, int n, bool perspective, float reach = 1.2f) {
     std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> pos(-1.2f, 1.2f), unit(0, 1), depth(-0.9f, 0.9f), w(0.5f, 2.0f);
+    std::uniform_real_distribution<float> pos(-reach, reach), unit(0, 1), depth(-0.9f, 0.9f), w(0.5f, 2.0f);
     std::vector<Tri> tris;
     for (int i = 0; i < n; ++i) {
         Tri t;
@@ -548,13 +569,49 @@ std::vector<Scene> Scenes() {
               "each segment restarts the pattern, a run of the width one step of it: colours at most one step apart",
               0, 1, 0xC3C3);
     }
+    // Polygon modes and offset.
+    for (const auto& [name, frontMode, backMode, size] :
+         {std::tuple{"polygon mode line", GL_LINE, GL_LINE, 1.0f}, std::tuple{"polygon mode point", GL_POINT, GL_POINT, 3.0f},
+          std::tuple{"front filled, back lines", GL_FILL, GL_LINE, 2.0f}}) {
+        Ops o;
+        o.frontMode = frontMode, o.backMode = backMode;
+        // Inside the view volume: clipping, which would add vertices and
+        // edges on the volume's faces, is not the rasteriser's.
+        Pass p = With(Generated(21, 8, false, 0.95f), o);
+        p.size = size;
+        add(name, {p}, "edges as lines, vertices as points, by the face's mode; GL lets a line's end differ by a "
+                       "fragment, and where a few of the 24 edges' ends differ another triangle's pixel shows", 16);
+    }
+    {
+        // A plane, then the same plane again in another colour with the
+        // depth test LESS: without offset the second loses everywhere; an
+        // offset towards the viewer (negative units, or a negative factor
+        // on a sloped plane) lets it win.
+        const std::vector<Tri> plane = {{{At(-0.9f, -0.9f, -0.3f, red), At(0.9f, -0.8f, 0.4f, red), At(0.0f, 0.9f, 0.1f, red)}}};
+        std::vector<Tri> again = plane;
+        for (Tri& t : again)
+            for (V& v : t.v) v.r = 0, v.b = 1;
+        for (const auto& [name, factor, units] :
+             {std::tuple{"polygon offset none", 0.0f, 0.0f}, std::tuple{"polygon offset units -4", 0.0f, -4.0f},
+              std::tuple{"polygon offset factor -1", -1.0f, 0.0f}, std::tuple{"polygon offset factor 2 units 2", 2.0f, 2.0f}}) {
+            Ops first = Depth();
+            Ops second = Depth();
+            second.offset = true;
+            second.offsetFactor = factor, second.offsetUnits = units;
+            add(name, {With(plane, first), With(again, second)},
+                "the offset decides between coplanar fragments: every pixel equal but where the offset depth lies "
+                "within rounding of the stored one", 8)
+                ->smooth = false;
+        }
+    }
     return s;
 }
 
 TEST(RasterBesideMesa, EveryScenesPixelsAgreeWithinItsTolerance) {
+    mesapeer::MesaContext ctx(OSMESA_RGBA, 24, 8);
     for (const Scene& s : Scenes()) {
         SCOPED_TRACE(s.name + ": " + s.why);
-        const Image m = MesaDraw(s);
+        const Image m = MesaDraw(ctx, s);
         ASSERT_EQ(m.size(), size_t(kW) * kH * 4) << "Mesa made no context";
         const Image b = BoardDraw(s);
         int over[3] = {0, 0, 0}, covered = 0;
