@@ -140,7 +140,8 @@ public:
     // triangle's plane in window coordinates and r the depth buffer's
     // smallest resolvable difference, 1 / (2^24 - 1) for 24 bits; offset
     // depths are clamped to [0, 1]. Flat shading takes the last vertex's
-    // inputs in every mode.
+    // inputs in every mode (a polygon that clipping left of a triangle is
+    // given its triangle's provoking inputs by the caller).
     enum class Mode { Fill, Line, Point };
     struct PolygonState {
         bool ccwFront = true;
@@ -151,49 +152,73 @@ public:
         float lineWidth = 1, pointSize = 1;
         bool flat = false;
     };
+    // A convex polygon of n vertices (a triangle, or what clipping leaves
+    // of one) in order: facing from its signed area, filled as the fan of
+    // its first vertex, its edges as lines, its vertices as points.
     template <class F>
-    static std::uint64_t Polygon(const Vertex& a, const Vertex& b, const Vertex& c, std::int32_t width,
-                                 std::int32_t height, std::uint32_t inputs, const PolygonState& ps, F&& fnFragment) {
-        const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+    static std::uint64_t Polygon(const Vertex* pv, std::uint32_t n, std::int32_t width, std::int32_t height,
+                                 std::uint32_t inputs, const PolygonState& ps, F&& fnFragment) {
+        static constexpr std::uint32_t kMax = 12;
+        if (n < 3 || n > kMax) return 0;
+        double area = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const Vertex& p = pv[i];
+            const Vertex& q = pv[(i + 1) % n];
+            area += double(p.x) * q.y - double(q.x) * p.y;
+        }
         if (!(area != 0)) return 0;
         const bool front = (area > 0) == ps.ccwFront;
         if ((ps.cull == Cull::Front && front) || (ps.cull == Cull::Back && !front)) return 0;
         const Mode mode = front ? ps.front : ps.back;
         const bool offset = mode == Mode::Fill ? ps.offsetFill : mode == Mode::Line ? ps.offsetLine : ps.offsetPoint;
-        Vertex v[3] = {a, b, c};
+        Vertex v[kMax];
+        for (std::uint32_t i = 0; i < n; ++i) v[i] = pv[i];
         if (ps.flat)
-            for (int i = 0; i < 2; ++i)
+            for (std::uint32_t i = 0; i < n; ++i)
                 for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k)
-                    for (int ch = 0; ch < 4; ++ch) v[i].in[k][ch] = c.in[k][ch];
+                    for (int ch = 0; ch < 4; ++ch) v[i].in[k][ch] = pv[n - 1].in[k][ch];
         if (offset) {
-            // dz/dx and dz/dy of the plane through the three vertices.
-            const double dzdx = ((double(b.z) - a.z) * (double(c.y) - a.y) - (double(c.z) - a.z) * (double(b.y) - a.y)) / area;
-            const double dzdy = ((double(c.z) - a.z) * (double(b.x) - a.x) - (double(b.z) - a.z) * (double(c.x) - a.x)) / area;
+            // dz/dx and dz/dy of the plane, from the first three vertices
+            // whose triangle has an area.
+            double dzdx = 0, dzdy = 0;
+            for (std::uint32_t k = 2; k < n; ++k) {
+                const Vertex &a = pv[0], &b = pv[k - 1], &c = pv[k];
+                const double d = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y);
+                if (d == 0) continue;
+                dzdx = ((double(b.z) - a.z) * (double(c.y) - a.y) - (double(c.z) - a.z) * (double(b.y) - a.y)) / d;
+                dzdy = ((double(c.z) - a.z) * (double(b.x) - a.x) - (double(b.z) - a.z) * (double(c.x) - a.x)) / d;
+                break;
+            }
             const double m = std::max(std::fabs(dzdx), std::fabs(dzdy));
             const double o = m * ps.offsetFactor + double(ps.offsetUnits) / double(0xFFFFFF);
-            for (Vertex& x : v) x.z = static_cast<float>(std::clamp(double(x.z) + o, 0.0, 1.0));
+            for (std::uint32_t i = 0; i < n; ++i) v[i].z = static_cast<float>(std::clamp(double(v[i].z) + o, 0.0, 1.0));
         }
         auto faced = [&](const Fragment& f) {
             Fragment g = f;
             g.front = front;
             fnFragment(static_cast<const Fragment&>(g));
         };
+        std::uint64_t count = 0;
         switch (mode) {
         case Mode::Fill:
-            return Triangle(v[0], v[1], v[2], width, height, inputs, ps.ccwFront, Cull::None, ps.flat ? 2 : -1, faced);
-        case Mode::Line: {
-            std::uint64_t n = 0;
-            for (int i = 0; i < 3; ++i)
-                n += Line(v[i], v[(i + 1) % 3], ps.lineWidth, width, height, inputs, false, nullptr, faced);
-            return n;
+            for (std::uint32_t k = 2; k < n; ++k)
+                count += Triangle(v[0], v[k - 1], v[k], width, height, inputs, ps.ccwFront, Cull::None, -1, faced);
+            break;
+        case Mode::Line:
+            for (std::uint32_t i = 0; i < n; ++i)
+                count += Line(v[i], v[(i + 1) % n], ps.lineWidth, width, height, inputs, false, nullptr, faced);
+            break;
+        case Mode::Point:
+            for (std::uint32_t i = 0; i < n; ++i) count += Point(v[i], ps.pointSize, width, height, inputs, faced);
+            break;
         }
-        case Mode::Point: {
-            std::uint64_t n = 0;
-            for (const Vertex& x : v) n += Point(x, ps.pointSize, width, height, inputs, faced);
-            return n;
-        }
-        }
-        return 0;
+        return count;
+    }
+    template <class F>
+    static std::uint64_t Polygon(const Vertex& a, const Vertex& b, const Vertex& c, std::int32_t width,
+                                 std::int32_t height, std::uint32_t inputs, const PolygonState& ps, F&& fnFragment) {
+        const Vertex v[3] = {a, b, c};
+        return Polygon(v, 3, width, height, inputs, ps, fnFragment);
     }
 
     // Whether a vertex in clip coordinates lies in the view volume

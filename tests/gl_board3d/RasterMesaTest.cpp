@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testbed/board/Sim3dClip.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
 #include "tests/OSMesaContext.h"
@@ -292,10 +293,20 @@ Image BoardDraw(const Scene& s) {
         ps.lineWidth = ps.pointSize = p.size;
         // GL's flat shading takes the colour of a triangle's last vertex.
         ps.flat = !s.smooth;
+        tb::Sim3dClip::Viewport vp;
+        vp.width = kW, vp.height = kH;
         for (const Tri& t : p.tris) {
-            tb::Sim3dRaster::Vertex w[3];
-            for (int i = 0; i < 3; ++i) w[i] = window(t.v[i]);
-            tb::Sim3dRaster::Polygon(w[0], w[1], w[2], kW, kH, 1, ps, write);
+            tb::Sim3dClip::Vertex c[3];
+            for (int i = 0; i < 3; ++i) {
+                const V& v = t.v[ps.flat ? 2 : i];
+                const float cc[4] = {t.v[i].x, t.v[i].y, t.v[i].z, t.v[i].w}, col[4] = {v.r, v.g, v.b, v.a};
+                for (int k = 0; k < 4; ++k) c[i].c[k] = cc[k], c[i].in[0][k] = col[k];
+            }
+            tb::Sim3dClip::Vertex left[tb::Sim3dClip::kMaxVertices];
+            const std::uint32_t n = tb::Sim3dClip::Triangle(c[0], c[1], c[2], 1, left);
+            tb::Sim3dRaster::Vertex w[tb::Sim3dClip::kMaxVertices];
+            for (std::uint32_t i = 0; i < n; ++i) w[i] = tb::Sim3dClip::ToWindow(left[i], vp, 1);
+            tb::Sim3dRaster::Polygon(w, n, kW, kH, 1, ps, write);
         }
     }
     Image img(colour.size());
@@ -568,6 +579,24 @@ std::vector<Scene> Scenes() {
         prims("stippled wide lines", GL_LINES, lines, 3,
               "each segment restarts the pattern, a run of the width one step of it: colours at most one step apart",
               0, 1, 0xC3C3);
+    }
+    // Clipping: triangles through the near and far planes and behind the
+    // viewer, in perspective.
+    for (unsigned seed : {31u, 32u}) {
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<float> pos(-2.0f, 2.0f), unit(0, 1), w(-0.6f, 2.0f);
+        std::vector<Tri> tris;
+        for (int i = 0; i < 10; ++i) {
+            Tri t;
+            for (V& v : t.v) {
+                const float ww = w(gen);
+                v = V{pos(gen), pos(gen), pos(gen) * 0.8f, ww, unit(gen), unit(gen), unit(gen), 1};
+            }
+            tris.push_back(t);
+        }
+        add(("clipped in perspective, seed " + std::to_string(seed)).c_str(), {With(tris, Depth())},
+            "the view volume cuts the triangles as GL clips, new vertices interpolated in clip space; colours at most "
+            "one step apart and crossing depths within a step, a few pixels", 4);
     }
     // Polygon modes and offset.
     for (const auto& [name, frontMode, backMode, size] :
