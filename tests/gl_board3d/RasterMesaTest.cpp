@@ -24,6 +24,7 @@
 #include "testbed/board/Sim3dClip.h"
 #include "testbed/board/Sim3dOutput.h"
 #include "testbed/board/Sim3dRaster.h"
+#include "testbed/board/Sim3dTexture.h"
 #include "tests/OSMesaContext.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr int kW = 64, kH = 48;
 struct V {
     float x, y, z, w;
     float r, g, b, a;
+    float s, t;  // texture coordinates
 };
 struct Tri {
     V v[3];
@@ -62,7 +64,23 @@ struct Ops {
     GLenum frontMode = GL_FILL, backMode = GL_FILL;
     bool offset = false;  // for the mode of the pass's polygons
     GLfloat offsetFactor = 0, offsetUnits = 0;
+    // Texturing of unit 0 with the table's image (kTexSide x kTexSide).
+    bool texture = false;
+    GLenum env = GL_MODULATE, filter = GL_NEAREST, wrapS = GL_REPEAT, wrapT = GL_REPEAT;
 };
+
+constexpr int kTexSide = 8;
+constexpr GLfloat kBorder[4] = {0.2f, 0.9f, 0.4f, 0.7f};
+// The table's texture: red, green, blue, alpha bytes from a seeded generator.
+const std::vector<std::uint8_t>& TextureImage() {
+    static const std::vector<std::uint8_t> image = [] {
+        std::mt19937 gen(77);
+        std::vector<std::uint8_t> v(size_t(kTexSide) * kTexSide * 4);
+        for (auto& b : v) b = static_cast<std::uint8_t>(gen() & 0xFF);
+        return v;
+    }();
+    return image;
+}
 struct Pass {
     Ops ops;
     std::vector<Tri> tris;
@@ -129,11 +147,23 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glPolygonOffset(o.offsetFactor, o.offsetUnits);
         glPointSize(p.size);
         glLineWidth(p.size);
+        set(GL_TEXTURE_2D, o.texture);
+        if (o.texture) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTexSide, kTexSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         TextureImage().data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(o.wrapS));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(o.wrapT));
+            glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, kBorder);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(o.env));
+        }
         if (p.mode == GL_TRIANGLES) {
             glBegin(GL_TRIANGLES);
             for (const Tri& t : p.tris)
                 for (const V& v : t.v) {
                     glColor4f(v.r, v.g, v.b, v.a);
+                    glTexCoord2f(v.s, v.t);
                     glVertex4f(v.x, v.y, v.z, v.w);
                 }
             glEnd();
@@ -258,9 +288,34 @@ Image BoardDraw(const Scene& s) {
     };
     for (const Pass& p : s.passes) {
         const Out out = OutputOf(p.ops);
+        const Ops& o = p.ops;
+        tb::Sim3dTexture::Image image;
+        image.texels = TextureImage().data();
+        image.width = image.height = kTexSide;
+        image.pitch = 4 * kTexSide;
+        tb::Sim3dTexture::Sampler sampler;
+        sampler.filter = o.filter == GL_LINEAR ? tb::Sim3dTexture::Filter::Linear : tb::Sim3dTexture::Filter::Nearest;
+        auto wrapOf = [](GLenum w) {
+            switch (w) {
+            case GL_CLAMP: return tb::Sim3dTexture::Wrap::Clamp;
+            case GL_CLAMP_TO_EDGE: return tb::Sim3dTexture::Wrap::ClampToEdge;
+            case GL_CLAMP_TO_BORDER: return tb::Sim3dTexture::Wrap::ClampToBorder;
+            case GL_MIRRORED_REPEAT: return tb::Sim3dTexture::Wrap::MirroredRepeat;
+            default: return tb::Sim3dTexture::Wrap::Repeat;
+            }
+        };
+        sampler.s = wrapOf(o.wrapS), sampler.t = wrapOf(o.wrapT);
+        for (int k = 0; k < 4; ++k) sampler.border[k] = kBorder[k];
         auto write = [&](const tb::Sim3dRaster::Fragment& f) {
             const size_t i = size_t(f.y) * kW + size_t(f.x);
-            out.Write(f, f.in[0], &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
+            float c[4] = {f.in[0][0], f.in[0][1], f.in[0][2], f.in[0][3]};
+            if (o.texture) {
+                // The fixed-function texture environment of unit 0.
+                float texel[4];
+                tb::Sim3dTexture::Sample(image, sampler, f.in[1][0], f.in[1][1], texel);
+                for (int k = 0; k < 4; ++k) c[k] = o.env == GL_REPLACE ? texel[k] : c[k] * texel[k];
+            }
+            out.Write(f, c, &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
         };
         if (p.mode == GL_POINTS) {
             for (const V& v : p.verts)
@@ -301,12 +356,13 @@ Image BoardDraw(const Scene& s) {
                 const V& v = t.v[ps.flat ? 2 : i];
                 const float cc[4] = {t.v[i].x, t.v[i].y, t.v[i].z, t.v[i].w}, col[4] = {v.r, v.g, v.b, v.a};
                 for (int k = 0; k < 4; ++k) c[i].c[k] = cc[k], c[i].in[0][k] = col[k];
+                c[i].in[1][0] = t.v[i].s, c[i].in[1][1] = t.v[i].t, c[i].in[1][2] = 0, c[i].in[1][3] = 1;
             }
             tb::Sim3dClip::Vertex left[tb::Sim3dClip::kMaxVertices];
-            const std::uint32_t n = tb::Sim3dClip::Triangle(c[0], c[1], c[2], 1, left);
+            const std::uint32_t n = tb::Sim3dClip::Triangle(c[0], c[1], c[2], 2, left);
             tb::Sim3dRaster::Vertex w[tb::Sim3dClip::kMaxVertices];
-            for (std::uint32_t i = 0; i < n; ++i) w[i] = tb::Sim3dClip::ToWindow(left[i], vp, 1);
-            tb::Sim3dRaster::Polygon(w, n, kW, kH, 1, ps, write);
+            for (std::uint32_t i = 0; i < n; ++i) w[i] = tb::Sim3dClip::ToWindow(left[i], vp, 2);
+            tb::Sim3dRaster::Polygon(w, n, kW, kH, 2, ps, write);
         }
     }
     Image img(colour.size());
@@ -319,8 +375,8 @@ Image BoardDraw(const Scene& s) {
     return img;
 }
 
-V At(float x, float y, float z, std::array<float, 4> c, float w = 1) {
-    return V{x * w, y * w, z * w, w, c[0], c[1], c[2], c[3]};
+V At(float x, float y, float z, std::array<float, 4> c, float w = 1, float s = 0, float t = 0) {
+    return V{x * w, y * w, z * w, w, c[0], c[1], c[2], c[3], s, t};
 }
 
 // Triangles from a seeded generator: positions anywhere over the window
@@ -590,13 +646,33 @@ std::vector<Scene> Scenes() {
             Tri t;
             for (V& v : t.v) {
                 const float ww = w(gen);
-                v = V{pos(gen), pos(gen), pos(gen) * 0.8f, ww, unit(gen), unit(gen), unit(gen), 1};
+                v = V{pos(gen), pos(gen), pos(gen) * 0.8f, ww, unit(gen), unit(gen), unit(gen), 1, 0, 0};
             }
             tris.push_back(t);
         }
         add(("clipped in perspective, seed " + std::to_string(seed)).c_str(), {With(tris, Depth())},
             "the view volume cuts the triangles as GL clips, new vertices interpolated in clip space; colours at most "
             "one step apart and crossing depths within a step, a few pixels", 4);
+    }
+    // Texturing one level of the table's image: each filter and wrap mode,
+    // modulated and replaced, on a quad whose coordinates run from -1.3 to
+    // 2.4, in perspective.
+    for (const auto& [name, filter, wrapS, wrapT, env] :
+         {std::tuple{"texture nearest repeat, modulate", GL_NEAREST, GL_REPEAT, GL_REPEAT, GL_MODULATE},
+          std::tuple{"texture linear repeat, replace", GL_LINEAR, GL_REPEAT, GL_REPEAT, GL_REPLACE},
+          std::tuple{"texture nearest clamp to edge and mirrored", GL_NEAREST, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_REPLACE},
+          std::tuple{"texture linear clamp to edge and mirrored", GL_LINEAR, GL_CLAMP_TO_EDGE, GL_MIRRORED_REPEAT, GL_MODULATE},
+          std::tuple{"texture nearest clamp and border", GL_NEAREST, GL_CLAMP, GL_CLAMP_TO_BORDER, GL_REPLACE},
+          std::tuple{"texture linear clamp and border", GL_LINEAR, GL_CLAMP, GL_CLAMP_TO_BORDER, GL_REPLACE}}) {
+        Ops o;
+        o.texture = true;
+        o.filter = filter, o.wrapS = wrapS, o.wrapT = wrapT, o.env = env;
+        const std::array<float, 4> white{1, 1, 1, 1}, tint{0.9f, 0.6f, 0.8f, 1};
+        const V q[4] = {At(-0.95f, -0.9f, 0, white, 1.0f, -1.3f, -1.1f), At(0.9f, -0.95f, 0, tint, 2.0f, 2.4f, -1.2f),
+                        At(0.85f, 0.9f, 0, white, 0.7f, 2.3f, 2.2f), At(-0.9f, 0.95f, 0, tint, 1.4f, -1.2f, 2.4f)};
+        add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
+            "texels by GL's rules for one level; coordinates interpolated over w: a sample point within rounding of "
+            "a texel edge may take its neighbour, a few pixels", 12);
     }
     // Polygon modes and offset.
     for (const auto& [name, frontMode, backMode, size] :
