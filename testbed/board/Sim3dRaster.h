@@ -48,6 +48,12 @@ public:
         float z = 0;
         bool front = true;
         float in[kInputs][4] = {};
+        // For the inputs of the derivative mask: the differences of the
+        // first two components across the fragment's 2 x 2 quad (the quad
+        // at even x and y), evaluated on the triangle's plane: ddx along the
+        // quad's upper row, ddy up its left column (the first row and column
+        // in the order the peer walks the window, from the top).
+        float ddx[kInputs][2] = {}, ddy[kInputs][2] = {};
     };
 
     enum class Cull { None, Front, Back };
@@ -59,7 +65,7 @@ public:
     template <class F>
     static std::uint64_t Triangle(const Vertex& a, const Vertex& b, const Vertex& c, std::int32_t width,
                                   std::int32_t height, std::uint32_t inputs, bool ccwFront, Cull cull, int flatFrom,
-                                  F&& fnFragment) {
+                                  F&& fnFragment, std::uint32_t derivativeMask = 0) {
         const Vertex* v[3] = {&a, &b, &c};
         std::int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
@@ -127,6 +133,28 @@ public:
                                          l[2] * v[2]->in[k][ch] * invW[2];
                         f.in[k][ch] = static_cast<float>(q != 0 ? s / q : 0);
                     }
+                if (derivativeMask != 0) {
+                    // Input k's first two components at pixel centre (qx, qy).
+                    auto at = [&](std::int64_t qx, std::int64_t qy, std::uint32_t k, float out[2]) {
+                        const std::int64_t ux = qx * one + half, uy = qy * one + half;
+                        double m[3];
+                        for (int e = 0; e < 3; ++e)
+                            m[o[(e + 2) % 3]] = double(dx[e] * (uy - ey[e]) - dy[e] * (ux - ex[e])) / area;
+                        const double w = m[0] * invW[0] + m[1] * invW[1] + m[2] * invW[2];
+                        for (int ch = 0; ch < 2; ++ch) {
+                            const double sum = m[0] * v[0]->in[k][ch] * invW[0] + m[1] * v[1]->in[k][ch] * invW[1] +
+                                               m[2] * v[2]->in[k][ch] * invW[2];
+                            out[ch] = static_cast<float>(w != 0 ? sum / w : 0);
+                        }
+                    };
+                    const std::int64_t qx = px & ~std::int64_t{1}, qy = py & ~std::int64_t{1};
+                    for (std::uint32_t k = 0; k < inputs && k < kInputs; ++k) {
+                        if (!((derivativeMask >> k) & 1)) continue;
+                        float p00[2], p01[2], p11[2];
+                        at(qx, qy, k, p00), at(qx, qy + 1, k, p01), at(qx + 1, qy + 1, k, p11);
+                        for (int ch = 0; ch < 2; ++ch) f.ddx[k][ch] = p11[ch] - p01[ch], f.ddy[k][ch] = p01[ch] - p00[ch];
+                    }
+                }
                 ++count;
                 fnFragment(static_cast<const Fragment&>(f));
             }
@@ -151,6 +179,7 @@ public:
         float offsetFactor = 0, offsetUnits = 0;
         float lineWidth = 1, pointSize = 1;
         bool flat = false;
+        std::uint32_t derivativeMask = 0;  // inputs whose quad differences filled polygons give (bit k: input k)
     };
     // A convex polygon of n vertices (a triangle, or what clipping leaves
     // of one) in order: facing from its signed area, filled as the fan of
@@ -202,7 +231,8 @@ public:
         switch (mode) {
         case Mode::Fill:
             for (std::uint32_t k = 2; k < n; ++k)
-                count += Triangle(v[0], v[k - 1], v[k], width, height, inputs, ps.ccwFront, Cull::None, -1, faced);
+                count += Triangle(v[0], v[k - 1], v[k], width, height, inputs, ps.ccwFront, Cull::None, -1, faced,
+                                  ps.derivativeMask);
             break;
         case Mode::Line:
             for (std::uint32_t i = 0; i < n; ++i)

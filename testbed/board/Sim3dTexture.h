@@ -1,13 +1,18 @@
-// The texture units of the simulated board's 3D path, first part: a 2D
-// image of 32-bit texels (red, green, blue, alpha bytes, or blue, green,
+// The texture units of the simulated board's 3D path, first part: 2D
+// images of 32-bit texels (red, green, blue, alpha bytes, or blue, green,
 // red, alpha) in a linear layout of a given row pitch, sampled by GL's
-// rules for one level: nearest (the texel holding s x width) or linear
-// (the four texels around s x width - 1/2, weighted by the fractions),
-// each coordinate wrapped by its mode. Texels are c / 255.
+// rules: nearest (the texel holding s x width) or linear (the four texels
+// around s x width - 1/2, weighted by the fractions), each coordinate
+// wrapped by its mode; for a mipmapped texture the level of detail
+// lambda = log2(rho), rho the larger of the lengths of the texel-space
+// derivatives along x and along y, picks the magnification filter (lambda
+// <= c) or the minification filter and its levels (the nearest level, or
+// the two around lambda blended by its fraction). Texels are c / 255.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -30,7 +35,57 @@ public:
         float border[4] = {0, 0, 0, 0};
     };
 
-    // The sample at (s, t); false when the image has no texels.
+    enum class MinFilter { Nearest, Linear, NearestMipmapNearest, LinearMipmapNearest, NearestMipmapLinear, LinearMipmapLinear };
+    static constexpr std::uint32_t kMaxLevels = 16;
+    struct Texture {
+        Image levels[kMaxLevels];
+        std::uint32_t levelCount = 1;
+        Sampler sampler;  // its filter is the magnification filter
+        MinFilter minFilter = MinFilter::Nearest;
+    };
+
+    // The sample of a texture at (s, t) whose derivatives in window x and
+    // y are (dsdx, dtdx) and (dsdy, dtdy).
+    static bool Sample(const Texture& tx, float s, float t, float dsdx, float dtdx, float dsdy, float dtdy, float out[4]) {
+        const Image& base = tx.levels[0];
+        if (base.texels == nullptr || base.width == 0 || base.height == 0) return false;
+        const double W = base.width, H = base.height;
+        const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H), ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
+        const double rho = std::max(rx, ry);
+        const double lambda = rho > 0 ? std::log2(rho) : -1000.0;
+        const bool magLinear = tx.sampler.filter == Filter::Linear;
+        const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
+                                       tx.minFilter == MinFilter::NearestMipmapLinear) ? 0.5 : 0.0;
+        Sampler sm = tx.sampler;
+        if (lambda <= c) return Sample(base, sm, s, t, out);
+        const std::uint32_t q = tx.levelCount > 0 ? tx.levelCount - 1 : 0;
+        switch (tx.minFilter) {
+        case MinFilter::Nearest:
+        case MinFilter::Linear:
+            sm.filter = tx.minFilter == MinFilter::Linear ? Filter::Linear : Filter::Nearest;
+            return Sample(base, sm, s, t, out);
+        case MinFilter::NearestMipmapNearest:
+        case MinFilter::LinearMipmapNearest: {
+            sm.filter = tx.minFilter == MinFilter::LinearMipmapNearest ? Filter::Linear : Filter::Nearest;
+            const double d = lambda <= 0.5 ? 0 : std::ceil(lambda + 0.5) - 1;
+            return Sample(tx.levels[std::min<std::uint32_t>(q, static_cast<std::uint32_t>(d))], sm, s, t, out);
+        }
+        case MinFilter::NearestMipmapLinear:
+        case MinFilter::LinearMipmapLinear: {
+            sm.filter = tx.minFilter == MinFilter::LinearMipmapLinear ? Filter::Linear : Filter::Nearest;
+            if (lambda >= q) return Sample(tx.levels[q], sm, s, t, out);
+            const std::uint32_t d1 = static_cast<std::uint32_t>(std::floor(lambda)), d2 = d1 + 1;
+            const float f = static_cast<float>(lambda - std::floor(lambda));
+            float a[4], b[4];
+            if (!Sample(tx.levels[d1], sm, s, t, a) || !Sample(tx.levels[d2], sm, s, t, b)) return false;
+            for (int k = 0; k < 4; ++k) out[k] = (1 - f) * a[k] + f * b[k];
+            return true;
+        }
+        }
+        return false;
+    }
+
+    // The sample of one image at (s, t); false when the image has no texels.
     static bool Sample(const Image& im, const Sampler& sm, float s, float t, float out[4]) {
         if (im.texels == nullptr || im.width == 0 || im.height == 0) return false;
         if (sm.filter == Filter::Nearest) {

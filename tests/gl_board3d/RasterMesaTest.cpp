@@ -67,7 +67,28 @@ struct Ops {
     // Texturing of unit 0 with the table's image (kTexSide x kTexSide).
     bool texture = false;
     GLenum env = GL_MODULATE, filter = GL_NEAREST, wrapS = GL_REPEAT, wrapT = GL_REPEAT;
+    // With a minification filter (a mipmapped one): the table's mipmapped
+    // image instead, filter the magnification filter.
+    GLenum minFilter = 0;
 };
+
+constexpr int kMipSide = 32, kMipLevels = 6;
+// Level l of the table's mipmapped texture, (32 >> l) texels square, each
+// level of its own random texels so that a wrong level shows.
+const std::vector<std::uint8_t>& MipLevel(int l) {
+    static const std::vector<std::vector<std::uint8_t>> levels = [] {
+        std::vector<std::vector<std::uint8_t>> v;
+        for (int k = 0; k < kMipLevels; ++k) {
+            std::mt19937 gen(100 + unsigned(k));
+            const int n = kMipSide >> k;
+            std::vector<std::uint8_t> level(size_t(n) * n * 4);
+            for (auto& b : level) b = static_cast<std::uint8_t>(gen() & 0xFF);
+            v.push_back(level);
+        }
+        return v;
+    }();
+    return levels[size_t(l)];
+}
 
 constexpr int kTexSide = 8;
 constexpr GLfloat kBorder[4] = {0.2f, 0.9f, 0.4f, 0.7f};
@@ -149,9 +170,17 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glLineWidth(p.size);
         set(GL_TEXTURE_2D, o.texture);
         if (o.texture) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTexSide, kTexSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         TextureImage().data());
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(o.filter));
+            if (o.minFilter != 0) {
+                for (int l = 0; l < kMipLevels; ++l)
+                    glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, kMipSide >> l, kMipSide >> l, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 MipLevel(l).data());
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTexSide, kTexSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             TextureImage().data());
+                glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            }
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, o.minFilter != 0 ? kMipLevels - 1 : 1000);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(o.minFilter != 0 ? o.minFilter : o.filter));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(o.filter));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(o.wrapS));
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(o.wrapT));
@@ -306,13 +335,31 @@ Image BoardDraw(const Scene& s) {
         };
         sampler.s = wrapOf(o.wrapS), sampler.t = wrapOf(o.wrapT);
         for (int k = 0; k < 4; ++k) sampler.border[k] = kBorder[k];
+        tb::Sim3dTexture::Texture mipmapped;
+        mipmapped.sampler = sampler;
+        mipmapped.levelCount = kMipLevels;
+        for (int l = 0; l < kMipLevels; ++l) {
+            tb::Sim3dTexture::Image& im = mipmapped.levels[l];
+            im.texels = MipLevel(l).data();
+            im.width = im.height = std::uint32_t(kMipSide >> l);
+            im.pitch = 4 * im.width;
+        }
+        using MF = tb::Sim3dTexture::MinFilter;
+        mipmapped.minFilter = o.minFilter == GL_NEAREST_MIPMAP_NEAREST  ? MF::NearestMipmapNearest
+                              : o.minFilter == GL_LINEAR_MIPMAP_NEAREST ? MF::LinearMipmapNearest
+                              : o.minFilter == GL_NEAREST_MIPMAP_LINEAR ? MF::NearestMipmapLinear
+                                                                         : MF::LinearMipmapLinear;
         auto write = [&](const tb::Sim3dRaster::Fragment& f) {
             const size_t i = size_t(f.y) * kW + size_t(f.x);
             float c[4] = {f.in[0][0], f.in[0][1], f.in[0][2], f.in[0][3]};
             if (o.texture) {
                 // The fixed-function texture environment of unit 0.
                 float texel[4];
-                tb::Sim3dTexture::Sample(image, sampler, f.in[1][0], f.in[1][1], texel);
+                if (o.minFilter != 0)
+                    tb::Sim3dTexture::Sample(mipmapped, f.in[1][0], f.in[1][1], f.ddx[1][0], f.ddx[1][1], f.ddy[1][0],
+                                             f.ddy[1][1], texel);
+                else
+                    tb::Sim3dTexture::Sample(image, sampler, f.in[1][0], f.in[1][1], texel);
                 for (int k = 0; k < 4; ++k) c[k] = o.env == GL_REPLACE ? texel[k] : c[k] * texel[k];
             }
             out.Write(f, c, &colour[4 * i], reinterpret_cast<std::uint8_t*>(&depth[i]));
@@ -348,6 +395,7 @@ Image BoardDraw(const Scene& s) {
         ps.lineWidth = ps.pointSize = p.size;
         // GL's flat shading takes the colour of a triangle's last vertex.
         ps.flat = !s.smooth;
+        ps.derivativeMask = 2;  // the texture coordinates' quad differences, for the level of detail
         tb::Sim3dClip::Viewport vp;
         vp.width = kW, vp.height = kH;
         for (const Tri& t : p.tris) {
@@ -673,6 +721,24 @@ std::vector<Scene> Scenes() {
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "texels by GL's rules for one level; coordinates interpolated over w: a sample point within rounding of "
             "a texel edge may take its neighbour, a few pixels", 12);
+    }
+    // Mipmaps: a floor receding in perspective, its coordinates repeating
+    // the 32 x 32 texture sixteen times, under the filters of the nearest
+    // level. (Between two levels Mesa weighs them otherwise than by the
+    // fraction of GL's level of detail: those filters are not in the table.)
+    for (const auto& [name, minFilter, magFilter] :
+         {std::tuple{"mipmaps nearest of nearest", GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
+          std::tuple{"mipmaps linear of nearest", GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR}}) {
+        Ops o;
+        o.texture = true;
+        o.env = GL_REPLACE;
+        o.minFilter = minFilter, o.filter = magFilter;
+        const std::array<float, 4> white{1, 1, 1, 1};
+        const V q[4] = {At(-1.0f, -1.0f, 0, white, 0.6f, 0, 0), At(1.0f, -1.0f, 0, white, 0.6f, 16, 0),
+                        At(0.3f, 0.9f, 0, white, 6.0f, 16, 16), At(-0.3f, 0.9f, 0, white, 6.0f, 0, 16)};
+        add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
+            "the level of detail per 2 x 2 quad from the coordinates' differences across it; pixels where it lies "
+            "within rounding of a level's edge, or a sample point of a texel edge, may take the neighbour", 24);
     }
     // Polygon modes and offset.
     for (const auto& [name, frontMode, backMode, size] :
