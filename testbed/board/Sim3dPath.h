@@ -6,11 +6,12 @@
 // The path reads only the registers the engine applied: the primitive
 // classes (0x22 the rasterizer class in bits 0-3, 0xD7 the second class),
 // the set-up mode (0xF0 bits 25-31) and word (0x6A), the vertex-side
-// program state (0x23 the stream words, written four at a time after a
-// write of 0x28; 0x69 the program surface) and the draw bounds (0x18,
-// 0x19). A draw it cannot carry out is never dropped silently: it answers
-// Undrawn with the reason, which names the draw and what the board lacked
-// to draw it, and the engine records it (or stops, when told to be strict).
+// program state (0x23 the set-up stage's interpolator descriptors, written
+// four at a time after a write of 0x28; 0x69 the program surface) and the
+// draw bounds (0x18, 0x19). A draw it cannot carry out is never dropped
+// silently: it answers Undrawn with the reason, which names the draw and
+// what the board lacked to draw it, and the engine records it (or stops,
+// when told to be strict).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -41,12 +42,20 @@ public:
         std::string what = Describe(header, data, at);
         what += ", primitive class " + std::to_string(st.Reg(0x22) & 15) + ", set-up mode " +
                 std::to_string(st.Reg(0xF0) >> 25);
-        // The vertices of a draw come from the vertex stage: its stream
-        // words (register 0x23) say where the fetch streams are and its
-        // program (in memory at register 0x69) computes the positions. A
-        // draw with neither has no vertex the board could fetch.
+        // The vertices of a draw come from the vertex stage: its program
+        // (in memory at register 0x69) computes them from the fetched
+        // elements, and the interpolator descriptors (register 0x23) say
+        // which of its outputs the pixel program's inputs take. A draw with
+        // neither has no vertex the board could make; a data block carries
+        // vertices inline, but no register the board read gives their
+        // layout.
+        const bool inline_ = ((header >> 24) & ~0x40u) == 0x24;
         if (streamWords_ == 0 && !st.Written(0x69)) {
-            reason_ = what + ": no vertex source (no stream words in register 0x23, no program surface in register 0x69)";
+            reason_ = what + (inline_ ? ": inline vertices of " + std::to_string(data.size()) +
+                                            " dwords with no layout (no interpolator descriptors in register 0x23, "
+                                            "no program surface in register 0x69)"
+                                      : ": no vertex source (no interpolator descriptors in register 0x23, no program "
+                                        "surface in register 0x69)");
         } else {
             reason_ = what + ": the board does not run vertex sub-programs yet";
         }
