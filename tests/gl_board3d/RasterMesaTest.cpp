@@ -54,6 +54,11 @@ struct Ops {
     GLint stencilRef = 0;
     GLuint stencilMask = 0xFF, stencilWriteMask = 0xFF;
     GLenum stencilFail = GL_KEEP, depthFail = GL_KEEP, depthPass = GL_KEEP;
+    // Back faces' own stencil state (GL 2.0's separate stencil), when set.
+    bool separateBack = false;
+    GLenum backFunc = GL_ALWAYS;
+    GLint backRef = 0;
+    GLenum backFail = GL_KEEP, backDepthFail = GL_KEEP, backDepthPass = GL_KEEP;
     bool blend = false;
     GLenum srcRgb = GL_ONE, dstRgb = GL_ZERO, srcAlpha = GL_ONE, dstAlpha = GL_ZERO;
     GLenum eqRgb = GL_FUNC_ADD, eqAlpha = GL_FUNC_ADD;
@@ -153,6 +158,10 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glStencilFunc(o.stencilFunc, o.stencilRef, o.stencilMask);
         glStencilMask(o.stencilWriteMask);
         glStencilOp(o.stencilFail, o.depthFail, o.depthPass);
+        if (o.separateBack) {
+            glStencilFuncSeparate(GL_BACK, o.backFunc, o.backRef, o.stencilMask);
+            glStencilOpSeparate(GL_BACK, o.backFail, o.backDepthFail, o.backDepthPass);
+        }
         set(GL_BLEND, o.blend);
         glBlendFuncSeparate(o.srcRgb, o.dstRgb, o.srcAlpha, o.dstAlpha);
         glBlendEquationSeparate(o.eqRgb, o.eqAlpha);
@@ -279,6 +288,12 @@ Out OutputOf(const Ops& o) {
     st.writeMask = o.stencilWriteMask;
     st.fail = StencilOpOf(o.stencilFail), st.depthFail = StencilOpOf(o.depthFail), st.pass = StencilOpOf(o.depthPass);
     out.front = out.back = st;
+    if (o.separateBack) {
+        out.back.func = FuncOf(o.backFunc);
+        out.back.ref = static_cast<std::uint32_t>(o.backRef);
+        out.back.fail = StencilOpOf(o.backFail), out.back.depthFail = StencilOpOf(o.backDepthFail);
+        out.back.pass = StencilOpOf(o.backDepthPass);
+    }
     out.blend = o.blend;
     out.srcRgb = FactorOf(o.srcRgb), out.dstRgb = FactorOf(o.dstRgb);
     out.srcAlpha = FactorOf(o.srcAlpha), out.dstAlpha = FactorOf(o.dstAlpha);
@@ -606,6 +621,38 @@ std::vector<Scene> Scenes() {
                        {With(under, mark), With(over, inside), With(full, outside), With(full2, inside)},
                        "the stencil of the first pass's pixels decides the later passes: every pixel equal");
         c->clearStencil = 0x12;
+    }
+    {
+        // Two-sided stencil: front faces increment, back faces decrement
+        // where they pass; the depth test fails the far ones. A last pass
+        // shows the counts as colour through three EQUAL tests.
+        Ops count = Depth();
+        count.depthWrite = GL_FALSE;
+        count.stencil = true;
+        count.stencilFunc = GL_ALWAYS, count.depthPass = GL_INCR, count.depthFail = GL_INVERT;
+        count.separateBack = true;
+        count.backFunc = GL_ALWAYS, count.backDepthPass = GL_DECR_WRAP, count.backDepthFail = GL_ZERO;
+        count.mask[0] = count.mask[1] = count.mask[2] = count.mask[3] = GL_FALSE;
+        std::vector<Tri> both = Generated(41, 10, false);
+        Ops floor = Depth();
+        const std::vector<Tri> wall = {{{At(-1, -1, 0.1f, red), At(1, -1, 0.1f, red), At(1, 1, 0.1f, red)}},
+                                       {{At(-1, -1, 0.1f, red), At(1, 1, 0.1f, red), At(-1, 1, 0.1f, red)}}};
+        std::vector<Pass> passes = {With(wall, floor), With(both, count)};
+        const std::array<float, 4> shades[3] = {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+        const GLint refs[3] = {0x13, 0x14, 0x12};
+        for (int k = 0; k < 3; ++k) {
+            Ops show;
+            show.stencil = true;
+            show.stencilFunc = GL_EQUAL, show.stencilRef = refs[k];
+            std::vector<Tri> full = {{{At(-1, -1, 0, shades[k]), At(1, -1, 0, shades[k]), At(1, 1, 0, shades[k])}},
+                                     {{At(-1, -1, 0, shades[k]), At(1, 1, 0, shades[k]), At(-1, 1, 0, shades[k])}}};
+            passes.push_back(With(full, show));
+        }
+        Scene* c = add("two-sided stencil counts", passes,
+                       "front and back faces count by their own operations, the depth test deciding between the pass "
+                       "and depth-fail operations; crossing depths within a step of the wall, a pixel or two", 3);
+        c->clearStencil = 0x12;
+        c->smooth = false;
     }
     // Points and lines.
     auto prims = [&](const char* name, GLenum mode, std::vector<V> verts, GLfloat size, const char* why, int tolerance,
