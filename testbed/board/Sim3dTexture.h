@@ -23,11 +23,16 @@ public:
     enum class Wrap { Repeat, Clamp, ClampToEdge, ClampToBorder, MirroredRepeat };
     enum class Filter { Nearest, Linear };
     enum class Order { Rgba, Bgra };
+    // 32-bit texels, or 4 x 4 blocks of the three block-compressed forms
+    // (8 bytes a block for the first, its colour-only or one-bit-alpha
+    // reading; 16 for the others, explicit or interpolated alpha first).
+    enum class Format { Texel32, Dxt1Rgb, Dxt1Rgba, Dxt3, Dxt5 };
 
     struct Image {
         const std::uint8_t* texels = nullptr;
-        std::uint32_t width = 0, height = 0, pitch = 0;  // pitch in bytes
+        std::uint32_t width = 0, height = 0, pitch = 0;  // pitch in bytes: of a row of texels, or of blocks
         Order order = Order::Rgba;
+        Format format = Format::Texel32;
     };
     struct Sampler {
         Wrap s = Wrap::Repeat, t = Wrap::Repeat;
@@ -147,10 +152,63 @@ private:
             for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
             return;
         }
+        if (im.format != Format::Texel32) {
+            Block(im, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), out);
+            return;
+        }
         const std::uint8_t* p = im.texels + std::size_t(j) * im.pitch + std::size_t(i) * 4;
         static constexpr int kRgba[4] = {0, 1, 2, 3}, kBgra[4] = {2, 1, 0, 3};
         const int* at = im.order == Order::Rgba ? kRgba : kBgra;
         for (int c = 0; c < 4; ++c) out[c] = p[at[c]] / 255.0f;
+    }
+
+    // Texel (i, j) of a block-compressed image. The colour block holds two
+    // 5:6:5 end points (each field widened by repeating its top bits) and
+    // two bits a texel choosing an end point or a third between them
+    // (2/3 c0 + 1/3 c1, 1/3 c0 + 2/3 c1); in the first form, when c0 <= c1
+    // as numbers, the half-way colour and transparent black (opaque in the
+    // colour-only reading) instead. Alpha: four bits a texel (widened), or
+    // two end points and three bits a texel choosing them or one of six
+    // (a0 > a1) or four steps between them, 0 and 255. The mixtures are
+    // truncated to integers, as the outside GL peer decodes them.
+    static void Block(const Image& im, std::uint32_t i, std::uint32_t j, float out[4]) {
+        const bool alphaFirst = im.format == Format::Dxt3 || im.format == Format::Dxt5;
+        const std::uint8_t* b = im.texels + std::size_t(j / 4) * im.pitch + std::size_t(i / 4) * (alphaFirst ? 16 : 8);
+        const std::uint32_t k = (j % 4) * 4 + (i % 4);
+        const std::uint8_t* c = alphaFirst ? b + 8 : b;
+        const std::uint32_t c0 = c[0] | c[1] << 8, c1 = c[2] | c[3] << 8;
+        const std::uint32_t bits = c[4] | c[5] << 8 | c[6] << 16 | std::uint32_t(c[7]) << 24;
+        const std::uint32_t code = (bits >> (2 * k)) & 3;
+        auto widen = [](std::uint32_t v, int n) { return n == 5 ? (v << 3) | (v >> 2) : (v << 2) | (v >> 4); };
+        const std::uint32_t e0[3] = {widen(c0 >> 11, 5), widen((c0 >> 5) & 63, 6), widen(c0 & 31, 5)};
+        const std::uint32_t e1[3] = {widen(c1 >> 11, 5), widen((c1 >> 5) & 63, 6), widen(c1 & 31, 5)};
+        const bool four = alphaFirst || c0 > c1;
+        std::uint32_t rgb[3], alpha = 255;
+        for (int ch = 0; ch < 3; ++ch) {
+            switch (code) {
+            case 0: rgb[ch] = e0[ch]; break;
+            case 1: rgb[ch] = e1[ch]; break;
+            case 2: rgb[ch] = four ? (2 * e0[ch] + e1[ch]) / 3 : (e0[ch] + e1[ch]) / 2; break;
+            default: rgb[ch] = four ? (e0[ch] + 2 * e1[ch]) / 3 : 0; break;
+            }
+        }
+        if (!four && code == 3 && im.format == Format::Dxt1Rgba) alpha = 0;
+        if (im.format == Format::Dxt3) {
+            const std::uint32_t a4 = (b[k / 2] >> (4 * (k % 2))) & 15;
+            alpha = a4 << 4 | a4;
+        } else if (im.format == Format::Dxt5) {
+            const std::uint32_t a0 = b[0], a1 = b[1];
+            std::uint64_t abits = 0;
+            for (int n = 0; n < 6; ++n) abits |= std::uint64_t(b[2 + n]) << (8 * n);
+            const std::uint32_t ac = static_cast<std::uint32_t>((abits >> (3 * k)) & 7);
+            if (ac == 0) alpha = a0;
+            else if (ac == 1) alpha = a1;
+            else if (a0 > a1) alpha = (a0 * (8 - ac) + a1 * (ac - 1)) / 7;
+            else if (ac < 6) alpha = (a0 * (6 - ac) + a1 * (ac - 1)) / 5;
+            else alpha = ac == 6 ? 0 : 255;
+        }
+        for (int ch = 0; ch < 3; ++ch) out[ch] = rgb[ch] / 255.0f;
+        out[3] = alpha / 255.0f;
     }
 };
 

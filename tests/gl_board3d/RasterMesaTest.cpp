@@ -75,7 +75,18 @@ struct Ops {
     // With a minification filter (a mipmapped one): the table's mipmapped
     // image instead, filter the magnification filter.
     GLenum minFilter = 0;
+    // A block-compressed format instead (its blocks from a generator).
+    GLenum compressed = 0;
 };
+
+// The table's block-compressed 8 x 8 image of a format: 2 x 2 random blocks.
+std::vector<std::uint8_t> CompressedImage(GLenum format) {
+    const size_t bytes = format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 32 : 64;
+    std::mt19937 gen(format);
+    std::vector<std::uint8_t> v(bytes);
+    for (auto& b : v) b = static_cast<std::uint8_t>(gen() & 0xFF);
+    return v;
+}
 
 constexpr int kMipSide = 32, kMipLevels = 6;
 // Level l of the table's mipmapped texture, (32 >> l) texels square, each
@@ -179,7 +190,11 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glLineWidth(p.size);
         set(GL_TEXTURE_2D, o.texture);
         if (o.texture) {
-            if (o.minFilter != 0) {
+            if (o.compressed != 0) {
+                const std::vector<std::uint8_t> blocks = CompressedImage(o.compressed);
+                glCompressedTexImage2D(GL_TEXTURE_2D, 0, o.compressed, kTexSide, kTexSide, 0, GLsizei(blocks.size()),
+                                       blocks.data());
+            } else if (o.minFilter != 0) {
                 for (int l = 0; l < kMipLevels; ++l)
                     glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, kMipSide >> l, kMipSide >> l, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                                  MipLevel(l).data());
@@ -337,6 +352,15 @@ Image BoardDraw(const Scene& s) {
         image.texels = TextureImage().data();
         image.width = image.height = kTexSide;
         image.pitch = 4 * kTexSide;
+        const std::vector<std::uint8_t> blocks = o.compressed != 0 ? CompressedImage(o.compressed) : std::vector<std::uint8_t>();
+        if (o.compressed != 0) {
+            image.texels = blocks.data();
+            image.pitch = std::uint32_t(blocks.size() / 2);  // two block rows
+            image.format = o.compressed == GL_COMPRESSED_RGB_S3TC_DXT1_EXT    ? tb::Sim3dTexture::Format::Dxt1Rgb
+                           : o.compressed == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? tb::Sim3dTexture::Format::Dxt1Rgba
+                           : o.compressed == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ? tb::Sim3dTexture::Format::Dxt3
+                                                                               : tb::Sim3dTexture::Format::Dxt5;
+        }
         tb::Sim3dTexture::Sampler sampler;
         sampler.filter = o.filter == GL_LINEAR ? tb::Sim3dTexture::Filter::Linear : tb::Sim3dTexture::Filter::Nearest;
         auto wrapOf = [](GLenum w) {
@@ -768,6 +792,24 @@ std::vector<Scene> Scenes() {
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "texels by GL's rules for one level; coordinates interpolated over w: a sample point within rounding of "
             "a texel edge may take its neighbour, a few pixels", 12);
+    }
+    // Block-compressed textures of the three forms, nearest and linear.
+    for (const auto& [name, format, filter] :
+         {std::tuple{"texture DXT1 colour, nearest", GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_NEAREST},
+          std::tuple{"texture DXT1 one-bit alpha, linear", GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_LINEAR},
+          std::tuple{"texture DXT3, nearest", GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_NEAREST},
+          std::tuple{"texture DXT5, linear", GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_LINEAR}}) {
+        Ops o;
+        o.texture = true;
+        o.env = GL_REPLACE;
+        o.filter = filter;
+        o.compressed = format;
+        const std::array<float, 4> white{1, 1, 1, 1};
+        const V q[4] = {At(-0.95f, -0.9f, 0, white, 1.0f, -0.2f, -0.1f), At(0.9f, -0.95f, 0, white, 1.5f, 1.3f, -0.2f),
+                        At(0.85f, 0.9f, 0, white, 0.8f, 1.2f, 1.1f), At(-0.9f, 0.95f, 0, white, 1.2f, -0.1f, 1.3f)};
+        add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
+            "blocks decoded as the format gives, mixtures truncated; a sample point within rounding of a texel edge "
+            "may take its neighbour, a few pixels", 12);
     }
     // Mipmaps: a floor receding in perspective, its coordinates repeating
     // the 32 x 32 texture sixteen times, under the filters of the nearest
