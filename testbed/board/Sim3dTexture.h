@@ -90,6 +90,25 @@ public:
         return false;
     }
 
+    // The sample of a cube map (faces +x, -x, +y, -y, +z, -z) in direction
+    // (rx, ry, rz): the face of the major axis (x before y before z where
+    // two are equal), and on it s = (sc / |ma| + 1) / 2, t = (tc / |ma| +
+    // 1) / 2 by GL's table of the faces' sc and tc.
+    static bool SampleCube(const Image faces[6], const Sampler& sm, float rx, float ry, float rz, float out[4]) {
+        const float ax = std::fabs(rx), ay = std::fabs(ry), az = std::fabs(rz);
+        int face;
+        float sc, tc, ma;
+        if (ax >= ay && ax >= az) {
+            face = rx >= 0 ? 0 : 1, ma = ax, sc = rx >= 0 ? -rz : rz, tc = -ry;
+        } else if (ay >= az) {
+            face = ry >= 0 ? 2 : 3, ma = ay, sc = rx, tc = ry >= 0 ? rz : -rz;
+        } else {
+            face = rz >= 0 ? 4 : 5, ma = az, sc = rz >= 0 ? rx : -rx, tc = -ry;
+        }
+        if (!(ma > 0)) return false;
+        return Sample(faces[face], sm, (sc / ma + 1) / 2, (tc / ma + 1) / 2, out);
+    }
+
     // The sample of one image at (s, t); false when the image has no texels.
     static bool Sample(const Image& im, const Sampler& sm, float s, float t, float out[4]) {
         if (im.texels == nullptr || im.width == 0 || im.height == 0) return false;

@@ -35,6 +35,7 @@ struct V {
     float x, y, z, w;
     float r, g, b, a;
     float s, t;  // texture coordinates
+    float tr;    // the third texture coordinate, of cube maps
 };
 struct Tri {
     V v[3];
@@ -77,7 +78,11 @@ struct Ops {
     GLenum minFilter = 0;
     // A block-compressed format instead (its blocks from a generator).
     GLenum compressed = 0;
+    // A cube map of six of the table's images instead, sampled in the
+    // direction (s, t, r).
+    bool cube = false;
 };
+
 
 // The table's block-compressed 8 x 8 image of a format: 2 x 2 random blocks.
 std::vector<std::uint8_t> CompressedImage(GLenum format) {
@@ -117,6 +122,21 @@ const std::vector<std::uint8_t>& TextureImage() {
         return v;
     }();
     return image;
+}
+
+// Face k of the table's cube map (+x, -x, +y, -y, +z, -z), kTexSide square.
+const std::vector<std::uint8_t>& CubeFace(int k) {
+    static const std::vector<std::vector<std::uint8_t>> faces = [] {
+        std::vector<std::vector<std::uint8_t>> v;
+        for (int f = 0; f < 6; ++f) {
+            std::mt19937 gen(200 + unsigned(f));
+            std::vector<std::uint8_t> face(size_t(kTexSide) * kTexSide * 4);
+            for (auto& b : face) b = static_cast<std::uint8_t>(gen() & 0xFF);
+            v.push_back(face);
+        }
+        return v;
+    }();
+    return faces[size_t(k)];
 }
 struct Pass {
     Ops ops;
@@ -188,8 +208,18 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glPolygonOffset(o.offsetFactor, o.offsetUnits);
         glPointSize(p.size);
         glLineWidth(p.size);
-        set(GL_TEXTURE_2D, o.texture);
-        if (o.texture) {
+        set(GL_TEXTURE_2D, o.texture && !o.cube);
+        set(GL_TEXTURE_CUBE_MAP, o.cube);
+        if (o.cube) {
+            for (int f = 0; f < 6; ++f)
+                glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, kTexSide, kTexSide, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, CubeFace(f).data());
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(o.env));
+        } else if (o.texture) {
             if (o.compressed != 0) {
                 const std::vector<std::uint8_t> blocks = CompressedImage(o.compressed);
                 glCompressedTexImage2D(GL_TEXTURE_2D, 0, o.compressed, kTexSide, kTexSide, 0, GLsizei(blocks.size()),
@@ -216,7 +246,7 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
             for (const Tri& t : p.tris)
                 for (const V& v : t.v) {
                     glColor4f(v.r, v.g, v.b, v.a);
-                    glTexCoord2f(v.s, v.t);
+                    glTexCoord3f(v.s, v.t, v.tr);
                     glVertex4f(v.x, v.y, v.z, v.w);
                 }
             glEnd();
@@ -388,13 +418,23 @@ Image BoardDraw(const Scene& s) {
                               : o.minFilter == GL_LINEAR_MIPMAP_NEAREST ? MF::LinearMipmapNearest
                               : o.minFilter == GL_NEAREST_MIPMAP_LINEAR ? MF::NearestMipmapLinear
                                                                          : MF::LinearMipmapLinear;
+        tb::Sim3dTexture::Image cube[6];
+        for (int k = 0; k < 6; ++k) {
+            cube[k].texels = CubeFace(k).data();
+            cube[k].width = cube[k].height = kTexSide;
+            cube[k].pitch = 4 * kTexSide;
+        }
+        tb::Sim3dTexture::Sampler cubeSampler = sampler;
+        cubeSampler.s = cubeSampler.t = tb::Sim3dTexture::Wrap::ClampToEdge;
         auto write = [&](const tb::Sim3dRaster::Fragment& f) {
             const size_t i = size_t(f.y) * kW + size_t(f.x);
             float c[4] = {f.in[0][0], f.in[0][1], f.in[0][2], f.in[0][3]};
             if (o.texture) {
                 // The fixed-function texture environment of unit 0.
                 float texel[4];
-                if (o.minFilter != 0)
+                if (o.cube)
+                    tb::Sim3dTexture::SampleCube(cube, cubeSampler, f.in[1][0], f.in[1][1], f.in[1][2], texel);
+                else if (o.minFilter != 0)
                     tb::Sim3dTexture::Sample(mipmapped, f.in[1][0], f.in[1][1], f.ddx[1][0], f.ddx[1][1], f.ddy[1][0],
                                              f.ddy[1][1], texel);
                 else
@@ -443,7 +483,7 @@ Image BoardDraw(const Scene& s) {
                 const V& v = t.v[ps.flat ? 2 : i];
                 const float cc[4] = {t.v[i].x, t.v[i].y, t.v[i].z, t.v[i].w}, col[4] = {v.r, v.g, v.b, v.a};
                 for (int k = 0; k < 4; ++k) c[i].c[k] = cc[k], c[i].in[0][k] = col[k];
-                c[i].in[1][0] = t.v[i].s, c[i].in[1][1] = t.v[i].t, c[i].in[1][2] = 0, c[i].in[1][3] = 1;
+                c[i].in[1][0] = t.v[i].s, c[i].in[1][1] = t.v[i].t, c[i].in[1][2] = t.v[i].tr, c[i].in[1][3] = 1;
             }
             tb::Sim3dClip::Vertex left[tb::Sim3dClip::kMaxVertices];
             const std::uint32_t n = tb::Sim3dClip::Triangle(c[0], c[1], c[2], 2, left);
@@ -463,7 +503,7 @@ Image BoardDraw(const Scene& s) {
 }
 
 V At(float x, float y, float z, std::array<float, 4> c, float w = 1, float s = 0, float t = 0) {
-    return V{x * w, y * w, z * w, w, c[0], c[1], c[2], c[3], s, t};
+    return V{x * w, y * w, z * w, w, c[0], c[1], c[2], c[3], s, t, 0};
 }
 
 // Triangles from a seeded generator: positions anywhere over the window
@@ -765,7 +805,7 @@ std::vector<Scene> Scenes() {
             Tri t;
             for (V& v : t.v) {
                 const float ww = w(gen);
-                v = V{pos(gen), pos(gen), pos(gen) * 0.8f, ww, unit(gen), unit(gen), unit(gen), 1, 0, 0};
+                v = V{pos(gen), pos(gen), pos(gen) * 0.8f, ww, unit(gen), unit(gen), unit(gen), 1, 0, 0, 0};
             }
             tris.push_back(t);
         }
@@ -810,6 +850,27 @@ std::vector<Scene> Scenes() {
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "blocks decoded as the format gives, mixtures truncated; a sample point within rounding of a texel edge "
             "may take its neighbour, a few pixels", 12);
+    }
+    // A cube map: a quad whose directions sweep over all six faces.
+    for (const GLenum filter : {GL_NEAREST, GL_LINEAR}) {
+        Ops o;
+        o.texture = o.cube = true;
+        o.env = GL_REPLACE;
+        o.filter = filter;
+        const std::array<float, 4> white{1, 1, 1, 1};
+        auto dir = [&](float x, float y, float w, float dx, float dy, float dz) {
+            V v = At(x, y, 0, white, w);
+            v.s = dx, v.t = dy, v.tr = dz;
+            return v;
+        };
+        // Corners pointing into four octants; the quad's middle crosses the
+        // faces' edges in every direction.
+        const V q[4] = {dir(-0.95f, -0.9f, 1.0f, -1.0f, -0.7f, 0.9f), dir(0.9f, -0.95f, 1.3f, 1.1f, -0.8f, -0.6f),
+                        dir(0.85f, 0.9f, 0.9f, 0.7f, 1.2f, -1.0f), dir(-0.9f, 0.95f, 1.1f, -0.8f, 0.9f, 0.8f)};
+        add(filter == GL_NEAREST ? "cube map nearest" : "cube map linear",
+            {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
+            "the face of the major axis and its coordinates by GL's table; where two axes are within rounding of "
+            "each other the face, and near texel edges the texel, may differ, a few pixels", 12);
     }
     // Mipmaps: a floor receding in perspective, its coordinates repeating
     // the 32 x 32 texture sixteen times, under the filters of the nearest
