@@ -31,11 +31,12 @@ public:
     struct Image {
         const std::uint8_t* texels = nullptr;
         std::uint32_t width = 0, height = 0, pitch = 0;  // pitch in bytes: of a row of texels, or of blocks
+        std::uint32_t depth = 1, slicePitch = 0;         // 3D images: slices of height rows, slicePitch bytes apart
         Order order = Order::Rgba;
         Format format = Format::Texel32;
     };
     struct Sampler {
-        Wrap s = Wrap::Repeat, t = Wrap::Repeat;
+        Wrap s = Wrap::Repeat, t = Wrap::Repeat, r = Wrap::Repeat;
         Filter filter = Filter::Nearest;
         float border[4] = {0, 0, 0, 0};
     };
@@ -88,6 +89,42 @@ public:
         }
         }
         return false;
+    }
+
+    // The sample of a 3D image at (s, t, r): nearest, or linear over the
+    // eight texels around (s w - 1/2, t h - 1/2, r d - 1/2), r wrapped by
+    // its own mode.
+    static bool Sample3d(const Image& im, const Sampler& sm, float s, float t, float r, float out[4]) {
+        if (im.texels == nullptr || im.width == 0 || im.height == 0 || im.depth == 0) return false;
+        Image slice = im;
+        slice.depth = 1;
+        auto at = [&](long k) {
+            slice.texels = im.texels + std::size_t(k) * im.slicePitch;
+            return slice;
+        };
+        if (sm.filter == Filter::Nearest) {
+            const long k = Index(std::floor(double(Coordinate(r, sm.r, im.depth)) * im.depth), im.depth, sm.r, true);
+            if (k < 0 || k >= long(im.depth)) {
+                for (int c = 0; c < 4; ++c) out[c] = sm.border[c];
+                return true;
+            }
+            return Sample(at(k), sm, s, t, out);
+        }
+        const double w = double(Coordinate(r, sm.r, im.depth)) * im.depth - 0.5;
+        const double fw = std::floor(w), g = w - fw;
+        const long k0 = Index(fw, im.depth, sm.r), k1 = Index(fw + 1, im.depth, sm.r);
+        float a[4], b[4];
+        for (int n = 0; n < 2; ++n) {
+            const long k = n == 0 ? k0 : k1;
+            float* o = n == 0 ? a : b;
+            if (k < 0 || k >= long(im.depth)) {
+                for (int c = 0; c < 4; ++c) o[c] = sm.border[c];
+            } else {
+                Sample(at(k), sm, s, t, o);
+            }
+        }
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<float>((1 - g) * a[c] + g * b[c]);
+        return true;
     }
 
     // The sample of a cube map (faces +x, -x, +y, -y, +z, -z) in direction

@@ -81,7 +81,13 @@ struct Ops {
     // A cube map of six of the table's images instead, sampled in the
     // direction (s, t, r).
     bool cube = false;
+    // A 3D texture of kTexSide x kTexSide x kDepth texels instead, wrapped
+    // in r by wrapR.
+    bool volume = false;
+    GLenum wrapR = GL_REPEAT;
 };
+
+constexpr int kDepth = 4;
 
 
 // The table's block-compressed 8 x 8 image of a format: 2 x 2 random blocks.
@@ -118,6 +124,17 @@ const std::vector<std::uint8_t>& TextureImage() {
     static const std::vector<std::uint8_t> image = [] {
         std::mt19937 gen(77);
         std::vector<std::uint8_t> v(size_t(kTexSide) * kTexSide * 4);
+        for (auto& b : v) b = static_cast<std::uint8_t>(gen() & 0xFF);
+        return v;
+    }();
+    return image;
+}
+
+// The table's 3D texture: kDepth slices of random texels.
+const std::vector<std::uint8_t>& VolumeImage() {
+    static const std::vector<std::uint8_t> image = [] {
+        std::mt19937 gen(300);
+        std::vector<std::uint8_t> v(size_t(kTexSide) * kTexSide * kDepth * 4);
         for (auto& b : v) b = static_cast<std::uint8_t>(gen() & 0xFF);
         return v;
     }();
@@ -208,9 +225,19 @@ Image MesaDraw(mesapeer::MesaContext& ctx, const Scene& s) {
         glPolygonOffset(o.offsetFactor, o.offsetUnits);
         glPointSize(p.size);
         glLineWidth(p.size);
-        set(GL_TEXTURE_2D, o.texture && !o.cube);
+        set(GL_TEXTURE_2D, o.texture && !o.cube && !o.volume);
         set(GL_TEXTURE_CUBE_MAP, o.cube);
-        if (o.cube) {
+        set(GL_TEXTURE_3D, o.volume);
+        if (o.volume) {
+            glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, kTexSide, kTexSide, kDepth, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         VolumeImage().data());
+            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GLint(o.filter));
+            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GLint(o.wrapS));
+            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GLint(o.wrapT));
+            glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GLint(o.wrapR));
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(o.env));
+        } else if (o.cube) {
             for (int f = 0; f < 6; ++f)
                 glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, kTexSide, kTexSide, 0, GL_RGBA,
                              GL_UNSIGNED_BYTE, CubeFace(f).data());
@@ -424,6 +451,13 @@ Image BoardDraw(const Scene& s) {
             cube[k].width = cube[k].height = kTexSide;
             cube[k].pitch = 4 * kTexSide;
         }
+        sampler.r = wrapOf(o.wrapR);
+        tb::Sim3dTexture::Image volume;
+        volume.texels = VolumeImage().data();
+        volume.width = volume.height = kTexSide;
+        volume.depth = kDepth;
+        volume.pitch = 4 * kTexSide;
+        volume.slicePitch = 4 * kTexSide * kTexSide;
         tb::Sim3dTexture::Sampler cubeSampler = sampler;
         cubeSampler.s = cubeSampler.t = tb::Sim3dTexture::Wrap::ClampToEdge;
         auto write = [&](const tb::Sim3dRaster::Fragment& f) {
@@ -432,7 +466,9 @@ Image BoardDraw(const Scene& s) {
             if (o.texture) {
                 // The fixed-function texture environment of unit 0.
                 float texel[4];
-                if (o.cube)
+                if (o.volume)
+                    tb::Sim3dTexture::Sample3d(volume, sampler, f.in[1][0], f.in[1][1], f.in[1][2], texel);
+                else if (o.cube)
                     tb::Sim3dTexture::SampleCube(cube, cubeSampler, f.in[1][0], f.in[1][1], f.in[1][2], texel);
                 else if (o.minFilter != 0)
                     tb::Sim3dTexture::Sample(mipmapped, f.in[1][0], f.in[1][1], f.ddx[1][0], f.ddx[1][1], f.ddy[1][0],
@@ -850,6 +886,25 @@ std::vector<Scene> Scenes() {
         add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
             "blocks decoded as the format gives, mixtures truncated; a sample point within rounding of a texel edge "
             "may take its neighbour, a few pixels", 12);
+    }
+    // A 3D texture, its r running through and beyond its slices.
+    for (const auto& [name, filter, wrapR] : {std::tuple{"3D texture nearest, r repeated", GL_NEAREST, GL_REPEAT},
+                                              std::tuple{"3D texture linear, r clamped to edge", GL_LINEAR, GL_CLAMP_TO_EDGE},
+                                              std::tuple{"3D texture linear, r mirrored", GL_LINEAR, GL_MIRRORED_REPEAT}}) {
+        Ops o;
+        o.texture = o.volume = true;
+        o.env = GL_REPLACE;
+        o.filter = filter, o.wrapR = wrapR;
+        const std::array<float, 4> white{1, 1, 1, 1};
+        auto str = [&](float x, float y, float w, float s0, float t0, float r0) {
+            V v = At(x, y, 0, white, w, s0, t0);
+            v.tr = r0;
+            return v;
+        };
+        const V q[4] = {str(-0.95f, -0.9f, 1.0f, -0.1f, 0.0f, -0.6f), str(0.9f, -0.95f, 1.2f, 1.1f, -0.1f, 0.4f),
+                        str(0.85f, 0.9f, 0.9f, 1.0f, 1.2f, 1.7f), str(-0.9f, 0.95f, 1.1f, 0.1f, 1.0f, 0.9f)};
+        add(name, {With({{{q[0], q[1], q[2]}}, {{q[0], q[2], q[3]}}}, o)},
+            "texels by GL's rules in three coordinates; near a texel or slice edge the neighbour, a few pixels", 12);
     }
     // A cube map: a quad whose directions sweep over all six faces.
     for (const GLenum filter : {GL_NEAREST, GL_LINEAR}) {
