@@ -96,5 +96,28 @@ TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
     EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
 }
 
+// glClear of colour and depth together clears both (GL 2.0 4.2.3). Off:
+// the render core's depth-buffer resources refuse the depth clear (they
+// have no clear preparation or request), a refused depth clear skips the
+// colour clear, and the link passes the failure over, so the window keeps
+// its old colour and depth without a GL error. Turn it on with the mend.
+TEST_F(BoardScene, DISABLED_AColourAndDepthClearClearsBoth) {
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kDepthComponent = 0x1902, kUint = 0x1405;
+    E::glClearColor(0, 0, 0, 1);
+    E::glClearDepth(1.0);
+    E::glClear(0x4000 | 0x0100);
+    E::glClearColor(0, 0, 1, 1);
+    E::glClearDepth(0.25);
+    E::glClear(0x4000 | 0x0100);
+    GLubyte aucPixel[4] = {};
+    E::glReadPixels(3, 3, 1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(aucPixel[2], 255) << "blue";
+    EXPECT_EQ(aucPixel[0], 0) << "red";
+    GLuint uiDepth = 0;
+    E::glReadPixels(3, 3, 1, 1, kDepthComponent, kUint, &uiDepth);
+    EXPECT_NEAR(double(uiDepth) / 4294967295.0, 0.25, 1e-6);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+}
+
 }  // namespace
 }  // namespace ctxtest
