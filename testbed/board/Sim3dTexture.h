@@ -7,7 +7,11 @@
 // lambda = log2(rho), rho the larger of the lengths of the texel-space
 // derivatives along x and along y, picks the magnification filter (lambda
 // <= c) or the minification filter and its levels (the nearest level, or
-// the two around lambda blended by its fraction). Texels are c / 255.
+// the two around lambda blended by its fraction). The logarithm is taken
+// as half that of rho squared, linearly between powers of two: exact where
+// rho^2 is a power of two, so at every place the nearest level changes,
+// and linear in rho^2 in between, which is the weight of two levels the
+// outside GL peer blends by. Texels are c / 255.
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -58,7 +62,7 @@ public:
         const double W = base.width, H = base.height;
         const double rx = std::hypot(double(dsdx) * W, double(dtdx) * H), ry = std::hypot(double(dsdy) * W, double(dtdy) * H);
         const double rho = std::max(rx, ry);
-        const double lambda = rho > 0 ? std::log2(rho) : -1000.0;
+        const double lambda = rho > 0 ? 0.5 * PiecewiseLog2(rho * rho) : -1000.0;
         const bool magLinear = tx.sampler.filter == Filter::Linear;
         const double c = magLinear && (tx.minFilter == MinFilter::NearestMipmapNearest ||
                                        tx.minFilter == MinFilter::NearestMipmapLinear) ? 0.5 : 0.0;
@@ -170,6 +174,12 @@ public:
     }
 
 private:
+    // log2(v) exact at powers of two and linear between them.
+    static double PiecewiseLog2(double v) {
+        int e = 0;
+        const double m = std::frexp(v, &e);  // v = m 2^e, m in [1/2, 1)
+        return (e - 1) + (2 * m - 1);
+    }
     // The coordinate as the wrap mode clamps it before it is scaled.
     static float Coordinate(float s, Wrap w, std::uint32_t n) {
         if (s != s) s = 0;

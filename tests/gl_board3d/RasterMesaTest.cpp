@@ -928,12 +928,12 @@ std::vector<Scene> Scenes() {
             "each other the face, and near texel edges the texel, may differ, a few pixels", 12);
     }
     // Mipmaps: a floor receding in perspective, its coordinates repeating
-    // the 32 x 32 texture sixteen times, under the filters of the nearest
-    // level. (Between two levels Mesa weighs them otherwise than by the
-    // fraction of GL's level of detail: those filters are not in the table.)
+    // the 32 x 32 texture sixteen times, under each mipmapped filter.
     for (const auto& [name, minFilter, magFilter] :
          {std::tuple{"mipmaps nearest of nearest", GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
-          std::tuple{"mipmaps linear of nearest", GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR}}) {
+          std::tuple{"mipmaps linear of nearest", GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+          std::tuple{"mipmaps nearest of linear", GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR},
+          std::tuple{"mipmaps trilinear", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR}}) {
         Ops o;
         o.texture = true;
         o.env = GL_REPLACE;
