@@ -1,9 +1,9 @@
-// The rasteriser and output stage of the simulated board's 3D path: a
-// triangle given by its vertices in window coordinates (x, y from the
-// target's bottom-left corner in pixels, y up as GL counts window rows;
-// z the window depth in [0, 1]; w the clip w) with their program inputs,
-// the pixels it covers, the inputs interpolated at each, and the depth
-// test and write of each fragment.
+// The rasteriser and primitive set-up of the simulated board's 3D path: a
+// point, line or polygon given by its vertices in window coordinates (x, y
+// from the target's bottom-left corner in pixels, y up as GL counts window
+// rows; z the window depth in [0, 1]; w the clip w) with their program
+// inputs, the pixels it covers and the inputs interpolated at each. The
+// fragments go to the output stage (Sim3dOutput.h).
 //
 // Coverage follows GL's rules for polygons: a pixel is covered when its
 // centre (x + 0.5, y + 0.5) lies inside the triangle; a centre exactly on
@@ -19,7 +19,8 @@
 // interpolated 1 / w); depth is interpolated linearly in window space.
 // Facing comes from the signed area in window coordinates: counter-
 // clockwise is front when the front-face word says so. Clipping is the
-// caller's: a triangle with a vertex at w <= 0 is refused (draws nothing).
+// caller's (Sim3dClip.h): a primitive with a vertex at w <= 0, or farther
+// than 2^20 pixels from the origin, is refused (draws nothing).
 //
 // Header-only: the kernel-side test programs build the engine from source.
 #pragma once
@@ -38,11 +39,20 @@ class Sim3dRaster {
 public:
     static constexpr std::uint32_t kInputs = 8;  // program inputs of four components
     static constexpr int kSubBits = 8;          // sub-pixel precision of the snapped vertices
+    static constexpr float kReach = 1 << 20;    // window coordinates beyond this are refused
+    static constexpr float kMaxSize = 8192;     // point sizes and line widths are clamped to this
 
     struct Vertex {
         float x = 0, y = 0, z = 0, w = 1;
         float in[kInputs][4] = {};
     };
+    // Whether a window position can be snapped and its edges evaluated in
+    // 64-bit integers.
+    static bool Reachable(const Vertex& v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::fabs(v.x) <= kReach && std::fabs(v.y) <= kReach &&
+               v.w > 0;
+    }
+
     struct Fragment {
         std::int32_t x = 0, y = 0;  // window pixel, y from the bottom row
         float z = 0;
@@ -69,7 +79,7 @@ public:
         const Vertex* v[3] = {&a, &b, &c};
         std::int64_t X[3], Y[3];
         for (int i = 0; i < 3; ++i) {
-            if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y) || !(v[i]->w > 0)) return 0;
+            if (!Reachable(*v[i])) return 0;
             X[i] = std::llround(double(v[i]->x) * (1 << kSubBits));
             Y[i] = std::llround(double(v[i]->y) * (1 << kSubBits));
         }
@@ -99,8 +109,6 @@ public:
         std::int64_t y0 = std::max<std::int64_t>(0, FloorDiv(minY - half, one)),
                      y1 = std::min<std::int64_t>(height - 1, FloorDiv(maxY - half, one) + 1);
         const double area = double(ccw ? area2 : -area2);
-        // Weight of vertex i: the edge opposite it (edge (i + 1) mod 3 of the
-        // counter-clockwise walk starts at the vertex after i).
         float invW[3];
         for (int i = 0; i < 3; ++i) invW[i] = v[i]->w != 0 ? 1.0f / v[i]->w : 1.0f;
         std::uint64_t count = 0;
@@ -265,8 +273,8 @@ public:
     template <class F>
     static std::uint64_t Point(const Vertex& v, float size, std::int32_t width, std::int32_t height,
                                std::uint32_t inputs, F&& fnFragment) {
-        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !(v.w > 0)) return 0;
-        const long n = std::max(1L, std::lround(size));
+        if (!Reachable(v)) return 0;
+        const long n = std::max(1L, std::lround(std::min(size > 0 ? size : 1.0f, kMaxSize)));
         const long x0 = (n & 1) ? long(std::floor(v.x)) - (n - 1) / 2 : long(std::floor(v.x + 0.5f)) - n / 2;
         const long y0 = (n & 1) ? long(std::floor(v.y)) - (n - 1) / 2 : long(std::floor(v.y + 0.5f)) - n / 2;
         Fragment f;
@@ -311,15 +319,14 @@ public:
     static std::uint64_t Line(const Vertex& a, const Vertex& b, float lineWidth, std::int32_t width,
                               std::int32_t height, std::uint32_t inputs, bool flat, Stipple* stipple,
                               F&& fnFragment) {
-        if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return 0;
-        if (!(a.w > 0) || !(b.w > 0)) return 0;
+        if (!Reachable(a) || !Reachable(b)) return 0;
         const std::int64_t one = 1 << kSubBits, half = one / 2;
         const std::int64_t Xa = std::llround(double(a.x) * one), Ya = std::llround(double(a.y) * one);
         const std::int64_t Xb = std::llround(double(b.x) * one), Yb = std::llround(double(b.y) * one);
         const std::int64_t DX = Xb - Xa, DY = Yb - Ya;
         if (DX == 0 && DY == 0) return 0;
         const bool xMajor = (DX < 0 ? -DX : DX) >= (DY < 0 ? -DY : DY);
-        const long n = std::max(1L, std::lround(lineWidth));
+        const long n = std::max(1L, std::lround(std::min(lineWidth > 0 ? lineWidth : 1.0f, kMaxSize)));
         std::uint64_t count = 0;
         Fragment f;
         auto stippled = [stipple] {
@@ -344,8 +351,18 @@ public:
                 // The n pixels whose centres lie in [mc - n/2, mc + n/2).
                 const double lo = mc / double(one) - double(n) / 2.0;
                 const std::int64_t firstMinor = static_cast<std::int64_t>(std::ceil(lo - 0.5));
-                for (long k = 0; k < n; ++k) {
-                    const std::int64_t m = firstMinor + k;
+                // Only the run's pixels inside the target are kept; a
+                // column with none keeps one outside, so that the stipple
+                // still counts it.
+                const std::int64_t majorLimit = xMajor ? width : height, minorLimit = xMajor ? height : width;
+                const std::int64_t from = std::max<std::int64_t>(firstMinor, 0),
+                                   to = std::min<std::int64_t>(firstMinor + n, minorLimit);
+                if (c < 0 || c >= majorLimit || from >= to) {
+                    pixels.push_back(xMajor ? std::pair{c, std::int64_t{-1}} : std::pair{std::int64_t{-1}, c});
+                    along.push_back(t);
+                    continue;
+                }
+                for (std::int64_t m = from; m < to; ++m) {
                     pixels.push_back(xMajor ? std::pair{c, m} : std::pair{m, c});
                     along.push_back(t);
                 }

@@ -1014,3 +1014,45 @@ TEST(RasterBesideMesa, EveryScenesPixelsAgreeWithinItsTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs no scene gives: a point and a line far larger than the target
+// cover only the target's pixels, each once, without taking time in
+// proportion to their size; positions beyond the rasteriser's reach and
+// vertices at w <= 0 are refused; NaN sizes count as 1.
+TEST(RasterBounds, HugeAndUnreachablePrimitivesAreBoundedOrRefused) {
+    std::vector<int> hits(size_t(kW) * kH, 0);
+    auto count = [&](const tb::Sim3dRaster::Fragment& f) {
+        ASSERT_TRUE(f.x >= 0 && f.y >= 0 && f.x < kW && f.y < kH);
+        hits[size_t(f.y) * kW + size_t(f.x)] += 1;
+    };
+    auto all = [&](int n) {
+        for (int h : hits)
+            if (h != n) return false;
+        return true;
+    };
+    tb::Sim3dRaster::Vertex v;
+    v.x = 20.3f, v.y = 10.7f;
+    EXPECT_EQ(tb::Sim3dRaster::Point(v, 1e30f, kW, kH, 0, count), std::uint64_t(kW) * kH);
+    EXPECT_TRUE(all(1)) << "a point of any size covers each pixel of the target once";
+    std::fill(hits.begin(), hits.end(), 0);
+    tb::Sim3dRaster::Vertex a, b;
+    a.x = -5e5f, a.y = 20, b.x = 5e5f, b.y = 21;
+    EXPECT_EQ(tb::Sim3dRaster::Line(a, b, 1e9f, kW, kH, 0, false, nullptr, count), std::uint64_t(kW) * kH);
+    EXPECT_TRUE(all(1)) << "a line of any width covers each pixel of the target once";
+    std::fill(hits.begin(), hits.end(), 0);
+    b.x = 3e6f;
+    EXPECT_EQ(tb::Sim3dRaster::Line(a, b, 1, kW, kH, 0, false, nullptr, count), 0u) << "beyond the reach";
+    tb::Sim3dRaster::Vertex c;
+    c.x = 30, c.y = 40;
+    a.x = 0, a.y = 0, b.x = 60, b.y = 0;
+    EXPECT_GT(tb::Sim3dRaster::Triangle(a, b, c, kW, kH, 0, true, tb::Sim3dRaster::Cull::None, -1, count), 0u);
+    c.w = -1;
+    EXPECT_EQ(tb::Sim3dRaster::Triangle(a, b, c, kW, kH, 0, true, tb::Sim3dRaster::Cull::None, -1, count), 0u)
+        << "a vertex at w <= 0 is the clipper's";
+    c.w = 1;
+    EXPECT_EQ(tb::Sim3dRaster::Point(c, std::nanf(""), kW, kH, 0, count), 1u);
+}
+
+}  // namespace
