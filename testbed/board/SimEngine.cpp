@@ -1,8 +1,10 @@
 #include "testbed/board/SimEngine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "testbed/board/Sim2dEngine.h"
+#include "testbed/board/Sim3dPath.h"
 #include "testbed/board/SimPixelUnit.h"
 #include "testbed/render/PacketDecode.h"
 
@@ -78,6 +80,8 @@ struct SimEngine::State {
     render::RegisterState state;
     bool pixelOn = false;
     SimPixelUnit pixel;
+    Sim3dPath path3d;
+    bool strict3d = false, logged3d = false;
     SimEngine::RunWatch watch;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
@@ -198,6 +202,24 @@ struct SimEngine::State {
             s.words = count + 2;
             return s;
         }
+        if (k.drawHeader != 0) {
+            ++stats.draws3d;
+            if (path3d.Draw(state, k.drawHeader, k.drawData, p) == Sim3dPath::Result::Undrawn) {
+                ++stats.undrawn3d;
+                if (!logged3d) {
+                    std::fprintf(stderr, "simulated board: 3D work not carried out: %s\n", path3d.Reason().c_str());
+                    logged3d = true;
+                }
+                if (strict3d) {
+                    faulted = true;
+                    return s;
+                }
+            } else {
+                written.push_back(~0u);
+            }
+            s.words = k.words;
+            return s;
+        }
         bool tagPacket = false;
         for (const render::LaneWrite& w : k.writes) {
             tagPacket |= w.reg == render::kRegCommand && w.value == 3;
@@ -214,6 +236,7 @@ struct SimEngine::State {
         }
         for (const render::LaneWrite& w : k.writes) {
             state.Apply(w.reg, w.value);
+            path3d.Observe(w.reg, w.value);
             if (pixelOn) {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
@@ -430,6 +453,8 @@ void SimEngine::SetPixelLayout(
     std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout) {
     s_->pixel.SetLayout(std::move(layout));
 }
+void SimEngine::SetStrict3d(bool on) { s_->strict3d = on; }
+const std::string& SimEngine::Undrawn3dReason() const { return s_->path3d.Reason(); }
 void SimEngine::SetWordsPerUs(std::uint32_t words) { s_->wordsPerUs = words != 0 ? words : 1; }
 void SimEngine::WatchRuns(RunWatch watch) { s_->watch = std::move(watch); }
 const SimEngine::Stats& SimEngine::GetStats() const { return s_->stats; }

@@ -68,6 +68,13 @@ public:
     // over the board model's for them, ~0 leaving an element to the model.
     void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
 
+    // The 3D path: a draw packet it cannot carry out is counted (undrawn3d)
+    // and its reason kept and logged once; a strict engine stops instead
+    // (Faulted). Off by default, since most of the suite draws through
+    // paths the board does not carry out yet.
+    void SetStrict3d(bool on);
+    const std::string& Undrawn3dReason() const;
+
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
 
@@ -85,6 +92,8 @@ public:
         std::uint64_t vsyncs = 0;
         std::uint64_t undrawn = 0;     // 2D operations on surfaces the model does not lay out
         std::uint64_t pixelDraws = 0;  // quads the pixel unit drew
+        std::uint64_t draws3d = 0;     // draw packets met
+        std::uint64_t undrawn3d = 0;   // draw packets the 3D path could not carry out
     };
     const Stats& GetStats() const;
 

@@ -87,6 +87,10 @@ bool BoardGL::SubmitAndDecode(tb::render::StreamDecoder* d) {
     return tb::render::ReadBackFromBoard(m->capture->submitted.back(), memory, &board) && d->Decode(board);
 }
 
+std::uint64_t BoardGL::Draws3d() const { return m->rig->engine->GetStats().draws3d; }
+std::uint64_t BoardGL::Undrawn3d() const { return m->rig->engine->GetStats().undrawn3d; }
+std::string BoardGL::Undrawn3dReason() const { return m->rig->engine->Undrawn3dReason(); }
+
 GLCoreLink* BoardGL::Core() const { return m->core; }
 
 bool BoardGL::AddSecondAdapter(SecondAdapter* poAdapter) { return poAdapter->Add(m->rig->os, m->rig->requester); }

@@ -5,7 +5,9 @@
 // records share names with the render core's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class GLCoreLink;
 class GlDeviceRecord;
@@ -29,6 +31,11 @@ public:
     // fails.
     bool SubmitAndDecode(tb::render::StreamDecoder* poDecoder);
     GLCoreLink* Core() const;
+    // The board's 3D path: the draw packets its engine met, those it could
+    // not carry out and the reason of the last of them.
+    std::uint64_t Draws3d() const;
+    std::uint64_t Undrawn3d() const;
+    std::string Undrawn3dReason() const;
     // A second adapter on the board (a session and device of its own).
     bool AddSecondAdapter(SecondAdapter* poAdapter);
     // The board's memory used up (or free again): the link device's

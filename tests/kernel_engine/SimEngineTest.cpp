@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "testbed/board/SimClock.h"
@@ -132,6 +134,31 @@ TEST_F(Rig, ADestroyedEngineLeavesPlainRegistersBehind) {
     EXPECT_EQ(W(0x200), 0u);
     regs.Write32(0x8E4, 5);
     EXPECT_EQ(regs.Read32(0x8E4), 5u);
+}
+
+// A draw packet the 3D path cannot carry out is never stepped over in
+// silence: it is counted with its reason (the draw and what the board
+// lacked), and a strict engine stops at it.
+TEST_F(Rig, AnUndrawableDrawIsRecordedOrStopsAStrictEngine) {
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "strict" : "recording");
+        eng->SetStrict3d(strict);
+        const std::uint32_t seg = strict ? 0x6000 : 0x5000;
+        // Register 0x22 (the primitive class), a vertex range {0, 3}, a tag.
+        const std::uint32_t words[] = {1, 0x45454522, 3, 2, 0x23000001, 0, 3, 2, 0x4545401C, 0x204, 0x41};
+        for (std::uint32_t i = 0; i < std::size(words); ++i) Put(seg + 4 * i, words[i]);
+        const std::uint64_t before = eng->GetStats().undrawn3d;
+        Put(0x204, 0);
+        Emit({0x45452D2C, seg | 2, (seg + 4 * std::uint32_t(std::size(words))) | 2});
+        Submit();
+        Run(10);
+        EXPECT_EQ(eng->GetStats().undrawn3d, before + 1);
+        EXPECT_NE(eng->Undrawn3dReason().find("draw 23000001 {0, 3}"), std::string::npos) << eng->Undrawn3dReason();
+        EXPECT_NE(eng->Undrawn3dReason().find("primitive class 3"), std::string::npos) << eng->Undrawn3dReason();
+        EXPECT_NE(eng->Undrawn3dReason().find("no vertex source"), std::string::npos) << eng->Undrawn3dReason();
+        EXPECT_EQ(eng->Faulted(), strict);
+        EXPECT_EQ(W(0x204), strict ? 0u : 0x41u) << "a strict engine stops at the draw";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// GL scenes on the simulated board: drawn through the GL entry points into
+// the board's render target, carried out by the board's 3D path from what
+// the driver handed the hardware.
+#include <gtest/gtest.h>
+
+#include "Common/ICD/GL/API/GLEntryCalls.h"
+#include "Common/ICD/GL/Context/GLContext.h"
+#include "Common/ICD/GL/Vertex/GenericVertexPath.h"
+#include "Common/ICD/GL/Vertex/GlDeviceAggregate.h"
+#include "Common/ICD/GL/Vertex/VertexBuffer.h"
+#include "Common/ICD/GL/Vertex/VertexPath.h"
+#include "gl_context/ContextTestSupport.h"
+#include "gl_pixelengine/BoardGL.h"
+#include "testbed/render/StreamDecoder.h"
+
+namespace ctxtest {
+namespace {
+
+namespace E = GLEntry;
+
+constexpr GLenum kTriangles = 4;
+
+class BoardScene : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        ASSERT_TRUE(m_oBoard.Start());
+        m_poContext = tb::ICDCreateContext(tb::kFormatDoubleD24S8);
+        ASSERT_NE(m_poContext, nullptr);
+        ASSERT_TRUE(tb::ICDMakeCurrent(m_poContext, 64, 64));
+        ASSERT_NE(Device()->CoreRecord(), nullptr) << "the device reaches the board's render core";
+    }
+    void TearDown() override {
+        tb::ICDMakeCurrent(nullptr, 0, 0);
+        if (m_poContext != nullptr) tb::ICDDeleteContext(m_poContext);
+    }
+    GlDeviceAggregate* Device() { return m_poContext->m_poDevice; }
+
+    // Runs fnDraw with the hardware vertex path building its vertices in a
+    // vertex buffer over DMA memory, whose draws reach the board's render
+    // target through the device record; the command buffer is submitted.
+    template <class F>
+    void DrawBuffered(F fnDraw) {
+        GLDmaBuffer vertices, mirror, list;
+        for (GLDmaBuffer* b : {&vertices, &mirror, &list}) {
+            b->Init();
+            b->SetKind(1);
+        }
+        constexpr MUINT32 kSystemMemory = 2;
+        ASSERT_EQ(vertices.Map(kSystemMemory, 1u << 20, 1), 1u);
+        ASSERT_EQ(list.Map(kSystemMemory, 1u << 18, 1), 1u);
+        ASSERT_TRUE(m_oBoard.BindTarget(Device()->CoreRecord()));
+        LinkVertexBufferDevice device(m_oBoard.Core(), Device()->CoreRecord());
+        device.SetVertexSource(&vertices, 0);
+        VertexBuffer buffer(&device, &vertices, &mirror, &list);
+        ASSERT_TRUE(buffer.IsUsable());
+        buffer.AttachContext(m_poContext);
+        Device()->GetVertexPath()->AttachVertexBuffer(&buffer);
+        Device()->GetGenericVertexPath()->AttachVertexBuffer(&buffer);
+        fnDraw();
+        m_poContext->m_poCurrentRecord->drawTable->Flush();
+        Device()->GetVertexPath()->AttachVertexBuffer(nullptr);
+        Device()->GetGenericVertexPath()->AttachVertexBuffer(nullptr);
+        tb::render::StreamDecoder d;
+        ASSERT_TRUE(m_oBoard.SubmitAndDecode(&d)) << d.Error();
+        m_oListing = d.Listing();
+        m_uiDrawPackets = static_cast<MUINT32>(d.Draws().size());
+        vertices.Release();
+        list.Release();
+    }
+
+    BoardGL m_oBoard;
+    GLContext* m_poContext = nullptr;
+    std::string m_oListing;
+    MUINT32 m_uiDrawPackets = 0;
+};
+
+// Every draw packet of a GL triangle that reaches the board is carried out
+// or recorded with the reason the board could not draw it: none is stepped
+// over in silence.
+TEST_F(BoardScene, EveryDrawPacketIsDrawnOrRecordedWithItsReason) {
+    DrawBuffered([] {
+        E::glColor3f(1, 0, 0);
+        E::glBegin(kTriangles);
+        E::glVertex2f(-0.5f, -0.5f);
+        E::glVertex2f(0.5f, -0.5f);
+        E::glVertex2f(0, 0.5f);
+        E::glEnd();
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_GE(m_uiDrawPackets, 1u) << m_oListing;
+    EXPECT_EQ(m_oBoard.Draws3d(), m_uiDrawPackets) << "the engine met every draw packet of the buffer\n" << m_oListing;
+    if (m_oBoard.Undrawn3d() != 0) {
+        EXPECT_NE(m_oBoard.Undrawn3dReason().find("draw 23000001"), std::string::npos) << m_oBoard.Undrawn3dReason();
+    }
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+}
+
+// glClear of colour and depth together clears both (GL 2.0 4.2.3). Off:
+// the render core's depth-buffer resources refuse the depth clear (they
+// have no clear preparation or request), a refused depth clear skips the
+// colour clear, and the link passes the failure over, so the window keeps
+// its old colour and depth without a GL error. Turn it on with the mend.
+TEST_F(BoardScene, DISABLED_AColourAndDepthClearClearsBoth) {
+    constexpr GLenum kRgba = 0x1908, kUbyte = 0x1401, kDepthComponent = 0x1902, kUint = 0x1405;
+    E::glClearColor(0, 0, 0, 1);
+    E::glClearDepth(1.0);
+    E::glClear(0x4000 | 0x0100);
+    E::glClearColor(0, 0, 1, 1);
+    E::glClearDepth(0.25);
+    E::glClear(0x4000 | 0x0100);
+    GLubyte aucPixel[4] = {};
+    E::glReadPixels(3, 3, 1, 1, kRgba, kUbyte, aucPixel);
+    EXPECT_EQ(aucPixel[2], 255) << "blue";
+    EXPECT_EQ(aucPixel[0], 0) << "red";
+    GLuint uiDepth = 0;
+    E::glReadPixels(3, 3, 1, 1, kDepthComponent, kUint, &uiDepth);
+    EXPECT_NEAR(double(uiDepth) / 4294967295.0, 0.25, 1e-6);
+    EXPECT_EQ(m_poContext->m_oExec.glGetError(), 0u);
+}
+
+}  // namespace
+}  // namespace ctxtest
