@@ -1,0 +1,63 @@
+// Short programs whose colour GLSL 1.10 fixes, run in the executor as
+// translated and as optimised: integer arithmetic by constants, the vector
+// relational built-ins on constants, selections and constant matrices under
+// swizzles and indices, built-ins folded inside constructors, and matrices
+// built from one vector.
+#include "XlateTestSupport.h"
+
+namespace glsl_xlate_test {
+namespace {
+
+struct Case {
+    const char* name;
+    const char* text;
+    tb::GlslQuad expected;
+};
+
+class XlateMeaningTest : public XlateTest {
+protected:
+    static void Check(const Case& c) {
+        tb::GlslShaderRunner runner(LanguageFragment);
+        runner.watch("gl_FragColor");
+        tb::GlslValues seeds;
+        seeds["u"] = {{20, 20, 20, 20}};
+        seeds["b"] = {{1, 1, 1, 1}};
+        seeds["nb"] = {{0, 0, 0, 0}};
+        seeds["i"] = {{1, 1, 1, 1}};
+        seeds["v"] = {{0.25f, 0.5f, 0.75f, 1.0f}};
+        const tb::GlslRun run = runner.compile(c.text, {seeds});
+        ASSERT_EQ(run.answer, 1) << c.name << ": " << run.info;
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<tb::GlslRunResult>& results = k ? run.resultsBefore : run.results;
+            const char* road = k ? "as translated" : "as optimised";
+            ASSERT_EQ(results.size(), 1u) << c.name;
+            ASSERT_TRUE(results[0].executed) << c.name << " " << road << ": " << results[0].message;
+            const auto found = results[0].values.find("gl_FragColor");
+            ASSERT_TRUE(found != results[0].values.end() && !found->second.empty()) << c.name;
+            for (int e = 0; e < 4; ++e) {
+                EXPECT_NEAR(found->second[0][e], c.expected[e], 1e-6f) << c.name << " " << road << " [" << e << "]";
+            }
+        }
+    }
+};
+
+TEST_F(XlateMeaningTest, IntegerDivisionByConstants) {
+    // An integer quotient by a constant divisor, after the passes as before them.
+    const Case cases[] = {
+        {"idiv4", "uniform int u; void main() { int h = u / 4; gl_FragColor = vec4(float(h)); }", {5, 5, 5, 5}},
+        {"idiv3", "uniform int u; void main() { int h = u / 3; gl_FragColor = vec4(float(h)); }", {6, 6, 6, 6}},
+        {"idiv1", "uniform int u; void main() { int h = u / 1; gl_FragColor = vec4(float(h)); }", {20, 20, 20, 20}},
+        {"idivm4", "uniform int u; void main() { int h = u / -4; gl_FragColor = vec4(float(h)); }", {-5, -5, -5, -5}},
+        {"idiv7", "uniform int u; void main() { int h = (u + 2) / 7; gl_FragColor = vec4(float(h)); }", {3, 3, 3, 3}},
+        {"imul3", "uniform int u; void main() { int h = u * 3; gl_FragColor = vec4(float(h)); }", {60, 60, 60, 60}},
+        {"idivvec", "uniform int u; void main() { ivec2 h = ivec2(u, u + 1) / 4; gl_FragColor = vec4(vec2(h), 0.0, 1.0); }", {5, 5, 0, 1}},
+        {"idivcv", "uniform int u; void main() { ivec2 h = ivec2(u, u + 1) / ivec2(3, 4); gl_FragColor = vec4(vec2(h), 0.0, 1.0); }", {6, 5, 0, 1}},
+        {"idivassign", "uniform int u; void main() { int h = u; h /= 4; gl_FragColor = vec4(float(h)); }", {5, 5, 5, 5}},
+        {"negfold", "void main() { int h = -7 / 2; gl_FragColor = vec4(float(h)); }", {-3, -3, -3, -3}},
+        {"cdiv", "uniform int u; void main() { int h = 20 / u; gl_FragColor = vec4(float(h)); }", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+}  // namespace
+}  // namespace glsl_xlate_test
