@@ -59,5 +59,24 @@ TEST_F(XlateMeaningTest, IntegerDivisionByConstants) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, VectorTestsOfConstants) {
+    // all() of a constant vector, and the tests around it.
+    const Case cases[] = {
+        {"all4", "void main() { int k = 0; if (all(bvec4(true))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"all2", "void main() { int k = 0; if (all(bvec2(true, true))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"all3v", "void main() { int k = 0; bvec3 b = bvec3(true); if (all(b)) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"all2f", "void main() { int k = 0; if (all(bvec2(vec2(-4.0, -0.9375)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"all2false", "void main() { int k = 0; if (all(bvec2(true, false))) k++; gl_FragColor = vec4(float(k)); }", {0, 0, 0, 0}},
+        {"alllt", "void main() { int k = 0; if (all(lessThan(vec3(1.0), vec3(2.0)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"allle", "void main() { int k = 0; if (all(lessThanEqual(ivec2(1), ivec2(2, 1)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"allbeq", "void main() { int k = 0; if (all(equal(bvec4(true), bvec4(true)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"bveceq", "void main() { int k = 0; if (bvec2(true) == bvec2(true, true)) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"any2", "void main() { int k = 0; if (any(bvec2(false, true))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"notall", "void main() { int k = 0; if (all(not(bvec2(false)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+        {"alleq", "void main() { int k = 0; if (all(equal(vec2(1.0), vec2(1.0)))) k++; gl_FragColor = vec4(float(k)); }", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace glsl_xlate_test
