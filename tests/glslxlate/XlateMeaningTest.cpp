@@ -78,5 +78,21 @@ TEST_F(XlateMeaningTest, VectorTestsOfConstants) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, MatrixFromOneVector) {
+    // A matrix from one vector fills every cell from it, equal components or not.
+    const Case cases[] = {
+        {"mat_eq", "void main() { mat2 m = mat2(vec4(-1.0)); gl_FragColor = vec4(m[0], m[1]); }", {-1, -1, -1, -1}},
+        {"mat_ne", "void main() { mat2 m = mat2(vec4(0.1, 0.2, 0.3, 0.4)); gl_FragColor = vec4(m[0], m[1]); }", {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"mat_2v", "void main() { mat2 m = mat2(vec2(0.5), vec2(0.5)); gl_FragColor = vec4(m[0], m[1]); }", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"mat_iv", "void main() { mat2 m = mat2(ivec4(3)); gl_FragColor = vec4(m[0], m[1]); }", {3, 3, 3, 3}},
+        {"mat_bv", "void main() { mat2 m = mat2(bvec4(true)); gl_FragColor = vec4(m[0], m[1]); }", {1, 1, 1, 1}},
+        {"mat_vf", "void main() { mat2 m = mat2(vec3(0.5), 0.5); gl_FragColor = vec4(m[0], m[1]); }", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"mat3_eq", "void main() { mat3 m = mat3(vec3(2.0), vec3(2.0), vec3(2.0)); gl_FragColor = vec4(m[0].x, m[1].x, m[2].z, m[0].y); }", {2, 2, 2, 2}},
+        {"mat_expr", "void main() { vec2 p = mat2(vec4(-0.5)) * vec2(1.0, 2.0); gl_FragColor = vec4(p, 0.0, 1.0); }", {-1.5f, -1.5f, 0, 1}},
+        {"mat_uni", "uniform vec4 v; void main() { mat2 m = mat2(v.xxxx); gl_FragColor = vec4(m[0], m[1]); }", {0.25f, 0.25f, 0.25f, 0.25f}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace glsl_xlate_test

@@ -75,7 +75,17 @@ TTreeNode* TTreeBuilder::finishConstructor(TIntermAggregate* pOuter, const TType
     TNodeSequence& list = pOuter->getChildren();
     const size_t count = static_cast<size_t>(target.getComponentCount());
     if (innerChildren.size() == 1) {
-        if (!expandMatrixScalar(list, target, pInner, 1)) list.push_back(innerChildren[0]);
+        // A matrix from one vector of a repeated constant takes that value
+        // in every cell: handing the constant on alone would make the outer
+        // constructor read it as a scalar and fill the diagonal only.
+        const TTreeConstantNode* pChild = OnlyConstantChild(pInner);
+        if (!expandMatrixScalar(list, target, pInner, 1)) {
+            if (target.isMatrixType() && pChild != nullptr && pChild->getComponentCount() == 1 &&
+                pInner->getComponentCount() > 1)
+                spliceSingleChild(list, 1, pInner, pInner->getComponentCount());
+            else
+                list.push_back(innerChildren[0]);
+        }
     } else {
         for (size_t i = 0; i < innerChildren.size() && i < count; ++i) list.push_back(innerChildren[i]);
     }
