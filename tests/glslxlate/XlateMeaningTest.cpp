@@ -94,5 +94,20 @@ TEST_F(XlateMeaningTest, MatrixFromOneVector) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
+    // A conversion of a built-in function of constants converts its result,
+    // not its arguments.
+    const Case cases[] = {
+        {"intmax", "void main() { int i = int(max(-2.0, -1.5)); gl_FragColor = vec4(float(i)); }", {-1, -1, -1, -1}},
+        {"boolstep", "void main() { bool t = bool(step(0.5, 1.0)); gl_FragColor = vec4(t ? 1.0 : 0.0); }", {1, 1, 1, 1}},
+        {"intclamp", "void main() { int i = int(clamp(3.7, 0.0, 2.5)); gl_FragColor = vec4(float(i)); }", {2, 2, 2, 2}},
+        {"ivecmin", "void main() { ivec2 i = ivec2(min(vec2(3.5, -2.5), 1.0)); gl_FragColor = vec4(vec2(i), 0.0, 1.0); }", {1, -2, 0, 1}},
+        {"floatmax", "void main() { float f = float(max(-2.0, -1.5)); gl_FragColor = vec4(f); }", {-1.5f, -1.5f, -1.5f, -1.5f}},
+        {"boolabs", "void main() { bvec2 b = bvec2(abs(-1.0), 0.0); gl_FragColor = vec4(b.x ? 1.0 : 0.0, b.y ? 1.0 : 0.0, 0.0, 1.0); }", {1, 0, 0, 1}},
+        {"intsum", "void main() { int i = int(max(-2.0, -1.5)) + int(clamp(3.7, 0.0, 2.5)); gl_FragColor = vec4(float(i)); }", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 }  // namespace
 }  // namespace glsl_xlate_test
