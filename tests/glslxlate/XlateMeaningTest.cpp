@@ -94,6 +94,26 @@ TEST_F(XlateMeaningTest, MatrixFromOneVector) {
     for (const Case& c : cases) Check(c);
 }
 
+TEST_F(XlateMeaningTest, SelectionsAndRunTimeIndicesUnderSelectors) {
+    // A swizzle, index or field of a selection, and of an element of a constant
+    // chosen at run time, reads the run-time value.
+    const Case cases[] = {
+        {"sel_swz", "uniform bool b; uniform vec4 v; void main() { float y = (b ? vec2(0.25, 0.75) : v.xy).y; gl_FragColor = vec4(y); }", {0.75f, 0.75f, 0.75f, 0.75f}},
+        {"sel_swz2", "uniform bool nb; uniform vec4 v; void main() { float y = (nb ? vec2(0.25, 0.75) : v.xy).y; gl_FragColor = vec4(y); }", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"sel_idx", "uniform bool b; uniform vec4 v; void main() { float y = (b ? vec2(0.25, 0.75) : v.xy)[1]; gl_FragColor = vec4(y); }", {0.75f, 0.75f, 0.75f, 0.75f}},
+        {"sel_const", "uniform bool nb; uniform vec4 v; const vec2 c = vec2(0.25, 0.75); void main() { float y = (nb ? v.xy : c).x; gl_FragColor = vec4(y); }", {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"sel_field", "struct S { float f; vec2 g; }; uniform bool b; uniform vec4 v; void main() { S s = S(v.x, v.yz); float y = (b ? S(0.5, vec2(0.125)) : s).g.y; gl_FragColor = vec4(y); }", {0.125f, 0.125f, 0.125f, 0.125f}},
+        {"constmat_dyn", "uniform int i; const mat2 m = mat2(0.5); void main() { gl_FragColor = vec4(m[i][0], m[i][1], m[1 - i][0], 1.0); }", {0, 0.5f, 0.5f, 1}},
+        {"constvec_dyn", "uniform int i; const vec4 c = vec4(0.125, 0.25, 0.5, 1.0); void main() { gl_FragColor = vec4(c[i]); }", {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"sel_ctor", "uniform bool b; void main() { gl_FragColor = vec4(vec3(ivec3(1 - 1, b ? 0 : 11, 7 / (4 + 1)))[1]); }", {0, 0, 0, 0}},
+        {"constmat_swz", "uniform int i; const mat2 m = mat2(1.0, 2.0, 3.0, 4.0); void main() { gl_FragColor = vec4(m[i].yx, m[i].x, 1.0); }", {4, 3, 3, 1}},
+        {"constmat3", "uniform int i; void main() { const mat3 m = mat3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0); gl_FragColor = vec4(m[i].zyx, m[i][2]) / 8.0; }", {0.75f, 0.625f, 0.5f, 0.75f}},
+        {"sel_constcond", "void main() { const vec2 c = true ? vec2(0.25, 0.75) : vec2(0.5); gl_FragColor = vec4(c.yx, (false ? vec2(0.25, 0.75) : vec2(0.5)).y, 1.0); }", {0.75f, 0.25f, 0.5f, 1}},
+        {"call_swz", "void main() { gl_FragColor = vec4(max(vec2(1.0, 3.0), vec2(2.0)).y, normalize(vec2(3.0, 4.0)).y, max(vec2(1.0, 3.0), vec2(2.0))[0], 1.0); }", {3, 0.8f, 2, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
     // A conversion of a built-in function of constants converts its result,
     // not its arguments.
@@ -105,6 +125,18 @@ TEST_F(XlateMeaningTest, BuiltInsOfConstantsConverted) {
         {"floatmax", "void main() { float f = float(max(-2.0, -1.5)); gl_FragColor = vec4(f); }", {-1.5f, -1.5f, -1.5f, -1.5f}},
         {"boolabs", "void main() { bvec2 b = bvec2(abs(-1.0), 0.0); gl_FragColor = vec4(b.x ? 1.0 : 0.0, b.y ? 1.0 : 0.0, 0.0, 1.0); }", {1, 0, 0, 1}},
         {"intsum", "void main() { int i = int(max(-2.0, -1.5)) + int(clamp(3.7, 0.0, 2.5)); gl_FragColor = vec4(float(i)); }", {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(XlateMeaningTest, SelectionsInsideConstructors) {
+    // A constructor with a selection among its arguments is built at run time.
+    const Case cases[] = {
+        {"selctor", "uniform bool b; void main() { ivec3 k = ivec3(1 - 1, b ? 0 : 11, 7 / (4 + 1)); gl_FragColor = vec4(vec3(k), 1.0); }", {0, 0, 1, 1}},
+        {"selctor2", "uniform bool nb; void main() { vec2 k = vec2(nb ? 0.5 : 0.25, 2.0); gl_FragColor = vec4(k, 0.0, 1.0); }", {0.25f, 2, 0, 1}},
+        {"selctor_swz", "uniform bool b; void main() { float k = float(ivec3(1 - 1, b ? 0 : 11, 7 / (4 + 1)).z); gl_FragColor = vec4(k); }", {1, 1, 1, 1}},
+        {"selctor_eq", "uniform bool b; void main() { gl_FragColor = vec4(ivec3(1 - 1, b ? 0 : 11, 7 / (4 + 1)) == ivec3(0, 0, 1)); }", {1, 1, 1, 1}},
+        {"selctor_nb", "uniform bool nb; void main() { gl_FragColor = vec4(vec2(ivec2(nb ? 0 : 11, 3).yx) / 16.0, 0.0, 1.0); }", {0.1875f, 0.6875f, 0, 1}},
     };
     for (const Case& c : cases) Check(c);
 }
