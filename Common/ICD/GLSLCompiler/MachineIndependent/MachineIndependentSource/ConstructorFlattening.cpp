@@ -89,6 +89,9 @@ TTreeNode* TTreeBuilder::finishConstructor(TIntermAggregate* pOuter, const TType
     } else {
         for (size_t i = 0; i < innerChildren.size() && i < count; ++i) list.push_back(innerChildren[i]);
     }
+    // A matrix spliced whole gives more cells than a smaller target takes:
+    // vec2(mat2(0.5)) is 0.5, 0.
+    if (list.size() > count + 1) list.erase(list.begin() + static_cast<std::ptrdiff_t>(count + 1), list.end());
     list.erase(list.begin());
     return pOuter;
 }
