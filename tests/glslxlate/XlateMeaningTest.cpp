@@ -125,6 +125,8 @@ TEST_F(XlateMeaningTest, SelectionsAndRunTimeIndicesUnderSelectors) {
         {"sel_field", "struct S { float f; vec2 g; }; uniform bool b; uniform vec4 v; void main() { S s = S(v.x, v.yz); float y = (b ? S(0.5, vec2(0.125)) : s).g.y; gl_FragColor = vec4(y); }", {0.125f, 0.125f, 0.125f, 0.125f}},
         {"constmat_dyn", "uniform int i; const mat2 m = mat2(0.5); void main() { gl_FragColor = vec4(m[i][0], m[i][1], m[1 - i][0], 1.0); }", {0, 0.5f, 0.5f, 1}},
         {"constvec_dyn", "uniform int i; const vec4 c = vec4(0.125, 0.25, 0.5, 1.0); void main() { gl_FragColor = vec4(c[i]); }", {0.25f, 0.25f, 0.25f, 0.25f}},
+        {"sel_mat", "uniform bool b; uniform vec4 v; void main() { float y = (b ? mat2(0.5) : mat2(v))[1][1]; gl_FragColor = vec4(y, (b ? mat2(0.5) : mat2(v))[0].y, 0.0, 1.0); }", {0.5f, 0, 0, 1}},
+        {"sel_nested", "uniform bool b; uniform bool nb; void main() { gl_FragColor = vec4((nb ? vec3(0.25) : (b ? vec3(0.5, 0.75, 1.0) : vec3(0.0))).zyx, 1.0); }", {1, 0.75f, 0.5f, 1}},
         {"sel_ctor", "uniform bool b; void main() { gl_FragColor = vec4(vec3(ivec3(1 - 1, b ? 0 : 11, 7 / (4 + 1)))[1]); }", {0, 0, 0, 0}},
         {"constmat_swz", "uniform int i; const mat2 m = mat2(1.0, 2.0, 3.0, 4.0); void main() { gl_FragColor = vec4(m[i].yx, m[i].x, 1.0); }", {4, 3, 3, 1}},
         {"constmat3", "uniform int i; void main() { const mat3 m = mat3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0); gl_FragColor = vec4(m[i].zyx, m[i][2]) / 8.0; }", {0.75f, 0.625f, 0.5f, 0.75f}},
