@@ -562,6 +562,45 @@ void RegisterPairRow(const std::string& name, Args&&... args) {
         ->MinTime(2.0);
 }
 
+// One fragment shader of straight-line code, `a = a + 1.0;` repeated to
+// about iMegabytes of text, compiled as the GL side compiles it: the time
+// must grow about linearly with the length of the text.
+void StraightLineCompile(benchmark::State& state, int iMegabytes) {
+    GlobalAllocator::Acquire();
+    if (!ShStartup() || !ShBuildBuiltInTables()) {
+        state.SkipWithError("the compiler could not start");
+        GlobalAllocator::Release();
+        return;
+    }
+    static constexpr char kLine[] = "a = a + 1.0;\n";
+    std::string text = "varying float v;\nvoid main()\n{\n    float a = v;\n";
+    const size_t uiLines = static_cast<size_t>(iMegabytes) * 1000000u / (sizeof(kLine) - 1);
+    text.reserve(text.size() + uiLines * (sizeof(kLine) - 1) + 64);
+    for (size_t i = 0; i < uiLines; ++i) text += kLine;
+    text += "    gl_FragColor = vec4(a);\n}\n";
+    const char* pszText = text.c_str();
+    bool ok = true;
+    for (auto _ : state) {
+        ShHandle h = ShCreateCompiler(LanguageFragment, BackEndEmitObjectCode);
+        ok = h != nullptr && ShCompileShader(h, &pszText, 1, 1, &kDefaultBuiltInResource, 0) == 1;
+        if (h != nullptr) ShDeleteHandle(h);
+        if (!ok) break;
+    }
+    if (!ok) state.SkipWithError("the program does not compile");
+    state.counters["lines"] = static_cast<double>(uiLines);
+    GlobalAllocator::Release();
+}
+
+const bool s_straightLineRegistered = [] {
+    for (int iMegabytes : {1, 5}) {
+        benchmark::RegisterBenchmark(("GlslStraightLine/ours/" + std::to_string(iMegabytes) + "MB").c_str(),
+                                     StraightLineCompile, iMegabytes)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    return true;
+}();
+
 // Ours and Mesa's figure of each pair are registered next to each other.
 const bool s_registered = [] {
     for (const TBenchPair& pair : Pairs()) {

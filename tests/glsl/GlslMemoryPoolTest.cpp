@@ -77,7 +77,9 @@ TEST(GlslMemoryPool, ZeroBytesWithoutACurrentPageOpenNone) {
 
 TEST(GlslMemoryPool, RequestNearFourGigabytesDoesNotWrap) {
     // 100 + 0xFFFFFFF0 wraps to 84 in 32 bits; it must not be served from the
-    // current page.
+    // current page. The held limit is lifted so that the heap alone decides.
+    const MUINT64 ullLimit = TMemoryPool::getHeldLimit();
+    TMemoryPool::setHeldLimit(~0ull);
     TMemoryPool pool(1, 8192, 16);
     pool.push();
     ASSERT_NE(pool.allocate(84), nullptr);
@@ -91,6 +93,37 @@ TEST(GlslMemoryPool, RequestNearFourGigabytesDoesNotWrap) {
     }
     EXPECT_EQ(pool.getPageOffset(), 8192u);
     pool.popAll();
+    TMemoryPool::setHeldLimit(ullLimit);
+}
+
+// The held limit refuses a page or block that would take the pool past it,
+// leaves the pool as it was and marks the refusal; what a pop returns no
+// longer counts.
+TEST(GlslMemoryPool, HeldLimitRefusesAndPopsGiveBack) {
+    const MUINT64 ullLimit = TMemoryPool::getHeldLimit();
+    TMemoryPool::setHeldLimit(4 * 8192);
+    TMemoryPool pool(1, 8192, 16);
+    pool.push();
+    EXPECT_EQ(pool.getHeldBytes(), 0u);
+    for (int i = 0; i < 4; ++i) ASSERT_NE(pool.allocate(8000), nullptr) << i;
+    EXPECT_EQ(pool.getHeldBytes(), 4u * 8192);
+    EXPECT_FALSE(pool.refusedRequest());
+    const TPoolPageHeader* pPage = pool.getActiveList();
+    EXPECT_EQ(pool.allocate(8000), nullptr);
+    EXPECT_EQ(pool.allocate(20000), nullptr) << "a block counts the pages it spans";
+    EXPECT_TRUE(pool.refusedRequest());
+    EXPECT_EQ(pool.getActiveList(), pPage);
+    EXPECT_EQ(pool.getHeldBytes(), 4u * 8192);
+    EXPECT_NE(pool.allocate(16), nullptr) << "room on the current page needs no new page";
+    pool.clearRefusal();
+    EXPECT_FALSE(pool.refusedRequest());
+    pool.pop();
+    EXPECT_EQ(pool.getHeldBytes(), 0u);
+    pool.push();
+    EXPECT_NE(pool.allocate(20000), nullptr);
+    EXPECT_EQ(pool.getHeldBytes(), 3u * 8192);
+    pool.popAll();
+    TMemoryPool::setHeldLimit(ullLimit);
 }
 
 TEST(GlslMemoryPool, PushPopRecyclesPages) {

@@ -13,7 +13,7 @@
 namespace glsl_api_test {
 namespace {
 
-enum class Fault { None, PoolExhausted, FailedCheck };
+enum class Fault { None, PoolExhausted, FailedCheck, Silent };
 
 // A back end that raises the chosen fault and notes the symbol ids it sees.
 class TFaultingBackEnd : public BackEndCompiler {
@@ -35,6 +35,7 @@ public:
             TPoolAdapter<MUINT64>().allocate(0x20000001u);  // more than 32 bits of bytes
             return MFALSE;                                  // never reached
         }
+        if (fault == Fault::Silent) return MFALSE;  // a failure that writes no message
         if (fault == Fault::FailedCheck) {
             TSymbolTable noLevels;
             noLevels.find(TString("x"));
@@ -93,6 +94,39 @@ TEST_F(GlslInternalFault, FailsTheCompileWithAnInternalErrorLineAndTheNextCompil
     }
     char text[16];
     EXPECT_FALSE(GlslTakeInternalFault(text, sizeof text)) << "each fault was reported by its compilation";
+}
+
+// A back end that fails without writing a message still leaves a line in
+// the info log: the application sees why the compile status is false.
+TEST_F(GlslInternalFault, SilentBackEndFailureGetsAnInfoLogLine) {
+    TFaultingBackEnd* pBackEnd = BackEnd();
+    pBackEnd->fault = Fault::Silent;
+    const TCompiled failed = CompileOn(pBackEnd, {kShader}, 1);
+    EXPECT_EQ(failed.answer, 0);
+    EXPECT_EQ(failed.info, "ERROR: Internal compiler error: the translation of the shader failed.\n");
+}
+
+// A compile that needs more pool memory than the limit allows fails with a
+// line that says so, wherever it ran out (the parse or the back end), and
+// the thread compiles again once the limit is back.
+TEST_F(GlslInternalFault, CompileMemoryLimitRefusesWithItsLine) {
+    std::string text = "varying float v;\nvoid main() { float a = v;\n";
+    for (int i = 0; i < 4000; ++i) text += "a = a + 1.0;\n";
+    text += "gl_FragColor = vec4(a); }\n";
+    const MUINT64 ullLimit = TMemoryPool::getHeldLimit();
+    for (MUINT64 ullMegabytes : {1ull, 4ull}) {
+        TMemoryPool::setHeldLimit(ullMegabytes << 20);
+        const TCompiled refused = Compile(LanguageFragment, text, 1);
+        TMemoryPool::setHeldLimit(ullLimit);
+        EXPECT_EQ(refused.answer, 0) << ullMegabytes;
+        EXPECT_THAT(refused.info, ::testing::EndsWith("ERROR: The shader needs more memory than the compiler allows (" +
+                                                      std::to_string(ullMegabytes) + " MB).\n"))
+            << refused.info;
+        char fault[16];
+        EXPECT_FALSE(GlslTakeInternalFault(fault, sizeof fault));
+    }
+    const TCompiled again = Compile(LanguageFragment, text, 1);
+    EXPECT_EQ(again.answer, 1) << again.info;
 }
 
 TEST_F(GlslInternalFault, ShaderSymbolIdsFollowThoseOfTheBuiltIns) {

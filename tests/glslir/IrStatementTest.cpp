@@ -123,6 +123,35 @@ TEST_F(IrStatementTest, HintedAndBackwardSearches) {
     EXPECT_EQ(list.lastIndexBefore(pAbsent, 5), -1);
 }
 
+// Entries emptied one by one keep every other entry in place, so that the
+// searches by position still hold, and closing the holes drops them all at
+// once in the order of the rest.
+TEST_F(IrStatementTest, HolesCloseInOneSweep) {
+    IrStatementList list;
+    IrInstruction* p[6];
+    for (auto& pi : p) {
+        pi = IrInstruction::create();
+        ASSERT_TRUE(list.pushBack(pi));
+    }
+    EXPECT_EQ(list.clearAt(1), p[1]);
+    EXPECT_EQ(list.clearAt(4), p[4]);
+    EXPECT_EQ(list.clearAt(4), nullptr) << "a hole is not emptied twice";
+    EXPECT_EQ(list.clearAt(6), nullptr);
+    EXPECT_EQ(list.clearAt(-1), nullptr);
+    EXPECT_EQ(list.holeCount(), 2u);
+    EXPECT_EQ(list.size(), 6u);
+    EXPECT_EQ(list.indexFrom(p[5], 5), 5);
+    EXPECT_EQ(list.lastIndexBefore(p[3], 5), 3);
+    list.closeHoles();
+    EXPECT_EQ(list.holeCount(), 0u);
+    ASSERT_EQ(list.size(), 4u);
+    const IrInstruction* kept[] = {p[0], p[2], p[3], p[5]};
+    for (MUINT32 i = 0; i < 4; ++i) EXPECT_EQ(list.at(i), kept[i]) << i;
+    EXPECT_EQ(list.clearAt(0), p[0]);
+    list.clear();
+    EXPECT_EQ(list.holeCount(), 0u);
+}
+
 // A group whose hooks report and steer the walk.
 class ProbeGroup : public IrGroup {
 public:

@@ -127,6 +127,22 @@ TEST_F(XlateCompileTest, InlineBudgetBoundsAFanOutChain) {
     EXPECT_GT(uiCalls, 0u) << "past the budget calls stay calls";
 }
 
+TEST_F(XlateCompileTest, InlineBudgetCountsCopiesOfEmptyFunctions) {
+    // The same fan-out with nothing in the innermost function: every copy
+    // inlined is still a group in memory, 2^12 of them here.
+    std::string text = "void f12() {}\n";
+    for (int i = 11; i >= 0; --i) {
+        text += "void f" + std::to_string(i) + "() { f" + std::to_string(i + 1) + "(); f" + std::to_string(i + 1) +
+                "(); }\n";
+    }
+    text += "void main() { f0(); gl_FragColor = vec4(1.0); }";
+    const tb::GlslRun run = Compile(LanguageFragment, text, BackEndEmitObjectCode);
+    ASSERT_EQ(run.answer, 1) << run.info;
+    const StreamSummary s = CheckTokenStream(run.code);
+    ASSERT_EQ(s.error, "");
+    EXPECT_LT(s.records, 3u * kXlateInlineBudget);
+}
+
 TEST_F(XlateCompileTest, OptionsAndWhatAFailedCompileKeeps) {
     // Options 4 (the GL side's) writes no debug text at all.
     const tb::GlslRun quiet = Compile(LanguageFragment, "void main() { gl_FragColor = vec4(1.0); }", 4);

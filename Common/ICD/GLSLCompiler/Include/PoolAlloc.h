@@ -60,6 +60,19 @@ public:
     const TPoolPageHeader* getActiveList() const { return activeList; }
     const TPoolPageHeader* getSpareList() const { return spareList; }
 
+    // Bytes of the pages and blocks on the active list (a block counts the
+    // pages it spans): what the marks still hold.
+    MUINT64 getHeldBytes() const { return heldBytes; }
+    // True when a request found no memory (the heap's or the limit's) since
+    // the last clearRefusal().
+    MBOOL refusedRequest() const { return refused; }
+    void clearRefusal() { refused = MFALSE; }
+    // The most that one pool holds at a time, for every pool of the process:
+    // a compile that needs more fails with a clear message instead of taking
+    // the machine's memory.
+    static void setHeldLimit(MUINT64 ullBytes);
+    static MUINT64 getHeldLimit();
+
 private:
     // Every case of allocate(), a new page or block included.
     void* allocateAnyCase(MUINT32 n);
@@ -75,7 +88,13 @@ private:
     std::vector<TPoolMark> marks;
     MUINT32 allocCount;
     MUINT32 allocBytes;
+    MUINT64 heldBytes = 0;
+    MBOOL refused = MFALSE;
 };
+
+// The held limit of every pool unless set otherwise: 3 GiB, several times
+// what a few megabytes of straight-line source need.
+inline constexpr MUINT64 kPoolHeldLimit = 3ull << 30;
 
 // The calling thread's pool record, held in the thread's ThreadPoolSlot.
 struct TThreadPoolRecord {

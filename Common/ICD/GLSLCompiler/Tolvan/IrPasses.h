@@ -23,6 +23,7 @@
 
 class BackEndCompiler;
 class IrInstruction;
+class IrStatementList;
 class IrWalkContext;
 
 // A set of nodes, ordered by address.
@@ -291,6 +292,10 @@ private:
     IrPoolVector<MUINT32> definitions;
     IrSlotSnapshot slots;  // the visited node's definers before the visit
     MUINT32 spliceHint = 0;  // where the last merge left its computation in its statement list
+    // Statement lists whose moved computations left holes, closed at the
+    // end of phase 1: removing each at once would shift the rest of a long
+    // list every time, quadratic in straight-line code.
+    IrPoolVector<IrStatementList*> holedLists;
 };
 
 class FoldPass {

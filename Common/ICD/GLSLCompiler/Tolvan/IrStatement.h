@@ -127,10 +127,37 @@ public:
         }
         return -1;
     }
-    void clear() { items.clear(); }
+    void clear() {
+        items.clear();
+        holes = 0;
+    }
+    // Empties entry i without moving the ones after it: a removal that a
+    // pass making many of them over one long list collects, to close all
+    // the holes in one sweep (closeHoles) before anything else walks the
+    // list. The old entry, or null (nothing changed) outside the list.
+    IrStatement* clearAt(MINT32 i) {
+        if (i < 0 || static_cast<MUINT32>(i) >= items.size() || items[static_cast<MUINT32>(i)] == nullptr)
+            return nullptr;
+        IrStatement* pOld = items[static_cast<MUINT32>(i)];
+        items[static_cast<MUINT32>(i)] = nullptr;
+        ++holes;
+        return pOld;
+    }
+    MUINT32 holeCount() const { return holes; }
+    // Drops the emptied entries, keeping the order of the rest.
+    void closeHoles() {
+        if (holes == 0) return;
+        MUINT32 n = 0;
+        for (MUINT32 i = 0; i < items.size(); ++i) {
+            if (items[i] != nullptr) items[n++] = items[i];
+        }
+        while (items.size() > n) items.popBack();
+        holes = 0;
+    }
 
 private:
     IrPoolVector<IrStatement*> items;
+    MUINT32 holes = 0;  // entries emptied by clearAt and not yet dropped
 };
 
 // The plain group (kind 3), and the base of the selection, loop and function

@@ -56,19 +56,24 @@ bool UselessCodePass::isCurrent(MUINT32 uiRegister, MUINT32 uiIndex) const {
 
 bool UselessCodePass::coalesceMoves() {
     forgetDefinitions();
-    for (current = compiler.groupNodeHead; current != nullptr; current = current->next) {
+    holedLists.clear();
+    bool bOk = true;
+    for (current = compiler.groupNodeHead; bOk && current != nullptr; current = current->next) {
         IrInstruction* pInsn = IrInstructionOf(current);
         if (current->getKind() == IrNodeInstruction && !(current->flags & IrNodeFlagPredicated) &&
             pInsn != nullptr && pInsn->opcode == IrOpMov) {
-            if (current->inputCount() == 0) return false;
-            if (IrIsPlainMove(current) && IdentityOverMask(*current->input(0)) && !mergeIntoMove()) return false;
+            if (current->inputCount() == 0) bOk = false;
+            if (bOk && IrIsPlainMove(current) && IdentityOverMask(*current->input(0)) && !mergeIntoMove())
+                bOk = false;
         }
-        for (MUINT32 i = 0; i < current->outputCount(); ++i) {
+        for (MUINT32 i = 0; bOk && i < current->outputCount(); ++i) {
             const IrOperand& def = *current->output(i);
-            if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) return false;
+            if (def.registerNumber != 0 && !recordDefinition(def, current->getKind())) bOk = false;
         }
     }
-    return true;
+    for (IrStatementList* pList : holedLists) pList->closeHoles();
+    holedLists.clear();
+    return bOk;
 }
 
 bool UselessCodePass::mergeIntoMove() {
@@ -138,8 +143,9 @@ bool UselessCodePass::spliceDefinition(IrGroupNode* pDef) {
     } else {
         k = defList.indexOf(pDef->statement);
     }
-    if (defList.removeAt(k) == nullptr) return false;
-    spliceHint = static_cast<MUINT32>(&defList == &moveList && k < j ? j - 1 : j);
+    if (defList.clearAt(k) == nullptr) return false;
+    if (defList.holeCount() == 1 && !holedLists.pushBack(&defList)) return false;
+    spliceHint = static_cast<MUINT32>(j);
     if (pDef->outputCount() == 0 || !compiler.ssaVersions->erase(pDef->output(0)->index)) return false;
     pMove->statement = pDef->statement;
     pMove->parent = pDef->parent;

@@ -62,13 +62,21 @@ bool StoreParameter(IrFunctionGroup* pGroup, MUINT32 uiId, const TType& type) {
     return pGroup->parameterKeys.pushBack(uiId);
 }
 
-// Instructions in a group and every group inside it.
+// Instructions in a group and every group inside it, each inlined function
+// counted as one more: a copy of an empty function costs memory too, and a
+// call tree of empty functions would otherwise inline 2^depth copies for
+// free.
 MUINT32 InstructionCount(const IrGroup& group) {
     MUINT32 n = 0;
     for (MUINT32 i = 0; i < group.children.size(); ++i) {
         IrStatement* pChild = group.children.at(i);
         const IrGroup* pGroup = AsGroup(pChild);
-        n += pGroup != nullptr ? InstructionCount(*pGroup) : 1;
+        if (pGroup == nullptr) {
+            n += 1;
+        } else {
+            const MUINT32 uiInner = InstructionCount(*pGroup) + (pChild->getKind() == IrKindFunction ? 1u : 0u);
+            n = uiInner > ~0u - n ? ~0u : n + uiInner;
+        }
     }
     return n;
 }
@@ -177,7 +185,8 @@ MBOOL TreeToIrTranslator::endFunctionCall(TTreeOperatorNode* pNode) {
     // Inline while the compile's budget lasts; past it the call stays a call.
     const MUINT32* puiSize = functionSizes.find(uiId);
     const MUINT32 uiSize = puiSize != nullptr ? *puiSize : 0;
-    const bool bWithinBudget = inlinedInstructions + uiSize <= kXlateInlineBudget;
+    const bool bWithinBudget =
+        inlinedInstructions <= kXlateInlineBudget && uiSize <= kXlateInlineBudget - inlinedInstructions;
     const bool bInline = (pCallee->flags & IrFunctionDefined) && !(options & XlateOptionDoNotInline) && bWithinBudget;
     if ((pCallee->flags & IrFunctionInline) && !bWithinBudget) {
         if (infoSink != nullptr) {

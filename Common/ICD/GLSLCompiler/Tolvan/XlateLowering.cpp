@@ -87,14 +87,24 @@ MBOOL TreeToIrTranslator::emitDot(TTreeNode* pNode, MUINT32 n, const IrOperand& 
 
 MBOOL TreeToIrTranslator::emitVectorTest(TTreeNode* pNode, MUINT32 uiCompare, MUINT32 n, MUINT32 k,
                                          const IrOperand& x, const IrOperand& d) {
-    if (!emitDot(pNode, n, x, x, d)) return 0;
+    // The dot product counts the set components. Tested against a count k
+    // other than 0, the count is a number, not a truth value: a boolean
+    // destination would hold it as 1 once the passes fold it, and all() of a
+    // constant vector would compare 1 with n. It goes through a float
+    // temporary then.
+    IrOperand sum = d;
+    if (k != 0 && IsBoolClass(d.registerKind)) {
+        sum = newTemporaryLike(d);
+        sum.registerKind = IrRegTemp;
+    }
+    if (!emitDot(pNode, n, x, x, sum)) return 0;
     const IrOperand kv = floatImmediate(IrWordOf(static_cast<MFLOAT32>(k)), d.writeMask);
     if (!kv.present()) return 0;
     IrInstruction* pSet = newInstruction(IrOpSetCompare, pNode);
     if (pSet == nullptr) return 0;
     pSet->compare = static_cast<MUINT8>(uiCompare);
     pSet->dest = d;
-    pSet->src[0] = d;
+    pSet->src[0] = sum;
     pSet->src[1] = kv;
     return appendStatement(pSet);
 }

@@ -111,7 +111,11 @@ MBOOL TreeToIrTranslator::closeDivide(TTreeOperatorNode* pNode) {
     const IrOperand r = e[1]->operand;
     if (!ArithmeticOperandsFit(kDivideRule, l, r)) return 0;
     const IrOperand result = newTemporary(NodeType(pNode));
+    // The reciprocal of an integer divisor is a fraction: it lives in a float
+    // temporary, so that folding a constant divisor keeps 1/4 as 0.25 rather
+    // than truncating it to the integer 0.
     IrOperand q = newTemporary(*e[1]->type);
+    if (q.registerKind == IrRegTempInt) q.registerKind = IrRegTemp;
     const MUINT32 uiComponents = static_cast<MUINT32>(e[1]->type->getVectorSize());
     for (MUINT32 i = 0; i < uiComponents && i < 4; ++i) {
         IrInstruction* pRcp = newInstruction(IrOpRcp, pNode);

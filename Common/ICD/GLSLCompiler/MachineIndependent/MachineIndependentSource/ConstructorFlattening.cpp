@@ -75,10 +75,23 @@ TTreeNode* TTreeBuilder::finishConstructor(TIntermAggregate* pOuter, const TType
     TNodeSequence& list = pOuter->getChildren();
     const size_t count = static_cast<size_t>(target.getComponentCount());
     if (innerChildren.size() == 1) {
-        if (!expandMatrixScalar(list, target, pInner, 1)) list.push_back(innerChildren[0]);
+        // A matrix from one vector of a repeated constant takes that value
+        // in every cell: handing the constant on alone would make the outer
+        // constructor read it as a scalar and fill the diagonal only.
+        const TTreeConstantNode* pChild = OnlyConstantChild(pInner);
+        if (!expandMatrixScalar(list, target, pInner, 1)) {
+            if (target.isMatrixType() && pChild != nullptr && pChild->getComponentCount() == 1 &&
+                pInner->getComponentCount() > 1)
+                spliceSingleChild(list, 1, pInner, pInner->getComponentCount());
+            else
+                list.push_back(innerChildren[0]);
+        }
     } else {
         for (size_t i = 0; i < innerChildren.size() && i < count; ++i) list.push_back(innerChildren[i]);
     }
+    // A matrix spliced whole gives more cells than a smaller target takes:
+    // vec2(mat2(0.5)) is 0.5, 0.
+    if (list.size() > count + 1) list.erase(list.begin() + static_cast<std::ptrdiff_t>(count + 1), list.end());
     list.erase(list.begin());
     return pOuter;
 }

@@ -78,9 +78,13 @@ TTreeTypedNode* TTreeBuilder::makeConversion(MUINT32 uiOp, const TType& target, 
         uiTo = BasicFloat;
     }
 
-    // A constructor of constants: convert its children in place.
+    // A built-in constructor of constants: convert its children in place.
+    // Any other aggregate over constants, a built-in function such as
+    // max(-2.0, -1.5), computes from its arguments in their own type and is
+    // converted as a whole.
     TIntermAggregate* pAggregate = pNode->asAggregate();
-    if (pAggregate != nullptr && pAggregate->getOperator() != OpFunctionCall) {
+    if (pAggregate != nullptr && IsConstructorCode(pAggregate->getOperator()) &&
+        pAggregate->getOperator() != OpConstructStructure) {
         TNodeSequence& children = pAggregate->getChildren();
         bool bAllConstant = true;
         for (TTreeNode* pChild : children) {

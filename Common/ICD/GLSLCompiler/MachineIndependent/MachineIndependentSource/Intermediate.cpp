@@ -221,13 +221,19 @@ TTreeTypedNode* TTreeBuilder::makeTernary(TTreeTypedNode* pCondition, TTreeTyped
     else
         return nullptr;
 
-    if (pTrue->asConstant() != nullptr && pFalse->asConstant() != nullptr) {
+    // A constant condition between two constant expressions (constants, or
+    // constructors of constants not folded yet) picks one of them.
+    if (pTrue->getStorage() == QualConst && pFalse->getStorage() == QualConst) {
         const int iTruth = ConstantTruth(pCondition);
         if (iTruth >= 0) return iTruth ? pTrue : pFalse;
     }
 
-    TTreeSelectionNode* pNode =
-        NewNode<TTreeSelectionNode>(pCondition, pTrue, pFalse, pTrue->getNodeType());
+    // A selection that stays is computed at run time: typed as a constant,
+    // a swizzle, index or field of it, or a constructor around it, would be
+    // folded as though its values were known.
+    TType type(pTrue->getNodeType());
+    if (type.getStorage() == QualConst) type.setStorage(QualTemporary);
+    TTreeSelectionNode* pNode = NewNode<TTreeSelectionNode>(pCondition, pTrue, pFalse, type);
     pNode->setLocation(uiLocation);
     return pNode;
 }

@@ -254,7 +254,11 @@ void ActIndex(TContext& c, TValue& r, const TValue& base, const TValue& bracket,
         r.node = MakeFloatConstant(c, 0.0f, uiLine);
         return;
     }
-    pResult->assignType(ElementType(pBase));
+    // An element chosen at run time is no constant, even out of a constant
+    // vector or matrix: a later selection out of it must not be folded.
+    TType element = ElementType(pBase);
+    if (!bIndexConst && element.getStorage() == QualConst) element.setStorage(QualTemporary);
+    pResult->assignType(element);
     r.node = pResult;
 }
 

@@ -39,6 +39,8 @@ TThreadPoolRecord* ThreadRecord() {
 // Pages and blocks come from the C heap; null when it is exhausted.
 TPoolPageHeader* HeapPage(size_t cb) { return static_cast<TPoolPageHeader*>(malloc(cb)); }
 
+std::atomic<MUINT64> s_ullHeldLimit{kPoolHeldLimit};
+
 // What a request of 0 bytes gets while the pool has no current page: an
 // address that is not null and is never accessed.
 alignas(16) MUINT8 s_aucNoRoom[16];
@@ -99,11 +101,20 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
     }
 
     const MUINT64 ullWithHeader = static_cast<MUINT64>(n) + pageHeaderBytes;
+    const MUINT64 ullPages = ullWithHeader > pageBytes ? (ullWithHeader + pageBytes - 1) / pageBytes : 1;
+    if (heldBytes + ullPages * pageBytes > s_ullHeldLimit.load(std::memory_order_relaxed)) {
+        refused = MTRUE;
+        return nullptr;
+    }
     if (ullWithHeader > pageBytes) {
         TPoolPageHeader* pBlock = HeapPage(static_cast<size_t>(ullWithHeader));
-        if (pBlock == nullptr) return nullptr;
+        if (pBlock == nullptr) {
+            refused = MTRUE;
+            return nullptr;
+        }
         pBlock->nextPage = activeList;
-        pBlock->pageCount = static_cast<MUINT32>((ullWithHeader + pageBytes - 1) / pageBytes);
+        pBlock->pageCount = static_cast<MUINT32>(ullPages);
+        heldBytes += ullPages * pageBytes;
         activeList = pBlock;
         pageOffset = pageBytes;  // never bump-allocate into a block
         return reinterpret_cast<MUINT8*>(pBlock) + pageHeaderBytes;
@@ -114,10 +125,14 @@ void* TMemoryPool::allocateAnyCase(MUINT32 n) {
         spareList = pPage->nextPage;
     } else {
         pPage = HeapPage(pageBytes);
-        if (pPage == nullptr) return nullptr;
+        if (pPage == nullptr) {
+            refused = MTRUE;
+            return nullptr;
+        }
     }
     pPage->nextPage = activeList;
     pPage->pageCount = 1;
+    heldBytes += pageBytes;
     activeList = pPage;
     pageOffset = static_cast<MUINT32>((ullWithHeader + alignMask) & ~static_cast<MUINT64>(alignMask));
     if (pageOffset > pageBytes) pageOffset = pageBytes;
@@ -136,6 +151,8 @@ void TMemoryPool::pop() {
     while (activeList != m.activePage) {
         TPoolPageHeader* pPage = activeList;
         activeList = pPage->nextPage;
+        const MUINT64 ullHeld = static_cast<MUINT64>(pPage->pageCount) * pageBytes;
+        heldBytes = ullHeld < heldBytes ? heldBytes - ullHeld : 0;
         if (pPage->pageCount > 1) {
             free(pPage);
         } else {
@@ -149,6 +166,10 @@ void TMemoryPool::pop() {
 void TMemoryPool::popAll() {
     while (!marks.empty()) pop();
 }
+
+void TMemoryPool::setHeldLimit(MUINT64 ullBytes) { s_ullHeldLimit.store(ullBytes, std::memory_order_relaxed); }
+
+MUINT64 TMemoryPool::getHeldLimit() { return s_ullHeldLimit.load(std::memory_order_relaxed); }
 
 MBOOL AllocatePoolIndex() {
     s_SlotGeneration.fetch_add(1, std::memory_order_relaxed);

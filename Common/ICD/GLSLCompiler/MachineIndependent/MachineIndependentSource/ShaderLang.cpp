@@ -251,6 +251,10 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
     TParseHelper context(builder, symbols, sink, language);
     TParseContextSlot* pSlot = GetThreadParseContext();
     volatile MINT32 iAnswer = 0;
+    // Whether the back end ran and failed without a word in the info log.
+    volatile bool bSilentBackEndFailure = false;
+    TMemoryPool* const pPool = GetThreadMemoryPool();
+    if (pPool != nullptr) pPool->clearRefusal();
     TFaultRecovery recovery;
     if (setjmp(recovery.target) == 0) {
         recovery.arm();
@@ -306,7 +310,9 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
             if (uiDebugOptions & ShDebugPrintTree) builder.printTree(context.root);
             // The back end runs while the parse context is installed: it reads
             // the compilation's symbol table and pragmas through it.
+            const size_t uiInfoBefore = sink.info.size();
             iAnswer = compiler.compile(context.root) ? 1 : 0;
+            bSilentBackEndFailure = iAnswer == 0 && sink.info.size() == uiInfoBefore;
         }
 
         builder.removeTree(context.root);
@@ -320,9 +326,22 @@ MINT32 CompileUnderLock(BackEndCompiler& compiler, const char* const* ppszString
 
     // An internal fault broke the compilation off (or was met on its way).
     char fault[512];
-    if (GlslTakeInternalFault(fault, sizeof fault)) {
-        WriteInternalError(sink, fault);
+    const bool bFault = GlslTakeInternalFault(fault, sizeof fault);
+    if (bFault) WriteInternalError(sink, fault);
+    // The pool's limit (or the heap) refused memory: say so, whichever step
+    // gave up first.
+    if (pPool != nullptr && pPool->refusedRequest()) {
+        char text[160];
+        snprintf(text, sizeof text, "The shader needs more memory than the compiler allows (%llu MB).\n",
+                 static_cast<unsigned long long>(TMemoryPool::getHeldLimit() >> 20));
+        sink.info.write("ERROR: ");
+        sink.info.write(text);
         return 0;
+    }
+    if (bFault) return 0;
+    if (bSilentBackEndFailure) {
+        sink.info.write("ERROR: ");
+        sink.info.write("Internal compiler error: the translation of the shader failed.\n");
     }
     return iAnswer;
 }
