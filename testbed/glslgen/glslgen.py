@@ -877,7 +877,14 @@ class Gen:
         vs_expr = self.expr(vs_scope, vextra_t, 2)
         vertex = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
         vertex += ['uniform %s %s;' % (u.t, u.name) for u in uniforms]
-        vertex += ['void main() {', '    gl_Position = gl_Vertex;', '    vec4 pos = gl_Vertex;',
+        # Some programs pass a built-in varying too (its own random stream, so
+        # that the other programs stay as they were).
+        texcoord = random.Random(self.seed * 31 + 7).random() < 0.2
+        tc = []
+        if texcoord:
+            self.features.add('gl_TexCoord')
+            tc = ['    gl_TexCoord[0] = gl_Vertex.yxyx * vec4(0.75, 0.5, -0.25, 1.0) + vec4(0.125);']
+        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;',
                    '    vPos = gl_Vertex.xy * %s + vec2(%s, %s);' % (self.flit(0.25, 1.0), self.flit(-0.5, 0.5),
                                                                      self.flit(-0.5, 0.5)),
                    '    vExtra = %s;' % vs_expr, '}']
@@ -909,6 +916,8 @@ class Gen:
         self.fragment = True
         scope = gscope + [vposition, vextra, Var('gl_FragCoord', 'vec4', writable=False),
                           Var('gl_FrontFacing', 'bool', writable=False)]
+        if texcoord:
+            scope.append(Var('gl_TexCoord[0]', 'vec4', writable=False))
         body = self.block(scope, '    ', r.randint(3, 9), depth)
         # The block's declarations are visible to the colour.
         final_scope = list(scope)
