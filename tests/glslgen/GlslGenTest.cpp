@@ -6,9 +6,11 @@
 // probe must be Mesa's within 3/256. One line per program that fails a road:
 // the road and its first differing probe.
 //
-// GLSLGEN_CORPUS names another directory of such files (more seeds, written
-// by the script with --out); GLSLGEN_FILTER runs only the files whose name
-// holds the text; GLSLGEN_VERBOSE prints the colour at every probe.
+// GLSLGEN_CORPUS names another directory of such files, for more seeds:
+//   scripts/glsl-mesa-corpus --first 5000 --count 500 --out /tmp/more
+//   GLSLGEN_CORPUS=/tmp/more ctest -R GeneratedGlsl
+// GLSLGEN_FILTER runs only the files whose name holds the text;
+// GLSLGEN_VERBOSE prints the colour at every probe.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -123,5 +125,39 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, GeneratedGlsl, ::testing::Range(0, kShards));
+
+// The shaders of a shader_test file: its text from the first section up to
+// the [test] section.
+std::string Shaders(const std::string& text) {
+    const size_t begin = text.find("[vertex shader]");
+    const size_t end = text.find("[test]");
+    return begin == std::string::npos || end == std::string::npos ? "" : text.substr(begin, end - begin);
+}
+
+// The generator in the tree still writes the corpus's programs: the same
+// seed gives the same shaders (the corpus files hold Mesa's colours in
+// place of the generator's placeholder probes).
+TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
+    if (getenv("GLSLGEN_CORPUS") != nullptr) GTEST_SKIP() << "another corpus";
+    const std::vector<std::string> files = tb::PiglitFilesBelow(GLSLGEN_CORPUS_DIR);
+    ASSERT_FALSE(files.empty());
+    int checked = 0;
+    for (size_t i = 0; i < files.size(); i += files.size() / 16 + 1) {
+        const std::string name = BaseName(files[i]);
+        const std::string command = std::string("python3 ") + GLSLGEN_GENERATOR + " " + std::to_string(atoi(name.c_str()));
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string generated;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) != 0;) generated.append(buffer, n);
+        if (pclose(pipe) != 0 && generated.empty()) GTEST_SKIP() << "python3 does not run the generator";
+        std::ifstream in(files[i]);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Shaders(generated), Shaders(text.str())) << name;
+        ++checked;
+    }
+    EXPECT_GE(checked, 16);
+}
 
 }  // namespace
