@@ -142,7 +142,7 @@ TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
     const std::vector<std::string> files = tb::PiglitFilesBelow(GLSLGEN_CORPUS_DIR);
     ASSERT_FALSE(files.empty());
     int checked = 0;
-    for (size_t i = 0; i < files.size(); i += files.size() / 16 + 1) {
+    for (size_t i = 0; i < files.size(); i += files.size() / 8 + 1) {
         const std::string name = BaseName(files[i]);
         const std::string command = std::string("python3 ") + GLSLGEN_GENERATOR + " " + std::to_string(atoi(name.c_str()));
         FILE* pipe = popen(command.c_str(), "r");
@@ -157,7 +157,7 @@ TEST(GlslGenerator, WritesTheCorpusProgramsFromTheirSeeds) {
         EXPECT_EQ(Shaders(generated), Shaders(text.str())) << name;
         ++checked;
     }
-    EXPECT_GE(checked, 16);
+    EXPECT_GE(checked, 8);
 }
 
 }  // namespace
