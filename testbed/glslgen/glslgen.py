@@ -103,7 +103,7 @@ class Gen:
             s = '%.6f' % v
         return s
 
-    def ilit(self, lo=-9, hi=9):
+    def ilit(self, lo=-24, hi=24):
         return str(self.r.randint(lo, hi))
 
     def literal(self, t):
@@ -139,7 +139,8 @@ class Gen:
                 continue
             if v.array:
                 if v.t == t:
-                    options.append(('arr', v))
+                    # Arrays are few: weigh their reads up.
+                    options += [('arr', v)] * 3
                 continue
             if v.t == t:
                 options.append(('var', v))
@@ -289,7 +290,9 @@ class Gen:
         if k == 8 and t == 'float':
             self.features.add('float(int)')
             if self.chance(0.5):
-                return 'float(%s)' % self.expr(scope, 'int', d - 1)
+                # Ints reach beyond the colour's range: scaled, their
+                # differences stay visible.
+                return '(float(%s) * 0.125)' % self.expr(scope, 'int', d - 1)
             return 'float(%s)' % self.expr(scope, 'bool', d - 1)
         if k == 9 and t == 'float':
             return self.builtin_scalar_result(scope, d)
@@ -322,7 +325,7 @@ class Gen:
         if k == 2:
             self.features.add('dot')
             return 'dot(%s, %s)' % (self.expr(scope, vt, d - 1), self.expr(scope, vt, d - 1))
-        return 'float(%s)' % self.expr(scope, 'int', d - 1)
+        return '(float(%s) * 0.125)' % self.expr(scope, 'int', d - 1)
 
     def builtin(self, scope, t, d):
         e = lambda tt=t: self.expr(scope, tt, d - 1)
@@ -798,7 +801,7 @@ class Gen:
         if b == 'float':
             vals = [self.flit(-1.5, 1.5) for _ in range(n)]
         elif b == 'int':
-            vals = [self.ilit(-6, 6) for _ in range(n)]
+            vals = [self.ilit(-30, 30) for _ in range(n)]
         else:
             vals = [self.pick(['0', '1']) for _ in range(n)]
         return vals
@@ -826,10 +829,10 @@ class Gen:
         inner = [Var(v.name, v.t, writable=False, array=v.array, const=v.const) for v in scope
                  if v.const or v.name.startswith('g') or v.name.startswith('u')]
         for (q, pt), pn in zip(params, pnames):
-            # An out parameter is read only after it is written.
-            inner.append(Var(pn, pt, writable=True) if q != 'out' else Var(pn, pt, writable=True))
+            inner.append(Var(pn, pt))
         lines = ['%s %s(%s) {' % (ret, name, ', '.join('%s%s %s' % ('' if q == 'in' and self.chance(0.5) else q + ' ',
                                                                    pt, pn) for (q, pt), pn in zip(params, pnames)))]
+        # An out parameter is read only after it is written.
         body_scope = [v for v in inner if v.name not in [pn for (q, _), pn in zip(params, pnames) if q == 'out']]
         for (q, pt), pn in zip(params, pnames):
             if q == 'out':
@@ -853,6 +856,11 @@ class Gen:
         terms = []
         for _ in range(4):
             terms.append('%s' % self.expr(scope, 'float', 2))
+        # Half the programs show an int value too: the int arithmetic
+        # otherwise seldom reaches the colour.
+        if self.chance(0.5):
+            self.features.add('int in the colour')
+            terms[self.r.randrange(4)] = '(float(%s) * 0.125)' % self.expr(scope, self.pick(['int', 'int', 'ivec2']), 3)
         return ['    vec4 result = vec4(%s);' % ', '.join(terms),
                 '    gl_FragColor = result * 0.25 + vec4(0.5);']
 
@@ -919,10 +927,30 @@ class Gen:
         if texcoord:
             scope.append(Var('gl_TexCoord[0]', 'vec4', writable=False))
         body = self.block(scope, '    ', r.randint(3, 9), depth)
+        # A few programs run a loop of more than 255 passes (counted, or
+        # ended by a break), which the colour shows.
+        long_loop = []
+        if r.random() < 0.04:
+            self.features.add('loop of more than 255 passes')
+            n = r.randint(256, 520)
+            if r.random() < 0.5:
+                long_loop = ['    // a loop of more than 255 passes',
+                             '    float lLong = 0.0;',
+                             '    for (int k = 0; k < %d; ++k) {' % n,
+                             '        lLong += 0.00390625;', '    }']
+            else:
+                long_loop = ['    // a loop of more than 255 passes, ended by a break',
+                             '    float lLong = 0.0;', '    int k = 0;',
+                             '    while (true) {', '        lLong += 0.00390625;',
+                             '        if (++k >= %d) break;' % n, '    }']
+            body = long_loop + body
         # The block's declarations are visible to the colour.
         final_scope = list(scope)
         decl_scope = self.collect_decls(body, scope)
-        frag += ['void main() {'] + body + self.colour(decl_scope or final_scope) + ['}']
+        colour = self.colour(decl_scope or final_scope)
+        if long_loop:
+            colour[-1] = colour[-1].replace(';', ' + vec4(lLong * 0.125, 0.0, 0.0, 0.0);')
+        frag += ['void main() {'] + body + colour + ['}']
         # Globals without initialiser that main never writes hold undefined
         # values: give every one a value at the start of main.
         init = []
