@@ -4,7 +4,7 @@
 // optimised, the code generator's block tree on the node evaluator, and the
 // emitted sub-programs on the word simulator. Each road's colour at every
 // probe must be Mesa's within 3/256. One line per program that fails a road:
-// the road and its first differing probe.
+// the roads and the first one's first differing probe.
 //
 // GLSLGEN_CORPUS names another directory of such files, for more seeds:
 //   scripts/glsl-mesa-corpus --first 5000 --count 500 --out /tmp/more
@@ -100,14 +100,23 @@ TEST_P(GeneratedGlsl, EveryRoadDrawsMesasColours) {
         const std::string reasons[kRoads] = {r.reasonBefore, r.passedAfter ? "" : r.reason,
                                              r.nodes.ran ? r.nodes.reason : r.reason,
                                              r.words.ran ? r.words.reason : r.reason};
-        bool bAll = true;
+        // One line per failing program: its failing roads and the first
+        // one's first differing probe; then the other roads whose reason
+        // differs.
+        std::string failing;
+        int first = -1;
         for (int k = 0; k < kRoads; ++k) {
             if (pass[k]) {
                 ++agree[k];
                 continue;
             }
-            bAll = false;
-            printf("FAIL %s %s: %s\n", name.c_str(), kRoadNames[k], reasons[k].c_str());
+            failing += std::string(failing.empty() ? "" : ",") + kRoadNames[k];
+            if (first < 0) first = k;
+        }
+        const bool bAll = first < 0;
+        if (!bAll) printf("FAIL %s %s: %s\n", name.c_str(), failing.c_str(), reasons[first].c_str());
+        for (int k = first + 1; first >= 0 && k < kRoads; ++k) {
+            if (!pass[k] && reasons[k] != reasons[first]) printf("    %s: %s\n", kRoadNames[k], reasons[k].c_str());
         }
         for (const std::string& line : r.probes) printf("%s %s\n", name.c_str(), line.c_str());
         all += bAll ? 1 : 0;
