@@ -307,7 +307,10 @@ class Gen:
         if self.chance(0.1):
             # The centre of a pixel: x + 0.5 and y + 0.5; depth and 1/w of
             # the drawn rectangle (0.5 and 1.0).
-            return self.pick(['fract(gl_FragCoord.x)', 'fract(gl_FragCoord.y)', 'gl_FragCoord.z', 'gl_FragCoord.w'])
+            # Depth and 1/w scaled off the edges of floor, step and the
+            # comparisons with literals (multiples of 1/64).
+            return self.pick(['fract(gl_FragCoord.x)', 'fract(gl_FragCoord.y)', '(gl_FragCoord.z * 0.7071)',
+                              '(gl_FragCoord.w * 0.7071)'])
         c = self.pick(['x', 'y'])
         # Pixel centres sit at .5: scale them to values that never land on an
         # integer or a comparison edge of another term.
@@ -947,9 +950,24 @@ class Gen:
         # The block's declarations are visible to the colour.
         final_scope = list(scope)
         decl_scope = self.collect_decls(body, scope)
+        # Some programs copy a global with an initialiser before a loop
+        # writes part of it: the copy keeps the old value (its own random
+        # stream, so that the other programs stay as they were).
+        copy_loop = []
+        rc = random.Random(self.seed * 53 + 11)
+        if rc.random() < 0.08:
+            self.features.add('copy of a global written in a loop')
+            frag.append('vec4 gCopied = vec4(%s);' % ', '.join(repr(rc.randint(-128, 128) / 64.0) for _ in range(4)))
+            copy_loop = ['    vec4 lCopy = gCopied;',
+                         '    for (int kc = 0; kc < %d; ++kc) {' % rc.randint(1, 8),
+                         '        gCopied.%s = vec2(%s);' % (rc.choice(['xy', 'zw', 'yx', 'xz']),
+                                                          repr(rc.randint(-128, 128) / 64.0)), '    }']
+            body = copy_loop + body
         colour = self.colour(decl_scope or final_scope)
         if long_loop:
             colour[-1] = colour[-1].replace(';', ' + vec4(lLong * 0.125, 0.0, 0.0, 0.0);')
+        if copy_loop:
+            colour[-1] = colour[-1].replace(';', ' + lCopy * 0.125 - gCopied * 0.0625;')
         frag += ['void main() {'] + body + colour + ['}']
         # Globals without initialiser that main never writes hold undefined
         # values: give every one a value at the start of main.
