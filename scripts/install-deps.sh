@@ -12,6 +12,7 @@ pkgs=(
   edid-decode      # the reference reading of EDIDs in the display tests
   pciutils         # lspci, the reference reading of configuration images in the payload tests
   piglit           # the ARB program corpus and the GLSL execution tests
+  libgl1-mesa-dri libegl-mesa0  # llvmpipe on surfaceless EGL, where scripts/glsl-mesa-corpus draws the generated programs
   xserver-xorg-core x11-utils x11-xserver-utils xcvt  # the real X server the module is checked against
   libgl-dev mesa-common-dev libglapi-mesa  # GL headers and glapi offsets, outside references of the dispatch tests
   mingw-w64-common  # the shader bytecode header, outside reference of the intermediate-form tests

@@ -977,15 +977,18 @@ void Harness::evaluateRoads(const FragmentRuns& ir, const std::vector<GlslRunRes
             for (size_t k = 0; k < f.samples[p].size() && road.passed; ++k) {
                 const Sample& s = f.samples[p][k];
                 const Vec4 colour = SampleColour(s, results);
-                const Vec4 reference = SampleColour(ir.samples[p][k], irResults);
+                const bool bProbe = options.roadsAgainstProbes;
+                const Vec4 reference = bProbe ? probe.expected : SampleColour(ir.samples[p][k], irResults);
                 colours[r].push_back(colour);
                 for (int i = 0; i < probe.components; ++i) {
                     const size_t c = static_cast<size_t>(i);
-                    if (fabsf(Stored(colour[c]) - Stored(reference[c])) <= 3.0f / 256.0f) continue;
+                    const float expected = bProbe ? reference[c] : Stored(reference[c]);
+                    if (fabsf(Stored(colour[c]) - expected) <= 3.0f / 256.0f) continue;
                     char why[240];
-                    snprintf(why, sizeof why, "%s: pixel (%d, %d) is (%g, %g, %g, %g), the IR executor's (%g, %g, %g, %g)",
-                             probe.text.c_str(), s.x, s.y, colour[0], colour[1], colour[2], colour[3], reference[0],
-                             reference[1], reference[2], reference[3]);
+                    snprintf(why, sizeof why, "%s: pixel (%d, %d) is (%g, %g, %g, %g), %s (%g, %g, %g, %g)",
+                             probe.text.c_str(), s.x, s.y, colour[0], colour[1], colour[2], colour[3],
+                             bProbe ? "expected" : "the IR executor's", reference[0], reference[1], reference[2],
+                             reference[3]);
                     road.reason = why;
                     road.passed = false;
                     break;
@@ -1036,6 +1039,7 @@ PiglitResult RunPiglitShaderTest(const std::string& text, const PiglitOptions& o
     PiglitResult result = after.result;
     result.passedAfter = after.result.outcome == PiglitOutcome::Pass;
     result.passedBefore = before.result.outcome == PiglitOutcome::Pass;
+    result.reasonBefore = before.result.reason;
     if (result.passedAfter && !result.passedBefore) {
         result.outcome = PiglitOutcome::Fail;
         result.reason = "passes only after optimisation; before it: " + before.result.reason;

@@ -25,6 +25,7 @@ struct PiglitResult {
     // optimised program (a file passes only when both do).
     bool passedBefore = false;
     bool passedAfter = false;
+    std::string reasonBefore;  // why the run as translated failed
     // With simulated compiles: the comparison lines of each compile that
     // found a difference between the runs before and after optimisation.
     std::vector<std::string> mismatches;
@@ -60,6 +61,10 @@ struct PiglitOptions {
     bool roads = false;
     // Print each compiled stage's sub-programs as a decoded listing.
     bool listing = false;
+    // Compare the roads' colours with the probes' expected colours instead
+    // of the IR executor's (for files whose expected colours come from a
+    // reference implementation, where the IR executor may be wrong too).
+    bool roadsAgainstProbes = false;
 };
 
 // Runs one file's text. The shader compiler must be set up (ShStartup,

@@ -1,0 +1,1053 @@
+#!/usr/bin/env python3
+"""Random GLSL 1.10 programs as piglit shader_test files, one per seed.
+
+Every program is a vertex shader that passes varyings and a fragment shader
+that computes gl_FragColor from a random mix of the language: every scalar,
+vector and matrix type, constructors of every form, swizzles, the operators on
+every type they apply to, int arithmetic with division, the built-in
+functions, ?:, const declarations the front end folds, globals with
+initialisers, uniforms, varyings, arrays, structs, functions with in, out and
+inout parameters, if, for, while, do, break, continue, discard, nested loops,
+gl_FragCoord and gl_FrontFacing. The same seed always gives the same text.
+
+Values stay where rounding cannot move a colour by much: denominators,
+logarithms, roots and powers get arguments bounded away from their poles, the
+inverse trigonometric functions clamped arguments, exponents bounded ones,
+ints stay small, loops run at most a few passes. What construction cannot
+rule out (a floor or a comparison landing on its edge at a probed pixel) the
+corpus script finds by running each program again with its inputs moved a
+little, and drops the probes that jump.
+
+The probes carry no expected colour of their own: the corpus script fills in
+the colours that Mesa draws (`--probe-value` sets the placeholder).
+
+    glslgen.py SEED [--probe-value V] [--perturb K]
+"""
+
+import argparse
+import random
+import re
+
+FLOAT_T = ['float', 'vec2', 'vec3', 'vec4']
+INT_T = ['int', 'ivec2', 'ivec3', 'ivec4']
+BOOL_T = ['bool', 'bvec2', 'bvec3', 'bvec4']
+MAT_T = ['mat2', 'mat3', 'mat4']
+WIDTH = 250
+HEIGHT = 250
+
+
+def size(t):
+    if t in MAT_T:
+        return int(t[3])
+    if t in ('float', 'int', 'bool'):
+        return 1
+    return int(t[-1])
+
+
+def base(t):
+    if t in FLOAT_T or t in MAT_T:
+        return 'float'
+    if t in INT_T:
+        return 'int'
+    return 'bool'
+
+
+def vec_of(b, n):
+    if n == 1:
+        return b
+    return {'float': 'vec', 'int': 'ivec', 'bool': 'bvec'}[b] + str(n)
+
+
+class Var:
+    def __init__(self, name, t, writable=True, array=0, lo=None, hi=None, const=False):
+        self.name = name
+        self.t = t            # element type for arrays
+        self.writable = writable
+        self.array = array    # element count, 0 for no array
+        self.lo = lo          # a loop counter's range
+        self.hi = hi
+        self.const = const
+
+
+class Gen:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.seed = seed
+        self.n = 0
+        self.structs = []     # (name, [(field, type)])
+        self.funcs = []       # (name, return type, [(qual, type)])
+        self.uniforms = []    # (name, type, value words)
+        self.in_loop = 0
+        self.loop_depth = 0
+        self.features = set()
+        self.const_selection = self.r.random() < 0.05
+
+    def name(self, prefix):
+        self.n += 1
+        return '%s%d' % (prefix, self.n)
+
+    def chance(self, p):
+        return self.r.random() < p
+
+    def pick(self, seq):
+        return self.r.choice(seq)
+
+    # --- literals -----------------------------------------------------------
+
+    def flit(self, lo=-2.0, hi=2.0):
+        # Multiples of 1/64: exact in every float format, so the front end's
+        # folding and the run-time arithmetic start from the same values.
+        v = self.r.randint(int(lo * 64), int(hi * 64)) / 64.0
+        s = repr(v)
+        if 'e' in s:
+            s = '%.6f' % v
+        return s
+
+    def ilit(self, lo=-24, hi=24):
+        return str(self.r.randint(lo, hi))
+
+    def literal(self, t):
+        if t in dict(self.structs):
+            return '%s(%s)' % (t, ', '.join(self.literal(ft) for _, ft in dict(self.structs)[t]))
+        b = base(t)
+        if t == 'float':
+            return self.flit()
+        if t == 'int':
+            return self.ilit()
+        if t == 'bool':
+            return self.pick(['true', 'false'])
+        if t in MAT_T:
+            n = size(t)
+            if self.chance(0.3):
+                return '%s(%s)' % (t, self.flit())
+            return '%s(%s)' % (t, ', '.join(self.flit() for _ in range(n * n)))
+        n = size(t)
+        if self.chance(0.3):
+            return '%s(%s)' % (t, self.literal(b))
+        return '%s(%s)' % (t, ', '.join(self.literal(b) for _ in range(n)))
+
+    # --- expressions --------------------------------------------------------
+
+    def vars_of(self, scope, t, writable=False):
+        return [v for v in scope if v.t == t and not v.array and (v.writable or not writable)]
+
+    def rvalue_var(self, scope, t):
+        """A variable, swizzle, array element, field or column of type t, or None."""
+        options = []
+        for v in scope:
+            if v.name == 'gl_FragCoord':
+                continue
+            if v.array:
+                if v.t == t:
+                    # Arrays are few: weigh their reads up.
+                    options += [('arr', v)] * 3
+                continue
+            if v.t == t:
+                options.append(('var', v))
+            elif t in FLOAT_T + INT_T + BOOL_T and v.t in FLOAT_T + INT_T + BOOL_T and base(v.t) == base(t) \
+                    and size(v.t) > 1:
+                options.append(('swz', v))
+            elif v.t in MAT_T and t in FLOAT_T and (size(t) == size(v.t) or t == 'float'):
+                options.append(('col', v))
+            elif any(s[0] == v.t for s in self.structs):
+                fields = [f for f in dict(self.structs)[v.t] if f[1] == t]
+                if fields:
+                    options.append(('fld', v, self.pick(fields)[0]))
+        if not options:
+            return None
+        o = self.pick(options)
+        v = o[1]
+        if o[0] == 'var':
+            return v.name
+        if o[0] == 'swz':
+            n = size(t)
+            letters = self.pick(['xyzw', 'rgba', 'stpq'])[:size(v.t)]
+            return '%s.%s' % (v.name, ''.join(self.pick(letters) for _ in range(n)))
+        if o[0] == 'col':
+            n = size(v.t)
+            col = self.index_expr(scope, n)
+            if t == 'float':
+                self.features.add('matrix element')
+                return '%s[%s][%s]' % (v.name, col, self.index_expr(scope, n))
+            self.features.add('matrix column')
+            return '%s[%s]' % (v.name, col)
+        if o[0] == 'fld':
+            self.features.add('struct')
+            return '%s.%s' % (v.name, o[2])
+        self.features.add('array')
+        return '%s[%s]' % (v.name, self.index_expr(scope, v.array))
+
+    def index_expr(self, scope, n):
+        """An int index in [0, n): a literal, a loop counter known to lie in
+        range, or a small expression of one."""
+        counters = [v for v in scope if v.lo is not None and v.lo >= 0 and v.hi < n]
+        if counters and self.chance(0.6):
+            c = self.pick(counters)
+            self.features.add('dynamic index')
+            if c.hi + 1 < n and self.chance(0.3):
+                return '%s + 1' % c.name
+            return c.name
+        return str(self.r.randrange(n))
+
+    def expr(self, scope, t, d):
+        if t == 'float' and self.chance(0.06):
+            self.features.add('gl_FragCoord')
+            return self.fragcoord_term(scope)
+        if d <= 0 or self.chance(0.2):
+            v = self.rvalue_var(scope, t) if self.chance(0.75) else None
+            return v if v is not None else self.literal(t)
+        if t in FLOAT_T:
+            return self.fexpr(scope, t, d)
+        if t in INT_T:
+            return self.iexpr(scope, t, d)
+        if t in BOOL_T:
+            return self.bexpr(scope, t, d)
+        if t in MAT_T:
+            return self.mexpr(scope, t, d)
+        return self.sexpr(scope, t, d)
+
+    def sexpr(self, scope, t, d):
+        v = self.rvalue_var(scope, t)
+        if v is not None and self.chance(0.5):
+            return v
+        fields = dict(self.structs)[t]
+        self.features.add('struct constructor')
+        return '%s(%s)' % (t, ', '.join(self.expr(scope, f[1], d - 1) for f in fields))
+
+    def cond(self, scope, d):
+        return self.expr(scope, 'bool', d)
+
+    def ternary(self, scope, t, d):
+        self.features.add('?:')
+        return '(%s ? %s : %s)' % (self.cond(scope, d - 1), self.expr(scope, t, d - 1), self.expr(scope, t, d - 1))
+
+    def constructor(self, scope, t, d):
+        n = size(t)
+        b = base(t)
+        k = self.r.randrange(4)
+        if k == 0:
+            self.features.add('constructor from scalar')
+            return '%s(%s)' % (t, self.expr(scope, self.pick(['float', 'int', 'bool']) if self.chance(0.2) else b, d - 1))
+        if k == 1 and n < 4:
+            self.features.add('constructor from larger vector')
+            big = vec_of(b if self.chance(0.8) else self.pick(['float', 'int', 'bool']), self.r.randint(n + 1, 4))
+            return '%s(%s)' % (t, self.expr(scope, big, d - 1))
+        if k == 2:
+            self.features.add('constructor converting')
+            other = vec_of(self.pick([x for x in ['float', 'int', 'bool'] if x != b]), n)
+            return '%s(%s)' % (t, self.expr(scope, other, d - 1))
+        self.features.add('constructor from parts')
+        parts = []
+        left = n
+        while left > 0:
+            m = self.r.randint(1, left)
+            parts.append(self.expr(scope, vec_of(b, m), d - 1))
+            left -= m
+        return '%s(%s)' % (t, ', '.join(parts))
+
+    def scalar_or_same(self, t):
+        return self.pick([t, 'float']) if t != 'float' else 'float'
+
+    def safe_den(self, scope, t, d):
+        """A float denominator at least 0.5 away from zero."""
+        e = self.expr(scope, t, d)
+        return '(%s + abs(%s))' % (self.pick(['0.5', '0.75', '1.25', '2.0']), e)
+
+    def fexpr(self, scope, t, d):
+        n = size(t)
+        k = self.r.randrange(16)
+        if k == 0:
+            return self.constructor(scope, t, d)
+        if k == 1:
+            return self.ternary(scope, t, d)
+        if k == 2:
+            self.features.add('unary minus')
+            return '-%s' % self.paren(self.expr(scope, t, d - 1))
+        if k in (3, 4):
+            op = self.pick(['+', '-', '*'])
+            self.features.add('float ' + op)
+            a, b = t, t
+            if n > 1 and self.chance(0.4):
+                if self.chance(0.5):
+                    a = 'float'
+                else:
+                    b = 'float'
+            return '(%s %s %s)' % (self.expr(scope, a, d - 1), op, self.expr(scope, b, d - 1))
+        if k == 5:
+            self.features.add('float /')
+            den = 'float' if self.chance(0.4) else t
+            return '(%s / %s)' % (self.expr(scope, t, d - 1), self.safe_den(scope, den, d - 1))
+        if k == 6 and n > 1:
+            m = 'mat%d' % n
+            self.features.add('matrix times vector')
+            if self.chance(0.5):
+                return '(%s * %s)' % (self.expr(scope, m, d - 1), self.expr(scope, t, d - 1))
+            return '(%s * %s)' % (self.expr(scope, t, d - 1), self.expr(scope, m, d - 1))
+        if k == 7 and self.funcs:
+            f = [f for f in self.funcs if f[1] == t and all(q == 'in' for q, _ in f[2])]
+            if f:
+                return self.call(scope, self.pick(f), d)
+        if k == 8 and t == 'float':
+            self.features.add('float(int)')
+            if self.chance(0.5):
+                # Ints reach beyond the colour's range: scaled, their
+                # differences stay visible.
+                return '(float(%s) * 0.125)' % self.expr(scope, 'int', d - 1)
+            return 'float(%s)' % self.expr(scope, 'bool', d - 1)
+        if k == 9 and t == 'float':
+            return self.builtin_scalar_result(scope, d)
+        if k == 10 and t == 'float' and self.chance(0.5):
+            self.features.add('gl_FragCoord')
+            return self.fragcoord_term(scope)
+        return self.builtin(scope, t, d)
+
+    def fragcoord_term(self, scope):
+        if not any(v.name == 'gl_FragCoord' for v in scope):
+            return self.flit()
+        if self.chance(0.1):
+            # The centre of a pixel: x + 0.5 and y + 0.5; depth and 1/w of
+            # the drawn rectangle (0.5 and 1.0).
+            # Depth and 1/w scaled off the edges of floor, step and the
+            # comparisons with literals (multiples of 1/64).
+            return self.pick(['fract(gl_FragCoord.x)', 'fract(gl_FragCoord.y)', '(gl_FragCoord.z * 0.7071)',
+                              '(gl_FragCoord.w * 0.7071)'])
+        c = self.pick(['x', 'y'])
+        # Pixel centres sit at .5: scale them to values that never land on an
+        # integer or a comparison edge of another term.
+        return '(gl_FragCoord.%s * %s)' % (c, self.pick(['0.0131', '0.0173', '0.00791', '0.0219', '-0.0113']))
+
+    def builtin_scalar_result(self, scope, d):
+        k = self.r.randrange(4)
+        vt = self.pick(FLOAT_T)
+        if k == 0:
+            self.features.add('length')
+            return 'length(%s)' % self.expr(scope, vt, d - 1)
+        if k == 1:
+            self.features.add('distance')
+            return 'distance(%s, %s)' % (self.expr(scope, vt, d - 1), self.expr(scope, vt, d - 1))
+        if k == 2:
+            self.features.add('dot')
+            return 'dot(%s, %s)' % (self.expr(scope, vt, d - 1), self.expr(scope, vt, d - 1))
+        return '(float(%s) * 0.125)' % self.expr(scope, 'int', d - 1)
+
+    def builtin(self, scope, t, d):
+        e = lambda tt=t: self.expr(scope, tt, d - 1)
+        s = lambda: self.expr(scope, self.scalar_or_same(t), d - 1)
+        fns = [
+            ('sin', lambda: 'sin(%s)' % e()),
+            ('cos', lambda: 'cos(%s)' % e()),
+            ('tan', lambda: 'tan(clamp(%s, -1.2, 1.2))' % e()),
+            ('asin', lambda: 'asin(clamp(%s, -0.9, 0.9))' % e()),
+            ('acos', lambda: 'acos(clamp(%s, -0.9, 0.9))' % e()),
+            ('atan', lambda: 'atan(%s)' % e()),
+            ('atan2', lambda: 'atan(%s, %s)' % (e(), self.safe_den(scope, t, d - 1))),
+            ('radians', lambda: 'radians(%s)' % e()),
+            ('degrees', lambda: 'degrees(%s) * 0.01' % self.paren(e())),
+            ('pow', lambda: 'pow(abs(%s) + 0.25, clamp(%s, -2.0, 2.0))' % (e(), e())),
+            ('exp', lambda: 'exp(clamp(%s, -3.0, 3.0))' % e()),
+            ('log', lambda: 'log(abs(%s) + 0.5)' % e()),
+            ('exp2', lambda: 'exp2(clamp(%s, -3.0, 3.0))' % e()),
+            ('log2', lambda: 'log2(abs(%s) + 0.5)' % e()),
+            ('sqrt', lambda: 'sqrt(abs(%s))' % e()),
+            ('inversesqrt', lambda: 'inversesqrt(abs(%s) + 0.25)' % e()),
+            ('abs', lambda: 'abs(%s)' % e()),
+            ('sign', lambda: 'sign(%s)' % e()),
+            ('floor', lambda: 'floor(%s)' % e()),
+            ('ceil', lambda: 'ceil(%s)' % e()),
+            ('fract', lambda: 'fract(%s)' % e()),
+            ('mod', lambda: 'mod(%s, %s)' % (e(), self.pick(['0.75', '1.5', '2.5']) if t == 'float' or self.chance(0.5)
+                                            else self.safe_den(scope, t, d - 1))),
+            ('min', lambda: 'min(%s, %s)' % (e(), s())),
+            ('max', lambda: 'max(%s, %s)' % (e(), s())),
+            ('clamp', lambda: 'clamp(%s, %s, %s)' % ((e(),) + self.bounds())),
+            ('mix', lambda: 'mix(%s, %s, %s)' % (e(), e(), s())),
+            ('step', lambda: 'step(%s, %s)' % (s(), e())),
+            ('smoothstep', lambda: 'smoothstep(%s, %s, %s)' % (self.bounds() + (e(),))),
+            ('normalize', lambda: 'normalize(%s + %s)' % (e(), self.literal(t) if t == 'float' else
+                                                          '%s(0.5)' % t)),
+            ('faceforward', lambda: 'faceforward(%s, %s, %s)' % (e(), e(), e())),
+            ('reflect', lambda: 'reflect(%s, %s)' % (e(), e())),
+            ('refract', lambda: 'refract(%s, normalize(%s + %s(0.5)), %s)' % (
+                e(), e(), t if t != 'float' else 'float', self.pick(['0.5', '0.75', '1.25'])) if t != 'float' else
+                'refract(%s, 1.0, 0.5)' % e()),
+        ]
+        if t == 'vec3':
+            fns.append(('cross', lambda: 'cross(%s, %s)' % (e(), e())))
+        name, f = self.pick(fns)
+        self.features.add(name)
+        return f()
+
+    def bounds(self):
+        a = self.r.randint(-128, 64) / 64.0
+        b = a + self.r.randint(16, 128) / 64.0
+        return repr(a), repr(b)
+
+    def paren(self, s):
+        return '(%s)' % s if not s.startswith('(') else s
+
+    def iexpr(self, scope, t, d):
+        n = size(t)
+        k = self.r.randrange(10)
+        if k == 0:
+            return self.constructor(scope, t, d)
+        if k == 1:
+            return self.ternary(scope, t, d)
+        if k == 2:
+            self.features.add('int unary minus')
+            return '-%s' % self.paren(self.expr(scope, t, d - 1))
+        if k in (3, 4):
+            op = self.pick(['+', '-', '*'])
+            self.features.add('int ' + op)
+            if op == '*':
+                # One factor a small literal: products stay small.
+                return '(%s * %s)' % (self.expr(scope, t, d - 1), self.ilit(-3, 3))
+            a, b = t, t
+            if n > 1 and self.chance(0.3):
+                a = 'int'
+            return '(%s %s %s)' % (self.expr(scope, a, d - 1), op, self.expr(scope, b, d - 1))
+        if k == 5:
+            self.features.add('int /')
+            den = self.pick(['2', '3', '4', '5', '7', '-3'])
+            if n > 1 and self.chance(0.3):
+                den = '%s(%s)' % (t, den)
+            return '(%s / %s)' % (self.expr(scope, t, d - 1), den)
+        if k == 6:
+            self.features.add('int(float)')
+            return '%s(%s)' % (t, self.fexpr_small(scope, vec_of('float', n), d - 1))
+        if k == 7 and self.funcs:
+            f = [f for f in self.funcs if f[1] == t and all(q == 'in' for q, _ in f[2])]
+            if f:
+                return self.call(scope, self.pick(f), d)
+        if k == 8 and t == 'int':
+            self.features.add('int(bool)')
+            return 'int(%s)' % self.expr(scope, 'bool', d - 1)
+        v = self.rvalue_var(scope, t)
+        return v if v is not None else self.literal(t)
+
+    def fexpr_small(self, scope, t, d):
+        """A float value of modest size for int() to truncate."""
+        return '(%s * 4.0)' % self.paren(self.expr(scope, t, min(d, 2)))
+
+    def bexpr(self, scope, t, d):
+        n = size(t)
+        k = self.r.randrange(9)
+        if t == 'bool':
+            if k == 0:
+                op = self.pick(['<', '<=', '>', '>='])
+                st = self.pick(['float', 'float', 'int'])
+                self.features.add('comparison ' + op)
+                return '(%s %s %s)' % (self.expr(scope, st, d - 1), op, self.expr(scope, st, d - 1))
+            if k == 1:
+                op = self.pick(['==', '!='])
+                st = self.pick(['float', 'int', 'bool', 'vec2', 'ivec3', 'bvec2', 'mat2'])
+                self.features.add('equality ' + st)
+                return '(%s %s %s)' % (self.expr(scope, st, d - 1), op, self.expr(scope, st, d - 1))
+            if k == 2:
+                op = self.pick(['&&', '||', '^^'])
+                self.features.add('logical ' + op)
+                return '(%s %s %s)' % (self.expr(scope, 'bool', d - 1), op, self.expr(scope, 'bool', d - 1))
+            if k == 3:
+                self.features.add('!')
+                return '!%s' % self.paren(self.expr(scope, 'bool', d - 1))
+            if k == 4:
+                f = self.pick(['any', 'all'])
+                self.features.add(f)
+                return '%s(%s)' % (f, self.expr(scope, self.pick(BOOL_T[1:]), d - 1))
+            if k == 5:
+                self.features.add('bool(float)')
+                return 'bool(%s)' % self.expr(scope, self.pick(['float', 'int']), d - 1)
+            if k == 6:
+                return self.ternary(scope, t, d)
+            if k == 7 and any(v.name == 'gl_FrontFacing' for v in scope):
+                self.features.add('gl_FrontFacing')
+                return 'gl_FrontFacing'
+            v = self.rvalue_var(scope, t)
+            return v if v is not None else self.literal(t)
+        if k in (0, 1):
+            f = self.pick(['lessThan', 'lessThanEqual', 'greaterThan', 'greaterThanEqual'])
+            vt = vec_of(self.pick(['float', 'int']), n)
+            self.features.add(f)
+            return '%s(%s, %s)' % (f, self.expr(scope, vt, d - 1), self.expr(scope, vt, d - 1))
+        if k == 2:
+            f = self.pick(['equal', 'notEqual'])
+            vt = vec_of(self.pick(['float', 'int', 'bool']), n)
+            self.features.add(f)
+            return '%s(%s, %s)' % (f, self.expr(scope, vt, d - 1), self.expr(scope, vt, d - 1))
+        if k == 3:
+            self.features.add('not')
+            return 'not(%s)' % self.expr(scope, t, d - 1)
+        if k in (4, 5):
+            return self.constructor(scope, t, d)
+        if k == 6:
+            return self.ternary(scope, t, d)
+        v = self.rvalue_var(scope, t)
+        return v if v is not None else self.literal(t)
+
+    def mexpr(self, scope, t, d):
+        n = size(t)
+        k = self.r.randrange(9)
+        vt = 'vec%d' % n
+        if k == 0:
+            self.features.add('matrix from scalar')
+            return '%s(%s)' % (t, self.expr(scope, 'float', d - 1))
+        if k == 1:
+            self.features.add('matrix from columns')
+            return '%s(%s)' % (t, ', '.join(self.expr(scope, vt, d - 1) for _ in range(n)))
+        if k == 2:
+            self.features.add('matrix from parts')
+            parts, left = [], n * n
+            while left > 0:
+                m = self.r.randint(1, min(4, left))
+                parts.append(self.expr(scope, vec_of('float', m), d - 1))
+                left -= m
+            return '%s(%s)' % (t, ', '.join(parts))
+        if k == 3:
+            op = self.pick(['+', '-', '*', '/'])
+            self.features.add('matrix ' + op)
+            if op == '/':
+                return '(%s / %s)' % (self.expr(scope, t, d - 1), self.pick(['2.0', '-1.5', '4.0', '0.75']))
+            return '(%s %s %s)' % (self.expr(scope, t, d - 1), op, self.expr(scope, t, d - 1))
+        if k == 4:
+            self.features.add('scalar and matrix')
+            op = self.pick(['+', '-', '*'])
+            if self.chance(0.5):
+                return '(%s %s %s)' % (self.expr(scope, 'float', d - 1), op, self.expr(scope, t, d - 1))
+            return '(%s %s %s)' % (self.expr(scope, t, d - 1), op, self.expr(scope, 'float', d - 1))
+        if k == 5:
+            self.features.add('matrix unary minus')
+            return '-%s' % self.paren(self.expr(scope, t, d - 1))
+        if k == 6:
+            self.features.add('matrixCompMult')
+            return 'matrixCompMult(%s, %s)' % (self.expr(scope, t, d - 1), self.expr(scope, t, d - 1))
+        if k == 7:
+            return self.ternary(scope, t, d)
+        v = self.rvalue_var(scope, t)
+        return v if v is not None else self.literal(t)
+
+    def call(self, scope, f, d):
+        name, ret, params = f
+        args = []
+        for q, pt in params:
+            if q == 'in':
+                args.append(self.expr(scope, pt, d - 1))
+            else:
+                vs = self.vars_of(scope, pt, writable=True)
+                vs = [v for v in vs if v.lo is None]
+                if not vs:
+                    return None
+                args.append(self.pick(vs).name)
+        self.features.add('function call')
+        # Out and inout arguments must be distinct variables.
+        outs = [a for (q, _), a in zip(params, args) if q != 'in']
+        if len(set(outs)) != len(outs):
+            return None
+        return '%s(%s)' % (name, ', '.join(args))
+
+    # --- statements ---------------------------------------------------------
+
+    def any_type(self, allow_struct=True):
+        pool = FLOAT_T * 3 + INT_T + BOOL_T + MAT_T
+        if allow_struct and self.structs:
+            pool = pool + [s[0] for s in self.structs]
+        return self.pick(pool)
+
+    def lvalue(self, scope, t):
+        """A writable place of type t (variable, swizzle without repeats,
+        element, column, field), or None."""
+        options = []
+        for v in scope:
+            if not v.writable or v.lo is not None:
+                continue
+            if v.array:
+                if v.t == t:
+                    options.append(('arr', v))
+                continue
+            if v.t == t:
+                options.append(('var', v))
+            elif t in FLOAT_T + INT_T + BOOL_T and v.t in FLOAT_T + INT_T + BOOL_T and base(v.t) == base(t) \
+                    and size(v.t) > size(t):
+                options.append(('swz', v))
+            elif v.t in MAT_T and t in FLOAT_T and (size(t) == size(v.t) or t == 'float'):
+                options.append(('col', v))
+            elif any(s[0] == v.t for s in self.structs):
+                fields = [f for f in dict(self.structs)[v.t] if f[1] == t]
+                if fields:
+                    options.append(('fld', v, self.pick(fields)[0]))
+        if not options:
+            return None
+        o = self.pick(options)
+        v = o[1]
+        if o[0] == 'var':
+            return v.name
+        if o[0] == 'swz':
+            self.features.add('swizzle write')
+            letters = list('xyzw'[:size(v.t)])
+            self.r.shuffle(letters)
+            return '%s.%s' % (v.name, ''.join(letters[:size(t)]))
+        if o[0] == 'col':
+            n = size(v.t)
+            if t == 'float':
+                return '%s[%s][%s]' % (v.name, self.index_expr(scope, n), self.index_expr(scope, n))
+            return '%s[%s]' % (v.name, self.index_expr(scope, n))
+        if o[0] == 'fld':
+            return '%s.%s' % (v.name, o[2])
+        return '%s[%s]' % (v.name, self.index_expr(scope, v.array))
+
+    def assign(self, scope, ind, d):
+        t = self.any_type()
+        lv = self.lvalue(scope, t)
+        if lv is None:
+            return []
+        if self.in_loop and t in FLOAT_T + MAT_T:
+            # In loops, updates that cannot grow without bound.
+            k = self.r.randrange(3)
+            if k == 0:
+                self.features.add('compound assignment')
+                return ['%s%s += %s * %s;' % (ind, lv, self.pick(['0.125', '0.25', '-0.1875']),
+                                              self.paren(self.bounded(scope, t, d)))]
+            if k == 1:
+                return ['%s%s = %s;' % (ind, lv, self.bounded(scope, t, d))]
+            return ['%s%s = %s * 0.5 + %s * 0.25;' % (ind, lv, lv, self.paren(self.bounded(scope, t, d)))]
+        if self.in_loop and t in INT_T:
+            self.features.add('int compound assignment')
+            return ['%s%s %s %s;' % (ind, lv, self.pick(['+=', '-=']), self.pick(['1', '2', '-1']) if t == 'int'
+                                      else '%s(%s)' % (t, self.ilit(-2, 2)))]
+        if t in FLOAT_T and self.chance(0.3):
+            op = self.pick(['+=', '-=', '*=', '/='])
+            self.features.add('assignment ' + op)
+            if op == '/=':
+                return ['%s%s /= %s;' % (ind, lv, self.safe_den(scope, self.scalar_or_same(t), d))]
+            return ['%s%s %s %s;' % (ind, lv, op, self.expr(scope, self.scalar_or_same(t), d))]
+        if t in MAT_T and self.chance(0.3):
+            self.features.add('matrix *=')
+            return ['%s%s *= %s;' % (ind, lv, self.expr(scope, self.pick([t, 'float']), d))]
+        if t in ('float', 'int') and self.chance(0.2):
+            self.features.add('++/--')
+            return ['%s%s%s;' % (ind, lv, self.pick(['++', '--'])) if self.chance(0.5) else
+                    '%s%s%s;' % (ind, self.pick(['++', '--']), lv)]
+        return ['%s%s = %s;' % (ind, lv, self.expr(scope, t, d))]
+
+    def bounded(self, scope, t, d):
+        """A float or matrix value that stays within a few units."""
+        if t in MAT_T:
+            return 'matrixCompMult(%s, %s(0.5))' % (self.expr(scope, t, d), t) if self.chance(0.3) else \
+                '%s(sin(%s))' % (t, self.expr(scope, 'float', d))
+        f = self.pick(['sin', 'cos', 'clampit', 'atan'])
+        if f == 'clampit':
+            return 'clamp(%s, -2.0, 2.0)' % self.expr(scope, t, d)
+        return '%s(%s)' % (f, self.expr(scope, t, d))
+
+    def declare(self, scope, ind, d, const=False):
+        t = self.any_type()
+        name = self.name('c' if const else 'l')
+        if const:
+            self.features.add('const')
+            init = self.const_expr(t, d)
+            scope.append(Var(name, t, writable=False, const=True))
+            return ['%sconst %s %s = %s;' % (ind, t, name, init)]
+        if self.chance(0.15) and t in FLOAT_T + INT_T:
+            n = self.r.randint(2, 4)
+            self.features.add('local array')
+            lines = ['%s%s %s[%d];' % (ind, t, name, n)]
+            for i in range(n):
+                lines.append('%s%s[%d] = %s;' % (ind, name, i, self.expr(scope, t, d)))
+            scope.append(Var(name, t, array=n))
+            return lines
+        init = self.expr(scope, t, d)
+        scope.append(Var(name, t))
+        return ['%s%s %s = %s;' % (ind, t, name, init)]
+
+    def const_expr(self, t, d):
+        """An expression the front end must fold: literals, constructors,
+        operators and ?: on constants (GLSL 1.10 allows no function calls in
+        constant expressions, built-in ones neither)."""
+        scope = [v for v in self.globals_scope if v.const]
+        return self.cexpr(scope, t, min(d, 3))
+
+    def cexpr(self, scope, t, d):
+        if d <= 0 or self.chance(0.2):
+            v = self.rvalue_var(scope, t) if self.chance(0.5) else None
+            return v if v is not None else self.literal(t)
+        self.features.add('constant folding')
+        b, n = base(t), size(t)
+        k = self.r.randrange(6)
+        if t in dict(self.structs):
+            return '%s(%s)' % (t, ', '.join(self.cexpr(scope, ft, d - 1) for _, ft in dict(self.structs)[t]))
+        if k == 0 and self.const_selection:
+            # ?: in constant expressions only in some programs: the front end
+            # refuses them today, and the rest of such a program goes untried.
+            self.features.add('?: in constant expression')
+            return '(%s ? %s : %s)' % (self.cexpr(scope, 'bool', d - 1), self.cexpr(scope, t, d - 1),
+                                       self.cexpr(scope, t, d - 1))
+        k = k or 1
+        if k == 1:
+            if t in MAT_T:
+                return '%s(%s)' % (t, self.cexpr(scope, self.pick(['float', 'vec4' if n == 2 else 'float']), d - 1))
+            if n == 1:
+                return '%s(%s)' % (t, self.cexpr(scope, self.pick(['float', 'int', 'bool']), d - 1))
+            parts, left = [], n
+            while left > 0:
+                m = self.r.randint(1, left)
+                parts.append(self.cexpr(scope, vec_of(self.pick([b, b, 'float', 'int']), m), d - 1))
+                left -= m
+            return '%s(%s)' % (t, ', '.join(parts))
+        if b == 'bool':
+            if t == 'bool':
+                if k == 2:
+                    st = self.pick(['float', 'int'])
+                    return '(%s %s %s)' % (self.cexpr(scope, st, d - 1), self.pick(['<', '<=', '>', '>=']),
+                                           self.cexpr(scope, st, d - 1))
+                if k == 3:
+                    st = self.pick(['float', 'int', 'vec2', 'ivec3', 'bvec2', 'mat2'])
+                    return '(%s %s %s)' % (self.cexpr(scope, st, d - 1), self.pick(['==', '!=']),
+                                           self.cexpr(scope, st, d - 1))
+                if k == 4:
+                    return '(%s %s %s)' % (self.cexpr(scope, 'bool', d - 1), self.pick(['&&', '||', '^^']),
+                                           self.cexpr(scope, 'bool', d - 1))
+                return '!%s' % self.paren(self.cexpr(scope, 'bool', d - 1))
+            return self.literal(t)
+        if k == 2:
+            return '-%s' % self.paren(self.cexpr(scope, t, d - 1))
+        if b == 'int':
+            op = self.pick(['+', '-', '*', '/'])
+            if op == '/':
+                return '(%s / %s)' % (self.cexpr(scope, t, d - 1), self.pick(['2', '3', '5', '-4']))
+            if op == '*':
+                return '(%s * %s)' % (self.cexpr(scope, t, d - 1), self.ilit(-3, 3))
+            return '(%s %s %s)' % (self.cexpr(scope, t, d - 1), op, self.cexpr(scope, t, d - 1))
+        op = self.pick(['+', '-', '*', '/'])
+        if op == '/':
+            return '(%s / %s)' % (self.cexpr(scope, t, d - 1), self.pick(['2.0', '-1.25', '0.5', '4.0']))
+        other = t
+        if t in MAT_T and op == '*' and self.chance(0.3):
+            other = 'float'
+        elif t in FLOAT_T and n > 1 and self.chance(0.3):
+            other = 'float'
+        return '(%s %s %s)' % (self.cexpr(scope, t, d - 1), op, self.cexpr(scope, other, d - 1))
+
+    def block(self, scope, ind, budget, d):
+        lines = []
+        local = list(scope)
+        while budget > 0:
+            budget -= 1
+            k = self.r.randrange(12)
+            if k <= 2:
+                lines += self.declare(local, ind, d)
+            elif k <= 5:
+                lines += self.assign(local, ind, d)
+            elif k == 6 and self.loop_depth < 2:
+                lines += self.if_stmt(local, ind, budget, d)
+                budget -= 2
+            elif k == 7 and self.loop_depth < 2:
+                lines += self.loop(local, ind, budget, d)
+                budget -= 3
+            elif k == 8 and self.in_loop and self.chance(0.5):
+                self.features.add('break/continue')
+                lines.append('%sif (%s) %s;' % (ind, self.cond(local, 2), self.pick(['break', 'continue'])))
+            elif k == 9 and self.chance(0.15) and self.fragment:
+                self.features.add('discard')
+                lines.append('%sif (%s) discard;' % (ind, self.cond(local, 2)))
+            elif k == 10 and self.funcs:
+                f = self.pick(self.funcs)
+                lv = self.lvalue(local, f[1])
+                c = self.call(local, f, d)
+                # The assigned place is none of the call's out arguments.
+                if lv is not None and c is not None and \
+                        not re.search(r'\b%s\b' % re.escape(lv.split('.')[0].split('[')[0]), c[c.index('('):]):
+                    lines.append('%s%s = %s;' % (ind, lv, c))
+            elif k == 11:
+                lines += self.declare(local, ind, d, const=True) if self.chance(0.5) else self.assign(local, ind, d)
+        return lines
+
+    def if_stmt(self, scope, ind, budget, d):
+        self.features.add('if')
+        lines = ['%sif (%s) {' % (ind, self.cond(scope, d))]
+        lines += self.block(scope, ind + '    ', self.r.randint(1, 3), d)
+        if self.chance(0.5):
+            self.features.add('else')
+            lines.append('%s} else {' % ind)
+            lines += self.block(scope, ind + '    ', self.r.randint(1, 3), d)
+        lines.append('%s}' % ind)
+        return lines
+
+    def loop(self, scope, ind, budget, d):
+        kind = self.pick(['for', 'for', 'while', 'do'])
+        self.features.add(kind)
+        if self.loop_depth > 0:
+            self.features.add('nested loop')
+        i = self.name('i')
+        n = self.r.randint(1, 6)
+        lo = self.r.randint(0, 2)
+        inner = list(scope)
+        counter = Var(i, 'int', writable=False, lo=lo, hi=lo + n - 1)
+        inner.append(counter)
+        self.in_loop += 1
+        self.loop_depth += 1
+        body = self.block(inner, ind + '    ', self.r.randint(1, 4), d)
+        self.loop_depth -= 1
+        self.in_loop -= 1
+        if kind == 'for':
+            step = self.pick(['++%s' % i, '%s++' % i, '%s += 1' % i])
+            return ['%sfor (int %s = %d; %s < %d; %s) {' % (ind, i, lo, i, lo + n, step)] + body + ['%s}' % ind]
+        if kind == 'while':
+            # The counter steps first, so that a continue cannot skip it.
+            return ['%sint %s = %d;' % (ind, i, lo - 1), '%swhile (%s < %d) {' % (ind, i, lo + n - 1),
+                    '%s    %s++;' % (ind, i)] + body + ['%s}' % ind]
+        return ['%sint %s = %d;' % (ind, i, lo - 1), '%sdo {' % ind, '%s    %s++;' % (ind, i)] + body + \
+            ['%s} while (%s < %d);' % (ind, i, lo + n - 1)]
+
+    # --- whole programs -----------------------------------------------------
+
+    def uniform_value(self, t):
+        b = base(t)
+        n = size(t) ** 2 if t in MAT_T else size(t)
+        if b == 'float':
+            vals = [self.flit(-1.5, 1.5) for _ in range(n)]
+        elif b == 'int':
+            vals = [self.ilit(-30, 30) for _ in range(n)]
+        else:
+            vals = [self.pick(['0', '1']) for _ in range(n)]
+        return vals
+
+    def make_struct(self):
+        name = 'S%d' % (len(self.structs) + 1)
+        fields = []
+        for j in range(self.r.randint(1, 3)):
+            fields.append(('f%d' % j, self.pick(FLOAT_T + ['int', 'bool', 'mat2', 'ivec2'])))
+        self.structs.append((name, fields))
+        self.features.add('struct')
+        return ['struct %s {' % name] + ['    %s %s;' % (ft, fn) for fn, ft in fields] + ['};']
+
+    def make_function(self, scope):
+        name = self.name('fn')
+        ret = self.pick(FLOAT_T + ['int', 'vec3', 'vec4'])
+        params = []
+        for j in range(self.r.randint(1, 3)):
+            q = self.pick(['in', 'in', 'out', 'inout', ''])
+            params.append((q if q else 'in', self.pick(FLOAT_T + ['int'])))
+        self.features.update('%s parameter' % q for q, _ in params)
+        pnames = ['p%d' % j for j in range(len(params))]
+        # Functions read globals but write none: a call inside an expression
+        # then cannot change the expression's other operands.
+        inner = [Var(v.name, v.t, writable=False, array=v.array, const=v.const) for v in scope
+                 if v.const or v.name.startswith('g') or v.name.startswith('u')]
+        for (q, pt), pn in zip(params, pnames):
+            inner.append(Var(pn, pt))
+        lines = ['%s %s(%s) {' % (ret, name, ', '.join('%s%s %s' % ('' if q == 'in' and self.chance(0.5) else q + ' ',
+                                                                   pt, pn) for (q, pt), pn in zip(params, pnames)))]
+        # An out parameter is read only after it is written.
+        body_scope = [v for v in inner if v.name not in [pn for (q, _), pn in zip(params, pnames) if q == 'out']]
+        for (q, pt), pn in zip(params, pnames):
+            if q == 'out':
+                lines.append('    %s = %s;' % (pn, self.expr(body_scope, pt, 2)))
+                body_scope.append(Var(pn, pt))
+        saved = self.fragment
+        self.fragment = False
+        lines += self.block(body_scope, '    ', self.r.randint(1, 4), 2)
+        self.fragment = saved
+        if self.chance(0.3):
+            self.features.add('early return')
+            lines.append('    if (%s) return %s;' % (self.cond(body_scope, 2), self.expr(body_scope, ret, 2)))
+        lines.append('    return %s;' % self.expr(body_scope, ret, 2))
+        lines.append('}')
+        self.funcs.append((name, ret, params))
+        return lines
+
+    def colour(self, scope):
+        """gl_FragColor from the shader's values: each component a float
+        term mapped around mid-grey."""
+        terms = []
+        for _ in range(4):
+            terms.append('%s' % self.expr(scope, 'float', 2))
+        # Half the programs show an int value too: the int arithmetic
+        # otherwise seldom reaches the colour.
+        if self.chance(0.5):
+            self.features.add('int in the colour')
+            terms[self.r.randrange(4)] = '(float(%s) * 0.125)' % self.expr(scope, self.pick(['int', 'int', 'ivec2']), 3)
+        return ['    vec4 result = vec4(%s);' % ', '.join(terms),
+                '    gl_FragColor = result * 0.25 + vec4(0.5);']
+
+    def program(self):
+        r = self.r
+        self.fragment = False
+        depth = r.randint(2, 4)
+        # Uniforms.
+        uniforms = []
+        for _ in range(r.randint(1, 4)):
+            # Bool uniforms are set as ints (the reference runner knows no
+            # bool uniform type): the program converts them.
+            t = self.pick(FLOAT_T * 2 + INT_T + MAT_T)
+            uniforms.append(Var(self.name('u'), t, writable=False))
+        self.uniforms = [(u.name, u.t, self.uniform_value(u.t)) for u in uniforms]
+        # Varyings: one from the position, one from a random vertex expression.
+        vposition = Var('vPos', 'vec2', writable=False)
+        vextra_t = self.pick(['float', 'vec2', 'vec3', 'vec4'])
+        vextra = Var('vExtra', vextra_t, writable=False)
+        vs_scope = list(uniforms) + [Var('pos', 'vec4', writable=False)]
+        self.globals_scope = []
+        vs_expr = self.expr(vs_scope, vextra_t, 2)
+        vertex = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
+        vertex += ['uniform %s %s;' % (u.t, u.name) for u in uniforms]
+        # Some programs pass a built-in varying too (its own random stream, so
+        # that the other programs stay as they were).
+        texcoord = random.Random(self.seed * 31 + 7).random() < 0.2
+        tc = []
+        if texcoord:
+            self.features.add('gl_TexCoord')
+            tc = ['    gl_TexCoord[0] = gl_Vertex.yxyx * vec4(0.75, 0.5, -0.25, 1.0) + vec4(0.125);']
+        vertex += ['void main() {', '    gl_Position = gl_Vertex;'] + tc + ['    vec4 pos = gl_Vertex;',
+                   '    vPos = gl_Vertex.xy * %s + vec2(%s, %s);' % (self.flit(0.25, 1.0), self.flit(-0.5, 0.5),
+                                                                     self.flit(-0.5, 0.5)),
+                   '    vExtra = %s;' % vs_expr, '}']
+        # Fragment shader.
+        frag = ['varying vec2 vPos;', 'varying %s vExtra;' % vextra_t]
+        frag += ['uniform %s %s;' % (u.t, u.name) for u in uniforms]
+        if r.random() < 0.4:
+            frag += self.make_struct()
+        self.globals_scope = []
+        # Global consts, then globals with initialisers.
+        for _ in range(r.randint(0, 3)):
+            frag += self.declare(self.globals_scope, '', depth, const=True)
+        gscope = list(self.globals_scope) + list(uniforms)
+        for _ in range(r.randint(0, 3)):
+            t = self.any_type()
+            g = self.name('g')
+            if r.random() < 0.3:
+                # A global initialised from a uniform is GLSL 1.20; 1.10
+                # wants a constant expression.
+                frag.append('%s %s = %s;' % (t, g, self.const_expr(t, depth)))
+                self.features.add('global with initialiser')
+            else:
+                frag.append('%s %s;' % (t, g))
+                self.features.add('global')
+            gscope.append(Var(g, t))
+            self.globals_scope.append(Var(g, t))
+        for _ in range(r.randint(0, 2)):
+            frag += self.make_function(gscope)
+        self.fragment = True
+        scope = gscope + [vposition, vextra, Var('gl_FragCoord', 'vec4', writable=False),
+                          Var('gl_FrontFacing', 'bool', writable=False)]
+        if texcoord:
+            scope.append(Var('gl_TexCoord[0]', 'vec4', writable=False))
+        body = self.block(scope, '    ', r.randint(3, 9), depth)
+        # A few programs run a loop of more than 255 passes (counted, or
+        # ended by a break), which the colour shows.
+        long_loop = []
+        if r.random() < 0.04:
+            self.features.add('loop of more than 255 passes')
+            n = r.randint(256, 520)
+            if r.random() < 0.5:
+                long_loop = ['    // a loop of more than 255 passes',
+                             '    float lLong = 0.0;',
+                             '    for (int k = 0; k < %d; ++k) {' % n,
+                             '        lLong += 0.00390625;', '    }']
+            else:
+                long_loop = ['    // a loop of more than 255 passes, ended by a break',
+                             '    float lLong = 0.0;', '    int k = 0;',
+                             '    while (true) {', '        lLong += 0.00390625;',
+                             '        if (++k >= %d) break;' % n, '    }']
+            body = long_loop + body
+        # The block's declarations are visible to the colour.
+        final_scope = list(scope)
+        decl_scope = self.collect_decls(body, scope)
+        # Some programs copy a global with an initialiser before a loop
+        # writes part of it: the copy keeps the old value (its own random
+        # stream, so that the other programs stay as they were).
+        copy_loop = []
+        rc = random.Random(self.seed * 53 + 11)
+        if rc.random() < 0.08:
+            self.features.add('copy of a global written in a loop')
+            frag.append('vec4 gCopied = vec4(%s);' % ', '.join(repr(rc.randint(-128, 128) / 64.0) for _ in range(4)))
+            copy_loop = ['    vec4 lCopy = gCopied;',
+                         '    for (int kc = 0; kc < %d; ++kc) {' % rc.randint(1, 8),
+                         '        gCopied.%s = vec2(%s);' % (rc.choice(['xy', 'zw', 'yx', 'xz']),
+                                                          repr(rc.randint(-128, 128) / 64.0)), '    }']
+            body = copy_loop + body
+        colour = self.colour(decl_scope or final_scope)
+        if long_loop:
+            colour[-1] = colour[-1].replace(';', ' + vec4(lLong * 0.125, 0.0, 0.0, 0.0);')
+        if copy_loop:
+            colour[-1] = colour[-1].replace(';', ' + lCopy * 0.125 - gCopied * 0.0625;')
+        frag += ['void main() {'] + body + colour + ['}']
+        # Globals without initialiser that main never writes hold undefined
+        # values: give every one a value at the start of main.
+        init = []
+        for v in gscope:
+            if v.name.startswith('g') and not any(l.startswith('%s %s = ' % (v.t, v.name)) for l in frag):
+                init.append('    %s = %s;' % (v.name, self.literal(v.t) if v.t in FLOAT_T + INT_T + BOOL_T + MAT_T
+                                               else self.sexpr([], v.t, 1)))
+        at = frag.index('void main() {') + 1
+        frag[at:at] = init
+        return vertex, frag
+
+    def collect_decls(self, body, scope):
+        # The variables declared at the top level of main.
+        out = list(scope)
+        for line in body:
+            if line.startswith('    ') and not line.startswith('     '):
+                words = line.strip().rstrip(';').split()
+                if len(words) >= 4 and words[2] == '=' and words[0] in FLOAT_T + INT_T + BOOL_T + MAT_T:
+                    out.append(Var(words[1], words[0]))
+                elif len(words) >= 5 and words[0] == 'const' and words[3] == '=':
+                    out.append(Var(words[2], words[1], writable=False))
+        return out
+
+
+def probes(r):
+    """A few probed pixels, some far apart so that gl_FragCoord and the
+    varyings take different values."""
+    pts = set()
+    while len(pts) < 5:
+        pts.add((r.randrange(WIDTH), r.randrange(HEIGHT)))
+    return sorted(pts)
+
+
+def fmt_uniform(name, t, vals):
+    return 'uniform %s %s %s' % (t, name, ' '.join(vals))
+
+
+def perturb_values(t, vals, k):
+    """Uniform values moved a little (k = 1 or -1); ints and bools stay."""
+    if base(t) != 'float':
+        return vals
+    return [repr(float(v) * (1 + k * 2e-4) + k * 3e-5) for v in vals]
+
+
+def generate(seed, probe_value='-1', perturb=0):
+    g = Gen(seed)
+    vertex, frag = g.program()
+    r = random.Random(seed * 7919 + 13)
+    back = r.random() < 0.2
+    out = ['# glslgen seed %d' % seed, '[require]', 'GLSL >= 1.10', '', '[vertex shader]'] + vertex + \
+        ['', '[fragment shader]'] + frag + ['', '[test]']
+    out.append('clear color %s 0.0 0.0 1.0' % ('0.25'))
+    out.append('clear')
+    for name, t, vals in g.uniforms:
+        out.append(fmt_uniform(name, t, perturb_values(t, vals, perturb) if perturb else vals))
+    e = 1e-4 * perturb
+    # Drawn clockwise, the rectangle shows its back face.
+    if back:
+        out.append('draw rect %r %r %r %r' % (1.0 + e, -1.0 - e, -2.0 - 2 * e, 2.0 + 2 * e))
+    else:
+        out.append('draw rect %r %r %r %r' % (-1.0 - e, -1.0 - e, 2.0 + 2 * e, 2.0 + 2 * e))
+    for x, y in probes(r):
+        out.append('probe rgba %d %d %s' % (x, y, ' '.join([probe_value] * 4)))
+    return '\n'.join(out) + '\n', g.features
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('seed', type=int)
+    ap.add_argument('--probe-value', default='-1')
+    ap.add_argument('--perturb', type=int, default=0, choices=[-1, 0, 1])
+    ap.add_argument('--features', action='store_true', help='print the features the program uses')
+    a = ap.parse_args()
+    text, features = generate(a.seed, a.probe_value, a.perturb)
+    if a.features:
+        print('\n'.join(sorted(features)))
+    else:
+        print(text, end='')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,3 @@
+# The corpus of generated programs with Mesa's colours, read from the tree.
+target_compile_definitions(${area}_tests PRIVATE GLSLGEN_CORPUS_DIR="${d}/corpus")
+target_compile_definitions(${area}_tests PRIVATE GLSLGEN_GENERATOR="${PROJECT_SOURCE_DIR}/testbed/glslgen/glslgen.py")
