@@ -1,5 +1,6 @@
 #include "testbed/board/SimEngine.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "testbed/board/Sim2dEngine.h"
@@ -79,6 +80,8 @@ struct SimEngine::State {
     bool pixelOn = false;
     SimPixelUnit pixel;
     SimEngine::RunWatch watch;
+    SimEngine::Report report;
+    bool toldDraw = false, toldQuad = false;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
 
@@ -116,6 +119,15 @@ struct SimEngine::State {
             irq();
             --inCallback;
         }
+    }
+
+    // A draw this board cannot carry out: counted, the first of its kind told.
+    void Unrun(bool* told, const std::string& reason) {
+        ++stats.unrun;
+        if (*told) return;
+        *told = true;
+        if (report) report(reason);
+        else std::fprintf(stderr, "simulated board: %s\n", reason.c_str());
     }
 
     void WriteTag(std::uint32_t addr, std::uint32_t value) {
@@ -198,6 +210,12 @@ struct SimEngine::State {
             s.words = count + 2;
             return s;
         }
+        if (k.drawHeader != 0) {
+            char b[128];
+            std::snprintf(b, sizeof b, "a 3D draw packet (header 0x%08X) left undrawn: the board has no 3D path",
+                          k.drawHeader);
+            Unrun(&toldDraw, b);
+        }
         bool tagPacket = false;
         for (const render::LaneWrite& w : k.writes) {
             tagPacket |= w.reg == render::kRegCommand && w.value == 3;
@@ -214,6 +232,8 @@ struct SimEngine::State {
         }
         for (const render::LaneWrite& w : k.writes) {
             state.Apply(w.reg, w.value);
+            if (!pixelOn && w.reg == 0x5E)
+                Unrun(&toldQuad, "a program quad left undrawn: the pixel unit is off");
             if (pixelOn) {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
@@ -425,6 +445,7 @@ void SimEngine::SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask) {
 
 void SimEngine::OnInterrupt(InterruptHandler handler) { s_->irq = std::move(handler); }
 void SimEngine::EnablePixelUnit(bool on) { s_->pixelOn = on; }
+void SimEngine::OnUnrun(Report report) { s_->report = std::move(report); }
 const std::string& SimEngine::PixelUnitError() const { return s_->pixel.Error(); }
 void SimEngine::SetPixelLayout(
     std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout) {

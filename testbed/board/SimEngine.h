@@ -68,6 +68,14 @@ public:
     // over the board model's for them, ~0 leaving an element to the model.
     void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
 
+    // Draws this board cannot carry out (a 3D draw packet, for it has no 3D
+    // path; a program quad with the pixel unit off) write nothing: each is
+    // counted, and the first of each kind is told here with its reason, so
+    // that a test or a stand-in process reports it instead of showing an
+    // untouched target. Reported on standard error when no one is told.
+    using Report = std::function<void(const std::string& reason)>;
+    void OnUnrun(Report report);
+
     // Words the engine can read per simulated microsecond.
     void SetWordsPerUs(std::uint32_t words);
 
@@ -85,6 +93,7 @@ public:
         std::uint64_t vsyncs = 0;
         std::uint64_t undrawn = 0;     // 2D operations on surfaces the model does not lay out
         std::uint64_t pixelDraws = 0;  // quads the pixel unit drew
+        std::uint64_t unrun = 0;       // draws this board cannot carry out (each one reported)
     };
     const Stats& GetStats() const;
 
