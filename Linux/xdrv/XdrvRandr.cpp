@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kEdidBytes = 256;
-constexpr int kEdidCompareBytes = 128;
 constexpr int kGammaSize = 256;
 
 PBoard* BoardOf(ScrnInfoPtr pScrn) { return XdrvPriv(pScrn)->poEntity->poBoard; }
@@ -57,9 +56,8 @@ DisplayModePtr OutputGetModes(xf86OutputPtr pOutput) {
         free(pucEdid);
         return nullptr;
     }
+    // The server logs the EDID the output takes (xf86OutputSetEDID).
     xf86MonPtr pOld = pOutput->MonInfo;
-    if (pOld == nullptr || pOld->rawData == nullptr || memcmp(pOld->rawData, pucEdid, kEdidCompareBytes) != 0)
-        xf86PrintEDID(pMonitor);
     Uchar* pucOldEdid = pOld != nullptr ? pOld->rawData : nullptr;
     xf86OutputSetEDID(pOutput, pMonitor);
     if (pucOldEdid != pucEdid) free(pucOldEdid);

@@ -129,11 +129,18 @@ TEST(RandrModes, EachMonitorOffersTheModesOfItsEdid) {
         xt::XMode preferred;
     } rows[] = {{0, "Analog monitor detected", xt::kDmt1280x1024}, {1, "Digital monitor detected", xt::kCea1080p60}};
     for (const Row& row : rows) {
-        tb::XLogClear();
         xf86OutputPtr o = r.Config()->output[row.output];
+        // As at start: the output holds no monitor yet.
+        if (o->MonInfo != nullptr) free(o->MonInfo->rawData);
+        xf86OutputSetEDID(o, nullptr);
+        tb::XLogClear();
         DisplayModePtr modes = o->funcs->get_modes(o);
         ASSERT_NE(modes, nullptr) << o->name;
         EXPECT_TRUE(Logged(row.kind, X_INFO)) << o->name;
+        // The server logs the EDID the output takes; the driver adds no copy.
+        int prints = 0;
+        for (const tb::XLogMessage& m : tb::XLogMessages()) prints += m.text.find("EDID (in hex)") != std::string::npos;
+        EXPECT_EQ(prints, 1) << o->name;
         // The EDID's first detailed timing, its preferred mode, comes first.
         EXPECT_NE(modes->type & M_T_PREFERRED, 0) << o->name;
         EXPECT_EQ(modes->Clock, row.preferred.clock) << o->name;
@@ -286,6 +293,38 @@ TEST(RandrPower, DpmsLevelsOnTheHead) {
         EXPECT_EQ(r.board.Head(0).route.driven, row.lit) << row.mode;
     }
     xt::ExpectHeadShows(r.board.Head(0), xt::kDmt1024x768);
+}
+
+// Every kind of head goes dark with DPMS off and with RandR's off (the
+// output without a CRTC), and lights again with its mode: mon0 on a DAC,
+// mon1 on a transmitter feeding an external TMDS transmitter.
+TEST(RandrPower, AnalogAndDigitalHeadsGoOffAndComeBack) {
+    Up r;
+    ASSERT_TRUE(r.up);
+    for (int head : {0, 1}) {
+        SCOPED_TRACE(head);
+        const std::string name = "mon" + std::to_string(head);
+        xf86OutputPtr o = r.server.Output(0, name);
+        ASSERT_NE(o, nullptr);
+        // The mode set re-probes an output that had nothing to offer.
+        r.server.SetOutputMode(0, name, "640x480");
+        ASSERT_NE(o->probed_modes, nullptr);
+        const std::string mode = o->probed_modes->name;
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, mode));
+        ASSERT_TRUE(r.board.Head(head).route.driven);
+        if (head != 0) {
+            EXPECT_GE(r.board.Head(head).route.transmitter, 0);
+        }
+        xf86CrtcPtr c = o->crtc;
+        c->funcs->dpms(c, DPMSModeOff);
+        EXPECT_FALSE(r.board.Head(head).route.driven) << "DPMS off";
+        c->funcs->dpms(c, DPMSModeOn);
+        EXPECT_TRUE(r.board.Head(head).route.driven) << "DPMS on";
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, ""));
+        EXPECT_FALSE(r.board.Head(head).route.driven) << "RandR off";
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, mode));
+        EXPECT_TRUE(r.board.Head(head).route.driven) << "RandR on";
+    }
 }
 
 TEST(RandrGamma, ThirtyTwoBitRampsReachTheLookupTable) {
