@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
+#include <cstring>
+
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
@@ -213,6 +215,26 @@ Bool CreateOutputs(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
 
 }  // namespace
 
+namespace {
+
+// The server leaves out, without a word, the names of the Display
+// subsection's Modes line that no output offers: each is logged here.
+void WarnUnusedDisplayModes(ScrnInfoPtr pScrn) {
+    if (pScrn->display == nullptr || pScrn->display->modes == nullptr) return;
+    xf86CrtcConfigPtr pConfig = XF86_CRTC_CONFIG_PTR(pScrn);
+    for (const char** ppszName = pScrn->display->modes; *ppszName != nullptr; ++ppszName) {
+        bool bOffered = false;
+        for (int i = 0; i < pConfig->num_output && !bOffered; ++i)
+            for (DisplayModePtr m = pConfig->output[i]->probed_modes; m != nullptr && !bOffered; m = m->next)
+                bOffered = m->name != nullptr && std::strcmp(m->name, *ppszName) == 0;
+        if (!bOffered)
+            xf86DrvMsg(pScrn->scrnIndex, X_WARNING, "Mode \"%s\" of the Display subsection is not used: no output offers it\n",
+                       *ppszName);
+    }
+}
+
+}  // namespace
+
 Bool XdrvPreInit(ScrnInfoPtr pScrn, int iFlags) {
     if (pScrn->numEntities != 1) return FALSE;
     if (xf86LoadSubModule(pScrn, "int10") == nullptr || xf86LoadSubModule(pScrn, "ddc") == nullptr) return FALSE;
@@ -284,6 +306,7 @@ Bool XdrvPreInit(ScrnInfoPtr pScrn, int iFlags) {
         XDRV_MSG(X_ERROR, "No valid modes.\n");
         return FALSE;
     }
+    WarnUnusedDisplayModes(pScrn);
     const Gamma oNoGamma = {0.0, 0.0, 0.0};
     if (!xf86SetGamma(pScrn, oNoGamma)) return FALSE;
     if (pScrn->modes == nullptr) {
