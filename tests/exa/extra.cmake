@@ -17,4 +17,9 @@ if(TARGET r7v_drv_testbed)
                      $<TARGET_FILE:exa-xclient> compare ${parts} ${board})
     set_tests_properties(XorgServer.ExaImagesBesideTheDummyDriver.${board} PROPERTIES RESOURCE_LOCK xorg TIMEOUT 240 SKIP_RETURN_CODE 77)
   endforeach()
+  # Two X screens of one board (two device sections, "Independent").
+  add_test(NAME XorgServer.TwoScreensOnOneBoard
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exa/xorg-exa-test.sh ${R7V_XORG_MODULE_DIR}
+                   $<TARGET_FILE:exa-xclient> screens 0xFF kernel)
+  set_tests_properties(XorgServer.TwoScreensOnOneBoard PROPERTIES RESOURCE_LOCK xorg TIMEOUT 180)
 endif()

@@ -10,9 +10,12 @@
 #     reports draws it cannot carry out (the simulated board without a 3D
 #     path) skips the comparison with composites on (exit 77) after the
 #     server survived the client.
+#   screens: two X screens of one board (two device sections, "Independent",
+#     mon0 on the first, mon1 on the second) come up and both draw the
+#     scene as the dummy driver does.
 #   x11perf: x11perf's 2D tests on both servers, the figures printed side by
 #     side (a benchmark, not a test).
-# Usage: xorg-exa-test.sh <module dir> <client> compare|x11perf [<parts> [kernel|direct]]
+# Usage: xorg-exa-test.sh <module dir> <client> compare|screens|x11perf [<parts> [kernel|direct]]
 # <parts>: the client's scene parts compared (its EXA_SCENE mask; all by
 # default), the toolkit's panel (0x100) drawn apart. The board: kernel by default.
 set -u
@@ -95,6 +98,74 @@ if [ "$mode" = x11perf ]; then
     x11perf -repeat 2 -time 2 $tests 2>/dev/null | grep -E "reps|trep" | sed "s/^/$server: /"
     stop
   done
+  exit 0
+fi
+
+if [ "$mode" = screens ]; then
+  start dummy "$dummy" "$dummyScreen"
+  EXA_SCENE=$parts "$client" > "$work/dummy.bin" || fail "the client failed on the dummy driver"
+  stop
+  log=$work/screens.log
+  cat > "$work/screens.conf" <<CONF
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Monitor"
+    Identifier "left"
+EndSection
+Section "Monitor"
+    Identifier "right"
+EndSection
+Section "Device"
+    Identifier "board0"
+    Driver "r7v"
+    Screen 0
+    Option "Independent" "true"
+    Option "EXANoComposite" "on"
+    Option "Monitor-mon0" "left"
+EndSection
+Section "Device"
+    Identifier "board1"
+    Driver "r7v"
+    Screen 1
+    Option "Independent" "true"
+    Option "EXANoComposite" "on"
+    Option "Monitor-mon1" "right"
+EndSection
+Section "Screen"
+    Identifier "screen0"
+    Device "board0"
+    DefaultDepth 24
+EndSection
+Section "Screen"
+    Identifier "screen1"
+    Device "board1"
+    DefaultDepth 24
+EndSection
+Section "ServerLayout"
+    Identifier "layout"
+    Screen 0 "screen0"
+    Screen 1 "screen1" RightOf "screen0"
+EndSection
+CONF
+  export DISPLAY=:$((40 + RANDOM % 200))
+  R7V_XORG_BOARD=$board R7V_XORG_REPORT=$work/screens.report \
+    Xorg $DISPLAY -config "$work/screens.conf" -modulepath "$moddir,/usr/lib/xorg/modules" -logfile "$log" \
+         -nolisten tcp -noreset -novtswitch -sharevts > "$work/screens.stdout" 2>&1 &
+  xpid=$!
+  for _ in $(seq 300); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+  screens=$(xdpyinfo 2>/dev/null | awk '/number of screens/ { print $4 }')
+  [ "$screens" = 2 ] || fail "the server shows ${screens:-no} screens, not 2"
+  for s in 0 1; do
+    DISPLAY=${DISPLAY%.*}.$s EXA_SCENE=$parts "$client" > "$work/screen$s.bin" || fail "the client failed on screen $s"
+    cmp -s "$work/screen$s.bin" "$work/dummy.bin" || fail "screen $s draws otherwise than the dummy driver"
+  done
+  grep -q "head 0 timing" "$work/screens.report" && grep -q "head 1 timing" "$work/screens.report" ||
+    fail "the two heads are not lit: $(cat "$work/screens.report")"
+  stop
+  echo "PASS: two X screens on one board, each drawing as the dummy driver does"
   exit 0
 fi
 
