@@ -122,9 +122,17 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
     ASSERT_TRUE(r.up);
     PixmapPtr s = r.VideoPixmap(16, 16), m = r.VideoPixmap(16, 16), d = r.VideoPixmap(16, 16);
     ASSERT_TRUE(exaPixmapHasGpuCopy(s) && exaPixmapHasGpuCopy(m) && exaPixmapHasGpuCopy(d));
-    PictTransform scale{}, rotate{};
+    PictTransform scale{}, rotate{}, shearX{}, shearY{}, translate{};
     scale.matrix[0][0] = scale.matrix[1][1] = 2 << 16;
     scale.matrix[2][2] = 1 << 16;
+    // A shear by one off-diagonal term alone (either one), and a translation
+    // alone (no rotation, though the transform is not the identity).
+    for (PictTransform* t : {&shearX, &shearY, &translate})
+        t->matrix[0][0] = t->matrix[1][1] = t->matrix[2][2] = 1 << 16;
+    shearX.matrix[0][1] = 1 << 15;
+    shearY.matrix[1][0] = 1 << 15;
+    translate.matrix[0][2] = 3 << 16;
+    translate.matrix[1][2] = -(2 << 16);
     rotate.matrix[0][1] = -(1 << 16);
     rotate.matrix[1][0] = 1 << 16;
     rotate.matrix[2][2] = 1 << 16;
@@ -142,7 +150,9 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
         MUINT32 srcFilter, maskFilter;
     };
     for (const Row& row : {Row{&scale, nullptr, PictFilterBilinear, 0, 0}, Row{&rotate, nullptr, PictFilterBilinear, 2, 0},
-                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0}}) {
+                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0},
+                           Row{&shearX, nullptr, PictFilterBilinear, 2, 0}, Row{&shearY, nullptr, PictFilterBilinear, 2, 0},
+                           Row{&translate, &translate, PictFilterBilinear, 0, 2}}) {
         src.transform = row.srcTransform;
         mask.transform = row.maskTransform;
         src.filter = mask.filter = static_cast<unsigned>(row.filter);
@@ -154,6 +164,10 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
         if (row.srcTransform == &rotate) {
             EXPECT_FLOAT_EQ(c->oSource.afTransform[1], -1.0f);
             EXPECT_FLOAT_EQ(c->oSource.afTransform[3], 1.0f);
+        }
+        if (row.srcTransform == &translate) {
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[2], 3.0f);
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[5], -2.0f);
         }
         EXPECT_EQ(c->oMask.poSurface, r.Surface(m));
         EXPECT_EQ(c->oDestination.uiFormat, 8u);
