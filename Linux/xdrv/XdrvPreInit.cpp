@@ -210,6 +210,15 @@ Bool CreateOutputs(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
         pOutput->possible_crtcs = 1u << iMade++;
         pOutput->possible_clones = aoOutputs[i].uiCloneMask;
     }
+    // A screen without a CRTC cannot show anything (and the server's mode
+    // setting takes the first CRTC for granted).
+    if (iMade == 0) {
+        XDRV_MSG(X_ERROR, poEntity->bIndependent
+                              ? "No output for this screen: with the Independent option a screen drives only the outputs "
+                                "given a Monitor section (Option \"Monitor-<output>\")\n"
+                              : "No output for this screen\n");
+        return FALSE;
+    }
     return TRUE;
 }
 
