@@ -55,6 +55,31 @@ TEST(ExaDriver, TheSetUpFillsTheRecordAndTransferHooksFollowTheRequester) {
     }
 }
 
+// A pixmap is offscreen when its pixels lie in the mapped frame buffer,
+// whose last byte is fb + size - 1: one past the end, or before the start,
+// is system memory.
+TEST(ExaDriver, OffscreenPixmapsLieInsideTheFrameBufferMapping) {
+    Exa r;
+    ASSERT_TRUE(r.up);
+    // The screen pixmap: the desktop's surface in the frame buffer.
+    PixmapPtr p = r.Screen()->GetScreenPixmap(r.Screen());
+    ASSERT_TRUE(p != nullptr && r.Surface(p) != nullptr);
+    ExaDriverRec* info = r.Info();
+    ASSERT_NE(info->PixmapIsOffscreen, nullptr);
+    CARD8* fb = static_cast<CARD8*>(r.Entity(0)->pvFbMap);
+    const unsigned long long size = r.Entity(0)->ullFbSize;
+    void* saved = p->devPrivate.ptr;
+    const struct {
+        CARD8* at;
+        Bool offscreen;
+    } rows[] = {{fb, TRUE}, {fb + size - 1, TRUE}, {fb + size, FALSE}, {fb - 1, FALSE}, {nullptr, FALSE}};
+    for (const auto& row : rows) {
+        p->devPrivate.ptr = row.at;
+        EXPECT_EQ(info->PixmapIsOffscreen(p), row.offscreen) << static_cast<const void*>(row.at);
+    }
+    p->devPrivate.ptr = saved;
+}
+
 TEST(ExaDriver, EachScreenOfABoardAllocatesInItsOwnSlice) {
     EXPECT_EQ(SorvaneExaScreenOffset(4096, 1, 2, 0x100000, MTRUE), 4096u + 0x100000u);
     EXPECT_EQ(SorvaneExaScreenOffset(4096, 0, 2, 0x100000, MTRUE), 4096u);
