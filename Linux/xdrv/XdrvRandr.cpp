@@ -1,6 +1,8 @@
 // The RandR 1.2 hooks of outputs and CRTCs. Every hook ends in the display
 // manager or in the Qarn API; none touches registers itself. An output may
 // only use its own CRTC.
+#include <cstdio>
+
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/xdrv/XdrvDriver.h"
 
@@ -73,8 +75,12 @@ int OutputModeValid(xf86OutputPtr pOutput, DisplayModePtr pMode) {
     // A digital link (DVI's single link, HDMI, DisplayPort) carries pixel
     // clocks from 25 MHz; the display library checks only the upper limit.
     if (pMode->Clock < kDigitalMinClockKhz && DispMgr::IsDigitalOutput(poOutput)) {
+        // RandR's requests hand in copies without a name: the size names them.
+        char acSize[32];
+        std::snprintf(acSize, sizeof acSize, "%dx%d", pMode->HDisplay, pMode->VDisplay);
+        const char* pszName = pMode->name != nullptr && pMode->name[0] != '\0' ? pMode->name : acSize;
         xf86DrvMsg(pScrn->scrnIndex, X_INFO, "Mode \"%s\" refused on %s: its pixel clock %.2f MHz is below the %d MHz of a digital link\n",
-                   pMode->name != nullptr ? pMode->name : "", pOutput->name, pMode->Clock / 1000.0, kDigitalMinClockKhz / 1000);
+                   pszName, pOutput->name, pMode->Clock / 1000.0, kDigitalMinClockKhz / 1000);
         return MODE_CLOCK_LOW;
     }
     ModeStatus eStatus = MODE_BAD;

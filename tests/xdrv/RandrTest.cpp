@@ -222,6 +222,11 @@ TEST(RandrModes, DigitalHeadsRefuseClocksBelow25MHz) {
     tb::XLogClear();
     EXPECT_EQ(digital->funcs->mode_valid(digital, &slow), MODE_CLOCK_LOW);
     EXPECT_TRUE(Logged("Mode \"320x200\" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link"));
+    // RandR's copies carry no name: the size names the mode.
+    slow.name = nullptr;
+    slow.HDisplay = 328;
+    EXPECT_EQ(digital->funcs->mode_valid(digital, &slow), MODE_CLOCK_LOW);
+    EXPECT_TRUE(Logged("Mode \"328x200\" refused on mon1"));
     DisplayModeRec low = Mode(25000, 640, 656, 752, 800, 480, 490, 492, 521, 0);
     EXPECT_EQ(digital->funcs->mode_valid(digital, &low), MODE_OK) << "25 MHz is in range";
     EXPECT_NE(analog->funcs->mode_valid(analog, &slow), MODE_CLOCK_LOW);

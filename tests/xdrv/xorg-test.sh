@@ -112,6 +112,20 @@ expect_head 0 "$khz $hd $hss $hse $ht $vd $vss $vse $vt ${hs:0:1}h ${vs:0:1}v" "
 desktop=$(field scanout "$(grep '^head 0 ' "$report")")
 expect_head 1 "148500 1920 2008 2052 2200 1080 1084 1089 1125 +h +v" "scanout $desktop pitch 3200"
 
+# The EDID's interlaced mode is offered and set as fields of 540 lines; a
+# 5 MHz mode, below a digital link's 25 MHz, is refused with a line naming it.
+grep -q "1920x1080i" "$work/xrandr" || fail "mon1 does not offer the EDID's 1920x1080i"
+say "xrandr --output mon1 --mode 1920x1080i"
+xrandr --output mon1 --mode 1920x1080i || fail "--mode 1920x1080i"
+expect_head 1 "74250 1920 2008 2052 2200 540 542 547 562 +h +v" "interlaced"
+say "xrandr --output mon1 --mode (a 5 MHz mode)"
+xrandr --newmode slow5 5 320 336 368 400 200 203 207 208 || fail "--newmode slow5"
+xrandr --addmode mon1 slow5 2> /dev/null
+xrandr --output mon1 --mode slow5 2> /dev/null && fail "a 5 MHz mode was set on the digital output"
+grep -q 'Mode "320x200" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link' "$log" ||
+  fail "no log line for the refused 5 MHz mode: $(grep -E "slow5|refused|5.00 MHz" "$log" | tail -5)"
+xrandr --output mon1 --mode 1920x1080 || fail "--mode 1920x1080"
+
 # Every kind of head goes dark for DPMS off and comes back for DPMS on
 # (mon0 on a DAC, mon1 through a TMDS transmitter), and RandR's off of the
 # digital output switches its head off, its on brings the mode back.
