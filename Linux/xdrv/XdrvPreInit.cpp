@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 
+#include <cstring>
+
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/xdrv/XdrvDriver.h"
 #include "Linux/xdrv/XdrvSystem.h"
@@ -208,7 +210,36 @@ Bool CreateOutputs(ScrnInfoPtr pScrn, DriverScreenPriv* poPriv) {
         pOutput->possible_crtcs = 1u << iMade++;
         pOutput->possible_clones = aoOutputs[i].uiCloneMask;
     }
+    // A screen without a CRTC cannot show anything (and the server's mode
+    // setting takes the first CRTC for granted).
+    if (iMade == 0) {
+        XDRV_MSG(X_ERROR, poEntity->bIndependent
+                              ? "No output for this screen: with the Independent option a screen drives only the outputs "
+                                "given a Monitor section (Option \"Monitor-<output>\")\n"
+                              : "No output for this screen\n");
+        return FALSE;
+    }
     return TRUE;
+}
+
+}  // namespace
+
+namespace {
+
+// The server leaves out, without a word, the names of the Display
+// subsection's Modes line that no output offers: each is logged here.
+void WarnUnusedDisplayModes(ScrnInfoPtr pScrn) {
+    if (pScrn->display == nullptr || pScrn->display->modes == nullptr) return;
+    xf86CrtcConfigPtr pConfig = XF86_CRTC_CONFIG_PTR(pScrn);
+    for (const char** ppszName = pScrn->display->modes; *ppszName != nullptr; ++ppszName) {
+        bool bOffered = false;
+        for (int i = 0; i < pConfig->num_output && !bOffered; ++i)
+            for (DisplayModePtr m = pConfig->output[i]->probed_modes; m != nullptr && !bOffered; m = m->next)
+                bOffered = m->name != nullptr && std::strcmp(m->name, *ppszName) == 0;
+        if (!bOffered)
+            xf86DrvMsg(pScrn->scrnIndex, X_WARNING, "Mode \"%s\" of the Display subsection is not used: no output offers it\n",
+                       *ppszName);
+    }
 }
 
 }  // namespace
@@ -284,6 +315,7 @@ Bool XdrvPreInit(ScrnInfoPtr pScrn, int iFlags) {
         XDRV_MSG(X_ERROR, "No valid modes.\n");
         return FALSE;
     }
+    WarnUnusedDisplayModes(pScrn);
     const Gamma oNoGamma = {0.0, 0.0, 0.0};
     if (!xf86SetGamma(pScrn, oNoGamma)) return FALSE;
     if (pScrn->modes == nullptr) {

@@ -1,13 +1,15 @@
 // The RandR 1.2 hooks of outputs and CRTCs. Every hook ends in the display
 // manager or in the Qarn API; none touches registers itself. An output may
 // only use its own CRTC.
+#include <cstdio>
+
 #include "Linux/lib/libqarn/Qarn.h"
 #include "Linux/xdrv/XdrvDriver.h"
 
 namespace {
 
 constexpr int kEdidBytes = 256;
-constexpr int kEdidCompareBytes = 128;
+constexpr int kDigitalMinClockKhz = 25000;
 constexpr int kGammaSize = 256;
 
 PBoard* BoardOf(ScrnInfoPtr pScrn) { return XdrvPriv(pScrn)->poEntity->poBoard; }
@@ -57,9 +59,8 @@ DisplayModePtr OutputGetModes(xf86OutputPtr pOutput) {
         free(pucEdid);
         return nullptr;
     }
+    // The server logs the EDID the output takes (xf86OutputSetEDID).
     xf86MonPtr pOld = pOutput->MonInfo;
-    if (pOld == nullptr || pOld->rawData == nullptr || memcmp(pOld->rawData, pucEdid, kEdidCompareBytes) != 0)
-        xf86PrintEDID(pMonitor);
     Uchar* pucOldEdid = pOld != nullptr ? pOld->rawData : nullptr;
     xf86OutputSetEDID(pOutput, pMonitor);
     if (pucOldEdid != pucEdid) free(pucOldEdid);
@@ -70,18 +71,38 @@ int OutputModeValid(xf86OutputPtr pOutput, DisplayModePtr pMode) {
     ScrnInfoPtr pScrn = pOutput->scrn;
     DispOutput* poOutput = PrivOf(pOutput)->poOutput;
     const int iProduct = pMode->HTotal * pMode->VTotal;
-    const float fRefresh = iProduct > 0 ? 1000.0f * static_cast<float>(pMode->Clock) / static_cast<float>(iProduct) : 0.0f;
+    float fRefresh = iProduct > 0 ? 1000.0f * static_cast<float>(pMode->Clock) / static_cast<float>(iProduct) : 0.0f;
+    // A digital link (DVI's single link, HDMI, DisplayPort) carries pixel
+    // clocks from 25 MHz; the display library checks only the upper limit.
+    if (pMode->Clock < kDigitalMinClockKhz && DispMgr::IsDigitalOutput(poOutput)) {
+        // RandR's requests hand in copies without a name: the size names them.
+        char acSize[32];
+        std::snprintf(acSize, sizeof acSize, "%dx%d", pMode->HDisplay, pMode->VDisplay);
+        const char* pszName = pMode->name != nullptr && pMode->name[0] != '\0' ? pMode->name : acSize;
+        xf86DrvMsg(pScrn->scrnIndex, X_INFO, "Mode \"%s\" refused on %s: its pixel clock %.2f MHz is below the %d MHz of a digital link\n",
+                   pszName, pOutput->name, pMode->Clock / 1000.0, kDigitalMinClockKhz / 1000);
+        return MODE_CLOCK_LOW;
+    }
     ModeStatus eStatus = MODE_BAD;
     if (!(pMode->Flags & V_INTERLACE)) {
         const DispModeDesc oTiming = XdrvTimingOfMode(pMode);
         eStatus = DispMgr::ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
     } else if (iProduct > 0 && fRefresh > 48.0f) {
+        // Vertical values in field lines: doubled to the frame's.
         int* apiField[] = {&pMode->VDisplay, &pMode->VSyncStart, &pMode->VSyncEnd, &pMode->VTotal};
         for (int* pi : apiField) *pi *= 2;
         const DispModeDesc oTiming = XdrvTimingOfMode(pMode);
         eStatus = DispMgr::ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
         if (eStatus != MODE_OK)
             for (int* pi : apiField) *pi /= 2;
+    } else if (iProduct > 0 && 2.0f * fRefresh > 48.0f) {
+        // The X server's own interlaced modes (its EDID and CVT modes, the
+        // modelines of the configuration) count their vertical values in
+        // frame lines: the field rate is twice the frame rate, and the
+        // mode is validated as it stands.
+        fRefresh *= 2.0f;
+        const DispModeDesc oTiming = XdrvTimingOfMode(pMode);
+        eStatus = DispMgr::ValidateMode(poOutput, &oTiming) == 0 ? MODE_OK : MODE_BAD;
     }
     xf86DrvMsg(pScrn->scrnIndex, X_INFO, "LookupModeId: %4d X %4d %3.1fHz [%08X] -- %s\n", pMode->HDisplay,
                pMode->VDisplay, static_cast<double>(fRefresh), static_cast<unsigned>(pMode->Flags),
@@ -106,16 +127,22 @@ void OutputModeSet(xf86OutputPtr pOutput, DisplayModePtr, DisplayModePtr pAdjust
     XdrvCrtcPriv* poCrtc = PrivOf(pCrtc);
     DispOutput* poOutput = PrivOf(pOutput)->poOutput;
     const DispModeDesc oTiming = XdrvTimingOfMode(pAdjusted);
+    MUINT32 uiSet = 0;
     if (poCrtc->poShadowSurface != nullptr) {
-        DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
+        uiSet = DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, poCrtc->uiShadowBpp, poCrtc->uiShadowScanout,
                          poCrtc->uiShadowWidth, poCrtc->uiShadowHeight, poCrtc->uiShadowPitch);
         QARNSetScanout(BoardOf(pScrn), poCrtc->uiShadowScanout, poOutput, poCrtc->poCrtc);
     } else {
-        DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, static_cast<MUINT32>(pScrn->bitsPerPixel),
+        uiSet = DispMgr::SetMode(poOutput, poCrtc->poCrtc, &oTiming, static_cast<MUINT32>(pScrn->bitsPerPixel),
                          poScreen->uiDesktopScanout, static_cast<MUINT32>(pScrn->virtualX),
                          static_cast<MUINT32>(pScrn->virtualY), static_cast<MUINT32>(pScrn->displayWidth));
         QARNSetScanout(BoardOf(pScrn), poScreen->uiDesktopScanout, poOutput, poCrtc->poCrtc);
     }
+    // The server has no answer from this hook: a refusal is at least logged.
+    if (uiSet == 0)
+        xf86DrvMsg(pScrn->scrnIndex, X_ERROR, "Mode \"%s\" (%dx%d, %.2f MHz) could not be set on %s\n",
+                   pAdjusted->name != nullptr ? pAdjusted->name : "", pAdjusted->HDisplay, pAdjusted->VDisplay,
+                   pAdjusted->Clock / 1000.0, pOutput->name);
     ApplyPalette(pCrtc);
 }
 

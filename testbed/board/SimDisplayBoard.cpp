@@ -48,6 +48,13 @@ SimDisplayBoard::SimDisplayBoard(SimBoard& b, bool primary)
     internal.Attach(&eeprom);
     internal.Attach(&tmds1);
     internal.Attach(&tmds3);
+    // Transmitters 1 and 3 feed the two TMDS transmitters of connectors 1
+    // and 3, which drive their links while register 8's power bit is set.
+    pipe.linkPowered = [this](unsigned t) {
+        if (t == 1) return (tmds1.regs[8] & 1) != 0;
+        if (t == 3) return (tmds3.regs[8] & 1) != 0;
+        return true;
+    };
     internal.Attach(&expander);
     SetEeprom(44, {6, 27});
 

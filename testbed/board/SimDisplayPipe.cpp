@@ -329,6 +329,7 @@ SimOutputRoute SimDisplayPipe::Route(unsigned h) const {
         for (unsigned t = 0; t < 4; ++t) {
             const std::uint32_t c = Reg(kTransmitter + 4 * t);
             if (TransmitterHead(Field(c, 0, 5)) != int(h) || (c & ((1u << 18) | (1u << 19) | (1u << 21)))) continue;
+            if (linkPowered && !linkPowered(t)) continue;
             if (r.transmitter < 0) r.transmitter = int(t);
             r.driven = true;
             r.hsyncPositive = !(c & (1u << 20));

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ public:
     SimTiming Timing(unsigned head) const;
     SimScanout Scanout(unsigned head) const;
     SimOutputRoute Route(unsigned head) const;
+    // Whether the external link an on-chip transmitter feeds passes its
+    // signal on (a powered-down TMDS transmitter drives nothing); every
+    // transmitter's does when unset.
+    std::function<bool(unsigned transmitter)> linkPowered;
     std::string Describe(unsigned head) const;
 
     bool primary;

@@ -81,8 +81,10 @@ struct SimEngine::State {
     bool pixelOn = false;
     SimPixelUnit pixel;
     Sim3dPath path3d;
-    bool strict3d = false, logged3d = false;
+    bool strict3d = false;
     SimEngine::RunWatch watch;
+    SimEngine::Report report;
+    bool toldDraw = false, toldQuad = false;
     // Board addresses of the surfaces drawn into during a run (all ones: any).
     std::vector<std::uint32_t> written;
 
@@ -120,6 +122,15 @@ struct SimEngine::State {
             irq();
             --inCallback;
         }
+    }
+
+    // A draw this board cannot carry out: counted, the first of its kind told.
+    void Unrun(bool* told, const std::string& reason) {
+        ++stats.unrun;
+        if (*told) return;
+        *told = true;
+        if (report) report(reason);
+        else std::fprintf(stderr, "simulated board: %s\n", reason.c_str());
     }
 
     void WriteTag(std::uint32_t addr, std::uint32_t value) {
@@ -206,10 +217,7 @@ struct SimEngine::State {
             ++stats.draws3d;
             if (path3d.Draw(state, k.drawHeader, k.drawData, p) == Sim3dPath::Result::Undrawn) {
                 ++stats.undrawn3d;
-                if (!logged3d) {
-                    std::fprintf(stderr, "simulated board: 3D work not carried out: %s\n", path3d.Reason().c_str());
-                    logged3d = true;
-                }
+                Unrun(&toldDraw, "3D work not carried out: " + path3d.Reason());
                 if (strict3d) {
                     faulted = true;
                     return s;
@@ -237,6 +245,8 @@ struct SimEngine::State {
         for (const render::LaneWrite& w : k.writes) {
             state.Apply(w.reg, w.value);
             path3d.Observe(w.reg, w.value);
+            if (!pixelOn && w.reg == 0x5E)
+                Unrun(&toldQuad, "a program quad left undrawn: the pixel unit is off");
             if (pixelOn) {
                 switch (pixel.Observe(state, w.reg, w.value, regs.Peek(kMemConfig),
                                       [this](std::uint32_t gpu, std::uint32_t n) { return At(gpu, n); })) {
@@ -448,6 +458,7 @@ void SimEngine::SetVSync(std::uint32_t periodUs, std::uint32_t monitorMask) {
 
 void SimEngine::OnInterrupt(InterruptHandler handler) { s_->irq = std::move(handler); }
 void SimEngine::EnablePixelUnit(bool on) { s_->pixelOn = on; }
+void SimEngine::OnUnrun(Report report) { s_->report = std::move(report); }
 const std::string& SimEngine::PixelUnitError() const { return s_->pixel.Error(); }
 void SimEngine::SetPixelLayout(
     std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout) {

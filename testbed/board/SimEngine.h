@@ -68,10 +68,17 @@ public:
     // over the board model's for them, ~0 leaving an element to the model.
     void SetPixelLayout(std::function<std::uint64_t(std::uint32_t address, std::uint32_t word1, std::uint32_t x, std::uint32_t y)> layout);
 
-    // The 3D path: a draw packet it cannot carry out is counted (undrawn3d)
-    // and its reason kept and logged once; a strict engine stops instead
-    // (Faulted). Off by default, since most of the suite draws through
-    // paths the board does not carry out yet.
+    // Draws this board cannot carry out (a 3D draw packet its 3D path does
+    // not carry out yet; a program quad with the pixel unit off) write
+    // nothing: each is counted (unrun; undrawn3d for the draw packets), and
+    // the first of each kind is told here with its reason, so that a test or
+    // a stand-in process reports it instead of showing an untouched target.
+    // Reported on standard error when no one is told.
+    using Report = std::function<void(const std::string& reason)>;
+    void OnUnrun(Report report);
+    // A strict engine stops at an undrawn draw packet instead (Faulted). Off
+    // by default, since most of the suite draws through paths the board does
+    // not carry out yet; the last undrawn packet's reason is kept.
     void SetStrict3d(bool on);
     const std::string& Undrawn3dReason() const;
 
@@ -94,6 +101,7 @@ public:
         std::uint64_t pixelDraws = 0;  // quads the pixel unit drew
         std::uint64_t draws3d = 0;     // draw packets met
         std::uint64_t undrawn3d = 0;   // draw packets the 3D path could not carry out
+        std::uint64_t unrun = 0;       // draws this board cannot carry out (each one reported)
     };
     const Stats& GetStats() const;
 

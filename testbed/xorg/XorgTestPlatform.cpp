@@ -151,12 +151,19 @@ int XorgPlatform::Probe(DriverPtr driver, int flags) {
         xf86Msg(X_INFO, "r7v test build: simulated board at %u:%u.%u (%s)\n", o.bus, o.slot, o.function,
                 o.kernel ? "kernel module" : "no kernel module");
     }
+    // One board: every device section of the driver is one of its screens
+    // (two sections and two screens make independent X screens), each
+    // screen an instance of the board's shared entity.
     const int entity = xf86ClaimNoSlot(driver, 0, sections[0], TRUE);
+    for (int i = 1; i < count; ++i) xf86AddDevToEntity(entity, sections[i]);
+    if (count > 1) xf86SetEntityShared(entity);
     free(sections);
-    ScrnInfoPtr scrn = xf86AllocateScreen(driver, 0);
-    if (scrn == nullptr) return FALSE;
-    xf86AddEntityToScreen(scrn, entity);
-    if (!XdrvClaimEntity(scrn, entity)) return FALSE;
+    for (int i = 0; i < count; ++i) {
+        ScrnInfoPtr scrn = xf86AllocateScreen(driver, 0);
+        if (scrn == nullptr) return i > 0 ? TRUE : FALSE;
+        xf86AddEntityToScreen(scrn, entity);
+        if (!XdrvClaimEntity(scrn, entity)) return i > 0 ? TRUE : FALSE;
+    }
     RegisterBlockAndWakeupHandlers(ReportBlockHandler, [](void*, int) {}, nullptr);
     return TRUE;
 }

@@ -452,17 +452,29 @@ Bool RRCrtcGammaSet(RRCrtcPtr crtc, CARD16* red, CARD16* green, CARD16* blue) {
     return TRUE;
 }
 
-xf86MonPtr xf86InterpretEDID(int, Uchar* block) {
+xf86MonPtr xf86InterpretEDID(int scrnIndex, Uchar* block) {
     xf86MonPtr m = static_cast<xf86MonPtr>(calloc(1, sizeof(xf86Monitor)));
+    m->scrnIndex = scrnIndex;
     m->rawData = block;
     return m;
 }
 
-xf86MonPtr xf86PrintEDID(xf86MonPtr monPtr) { return monPtr; }
+// The server's print of a monitor's EDID: one line here for the whole block.
+xf86MonPtr xf86PrintEDID(xf86MonPtr monPtr) {
+    if (monPtr != nullptr && monPtr->rawData != nullptr)
+        xf86DrvMsg(monPtr->scrnIndex, X_INFO, "EDID (in hex): %02x%02x%02x%02x...\n", monPtr->rawData[8],
+                   monPtr->rawData[9], monPtr->rawData[10], monPtr->rawData[11]);
+    return monPtr;
+}
 
+// As the server's: the output takes the monitor and the EDID is logged.
 void xf86OutputSetEDID(xf86OutputPtr output, xf86MonPtr edid_mon) {
     free(output->MonInfo);
     output->MonInfo = edid_mon;
+    if (edid_mon != nullptr) {
+        xf86DrvMsg(output->scrn->scrnIndex, X_INFO, "EDID for output %s\n", output->name);
+        xf86PrintEDID(edid_mon);
+    }
 }
 
 DisplayModePtr xf86OutputGetEDIDModes(xf86OutputPtr output) {

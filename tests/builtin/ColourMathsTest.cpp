@@ -84,6 +84,64 @@ TEST(ColourMaths, DefaultMatrixAndOffsetRow) {
     }
 }
 
+// The conversion applied to sample colours, from its description step by
+// step rather than as one matrix: YCbCr to RGB with the picture controls
+// (contrast on Y less 1/16, then brightness; the chroma less 1/2 turned by
+// the hue and scaled by the saturation; then the table), and RGB to YCbCr
+// (the table, rows as the input channels R, G, B, then the offsets), for
+// every transfer matrix.
+TEST(ColourMaths, ConversionsWithPictureControlsActOnSampleColours) {
+    // Code 0: the default pair as listed; codes 1 to 3: each standard's
+    // studio-range pair from its luma weights (BT.709, BT.601, SMPTE 240M).
+    double toRgb[4][3][3] = {{{1.164, 1.164, 1.164}, {0, -0.392, 2.017}, {1.596, -0.813, 0}}};
+    double toYcc[4][3][3] = {{{0.257, -0.148, 0.439}, {0.504, -0.291, -0.368}, {0.098, 0.439, -0.071}}};
+    const double weights[4][2] = {{0, 0}, {0.2126, 0.0722}, {0.299, 0.114}, {0.212, 0.087}};
+    for (int m = 1; m < 4; ++m) {
+        const double kr = weights[m][0], kb = weights[m][1], kg = 1 - kr - kb, l = 255.0 / 219, ch = 255.0 / 224;
+        const double rgb[3][3] = {{l, l, l}, {0, -ch * 2 * (1 - kb) * kb / kg, ch * 2 * (1 - kb)}, {ch * 2 * (1 - kr), -ch * 2 * (1 - kr) * kr / kg, 0}};
+        // Y = (kr R + kg G + kb B) / l; Cb = (B - Y') / (2 (1 - kb)) / ch; Cr = (R - Y') / (2 (1 - kr)) / ch.
+        const double ycc[3][3] = {{kr / l, -kr / (2 * (1 - kb)) / ch, (1 - kr) / (2 * (1 - kr)) / ch},
+                                  {kg / l, -kg / (2 * (1 - kb)) / ch, -kg / (2 * (1 - kr)) / ch},
+                                  {kb / l, (1 - kb) / (2 * (1 - kb)) / ch, -kb / (2 * (1 - kr)) / ch}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) toRgb[m][i][j] = rgb[i][j], toYcc[m][i][j] = ycc[i][j];
+    }
+    const double b = 0.07, c = 1.25, h = 0.4, sat = 0.6;
+    const double samples[3][3] = {{0.3, 0.6, 0.45}, {0.9, 0.2, 0.4}, {0.0625, 0.5, 0.5}};
+    for (MUINT32 matrix = 0; matrix < 4; ++matrix) {
+        SCOPED_TRACE(matrix);
+        BuiltinColorProgram p;
+        ASSERT_TRUE(p.Init());
+        p.m_uiTransferMatrix = matrix;
+        p.m_adProcAmp[0] = b, p.m_adProcAmp[1] = c, p.m_adProcAmp[2] = h, p.m_adProcAmp[3] = sat;
+        double M[4][4], R[4];
+        auto apply = [&](const double* v, int j) {
+            return v[0] * M[0][j] + v[1] * M[1][j] + v[2] * M[2][j] + 1.0 * M[3][j] + R[j];
+        };
+        p.m_uiSourceClass = 1, p.m_uiDestClass = 2;
+        p.ComputeMatrix(M, R);
+        for (const auto& v : samples) {
+            const double y = (v[0] - 1.0 / 16) * c + b;
+            const double u0 = v[1] - 0.5, v0 = v[2] - 0.5;
+            const double u = (u0 * std::cos(h) + v0 * std::sin(h)) * sat, w = (-u0 * std::sin(h) + v0 * std::cos(h)) * sat;
+            for (int j = 0; j < 3; ++j) {
+                const double* t = &toRgb[matrix][0][0];
+                EXPECT_NEAR(apply(v, j), y * t[j] + u * t[3 + j] + w * t[6 + j], 1e-12) << "RGB channel " << j;
+            }
+        }
+        // RGB to YCbCr: the picture controls do not apply.
+        p.m_uiSourceClass = 2, p.m_uiDestClass = 1;
+        p.ComputeMatrix(M, R);
+        const double offset[3] = {1.0 / 16, 0.5, 0.5};
+        for (const auto& v : samples)
+            for (int j = 0; j < 3; ++j) {
+                const double* t = &toYcc[matrix][0][0];
+                EXPECT_NEAR(apply(v, j), v[0] * t[j] + v[1] * t[3 + j] + v[2] * t[6 + j] + offset[j], 1e-12)
+                    << "YCbCr channel " << j;
+            }
+    }
+}
+
 // Studio-range matrices from the standards' luma weights.
 TEST(ColourMaths, TablesFollowTheStandards) {
     struct Standard {

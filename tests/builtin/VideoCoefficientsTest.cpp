@@ -66,6 +66,35 @@ TEST(ColorMatrixPacking, PictureControls) {
     EXPECT_EQ(b.auiOffset[1], 512u << 9) << "the chroma midpoint stays";
 }
 
+// RGB to RGB with picture controls: K = toRgb x P x toYuv (through YCbCr,
+// where the controls act), offset toRgb x o, P the picture-control matrix
+// (contrast; chroma turned by the hue and scaled by contrast x saturation)
+// and o the brightness on Y; each field decoded within one step of 1/512.
+TEST(ColorMatrixPacking, RgbToRgbGoesThroughYuvWithThePictureControls) {
+    const ColorMatrix::Controls c{12.0f, 1.2f, 0.5f, 0.7f};
+    ColorMatrixRegisters b{};
+    ASSERT_TRUE(ColorMatrix::SetConversion(&b, 0, 2, c, kLow, kHigh));
+    const double g = double(c.fContrast) * c.fSaturation, h = c.fHue;
+    const double P[3][3] = {{c.fContrast, 0, 0}, {0, g * std::cos(h), g * std::sin(h)}, {0, -g * std::sin(h), g * std::cos(h)}};
+    const double o[3] = {4.0 * c.fBrightness, 0, 0};
+    const float *R = ColorMatrix::kYuvToRgb601, *Y = ColorMatrix::kRgbToYuv601;
+    for (int i = 0; i < 3; ++i) {
+        double offset = 0;
+        for (int j = 0; j < 3; ++j) {
+            double k = 0;
+            for (int m = 0; m < 3; ++m)
+                for (int n = 0; n < 3; ++n) k += R[3 * i + m] * P[m][n] * Y[3 * n + j];
+            const MUINT16 w = b.ausCoefficient[3 * i + j];
+            const double packed = ((w & 0x1000) ? -1.0 : 1.0) * (w & 0xFFF) / 512.0;
+            EXPECT_NEAR(packed, k, 1.01 / 512) << i << j;
+            offset += R[3 * i + j] * o[j];
+        }
+        const MUINT32 f = b.auiOffset[i] & 0x3FFFFF;
+        const double packed = (f & 0x200000 ? double(f) - 0x400000 : double(f)) / 512.0;
+        EXPECT_NEAR(packed, offset, 1.01 / 512) << i;
+    }
+}
+
 TEST(Scaler, StoredTablesSumToOne) {
     for (const MUINT32* t : {ScalerFilter::kTable20, ScalerFilter::kTable16})
         for (MUINT32 p = 0; p < ScalerFilter::kPhases; ++p) {

@@ -1,8 +1,11 @@
 // Clock synthesiser search and programming against the simulated
 // synthesiser registers, whose lock bit follows a programming.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Linux/lib/Disp/DispBoardInit.h"
 #include "Linux/lib/Disp/DispPll.h"
@@ -92,6 +95,66 @@ TEST_F(Pll, EveryDmtClockIsReachedWithinTheLimitInBothSearchModes) {
         }
     }
     EXPECT_EQ(Status(), 0u);
+}
+
+// The search for selection 0 as the synthesiser's description gives it,
+// written apart from the driver: over M2 (outer) and P2, the first stage's
+// target T = 2 F P2 / M2, over M1 the divider P1 = Fin M1 / T rounded to the
+// nearest (a remainder above T / 2 rounds up), the smallest first-stage
+// error kept, then the smallest output error over every accepted pair.
+// Answers the output frequency of the best set, 0 when there is none.
+bool Accepts(const PllStageLimits& s, MINT64 in, MINT64 m, MINT64 p) {
+    const MINT64 vco = in * m, fout = p != 0 ? vco / p : 0;
+    const bool fields = s.iStage == 0 ? (m >= 1 && m <= 64 && p >= 1 && p <= 32) : (m >= 1 && m <= 32 && p >= 1 && p <= 16);
+    return m >= s.iMMin && m <= s.iMMax && p >= s.iPMin && p <= s.iPMax && vco >= s.iVcoMin && vco <= s.iVcoMax &&
+           fout >= s.iFoutMin && fout <= s.iFoutMax && fields;
+}
+template <typename F>
+void Over(MINT32 from, MINT32 to, MINT32 step, F f) {
+    for (MINT32 v = from; step > 0 ? v <= to : v >= to; v += step) f(v);
+}
+MINT64 ReferenceOutput(const PllRequest& r, MINT64 f) {
+    const PllStageLimits s1 = r.oStage1;
+    PllStageLimits s2 = r.oStage2;
+    const MINT64 fin = r.iInFreq;
+    if (f < s2.iFoutMin) f = s2.iFoutMin;
+    if (f > s2.iFoutMax) f = s2.iFoutMax;
+    if (s2.iVcoMin / (2 * s2.iPMax) > f) s2.iVcoMin = MINT32(2 * s2.iPMax * std::max<MINT64>(f - 2000, 5000));
+    MINT64 bestErr = 2147483647, bestOut = 0;
+    Over(s2.iMStart, s2.iMEnd, s2.iMStep, [&](MINT32 m2) {
+        Over(s2.iPStart, s2.iPEnd, s2.iPStep, [&](MINT32 p2) {
+            const MINT64 t = 2 * f * p2 / m2;
+            if (t == 0 || t < s1.iFoutMin || t > s1.iFoutMax) return;
+            MINT64 best1 = 10000000, fout1 = 0;
+            Over(s1.iMStart, s1.iMEnd, s1.iMStep, [&](MINT32 m1) {
+                const MINT64 num = fin * m1;
+                const MINT64 p1 = num / t + (num % t > t / 2 ? 1 : 0);
+                if (p1 == 0 || !Accepts(s1, fin, m1, p1)) return;
+                const MINT64 e = std::llabs(t - num / p1);
+                if (e < best1) best1 = e, fout1 = num / p1;
+            });
+            const MINT64 out = fout1 * m2 / (2 * MINT64(p2));
+            if (out == 0 || !Accepts(s2, 2 * p2 * out / m2, m2, p2)) return;
+            if (std::llabs(f - out) < bestErr) bestErr = std::llabs(f - out), bestOut = out;
+        });
+    });
+    return bestOut;
+}
+
+// Every DMT clock, and clocks across the range in uneven steps, get exactly
+// the output of the best divider set (the 1 % tolerance above would hide a
+// divider rounded the wrong way).
+TEST_F(Pll, EveryClockGetsTheBestDividerSetExactly) {
+    std::vector<MUINT32> clocks;
+    for (MUINT32 row = 0; row < DISP_DMT_ROWS; ++row) clocks.push_back(LL_GetDmtParamRow(row)->uiPixelClock);
+    for (MUINT32 f = 20011; f < 400000; f += 1237) clocks.push_back(f);
+    for (const MUINT32 f : clocks) {
+        PllRequest r = Request();
+        r.iSearchMode = 1;
+        const MINT64 expected = ReferenceOutput(r, f);
+        ASSERT_EQ(PllCompute(&ctx_, 0, f, &r), 0u) << f << g_errors;
+        EXPECT_EQ(MINT64(PllRegisterToFrequency(board_.Registers().Peek(0xE3C))), expected) << f;
+    }
 }
 
 TEST_F(Pll, AWantedFrequencyOutsideTheRangeIsMovedIntoItWithAWarning) {

@@ -55,6 +55,31 @@ TEST(ExaDriver, TheSetUpFillsTheRecordAndTransferHooksFollowTheRequester) {
     }
 }
 
+// A pixmap is offscreen when its pixels lie in the mapped frame buffer,
+// whose last byte is fb + size - 1: one past the end, or before the start,
+// is system memory.
+TEST(ExaDriver, OffscreenPixmapsLieInsideTheFrameBufferMapping) {
+    Exa r;
+    ASSERT_TRUE(r.up);
+    // The screen pixmap: the desktop's surface in the frame buffer.
+    PixmapPtr p = r.Screen()->GetScreenPixmap(r.Screen());
+    ASSERT_TRUE(p != nullptr && r.Surface(p) != nullptr);
+    ExaDriverRec* info = r.Info();
+    ASSERT_NE(info->PixmapIsOffscreen, nullptr);
+    CARD8* fb = static_cast<CARD8*>(r.Entity(0)->pvFbMap);
+    const unsigned long long size = r.Entity(0)->ullFbSize;
+    void* saved = p->devPrivate.ptr;
+    const struct {
+        CARD8* at;
+        Bool offscreen;
+    } rows[] = {{fb, TRUE}, {fb + size - 1, TRUE}, {fb + size, FALSE}, {fb - 1, FALSE}, {nullptr, FALSE}};
+    for (const auto& row : rows) {
+        p->devPrivate.ptr = row.at;
+        EXPECT_EQ(info->PixmapIsOffscreen(p), row.offscreen) << static_cast<const void*>(row.at);
+    }
+    p->devPrivate.ptr = saved;
+}
+
 TEST(ExaDriver, EachScreenOfABoardAllocatesInItsOwnSlice) {
     EXPECT_EQ(SorvaneExaScreenOffset(4096, 1, 2, 0x100000, MTRUE), 4096u + 0x100000u);
     EXPECT_EQ(SorvaneExaScreenOffset(4096, 0, 2, 0x100000, MTRUE), 4096u);
@@ -122,9 +147,17 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
     ASSERT_TRUE(r.up);
     PixmapPtr s = r.VideoPixmap(16, 16), m = r.VideoPixmap(16, 16), d = r.VideoPixmap(16, 16);
     ASSERT_TRUE(exaPixmapHasGpuCopy(s) && exaPixmapHasGpuCopy(m) && exaPixmapHasGpuCopy(d));
-    PictTransform scale{}, rotate{};
+    PictTransform scale{}, rotate{}, shearX{}, shearY{}, translate{};
     scale.matrix[0][0] = scale.matrix[1][1] = 2 << 16;
     scale.matrix[2][2] = 1 << 16;
+    // A shear by one off-diagonal term alone (either one), and a translation
+    // alone (no rotation, though the transform is not the identity).
+    for (PictTransform* t : {&shearX, &shearY, &translate})
+        t->matrix[0][0] = t->matrix[1][1] = t->matrix[2][2] = 1 << 16;
+    shearX.matrix[0][1] = 1 << 15;
+    shearY.matrix[1][0] = 1 << 15;
+    translate.matrix[0][2] = 3 << 16;
+    translate.matrix[1][2] = -(2 << 16);
     rotate.matrix[0][1] = -(1 << 16);
     rotate.matrix[1][0] = 1 << 16;
     rotate.matrix[2][2] = 1 << 16;
@@ -142,7 +175,9 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
         MUINT32 srcFilter, maskFilter;
     };
     for (const Row& row : {Row{&scale, nullptr, PictFilterBilinear, 0, 0}, Row{&rotate, nullptr, PictFilterBilinear, 2, 0},
-                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0}}) {
+                           Row{nullptr, &scale, PictFilterBilinear, 0, 2}, Row{&rotate, nullptr, PictFilterBest, 3, 0},
+                           Row{&shearX, nullptr, PictFilterBilinear, 2, 0}, Row{&shearY, nullptr, PictFilterBilinear, 2, 0},
+                           Row{&translate, &translate, PictFilterBilinear, 0, 2}}) {
         src.transform = row.srcTransform;
         mask.transform = row.maskTransform;
         src.filter = mask.filter = static_cast<unsigned>(row.filter);
@@ -154,6 +189,10 @@ TEST(ExaDriver, TheCompositeSetUpDescribesTransformsAndFilters) {
         if (row.srcTransform == &rotate) {
             EXPECT_FLOAT_EQ(c->oSource.afTransform[1], -1.0f);
             EXPECT_FLOAT_EQ(c->oSource.afTransform[3], 1.0f);
+        }
+        if (row.srcTransform == &translate) {
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[2], 3.0f);
+            EXPECT_FLOAT_EQ(c->oSource.afTransform[5], -2.0f);
         }
         EXPECT_EQ(c->oMask.poSurface, r.Surface(m));
         EXPECT_EQ(c->oDestination.uiFormat, 8u);

@@ -187,6 +187,33 @@ TEST(Offscreen, CompactsAtMostOnceASecondThenEvictsTheCheapestWindow) {
     s.Destroy(b);
 }
 
+// The once-a-second gate measures the time since the last compaction both
+// ways: a server clock that went back by more than a second (the
+// millisecond counter wrapped, or the time was set back) compacts as well,
+// one that went back less does not.
+TEST(Offscreen, TheCompactionGateCountsAClockThatWentBackAsTimePassed) {
+    const struct {
+        int sinceMs;   // now - the last compaction
+        bool compacts;
+    } rows[] = {{500, false}, {1000, false}, {1001, true}, {1500, true}, {-500, false}, {-1000, false}, {-1001, true}, {-5000, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sinceMs);
+        Fragmented s;
+        ASSERT_TRUE(s.up);
+        s.board.refuseCopy = 1000;   // compaction moves nothing: only its attempt counts
+        s.Priv()->lastDefragmentTime = GetTimeInMillis() - static_cast<CARD32>(row.sinceMs);
+        PixmapPtr a = s.Pixmap(16, 32);
+        ExaOffscreenBlock* b = exaOffscreenAlloc(&s.screen, 2048, 1024, NoSave, a);
+        EXPECT_EQ(g_tempPixmaps, row.compacts ? 1 : 0);
+        if (row.compacts) {
+            EXPECT_EQ(s.Priv()->lastDefragmentTime, GetTimeInMillis());
+        }
+        ExpectWellFormed(s);
+        if (b != nullptr) exaOffscreenRelease(&s.screen, b);
+        s.Destroy(a);
+    }
+}
+
 TEST(Offscreen, AnEqualCostLaterInTheListDoesNotReplaceAnEarlierWindow) {
     ExaScreen s(4096, 1024);
     std::vector<PixmapPtr> px;

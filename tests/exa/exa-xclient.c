@@ -8,7 +8,8 @@
  * Usage: exa-xclient > images  (DISPLAY names the server; depth 24;
  * EXA_SCENE a mask of the parts drawn: 0x01 fills, 0x02 tiles, 0x04
  * PutImage, 0x08 copies, 0x10 lines, 0x20 CopyPlane, 0x40 composites, 0x80
- * glyphs). */
+ * glyphs, 0x100 a toolkit's panel: ARGB icons, some scaled, anti-aliased
+ * text in solid and patterned ink, translucent overlays and a shadow). */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
@@ -176,6 +177,71 @@ static void Scene(Display* d, Drawable dst, Window root, Visual* visual) {
         XRenderCompositeString8(d, PictOpOver, solid, target, a8, gs, 0, 0, 12, 186, "lkjihgfedcba", 12);
         XRenderFreePicture(d, solid);
         XRenderFreeGlyphSet(d, gs);
+    }
+    if (parts & 0x100) {
+        /* What a toolkit draws: a panel, icons in ARGB (at their size and
+         * scaled by 1.5, bilinear), a translucent selection band and a
+         * shadow whose alpha falls off, anti-aliased text in solid and in
+         * patterned ink, and a translucent tooltip over all of it. */
+        XRenderColor panel = {0xE000, 0xE400, 0xE800, 0xFFFF};
+        XRenderFillRectangle(d, PictOpSrc, target, &panel, 0, 96, W, 96);
+        Pixmap ip[3];
+        Picture icon[3];
+        for (int k = 0; k < 3; ++k) icon[k] = ArgbPicture(d, root, argb, 16 + 8 * k, 16 + 8 * k, 60 + k, &ip[k]);
+        for (int k = 0; k < 3; ++k)
+            XRenderComposite(d, PictOpOver, icon[k], None, target, 0, 0, 0, 0, 6 + 40 * k, 100, 16 + 8 * k, 16 + 8 * k);
+        XTransform grow = {{{XDoubleToFixed(2.0 / 3), 0, 0}, {0, XDoubleToFixed(2.0 / 3), 0}, {0, 0, XDoubleToFixed(1)}}};
+        XRenderSetPictureTransform(d, icon[0], &grow);
+        XRenderSetPictureFilter(d, icon[0], FilterBilinear, NULL, 0);
+        XRenderComposite(d, PictOpOver, icon[0], None, target, 0, 0, 0, 0, 130, 100, 24, 24);
+        /* The shadow: an ARGB pixmap of black whose alpha falls off downwards. */
+        Pixmap shp = XCreatePixmap(d, root, 64, 8, 32);
+        Picture shadow = XRenderCreatePicture(d, shp, argb, 0, NULL);
+        for (int y = 0; y < 8; ++y) {
+            XRenderColor c = {0, 0, 0, (unsigned short)(0x7000 - y * 0xE00)};
+            XRenderFillRectangle(d, PictOpSrc, shadow, &c, 0, y, 64, 1);
+        }
+        XRenderComposite(d, PictOpOver, shadow, None, target, 0, 0, 0, 0, 160, 130, 64, 8);
+        XRenderColor band = {0x1000, 0x3000, 0x8000, 0x6000};
+        XRenderFillRectangle(d, PictOpOver, target, &band, 4, 128, 150, 14);
+        /* Anti-aliased glyphs: a8 coverage with soft edges. */
+        GlyphSet gs = XRenderCreateGlyphSet(d, a8);
+        char data[6][8 * 10];
+        XGlyphInfo info[6];
+        Glyph ids[6];
+        for (int g = 0; g < 6; ++g) {
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    int dx = 2 * x - 7, dy = 2 * y - 9, r = dx * dx + dy * dy, e = 40 + 8 * g - r;
+                    data[g][y * 8 + x] = (char)(e <= 0 ? 0 : e >= 32 ? 255 : e * 8);
+                }
+            info[g] = (XGlyphInfo){7, 10, 0, 10, 8, 0};
+            ids[g] = 'm' + g;
+        }
+        XRenderAddGlyphs(d, gs, ids, info, 6, data[0], sizeof data);
+        XRenderColor ink = {0x2000, 0x2000, 0x2800, 0xFFFF};
+        Picture solid = XRenderCreateSolidFill(d, &ink);
+        XRenderCompositeString8(d, PictOpOver, solid, target, a8, gs, 0, 0, 8, 160, "mnopqrmnop", 10);
+        XRenderPictureAttributes repeat = {.repeat = RepeatNormal};
+        XRenderChangePicture(d, icon[1], CPRepeat, &repeat);
+        XRenderCompositeString8(d, PictOpOver, icon[1], target, a8, gs, 0, 0, 100, 160, "rqponm", 6);
+        /* The tooltip: a translucent ARGB box with a border, over text and icons. */
+        Pixmap tp = XCreatePixmap(d, root, 70, 20, 32);
+        Picture tip = XRenderCreatePicture(d, tp, argb, 0, NULL);
+        XRenderColor edge = {0x3000, 0x3000, 0x3000, 0xC000}, fill = {0xD000, 0xD000, 0x9000, 0xD800};
+        XRenderFillRectangle(d, PictOpSrc, tip, &edge, 0, 0, 70, 20);
+        XRenderFillRectangle(d, PictOpSrc, tip, &fill, 1, 1, 68, 18);
+        XRenderComposite(d, PictOpOver, tip, None, target, 0, 0, 0, 0, 30, 150, 70, 20);
+        XRenderFreePicture(d, tip);
+        XFreePixmap(d, tp);
+        XRenderFreePicture(d, solid);
+        XRenderFreeGlyphSet(d, gs);
+        XRenderFreePicture(d, shadow);
+        XFreePixmap(d, shp);
+        for (int k = 0; k < 3; ++k) {
+            XRenderFreePicture(d, icon[k]);
+            XFreePixmap(d, ip[k]);
+        }
     }
     XRenderFreePicture(d, target);
     XFreeGC(d, gc);

@@ -74,6 +74,26 @@ TEST_F(Rig, TheEngineRunsFromTheClockAndFollowsJumpsCallsAndWaits) {
     EXPECT_FALSE(eng->Faulted());
 }
 
+// A 3D draw packet the board's 3D path cannot carry out is counted and told
+// (once, with its reason), never stepped over silently; the stream goes on.
+TEST_F(Rig, ADrawTheBoardCannotRunIsReportedNotDroppedSilently) {
+    std::vector<std::string> told;
+    eng->OnUnrun([&](const std::string& why) { told.push_back(why); });
+    const std::uint32_t seg = 0x5000;
+    const std::uint32_t draw[] = {4, 0x22000003, 1, 2, 3, 4};
+    for (std::uint32_t i = 0; i < 12; ++i) Put(seg + 4 * i, draw[i % 6]);   // two draws
+    Emit({0x45452D2C, seg | 2, (seg + 48) | 2, 0xE6E6E6E6, 1, 2, 3, 4, 5, 6, 7, 8});
+    Emit({0x4545421A, 0x200, 0x21});
+    Submit();
+    Run(10);
+    EXPECT_EQ(W(0x200), 0x21u);
+    EXPECT_FALSE(eng->Faulted());
+    EXPECT_EQ(eng->GetStats().unrun, 2u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("draw 22000003"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("not carried out"), std::string::npos) << told[0];
+}
+
 TEST_F(Rig, StatusReadsCostTimeAndAStallHoldsTheEngine) {
     Emit({0x4545421A, 0x200, 0x21});
     eng->Stall(true);

@@ -165,6 +165,89 @@ TEST_F(KeyTest, SamplerKeyBitsAndStream) {
     RsDrawResource::Drop(t);
 }
 
+// The filter fields of the packed sampler word, one bit at a time: min
+// filter bits 19-20 to key bits 39-40, mag filter bits 15-16 and mip filter
+// bits 23-24 to key bits 41-44 (with flag-byte bit 3); without that flag
+// none reaches the key.
+TEST_F(KeyTest, SamplerKeyCarriesEachFilterBitInItsPlace) {
+    Make(6);
+    auto* t = tb::render::NewResource(tb::render::ResourceKind::Texture, 0, 8, 8, 1, 12);
+    SamplerRecord r{};
+    r.Init();
+    r.poTexture = t;
+    const struct {
+        MUINT32 word, key;
+    } bits[] = {{19, 39}, {20, 40}, {15, 41}, {16, 42}, {23, 43}, {24, 44}};
+    for (MUINT32 flags : {0u, 1u << 3}) {
+        r.uiLastWord = SamplerBits::kFlagByte.Put(0, flags);
+        r.uiPacked = 0;
+        const MUINT64 base = PackSamplerKey(r, 0, 1, 1);
+        for (const auto& b : bits) {
+            r.uiPacked = 1u << b.word;
+            const MUINT64 k = PackSamplerKey(r, 0, 1, 1);
+            EXPECT_EQ(k ^ base, flags != 0 ? MUINT64(1) << b.key : 0u) << "word bit " << b.word << ", flags " << flags;
+        }
+    }
+    RsDrawResource::Drop(t);
+}
+
+// Each relevant change flag alone makes its sub-key be fed again (a state
+// changed under that one flag must not leave a stale key); any other flag
+// alone leaves it. Pixel group: flags 0, 2, 3, 6-9, 19-21, 24-29, stage
+// flags 0 and 2, second sampler flags 0, 3, 5, 7, 8; raster group: 0, 1, 3,
+// 5, 9, 10, 11, 13, 19; lighting group: 0-9.
+TEST_F(KeyTest, EachRelevantChangeFlagAloneRecomputesItsSubKey) {
+    Make();
+    Compute();
+    auto mask = [](std::initializer_list<int> b) {
+        MUINT32 m = 0;
+        for (int i : b) m |= 1u << i;
+        return m;
+    };
+    const MUINT32 pixel = mask({0, 2, 3, 6, 7, 8, 9, 19, 20, 21, 24, 25, 26, 27, 28, 29}), stage = mask({0, 2}),
+                  sampler = mask({0, 3, 5, 7, 8}), raster = mask({0, 1, 3, 5, 9, 10, 11, 13, 19});
+    for (int word = 0; word < 3; ++word)
+        for (int bit = 0; bit < 32; ++bit) {
+            SCOPED_TRACE(::testing::Message() << "pixel flag word " << word << " bit " << bit);
+            Pipe().ClearMarks();
+            P().Flags() = P().StageFlags() = P().SamplerFlags()[0] = P().SamplerFlags()[1] = 0;
+            M().ullFlags = 0;
+            const MUINT32 before = Pipe().SubKey(RsPipeline::kKeyPixel);
+            // The wrap word changes without its own flag: only the flag under test can refeed it.
+            P().ullWrap ^= 1;
+            (word == 0 ? P().Flags() : word == 1 ? P().StageFlags() : P().SamplerFlags()[1]) = 1u << bit;
+            Compute();
+            const MUINT32 relevant = word == 0 ? pixel : word == 1 ? stage : sampler;
+            EXPECT_EQ(Pipe().SubKey(RsPipeline::kKeyPixel) != before, ((relevant >> bit) & 1) != 0);
+            P().ullWrap ^= 1;
+            P().Flags() = 1;   // back to the state's own key
+            Compute();
+        }
+    for (int bit = 0; bit < 32; ++bit) {
+        SCOPED_TRACE(::testing::Message() << "raster flag " << bit);
+        Pipe().ClearMarks();
+        R().uiFlags = 0;
+        const MUINT32 before = Pipe().SubKey(RsPipeline::kKeyRaster);
+        R().uiWord ^= 0x100;
+        R().uiFlags = 1u << bit;
+        Compute();
+        EXPECT_EQ(Pipe().SubKey(RsPipeline::kKeyRaster) != before, ((raster >> bit) & 1) != 0);
+        R().uiWord ^= 0x100;
+        R().uiFlags = 1;
+        Compute();
+    }
+    LightingGroup g{};
+    g.uiBits = 1;   // enabled: the bits word is fed
+    for (int bit = 0; bit < 32; ++bit) {
+        SCOPED_TRACE(::testing::Message() << "lighting flag " << bit);
+        Crc32 k;
+        k.m_uiValue = 0x12345678u;
+        g.uiFlags = 1u << bit;
+        ComputeLightingKey(g, &k);
+        EXPECT_EQ(k.m_uiValue != 0x12345678u, bit <= 9);
+    }
+}
+
 TEST_F(KeyTest, PixelStageKeyOfFixedFunctionStages) {
     Make(5);
     C().SetSamplerState(0, 1, 4);  // stage 0 modulate: one active stage

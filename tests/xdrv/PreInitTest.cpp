@@ -82,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                     c.options["Independent"] = "on";
                 },
                 {"Xinerama is not compatible with the Independant option"}},
-        FailRow{"IndependentWithoutMonitors", [](auto&, auto& c) { c.options["Independent"] = "on"; }, {"No valid modes."}},
+        // Refused before the server's mode setting, which takes a first CRTC for granted.
+        FailRow{"IndependentWithoutMonitors", [](auto&, auto& c) { c.options["Independent"] = "on"; },
+                {"No output for this screen: with the Independent option a screen drives only the outputs given a Monitor "
+                 "section (Option \"Monitor-<output>\")"}},
         FailRow{"BlankDisplayBios", [](auto& o, auto&) { o.displayBios = false; }, {"No valid modes."}},
         FailRow{"NoFb", [](auto&, auto& c) { c.missingModules.insert("fb"); }, {}},
         FailRow{"NoRamdac", [](auto&, auto& c) { c.missingModules.insert("ramdac"); }, {}}),

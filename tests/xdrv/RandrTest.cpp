@@ -129,11 +129,18 @@ TEST(RandrModes, EachMonitorOffersTheModesOfItsEdid) {
         xt::XMode preferred;
     } rows[] = {{0, "Analog monitor detected", xt::kDmt1280x1024}, {1, "Digital monitor detected", xt::kCea1080p60}};
     for (const Row& row : rows) {
-        tb::XLogClear();
         xf86OutputPtr o = r.Config()->output[row.output];
+        // As at start: the output holds no monitor yet.
+        if (o->MonInfo != nullptr) free(o->MonInfo->rawData);
+        xf86OutputSetEDID(o, nullptr);
+        tb::XLogClear();
         DisplayModePtr modes = o->funcs->get_modes(o);
         ASSERT_NE(modes, nullptr) << o->name;
         EXPECT_TRUE(Logged(row.kind, X_INFO)) << o->name;
+        // The server logs the EDID the output takes; the driver adds no copy.
+        int prints = 0;
+        for (const tb::XLogMessage& m : tb::XLogMessages()) prints += m.text.find("EDID (in hex)") != std::string::npos;
+        EXPECT_EQ(prints, 1) << o->name;
         // The EDID's first detailed timing, its preferred mode, comes first.
         EXPECT_NE(modes->type & M_T_PREFERRED, 0) << o->name;
         EXPECT_EQ(modes->Clock, row.preferred.clock) << o->name;
@@ -160,15 +167,15 @@ TEST(RandrModes, EdidModesPassValidationOnTheirHeads) {
         DisplayModePtr modes = o->funcs->get_modes(o);
         ASSERT_NE(modes, nullptr) << o->name;
         for (DisplayModePtr m = modes; m != nullptr; m = m->next) {
-            // The server counts the EDID's 1080i in frames, 30 Hz: not above 48.
-            const ModeStatus expected = (m->Flags & V_INTERLACE) ? MODE_BAD : MODE_OK;
-            EXPECT_EQ(o->funcs->mode_valid(o, m), expected) << o->name << " " << m->name;
+            // The server counts the EDID's 1080i in frame lines: 30 frames,
+            // 60 fields a second, taken as it stands.
+            EXPECT_EQ(o->funcs->mode_valid(o, m), MODE_OK) << o->name << " " << m->name;
         }
         tb::FreeModes(modes);
     }
     EXPECT_TRUE(Logged("LookupModeId: 1280 X 1024 60.0Hz [00000005] -- PASS"));
     EXPECT_TRUE(Logged("LookupModeId: 1920 X 1080 60.0Hz [00000005] -- PASS"));
-    EXPECT_TRUE(Logged("LookupModeId: 1920 X 1080 30.0Hz [00000015] -- FAIL"));
+    EXPECT_TRUE(Logged("LookupModeId: 1920 X 1080 60.0Hz [00000015] -- PASS"));
 }
 
 TEST(RandrModes, InterlacedModesNeedMoreThan48HzAndAreValidatedWithDoubledLines) {
@@ -180,7 +187,16 @@ TEST(RandrModes, InterlacedModesNeedMoreThan48HzAndAreValidatedWithDoubledLines)
     EXPECT_EQ(fast.VDisplay, 1080);
     EXPECT_EQ(fast.VTotal, 1124);
     EXPECT_TRUE(Logged("LookupModeId: 1920 X 1080 60.1Hz [00000010] -- PASS"));
-    DisplayModeRec slow = Mode(59347, 1920, 2008, 2052, 2200, 540, 542, 547, 562, V_INTERLACE);   // 48.0 Hz
+    // The X server's own form, in frame lines (its EDID and CVT modes):
+    // 30 frames, 60 fields a second, validated as it stands.
+    DisplayModeRec frames = Mode(74250, 1920, 2008, 2052, 2200, 1080, 1084, 1094, 1125, V_INTERLACE);
+    EXPECT_EQ(o->funcs->mode_valid(o, &frames), MODE_OK);
+    EXPECT_EQ(frames.VDisplay, 1080);
+    EXPECT_EQ(frames.VTotal, 1125);
+    EXPECT_TRUE(Logged("LookupModeId: 1920 X 1080 60.0Hz [00000010] -- PASS"));
+    // 48 Hz or less whichever way the lines are counted (23.5 Hz as fields
+    // of 562 lines, 47 Hz as frames of 562 lines in two fields).
+    DisplayModeRec slow = Mode(29000, 1920, 2008, 2052, 2200, 540, 542, 547, 562, V_INTERLACE);
     EXPECT_EQ(o->funcs->mode_valid(o, &slow), MODE_BAD);
     EXPECT_EQ(slow.VDisplay, 540);
     DisplayModeRec none = Mode(59400, 1920, 2008, 2052, 0, 540, 542, 547, 0, V_INTERLACE);
@@ -192,6 +208,28 @@ TEST(RandrModes, InterlacedModesNeedMoreThan48HzAndAreValidatedWithDoubledLines)
     EXPECT_EQ(refused.VDisplay, 5400);
     EXPECT_EQ(refused.VTotal, 5620);
     EXPECT_TRUE(Logged("-- FAIL"));
+}
+
+// A digital link carries pixel clocks from 25 MHz: below, the mode is
+// refused as too slow with a line naming it; the analog head takes it.
+TEST(RandrModes, DigitalHeadsRefuseClocksBelow25MHz) {
+    Up r;
+    ASSERT_TRUE(r.up);
+    xf86OutputPtr analog = r.Config()->output[0], digital = r.Config()->output[1];
+    DisplayModeRec slow = Mode(5000, 320, 336, 368, 400, 200, 203, 207, 208, 0);   // 60 Hz at 5 MHz
+    char name[] = "320x200";
+    slow.name = name;
+    tb::XLogClear();
+    EXPECT_EQ(digital->funcs->mode_valid(digital, &slow), MODE_CLOCK_LOW);
+    EXPECT_TRUE(Logged("Mode \"320x200\" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link"));
+    // RandR's copies carry no name: the size names the mode.
+    slow.name = nullptr;
+    slow.HDisplay = 328;
+    EXPECT_EQ(digital->funcs->mode_valid(digital, &slow), MODE_CLOCK_LOW);
+    EXPECT_TRUE(Logged("Mode \"328x200\" refused on mon1"));
+    DisplayModeRec low = Mode(25000, 640, 656, 752, 800, 480, 490, 492, 521, 0);
+    EXPECT_EQ(digital->funcs->mode_valid(digital, &low), MODE_OK) << "25 MHz is in range";
+    EXPECT_NE(analog->funcs->mode_valid(analog, &slow), MODE_CLOCK_LOW);
 }
 
 TEST(RandrModes, TwoOutputsOnOneCrtcAreRefused) {
@@ -286,6 +324,38 @@ TEST(RandrPower, DpmsLevelsOnTheHead) {
         EXPECT_EQ(r.board.Head(0).route.driven, row.lit) << row.mode;
     }
     xt::ExpectHeadShows(r.board.Head(0), xt::kDmt1024x768);
+}
+
+// Every kind of head goes dark with DPMS off and with RandR's off (the
+// output without a CRTC), and lights again with its mode: mon0 on a DAC,
+// mon1 on a transmitter feeding an external TMDS transmitter.
+TEST(RandrPower, AnalogAndDigitalHeadsGoOffAndComeBack) {
+    Up r;
+    ASSERT_TRUE(r.up);
+    for (int head : {0, 1}) {
+        SCOPED_TRACE(head);
+        const std::string name = "mon" + std::to_string(head);
+        xf86OutputPtr o = r.server.Output(0, name);
+        ASSERT_NE(o, nullptr);
+        // The mode set re-probes an output that had nothing to offer.
+        r.server.SetOutputMode(0, name, "640x480");
+        ASSERT_NE(o->probed_modes, nullptr);
+        const std::string mode = o->probed_modes->name;
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, mode));
+        ASSERT_TRUE(r.board.Head(head).route.driven);
+        if (head != 0) {
+            EXPECT_GE(r.board.Head(head).route.transmitter, 0);
+        }
+        xf86CrtcPtr c = o->crtc;
+        c->funcs->dpms(c, DPMSModeOff);
+        EXPECT_FALSE(r.board.Head(head).route.driven) << "DPMS off";
+        c->funcs->dpms(c, DPMSModeOn);
+        EXPECT_TRUE(r.board.Head(head).route.driven) << "DPMS on";
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, ""));
+        EXPECT_FALSE(r.board.Head(head).route.driven) << "RandR off";
+        ASSERT_TRUE(r.server.SetOutputMode(0, name, mode));
+        EXPECT_TRUE(r.board.Head(head).route.driven) << "RandR on";
+    }
 }
 
 TEST(RandrGamma, ThirtyTwoBitRampsReachTheLookupTable) {

@@ -1,4 +1,7 @@
 target_link_libraries(${area}_tests PRIVATE tb_xboard)
+# The manual page the build writes beside the module.
+add_dependencies(${area}_tests r7v_man)
+target_compile_definitions(${area}_tests PRIVATE R7V_MAN_PAGE="${CMAKE_BINARY_DIR}/r7v.4")
 
 # The production module's imports against the X server's process (a
 # sanitizer build imports its runtime as well, so it is not checked).

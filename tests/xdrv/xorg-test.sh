@@ -11,7 +11,7 @@ show() { verbose && sed 's/^/   /' "$@"; return 0; }
 say() { verbose && echo "   $*"; return 0; }
 moddir=$(cd "$1" && pwd) board=$2 depth=$3
 fail() { echo "FAIL: $*"; [ -n "${log:-}" ] && grep -E "\(EE\)|R7V" "$log" | tail -40; exit 1; }
-for tool in Xorg xdpyinfo xrandr cvt; do
+for tool in Xorg xdpyinfo xrandr xset cvt; do
   command -v $tool > /dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 source "$(dirname "$0")/../xorg-server.sh"
@@ -133,6 +133,40 @@ expect_head 0 "$khz $hd $hss $hse $ht $vd $vss $vse $vt ${hs:0:1}h ${vs:0:1}v" "
 # xrandr fitted the screen to the outputs again: both heads on the new desktop.
 desktop=$(field scanout "$(grep '^head 0 ' "$report")")
 expect_head 1 "148500 1920 2008 2052 2200 1080 1084 1089 1125 +h +v" "scanout $desktop pitch 3200"
+
+# The EDID's interlaced mode is offered and set as fields of 540 lines; a
+# 5 MHz mode, below a digital link's 25 MHz, is refused with a line naming it.
+grep -q "1920x1080i" "$work/xrandr" || fail "mon1 does not offer the EDID's 1920x1080i"
+say "xrandr --output mon1 --mode 1920x1080i"
+xrandr --output mon1 --mode 1920x1080i || fail "--mode 1920x1080i"
+expect_head 1 "74250 1920 2008 2052 2200 540 542 547 562 +h +v" "interlaced"
+say "xrandr --output mon1 --mode (a 5 MHz mode)"
+xrandr --newmode slow5 5 320 336 368 400 200 203 207 208 || fail "--newmode slow5"
+xrandr --addmode mon1 slow5 2> /dev/null
+xrandr --output mon1 --mode slow5 2> /dev/null && fail "a 5 MHz mode was set on the digital output"
+grep -q 'Mode "320x200" refused on mon1: its pixel clock 5.00 MHz is below the 25 MHz of a digital link' "$log" ||
+  fail "no log line for the refused 5 MHz mode: $(grep -E "slow5|refused|5.00 MHz" "$log" | tail -5)"
+xrandr --output mon1 --mode 1920x1080 || fail "--mode 1920x1080"
+
+# Every kind of head goes dark for DPMS off and comes back for DPMS on
+# (mon0 on a DAC, mon1 through a TMDS transmitter), and RandR's off of the
+# digital output switches its head off, its on brings the mode back.
+wait_head_off() {
+  for _ in $(seq 100); do grep -q "^head $1 off" "$report" 2>/dev/null && return 0; sleep 0.1; done
+  fail "head $1 is still driven after $2 (have: $(cat "$report" 2>/dev/null))"
+}
+say "xset dpms force off; xset dpms force on"
+xset dpms force off || fail "xset dpms force off"
+wait_head_off 0 "DPMS off"
+wait_head_off 1 "DPMS off"
+xset dpms force on || fail "xset dpms force on"
+expect_head 0 "$khz $hd $hss $hse $ht $vd $vss $vse $vt ${hs:0:1}h ${vs:0:1}v"
+expect_head 1 "148500 1920 2008 2052 2200 1080 1084 1089 1125 +h +v"
+say "xrandr --output mon1 --off; xrandr --output mon1 --auto"
+xrandr --output mon1 --off || fail "--off"
+wait_head_off 1 "RandR off"
+xrandr --output mon1 --auto --right-of mon0 || fail "--auto"
+expect_head 1 "148500 1920 2008 2052 2200 1080 1084 1089 1125 +h +v"
 
 # SIGTERM: CloseScreen and FreeScreen run, the kernel core holds nothing.
 say "kill -TERM (the server)"

@@ -194,6 +194,18 @@ TEST(Xinerama, TheServersXineramaOverTwoScreensListsEveryHeadAtItsOrigin) {
     ASSERT_EQ(tb::SendRequest(client, server->base, Req(3, {kRoot, 1})), Success);
     EXPECT_EQ(Get32(client->out, 8), 800u);
     EXPECT_EQ(Get32(client->out, 12), 600u);
+    EXPECT_EQ(Get32(client->out, 16), kRoot);
+    EXPECT_EQ(Get32(client->out, 20), 1u);
+    // A byte-swapped client gets every field of the reply swapped, the
+    // screen number too.
+    tb::TestClient* swapped = tb::NewClient(2, false, true);
+    swapped->out.clear();
+    ASSERT_EQ(tb::SendRequest(swapped, server->base, Req(3, {kRoot, 1}, true)), Success);
+    EXPECT_EQ(Get32(swapped->out, 8, true), 800u);
+    EXPECT_EQ(Get32(swapped->out, 12, true), 600u);
+    EXPECT_EQ(Get32(swapped->out, 16, true), kRoot);
+    EXPECT_EQ(Get32(swapped->out, 20, true), 1u);
+    tb::CloseClient(swapped);
     // IsActive follows the server's hack word.
     PanoramiXExtensionDisabledHack = TRUE;
     client->out.clear();

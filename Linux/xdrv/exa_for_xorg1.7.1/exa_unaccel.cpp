@@ -62,6 +62,8 @@ Bool ExaOptionsCloseScreen(ScreenPtr pScreen) {
 
 }  // namespace
 
+const OptionInfoRec* exaAvailableOptions() { return kExaOptions; }
+
 void exaProcessOptions(ScreenPtr pScreen) {
     ExaScreenPrivate* pExaScr = ExaGetScreenPriv(pScreen);
     ExaDriverRec* pInfo = pExaScr->info;

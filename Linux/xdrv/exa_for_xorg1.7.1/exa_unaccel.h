@@ -32,3 +32,6 @@ void ExaFallbackGetSpans(DrawablePtr pDrawable, int wMax, DDXPointPtr ppt, int* 
 void ExaFallbackComposite(CARD8 op, PicturePtr pSrc, PicturePtr pMask, PicturePtr pDst, INT16 xSrc, INT16 ySrc, INT16 xMask,
                           INT16 yMask, INT16 xDst, INT16 yDst, CARD16 width, CARD16 height);
 void ExaFallbackAddTraps(PicturePtr pPicture, INT16 xOff, INT16 yOff, int ntrap, xTrap* traps);
+
+// The EXA options of the device section, ended by a record of index -1.
+const OptionInfoRec* exaAvailableOptions();
