@@ -278,6 +278,10 @@ void TextureState::RefreshRenderTarget(TextureObject* poObject) {
 }
 
 void TextureState::FetchClientCopy(TextureObject* poObject, TextureImage& oImage, GLint iLevel, MUINT32 uiFace) {
+    // Texels the board holds newer than the client copies (a copy from the
+    // framebuffer) come back first: a change made to a stale copy would be
+    // overwritten by the next read-back, which takes the board's texels.
+    if ((poObject->stateFlags & kHwNewer) && poObject->registry != nullptr) poObject->registry->ReadBack(poObject);
     GLSurface* poStorage = poObject->HardwareImage();
     if (oImage.data != nullptr || oImage.width == 0 || poStorage == nullptr) return;
     GLint iBase, iTop;
