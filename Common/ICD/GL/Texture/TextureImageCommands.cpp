@@ -32,8 +32,9 @@ bool IsProxy(GLenum eTarget) {
 }
 bool IsRectangle(GLenum eTarget) { return eTarget == kRect || eTarget == kProxyRect; }
 
-// The inner size of a dimension: 0 for a size 0, else the size less both borders.
-GLint Inner(GLsizei iSize, GLint iBorder) { return iSize == 0 ? 0 : iSize - 2 * iBorder; }
+// The inner size of a dimension: the size less both borders (negative when
+// the borders do not fit, as for a size 0 with a border).
+GLint Inner(GLsizei iSize, GLint iBorder) { return iSize - 2 * iBorder; }
 bool InnerFits(GLsizei iSize, GLint iBorder, GLint iMax) {
     const GLint n = Inner(iSize, iBorder);
     return n >= 0 && n <= iMax;
