@@ -28,7 +28,7 @@ enum class Op : std::uint8_t {
 };
 
 struct Call {
-    Op op;
+    Op op = Op::Enable;
     std::int32_t i[8] = {};
     float f[4] = {};
     std::vector<std::uint8_t> bytes;  // texel data of a round trip
@@ -68,8 +68,14 @@ private:
     template <std::size_t N>
     std::int32_t Enum(const std::int32_t (&a)[N]) { return Chance(8) ? 0x1234 : Pick(a); }
 
+    static Call MakeCall(Op eOp) {
+        Call c;
+        c.op = eOp;
+        return c;
+    }
+
     Call Next() {
-        Call c{static_cast<Op>(Int(0, int(Op::Count) - 1))};
+        Call c = MakeCall(static_cast<Op>(Int(0, int(Op::Count) - 1)));
         // Inside glBegin/glEnd most calls are refused: a primitive stays open
         // for a few calls only.
         if (m_bOpen && Chance(40)) c.op = Op::End;
@@ -158,11 +164,11 @@ private:
         if (m_iMatrix < 0) {
             // Unknown after a pop: set it again, outside a primitive.
             if (!m_bOpen) {
-                c = Call{Op::MatrixMode};
+                c = MakeCall(Op::MatrixMode);
                 c.i[0] = 0x1700;
                 m_iMatrix = 0;
             } else {
-                c = Call{Op::End};
+                c = MakeCall(Op::End);
             }
         }
         if (c.op == Op::Begin && !m_bOpen && c.i[0] <= 9) m_bOpen = true;

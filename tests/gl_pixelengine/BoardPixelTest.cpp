@@ -2173,7 +2173,9 @@ TEST_F(BoardPixelTest, SubImagesAfterACopiedLevelReachTheLevel) {
                 const bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
                 const Rgba want = !in ? Pattern(kX0 + x, kY0 + y) : bCopySub ? Pattern(20 + x - 1, 30 + y - 1) : kNew;
                 n += texels[size_t(y) * kSide + x] != want;
-                if (in && x == 1 && y == 1) EXPECT_EQ(texels[size_t(y) * kSide + x], want);
+                if (in && x == 1 && y == 1) {
+                    EXPECT_EQ(texels[size_t(y) * kSide + x], want);
+                }
             }
         EXPECT_EQ(n, 0);
     }
